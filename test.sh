@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds the project and runs every test with ctest.
+#   ./test.sh             RelWithDebInfo build in build/
+#   ./test.sh --sanitize  Debug build with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/
+#   ./test.sh --tsan      Debug build with ThreadSanitizer in build-tsan/ (threaded tests)
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$(pwd)
+
+mode=normal
+for a in "$@"; do
+  case "$a" in
+    --sanitize) mode=asan ;;
+    --tsan) mode=tsan ;;
+    *) echo "usage: ./test.sh [--sanitize|--tsan]" >&2; exit 2 ;;
+  esac
+done
+
+bash scripts/setup.sh
+
+export CCACHE_BASEDIR="$root"
+jobs=$(nproc)
+case "$mode" in
+  normal) dir=build; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+  asan) dir=build-asan; flags=(-DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON)
+        export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+        export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ;;
+  tsan) dir=build-tsan; flags=(-DCMAKE_BUILD_TYPE=Debug -DZV_TSAN=ON)
+        export TSAN_OPTIONS=halt_on_error=1 ;;
+esac
+
+cmake -S . -B "$dir" -G Ninja "${flags[@]}" > /dev/null
+cmake --build "$dir" -j "$jobs"
+cd "$dir"
+ctest --output-on-failure -j "$jobs"

@@ -1,0 +1,142 @@
+// The SDL2 audio driver: output and capture through SDL's queue interface, so the device layer's
+// own threads decide when to mix and when to read.
+#include <SDL2/SDL.h>
+
+#include <atomic>
+
+#include "platform/audio/audio.h"
+
+struct PlatformAudioStream {
+    SDL_AudioDeviceID id = 0;
+    int32_t frameBytes = 0;
+};
+
+namespace {
+
+std::atomic<const PlatformAudioDriver*> g_driver{nullptr};
+
+bool InitAudio() { return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; }
+void QuitAudio() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+
+int32_t SampleTypeOf(SDL_AudioFormat f) {
+    if (f == AUDIO_F32SYS) return PLATFORM_AUDIO_F32;
+    if (f == AUDIO_S16SYS) return PLATFORM_AUDIO_S16;
+    if (f == AUDIO_U8) return PLATFORM_AUDIO_U8;
+    return PLATFORM_AUDIO_OTHER;
+}
+
+SDL_AudioFormat SdlFormatOf(int32_t type) {
+    switch (type) {
+        case PLATFORM_AUDIO_S16:
+            return AUDIO_S16SYS;
+        case PLATFORM_AUDIO_U8:
+            return AUDIO_U8;
+        default:
+            return AUDIO_F32SYS;
+    }
+}
+
+PlatformAudioStream* Open(const char* name, bool capture, const PlatformAudioFormat* wanted,
+                          PlatformAudioFormat* obtained, int allowed) {
+    if (!wanted || !obtained || !InitAudio()) return nullptr;
+    SDL_AudioSpec want;
+    SDL_zero(want);
+    want.freq = wanted->frequency;
+    want.format = SdlFormatOf(wanted->sampleType);
+    want.channels = Uint8(wanted->channels);
+    want.samples = Uint16(wanted->periodFrames > 0 ? wanted->periodFrames : 1024);
+    want.callback = nullptr;  // queue mode
+    SDL_AudioSpec have;
+    SDL_zero(have);
+    SDL_AudioDeviceID id = SDL_OpenAudioDevice(name, capture ? 1 : 0, &want, &have, allowed);
+    if (id == 0) {
+        QuitAudio();
+        return nullptr;
+    }
+    obtained->frequency = have.freq;
+    obtained->channels = have.channels;
+    obtained->sampleType = SampleTypeOf(have.format);
+    obtained->bitsPerSample = SDL_AUDIO_BITSIZE(have.format);
+    obtained->periodFrames = have.samples;
+    auto* s = new PlatformAudioStream();
+    s->id = id;
+    s->frameBytes = int32_t(SDL_AUDIO_BITSIZE(have.format) / 8) * have.channels;
+    if (s->frameBytes <= 0) s->frameBytes = 1;
+    return s;
+}
+
+void Close(PlatformAudioStream* s) {
+    if (!s) return;
+    SDL_CloseAudioDevice(s->id);
+    delete s;
+    QuitAudio();
+}
+
+PlatformAudioStream* OpenOutput(const PlatformAudioFormat* wanted, PlatformAudioFormat* obtained) {
+    return Open(nullptr, false, wanted, obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+}
+
+bool Start(PlatformAudioStream* s) {
+    if (!s) return false;
+    SDL_PauseAudioDevice(s->id, 0);
+    return true;
+}
+
+void Stop(PlatformAudioStream* s) {
+    if (s) SDL_PauseAudioDevice(s->id, 1);
+}
+
+int32_t QueuedFrames(PlatformAudioStream* s) {
+    if (!s || SDL_GetAudioDeviceStatus(s->id) == SDL_AUDIO_STOPPED) return -1;
+    return int32_t(SDL_GetQueuedAudioSize(s->id) / Uint32(s->frameBytes));
+}
+
+bool QueueFrames(PlatformAudioStream* s, const void* data, int32_t frames) {
+    if (!s || frames < 0) return false;
+    return SDL_QueueAudio(s->id, data, Uint32(frames) * Uint32(s->frameBytes)) == 0;
+}
+
+int32_t EnumerateCapture(void (*each)(const char*, void*), void* user) {
+    if (!InitAudio()) return -1;
+    int n = SDL_GetNumAudioDevices(1);
+    int32_t count = 0;
+    for (int i = 0; i < n; ++i) {
+        const char* name = SDL_GetAudioDeviceName(i, 1);
+        if (!name) continue;
+        if (each) each(name, user);
+        ++count;
+    }
+    QuitAudio();
+    return count;
+}
+
+PlatformAudioStream* OpenCapture(const char* name, const PlatformAudioFormat* wanted, PlatformAudioFormat* obtained) {
+    return Open(name, true, wanted, obtained,
+                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+}
+
+int32_t CapturedFrames(PlatformAudioStream* s) {
+    if (!s || SDL_GetAudioDeviceStatus(s->id) == SDL_AUDIO_STOPPED) return -1;
+    return int32_t(SDL_GetQueuedAudioSize(s->id) / Uint32(s->frameBytes));
+}
+
+int32_t ReadCaptured(PlatformAudioStream* s, void* dst, int32_t maxFrames) {
+    if (!s || !dst || maxFrames <= 0) return 0;
+    return int32_t(SDL_DequeueAudio(s->id, dst, Uint32(maxFrames) * Uint32(s->frameBytes)) / Uint32(s->frameBytes));
+}
+
+const PlatformAudioDriver kSdlDriver = {
+    "sdl2",         OpenOutput,       Close, Start, Stop,           QueuedFrames, QueueFrames, EnumerateCapture,
+    OpenCapture,    Close,            Start, Stop,  CapturedFrames, ReadCaptured,
+};
+
+}  // namespace
+
+const PlatformAudioDriver* PlatformAudio_SdlDriver() { return &kSdlDriver; }
+
+const PlatformAudioDriver* PlatformAudio_Driver() {
+    const PlatformAudioDriver* d = g_driver.load(std::memory_order_acquire);
+    return d ? d : &kSdlDriver;
+}
+
+void PlatformAudio_SetDriver(const PlatformAudioDriver* driver) { g_driver.store(driver, std::memory_order_release); }

@@ -1,0 +1,512 @@
+// The window driver over SDL2: a real window on a display, or an invisible one under SDL's
+// off-screen video driver. SDL's keys become virtual-key codes here; everything after that is shared.
+#include <SDL.h>
+
+#include "platform/window/window.h"
+
+namespace {
+
+SDL_Cursor* g_cursors[static_cast<int>(OsCursorShape::Count)] = {};
+
+SDL_Window* Win(OsWindow* w) {
+    return static_cast<SDL_Window*>(w->driverData);
+}
+
+// Letters and digits follow the keyboard layout, as their codes name the character on the key;
+// every other key is known by its position.
+int KeyToVk(const SDL_Keysym& k, bool* extended) {
+    *extended = false;
+    if (k.sym >= 'a' && k.sym <= 'z') return static_cast<int>(k.sym - 'a' + 'A');
+    if (k.sym >= '0' && k.sym <= '9') return static_cast<int>(k.sym);
+    const bool numLock = (SDL_GetModState() & KMOD_NUM) != 0;
+    const SDL_Scancode sc = k.scancode;
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return 'A' + (sc - SDL_SCANCODE_A);
+    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return '1' + (sc - SDL_SCANCODE_1);
+    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return VK_F1 + (sc - SDL_SCANCODE_F1);
+    if (sc >= SDL_SCANCODE_F13 && sc <= SDL_SCANCODE_F24) return VK_F1 + 12 + (sc - SDL_SCANCODE_F13);
+    if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) {
+        if (numLock) return VK_NUMPAD0 + 1 + (sc - SDL_SCANCODE_KP_1);
+        static const int kNav[9] = {VK_END,   VK_DOWN, VK_NEXT, VK_LEFT, VK_CLEAR,
+                                    VK_RIGHT, VK_HOME, VK_UP,   VK_PRIOR};
+        return kNav[sc - SDL_SCANCODE_KP_1];
+    }
+    *extended = true;
+    switch (sc) {
+        case SDL_SCANCODE_RETURN2:
+        case SDL_SCANCODE_KP_ENTER:
+            return VK_RETURN;
+        case SDL_SCANCODE_KP_DIVIDE:
+            return VK_DIVIDE;
+        case SDL_SCANCODE_INSERT:
+            return VK_INSERT;
+        case SDL_SCANCODE_DELETE:
+            return VK_DELETE;
+        case SDL_SCANCODE_HOME:
+            return VK_HOME;
+        case SDL_SCANCODE_END:
+            return VK_END;
+        case SDL_SCANCODE_PAGEUP:
+            return VK_PRIOR;
+        case SDL_SCANCODE_PAGEDOWN:
+            return VK_NEXT;
+        case SDL_SCANCODE_LEFT:
+            return VK_LEFT;
+        case SDL_SCANCODE_RIGHT:
+            return VK_RIGHT;
+        case SDL_SCANCODE_UP:
+            return VK_UP;
+        case SDL_SCANCODE_DOWN:
+            return VK_DOWN;
+        case SDL_SCANCODE_NUMLOCKCLEAR:
+            return VK_NUMLOCK;
+        case SDL_SCANCODE_PRINTSCREEN:
+            return VK_SNAPSHOT;
+        case SDL_SCANCODE_LGUI:
+            return VK_LWIN;
+        case SDL_SCANCODE_RGUI:
+            return VK_RWIN;
+        case SDL_SCANCODE_APPLICATION:
+            return VK_APPS;
+        case SDL_SCANCODE_RCTRL:
+            return VK_RCONTROL;
+        case SDL_SCANCODE_RALT:
+            return VK_RMENU;
+        default:
+            break;
+    }
+    *extended = false;
+    switch (sc) {
+        case SDL_SCANCODE_0:
+            return '0';
+        case SDL_SCANCODE_RETURN:
+            return VK_RETURN;
+        case SDL_SCANCODE_ESCAPE:
+            return VK_ESCAPE;
+        case SDL_SCANCODE_BACKSPACE:
+            return VK_BACK;
+        case SDL_SCANCODE_TAB:
+            return VK_TAB;
+        case SDL_SCANCODE_SPACE:
+            return VK_SPACE;
+        case SDL_SCANCODE_MINUS:
+            return VK_OEM_MINUS;
+        case SDL_SCANCODE_EQUALS:
+            return VK_OEM_PLUS;
+        case SDL_SCANCODE_LEFTBRACKET:
+            return VK_OEM_4;
+        case SDL_SCANCODE_RIGHTBRACKET:
+            return VK_OEM_6;
+        case SDL_SCANCODE_BACKSLASH:
+        case SDL_SCANCODE_NONUSHASH:
+            return VK_OEM_5;
+        case SDL_SCANCODE_SEMICOLON:
+            return VK_OEM_1;
+        case SDL_SCANCODE_APOSTROPHE:
+            return VK_OEM_7;
+        case SDL_SCANCODE_GRAVE:
+            return VK_OEM_3;
+        case SDL_SCANCODE_COMMA:
+            return VK_OEM_COMMA;
+        case SDL_SCANCODE_PERIOD:
+            return VK_OEM_PERIOD;
+        case SDL_SCANCODE_SLASH:
+            return VK_OEM_2;
+        case SDL_SCANCODE_NONUSBACKSLASH:
+            return VK_OEM_102;
+        case SDL_SCANCODE_CAPSLOCK:
+            return VK_CAPITAL;
+        case SDL_SCANCODE_SCROLLLOCK:
+            return VK_SCROLL;
+        case SDL_SCANCODE_PAUSE:
+            return VK_PAUSE;
+        case SDL_SCANCODE_KP_0:
+            return numLock ? VK_NUMPAD0 : VK_INSERT;
+        case SDL_SCANCODE_KP_PERIOD:
+            return numLock ? VK_DECIMAL : VK_DELETE;
+        case SDL_SCANCODE_KP_MULTIPLY:
+            return VK_MULTIPLY;
+        case SDL_SCANCODE_KP_MINUS:
+            return VK_SUBTRACT;
+        case SDL_SCANCODE_KP_PLUS:
+            return VK_ADD;
+        case SDL_SCANCODE_KP_COMMA:
+            return VK_SEPARATOR;
+        case SDL_SCANCODE_CLEAR:
+            return VK_CLEAR;
+        case SDL_SCANCODE_HELP:
+            return VK_HELP;
+        case SDL_SCANCODE_SELECT:
+            return VK_SELECT;
+        case SDL_SCANCODE_EXECUTE:
+            return VK_EXECUTE;
+        case SDL_SCANCODE_SLEEP:
+            return VK_SLEEP;
+        case SDL_SCANCODE_LSHIFT:
+            return VK_LSHIFT;
+        case SDL_SCANCODE_RSHIFT:
+            return VK_RSHIFT;
+        case SDL_SCANCODE_LCTRL:
+            return VK_LCONTROL;
+        case SDL_SCANCODE_LALT:
+            return VK_LMENU;
+        case SDL_SCANCODE_AC_BACK:
+            return VK_BROWSER_BACK;
+        case SDL_SCANCODE_AC_FORWARD:
+            return VK_BROWSER_FORWARD;
+        case SDL_SCANCODE_AC_REFRESH:
+            return VK_BROWSER_REFRESH;
+        case SDL_SCANCODE_AC_STOP:
+            return VK_BROWSER_STOP;
+        case SDL_SCANCODE_AC_SEARCH:
+            return VK_BROWSER_SEARCH;
+        case SDL_SCANCODE_AC_BOOKMARKS:
+            return VK_BROWSER_FAVORITES;
+        case SDL_SCANCODE_AC_HOME:
+            return VK_BROWSER_HOME;
+        case SDL_SCANCODE_MUTE:
+        case SDL_SCANCODE_AUDIOMUTE:
+            return VK_VOLUME_MUTE;
+        case SDL_SCANCODE_VOLUMEDOWN:
+            return VK_VOLUME_DOWN;
+        case SDL_SCANCODE_VOLUMEUP:
+            return VK_VOLUME_UP;
+        case SDL_SCANCODE_AUDIONEXT:
+            return VK_MEDIA_NEXT_TRACK;
+        case SDL_SCANCODE_AUDIOPREV:
+            return VK_MEDIA_PREV_TRACK;
+        case SDL_SCANCODE_AUDIOSTOP:
+            return VK_MEDIA_STOP;
+        case SDL_SCANCODE_AUDIOPLAY:
+            return VK_MEDIA_PLAY_PAUSE;
+        case SDL_SCANCODE_MAIL:
+            return VK_LAUNCH_MAIL;
+        case SDL_SCANCODE_MEDIASELECT:
+            return VK_LAUNCH_MEDIA_SELECT;
+        case SDL_SCANCODE_COMPUTER:
+            return VK_LAUNCH_APP1;
+        case SDL_SCANCODE_CALCULATOR:
+            return VK_LAUNCH_APP2;
+        default:
+            return 0;
+    }
+}
+
+OsWindow* FromId(Uint32 id) {
+    SDL_Window* sw = id ? SDL_GetWindowFromID(id) : nullptr;
+    return sw ? static_cast<OsWindow*>(SDL_GetWindowData(sw, "zv.os")) : nullptr;
+}
+
+int Button(Uint8 b) {
+    switch (b) {
+        case SDL_BUTTON_LEFT:
+            return 1;
+        case SDL_BUTTON_RIGHT:
+            return 2;
+        case SDL_BUTTON_MIDDLE:
+            return 3;
+        case SDL_BUTTON_X1:
+            return 4;
+        case SDL_BUTTON_X2:
+            return 5;
+        default:
+            return 0;
+    }
+}
+
+bool Init(std::string* error) {
+    // The runner decides what closing the window means, and minimises on focus loss itself.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        *error = SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+void Shutdown() {
+    for (SDL_Cursor*& c : g_cursors) {
+        if (c) SDL_FreeCursor(c);
+        c = nullptr;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool Create(OsWindow* w, std::string* error) {
+    Uint32 flags = 0;
+    if (w->desc.flags & kOsWindowResizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (w->desc.flags & kOsWindowBorderless) flags |= SDL_WINDOW_BORDERLESS;
+    if (w->desc.flags & kOsWindowFullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (w->desc.flags & kOsWindowOpenGL) flags |= SDL_WINDOW_OPENGL;
+    flags |= (w->desc.flags & kOsWindowHidden) ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    const int x = w->desc.x < 0 ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : w->desc.x;
+    const int y = w->desc.y < 0 ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : w->desc.y;
+    SDL_Window* sw = SDL_CreateWindow(w->desc.caption.c_str(), x, y, w->desc.width, w->desc.height, flags);
+    if (!sw) {
+        *error = SDL_GetError();
+        return false;
+    }
+    SDL_SetWindowData(sw, "zv.os", w);
+    w->driverData = sw;
+    return true;
+}
+
+void Destroy(OsWindow* w) {
+    if (Win(w)) SDL_DestroyWindow(Win(w));
+    w->driverData = nullptr;
+}
+
+void SetCaption(OsWindow* w, const char* utf8) {
+    SDL_SetWindowTitle(Win(w), utf8);
+}
+
+void SetVisible(OsWindow* w, bool visible) {
+    if (visible)
+        SDL_ShowWindow(Win(w));
+    else
+        SDL_HideWindow(Win(w));
+}
+
+bool SetFullscreen(OsWindow* w, bool on) {
+    return SDL_SetWindowFullscreen(Win(w), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+}
+
+void SetPosition(OsWindow* w, int x, int y) {
+    SDL_SetWindowPosition(Win(w), x, y);
+}
+void SetClientSize(OsWindow* w, int width, int height) {
+    SDL_SetWindowSize(Win(w), width, height);
+}
+
+void SetSizeLimits(OsWindow* w, int minW, int minH, int maxW, int maxH) {
+    // SDL takes no zero for "no limit": the smallest and a very large size stand for it.
+    constexpr int kHuge = 1 << 15;
+    SDL_SetWindowMinimumSize(Win(w), minW > 0 ? minW : 1, minH > 0 ? minH : 1);
+    SDL_SetWindowMaximumSize(Win(w), maxW > 0 ? maxW : kHuge, maxH > 0 ? maxH : kHuge);
+}
+
+void Minimise(OsWindow* w) {
+    SDL_MinimizeWindow(Win(w));
+}
+void Restore(OsWindow* w) {
+    SDL_RestoreWindow(Win(w));
+}
+void Raise(OsWindow* w) {
+    SDL_RaiseWindow(Win(w));
+}
+
+void Sync(OsWindow* w) {
+    SDL_Window* sw = Win(w);
+    SDL_GetWindowSize(sw, &w->clientWidth, &w->clientHeight);
+    SDL_GetWindowPosition(sw, &w->x, &w->y);
+    const Uint32 f = SDL_GetWindowFlags(sw);
+    w->visible = (f & SDL_WINDOW_SHOWN) && !(f & SDL_WINDOW_HIDDEN);
+    w->minimised = (f & SDL_WINDOW_MINIMIZED) != 0;
+    w->fullscreen = (f & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void Poll(void (*sink)(OsWindow* w, const OsInputEvent& e)) {
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        OsInputEvent e;
+        OsWindow* w = nullptr;
+        switch (ev.type) {
+            case SDL_QUIT:
+                e.kind = OsInputEvent::Quit;
+                break;
+            case SDL_WINDOWEVENT:
+                w = FromId(ev.window.windowID);
+                if (!w) continue;
+                switch (ev.window.event) {
+                    case SDL_WINDOWEVENT_SHOWN:
+                        e.kind = OsInputEvent::Shown;
+                        break;
+                    case SDL_WINDOWEVENT_HIDDEN:
+                        e.kind = OsInputEvent::Hidden;
+                        break;
+                    case SDL_WINDOWEVENT_MOVED:
+                        e.kind = OsInputEvent::Moved;
+                        e.x = ev.window.data1;
+                        e.y = ev.window.data2;
+                        break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        e.kind = OsInputEvent::Resized;
+                        e.x = ev.window.data1;
+                        e.y = ev.window.data2;
+                        break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        e.kind = OsInputEvent::Minimised;
+                        break;
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                        e.kind = OsInputEvent::Maximised;
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                        e.kind = OsInputEvent::Restored;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        e.kind = OsInputEvent::FocusGained;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        e.kind = OsInputEvent::FocusLost;
+                        break;
+                    case SDL_WINDOWEVENT_CLOSE:
+                        e.kind = OsInputEvent::CloseRequested;
+                        break;
+                    default:
+                        continue;
+                }
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                w = FromId(ev.key.windowID);
+                e.kind = ev.type == SDL_KEYDOWN ? OsInputEvent::KeyDown : OsInputEvent::KeyUp;
+                e.key = KeyToVk(ev.key.keysym, &e.extended);
+                e.repeat = ev.key.repeat != 0;
+                if (e.key == 0) continue;
+                break;
+            }
+            case SDL_TEXTINPUT:
+                w = FromId(ev.text.windowID);
+                e.kind = OsInputEvent::Text;
+                e.text = ev.text.text;
+                break;
+            case SDL_MOUSEMOTION:
+                if (ev.motion.which == SDL_TOUCH_MOUSEID) continue;  // touches come as pointers
+                w = FromId(ev.motion.windowID);
+                e.kind = OsInputEvent::MouseMove;
+                e.x = ev.motion.x;
+                e.y = ev.motion.y;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (ev.button.which == SDL_TOUCH_MOUSEID) continue;
+                w = FromId(ev.button.windowID);
+                e.kind = OsInputEvent::MouseButton;
+                e.button = Button(ev.button.button);
+                e.down = ev.type == SDL_MOUSEBUTTONDOWN;
+                e.x = ev.button.x;
+                e.y = ev.button.y;
+                if (e.button == 0) continue;
+                break;
+            case SDL_MOUSEWHEEL: {
+                if (ev.wheel.which == SDL_TOUCH_MOUSEID) continue;
+                w = FromId(ev.wheel.windowID);
+                const float flip = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+                e.kind = OsInputEvent::Wheel;
+                e.wheelX = ev.wheel.preciseX * flip;
+                e.wheelY = ev.wheel.preciseY * flip;
+                break;
+            }
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                // Finger positions are fractions of the window.
+                w = FromId(ev.tfinger.windowID);
+                OsWindow* target = w ? w : OsWindow_Main();
+                if (!target) continue;
+                e.kind = ev.type == SDL_FINGERDOWN ? OsInputEvent::TouchDown
+                         : ev.type == SDL_FINGERUP ? OsInputEvent::TouchUp
+                                                   : OsInputEvent::TouchMove;
+                // Finger ids are per touch device; keep two devices' fingers apart.
+                e.pointer = static_cast<int64_t>(ev.tfinger.fingerId) ^
+                            (static_cast<int64_t>(ev.tfinger.touchId) << 20);
+                e.x = static_cast<int>(ev.tfinger.x * static_cast<float>(target->clientWidth));
+                e.y = static_cast<int>(ev.tfinger.y * static_cast<float>(target->clientHeight));
+                break;
+            }
+            case SDL_JOYDEVICEADDED:
+            case SDL_JOYDEVICEREMOVED:
+            case SDL_CONTROLLERDEVICEADDED:
+            case SDL_CONTROLLERDEVICEREMOVED:
+                e.kind = OsInputEvent::DeviceChanged;
+                break;
+            default:
+                continue;
+        }
+        sink(w, e);
+    }
+}
+
+void SetCursorVisible(bool visible) {
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void SetCursorShape(OsCursorShape shape) {
+    // Shapes SDL does not have fall back to the arrow.
+    static const SDL_SystemCursor kMap[] = {
+        SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_CROSSHAIR, SDL_SYSTEM_CURSOR_IBEAM,
+        SDL_SYSTEM_CURSOR_SIZENESW, SDL_SYSTEM_CURSOR_SIZENS,    SDL_SYSTEM_CURSOR_SIZENWSE,
+        SDL_SYSTEM_CURSOR_SIZEWE,   SDL_SYSTEM_CURSOR_ARROW,     SDL_SYSTEM_CURSOR_WAIT,
+        SDL_SYSTEM_CURSOR_HAND,     SDL_SYSTEM_CURSOR_NO,        SDL_SYSTEM_CURSOR_WAITARROW,
+        SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_SIZEALL,
+    };
+    static_assert(sizeof(kMap) / sizeof(kMap[0]) == static_cast<size_t>(OsCursorShape::Count));
+    const int i = static_cast<int>(shape);
+    if (!g_cursors[i]) g_cursors[i] = SDL_CreateSystemCursor(kMap[i]);
+    if (g_cursors[i]) SDL_SetCursor(g_cursors[i]);
+}
+
+void SetMouseCapture(OsWindow*, bool on) {
+    SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
+}
+void WarpMouse(OsWindow* w, int x, int y) {
+    SDL_WarpMouseInWindow(Win(w), x, y);
+}
+void GetCursorScreenPos(int* x, int* y) {
+    SDL_GetGlobalMouseState(x, y);
+}
+
+bool GetDisplayInfo(OsDisplayInfo* info) {
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;
+    info->width = mode.w;
+    info->height = mode.h;
+    info->refreshRate = mode.refresh_rate;
+    return true;
+}
+
+void GetFrameSize(OsWindow* w, int* top, int* left, int* bottom, int* right) {
+    if (SDL_GetWindowBordersSize(Win(w), top, left, bottom, right) != 0) *top = *left = *bottom = *right = 0;
+}
+
+bool NumLockOn() {
+    return (SDL_GetModState() & KMOD_NUM) != 0;
+}
+
+bool ClipboardHasText() {
+    return SDL_HasClipboardText() == SDL_TRUE;
+}
+
+bool ClipboardGetText(std::string* out) {
+    char* text = SDL_GetClipboardText();
+    if (!text) return false;
+    *out = text;
+    SDL_free(text);
+    return true;
+}
+
+bool ClipboardSetText(const std::string& text) {
+    return SDL_SetClipboardText(text.c_str()) == 0;
+}
+
+void* NativeHandle(OsWindow* w) {
+    return Win(w);
+}
+
+bool SetIcon(OsWindow* w, const uint8_t* rgba, int width, int height) {
+    if (!rgba || width <= 0 || height <= 0) return false;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba), width, height, 32,
+                                                           width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!icon) return false;
+    SDL_SetWindowIcon(Win(w), icon);
+    SDL_FreeSurface(icon);
+    return true;
+}
+
+const OsWindowDriver kSdlDriver = OS_WINDOW_DRIVER_TABLE("sdl");
+
+}  // namespace
+
+const OsWindowDriver* OsWindow_SdlDriver() {
+    return &kSdlDriver;
+}

@@ -1,0 +1,120 @@
+// One Ogg stream channel: decodes a sound in 16384-byte blocks of 16-bit PCM into two device
+// buffers queued on a voice's source (or, as a sync-group track, into memory only), carrying out
+// loop points, start offsets, seeks, pause and resume itself.
+#pragma once
+
+#include <tremor/ivorbisfile.h>
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+struct AudioAsset;
+struct AudioNoise;
+class COggThread;
+
+// Size of one decode block and of one half of the decode area.
+constexpr int32_t kOggBlockBytes = 16384;
+
+// Stream states of a channel.
+enum : int32_t {
+    OGG_STREAM_CLOSED = 0,
+    OGG_STREAM_OPENING = 1,
+    OGG_STREAM_OPENED = 2,
+    OGG_STREAM_PLAYING = 3,
+    OGG_STREAM_PLAYING_LOOPED = 4,
+    OGG_STREAM_FINISHED = 5,  // sync-group tracks only
+};
+
+// Channel commands; bit 1 play, bit 2 loop (with play), bit 4 offset (with play) or seek (alone).
+enum : uint8_t {
+    OGG_CMD_PLAY = 1,
+    OGG_CMD_LOOP = 2,
+    OGG_CMD_SEEK = 4,
+    OGG_CMD_STOP = 8,
+    OGG_CMD_PAUSE = 16,
+    OGG_CMD_RESUME = 32,
+};
+
+// Where a frame of a queued block lies in the stream.
+struct OggPositionMarker {
+    int64_t frameOffset;     // within the block
+    int64_t streamPosition;  // frames
+};
+using OggMarkerList = std::vector<OggPositionMarker>;
+
+struct SOggChannel {
+    COggThread* owner = nullptr;
+    OggVorbis_File decoder{};
+    vorbis_info* streamInfo = nullptr;
+    uint8_t* decodeArea = nullptr;
+    uint8_t* halves[2] = {nullptr, nullptr};
+    int32_t nextHalf = 0;
+    int32_t deviceBuffers[2] = {0, 0};
+    int32_t deviceSource = -1;
+    int32_t voice = -1;
+    AudioAsset* asset = nullptr;
+    AudioNoise* instance = nullptr;
+    uint32_t readPosition = 0;
+    int32_t streamState = OGG_STREAM_CLOSED;
+    bool loop = false;
+    int32_t startOffset = 0;  // ms
+    int64_t decodePosition = 0;
+    int64_t totalLength = 0;
+    int64_t loopStart = 0;
+    int64_t loopEnd = 0;
+    std::deque<OggMarkerList> positionMarkers;
+    bool buffersCreated = false;
+    bool active = false;
+    int32_t status = 0;  // 0 stopped, 1 playing, 2 paused
+    std::deque<uint8_t> commands;
+    uint64_t commandsThisPass = 0;
+    AudioAsset* pendingAsset = nullptr;
+    AudioNoise* pendingInstance = nullptr;
+    int32_t listenerMask = 0;
+    int32_t pendingStartOffset = 0;  // ms
+    float pendingStartSeconds = 0.0f;
+    // The instance's loop points (seconds) for the next priming; the stream thread never reads
+    // the instance record itself.
+    double pendingLoopStart = 0.0;
+    double pendingLoopEnd = 0.0;
+    // Sync-group tracks only.
+    float previousGain = 1.0f;
+    int64_t trackPosition = 0;
+    int64_t trackLength = INT64_MAX;
+
+    SOggChannel() = default;
+    ~SOggChannel();
+    SOggChannel(const SOggChannel&) = delete;
+    SOggChannel& operator=(const SOggChannel&) = delete;
+
+    // Takes the device source (-1 for none), makes the two device buffers and the decode area.
+    void Init(int32_t source);
+
+    void SetLoopStart(double seconds);
+    void SetLoopEnd(double seconds);
+    void SetLoop(bool flag);
+    int64_t GetLoopEnd() const { return loopEnd > 0 ? loopEnd : totalLength; }
+    bool InLoopRange(int64_t position) const { return loopStart <= position && position < loopEnd; }
+    bool IsOpen() const {
+        return streamState >= OGG_STREAM_OPENING && streamState <= OGG_STREAM_PLAYING_LOOPED;
+    }
+    // Channels, rate and duration of the open stream into the asset.
+    void ReadStreamInfo();
+    // Closes the decoder (dropping the stream info first) and marks the stream closed.
+    void ClearDecoder();
+};
+
+// Text of a decoder result code.
+const char* ogg_error_text(int code);
+
+// File-open handlers (also used by the sync groups and the asset probe).
+void ogg_open_file_stream(void* file, void* channel);
+void ogg_open_file_failed(void* channel);
+void ogg_thread_file_opened(void* file, void* channel);
+
+// Reads an asset's sample rate, channels and duration from its Ogg header (calling thread).
+void ogg_read_asset_info(AudioAsset* asset);
+
+// Device format of a decoded stream: mono 16-bit for one channel, else stereo 16-bit.
+int32_t Ogg_FormatForChannels(int32_t channels);

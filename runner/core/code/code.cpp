@@ -1,0 +1,165 @@
+// Code objects and the CODE chunk entries they are built from.
+#include "runner/core/code/code.h"
+
+#include <cstring>
+
+const CompiledLinkData* g_pCompiledLinkData = nullptr;
+CodeChunk g_CodeChunk;
+CCode* g_pFirstCode = nullptr;
+int32_t g_CodeCount = 0;
+
+const uint8_t* (*DebugInfo_FindForCode)(int32_t codeIndex) = nullptr;
+const char* (*DebugInfo_SourceForCode)(int32_t codeIndex) = nullptr;
+
+void CompiledLinkData_Init(const CompiledLinkData* data) {
+    g_pCompiledLinkData = data;
+}
+
+// ---- CODE chunk -----------------------------------------------------------------------------
+
+namespace {
+
+bool ReadU32(const uint8_t* image, size_t size, size_t offset, uint32_t* out) {
+    if (offset > size || size - offset < 4) return false;
+    std::memcpy(out, image + offset, 4);
+    return true;
+}
+
+uint16_t U16At(const uint8_t* p) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+// A name text must end inside the image.
+bool NameInImage(const uint8_t* image, size_t size, uint32_t offset) {
+    return offset < size && std::memchr(image + offset, 0, size - offset) != nullptr;
+}
+
+}  // namespace
+
+bool Code_SetChunk(const uint8_t* image, size_t imageSize, size_t chunkOffset, size_t chunkSize,
+                   int32_t formatVersion) {
+    if (!image || chunkOffset > imageSize || imageSize - chunkOffset < chunkSize) return false;
+    uint32_t count = 0;
+    if (chunkSize > 0) {
+        if (!ReadU32(image, chunkOffset + chunkSize, chunkOffset, &count)) return false;
+        if ((chunkSize - 4) / 4 < count) return false;
+    }
+    g_CodeChunk.image = image;
+    g_CodeChunk.imageSize = imageSize;
+    g_CodeChunk.count = count;
+    g_CodeChunk.tableOffset = chunkOffset + 4;
+    g_CodeChunk.formatVersion = formatVersion;
+    return true;
+}
+
+void Code_ClearChunk() {
+    g_CodeChunk = CodeChunk{};
+}
+
+bool Code_ReadEntry(const CodeChunk* chunk, uint32_t index, CodeEntry* out) {
+    const uint8_t* image = chunk->image;
+    size_t size = chunk->imageSize;
+    if (!image || index >= chunk->count) return false;
+    uint32_t at;
+    if (!ReadU32(image, size, chunk->tableOffset + size_t{index} * 4, &at)) return false;
+    uint32_t nameOffset, length;
+    if (!ReadU32(image, size, at, &nameOffset) || !ReadU32(image, size, size_t{at} + 4, &length))
+        return false;
+    if (nameOffset != 0 && !NameInImage(image, size, nameOffset)) return false;
+    CodeEntry entry = {};
+    entry.name = nameOffset ? reinterpret_cast<const char*>(image + nameOffset) : nullptr;
+    entry.length = length;
+    size_t bytecodeAt;
+    if (chunk->formatVersion >= 15) {
+        if (size_t{at} + 20 > size) return false;
+        const uint8_t* p = image + at;
+        entry.localsCount = U16At(p + 8);
+        entry.argumentWord = U16At(p + 10);
+        int32_t relative;
+        std::memcpy(&relative, p + 12, 4);
+        std::memcpy(&entry.start, p + 16, 4);
+        int64_t target = static_cast<int64_t>(at) + 12 + relative;
+        if (target < 0) return false;
+        bytecodeAt = static_cast<size_t>(target);
+    } else {
+        bytecodeAt = size_t{at} + 8;
+    }
+    if (bytecodeAt > size || size - bytecodeAt < length) return false;
+    if (entry.start > length) return false;
+    entry.bytecode = image + bytecodeAt;
+    *out = entry;
+    return true;
+}
+
+// ---- VMBuffer -------------------------------------------------------------------------------
+
+VMBuffer::VMBuffer(int32_t size_, int32_t locals, int32_t argWord, const uint8_t* data_)
+    : size(size_), localsCount(locals), argumentWord(argWord), data(data_) {}
+
+VMBuffer::~VMBuffer() = default;
+
+// ---- CCode ----------------------------------------------------------------------------------
+
+CCode::CCode(int32_t index, uint8_t flag) : sourceText(""), sourceText2(nullptr) {
+    value.bits = 0;
+    value.flags = 0;
+    value.kind = VALUE_UNSET;
+    kind = flag + 1;
+    codeIndex = index & 0x7FFFFFFF;
+    flags = index & CODE_FLAG_CONSTRUCTOR;
+
+    const CompiledLinkData* link = g_pCompiledLinkData;
+    if (link && link->functions) {
+        if (codeIndex < link->codeCount) {
+            compiledEntry = &link->functions[codeIndex];
+            name = compiledEntry->name;
+            if (name && (std::strncmp(name, "zvl_Script", 10) == 0 ||
+                         std::strncmp(name, "zvl_GlobalScript", 16) == 0))
+                start = 1;
+        }
+    } else {
+        CodeEntry entry;
+        if (Code_ReadEntry(&g_CodeChunk, static_cast<uint32_t>(codeIndex), &entry)) {
+            name = entry.name;
+            codeBuffer = new VMBuffer(static_cast<int32_t>(entry.length), entry.localsCount,
+                                      entry.argumentWord, entry.bytecode);
+            if (g_CodeChunk.formatVersion >= 15) {
+                localsCount = entry.localsCount;
+                argumentCount = entry.argumentWord & 0x1FFF;
+                flags |= entry.argumentWord >> 13;
+                start = static_cast<int32_t>(entry.start);
+            }
+            if (DebugInfo_FindForCode) {
+                if (const uint8_t* record = DebugInfo_FindForCode(codeIndex)) {
+                    uint32_t count;
+                    std::memcpy(&count, record, 4);
+                    lineBuffer = new VMBuffer(static_cast<int32_t>(count), 0, 0, record + 4);
+                }
+            }
+            if (DebugInfo_SourceForCode) {
+                if (const char* text = DebugInfo_SourceForCode(codeIndex)) sourceText = text;
+            }
+        }
+    }
+    sourceText2 = sourceText;
+    next = g_pFirstCode;
+    g_pFirstCode = this;
+    ++g_CodeCount;
+}
+
+CCode::~CCode() {
+    if (!unlisted) {
+        for (CCode** link = &g_pFirstCode; *link; link = &(*link)->next) {
+            if (*link == this) {
+                *link = next;
+                break;
+            }
+        }
+    }
+    --g_CodeCount;
+    delete codeBuffer;
+    // Only the wrapper: the line table's bytes stay in the debug file image.
+    delete lineBuffer;
+}

@@ -1,0 +1,102 @@
+#include "runner/core/error/console.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "runner/core/memory/memory.h"
+
+namespace {
+
+constexpr int kConsoleLineSize = 4096;
+constexpr int kErrStreamPieceSize = 16384;
+constexpr uint32_t kErrStreamInitialCapacity = 102400;
+
+TConsole g_MainConsole(false);
+TConsole g_DebugConsole(true);
+TConsole g_TraceFileConsole(true);
+DummyConsole g_TraceDummyConsole;
+
+void AppendToFile(const char* path, const char* line) {
+    FILE* f = std::fopen(path, "a+");
+    if (!f) return;
+    std::fputs(line, f);
+    std::fclose(f);
+}
+
+// Standard output gets one line feed for every "\r\n" or "\n\r" pair.
+void WriteStdout(const char* line) {
+    char out[kConsoleLineSize];
+    size_t n = 0;
+    for (const char* p = line; *p; ++p) {
+        if ((p[0] == '\r' && p[1] == '\n') || (p[0] == '\n' && p[1] == '\r')) {
+            out[n++] = '\n';
+            ++p;
+        } else {
+            out[n++] = *p;
+        }
+    }
+    std::fwrite(out, 1, n, stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+tagIConsole* MainConsole = &g_MainConsole;
+tagIConsole* DebugConsole = &g_DebugConsole;
+tagIConsole* TraceConsole = &g_TraceDummyConsole;
+
+const char* ConsoleOutputFile = nullptr;
+const char* ConsoleDebugOutputFile = nullptr;
+bool ConsoleOutputDebugString = false;
+ConsoleLogHookFunction ConsoleLogHook = nullptr;
+ConsoleLogHookFunction ConsoleDebugStringHook = nullptr;
+
+void Console_EnableTrace() {
+    TraceConsole = &g_TraceFileConsole;
+}
+
+void TConsole::Output(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    OutputV(format, args);
+    va_end(args);
+}
+
+void TConsole::OutputV(const char* format, va_list args) {
+    if (!format) return;
+    char line[kConsoleLineSize];
+    std::vsnprintf(line, sizeof(line), format, args);
+    if (ConsoleLogHook) ConsoleLogHook(line);
+    if (ConsoleOutputDebugString && ConsoleDebugStringHook) ConsoleDebugStringHook(line);
+    const char* file = debug_ ? ConsoleDebugOutputFile : ConsoleOutputFile;
+    if (file) AppendToFile(file, line);
+    WriteStdout(line);
+}
+
+TErrStreamConsole::TErrStreamConsole() : capacity_(kErrStreamInitialCapacity) {
+    text_ = static_cast<char*>(MemoryManager_Alloc(capacity_, __FILE__, __LINE__, true));
+    if (!text_) capacity_ = 0;
+}
+
+TErrStreamConsole::~TErrStreamConsole() {
+    MemoryManager_FreeDefault(text_);
+}
+
+void TErrStreamConsole::Output(const char* format, ...) {
+    if (!format) return;
+    static char piece[kErrStreamPieceSize];  // main thread only
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(piece, sizeof(piece), format, args);
+    va_end(args);
+    size_t have = text_ ? std::strlen(text_) : 0;
+    size_t add = std::strlen(piece);
+    if (have + add + 2 >= capacity_) {
+        uint32_t grown = capacity_ + static_cast<uint32_t>(add) + 1024;
+        char* moved = static_cast<char*>(MemoryManager_Realloc(text_, grown, __FILE__, __LINE__));
+        if (!moved) return;  // the piece is lost, the text so far stays
+        text_ = moved;
+        capacity_ = grown;
+    }
+    std::memcpy(text_ + have, piece, add + 1);
+}

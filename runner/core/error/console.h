@@ -1,0 +1,64 @@
+// Line-oriented console output: every diagnostic line of the runner goes through one of these.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+
+class tagIConsole {
+  public:
+    virtual ~tagIConsole() = default;
+    virtual bool IsActive() { return true; }
+    virtual void Output(const char* format, ...) __attribute__((format(printf, 2, 3))) = 0;
+};
+
+// Writes lines to the log hook, the output file of its kind and standard output.
+class TConsole : public tagIConsole {
+  public:
+    explicit TConsole(bool debug) : debug_(debug) {}
+    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)));
+    void OutputV(const char* format, va_list args);
+    bool IsDebug() const { return debug_; }
+
+  private:
+    uint8_t debug_;
+};
+
+// Gathers text in memory; used to build error texts.
+class TErrStreamConsole : public tagIConsole {
+  public:
+    TErrStreamConsole();
+    ~TErrStreamConsole() override;
+    TErrStreamConsole(const TErrStreamConsole&) = delete;
+    TErrStreamConsole& operator=(const TErrStreamConsole&) = delete;
+    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)));
+    const char* GetText() const { return text_; }
+    uint32_t Capacity() const { return capacity_; }
+
+  private:
+    uint32_t capacity_;
+    char* text_;
+};
+
+// Discards everything.
+class DummyConsole : public tagIConsole {
+  public:
+    void Output(const char*, ...) override __attribute__((format(printf, 2, 3))) {}
+};
+
+extern tagIConsole* MainConsole;
+extern tagIConsole* DebugConsole;
+extern tagIConsole* TraceConsole;
+
+// Console settings of the command line (-output, -debugoutput, -outputdebugstring). File names are
+// the caller's texts and are not copied.
+extern const char* ConsoleOutputFile;
+extern const char* ConsoleDebugOutputFile;
+extern bool ConsoleOutputDebugString;
+// Makes TraceConsole write like a TConsole (the -debugoutput switch).
+void Console_EnableTrace();
+
+// Receives every TConsole line when installed (the debug overlay's log window).
+using ConsoleLogHookFunction = void (*)(const char* line);
+extern ConsoleLogHookFunction ConsoleLogHook;
+// Stands in for the platform's debug output of -outputdebugstring; null writes nothing.
+extern ConsoleLogHookFunction ConsoleDebugStringHook;

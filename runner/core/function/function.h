@@ -1,0 +1,106 @@
+// The table of built-in functions that scripts call by index, and the lookups that turn a function
+// name into a function id (built-in index, script, or extension function).
+#pragma once
+
+#include <cstdint>
+
+#include "runner/core/code/code.h"  // CompiledNameEntry, CompiledLinkData
+
+struct RValue;
+class CInstance;
+
+// Every built-in has this shape: it borrows its arguments and leaves its answer in result.
+using BuiltinFunction = void (*)(RValue& result, CInstance* self, CInstance* other, int32_t argc,
+                                 RValue* args);
+
+struct FunctionEntry {
+    const char* name;  // caller's constant text, never copied or freed
+    BuiltinFunction implementation;
+    int32_t argumentCount;  // -1: any number; the built-in checks its own arguments
+};
+
+// Function id ranges handed out by Function_FindIdByName.
+constexpr int32_t kFunctionIdScriptBase = 100000;
+constexpr int32_t kFunctionIdExtensionBase = 500000;
+constexpr int32_t kFunctionIdNone = -1;
+
+// Growth step of the table, in entries.
+constexpr int32_t kFunctionTableGrowth = 500;
+
+// Appends one entry; the index it gets is its registration position for the whole run. The last
+// argument is accepted for the call sites' sake and not stored.
+void Function_Register(const char* name, BuiltinFunction implementation, int32_t argumentCount,
+                       int32_t unused = 0);
+
+// Sets *id to -1 first; then scripts, extension functions, and the table are searched in that order.
+bool Function_FindIdByName(const char* name, int32_t* id);
+
+// Copies the three fields of entry `index`; outputs stay untouched for an index outside the table.
+void Function_GetByIndex(int32_t index, const char** name, BuiltinFunction* implementation,
+                         int32_t* argumentCount);
+
+// Replaces the implementation of the first entry with this exact name; returns its index, or -1.
+int32_t Function_ReplaceByName(const char* name, BuiltinFunction implementation);
+
+void Function_FreeTable();
+
+// Read access for the call gateways.
+int32_t Function_Count();
+const FunctionEntry* Function_EntryAt(int32_t index);  // null outside the table
+
+// The entry of the built-in that is running (null before the first call). The gateways save, set and
+// restore it; a runtime error raised inside a built-in leaves it set.
+const FunctionEntry* Function_GetCurrentEntry();
+void Function_SetCurrentEntry(const FunctionEntry* entry);
+
+// The entry's name, or "Unknown Function" for null.
+const char* Function_EntryName(const FunctionEntry* entry);
+
+// Calls built-in `index` with bit copies of the pointed-to arguments. The result is released and
+// made undefined before the call. An index outside the table raises a runtime error.
+RValue& Function_CallByIndex(CInstance* self, CInstance* other, RValue& result, int32_t argc, int32_t index,
+                             RValue** args);
+
+// The built-in groups registered while the game data's general chunk is read, in registration order;
+// this order fixes every built-in's index. Each owning subsystem installs its group's registrar.
+enum class FunctionGroup : int32_t {
+    HighScore,  // registers nothing: loads the high-score table
+    Game,
+    Math,
+    Graphic,
+    File,
+    Resource,
+    Interaction,
+    ThreeD,
+    Particle,
+    Misc,
+    Time,
+    DS,
+    Sound,
+    Physics,
+    Gamepad,
+    Buffers,
+    Networking,
+    Shaders,
+    Kavoko,
+    Multiplayer,
+    Count,
+};
+using FunctionGroupRegistrar = void (*)();
+void Function_SetGroupRegistrar(FunctionGroup group, FunctionGroupRegistrar registrar);
+// Runs the group registrars in order, printing each group's label before it and "Fini" after the last.
+void InitZVLFunctions();
+
+// Lookups that belong to the script table and the extension packages; those subsystems install them.
+// Each answers the index (script) or id field (extension function) of the name, or -1.
+using FunctionNameLookup = int32_t (*)(const char* name);
+void Function_SetScriptLookup(FunctionNameLookup lookup);
+void Function_SetExtensionLookup(FunctionNameLookup lookup);
+
+// Binds every entry of a null-terminated list of compiled-code name entries to its function id. Each
+// name that matches nothing keeps -1 and is reported with one console line; the answer is how many
+// did not bind.
+int32_t Function_BindCompiledNames(CompiledNameEntry* const* entries);
+// Binds the function names of the compiled-code descriptor, then gives each compiled script entry the
+// id of its own name when that id is above 0. Answers how many function names did not bind.
+int32_t Function_BindCompiledLinkData(const CompiledLinkData* link);

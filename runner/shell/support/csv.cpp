@@ -1,0 +1,100 @@
+#include "runner/shell/support/csv.h"
+
+#include <cstdio>
+
+namespace {
+
+bool ReadPlainFile(const char* name, std::string* out) {
+    FILE* f = std::fopen(name, "rb");
+    if (!f) return false;
+    out->clear();
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) out->append(buf, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+CsvHooks g_hooks{&ReadPlainFile, nullptr, nullptr};
+
+}  // namespace
+
+CsvTable Csv_Parse(const char* text, size_t size) {
+    CsvTable table;
+    std::vector<std::string> row;
+    std::string field;
+    bool inQuotes = false;
+    bool lineHasContent = false;
+    auto endLine = [&]() {
+        if (!lineHasContent) return;  // empty lines make no row
+        row.push_back(std::move(field));
+        field.clear();
+        table.rows.push_back(std::move(row));
+        row.clear();
+        lineHasContent = false;
+    };
+    for (size_t i = 0; i < size && text[i] != 0; ++i) {
+        const char c = text[i];
+        if (inQuotes) {
+            if (c == '"') {
+                if (i + 1 < size && text[i + 1] == '"') {
+                    field += '"';
+                    ++i;
+                } else {
+                    inQuotes = false;
+                }
+            } else {
+                field += c;
+            }
+            continue;
+        }
+        switch (c) {
+            case '"':
+                inQuotes = true;
+                lineHasContent = true;
+                break;
+            case ',':
+                row.push_back(std::move(field));
+                field.clear();
+                lineHasContent = true;
+                break;
+            case '\r':
+                if (i + 1 < size && text[i + 1] == '\n') ++i;
+                endLine();
+                break;
+            case '\n':
+                endLine();
+                break;
+            default:
+                field += c;
+                lineHasContent = true;
+                break;
+        }
+    }
+    endLine();
+    if (!table.rows.empty()) {
+        table.columns = static_cast<int32_t>(table.rows[0].size());
+        for (auto& r : table.rows)
+            if (r.size() > static_cast<size_t>(table.columns)) r.resize(static_cast<size_t>(table.columns));
+    }
+    return table;
+}
+
+void Csv_SetHooks(const CsvHooks& hooks) {
+    g_hooks = hooks;
+    if (!g_hooks.readFile) g_hooks.readFile = &ReadPlainFile;
+}
+
+int32_t Csv_LoadToGrid(const char* name) {
+    std::string text;
+    if (!name || !g_hooks.readFile(name, &text)) return -1;
+    if (!g_hooks.createGrid || !g_hooks.setCell) return -1;
+    const CsvTable table = Csv_Parse(text.data(), text.size());
+    const int32_t grid = g_hooks.createGrid(table.columns, static_cast<int32_t>(table.rows.size()));
+    if (grid < 0) return -1;
+    for (size_t r = 0; r < table.rows.size(); ++r)
+        for (size_t c = 0; c < table.rows[r].size(); ++c)
+            g_hooks.setCell(grid, static_cast<int32_t>(c), static_cast<int32_t>(r), table.rows[r][c]);
+    return grid;
+}

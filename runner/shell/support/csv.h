@@ -1,0 +1,31 @@
+// The CSV reader behind load_csv: rows end at CR, LF or CR LF outside quotes, empty lines are
+// skipped, fields are cut at commas outside quotes, and inside quotes two double quotes stand for one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct CsvTable {
+    int32_t columns = 0;                         // 1 + the commas outside quotes in the first row
+    std::vector<std::vector<std::string>> rows;  // each row holds at most `columns` fields
+};
+
+// Parses text up to its end or its first 0 byte.
+CsvTable Csv_Parse(const char* text, size_t size);
+
+// What loading into a grid needs of the file and data-structure services; their owners install them
+// at start-up. Until then the file is read from the path as given and no grid can be made.
+struct CsvHooks {
+    // The whole file, from the save area when it is there, else from the program folder.
+    bool (*readFile)(const char* name, std::string* out) = nullptr;
+    // A new ds_grid of columns x rows; its handle, or -1.
+    int32_t (*createGrid)(int32_t columns, int32_t rows) = nullptr;
+    // Stores the text as a string value in cell (column, row).
+    void (*setCell)(int32_t grid, int32_t column, int32_t row, const std::string& text) = nullptr;
+};
+void Csv_SetHooks(const CsvHooks& hooks);
+
+// Reads a CSV file into a new ds_grid; its handle, or -1 when the file cannot be read.
+int32_t Csv_LoadToGrid(const char* name);

@@ -1,0 +1,7 @@
+// Writing a whole file so that a crash or a full disk never leaves it truncated: the bytes go to a
+// temporary file beside it, which replaces the file only once it is complete on disk.
+#pragma once
+
+#include <cstddef>
+
+bool File_WriteWholeAtomic(const char* path, const void* data, size_t size);

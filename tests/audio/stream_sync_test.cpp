@@ -1,0 +1,202 @@
+// Sync groups: tracks mixed block by block into one source, driven pass by pass.
+#include "runner/audio/source/memory_ogg.h"
+#include "tests/audio/stream_support.h"
+
+namespace streamtest {
+namespace {
+
+using voicetest::Blob;
+using voicetest::Logged;
+using voicetest::OggBytes;
+
+class SyncStreamTest : public StreamTest {
+  protected:
+    int32_t Create(bool loop) {
+        int32_t g = -1;
+        EXPECT_EQ(KKAL_SyncGroupCreate(loop, &g), KKAL_RESULT_OK);
+        return g;
+    }
+    int32_t AddTrack(int32_t g, int32_t asset) {
+        int32_t result = -1;
+        EXPECT_EQ(KKAL_SyncGroupPlay(g, asset, &result), KKAL_RESULT_OK);
+        return result;
+    }
+    COggSyncGroup* Group(int32_t g) { return g_OggAudio.GetSyncGroup(g); }
+    bool GroupPlaying(int32_t g) {
+        bool playing = false;
+        KKAL_SyncGroupIsPlaying(g, &playing);
+        return playing;
+    }
+};
+
+TEST_F(SyncStreamTest, GroupHoldsAQuarterOfTheStreamVoices) {
+    const int32_t a = AddAsset("a", 102, Blob(OggBytes(4410)));
+    const int32_t g = Create(false);
+    EXPECT_EQ(Group(g)->trackCapacity, 2);  // 8 voices
+    EXPECT_EQ(AddTrack(g, a), 0);
+    EXPECT_EQ(AddTrack(g, a), 1);
+    EXPECT_EQ(AddTrack(g, a), 2);
+    EXPECT_TRUE(Logged("2|Error: Audio sync groups cannot contain more than 2 tracks.\n"));
+    EXPECT_EQ(Group(g)->trackCount, 2);
+}
+
+TEST_F(SyncStreamTest, GroupPlaysOutStopsByItselfAndStartsAgainFromTheBeginning) {
+    const int32_t a = AddAsset("a", 102, Blob(OggBytes(22050)));
+    const int32_t b = AddAsset("b", 102, Blob(OggBytes(11025)));
+    const int32_t g = Create(false);
+    AddTrack(g, a);
+    AddTrack(g, b);
+    KKAL_SyncGroupStart(g);
+    EXPECT_TRUE(GroupPlaying(g));  // the queued start already counts
+    Frame();
+    COggSyncGroup* group = Group(g);
+    EXPECT_EQ(group->state, 1);
+    EXPECT_EQ(group->sampleRate, 44100);
+    EXPECT_EQ(group->format, AL_FORMAT_MONO16);
+    int32_t frames = 0;
+    while (GroupPlaying(g) && frames < 100) {
+        Frame();
+        ++frames;
+    }
+    EXPECT_FALSE(GroupPlaying(g));
+    EXPECT_LT(frames, 40);
+    EXPECT_EQ(group->playedFrames, 22050);
+    EXPECT_FALSE(group->tracks[0].active);
+    EXPECT_FALSE(group->tracks[1].active);
+
+    KKAL_SyncGroupStart(g);
+    Frame();
+    EXPECT_EQ(group->state, 1);
+    EXPECT_TRUE(group->tracks[0].active);
+    EXPECT_LT(group->playedFrames, 22050);
+    EXPECT_FALSE(Logged("Error"));
+}
+
+TEST_F(SyncStreamTest, LoopingTracksWrapAtTheirOwnLengths) {
+    const int32_t longer = AddAsset("long", 102, Blob(OggBytes(44100)));
+    const int32_t shorter = AddAsset("short", 102, Blob(OggBytes(10000)));
+    const int32_t g = Create(true);
+    AddTrack(g, longer);
+    AddTrack(g, shorter);
+    KKAL_SyncGroupStart(g);
+    Frame(20);
+    COggSyncGroup* group = Group(g);
+    EXPECT_EQ(group->tracks[1].trackLength, 10000);
+    EXPECT_LT(group->tracks[1].trackPosition, 10000);
+    EXPECT_GT(group->tracks[0].trackPosition, 10000);
+    EXPECT_EQ(group->playedFrames, group->tracks[0].trackPosition);
+    EXPECT_TRUE(group->tracks[1].active);
+    float pos = -1.0f;
+    ASSERT_EQ(KKAL_SyncGroupGetTrackPosition(g, &pos), KKAL_RESULT_OK);
+    EXPECT_GT(pos, 0.0f);
+    EXPECT_LT(pos, 1.0f);
+}
+
+TEST_F(SyncStreamTest, CommandsQueuedInOneFrameRunInConsecutivePasses) {
+    const int32_t a = AddAsset("a", 102, Blob(OggBytes(44100)));
+    const int32_t g = Create(false);
+    AddTrack(g, a);
+    KKAL_SyncGroupStart(g);
+    COggSyncGroup* group = Group(g);
+    group->PushCommand(SYNC_CMD_PAUSE);
+    group->PushCommand(SYNC_CMD_RESUME);
+    EXPECT_EQ(ogg_sync_thread_pass(group), OggPass::Again);
+    EXPECT_EQ(group->state, 1);
+    EXPECT_EQ(ogg_sync_thread_pass(group), OggPass::Again);
+    EXPECT_EQ(group->state, 2);
+    bool paused = false;
+    KKAL_SyncGroupIsPaused(g, &paused);
+    EXPECT_FALSE(paused);  // a resume is still queued
+    EXPECT_EQ(ogg_sync_thread_pass(group), OggPass::Rest);
+    EXPECT_EQ(group->state, 1);
+    // A second start while the source plays is dropped without effect.
+    group->PushCommand(SYNC_CMD_START);
+    EXPECT_EQ(ogg_sync_thread_pass(group), OggPass::Rest);
+    EXPECT_TRUE(group->commands.empty());
+    EXPECT_EQ(group->state, 1);
+}
+
+TEST_F(SyncStreamTest, MixingRampsGainAcrossTheBlockAndClampsSymmetrically) {
+    const int32_t g = Create(false);
+    COggSyncGroup* group = Group(g);
+    group->nextHalf = 0;
+    std::vector<int16_t> full(kOggBlockBytes / 2, 32767), low(kOggBlockBytes / 2, -32768),
+        ramp(kOggBlockBytes / 2, 1000);
+    memset(group->mixHalves[0], 0, kOggBlockBytes);
+    group->MixBlock(full.data(), kOggBlockBytes, 1.0f, 1.0f);
+    group->MixBlock(full.data(), kOggBlockBytes, 1.0f, 1.0f);
+    EXPECT_EQ(group->mixHalves[0][100], 32767);
+    memset(group->mixHalves[0], 0, kOggBlockBytes);
+    group->MixBlock(low.data(), kOggBlockBytes, 1.0f, 1.0f);
+    group->MixBlock(low.data(), kOggBlockBytes, 1.0f, 1.0f);
+    EXPECT_EQ(group->mixHalves[0][100], -32767);
+    memset(group->mixHalves[0], 0, kOggBlockBytes);
+    group->MixBlock(ramp.data(), kOggBlockBytes, 0.0f, 1.0f);
+    EXPECT_EQ(group->mixHalves[0][0], 0);
+    EXPECT_EQ(group->mixHalves[0][4096], 500);
+    EXPECT_EQ(group->mixHalves[0][8191], 999);
+}
+
+TEST_F(SyncStreamTest, TrackWithoutFramesEndsInsteadOfLoopingForever) {
+    const int32_t a = AddAsset("a", 102, Blob(OggBytes(4410)));
+    const int32_t g = Create(true);
+    COggSyncGroup* group = Group(g);
+    SOggChannel* track = &group->tracks[0];
+    track->asset = Asset(a);
+    ASSERT_EQ(ov_open_callbacks(track, &track->decoder, nullptr, 0, MemoryOggCallbacks), 0);
+    track->streamInfo = ov_info(&track->decoder, -1);
+    ov_pcm_seek(&track->decoder, ov_pcm_total(&track->decoder, -1));
+    track->trackLength = 0;
+    EXPECT_EQ(group->DecodeTrack(track, true), 0);
+}
+
+TEST_F(SyncStreamTest, TrackAddedWhilePlayingIsDroppedAtTheNextRefill) {
+    const int32_t a = AddAsset("a", 102, Blob(OggBytes(44100)));
+    const int32_t g = Create(true);
+    AddTrack(g, a);
+    KKAL_SyncGroupStart(g);
+    Frame(2);
+    AddTrack(g, a);
+    Frame(8);  // the first block has played by then and is refilled
+    COggSyncGroup* group = Group(g);
+    EXPECT_FALSE(group->tracks[1].active);
+    EXPECT_TRUE(group->tracks[0].active);
+    EXPECT_TRUE(Logged("ov_read returned -131 -> Invalid argument value."));
+    EXPECT_TRUE(GroupPlaying(g));
+}
+
+TEST_F(SyncStreamTest, FailedTrackOpenTearsTheGroupDown) {
+    std::vector<uint8_t> junk(3000, 0x11);
+    const int32_t bad = AddAsset("bad", 102, Blob(junk));
+    Asset(bad)->sampleRate = 44100;  // lets the track in without a readable header
+    const int32_t g = Create(false);
+    AddTrack(g, bad);
+    KKAL_SyncGroupStart(g);
+    Frame(3);
+    EXPECT_TRUE(Logged("failed to open stream file!"));
+    EXPECT_EQ(Group(g), nullptr);
+}
+
+TEST_F(SyncStreamTest, PlayRefusesUncompressedAndMismatchedAssets) {
+    const int32_t wav = AddAsset("wav", 101, voicetest::WavBlob(100));
+    const int32_t a = AddAsset("a", 102, Blob(OggBytes(4410, 1, 48000)));
+    const int32_t b = AddAsset("b", 102, Blob(OggBytes(4410, 1, 44100)));
+    const int32_t c = AddAsset("c", 102, Blob(OggBytes(4410, 2, 48000)));
+    const int32_t g = Create(false);
+    int32_t r = -1;
+    EXPECT_EQ(KKAL_SyncGroupPlay(g, wav, &r), KKAL_RESULT_INVALID_OPERATION);
+    EXPECT_STREQ(KKAL_GetErrorString(), "Cannot play uncompressed sounds in an audio sync group\n");
+    EXPECT_EQ(KKAL_SyncGroupPlay(g, 77, &r), KKAL_RESULT_INVALID_INDEX);
+    EXPECT_EQ(KKAL_SyncGroupPlay(g, a, nullptr), KKAL_RESULT_INVALID_PARAMETER);
+    EXPECT_EQ(KKAL_SyncGroupPlay(g, a, &r), KKAL_RESULT_OK);
+    EXPECT_EQ(KKAL_SyncGroupPlay(g, b, &r), KKAL_RESULT_INVALID_OPERATION);
+    EXPECT_STREQ(KKAL_GetErrorString(), "Cannot mix assets of differing sample rates in a sync group.\n");
+    EXPECT_TRUE(
+        Logged("2|Note: Sync group 0 uses assets with a sample rate of 48000Hz, but asset b has a sample "
+               "rate of 44100Hz\n"));
+    EXPECT_EQ(KKAL_SyncGroupPlay(g, c, &r), KKAL_RESULT_INVALID_OPERATION);
+    EXPECT_STREQ(KKAL_GetErrorString(), "Cannot mix assets of differing channel formats in a sync group.\n");
+}
+
+}  // namespace
+}  // namespace streamtest

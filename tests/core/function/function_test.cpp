@@ -1,0 +1,232 @@
+#include "runner/core/function/function.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runner/core/error/console.h"
+#include "runner/core/value/value.h"
+#include "tests/core/error/raise_capture.h"
+
+namespace {
+
+void Noop(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
+void Other(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
+
+// What the last call of Recorder saw.
+struct Seen {
+    const FunctionEntry* current = nullptr;
+    uint32_t resultKindOnEntry = 0;
+    int32_t argc = -1;
+    std::vector<double> args;
+    CInstance* self = nullptr;
+    CInstance* other = nullptr;
+} g_seen;
+
+void Recorder(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
+    g_seen.current = Function_GetCurrentEntry();
+    g_seen.resultKindOnEntry = result.kind;
+    g_seen.argc = argc;
+    g_seen.args.clear();
+    for (int32_t i = 0; i < argc; ++i) g_seen.args.push_back(args[i].real);
+    g_seen.self = self;
+    g_seen.other = other;
+    AssignReal(&result, 42.0);
+}
+
+// Collects console lines.
+class LinesConsole : public tagIConsole {
+  public:
+    void Output(const char* format, ...) override {
+        char buffer[512];
+        va_list args;
+        va_start(args, format);
+        vsnprintf(buffer, sizeof(buffer), format, args);
+        va_end(args);
+        lines.emplace_back(buffer);
+    }
+    std::vector<std::string> lines;
+};
+
+class FunctionTable : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Function_FreeTable();
+        Function_SetScriptLookup(nullptr);
+        Function_SetExtensionLookup(nullptr);
+        Function_SetCurrentEntry(nullptr);
+    }
+    void TearDown() override {
+        Function_FreeTable();
+        Function_SetScriptLookup(nullptr);
+        Function_SetExtensionLookup(nullptr);
+    }
+};
+
+TEST_F(FunctionTable, GrowthKeepsIndicesAndLookupsFindTheFirstOfARepeatedName) {
+    static std::vector<std::string> names;
+    names.clear();
+    for (int i = 0; i < 501; ++i) names.push_back("fn_" + std::to_string(i));
+    for (int i = 0; i < 500; ++i) Function_Register(names[i].c_str(), Noop, i % 3 - 1);
+    const FunctionEntry* firstBlock = Function_EntryAt(0);
+    Function_Register(names[500].c_str(), Noop, 2);
+    EXPECT_EQ(Function_Count(), 501);
+    EXPECT_NE(firstBlock, nullptr);
+    for (int i : {0, 250, 499, 500}) {
+        int32_t id = -7;
+        ASSERT_TRUE(Function_FindIdByName(names[i].c_str(), &id));
+        EXPECT_EQ(id, i);
+    }
+
+    Function_Register("fn_7", Other, 4);
+    int32_t id;
+    ASSERT_TRUE(Function_FindIdByName("fn_7", &id));
+    EXPECT_EQ(id, 7);
+    EXPECT_EQ(Function_ReplaceByName("fn_7", Other), 7);
+    EXPECT_EQ(Function_EntryAt(7)->implementation, &Other);
+    EXPECT_EQ(Function_EntryAt(7)->argumentCount, 7 % 3 - 1);  // the count stays
+    EXPECT_EQ(Function_ReplaceByName("missing", Other), -1);
+}
+
+TEST_F(FunctionTable, GetByIndexLeavesOutputsAloneOutsideTheTable) {
+    Function_Register("only", Noop, 3);
+    for (int32_t index : {1, -1, 100000, 500003}) {
+        const char* name = "untouched";
+        BuiltinFunction impl = Other;
+        int32_t argc = 99;
+        Function_GetByIndex(index, &name, &impl, &argc);
+        EXPECT_STREQ(name, "untouched") << index;
+        EXPECT_EQ(impl, &Other);
+        EXPECT_EQ(argc, 99);
+    }
+    const char* name = nullptr;
+    BuiltinFunction impl = nullptr;
+    int32_t argc = 0;
+    Function_GetByIndex(0, &name, &impl, &argc);
+    EXPECT_STREQ(name, "only");
+    EXPECT_EQ(impl, &Noop);
+    EXPECT_EQ(argc, 3);
+}
+
+TEST_F(FunctionTable, ScriptsHideBuiltinsAndExtensionsHideBuiltinsButNotScripts) {
+    Function_Register("draw_it", Noop, 0);
+    Function_Register("shared", Noop, 0);
+    Function_Register("ext_only", Noop, 0);
+    Function_SetScriptLookup([](const char* name) { return std::string(name) == "shared" ? 12 : -1; });
+    Function_SetExtensionLookup([](const char* name) {
+        return std::string(name) == "shared" || std::string(name) == "ext_only" ? 3 : -1;
+    });
+    int32_t id;
+    ASSERT_TRUE(Function_FindIdByName("shared", &id));
+    EXPECT_EQ(id, 100012);
+    ASSERT_TRUE(Function_FindIdByName("ext_only", &id));
+    EXPECT_EQ(id, 500003);
+    ASSERT_TRUE(Function_FindIdByName("draw_it", &id));
+    EXPECT_EQ(id, 0);
+    for (const char* name : {static_cast<const char*>(nullptr), "", "nothing"}) {
+        id = 5;
+        EXPECT_FALSE(Function_FindIdByName(name, &id));
+        EXPECT_EQ(id, -1);
+    }
+}
+
+TEST_F(FunctionTable, CallByIndexPassesBitCopiesAndKeepsTheCurrentEntryOnlyDuringTheCall) {
+    Function_Register("first", Noop, 0);
+    Function_Register("recorder", Recorder, -1);
+    std::vector<RValue> values(20);
+    std::vector<RValue*> pointers;
+    for (size_t i = 0; i < values.size(); ++i) {
+        values[i].flags = 0;
+        ConstructValueReal(&values[i], static_cast<double>(i) + 0.5);
+        pointers.push_back(&values[i]);
+    }
+    RValue result;
+    result.flags = 0;
+    RValue_InitString(&result, "old");
+    auto* self = reinterpret_cast<CInstance*>(&values[0]);
+    auto* other = reinterpret_cast<CInstance*>(&values[1]);
+    for (int32_t argc : {3, 20}) {  // within and beyond the native-stack block
+        Function_CallByIndex(self, other, result, argc, 1, pointers.data());
+        EXPECT_EQ(g_seen.current, Function_EntryAt(1));
+        EXPECT_EQ(g_seen.resultKindOnEntry, VALUE_UNDEFINED);
+        ASSERT_EQ(g_seen.argc, argc);
+        EXPECT_EQ(g_seen.args.back(), argc - 0.5);
+        EXPECT_EQ(g_seen.self, self);
+        EXPECT_EQ(g_seen.other, other);
+        EXPECT_EQ(result.real, 42.0);
+        EXPECT_EQ(Function_GetCurrentEntry(), nullptr);
+    }
+    EXPECT_STREQ(Function_EntryName(nullptr), "Unknown Function");
+    EXPECT_STREQ(Function_EntryName(Function_EntryAt(1)), "recorder");
+}
+
+TEST_F(FunctionTable, CallByIndexOutsideTheTableRaisesInsteadOfReadingPastIt) {
+    RaiseCapture capture;
+    Function_Register("one", Recorder, 0);
+    RValue result;
+    result.flags = 0;
+    ConstructValueReal(&result, 1.0);
+    for (int32_t index : {-1, 1, 100003, 500000}) {
+        EXPECT_EQ(
+            capture.MessageOf([&] { Function_CallByIndex(nullptr, nullptr, result, 0, index, nullptr); }),
+            "attempting to call invalid built-in function with index " + std::to_string(index));
+        EXPECT_EQ(result.kind, VALUE_UNDEFINED);
+    }
+}
+
+TEST_F(FunctionTable, BindingCompiledNamesReportsEveryNameThatMatchesNothing) {
+    Function_Register("known", Noop, 0);
+    Function_Register("also_known", Noop, 0);
+    Function_SetScriptLookup([](const char* name) { return std::string(name) == "my_script" ? 4 : -1; });
+    CompiledNameEntry a{"also_known", -1}, b{"my_script", -1}, c{"no_such_function", -1}, d{"known", -1};
+    CompiledNameEntry* list[] = {&a, &b, &c, &d, nullptr};
+    LinesConsole console;
+    tagIConsole* saved = MainConsole;
+    MainConsole = &console;
+    const int32_t unbound = Function_BindCompiledNames(list);
+    MainConsole = saved;
+    EXPECT_EQ(unbound, 1);
+    EXPECT_EQ(a.id, 1);
+    EXPECT_EQ(b.id, 100004);
+    EXPECT_EQ(c.id, -1);
+    EXPECT_EQ(d.id, 0);
+    ASSERT_EQ(console.lines.size(), 1u);
+    EXPECT_EQ(console.lines[0], "Unable to find function no_such_function\n");
+
+    // Script entries of the compiled function table take their own name's id when it is above 0.
+    CompiledNameEntry own{"my_script", -1}, builtinZero{"known", -1};
+    CompiledFunctionEntry functions[] = {{"zvl_Script_my_script", nullptr, &own},
+                                         {"zvl_Object_x", nullptr, nullptr},
+                                         {"zvl_Script_known", nullptr, &builtinZero}};
+    CompiledNameEntry* none[] = {nullptr};
+    CompiledLinkData link{};
+    link.codeCount = 3;
+    link.functions = functions;
+    link.functionNames = none;
+    EXPECT_EQ(Function_BindCompiledLinkData(&link), 0);
+    EXPECT_EQ(own.id, 100004);
+    EXPECT_EQ(builtinZero.id, -1);
+}
+
+TEST_F(FunctionTable, GroupsRegisterInTheirFixedOrderWhateverOrderTheyWereInstalledIn) {
+    Function_SetGroupRegistrar(FunctionGroup::Math, [] { Function_Register("is_bool", Noop, 1); });
+    Function_SetGroupRegistrar(FunctionGroup::Game, [] { Function_Register("move_random", Noop, 2); });
+    LinesConsole console;
+    tagIConsole* saved = MainConsole;
+    MainConsole = &console;
+    InitZVLFunctions();
+    MainConsole = saved;
+    Function_SetGroupRegistrar(FunctionGroup::Math, nullptr);
+    Function_SetGroupRegistrar(FunctionGroup::Game, nullptr);
+    EXPECT_STREQ(Function_EntryAt(0)->name, "move_random");
+    EXPECT_STREQ(Function_EntryAt(1)->name, "is_bool");
+    std::string printed;
+    for (auto& line : console.lines) printed += line;
+    EXPECT_EQ(
+        printed,
+        "HighScore..Game..Math..Graphic..File..Resource..Interaction..3D..Particle..Misc..Time..DS..Sound.."
+        "Physics..Gamepad..Buffers..Networking..Shaders..Kavoko..Multiplayer..Fini\n");
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+#include "runner/core/memory/memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runner/core/error/error.h"
+
+namespace {
+
+class MemoryTest : public ::testing::Test {
+  protected:
+    void SetUp() override { MemoryManager_Init(); }
+    bool Pooled() const { return MemoryManager_PoolsActive(); }
+};
+
+uintptr_t Addr(const void* p) {
+    return reinterpret_cast<uintptr_t>(p);
+}
+
+TEST_F(MemoryTest, ZeroSizeAndNullAreNoOps) {
+    EXPECT_EQ(MemoryManager_Alloc(0, __FILE__, __LINE__, true), nullptr);
+    EXPECT_EQ(MemoryManager_AllocAligned(0, 64, __FILE__, __LINE__), nullptr);
+    MemoryManager_Free(nullptr, false);
+    MemoryManager_FreeDefault(nullptr);
+}
+
+TEST_F(MemoryTest, SizeClassesChooseThePoolOrTheHeader) {
+    if (!Pooled()) GTEST_SKIP() << "pools are off in sanitizer builds";
+    struct Case {
+        uint64_t size;
+        bool pooled;
+        uintptr_t alignment;
+    } cases[] = {{1, true, 8},       {8, true, 8},         {9, true, 16},
+                 {200, true, 256},   {512, true, 512},     {513, false, 16},
+                 {16383, false, 16}, {16384, true, 16384}, {16385, false, 16}};
+    for (const Case& c : cases) {
+        void* p = MemoryManager_Alloc(c.size, __FILE__, __LINE__, false);
+        ASSERT_NE(p, nullptr) << c.size;
+        EXPECT_EQ(MemoryManager_IsOwnBlock(p), !c.pooled) << c.size;
+        EXPECT_EQ(Addr(p) % c.alignment, 0u) << c.size;
+        MemoryManager_FreeDefault(p);
+    }
+}
+
+TEST_F(MemoryTest, ZeroFillClearsTheWholeClassAndBlocksAreReusedLastInFirstOut) {
+    if (!Pooled()) GTEST_SKIP() << "pools are off in sanitizer builds";
+    auto* p = static_cast<unsigned char*>(MemoryManager_Alloc(10, __FILE__, __LINE__, false));
+    std::memset(p, 0xAB, 16);
+    MemoryManager_FreeDefault(p);
+    auto* q = static_cast<unsigned char*>(MemoryManager_Alloc(12, __FILE__, __LINE__, true));
+    EXPECT_EQ(q, p);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(q[i], 0) << i;
+    MemoryManager_FreeDefault(q);
+}
+
+TEST_F(MemoryTest, ResizeUsesTheClassSizeAsTheOldLength) {
+    if (!Pooled()) GTEST_SKIP() << "pools are off in sanitizer builds";
+    auto* p = static_cast<char*>(MemoryManager_Alloc(10, __FILE__, __LINE__, false));
+    std::memcpy(p, "abcdefghij", 10);
+    EXPECT_EQ(MemoryManager_Realloc(p, 16, __FILE__, __LINE__), p);
+    auto* q = static_cast<char*>(MemoryManager_Realloc(p, 12, __FILE__, __LINE__));
+    EXPECT_NE(q, p);
+    EXPECT_EQ(std::string(q, 10), "abcdefghij");
+    MemoryManager_FreeDefault(q);
+}
+
+TEST_F(MemoryTest, ResizeAllocatesFreesAndClearsGrowth) {
+    auto* p = static_cast<unsigned char*>(MemoryManager_Realloc(nullptr, 700, __FILE__, __LINE__));
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 700; ++i) ASSERT_EQ(p[i], 0);
+    std::memset(p, 0x5A, 700);
+    p = static_cast<unsigned char*>(MemoryManager_Realloc(p, 3000, __FILE__, __LINE__));
+    for (int i = 0; i < 700; ++i) ASSERT_EQ(p[i], 0x5A) << i;
+    for (int i = 700; i < 3000; ++i) ASSERT_EQ(p[i], 0) << i;
+    void* holder = p;
+    EXPECT_EQ(MemoryManager_SetLength(&holder, 0, __FILE__, __LINE__), nullptr);
+    EXPECT_EQ(holder, nullptr);
+}
+
+TEST_F(MemoryTest, HeaderBlocksKeepTheTotals) {
+    int64_t before = MemoryManager_GetHeldBytes();
+    void* p = MemoryManager_Alloc(5000, __FILE__, __LINE__, false);
+    EXPECT_EQ(MemoryManager_GetHeldBytes(), before + 5000);
+    EXPECT_GE(MemoryManager_GetPeakBytes(), before + 5000);
+    MemoryManager_FreeDefault(p);
+    EXPECT_EQ(MemoryManager_GetHeldBytes(), before);
+}
+
+TEST_F(MemoryTest, AlignedBlocksAreOwnBlocksAndFreeCleanly) {
+    int64_t before = MemoryManager_GetHeldBytes();
+    for (uint64_t alignment : {16u, 64u, 256u, 4096u}) {
+        void* p = MemoryManager_AllocAligned(1000, alignment, __FILE__, __LINE__);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(Addr(p) % alignment, 0u) << alignment;
+        EXPECT_TRUE(MemoryManager_IsOwnBlock(p)) << alignment;
+        std::memset(p, 1, 1000);
+        // A resize of an aligned block gives an ordinary block with the data kept.
+        auto* q = static_cast<unsigned char*>(MemoryManager_Realloc(p, 2000, __FILE__, __LINE__));
+        EXPECT_EQ(q[999], 1);
+        MemoryManager_FreeDefault(q);
+        p = MemoryManager_AllocAligned(1000, alignment, __FILE__, __LINE__);
+        MemoryManager_FreeDefault(p);
+    }
+    EXPECT_EQ(MemoryManager_GetHeldBytes(), before);
+}
+
+TEST_F(MemoryTest, ForeignBlocksAreHandedToTheHeap) {
+    int64_t before = MemoryManager_GetHeldBytes();
+    // A large block is mapped on its own: the bytes before it may lie in a page that does not exist.
+    for (size_t size : {100, 8 << 20}) {
+        void* p = std::malloc(size);
+        EXPECT_FALSE(MemoryManager_IsOwnBlock(p)) << size;
+        MemoryManager_FreeDefault(p);
+    }
+    EXPECT_EQ(MemoryManager_GetHeldBytes(), before);
+}
+
+TEST_F(MemoryTest, PooledBlocksAreNotOwnBlocks) {
+    if (!Pooled()) GTEST_SKIP() << "pools are off in sanitizer builds";
+    void* p = MemoryManager_Alloc(24, __FILE__, __LINE__, false);
+    EXPECT_FALSE(MemoryManager_IsOwnBlock(p));
+    MemoryManager_FreeDefault(p);
+}
+
+TEST(MemoryDeathTest, ResizingAForeignBlockStops) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    void* p = std::malloc(64);
+    EXPECT_DEATH(
+        {
+            ConsoleLogHook = [](const char* line) { std::fputs(line, stderr); };
+            MemoryManager_Realloc(p, 128, __FILE__, __LINE__);
+        },
+        "Why are we reallocing a block that we didn't alloc");
+    std::free(p);
+}
+
+TEST(MemoryBucket, AFreshPageYieldsItsBlocksFromTheTopDown) {
+    static CBucket<8, 131072, false> bucket;
+    std::vector<uintptr_t> got;
+    for (int i = 0; i < 16383; ++i) got.push_back(Addr(bucket.Alloc(false)));
+    for (size_t i = 1; i < got.size(); ++i) ASSERT_EQ(got[i - 1] - 8, got[i]) << i;
+    EXPECT_EQ(bucket.freeCount, 0);
+    EXPECT_EQ(bucket.inUse, 16383);
+    // The block after the page's last one comes from a second page.
+    void* next = bucket.Alloc(false);
+    EXPECT_EQ(bucket.freeCount, 16382);
+    EXPECT_TRUE(bucket.VerifyFreeList());
+    // An unregistered pool refuses blocks it does not hold.
+    long outside = 0;
+    EXPECT_FALSE(bucket.FreeBlock(&outside));
+    EXPECT_TRUE(bucket.FreeBlock(next));
+    EXPECT_EQ(bucket.Alloc(true), next);
+}
+
+TEST_F(MemoryTest, AllocationFailureReportsAndYieldsNull) {
+    std::vector<std::string> lines;
+    static std::vector<std::string>* sink;
+    sink = &lines;
+    ConsoleLogHook = [](const char* line) { sink->push_back(line); };
+    bool saved = SuppressErrors;
+    SuppressErrors = true;
+    SuppressedErrorRaised = false;
+    EXPECT_EQ(MemoryManager_Alloc(UINT64_MAX - 8, __FILE__, __LINE__, false), nullptr);
+    EXPECT_TRUE(SuppressedErrorRaised);
+    SuppressErrors = saved;
+    ConsoleLogHook = nullptr;
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind("Total memory used = ", 0), 0u) << lines[0];
+}
+
+TEST(MemoryReport, CallbackSkipsZeroFiguresAndQuietPrintsNothing) {
+    MemoryStatsFunction saved = Debug_GetMemoryStats;
+    Debug_GetMemoryStats = [](int64_t* used, int64_t* freeBytes, int64_t* peak) {
+        *used = 100;
+        *freeBytes = 0;
+        *peak = 3 * 1048576;
+    };
+    static std::vector<std::string> keys;
+    static std::vector<std::string> lines;
+    keys.clear();
+    lines.clear();
+    ConsoleLogHook = [](const char* line) { lines.push_back(line); };
+    auto callback = [](void*, const char* key, int64_t value) -> int64_t {
+        keys.push_back(key);
+        return value;
+    };
+    EXPECT_EQ(MemoryManager_ReportStats(callback, nullptr, true), 3 * 1048576);
+    EXPECT_EQ(keys, (std::vector<std::string>{"totalUsed", "peakUsage"}));
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(MemoryManager_ReportStats(nullptr, nullptr, false), 0);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Total memory used = 100 (0x00000064) bytes 0.00MB\n",
+                                               "Peak memory used = 3145728 (0x00300000) bytes 3.00MB\n"}));
+    ConsoleLogHook = nullptr;
+    Debug_GetMemoryStats = saved;
+}
+
+TEST_F(MemoryTest, ThreadsAllocateAndFreeConcurrently) {
+    auto work = [](int seed) {
+        std::vector<void*> held;
+        for (int i = 0; i < 4000; ++i) {
+            uint64_t size = 1 + (static_cast<uint64_t>(i * 37 + seed * 11) % 900);
+            auto* p = static_cast<unsigned char*>(MemoryManager_Alloc(size, __FILE__, __LINE__, true));
+            p[size - 1] = static_cast<unsigned char>(seed);
+            held.push_back(p);
+            if (i % 3 == 0) {
+                MemoryManager_FreeDefault(held.front());
+                held.erase(held.begin());
+            }
+        }
+        for (void* p : held) MemoryManager_FreeDefault(p);
+    };
+    int64_t before = MemoryManager_GetHeldBytes();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) threads.emplace_back(work, t);
+    for (auto& t : threads) t.join();
+    // Only pool pages may remain held.
+    EXPECT_GE(MemoryManager_GetHeldBytes(), before);
+    if (!Pooled()) {
+        EXPECT_EQ(MemoryManager_GetHeldBytes(), before);
+    }
+}
+
+TEST(MemoryMutex, LocksAreRecursiveForTheirOwner) {
+    Mutex m;
+    EXPECT_EQ(m.Create("TestMutex"), &m);
+    EXPECT_TRUE(m.Lock());
+    EXPECT_TRUE(m.Lock());
+    m.Unlock();
+    m.Unlock();
+    m.Destroy();
+    MemoryManager_Lock();
+    MemoryManager_Lock();
+    MemoryManager_Unlock();
+    MemoryManager_Unlock();
+    EXPECT_EQ(MemoryManager_GetMutex(), MemoryManager_GetMutex());
+}
+
+TEST(MemoryHash, PointerHash) {
+    EXPECT_EQ(Hash_Pointer(reinterpret_cast<void*>(0x12345600)), 0x123456u + 1);
+    EXPECT_EQ(Hash_Pointer(nullptr), 1u);
+    int a, b;
+    EXPECT_TRUE(Hash_PointersEqual(&a, &a));
+    EXPECT_FALSE(Hash_PointersEqual(&a, &b));
+}
+
+}  // namespace

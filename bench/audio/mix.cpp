@@ -37,7 +37,8 @@ struct MixWorld {
         PlaybackEndTracker_Set(&tracker);
         // One second of a 440 Hz tone at 44100 Hz, so every voice resamples.
         tone.resize(44100);
-        for (size_t i = 0; i < tone.size(); ++i) tone[i] = int16_t(8000 * std::sin(6.2831853 * 440.0 * double(i) / 44100.0));
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = int16_t(8000 * std::sin(6.2831853 * 440.0 * double(i) / 44100.0));
         int32_t buffer = 0;
         alGenBuffers(1, &buffer);
         alBufferData(buffer, AL_FORMAT_MONO16, tone.data(), int32_t(tone.size() * 2), 44100);

@@ -28,13 +28,15 @@ int main(int argc, char** argv) {
     } else {
         tone.resize(48000);  // one second, 440 Hz, fading out
         for (size_t i = 0; i < tone.size(); ++i)
-            tone[i] = int16_t(12000.0 * (1.0 - double(i) / 48000.0) * std::sin(6.2831853 * 440.0 * double(i) / 48000.0));
+            tone[i] = int16_t(12000.0 * (1.0 - double(i) / 48000.0) *
+                              std::sin(6.2831853 * 440.0 * double(i) / 48000.0));
     }
 
     ALCdevice_struct* device = alcOpenDevice();
-    std::printf("output: %s, %d Hz, %d channels\n",
-                dynamic_cast<ALCdevice_null*>(device) ? "null device (nothing will be heard)" : "platform audio",
-                device->frequency, device->channelCount);
+    std::printf(
+        "output: %s, %d Hz, %d channels\n",
+        dynamic_cast<ALCdevice_null*>(device) ? "null device (nothing will be heard)" : "platform audio",
+        device->frequency, device->channelCount);
     DeviceContext* context = alcCreateContext(device);
     alcMakeContextCurrent(context);
     auto* graph = new AudioBusGraph();

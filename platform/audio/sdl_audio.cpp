@@ -15,8 +15,12 @@ namespace {
 
 std::atomic<const PlatformAudioDriver*> g_driver{nullptr};
 
-bool InitAudio() { return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; }
-void QuitAudio() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+bool InitAudio() {
+    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+void QuitAudio() {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
 
 int32_t SampleTypeOf(SDL_AudioFormat f) {
     if (f == AUDIO_F32SYS) return PLATFORM_AUDIO_F32;
@@ -73,7 +77,8 @@ void Close(PlatformAudioStream* s) {
 }
 
 PlatformAudioStream* OpenOutput(const PlatformAudioFormat* wanted, PlatformAudioFormat* obtained) {
-    return Open(nullptr, false, wanted, obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    return Open(nullptr, false, wanted, obtained,
+                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
 }
 
 bool Start(PlatformAudioStream* s) {
@@ -110,9 +115,11 @@ int32_t EnumerateCapture(void (*each)(const char*, void*), void* user) {
     return count;
 }
 
-PlatformAudioStream* OpenCapture(const char* name, const PlatformAudioFormat* wanted, PlatformAudioFormat* obtained) {
-    return Open(name, true, wanted, obtained,
-                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+PlatformAudioStream* OpenCapture(const char* name, const PlatformAudioFormat* wanted,
+                                 PlatformAudioFormat* obtained) {
+    return Open(
+        name, true, wanted, obtained,
+        SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
 }
 
 int32_t CapturedFrames(PlatformAudioStream* s) {
@@ -122,21 +129,26 @@ int32_t CapturedFrames(PlatformAudioStream* s) {
 
 int32_t ReadCaptured(PlatformAudioStream* s, void* dst, int32_t maxFrames) {
     if (!s || !dst || maxFrames <= 0) return 0;
-    return int32_t(SDL_DequeueAudio(s->id, dst, Uint32(maxFrames) * Uint32(s->frameBytes)) / Uint32(s->frameBytes));
+    return int32_t(SDL_DequeueAudio(s->id, dst, Uint32(maxFrames) * Uint32(s->frameBytes)) /
+                   Uint32(s->frameBytes));
 }
 
 const PlatformAudioDriver kSdlDriver = {
-    "sdl2",         OpenOutput,       Close, Start, Stop,           QueuedFrames, QueueFrames, EnumerateCapture,
-    OpenCapture,    Close,            Start, Stop,  CapturedFrames, ReadCaptured,
+    "sdl2",           OpenOutput,  Close, Start, Stop, QueuedFrames,   QueueFrames,
+    EnumerateCapture, OpenCapture, Close, Start, Stop, CapturedFrames, ReadCaptured,
 };
 
 }  // namespace
 
-const PlatformAudioDriver* PlatformAudio_SdlDriver() { return &kSdlDriver; }
+const PlatformAudioDriver* PlatformAudio_SdlDriver() {
+    return &kSdlDriver;
+}
 
 const PlatformAudioDriver* PlatformAudio_Driver() {
     const PlatformAudioDriver* d = g_driver.load(std::memory_order_acquire);
     return d ? d : &kSdlDriver;
 }
 
-void PlatformAudio_SetDriver(const PlatformAudioDriver* driver) { g_driver.store(driver, std::memory_order_release); }
+void PlatformAudio_SetDriver(const PlatformAudioDriver* driver) {
+    g_driver.store(driver, std::memory_order_release);
+}

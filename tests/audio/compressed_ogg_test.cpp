@@ -104,6 +104,10 @@ TEST_F(CompressedDecodeTest, FormatQueriesReadTheBufferOnce) {
     const uint64_t format = Audio_GetOutputFormat();
     EXPECT_EQ(format & 0xffffffffu, 48000u);
     EXPECT_EQ(format >> 32, 2u);
+    DeviceContext* context = alcGetCurrentContext();
+    alcMakeContextCurrent(nullptr);
+    EXPECT_EQ(Audio_GetOutputFormat(), 0u);
+    alcMakeContextCurrent(context);
 }
 
 class CompressedStreamVoiceTest : public AudioLibTest {

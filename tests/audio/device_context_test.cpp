@@ -160,6 +160,9 @@ TEST_F(DeviceContextTest, OffsetsAndLoopPoints) {
     alSourcePlay(s);
     alGetSourcei(s, AL_SAMPLE_OFFSET, &off);
     EXPECT_EQ(off, 12000);
+    float seconds = 0;
+    alGetSourcef(s, AL_SEC_OFFSET, &seconds);
+    EXPECT_EQ(seconds, 0.25f);
     alSourcef(s, AL_SAMPLE_OFFSET, 1e9f);
     EXPECT_EQ(Src(s)->offset, 48000u);  // clamped to the length
 

@@ -142,6 +142,29 @@ TEST_F(MixerTest, QueueEndAndStaticEnd) {
     EXPECT_EQ(Collected(), (std::vector<int32_t>{400001, 400002}));
 }
 
+// A stream's queue plays as one run of samples: interpolation reaches into the next buffer, and
+// passing a buffer's end counts it processed.
+TEST_F(MixerTest, QueuedBuffersPlayAsOneRun) {
+    const int16_t first[4] = {0, 1000, 2000, 3000};
+    const int16_t second[4] = {4000, 5000, 6000, 7000};
+    int32_t q = NewSource();
+    alSourcei(q, AL_NON_SPATIAL, 1);
+    int32_t both[2] = {MakeBuffer(AL_FORMAT_MONO16, first, 8, 48000),
+                       MakeBuffer(AL_FORMAT_MONO16, second, 8, 48000)};
+    alSourceQueueBuffers(q, 2, both);
+    alSourcef(q, AL_PITCH, 0.5f);
+    alSourcePlay(q);
+    std::vector<int16_t> out = Left(Mix16(10));
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(out[i], 500 * i) << i;
+    EXPECT_EQ(Src(q)->currentBuffer, Buf(both[1]));
+    EXPECT_EQ(Src(q)->offset, 1u);
+    EXPECT_EQ(Src(q)->buffersProcessed, 1);
+    int32_t done = 0;
+    alSourceUnqueueBuffers(q, 1, &done);
+    EXPECT_EQ(done, both[0]);
+    EXPECT_EQ(Src(q)->currentBuffer, Buf(both[1]));
+}
+
 TEST_F(MixerTest, GainChangeGlidesOverOneBlockWhileANewSourceStartsAtItsTarget) {
     std::vector<int16_t> pcm(1000, 16384);
     int32_t s = PlayMono16(pcm, 48000);

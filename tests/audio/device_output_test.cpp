@@ -244,6 +244,13 @@ TEST_F(OutputDeviceTest, SdlDummyDriverPlaysThroughTheSamePath) {
     }
     DeviceContext::SetDevice(context, device);
     alcCloseDevice(d);
+
+    // Capture endpoints through SDL: whatever the driver offers, the list stays well formed.
+    const char* names = alcGetString(nullptr, ALC_CAPTURE_DEVICE_SPECIFIER);
+    ASSERT_NE(names, nullptr);
+    size_t used = 0;
+    while (names[used] != '\0') used += std::strlen(names + used) + 1;
+    EXPECT_LT(used, 1024u);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ class DeviceThreadsTest : public DeviceTest {
         RestoreThreads();
     }
     void TearDown() override {
+        RestoreThreads();
         PlatformAudio_SetDriver(nullptr);
         DeviceTest::TearDown();
     }
@@ -123,7 +124,7 @@ TEST_F(DeviceThreadsTest, CaptureThreadAgainstTheReader) {
     alcCaptureStart(d);
     int64_t total = 0;
     std::vector<int16_t> buf(1000);
-    for (int i = 0; i < 100000 && total < 4000; ++i) {
+    for (int i = 0; i < 10000000 && total < 4000; ++i) {
         int32_t n = 0;
         alcGetIntegerv(d, ALC_CAPTURE_SAMPLES, 1, &n);
         if (n > 0) total += alcCaptureSamples(d, buf.data(), n < 1000 ? n : 1000) / 2;

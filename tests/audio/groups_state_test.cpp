@@ -87,6 +87,14 @@ TEST_F(GroupsTableTest, UnloadWaitsUntilTheGroupIsIdle) {
     EXPECT_EQ(Play(song_, 1), -1);
 }
 
+TEST_F(GroupsTableTest, PreparingAGroupWalksItsAssets) {
+    const int32_t orphan = AddAsset("orphan", 101, WavBlob(100), 9);
+    Audio_PrepareGroupAssets(9);  // no such group
+    EXPECT_EQ(Asset(orphan)->deviceBuffer, 0);
+    Audio_PrepareGroupAssets(1);
+    EXPECT_GT(Asset(song_)->deviceBuffer, 0);
+}
+
 TEST_F(GroupsTableTest, GainRampsAndClamps) {
     music_->SetGain(-2.0f, 1000);
     EXPECT_EQ(music_->GetGain(), 1.0f);

@@ -15,9 +15,15 @@ namespace {
 
 // Built-in defaults.
 
-void* DefaultAlloc(size_t size) { return std::malloc(size); }
-void* DefaultAllocAligned(size_t, size_t size) { return std::malloc(size); }
-void DefaultFree(void* ptr) { std::free(ptr); }
+void* DefaultAlloc(size_t size) {
+    return std::malloc(size);
+}
+void* DefaultAllocAligned(size_t, size_t size) {
+    return std::malloc(size);
+}
+void DefaultFree(void* ptr) {
+    std::free(ptr);
+}
 
 void DefaultLog(int32_t, const char* format, ...) {
     va_list args;
@@ -27,10 +33,18 @@ void DefaultLog(int32_t, const char* format, ...) {
     std::fflush(stdout);
 }
 
-void* DefaultMutexCreate() { return new std::recursive_mutex(); }
-void DefaultMutexDestroy(void* m) { delete static_cast<std::recursive_mutex*>(m); }
-void DefaultMutexLock(void* m) { static_cast<std::recursive_mutex*>(m)->lock(); }
-void DefaultMutexUnlock(void* m) { static_cast<std::recursive_mutex*>(m)->unlock(); }
+void* DefaultMutexCreate() {
+    return new std::recursive_mutex();
+}
+void DefaultMutexDestroy(void* m) {
+    delete static_cast<std::recursive_mutex*>(m);
+}
+void DefaultMutexLock(void* m) {
+    static_cast<std::recursive_mutex*>(m)->lock();
+}
+void DefaultMutexUnlock(void* m) {
+    static_cast<std::recursive_mutex*>(m)->unlock();
+}
 
 struct DefaultThread {
     std::atomic<bool> stop{false};
@@ -73,14 +87,9 @@ bool DefaultThreadShouldStop(void* handle) {
     return t && t->stop.load();
 }
 
-void HostFileOpen(const char* path, void* user, void (*onOpened)(void*, void*), void (*onFailed)(void*)) {
-    FILE* f = path ? std::fopen(path, "rb") : nullptr;
-    if (f)
-        onOpened(f, user);
-    else
-        onFailed(user);
+int HostFileClose(void* file) {
+    return std::fclose(static_cast<FILE*>(file));
 }
-int HostFileClose(void* file) { return std::fclose(static_cast<FILE*>(file)); }
 size_t HostFileRead(void* dst, size_t size, size_t count, void* file) {
     return std::fread(dst, size, count, static_cast<FILE*>(file));
 }
@@ -89,11 +98,13 @@ int HostFileSeek(void* file, int32_t offset, int origin) {
     if (origin < 0 || origin > 2) return -1;
     return std::fseek(static_cast<FILE*>(file), offset, kOrigins[origin]);
 }
-int32_t HostFileTell(void* file) { return int32_t(std::ftell(static_cast<FILE*>(file))); }
+int32_t HostFileTell(void* file) {
+    return int32_t(std::ftell(static_cast<FILE*>(file)));
+}
 
 const KKALAllocatorFunctions kDefaultAllocator = {DefaultAlloc, DefaultAllocAligned, DefaultFree};
-const KKALFilesystemFunctions kDefaultFilesystem = {HostFileOpen, HostFileClose, HostFileRead, HostFileSeek,
-                                                    HostFileTell};
+const KKALFilesystemFunctions kDefaultFilesystem = {Audio_HostFileOpen, HostFileClose, HostFileRead,
+                                                    HostFileSeek, HostFileTell};
 const KKALMutexFunctions kDefaultMutex = {DefaultMutexCreate, DefaultMutexDestroy, DefaultMutexLock,
                                           DefaultMutexUnlock};
 const KKALThreadFunctions kDefaultThread = {DefaultThreadCreate, DefaultThreadJoin, DefaultThreadSleep,
@@ -114,7 +125,8 @@ KKALResult KKAL_SetAllocatorFunctions(const KKALAllocatorFunctions* f) {
         return KKAL_RESULT_OK;
     }
     if (!f->alloc || !f->allocAligned || !f->free)
-        return KKAL_SetLastError(KKAL_RESULT_INVALID_PARAMETER, "Required allocator function was not supplied\n");
+        return KKAL_SetLastError(KKAL_RESULT_INVALID_PARAMETER,
+                                 "Required allocator function was not supplied\n");
     g_allocator = *f;
     return KKAL_RESULT_OK;
 }
@@ -137,7 +149,8 @@ KKALResult KKAL_SetLoggingFunction(const KKALLoggingFunctions* f) {
         return KKAL_RESULT_OK;
     }
     if (!f->log)
-        return KKAL_SetLastError(KKAL_RESULT_INVALID_PARAMETER, "Required logging function was not supplied\n");
+        return KKAL_SetLastError(KKAL_RESULT_INVALID_PARAMETER,
+                                 "Required logging function was not supplied\n");
     g_logger = f->log;
     return KKAL_RESULT_OK;
 }
@@ -159,16 +172,37 @@ KKALResult KKAL_SetThreadFunctions(const KKALThreadFunctions* f) {
         return KKAL_RESULT_OK;
     }
     if (!f->create || !f->join || !f->sleep || !f->shouldStop)
-        return KKAL_SetLastError(KKAL_RESULT_INVALID_PARAMETER, "Required thread function was not supplied\n");
+        return KKAL_SetLastError(KKAL_RESULT_INVALID_PARAMETER,
+                                 "Required thread function was not supplied\n");
     g_thread = *f;
     return KKAL_RESULT_OK;
 }
 
-const KKALAllocatorFunctions& KKAL_Allocator() { return g_allocator; }
-const KKALFilesystemFunctions& KKAL_Filesystem() { return g_filesystem; }
-KKALLoggingFunction KKAL_Logger() { return g_logger; }
-const KKALMutexFunctions& KKAL_MutexFuncs() { return g_mutex; }
-const KKALThreadFunctions& KKAL_ThreadFuncs() { return g_thread; }
+const KKALAllocatorFunctions& KKAL_Allocator() {
+    return g_allocator;
+}
+const KKALFilesystemFunctions& KKAL_Filesystem() {
+    return g_filesystem;
+}
+KKALLoggingFunction KKAL_Logger() {
+    return g_logger;
+}
+const KKALMutexFunctions& KKAL_MutexFuncs() {
+    return g_mutex;
+}
+const KKALThreadFunctions& KKAL_ThreadFuncs() {
+    return g_thread;
+}
+
+void Audio_HostFileOpen(const char* path, void* user, void (*onOpened)(void*, void*),
+                        void (*onFailed)(void*)) {
+    // Paths are UTF-8 already; the bytes are read as stored.
+    FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    if (f)
+        onOpened(f, user);
+    else
+        onFailed(user);
+}
 
 void Audio_HostFileOps(KKALFilesystemFunctions* out) {
     if (out) *out = kDefaultFilesystem;
@@ -176,9 +210,15 @@ void Audio_HostFileOps(KKALFilesystemFunctions* out) {
 
 // Wrappers over the installed tables; the mutex and thread tables are set before any lock exists.
 KKALMutex::KKALMutex() : m_handle(g_mutex.create()) {}
-KKALMutex::~KKALMutex() { g_mutex.destroy(m_handle); }
-void KKALMutex::Lock() { g_mutex.lock(m_handle); }
-void KKALMutex::Unlock() { g_mutex.unlock(m_handle); }
+KKALMutex::~KKALMutex() {
+    g_mutex.destroy(m_handle);
+}
+void KKALMutex::Lock() {
+    g_mutex.lock(m_handle);
+}
+void KKALMutex::Unlock() {
+    g_mutex.unlock(m_handle);
+}
 
 void KKALThread::Start(void (*entry)(void*), void* arg) {
     Join();
@@ -192,6 +232,10 @@ void KKALThread::Join() {
     m_handle = nullptr;
 }
 
-bool KKALThread::ShouldStop() const { return m_handle ? g_thread.shouldStop(m_handle) : false; }
+bool KKALThread::ShouldStop() const {
+    return m_handle ? g_thread.shouldStop(m_handle) : false;
+}
 
-void KKALThread::Sleep(uint32_t ms) { g_thread.sleep(ms); }
+void KKALThread::Sleep(uint32_t ms) {
+    g_thread.sleep(ms);
+}

@@ -62,7 +62,9 @@ const KKALMutexFunctions& KKAL_MutexFuncs();
 const KKALThreadFunctions& KKAL_ThreadFuncs();
 
 // Sample memory through the installed allocator.
-inline void* KKAL_Alloc(size_t size) { return KKAL_Allocator().alloc(size); }
+inline void* KKAL_Alloc(size_t size) {
+    return KKAL_Allocator().alloc(size);
+}
 inline void KKAL_Free(void* ptr) {
     if (ptr) KKAL_Allocator().free(ptr);
 }
@@ -84,7 +86,7 @@ inline void KKAL_Log(int32_t level, const char* format, Args... args) {
 
 // One recursive lock made through the mutex callbacks.
 class KKALMutex {
-public:
+  public:
     KKALMutex();
     ~KKALMutex();
     KKALMutex(const KKALMutex&) = delete;
@@ -92,13 +94,13 @@ public:
     void Lock();
     void Unlock();
 
-private:
+  private:
     void* m_handle;
 };
 
 // Scoped holder of a KKALMutex lock; unlocks on release while it still owns the lock.
 class KKALMutexLock {
-public:
+  public:
     explicit KKALMutexLock(KKALMutex& mutex) : m_mutex(&mutex), m_owns(true) { mutex.Lock(); }
     ~KKALMutexLock() { Unlock(); }
     KKALMutexLock(const KKALMutexLock&) = delete;
@@ -110,14 +112,14 @@ public:
         }
     }
 
-private:
+  private:
     KKALMutex* m_mutex;
     bool m_owns;
 };
 
 // One thread made through the thread callbacks; empty when the handle is null.
 class KKALThread {
-public:
+  public:
     KKALThread() = default;
     ~KKALThread() { Join(); }
     KKALThread(const KKALThread&) = delete;
@@ -134,9 +136,11 @@ public:
     }
     static void Sleep(uint32_t ms);
 
-private:
+  private:
     void* m_handle = nullptr;
 };
 
 // The runner's file operations (C streams, bytes as stored).
 void Audio_HostFileOps(KKALFilesystemFunctions* out);
+void Audio_HostFileOpen(const char* path, void* user, void (*onOpened)(void* file, void* user),
+                        void (*onFailed)(void* user));

@@ -26,5 +26,9 @@ void Clock_SetSource(int64_t (*now)(void* user), void* user) {
     g_now.store(now, std::memory_order_release);
 }
 
-int64_t KKAL_GetTickTime() { return g_tickTime.load(std::memory_order_relaxed); }
-void KKAL_SetTickTime(int64_t ns) { g_tickTime.store(ns, std::memory_order_relaxed); }
+int64_t KKAL_GetTickTime() {
+    return g_tickTime.load(std::memory_order_relaxed);
+}
+void KKAL_SetTickTime(int64_t ns) {
+    g_tickTime.store(ns, std::memory_order_relaxed);
+}

@@ -9,7 +9,9 @@ namespace {
 char g_lastError[KKAL_ERROR_TEXT_SIZE] = "";
 }
 
-const char* KKAL_GetErrorString() { return g_lastError; }
+const char* KKAL_GetErrorString() {
+    return g_lastError;
+}
 
 KKALResult KKAL_SetLastErrorV(KKALResult code, const char* format, va_list args) {
     // vsnprintf cuts at the buffer size, leaving 1023 bytes and the terminator.
@@ -34,7 +36,8 @@ KKALResult KKAL_ReportInvalidIndex(const char* message) {
 }
 
 KKALResult KKAL_ReportInvalidInstance() {
-    return KKAL_SetLastError(KKAL_RESULT_INVALID_INSTANCE, "Index did not map to an existing sound instance\n");
+    return KKAL_SetLastError(KKAL_RESULT_INVALID_INSTANCE,
+                             "Index did not map to an existing sound instance\n");
 }
 
 int32_t Audio_CheckALError(const char* step, const char* file, const char* function, int32_t line) {

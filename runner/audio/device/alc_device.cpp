@@ -75,8 +75,12 @@ ALCdevice_null::~ALCdevice_null() {
     KKAL_Free(mixBuffer);
 }
 
-void ALCdevice_null::StartMixerThread() { thread.Start(ThreadProc, this); }
-void ALCdevice_null::StopMixerThread() { thread.Join(); }
+void ALCdevice_null::StartMixerThread() {
+    thread.Start(ThreadProc, this);
+}
+void ALCdevice_null::StopMixerThread() {
+    thread.Join();
+}
 
 void ALCdevice_null::ThreadProc(void* arg) {
     auto* d = static_cast<ALCdevice_null*>(arg);
@@ -164,7 +168,9 @@ void ALCdevice_platform::StartMixerThread() {
     thread.Start(ThreadProc, this);
 }
 
-void ALCdevice_platform::StopMixerThread() { thread.Join(); }
+void ALCdevice_platform::StopMixerThread() {
+    thread.Join();
+}
 
 int32_t ALCdevice_platform::Pump() {
     const PlatformAudioDriver* drv = PlatformAudio_Driver();
@@ -217,7 +223,8 @@ ALCdevice_struct* alcOpenDevice() {
     }
     if (ok) return d;
     delete d;
-    KKAL_Log(KKAL_LOG_WARNING, "Warning: Could not initialize audio output device. Falling back to dummy device.\n");
+    KKAL_Log(KKAL_LOG_WARNING,
+             "Warning: Could not initialize audio output device. Falling back to dummy device.\n");
     KKAL_Log(KKAL_LOG_WARNING, "Note: No audio will be heard.\n");
     auto* n = new ALCdevice_null();
     n->OpenPlayback("null");
@@ -237,14 +244,18 @@ void alcCloseDevice(ALCdevice_struct* device) {
 // ---------------------------------------------------------------------------------------------
 // Default-device change flags
 
-bool Device_NoChangeSeen() { return g_noChangeSeen.load(); }
+bool Device_NoChangeSeen() {
+    return g_noChangeSeen.load();
+}
 
 void Device_SignalDefaultChanged() {
     g_defaultCurrent.exchange(0);
     g_noChangeSeen.store(false);
 }
 
-bool Device_TakeDefaultChanged() { return g_defaultCurrent.exchange(1) == 0; }
+bool Device_TakeDefaultChanged() {
+    return g_defaultCurrent.exchange(1) == 0;
+}
 
 void Device_ResetChangeFlags() {
     g_defaultCurrent.store(1);

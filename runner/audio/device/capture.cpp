@@ -37,7 +37,9 @@ CaptureRingBuffer::CaptureRingBuffer(int64_t capacity)
     : m_data(static_cast<uint8_t*>(KKAL_Alloc(size_t(capacity > 1 ? capacity : 1)))),
       m_capacity(capacity > 1 ? capacity : 1) {}
 
-CaptureRingBuffer::~CaptureRingBuffer() { KKAL_Free(m_data); }
+CaptureRingBuffer::~CaptureRingBuffer() {
+    KKAL_Free(m_data);
+}
 
 int32_t CaptureRingBuffer::Available() {
     KKALMutexLock lock(m_lock);
@@ -175,15 +177,21 @@ void ALCdevice_capture_platform::CloseCapture() {
     stream = nullptr;
 }
 
-void ALCdevice_capture_platform::StartCapture() { capturing.store(1); }
-void ALCdevice_capture_platform::StopCapture() { capturing.store(0); }
+void ALCdevice_capture_platform::StartCapture() {
+    capturing.store(1);
+}
+void ALCdevice_capture_platform::StopCapture() {
+    capturing.store(0);
+}
 
 int32_t ALCdevice_capture_platform::CaptureSamples(void* destination, int32_t count) {
     if (!ring || count <= 0) return 0;
     return ring->Read(destination, count > INT32_MAX / 2 ? INT32_MAX - 1 : count * 2);
 }
 
-int32_t ALCdevice_capture_platform::AvailableSamples() { return ring ? ring->Available() / 2 : 0; }
+int32_t ALCdevice_capture_platform::AvailableSamples() {
+    return ring ? ring->Available() / 2 : 0;
+}
 
 void ALCdevice_capture_platform::ThreadProc(void* arg) {
     auto* d = static_cast<ALCdevice_capture_platform*>(arg);
@@ -200,21 +208,26 @@ void ALCdevice_capture_platform::Poll() {
     const int32_t frameBytes = (streamBits / 8) * streamChannels;
     const int32_t fit = frameBytes > 0 ? kScratchBytes / frameBytes : 0;
     int32_t pending = drv->capturedFrames(stream);
-    if (pending < 0) KKAL_Log(KKAL_LOG_ERROR, "m_captureClient->GetNextPacketSize failed : 0x%08x\n", uint32_t(pending));
-    while (pending > 0 && fit > 0) {
+    if (pending < 0)
+        KKAL_Log(KKAL_LOG_ERROR, "m_captureClient->GetNextPacketSize failed : 0x%08x\n", uint32_t(pending));
+    // An endpoint that never runs dry must not keep the thread from its stop request.
+    while (pending > 0 && fit > 0 && !captureThread.ShouldStop()) {
         int32_t want = pending < fit ? pending : fit;
         int32_t got = drv->readCaptured(stream, raw, want);
         if (got <= 0) {
-            KKAL_Log(KKAL_LOG_ERROR, "m_captureClient->GetBuffer failed to read data : 0x%08x\n", uint32_t(got));
+            KKAL_Log(KKAL_LOG_ERROR, "m_captureClient->GetBuffer failed to read data : 0x%08x\n",
+                     uint32_t(got));
             break;
         }
         if (got != want)
             KKAL_Log(KKAL_LOG_ERROR,
-                     "m_captureClient->GetBuffer returning pNumFramesToRead not as expected (%d != %d)\n", got, want);
+                     "m_captureClient->GetBuffer returning pNumFramesToRead not as expected (%d != %d)\n",
+                     got, want);
         HandlePacket(raw, got, false);
         pending = drv->capturedFrames(stream);
         if (pending < 0)
-            KKAL_Log(KKAL_LOG_ERROR, "m_captureClient->GetNextPacketSize failed : 0x%08x\n", uint32_t(pending));
+            KKAL_Log(KKAL_LOG_ERROR, "m_captureClient->GetNextPacketSize failed : 0x%08x\n",
+                     uint32_t(pending));
     }
 }
 
@@ -257,8 +270,9 @@ int32_t ALCdevice_capture_platform::ConvertScratch(int32_t frames) {
         uint32_t frac = 0;
         for (int64_t p = 0; p < frames;) {
             if (n >= kCaptureConvertedSamples) return 0;
-            float v = streamChannels == 1 ? scratch[p] * 32767.0f
-                                          : (scratch[2 * p] * 32767.0f + scratch[2 * p + 1] * 32767.0f) * 0.5f;
+            float v = streamChannels == 1
+                          ? scratch[p] * 32767.0f
+                          : (scratch[2 * p] * 32767.0f + scratch[2 * p + 1] * 32767.0f) * 0.5f;
             converted[n++] = ToShort(v);
             frac += step;
             p += frac >> 14;
@@ -266,7 +280,8 @@ int32_t ALCdevice_capture_platform::ConvertScratch(int32_t frames) {
         }
         return n;
     }
-    KKAL_Log(KKAL_LOG_ERROR, "Unhandled input format : %d channels, %d bits per sample\n", streamChannels, streamBits);
+    KKAL_Log(KKAL_LOG_ERROR, "Unhandled input format : %d channels, %d bits per sample\n", streamChannels,
+             streamBits);
     return 0;
 }
 

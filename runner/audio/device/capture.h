@@ -9,7 +9,7 @@
 #include "runner/audio/device/alc_device.h"
 
 class CaptureRingBuffer {
-public:
+  public:
     explicit CaptureRingBuffer(int64_t capacity);
     ~CaptureRingBuffer();
     CaptureRingBuffer(const CaptureRingBuffer&) = delete;
@@ -18,7 +18,7 @@ public:
     int32_t Read(void* destination, int32_t n);
     int32_t Write(const void* source, int32_t n);
 
-private:
+  private:
     KKALMutex m_lock;
     uint8_t* m_data;
     int64_t m_capacity;
@@ -65,7 +65,8 @@ struct ALCdevice_capture_platform : ALCdevice_struct {
 // The capture endpoint names: zero-terminated names, ended by an empty name (1024 bytes).
 const char* CaptureDevice_EnumerateNames();
 
-ALCdevice_struct* alcCaptureOpenDevice(const char* name, int32_t frequency, int32_t format, int32_t bufferSize);
+ALCdevice_struct* alcCaptureOpenDevice(const char* name, int32_t frequency, int32_t format,
+                                       int32_t bufferSize);
 void alcCaptureStart(ALCdevice_struct* device);
 bool alcCaptureStop(ALCdevice_struct* device);
 int32_t alcCaptureSamples(ALCdevice_struct* device, void* destination, int32_t count);

@@ -17,7 +17,7 @@ std::atomic<DeviceContext*> g_current{nullptr};
 
 // Holds the current context's lock for one operation.
 class ContextScope {
-public:
+  public:
     ContextScope() : m_context(g_current.load(std::memory_order_acquire)) {
         if (m_context) m_context->lock.Lock();
     }
@@ -29,12 +29,16 @@ public:
     DeviceContext* get() const { return m_context; }
     explicit operator bool() const { return m_context != nullptr; }
 
-private:
+  private:
     DeviceContext* m_context;
 };
 
-bool InRange(float v, float lo, float hi) { return v >= lo && v <= hi; }  // false for NaN
-bool AtLeastZero(float v) { return v >= 0.0f; }
+bool InRange(float v, float lo, float hi) {
+    return v >= lo && v <= hi;
+}  // false for NaN
+bool AtLeastZero(float v) {
+    return v >= 0.0f;
+}
 
 // Float to int32 without overflow (integer reads of float parameters truncate).
 int32_t Truncate(float v) {
@@ -53,7 +57,8 @@ uint32_t FramesFrom(double v) {
 
 void ReportFinishedNow(const std::vector<int32_t>& names) {
     if (names.empty()) return;
-    if (PlaybackEndTracker* t = PlaybackEndTracker_Get()) t->ReportFinished(names.data(), int32_t(names.size()));
+    if (PlaybackEndTracker* t = PlaybackEndTracker_Get())
+        t->ReportFinished(names.data(), int32_t(names.size()));
 }
 
 // Removes every reference a source holds to a buffer that is being deleted, so nothing can read
@@ -189,9 +194,13 @@ static bool AcceptedByBufferData(int32_t format) {
 // ---------------------------------------------------------------------------------------------
 // Error state
 
-int32_t alGetError() { return g_error.exchange(AL_NO_ERROR, std::memory_order_relaxed); }
+int32_t alGetError() {
+    return g_error.exchange(AL_NO_ERROR, std::memory_order_relaxed);
+}
 
-void AL_SetError(int32_t code) { g_error.store(code, std::memory_order_relaxed); }
+void AL_SetError(int32_t code) {
+    g_error.store(code, std::memory_order_relaxed);
+}
 
 const char* alErrorName(int32_t code) {
     switch (code) {
@@ -226,7 +235,7 @@ void alcDestroyContext(DeviceContext* context) {
     DeviceContext* expected = context;
     g_current.compare_exchange_strong(expected, nullptr);
     // Nothing can reach the context's records once it is gone, so they go with it.
-    for (DeviceSource* lists[2] = {context->sourcesHead, context->freeSources}; DeviceSource* s : lists) {
+    for (DeviceSource* lists[2] = {context->sourcesHead, context->freeSources}; DeviceSource * s : lists) {
         while (s) {
             DeviceSource* next = s->next;
             delete s;
@@ -246,7 +255,9 @@ bool alcMakeContextCurrent(DeviceContext* context) {
     return true;
 }
 
-DeviceContext* alcGetCurrentContext() { return g_current.load(std::memory_order_acquire); }
+DeviceContext* alcGetCurrentContext() {
+    return g_current.load(std::memory_order_acquire);
+}
 
 ALCdevice_struct* alcGetContextsDevice(DeviceContext* context) {
     if (!context) return nullptr;
@@ -558,7 +569,9 @@ float DeviceSource_SecOffset(const DeviceSource* s) {
     return float(s->offset) / float(s->currentBuffer->frequency);
 }
 
-static bool PlayingOrPaused(const DeviceSource* s) { return s->state == AL_PLAYING || s->state == AL_PAUSED; }
+static bool PlayingOrPaused(const DeviceSource* s) {
+    return s->state == AL_PLAYING || s->state == AL_PAUSED;
+}
 
 void alGetSourcef(int32_t name, int32_t param, float* out) {
     ContextScope c;
@@ -913,7 +926,8 @@ const char* alcGetString(ALCdevice_struct* device, int32_t query) {
         return nullptr;
     }
     if (query == ALC_DEVICE_SPECIFIER) return device ? "KKOpenAL Device" : nullptr;
-    KKAL_Log(KKAL_LOG_UNSUPPORTED, "KKOpenAl kkalcGetIntegerv currently does not support parameter %d\n", query);
+    KKAL_Log(KKAL_LOG_UNSUPPORTED, "KKOpenAl kkalcGetIntegerv currently does not support parameter %d\n",
+             query);
     return nullptr;
 }
 
@@ -922,5 +936,6 @@ void alcGetIntegerv(ALCdevice_struct* device, int32_t query, int32_t size, int32
         if (out && size >= 1 && device) *out = device->AvailableSamples();
         return;
     }
-    KKAL_Log(KKAL_LOG_UNSUPPORTED, "KKOpenAl kkalcGetIntegerv currently does not support parameter %d\n", query);
+    KKAL_Log(KKAL_LOG_UNSUPPORTED, "KKOpenAl kkalcGetIntegerv currently does not support parameter %d\n",
+             query);
 }

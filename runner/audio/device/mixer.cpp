@@ -30,9 +30,13 @@ std::vector<MixRecord> g_records;
 int32_t g_recordCount = 0;
 int32_t g_recordHighWater = 0;
 
-DeviceBuffer* NextInQueue(const DeviceSource* s, const DeviceBuffer* b) { return s->queueHead ? b->queueNext : nullptr; }
+DeviceBuffer* NextInQueue(const DeviceSource* s, const DeviceBuffer* b) {
+    return s->queueHead ? b->queueNext : nullptr;
+}
 
-bool Loops(const DeviceSource* s, const DeviceBuffer* b) { return s->looping && b->loopEnd > b->loopStart; }
+bool Loops(const DeviceSource* s, const DeviceBuffer* b) {
+    return s->looping && b->loopEnd > b->loopStart;
+}
 
 // The frame heard after cur: the loop start at the loop end, the next queued buffer's first frame
 // at the end of the buffer (cur itself when there is none), else the following frame.
@@ -107,7 +111,8 @@ inline float ToFloat<float>(float v) {
 template <typename T, int CH>
 int32_t Fetch(float* out, int32_t frames, DeviceBuffer* buffer, DeviceSource* s, ALCdevice_struct* device) {
     if (!out || !buffer || frames <= 0) return 0;
-    if (ALFormat_Channels(buffer->format) != CH || ALFormat_BytesPerSample(buffer->format) != int32_t(sizeof(T)))
+    if (ALFormat_Channels(buffer->format) != CH ||
+        ALFormat_BytesPerSample(buffer->format) != int32_t(sizeof(T)))
         return 0;
     const uint32_t step = Mixer_SourceStep(s, buffer, device);
     MixerCursor c;
@@ -121,7 +126,8 @@ int32_t Fetch(float* out, int32_t frames, DeviceBuffer* buffer, DeviceSource* s,
         const T* a = static_cast<const T*>(c.buffer->samples) + size_t(c.cur) * CH;
         const T* b = static_cast<const T*>(c.nextBuffer->samples) + size_t(c.next) * CH;
         const float t = float(c.frac) * (1.0f / float(kFracOne));
-        for (int ch = 0; ch < CH; ++ch) out[i * CH + ch] = ToFloat<T>(a[ch]) * (1.0f - t) + ToFloat<T>(b[ch]) * t;
+        for (int ch = 0; ch < CH; ++ch)
+            out[i * CH + ch] = ToFloat<T>(a[ch]) * (1.0f - t) + ToFloat<T>(b[ch]) * t;
         if (!StepCursor(&c, s, step)) return i;
     }
     return frames;
@@ -188,9 +194,15 @@ MixerFetchFn Mixer_FindFetch(int32_t channels, int32_t bytes) {
     return column < 0 ? nullptr : kTable[channels - 1][column];
 }
 
-bool Mixer_Step8(MixerCursor* c, const DeviceSource* s, uint32_t step) { return StepCursor(c, s, step); }
-bool Mixer_Step16(MixerCursor* c, const DeviceSource* s, uint32_t step) { return StepCursor(c, s, step); }
-bool Mixer_Step32(MixerCursor* c, const DeviceSource* s, uint32_t step) { return StepCursor(c, s, step); }
+bool Mixer_Step8(MixerCursor* c, const DeviceSource* s, uint32_t step) {
+    return StepCursor(c, s, step);
+}
+bool Mixer_Step16(MixerCursor* c, const DeviceSource* s, uint32_t step) {
+    return StepCursor(c, s, step);
+}
+bool Mixer_Step32(MixerCursor* c, const DeviceSource* s, uint32_t step) {
+    return StepCursor(c, s, step);
+}
 
 float Mixer_ChannelWeight(const ALCdevice_struct* device, int32_t sourceChannels, int32_t deviceChannels,
                           int32_t j, int32_t k) {
@@ -254,11 +266,13 @@ void Mixer_MixBlock(ALCdevice_struct* device, void* out, int32_t frames, bool sp
     // Gather the audible sources.
     int32_t count = 0;
     for (DeviceSource* s = context->sourcesHead; s; s = s->next) ++count;
-    auto** selected = static_cast<DeviceSource**>(KKAL_Alloc(sizeof(DeviceSource*) * size_t(count ? count : 1)));
+    auto** selected =
+        static_cast<DeviceSource**>(KKAL_Alloc(sizeof(DeviceSource*) * size_t(count ? count : 1)));
     int32_t used = 0;
     int32_t widest = 0;
     for (DeviceSource* s = context->sourcesHead; s; s = s->next) {
-        if (s->state != AL_PLAYING || !s->currentBuffer || (s->listenerMask & device->listenerMask) == 0) continue;
+        if (s->state != AL_PLAYING || !s->currentBuffer || (s->listenerMask & device->listenerMask) == 0)
+            continue;
         selected[used++] = s;
         int32_t ch = ALFormat_Channels(s->currentBuffer->format);
         if (ch > widest) widest = ch;
@@ -308,12 +322,13 @@ void Mixer_MixBlock(ALCdevice_struct* device, void* out, int32_t frames, bool sp
         const int32_t bbytes = ALFormat_BytesPerSample(buffer->format);
         MixerFetchFn fetch = Mixer_FindFetch(bch, bbytes);
         if (!fetch) {
-            KKAL_Log(KKAL_LOG_ERROR, "no mixing function for %d source channels %d source bytes\n", bch, bbytes);
+            KKAL_Log(KKAL_LOG_ERROR, "no mixing function for %d source channels %d source bytes\n", bch,
+                     bbytes);
             continue;
         }
         const int32_t n = fetch(scratch, m, buffer, s, device);
-        Mixer_MixChannels(device, bch, scratch, C, dst, spatial ? s->gainsInEffect : target.gains, target.gains,
-                          startedNow ? 0 : m, 0, n < m ? n : m);
+        Mixer_MixChannels(device, bch, scratch, C, dst, spatial ? s->gainsInEffect : target.gains,
+                          target.gains, startedNow ? 0 : m, 0, n < m ? n : m);
 
         std::memcpy(s->gainsInEffect, target.gains, sizeof(s->gainsInEffect));
         s->pitchFactorInEffect = target.pitchFactor;
@@ -354,7 +369,8 @@ void ALCdevice_struct::AdvanceSources(ALCdevice_struct* device, int32_t frames) 
         for (DeviceSource* s = context->sourcesHead; s; s = s->next) {
             DeviceBuffer* b = s->currentBuffer;
             if (s->state != AL_PLAYING || !b) continue;
-            const uint64_t n = s->firstBlockFrames > 0 ? uint64_t(s->firstBlockFrames) : uint64_t(frames > 0 ? frames : 0);
+            const uint64_t n =
+                s->firstBlockFrames > 0 ? uint64_t(s->firstBlockFrames) : uint64_t(frames > 0 ? frames : 0);
             s->firstBlockFrames = 0;
             // 64-bit, so long catch-ups and high pitches cannot wrap.
             const uint64_t t = n * Mixer_SourceStep(s, b, device) + s->fraction;
@@ -364,7 +380,8 @@ void ALCdevice_struct::AdvanceSources(ALCdevice_struct* device, int32_t frames) 
             int32_t moves = 0;
             const int32_t limit = s->buffersQueued + 1;
             while ((b = s->currentBuffer) != nullptr) {
-                if (Loops(s, b) && offset >= b->loopEnd && int64_t(offset) - int64_t(whole) < int64_t(b->loopEnd)) {
+                if (Loops(s, b) && offset >= b->loopEnd &&
+                    int64_t(offset) - int64_t(whole) < int64_t(b->loopEnd)) {
                     offset = (offset - b->loopEnd) % (b->loopEnd - b->loopStart) + b->loopStart;
                     continue;
                 }
@@ -403,13 +420,19 @@ void ALCdevice_struct::AdvanceSources(ALCdevice_struct* device, int32_t frames) 
 // ---------------------------------------------------------------------------------------------
 // Clocks
 
-int64_t Mixer_GetClock() { return g_mixerClock.load(std::memory_order_relaxed); }
-void Mixer_SetClock(int64_t ns) { g_mixerClock.store(ns, std::memory_order_relaxed); }
+int64_t Mixer_GetClock() {
+    return g_mixerClock.load(std::memory_order_relaxed);
+}
+void Mixer_SetClock(int64_t ns) {
+    g_mixerClock.store(ns, std::memory_order_relaxed);
+}
 void Mixer_SeedClock(int64_t ns) {
     int64_t expected = 0;
     g_mixerClock.compare_exchange_strong(expected, ns, std::memory_order_relaxed);
 }
-int64_t Mixer_GetNextBlockTime() { return g_nextBlockTime.load(std::memory_order_relaxed); }
+int64_t Mixer_GetNextBlockTime() {
+    return g_nextBlockTime.load(std::memory_order_relaxed);
+}
 
 void Mixer_SetNextBlockTime(int32_t frames, int32_t frequency) {
     int64_t seconds = frequency > 0 ? int64_t(frames) / int64_t(frequency) : 0;
@@ -420,7 +443,8 @@ void Mixer_SetNextBlockTime(int32_t frames, int32_t frequency) {
 int32_t Device_WaitFrames(int32_t frames, int32_t frequency) {
     if (frequency <= 0) return 0;
     auto elapsedNow = [&] {
-        return double(Clock_NowNs() - g_nextBlockTime.load(std::memory_order_relaxed)) / 1e9 * double(frequency) +
+        return double(Clock_NowNs() - g_nextBlockTime.load(std::memory_order_relaxed)) / 1e9 *
+                   double(frequency) +
                g_waitCarry;
     };
     double elapsed = elapsedNow();
@@ -448,7 +472,8 @@ void Mixer_ResetClocks() {
 void Mixer_CopyMixRecords(std::vector<MixRecord>* out) {
     if (!out) return;
     std::lock_guard<std::mutex> lock(g_recordLock);
-    out->assign(g_records.begin(), g_records.begin() + std::min<size_t>(g_records.size(), size_t(g_recordHighWater)));
+    out->assign(g_records.begin(),
+                g_records.begin() + std::min<size_t>(g_records.size(), size_t(g_recordHighWater)));
 }
 
 int32_t Mixer_MixRecordHighWater() {

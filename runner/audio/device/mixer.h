@@ -1,5 +1,6 @@
 // The software mixer: fetches and resamples every playing source into its bus's buffer, lets the
-// bus graph (Audio_GetBusGraph) mix the buses, converts to the device format, and advances the sources afterwards.
+// bus graph (Audio_GetBusGraph) mix the buses, converts to the device format, and advances the sources
+// afterwards.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +39,7 @@ struct MixerCursor {
     uint32_t cur;
     uint32_t frac;
     DeviceBuffer* buffer;
-    uint32_t next;            // interpolation partner frame
+    uint32_t next;             // interpolation partner frame
     DeviceBuffer* nextBuffer;  // buffer of the partner frame
 };
 // Step a cursor by one output frame; false at the end of data. The three sizes share one rule.

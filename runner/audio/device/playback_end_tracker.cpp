@@ -6,10 +6,16 @@ namespace {
 std::atomic<PlaybackEndTracker*> g_tracker{nullptr};
 }
 
-PlaybackEndTracker* PlaybackEndTracker_Get() { return g_tracker.load(std::memory_order_acquire); }
-void PlaybackEndTracker_Set(PlaybackEndTracker* tracker) { g_tracker.store(tracker, std::memory_order_release); }
+PlaybackEndTracker* PlaybackEndTracker_Get() {
+    return g_tracker.load(std::memory_order_acquire);
+}
+void PlaybackEndTracker_Set(PlaybackEndTracker* tracker) {
+    g_tracker.store(tracker, std::memory_order_release);
+}
 
-std::deque<AudioEndedEvent>& PlaybackEndTracker::EntriesOf(int32_t source) { return m_entries[source]; }
+std::deque<AudioEndedEvent>& PlaybackEndTracker::EntriesOf(int32_t source) {
+    return m_entries[source];
+}
 
 int32_t PlaybackEndTracker::ReportedCount(int32_t source) const {
     return int32_t(std::count(m_reported.begin(), m_reported.end(), source));

@@ -16,7 +16,7 @@ struct AudioEndedEvent {
 };
 
 class PlaybackEndTracker {
-public:
+  public:
     // Every source argument is the device source name of the voice (the voice table's name).
     void Register(int32_t source, int32_t instance, int32_t asset);
     void MarkStopped(int32_t source);
@@ -29,7 +29,7 @@ public:
     // Takes the oldest ended record; false when there is none.
     bool PopEnded(AudioEndedEvent* out);
 
-private:
+  private:
     std::deque<AudioEndedEvent>& EntriesOf(int32_t source);
     int32_t ReportedCount(int32_t source) const;
 

@@ -23,8 +23,10 @@ struct Layout {
 
 const Speaker kMono[] = {{SPEAKER_FRONT_CENTER, 0}};
 const Speaker kStereo[] = {{SPEAKER_FRONT_LEFT, -90}, {SPEAKER_FRONT_RIGHT, 90}};
-const Speaker kQuad[] = {
-    {SPEAKER_BACK_LEFT, -135}, {SPEAKER_FRONT_LEFT, -45}, {SPEAKER_FRONT_RIGHT, 45}, {SPEAKER_BACK_RIGHT, 135}};
+const Speaker kQuad[] = {{SPEAKER_BACK_LEFT, -135},
+                         {SPEAKER_FRONT_LEFT, -45},
+                         {SPEAKER_FRONT_RIGHT, 45},
+                         {SPEAKER_BACK_RIGHT, 135}};
 const Speaker k51[] = {{SPEAKER_BACK_LEFT, -110},
                        {SPEAKER_FRONT_LEFT, -30},
                        {SPEAKER_FRONT_CENTER, 0},
@@ -32,7 +34,7 @@ const Speaker k51[] = {{SPEAKER_BACK_LEFT, -110},
                        {SPEAKER_BACK_RIGHT, 110}};
 const Speaker k61[] = {{SPEAKER_SIDE_LEFT, -90},  {SPEAKER_FRONT_LEFT, -30}, {SPEAKER_FRONT_CENTER, 0},
                        {SPEAKER_FRONT_RIGHT, 30}, {SPEAKER_SIDE_RIGHT, 90},  {SPEAKER_BACK_CENTER, 180}};
-const Speaker k71[] = {{SPEAKER_BACK_LEFT, -150}, {SPEAKER_SIDE_LEFT, -90}, {SPEAKER_FRONT_LEFT, -30},
+const Speaker k71[] = {{SPEAKER_BACK_LEFT, -150}, {SPEAKER_SIDE_LEFT, -90},  {SPEAKER_FRONT_LEFT, -30},
                        {SPEAKER_FRONT_CENTER, 0}, {SPEAKER_FRONT_RIGHT, 30}, {SPEAKER_SIDE_RIGHT, 90},
                        {SPEAKER_BACK_RIGHT, 150}};
 
@@ -60,7 +62,9 @@ double DirectionAngle(int k) {
     return std::atan(double(k - 384) / double(512 - k)) - kPi / 2;
 }
 
-float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+float Dot(const float* a, const float* b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 void Cross(const float* a, const float* b, float* out) {
     out[0] = a[1] * b[2] - a[2] * b[1];
@@ -79,20 +83,24 @@ void Vec3_Normalize(float* v) {
     }
 }
 
-const char* Device_GetConfigText(const char*, const char* defaultText) { return defaultText; }
-int32_t Device_GetConfigInt(const char*, int32_t defaultValue) { return defaultValue; }
+const char* Device_GetConfigText(const char*, const char* defaultText) {
+    return defaultText;
+}
+int32_t Device_GetConfigInt(const char*, int32_t defaultValue) {
+    return defaultValue;
+}
 
 int32_t Device_ChannelOrder(int32_t format, int32_t* map) {
     static const int32_t kOrders[][8] = {
         {SPEAKER_FRONT_CENTER},
         {SPEAKER_FRONT_LEFT, SPEAKER_FRONT_RIGHT},
         {SPEAKER_FRONT_LEFT, SPEAKER_FRONT_RIGHT, SPEAKER_BACK_LEFT, SPEAKER_BACK_RIGHT},
-        {SPEAKER_FRONT_LEFT, SPEAKER_FRONT_RIGHT, SPEAKER_FRONT_CENTER, SPEAKER_LOW_FREQUENCY, SPEAKER_BACK_LEFT,
-         SPEAKER_BACK_RIGHT},
+        {SPEAKER_FRONT_LEFT, SPEAKER_FRONT_RIGHT, SPEAKER_FRONT_CENTER, SPEAKER_LOW_FREQUENCY,
+         SPEAKER_BACK_LEFT, SPEAKER_BACK_RIGHT},
         {SPEAKER_FRONT_LEFT, SPEAKER_FRONT_RIGHT, SPEAKER_FRONT_CENTER, SPEAKER_LOW_FREQUENCY,
          SPEAKER_BACK_CENTER, SPEAKER_SIDE_LEFT, SPEAKER_SIDE_RIGHT},
-        {SPEAKER_FRONT_LEFT, SPEAKER_FRONT_RIGHT, SPEAKER_FRONT_CENTER, SPEAKER_LOW_FREQUENCY, SPEAKER_BACK_LEFT,
-         SPEAKER_BACK_RIGHT, SPEAKER_SIDE_LEFT, SPEAKER_SIDE_RIGHT},
+        {SPEAKER_FRONT_LEFT, SPEAKER_FRONT_RIGHT, SPEAKER_FRONT_CENTER, SPEAKER_LOW_FREQUENCY,
+         SPEAKER_BACK_LEFT, SPEAKER_BACK_RIGHT, SPEAKER_SIDE_LEFT, SPEAKER_SIDE_RIGHT},
     };
     int row;
     int count = LayoutOf(format).channels;
@@ -159,7 +167,9 @@ void Device_SetupPanning(ALCdevice_struct* device) {
     device->SetChannelMap();
 }
 
-void ALCdevice_struct::SetChannelMap() { Device_ChannelOrder(format, speakerMap); }
+void ALCdevice_struct::SetChannelMap() {
+    Device_ChannelOrder(format, speakerMap);
+}
 
 int Panning_DirectionToIndex(float forward, float right) {
     float d = std::fabs(forward) + std::fabs(right);
@@ -247,8 +257,8 @@ void Source_CalcChannelGains(const DeviceSource* s, const DeviceContext* x, cons
     Vec3_Normalize(dir);
     const float d = std::sqrt(Dot(p, p));
 
-    const float atten =
-        Spatial_DistanceAttenuation(s->distanceModel, d, s->referenceDistance, s->maxDistance, s->rolloffFactor);
+    const float atten = Spatial_DistanceAttenuation(s->distanceModel, d, s->referenceDistance, s->maxDistance,
+                                                    s->rolloffFactor);
 
     float cosine = Dot(dir, t);
     cosine = std::fmax(-1.0f, std::fmin(1.0f, cosine));
@@ -262,7 +272,8 @@ void Source_CalcChannelGains(const DeviceSource* s, const DeviceContext* x, cons
     }
 
     const float g = std::fmax(s->minGain, gain * atten * cone) * x->listenerGain;
-    const int channels = device->channelCount < kMaxOutputChannels ? device->channelCount : kMaxOutputChannels;
+    const int channels =
+        device->channelCount < kMaxOutputChannels ? device->channelCount : kMaxOutputChannels;
 
     for (float& v : out->gains) v = 0.0f;
     if (s->nonSpatial) {

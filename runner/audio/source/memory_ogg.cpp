@@ -10,7 +10,9 @@
 namespace {
 
 uint32_t DataSize(const SOggChannel* ch) {
-    return (ch && ch->asset && ch->asset->oggData && ch->asset->oggDataSize > 0) ? uint32_t(ch->asset->oggDataSize) : 0;
+    return (ch && ch->asset && ch->asset->oggData && ch->asset->oggDataSize > 0)
+               ? uint32_t(ch->asset->oggDataSize)
+               : 0;
 }
 
 }  // namespace
@@ -54,7 +56,9 @@ int MemoryOggSeek(void* source, ogg_int64_t offset, int origin) {
     return 0;
 }
 
-int MemoryOggClose(void*) { return 0; }
+int MemoryOggClose(void*) {
+    return 0;
+}
 
 long MemoryOggTell(void* source) {
     auto* ch = static_cast<SOggChannel*>(source);

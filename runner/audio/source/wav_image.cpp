@@ -7,8 +7,12 @@
 
 namespace {
 
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+uint16_t U16(const uint8_t* p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
+uint32_t U32(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
 
 }  // namespace
 
@@ -46,7 +50,8 @@ int32_t WavImageReader::Parse() {
             formatKnown = true;
         } else if (std::memcmp(id, "data", 4) == 0) {
             if (!formatKnown || size > INT32_MAX || !Take(size, &p)) return 0;
-            return alCreateBufferFromPcm(p, int32_t(size), channels, bits, int32_t(rate > INT32_MAX ? INT32_MAX : rate));
+            return alCreateBufferFromPcm(p, int32_t(size), channels, bits,
+                                         int32_t(rate > INT32_MAX ? INT32_MAX : rate));
         } else if (size > 0 && !Take(size, nullptr)) {
             return 0;
         }
@@ -55,9 +60,12 @@ int32_t WavImageReader::Parse() {
     return 0;
 }
 
-int32_t alBufferFromWavImage(const void* image, int64_t size) { return WavImageReader(image, size).Parse(); }
+int32_t alBufferFromWavImage(const void* image, int64_t size) {
+    return WavImageReader(image, size).Parse();
+}
 
-int32_t alCreateBufferFromPcm(const void* samples, int32_t size, int32_t channels, int32_t bits, int32_t rate) {
+int32_t alCreateBufferFromPcm(const void* samples, int32_t size, int32_t channels, int32_t bits,
+                              int32_t rate) {
     int32_t name = 0;
     alGenBuffers(1, &name);
     if (alGetError() != AL_NO_ERROR || name == 0) return 0;

@@ -4,12 +4,12 @@
 #include <cstdint>
 
 class WavImageReader {
-public:
+  public:
     WavImageReader(const void* image, int64_t size);
     // Parses the image and makes the buffer; 0 when the image is refused.
     int32_t Parse();
 
-private:
+  private:
     bool Take(int64_t n, const uint8_t** out);
     int64_t Remaining() const { return m_size - (m_pos - m_image); }
 

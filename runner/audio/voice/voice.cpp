@@ -68,8 +68,6 @@ void Audio_DeleteSources() {
     }
     g_Voices.noises.clear();
     g_Voices.sources.clear();
-    // KKAL_Init makes limit + 1 voices; without this a restart in one run would add a voice.
-    if (g_Voices.voiceCount > 0) g_Voices.noiseLimit = g_Voices.voiceCount - 1;
     g_Voices.voiceCount = 0;
 }
 

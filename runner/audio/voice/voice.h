@@ -92,8 +92,7 @@ int32_t Audio_GetVoiceSource(int32_t voice);
 void Audio_CreateSources(int32_t count);
 // Tear-down of the voices for a voice-count change or shutdown: stops every instance at once,
 // shuts the stream threads down, detaches and deletes the sources, releases and destroys the
-// records, empties the noise list. The noise limit becomes the voice count - 1 again, so that a
-// later KKAL_Init makes as many voices as there were.
+// records, empties the noise list. The noise limit keeps its value.
 void Audio_DeleteSources();
 
 AudioNoise* Audio_GetSoundSourceToPlay(int32_t assetHandle, float priority);

@@ -10,6 +10,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # libraries
   zlib1g-dev libsdl2-dev libogg-dev libvorbisidec-dev libvorbis-dev
+  libpng-dev libbz2-dev libgl-dev libegl1 libgl1-mesa-dri libegl-mesa0
   # tools the tests use to make sound files
   vorbis-tools sox
 )

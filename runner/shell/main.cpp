@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <climits>
 
+#include "runner/shell/datafile/game_data.h"
+
 static std::string ExecutableFolder() {
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
@@ -21,12 +23,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-game") == 0 && i + 1 < argc) game = argv[++i];
     }
-    FILE* f = std::fopen(game.c_str(), "rb");
-    if (!f) {
-        std::fprintf(stderr, "Unable to find game!!: %s\n", game.c_str());
+    if (!RunnerLoadGame(game.c_str())) {
+        std::fprintf(stderr, "%s\n", GameData_LastError().message.c_str());
         return 1;
     }
-    std::fclose(f);
-    std::fprintf(stderr, "Unable to load game!!: %s (this runner cannot read game data files yet)\n", game.c_str());
+    std::fprintf(stderr, "Unable to run game!!: %s (this runner cannot start a game yet)\n", game.c_str());
     return 1;
 }

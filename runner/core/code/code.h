@@ -102,6 +102,9 @@ class CCode {
     CCode(const CCode&) = delete;
     CCode& operator=(const CCode&) = delete;
 
+    // The code object's static struct, made on first use (defined with the call gateways).
+    KKObjectBase* GetStaticStruct();
+
     CCode* next = nullptr;
     int32_t kind = CODE_KIND_ORDINARY;
     uint8_t valid = 1;

@@ -5,7 +5,9 @@
 #include <cstdint>
 
 #include "runner/core/compiled/compiled.h"
+#include "runner/core/call/with.h"  // WithScope
 #include "runner/core/compiled/frame.h"
+#include "runner/core/exception/try_scope.h"  // ScriptTry
 #include "runner/core/value/value.h"
 
 // The function's stack-trace frame: pushed on construction (a call too deep raises before anything

@@ -1,0 +1,1432 @@
+// The OpenGL 4.5 core driver. Pipeline setters only record; Draw sends what changed, so the GL state
+// seen by a draw is always the one the renderer asked for, whatever clears and copies did meanwhile.
+// glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE) keeps row 0 at the top and depth 0 to 1; the swap chain
+// draws into a texture and flips it onto the window at present, where row 0 is the bottom.
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <strings.h>
+
+#include "platform/gpu/gl/gl_functions.h"
+#include "platform/gpu/gpu.h"
+
+using namespace zvgl;
+
+namespace {
+
+#ifndef GL_TEXTURE_MAX_ANISOTROPY
+#define GL_TEXTURE_MAX_ANISOTROPY 0x84FE
+#endif
+#ifndef GL_COMPRESSED_RGBA_S3TC_DXT1_EXT
+#define GL_COMPRESSED_RGBA_S3TC_DXT1_EXT 0x83F1
+#define GL_COMPRESSED_RGBA_S3TC_DXT3_EXT 0x83F2
+#define GL_COMPRESSED_RGBA_S3TC_DXT5_EXT 0x83F3
+#endif
+
+struct GlFormat {
+    GLenum internal, format, type;
+};
+
+GlFormat GlFormatOf(GpuFormat f) {
+    switch (f) {
+        case GpuFormat::R8G8B8A8_UNorm:
+            return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+        case GpuFormat::B8G8R8A8_UNorm:
+            return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE};
+        case GpuFormat::R8G8B8A8_UInt:
+            return {GL_RGBA8UI, GL_RGBA_INTEGER, GL_UNSIGNED_BYTE};
+        case GpuFormat::B4G4R4A4_UNorm:
+            return {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
+        case GpuFormat::R8_UNorm:
+            return {GL_R8, GL_RED, GL_UNSIGNED_BYTE};
+        case GpuFormat::R8G8_UNorm:
+            return {GL_RG8, GL_RG, GL_UNSIGNED_BYTE};
+        case GpuFormat::R16_Float:
+            return {GL_R16F, GL_RED, GL_HALF_FLOAT};
+        case GpuFormat::R32_Float:
+            return {GL_R32F, GL_RED, GL_FLOAT};
+        case GpuFormat::R16G16B16A16_Float:
+            return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT};
+        case GpuFormat::R32G32_Float:
+            return {GL_RG32F, GL_RG, GL_FLOAT};
+        case GpuFormat::R32G32B32_Float:
+            return {GL_RGB32F, GL_RGB, GL_FLOAT};
+        case GpuFormat::R32G32B32A32_Float:
+            return {GL_RGBA32F, GL_RGBA, GL_FLOAT};
+        case GpuFormat::R24G8_Typeless:
+        case GpuFormat::D24_UNorm_S8_UInt:
+        case GpuFormat::R24_UNorm_X8_Typeless:
+            return {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8};
+        case GpuFormat::BC1_UNorm:
+            return {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0};
+        case GpuFormat::BC2_UNorm:
+            return {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0};
+        case GpuFormat::BC3_UNorm:
+            return {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0};
+        case GpuFormat::BC7_UNorm:
+            return {GL_COMPRESSED_RGBA_BPTC_UNORM, 0, 0};
+        default:
+            return {0, 0, 0};
+    }
+}
+
+bool IsDepth(GpuFormat f) {
+    return f == GpuFormat::R24G8_Typeless || f == GpuFormat::D24_UNorm_S8_UInt ||
+           f == GpuFormat::R24_UNorm_X8_Typeless;
+}
+
+// Depth texels: the renderer's layout keeps depth in the low 24 bits and stencil in the top byte,
+// GL's packed layout the other way round.
+uint32_t DepthToGl(uint32_t v) {
+    return (v << 8) | (v >> 24);
+}
+uint32_t DepthFromGl(uint32_t v) {
+    return (v >> 8) | (v << 24);
+}
+
+GLenum GlBlend(GpuBlend b) {
+    switch (b) {
+        case GpuBlend::Zero:
+            return GL_ZERO;
+        case GpuBlend::One:
+            return GL_ONE;
+        case GpuBlend::SrcColor:
+            return GL_SRC_COLOR;
+        case GpuBlend::InvSrcColor:
+            return GL_ONE_MINUS_SRC_COLOR;
+        case GpuBlend::SrcAlpha:
+            return GL_SRC_ALPHA;
+        case GpuBlend::InvSrcAlpha:
+            return GL_ONE_MINUS_SRC_ALPHA;
+        case GpuBlend::DestAlpha:
+            return GL_DST_ALPHA;
+        case GpuBlend::InvDestAlpha:
+            return GL_ONE_MINUS_DST_ALPHA;
+        case GpuBlend::DestColor:
+            return GL_DST_COLOR;
+        case GpuBlend::InvDestColor:
+            return GL_ONE_MINUS_DST_COLOR;
+        case GpuBlend::SrcAlphaSat:
+            return GL_SRC_ALPHA_SATURATE;
+        case GpuBlend::BlendFactor:
+            return GL_CONSTANT_COLOR;
+        case GpuBlend::InvBlendFactor:
+            return GL_ONE_MINUS_CONSTANT_COLOR;
+    }
+    return GL_ZERO;
+}
+
+GLenum GlBlendOp(GpuBlendOp o) {
+    switch (o) {
+        case GpuBlendOp::Subtract:
+            return GL_FUNC_SUBTRACT;
+        case GpuBlendOp::RevSubtract:
+            return GL_FUNC_REVERSE_SUBTRACT;
+        case GpuBlendOp::Min:
+            return GL_MIN;
+        case GpuBlendOp::Max:
+            return GL_MAX;
+        default:
+            return GL_FUNC_ADD;
+    }
+}
+
+GLenum GlCompare(GpuComparison c) {
+    switch (c) {
+        case GpuComparison::Never:
+            return GL_NEVER;
+        case GpuComparison::Less:
+            return GL_LESS;
+        case GpuComparison::Equal:
+            return GL_EQUAL;
+        case GpuComparison::LessEqual:
+            return GL_LEQUAL;
+        case GpuComparison::Greater:
+            return GL_GREATER;
+        case GpuComparison::NotEqual:
+            return GL_NOTEQUAL;
+        case GpuComparison::GreaterEqual:
+            return GL_GEQUAL;
+        default:
+            return GL_ALWAYS;
+    }
+}
+
+GLenum GlStencilOp(GpuStencilOp o) {
+    switch (o) {
+        case GpuStencilOp::Zero:
+            return GL_ZERO;
+        case GpuStencilOp::Replace:
+            return GL_REPLACE;
+        case GpuStencilOp::IncrSat:
+            return GL_INCR;
+        case GpuStencilOp::DecrSat:
+            return GL_DECR;
+        case GpuStencilOp::Invert:
+            return GL_INVERT;
+        case GpuStencilOp::Incr:
+            return GL_INCR_WRAP;
+        case GpuStencilOp::Decr:
+            return GL_DECR_WRAP;
+        default:
+            return GL_KEEP;
+    }
+}
+
+GLenum GlAddress(GpuAddress a) {
+    switch (a) {
+        case GpuAddress::Wrap:
+            return GL_REPEAT;
+        case GpuAddress::Mirror:
+            return GL_MIRRORED_REPEAT;
+        case GpuAddress::Border:
+            return GL_CLAMP_TO_BORDER;
+        default:
+            return GL_CLAMP_TO_EDGE;
+    }
+}
+
+GLenum GlTopology(GpuTopology t) {
+    switch (t) {
+        case GpuTopology::LineList:
+            return GL_LINES;
+        case GpuTopology::LineStrip:
+            return GL_LINE_STRIP;
+        case GpuTopology::TriangleList:
+            return GL_TRIANGLES;
+        case GpuTopology::TriangleStrip:
+            return GL_TRIANGLE_STRIP;
+        default:
+            return GL_POINTS;
+    }
+}
+
+uint32_t MipCount(uint32_t w, uint32_t h) {
+    uint32_t n = 1;
+    for (uint32_t s = std::max(w, h); s > 1; s /= 2) ++n;
+    return n;
+}
+
+class GlDevice;
+
+// ---- objects ----------------------------------------------------------------------------
+
+class GlTexture final : public GpuTexture2D {
+  public:
+    GlTexture(GlDevice* dev, const GpuTextureDesc& d) : GpuTexture2D(d), dev_(dev) {}
+    ~GlTexture() override;
+    GlDevice* dev_;
+    GLuint name = 0;                        // 0 for staging textures
+    std::vector<std::vector<uint8_t>> cpu;  // staging and dynamic textures: one tight block per level
+    void SetDesc(const GpuTextureDesc& d) { desc_ = d; }
+};
+
+class GlBuffer final : public GpuBuffer {
+  public:
+    GlBuffer(GlDevice* dev, const GpuBufferDesc& d) : GpuBuffer(d), dev_(dev) {}
+    ~GlBuffer() override {
+        if (name) glDeleteBuffers(1, &name);
+    }
+    GlDevice* dev_;
+    GLuint name = 0;
+    std::vector<uint8_t> cpu;  // staging buffers
+    bool mapped = false;
+};
+
+template <class D>
+class GlView final : public GpuView<D> {
+  public:
+    GlView(GpuTexture2D* t, const D& d, GLuint viewName) : GpuView<D>(t, d), name(viewName) {}
+    ~GlView() override {
+        if (name) glDeleteTextures(1, &name);
+    }
+    GLuint name;  // a texture view of its own, or 0 to use the texture's name
+};
+
+template <class D>
+class GlState final : public GpuStateObject<D> {
+  public:
+    GlState(const D& d, GLuint n = 0) : GpuStateObject<D>(d), name(n) {}
+    ~GlState() override {
+        if (name) glDeleteSamplers(1, &name);
+    }
+    GLuint name;
+};
+
+class GlShader final : public GpuShader {
+  public:
+    GlShader(GpuStage s, std::string src, GLuint prog) : GpuShader(s, std::move(src)), program(prog) {}
+    ~GlShader() override { glDeleteProgram(program); }
+    GLuint program;
+};
+
+class GlInputLayout final : public GpuInputLayout {
+  public:
+    GlInputLayout(const GpuInputElement* e, uint32_t n) : GpuInputLayout(e, n) {}
+    ~GlInputLayout() override {
+        if (vao) glDeleteVertexArrays(1, &vao);
+    }
+    GLuint vao = 0;
+};
+
+class GlSwapChain final : public GpuSwapChain {
+  public:
+    explicit GlSwapChain(const GpuSwapChainDesc& d) : GpuSwapChain(d) {}
+    using GpuSwapChain::PrepareResize;
+    using GpuSwapChain::SetBuffer;
+    int interval = -1;
+};
+
+GLuint TexName(GpuTexture2D* t) {
+    return t ? static_cast<GlTexture*>(t)->name : 0;
+}
+
+// The context keeps what is bound alive, as the renderer may let go of an object it left bound.
+template <class T>
+void Hold(T*& slot, T* object) {
+    if (object) object->AddRef();
+    if (slot) slot->Release();
+    slot = object;
+}
+
+// ---- the device -------------------------------------------------------------------------
+
+class GlDevice final : public GpuDevice {
+  public:
+    ~GlDevice() override;
+    bool Init(void* window, std::string* error);
+
+    const char* DriverName() const override { return "opengl"; }
+    uint32_t FeatureLevel() const override { return 0xb000; }
+    uint32_t MaxTextureSize() const override { return maxTexture_; }
+    GpuAdapterInfo AdapterInfo() const override { return adapter_; }
+    GpuResult DeviceRemovedReason() const override { return kGpu_Ok; }
+    const std::string& LastErrorText() const override { return lastError_; }
+
+    GpuResult CreateTexture2D(const GpuTextureDesc& desc, const GpuSubresourceData* initial,
+                              GpuTexture2D** out) override;
+    GpuResult CreateBuffer(const GpuBufferDesc& desc, const GpuSubresourceData* initial,
+                           GpuBuffer** out) override;
+    GpuResult CreateShaderResourceView(GpuTexture2D* t, const GpuSrvDesc* desc,
+                                       GpuShaderResourceView** out) override;
+    GpuResult CreateRenderTargetView(GpuTexture2D* t, const GpuRtvDesc* desc,
+                                     GpuRenderTargetView** out) override;
+    GpuResult CreateDepthStencilView(GpuTexture2D* t, const GpuDsvDesc* desc,
+                                     GpuDepthStencilView** out) override;
+    GpuResult CreateInputLayout(const GpuInputElement* elements, uint32_t count, GpuVertexShader* vs,
+                                GpuInputLayout** out) override;
+    GpuResult CreateVertexShader(const void* code, size_t size, GpuVertexShader** out) override {
+        return CreateShader(GpuStage::Vertex, code, size, out);
+    }
+    GpuResult CreatePixelShader(const void* code, size_t size, GpuPixelShader** out) override {
+        return CreateShader(GpuStage::Pixel, code, size, out);
+    }
+    GpuResult CreateBlendState(const GpuBlendDesc& d, GpuBlendState** out) override {
+        *out = new GlState<GpuBlendDesc>(d);
+        return kGpu_Ok;
+    }
+    GpuResult CreateDepthStencilState(const GpuDepthStencilDesc& d, GpuDepthStencilState** out) override {
+        *out = new GlState<GpuDepthStencilDesc>(d);
+        return kGpu_Ok;
+    }
+    GpuResult CreateRasterizerState(const GpuRasterizerDesc& d, GpuRasterizerState** out) override {
+        *out = new GlState<GpuRasterizerDesc>(d);
+        return kGpu_Ok;
+    }
+    GpuResult CreateSamplerState(const GpuSamplerDesc& d, GpuSamplerState** out) override;
+    GpuResult CheckMultisampleQualityLevels(GpuFormat f, uint32_t samples, uint32_t* levels) override;
+    GpuResult CheckFormatSupport(GpuFormat f, uint32_t* support) override;
+
+    void IASetInputLayout(GpuInputLayout* layout) override {
+        Hold(layout_, static_cast<GlInputLayout*>(layout));
+        dirtyInput_ = true;
+    }
+    void IASetPrimitiveTopology(GpuTopology t) override { topology_ = t; }
+    void IASetVertexBuffers(uint32_t slot, uint32_t count, GpuBuffer* const* buffers, const uint32_t* strides,
+                            const uint32_t* offsets) override {
+        for (uint32_t i = 0; i < count && slot + i < kGpuMaxVertexBuffers; ++i) {
+            Hold(vb_[slot + i], static_cast<GlBuffer*>(buffers[i]));
+            vbStride_[slot + i] = strides[i];
+            vbOffset_[slot + i] = offsets[i];
+        }
+        dirtyInput_ = true;
+    }
+    void IASetIndexBuffer(GpuBuffer* buffer, GpuFormat format, uint32_t offset) override {
+        Hold(ib_, static_cast<GlBuffer*>(buffer));
+        ibFormat_ = format;
+        ibOffset_ = offset;
+        dirtyInput_ = true;
+    }
+    void VSSetShader(GpuVertexShader* vs) override {
+        Hold(vs_, static_cast<GlShader*>(vs));
+        dirtyShaders_ = true;
+    }
+    void PSSetShader(GpuPixelShader* ps) override {
+        Hold(ps_, static_cast<GlShader*>(ps));
+        dirtyShaders_ = true;
+    }
+    void VSSetConstantBuffers(uint32_t slot, uint32_t count, GpuBuffer* const* buffers) override {
+        SetBuffers(0, slot, count, buffers);
+    }
+    void PSSetConstantBuffers(uint32_t slot, uint32_t count, GpuBuffer* const* buffers) override {
+        SetBuffers(kGpuPixelBufferBase, slot, count, buffers);
+    }
+    void PSSetShaderResources(uint32_t slot, uint32_t count, GpuShaderResourceView* const* views) override {
+        for (uint32_t i = 0; i < count && slot + i < kGpuMaxTextureSlots; ++i) Hold(srv_[slot + i], views[i]);
+        dirtyTextures_ = true;
+    }
+    void PSSetSamplers(uint32_t slot, uint32_t count, GpuSamplerState* const* samplers) override {
+        for (uint32_t i = 0; i < count && slot + i < kGpuMaxTextureSlots; ++i)
+            Hold(sampler_[slot + i], samplers[i]);
+        dirtyTextures_ = true;
+    }
+    void OMSetRenderTargets(uint32_t count, GpuRenderTargetView* const* views,
+                            GpuDepthStencilView* depth) override {
+        for (int i = 0; i < kGpuMaxRenderTargets; ++i)
+            Hold(rtv_[i], (i < static_cast<int>(count) && views) ? views[i] : nullptr);
+        Hold(dsv_, depth);
+        dirtyTargets_ = true;
+    }
+    void OMSetBlendState(GpuBlendState* state, const float factor[4], uint32_t sampleMask) override {
+        blend_ = state ? state->Desc() : GpuBlendDesc();
+        for (int i = 0; i < 4; ++i) blendFactor_[i] = factor ? factor[i] : 1.0f;
+        sampleMask_ = sampleMask;
+        dirtyBlend_ = true;
+    }
+    void OMSetDepthStencilState(GpuDepthStencilState* state, uint32_t stencilRef) override {
+        depth_ = state ? state->Desc() : GpuDepthStencilDesc();
+        stencilRef_ = stencilRef;
+        dirtyDepth_ = true;
+    }
+    void RSSetState(GpuRasterizerState* state) override {
+        raster_ = state ? state->Desc() : GpuRasterizerDesc();
+        dirtyRaster_ = true;
+    }
+    void RSSetViewports(uint32_t count, const GpuViewport* viewports) override {
+        if (count) viewport_ = viewports[0];
+        dirtyViewport_ = true;
+    }
+    void RSSetScissorRects(uint32_t count, const GpuRect* rects) override {
+        scissor_ = count ? rects[0] : GpuRect();
+        dirtyViewport_ = true;
+    }
+
+    void Draw(uint32_t vertexCount, uint32_t startVertex) override;
+    void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) override;
+    void ClearRenderTargetView(GpuRenderTargetView* view, const float rgba[4]) override;
+    void ClearDepthStencilView(GpuDepthStencilView* view, uint32_t flags, float depth,
+                               uint8_t stencil) override;
+
+    GpuResult Map(GpuResource* r, uint32_t subresource, GpuMap type, GpuMapped* out) override;
+    void Unmap(GpuResource* r, uint32_t subresource) override;
+    void UpdateSubresource(GpuResource* r, uint32_t subresource, const GpuBox* box, const void* data,
+                           uint32_t rowPitch, uint32_t depthPitch) override;
+    void CopyResource(GpuResource* dst, GpuResource* src) override;
+    void CopySubresourceRegion(GpuResource* dst, uint32_t dstSub, uint32_t x, uint32_t y, uint32_t z,
+                               GpuResource* src, uint32_t srcSub, const GpuBox* box) override;
+    void ResolveSubresource(GpuResource* dst, uint32_t dstSub, GpuResource* src, uint32_t srcSub,
+                            GpuFormat format) override;
+    void Flush() override { glFlush(); }
+
+    GpuResult CreateSwapChain(const GpuSwapChainDesc& desc, GpuSwapChain** out) override;
+    GpuResult SwapChainGetBuffer(GpuSwapChain* sc, GpuTexture2D** out) override;
+    GpuResult SwapChainResizeBuffers(GpuSwapChain* sc, uint32_t count, uint32_t width, uint32_t height,
+                                     GpuFormat format) override;
+    GpuResult SwapChainSetFullscreenState(GpuSwapChain* sc, bool fullscreen) override;
+    GpuResult SwapChainPresent(GpuSwapChain* sc, uint32_t syncInterval) override;
+
+    // A texture is going: forget the framebuffers that use it.
+    void ForgetTexture(GLuint name);
+
+  private:
+    GpuResult CreateShader(GpuStage stage, const void* code, size_t size, GpuShader** out);
+    void SetBuffers(uint32_t base, uint32_t slot, uint32_t count, GpuBuffer* const* buffers) {
+        for (uint32_t i = 0; i < count && slot + i < kGpuMaxBufferSlots; ++i)
+            Hold(cb_[base + slot + i], static_cast<GlBuffer*>(buffers[i]));
+        dirtyBuffers_ = true;
+    }
+    bool ApplyState();  // false when there is nothing to draw into
+    GLuint TargetFramebuffer();
+    void TextureRead(GlTexture* src, uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                     void* dst, uint32_t dstRowPitch);
+    void TextureWrite(GlTexture* dst, uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                      const void* src, uint32_t srcRowPitch);
+    void MarkAllDirty() {
+        dirtyInput_ = dirtyShaders_ = dirtyBuffers_ = dirtyTextures_ = dirtyTargets_ = true;
+        dirtyBlend_ = dirtyDepth_ = dirtyRaster_ = dirtyViewport_ = true;
+    }
+    GpuResult Fail(GpuResult r, const std::string& text) {
+        lastError_ = text;
+        return r;
+    }
+
+    SDL_Window* window_ = nullptr;
+    bool ownWindow_ = false;
+    bool videoInit_ = false;
+    SDL_GLContext context_ = nullptr;
+    uint32_t maxTexture_ = 2048;
+    GpuAdapterInfo adapter_;
+    std::string lastError_;
+    GLuint pipeline_ = 0, scratchRead_ = 0, scratchDraw_ = 0;
+    std::map<std::vector<GLuint>, GLuint> framebuffers_;
+
+    // Recorded pipeline state.
+    GlInputLayout* layout_ = nullptr;
+    GpuTopology topology_ = GpuTopology::Undefined;
+    GlBuffer* vb_[kGpuMaxVertexBuffers] = {};
+    uint32_t vbStride_[kGpuMaxVertexBuffers] = {}, vbOffset_[kGpuMaxVertexBuffers] = {};
+    GlBuffer* ib_ = nullptr;
+    GpuFormat ibFormat_ = GpuFormat::R16_UInt;
+    uint32_t ibOffset_ = 0;
+    GlShader *vs_ = nullptr, *ps_ = nullptr;
+    GlBuffer* cb_[kGpuPixelBufferBase + kGpuMaxBufferSlots] = {};
+    GpuShaderResourceView* srv_[kGpuMaxTextureSlots] = {};
+    GpuSamplerState* sampler_[kGpuMaxTextureSlots] = {};
+    GpuRenderTargetView* rtv_[kGpuMaxRenderTargets] = {};
+    GpuDepthStencilView* dsv_ = nullptr;
+    GpuBlendDesc blend_;
+    float blendFactor_[4] = {1, 1, 1, 1};
+    uint32_t sampleMask_ = 0xFFFFFFFF;
+    GpuDepthStencilDesc depth_;
+    uint32_t stencilRef_ = 0;
+    GpuRasterizerDesc raster_;
+    GpuViewport viewport_;
+    GpuRect scissor_;
+    bool dirtyInput_ = true, dirtyShaders_ = true, dirtyBuffers_ = true, dirtyTextures_ = true;
+    bool dirtyTargets_ = true, dirtyBlend_ = true, dirtyDepth_ = true, dirtyRaster_ = true;
+    bool dirtyViewport_ = true;
+    bool haveTarget_ = false;
+};
+
+GlTexture::~GlTexture() {
+    if (name) {
+        dev_->ForgetTexture(name);
+        glDeleteTextures(1, &name);
+    }
+}
+
+GlDevice::~GlDevice() {
+    // Bound objects go first, while the context that owns their names still exists.
+    Hold<GlInputLayout>(layout_, nullptr);
+    for (auto*& b : vb_) Hold<GlBuffer>(b, nullptr);
+    Hold<GlBuffer>(ib_, nullptr);
+    Hold<GlShader>(vs_, nullptr);
+    Hold<GlShader>(ps_, nullptr);
+    for (auto*& b : cb_) Hold<GlBuffer>(b, nullptr);
+    for (auto*& v : srv_) Hold<GpuShaderResourceView>(v, nullptr);
+    for (auto*& v : sampler_) Hold<GpuSamplerState>(v, nullptr);
+    for (auto*& v : rtv_) Hold<GpuRenderTargetView>(v, nullptr);
+    Hold<GpuDepthStencilView>(dsv_, nullptr);
+    if (context_) {
+        for (auto& [key, fbo] : framebuffers_) glDeleteFramebuffers(1, &fbo);
+        if (scratchRead_) glDeleteFramebuffers(1, &scratchRead_);
+        if (scratchDraw_) glDeleteFramebuffers(1, &scratchDraw_);
+        if (pipeline_) glDeleteProgramPipelines(1, &pipeline_);
+        SDL_GL_DeleteContext(context_);
+    }
+    if (ownWindow_ && window_) SDL_DestroyWindow(window_);
+    if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool GlDevice::Init(void* window, std::string* error) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        *error = std::string("the video system could not start: ") + SDL_GetError();
+        return false;
+    }
+    videoInit_ = true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
+    window_ = static_cast<SDL_Window*>(window);
+    if (!window_) {
+        window_ = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        ownWindow_ = true;
+        if (!window_) {
+            *error = std::string("no window for the OpenGL context: ") + SDL_GetError();
+            return false;
+        }
+    }
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+        *error = std::string("no OpenGL 4.5 core context could be made: ") + SDL_GetError();
+        return false;
+    }
+    const char* missing = nullptr;
+    if (!zvgl::Load(&missing)) {
+        *error = std::string("the OpenGL driver lacks ") + missing;
+        return false;
+    }
+    GLint major = 0, minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    if (major * 10 + minor < 45) {
+        *error =
+            "OpenGL 4.5 is needed, the driver offers " + std::to_string(major) + "." + std::to_string(minor);
+        return false;
+    }
+    glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    GLint maxTex = 2048;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTex);
+    maxTexture_ = std::min<uint32_t>(static_cast<uint32_t>(maxTex), kGpuMaxTextureSize);
+    const GLubyte* renderer = glGetString(GL_RENDERER);
+    adapter_.description = renderer ? reinterpret_cast<const char*>(renderer) : "";
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+        adapter_.outputWidth = mode.w;
+        adapter_.outputHeight = mode.h;
+    }
+    glCreateProgramPipelines(1, &pipeline_);
+    glBindProgramPipeline(pipeline_);
+    glCreateFramebuffers(1, &scratchRead_);
+    glCreateFramebuffers(1, &scratchDraw_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glGetError();
+    return true;
+}
+
+// ---- creation -----------------------------------------------------------------------------
+
+GpuResult GlDevice::CreateTexture2D(const GpuTextureDesc& in, const GpuSubresourceData* initial,
+                                    GpuTexture2D** out) {
+    *out = nullptr;
+    GpuTextureDesc d = in;
+    GlFormat gf = GlFormatOf(d.format);
+    if (d.width == 0 || d.height == 0 || d.width > maxTexture_ || d.height > maxTexture_ || !gf.internal ||
+        d.arraySize != 1 || d.sampleCount == 0)
+        return Fail(kGpu_InvalidArg, "texture description refused");
+    uint32_t fullChain = MipCount(d.width, d.height);
+    if (d.mipLevels == 0 || d.mipLevels > fullChain) d.mipLevels = fullChain;
+    if (d.sampleCount > 1) d.mipLevels = 1;
+    auto* t = new GlTexture(this, d);
+    if (d.usage == GpuUsage::Staging || d.usage == GpuUsage::Dynamic) {
+        t->cpu.resize(d.mipLevels);
+        for (uint32_t l = 0; l < d.mipLevels; ++l) {
+            uint32_t w = std::max(1u, d.width >> l), h = std::max(1u, d.height >> l);
+            t->cpu[l].assign(
+                static_cast<size_t>(GpuFormat_RowPitch(d.format, w)) * GpuFormat_Rows(d.format, h), 0);
+        }
+    }
+    if (d.usage != GpuUsage::Staging) {
+        if (d.sampleCount > 1) {
+            glCreateTextures(GL_TEXTURE_2D_MULTISAMPLE, 1, &t->name);
+            glTextureStorage2DMultisample(t->name, d.sampleCount, gf.internal, d.width, d.height, GL_TRUE);
+        } else {
+            glCreateTextures(GL_TEXTURE_2D, 1, &t->name);
+            glTextureStorage2D(t->name, d.mipLevels, gf.internal, d.width, d.height);
+            glTextureParameteri(t->name, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(d.mipLevels - 1));
+            // Without a sampler bound, sample as the default sampler does: linear, clamped.
+            glTextureParameteri(t->name, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+            glTextureParameteri(t->name, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTextureParameteri(t->name, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTextureParameteri(t->name, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
+        if (glGetError() != GL_NO_ERROR) {
+            t->Release();
+            return Fail(kGpu_OutOfMemory, "texture storage could not be made");
+        }
+    }
+    if (initial) {
+        for (uint32_t l = 0; l < d.mipLevels; ++l) {
+            if (!initial[l].data) continue;
+            uint32_t w = std::max(1u, d.width >> l), h = std::max(1u, d.height >> l);
+            GpuBox box{0, 0, 0, w, h, 1};
+            UpdateSubresource(t, l, &box, initial[l].data, initial[l].rowPitch, initial[l].slicePitch);
+        }
+    }
+    *out = t;
+    return kGpu_Ok;
+}
+
+GpuResult GlDevice::CreateBuffer(const GpuBufferDesc& d, const GpuSubresourceData* initial, GpuBuffer** out) {
+    *out = nullptr;
+    if (d.byteWidth == 0) return Fail(kGpu_InvalidArg, "buffer of no size");
+    if (d.usage == GpuUsage::Immutable && !(initial && initial->data))
+        return Fail(kGpu_InvalidArg, "immutable buffer without contents");
+    auto* b = new GlBuffer(this, d);
+    const void* data = initial ? initial->data : nullptr;
+    if (d.usage == GpuUsage::Staging) {
+        b->cpu.assign(d.byteWidth, 0);
+        if (data) std::memcpy(b->cpu.data(), data, d.byteWidth);
+    } else {
+        glCreateBuffers(1, &b->name);
+        glNamedBufferStorage(b->name, d.byteWidth, data, GL_DYNAMIC_STORAGE_BIT | GL_MAP_WRITE_BIT);
+        if (glGetError() != GL_NO_ERROR) {
+            b->Release();
+            return Fail(kGpu_OutOfMemory, "buffer storage could not be made");
+        }
+    }
+    *out = b;
+    return kGpu_Ok;
+}
+
+GpuResult GlDevice::CreateShaderResourceView(GpuTexture2D* t, const GpuSrvDesc* desc,
+                                             GpuShaderResourceView** out) {
+    *out = nullptr;
+    if (!t || !(t->Desc().bindFlags & kGpuBindShaderResource) || !TexName(t))
+        return Fail(kGpu_InvalidArg, "texture cannot be sampled");
+    GpuSrvDesc d = desc ? *desc : GpuSrvDesc();
+    const GpuTextureDesc& td = t->Desc();
+    if (d.mostDetailedMip >= td.mipLevels) return Fail(kGpu_InvalidArg, "view starts past the last level");
+    uint32_t levels = std::min(d.mipLevels, td.mipLevels - d.mostDetailedMip);
+    GLuint name = 0;
+    // A view of the whole texture samples the texture itself; a part of the chain needs a view of its own.
+    if (td.sampleCount == 1 && (d.mostDetailedMip != 0 || levels != td.mipLevels)) {
+        glGenTextures(1, &name);
+        glTextureView(name, GL_TEXTURE_2D, TexName(t), GlFormatOf(td.format).internal, d.mostDetailedMip,
+                      levels, 0, 1);
+    }
+    d.mipLevels = levels;
+    *out = new GlView<GpuSrvDesc>(t, d, name);
+    return kGpu_Ok;
+}
+
+GpuResult GlDevice::CreateRenderTargetView(GpuTexture2D* t, const GpuRtvDesc* desc,
+                                           GpuRenderTargetView** out) {
+    *out = nullptr;
+    if (!t || !(t->Desc().bindFlags & kGpuBindRenderTarget) || IsDepth(t->Desc().format))
+        return Fail(kGpu_InvalidArg, "texture cannot be a render target");
+    *out = new GlView<GpuRtvDesc>(t, desc ? *desc : GpuRtvDesc(), 0);
+    return kGpu_Ok;
+}
+
+GpuResult GlDevice::CreateDepthStencilView(GpuTexture2D* t, const GpuDsvDesc* desc,
+                                           GpuDepthStencilView** out) {
+    *out = nullptr;
+    if (!t || !(t->Desc().bindFlags & kGpuBindDepthStencil) || !IsDepth(t->Desc().format))
+        return Fail(kGpu_InvalidArg, "texture cannot be a depth buffer");
+    *out = new GlView<GpuDsvDesc>(t, desc ? *desc : GpuDsvDesc(), 0);
+    return kGpu_Ok;
+}
+
+GpuResult GlDevice::CreateShader(GpuStage stage, const void* code, size_t size, GpuShader** out) {
+    *out = nullptr;
+    if (!code || size == 0) return Fail(kGpu_InvalidArg, "empty shader");
+    std::string src(static_cast<const char*>(code), size);
+    src.resize(strnlen(src.c_str(), src.size()));  // a blob may carry its terminator
+    const char* text = src.c_str();
+    GLuint prog =
+        glCreateShaderProgramv(stage == GpuStage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, 1, &text);
+    GLint ok = 0;
+    if (prog) glGetProgramiv(prog, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        std::string log;
+        if (prog) {
+            GLint len = 0;
+            glGetProgramiv(prog, GL_INFO_LOG_LENGTH, &len);
+            log.resize(static_cast<size_t>(std::max(len, 1)));
+            glGetProgramInfoLog(prog, len, nullptr, log.data());
+            log.resize(strnlen(log.c_str(), log.size()));
+            glDeleteProgram(prog);
+        }
+        return Fail(kGpu_InvalidArg, log.empty() ? "shader refused" : log);
+    }
+    *out = new GlShader(stage, std::move(src), prog);
+    return kGpu_Ok;
+}
+
+namespace {
+struct AttribFormat {
+    GLint size;
+    GLenum type;
+    bool normalized, integer;
+};
+bool AttribFormatOf(GpuFormat f, AttribFormat* a) {
+    switch (f) {
+        case GpuFormat::R32_Float:
+            *a = {1, GL_FLOAT, false, false};
+            return true;
+        case GpuFormat::R32G32_Float:
+            *a = {2, GL_FLOAT, false, false};
+            return true;
+        case GpuFormat::R32G32B32_Float:
+            *a = {3, GL_FLOAT, false, false};
+            return true;
+        case GpuFormat::R32G32B32A32_Float:
+            *a = {4, GL_FLOAT, false, false};
+            return true;
+        case GpuFormat::R8G8B8A8_UNorm:
+            *a = {4, GL_UNSIGNED_BYTE, true, false};
+            return true;
+        case GpuFormat::B8G8R8A8_UNorm:
+            *a = {GL_BGRA, GL_UNSIGNED_BYTE, true, false};
+            return true;
+        case GpuFormat::R8G8B8A8_UInt:
+            *a = {4, GL_UNSIGNED_BYTE, false, true};
+            return true;
+        default:
+            return false;
+    }
+}
+}  // namespace
+
+GpuResult GlDevice::CreateInputLayout(const GpuInputElement* elements, uint32_t count, GpuVertexShader* vs,
+                                      GpuInputLayout** out) {
+    *out = nullptr;
+    if (!vs || vs->Stage() != GpuStage::Vertex || (count && !elements))
+        return Fail(kGpu_InvalidArg, "input layout needs a vertex shader");
+    GLuint prog = static_cast<GlShader*>(vs)->program;
+    auto* layout = new GlInputLayout(elements, count);
+    glCreateVertexArrays(1, &layout->vao);
+    GLint inputs = 0;
+    glGetProgramInterfaceiv(prog, GL_PROGRAM_INPUT, GL_ACTIVE_RESOURCES, &inputs);
+    for (GLint i = 0; i < inputs; ++i) {
+        char name[128];
+        glGetProgramResourceName(prog, GL_PROGRAM_INPUT, static_cast<GLuint>(i), sizeof name, nullptr, name);
+        if (std::strncmp(name, "gl_", 3) == 0) continue;
+        const GLenum prop = GL_LOCATION;
+        GLint location = -1;
+        glGetProgramResourceiv(prog, GL_PROGRAM_INPUT, static_cast<GLuint>(i), 1, &prop, 1, nullptr,
+                               &location);
+        const GpuInputElement* match = nullptr;
+        for (const GpuInputElement& e : layout->Elements()) {
+            std::string want = "in_" + std::string(e.semantic) + std::to_string(e.semanticIndex);
+            if (strcasecmp(want.c_str(), name) == 0) {
+                match = &e;
+                break;
+            }
+        }
+        AttribFormat af;
+        if (!match || location < 0 || !AttribFormatOf(match->format, &af) ||
+            match->inputSlot >= kGpuMaxVertexBuffers) {
+            layout->Release();
+            return Fail(kGpu_InvalidArg, std::string("the layout does not provide the shader input ") + name);
+        }
+        GLuint loc = static_cast<GLuint>(location);
+        glEnableVertexArrayAttrib(layout->vao, loc);
+        if (af.integer)
+            glVertexArrayAttribIFormat(layout->vao, loc, af.size, af.type, match->byteOffset);
+        else
+            glVertexArrayAttribFormat(layout->vao, loc, af.size, af.type, af.normalized, match->byteOffset);
+        glVertexArrayAttribBinding(layout->vao, loc, match->inputSlot);
+        if (match->inputClass == GpuInputClass::PerInstance)
+            glVertexArrayBindingDivisor(layout->vao, match->inputSlot, std::max(1u, match->instanceStep));
+    }
+    *out = layout;
+    return kGpu_Ok;
+}
+
+GpuResult GlDevice::CreateSamplerState(const GpuSamplerDesc& d, GpuSamplerState** out) {
+    GLuint s = 0;
+    glCreateSamplers(1, &s);
+    GLenum minFilter = d.minLinear ? (d.mipLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
+                                   : (d.mipLinear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+    GLenum magFilter = d.magLinear ? GL_LINEAR : GL_NEAREST;
+    if (d.anisotropic) {
+        minFilter = GL_LINEAR_MIPMAP_LINEAR;
+        magFilter = GL_LINEAR;
+        glSamplerParameterf(s, GL_TEXTURE_MAX_ANISOTROPY,
+                            static_cast<float>(std::clamp(d.maxAnisotropy, 1u, 16u)));
+    }
+    glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
+    glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(magFilter));
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_S, static_cast<GLint>(GlAddress(d.addressU)));
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_T, static_cast<GLint>(GlAddress(d.addressV)));
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_R, static_cast<GLint>(GlAddress(d.addressW)));
+    glSamplerParameterf(s, GL_TEXTURE_LOD_BIAS, d.mipLodBias);
+    glSamplerParameterf(s, GL_TEXTURE_MIN_LOD, d.minLod);
+    glSamplerParameterf(s, GL_TEXTURE_MAX_LOD, d.maxLod);
+    glSamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, d.border);
+    glGetError();  // anisotropy may be missing; the rest of the sampler stands
+    *out = new GlState<GpuSamplerDesc>(d, s);
+    return kGpu_Ok;
+}
+
+GpuResult GlDevice::CheckMultisampleQualityLevels(GpuFormat f, uint32_t samples, uint32_t* levels) {
+    *levels = 0;
+    GlFormat gf = GlFormatOf(f);
+    if (!gf.internal || GpuFormat_IsCompressed(f)) return kGpu_Ok;
+    if (samples <= 1) {
+        *levels = 1;
+        return kGpu_Ok;
+    }
+    GLint n = 0;
+    glGetInternalformativ(GL_TEXTURE_2D_MULTISAMPLE, gf.internal, GL_NUM_SAMPLE_COUNTS, 1, &n);
+    std::vector<GLint> counts(static_cast<size_t>(std::max(n, 0)));
+    if (n > 0) glGetInternalformativ(GL_TEXTURE_2D_MULTISAMPLE, gf.internal, GL_SAMPLES, n, counts.data());
+    for (GLint c : counts)
+        if (static_cast<uint32_t>(c) == samples) *levels = 1;
+    return kGpu_Ok;
+}
+
+GpuResult GlDevice::CheckFormatSupport(GpuFormat f, uint32_t* support) {
+    *support = 0;
+    GlFormat gf = GlFormatOf(f);
+    if (!gf.internal) return kGpu_InvalidArg;
+    uint32_t s = kGpuSupportTexture2D | kGpuSupportShaderSample;
+    if (GpuFormat_IsCompressed(f)) {
+        *support = s;
+        return kGpu_Ok;
+    }
+    if (IsDepth(f)) {
+        *support = s | kGpuSupportDepthStencil;
+        return kGpu_Ok;
+    }
+    if (f == GpuFormat::R16_UInt || f == GpuFormat::R32_UInt) {
+        *support = kGpuSupportBuffer;
+        return kGpu_Ok;
+    }
+    s |= kGpuSupportRenderTarget | kGpuSupportMultisampleRenderTarget;
+    if (f != GpuFormat::R8G8B8A8_UInt) s |= kGpuSupportBlendable;
+    AttribFormat af;
+    if (AttribFormatOf(f, &af)) s |= kGpuSupportVertexBuffer;
+    *support = s;
+    return kGpu_Ok;
+}
+
+// ---- drawing ------------------------------------------------------------------------------
+
+void GlDevice::ForgetTexture(GLuint name) {
+    for (auto it = framebuffers_.begin(); it != framebuffers_.end();) {
+        if (std::find(it->first.begin(), it->first.end(), name) != it->first.end()) {
+            glDeleteFramebuffers(1, &it->second);
+            it = framebuffers_.erase(it);
+            dirtyTargets_ = true;
+        } else {
+            ++it;
+        }
+    }
+}
+
+GLuint GlDevice::TargetFramebuffer() {
+    // Key: (texture, level) of each colour slot, then the depth texture.
+    std::vector<GLuint> key;
+    bool any = false;
+    for (auto* v : rtv_) {
+        key.push_back(v ? TexName(v->Texture()) : 0);
+        key.push_back(v ? v->Desc().mipSlice : 0);
+        any |= v != nullptr;
+    }
+    key.push_back(dsv_ ? TexName(dsv_->Texture()) : 0);
+    key.push_back(dsv_ ? dsv_->Desc().mipSlice : 0);
+    any |= dsv_ != nullptr;
+    if (!any) return 0;
+    auto it = framebuffers_.find(key);
+    if (it != framebuffers_.end()) return it->second;
+    GLuint fbo = 0;
+    glCreateFramebuffers(1, &fbo);
+    GLenum draw[kGpuMaxRenderTargets];
+    for (int i = 0; i < kGpuMaxRenderTargets; ++i) {
+        draw[i] = rtv_[i] ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
+        if (rtv_[i])
+            glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0 + i, TexName(rtv_[i]->Texture()),
+                                      static_cast<GLint>(rtv_[i]->Desc().mipSlice));
+    }
+    glNamedFramebufferDrawBuffers(fbo, kGpuMaxRenderTargets, draw);
+    if (dsv_)
+        glNamedFramebufferTexture(fbo, GL_DEPTH_STENCIL_ATTACHMENT, TexName(dsv_->Texture()),
+                                  static_cast<GLint>(dsv_->Desc().mipSlice));
+    framebuffers_[key] = fbo;
+    return fbo;
+}
+
+bool GlDevice::ApplyState() {
+    if (dirtyTargets_) {
+        GLuint fbo = TargetFramebuffer();
+        haveTarget_ = fbo != 0;
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+        dirtyTargets_ = false;
+    }
+    if (!haveTarget_ || !vs_ || !layout_) return false;
+    if (dirtyShaders_) {
+        glUseProgramStages(pipeline_, GL_VERTEX_SHADER_BIT, vs_->program);
+        glUseProgramStages(pipeline_, GL_FRAGMENT_SHADER_BIT, ps_ ? ps_->program : 0);
+        dirtyShaders_ = false;
+    }
+    if (dirtyInput_) {
+        glBindVertexArray(layout_->vao);
+        for (int i = 0; i < kGpuMaxVertexBuffers; ++i)
+            glVertexArrayVertexBuffer(layout_->vao, static_cast<GLuint>(i), vb_[i] ? vb_[i]->name : 0,
+                                      static_cast<GLintptr>(vbOffset_[i]),
+                                      static_cast<GLsizei>(vbStride_[i]));
+        glVertexArrayElementBuffer(layout_->vao, ib_ ? ib_->name : 0);
+        dirtyInput_ = false;
+    }
+    if (dirtyBuffers_) {
+        for (GLuint i = 0; i < static_cast<GLuint>(std::size(cb_)); ++i)
+            glBindBufferBase(GL_UNIFORM_BUFFER, i, cb_[i] ? cb_[i]->name : 0);
+        dirtyBuffers_ = false;
+    }
+    if (dirtyTextures_) {
+        for (GLuint i = 0; i < kGpuMaxTextureSlots; ++i) {
+            GpuShaderResourceView* v = srv_[i];
+            GLuint name = 0;
+            if (v)
+                name = static_cast<GlView<GpuSrvDesc>*>(v)->name ? static_cast<GlView<GpuSrvDesc>*>(v)->name
+                                                                 : TexName(v->Texture());
+            glBindTextureUnit(i, name);
+            glBindSampler(i, sampler_[i] ? static_cast<GlState<GpuSamplerDesc>*>(sampler_[i])->name : 0);
+        }
+        dirtyTextures_ = false;
+    }
+    if (dirtyBlend_) {
+        const GpuBlendDesc& b = blend_;
+        if (b.enable)
+            glEnable(GL_BLEND);
+        else
+            glDisable(GL_BLEND);
+        glBlendFuncSeparate(GlBlend(b.srcBlend), GlBlend(b.destBlend), GlBlend(b.srcBlendAlpha),
+                            GlBlend(b.destBlendAlpha));
+        glBlendEquationSeparate(GlBlendOp(b.blendOp), GlBlendOp(b.blendOpAlpha));
+        glColorMask(b.writeMask & 1, (b.writeMask >> 1) & 1, (b.writeMask >> 2) & 1, (b.writeMask >> 3) & 1);
+        glBlendColor(blendFactor_[0], blendFactor_[1], blendFactor_[2], blendFactor_[3]);
+        if (b.alphaToCoverage)
+            glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+        else
+            glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+        if (sampleMask_ != 0xFFFFFFFF) {
+            glEnable(GL_SAMPLE_MASK);
+            glSampleMaski(0, sampleMask_);
+        } else {
+            glDisable(GL_SAMPLE_MASK);
+        }
+        dirtyBlend_ = false;
+    }
+    if (dirtyDepth_) {
+        const GpuDepthStencilDesc& d = depth_;
+        if (d.depthEnable)
+            glEnable(GL_DEPTH_TEST);
+        else
+            glDisable(GL_DEPTH_TEST);
+        glDepthFunc(GlCompare(d.depthFunc));
+        glDepthMask(d.depthWrite ? GL_TRUE : GL_FALSE);
+        if (d.stencilEnable)
+            glEnable(GL_STENCIL_TEST);
+        else
+            glDisable(GL_STENCIL_TEST);
+        const GpuStencilFace* faces[2] = {&d.front, &d.back};
+        const GLenum glFaces[2] = {GL_FRONT, GL_BACK};
+        for (int i = 0; i < 2; ++i) {
+            glStencilFuncSeparate(glFaces[i], GlCompare(faces[i]->func), static_cast<GLint>(stencilRef_),
+                                  d.stencilReadMask);
+            glStencilOpSeparate(glFaces[i], GlStencilOp(faces[i]->failOp), GlStencilOp(faces[i]->depthFailOp),
+                                GlStencilOp(faces[i]->passOp));
+        }
+        glStencilMask(d.stencilWriteMask);
+        dirtyDepth_ = false;
+    }
+    if (dirtyRaster_) {
+        const GpuRasterizerDesc& r = raster_;
+        glPolygonMode(GL_FRONT_AND_BACK, r.fill == GpuFill::Wireframe ? GL_LINE : GL_FILL);
+        if (r.cull == GpuCull::None) {
+            glDisable(GL_CULL_FACE);
+        } else {
+            glEnable(GL_CULL_FACE);
+            glCullFace(r.cull == GpuCull::Front ? GL_FRONT : GL_BACK);
+        }
+        // The upper-left origin also turns GL's winding round, so on-screen clockwise stays GL_CW.
+        glFrontFace(r.frontCounterClockwise ? GL_CCW : GL_CW);
+        if (r.depthClip)
+            glDisable(GL_DEPTH_CLAMP);
+        else
+            glEnable(GL_DEPTH_CLAMP);
+        if (r.scissor)
+            glEnable(GL_SCISSOR_TEST);
+        else
+            glDisable(GL_SCISSOR_TEST);
+        if (r.depthBias != 0 || r.slopeScaledDepthBias != 0) {
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(r.slopeScaledDepthBias, static_cast<float>(r.depthBias));
+        } else {
+            glDisable(GL_POLYGON_OFFSET_FILL);
+        }
+        dirtyRaster_ = false;
+    }
+    if (dirtyViewport_) {
+        glViewportIndexedf(0, viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+        glDepthRangeIndexed(0, viewport_.minDepth, viewport_.maxDepth);
+        glScissorIndexed(0, scissor_.left, scissor_.top, std::max(0, scissor_.right - scissor_.left),
+                         std::max(0, scissor_.bottom - scissor_.top));
+        dirtyViewport_ = false;
+    }
+    return true;
+}
+
+void GlDevice::Draw(uint32_t vertexCount, uint32_t startVertex) {
+    if (vertexCount == 0 || topology_ == GpuTopology::Undefined || !ApplyState()) return;
+    glDrawArrays(GlTopology(topology_), static_cast<GLint>(startVertex), static_cast<GLsizei>(vertexCount));
+}
+
+void GlDevice::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
+    if (indexCount == 0 || !ib_ || topology_ == GpuTopology::Undefined || !ApplyState()) return;
+    bool wide = ibFormat_ == GpuFormat::R32_UInt;
+    uintptr_t offset = ibOffset_ + static_cast<uintptr_t>(startIndex) * (wide ? 4 : 2);
+    glDrawElementsBaseVertex(GlTopology(topology_), static_cast<GLsizei>(indexCount),
+                             wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                             reinterpret_cast<const void*>(offset), baseVertex);
+}
+
+void GlDevice::ClearRenderTargetView(GpuRenderTargetView* view, const float rgba[4]) {
+    if (!view) return;
+    // Clears ignore scissor and write masks; the next draw sends its own again.
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glNamedFramebufferTexture(scratchDraw_, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
+    glNamedFramebufferTexture(scratchDraw_, GL_COLOR_ATTACHMENT0, TexName(view->Texture()),
+                              static_cast<GLint>(view->Desc().mipSlice));
+    GLenum draw = GL_COLOR_ATTACHMENT0;
+    glNamedFramebufferDrawBuffers(scratchDraw_, 1, &draw);
+    glClearNamedFramebufferfv(scratchDraw_, GL_COLOR, 0, rgba);
+    glNamedFramebufferTexture(scratchDraw_, GL_COLOR_ATTACHMENT0, 0, 0);
+    dirtyRaster_ = dirtyBlend_ = true;
+}
+
+void GlDevice::ClearDepthStencilView(GpuDepthStencilView* view, uint32_t flags, float depth,
+                                     uint8_t stencil) {
+    if (!view || !(flags & (kGpuClearDepth | kGpuClearStencil))) return;
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    glNamedFramebufferTexture(scratchDraw_, GL_COLOR_ATTACHMENT0, 0, 0);
+    glNamedFramebufferTexture(scratchDraw_, GL_DEPTH_STENCIL_ATTACHMENT, TexName(view->Texture()),
+                              static_cast<GLint>(view->Desc().mipSlice));
+    GLenum none = GL_NONE;
+    glNamedFramebufferDrawBuffers(scratchDraw_, 1, &none);
+    if ((flags & kGpuClearDepth) && (flags & kGpuClearStencil)) {
+        glClearNamedFramebufferfi(scratchDraw_, GL_DEPTH_STENCIL, 0, depth, stencil);
+    } else if (flags & kGpuClearDepth) {
+        glClearNamedFramebufferfv(scratchDraw_, GL_DEPTH, 0, &depth);
+    } else {
+        GLint s = stencil;
+        glClearNamedFramebufferiv(scratchDraw_, GL_STENCIL, 0, &s);
+    }
+    glNamedFramebufferTexture(scratchDraw_, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
+    dirtyRaster_ = dirtyDepth_ = true;
+}
+
+// ---- transfers ----------------------------------------------------------------------------
+
+void GlDevice::TextureRead(GlTexture* src, uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                           void* dst, uint32_t dstRowPitch) {
+    GpuFormat f = src->Desc().format;
+    uint32_t bpp = GpuFormat_Bytes(f);
+    auto* out = static_cast<uint8_t*>(dst);
+    if (src->name == 0) {  // staging: rows of its own memory
+        uint32_t pitch = GpuFormat_RowPitch(f, std::max(1u, src->Desc().width >> level));
+        for (uint32_t r = 0; r < h; ++r)
+            std::memcpy(out + static_cast<size_t>(r) * dstRowPitch,
+                        src->cpu[level].data() + static_cast<size_t>(y + r) * pitch + x * bpp,
+                        size_t{w} * bpp);
+        return;
+    }
+    GlFormat gf = GlFormatOf(f);
+    glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(dstRowPitch / bpp));
+    glGetTextureSubImage(src->name, static_cast<GLint>(level), static_cast<GLint>(x), static_cast<GLint>(y),
+                         0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 1, gf.format, gf.type,
+                         static_cast<GLsizei>(size_t{dstRowPitch} * h), out);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    if (IsDepth(f)) {
+        for (uint32_t r = 0; r < h; ++r) {
+            auto* row = reinterpret_cast<uint32_t*>(out + static_cast<size_t>(r) * dstRowPitch);
+            for (uint32_t i = 0; i < w; ++i) row[i] = DepthFromGl(row[i]);
+        }
+    }
+}
+
+void GlDevice::TextureWrite(GlTexture* dst, uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                            const void* src, uint32_t srcRowPitch) {
+    GpuFormat f = dst->Desc().format;
+    uint32_t bpp = GpuFormat_Bytes(f);
+    const auto* in = static_cast<const uint8_t*>(src);
+    if (!dst->cpu.empty()) {  // staging and dynamic textures keep their own copy
+        uint32_t pitch = GpuFormat_RowPitch(f, std::max(1u, dst->Desc().width >> level));
+        uint32_t rows = GpuFormat_Rows(f, h), xb = GpuFormat_IsCompressed(f) ? x / 4 : x;
+        uint32_t yb = GpuFormat_IsCompressed(f) ? y / 4 : y;
+        for (uint32_t r = 0; r < rows; ++r)
+            std::memcpy(dst->cpu[level].data() + static_cast<size_t>(yb + r) * pitch + xb * bpp,
+                        in + static_cast<size_t>(r) * srcRowPitch, GpuFormat_RowPitch(f, w));
+    }
+    if (dst->name == 0) return;
+    GlFormat gf = GlFormatOf(f);
+    if (GpuFormat_IsCompressed(f)) {
+        glCompressedTextureSubImage2D(dst->name, static_cast<GLint>(level), static_cast<GLint>(x),
+                                      static_cast<GLint>(y), static_cast<GLsizei>(w), static_cast<GLsizei>(h),
+                                      gf.internal,
+                                      static_cast<GLsizei>(size_t{srcRowPitch} * GpuFormat_Rows(f, h)), in);
+        return;
+    }
+    std::vector<uint32_t> converted;
+    if (IsDepth(f)) {
+        converted.resize(size_t{w} * h);
+        for (uint32_t r = 0; r < h; ++r)
+            for (uint32_t i = 0; i < w; ++i) {
+                uint32_t v;
+                std::memcpy(&v, in + static_cast<size_t>(r) * srcRowPitch + i * 4, 4);
+                converted[size_t{r} * w + i] = DepthToGl(v);
+            }
+        in = reinterpret_cast<const uint8_t*>(converted.data());
+        srcRowPitch = w * 4;
+    }
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(srcRowPitch / bpp));
+    glTextureSubImage2D(dst->name, static_cast<GLint>(level), static_cast<GLint>(x), static_cast<GLint>(y),
+                        static_cast<GLsizei>(w), static_cast<GLsizei>(h), gf.format, gf.type, in);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
+GpuResult GlDevice::Map(GpuResource* r, uint32_t sub, GpuMap type, GpuMapped* out) {
+    *out = GpuMapped();
+    if (!r) return kGpu_InvalidArg;
+    if (r->Kind() == GpuResourceKind::Buffer) {
+        auto* b = static_cast<GlBuffer*>(r);
+        if (b->mapped) return kGpu_InvalidCall;
+        if (b->Desc().usage == GpuUsage::Staging) {
+            out->data = b->cpu.data();
+        } else if (b->Desc().usage == GpuUsage::Dynamic &&
+                   (type == GpuMap::WriteDiscard || type == GpuMap::WriteNoOverwrite)) {
+            GLbitfield access =
+                GL_MAP_WRITE_BIT |
+                (type == GpuMap::WriteDiscard ? GL_MAP_INVALIDATE_BUFFER_BIT : GL_MAP_UNSYNCHRONIZED_BIT);
+            out->data = glMapNamedBufferRange(b->name, 0, b->Desc().byteWidth, access);
+            if (!out->data) return kGpu_Fail;
+        } else {
+            return kGpu_InvalidArg;
+        }
+        out->rowPitch = out->depthPitch = b->Desc().byteWidth;
+        b->mapped = true;
+        return kGpu_Ok;
+    }
+    auto* t = static_cast<GlTexture*>(r);
+    if (t->cpu.empty() || sub >= t->cpu.size()) return kGpu_InvalidArg;
+    if (t->Desc().usage == GpuUsage::Dynamic && type != GpuMap::WriteDiscard &&
+        type != GpuMap::WriteNoOverwrite)
+        return kGpu_InvalidArg;
+    uint32_t w = std::max(1u, t->Desc().width >> sub), h = std::max(1u, t->Desc().height >> sub);
+    out->data = t->cpu[sub].data();
+    out->rowPitch = GpuFormat_RowPitch(t->Desc().format, w);
+    out->depthPitch = out->rowPitch * GpuFormat_Rows(t->Desc().format, h);
+    return kGpu_Ok;
+}
+
+void GlDevice::Unmap(GpuResource* r, uint32_t sub) {
+    if (!r) return;
+    if (r->Kind() == GpuResourceKind::Buffer) {
+        auto* b = static_cast<GlBuffer*>(r);
+        if (b->mapped && b->name) glUnmapNamedBuffer(b->name);
+        b->mapped = false;
+        return;
+    }
+    auto* t = static_cast<GlTexture*>(r);
+    if (t->Desc().usage == GpuUsage::Dynamic && sub < t->cpu.size()) {  // the copy goes up now
+        uint32_t w = std::max(1u, t->Desc().width >> sub), h = std::max(1u, t->Desc().height >> sub);
+        std::vector<uint8_t> copy = t->cpu[sub];
+        TextureWrite(t, sub, 0, 0, w, h, copy.data(), GpuFormat_RowPitch(t->Desc().format, w));
+    }
+}
+
+void GlDevice::UpdateSubresource(GpuResource* r, uint32_t sub, const GpuBox* box, const void* data,
+                                 uint32_t rowPitch, uint32_t) {
+    if (!r || !data) return;
+    if (r->Kind() == GpuResourceKind::Buffer) {
+        auto* b = static_cast<GlBuffer*>(r);
+        uint32_t from = box ? box->left : 0, to = box ? box->right : b->Desc().byteWidth;
+        if (to > b->Desc().byteWidth || from >= to) return;
+        if (b->name)
+            glNamedBufferSubData(b->name, from, to - from, data);
+        else
+            std::memcpy(b->cpu.data() + from, data, to - from);
+        return;
+    }
+    auto* t = static_cast<GlTexture*>(r);
+    const GpuTextureDesc& d = t->Desc();
+    if (sub >= d.mipLevels || d.sampleCount > 1) return;
+    uint32_t w = std::max(1u, d.width >> sub), h = std::max(1u, d.height >> sub);
+    GpuBox b = box ? *box : GpuBox{0, 0, 0, w, h, 1};
+    if (b.right > w || b.bottom > h || b.left >= b.right || b.top >= b.bottom) return;
+    if (rowPitch == 0) rowPitch = GpuFormat_RowPitch(d.format, b.right - b.left);
+    TextureWrite(t, sub, b.left, b.top, b.right - b.left, b.bottom - b.top, data, rowPitch);
+}
+
+void GlDevice::CopyResource(GpuResource* dst, GpuResource* src) {
+    if (!dst || !src || dst->Kind() != src->Kind()) return;
+    if (dst->Kind() == GpuResourceKind::Buffer) {
+        auto* d = static_cast<GlBuffer*>(dst);
+        auto* s = static_cast<GlBuffer*>(src);
+        uint32_t n = std::min(d->Desc().byteWidth, s->Desc().byteWidth);
+        if (d->name && s->name)
+            glCopyNamedBufferSubData(s->name, d->name, 0, 0, n);
+        else if (d->name)
+            glNamedBufferSubData(d->name, 0, n, s->cpu.data());
+        else if (s->name)
+            glGetNamedBufferSubData(s->name, 0, n, d->cpu.data());
+        else
+            std::memcpy(d->cpu.data(), s->cpu.data(), n);
+        return;
+    }
+    auto* s = static_cast<GlTexture*>(src);
+    for (uint32_t l = 0; l < std::min(s->Desc().mipLevels, static_cast<GlTexture*>(dst)->Desc().mipLevels);
+         ++l)
+        CopySubresourceRegion(dst, l, 0, 0, 0, src, l, nullptr);
+}
+
+void GlDevice::CopySubresourceRegion(GpuResource* dst, uint32_t dstSub, uint32_t x, uint32_t y, uint32_t,
+                                     GpuResource* src, uint32_t srcSub, const GpuBox* box) {
+    if (!dst || !src || dst->Kind() != src->Kind()) return;
+    if (dst->Kind() == GpuResourceKind::Buffer) {
+        auto* d = static_cast<GlBuffer*>(dst);
+        auto* s = static_cast<GlBuffer*>(src);
+        uint32_t from = box ? box->left : 0, to = box ? box->right : s->Desc().byteWidth;
+        if (to > s->Desc().byteWidth || from >= to || x + (to - from) > d->Desc().byteWidth) return;
+        if (d->name && s->name)
+            glCopyNamedBufferSubData(s->name, d->name, from, x, to - from);
+        else if (d->name)
+            glNamedBufferSubData(d->name, x, to - from, s->cpu.data() + from);
+        else if (s->name)
+            glGetNamedBufferSubData(s->name, from, to - from, d->cpu.data() + x);
+        else
+            std::memcpy(d->cpu.data() + x, s->cpu.data() + from, to - from);
+        return;
+    }
+    auto* d = static_cast<GlTexture*>(dst);
+    auto* s = static_cast<GlTexture*>(src);
+    const GpuTextureDesc &dd = d->Desc(), &sd = s->Desc();
+    if (dstSub >= dd.mipLevels || srcSub >= sd.mipLevels || sd.sampleCount != dd.sampleCount) return;
+    uint32_t sw = std::max(1u, sd.width >> srcSub), sh = std::max(1u, sd.height >> srcSub);
+    uint32_t dw = std::max(1u, dd.width >> dstSub), dh = std::max(1u, dd.height >> dstSub);
+    GpuBox b = box ? *box : GpuBox{0, 0, 0, sw, sh, 1};
+    if (b.right > sw || b.bottom > sh || b.left >= b.right || b.top >= b.bottom) return;
+    uint32_t w = b.right - b.left, h = b.bottom - b.top;
+    if (x + w > dw || y + h > dh) return;
+    if (d->name && s->name) {
+        glCopyImageSubData(s->name, sd.sampleCount > 1 ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D,
+                           static_cast<GLint>(srcSub), static_cast<GLint>(b.left), static_cast<GLint>(b.top),
+                           0, d->name, dd.sampleCount > 1 ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D,
+                           static_cast<GLint>(dstSub), static_cast<GLint>(x), static_cast<GLint>(y), 0,
+                           static_cast<GLsizei>(w), static_cast<GLsizei>(h), 1);
+        if (!d->cpu.empty())
+            TextureRead(s, srcSub, b.left, b.top, w, h,
+                        d->cpu[dstSub].data() + static_cast<size_t>(y) * GpuFormat_RowPitch(dd.format, dw) +
+                            x * GpuFormat_Bytes(dd.format),
+                        GpuFormat_RowPitch(dd.format, dw));
+        return;
+    }
+    if (GpuFormat_IsCompressed(sd.format) || GpuFormat_Bytes(sd.format) != GpuFormat_Bytes(dd.format)) return;
+    uint32_t bpp = GpuFormat_Bytes(dd.format);
+    if (d->name == 0) {  // into a staging texture: read straight into its memory
+        uint32_t pitch = GpuFormat_RowPitch(dd.format, dw);
+        TextureRead(s, srcSub, b.left, b.top, w, h,
+                    d->cpu[dstSub].data() + static_cast<size_t>(y) * pitch + x * bpp, pitch);
+        return;
+    }
+    uint32_t pitch = GpuFormat_RowPitch(sd.format, sw);  // from a staging texture
+    TextureWrite(d, dstSub, x, y, w, h,
+                 s->cpu[srcSub].data() + static_cast<size_t>(b.top) * pitch + b.left * bpp, pitch);
+}
+
+void GlDevice::ResolveSubresource(GpuResource* dst, uint32_t dstSub, GpuResource* src, uint32_t srcSub,
+                                  GpuFormat) {
+    if (!dst || !src || dst->Kind() != GpuResourceKind::Texture2D ||
+        src->Kind() != GpuResourceKind::Texture2D)
+        return;
+    auto* d = static_cast<GlTexture*>(dst);
+    auto* s = static_cast<GlTexture*>(src);
+    if (!d->name || !s->name || d->Desc().width != s->Desc().width || d->Desc().height != s->Desc().height)
+        return;
+    glNamedFramebufferTexture(scratchRead_, GL_COLOR_ATTACHMENT0, s->name, static_cast<GLint>(srcSub));
+    glNamedFramebufferReadBuffer(scratchRead_, GL_COLOR_ATTACHMENT0);
+    glNamedFramebufferTexture(scratchDraw_, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
+    glNamedFramebufferTexture(scratchDraw_, GL_COLOR_ATTACHMENT0, d->name, static_cast<GLint>(dstSub));
+    GLenum draw = GL_COLOR_ATTACHMENT0;
+    glNamedFramebufferDrawBuffers(scratchDraw_, 1, &draw);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    GLint w = static_cast<GLint>(d->Desc().width), h = static_cast<GLint>(d->Desc().height);
+    glBlitNamedFramebuffer(scratchRead_, scratchDraw_, 0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
+                           GL_NEAREST);
+    glNamedFramebufferTexture(scratchRead_, GL_COLOR_ATTACHMENT0, 0, 0);
+    glNamedFramebufferTexture(scratchDraw_, GL_COLOR_ATTACHMENT0, 0, 0);
+    dirtyRaster_ = dirtyBlend_ = true;
+}
+
+// ---- presentation -------------------------------------------------------------------------
+
+GpuResult GlDevice::CreateSwapChain(const GpuSwapChainDesc& desc, GpuSwapChain** out) {
+    *out = nullptr;
+    if (!desc.window) return Fail(kGpu_InvalidArg, "swap chain without a window");
+    auto* sc = new GlSwapChain(desc);
+    GpuResult r = SwapChainResizeBuffers(sc, desc.bufferCount, desc.width, desc.height, desc.format);
+    if (Gpu_Failed(r)) {
+        sc->Release();
+        return r;
+    }
+    if (!desc.windowed) SwapChainSetFullscreenState(sc, true);
+    *out = sc;
+    return kGpu_Ok;
+}
+
+GpuResult GlDevice::SwapChainGetBuffer(GpuSwapChain* sc, GpuTexture2D** out) {
+    *out = nullptr;
+    return sc ? sc->GetBuffer(out) : kGpu_InvalidCall;
+}
+
+GpuResult GlDevice::SwapChainResizeBuffers(GpuSwapChain* sc, uint32_t count, uint32_t width, uint32_t height,
+                                           GpuFormat format) {
+    auto* s = static_cast<GlSwapChain*>(sc);
+    if (!s) return kGpu_InvalidArg;
+    // Zero sizes take the window's.
+    if (width == 0 || height == 0) {
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(s->Desc().window), &w, &h);
+        width = static_cast<uint32_t>(std::max(w, 1));
+        height = static_cast<uint32_t>(std::max(h, 1));
+    }
+    GpuSwapChainDesc d;
+    GpuTextureDesc td;
+    GpuResult r = s->PrepareResize(count, width, height, format, &d, &td);
+    if (Gpu_Failed(r)) return Fail(r, "back buffer still held");
+    GpuTexture2D* t = nullptr;
+    r = CreateTexture2D(td, nullptr, &t);
+    if (Gpu_Failed(r)) return r;
+    s->SetBuffer(t, d);
+    return kGpu_Ok;
+}
+
+GpuResult GlDevice::SwapChainSetFullscreenState(GpuSwapChain* sc, bool fullscreen) {
+    if (!sc) return kGpu_InvalidArg;
+    auto* w = static_cast<SDL_Window*>(sc->Desc().window);
+    if (SDL_SetWindowFullscreen(w, fullscreen ? SDL_WINDOW_FULLSCREEN : 0) != 0)
+        return Fail(kGpu_InvalidCall, SDL_GetError());
+    return kGpu_Ok;
+}
+
+GpuResult GlDevice::SwapChainPresent(GpuSwapChain* sc, uint32_t syncInterval) {
+    auto* s = static_cast<GlSwapChain*>(sc);
+    if (!s || !s->Buffer()) return kGpu_InvalidCall;
+    auto* w = static_cast<SDL_Window*>(s->Desc().window);
+    if (w != window_ && SDL_GL_MakeCurrent(w, context_) == 0) window_ = w;
+    if (s->interval != static_cast<int>(syncInterval)) {
+        SDL_GL_SetSwapInterval(syncInterval ? 1 : 0);
+        s->interval = static_cast<int>(syncInterval);
+    }
+    int ww = 0, wh = 0;
+    SDL_GL_GetDrawableSize(w, &ww, &wh);
+    // Row 0 of the back buffer is the top; the window's row 0 is the bottom.
+    glNamedFramebufferTexture(scratchRead_, GL_COLOR_ATTACHMENT0, TexName(s->Buffer()), 0);
+    glNamedFramebufferReadBuffer(scratchRead_, GL_COLOR_ATTACHMENT0);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    GLint bw = static_cast<GLint>(s->Desc().width), bh = static_cast<GLint>(s->Desc().height);
+    glBlitNamedFramebuffer(scratchRead_, 0, 0, 0, bw, bh, 0, wh, ww, 0, GL_COLOR_BUFFER_BIT,
+                           (bw == ww && bh == wh) ? GL_NEAREST : GL_LINEAR);
+    glNamedFramebufferTexture(scratchRead_, GL_COLOR_ATTACHMENT0, 0, 0);
+    SDL_GL_SwapWindow(w);
+    dirtyRaster_ = dirtyBlend_ = true;
+    return kGpu_Ok;
+}
+
+}  // namespace
+
+GpuDevice* GpuDevice_CreateGL(void* window, std::string* error) {
+    auto* dev = new GlDevice();
+    std::string why;
+    if (!dev->Init(window, &why)) {
+        delete dev;
+        if (error) *error = "graphics device: " + why;
+        return nullptr;
+    }
+    return dev;
+}

@@ -1,0 +1,121 @@
+// Script exceptions: the native exception that carries a thrown script value to the nearest catch,
+// the exception struct that runtime errors become, and the exception state that the bytecode
+// machine's try blocks share with the dispatcher.
+#pragma once
+
+#include <cstdint>
+
+#include "runner/core/value/value.h"
+
+class CInstance;
+class KKObjectBase;
+class tagIConsole;
+struct VMState;
+
+// Holds one value; throwing copies the value in, catching copies it out. The holder owns its copy.
+class KKZVLException {
+  public:
+    KKZVLException() {
+        value.flags = 0;
+        ConstructValueUnset(&value);
+    }
+    explicit KKZVLException(const RValue* thrown) {
+        value.flags = 0;
+        ConstructValueCopy(&value, thrown);
+    }
+    KKZVLException(const KKZVLException& other) {
+        value.flags = 0;
+        ConstructValueCopy(&value, &other.value);
+    }
+    KKZVLException& operator=(const KKZVLException& other) {
+        AssignValue(&value, &other.value);
+        return *this;
+    }
+    ~KKZVLException() { FreeValueIfCounted(&value); }
+
+    RValue value;
+};
+
+// Builds the exception value of a runtime error into result. The stack texts (count of them, each
+// from MemoryManager_Alloc, as is the array) belong to the call, which frees them.
+using ExceptionCreateFunction = void (*)(RValue* result, const char* message, const char* longMessage,
+                                         const char* script, int32_t line, char** stack, int32_t count);
+// The runtime-error path calls this; Exception_Install points it at Exception_Create. Until then
+// the value is the long text as a string.
+extern ExceptionCreateFunction Exception_CreateHook;
+
+// Builds the "KKZVLException" struct into result (self and other are not used): message,
+// longMessage, script, line and stacktrace, with a prototype object of its own.
+void Exception_Create(RValue* result, CInstance* self, CInstance* other, const char* message,
+                      const char* longMessage, const char* script, int32_t line, char** stack, int32_t count);
+// True for a struct of class "KKZVLException".
+bool Exception_IsExceptionStruct(const RValue* value);
+// The report of an exception struct that nothing caught: the long message between two rules, then
+// the stack trace, one entry a line. False (nothing written) for any other value.
+bool Exception_WriteReport(const RValue* thrown, tagIConsole* out);
+// Makes runtime errors build exception structs and the unhandled report read them.
+void Exception_Install();
+
+// The text form of structs used by the exception prototype's toString; the script object model
+// installs it. Unset: the toString of plain structs.
+extern void (*Exception_StructToStringHook)(RValue& result, CInstance* self, CInstance* other, int32_t argc,
+                                            RValue* args);
+// The text of a thrown value that no handler takes; the property protocol installs it. Unset: the
+// value's ordinary text form. False when the value gives no text.
+extern bool (*Exception_ValueToTextHook)(const RValue* value, RValue* text);
+
+// ---- exception state of the bytecode machine ---------------------------------------------------
+
+extern RValue g_CurrentException;
+extern bool g_ExceptionPending;
+extern bool g_ExceptionUnwinding;
+extern VMState* g_CatchingInterpreter;
+extern RValue* g_ResumeStackPosition;
+extern int32_t g_ResumeArgumentCount;
+extern RValue* g_ResumeArgumentPointer;
+
+// One open bytecode try block, kept on its call frame's list, newest first.
+struct TryRecord {
+    TryRecord* previous;
+    KKObjectBase* self;
+    KKObjectBase* other;
+    int32_t stackPosition;    // from the start of the stack block
+    int32_t catchPosition;    // -1: none
+    int32_t finallyPosition;  // -1: none
+    int32_t argumentCount;
+    int32_t argumentPointer;  // from the start of the stack block
+    int32_t writeOwnerDepth;
+};
+
+// What the dispatcher needs of the bytecode machine; it installs these. Unset: no interpreter runs,
+// so no try record exists and the search finds nothing.
+struct ExceptionMachineHooks {
+    // Walks the interpreters from the innermost outward, popping frames without try records, and
+    // arms the first handler found (pc, catching interpreter, resume positions, unwinding). When none
+    // is found it restores the innermost interpreter and answers false.
+    bool (*armHandler)() = nullptr;
+    // Opens a try block in the running bytecode function (nothing without a current call frame).
+    void (*openTry)(int32_t catchPosition, int32_t finallyPosition) = nullptr;
+    // Closes the newest try block of the current frame, restoring self and other from it.
+    void (*closeTry)() = nullptr;
+};
+void Exception_SetMachineHooks(const ExceptionMachineHooks& hooks);
+// Open and close a bytecode try block through the machine (nothing while none is installed).
+void Exception_OpenTry(int32_t catchPosition, int32_t finallyPosition);
+void Exception_CloseTry();
+
+// Finds and arms the handler of the current exception, or throws it on as a native exception (an
+// exception struct) or as a runtime error naming its text.
+void Exception_Dispatch();
+// The bytecode machine's native catch: makes value current, pending, and dispatches.
+void Exception_Catch(const RValue* value);
+
+// The internal built-ins of try blocks in bytecode.
+void F_Throw(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_TryHook(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_TryUnhook(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_FinishCatch(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_FinishFinally(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+// Registers the five under "@@throw@@", "@@try_hook@@", "@@try_unhook@@", "@@finish_catch@@" and
+// "@@finish_finally@@".
+void Exception_RegisterBuiltins();

@@ -1,0 +1,1047 @@
+// The collector: object table, generations and remembered sets, write barrier, incremental marking
+// under a time budget, the dispose phase, sweep, promotion and compaction, and the hand-over of
+// swept objects to the freeing thread.
+#include "runner/core/gc/collector.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
+#include <vector>
+
+#include "runner/core/error/console.h"
+#include "runner/core/memory/memory.h"
+#include "runner/core/variable/varnames.h"
+
+GCSettings g_GCSettings;
+GCState g_GCState;
+GCObjectTable g_GCObjectTable;
+GCGeneration g_GCGenerations[GC_GENERATION_COUNT];
+uint32_t* g_GCMarkBitmap = nullptr;
+int32_t g_GCMarkBitmapBits = 0;
+GCObjectContainer* g_GCRootContainer = nullptr;
+
+KKObjectBase* (*GC_ExtraRootsHook)(int32_t which) = nullptr;
+void (*GC_CallMethodHook)(KKObjectBase* self, RValue* method) = nullptr;
+bool (*GC_GameRunningHook)() = nullptr;
+int32_t (*GC_FrameRateHook)() = nullptr;
+void (*GC_ReleaseGlobalObjectsHook)() = nullptr;
+void (*GC_InstanceRemoveRootHook)(KKObjectBase* instance) = nullptr;
+
+namespace {
+
+constexpr const char* kAllocationWarning =
+    "You are allocating a struct/array on a thread - this can also be caused by putting an object\\array "
+    "into "
+    "a data structure (i.e. a ds_map) on a thread";
+constexpr const char* kCopyWarning =
+    "You are copying a struct/array to another struct/array or a data structure on a thread";
+
+const std::thread::id g_MainThread = std::this_thread::get_id();
+
+int64_t SteadyMicros() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+int64_t (*g_Clock)() = SteadyMicros;
+
+int32_t g_AllocationGeneration = 0;
+
+struct MarkEntry {
+    KKObjectBase* obj;
+    uint8_t valueFlag;
+    uint8_t forced;
+};
+std::vector<MarkEntry> g_MarkStack;
+size_t g_ResumeIndex = 0;
+std::vector<uint32_t> g_Bitmap;
+
+std::vector<KKObjectBase*> g_WriteOwners;
+
+// Hand-over to the freeing thread. The main thread touches the batch and the release list only
+// while completed == requested.
+std::vector<KKObjectBase*> g_FreeBatch;
+int32_t g_HandedCount = 0;
+std::atomic<int32_t> g_RequestedBatches{0};
+std::atomic<int32_t> g_CompletedBatches{0};
+GCReleaseList g_ReleaseList;
+
+std::thread g_Thread;
+std::atomic<bool> g_ThreadStop{false};
+std::mutex g_WakeLock;
+std::condition_variable g_Wake;
+
+void Warn(const char* text) {
+    if (MainConsole) MainConsole->Output("%s\n", text);
+}
+
+void CheckMainThread(const char* warning) {
+    if (std::this_thread::get_id() != g_MainThread) Warn(warning);
+}
+
+PtrHashMap* RememberedSet(GCGeneration& gen) {
+    if (!gen.rememberedSet) gen.rememberedSet = new PtrHashMap(16);
+    return gen.rememberedSet;
+}
+
+bool InSweepRange(int32_t slot) {
+    return slot >= g_GCState.sweepFirst && slot < g_GCState.sweepEnd;
+}
+
+bool ThreadActive() {
+    return g_GCSettings.threadInUse && g_Thread.joinable();
+}
+
+bool ThreadCaughtUp() {
+    return g_CompletedBatches.load(std::memory_order_acquire) ==
+           g_RequestedBatches.load(std::memory_order_relaxed);
+}
+
+void PushFreeRange(int32_t first, int32_t last) {
+    GCObjectTable& t = g_GCObjectTable;
+    if (t.freeRangesLength + 2 > t.freeRangesCapacity) {
+        int32_t cap = std::max(8, t.freeRangesCapacity * 2);
+        auto* grown = static_cast<int32_t*>(MemoryManager_Realloc(
+            t.freeRanges, sizeof(int32_t) * static_cast<uint64_t>(cap), __FILE__, __LINE__));
+        if (!grown) return;  // the slot is still found by the scans
+        t.freeRanges = grown;
+        t.freeRangesCapacity = cap;
+    }
+    t.freeRanges[t.freeRangesLength++] = first;
+    t.freeRanges[t.freeRangesLength++] = last;
+}
+
+// Clears a table slot and offers it for reuse.
+void ReleaseSlot(int32_t slot) {
+    GCObjectTable& t = g_GCObjectTable;
+    t.slots[slot] = nullptr;
+    PushFreeRange(slot, slot);
+    t.hint = std::min(t.hint, slot);
+    --t.count;
+}
+
+void ForgetEverywhere(KKObjectBase* obj) {
+    for (auto& gen : g_GCGenerations)
+        if (gen.rememberedSet) gen.rememberedSet->Remove(obj);
+    obj->flags &= ~OBJECT_FLAG_REMEMBERED;
+}
+
+bool GrowTable() {
+    GCObjectTable& t = g_GCObjectTable;
+    int32_t reserved = std::max(0, g_GCState.sweepEnd - g_GCState.sweepFirst);
+    int32_t cap = std::max((t.capacity + reserved) * 3 / 2, t.capacity + 64);
+    auto* grown = static_cast<KKObjectBase**>(MemoryManager_Realloc(
+        t.slots, sizeof(KKObjectBase*) * static_cast<uint64_t>(cap), __FILE__, __LINE__));
+    if (!grown) return false;
+    std::memset(static_cast<void*>(grown + t.capacity), 0, sizeof(KKObjectBase*) * (cap - t.capacity));
+    t.slots = grown;
+    PushFreeRange(t.capacity, cap - 1);
+    t.capacity = cap;
+    return true;
+}
+
+int32_t FindFreeSlot() {
+    GCObjectTable& t = g_GCObjectTable;
+    const int32_t first = g_GCState.sweepFirst, end = g_GCState.sweepEnd;
+    const int32_t reserved = std::max(0, end - first);
+    auto usable = [&](int32_t i) { return (i < first || i >= end) && !t.slots[i]; };
+    while (t.freeRangesLength >= 2) {
+        int32_t* pair = &t.freeRanges[t.freeRangesLength - 2];
+        int32_t candidate = pair[0];
+        if (++pair[0] > pair[1]) t.freeRangesLength -= 2;
+        if (candidate >= 0 && candidate < t.capacity && usable(candidate)) return candidate;
+    }
+    for (int32_t i = t.hint; i < std::min(t.capacity, first); ++i)
+        if (usable(i)) return i;
+    int32_t from = std::max(end, t.hint);
+    int32_t span = t.capacity - from - reserved + end;
+    for (int32_t n = 0, i = from; n < span; ++n, ++i) {
+        if (i >= t.capacity) i = 0;
+        if (usable(i)) return i;
+    }
+    for (int32_t i = std::max(end, 0); i < std::min(t.hint, t.capacity); ++i)
+        if (usable(i)) return i;
+    return -1;
+}
+
+int64_t AgeOf(const KKObjectBase* obj) {
+    return static_cast<int64_t>(g_GCState.pass) - obj->creationPass;
+}
+
+// Frees what the sweep handed over, into the release list (freeing thread, or main thread when
+// the thread is not in use). Holders of the previous batch go first: their items were decremented
+// by the main thread in between.
+void FreeHandedBatch() {
+    GCReleaseList& list = g_ReleaseList;
+    for (int32_t i = list.holderCount - 1; i >= 0; --i) {
+        GCArrayThing* holder = list.holders[i];
+        if (!holder) {
+            Warn("NULL array found in free list");
+            continue;
+        }
+        if (!holder->array) Warn("Array in free list is malformed");
+        delete holder;
+    }
+    list.holderCount = 0;
+    for (int32_t i = 0; i < g_HandedCount; ++i) GC_FreeObjectOnCollectorThread(g_FreeBatch[i], &list);
+}
+
+// Paced on the real clock: tests inject the main thread's clock only.
+void GC_ThreadMain() {
+    int64_t previousStart = -1;
+    int64_t sleepFor = 0;
+    while (!g_ThreadStop.load(std::memory_order_acquire)) {
+        int64_t start = SteadyMicros();
+        bool waiting = g_CompletedBatches.load(std::memory_order_relaxed) <
+                       g_RequestedBatches.load(std::memory_order_acquire);
+        int64_t deadline = start;
+        if (previousStart >= 0) {
+            int32_t fps = GC_FrameRateHook ? GC_FrameRateHook() : 60;
+            if (fps < 2) fps = 1;
+            int64_t frameTime = 1000000 / fps;
+            int64_t elapsed = waiting ? start - previousStart : frameTime;
+            deadline = start + std::min({elapsed, frameTime, int64_t{40000}});
+        }
+        if (waiting) {
+            FreeHandedBatch();
+            g_CompletedBatches.fetch_add(1, std::memory_order_release);
+        }
+        int64_t now = SteadyMicros();
+        if (previousStart >= 0) {
+            g_GCState.collectionTime.store(static_cast<uint32_t>(now - start), std::memory_order_relaxed);
+            double x = static_cast<double>(deadline - now) * 0.7;
+            if (sleepFor <= x)
+                sleepFor += static_cast<int64_t>(static_cast<double>(deadline - now - sleepFor) * 0.02);
+            else
+                sleepFor = static_cast<int64_t>(x);
+            if (sleepFor < 0) sleepFor = 0;
+        }
+        previousStart = start;
+        // Woken early when a batch is handed over or the thread is stopped.
+        std::unique_lock<std::mutex> lock(g_WakeLock);
+        g_Wake.wait_for(lock, std::chrono::microseconds(sleepFor > 0 ? sleepFor : 1000), [] {
+            return g_ThreadStop.load(std::memory_order_acquire) ||
+                   g_CompletedBatches.load(std::memory_order_relaxed) <
+                       g_RequestedBatches.load(std::memory_order_acquire);
+        });
+    }
+}
+
+void HandBatchToThread() {
+    g_HandedCount = static_cast<int32_t>(g_FreeBatch.size());
+    {
+        std::lock_guard<std::mutex> lock(g_WakeLock);
+        g_RequestedBatches.fetch_add(1, std::memory_order_release);
+    }
+    g_Wake.notify_one();
+}
+
+// Frees the sweep's batch on the main thread, in the same order as the thread would.
+void FreeBatchHere() {
+    g_HandedCount = static_cast<int32_t>(g_FreeBatch.size());
+    FreeHandedBatch();
+    GC_ProcessDecrefList();
+    FreeHandedBatch();  // the holders of this batch, now that their items are released
+}
+
+// Shrinks a young generation's remembered set that has become mostly empty.
+void ShrinkRememberedSet(GCGeneration& gen) {
+    PtrHashMap* set = gen.rememberedSet;
+    if (!set || set->capacity <= 16 || set->used * 16 >= set->capacity) return;
+    int32_t want = std::max(16, static_cast<int32_t>(set->used * 1.6666666));
+    int32_t cap = 1;
+    while (cap < want) cap *= 2;
+    if (cap > set->capacity) return;
+    auto* fresh = new PtrHashMap(cap);
+    set->ForEach([fresh](void* key, void* value) { fresh->Insert(key, value); });
+    delete set;
+    gen.rememberedSet = fresh;
+}
+
+void ResetGeneration(GCGeneration& gen, int32_t index) {
+    if (gen.rememberedSet) gen.rememberedSet->Clear();
+    gen.rootCount = 0;
+    gen.index = index;
+    gen.minSlot = INT32_MAX;
+    gen.maxSlot = -1;
+    gen.lastCollectedFrame = -1;
+    gen.touchedBaseline = gen.collectedBaseline = 0;
+    gen.objectsTouched = gen.objectsCollected = 0;
+    gen.collectedRatioBaseline = 4096.0f;
+    gen.maxAgeBaseline = gen.maxAge = 0;
+    gen.baselineGeneration = 0;
+    gen.traversalTime = 0;
+}
+
+void AddPassRoot(GCGeneration& gen, KKObjectBase* obj) {
+    if (!obj) return;
+    if (gen.rootCount == gen.rootCapacity) {
+        int32_t cap = std::max(1, gen.rootCapacity * 2);
+        auto* grown = static_cast<KKObjectBase**>(MemoryManager_Realloc(
+            gen.roots, sizeof(KKObjectBase*) * static_cast<uint64_t>(cap), __FILE__, __LINE__));
+        if (!grown) return;
+        gen.roots = grown;
+        gen.rootCapacity = cap;
+    }
+    gen.roots[gen.rootCount++] = obj;
+    GC_PushOnMarkStack(obj, true);
+}
+
+// Looks for the dispose methods of an unreachable object and runs them; true when one ran.
+bool RunDisposeMethods(KKObjectBase* obj, int32_t disposeMemberId) {
+    RValue* method = obj->FindDisposeMethod();
+    if (method && RValue_Kind(method) == VALUE_UNSET) method = nullptr;
+    // A plain struct's own "dispose" runs here too, before the sweep, so that an object it keeps
+    // alive (itself included) is not freed under it.
+    RValue* member = nullptr;
+    if (g_GCSettings.callDisposeOnFree && disposeMemberId >= 0 && obj->objectKind == OBJECT_KIND_STRUCT &&
+        !obj->slotArray) {
+        for (KKObjectBase* o = obj; o && !member; o = o->prototype)
+            member = o->FindMapMember(disposeMemberId);
+        if (member && !(RValue_Kind(member) == VALUE_OBJECT && Value_IsCallable(member))) member = nullptr;
+    }
+    if (!method && !member) return false;
+    // Marked first: a method that raises is not run again while the object stays unreachable.
+    obj->flags |= OBJECT_FLAG_DISPOSED;
+    if (GC_CallMethodHook) {
+        if (method) GC_CallMethodHook(obj, method);
+        if (member) GC_CallMethodHook(obj, member);
+    }
+    return true;
+}
+
+// Promotion and compaction of the slots of a finished pass. It may run over several steps; no
+// pass starts until it is done.
+struct CompactState {
+    bool active = false;
+    int32_t g = 0;
+    int32_t cursor = 0;
+    int32_t end = -1;
+    int32_t placed = -1;
+    int32_t lastFinal = -1;
+};
+CompactState g_Compact;
+
+// Generation an object has once the running compaction has reached it.
+int32_t GenerationAfterCompaction(const KKObjectBase* obj) {
+    const CompactState& c = g_Compact;
+    if (c.active && obj->gcSlot >= c.cursor && obj->gcSlot <= c.end && obj->generation < c.g - 1)
+        return obj->generation + 1;
+    return obj->generation;
+}
+
+// Moves on until the deadline; true when the compaction is finished.
+bool CompactSlice(int64_t deadline) {
+    CompactState& c = g_Compact;
+    GCObjectTable& t = g_GCObjectTable;
+    int32_t visited = 0;
+    for (; c.cursor <= c.end && c.cursor < t.capacity; ++c.cursor) {
+        if ((++visited & 255) == 0 && deadline != INT64_MAX && GC_Now() > deadline) return false;
+        KKObjectBase* obj = t.slots[c.cursor];
+        if (!obj) continue;
+        if (obj->generation < c.g - 1) ++obj->generation;
+        int32_t target = c.cursor;
+        for (int32_t i = c.placed + 1; i < c.cursor; ++i) {
+            if (!t.slots[i]) {
+                target = i;
+                break;
+            }
+        }
+        if (target != c.cursor) {
+            t.slots[target] = obj;
+            t.slots[c.cursor] = nullptr;
+            obj->gcSlot = target;
+        }
+        c.placed = c.lastFinal = target;
+        g_GCGenerations[obj->generation].ExtendSlotRange(target);
+    }
+    t.freeRangesLength = 0;
+    int32_t from = c.lastFinal < 0 ? 0 : c.lastFinal + 1;
+    if (from <= t.capacity - 1) PushFreeRange(from, t.capacity - 1);
+    t.hint = std::min(t.hint, from);
+    c.active = false;
+    return true;
+}
+
+}  // namespace
+
+// ---- clock and settings -----------------------------------------------------------------
+
+void GC_SetClock(int64_t (*clock)()) {
+    g_Clock = clock ? clock : SteadyMicros;
+}
+
+int64_t GC_Now() {
+    return g_Clock();
+}
+
+void GC_SetTargetFrameTime(int64_t microseconds) {
+    g_GCSettings.timeBudget = microseconds < 0 ? 0 : microseconds;
+}
+
+int64_t GC_GetTargetFrameTime() {
+    return g_GCSettings.timeBudget;
+}
+
+// ---- table and generations ---------------------------------------------------------------
+
+int32_t GCObjectTable::AddObject(KKObjectBase* obj) {
+    CheckMainThread(kAllocationWarning);
+    GCObjectTable& t = g_GCObjectTable;
+    int32_t reserved = std::max(0, g_GCState.sweepEnd - g_GCState.sweepFirst);
+    if (t.capacity - reserved <= t.count && !GrowTable()) return -1;
+    int32_t slot = FindFreeSlot();
+    if (slot < 0) {
+        if (!GrowTable()) return -1;
+        slot = FindFreeSlot();
+        if (slot < 0) return -1;
+    }
+    t.slots[slot] = obj;
+    ++t.count;
+    t.hint = slot;
+    return slot;
+}
+
+void GCGeneration::Remember(KKObjectBase* obj) {
+    obj->flags |= OBJECT_FLAG_REMEMBERED;
+    PtrHashMap* set = RememberedSet(*this);
+    if (!set->Find(obj)) set->Insert(obj, obj);
+}
+
+void GCGeneration::ForgetObject(KKObjectBase* obj) {
+    if (rememberedSet) rememberedSet->Remove(obj);
+}
+
+int32_t GC_GetAllocationGeneration() {
+    return g_AllocationGeneration;
+}
+
+void GC_SetAllocationGeneration(int32_t generation) {
+    g_AllocationGeneration = std::clamp(generation, 0, GC_GENERATION_COUNT - 1);
+}
+
+int32_t GC_RegisterObject(KKObjectBase* obj) {
+    int32_t slot = GCObjectTable::AddObject(obj);
+    obj->gcSlot = slot;
+    obj->generation = GC_GetAllocationGeneration();
+    obj->creationPass = g_GCState.pass;
+    if (slot >= 0) g_GCGenerations[obj->generation].ExtendSlotRange(slot);
+    return slot;
+}
+
+void GC_UnregisterObject(KKObjectBase* obj) {
+    GCObjectTable& t = g_GCObjectTable;
+    if (obj->gcSlot >= 0 && obj->gcSlot < t.capacity && t.slots[obj->gcSlot] == obj) ReleaseSlot(obj->gcSlot);
+    obj->gcSlot = -1;
+    if (obj->flags & OBJECT_FLAG_REMEMBERED) ForgetEverywhere(obj);
+    if (obj->flags & OBJECT_FLAG_ON_MARK_STACK) {
+        for (size_t i = g_ResumeIndex; i < g_MarkStack.size(); ++i)
+            if (g_MarkStack[i].obj == obj) g_MarkStack[i].obj = nullptr;
+        obj->flags &= ~OBJECT_FLAG_ON_MARK_STACK;
+    }
+    if (g_GCRootContainer == obj) g_GCRootContainer = nullptr;
+    if (g_pGlobalObject == obj) g_pGlobalObject = nullptr;
+}
+
+int32_t GC_LiveObjectCount() {
+    return g_GCObjectTable.count;
+}
+
+// ---- marking -----------------------------------------------------------------------------
+
+void GC_PushOnMarkStack(KKObjectBase* obj, bool forced) {
+    if (!obj || (obj->flags & OBJECT_FLAG_ON_MARK_STACK) || obj->markStamp == g_GCState.pass) return;
+    if (!forced && obj->generation > g_GCState.markBound) return;
+    obj->flags |= OBJECT_FLAG_ON_MARK_STACK;
+    g_MarkStack.push_back(MarkEntry{obj, 0, static_cast<uint8_t>(forced)});
+}
+
+void RValue_PushOnMarkStack(const RValue* v) {
+    switch (RValue_Kind(v)) {
+        case VALUE_ARRAY:
+            if (v->arr) GC_PushOnMarkStack(v->arr->holder, false);
+            break;
+        case VALUE_OBJECT:
+        case VALUE_ACCESSOR:
+            GC_PushOnMarkStack(v->obj, false);
+            break;
+        default:
+            break;
+    }
+}
+
+// ---- write barrier and write owners -------------------------------------------------------
+
+void GC_WriteBarrier(KKObjectBase* container, KKObjectBase* stored) {
+    if (!g_GCSettings.generationalOn) return;
+    CheckMainThread(kCopyWarning);
+    if (!container || !stored) return;
+    GCState& s = g_GCState;
+    auto mayBeSwept = [&](KKObjectBase* o) {
+        return s.phase == 1 && InSweepRange(o->gcSlot) && o->markStamp < s.pass &&
+               o->generation <= s.collectingGeneration;
+    };
+    bool pushed = false;
+    if (mayBeSwept(stored) && (container->markStamp == s.pass || !InSweepRange(container->gcSlot))) {
+        GC_PushOnMarkStack(stored, false);
+        pushed = true;
+    }
+    const int32_t containerGeneration =
+        s.phase == 3 ? GenerationAfterCompaction(container) : container->generation;
+    if (stored->generation < containerGeneration) {
+        g_GCGenerations[stored->generation].Remember(stored);
+        if (!pushed && mayBeSwept(stored)) GC_PushOnMarkStack(stored, false);
+        for (int32_t k = stored->generation + 1; k < containerGeneration; ++k)
+            g_GCGenerations[k].Remember(container);
+    }
+}
+
+void GC_PushWriteOwner(KKObjectBase* obj) {
+    if (!g_GCSettings.generationalOn) return;
+    g_WriteOwners.push_back(obj);
+}
+
+void GC_PopWriteOwners(int n) {
+    size_t drop = n > 0 ? static_cast<size_t>(n) : 0;
+    g_WriteOwners.resize(drop >= g_WriteOwners.size() ? 0 : g_WriteOwners.size() - drop);
+}
+
+KKObjectBase* GC_GetWriteOwner() {
+    return g_WriteOwners.empty() ? nullptr : g_WriteOwners.back();
+}
+
+// ---- roots --------------------------------------------------------------------------------
+
+void GC_SetRootContainer(GCObjectContainer* container) {
+    g_GCRootContainer = container;
+}
+
+void GC_AddRoot(KKObjectBase* obj) {
+    if (!g_GCRootContainer || !obj) return;
+    g_GCRootContainer->Insert(obj);
+    GC_WriteBarrier(g_GCRootContainer, obj);
+}
+
+void GC_RemoveRoot(KKObjectBase* obj) {
+    if (!obj) return;
+    if (obj->objectKind == OBJECT_KIND_INSTANCE && GC_InstanceRemoveRootHook) GC_InstanceRemoveRootHook(obj);
+    if (!g_GCRootContainer) return;
+    g_GCRootContainer->Remove(obj);
+}
+
+void GC_ForgetObject(KKObjectBase* obj) {
+    if (!obj) return;
+    for (int32_t k = 0; k <= obj->generation && k < GC_GENERATION_COUNT; ++k)
+        g_GCGenerations[k].ForgetObject(obj);
+}
+
+// ---- freeing ------------------------------------------------------------------------------
+
+void GCReleaseList::AddDecref(RValue* cell, bool pooled) {
+    if (decrefCount == decrefCapacity) {
+        int32_t cap = std::max(1, decrefCapacity * 2);
+        auto* grown = static_cast<Decref*>(
+            MemoryManager_Realloc(decrefs, sizeof(Decref) * static_cast<uint64_t>(cap), __FILE__, __LINE__));
+        if (!grown) return;
+        decrefs = grown;
+        decrefCapacity = cap;
+    }
+    decrefs[decrefCount++] = Decref{cell, static_cast<uint8_t>(pooled)};
+}
+
+void GCReleaseList::AddHolder(GCArrayThing* holder) {
+    if (holderCount == holderCapacity) {
+        int32_t cap = std::max(1, holderCapacity * 2);
+        auto* grown = static_cast<GCArrayThing**>(MemoryManager_Realloc(
+            holders, sizeof(GCArrayThing*) * static_cast<uint64_t>(cap), __FILE__, __LINE__));
+        if (!grown) return;
+        holders = grown;
+        holderCapacity = cap;
+    }
+    holders[holderCount++] = holder;
+}
+
+void GC_FreeObject(KKObjectBase* obj, bool keepTable) {
+    if (!obj) return;
+    if (obj->objectKind == OBJECT_KIND_METHOD) {
+        GC_UnregisterObject(obj);
+        obj->Free(keepTable);
+        return;
+    }
+    GC_UnregisterObject(obj);
+    obj->generation = 0;
+    obj->className = nullptr;
+    obj->prototype = nullptr;
+    obj->flags = OBJECT_FLAG_EXTENSIBLE;
+    int32_t kind = obj->objectKind;
+    bool recyclable = KKObjectBase_IsRecyclableKind(kind);
+    obj->ClearWeakRefs();
+    obj->Free(keepTable);
+    if (recyclable) KKObjectBase_Recycle(obj);
+}
+
+void GC_FreeObjectOnCollectorThread(KKObjectBase* obj, GCReleaseList* list) {
+    int32_t kind = obj->objectKind;
+    bool recyclable = KKObjectBase_IsRecyclableKind(kind);
+    obj->generation = 0;
+    obj->className = nullptr;
+    obj->prototype = nullptr;
+    obj->flags = OBJECT_FLAG_EXTENSIBLE;
+    obj->FreeToCollector(recyclable, list);
+    if (!recyclable) return;
+    obj->prevFree = nullptr;
+    obj->nextFree = list->recycledHead[kind];
+    if (!list->recycledTail[kind]) list->recycledTail[kind] = obj;
+    list->recycledHead[kind] = obj;
+}
+
+void GC_ProcessDecrefList() {
+    GCReleaseList& list = g_ReleaseList;
+    for (int32_t kind = 0; kind < OBJECT_KIND_COUNT; ++kind) {
+        KKObjectBase_SpliceRecycled(kind, list.recycledHead[kind], list.recycledTail[kind]);
+        list.recycledHead[kind] = list.recycledTail[kind] = nullptr;
+    }
+    for (int32_t i = list.decrefCount - 1; i >= 0; --i) {
+        RValue* cell = list.decrefs[i].cell;
+        switch (RValue_Kind(cell)) {
+            case VALUE_ARRAY:
+                if (g_ArrayCopyOnWrite && cell->arr) --cell->arr->refCount;
+                break;
+            case VALUE_STRING:
+                FreeValue(cell);
+                break;
+            default:
+                Warn("Invalid rval found in decref list");
+                break;
+        }
+        cell->bits = 0;
+        cell->flags = 0;
+        cell->kind = VALUE_UNSET;
+        if (list.decrefs[i].pooled) RValuePool_Free(cell, &list.cells);
+    }
+    RValuePool_SpliceChain(&list.cells);
+    list.decrefCount = 0;
+    g_FreeBatch.clear();
+    g_HandedCount = 0;
+}
+
+// ---- freeing thread -----------------------------------------------------------------------
+
+void GC_StartThread() {
+    if (g_Thread.joinable()) return;
+    g_ThreadStop.store(false, std::memory_order_release);
+    g_Thread = std::thread(GC_ThreadMain);
+    pthread_setname_np(g_Thread.native_handle(), "GC Thread");
+}
+
+void GC_StopThread() {
+    if (!g_Thread.joinable()) return;
+    GC_WaitForThread();
+    {
+        std::lock_guard<std::mutex> lock(g_WakeLock);
+        g_ThreadStop.store(true, std::memory_order_release);
+    }
+    g_Wake.notify_one();
+    g_Thread.join();
+    GC_ProcessDecrefList();
+}
+
+bool GC_ThreadRunning() {
+    return g_Thread.joinable();
+}
+
+void GC_WaitForThread() {
+    if (!g_Thread.joinable()) return;
+    while (!ThreadCaughtUp()) std::this_thread::yield();
+}
+
+// ---- the pass ----------------------------------------------------------------------------
+
+void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
+    GCState& s = g_GCState;
+    GCObjectTable& t = g_GCObjectTable;
+    if (!g_GCSettings.generationalOn) {
+        s.stepCompleted = true;
+        return;
+    }
+    size_t words = (static_cast<size_t>(t.capacity) + 31) / 32;
+    if (s.phase == 0) {
+        g_Bitmap.assign(words, 0);
+    } else if (words > g_Bitmap.size()) {
+        g_Bitmap.resize(words, 0);
+    }
+    g_GCMarkBitmap = g_Bitmap.data();
+    const int32_t bitmapBits = static_cast<int32_t>(g_Bitmap.size() * 32);
+    g_GCMarkBitmapBits = std::min(bitmapBits, t.capacity);
+
+    int64_t start = GC_Now();
+    int64_t deadline = start + g_GCSettings.timeBudget;
+    int32_t ageNoted = 0;
+    if (s.phase == 0) {
+        if (g < 0 || g >= GC_GENERATION_COUNT) return;
+        if (g_Compact.active) CompactSlice(INT64_MAX);
+        ++s.pass;
+        s.collectingGeneration = g;
+        g_GCGenerations[g].traversalTime = 0;
+        int32_t first = INT32_MAX, end = 0;
+        for (int32_t k = 0; k <= g; ++k) {
+            first = std::min(first, g_GCGenerations[k].minSlot);
+            end = std::max(end, g_GCGenerations[k].maxSlot + 1);
+        }
+        s.sweepFirst = first == INT32_MAX ? 0 : first;
+        s.sweepEnd = std::max(end, s.sweepFirst);
+        for (size_t i = g_ResumeIndex; i < g_MarkStack.size(); ++i)
+            if (g_MarkStack[i].obj) g_MarkStack[i].obj->flags &= ~OBJECT_FLAG_ON_MARK_STACK;
+        g_MarkStack.clear();
+        g_ResumeIndex = 0;
+        s.phase = 1;
+        s.touchedCount = 0;
+        s.markBound = g;
+        if (PtrHashMap* set = g_GCGenerations[g].rememberedSet) {
+            set->ForEach([&](void* key, void*) {
+                auto* obj = static_cast<KKObjectBase*>(key);
+                if (obj->generation == g)
+                    ageNoted = std::max<int32_t>(ageNoted, static_cast<int32_t>(AgeOf(obj)));
+                GC_PushOnMarkStack(obj, true);
+            });
+        }
+        // The global scope and the root container are roots whoever made them.
+        GC_PushOnMarkStack(g_pGlobalObject, true);
+        GC_PushOnMarkStack(g_GCRootContainer, true);
+        GCGeneration& gen = g_GCGenerations[g];
+        gen.rootCount = 0;
+        if (GC_ExtraRootsHook)
+            for (int32_t which = 0; which < 3; ++which) AddPassRoot(gen, GC_ExtraRootsHook(which));
+    }
+
+    int32_t minimumItems = 0;
+    if (s.lastObjectCount >= 0) {
+        s.workEstimate = static_cast<float>(std::max(0, t.count - s.lastObjectCount) * 3.0 * 0.02 +
+                                            (1.0 - 0.02) * s.workEstimate);
+        minimumItems = static_cast<int32_t>(s.workEstimate);
+    }
+    s.lastObjectCount = t.count;
+
+    const int32_t interval = std::max(1, g_GCSettings.timeCheckInterval);
+    int32_t items = 0;
+    while (g_ResumeIndex < g_MarkStack.size()) {
+        MarkEntry entry = g_MarkStack[g_ResumeIndex++];
+        if (entry.obj) {
+            s.forceMark = entry.forced != 0;
+            entry.obj->GCMark(g_GCMarkBitmap, g_GCMarkBitmapBits);
+            entry.obj->flags &= ~OBJECT_FLAG_ON_MARK_STACK;
+        }
+        ++items;
+        if (!forced && items >= minimumItems && items % interval == 0) {
+            int64_t now = GC_Now();
+            if (now > deadline) {
+                g_GCGenerations[g].traversalTime += now - start;
+                return;
+            }
+        }
+    }
+
+    if (ThreadActive()) {
+        if (!ThreadCaughtUp()) {
+            if (!forced) return;
+            GC_WaitForThread();
+        }
+        GC_ProcessDecrefList();
+    }
+    g_GCSettings.threadInUse = g_GCSettings.threadWanted;
+    s.markBound = 5;
+
+    // Dispose phase: methods of unreachable objects run before anything is freed.
+    if (s.disposeVariableId < 0) s.disposeVariableId = Variable_FindIdByNameAndKind("@@Dispose@@", 0);
+    const int32_t disposeMemberId =
+        g_GCSettings.callDisposeOnFree ? Variable_FindIdByNameAndKind("dispose", 0) : -1;
+    bool disposed = false;
+    for (int32_t slot = s.sweepFirst; slot < s.sweepEnd && slot < t.capacity; ++slot) {
+        if (g_Bitmap[slot >> 5] == 0xFFFFFFFFu) {
+            slot |= 31;  // every object of the word is alive
+            continue;
+        }
+        KKObjectBase* obj = t.slots[slot];
+        if (!obj || (g_Bitmap[slot >> 5] & (1u << (slot & 31))) || obj->generation > g ||
+            (obj->flags & OBJECT_FLAG_DISPOSED))
+            continue;
+        if (RunDisposeMethods(obj, disposeMemberId)) disposed = true;
+    }
+    if (disposed) {
+        s.phase = 2;
+        s.sweepFirst = s.sweepEnd = 0;
+        return;
+    }
+
+    // Sweep.
+    GCGeneration& gen = g_GCGenerations[g];
+    gen.objectsCollected = 0;
+    const int32_t tableCount = t.count;
+    int32_t live = 0, seen = 0;
+    const int32_t sweepEnd = std::min(s.sweepEnd, t.capacity);
+    for (int32_t slot = s.sweepFirst; slot < sweepEnd && live + seen < tableCount;) {
+        uint32_t word = g_Bitmap[slot >> 5];
+        if (word == 0xFFFFFFFFu) {
+            int32_t next = std::min((slot | 31) + 1, sweepEnd);
+            live += next - slot;
+            slot = next;
+            continue;
+        }
+        if (word & (1u << (slot & 31))) {
+            ++live;
+        } else if (KKObjectBase* obj = t.slots[slot]) {
+            ++seen;
+            if (obj->generation <= g) {
+                if (obj->gcSlot != slot) {
+                    if (MainConsole)
+                        MainConsole->Output("Entry in wrong slot - entry = %d, actual = %d\n", obj->gcSlot,
+                                            slot);
+                }
+                if (obj->flags & OBJECT_FLAG_REMEMBERED) ForgetEverywhere(obj);
+                obj->ClearWeakRefs();
+                ReleaseSlot(slot);
+                obj->gcSlot = -1;
+                g_FreeBatch.push_back(obj);
+                ++gen.objectsCollected;
+            }
+        }
+        ++slot;
+    }
+    int32_t lastSwept = s.sweepEnd;
+    if (!g_FreeBatch.empty()) {
+        if (ThreadActive())
+            HandBatchToThread();
+        else
+            FreeBatchHere();
+    } else {
+        s.collectionTime.store(0, std::memory_order_relaxed);
+    }
+
+    // Remembered sets move up one generation.
+    for (int32_t k = g - 2; k >= 0; --k) {
+        PtrHashMap* set = g_GCGenerations[k].rememberedSet;
+        if (!set) continue;
+        set->ForEach(
+            [k](void* key, void*) { g_GCGenerations[k + 1].Remember(static_cast<KKObjectBase*>(key)); });
+        set->Clear();
+    }
+
+    // Promotion and compaction, spread over later steps when the budget runs out.
+    if (g > 1 || (live > 0 && static_cast<double>(lastSwept - s.sweepFirst) / live > 2.0)) {
+        CompactState& c = g_Compact;
+        c.g = g;
+        c.cursor = INT32_MAX;
+        c.end = -1;
+        for (int32_t k = 0; k <= g; ++k) {
+            c.cursor = std::min(c.cursor, g_GCGenerations[k].minSlot);
+            c.end = std::max(c.end, g_GCGenerations[k].maxSlot);
+            g_GCGenerations[k].minSlot = INT32_MAX;
+            g_GCGenerations[k].maxSlot = -1;
+        }
+        c.placed = c.cursor - 1;
+        c.lastFinal = -1;
+        c.active = c.cursor != INT32_MAX;
+    }
+
+    // Statistics.
+    if (gen.lastCollectedFrame == -1) {
+        gen.collectedBaseline = gen.objectsCollected;
+        gen.touchedBaseline = s.touchedCount;
+        gen.baselineGeneration = g;
+    } else if (gen.lastCollectedFrame + 1 < frame) {
+        gen.baselineGeneration = g;
+        for (int32_t i = g + 1; i < GC_GENERATION_COUNT; ++i) {
+            GCGeneration& older = g_GCGenerations[i];
+            if (older.lastCollectedFrame <= gen.lastCollectedFrame) continue;
+            older.touchedBaseline = s.touchedCount;
+            older.collectedRatioBaseline =
+                s.touchedCount > 0 ? static_cast<float>(gen.objectsCollected) / s.touchedCount : 4096.0f;
+            older.maxAgeBaseline = older.maxAge;
+            older.baselineGeneration = i;
+        }
+    }
+    gen.maxAge = ageNoted;
+    gen.lastCollectedFrame = frame;
+    gen.objectsTouched = s.touchedCount;
+    gen.traversalTime += GC_Now() - start;
+
+    s.stepCompleted = true;
+    s.phase = 0;
+    s.sweepFirst = s.sweepEnd = 0;
+    if (g_Compact.active && !CompactSlice(forced ? INT64_MAX : deadline)) s.phase = 3;
+}
+
+void GC_Collect(int32_t requested) {
+    GCState& s = g_GCState;
+    s.stepCompleted = false;
+    if (!g_GCSettings.generationalOn) return;
+    if (!g_GCSettings.enabled && !s.collectRequested) return;
+    bool forced = s.collectRequested || requested >= 0;
+    if (s.phase == 3) {
+        // A compaction left from the last pass finishes before anything else.
+        bool done = CompactSlice(forced ? INT64_MAX : GC_Now() + g_GCSettings.timeBudget);
+        s.phase = done ? 0 : 3;
+        if (!forced) {
+            ++s.gcFrame;
+            return;
+        }
+    }
+    if (forced) s.phase = 0;
+    s.collectRequested = false;
+    if (s.phase == 0) {
+        int32_t g = requested >= 0 ? std::min(requested, GC_GENERATION_COUNT - 1) : s.nextGeneration;
+        s.nextGeneration = g;
+        for (int32_t k = 0; k < g; ++k) ShrinkRememberedSet(g_GCGenerations[k]);
+    }
+    GC_CollectPass(s.nextGeneration, s.gcFrame, forced);
+    if (s.phase == 1) return;
+    if (s.phase == 2) {
+        s.generationCollected = s.nextGeneration;
+        s.phase = 0;
+        ++s.gcFrame;
+        return;
+    }
+    int32_t g = s.generationCollected = s.nextGeneration;
+    GCGeneration& gen = g_GCGenerations[g];
+    bool escalate = false;
+    if (gen.objectsTouched <= 200 && gen.traversalTime <= 500) {
+        s.nextGeneration = 0;
+    } else {
+        int32_t baseline = gen.touchedBaseline - gen.collectedBaseline;
+        double survivorRatio =
+            baseline <= 0 ? 0.0 : static_cast<double>(gen.objectsTouched - gen.objectsCollected) / baseline;
+        bool decided = false;
+        if (survivorRatio > 2.0) {
+            escalate = decided = true;
+        } else if (g < 3 && gen.objectsTouched > 0) {
+            float& r = gen.collectedRatioBaseline;
+            if (r == 0.0f) {
+                escalate = decided = true;
+            } else if (r > 0.0f) {
+                double q = static_cast<double>(gen.objectsCollected) / gen.objectsTouched;
+                bool fell = q < 4.0 && q / r < 0.5;
+                r *= 1.1f;
+                if (fell) escalate = decided = true;
+            }
+        }
+        if (!decided) {
+            if ((g == 1 || g == 2) && g_GCGenerations[g - 1].traversalTime >= 1 &&
+                static_cast<double>(gen.traversalTime) / g_GCGenerations[g - 1].traversalTime > 2.0)
+                escalate = true;
+            else
+                s.nextGeneration = 0;
+        }
+    }
+    if (escalate) {
+        s.nextGeneration = g + 1;
+        if (s.nextGeneration > 3) {
+            s.nextGeneration = 3;
+            g_GCGenerations[3].touchedBaseline = g_GCGenerations[3].objectsTouched;
+        }
+    }
+    ++s.gcFrame;
+}
+
+void GC_RequestCollection() {
+    g_GCState.collectRequested = true;
+    g_GCState.nextGeneration = 3;
+}
+
+void GC_CollectNow() {
+    if (!g_GCSettings.generationalOn) return;
+    bool wasEnabled = g_GCSettings.enabled;
+    g_GCSettings.enabled = true;
+    GC_Collect(GC_GENERATION_COUNT - 1);
+    GC_WaitForThread();
+    GC_ProcessDecrefList();
+    g_GCSettings.enabled = wasEnabled;
+}
+
+// ---- reset and statistics -----------------------------------------------------------------
+
+void GC_SetupGlobalObject(KKObjectBase* global) {
+    for (int32_t k = 0; k < GC_GENERATION_COUNT; ++k) g_GCGenerations[k].index = k;
+    int32_t savedGeneration = GC_GetAllocationGeneration();
+    GC_SetAllocationGeneration(GC_GENERATION_COUNT - 1);
+    g_pGlobalObject = global;
+    auto* container = new GCObjectContainer();
+    if (global) {
+        global->AddObject("@@ObjectContainer@@", container, 0);
+        g_GCGenerations[global->generation].Remember(global);
+    }
+    GC_SetRootContainer(container);
+    GC_SetAllocationGeneration(savedGeneration);
+    if (g_GCSettings.generationalOn) GC_StartThread();
+}
+
+void GC_ReleaseGlobalObjects() {
+    GC_WaitForThread();
+    GC_ProcessDecrefList();
+    if (g_pGlobalObject) GC_ForgetObject(g_pGlobalObject);
+    g_pGlobalObject = nullptr;
+    g_GCRootContainer = nullptr;
+    if (GC_ReleaseGlobalObjectsHook) GC_ReleaseGlobalObjectsHook();
+}
+
+void GC_Reset() {
+    GC_WaitForThread();
+    GC_ProcessDecrefList();
+    GCState& s = g_GCState;
+    s.nextGeneration = 0;
+    s.gcFrame = 0;
+    for (int32_t k = 0; k < GC_GENERATION_COUNT; ++k) ResetGeneration(g_GCGenerations[k], k);
+}
+
+void GC_FreeAllObjects() {
+    GC_WaitForThread();
+    GC_ProcessDecrefList();
+    FreeHandedBatch();  // holders left from the last batch (the thread is idle now)
+    // Releasing an array value touches its record, which may already be gone here; with the
+    // copy-on-write switch off such a release does nothing.
+    bool savedSwitch = g_ArrayCopyOnWrite;
+    g_ArrayCopyOnWrite = false;
+    GCObjectTable& t = g_GCObjectTable;
+    for (int32_t i = 0; i < t.capacity; ++i)
+        if (KKObjectBase* obj = t.slots[i]) delete obj;
+    MemoryManager_FreeDefault(t.slots);
+    MemoryManager_FreeDefault(t.freeRanges);
+    t = GCObjectTable{};
+    g_MarkStack.clear();
+    g_ResumeIndex = 0;
+    g_Bitmap.clear();
+    g_GCMarkBitmap = nullptr;
+    g_GCMarkBitmapBits = 0;
+    g_WriteOwners.clear();
+    g_pGlobalObject = nullptr;
+    g_GCRootContainer = nullptr;
+    GCState& s = g_GCState;
+    s.phase = 0;
+    s.sweepFirst = s.sweepEnd = 0;
+    s.markBound = 5;
+    s.lastObjectCount = -1;
+    s.workEstimate = 0.0f;
+    s.disposeVariableId = -1;
+    g_Compact = CompactState{};
+    for (int32_t k = 0; k < GC_GENERATION_COUNT; ++k) ResetGeneration(g_GCGenerations[k], k);
+    g_ArrayCopyOnWrite = savedSwitch;
+}
+
+void GC_GetStats(GCStats* stats) {
+    const GCState& s = g_GCState;
+    const GCGeneration& gen = g_GCGenerations[std::clamp(s.generationCollected, 0, GC_GENERATION_COUNT - 1)];
+    stats->objectsTouched = s.stepCompleted ? gen.objectsTouched : 0;
+    stats->objectsCollected = s.stepCompleted ? gen.objectsCollected : 0;
+    stats->traversalTime = gen.traversalTime;
+    stats->collectionTime = s.collectionTime.load(std::memory_order_relaxed);
+    stats->gcFrame = s.gcFrame;
+    stats->generationCollected = s.generationCollected;
+    stats->numGenerations = GC_GENERATION_COUNT;
+    for (int32_t& n : stats->objectsInGeneration) n = 0;
+    const GCObjectTable& t = g_GCObjectTable;
+    for (int32_t i = 0; i < t.capacity; ++i)
+        if (const KKObjectBase* obj = t.slots[i]) ++stats->objectsInGeneration[obj->generation];
+}

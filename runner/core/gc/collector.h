@@ -1,0 +1,211 @@
+// The generational, incremental mark-and-sweep collector of collected objects: the object table,
+// five generations with remembered sets filled by the write barrier, a time-budgeted marking pass,
+// a dispose phase, the sweep, promotion and compaction, and a thread that frees swept objects.
+// Everything here runs on the main thread, between events, except the freeing thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "runner/core/containers/hash_map.h"
+#include "runner/core/containers/rvalue_pool.h"
+#include "runner/core/gc/object_base.h"
+
+constexpr int32_t GC_GENERATION_COUNT = 5;
+
+// Every registered collected object by slot.
+struct GCObjectTable {
+    KKObjectBase** slots = nullptr;
+    int32_t capacity = 0;
+    int32_t count = 0;
+    int32_t hint = 0;
+    int32_t* freeRanges = nullptr;  // (first, last) pairs used as a stack
+    int32_t freeRangesLength = 0;   // in int32 units
+    int32_t freeRangesCapacity = 0;
+
+    static int32_t AddObject(KKObjectBase* obj);
+};
+
+struct GCGeneration {
+    PtrHashMap* rememberedSet = nullptr;
+    KKObjectBase** roots = nullptr;
+    int32_t rootCount = 0;
+    int32_t rootCapacity = 0;
+    int32_t index = 0;
+    int32_t minSlot = INT32_MAX;
+    int32_t maxSlot = -1;
+    int32_t lastCollectedFrame = -1;
+    int32_t touchedBaseline = 0;
+    int32_t collectedBaseline = 0;
+    int32_t objectsTouched = 0;
+    int32_t objectsCollected = 0;
+    float collectedRatioBaseline = 4096.0f;
+    int32_t maxAgeBaseline = 0;
+    int32_t maxAge = 0;
+    int32_t baselineGeneration = 0;
+    int64_t traversalTime = 0;
+
+    void ExtendSlotRange(int32_t slot) {
+        if (slot < minSlot) minSlot = slot;
+        if (slot > maxSlot) maxSlot = slot;
+    }
+    void Remember(KKObjectBase* obj);
+    void ForgetObject(KKObjectBase* obj);
+};
+
+// What the freeing thread gives back to the main thread.
+struct GCReleaseList {
+    RValueCellChain cells;
+    struct Decref {
+        RValue* cell;
+        uint8_t pooled;
+    };
+    Decref* decrefs = nullptr;
+    int32_t decrefCount = 0;
+    int32_t decrefCapacity = 0;
+    GCArrayThing** holders = nullptr;
+    int32_t holderCount = 0;
+    int32_t holderCapacity = 0;
+    KKObjectBase* recycledHead[OBJECT_KIND_COUNT] = {};
+    KKObjectBase* recycledTail[OBJECT_KIND_COUNT] = {};
+
+    void AddDecref(RValue* cell, bool pooled);
+    void AddHolder(GCArrayThing* holder);
+};
+
+// Settings (process-wide).
+struct GCSettings {
+    bool generationalOn = true;
+    bool enabled = true;  // gc_enable; off with -headless
+    bool threadInUse = true;
+    bool threadWanted = true;
+    bool callDisposeOnFree = true;
+    int64_t timeBudget = 100;  // microseconds of marking per step
+    int32_t timeCheckInterval = 32;
+};
+extern GCSettings g_GCSettings;
+
+// Collector state of the running program, for the statistics built-ins and tests.
+struct GCState {
+    uint32_t pass = 1;
+    int32_t gcFrame = 0;
+    int32_t nextGeneration = 0;
+    int32_t generationCollected = 0;
+    // 0 idle, 1 marking, 2 sweep postponed after dispose methods ran, 3 compacting the table after a pass
+    int32_t phase = 0;
+    int32_t collectingGeneration = 0;
+    int32_t markBound = 5;
+    bool forceMark = true;
+    int32_t sweepFirst = 0;
+    int32_t sweepEnd = 0;
+    int32_t touchedCount = 0;
+    float workEstimate = 0.0f;
+    int32_t lastObjectCount = -1;
+    bool collectRequested = false;
+    bool stepCompleted = false;
+    int32_t disposeVariableId = -1;
+    std::atomic<uint32_t> collectionTime{0};
+};
+extern GCState g_GCState;
+extern GCObjectTable g_GCObjectTable;
+extern GCGeneration g_GCGenerations[GC_GENERATION_COUNT];
+// Mark bitmap of the running pass, one bit per table slot.
+extern uint32_t* g_GCMarkBitmap;
+extern int32_t g_GCMarkBitmapBits;
+
+// ---- driver ---------------------------------------------------------------------------
+
+// One driver step: -1 continues or starts the adaptive collection; 0..4 forces a full collection
+// of that generation. Never called while script code is on the native stack.
+void GC_Collect(int32_t generation);
+void GC_CollectPass(int32_t generation, int32_t frame, bool forced);
+// Complete collection of every generation, then waits for the freeing thread and flushes.
+void GC_CollectNow();
+// gc_collect: the next step abandons an unfinished pass and collects generation 3.
+void GC_RequestCollection();
+
+// ---- write barrier and write owners ---------------------------------------------------
+
+void GC_WriteBarrier(KKObjectBase* container, KKObjectBase* stored);
+void GC_PushWriteOwner(KKObjectBase* obj);
+void GC_PopWriteOwners(int n);
+KKObjectBase* GC_GetWriteOwner();
+
+// ---- roots and registration -----------------------------------------------------------
+
+// The root container (the global object's set of objects that must stay alive).
+extern GCObjectContainer* g_GCRootContainer;
+void GC_SetRootContainer(GCObjectContainer* container);
+void GC_AddRoot(KKObjectBase* obj);
+void GC_RemoveRoot(KKObjectBase* obj);
+// Deletes an instance's physics body when the instance stops being a root (world subsystem).
+extern void (*GC_InstanceRemoveRootHook)(KKObjectBase* instance);
+// Takes the object out of the remembered sets of generations 0 to its own.
+void GC_ForgetObject(KKObjectBase* obj);
+int32_t GC_GetAllocationGeneration();
+// While set, new objects go to generation 4 (the game data being processed).
+void GC_SetAllocationGeneration(int32_t generation);
+// Registers an object in the table with the allocation generation and the current pass.
+int32_t GC_RegisterObject(KKObjectBase* obj);
+// Takes an object out of the table (and the remembered sets) without freeing it.
+void GC_UnregisterObject(KKObjectBase* obj);
+// Frees one unreachable object on the main thread.
+void GC_FreeObject(KKObjectBase* obj, bool keepTable);
+// Frees an object already out of the table on the freeing thread, into the release list.
+void GC_FreeObjectOnCollectorThread(KKObjectBase* obj, GCReleaseList* list);
+// Pushes an object on the mark stack of the running pass.
+void GC_PushOnMarkStack(KKObjectBase* obj, bool forced);
+// Pushes what a value references (array holder, object).
+void RValue_PushOnMarkStack(const RValue* v);
+
+// Runner-held objects that are roots while a room exists (room-layer placeholder, graphics
+// state object, debugger watch instance); installed by their owners.
+extern KKObjectBase* (*GC_ExtraRootsHook)(int32_t which);
+// Calls a dispose method with self = the object and no arguments (the script object model
+// installs it); unset: dispose methods are found but not run.
+extern void (*GC_CallMethodHook)(KKObjectBase* self, RValue* method);
+// Whether a game is running (dispose methods are looked for only then); unset: running.
+extern bool (*GC_GameRunningHook)();
+// Frame rate used to pace the freeing thread; unset: 60.
+extern int32_t (*GC_FrameRateHook)();
+// Microsecond clock; tests inject their own.
+void GC_SetClock(int64_t (*clock)());
+int64_t GC_Now();
+
+// ---- freeing thread -------------------------------------------------------------------
+
+void GC_StartThread();
+void GC_StopThread();
+bool GC_ThreadRunning();
+// Waits until the thread has freed every handed batch.
+void GC_WaitForThread();
+void GC_ProcessDecrefList();
+
+// ---- reset and statistics -------------------------------------------------------------
+
+// Once the game data is processed: the global object becomes a root of the oldest generation and
+// gets the root container (member "@@ObjectContainer@@"); the freeing thread starts. Objects made
+// meanwhile go to the oldest generation (GC_SetAllocationGeneration) by the caller's choice.
+void GC_SetupGlobalObject(KKObjectBase* global);
+void GC_ReleaseGlobalObjects();
+// Forgets the script object model's shared prototypes at game end (installed by that model).
+extern void (*GC_ReleaseGlobalObjectsHook)();
+void GC_Reset();
+// Frees every registered object at once, whatever refers to it (shutdown and tests).
+void GC_FreeAllObjects();
+int32_t GC_LiveObjectCount();
+
+struct GCStats {
+    int32_t objectsTouched;
+    int32_t objectsCollected;
+    int64_t traversalTime;
+    uint32_t collectionTime;
+    int32_t gcFrame;
+    int32_t generationCollected;
+    int32_t numGenerations;
+    int32_t objectsInGeneration[GC_GENERATION_COUNT];
+};
+void GC_GetStats(GCStats* stats);
+// gc_target_frame_time: negative budgets are stored as 0.
+void GC_SetTargetFrameTime(int64_t microseconds);
+int64_t GC_GetTargetFrameTime();

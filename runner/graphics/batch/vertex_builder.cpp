@@ -1,0 +1,519 @@
+#include "runner/graphics/batch/vertex_builder.h"
+
+#include <cstring>
+#include <vector>
+
+#include "runner/core/error/console.h"
+#include "runner/core/memory/memory.h"
+#include "runner/graphics/batch/builtin_shaders.h"
+#include "runner/graphics/d3d/display.h"
+#include "runner/graphics/d3d/state_objects.h"
+#include "runner/graphics/device/graphics.h"
+#include "runner/graphics/maths/matrix.h"
+#include "runner/graphics/state/render_state.h"
+#include "runner/graphics/texture/gpu_texture.h"
+
+bool GR_MatricesChanged = true;
+
+namespace {
+
+constexpr int32_t kGrowthHintLimit = 16384;
+constexpr uint32_t kRingMinBytes = 0x90000;
+// The first array is big enough for ordinary batches, so only large runs make it grow.
+constexpr uint64_t kInitialArrayBytes = 0x10000;
+
+struct RingBuffer {
+    GpuBuffer* buffer = nullptr;
+    uint32_t capacity = 0;
+    uint32_t used = 0;
+    int64_t lastFrame = -1;
+    uint32_t format = 0;
+    uint32_t stride = 0;
+};
+
+struct Builder {
+    uint8_t* vertexArray = nullptr;
+    uint64_t capacityBytes = 0;
+    int64_t capacityVertices = 0;
+    int32_t count = 0;
+    uint32_t stride = 0;
+    int32_t pendingType = -1;
+    GPUTexture* pendingTexture = nullptr;
+    uint32_t pendingFormat = 0;
+    bool noAppend = true;
+    std::vector<RingBuffer> ring;
+    int32_t current = -1;
+    int64_t frameCounter = 0;
+    int32_t textureStage = 0;
+    int32_t batchCount = 0;
+    GpuVertexShader* vs[4] = {};
+    GpuPixelShader* ps[4] = {};
+    GpuInputLayout* layouts[3] = {};  // formats 16, 24, 36
+    VertexBuilderHooks hooks;
+    float matrices[5][16] = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+                             {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+                             {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+                             {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+                             {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+};
+Builder g_vb;
+
+uint64_t NextPowerOfTwo(uint64_t v) {
+    uint64_t p = 1;
+    while (p < v) p <<= 1;
+    return p;
+}
+
+void EnsureCapacity(uint64_t bytes) {
+    if (bytes <= g_vb.capacityBytes) return;
+    uint64_t size = NextPowerOfTwo(bytes < kInitialArrayBytes ? kInitialArrayBytes : bytes);
+    void* p = MemoryManager_Realloc(g_vb.vertexArray, size, __FILE__, __LINE__);
+    if (!p) return;
+    g_vb.vertexArray = static_cast<uint8_t*>(p);
+    g_vb.capacityBytes = size;
+}
+
+void ComputeCombined() {
+    Matrix_Multiply(g_vb.matrices[kMatrixWorldView], g_vb.matrices[kMatrixWorld], g_vb.matrices[kMatrixView]);
+    Matrix_Multiply(g_vb.matrices[kMatrixWorldViewProj], g_vb.matrices[kMatrixWorldView],
+                    g_vb.matrices[kMatrixProjection]);
+}
+
+void PublishMatrices() {
+    if (g_vb.hooks.userShaderCurrent && g_vb.hooks.userShaderCurrent() && g_vb.hooks.userShaderMatrices)
+        g_vb.hooks.userShaderMatrices(g_vb.matrices);
+    GR_D3D_SetTransformMatrices(g_vb.matrices[kMatrixWorld], g_vb.matrices[kMatrixWorldView],
+                                g_vb.matrices[kMatrixWorldViewProj]);
+}
+
+// Ring buffer that takes bytes of the pending batch, appending where it can.
+RingBuffer* ChooseRingBuffer(uint32_t bytes, uint32_t stride) {
+    GpuDevice* dev = DisplayDevice.device;
+    if (g_vb.current >= 0) {
+        RingBuffer& cur = g_vb.ring[g_vb.current];
+        uint32_t aligned = (cur.used + stride - 1) / stride * stride;
+        if (static_cast<uint64_t>(aligned) + bytes <= cur.capacity) {
+            cur.used = aligned;
+            return &cur;
+        }
+    }
+    int32_t n = static_cast<int32_t>(g_vb.ring.size());
+    for (int32_t k = 1; k <= n; ++k) {
+        int32_t i = ((g_vb.current < 0 ? -1 : g_vb.current) + k) % n;
+        if (i < 0) i += n;
+        RingBuffer& rb = g_vb.ring[i];
+        if (rb.capacity >= bytes && rb.lastFrame + 1 <= g_vb.frameCounter) {
+            rb.used = 0;
+            g_vb.current = i;
+            return &rb;
+        }
+    }
+    uint32_t size = (bytes > kRingMinBytes ? bytes : kRingMinBytes) / stride * stride;
+    GpuBufferDesc d;
+    d.byteWidth = size;
+    d.usage = GpuUsage::Dynamic;
+    d.bindFlags = kGpuBindVertexBuffer;
+    d.cpuAccess = kGpuCpuWrite;
+    GpuBuffer* buffer = nullptr;
+    GpuResult r = dev->CreateBuffer(d, nullptr, &buffer);
+    GR_D3D_CheckResult(r, "GR_D3D_Device->CreateBuffer", __FILE__, __LINE__);
+    if (Gpu_Failed(r) || !buffer) return nullptr;
+    RingBuffer rb;
+    rb.buffer = buffer;
+    rb.capacity = size;
+    rb.format = g_vb.pendingFormat;
+    rb.stride = stride;
+    g_vb.ring.push_back(rb);
+    g_vb.current = static_cast<int32_t>(g_vb.ring.size()) - 1;
+    return &g_vb.ring.back();
+}
+
+GpuInputLayout* BuiltinLayout(uint32_t formatId) {
+    switch (formatId) {
+        case kVertexFormatColour:
+            return g_vb.layouts[0];
+        case kVertexFormatTextured:
+            return g_vb.layouts[1];
+        case kVertexFormatMesh:
+            return g_vb.layouts[2];
+        default:
+            return nullptr;
+    }
+}
+
+int32_t MeshPair() {
+    return GR_StateCache.second.lighting ? kPairMeshLit : kPairMeshUnlit;
+}
+
+}  // namespace
+
+void VertexBuilder_SetHooks(const VertexBuilderHooks& hooks) {
+    g_vb.hooks = hooks;
+}
+
+uint32_t VertexBuilder_ResolveStride(uint32_t formatId) {
+    if (!(formatId & kVertexFormatCustomBit)) return formatId ? formatId : 1;
+    uint32_t stride = 0, mask = 0;
+    if (g_vb.hooks.findFormat && g_vb.hooks.findFormat(formatId, &stride, &mask) && stride > 0) return stride;
+    MainConsole->Output("Invalid vertex format: 0x%x\n", formatId);
+    return 1;
+}
+
+void* VertexBuilder_AllocVerts(int32_t type, GPUTexture* texture, uint32_t formatId, int32_t n) {
+    if (n < 0) n = 0;
+    bool same = g_vb.pendingType == type && g_vb.pendingTexture == texture &&
+                g_vb.pendingFormat == formatId && !RenderStateManager::AnyDirty() && !g_vb.noAppend &&
+                static_cast<int64_t>(g_vb.count) + n <= g_vb.capacityVertices;
+    int64_t needed = static_cast<int64_t>(g_vb.count) + n;
+    if (!same) {
+        int64_t flushed = g_vb.pendingType != -1 ? g_vb.count : 0;
+        bool overflowed = g_vb.pendingType != -1 && flushed + n > g_vb.capacityVertices;
+        VertexBuilder_Flush();
+        g_vb.pendingType = type;
+        g_vb.pendingTexture = texture;
+        g_vb.pendingFormat = formatId;
+        g_vb.stride = VertexBuilder_ResolveStride(formatId);
+        g_vb.noAppend = type == kPrimLineStrip || type == kPrimTriangleStrip || type == kPrimTriangleFan;
+        g_vb.capacityVertices = static_cast<int64_t>(g_vb.capacityBytes / g_vb.stride);
+        // An overflowing batch sizes the array for itself plus this reservation, within a bound.
+        needed = n;
+        if (overflowed && flushed + n <= kGrowthHintLimit) needed = flushed + n;
+    }
+    EnsureCapacity(static_cast<uint64_t>(needed) * g_vb.stride);
+    g_vb.capacityVertices = static_cast<int64_t>(g_vb.capacityBytes / g_vb.stride);
+    uint8_t* p = g_vb.vertexArray + static_cast<uint64_t>(g_vb.count) * g_vb.stride;
+    g_vb.count += n;
+    return p;
+}
+
+void VertexBuilder_Flush() {
+    if (g_vb.pendingType != -1 && g_vb.count > 0 && DisplayDevice.device) {
+        bool fan = g_vb.pendingType == kPrimTriangleFan;
+        int32_t count = g_vb.count;
+        uint32_t vertices = fan ? (count >= 3 ? static_cast<uint32_t>(count - 2) * 3 : 0) : count;
+        uint32_t stride = g_vb.stride;
+        uint64_t bytes64 = static_cast<uint64_t>(vertices) * stride;
+        RingBuffer* rb = vertices && bytes64 <= 0xFFFFFFFFu
+                             ? ChooseRingBuffer(static_cast<uint32_t>(bytes64), stride)
+                             : nullptr;
+        if (rb) {
+            uint32_t bytes = static_cast<uint32_t>(bytes64);
+            GpuDevice* dev = DisplayDevice.device;
+            GpuMapped mapped;
+            GpuResult r =
+                dev->Map(rb->buffer, 0, rb->used ? GpuMap::WriteNoOverwrite : GpuMap::WriteDiscard, &mapped);
+            GR_D3D_CheckResult(r, "GR_D3D_Context->Map", __FILE__, __LINE__);
+            rb->lastFrame = g_vb.frameCounter;
+            if (!Gpu_Failed(r) && mapped.data) {
+                uint8_t* out = static_cast<uint8_t*>(mapped.data) + rb->used;
+                if (fan) {
+                    for (int32_t i = 1; i <= count - 2; ++i) {
+                        std::memcpy(out, g_vb.vertexArray, stride);
+                        std::memcpy(out + stride, g_vb.vertexArray + static_cast<uint64_t>(i) * stride,
+                                    2 * stride);
+                        out += 3 * stride;
+                    }
+                } else {
+                    std::memcpy(out, g_vb.vertexArray, bytes);
+                }
+                dev->Unmap(rb->buffer, 0);
+                GR_D3D_SetTexture(g_vb.textureStage, g_vb.pendingTexture);
+                GR_D3D_DrawPrimitive(fan ? kPrimTriangleList : g_vb.pendingType, vertices, rb->used,
+                                     g_vb.pendingFormat, rb->buffer);
+                rb->used += bytes;
+                ++g_vb.batchCount;
+            }
+        }
+    }
+    if (g_vb.pendingType != -1) {
+        g_vb.count = 0;
+        g_vb.pendingType = -1;
+        g_vb.noAppend = true;
+    }
+    RenderStateManager::Flush();
+}
+
+void VertexBuilder_EndFrame() {
+    ++g_vb.frameCounter;
+    g_vb.pendingType = -1;
+    g_vb.count = 0;
+}
+
+void VertexBuilder_ForgetTexture(GPUTexture* texture) {
+    if (g_vb.pendingTexture == texture) g_vb.pendingTexture = nullptr;
+}
+
+void VertexBuilder_SetTextureStage(int32_t stage) {
+    g_vb.textureStage = stage;
+}
+
+int32_t VertexBuilder_BatchCount() {
+    return g_vb.batchCount;
+}
+
+GpuVertexShader* VertexBuilder_BuiltinVS(int32_t pair) {
+    return pair >= 0 && pair < 4 ? g_vb.vs[pair] : nullptr;
+}
+
+void VertexBuilder_Shutdown() {
+    for (auto& rb : g_vb.ring) Gpu_SafeRelease(rb.buffer);
+    g_vb.ring.clear();
+    g_vb.current = -1;
+    for (int i = 0; i < 4; ++i) {
+        Gpu_SafeRelease(g_vb.vs[i]);
+        Gpu_SafeRelease(g_vb.ps[i]);
+    }
+    for (auto*& l : g_vb.layouts) Gpu_SafeRelease(l);
+    g_vb.pendingType = -1;
+    g_vb.pendingTexture = nullptr;
+    g_vb.count = 0;
+}
+
+void VertexBuilder_Init() {
+    VertexBuilder_Shutdown();
+    GpuDevice* dev = DisplayDevice.device;
+    if (!dev) return;
+    for (int i = 0; i < 4; ++i) {
+        GpuResult r = dev->CreateVertexShader(kBuiltinVertexShaders[i], std::strlen(kBuiltinVertexShaders[i]),
+                                              &g_vb.vs[i]);
+        GR_D3D_CheckResult(r, "GR_D3D_Device->CreateVertexShader", __FILE__, __LINE__);
+        r = dev->CreatePixelShader(kBuiltinPixelShaders[i], std::strlen(kBuiltinPixelShaders[i]),
+                                   &g_vb.ps[i]);
+        GR_D3D_CheckResult(r, "GR_D3D_Device->CreatePixelShader", __FILE__, __LINE__);
+    }
+    const GpuInputElement colour[] = {{"POSITION", 0, GpuFormat::R32G32B32_Float, 0, 0},
+                                      {"COLOR", 0, GpuFormat::R8G8B8A8_UNorm, 0, 12}};
+    const GpuInputElement textured[] = {{"POSITION", 0, GpuFormat::R32G32B32_Float, 0, 0},
+                                        {"COLOR", 0, GpuFormat::R8G8B8A8_UNorm, 0, 12},
+                                        {"TEXCOORD", 0, GpuFormat::R32G32_Float, 0, 16}};
+    const GpuInputElement mesh[] = {{"POSITION", 0, GpuFormat::R32G32B32_Float, 0, 0},
+                                    {"NORMAL", 0, GpuFormat::R32G32B32_Float, 0, 12},
+                                    {"COLOR", 0, GpuFormat::R8G8B8A8_UNorm, 0, 24},
+                                    {"TEXCOORD", 0, GpuFormat::R32G32_Float, 0, 28}};
+    if (g_vb.vs[kPairColour]) {
+        GpuResult r = dev->CreateInputLayout(colour, 2, g_vb.vs[kPairColour], &g_vb.layouts[0]);
+        GR_D3D_CheckResult(r, "GR_D3D_Device->CreateInputLayout", __FILE__, __LINE__);
+    }
+    if (g_vb.vs[kPairTexture]) {
+        GpuResult r = dev->CreateInputLayout(textured, 3, g_vb.vs[kPairTexture], &g_vb.layouts[1]);
+        GR_D3D_CheckResult(r, "GR_D3D_Device->CreateInputLayout", __FILE__, __LINE__);
+    }
+    if (g_vb.vs[kPairMeshLit]) {
+        GpuResult r = dev->CreateInputLayout(mesh, 4, g_vb.vs[kPairMeshLit], &g_vb.layouts[2]);
+        GR_D3D_CheckResult(r, "GR_D3D_Device->CreateInputLayout", __FILE__, __LINE__);
+    }
+}
+
+void GR_D3D_DrawPrimitive(int32_t type, uint32_t vertexCount, uint32_t byteOffset, uint32_t formatId,
+                          GpuBuffer* buffer) {
+    GpuDevice* dev = DisplayDevice.device;
+    if (!dev || !buffer) return;
+    uint32_t stride = VertexBuilder_ResolveStride(formatId);
+    GpuInputLayout* layout = g_vb.layouts[2];
+    int32_t pair = kPairColour;
+    GpuVertexShader* vs = nullptr;
+    GpuPixelShader* ps = nullptr;
+    bool builtin = true;
+    bool custom = (formatId & kVertexFormatCustomBit) != 0;
+    if (g_vb.hooks.userShaderCurrent && g_vb.hooks.userShaderCurrent()) {
+        builtin = false;
+        GpuInputLayout* userLayout = nullptr;
+        if (g_vb.hooks.userShaderBind && g_vb.hooks.userShaderBind(formatId, &userLayout, &vs, &ps)) {
+            layout = userLayout;
+            StateManager_DirtyGroups |= 0x7001;
+        } else {
+            vs = nullptr;
+            ps = nullptr;
+        }
+    } else if (custom) {
+        uint32_t stride2 = 0, mask = 0;
+        if (g_vb.hooks.findFormat && g_vb.hooks.findFormat(formatId, &stride2, &mask)) {
+            int32_t p = -1;
+            if (mask == kUsageMaskPosColour)
+                p = kPairColour;
+            else if (mask == kUsageMaskPosColourTex)
+                p = kPairTexture;
+            else if (mask == kUsageMaskPosColourNormalTex)
+                p = MeshPair();
+            if (p >= 0) {
+                pair = p;
+                layout = g_vb.hooks.customLayout ? g_vb.hooks.customLayout(formatId, p, g_vb.vs[p]) : nullptr;
+            }
+        }
+    } else if (formatId == kVertexFormatColour) {
+        layout = BuiltinLayout(formatId);
+        pair = kPairColour;
+    } else if (formatId == kVertexFormatTextured) {
+        layout = BuiltinLayout(formatId);
+        pair = kPairTexture;
+    } else if (formatId == kVertexFormatMesh) {
+        layout = BuiltinLayout(formatId);
+        pair = MeshPair();
+    }
+    if (!vs) {
+        vs = g_vb.vs[pair];
+        ps = g_vb.ps[pair];
+    }
+    if (!layout) {
+        MainConsole->Output("Draw failed due to invalid input layout\n");
+        return;
+    }
+    dev->IASetVertexBuffers(0, 1, &buffer, &stride, &byteOffset);
+    GpuTopology topology = GpuTopology::PointList;
+    if (type >= kPrimLineList && type <= kPrimTriangleStrip) topology = static_cast<GpuTopology>(type);
+    dev->IASetPrimitiveTopology(topology);
+    dev->IASetInputLayout(layout);
+    dev->VSSetShader(vs);
+    dev->PSSetShader(ps);
+    StateManager_Apply(builtin);
+    dev->Draw(vertexCount, 0);
+}
+
+GpuBuffer* GR_D3D_CreateVertexBuffer(uint32_t formatId, uint32_t vertexCount, uint32_t flags) {
+    GpuDevice* dev = DisplayDevice.device;
+    if (!dev) return nullptr;
+    uint64_t size = static_cast<uint64_t>(vertexCount) * VertexBuilder_ResolveStride(formatId);
+    if (size == 0 || size > 0x7FFFFFFFu) return nullptr;
+    GpuBufferDesc d;
+    d.byteWidth = static_cast<uint32_t>(size);
+    d.bindFlags = kGpuBindVertexBuffer;
+    if (flags & 2) {
+        d.usage = GpuUsage::Dynamic;
+        d.cpuAccess = kGpuCpuWrite;
+    }
+    GpuBuffer* buffer = nullptr;
+    GpuResult r = dev->CreateBuffer(d, nullptr, &buffer);
+    GR_D3D_CheckResult(r, "GR_D3D_Device->CreateBuffer", __FILE__, __LINE__);
+    return Gpu_Failed(r) ? nullptr : buffer;
+}
+
+void GR_D3D_UpdateVertexBuffer(GpuBuffer* buffer, const void* bytes, uint32_t byteCount) {
+    GpuDevice* dev = DisplayDevice.device;
+    if (!dev || !buffer || !bytes) return;
+    uint32_t n = byteCount < buffer->Desc().byteWidth ? byteCount : buffer->Desc().byteWidth;
+    GpuBox box;
+    box.right = n;
+    box.bottom = 1;
+    dev->UpdateSubresource(buffer, 0, &box, bytes, 0, 0);
+}
+
+void GR_D3D_ReleaseVertexBuffer(GpuBuffer*& buffer) {
+    Gpu_SafeRelease(buffer);
+}
+
+void GR_D3D_SubmitVertexBuffer(int32_t type, uint32_t vertexCount, uint32_t byteOffset, uint32_t formatId,
+                               GPUTexture* texture, GpuBuffer* buffer) {
+    VertexBuilder_Flush();
+    if (!DisplayDevice.device) return;
+    GR_D3D_SetTexture(g_vb.textureStage, texture);
+    GR_D3D_DrawPrimitive(type, vertexCount, byteOffset, formatId, buffer);
+    ++g_vb.batchCount;
+}
+
+// ---- clearing ----
+
+void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags) {
+    GpuDevice* dev = DisplayDevice.device;
+    if (!dev || !(flags & 7)) return;
+    const RenderTargetLevel& level = GR_D3D_CurrentRenderTargets();
+    GPUTexture* targets[4] = {};
+    int32_t nTargets = 0;
+    for (GPUTexture* t : level.colour) {
+        if (!t) continue;
+        GR_D3D_PrepareTexture(t, false, -1);
+        if (t->objects && t->objects->rtv) targets[nTargets++] = t;
+    }
+    GpuDepthStencilView* dsv = nullptr;
+    if (level.depth) {
+        GR_D3D_PrepareTexture(level.depth, false, -1);
+        if (level.depth->objects) dsv = level.depth->objects->dsv;
+    }
+    int32_t w = nTargets ? targets[0]->width : DisplayDevice.backBufferWidth;
+    int32_t h = nTargets ? targets[0]->height : DisplayDevice.backBufferHeight;
+    int32_t vp[4];
+    GR_GetViewport(vp);
+    if (vp[0] == 0 && vp[1] == 0 && vp[2] == w && vp[3] == h) {
+        VertexBuilder_Flush();
+        if (flags & 1) {
+            const float rgba[4] = {(colour & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f,
+                                   ((colour >> 16) & 0xFF) / 255.0f, ((colour >> 24) & 0xFF) / 255.0f};
+            if (nTargets == 0) {
+                dev->ClearRenderTargetView(DisplayDevice.backBufferView, rgba);
+            } else {
+                for (int32_t i = 0; i < nTargets; ++i)
+                    dev->ClearRenderTargetView(targets[i]->objects->rtv, rgba);
+            }
+        }
+        if ((flags & 6) && dsv) {
+            uint32_t f = ((flags & 2) ? uint32_t{kGpuClearDepth} : 0u) |
+                         ((flags & 4) ? uint32_t{kGpuClearStencil} : 0u);
+            dev->ClearDepthStencilView(dsv, f, depth, static_cast<uint8_t>(stencil));
+        }
+        return;
+    }
+    // Through the viewport: a full-screen strip drawn with states that write exactly what is cleared.
+    float saved[3][16];
+    std::memcpy(saved, g_vb.matrices, sizeof saved);
+    float identity[16];
+    Matrix_Identity(identity);
+    GR_SetViewProjMatrices(identity, identity, identity);
+    StateManager_SaveRenderStates();
+    StateManager_SetRenderState(kRS_CullMode, 0);
+    StateManager_SetRenderState(kRS_AlphaTestEnable, 0);
+    StateManager_SetRenderState(kRS_AlphaBlendEnable, 0);
+    StateManager_SetRenderState(kRS_ColourWriteEnable, (flags & 1) ? 15 : 0);
+    StateManager_SetRenderState(kRS_ZEnable, (flags & 2) ? 1 : 0);
+    StateManager_SetRenderState(kRS_ZFunc, 8);
+    StateManager_SetRenderState(kRS_ZWriteEnable, (flags & 2) ? 1 : 0);
+    StateManager_SetRenderState(kRS_StencilEnable, (flags & 4) ? 1 : 0);
+    StateManager_SetRenderState(kRS_StencilFunc, 8);
+    StateManager_SetRenderState(kRS_StencilReadMask, 0xFFFFFFFFu);
+    StateManager_SetRenderState(kRS_StencilWriteMask, 0xFFFFFFFFu);
+    StateManager_SetRenderState(kRS_StencilPass, 3);
+    StateManager_SetRenderState(kRS_StencilRef, stencil);
+    bool pushed = nTargets > 1 && GR_D3D_PushRenderTarget();
+    void* shader = g_vb.hooks.userShaderSuspend ? g_vb.hooks.userShaderSuspend() : nullptr;
+    int32_t passes = nTargets > 1 ? nTargets : 1;
+    for (int32_t i = 0; i < passes; ++i) {
+        if (pushed) {
+            for (int s = 1; s < 4; ++s) GR_D3D_SetRenderTarget(s, nullptr, nullptr);
+            GR_D3D_SetRenderTarget(0, targets[i], level.depth);
+        }
+        auto* v = static_cast<VertexColour*>(
+            VertexBuilder_AllocVerts(kPrimTriangleStrip, nullptr, kVertexFormatColour, 4));
+        const float xy[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+        for (int k = 0; k < 4; ++k) v[k] = {xy[k][0], xy[k][1], depth, colour};
+        VertexBuilder_Flush();
+    }
+    if (pushed) GR_D3D_PopRenderTarget();
+    GR_SetViewProjMatrices(saved[kMatrixWorld], saved[kMatrixView], saved[kMatrixProjection]);
+    StateManager_RestoreRenderStates();
+    if (g_vb.hooks.userShaderResume) g_vb.hooks.userShaderResume(shader);
+}
+
+// ---- matrices ----
+
+void GR_GetMatrix(int32_t index, float out[16]) {
+    if (index < 0 || index > 4) return;
+    std::memcpy(out, g_vb.matrices[index], 64);
+}
+
+void GR_SetMatrix(int32_t index, const float m[16]) {
+    if (!DisplayDevice.device || index < 0 || index > 2 || !m) return;
+    VertexBuilder_Flush();
+    std::memcpy(g_vb.matrices[index], m, 64);
+    ComputeCombined();
+    PublishMatrices();
+    if (index == kMatrixView || index == kMatrixProjection) GR_MatricesChanged = true;
+}
+
+void GR_SetViewProjMatrices(const float* world, const float* view, const float* projection) {
+    if (!DisplayDevice.device) return;
+    VertexBuilder_Flush();
+    if (world) std::memcpy(g_vb.matrices[kMatrixWorld], world, 64);
+    if (view) std::memcpy(g_vb.matrices[kMatrixView], view, 64);
+    if (projection) std::memcpy(g_vb.matrices[kMatrixProjection], projection, 64);
+    if (view || projection) GR_MatricesChanged = true;
+    ComputeCombined();
+    PublishMatrices();
+}

@@ -1,0 +1,111 @@
+// The vertex batcher: every draw reserves vertices here. Runs of reservations with the same texture,
+// primitive type and format, and no state change between them, reach the device as one draw. Also
+// the renderer's current matrices, clearing, and the frozen vertex buffers' device side.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gpu/gpu.h"
+
+struct GPUTexture;
+
+// Primitive types.
+enum PrimitiveType : int32_t {
+    kPrimPointList = 1,
+    kPrimLineList = 2,
+    kPrimLineStrip = 3,
+    kPrimTriangleList = 4,
+    kPrimTriangleStrip = 5,
+    kPrimTriangleFan = 6,
+};
+// Built-in formats, named by their stride: position + colour; + texture coordinate; + normal.
+constexpr uint32_t kVertexFormatColour = 16;
+constexpr uint32_t kVertexFormatTextured = 24;
+constexpr uint32_t kVertexFormatMesh = 36;
+// A format id with this bit is a custom vertex format.
+constexpr uint32_t kVertexFormatCustomBit = 0x1000000;
+
+struct VertexColour {  // format 16
+    float x, y, z;
+    uint32_t colour;
+};
+struct VertexTextured {  // format 24
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+};
+struct VertexMesh {  // format 36
+    float x, y, z;
+    float nx, ny, nz;
+    uint32_t colour;
+    float u, v;
+};
+
+// Built-in shader pairs.
+enum BuiltinShaderPair : int32_t { kPairColour = 0, kPairTexture = 1, kPairMeshLit = 2, kPairMeshUnlit = 3 };
+
+// Usage-mask bits of custom formats: bit per usage code (1 position, 2 colour, 3 normal, 4 texcoord).
+constexpr uint32_t kUsageMaskPosColour = 6;
+constexpr uint32_t kUsageMaskPosColourTex = 22;
+constexpr uint32_t kUsageMaskPosColourNormalTex = 30;
+
+// What the batcher needs of vertex formats and user shaders; installed by those subsystems.
+struct VertexBuilderHooks {
+    // Custom format lookup: false when the id names no format.
+    bool (*findFormat)(uint32_t formatId, uint32_t* stride, uint32_t* usageMask) = nullptr;
+    // Input layout of a custom format for a built-in vertex shader (cached by the caller).
+    GpuInputLayout* (*customLayout)(uint32_t formatId, int32_t pair, GpuVertexShader* vs) = nullptr;
+    // A user shader is current.
+    bool (*userShaderCurrent)() = nullptr;
+    // The current user shader's objects for a format: false when it has no slot in the shader table.
+    bool (*userShaderBind)(uint32_t formatId, GpuInputLayout** layout, GpuVertexShader** vs,
+                           GpuPixelShader** ps) = nullptr;
+    // The five current matrices for the current user shader's matrix uniform.
+    void (*userShaderMatrices)(const float matrices[5][16]) = nullptr;
+    // Take away / give back the current user shader around a clear.
+    void* (*userShaderSuspend)() = nullptr;
+    void (*userShaderResume)(void* saved) = nullptr;
+};
+void VertexBuilder_SetHooks(const VertexBuilderHooks& hooks);
+
+// Reserves n vertices of a format for a primitive type with a texture (null: none); the memory is
+// valid until the next batcher call.
+void* VertexBuilder_AllocVerts(int32_t type, GPUTexture* texture, uint32_t formatId, int32_t n);
+void VertexBuilder_Flush();
+void VertexBuilder_EndFrame();
+void VertexBuilder_Init();
+void VertexBuilder_Shutdown();
+// Forgets the pending texture when it is this one (the texture is being freed).
+void VertexBuilder_ForgetTexture(GPUTexture* texture);
+void VertexBuilder_SetTextureStage(int32_t stage);
+int32_t VertexBuilder_BatchCount();
+GpuVertexShader* VertexBuilder_BuiltinVS(int32_t pair);
+// Stride of a format id, 1 (with the console line) for a custom id that names nothing.
+uint32_t VertexBuilder_ResolveStride(uint32_t formatId);
+
+void GR_D3D_DrawPrimitive(int32_t type, uint32_t vertexCount, uint32_t byteOffset, uint32_t formatId,
+                          GpuBuffer* buffer);
+
+// Frozen vertex buffers.
+GpuBuffer* GR_D3D_CreateVertexBuffer(uint32_t formatId, uint32_t vertexCount, uint32_t flags);
+void GR_D3D_UpdateVertexBuffer(GpuBuffer* buffer, const void* bytes, uint32_t byteCount);
+void GR_D3D_ReleaseVertexBuffer(GpuBuffer*& buffer);
+void GR_D3D_SubmitVertexBuffer(int32_t type, uint32_t vertexCount, uint32_t byteOffset, uint32_t formatId,
+                               GPUTexture* texture, GpuBuffer* buffer);
+
+// flags: bit 0 colour, bit 1 depth, bit 2 stencil. colour 0xAABBGGRR.
+void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags);
+
+// Matrices: 0 view, 1 projection, 2 world, 3 world x view, 4 world x view x projection.
+enum MatrixIndex : int32_t {
+    kMatrixView = 0,
+    kMatrixProjection = 1,
+    kMatrixWorld = 2,
+    kMatrixWorldView = 3,
+    kMatrixWorldViewProj = 4
+};
+void GR_GetMatrix(int32_t index, float out[16]);
+void GR_SetMatrix(int32_t index, const float m[16]);
+void GR_SetViewProjMatrices(const float* world, const float* view, const float* projection);
+// Set when the view or projection changed; the frustum planes are rebuilt from it.
+extern bool GR_MatricesChanged;

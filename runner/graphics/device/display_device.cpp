@@ -1,0 +1,399 @@
+// The display: device creation, swap chain, scene bracket, presentation, recovery and shutdown.
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "runner/core/error/console.h"
+#include "runner/graphics/batch/vertex_builder.h"
+#include "runner/graphics/d3d/state_objects.h"
+#include "runner/graphics/device/graphics.h"
+#include "runner/graphics/state/render_state.h"
+#include "runner/graphics/surface/surface.h"
+#include "runner/graphics/texture/gpu_texture.h"
+
+GR_WindowState GR_Window;
+
+namespace {
+
+GpuDevice* DefaultFactory(void* window, std::string* error) {
+    return GpuDevice_CreateGL(window, error);
+}
+
+GR_DeviceFactory g_factory = DefaultFactory;
+GR_CopyToBackBufferHook g_copyHook = nullptr;
+std::string g_startupError;
+std::vector<GR_DeviceObjectsHook> g_objectHooks;
+
+void TellObjectHooks(bool create) {
+    for (GR_DeviceObjectsHook h : g_objectHooks) h(create);
+}
+
+void ClearBackBuffer() {
+    GpuDevice* dev = DisplayDevice.device;
+    if (!dev || !DisplayDevice.backBufferView) return;
+    const float black[4] = {0, 0, 0, 1};
+    dev->ClearRenderTargetView(DisplayDevice.backBufferView, black);
+}
+
+void ReleaseDeviceObjects() {
+    TellObjectHooks(false);
+    GR_D3D_FreeSpecialTextures();
+    VertexBuilder_Shutdown();
+    GR_D3D_ReleaseAllTextureObjects(true);
+    StateManager_ReleaseObjects();
+    DisplayDevice.ready = false;
+}
+
+void ReleaseSwapChain() {
+    Gpu_SafeRelease(DisplayDevice.backBufferView);
+    Gpu_SafeRelease(DisplayDevice.backBuffer);
+    Gpu_SafeRelease(DisplayDevice.swapChain);
+}
+
+void ProbeMultisample() {
+    GpuDevice* dev = DisplayDevice.device;
+    DisplayDevice.multisampleSupport = 0;
+    if (!dev) return;
+    for (uint32_t count : {2u, 4u, 8u, 16u}) {
+        uint32_t q = 0;
+        GpuResult r = dev->CheckMultisampleQualityLevels(GpuFormat::R8G8B8A8_UNorm, count, &q);
+        GR_D3D_CheckResult(r, "GR_D3D_Device->CheckMultisampleQualityLevels", __FILE__, __LINE__);
+        if (!Gpu_Failed(r) && q) DisplayDevice.multisampleSupport |= count;
+    }
+    for (uint32_t count : {2u, 4u, 8u, 16u}) {
+        uint32_t q = 0;
+        GpuResult r = dev->CheckMultisampleQualityLevels(GpuFormat::D24_UNorm_S8_UInt, count, &q);
+        GR_D3D_CheckResult(r, "GR_D3D_Device->CheckMultisampleQualityLevels", __FILE__, __LINE__);
+        if (Gpu_Failed(r) || !q) DisplayDevice.multisampleSupport &= ~count;
+    }
+}
+
+}  // namespace
+
+void GR_D3D_AddDeviceObjectsHook(GR_DeviceObjectsHook hook) {
+    for (GR_DeviceObjectsHook h : g_objectHooks)
+        if (h == hook) return;
+    if (hook) g_objectHooks.push_back(hook);
+}
+
+void GR_D3D_SetDeviceFactory(GR_DeviceFactory factory) {
+    g_factory = factory ? factory : DefaultFactory;
+}
+
+void GR_D3D_SetCopyToBackBufferHook(GR_CopyToBackBufferHook hook) {
+    g_copyHook = hook;
+}
+
+const std::string& GR_D3D_StartupError() {
+    return g_startupError;
+}
+
+bool GR_D3D_CreateDevice() {
+    DisplayDevice.deviceRemoved = false;
+    std::string error;
+    GpuDevice* dev = g_factory(DisplayDevice.window, &error);
+    if (!dev) {
+        g_startupError = error.empty() ? "no graphics device could be made" : error;
+        GR_D3D_CheckResult(kGpu_Fail, "", __FILE__, __LINE__);
+        return false;
+    }
+    g_startupError.clear();
+    DisplayDevice.device = dev;
+    DisplayDevice.featureLevel = dev->FeatureLevel();
+    DisplayDevice.adapterDesc = dev->AdapterInfo();
+    const std::string& name = DisplayDevice.adapterDesc.description;
+    bool software = name.find("llvmpipe") != std::string::npos ||
+                    name.find("softpipe") != std::string::npos ||
+                    std::strcmp(dev->DriverName(), "recording") == 0;
+    MainConsole->Output(software ? "DirectX11: Using warp device\n" : "DirectX11: Using hardware device\n");
+    return true;
+}
+
+void GR_D3D_CreateSwapChain(void* window, int32_t width, int32_t height, uint32_t displayFlags) {
+    DisplayDevice.window = window;
+    DisplayDevice.backBufferWidth = width;
+    DisplayDevice.backBufferHeight = height;
+    DisplayDevice.displayFlags = displayFlags;
+    GR_Window.windowWidth = width;
+    GR_Window.windowHeight = height;
+    GpuDevice* dev = DisplayDevice.device;
+    if (!dev) return;
+    if (DisplayDevice.swapChain) {
+        MainConsole->Output("Resizing swap chain...\n");
+        DisplayDevice.resizing = true;
+        dev->OMSetRenderTargets(0, nullptr, nullptr);
+        Gpu_SafeRelease(DisplayDevice.backBufferView);
+        Gpu_SafeRelease(DisplayDevice.backBuffer);
+        GpuResult r = dev->SwapChainResizeBuffers(DisplayDevice.swapChain, 2, static_cast<uint32_t>(width),
+                                                  static_cast<uint32_t>(height), GpuFormat::B8G8R8A8_UNorm);
+        DisplayDevice.resizing = false;
+        if (r == kGpu_DeviceRemoved) {
+            GR_D3D_RecoverLostDevice();
+            return;
+        }
+        GR_D3D_CheckResult(r, "g_SwapChain->ResizeBuffers", __FILE__, __LINE__);
+    } else {
+        dev->OMSetRenderTargets(0, nullptr, nullptr);
+        Gpu_SafeRelease(DisplayDevice.backBufferView);
+        Gpu_SafeRelease(DisplayDevice.backBuffer);
+        dev->Flush();
+        DisplayDevice.adapterDesc = dev->AdapterInfo();
+        if (DisplayDevice.adapterDesc.outputWidth > 0 && DisplayDevice.adapterDesc.outputHeight > 0) {
+            DisplayDevice.displayWidth = DisplayDevice.adapterDesc.outputWidth;
+            DisplayDevice.displayHeight = DisplayDevice.adapterDesc.outputHeight;
+        }
+        // Off-screen (no window): frames go to the screen texture only.
+        if (!window) return;
+        GpuSwapChainDesc d;
+        d.window = window;
+        d.width = static_cast<uint32_t>(width);
+        d.height = static_cast<uint32_t>(height);
+        d.format = GpuFormat::B8G8R8A8_UNorm;
+        d.bufferCount = 1;
+        d.windowed = true;
+        GpuResult r = dev->CreateSwapChain(d, &DisplayDevice.swapChain);
+        GR_D3D_CheckResult(r, "pDXGIFactory->CreateSwapChain", __FILE__, __LINE__);
+    }
+    if (!DisplayDevice.swapChain) return;
+    GpuResult r = dev->SwapChainGetBuffer(DisplayDevice.swapChain, &DisplayDevice.backBuffer);
+    GR_D3D_CheckResult(r, "g_SwapChain->GetBuffer", __FILE__, __LINE__);
+    if (DisplayDevice.backBuffer) {
+        r = dev->CreateRenderTargetView(DisplayDevice.backBuffer, nullptr, &DisplayDevice.backBufferView);
+        GR_D3D_CheckResult(r, "GR_D3D_Device->CreateRenderTargetView", __FILE__, __LINE__);
+    }
+    GpuViewport vp;
+    vp.width = static_cast<float>(width);
+    vp.height = static_cast<float>(height);
+    dev->RSSetViewports(1, &vp);
+    dev->OMSetRenderTargets(1, &DisplayDevice.backBufferView, nullptr);
+    ClearBackBuffer();
+    GR_Window.requestedWidth = GR_Window.requestedHeight = -1;
+}
+
+bool GR_D3D_InitDisplay(void* window, int32_t width, int32_t height, uint32_t displayFlags) {
+    DisplayDevice.window = window;
+    DisplayDevice.multisampleLevel = 0;
+    DisplayDevice.vsync = (displayFlags & kDisplayVsync) != 0;
+    if (!DisplayDevice.device) GR_D3D_CreateDevice();
+    GR_D3D_CreateSwapChain(window, width, height, displayFlags);
+    if (DisplayDevice.device) {
+        GR_D3D_SetMaxTextureSize();
+        GR_D3D_RecreateSpecialTextures();
+        VertexBuilder_Init();
+        TellObjectHooks(true);
+        StateManager_DirtyGroups = 0xFFFFFFFFu;
+        DisplayDevice.ready = true;
+        ProbeMultisample();
+    }
+    return true;
+}
+
+void GR_D3D_SetMultisample(int32_t count) {
+    DisplayDevice.multisampleLevel =
+        count != 0 && (static_cast<uint32_t>(count) & DisplayDevice.multisampleSupport) ? count : 0;
+}
+
+void GR_D3D_SetVsync(bool on) {
+    DisplayDevice.vsync = on;
+}
+
+bool GR_D3D_ShadersSupported() {
+    return true;
+}
+
+int32_t GR_Display_GetWidth() {
+    return DisplayDevice.displayWidth;
+}
+
+int32_t GR_Display_GetHeight() {
+    return DisplayDevice.displayHeight;
+}
+
+int32_t GR_D3D_GetWindowWidth() {
+    return GR_Window.clientWidth;
+}
+
+int32_t GR_D3D_GetWindowHeight() {
+    return GR_Window.clientHeight;
+}
+
+void GR_PrepareForModalDialog() {}
+
+void GR_D3D_BeginScene() {
+    if (DisplayDevice.inScene || !DisplayDevice.device) return;
+    GR_D3D_ResetTextureStages();
+    GPUTexture* screen = GR_D3D_ScreenTexture();
+    GR_D3D_SetRenderTarget(0, screen, screen);
+    DisplayDevice.inScene = 1;
+}
+
+void GR_D3D_EndScene() {
+    if (!DisplayDevice.inScene) return;
+    if (DisplayDevice.device) {
+        VertexBuilder_Flush();
+        VertexBuilder_EndFrame();
+    }
+    DisplayDevice.inScene = 0;
+}
+
+GR_FramePacer GR_Pacer;
+
+namespace {
+
+int64_t DefaultNow() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void DefaultSleep(int64_t us) {
+    if (us > 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
+}
+
+int64_t PacerNow() {
+    return GR_Pacer.now ? GR_Pacer.now() : DefaultNow();
+}
+
+}  // namespace
+
+bool GR_D3D_WaitForVsync() {
+    GR_FramePacer& p = GR_Pacer;
+    if (p.timingMethod == 2) return true;
+    p.previousTime = p.lastTime;
+    int64_t now = PacerNow();
+    if (p.lastTime == -1) p.lastTime = now;
+    int64_t framePeriod =
+        static_cast<int64_t>(1000000.0f / static_cast<float>(p.frameRate > 0 ? p.frameRate : 60));
+    float refreshPeriod = 1000000.0f / (p.refresh > 0 ? p.refresh : 60.0f);
+    bool answer;
+    if (p.windowChangeCountdown == 1) {
+        answer = false;
+    } else if (p.vsyncsPerFrame < 1) {
+        answer = true;
+    } else if (now - p.lastTime - p.drift >= framePeriod) {
+        answer = true;  // already late: no sleep and no wait
+    } else {
+        int64_t budget =
+            static_cast<int64_t>(static_cast<float>(framePeriod - 1500 - (now - p.lastTime) + p.drift));
+        budget = budget < 0 ? 0 : (budget > 1000000 ? 1000000 : budget);
+        if (p.idleWork) budget = p.idleWork(budget);
+        if (p.sleep)
+            p.sleep(budget);
+        else
+            DefaultSleep(budget);
+        // The device offers no wait for the vertical blank of an output.
+        if (!p.vsyncFailed)
+            MainConsole->Output(
+                "Vsync timing not supported in this output configuration - reverting to sleep-based "
+                "timing\n");
+        p.vsyncFailed = true;
+        answer = false;
+    }
+    p.lastTime = PacerNow();
+    if (p.previousTime != -1) {
+        int64_t limit = static_cast<int64_t>(refreshPeriod);
+        p.drift += framePeriod - (p.lastTime - p.previousTime);
+        p.drift = p.drift < -limit ? -limit : (p.drift > limit ? limit : p.drift);
+    }
+    return answer;
+}
+
+bool GR_D3D_Present() {
+    GpuDevice* dev = DisplayDevice.device;
+    DisplayDevice.windowPending = false;
+    if (g_copyHook) g_copyHook();
+    if (!dev) return true;
+    GR_Pacer.lastWaitDuration = 0;
+    if (GR_Pacer.windowChangeCountdown == 1) return true;  // the frame before a window change is not shown
+    uint32_t interval;
+    if (GR_Pacer.timingMethod == 1 && !GR_Pacer.vsyncFailed) {
+        int64_t start = PacerNow();
+        bool noWait = GR_D3D_WaitForVsync();
+        GR_Pacer.lastWaitDuration = PacerNow() - start;
+        interval = !noWait ? 1 : (GR_Pacer.vsyncsPerFrame ? 1 : 0);
+    } else {
+        interval = DisplayDevice.vsync ? 1 : 0;
+    }
+    // Off-screen there is nothing to show; the frame still counts as presented.
+    GpuResult r =
+        DisplayDevice.swapChain ? dev->SwapChainPresent(DisplayDevice.swapChain, interval) : kGpu_Ok;
+    ++DisplayDevice.presentCount;
+    if (r == kGpu_DeviceRemoved || r == kGpu_DeviceReset) {
+        GR_D3D_RecoverLostDevice();
+    } else if (r == kGpu_InvalidCall) {
+        GR_D3D_CreateSwapChain(DisplayDevice.window, DisplayDevice.backBufferWidth,
+                               DisplayDevice.backBufferHeight, DisplayDevice.displayFlags);
+        GR_D3D_RecreateScreenTexture();
+    } else {
+        GR_D3D_CheckResult(r, "", __FILE__, __LINE__);
+    }
+    return true;
+}
+
+void GR_D3D_RecoverLostDevice() {
+    GpuDevice* dev = DisplayDevice.device;
+    if (dev) {
+        dev->OMSetRenderTargets(0, nullptr, nullptr);
+        dev->Flush();
+    }
+    GR_Surface_FreeAll();
+    ReleaseDeviceObjects();
+    ReleaseSwapChain();
+    delete DisplayDevice.device;
+    DisplayDevice.device = nullptr;
+    if (!GR_D3D_CreateDevice()) return;
+    GR_D3D_CreateSwapChain(DisplayDevice.window, DisplayDevice.backBufferWidth,
+                           DisplayDevice.backBufferHeight, DisplayDevice.displayFlags);
+    GR_D3D_SetMaxTextureSize();
+    GR_D3D_RecreateSpecialTextures();
+    VertexBuilder_Init();
+    TellObjectHooks(true);
+    StateManager_DirtyGroups = 0xFFFFFFFFu;
+    DisplayDevice.ready = true;
+}
+
+void GR_D3D_Shutdown() {
+    GpuDevice* dev = DisplayDevice.device;
+    if (dev) {
+        dev->OMSetRenderTargets(0, nullptr, nullptr);
+        dev->Flush();
+        GR_Surface_FreeAll();
+    }
+    ReleaseDeviceObjects();
+    ReleaseSwapChain();
+    delete DisplayDevice.device;
+    DisplayDevice.device = nullptr;
+    DisplayDevice.inScene = 0;
+    DisplayDevice.ready = false;
+}
+
+void GR_D3D_ResizeWindow() {
+    GR_Pacer.vsyncFailed = false;
+    int32_t w = GR_Window.windowWidth, h = GR_Window.windowHeight;
+    if (GR_Window.requestedWidth != -1) {
+        w = GR_Window.requestedWidth;
+        h = GR_Window.requestedHeight;
+        DisplayDevice.windowedWidth = w;
+        DisplayDevice.windowedHeight = h;
+        GR_Window.clientWidth = w;
+        GR_Window.clientHeight = h;
+    }
+    GR_D3D_CreateSwapChain(DisplayDevice.window, w, h, DisplayDevice.displayFlags);
+    GR_D3D_RecreateScreenTexture();
+    GR_SetRenderSize(w, h);
+    GR_D3D_Clear(0, 1.0f, 0, 7);
+    GR_Window.requestedWidth = GR_Window.requestedHeight = -1;
+}
+
+void GR_D3D_RestoreWindowSize() {
+    if (GR_Window.requestedWidth == -1 || GR_Window.requestedHeight == -1) return;
+    GR_SetRenderSize(GR_Window.requestedWidth, GR_Window.requestedHeight);
+}
+
+bool GR_ApplyWindowResize() {
+    GR_Surface_FreeAll();
+    GR_D3D_ResizeWindow();
+    GR_D3D_Clear(0, 1.0f, 0, 7);
+    RenderStateManager::FlushAll();
+    return true;
+}

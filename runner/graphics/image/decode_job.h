@@ -1,0 +1,20 @@
+// The one road by which both decoders run as jobs: the submitted record, and its submission.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "runner/graphics/image/image.h"
+
+struct ImageDecodeJob {
+    const void* blob;
+    size_t size;
+    bool allowScale;
+    ImageDecodeCallback callback;     // PNG
+    QoifDecodeCallback qoifCallback;  // QoifImage
+    void* user;
+};
+
+// False for a null blob, size 0, no callback or no job manager; otherwise whether the job manager took
+// a copy of job, which run receives and deletes.
+bool Image_SubmitDecodeJob(void (*run)(void* job), const ImageDecodeJob& job, int32_t taskToken);

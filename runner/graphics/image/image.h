@@ -1,0 +1,47 @@
+// Decoding PNG and QoifImage files into 32-bit pixels, and writing PNG files. Decoded images are
+// memory-manager blocks of width x height pixels, rows top to bottom, each pixel the bytes red, green,
+// blue, alpha; the caller owns every block it is given and frees it with ReadPNG_FreeImage.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Images larger than this many pixels are refused before anything is allocated (1 GiB of pixels).
+constexpr uint64_t kImageMaxPixels = 1ull << 28;
+
+// texture_global_scale: decoded PNG images that may be scaled are halved while it is 2 or more.
+extern std::atomic<int32_t> Image_TextureGlobalScale;
+
+using ImageDecodeCallback = void (*)(void* pixels, int32_t width, int32_t height, void* user);
+using QoifDecodeCallback = void (*)(void* pixels, int32_t width, int32_t height, void* user, bool allowScale);
+
+// ---- PNG ----
+// A new block for every call, or null with width and height -1.
+void* Image_DecodePNG(const void* blob, size_t size, int32_t* width, int32_t* height, bool allowScale);
+// Kept for callers that free the reader after each image; the reader keeps no image between calls.
+void ReadPNG_Free();
+// Reads the header only; -1, -1 and false when it cannot.
+bool ReadPNG_Header(const void* blob, size_t size, int32_t* width, int32_t* height);
+// Decodes on a job worker and calls back there; false for a null blob, size 0, no callback or no job
+// manager. The blob stays the submitter's and must live until the callback.
+bool ReadPNG_SubmitJob(const void* blob, size_t size, ImageDecodeCallback callback, void* user,
+                       int32_t taskToken, bool allowScale);
+void ReadPNG_FreeImage(void* pixels);
+
+// Halves an image in place (floor of each 2 x 2 block's average); width and height are updated.
+void Image_HalveInPlace(uint8_t* pixels, int32_t* width, int32_t* height);
+
+// ---- QoifImage ----
+void* QoifImage_Decode(const void* blob, size_t size, int32_t* width, int32_t* height);
+// The header's width and height; false when the blob is too short to hold a header.
+bool QoifImage_Header(const void* blob, int32_t* width, int32_t* height);
+bool QoifImage_SubmitJob(const void* blob, size_t size, QoifDecodeCallback callback, void* user,
+                         int32_t taskToken, bool allowScale);
+// Encodes RGBA pixels (width and height 1 to 65535); packed gives the bzip2 form. Empty on bad input.
+std::vector<uint8_t> QoifImage_Encode(const void* pixels, int32_t width, int32_t height, bool packed);
+
+// ---- writing ----
+// Writes 8-bit RGBA pixels as a PNG file under the save area, making missing folders.
+bool write_png_file(const char* fileName, const void* pixels, int32_t width, int32_t height);

@@ -1,0 +1,318 @@
+// QoifImage: the engine's compact image format ("fioq"), and its bzip2-packed form ("2zoq").
+// The decoder trusts nothing in the file: sizes are checked before anything is allocated, and no
+// operation reads past the stream or writes past the last pixel.
+#include <bzlib.h>
+
+#include <cstring>
+
+#include "runner/core/memory/memory.h"
+#include "runner/graphics/image/decode_job.h"
+#include "runner/graphics/image/image.h"
+
+namespace {
+
+constexpr size_t kHeaderSize = 12;
+// The longest operation is five bytes for one pixel, so no honest stream is longer than this.
+constexpr uint64_t kMaxBytesPerPixel = 5;
+// The longest run is 8224 pixels for two bytes.
+constexpr uint64_t kMaxPixelsPerByte = 8224 / 2;
+
+uint16_t ReadU16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+uint32_t ReadU32(const uint8_t* p) {
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+void WriteU16(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void WriteU32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Sign-extends the low bits of v.
+int SignExtend(uint32_t v, int bits) {
+    int shift = 32 - bits;
+    return static_cast<int32_t>(v << shift) >> shift;
+}
+
+struct Pixel {
+    uint8_t r = 0, g = 0, b = 0, a = 255;
+    bool operator==(const Pixel& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
+};
+
+int Hash(const Pixel& p) {
+    return (p.r ^ p.g ^ p.b ^ p.a) & 63;
+}
+
+// Runs the operations of a "fioq" stream into out (count pixels). False when the stream ends early.
+bool DecodeOps(const uint8_t* s, size_t size, uint8_t* out, uint64_t count) {
+    Pixel p;
+    Pixel index[64];
+    for (Pixel& e : index) e = Pixel{0, 0, 0, 0};
+    size_t pos = 0;
+    uint64_t written = 0;
+    auto put = [&](uint64_t times) {
+        for (; times > 0 && written < count; --times, ++written) {
+            uint8_t* o = out + written * 4;
+            o[0] = p.r;
+            o[1] = p.g;
+            o[2] = p.b;
+            o[3] = p.a;
+        }
+    };
+    while (written < count) {
+        if (pos >= size) return false;
+        uint8_t b = s[pos++];
+        if ((b & 0xC0) == 0x00) {
+            p = index[b & 63];
+            put(1);
+            continue;
+        }
+        if ((b & 0xE0) == 0x40) {
+            put(1 + (b & 31));
+            continue;
+        }
+        if ((b & 0xE0) == 0x60) {
+            if (pos >= size) return false;
+            put(1 + 32 + ((b & 31) * 256u + s[pos++]));
+            continue;
+        }
+        if ((b & 0xC0) == 0x80) {
+            p.r = static_cast<uint8_t>(p.r + SignExtend((b >> 4) & 3, 2));
+            p.g = static_cast<uint8_t>(p.g + SignExtend((b >> 2) & 3, 2));
+            p.b = static_cast<uint8_t>(p.b + SignExtend(b & 3, 2));
+        } else if ((b & 0xE0) == 0xC0) {
+            if (pos >= size) return false;
+            uint8_t c = s[pos++];
+            p.r = static_cast<uint8_t>(p.r + SignExtend(b & 31, 5));
+            p.g = static_cast<uint8_t>(p.g + SignExtend(c >> 4, 4));
+            p.b = static_cast<uint8_t>(p.b + SignExtend(c & 15, 4));
+        } else if ((b & 0xF0) == 0xE0) {
+            if (size - pos < 2) return false;
+            uint32_t v = uint32_t{b} << 16 | uint32_t{s[pos]} << 8 | s[pos + 1];
+            pos += 2;
+            p.r = static_cast<uint8_t>(p.r + SignExtend((v >> 15) & 31, 5));
+            p.g = static_cast<uint8_t>(p.g + SignExtend((v >> 10) & 31, 5));
+            p.b = static_cast<uint8_t>(p.b + SignExtend((v >> 5) & 31, 5));
+            p.a = static_cast<uint8_t>(p.a + SignExtend(v & 31, 5));
+        } else {
+            uint8_t* channel[4] = {&p.r, &p.g, &p.b, &p.a};
+            for (int bit = 3; bit >= 0; --bit) {
+                if (!(b & (1 << bit))) continue;
+                if (pos >= size) return false;
+                *channel[3 - bit] = s[pos++];
+            }
+        }
+        index[Hash(p)] = p;
+        put(1);
+    }
+    return true;
+}
+
+bool IsMagic(const uint8_t* p, const char* magic) {
+    return std::memcmp(p, magic, 4) == 0;
+}
+
+// Unpacks a bzip2 stream of at most limit bytes. The block grows with what really comes out, so a
+// small file that only claims a large size never gets a large block. Null when the stream is damaged,
+// longer than limit or shorter than a header.
+uint8_t* Unpack(const uint8_t* in, size_t inSize, uint64_t limit, size_t* outSize) {
+    bz_stream bz;
+    std::memset(&bz, 0, sizeof bz);
+    if (BZ2_bzDecompressInit(&bz, 0, 1) != BZ_OK) return nullptr;
+    uint64_t capacity = limit < 65536 ? limit : 65536;
+    auto* out = static_cast<uint8_t*>(MemoryManager_Alloc(capacity, __FILE__, __LINE__, false));
+    bz.next_in = const_cast<char*>(reinterpret_cast<const char*>(in));
+    bz.avail_in = static_cast<unsigned int>(inSize);
+    uint64_t used = 0;
+    int rc = BZ_OK;
+    while (rc == BZ_OK) {
+        if (used == capacity) {
+            if (capacity == limit) break;  // more data than the header allowed
+            capacity = capacity * 2 < limit ? capacity * 2 : limit;
+            out = static_cast<uint8_t*>(MemoryManager_Realloc(out, capacity, __FILE__, __LINE__));
+        }
+        bz.next_out = reinterpret_cast<char*>(out + used);
+        bz.avail_out = static_cast<unsigned int>(capacity - used);
+        unsigned int before = bz.avail_out;
+        unsigned int inBefore = bz.avail_in;
+        rc = BZ2_bzDecompress(&bz);
+        used += before - bz.avail_out;
+        if (rc == BZ_OK && bz.avail_out == before && bz.avail_in == inBefore)
+            break;  // no progress: truncated
+    }
+    BZ2_bzDecompressEnd(&bz);
+    if (rc != BZ_STREAM_END || used < kHeaderSize) {
+        MemoryManager_FreeDefault(out);
+        return nullptr;
+    }
+    *outSize = used;
+    return out;
+}
+
+}  // namespace
+
+bool QoifImage_Header(const void* blob, int32_t* width, int32_t* height) {
+    const auto* p = static_cast<const uint8_t*>(blob);
+    if (!p) {
+        *width = *height = -1;
+        return false;
+    }
+    *width = ReadU16(p + 4);
+    *height = ReadU16(p + 6);
+    return true;
+}
+
+void* QoifImage_Decode(const void* blob, size_t size, int32_t* width, int32_t* height) {
+    *width = *height = -1;
+    const auto* p = static_cast<const uint8_t*>(blob);
+    if (!p || size < kHeaderSize) return nullptr;
+    bool packed = IsMagic(p, "2zoq");
+    if (!packed && !IsMagic(p, "fioq")) return nullptr;
+    uint32_t outerW = ReadU16(p + 4), outerH = ReadU16(p + 6);
+    uint64_t outerPixels = uint64_t{outerW} * outerH;
+    if (outerPixels == 0 || outerPixels > kImageMaxPixels) return nullptr;
+
+    const uint8_t* stream = p;
+    size_t streamSize = size;
+    uint8_t* unpacked = nullptr;
+    if (packed) {
+        uint64_t unpackedSize = ReadU32(p + 8);
+        if (unpackedSize < kHeaderSize || unpackedSize > kHeaderSize + outerPixels * kMaxBytesPerPixel ||
+            size > 0xFFFFFFFFu)
+            return nullptr;
+        size_t got = 0;
+        unpacked = Unpack(p + kHeaderSize, size - kHeaderSize, unpackedSize, &got);
+        if (!unpacked) return nullptr;
+        stream = unpacked;
+        streamSize = got;
+    }
+    uint32_t innerW = ReadU16(stream + 4), innerH = ReadU16(stream + 6);
+    if (!IsMagic(stream, "fioq") || innerW == 0 || innerH == 0 || innerW > outerW || innerH > outerH) {
+        if (unpacked) MemoryManager_FreeDefault(unpacked);
+        return nullptr;
+    }
+    // No byte of a stream yields more than kMaxPixelsPerByte pixels, so a short stream cannot ask for a
+    // large block; the block holds exactly the pixels the caller is told of.
+    uint64_t innerPixels = uint64_t{innerW} * innerH;
+    if (innerPixels > uint64_t{streamSize - kHeaderSize} * kMaxPixelsPerByte) {
+        if (unpacked) MemoryManager_FreeDefault(unpacked);
+        return nullptr;
+    }
+    auto* pixels = static_cast<uint8_t*>(MemoryManager_Alloc(innerPixels * 4, __FILE__, __LINE__, true));
+    bool ok = DecodeOps(stream + kHeaderSize, streamSize - kHeaderSize, pixels, innerPixels);
+    if (unpacked) MemoryManager_FreeDefault(unpacked);
+    if (!ok) {
+        MemoryManager_FreeDefault(pixels);
+        return nullptr;
+    }
+    *width = static_cast<int32_t>(innerW);
+    *height = static_cast<int32_t>(innerH);
+    return pixels;
+}
+
+namespace {
+void RunQoifJob(void* data) {
+    auto* job = static_cast<ImageDecodeJob*>(data);
+    int32_t w = -1, h = -1;
+    void* pixels = QoifImage_Decode(job->blob, job->size, &w, &h);
+    job->qoifCallback(pixels, w, h, job->user, job->allowScale);
+    delete job;
+}
+}  // namespace
+
+bool QoifImage_SubmitJob(const void* blob, size_t size, QoifDecodeCallback callback, void* user,
+                         int32_t taskToken, bool allowScale) {
+    if (!callback) return false;
+    return Image_SubmitDecodeJob(RunQoifJob, {blob, size, allowScale, nullptr, callback, user}, taskToken);
+}
+
+// ---- encoding -------------------------------------------------------------------------------------
+
+std::vector<uint8_t> QoifImage_Encode(const void* pixels, int32_t width, int32_t height, bool packed) {
+    std::vector<uint8_t> out;
+    if (!pixels || width < 1 || height < 1 || width > 65535 || height > 65535) return out;
+    const auto* src = static_cast<const uint8_t*>(pixels);
+    out.resize(kHeaderSize);
+    std::memcpy(out.data(), "fioq", 4);
+    WriteU16(&out[4], static_cast<uint32_t>(width));
+    WriteU16(&out[6], static_cast<uint32_t>(height));
+    Pixel p;
+    Pixel index[64];
+    for (Pixel& e : index) e = Pixel{0, 0, 0, 0};
+    uint64_t count = uint64_t(width) * uint64_t(height), run = 0;
+    auto flushRun = [&] {
+        while (run > 0) {
+            uint64_t n = run > 8224 ? 8224 : run;
+            if (n <= 32) {
+                out.push_back(static_cast<uint8_t>(0x40 | (n - 1)));
+            } else {
+                uint32_t extra = static_cast<uint32_t>(n - 33);
+                out.push_back(static_cast<uint8_t>(0x60 | (extra >> 8)));
+                out.push_back(static_cast<uint8_t>(extra & 0xFF));
+            }
+            run -= n;
+        }
+    };
+    for (uint64_t i = 0; i < count; ++i) {
+        Pixel q{src[i * 4], src[i * 4 + 1], src[i * 4 + 2], src[i * 4 + 3]};
+        if (q == p) {
+            ++run;
+            continue;
+        }
+        flushRun();
+        int h = Hash(q);
+        if (index[h] == q) {
+            out.push_back(static_cast<uint8_t>(h));
+            p = q;
+            continue;
+        }
+        int dr = static_cast<int8_t>(q.r - p.r), dg = static_cast<int8_t>(q.g - p.g);
+        int db = static_cast<int8_t>(q.b - p.b), da = static_cast<int8_t>(q.a - p.a);
+        auto fits = [](int v, int bits) { return v >= -(1 << (bits - 1)) && v < (1 << (bits - 1)); };
+        if (da == 0 && fits(dr, 2) && fits(dg, 2) && fits(db, 2)) {
+            out.push_back(static_cast<uint8_t>(0x80 | (dr & 3) << 4 | (dg & 3) << 2 | (db & 3)));
+        } else if (da == 0 && fits(dr, 5) && fits(dg, 4) && fits(db, 4)) {
+            out.push_back(static_cast<uint8_t>(0xC0 | (dr & 31)));
+            out.push_back(static_cast<uint8_t>((dg & 15) << 4 | (db & 15)));
+        } else if (fits(dr, 5) && fits(dg, 5) && fits(db, 5) && fits(da, 5)) {
+            uint32_t v = 0xE00000u | uint32_t(dr & 31) << 15 | uint32_t(dg & 31) << 10 |
+                         uint32_t(db & 31) << 5 | uint32_t(da & 31);
+            out.push_back(static_cast<uint8_t>(v >> 16));
+            out.push_back(static_cast<uint8_t>(v >> 8));
+            out.push_back(static_cast<uint8_t>(v));
+        } else {
+            uint8_t tag = 0xF0;
+            const uint8_t from[4] = {p.r, p.g, p.b, p.a}, to[4] = {q.r, q.g, q.b, q.a};
+            for (int c = 0; c < 4; ++c)
+                if (from[c] != to[c]) tag |= static_cast<uint8_t>(8 >> c);
+            out.push_back(tag);
+            for (int c = 0; c < 4; ++c)
+                if (from[c] != to[c]) out.push_back(to[c]);
+        }
+        p = q;
+        index[h] = p;
+    }
+    flushRun();
+    WriteU32(&out[8], static_cast<uint32_t>(out.size() - kHeaderSize));
+    if (!packed) return out;
+
+    // The packed form wraps the whole plain image, header included.
+    unsigned int capacity = static_cast<unsigned int>(out.size() + out.size() / 100 + 600);
+    std::vector<uint8_t> packedOut(kHeaderSize + capacity);
+    int rc = BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(&packedOut[kHeaderSize]), &capacity,
+                                      reinterpret_cast<char*>(out.data()),
+                                      static_cast<unsigned int>(out.size()), 9, 0, 0);
+    if (rc != BZ_OK) return {};
+    packedOut.resize(kHeaderSize + capacity);
+    std::memcpy(packedOut.data(), "2zoq", 4);
+    WriteU16(&packedOut[4], static_cast<uint32_t>(width));
+    WriteU16(&packedOut[6], static_cast<uint32_t>(height));
+    WriteU32(&packedOut[8], static_cast<uint32_t>(out.size()));
+    return packedOut;
+}

@@ -1,0 +1,107 @@
+// Texture pages: every image the runner draws lives on a page of the texture table, addressed by a
+// small integer id. Sprites, fonts and tilesets hold page entries (rectangles on a page), never
+// textures. Also the table of embedded images (particle shapes and the fallback texture).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct GPUTexture;
+
+// A rectangle on a page: eleven signed 16-bit little-endian values, read in place from the game data.
+#pragma pack(push, 1)
+struct TPageEntry {
+    int16_t x, y;
+    int16_t width, height;
+    int16_t xOffset, yOffset;
+    int16_t cropWidth, cropHeight;
+    int16_t frameWidth, frameHeight;
+    int16_t page;
+};
+#pragma pack(pop)
+static_assert(sizeof(TPageEntry) == 22, "page entries are 22 bytes");
+
+// Entries scripts may hand back as pointer values are looked up here before use: only entries the
+// game data or the runner made are known, so a forged pointer is refused, never read.
+void GR_TPE_Register(TPageEntry* entry);
+void GR_TPE_Unregister(TPageEntry* entry);
+bool GR_TPE_IsKnown(const TPageEntry* entry);
+void GR_TPE_ForgetAll();
+
+struct TexturePage {
+    GPUTexture* texture;
+    int16_t width, height;
+    float invTextureWidth, invTextureHeight;
+    int16_t textureWidth, textureHeight;
+    int32_t mipLevels;
+    int32_t fileIndex;
+    int32_t groupSlot;
+    int32_t group;
+    int32_t failed;
+    uint8_t exists;
+    uint8_t borrowed;
+    uint8_t internal;
+};
+
+// What the table needs of the texture groups and their load manager; installed by that subsystem.
+// Without it every page counts as implicitly loadable, nothing is fetched, and there is no placeholder.
+struct TexturePageLoaderHooks {
+    bool (*implicitLoading)() = nullptr;
+    bool (*asyncLoading)() = nullptr;
+    bool (*groupIsDynamic)(int32_t group) = nullptr;
+    bool (*groupLoaded)(int32_t group) = nullptr;
+    void (*clearGroupLoaded)(int32_t group) = nullptr;
+    void (*updateGroupStatus)(int32_t group) = nullptr;
+    // A prefetch of the group (or of the page) is already under way.
+    bool (*groupJobPending)(int32_t group) = nullptr;
+    bool (*pageLoadPending)(int32_t id) = nullptr;
+    // Start (or, synchronously, run) the loading of a dynamic group or of one page's file.
+    void (*loadGroup)(int32_t group, bool asynchronous) = nullptr;
+    void (*fetchPage)(int32_t id, bool asynchronous) = nullptr;
+    // The page of the placeholder sprite's first frame, -1 when there is none.
+    int32_t (*placeholderPage)() = nullptr;
+};
+void GR_Texture_SetLoaderHooks(const TexturePageLoaderHooks& hooks);
+
+// Installs the table as the surfaces' page provider and the textures' residency listener.
+void GR_Texture_InstallHooks();
+
+int32_t GR_Texture_AllocSlot();
+int32_t GR_Texture_AddFromPixels(int32_t width, int32_t height, const void* pixels, uint64_t byteSize,
+                                 uint32_t format);
+struct TBitmapPixels {  // the least of a 32-bit bitmap the table reads
+    int32_t width, height;
+    const uint32_t* pixels;
+};
+int32_t GR_Texture_AddFromBitmap32(const TBitmapPixels* bitmap);
+int32_t GR_Texture_AddFromAlpha(int32_t width, int32_t height, const uint8_t* alpha);
+int32_t GR_Texture_AddFromImage(const uint8_t* blob, size_t size);
+int32_t GR_Texture_AddFromChunkData(const uint8_t* blob, size_t size, bool allowScale);
+int32_t GR_Texture_AddEmpty(int32_t width, int32_t height, bool renderTarget, bool depth, uint32_t format);
+
+TexturePage* GR_Texture_Find(int32_t id);
+TexturePage* GR_Texture_GetForDraw(int32_t id, bool any, bool ignoreExplicit, bool synchronous, bool viaGroup);
+bool GR_Texture_EnsureLoaded(int32_t id, bool any, bool ignoreExplicit, bool synchronous, bool viaGroup);
+GPUTexture* GR_Texture_GetD3DTexture(int32_t id);
+void GR_Texture_Preload(int32_t id);
+void GR_Texture_SetPriority(int32_t id, int32_t priority);
+void GR_Texture_FlushAll(bool all);
+void GR_Texture_RefreshGroupStatus(int32_t id);
+int32_t GR_Texture_Count();
+
+void GR_Texture_Free(int32_t id);
+void GR_Texture_FreeAll();
+void GR_Texture_ForgetAll();
+
+struct EmbeddedImage {
+    const char* name;
+    TPageEntry* entry;
+};
+// Reads the EMBI chunk; offsets in it are from the start of the game data (base, length bytes).
+// Offsets outside the data leave that entry out.
+void EmbeddedImage_LoadChunk(const uint8_t* chunk, size_t chunkLength, uint8_t* base, size_t length);
+TPageEntry* EmbeddedImage_Find(const char* name, bool substring);
+void EmbeddedImage_FindFallback();
+TPageEntry* EmbeddedImage_Fallback();
+int32_t EmbeddedImage_Count();
+void EmbeddedImage_Clear();

@@ -1,0 +1,102 @@
+// Surfaces: render targets scripts create, draw into and draw with, addressed by integer ids, and the
+// surface stack of what setting a target saves and resetting it restores.
+#pragma once
+
+#include <cstdint>
+
+struct GPUTexture;
+
+struct SurfaceRecord {
+    int32_t id = 0;
+    int32_t colourPage = -1;
+    int32_t depthPage = -1;
+    int32_t width = 0, height = 0;
+};
+
+constexpr int32_t kApplicationSurfaceNone = static_cast<int32_t>(0xFEEEDEADu);
+constexpr int32_t kSurfaceStackLimit = 16;
+
+// The application surface's bookkeeping.
+struct ApplicationSurface_t {
+    int32_t id = kApplicationSurfaceNone;
+    int32_t width = -1, height = -1;
+    bool enabled = true;
+    bool usedLastFrame = true;
+    bool resizePending = false;
+    int32_t pendingWidth = 0, pendingHeight = 0;
+};
+extern ApplicationSurface_t ApplicationSurface;
+
+// Texture pages surfaces are made of. The texture table serves them unless other hooks are installed.
+struct SurfacePageHooks {
+    int32_t (*addEmpty)(int32_t width, int32_t height, bool renderTarget, bool depth,
+                        uint32_t kind) = nullptr;
+    void (*free)(int32_t page) = nullptr;
+    GPUTexture* (*getTexture)(int32_t page) = nullptr;
+};
+void GR_Surface_SetPageHooks(const SurfacePageHooks& hooks);
+
+// What the surface stack saves of the active camera and gives back; the camera manager installs it.
+// Without it the plain 2-D view serves.
+struct SurfaceCameraHooks {
+    // The active camera's id (or -1) and, when there is one, its view area and matrices.
+    int32_t (*getActive)(float area[5], float view[16], float projection[16]) = nullptr;
+    // Makes an orthographic view of the area the active camera (default or spare camera).
+    void (*setTargetView)(float x, float y, float w, float h, float angle) = nullptr;
+    // Restores what an entry saved: camera id c (-1 none, -2 destroyed), area and matrices.
+    void (*restore)(int32_t camera, const float area[5], const float view[16],
+                    const float projection[16]) = nullptr;
+};
+void GR_Surface_SetCameraHooks(const SurfaceCameraHooks& hooks);
+
+int32_t GR_Surface_Create(int32_t width, int32_t height, int32_t id, uint32_t kind);
+bool GR_Surface_Exists(int32_t id);
+SurfaceRecord* GR_Surface_Find(int32_t id);
+int32_t GR_Surface_GetWidth(int32_t id);
+int32_t GR_Surface_GetHeight(int32_t id);
+int32_t GR_Surface_GetTexture(int32_t id);
+int32_t GR_Surface_GetDepthTexture(int32_t id);
+// The colour page's record, null when none.
+GPUTexture* GR_Surface_GetGPUTexture(int32_t id);
+bool GR_Surface_HasDepth(int32_t id);
+uint32_t GR_Surface_GetFormat(int32_t id);
+bool GR_Surface_FormatIsValid(uint32_t kind);
+const char* GR_Surface_FormatName(uint32_t kind);
+bool GR_Surface_IsInUse(int32_t id);
+void GR_Surface_SetDepthEnabled(bool enabled);
+
+void GR_Surface_Free(int32_t id, bool force);
+void GR_Surface_FreeAll();
+bool GR_Surface_Resize(int32_t id, int32_t width, int32_t height);
+SurfaceRecord* GR_Surface_FreeTextures(int32_t id);
+
+bool GR_Surface_SetTarget(int32_t stage, int32_t id, int32_t depthId);
+bool GR_Surface_ResetTarget();
+int32_t GR_Surface_GetTarget();
+int32_t GR_Surface_GetTargetDepth();
+int32_t GR_Surface_GetTargetExt(int32_t stage);
+int32_t GR_Surface_StackCount();
+void GR_Surface_ForgetCamera(int32_t cameraId);
+// Set while the Draw GUI events are drawn; an emptied stack then restores the GUI view.
+extern bool GR_DrawingGui;
+using GR_RestoreGuiViewHook = void (*)();
+void GR_Surface_SetGuiViewHook(GR_RestoreGuiViewHook hook);
+
+// Pixels of a rectangle of a kind-6 surface (zero outside it), width x height x 4 bytes, caller frees
+// with MemoryManager_Free; null on failure.
+uint8_t* GR_Surface_Screenshot_Part(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height);
+
+// Drawing a surface's colour page by id; an id not in the table draws nothing.
+void GR_Surface_Draw(int32_t id, float x, float y);
+void GR_Surface_DrawExt(int32_t id, float x, float y, float xscale, float yscale, float angle,
+                        uint32_t colour, float alpha);
+void GR_Surface_DrawStretched(int32_t id, float x, float y, float width, float height, uint32_t colour,
+                              float alpha);
+// Raises "Trying to use non-existing surface." for an unknown id.
+bool GR_Surface_DrawPart(int32_t id, float left, float top, float width, float height, float x, float y,
+                         float xscale, float yscale, uint32_t colour, float alpha);
+void GR_Surface_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y,
+                            float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
+                            uint32_t c4, float alpha);
+void GR_Surface_DrawTiled(int32_t id, float x, float y, float xscale, float yscale, uint32_t colour,
+                          float alpha, float roomWidth, float roomHeight);

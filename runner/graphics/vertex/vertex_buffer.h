@@ -1,0 +1,67 @@
+// Vertex buffers scripts fill vertex by vertex in a vertex format and submit for drawing, copied into
+// the vertex batch or, once frozen, drawn from their GPU copy.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gpu/gpu.h"
+
+struct VertexFormat;
+struct RValue;
+
+struct VertexBuffer {
+    uint8_t* data = nullptr;
+    uint32_t capacity = 0;
+    uint32_t length = 0;
+    int32_t elementsWritten = 0;
+    int32_t elementsPerVertex = 0;
+    int32_t writtenMask = 0;
+    int32_t vertexCount = 0;
+    bool frozen = false;
+    int32_t writingFormat = -1;
+    int32_t format = -1;
+    VertexFormat* writingFormatRecord = nullptr;
+    GpuBuffer* gpuCopy = nullptr;
+};
+
+// Largest data block a buffer may hold; sizes from scripts are checked against it before allocating.
+constexpr uint64_t kVertexBufferMaxBytes = 0x40000000u;
+
+int32_t VertexBuffer_Create(uint64_t size);
+VertexBuffer* VertexBuffer_Get(int32_t index);
+int32_t VertexBuffer_Count();
+bool VertexBuffer_Resize(VertexBuffer* vb, uint64_t bytes);
+int32_t VertexBuffer_Freeze(VertexBuffer* vb);
+// texture: a pointer value naming a known page entry, -1 for none, or a texture id.
+void VertexBuffer_Submit(int32_t index, int32_t primitive, const RValue* texture, int32_t first, int32_t count);
+void VertexBuffer_Delete(int32_t index);
+void VertexBuffer_DeleteAll();
+void VertexBuffer_ReleaseAllGPU();
+
+// Whether a user shader is current; the shader subsystem installs it (none: never).
+void VertexBuffer_SetUserShaderQuery(bool (*query)());
+
+// Begin and end as scripts call them; false after raising the error.
+bool VertexBuffer_Begin(int32_t index, int32_t formatId);
+bool VertexBuffer_End(int32_t index);
+
+// Validating element write: a usage (0 any) and type, the values already formed as bytes.
+void VertexBuffer_WriteChecked(const char* name, int32_t index, int32_t usage, int32_t type, const void* bytes,
+                               uint32_t size);
+// Unchecked write: bytes land at the end of the data whatever the format says.
+void VertexBuffer_WriteUnchecked(int32_t index, const void* bytes, uint32_t size);
+uint32_t VertexBuffer_ColourWord(uint32_t colour, double alpha);
+
+// The direct entries of compiled scripts.
+void KKC_VertexBegin(int32_t index, int32_t formatId);
+void KKC_VertexEnd(int32_t index);
+void KKC_VertexArgb(int32_t index, uint32_t argb);
+void KKC_VertexColour(int32_t index, uint32_t colour, double alpha);
+void KKC_VertexPosition(int32_t index, float x, float y);
+void KKC_VertexFloat2(int32_t index, float a, float b);
+void KKC_VertexTexcoord(int32_t index, float u, float v);
+void KKC_VertexPosition3D(int32_t index, float x, float y, float z);
+void KKC_VertexNormal(int32_t index, float x, float y, float z);
+
+void VertexBuffer_RegisterBuiltins();
+void VertexBuffer_SetReleaseMode(bool checksWanted);

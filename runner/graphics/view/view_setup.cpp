@@ -1,0 +1,256 @@
+#include "runner/graphics/view/view_setup.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "runner/graphics/batch/vertex_builder.h"
+#include "runner/graphics/device/graphics.h"
+#include "runner/graphics/maths/matrix.h"
+#include "runner/graphics/quad/quad.h"
+#include "runner/graphics/state/render_state.h"
+#include "runner/graphics/surface/surface.h"
+#include "runner/graphics/texture/gpu_texture.h"
+#include "runner/graphics/window/window_views.h"
+
+GuiTransformState GR_Gui;
+
+namespace {
+
+ViewSetupHooks g_hooks;
+int32_t g_defaultCamera = -1;
+float g_windowView[5] = {};
+float g_placement[3] = {};
+
+struct CachedCamera {
+    float view[16], projection[16];
+    float x, y, w, h, angle;
+    int64_t stamp = -1;
+};
+CachedCamera g_cache[16];
+
+int64_t Frame() { return g_hooks.frameNumber ? g_hooks.frameNumber() : 0; }
+double Epsilon() { return g_hooks.epsilon ? g_hooks.epsilon() : 0.00001; }
+bool Near(float a, float b) { return std::fabs(static_cast<double>(a) - b) <= Epsilon(); }
+
+}  // namespace
+
+void View_SetHooks(const ViewSetupHooks& hooks) { g_hooks = hooks; }
+
+void Room_UpdateViews() {
+    bool viewsOn = false;
+    int32_t rw = 0, rh = 0;
+    bool room = g_hooks.room && g_hooks.room(&viewsOn, &rw, &rh);
+    if (!room || !viewsOn || g_hooks.roomView == nullptr) {
+        for (uint32_t n = 0; n < 8; ++n) GR_Window_ClearViewPort(n);
+        GR_Window_PortScaleX = GR_Window_PortScaleY = 1.0f;
+        return;
+    }
+    RoomViewInfo v[8];
+    for (int32_t n = 0; n < 8; ++n) {
+        if (!g_hooks.roomView(n, &v[n])) v[n] = RoomViewInfo{};
+        if (v[n].visible && v[n].cameraId != -1 && g_hooks.updateCamera) g_hooks.updateCamera(v[n].cameraId, n);
+    }
+    float right = -999999, bottom = -999999, left = 999999, top = 999999;
+    for (int32_t n = 0; n < 8; ++n) {
+        if (!v[n].visible) {
+            GR_Window_ClearViewPort(static_cast<uint32_t>(n));
+            continue;
+        }
+        GR_Window_SetViewPort(static_cast<uint32_t>(n), v[n].portX, v[n].portY, v[n].portWidth, v[n].portHeight,
+                              v[n].x, v[n].y, v[n].width, v[n].height, v[n].angle, v[n].surfaceId, v[n].cameraId);
+        right = std::max(right, v[n].portX + v[n].portWidth);
+        bottom = std::max(bottom, v[n].portY + v[n].portHeight);
+        left = std::min(left, v[n].portX);
+        top = std::min(top, v[n].portY);
+    }
+    // Without a visible view (or with empty extents) the ports scale nothing.
+    GR_Window_PortScaleX = right > left ? static_cast<float>(ApplicationSurface.width) / (right - left) : 1.0f;
+    GR_Window_PortScaleY = bottom > top ? static_cast<float>(ApplicationSurface.height) / (bottom - top) : 1.0f;
+}
+
+void Room_ApplyDisplaySize() {
+    bool viewsOn = false;
+    int32_t rw = 0, rh = 0;
+    if (!g_hooks.room || !g_hooks.room(&viewsOn, &rw, &rh)) return;
+    float w = static_cast<float>(rw), h = static_cast<float>(rh);
+    if (viewsOn) {
+        w = h = 8;
+        RoomViewInfo v;
+        for (int32_t n = 0; n < 8 && g_hooks.roomView; ++n) {
+            if (!g_hooks.roomView(n, &v) || !v.visible) continue;
+            w = std::max(w, v.portX + v.portWidth);
+            h = std::max(h, v.portY + v.portHeight);
+        }
+    }
+    int32_t maxW = INT32_MAX, maxH = INT32_MAX;
+    if (g_hooks.maxDisplaySize) g_hooks.maxDisplaySize(&maxW, &maxH);
+    int32_t iw = static_cast<int32_t>(std::min<float>(w, static_cast<float>(maxW)));
+    int32_t ih = static_cast<int32_t>(std::min<float>(h, static_cast<float>(maxH)));
+    if ((iw != ApplicationSurface.width || ih != ApplicationSurface.height) && g_hooks.setDisplaySize)
+        g_hooks.setDisplaySize(iw, ih);
+}
+
+void GR_GetGuiSize(float* width, float* height) {
+    float fw = ApplicationSurface.width > 0 ? static_cast<float>(ApplicationSurface.width)
+                                            : static_cast<float>(GR_Window.windowWidth);
+    float fh = ApplicationSurface.height > 0 ? static_cast<float>(ApplicationSurface.height)
+                                             : static_cast<float>(GR_Window.windowHeight);
+    *width = GR_Gui.width < 0 ? fw : GR_Gui.width;
+    *height = GR_Gui.height < 0 ? fh : GR_Gui.height;
+}
+
+void GR_BuildGuiTransform(float view[16], float inverse[16], float* xscale, float* yscale, float* xoffset,
+                          float* yoffset) {
+    Matrix_Identity(view);
+    Matrix_Identity(inverse);
+    float gw, gh;
+    GR_GetGuiSize(&gw, &gh);
+    int32_t l, t, r, b;
+    GR_Window_GetAppSurfaceRect(&l, &t, &r, &b);
+    float ww = static_cast<float>(GR_Window.windowWidth), wh = static_cast<float>(GR_Window.windowHeight);
+    if (GR_Gui.maximise) {
+        constexpr int64_t kNone = INT64_C(2147483648);
+        *xoffset = GR_Gui.maxXOffset != kNone ? static_cast<float>(GR_Gui.maxXOffset) - std::floor(ww / 2)
+                                              : -std::floor(ww / 2);
+        *yoffset = GR_Gui.maxYOffset != kNone ? static_cast<float>(GR_Gui.maxYOffset) - std::floor(wh / 2)
+                                              : -std::floor(wh / 2);
+        *xscale = GR_Gui.maxXScale;
+        *yscale = GR_Gui.maxYScale;
+    } else {
+        *xscale = gw != 0 ? static_cast<float>(r - l) / gw : 1.0f;
+        *yscale = gh != 0 ? static_cast<float>(b - t) / gh : 1.0f;
+        *xoffset = -static_cast<float>(r - l) / 2;
+        *yoffset = -static_cast<float>(b - t) / 2;
+    }
+    view[0] = *xscale;
+    view[5] = *yscale;
+    view[12] = *xoffset;
+    view[13] = *yoffset;
+    view[14] = 16000;
+    inverse[0] = *xscale != 0 ? 1 / *xscale : 0;
+    inverse[5] = *yscale != 0 ? 1 / *yscale : 0;
+    inverse[12] = *xscale != 0 ? -(ww / 2 + *xoffset) / *xscale : 0;
+    inverse[13] = *yscale != 0 ? -(wh / 2 + *yoffset) / *yscale : 0;
+    inverse[14] = -1;
+}
+
+void GR_ApplyGuiTransform() {
+    float view[16], xs, ys, xo, yo;
+    GR_BuildGuiTransform(view, GR_Gui.inverseView, &xs, &ys, &xo, &yo);
+    GR_SetMatrix(kMatrixView, view);
+}
+
+void GR_RestoreGuiTransform() {
+    int32_t l, t, r, b;
+    GR_Window_GetAppSurfaceRect(&l, &t, &r, &b);
+    GR_D3D_SetViewport(0, 0, GR_Window.windowWidth, GR_Window.windowHeight);
+    float projection[16];
+    Matrix_BuildOrtho(projection, static_cast<float>(r - l), -static_cast<float>(b - t), 1, 32000);
+    GR_SetMatrix(kMatrixProjection, projection);
+    GR_ApplyGuiTransform();
+}
+
+void Camera_SetupView2D(float x, float y, float w, float h, float angle, int32_t camera) {
+    if (camera < 0 || g_hooks.cameraExists == nullptr || !g_hooks.cameraExists(camera)) return;
+    bool ortho = g_hooks.cameraIsOrthographic && g_hooks.cameraIsOrthographic(camera);
+    if (!ortho) {
+        float view[16], projection[16];
+        const float rad = -angle * 3.14159265358979f / 180.0f;
+        const float eye[3] = {x + w / 2, y + h / 2, -w}, at[3] = {x + w / 2, y + h / 2, 0};
+        const float up[3] = {std::sin(rad), std::cos(rad), 0};
+        Matrix_BuildLookAt(view, eye, at, up);
+        Matrix_BuildPerspective(projection, 1, w != 0 ? -h / w : 0, 1, 32000);
+        if (g_hooks.cameraSetMatrices) g_hooks.cameraSetMatrices(camera, view, projection);
+        if (g_hooks.cameraApply) g_hooks.cameraApply(camera);
+        const float values[5] = {x, y, w, h, angle};
+        std::memcpy(g_windowView, values, sizeof g_windowView);
+        GR_SetViewForRect(x, y, w, h, angle);
+        return;
+    }
+    for (auto& e : g_cache) {
+        if (e.stamp < 0) continue;
+        if (Near(e.h, h) && Near(e.w, w) && Near(e.x, x) && Near(e.y, y) && Near(e.angle, angle)) {
+            if (g_hooks.cameraSetMatrices) g_hooks.cameraSetMatrices(camera, e.view, e.projection);
+            if (g_hooks.cameraSetArea) g_hooks.cameraSetArea(camera, e.x, e.y, e.w, e.h, e.angle);
+            e.stamp = Frame();
+            if (g_hooks.cameraApply) g_hooks.cameraApply(camera);
+            return;
+        }
+    }
+    if (g_hooks.cameraSetArea) g_hooks.cameraSetArea(camera, x, y, w, h, angle);
+    if (g_hooks.cameraBuildOrtho) g_hooks.cameraBuildOrtho(camera, x + w / 2, y + h / 2);
+    if (g_hooks.cameraApply) g_hooks.cameraApply(camera);
+    CachedCamera* slot = nullptr;
+    for (auto& e : g_cache) {
+        if (e.stamp < 0) {
+            slot = &e;
+            break;
+        }
+    }
+    if (slot == nullptr) {
+        slot = &g_cache[0];
+        for (auto& e : g_cache)
+            if (e.stamp < slot->stamp) slot = &e;
+    }
+    if (g_hooks.cameraGetMatrices) g_hooks.cameraGetMatrices(camera, slot->view, slot->projection);
+    slot->x = x;
+    slot->y = y;
+    slot->w = w;
+    slot->h = h;
+    slot->angle = angle;
+    slot->stamp = Frame();
+}
+
+int32_t Camera_ApplyDefaultView(float x, float y, float w, float h, float angle) {
+    int32_t previous = g_hooks.activeCamera ? g_hooks.activeCamera() : -1;
+    int32_t camera = g_defaultCamera;
+    if (camera < 0 || g_hooks.cameraExists == nullptr || !g_hooks.cameraExists(camera))
+        camera = g_hooks.fallbackCamera ? g_hooks.fallbackCamera() : -1;
+    Camera_SetupView2D(x, y, w, h, angle, camera);
+    if (g_hooks.setActiveCamera) g_hooks.setActiveCamera(camera);
+    return previous;
+}
+
+void Camera_CreateDefault() { g_defaultCamera = g_hooks.createCamera ? g_hooks.createCamera() : -1; }
+int32_t Camera_DefaultId() { return g_defaultCamera; }
+void Camera_ResetViewCache() {
+    for (auto& e : g_cache) e.stamp = -1;
+}
+const float* Camera_WindowViewValues() { return g_windowView; }
+
+void GR_DrawApplicationSurface(int32_t surface, float x, float y, float w, float h, bool keepAspect,
+                               bool resetStates) {
+    VertexBuilder_Flush();
+    GPUTexture* texture = GR_Surface_GetGPUTexture(surface);
+    if (texture == nullptr) return;
+    if (resetStates) {
+        RenderStateManager::PushState();
+        for (int32_t s : {8, 1, 21, 13, 12, 5, 25}) RenderStateManager::SetRenderState(s, 0);
+    }
+    float sw = static_cast<float>(GR_Surface_GetWidth(surface)), sh = static_cast<float>(GR_Surface_GetHeight(surface));
+    if (keepAspect && sw > 0 && sh > 0) {
+        if (h > w * sh / sw) {
+            float ch = sh / sw * w;
+            y += (h - ch) / 2;
+            h = ch;
+        } else {
+            float cw = sw / sh * h;
+            x += (w - cw) / 2;
+            w = cw;
+        }
+    }
+    const float corners[8] = {x, y, x + w, y, x + w, y + h, x, y + h};
+    const uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    GR_Texture_DrawQuad(texture, corners, 0, 0, 1, 1, white);
+    VertexBuilder_Flush();
+    if (resetStates) {
+        g_placement[0] = x;
+        g_placement[1] = x + w;
+        g_placement[2] = static_cast<float>(GR_Window.windowHeight);
+        RenderStateManager::PopState(false);
+        RenderStateManager::Flush();
+    }
+}
+
+void GR_GetAppSurfacePlacement(float out[3]) { std::memcpy(out, g_placement, sizeof g_placement); }

@@ -1,0 +1,75 @@
+// Where drawing lands: the per-frame view bookkeeping, the display size at room start, the GUI
+// transform, 2-D camera set-ups with their cache, and the application surface put on the window.
+#pragma once
+
+#include <cstdint>
+
+// One room view as the room keeps it.
+struct RoomViewInfo {
+    bool visible;
+    int32_t cameraId;
+    int32_t surfaceId;
+    float portX, portY, portWidth, portHeight;
+    float x, y, width, height, angle;
+};
+
+// What these set-ups need of rooms, cameras and the display; installed by those subsystems.
+struct ViewSetupHooks {
+    // The current room: whether views are enabled and its size; false without a room.
+    bool (*room)(bool* viewsEnabled, int32_t* width, int32_t* height) = nullptr;
+    bool (*roomView)(int32_t index, RoomViewInfo* out) = nullptr;
+    // Runs the camera's update with view_current set to the view.
+    void (*updateCamera)(int32_t cameraId, int32_t view) = nullptr;
+    // The largest display size and the setter of the game display size.
+    void (*maxDisplaySize)(int32_t* width, int32_t* height) = nullptr;
+    void (*setDisplaySize)(int32_t width, int32_t height) = nullptr;
+    // Cameras: null record means no camera.
+    bool (*cameraExists)(int32_t cameraId) = nullptr;
+    bool (*cameraIsOrthographic)(int32_t cameraId) = nullptr;
+    void (*cameraSetMatrices)(int32_t cameraId, const float view[16], const float projection[16]) = nullptr;
+    void (*cameraGetMatrices)(int32_t cameraId, float view[16], float projection[16]) = nullptr;
+    void (*cameraSetArea)(int32_t cameraId, float x, float y, float w, float h, float angle) = nullptr;
+    // Rebuilds the camera's view matrix centred on (cx, cy) with its orthographic projection.
+    void (*cameraBuildOrtho)(int32_t cameraId, float cx, float cy) = nullptr;
+    void (*cameraApply)(int32_t cameraId) = nullptr;
+    int32_t (*createCamera)() = nullptr;
+    int32_t (*activeCamera)() = nullptr;
+    void (*setActiveCamera)(int32_t cameraId) = nullptr;
+    int32_t (*fallbackCamera)() = nullptr;
+    int64_t (*frameNumber)() = nullptr;
+    double (*epsilon)() = nullptr;
+};
+void View_SetHooks(const ViewSetupHooks& hooks);
+
+void Room_UpdateViews();
+void Room_ApplyDisplaySize();
+
+// display_set_gui_size and display_set_gui_maximise state.
+struct GuiTransformState {
+    float width = -1, height = -1;
+    bool maximise = false;
+    float maxXScale = 1, maxYScale = 1;
+    int64_t maxXOffset = INT64_C(2147483648), maxYOffset = INT64_C(2147483648);
+    float inverseView[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+};
+extern GuiTransformState GR_Gui;
+
+void GR_BuildGuiTransform(float view[16], float inverse[16], float* xscale, float* yscale, float* xoffset,
+                          float* yoffset);
+void GR_ApplyGuiTransform();
+void GR_RestoreGuiTransform();
+// The GUI size in effect: the set size, else the application surface's, else the window's.
+void GR_GetGuiSize(float* width, float* height);
+
+void Camera_SetupView2D(float x, float y, float w, float h, float angle, int32_t camera);
+int32_t Camera_ApplyDefaultView(float x, float y, float w, float h, float angle);
+void Camera_CreateDefault();
+int32_t Camera_DefaultId();
+void Camera_ResetViewCache();
+// The last area a perspective 2-D set-up recorded: x, y, w, h, angle.
+const float* Camera_WindowViewValues();
+
+void GR_DrawApplicationSurface(int32_t surface, float x, float y, float w, float h, bool keepAspect,
+                               bool resetStates);
+// The application surface's placement in the window as last drawn: left, right, window height.
+void GR_GetAppSurfacePlacement(float out[3]);

@@ -1,0 +1,98 @@
+#include "runner/shell/datafile/debug_file.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "runner/core/code/code.h"
+#include "runner/core/error/console.h"
+#include "runner/shell/datafile/game_data.h"
+
+GameDebugFile g_GameDebugFile;
+
+namespace {
+
+const uint8_t* FindForCodeHook(int32_t codeIndex) {
+    return DebugInfo_RecordForCode(codeIndex);
+}
+
+// Reads the side file's chunks into out; false when a table does not fit.
+bool ReadTables(GameDebugFile* out) {
+    uint8_t* image = out->image.data();
+    const size_t size = out->image.size();
+    GameDataView file(image, size);
+    return GameData_ForEachChunk(image, size, [&](const GameDataChunk& chunk) {
+        if (TraceConsole)
+            TraceConsole->Output("Process Chunk: %s   %d\n", GameData_ChunkName(chunk.id).c_str(),
+                                 static_cast<int>(chunk.length));
+        const size_t at = chunk.payloadOffset;
+        const size_t end = at + chunk.length;
+        GameDataView payload(image, end);  // a table must also end inside its chunk
+        if (chunk.id == GameData_ChunkId("DBGI")) {
+            uint32_t n = 0, m = 0;
+            if (!payload.List(at, &n)) return false;
+            const size_t second = at + 4 + size_t{n} * 4;
+            if (!payload.List(second, &m)) return false;
+            out->dbgiCount = n;
+            out->dbgiMapOffset = at + 4;
+            out->dbgiRecordCount = m;
+            out->dbgiRecordOffset = second + 4;
+        } else if (chunk.id == GameData_ChunkId("SCPT") || chunk.id == GameData_ChunkId("INST")) {
+            uint32_t count = 0;
+            if (!payload.U32(at, &count)) return false;
+            if (chunk.id == GameData_ChunkId("SCPT")) {
+                out->scriptCount = count;
+                out->scripts = image + at + 4;
+            } else {
+                out->instanceCount = count;
+                out->instances = image + at + 4;
+            }
+        }
+        return true;
+    });
+}
+
+}  // namespace
+
+std::string DebugFile_PathFor(const std::string& gameFile) {
+    const size_t slash = gameFile.find_last_of("/\\");
+    const size_t dot = gameFile.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    return gameFile.substr(0, dot) + ".kkdebug";
+}
+
+bool DebugFile_Load(const uint8_t* bytes, size_t size) {
+    DebugFile_Release();
+    std::string why;
+    if (!bytes || !GameData_CheckContainer(bytes, size, &why)) return false;
+    GameDebugFile file;
+    file.image.assign(bytes, bytes + size);
+    if (!ReadTables(&file)) return false;
+    g_GameDebugFile = std::move(file);
+    DebugInfo_FindForCode = FindForCodeHook;
+    return true;
+}
+
+bool DebugFile_LoadFromPath(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return DebugFile_Load(bytes.data(), bytes.size());
+}
+
+void DebugFile_Release() {
+    if (DebugInfo_FindForCode == FindForCodeHook) DebugInfo_FindForCode = nullptr;
+    g_GameDebugFile = GameDebugFile{};
+}
+
+const uint8_t* DebugInfo_RecordForCode(int32_t codeIndex) {
+    const GameDebugFile& f = g_GameDebugFile;
+    if (codeIndex < 0 || static_cast<uint32_t>(codeIndex) >= f.dbgiCount) return nullptr;
+    GameDataView file(f.image.data(), f.image.size());
+    uint32_t mapped = 0, offset = 0, count = 0;
+    if (!file.U32(f.dbgiMapOffset + size_t(codeIndex) * 4, &mapped) || mapped >= f.dbgiRecordCount)
+        return nullptr;
+    if (!file.U32(f.dbgiRecordOffset + size_t{mapped} * 4, &offset) || offset == 0) return nullptr;
+    // The code object reads count and then count words of line entries.
+    if (!file.U32(offset, &count) || !file.Has(size_t{offset} + 4, size_t{count} * 4)) return nullptr;
+    return f.image.data() + offset;
+}

@@ -1,0 +1,488 @@
+#include "runner/shell/datafile/game_data.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "runner/core/code/code.h"
+#include "runner/core/error/console.h"
+#include "runner/core/function/function.h"
+#include "runner/core/variable/varnames.h"
+#include "runner/shell/datafile/code_refs.h"
+#include "runner/shell/datafile/debug_file.h"
+#include "runner/shell/datafile/options.h"
+#include "runner/shell/datafile/texture_chunk.h"
+#include "runner/shell/ini/ini_file.h"
+#include "runner/shell/support/support.h"
+
+GameDataSwitches g_GameDataSwitches;
+GameDataState g_GameData;
+
+namespace {
+
+GameDataError g_error;
+GameDataProcessHooks g_hooks;
+PrepareGameSteps g_prepare;
+std::map<uint32_t, GameDataChunkReader> g_headerReaders;
+std::map<uint32_t, GameDataChunkReader> g_processReaders;
+bool g_readersReady = false;
+// The built-ins are registered once per header pass, however many general chunks a file holds.
+bool g_functionsRegistered = false;
+
+tagIConsole* Trace() {
+    return TraceConsole;
+}
+
+bool Ignore(const GameDataChunk&) {
+    return true;
+}
+
+bool Fail(bool fatal, const char* format, va_list args) {
+    if (!g_error.failed) {
+        char text[1024];
+        std::vsnprintf(text, sizeof(text), format, args);
+        g_error.failed = true;
+        g_error.fatal = fatal;
+        g_error.message = text;
+    }
+    return false;
+}
+
+// ---- the runner's own readers ---------------------------------------------------------------
+
+// A u32 count and that many u32 words that must fit the chunk; false (with the chunk named) when not.
+bool CountedWords(const GameDataChunk& chunk, const char* what, uint32_t* count) {
+    if (chunk.length >= 4 && chunk.file.U32(chunk.payloadOffset, count) && (chunk.length - 4) / 4 >= *count)
+        return true;
+    return GameData_Fail("Damaged %s chunk: %u entries in %u bytes", what, *count, chunk.length);
+}
+
+uint32_t WordAt(const GameDataChunk& chunk, uint32_t i) {
+    uint32_t v = 0;
+    chunk.file.U32(chunk.payloadOffset + 4 + size_t{i} * 4, &v);
+    return v;
+}
+
+bool ReadStrings(const GameDataChunk& chunk) {
+    if (Trace()) Trace()->Output("ID_STRG\n");
+    uint32_t count = 0;
+    if (!CountedWords(chunk, "STRG", &count)) return false;
+    g_GameData.stringCount = count;
+    g_GameData.stringTableOffset = chunk.payloadOffset + 4;
+    return true;
+}
+
+bool NoteCode(const GameDataChunk&) {
+    if (Trace()) Trace()->Output("Code_Load()\n");
+    g_GameData.codePresent = true;
+    return true;
+}
+
+bool ReadVariables(const GameDataChunk& chunk) {
+    if (Trace()) Trace()->Output("VARI_Load()\n");
+    if (!VARI_Load(chunk)) return false;
+    g_GameData.variChunk = chunk.payload;
+    g_GameData.variWords = chunk.length / 4;
+    return true;
+}
+
+bool ReadHeader(const GameDataChunk& chunk) {
+    if (Trace()) Trace()->Output("Get Header Information\n");
+    GameDataHeader header;
+    if (!General_Parse(chunk, &header)) return false;
+    g_GameData.header = std::move(header);
+    Variable_SetNewFormat(g_GameData.header.newLayouts);
+    if (g_functionsRegistered) return true;
+    g_functionsRegistered = true;
+    if (Trace()) Trace()->Output("InitZVLFunctions\n");
+    InitZVLFunctions();
+    return true;
+}
+
+bool ReadGlobalScripts(const GameDataChunk& chunk) {
+    uint32_t count = 0;
+    if (!CountedWords(chunk, "GLOB", &count)) return false;
+    g_GameData.globalInitScripts.clear();
+    for (uint32_t i = 0; i < count; ++i)
+        g_GameData.globalInitScripts.push_back(static_cast<int32_t>(WordAt(chunk, i)));
+    return true;
+}
+
+bool ReadFeatures(const GameDataChunk& chunk) {
+    uint32_t count = 0;
+    if (!CountedWords(chunk, "FEAT", &count)) return false;
+    g_GameData.featureNames.clear();
+    for (uint32_t i = 0; i < count; ++i) {
+        const char* name = chunk.file.String(WordAt(chunk, i));
+        if (!name) return GameData_Fail("Damaged FEAT chunk: feature %u has no name", i);
+        g_GameData.featureNames.push_back(name);
+    }
+    return true;
+}
+
+bool KeepZven(const GameDataChunk& chunk) {
+    uint32_t count = 0;
+    if (!CountedWords(chunk, "ZVEN", &count)) return false;
+    g_GameData.zvenCount = count;
+    g_GameData.zvenListOffset = chunk.payloadOffset + 4;
+    return true;
+}
+
+bool NineSlice(const GameDataChunk&) {
+    if (DebugConsole) DebugConsole->Output("Nine-slice resource type not handled yet\n");
+    return true;
+}
+
+bool ReadOptions(const GameDataChunk& chunk) {
+    Option_SetDefaults();
+    // A flags-layout chunk of another version keeps the defaults; the walk goes on.
+    Option_LoadChunk(chunk);
+    return !g_error.failed;
+}
+
+void InstallOwnReaders() {
+    g_headerReaders.clear();
+    g_processReaders.clear();
+    g_headerReaders[GameData_ChunkId("STRG")] = ReadStrings;
+    g_headerReaders[GameData_ChunkId("CODE")] = NoteCode;
+    g_headerReaders[GameData_ChunkId("VARI")] = ReadVariables;
+    g_headerReaders[GameData_ChunkId("GEN7")] = ReadHeader;
+    g_headerReaders[GameData_ChunkId("GEN8")] = ReadHeader;
+    g_headerReaders[GameData_ChunkId("GENL")] = ReadHeader;
+    // Every known chunk is accepted; the owners' readers replace these as they are installed.
+    for (const char* id : kGameDataChunkOrder) g_processReaders[GameData_ChunkId(id)] = Ignore;
+    g_processReaders[GameData_ChunkId("GEN8")] = General_LoadChunk;
+    g_processReaders[GameData_ChunkId("GLOB")] = ReadGlobalScripts;
+    g_processReaders[GameData_ChunkId("FUNC")] = FunctionRefs_LoadChunk;
+    g_processReaders[GameData_ChunkId("CODE")] = Code_LoadChunk;
+    g_processReaders[GameData_ChunkId("NINE")] = NineSlice;
+    g_processReaders[GameData_ChunkId("ZVEN")] = KeepZven;
+    g_processReaders[GameData_ChunkId("OPTN")] = ReadOptions;
+    g_processReaders[GameData_ChunkId("FEAT")] = ReadFeatures;
+    g_processReaders[GameData_ChunkId("TPAG")] = TexturePages_KeepChunk;
+    g_processReaders[GameData_ChunkId("TXTR")] = Texture_LoadChunk;
+    g_readersReady = true;
+}
+
+void EnsureReaders() {
+    if (!g_readersReady) InstallOwnReaders();
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool FileExists(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return static_cast<bool>(in);
+}
+
+bool AdoptImage(std::vector<uint8_t>&& bytes) {
+    g_GameData.image = std::move(bytes);
+    std::string why;
+    if (!GameData_CheckContainer(g_GameData.image.data(), g_GameData.image.size(), &why)) {
+        g_GameData.image.clear();
+        return GameData_Fail("%s", why.c_str());
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---- view -----------------------------------------------------------------------------------
+
+const char* GameDataView::String(uint32_t offset) const {
+    if (offset == 0 || offset >= size_) return nullptr;
+    const void* end = std::memchr(image_ + offset, 0, size_ - offset);
+    return end ? reinterpret_cast<const char*>(image_ + offset) : nullptr;
+}
+
+bool GameDataView::List(size_t offset, uint32_t* count) const {
+    if (!U32(offset, count)) return false;
+    return (size_ - offset - 4) / 4 >= *count;
+}
+
+// ---- readers table and errors ---------------------------------------------------------------
+
+void GameData_SetChunkReader(GameDataPass pass, uint32_t id, GameDataChunkReader reader) {
+    EnsureReaders();
+    (pass == GameDataPass::Header ? g_headerReaders : g_processReaders)[id] = reader ? reader : Ignore;
+}
+
+void GameData_ResetChunkReaders() {
+    InstallOwnReaders();
+}
+
+bool GameData_Fail(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    Fail(false, format, args);
+    va_end(args);
+    return false;
+}
+
+bool GameData_FailFatal(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    Fail(true, format, args);
+    va_end(args);
+    return false;
+}
+
+const GameDataError& GameData_LastError() {
+    return g_error;
+}
+
+void GameData_ClearError() {
+    g_error = GameDataError{};
+}
+
+void GameData_SetProcessHooks(const GameDataProcessHooks& hooks) {
+    g_hooks = hooks;
+}
+
+std::string GameData_ChunkName(uint32_t id) {
+    std::string name(4, '?');
+    for (int i = 0; i < 4; ++i) {
+        const char c = static_cast<char>((id >> (8 * i)) & 0xFF);
+        if (c >= 0x20 && c < 0x7F) name[i] = c;
+    }
+    return name;
+}
+
+// ---- container ------------------------------------------------------------------------------
+
+bool GameData_CheckContainer(const uint8_t* image, size_t size, std::string* message) {
+    char text[256];
+    GameDataView file(image, size);
+    uint32_t formLength = 0;
+    if (!image || size < 8 || !file.U32(4, &formLength)) {
+        std::snprintf(text, sizeof(text), "The game data file is too short to be one (%zu bytes)", size);
+        *message = text;
+        return false;
+    }
+    if (size_t{formLength} != size - 8) {
+        std::snprintf(text, sizeof(text),
+                      "Error attempting to load wad file with unexpected size %zu szFORM %u", size,
+                      formLength);
+        *message = text;
+        return false;
+    }
+    size_t at = 8;
+    while (at < size) {
+        uint32_t id = 0, length = 0;
+        if (!file.U32(at, &id) || !file.U32(at + 4, &length)) {
+            std::snprintf(text, sizeof(text), "The game data file is damaged: a chunk head at %zu is cut off",
+                          at);
+            *message = text;
+            return false;
+        }
+        if (!file.Has(at + 8, length)) {
+            std::snprintf(text, sizeof(text),
+                          "The game data file is damaged: chunk %s at %zu claims %u bytes, %zu remain",
+                          GameData_ChunkName(id).c_str(), at, length, size - at - 8);
+            *message = text;
+            return false;
+        }
+        at += 8 + size_t{length};
+    }
+    return true;
+}
+
+// ---- the loaded game ------------------------------------------------------------------------
+
+GameDataView GameData_View() {
+    return GameDataView(g_GameData.image.data(), g_GameData.image.size());
+}
+
+bool GameData_Contains(const void* p) {
+    const uint8_t* q = static_cast<const uint8_t*>(p);
+    const uint8_t* base = g_GameData.image.data();
+    return q && base && q >= base && q < base + g_GameData.image.size();
+}
+
+const char* GameData_StringTableText(uint32_t index) {
+    if (index >= g_GameData.stringCount) return nullptr;
+    GameDataView file = GameData_View();
+    uint32_t at = 0;
+    if (!file.U32(g_GameData.stringTableOffset + size_t{index} * 4, &at) || at == 0) return nullptr;
+    uint32_t length = 0;
+    if (!file.U32(at, &length) || size_t{at} + 4 >= file.Size()) return nullptr;
+    const char* text = file.String(at + 4);
+    if (!text || std::strlen(text) != length) return nullptr;
+    return text;
+}
+
+bool GameData_LoadImage(const uint8_t* bytes, size_t size) {
+    GameData_Release();
+    return AdoptImage(std::vector<uint8_t>(bytes, bytes + size));
+}
+
+bool GameData_LoadFile(const char* path) {
+    GameData_Release();
+    std::vector<uint8_t> bytes;
+    if (!path || !ReadWholeFile(path, &bytes))
+        return GameData_Fail("Unable to find game!!: %s", path ? path : "");
+    if (!AdoptImage(std::move(bytes))) return false;
+    g_GameData.fileName = path;
+    return true;
+}
+
+bool GameData_ReadHeaderChunks() {
+    EnsureReaders();
+    uint8_t* image = g_GameData.image.data();
+    const size_t size = g_GameData.image.size();
+    std::string why;
+    if (!GameData_CheckContainer(image, size, &why)) {
+        if (MainConsole) MainConsole->Output("%s\n", why.c_str());
+        return GameData_Fail("%s", why.c_str());
+    }
+    g_functionsRegistered = false;
+    return GameData_ForEachChunk(image, size, [](const GameDataChunk& chunk) {
+        auto it = g_headerReaders.find(chunk.id);
+        if (it == g_headerReaders.end()) return true;
+        return it->second(chunk);
+    });
+}
+
+bool GameData_ProcessChunks() {
+    EnsureReaders();
+    uint8_t* image = g_GameData.image.data();
+    const size_t size = g_GameData.image.size();
+    if (Trace())
+        Trace()->Output("initialise everything! %p, %u\n", static_cast<void*>(image),
+                        static_cast<unsigned>(size));
+    Texture_ForgetPageEntries();
+    if (g_hooks.beforeWalk) g_hooks.beforeWalk();
+    const CompiledLinkData* link = g_pCompiledLinkData;
+    CompiledVariableCounts counts{};
+    if (link) {
+        counts = {link->variableCount, link->variableCount2};
+        Variable_BindCompiledNames(counts, link->variableNames);
+    }
+    std::string why;
+    if (!GameData_CheckContainer(image, size, &why)) return true;  // the header pass said why
+    bool allKnown = true;
+    const bool walked = GameData_ForEachChunk(image, size, [&](const GameDataChunk& chunk) {
+        const std::string name = GameData_ChunkName(chunk.id);
+        if (Trace())
+            Trace()->Output("Process Chunk: %s   %u  (%4.2fMB)\n", name.c_str(), chunk.length,
+                            chunk.length / 1048576.0);
+        if (chunk.length == 0) return true;
+        auto it = g_processReaders.find(chunk.id);
+        if (it == g_processReaders.end()) {
+            if (DebugConsole)
+                DebugConsole->Output("unknown Chunk %s:%d\n", name.c_str(), static_cast<int32_t>(chunk.id));
+            allKnown = false;
+            return true;
+        }
+        if (it->second(chunk)) return true;
+        GameData_Fail("The game data file is damaged: chunk %s could not be read", name.c_str());
+        return false;
+    });
+    if (!walked) return false;
+    if (link) {
+        Variable_BindCompiledGlobals(counts, link->variableNames);
+        if (Function_BindCompiledLinkData(link) != 0)
+            return GameData_FailFatal("Error on load\nUnable to find a compiled function's name\n");
+    }
+    if (g_hooks.afterWalk) g_hooks.afterWalk();
+    if (!allKnown) GameData_Fail("The game data file holds a chunk this runner does not know");
+    return allKnown;
+}
+
+bool LoadGameData() {
+    if (Trace()) Trace()->Output("LoadGameData()\n");
+    return GameData_ProcessChunks();
+}
+
+bool RunnerLoadGame(const char* gameFileName) {
+    const std::string name = gameFileName ? gameFileName : "";
+    if (MainConsole) MainConsole->Output("RunnerLoadGame: %s\n", name.c_str());
+    if (name.empty()) return GameData_FailFatal("Unable to find game!!: %s", name.c_str());
+    if (Trace()) Trace()->Output("KKG Game launching. Game file: %s\n", name.c_str());
+
+    // options.ini beside the game file.
+    const size_t slash = name.find_last_of("/\\");
+    g_GameData.optionsPath =
+        slash == std::string::npos ? "options.ini" : name.substr(0, slash) + "/options.ini";
+    if (Trace()) Trace()->Output("Checking if INIFile exists at %s\n", g_GameData.optionsPath.c_str());
+    std::unique_ptr<IniFile> ini;
+    if (FileExists(g_GameData.optionsPath)) {
+        if (Trace()) Trace()->Output("INIFile %s Exists, loading....\n", g_GameData.optionsPath.c_str());
+        ini = std::make_unique<IniFile>(g_GameData.optionsPath.c_str());
+    }
+    Options_ReadWindowsIni(ini.get());
+    Options_ReadIni(ini.get());
+    const std::string optionsPath = g_GameData.optionsPath;
+
+    if (Trace()) Trace()->Output("Reading File %s\n", name.c_str());
+    if (!GameData_LoadFile(name.c_str())) {
+        const GameDataError& error = g_error;
+        if (MainConsole) MainConsole->Output("FAILED to load File %s\n", name.c_str());
+        const std::string message = error.message;
+        g_error = GameDataError{};
+        char text[1024];
+        if (message.rfind("Unable to find game!!", 0) == 0)
+            std::snprintf(text, sizeof(text), "Unable to find game!!: %s", name.c_str());
+        else
+            std::snprintf(text, sizeof(text), "Unable to load game!!: %s: %s", name.c_str(), message.c_str());
+        return GameData_FailFatal("%s", text);
+    }
+    g_GameData.optionsPath = optionsPath;
+    if (Trace())
+        Trace()->Output("Loaded File %s(%d)\n", name.c_str(), static_cast<int>(g_GameData.image.size()));
+
+    const std::string debugPath = DebugFile_PathFor(name);
+    if (!debugPath.empty() && FileExists(debugPath)) DebugFile_LoadFromPath(debugPath);
+    return true;
+}
+
+void GameData_Release() {
+    g_GameData = GameDataState{};
+    DebugFile_Release();
+    Code_ClearChunk();
+    Texture_ForgetPageEntries();
+}
+
+void GameData_SetPrepareSteps(const PrepareGameSteps& steps) {
+    g_prepare = steps;
+}
+
+bool PrepareGame() {
+    const PrepareGameSteps& s = g_prepare;
+    auto fail = [&s](const char* message) {
+        GameData_Fail("%s", message);
+        if (s.showMessage)
+            s.showMessage(message);
+        else
+            Platform_ShowMessage(message);
+        return false;
+    };
+    auto step = [](const char* line) {
+        if (Trace()) Trace()->Output("%s\n", line);
+    };
+    step("Audio_Init()");
+    if (s.audioInit) s.audioInit();
+    if (s.gamepadInit) s.gamepadInit();
+    step("Game_Prepare()");
+    if (s.gamePrepare) s.gamePrepare();
+    step("Script_Prepare() ");
+    if (s.scriptPrepare && !s.scriptPrepare()) return fail("Failed to compile the scripts.");
+    step("TimeLine_Prepare() ");
+    if (s.timeLinePrepare && !s.timeLinePrepare())
+        return fail("Failed to compile the actions in the time lines.");
+    step("Object_Prepare() ");
+    if (s.objectPrepare && !s.objectPrepare()) return fail("Failed to compile the actions in the objects.");
+    step("Room_Prepare() ");
+    if (s.roomPrepare) s.roomPrepare();
+    if (s.sequencePrepare && !s.sequencePrepare()) return fail("Failed to prepare Sequences");
+    if (s.pushRenderState) s.pushRenderState();
+    step("Finished PrepareGame() ");
+    return true;
+}

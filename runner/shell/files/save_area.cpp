@@ -1,0 +1,436 @@
+#include "runner/shell/files/save_area.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "runner/core/error/console.h"
+#include "runner/core/memory/memory.h"
+#include "runner/core/value/value.h"
+#include "runner/shell/files/folders.h"
+#include "runner/shell/job/job_manager.h"
+#include "runner/shell/support/file_write.h"
+
+FileAllowList BundleReadList;
+FileAllowList SaveWriteList;
+
+namespace {
+
+std::mutex g_stateLock;  // the prefixes and names below
+std::string g_gameName;
+std::string g_gameFolder;    // normalised, no trailing separator; empty when unknown
+std::string g_bundlePrefix;  // with trailing "/"
+std::string g_savePrefix;    // with trailing "/"
+bool g_roaming = false;
+
+std::mutex g_listLock;
+
+std::string WorkingDirectory() {
+    std::string cwd(PATH_MAX, '\0');
+    if (!getcwd(cwd.data(), cwd.size())) return "/";
+    cwd.resize(std::strlen(cwd.c_str()));
+    return cwd;
+}
+
+bool IsAbsolute(const char* name) {
+    return name[0] == '/' || name[0] == '\\';
+}
+
+// Both separators count (names written for the other platform use backslashes); "." and empty
+// components vanish and ".." removes the one before it, never climbing above the root.
+std::string Normalise(const std::string& path) {
+    std::vector<std::string> parts;
+    std::string part;
+    auto flush = [&] {
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        part.clear();
+    };
+    for (char c : path) {
+        if (c == '/' || c == '\\')
+            flush();
+        else
+            part += c;
+    }
+    flush();
+    std::string out;
+    for (const std::string& p : parts) out += "/" + p;
+    return out.empty() ? "/" : out;
+}
+
+std::string Absolute(const char* name, const std::string& base) {
+    return Normalise(IsAbsolute(name) ? std::string(name) : base + "/" + name);
+}
+
+// Whether path lies in folder, compared component by component; rest receives what follows.
+bool IsUnder(const std::string& path, const std::string& folder, std::string* rest) {
+    if (folder.empty()) return false;
+    if (folder == "/") {
+        if (rest) *rest = path.substr(1);
+        return true;
+    }
+    if (path.compare(0, folder.size(), folder) != 0) return false;
+    if (path.size() == folder.size()) {
+        if (rest) rest->clear();
+        return true;
+    }
+    if (path[folder.size()] != '/') return false;
+    if (rest) *rest = path.substr(folder.size() + 1);
+    return true;
+}
+
+std::string Join(const std::string& folder, const std::string& rest) {
+    if (rest.empty()) return folder;
+    return folder == "/" ? "/" + rest : folder + "/" + rest;
+}
+
+std::string WithoutTrailingSeparator(const std::string& prefix) {
+    return prefix.size() > 1 && prefix.back() == '/' ? prefix.substr(0, prefix.size() - 1) : prefix;
+}
+
+std::string DataFolder(bool roaming) {
+    const char* variable = roaming ? "XDG_CONFIG_HOME" : "XDG_DATA_HOME";
+    const char* value = std::getenv(variable);
+    // Relative values are invalid for these variables and are ignored.
+    if (value && value[0] == '/') return Normalise(value);
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') return std::string();
+    return Normalise(std::string(home) + (roaming ? "/.config" : "/.local/share"));
+}
+
+// Nothing that already exists on the way to path may lead outside root through a symbolic link.
+bool StaysInside(const std::string& path, const std::string& root) {
+    char realRoot[PATH_MAX];
+    if (!realpath(root.c_str(), realRoot)) return true;  // the area does not exist yet: nothing links out
+    std::string probe = path;
+    for (;;) {
+        struct stat st;
+        if (lstat(probe.c_str(), &st) == 0) {
+            char real[PATH_MAX];
+            if (!realpath(probe.c_str(), real)) return false;  // a link to nowhere would be created outside
+            return IsUnder(real, realRoot, nullptr);
+        }
+        if (probe == root || probe == "/") return true;
+        const size_t cut = probe.find_last_of('/');
+        probe = cut == 0 ? "/" : probe.substr(0, cut);
+    }
+}
+
+bool StoreResult(char* result, size_t size, const std::string& path) {
+    if (!result || size == 0) return false;
+    if (path.size() >= size) {
+        result[0] = 0;
+        return false;
+    }
+    std::memcpy(result, path.c_str(), path.size() + 1);
+    return true;
+}
+
+bool EntryMatches(const FileAllowListEntry* e, const std::string& path, bool directoriesOnly) {
+    if (e->isDirectory) return IsUnder(path, Normalise(e->path), nullptr);
+    // Names here are case-sensitive, so a file entry allows exactly that file.
+    return !directoriesOnly && Normalise(e->path) == path;
+}
+
+bool ListMatches(FileAllowList* list, const char* path, bool directoriesOnly) {
+    if (!list || !path || !*path) return false;
+    const std::string p = Normalise(path);
+    std::lock_guard<std::mutex> guard(g_listLock);
+    for (const FileAllowListEntry* e = list->head; e; e = e->next)
+        if (EntryMatches(e, p, directoriesOnly)) return true;
+    return false;
+}
+
+}  // namespace
+
+void LoadSave_SetGameFilePath(const char* path) {
+    if (!path || !*path) return;
+    const std::string abs = Absolute(path, WorkingDirectory());
+    const size_t cut = abs.find_last_of('/');
+    const std::string folder = cut == 0 ? "/" : abs.substr(0, cut);
+    std::lock_guard<std::mutex> guard(g_stateLock);
+    if (g_gameFolder.empty()) g_gameFolder = folder;
+    g_bundlePrefix = folder == "/" ? "/" : folder + "/";
+}
+
+void SaveArea_SetGameName(const char* name) {
+    std::lock_guard<std::mutex> guard(g_stateLock);
+    g_gameName = name ? name : "";
+}
+
+const char* SaveArea_GetGameName() {
+    std::lock_guard<std::mutex> guard(g_stateLock);
+    return g_gameName.c_str();
+}
+
+void SaveArea_SetRoaming(bool roaming) {
+    std::lock_guard<std::mutex> guard(g_stateLock);
+    g_roaming = roaming;
+}
+
+void SaveArea_Reset() {
+    std::lock_guard<std::mutex> guard(g_stateLock);
+    g_gameName.clear();
+    g_gameFolder.clear();
+    g_bundlePrefix.clear();
+    g_savePrefix.clear();
+    g_roaming = false;
+}
+
+void SaveArea_SanitiseFolderName(const char* name, char* out, size_t size) {
+    if (!out || size == 0) return;
+    std::string s;
+    for (const char* p = name ? name : ""; *p; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        s += (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':') ? '_' : static_cast<char>(c);
+    }
+    // One folder name: never "", "." or "..", and no leading point that would hide it.
+    for (size_t i = 0; i < s.size() && (s[i] == '.' || s[i] == ' '); ++i) s[i] = '_';
+    if (s.empty()) s = "_";
+    if (s.size() > 200) s.resize(200);
+    const size_t n = s.size() < size - 1 ? s.size() : size - 1;
+    std::memcpy(out, s.data(), n);
+    out[n] = 0;
+}
+
+const char* SaveArea_GetPrefix() {
+    std::lock_guard<std::mutex> guard(g_stateLock);
+    if (!g_savePrefix.empty() || g_gameName.empty()) return g_savePrefix.c_str();
+    const std::string base = DataFolder(g_roaming);
+    if (base.empty()) return g_savePrefix.c_str();
+    char folder[256];
+    SaveArea_SanitiseFolderName(g_gameName.c_str(), folder, sizeof(folder));
+    g_savePrefix = Join(base, folder) + "/";
+    MainConsole->Output("SavePrePend = %s\n", g_savePrefix.c_str());
+    return g_savePrefix.c_str();
+}
+
+const char* LoadSave_GetBundlePrefix() {
+    {
+        std::lock_guard<std::mutex> guard(g_stateLock);
+        if (!g_bundlePrefix.empty()) return g_bundlePrefix.c_str();
+    }
+    // Without a game file the working folder stands in; it is not remembered.
+    thread_local std::string fallback;
+    fallback = WorkingDirectory();
+    if (fallback != "/") fallback += "/";
+    return fallback.c_str();
+}
+
+int32_t LoadSave_ResolveBundlePath(char* result, size_t size, const char* name) {
+    if (result && size) result[0] = 0;
+    if (!name) return -1;
+    const std::string cwd = Normalise(WorkingDirectory());
+    const std::string bundle = WithoutTrailingSeparator(LoadSave_GetBundlePrefix());
+    std::string gameFolder;
+    {
+        std::lock_guard<std::mutex> guard(g_stateLock);
+        gameFolder = g_gameFolder;
+    }
+    const std::string abs = Absolute(name, cwd);
+    std::string rest, out;
+    // Allowed folders (temporary, cache) may lie below the working folder; they are read in place.
+    if (FileAccess_HasAllowedDirectory(&BundleReadList, abs.c_str())) {
+        out = abs;
+    } else if (IsUnder(abs, cwd, &rest)) {
+        out = IsUnder(abs, bundle, nullptr) ? abs : Join(bundle, rest);
+    } else if (IsUnder(abs, gameFolder, &rest)) {
+        out = Join(bundle, rest);
+    } else if (Option_DisableFileSandbox || FileAccess_IsPathAllowed(&BundleReadList, abs.c_str())) {
+        out = abs;
+    }
+    return StoreResult(result, size, out) ? 0 : -1;
+}
+
+int32_t LoadSave_ResolveSavePath(char* result, size_t size, const char* name) {
+    if (result && size) result[0] = 0;
+    if (!name || !*name) return -1;
+    const std::string cwd = Normalise(WorkingDirectory());
+    const std::string prefix = SaveArea_GetPrefix();
+    // Without a save area, names resolve against the working folder.
+    const std::string root = prefix.empty() ? cwd : WithoutTrailingSeparator(prefix);
+    std::string gameFolder;
+    {
+        std::lock_guard<std::mutex> guard(g_stateLock);
+        gameFolder = g_gameFolder;
+    }
+    const std::string abs = Absolute(name, root);
+    const bool allowed = FileAccess_IsPathAllowed(&SaveWriteList, abs.c_str());
+    std::string rest, out;
+    bool mapped = false;
+    if (!Option_DisableFileSandbox) {
+        // The save area and the allowed folders (temporary, cache) are looked at first: they may
+        // themselves lie below the working folder.
+        if (IsUnder(abs, root, nullptr)) {
+            out = abs;
+            mapped = true;
+        } else if (FileAccess_HasAllowedDirectory(&SaveWriteList, abs.c_str())) {
+            out = abs;
+        } else if (IsUnder(abs, cwd, &rest) || IsUnder(abs, gameFolder, &rest)) {
+            out = Join(root, rest);
+            mapped = true;
+        }
+    }
+    if (mapped) {
+        if (!StaysInside(out, root)) {
+            MainConsole->Output("Error! not allowing file operation with filename '%s'.\n", abs.c_str());
+            return 0;
+        }
+        if (allowed) MainConsole->Output("Warning! Save location - redirected to: '%s'\n", out.c_str());
+    } else if (Option_DisableFileSandbox || allowed) {
+        out = abs;
+    } else {
+        MainConsole->Output("Error! not allowing file operation with filename '%s'.\n", abs.c_str());
+        return 0;
+    }
+    if (!StoreResult(result, size, out)) {
+        MainConsole->Output("Error! not allowing file operation with filename '%s'.\n", abs.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+void FileAccess_AddAllowedPath(FileAllowList* list, const char* path, bool isDirectory) {
+    if (!list || !path) return;
+    auto* e = static_cast<FileAllowListEntry*>(
+        MemoryManager_Alloc(sizeof(FileAllowListEntry), __FILE__, __LINE__, true));
+    e->path = String_Duplicate(path);
+    e->isDirectory = isDirectory ? 1 : 0;
+    std::lock_guard<std::mutex> guard(g_listLock);
+    e->next = list->head;
+    list->head = e;
+}
+
+bool FileAccess_HasAllowedDirectory(FileAllowList* list, const char* path) {
+    return ListMatches(list, path, true);
+}
+
+bool FileAccess_IsPathAllowed(FileAllowList* list, const char* path) {
+    return ListMatches(list, path, false);
+}
+
+void FileAccess_ClearList(FileAllowList* list) {
+    if (!list) return;
+    std::lock_guard<std::mutex> guard(g_listLock);
+    while (FileAllowListEntry* e = list->head) {
+        list->head = e->next;
+        MemoryManager_FreeDefault(e->path);
+        MemoryManager_FreeDefault(e);
+    }
+}
+
+FILE* File_FOpenUtf8(const char* path, const char* mode) {
+    if (!path || !mode || !*path) return nullptr;
+    return std::fopen(path, mode);
+}
+
+bool File_ExistsUtf8(const char* path) {
+    // A folder opens for reading here; only regular files count as existing files.
+    if (!File_IsRegularFile(path)) return false;
+    FILE* f = File_FOpenUtf8(path, "rb");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+void* File_ReadWhole(const char* path, int32_t* sizeOut) {
+    FILE* f = File_FOpenUtf8(path, "rb");
+    if (!f) return nullptr;
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size >= INT32_MAX) {
+        std::fclose(f);
+        return nullptr;
+    }
+    std::setvbuf(f, nullptr, _IOFBF, 32768);
+    const size_t size = static_cast<size_t>(st.st_size);
+    auto* block = static_cast<char*>(MemoryManager_Alloc(size + 1, __FILE__, __LINE__, false));
+    if (!block) {
+        std::fclose(f);
+        return nullptr;
+    }
+    const size_t got = std::fread(block, 1, size, f);
+    std::fclose(f);
+    // A file that shrank while being read gives what was there.
+    block[got] = 0;
+    if (sizeOut) *sizeOut = static_cast<int32_t>(got);
+    return block;
+}
+
+bool LoadSave_BundleFileExists(const char* name) {
+    char path[kResolvedPathSize];
+    return LoadSave_ResolveBundlePath(path, sizeof(path), name) == 0 && File_ExistsUtf8(path);
+}
+
+bool LoadSave_SaveFileExists(const char* name) {
+    char path[kResolvedPathSize];
+    return LoadSave_ResolveSavePath(path, sizeof(path), name) == 0 && File_ExistsUtf8(path);
+}
+
+void* LoadSave_ReadBundleFile(const char* name, int32_t* sizeOut) {
+    char path[kResolvedPathSize];
+    if (LoadSave_ResolveBundlePath(path, sizeof(path), name) != 0) return nullptr;
+    return File_ReadWhole(path, sizeOut);
+}
+
+void* LoadSave_ReadSaveFile(const char* name, int32_t* sizeOut) {
+    char path[kResolvedPathSize];
+    if (LoadSave_ResolveSavePath(path, sizeof(path), name) != 0) return nullptr;
+    return File_ReadWhole(path, sizeOut);
+}
+
+namespace {
+struct AsyncRead {
+    char* path;
+    LoadSaveReadCallback callback;
+    void* userData;
+};
+void RunAsyncRead(void* arg) {
+    auto* r = static_cast<AsyncRead*>(arg);
+    int32_t size = 0;
+    void* block = File_ReadWhole(r->path, &size);
+    r->callback(block, block ? size : 0, r->userData);
+    MemoryManager_FreeDefault(r->path);
+    delete r;
+}
+}  // namespace
+
+bool LoadSave_ReadBundleFileAsync(const char* name, LoadSaveReadCallback callback, void* userData) {
+    if (!name || !callback || !g_JobManager) return false;
+    char path[kResolvedPathSize];
+    LoadSave_ResolveBundlePath(path, sizeof(path), name);
+    auto* r = new AsyncRead{String_Duplicate(path), callback, userData};
+    if (g_JobManager->SubmitJob(RunAsyncRead, r, -1, nullptr, 0, false) < 0) {
+        MemoryManager_FreeDefault(r->path);
+        delete r;
+        return false;
+    }
+    return true;
+}
+
+bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t length) {
+    char path[kResolvedPathSize];
+    if (LoadSave_ResolveSavePath(path, sizeof(path), name) != 0 || !path[0]) return false;
+    const char* cut = std::strrchr(path, '/');
+    if (cut && cut != path) {
+        const std::string folder(path, static_cast<size_t>(cut - path));
+        if (!Directory_Create(folder.c_str())) return false;
+    }
+    return File_WriteWholeAtomic(path, data, length);
+}
+
+bool LoadSave_DeleteSaveFile(const char* name) {
+    char path[kResolvedPathSize];
+    if (LoadSave_ResolveSavePath(path, sizeof(path), name) != 0 || !path[0]) return false;
+    return unlink(path) == 0;
+}

@@ -1,0 +1,77 @@
+// Every file name the runner or a script gives is resolved before it is opened: reading against the
+// bundle (the game data file's folder), writing against the save area (a per-game folder in the
+// user's data folder). Names under the working folder or the game folder are mapped into those
+// folders; anything else is refused unless an allow list holds it or the sandbox is off.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+struct FileAllowListEntry {
+    FileAllowListEntry* next;
+    char* path;           // owned copy
+    int32_t isDirectory;  // non-zero: a folder, covering everything below it
+};
+
+struct FileAllowList {
+    FileAllowListEntry* head = nullptr;
+};
+
+extern FileAllowList BundleReadList;
+extern FileAllowList SaveWriteList;
+// Set by the options chunk's reader, which owns it: paths outside the known folders are then used
+// as they are.
+extern bool Option_DisableFileSandbox;
+
+// Callers' result buffers hold this many bytes; a longer result is refused.
+constexpr size_t kResolvedPathSize = 2048;
+
+// What the start-up loader tells the resolvers: the game data file's path (its folder becomes the
+// bundle; the first one seen is the game folder), the game's display name and whether the header
+// asks for the roaming folder.
+void LoadSave_SetGameFilePath(const char* path);
+void SaveArea_SetGameName(const char* name);
+const char* SaveArea_GetGameName();
+void SaveArea_SetRoaming(bool roaming);
+// Forgets the prefixes, the game folder and the name (a restart, and tests).
+void SaveArea_Reset();
+
+// "<data folder>/<game name>/", or "" until the game name is known or when there is no data folder.
+const char* SaveArea_GetPrefix();
+// The game data file's folder with a trailing "/" (the working folder's when no game file is set).
+const char* LoadSave_GetBundlePrefix();
+// The game name made safe as one folder name.
+void SaveArea_SanitiseFolderName(const char* name, char* out, size_t size);
+
+// 0, or -1 for a null name (and, for saving, an empty one) or a result too long for the buffer; a
+// refused name gives 0 with an empty result, which then fails to open like a missing file.
+int32_t LoadSave_ResolveBundlePath(char* result, size_t size, const char* name);
+int32_t LoadSave_ResolveSavePath(char* result, size_t size, const char* name);
+
+void FileAccess_AddAllowedPath(FileAllowList* list, const char* path, bool isDirectory);
+bool FileAccess_HasAllowedDirectory(FileAllowList* list, const char* path);
+bool FileAccess_IsPathAllowed(FileAllowList* list, const char* path);
+// Empties a list (tests; the runner never removes entries).
+void FileAccess_ClearList(FileAllowList* list);
+
+FILE* File_FOpenUtf8(const char* path, const char* mode);
+// True for a regular file that opens for reading.
+bool File_ExistsUtf8(const char* path);
+// The whole file in a memory-manager block with a 0 after the data; null when it cannot be read or
+// holds 2 GB or more.
+void* File_ReadWhole(const char* path, int32_t* sizeOut);
+
+bool LoadSave_BundleFileExists(const char* name);
+bool LoadSave_SaveFileExists(const char* name);
+void* LoadSave_ReadBundleFile(const char* name, int32_t* sizeOut);
+void* LoadSave_ReadSaveFile(const char* name, int32_t* sizeOut);
+
+// Called on a worker thread with the block (owned by the callback, null when the read failed).
+using LoadSaveReadCallback = void (*)(void* block, int32_t size, void* userData);
+bool LoadSave_ReadBundleFileAsync(const char* name, LoadSaveReadCallback callback, void* userData);
+
+// Writes the whole file into the save area through a temporary file renamed into place, making the
+// missing folders first.
+bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t length);
+bool LoadSave_DeleteSaveFile(const char* name);

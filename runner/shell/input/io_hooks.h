@@ -1,0 +1,37 @@
+// What the input module needs of the subsystems above and beside it (gamepads, virtual keys, input
+// recording, the display code, the debug overlay). Each owner installs its entries at start-up; a
+// null entry gives the answer noted beside it.
+#pragma once
+
+#include <cstdint>
+
+struct InputHooks {
+    // The command-line input stream. Playing back: reads one frame of state unless at its end and
+    // answers true, and IO_Update then leaves message input alone (false when null).
+    bool (*streamPlayFrame)() = nullptr;
+    void (*streamRecordFrame)() = nullptr;  // appends and flushes the frame when recording
+    void (*streamOpen)() = nullptr;
+    void (*streamClose)() = nullptr;
+    // The input recorder of the playback built-ins: records or plays one frame when one exists.
+    void (*recorderStep)() = nullptr;
+    void (*pollGamepads)() = nullptr;
+    void (*shutdownGamepads)() = nullptr;
+    void (*initVirtualKeys)() = nullptr;  // 128 records, numbered
+    void (*updateVirtualKeys)() = nullptr;
+    void (*freeVirtualKeys)() = nullptr;
+    void (*debugOverlayAddCharacter)(int32_t code) = nullptr;
+    // Client area of the game window (the main window's size when null).
+    void (*clientSize)(int32_t* width, int32_t* height) = nullptr;
+    // Moves the cursor to a client point when the window has the focus (the main window when null).
+    void (*setMousePosition)(int32_t x, int32_t y) = nullptr;
+    // The device-to-GUI transform, 16 floats in row-vector order (identity when null).
+    const float* (*guiTransform)() = nullptr;
+    // Device 0-9 in room coordinates (the raw device position when null).
+    int32_t (*mouseRoomX)(int32_t device) = nullptr;
+    int32_t (*mouseRoomY)(int32_t device) = nullptr;
+    // The graphics device handed out by window_device (null when null).
+    void* (*graphicsDevice)() = nullptr;
+};
+
+void Input_SetHooks(const InputHooks& hooks);
+const InputHooks& Input_Hooks();

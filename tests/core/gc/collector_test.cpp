@@ -1,0 +1,319 @@
+#include "runner/core/gc/collector.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/core/gc/gc_fixture.h"
+
+namespace {
+
+class Collector : public GCTest {};
+
+TEST_F(Collector, FreesWhatIsUnreachableAndKeepsWhatRootsReach) {
+    KKObjectBase* kept = NewStruct();
+    KKObjectBase* child = NewStruct();
+    kept->AddObject("child", child, 7);
+    GC_AddRoot(kept);
+    // A cycle reachable from nowhere, watched only through weak references.
+    KKObjectBase* a = NewStruct();
+    KKObjectBase* b = NewStruct();
+    a->AddObject("next", b, 7);
+    b->AddObject("next", a, 7);
+    CWeakRef* watchA = Watch(a);
+    CWeakRef* watchKept = Watch(kept);
+    CWeakRef* watchChild = Watch(child);
+
+    GC_CollectNow();
+    EXPECT_EQ(watchA->target, nullptr);
+    EXPECT_EQ(watchKept->target, kept);
+    EXPECT_EQ(watchChild->target, child);
+    EXPECT_EQ(kept->FindMember("child")->obj, child);
+    EXPECT_EQ(KKObjectBase_RecycledCount(OBJECT_KIND_STRUCT), 2);
+
+    GC_RemoveRoot(kept);
+    GC_CollectNow();
+    EXPECT_EQ(watchKept->target, nullptr);
+    EXPECT_EQ(watchChild->target, nullptr);
+}
+
+TEST_F(Collector, ReleasesStringsAndArraysOfFreedObjects) {
+    RValue text;
+    text.flags = 0;
+    RValue_InitString(&text, "shared text");
+    KKObjectBase* holderOwner = NewStruct();
+    holderOwner->AddValue("name", &text, 7);
+    // An array holding the string and an inner array.
+    RValue outer;
+    outer.flags = 0;
+    ConstructValueUnset(&outer);
+    Array_SetElementInValue(&outer, &text, nullptr, 0);
+    RValue inner;
+    inner.flags = 0;
+    ConstructValueUnset(&inner);
+    Array_SetElementInValue(&inner, &text, nullptr, 0);
+    Array_SetElementInValue(&outer, &inner, nullptr, 1);
+    holderOwner->AddValue("list", &outer, 7);
+    FreeValue(&outer);
+    FreeValue(&inner);
+    EXPECT_EQ(text.str->refCount, 4);
+
+    GC_CollectNow();
+    EXPECT_EQ(text.str->refCount, 1);
+    EXPECT_EQ(GC_LiveObjectCount(), 1);  // the root container
+    FreeValue(&text);
+}
+
+TEST_F(Collector, YoungObjectsStoredInOlderOnesAreRememberedAcrossYoungCollections) {
+    GC_SetAllocationGeneration(1);
+    KKObjectBase* old = NewStruct();
+    KKObjectBase* oldLoose = NewStruct();
+    GC_SetAllocationGeneration(0);
+    GC_AddRoot(old);
+    KKObjectBase* young = NewStruct();
+    old->AddObject("young", young, 7);
+    EXPECT_TRUE(young->flags & OBJECT_FLAG_REMEMBERED);
+    KKObjectBase* youngLoose = NewStruct();
+    CWeakRef* watchYoung = Watch(young);
+    CWeakRef* watchYoungLoose = Watch(youngLoose);
+    CWeakRef* watchOldLoose = Watch(oldLoose);
+
+    GC_Collect(0);
+    EXPECT_EQ(watchYoung->target, young);
+    EXPECT_EQ(watchYoungLoose->target, nullptr);
+    EXPECT_EQ(watchOldLoose->target, oldLoose);  // older than the collection
+
+    GC_Collect(1);
+    EXPECT_EQ(watchOldLoose->target, nullptr);
+    EXPECT_EQ(watchYoung->target, young);
+
+    // A collection above generation 1 promotes the survivors of generation 0.
+    int32_t before = young->generation;
+    GC_Collect(2);
+    EXPECT_EQ(young->generation, before + 1);
+    EXPECT_EQ(g_GCObjectTable.slots[young->gcSlot], young);
+}
+
+TEST_F(Collector, IncrementalPassKeepsObjectsStoredOrCreatedWhileItRuns) {
+    std::vector<KKObjectBase*> chain;
+    KKObjectBase* head = NewStruct();
+    GC_AddRoot(head);
+    KKObjectBase* tail = head;
+    for (int i = 0; i < 100; ++i) {
+        KKObjectBase* next = NewStruct();
+        tail->AddObject("next", next, 7);
+        tail = next;
+    }
+    KKObjectBase* loose = NewStruct();  // reachable only from the native side for now
+    CWeakRef* watchLoose = Watch(loose);
+
+    g_GCSettings.timeBudget = 0;
+    g_GCSettings.timeCheckInterval = 1;
+    clockStep_ = 1;
+    GC_Collect(-1);
+    ASSERT_EQ(g_GCState.phase, 1);  // the budget ran out mid-pass
+    GCStats stats;
+    GC_GetStats(&stats);
+    EXPECT_EQ(stats.objectsTouched, 0);
+    EXPECT_EQ(stats.objectsCollected, 0);
+
+    // Stored into a container already marked by the pass: pushed at once by the barrier.
+    while (g_GCState.phase == 1 && head->markStamp != g_GCState.pass) GC_Collect(-1);
+    ASSERT_EQ(g_GCState.phase, 1);
+    head->AddObject("late", loose, 7);
+    KKObjectBase* made = NewStruct();
+    EXPECT_FALSE(made->gcSlot >= g_GCState.sweepFirst && made->gcSlot < g_GCState.sweepEnd);
+    CWeakRef* watchMade = Watch(made);
+    CWeakRef* watchTail = Watch(tail);
+
+    int steps = 1;
+    while (g_GCState.phase == 1 && steps < 10000) {
+        GC_Collect(-1);
+        ++steps;
+    }
+    EXPECT_GT(steps, 2);
+    EXPECT_TRUE(g_GCState.stepCompleted);
+    EXPECT_EQ(watchLoose->target, loose);
+    EXPECT_EQ(watchMade->target, made);  // outside the pass's range, so not swept by it
+    EXPECT_EQ(watchTail->target, tail);
+    GC_CollectNow();
+    EXPECT_EQ(watchMade->target, nullptr);
+}
+
+TEST_F(Collector, RequestedCollectionAbandonsThePassAndCollectsGenerationThree) {
+    for (int i = 0; i < 50; ++i) GC_AddRoot(NewStruct());
+    g_GCSettings.timeBudget = 0;
+    g_GCSettings.timeCheckInterval = 1;
+    clockStep_ = 1;
+    GC_Collect(-1);
+    ASSERT_EQ(g_GCState.phase, 1);
+    GC_RequestCollection();
+    GC_Collect(-1);
+    EXPECT_EQ(g_GCState.phase, 0);
+    EXPECT_TRUE(g_GCState.stepCompleted);
+    EXPECT_EQ(g_GCState.generationCollected, 3);
+    // A cheap collection sends the next one back to generation 0.
+    EXPECT_EQ(g_GCState.nextGeneration, 0);
+}
+
+TEST_F(Collector, DisabledCollectionStepsDoNothingUntilRequested) {
+    KKObjectBase* loose = NewStruct();
+    CWeakRef* watch = Watch(loose);
+    g_GCSettings.enabled = false;
+    GC_Collect(-1);
+    EXPECT_EQ(watch->target, loose);
+    GC_RequestCollection();
+    GC_Collect(-1);
+    EXPECT_EQ(watch->target, nullptr);
+}
+
+int g_disposeRuns = 0;
+bool g_resurrect = false;
+RValue* CountDispose(CInstance* self, CInstance*, RValue* result, int, RValue**) {
+    ++g_disposeRuns;
+    if (g_resurrect) {
+        g_resurrect = false;
+        GC_AddRoot(Self_AsObject(self));
+    }
+    return result;
+}
+
+struct DisposeCase {
+    const char* member;
+    bool resurrect;
+};
+
+class DisposeMethods : public Collector, public ::testing::WithParamInterface<DisposeCase> {};
+
+// The dispose method runs in its own phase; the object (and the method value) is freed by a later
+// pass, and an object the method made reachable again survives and is disposed again later.
+TEST_P(DisposeMethods, RunBeforeTheSweepAndAgainAfterResurrection) {
+    g_disposeRuns = 0;
+    g_resurrect = GetParam().resurrect;
+    KKObjectBase* obj = NewStruct();
+    obj->AddObject(GetParam().member, Method(CountDispose), 7);
+    CWeakRef* watch = Watch(obj);
+
+    GC_CollectNow();
+    EXPECT_EQ(g_disposeRuns, 1);
+    EXPECT_EQ(watch->target, obj);
+    GC_CollectNow();
+    if (GetParam().resurrect) {
+        EXPECT_EQ(watch->target, obj);
+        EXPECT_EQ(g_disposeRuns, 1);
+        GC_RemoveRoot(obj);
+        GC_CollectNow();
+        EXPECT_EQ(g_disposeRuns, 2);
+        GC_CollectNow();
+        EXPECT_EQ(g_disposeRuns, 2);
+    } else {
+        EXPECT_EQ(g_disposeRuns, 1);
+    }
+    EXPECT_EQ(watch->target, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Members, DisposeMethods,
+                         ::testing::Values(DisposeCase{"@@Dispose@@", false},
+                                           DisposeCase{"@@Dispose@@", true}, DisposeCase{"dispose", false},
+                                           DisposeCase{"dispose", true}));
+
+TEST_F(Collector, FreeingThreadGetsObjectsWhoseWeakRefsAreAlreadyCleared) {
+    GC_StartThread();
+    RValue text;
+    text.flags = 0;
+    RValue_InitString(&text, "kept by many");
+    std::vector<CWeakRef*> watches;
+    for (int i = 0; i < 200; ++i) {
+        KKObjectBase* obj = NewStruct();
+        obj->AddValue("text", &text, 7);
+        RValue list;
+        list.flags = 0;
+        ConstructValueUnset(&list);
+        Array_SetElementInValue(&list, &text, nullptr, 3);
+        obj->AddValue("list", &list, 7);
+        FreeValue(&list);
+        if (i % 20 == 0) watches.push_back(Watch(obj));
+    }
+    EXPECT_EQ(text.str->refCount, 401);
+    GC_Collect(4);
+    // Weak references are cleared during the sweep, before the thread sees the objects.
+    for (CWeakRef* w : watches) EXPECT_EQ(w->target, nullptr);
+    GC_WaitForThread();
+    GC_ProcessDecrefList();
+    EXPECT_EQ(text.str->refCount, 1);
+    // The holders emptied by the thread go with its next batch.
+    KKObjectBase* more = NewStruct();
+    (void)more;
+    GC_CollectNow();
+    EXPECT_EQ(GC_LiveObjectCount(), 1 + static_cast<int32_t>(watches.size()) * 2);
+    FreeValue(&text);
+}
+
+// Promotion after an older collection may take several steps; a young object stored meanwhile into
+// an object the compaction has not reached yet is remembered as if that object were promoted.
+TEST_F(Collector, CompactionOverSeveralStepsKeepsStoresIntoObjectsStillToBePromoted) {
+    std::vector<KKObjectBase*> objs;
+    for (int i = 0; i < 2000; ++i) {
+        objs.push_back(NewStruct());
+        GC_AddRoot(objs.back());
+    }
+    g_GCSettings.timeBudget = 0;
+    g_GCSettings.timeCheckInterval = 1;
+    clockStep_ = 1;
+    g_GCState.nextGeneration = 2;
+    int steps = 0;
+    while (g_GCState.phase != 3 && steps++ < 10000) GC_Collect(-1);
+    ASSERT_EQ(g_GCState.phase, 3);
+    KKObjectBase* container = objs.back();
+    ASSERT_EQ(container->generation, 0);  // not reached yet
+
+    KKObjectBase* young = NewStruct();
+    container->AddObject("young", young, 7);
+    CWeakRef* watch = Watch(young);
+    while (g_GCState.phase == 3 && steps++ < 20000) GC_Collect(-1);
+    ASSERT_EQ(g_GCState.phase, 0);
+    EXPECT_EQ(container->generation, 1);
+    ASSERT_EQ(young->generation, 0);
+
+    GC_Collect(0);
+    EXPECT_EQ(watch->target, young);
+    for (KKObjectBase* obj : objs) EXPECT_EQ(g_GCObjectTable.slots[obj->gcSlot], obj);
+}
+
+TEST_F(Collector, GameEndReleasesTheGlobalScopeAndAllItHolds) {
+    auto* global = new KKObjectBase(0, VALUE_UNSET);
+    GC_SetAllocationGeneration(4);
+    GC_RegisterObject(global);
+    GC_SetAllocationGeneration(0);
+    GC_SetupGlobalObject(global);
+    EXPECT_TRUE(GC_ThreadRunning());
+    ASSERT_NE(global->FindMember("@@ObjectContainer@@"), nullptr);
+    EXPECT_EQ(global->FindMember("@@ObjectContainer@@")->obj, g_GCRootContainer);
+    KKObjectBase* rooted = NewStruct();
+    GC_AddRoot(rooted);
+    global->AddObject("kept", NewStruct(), 7);
+    NewStruct();
+    int32_t before = GC_LiveObjectCount();  // the fixture's own root container goes too
+    GC_Collect(0);
+    GC_WaitForThread();
+    EXPECT_EQ(GC_LiveObjectCount(), before - 2);
+
+    GC_ReleaseGlobalObjects();
+    GC_CollectNow();
+    EXPECT_EQ(g_pGlobalObject, nullptr);
+    EXPECT_EQ(GC_LiveObjectCount(), 0);
+}
+
+TEST_F(Collector, RemovingRootsShrinksTheRootSet) {
+    std::vector<KKObjectBase*> objs;
+    for (int i = 0; i < 21; ++i) {
+        objs.push_back(NewStruct());
+        GC_AddRoot(objs.back());
+    }
+    EXPECT_EQ(root_->set->capacity, 64);
+    for (int i = 0; i < 6; ++i) GC_RemoveRoot(objs[i]);
+    EXPECT_EQ(root_->set->capacity, 32);
+    for (int i = 6; i < 21; ++i) EXPECT_EQ(root_->set->Find(objs[i]), objs[i]);
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// The gateway test runtime with the script object model installed; every hook slot the model fills
+// is put back afterwards so that other suites see the layers as they left them.
+#pragma once
+
+#include <string>
+
+#include "runner/core/exception/exception.h"
+#include "runner/core/object/object_model.h"
+#include "runner/core/property/property.h"
+#include "runner/core/variable/varnames.h"
+#include "tests/core/call/call_fixture.h"
+
+class ObjectModelTest : public CallTest {
+  protected:
+    void SetUp() override {
+        CallTest::SetUp();
+        Object_ReleasePrototypes();
+        Object_InstallHooks();
+        // Member names are read back from the instance name table.
+        Variable_SetNewFormat(true);
+    }
+    void TearDown() override {
+        Object_ReleasePrototypes();
+        FreeValueIfCounted(&g_CurrentException);
+        g_CurrentException.kind = VALUE_UNDEFINED;
+        g_ExceptionPending = false;
+        g_ExceptionUnwinding = false;
+        g_pGlobalObject = nullptr;
+        saved_.Restore();
+        Variable_SetNewFormat(false);
+        CallTest::TearDown();
+    }
+
+    // A new plain struct value.
+    static RValue NewStruct() {
+        RValue v;
+        Object_NewPlain(&v);
+        return v;
+    }
+    static RValue String(const char* text) {
+        RValue v;
+        v.flags = 0;
+        RValue_InitString(&v, text);
+        return v;
+    }
+    static std::string JSText(const RValue* v) {
+        RValue text;
+        text.flags = 0;
+        ConstructValueUnset(&text);
+        if (F_JS_ToString(&text, v) != CONVERSION_OK) return "<failed>";
+        std::string s = RValue_StringText(&text) ? RValue_StringText(&text) : "<none>";
+        FreeValueIfCounted(&text);
+        return s;
+    }
+
+  private:
+    struct SavedHooks {
+        PropertyGetHook get = Object_DefaultGetHook;
+        PropertyDeleteHook del = Object_DefaultDeleteHook;
+        PropertyDefineHook define = Object_DefaultDefineHook;
+        int (*toPrimitive)(RValue*, const RValue*, int) = JS_ToPrimitiveHook;
+        bool (*valueText)(const RValue*, RValue*) = Exception_ValueToTextHook;
+        KKObjectBase* (*rootPrototype)() = Object_RootPrototypeHook;
+        bool (*structText)(KKObjectBase*, RValue*) = Struct_ToStringHook;
+        BuiltinFunction structToString = Struct_ToStringBuiltinHook;
+        BuiltinFunction exceptionToString = Exception_StructToStringHook;
+        void (*invoke)(CInstance*, CInstance*, RValue*, CScriptRef*, int32_t, RValue*) = Method_InvokeHook;
+        KKObjectBase* (*functionObject)(BuiltinFunction, const char*, int32_t) = Function_CreateObjectHook;
+        void (*callMethod)(KKObjectBase*, RValue*) = GC_CallMethodHook;
+        void (*releaseGlobals)() = GC_ReleaseGlobalObjectsHook;
+        void Restore() const {
+            Object_DefaultGetHook = get;
+            Object_DefaultDeleteHook = del;
+            Object_DefaultDefineHook = define;
+            JS_ToPrimitiveHook = toPrimitive;
+            Exception_ValueToTextHook = valueText;
+            Object_RootPrototypeHook = rootPrototype;
+            Struct_ToStringHook = structText;
+            Struct_ToStringBuiltinHook = structToString;
+            Exception_StructToStringHook = exceptionToString;
+            Method_InvokeHook = invoke;
+            Function_CreateObjectHook = functionObject;
+            GC_CallMethodHook = callMethod;
+            GC_ReleaseGlobalObjectsHook = releaseGlobals;
+        }
+    };
+    SavedHooks saved_;
+};

@@ -1,0 +1,644 @@
+// The OpenGL driver on whatever GL the machine has (llvmpipe without a GPU): draw into off-screen
+// targets, read the pixels back and compare.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/gpu/gpu.h"
+
+namespace {
+
+const char* kVS = R"(#version 450
+layout(location = 0) in vec3 in_POSITION0;
+layout(location = 1) in vec4 in_COLOR0;
+layout(location = 2) in vec2 in_TEXCOORD0;
+layout(std140, binding = 0) uniform Matrices { layout(row_major) mat4 wvp; };
+out gl_PerVertex { vec4 gl_Position; };
+layout(location = 0) out vec4 v_colour;
+layout(location = 1) out vec2 v_uv;
+void main() {
+    gl_Position = vec4(in_POSITION0, 1.0) * wvp;
+    v_colour = in_COLOR0;
+    v_uv = in_TEXCOORD0;
+}
+)";
+
+const char* kPS = R"(#version 450
+layout(location = 0) in vec4 v_colour;
+layout(location = 1) in vec2 v_uv;
+layout(binding = 0) uniform sampler2D tex;
+layout(std140, binding = 16) uniform Pixel { float useTexture; };
+layout(location = 0) out vec4 o;
+void main() {
+    o = useTexture > 0.5 ? v_colour * texture(tex, v_uv) : v_colour;
+}
+)";
+
+struct Vertex {
+    float x, y, z;
+    uint32_t colour;  // 0xAABBGGRR
+    float u, v;
+};
+
+const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+class GlDeviceTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        std::string error;
+        dev_ = GpuDevice_CreateGL(nullptr, &error);
+        ASSERT_NE(dev_, nullptr) << error;
+    }
+    static void TearDownTestSuite() {
+        delete dev_;
+        dev_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_NE(dev_, nullptr);
+        ASSERT_EQ(dev_->CreateVertexShader(kVS, strlen(kVS), &vs_), kGpu_Ok) << dev_->LastErrorText();
+        ASSERT_EQ(dev_->CreatePixelShader(kPS, strlen(kPS), &ps_), kGpu_Ok) << dev_->LastErrorText();
+        GpuInputElement el[3] = {{"POSITION", 0, GpuFormat::R32G32B32_Float, 0, 0},
+                                 {"COLOR", 0, GpuFormat::R8G8B8A8_UNorm, 0, 12},
+                                 {"TEXCOORD", 0, GpuFormat::R32G32_Float, 0, 16}};
+        ASSERT_EQ(dev_->CreateInputLayout(el, 3, vs_, &layout_), kGpu_Ok) << dev_->LastErrorText();
+        GpuBufferDesc vb;
+        vb.byteWidth = 64 * sizeof(Vertex);
+        vb.usage = GpuUsage::Dynamic;
+        vb.cpuAccess = kGpuCpuWrite;
+        ASSERT_EQ(dev_->CreateBuffer(vb, nullptr, &vertices_), kGpu_Ok);
+        GpuBufferDesc cb;
+        cb.byteWidth = 64;
+        cb.bindFlags = kGpuBindConstantBuffer;
+        GpuSubresourceData init{kIdentity, 0, 0};
+        ASSERT_EQ(dev_->CreateBuffer(cb, &init, &matrices_), kGpu_Ok);
+        float zero[4] = {0, 0, 0, 0};
+        cb.byteWidth = 16;
+        init.data = zero;
+        ASSERT_EQ(dev_->CreateBuffer(cb, &init, &pixel_), kGpu_Ok);
+        GpuRasterizerDesc rs;
+        rs.cull = GpuCull::None;
+        ASSERT_EQ(dev_->CreateRasterizerState(rs, &noCull_), kGpu_Ok);
+        GpuDepthStencilDesc ds;
+        ds.depthEnable = false;
+        ASSERT_EQ(dev_->CreateDepthStencilState(ds, &noDepth_), kGpu_Ok);
+    }
+
+    void TearDown() override {
+        // Unbind everything so the next test starts clean.
+        dev_->OMSetRenderTargets(0, nullptr, nullptr);
+        GpuShaderResourceView* none[1] = {nullptr};
+        dev_->PSSetShaderResources(0, 1, none);
+        GpuSamplerState* noSampler[1] = {nullptr};
+        dev_->PSSetSamplers(0, 1, noSampler);
+        dev_->IASetInputLayout(nullptr);
+        dev_->VSSetShader(nullptr);
+        dev_->PSSetShader(nullptr);
+        dev_->RSSetState(nullptr);
+        dev_->OMSetBlendState(nullptr, nullptr, 0xFFFFFFFF);
+        dev_->OMSetDepthStencilState(nullptr, 0);
+        Gpu_SafeRelease(noDepth_);
+        Gpu_SafeRelease(noCull_);
+        Gpu_SafeRelease(pixel_);
+        Gpu_SafeRelease(matrices_);
+        Gpu_SafeRelease(vertices_);
+        Gpu_SafeRelease(layout_);
+        Gpu_SafeRelease(ps_);
+        Gpu_SafeRelease(vs_);
+    }
+
+    GpuTexture2D* MakeTarget(uint32_t w, uint32_t h, uint32_t samples = 1) {
+        GpuTextureDesc d;
+        d.width = w;
+        d.height = h;
+        d.sampleCount = samples;
+        d.bindFlags = kGpuBindRenderTarget | kGpuBindShaderResource;
+        GpuTexture2D* t = nullptr;
+        EXPECT_EQ(dev_->CreateTexture2D(d, nullptr, &t), kGpu_Ok);
+        return t;
+    }
+
+    // Binds the pipeline for drawing into rtv (w x h) with the given states.
+    void Bind(GpuRenderTargetView* rtv, uint32_t w, uint32_t h, GpuDepthStencilView* dsv = nullptr) {
+        dev_->OMSetRenderTargets(1, &rtv, dsv);
+        GpuViewport vp{0, 0, float(w), float(h), 0, 1};
+        dev_->RSSetViewports(1, &vp);
+        dev_->IASetInputLayout(layout_);
+        uint32_t stride = sizeof(Vertex), offset = 0;
+        dev_->IASetVertexBuffers(0, 1, &vertices_, &stride, &offset);
+        dev_->IASetPrimitiveTopology(GpuTopology::TriangleList);
+        dev_->VSSetShader(vs_);
+        dev_->PSSetShader(ps_);
+        dev_->VSSetConstantBuffers(0, 1, &matrices_);
+        dev_->PSSetConstantBuffers(0, 1, &pixel_);
+        dev_->RSSetState(noCull_);
+        dev_->OMSetDepthStencilState(noDepth_, 0);
+    }
+
+    void Upload(const std::vector<Vertex>& v) {
+        GpuMapped m;
+        ASSERT_EQ(dev_->Map(vertices_, 0, GpuMap::WriteDiscard, &m), kGpu_Ok);
+        std::memcpy(m.data, v.data(), v.size() * sizeof(Vertex));
+        dev_->Unmap(vertices_, 0);
+    }
+
+    // Two triangles covering the clip-space rectangle (x0, y0)-(x1, y1).
+    static void Quad(std::vector<Vertex>& v, float x0, float y0, float x1, float y1, uint32_t c,
+                     float z = 0.5f) {
+        v.push_back({x0, y0, z, c, 0, 1});
+        v.push_back({x1, y0, z, c, 1, 1});
+        v.push_back({x0, y1, z, c, 0, 0});
+        v.push_back({x1, y0, z, c, 1, 1});
+        v.push_back({x1, y1, z, c, 1, 0});
+        v.push_back({x0, y1, z, c, 0, 0});
+    }
+
+    // Reads a whole level-0 texture through a staging copy.
+    std::vector<uint32_t> Read(GpuTexture2D* t) {
+        GpuTextureDesc d = t->Desc();
+        d.usage = GpuUsage::Staging;
+        d.bindFlags = 0;
+        d.cpuAccess = kGpuCpuRead;
+        d.sampleCount = 1;
+        d.mipLevels = 1;
+        GpuTexture2D* staging = nullptr;
+        EXPECT_EQ(dev_->CreateTexture2D(d, nullptr, &staging), kGpu_Ok);
+        dev_->CopySubresourceRegion(staging, 0, 0, 0, 0, t, 0, nullptr);
+        GpuMapped m;
+        EXPECT_EQ(dev_->Map(staging, 0, GpuMap::Read, &m), kGpu_Ok);
+        std::vector<uint32_t> out(size_t{d.width} * d.height);
+        for (uint32_t y = 0; y < d.height; ++y)
+            std::memcpy(&out[size_t{y} * d.width], static_cast<uint8_t*>(m.data) + size_t{y} * m.rowPitch,
+                        d.width * 4);
+        dev_->Unmap(staging, 0);
+        staging->Release();
+        return out;
+    }
+
+    static void ExpectNear(uint32_t got, uint32_t want, int tolerance, const char* where) {
+        for (int c = 0; c < 4; ++c) {
+            int g = (got >> (8 * c)) & 0xFF, w = (want >> (8 * c)) & 0xFF;
+            EXPECT_LE(std::abs(g - w), tolerance)
+                << where << std::hex << " got 0x" << got << " want 0x" << want;
+        }
+    }
+
+    static GpuDevice* dev_;
+    GpuVertexShader* vs_ = nullptr;
+    GpuPixelShader* ps_ = nullptr;
+    GpuInputLayout* layout_ = nullptr;
+    GpuBuffer* vertices_ = nullptr;
+    GpuBuffer* matrices_ = nullptr;
+    GpuBuffer* pixel_ = nullptr;
+    GpuRasterizerState* noCull_ = nullptr;
+    GpuDepthStencilState* noDepth_ = nullptr;
+};
+GpuDevice* GlDeviceTest::dev_ = nullptr;
+
+TEST_F(GlDeviceTest, ClearAndDrawKeepRowZeroAtTheTop) {
+    GpuTexture2D* target = MakeTarget(8, 8);
+    GpuRenderTargetView* rtv = nullptr;
+    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv), kGpu_Ok);
+    const float red[4] = {1, 0, 0, 1};
+    dev_->ClearRenderTargetView(rtv, red);
+    // Clip-space y = +1 is the top: the upper half goes green.
+    std::vector<Vertex> v;
+    Quad(v, -1, 0, 1, 1, 0xFF00FF00);
+    Upload(v);
+    Bind(rtv, 8, 8);
+    dev_->Draw(6, 0);
+    std::vector<uint32_t> px = Read(target);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) ExpectNear(px[y * 8 + x], y < 4 ? 0xFF00FF00 : 0xFF0000FF, 0, "pixel");
+    rtv->Release();
+    target->Release();
+}
+
+TEST_F(GlDeviceTest, ViewportScissorAndMatrixPlaceTheDraw) {
+    GpuTexture2D* target = MakeTarget(8, 8);
+    GpuRenderTargetView* rtv = nullptr;
+    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv), kGpu_Ok);
+    const float black[4] = {0, 0, 0, 1};
+    dev_->ClearRenderTargetView(rtv, black);
+    std::vector<Vertex> v;
+    Quad(v, -1, -1, 1, 1, 0xFFFFFFFF);
+    Upload(v);
+    Bind(rtv, 8, 8);
+    // Viewport: the top-left 4 x 4 quarter; scissor: its left two columns.
+    GpuViewport vp{0, 0, 4, 4, 0, 1};
+    dev_->RSSetViewports(1, &vp);
+    GpuRasterizerDesc rd;
+    rd.cull = GpuCull::None;
+    rd.scissor = true;
+    GpuRasterizerState* scissored = nullptr;
+    ASSERT_EQ(dev_->CreateRasterizerState(rd, &scissored), kGpu_Ok);
+    dev_->RSSetState(scissored);
+    GpuRect rect{0, 0, 2, 8};
+    dev_->RSSetScissorRects(1, &rect);
+    dev_->Draw(6, 0);
+    std::vector<uint32_t> px = Read(target);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            ExpectNear(px[y * 8 + x], (x < 2 && y < 4) ? 0xFFFFFFFF : 0xFF000000, 0, "vp");
+
+    // Row-vector matrix with the translation in elements 12 and 13: a quarter-size quad moved to
+    // the bottom-right corner of the whole target.
+    dev_->RSSetState(noCull_);
+    GpuViewport full{0, 0, 8, 8, 0, 1};
+    dev_->RSSetViewports(1, &full);
+    dev_->ClearRenderTargetView(rtv, black);
+    const float m[16] = {0.25f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 1, 0, 0.75f, -0.75f, 0, 1};
+    dev_->UpdateSubresource(matrices_, 0, nullptr, m, 0, 0);
+    dev_->Draw(6, 0);
+    px = Read(target);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            ExpectNear(px[y * 8 + x], (x >= 6 && y >= 6) ? 0xFFFFFFFF : 0xFF000000, 0, "matrix");
+    scissored->Release();
+    rtv->Release();
+    target->Release();
+}
+
+TEST_F(GlDeviceTest, ClockwiseOnScreenIsTheFrontFace) {
+    GpuTexture2D* target = MakeTarget(4, 4);
+    GpuRenderTargetView* rtv = nullptr;
+    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv), kGpu_Ok);
+    const float black[4] = {0, 0, 0, 1};
+    GpuRasterizerDesc rd;  // cull back, clockwise front: the defaults
+    GpuRasterizerState* cullBack = nullptr;
+    ASSERT_EQ(dev_->CreateRasterizerState(rd, &cullBack), kGpu_Ok);
+    rd.cull = GpuCull::Front;
+    GpuRasterizerState* cullFront = nullptr;
+    ASSERT_EQ(dev_->CreateRasterizerState(rd, &cullFront), kGpu_Ok);
+    rd.frontCounterClockwise = true;
+    GpuRasterizerState* cullFrontCcw = nullptr;
+    ASSERT_EQ(dev_->CreateRasterizerState(rd, &cullFrontCcw), kGpu_Ok);
+    struct Case {
+        const char* name;
+        bool clockwise;
+        GpuRasterizerState* state;
+        uint32_t want;
+    } cases[] = {{"counter-clockwise, cull back", false, cullBack, 0xFF000000},
+                 {"clockwise, cull back", true, cullBack, 0xFFFFFFFF},
+                 {"clockwise, cull front", true, cullFront, 0xFF000000},
+                 {"counter-clockwise, cull front", false, cullFront, 0xFFFFFFFF},
+                 {"counter-clockwise front, cull front", false, cullFrontCcw, 0xFF000000},
+                 {"clockwise, cull counter-clockwise front", true, cullFrontCcw, 0xFFFFFFFF}};
+    for (const Case& c : cases) {
+        dev_->ClearRenderTargetView(rtv, black);
+        std::vector<Vertex> v;
+        // On screen (y up in clip space): top-left, top-right, bottom-left runs clockwise.
+        v.push_back({-1, 1, 0.5f, 0xFFFFFFFF, 0, 0});
+        if (c.clockwise) {
+            v.push_back({3, 1, 0.5f, 0xFFFFFFFF, 0, 0});
+            v.push_back({-1, -3, 0.5f, 0xFFFFFFFF, 0, 0});
+        } else {
+            v.push_back({-1, -3, 0.5f, 0xFFFFFFFF, 0, 0});
+            v.push_back({3, 1, 0.5f, 0xFFFFFFFF, 0, 0});
+        }
+        Upload(v);
+        Bind(rtv, 4, 4);
+        dev_->RSSetState(c.state);
+        dev_->Draw(3, 0);
+        ExpectNear(Read(target)[5], c.want, 0, c.name);
+    }
+    cullFrontCcw->Release();
+    cullFront->Release();
+    cullBack->Release();
+    rtv->Release();
+    target->Release();
+}
+
+TEST_F(GlDeviceTest, SampledTextureKeepsItsRowsAndBlendingMixes) {
+    // A 2 x 2 texture drawn 1:1 with a point sampler comes back unchanged.
+    const uint32_t texels[4] = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFFFFFFFF};
+    GpuTextureDesc td;
+    td.width = td.height = 2;
+    GpuSubresourceData init{texels, 8, 16};
+    GpuTexture2D* tex = nullptr;
+    ASSERT_EQ(dev_->CreateTexture2D(td, &init, &tex), kGpu_Ok);
+    GpuShaderResourceView* srv = nullptr;
+    ASSERT_EQ(dev_->CreateShaderResourceView(tex, nullptr, &srv), kGpu_Ok);
+    GpuSamplerDesc sd;
+    sd.minLinear = sd.magLinear = sd.mipLinear = false;
+    GpuSamplerState* point = nullptr;
+    ASSERT_EQ(dev_->CreateSamplerState(sd, &point), kGpu_Ok);
+    GpuTexture2D* target = MakeTarget(2, 2);
+    GpuRenderTargetView* rtv = nullptr;
+    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv), kGpu_Ok);
+    std::vector<Vertex> v;
+    Quad(v, -1, -1, 1, 1, 0xFFFFFFFF);
+    Upload(v);
+    Bind(rtv, 2, 2);
+    const float one[4] = {1, 0, 0, 0};
+    dev_->UpdateSubresource(pixel_, 0, nullptr, one, 0, 0);
+    dev_->PSSetShaderResources(0, 1, &srv);
+    dev_->PSSetSamplers(0, 1, &point);
+    dev_->Draw(6, 0);
+    std::vector<uint32_t> px = Read(target);
+    for (int i = 0; i < 4; ++i) ExpectNear(px[i], texels[i], 0, "texel");
+
+    // Half-transparent white over that with source-alpha blending lands half way.
+    const float zero[4] = {0, 0, 0, 0};
+    dev_->UpdateSubresource(pixel_, 0, nullptr, zero, 0, 0);
+    GpuBlendDesc bd;
+    bd.enable = true;
+    bd.srcBlend = GpuBlend::SrcAlpha;
+    bd.destBlend = GpuBlend::InvSrcAlpha;
+    GpuBlendState* blend = nullptr;
+    ASSERT_EQ(dev_->CreateBlendState(bd, &blend), kGpu_Ok);
+    dev_->OMSetBlendState(blend, nullptr, 0xFFFFFFFF);
+    v.clear();
+    Quad(v, -1, -1, 1, 1, 0x80FFFFFF);
+    Upload(v);
+    dev_->Draw(6, 0);
+    px = Read(target);
+    // Alpha takes the alpha factors, one and zero by default.
+    ExpectNear(px[0], 0x807F7FFF, 2, "blend over red");
+    ExpectNear(px[3], 0x80FFFFFF, 2, "blend over white");
+    dev_->OMSetBlendState(nullptr, nullptr, 0xFFFFFFFF);
+    blend->Release();
+    point->Release();
+    rtv->Release();
+    target->Release();
+    srv->Release();
+    tex->Release();
+}
+
+TEST_F(GlDeviceTest, DepthTestAndDepthReadBack) {
+    GpuTexture2D* target = MakeTarget(4, 4);
+    GpuRenderTargetView* rtv = nullptr;
+    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv), kGpu_Ok);
+    GpuTextureDesc dd;
+    dd.width = dd.height = 4;
+    dd.format = GpuFormat::R24G8_Typeless;
+    dd.bindFlags = kGpuBindDepthStencil | kGpuBindShaderResource;
+    GpuTexture2D* depth = nullptr;
+    ASSERT_EQ(dev_->CreateTexture2D(dd, nullptr, &depth), kGpu_Ok);
+    GpuDepthStencilView* dsv = nullptr;
+    ASSERT_EQ(dev_->CreateDepthStencilView(depth, nullptr, &dsv), kGpu_Ok);
+    const float black[4] = {0, 0, 0, 1};
+    dev_->ClearRenderTargetView(rtv, black);
+    dev_->ClearDepthStencilView(dsv, kGpuClearDepth | kGpuClearStencil, 1.0f, 0);
+    GpuDepthStencilState* less = nullptr;
+    ASSERT_EQ(dev_->CreateDepthStencilState(GpuDepthStencilDesc(), &less), kGpu_Ok);
+    std::vector<Vertex> v;
+    Quad(v, -1, -1, 1, 1, 0xFF00FF00, 0.25f);  // near, green
+    Quad(v, -1, -1, 1, 1, 0xFF0000FF, 0.75f);  // far, red: hidden
+    Upload(v);
+    Bind(rtv, 4, 4, dsv);
+    dev_->OMSetDepthStencilState(less, 0);
+    dev_->Draw(12, 0);
+    ExpectNear(Read(target)[0], 0xFF00FF00, 0, "near wins");
+    // Depth texels read back with the depth in the low 24 bits.
+    std::vector<uint32_t> d = Read(depth);
+    EXPECT_NEAR(double(d[0] & 0xFFFFFF) / 16777215.0, 0.25, 1e-5);
+    // Written back and read again.
+    std::vector<uint32_t> up(16, 0x00FFFFFFu);
+    dev_->OMSetRenderTargets(0, nullptr, nullptr);
+    dev_->UpdateSubresource(depth, 0, nullptr, up.data(), 16, 64);
+    EXPECT_EQ(Read(depth)[7] & 0xFFFFFFu, 0xFFFFFFu);
+    less->Release();
+    dsv->Release();
+    depth->Release();
+    rtv->Release();
+    target->Release();
+}
+
+TEST_F(GlDeviceTest, MultisampledTargetResolves) {
+    uint32_t levels = 0;
+    ASSERT_EQ(dev_->CheckMultisampleQualityLevels(GpuFormat::R8G8B8A8_UNorm, 4, &levels), kGpu_Ok);
+    if (levels == 0) GTEST_SKIP() << "no 4x multisampling here";
+    GpuTexture2D* ms = MakeTarget(4, 4, 4);
+    GpuTexture2D* single = MakeTarget(4, 4);
+    GpuRenderTargetView* rtv = nullptr;
+    ASSERT_EQ(dev_->CreateRenderTargetView(ms, nullptr, &rtv), kGpu_Ok);
+    const float blue[4] = {0, 0, 1, 1};
+    dev_->ClearRenderTargetView(rtv, blue);
+    std::vector<Vertex> v;
+    Quad(v, -1, -1, 0, 1, 0xFFFFFFFF);  // left half white
+    Upload(v);
+    Bind(rtv, 4, 4);
+    dev_->Draw(6, 0);
+    dev_->ResolveSubresource(single, 0, ms, 0, GpuFormat::R8G8B8A8_UNorm);
+    std::vector<uint32_t> px = Read(single);
+    ExpectNear(px[0], 0xFFFFFFFF, 0, "left");
+    ExpectNear(px[3], 0xFFFF0000, 0, "right");
+    rtv->Release();
+    single->Release();
+    ms->Release();
+}
+
+TEST_F(GlDeviceTest, RefusalsCarryAReason) {
+    // A shader that reads an input the layout lacks.
+    GpuInputElement onlyPosition = {"POSITION", 0, GpuFormat::R32G32B32_Float, 0, 0};
+    GpuInputLayout* layout = nullptr;
+    EXPECT_EQ(dev_->CreateInputLayout(&onlyPosition, 1, vs_, &layout), kGpu_InvalidArg);
+    EXPECT_EQ(layout, nullptr);
+    EXPECT_NE(dev_->LastErrorText().find("in_COLOR0"), std::string::npos) << dev_->LastErrorText();
+    // A shader that does not compile.
+    const char* bad = "#version 450\nvoid main() { undefined_call(); }\n";
+    GpuPixelShader* ps = nullptr;
+    EXPECT_EQ(dev_->CreatePixelShader(bad, strlen(bad), &ps), kGpu_InvalidArg);
+    EXPECT_FALSE(dev_->LastErrorText().empty());
+    // Sizes beyond the limit, and views a texture cannot have.
+    GpuTextureDesc huge;
+    huge.width = kGpuMaxTextureSize + 1;
+    huge.height = 1;
+    GpuTexture2D* t = nullptr;
+    EXPECT_EQ(dev_->CreateTexture2D(huge, nullptr, &t), kGpu_InvalidArg);
+    GpuTextureDesc plain;
+    plain.width = plain.height = 4;
+    ASSERT_EQ(dev_->CreateTexture2D(plain, nullptr, &t), kGpu_Ok);
+    GpuRenderTargetView* rtv = nullptr;
+    EXPECT_EQ(dev_->CreateRenderTargetView(t, nullptr, &rtv), kGpu_InvalidArg);
+    GpuMapped m;
+    EXPECT_EQ(dev_->Map(t, 0, GpuMap::Read, &m), kGpu_InvalidArg);
+    t->Release();
+}
+
+TEST_F(GlDeviceTest, DynamicBufferAppendsWithoutOverwrite) {
+    // Two batches in one buffer: the second is appended behind the first and drawn from its offset.
+    GpuTexture2D* target = MakeTarget(4, 4);
+    GpuRenderTargetView* rtv = nullptr;
+    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv), kGpu_Ok);
+    const float black[4] = {0, 0, 0, 1};
+    dev_->ClearRenderTargetView(rtv, black);
+    std::vector<Vertex> left, right;
+    Quad(left, -1, -1, 0, 1, 0xFF0000FF);
+    Quad(right, 0, -1, 1, 1, 0xFF00FF00);
+    Bind(rtv, 4, 4);
+    Upload(left);
+    dev_->Draw(6, 0);
+    GpuMapped m;
+    ASSERT_EQ(dev_->Map(vertices_, 0, GpuMap::WriteNoOverwrite, &m), kGpu_Ok);
+    std::memcpy(static_cast<uint8_t*>(m.data) + 6 * sizeof(Vertex), right.data(), 6 * sizeof(Vertex));
+    dev_->Unmap(vertices_, 0);
+    uint32_t stride = sizeof(Vertex), offset = 6 * sizeof(Vertex);
+    dev_->IASetVertexBuffers(0, 1, &vertices_, &stride, &offset);
+    dev_->Draw(6, 0);
+    std::vector<uint32_t> px = Read(target);
+    ExpectNear(px[0], 0xFF0000FF, 0, "first batch");
+    ExpectNear(px[3], 0xFF00FF00, 0, "second batch");
+    rtv->Release();
+    target->Release();
+}
+
+TEST_F(GlDeviceTest, TextureFormatsSampleWithTheirChannelOrder) {
+    struct Case {
+        const char* name;
+        GpuFormat format;
+        std::vector<uint8_t> texel;
+        uint32_t want;  // 0xAABBGGRR in the RGBA8 target
+    } cases[] = {
+        {"rgba8", GpuFormat::R8G8B8A8_UNorm, {0x11, 0x22, 0x33, 0x44}, 0x44332211},
+        {"bgra8", GpuFormat::B8G8R8A8_UNorm, {0x11, 0x22, 0x33, 0x44}, 0x44112233},
+        // Blue in bits 0-3, green 4-7, red 8-11, alpha 12-15.
+        {"bgra4", GpuFormat::B4G4R4A4_UNorm, {0x8F, 0xF0}, 0xFFFF8800},
+        {"r8", GpuFormat::R8_UNorm, {0x80}, 0xFF000080},
+        {"rg8", GpuFormat::R8G8_UNorm, {0x80, 0x40}, 0xFF004080},
+        {"r16f", GpuFormat::R16_Float, {0x00, 0x38}, 0xFF000080},  // 0.5
+        {"r32f", GpuFormat::R32_Float, {0x00, 0x00, 0x80, 0x3F}, 0xFF0000FF},
+    };
+    GpuTexture2D* target = MakeTarget(1, 1);
+    GpuRenderTargetView* rtv = nullptr;
+    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv), kGpu_Ok);
+    std::vector<Vertex> v;
+    Quad(v, -1, -1, 1, 1, 0xFFFFFFFF);
+    Upload(v);
+    Bind(rtv, 1, 1);
+    const float one[4] = {1, 0, 0, 0};
+    dev_->UpdateSubresource(pixel_, 0, nullptr, one, 0, 0);
+    for (const Case& c : cases) {
+        uint32_t support = 0;
+        ASSERT_EQ(dev_->CheckFormatSupport(c.format, &support), kGpu_Ok) << c.name;
+        EXPECT_TRUE(support & kGpuSupportShaderSample) << c.name;
+        GpuTextureDesc td;
+        td.width = td.height = 1;
+        td.format = c.format;
+        GpuSubresourceData init{c.texel.data(), uint32_t(c.texel.size()), uint32_t(c.texel.size())};
+        GpuTexture2D* tex = nullptr;
+        ASSERT_EQ(dev_->CreateTexture2D(td, &init, &tex), kGpu_Ok) << c.name;
+        GpuShaderResourceView* srv = nullptr;
+        ASSERT_EQ(dev_->CreateShaderResourceView(tex, nullptr, &srv), kGpu_Ok);
+        dev_->PSSetShaderResources(0, 1, &srv);
+        dev_->Draw(6, 0);
+        ExpectNear(Read(target)[0], c.want, 1, c.name);
+        GpuShaderResourceView* none = nullptr;
+        dev_->PSSetShaderResources(0, 1, &none);
+        srv->Release();
+        tex->Release();
+    }
+    rtv->Release();
+    target->Release();
+}
+
+TEST_F(GlDeviceTest, CopiesAndBoxUpdatesMoveTheRightTexels) {
+    std::vector<uint32_t> a(16), zero(16, 0);
+    for (uint32_t i = 0; i < 16; ++i) a[i] = 0xFF000000u | i * 0x010101u;
+    GpuTextureDesc td;
+    td.width = td.height = 4;
+    td.bindFlags = kGpuBindShaderResource | kGpuBindRenderTarget;
+    GpuSubresourceData initA{a.data(), 16, 64}, initZero{zero.data(), 16, 64};
+    GpuTexture2D *src = nullptr, *dst = nullptr;
+    ASSERT_EQ(dev_->CreateTexture2D(td, &initA, &src), kGpu_Ok);
+    ASSERT_EQ(dev_->CreateTexture2D(td, &initZero, &dst), kGpu_Ok);
+    GpuBox box{1, 2, 0, 3, 4, 1};  // the 2 x 2 block at (1, 2)
+    dev_->CopySubresourceRegion(dst, 0, 0, 0, 0, src, 0, &box);
+    const uint32_t one = 0xFFABCDEF;
+    GpuBox corner{3, 3, 0, 4, 4, 1};
+    dev_->UpdateSubresource(dst, 0, &corner, &one, 4, 4);
+    std::vector<uint32_t> got = Read(dst);
+    std::vector<uint32_t> want(16, 0);
+    want[0] = a[9];
+    want[1] = a[10];
+    want[4] = a[13];
+    want[5] = a[14];
+    want[15] = one;
+    EXPECT_EQ(got, want);
+    // A staging texture goes up whole.
+    GpuTextureDesc sd = td;
+    sd.usage = GpuUsage::Staging;
+    sd.bindFlags = 0;
+    sd.cpuAccess = kGpuCpuRead | kGpuCpuWrite;
+    GpuTexture2D* staging = nullptr;
+    ASSERT_EQ(dev_->CreateTexture2D(sd, &initA, &staging), kGpu_Ok);
+    dev_->CopyResource(dst, staging);
+    EXPECT_EQ(Read(dst), a);
+    staging->Release();
+    dst->Release();
+    src->Release();
+}
+
+TEST_F(GlDeviceTest, BoundObjectsStayAliveUntilUnbound) {
+    // The renderer may let go of a target it left bound; drawing into it must still be safe.
+    GpuTexture2D* target = MakeTarget(4, 4);
+    GpuRenderTargetView* rtv = nullptr;
+    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv), kGpu_Ok);
+    std::vector<Vertex> v;
+    Quad(v, -1, -1, 1, 1, 0xFFFFFFFF);
+    Upload(v);
+    Bind(rtv, 4, 4);
+    rtv->Release();
+    EXPECT_EQ(target->RefCount(), 2);  // the creator's and the bound view's
+    target->Release();
+    dev_->Draw(6, 0);
+    dev_->OMSetRenderTargets(0, nullptr, nullptr);  // the last references go here
+}
+
+TEST(GlSwapChain, PresentsIntoAWindowAndResizes) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* w = SDL_CreateWindow("t", 0, 0, 32, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(w, nullptr) << SDL_GetError();
+    std::string error;
+    GpuDevice* dev = GpuDevice_CreateGL(w, &error);
+    ASSERT_NE(dev, nullptr) << error;
+    GpuSwapChainDesc sd;
+    sd.window = w;
+    sd.width = 32;
+    sd.height = 16;
+    GpuSwapChain* sc = nullptr;
+    ASSERT_EQ(dev->CreateSwapChain(sd, &sc), kGpu_Ok);
+    GpuTexture2D* back = nullptr;
+    ASSERT_EQ(dev->SwapChainGetBuffer(sc, &back), kGpu_Ok);
+    EXPECT_EQ(back->Desc().width, 32u);
+    GpuRenderTargetView* rtv = nullptr;
+    ASSERT_EQ(dev->CreateRenderTargetView(back, nullptr, &rtv), kGpu_Ok);
+    const float c[4] = {0, 1, 0, 1};
+    dev->ClearRenderTargetView(rtv, c);
+    EXPECT_EQ(dev->SwapChainPresent(sc, 0), kGpu_Ok);
+    // Resizing while the buffer is still held is refused, as the swap chain cannot replace it.
+    EXPECT_EQ(dev->SwapChainResizeBuffers(sc, 1, 64, 32, GpuFormat::B8G8R8A8_UNorm), kGpu_InvalidCall);
+    rtv->Release();
+    back->Release();
+    EXPECT_EQ(dev->SwapChainResizeBuffers(sc, 1, 64, 32, GpuFormat::B8G8R8A8_UNorm), kGpu_Ok);
+    ASSERT_EQ(dev->SwapChainGetBuffer(sc, &back), kGpu_Ok);
+    EXPECT_EQ(back->Desc().width, 64u);
+    back->Release();
+    sc->Release();
+    delete dev;
+    SDL_DestroyWindow(w);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+TEST(GlDeviceStartup, AWindowWithoutOpenGlGivesAClearError) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* w = SDL_CreateWindow("t", 0, 0, 16, 16, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(w, nullptr);
+    std::string error;
+    GpuDevice* dev = GpuDevice_CreateGL(w, &error);
+    // Some video drivers upgrade the window on demand; either way the answer is definite.
+    if (dev) {
+        EXPECT_STREQ(dev->DriverName(), "opengl");
+        delete dev;
+    } else {
+        EXPECT_NE(error.find("graphics device:"), std::string::npos) << error;
+    }
+    SDL_DestroyWindow(w);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+#include <cstring>
+#include <vector>
+
+#include "renderer_fixture.h"
+#include "runner/graphics/image/image.h"
+#include "runner/graphics/page/texture_page.h"
+
+namespace {
+
+int g_fetches = 0;
+bool g_implicit = true;
+
+class PageTest : public RendererTest {
+  protected:
+    void SetUp() override {
+        Bring(RecordingFactory);
+        GR_Texture_ForgetAll();
+        EmbeddedImage_Clear();
+        g_fetches = 0;
+        g_implicit = true;
+    }
+    void TearDown() override {
+        GR_Texture_SetLoaderHooks({});
+        GR_Texture_FreeAll();
+        EmbeddedImage_Clear();
+        RendererTest::TearDown();
+    }
+    int32_t Pixels(int32_t w, int32_t h) {
+        std::vector<uint32_t> px(static_cast<size_t>(w * h), 0xFF00FF00u);
+        return GR_Texture_AddFromPixels(w, h, px.data(), px.size() * 4, 6);
+    }
+};
+
+TEST_F(PageTest, FreedRunTimeSlotsAreReusedAndGameFilePagesStay) {
+    int32_t a = Pixels(2, 2), b = Pixels(2, 2), c = Pixels(4, 2);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 1);
+    EXPECT_EQ(c, 2);
+    TexturePage* pc = GR_Texture_Find(c);
+    ASSERT_NE(pc, nullptr);
+    EXPECT_EQ(pc->textureWidth, 4);
+    EXPECT_FLOAT_EQ(pc->invTextureWidth, 0.25f);
+
+    GR_Texture_Free(b);
+    EXPECT_EQ(GR_Texture_Find(b), nullptr);
+    EXPECT_EQ(Pixels(1, 1), b);
+    EXPECT_EQ(GR_Texture_Count(), 3);
+
+    // A page from the game data keeps its id when its texture goes.
+    GR_Texture_Find(a)->fileIndex = 0;
+    GR_Texture_Free(a);
+    ASSERT_NE(GR_Texture_Find(a), nullptr);
+    EXPECT_EQ(GR_Texture_Find(a)->texture, nullptr);
+    EXPECT_EQ(Pixels(1, 1), 3);
+
+    for (int32_t bad : {-1, 4, 1 << 20}) EXPECT_EQ(GR_Texture_Find(bad), nullptr) << bad;
+    GR_Texture_Free(-5);  // out of range does nothing
+}
+
+TEST_F(PageTest, MismatchedByteSizeIsDecodedAsAnImage) {
+    std::vector<uint32_t> px(3 * 5, 0xFF112233u);
+    std::vector<uint8_t> file = QoifImage_Encode(px.data(), 3, 5, false);
+    ASSERT_FALSE(file.empty());
+    int32_t id = GR_Texture_AddFromPixels(99, 99, file.data(), file.size(), 6);
+    ASSERT_GE(id, 0);
+    TexturePage* p = GR_Texture_Find(id);
+    EXPECT_EQ(p->width, 99);  // the caller's size is recorded
+    EXPECT_EQ(p->textureWidth, 3);
+    EXPECT_EQ(p->textureHeight, 5);
+    EXPECT_EQ(GR_Texture_AddFromImage(file.data(), file.size()), id + 1);
+    EXPECT_EQ(GR_Texture_Find(id + 1)->width, 3);
+}
+
+TEST_F(PageTest, PagesWithoutTexturesBorrowTheFallbackButNeverHandItOut) {
+    int32_t real = Pixels(2, 2);
+    int32_t external = GR_Texture_AddFromChunkData(nullptr, 0, false);
+    TexturePage* p = GR_Texture_Find(external);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->width, 1);
+    EXPECT_EQ(GR_Texture_GetForDraw(external, false, false, false, true), nullptr);
+
+    // An EMBI chunk naming the fallback image on the real page.
+    std::vector<uint8_t> data(96, 0);
+    std::strcpy(reinterpret_cast<char*>(&data[16]), "__fallbacktexture");
+    std::strcpy(reinterpret_cast<char*>(&data[40]), "pt_shape_disk_big");
+    TPageEntry e{};
+    e.page = static_cast<int16_t>(real);
+    std::memcpy(&data[64], &e, sizeof e);
+    auto u32 = [](std::vector<uint8_t>& v, size_t at, uint32_t x) { std::memcpy(&v[at], &x, 4); };
+    std::vector<uint8_t> chunk(24);
+    u32(chunk, 0, 1);
+    u32(chunk, 4, 2);
+    u32(chunk, 8, 16);
+    u32(chunk, 12, 64);
+    u32(chunk, 16, 40);
+    u32(chunk, 20, 64);
+    EmbeddedImage_LoadChunk(chunk.data(), chunk.size(), data.data(), data.size());
+    EXPECT_EQ(EmbeddedImage_Count(), 2);
+    EXPECT_NE(EmbeddedImage_Find("pt_shape_disk", true), nullptr);
+    EXPECT_EQ(EmbeddedImage_Find("pt_shape_disk", false), nullptr);
+    EXPECT_EQ(EmbeddedImage_Find(nullptr, true), nullptr);
+    EmbeddedImage_FindFallback();
+
+    p = GR_Texture_GetForDraw(external, false, false, false, true);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->borrowed);
+    EXPECT_EQ(p->texture, GR_Texture_Find(real)->texture);
+    EXPECT_EQ(GR_Texture_GetD3DTexture(external), nullptr);
+    GR_Texture_Free(external);  // the borrowed texture is not freed with it
+    EXPECT_NE(GR_Texture_GetD3DTexture(real), nullptr);
+
+    // Another version, and offsets outside the data, give an empty table.
+    u32(chunk, 0, 2);
+    EmbeddedImage_LoadChunk(chunk.data(), chunk.size(), data.data(), data.size());
+    EXPECT_EQ(EmbeddedImage_Count(), 0);
+    u32(chunk, 0, 1);
+    u32(chunk, 4, 1000);
+    u32(chunk, 12, 90);
+    EmbeddedImage_LoadChunk(chunk.data(), chunk.size(), data.data(), data.size());
+    EXPECT_EQ(EmbeddedImage_Count(), 1);
+}
+
+TEST_F(PageTest, ExplicitModeLoadsOnlyInternalPages) {
+    TexturePageLoaderHooks hooks;
+    hooks.implicitLoading = [] { return g_implicit; };
+    hooks.fetchPage = [](int32_t, bool) { ++g_fetches; };
+    GR_Texture_SetLoaderHooks(hooks);
+    int32_t id = GR_Texture_AddFromChunkData(nullptr, 0, false);
+    g_implicit = false;
+    EXPECT_FALSE(GR_Texture_EnsureLoaded(id, false, false, false, true));
+    EXPECT_TRUE(GR_Texture_EnsureLoaded(id, true, false, false, true));
+    EXPECT_EQ(g_fetches, 0);
+    GR_Texture_Find(id)->internal = 1;
+    EXPECT_FALSE(GR_Texture_EnsureLoaded(id, false, false, false, true));
+    EXPECT_EQ(g_fetches, 1);
+}
+
+TEST_F(PageTest, AlphaPagesAreWhiteWithTheGivenAlpha) {
+    const uint8_t alpha[4] = {0, 64, 128, 255};
+    int32_t id = GR_Texture_AddFromAlpha(2, 2, alpha);
+    ASSERT_GE(id, 0);
+    GPUTexture* t = GR_Texture_GetD3DTexture(id);
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(t->cpuCopy, nullptr);
+    const auto* px = reinterpret_cast<const uint32_t*>(t->cpuCopy);
+    EXPECT_EQ(px[0], 0x00FFFFFFu);
+    EXPECT_EQ(px[2], 0x80FFFFFFu);
+    EXPECT_EQ(GR_Texture_AddFromAlpha(0, 2, alpha), -1);
+}
+
+}  // namespace

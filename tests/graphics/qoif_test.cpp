@@ -1,0 +1,127 @@
+// QoifImage: the operations one by one, round trips through the encoder, and damaged or hostile files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "runner/graphics/image/image.h"
+
+namespace {
+
+std::vector<uint8_t> Plain(uint16_t w, uint16_t h, const std::vector<uint8_t>& ops) {
+    const uint8_t head[12] = {'f', 'i', 'o', 'q', uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8),
+                              0,   0,   0,   0};
+    std::vector<uint8_t> f(sizeof head + ops.size());
+    std::copy(head, head + sizeof head, f.begin());
+    std::copy(ops.begin(), ops.end(), f.begin() + sizeof head);
+    return f;
+}
+
+std::vector<uint32_t> Decode(const std::vector<uint8_t>& f, int32_t* w, int32_t* h) {
+    void* px = QoifImage_Decode(f.data(), f.size(), w, h);
+    if (!px) return {};
+    std::vector<uint32_t> v(size_t(*w) * size_t(*h));
+    std::memcpy(v.data(), px, v.size() * 4);
+    ReadPNG_FreeImage(px);
+    return v;
+}
+
+TEST(QoifImage, OperationsDecodeAsSpelledOut) {
+    struct Case {
+        const char* name;
+        uint16_t w, h;
+        std::vector<uint8_t> ops;
+        std::vector<uint32_t> want;  // 0xAABBGGRR
+    } cases[] = {
+        {"full-channel tag without channels", 1, 1, {0xF0}, {0xFF000000}},
+        {"short run stops at the last pixel", 10, 1, {0x5F}, std::vector<uint32_t>(10, 0xFF000000)},
+        {"long run", 40, 1, {0x60, 0x07}, std::vector<uint32_t>(40, 0xFF000000)},
+        // 0x80 leaves P alone but stores it at (0 ^ 0 ^ 0 ^ 255) & 63 = 63, where index op 0x3F finds it.
+        {"zero difference stores in the index", 2, 1, {0x80, 0x3F}, {0xFF000000, 0xFF000000}},
+        {"two-bit differences wrap", 1, 1, {0x9B}, {0xFFFFFE01}},             // +1, -2, -1
+        {"five and four bit differences", 1, 1, {0xCF, 0x7F}, {0xFFFF070F}},  // +15, +7, -1
+        {"three-byte difference", 1, 1, {0xE0, 0x84, 0x21}, {0x00010101}},    // +1 each, alpha wraps
+        {"index op", 2, 1, {0xF8, 5, 0x00}, {0xFF000005, 0x00000000}},
+    };
+    for (const Case& c : cases) {
+        int32_t w = 0, h = 0;
+        std::vector<uint32_t> got = Decode(Plain(c.w, c.h, c.ops), &w, &h);
+        EXPECT_EQ(got, c.want) << c.name;
+    }
+}
+
+TEST(QoifImage, EncoderRoundTripsPlainAndPacked) {
+    std::vector<uint32_t> pixels(37 * 23);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        uint32_t v = uint32_t(i / 50) * 0x01030507u;  // runs, small steps and big jumps
+        if (i % 97 == 0) v ^= 0x80FF00FFu;
+        pixels[i] = v;
+    }
+    for (bool packed : {false, true}) {
+        std::vector<uint8_t> f = QoifImage_Encode(pixels.data(), 37, 23, packed);
+        ASSERT_FALSE(f.empty());
+        EXPECT_EQ(std::memcmp(f.data(), packed ? "2zoq" : "fioq", 4), 0);
+        int32_t w, h;
+        EXPECT_EQ(Decode(f, &w, &h), pixels) << packed;
+        EXPECT_EQ(w, 37);
+        EXPECT_EQ(h, 23);
+        ASSERT_TRUE(QoifImage_Header(f.data(), &w, &h));
+        EXPECT_EQ(w, 37);
+    }
+}
+
+TEST(QoifImage, DamagedAndHostileFilesFail) {
+    std::vector<uint32_t> pixels(64, 0x11223344);
+    pixels[5] = 0xFFFFFFFF;
+    std::vector<uint8_t> plain = QoifImage_Encode(pixels.data(), 8, 8, false);
+    std::vector<uint8_t> packed = QoifImage_Encode(pixels.data(), 8, 8, true);
+    int32_t w, h;
+    // Every truncation fails.
+    for (const auto* f : {&plain, &packed})
+        for (size_t n = 0; n < f->size(); ++n) {
+            std::vector<uint8_t> cut(f->begin(), f->begin() + long(n));
+            EXPECT_EQ(QoifImage_Decode(cut.data(), cut.size(), &w, &h), nullptr) << n;
+            EXPECT_EQ(w, -1);
+        }
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+    } cases[] = {
+        {"bad magic", {'q', 'o', 'i', 'f', 1, 0, 1, 0, 0, 0, 0, 0, 0xF0}},
+        {"zero width", Plain(0, 4, {0x5F})},
+        {"huge and empty", Plain(65535, 65535, {})},
+        {"large for its stream", Plain(16384, 16384, {0x7F, 0xFF})},
+        {"packed size absurd",
+         [&] {
+             auto f = packed;
+             f[8] = f[9] = f[10] = f[11] = 0xFF;
+             return f;
+         }()},
+        {"packed stream damaged",
+         [&] {
+             auto f = packed;
+             f[f.size() / 2] ^= 0x55;
+             return f;
+         }()},
+        {"inner image larger than outer",
+         [&] {
+             auto inner = Plain(9, 9, std::vector<uint8_t>(81, 0xF0));
+             auto f = QoifImage_Encode(pixels.data(), 8, 8, true);  // outer header of 8 x 8
+             // Re-pack the bigger inner image under the small outer header.
+             auto big = QoifImage_Encode(std::vector<uint32_t>(81, 1).data(), 9, 9, true);
+             big[4] = 8;
+             big[6] = 8;
+             (void)inner;
+             (void)f;
+             return big;
+         }()},
+    };
+    for (const Case& c : cases) {
+        void* px = QoifImage_Decode(c.file.data(), c.file.size(), &w, &h);
+        EXPECT_EQ(px, nullptr) << c.name;
+        ReadPNG_FreeImage(px);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// Brings the renderer up on a chosen device for one test and takes it down afterwards, capturing the
+// console lines it writes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/gpu/recording.h"
+#include "runner/core/error/console.h"
+#include "runner/core/error/error.h"
+#include "runner/graphics/batch/vertex_builder.h"
+#include "runner/graphics/device/graphics.h"
+#include "runner/graphics/state/render_state.h"
+#include "runner/graphics/surface/surface.h"
+#include "runner/graphics/texture/gpu_texture.h"
+
+class CapturingConsole : public tagIConsole {
+  public:
+    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3))) {
+        char text[1024];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        lines.emplace_back(text);
+    }
+    bool Saw(const std::string& text) const {
+        for (const auto& l : lines)
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+    std::vector<std::string> lines;
+};
+
+inline GpuDevice* RecordingFactory(void*, std::string*) {
+    return new GpuRecordingDevice;
+}
+inline GpuDevice* GlFactory(void*, std::string* error) {
+    return GpuDevice_CreateGL(nullptr, error);
+}
+
+class RendererTest : public ::testing::Test {
+  protected:
+    void Bring(GR_DeviceFactory factory, int32_t w = 64, int32_t h = 64) {
+        savedConsole_ = MainConsole;
+        MainConsole = &console;
+        savedSuppress_ = SuppressErrors;
+        SuppressErrors = true;
+        SuppressedErrorRaised = false;
+        GR_Window = GR_WindowState{};
+        GR_SetDepth(0);
+        GR_D3D_SetDeviceFactory(factory);
+        ASSERT_TRUE(GR_D3D_Init(nullptr, w, h, 0)) << GR_D3D_StartupError();
+        ASSERT_TRUE(Start_Frame());
+    }
+    void TearDown() override {
+        if (savedConsole_) {
+            while (GR_Surface_StackCount() > 0) GR_Surface_ResetTarget();
+            End_Frame(false);
+            GR_Shutdown();
+            GR_D3D_SetDeviceFactory(nullptr);
+            MainConsole = savedConsole_;
+            SuppressErrors = savedSuppress_;
+        }
+    }
+    GpuRecordingDevice* Rec() { return static_cast<GpuRecordingDevice*>(DisplayDevice.device); }
+    // Raised runtime errors are recorded, not thrown, while errors are suppressed.
+    bool TakeRaised() {
+        bool r = SuppressedErrorRaised;
+        SuppressedErrorRaised = false;
+        return r;
+    }
+
+    CapturingConsole console;
+
+  private:
+    tagIConsole* savedConsole_ = nullptr;
+    bool savedSuppress_ = false;
+};

@@ -1,0 +1,165 @@
+#include <cstring>
+
+#include "renderer_fixture.h"
+#include "runner/graphics/view/view_setup.h"
+#include "runner/graphics/window/window_views.h"
+
+namespace {
+
+RoomViewInfo g_views[8];
+bool g_viewsOn = true;
+int32_t g_setW = -1, g_setH = -1;
+int g_builds = 0, g_applies = 0;
+float g_camArea[5];
+
+class ViewSetupTest : public RendererTest {
+  protected:
+    void SetUp() override {
+        Bring(RecordingFactory, 640, 480);
+        savedSurface_ = ApplicationSurface;
+        for (auto& v : g_views) v = RoomViewInfo{};
+        g_viewsOn = true;
+        g_setW = g_setH = -1;
+        g_builds = g_applies = 0;
+        ViewSetupHooks hooks;
+        hooks.room = [](bool* on, int32_t* w, int32_t* h) {
+            *on = g_viewsOn;
+            *w = 2000;
+            *h = 1000;
+            return true;
+        };
+        hooks.roomView = [](int32_t n, RoomViewInfo* out) {
+            *out = g_views[n];
+            return true;
+        };
+        hooks.setDisplaySize = [](int32_t w, int32_t h) {
+            g_setW = w;
+            g_setH = h;
+        };
+        hooks.maxDisplaySize = [](int32_t* w, int32_t* h) {
+            *w = 1920;
+            *h = 1080;
+        };
+        hooks.cameraExists = [](int32_t id) { return id == 0; };
+        hooks.cameraIsOrthographic = [](int32_t) { return true; };
+        hooks.cameraSetArea = [](int32_t, float x, float y, float w, float h, float a) {
+            const float v[5] = {x, y, w, h, a};
+            std::memcpy(g_camArea, v, sizeof v);
+        };
+        hooks.cameraBuildOrtho = [](int32_t, float, float) { ++g_builds; };
+        hooks.cameraApply = [](int32_t) { ++g_applies; };
+        View_SetHooks(hooks);
+        Camera_ResetViewCache();
+    }
+    void TearDown() override {
+        View_SetHooks({});
+        GR_Gui = GuiTransformState{};
+        ApplicationSurface = savedSurface_;
+        GR_Window_InitViews();
+        RendererTest::TearDown();
+    }
+    ApplicationSurface_t savedSurface_;
+};
+
+TEST_F(ViewSetupTest, PortScaleFitsTheVisiblePortsToTheSurface) {
+    g_views[0] = RoomViewInfo{true, 0, -1, 0, 0, 640, 480, 0, 0, 640, 480, 0};
+    g_views[1] = RoomViewInfo{true, 0, -1, 640, 0, 640, 480, 0, 0, 640, 480, 0};
+    struct Case {
+        int32_t w, h;
+        float s;
+    } cases[] = {{1280, 480, 1.0f}, {640, 240, 0.5f}};
+    for (const auto& c : cases) {
+        ApplicationSurface.width = c.w;
+        ApplicationSurface.height = c.h;
+        Room_UpdateViews();
+        EXPECT_FLOAT_EQ(GR_Window_PortScaleX, c.s);
+        EXPECT_FLOAT_EQ(GR_Window_PortScaleY, c.s);
+    }
+    EXPECT_TRUE(GR_Window_GetView(1)->active);
+    EXPECT_FALSE(GR_Window_GetView(2)->active);
+
+    g_viewsOn = false;
+    Room_UpdateViews();
+    EXPECT_FALSE(GR_Window_GetView(0)->active);
+    EXPECT_FLOAT_EQ(GR_Window_PortScaleX, 1);
+}
+
+TEST_F(ViewSetupTest, DisplayFollowsThePortsOrTheRoom) {
+    ApplicationSurface.width = 640;
+    ApplicationSurface.height = 480;
+    g_views[3] = RoomViewInfo{true, 0, -1, 0, 0, 4, 4, 0, 0, 4, 4, 0};
+    Room_ApplyDisplaySize();
+    EXPECT_EQ(g_setW, 8);
+    EXPECT_EQ(g_setH, 8);
+    g_viewsOn = false;
+    Room_ApplyDisplaySize();
+    EXPECT_EQ(g_setW, 1920);  // the room, clamped to the largest display
+    EXPECT_EQ(g_setH, 1000);
+}
+
+TEST_F(ViewSetupTest, GuiTransformMapsGuiSpaceOntoTheSurfaceRectangle) {
+    ApplicationSurface.width = 640;
+    ApplicationSurface.height = 480;
+    GR_Window.windowWidth = 1280;
+    GR_Window.windowHeight = 960;
+    float view[16], inv[16], xs, ys, xo, yo;
+    GR_BuildGuiTransform(view, inv, &xs, &ys, &xo, &yo);
+    EXPECT_FLOAT_EQ(xs, 2);  // no size set: the application surface's
+    EXPECT_FLOAT_EQ(xo, -640);
+    GR_Gui.width = 320;
+    GR_Gui.height = 240;
+    GR_BuildGuiTransform(view, inv, &xs, &ys, &xo, &yo);
+    EXPECT_FLOAT_EQ(xs, 4);
+    EXPECT_FLOAT_EQ(ys, 4);
+    // GUI (320, 240) lands on the window's right-bottom edge (view space 640, 480), and back.
+    float vx = 320 * view[0] + view[12], vy = 240 * view[5] + view[13];
+    EXPECT_FLOAT_EQ(vx, 640);
+    EXPECT_FLOAT_EQ(vy, 480);
+    EXPECT_FLOAT_EQ(1280 * inv[0] + inv[12], 320);
+    EXPECT_FLOAT_EQ(view[14], 16000);
+
+    GR_Gui.maximise = true;
+    GR_Gui.maxXScale = 3;
+    GR_Gui.maxXOffset = 10;
+    GR_BuildGuiTransform(view, inv, &xs, &ys, &xo, &yo);
+    EXPECT_FLOAT_EQ(xs, 3);
+    EXPECT_FLOAT_EQ(xo, 10 - 640);
+    EXPECT_FLOAT_EQ(yo, -480);
+}
+
+TEST_F(ViewSetupTest, OrthographicSetUpsAreCached) {
+    Camera_SetupView2D(0, 0, 64, 32, 0, 0);
+    Camera_SetupView2D(0.000001f, 0, 64, 32, 0, 0);
+    EXPECT_EQ(g_builds, 1);
+    EXPECT_EQ(g_applies, 2);
+    Camera_SetupView2D(0, 0, 64, 33, 0, 0);
+    EXPECT_EQ(g_builds, 2);
+    EXPECT_FLOAT_EQ(g_camArea[3], 33);
+    Camera_SetupView2D(0, 0, 64, 32, 0, 7);  // no such camera
+    EXPECT_EQ(g_applies, 3);
+    for (int i = 0; i < 20; ++i) Camera_SetupView2D(float(i * 100), 0, 10, 10, 0, 0);
+    EXPECT_EQ(g_builds, 22);
+}
+
+TEST_F(ViewSetupTest, KeepAspectLetterboxesTheApplicationSurface) {
+    int32_t id = GR_Surface_Create(160, 90, -1, 6);
+    ASSERT_GE(id, 0);
+    VertexBuilder_Flush();
+    Rec()->ClearLog();
+    GR_DrawApplicationSurface(id, 0, 0, 640, 480, true, true);
+    ASSERT_EQ(Rec()->Draws().size(), 1u);
+    const auto& d = Rec()->Draws()[0];
+    const auto& bytes = GpuRecordingDevice::BufferData(d.vertexBuffer);
+    VertexTextured v[6];
+    std::memcpy(v, &bytes[d.offset + d.start * d.stride], sizeof v);
+    EXPECT_FLOAT_EQ(v[0].x, 0);
+    EXPECT_FLOAT_EQ(v[2].x, 640);
+    EXPECT_FLOAT_EQ(v[0].y, 60);  // 360 high, equal bands of 60
+    EXPECT_FLOAT_EQ(v[2].y, 420);
+    float placement[3];
+    GR_GetAppSurfacePlacement(placement);
+    EXPECT_FLOAT_EQ(placement[1], 640);
+    GR_Surface_Free(id, true);
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "runner/core/memory/memory.h"
+#include "runner/core/value/convert.h"
+#include "runner/objects/instance/instance.h"
+#include "tests/objects/instance_fixture.h"
+
+namespace {
+
+// Bytes in memory with the typed reads and writes of a binary buffer.
+class MemoryBuffer : public IBuffer {
+  public:
+    int Write(BufferDataType type, const RValue* v) override {
+        double d = RValue_Kind(v) == VALUE_INT64 ? static_cast<double>(v->i64) : v->real;
+        switch (type) {
+            case BUFFER_S32:
+                return Put(static_cast<int32_t>(d));
+            case BUFFER_U32:
+                return Put(static_cast<uint32_t>(d));
+            case BUFFER_F32:
+                return Put(static_cast<float>(d));
+            case BUFFER_F64:
+                return Put(d);
+            default:
+                return Put(static_cast<int64_t>(v->i64));
+        }
+    }
+    int Read(BufferDataType type, RValue* out) override {
+        switch (type) {
+            case BUFFER_S32:
+                return Get<int32_t>(out);
+            case BUFFER_U32:
+                return Get<uint32_t>(out);
+            case BUFFER_F32:
+                return Get<float>(out);
+            case BUFFER_F64:
+                return Get<double>(out);
+            default: {
+                int64_t v;
+                if (!Take(&v, 8)) return -1;
+                ConstructValueInt64(out, v);
+                return 0;
+            }
+        }
+    }
+    int WriteString(const char* text) override {
+        size_t n = std::strlen(text ? text : "") + 1;
+        bytes.insert(bytes.end(), text ? text : "", (text ? text : "") + n);
+        return 0;
+    }
+    char* ReadString() override {
+        const void* end = std::memchr(bytes.data() + at, 0, bytes.size() - at);
+        if (!end) return nullptr;
+        size_t n = static_cast<const char*>(end) - reinterpret_cast<const char*>(bytes.data()) - at + 1;
+        auto* copy = static_cast<char*>(MemoryManager_Alloc(n, __FILE__, __LINE__, false));
+        std::memcpy(copy, bytes.data() + at, n);
+        at += n;
+        return copy;
+    }
+
+    std::vector<uint8_t> bytes;
+    size_t at = 0;
+
+  private:
+    template <typename T>
+    int Put(T v) {
+        const auto* p = reinterpret_cast<const uint8_t*>(&v);
+        bytes.insert(bytes.end(), p, p + sizeof v);
+        return 0;
+    }
+    bool Take(void* out, size_t n) {
+        if (bytes.size() - at < n) return false;
+        std::memcpy(out, bytes.data() + at, n);
+        at += n;
+        return true;
+    }
+    template <typename T>
+    int Get(RValue* out) {
+        T v;
+        if (!Take(&v, sizeof v)) return -1;
+        ConstructValueReal(out, static_cast<double>(v));
+        return 0;
+    }
+};
+
+using InstanceSaveTest = InstanceWorldTest;
+
+TEST_F(InstanceSaveTest, RecordRoundTrips) {
+    CInstance* src = Make(1, 12, 34);
+    src->SetHSpeed(3);
+    src->SetAlarm(5, 77);
+    src->SetPathSpeed(2.5f);
+    src->SetTimelineIndex(3);
+    src->instFlags |= InstanceFlags::Persistent | InstanceFlags::TimelineRunning;
+    ConstructValueReal(src->FindOrAddOwnMember(100003), 6.5);
+    MemoryBuffer buf;
+    src->Serialise(&buf);
+
+    CInstance* dst = Make(2);
+    dst->instFlags |= InstanceFlags::OnLayer;
+    ASSERT_TRUE(dst->Deserialise(&buf, true));
+    EXPECT_EQ(dst->id, src->id);
+    EXPECT_EQ(dst->object, objects[1]);
+    EXPECT_FLOAT_EQ(dst->x, 12);
+    EXPECT_FLOAT_EQ(dst->hspeed, 3);
+    EXPECT_EQ(dst->GetAlarm(5), 77);
+    EXPECT_FLOAT_EQ(dst->GetPathSpeed(), 2.5f);
+    EXPECT_EQ(dst->GetTimelineIndex(), 3);
+    EXPECT_TRUE(dst->HasFlag(InstanceFlags::Persistent));
+    EXPECT_TRUE(dst->HasFlag(InstanceFlags::TimelineRunning));
+    EXPECT_TRUE(dst->HasFlag(InstanceFlags::OnLayer));  // keeps its own layer state
+    EXPECT_DOUBLE_EQ(dst->FindMapMember(100003)->real, 6.5);
+    EXPECT_EQ(buf.at, buf.bytes.size());
+}
+
+TEST_F(InstanceSaveTest, ShortOrDamagedRecordIsRefused) {
+    CInstance* src = Make(1, 12, 34);
+    MemoryBuffer full;
+    src->Serialise(&full);
+    CInstance* dst = Make(2, 1, 1);
+    // Every truncation before the members leaves the instance untouched.
+    for (size_t cut : {size_t{0}, size_t{3}, size_t{40}, full.bytes.size() - 5}) {
+        MemoryBuffer b;
+        b.bytes.assign(full.bytes.begin(), full.bytes.begin() + static_cast<long>(cut));
+        EXPECT_FALSE(dst->Deserialise(&b, true)) << cut;
+        EXPECT_FLOAT_EQ(dst->x, 1) << cut;
+        EXPECT_EQ(dst->object, objects[2]) << cut;
+    }
+    // A member count far beyond the data stops at the end of the data.
+    MemoryBuffer lying = full;
+    int32_t huge = 0x7FFFFFFF;
+    std::memcpy(lying.bytes.data() + lying.bytes.size() - 4, &huge, 4);
+    EXPECT_FALSE(dst->Deserialise(&lying, true));
+    // A has-path word other than 0 or 1 is damage, not a path.
+    MemoryBuffer badPath = full;
+    int32_t two = 2;
+    std::memcpy(badPath.bytes.data() + 43 * 4, &two, 4);
+    CInstance* other = Make(2, 1, 1);
+    EXPECT_FALSE(other->Deserialise(&badPath, true));
+    EXPECT_EQ(other->pathState, nullptr);
+}
+
+}  // namespace

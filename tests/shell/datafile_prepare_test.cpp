@@ -1,0 +1,50 @@
+// Game preparation runs its steps in order and stops at the first that fails, showing its message.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runner/shell/datafile/game_data.h"
+
+namespace {
+
+std::vector<std::string> g_order;
+std::vector<std::string> g_shown;
+bool g_objectsFail = false;
+
+PrepareGameSteps RecordingSteps() {
+    PrepareGameSteps s;
+    s.audioInit = [] { return g_order.push_back("audio"), true; };
+    s.gamepadInit = [] { g_order.push_back("gamepad"); };
+    s.gamePrepare = [] { g_order.push_back("game"); };
+    s.scriptPrepare = [] { return g_order.push_back("scripts"), true; };
+    s.timeLinePrepare = [] { return g_order.push_back("timelines"), true; };
+    s.objectPrepare = [] { return g_order.push_back("objects"), !g_objectsFail; };
+    s.roomPrepare = [] { return g_order.push_back("rooms"), false; };  // its answer is not checked
+    s.sequencePrepare = [] { return g_order.push_back("sequences"), true; };
+    s.pushRenderState = [] { g_order.push_back("render state"); };
+    s.showMessage = [](const char* text) { return g_shown.push_back(text), 0; };
+    return s;
+}
+
+TEST(PrepareGame, StepsRunInOrderAndAFailureStopsWithItsMessage) {
+    GameData_SetPrepareSteps(RecordingSteps());
+    g_order.clear();
+    g_shown.clear();
+    g_objectsFail = false;
+    GameData_ClearError();
+    EXPECT_TRUE(PrepareGame());
+    EXPECT_EQ(g_order, (std::vector<std::string>{"audio", "gamepad", "game", "scripts", "timelines",
+                                                 "objects", "rooms", "sequences", "render state"}));
+    EXPECT_TRUE(g_shown.empty());
+
+    g_order.clear();
+    g_objectsFail = true;
+    EXPECT_FALSE(PrepareGame());
+    EXPECT_EQ(g_order.back(), "objects");
+    EXPECT_EQ(g_shown, std::vector<std::string>{"Failed to compile the actions in the objects."});
+    GameData_SetPrepareSteps({});
+    GameData_ClearError();
+}
+
+}  // namespace

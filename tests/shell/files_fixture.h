@@ -1,0 +1,108 @@
+// A private folder per test, console capture, and waiting on other threads without sleeping.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runner/core/error/console.h"
+#include "runner/shell/files/folders.h"
+
+// Yields until pred holds; false after a generous bound so a broken wake fails instead of hanging.
+template <typename Pred>
+bool WaitUntil(Pred pred) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+class ConsoleCapture {
+  public:
+    ConsoleCapture() {
+        current_ = this;
+        ConsoleLogHook = [](const char* line) {
+            std::lock_guard<std::mutex> guard(current_->lock_);
+            current_->lines_.emplace_back(line);
+        };
+    }
+    ~ConsoleCapture() {
+        ConsoleLogHook = nullptr;
+        current_ = nullptr;
+    }
+    std::string Text() {
+        std::lock_guard<std::mutex> guard(lock_);
+        std::string all;
+        for (const std::string& l : lines_) all += l;
+        return all;
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> guard(lock_);
+        lines_.clear();
+    }
+
+  private:
+    std::mutex lock_;
+    std::vector<std::string> lines_;
+    static inline ConsoleCapture* current_ = nullptr;
+};
+
+class TempFolder {
+  public:
+    TempFolder() {
+        char pattern[] = "/tmp/zv-shell-XXXXXX";
+        path = mkdtemp(pattern);
+        // Resolved, so paths compare equal to what the resolvers produce.
+        char real[4096];
+        if (realpath(path.c_str(), real)) path = real;
+    }
+    ~TempFolder() { Directory_DeleteTree(path.c_str()); }
+    std::string Sub(const std::string& rest) const { return path + "/" + rest; }
+
+    std::string path;
+};
+
+inline std::string ReadFileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void WriteFileText(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// Sets an environment variable for a scope.
+class EnvScope {
+  public:
+    EnvScope(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            had_ = true;
+            old_ = old;
+        }
+        setenv(name, value.c_str(), 1);
+    }
+    ~EnvScope() {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+  private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};

@@ -1,0 +1,94 @@
+#include "runner/shell/files/game_change.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "runner/shell/job/shared_block.h"
+#include "tests/shell/files_fixture.h"
+
+namespace {
+
+struct ProcessEnded {
+    int code;
+};
+
+TEST(GameChange, ArgumentsSplitOnBlanksWithQuotesGrouping) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"  -game  data.win ", {"-game", "data.win"}},
+        {"-game \"my games/a b.win\" -x", {"-game", "my games/a b.win", "-x"}},
+        {"say \\\"hi\\\" \"\"", {"say", "\"hi\"", ""}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Game_SplitArguments(c.text), c.args) << c.text;
+}
+
+class GameChangeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        saved_ = g_GameChangeHooks;
+        SharedRunnerBlock_Shutdown();
+        unsetenv(kRunnerBlockHandleVariable);
+        SharedRunnerBlock_Init();
+        g_GameChangeHooks.recordWindowState = [](SharedRunnerBlock* b) { b->clientWidth = 1234; };
+        g_GameChangeHooks.shutdownRunner = [] { ++shutdowns; };
+        g_GameChangeHooks.exitProcess = [](int code) { throw ProcessEnded{code}; };
+        shutdowns = 0;
+    }
+    void TearDown() override {
+        g_GameChangeHooks = saved_;
+        SharedRunnerBlock_Shutdown();
+        unsetenv(kRunnerBlockHandleVariable);
+    }
+    static inline int shutdowns = 0;
+
+  private:
+    GameChangeHooks saved_;
+};
+
+TEST_F(GameChangeTest, NewRunnerTakesOverAndThisOneEnds) {
+    ConsoleCapture console;
+    int code = -1;
+    try {
+        // The new runner is this test program, running only the child half below.
+        Game_Change("", "--gtest_filter=GameChangeChild.TakesOverTheBlock", "");
+    } catch (const ProcessEnded& e) {
+        code = e.code;
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(shutdowns, 1);
+    SharedRunnerBlock* b = SharedRunnerBlock_Get();
+    EXPECT_EQ(SharedRunnerBlock_ReadTakeOverCounter(), 1);
+    EXPECT_EQ(b->clientHeight, 4321);  // written by the child
+    EXPECT_NE(console.Text().find("Setting workingdir to "), std::string::npos);
+    int status = 0;
+    ASSERT_EQ(waitpid(b->newMainThreadId, &status, 0), b->newMainThreadId);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(GameChangeChild, TakesOverTheBlock) {
+    if (!std::getenv(kRunnerBlockHandleVariable)) GTEST_SKIP() << "runs only as the started runner";
+    SharedRunnerBlock_Shutdown();
+    SharedRunnerBlock_Init();
+    ASSERT_TRUE(SharedRunnerBlock_WasInherited());
+    EXPECT_EQ(std::getenv(kRunnerBlockHandleVariable), nullptr);
+    SharedRunnerBlock* b = SharedRunnerBlock_Get();
+    EXPECT_EQ(b->clientWidth, 1234);
+    b->clientHeight = 4321;
+    SharedRunnerBlock_SignalTakeOver();
+}
+
+TEST_F(GameChangeTest, ProcessThatCannotStartLeavesTheGameRunning) {
+    ConsoleCapture console;
+    Game_Change("/nonexistent/zorvant-runner", "-game x.win", "");
+    EXPECT_EQ(console.Text(), "CreateProcess() failed with error code: 0x2\n");
+    EXPECT_EQ(std::getenv(kRunnerBlockHandleVariable), nullptr);
+    EXPECT_EQ(shutdowns, 0);
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+// One writer per chunk of the game data file, each from a plain description.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/zvpack/lib/writer.h"
+
+struct CompiledFunctionTable;
+
+// A place in a chunk's payload (reference chains of FUNC and VARI point into code).
+struct ChunkPlace {
+    std::string chunk;  // empty: no place (written as 0)
+    size_t offset = 0;
+};
+
+// ---- GEN8 ----------------------------------------------------------------------------------------
+
+struct GeneralInfo {
+    uint8_t releaseFlag = 1;
+    uint8_t version = 17;
+    std::optional<std::string> configName;  // none: "Default" at run time
+    uint32_t firstInstanceId = 100000;
+    uint32_t secondIdCounter = 0;
+    uint32_t gameId = 0;
+    std::array<uint32_t, 4> keptWords{};
+    std::string projectName = "zorvant";
+    int32_t windowWidth = 640;
+    int32_t windowHeight = 480;
+    uint32_t windowFlags = 0x20;
+    std::array<uint8_t, 16> guid{};
+    std::optional<std::string> displayName;
+    uint64_t featureMask = ~uint64_t{0};
+    std::vector<int32_t> roomOrder;
+    float gameSpeed = 60.0f;
+};
+void Zvpack_WriteGEN8(DataFileWriter& writer, const GeneralInfo& info);
+
+// ---- OPTN ----------------------------------------------------------------------------------------
+
+struct OptionsInfo {
+    // The flags layout (version 2) unless classic is set; classicWords then holds words 0 to 34.
+    bool classic = false;
+    int32_t layoutVersion = 2;
+    uint32_t flags = 0x0001F610;  // cursor, Alt+Enter, flags 10 to 14 and 16
+    int32_t numberA = 100;
+    uint32_t windowColour = 0xFFFFFF;
+    int32_t numberB = 0;
+    int32_t numberC = 0;
+    std::optional<std::string> text;
+    uint32_t flag18 = 255;
+    std::array<uint32_t, 35> classicWords{};
+    std::vector<std::pair<std::string, std::string>> constants;
+};
+void Zvpack_WriteOPTN(DataFileWriter& writer, const OptionsInfo& info);
+
+// ---- STRG ----------------------------------------------------------------------------------------
+
+// The texts of the table in this order (more are added as other chunks name texts).
+void Zvpack_WriteSTRG(DataFileWriter& writer, const std::vector<std::string>& texts);
+
+// ---- FUNC and VARI -------------------------------------------------------------------------------
+
+struct FunctionRefInfo {
+    std::string name;
+    uint32_t referenceCount = 0;
+    ChunkPlace firstReference;
+};
+// newLayouts: format version 15 and later (a count first).
+void Zvpack_WriteFUNC(DataFileWriter& writer, bool newLayouts, const std::vector<FunctionRefInfo>& refs);
+
+struct VariableRefInfo {
+    std::string name;
+    int32_t instanceKind = -1;
+    int32_t variableId = 0;
+    uint32_t referenceCount = 0;
+    ChunkPlace firstReference;  // the reference word lies 4 bytes after this place
+};
+struct VariableHead {
+    uint32_t globalCount = 0;
+    uint32_t instanceCount = 0;
+    uint32_t flags = 0;
+};
+void Zvpack_WriteVARI(DataFileWriter& writer, bool newLayouts, const VariableHead& head,
+                      const std::vector<VariableRefInfo>& refs);
+
+// ---- CODE ----------------------------------------------------------------------------------------
+
+struct CodeEntryInfo {
+    std::string name;
+    std::vector<uint8_t> bytecode;
+    uint16_t localsCount = 0;
+    uint16_t argumentWord = 0;  // bits 0-12 argument count, 13-15 code flags
+    uint32_t start = 0;
+    int32_t sharesEntry = -1;  // new layouts: use the bytecode of that earlier entry
+};
+// The payload offset of each entry's bytecode, so reference chains can point into it.
+std::vector<size_t> Zvpack_WriteCODE(DataFileWriter& writer, bool newLayouts,
+                                     const std::vector<CodeEntryInfo>& entries);
+// One CODE entry, without bytecode, per compiled function of the list, in list order.
+void Zvpack_WriteCompiledCODE(DataFileWriter& writer, const CompiledFunctionTable& table);
+
+// ---- SCPT and GLOB -------------------------------------------------------------------------------
+
+struct ScriptInfo {
+    std::string name;
+    int32_t codeIndex = -1;
+    bool constructor = false;
+};
+// A missing entry leaves an empty slot (offset 0).
+void Zvpack_WriteSCPT(DataFileWriter& writer, const std::vector<std::optional<ScriptInfo>>& scripts);
+void Zvpack_WriteGLOB(DataFileWriter& writer, const std::vector<int32_t>& codeIndices);
+
+// ---- OBJT ----------------------------------------------------------------------------------------
+
+struct ObjectEventInfo {
+    int32_t subtype = 0;
+    int32_t codeIndex = -1;
+};
+struct ObjectPhysicsInfo {
+    bool usesPhysics = false;
+    bool sensor = false;
+    uint32_t shape = 0;
+    float density = 0.5f;
+    float restitution = 0.1f;
+    int32_t group = 0;
+    float linearDamping = 0.1f;
+    float angularDamping = 0.1f;
+    float friction = 0.2f;
+    bool awake = true;
+    bool kinematic = false;
+    std::vector<std::pair<float, float>> points;
+};
+struct ObjectInfo {
+    std::string name;
+    int32_t sprite = -1;
+    bool visible = true;
+    bool managed = false;
+    bool solid = false;
+    int32_t depth = 0;
+    bool persistent = false;
+    int32_t parent = -1;
+    int32_t mask = -1;
+    ObjectPhysicsInfo physics;
+    // Handlers by event type: events[t] lists the handlers of type t.
+    std::vector<std::vector<ObjectEventInfo>> events;
+};
+// version: the data file's format version (the physics block from 6, its last fields from 9).
+void Zvpack_WriteOBJT(DataFileWriter& writer, uint8_t version,
+                      const std::vector<std::optional<ObjectInfo>>& objects);
+
+// ---- ROOM ----------------------------------------------------------------------------------------
+
+struct RoomViewInfo {
+    std::array<int32_t, 14>
+        fields{};  // visible, x, y, w, h, port x, y, w, h, hborder, vborder, hspeed, vspeed, object
+};
+struct RoomInstanceInfo {
+    int32_t x = 0, y = 0;
+    int32_t object = 0;
+    int32_t id = 0;
+    int32_t creationCode = -1;
+    float xscale = 1.0f, yscale = 1.0f;
+    float imageSpeed = 1.0f;
+    int32_t imageIndex = 0;
+    uint32_t colour = 0xFFFFFFFF;
+    float angle = 0.0f;
+    int32_t preCreationCode = -1;
+};
+struct LayerEffectParam {
+    int32_t type = 0;  // 0 float, 1 colour, 2 texture
+    std::string name;
+    std::string value;
+};
+struct LayerSpriteInfo {
+    std::string name;
+    int32_t sprite = 0;
+    int32_t x = 0, y = 0;
+    float xscale = 1.0f, yscale = 1.0f;
+    uint32_t colour = 0xFFFFFFFF;
+    float animationSpeed = 1.0f;
+    int32_t speedType = 0;
+    float frame = 0.0f;
+    float rotation = 0.0f;
+};
+struct LayerTextInfo {
+    std::string name;
+    int32_t x = 0, y = 0;
+    int32_t font = 0;
+    float xscale = 1.0f, yscale = 1.0f, angle = 0.0f;
+    uint32_t colour = 0xFFFFFFFF;
+    float xorigin = 0.0f, yorigin = 0.0f;
+    std::string text;
+    int32_t alignment = 0;
+    float characterSpacing = 0.0f, lineSpacing = 0.0f, frameWidth = 0.0f, frameHeight = 0.0f;
+    bool wrap = false;
+};
+struct LayerInfo {
+    std::string name;
+    int32_t id = 0;
+    int32_t type = 2;  // 1 background, 2 instances, 3 assets, 4 tilemap, 6 effect
+    int32_t depth = 0;
+    float xoffset = 0, yoffset = 0, hspeed = 0, vspeed = 0;
+    bool visible = true;
+    bool effectEnabled = false;
+    std::optional<std::string> effectType;
+    std::vector<LayerEffectParam> effectParams;
+    // background
+    bool bgVisible = true, bgForeground = false;
+    int32_t bgSprite = -1;
+    bool bgHTiled = false, bgVTiled = false, bgStretch = false;
+    uint32_t bgColour = 0xFFFFFFFF;
+    float bgFirstFrame = 0, bgAnimationSpeed = 1;
+    int32_t bgSpeedType = 0;
+    // instances
+    std::vector<int32_t> instanceIds;
+    // assets
+    std::vector<LayerSpriteInfo> sprites;
+    std::vector<LayerTextInfo> texts;
+    // tilemap: cells in row order, packed on writing
+    int32_t tileset = -1;
+    int32_t tilemapWidth = 0, tilemapHeight = 0;
+    std::vector<uint32_t> cells;
+};
+struct RoomInfo {
+    std::string name;
+    std::optional<std::string> caption;
+    int32_t width = 640, height = 480;
+    int32_t speed = 60;
+    bool persistent = false;
+    uint32_t colour = 0;
+    bool showColour = true;
+    int32_t creationCode = -1;
+    uint16_t flags = 0;
+    int16_t roomVersion = 3;
+    std::vector<RoomViewInfo> views;
+    std::vector<RoomInstanceInfo> instances;
+    bool physicsWorld = false;
+    float gravityX = 0, gravityY = 10, pixelsToMetres = 0.1f;
+    std::vector<LayerInfo> layers;
+};
+void Zvpack_WriteROOM(DataFileWriter& writer, const std::vector<std::optional<RoomInfo>>& rooms);
+// Packed tilemap cells: runs of one word as repeat packets, the rest as literal packets.
+std::vector<uint8_t> Zvpack_PackTilemapCells(const std::vector<uint32_t>& cells);
+
+// ---- TXTR and TPAG -------------------------------------------------------------------------------
+
+struct TexturePageInfo {
+    uint32_t flags = 0;
+    uint32_t scale = 0;
+    int16_t width = 0;
+    int16_t height = 0;
+    uint32_t group = 0;
+    std::vector<uint8_t> data;  // empty: the page lives in an external file
+};
+void Zvpack_WriteTXTR(DataFileWriter& writer, const std::vector<TexturePageInfo>& pages);
+// Entries of eleven int16: x, y, w, h, xoffset, yoffset, cropW, cropH, origW, origH, page index.
+// Answers each entry's payload offset, so sprites and fonts can point at them.
+std::vector<size_t> Zvpack_WriteTPAG(DataFileWriter& writer,
+                                     const std::vector<std::array<int16_t, 11>>& entries);

@@ -1,0 +1,39 @@
+// Texture pages (TXTR) and the texture-page entries that place frames on them (TPAG).
+#include "tools/zvpack/lib/chunks.h"
+
+void Zvpack_WriteTXTR(DataFileWriter& writer, const std::vector<TexturePageInfo>& pages) {
+    ChunkBuilder& c = writer.Chunk("TXTR");
+    c.U32(static_cast<uint32_t>(pages.size()));
+    std::vector<size_t> slots, dataSlots;
+    for (size_t i = 0; i < pages.size(); ++i) slots.push_back(c.Reserve());
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const TexturePageInfo& p = pages[i];
+        c.SetLocal(slots[i], c.U32(p.flags));
+        c.U32(p.scale);
+        c.U32(static_cast<uint32_t>(p.data.size()));
+        c.U32(static_cast<uint16_t>(p.width));
+        c.U32(static_cast<uint16_t>(p.height));
+        c.U32(p.group);
+        dataSlots.push_back(c.Reserve());
+    }
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (pages[i].data.empty()) continue;
+        c.SetLocal(dataSlots[i], c.Bytes(pages[i].data.data(), pages[i].data.size()));
+        c.Align4();
+    }
+}
+
+std::vector<size_t> Zvpack_WriteTPAG(DataFileWriter& writer,
+                                     const std::vector<std::array<int16_t, 11>>& entries) {
+    ChunkBuilder& c = writer.Chunk("TPAG");
+    c.U32(static_cast<uint32_t>(entries.size()));
+    std::vector<size_t> slots, at;
+    for (size_t i = 0; i < entries.size(); ++i) slots.push_back(c.Reserve());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        at.push_back(c.Size());
+        c.SetLocal(slots[i], c.Size());
+        for (int16_t v : entries[i]) c.I16(v);
+        c.Align4();
+    }
+    return at;
+}

@@ -1,0 +1,96 @@
+// zvpack: writes a game data file. Until the game's content is described in content/, it builds the
+// smallest complete game: the general and options chunks, empty rooms in order, and every other
+// chunk the runner walks, empty.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tools/zvpack/lib/chunks.h"
+
+namespace {
+
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: zvpack -o <data file> [-name <project>] [-caption <text>] [-width <pixels>]\n"
+                 "              [-height <pixels>] [-speed <frames per second>] [-rooms <count>]\n");
+}
+
+bool ParseInt(const char* text, int32_t low, int32_t high, int32_t* out) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (!*text || *end || v < low || v > high) return false;
+    *out = static_cast<int32_t>(v);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string output;
+    GeneralInfo general;
+    int32_t rooms = 1;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        bool ok = value != nullptr;
+        if (ok && std::strcmp(a, "-o") == 0) {
+            output = value;
+        } else if (ok && std::strcmp(a, "-name") == 0) {
+            general.projectName = value;
+        } else if (ok && std::strcmp(a, "-caption") == 0) {
+            general.displayName = std::string(value);
+        } else if (ok && std::strcmp(a, "-width") == 0) {
+            ok = ParseInt(value, 1, 16384, &general.windowWidth);
+        } else if (ok && std::strcmp(a, "-height") == 0) {
+            ok = ParseInt(value, 1, 16384, &general.windowHeight);
+        } else if (ok && std::strcmp(a, "-speed") == 0) {
+            int32_t speed = 0;
+            ok = ParseInt(value, 1, 1000, &speed);
+            general.gameSpeed = static_cast<float>(speed);
+        } else if (ok && std::strcmp(a, "-rooms") == 0) {
+            ok = ParseInt(value, 1, 100000, &rooms);
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "zvpack: bad argument %s%s%s\n", a, value ? " " : "", value ? value : "");
+            Usage();
+            return 2;
+        }
+        ++i;
+    }
+    if (output.empty()) {
+        Usage();
+        return 2;
+    }
+
+    DataFileWriter writer;
+    if (!general.displayName) general.displayName = general.projectName;
+    std::vector<std::optional<RoomInfo>> roomList;
+    for (int32_t r = 0; r < rooms; ++r) {
+        RoomInfo room;
+        room.name = "room" + std::to_string(r);
+        room.width = general.windowWidth;
+        room.height = general.windowHeight;
+        room.speed = static_cast<int32_t>(general.gameSpeed);
+        LayerInfo layer;
+        layer.name = "Instances";
+        layer.id = 1;
+        room.layers.push_back(layer);
+        roomList.push_back(std::move(room));
+        general.roomOrder.push_back(r);
+    }
+    Zvpack_WriteGEN8(writer, general);
+    Zvpack_WriteOPTN(writer, OptionsInfo{});
+    Zvpack_WriteROOM(writer, roomList);
+    Zvpack_WriteEmptyChunks(writer);
+    const std::vector<uint8_t> bytes = writer.Build();
+    if (!Zvpack_SaveFile(output, bytes)) {
+        std::fprintf(stderr, "zvpack: cannot write %s\n", output.c_str());
+        return 1;
+    }
+    std::printf("zvpack: wrote %s (%zu bytes, %d room%s)\n", output.c_str(), bytes.size(), rooms,
+                rooms == 1 ? "" : "s");
+    return 0;
+}

@@ -11,6 +11,7 @@ PACKAGES=(
   # libraries
   zlib1g-dev libsdl2-dev libogg-dev libvorbisidec-dev libvorbis-dev
   libpng-dev libbz2-dev libgl-dev libegl1 libgl1-mesa-dri libegl-mesa0
+  libjson-c-dev
   # tools the tests use to make sound files
   vorbis-tools sox
 )

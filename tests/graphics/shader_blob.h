@@ -133,4 +133,6 @@ inline ShaderData MakeShaderChunk(const std::vector<ShaderEntrySpec>& entries) {
     d.chunkLength = 4 + 4 * entries.size();
     return d;
 }
-inline std::vector<uint8_t> TextBlob(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end() + 0), std::vector<uint8_t>(s.c_str(), s.c_str() + s.size() + 1); }
+inline std::vector<uint8_t> TextBlob(const std::string& s) {
+    return std::vector<uint8_t>(s.c_str(), s.c_str() + s.size() + 1);
+}

@@ -33,7 +33,8 @@ class VertexBufferTest : public RendererTest {
         CallBuiltin("vertex_format_add_colour");
         CallBuiltin("vertex_format_add_texcoord");
         format_ = static_cast<int32_t>(CallBuiltin("vertex_format_end").value.bits);
-        vb_ = Ref(REFTYPE_VERTEX_BUFFER, static_cast<int32_t>(CallBuiltin("vertex_create_buffer").value.bits));
+        vb_ =
+            Ref(REFTYPE_VERTEX_BUFFER, static_cast<int32_t>(CallBuiltin("vertex_create_buffer").value.bits));
     }
     void TearDown() override {
         VertexBuffer_SetReleaseMode(true);
@@ -77,7 +78,7 @@ TEST_F(VertexBufferTest, WritersFollowTheFormat) {
     EXPECT_FALSE(Call("vertex_colour", {0x0000FF, 0.5}));
     EXPECT_EQ(console.lines.size(), 1u);  // colour before position: one warning
     EXPECT_FALSE(Call("vertex_position", {3, 4}));
-    EXPECT_TRUE(Call("vertex_position", {5, 6}));  // already written in this vertex
+    EXPECT_TRUE(Call("vertex_position", {5, 6}));   // already written in this vertex
     EXPECT_TRUE(Call("vertex_normal", {0, 0, 1}));  // not in the format
     EXPECT_TRUE(Call("vertex_end", {}));            // a vertex is in progress
     EXPECT_FALSE(Call("vertex_texcoord", {0.25, 0.5}));
@@ -171,14 +172,17 @@ TEST_F(VertexBufferTest, ReleaseModeWritesInOrderWithoutChecks) {
     EXPECT_FALSE(Call("vertex_texcoord", {3, 4}));
     EXPECT_EQ(Vb()->vertexCount, 1);
     EXPECT_EQ(reinterpret_cast<const uint32_t*>(Vb()->data)[0], 0xFF0000FFu);  // as written, not as declared
-    EXPECT_FALSE(CallBuiltin("vertex_position", {Ref(REFTYPE_VERTEX_BUFFER, 999), RealArg(1), RealArg(1)}).raised);
+    EXPECT_FALSE(
+        CallBuiltin("vertex_position", {Ref(REFTYPE_VERTEX_BUFFER, 999), RealArg(1), RealArg(1)}).raised);
     Call("vertex_end", {});
 }
 
 TEST_F(VertexBufferTest, CopiesBetweenBuffersNeedTheSameFormat) {
     Fill(4);
     RValue other = CallBuiltin("vertex_create_buffer").value;
-    EXPECT_FALSE(CallBuiltin("vertex_update_buffer_from_vertex", {other, RealArg(2), vb_, RealArg(1), RealArg(2)}).raised);
+    EXPECT_FALSE(
+        CallBuiltin("vertex_update_buffer_from_vertex", {other, RealArg(2), vb_, RealArg(1), RealArg(2)})
+            .raised);
     VertexBuffer* o = VertexBuffer_Get(static_cast<int32_t>(other.bits));
     EXPECT_EQ(o->vertexCount, 4);
     EXPECT_EQ(o->format, format_);
@@ -187,6 +191,22 @@ TEST_F(VertexBufferTest, CopiesBetweenBuffersNeedTheSameFormat) {
     EXPECT_TRUE(CallBuiltin("vertex_update_buffer_from_vertex", {other, RealArg(-1), vb_}).raised);
     EXPECT_FALSE(CallBuiltin("vertex_delete_buffer", {other}).raised);
     EXPECT_TRUE(CallBuiltin("vertex_delete_buffer", {other}).raised);
+}
+
+TEST_F(VertexBufferTest, FillingFromBytesReplacesTheContents) {
+    std::vector<uint8_t> block(20 * 5 + 7, 0);
+    float x = 42;
+    std::memcpy(&block[20 * 2], &x, 4);
+    ASSERT_TRUE(VertexBuffer_FillFromBuffer(Vb(), block.data(), block.size(), format_, 0, -1));
+    EXPECT_EQ(Vb()->vertexCount, 5);
+    EXPECT_EQ(Vb()->capacity, block.size());
+    ASSERT_TRUE(VertexBuffer_FillFromBuffer(Vb(), block.data(), block.size(), format_, 40, 10));
+    EXPECT_EQ(Vb()->vertexCount, 10);
+    EXPECT_EQ(reinterpret_cast<const float*>(Vb()->data)[0], 42);
+    EXPECT_EQ(Vb()->data[199], 0);  // beyond what the source holds
+    EXPECT_FALSE(VertexBuffer_FillFromBuffer(Vb(), block.data(), block.size(), format_, 0, 0x7FFFFFFF));
+    EXPECT_FALSE(VertexBuffer_FillFromBuffer(Vb(), block.data(), block.size(), 12345, 0, -1));
+    EXPECT_EQ(Vb()->vertexCount, 10);
 }
 
 }  // namespace

@@ -37,7 +37,10 @@ TEST_F(VertexFormatTest, ElementsArePackedInOrder) {
         int32_t stride;
         uint32_t usageMask;
     } cases[] = {
-        {{"vertex_format_add_position", "vertex_format_add_colour", "vertex_format_add_texcoord"}, {0, 8, 12}, 20, 0x16},
+        {{"vertex_format_add_position", "vertex_format_add_colour", "vertex_format_add_texcoord"},
+         {0, 8, 12},
+         20,
+         0x16},
         {{"vertex_format_add_position_3d", "vertex_format_add_normal", "vertex_format_add_color",
           "vertex_format_add_textcoord"},
          {0, 12, 24, 28},
@@ -68,7 +71,8 @@ TEST_F(VertexFormatTest, IdsAreNeverGivenTwiceAndDeleteIsQuiet) {
     int32_t d = Build({"vertex_format_add_position", "vertex_format_add_colour"});
     EXPECT_FALSE(VertexFormat_Equal(VertexFormat_Find(c), VertexFormat_Find(d)));
 
-    for (double id : {double(a), double(a), 12345.0}) EXPECT_FALSE(CallBuiltin("vertex_format_delete", {RealArg(id)}).raised);
+    for (double id : {double(a), double(a), 12345.0})
+        EXPECT_FALSE(CallBuiltin("vertex_format_delete", {RealArg(id)}).raised);
     EXPECT_EQ(VertexFormat_Find(a), nullptr);
     EXPECT_EQ(Build({"vertex_format_add_position"}), d + 1);
 }
@@ -103,7 +107,8 @@ TEST_F(VertexFormatTest, RefusalsLeaveTheStateUnchanged) {
     CallBuiltin("vertex_format_begin");
     int32_t added = 0;
     for (const auto& c : customs) {
-        EXPECT_EQ(CallBuiltin("vertex_format_add_custom", {RealArg(c.type), RealArg(c.usage)}).raised, c.raised);
+        EXPECT_EQ(CallBuiltin("vertex_format_add_custom", {RealArg(c.type), RealArg(c.usage)}).raised,
+                  c.raised);
         if (!c.raised) {
             EXPECT_EQ(VertexFormat_Building()->elements[added++].usage, c.storedUsage);
         }
@@ -135,7 +140,8 @@ TEST_F(VertexFormatTest, CustomFormatsDrawThroughTheBatcherWithTheirLayout) {
     VertexBuilderHooks hooks;
     VertexFormat_FillBatcherHooks(&hooks);
     VertexBuilder_SetHooks(hooks);
-    int32_t id = Build({"vertex_format_add_position", "vertex_format_add_colour", "vertex_format_add_texcoord"});
+    int32_t id =
+        Build({"vertex_format_add_position", "vertex_format_add_colour", "vertex_format_add_texcoord"});
     Rec()->ClearLog();
     void* v = VertexBuilder_AllocVerts(kPrimTriangleList, nullptr, static_cast<uint32_t>(id), 3);
     ASSERT_NE(v, nullptr);

@@ -74,7 +74,8 @@ class WindowViewsTest : public ::testing::Test {
     }
     void View(uint32_t n, float px, float py, float pw, float ph, int32_t camera, Cam cam) {
         g_cams[camera] = cam;
-        GR_Window_SetViewPort(n, px, py, pw, ph, cam.cx - cam.w / 2, cam.cy - cam.h / 2, cam.w, cam.h, 0, -1, camera);
+        GR_Window_SetViewPort(n, px, py, pw, ph, cam.cx - cam.w / 2, cam.cy - cam.h / 2, cam.w, cam.h, 0, -1,
+                              camera);
     }
     GR_WindowState savedWindow_;
     uint32_t savedFlags_ = 0;

@@ -32,8 +32,11 @@ namespace hashmap_detail {
 inline int32_t MemberHash(int32_t k) {
     return static_cast<int32_t>((static_cast<uint32_t>(k) + 1u) & 0x7FFFFFFF);
 }
+// One 64-byte block in every 2^37 bytes of address space hashes to 0, the empty mark; it takes 1.
+// Member and integer keys reach 0 only for values that are never real ids.
 inline int32_t PtrHash(void* p) {
-    return static_cast<int32_t>(PtrHashMap_Hash(p));
+    const auto h = static_cast<int32_t>(PtrHashMap_Hash(p));
+    return h == 0 ? 1 : h;
 }
 inline int32_t IntHash(int32_t k) {
     return static_cast<int32_t>(HashMap_HashInt(k) & 0x7FFFFFFF);

@@ -94,10 +94,13 @@ void Error_Raise(const char* format, ...) {
         return;
     }
     char message[kErrorMessageSize];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(message, sizeof(message), format ? format : "", args);
-    va_end(args);
+    message[0] = '\0';
+    if (format) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(message, sizeof(message), format, args);
+        va_end(args);
+    }
     if (!SuppressErrors) Error_ShowOrThrow(message, true, false);
 }
 

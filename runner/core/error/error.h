@@ -67,8 +67,9 @@ struct ErrorHooks {
     void (*prepareForModalDialog)();
     void (*clearInputState)();
     void (*postQuit)();
-    // Ends the process (std::exit when null); tests replace it.
-    [[noreturn]] void (*exitProcess)(int code);
+    // Ends the process (std::exit when null); tests replace it. Callers fall through to std::exit
+    // should it return, so the pointer itself carries no no-return promise.
+    void (*exitProcess)(int code);
     // Calls the unhandled-exception handler with the thrown value; false when it is not callable.
     bool (*callUnhandledHandler)(const RValue* handler, const RValue* thrown, RValue* result);
     // Writes the report of a KKZVLException struct; false when the value is not one.

@@ -157,7 +157,14 @@ void Exception_Dispatch() {
     g_ExceptionUnwinding = false;
     if (Exception_IsExceptionStruct(&g_CurrentException)) throw KKZVLException(&g_CurrentException);
     RValue text;
-    if (!ValueText(&g_CurrentException, &text)) return;
+    const bool hasText = ValueText(&g_CurrentException, &text);
+    // A value with no text form (an error struct without a prototype) cannot name itself in a runtime
+    // error, and while errors are suppressed a runtime error would vanish: the value travels on as
+    // itself, so an outer catch site or the unhandled report still receives it.
+    if (!hasText || SuppressErrors) {
+        FreeValueIfCounted(&text);
+        throw KKZVLException(&g_CurrentException);
+    }
     const char* body = RValue_StringText(&text) ? RValue_StringText(&text) : "";
     // The message is composed before raising, since raising does not come back.
     char message[kErrorMessageSize];

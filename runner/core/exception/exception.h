@@ -104,18 +104,16 @@ void Exception_SetMachineHooks(const ExceptionMachineHooks& hooks);
 void Exception_OpenTry(int32_t catchPosition, int32_t finallyPosition);
 void Exception_CloseTry();
 
-// Finds and arms the handler of the current exception, or throws it on as a native exception (an
-// exception struct) or as a runtime error naming its text.
+// Finds and arms the handler of the current exception, or throws it on: as a runtime error naming
+// its text, or as itself when it is an exception struct, has no text, or errors are suppressed.
 void Exception_Dispatch();
 // The bytecode machine's native catch: makes value current, pending, and dispatches.
 void Exception_Catch(const RValue* value);
 
-// The internal built-ins of try blocks in bytecode.
+// The internal built-ins of try blocks in bytecode, registered under "@@throw@@", "@@try_hook@@",
+// "@@try_unhook@@", "@@finish_catch@@" and "@@finish_finally@@" by Function_RegisterInternals.
 void F_Throw(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_TryHook(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_TryUnhook(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_FinishCatch(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_FinishFinally(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
-// Registers the five under "@@throw@@", "@@try_hook@@", "@@try_unhook@@", "@@finish_catch@@" and
-// "@@finish_finally@@".
-void Exception_RegisterBuiltins();

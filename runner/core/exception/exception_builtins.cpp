@@ -1,7 +1,7 @@
 // The internal built-ins through which bytecode opens, closes and finishes try blocks and throws.
+// Function_RegisterInternals enters them in the function table, in the order of the other internals.
 #include "runner/core/error/error.h"
 #include "runner/core/exception/exception.h"
-#include "runner/core/function/function.h"
 #include "runner/core/value/convert.h"
 
 void F_Throw(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -31,12 +31,4 @@ void F_FinishFinally(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
     if (!g_ExceptionPending) return;
     Exception_Dispatch();
     AssignValue(&result, &g_CurrentException);
-}
-
-void Exception_RegisterBuiltins() {
-    Function_Register("@@throw@@", F_Throw, 1);
-    Function_Register("@@try_hook@@", F_TryHook, 2);
-    Function_Register("@@try_unhook@@", F_TryUnhook, 0);
-    Function_Register("@@finish_catch@@", F_FinishCatch, 0);
-    Function_Register("@@finish_finally@@", F_FinishFinally, 0);
 }

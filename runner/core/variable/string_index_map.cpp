@@ -46,8 +46,10 @@ uint32_t MurmurHash3_x86_32(const void* data, int32_t length, uint32_t seed) {
 }
 
 int32_t StringIndexMap::Hash(const char* key) {
-    return static_cast<int32_t>(MurmurHash3_x86_32(key, static_cast<int32_t>(std::strlen(key)), 0) &
-                                0x7FFFFFFFu);
+    const auto h = static_cast<int32_t>(MurmurHash3_x86_32(key, static_cast<int32_t>(std::strlen(key)), 0) &
+                                        0x7FFFFFFFu);
+    // 0 marks an empty slot, so a key hashing to it (the empty name does) takes 1 instead.
+    return h == 0 ? 1 : h;
 }
 
 StringIndexMap::StringIndexMap() {

@@ -7,7 +7,7 @@
 struct StringIndexSlot {
     int32_t value;
     const char* key;
-    int32_t hash;  // 31-bit hash of the key; 0 marks an empty slot
+    int32_t hash;  // 31-bit hash of the key, never 0 for a key; 0 marks an empty slot
 };
 
 class StringIndexMap {

@@ -89,10 +89,12 @@ StringIndexMap& NameMap() {
     return *g_nameMap;
 }
 
-// Appends a new instance variable name and enters it in the map; answers its id.
+// Appends a new instance variable name and enters it in the map; answers its id. The name goes to
+// the global table at the same n too, as binding does, so the id has its name in either format.
 int32_t AddInstanceName(const char* name) {
     const int32_t n = g_instanceNames.used;
     StoreAt(g_instanceNames, n, name);
+    StoreAt(g_globalNames, n, name);
     NameMap().Insert(CopyName(name), kVariableIdBase + n);
     return kVariableIdBase + n;
 }

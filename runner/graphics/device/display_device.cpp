@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/window/window.h"
 #include "runner/core/error/console.h"
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/d3d/state_objects.h"
@@ -219,6 +220,36 @@ int32_t GR_D3D_GetWindowHeight() {
 }
 
 void GR_PrepareForModalDialog() {}
+
+void GR_Display_GetMonitorRect(int32_t out[4]) {
+    OsDisplayInfo info;
+    out[0] = out[1] = 0;
+    out[2] = DisplayDevice.displayWidth;
+    out[3] = DisplayDevice.displayHeight;
+    if (OsWindow_GetDisplayInfo(&info) && info.width > 0 && info.height > 0) {
+        out[2] = info.width;
+        out[3] = info.height;
+    }
+}
+
+void GR_Display_GetMonitorSize(int32_t* width, int32_t* height) {
+    int32_t r[4];
+    GR_Display_GetMonitorRect(r);
+    if (width) *width = r[2] - r[0];
+    if (height) *height = r[3] - r[1];
+}
+
+int32_t GR_Display_GetMouseX() {
+    int x = 0, y = 0;
+    OsCursor_GetScreenPos(&x, &y);
+    return x;
+}
+
+int32_t GR_Display_GetMouseY() {
+    int x = 0, y = 0;
+    OsCursor_GetScreenPos(&x, &y);
+    return y;
+}
 
 void GR_D3D_BeginScene() {
     if (DisplayDevice.inScene || !DisplayDevice.device) return;

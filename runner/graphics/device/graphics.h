@@ -37,6 +37,11 @@ int32_t GR_Display_GetHeight();
 int32_t GR_D3D_GetWindowWidth();
 int32_t GR_D3D_GetWindowHeight();
 void GR_PrepareForModalDialog();
+// The screen rectangle (left, top, right, bottom) and its size; the cursor in screen pixels.
+void GR_Display_GetMonitorRect(int32_t out[4]);
+void GR_Display_GetMonitorSize(int32_t* width, int32_t* height);
+int32_t GR_Display_GetMouseX();
+int32_t GR_Display_GetMouseY();
 // The message of a start-up that got no device, empty otherwise.
 const std::string& GR_D3D_StartupError();
 // Copies the screen texture into the back buffer before presenting; the game window installs it.

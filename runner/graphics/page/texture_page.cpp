@@ -1,5 +1,6 @@
 #include "runner/graphics/page/texture_page.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
@@ -38,23 +39,22 @@ GPUTexture* FromImageCopy(const uint8_t* blob, size_t size) {
     return texture;
 }
 
-bool GroupValid(int32_t group) { return group >= 0; }
+bool GroupValid(int32_t group) {
+    return group >= 0;
+}
 
-bool Resident(const TexturePage* p) { return p->texture != nullptr && !p->borrowed; }
+bool Resident(const TexturePage* p) {
+    return p->texture != nullptr && !p->borrowed;
+}
 
 bool Asynchronous(bool synchronous) {
     if (synchronous) return false;
     return g_loader.asyncLoading ? g_loader.asyncLoading() : false;
 }
 
+// Formats the surfaces know, and 1 byte for any other (a raw block of unknown format).
 uint32_t BytesPerPixel(uint32_t format) {
-    switch (format) {
-        case 6: case 8: case 10: return 4;
-        case 9: case 11: case 13: return 2;
-        case 14: return 8;
-        case 15: return 16;
-        default: return 1;
-    }
+    return std::max<uint32_t>(1, Surface_FormatBytesPerPixel(format));
 }
 
 void SetSizes(TexturePage* p, int32_t width, int32_t height, int32_t texWidth, int32_t texHeight) {
@@ -109,11 +109,19 @@ bool BorrowFrom(TexturePage* p, int32_t source, bool any) {
 void GR_TPE_Register(TPageEntry* entry) {
     if (entry != nullptr) g_knownEntries.insert(entry);
 }
-void GR_TPE_Unregister(TPageEntry* entry) { g_knownEntries.erase(entry); }
-bool GR_TPE_IsKnown(const TPageEntry* entry) { return entry != nullptr && g_knownEntries.count(entry) != 0; }
-void GR_TPE_ForgetAll() { g_knownEntries.clear(); }
+void GR_TPE_Unregister(TPageEntry* entry) {
+    g_knownEntries.erase(entry);
+}
+bool GR_TPE_IsKnown(const TPageEntry* entry) {
+    return entry != nullptr && g_knownEntries.count(entry) != 0;
+}
+void GR_TPE_ForgetAll() {
+    g_knownEntries.clear();
+}
 
-void GR_Texture_SetLoaderHooks(const TexturePageLoaderHooks& hooks) { g_loader = hooks; }
+void GR_Texture_SetLoaderHooks(const TexturePageLoaderHooks& hooks) {
+    g_loader = hooks;
+}
 
 void GR_Texture_InstallHooks() {
     SurfacePageHooks pages;
@@ -135,7 +143,8 @@ int32_t GR_Texture_AllocSlot() {
     auto* grown = static_cast<TexturePage**>(MemoryManager_Realloc(
         g_pages, static_cast<uint64_t>(g_count + 1) * sizeof(TexturePage*), __FILE__, __LINE__));
     g_pages = grown;
-    auto* record = static_cast<TexturePage*>(MemoryManager_Alloc(sizeof(TexturePage), __FILE__, __LINE__, true));
+    auto* record =
+        static_cast<TexturePage*>(MemoryManager_Alloc(sizeof(TexturePage), __FILE__, __LINE__, true));
     ResetRecord(record);
     g_pages[g_count] = record;
     g_count += 1;
@@ -209,7 +218,9 @@ TexturePage* GR_Texture_Find(int32_t id) {
     return g_pages[id];
 }
 
-int32_t GR_Texture_Count() { return g_count; }
+int32_t GR_Texture_Count() {
+    return g_count;
+}
 
 bool GR_Texture_EnsureLoaded(int32_t id, bool any, bool ignoreExplicit, bool synchronous, bool viaGroup) {
     TexturePage* p = GR_Texture_Find(id);
@@ -217,8 +228,8 @@ bool GR_Texture_EnsureLoaded(int32_t id, bool any, bool ignoreExplicit, bool syn
     bool implicitOn = g_loader.implicitLoading ? g_loader.implicitLoading() : true;
     if (!ignoreExplicit && !p->internal && !implicitOn) return any || Resident(p);
 
-    bool dynamicGroup = viaGroup && GroupValid(p->group) && g_loader.groupIsDynamic &&
-                        g_loader.groupIsDynamic(p->group);
+    bool dynamicGroup =
+        viaGroup && GroupValid(p->group) && g_loader.groupIsDynamic && g_loader.groupIsDynamic(p->group);
     if (dynamicGroup) {
         if (g_loader.groupLoaded && g_loader.groupLoaded(p->group)) return true;
         if (g_loader.groupJobPending && g_loader.groupJobPending(p->group)) return any || Resident(p);
@@ -233,7 +244,8 @@ bool GR_Texture_EnsureLoaded(int32_t id, bool any, bool ignoreExplicit, bool syn
     return any || (p != nullptr && Resident(p));
 }
 
-TexturePage* GR_Texture_GetForDraw(int32_t id, bool any, bool ignoreExplicit, bool synchronous, bool viaGroup) {
+TexturePage* GR_Texture_GetForDraw(int32_t id, bool any, bool ignoreExplicit, bool synchronous,
+                                   bool viaGroup) {
     if (GR_Texture_Find(id) == nullptr) return nullptr;
     if (GR_Texture_EnsureLoaded(id, any, ignoreExplicit, synchronous, viaGroup)) return GR_Texture_Find(id);
     TexturePage* p = GR_Texture_Find(id);
@@ -274,7 +286,8 @@ void GR_Texture_FlushAll(bool all) {
 
 void GR_Texture_RefreshGroupStatus(int32_t id) {
     TexturePage* p = GR_Texture_Find(id);
-    if (p != nullptr && GroupValid(p->group) && g_loader.updateGroupStatus) g_loader.updateGroupStatus(p->group);
+    if (p != nullptr && GroupValid(p->group) && g_loader.updateGroupStatus)
+        g_loader.updateGroupStatus(p->group);
 }
 
 void GR_Texture_Free(int32_t id) {
@@ -306,8 +319,8 @@ void GR_Texture_ForgetAll() {
 
 namespace {
 uint32_t ReadU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 }  // namespace
 
@@ -332,7 +345,8 @@ void EmbeddedImage_LoadChunk(const uint8_t* chunk, size_t chunkLength, uint8_t* 
     for (uint64_t i = 0; i < count; ++i) {
         uint32_t nameAt = ReadU32(chunk + 8 + 8 * i);
         uint32_t entryAt = ReadU32(chunk + 12 + 8 * i);
-        if (nameAt == 0 || nameAt >= length || entryAt == 0 || entryAt + sizeof(TPageEntry) > length) continue;
+        if (nameAt == 0 || nameAt >= length || entryAt == 0 || entryAt + sizeof(TPageEntry) > length)
+            continue;
         if (std::memchr(base + nameAt, 0, length - nameAt) == nullptr) continue;
         g_embedded[g_embeddedCount].name = reinterpret_cast<const char*>(base + nameAt);
         g_embedded[g_embeddedCount].entry = reinterpret_cast<TPageEntry*>(base + entryAt);
@@ -345,11 +359,18 @@ TPageEntry* EmbeddedImage_Find(const char* name, bool substring) {
     if (name == nullptr) return nullptr;
     for (int32_t i = 0; i < g_embeddedCount; ++i) {
         const char* n = g_embedded[i].name;
-        if (substring ? std::strstr(n, name) != nullptr : std::strcmp(n, name) == 0) return g_embedded[i].entry;
+        if (substring ? std::strstr(n, name) != nullptr : std::strcmp(n, name) == 0)
+            return g_embedded[i].entry;
     }
     return nullptr;
 }
 
-void EmbeddedImage_FindFallback() { g_fallback = EmbeddedImage_Find("fallbacktexture", true); }
-TPageEntry* EmbeddedImage_Fallback() { return g_fallback; }
-int32_t EmbeddedImage_Count() { return g_embeddedCount; }
+void EmbeddedImage_FindFallback() {
+    g_fallback = EmbeddedImage_Find("fallbacktexture", true);
+}
+TPageEntry* EmbeddedImage_Fallback() {
+    return g_fallback;
+}
+int32_t EmbeddedImage_Count() {
+    return g_embeddedCount;
+}

@@ -80,7 +80,8 @@ int32_t GR_Texture_AddFromChunkData(const uint8_t* blob, size_t size, bool allow
 int32_t GR_Texture_AddEmpty(int32_t width, int32_t height, bool renderTarget, bool depth, uint32_t format);
 
 TexturePage* GR_Texture_Find(int32_t id);
-TexturePage* GR_Texture_GetForDraw(int32_t id, bool any, bool ignoreExplicit, bool synchronous, bool viaGroup);
+TexturePage* GR_Texture_GetForDraw(int32_t id, bool any, bool ignoreExplicit, bool synchronous,
+                                   bool viaGroup);
 bool GR_Texture_EnsureLoaded(int32_t id, bool any, bool ignoreExplicit, bool synchronous, bool viaGroup);
 GPUTexture* GR_Texture_GetD3DTexture(int32_t id);
 void GR_Texture_Preload(int32_t id);

@@ -22,7 +22,9 @@ uint32_t AlphaByteTruncated(float alpha) {
     return static_cast<uint32_t>(std::clamp(a, 0.0f, 255.0f));
 }
 
-bool CornerIds() { return g_hooks.cornerIdentification && g_hooks.cornerIdentification(); }
+bool CornerIds() {
+    return g_hooks.cornerIdentification && g_hooks.cornerIdentification();
+}
 
 // Marks each corner in the colour's low bits so shaders can tell the corners apart.
 void MarkCorners(uint32_t out[4]) {
@@ -43,7 +45,9 @@ void QuadColours(uint32_t colour, float alpha, uint32_t out[4]) {
     if (CornerIds()) MarkCorners(out);
 }
 
-float DrawAlpha() { return g_hooks.drawAlpha ? g_hooks.drawAlpha() : 1.0f; }
+float DrawAlpha() {
+    return g_hooks.drawAlpha ? g_hooks.drawAlpha() : 1.0f;
+}
 
 void FourColours(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, uint32_t alphaByte, uint32_t out[4]) {
     const uint32_t in[4] = {c1, c2, c3, c4};
@@ -79,7 +83,8 @@ void Put(VertexTextured& v, float x, float y, float z, uint32_t colour, float u,
 }
 
 // Six vertices in the order tl, tr, br, br, bl, tl.
-void WriteQuad(VertexTextured* v, const float c[8], float uL, float vT, float uR, float vB, const uint32_t col[4]) {
+void WriteQuad(VertexTextured* v, const float c[8], float uL, float vT, float uR, float vB,
+               const uint32_t col[4]) {
     float z = GR_GetDepth();
     Put(v[0], c[0], c[1], z, col[0], uL, vT);
     Put(v[1], c[2], c[3], z, col[1], uR, vT);
@@ -89,7 +94,8 @@ void WriteQuad(VertexTextured* v, const float c[8], float uL, float vT, float uR
     Put(v[5], c[0], c[1], z, col[0], uL, vT);
 }
 
-bool Emit(GPUTexture* texture, const float c[8], float uL, float vT, float uR, float vB, const uint32_t col[4]) {
+bool Emit(GPUTexture* texture, const float c[8], float uL, float vT, float uR, float vB,
+          const uint32_t col[4]) {
     auto* v = static_cast<VertexTextured*>(
         VertexBuilder_AllocVerts(kPrimTriangleList, texture, kVertexFormatTextured, 6));
     if (v == nullptr) return false;
@@ -146,7 +152,9 @@ void ClipPartStart(const TPageEntry* e, float angle, float xscale, float yscale,
 
 }  // namespace
 
-void GR_Quad_SetHooks(const QuadHooks& hooks) { g_hooks = hooks; }
+void GR_Quad_SetHooks(const QuadHooks& hooks) {
+    g_hooks = hooks;
+}
 
 bool GR_Texture_DrawQuad(GPUTexture* texture, const float corners[8], float uL, float vT, float uR, float vB,
                          const uint32_t colours[4]) {
@@ -158,8 +166,8 @@ bool GR_TPE_Draw(TPageEntry* entry, float x, float y) {
     if (p == nullptr) return false;
     FixCrop(entry);
     float l = x + entry->xOffset, t = y + entry->yOffset;
-    float c[8] = {l, t, l + entry->cropWidth, t, l + entry->cropWidth, t + entry->cropHeight, l,
-                  t + entry->cropHeight};
+    float c[8] = {
+        l, t, l + entry->cropWidth, t, l + entry->cropWidth, t + entry->cropHeight, l, t + entry->cropHeight};
     float uv[4];
     EntryUVs(entry, p, uv);
     uint32_t col[4];
@@ -204,8 +212,8 @@ bool GR_TPE_DrawPart(TPageEntry* entry, float left, float top, float width, floa
 }
 
 bool GR_TPE_DrawGeneral(TPageEntry* entry, float left, float top, float width, float height, float x, float y,
-                        float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
-                        float alpha) {
+                        float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
+                        uint32_t c4, float alpha) {
     TexturePage* p = EntryPage(entry);
     if (p == nullptr) return false;
     ClipPartStart(entry, angle, xscale, yscale, left, top, width, height, x, y);
@@ -217,9 +225,9 @@ bool GR_TPE_DrawGeneral(TPageEntry* entry, float left, float top, float width, f
     Place(x, y, 0, 0, w * xscale, h * yscale, angle, 0.0001f, c);
     uint32_t col[4];
     FourColours(c1, c2, c3, c4, AlphaByteRounded(alpha), col);
-    return GR_Texture_DrawQuad(p->texture, c, (entry->x + left) * p->invTextureWidth,
-                               (entry->y + top) * p->invTextureHeight, (entry->x + left + w) * p->invTextureWidth,
-                               (entry->y + top + h) * p->invTextureHeight, col);
+    return GR_Texture_DrawQuad(
+        p->texture, c, (entry->x + left) * p->invTextureWidth, (entry->y + top) * p->invTextureHeight,
+        (entry->x + left + w) * p->invTextureWidth, (entry->y + top + h) * p->invTextureHeight, col);
 }
 
 bool GR_TPE_DrawPos(TPageEntry* entry, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
@@ -234,8 +242,8 @@ bool GR_TPE_DrawPos(TPageEntry* entry, float x1, float y1, float x2, float y2, f
     return Emit(p->texture, c, uv[0], uv[1], uv[2], uv[3], col);
 }
 
-bool GR_TPE_DrawTiled(TPageEntry* entry, float xorig, float yorig, float x, float y, float xscale, float yscale,
-                      bool tileH, bool tileV, uint32_t colour, float alpha) {
+bool GR_TPE_DrawTiled(TPageEntry* entry, float xorig, float yorig, float x, float y, float xscale,
+                      float yscale, bool tileH, bool tileV, uint32_t colour, float alpha) {
     if (std::fabs(xscale) < 0.0001f || std::fabs(yscale) < 0.0001f) return false;
     bool perspective = g_hooks.perspectiveCameraActive && g_hooks.perspectiveCameraActive();
     if (perspective || (!tileH && !tileV)) {
@@ -271,9 +279,8 @@ bool GR_TPE_DrawTiled(TPageEntry* entry, float xorig, float yorig, float x, floa
             if (left == 0) {
                 int64_t n = std::min<int64_t>(remaining, kTileChunkVerts);
                 if (n > 6) n -= n % 6;
-                v = static_cast<VertexTextured*>(VertexBuilder_AllocVerts(kPrimTriangleList, p->texture,
-                                                                          kVertexFormatTextured,
-                                                                          static_cast<int32_t>(n)));
+                v = static_cast<VertexTextured*>(VertexBuilder_AllocVerts(
+                    kPrimTriangleList, p->texture, kVertexFormatTextured, static_cast<int32_t>(n)));
                 if (v == nullptr) return false;
                 left = n;
             }
@@ -345,8 +352,8 @@ bool GR_Texture_DrawGeneral(int32_t id, float left, float top, float width, floa
 }
 
 bool GR_Texture_DrawTiled(int32_t id, float xorig, float yorig, float x, float y, float xscale, float yscale,
-                          bool tileH, bool tileV, float areaLeft, float areaTop, float areaWidth, float areaHeight,
-                          uint32_t colour, float alpha) {
+                          bool tileH, bool tileV, float areaLeft, float areaTop, float areaWidth,
+                          float areaHeight, uint32_t colour, float alpha) {
     TexturePage* p = WholePage(id);
     if (p == nullptr) return false;
     int64_t w = static_cast<int64_t>(p->width * xscale), h = static_cast<int64_t>(p->height * yscale);

@@ -17,9 +17,9 @@ std::vector<CompiledShader*> g_compiled;
 ShaderRecord* g_applied = nullptr;
 
 const char* const kBuiltinNames[kUniformBuiltinCount] = {
-    "zv_Matrices",       "zv_Lights_Direction", "zv_Lights_PosRange", "zv_Lights_Colour", "zv_AmbientColour",
-    "zv_LightingEnabled", "zv_VS_FogEnabled",   "zv_PS_FogEnabled",   "zv_FogStart",      "zv_RcpFogRange",
-    "zv_FogColour",      "zv_AlphaTestEnabled", "zv_AlphaRefValue"};
+    "zv_Matrices",        "zv_Lights_Direction", "zv_Lights_PosRange", "zv_Lights_Colour", "zv_AmbientColour",
+    "zv_LightingEnabled", "zv_VS_FogEnabled",    "zv_PS_FogEnabled",   "zv_FogStart",      "zv_RcpFogRange",
+    "zv_FogColour",       "zv_AlphaTestEnabled", "zv_AlphaRefValue"};
 
 uint32_t U32(const uint8_t* p) {
     uint32_t v;
@@ -228,7 +228,8 @@ bool Shader_Compile(ShaderRecord* record) {
         return true;
     }
     SetError(record,
-             r == -1 ? "Vertex shader not compatible with this device" : "Pixel shader not compatible with this device",
+             r == -1 ? "Vertex shader not compatible with this device"
+                     : "Pixel shader not compatible with this device",
              r == -1 ? 0 : 1);
     return false;
 }
@@ -237,7 +238,8 @@ bool Shader_Prepare(ShaderRecord* record) {
     bool ok = Shader_Compile(record);
     if (ok) {
         record->baseTextureStage = Shader_GetSamplerIndex(record, "zv_BaseTexture");
-        for (int32_t i = 0; i < kUniformBuiltinCount; ++i) record->handles[i] = Shader_GetUniform(record, kBuiltinNames[i]);
+        for (int32_t i = 0; i < kUniformBuiltinCount; ++i)
+            record->handles[i] = Shader_GetUniform(record, kBuiltinNames[i]);
     }
     return ok;
 }
@@ -251,6 +253,12 @@ void Shader_FreeAll() {
     }
     g_shaders.clear();
     g_applied = nullptr;
+    // The records referring to compiled shaders are gone, so are the shaders.
+    for (CompiledShader* c : g_compiled) {
+        ReleaseObjects(c);
+        delete c;
+    }
+    g_compiled.clear();
 }
 
 bool Shader_LoadChunk(const uint8_t* chunk, size_t length, const uint8_t* base, size_t dataLength) {
@@ -286,8 +294,8 @@ bool Shader_LoadChunk(const uint8_t* chunk, size_t length, const uint8_t* base, 
         r->attributes = new const char*[n > 0 ? n : 1];
         for (uint64_t k = 0; k < n; ++k) r->attributes[k] = text(U32(e + 44 + 4 * k));
         after += 4 * n;
-        if ((kindWord & 0x80000000u) && after + 4 <= dataLength && static_cast<int32_t>(U32(base + after)) >= 1 &&
-            after + 4 + 32 <= dataLength) {
+        if ((kindWord & 0x80000000u) && after + 4 <= dataLength &&
+            static_cast<int32_t>(U32(base + after)) >= 1 && after + 4 + 32 <= dataLength) {
             for (int k = 0; k < 4; ++k) {
                 uint32_t off = U32(base + after + 4 + 8 * k);
                 r->extra[k] = off != 0 && off < dataLength ? base + off : nullptr;
@@ -297,15 +305,17 @@ bool Shader_LoadChunk(const uint8_t* chunk, size_t length, const uint8_t* base, 
         g_shaders[i] = r;
         if (!Shader_Prepare(r) && r->errorText == nullptr) {
             if (MainConsole)
-                MainConsole->Output("Invalid shader (is it marked as incompatible type for this target?) \"%s\":\n",
-                                    r->name);
+                MainConsole->Output(
+                    "Invalid shader (is it marked as incompatible type for this target?) \"%s\":\n", r->name);
             r->errorText = MemoryManager_StrDup("Invalid shader");
         }
     }
     return true;
 }
 
-int32_t Shader_Count() { return static_cast<int32_t>(g_shaders.size()); }
+int32_t Shader_Count() {
+    return static_cast<int32_t>(g_shaders.size());
+}
 ShaderRecord* Shader_Get(int32_t index) {
     return index >= 0 && index < Shader_Count() ? g_shaders[index] : nullptr;
 }
@@ -330,10 +340,15 @@ int32_t Shader_GetUniform(const ShaderRecord* record, const char* name) {
     return -1;
 }
 
-void Shader_SetApplied(ShaderRecord* record) { g_applied = record; }
-ShaderRecord* Shader_GetApplied() { return g_applied; }
+void Shader_SetApplied(ShaderRecord* record) {
+    g_applied = record;
+}
+ShaderRecord* Shader_GetApplied() {
+    return g_applied;
+}
 
-void CompiledShader_SetUniformData(CompiledShader* shader, int32_t handle, const void* bytes, size_t byteCount) {
+void CompiledShader_SetUniformData(CompiledShader* shader, int32_t handle, const void* bytes,
+                                   size_t byteCount) {
     if (shader == nullptr || handle < 0 || handle >= static_cast<int32_t>(shader->uniforms.size())) return;
     const ShaderUniform& u = shader->uniforms[handle];
     ShaderConstantBuffer& cb = shader->buffers[u.buffer];
@@ -344,11 +359,14 @@ void CompiledShader_SetUniformData(CompiledShader* shader, int32_t handle, const
     if (c != 4 && u.elements != 0 && r == 1 && c > 0) {
         size_t k = byteCount / (4u * c);
         if (k < 1) {
-            if (MainConsole) MainConsole->Output("Trying to set too little data for shader uniform %s...\n", u.name.c_str());
+            if (MainConsole)
+                MainConsole->Output("Trying to set too little data for shader uniform %s...\n",
+                                    u.name.c_str());
             return;
         }
         if (16 * (k - 1) + 4u * c > s) {
-            if (MainConsole) MainConsole->Output("Trying to set too much data for shader uniform %s...\n", u.name.c_str());
+            if (MainConsole)
+                MainConsole->Output("Trying to set too much data for shader uniform %s...\n", u.name.c_str());
             return;
         }
         for (size_t i = 0; i < k; ++i) std::memcpy(dst + 16 * i, src + 4u * c * i, 4u * c);
@@ -440,8 +458,10 @@ void CompiledShader_BindConstantBuffers(CompiledShader* shader) {
     }
 }
 
-GpuInputLayout* GR_D3D_GetInputLayout(uint32_t formatId, std::vector<std::pair<uint32_t, GpuInputLayout*>>* cache,
-                                      int32_t* lastHit, const std::vector<std::pair<int32_t, int32_t>>& inputs,
+GpuInputLayout* GR_D3D_GetInputLayout(uint32_t formatId,
+                                      std::vector<std::pair<uint32_t, GpuInputLayout*>>* cache,
+                                      int32_t* lastHit,
+                                      const std::vector<std::pair<int32_t, int32_t>>& inputs,
                                       GpuVertexShader* vs) {
     if (*lastHit >= 0 && (*cache)[*lastHit].first == formatId) return (*cache)[*lastHit].second;
     for (size_t i = 0; i < cache->size(); ++i) {
@@ -456,14 +476,16 @@ GpuInputLayout* GR_D3D_GetInputLayout(uint32_t formatId, std::vector<std::pair<u
         uint32_t offset;
     };
     static const Fixed kColour[] = {{1, GpuFormat::R32G32B32_Float, 0}, {2, GpuFormat::R8G8B8A8_UNorm, 12}};
-    static const Fixed kTextured[] = {
-        {4, GpuFormat::R32G32_Float, 0}, {2, GpuFormat::R8G8B8A8_UNorm, 8}, {1, GpuFormat::R32G32B32_Float, 12}};
+    static const Fixed kTextured[] = {{4, GpuFormat::R32G32_Float, 0},
+                                      {2, GpuFormat::R8G8B8A8_UNorm, 8},
+                                      {1, GpuFormat::R32G32B32_Float, 12}};
     static const Fixed kMesh[] = {{1, GpuFormat::R32G32B32_Float, 0},
                                   {3, GpuFormat::R32G32B32_Float, 12},
                                   {2, GpuFormat::R8G8B8A8_UNorm, 24},
                                   {4, GpuFormat::R32G32_Float, 28}};
     std::vector<GpuInputElement> elements;
-    VertexFormat* custom = (formatId & 0x1000000u) ? VertexFormat_Find(static_cast<int32_t>(formatId)) : nullptr;
+    VertexFormat* custom =
+        (formatId & 0x1000000u) ? VertexFormat_Find(static_cast<int32_t>(formatId)) : nullptr;
     for (const auto& in : inputs) {
         GpuInputElement e;
         e.semantic = VertexFormat_UsageSemantic(in.first);
@@ -498,11 +520,13 @@ GpuInputLayout* GR_D3D_GetInputLayout(uint32_t formatId, std::vector<std::pair<u
     GpuInputLayout* layout = nullptr;
     GpuDevice* dev = DisplayDevice.device;
     if (!elements.empty() && dev != nullptr) {
-        if (Gpu_Failed(dev->CreateInputLayout(elements.data(), static_cast<uint32_t>(elements.size()), vs, &layout))) {
+        if (Gpu_Failed(dev->CreateInputLayout(elements.data(), static_cast<uint32_t>(elements.size()), vs,
+                                              &layout))) {
             layout = nullptr;
             if (MainConsole)
                 MainConsole->Output(
-                    "Could not generate input layout (is there a mismatch between your shader and vertex format?)\n");
+                    "Could not generate input layout (is there a mismatch between your shader and vertex "
+                    "format?)\n");
         }
     }
     cache->push_back({formatId, layout});
@@ -512,7 +536,8 @@ GpuInputLayout* GR_D3D_GetInputLayout(uint32_t formatId, std::vector<std::pair<u
 
 GpuInputLayout* CompiledShader_GetInputLayout(CompiledShader* shader, uint32_t formatId) {
     if (shader == nullptr) return nullptr;
-    return GR_D3D_GetInputLayout(formatId, &shader->layoutCache, &shader->lastHit, shader->inputs, shader->vs);
+    return GR_D3D_GetInputLayout(formatId, &shader->layoutCache, &shader->lastHit, shader->inputs,
+                                 shader->vs);
 }
 
 void Shader_ReleaseAll() {

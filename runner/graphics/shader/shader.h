@@ -118,12 +118,15 @@ bool Shader_SetUniformInts(int32_t handle, int32_t count, const double* values);
 bool Shader_SetUniformFloatArray(int32_t handle, int32_t count, const float* values);
 bool Shader_SetUniformIntArray(int32_t handle, int32_t count, const int32_t* values);
 bool Shader_SetUniformMatrices(int32_t handle, int32_t count, const float* matrices);
-void CompiledShader_SetUniformData(CompiledShader* shader, int32_t handle, const void* bytes, size_t byteCount);
+void CompiledShader_SetUniformData(CompiledShader* shader, int32_t handle, const void* bytes,
+                                   size_t byteCount);
 
 void CompiledShader_BindConstantBuffers(CompiledShader* shader);
 GpuInputLayout* CompiledShader_GetInputLayout(CompiledShader* shader, uint32_t formatId);
-GpuInputLayout* GR_D3D_GetInputLayout(uint32_t formatId, std::vector<std::pair<uint32_t, GpuInputLayout*>>* cache,
-                                      int32_t* lastHit, const std::vector<std::pair<int32_t, int32_t>>& inputs,
+GpuInputLayout* GR_D3D_GetInputLayout(uint32_t formatId,
+                                      std::vector<std::pair<uint32_t, GpuInputLayout*>>* cache,
+                                      int32_t* lastHit,
+                                      const std::vector<std::pair<int32_t, int32_t>>& inputs,
                                       GpuVertexShader* vs);
 int32_t Shader_UsageOfSemantic(const char* semantic);
 

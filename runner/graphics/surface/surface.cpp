@@ -19,7 +19,7 @@ bool GR_DrawingGui = false;
 
 namespace {
 
-struct StackEntry {
+struct SurfaceStackEntry {
     int32_t viewport[4];
     float area[5];
     float view[16];
@@ -34,7 +34,7 @@ struct Surfaces {
     int32_t counter = 0;
     int32_t targets[4] = {-1, -1, -1, -1};
     int32_t depthTarget = -1;
-    std::vector<StackEntry> stack;
+    std::vector<SurfaceStackEntry> stack;
     bool depthEnabled = true;
     SurfacePageHooks pages;
     SurfaceCameraHooks camera;
@@ -213,7 +213,7 @@ bool GR_Surface_IsInUse(int32_t id) {
     if (id == g_s.depthTarget) return true;
     for (int32_t t : g_s.targets)
         if (t == id) return true;
-    for (const StackEntry& e : g_s.stack)
+    for (const SurfaceStackEntry& e : g_s.stack)
         for (int32_t t : e.targets)
             if (t == id) return true;
     return false;
@@ -308,7 +308,7 @@ bool GR_Surface_SetTarget(int32_t stage, int32_t id, int32_t depthId) {
         g_s.targets[stage] = id;
         return GR_D3D_SetRenderTarget(stage, colour, nullptr);
     }
-    StackEntry e{};
+    SurfaceStackEntry e{};
     GR_GetViewport(e.viewport);
     e.camera = ActiveCamera(e.area, e.view, e.projection);
     e.spriteCullOff = GR_GetSpriteCullingOff();
@@ -344,7 +344,7 @@ bool GR_Surface_ResetTarget() {
         Error_Raise("Unbalanced surface stack. you are trying to pop a surface that has not been set.");
         return false;
     }
-    const StackEntry e = g_s.stack.back();
+    const SurfaceStackEntry e = g_s.stack.back();
     bool changes = e.targets[4] != g_s.depthTarget;
     for (int i = 0; i < 4; ++i) changes = changes || e.targets[i] != g_s.targets[i];
     int32_t count = static_cast<int32_t>(g_s.stack.size());
@@ -397,7 +397,7 @@ int32_t GR_Surface_StackCount() {
 }
 
 void GR_Surface_ForgetCamera(int32_t cameraId) {
-    for (StackEntry& e : g_s.stack)
+    for (SurfaceStackEntry& e : g_s.stack)
         if (e.camera == cameraId) e.camera = -2;
 }
 

@@ -24,7 +24,8 @@ constexpr int32_t kMaxVerts = 16384;
 bool SetCapacity(VertexBuffer* vb, uint64_t bytes) {
     if (bytes > kVertexBufferMaxBytes) return false;
     if (bytes == vb->capacity) return true;
-    vb->data = static_cast<uint8_t*>(MemoryManager_Realloc(vb->data, std::max<uint64_t>(bytes, 1), __FILE__, __LINE__));
+    vb->data = static_cast<uint8_t*>(
+        MemoryManager_Realloc(vb->data, std::max<uint64_t>(bytes, 1), __FILE__, __LINE__));
     if (bytes > vb->capacity) std::memset(vb->data + vb->capacity, 0, bytes - vb->capacity);
     vb->capacity = static_cast<uint32_t>(bytes);
     return true;
@@ -40,22 +41,28 @@ bool Grow(VertexBuffer* vb, uint32_t stride) {
 void Warn(const char* name) {
     if (MainConsole)
         MainConsole->Output(
-            "warning - %s - vertex buffer is being filled out of order, should be filled in same order as format "
+            "warning - %s - vertex buffer is being filled out of order, should be filled in same order as "
+            "format "
             "declaration\n",
             name);
 }
 
 int32_t Divisor(int32_t primitive) {
     switch (primitive) {
-        case kPrimLineList: return 2;
-        case kPrimTriangleList: return 3;
-        default: return 1;
+        case kPrimLineList:
+            return 2;
+        case kPrimTriangleList:
+            return 3;
+        default:
+            return 1;
     }
 }
 
 }  // namespace
 
-void VertexBuffer_SetUserShaderQuery(bool (*query)()) { g_userShaderCurrent = query; }
+void VertexBuffer_SetUserShaderQuery(bool (*query)()) {
+    g_userShaderCurrent = query;
+}
 
 int32_t VertexBuffer_Create(uint64_t size) {
     if (size > kVertexBufferMaxBytes) return -1;
@@ -68,14 +75,15 @@ int32_t VertexBuffer_Create(uint64_t size) {
     }
     if (slot < 0) {
         int32_t grown = g_count == 0 ? 32 : g_count * 2;
-        g_buffers = static_cast<VertexBuffer**>(
-            MemoryManager_Realloc(g_buffers, static_cast<uint64_t>(grown) * sizeof(VertexBuffer*), __FILE__, __LINE__));
+        g_buffers = static_cast<VertexBuffer**>(MemoryManager_Realloc(
+            g_buffers, static_cast<uint64_t>(grown) * sizeof(VertexBuffer*), __FILE__, __LINE__));
         for (int32_t i = g_count; i < grown; ++i) g_buffers[i] = nullptr;
         slot = g_count;
         g_count = grown;
     }
     auto* vb = new VertexBuffer();
-    vb->data = static_cast<uint8_t*>(MemoryManager_Alloc(std::max<uint64_t>(size, 1), __FILE__, __LINE__, true));
+    vb->data =
+        static_cast<uint8_t*>(MemoryManager_Alloc(std::max<uint64_t>(size, 1), __FILE__, __LINE__, true));
     vb->capacity = static_cast<uint32_t>(size);
     g_buffers[slot] = vb;
     return slot;
@@ -86,9 +94,47 @@ VertexBuffer* VertexBuffer_Get(int32_t index) {
     return g_buffers[index];
 }
 
-int32_t VertexBuffer_Count() { return g_count; }
+int32_t VertexBuffer_Count() {
+    return g_count;
+}
 
-bool VertexBuffer_Resize(VertexBuffer* vb, uint64_t bytes) { return vb != nullptr && SetCapacity(vb, bytes); }
+bool VertexBuffer_FillFromBuffer(VertexBuffer* vb, const uint8_t* bytes, uint64_t used, int32_t formatId,
+                                 int64_t offset, int64_t count) {
+    VertexFormat* f = VertexFormat_Find(formatId);
+    if (vb == nullptr || vb->frozen || f == nullptr || f->stride <= 0 || (bytes == nullptr && used != 0))
+        return false;
+    uint64_t size;
+    int64_t vertices;
+    if (offset == 0 && count < 0) {
+        size = used;
+        vertices = static_cast<int64_t>(used / static_cast<uint64_t>(f->stride));
+        if (!SetCapacity(vb, size)) return false;
+        if (size) std::memcpy(vb->data, bytes, size);
+    } else {
+        if (count < 0) count = 0;
+        size = static_cast<uint64_t>(f->stride) * static_cast<uint64_t>(count);
+        if (size > kVertexBufferMaxBytes || !SetCapacity(vb, size)) return false;
+        // The source supplies at most what lies between the (clamped) offset and its end.
+        uint64_t from = static_cast<uint64_t>(std::clamp<int64_t>(offset, 0, static_cast<int64_t>(used)));
+        uint64_t n = std::min(size, used - from);
+        if (n) std::memcpy(vb->data, bytes + from, n);
+        if (n < size) std::memset(vb->data + n, 0, size - n);
+        vertices = count;
+    }
+    vb->vertexCount = static_cast<int32_t>(vertices);
+    vb->writtenMask = 0;
+    vb->writingFormat = -1;
+    vb->format = f->id;
+    vb->length = static_cast<uint32_t>(size);
+    vb->elementsWritten = 0;
+    vb->elementsPerVertex = f->elementCount;
+    vb->writingFormatRecord = nullptr;
+    return true;
+}
+
+bool VertexBuffer_Resize(VertexBuffer* vb, uint64_t bytes) {
+    return vb != nullptr && SetCapacity(vb, bytes);
+}
 
 int32_t VertexBuffer_Freeze(VertexBuffer* vb) {
     if (vb == nullptr || vb->frozen) return -1;
@@ -121,7 +167,8 @@ void VertexBuffer_DeleteAll() {
 
 void VertexBuffer_ReleaseAllGPU() {
     for (int32_t i = 0; i < g_count; ++i)
-        if (g_buffers[i] != nullptr && g_buffers[i]->gpuCopy != nullptr) GR_D3D_ReleaseVertexBuffer(g_buffers[i]->gpuCopy);
+        if (g_buffers[i] != nullptr && g_buffers[i]->gpuCopy != nullptr)
+            GR_D3D_ReleaseVertexBuffer(g_buffers[i]->gpuCopy);
 }
 
 bool VertexBuffer_Begin(int32_t index, int32_t formatId) {
@@ -161,8 +208,8 @@ bool VertexBuffer_End(int32_t index) {
     return true;
 }
 
-void VertexBuffer_WriteChecked(const char* name, int32_t index, int32_t usage, int32_t type, const void* bytes,
-                               uint32_t size) {
+void VertexBuffer_WriteChecked(const char* name, int32_t index, int32_t usage, int32_t type,
+                               const void* bytes, uint32_t size) {
     VertexBuffer* vb = VertexBuffer_Get(index);
     if (vb == nullptr || vb->frozen) {
         Error_Raise("VERTEX BUILDER: Illegal vertex buffer specified.");
@@ -194,7 +241,8 @@ void VertexBuffer_WriteChecked(const char* name, int32_t index, int32_t usage, i
             for (uint32_t lower = 1; lower < e.bit; lower <<= 1)
                 if (!(vb->writtenMask & static_cast<int32_t>(lower))) Warn(name);
         }
-        std::memcpy(vb->data + vb->length + e.offset, bytes, std::min<uint32_t>(size, VertexFormat_TypeSize(type)));
+        std::memcpy(vb->data + vb->length + e.offset, bytes,
+                    std::min<uint32_t>(size, VertexFormat_TypeSize(type)));
         vb->writtenMask |= static_cast<int32_t>(e.bit);
         if (static_cast<uint32_t>(vb->writtenMask) == f->elementMask) {
             vb->writtenMask = 0;
@@ -203,8 +251,9 @@ void VertexBuffer_WriteChecked(const char* name, int32_t index, int32_t usage, i
         }
         return;
     }
-    Error_Raise(matchedWritten ? "VERTEX BUILDER: element already written, must write the whole vertex first\n\n"
-                               : "VERTEX BUILDER: Vertex format does not contain selected type.\n\n");
+    Error_Raise(matchedWritten
+                    ? "VERTEX BUILDER: element already written, must write the whole vertex first\n\n"
+                    : "VERTEX BUILDER: Vertex format does not contain selected type.\n\n");
 }
 
 void VertexBuffer_WriteUnchecked(int32_t index, const void* bytes, uint32_t size) {
@@ -231,7 +280,8 @@ uint32_t VertexBuffer_ColourWord(uint32_t colour, double alpha) {
     return (colour & 0xFFFFFFu) | (static_cast<uint32_t>(a) << 24);
 }
 
-void VertexBuffer_Submit(int32_t index, int32_t primitive, const RValue* texture, int32_t first, int32_t count) {
+void VertexBuffer_Submit(int32_t index, int32_t primitive, const RValue* texture, int32_t first,
+                         int32_t count) {
     VertexBuffer* vb = VertexBuffer_Get(index);
     if (vb == nullptr) {
         Error_Raise("Vertex Submit being passed an invalid buffer index");
@@ -244,18 +294,18 @@ void VertexBuffer_Submit(int32_t index, int32_t primitive, const RValue* texture
     GPUTexture* gpu = nullptr;
     if (texture != nullptr && RValue_Kind(texture) == VALUE_PTR) {
         auto* entry = static_cast<TPageEntry*>(texture->ptr);
-        TexturePage* page = GR_TPE_IsKnown(entry) ? GR_Texture_GetForDraw(entry->page, false, false, false, true)
-                                                  : nullptr;
+        TexturePage* page =
+            GR_TPE_IsKnown(entry) ? GR_Texture_GetForDraw(entry->page, false, false, false, true) : nullptr;
         if (page == nullptr) {
             Error_Raise("vertex_submit: trying to use a texture that does not exist");
             return;
         }
         gpu = page->texture;
     } else if (texture != nullptr) {
-        double d = RValue_Kind(texture) == VALUE_REAL ? texture->real
+        double d = RValue_Kind(texture) == VALUE_REAL    ? texture->real
                    : RValue_Kind(texture) == VALUE_INT32 ? texture->i32
                    : RValue_Kind(texture) == VALUE_INT64 ? static_cast<double>(texture->i64)
-                                                        : -1.0;
+                                                         : -1.0;
         int32_t id = d >= -2147483648.0 && d < 2147483648.0 ? static_cast<int32_t>(d) : -2;
         if (id != -1) {
             if (!GR_Texture_EnsureLoaded(id, false, false, false, true)) {
@@ -283,13 +333,15 @@ void VertexBuffer_Submit(int32_t index, int32_t primitive, const RValue* texture
     if (vb->frozen) return;
     bool userShader = g_userShaderCurrent && g_userShaderCurrent();
     if (!userShader && ((f->usageMask & 0x6u) != 0x6u)) {
-        Error_Raise("vertex_submit: vertex format not supported by fixed function emulation (at a minimum you need "
-                    "position and colour)");
+        Error_Raise(
+            "vertex_submit: vertex format not supported by fixed function emulation (at a minimum you need "
+            "position and colour)");
         return;
     }
     const uint8_t* src = vb->data + static_cast<uint64_t>(first) * stride;
     if (static_cast<uint64_t>(n) * stride < kMinBufferBytes && n < kMaxVerts) {
-        void* dst = VertexBuilder_AllocVerts(primitive, gpu, static_cast<uint32_t>(vb->format), static_cast<int32_t>(n));
+        void* dst = VertexBuilder_AllocVerts(primitive, gpu, static_cast<uint32_t>(vb->format),
+                                             static_cast<int32_t>(n));
         if (dst) std::memcpy(dst, src, static_cast<size_t>(n) * stride);
         return;
     }
@@ -302,15 +354,22 @@ void VertexBuffer_Submit(int32_t index, int32_t primitive, const RValue* texture
     if (chunk <= 0) return;
     for (int64_t done = 0; done < n; done += chunk) {
         int64_t part = std::min(chunk, n - done);
-        void* dst = VertexBuilder_AllocVerts(primitive, gpu, static_cast<uint32_t>(vb->format), static_cast<int32_t>(part));
+        void* dst = VertexBuilder_AllocVerts(primitive, gpu, static_cast<uint32_t>(vb->format),
+                                             static_cast<int32_t>(part));
         if (dst == nullptr) return;
         std::memcpy(dst, src + done * stride, static_cast<size_t>(part) * stride);
     }
 }
 
-void KKC_VertexBegin(int32_t index, int32_t formatId) { VertexBuffer_Begin(index, formatId); }
-void KKC_VertexEnd(int32_t index) { VertexBuffer_End(index); }
-void KKC_VertexArgb(int32_t index, uint32_t argb) { VertexBuffer_WriteUnchecked(index, &argb, 4); }
+void KKC_VertexBegin(int32_t index, int32_t formatId) {
+    VertexBuffer_Begin(index, formatId);
+}
+void KKC_VertexEnd(int32_t index) {
+    VertexBuffer_End(index);
+}
+void KKC_VertexArgb(int32_t index, uint32_t argb) {
+    VertexBuffer_WriteUnchecked(index, &argb, 4);
+}
 void KKC_VertexColour(int32_t index, uint32_t colour, double alpha) {
     uint32_t w = VertexBuffer_ColourWord(colour, alpha);
     VertexBuffer_WriteUnchecked(index, &w, 4);
@@ -319,10 +378,16 @@ void KKC_VertexPosition(int32_t index, float x, float y) {
     const float v[2] = {x, y};
     VertexBuffer_WriteUnchecked(index, v, 8);
 }
-void KKC_VertexFloat2(int32_t index, float a, float b) { KKC_VertexPosition(index, a, b); }
-void KKC_VertexTexcoord(int32_t index, float u, float v) { KKC_VertexPosition(index, u, v); }
+void KKC_VertexFloat2(int32_t index, float a, float b) {
+    KKC_VertexPosition(index, a, b);
+}
+void KKC_VertexTexcoord(int32_t index, float u, float v) {
+    KKC_VertexPosition(index, u, v);
+}
 void KKC_VertexPosition3D(int32_t index, float x, float y, float z) {
     const float v[3] = {x, y, z};
     VertexBuffer_WriteUnchecked(index, v, 12);
 }
-void KKC_VertexNormal(int32_t index, float x, float y, float z) { KKC_VertexPosition3D(index, x, y, z); }
+void KKC_VertexNormal(int32_t index, float x, float y, float z) {
+    KKC_VertexPosition3D(index, x, y, z);
+}

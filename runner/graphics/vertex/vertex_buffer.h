@@ -30,10 +30,16 @@ constexpr uint64_t kVertexBufferMaxBytes = 0x40000000u;
 int32_t VertexBuffer_Create(uint64_t size);
 VertexBuffer* VertexBuffer_Get(int32_t index);
 int32_t VertexBuffer_Count();
+// Replaces the contents with vertices of a format from a block of bytes (a binary buffer's data and
+// used size): the whole block with offset 0 and a negative count, else count vertices from offset.
+// Sizes are checked in 64 bits against the cap; false (nothing changed) when refused.
+bool VertexBuffer_FillFromBuffer(VertexBuffer* vb, const uint8_t* bytes, uint64_t used, int32_t formatId,
+                                 int64_t offset, int64_t count);
 bool VertexBuffer_Resize(VertexBuffer* vb, uint64_t bytes);
 int32_t VertexBuffer_Freeze(VertexBuffer* vb);
 // texture: a pointer value naming a known page entry, -1 for none, or a texture id.
-void VertexBuffer_Submit(int32_t index, int32_t primitive, const RValue* texture, int32_t first, int32_t count);
+void VertexBuffer_Submit(int32_t index, int32_t primitive, const RValue* texture, int32_t first,
+                         int32_t count);
 void VertexBuffer_Delete(int32_t index);
 void VertexBuffer_DeleteAll();
 void VertexBuffer_ReleaseAllGPU();
@@ -46,8 +52,8 @@ bool VertexBuffer_Begin(int32_t index, int32_t formatId);
 bool VertexBuffer_End(int32_t index);
 
 // Validating element write: a usage (0 any) and type, the values already formed as bytes.
-void VertexBuffer_WriteChecked(const char* name, int32_t index, int32_t usage, int32_t type, const void* bytes,
-                               uint32_t size);
+void VertexBuffer_WriteChecked(const char* name, int32_t index, int32_t usage, int32_t type,
+                               const void* bytes, uint32_t size);
 // Unchecked write: bytes land at the end of the data whatever the format says.
 void VertexBuffer_WriteUnchecked(int32_t index, const void* bytes, uint32_t size);
 uint32_t VertexBuffer_ColourWord(uint32_t colour, double alpha);

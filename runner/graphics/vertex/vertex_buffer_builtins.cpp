@@ -60,7 +60,9 @@ void F_VertexDeleteBuffer(RValue& result, CInstance*, CInstance*, int32_t argc, 
 void F_VertexBegin(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     VertexBuffer_Begin(BufferArg(args, 0), FormatArg(args, 1));
 }
-void F_VertexEnd(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { VertexBuffer_End(BufferArg(args, 0)); }
+void F_VertexEnd(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+    VertexBuffer_End(BufferArg(args, 0));
+}
 
 // ---- writers ----
 
@@ -127,13 +129,21 @@ void U_Floats(int32_t argc, RValue* args, int32_t want) {
     float v[4] = {};
     int32_t n = std::min(want, std::max(0, argc - 1));
     for (int32_t i = 0; i < n; ++i) v[i] = Arg_GetFloat(args, i + 1);
-    VertexBuffer_WriteUnchecked(static_cast<int32_t>(Arg_GetRefIndex(args, 0, REFTYPE_VERTEX_BUFFER, true)), v,
-                                static_cast<uint32_t>(want) * 4);
+    VertexBuffer_WriteUnchecked(static_cast<int32_t>(Arg_GetRefIndex(args, 0, REFTYPE_VERTEX_BUFFER, true)),
+                                v, static_cast<uint32_t>(want) * 4);
 }
-void U_VertexFloats2(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) { U_Floats(argc, args, 2); }
-void U_VertexFloats3(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) { U_Floats(argc, args, 3); }
-void U_VertexFloat1(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) { U_Floats(argc, args, 1); }
-void U_VertexFloat4(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) { U_Floats(argc, args, 4); }
+void U_VertexFloats2(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    U_Floats(argc, args, 2);
+}
+void U_VertexFloats3(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    U_Floats(argc, args, 3);
+}
+void U_VertexFloat1(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    U_Floats(argc, args, 1);
+}
+void U_VertexFloat4(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    U_Floats(argc, args, 4);
+}
 void U_VertexColour(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (argc < 3) return;
     KKC_VertexColour(static_cast<int32_t>(Arg_GetRefIndex(args, 0, REFTYPE_VERTEX_BUFFER, true)),
@@ -148,7 +158,8 @@ void U_VertexUbyte4(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
     if (argc < 5) return;
     uint8_t b[4];
     for (int32_t i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(Arg_GetUInt32(args, i + 1) & 0xFF);
-    VertexBuffer_WriteUnchecked(static_cast<int32_t>(Arg_GetRefIndex(args, 0, REFTYPE_VERTEX_BUFFER, true)), b, 4);
+    VertexBuffer_WriteUnchecked(static_cast<int32_t>(Arg_GetRefIndex(args, 0, REFTYPE_VERTEX_BUFFER, true)),
+                                b, 4);
 }
 
 // ---- submit, freeze, queries ----
@@ -219,8 +230,12 @@ void Freeze(RValue& result, int32_t argc, RValue* args, bool checked) {
     }
     AssignReal(&result, VertexBuffer_Freeze(vb));
 }
-void F_VertexFreeze(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* args) { Freeze(r, argc, args, true); }
-void U_VertexFreeze(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* args) { Freeze(r, argc, args, false); }
+void F_VertexFreeze(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    Freeze(r, argc, args, true);
+}
+void U_VertexFreeze(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    Freeze(r, argc, args, false);
+}
 
 void F_VertexGetNumber(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     AssignReal(&result, 0);

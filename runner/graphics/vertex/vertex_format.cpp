@@ -26,7 +26,9 @@ void Destroy(VertexFormat* f) {
     delete f;
 }
 
-std::vector<VertexFormat*>& Bucket(int32_t id) { return g_table[static_cast<uint32_t>(id) & (kBuckets - 1)]; }
+std::vector<VertexFormat*>& Bucket(int32_t id) {
+    return g_table[static_cast<uint32_t>(id) & (kBuckets - 1)];
+}
 
 bool FindForBatcher(uint32_t formatId, uint32_t* stride, uint32_t* usageMask) {
     VertexFormat* f = VertexFormat_Find(static_cast<int32_t>(formatId));
@@ -52,9 +54,9 @@ GpuInputLayout* LayoutForBatcher(uint32_t formatId, int32_t pair, GpuVertexShade
 }  // namespace
 
 const char* VertexFormat_UsageSemantic(int32_t usage) {
-    static const char* const kNames[15] = {"INVALID",  "POSITION",   "COLOR",     "NORMAL", "TEXCOORD",
+    static const char* const kNames[15] = {"INVALID",     "POSITION",     "COLOR", "NORMAL",  "TEXCOORD",
                                            "BLENDWEIGHT", "BLENDINDICES", "PSIZE", "TANGENT", "BINORMAL",
-                                           "TESSFACTOR", "POSITIONT", "FOG",       "DEPTH",  "SAMPLE"};
+                                           "TESSFACTOR",  "POSITIONT",    "FOG",   "DEPTH",   "SAMPLE"};
     return usage >= 0 && usage < 15 ? kNames[usage] : kNames[0];
 }
 
@@ -81,25 +83,35 @@ bool VertexFormat_Equal(const VertexFormat* a, const VertexFormat* b) {
 
 int32_t VertexFormat_TypeSize(int32_t type) {
     switch (type) {
-        case 1: case 5: case 6: return 4;
-        case 2: return 8;
-        case 3: return 12;
-        case 4: return 16;
-        default: return 0;
+        case 1:
+        case 5:
+        case 6:
+            return 4;
+        case 2:
+            return 8;
+        case 3:
+            return 12;
+        case 4:
+            return 16;
+        default:
+            return 0;
     }
 }
 int32_t VertexFormat_ComponentCount(int32_t type) {
     if (type >= 1 && type <= 4) return type;
     return type == 5 || type == 6 ? 1 : 0;
 }
-int32_t VertexFormat_ComponentSize(int32_t type) { return type >= 1 && type <= 6 ? 4 : 0; }
+int32_t VertexFormat_ComponentSize(int32_t type) {
+    return type >= 1 && type <= 6 ? 4 : 0;
+}
 
 void VertexFormat_AddElement(VertexFormat* format, int32_t type, int32_t usage, uint32_t bit) {
     int32_t offset = 0;
-    for (int32_t i = 0; i < format->elementCount; ++i) offset += VertexFormat_TypeSize(format->elements[i].type);
+    for (int32_t i = 0; i < format->elementCount; ++i)
+        offset += VertexFormat_TypeSize(format->elements[i].type);
     format->elements = static_cast<VertexFormatElement*>(MemoryManager_Realloc(
-        format->elements, static_cast<uint64_t>(format->elementCount + 1) * sizeof(VertexFormatElement), __FILE__,
-        __LINE__));
+        format->elements, static_cast<uint64_t>(format->elementCount + 1) * sizeof(VertexFormatElement),
+        __FILE__, __LINE__));
     format->elements[format->elementCount] = VertexFormatElement{offset, type, usage, bit};
     format->elementCount += 1;
     format->elementMask |= bit;
@@ -117,12 +129,24 @@ void VertexFormat_BuildElements(VertexFormat* format) {
         for (int32_t k = 0; k < i; ++k)
             if (format->elements[k].usage == e.usage) ++d.semanticIndex;
         switch (e.type) {
-            case 1: d.format = GpuFormat::R32_Float; break;
-            case 2: d.format = GpuFormat::R32G32_Float; break;
-            case 3: d.format = GpuFormat::R32G32B32_Float; break;
-            case 5: d.format = GpuFormat::R8G8B8A8_UNorm; break;
-            case 6: d.format = GpuFormat::R8G8B8A8_UInt; break;
-            default: d.format = GpuFormat::R32G32B32A32_Float; break;
+            case 1:
+                d.format = GpuFormat::R32_Float;
+                break;
+            case 2:
+                d.format = GpuFormat::R32G32_Float;
+                break;
+            case 3:
+                d.format = GpuFormat::R32G32B32_Float;
+                break;
+            case 5:
+                d.format = GpuFormat::R8G8B8A8_UNorm;
+                break;
+            case 6:
+                d.format = GpuFormat::R8G8B8A8_UInt;
+                break;
+            default:
+                d.format = GpuFormat::R32G32B32A32_Float;
+                break;
         }
         d.byteOffset = static_cast<uint32_t>(e.offset);
         list->push_back(d);
@@ -141,8 +165,12 @@ bool VertexFormat_Begin() {
     g_nextBit = 1;
     return true;
 }
-VertexFormat* VertexFormat_Building() { return g_building; }
-uint32_t VertexFormat_NextBit() { return g_nextBit; }
+VertexFormat* VertexFormat_Building() {
+    return g_building;
+}
+uint32_t VertexFormat_NextBit() {
+    return g_nextBit;
+}
 
 bool VertexFormat_AddToBuilding(int32_t type, int32_t usage) {
     if (g_building == nullptr || g_nextBit == 0) return false;

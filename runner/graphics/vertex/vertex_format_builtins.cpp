@@ -28,7 +28,8 @@ void F_VertexFormatBegin(RValue& result, CInstance*, CInstance*, int32_t argc, R
         Error_Raise("vertex_format_begin(): Illegal argument count");
         return;
     }
-    if (!VertexFormat_Begin()) Error_Raise("vertex_format_begin(): Can't start a new format, still creating another one.");
+    if (!VertexFormat_Begin())
+        Error_Raise("vertex_format_begin(): Can't start a new format, still creating another one.");
 }
 
 void F_VertexFormatAddPosition(RValue&, CInstance*, CInstance*, int32_t, RValue*) {
@@ -74,7 +75,8 @@ void F_VertexFormatEnd(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
     }
     FreeValueIfCounted(&result);
     result.flags = 0;
-    result.bits = (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_VERTEX_FORMAT)) << 32) | static_cast<uint32_t>(id);
+    result.bits = (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_VERTEX_FORMAT)) << 32) |
+                  static_cast<uint32_t>(id);
     result.kind = VALUE_REF;
 }
 
@@ -93,7 +95,8 @@ void F_VertexFormatGetInfo(RValue& result, CInstance*, CInstance*, int32_t, RVal
     KKObjectBase* info = Struct_CreateInValue(&result);
     Struct_SetupGenericObject(&result);
     info->AddInteger("stride", f->stride, PROPERTY_ENUMERABLE | PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
-    info->AddInteger("num_elements", f->elementCount, PROPERTY_ENUMERABLE | PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
+    info->AddInteger("num_elements", f->elementCount,
+                     PROPERTY_ENUMERABLE | PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     RValue elements;
     elements.kind = VALUE_REAL;
     elements.flags = 0;

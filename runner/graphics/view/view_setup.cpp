@@ -29,13 +29,21 @@ struct CachedCamera {
 };
 CachedCamera g_cache[16];
 
-int64_t Frame() { return g_hooks.frameNumber ? g_hooks.frameNumber() : 0; }
-double Epsilon() { return g_hooks.epsilon ? g_hooks.epsilon() : 0.00001; }
-bool Near(float a, float b) { return std::fabs(static_cast<double>(a) - b) <= Epsilon(); }
+int64_t Frame() {
+    return g_hooks.frameNumber ? g_hooks.frameNumber() : 0;
+}
+double Epsilon() {
+    return g_hooks.epsilon ? g_hooks.epsilon() : 0.00001;
+}
+bool Near(float a, float b) {
+    return std::fabs(static_cast<double>(a) - b) <= Epsilon();
+}
 
 }  // namespace
 
-void View_SetHooks(const ViewSetupHooks& hooks) { g_hooks = hooks; }
+void View_SetHooks(const ViewSetupHooks& hooks) {
+    g_hooks = hooks;
+}
 
 void Room_UpdateViews() {
     bool viewsOn = false;
@@ -49,7 +57,8 @@ void Room_UpdateViews() {
     RoomViewInfo v[8];
     for (int32_t n = 0; n < 8; ++n) {
         if (!g_hooks.roomView(n, &v[n])) v[n] = RoomViewInfo{};
-        if (v[n].visible && v[n].cameraId != -1 && g_hooks.updateCamera) g_hooks.updateCamera(v[n].cameraId, n);
+        if (v[n].visible && v[n].cameraId != -1 && g_hooks.updateCamera)
+            g_hooks.updateCamera(v[n].cameraId, n);
     }
     float right = -999999, bottom = -999999, left = 999999, top = 999999;
     for (int32_t n = 0; n < 8; ++n) {
@@ -57,16 +66,19 @@ void Room_UpdateViews() {
             GR_Window_ClearViewPort(static_cast<uint32_t>(n));
             continue;
         }
-        GR_Window_SetViewPort(static_cast<uint32_t>(n), v[n].portX, v[n].portY, v[n].portWidth, v[n].portHeight,
-                              v[n].x, v[n].y, v[n].width, v[n].height, v[n].angle, v[n].surfaceId, v[n].cameraId);
+        GR_Window_SetViewPort(static_cast<uint32_t>(n), v[n].portX, v[n].portY, v[n].portWidth,
+                              v[n].portHeight, v[n].x, v[n].y, v[n].width, v[n].height, v[n].angle,
+                              v[n].surfaceId, v[n].cameraId);
         right = std::max(right, v[n].portX + v[n].portWidth);
         bottom = std::max(bottom, v[n].portY + v[n].portHeight);
         left = std::min(left, v[n].portX);
         top = std::min(top, v[n].portY);
     }
     // Without a visible view (or with empty extents) the ports scale nothing.
-    GR_Window_PortScaleX = right > left ? static_cast<float>(ApplicationSurface.width) / (right - left) : 1.0f;
-    GR_Window_PortScaleY = bottom > top ? static_cast<float>(ApplicationSurface.height) / (bottom - top) : 1.0f;
+    GR_Window_PortScaleX =
+        right > left ? static_cast<float>(ApplicationSurface.width) / (right - left) : 1.0f;
+    GR_Window_PortScaleY =
+        bottom > top ? static_cast<float>(ApplicationSurface.height) / (bottom - top) : 1.0f;
 }
 
 void Room_ApplyDisplaySize() {
@@ -212,12 +224,18 @@ int32_t Camera_ApplyDefaultView(float x, float y, float w, float h, float angle)
     return previous;
 }
 
-void Camera_CreateDefault() { g_defaultCamera = g_hooks.createCamera ? g_hooks.createCamera() : -1; }
-int32_t Camera_DefaultId() { return g_defaultCamera; }
+void Camera_CreateDefault() {
+    g_defaultCamera = g_hooks.createCamera ? g_hooks.createCamera() : -1;
+}
+int32_t Camera_DefaultId() {
+    return g_defaultCamera;
+}
 void Camera_ResetViewCache() {
     for (auto& e : g_cache) e.stamp = -1;
 }
-const float* Camera_WindowViewValues() { return g_windowView; }
+const float* Camera_WindowViewValues() {
+    return g_windowView;
+}
 
 void GR_DrawApplicationSurface(int32_t surface, float x, float y, float w, float h, bool keepAspect,
                                bool resetStates) {
@@ -228,7 +246,8 @@ void GR_DrawApplicationSurface(int32_t surface, float x, float y, float w, float
         RenderStateManager::PushState();
         for (int32_t s : {8, 1, 21, 13, 12, 5, 25}) RenderStateManager::SetRenderState(s, 0);
     }
-    float sw = static_cast<float>(GR_Surface_GetWidth(surface)), sh = static_cast<float>(GR_Surface_GetHeight(surface));
+    float sw = static_cast<float>(GR_Surface_GetWidth(surface)),
+          sh = static_cast<float>(GR_Surface_GetHeight(surface));
     if (keepAspect && sw > 0 && sh > 0) {
         if (h > w * sh / sw) {
             float ch = sh / sw * w;
@@ -253,4 +272,6 @@ void GR_DrawApplicationSurface(int32_t surface, float x, float y, float w, float
     }
 }
 
-void GR_GetAppSurfacePlacement(float out[3]) { std::memcpy(out, g_placement, sizeof g_placement); }
+void GR_GetAppSurfacePlacement(float out[3]) {
+    std::memcpy(out, g_placement, sizeof g_placement);
+}

@@ -24,9 +24,13 @@ int32_t Trunc(float v) {
     return static_cast<int32_t>(v);
 }
 // Nearest integer, halves to even.
-int32_t Nearest(double v) { return Trunc(static_cast<float>(std::nearbyint(v))); }
+int32_t Nearest(double v) {
+    return Trunc(static_cast<float>(std::nearbyint(v)));
+}
 // a / b, 0 for a client area no larger than twice the letterbox offset.
-float Ratio(float a, float b) { return b > 0 ? a / b : 0.0f; }
+float Ratio(float a, float b) {
+    return b > 0 ? a / b : 0.0f;
+}
 
 bool Letterboxed() {
     return (DisplayDevice.displayFlags & kDisplayKeepAspect) != 0 && ApplicationSurface.usedLastFrame;
@@ -36,7 +40,8 @@ bool Letterboxed() {
 void ToSurface(int32_t a, int32_t b, int32_t* px, int32_t* py) {
     float xoff, yoff;
     GR_Window_LetterboxOffsets(&xoff, &yoff);
-    float aw = static_cast<float>(ApplicationSurface.width), ah = static_cast<float>(ApplicationSurface.height);
+    float aw = static_cast<float>(ApplicationSurface.width),
+          ah = static_cast<float>(ApplicationSurface.height);
     float bw = static_cast<float>(GR_Window.clientWidth), bh = static_cast<float>(GR_Window.clientHeight);
     float sx = Ratio(aw, bw - 2 * xoff) / GR_Window_PortScaleX;
     float sy = Ratio(ah, bh - 2 * yoff) / GR_Window_PortScaleY;
@@ -50,7 +55,9 @@ bool Candidate(int32_t n) {
     return g_hooks.roomViewVisible(n, &surface) && surface == -1;
 }
 
-bool HasRoom(int32_t* w, int32_t* h) { return g_hooks.currentRoom != nullptr && g_hooks.currentRoom(w, h); }
+bool HasRoom(int32_t* w, int32_t* h) {
+    return g_hooks.currentRoom != nullptr && g_hooks.currentRoom(w, h);
+}
 
 bool InPort(const WindowView& v, int32_t px, int32_t py) {
     return v.portX <= px && px < v.portX + v.portWidth && v.portY <= py && py < v.portY + v.portHeight;
@@ -63,7 +70,9 @@ void MousePosition(int32_t device, int32_t* x, int32_t* y) {
 
 }  // namespace
 
-void GR_Window_SetViewHooks(const WindowViewHooks& hooks) { g_hooks = hooks; }
+void GR_Window_SetViewHooks(const WindowViewHooks& hooks) {
+    g_hooks = hooks;
+}
 
 void GR_Window_InitViews() {
     ApplicationSurface.enabled = true;
@@ -76,12 +85,12 @@ const WindowView* GR_Window_GetView(int32_t index) {
     return index >= 0 && index < kWindowViewCount ? &g_views[index] : nullptr;
 }
 
-void GR_Window_SetViewPort(uint32_t index, float portX, float portY, float portWidth, float portHeight, float roomX,
-                           float roomY, float roomWidth, float roomHeight, float angle, int32_t surfaceId,
-                           int32_t cameraId) {
+void GR_Window_SetViewPort(uint32_t index, float portX, float portY, float portWidth, float portHeight,
+                           float roomX, float roomY, float roomWidth, float roomHeight, float angle,
+                           int32_t surfaceId, int32_t cameraId) {
     if (index >= kWindowViewCount) return;
-    g_views[index] = WindowView{true,  roomX,   roomY,      roomWidth, roomHeight, portX,
-                                portY, portWidth, portHeight, angle,   surfaceId,  cameraId};
+    g_views[index] = WindowView{true,  roomX,     roomY,      roomWidth, roomHeight, portX,
+                                portY, portWidth, portHeight, angle,     surfaceId,  cameraId};
 }
 
 void GR_Window_ClearViewPort(uint32_t index) {
@@ -91,7 +100,8 @@ void GR_Window_ClearViewPort(uint32_t index) {
 void GR_Window_LetterboxOffsets(float* xoff, float* yoff) {
     *xoff = *yoff = 0;
     if (!Letterboxed() || ApplicationSurface.width <= 0 || ApplicationSurface.height <= 0) return;
-    float aw = static_cast<float>(ApplicationSurface.width), ah = static_cast<float>(ApplicationSurface.height);
+    float aw = static_cast<float>(ApplicationSurface.width),
+          ah = static_cast<float>(ApplicationSurface.height);
     float ww = static_cast<float>(GR_Window.windowWidth), wh = static_cast<float>(GR_Window.windowHeight);
     if (wh > ww / (aw / ah))
         *yoff = static_cast<float>(Nearest((wh - ah / aw * ww) * 0.5f));
@@ -218,7 +228,8 @@ void GR_Window_GetAppSurfaceRect(int32_t* left, int32_t* top, int32_t* right, in
         *bottom = GR_Window.windowHeight;
         return;
     }
-    float aw = static_cast<float>(ApplicationSurface.width), ah = static_cast<float>(ApplicationSurface.height);
+    float aw = static_cast<float>(ApplicationSurface.width),
+          ah = static_cast<float>(ApplicationSurface.height);
     float f = aw / ah;
     if (wh > ww / f) {
         float g = ah / aw * ww;

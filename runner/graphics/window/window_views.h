@@ -33,9 +33,9 @@ extern float GR_Window_PortScaleY;
 
 void GR_Window_InitViews();
 const WindowView* GR_Window_GetView(int32_t index);
-void GR_Window_SetViewPort(uint32_t index, float portX, float portY, float portWidth, float portHeight, float roomX,
-                           float roomY, float roomWidth, float roomHeight, float angle, int32_t surfaceId,
-                           int32_t cameraId);
+void GR_Window_SetViewPort(uint32_t index, float portX, float portY, float portWidth, float portHeight,
+                           float roomX, float roomY, float roomWidth, float roomHeight, float angle,
+                           int32_t surfaceId, int32_t cameraId);
 void GR_Window_ClearViewPort(uint32_t index);
 void GR_Window_LetterboxOffsets(float* xoff, float* yoff);
 void GR_Window_ToViewCoords(uint32_t index, int32_t x, int32_t y, int32_t* roomX, int32_t* roomY);

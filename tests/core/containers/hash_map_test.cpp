@@ -127,6 +127,11 @@ TEST(RunnerHashMaps, AgreeWithAReferenceMap) {
 
     std::vector<void*> ptrs;
     for (uintptr_t i = 1; i < 300; ++i) ptrs.push_back(reinterpret_cast<void*>(0x10000 + i * 48));
+    // Addresses whose raw hash is 0, the empty mark, are keys like any other.
+    for (uint64_t zero : {0x1249249240ull, 0x1249249240ull + (1ull << 37)}) {
+        ASSERT_EQ(PtrHashMap_Hash(reinterpret_cast<void*>(zero)), 0u);
+        ptrs.push_back(reinterpret_cast<void*>(zero));
+    }
     PtrHashMap set(16);
     CheckAgainstReference<PtrHashMap, void*, void*>(set, ptrs,
                                                     [](int n) { return reinterpret_cast<void*>(Cell(n)); });

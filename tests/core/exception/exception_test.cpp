@@ -146,11 +146,46 @@ TEST_F(Exceptions, AThrownValueNothingCatchesBecomesARuntimeErrorOrTravelsOnAsIt
               0u);
     EXPECT_NE(errors.last.message.find("\nframes\n"), std::string::npos);
 
-    // While errors are suppressed a value that is not an exception struct goes nowhere.
-    SuppressErrors = true;
-    EXPECT_NO_THROW(F_Throw(result, nullptr, nullptr, 1, &five));
-    SuppressErrors = false;
-    SuppressedErrorRaised = false;
+    FreeValue(&withStack);
+    FreeValue(&ex);
+}
+
+TEST_F(Exceptions, AThrownValueThatCannotBecomeARuntimeErrorTravelsOnAsItself) {
+    RValue result = Undefined();
+    RValue error = Undefined();
+    Struct_CreateInValue(&error)->AddString("name", "ReferenceError", 0);
+    auto thrownValue = [&](const RValue& value) -> RValue {
+        try {
+            F_Throw(result, nullptr, nullptr, 1, const_cast<RValue*>(&value));
+        } catch (const KKZVLException& e) {
+            RValue copy = Undefined();
+            ConstructValueCopy(&copy, &e.value);
+            return copy;
+        }
+        ADD_FAILURE() << "the thrown value was lost";
+        return Undefined();
+    };
+
+    // A value with no text form.
+    auto savedText = Exception_ValueToTextHook;
+    Exception_ValueToTextHook = [](const RValue*, RValue*) { return false; };
+    RValue caught = thrownValue(error);
+    EXPECT_EQ(ValueAsObject(&caught), error.obj);
+    FreeValueIfCounted(&caught);
+    Exception_ValueToTextHook = savedText;
+
+    // Any value while runtime errors are suppressed.
+    {
+        ErrorSuppressScope quiet;
+        RValue five = Real(5);
+        caught = thrownValue(five);
+        EXPECT_EQ(RValue_ToReal(&caught), 5);
+        caught = thrownValue(error);
+        EXPECT_EQ(ValueAsObject(&caught), error.obj);
+        FreeValueIfCounted(&caught);
+    }
+    EXPECT_FALSE(SuppressedErrorRaised);
+    FreeValue(&error);
 }
 
 bool g_armed = false;

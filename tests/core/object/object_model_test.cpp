@@ -181,9 +181,16 @@ TEST_F(ObjectModel, MissingConstructorThrowsAReferenceError) {
     unset.flags = 0;
     ConstructValueUnset(&unset);
     RValue result = Undefined();
-    F_NewZVLObject(result, nullptr, nullptr, 1, &unset);
+    // With no try block anywhere the error travels on as itself, toward the unhandled report.
+    KKObjectBase* thrown = nullptr;
+    try {
+        F_NewZVLObject(result, nullptr, nullptr, 1, &unset);
+    } catch (const KKZVLException& e) {
+        thrown = ValueAsObject(&e.value);
+    }
     KKObjectBase* error = ValueAsObject(&g_CurrentException);
     ASSERT_NE(error, nullptr);
+    EXPECT_EQ(thrown, error);
     EXPECT_STREQ(error->className, "Error");
     EXPECT_EQ(StringMember(error, "name"), "ReferenceError");
     EXPECT_EQ(StringMember(error, "message"), "Trying to find a constructor which does not exist");
@@ -300,6 +307,9 @@ TEST_F(ObjectModel, InternalsRegisterInTheirOrder) {
         EXPECT_STREQ(Function_EntryAt(static_cast<int32_t>(i))->name, expected[i].first);
         EXPECT_EQ(Function_EntryAt(static_cast<int32_t>(i))->argumentCount, expected[i].second);
     }
+    // The try/throw internals are the exception machinery's own, entered once.
+    const BuiltinFunction tryInternals[] = {F_TryHook, F_TryUnhook, F_Throw, F_FinishCatch, F_FinishFinally};
+    for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(Function_EntryAt(4 + i)->implementation, tryInternals[i]) << i;
     RaiseCapture errors;
     RValue text = String("boom");
     RValue result = Undefined();

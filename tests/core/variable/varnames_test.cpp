@@ -58,6 +58,33 @@ TEST(StringIndexMap, KeysWithOneHashStayDistinct) {
     EXPECT_EQ(*map.Find("v101645"), 2);
 }
 
+TEST(StringIndexMap, TheEmptyNameIsAnOrdinaryKey) {
+    // Its raw hash is 0, the empty-slot mark; other keys keep their hash and so their order.
+    EXPECT_EQ(MurmurHash3_x86_32("", 0, 0), 0u);
+    EXPECT_NE(StringIndexMap::Hash(""), 0);
+    EXPECT_EQ(StringIndexMap::Hash("hello"), 0x248bfa47);
+
+    static std::vector<std::string> released;
+    released.clear();
+    StringIndexMap map;
+    map.SetRelease([](const char* key, int32_t value) {
+        released.push_back(std::string(key) + "=" + std::to_string(value));
+    });
+    map.Insert("", 1);
+    map.Insert("a", 2);
+    ASSERT_NE(map.Find(""), nullptr);
+    EXPECT_EQ(*map.Find(""), 1);
+    map.Insert("", 3);  // replacing it hands the old key back instead of leaking it
+    EXPECT_EQ(map.Count(), 2);
+    EXPECT_EQ(*map.Find(""), 3);
+    EXPECT_EQ(released, std::vector<std::string>{"=1"});
+    std::vector<std::string> more;
+    for (int i = 0; i < 40; ++i) more.push_back("k" + std::to_string(i));
+    for (int i = 0; i < 40; ++i) map.Insert(more[i].c_str(), i);  // survives growth
+    EXPECT_GT(map.Capacity(), 8);
+    EXPECT_EQ(*map.Find(""), 3);
+}
+
 bool NoGetter(CInstance*, int32_t, RValue*) {
     return true;
 }
@@ -107,6 +134,21 @@ TEST_F(VariableNames, LookupsAddNewNamesOnceAndNameEveryId) {
         std::string name = "extra_" + std::to_string(i);
         EXPECT_STREQ(Variable_GetName(Variable_FindOrAddInstanceVar(name.c_str())), name.c_str());
     }
+}
+
+TEST_F(VariableNames, NamesAddedDuringPlayAreNamedInEitherFormat) {
+    for (bool newFormat : {false, true}) {
+        Variable_SetNewFormat(newFormat);
+        const std::string name = std::string("member_") + (newFormat ? "new" : "old");
+        const int32_t id = Variable_FindIdByName(name.c_str());
+        EXPECT_STREQ(Variable_GetName(id), name.c_str()) << newFormat;
+        // The global scope answers the same id for the same name.
+        EXPECT_EQ(Variable_FindOrAddGlobal(name.c_str()), id) << newFormat;
+    }
+    // A later global lands past every named variable instead of sharing an id.
+    const int32_t fresh = Variable_FindOrAddGlobal("only_global");
+    EXPECT_EQ(fresh, 100000 + Variable_InstanceNameCount());
+    EXPECT_STREQ(Variable_GetName(100000 + Variable_InstanceNameCount() - 1), "member_new");
 }
 
 TEST_F(VariableNames, BuiltinNamesAreMatchedByTextNotByHashAlone) {

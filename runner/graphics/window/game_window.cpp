@@ -1,0 +1,340 @@
+#include "runner/graphics/window/game_window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/window/window.h"
+#include "runner/graphics/batch/vertex_builder.h"
+#include "runner/graphics/d3d/display.h"
+#include "runner/graphics/device/graphics.h"
+#include "runner/graphics/maths/matrix.h"
+#include "runner/graphics/state/render_state.h"
+#include "runner/graphics/texture/gpu_texture.h"
+
+GameWindowState GR_GameWindow;
+
+namespace {
+
+GR_MonitorSource g_monitors = nullptr;
+
+OsWindow* Main() {
+    return OsWindow_Main();
+}
+
+void ClientSize(int32_t* w, int32_t* h) {
+    *w = *h = 0;
+    if (OsWindow* win = Main()) OsWindow_GetClientSize(win, w, h);
+}
+
+void ApplyCursor() {
+    int32_t index = GR_GameWindow.mouseLocked ? 1 : GR_Window_CursorIndexOfKind(GR_GameWindow.cursorKind);
+    if (index < 0) return;
+    if (index == 1 || index == 15) {
+        OsCursor_SetVisible(false);
+        return;
+    }
+    static const OsCursorShape kShapes[16] = {
+        OsCursorShape::Arrow,       OsCursorShape::Arrow,  OsCursorShape::Cross,    OsCursorShape::IBeam,
+        OsCursorShape::SizeNESW,    OsCursorShape::SizeNS, OsCursorShape::SizeNWSE, OsCursorShape::SizeWE,
+        OsCursorShape::UpArrow,     OsCursorShape::Wait,   OsCursorShape::Hand,     OsCursorShape::No,
+        OsCursorShape::AppStarting, OsCursorShape::Help,   OsCursorShape::SizeAll,  OsCursorShape::Arrow};
+    OsCursor_SetVisible(true);
+    OsCursor_SetShape(kShapes[index]);
+}
+
+void ApplyLimits() {
+    if (OsWindow* w = Main())
+        OsWindow_SetSizeLimits(w, GR_GameWindow.minWidth, GR_GameWindow.minHeight, GR_GameWindow.maxWidth,
+                               GR_GameWindow.maxHeight);
+}
+
+void SetLimit(int32_t* field, int32_t v) {
+    *field = v;
+    ApplyLimits();
+}
+
+}  // namespace
+
+int32_t GR_Window_GetClientWidth() {
+    int32_t w, h;
+    ClientSize(&w, &h);
+    return w;
+}
+int32_t GR_Window_GetClientHeight() {
+    int32_t w, h;
+    ClientSize(&w, &h);
+    return h;
+}
+int32_t GR_Window_GetX() {
+    int x = 0, y = 0;
+    if (OsWindow* w = Main()) OsWindow_GetPosition(w, &x, &y);
+    return x;
+}
+int32_t GR_Window_GetY() {
+    int x = 0, y = 0;
+    if (OsWindow* w = Main()) OsWindow_GetPosition(w, &x, &y);
+    return y;
+}
+bool GR_Window_GetFullscreen() {
+    return GR_GameWindow.fullscreen;
+}
+bool GR_Window_IsBorderShown() {
+    return GR_GameWindow.bordered;
+}
+
+void GR_Window_Center() {
+    OsWindow* w = Main();
+    if (w == nullptr || GR_GameWindow.fullscreen) return;
+    int32_t cw, ch;
+    ClientSize(&cw, &ch);
+    OsWindow_SetPosition(w, (DisplayDevice.displayWidth - cw) / 2, (DisplayDevice.displayHeight - ch) / 2);
+}
+
+void GR_Window_SetPosition(int32_t x, int32_t y) {
+    OsWindow* w = Main();
+    if (w == nullptr || GR_GameWindow.fullscreen) return;
+    // The platform positions the client area itself, so no border or caption is subtracted here.
+    OsWindow_SetPosition(w, x, y);
+}
+
+void GR_Window_SetSize(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) return;
+    int32_t cw, ch;
+    ClientSize(&cw, &ch);
+    GR_Window.requestedWidth = width;
+    GR_Window.requestedHeight = height;
+    if (cw == width && ch == height) return;
+    if (GR_GameWindow.fullscreen) return;
+    if (GR_GameWindow.windowChangeCountdown <= 10 && GR_GameWindow.windowChangeCountdown != 1)
+        GR_GameWindow.windowChangeCountdown = 10;
+    GR_GameWindow.keepWindowPosition = true;
+    if (OsWindow* w = Main()) OsWindow_SetClientSize(w, width, height);
+}
+
+void GR_Window_SetRectangle(int32_t x, int32_t y, int32_t width, int32_t height) {
+    GR_Window_SetPosition(x, y);
+    GR_Window_SetSize(width, height);
+    GR_GameWindow.keepWindowPosition = true;
+}
+
+void GR_Window_SetShowBorder(bool show) {
+    if (show == GR_GameWindow.bordered) return;
+    GR_GameWindow.bordered = show;
+    if (GR_GameWindow.fullscreen) return;
+    // The client area stays where it is: the platform places client rectangles, not frames.
+    GR_GameWindow.windowChangeCountdown = 10;
+}
+
+void GR_Window_SetFullscreen(bool full) {
+    if (full == GR_GameWindow.fullscreen) return;
+    if (full) {
+        GR_GameWindow.savedWindowedWidth = GR_Window.windowWidth;
+        GR_GameWindow.savedWindowedHeight = GR_Window.windowHeight;
+    }
+    GR_GameWindow.fullscreen = full;
+    GR_GameWindow.windowChangeCountdown = 10;
+    GR_GameWindow.keepWindowPosition = true;
+    if (OsWindow* w = Main()) OsWindow_SetFullscreen(w, full);
+}
+
+void GR_Window_EnableBorderlessFullscreen(bool on) {
+    GR_GameWindow.borderlessFullscreen = on;
+}
+bool GR_Window_GetBorderlessFullscreen() {
+    return GR_GameWindow.borderlessFullscreen;
+}
+void GR_Window_SetMinWidth(int32_t v) {
+    SetLimit(&GR_GameWindow.minWidth, v);
+}
+void GR_Window_SetMaxWidth(int32_t v) {
+    SetLimit(&GR_GameWindow.maxWidth, v);
+}
+void GR_Window_SetMinHeight(int32_t v) {
+    SetLimit(&GR_GameWindow.minHeight, v);
+}
+void GR_Window_SetMaxHeight(int32_t v) {
+    SetLimit(&GR_GameWindow.maxHeight, v);
+}
+
+void GR_Window_SetCaption(const char* utf8) {
+    GR_GameWindow.caption = utf8 != nullptr ? utf8 : "";
+    if (OsWindow* w = Main()) OsWindow_SetCaption(w, GR_GameWindow.caption);
+}
+const char* GR_Window_GetCaption() {
+    return GR_GameWindow.caption.c_str();
+}
+
+void GR_Window_SetColour(uint32_t bgr) {
+    GR_GameWindow.windowColour = bgr | 0xFF000000u;
+}
+uint32_t GR_Window_GetColour() {
+    return GR_GameWindow.windowColour & 0xFFFFFFu;
+}
+
+int32_t GR_Window_CursorIndexOfKind(int32_t kind) {
+    switch (kind) {
+        case 0:
+        case -2:
+            return 0;
+        case -1:
+        case -5:
+            return 1;
+        case -3:
+            return 2;
+        case -4:
+            return 3;
+        case -6:
+            return 4;
+        case -7:
+            return 5;
+        case -8:
+            return 6;
+        case -9:
+            return 7;
+        case -10:
+            return 8;
+        case -11:
+            return 9;
+        case -12:
+        case -21:
+            return 10;
+        case -19:
+            return 12;
+        case -22:
+            return 14;
+        default:
+            return kind <= -13 && kind >= -18 ? 11 : -1;
+    }
+}
+
+void GR_Window_SetCursor(int32_t kind) {
+    GR_GameWindow.cursorKind = kind;
+    ApplyCursor();
+}
+int32_t GR_Window_GetCursor() {
+    return GR_GameWindow.cursorKind;
+}
+
+void GR_Window_SetMouseLocked(bool locked) {
+    if (locked == GR_GameWindow.mouseLocked) return;
+    GR_GameWindow.mouseLockCountdown = 10;
+    GR_GameWindow.mouseLocked = locked;
+    ApplyCursor();
+}
+bool GR_Window_GetMouseLocked() {
+    return GR_GameWindow.mouseLocked;
+}
+
+void GR_Window_SetMousePos(int32_t x, int32_t y) {
+    OsWindow* w = Main();
+    if (w != nullptr && OsWindow_HasFocus(w)) OsCursor_Warp(w, x, y);
+}
+
+void GR_Window_SetMonitorSource(GR_MonitorSource source) {
+    g_monitors = source;
+}
+
+std::vector<double> GR_Window_EnumMonitors(double left, double top, double right, double bottom) {
+    std::vector<double> rects;
+    if (g_monitors != nullptr) {
+        rects = g_monitors();
+    } else {
+        OsDisplayInfo info;
+        if (OsWindow_GetDisplayInfo(&info) && info.width > 0 && info.height > 0)
+            rects = {0, 0, static_cast<double>(info.width), static_cast<double>(info.height)};
+    }
+    std::vector<double> out;
+    for (size_t i = 0; i + 3 < rects.size(); i += 4) {
+        double ml = rects[i], mt = rects[i + 1], mr = rects[i + 2], mb = rects[i + 3];
+        double il = std::max(left, ml), it = std::max(top, mt), ir = std::min(right, mr),
+               ib = std::min(bottom, mb);
+        if (il < ir && it < ib)
+            out.insert(out.end(), {il, it, ir, ib});
+        else
+            out.insert(out.end(), {0, 0, 0, 0});
+        out.insert(out.end(), {ml, mt, mr, mb});
+    }
+    return out;
+}
+
+int32_t GR_Window_FindMonitor(double x, double y, double w, double h, const std::vector<double>& monitors,
+                              bool allowNearest) {
+    int32_t best = -1, nearest = -1;
+    double bestArea = -1, nearestDistance = 0;
+    for (size_t i = 0; i * 8 + 7 < monitors.size(); ++i) {
+        const double l = monitors[i * 8 + 4], t = monitors[i * 8 + 5], r = monitors[i * 8 + 6],
+                     b = monitors[i * 8 + 7];
+        bool overlap = !(l > x + w || x > r || t > y + h || y > b);
+        if (overlap) {
+            double area = (std::min(x + w, r) - std::max(x, l)) * (std::min(y + h, b) - std::max(y, t));
+            if (area > bestArea) {
+                bestArea = area;
+                best = static_cast<int32_t>(i);
+            }
+            continue;
+        }
+        double gx = x + w < l ? l - (x + w) : (x > r ? x - r : 0);
+        double gy = y + h < t ? t - (y + h) : (y > b ? y - b : 0);
+        double d = std::sqrt(gx * gx + gy * gy);
+        if (nearest < 0 || d < nearestDistance) {
+            nearest = static_cast<int32_t>(i);
+            nearestDistance = d;
+        }
+    }
+    if (best >= 0) return best;
+    return allowNearest ? nearest : -1;
+}
+
+void GR_Window_KeepOnMonitor() {
+    double x = GR_Window_GetX(), y = GR_Window_GetY();
+    double w = GR_Window.clientWidth, h = GR_Window.clientHeight;
+    std::vector<double> m = GR_Window_EnumMonitors(x, y, x + w, y + h);
+    if (m.empty()) return;
+    if (GR_Window_FindMonitor(x, y, w, h, m, false) >= 0) return;
+    int32_t i = GR_Window_FindMonitor(x, y, w, h, m, true);
+    if (i < 0) return;
+    const double l = m[i * 8 + 4], t = m[i * 8 + 5], r = m[i * 8 + 6], b = m[i * 8 + 7];
+    double nx = x + w < l ? l : (x > r ? r - w : x);
+    double ny = y + h < t ? t : (y > b ? b - h : y);
+    GR_Window_SetPosition(static_cast<int32_t>(nx), static_cast<int32_t>(ny));
+    GR_Window_SetSize(static_cast<int32_t>(w), static_cast<int32_t>(h));
+    GR_GameWindow.keepWindowPosition = true;
+}
+
+void GR_Window_CopyScreenToBackBuffer() {
+    GPUTexture* screen = GR_D3D_ScreenTexture();
+    if (screen == nullptr) return;
+    GR_D3D_PushRenderTarget();
+    for (int32_t slot = 0; slot < 4; ++slot) GR_D3D_SetRenderTarget(slot, nullptr, nullptr);
+    float saved[3][16], identity[16];
+    Matrix_Identity(identity);
+    const int32_t which[3] = {kMatrixWorld, kMatrixView, kMatrixProjection};
+    for (int32_t i = 0; i < 3; ++i) {
+        GR_GetMatrix(which[i], saved[i]);
+        GR_SetMatrix(which[i], identity);
+        GR_MarkTargetChanged();
+    }
+    RenderStateManager::PushState();
+    RenderStateManager::SetRenderState(12, 0);
+    RenderStateManager::SetRenderState(24, 15);
+    for (int32_t s : {5, 8, 1}) RenderStateManager::SetRenderState(s, 0);
+    GR_D3D_SetViewportAndScissor(0, 0, DisplayDevice.backBufferWidth, DisplayDevice.backBufferHeight);
+    auto* v = static_cast<VertexTextured*>(
+        VertexBuilder_AllocVerts(kPrimTriangleStrip, screen, kVertexFormatTextured, 4));
+    if (v != nullptr) {
+        const VertexTextured q[4] = {{-1, -1, 0, 0xFFFFFFFFu, 0, 1},
+                                     {-1, 1, 0, 0xFFFFFFFFu, 0, 0},
+                                     {1, -1, 0, 0xFFFFFFFFu, 1, 1},
+                                     {1, 1, 0, 0xFFFFFFFFu, 1, 0}};
+        std::memcpy(v, q, sizeof q);
+    }
+    VertexBuilder_Flush();
+    for (int32_t i = 0; i < 3; ++i) {
+        GR_SetMatrix(which[i], saved[i]);
+        GR_MarkTargetChanged();
+    }
+    RenderStateManager::PopState(false);
+    GR_D3D_SetViewportAndScissor(0, 0, GR_Window.windowWidth, GR_Window.windowHeight);
+    GR_D3D_PopRenderTarget();
+}

@@ -1,0 +1,622 @@
+#include "runner/world/room.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "runner/core/error/console.h"
+#include "runner/objects/instance/instance.h"
+#include "runner/objects/instance/registry.h"
+#include "runner/objects/room/room_table.h"
+#include "runner/world/room_data.h"
+
+RoomWorldHooks g_RoomWorldHooks;
+int32_t g_RoomDataFormatVersion = 0;
+CRoom* Run_Room = nullptr;
+int32_t g_RoomDestroyedCount = 0;
+
+namespace {
+
+void ListAppend(RoomInstanceList& list, CInstance* inst) {
+    inst->roomNext = nullptr;
+    inst->roomPrev = list.last;
+    if (list.last)
+        list.last->roomNext = inst;
+    else
+        list.first = inst;
+    list.last = inst;
+    ++list.count;
+}
+
+void ListUnlink(RoomInstanceList& list, CInstance* inst) {
+    if (inst->roomPrev)
+        inst->roomPrev->roomNext = inst->roomNext;
+    else
+        list.first = inst->roomNext;
+    if (inst->roomNext)
+        inst->roomNext->roomPrev = inst->roomPrev;
+    else
+        list.last = inst->roomPrev;
+    inst->roomNext = inst->roomPrev = nullptr;
+    --list.count;
+}
+
+void DeleteList(RoomInstanceList& list) {
+    for (CInstance* inst = list.first; inst;) {
+        CInstance* next = inst->roomNext;
+        Instance_Unregister(inst);
+        delete inst;
+        inst = next;
+    }
+    list = RoomInstanceList{};
+}
+
+// Wraps an image index once into [0, frames).
+float WrapOnce(float index, int32_t frames) {
+    if (frames <= 0) return index;
+    if (index >= static_cast<float>(frames)) return index - static_cast<float>(frames);
+    if (index < 0) return index + static_cast<float>(frames);
+    return index;
+}
+
+}  // namespace
+
+CRoom::CRoom() {
+    Clear();
+}
+
+CRoom::~CRoom() {
+    // Clean Up runs once for each instance still alive, with the room current meanwhile.
+    if (g_RoomWorldHooks.performEvent) {
+        CRoom* previous = Run_Room;
+        Run_Room = this;
+        for (RoomInstanceList* list : {&active, &deactivated}) {
+            const uint32_t skip =
+                list == &active
+                    ? (InstanceFlags::Destroyed | InstanceFlags::Deactivated | InstanceFlags::Persistent)
+                    : (InstanceFlags::Destroyed | InstanceFlags::Persistent);
+            for (CInstance* inst = list->first; inst; inst = inst->roomNext)
+                if (!(inst->instFlags & skip)) {
+                    inst->instFlags |= InstanceFlags::Destroying;
+                    g_RoomWorldHooks.performEvent(inst, 12, 0);
+                }
+        }
+        Run_Room = previous == this ? nullptr : previous;
+    }
+    if (ownsRoomData) FreeInstanceTable();
+    Clear();
+    if (physics && g_RoomWorldHooks.deletePhysicsWorld) g_RoomWorldHooks.deletePhysicsWorld(physics);
+    physics = nullptr;
+    layerMap.FreeSlots();
+    elementMap.FreeSlots();
+    instanceElementMap.FreeSlots();
+    if (Run_Room == this) Run_Room = nullptr;
+}
+
+void CRoom::Clear() {
+    caption.clear();
+    hasCaption = false;
+    speed = 30;
+    width = 640;
+    height = 480;
+    persistent = false;
+    colour = 0xC0C0C0;
+    showColour = true;
+    enableViews = clearViewportBackground = clearDisplayBuffer = false;
+    for (RoomView& v : views) v = RoomView{};
+    physicsWorld = false;
+    physicsGravityX = physicsGravityY = 0;
+    physicsPixToMeters = 0;
+    DeleteList(active);
+    DeleteList(deactivated);
+    createdIds.clear();
+    RemoveAllLayers();
+    InitLayerMaps();
+    liveSequences.clear();
+}
+
+void CRoom::InitLayerMaps() {
+    layerMap.Init(8);
+    elementMap.Init(8);
+    instanceElementMap.Init(8);
+    elementCache = nullptr;
+}
+
+bool CRoom::LoadFromData(const ChunkImage& file, uint32_t at) {
+    Clear();
+    int32_t w = 0, h = 0, spd = 0, pers = 0, show = 0, code = -1, physicsOn = 0;
+    uint32_t nameOffset = 0, captionOffset = 0, col = 0, flags = 0;
+    uint32_t backgroundList = 0, viewList = 0, instanceList = 0, tileList = 0;
+    float gx = 0, gy = 0, ptm = 0;
+    if (!file.Has(at, 88) || !file.Read(at, &nameOffset) || !file.Read(at + 4, &captionOffset) ||
+        !file.Read(at + 8, &w) || !file.Read(at + 12, &h) || !file.Read(at + 16, &spd) ||
+        !file.Read(at + 20, &pers) || !file.Read(at + 24, &col) || !file.Read(at + 28, &show) ||
+        !file.Read(at + 32, &code) || !file.Read(at + 36, &flags) || !file.Read(at + 40, &backgroundList) ||
+        !file.Read(at + 44, &viewList) || !file.Read(at + 48, &instanceList) ||
+        !file.Read(at + 52, &tileList) || !file.Read(at + 56, &physicsOn) || !file.Read(at + 76, &gx) ||
+        !file.Read(at + 80, &gy) || !file.Read(at + 84, &ptm)) {
+        DebugConsole->Output("ROOM record at %u is damaged\n", at);
+        return false;
+    }
+    roomDataOffset = at;
+    if (const char* n = file.Text(nameOffset)) name = n;
+    if (const char* c = file.Text(captionOffset)) {
+        caption = c;
+        hasCaption = true;
+    }
+    width = w;
+    height = h;
+    speed = spd;
+    persistent = pers != 0;
+    colour = col;
+    showColour = show != 0;
+    if (g_RoomWorldHooks.hasBytecode && g_RoomWorldHooks.hasBytecode()) {
+        hasCreationCodeText = true;
+        creationCodeText.clear();
+        if (code != -1) {
+            creationCodeIndex = g_RoomWorldHooks.codeAppend ? g_RoomWorldHooks.codeAppend(code) : code;
+            if (g_RoomWorldHooks.makeRoomCode) creationCode = g_RoomWorldHooks.makeRoomCode(code);
+        }
+    }
+    enableViews = (flags & 1) != 0;
+    clearViewportBackground = (flags & 2) != 0;
+    clearDisplayBuffer = (flags & 4) == 0;
+    roomFormatVersion = static_cast<int16_t>(flags >> 16);
+
+    if (g_RoomDataFormatVersion >= 6) {
+        physicsWorld = physicsOn != 0;
+        physicsGravityX = static_cast<int32_t>(gx);
+        physicsGravityY = static_cast<int32_t>(gy);
+        physicsPixToMeters = ptm;
+        if (physicsWorld && g_RoomWorldHooks.createPhysicsWorld) {
+            const double fps = g_RoomWorldHooks.gameSpeedFps ? g_RoomWorldHooks.gameSpeedFps() : 0.0;
+            physics = g_RoomWorldHooks.createPhysicsWorld(ptm, static_cast<int32_t>(fps), physicsGravityX,
+                                                          physicsGravityY);
+        }
+    }
+
+    std::vector<uint32_t> items;
+    if (!RoomData_ReadList(file, backgroundList, &items)) goto damaged;
+    if (!items.empty()) {
+        DebugConsole->Output("Background found");
+        return false;
+    }
+    if (!RoomData_ReadList(file, viewList, &items)) goto damaged;
+    // A room has eight views; entries past the eighth are ignored.
+    for (size_t i = 0; i < items.size() && i < 8; ++i) {
+        int32_t v[14];
+        for (int k = 0; k < 14; ++k)
+            if (!file.Read(size_t{items[i]} + 4 * static_cast<size_t>(k), &v[k])) goto damaged;
+        RoomView& view = views[i];
+        view.visible = v[0] != 0;
+        view.xview = static_cast<float>(v[1]);
+        view.yview = static_cast<float>(v[2]);
+        view.wview = static_cast<float>(v[3]);
+        view.hview = static_cast<float>(v[4]);
+        view.xport = v[5];
+        view.yport = v[6];
+        view.wport = v[7];
+        view.hport = v[8];
+        view.angle = 0;
+        view.hborder = v[9];
+        view.vborder = v[10];
+        view.hspeed = v[11];
+        view.vspeed = v[12];
+        view.object = v[13];
+        view.cameraID = g_RoomWorldHooks.createCamera ? g_RoomWorldHooks.createCamera() : -1;
+    }
+    if (!RoomData_ReadList(file, instanceList, &items)) goto damaged;
+    loadedRecords_.clear();
+    loadedRecords_.reserve(items.size());
+    for (uint32_t item : items) {
+        RoomInstanceRecord r;
+        if (!file.Has(item, sizeof r)) goto damaged;
+        std::memcpy(&r, file.image + item, sizeof r);
+        if (g_RoomWorldHooks.codeAppend) {
+            if (r.creationCode != -1) r.creationCode = g_RoomWorldHooks.codeAppend(r.creationCode);
+            if (r.preCreationCode != -1) r.preCreationCode = g_RoomWorldHooks.codeAppend(r.preCreationCode);
+        }
+        loadedRecords_.push_back(r);
+    }
+    instanceTable.clear();
+    for (const RoomInstanceRecord& r : loadedRecords_) instanceTable.push_back(&r);
+    if (!RoomData_ReadList(file, tileList, &items)) goto damaged;
+    if (!items.empty()) {
+        DebugConsole->Output("Room tiles found\n");
+        return false;
+    }
+    if (roomFormatVersion >= 2) {
+        uint32_t layerList = 0;
+        if (!file.Read(size_t{at} + 88, &layerList) || !Room_BuildLayers(this, file, layerList)) goto damaged;
+    }
+    if (roomFormatVersion >= 3) {
+        uint32_t sequenceList = 0;
+        if (!file.Read(size_t{at} + 92, &sequenceList)) goto damaged;
+        if (g_RoomWorldHooks.loadSequences) g_RoomWorldHooks.loadSequences(this, file, sequenceList);
+    }
+    return true;
+damaged:
+    DebugConsole->Output("ROOM record at %u is damaged\n", at);
+    return false;
+}
+
+void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool createInstances) {
+    if (clearFirst) Clear();
+    if (!source) return;
+    caption = source->caption;
+    hasCaption = source->hasCaption;
+    width = source->width;
+    height = source->height;
+    speed = source->speed;
+    persistent = source->persistent;
+    colour = source->colour;
+    showColour = source->showColour;
+    creationCodeText = source->creationCodeText;
+    hasCreationCodeText = source->hasCreationCodeText;
+    creationCode = source->creationCode;
+    creationCodeIndex = source->creationCodeIndex;
+    physicsWorld = source->physicsWorld;
+    physicsGravityX = source->physicsGravityX;
+    physicsGravityY = source->physicsGravityY;
+    physicsPixToMeters = source->physicsPixToMeters;
+    enableViews = source->enableViews;
+    clearViewportBackground = source->clearViewportBackground;
+    clearDisplayBuffer = source->clearDisplayBuffer;
+    for (int i = 0; i < 8; ++i) {
+        views[i] = source->views[i];
+        views[i].cameraID = source->views[i].cameraID >= 0 && g_RoomWorldHooks.cloneCamera
+                                ? g_RoomWorldHooks.cloneCamera(source->views[i].cameraID)
+                                : -1;
+    }
+    if (source->physics && g_RoomWorldHooks.copyPhysicsWorld)
+        physics = g_RoomWorldHooks.copyPhysicsWorld(source->physics);
+    CopyLayers(source);
+    roomFormatVersion = source->roomFormatVersion;
+    if (ownsRoomData) {
+        FreeInstanceTable();
+        for (const RoomInstanceRecord* r : source->instanceTable) {
+            ownedRecords.push_back(new RoomInstanceRecord(*r));
+            instanceTable.push_back(ownedRecords.back());
+        }
+        roomDataOffset = 0;
+    } else {
+        roomDataOffset = source->roomDataOffset;
+        instanceTable = source->instanceTable;
+    }
+    if (createInstances) {
+        createdIds.clear();
+        createdIds.reserve(instanceTable.size());
+        for (const RoomInstanceRecord* r : instanceTable) {
+            if (r->objectIndex < 0 || Instance_Find(r->id)) continue;
+            auto* inst = new CInstance(static_cast<float>(r->x), static_cast<float>(r->y), r->id,
+                                       r->objectIndex, true);
+            inst->SetImageXScale(r->xscale);
+            inst->SetImageYScale(r->yscale);
+            inst->imageSpeed = r->imageSpeed;
+            inst->SetImageIndex(static_cast<float>(r->imageIndex));
+            inst->SetImageBlend(r->colour & 0xFFFFFF);
+            inst->SetImageAlpha(static_cast<float>(r->colour >> 24) / 255.0f);
+            inst->SetImageAngle(r->angle);
+            if (g_InstanceWorldHooks.physicsCreate) g_InstanceWorldHooks.physicsCreate(inst);
+            auto* e = static_cast<CLayerInstanceElement*>(instanceElementMap.Find(r->id));
+            if (e && e->layer) Layer_AddInstanceToLayer(this, e->layer, inst);
+            ListAppend(active, inst);
+            Instance_Register(inst);
+            inst->MakeDirty();
+            createdIds.push_back(r->id);
+        }
+    }
+}
+
+namespace {
+
+CInstance* NewInstance(CRoom* room, float x, float y, int32_t objectIndex) {
+    auto* inst = new CInstance(x, y, ++g_NextInstanceIdFromData, objectIndex, true);
+    if (g_InstanceWorldHooks.physicsCreate) g_InstanceWorldHooks.physicsCreate(inst);
+    room->AppendActive(inst);
+    Instance_Register(inst);
+    return inst;
+}
+
+}  // namespace
+
+CInstance* CRoom::CreateInstance(float x, float y, int32_t objectIndex) {
+    CInstance* inst = NewInstance(this, x, y, objectIndex);
+    Layer_AddInstance(this, inst);
+    inst->MakeDirty();
+    return inst;
+}
+
+CInstance* CRoom::CreateInstanceAtDepth(float x, float y, float depth, int32_t objectIndex) {
+    CInstance* inst = NewInstance(this, x, y, objectIndex);
+    inst->depth = depth;
+    Layer_AddInstance(this, inst);
+    inst->MakeDirty();
+    return inst;
+}
+
+CInstance* Room_CreateInstanceOnLayer(CRoom* room, float x, float y, CLayer* layer, int32_t objectIndex) {
+    if (!room || !layer) return nullptr;
+    CInstance* inst = NewInstance(room, x, y, objectIndex);
+    inst->depth = static_cast<float>(layer->depth);
+    Layer_AddInstanceToLayer(room, layer, inst);
+    inst->MakeDirty();
+    return inst;
+}
+
+void CRoom::AddInstance(CInstance* inst) {
+    if (!inst) return;
+    if (g_InstanceWorldHooks.physicsCreate) g_InstanceWorldHooks.physicsCreate(inst);
+    AppendActive(inst);
+    Instance_Register(inst);
+    Layer_AddInstance(this, inst);
+    inst->MakeDirty();
+}
+
+void CRoom::RemoveInstance(CInstance* inst, bool offLayer, bool checkMembership) {
+    if (!inst) return;
+    if (offLayer) Layer_RemoveInstance(this, inst);
+    Instance_Unregister(inst);
+    RoomInstanceList& list = (inst->instFlags & InstanceFlags::InDeactivatedList) ? deactivated : active;
+    if (checkMembership) {
+        bool found = false;
+        for (CInstance* i = list.first; i && !found; i = i->roomNext) found = i == inst;
+        if (!found) return;
+    }
+    ListUnlink(list, inst);
+}
+
+int32_t CRoom::DeleteDestroyedInstances() {
+    const int32_t n = g_RoomDestroyedCount;
+    g_RoomDestroyedCount = 0;
+    if (n <= 0) return 0;
+    const bool bulk = n > 250;
+    if (bulk && g_RoomWorldHooks.clearCollisionTrees) g_RoomWorldHooks.clearCollisionTrees();
+    int32_t deleted = 0;
+    for (RoomInstanceList* list : {&active, &deactivated})
+        for (CInstance* inst = list->first; inst;) {
+            CInstance* next = inst->roomNext;
+            if (inst->instFlags & InstanceFlags::Destroyed) {
+                Layer_RemoveInstance(this, inst);
+                Instance_Unregister(inst);
+                ListUnlink(*list, inst);
+                inst->Unregister();
+                delete inst;
+                ++deleted;
+            }
+            inst = next;
+        }
+    if (bulk && g_RoomWorldHooks.rebuildCollisionTrees) g_RoomWorldHooks.rebuildCollisionTrees(this);
+    return deleted;
+}
+
+void CRoom::RunGameEndCleanUp() {
+    if (!g_RoomWorldHooks.performEvent) return;
+    for (CInstance* inst = active.first; inst; inst = inst->roomNext)
+        if (inst->instFlags & InstanceFlags::Persistent) g_RoomWorldHooks.performEvent(inst, 12, 0);
+}
+
+void CRoom::AppendActive(CInstance* inst) {
+    if (!inst) return;
+    ListAppend(active, inst);
+}
+
+void CRoom::UnlinkInstance(CInstance* inst) {
+    if (!inst) return;
+    ListUnlink((inst->instFlags & InstanceFlags::InDeactivatedList) ? deactivated : active, inst);
+}
+
+void CRoom::UpdateActiveLists() {
+    for (CInstance* inst = deactivated.first; inst;) {
+        CInstance* next = inst->roomNext;
+        if (!(inst->instFlags & InstanceFlags::Deactivated)) {
+            ListUnlink(deactivated, inst);
+            ListAppend(active, inst);
+            inst->instFlags &= ~InstanceFlags::InDeactivatedList;
+            inst->RejoinObjectLists();
+            Layer_RepositionInstanceElement(this, inst);
+        }
+        inst = next;
+    }
+    for (CInstance* inst = active.first; inst;) {
+        CInstance* next = inst->roomNext;
+        if (inst->instFlags & InstanceFlags::Deactivated) {
+            ListUnlink(active, inst);
+            ListAppend(deactivated, inst);
+            inst->Unregister();
+            inst->instFlags |= InstanceFlags::InDeactivatedList;
+            Layer_RepositionInstanceElement(this, inst);
+        }
+        inst = next;
+    }
+}
+
+void CRoom::UpdateLayers() {
+    const double fps = g_RoomWorldHooks.gameSpeedFps ? g_RoomWorldHooks.gameSpeedFps() : 0.0;
+    auto frames = [](int32_t sprite) {
+        return g_RoomWorldHooks.spriteFrameCount ? g_RoomWorldHooks.spriteFrameCount(sprite) : 0;
+    };
+    for (CLayer* layer = firstLayer; layer; layer = layer->next) {
+        layer->xoffset += layer->hspeed;
+        layer->yoffset += layer->vspeed;
+        for (CLayerElementBase* e = layer->first; e; e = e->next) {
+            if (e->type == eLayerElement_Background) {
+                CLayerBackground* b = static_cast<CLayerBackgroundElement*>(e)->background;
+                if (!b) continue;
+                if (b->speed_type == 1)
+                    b->image_index += b->image_speed;
+                else if (fps != 0.0)
+                    b->image_index += static_cast<float>(b->image_speed / fps);
+                b->image_index = WrapOnce(b->image_index, frames(b->sprite_index));
+            } else if (e->type == eLayerElement_Sprite) {
+                // Frame-sequence sprites are advanced by the sequence code when it arrives.
+                auto* s = static_cast<CLayerSpriteElement*>(e);
+                const int32_t n = frames(s->sprite_index);
+                if (fps != 0.0 && n > 0) {
+                    s->image_index += static_cast<float>(s->image_speed / fps);
+                    s->image_index = WrapOnce(s->image_index, n);
+                }
+            } else if (IsDeactivatedInstance(e)) {
+                break;
+            }
+        }
+    }
+}
+
+int32_t CRoom::AddInstanceRecord(float x, float y, int32_t objectIndex) {
+    if (!ownsRoomData) {
+        // The table becomes the room's own before it changes.
+        std::vector<const RoomInstanceRecord*> old = instanceTable;
+        instanceTable.clear();
+        for (const RoomInstanceRecord* r : old) {
+            ownedRecords.push_back(new RoomInstanceRecord(*r));
+            instanceTable.push_back(ownedRecords.back());
+        }
+        ownsRoomData = true;
+    }
+    auto* r = new RoomInstanceRecord{static_cast<int32_t>(x),
+                                     static_cast<int32_t>(y),
+                                     objectIndex,
+                                     0,
+                                     0,
+                                     1.0f,
+                                     1.0f,
+                                     1.0f,
+                                     0,
+                                     0xFFFFFFFF,
+                                     0.0f,
+                                     0};
+    r->id = ++g_NextInstanceIdFromData;
+    ownedRecords.push_back(r);
+    instanceTable.push_back(r);
+    return r->id;
+}
+
+void CRoom::FreeInstanceTable() {
+    for (RoomInstanceRecord* r : ownedRecords) delete r;
+    ownedRecords.clear();
+    instanceTable.clear();
+}
+
+void CRoom::RemoveAllLayers() {
+    for (CLayer* layer = firstLayer; layer;) {
+        CLayer* next = layer->next;
+        while (layer->first) Layer_RemoveElement(this, layer, layer->first);
+        Layer_FreeLayer(layer);
+        layer = next;
+    }
+    firstLayer = lastLayer = nullptr;
+    layerCount = 0;
+    layerMap.FreeSlots();
+    instanceElementMap.FreeSlots();
+    elementMap.FreeSlots();
+    elementCache = nullptr;
+}
+
+void CRoom::StartLayerElements() {
+    for (CLayer* layer = firstLayer; layer; layer = layer->next)
+        for (CLayerElementBase* e = layer->first; e; e = e->next) Layer_StartElement(this, layer, e);
+    for (CInstance* inst = active.first; inst; inst = inst->roomNext)
+        if (!(inst->instFlags & InstanceFlags::OnLayer)) Layer_AddInstance(this, inst);
+    for (CInstance* inst = deactivated.first; inst; inst = inst->roomNext)
+        if (!(inst->instFlags & InstanceFlags::OnLayer)) Layer_AddInstance(this, inst);
+    for (CLayer* layer = firstLayer; layer;) {
+        CLayer* nextLayer = layer->next;
+        for (CLayerElementBase* e = layer->first; e;) {
+            CLayerElementBase* next = e->next;
+            if (e->type == eLayerElement_Instance && !static_cast<CLayerInstanceElement*>(e)->instance)
+                Layer_RemoveElement(this, layer, e);
+            e = next;
+        }
+        for (CLayerElementBase* e = layer->last; e;) {
+            CLayerElementBase* prev = e->prev;
+            if (IsDeactivatedInstance(e) && e != layer->last) {
+                Layer_UnlinkElement(layer, e);
+                e->prev = layer->last;
+                e->next = nullptr;
+                layer->last->next = e;
+                layer->last = e;
+                ++layer->elementCount;
+            }
+            e = prev;
+        }
+        if (layer->dynamic && layer->elementCount == 0) {
+            Layer_UnlinkLayer(this, layer);
+            layerMap.Remove(layer->id);
+            Layer_FreeLayer(layer);
+        }
+        layer = nextLayer;
+    }
+}
+
+bool CRoom::IsDeactivatedInstance(const CLayerElementBase* e) {
+    if (e->type != eLayerElement_Instance) return false;
+    const CInstance* inst = static_cast<const CLayerInstanceElement*>(e)->instance;
+    return inst && (inst->instFlags & InstanceFlags::Deactivated);
+}
+
+namespace {
+void AddUnique(std::vector<int32_t>& v, int32_t id) {
+    for (int32_t x : v)
+        if (x == id) return;
+    v.push_back(id);
+}
+void RemoveSwap(std::vector<int32_t>& v, int32_t id) {
+    for (size_t i = 0; i < v.size(); ++i)
+        if (v[i] == id) {
+            v[i] = v.back();
+            v.pop_back();
+            return;
+        }
+}
+}  // namespace
+
+void CRoom::AddEffectLayer(int32_t id) {
+    AddUnique(effectLayers, id);
+}
+void CRoom::RemoveEffectLayer(int32_t id) {
+    RemoveSwap(effectLayers, id);
+}
+void CRoom::AddLiveSequence(int32_t id) {
+    AddUnique(liveSequences, id);
+}
+void CRoom::RemoveLiveSequence(int32_t id) {
+    RemoveSwap(liveSequences, id);
+}
+
+// ---- hooks -------------------------------------------------------------------------------------
+
+namespace {
+
+CRoom* HookCreate() {
+    return new CRoom();
+}
+void HookDestroy(CRoom* room) {
+    delete room;
+}
+bool HookLoad(CRoom* room, const ChunkImage& file, uint32_t record) {
+    return room->LoadFromData(file, record);
+}
+void HookInitDescription(CRoom* room) {
+    room->ownsRoomData = true;
+}
+void HookCopyFrom(CRoom* destination, const CRoom* source, bool copyFlag) {
+    destination->ownsRoomData = true;
+    destination->CopyFrom(source, copyFlag, false);
+}
+bool HookCurrentRoomLists(CInstance** firstActive, CInstance** firstDeactivated) {
+    if (!Run_Room) return false;
+    *firstActive = Run_Room->active.first;
+    *firstDeactivated = Run_Room->deactivated.first;
+    return true;
+}
+
+}  // namespace
+
+void World_InstallRoomHooks() {
+    g_RoomTableHooks.create = HookCreate;
+    g_RoomTableHooks.destroy = HookDestroy;
+    g_RoomTableHooks.loadFromChunk = HookLoad;
+    g_RoomTableHooks.initDescription = HookInitDescription;
+    g_RoomTableHooks.copyFrom = HookCopyFrom;
+    g_InstanceWorldHooks.currentRoomLists = HookCurrentRoomLists;
+}

@@ -1,0 +1,195 @@
+// The record of one room: settings, views, instance table, the active and deactivated instance
+// lists, and the room's layers with their lookup maps.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runner/objects/object/chunk_image.h"
+#include "runner/world/int_hash_map.h"
+#include "runner/world/layer.h"
+
+class CInstance;
+class CCode;
+class CPhysicsWorld;
+
+struct RoomView {
+    bool visible = false;
+    float xview = 0, yview = 0, wview = 640, hview = 480;
+    int32_t xport = 0, yport = 0, wport = 640, hport = 480;
+    float angle = 0;
+    int32_t hborder = 32, vborder = 32;
+    int32_t hspeed = -1, vspeed = -1;
+    int32_t object = -1;
+    int32_t unused = -1;  // kept and saved, not interpreted
+    int32_t cameraID = -1;
+};
+
+// The 48-byte instance record of a room's instance table.
+struct RoomInstanceRecord {
+    int32_t x, y, objectIndex, id, creationCode;
+    float xscale, yscale, imageSpeed;
+    int32_t imageIndex;
+    uint32_t colour;
+    float angle;
+    int32_t preCreationCode;
+};
+static_assert(sizeof(RoomInstanceRecord) == 48, "instance record is 48 bytes");
+
+struct RoomInstanceList {
+    CInstance* first = nullptr;
+    CInstance* last = nullptr;
+    int32_t count = 0;
+};
+
+// Services the room calls in other areas (cameras, code, physics, events); unset entries do
+// nothing.
+struct RoomWorldHooks {
+    int32_t (*createCamera)() = nullptr;
+    int32_t (*cloneCamera)(int32_t camera) = nullptr;  // -1 when the camera does not exist
+    // The code table index for a ROOM record's code field (-1 stays -1).
+    int32_t (*codeAppend)(int32_t dataIndex) = nullptr;
+    CCode* (*makeRoomCode)(int32_t dataIndex) = nullptr;
+    CPhysicsWorld* (*createPhysicsWorld)(float pixToMeters, int32_t gameSpeed, int32_t gx,
+                                         int32_t gy) = nullptr;
+    CPhysicsWorld* (*copyPhysicsWorld)(const CPhysicsWorld* source) = nullptr;
+    void (*deletePhysicsWorld)(CPhysicsWorld* world) = nullptr;
+    // Whether the game data holds bytecode (creation code objects are made).
+    bool (*hasBytecode)() = nullptr;
+    int32_t (*spriteFrameCount)(int32_t sprite) = nullptr;
+    double (*gameSpeedFps)() = nullptr;
+    // The sequence list of a room record (format 3 and later).
+    void (*loadSequences)(CRoom* room, const ChunkImage& file, uint32_t listOffset) = nullptr;
+    // Runs an event of an instance (Clean Up at room destruction).
+    void (*performEvent)(CInstance* inst, int32_t type, int32_t number) = nullptr;
+    // Collision trees: emptied before a large removal and rebuilt after it.
+    void (*clearCollisionTrees)() = nullptr;
+    void (*rebuildCollisionTrees)(CRoom* room) = nullptr;
+};
+extern RoomWorldHooks g_RoomWorldHooks;
+
+// The data file's format version (GEN8); physics settings are read from 6 on.
+extern int32_t g_RoomDataFormatVersion;
+
+class CRoom {
+  public:
+    CRoom();
+    ~CRoom();
+    CRoom(const CRoom&) = delete;
+    CRoom& operator=(const CRoom&) = delete;
+
+    void Clear();
+    // Fills the room from its ROOM record at recordOffset; false (with a console line) when the
+    // record is damaged or holds legacy backgrounds or tiles.
+    bool LoadFromData(const ChunkImage& file, uint32_t recordOffset);
+    void CopyFrom(const CRoom* source, bool clearFirst, bool createInstances);
+
+    // Instance creation into the room: the next instance id, placed by depth or on a layer.
+    CInstance* CreateInstance(float x, float y, int32_t objectIndex);
+    CInstance* CreateInstanceAtDepth(float x, float y, float depth, int32_t objectIndex);
+    void AddInstance(CInstance* inst);
+    // Unlinks an instance (off its layer when asked, out of the id map); with checkMembership
+    // nothing is unlinked unless the list holds it. The instance is not deleted.
+    void RemoveInstance(CInstance* inst, bool offLayer, bool checkMembership);
+    // End-of-frame removal of destroyed instances; returns how many were deleted.
+    int32_t DeleteDestroyedInstances();
+    // Clean Up of every active persistent instance, at game end.
+    void RunGameEndCleanUp();
+
+    // Instance lists.
+    void AppendActive(CInstance* inst);
+    void UnlinkInstance(CInstance* inst);
+    void UpdateActiveLists();
+    void UpdateLayers();
+    int32_t AddInstanceRecord(float x, float y, int32_t objectIndex);
+    void FreeInstanceTable();
+    int32_t InstanceRecordCount() const { return static_cast<int32_t>(instanceTable.size()); }
+    const RoomInstanceRecord* InstanceRecord(int32_t i) const {
+        return instanceTable[static_cast<size_t>(i)];
+    }
+
+    // Layers.
+    void RemoveAllLayers();
+    void CopyLayers(const CRoom* source);
+    void StartLayerElements();
+    void InitLayerMaps();
+    static bool IsDeactivatedInstance(const CLayerElementBase* e);
+
+    void AddEffectLayer(int32_t id);
+    void RemoveEffectLayer(int32_t id);
+    void ClearEffectLayers() { effectLayers.clear(); }
+    void AddLiveSequence(int32_t id);
+    void RemoveLiveSequence(int32_t id);
+
+    std::string caption;
+    bool hasCaption = false;
+    int32_t speed = 30;
+    int32_t width = 640;
+    int32_t height = 480;
+    bool persistent = false;
+    uint32_t colour = 0xC0C0C0;
+    bool showColour = true;
+    bool enableViews = false;
+    bool clearViewportBackground = false;
+    bool clearDisplayBuffer = false;
+    RoomView views[8];
+    std::string creationCodeText;
+    bool hasCreationCodeText = false;
+    CCode* creationCode = nullptr;
+    int32_t creationCodeIndex = -1;  // the code table index of the room's creation code
+    bool physicsWorld = false;
+    int32_t physicsGravityX = 0;
+    int32_t physicsGravityY = 0;
+    float physicsPixToMeters = 0;
+    RoomInstanceList active;
+    RoomInstanceList deactivated;
+    std::vector<int32_t> createdIds;
+    // The ROOM record in the game data image (offset) and its format version; 0 for a record made
+    // at run time.
+    uint32_t roomDataOffset = 0;
+    int16_t roomFormatVersion = 0;
+    CPhysicsWorld* physics = nullptr;
+    // The instance table: records in the image are never written; an owned table holds copies.
+    std::vector<const RoomInstanceRecord*> instanceTable;
+    std::vector<RoomInstanceRecord*> ownedRecords;
+    std::string name;
+    bool ownsRoomData = false;
+
+    // Layers (ascending depth) and the three maps.
+    CLayer* firstLayer = nullptr;
+    CLayer* lastLayer = nullptr;
+    int32_t layerCount = 0;
+    IntHashMap layerMap;
+    IntHashMap elementMap;
+    CLayerElementBase* elementCache = nullptr;
+    IntHashMap instanceElementMap;
+    std::vector<int32_t> liveSequences;
+    std::vector<int32_t> effectLayers;
+    CInstance* layerScriptInstance = nullptr;
+
+  private:
+    // The instance records read from the image, with their code fields mapped (records are copied
+    // rather than rewritten in place, since the image is read-only here).
+    std::vector<RoomInstanceRecord> loadedRecords_;
+};
+
+// Creates the room's layers and elements from the list at listOffset (0: none); false when the
+// data is damaged.
+bool Room_BuildLayers(CRoom* room, const ChunkImage& file, uint32_t listOffset);
+// Expands packed tilemap cells into exactly `expected` words; reads no further than packedLength.
+// Returns the number of words written.
+int32_t Tilemap_UnpackCells(const uint8_t* packed, size_t packedLength, uint32_t* destination,
+                            int32_t expected);
+
+CInstance* Room_CreateInstanceOnLayer(CRoom* room, float x, float y, CLayer* layer, int32_t objectIndex);
+
+// Instances destroyed since the last end-of-frame removal (raised by whoever sets the destroyed
+// flag); above 250 the collision trees are emptied and rebuilt once instead of per instance.
+extern int32_t g_RoomDestroyedCount;
+
+// The current room (null when none runs).
+extern CRoom* Run_Room;
+
+// Fills the room table's and instances' hooks with this area's rooms.
+void World_InstallRoomHooks();

@@ -1,0 +1,238 @@
+// The frame driver, the game-speed controller and the frame sleeper, on a test clock that only
+// moves when the sleeper or a hook moves it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runner/core/error/error.h"
+#include "runner/shell/frame/frame_driver.h"
+#include "runner/shell/frame/frame_sleep.h"
+#include "runner/shell/frame/game_speed.h"
+#include "runner/shell/job/job_manager.h"
+#include "runner/shell/support/timing.h"
+
+namespace {
+
+int64_t g_now = 0;
+int64_t Clock() {
+    return g_now;
+}
+std::vector<int64_t> g_waits;
+int g_pumps = 0;
+std::vector<std::string> g_calls;
+
+class FrameDriverTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        g_now = 5'000'000;
+        g_waits.clear();
+        g_pumps = 0;
+        g_calls.clear();
+        Timing_SetClockSource(Clock);
+        Timing_Init();
+        TimingSleepHooks sleep;
+        sleep.wait = [](int64_t us) {
+            g_waits.push_back(us);
+            g_now += us;
+        };
+        sleep.pumpMessages = [] {
+            ++g_pumps;
+            g_now += 100;
+        };
+        Timing_SetSleepHooks(sleep);
+        g_FrameDriver = FrameDriverState{};
+        g_SleepMargin = 10;
+        FrameDriver_SetHooks(RecordingHooks());
+        GameSpeed_SetFPS(60);
+        FrameDriver_Reset();
+        PendingRoomCode = kPendingRoomNone;
+    }
+    void TearDown() override {
+        FrameDriver_SetHooks(FrameDriverHooks{});
+        Timing_SetSleepHooks(TimingSleepHooks{});
+        Timing_SetSchedulerResolution(0);
+        GameSpeed_SetFPS(0);
+        Timing_SetClockSource(nullptr);
+        Timing_Init();
+        PendingRoomCode = kPendingRoomNone;
+    }
+
+    static FrameDriverHooks RecordingHooks() {
+        FrameDriverHooks h;
+        h.audioUpdate = [] { g_calls.push_back("audio"); };
+        h.startFrame = [] { g_calls.push_back("start"); };
+        h.frameBody = [] {
+            bool heldElsewhere = false;
+            std::thread probe([&] {
+                heldElsewhere = !FrameDriver_FrameLock().try_lock();
+                if (!heldElsewhere) FrameDriver_FrameLock().unlock();
+            });
+            probe.join();
+            EXPECT_TRUE(heldElsewhere);  // another thread waits until the frame is over
+            g_calls.push_back("body");
+        };
+        h.present = [](bool clear) { g_calls.push_back(clear ? "present+clear" : "present"); };
+        h.handleRoomChange = [] {
+            g_calls.push_back("room");
+            return false;
+        };
+        h.debuggerService = [] { g_calls.push_back("debugger"); };
+        return h;
+    }
+};
+
+TEST_F(FrameDriverTest, SpeedControllerStepsByTheTargetOrTheMeasuredTime) {
+    GameSpeed_SetFPS(0);
+    EXPECT_EQ(GameSpeed_GetFPS(), 30);  // nothing measured yet
+    EXPECT_EQ(g_GameSpeed.lastStamp.load(), 0);
+    GameSpeed_Tick();
+    g_now += 20'000;
+    GameSpeed_Tick();
+    EXPECT_EQ(GameSpeed_GetFPS(), 50);
+
+    GameSpeed_SetFPS(50);
+    int64_t start = g_GameSpeed.lastStamp.load();
+    GameSpeed_Tick();
+    GameSpeed_SetPaused(true);
+    GameSpeed_Tick();
+    EXPECT_EQ(g_GameSpeed.lastStamp.load(), start + 40'000);
+    EXPECT_EQ(g_GameSpeed.accumulated.load(), 20'000);  // the paused tick did not count
+    EXPECT_EQ(GameSpeed_Restart(), start + 40'000);
+    EXPECT_EQ(g_GameSpeed.paused.load(), 0);
+    EXPECT_EQ(GameSpeed_GetFPS(), 50);
+}
+
+TEST_F(FrameDriverTest, SleepCapsAndSpinsOnlyTheMargin) {
+    Timing_Sleep(5'000'000, false);
+    EXPECT_EQ(g_waits, std::vector<int64_t>{3'000'000});
+
+    g_waits.clear();
+    int64_t start = g_now;
+    Timing_Sleep(16'000, true);
+    EXPECT_EQ(g_waits, std::vector<int64_t>{6'000});  // the last 10 ms are spun
+    EXPECT_GE(g_now, start + 16'000);
+    EXPECT_EQ(g_pumps, 100);  // messages keep flowing while spinning
+    Timing_Sleep(0, true);
+    Timing_Sleep(-5, false);
+    EXPECT_EQ(g_waits.size(), 1u);
+
+    EXPECT_EQ(Timing_GetSchedulerResolution(), -1);
+    Timing_SetSchedulerResolution(5000);
+    EXPECT_EQ(Timing_GetSchedulerResolution(), 1000);
+    Timing_SetSchedulerResolution(4);
+    EXPECT_EQ(Timing_GetSchedulerResolution(), 4);
+    EXPECT_EQ(g_SleepMargin, 4);
+    Timing_SetSchedulerResolution(0);
+    EXPECT_EQ(Timing_GetSchedulerResolution(), -1);
+    EXPECT_EQ(g_SleepMargin, 10);
+}
+
+TEST_F(FrameDriverTest, TimingMethodChoosesSwapIntervalOrSleep) {
+    struct Case {
+        double speed, refresh;
+        bool vsync;
+        int32_t method;
+        int32_t swap;
+        bool sleeps;
+    };
+    const Case cases[] = {
+        {60, 120, true, TIMING_SLEEP_OR_SWAP, 2, false},
+        {60, 144, true, TIMING_SLEEP_OR_SWAP, 1, true},  // t = 2.4: too far from 2
+        {60, 60, false, TIMING_SLEEP_OR_SWAP, 1, false},
+        {60, 120, true, TIMING_SLEEP, 0, true},
+        {60, 120, true, TIMING_NONE, 0, false},
+        {0, 120, true, TIMING_SLEEP_OR_SWAP, 1, false},  // no speed: no wait
+    };
+    for (const Case& c : cases) {
+        g_FrameDriver.refreshRate = c.refresh;
+        g_FrameDriver.vsync = c.vsync;
+        g_FrameDriver.timingMethod = c.method;
+        g_FrameDriver.swapInterval = 0;
+        GameSpeed_SetFPS(c.speed);
+        FrameDriver_Reset();
+        g_waits.clear();
+        Run_FrameDriver();
+        EXPECT_EQ(g_FrameDriver.swapInterval, c.swap) << c.speed << " " << c.refresh << " " << c.method;
+        EXPECT_EQ(!g_waits.empty() || g_FrameDriver.lastWait > 0, c.sleeps) << c.refresh << " " << c.method;
+    }
+}
+
+TEST_F(FrameDriverTest, FramesRunInOrderUnderTheLockAndCountTheRate) {
+    g_FrameDriver.timingMethod = TIMING_SLEEP;
+    int32_t speed = 0;
+    for (int i = 0; i < 130; ++i) speed = Run_FrameDriver();
+    EXPECT_EQ(speed, 60);
+    EXPECT_EQ(g_FrameDriver.frameCounter, 130);
+    EXPECT_NEAR(g_FrameDriver.fps, 60, 1);  // paced by the injected sleeper alone
+    EXPECT_EQ(std::vector<std::string>(g_calls.begin(), g_calls.begin() + 6),
+              (std::vector<std::string>{"audio", "start", "body", "present+clear", "room", "debugger"}));
+}
+
+TEST_F(FrameDriverTest, RoomChangeAndStoppedGameEndTheFrameEarly) {
+    FrameDriverHooks h = RecordingHooks();
+    h.roomChangePending = [] { return true; };
+    h.gameChangePending = [] { return true; };
+    h.handleRoomChange = [] { return true; };
+    FrameDriver_SetHooks(h);
+    GameSpeed_SetFPS(30);
+    EXPECT_EQ(Run_FrameDriver(), 60);
+    EXPECT_EQ(PendingRoomCode, kPendingRoomEndAfterError);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"audio", "start", "body", "present"}));
+    EXPECT_EQ(g_FrameDriver.frameCounter, 0);
+
+    g_calls.clear();
+    h.gameRunning = [] { return false; };
+    FrameDriver_SetHooks(h);
+    EXPECT_EQ(Run_FrameDriver(), 60);
+    EXPECT_TRUE(g_calls.empty());
+}
+
+TEST_F(FrameDriverTest, SpareTimeRunsMainThreadJobsFirst) {
+    JobManager manager;
+    manager.CreateWorkers(1);
+    JobManager* saved = g_JobManager;
+    g_JobManager = &manager;
+    int ran = 0;
+    manager.SubmitJob([](void* p) { ++*static_cast<int*>(p); }, &ran, -1, nullptr, 0, true);
+    Run_FrameDriver();
+    g_JobManager = saved;
+    EXPECT_EQ(ran, 1);
+}
+
+TEST_F(FrameDriverTest, CoveredWallpaperSkipsFramesAndRetestsEveryTenth) {
+    static bool covered = true;
+    static int tests = 0;
+    FrameDriverHooks h = RecordingHooks();
+    h.coverTest = [] {
+        ++tests;
+        return covered;
+    };
+    FrameDriver_SetHooks(h);
+    g_FrameDriver.wallpaperMode = true;
+    for (int i = 0; i < 60; ++i) Run_FrameDriver();
+    EXPECT_EQ(tests, 1);
+    int64_t drawn = g_FrameDriver.frameCounter;
+    EXPECT_EQ(drawn, 59);
+    for (int i = 0; i < 20; ++i) Run_FrameDriver();
+    EXPECT_EQ(tests, 3);
+    EXPECT_EQ(g_FrameDriver.frameCounter, drawn);
+    covered = false;
+    for (int i = 0; i < 10; ++i) Run_FrameDriver();
+    EXPECT_GT(g_FrameDriver.frameCounter, drawn);  // drawing resumes within 10 frames
+}
+
+TEST_F(FrameDriverTest, ScriptExceptionInAFrameIsReportedAndTheLockReleased) {
+    static int reported = 0;
+    FrameDriverHooks h = RecordingHooks();
+    h.frameBody = [] { throw KKZVLException(); };
+    h.reportUnhandled = [](const RValue*) { ++reported; };
+    FrameDriver_SetHooks(h);
+    EXPECT_EQ(Run_FrameDriver(), 60);
+    EXPECT_EQ(reported, 1);
+    ASSERT_TRUE(FrameDriver_FrameLock().try_lock());
+    FrameDriver_FrameLock().unlock();
+}
+
+}  // namespace

@@ -32,4 +32,4 @@ esac
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" > /dev/null
 cmake --build "$dir" -j "$jobs"
 cd "$dir"
-ctest --output-on-failure -j "$jobs"
+ctest --output-on-failure --timeout 900 -j "$jobs"

@@ -14,7 +14,9 @@ struct GameChangeHooks {
     void (*leaveFullscreen)();
     // Audio, graphics, buffers, data structures and the collector.
     void (*shutdownRunner)();
-    [[noreturn]] void (*exitProcess)(int code);
+    // Ends the process; tests replace it. Callers fall through to std::exit should it return, so
+    // the pointer itself carries no no-return promise.
+    void (*exitProcess)(int code);
 };
 extern GameChangeHooks g_GameChangeHooks;
 

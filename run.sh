@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Builds the runner and starts it. Arguments are passed on to zorvant (for example -game FILE).
+# Sets up, builds the runner and the data-file builder, builds the default game data and starts
+# the runner on it. Arguments are passed on to zorvant.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
 bash scripts/setup.sh
 export CCACHE_BASEDIR="$root"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-cmake --build build -j "$(nproc)" --target zorvant
+cmake --build build -j "$(nproc)" --target zorvant zvpack
+mkdir -p build/game
+build/tools/zvpack/zvpack -o build/game/data.win
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run: no display found; running off-screen"
   export SDL_VIDEODRIVER=offscreen
 fi
-exec build/runner/shell/zorvant "$@"
+exec build/runner/shell/zorvant -game build/game/data.win "$@"

@@ -12,6 +12,7 @@ PACKAGES=(
   zlib1g-dev libsdl2-dev libogg-dev libvorbisidec-dev libvorbis-dev
   libpng-dev libbz2-dev libgl-dev libegl1 libgl1-mesa-dri libegl-mesa0
   libjson-c-dev
+  glslang-tools
   # tools the tests use to make sound files
   vorbis-tools sox
 )

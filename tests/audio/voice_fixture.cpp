@@ -131,6 +131,7 @@ void AudioLibTest::SetUp() {
     static const KKALLoggingFunctions logger{CaptureLog};
     KKAL_SetLoggingFunction(&logger);
     Logs().clear();
+    g_QueueBufferEvents.clear();  // buffers an earlier test's queues reported and nobody popped
     s_now = 1000000000;
     Clock_SetSource(FakeNow, nullptr);
     OggStream_SetManualPacing(true);

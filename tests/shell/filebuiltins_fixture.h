@@ -38,9 +38,9 @@ class FileBuiltinsTest : public ::testing::Test {
         Directory_Create(root.Sub("bundle").c_str());
         Directory_Create(Area().c_str());
         LoadSave_SetGameFilePath(root.Sub("bundle/data.win").c_str());
-        static bool registered = false;
-        if (!registered) File_RegisterBuiltins();
-        registered = true;
+        // Another suite may have emptied the function table since the last registration.
+        int32_t probe = -1;
+        if (!Function_FindIdByName("file_text_open_read", &probe)) File_RegisterBuiltins();
         File_ConnectReaders();
         File_ResetTables();
         Ini_Reset();

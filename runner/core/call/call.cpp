@@ -93,8 +93,13 @@ void StructToString(RValue& result, CInstance* self, CInstance* other, int32_t a
                                                                                       argc, args);
 }
 
+void ForgetStructPrototype() {
+    g_structPrototype = nullptr;
+}
+
 KKObjectBase* StructPrototype() {
     if (g_structPrototype) return g_structPrototype;
+    GC_AddFreeAllListener(ForgetStructPrototype);
     KKObjectBase* proto = KKObjectBase_New(static_cast<uint32_t>(g_defaultSlotCount), VALUE_UNSET,
                                            OBJECT_KIND_PROTOTYPE, false);
     proto->flags |= OBJECT_FLAG_EXTENSIBLE;
@@ -298,7 +303,10 @@ KKObjectBase* CCode::GetStaticStruct() {
 KKObjectBase* Script_GetStaticStruct(int32_t functionId) {
     if (functionId < kFunctionIdScriptBase) return nullptr;
     const int32_t index = functionId - kFunctionIdScriptBase;
-    if (!g_staticStructs) g_staticStructs = new IntObjectMap(8);
+    if (!g_staticStructs) {
+        g_staticStructs = new IntObjectMap(8);
+        GC_AddFreeAllListener(Script_ClearStaticStructCache);
+    }
     if (KKObjectBase* cached = g_staticStructs->Find(index))
         return cached == kNoStaticStruct ? nullptr : cached;
     KKObjectBase* found = nullptr;

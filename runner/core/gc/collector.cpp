@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <pthread.h>
@@ -996,6 +997,21 @@ void GC_Reset() {
     for (int32_t k = 0; k < GC_GENERATION_COUNT; ++k) ResetGeneration(g_GCGenerations[k], k);
 }
 
+namespace {
+constexpr int32_t kMaxFreeAllListeners = 16;
+void (*g_FreeAllListeners[kMaxFreeAllListeners])() = {};
+int32_t g_FreeAllListenerCount = 0;
+}  // namespace
+
+void GC_AddFreeAllListener(void (*forget)()) {
+    if (!forget) return;
+    for (int32_t i = 0; i < g_FreeAllListenerCount; ++i)
+        if (g_FreeAllListeners[i] == forget) return;
+    // A handful of owners exist; running out is a programming fault, not an input one.
+    if (g_FreeAllListenerCount >= kMaxFreeAllListeners) std::abort();
+    g_FreeAllListeners[g_FreeAllListenerCount++] = forget;
+}
+
 void GC_FreeAllObjects() {
     GC_WaitForThread();
     GC_ProcessDecrefList();
@@ -1028,6 +1044,7 @@ void GC_FreeAllObjects() {
     g_Compact = CompactState{};
     for (int32_t k = 0; k < GC_GENERATION_COUNT; ++k) ResetGeneration(g_GCGenerations[k], k);
     g_ArrayCopyOnWrite = savedSwitch;
+    for (int32_t i = 0; i < g_FreeAllListenerCount; ++i) g_FreeAllListeners[i]();
 }
 
 void GC_GetStats(GCStats* stats) {

@@ -193,6 +193,10 @@ extern void (*GC_ReleaseGlobalObjectsHook)();
 void GC_Reset();
 // Frees every registered object at once, whatever refers to it (shutdown and tests).
 void GC_FreeAllObjects();
+// Owners that cache a collected object register here; GC_FreeAllObjects calls each afterwards so
+// the cache is dropped. The call must only forget pointers: the objects are already gone.
+// Registering the same function twice has no further effect.
+void GC_AddFreeAllListener(void (*forget)());
 int32_t GC_LiveObjectCount();
 
 struct GCStats {

@@ -103,6 +103,7 @@ KKObjectBase* Object_CreatePrototypes() {
 
 KKObjectBase* Object_EnsurePrototype() {
     if (!g_objectPrototype) {
+        GC_AddFreeAllListener(Object_ReleasePrototypes);
         g_objectPrototype = Object_CreatePrototypes();
         GC_AddRoot(g_objectPrototype);
     }

@@ -85,8 +85,13 @@ KKObjectBase* MethodPrototypeForNewMethods() {
     return g_methodPrototype;
 }
 
+void ForgetMethodPrototype() {
+    g_methodPrototype = nullptr;
+}
+
 void MakeMethodPrototype() {
     if (g_methodPrototype) return;
+    GC_AddFreeAllListener(ForgetMethodPrototype);
     KKObjectBase* proto = KKObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_PROTOTYPE, false);
     proto->flags |= OBJECT_FLAG_EXTENSIBLE;
     proto->prototype = nullptr;

@@ -19,6 +19,7 @@ class CallTest : public ::testing::Test {
   protected:
     void SetUp() override {
         savedErrorHooks_ = g_ErrorHooks;
+        SuppressedErrorRaised = false;  // another suite may leave it set
         GC_FreeAllObjects();
         GC_Reset();
         root_ = new GCObjectContainer();

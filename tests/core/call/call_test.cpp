@@ -141,6 +141,27 @@ TEST_F(Gateways, GenericStructsShareOnePrototypeWithToString) {
     EXPECT_EQ(locals->slotCount, 3u);
 }
 
+TEST_F(Gateways, SharedPrototypeIsMadeAnewAfterEveryObjectIsFreed) {
+    RValue a = Undefined();
+    Struct_SetupGenericObject((Struct_CreateInValue(&a), &a));
+    ASSERT_NE(a.obj->prototype, nullptr);
+    GC_FreeAllObjects();
+    root_ = new GCObjectContainer();
+    GC_SetRootContainer(root_);
+
+    RValue b = Undefined();
+    Struct_SetupGenericObject((Struct_CreateInValue(&b), &b));
+    ASSERT_NE(b.obj->prototype, nullptr);
+    EXPECT_STREQ(b.obj->prototype->className, "___struct___");
+    RValue* toString = b.obj->prototype->FindMember("toString");
+    ASSERT_NE(toString, nullptr);
+    EXPECT_TRUE(Value_IsCallable(toString));
+    KKObjectBase* proto = b.obj->prototype;
+    GC_CollectNow();  // the new prototype is rooted again
+    EXPECT_GE(proto->gcSlot, 0);
+    EXPECT_STREQ(proto->className, "___struct___");
+}
+
 int g_nativeCalls = 0;
 TEST_F(Gateways, ExtensionCallsReachOnlyNativeFunctionsWithCopies) {
     ExtensionCallHooks hooks;

@@ -1,0 +1,123 @@
+// Textured quads through the batcher into an off-screen 1920x1080 surface. The recording device
+// draws nothing, so its figures are the CPU cost of batching alone; the OpenGL device (llvmpipe
+// without a GPU) adds the device's cost. Each iteration is one whole frame, waited for by reading
+// one pixel back, so queued work cannot leak into the next iteration; times are wall-clock.
+#include <SDL2/SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/gpu/recording.h"
+#include "runner/core/error/error.h"
+#include "runner/core/memory/memory.h"
+#include "runner/graphics/batch/vertex_builder.h"
+#include "runner/graphics/device/graphics.h"
+#include "runner/graphics/page/texture_page.h"
+#include "runner/graphics/quad/quad.h"
+#include "runner/graphics/state/render_state.h"
+#include "runner/graphics/surface/surface.h"
+#include "runner/graphics/texture/gpu_texture.h"
+
+namespace {
+
+GpuDevice* RecordingFactory(void*, std::string*) {
+    return new GpuRecordingDevice;
+}
+GpuDevice* GlFactory(void*, std::string* error) {
+    return GpuDevice_CreateGL(nullptr, error);
+}
+
+// The renderer brought up on one device for one benchmark run, with a 256x256 page cut into 32x32
+// sprites and a 1920x1080 target surface.
+class Scene {
+  public:
+    explicit Scene(bool gl) : gl_(gl) {
+        SuppressErrors = true;
+        GR_Pacer.sleep = [](int64_t) {};  // frames run back to back, not at the game's speed
+        GR_Window = GR_WindowState{};
+        GR_SetDepth(0);
+        GR_D3D_SetDeviceFactory(gl ? GlFactory : RecordingFactory);
+        if (!GR_D3D_Init(nullptr, 64, 64, 0) || !Start_Frame()) {
+            error_ = "renderer did not start: " + std::string(GR_D3D_StartupError());
+            return;
+        }
+        std::vector<uint32_t> px(256 * 256);
+        for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u);
+        page_ = GR_Texture_AddFromPixels(256, 256, px.data(), px.size() * 4, 6);
+        for (int16_t i = 0; i < 64; ++i) {
+            int16_t x = static_cast<int16_t>(i % 8 * 32), y = static_cast<int16_t>(i / 8 * 32);
+            entries_.push_back(TPageEntry{x, y, 32, 32, 0, 0, 32, 32, 32, 32, static_cast<int16_t>(page_)});
+        }
+        target_ = GR_Surface_Create(1920, 1080, -1, kFormatRGBA8);
+        if (target_ < 0) error_ = "no 1920x1080 surface";
+    }
+    ~Scene() {
+        if (error_.empty() || target_ >= 0) {
+            End_Frame(false);
+            GR_Surface_FreeAll();
+            GR_Texture_FreeAll();
+            GR_Shutdown();
+        }
+        GR_D3D_SetDeviceFactory(nullptr);
+    }
+    const std::string& Error() const { return error_; }
+
+    // One frame: clear the target (OpenGL), draw `sprites` quads spread over it, present nothing, wait.
+    void Frame(int32_t sprites) {
+        GR_Surface_SetTarget(0, target_, -1);
+        // The recording device clears by filling its copy of the pixels, which is no batching cost.
+        if (gl_) GR_D3D_Clear(0xFF202020u, 1.0f, 0, 7);
+        for (int32_t i = 0; i < sprites; ++i) {
+            float x = static_cast<float>((i * 97) % 1888), y = static_cast<float>((i * 61) % 1048);
+            GR_TPE_DrawExt(&entries_[static_cast<size_t>(i) % entries_.size()], 0, 0, x, y, 1, 1, 0, 0xFFFFFF,
+                           1);
+        }
+        GR_Surface_ResetTarget();
+        End_Frame(false);
+        Start_Frame();
+        if (gl_) {
+            uint8_t* px = GR_Surface_Screenshot_Part(target_, 0, 0, 1, 1);
+            MemoryManager_Free(px, false);
+        } else {
+            static_cast<GpuRecordingDevice*>(DisplayDevice.device)->ClearLog();
+        }
+    }
+
+  private:
+    bool gl_;
+    std::string error_;
+    int32_t page_ = -1, target_ = -1;
+    std::vector<TPageEntry> entries_;
+};
+
+// Args: device (0 recording, 1 OpenGL), sprites per frame.
+void BM_SpriteFrame(benchmark::State& state) {
+    static bool video = [] {
+        SDL_InitSubSystem(SDL_INIT_VIDEO);
+        SDL_GL_LoadLibrary(nullptr);
+        return true;
+    }();
+    (void)video;
+    Scene scene(state.range(0) == 1);
+    if (!scene.Error().empty()) {
+        state.SkipWithError(scene.Error().c_str());
+        return;
+    }
+    const int32_t sprites = static_cast<int32_t>(state.range(1));
+    scene.Frame(sprites);  // first use of the page uploads it
+    for (auto _ : state) scene.Frame(sprites);
+    state.SetItemsProcessed(state.iterations() * sprites);
+    state.SetLabel(state.range(0) == 1 ? "opengl" : "recording");
+}
+BENCHMARK(BM_SpriteFrame)
+    ->ArgNames({"gl", "sprites"})
+    ->Args({0, 2000})
+    ->Args({1, 0})  // the fixed cost of a frame: clear, submit, wait
+    ->Args({1, 2000})
+    ->Args({0, 20000})
+    ->Args({1, 20000})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();  // llvmpipe draws on its own threads
+
+}  // namespace

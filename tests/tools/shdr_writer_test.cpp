@@ -1,0 +1,90 @@
+// The shader table as zvpack writes it, read back by the runner's own SHDR reader.
+#include <gtest/gtest.h>
+
+#include "runner/graphics/shader/shader.h"
+#include "tools/zvpack/lib/shdr.h"
+
+namespace {
+
+ShaderBlobInfo FullBlob() {
+    ShaderBlobInfo s;
+    s.buffers = {{"Globals", 3, 256}, {"More", 1, 16}};
+    s.uniforms = {{"tint", 0, 0, 16, 1, 4, 1, 0}, {"xform", 1, 0, 64, 5, 4, 4, 2}};
+    s.samplers = {{"zv_BaseTexture", 2}};
+    s.inputs = {{"POSITION", 0}, {"TEXCOORD", 1}};
+    s.source = "#version 450 core\nvoid main() {}\n";
+    return s;
+}
+
+void ExpectSame(const ShaderBlobInfo& want, const ShaderBlobList& got) {
+    ASSERT_EQ(got.buffers.size(), want.buffers.size());
+    for (size_t i = 0; i < want.buffers.size(); ++i) {
+        EXPECT_EQ(got.buffers[i].name, want.buffers[i].name);
+        EXPECT_EQ(got.buffers[i].slot, want.buffers[i].slot);
+        EXPECT_EQ(got.buffers[i].size, want.buffers[i].size);
+    }
+    ASSERT_EQ(got.uniforms.size(), want.uniforms.size());
+    for (size_t i = 0; i < want.uniforms.size(); ++i) {
+        const auto& a = want.uniforms[i];
+        const auto& b = got.uniforms[i];
+        EXPECT_EQ(b.name, a.name);
+        EXPECT_EQ(std::vector<int32_t>({b.buffer, b.offset, b.size, b.type, b.columns, b.rows, b.elements}),
+                  std::vector<int32_t>({a.buffer, a.offset, a.size, a.type, a.columns, a.rows, a.elements}));
+    }
+    ASSERT_EQ(got.samplers.size(), want.samplers.size());
+    for (size_t i = 0; i < want.samplers.size(); ++i) {
+        EXPECT_EQ(got.samplers[i].name, want.samplers[i].name);
+        EXPECT_EQ(got.samplers[i].reg, want.samplers[i].value);
+    }
+    ASSERT_EQ(got.inputs.size(), want.inputs.size());
+    for (size_t i = 0; i < want.inputs.size(); ++i) {
+        EXPECT_EQ(got.inputs[i].name, want.inputs[i].name);
+        EXPECT_EQ(got.inputs[i].index, want.inputs[i].value);
+    }
+    std::string source(want.source.c_str(), want.source.size() + 1);
+    EXPECT_EQ(std::string(got.bytecode.begin(), got.bytecode.end()), source);
+}
+
+TEST(ShdrWriter, TableAndBlobsReadBackThroughTheRunner) {
+    ShaderBlobInfo empty;
+    empty.source = "void main() {}";
+    DataFileWriter w;
+    Zvpack_WriteSHDR(w, {{"sh_full",
+                          1,
+                          Zvpack_MakeShaderBlob(FullBlob()),
+                          Zvpack_MakeShaderBlob(empty),
+                          {"in_Position", "in_TextureCoord"}},
+                         {"sh_failed", 2, {'b', 'a', 'd', 0}, {}}});
+    std::vector<uint8_t> file = w.Build();
+    const size_t chunk = w.PayloadOffset("SHDR");
+    ASSERT_NE(chunk, 0u);
+
+    // No device here: the reader still keeps each record and its blobs.
+    ASSERT_TRUE(Shader_LoadChunk(file.data() + chunk, w.Chunk("SHDR").Size(), file.data(), file.size()));
+    ASSERT_EQ(Shader_Count(), 2);
+    ShaderRecord* full = Shader_Get(0);
+    EXPECT_STREQ(full->name, "sh_full");
+    EXPECT_EQ(full->kind, 1);
+    ASSERT_EQ(full->attributeCount, 2);
+    EXPECT_STREQ(full->attributes[0], "in_Position");
+    EXPECT_STREQ(full->attributes[1], "in_TextureCoord");
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(full->texts[k], nullptr);
+
+    ShaderBlobList vertex, pixel;
+    ASSERT_TRUE(ShaderBlob_Parse(full->texts[6], full->vertexAvailable, &vertex));
+    ExpectSame(FullBlob(), vertex);
+    ASSERT_TRUE(ShaderBlob_Parse(full->texts[7], full->pixelAvailable, &pixel));
+    ExpectSame(empty, pixel);
+
+    // A stage that failed to build carries its message in place of a blob.
+    ShaderRecord* failed = Shader_Get(1);
+    EXPECT_STREQ(failed->name, "sh_failed");
+    EXPECT_EQ(failed->kind, 2);
+    EXPECT_EQ(failed->attributeCount, 0);
+    EXPECT_EQ(failed->texts[7], nullptr);
+    ASSERT_NE(failed->errorText, nullptr);
+    EXPECT_NE(std::string(failed->errorText).find("bad"), std::string::npos);
+    Shader_FreeAll();
+}
+
+}  // namespace

@@ -16,15 +16,7 @@ bool PlainExists(const char* name) {
 }
 
 bool PlainRead(const char* name, std::string* out) {
-    FILE* f = std::fopen(name, "rb");
-    if (!f) return false;
-    out->clear();
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) out->append(buf, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
+    return File_ReadWholePlain(name, out);
 }
 
 bool PlainWrite(const char* name, const std::string& text) {

@@ -2,18 +2,12 @@
 
 #include <cstdio>
 
+#include "runner/shell/support/file_write.h"
+
 namespace {
 
 bool ReadPlainFile(const char* name, std::string* out) {
-    FILE* f = std::fopen(name, "rb");
-    if (!f) return false;
-    out->clear();
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) out->append(buf, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
+    return File_ReadWholePlain(name, out);
 }
 
 CsvHooks g_hooks{&ReadPlainFile, nullptr, nullptr};

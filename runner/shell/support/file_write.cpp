@@ -36,3 +36,15 @@ bool File_WriteWholeAtomic(const char* path, const void* data, size_t size) {
     if (!ok) unlink(temp.c_str());
     return ok;
 }
+
+bool File_ReadWholePlain(const char* path, std::string* out) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    out->clear();
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) out->append(buf, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}

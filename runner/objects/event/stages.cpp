@@ -24,6 +24,7 @@ namespace {
 // ---- event object lists -----------------------------------------------------------------------
 
 std::map<uint64_t, std::vector<int32_t>> g_ComputedLists;
+int32_t g_HasJoystickEvents = -1;  // -1: not computed yet; read from the lists above
 
 void ObjectList(int32_t type, int32_t subtype, const int32_t** items, int32_t* count) {
     if (g_EventStageHooks.objectList && g_EventStageHooks.objectList(type, subtype, items, count)) return;
@@ -77,6 +78,7 @@ void ForEachPresent(int32_t type, int32_t subtype, uint64_t pass, uint32_t mask,
 
 void EventStages_ResetObjectLists() {
     g_ComputedLists.clear();
+    g_HasJoystickEvents = -1;
 }
 
 uint64_t Event_TakePass() {
@@ -430,8 +432,6 @@ void Async_DispatchEvent(int32_t n) {
 // ---- joystick ---------------------------------------------------------------------------------
 
 namespace {
-
-int32_t g_HasJoystickEvents = -1;  // -1: not computed yet
 
 bool HasJoystickEvents() {
     if (g_HasJoystickEvents < 0) {

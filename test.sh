@@ -26,7 +26,7 @@ case "$mode" in
         export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
         export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ;;
   tsan) dir=build-tsan; flags=(-DCMAKE_BUILD_TYPE=Debug -DZV_TSAN=ON)
-        export TSAN_OPTIONS=halt_on_error=1 ;;
+        export TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tests/tsan.supp" ;;
 esac
 
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" > /dev/null

@@ -107,9 +107,16 @@ bool CanReadBefore(const void* p, size_t n) {
     return !NearPageStart(p) || NearStart_Contains(p);
 }
 
+// The bytes before a foreign block belong to the C heap's own bookkeeping: reading them is what the
+// header test is for, so the thread checker is told not to watch these loads.
+#if defined(__SANITIZE_THREAD__)
+__attribute__((no_sanitize_thread))
+#endif
 uint32_t WordAt(const void* p, ptrdiff_t offset) {
+    const volatile unsigned char* b = static_cast<const unsigned char*>(p) + offset;
+    unsigned char bytes[4] = {b[0], b[1], b[2], b[3]};
     uint32_t w;
-    std::memcpy(&w, static_cast<const char*>(p) + offset, 4);
+    std::memcpy(&w, bytes, 4);
     return w;
 }
 

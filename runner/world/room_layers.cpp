@@ -85,6 +85,19 @@ EffectInfo* BuildEffectInfo(const char* typeName, const std::vector<RawParam>& a
     return info;
 }
 
+// Sprite and sequence records share their placement fields, in this order.
+template <typename T>
+void ReadPlacement(FieldReader& s, T* e) {
+    e->x = static_cast<float>(s.I32());
+    e->y = static_cast<float>(s.I32());
+    e->image_xscale = s.F32();
+    e->image_yscale = s.F32();
+    const uint32_t colour = s.U32();
+    e->image_blend = colour & 0xFFFFFF;
+    e->image_alpha = AlphaOf(colour);
+    e->image_speed = s.F32();
+}
+
 template <typename T>
 void Insert(CRoom* room, CLayer* layer, T* element) {
     element->id = layerElementCounter++;
@@ -131,14 +144,7 @@ bool BuildAssets(CRoom* room, CLayer* layer, FieldReader& r) {
         auto* e = Layer_NewSpriteElement();
         e->name.Borrow(s.Text());
         e->sprite_index = s.I32();
-        e->x = static_cast<float>(s.I32());
-        e->y = static_cast<float>(s.I32());
-        e->image_xscale = s.F32();
-        e->image_yscale = s.F32();
-        const uint32_t colour = s.U32();
-        e->image_blend = colour & 0xFFFFFF;
-        e->image_alpha = AlphaOf(colour);
-        e->image_speed = s.F32();
+        ReadPlacement(s, e);
         e->speed_type = s.I32();
         e->image_index = s.F32();
         e->sequencePosition = e->image_index;
@@ -156,14 +162,7 @@ bool BuildAssets(CRoom* room, CLayer* layer, FieldReader& r) {
         auto* e = Layer_NewSequenceElement();
         e->name.Borrow(s.Text());
         e->seq_id = s.I32();
-        e->x = static_cast<float>(s.I32());
-        e->y = static_cast<float>(s.I32());
-        e->image_xscale = s.F32();
-        e->image_yscale = s.F32();
-        const uint32_t colour = s.U32();
-        e->image_blend = colour & 0xFFFFFF;
-        e->image_alpha = AlphaOf(colour);
-        e->image_speed = s.F32();
+        ReadPlacement(s, e);
         e->speedType = s.I32();
         e->head_position = s.F32();
         e->image_angle = s.F32();

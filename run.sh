@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds the runner and the data-file builder, builds the default game data and starts
-# the runner on it. Arguments are passed on to zorvant.
+# Sets up, builds the runner and the data-file builder, builds the default game data from content/
+# and starts the runner on it. Arguments are passed on to zorvant.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -9,7 +9,7 @@ export CCACHE_BASEDIR="$root"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build build -j "$(nproc)" --target zorvant zvpack
 mkdir -p build/game
-build/tools/zvpack/zvpack -o build/game/data.win
+build/tools/zvpack/zvpack -o build/game/data.win -content content
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run: no display found; running off-screen"
   export SDL_VIDEODRIVER=offscreen

@@ -439,6 +439,7 @@ OsWindow* OsWindow_Create(const OsWindowDesc& desc, std::string* error) {
     w->clientHeight = desc.height;
     w->visible = !(desc.flags & kOsWindowHidden);
     w->fullscreen = (desc.flags & kOsWindowFullscreen) != 0;
+    w->bordered = (desc.flags & kOsWindowBorderless) == 0;
     std::string err;
     if (!g.driver->create(w, &err)) {
         if (error) *error = err;
@@ -547,6 +548,16 @@ void* OsWindow_NativeHandle(OsWindow* w) {
 
 bool OsWindow_SetIcon(OsWindow* w, const uint8_t* rgba, int width, int height) {
     return Live(w) && g.driver->setIcon(w, rgba, width, height);
+}
+
+void OsWindow_SetBordered(OsWindow* w, bool bordered) {
+    if (!Live(w) || w->bordered == bordered) return;
+    g.driver->setBordered(w, bordered);
+    w->bordered = bordered;
+    g.driver->sync(w);
+}
+bool OsWindow_IsBordered(OsWindow* w) {
+    return Live(w) && w->bordered;
 }
 
 bool OsWindow_PeekMessage(OsMessage* out) {

@@ -139,6 +139,8 @@ struct OsWindowDriver {
     void* (*nativeHandle)(OsWindow* w);
     // Sets the window's icon from 32-bit RGBA pixels, rows top down; false when it cannot.
     bool (*setIcon)(OsWindow* w, const uint8_t* rgba, int width, int height);
+    // Shows or hides the caption and frame; the client area keeps its place and size.
+    void (*setBordered)(OsWindow* w, bool bordered);
 };
 
 // A driver names its operations after the members (Init, Shutdown, Create, ...) and builds its
@@ -148,7 +150,8 @@ struct OsWindowDriver {
         driverName, Init, Shutdown, Create, Destroy, SetCaption, SetVisible, SetFullscreen, SetPosition,  \
             SetClientSize, SetSizeLimits, Minimise, Restore, Raise, Sync, Poll, SetCursorVisible,         \
             SetCursorShape, SetMouseCapture, WarpMouse, GetCursorScreenPos, GetDisplayInfo, GetFrameSize, \
-            NumLockOn, ClipboardHasText, ClipboardGetText, ClipboardSetText, NativeHandle, SetIcon        \
+            NumLockOn, ClipboardHasText, ClipboardGetText, ClipboardSetText, NativeHandle, SetIcon,       \
+            SetBordered                                                                                   \
     }
 
 // The window record shared by the layer and its drivers.
@@ -159,6 +162,7 @@ struct OsWindow {
     int clientWidth = 0, clientHeight = 0;
     bool visible = false;
     bool fullscreen = false;
+    bool bordered = true;
     bool minimised = false;
     bool focused = false;
     void* driverData = nullptr;
@@ -200,6 +204,8 @@ bool OsWindow_GetDisplayInfo(OsDisplayInfo* info);
 // on it); an opaque record under the headless driver.
 void* OsWindow_NativeHandle(OsWindow* w);
 bool OsWindow_SetIcon(OsWindow* w, const uint8_t* rgba, int width, int height);
+void OsWindow_SetBordered(OsWindow* w, bool bordered);
+bool OsWindow_IsBordered(OsWindow* w);
 
 // Messages. Touches arrive as pointer messages: the low word of wParam is a pointer id (1 and up, the
 // smallest free one, held for the life of the touch), the high word the pointer flags, and lParam the

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "runner/core/error/console.h"
+#include "runner/core/error/error.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/instance/registry.h"
 #include "runner/world/room.h"
@@ -175,6 +176,8 @@ CLayer::CLayer() {
 }
 
 void CLayer::FreeContents() {
+    Layer_GCProxy_Release(gcProxy);
+    gcProxy = nullptr;
     name.Borrow(nullptr);
     delete effectInfo;
     effectInfo = nullptr;
@@ -530,9 +533,28 @@ void Layer_StartElement(CRoom* room, CLayer* layer, CLayerElementBase* e) {
             }
             break;
         }
+        case eLayerElement_ParticleSystem: {
+            auto* p = static_cast<CLayerParticleElement*>(e);
+            if (p->assetIndex >= 0 && p->systemIndex == -1 && layer && g_RoomWorldHooks.particleAssetExists &&
+                g_RoomWorldHooks.particleAssetExists(p->assetIndex) &&
+                g_RoomWorldHooks.createElementParticleSystem)
+                g_RoomWorldHooks.createElementParticleSystem(layer->id, p);
+            break;
+        }
+        case eLayerElement_Sequence: {
+            // Without the sequence code the element only counts as started.
+            if (!g_RoomWorldHooks.startElementSequence) break;
+            auto* s = static_cast<CLayerSequenceElement*>(e);
+            const int32_t index = g_RoomWorldHooks.startElementSequence(room, s);
+            if (index < 0) {
+                DebugConsole->Output("Couldn't create new sequence instance for layer element\n");
+                return;
+            }
+            if (room) room->AddLiveSequence(e->id);
+            s->instanceIndex = index;
+            break;
+        }
         default:
-            // Particle systems and sequence instances are made by their own areas when they
-            // arrive; until then the element only counts as started.
             break;
     }
     e->started = true;
@@ -556,9 +578,14 @@ void Layer_StopElement(CRoom* room, CLayerElementBase* e) {
             }
             break;
         }
-        case eLayerElement_Sequence:
+        case eLayerElement_Sequence: {
+            auto* s = static_cast<CLayerSequenceElement*>(e);
             if (room) room->RemoveLiveSequence(e->id);
+            if (s->instanceIndex >= 0 && g_RoomWorldHooks.stopElementSequence)
+                g_RoomWorldHooks.stopElementSequence(room, s);
+            s->instanceIndex = -1;
             break;
+        }
         default:
             break;
     }
@@ -566,17 +593,91 @@ void Layer_StopElement(CRoom* room, CLayerElementBase* e) {
 }
 
 void Layer_RemoveElement(CRoom* room, CLayer* layer, CLayerElementBase* e) {
+    Layer_RemoveElement(room, layer, e, false);
+}
+
+void Layer_RemoveElement(CRoom* room, CLayer* layer, CLayerElementBase* e, bool destroyInstance) {
     if (!room || !e) return;
+    if (e->type < eLayerElement_Background || e->type > eLayerElement_Text)
+        return Error_Raise("Trying to remove layer element of unknown type: %d\n", static_cast<int>(e->type));
     if (!layer) layer = e->layer;
     room->elementMap.Remove(e->id);
     if (room->elementCache == e) room->elementCache = nullptr;
     Layer_StopElement(room, e);
     if (layer) Layer_UnlinkElement(layer, e);
+    int32_t destroyId = -1;
     if (e->type == eLayerElement_Instance) {
         auto* ie = static_cast<CLayerInstanceElement*>(e);
         if (room->instanceElementMap.Find(ie->inst_id) == e) room->instanceElementMap.Remove(ie->inst_id);
+        if (destroyInstance && ie->inst_id != -14) destroyId = ie->inst_id;
     }
     Layer_FreeElement(e);
+    // Last, since Destroy events may change this layer.
+    if (destroyId != -1 && g_RoomWorldHooks.destroyInstances) g_RoomWorldHooks.destroyInstances(destroyId);
+}
+
+void Layer_RemoveElementById(CRoom* room, int32_t elementId, bool dropEmptyDynamicLayer,
+                             bool destroyInstance) {
+    CLayer* layer = nullptr;
+    CLayerElementBase* e = Layer_FindElementById(room, elementId, &layer);
+    if (!e) return;
+    Layer_RemoveElement(room, layer, e, destroyInstance);
+    if (dropEmptyDynamicLayer && layer && layer->dynamic && layer->elementCount == 0)
+        Layer_DestroyLayer(room, layer->id);
+}
+
+void Layer_RemoveAllElements(CRoom* room, CLayer* layer, bool destroyInstance) {
+    if (!layer) return;
+    while (CLayerElementBase* e = layer->first) {
+        Layer_RemoveElement(room, layer, e, destroyInstance);
+        if (layer->first == e) break;  // an element of unknown kind stays: do not spin on it
+    }
+}
+
+void Layer_DestroyLayer(CRoom* room, int32_t layerId) {
+    CLayer* layer = Layer_FindById(room, layerId);
+    if (!layer || layer->destroying) return;
+    layer->destroying = true;
+    Layer_RemoveAllElements(room, layer, true);
+    Layer_UnlinkLayer(room, layer);
+    room->layerMap.Remove(layer->id);
+    Layer_FreeLayer(layer);
+}
+
+CLayer* Layer_FindAtDepth(CRoom* room, int32_t depth, bool dynamicOnly) {
+    if (!room) return nullptr;
+    for (CLayer* l = room->firstLayer; l && l->depth <= depth; l = l->next)
+        if (l->depth == depth && (!dynamicOnly || l->dynamic)) return l;
+    return nullptr;
+}
+
+int32_t Layer_AddElementAtDepth(CRoom* room, int32_t depth, CLayerElementBase* element, bool start,
+                                bool dynamicOnly) {
+    if (!room || !element) return -1;
+    CLayer* layer = Layer_FindAtDepth(room, depth, dynamicOnly);
+    if (!layer && dynamicOnly) layer = Layer_CreateDynamicLayer(room, depth);
+    if (!layer) return -1;
+    return Layer_AddElement(room, layer, element, start);
+}
+
+int32_t Layer_GetInstanceLayerId(CRoom* room, int32_t instanceId) {
+    if (!room) return -1;
+    auto* e = static_cast<CLayerElementBase*>(room->instanceElementMap.Find(instanceId));
+    return e && e->layer ? e->layer->id : -1;
+}
+
+void Layer_RemoveInstanceFromLayer(CRoom* room, CLayer* layer, CInstance* inst) {
+    if (!room || !layer || !inst || !(inst->instFlags & InstanceFlags::OnLayer)) return;
+    auto* e = static_cast<CLayerInstanceElement*>(room->instanceElementMap.Find(inst->id));
+    if (!e || !e->layer) return;
+    if (e->layer != layer) {
+        DebugConsole->Output("Layer system integrity compromised, instance %d not on layer %d\n", inst->id,
+                             layer->id);
+        return;
+    }
+    Layer_RemoveElement(room, layer, e, false);
+    ClearInstanceLayerFlags(inst);
+    if (layer->dynamic && layer->elementCount == 0) Layer_DestroyLayer(room, layer->id);
 }
 
 void Layer_RepositionInstanceElement(CRoom* room, CInstance* inst) {
@@ -592,19 +693,11 @@ void Layer_RemoveInstance(CRoom* room, CInstance* inst) {
     if (!room || !inst || !(inst->instFlags & InstanceFlags::OnLayer)) return;
     CLayer* layer = Layer_FindById(room, inst->layerId);
     auto* e = static_cast<CLayerInstanceElement*>(room->instanceElementMap.Find(inst->id));
-    if (layer && e && e->layer != layer) {
-        DebugConsole->Output("Layer system integrity compromised, instance %d not on layer %d\n", inst->id,
-                             layer->id);
+    if (layer && e && e->layer) {
+        Layer_RemoveInstanceFromLayer(room, layer, inst);
         return;
     }
-    if (layer && e) {
-        Layer_RemoveElement(room, layer, e);
-        if (layer->dynamic && layer->elementCount == 0) {
-            Layer_UnlinkLayer(room, layer);
-            room->layerMap.Remove(layer->id);
-            Layer_FreeLayer(layer);
-        }
-    }
+    // No layer or no element left: only the marks go.
     ClearInstanceLayerFlags(inst);
 }
 

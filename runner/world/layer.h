@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/core/value/value.h"
+#include "runner/core/value/collected.h"
 
 class CRoom;
 class CInstance;
@@ -115,7 +115,7 @@ struct CLayerTilemapElement : CLayerElementBase {
     size_t packedLength = 0;
     uint32_t* cells = nullptr;
     float frame = 0;
-    uint32_t data_mask = 0xFFFFFFFF;
+    uint32_t data_mask = 0x7FFFFFFF;
 };
 
 struct CLayerParticleElement : CLayerElementBase {
@@ -174,6 +174,14 @@ struct EffectInfo {
     uint8_t singleLayerOnly = 1;
 };
 
+// A fresh parameter (no name, float values, none held), and the release of what one holds.
+void EffectParam_Init(EffectParam* param);
+void EffectParam_Free(EffectParam* param);
+// A deep copy (name, parameter names, value arrays and strings); null for null.
+EffectInfo* EffectInfo_Copy(const EffectInfo* source);
+
+class Layer_GCProxy;
+
 struct CLayer {
     int32_t id = -1;
     int32_t depth = 0;
@@ -195,12 +203,41 @@ struct CLayer {
     int32_t elementCount = 0;
     CLayer* next = nullptr;
     CLayer* prev = nullptr;
+    // Keeps the struct and method values of the three values above alive; made on demand.
+    Layer_GCProxy* gcProxy = nullptr;
 
     CLayer();
-    // Frees name, effect info and script values and drops the element list (the elements
-    // themselves go back to their pools through the room's removal).
+    // Frees name, effect info and script values, detaches the GC proxy and drops the element list
+    // (the elements themselves go back to their pools through the room's removal).
     void FreeContents();
+
+    // The begin and end scripts accept a script reference only (a number, a method or a script
+    // reference); anything else raises "<name> :: invalid script reference" and keeps the old
+    // value. The effect takes any value. An object value gives the layer its GC proxy.
+    void SetBeginScript(const RValue* value);
+    void SetEndScript(const RValue* value);
+    void SetEffect(const RValue* value);
+    bool HasBeginScript() const;
+    bool HasEndScript() const;
 };
+
+// The collected object that keeps a layer's script and effect values alive: a collector root
+// while its layer holds it.
+class Layer_GCProxy : public KKObjectBase {
+  public:
+    explicit Layer_GCProxy(CLayer* layer);
+    bool GCMark(uint32_t* bitmap, int32_t bitmapBits) override;
+    void Free(bool keepTable) override;
+    void FreeToCollector(bool keepTable, GCReleaseList* list) override;
+    void ClearWeakRefs() override;
+    CLayer* layer;
+};
+// Detaches the proxy from its layer and drops it from the collector roots.
+void Layer_GCProxy_Release(Layer_GCProxy* proxy);
+
+// Copies a value held by a layer field: strings, arrays and objects are shared (counted, and
+// through the write barrier of the current write owner); other kinds as they are.
+void Layer_CopyScriptValue(RValue* destination, const RValue* source);
 
 // Element ids: one counter for all rooms and kinds.
 extern int32_t layerElementCounter;
@@ -248,6 +285,30 @@ void Layer_StartElement(CRoom* room, CLayer* layer, CLayerElementBase* element);
 void Layer_StopElement(CRoom* room, CLayerElementBase* element);
 // Takes the element out of its layer and the maps, stops it and returns it to its pool.
 void Layer_RemoveElement(CRoom* room, CLayer* layer, CLayerElementBase* element);
+// As above; with destroyInstance an instance element's instances are destroyed (their Destroy
+// events run) unless its instance id is -14. An unknown kind raises "Trying to remove layer
+// element of unknown type: %d\n" and stays where it is.
+void Layer_RemoveElement(CRoom* room, CLayer* layer, CLayerElementBase* element, bool destroyInstance);
+// Removes every element of the layer, first to last.
+void Layer_RemoveAllElements(CRoom* room, CLayer* layer, bool destroyInstance);
+// Finds the element (cache first), removes it and, with dropEmptyDynamicLayer, destroys its layer
+// when that is dynamic and now empty.
+void Layer_RemoveElementById(CRoom* room, int32_t elementId, bool dropEmptyDynamicLayer,
+                             bool destroyInstance);
+// Destroys a layer: every element removed with its instances destroyed, then the layer pooled.
+// Nothing when the layer is absent or already being destroyed.
+void Layer_DestroyLayer(CRoom* room, int32_t layerId);
+// The first layer of that depth in list order (a dynamic one only, when asked); null when none.
+CLayer* Layer_FindAtDepth(CRoom* room, int32_t depth, bool dynamicOnly);
+// Adds an element on the first layer of that depth (a dynamic one only when dynamicOnly, made
+// when none exists); -1 when there is no layer.
+int32_t Layer_AddElementAtDepth(CRoom* room, int32_t depth, CLayerElementBase* element, bool start,
+                                bool dynamicOnly);
+// The layer holding an instance's element; -1 when none.
+int32_t Layer_GetInstanceLayerId(CRoom* room, int32_t instanceId);
+// Takes an instance's element off the given layer (an emptied dynamic layer is destroyed); a
+// console line and no change when the element lies on another layer.
+void Layer_RemoveInstanceFromLayer(CRoom* room, CLayer* layer, CInstance* inst);
 // Moves an instance's element to the tail (deactivated) or head of its layer's list.
 void Layer_RepositionInstanceElement(CRoom* room, CInstance* inst);
 // Moves the layer to its new depth in the list; a dynamic layer may merge into a dynamic layer of

@@ -3,16 +3,24 @@
 #include <cmath>
 #include <cstring>
 
+#include "runner/core/call/call.h"
+#include "runner/core/code/code.h"
 #include "runner/core/error/console.h"
+#include "runner/core/error/error.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/instance/registry.h"
+#include "runner/objects/object/object.h"
 #include "runner/objects/room/room_table.h"
+#include "runner/shell/frame/game_speed.h"
 #include "runner/world/room_data.h"
+#include "runner/world/run/run.h"
 
 RoomWorldHooks g_RoomWorldHooks;
 int32_t g_RoomDataFormatVersion = 0;
 CRoom* Run_Room = nullptr;
 int32_t g_RoomDestroyedCount = 0;
+int32_t g_RoomPendingDestroyCount = 0;
+RollbackCreationState Rollback_CreationBlock;
 
 namespace {
 
@@ -40,11 +48,19 @@ void ListUnlink(RoomInstanceList& list, CInstance* inst) {
     --list.count;
 }
 
+// Deletes an instance the room has let go of: out of the frame's pending lists, its object's
+// lists and the id map first, or they would keep a deleted instance.
+void DeleteInstance(CInstance* inst) {
+    Run_RemoveFromPendingLists(inst);
+    inst->Unregister();
+    Instance_Unregister(inst);
+    delete inst;
+}
+
 void DeleteList(RoomInstanceList& list) {
     for (CInstance* inst = list.first; inst;) {
         CInstance* next = inst->roomNext;
-        Instance_Unregister(inst);
-        delete inst;
+        DeleteInstance(inst);
         inst = next;
     }
     list = RoomInstanceList{};
@@ -61,6 +77,7 @@ float WrapOnce(float index, int32_t frames) {
 }  // namespace
 
 CRoom::CRoom() {
+    Room_SetLive(this, true);
     Clear();
 }
 
@@ -82,14 +99,17 @@ CRoom::~CRoom() {
         }
         Run_Room = previous == this ? nullptr : previous;
     }
+    RemoveCarriedInstances();
     if (ownsRoomData) FreeInstanceTable();
     Clear();
+    ReleaseLayerScriptInstance();
     if (physics && g_RoomWorldHooks.deletePhysicsWorld) g_RoomWorldHooks.deletePhysicsWorld(physics);
     physics = nullptr;
     layerMap.FreeSlots();
     elementMap.FreeSlots();
     instanceElementMap.FreeSlots();
     if (Run_Room == this) Run_Room = nullptr;
+    Room_SetLive(this, false);
 }
 
 void CRoom::Clear() {
@@ -106,10 +126,12 @@ void CRoom::Clear() {
     physicsWorld = false;
     physicsGravityX = physicsGravityY = 0;
     physicsPixToMeters = 0;
+    // Layers first: their instance elements still link the instances deleted next.
+    RemoveAllLayers();
     DeleteList(active);
     DeleteList(deactivated);
     createdIds.clear();
-    RemoveAllLayers();
+    createdCode.clear();
     InitLayerMaps();
     liveSequences.clear();
 }
@@ -154,7 +176,8 @@ bool CRoom::LoadFromData(const ChunkImage& file, uint32_t at) {
         creationCodeText.clear();
         if (code != -1) {
             creationCodeIndex = g_RoomWorldHooks.codeAppend ? g_RoomWorldHooks.codeAppend(code) : code;
-            if (g_RoomWorldHooks.makeRoomCode) creationCode = g_RoomWorldHooks.makeRoomCode(code);
+            creationCode =
+                g_RoomWorldHooks.makeRoomCode ? g_RoomWorldHooks.makeRoomCode(creationCodeIndex) : nullptr;
         }
     }
     enableViews = (flags & 1) != 0;
@@ -284,11 +307,25 @@ void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool createInstances)
     }
     if (createInstances) {
         createdIds.clear();
+        createdCode.clear();
         createdIds.reserve(instanceTable.size());
+        createdCode.reserve(instanceTable.size());
+        auto isCarried = [](int32_t id) {
+            if (g_RoomWorldHooks.carriedInstance)
+                for (int32_t i = 0; CInstance* c = g_RoomWorldHooks.carriedInstance(i); ++i)
+                    if (c->id == id) return true;
+            return false;
+        };
+        auto codeOf = [](int32_t index) {
+            return index >= 0 && g_RoomWorldHooks.makeRoomCode ? g_RoomWorldHooks.makeRoomCode(index)
+                                                               : nullptr;
+        };
         for (const RoomInstanceRecord* r : instanceTable) {
-            if (r->objectIndex < 0 || Instance_Find(r->id)) continue;
+            if (r->objectIndex < 0 || isCarried(r->id) || Instance_Find(r->id)) continue;
             auto* inst = new CInstance(static_cast<float>(r->x), static_cast<float>(r->y), r->id,
                                        r->objectIndex, true);
+            createdCode.push_back(
+                {r->preCreationCode, r->creationCode, codeOf(r->preCreationCode), codeOf(r->creationCode)});
             inst->SetImageXScale(r->xscale);
             inst->SetImageYScale(r->yscale);
             inst->imageSpeed = r->imageSpeed;
@@ -299,6 +336,7 @@ void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool createInstances)
             if (g_InstanceWorldHooks.physicsCreate) g_InstanceWorldHooks.physicsCreate(inst);
             auto* e = static_cast<CLayerInstanceElement*>(instanceElementMap.Find(r->id));
             if (e && e->layer) Layer_AddInstanceToLayer(this, e->layer, inst);
+            Room_KeepInstanceAlive(inst);
             ListAppend(active, inst);
             Instance_Register(inst);
             inst->MakeDirty();
@@ -309,63 +347,129 @@ void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool createInstances)
 
 namespace {
 
-CInstance* NewInstance(CRoom* room, float x, float y, int32_t objectIndex) {
+// Constructs an instance with the next id; null (after the error) when it is rollback-managed and
+// the rollback layer blocks such creations with a depth or on a layer.
+CInstance* ConstructInstance(float x, float y, int32_t objectIndex, bool checkManaged) {
     auto* inst = new CInstance(x, y, ++g_NextInstanceIdFromData, objectIndex, true);
+    if (checkManaged && (inst->instFlags & InstanceFlags::Managed) && Rollback_CreationBlock.count != 0) {
+        // Nothing of the refused instance stays behind.
+        inst->Unregister();
+        delete inst;
+        Error_Raise(
+            "Unable to create managed object during draw or destroy event and before the rollback "
+            "start event. %s",
+            Rollback_CreationBlock.reason ? Rollback_CreationBlock.reason : "");
+        return nullptr;
+    }
+    return inst;
+}
+
+void EnterRoom(CRoom* room, CInstance* inst) {
     if (g_InstanceWorldHooks.physicsCreate) g_InstanceWorldHooks.physicsCreate(inst);
+    Room_KeepInstanceAlive(inst);
     room->AppendActive(inst);
     Instance_Register(inst);
-    return inst;
+}
+
+// An object that collides, or descends from one that does, has its instances in the trees.
+void MarkCollidingObject(CInstance* inst) {
+    constexpr uint32_t kCollides = OBJECT_IN_COLLISION_EVENT | OBJECT_IN_TREES;
+    for (CObject* o = inst->object; o; o = o->parent)
+        if (o->flags & kCollides) {
+            inst->object->flags |= OBJECT_IN_TREES;
+            return;
+        }
 }
 
 }  // namespace
 
 CInstance* CRoom::CreateInstance(float x, float y, int32_t objectIndex) {
-    CInstance* inst = NewInstance(this, x, y, objectIndex);
+    CInstance* inst = ConstructInstance(x, y, objectIndex, false);
+    EnterRoom(this, inst);
     Layer_AddInstance(this, inst);
+    MarkCollidingObject(inst);
     inst->MakeDirty();
     return inst;
 }
 
 CInstance* CRoom::CreateInstanceAtDepth(float x, float y, float depth, int32_t objectIndex) {
-    CInstance* inst = NewInstance(this, x, y, objectIndex);
+    CInstance* inst = ConstructInstance(x, y, objectIndex, true);
+    if (!inst) return nullptr;
     inst->depth = depth;
+    EnterRoom(this, inst);
     Layer_AddInstance(this, inst);
+    MarkCollidingObject(inst);
     inst->MakeDirty();
     return inst;
 }
 
 CInstance* Room_CreateInstanceOnLayer(CRoom* room, float x, float y, CLayer* layer, int32_t objectIndex) {
     if (!room || !layer) return nullptr;
-    CInstance* inst = NewInstance(room, x, y, objectIndex);
+    CInstance* inst = ConstructInstance(x, y, objectIndex, true);
+    if (!inst) return nullptr;
     inst->depth = static_cast<float>(layer->depth);
+    EnterRoom(room, inst);
     Layer_AddInstanceToLayer(room, layer, inst);
+    MarkCollidingObject(inst);
     inst->MakeDirty();
     return inst;
 }
 
 void CRoom::AddInstance(CInstance* inst) {
     if (!inst) return;
-    if (g_InstanceWorldHooks.physicsCreate) g_InstanceWorldHooks.physicsCreate(inst);
-    AppendActive(inst);
-    Instance_Register(inst);
+    EnterRoom(this, inst);
     Layer_AddInstance(this, inst);
+    MarkCollidingObject(inst);
     inst->MakeDirty();
 }
 
 void CRoom::RemoveInstance(CInstance* inst, bool offLayer, bool checkMembership) {
     if (!inst) return;
-    if (offLayer) Layer_RemoveInstance(this, inst);
-    Instance_Unregister(inst);
     RoomInstanceList& list = (inst->instFlags & InstanceFlags::InDeactivatedList) ? deactivated : active;
     if (checkMembership) {
+        // An instance this room does not hold is left alone: its layer and id belong elsewhere.
         bool found = false;
         for (CInstance* i = list.first; i && !found; i = i->roomNext) found = i == inst;
         if (!found) return;
     }
+    if (offLayer) Layer_RemoveInstance(this, inst);
+    Instance_Unregister(inst);
     ListUnlink(list, inst);
 }
 
+void CRoom::RemoveInstance(CInstance* inst, bool dropRoot, bool offLayer, bool checkMembership) {
+    // Live instances are kept alive by walking the rooms' lists, so an unlinked instance is no
+    // longer held: dropRoot needs no further step here.
+    (void)dropRoot;
+    RemoveInstance(inst, offLayer, checkMembership);
+}
+
 int32_t CRoom::DeleteDestroyedInstances() {
+    return DeleteDestroyedInstances(false);
+}
+
+int32_t CRoom::DeleteDestroyedInstances(bool rollbackFlag) {
+    if (g_RoomPendingDestroyCount > 0) {
+        const int64_t f = rollbackFlag ? Run_GetFrameNumber() + 1 : Run_GetConfirmedFrame();
+        for (CInstance* inst = active.first; inst && g_RoomPendingDestroyCount > 0;) {
+            CInstance* next = inst->roomNext;
+            if ((inst->instFlags & InstanceFlags::RollbackDestroyPending) && inst->rollbackDestroyFrame < f) {
+                inst->instFlags &= ~InstanceFlags::RollbackDestroyPending;
+                --g_RoomPendingDestroyCount;
+                if ((inst->instFlags & InstanceFlags::RollbackDestroyWithEvent) &&
+                    g_RoomWorldHooks.destroyInstanceNow) {
+                    g_RoomWorldHooks.destroyInstanceNow(inst);
+                } else {
+                    if (g_RoomWorldHooks.performEvent) g_RoomWorldHooks.performEvent(inst, 12, 0);
+                    if (!(inst->instFlags & InstanceFlags::Destroyed)) {
+                        inst->instFlags |= InstanceFlags::Destroyed;
+                        ++g_RoomDestroyedCount;
+                    }
+                }
+            }
+            inst = next;
+        }
+    }
     const int32_t n = g_RoomDestroyedCount;
     g_RoomDestroyedCount = 0;
     if (n <= 0) return 0;
@@ -377,10 +481,8 @@ int32_t CRoom::DeleteDestroyedInstances() {
             CInstance* next = inst->roomNext;
             if (inst->instFlags & InstanceFlags::Destroyed) {
                 Layer_RemoveInstance(this, inst);
-                Instance_Unregister(inst);
                 ListUnlink(*list, inst);
-                inst->Unregister();
-                delete inst;
+                DeleteInstance(inst);
                 ++deleted;
             }
             inst = next;
@@ -393,6 +495,24 @@ void CRoom::RunGameEndCleanUp() {
     if (!g_RoomWorldHooks.performEvent) return;
     for (CInstance* inst = active.first; inst; inst = inst->roomNext)
         if (inst->instFlags & InstanceFlags::Persistent) g_RoomWorldHooks.performEvent(inst, 12, 0);
+}
+
+void CRoom::RemoveManagedInstances() {
+    for (CInstance* inst = active.first; inst;) {
+        CInstance* next = inst->roomNext;
+        if (inst->instFlags & InstanceFlags::Managed) {
+            inst->instFlags &= ~InstanceFlags::Persistent;
+            RemoveInstance(inst, true, true, false);
+            DeleteInstance(inst);
+        }
+        inst = next;
+    }
+}
+
+void CRoom::RemoveCarriedInstances() {
+    if (!g_RoomWorldHooks.carriedInstance) return;
+    for (int32_t i = 0; CInstance* c = g_RoomWorldHooks.carriedInstance(i); ++i)
+        RemoveInstance(c, true, true, true);
 }
 
 void CRoom::AppendActive(CInstance* inst) {
@@ -430,11 +550,73 @@ void CRoom::UpdateActiveLists() {
     }
 }
 
+namespace {
+
+// The image index a frames track shows at a head position: the key covering it, -1 when none. A
+// position equal to the length matches the last key when that key ends there.
+float FrameAtPosition(const SpriteFrameSequence& seq, float position) {
+    const SpriteFrameKey* keys = seq.keys;
+    int32_t lo = 0, hi = seq.keyCount - 1;
+    while (lo <= hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        if (position < keys[mid].frame)
+            hi = mid - 1;
+        else if (position >= keys[mid].frame + keys[mid].length)
+            lo = mid + 1;
+        else
+            return keys[mid].imageIndex;
+    }
+    if (seq.keyCount > 0 && position == seq.length) {
+        const SpriteFrameKey& last = keys[seq.keyCount - 1];
+        if (last.frame + last.length == seq.length) return last.imageIndex;
+    }
+    return -1.0f;
+}
+
+void AdvanceSpriteElement(CLayerSpriteElement* s, double fps) {
+    float playback = 1.0f;
+    int32_t playbackType = 0;
+    bool exists;
+    if (g_RoomWorldHooks.spritePlayback)
+        exists = g_RoomWorldHooks.spritePlayback(s->sprite_index, &playback, &playbackType);
+    else
+        exists = Sprite_GetFrameCount(s->sprite_index) > 0;
+    if (!exists) return;
+    const double divisor = playbackType == 1 ? 1.0 : fps;
+    SpriteFrameSequence seq;
+    if (g_RoomWorldHooks.spriteFrameSequence && g_RoomWorldHooks.spriteFrameSequence(s->sprite_index, &seq)) {
+        const float from = s->sequencePosition;
+        if (divisor != 0.0)
+            s->sequencePosition +=
+                static_cast<float>(playback / divisor * s->sequenceDirection * s->image_speed);
+        if (g_RoomWorldHooks.wrapSequenceHead)
+            g_RoomWorldHooks.wrapSequenceHead(seq.sequence, &s->sequencePosition, &s->sequenceDirection);
+        if (seq.framesTrack) s->image_index = FrameAtPosition(seq, s->sequencePosition);
+        if (g_RoomWorldHooks.queueSequenceMoments)
+            g_RoomWorldHooks.queueSequenceMoments(seq.sequence, from, s->sequencePosition, s->id);
+        return;
+    }
+    if (fps == 0.0) return;
+    s->image_index += static_cast<float>(playback / divisor * s->image_speed);
+    s->image_index = WrapOnce(s->image_index, Sprite_GetFrameCount(s->sprite_index));
+}
+
+void AdvanceTilemap(CLayerTilemapElement* t, double fps) {
+    int64_t frameTime = 0;
+    int32_t frames = 0;
+    if (!g_RoomWorldHooks.tilesetAnimation ||
+        !g_RoomWorldHooks.tilesetAnimation(t->tileset_index, &frameTime, &frames))
+        return;
+    // A tileset without animation timing, or no game speed, would give an infinite or NaN frame.
+    if (frameTime <= 0 || frames <= 0 || fps == 0.0) return;
+    const double next = static_cast<double>(t->frame) + 1000000.0 / static_cast<double>(frameTime) / fps;
+    t->frame = static_cast<float>(std::fmod(next, static_cast<double>(frames)));
+}
+
+}  // namespace
+
 void CRoom::UpdateLayers() {
     const double fps = g_RoomWorldHooks.gameSpeedFps ? g_RoomWorldHooks.gameSpeedFps() : 0.0;
-    auto frames = [](int32_t sprite) {
-        return g_RoomWorldHooks.spriteFrameCount ? g_RoomWorldHooks.spriteFrameCount(sprite) : 0;
-    };
     for (CLayer* layer = firstLayer; layer; layer = layer->next) {
         layer->xoffset += layer->hspeed;
         layer->yoffset += layer->vspeed;
@@ -446,15 +628,11 @@ void CRoom::UpdateLayers() {
                     b->image_index += b->image_speed;
                 else if (fps != 0.0)
                     b->image_index += static_cast<float>(b->image_speed / fps);
-                b->image_index = WrapOnce(b->image_index, frames(b->sprite_index));
+                b->image_index = WrapOnce(b->image_index, Sprite_GetFrameCount(b->sprite_index));
             } else if (e->type == eLayerElement_Sprite) {
-                // Frame-sequence sprites are advanced by the sequence code when it arrives.
-                auto* s = static_cast<CLayerSpriteElement*>(e);
-                const int32_t n = frames(s->sprite_index);
-                if (fps != 0.0 && n > 0) {
-                    s->image_index += static_cast<float>(s->image_speed / fps);
-                    s->image_index = WrapOnce(s->image_index, n);
-                }
+                AdvanceSpriteElement(static_cast<CLayerSpriteElement*>(e), fps);
+            } else if (e->type == eLayerElement_Tilemap) {
+                AdvanceTilemap(static_cast<CLayerTilemapElement*>(e), fps);
             } else if (IsDeactivatedInstance(e)) {
                 break;
             }
@@ -500,7 +678,7 @@ void CRoom::FreeInstanceTable() {
 void CRoom::RemoveAllLayers() {
     for (CLayer* layer = firstLayer; layer;) {
         CLayer* next = layer->next;
-        while (layer->first) Layer_RemoveElement(this, layer, layer->first);
+        Layer_RemoveAllElements(this, layer, false);
         Layer_FreeLayer(layer);
         layer = next;
     }
@@ -513,6 +691,7 @@ void CRoom::RemoveAllLayers() {
 }
 
 void CRoom::StartLayerElements() {
+    Room_KeepInstanceAlive(nullptr);
     for (CLayer* layer = firstLayer; layer; layer = layer->next)
         for (CLayerElementBase* e = layer->first; e; e = e->next) Layer_StartElement(this, layer, e);
     for (CInstance* inst = active.first; inst; inst = inst->roomNext)
@@ -548,6 +727,27 @@ void CRoom::StartLayerElements() {
     }
 }
 
+void CRoom::StopLayerElements() {
+    for (CLayer* layer = firstLayer; layer; layer = layer->next)
+        for (CLayerElementBase* e = layer->first; e; e = e->next) Layer_StopElement(this, e);
+    ReleaseLayerScriptInstance();
+}
+
+void CRoom::ReleaseLayerScriptInstance() {
+    if (!layerScriptInstance) return;
+    // Script values may still name it as self: with the collector on it goes when unreachable.
+    if (!g_GCSettings.enabled) delete layerScriptInstance;
+    layerScriptInstance = nullptr;
+}
+
+CInstance* CRoom::EnsureLayerScriptInstance() {
+    if (!layerScriptInstance) {
+        layerScriptInstance = new CInstance(0, 0, 0, -1, false);
+        Room_KeepInstanceAlive(layerScriptInstance);
+    }
+    return layerScriptInstance;
+}
+
 bool CRoom::IsDeactivatedInstance(const CLayerElementBase* e) {
     if (e->type != eLayerElement_Instance) return false;
     const CInstance* inst = static_cast<const CLayerInstanceElement*>(e)->instance;
@@ -581,6 +781,20 @@ void CRoom::AddLiveSequence(int32_t id) {
 }
 void CRoom::RemoveLiveSequence(int32_t id) {
     RemoveSwap(liveSequences, id);
+}
+
+void Instance_AddToIdMap(CInstance* inst) {
+    if (inst) Instance_Register(inst);
+}
+
+void Instance_RemoveFromIdMap(CInstance* inst) {
+    if (inst) Instance_Unregister(inst);
+}
+
+int32_t Sprite_GetFrameCount(int32_t sprite) {
+    // The instances' own sprite service answers when the rooms were given none.
+    if (g_RoomWorldHooks.spriteFrameCount) return g_RoomWorldHooks.spriteFrameCount(sprite);
+    return g_InstanceWorldHooks.spriteFrameCount ? g_InstanceWorldHooks.spriteFrameCount(sprite) : 0;
 }
 
 // ---- hooks -------------------------------------------------------------------------------------
@@ -619,4 +833,10 @@ void World_InstallRoomHooks() {
     g_RoomTableHooks.initDescription = HookInitDescription;
     g_RoomTableHooks.copyFrom = HookCopyFrom;
     g_InstanceWorldHooks.currentRoomLists = HookCurrentRoomLists;
+    // Compiled code is always carried: every code index of a room becomes a code object of the
+    // code table.
+    g_RoomWorldHooks.hasBytecode = [] { return true; };
+    g_RoomWorldHooks.codeAppend = [](int32_t dataIndex) { return Code_Append(dataIndex, 0); };
+    g_RoomWorldHooks.makeRoomCode = Code_GetByIndex;
+    g_RoomWorldHooks.gameSpeedFps = GameSpeed_GetFPS;
 }

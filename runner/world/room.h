@@ -43,6 +43,22 @@ struct RoomInstanceList {
     int32_t count = 0;
 };
 
+// One key of a sprite's frame sequence: it covers [frame, frame + length) and shows imageIndex.
+struct SpriteFrameKey {
+    float frame;
+    float length;
+    float imageIndex;
+};
+// What the layer update needs of the frame sequence that drives a sprite (the sequence code
+// fills it; `sequence` is handed back to that code unread).
+struct SpriteFrameSequence {
+    const void* sequence = nullptr;
+    float length = 0;
+    bool framesTrack = false;  // the first track is a frames track
+    const SpriteFrameKey* keys = nullptr;
+    int32_t keyCount = 0;
+};
+
 // Services the room calls in other areas (cameras, code, physics, events); unset entries do
 // nothing.
 struct RoomWorldHooks {
@@ -50,7 +66,8 @@ struct RoomWorldHooks {
     int32_t (*cloneCamera)(int32_t camera) = nullptr;  // -1 when the camera does not exist
     // The code table index for a ROOM record's code field (-1 stays -1).
     int32_t (*codeAppend)(int32_t dataIndex) = nullptr;
-    CCode* (*makeRoomCode)(int32_t dataIndex) = nullptr;
+    // The code object at a code table index (null when none).
+    CCode* (*makeRoomCode)(int32_t codeIndex) = nullptr;
     CPhysicsWorld* (*createPhysicsWorld)(float pixToMeters, int32_t gameSpeed, int32_t gx,
                                          int32_t gy) = nullptr;
     CPhysicsWorld* (*copyPhysicsWorld)(const CPhysicsWorld* source) = nullptr;
@@ -66,11 +83,61 @@ struct RoomWorldHooks {
     // Collision trees: emptied before a large removal and rebuilt after it.
     void (*clearCollisionTrees)() = nullptr;
     void (*rebuildCollisionTrees)(CRoom* room) = nullptr;
+
+    // Sprites: playback speed and its kind (1 frames per game frame, else per second); false when
+    // the sprite does not exist.
+    bool (*spritePlayback)(int32_t sprite, float* speed, int32_t* speedType) = nullptr;
+    // The frame sequence driving a sprite; false for a sprite without one.
+    bool (*spriteFrameSequence)(int32_t sprite, SpriteFrameSequence* out) = nullptr;
+    // Wraps or bounces a head position (and direction) by the sequence's playback mode.
+    void (*wrapSequenceHead)(const void* sequence, float* position, float* direction) = nullptr;
+    // Queues the sequence's moments crossed by a head move from `from` to `to`, for the element.
+    void (*queueSequenceMoments)(const void* sequence, float from, float to, int32_t elementId) = nullptr;
+    // A tileset's animation: microseconds per frame and number of frames; false when the tileset
+    // does not exist.
+    bool (*tilesetAnimation)(int32_t tileset, int64_t* frameTime, int32_t* frameCount) = nullptr;
+
+    // Particle elements: whether an index names a particle-system asset, and making the element's
+    // system on the layer (the particle code stores the system's index in the element).
+    bool (*particleAssetExists)(int32_t asset) = nullptr;
+    void (*createElementParticleSystem)(int32_t layerId, CLayerParticleElement* element) = nullptr;
+    // Sequence elements: makes the element's sequence instance (sequence, head position, speed
+    // scale, create event) and answers its index, -1 when none can be made; and ends it (Clean Up
+    // event, then destroyed).
+    int32_t (*startElementSequence)(CRoom* room, CLayerSequenceElement* element) = nullptr;
+    void (*stopElementSequence)(CRoom* room, CLayerSequenceElement* element) = nullptr;
+    // Whether a layer's effect value holds an effect instance (such layers are effect layers).
+    bool (*isEffectInstance)(const RValue* value) = nullptr;
+
+    // Instances: destroys the instances an id names with their Destroy events; destroys one
+    // instance now with its Destroy and Clean Up events (a stamped rollback destroy).
+    void (*destroyInstances)(int32_t id) = nullptr;
+    void (*destroyInstanceNow)(CInstance* inst) = nullptr;
+    // The persistent instances carried from the room being left to the next one (filled at room
+    // end, emptied at room start), by index; null past the last one.
+    CInstance* (*carriedInstance)(int32_t index) = nullptr;
 };
 extern RoomWorldHooks g_RoomWorldHooks;
 
 // The data file's format version (GEN8); physics settings are read from 6 on.
 extern int32_t g_RoomDataFormatVersion;
+
+// What the rollback layer keeps about creating its managed instances: while `count` is not 0,
+// creating one with a depth or on a layer raises an error with `reason`.
+struct RollbackCreationState {
+    int32_t count = 0;
+    const char* reason = "No error";
+};
+extern RollbackCreationState Rollback_CreationBlock;
+
+// Code of one instance made from the room's instance table: code table indices (-1 none) and
+// their code objects (null none).
+struct RoomInstanceCode {
+    int32_t preCreationCode = -1;
+    int32_t creationCode = -1;
+    CCode* preCreation = nullptr;
+    CCode* creation = nullptr;
+};
 
 class CRoom {
   public:
@@ -92,10 +159,21 @@ class CRoom {
     // Unlinks an instance (off its layer when asked, out of the id map); with checkMembership
     // nothing is unlinked unless the list holds it. The instance is not deleted.
     void RemoveInstance(CInstance* inst, bool offLayer, bool checkMembership);
+    // As RemoveInstance. An instance out of every room's lists and the id map is no longer kept
+    // alive for the collector, so dropRoot asks nothing more.
+    void RemoveInstance(CInstance* inst, bool dropRoot, bool offLayer, bool checkMembership);
     // End-of-frame removal of destroyed instances; returns how many were deleted.
     int32_t DeleteDestroyedInstances();
+    // The same, first finishing stamped rollback destroys: those stamped before the confirmed
+    // frame, or before the current frame + 1 with rollbackFlag (forced).
+    int32_t DeleteDestroyedInstances(bool rollbackFlag);
     // Clean Up of every active persistent instance, at game end.
     void RunGameEndCleanUp();
+    // Deletes every active rollback-managed instance (a session restores its state).
+    void RemoveManagedInstances();
+    // Takes the carried persistent instances out of this room's lists (without deleting them), as
+    // when the room is left or destroyed.
+    void RemoveCarriedInstances();
 
     // Instance lists.
     void AppendActive(CInstance* inst);
@@ -113,6 +191,16 @@ class CRoom {
     void RemoveAllLayers();
     void CopyLayers(const CRoom* source);
     void StartLayerElements();
+    // Stops every element and lets go of the layer-script instance.
+    void StopLayerElements();
+    void DestroyLayer(int32_t layerId) { Layer_DestroyLayer(this, layerId); }
+    void RemoveElement(CLayer* layer, CLayerElementBase* element, bool destroyInstance) {
+        Layer_RemoveElement(this, layer, element, destroyInstance);
+    }
+    // The instance used as self while layer scripts run, made when first needed, and let go of
+    // (deleted, or left to the collector when it runs).
+    CInstance* EnsureLayerScriptInstance();
+    void ReleaseLayerScriptInstance();
     void InitLayerMaps();
     static bool IsDeactivatedInstance(const CLayerElementBase* e);
 
@@ -145,6 +233,8 @@ class CRoom {
     RoomInstanceList active;
     RoomInstanceList deactivated;
     std::vector<int32_t> createdIds;
+    // The code of each created instance, parallel to createdIds.
+    std::vector<RoomInstanceCode> createdCode;
     // The ROOM record in the game data image (offset) and its format version; 0 for a record made
     // at run time.
     uint32_t roomDataOffset = 0;
@@ -187,9 +277,26 @@ CInstance* Room_CreateInstanceOnLayer(CRoom* room, float x, float y, CLayer* lay
 // Instances destroyed since the last end-of-frame removal (raised by whoever sets the destroyed
 // flag); above 250 the collision trees are emptied and rebuilt once instead of per instance.
 extern int32_t g_RoomDestroyedCount;
+// Rollback-managed instances stamped for a deferred destroy (flag 0x100000; raised by whoever
+// stamps them); the end-of-frame removal finishes those whose frame has passed.
+extern int32_t g_RoomPendingDestroyCount;
 
 // The current room (null when none runs).
 extern CRoom* Run_Room;
 
-// Fills the room table's and instances' hooks with this area's rooms.
+// Fills the room table's and instances' hooks with this area's rooms, and the room's own hooks
+// with the services of the lower areas (code objects, game speed).
 void World_InstallRoomHooks();
+
+// The global instance-id map under the names the room code uses.
+void Instance_AddToIdMap(CInstance* inst);
+void Instance_RemoveFromIdMap(CInstance* inst);
+// Frames of a sprite: 0 when it does not exist.
+int32_t Sprite_GetFrameCount(int32_t sprite);
+
+// Live instances (of every room, carried or placeholder) are kept alive for the collector by one
+// collected root that walks them when it is marked; an instance made while a pass marks is
+// reported to it here.
+void Room_KeepInstanceAlive(CInstance* inst);
+// Every room record enters the walk while it exists.
+void Room_SetLive(CRoom* room, bool live);

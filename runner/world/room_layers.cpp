@@ -331,7 +331,7 @@ bool Room_BuildLayers(CRoom* room, const ChunkImage& file, uint32_t listOffset) 
         CLayer* layer = Layer_NewLayer();
         if (!BuildLayer(room, layer, file, at)) {
             // Elements already inserted belong to this layer: take them back before the layer.
-            while (layer->first) Layer_RemoveElement(room, layer, layer->first);
+            Layer_RemoveAllElements(room, layer, false);
             Layer_FreeLayer(layer);
             return false;
         }
@@ -393,14 +393,18 @@ void CRoom::CopyLayers(const CRoom* source) {
         layer->vspeed = s->vspeed;
         layer->visible = s->visible;
         layer->dynamic = s->dynamic;
-        // Script and effect values are held as plain copies until the layer setters arrive.
-        ConstructValueCopy(&layer->beginScript, &s->beginScript);
-        ConstructValueCopy(&layer->endScript, &s->endScript);
-        ConstructValueCopy(&layer->effect, &s->effect);
+        // Stored as the layer setters store them, so object values get the new layer's proxy.
+        layer->SetBeginScript(&s->beginScript);
+        layer->SetEndScript(&s->endScript);
+        layer->SetEffect(&s->effect);
         layer->effectEnabled = s->effectEnabled;
         layer->effectToBeEnabled = s->effectToBeEnabled;
         layer->shaderID = s->shaderID;
-        if (s->effectInfo) layer->effectInfo = new EffectInfo(*s->effectInfo);
+        if (g_RoomWorldHooks.isEffectInstance && g_RoomWorldHooks.isEffectInstance(&layer->effect))
+            AddEffectLayer(layer->id);
+        layer->effectInfo = EffectInfo_Copy(s->effectInfo);
+        if (Value_IsCallable(&layer->beginScript) || Value_IsCallable(&layer->endScript))
+            EnsureLayerScriptInstance();
         layer->name.CopyFrom(s->name);
         for (const CLayerElementBase* e = s->first; e; e = e->next) {
             CLayerElementBase* copy = nullptr;

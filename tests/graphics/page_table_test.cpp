@@ -3,6 +3,7 @@
 
 #include "renderer_fixture.h"
 #include "runner/graphics/image/image.h"
+#include "tools/zvpack/lib/images.h"
 #include "runner/graphics/page/texture_page.h"
 
 namespace {
@@ -59,7 +60,7 @@ TEST_F(PageTest, FreedRunTimeSlotsAreReusedAndGameFilePagesStay) {
 
 TEST_F(PageTest, MismatchedByteSizeIsDecodedAsAnImage) {
     std::vector<uint32_t> px(3 * 5, 0xFF112233u);
-    std::vector<uint8_t> file = QoifImage_Encode(px.data(), 3, 5, false);
+    std::vector<uint8_t> file = Zvpack_EncodeQoif(px.data(), 3, 5, false);
     ASSERT_FALSE(file.empty());
     int32_t id = GR_Texture_AddFromPixels(99, 99, file.data(), file.size(), 6);
     ASSERT_GE(id, 0);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runner/graphics/image/image.h"
+#include "tools/zvpack/lib/images.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ TEST(QoifImage, EncoderRoundTripsPlainAndPacked) {
         pixels[i] = v;
     }
     for (bool packed : {false, true}) {
-        std::vector<uint8_t> f = QoifImage_Encode(pixels.data(), 37, 23, packed);
+        std::vector<uint8_t> f = Zvpack_EncodeQoif(pixels.data(), 37, 23, packed);
         ASSERT_FALSE(f.empty());
         EXPECT_EQ(std::memcmp(f.data(), packed ? "2zoq" : "fioq", 4), 0);
         int32_t w, h;
@@ -74,8 +75,8 @@ TEST(QoifImage, EncoderRoundTripsPlainAndPacked) {
 TEST(QoifImage, DamagedAndHostileFilesFail) {
     std::vector<uint32_t> pixels(64, 0x11223344);
     pixels[5] = 0xFFFFFFFF;
-    std::vector<uint8_t> plain = QoifImage_Encode(pixels.data(), 8, 8, false);
-    std::vector<uint8_t> packed = QoifImage_Encode(pixels.data(), 8, 8, true);
+    std::vector<uint8_t> plain = Zvpack_EncodeQoif(pixels.data(), 8, 8, false);
+    std::vector<uint8_t> packed = Zvpack_EncodeQoif(pixels.data(), 8, 8, true);
     int32_t w, h;
     // Every truncation fails.
     for (const auto* f : {&plain, &packed})
@@ -107,9 +108,9 @@ TEST(QoifImage, DamagedAndHostileFilesFail) {
         {"inner image larger than outer",
          [&] {
              auto inner = Plain(9, 9, std::vector<uint8_t>(81, 0xF0));
-             auto f = QoifImage_Encode(pixels.data(), 8, 8, true);  // outer header of 8 x 8
+             auto f = Zvpack_EncodeQoif(pixels.data(), 8, 8, true);  // outer header of 8 x 8
              // Re-pack the bigger inner image under the small outer header.
-             auto big = QoifImage_Encode(std::vector<uint32_t>(81, 1).data(), 9, 9, true);
+             auto big = Zvpack_EncodeQoif(std::vector<uint32_t>(81, 1).data(), 9, 9, true);
              big[4] = 8;
              big[6] = 8;
              (void)inner;

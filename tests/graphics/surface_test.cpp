@@ -1,6 +1,7 @@
 #include "renderer_fixture.h"
 #include "runner/core/memory/memory.h"
 #include "runner/graphics/image/image.h"
+#include "tools/zvpack/lib/images.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ namespace {
 
 TEST(GpuTextureImage, RecognisesImagesAndOwnsTheBlob) {
     std::vector<uint32_t> px(3 * 5, 0xFF112233u);
-    std::vector<uint8_t> file = QoifImage_Encode(px.data(), 3, 5, false);
+    std::vector<uint8_t> file = Zvpack_EncodeQoif(px.data(), 3, 5, false);
     auto* copy = static_cast<uint8_t*>(MemoryManager_Alloc(file.size(), __FILE__, __LINE__, false));
     std::memcpy(copy, file.data(), file.size());
     TextureInfo info;

@@ -3,6 +3,7 @@
 #include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/vertex/vertex_buffer.h"
 #include "runner/graphics/vertex/vertex_format.h"
+#include "runner/library/buffer/buffer.h"
 
 namespace {
 
@@ -193,20 +194,136 @@ TEST_F(VertexBufferTest, CopiesBetweenBuffersNeedTheSameFormat) {
     EXPECT_TRUE(CallBuiltin("vertex_delete_buffer", {other}).raised);
 }
 
-TEST_F(VertexBufferTest, FillingFromBytesReplacesTheContents) {
-    std::vector<uint8_t> block(20 * 5 + 7, 0);
-    float x = 42;
-    std::memcpy(&block[20 * 2], &x, 4);
-    ASSERT_TRUE(VertexBuffer_FillFromBuffer(Vb(), block.data(), block.size(), format_, 0, -1));
-    EXPECT_EQ(Vb()->vertexCount, 5);
-    EXPECT_EQ(Vb()->capacity, block.size());
-    ASSERT_TRUE(VertexBuffer_FillFromBuffer(Vb(), block.data(), block.size(), format_, 40, 10));
-    EXPECT_EQ(Vb()->vertexCount, 10);
-    EXPECT_EQ(reinterpret_cast<const float*>(Vb()->data)[0], 42);
-    EXPECT_EQ(Vb()->data[199], 0);  // beyond what the source holds
-    EXPECT_FALSE(VertexBuffer_FillFromBuffer(Vb(), block.data(), block.size(), format_, 0, 0x7FFFFFFF));
-    EXPECT_FALSE(VertexBuffer_FillFromBuffer(Vb(), block.data(), block.size(), 12345, 0, -1));
-    EXPECT_EQ(Vb()->vertexCount, 10);
+// Binary buffers come from the built-in library's table, reached through the lookup start-up installs.
+class VertexFromBinaryTest : public VertexBufferTest {
+  protected:
+    void SetUp() override {
+        VertexBufferTest::SetUp();
+        VertexBuffer_SetBinaryBufferLookup(BufferManager_GetBytes);
+    }
+    void TearDown() override {
+        VertexBuffer_SetBinaryBufferLookup(nullptr);
+        BufferManager_FreeAll();
+        VertexBufferTest::TearDown();
+    }
+    // A binary buffer holding n vertices of the 20-byte format whose x is 10 * i + 1.
+    static RValue Binary(int n, int32_t type = kBufferGrow, int64_t size = 16) {
+        int32_t index = BufferManager_CreateBuffer(size, type, 1);
+        for (int i = 0; i < n; ++i) {
+            float v[5] = {10.0f * i + 1, 0, 0, 0, 0};
+            std::memcpy(&v[2], "\xff\xff\xff\xff", 4);
+            EXPECT_EQ(BufferManager_GetBuffer(index)->WriteBytes(1, v, sizeof v), 0);
+        }
+        return Ref(REFTYPE_BUFFER, index);
+    }
+    RValue Format() const { return Ref(REFTYPE_VERTEX_FORMAT, format_); }
+    // The x of every vertex of a vertex buffer.
+    static std::vector<float> Xs(const RValue& ref) {
+        VertexBuffer* vb = VertexBuffer_Get(static_cast<int32_t>(ref.bits));
+        std::vector<float> xs;
+        if (vb == nullptr) return xs;
+        for (int32_t i = 0; i < vb->vertexCount; ++i) {
+            float x;
+            std::memcpy(&x, vb->data + 20 * i, 4);
+            xs.push_back(x);
+        }
+        return xs;
+    }
+};
+
+TEST_F(VertexFromBinaryTest, CreatingTakesTheWholeBufferOrARange) {
+    RValue bin = Binary(5);
+    BuiltinResult whole = CallBuiltin("vertex_create_buffer_from_buffer", {bin, Format()});
+    ASSERT_FALSE(whole.raised);
+    EXPECT_EQ(Xs(whole.value), (std::vector<float>{1, 11, 21, 31, 41}));
+    EXPECT_FALSE(CallBuiltin("vertex_submit", {whole.value, RealArg(4), RealArg(-1)}).raised);
+
+    BuiltinResult part =
+        CallBuiltin("vertex_create_buffer_from_buffer_ext", {bin, Format(), RealArg(20), RealArg(2)});
+    ASSERT_FALSE(part.raised);
+    EXPECT_EQ(Xs(part.value), (std::vector<float>{11, 21}));
+    // More vertices than the buffer holds past the offset: the rest is zero.
+    BuiltinResult past =
+        CallBuiltin("vertex_create_buffer_from_buffer_ext", {bin, Format(), RealArg(80), RealArg(3)});
+    ASSERT_FALSE(past.raised);
+    EXPECT_EQ(Xs(past.value)[0], 41);
+    EXPECT_EQ(Xs(past.value).size(), 3u);
+
+    // A wrapping buffer is read around its end.
+    RValue ring = Binary(3, kBufferWrap, 60);
+    BuiltinResult wrapped =
+        CallBuiltin("vertex_create_buffer_from_buffer_ext", {ring, Format(), RealArg(40), RealArg(3)});
+    ASSERT_FALSE(wrapped.raised);
+    EXPECT_EQ(Xs(wrapped.value), (std::vector<float>{21, 1, 11}));
+}
+
+TEST_F(VertexFromBinaryTest, CreatingRefusesBadArgumentsAndSizes) {
+    RValue bin = Binary(2);
+    const int32_t before = VertexBuffer_Count();
+    struct Case {
+        const char* name;
+        const char* builtin;
+        std::vector<RValue> args;
+    } cases[] = {
+        {"argument count", "vertex_create_buffer_from_buffer", {bin}},
+        {"no such buffer", "vertex_create_buffer_from_buffer", {Ref(REFTYPE_BUFFER, 77), Format()}},
+        {"no such format", "vertex_create_buffer_from_buffer", {bin, Ref(REFTYPE_VERTEX_FORMAT, 12345)}},
+        {"ext argument count", "vertex_create_buffer_from_buffer_ext", {bin, Format(), RealArg(0)}},
+        {"negative count", "vertex_create_buffer_from_buffer_ext", {bin, Format(), RealArg(0), RealArg(-1)}},
+        // 20 x 0x7FFFFFFF bytes is far past the cap: refused before anything is allocated.
+        {"huge count",
+         "vertex_create_buffer_from_buffer_ext",
+         {bin, Format(), RealArg(0), RealArg(0x7FFFFFFF)}},
+    };
+    for (const Case& c : cases) {
+        BuiltinResult r = CallBuiltin(c.builtin, c.args);
+        EXPECT_TRUE(r.raised) << c.name;
+        EXPECT_EQ(RValue_Kind(&r.value), VALUE_REAL) << c.name;
+        EXPECT_EQ(r.value.real, -1) << c.name;
+    }
+    // No buffer was left behind by a refusal.
+    for (int32_t i = 0; i < VertexBuffer_Count(); ++i) {
+        if (i == static_cast<int32_t>(vb_.bits)) continue;
+        EXPECT_EQ(VertexBuffer_Get(i), nullptr) << i;
+    }
+    EXPECT_EQ(VertexBuffer_Count(), before);
+}
+
+TEST_F(VertexFromBinaryTest, UpdatingWritesAtAlignedPlacesOnly) {
+    Fill(2);
+    RValue bin = Binary(3);  // 60 bytes
+    // Two vertices from the binary buffer's second one, written over the second vertex and past it.
+    EXPECT_FALSE(
+        CallBuiltin("vertex_update_buffer_from_buffer", {vb_, RealArg(20), bin, RealArg(20), RealArg(40)})
+            .raised);
+    EXPECT_EQ(Xs(vb_), (std::vector<float>{0, 11, 21}));
+    EXPECT_EQ(Vb()->length, 60u);
+    // Without a size: the whole used part after the source offset.
+    EXPECT_FALSE(CallBuiltin("vertex_update_buffer_from_buffer", {vb_, RealArg(60), bin}).raised);
+    EXPECT_EQ(Xs(vb_), (std::vector<float>{0, 11, 21, 1, 11, 21}));
+    // Nothing to copy: no error, no change.
+    EXPECT_FALSE(CallBuiltin("vertex_update_buffer_from_buffer", {vb_, RealArg(0), bin, RealArg(60)}).raised);
+    EXPECT_EQ(Vb()->vertexCount, 6);
+
+    struct Case {
+        const char* name;
+        std::vector<RValue> args;
+    } cases[] = {
+        {"argument count", {vb_, RealArg(0)}},
+        {"no vertex buffer", {Ref(REFTYPE_VERTEX_BUFFER, 999), RealArg(0), bin}},
+        {"negative destination", {vb_, RealArg(-4), bin}},
+        {"no binary buffer", {vb_, RealArg(0), Ref(REFTYPE_BUFFER, 55)}},
+        {"negative source", {vb_, RealArg(0), bin, RealArg(-1)}},
+        {"inside a float", {vb_, RealArg(2), bin, RealArg(0), RealArg(4)}},
+        {"ends inside a float", {vb_, RealArg(0), bin, RealArg(0), RealArg(6)}},
+        {"past the cap", {vb_, RealArg(0x7FFFFFEC), bin, RealArg(0), RealArg(20)}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(CallBuiltin("vertex_update_buffer_from_buffer", c.args).raised) << c.name;
+        EXPECT_EQ(Xs(vb_), (std::vector<float>{0, 11, 21, 1, 11, 21})) << c.name;
+    }
+    ASSERT_EQ(VertexBuffer_Freeze(Vb()), 0);
+    EXPECT_TRUE(CallBuiltin("vertex_update_buffer_from_buffer", {vb_, RealArg(0), bin}).raised);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/instance/registry.h"
 #include "runner/world/room.h"
+#include "tests/world/layer_fixture.h"
 
 namespace {
 
@@ -106,26 +107,7 @@ std::vector<int32_t> ElementIds(const CLayer* layer) {
     return ids;
 }
 
-class LayerOrder : public ::testing::Test {
-  protected:
-    void SetUp() override { Layer_ResetNumbering(); }
-    void TearDown() override {
-        room.RemoveAllLayers();
-        for (CInstance* i : made) {
-            Instance_Unregister(i);
-            delete i;
-        }
-    }
-    CInstance* Make(int32_t id, float depth) {
-        auto* inst = new CInstance(0, 0, id, -1, false);
-        inst->depth = depth;
-        Instance_Register(inst);
-        made.push_back(inst);
-        return inst;
-    }
-    CRoom room;
-    std::vector<CInstance*> made;
-};
+using LayerOrder = LayerFixture;
 
 TEST_F(LayerOrder, EqualDepthsKeepCreationOrder) {
     CLayer* a = Layer_CreateLayer(&room, 10, "a");

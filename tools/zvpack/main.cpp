@@ -1,18 +1,21 @@
-// zvpack: writes a game data file. Until the game's content is described in content/, it builds the
-// smallest complete game: the general and options chunks, empty rooms in order, and every other
-// chunk the runner walks, empty.
+// zvpack: writes a game data file. With -content it builds the game described in a content folder
+// (its game.json) against the game's compiled-function names; otherwise the smallest complete game:
+// the general and options chunks, empty rooms in order, and every other chunk the runner walks, empty.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "game/game_functions.h"
 #include "tools/zvpack/lib/chunks.h"
+#include "tools/zvpack/lib/content.h"
 
 namespace {
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: zvpack -o <data file> [-name <project>] [-caption <text>] [-width <pixels>]\n"
+                 "usage: zvpack -o <data file> -content <folder>\n"
+                 "       zvpack -o <data file> [-name <project>] [-caption <text>] [-width <pixels>]\n"
                  "              [-height <pixels>] [-speed <frames per second>] [-rooms <count>]\n");
 }
 
@@ -28,6 +31,7 @@ bool ParseInt(const char* text, int32_t low, int32_t high, int32_t* out) {
 
 int main(int argc, char** argv) {
     std::string output;
+    std::string content;
     GeneralInfo general;
     int32_t rooms = 1;
     for (int i = 1; i < argc; ++i) {
@@ -36,6 +40,8 @@ int main(int argc, char** argv) {
         bool ok = value != nullptr;
         if (ok && std::strcmp(a, "-o") == 0) {
             output = value;
+        } else if (ok && std::strcmp(a, "-content") == 0) {
+            content = value;
         } else if (ok && std::strcmp(a, "-name") == 0) {
             general.projectName = value;
         } else if (ok && std::strcmp(a, "-caption") == 0) {
@@ -63,6 +69,22 @@ int main(int argc, char** argv) {
     if (output.empty()) {
         Usage();
         return 2;
+    }
+
+    if (!content.empty()) {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        const ContentNames names{kGameFunctionNames, sizeof kGameFunctionNames / sizeof kGameFunctionNames[0]};
+        if (!Zvpack_BuildContentFolder(content, names, &bytes, &error)) {
+            std::fprintf(stderr, "zvpack: %s\n", error.c_str());
+            return 1;
+        }
+        if (!Zvpack_SaveFile(output, bytes)) {
+            std::fprintf(stderr, "zvpack: cannot write %s\n", output.c_str());
+            return 1;
+        }
+        std::printf("zvpack: wrote %s (%zu bytes) from %s\n", output.c_str(), bytes.size(), content.c_str());
+        return 0;
     }
 
     DataFileWriter writer;

@@ -226,6 +226,8 @@ bool SetIcon(OsWindow*, const uint8_t* rgba, int width, int height) {
     return rgba && width > 0 && height > 0;
 }
 
+void SetBordered(OsWindow*, bool) {}
+
 const OsWindowDriver kHeadlessDriver = OS_WINDOW_DRIVER_TABLE("headless");
 
 }  // namespace

@@ -489,6 +489,10 @@ bool ClipboardSetText(const std::string& text) {
     return SDL_SetClipboardText(text.c_str()) == 0;
 }
 
+void SetBordered(OsWindow* w, bool bordered) {
+    SDL_SetWindowBordered(Win(w), bordered ? SDL_TRUE : SDL_FALSE);
+}
+
 void* NativeHandle(OsWindow* w) {
     return Win(w);
 }

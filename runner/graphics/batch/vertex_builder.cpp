@@ -18,7 +18,6 @@ bool GR_MatricesChanged = true;
 namespace {
 
 constexpr int32_t kGrowthHintLimit = 16384;
-constexpr uint32_t kRingMinBytes = 0x90000;
 // The first array is big enough for ordinary batches, so only large runs make it grow.
 constexpr uint64_t kInitialArrayBytes = 0x10000;
 
@@ -108,7 +107,8 @@ RingBuffer* ChooseRingBuffer(uint32_t bytes, uint32_t stride) {
             return &rb;
         }
     }
-    uint32_t size = (bytes > kRingMinBytes ? bytes : kRingMinBytes) / stride * stride;
+    uint32_t size =
+        (bytes > VertexBuilder_MinBufferBytes ? bytes : VertexBuilder_MinBufferBytes) / stride * stride;
     GpuBufferDesc d;
     d.byteWidth = size;
     d.usage = GpuUsage::Dynamic;

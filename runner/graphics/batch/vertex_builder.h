@@ -25,6 +25,11 @@ constexpr uint32_t kVertexFormatMesh = 36;
 // A format id with this bit is a custom vertex format.
 constexpr uint32_t kVertexFormatCustomBit = 0x1000000;
 
+// The smallest vertex ring the batcher keeps, and the most vertices one reservation takes; larger
+// submissions are cut into reservations within both.
+constexpr uint32_t VertexBuilder_MinBufferBytes = 0x90000;
+constexpr int32_t VertexBuilder_MaxVerts = 16384;
+
 struct VertexColour {  // format 16
     float x, y, z;
     uint32_t colour;

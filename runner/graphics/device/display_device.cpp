@@ -12,6 +12,9 @@
 #include "runner/graphics/state/render_state.h"
 #include "runner/graphics/surface/surface.h"
 #include "runner/graphics/texture/gpu_texture.h"
+#include "runner/graphics/window/game_window.h"
+#include "runner/shell/frame/frame_driver.h"
+#include "runner/shell/window/main_window.h"
 
 GR_WindowState GR_Window;
 
@@ -50,6 +53,53 @@ void ReleaseSwapChain() {
     Gpu_SafeRelease(DisplayDevice.backBufferView);
     Gpu_SafeRelease(DisplayDevice.backBuffer);
     Gpu_SafeRelease(DisplayDevice.swapChain);
+}
+
+OsWindow* PlatformWindow() {
+    return g_MainWindow.window ? g_MainWindow.window : OsWindow_Main();
+}
+
+template <typename T>
+void StoreByte(T& field, bool on) {
+    __atomic_store_n(&field, static_cast<T>(on ? 1 : 0), __ATOMIC_SEQ_CST);
+}
+
+void StoreClientSize(int32_t width, int32_t height) {
+    SharedRunnerBlock* b = Window_Block();
+    GR_Window.clientWidth = width;
+    GR_Window.clientHeight = height;
+    __atomic_store_n(&b->clientWidth, width, __ATOMIC_SEQ_CST);
+    __atomic_store_n(&b->clientHeight, height, __ATOMIC_SEQ_CST);
+}
+
+// The swap chain's full-screen state: exclusive full screen is wanted when full screen is requested
+// and the borderless kind is not enabled.
+void ApplyExclusiveFullscreen() {
+    SharedRunnerBlock* b = Window_Block();
+    const bool requested = __atomic_load_n(&b->fullscreen, __ATOMIC_SEQ_CST) != 0;
+    const bool borderless = __atomic_load_n(&b->switchingFullscreen, __ATOMIC_SEQ_CST) != 0;
+    OsWindow* win = PlatformWindow();
+    if (requested && !borderless) {
+        const bool ok = win == nullptr || OsWindow_IsFullscreen(win) || OsWindow_SetFullscreen(win, true);
+        if (!ok)
+            MainConsole->Output(
+                "Couldn't set app to fullscreen as it's occluded by something. Will try again later...\n");
+        StoreByte(b->wantFullscreen, ok);
+        return;
+    }
+    // A borderless full-screen window is a plain window the size of the monitor.
+    if (win && OsWindow_IsFullscreen(win) && !(requested && borderless)) OsWindow_SetFullscreen(win, false);
+    StoreByte(b->wantFullscreen, false);
+}
+
+// Places a client area of the size centred on the monitor.
+void PlaceCentred(OsWindow* win, int32_t width, int32_t height) {
+    int32_t m[4];
+    GR_Display_GetMonitorRect(m);
+    const int32_t left = m[0] + (m[2] - m[0] - width + 1) / 2;
+    const int32_t top = m[1] + (m[3] - m[1] - height + 1) / 2;
+    OsWindow_SetClientSize(win, width, height);
+    OsWindow_SetPosition(win, left, top);
 }
 
 void ProbeMultisample() {
@@ -120,6 +170,7 @@ void GR_D3D_CreateSwapChain(void* window, int32_t width, int32_t height, uint32_
     GR_Window.windowHeight = height;
     GpuDevice* dev = DisplayDevice.device;
     if (!dev) return;
+    ApplyExclusiveFullscreen();
     if (DisplayDevice.swapChain) {
         MainConsole->Output("Resizing swap chain...\n");
         DisplayDevice.resizing = true;
@@ -176,6 +227,29 @@ bool GR_D3D_InitDisplay(void* window, int32_t width, int32_t height, uint32_t di
     DisplayDevice.window = window;
     DisplayDevice.multisampleLevel = 0;
     DisplayDevice.vsync = (displayFlags & kDisplayVsync) != 0;
+    // On a first start the game data decides full screen; after a handover, the runner before.
+    SharedRunnerBlock* block = Window_Block();
+    const bool inherited = SharedRunnerBlock_WasInherited();
+    const bool full = inherited ? __atomic_load_n(&block->fullscreen, __ATOMIC_SEQ_CST) != 0
+                                : (displayFlags & kDisplayFullscreen) != 0;
+    if (!full || g_MainWindow.config.wallpaperMode) {
+        StoreByte(block->fullscreen, false);
+        StoreByte(block->wantFullscreen, false);
+    } else {
+        int32_t mw = 0, mh = 0;
+        GR_Display_GetMonitorSize(&mw, &mh);
+        StoreByte(block->fullscreen, true);
+        StoreByte(block->wantFullscreen, __atomic_load_n(&block->switchingFullscreen, __ATOMIC_SEQ_CST) == 0);
+        if (!inherited) {
+            GR_GameWindow.savedWindowedWidth = width;
+            GR_GameWindow.savedWindowedHeight = height;
+        }
+        if (mw > 0 && mh > 0) {
+            width = mw;
+            height = mh;
+            StoreClientSize(width, height);
+        }
+    }
     if (!DisplayDevice.device) GR_D3D_CreateDevice();
     GR_D3D_CreateSwapChain(window, width, height, displayFlags);
     if (DisplayDevice.device) {
@@ -297,7 +371,7 @@ bool GR_D3D_WaitForVsync() {
         static_cast<int64_t>(1000000.0f / static_cast<float>(p.frameRate > 0 ? p.frameRate : 60));
     float refreshPeriod = 1000000.0f / (p.refresh > 0 ? p.refresh : 60.0f);
     bool answer;
-    if (p.windowChangeCountdown == 1) {
+    if (p.windowChangeCountdown == 1 || g_FrameDriver.displayChangeCountdown == 1) {
         answer = false;
     } else if (p.vsyncsPerFrame < 1) {
         answer = true;
@@ -332,10 +406,14 @@ bool GR_D3D_WaitForVsync() {
 bool GR_D3D_Present() {
     GpuDevice* dev = DisplayDevice.device;
     DisplayDevice.windowPending = false;
+    // The first frame is on screen: a runner that started this one by a game change may now end.
+    if (DisplayDevice.presentCount == 1 && SharedRunnerBlock_Get() != nullptr)
+        SharedRunnerBlock_SignalTakeOver();
     if (g_copyHook) g_copyHook();
     if (!dev) return true;
     GR_Pacer.lastWaitDuration = 0;
-    if (GR_Pacer.windowChangeCountdown == 1) return true;  // the frame before a window change is not shown
+    // The frame before a window change is not shown.
+    if (GR_Pacer.windowChangeCountdown == 1 || g_FrameDriver.displayChangeCountdown == 1) return true;
     uint32_t interval;
     if (GR_Pacer.timingMethod == 1 && !GR_Pacer.vsyncFailed) {
         int64_t start = PacerNow();
@@ -400,24 +478,112 @@ void GR_D3D_Shutdown() {
 
 void GR_D3D_ResizeWindow() {
     GR_Pacer.vsyncFailed = false;
-    int32_t w = GR_Window.windowWidth, h = GR_Window.windowHeight;
-    if (GR_Window.requestedWidth != -1) {
-        w = GR_Window.requestedWidth;
-        h = GR_Window.requestedHeight;
-        DisplayDevice.windowedWidth = w;
-        DisplayDevice.windowedHeight = h;
-        GR_Window.clientWidth = w;
-        GR_Window.clientHeight = h;
+    GameWindowState& gw = GR_GameWindow;
+    SharedRunnerBlock* block = Window_Block();
+    OsWindow* win = PlatformWindow();
+    const bool requested = Window_FullscreenRequested();
+    const bool borderless = GR_Window_GetBorderlessFullscreen();
+    int32_t rw = GR_Window.requestedWidth, rh = GR_Window.requestedHeight;
+    bool keep = gw.keepWindowPosition;
+    // A size the player gave the window with its frame: it stays where it was put.
+    if (rw == -1 && !requested && g_MainWindow.wantedWidth > 0 && g_MainWindow.wantedHeight > 0) {
+        rw = g_MainWindow.wantedWidth;
+        rh = g_MainWindow.wantedHeight;
+        keep = true;
     }
-    GR_D3D_CreateSwapChain(DisplayDevice.window, w, h, DisplayDevice.displayFlags);
+    g_MainWindow.wantedWidth = g_MainWindow.wantedHeight = -1;
+
+    // Leaving full screen returns to the windowed size remembered on entering it, unless the game
+    // asked for another size since.
+    bool wasFull;
+    if (!requested && gw.savedWindowedWidth != -1) {
+        if (rw == -1) {
+            rw = gw.savedWindowedWidth;
+            rh = gw.savedWindowedHeight;
+        }
+        gw.savedWindowedWidth = gw.savedWindowedHeight = -1;
+        __atomic_store_n(&block->windowedWidth, -1, __ATOMIC_SEQ_CST);
+        __atomic_store_n(&block->windowedHeight, -1, __ATOMIC_SEQ_CST);
+        wasFull = true;
+    } else {
+        wasFull = __atomic_load_n(&block->wantFullscreen, __ATOMIC_SEQ_CST) != 0;
+    }
+    const bool stays = requested && wasFull;
+    const bool rSet = rw != -1;
+    int32_t bw = GR_Window.windowWidth, bh = GR_Window.windowHeight;
+    const int32_t tw = rSet && !stays ? rw : bw, th = rSet && !stays ? rh : bh;
+    const bool unchanged = (tw == bw && th == bh) || stays;
+    if (unchanged) keep = true;
+
+    g_MainWindow.switching = true;
+    if (!requested) {
+        if (wasFull && win) OsWindow_SetBordered(win, gw.bordered);
+    } else if (!stays) {
+        if (borderless && win) OsWindow_SetBordered(win, false);
+        int32_t mw = 0, mh = 0;
+        GR_Display_GetMonitorSize(&mw, &mh);
+        if (mw > 0 && mh > 0) {
+            bw = mw;
+            bh = mh;
+            StoreClientSize(bw, bh);
+            DisplayDevice.displayWidth = mw;
+            DisplayDevice.displayHeight = mh;
+        }
+        if (borderless) keep = false;
+    }
+    if (rSet && !stays && !requested) {
+        bw = rw;
+        bh = rh;
+    }
+    if (requested) {
+        if (rSet && !stays) {
+            DisplayDevice.windowedWidth = rw;
+            DisplayDevice.windowedHeight = rh;
+        }
+        if (!keep) {
+            MainConsole->Output("Resizing fullscreen window...\n");
+            if (win) PlaceCentred(win, bw, bh);
+        }
+        GR_D3D_CreateSwapChain(DisplayDevice.window, bw, bh, DisplayDevice.displayFlags);
+    } else {
+        if (rSet) {
+            DisplayDevice.windowedWidth = rw;
+            DisplayDevice.windowedHeight = rh;
+        }
+        if (!unchanged) {
+            StoreClientSize(DisplayDevice.windowedWidth, DisplayDevice.windowedHeight);
+            bw = DisplayDevice.windowedWidth;
+            bh = DisplayDevice.windowedHeight;
+        }
+        GR_D3D_CreateSwapChain(DisplayDevice.window, bw, bh, DisplayDevice.displayFlags);
+        if (win) {
+            if (keep) {
+                OsWindow_SetClientSize(win, GR_Window.clientWidth, GR_Window.clientHeight);
+            } else {
+                MainConsole->Output("Resizing window...\n");
+                PlaceCentred(win, GR_Window.clientWidth, GR_Window.clientHeight);
+            }
+        }
+        GR_Window_KeepOnMonitor();
+    }
+    g_MainWindow.switching = false;
+
+    gw.keepWindowPosition = false;
     GR_D3D_RecreateScreenTexture();
-    GR_SetRenderSize(w, h);
+    GR_SetRenderSize(bw, bh);
     GR_D3D_Clear(0, 1.0f, 0, 7);
-    GR_Window.requestedWidth = GR_Window.requestedHeight = -1;
+    if (!stays) GR_Window.requestedWidth = GR_Window.requestedHeight = -1;
 }
 
 void GR_D3D_RestoreWindowSize() {
+    SharedRunnerBlock* block = Window_Block();
+    if (__atomic_load_n(&block->fullscreen, __ATOMIC_SEQ_CST) ||
+        __atomic_load_n(&block->wantFullscreen, __ATOMIC_SEQ_CST))
+        return;
     if (GR_Window.requestedWidth == -1 || GR_Window.requestedHeight == -1) return;
+    // The platform keeps the client area's top-left where it is.
+    if (OsWindow* win = PlatformWindow())
+        OsWindow_SetClientSize(win, GR_Window.requestedWidth, GR_Window.requestedHeight);
     GR_SetRenderSize(GR_Window.requestedWidth, GR_Window.requestedHeight);
 }
 

@@ -39,9 +39,10 @@ void* QoifImage_Decode(const void* blob, size_t size, int32_t* width, int32_t* h
 bool QoifImage_Header(const void* blob, int32_t* width, int32_t* height);
 bool QoifImage_SubmitJob(const void* blob, size_t size, QoifDecodeCallback callback, void* user,
                          int32_t taskToken, bool allowScale);
-// Encodes RGBA pixels (width and height 1 to 65535); packed gives the bzip2 form. Empty on bad input.
-std::vector<uint8_t> QoifImage_Encode(const void* pixels, int32_t width, int32_t height, bool packed);
 
 // ---- writing ----
 // Writes 8-bit RGBA pixels as a PNG file under the save area, making missing folders.
 bool write_png_file(const char* fileName, const void* pixels, int32_t width, int32_t height);
+// The same at a plain path, outside the save area's rules (the runner's own files, such as a
+// screenshot the command line asked for). The folder must exist.
+bool Image_WritePNGFile(const char* path, const void* pixels, int32_t width, int32_t height);

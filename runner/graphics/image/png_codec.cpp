@@ -213,6 +213,12 @@ bool write_png_file(const char* fileName, const void* pixels, int32_t width, int
     std::error_code ec;
     std::filesystem::path parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    return Image_WritePNGFile(path, pixels, width, height);
+}
+
+bool Image_WritePNGFile(const char* path, const void* pixels, int32_t width, int32_t height) {
+    if (!path || !pixels || width <= 0 || height <= 0 || uint64_t(width) * uint64_t(height) > kImageMaxPixels)
+        return false;
     PngWrite w;
     w.file = File_FOpenUtf8(path, "wb");
     if (!w.file) return false;

@@ -25,15 +25,6 @@ uint32_t ReadU32(const uint8_t* p) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
-void WriteU16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void WriteU32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 // Sign-extends the low bits of v.
 int SignExtend(uint32_t v, int bits) {
     int shift = 32 - bits;
@@ -230,89 +221,4 @@ bool QoifImage_SubmitJob(const void* blob, size_t size, QoifDecodeCallback callb
                          int32_t taskToken, bool allowScale) {
     if (!callback) return false;
     return Image_SubmitDecodeJob(RunQoifJob, {blob, size, allowScale, nullptr, callback, user}, taskToken);
-}
-
-// ---- encoding -------------------------------------------------------------------------------------
-
-std::vector<uint8_t> QoifImage_Encode(const void* pixels, int32_t width, int32_t height, bool packed) {
-    std::vector<uint8_t> out;
-    if (!pixels || width < 1 || height < 1 || width > 65535 || height > 65535) return out;
-    const auto* src = static_cast<const uint8_t*>(pixels);
-    out.resize(kHeaderSize);
-    std::memcpy(out.data(), "fioq", 4);
-    WriteU16(&out[4], static_cast<uint32_t>(width));
-    WriteU16(&out[6], static_cast<uint32_t>(height));
-    Pixel p;
-    Pixel index[64];
-    for (Pixel& e : index) e = Pixel{0, 0, 0, 0};
-    uint64_t count = uint64_t(width) * uint64_t(height), run = 0;
-    auto flushRun = [&] {
-        while (run > 0) {
-            uint64_t n = run > 8224 ? 8224 : run;
-            if (n <= 32) {
-                out.push_back(static_cast<uint8_t>(0x40 | (n - 1)));
-            } else {
-                uint32_t extra = static_cast<uint32_t>(n - 33);
-                out.push_back(static_cast<uint8_t>(0x60 | (extra >> 8)));
-                out.push_back(static_cast<uint8_t>(extra & 0xFF));
-            }
-            run -= n;
-        }
-    };
-    for (uint64_t i = 0; i < count; ++i) {
-        Pixel q{src[i * 4], src[i * 4 + 1], src[i * 4 + 2], src[i * 4 + 3]};
-        if (q == p) {
-            ++run;
-            continue;
-        }
-        flushRun();
-        int h = Hash(q);
-        if (index[h] == q) {
-            out.push_back(static_cast<uint8_t>(h));
-            p = q;
-            continue;
-        }
-        int dr = static_cast<int8_t>(q.r - p.r), dg = static_cast<int8_t>(q.g - p.g);
-        int db = static_cast<int8_t>(q.b - p.b), da = static_cast<int8_t>(q.a - p.a);
-        auto fits = [](int v, int bits) { return v >= -(1 << (bits - 1)) && v < (1 << (bits - 1)); };
-        if (da == 0 && fits(dr, 2) && fits(dg, 2) && fits(db, 2)) {
-            out.push_back(static_cast<uint8_t>(0x80 | (dr & 3) << 4 | (dg & 3) << 2 | (db & 3)));
-        } else if (da == 0 && fits(dr, 5) && fits(dg, 4) && fits(db, 4)) {
-            out.push_back(static_cast<uint8_t>(0xC0 | (dr & 31)));
-            out.push_back(static_cast<uint8_t>((dg & 15) << 4 | (db & 15)));
-        } else if (fits(dr, 5) && fits(dg, 5) && fits(db, 5) && fits(da, 5)) {
-            uint32_t v = 0xE00000u | uint32_t(dr & 31) << 15 | uint32_t(dg & 31) << 10 |
-                         uint32_t(db & 31) << 5 | uint32_t(da & 31);
-            out.push_back(static_cast<uint8_t>(v >> 16));
-            out.push_back(static_cast<uint8_t>(v >> 8));
-            out.push_back(static_cast<uint8_t>(v));
-        } else {
-            uint8_t tag = 0xF0;
-            const uint8_t from[4] = {p.r, p.g, p.b, p.a}, to[4] = {q.r, q.g, q.b, q.a};
-            for (int c = 0; c < 4; ++c)
-                if (from[c] != to[c]) tag |= static_cast<uint8_t>(8 >> c);
-            out.push_back(tag);
-            for (int c = 0; c < 4; ++c)
-                if (from[c] != to[c]) out.push_back(to[c]);
-        }
-        p = q;
-        index[h] = p;
-    }
-    flushRun();
-    WriteU32(&out[8], static_cast<uint32_t>(out.size() - kHeaderSize));
-    if (!packed) return out;
-
-    // The packed form wraps the whole plain image, header included.
-    unsigned int capacity = static_cast<unsigned int>(out.size() + out.size() / 100 + 600);
-    std::vector<uint8_t> packedOut(kHeaderSize + capacity);
-    int rc = BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(&packedOut[kHeaderSize]), &capacity,
-                                      reinterpret_cast<char*>(out.data()),
-                                      static_cast<unsigned int>(out.size()), 9, 0, 0);
-    if (rc != BZ_OK) return {};
-    packedOut.resize(kHeaderSize + capacity);
-    std::memcpy(packedOut.data(), "2zoq", 4);
-    WriteU16(&packedOut[4], static_cast<uint32_t>(width));
-    WriteU16(&packedOut[6], static_cast<uint32_t>(height));
-    WriteU32(&packedOut[8], static_cast<uint32_t>(out.size()));
-    return packedOut;
 }

@@ -16,9 +16,9 @@ namespace {
 VertexBuffer** g_buffers = nullptr;
 int32_t g_count = 0;
 bool (*g_userShaderCurrent)() = nullptr;
-
-constexpr uint32_t kMinBufferBytes = 0x90000;
-constexpr int32_t kMaxVerts = 16384;
+VertexBinaryLookup g_binaryLookup = nullptr;
+// The binary buffer type that reads around its end.
+constexpr int32_t kBinaryBufferWrap = 2;
 
 // Reallocates the data to exactly bytes; false (nothing changed) beyond the cap.
 bool SetCapacity(VertexBuffer* vb, uint64_t bytes) {
@@ -98,27 +98,56 @@ int32_t VertexBuffer_Count() {
     return g_count;
 }
 
-bool VertexBuffer_FillFromBuffer(VertexBuffer* vb, const uint8_t* bytes, uint64_t used, int32_t formatId,
+void VertexBuffer_SetBinaryBufferLookup(VertexBinaryLookup lookup) {
+    g_binaryLookup = lookup;
+}
+
+bool VertexBuffer_FindBinaryBuffer(int32_t index, VertexBinarySource* out) {
+    int32_t type = 0;
+    VertexBinarySource s;
+    if (g_binaryLookup == nullptr || !g_binaryLookup(index, &s.data, &s.size, &s.used, &type)) return false;
+    if (s.used > s.size || (s.data == nullptr && s.size != 0)) return false;
+    s.wraps = type == kBinaryBufferWrap;
+    if (out) *out = s;
+    return true;
+}
+
+bool VertexBuffer_FillFromBuffer(VertexBuffer* vb, const VertexBinarySource& source, int32_t formatId,
                                  int64_t offset, int64_t count) {
     VertexFormat* f = VertexFormat_Find(formatId);
-    if (vb == nullptr || vb->frozen || f == nullptr || f->stride <= 0 || (bytes == nullptr && used != 0))
+    if (vb == nullptr || vb->frozen || f == nullptr || f->stride <= 0 || source.used > source.size ||
+        (source.data == nullptr && source.size != 0))
         return false;
     uint64_t size;
     int64_t vertices;
     if (offset == 0 && count < 0) {
-        size = used;
-        vertices = static_cast<int64_t>(used / static_cast<uint64_t>(f->stride));
+        size = source.used;
+        vertices = static_cast<int64_t>(size / static_cast<uint64_t>(f->stride));
         if (!SetCapacity(vb, size)) return false;
-        if (size) std::memcpy(vb->data, bytes, size);
+        if (size) std::memcpy(vb->data, source.data, size);
     } else {
         if (count < 0) count = 0;
         size = static_cast<uint64_t>(f->stride) * static_cast<uint64_t>(count);
         if (size > kVertexBufferMaxBytes || !SetCapacity(vb, size)) return false;
-        // The source supplies at most what lies between the (clamped) offset and its end.
-        uint64_t from = static_cast<uint64_t>(std::clamp<int64_t>(offset, 0, static_cast<int64_t>(used)));
-        uint64_t n = std::min(size, used - from);
-        if (n) std::memcpy(vb->data, bytes + from, n);
-        if (n < size) std::memset(vb->data + n, 0, size - n);
+        uint64_t copied = 0;
+        if (source.size > 0 && source.wraps) {
+            // Read around the end as often as the count asks.
+            uint64_t at = static_cast<uint64_t>(offset % static_cast<int64_t>(source.size) +
+                                                static_cast<int64_t>(source.size)) %
+                          source.size;
+            while (copied < size) {
+                uint64_t n = std::min(size - copied, source.size - at);
+                std::memcpy(vb->data + copied, source.data + at, n);
+                copied += n;
+                at = 0;
+            }
+        } else if (source.size > 0) {
+            uint64_t from =
+                static_cast<uint64_t>(std::clamp<int64_t>(offset, 0, static_cast<int64_t>(source.size) - 1));
+            copied = std::min(size, source.size - from);
+            if (copied) std::memcpy(vb->data, source.data + from, copied);
+        }
+        if (copied < size) std::memset(vb->data + copied, 0, size - copied);
         vertices = count;
     }
     vb->vertexCount = static_cast<int32_t>(vertices);
@@ -339,7 +368,7 @@ void VertexBuffer_Submit(int32_t index, int32_t primitive, const RValue* texture
         return;
     }
     const uint8_t* src = vb->data + static_cast<uint64_t>(first) * stride;
-    if (static_cast<uint64_t>(n) * stride < kMinBufferBytes && n < kMaxVerts) {
+    if (static_cast<uint64_t>(n) * stride < VertexBuilder_MinBufferBytes && n < VertexBuilder_MaxVerts) {
         void* dst = VertexBuilder_AllocVerts(primitive, gpu, static_cast<uint32_t>(vb->format),
                                              static_cast<int32_t>(n));
         if (dst) std::memcpy(dst, src, static_cast<size_t>(n) * stride);
@@ -349,7 +378,8 @@ void VertexBuffer_Submit(int32_t index, int32_t primitive, const RValue* texture
         if (MainConsole) MainConsole->Output("vertex_submit()::size exceeds maximum allowable size\n");
         return;
     }
-    int64_t chunk = std::min<int64_t>(kMaxVerts, kMinBufferBytes / std::max<uint32_t>(stride, 1));
+    int64_t chunk = std::min<int64_t>(VertexBuilder_MaxVerts,
+                                      VertexBuilder_MinBufferBytes / std::max<uint32_t>(stride, 1));
     chunk -= chunk % Divisor(primitive);
     if (chunk <= 0) return;
     for (int64_t done = 0; done < n; done += chunk) {

@@ -30,10 +30,25 @@ constexpr uint64_t kVertexBufferMaxBytes = 0x40000000u;
 int32_t VertexBuffer_Create(uint64_t size);
 VertexBuffer* VertexBuffer_Get(int32_t index);
 int32_t VertexBuffer_Count();
-// Replaces the contents with vertices of a format from a block of bytes (a binary buffer's data and
-// used size): the whole block with offset 0 and a negative count, else count vertices from offset.
-// Sizes are checked in 64 bits against the cap; false (nothing changed) when refused.
-bool VertexBuffer_FillFromBuffer(VertexBuffer* vb, const uint8_t* bytes, uint64_t used, int32_t formatId,
+// A binary buffer as the vertex built-ins read it.
+struct VertexBinarySource {
+    const uint8_t* data = nullptr;
+    uint64_t size = 0;  // bytes allocated
+    uint64_t used = 0;  // bytes written
+    bool wraps = false;
+};
+// Binary buffers live in the built-in library, beside the renderer; start-up installs the table's
+// lookup (BufferManager_GetBytes). Without it no binary buffer exists for these built-ins.
+using VertexBinaryLookup = bool (*)(int32_t index, const uint8_t** data, uint64_t* size, uint64_t* used,
+                                    int32_t* type);
+void VertexBuffer_SetBinaryBufferLookup(VertexBinaryLookup lookup);
+bool VertexBuffer_FindBinaryBuffer(int32_t index, VertexBinarySource* out);
+
+// Replaces the contents with vertices of a format from a binary buffer: its used bytes with offset 0
+// and a negative count, else count vertices from offset (a wrapping source is read around its end,
+// another one supplies what lies between the clamped offset and its size; the rest is zero). Sizes
+// are checked in 64 bits against the cap; false (nothing changed) when refused.
+bool VertexBuffer_FillFromBuffer(VertexBuffer* vb, const VertexBinarySource& source, int32_t formatId,
                                  int64_t offset, int64_t count);
 bool VertexBuffer_Resize(VertexBuffer* vb, uint64_t bytes);
 int32_t VertexBuffer_Freeze(VertexBuffer* vb);

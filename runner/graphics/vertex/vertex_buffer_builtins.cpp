@@ -261,6 +261,26 @@ void F_VertexGetBufferSize(RValue& result, CInstance*, CInstance*, int32_t, RVal
     AssignReal(&result, vb->capacity);
 }
 
+// The common end of both update built-ins: n bytes land at byte `at` of the buffer, which grows to
+// hold them (never past the cap) and counts the whole vertices it now holds; writing starts over.
+void WriteRange(const char* name, VertexBuffer* dst, const VertexFormat* f, int64_t at, const uint8_t* bytes,
+                int64_t n) {
+    const int64_t end = at + n;
+    if (end > static_cast<int64_t>(kVertexBufferMaxBytes)) {
+        Error_Raise("%s: destination vertex buffer too large", name);
+        return;
+    }
+    if (dst->capacity < end) VertexBuffer_Resize(dst, static_cast<uint64_t>(end));
+    std::memmove(dst->data + at, bytes, static_cast<size_t>(n));
+    dst->length = std::max<uint32_t>(dst->length, static_cast<uint32_t>(end));
+    dst->vertexCount = std::max<int32_t>(dst->vertexCount, static_cast<int32_t>(end / f->stride));
+    dst->writtenMask = 0;
+    dst->writingFormat = -1;
+    dst->elementsWritten = 0;
+    dst->elementsPerVertex = f->elementCount;
+    dst->writingFormatRecord = nullptr;
+}
+
 void F_VertexUpdateBufferFromVertex(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
     constexpr const char* kName = "vertex_update_buffer_from_vertex";
     if (argc < 3 || argc > 5) {
@@ -319,20 +339,115 @@ void F_VertexUpdateBufferFromVertex(RValue&, CInstance*, CInstance*, int32_t arg
     const int64_t e = f->stride;
     int64_t n = std::min(number * e, static_cast<int64_t>(src->vertexCount) * e - sv * e);
     if (n <= 0) return;
-    int64_t end = dv * e + n;
-    if (end > static_cast<int64_t>(kVertexBufferMaxBytes)) {
-        Error_Raise("%s: destination vertex buffer too large", kName);
+    WriteRange(kName, dst, f, dv * e, src->data + sv * e, n);
+}
+
+// ---- from binary buffers ----
+
+int32_t BinaryArg(RValue* args, int32_t i) {
+    return static_cast<int32_t>(Arg_GetRefChecked(args, i, REFTYPE_BUFFER, nullptr, false, false));
+}
+
+// Both creating forms: a new buffer of `bytes` bytes filled from the binary buffer; -1 after an error.
+void CreateFromBuffer(const char* name, RValue& result, int32_t argc, RValue* args, int32_t wantArgc) {
+    AssignReal(&result, -1);
+    if (argc != wantArgc) {
+        Error_Raise("%s: Illegal argument count", name);
         return;
     }
-    if (dst->capacity < end) VertexBuffer_Resize(dst, static_cast<uint64_t>(end));
-    std::memmove(dst->data + dv * e, src->data + sv * e, static_cast<size_t>(n));
-    dst->length = std::max<uint32_t>(dst->length, static_cast<uint32_t>(end));
-    dst->vertexCount = std::max<int32_t>(dst->vertexCount, static_cast<int32_t>(end / e));
-    dst->writtenMask = 0;
-    dst->writingFormat = -1;
-    dst->elementsWritten = 0;
-    dst->elementsPerVertex = f->elementCount;
-    dst->writingFormatRecord = nullptr;
+    VertexBinarySource source;
+    if (!VertexBuffer_FindBinaryBuffer(BinaryArg(args, 0), &source)) {
+        Error_Raise("%s: specified buffer doesn't exists", name);
+        return;
+    }
+    VertexFormat* f = VertexFormat_Find(FormatArg(args, 1));
+    if (f == nullptr) {
+        Error_Raise("%s: specified vertex format doesn't exist", name);
+        return;
+    }
+    int64_t offset = 0, count = -1;
+    uint64_t bytes = std::max<uint64_t>(256, source.used);
+    if (wantArgc == 4) {
+        offset = Arg_GetInt32(args, 2);
+        count = Arg_GetInt32(args, 3);
+        // A negative count names no size; the product is formed in 64 bits and checked by the creation.
+        bytes = count < 0 ? kVertexBufferMaxBytes + 1
+                          : static_cast<uint64_t>(f->stride) * static_cast<uint64_t>(count);
+    }
+    int32_t index = VertexBuffer_Create(bytes);
+    if (index < 0 || !VertexBuffer_FillFromBuffer(VertexBuffer_Get(index), source, f->id, offset, count)) {
+        if (index >= 0) VertexBuffer_Delete(index);
+        Error_Raise("%s: could not create vertex buffer", name);
+        return;
+    }
+    SetRef(result, index);
+}
+void F_VertexCreateBufferFromBuffer(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    CreateFromBuffer("vertex_create_buffer_from_buffer", r, argc, args, 2);
+}
+void F_VertexCreateBufferFromBufferExt(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    CreateFromBuffer("vertex_create_buffer_from_buffer_ext", r, argc, args, 4);
+}
+
+// Whether a byte position inside a vertex starts a whole component of one of the format's elements.
+bool OnComponent(const VertexFormat* f, int64_t position) {
+    for (int32_t i = 0; i < f->elementCount; ++i) {
+        const VertexFormatElement& e = f->elements[i];
+        const int64_t size = VertexFormat_TypeSize(e.type), component = VertexFormat_ComponentSize(e.type);
+        if (position >= e.offset && position < e.offset + size)
+            return component > 0 && (position - e.offset) % component == 0;
+    }
+    return false;
+}
+
+void F_VertexUpdateBufferFromBuffer(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    static const char kName[] = "vertex_update_buffer_from_buffer";
+    if (argc < 3 || argc > 5) {
+        Error_Raise("%s: Illegal argument count", kName);
+        return;
+    }
+    VertexBuffer* vb = VertexBuffer_Get(BufferArg(args, 0));
+    if (vb == nullptr) {
+        Error_Raise("%s: Vertex Buffer index is out of range", kName);
+        return;
+    }
+    const int64_t d = Arg_GetInt32(args, 1);
+    if (d < 0) {
+        Error_Raise("%s: destination offset must be a positive number", kName);
+        return;
+    }
+    VertexBinarySource source;
+    if (!VertexBuffer_FindBinaryBuffer(BinaryArg(args, 2), &source)) {
+        Error_Raise("%s: specified buffer doesn't exists", kName);
+        return;
+    }
+    const int64_t s = argc > 3 ? Arg_GetInt32(args, 3) : 0;
+    if (s < 0) {
+        Error_Raise("%s: source offset must be a positive number", kName);
+        return;
+    }
+    if (vb->frozen) {
+        Error_Raise("%s: cannot update a frozen vertex buffer", kName);
+        return;
+    }
+    VertexFormat* f = VertexFormat_Find(vb->format);
+    if (f == nullptr || f->stride <= 0) {
+        Error_Raise("%s: unknown vertex buffer format", kName);
+        return;
+    }
+    const int64_t used = static_cast<int64_t>(source.used);
+    const int64_t asked = argc > 4 ? Arg_GetInt32(args, 4) : -1;
+    const int64_t n = std::min(asked >= 0 ? asked : used, used - s);
+    if (n <= 0) return;
+    if (!OnComponent(f, d % f->stride)) {
+        Error_Raise("%s: destination offset must be aligned to a vertex element", kName);
+        return;
+    }
+    if (!OnComponent(f, (d + n) % f->stride)) {
+        Error_Raise("%s: destination size must be aligned to a vertex element", kName);
+        return;
+    }
+    WriteRange(kName, vb, f, d, source.data + s, n);
 }
 
 struct Pair {
@@ -384,6 +499,9 @@ void VertexBuffer_RegisterBuiltins() {
     Function_Register("vertex_get_number", F_VertexGetNumber, 1);
     Function_Register("vertex_get_buffer_size", F_VertexGetBufferSize, 1);
     Function_Register("vertex_update_buffer_from_vertex", F_VertexUpdateBufferFromVertex, -1);
+    Function_Register("vertex_create_buffer_from_buffer", F_VertexCreateBufferFromBuffer, 2);
+    Function_Register("vertex_create_buffer_from_buffer_ext", F_VertexCreateBufferFromBufferExt, 4);
+    Function_Register("vertex_update_buffer_from_buffer", F_VertexUpdateBufferFromBuffer, -1);
 }
 
 void VertexBuffer_SetReleaseMode(bool checksWanted) {

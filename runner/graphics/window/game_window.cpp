@@ -11,6 +11,8 @@
 #include "runner/graphics/maths/matrix.h"
 #include "runner/graphics/state/render_state.h"
 #include "runner/graphics/texture/gpu_texture.h"
+#include "runner/shell/frame/frame_driver.h"
+#include "runner/shell/window/main_window.h"
 
 GameWindowState GR_GameWindow;
 
@@ -19,7 +21,18 @@ namespace {
 GR_MonitorSource g_monitors = nullptr;
 
 OsWindow* Main() {
-    return OsWindow_Main();
+    return g_MainWindow.window ? g_MainWindow.window : OsWindow_Main();
+}
+
+// A window change is applied by the frame driver when its countdown runs out.
+void StartWindowChange(int32_t frames) {
+    GR_GameWindow.windowChangeCountdown = frames;
+    g_FrameDriver.displayChangeCountdown = frames;
+}
+
+// Moving and centring are the desktop's business in full screen and for a wallpaper.
+bool CanMove() {
+    return !GR_Window_GetFullscreen() && !g_MainWindow.config.wallpaperMode;
 }
 
 void ClientSize(int32_t* w, int32_t* h) {
@@ -49,8 +62,9 @@ void ApplyLimits() {
                                GR_GameWindow.maxHeight);
 }
 
-void SetLimit(int32_t* field, int32_t v) {
+void SetLimit(int32_t* field, int32_t* blockField, int32_t v) {
     *field = v;
+    __atomic_store_n(blockField, v, __ATOMIC_SEQ_CST);
     ApplyLimits();
 }
 
@@ -77,7 +91,7 @@ int32_t GR_Window_GetY() {
     return y;
 }
 bool GR_Window_GetFullscreen() {
-    return GR_GameWindow.fullscreen;
+    return Window_FullscreenRequested();
 }
 bool GR_Window_IsBorderShown() {
     return GR_GameWindow.bordered;
@@ -85,7 +99,7 @@ bool GR_Window_IsBorderShown() {
 
 void GR_Window_Center() {
     OsWindow* w = Main();
-    if (w == nullptr || GR_GameWindow.fullscreen) return;
+    if (w == nullptr || !CanMove()) return;
     int32_t cw, ch;
     ClientSize(&cw, &ch);
     OsWindow_SetPosition(w, (DisplayDevice.displayWidth - cw) / 2, (DisplayDevice.displayHeight - ch) / 2);
@@ -93,7 +107,7 @@ void GR_Window_Center() {
 
 void GR_Window_SetPosition(int32_t x, int32_t y) {
     OsWindow* w = Main();
-    if (w == nullptr || GR_GameWindow.fullscreen) return;
+    if (w == nullptr || !CanMove()) return;
     // The platform positions the client area itself, so no border or caption is subtracted here.
     OsWindow_SetPosition(w, x, y);
 }
@@ -105,9 +119,9 @@ void GR_Window_SetSize(int32_t width, int32_t height) {
     GR_Window.requestedWidth = width;
     GR_Window.requestedHeight = height;
     if (cw == width && ch == height) return;
-    if (GR_GameWindow.fullscreen) return;
+    if (GR_Window_GetFullscreen()) return;
     if (GR_GameWindow.windowChangeCountdown <= 10 && GR_GameWindow.windowChangeCountdown != 1)
-        GR_GameWindow.windowChangeCountdown = 10;
+        StartWindowChange(10);
     GR_GameWindow.keepWindowPosition = true;
     if (OsWindow* w = Main()) OsWindow_SetClientSize(w, width, height);
 }
@@ -121,40 +135,52 @@ void GR_Window_SetRectangle(int32_t x, int32_t y, int32_t width, int32_t height)
 void GR_Window_SetShowBorder(bool show) {
     if (show == GR_GameWindow.bordered) return;
     GR_GameWindow.bordered = show;
-    if (GR_GameWindow.fullscreen) return;
+    if (GR_Window_GetFullscreen()) return;
     // The client area stays where it is: the platform places client rectangles, not frames.
-    GR_GameWindow.windowChangeCountdown = 10;
+    StartWindowChange(10);
+    if (OsWindow* w = Main()) OsWindow_SetBordered(w, show);
 }
 
 void GR_Window_SetFullscreen(bool full) {
-    if (full == GR_GameWindow.fullscreen) return;
+    if (full == GR_Window_GetFullscreen()) return;
+    SharedRunnerBlock* block = Window_Block();
     if (full) {
         GR_GameWindow.savedWindowedWidth = GR_Window.windowWidth;
         GR_GameWindow.savedWindowedHeight = GR_Window.windowHeight;
+        __atomic_store_n(&block->windowedWidth, GR_Window.windowWidth, __ATOMIC_SEQ_CST);
+        __atomic_store_n(&block->windowedHeight, GR_Window.windowHeight, __ATOMIC_SEQ_CST);
     }
-    GR_GameWindow.fullscreen = full;
-    GR_GameWindow.windowChangeCountdown = 10;
-    GR_GameWindow.keepWindowPosition = true;
-    if (OsWindow* w = Main()) OsWindow_SetFullscreen(w, full);
+    __atomic_store_n(&block->fullscreen, static_cast<uint8_t>(full ? 1 : 0), __ATOMIC_SEQ_CST);
+    if (!GR_Window_GetBorderlessFullscreen()) {
+        // The display code switches the exclusive mode when the countdown runs out.
+        StartWindowChange(10);
+        GR_GameWindow.keepWindowPosition = true;
+        return;
+    }
+    // Borderless: the frame goes now (the client area keeps its place); the display code then sizes
+    // the window to the monitor.
+    StartWindowChange(10);
+    if (OsWindow* w = Main()) OsWindow_SetBordered(w, !full);
 }
 
 void GR_Window_EnableBorderlessFullscreen(bool on) {
-    GR_GameWindow.borderlessFullscreen = on;
+    __atomic_store_n(&Window_Block()->switchingFullscreen, static_cast<uint8_t>(on ? 1 : 0),
+                     __ATOMIC_SEQ_CST);
 }
 bool GR_Window_GetBorderlessFullscreen() {
-    return GR_GameWindow.borderlessFullscreen;
+    return __atomic_load_n(&Window_Block()->switchingFullscreen, __ATOMIC_SEQ_CST) != 0;
 }
 void GR_Window_SetMinWidth(int32_t v) {
-    SetLimit(&GR_GameWindow.minWidth, v);
+    SetLimit(&GR_GameWindow.minWidth, &Window_Block()->minClientWidth, v);
 }
 void GR_Window_SetMaxWidth(int32_t v) {
-    SetLimit(&GR_GameWindow.maxWidth, v);
+    SetLimit(&GR_GameWindow.maxWidth, &Window_Block()->maxClientWidth, v);
 }
 void GR_Window_SetMinHeight(int32_t v) {
-    SetLimit(&GR_GameWindow.minHeight, v);
+    SetLimit(&GR_GameWindow.minHeight, &Window_Block()->minClientHeight, v);
 }
 void GR_Window_SetMaxHeight(int32_t v) {
-    SetLimit(&GR_GameWindow.maxHeight, v);
+    SetLimit(&GR_GameWindow.maxHeight, &Window_Block()->maxClientHeight, v);
 }
 
 void GR_Window_SetCaption(const char* utf8) {

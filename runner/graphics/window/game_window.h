@@ -17,8 +17,6 @@ struct GameWindowState {
     int32_t cursorKind = 0;
     bool mouseLocked = false;
     bool windowVisible = true;
-    bool fullscreen = false;
-    bool borderlessFullscreen = false;
     int32_t minWidth = 0, maxWidth = 0, minHeight = 0, maxHeight = 0;
     int32_t mouseLockCountdown = 0;
 };
@@ -28,6 +26,7 @@ int32_t GR_Window_GetClientWidth();
 int32_t GR_Window_GetClientHeight();
 int32_t GR_Window_GetX();
 int32_t GR_Window_GetY();
+// The full-screen flags live in the shared runner block (see Window_Block).
 bool GR_Window_GetFullscreen();
 bool GR_Window_IsBorderShown();
 void GR_Window_Center();

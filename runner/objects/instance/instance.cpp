@@ -79,9 +79,10 @@ KKObjectBase* Instance_Prototype() {
     static KKObjectBase* prototype = [] {
         auto* p = new KKObjectBase();
         p->className = "[[Instance]]";
-        if (Object_RootPrototypeHook) p->prototype = Object_RootPrototypeHook();
         return p;
     }();
+    // The "Object" prototype belongs to one run: a restarted runner makes a new one.
+    if (Object_RootPrototypeHook) prototype->prototype = Object_RootPrototypeHook();
     return prototype;
 }
 

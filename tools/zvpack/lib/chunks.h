@@ -262,3 +262,14 @@ void Zvpack_WriteTXTR(DataFileWriter& writer, const std::vector<TexturePageInfo>
 // Answers each entry's payload offset, so sprites and fonts can point at them.
 std::vector<size_t> Zvpack_WriteTPAG(DataFileWriter& writer,
                                      const std::vector<std::array<int16_t, 11>>& entries);
+
+// ---- EMBI ----------------------------------------------------------------------------------------
+
+struct EmbeddedImageInfo {
+    std::string name;
+    ChunkPlace entry;  // a texture-page entry, usually one Zvpack_WriteTPAG placed
+};
+// The table of named images (particle shapes, the fallback texture). The runner reads version 1
+// only; another version is written as given (for tests of the reader).
+void Zvpack_WriteEMBI(DataFileWriter& writer, const std::vector<EmbeddedImageInfo>& images,
+                      uint32_t version = 1);

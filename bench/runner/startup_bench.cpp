@@ -1,0 +1,97 @@
+// Start-up to the first frame for a data file of 1000 objects and 100 rooms, and the cost of one
+// frame of an empty room. The runner runs in-process off-screen with the recording device and an
+// injected clock, so only the runner's own work is measured.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+#include "tools/zvpack/lib/chunks.h"
+
+namespace {
+
+void Nothing(CInstance*, CInstance*, CCode*, RValue*) {}
+
+CompiledFunction AsCompiled(void (*function)(CInstance*, CInstance*, CCode*, RValue*)) {
+    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
+}
+
+const CompiledFunctionDef kDefs[] = {
+    {"zvl_Object_obj_Create_0", AsCompiled(&Nothing)},
+    {"zvl_Object_obj_Step_0", AsCompiled(&Nothing)},
+};
+const CompiledFunctionTable kTable{kDefs, 2};
+
+// objects objects with a Create and a Step handler; rooms rooms of perRoom instances each.
+std::vector<uint8_t> BuildGame(int objects, int rooms, int perRoom, int32_t size = 640) {
+    DataFileWriter w;
+    GeneralInfo g;
+    g.windowWidth = size;
+    g.windowHeight = size * 3 / 4;
+    for (int r = 0; r < rooms; ++r) g.roomOrder.push_back(r);
+    Zvpack_WriteGEN8(w, g);
+    Zvpack_WriteCompiledCODE(w, kTable);
+    std::vector<std::optional<ObjectInfo>> list;
+    for (int i = 0; i < objects; ++i) {
+        ObjectInfo o;
+        o.name = "obj_" + std::to_string(i);
+        o.events.resize(4);
+        o.events[0] = {{0, 0}};
+        o.events[3] = {{0, 1}};
+        list.push_back(o);
+    }
+    Zvpack_WriteOBJT(w, 17, list);
+    std::vector<std::optional<RoomInfo>> roomList;
+    int32_t id = 100001;
+    for (int r = 0; r < rooms; ++r) {
+        RoomInfo room;
+        room.name = "rm_" + std::to_string(r);
+        room.width = size;
+        room.height = size * 3 / 4;
+        LayerInfo layer;
+        layer.name = "Instances";
+        layer.id = 1;
+        for (int k = 0; k < perRoom; ++k) {
+            room.instances.push_back({k * 8, r, (r * perRoom + k) % objects, id});
+            layer.instanceIds.push_back(id++);
+        }
+        room.layers = {layer};
+        roomList.push_back(room);
+    }
+    Zvpack_WriteROOM(w, roomList);
+    return w.Build();
+}
+
+void BM_StartUpToFirstFrame(benchmark::State& state) {
+    const std::vector<uint8_t> game = BuildGame(1000, 100, 10);
+    for (auto _ : state) {
+        E2EOptions options;
+        options.dataFile = game;
+        options.functions = &kTable;
+        auto* harness = new E2EHarness(std::move(options));
+        if (!harness->Start() || harness->RunFrames(1) != 1) state.SkipWithError("the game did not start");
+        state.PauseTiming();
+        delete harness;
+        state.ResumeTiming();
+    }
+    state.counters["bytes"] = static_cast<double>(game.size());
+}
+BENCHMARK(BM_StartUpToFirstFrame)->Unit(benchmark::kMillisecond);
+
+// The recording device clears its targets in memory, which costs far more than the runner's own
+// work for a full-size window; the argument is the window's width.
+void BM_EmptyFrame(benchmark::State& state) {
+    E2EOptions options;
+    options.dataFile = BuildGame(1, 1, 0, static_cast<int32_t>(state.range(0)));
+    options.functions = &kTable;
+    E2EHarness harness(std::move(options));
+    if (!harness.Start()) {
+        state.SkipWithError("the game did not start");
+        return;
+    }
+    for (auto _ : state) harness.RunFrames(1);
+}
+BENCHMARK(BM_EmptyFrame)->Arg(64)->Arg(640)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

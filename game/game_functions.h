@@ -1,0 +1,30 @@
+// The names of the game's compiled functions, in code-index order, and nothing else: the data-file
+// builder writes CODE, SCPT, OBJT and GLOB from this list without linking the functions, and
+// game_table.cpp pairs each name with its function. X(name) is applied to every name.
+//
+// Names follow the compiled code's convention: "zvl_Object_<object>_<Event>_<number>" for event
+// handlers, "zvl_Script_<script>" for scripts and "zvl_GlobalScript_<name>" for the code run once at
+// game start.
+#pragma once
+
+#define ZV_GAME_FUNCTIONS(X)              \
+    X(zvl_GlobalScript_init_counters)     \
+    X(zvl_Script_save_progress)           \
+    X(zvl_Object_obj_base_Create_0)       \
+    X(zvl_Object_obj_counter_Create_0)    \
+    X(zvl_Object_obj_counter_Step_0)      \
+    X(zvl_Object_obj_counter_KeyPress_32) \
+    X(zvl_Object_obj_counter_KeyPress_78) \
+    X(zvl_Object_obj_counter_Draw_0)      \
+    X(zvl_Object_obj_spark_Create_0)      \
+    X(zvl_Object_obj_spark_Step_0)        \
+    X(zvl_Object_obj_spark_Destroy_0)     \
+    X(zvl_Object_obj_spark_Draw_0)        \
+    X(zvl_Object_obj_goal_Create_0)       \
+    X(zvl_Object_obj_goal_Step_0)         \
+    X(zvl_Object_obj_goal_Draw_0)
+
+// The list as plain texts, for tools that only need the names.
+#define ZV_GAME_FUNCTION_NAME(name) #name,
+inline constexpr const char* kGameFunctionNames[] = {ZV_GAME_FUNCTIONS(ZV_GAME_FUNCTION_NAME)};
+#undef ZV_GAME_FUNCTION_NAME

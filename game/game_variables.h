@@ -1,0 +1,21 @@
+// The variable names the game's compiled code uses, each a name entry that loading binds to the
+// variable's id (g_VAR_<name>). Instance and global variables share one numbering, so every name
+// has a slot in both.
+#pragma once
+
+#include "runner/core/code/code.h"  // CompiledNameEntry
+
+#define ZV_GAME_VARIABLES(X) \
+    X(held_steps)            \
+    X(keys_seen)             \
+    X(kind)                  \
+    X(life)                  \
+    X(saved)                 \
+    X(sparks_destroyed)      \
+    X(sparks_made)           \
+    X(steps)                 \
+    X(title)
+
+#define ZV_GAME_VARIABLE_DECLARE(name) extern CompiledNameEntry g_VAR_##name;
+ZV_GAME_VARIABLES(ZV_GAME_VARIABLE_DECLARE)
+#undef ZV_GAME_VARIABLE_DECLARE

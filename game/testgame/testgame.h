@@ -1,0 +1,50 @@
+// The test game: two rooms. In the first, a counter (a child of obj_base) counts its steps, makes a
+// short-lived spark every few steps (each counted back when it is destroyed), and after a number of
+// steps saves a progress file in the save area and goes to the next room; the N key goes there at
+// once. Space presses and held steps are counted. In the second, a goal object finds the progress
+// file and counts its own steps. Counter and goal draw filled rectangles, sparks and the goal draw
+// the texture page's picture. The code run at game start sets global.title.
+#pragma once
+
+#include <cstdint>
+
+#include "runner/core/value/value.h"
+
+class CCode;
+class CInstance;
+
+namespace testgame {
+// Steps of the counter before it goes to the next room.
+constexpr int32_t kStepsInFirstRoom = 90;
+// Every this many steps the counter makes a spark; a spark lives this many steps.
+constexpr int32_t kSparkEvery = 10;
+constexpr int32_t kSparkLife = 5;
+constexpr const char* kTitle = "Zorvant test game";
+// The file the counter writes in the save area, and the size of the counter's and goal's rectangles.
+constexpr const char* kProgressFile = "progress.txt";
+constexpr float kBoxWidth = 64.0f;
+constexpr float kBoxHeight = 48.0f;
+// Colours, 0xBBGGRR.
+constexpr uint32_t kCounterColour = 0x2060E0;
+constexpr uint32_t kGoalColour = 0x30C040;
+}  // namespace testgame
+
+// Scripts.
+RValue* zvl_GlobalScript_init_counters(CInstance* self, CInstance* other, RValue* result, int argc,
+                                       RValue** args);
+RValue* zvl_Script_save_progress(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
+
+// Event handlers.
+void zvl_Object_obj_base_Create_0(CInstance* self, CInstance* other, CCode* code, RValue* result);
+void zvl_Object_obj_counter_Create_0(CInstance* self, CInstance* other, CCode* code, RValue* result);
+void zvl_Object_obj_counter_Step_0(CInstance* self, CInstance* other, CCode* code, RValue* result);
+void zvl_Object_obj_counter_KeyPress_32(CInstance* self, CInstance* other, CCode* code, RValue* result);
+void zvl_Object_obj_counter_KeyPress_78(CInstance* self, CInstance* other, CCode* code, RValue* result);
+void zvl_Object_obj_counter_Draw_0(CInstance* self, CInstance* other, CCode* code, RValue* result);
+void zvl_Object_obj_spark_Create_0(CInstance* self, CInstance* other, CCode* code, RValue* result);
+void zvl_Object_obj_spark_Step_0(CInstance* self, CInstance* other, CCode* code, RValue* result);
+void zvl_Object_obj_spark_Destroy_0(CInstance* self, CInstance* other, CCode* code, RValue* result);
+void zvl_Object_obj_spark_Draw_0(CInstance* self, CInstance* other, CCode* code, RValue* result);
+void zvl_Object_obj_goal_Create_0(CInstance* self, CInstance* other, CCode* code, RValue* result);
+void zvl_Object_obj_goal_Step_0(CInstance* self, CInstance* other, CCode* code, RValue* result);
+void zvl_Object_obj_goal_Draw_0(CInstance* self, CInstance* other, CCode* code, RValue* result);

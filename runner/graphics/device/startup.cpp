@@ -1,0 +1,138 @@
+// The renderer's part of start-up: chunk readers, hooks, the data file's textures and screenshots.
+#include "runner/graphics/device/startup.h"
+
+#include <cstring>
+
+#include "runner/core/error/console.h"
+#include "runner/core/memory/memory.h"
+#include "runner/graphics/device/graphics.h"
+#include "runner/graphics/image/image.h"
+#include "runner/graphics/page/texture_page.h"
+#include "runner/graphics/shader/shader.h"
+#include "runner/graphics/texture/gpu_texture.h"
+#include "runner/graphics/vertex/vertex_buffer.h"
+#include "runner/graphics/window/game_window.h"
+#include "runner/shell/datafile/game_data.h"
+#include "runner/shell/datafile/texture_chunk.h"
+#include "runner/shell/frame/frame_driver.h"
+
+namespace {
+
+bool ReadShaders(const GameDataChunk& chunk) {
+    return Shader_LoadChunk(chunk.payload, chunk.length, chunk.file.Image(), chunk.file.Size());
+}
+
+bool ReadEmbeddedImages(const GameDataChunk& chunk) {
+    // The entries point into the loaded image, which the loader keeps for the whole run.
+    EmbeddedImage_LoadChunk(chunk.payload, chunk.length, const_cast<uint8_t*>(chunk.file.Image()),
+                            chunk.file.Size());
+    // Nothing else fills the table, so the fallback found now is the one the end of the walk would find.
+    EmbeddedImage_FindFallback();
+    return true;
+}
+
+// One TXTR record becomes a page of the texture table; the page keeps its place in the file.
+int32_t CreatePage(const TexturePageRecord& r) {
+    int32_t id = GR_Texture_AddFromChunkData(r.data, r.dataLength, (r.flags & 1) != 0);
+    TexturePage* p = GR_Texture_Find(id);
+    if (p == nullptr) {
+        if (MainConsole) MainConsole->Output("Texture page %d of the game data is not an image\n", r.index);
+        return -1;
+    }
+    p->fileIndex = r.index;
+    p->groupSlot = static_cast<int32_t>(r.group);
+    p->mipLevels = static_cast<int32_t>(r.scale);
+    if (r.data == nullptr) {
+        p->width = p->textureWidth = r.width;
+        p->height = p->textureHeight = r.height;
+        p->invTextureWidth = r.width > 0 ? 1.0f / static_cast<float>(r.width) : 0.0f;
+        p->invTextureHeight = r.height > 0 ? 1.0f / static_cast<float>(r.height) : 0.0f;
+    } else if (r.scale != 0 && p->texture != nullptr) {
+        p->texture->flags |= kTexMipMarked;
+        p->texture->mipLimit = static_cast<int32_t>(r.scale);
+    }
+    return id;
+}
+
+void DeviceObjects(bool create) {
+    if (create) {
+        Shader_RecreateAll();
+    } else {
+        Shader_ReleaseAll();
+        VertexBuffer_ReleaseAllGPU();
+    }
+}
+
+void StartFrame() {
+    Start_Frame();
+}
+
+void Present(bool show) {
+    End_Frame(show);
+}
+
+void ApplyWindowResize() {
+    GR_ApplyWindowResize();
+}
+
+}  // namespace
+
+void GR_InstallStartupHooks() {
+    GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("SHDR"), ReadShaders);
+    GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("EMBI"), ReadEmbeddedImages);
+    GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("TPAG"), TexturePages_KeepChunk);
+    GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("TXTR"), Texture_LoadChunk);
+    TexturePageHooks pages;
+    pages.createPage = CreatePage;
+    Texture_SetPageHooks(pages);
+    GR_Texture_InstallHooks();
+    GR_D3D_SetCopyToBackBufferHook(GR_Window_CopyScreenToBackBuffer);
+    GR_D3D_AddDeviceObjectsHook(DeviceObjects);
+}
+
+void GR_FillFrameDriverHooks(FrameDriverHooks* hooks) {
+    if (hooks == nullptr) return;
+    hooks->startFrame = StartFrame;
+    hooks->present = Present;
+    hooks->prepareDisplayChange = GR_D3D_RestoreWindowSize;
+    hooks->applyWindowResize = ApplyWindowResize;
+}
+
+bool Graphics_InitTextures() {
+    EmbeddedImage_FindFallback();
+    if (DisplayDevice.device == nullptr) {
+        if (MainConsole) MainConsole->Output("Graphics_InitTextures: no graphics device\n");
+        return false;
+    }
+    bool ok = true;
+    for (int32_t id = 0; id < GR_Texture_Count(); ++id) {
+        TexturePage* p = GR_Texture_Find(id);
+        if (p == nullptr || p->fileIndex < 0 || p->texture == nullptr || p->borrowed) continue;
+        GR_D3D_PrefetchTexture(p->texture);
+        if ((p->texture->flags & kTexResident) == 0) {
+            if (MainConsole)
+                MainConsole->Output("Texture page %d could not be made into a texture\n", p->fileIndex);
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+bool GR_SaveScreenshot(const char* pngPath) {
+    GPUTexture* screen = GR_D3D_ScreenTexture();
+    if (pngPath == nullptr || DisplayDevice.device == nullptr || screen == nullptr) return false;
+    int32_t width = screen->width, height = screen->height;
+    uint32_t kind = kFormatRGBA8;
+    uint8_t* pixels = GR_D3D_ReadScreenPixels(0, 0, &width, &height, &kind);
+    if (pixels == nullptr) return false;
+    bool ok = kind == kFormatRGBA8 && width > 0 && height > 0;
+    if (ok) {
+        // The window shows no transparency: what was drawn is saved opaque.
+        const uint64_t count = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+        for (uint64_t i = 0; i < count; ++i) pixels[i * 4 + 3] = 0xFF;
+        ok = Image_WritePNGFile(pngPath, pixels, width, height);
+    }
+    MemoryManager_Free(pixels, false);
+    if (!ok && MainConsole) MainConsole->Output("Could not save the screenshot to %s\n", pngPath);
+    return ok;
+}

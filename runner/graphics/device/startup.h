@@ -1,0 +1,26 @@
+// What start-up asks of the renderer: the readers of the graphics chunks of the data file, the
+// hooks the shell and the texture table call, the GPU textures of the loaded pages, and a
+// screenshot of the window contents.
+#pragma once
+
+struct FrameDriverHooks;
+
+// Installs the graphics chunk readers (TXTR page creation, TPAG, SHDR, EMBI), the texture table's
+// hooks, the copy of the screen into the back buffer and the device-object hooks of shaders and
+// vertex buffers. Call before the data file's processing pass. GR_D3D_Init empties the texture
+// table, so the processing pass must come after it.
+void GR_InstallStartupHooks();
+
+// Fills the graphics members of the frame driver's table (start of frame, present, display change,
+// window resize) and leaves the others as they are; start-up merges the table and installs it.
+void GR_FillFrameDriverHooks(FrameDriverHooks* hooks);
+
+// Makes the GPU textures of the texture pages the data file holds and finds the fallback image
+// (after the display exists and the data file was processed). False, with a console line, when a
+// page's image could not be made into a texture.
+bool Graphics_InitTextures();
+
+// Reads the screen the last frame drew and writes it as a PNG file at pngPath (a plain path, not
+// under the save area). False when there is no device, nothing could be read or the file could not
+// be written.
+bool GR_SaveScreenshot(const char* pngPath);

@@ -1,0 +1,63 @@
+#include "runner/graphics/draw/room_draw.h"
+
+#include <algorithm>
+
+#include "runner/graphics/batch/vertex_builder.h"
+#include "runner/graphics/device/graphics.h"
+#include "runner/graphics/view/view_setup.h"
+#include "runner/objects/event/dispatch.h"
+#include "runner/objects/instance/instance.h"
+#include "runner/objects/object/object.h"
+
+RoomDrawHooks g_RoomDrawHooks;
+
+namespace {
+
+constexpr int32_t kDrawNormal = 0;
+constexpr int32_t kDrawGui = 64;
+
+void RunDrawEvents(const std::vector<CInstance*>& instances, int32_t subtype) {
+    for (CInstance* inst : instances)
+        if (!inst->HasFlag(InstanceFlags::Absent)) Event_Perform(inst, inst, EVENT_DRAW, subtype);
+}
+
+}  // namespace
+
+void RoomDraw_CollectInstances(std::vector<CInstance*>* out) {
+    out->clear();
+    CInstance* active = nullptr;
+    CInstance* deactivated = nullptr;
+    if (!g_InstanceWorldHooks.currentRoomLists ||
+        !g_InstanceWorldHooks.currentRoomLists(&active, &deactivated))
+        return;
+    for (CInstance* inst = active; inst; inst = inst->roomNext)
+        if (inst->HasFlag(InstanceFlags::Visible) && !inst->HasFlag(InstanceFlags::Absent))
+            out->push_back(inst);
+    std::stable_sort(out->begin(), out->end(),
+                     [](const CInstance* a, const CInstance* b) { return a->depth > b->depth; });
+}
+
+void Room_Draw() {
+    RoomDrawRoom room;
+    if (!g_RoomDrawHooks.currentRoom || !g_RoomDrawHooks.currentRoom(&room)) return;
+    if (room.showColour) GR_D3D_Clear(0xFF000000u | (room.colour & 0xFFFFFFu), 1.0f, 0, 1);
+
+    std::vector<CInstance*> instances;
+    RoomDraw_CollectInstances(&instances);
+    if (room.viewsEnabled) {
+        for (const RoomDrawView& view : room.views) {
+            if (!view.visible) continue;
+            GR_D3D_SetViewport(view.portX, view.portY, view.portWidth, view.portHeight);
+            GR_SetView(view.x, view.y, view.width, view.height, view.angle);
+            RunDrawEvents(instances, kDrawNormal);
+        }
+    } else {
+        GR_D3D_SetViewport(0, 0, room.width, room.height);
+        GR_SetView(0, 0, static_cast<float>(room.width), static_cast<float>(room.height), 0);
+        RunDrawEvents(instances, kDrawNormal);
+    }
+    VertexBuilder_Flush();
+    GR_RestoreGuiTransform();
+    RunDrawEvents(instances, kDrawGui);
+    VertexBuilder_Flush();
+}

@@ -1,0 +1,38 @@
+// The least drawing of the current room: the room colour, then for each visible view (or the whole
+// room when views are off) the 2-D view and the Draw events, deepest instance first, then the Draw
+// GUI events in GUI space. Layers, backgrounds and default sprite drawing come with the full room
+// renderer.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class CInstance;
+
+struct RoomDrawView {
+    bool visible = false;
+    float x = 0, y = 0, width = 0, height = 0, angle = 0;
+    int32_t portX = 0, portY = 0, portWidth = 0, portHeight = 0;
+};
+
+struct RoomDrawRoom {
+    int32_t width = 0, height = 0;
+    uint32_t colour = 0;  // 0xBBGGRR
+    bool showColour = false;
+    bool viewsEnabled = false;
+    RoomDrawView views[8];
+};
+
+// What the drawing reads of the world; the world's installer fills it. The instances come from the
+// objects layer's current-room lists.
+struct RoomDrawHooks {
+    // The current room's settings; false when no room runs.
+    bool (*currentRoom)(RoomDrawRoom* out) = nullptr;
+};
+extern RoomDrawHooks g_RoomDrawHooks;
+
+void Room_Draw();
+
+// The instances whose Draw events run this frame: visible, present, deepest first and in list
+// order among equal depths.
+void RoomDraw_CollectInstances(std::vector<CInstance*>* out);

@@ -1,0 +1,258 @@
+#include "runner/shell/startup/command_line.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "runner/core/error/console.h"
+#include "runner/core/error/error.h"
+#include "runner/core/gc/collector.h"
+#include "runner/shell/builtins/file_builtins.h"
+#include "runner/shell/datafile/game_data.h"
+#include "runner/shell/datafile/options.h"
+#include "runner/shell/files/save_area.h"
+#include "runner/shell/frame/frame_sleep.h"
+
+CommandLineSettings g_CommandLine;
+std::string g_CommandLineText;
+std::string g_GameFileName;
+bool g_RestartRequested = false;
+
+namespace {
+
+char g_token[kCommandLineTokenSize];
+std::vector<std::string> g_parameters;
+
+struct PendingGameChange {
+    bool pending = false;
+    std::string newGame;
+    std::string returnTo;
+};
+PendingGameChange g_gameChange;
+
+// A switch that takes a value reads the next token; at the end of the text the value is empty.
+std::string NextValue(size_t* position, const char* text) {
+    if (!text[*position]) return std::string();
+    *position = CommandLine_NextToken(*position, text);
+    return g_token;
+}
+
+}  // namespace
+
+std::string CommandLine_Join(int argc, const char* const* argv) {
+    std::string line;
+    for (int i = 0; i < argc; ++i) {
+        const char* arg = argv[i] ? argv[i] : "";
+        if (i) line += ' ';
+        const bool quote = !*arg || std::strpbrk(arg, " \t") != nullptr;
+        if (quote) line += '"';
+        // A quote inside an argument cannot be kept by this tokenizer; it is dropped.
+        for (const char* p = arg; *p; ++p)
+            if (*p != '"') line += *p;
+        if (quote) line += '"';
+    }
+    return line;
+}
+
+size_t CommandLine_NextToken(size_t position, const char* text) {
+    g_token[0] = 0;
+    if (!text) return position;
+    while (text[position] && static_cast<unsigned char>(text[position]) < '!') ++position;
+    size_t length = 0;
+    bool quoted = false;
+    for (; text[position]; ++position) {
+        const unsigned char c = static_cast<unsigned char>(text[position]);
+        if (c < '!' && !quoted) break;
+        if (c == '"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (length < kCommandLineTokenSize - 1) g_token[length++] = static_cast<char>(c);
+    }
+    g_token[length] = 0;
+    if (g_parameters.size() < static_cast<size_t>(kCommandLineMaxParameters)) g_parameters.push_back(g_token);
+    return position;
+}
+
+const char* CommandLine_Token() {
+    return g_token;
+}
+
+int32_t CommandLine_ParameterCount() {
+    return static_cast<int32_t>(g_parameters.size());
+}
+
+const char* CommandLine_Parameter(int32_t index) {
+    if (index < 0 || index >= CommandLine_ParameterCount()) return nullptr;
+    return g_parameters[static_cast<size_t>(index)].c_str();
+}
+
+void CommandLine_Parse(const char* text) {
+    CommandLineSettings& s = g_CommandLine;
+    s.executeCode = true;
+    s.audioDebugFlags = 0;
+    s.debugMode = false;
+    s.extensionCalls = true;
+    s.recording = false;
+    s.playback = false;
+    s.audio = true;
+    s.inAWindow = false;
+    g_parameters.clear();
+    if (!text) return;
+
+    size_t at = 0;
+    while (text[at]) {
+        at = CommandLine_NextToken(at, text);
+        const std::string token = g_token;
+        if (token.empty()) break;  // only blanks were left
+        if (token == "-debug") {
+            // Only a game that was not named yet can be debugged from the command line.
+            if (g_GameFileName.empty()) {
+                s.debugMode = true;
+                s.audioDebugFlags = kAudioDebugFlagsDebugMode;
+            }
+        } else if (token == "-trace") {
+            s.trace = true;
+        } else if (token == "-vmtrace") {
+            s.vmTrace = true;
+        } else if (token == "-ext") {
+            s.extensionCalls = false;
+        } else if (token == "-noerrors") {
+            s.noErrors = true;
+        } else if (token == "-oldexec") {
+            s.executeCode = false;
+        } else if (token == "-noaudio") {
+            s.audio = false;
+        } else if (token == "-inawindow") {
+            s.inAWindow = true;
+        } else if (token == "-minidump") {
+            s.crashHandling = true;
+            s.fullDumps = false;
+        } else if (token == "-fullminidump") {
+            s.crashHandling = true;
+            s.fullDumps = true;
+        } else if (token == "-outputdebugstring") {
+            s.outputDebugString = true;
+        } else if (token == "-minidumpdir") {
+            s.minidumpDir = NextValue(&at, text);
+        } else if (token == "-game") {
+            s.gameFile = NextValue(&at, text);
+            g_GameFileName = s.gameFile;
+        } else if (token == "-exit") {
+            s.exitGame = NextValue(&at, text);
+        } else if (token == "-dir" || token == "-kkdebugpath") {
+            NextValue(&at, text);
+        } else if (token == "-record") {
+            s.recordFile = NextValue(&at, text);
+            s.recording = true;
+        } else if (token == "-playback") {
+            s.playbackFile = NextValue(&at, text);
+            s.playback = true;
+        } else if (token == "-steam") {
+            s.steam = true;
+        } else if (token == "-audiodebug") {
+            s.audioDebugFlags |= kAudioDebugFlagsAudioDebug;
+        } else if (token == "-networkdebug") {
+            s.networkDebug = true;
+        } else if (token == "-output") {
+            s.outputFile = NextValue(&at, text);
+        } else if (token == "-debugoutput") {
+            s.debugOutputFile = NextValue(&at, text);
+        } else if (token == "-headless") {
+            s.headless = true;
+            s.crashHandling = true;
+            s.fullDumps = false;
+        } else if (token == "-profiledump") {
+            s.profileDumpFile = NextValue(&at, text);
+            s.profileDumpCount = std::atoi(NextValue(&at, text).c_str());
+        } else if (token == "-sleepmargin") {
+            s.sleepMargin = std::atoi(NextValue(&at, text).c_str());
+        } else if (token == "-multivb") {
+            s.multiVB = true;
+            s.noVB = false;
+        } else if (token == "-novb") {
+            s.noVB = true;
+            s.multiVB = false;
+        } else if (token == "-manualvsync") {
+            s.manualVSync = true;
+        } else if (token == "-nodirectinput") {
+            s.noDirectInput = true;
+        } else if (token == "-wallpaper") {
+            s.wallpaper = true;
+        } else if (token == "-monitor") {
+            const std::string value = NextValue(&at, text);
+            s.monitorGiven = true;
+            if (value == "span")
+                s.monitor = -2;
+            else if (value == "main")
+                s.monitor = -1;
+            else
+                s.monitor = std::atoi(value.c_str());
+        }
+        // -software, -intel, -vanillaGFX, -compresstextures, -runTest, -nosteamrestart and every
+        // unknown token (the program path among them) are accepted and do nothing.
+    }
+}
+
+void CommandLine_Apply() {
+    const CommandLineSettings& s = g_CommandLine;
+    ConsoleOutputFile = s.outputFile.empty() ? nullptr : s.outputFile.c_str();
+    ConsoleDebugOutputFile = s.debugOutputFile.empty() ? nullptr : s.debugOutputFile.c_str();
+    ConsoleOutputDebugString = s.outputDebugString;
+    if (!s.debugOutputFile.empty()) Console_EnableTrace();
+    ErrorDialogsEnabled = !s.noErrors && !s.headless;
+    RunnerHeadless = s.headless;
+    g_GCSettings.enabled = !s.headless;
+    g_GameDataSwitches.inAWindow = s.inAWindow;
+    g_GameDataSwitches.liveWallpaper = s.wallpaper;
+    g_GameDataSwitches.headless = s.headless;
+    if (s.multiVB || s.noVB) {
+        g_PreGraphics.commandLineVertexBuffer = true;
+        g_PreGraphics.singleVertexBuffer = !s.multiVB;
+        g_PreGraphics.noVertexBuffer = s.noVB;
+    }
+    if (s.manualVSync) {
+        g_PreGraphics.commandLineManualVSync = true;
+        g_PreGraphics.manualVSync = true;
+    }
+    if (s.sleepMargin >= 0) {
+        g_PreGraphics.commandLineSleepMargin = true;
+        g_PreGraphics.sleepMargin = s.sleepMargin;
+        g_SleepMargin = s.sleepMargin;
+    }
+    std::vector<const char*> tokens;
+    for (const std::string& p : g_parameters) tokens.push_back(p.c_str());
+    Param_Set(static_cast<int32_t>(tokens.size()), tokens.data());
+}
+
+void CommandLine_RequestGameChange(const char* newGame, const char* returnTo) {
+    g_gameChange.pending = newGame && *newGame;
+    g_gameChange.newGame = newGame ? newGame : "";
+    g_gameChange.returnTo = returnTo ? returnTo : "";
+}
+
+bool CommandLine_GameChangePending() {
+    return g_gameChange.pending;
+}
+
+void CommandLine_BuildRestart() {
+    if (g_gameChange.pending) {
+        std::string line = "-game \"" + g_gameChange.newGame + "\"";
+        if (!g_gameChange.returnTo.empty()) {
+            line += " -exit \"" + g_gameChange.returnTo + "\"";
+            if (MainConsole) MainConsole->Output("%s\n", line.c_str());
+        }
+        if (line.size() > kCommandLineTokenSize - 1) line.resize(kCommandLineTokenSize - 1);
+        g_CommandLineText = line;
+        g_gameChange = PendingGameChange{};
+        g_RestartRequested = true;
+        return;
+    }
+    if (!g_CommandLine.exitGame.empty()) {
+        g_CommandLineText = "-game \"" + g_CommandLine.exitGame + "\"";
+        g_CommandLine.exitGame.clear();
+        // The game we return to works out its own save area and name.
+        SaveArea_Reset();
+        g_RestartRequested = true;
+    }
+}

@@ -1,0 +1,147 @@
+#include "runner/shell/startup/entry.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "runner/core/error/console.h"
+#include "runner/core/error/error.h"
+#include "runner/core/memory/memory.h"
+#include "runner/shell/datafile/game_data.h"
+#include "runner/shell/files/folders.h"
+#include "runner/shell/frame/frame_driver.h"
+#include "runner/shell/frame/frame_sleep.h"
+#include "runner/shell/input/io_state.h"
+#include "runner/shell/startup/command_line.h"
+#include "runner/shell/startup/crash.h"
+#include "runner/shell/startup/flatten.h"
+#include "runner/shell/startup/startup.h"
+#include "runner/shell/window/main_window.h"
+#include "runner/world/run/run.h"
+
+namespace {
+
+std::string g_programFolder;  // empty: the executable's folder
+bool g_passBegun = false;
+
+bool FileOpensForReading(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+std::string MakeAbsolute(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved)) return resolved;
+    // A file that does not exist keeps its name under the working folder, so the message names it.
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof(cwd))) return path;
+    return std::string(cwd) + "/" + path;
+}
+
+}  // namespace
+
+const std::string& Platform_GetExecutablePath() {
+    static const std::string path = [] {
+        char buffer[PATH_MAX];
+        const ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+        return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+    }();
+    return path;
+}
+
+std::string Platform_GetExecutableFolder() {
+    if (!g_programFolder.empty()) return g_programFolder;
+    const std::string& path = Platform_GetExecutablePath();
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+void Runner_SetProgramFolder(const std::string& folder) {
+    g_programFolder = folder;
+    if (!g_programFolder.empty() && g_programFolder.back() != '/') g_programFolder += '/';
+}
+
+bool Runner_IsRunning() {
+    return g_Run.running && g_MainWindow.running;
+}
+
+bool Runner_BeginPass(const char* commandLine) {
+    g_RestartRequested = false;
+    g_passBegun = true;
+    g_GameFileName.clear();
+    const std::string preset = Platform_GetExecutableFolder() + "data.win";
+    if (FileOpensForReading(preset)) g_GameFileName = preset;
+    CommandLine_Parse(commandLine);
+    CommandLine_Apply();
+
+    g_CrashOptions.enabled = g_CommandLine.crashHandling;
+    g_CrashOptions.full = g_CommandLine.fullDumps;
+    g_CrashOptions.folder = g_CommandLine.minidumpDir;
+    if (g_CrashOptions.enabled) Crash_Install();
+
+    // Without a game the player may pick one, unless nobody is there to ask.
+    if (g_GameFileName.empty() && !g_CommandLine.headless) {
+        if (char* chosen = File_ChooseGameFile()) {
+            g_GameFileName = chosen;
+            MemoryManager_FreeDefault(chosen);
+        }
+    }
+    g_GameFileName = MakeAbsolute(g_GameFileName);
+    g_MainWindow.running = true;
+    if (!Runner_Init()) return false;
+    Runner_StartUp();
+    if (g_MainWindow.timerExists) Window_ArmFrameTimer();
+    return true;
+}
+
+bool Runner_LoopStep() {
+    if (!Runner_IsRunning()) return false;
+    IO_SnapshotTouchSlots();
+    if (g_MainWindow.timerDriven)
+        Window_WaitFrameTimer(33000);
+    else
+        Run_FrameDriver();
+    Win32_ProcessMessages();
+    return Runner_IsRunning();
+}
+
+bool Runner_EndPass() {
+    if (!g_passBegun) return false;
+    g_passBegun = false;
+    // A headless run never ends its game: it only ran the first room's start.
+    if (g_Startup.runStarted && !(g_CommandLine.headless && g_Run.running)) Run_GameEnd();
+    Runner_End();
+    Win32_PostQuit();
+    Runner_Shutdown();
+    CommandLine_BuildRestart();
+    Run_Reset();
+    return g_RestartRequested;
+}
+
+int Runner_Main(int argc, const char* const* argv, const CompiledFunctionTable& functions) {
+    Runner_SetCompiledFunctions(&functions);
+    g_CommandLineText = CommandLine_Join(argc, argv);
+    Flatten_RepairFolder(".");
+    do {
+        if (!Runner_BeginPass(g_CommandLineText.c_str())) return 0;
+        // The finest scheduler resolution the system offers, for the frame sleeps.
+        Timing_SetSchedulerResolution(1);
+        const GameDataError& error = GameData_LastError();
+        if (error.fatal) {
+            // A missing game, or a name the executable cannot link, ends the process.
+            std::fprintf(stderr, "%s\n", error.message.c_str());
+            Runner_EndPass();
+            Timing_SetSchedulerResolution(0);
+            return 1;
+        }
+        if (!g_CommandLine.headless)
+            while (Runner_LoopStep()) {
+            }
+    } while (Runner_EndPass());
+    Timing_SetSchedulerResolution(0);
+    return RunnerExitCode;
+}

@@ -1,0 +1,417 @@
+#include "runner/shell/startup/startup.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <vector>
+
+#include "platform/gpu/recording.h"
+#include "platform/window/window.h"
+#include "runner/core/code/code.h"
+#include "runner/core/error/console.h"
+#include "runner/core/error/error.h"
+#include "runner/core/exception/exception.h"
+#include "runner/core/function/function.h"
+#include "runner/core/gc/collector.h"
+#include "runner/core/memory/memory.h"
+#include "runner/core/script/script.h"
+#include "runner/core/value/number.h"
+#include "runner/core/variable/builtin_catalogue.h"
+#include "runner/core/variable/variable.h"
+#include "runner/graphics/batch/vertex_builder.h"
+#include "runner/graphics/device/graphics.h"
+#include "runner/graphics/device/startup.h"
+#include "runner/graphics/maths/matrix.h"
+#include "runner/graphics/texture/gpu_texture.h"
+#include "runner/graphics/vertex/vertex_format.h"
+#include "runner/objects/object/object_table.h"
+#include "runner/objects/room/room_table.h"
+#include "runner/objects/timeline/timeline.h"
+#include "runner/objects/timesource/timesource.h"
+#include "runner/shell/builtins/file_builtins.h"
+#include "runner/shell/datafile/game_data.h"
+#include "runner/shell/datafile/options.h"
+#include "runner/shell/error/error_form.h"
+#include "runner/shell/files/folders.h"
+#include "runner/shell/frame/frame_driver.h"
+#include "runner/shell/frame/game_speed.h"
+#include "runner/shell/input/io_state.h"
+#include "runner/shell/job/job_manager.h"
+#include "runner/shell/job/shared_block.h"
+#include "runner/shell/startup/command_line.h"
+#include "runner/shell/startup/entry.h"
+#include "runner/shell/support/timing.h"
+#include "runner/shell/thread/thread.h"
+#include "runner/shell/window/main_window.h"
+#include "runner/world/run/run.h"
+
+StartupState g_Startup;
+RunCaptions g_RunCaptions;
+
+namespace {
+
+tagIConsole* Verbose() {
+    return TraceConsole;
+}
+
+void Step(const char* text) {
+    if (Verbose()) Verbose()->Output("%s\n", text);
+}
+
+// Runs a start-up step; a script exception escaping it is reported as unhandled.
+template <typename F>
+bool Guarded(F&& step) {
+    try {
+        step();
+        return true;
+    } catch (const KKZVLException& e) {
+        Exception_ReportUnhandled(&e.value);
+    }
+    return false;
+}
+
+// ---- splash -------------------------------------------------------------------------------
+
+struct SplashState {
+    std::string folder;  // empty: the executable's folder
+    std::vector<uint8_t> file;
+    GPUTexture* texture = nullptr;
+    int32_t width = 0, height = 0;
+    bool drawnOnce = false;  // the first drawn frame of the process waits for nothing
+    int32_t framesDrawn = 0;
+    void (*wait)(int32_t milliseconds) = nullptr;
+};
+SplashState g_splash;
+
+std::string SplashPath() {
+    std::string folder = g_splash.folder.empty() ? Platform_GetExecutableFolder() : g_splash.folder;
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder + "splash.png";
+}
+
+void SplashWait(int32_t milliseconds) {
+    if (g_splash.wait) {
+        g_splash.wait(milliseconds);
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void ShowSplash() {
+    for (int32_t frame = 0; frame < 5; ++frame) {
+        Start_Frame();
+        GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
+        Splash_Draw(frame);
+        End_Frame(true);
+        Win32_ProcessMessages();
+        VertexBuilder_Flush();
+    }
+    Splash_Draw(-1);
+}
+
+// The window layer: headless runs keep every window in memory and draw with a device that accepts
+// every call; without a display the runner falls back to the same and says so.
+void StartWindowLayer() {
+    if (g_CommandLine.headless) {
+        if (OsWindow_Driver() != OsWindow_HeadlessDriver()) OsWindow_Init(OsWindow_HeadlessDriver());
+        GR_D3D_SetDeviceFactory([](void*, std::string*) -> GpuDevice* { return new GpuRecordingDevice; });
+        return;
+    }
+    if (OsWindow_Driver()) return;
+    std::string error;
+    if (OsWindow_Init(nullptr, &error)) return;
+    if (MainConsole) MainConsole->Output("No display (%s): running off-screen\n", error.c_str());
+    OsWindow_Init(OsWindow_HeadlessDriver());
+    GR_D3D_SetDeviceFactory([](void*, std::string*) -> GpuDevice* { return new GpuRecordingDevice; });
+}
+
+}  // namespace
+
+// ---- splash -------------------------------------------------------------------------------
+
+bool Splash_IsAvailable() {
+    std::ifstream in(SplashPath(), std::ios::binary);
+    return static_cast<bool>(in);
+}
+
+void Splash_SetWait(void (*wait)(int32_t milliseconds)) {
+    g_splash.wait = wait;
+}
+
+void Splash_SetFolder(const std::string& folder) {
+    g_splash.folder = folder;
+}
+
+int32_t Splash_FramesDrawn() {
+    return g_splash.framesDrawn;
+}
+
+void Splash_Draw(int32_t frame) {
+    if (frame < 0) {
+        if (g_splash.texture) GR_D3D_FreeTexture(g_splash.texture);
+        g_splash.texture = nullptr;
+        g_splash.file.clear();
+        g_splash.file.shrink_to_fit();
+        return;
+    }
+    if (g_splash.file.empty()) {
+        std::ifstream in(SplashPath(), std::ios::binary);
+        if (!in) return;
+        g_splash.file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (g_splash.file.empty()) return;
+    }
+    if (!g_splash.texture) {
+        TextureInfo info{};
+        // The blob stays ours; the texture only borrows it until Splash_Draw(-1).
+        g_splash.texture =
+            GR_D3D_CreateTextureFromImage(g_splash.file.data(), g_splash.file.size(), &info, false, true);
+        if (!g_splash.texture) return;
+        g_splash.width = info.width;
+        g_splash.height = info.height;
+    }
+    if (g_splash.drawnOnce) SplashWait(500);
+    g_splash.drawnOnce = true;
+    ++g_splash.framesDrawn;
+
+    const float W = static_cast<float>(GR_D3D_GetWindowWidth() > 0 ? GR_D3D_GetWindowWidth() : 1);
+    const float H = static_cast<float>(GR_D3D_GetWindowHeight() > 0 ? GR_D3D_GetWindowHeight() : 1);
+    const float w = static_cast<float>(g_splash.width > 0 ? g_splash.width : 1);
+    const float h = static_cast<float>(g_splash.height > 0 ? g_splash.height : 1);
+    const float r = W / H, a = w / h;
+    float b = 0.0f, c = 0.0f;
+    if (r > a)
+        b = (1.0f - a / r) * 0.5f;
+    else if (r < a)
+        c = (1.0f - r / a) * 0.5f;
+    float projection[16], identity[16];
+    Matrix_BuildOrtho(projection, W, -H, 1.0f, 32000.0f);
+    Matrix_Identity(identity);
+    // The orthographic projection is centred: move the view so (0, 0) is the top-left corner.
+    float view[16];
+    Matrix_Identity(view);
+    view[12] = -W * 0.5f;
+    view[13] = -H * 0.5f;
+    GR_SetViewProjMatrices(identity, view, projection);
+    auto* v = static_cast<VertexTextured*>(
+        VertexBuilder_AllocVerts(kPrimTriangleList, g_splash.texture, kVertexFormatTextured, 6));
+    if (!v) return;
+    const float x0 = W * b, y0 = H * c, x1 = W * (1.0f - b), y1 = H * (1.0f - c);
+    const uint32_t white = 0xFFFFFFFFu;
+    v[0] = {x0, y0, 0.0f, white, 0.0f, 0.0f};
+    v[1] = {x1, y0, 0.0f, white, 1.0f, 0.0f};
+    v[2] = {x1, y1, 0.0f, white, 1.0f, 1.0f};
+    v[3] = {x0, y0, 0.0f, white, 0.0f, 0.0f};
+    v[4] = {x1, y1, 0.0f, white, 1.0f, 1.0f};
+    v[5] = {x0, y1, 0.0f, white, 0.0f, 1.0f};
+}
+
+// ---- Runner_Init --------------------------------------------------------------------------
+
+void Run_Init() {
+    g_RunCaptions = RunCaptions{"Score: '", "Lives: ", "Health: "};
+    g_Run = RunState{};
+    RoomChangeCode = kRoomChangeNone;
+    BuiltinGameState& s = BuiltinCatalogue_State();
+    s.score = 0;
+    s.lives = -1;
+    s.health = 100;
+    s.showScore = true;
+    s.showLives = false;
+    s.showHealth = false;
+    s.transitionKind = 0;
+    s.gameId = 0;
+    g_Run.drawEventsEnabled = true;
+}
+
+bool Runner_Init() {
+    return Guarded([] {
+        Timing_Init();
+        Hash_InitCRC32Table();
+        MemoryManager_Init();
+        for (TouchSlot& slot : g_TouchSlots) slot = TouchSlot{};
+        SharedRunnerBlock_Init();
+        StartWindowLayer();
+        Directory_CreateTemporary();
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+        std::setlocale(LC_NUMERIC, "C");
+        std::setlocale(LC_TIME, "");
+        Startup_InstallAll();
+        Run_Init();
+        BuiltinVar_InitTable();
+        Run_ClearPendingLists();
+        Win32_ProcessMessages();
+    });
+}
+
+// ---- Runner_StartUp -----------------------------------------------------------------------
+
+bool Graphics_Init() {
+    Step("GR_D3D_Init()");
+    const GameDataHeader& header = g_GameData.header;
+    void* window = g_MainWindow.window ? OsWindow_NativeHandle(g_MainWindow.window) : nullptr;
+    uint32_t flags = header.windowFlags;
+    if (g_CommandLine.inAWindow) flags &= ~kGameFlagFullScreen;
+    const int32_t width = header.windowWidth > 0 ? header.windowWidth : 640;
+    const int32_t height = header.windowHeight > 0 ? header.windowHeight : 480;
+    if (!GR_D3D_Init(window, width, height, flags)) {
+        if (MainConsole) MainConsole->Output("%s\n", GR_D3D_StartupError().c_str());
+        return false;
+    }
+    Step("Tileset_InitTextures()");
+    Step("Sprite_InitTextures()");
+    Graphics_InitTextures();
+    return true;
+}
+
+void Runner_StartUp() {
+    g_Startup.graphicsReady = false;
+    g_Startup.gameLoaded = false;
+    g_Startup.runStarted = false;
+    Guarded([] {
+        Thread_MarkMainThread();
+        Step("Create Error Form");
+        ErrorForm_Create();
+        if (!g_JobManager) g_JobManager = new JobManager();
+        Step("Zorvant runner");  // the banner, before the game file is looked for
+        if (!RunnerLoadGame(g_GameFileName.c_str())) return;
+        g_Startup.startTime = static_cast<int64_t>(std::time(nullptr));
+
+        Step("Get Resolution");
+        if (!GameData_ReadHeaderChunks()) return;
+
+        Step("Create Window");
+        MainWindowConfig config;
+        const GameDataHeader& header = g_GameData.header;
+        config.headerFlags = header.windowFlags;
+        if (g_CommandLine.inAWindow) config.headerFlags &= ~kGameFlagFullScreen;
+        config.wallpaperMode = g_CommandLine.wallpaper;
+        config.caption = header.displayName ? header.displayName : "";
+        config.programFolder = Platform_GetExecutableFolder();
+        config.noDirectInput = g_CommandLine.noDirectInput;
+        if (g_CommandLine.wallpaper && g_CommandLine.monitorGiven)
+            config.monitor = g_CommandLine.monitor == -2   ? "span"
+                             : g_CommandLine.monitor == -1 ? "main"
+                                                           : std::to_string(g_CommandLine.monitor);
+        const int32_t width = header.windowWidth > 0 ? header.windowWidth : 640;
+        const int32_t height = header.windowHeight > 0 ? header.windowHeight : 480;
+        if (!Window_Create(width, height, config)) return;
+
+        Step("Init Graphics");
+        if (!Graphics_Init()) return;
+        g_Startup.graphicsReady = true;
+
+        Step("IO Init");
+        IO_Init();
+        Step("Process Messages");
+        Win32_ProcessMessages();
+
+        Step("Splash!");
+        if (!g_CommandLine.headless && Splash_IsAvailable()) ShowSplash();
+
+        Step("Start Frame");
+        Start_Frame();
+        Step("Part Create Textures");
+        Step("Debug Init Remote Interface");
+        Step("VM Init");
+        if (g_CommandLine.wallpaper) Step("Wallpaper Network");
+        Step("Create Load Form");
+        Step("Do The Work");
+        std::srand(static_cast<unsigned>(std::time(nullptr)));
+        Hash_InitCRC32Table();
+
+        if (!LoadGameData()) {
+            if (DebugConsole) DebugConsole->Output("Failed to load the game\n");
+            return;
+        }
+        Step("Variable_Global_Init()");
+        Variable_Global_Init();
+        Step("PrepareGame()");
+        if (!PrepareGame()) return;
+        g_Startup.gameLoaded = true;
+        Step("Run_Start");
+        Run_Start();
+    });
+}
+
+// ---- run start and the per-pass state -------------------------------------------------------
+
+void Run_Start() {
+    if (!g_Run.running) {
+        g_Run.running = true;
+        Run_GameStart();
+    }
+    g_Run.waitingAcknowledged = false;
+    FrameDriver_Reset();
+    Win32_ProcessMessages();
+    if (MainConsole) {
+        MainConsole->Output("**********************************.\n");
+        MainConsole->Output("Entering main loop.\n");
+        MainConsole->Output("**********************************.\n");
+    }
+    g_Run.frameBodyTime = Timing_GetMicroseconds();
+    g_Startup.runStarted = true;
+    if (g_Run.waitingForDebugger) {
+        g_Run.waitingAcknowledged = true;
+        if (MainConsole) MainConsole->Output("...Waiting for debugger to connect...\n");
+    }
+}
+
+void Game_Prepare() {
+    g_PreGraphics.drawColour = g_PreGraphics.defaultDrawColour;
+    const float speed = g_GameData.header.gameSpeed;
+    GameSpeed_SetFPS(speed > 0.0f ? speed : 60.0);
+    BuiltinGameState& s = BuiltinCatalogue_State();
+    s.lives = -1;
+    s.score = 0;
+    s.transitionKind = 0;
+    g_Run.frameCounter = 0;
+}
+
+void Runner_End() {
+    Guarded([] { IO_End(); });
+}
+
+void Runner_Shutdown() {
+    Guarded([] {
+        // Gestures, sockets, animation curves, the high-score table, motion grids, particles, streams,
+        // fonts, the profiler and audio have no runner state of their own yet; their shutdowns join
+        // this list as those subsystems arrive.
+        Room_FreeAll();
+        Run_ResetPersistentLists();
+        Object_FreeAll();
+        VertexFormat_FreeAll();
+        TimeSource_FreeRoots();
+        Script_Free();
+        BuiltinVar_FreeTable();
+        Function_FreeTable();
+        Variable_FreeNameTables();
+        Variable_SetGlobalSlotCount(0);
+        File_ResetTables();
+        GameData_Release();
+        GR_Shutdown();
+        if (g_MainWindow.window) Window_Destroy(g_MainWindow.window);
+        g_MainWindow.window = nullptr;
+        GC_ReleaseGlobalObjects();
+        GC_CollectNow();
+        GC_Reset();
+        // The next pass starts its own collector thread with its global object.
+        GC_StopThread();
+    });
+}
+
+void Run_Reset() {
+    g_RunCaptions = RunCaptions{};
+    g_GameFileName.clear();
+    BuiltinVar_ResetWorkingDirectory();
+    BuiltinCatalogue_State().gameId = 0;
+    g_pGlobalObject = nullptr;
+    GC_CollectNow();
+    // Whatever the pass left behind goes with it, so the next pass starts as a new process would.
+    GC_FreeAllObjects();
+    GC_Reset();
+    g_Startup.runStarted = false;
+    g_Startup.gameLoaded = false;
+}

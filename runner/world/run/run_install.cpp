@@ -1,0 +1,65 @@
+#include "runner/world/run/run_install.h"
+
+#include "runner/objects/event/dispatch.h"
+#include "runner/objects/event/stages.h"
+#include "runner/objects/instance/instance.h"
+#include "runner/objects/room/room_table.h"
+#include "runner/shell/frame/frame_driver.h"
+#include "runner/world/room.h"
+#include "runner/world/run/run.h"
+
+namespace {
+
+bool CurrentRoomPersistent() {
+    return Run_Room && Run_Room->persistent;
+}
+
+bool RoomSize(int32_t* width, int32_t* height) {
+    if (!Run_Room) return false;
+    *width = Run_Room->width;
+    *height = Run_Room->height;
+    return true;
+}
+
+int64_t FrameDelta() {
+    return g_Run.frameDelta;
+}
+
+void PerformRoomEvent(CInstance* inst, int32_t type, int32_t number) {
+    Event_Perform(inst, inst, type, number);
+}
+
+bool GameRunning() {
+    return g_Run.running;
+}
+bool WaitingForDebugger() {
+    return g_Run.waitingForDebugger;
+}
+bool DrawEnabled() {
+    return g_Run.drawEventsEnabled;
+}
+bool RoomChangePending() {
+    return RoomChangeCode != kRoomChangeNone;
+}
+
+}  // namespace
+
+void Run_InstallHooks() {
+    g_InstanceWorldHooks.depthChanged = Run_QueueDepthChange;
+    g_RoomTableHooks.freeLiveRooms = Run_FreeLiveRooms;
+    g_EventRoomHooks.currentRoomPersistent = CurrentRoomPersistent;
+    if (!g_EventStageHooks.roomSize) g_EventStageHooks.roomSize = RoomSize;
+    if (!g_EventStageHooks.frameDeltaMicroseconds) g_EventStageHooks.frameDeltaMicroseconds = FrameDelta;
+    if (!g_RoomWorldHooks.performEvent) g_RoomWorldHooks.performEvent = PerformRoomEvent;
+    g_RoomWorldHooks.carriedInstance = Run_GetCarried;
+}
+
+void Run_FillFrameDriverHooks(FrameDriverHooks* hooks) {
+    if (!hooks) return;
+    hooks->frameBody = Run_FrameBody;
+    hooks->gameRunning = GameRunning;
+    hooks->waitingForDebugger = WaitingForDebugger;
+    hooks->drawEnabled = DrawEnabled;
+    hooks->roomChangePending = RoomChangePending;
+    hooks->handleRoomChange = Run_HandleRoomChange;
+}

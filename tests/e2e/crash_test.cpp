@@ -1,0 +1,58 @@
+// A crash with crash handling on ends the process with exit code 1 and leaves a text report (the
+// signal, the native backtrace and the script stack) where the dump would go.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "runner/core/compiled/frame.h"
+#include "runner/shell/startup/crash.h"
+
+namespace {
+
+void CrashInScript(const std::string& folder) {
+    g_CrashOptions.enabled = true;
+    g_CrashOptions.folder = folder;
+    Crash_Install();
+    static StackTraceFrame outer{nullptr, "zvl_Object_obj_a_Step_0", 4, 1};
+    static StackTraceFrame inner{&outer, "zvl_Script_crasher", 12, 2};
+    StackTraceHead = &inner;
+    std::raise(SIGSEGV);
+}
+
+TEST(CrashDeathTest, ACrashWritesItsReportAndEndsWithExitCodeOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "zv_crash_reports";
+    std::filesystem::remove_all(dir);
+    EXPECT_EXIT(CrashInScript(dir.string()), ::testing::ExitedWithCode(1),
+                "Exception happened code=0000000b");
+    std::string report;
+    int reports = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        EXPECT_EQ(entry.path().extension(), ".dmp");
+        EXPECT_EQ(entry.path().stem().string().size(), 36u);  // a UUID
+        std::ifstream in(entry.path());
+        report.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ++reports;
+    }
+    ASSERT_EQ(reports, 1);
+    EXPECT_NE(report.find("signal: 11 (SIGSEGV)"), std::string::npos) << report;
+    EXPECT_NE(report.find("Native backtrace:"), std::string::npos);
+    EXPECT_NE(report.find("zvl_Script_crasher (line 12)\nzvl_Object_obj_a_Step_0 (line 4)"),
+              std::string::npos)
+        << report;
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Crash, UuidsAreFreshAndWellFormed) {
+    const std::string a = Crash_MakeUuid(), b = Crash_MakeUuid();
+    EXPECT_NE(a, b);
+    ASSERT_EQ(a.size(), 36u);
+    EXPECT_EQ(a[8], '-');
+    EXPECT_EQ(a[14], '4');
+}
+
+}  // namespace

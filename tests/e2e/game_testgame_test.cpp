@@ -1,0 +1,162 @@
+// The test game played end to end: the default content built with zvpack's library, the game's
+// compiled functions, the runner started in-process with an injected clock and scripted keys.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "game/game_functions.h"
+#include "game/game_table.h"
+#include "game/testgame/testgame.h"
+#include "platform/window/codes.h"
+#include "tests/e2e/harness.h"
+#include "tools/zvpack/lib/content.h"
+
+namespace {
+
+using namespace testgame;
+
+std::string ContentFolder() {
+    if (const char* fixtures = std::getenv("ZV_FIXTURES")) return std::string(fixtures) + "/../../content";
+    std::string here = __FILE__;
+    return here.substr(0, here.rfind("/tests/")) + "/content";
+}
+
+E2EOptions GameOptions(bool realGpu = false) {
+    E2EOptions options;
+    std::string error;
+    const ContentNames names{kGameFunctionNames, sizeof kGameFunctionNames / sizeof kGameFunctionNames[0]};
+    EXPECT_TRUE(Zvpack_BuildContentFolder(ContentFolder(), names, &options.dataFile, &error)) << error;
+    options.functions = &Game_CompiledFunctions();
+    options.realGpu = realGpu;
+    return options;
+}
+
+constexpr int kVkN = 'N';
+
+class TestGame : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        harness = std::make_unique<E2EHarness>(GameOptions());
+        ASSERT_TRUE(harness->Start()) << Console();
+        ASSERT_EQ(harness->CurrentRoom(), 0);
+        counter = harness->FirstInstance("obj_counter");
+        ASSERT_NE(counter, nullptr);
+    }
+    std::string Console() const {
+        std::string all;
+        for (const std::string& line : harness->ConsoleLines()) all += line + "\n";
+        return all;
+    }
+    double Counter(const char* variable) const { return harness->InstanceReal(counter, variable); }
+
+    std::unique_ptr<E2EHarness> harness;
+    CInstance* counter = nullptr;
+};
+
+TEST_F(TestGame, EveryFrameIsOneStepOfTheCounter) {
+    const double before = Counter("steps");
+    ASSERT_EQ(harness->RunFrames(25), 25);
+    EXPECT_EQ(Counter("steps"), before + 25);
+    // The parent's Create ran through event_inherited before the child's.
+    EXPECT_EQ(harness->InstanceString(counter, "kind"), "base");
+}
+
+TEST_F(TestGame, TheCodeRunAtGameStartSetsAGlobal) {
+    EXPECT_EQ(harness->GlobalString("title"), kTitle);
+}
+
+TEST_F(TestGame, SparksAreMadeAndDestroyEachOther) {
+    const double before = Counter("steps");
+    harness->RunFrames(static_cast<int>(4 * kSparkEvery - before));
+    EXPECT_EQ(Counter("sparks_made"), 4);
+    // A spark lives fewer steps than the time between two, so at most one is alive.
+    EXPECT_LE(harness->InstanceCount("obj_spark"), 1);
+    harness->RunFrames(kSparkLife + 1);
+    EXPECT_EQ(harness->InstanceCount("obj_spark"), 0);
+    EXPECT_EQ(Counter("sparks_destroyed"), 4);
+}
+
+TEST_F(TestGame, TheCounterSavesProgressAndGoesToTheNextRoom) {
+    int frames = 0;
+    ASSERT_TRUE(harness->RunUntil(
+        [&] {
+            ++frames;
+            return harness->CurrentRoom() == 1;
+        },
+        kStepsInFirstRoom + 10))
+        << Console();
+    EXPECT_GE(frames, kStepsInFirstRoom - 1);
+    EXPECT_EQ(harness->InstanceCount("obj_counter"), 0);
+    CInstance* goal = harness->FirstInstance("obj_goal");
+    ASSERT_NE(goal, nullptr);
+    EXPECT_EQ(harness->InstanceReal(goal, "saved"), 1);
+
+    std::string saved;
+    ASSERT_TRUE(harness->ReadSavedFile(kProgressFile, &saved)) << harness->SaveFolder();
+    EXPECT_EQ(saved, "left rm_first after " + std::to_string(kStepsInFirstRoom) + " steps, " +
+                         std::to_string(kStepsInFirstRoom / kSparkEvery) +
+                         " sparks\r\n");  // the text files' line end
+
+    const double goalSteps = harness->InstanceReal(goal, "steps");
+    harness->RunFrames(3);
+    EXPECT_EQ(harness->InstanceReal(goal, "steps"), goalSteps + 3);
+}
+
+TEST_F(TestGame, AHeldKeyIsSeenByTheStepHandlerEveryStep) {
+    harness->KeyDown(VK_SPACE);
+    harness->RunFrames(3);
+    harness->KeyUp(VK_SPACE);
+    harness->RunFrames(2);
+    EXPECT_EQ(Counter("held_steps"), 3);
+}
+
+TEST_F(TestGame, KeyPressHandlersRunOncePerPress) {
+    harness->KeyDown(VK_SPACE);
+    harness->RunFrames(3);
+    harness->KeyUp(VK_SPACE);
+    harness->RunFrames(1);
+    EXPECT_EQ(Counter("keys_seen"), 1);
+    harness->PressKey(VK_SPACE);
+    harness->RunFrames(1);
+    EXPECT_EQ(Counter("keys_seen"), 2);
+
+    harness->PressKey(kVkN);
+    harness->RunFrames(1);
+    EXPECT_EQ(harness->CurrentRoom(), 1);
+    EXPECT_NE(harness->FirstInstance("obj_goal"), nullptr);
+}
+
+// Pixels of the drawn rooms: the counter's box over the room's colour, then the goal's box with the
+// texture page's picture scaled up beside it.
+TEST(TestGameDrawing, RoomsAreDrawnWithShapesAndTexturedQuads) {
+    E2EHarness harness(GameOptions(true));
+    ASSERT_TRUE(harness.Start());
+    harness.RunFrames(2);
+    CInstance* counter = harness.FirstInstance("obj_counter");
+    ASSERT_NE(counter, nullptr);
+    const int cx = static_cast<int>(harness.InstanceReal(counter, "x"));
+    const int cy = static_cast<int>(harness.InstanceReal(counter, "y"));
+    uint32_t rgba = 0;
+    ASSERT_TRUE(harness.Pixel(cx + 10, cy + 10, &rgba));
+    EXPECT_EQ(rgba, 0xFF000000u | kCounterColour);
+    ASSERT_TRUE(harness.Pixel(300, 220, &rgba));
+    EXPECT_EQ(rgba, 0xFF503020u);  // the room's colour #203050
+
+    ASSERT_TRUE(harness.RunUntil([&] { return harness.CurrentRoom() == 1; }, kStepsInFirstRoom + 10));
+    harness.RunFrames(1);
+    CInstance* goal = harness.FirstInstance("obj_goal");
+    ASSERT_NE(goal, nullptr);
+    const int gx = static_cast<int>(harness.InstanceReal(goal, "x"));
+    const int gy = static_cast<int>(harness.InstanceReal(goal, "y"));
+    ASSERT_TRUE(harness.Pixel(gx + 5, gy + 5, &rgba));
+    EXPECT_EQ(rgba, 0xFF000000u | kGoalColour);
+    // The picture at twice its size: its frame pixel, then the first cell.
+    const int px = gx + static_cast<int>(kBoxWidth) + 8;
+    ASSERT_TRUE(harness.Pixel(px, gy + 5, &rgba));
+    EXPECT_EQ(rgba, 0xFFE03080u);  // #8030E0
+    ASSERT_TRUE(harness.Pixel(px + 5, gy + 5, &rgba));
+    EXPECT_EQ(rgba, 0xFF40D0FFu);  // #FFD040
+}
+
+}  // namespace

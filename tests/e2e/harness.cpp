@@ -1,0 +1,414 @@
+#include "tests/e2e/harness.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/gpu/recording.h"
+#include "platform/window/window.h"
+#include "runner/core/error/console.h"
+#include "runner/core/error/error.h"
+#include "runner/core/gc/object_base.h"
+#include "runner/core/value/convert.h"
+#include "runner/core/value/value.h"
+#include "runner/core/variable/variable.h"
+#include "runner/graphics/device/graphics.h"
+#include "runner/objects/instance/instance.h"
+#include "runner/objects/object/object_table.h"
+#include "runner/shell/frame/frame_sleep.h"
+#include "runner/shell/startup/command_line.h"
+#include "runner/shell/startup/entry.h"
+#include "runner/shell/startup/startup.h"
+#include "runner/shell/support/timing.h"
+#include "runner/shell/window/main_window.h"
+#include "runner/world/room.h"
+#include "runner/world/run/run.h"
+
+namespace {
+
+// The clock every part of the runner reads while a harness runs.
+int64_t g_now = 0;
+int64_t HarnessClock() {
+    return g_now;
+}
+void HarnessWait(int64_t microseconds) {
+    if (microseconds > 0) g_now += microseconds;
+}
+// The frame sleeper spins on the clock for its last margin; each spin moves time on a little.
+void HarnessSpin() {
+    g_now += 100;
+}
+
+std::vector<std::string>* g_lines = nullptr;
+std::string g_partial;
+
+void Collect(const char* text) {
+    if (!g_lines || !text) return;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\n') {
+            g_lines->push_back(g_partial);
+            g_partial.clear();
+        } else if (*p != '\r') {
+            g_partial += *p;
+        }
+    }
+}
+
+// The verbose console: kept in the line list, never printed.
+class CollectingConsole : public tagIConsole {
+  public:
+    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3))) {
+        char line[4096];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(line, sizeof(line), format, args);
+        va_end(args);
+        Collect(line);
+    }
+};
+CollectingConsole g_verbose;
+
+std::string MakeTempFolder() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/zv_e2e_XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back(0);
+    const char* made = mkdtemp(buffer.data());
+    return made ? std::string(made) : std::string();
+}
+
+bool WriteFile(const std::string& path, const void* data, size_t size) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    return static_cast<bool>(out);
+}
+
+std::string Quote(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+bool Live(CInstance* inst) {
+    return inst && !(inst->instFlags & (InstanceFlags::Destroyed | InstanceFlags::Deactivated));
+}
+
+bool ReadValue(CInstance* inst, const char* variable, RValue* out) {
+    out->flags = 0;
+    out->kind = VALUE_UNDEFINED;
+    if (!inst || !variable) return false;
+    const int32_t builtin = BuiltinVar_FindIndex(variable);
+    if (builtin >= 0 && BuiltinVar_Read(inst, builtin, static_cast<int32_t>(0x80000000u), out) &&
+        RValue_Kind(out) != VALUE_UNDEFINED)
+        return true;
+    // Fields whose built-in variables have no accessors yet are read from the instance.
+    const struct {
+        const char* name;
+        double value;
+    } fields[] = {{"x", inst->x},
+                  {"y", inst->y},
+                  {"id", static_cast<double>(inst->id)},
+                  {"object_index", static_cast<double>(inst->objectIndex)},
+                  {"xstart", inst->xstart},
+                  {"ystart", inst->ystart},
+                  {"speed", inst->speed},
+                  {"direction", inst->direction},
+                  {"image_index", inst->imageIndex},
+                  {"sprite_index", static_cast<double>(inst->spriteIndex)}};
+    for (const auto& f : fields)
+        if (std::strcmp(f.name, variable) == 0) {
+            FreeValueIfCounted(out);
+            out->flags = 0;
+            ConstructValueReal(out, f.value);
+            return true;
+        }
+    if (builtin >= 0) return RValue_Kind(out) != VALUE_UNDEFINED;
+    const int32_t id = Variable_FindInstanceVarId(variable);
+    if (id < 0) return false;
+    return Variable_GetFromObject(inst, id, static_cast<int32_t>(0x80000000u), out, false, false);
+}
+
+// The value as a number (NaN for other kinds) or text ("" for other kinds); the value is released.
+double TakeNumber(RValue* v) {
+    const uint32_t kind = RValue_Kind(v);
+    const bool number =
+        kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
+    const double d = number ? RValue_ToReal(v) : std::nan("");
+    FreeValueIfCounted(v);
+    return d;
+}
+
+std::string TakeText(RValue* v) {
+    std::string text;
+    if (RValue_Kind(v) == VALUE_STRING && RValue_StringText(v)) text = RValue_StringText(v);
+    FreeValueIfCounted(v);
+    return text;
+}
+
+}  // namespace
+
+struct E2EHarness::State {
+    E2EOptions options;
+    std::string root, gameFolder, saveFolder, dataPath;
+    std::vector<std::string> lines;
+    bool begun = false;
+    std::string savedXdgData, savedXdgConfig;
+    bool hadXdgData = false, hadXdgConfig = false;
+};
+
+E2EHarness::E2EHarness(E2EOptions options) : state_(new State) {
+    state_->options = std::move(options);
+    state_->root = MakeTempFolder();
+    state_->gameFolder = state_->root + "/game";
+    state_->saveFolder = state_->root + "/save";
+    mkdir(state_->gameFolder.c_str(), 0755);
+    mkdir(state_->saveFolder.c_str(), 0755);
+    state_->dataPath = state_->gameFolder + "/data.win";
+    g_now = state_->options.startMicroseconds;
+}
+
+E2EHarness::~E2EHarness() {
+    if (state_->begun) {
+        Runner_EndPass();
+        state_->begun = false;
+    }
+    ConsoleLogHook = nullptr;
+    TraceConsole = nullptr;
+    Console_EnableTrace();  // a TConsole again; the default verbose console is put back below
+    static DummyConsole dummy;
+    TraceConsole = &dummy;
+    g_lines = nullptr;
+    g_partial.clear();
+    Timing_SetClockSource(nullptr);
+    Timing_SetSleepHooks({});
+    GR_Pacer.now = nullptr;
+    GR_Pacer.sleep = nullptr;
+    Splash_SetWait(nullptr);
+    Splash_SetFolder("");
+    Runner_SetProgramFolder("");
+    GR_D3D_SetDeviceFactory(nullptr);
+    if (state_->hadXdgData)
+        setenv("XDG_DATA_HOME", state_->savedXdgData.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+    if (state_->hadXdgConfig)
+        setenv("XDG_CONFIG_HOME", state_->savedXdgConfig.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    std::error_code ignored;
+    if (!state_->root.empty()) std::filesystem::remove_all(state_->root, ignored);
+    delete state_;
+}
+
+bool E2EHarness::Start() {
+    State& s = *state_;
+    if (s.root.empty()) return false;
+    const E2EOptions& o = s.options;
+    if (!o.dataFile.empty() && !WriteFile(s.dataPath, o.dataFile.data(), o.dataFile.size())) return false;
+    for (const auto& [name, bytes] : o.files)
+        if (!WriteFile(s.gameFolder + "/" + name, bytes.data(), bytes.size())) return false;
+
+    if (const char* v = std::getenv("XDG_DATA_HOME")) s.hadXdgData = true, s.savedXdgData = v;
+    if (const char* v = std::getenv("XDG_CONFIG_HOME")) s.hadXdgConfig = true, s.savedXdgConfig = v;
+    setenv("XDG_DATA_HOME", s.saveFolder.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", s.saveFolder.c_str(), 1);
+
+    g_lines = &s.lines;
+    ConsoleLogHook = Collect;
+    TraceConsole = &g_verbose;
+
+    g_now = o.startMicroseconds;
+    Timing_SetClockSource(HarnessClock);
+    TimingSleepHooks sleep;
+    sleep.wait = HarnessWait;
+    sleep.pumpMessages = HarnessSpin;
+    Timing_SetSleepHooks(sleep);
+    GR_Pacer = GR_FramePacer{};
+    GR_Pacer.now = HarnessClock;
+    GR_Pacer.sleep = HarnessWait;
+    Splash_SetWait([](int32_t milliseconds) { g_now += int64_t{milliseconds} * 1000; });
+    Runner_SetProgramFolder(s.gameFolder);
+    Splash_SetFolder(s.gameFolder);
+    if (o.realGpu) {
+        GR_D3D_SetDeviceFactory(nullptr);
+        std::string error;
+        if (OsWindow_Driver() != OsWindow_SdlDriver() && !OsWindow_Init(OsWindow_SdlDriver(), &error))
+            return false;
+    } else {
+        if (OsWindow_Driver() != OsWindow_HeadlessDriver()) OsWindow_Init(OsWindow_HeadlessDriver());
+        GR_D3D_SetDeviceFactory([](void*, std::string*) -> GpuDevice* { return new GpuRecordingDevice; });
+    }
+    static const CompiledFunctionTable kEmpty{};
+    Runner_SetCompiledFunctions(o.functions ? o.functions : &kEmpty);
+
+    // Each harness is a new process as far as the switches go.
+    g_CommandLine = CommandLineSettings{};
+    std::string line = "zorvant -game " + Quote(s.dataPath);
+    for (const std::string& a : o.arguments) line += " " + Quote(a);
+    g_CommandLineText = line;
+    s.begun = true;
+    if (!Runner_BeginPass(g_CommandLineText.c_str())) return false;
+    return g_Startup.runStarted;
+}
+
+bool E2EHarness::Running() const {
+    return state_->begun && Runner_IsRunning();
+}
+
+bool E2EHarness::EndPass() {
+    if (!state_->begun) return false;
+    state_->begun = false;
+    if (!Runner_EndPass()) return false;
+    state_->begun = true;
+    Runner_BeginPass(g_CommandLineText.c_str());
+    return true;
+}
+
+int E2EHarness::RunFrames(int n) {
+    int ran = 0;
+    for (; ran < n; ++ran)
+        if (!Running() || !Runner_LoopStep()) {
+            // The frame ran even when the game ended in it.
+            if (Running() || ran < n) ++ran;
+            break;
+        }
+    return ran;
+}
+
+void E2EHarness::KeyDown(int vk) {
+    OsWindow_InjectKey(g_MainWindow.window, vk, true);
+}
+void E2EHarness::KeyUp(int vk) {
+    OsWindow_InjectKey(g_MainWindow.window, vk, false);
+}
+void E2EHarness::PressKey(int vk) {
+    KeyDown(vk);
+    RunFrames(1);
+    KeyUp(vk);
+}
+void E2EHarness::TypeText(const std::string& utf8) {
+    OsWindow_InjectTyping(g_MainWindow.window, utf8);
+}
+void E2EHarness::MouseMove(int x, int y) {
+    OsWindow_InjectMouseMove(g_MainWindow.window, x, y);
+}
+void E2EHarness::MouseButton(int button, bool down) {
+    int x = 0, y = 0;
+    OsCursor_GetScreenPos(&x, &y);
+    OsWindow_InjectMouseButton(g_MainWindow.window, button, down, x, y);
+}
+void E2EHarness::Click(int x, int y, int button) {
+    MouseMove(x, y);
+    OsWindow_InjectMouseButton(g_MainWindow.window, button, true, x, y);
+    RunFrames(1);
+    OsWindow_InjectMouseButton(g_MainWindow.window, button, false, x, y);
+}
+
+int64_t E2EHarness::NowMicroseconds() const {
+    return g_now;
+}
+void E2EHarness::AdvanceClock(int64_t microseconds) {
+    if (microseconds > 0) g_now += microseconds;
+}
+
+int32_t E2EHarness::CurrentRoom() const {
+    return Run_Room ? g_Run.currentRoomIndex : -1;
+}
+
+std::vector<CInstance*> E2EHarness::Instances(const char* objectName) const {
+    std::vector<CInstance*> out;
+    if (!Run_Room) return out;
+    const int32_t object = objectName && *objectName ? Object_FindByName(objectName) : -1;
+    if (objectName && *objectName && object < 0) return out;
+    for (CInstance* inst = Run_Room->active.first; inst; inst = inst->roomNext)
+        if (Live(inst) && (object < 0 || inst->objectIndex == object)) out.push_back(inst);
+    return out;
+}
+
+int E2EHarness::InstanceCount(const char* objectName) const {
+    return static_cast<int>(Instances(objectName).size());
+}
+
+CInstance* E2EHarness::FirstInstance(const char* objectName) const {
+    const std::vector<CInstance*> all = Instances(objectName);
+    return all.empty() ? nullptr : all.front();
+}
+
+double E2EHarness::InstanceReal(CInstance* instance, const char* variable) const {
+    RValue v;
+    return ReadValue(instance, variable, &v) ? TakeNumber(&v) : std::nan("");
+}
+
+std::string E2EHarness::InstanceString(CInstance* instance, const char* variable) const {
+    RValue v;
+    return ReadValue(instance, variable, &v) ? TakeText(&v) : std::string();
+}
+
+namespace {
+bool ReadGlobal(const char* variable, RValue* out) {
+    out->flags = 0;
+    out->kind = VALUE_UNDEFINED;
+    if (!variable || !g_pGlobalObject) return false;
+    const int32_t id = Variable_FindInstanceVarId(variable);
+    if (id < 0) return false;
+    return Variable_GetGlobal(id, static_cast<int32_t>(0x80000000u), out, false, false);
+}
+}  // namespace
+
+double E2EHarness::GlobalReal(const char* variable) const {
+    RValue v;
+    return ReadGlobal(variable, &v) ? TakeNumber(&v) : std::nan("");
+}
+
+std::string E2EHarness::GlobalString(const char* variable) const {
+    RValue v;
+    return ReadGlobal(variable, &v) ? TakeText(&v) : std::string();
+}
+
+const std::vector<std::string>& E2EHarness::ConsoleLines() const {
+    return state_->lines;
+}
+
+bool E2EHarness::ConsoleHas(const std::string& text) const {
+    for (const std::string& line : state_->lines)
+        if (line.find(text) != std::string::npos) return true;
+    return g_partial.find(text) != std::string::npos;
+}
+
+const std::string& E2EHarness::GameFolder() const {
+    return state_->gameFolder;
+}
+const std::string& E2EHarness::SaveFolder() const {
+    return state_->saveFolder;
+}
+
+bool E2EHarness::ReadSavedFile(const std::string& name, std::string* content) const {
+    // The save area is a folder named after the game inside the data folder.
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(state_->saveFolder, ec)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string path = entry.path().string();
+        if (path.size() < name.size() + 1 ||
+            path.compare(path.size() - name.size(), name.size(), name) != 0 ||
+            path[path.size() - name.size() - 1] != '/')
+            continue;
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return false;
+        if (content) content->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return true;
+    }
+    return false;
+}
+
+bool E2EHarness::Pixel(int x, int y, uint32_t* rgba) const {
+    if (!state_->options.realGpu || !rgba) return false;
+    return GR_ReadPixel(x, y, rgba);
+}
+
+int E2EHarness::ExitCode() const {
+    return RunnerExitCode;
+}

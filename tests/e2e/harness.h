@@ -1,0 +1,107 @@
+// End-to-end harness: starts the whole runner in-process on a data file built in code, off-screen,
+// with an injected clock, runs frames with scripted input and lets a test look at the result
+// (instances, variables, console lines, saved files, pixels).
+//
+// One harness at a time: the runner keeps its state in globals. The destructor ends the game and
+// shuts the runner down, so the next test starts clean.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "runner/shell/datafile/compiled_table.h"
+
+class CInstance;
+
+struct E2EOptions {
+    // The data file's bytes (DataFileWriter::Build() of tools/zvpack/lib/writer.h).
+    std::vector<uint8_t> dataFile;
+    // The compiled functions the CODE entries name; null: an empty table.
+    const CompiledFunctionTable* functions = nullptr;
+    // Further command-line switches, e.g. {"-headless"} or {"-exit", "/path/other.win"}; "-game" with
+    // the harness's own file always comes first.
+    std::vector<std::string> arguments;
+    // Files written beside the data file before start (name -> bytes), e.g. "options.ini", "splash.png".
+    std::map<std::string, std::string> files;
+    // true: the OpenGL device on the off-screen SDL driver (llvmpipe), so pixels can be read; false:
+    // the recording device, which draws nothing (faster).
+    bool realGpu = false;
+    // The injected clock: where it starts and how far each RunFrames step moves it.
+    int64_t startMicroseconds = 1'000'000;
+    int64_t frameMicroseconds = 16'667;
+};
+
+class E2EHarness {
+  public:
+    explicit E2EHarness(E2EOptions options);
+    ~E2EHarness();
+    E2EHarness(const E2EHarness&) = delete;
+    E2EHarness& operator=(const E2EHarness&) = delete;
+
+    // Writes the files, parses the command line and runs start-up up to the first room. False when
+    // the run did not start (the reason is in the console lines).
+    bool Start();
+    // Whether the game is running (started and not yet ended).
+    bool Running() const;
+    // Ends the pass (game end, shutdown). When the run asked for a restart (-exit, a game change) the
+    // next pass starts at once on the rebuilt command line and this answers true.
+    bool EndPass();
+    // Runs up to n frames (stops early when the game ends); answers how many ran.
+    int RunFrames(int n);
+    // Runs frames until pred answers true or max frames ran; answers whether pred became true.
+    template <typename Pred>
+    bool RunUntil(Pred pred, int maxFrames = 600) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (pred()) return true;
+            if (RunFrames(1) == 0) return pred();
+        }
+        return pred();
+    }
+
+    // Scripted input, delivered as window messages before the next frame.
+    void KeyDown(int vk);
+    void KeyUp(int vk);
+    void PressKey(int vk);  // down, one frame, up
+    void TypeText(const std::string& utf8);
+    void MouseMove(int x, int y);
+    void MouseButton(int button, bool down);   // 1 left, 2 right, 3 middle
+    void Click(int x, int y, int button = 1);  // move, down, one frame, up
+
+    // The clock.
+    int64_t NowMicroseconds() const;
+    void AdvanceClock(int64_t microseconds);
+
+    // The world. Object names are the data file's; "" or null means every object.
+    int32_t CurrentRoom() const;  // room index, -1 before the first room
+    std::vector<CInstance*> Instances(const char* objectName = nullptr) const;
+    int InstanceCount(const char* objectName = nullptr) const;
+    CInstance* FirstInstance(const char* objectName) const;  // null when none
+    // A variable of an instance read as a number / text (built-in variables such as "x" too); NaN and
+    // "" when it is not set or not of that kind.
+    double InstanceReal(CInstance* instance, const char* variable) const;
+    std::string InstanceString(CInstance* instance, const char* variable) const;
+    double GlobalReal(const char* variable) const;
+    std::string GlobalString(const char* variable) const;
+
+    // Console lines of every console since start (output, debug and verbose), line by line.
+    const std::vector<std::string>& ConsoleLines() const;
+    bool ConsoleHas(const std::string& text) const;  // some line contains text
+
+    // The folder the data file and its side files live in, and the save area (a temporary folder).
+    const std::string& GameFolder() const;
+    const std::string& SaveFolder() const;
+    // A file the game saved (relative to the save area); false when missing.
+    bool ReadSavedFile(const std::string& name, std::string* content) const;
+
+    // The last drawn frame's pixel (0xAABBGGRR); false without a real device.
+    bool Pixel(int x, int y, uint32_t* rgba) const;
+
+    // The process exit code the run left (0 unless the game ended with another).
+    int ExitCode() const;
+
+  private:
+    struct State;
+    State* state_;
+};

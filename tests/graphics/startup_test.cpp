@@ -1,0 +1,186 @@
+// Start-up's graphics side on the real device: a data file made by the builder (compact images, page
+// entries, embedded images, a GLSL shader pair) becomes textures, entries and a compiled shader; and
+// a screenshot of what a frame drew.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "renderer_fixture.h"
+#include "runner/core/memory/memory.h"
+#include "runner/graphics/device/startup.h"
+#include "runner/graphics/image/image.h"
+#include "runner/graphics/page/texture_page.h"
+#include "runner/graphics/shader/shader.h"
+#include "runner/shell/datafile/game_data.h"
+#include "runner/shell/datafile/texture_chunk.h"
+#include "runner/shell/frame/frame_driver.h"
+#include "tools/zvpack/lib/chunks.h"
+#include "tools/zvpack/lib/glsl.h"
+#include "tools/zvpack/lib/images.h"
+#include "tools/zvpack/lib/shdr.h"
+
+namespace {
+
+class StartupHooks : public RendererTest {
+  protected:
+    void SetUp() override {
+        Bring(GlFactory, 64, 48);
+        GR_InstallStartupHooks();
+    }
+    void TearDown() override {
+        EmbeddedImage_Clear();
+        Shader_FreeAll();
+        GameData_Release();
+        GameData_ResetChunkReaders();
+        GameData_ClearError();
+        Texture_SetPageHooks({});
+        RendererTest::TearDown();
+    }
+    static std::vector<uint32_t> Pattern(int32_t w, int32_t h, uint32_t seed) {
+        std::vector<uint32_t> px(static_cast<size_t>(w * h));
+        for (size_t i = 0; i < px.size(); ++i) px[i] = (seed * (i + 1) * 2654435761u) | 0xFF000000u;
+        return px;
+    }
+    static bool Load(const std::vector<uint8_t>& bytes) {
+        return GameData_LoadImage(bytes.data(), bytes.size()) && GameData_ReadHeaderChunks() &&
+               GameData_ProcessChunks();
+    }
+    static int16_t PageOf(const TPageEntry* e) { return e ? e->page : -99; }
+};
+
+const char kVertex[] = R"(#version 450 core
+layout(std140, binding = 0) uniform Matrices { mat4 worldViewProj; };
+in vec3 in_POSITION0;
+void main() { gl_Position = worldViewProj * vec4(in_POSITION0, 1.0); }
+)";
+const char kPixel[] = R"(#version 450 core
+layout(std140, binding = 16) uniform Pixel { vec4 tint; };
+layout(location = 0) out vec4 o_colour;
+void main() { o_colour = tint; }
+)";
+
+TEST_F(StartupHooks, DataFileImagesBecomeTexturesEntriesAndShaders) {
+    const std::vector<uint32_t> big = Pattern(5, 3, 7), small = Pattern(2, 2, 11);
+    DataFileWriter w;
+    GeneralInfo general;
+    Zvpack_WriteGEN8(w, general);
+    TexturePageInfo packed, plain, damaged;
+    packed.data = Zvpack_EncodeQoif(big.data(), 5, 3, true);
+    packed.width = 5;
+    packed.height = 3;
+    plain.data = Zvpack_EncodeQoif(small.data(), 2, 2, false);
+    damaged.data = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
+    Zvpack_WriteTXTR(w, {packed, plain, damaged});
+    std::vector<size_t> at =
+        Zvpack_WriteTPAG(w, {{{0, 0, 2, 2, 0, 0, 2, 2, 2, 2, 1}}, {{1, 1, 4, 2, 0, 0, 4, 2, 4, 2, 0}}});
+    Zvpack_WriteEMBI(w, {{"pt_shape_disk", {"TPAG", at[0]}}, {"fallbacktexture", {"TPAG", at[1]}}});
+    ShaderInfo shader;
+    std::string error;
+    const bool withShader = Zvpack_ShaderFromGlsl("sh_tint", kVertex, kPixel, &shader, &error);
+    if (withShader) Zvpack_WriteSHDR(w, {shader});
+    ASSERT_TRUE(Load(w.Build())) << GameData_LastError().message;
+    EXPECT_TRUE(console.Saw("Texture page 2 of the game data is not an image"));
+
+    ASSERT_TRUE(Graphics_InitTextures());
+    TPageEntry* disk = EmbeddedImage_Find("disk", true);
+    ASSERT_NE(disk, nullptr);
+    EXPECT_EQ(EmbeddedImage_Fallback(), EmbeddedImage_Find("fallbacktexture", false));
+    // Entries name the pages' texture ids, and each page holds the pixels the builder encoded.
+    struct Expect {
+        const TPageEntry* entry;
+        int32_t fileIndex, width, height;
+        const std::vector<uint32_t>* pixels;
+    } expects[] = {{disk, 1, 2, 2, &small}, {EmbeddedImage_Fallback(), 0, 5, 3, &big}};
+    for (const Expect& e : expects) {
+        TexturePage* page = GR_Texture_Find(PageOf(e.entry));
+        ASSERT_NE(page, nullptr) << e.fileIndex;
+        EXPECT_EQ(page->fileIndex, e.fileIndex);
+        ASSERT_NE(page->texture, nullptr);
+        EXPECT_TRUE(page->texture->flags & kTexResident);
+        uint8_t* px = GR_D3D_ReadTexturePixels(page->texture, 0, 0, e.width, e.height);
+        ASSERT_NE(px, nullptr);
+        EXPECT_EQ(std::memcmp(px, e.pixels->data(), e.pixels->size() * 4), 0) << e.fileIndex;
+        MemoryManager_Free(px, false);
+    }
+
+    if (!withShader) GTEST_SKIP() << error;
+    ShaderRecord* r = Shader_Get(0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_STREQ(r->name, "sh_tint");
+    EXPECT_GE(r->compiled, 0) << (r->errorText ? r->errorText : "");
+    EXPECT_GE(Shader_GetUniform(r, "tint"), 0);
+    EXPECT_EQ(Shader_GetUniform(r, "missing"), -1);
+}
+
+TEST_F(StartupHooks, FrameHooksBracketTheFrame) {
+    FrameDriverHooks hooks;
+    GR_FillFrameDriverHooks(&hooks);
+    ASSERT_NE(hooks.startFrame, nullptr);
+    ASSERT_NE(hooks.present, nullptr);
+    EXPECT_NE(hooks.applyWindowResize, nullptr);
+    EXPECT_NE(hooks.prepareDisplayChange, nullptr);
+    EXPECT_EQ(hooks.frameBody, nullptr);  // not graphics' to fill
+    const int64_t before = DisplayDevice.presentCount;
+    hooks.present(true);  // ends the frame the fixture began
+    EXPECT_EQ(DisplayDevice.presentCount, before + 1);
+    hooks.present(false);
+    EXPECT_EQ(DisplayDevice.presentCount, before + 1);
+    hooks.startFrame();
+    EXPECT_TRUE(DisplayDevice.inScene);
+}
+
+class Screenshot : public StartupHooks {
+  protected:
+    void TearDown() override {
+        if (!path_.empty()) std::remove(path_.c_str());
+        StartupHooks::TearDown();
+    }
+    std::string Path() {
+        char name[] = "/tmp/zv_screenshot_XXXXXX";
+        int fd = mkstemp(name);
+        if (fd >= 0) close(fd);
+        path_ = name;
+        return path_;
+    }
+    std::string path_;
+};
+
+TEST_F(Screenshot, SavesWhatTheFrameDrewAsAnOpaquePng) {
+    GR_D3D_Clear(0x80FF0000u, 1.0f, 0, 1);  // half-transparent blue
+    auto* v = static_cast<VertexColour*>(
+        VertexBuilder_AllocVerts(kPrimTriangleList, nullptr, kVertexFormatColour, 6));
+    const uint32_t red = 0xFF0000FFu;
+    const VertexColour q[6] = {{0, 0, 0, red},  {16, 0, 0, red}, {16, 8, 0, red},
+                               {16, 8, 0, red}, {0, 8, 0, red},  {0, 0, 0, red}};
+    std::memcpy(v, q, sizeof q);
+    ASSERT_TRUE(End_Frame(true));
+
+    const std::string path = Path();
+    ASSERT_TRUE(GR_SaveScreenshot(path.c_str()));
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int32_t w = 0, h = 0;
+    auto* px = static_cast<uint8_t*>(Image_DecodePNG(file.data(), file.size(), &w, &h, false));
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 48);
+    auto at = [&](int x, int y) {
+        uint32_t v;
+        std::memcpy(&v, px + (y * w + x) * 4, 4);
+        return v;
+    };
+    EXPECT_EQ(at(4, 4), 0xFF0000FFu);    // the red rectangle, top-left: rows stay top to bottom
+    EXPECT_EQ(at(40, 30), 0xFFFF0000u);  // the clear colour, made opaque
+    EXPECT_EQ(at(4, 20), 0xFFFF0000u);
+    ReadPNG_FreeImage(px);
+    ASSERT_TRUE(Start_Frame());
+
+    EXPECT_FALSE(GR_SaveScreenshot("/nonexistent-folder/shot.png"));
+    EXPECT_TRUE(console.Saw("Could not save the screenshot to /nonexistent-folder/shot.png"));
+    EXPECT_FALSE(GR_SaveScreenshot(nullptr));
+}
+
+}  // namespace

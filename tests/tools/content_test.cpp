@@ -1,0 +1,235 @@
+// The default game built from content/ against the game's compiled-function names, read back with the
+// runner's own readers, and the clear refusals of descriptions that are wrong.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/game_functions.h"
+#include "runner/core/code/code.h"
+#include "runner/graphics/image/image.h"
+#include "runner/objects/object/object.h"
+#include "runner/objects/object/object_table.h"
+#include "runner/shell/datafile/game_data.h"
+#include "tools/zvpack/lib/content.h"
+
+namespace {
+
+std::string ContentFolder() {
+    if (const char* fixtures = std::getenv("ZV_FIXTURES")) return std::string(fixtures) + "/../../content";
+    std::string here = __FILE__;
+    return here.substr(0, here.rfind("/tests/")) + "/content";
+}
+
+const ContentNames kGameNames{kGameFunctionNames, sizeof kGameFunctionNames / sizeof kGameFunctionNames[0]};
+
+int32_t CodeIndex(const char* name) {
+    for (size_t i = 0; i < kGameNames.count; ++i)
+        if (std::strcmp(kGameNames.names[i], name) == 0) return static_cast<int32_t>(i);
+    return -1;
+}
+
+// The chunks of a built file by id.
+std::map<std::string, GameDataChunk> Chunks(std::vector<uint8_t>& bytes) {
+    std::map<std::string, GameDataChunk> out;
+    EXPECT_TRUE(GameData_ForEachChunk(bytes.data(), bytes.size(), [&](const GameDataChunk& c) {
+        out.emplace(GameData_ChunkName(c.id), c);
+        return true;
+    }));
+    return out;
+}
+
+uint32_t Word(const std::vector<uint8_t>& bytes, size_t at) {
+    uint32_t v = 0;
+    EXPECT_LE(at + 4, bytes.size());
+    if (at + 4 <= bytes.size()) std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+}
+
+class DefaultContent : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(Zvpack_BuildContentFolder(ContentFolder(), kGameNames, &bytes, &error)) << error;
+        chunks = Chunks(bytes);
+    }
+    void TearDown() override {
+        Object_FreeAll();
+        Code_ClearChunk();
+    }
+    std::vector<uint8_t> bytes;
+    std::map<std::string, GameDataChunk> chunks;
+};
+
+TEST_F(DefaultContent, CodeScriptsAndGlobalInitComeFromTheNamesList) {
+    const GameDataChunk& code = chunks.at("CODE");
+    ASSERT_TRUE(Code_SetChunk(bytes.data(), bytes.size(), code.payloadOffset, code.length, 17));
+    ASSERT_EQ(g_CodeChunk.count, kGameNames.count);
+    for (uint32_t i = 0; i < g_CodeChunk.count; ++i) {
+        CodeEntry entry;
+        ASSERT_TRUE(Code_ReadEntry(&g_CodeChunk, i, &entry));
+        EXPECT_STREQ(entry.name, kGameNames.names[i]);
+    }
+
+    // SCPT: one script, named without the prefix, pointing at its code entry.
+    const size_t scpt = chunks.at("SCPT").payloadOffset;
+    ASSERT_EQ(Word(bytes, scpt), 1u);
+    const size_t record = Word(bytes, scpt + 4);
+    EXPECT_STREQ(reinterpret_cast<const char*>(bytes.data() + Word(bytes, record)), "save_progress");
+    EXPECT_EQ(static_cast<int32_t>(Word(bytes, record + 4)), CodeIndex("zvl_Script_save_progress"));
+
+    const size_t glob = chunks.at("GLOB").payloadOffset;
+    ASSERT_EQ(Word(bytes, glob), 1u);
+    EXPECT_EQ(static_cast<int32_t>(Word(bytes, glob + 4)), CodeIndex("zvl_GlobalScript_init_counters"));
+}
+
+TEST_F(DefaultContent, ObjectsHaveTheirParentsAndHandlersByEvent) {
+    const GameDataChunk& objt = chunks.at("OBJT");
+    Object_CreateTable();
+    ASSERT_TRUE(
+        Object_LoadChunk(ChunkImage{bytes.data(), bytes.size()}, objt.payloadOffset, objt.length, 17));
+    Object_FinishLoad();
+    const int32_t base = Object_FindByName("obj_base");
+    const int32_t counter = Object_FindByName("obj_counter");
+    ASSERT_GE(base, 0);
+    ASSERT_GE(counter, 0);
+    const CObject* c = Object_Get(counter);
+    EXPECT_EQ(c->parentIndex, base);
+
+    struct Case {
+        const char* object;
+        int32_t type, subtype;
+        const char* handler;
+    };
+    const Case cases[] = {
+        {"obj_base", EVENT_CREATE, 0, "zvl_Object_obj_base_Create_0"},
+        {"obj_counter", EVENT_CREATE, 0, "zvl_Object_obj_counter_Create_0"},
+        {"obj_counter", EVENT_KEYPRESS, 32, "zvl_Object_obj_counter_KeyPress_32"},
+        {"obj_counter", EVENT_KEYPRESS, 78, "zvl_Object_obj_counter_KeyPress_78"},
+        {"obj_counter", EVENT_DRAW, 0, "zvl_Object_obj_counter_Draw_0"},
+        {"obj_spark", EVENT_DESTROY, 0, "zvl_Object_obj_spark_Destroy_0"},
+        {"obj_goal", EVENT_STEP, 0, "zvl_Object_obj_goal_Step_0"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.handler);
+        const CObject* o = Object_Get(Object_FindByName(k.object));
+        ASSERT_NE(o, nullptr);
+        const CEvent* e = o->GetEvent(k.type, k.subtype);
+        ASSERT_NE(e, nullptr);
+        ASSERT_NE(e->code, nullptr);
+        EXPECT_EQ(e->code->codeIndex, CodeIndex(k.handler));
+    }
+    EXPECT_EQ(Object_Get(Object_FindByName("obj_spark"))->depth, -1);
+}
+
+TEST_F(DefaultContent, RoomOrderAndTheDrawnTexturePage) {
+    GameDataHeader header;
+    ASSERT_TRUE(General_Parse(chunks.at("GEN8"), &header));
+    EXPECT_EQ(header.roomOrder, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(header.windowWidth, 320);
+
+    const size_t txtr = chunks.at("TXTR").payloadOffset;
+    ASSERT_EQ(Word(bytes, txtr), 1u);
+    const size_t page = Word(bytes, txtr + 4);
+    const uint32_t length = Word(bytes, page + 8);
+    const uint32_t data = Word(bytes, page + 24);
+    ASSERT_LE(size_t{data} + length, bytes.size());
+    int32_t w = 0, h = 0;
+    auto* pixels = static_cast<uint8_t*>(QoifImage_Decode(bytes.data() + data, length, &w, &h));
+    ASSERT_NE(pixels, nullptr);
+    ASSERT_EQ(w, 32);
+    ASSERT_EQ(h, 32);
+    const auto rgb = [&](int x, int y) {
+        const uint8_t* p = pixels + (y * w + x) * 4;
+        return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+    };
+    // A checkerboard of 8-pixel cells in the two colours, framed in the second.
+    EXPECT_EQ(rgb(1, 1), 0xFFD040u);
+    EXPECT_EQ(rgb(9, 1), 0x8030E0u);
+    EXPECT_EQ(rgb(9, 9), 0xFFD040u);
+    EXPECT_EQ(rgb(0, 5), 0x8030E0u);
+    ReadPNG_FreeImage(pixels);
+
+    EXPECT_EQ(Word(bytes, chunks.at("TPAG").payloadOffset), 2u);
+}
+
+// ---- refusals -------------------------------------------------------------------------------------
+
+const char* const kSmallNames[] = {"zvl_Object_a_Create_0", "zvl_Object_b_Step_0",
+                                   "zvl_Object_a_Create_0_extra"};
+
+std::string SmallGame(const std::string& objects, const std::string& rooms) {
+    return R"({"general": {"width": 64, "height": 32}, "objects": )" + objects + R"(, "rooms": )" + rooms +
+           "}";
+}
+const std::string kObjects =
+    R"([{"name": "a", "events": ["zvl_Object_a_Create_0"]}, {"name": "b", "parent": "a"}])";
+const std::string kRooms =
+    R"([{"name": "r", "layers": [{"name": "I", "type": "instances", "instances": [{"object": "b"}]}]}])";
+
+TEST(ContentRefusals, WrongDescriptionsNameWhatIsWrong) {
+    const ContentNames names{kSmallNames, 2};
+    struct Case {
+        std::string json;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"{\"rooms\": [", "is not JSON"},
+        {"[1, 2]", "must be one JSON object"},
+        {SmallGame(kObjects, "[]"), "the game has no rooms"},
+        {SmallGame(R"([{"name": "a", "events": ["zvl_Object_a_Step_0"]}])", kRooms),
+         "handler zvl_Object_a_Step_0 is not a compiled function"},
+        {SmallGame(R"([{"name": "a", "events": ["zvl_Object_b_Step_0"]}, {"name": "b"}])", kRooms),
+         "zvl_Object_b_Step_0 is not a handler name of this object"},
+        {SmallGame(R"([{"name": "a", "events": ["zvl_Object_a_Create_0", "zvl_Object_a_Create_0"]}])",
+                   kRooms),
+         "given twice"},
+        {SmallGame(R"([{"name": "a", "parent": "z"}])", kRooms), "parent \"z\" is not an object"},
+        {SmallGame(R"([{"name": "a", "parent": "b"}, {"name": "b", "parent": "a"}])", kRooms),
+         "its parents form a loop"},
+        {SmallGame(R"([{"name": "a"}, {"name": "a"}])", kRooms), "object \"a\" is described twice"},
+        {SmallGame(kObjects, R"([{"name": "r", "layers": [{"name": "I", "type": "instances",
+                                  "instances": [{"object": "c"}]}]}])"),
+         "\"c\" is not an object"},
+        {SmallGame(kObjects,
+                   R"([{"name": "r", "colour": "red", "layers": [{"name": "B", "type": "background"}]}])"),
+         "colour \"red\" is not #RRGGBB"},
+        {SmallGame(kObjects, R"([{"name": "r", "layers": [{"name": "T", "type": "tiles"}]}])"),
+         "unknown layer type \"tiles\""},
+        {SmallGame(kObjects,
+                   R"([{"name": "r", "width": 0, "layers": [{"name": "B", "type": "background"}]}])"),
+         "\"width\" is 0, outside 1"},
+        {R"({"texture_pages": [{"width": 8, "height": 8, "pattern": "stripes", "entries": []}], "rooms": [],
+            "objects": []})",
+         "unknown pattern \"stripes\""},
+        {R"({"texture_pages": [{"width": 8, "height": 8, "pattern": "checker", "colours": ["#000000", "#FFFFFF"],
+            "entries": [{"x": 4, "width": 5}]}], "rooms": [], "objects": []})",
+         "\"width\" is 5, outside 1 to 4"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.json);
+        std::vector<uint8_t> out{1, 2, 3};
+        std::string error;
+        EXPECT_FALSE(Zvpack_BuildContentText(k.json, names, &out, &error));
+        EXPECT_NE(error.find(k.expected), std::string::npos) << error;
+        EXPECT_EQ(out, (std::vector<uint8_t>{1, 2, 3}));  // nothing written on a refusal
+    }
+}
+
+TEST(ContentRefusals, TheNamesListItselfMustBeUsable) {
+    const char* const twice[] = {"zvl_Object_a_Create_0", "zvl_Object_a_Create_0"};
+    std::vector<uint8_t> out;
+    std::string error;
+    EXPECT_FALSE(Zvpack_BuildContentText(SmallGame(kObjects, kRooms), ContentNames{twice, 2}, &out, &error));
+    EXPECT_NE(error.find("listed twice"), std::string::npos) << error;
+
+    const ContentNames names{kSmallNames, 2};
+    EXPECT_TRUE(Zvpack_BuildContentText(SmallGame(kObjects, kRooms), names, &out, &error)) << error;
+    EXPECT_FALSE(Zvpack_BuildContentFolder("/nonexistent-folder", names, &out, &error));
+    EXPECT_NE(error.find("cannot read /nonexistent-folder/game.json"), std::string::npos) << error;
+}
+
+}  // namespace

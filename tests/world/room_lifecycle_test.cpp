@@ -1,0 +1,218 @@
+// A running room made from its definition (instance code, carried persistent instances), rollback
+// destroys and managed instances, and what keeps instances and layer values alive for the
+// collector.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runner/core/error/error.h"
+#include "runner/objects/instance/instance.h"
+#include "runner/objects/instance/registry.h"
+#include "runner/objects/object/object_table.h"
+#include "runner/world/room.h"
+#include "runner/world/run/run.h"
+#include "tests/core/gc/gc_fixture.h"
+
+namespace {
+
+CCode* FakeCode(int32_t index) {
+    // Never run here: only told apart.
+    return reinterpret_cast<CCode*>(static_cast<uintptr_t>(index + 1) * 64);
+}
+
+struct HookReset {
+    HookReset() { g_RoomWorldHooks = RoomWorldHooks{}; }
+    ~HookReset() { g_RoomWorldHooks = RoomWorldHooks{}; }
+};
+
+TEST(RoomCopy, InstancesFromTheTableGetTheirCodeInTableOrderSkippingCarriedIds) {
+    HookReset reset;
+    static CInstance* carried = nullptr;
+    g_RoomWorldHooks.makeRoomCode = FakeCode;
+    g_RoomWorldHooks.carriedInstance = [](int32_t i) { return i == 0 ? carried : nullptr; };
+    CRoom definition;
+    const int32_t first = definition.AddInstanceRecord(10, 20, 0);
+    definition.AddInstanceRecord(0, 0, -1);  // no object: no instance
+    const int32_t carriedId = definition.AddInstanceRecord(0, 0, 0);
+    const int32_t last = definition.AddInstanceRecord(30, 40, 0);
+    RoomInstanceRecord* records[4];
+    for (int i = 0; i < 4; ++i) records[i] = definition.ownedRecords[static_cast<size_t>(i)];
+    records[0]->preCreationCode = 4;
+    records[0]->creationCode = 5;
+    records[3]->preCreationCode = -1;
+    records[3]->creationCode = 9;
+    carried = new CInstance(0, 0, carriedId, 0, false);
+
+    CRoom running;
+    running.ownsRoomData = true;
+    running.CopyFrom(&definition, true, true);
+    EXPECT_EQ(running.createdIds, (std::vector<int32_t>{first, last}));
+    ASSERT_EQ(running.createdCode.size(), 2u);
+    EXPECT_EQ(running.createdCode[0].preCreation, FakeCode(4));
+    EXPECT_EQ(running.createdCode[0].creation, FakeCode(5));
+    EXPECT_EQ(running.createdCode[1].preCreationCode, -1);
+    EXPECT_EQ(running.createdCode[1].preCreation, nullptr);
+    EXPECT_EQ(running.createdCode[1].creation, FakeCode(9));
+    EXPECT_EQ(running.active.count, 2);
+    ASSERT_NE(Instance_Find(last), nullptr);
+    EXPECT_EQ(Instance_Find(last)->x, 30.0f);
+    EXPECT_EQ(Instance_Find(carriedId), nullptr);
+
+    // A carried instance the room does not hold is left alone when the room goes.
+    carried->instFlags |= InstanceFlags::OnLayer;
+    running.RemoveCarriedInstances();
+    EXPECT_TRUE(carried->instFlags & InstanceFlags::OnLayer);
+    delete carried;
+    carried = nullptr;
+}
+
+TEST(RoomRollback, StampedDestroysFinishOnceTheirFrameHasPassed) {
+    HookReset reset;
+    static std::vector<std::string> log;
+    log.clear();
+    g_RoomWorldHooks.performEvent = [](CInstance* inst, int32_t type, int32_t) {
+        log.push_back("event " + std::to_string(type) + ":" + std::to_string(inst->id));
+    };
+    g_RoomWorldHooks.destroyInstanceNow = [](CInstance* inst) {
+        log.push_back("destroy:" + std::to_string(inst->id));
+        inst->instFlags |= InstanceFlags::Destroyed;
+        ++g_RoomDestroyedCount;
+    };
+    CRoom room;
+    CInstance* early = room.CreateInstanceAtDepth(0, 0, 0, -1);
+    CInstance* late = room.CreateInstanceAtDepth(0, 0, 0, -1);
+    CInstance* kept = room.CreateInstanceAtDepth(0, 0, 0, -1);
+    early->instFlags |= InstanceFlags::RollbackDestroyPending;
+    early->rollbackDestroyFrame = 3;
+    late->instFlags |= InstanceFlags::RollbackDestroyPending | InstanceFlags::RollbackDestroyWithEvent;
+    late->rollbackDestroyFrame = 5;
+    const int32_t earlyId = early->id, lateId = late->id;
+    g_RoomPendingDestroyCount = 2;
+    Run_SetConfirmedFrame(5);
+    Run_SetFrameNumber(5);
+
+    EXPECT_EQ(room.DeleteDestroyedInstances(), 1);  // below the confirmed frame only
+    EXPECT_EQ(log, (std::vector<std::string>{"event 12:" + std::to_string(earlyId)}));
+    EXPECT_EQ(Instance_Find(earlyId), nullptr);
+    EXPECT_EQ(g_RoomPendingDestroyCount, 1);
+    EXPECT_EQ(room.DeleteDestroyedInstances(true), 1);  // forced: below the current frame + 1
+    EXPECT_EQ(log.back(), "destroy:" + std::to_string(lateId));
+    EXPECT_EQ(g_RoomPendingDestroyCount, 0);
+    EXPECT_EQ(room.active.first, kept);
+    EXPECT_EQ(room.active.count, 1);
+    Run_SetConfirmedFrame(0);
+    Run_SetFrameNumber(0);
+}
+
+TEST(RoomRollback, ManagedInstancesAreRefusedWhileBlockedAndRemovedOnRestore) {
+    HookReset reset;
+    Object_CreateTable();
+    auto* managed = new CObject(1);
+    managed->flags |= OBJECT_MANAGED;
+    g_ObjectTable->Insert(1, managed);
+    g_ObjectTable->Insert(2, new CObject(2));
+    {
+        CRoom room;
+        const int32_t before = Instance_Count();
+        Rollback_CreationBlock.count = 1;
+        Rollback_CreationBlock.reason = "in draw";
+        {
+            ErrorSuppressScope quiet;
+            SuppressedErrorRaised = false;
+            EXPECT_EQ(room.CreateInstanceAtDepth(0, 0, 0, 1), nullptr);
+            EXPECT_TRUE(SuppressedErrorRaised);
+            CLayer* layer = Layer_CreateLayer(&room, 0, "L");
+            EXPECT_EQ(Room_CreateInstanceOnLayer(&room, 0, 0, layer, 1), nullptr);
+        }
+        EXPECT_EQ(room.active.count, 0);
+        EXPECT_EQ(Instance_Count(), before);
+        EXPECT_EQ(managed->ownInstances.count, 0);
+        Rollback_CreationBlock = RollbackCreationState{};
+
+        CInstance* a = room.CreateInstanceAtDepth(0, 0, 0, 1);
+        CInstance* plain = room.CreateInstanceAtDepth(0, 0, 0, 2);
+        ASSERT_NE(a, nullptr);
+        a->instFlags |= InstanceFlags::Persistent;
+        room.RemoveManagedInstances();
+        EXPECT_EQ(room.active.count, 1);
+        EXPECT_EQ(room.active.first, plain);
+        EXPECT_EQ(managed->ownInstances.count, 0);
+    }
+    Object_FreeAll();
+}
+
+using RoomCollector = GCTest;
+
+RValue ObjectValue(KKObjectBase* obj) {
+    RValue v;
+    v.flags = 0;
+    v.kind = VALUE_OBJECT;
+    v.obj = obj;
+    return v;
+}
+
+TEST_F(RoomCollector, LayerValuesLiveAsLongAsTheLayerHoldsThem) {
+    CRoom room;
+    CLayer* layer = Layer_CreateLayer(&room, 0, "Scripted");
+    CScriptRef* method = Method([](CInstance*, CInstance*, RValue* r, int, RValue**) { return r; });
+    KKObjectBase* effect = NewStruct();
+    CWeakRef* methodWatch = Watch(method);
+    CWeakRef* effectWatch = Watch(effect);
+    RValue m = ObjectValue(method), e = ObjectValue(effect);
+    layer->SetBeginScript(&m);
+    layer->SetEffect(&e);
+    ASSERT_NE(layer->gcProxy, nullptr);
+    EXPECT_EQ(layer->gcProxy->layer, layer);
+    EXPECT_TRUE(layer->HasBeginScript());
+    EXPECT_FALSE(layer->HasEndScript());
+    {
+        // A struct names no script: refused, the old value stays.
+        ErrorSuppressScope quiet;
+        SuppressedErrorRaised = false;
+        layer->SetBeginScript(&e);
+        EXPECT_TRUE(SuppressedErrorRaised);
+        EXPECT_EQ(layer->beginScript.obj, method);
+    }
+    GC_CollectNow();
+    EXPECT_EQ(methodWatch->target, method);
+    EXPECT_EQ(effectWatch->target, effect);
+
+    // A running copy keeps them through its own proxy, after the definition's layer is gone.
+    CRoom copy;
+    copy.CopyLayers(&room);
+    room.RemoveAllLayers();
+    GC_CollectNow();
+    EXPECT_EQ(methodWatch->target, method);
+    ASSERT_NE(copy.firstLayer->gcProxy, nullptr);
+    EXPECT_NE(copy.layerScriptInstance, nullptr);  // a callable script needs a self to run with
+    copy.RemoveAllLayers();
+    copy.StopLayerElements();
+    GC_CollectNow();
+    EXPECT_EQ(methodWatch->target, nullptr);
+    EXPECT_EQ(effectWatch->target, nullptr);
+}
+
+TEST_F(RoomCollector, InstancesOfEveryLiveRoomSurviveCollections) {
+    CRoom current, elsewhere;
+    CInstance* here = current.CreateInstance(0, 0, -1);
+    CInstance* away = elsewhere.CreateInstance(0, 0, -1);
+    Instance_Unregister(away);  // a persistent room left behind keeps it out of the id map
+    CWeakRef* hereWatch = Watch(here);
+    CWeakRef* awayWatch = Watch(away);
+    GC_CollectNow();
+    EXPECT_EQ(hereWatch->target, here);
+    EXPECT_EQ(awayWatch->target, away);
+
+    // Deleted by its room: the next collection meets no trace of it.
+    here->ClearWeakRefs();
+    here->instFlags |= InstanceFlags::Destroyed;
+    g_RoomDestroyedCount = 1;
+    EXPECT_EQ(current.DeleteDestroyedInstances(), 1);
+    GC_CollectNow();
+    EXPECT_EQ(awayWatch->target, away);
+    EXPECT_EQ(current.active.count, 0);
+    away->ClearWeakRefs();  // the rooms delete it before the watcher is freed
+}
+
+}  // namespace

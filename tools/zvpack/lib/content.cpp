@@ -1,0 +1,420 @@
+#include "tools/zvpack/lib/content.h"
+
+#include <json-c/json.h>
+
+#include <array>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "runner/objects/event/handler_names.h"
+#include "runner/objects/object/object.h"
+#include "runner/shell/datafile/compiled_table.h"
+#include "tools/zvpack/lib/chunks.h"
+#include "tools/zvpack/lib/images.h"
+
+namespace {
+
+struct ContentError {
+    std::string message;
+};
+
+[[noreturn]] void Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Fail(const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    throw ContentError{text};
+}
+
+// Owns the parsed document.
+struct Document {
+    json_object* root = nullptr;
+    ~Document() {
+        if (root) json_object_put(root);
+    }
+};
+
+json_object* Member(json_object* o, const char* key) {
+    json_object* v = nullptr;
+    return o && json_object_object_get_ex(o, key, &v) ? v : nullptr;
+}
+
+json_object* ArrayMember(json_object* o, const char* key, const std::string& where) {
+    json_object* v = Member(o, key);
+    if (!v) return nullptr;
+    if (!json_object_is_type(v, json_type_array)) Fail("%s: \"%s\" must be a list", where.c_str(), key);
+    return v;
+}
+
+int32_t Int(json_object* o, const char* key, int32_t fallback, int32_t low, int32_t high,
+            const std::string& where) {
+    json_object* v = Member(o, key);
+    if (!v) return fallback;
+    if (!json_object_is_type(v, json_type_int)) Fail("%s: \"%s\" must be a whole number", where.c_str(), key);
+    const int64_t n = json_object_get_int64(v);
+    if (n < low || n > high)
+        Fail("%s: \"%s\" is %lld, outside %d to %d", where.c_str(), key, static_cast<long long>(n), low,
+             high);
+    return static_cast<int32_t>(n);
+}
+
+bool Bool(json_object* o, const char* key, bool fallback, const std::string& where) {
+    json_object* v = Member(o, key);
+    if (!v) return fallback;
+    if (!json_object_is_type(v, json_type_boolean))
+        Fail("%s: \"%s\" must be true or false", where.c_str(), key);
+    return json_object_get_boolean(v) != 0;
+}
+
+std::optional<std::string> OptionalText(json_object* o, const char* key, const std::string& where) {
+    json_object* v = Member(o, key);
+    if (!v) return std::nullopt;
+    if (!json_object_is_type(v, json_type_string)) Fail("%s: \"%s\" must be a text", where.c_str(), key);
+    return std::string(json_object_get_string(v));
+}
+
+std::string Text(json_object* o, const char* key, const std::string& where) {
+    std::optional<std::string> t = OptionalText(o, key, where);
+    if (!t || t->empty()) Fail("%s: \"%s\" is missing", where.c_str(), key);
+    return *t;
+}
+
+// "#RRGGBB" as a colour 0xBBGGRR.
+uint32_t ParseColour(const std::string& text, const std::string& where) {
+    if (text.size() != 7 || text[0] != '#')
+        Fail("%s: colour \"%s\" is not #RRGGBB", where.c_str(), text.c_str());
+    uint32_t rgb = 0;
+    for (size_t i = 1; i < 7; ++i) {
+        const char c = text[i];
+        uint32_t d;
+        if (c >= '0' && c <= '9')
+            d = static_cast<uint32_t>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            d = static_cast<uint32_t>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            d = static_cast<uint32_t>(c - 'A' + 10);
+        else
+            Fail("%s: colour \"%s\" is not #RRGGBB", where.c_str(), text.c_str());
+        rgb = rgb << 4 | d;
+    }
+    return (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16);
+}
+
+uint32_t Colour(json_object* o, const char* key, uint32_t fallback, const std::string& where) {
+    std::optional<std::string> t = OptionalText(o, key, where);
+    return t ? ParseColour(*t, where) : fallback;
+}
+
+template <typename Visit>
+void ForEach(json_object* list, Visit&& visit) {
+    if (!list) return;
+    const size_t n = json_object_array_length(list);
+    for (size_t i = 0; i < n; ++i) visit(json_object_array_get_idx(list, i), i);
+}
+
+std::string Where(const char* list, size_t i, json_object* entry) {
+    json_object* name = Member(entry, "name");
+    if (name && json_object_is_type(name, json_type_string))
+        return std::string(list) + " \"" + json_object_get_string(name) + "\"";
+    return std::string(list) + " " + std::to_string(i);
+}
+
+// ---- art ------------------------------------------------------------------------------------------
+
+// A page drawn as a checkerboard of two colours with a one-pixel frame of the second colour.
+std::vector<uint8_t> DrawPage(json_object* page, int32_t width, int32_t height, const std::string& where) {
+    const std::string pattern = Text(page, "pattern", where);
+    if (pattern != "checker")
+        Fail("%s: unknown pattern \"%s\" (known: checker)", where.c_str(), pattern.c_str());
+    const int32_t cell = Int(page, "cell", 8, 1, 4096, where);
+    json_object* colours = ArrayMember(page, "colours", where);
+    if (!colours || json_object_array_length(colours) != 2)
+        Fail("%s: \"colours\" must list two colours", where.c_str());
+    std::array<uint32_t, 2> bgr{};
+    for (size_t i = 0; i < 2; ++i) {
+        json_object* c = json_object_array_get_idx(colours, i);
+        if (!json_object_is_type(c, json_type_string)) Fail("%s: colours must be texts", where.c_str());
+        bgr[i] = ParseColour(json_object_get_string(c), where);
+    }
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const bool frame = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+            const uint32_t c = bgr[frame ? 1 : ((x / cell + y / cell) & 1)];
+            uint8_t* p =
+                &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+            p[0] = static_cast<uint8_t>(c);
+            p[1] = static_cast<uint8_t>(c >> 8);
+            p[2] = static_cast<uint8_t>(c >> 16);
+            p[3] = 255;
+        }
+    }
+    return pixels;
+}
+
+// ---- the game ---------------------------------------------------------------------------------------
+
+struct Game {
+    GeneralInfo general;
+    std::vector<TexturePageInfo> pages;
+    std::vector<std::array<int16_t, 11>> entries;
+    std::vector<std::optional<ObjectInfo>> objects;
+    std::vector<std::optional<RoomInfo>> rooms;
+    std::vector<std::optional<ScriptInfo>> scripts;
+    std::vector<int32_t> globalScripts;
+};
+
+std::map<std::string, int32_t>* g_objectIndices = nullptr;  // for the handler-name parser's lookup
+
+int32_t LookupObject(const char* name) {
+    if (!g_objectIndices || !name) return -1;
+    auto it = g_objectIndices->find(name);
+    return it == g_objectIndices->end() ? -1 : it->second;
+}
+
+void ReadGeneral(json_object* root, Game* game) {
+    json_object* g = Member(root, "general");
+    const std::string where = "general";
+    GeneralInfo& info = game->general;
+    if (std::optional<std::string> name = OptionalText(g, "name", where)) info.projectName = *name;
+    info.displayName = OptionalText(g, "caption", where);
+    if (!info.displayName) info.displayName = info.projectName;
+    info.windowWidth = Int(g, "width", info.windowWidth, 1, 16384, where);
+    info.windowHeight = Int(g, "height", info.windowHeight, 1, 16384, where);
+    info.gameSpeed = static_cast<float>(Int(g, "speed", 60, 1, 1000, where));
+}
+
+void ReadPages(json_object* root, Game* game) {
+    ForEach(ArrayMember(root, "texture_pages", "the game"), [&](json_object* page, size_t i) {
+        const std::string where = Where("texture page", i, page);
+        const int32_t width = Int(page, "width", 0, 1, 4096, where);
+        const int32_t height = Int(page, "height", 0, 1, 4096, where);
+        if (width == 0 || height == 0) Fail("%s: \"width\" and \"height\" are needed", where.c_str());
+        const std::vector<uint8_t> pixels = DrawPage(page, width, height, where);
+        TexturePageInfo info;
+        info.width = static_cast<int16_t>(width);
+        info.height = static_cast<int16_t>(height);
+        info.data = Zvpack_EncodeQoif(pixels.data(), width, height, false);
+        if (info.data.empty()) Fail("%s: the picture could not be encoded", where.c_str());
+        const int16_t pageIndex = static_cast<int16_t>(game->pages.size());
+        game->pages.push_back(std::move(info));
+        json_object* list = ArrayMember(page, "entries", where);
+        if (!list) Fail("%s: \"entries\" is missing", where.c_str());
+        ForEach(list, [&](json_object* e, size_t k) {
+            const std::string at = where + ", entry " + std::to_string(k);
+            const int32_t x = Int(e, "x", 0, 0, width - 1, at);
+            const int32_t y = Int(e, "y", 0, 0, height - 1, at);
+            const int32_t w = Int(e, "width", width - x, 1, width - x, at);
+            const int32_t h = Int(e, "height", height - y, 1, height - y, at);
+            const auto s = [](int32_t v) { return static_cast<int16_t>(v); };
+            game->entries.push_back({s(x), s(y), s(w), s(h), 0, 0, s(w), s(h), s(w), s(h), pageIndex});
+        });
+    });
+}
+
+void ReadFunctions(const ContentNames& functions, Game* game, std::map<std::string, int32_t>* codeIndices) {
+    static const char kScript[] = "zvl_Script_";
+    static const char kGlobalScript[] = "zvl_GlobalScript_";
+    for (size_t i = 0; i < functions.count; ++i) {
+        const char* name = functions.names[i];
+        if (!name || !*name) Fail("compiled function %zu has no name", i);
+        if (!codeIndices->emplace(name, static_cast<int32_t>(i)).second)
+            Fail("compiled function %s is listed twice", name);
+        if (std::strncmp(name, kScript, sizeof kScript - 1) == 0) {
+            game->scripts.push_back(ScriptInfo{name + sizeof kScript - 1, static_cast<int32_t>(i), false});
+        } else if (std::strncmp(name, kGlobalScript, sizeof kGlobalScript - 1) == 0) {
+            game->globalScripts.push_back(static_cast<int32_t>(i));
+        }
+    }
+}
+
+void ReadObjects(json_object* root, const std::map<std::string, int32_t>& codeIndices, Game* game,
+                 std::map<std::string, int32_t>* objectIndices) {
+    json_object* list = ArrayMember(root, "objects", "the game");
+    ForEach(list, [&](json_object* o, size_t i) {
+        const std::string name = Text(o, "name", Where("object", i, o));
+        if (!objectIndices->emplace(name, static_cast<int32_t>(i)).second)
+            Fail("object \"%s\" is described twice", name.c_str());
+    });
+    std::map<std::string, int32_t>* saved = g_objectIndices;
+    g_objectIndices = objectIndices;
+    struct Restore {
+        std::map<std::string, int32_t>* saved;
+        ~Restore() { g_objectIndices = saved; }
+    } restore{saved};
+    ForEach(list, [&](json_object* o, size_t i) {
+        const std::string where = Where("object", i, o);
+        ObjectInfo info;
+        info.name = Text(o, "name", where);
+        info.visible = Bool(o, "visible", true, where);
+        info.solid = Bool(o, "solid", false, where);
+        info.persistent = Bool(o, "persistent", false, where);
+        info.depth = Int(o, "depth", 0, INT32_MIN, INT32_MAX, where);
+        if (std::optional<std::string> parent = OptionalText(o, "parent", where)) {
+            info.parent = LookupObject(parent->c_str());
+            if (info.parent < 0) Fail("%s: parent \"%s\" is not an object", where.c_str(), parent->c_str());
+        }
+        info.events.resize(EVENT_PRECREATE + 1);
+        ForEach(ArrayMember(o, "events", where), [&](json_object* e, size_t) {
+            if (!json_object_is_type(e, json_type_string))
+                Fail("%s: events are handler names", where.c_str());
+            const char* handler = json_object_get_string(e);
+            auto code = codeIndices.find(handler);
+            if (code == codeIndices.end())
+                Fail("%s: handler %s is not a compiled function of the game", where.c_str(), handler);
+            HandlerName parsed;
+            if (!Event_ParseHandlerName(handler, &parsed, LookupObject) || parsed.object != info.name ||
+                parsed.type < 0 || parsed.type > EVENT_PRECREATE)
+                Fail("%s: %s is not a handler name of this object", where.c_str(), handler);
+            for (const ObjectEventInfo& known : info.events[static_cast<size_t>(parsed.type)])
+                if (known.subtype == parsed.subtype) Fail("%s: %s is given twice", where.c_str(), handler);
+            info.events[static_cast<size_t>(parsed.type)].push_back({parsed.subtype, code->second});
+        });
+        game->objects.push_back(std::move(info));
+    });
+    // A parent chain that comes back to itself would never end at run time.
+    for (size_t i = 0; i < game->objects.size(); ++i) {
+        int32_t at = static_cast<int32_t>(i);
+        for (size_t steps = 0; at >= 0; ++steps) {
+            if (steps > game->objects.size())
+                Fail("object \"%s\": its parents form a loop", game->objects[i]->name.c_str());
+            at = game->objects[static_cast<size_t>(at)]->parent;
+        }
+    }
+}
+
+void ReadRooms(json_object* root, const std::map<std::string, int32_t>& objectIndices, Game* game) {
+    json_object* list = ArrayMember(root, "rooms", "the game");
+    if (!list || json_object_array_length(list) == 0) Fail("the game has no rooms");
+    std::map<std::string, int32_t> names;
+    int32_t nextInstanceId = static_cast<int32_t>(game->general.firstInstanceId);
+    int32_t nextLayerId = 1;
+    ForEach(list, [&](json_object* r, size_t i) {
+        const std::string where = Where("room", i, r);
+        RoomInfo room;
+        room.name = Text(r, "name", where);
+        if (!names.emplace(room.name, static_cast<int32_t>(i)).second)
+            Fail("room \"%s\" is described twice", room.name.c_str());
+        room.caption = OptionalText(r, "caption", where);
+        room.width = Int(r, "width", game->general.windowWidth, 1, 1 << 20, where);
+        room.height = Int(r, "height", game->general.windowHeight, 1, 1 << 20, where);
+        room.speed = Int(r, "speed", static_cast<int32_t>(game->general.gameSpeed), 1, 1000, where);
+        room.persistent = Bool(r, "persistent", false, where);
+        room.colour = Colour(r, "colour", 0, where);
+        json_object* layers = ArrayMember(r, "layers", where);
+        if (!layers || json_object_array_length(layers) == 0)
+            Fail("%s: \"layers\" is missing", where.c_str());
+        ForEach(layers, [&](json_object* l, size_t k) {
+            const std::string at = where + ", " + Where("layer", k, l);
+            LayerInfo layer;
+            layer.name = Text(l, "name", at);
+            layer.id = nextLayerId++;
+            layer.depth = Int(l, "depth", 0, INT32_MIN, INT32_MAX, at);
+            layer.visible = Bool(l, "visible", true, at);
+            const std::string type = Text(l, "type", at);
+            if (type == "background") {
+                layer.type = 1;
+                layer.bgColour = 0xFF000000u | Colour(l, "colour", room.colour, at);
+            } else if (type == "instances") {
+                layer.type = 2;
+                ForEach(ArrayMember(l, "instances", at), [&](json_object* inst, size_t n) {
+                    const std::string here = at + ", instance " + std::to_string(n);
+                    const std::string object = Text(inst, "object", here);
+                    auto found = objectIndices.find(object);
+                    if (found == objectIndices.end())
+                        Fail("%s: \"%s\" is not an object", here.c_str(), object.c_str());
+                    RoomInstanceInfo record;
+                    record.x = Int(inst, "x", 0, -(1 << 20), 1 << 20, here);
+                    record.y = Int(inst, "y", 0, -(1 << 20), 1 << 20, here);
+                    record.object = found->second;
+                    record.id = nextInstanceId++;
+                    room.instances.push_back(record);
+                    layer.instanceIds.push_back(record.id);
+                });
+            } else {
+                Fail("%s: unknown layer type \"%s\" (known: background, instances)", at.c_str(),
+                     type.c_str());
+            }
+            room.layers.push_back(std::move(layer));
+        });
+        game->general.roomOrder.push_back(static_cast<int32_t>(i));
+        game->rooms.push_back(std::move(room));
+    });
+}
+
+std::vector<uint8_t> Write(const Game& game, const ContentNames& functions) {
+    std::vector<CompiledFunctionDef> defs;
+    for (size_t i = 0; i < functions.count; ++i) defs.push_back({functions.names[i], nullptr});
+    const CompiledFunctionTable table{defs.data(), defs.size()};
+
+    DataFileWriter writer;
+    Zvpack_WriteGEN8(writer, game.general);
+    Zvpack_WriteOPTN(writer, OptionsInfo{});
+    Zvpack_WriteCompiledCODE(writer, table);
+    Zvpack_WriteSCPT(writer, game.scripts);
+    Zvpack_WriteGLOB(writer, game.globalScripts);
+    Zvpack_WriteOBJT(writer, game.general.version, game.objects);
+    Zvpack_WriteROOM(writer, game.rooms);
+    if (!game.pages.empty()) {
+        Zvpack_WriteTXTR(writer, game.pages);
+        Zvpack_WriteTPAG(writer, game.entries);
+    }
+    Zvpack_WriteEmptyChunks(writer);
+    return writer.Build();
+}
+
+}  // namespace
+
+bool Zvpack_BuildContentText(const std::string& json, const ContentNames& functions,
+                             std::vector<uint8_t>* out, std::string* error) {
+    try {
+        Document doc;
+        json_tokener* tokener = json_tokener_new();
+        if (!tokener) Fail("out of memory");
+        doc.root = json_tokener_parse_ex(tokener, json.c_str(), static_cast<int>(json.size() + 1));
+        const json_tokener_error parseError = json_tokener_get_error(tokener);
+        const size_t at = json_tokener_get_parse_end(tokener);
+        json_tokener_free(tokener);
+        if (parseError != json_tokener_success || !doc.root)
+            Fail("the game description is not JSON: %s (near byte %zu)", json_tokener_error_desc(parseError),
+                 at);
+        if (!json_object_is_type(doc.root, json_type_object))
+            Fail("the game description must be one JSON object");
+        Game game;
+        std::map<std::string, int32_t> codeIndices, objectIndices;
+        ReadGeneral(doc.root, &game);
+        ReadFunctions(functions, &game, &codeIndices);
+        ReadPages(doc.root, &game);
+        ReadObjects(doc.root, codeIndices, &game, &objectIndices);
+        ReadRooms(doc.root, objectIndices, &game);
+        *out = Write(game, functions);
+        return true;
+    } catch (const ContentError& e) {
+        if (error) *error = e.message;
+        return false;
+    }
+}
+
+bool Zvpack_BuildContentFolder(const std::string& folder, const ContentNames& functions,
+                               std::vector<uint8_t>* out, std::string* error) {
+    const std::string path = folder + "/game.json";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error) *error = "cannot read " + path;
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!Zvpack_BuildContentText(text.str(), functions, out, error)) {
+        if (error) *error = path + ": " + *error;
+        return false;
+    }
+    return true;
+}

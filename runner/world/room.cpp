@@ -655,14 +655,14 @@ int32_t CRoom::AddInstanceRecord(float x, float y, int32_t objectIndex) {
                                      static_cast<int32_t>(y),
                                      objectIndex,
                                      0,
-                                     0,
+                                     -1,  // no creation code: 0 would name the first code entry
                                      1.0f,
                                      1.0f,
                                      1.0f,
                                      0,
                                      0xFFFFFFFF,
                                      0.0f,
-                                     0};
+                                     -1};
     r->id = ++g_NextInstanceIdFromData;
     ownedRecords.push_back(r);
     instanceTable.push_back(r);

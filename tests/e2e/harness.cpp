@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <SDL2/SDL.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -158,6 +160,9 @@ struct E2EHarness::State {
     bool begun = false;
     std::string savedXdgData, savedXdgConfig;
     bool hadXdgData = false, hadXdgConfig = false;
+    tagIConsole* savedTrace = nullptr;
+    bool envSet = false;
+    int mouseX = 0, mouseY = 0;  // where the scripted mouse last moved to
 };
 
 E2EHarness::E2EHarness(E2EOptions options) : state_(new State) {
@@ -176,11 +181,9 @@ E2EHarness::~E2EHarness() {
         Runner_EndPass();
         state_->begun = false;
     }
+    Timing_SetSchedulerResolution(0);
     ConsoleLogHook = nullptr;
-    TraceConsole = nullptr;
-    Console_EnableTrace();  // a TConsole again; the default verbose console is put back below
-    static DummyConsole dummy;
-    TraceConsole = &dummy;
+    if (state_->savedTrace) TraceConsole = state_->savedTrace;
     g_lines = nullptr;
     g_partial.clear();
     Timing_SetClockSource(nullptr);
@@ -191,14 +194,16 @@ E2EHarness::~E2EHarness() {
     Splash_SetFolder("");
     Runner_SetProgramFolder("");
     GR_D3D_SetDeviceFactory(nullptr);
-    if (state_->hadXdgData)
-        setenv("XDG_DATA_HOME", state_->savedXdgData.c_str(), 1);
-    else
-        unsetenv("XDG_DATA_HOME");
-    if (state_->hadXdgConfig)
-        setenv("XDG_CONFIG_HOME", state_->savedXdgConfig.c_str(), 1);
-    else
-        unsetenv("XDG_CONFIG_HOME");
+    if (state_->envSet) {
+        if (state_->hadXdgData)
+            setenv("XDG_DATA_HOME", state_->savedXdgData.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        if (state_->hadXdgConfig)
+            setenv("XDG_CONFIG_HOME", state_->savedXdgConfig.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+    }
     std::error_code ignored;
     if (!state_->root.empty()) std::filesystem::remove_all(state_->root, ignored);
     delete state_;
@@ -214,11 +219,13 @@ bool E2EHarness::Start() {
 
     if (const char* v = std::getenv("XDG_DATA_HOME")) s.hadXdgData = true, s.savedXdgData = v;
     if (const char* v = std::getenv("XDG_CONFIG_HOME")) s.hadXdgConfig = true, s.savedXdgConfig = v;
+    s.envSet = true;
     setenv("XDG_DATA_HOME", s.saveFolder.c_str(), 1);
     setenv("XDG_CONFIG_HOME", s.saveFolder.c_str(), 1);
 
     g_lines = &s.lines;
     ConsoleLogHook = Collect;
+    s.savedTrace = TraceConsole;
     TraceConsole = &g_verbose;
 
     g_now = o.startMicroseconds;
@@ -233,15 +240,19 @@ bool E2EHarness::Start() {
     Splash_SetWait([](int32_t milliseconds) { g_now += int64_t{milliseconds} * 1000; });
     Runner_SetProgramFolder(s.gameFolder);
     Splash_SetFolder(s.gameFolder);
+    // The window lives in memory either way; the real device draws into its own off-screen context.
+    if (OsWindow_Driver() != OsWindow_HeadlessDriver()) OsWindow_Init(OsWindow_HeadlessDriver());
     if (o.realGpu) {
-        GR_D3D_SetDeviceFactory(nullptr);
-        std::string error;
-        if (OsWindow_Driver() != OsWindow_SdlDriver() && !OsWindow_Init(OsWindow_SdlDriver(), &error))
-            return false;
-    } else {
-        if (OsWindow_Driver() != OsWindow_HeadlessDriver()) OsWindow_Init(OsWindow_HeadlessDriver());
-        GR_D3D_SetDeviceFactory([](void*, std::string*) -> GpuDevice* { return new GpuRecordingDevice; });
+        // The video subsystem stays up for the whole test program: taking the GL driver down and up
+        // again with every harness only churns the driver's own allocations.
+        static const bool videoUp =
+            SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+        (void)videoUp;
     }
+    if (o.realGpu)
+        GR_D3D_SetDeviceFactory([](void*, std::string* error) { return GpuDevice_CreateGL(nullptr, error); });
+    else
+        GR_D3D_SetDeviceFactory([](void*, std::string*) -> GpuDevice* { return new GpuRecordingDevice; });
     static const CompiledFunctionTable kEmpty{};
     Runner_SetCompiledFunctions(o.functions ? o.functions : &kEmpty);
 
@@ -294,12 +305,12 @@ void E2EHarness::TypeText(const std::string& utf8) {
     OsWindow_InjectTyping(g_MainWindow.window, utf8);
 }
 void E2EHarness::MouseMove(int x, int y) {
+    state_->mouseX = x;
+    state_->mouseY = y;
     OsWindow_InjectMouseMove(g_MainWindow.window, x, y);
 }
 void E2EHarness::MouseButton(int button, bool down) {
-    int x = 0, y = 0;
-    OsCursor_GetScreenPos(&x, &y);
-    OsWindow_InjectMouseButton(g_MainWindow.window, button, down, x, y);
+    OsWindow_InjectMouseButton(g_MainWindow.window, button, down, state_->mouseX, state_->mouseY);
 }
 void E2EHarness::Click(int x, int y, int button) {
     MouseMove(x, y);

@@ -25,7 +25,7 @@ struct E2EOptions {
     std::vector<std::string> arguments;
     // Files written beside the data file before start (name -> bytes), e.g. "options.ini", "splash.png".
     std::map<std::string, std::string> files;
-    // true: the OpenGL device on the off-screen SDL driver (llvmpipe), so pixels can be read; false:
+    // true: the OpenGL device in an off-screen context of its own (llvmpipe), so pixels can be read; false:
     // the recording device, which draws nothing (faster).
     bool realGpu = false;
     // The injected clock: where it starts and how far each RunFrames step moves it.

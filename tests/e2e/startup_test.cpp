@@ -25,6 +25,8 @@ namespace {
 
 int g_creates = 0;
 int g_steps = 0;
+int g_clicks = 0;
+int g_spaces = 0;
 
 void CountCreate(CInstance*, CInstance*, CCode*, RValue*) {
     ++g_creates;
@@ -34,6 +36,12 @@ void CountStep(CInstance*, CInstance*, CCode*, RValue*) {
 }
 void EndGame(CInstance*, CInstance*, CCode*, RValue*) {
     Game_End();
+}
+void CountClick(CInstance*, CInstance*, CCode*, RValue*) {
+    ++g_clicks;
+}
+void CountSpace(CInstance*, CInstance*, CCode*, RValue*) {
+    ++g_spaces;
 }
 
 template <typename F>
@@ -45,8 +53,10 @@ const CompiledFunctionDef kDefs[] = {
     {"zvl_Object_obj_a_Create_0", AsCompiled(&CountCreate)},
     {"zvl_Object_obj_a_Step_0", AsCompiled(&CountStep)},
     {"zvl_Object_obj_end_Step_0", AsCompiled(&EndGame)},
+    {"zvl_Object_obj_a_Mouse_53", AsCompiled(&CountClick)},
+    {"zvl_Object_obj_a_KeyPress_32", AsCompiled(&CountSpace)},
 };
-const CompiledFunctionTable kTable{kDefs, 3};
+const CompiledFunctionTable kTable{kDefs, 5};
 
 // Two rooms: the first holds two obj_a, the second one obj_end (which ends the game on its first
 // step when it is placed).
@@ -59,9 +69,11 @@ std::vector<uint8_t> SmallGame(bool endInFirstRoom = false) {
     Zvpack_WriteCompiledCODE(w, kTable);
     ObjectInfo a;
     a.name = "obj_a";
-    a.events.resize(4);
-    a.events[0] = {{0, 0}};  // Create
-    a.events[3] = {{0, 1}};  // Step
+    a.events.resize(10);
+    a.events[0] = {{0, 0}};   // Create
+    a.events[3] = {{0, 1}};   // Step
+    a.events[6] = {{53, 3}};  // global left button pressed
+    a.events[9] = {{32, 4}};  // space pressed
     ObjectInfo end;
     end.name = "obj_end";
     end.events.resize(4);
@@ -98,6 +110,8 @@ class Startup : public ::testing::Test {
     void SetUp() override {
         g_creates = 0;
         g_steps = 0;
+        g_clicks = 0;
+        g_spaces = 0;
     }
 };
 
@@ -129,6 +143,20 @@ TEST_F(Startup, ReachesTheFirstRoomAndRunsFrames) {
     EXPECT_LT(at("Create Window"), at("Init Graphics"));
     EXPECT_LT(at("Init Graphics"), at("Run_Start"));
     EXPECT_GE(at("Create Error Form"), 0);
+}
+
+TEST_F(Startup, ScriptedKeysAndClicksBecomeEvents) {
+    E2EHarness h(Options());
+    ASSERT_TRUE(h.Start());
+    h.Click(20, 30);
+    h.RunFrames(1);
+    EXPECT_EQ(g_clicks, 2);  // both obj_a instances
+    h.PressKey(' ');
+    h.RunFrames(1);
+    EXPECT_EQ(g_spaces, 2);
+    h.RunFrames(3);
+    EXPECT_EQ(g_clicks, 2);
+    EXPECT_EQ(g_spaces, 2);
 }
 
 TEST_F(Startup, HeadlessRunsTheFirstRoomsStartWithoutAFrameLoopAndEnds) {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "runner/core/memory/memory.h"
 #include "runner/library/buffer/buffer.h"
 
 namespace {
@@ -45,7 +46,7 @@ TEST_F(BufferTable, HostileSizesAndTypesAreRefusedBeforeAllocating) {
 
 TEST_F(BufferTable, RawWritesGrowOnlyGrowBuffers) {
     const uint8_t bytes[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    IBuffer* grow = BufferManager_GetBuffer(BufferManager_CreateBuffer(4, kBufferGrow, 1));
+    CBuffer* grow = BufferManager_GetBuffer(BufferManager_CreateBuffer(4, kBufferGrow, 1));
     EXPECT_EQ(grow->WriteBytes(1, bytes, 3), 0);
     EXPECT_EQ(grow->WriteBytes(1, bytes, 10), 0);  // 13 bytes: to what is needed, more than twice 4
     EXPECT_EQ(grow->size, 13u);
@@ -56,7 +57,7 @@ TEST_F(BufferTable, RawWritesGrowOnlyGrowBuffers) {
     EXPECT_EQ(grow->size, 26u);
     EXPECT_EQ(grow->data[20], 0);  // the grown part is zero
 
-    IBuffer* fixed = BufferManager_GetBuffer(BufferManager_CreateBuffer(4, kBufferFixed, 1));
+    CBuffer* fixed = BufferManager_GetBuffer(BufferManager_CreateBuffer(4, kBufferFixed, 1));
     EXPECT_EQ(fixed->WriteBytes(1, bytes, 5), -2);
     EXPECT_EQ(fixed->WriteBytes(2, bytes, 1), -4);
     EXPECT_EQ(fixed->position, 0u);
@@ -68,6 +69,43 @@ TEST_F(BufferTable, RawWritesGrowOnlyGrowBuffers) {
     grow->position = kBufferMaxBytes;
     EXPECT_EQ(grow->WriteBytes(1, bytes, 1), -2);
     EXPECT_EQ(grow->size, 26u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BufferTable, ValuesWrittenInTheBufferFormReadBack) {
+    CBuffer* buffer = BufferManager_GetBuffer(BufferManager_CreateBuffer(4, kBufferGrow, 1));
+    ASSERT_NE(buffer, nullptr);
+    RValue number;
+    number.flags = 0;
+    ConstructValueReal(&number, -2.5);
+    RValue big;
+    big.flags = 0;
+    ConstructValueInt64(&big, int64_t{1} << 40);
+    RValue_WriteToBuffer(&number, buffer);
+    RValue_WriteToBuffer(&big, buffer);
+    EXPECT_EQ(buffer->WriteString("tail"), 0);
+
+    buffer->position = 0;
+    RValue a, b;
+    a.flags = b.flags = 0;
+    ConstructValueUnset(&a);
+    ConstructValueUnset(&b);
+    RValue_ReadFromBuffer(&a, buffer);
+    RValue_ReadFromBuffer(&b, buffer);
+    EXPECT_EQ(RValue_ToReal(&a), -2.5);
+    EXPECT_EQ(RValue_ToInt64(&b), int64_t{1} << 40);
+    char* text = buffer->ReadString();
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "tail");
+    MemoryManager_Free(text, false);
+    // Past the used bytes nothing more is read.
+    EXPECT_EQ(buffer->ReadString(), nullptr);
+    RValue none;
+    none.flags = 0;
+    EXPECT_NE(buffer->Read(BUFFER_U32, &none), 0);
 }
 
 }  // namespace

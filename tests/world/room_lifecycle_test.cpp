@@ -38,6 +38,9 @@ TEST(RoomCopy, InstancesFromTheTableGetTheirCodeInTableOrderSkippingCarriedIds) 
     const int32_t last = definition.AddInstanceRecord(30, 40, 0);
     RoomInstanceRecord* records[4];
     for (int i = 0; i < 4; ++i) records[i] = definition.ownedRecords[static_cast<size_t>(i)];
+    // A record added at run time has no code of its own (0 would be the first code entry).
+    EXPECT_EQ(records[2]->creationCode, -1);
+    EXPECT_EQ(records[2]->preCreationCode, -1);
     records[0]->preCreationCode = 4;
     records[0]->creationCode = 5;
     records[3]->preCreationCode = -1;

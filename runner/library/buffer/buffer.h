@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runner/core/value/convert.h"
+
 // Buffer types: a fixed buffer neither grows nor wraps.
 constexpr int32_t kBufferFixed = 0;
 constexpr int32_t kBufferGrow = 1;
@@ -16,12 +18,18 @@ constexpr int32_t kBufferFast = 3;
 // anything is allocated.
 constexpr uint64_t kBufferMaxBytes = 0x40000000u;
 
-class IBuffer {
+// A buffer of the table; it is also the typed read/write face the value code writes through.
+class CBuffer : public IBuffer {
   public:
-    IBuffer(uint64_t size, int32_t type, int32_t alignment);
-    ~IBuffer();
-    IBuffer(const IBuffer&) = delete;
-    IBuffer& operator=(const IBuffer&) = delete;
+    CBuffer(uint64_t size, int32_t type, int32_t alignment);
+    ~CBuffer() override;
+    CBuffer(const CBuffer&) = delete;
+    CBuffer& operator=(const CBuffer&) = delete;
+
+    int Write(BufferDataType type, const RValue* value) override;
+    int Read(BufferDataType type, RValue* result) override;
+    int WriteString(const char* text) override;
+    char* ReadString() override;
 
     // Copies count bytes of value type 1 (unsigned 8-bit) at the seek position and advances it,
     // raising the used size to the position. 0 when written; -4 for another value type; -2 when the
@@ -41,7 +49,7 @@ class IBuffer {
 // is not one of the four.
 int32_t BufferManager_CreateBuffer(int64_t size, int32_t type, int32_t alignment);
 // The buffer of a slot; null for an index outside the table or an empty slot.
-IBuffer* BufferManager_GetBuffer(int32_t index);
+CBuffer* BufferManager_GetBuffer(int32_t index);
 void BufferManager_FreeBuffer(int32_t index);
 // Destroys every buffer (game end and restart).
 void BufferManager_FreeAll();

@@ -1,9 +1,12 @@
 #include "runner/shell/startup/command_line.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "runner/audio/runner/runner_audio.h"
 #include "runner/core/error/console.h"
 #include "runner/core/error/error.h"
 #include "runner/core/gc/collector.h"
@@ -165,6 +168,10 @@ void CommandLine_Parse(const char* text) {
         } else if (token == "-profiledump") {
             s.profileDumpFile = NextValue(&at, text);
             s.profileDumpCount = std::atoi(NextValue(&at, text).c_str());
+        } else if (token == "-screenshot") {
+            s.screenshotFile = NextValue(&at, text);
+        } else if (token == "-screenshotframes") {
+            s.screenshotFrames = std::max(1, std::atoi(NextValue(&at, text).c_str()));
         } else if (token == "-sleepmargin") {
             s.sleepMargin = std::atoi(NextValue(&at, text).c_str());
         } else if (token == "-multivb") {
@@ -202,6 +209,7 @@ void CommandLine_Apply() {
     if (!s.debugOutputFile.empty()) Console_EnableTrace();
     ErrorDialogsEnabled = !s.noErrors && !s.headless;
     RunnerHeadless = s.headless;
+    Audio_SetEnabled(s.audio);
     g_GCSettings.enabled = !s.headless;
     g_GameDataSwitches.inAWindow = s.inAWindow;
     g_GameDataSwitches.liveWallpaper = s.wallpaper;

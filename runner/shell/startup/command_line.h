@@ -56,6 +56,10 @@ struct CommandLineSettings {
     std::string outputFile;
     std::string debugOutputFile;
     std::string profileDumpFile;
+    // -screenshot: the window's contents are saved as a PNG after this many drawn frames, then the
+    // game ends (an off-screen run shows what it drew this way).
+    std::string screenshotFile;
+    int32_t screenshotFrames = 60;
 };
 extern CommandLineSettings g_CommandLine;
 

@@ -8,6 +8,7 @@
 #include "runner/core/error/console.h"
 #include "runner/core/error/error.h"
 #include "runner/core/memory/memory.h"
+#include "runner/graphics/device/startup.h"
 #include "runner/shell/datafile/game_data.h"
 #include "runner/shell/files/folders.h"
 #include "runner/shell/frame/frame_driver.h"
@@ -93,6 +94,8 @@ bool Runner_BeginPass(const char* commandLine) {
     g_GameFileName = MakeAbsolute(g_GameFileName);
     g_MainWindow.running = true;
     if (!Runner_Init()) return false;
+    // The finest scheduler resolution the system offers, for the frame sleeps.
+    Timing_SetSchedulerResolution(1);
     Runner_StartUp();
     if (g_MainWindow.timerExists) Window_ArmFrameTimer();
     return true;
@@ -106,6 +109,15 @@ bool Runner_LoopStep() {
     else
         Run_FrameDriver();
     Win32_ProcessMessages();
+    if (!g_CommandLine.screenshotFile.empty() && g_Run.frameCounter >= g_CommandLine.screenshotFrames) {
+        const char* file = g_CommandLine.screenshotFile.c_str();
+        if (GR_SaveScreenshot(file))
+            std::printf("Screenshot saved to %s\n", file);
+        else
+            std::fprintf(stderr, "Unable to save the screenshot %s\n", file);
+        g_CommandLine.screenshotFile.clear();
+        g_Run.running = false;
+    }
     return Runner_IsRunning();
 }
 
@@ -128,8 +140,6 @@ int Runner_Main(int argc, const char* const* argv, const CompiledFunctionTable& 
     Flatten_RepairFolder(".");
     do {
         if (!Runner_BeginPass(g_CommandLineText.c_str())) return 0;
-        // The finest scheduler resolution the system offers, for the frame sleeps.
-        Timing_SetSchedulerResolution(1);
         const GameDataError& error = GameData_LastError();
         if (error.fatal) {
             // A missing game, or a name the executable cannot link, ends the process.

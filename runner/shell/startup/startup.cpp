@@ -23,7 +23,9 @@
 #include "runner/core/variable/variable.h"
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/device/graphics.h"
+#include "runner/audio/runner/runner_audio.h"
 #include "runner/graphics/device/startup.h"
+#include "runner/library/buffer/buffer.h"
 #include "runner/graphics/maths/matrix.h"
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/graphics/vertex/vertex_format.h"
@@ -262,7 +264,6 @@ bool Graphics_Init() {
     }
     Step("Tileset_InitTextures()");
     Step("Sprite_InitTextures()");
-    Graphics_InitTextures();
     return true;
 }
 
@@ -326,6 +327,9 @@ void Runner_StartUp() {
             if (DebugConsole) DebugConsole->Output("Failed to load the game\n");
             return;
         }
+        // The pages exist only once the data has been walked: their GPU textures are made here
+        // rather than at graphics start-up.
+        Graphics_InitTextures();
         Step("Variable_Global_Init()");
         Variable_Global_Init();
         Step("PrepareGame()");
@@ -333,6 +337,7 @@ void Runner_StartUp() {
         g_Startup.gameLoaded = true;
         Step("Run_Start");
         Run_Start();
+        Audio_PostSystemStatus();
     });
 }
 
@@ -391,9 +396,11 @@ void Runner_Shutdown() {
         Variable_SetGlobalSlotCount(0);
         File_ResetTables();
         GameData_Release();
+        Audio_Shutdown();
         GR_Shutdown();
         if (g_MainWindow.window) Window_Destroy(g_MainWindow.window);
         g_MainWindow.window = nullptr;
+        BufferManager_FreeAll();
         GC_ReleaseGlobalObjects();
         GC_CollectNow();
         GC_Reset();

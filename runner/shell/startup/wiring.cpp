@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "runner/audio/runner/runner_audio.h"
 #include "runner/core/call/call.h"
 #include "runner/core/code/code.h"
 #include "runner/core/error/console.h"
@@ -17,6 +18,8 @@
 #include "runner/core/variable/builtin_catalogue.h"
 #include "runner/core/variable/variable.h"
 #include "runner/graphics/device/startup.h"
+#include "runner/graphics/window/window_hooks.h"
+#include "runner/library/buffer/buffer.h"
 #include "runner/graphics/vertex/vertex_buffer.h"
 #include "runner/graphics/vertex/vertex_format.h"
 #include "runner/objects/event/dispatch.h"
@@ -46,7 +49,6 @@
 #include "runner/world/run/run_install.h"
 #if __has_include("runner/shell/startup/run_wiring.h")
 #include "runner/shell/startup/run_wiring.h"
-#define ZV_HAVE_RUN_WIRING 1
 #endif
 
 namespace {
@@ -208,6 +210,7 @@ void Startup_InstallAll() {
     GameData_SetProcessHooks(process);
 
     PrepareGameSteps steps;
+    steps.audioInit = Audio_Init;
     steps.gamePrepare = Game_Prepare;
     steps.scriptPrepare = Script_Prepare;
     steps.timeLinePrepare = TimeLine_Prepare;
@@ -223,18 +226,23 @@ void Startup_InstallAll() {
     Function_SetGroupRegistrar(FunctionGroup::Buffers, VertexBuffer_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::Shaders, VertexFormat_RegisterBuiltins);
     File_ConnectReaders();
+    VertexBuffer_SetBinaryBufferLookup(BufferManager_GetBytes);
+    MainWindowHooks windowHooks;
+    GR_FillMainWindowHooks(&windowHooks);
+    Window_SetHooks(windowHooks);
     InstallInputEventWorld();
 
     // The run's hooks, then the frame driver's table merged from its owners.
-#ifdef ZV_HAVE_RUN_WIRING
     Startup_WireRun();
-#endif
     if (!g_RunHooks.inputUpdate) g_RunHooks.inputUpdate = IO_Update;
     if (!g_RunHooks.clearInput) g_RunHooks.clearInput = IO_ClearState;
     if (!g_RunHooks.prepareObjectLists) g_RunHooks.prepareObjectLists = EventStages_ResetObjectLists;
+    if (!g_RunHooks.stopAudio) g_RunHooks.stopAudio = Audio_StopAll;
+    if (!g_RunHooks.audioSyncUpkeep) g_RunHooks.audioSyncUpkeep = Audio_SyncGroupUpkeep;
     if (!g_RunHooks.collectGarbage) g_RunHooks.collectGarbage = [] { GC_Collect(-1); };
     FrameDriverHooks frame;
     frame.frameStart = Nursery_Reset;
+    frame.audioUpdate = Audio_Update;
     GR_FillFrameDriverHooks(&frame);
     Run_FillFrameDriverHooks(&frame);
     FrameDriver_SetHooks(frame);

@@ -425,6 +425,12 @@ void Window_SavePlacement() {
 
 // ---- messages -------------------------------------------------------------------------------
 
+// Closing the window ends the game; the line tells a launcher watching the output why.
+static void EndGameOnClose() {
+    MainConsole->Output("###game_end###254\n");
+    OsWindow_PostQuit(0);
+}
+
 int64_t Window_Proc(const OsMessage& msg) {
     MainWindowState& s = g_MainWindow;
     switch (msg.message) {
@@ -455,8 +461,7 @@ int64_t Window_Proc(const OsMessage& msg) {
             FreeContactSlots();
             return 0;
         case WM_CLOSE:
-            MainConsole->Output("###game_end###254\n");
-            OsWindow_PostQuit(0);
+            EndGameOnClose();
             return 0;
         case WM_ACTIVATEAPP:
             Window_HandleThreadMessage(msg.message, msg.wParam, msg.lParam);
@@ -562,8 +567,7 @@ int64_t Window_HandleThreadMessage(uint32_t message, uint64_t wParam, int64_t lP
             if (wParam == 0 && lParam == 0 && g_hooks.registerPauseEvent) g_hooks.registerPauseEvent();
             return 0;
         case WM_CLOSE:
-            MainConsole->Output("###game_end###254\n");
-            OsWindow_PostQuit(0);
+            EndGameOnClose();
             return 0;
         case WM_ACTIVATEAPP:
         case WM_CHAR:

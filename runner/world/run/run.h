@@ -39,7 +39,7 @@ struct RunState {
     bool drawEventsEnabled = true;
     int64_t frameBodyTime = 0;  // microseconds: the previous frame body's start
     int64_t frameDelta = 0;     // microseconds between the last two frame bodies
-    bool gameEnding = false;    // game end events are running
+    bool gameEnding = false;    // the end-of-game code is running (game_end only sets the exit code)
     bool quiet = false;         // no "Game restarted" line
     bool releaseBuild = false;  // the data file's release flag: no room-switch line for the debugger
     const char* pendingLoadFile = nullptr;  // game_load's file, for the -300 change (caller's text)

@@ -2,6 +2,18 @@
 // general settings, texture pages drawn here, objects with parents and the compiled handlers of their
 // events, and rooms with layers and instances. CODE, SCPT and GLOB come from the compiled-function
 // names, the same list the runner links CODE entries to, so code indices agree.
+//
+// game.json is one object:
+//   "general": {"name", "caption", "width", "height", "speed"}            (all optional)
+//   "texture_pages": [{"width", "height", "pattern": "checker", "cell", "colours": [two "#RRGGBB"],
+//                      "entries": [{"x", "y", "width", "height"}]}]        (entries: TPAG, in order)
+//   "objects": [{"name", "parent", "visible", "solid", "persistent", "depth",
+//                "events": ["zvl_Object_<name>_<Event>_<number>", ...]}]   (index = list position)
+//   "rooms": [{"name", "caption", "width", "height", "speed", "persistent", "colour",
+//              "layers": [{"name", "type": "instances" | "background", "depth", "visible",
+//                          "colour" (background), "instances": [{"object", "x", "y"}]}]}]
+// Rooms are played in list order. Every compiled function named zvl_Script_<name> becomes script
+// <name>; every zvl_GlobalScript_<name> runs once at game start.
 #pragma once
 
 #include <cstddef>

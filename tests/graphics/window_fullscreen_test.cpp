@@ -232,3 +232,15 @@ TEST(WindowIcon, ReadsAPngAndRefusesAnythingElse) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FullscreenTest, TheWindowShowsWithItsFirstPresentedFrame) {
+    Open();
+    EXPECT_FALSE(OsWindow_IsVisible(win));
+    End_Frame(true);
+    EXPECT_TRUE(OsWindow_IsVisible(win));
+    ASSERT_TRUE(Start_Frame());
+}
+
+}  // namespace

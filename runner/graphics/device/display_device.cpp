@@ -225,6 +225,7 @@ void GR_D3D_CreateSwapChain(void* window, int32_t width, int32_t height, uint32_
 
 bool GR_D3D_InitDisplay(void* window, int32_t width, int32_t height, uint32_t displayFlags) {
     DisplayDevice.window = window;
+    DisplayDevice.windowPending = true;  // a new window: shown by the first present
     DisplayDevice.multisampleLevel = 0;
     DisplayDevice.vsync = (displayFlags & kDisplayVsync) != 0;
     // On a first start the game data decides full screen; after a handover, the runner before.
@@ -405,7 +406,17 @@ bool GR_D3D_WaitForVsync() {
 
 bool GR_D3D_Present() {
     GpuDevice* dev = DisplayDevice.device;
-    DisplayDevice.windowPending = false;
+    if (DisplayDevice.windowPending) {
+        // The window shows with its first frame; a framed window gets a few passes of messages so
+        // the desktop has placed it before the frame lands.
+        OsWindow* win = PlatformWindow();
+        const int passes = (DisplayDevice.displayFlags & kDisplayBorderless) ? 1 : 10;
+        for (int i = 0; win && i < passes; ++i) {
+            OsWindow_SetVisible(win, true);
+            Win32_ProcessMessages();
+        }
+        DisplayDevice.windowPending = false;
+    }
     // The first frame is on screen: a runner that started this one by a game change may now end.
     if (DisplayDevice.presentCount == 1 && SharedRunnerBlock_Get() != nullptr)
         SharedRunnerBlock_SignalTakeOver();

@@ -363,7 +363,8 @@ bool Window_Create(int32_t width, int32_t height, const MainWindowConfig& config
     d.y = y;
     d.width = width;
     d.height = height;
-    d.flags = kOsWindowOpenGL;
+    // Hidden until the first frame is presented, so no empty window shows while the game loads.
+    d.flags = kOsWindowOpenGL | kOsWindowHidden;
     if (s.style & WS_THICKFRAME) d.flags |= kOsWindowResizable;
     if ((s.style & WS_POPUP) && !fullscreenStart) d.flags |= kOsWindowBorderless;
     if (fullscreenStart) d.flags |= kOsWindowFullscreen;

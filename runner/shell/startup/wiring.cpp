@@ -221,6 +221,7 @@ void Startup_InstallAll() {
 
     // Built-in groups with something registered today; the others print their label only.
     Function_SetGroupRegistrar(FunctionGroup::Game, Game_RegisterBuiltins);
+    Function_SetGroupRegistrar(FunctionGroup::Graphic, Window_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::File, RegisterFileGroup);
     Function_SetGroupRegistrar(FunctionGroup::Misc, RegisterMiscGroup);
     Function_SetGroupRegistrar(FunctionGroup::Buffers, VertexBuffer_RegisterBuiltins);

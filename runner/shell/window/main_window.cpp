@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "runner/core/error/console.h"
+#include "runner/core/function/function.h"
+#include "runner/core/value/value.h"
 #include "runner/shell/frame/frame_driver.h"
 #include "runner/shell/frame/game_speed.h"
 #include "runner/shell/input/io_messages.h"
@@ -675,4 +677,12 @@ int32_t Display_GetFrequency() {
     OsDisplayInfo info;
     if (!OsWindow_GetDisplayInfo(&info)) return 0;
     return info.refreshRate > 0 ? info.refreshRate : 0;
+}
+
+static void F_DisplayGetFrequency(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+    ConstructValueReal(&result, Display_GetFrequency());
+}
+
+void Window_RegisterBuiltins() {
+    Function_Register("display_get_frequency", F_DisplayGetFrequency, 0);
 }

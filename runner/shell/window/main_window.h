@@ -130,6 +130,8 @@ void Window_FrameTimerRoutine();
 // The main loop's alertable wait in timer-driven mode: runs the routine when the timer fired.
 bool Window_WaitFrameTimer(int64_t timeoutMicroseconds);
 int32_t Display_GetFrequency();
+// Registers display_get_frequency (the "Graphic.." group).
+void Window_RegisterBuiltins();
 
 // The wallpaper window's rectangle for a -monitor value: "span" the box around every monitor, a number
 // that monitor when it exists, otherwise the primary one. False when there is no monitor.

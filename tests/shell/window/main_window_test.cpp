@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runner/core/error/console.h"
+#include "runner/core/function/function.h"
 #include "runner/shell/frame/frame_driver.h"
 #include "runner/shell/frame/game_speed.h"
 #include "runner/shell/input/io_hooks.h"
@@ -537,6 +538,29 @@ TEST_F(MainWindowTest, PostQuitEndsTheDrainOnlyOnTheMainThread) {
     Win32_PostQuit();
     Win32_ProcessMessages();
     EXPECT_FALSE(g_MainWindow.running);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, DisplayFrequencyBuiltInAnswersTheDisplaysRate) {
+    OsHeadless_SetDisplay(OsDisplayInfo{1920, 1080, 75});
+    Window_RegisterBuiltins();
+    int32_t id = -1;
+    ASSERT_TRUE(Function_FindIdByName("display_get_frequency", &id));
+    const char* name = nullptr;
+    BuiltinFunction call = nullptr;
+    int32_t argc = -1;
+    Function_GetByIndex(id, &name, &call, &argc);
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(argc, 0);
+    RValue result;
+    result.flags = 0;
+    ConstructValueUnset(&result);
+    call(result, nullptr, nullptr, 0, nullptr);
+    EXPECT_EQ(result.real, 75.0);
+    Function_FreeTable();
 }
 
 }  // namespace

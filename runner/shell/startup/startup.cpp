@@ -25,6 +25,8 @@
 #include "runner/graphics/device/graphics.h"
 #include "runner/audio/runner/runner_audio.h"
 #include "runner/graphics/device/startup.h"
+#include "runner/graphics/window/game_window.h"
+#include "runner/graphics/state/render_state.h"
 #include "runner/library/buffer/buffer.h"
 #include "runner/graphics/maths/matrix.h"
 #include "runner/graphics/texture/gpu_texture.h"
@@ -103,6 +105,9 @@ void SplashWait(int32_t milliseconds) {
 }
 
 void ShowSplash() {
+    // The splash draws with the default sampling; the game's states come back afterwards.
+    RenderStateManager::PushState();
+    RenderStateManager::SetDefaults();
     for (int32_t frame = 0; frame < 5; ++frame) {
         Start_Frame();
         GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
@@ -111,6 +116,7 @@ void ShowSplash() {
         Win32_ProcessMessages();
         VertexBuilder_Flush();
     }
+    RenderStateManager::PopState(true);
     Splash_Draw(-1);
 }
 
@@ -373,6 +379,7 @@ void Game_Prepare() {
     s.score = 0;
     s.transitionKind = 0;
     g_Run.frameCounter = 0;
+    GR_Window_SetCursor(g_Options.showCursor ? 0 : -1);
 }
 
 void Runner_End() {

@@ -18,6 +18,9 @@
 #include "runner/core/variable/builtin_catalogue.h"
 #include "runner/core/variable/variable.h"
 #include "runner/graphics/device/startup.h"
+#include "runner/graphics/device/graphics.h"
+#include "runner/graphics/window/game_window.h"
+#include "runner/shell/files/game_change.h"
 #include "runner/graphics/window/window_hooks.h"
 #include "runner/library/buffer/buffer.h"
 #include "runner/graphics/vertex/vertex_buffer.h"
@@ -228,6 +231,15 @@ void Startup_InstallAll() {
     Function_SetGroupRegistrar(FunctionGroup::Shaders, VertexFormat_RegisterBuiltins);
     File_ConnectReaders();
     VertexBuffer_SetBinaryBufferLookup(BufferManager_GetBytes);
+    // A game change hands the window's place to the next runner and lets go of sound, buffers and
+    // the device before that runner takes over.
+    g_GameChangeHooks.recordWindowState = [](SharedRunnerBlock*) { Window_SavePlacement(); };
+    g_GameChangeHooks.leaveFullscreen = [] { GR_Window_SetFullscreen(false); };
+    g_GameChangeHooks.shutdownRunner = [] {
+        Audio_Shutdown();
+        BufferManager_FreeAll();
+        GR_Shutdown();
+    };
     MainWindowHooks windowHooks;
     GR_FillMainWindowHooks(&windowHooks);
     Window_SetHooks(windowHooks);

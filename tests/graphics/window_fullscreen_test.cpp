@@ -243,4 +243,20 @@ TEST_F(FullscreenTest, TheWindowShowsWithItsFirstPresentedFrame) {
     ASSERT_TRUE(Start_Frame());
 }
 
+TEST_F(FullscreenTest, TheCursorMovesOnlyWhileTheWindowHasTheFocus) {
+    Open();
+    int wx = 0, wy = 0;
+    OsWindow_GetPosition(win, &wx, &wy);
+    Window_Block()->focused = 0;
+    const int beforeX = GR_Display_GetMouseX(), beforeY = GR_Display_GetMouseY();
+    GR_Display_SetMouse(wx + 40, wy + 30);
+    EXPECT_EQ(GR_Display_GetMouseX(), beforeX);
+    EXPECT_EQ(GR_Display_GetMouseY(), beforeY);
+    Window_Block()->focused = 1;
+    GR_Display_SetMouse(wx + 40, wy + 30);
+    EXPECT_EQ(GR_Display_GetMouseX(), wx + 40);
+    EXPECT_EQ(GR_Display_GetMouseY(), wy + 30);
+    Window_Block()->focused = 0;
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // of plain objects, and the method value, weak reference, array holder and object set classes.
 #include "runner/core/gc/object_base.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "runner/core/error/error.h"
@@ -462,6 +463,21 @@ void KKObjectBase_FreeRecycledObjects() {
             delete obj;
         }
     }
+}
+
+int64_t KKObjectBase_TrimRecycled(int64_t budgetMicroseconds) {
+    const int64_t start = GC_Now();
+    int32_t deleted = 0;
+    for (auto& head : g_RecycleHead) {
+        while (KKObjectBase* obj = head) {
+            head = obj->nextFree;
+            if (head) head->prevFree = nullptr;
+            delete obj;
+            // The clock is read every 8 deletions only: it costs more than a deletion.
+            if (++deleted % 8 == 0 && GC_Now() - start > budgetMicroseconds) return 0;
+        }
+    }
+    return std::max<int64_t>(0, budgetMicroseconds + start - GC_Now());
 }
 
 int32_t KKObjectBase_RecycledCount(int32_t kind) {

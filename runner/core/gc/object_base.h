@@ -252,6 +252,9 @@ void KKObjectBase_Recycle(KKObjectBase* obj);
 void KKObjectBase_SpliceRecycled(int32_t objectKind, KKObjectBase* head, KKObjectBase* tail);
 // Deletes every recycled object (game end).
 void KKObjectBase_FreeRecycledObjects();
+// Deletes recycled objects, list by list from the head, while the budget lasts (the spare time of a
+// frame); answers the microseconds left.
+int64_t KKObjectBase_TrimRecycled(int64_t budgetMicroseconds);
 int32_t KKObjectBase_RecycledCount(int32_t objectKind);
 
 // The global scope object, made by the game data loader; null until then.

@@ -326,6 +326,16 @@ int32_t GR_Display_GetMouseY() {
     return y;
 }
 
+void GR_Display_SetMouse(int32_t x, int32_t y) {
+    // Only a window the player is using may move the cursor.
+    if (!__atomic_load_n(&Window_Block()->focused, __ATOMIC_SEQ_CST)) return;
+    OsWindow* win = PlatformWindow();
+    if (!win) return;
+    int wx = 0, wy = 0;
+    OsWindow_GetPosition(win, &wx, &wy);
+    OsCursor_Warp(win, x - wx, y - wy);
+}
+
 void GR_D3D_BeginScene() {
     if (DisplayDevice.inScene || !DisplayDevice.device) return;
     GR_D3D_ResetTextureStages();

@@ -42,6 +42,8 @@ void GR_Display_GetMonitorRect(int32_t out[4]);
 void GR_Display_GetMonitorSize(int32_t* width, int32_t* height);
 int32_t GR_Display_GetMouseX();
 int32_t GR_Display_GetMouseY();
+// Moves the cursor to a screen position while the game window has the focus.
+void GR_Display_SetMouse(int32_t x, int32_t y);
 // The message of a start-up that got no device, empty otherwise.
 const std::string& GR_D3D_StartupError();
 // Copies the screen texture into the back buffer before presenting; the game window installs it.

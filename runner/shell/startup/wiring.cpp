@@ -256,6 +256,9 @@ void Startup_InstallAll() {
     FrameDriverHooks frame;
     frame.frameStart = Nursery_Reset;
     frame.audioUpdate = Audio_Update;
+    // Spare time before a frame (and before the vertical-blank wait) frees recycled objects.
+    frame.trimFreeLists = KKObjectBase_TrimRecycled;
+    GR_Pacer.idleWork = Run_TrimFreeLists;
     GR_FillFrameDriverHooks(&frame);
     Run_FillFrameDriverHooks(&frame);
     FrameDriver_SetHooks(frame);

@@ -109,6 +109,26 @@ TEST_F(ObjectBase, FreedPlainObjectsAreRecycledPerKind) {
     EXPECT_NE(KKObjectBase_New(3, VALUE_UNSET, OBJECT_KIND_ACCESSOR, false), obj);
 }
 
+TEST_F(ObjectBase, SpareTimeTrimsRecycledObjectsWithinItsBudget) {
+    for (int i = 0; i < 20; ++i) NewStruct();
+    GC_CollectNow();
+    ASSERT_EQ(KKObjectBase_RecycledCount(OBJECT_KIND_STRUCT), 20);
+    // Every clock read moves time on by 10 us: a 5 us budget is spent at the first check, after
+    // 8 deletions.
+    clockStep_ = 10;
+    EXPECT_EQ(KKObjectBase_TrimRecycled(5), 0);
+    EXPECT_EQ(KKObjectBase_RecycledCount(OBJECT_KIND_STRUCT), 12);
+    // A large budget empties the lists and answers what is left of it (two clock reads after the
+    // start: one check and the final one).
+    EXPECT_EQ(KKObjectBase_TrimRecycled(1000), 1000 - 20);
+    EXPECT_EQ(KKObjectBase_RecycledCount(OBJECT_KIND_STRUCT), 0);
+    // Recycling still works after a trim.
+    clockStep_ = 0;
+    KKObjectBase* obj = NewStruct();
+    GC_CollectNow();
+    EXPECT_EQ(NewStruct(), obj);
+}
+
 TEST_F(ObjectBase, WeakReferencesReadTheirTargetUntilItIsFreed) {
     RaiseCapture errors;
     KKObjectBase* target = NewStruct();

@@ -241,7 +241,7 @@ class TimelineStage : public EventWorld {
         int32_t k = 0;
         for (int32_t time : times) {
             t->AddMomentScript(time, 0);
-            t->entries.items[k++] = LooseHandler([this, time](CInstance*, CInstance*) {
+            t->entries.data[k++] = LooseHandler([this, time](CInstance*, CInstance*) {
                 ran.push_back(time);
                 types.push_back(event_type);
             });

@@ -53,7 +53,7 @@ TEST_F(TimeLineTest, MomentSearches) {
 TEST_F(TimeLineTest, ClearingAMomentLeavesAnEmptyLastOne) {
     CTimeLine t;
     for (int32_t time : {1, 3, 5}) t.AddMomentScript(time, time * 11);
-    t.entries.items[1] = new CEvent();  // a handler from data at 3: deleted when cleared
+    t.entries.data[1] = new CEvent();  // a handler from data at 3: deleted when cleared
     EXPECT_EQ(Times(t), (std::vector<int32_t>{1, 3, 5}));
     t.ClearMoment(3);
     EXPECT_EQ(Times(t), (std::vector<int32_t>{1, 5, 5}));

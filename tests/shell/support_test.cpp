@@ -11,7 +11,7 @@
 #include "runner/core/function/function.h"
 #include "runner/core/value/value.h"
 #include "runner/shell/support/base64.h"
-#include "runner/shell/support/carray.h"
+#include "runner/core/containers/carray.h"
 #include "runner/shell/support/csv.h"
 #include "runner/shell/support/hash.h"
 #include "runner/shell/support/release_mode.h"

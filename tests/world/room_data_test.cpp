@@ -38,9 +38,9 @@ RoomInfo SampleRoom() {
     r.colour = 0x123456;
     r.showColour = false;
     r.flags = 1 | 4;
-    RoomViewInfo v;
+    RoomViewRecord v;
     v.fields = {1, 10, 20, 300, 200, 5, 6, 300, 200, 16, 17, 2, 3, 4};
-    r.views.assign(8, RoomViewInfo{});
+    r.views.assign(8, RoomViewRecord{});
     r.views[0] = v;
     RoomInstanceInfo a;
     a.x = 12;

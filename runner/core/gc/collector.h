@@ -129,6 +129,14 @@ void GC_RequestCollection();
 void GC_WriteBarrier(KKObjectBase* container, KKObjectBase* stored);
 void GC_PushWriteOwner(KKObjectBase* obj);
 void GC_PopWriteOwners(int n);
+// Pushes a write owner and pops it on every exit, script exceptions included.
+class WriteOwnerScope {
+  public:
+    explicit WriteOwnerScope(KKObjectBase* owner) { GC_PushWriteOwner(owner); }
+    ~WriteOwnerScope() { GC_PopWriteOwners(1); }
+    WriteOwnerScope(const WriteOwnerScope&) = delete;
+    WriteOwnerScope& operator=(const WriteOwnerScope&) = delete;
+};
 KKObjectBase* GC_GetWriteOwner();
 
 // ---- roots and registration -----------------------------------------------------------

@@ -35,15 +35,6 @@ void SetObjectResult(RValue& result, KKObjectBase* object) {
     SetValueToObject(&result, object);
 }
 
-// Pushes a write owner and pops it on every exit, script exceptions included.
-class WriteOwnerScope {
-  public:
-    explicit WriteOwnerScope(KKObjectBase* owner) { GC_PushWriteOwner(owner); }
-    ~WriteOwnerScope() { GC_PopWriteOwners(1); }
-    WriteOwnerScope(const WriteOwnerScope&) = delete;
-    WriteOwnerScope& operator=(const WriteOwnerScope&) = delete;
-};
-
 const char* StripScriptPrefix(const char* name) {
     return name && std::strncmp(name, "zvl_Script_", 11) == 0 ? name + 11 : name;
 }

@@ -36,15 +36,6 @@ inline void SetUndefined(RValue* v) {
     v->kind = VALUE_UNDEFINED;
 }
 
-// Pushes a write owner and pops it on every exit, script exceptions included.
-class WriteOwnerScope {
-  public:
-    explicit WriteOwnerScope(KKObjectBase* owner) { GC_PushWriteOwner(owner); }
-    ~WriteOwnerScope() { GC_PopWriteOwners(1); }
-    WriteOwnerScope(const WriteOwnerScope&) = delete;
-    WriteOwnerScope& operator=(const WriteOwnerScope&) = delete;
-};
-
 void SetPointerSlot(KKObjectBase* object, int32_t slot, void* pointer) {
     RValue* cell = JS_SlotCell(object, slot);
     if (!cell) return;

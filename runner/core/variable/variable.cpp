@@ -4,6 +4,7 @@
 
 #include "runner/core/error/console.h"
 #include "runner/core/error/error.h"
+#include "runner/core/gc/collector.h"
 #include "runner/core/function/args.h"
 #include "runner/core/function/function.h"
 #include "runner/core/memory/memory.h"
@@ -121,15 +122,6 @@ class AccessOwnerScope {
 
   private:
     KKObjectBase* saved_;
-};
-
-// Brackets a member store with the object as write owner.
-class WriteOwnerScope {
-  public:
-    explicit WriteOwnerScope(KKObjectBase* owner) { GC_PushWriteOwner(owner); }
-    ~WriteOwnerScope() { GC_PopWriteOwners(1); }
-    WriteOwnerScope(const WriteOwnerScope&) = delete;
-    WriteOwnerScope& operator=(const WriteOwnerScope&) = delete;
 };
 
 bool IsNumberTargetKind(uint32_t kind) {

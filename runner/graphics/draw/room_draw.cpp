@@ -40,6 +40,8 @@ void RoomDraw_CollectInstances(std::vector<CInstance*>* out) {
 void Room_Draw() {
     RoomDrawRoom room;
     if (!g_RoomDrawHooks.currentRoom || !g_RoomDrawHooks.currentRoom(&room)) return;
+    // The views' cameras and the window-to-room mapping follow this frame's views.
+    Room_UpdateViews();
     if (room.showColour) GR_D3D_Clear(0xFF000000u | (room.colour & 0xFFFFFFu), 1.0f, 0, 1);
 
     std::vector<CInstance*> instances;

@@ -16,11 +16,11 @@ struct TimeLineName {
     bool present = false;
 };
 
-cOwningArrayDelete<CTimeLine*>* g_TimeLines = nullptr;
+cOwningArrayDelete<CTimeLine>* g_TimeLines = nullptr;
 std::vector<TimeLineName>* g_TimeLineNames = nullptr;
 
 void EnsureTables() {
-    if (!g_TimeLines) g_TimeLines = new cOwningArrayDelete<CTimeLine*>();
+    if (!g_TimeLines) g_TimeLines = new cOwningArrayDelete<CTimeLine>();
     if (!g_TimeLineNames) g_TimeLineNames = new std::vector<TimeLineName>();
 }
 
@@ -34,9 +34,9 @@ CTimeLine::~CTimeLine() {
 
 void CTimeLine::Clear() {
     // Script references are not handlers: forget them before the array deletes its entries.
-    for (int64_t k = static_cast<int64_t>(entries.count) - 1; k >= 0; --k)
-        if (TimeLineEntry_IsScript(reinterpret_cast<TimeLineEntry>(entries.items[k])))
-            entries.items[k] = nullptr;
+    for (int64_t k = static_cast<int64_t>(entries.length) - 1; k >= 0; --k)
+        if (TimeLineEntry_IsScript(reinterpret_cast<TimeLineEntry>(entries.data[k])))
+            entries.data[k] = nullptr;
     entries.Clear();
     std::free(times);
     times = nullptr;
@@ -84,7 +84,7 @@ bool CTimeLine::LoadFromChunk(const ChunkImage& file, uint32_t record) {
         auto* event = new CEvent();
         event->LoadCode(codeIndex);
         times[m] = time;
-        entries.items[m] = event;
+        entries.data[m] = event;
     }
     return true;
 }
@@ -94,7 +94,7 @@ int32_t CTimeLine::GetMomentTime(int32_t k) const {
 }
 
 TimeLineEntry CTimeLine::GetMomentEntry(int32_t k) const {
-    return k >= 0 && k < GetMomentCount() ? reinterpret_cast<TimeLineEntry>(entries.items[k]) : 0;
+    return k >= 0 && k < GetMomentCount() ? reinterpret_cast<TimeLineEntry>(entries.data[k]) : 0;
 }
 
 int32_t CTimeLine::FindMoment(int32_t time) const {
@@ -123,16 +123,16 @@ void CTimeLine::AddMomentScript(int32_t time, int32_t script) {
     SetTimesLength(*this, n + 1);
     std::memmove(&times[at + 1], &times[at], sizeof(int32_t) * static_cast<size_t>(n - at));
     times[at] = time;
-    entries.SetLength(static_cast<uint64_t>(n) + 1);
-    std::memmove(&entries.items[at + 1], &entries.items[at], sizeof(CEvent*) * static_cast<size_t>(n - at));
-    entries.items[at] = reinterpret_cast<CEvent*>(static_cast<TimeLineEntry>(script) * 2 + 1);
+    entries.SetLength(static_cast<int64_t>(n) + 1);
+    std::memmove(&entries.data[at + 1], &entries.data[at], sizeof(CEvent*) * static_cast<size_t>(n - at));
+    entries.data[at] = reinterpret_cast<CEvent*>(static_cast<TimeLineEntry>(script) * 2 + 1);
 }
 
 void CTimeLine::SetMomentScript(int32_t time, int32_t script) {
     int32_t k = FindMomentAtOrBefore(time);
     if (k < 0) return;
     // A replaced handler stays with whoever else refers to it.
-    entries.items[k] = reinterpret_cast<CEvent*>(static_cast<TimeLineEntry>(script) * 2 + 1);
+    entries.data[k] = reinterpret_cast<CEvent*>(static_cast<TimeLineEntry>(script) * 2 + 1);
 }
 
 void CTimeLine::ClearMoment(int32_t time) {
@@ -141,10 +141,10 @@ void CTimeLine::ClearMoment(int32_t time) {
     int32_t k = 0;
     while (k < n - 1 && times[k] < time) ++k;
     if (times[k] != time) return;
-    if (TimeLineEntry_IsScript(reinterpret_cast<TimeLineEntry>(entries.items[k]))) entries.items[k] = nullptr;
-    entries.ReleaseAt(static_cast<uint64_t>(k));
-    std::memmove(&entries.items[k], &entries.items[k + 1], sizeof(CEvent*) * static_cast<size_t>(n - k - 1));
-    entries.items[n - 1] = nullptr;
+    if (TimeLineEntry_IsScript(reinterpret_cast<TimeLineEntry>(entries.data[k]))) entries.data[k] = nullptr;
+    entries.ReleaseAt(k);
+    std::memmove(&entries.data[k], &entries.data[k + 1], sizeof(CEvent*) * static_cast<size_t>(n - k - 1));
+    entries.data[n - 1] = nullptr;
     std::memmove(&times[k], &times[k + 1], sizeof(int32_t) * static_cast<size_t>(n - k - 1));
 }
 
@@ -181,7 +181,7 @@ bool TimeLine_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLe
             }
         }
         g_TimeLines->ReleaseAt(k);
-        g_TimeLines->items[k] = timeline;
+        g_TimeLines->data[k] = timeline;
         TimeLineName& name = (*g_TimeLineNames)[k];
         const char* text = timeline ? file.Text(nameOffset) : nullptr;
         name.present = text != nullptr;
@@ -192,8 +192,8 @@ bool TimeLine_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLe
 
 bool TimeLine_Prepare() {
     if (!g_TimeLines) return true;
-    for (uint64_t k = 0; k < g_TimeLines->count; ++k) {
-        CTimeLine* t = g_TimeLines->items[k];
+    for (int64_t k = 0; k < g_TimeLines->length; ++k) {
+        CTimeLine* t = g_TimeLines->data[k];
         if (!t) continue;
         event_object = static_cast<int32_t>(k);
         event_type = EVENT_TIMELINE_MOMENT;
@@ -217,7 +217,7 @@ const char* TimeLine_GetName(int32_t index) {
 }
 
 int32_t TimeLine_GetCount() {
-    return g_TimeLines ? static_cast<int32_t>(g_TimeLines->count) : 0;
+    return g_TimeLines ? static_cast<int32_t>(g_TimeLines->length) : 0;
 }
 
 int32_t TimeLine_CountExisting() {
@@ -242,23 +242,23 @@ void TimeLine_CollectIds(std::vector<int>& ids) {
 
 int32_t TimeLine_Add() {
     EnsureTables();
-    int32_t index = static_cast<int32_t>(g_TimeLines->count);
+    int32_t index = static_cast<int32_t>(g_TimeLines->length);
     char text[64];
     std::snprintf(text, sizeof text, "__newtimeline%d", index);
     g_TimeLineNames->resize(static_cast<size_t>(index) + 1);
     (*g_TimeLineNames)[static_cast<size_t>(index)] = {text, true};
-    g_TimeLines->SetLength(static_cast<uint64_t>(index) + 1);
-    g_TimeLines->items[index] = new CTimeLine();
+    g_TimeLines->SetLength(static_cast<int64_t>(index) + 1);
+    g_TimeLines->data[index] = new CTimeLine();
     return index;
 }
 
 bool TimeLine_Delete(int32_t index) {
     if (!TimeLine_Exists(index)) return false;
-    auto count = static_cast<int32_t>(g_TimeLines->count);
-    g_TimeLines->ReleaseAt(static_cast<uint64_t>(index));
-    std::memmove(&g_TimeLines->items[index], &g_TimeLines->items[index + 1],
+    auto count = static_cast<int32_t>(g_TimeLines->length);
+    g_TimeLines->ReleaseAt(index);
+    std::memmove(&g_TimeLines->data[index], &g_TimeLines->data[index + 1],
                  sizeof(CTimeLine*) * static_cast<size_t>(count - index - 1));
-    g_TimeLines->items[count - 1] = nullptr;
+    g_TimeLines->data[count - 1] = nullptr;
     std::vector<TimeLineName>& names = *g_TimeLineNames;
     for (int32_t k = index; k + 1 < static_cast<int32_t>(names.size()); ++k)
         names[k] = std::move(names[k + 1]);

@@ -8,7 +8,7 @@
 
 #include "runner/objects/object/chunk_image.h"
 #include "runner/objects/object/object.h"
-#include "runner/objects/timeline/carray.h"
+#include "runner/core/containers/carray.h"
 
 using TimeLineEntry = uintptr_t;
 
@@ -34,7 +34,7 @@ class CTimeLine {
     // record or one of its action lists lies outside the image.
     bool LoadFromChunk(const ChunkImage& file, uint32_t recordOffset);
 
-    int32_t GetMomentCount() const { return static_cast<int32_t>(entries.count); }
+    int32_t GetMomentCount() const { return static_cast<int32_t>(entries.length); }
     int32_t GetMomentTime(int32_t k) const;
     TimeLineEntry GetMomentEntry(int32_t k) const;
     int32_t FindMoment(int32_t time) const;
@@ -44,7 +44,7 @@ class CTimeLine {
     void SetMomentScript(int32_t time, int32_t script);
     void ClearMoment(int32_t time);
 
-    cOwningArrayDelete<CEvent*> entries;
+    cOwningArrayDelete<CEvent> entries;
     int32_t* times = nullptr;  // one per entry, ascending
     int32_t timeCount = 0;
 };

@@ -3,6 +3,7 @@
 #include "runner/core/gc/collector.h"
 #include "runner/graphics/draw/room_draw.h"
 #include "runner/graphics/state/render_state.h"
+#include "runner/graphics/view/view_setup.h"
 #include "runner/shell/async/async_queue.h"
 #include "runner/shell/input/io_dispatch.h"
 #include "runner/shell/input/io_state.h"
@@ -41,6 +42,35 @@ bool CurrentRoomForDrawing(RoomDrawRoom* out) {
     return true;
 }
 
+// The current room as the view bookkeeping reads it (window-to-room mapping, display size).
+bool CurrentRoomForViews(bool* viewsEnabled, int32_t* width, int32_t* height) {
+    const CRoom* room = Run_Room;
+    if (!room) return false;
+    *viewsEnabled = room->enableViews;
+    *width = room->width;
+    *height = room->height;
+    return true;
+}
+
+bool CurrentRoomView(int32_t index, RoomViewInfo* out) {
+    const CRoom* room = Run_Room;
+    if (!room || index < 0 || index >= 8) return false;
+    const RoomView& v = room->views[index];
+    *out = RoomViewInfo{v.visible,
+                        v.cameraID,
+                        -1,
+                        static_cast<float>(v.xport),
+                        static_cast<float>(v.yport),
+                        static_cast<float>(v.wport),
+                        static_cast<float>(v.hport),
+                        v.xview,
+                        v.yview,
+                        v.wview,
+                        v.hview,
+                        v.angle};
+    return true;
+}
+
 }  // namespace
 
 void Startup_WireRun() {
@@ -58,4 +88,9 @@ void Startup_WireRun() {
         h.collect, +[](int32_t generations) { GC_Collect(generations); });
     Fill(h.drawRoom, Room_Draw);
     Fill(g_RoomDrawHooks.currentRoom, CurrentRoomForDrawing);
+    Fill(h.sizeApplicationSurface, Room_ApplyDisplaySize);
+    ViewSetupHooks views;
+    views.room = CurrentRoomForViews;
+    views.roomView = CurrentRoomView;
+    View_SetHooks(views);
 }

@@ -155,7 +155,7 @@ void Zvpack_WriteOBJT(DataFileWriter& writer, uint8_t version,
 
 // ---- ROOM ----------------------------------------------------------------------------------------
 
-struct RoomViewInfo {
+struct RoomViewRecord {
     std::array<int32_t, 14>
         fields{};  // visible, x, y, w, h, port x, y, w, h, hborder, vborder, hspeed, vspeed, object
 };
@@ -237,7 +237,7 @@ struct RoomInfo {
     int32_t creationCode = -1;
     uint16_t flags = 0;
     int16_t roomVersion = 3;
-    std::vector<RoomViewInfo> views;
+    std::vector<RoomViewRecord> views;
     std::vector<RoomInstanceInfo> instances;
     bool physicsWorld = false;
     float gravityX = 0, gravityY = 10, pixelsToMetres = 0.1f;

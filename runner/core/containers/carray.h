@@ -1,5 +1,6 @@
 // cArray: the runner's array of pointers to T. The plain array only forgets its entries; the owning
-// variant also destroys the elements it lets go. Storage comes from the memory manager.
+// variant also destroys the elements it lets go. Storage comes from the memory manager. Timelines,
+// rooms and the frame's pending lists keep their entries in them.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +43,12 @@ class cArray {
     void Clear() {
         for (int64_t i = 0; i < length; ++i) ReleaseAt(i);
         FreeStorage();
+    }
+
+    // The entry at index, or null outside the length.
+    T* Get(int64_t index) const {
+        if (index < 0 || index >= length || !data) return nullptr;
+        return data[index];
     }
 
     T*& operator[](int64_t index) { return data[index]; }

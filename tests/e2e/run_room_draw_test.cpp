@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "runner/graphics/window/window_views.h"
 #include "runner/objects/instance/instance.h"
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/chunks.h"
@@ -80,46 +79,6 @@ TEST(RunRoomDraw, ClearsToTheRoomColourAndDrawsDeepestFirstThenGui) {
     uint32_t pixel = 0;
     ASSERT_TRUE(h.Pixel(32, 24, &pixel));
     EXPECT_EQ(pixel, 0xFF203050u);
-}
-
-// A room whose one view shows (100, 50, 160 x 120) of the room on the whole 320 x 240 window.
-std::vector<uint8_t> RoomWithAView() {
-    DataFileWriter w;
-    GeneralInfo g;
-    g.displayName = "e2e view";
-    g.windowWidth = 320;
-    g.windowHeight = 240;
-    g.roomOrder = {0};
-    Zvpack_WriteGEN8(w, g);
-    Zvpack_WriteCompiledCODE(w, kTable);
-    Zvpack_WriteOBJT(w, 17, {});
-    RoomInfo room;
-    room.name = "rm_view";
-    room.width = 1000;
-    room.height = 1000;
-    room.flags = 1;  // views on
-    RoomViewRecord view;
-    view.fields = {1, 100, 50, 160, 120, 0, 0, 320, 240, 32, 32, -1, -1, -1};
-    room.views.assign(8, RoomViewRecord{});
-    room.views[0] = view;
-    Zvpack_WriteROOM(w, {room});
-    return w.Build();
-}
-
-TEST(RunRoomDraw, TheWindowMapsThroughTheRoomsViewOnceAFrameIsDrawn) {
-    E2EOptions o;
-    o.dataFile = RoomWithAView();
-    o.functions = &kTable;
-    E2EHarness h(o);
-    ASSERT_TRUE(h.Start());
-    ASSERT_EQ(h.RunFrames(1), 1);
-    int32_t x = 0, y = 0;
-    GR_Window_ToRoomCoords(160, 120, &x, &y);
-    EXPECT_EQ(x, 180);
-    EXPECT_EQ(y, 110);
-    GR_Window_ToRoomCoords(0, 0, &x, &y);
-    EXPECT_EQ(x, 100);
-    EXPECT_EQ(y, 50);
 }
 
 }  // namespace

@@ -236,6 +236,10 @@ bool GR_D3D_InitDisplay(void* window, int32_t width, int32_t height, uint32_t di
     if (!full || g_MainWindow.config.wallpaperMode) {
         StoreByte(block->fullscreen, false);
         StoreByte(block->wantFullscreen, false);
+        // The client area as the window was made (it may have been fitted to the screen).
+        int cw = width, ch = height;
+        if (OsWindow* win = PlatformWindow()) OsWindow_GetClientSize(win, &cw, &ch);
+        StoreClientSize(cw > 0 ? cw : width, ch > 0 ? ch : height);
     } else {
         int32_t mw = 0, mh = 0;
         GR_Display_GetMonitorSize(&mw, &mh);

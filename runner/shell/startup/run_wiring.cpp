@@ -1,12 +1,20 @@
 #include "runner/shell/startup/run_wiring.h"
 
+#include "runner/audio/runner/runner_audio.h"
+#include "runner/core/compiled/compiled.h"
 #include "runner/core/gc/collector.h"
+#include "runner/graphics/device/graphics.h"
 #include "runner/graphics/draw/room_draw.h"
 #include "runner/graphics/state/render_state.h"
 #include "runner/graphics/view/view_setup.h"
+#include "runner/graphics/window/game_window.h"
+#include "runner/graphics/window/window_views.h"
+#include "runner/objects/event/stages.h"
 #include "runner/shell/async/async_queue.h"
+#include "runner/shell/datafile/options.h"
 #include "runner/shell/input/io_dispatch.h"
 #include "runner/shell/input/io_state.h"
+#include "runner/shell/window/main_window.h"
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
 
@@ -42,13 +50,18 @@ bool CurrentRoomForDrawing(RoomDrawRoom* out) {
     return true;
 }
 
-// The current room as the view bookkeeping reads it (window-to-room mapping, display size).
-bool CurrentRoomForViews(bool* viewsEnabled, int32_t* width, int32_t* height) {
+bool CurrentRoomSize(int32_t* width, int32_t* height) {
     const CRoom* room = Run_Room;
     if (!room) return false;
-    *viewsEnabled = room->enableViews;
     *width = room->width;
     *height = room->height;
+    return true;
+}
+
+// The current room as the view bookkeeping reads it (window-to-room mapping, display size).
+bool CurrentRoomForViews(bool* viewsEnabled, int32_t* width, int32_t* height) {
+    if (!CurrentRoomSize(width, height)) return false;
+    *viewsEnabled = Run_Room->enableViews;
     return true;
 }
 
@@ -71,14 +84,47 @@ bool CurrentRoomView(int32_t index, RoomViewInfo* out) {
     return true;
 }
 
+bool RoomViewsEnabled() {
+    return Run_Room && Run_Room->enableViews;
+}
+
+bool RoomViewVisible(int32_t view) {
+    return Run_Room && view >= 0 && view < 8 && Run_Room->views[view].visible;
+}
+
+// Room views draw to the screen: a room keeps no view surface.
+bool RoomViewVisibleOnScreen(int32_t view, int32_t* surfaceId) {
+    *surfaceId = -1;
+    return RoomViewVisible(view);
+}
+
+void MouseWindowPosition(int32_t device, int32_t* x, int32_t* y) {
+    *x = Input_DeviceMouseRawX(device);
+    *y = Input_DeviceMouseRawY(device);
+}
+
+// The room size a perspective view covers; the caller keeps 1 x 1 without a room.
+void RoomSizeForPerspective(int32_t* width, int32_t* height) {
+    CurrentRoomSize(width, height);
+}
+
+// The shared block's focus flag is the one the window's focus messages keep (set until the window
+// loses the focus).
+bool PausedInBackground() {
+    return g_Options.skipFrameWhenInBackground &&
+           !__atomic_load_n(&Window_Block()->focused, __ATOMIC_SEQ_CST);
+}
+
 }  // namespace
 
 void Startup_WireRun() {
     RunHooks& h = g_RunHooks;
+    // Frame body: input, the background pause, asynchronous results, drawing and the collector.
     Fill(
         h.flushRenderState, +[] { RenderStateManager::Flush(); });
     Fill(h.inputUpdate, IO_Update);
     Fill(h.clearInput, IO_ClearState);
+    Fill(h.pauseWhileInactive, PausedInBackground);
     Fill(h.keyboardEvents, IO_DispatchKeyboardEvents);
     Fill(h.mouseEvents, IO_DispatchMouseEvents);
     Fill(h.asyncRequests, Async_ProcessQueue);
@@ -87,10 +133,30 @@ void Startup_WireRun() {
     Fill(
         h.collect, +[](int32_t generations) { GC_Collect(generations); });
     Fill(h.drawRoom, Room_Draw);
-    Fill(g_RoomDrawHooks.currentRoom, CurrentRoomForDrawing);
     Fill(h.sizeApplicationSurface, Room_ApplyDisplaySize);
+    // Game start and end.
+    Fill(h.prepareObjectLists, EventStages_ResetObjectLists);
+    Fill(h.stopAudio, Audio_StopAll);
+    Fill(h.audioSyncUpkeep, Audio_SyncGroupUpkeep);
+    Fill(
+        h.resetCursor, +[] { GR_Window_SetCursor(0); });  // the default cursor
+    Fill(
+        h.renderStateDefaults, +[] { RenderStateManager::SetDefaults(); });
+
+    // The current room as the renderer, the view bookkeeping and the event stages read it.
+    Fill(g_RoomDrawHooks.currentRoom, CurrentRoomForDrawing);
     ViewSetupHooks views;
     views.room = CurrentRoomForViews;
     views.roomView = CurrentRoomView;
+    views.frameNumber = [] { return g_Run.frameCounter; };
+    views.epsilon = [] { return ScriptEpsilon; };
     View_SetHooks(views);
+    WindowViewHooks windowViews;
+    windowViews.currentRoom = CurrentRoomSize;
+    windowViews.roomViewVisible = RoomViewVisibleOnScreen;
+    windowViews.mouseWindowPosition = MouseWindowPosition;
+    GR_Window_SetViewHooks(windowViews);
+    GR_SetRoomSizeHook(RoomSizeForPerspective);
+    Fill(g_EventStageHooks.viewsEnabled, RoomViewsEnabled);
+    Fill(g_EventStageHooks.viewVisible, RoomViewVisible);
 }

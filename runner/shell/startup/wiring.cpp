@@ -7,6 +7,7 @@
 #include "runner/core/call/call.h"
 #include "runner/core/code/code.h"
 #include "runner/core/error/console.h"
+#include "runner/core/error/error.h"
 #include "runner/core/exception/exception.h"
 #include "runner/core/function/function.h"
 #include "runner/core/gc/collector.h"
@@ -17,42 +18,54 @@
 #include "runner/core/value/convert.h"
 #include "runner/core/variable/builtin_catalogue.h"
 #include "runner/core/variable/variable.h"
-#include "runner/graphics/device/startup.h"
+#include "runner/graphics/batch/vertex_builder.h"
+#include "runner/graphics/d3d/display.h"
 #include "runner/graphics/device/graphics.h"
-#include "runner/graphics/window/game_window.h"
-#include "runner/shell/files/game_change.h"
-#include "runner/graphics/window/window_hooks.h"
-#include "runner/library/buffer/buffer.h"
+#include "runner/graphics/device/startup.h"
+#include "runner/graphics/surface/surface.h"
 #include "runner/graphics/vertex/vertex_buffer.h"
 #include "runner/graphics/vertex/vertex_format.h"
+#include "runner/graphics/view/view_setup.h"
+#include "runner/graphics/window/game_window.h"
+#include "runner/graphics/window/window_hooks.h"
+#include "runner/graphics/window/window_views.h"
+#include "runner/library/buffer/buffer.h"
 #include "runner/objects/event/dispatch.h"
 #include "runner/objects/event/stages.h"
 #include "runner/objects/instance/core_hooks.h"
 #include "runner/objects/instance/instance.h"
+#include "runner/objects/object/object.h"
 #include "runner/objects/object/object_table.h"
 #include "runner/objects/room/room_table.h"
 #include "runner/objects/timeline/timeline.h"
 #include "runner/objects/timesource/timesource.h"
+#include "runner/shell/async/async_queue.h"
 #include "runner/shell/builtins/file_builtins.h"
 #include "runner/shell/datafile/code_refs.h"
 #include "runner/shell/datafile/compiled_table.h"
 #include "runner/shell/datafile/game_data.h"
+#include "runner/shell/error/error_form.h"
+#include "runner/shell/files/game_change.h"
 #include "runner/shell/files/save_area.h"
 #include "runner/shell/frame/frame_driver.h"
+#include "runner/shell/frame/frame_sleep.h"
 #include "runner/shell/input/input_builtins.h"
+#include "runner/shell/input/io_hooks.h"
 #include "runner/shell/input/io_dispatch.h"
 #include "runner/shell/input/io_state.h"
-#include "runner/shell/window/main_window.h"
 #include "runner/shell/json/json_builtins.h"
+#include "runner/shell/json/json_text.h"
+#include "runner/shell/platform/platform_query.h"
+#include "runner/shell/support/support.h"
+#include "runner/shell/support/timing.h"
+#include "runner/shell/window/main_window.h"
 #include "runner/shell/startup/command_line.h"
 #include "runner/shell/startup/startup.h"
 #include "runner/world/builtins/game_builtins.h"
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
 #include "runner/world/run/run_install.h"
-#if __has_include("runner/shell/startup/run_wiring.h")
 #include "runner/shell/startup/run_wiring.h"
-#endif
 
 namespace {
 
@@ -176,6 +189,82 @@ void InstallInputEventWorld() {
     Input_SetEventWorld(world);
 }
 
+// ---- services of the areas above the lower ones -------------------------------------------
+
+// Core: the catalogue's lives/health events and clock, and the context an error text names.
+void InstallCoreServices() {
+    BuiltinCatalogueHooks catalogue;
+    catalogue.performForAll = Event_PerformForAll;
+    catalogue.microseconds = Timing_GetMicroseconds;
+    BuiltinCatalogue_SetHooks(catalogue);
+    g_ErrorHooks.currentRoomName = [] { return Room_GetName(g_Run.currentRoomIndex); };
+    g_ErrorHooks.prepareForModalDialog = GR_PrepareForModalDialog;
+    g_ErrorHooks.postQuit = Win32_PostQuit;
+}
+
+// Objects: the event stages' mouse-type events, JSON and the -nodirectinput switch, and the GUI
+// display settings a new game starts from.
+void InstallObjectServices() {
+    g_EventStageHooks.performMouseEvent = IO_PerformMouseEventForAll;
+    g_EventStageHooks.jsonParseToValue = Json_ParseToValue;
+    g_EventStageHooks.noDirectInput = g_CommandLine.noDirectInput;
+    g_RoomTableHooks.resetGuiDisplay = [] { GR_Gui = GuiTransformState{}; };
+}
+
+// Input: mouse positions in room coordinates, the GUI transform and the device for window_device.
+// The client size and the cursor warp keep the main window, which is what their defaults use.
+void InstallInputServices() {
+    InputHooks input;
+    input.mouseRoomX = GR_Window_GetMouseRoomX;
+    input.mouseRoomY = GR_Window_GetMouseRoomY;
+    input.guiTransform = [] { return static_cast<const float*>(GR_Gui.inverseView); };
+    input.graphicsDevice = [] { return static_cast<void*>(DisplayDevice.device); };
+    Input_SetHooks(input);
+}
+
+// Graphics: custom vertex formats in the batcher, the GUI view an emptied surface stack restores,
+// and device failures shown in the platform's message box.
+void InstallGraphicsServices() {
+    VertexBuilderHooks batcher;
+    VertexFormat_FillBatcherHooks(&batcher);
+    VertexBuilder_SetHooks(batcher);
+    GR_Surface_SetGuiViewHook(GR_RestoreGuiTransform);
+    GR_D3D_SetMessageHook(Platform_ShowMessage);
+}
+
+bool DescribeAdapter(VideoAdapterInfo* out) {
+    if (!DisplayDevice.device) return false;
+    out->description = DisplayDevice.adapterDesc.description;
+    out->dedicatedVideoMemory = DisplayDevice.adapterDesc.dedicatedVideoMemory;
+    out->device = DisplayDevice.device;
+    out->context = DisplayDevice.device;  // one object is both here
+    out->swapChain = DisplayDevice.swapChain;
+    return true;
+}
+
+// Shell: the error form's waits go through the frame sleeper's clock, asynchronous results raise
+// their Other events and free their buffers, and the OS queries describe the adapter.
+void InstallShellServices() {
+    ErrorFormHooks form;
+    form.sleepMs = [](int milliseconds) { Timing_Sleep(int64_t{milliseconds} * 1000, false); };
+    form.pumpMessages = Win32_ProcessMessages;
+    ErrorForm_SetHooks(form);
+    AsyncHooks async;
+    async.freeBuffer = BufferManager_FreeBuffer;
+    async.raiseOtherEvent = [](int32_t eventNumber) { Event_PerformForAll(EVENT_OTHER, eventNumber); };
+    Async_SetHooks(async);
+    PlatformHooks platform;
+    platform.adapterInfo = DescribeAdapter;
+    Platform_SetHooks(platform);
+}
+
+// The frame driver hands the real time that passed to the time sources that run on it; the game
+// root takes the frame's delta in its own stage.
+void AdvanceRealTimeSources(int64_t microseconds) {
+    if (GlobalTimeSourceRoot) GlobalTimeSourceRoot->AddTime(microseconds);
+    if (CallLaterTimeSourceRoot) CallLaterTimeSourceRoot->AddTime(microseconds);
+}
+
 }  // namespace
 
 void Runner_SetCompiledFunctions(const CompiledFunctionTable* table) {
@@ -198,7 +287,9 @@ void Startup_InstallAll() {
     Run_InstallHooks();
     TimeSource_CreateRoots();
 
-    // The data file's readers.
+    // The data file's readers. A pass starts without the failure of a load before it (the options'
+    // reader stops at any recorded failure).
+    GameData_ClearError();
     GameData_ResetChunkReaders();
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("GEN8"), ReadGeneral);
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("CODE"), ReadCode);
@@ -245,16 +336,18 @@ void Startup_InstallAll() {
     Window_SetHooks(windowHooks);
     InstallInputEventWorld();
 
+    // Services the lower areas reach through their hook tables.
+    InstallCoreServices();
+    InstallObjectServices();
+    InstallInputServices();
+    InstallGraphicsServices();
+    InstallShellServices();
+
     // The run's hooks, then the frame driver's table merged from its owners.
     Startup_WireRun();
-    if (!g_RunHooks.inputUpdate) g_RunHooks.inputUpdate = IO_Update;
-    if (!g_RunHooks.clearInput) g_RunHooks.clearInput = IO_ClearState;
-    if (!g_RunHooks.prepareObjectLists) g_RunHooks.prepareObjectLists = EventStages_ResetObjectLists;
-    if (!g_RunHooks.stopAudio) g_RunHooks.stopAudio = Audio_StopAll;
-    if (!g_RunHooks.audioSyncUpkeep) g_RunHooks.audioSyncUpkeep = Audio_SyncGroupUpkeep;
-    if (!g_RunHooks.collectGarbage) g_RunHooks.collectGarbage = [] { GC_Collect(-1); };
     FrameDriverHooks frame;
     frame.frameStart = Nursery_Reset;
+    frame.advanceTimeSources = AdvanceRealTimeSources;
     frame.audioUpdate = Audio_Update;
     // Spare time before a frame (and before the vertical-blank wait) frees recycled objects.
     frame.trimFreeLists = KKObjectBase_TrimRecycled;

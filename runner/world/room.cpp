@@ -343,6 +343,22 @@ void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool createInstances)
             createdIds.push_back(r->id);
         }
     }
+    // Instances the source room holds itself are cloned into the same lists of this one.
+    for (CInstance* src = source->active.first; src; src = src->roomNext) {
+        auto* copy = new CInstance(src->x, src->y, src->id, src->objectIndex, false);
+        copy->CopyFrom(src, true);
+        Room_KeepInstanceAlive(copy);
+        ListAppend(active, copy);
+        Instance_Register(copy);
+        copy->MakeDirty();
+    }
+    for (CInstance* src = source->deactivated.first; src; src = src->roomNext) {
+        auto* copy = new CInstance(src->x, src->y, src->id, src->objectIndex, false);
+        copy->CopyFrom(src, false);
+        copy->instFlags |= InstanceFlags::InDeactivatedList;
+        Room_KeepInstanceAlive(copy);
+        ListAppend(deactivated, copy);
+    }
 }
 
 namespace {

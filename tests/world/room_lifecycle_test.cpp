@@ -70,6 +70,39 @@ TEST(RoomCopy, InstancesFromTheTableGetTheirCodeInTableOrderSkippingCarriedIds) 
     carried = nullptr;
 }
 
+TEST(RoomCopy, InstancesTheSourceHoldsAreClonedIntoTheSameLists) {
+    HookReset reset;
+    CRoom source;
+    auto* awake = new CInstance(12, 34, 500001, 0, false);
+    awake->imageSpeed = 0.5f;
+    auto* asleep = new CInstance(56, 78, 500002, 0, false);
+    source.AppendActive(awake);
+    source.deactivated.first = source.deactivated.last = asleep;
+    source.deactivated.count = 1;
+
+    CRoom running;
+    running.CopyFrom(&source, true, false);
+    ASSERT_EQ(running.active.count, 1);
+    ASSERT_EQ(running.deactivated.count, 1);
+    CInstance* a = running.active.first;
+    CInstance* d = running.deactivated.first;
+    EXPECT_NE(a, awake);
+    EXPECT_EQ(a->id, 500001);
+    EXPECT_EQ(a->x, 12.0f);
+    EXPECT_EQ(a->imageSpeed, 0.5f);
+    EXPECT_EQ(Instance_Find(500001), a);
+    EXPECT_NE(d, asleep);
+    EXPECT_EQ(d->y, 78.0f);
+    EXPECT_TRUE(d->instFlags & InstanceFlags::InDeactivatedList);
+
+    // The source's own records go with it; the running room deletes its clones.
+    source.UnlinkInstance(awake);
+    source.deactivated = RoomInstanceList{};
+    Instance_Unregister(awake);
+    delete awake;
+    delete asleep;
+}
+
 TEST(RoomRollback, StampedDestroysFinishOnceTheirFrameHasPassed) {
     HookReset reset;
     static std::vector<std::string> log;

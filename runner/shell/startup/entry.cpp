@@ -136,6 +136,10 @@ bool Runner_EndPass() {
 
 int Runner_Main(int argc, const char* const* argv, const CompiledFunctionTable& functions) {
     Runner_SetCompiledFunctions(&functions);
+    // The frame sleeper's final spin keeps the window's messages flowing.
+    TimingSleepHooks sleep;
+    sleep.pumpMessages = Win32_ProcessMessages;
+    Timing_SetSleepHooks(sleep);
     g_CommandLineText = CommandLine_Join(argc, argv);
     Flatten_RepairFolder(".");
     do {

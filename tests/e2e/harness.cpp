@@ -1,5 +1,7 @@
 #include "tests/e2e/harness.h"
 
+#include "runner/shell/files/save_area.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -222,6 +224,8 @@ bool E2EHarness::Start() {
     s.envSet = true;
     setenv("XDG_DATA_HOME", s.saveFolder.c_str(), 1);
     setenv("XDG_CONFIG_HOME", s.saveFolder.c_str(), 1);
+    // The save area is worked out again under this harness's own data folder.
+    SaveArea_Reset();
 
     g_lines = &s.lines;
     ConsoleLogHook = Collect;

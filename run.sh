@@ -14,4 +14,4 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run: no display found; running off-screen"
   export SDL_VIDEODRIVER=offscreen
 fi
-exec build/runner/shell/zorvant -game build/game/data.win "$@"
+exec build/runner/app/zorvant -game build/game/data.win "$@"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "runner/core/compiled/frame.h"
-#include "runner/shell/startup/crash.h"
+#include "runner/app/crash.h"
 
 namespace {
 

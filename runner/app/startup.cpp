@@ -1,4 +1,4 @@
-#include "runner/shell/startup/startup.h"
+#include "runner/app/startup.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -45,8 +45,8 @@
 #include "runner/shell/input/io_state.h"
 #include "runner/shell/job/job_manager.h"
 #include "runner/shell/job/shared_block.h"
-#include "runner/shell/startup/command_line.h"
-#include "runner/shell/startup/entry.h"
+#include "runner/app/command_line.h"
+#include "runner/app/entry.h"
 #include "runner/shell/support/timing.h"
 #include "runner/shell/thread/thread.h"
 #include "runner/shell/window/main_window.h"

@@ -1,4 +1,4 @@
-#include "runner/shell/startup/command_line.h"
+#include "runner/app/command_line.h"
 
 #include <algorithm>
 

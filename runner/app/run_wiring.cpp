@@ -1,4 +1,4 @@
-#include "runner/shell/startup/run_wiring.h"
+#include "runner/app/run_wiring.h"
 
 #include "runner/audio/runner/runner_audio.h"
 #include "runner/core/compiled/compiled.h"

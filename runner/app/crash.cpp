@@ -1,4 +1,4 @@
-#include "runner/shell/startup/crash.h"
+#include "runner/app/crash.h"
 
 #include <execinfo.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "runner/shell/startup/flatten.h"
+#include "runner/app/flatten.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

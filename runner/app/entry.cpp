@@ -1,4 +1,4 @@
-#include "runner/shell/startup/entry.h"
+#include "runner/app/entry.h"
 
 #include <climits>
 #include <cstdio>
@@ -14,10 +14,10 @@
 #include "runner/shell/frame/frame_driver.h"
 #include "runner/shell/frame/frame_sleep.h"
 #include "runner/shell/input/io_state.h"
-#include "runner/shell/startup/command_line.h"
-#include "runner/shell/startup/crash.h"
-#include "runner/shell/startup/flatten.h"
-#include "runner/shell/startup/startup.h"
+#include "runner/app/command_line.h"
+#include "runner/app/crash.h"
+#include "runner/app/flatten.h"
+#include "runner/app/startup.h"
 #include "runner/shell/window/main_window.h"
 #include "runner/world/run/run.h"
 

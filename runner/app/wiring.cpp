@@ -59,13 +59,13 @@
 #include "runner/shell/support/support.h"
 #include "runner/shell/support/timing.h"
 #include "runner/shell/window/main_window.h"
-#include "runner/shell/startup/command_line.h"
-#include "runner/shell/startup/startup.h"
+#include "runner/app/command_line.h"
+#include "runner/app/startup.h"
 #include "runner/world/builtins/game_builtins.h"
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
 #include "runner/world/run/run_install.h"
-#include "runner/shell/startup/run_wiring.h"
+#include "runner/app/run_wiring.h"
 
 namespace {
 

@@ -6,6 +6,7 @@ cd "$(dirname "$0")"
 root=$(pwd)
 bash scripts/setup.sh
 export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build build -j "$(nproc)" --target zorvant zvpack
 mkdir -p build/game

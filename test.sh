@@ -19,6 +19,8 @@ done
 bash scripts/setup.sh
 
 export CCACHE_BASEDIR="$root"
+# Debug builds hash the working folder unless told not to: a clone in another folder would miss.
+export CCACHE_NOHASHDIR=1
 jobs=$(nproc)
 case "$mode" in
   normal) dir=build; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;

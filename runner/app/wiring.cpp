@@ -71,6 +71,7 @@ namespace {
 
 const CompiledFunctionTable* g_functions = nullptr;
 std::vector<CompiledFunctionEntry> g_linkedFunctions;
+std::vector<CompiledNameEntry> g_scriptNames;
 CompiledLinkData g_link{};
 
 ChunkImage Image(const GameDataChunk& chunk) {
@@ -103,8 +104,8 @@ bool ReadGeneral(const GameDataChunk& chunk) {
 bool ReadCode(const GameDataChunk& chunk) {
     if (!Code_LoadChunk(chunk)) return false;
     static const CompiledFunctionTable kEmpty{};
-    if (!CompiledTable_LinkCode(g_functions ? *g_functions : kEmpty, &g_linkedFunctions)) return false;
-    g_link = CompiledLinkData{};
+    if (!CompiledTable_LinkCode(g_functions ? *g_functions : kEmpty, &g_linkedFunctions, &g_scriptNames))
+        return false;
     g_link.codeCount = static_cast<int32_t>(g_linkedFunctions.size());
     g_link.functions = g_linkedFunctions.data();
     CompiledLinkData_Init(&g_link);
@@ -128,8 +129,20 @@ bool ReadTimeLines(const GameDataChunk& chunk) {
 }
 
 void BeforeWalk() {
-    CompiledLinkData_Init(nullptr);
     g_linkedFunctions.clear();
+    g_scriptNames.clear();
+    // The names the compiled code uses are known before the walk: the loader binds the variables
+    // before the chunks and the functions after them.
+    g_link = CompiledLinkData{};
+    if (g_functions && g_functions->HasNames()) {
+        g_link.variableCount = g_functions->globalCount;
+        g_link.variableCount2 = g_functions->instanceCount;
+        g_link.variableNames = g_functions->variableNames;
+        g_link.functionNames = g_functions->functionNames;
+        CompiledLinkData_Init(&g_link);
+    } else {
+        CompiledLinkData_Init(nullptr);
+    }
     Script_Init();
     Object_CreateTable();
     Room_ResetTables();

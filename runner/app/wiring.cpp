@@ -23,6 +23,7 @@
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/device/startup.h"
 #include "runner/graphics/surface/surface.h"
+#include "runner/graphics/surface/surface_variables.h"
 #include "runner/graphics/vertex/vertex_buffer.h"
 #include "runner/graphics/vertex/vertex_format.h"
 #include "runner/graphics/view/view_setup.h"
@@ -34,12 +35,14 @@
 #include "runner/objects/event/stages.h"
 #include "runner/objects/instance/core_hooks.h"
 #include "runner/objects/instance/instance.h"
+#include "runner/objects/instance/instance_variables.h"
 #include "runner/objects/object/object.h"
 #include "runner/objects/object/object_table.h"
 #include "runner/objects/room/room_table.h"
 #include "runner/objects/timeline/timeline.h"
 #include "runner/objects/timesource/timesource.h"
 #include "runner/shell/async/async_queue.h"
+#include "runner/shell/builtins/shell_variables.h"
 #include "runner/shell/builtins/file_builtins.h"
 #include "runner/shell/datafile/code_refs.h"
 #include "runner/shell/datafile/compiled_table.h"
@@ -65,6 +68,7 @@
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
 #include "runner/world/run/run_install.h"
+#include "runner/world/run/world_variables.h"
 #include "runner/app/run_wiring.h"
 
 namespace {
@@ -292,6 +296,11 @@ void Startup_InstallAll() {
     Exception_Install();
     BuiltinCatalogue_Install();
     BuiltinCatalogue_SetInputRegistrar(Input_RegisterBuiltinVariables);
+    // The built-in variables over each owner's state.
+    Instance_ProvideBuiltinVariables();
+    Shell_ProvideBuiltinVariables();
+    World_ProvideBuiltinVariables(GR_MarkTargetChanged);
+    GR_Surface_ProvideBuiltinVariables();
 
     // Objects and world.
     Objects_InstallCoreHooks();

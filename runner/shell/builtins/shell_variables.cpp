@@ -1,0 +1,73 @@
+#include "runner/shell/builtins/shell_variables.h"
+
+#include "runner/core/value/value.h"
+#include "runner/core/variable/builtin_catalogue.h"
+#include "runner/shell/async/async_queue.h"
+#include "runner/shell/files/folders.h"
+#include "runner/shell/files/save_area.h"
+#include "runner/shell/frame/frame_driver.h"
+#include "runner/shell/input/io_hooks.h"
+#include "runner/shell/input/io_state.h"
+
+namespace {
+
+bool GetAsyncLoad(CInstance*, int32_t, RValue* result) {
+    BuiltinVar_ResultRef(result, REFTYPE_DS_MAP, AsyncLoadMap);
+    return true;
+}
+
+bool GetFps(CInstance*, int32_t, RValue* result) {
+    BuiltinVar_ResultReal(result, g_FrameDriver.fps);
+    return true;
+}
+
+// Device 0 in room coordinates, or in window coordinates with no room (the hook decides).
+bool GetMouseX(CInstance*, int32_t, RValue* result) {
+    const InputHooks& h = Input_Hooks();
+    BuiltinVar_ResultReal(result, h.mouseRoomX ? h.mouseRoomX(0) : Input_DeviceMouseRawX(0));
+    return true;
+}
+bool GetMouseY(CInstance*, int32_t, RValue* result) {
+    const InputHooks& h = Input_Hooks();
+    BuiltinVar_ResultReal(result, h.mouseRoomY ? h.mouseRoomY(0) : Input_DeviceMouseRawY(0));
+    return true;
+}
+
+// A folder reads with its separator; a folder that does not exist reads undefined.
+bool Folder(RValue* result, const char* path) {
+    if (!path) {
+        BuiltinVar_ResultUndefined(result);
+        return true;
+    }
+    FreeValueIfCounted(result);
+    result->flags = 0;
+    ConstructValueUnset(result);
+    RValue_SetDirectory(result, path);
+    return true;
+}
+bool GetSaveId(CInstance*, int32_t, RValue* result) {
+    return Folder(result, SaveArea_GetPrefix());
+}
+bool GetTempDirectory(CInstance*, int32_t, RValue* result) {
+    const char* folder = Directory_GetTemporary();
+    return Folder(result, folder && *folder ? folder : nullptr);
+}
+bool GetCacheDirectory(CInstance*, int32_t, RValue* result) {
+    return Folder(result, Directory_GetCache());
+}
+
+const BuiltinCatalogueProvision kProvisions[] = {
+    {"async_load", GetAsyncLoad, nullptr},
+    {"fps", GetFps, nullptr},
+    {"mouse_x", GetMouseX, nullptr},
+    {"mouse_y", GetMouseY, nullptr},
+    {"game_save_id", GetSaveId, nullptr},
+    {"temp_directory", GetTempDirectory, nullptr},
+    {"cache_directory", GetCacheDirectory, nullptr},
+};
+
+}  // namespace
+
+void Shell_ProvideBuiltinVariables() {
+    BuiltinCatalogue_ProvideAll(kProvisions);
+}

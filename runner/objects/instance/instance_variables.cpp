@@ -125,28 +125,19 @@ int32_t SpriteArgument(RValue* value) {
     return static_cast<int32_t>(Arg_GetRefChecked(value, 0, REFTYPE_SPRITE, SpriteOrNone, false, false));
 }
 
-bool GetSpriteIndex(CInstance* self, int32_t, RValue* result) {
+// sprite_index and mask_index: sprite references, -1 for none.
+template <int32_t CInstance::*Field>
+bool GetSpriteRef(CInstance* self, int32_t, RValue* result) {
     CInstance* inst = Fields(self);
-    BuiltinVar_ResultRef(result, REFTYPE_SPRITE, inst ? inst->spriteIndex : -1);
+    BuiltinVar_ResultRef(result, REFTYPE_SPRITE, inst ? inst->*Field : -1);
     return true;
 }
-bool SetSpriteIndex(CInstance* self, int32_t, RValue* value) {
+template <void (CInstance::*Setter)(int32_t)>
+bool SetSpriteRef(CInstance* self, int32_t, RValue* value) {
     CInstance* inst = Fields(self);
     if (!inst) return true;
     const int32_t sprite = SpriteArgument(value);
-    if (SpriteOrNone(sprite)) inst->SetSprite(sprite);
-    return true;
-}
-bool GetMaskIndex(CInstance* self, int32_t, RValue* result) {
-    CInstance* inst = Fields(self);
-    BuiltinVar_ResultRef(result, REFTYPE_SPRITE, inst ? inst->maskIndex : -1);
-    return true;
-}
-bool SetMaskIndex(CInstance* self, int32_t, RValue* value) {
-    CInstance* inst = Fields(self);
-    if (!inst) return true;
-    const int32_t sprite = SpriteArgument(value);
-    if (SpriteOrNone(sprite)) inst->SetMaskIndex(sprite);
+    if (SpriteOrNone(sprite)) (inst->*Setter)(sprite);
     return true;
 }
 
@@ -226,7 +217,7 @@ const BuiltinCatalogueProvision kProvisions[] = {
     {"bbox_right", GetBBox<&CInstance::bboxRight>, nullptr},
     {"bbox_top", GetBBox<&CInstance::bboxTop>, nullptr},
     {"bbox_bottom", GetBBox<&CInstance::bboxBottom>, nullptr},
-    {"sprite_index", GetSpriteIndex, SetSpriteIndex},
+    {"sprite_index", GetSpriteRef<&CInstance::spriteIndex>, SetSpriteRef<&CInstance::SetSprite>},
     {"image_index", GetImageIndex, SetThrough<&CInstance::SetImageIndex>},
     {"image_single", GetImageSingle, SetThrough<&CInstance::SetImageSingle>},
     {"image_number", GetImageNumber, nullptr},
@@ -236,7 +227,7 @@ const BuiltinCatalogueProvision kProvisions[] = {
     {"image_alpha", GetField<&CInstance::imageAlpha>, SetThrough<&CInstance::SetImageAlpha>},
     {"image_blend", GetImageBlend, SetImageBlend},
     {"image_speed", GetField<&CInstance::imageSpeed>, SetField<&CInstance::imageSpeed>},
-    {"mask_index", GetMaskIndex, SetMaskIndex},
+    {"mask_index", GetSpriteRef<&CInstance::maskIndex>, SetSpriteRef<&CInstance::SetMaskIndex>},
     {"path_index", GetPathIndex, nullptr},
     {"path_position", GetPathField<&CInstance::GetPathPosition>, SetThrough<&CInstance::SetPathPosition>},
     {"path_positionprevious", GetPathField<&CInstance::GetPathPositionPrevious>,

@@ -4,13 +4,13 @@
 
 #include "game/support/script_access.h"
 
-#define ZV_GAME_BUILTINS(X)    \
-    X(file_exists)             \
-    X(file_text_close)         \
-    X(file_text_open_write)    \
-    X(file_text_write_string)  \
-    X(file_text_writeln)       \
-    X(instance_create_depth)   \
+#define ZV_GAME_BUILTINS(X)   \
+    X(file_exists)            \
+    X(file_text_close)        \
+    X(file_text_open_write)   \
+    X(file_text_write_string) \
+    X(file_text_writeln)      \
+    X(instance_create_depth)  \
     X(instance_destroy)
 
 #define ZV_GAME_BUILTIN_DECLARE(name) extern ScriptBuiltin f_##name;

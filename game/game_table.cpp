@@ -37,9 +37,9 @@ CompiledNameEntry* const kFunctionNames[] = {ZV_GAME_BUILTINS(ZV_GAME_BUILTIN_EN
 constexpr int32_t kVariableCount =
     static_cast<int32_t>(sizeof(kVariableNames) / sizeof(kVariableNames[0]) - 1);
 
-const CompiledFunctionTable kTable{
-    kEntries, sizeof(kEntries) / sizeof(kEntries[0]), kFunctionNames, kVariableNames, kVariableCount,
-    kVariableCount};
+const CompiledFunctionTable kTable{kEntries,       sizeof(kEntries) / sizeof(kEntries[0]),
+                                   kFunctionNames, kVariableNames,
+                                   kVariableCount, kVariableCount};
 
 }  // namespace
 

@@ -76,7 +76,8 @@ const VariableCase kCases[] = {
     {"ystart", kWhole, true, 8, 8, [](CInstance* p) { return p->ystart == 8; }},
     {"hspeed", kWhole, true, 3, 3, [](CInstance* p) { return p->hspeed == 3 && Near(p->speed, 3); }},
     {"speed", kWhole, true, 2, 2, [](CInstance* p) { return p->speed == 2 && Near(p->hspeed, 2); }},
-    {"direction", kWhole, true, 450, 90, [](CInstance* p) { return p->direction == 90 && Near(p->vspeed, -2); }},
+    {"direction", kWhole, true, 450, 90,
+     [](CInstance* p) { return p->direction == 90 && Near(p->vspeed, -2); }},
     {"friction", kWhole, true, 0.5, 0.5, [](CInstance* p) { return p->friction == 0.5f; }},
     {"gravity_direction", kWhole, true, 180, 180, [](CInstance* p) { return p->gravityDirection == 180; }},
     {"alarm", 3, true, 7.9, 7, [](CInstance* p) { return p->alarms[3] == 7; }},
@@ -87,8 +88,10 @@ const VariableCase kCases[] = {
     // Before depth: a new depth moves the probe to a layer the runner makes, which reads -1.
     {"layer", kWhole, false, 0, 1, nullptr},
     {"depth", kWhole, true, -10, -10, [](CInstance* p) { return p->depth == -10; }},
-    {"image_single", kWhole, true, 3, 3, [](CInstance* p) { return p->imageIndex == 3 && p->imageSpeed == 0; }},
-    {"image_single", kWhole, true, -1, -1, [](CInstance* p) { return p->imageIndex == 3 && p->imageSpeed == 1; }},
+    {"image_single", kWhole, true, 3, 3,
+     [](CInstance* p) { return p->imageIndex == 3 && p->imageSpeed == 0; }},
+    {"image_single", kWhole, true, -1, -1,
+     [](CInstance* p) { return p->imageIndex == 3 && p->imageSpeed == 1; }},
     {"image_index", kWhole, true, 2, 2, [](CInstance* p) { return p->imageIndex == 2; }},
     {"image_xscale", kWhole, true, 2, 2, [](CInstance* p) { return p->imageXScale == 2; }},
     {"image_angle", kWhole, true, 45, 45, [](CInstance* p) { return p->imageAngle == 45; }},
@@ -343,7 +346,8 @@ TEST(Binding, EveryCatalogueVariableHasAnOwnerOrWaitsForOne) {
     for (const char* name : names) {
         const bool owned = BuiltinCatalogue_HasAccessors(name);
         const char* waiting = BuiltinCatalogue_WaitingFor(name);
-        EXPECT_TRUE(owned != (waiting != nullptr)) << name << (waiting ? " waits for " : "") << (waiting ? waiting : "");
+        EXPECT_TRUE(owned != (waiting != nullptr))
+            << name << (waiting ? " waits for " : "") << (waiting ? waiting : "");
     }
 }
 

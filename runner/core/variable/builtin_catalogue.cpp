@@ -645,7 +645,8 @@ struct WaitingEntry {
     BuiltinVarGetter answer;
 };
 
-#define PHYSICS(name) {name, "physics", Unprovided}
+#define PHYSICS(name) \
+    { name, "physics", Unprovided }
 
 const WaitingEntry kWaiting[] = {
     {"sprite_width", "sprites", AnswerZero},
@@ -761,8 +762,8 @@ void BuiltinVar_ResultReal(RValue* result, double value) {
 void BuiltinVar_ResultRef(RValue* result, int32_t referenceType, int32_t index) {
     FreeValueIfCounted(result);
     result->flags = 0;
-    result->bits = (static_cast<uint64_t>(static_cast<uint32_t>(referenceType)) << 32) |
-                   static_cast<uint32_t>(index);
+    result->bits =
+        (static_cast<uint64_t>(static_cast<uint32_t>(referenceType)) << 32) | static_cast<uint32_t>(index);
     result->kind = VALUE_REF;
 }
 void BuiltinVar_ResultUndefined(RValue* result) {

@@ -21,9 +21,9 @@
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/d3d/display.h"
 #include "runner/graphics/device/graphics.h"
+#include "runner/graphics/device/graphics_variables.h"
 #include "runner/graphics/device/startup.h"
 #include "runner/graphics/surface/surface.h"
-#include "runner/graphics/surface/surface_variables.h"
 #include "runner/graphics/vertex/vertex_buffer.h"
 #include "runner/graphics/vertex/vertex_format.h"
 #include "runner/graphics/view/view_setup.h"
@@ -300,7 +300,7 @@ void Startup_InstallAll() {
     Instance_ProvideBuiltinVariables();
     Shell_ProvideBuiltinVariables();
     World_ProvideBuiltinVariables(GR_MarkTargetChanged);
-    GR_Surface_ProvideBuiltinVariables();
+    GR_ProvideBuiltinVariables();
 
     // Objects and world.
     Objects_InstallCoreHooks();

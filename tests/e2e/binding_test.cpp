@@ -23,6 +23,7 @@
 #include "runner/shell/datafile/game_data.h"
 #include "runner/shell/frame/game_speed.h"
 #include "runner/world/room.h"
+#include "runner/world/run/run.h"
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/chunks.h"
 
@@ -50,6 +51,9 @@ void CountingStep(CInstance* self, CInstance* other, CCode*, RValue*) {
 
 constexpr int32_t kWhole = ARRAY_INDEX_NONE;
 constexpr double kUndefined = -12345;  // what a case expects when the read gives undefined
+constexpr double kAny = -54321;        // the read is judged by the case's state check
+
+double g_read = 0;
 
 // One write (unless read-only) and one read of a built-in variable on the probe, then a look at the
 // state the variable stands for.
@@ -126,6 +130,8 @@ const VariableCase kCases[] = {
     {"instance_id", 0, false, 0, 100001, nullptr},
     {"instance_id", 1, false, 0, -4, nullptr},  // index == instance_count: noone
     {"async_load", kWhole, false, 0, -1, nullptr},
+    {"delta_time", kWhole, false, 0, kAny,
+     [](CInstance*) { return g_read > 0 && g_read == g_Run.frameDelta; }},
     {"layer", kWhole, false, 0, -1, nullptr},
     // Waiting for their subsystems: the "nothing there" value, and no write.
     {"sprite_width", kWhole, false, 0, 0, nullptr},
@@ -140,7 +146,6 @@ CompiledNameEntry* g_functionList[] = {&f_instance_number.entry, nullptr};
 
 int32_t g_case = -1;
 bool g_wrote = false;
-double g_read = 0;
 
 double Number(RValue* v) {
     switch (RValue_Kind(v)) {
@@ -326,7 +331,8 @@ TEST(Binding, BuiltinVariablesReadAndWriteTheirOwnersState) {
         h.RunFrames(1);
         ASSERT_EQ(g_case, -1) << c.name;
         EXPECT_EQ(g_wrote, c.writes) << c.name << "[" << c.index << "]";
-        EXPECT_TRUE(Near(g_read, c.reads)) << c.name << "[" << c.index << "] read " << g_read;
+        EXPECT_TRUE(c.reads == kAny || Near(g_read, c.reads))
+            << c.name << "[" << c.index << "] read " << g_read;
         if (c.state) {
             EXPECT_TRUE(c.state(probe)) << c.name << "[" << c.index << "]";
         }

@@ -685,7 +685,6 @@ const WaitingEntry kWaiting[] = {
     PHYSICS("phy_collision_y"),
     PHYSICS("phy_col_normal_x"),
     PHYSICS("phy_col_normal_y"),
-    {"display_aa", "multisampling", AnswerZero},
     {"view_current", "view drawing", AnswerZero},
     {"view_surface_id", "view surfaces", AnswerMinusOne},
     {"font_texture_page_size", "fonts", Unprovided},

@@ -130,6 +130,8 @@ const VariableCase kCases[] = {
     {"instance_id", 0, false, 0, 100001, nullptr},
     {"instance_id", 1, false, 0, -4, nullptr},  // index == instance_count: noone
     {"async_load", kWhole, false, 0, -1, nullptr},
+    {"os_type", kWhole, false, 0, 0, nullptr},
+    {"os_browser", kWhole, false, 0, -1, nullptr},
     {"delta_time", kWhole, false, 0, kAny,
      [](CInstance*) { return g_read > 0 && g_read == g_Run.frameDelta; }},
     {"layer", kWhole, false, 0, -1, nullptr},

@@ -8,6 +8,7 @@
 #include "runner/shell/frame/frame_driver.h"
 #include "runner/shell/input/io_hooks.h"
 #include "runner/shell/input/io_state.h"
+#include "runner/shell/platform/platform_query.h"
 
 namespace {
 
@@ -56,6 +57,22 @@ bool GetCacheDirectory(CInstance*, int32_t, RValue* result) {
     return Folder(result, Directory_GetCache());
 }
 
+// The platform: a desktop system of type 0, no device kind, not a browser.
+template <int Value>
+bool GetConstant(CInstance*, int32_t, RValue* result) {
+    BuiltinVar_ResultReal(result, Value);
+    return true;
+}
+template <double (*Query)()>
+bool GetPlatform(CInstance*, int32_t, RValue* result) {
+    BuiltinVar_ResultReal(result, Query());
+    return true;
+}
+bool GetOsDevice(CInstance*, int32_t, RValue* result) {
+    BuiltinVar_ResultReal(result, Platform_GetDevice());
+    return true;
+}
+
 const BuiltinCatalogueProvision kProvisions[] = {
     {"async_load", GetAsyncLoad, nullptr},
     {"fps", GetFps, nullptr},
@@ -64,6 +81,12 @@ const BuiltinCatalogueProvision kProvisions[] = {
     {"game_save_id", GetSaveId, nullptr},
     {"temp_directory", GetTempDirectory, nullptr},
     {"cache_directory", GetCacheDirectory, nullptr},
+    {"os_type", GetConstant<0>, nullptr},
+    {"os_device", GetOsDevice, nullptr},
+    {"os_version", GetPlatform<Platform_GetOsVersion>, nullptr},
+    {"os_browser", GetConstant<-1>, nullptr},
+    {"browser_width", GetPlatform<Platform_GetBrowserWidth>, nullptr},
+    {"browser_height", GetPlatform<Platform_GetBrowserHeight>, nullptr},
 };
 
 }  // namespace

@@ -86,6 +86,8 @@ const VariableCase kCases[] = {
     {"gravity_direction", kWhole, true, 180, 180, [](CInstance* p) { return p->gravityDirection == 180; }},
     {"alarm", 3, true, 7.9, 7, [](CInstance* p) { return p->alarms[3] == 7; }},
     {"alarm", 12, true, 5, 5, [](CInstance* p) { return p->alarms[0] == 5; }},  // out of range: alarm 0
+    // A count no alarm can hold switches the alarm off rather than wrapping to some other count.
+    {"alarm", 4, true, 1e20, -1, [](CInstance* p) { return p->alarms[4] == -1; }},
     {"solid", kWhole, true, -1, 1, [](CInstance* p) { return p->HasFlag(InstanceFlags::Solid); }},
     {"visible", kWhole, true, 0.4, 0, [](CInstance* p) { return !p->HasFlag(InstanceFlags::Visible); }},
     {"persistent", kWhole, true, 1, 1, [](CInstance* p) { return p->HasFlag(InstanceFlags::Persistent); }},
@@ -116,6 +118,8 @@ const VariableCase kCases[] = {
     {"id", kWhole, false, 0, 100001, nullptr},
     {"room_width", kWhole, true, 800.4, 800, [](CInstance*) { return Room().width == 800; }},
     {"room_height", kWhole, true, 600, 600, [](CInstance*) { return Room().height == 600; }},
+    {"room_height", kWhole, true, -1e20, 600,
+     [](CInstance*) { return Room().height == 600; }},  // no such size
     {"room_persistent", kWhole, true, 1, 1, [](CInstance*) { return Room().persistent; }},
     {"view_enabled", kWhole, true, 1, 1, [](CInstance*) { return Room().enableViews; }},
     {"view_xview", 2, true, 100, 100, [](CInstance*) { return Room().views[2].xview == 100; }},

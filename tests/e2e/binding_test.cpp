@@ -197,7 +197,12 @@ CompiledFunction AsCompiled(F* function) {
     return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
-const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)}};
+RValue* ProbeScript(CInstance*, CInstance*, RValue* result, int, RValue**) {
+    return result;
+}
+
+const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)},
+                                     {"zvl_Script_probe_script", ProbeScript}};
 
 CompiledFunctionTable ProbeTable() {
     size_t n = 0;
@@ -209,7 +214,7 @@ CompiledFunctionTable ProbeTable() {
     }
     g_variableList[n] = nullptr;
     const auto count = static_cast<int32_t>(n);
-    return CompiledFunctionTable{kDefs, 1, g_functionList, g_variableList, count, count};
+    return CompiledFunctionTable{kDefs, 2, g_functionList, g_variableList, count, count};
 }
 
 // Two rooms; the first holds one probe (id 100001) on layer 1.
@@ -225,6 +230,7 @@ std::vector<uint8_t> ProbeGame(const CompiledFunctionTable& table) {
     probe.events.resize(4);
     probe.events[3] = {{0, 0}};  // Step
     Zvpack_WriteOBJT(w, 17, {probe});
+    if (table.count > 1) Zvpack_WriteSCPT(w, {ScriptInfo{"probe_script", 1, false}});
     RoomInfo first;
     first.name = "rm_first";
     LayerInfo layer;
@@ -259,6 +265,16 @@ TEST(Binding, LoadBindsEveryNameAndTheCodeRunsOnTheIdsAlone) {
     int32_t builtin = -1;
     ASSERT_TRUE(Function_FindIdByName("instance_number", &builtin));
     EXPECT_EQ(f_instance_number.Index(), builtin);
+    // A script's own name entry carries its function id.
+    int32_t script = -1;
+    ASSERT_TRUE(Function_FindIdByName("probe_script", &script));
+    ASSERT_NE(g_pCompiledLinkData, nullptr);
+    ASSERT_EQ(g_pCompiledLinkData->codeCount, 2);
+    const CompiledNameEntry* own = g_pCompiledLinkData->functions[1].nameEntry;
+    ASSERT_NE(own, nullptr);
+    EXPECT_STREQ(own->name, "probe_script");
+    EXPECT_EQ(own->id, script);
+    EXPECT_GE(script, kFunctionIdScriptBase);
 
     // Play never looks at a name again: with the texts changed, the same variables and the same
     // built-in are reached.

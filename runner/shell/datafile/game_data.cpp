@@ -387,6 +387,8 @@ bool GameData_ProcessChunks() {
         return false;
     });
     if (!walked) return false;
+    // Reading CODE may have linked the compiled functions; their scripts' names are bound too.
+    link = g_pCompiledLinkData;
     if (link) {
         Variable_BindCompiledGlobals(counts, link->variableNames);
         if (const CompiledNameEntry* missing = CompiledTable_FirstUnbound(link->variableNames))

@@ -1,69 +1,66 @@
 #include "game/support/script_access.h"
 
-#include <cstring>
 #include <vector>
 
 #include "runner/core/compiled/toolkit.h"
 #include "runner/core/error/error.h"
-#include "runner/core/function/function.h"
 #include "runner/core/variable/variable.h"
-#include "runner/core/variable/varnames.h"
 #include "runner/objects/instance/instance.h"
 
-int32_t Game_VariableId(CompiledNameEntry& variable) {
-    if (variable.id < 0 || std::strcmp(Variable_GetName(variable.id), variable.name) != 0)
-        variable.id = Variable_FindOrAddInstanceVar(variable.name);
+int32_t Game_VariableId(const CompiledNameEntry& variable) {
+    if (variable.id < 0) [[unlikely]]
+        Error_Raise("variable %s was not bound when the game loaded", variable.name ? variable.name : "");
     return variable.id;
 }
 
-void Self_GetVariable(CInstance* self, CompiledNameEntry& variable, RValue* out) {
-    if (!Variable_GetFromObject(self, Game_VariableId(variable), ARRAY_INDEX_NONE, out, false, false)) {
+void Self_GetVariable(CInstance* self, const CompiledNameEntry& variable, RValue* out) {
+    const int32_t id = Game_VariableId(variable);
+    if (id < 0 || !Variable_GetFromObject(self, id, ARRAY_INDEX_NONE, out, false, false)) {
         FreeValueIfCounted(out);
         ConstructValueUnset(out);
     }
 }
 
-void Self_SetVariable(CInstance* self, CompiledNameEntry& variable, RValue* value) {
-    Variable_SetOnObject(self, Game_VariableId(variable), ARRAY_INDEX_NONE, value);
+void Self_SetVariable(CInstance* self, const CompiledNameEntry& variable, RValue* value) {
+    const int32_t id = Game_VariableId(variable);
+    if (id >= 0) Variable_SetOnObject(self, id, ARRAY_INDEX_NONE, value);
 }
 
-void Self_SetReal(CInstance* self, CompiledNameEntry& variable, double value) {
+void Self_SetReal(CInstance* self, const CompiledNameEntry& variable, double value) {
     LocalValue v;
     ConstructValueReal(&v, value);
     Self_SetVariable(self, variable, &v);
 }
 
-double Self_GetReal(CInstance* self, CompiledNameEntry& variable) {
+double Self_GetReal(CInstance* self, const CompiledNameEntry& variable) {
     LocalValue v;
     Self_GetVariable(self, variable, &v);
     const uint32_t kind = RValue_Kind(&v);
     return kind == VALUE_UNSET || kind == VALUE_UNDEFINED ? 0.0 : ValueAsReal(&v);
 }
 
-void Global_GetVariable(CompiledNameEntry& variable, RValue* out) {
-    if (!Variable_GetGlobal(Game_VariableId(variable), ARRAY_INDEX_NONE, out, false, false)) {
+void Global_GetVariable(const CompiledNameEntry& variable, RValue* out) {
+    const int32_t id = Game_VariableId(variable);
+    if (id < 0 || !Variable_GetGlobal(id, ARRAY_INDEX_NONE, out, false, false)) {
         FreeValueIfCounted(out);
         ConstructValueUnset(out);
     }
 }
 
-void Global_SetVariable(CompiledNameEntry& variable, RValue* value) {
-    Variable_SetGlobal(Game_VariableId(variable), ARRAY_INDEX_NONE, value);
+void Global_SetVariable(const CompiledNameEntry& variable, RValue* value) {
+    const int32_t id = Game_VariableId(variable);
+    if (id >= 0) Variable_SetGlobal(id, ARRAY_INDEX_NONE, value);
 }
 
-int32_t ScriptBuiltin::Index() {
-    const FunctionEntry* entry = index_ >= 0 ? Function_EntryAt(index_) : nullptr;
-    if (entry && entry->name && std::strcmp(entry->name, name_) == 0) return index_;
-    int32_t id = -1;
-    // Ids from the script and extension ranges are not built-ins.
-    index_ = Function_FindIdByName(name_, &id) && id >= 0 && id < Function_Count() ? id : -1;
-    return index_;
+ScriptBuiltin::ScriptBuiltin(const char* name) : entry{name, -1} {
+    // Before the table is filled (a static object) loading binds the entry; later it binds now.
+    if (Function_Count() > 0) Function_FindIdByName(name, &entry.id);
 }
 
-RValue* Script_CallBuiltin(ScriptBuiltin& builtin, CInstance* self, CInstance* other, RValue* result,
+RValue* Script_CallBuiltin(const ScriptBuiltin& builtin, CInstance* self, CInstance* other, RValue* result,
                            std::initializer_list<RValue*> args) {
     const int32_t index = builtin.Index();
-    if (index < 0) {
+    if (index < 0) [[unlikely]] {
         FreeValueIfCounted(result);
         result->flags = 0;
         result->kind = VALUE_UNDEFINED;

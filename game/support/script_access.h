@@ -1,41 +1,43 @@
 // What the game's compiled functions reach by name: instance and global variables (the name entries
-// of game_variables.h) and built-in functions. Loading binds the variable entries; a name that is
-// unbound, or whose id the loaded game's tables give another name, is bound on use, and built-ins are
-// bound on first use the same way.
+// of game_variables.h) and built-in functions (the ScriptBuiltin entries of game_builtins.h). Loading
+// binds every entry to its id once; the accessors below then use that id and never the name.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 
 #include "runner/core/code/code.h"
+#include "runner/core/function/function.h"
 #include "runner/core/value/value.h"
 
 class CInstance;
 
-// The variable's id in the instance and global name tables.
-int32_t Game_VariableId(CompiledNameEntry& variable);
+// The variable's id in the instance and global name tables; an entry loading did not bind raises a
+// runtime error and answers -1.
+int32_t Game_VariableId(const CompiledNameEntry& variable);
 
 // Reads leave undefined in out when the variable is not set.
-void Self_GetVariable(CInstance* self, CompiledNameEntry& variable, RValue* out);
-void Self_SetVariable(CInstance* self, CompiledNameEntry& variable, RValue* value);
-void Self_SetReal(CInstance* self, CompiledNameEntry& variable, double value);
-double Self_GetReal(CInstance* self, CompiledNameEntry& variable);
-void Global_GetVariable(CompiledNameEntry& variable, RValue* out);
-void Global_SetVariable(CompiledNameEntry& variable, RValue* value);
+void Self_GetVariable(CInstance* self, const CompiledNameEntry& variable, RValue* out);
+void Self_SetVariable(CInstance* self, const CompiledNameEntry& variable, RValue* value);
+void Self_SetReal(CInstance* self, const CompiledNameEntry& variable, double value);
+double Self_GetReal(CInstance* self, const CompiledNameEntry& variable);
+void Global_GetVariable(const CompiledNameEntry& variable, RValue* out);
+void Global_SetVariable(const CompiledNameEntry& variable, RValue* value);
 
+// A built-in the compiled code calls. The game's own are listed in a table that loading binds; one
+// made while a game runs (a function-local object) is bound to the running game's table when made.
 class ScriptBuiltin {
   public:
-    explicit constexpr ScriptBuiltin(const char* name) : name_(name) {}
-    const char* Name() const { return name_; }
-    // The built-in's index in the function table, or -1 when the table has no such built-in.
-    int32_t Index();
+    explicit ScriptBuiltin(const char* name);
+    const char* Name() const { return entry.name; }
+    // The built-in's index in the function table, or -1 when the name is bound to no built-in.
+    int32_t Index() const { return entry.id >= 0 && entry.id < kFunctionIdScriptBase ? entry.id : -1; }
 
-  private:
-    const char* name_;
-    int32_t index_ = -1;
+    // The name entry loading binds.
+    CompiledNameEntry entry;
 };
 
-// Calls a built-in with borrowed arguments, as compiled code does; a name the table does not hold
+// Calls a built-in with borrowed arguments, as compiled code does; a name bound to no built-in
 // raises a runtime error and leaves result undefined.
-RValue* Script_CallBuiltin(ScriptBuiltin& builtin, CInstance* self, CInstance* other, RValue* result,
+RValue* Script_CallBuiltin(const ScriptBuiltin& builtin, CInstance* self, CInstance* other, RValue* result,
                            std::initializer_list<RValue*> args);

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "game/support/draw_support.h"
+#include "game/game_builtins.h"
 #include "game/game_variables.h"
 #include "game/support/script_access.h"
 #include "game/testgame/testgame.h"
@@ -16,7 +17,6 @@
 using namespace testgame;
 
 namespace {
-ScriptBuiltin f_instance_create_depth("instance_create_depth");
 constexpr int32_t vk_n = 'N';
 }  // namespace
 

@@ -1,6 +1,7 @@
 // obj_goal: the second room's object. Looks for the progress file when it is made, counts its steps,
 // and is drawn as a box with the texture page's picture on it.
 #include "game/support/draw_support.h"
+#include "game/game_builtins.h"
 #include "game/game_variables.h"
 #include "game/support/script_access.h"
 #include "game/testgame/testgame.h"
@@ -9,10 +10,6 @@
 #include "runner/objects/instance/instance.h"
 
 using namespace testgame;
-
-namespace {
-ScriptBuiltin f_file_exists("file_exists");
-}  // namespace
 
 void zvl_Object_obj_goal_Create_0(CInstance* self, CInstance* other, CCode*, RValue*) {
     ScriptFrame frame("zvl_Object_obj_goal_Create_0");

@@ -1,15 +1,9 @@
 // The game's scripts: what is set once at game start, and the progress file.
+#include "game/game_builtins.h"
 #include "game/game_variables.h"
 #include "game/support/script_access.h"
 #include "game/testgame/testgame.h"
 #include "runner/core/compiled/toolkit.h"
-
-namespace {
-ScriptBuiltin f_file_text_open_write("file_text_open_write");
-ScriptBuiltin f_file_text_write_string("file_text_write_string");
-ScriptBuiltin f_file_text_writeln("file_text_writeln");
-ScriptBuiltin f_file_text_close("file_text_close");
-}  // namespace
 
 RValue* zvl_GlobalScript_init_counters(CInstance*, CInstance*, RValue* result, int, RValue**) {
     ScriptFrame frame("zvl_GlobalScript_init_counters");

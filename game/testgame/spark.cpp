@@ -1,5 +1,6 @@
 // obj_spark: lives a few steps, then destroys itself; drawn as the texture page's picture.
 #include "game/support/draw_support.h"
+#include "game/game_builtins.h"
 #include "game/game_variables.h"
 #include "game/support/script_access.h"
 #include "game/testgame/testgame.h"
@@ -10,10 +11,6 @@
 #include "runner/objects/object/object_table.h"
 
 using namespace testgame;
-
-namespace {
-ScriptBuiltin f_instance_destroy("instance_destroy");
-}  // namespace
 
 void zvl_Object_obj_spark_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
     ScriptFrame frame("zvl_Object_obj_spark_Create_0");

@@ -21,6 +21,7 @@
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/d3d/display.h"
 #include "runner/graphics/device/graphics.h"
+#include "runner/graphics/device/graphics_variables.h"
 #include "runner/graphics/device/startup.h"
 #include "runner/graphics/surface/surface.h"
 #include "runner/graphics/vertex/vertex_buffer.h"
@@ -34,12 +35,14 @@
 #include "runner/objects/event/stages.h"
 #include "runner/objects/instance/core_hooks.h"
 #include "runner/objects/instance/instance.h"
+#include "runner/objects/instance/instance_variables.h"
 #include "runner/objects/object/object.h"
 #include "runner/objects/object/object_table.h"
 #include "runner/objects/room/room_table.h"
 #include "runner/objects/timeline/timeline.h"
 #include "runner/objects/timesource/timesource.h"
 #include "runner/shell/async/async_queue.h"
+#include "runner/shell/builtins/shell_variables.h"
 #include "runner/shell/builtins/file_builtins.h"
 #include "runner/shell/datafile/code_refs.h"
 #include "runner/shell/datafile/compiled_table.h"
@@ -65,12 +68,14 @@
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
 #include "runner/world/run/run_install.h"
+#include "runner/world/run/world_variables.h"
 #include "runner/app/run_wiring.h"
 
 namespace {
 
 const CompiledFunctionTable* g_functions = nullptr;
 std::vector<CompiledFunctionEntry> g_linkedFunctions;
+std::vector<CompiledNameEntry> g_scriptNames;
 CompiledLinkData g_link{};
 
 ChunkImage Image(const GameDataChunk& chunk) {
@@ -103,8 +108,8 @@ bool ReadGeneral(const GameDataChunk& chunk) {
 bool ReadCode(const GameDataChunk& chunk) {
     if (!Code_LoadChunk(chunk)) return false;
     static const CompiledFunctionTable kEmpty{};
-    if (!CompiledTable_LinkCode(g_functions ? *g_functions : kEmpty, &g_linkedFunctions)) return false;
-    g_link = CompiledLinkData{};
+    if (!CompiledTable_LinkCode(g_functions ? *g_functions : kEmpty, &g_linkedFunctions, &g_scriptNames))
+        return false;
     g_link.codeCount = static_cast<int32_t>(g_linkedFunctions.size());
     g_link.functions = g_linkedFunctions.data();
     CompiledLinkData_Init(&g_link);
@@ -128,8 +133,20 @@ bool ReadTimeLines(const GameDataChunk& chunk) {
 }
 
 void BeforeWalk() {
-    CompiledLinkData_Init(nullptr);
     g_linkedFunctions.clear();
+    g_scriptNames.clear();
+    // The names the compiled code uses are known before the walk: the loader binds the variables
+    // before the chunks and the functions after them.
+    g_link = CompiledLinkData{};
+    if (g_functions && g_functions->HasNames()) {
+        g_link.variableCount = g_functions->globalCount;
+        g_link.variableCount2 = g_functions->instanceCount;
+        g_link.variableNames = g_functions->variableNames;
+        g_link.functionNames = g_functions->functionNames;
+        CompiledLinkData_Init(&g_link);
+    } else {
+        CompiledLinkData_Init(nullptr);
+    }
     Script_Init();
     Object_CreateTable();
     Room_ResetTables();
@@ -279,6 +296,11 @@ void Startup_InstallAll() {
     Exception_Install();
     BuiltinCatalogue_Install();
     BuiltinCatalogue_SetInputRegistrar(Input_RegisterBuiltinVariables);
+    // The built-in variables over each owner's state.
+    Instance_ProvideBuiltinVariables();
+    Shell_ProvideBuiltinVariables();
+    World_ProvideBuiltinVariables(GR_MarkTargetChanged);
+    GR_ProvideBuiltinVariables();
 
     // Objects and world.
     Objects_InstallCoreHooks();

@@ -194,15 +194,20 @@ TEST_F(Code, CompiledTableWritesTheCodeEntriesAndLinksThemBackByName) {
     Zvpack_WriteSCPT(w, {ScriptInfo{"alpha", table.IndexOf("zvl_Script_alpha"), false}});
     ASSERT_TRUE(Load(w.Build()));
     std::vector<CompiledFunctionEntry> linked;
-    ASSERT_TRUE(CompiledTable_LinkCode(table, &linked));
+    std::vector<CompiledNameEntry> scriptNames;
+    ASSERT_TRUE(CompiledTable_LinkCode(table, &linked, &scriptNames));
     ASSERT_EQ(linked.size(), 2u);
     EXPECT_EQ(linked[0].function, CompiledA);
+    // A script carries the name entry of its script name; an event handler has none.
+    ASSERT_NE(linked[0].nameEntry, nullptr);
+    EXPECT_STREQ(linked[0].nameEntry->name, "alpha");
+    EXPECT_EQ(linked[1].nameEntry, nullptr);
     EXPECT_STREQ(linked[1].name, "zvl_Object_o_Create_0");
     EXPECT_EQ(linked[1].function, CompiledB);
 
     // A data file naming code the executable does not carry.
     const CompiledFunctionTable shorter{defs, 1};
-    EXPECT_FALSE(CompiledTable_LinkCode(shorter, &linked));
+    EXPECT_FALSE(CompiledTable_LinkCode(shorter, &linked, &scriptNames));
     EXPECT_TRUE(GameData_LastError().fatal);
     EXPECT_NE(GameData_LastError().message.find("zvl_Object_o_Create_0"), std::string::npos);
 }

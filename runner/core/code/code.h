@@ -30,8 +30,8 @@ struct CompiledLinkData {
     int32_t variableCount;
     int32_t variableCount2;
     int32_t codeCount;
-    CompiledNameEntry** variableNames;  // null-terminated
-    CompiledNameEntry** functionNames;  // null-terminated
+    CompiledNameEntry* const* variableNames;  // null-terminated
+    CompiledNameEntry* const* functionNames;  // null-terminated
     const CompiledFunctionEntry* functions;
     StackTraceFrame** stackTraceHead;
 };

@@ -183,11 +183,7 @@ bool GetId(CInstance* self, int32_t, RValue* result) {
         SetReal(result, -1);
         return true;
     }
-    FreeValueIfCounted(result);
-    result->flags = 0;
-    result->bits = (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_INSTANCE)) << 32) |
-                   static_cast<uint32_t>(world.instanceId(self));
-    result->kind = VALUE_REF;
+    BuiltinVar_ResultRef(result, REFTYPE_INSTANCE, world.instanceId(self));
     return true;
 }
 
@@ -197,11 +193,7 @@ bool GetObjectIndex(CInstance* self, int32_t, RValue* result) {
     const int32_t index = object && object->objectKind == OBJECT_KIND_INSTANCE && world.instanceObjectIndex
                               ? world.instanceObjectIndex(self)
                               : -1;
-    FreeValueIfCounted(result);
-    result->flags = 0;
-    result->bits =
-        (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_OBJECT)) << 32) | static_cast<uint32_t>(index);
-    result->kind = VALUE_REF;
+    BuiltinVar_ResultRef(result, REFTYPE_OBJECT, index);
     return true;
 }
 
@@ -630,6 +622,91 @@ const CatalogueEntry kGlobalGroup[] = {
 constexpr int32_t kInstanceCount = static_cast<int32_t>(sizeof kInstanceGroup / sizeof kInstanceGroup[0]);
 constexpr int32_t kGlobalCount = static_cast<int32_t>(sizeof kGlobalGroup / sizeof kGlobalGroup[0]);
 
+// ---- variables waiting for their subsystem ------------------------------------------------------
+
+// Until the subsystem that owns a variable's state is built, the variable is read-only and reads the
+// value the runner documents for "nothing there": no body, no sprite, no map, no bus.
+bool AnswerZero(CInstance*, int32_t, RValue* result) {
+    SetReal(result, 0);
+    return true;
+}
+bool AnswerMinusOne(CInstance*, int32_t, RValue* result) {
+    SetReal(result, -1);
+    return true;
+}
+bool AnswerNoMap(CInstance*, int32_t, RValue* result) {
+    BuiltinVar_ResultRef(result, REFTYPE_DS_MAP, -1);
+    return true;
+}
+
+struct WaitingEntry {
+    const char* name;
+    const char* subsystem;
+    BuiltinVarGetter answer;
+};
+
+#define PHYSICS(name) \
+    { name, "physics", Unprovided }
+
+const WaitingEntry kWaiting[] = {
+    {"sprite_width", "sprites", AnswerZero},
+    {"sprite_height", "sprites", AnswerZero},
+    {"sprite_xoffset", "sprites", AnswerZero},
+    {"sprite_yoffset", "sprites", AnswerZero},
+    {"cursor_sprite", "sprites", AnswerMinusOne},
+    {"event_data", "sequences", AnswerNoMap},
+    {"sequence_instance", "sequences", Unprovided},
+    {"drawn_by_sequence", "sequences", AnswerZero},
+    PHYSICS("phy_rotation"),
+    PHYSICS("phy_position_x"),
+    PHYSICS("phy_position_y"),
+    PHYSICS("phy_angular_velocity"),
+    PHYSICS("phy_linear_velocity_x"),
+    PHYSICS("phy_linear_velocity_y"),
+    PHYSICS("phy_speed_x"),
+    PHYSICS("phy_speed_y"),
+    PHYSICS("phy_angular_damping"),
+    PHYSICS("phy_linear_damping"),
+    PHYSICS("phy_bullet"),
+    PHYSICS("phy_fixed_rotation"),
+    PHYSICS("phy_active"),
+    PHYSICS("phy_mass"),
+    PHYSICS("phy_inertia"),
+    PHYSICS("phy_com_x"),
+    PHYSICS("phy_com_y"),
+    PHYSICS("phy_speed"),
+    PHYSICS("phy_dynamic"),
+    PHYSICS("phy_kinematic"),
+    PHYSICS("phy_sleeping"),
+    PHYSICS("phy_position_xprevious"),
+    PHYSICS("phy_position_yprevious"),
+    PHYSICS("phy_collision_points"),
+    PHYSICS("phy_collision_x"),
+    PHYSICS("phy_collision_y"),
+    PHYSICS("phy_col_normal_x"),
+    PHYSICS("phy_col_normal_y"),
+    {"view_current", "view drawing", AnswerZero},
+    {"view_surface_id", "view surfaces", AnswerMinusOne},
+    {"font_texture_page_size", "fonts", Unprovided},
+    {"audio_bus_main", "audio buses", Unprovided},
+    {"rollback_current_frame", "rollback", Unprovided},
+    {"rollback_confirmed_frame", "rollback", Unprovided},
+    {"rollback_event_id", "rollback", Unprovided},
+    {"rollback_event_param", "rollback", Unprovided},
+    {"rollback_game_running", "rollback", Unprovided},
+    {"rollback_api_server", "rollback", Unprovided},
+    {"wallpaper_config", "live wallpaper", Unprovided},
+    {"wallpaper_subscription_data", "live wallpaper", Unprovided},
+};
+
+#undef PHYSICS
+
+const WaitingEntry* FindWaiting(const char* name) {
+    for (const WaitingEntry& w : kWaiting)
+        if (std::strcmp(w.name, name) == 0) return &w;
+    return nullptr;
+}
+
 const CatalogueEntry* FindEntry(const char* name) {
     for (const CatalogueEntry& e : kInstanceGroup)
         if (std::strcmp(e.name, name) == 0) return &e;
@@ -645,8 +722,12 @@ void RegisterEntry(const CatalogueEntry& entry) {
         BuiltinVar_Register(entry.name, it->second.getter, it->second.setter);
         return;
     }
-    BuiltinVar_Register(entry.name, entry.getter ? entry.getter : Unprovided,
-                        entry.getter ? entry.setter : nullptr);
+    if (entry.getter) {
+        BuiltinVar_Register(entry.name, entry.getter, entry.setter);
+        return;
+    }
+    const WaitingEntry* waiting = FindWaiting(entry.name);
+    BuiltinVar_Register(entry.name, waiting ? waiting->answer : Unprovided, nullptr);
 }
 
 void RegisterInstanceGroup() {
@@ -668,6 +749,26 @@ void RegisterGlobalGroup() {
 
 // ---- interface ----------------------------------------------------------------------------------
 
+void BuiltinVar_ResultReal(RValue* result, double value) {
+    SetReal(result, value);
+}
+void BuiltinVar_ResultRef(RValue* result, int32_t referenceType, int32_t index) {
+    FreeValueIfCounted(result);
+    result->flags = 0;
+    result->bits =
+        (static_cast<uint64_t>(static_cast<uint32_t>(referenceType)) << 32) | static_cast<uint32_t>(index);
+    result->kind = VALUE_REF;
+}
+void BuiltinVar_ResultUndefined(RValue* result) {
+    SetUndefined(result);
+}
+double BuiltinVar_ValueReal(const RValue* value) {
+    return ToReal(value);
+}
+double BuiltinVar_ValueRint(const RValue* value) {
+    return Rint(ToReal(value));
+}
+
 void BuiltinCatalogue_Install() {
     static_assert(sizeof kGlobalGroup / sizeof kGlobalGroup[0] > kInputFirst + kInputCount);
     BuiltinVar_SetGroupRegistrars(RegisterInstanceGroup, RegisterGlobalGroup);
@@ -682,8 +783,16 @@ bool BuiltinCatalogue_Provide(const char* name, BuiltinVarGetter getter, Builtin
 bool BuiltinCatalogue_HasAccessors(const char* name) {
     const CatalogueEntry* entry = name ? FindEntry(name) : nullptr;
     if (!entry) return false;
+    // The input module's six come from its registrar.
+    const CatalogueEntry* input = kGlobalGroup + kInputFirst;
+    if (g_inputRegistrar && entry >= input && entry < input + kInputCount) return true;
     auto it = Provided().find(name);
     return entry->getter || (it != Provided().end() && it->second.getter);
+}
+
+const char* BuiltinCatalogue_WaitingFor(const char* name) {
+    const WaitingEntry* waiting = name ? FindWaiting(name) : nullptr;
+    return waiting ? waiting->subsystem : nullptr;
 }
 
 void BuiltinCatalogue_ClearProvided() {

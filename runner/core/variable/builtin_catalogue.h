@@ -1,10 +1,11 @@
 // The catalogue of built-in variables: every name of the built-in variable table in registration
 // order (the instance group, then the global group), with the getters and setters the runtime core
-// owns. Variables over state of later subsystems (rooms, views, instances' fields, physics, graphics,
-// audio, input, platform) are filled in by those subsystems through BuiltinCatalogue_Provide before
-// the table is made; until then such a variable reads undefined and is read-only.
+// owns. Variables over the state of other subsystems (instances' fields, rooms, views, input, frame
+// timing) are filled in by those subsystems through BuiltinCatalogue_Provide before the table is
+// made. Variables whose subsystem is not built yet are listed as waiting for it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 
@@ -17,8 +18,21 @@ void BuiltinCatalogue_Install();
 // Gives a catalogue variable its accessors (a null setter makes it read-only). False for a name the
 // catalogue does not list. Takes effect at the next BuiltinVar_InitTable.
 bool BuiltinCatalogue_Provide(const char* name, BuiltinVarGetter getter, BuiltinVarSetter setter);
+// A list of accessors an owner gives the catalogue at once.
+struct BuiltinCatalogueProvision {
+    const char* name;
+    BuiltinVarGetter getter;
+    BuiltinVarSetter setter;
+};
+template <size_t N>
+void BuiltinCatalogue_ProvideAll(const BuiltinCatalogueProvision (&list)[N]) {
+    for (const BuiltinCatalogueProvision& p : list) BuiltinCatalogue_Provide(p.name, p.getter, p.setter);
+}
 // Whether a name has accessors of its own (the core's or provided ones).
 bool BuiltinCatalogue_HasAccessors(const char* name);
+// The subsystem a variable waits for (it reads that subsystem's "nothing there" value and is
+// read-only until then), or null for a variable that waits for nothing.
+const char* BuiltinCatalogue_WaitingFor(const char* name);
 // Forgets every provided accessor (tests).
 void BuiltinCatalogue_ClearProvided();
 
@@ -67,6 +81,15 @@ void BuiltinVar_ResetWorkingDirectory();
 
 // The setter of transition_kind.
 bool SV_TransitionKind(CInstance* self, int32_t arrayIndex, RValue* value);
+
+// Small pieces every variable's accessors share: a result made a real, a reference (kind 15 with the
+// type in the high word) or undefined, and a written value taken as a real (the payload of a real,
+// else the conversion) and rounded to the nearest integer, ties to even.
+void BuiltinVar_ResultReal(RValue* result, double value);
+void BuiltinVar_ResultRef(RValue* result, int32_t referenceType, int32_t index);
+void BuiltinVar_ResultUndefined(RValue* result);
+double BuiltinVar_ValueReal(const RValue* value);
+double BuiltinVar_ValueRint(const RValue* value);
 
 // Names of the two groups in registration order.
 int32_t BuiltinCatalogue_InstanceNameCount();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runner/core/gc/collector.h"
 #include "runner/core/memory/memory.h"
 #include "runner/core/value/collected.h"
 #include "runner/core/value/value.h"
@@ -230,9 +231,13 @@ void Variable_BindCompiledNames(CompiledVariableCounts counts, CompiledNameEntry
         g_compiledNames[g_compiledUsed++] = entry;
     }
     if (!g_pGlobalObject) {
+        // The global scope lives for the whole run: it starts in the oldest generation.
+        const int32_t generation = GC_GetAllocationGeneration();
+        GC_SetAllocationGeneration(GC_GENERATION_COUNT - 1);
         auto* global =
             new KKObjectBase(static_cast<uint32_t>(std::max({counts.globalCount, counts.instanceCount, 0})));
         GC_RegisterObject(global);
+        GC_SetAllocationGeneration(generation);
         g_pGlobalObject = global;
     }
 }

@@ -4,6 +4,11 @@
 
 #include "runner/shell/datafile/game_data.h"
 
+namespace {
+constexpr char kScriptPrefix[] = "zvl_Script_";
+constexpr size_t kScriptPrefixLength = sizeof kScriptPrefix - 1;
+}  // namespace
+
 int32_t CompiledFunctionTable::IndexOf(const char* name) const {
     if (!name) return -1;
     for (size_t i = 0; i < count; ++i) {
@@ -12,15 +17,31 @@ int32_t CompiledFunctionTable::IndexOf(const char* name) const {
     return -1;
 }
 
-bool CompiledTable_LinkCode(const CompiledFunctionTable& table, std::vector<CompiledFunctionEntry>* out) {
+bool CompiledTable_LinkCode(const CompiledFunctionTable& table, std::vector<CompiledFunctionEntry>* out,
+                            std::vector<CompiledNameEntry>* scriptNames) {
     out->clear();
+    scriptNames->clear();
+    // The entries point into scriptNames: it must not move while it fills.
+    scriptNames->reserve(g_CodeChunk.count);
     for (uint32_t i = 0; i < g_CodeChunk.count; ++i) {
         CodeEntry entry;
         if (!Code_ReadEntry(&g_CodeChunk, i, &entry) || !entry.name)
             return GameData_FailFatal("Error on load\nCode entry %u has no name\n", i);
         const int32_t at = table.IndexOf(entry.name);
         if (at < 0) return GameData_FailFatal("Error on load\nUnable to find compiled code %s\n", entry.name);
-        out->push_back({table.entries[at].name, table.entries[at].function, nullptr});
+        const char* name = table.entries[at].name;
+        CompiledNameEntry* own = nullptr;
+        if (std::strncmp(name, kScriptPrefix, kScriptPrefixLength) == 0) {
+            scriptNames->push_back({name + kScriptPrefixLength, -1});
+            own = &scriptNames->back();
+        }
+        out->push_back({name, table.entries[at].function, own});
     }
     return true;
+}
+
+const CompiledNameEntry* CompiledTable_FirstUnbound(CompiledNameEntry* const* names) {
+    for (; names && *names; ++names)
+        if ((*names)->id < 0) return *names;
+    return nullptr;
 }

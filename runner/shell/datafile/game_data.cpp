@@ -11,6 +11,7 @@
 #include "runner/core/function/function.h"
 #include "runner/core/variable/varnames.h"
 #include "runner/shell/datafile/code_refs.h"
+#include "runner/shell/datafile/compiled_table.h"
 #include "runner/shell/datafile/debug_file.h"
 #include "runner/shell/datafile/options.h"
 #include "runner/shell/datafile/texture_chunk.h"
@@ -386,10 +387,19 @@ bool GameData_ProcessChunks() {
         return false;
     });
     if (!walked) return false;
+    // Reading CODE may have linked the compiled functions; their scripts' names are bound too.
+    link = g_pCompiledLinkData;
     if (link) {
         Variable_BindCompiledGlobals(counts, link->variableNames);
-        if (Function_BindCompiledLinkData(link) != 0)
-            return GameData_FailFatal("Error on load\nUnable to find a compiled function's name\n");
+        if (const CompiledNameEntry* missing = CompiledTable_FirstUnbound(link->variableNames))
+            return GameData_FailFatal("Error on load\nUnable to find variable %s\n",
+                                      missing->name ? missing->name : "");
+        // Compiled code calls by the bound ids alone: a name without one cannot run.
+        if (Function_BindCompiledLinkData(link) != 0) {
+            const CompiledNameEntry* missing = CompiledTable_FirstUnbound(link->functionNames);
+            return GameData_FailFatal("Error on load\nUnable to find function %s\n",
+                                      missing && missing->name ? missing->name : "");
+        }
     }
     if (g_hooks.afterWalk) g_hooks.afterWalk();
     if (!allKnown) GameData_Fail("The game data file holds a chunk this runner does not know");

@@ -115,6 +115,38 @@ TEST_F(Catalogue, UnprovidedVariablesReadUndefinedUntilTheirOwnerProvidesThem) {
     EXPECT_TRUE(BuiltinVar_EntryAt(BuiltinVar_FindIndex("x"))->canSet);
 }
 
+TEST_F(Catalogue, VariablesWaitingForTheirSubsystemAnswerNothingThereAndRefuseWrites) {
+    const struct {
+        const char* name;
+        uint32_t kind;
+        double value;
+    } cases[] = {
+        {"sprite_width", VALUE_REAL, 0},      {"cursor_sprite", VALUE_REAL, -1},
+        {"event_data", VALUE_REF, -1},        {"phy_speed_x", VALUE_UNDEFINED, 0},
+        {"drawn_by_sequence", VALUE_REAL, 0}, {"rollback_game_running", VALUE_UNDEFINED, 0},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(BuiltinCatalogue_WaitingFor(c.name), nullptr) << c.name;
+        RValue v = Read(c.name);
+        ASSERT_EQ(RValue_Kind(&v), c.kind) << c.name;
+        if (c.kind == VALUE_REAL) {
+            EXPECT_EQ(v.real, c.value) << c.name;
+        }
+        if (c.kind == VALUE_REF) {
+            EXPECT_EQ(static_cast<int32_t>(v.bits & 0xFFFFFFFFu), c.value) << c.name;
+        }
+        EXPECT_FALSE(Write(c.name, 3)) << c.name;
+    }
+    EXPECT_EQ(BuiltinCatalogue_WaitingFor("x"), nullptr);
+    EXPECT_EQ(BuiltinCatalogue_WaitingFor("score"), nullptr);
+
+    // An owner that comes later takes the variable over.
+    EXPECT_TRUE(BuiltinCatalogue_Provide("sprite_width", ProvidedX, nullptr));
+    BuiltinVar_InitTable();
+    RValue v = Read("sprite_width");
+    EXPECT_EQ(RValue_ToReal(&v), 12.5);
+}
+
 TEST_F(Catalogue, ArgumentsReadWithinTheCountAndNeverWritePastIt) {
     RaiseCapture errors;
     RValue args[2] = {Real(4), Real(5)};

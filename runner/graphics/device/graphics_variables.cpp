@@ -1,0 +1,30 @@
+#include "runner/graphics/device/graphics_variables.h"
+
+#include "runner/core/value/value.h"
+#include "runner/core/variable/builtin_catalogue.h"
+#include "runner/graphics/d3d/display.h"
+#include "runner/graphics/surface/surface.h"
+
+namespace {
+
+bool GetApplicationSurface(CInstance*, int32_t, RValue* result) {
+    BuiltinVar_ResultRef(result, REFTYPE_SURFACE, ApplicationSurface.id);
+    return true;
+}
+
+// The multisample counts the device supports, each adding its own value (2, 4, 8, 16).
+bool GetDisplayAA(CInstance*, int32_t, RValue* result) {
+    BuiltinVar_ResultReal(result, DisplayDevice.multisampleSupport & (2u | 4u | 8u | 16u));
+    return true;
+}
+
+const BuiltinCatalogueProvision kProvisions[] = {
+    {"application_surface", GetApplicationSurface, nullptr},
+    {"display_aa", GetDisplayAA, nullptr},
+};
+
+}  // namespace
+
+void GR_ProvideBuiltinVariables() {
+    BuiltinCatalogue_ProvideAll(kProvisions);
+}

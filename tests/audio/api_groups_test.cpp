@@ -15,6 +15,9 @@ class ApiGroupTest : public StreamTest {
     // Group 0 and group 1 ("music") with one sound each, registered before start-up.
     void SetUp() override {
         StreamTest::SetUp();
+        Restart();
+    }
+    void Restart() {
         KKAL_Shutdown();
         int32_t id = -1, index = -1;
         KKAL_GroupCreate("audiogroup_default", &id);
@@ -94,6 +97,22 @@ TEST_F(ApiGroupTest, GroupLoadsPlaysFadesAndUnloads) {
     EXPECT_EQ(state, 0);
     EXPECT_EQ(KKAL_GroupUnload(1), KKAL_RESULT_INVALID_OPERATION);
     EXPECT_STREQ(KKAL_GetErrorString(), "Failed to unload audio group\n");
+}
+
+TEST_F(ApiGroupTest, ShutdownHandsBackTheDataOfLoadedAndLoadingGroups) {
+    static const char fileData[] = "group file";
+    for (const bool waitForLoad : {true, false}) {
+        ASSERT_EQ(KKAL_GroupLoad(1, fileData), KKAL_RESULT_OK);
+        if (waitForLoad) {
+            ASSERT_TRUE(TickUntilLoaded(1));
+        }
+        KKAL_Shutdown();
+        const void* released = nullptr;
+        EXPECT_EQ(KKAL_GroupPopReleasedData(&released), KKAL_RESULT_OK) << waitForLoad;
+        EXPECT_EQ(released, fileData) << waitForLoad;
+        EXPECT_EQ(KKAL_GroupPopReleasedData(&released), KKAL_RESULT_NONE) << waitForLoad;
+        Restart();
+    }
 }
 
 TEST_F(ApiGroupTest, StopAllFadesOutOnlyTheGroupsSounds) {

@@ -307,6 +307,92 @@ TEST_F(ApiTest, QueuesPlayTheirBuffersInOrderAndReportThem) {
     EXPECT_EQ(Audio_GetAsset(q2), nullptr);
 }
 
+TEST_F(ApiTest, QueueReservesAVoiceOfItsOwnOnceItsOldOneIsGone) {
+    const std::vector<int16_t> pcm(4410, 1000);  // 0.1 s
+    const int32_t wav = AddAsset("wav", 101, WavBlob(44100));
+    struct Case {
+        const char* what;
+        // Takes the queue's voice away; answers a sound that must stay undisturbed.
+        std::function<int32_t(int32_t queue)> loseVoice;
+    };
+    const Case cases[] = {
+        {"retired voice given to another sound",
+         [&](int32_t queue) {
+             const int32_t queueVoice = Asset(queue)->queueInstance->voice;
+             PlayParams(queue, false);
+             Frame(8);  // the buffer has played and the voice retired
+             const int32_t other = PlayParams(wav, true);
+             EXPECT_EQ(Noise(other)->voice, queueVoice);
+             return other;
+         }},
+        {"voice count changed",
+         [&](int32_t) {
+             KKAL_EngineSetNumVoices(12);
+             return PlayParams(wav, true);
+         }},
+    };
+    for (const Case& c : cases) {
+        int32_t queue = -1, first = -1, second = -1;
+        ASSERT_EQ(KKAL_QueueCreate(2, 44100, 0, true, &queue), KKAL_RESULT_OK);
+        ASSERT_EQ(KKAL_QueueBuffer(queue, pcm.data(), 1, 0, 8820, &first), KKAL_RESULT_OK);
+        const int32_t other = c.loseVoice(queue);
+        ASSERT_GE(other, 400001) << c.what;
+        ASSERT_EQ(KKAL_QueueBuffer(queue, pcm.data(), 2, 0, 8820, &second), KKAL_RESULT_OK) << c.what;
+        EXPECT_NE(second, first) << c.what;
+        EXPECT_NE(second, other) << c.what;
+        EXPECT_EQ(Source(Noise(other)->voice)->buffersQueued, 0) << c.what;
+        EXPECT_TRUE(Playing(other)) << c.what;
+
+        // The queue plays on its new voice, and each buffer comes back once.
+        EXPECT_GE(PlayParams(queue, false), 400001) << c.what;
+        Frame(8);
+        int32_t count = 0;
+        KKAL_QueueGetEventCount(&count);
+        std::vector<QueueBufferEvent> events(count);
+        KKAL_QueuePopEvents(events.data());
+        std::vector<int32_t> ids;
+        for (const QueueBufferEvent& e : events) ids.push_back(e.bufferId);
+        EXPECT_EQ(ids, (std::vector<int32_t>{1, 2})) << c.what;
+
+        KKAL_QueueFree(queue);
+        KKAL_AudioStopAll(true);
+    }
+}
+
+TEST_F(ApiTest, VoiceCountIsRoundedAndCapped) {
+    const struct {
+        int32_t asked;
+        int32_t made;
+    } cases[] = {{-5, 4}, {5, 6}, {8, 8}, {1023, 1024}, {1025, 1024}, {INT32_MAX, 1024}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(KKAL_EngineSetNumVoices(c.asked), KKAL_RESULT_OK);
+        int32_t n = 0;
+        KKAL_EngineGetVoiceCount(&n);
+        EXPECT_EQ(n, c.made) << c.asked;
+        EXPECT_EQ(g_Voices.voiceCount, c.made) << c.asked;
+    }
+}
+
+TEST_F(ApiTest, SoundsWithoutAPositiveSampleRateAreRefused) {
+    const uint8_t bytes[400] = {};
+    for (const int32_t rate : {0, -8000}) {
+        int32_t handle = -1;
+        EXPECT_EQ(KKAL_BufferSoundCreate(bytes, 1, 2, rate, 0, 400, 0, &handle), KKAL_RESULT_INVALID_VALUE)
+            << rate;
+        EXPECT_STREQ(KKAL_GetErrorString(), "Audio sample rate must be greater than 0\n");
+        EXPECT_EQ(KKAL_QueueCreate(2, rate, 0, false, &handle), KKAL_RESULT_INVALID_VALUE) << rate;
+        EXPECT_STREQ(KKAL_GetErrorString(), "Audio sample rate must be greater than 0\n");
+    }
+    int32_t count = -1;
+    KKAL_AssetGetCount(&count);
+    EXPECT_EQ(count, 0);
+    // A damaged WAV image that claims 0 Hz gives no playable buffer.
+    const int32_t wav = AddAsset("still", 101, WavBlob(100, 1, 0));
+    EXPECT_LE(Asset(wav)->deviceBuffer, 0);
+    EXPECT_TRUE(Logged("Error: Failed to create AL buffer from file image\n"));
+    EXPECT_EQ(Play(wav, 1.0f, false), -1);
+}
+
 TEST_F(ApiTest, EmittersAreReusedWithDefaultsAndCarryTheirGain) {
     const int32_t wav = AddAsset("wav", 101, WavBlob(44100));
     int32_t e = -1, bus = -1;

@@ -1,4 +1,8 @@
 // Sync groups: tracks mixed block by block into one source, driven pass by pass.
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "runner/audio/source/memory_ogg.h"
 #include "tests/audio/stream_support.h"
 
@@ -175,6 +179,30 @@ TEST_F(SyncStreamTest, FailedTrackOpenTearsTheGroupDown) {
     Frame(3);
     EXPECT_TRUE(Logged("failed to open stream file!"));
     EXPECT_EQ(Group(g), nullptr);
+}
+
+TEST_F(SyncStreamTest, DestroyedStreamStaysUntilTheGroupThatPlaysItGoes) {
+    char path[] = "/tmp/zv_stream_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const std::vector<uint8_t>& ogg = OggBytes(44100);
+    ASSERT_EQ(write(fd, ogg.data(), ogg.size()), static_cast<ssize_t>(ogg.size()));
+    close(fd);
+    int32_t stream = -1;
+    ASSERT_EQ(KKAL_StreamCreate(path, &stream), KKAL_RESULT_OK);
+    const int32_t g = Create(true);
+    AddTrack(g, stream);
+    KKAL_SyncGroupStart(g);
+    Frame(2);
+    ASSERT_EQ(KKAL_StreamDestroy(stream), KKAL_RESULT_OK);
+    Frame(4);
+    EXPECT_NE(Audio_GetAssetTables().streams[0], nullptr);
+    EXPECT_TRUE(GroupPlaying(g));
+    EXPECT_TRUE(Group(g)->tracks[0].active);
+    KKAL_SyncGroupDestroy(g);
+    Frame();
+    EXPECT_EQ(Audio_GetAssetTables().streams[0], nullptr);
+    std::remove(path);
 }
 
 TEST_F(SyncStreamTest, PlayRefusesUncompressedAndMismatchedAssets) {

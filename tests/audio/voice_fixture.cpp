@@ -132,6 +132,8 @@ void AudioLibTest::SetUp() {
     KKAL_SetLoggingFunction(&logger);
     Logs().clear();
     g_QueueBufferEvents.clear();  // buffers an earlier test's queues reported and nobody popped
+    // Group data an earlier test's shutdown handed back and nobody popped.
+    g_AudioGroups.releaseQueue.clear();
     s_now = 1000000000;
     Clock_SetSource(FakeNow, nullptr);
     OggStream_SetManualPacing(true);

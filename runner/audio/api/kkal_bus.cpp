@@ -1,4 +1,5 @@
 // Public operations on buses, effects, emitters, the listener and the engine settings.
+#include <algorithm>
 #include <cmath>
 
 #include "runner/audio/api/kkal.h"
@@ -453,8 +454,8 @@ KKALResult KKAL_EngineSetFalloffModel(int32_t model) {
 }
 
 KKALResult KKAL_EngineSetNumVoices(int32_t count) {
-    int32_t n = std::max(count, 2);
-    n += n % 4;
+    int32_t n = std::clamp(count, 2, kAudioMaxVoices);
+    n = std::min(n + n % 4, kAudioMaxVoices);
     if (n == g_Voices.voiceCount) return KKAL_RESULT_OK;
     KKAL_Log(KKAL_LOG_INFO, "Audio setting channel count to %d\n", n);
     KKAL_AudioStopAll(true);

@@ -39,6 +39,19 @@ AudioAsset* FindQueue(int32_t handle) {
     return queues[slot];
 }
 
+// The voice the queue reserved, while it still serves the queue: a retired queue voice can be
+// given to another sound, and then the queue must reserve a voice of its own again.
+AudioNoise* QueueVoice(const AudioAsset* queue, int32_t handle) {
+    AudioNoise* v = queue->queueInstance;
+    return v && v->asset == handle ? v : nullptr;
+}
+
+// Sample rates the device can step through; a rate of 0 would leave a sound that never advances.
+KKALResult CheckSampleRate(int32_t rate) {
+    if (rate > 0) return KKAL_RESULT_OK;
+    return KKAL_SetLastError(KKAL_RESULT_INVALID_VALUE, "Audio sample rate must be greater than 0\n");
+}
+
 void StopInstancesOf(int32_t handle) {
     for (AudioNoise* v : g_Voices.noises)
         if (v && v->asset == handle) Audio_StopSoundNoise(v, true);
@@ -71,6 +84,7 @@ KKALResult ResolveCapturing(int32_t handle, AudioInput** input) {
 KKALResult KKAL_BufferSoundCreate(const void* data, int32_t bufferId, int32_t widthCode, int32_t rate,
                                   int32_t offset, int32_t length, int32_t channelCode, int32_t* handle) {
     if (!handle) return KKAL_ReportNullParameter();
+    if (KKALResult r = CheckSampleRate(rate)) return r;
     std::vector<AudioAsset*>& table = Audio_GetAssetTables().bufferSounds;
     auto* asset = new AudioAsset();
     const int32_t slot = TakeSlot(table, asset);
@@ -116,6 +130,7 @@ KKALResult KKAL_BufferSoundFree(int32_t handle, int32_t* bufferId) {
 KKALResult KKAL_QueueCreate(int32_t widthCode, int32_t rate, int32_t channelCode, bool report,
                             int32_t* handle) {
     if (!handle) return KKAL_ReportNullParameter();
+    if (KKALResult r = CheckSampleRate(rate)) return r;
     auto* asset = new AudioAsset();
     asset->deviceBuffer = -1;
     asset->channels = 1;
@@ -141,7 +156,7 @@ KKALResult KKAL_QueueBuffer(int32_t queue, const void* data, int32_t bufferId, i
     AudioAsset* buffer = sound >= 0 ? Audio_GetAsset(sound) : nullptr;
     if (!buffer)
         return KKAL_SetLastError(KKAL_RESULT_FAILED, "Failed to create a buffer sound from a given buffer\n");
-    AudioNoise* v = q->queueInstance;
+    AudioNoise* v = QueueVoice(q, queue);
     if (!v || v->stopCountdown != 0) {
         NoisePlayRequest request;
         request.Init(queue, 10.0, false);
@@ -163,7 +178,7 @@ KKALResult KKAL_QueueBuffer(int32_t queue, const void* data, int32_t bufferId, i
 KKALResult KKAL_QueueFree(int32_t queue) {
     AudioAsset* q = FindQueue(queue);
     if (!q) return KKAL_ReportInvalidIndex(kNoQueue);
-    if (AudioNoise* v = q->queueInstance) {
+    if (AudioNoise* v = QueueVoice(q, queue)) {
         const int32_t source = Audio_GetVoiceSource(v->voice);
         // Playing then stopping the source counts every queued buffer as processed.
         alSourcePlay(source);

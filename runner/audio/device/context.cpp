@@ -792,7 +792,8 @@ void alBufferData(int32_t name, int32_t format, const void* samples, int32_t siz
     ContextScope c;
     if (!c) return;
     DeviceBuffer* b = c.get()->FindBuffer(name);
-    if (!b || size <= 0 || !samples || b->inUseCount != 0) {
+    // A buffer at 0 Hz (or below) would never advance and never end.
+    if (!b || size <= 0 || !samples || frequency <= 0 || b->inUseCount != 0) {
         AL_SetError(AL_INVALID_VALUE);
         return;
     }

@@ -160,7 +160,8 @@ void AudioGroupTable::Clear() {
     groups.clear();
     nextId = 0;
     loadedQueue.clear();
-    releaseQueue.clear();
+    // The groups just freed queued the file data they held; it is the runner's to free, so it stays
+    // here until popped.
 }
 
 bool AudioGroup_IsIdle(int32_t id) {

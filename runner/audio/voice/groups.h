@@ -72,7 +72,8 @@ class AudioGroupTable {
     void Update();
     int32_t PopLoaded();
     const void* PopReleasedData();
-    // Frees every group (shutdown); the counter and queues start over.
+    // Frees every group (shutdown); the counter and the loaded queue start over. The release queue
+    // keeps its data, including the data of groups freed here, until the host pops it.
     void Clear();
 };
 

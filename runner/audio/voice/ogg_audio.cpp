@@ -403,6 +403,13 @@ void COggAudio::Update(std::vector<AudioNoise*>& noises) {
                 if (c.active && (c.asset == stream || c.pendingAsset == stream)) ++playing;
             }
         }
+        // A sync group's worker reads its tracks' assets until the group itself goes.
+        for (COggSyncGroup* g : syncGroups) {
+            if (!g || !g->tracks) continue;
+            KKALMutexLock hold(g->lock);
+            for (int32_t i = 0; i < g->trackCount; ++i)
+                if (g->tracks[i].asset == stream || g->tracks[i].pendingAsset == stream) ++playing;
+        }
         if (playing == 0) {
             delete stream;
             streams[slot] = nullptr;

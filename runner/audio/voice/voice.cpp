@@ -66,6 +66,9 @@ void Audio_DeleteSources() {
         GainRamp_ReleaseInstanceRamp(v);
         delete v;
     }
+    // A queue's voice goes with the records; the queue reserves a new one when it is next fed.
+    for (AudioAsset* queue : Audio_GetAssetTables().queues)
+        if (queue) queue->queueInstance = nullptr;
     g_Voices.noises.clear();
     g_Voices.sources.clear();
     g_Voices.voiceCount = 0;

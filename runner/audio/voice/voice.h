@@ -18,6 +18,10 @@ constexpr uint32_t kAudioFirstInstanceHandle = 400001;
 constexpr float kAudioStoppingPriority = -1000000000.0f;
 // The noise limit before the first creation of voices; KKAL_Init makes limit + 1 voices.
 constexpr int32_t kAudioInitialNoiseLimit = 127;
+// The most voices a voice-count change makes. Every voice is a device source that the mixer visits
+// each block; far fewer are ever heard at once, and the cap keeps a wild count from exhausting
+// memory or overflowing the rounding to a multiple of four.
+constexpr int32_t kAudioMaxVoices = 1024;
 
 inline bool Audio_IsQueueHandle(int32_t h) {
     return h >= 200000 && h <= 299999;

@@ -1,0 +1,78 @@
+// The runner's audio services: the library starts while the game is prepared, is ticked by every
+// frame and is shut down with the runner; -noaudio keeps it from ever starting.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runner/audio/api/kkal.h"
+#include "runner/audio/runner/runner_audio.h"
+#include "tests/e2e/harness.h"
+#include "tools/zvpack/lib/chunks.h"
+
+namespace {
+
+const CompiledFunctionTable kNoFunctions{nullptr, 0};
+
+E2EOptions OneRoomGame(std::vector<std::string> arguments = {}) {
+    DataFileWriter w;
+    GeneralInfo g;
+    g.displayName = "e2e audio";
+    g.roomOrder = {0};
+    Zvpack_WriteGEN8(w, g);
+    Zvpack_WriteCompiledCODE(w, kNoFunctions);
+    Zvpack_WriteOBJT(w, 17, {});
+    RoomInfo room;
+    room.name = "rm_quiet";
+    Zvpack_WriteROOM(w, {room});
+    E2EOptions o;
+    o.dataFile = w.Build();
+    o.functions = &kNoFunctions;
+    o.arguments = std::move(arguments);
+    return o;
+}
+
+// The voices of the started library; -1 while it is not started.
+int32_t Voices() {
+    int32_t n = -1;
+    return KKAL_EngineGetVoiceCount(&n) == KKAL_RESULT_OK ? n : -1;
+}
+
+TEST(AudioRun, LibraryLivesWithTheRunUnlessAudioIsSwitchedOff) {
+    const struct {
+        const char* switches;
+        std::vector<std::string> arguments;
+        int32_t voices;
+    } cases[] = {{"none", {}, 128}, {"-noaudio", {"-noaudio"}, -1}};
+    for (const auto& c : cases) {
+        E2EHarness h(OneRoomGame(c.arguments));
+        ASSERT_TRUE(h.Start()) << c.switches;
+        EXPECT_EQ(Audio_IsEnabled(), c.voices > 0) << c.switches;
+        EXPECT_EQ(Voices(), c.voices) << c.switches;
+        EXPECT_EQ(h.RunFrames(3), 3) << c.switches;
+        EXPECT_EQ(Voices(), c.voices) << c.switches;
+        h.EndPass();
+        EXPECT_EQ(Voices(), -1) << c.switches;
+    }
+}
+
+TEST(AudioRun, FramesCarryAFadeOutStopToItsEnd) {
+    const std::vector<int16_t> pcm(4410, 1000);  // outlives the run: the device plays from it
+    E2EHarness h(OneRoomGame());
+    ASSERT_TRUE(h.Start());
+    int32_t sound = -1, instance = -1;
+    ASSERT_EQ(KKAL_BufferSoundCreate(pcm.data(), 1, 2, 44100, 0, 8820, 0, &sound), KKAL_RESULT_OK);
+    AudioPlayParams params;
+    params.sound = sound;
+    params.loop = true;
+    ASSERT_EQ(KKAL_AudioPlay(&params, &instance), KKAL_RESULT_OK);
+    ASSERT_EQ(KKAL_AudioStop(instance), KKAL_RESULT_OK);  // a fade-out: the ticks finish it
+    std::vector<KKALVoiceInfo> voices(Voices());
+    KKAL_EngineGetVoiceInfo(voices.data());
+    EXPECT_EQ(voices[0].state, 1);  // still playing, silenced
+    h.RunFrames(2);
+    KKAL_EngineGetVoiceInfo(voices.data());
+    EXPECT_EQ(voices[0].state, 3);
+}
+
+}  // namespace

@@ -151,8 +151,10 @@ TEST_F(DataFiles, ADamagedChunkEndsTheStartWithItsReasonAndExitCodeOne) {
 }
 
 TEST_F(DataFiles, AHeadlessRunOfADamagedGameEndsWithExitCodeOne) {
-    std::vector<uint8_t> bytes = SmallGame().bytes;
-    bytes.resize(bytes.size() - 3);  // the container no longer checks
+    const Game good = SmallGame();
+    std::vector<uint8_t> bytes = good.bytes;
+    const uint32_t far = 0xFFFFFFF0u;  // the first object's record lies past the end of the file
+    std::memcpy(bytes.data() + good.objt + 4, &far, 4);
     const std::string game = ::testing::TempDir() + "zv_e2e_damaged.win";
     std::ofstream(game, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -217,7 +219,7 @@ void CrashWhileAnotherThreadHoldsTheOutputLock(const std::string& folder) {
         for (;;) pause();
     }).detach();
     while (!held) std::this_thread::yield();
-    alarm(30);
+    alarm(10);
     std::raise(SIGSEGV);
 }
 

@@ -105,6 +105,20 @@ E2EOptions Options(std::vector<uint8_t> bytes, std::vector<std::string> argument
     return o;
 }
 
+// The whole program, headless, as a process would run it on these bytes; answers its exit code.
+int RunHeadless(const std::vector<uint8_t>& bytes) {
+    const std::string game = ::testing::TempDir() + "zv_e2e_headless_game.win";
+    std::ofstream(game, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    g_CommandLine = CommandLineSettings{};
+    const char* argv[] = {"zorvant", "-game", game.c_str(), "-headless"};
+    const int code = Runner_Main(4, argv, kTable);
+    Crash_Uninstall();
+    g_CommandLine = CommandLineSettings{};
+    std::filesystem::remove(game);
+    return code;
+}
+
 class DataFiles : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -155,15 +169,7 @@ TEST_F(DataFiles, AHeadlessRunOfADamagedGameEndsWithExitCodeOne) {
     std::vector<uint8_t> bytes = good.bytes;
     const uint32_t far = 0xFFFFFFF0u;  // the first object's record lies past the end of the file
     std::memcpy(bytes.data() + good.objt + 4, &far, 4);
-    const std::string game = ::testing::TempDir() + "zv_e2e_damaged.win";
-    std::ofstream(game, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    g_CommandLine = CommandLineSettings{};
-    const char* argv[] = {"zorvant", "-game", game.c_str(), "-headless"};
-    EXPECT_EQ(Runner_Main(4, argv, kTable), 1);
-    Crash_Uninstall();
-    g_CommandLine = CommandLineSettings{};
-    std::filesystem::remove(game);
+    EXPECT_EQ(RunHeadless(bytes), 1);
 }
 
 TEST_F(DataFiles, AnEmptyArgumentDoesNotEndTheCommandLine) {
@@ -188,16 +194,7 @@ TEST_F(DataFiles, ABinaryFileLeftOpenIsWrittenBackAtGameEnd) {
 
 TEST_F(DataFiles, TheTemporaryFolderIsDeletedAtExit) {
     g_create = CreateDoes::WriteIntoTheTemporaryFolder;
-    const std::string game = ::testing::TempDir() + "zv_e2e_temporary.win";
-    const std::vector<uint8_t> bytes = SmallGame().bytes;
-    std::ofstream(game, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    g_CommandLine = CommandLineSettings{};
-    const char* argv[] = {"zorvant", "-game", game.c_str(), "-headless"};
-    EXPECT_EQ(Runner_Main(4, argv, kTable), 0);
-    Crash_Uninstall();
-    g_CommandLine = CommandLineSettings{};
-    std::filesystem::remove(game);
+    EXPECT_EQ(RunHeadless(SmallGame().bytes), 0);
     ASSERT_FALSE(g_temporarySeen.empty());
     EXPECT_FALSE(std::filesystem::exists(g_temporarySeen)) << g_temporarySeen;
     EXPECT_EQ(Directory_GetTemporary(), nullptr);

@@ -138,12 +138,24 @@ TEST_F(DataFiles, AFolderNamedAsTheGameEndsTheStartWithItsReasonAndExitCodeOne) 
     std::filesystem::remove_all(folder);
 }
 
-TEST_F(DataFiles, AFolderNamedAsTheDebugFileIsIgnoredWithAMessage) {
-    E2EHarness h(Options(SmallGame().bytes));
-    std::filesystem::create_directories(h.GameFolder() + "/data.kkdebug");
-    ASSERT_TRUE(h.Start());
-    EXPECT_TRUE(h.ConsoleHas("data.kkdebug ignored: it is a folder"));
-    EXPECT_EQ(h.InstanceCount("obj_a"), 1);
+TEST_F(DataFiles, FoldersNamedAsTheGamesSideFilesAreNoSideFiles) {
+    const struct {
+        const char* name;
+        const char* message;  // what the console says about it, or null
+    } cases[] = {
+        {"data.kkdebug", "data.kkdebug ignored: it is a folder"},
+        {"options.ini", nullptr},
+        {"splash.png", nullptr},
+    };
+    for (const auto& c : cases) {
+        E2EHarness h(Options(SmallGame().bytes));
+        std::filesystem::create_directories(h.GameFolder() + "/" + c.name);
+        ASSERT_TRUE(h.Start()) << c.name;
+        if (c.message) {
+            EXPECT_TRUE(h.ConsoleHas(c.message)) << c.name;
+        }
+        EXPECT_EQ(h.InstanceCount("obj_a"), 1) << c.name;
+    }
 }
 
 TEST_F(DataFiles, ADamagedChunkEndsTheStartWithItsReasonAndExitCodeOne) {

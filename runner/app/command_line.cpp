@@ -61,6 +61,8 @@ size_t CommandLine_NextToken(size_t position, const char* text) {
     g_token[0] = 0;
     if (!text) return position;
     while (text[position] && static_cast<unsigned char>(text[position]) < '!') ++position;
+    // Blanks at the end are no token; an empty quoted argument ("") is one.
+    if (!text[position]) return position;
     size_t length = 0;
     bool quoted = false;
     for (; text[position]; ++position) {
@@ -107,7 +109,6 @@ void CommandLine_Parse(const char* text) {
     while (text[at]) {
         at = CommandLine_NextToken(at, text);
         const std::string token = g_token;
-        if (token.empty()) break;  // only blanks were left
         if (token == "-debug") {
             // Only a game that was not named yet can be debugged from the command line.
             if (g_GameFileName.empty()) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,8 +13,6 @@
 #include <random>
 
 #include "runner/core/compiled/frame.h"
-#include "runner/core/error/console.h"
-#include "runner/shell/files/folders.h"
 #include "runner/shell/files/save_area.h"
 
 CrashOptions g_CrashOptions;
@@ -22,6 +21,17 @@ void (*Crash_ExitHook)(int code) = nullptr;
 namespace {
 
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr size_t kPathSize = 4096;
+
+// Made at install time, so that the handler only copies bytes and calls write(2): a crash may
+// strike inside the allocator or while another thread holds a stdio or runner lock.
+struct PreparedReport {
+    bool ready = false;
+    char folder[kPathSize] = {};
+    char path[kPathSize] = {};
+    char uuid[40] = {};
+};
+PreparedReport g_report;
 
 [[noreturn]] void EndProcess(int code) {
     if (Crash_ExitHook) Crash_ExitHook(code);
@@ -33,19 +43,86 @@ void Write(int fd, const char* text) {
     size_t left = std::strlen(text);
     while (left > 0) {
         const ssize_t n = ::write(fd, text, left);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         text += n;
         left -= static_cast<size_t>(n);
     }
 }
 
+// A fixed line on the stack, built without the allocator or stdio; text past its end is cut.
+class SafeLine {
+  public:
+    SafeLine& Add(const char* text) {
+        for (const char* p = text ? text : ""; *p && length_ < sizeof(text_) - 1; ++p) text_[length_++] = *p;
+        text_[length_] = 0;
+        return *this;
+    }
+    SafeLine& Decimal(long long value) {
+        char digits[24];
+        int n = 0;
+        unsigned long long v = value < 0 ? 0ull - static_cast<unsigned long long>(value)
+                                         : static_cast<unsigned long long>(value);
+        do {
+            digits[n++] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v);
+        if (value < 0) digits[n++] = '-';
+        char text[24];
+        for (int i = 0; i < n; ++i) text[i] = digits[n - 1 - i];
+        text[n] = 0;
+        return Add(text);
+    }
+    // Lower-case hex, at least minDigits wide.
+    SafeLine& Hex(unsigned long long value, int minDigits) {
+        char digits[20];
+        int n = 0;
+        do {
+            digits[n++] = "0123456789abcdef"[value & 0xF];
+            value >>= 4;
+        } while (value || n < minDigits);
+        char text[20];
+        for (int i = 0; i < n; ++i) text[i] = digits[n - 1 - i];
+        text[n] = 0;
+        return Add(text);
+    }
+    SafeLine& Pointer(const void* p) { return Add("0x").Hex(reinterpret_cast<uintptr_t>(p), 1); }
+    const char* Text() const { return text_; }
+    void WriteTo(int fd) const { Write(fd, text_); }
+
+  private:
+    char text_[1024] = {};
+    size_t length_ = 0;
+};
+
+void CopyText(char* to, size_t size, const char* from) {
+    size_t n = 0;
+    for (; from && from[n] && n < size - 1; ++n) to[n] = from[n];
+    to[n] = 0;
+}
+
+// Creates the folder and its missing parents with mkdir(2) only.
+void MakeFolders(const char* folder) {
+    char path[kPathSize];
+    CopyText(path, sizeof(path), folder);
+    for (char* p = path + 1; *p; ++p) {
+        if (*p != '/') continue;
+        *p = 0;
+        mkdir(path, 0755);
+        *p = '/';
+    }
+    mkdir(path, 0755);
+}
+
 void WriteScriptStack(int fd) {
     int guard = 0;
-    for (const StackTraceFrame* f = StackTraceHead; f && guard < 4096; f = f->previous, ++guard) {
-        char line[512];
-        std::snprintf(line, sizeof(line), "%s (line %d)\n", f->name ? f->name : "<unknown>", f->line);
-        Write(fd, line);
-    }
+    for (const StackTraceFrame* f = StackTraceHead; f && guard < 4096; f = f->previous, ++guard)
+        SafeLine()
+            .Add(f->name ? f->name : "<unknown>")
+            .Add(" (line ")
+            .Decimal(f->line)
+            .Add(")\n")
+            .WriteTo(fd);
 }
 
 const char* SignalName(int signal) {
@@ -63,6 +140,54 @@ const char* SignalName(int signal) {
         default:
             return "none";
     }
+}
+
+// Writes the report to the prepared path; safe inside a signal handler.
+bool WriteReport(const CrashInfo* info) {
+    Write(1, "CreateMiniDump called...\n");
+    SafeLine().Add("minidump - ").Add(g_report.uuid).Add("\n").WriteTo(1);
+    MakeFolders(g_report.folder);
+    const int fd = ::open(g_report.path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        SafeLine()
+            .Add("CreateFile ")
+            .Add(g_report.path)
+            .Add(" failed. Error: ")
+            .Decimal(errno)
+            .Add(" \n")
+            .WriteTo(1);
+        return false;
+    }
+    const int signal = info ? info->signal : 0;
+    SafeLine()
+        .Add("Crash report\nsignal: ")
+        .Decimal(signal)
+        .Add(" (")
+        .Add(SignalName(signal))
+        .Add(")\naddress: ")
+        .Pointer(info ? info->address : nullptr)
+        .Add("\nkind: ")
+        .Add(g_CrashOptions.full ? "full" : "normal")
+        .Add("\n\n")
+        .WriteTo(fd);
+    Write(fd, "Native backtrace:\n");
+    void* frames[128];
+    const int count = backtrace(frames, 128);
+    backtrace_symbols_fd(frames, count, fd);
+    Write(fd, "\nScript stack:\n");
+    WriteScriptStack(fd);
+    ::close(fd);
+    Write(1, "Minidump created.\n");
+    SafeLine().Add("Minidump filepath is ").Add(g_report.path).Add(".\n").WriteTo(1);
+    return true;
+}
+
+void ResetSignals() {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof(action));
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (int s : kSignals) sigaction(s, &action, nullptr);
 }
 
 }  // namespace
@@ -84,44 +209,29 @@ std::string Crash_MakeUuid() {
     return text;
 }
 
-std::string Crash_WriteMinidump(const CrashInfo* info) {
-    const std::string uuid = Crash_MakeUuid();
-    if (DebugConsole) {
-        DebugConsole->Output("CreateMiniDump called...\n");
-        DebugConsole->Output("minidump - %s\n", uuid.c_str());
-    }
+void Crash_Prepare() {
     std::string folder = g_CrashOptions.folder.empty() ? SaveArea_GetPrefix() : g_CrashOptions.folder;
-    if (folder.empty()) folder = "./";
+    if (folder.empty()) folder = ".";
     std::string path = folder;
     if (path.back() != '/' && path.back() != '\\') path += '/';
+    const std::string uuid = Crash_MakeUuid();
     path += uuid + ".dmp";
-    Directory_Create(folder.c_str());
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) {
-        std::printf("CreateFile %s failed. Error: %u \n", path.c_str(), static_cast<unsigned>(errno));
-        return std::string();
-    }
-    char head[256];
-    std::snprintf(head, sizeof(head), "Crash report\nsignal: %d (%s)\naddress: %p\nkind: %s\n\n",
-                  info ? info->signal : 0, SignalName(info ? info->signal : 0),
-                  info ? info->address : nullptr, g_CrashOptions.full ? "full" : "normal");
-    Write(fd, head);
-    Write(fd, "Native backtrace:\n");
-    void* frames[128];
-    const int count = backtrace(frames, 128);
-    backtrace_symbols_fd(frames, count, fd);
-    Write(fd, "\nScript stack:\n");
-    WriteScriptStack(fd);
-    ::close(fd);
-    std::printf("Minidump created.\n");
-    std::printf("Minidump filepath is %s.\n", path.c_str());
-    std::fflush(stdout);
-    return path;
+    // The handler reads these while they change only when no crash is being handled.
+    g_report.ready = false;
+    CopyText(g_report.folder, sizeof(g_report.folder), folder.c_str());
+    CopyText(g_report.path, sizeof(g_report.path), path.c_str());
+    CopyText(g_report.uuid, sizeof(g_report.uuid), uuid.c_str());
+    g_report.ready = true;
+}
+
+std::string Crash_WriteMinidump(const CrashInfo* info) {
+    Crash_Prepare();
+    return WriteReport(info) ? std::string(g_report.path) : std::string();
 }
 
 void Crash_Filter(int signal, siginfo_t* info, void*) {
     // Another crash inside the handler ends the process at once.
-    for (int s : kSignals) std::signal(s, SIG_DFL);
+    ResetSignals();
     Write(1, "\n");
     Write(1, "Exception detected during headless!\n");
     Write(1, "ZVL stack frame is!\n");
@@ -136,23 +246,37 @@ void Crash_Filter(int signal, siginfo_t* info, void*) {
         Write(1, "\n");
     }
     CrashInfo crash{signal, info ? info->si_addr : nullptr};
-    if (g_CrashOptions.enabled) Crash_WriteMinidump(&crash);
-    char text[128];
-    std::snprintf(text, sizeof(text), "Exception happened code=%08x address=%p\n",
-                  static_cast<unsigned>(signal), crash.address);
-    Write(2, text);
+    if (g_CrashOptions.enabled && g_report.ready) WriteReport(&crash);
+    SafeLine()
+        .Add("Exception happened code=")
+        .Hex(static_cast<unsigned>(signal), 8)
+        .Add(" address=")
+        .Pointer(crash.address)
+        .Add("\n")
+        .WriteTo(2);
     EndProcess(1);
 }
 
 void Crash_FatalHook(int kind, const char* file, int line, const char* text) {
-    char message[1024];
-    std::snprintf(message, sizeof(message), "Error type %d at %s line %d in %s\n", kind, file ? file : "",
-                  line, text ? text : "");
-    Write(2, message);
+    SafeLine()
+        .Add("Error type ")
+        .Decimal(kind)
+        .Add(" at ")
+        .Add(file)
+        .Add(" line ")
+        .Decimal(line)
+        .Add(" in ")
+        .Add(text)
+        .Add("\n")
+        .WriteTo(2);
     EndProcess(1);
 }
 
 void Crash_Install() {
+    Crash_Prepare();
+    // The first backtrace loads the unwinder, which allocates; do it now rather than in the handler.
+    void* frames[4];
+    backtrace(frames, 4);
     struct sigaction action;
     std::memset(&action, 0, sizeof(action));
     action.sa_sigaction = Crash_Filter;
@@ -163,5 +287,5 @@ void Crash_Install() {
 }
 
 void Crash_Uninstall() {
-    for (int s : kSignals) std::signal(s, SIG_DFL);
+    ResetSignals();
 }

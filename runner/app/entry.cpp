@@ -43,6 +43,18 @@ std::string MakeAbsolute(const std::string& path) {
     return std::string(cwd) + "/" + path;
 }
 
+// A game that did not start says why on the error stream and ends the process with a failure code,
+// in every mode: the player, a script or a test must be able to tell it from a game that ran.
+void ReportStartFailure() {
+    const GameDataError& error = GameData_LastError();
+    const std::string reason =
+        error.failed && !error.message.empty() ? error.message : "Failed to load the game";
+    std::fprintf(stderr, "%s\n", reason.c_str());
+    std::fflush(stderr);
+    if (ConsoleLogHook) ConsoleLogHook((reason + "\n").c_str());
+    if (RunnerExitCode == 0) RunnerExitCode = 1;
+}
+
 }  // namespace
 
 const std::string& Platform_GetExecutablePath() {
@@ -97,6 +109,12 @@ bool Runner_BeginPass(const char* commandLine) {
     // The finest scheduler resolution the system offers, for the frame sleeps.
     Timing_SetSchedulerResolution(1);
     Runner_StartUp();
+    // The save area is known now: a later crash report goes there.
+    if (g_CrashOptions.enabled && g_CrashOptions.folder.empty()) Crash_Prepare();
+    if (!g_Startup.runStarted) {
+        ReportStartFailure();
+        return true;
+    }
     if (g_MainWindow.timerExists) Window_ArmFrameTimer();
     return true;
 }
@@ -134,6 +152,11 @@ bool Runner_EndPass() {
     return g_RestartRequested;
 }
 
+void Runner_Exit() {
+    Timing_SetSchedulerResolution(0);
+    Directory_DeleteTemporary();
+}
+
 int Runner_Main(int argc, const char* const* argv, const CompiledFunctionTable& functions) {
     Runner_SetCompiledFunctions(&functions);
     // The frame sleeper's final spin keeps the window's messages flowing.
@@ -143,19 +166,20 @@ int Runner_Main(int argc, const char* const* argv, const CompiledFunctionTable& 
     g_CommandLineText = CommandLine_Join(argc, argv);
     Flatten_RepairFolder(".");
     do {
-        if (!Runner_BeginPass(g_CommandLineText.c_str())) return 0;
-        const GameDataError& error = GameData_LastError();
-        if (error.fatal) {
-            // A missing game, or a name the executable cannot link, ends the process.
-            std::fprintf(stderr, "%s\n", error.message.c_str());
-            Runner_EndPass();
-            Timing_SetSchedulerResolution(0);
+        if (!Runner_BeginPass(g_CommandLineText.c_str())) {
+            Runner_Exit();
             return 1;
+        }
+        if (!g_Startup.runStarted) {
+            // Nothing to run; a missing game or a name the executable cannot link ends here too.
+            Runner_EndPass();
+            Runner_Exit();
+            return RunnerExitCode;
         }
         if (!g_CommandLine.headless)
             while (Runner_LoopStep()) {
             }
     } while (Runner_EndPass());
-    Timing_SetSchedulerResolution(0);
+    Runner_Exit();
     return RunnerExitCode;
 }

@@ -18,7 +18,8 @@ std::string Platform_GetExecutableFolder();
 
 // The pieces of one pass, for the entry and the end-to-end harness.
 // Begins a pass on a command-line text: parse, crash handling, absolute game path, Runner_Init and
-// Runner_StartUp. False when Runner_Init failed (the process then answers 0).
+// Runner_StartUp. False when Runner_Init failed. A game that did not start has its reason written to the
+// error stream and the exit code set to 1 (g_Startup.runStarted tells).
 bool Runner_BeginPass(const char* commandLine);
 // One pass of the main loop: copies the pointer slots, runs one frame (or waits on the frame timer),
 // drains window messages. False once the running flag is clear.
@@ -26,6 +27,9 @@ bool Runner_LoopStep();
 // Ends a pass: game end when the game ran, Runner_End, Runner_Shutdown, the restart decision and
 // Run_Reset. Answers whether another pass follows.
 bool Runner_EndPass();
+// What the process does once no further pass follows: the scheduler resolution is given back and
+// the temporary folder is deleted with everything in it.
+void Runner_Exit();
 // Whether the pass's game is running (the main loop's running flag).
 bool Runner_IsRunning();
 // Where the default data.win is looked for (default: the executable's folder).

@@ -141,8 +141,8 @@ void StartWindowLayer() {
 // ---- splash -------------------------------------------------------------------------------
 
 bool Splash_IsAvailable() {
-    std::ifstream in(SplashPath(), std::ios::binary);
-    return static_cast<bool>(in);
+    // A folder of that name is no splash (reading one would throw).
+    return File_IsRegularFile(SplashPath().c_str());
 }
 
 void Splash_SetWait(void (*wait)(int32_t milliseconds)) {
@@ -166,6 +166,7 @@ void Splash_Draw(int32_t frame) {
         return;
     }
     if (g_splash.file.empty()) {
+        if (!Splash_IsAvailable()) return;
         std::ifstream in(SplashPath(), std::ios::binary);
         if (!in) return;
         g_splash.file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

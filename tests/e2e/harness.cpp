@@ -183,7 +183,7 @@ E2EHarness::~E2EHarness() {
         Runner_EndPass();
         state_->begun = false;
     }
-    Timing_SetSchedulerResolution(0);
+    Runner_Exit();
     ConsoleLogHook = nullptr;
     if (state_->savedTrace) TraceConsole = state_->savedTrace;
     g_lines = nullptr;
@@ -262,6 +262,7 @@ bool E2EHarness::Start() {
 
     // Each harness is a new process as far as the switches go.
     g_CommandLine = CommandLineSettings{};
+    RunnerExitCode = 0;
     std::string line = "zorvant -game " + Quote(s.dataPath);
     for (const std::string& a : o.arguments) line += " " + Quote(a);
     g_CommandLineText = line;

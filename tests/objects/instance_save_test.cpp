@@ -129,11 +129,13 @@ TEST_F(InstanceSaveTest, ShortOrDamagedRecordIsRefused) {
         EXPECT_FLOAT_EQ(dst->x, 1) << cut;
         EXPECT_EQ(dst->object, objects[2]) << cut;
     }
-    // A member count far beyond the data stops at the end of the data.
+    // A member count far beyond the data stops at the end of the data and changes nothing.
     MemoryBuffer lying = full;
     int32_t huge = 0x7FFFFFFF;
     std::memcpy(lying.bytes.data() + lying.bytes.size() - 4, &huge, 4);
     EXPECT_FALSE(dst->Deserialise(&lying, true));
+    EXPECT_FLOAT_EQ(dst->x, 1);
+    EXPECT_EQ(dst->object, objects[2]);
     // A has-path word other than 0 or 1 is damage, not a path.
     MemoryBuffer badPath = full;
     int32_t two = 2;
@@ -141,6 +143,44 @@ TEST_F(InstanceSaveTest, ShortOrDamagedRecordIsRefused) {
     CInstance* other = Make(2, 1, 1);
     EXPECT_FALSE(other->Deserialise(&badPath, true));
     EXPECT_EQ(other->pathState, nullptr);
+}
+
+TEST_F(InstanceSaveTest, MembersCutOffOrDamagedLeaveTheInstanceAsItWas) {
+    CInstance* src = Make(1, 12, 34);
+    ConstructValueReal(src->FindOrAddOwnMember(100003), 6.5);
+    RValue_InitString(src->FindOrAddOwnMember(100004), "saved text");
+    MemoryBuffer full;
+    src->Serialise(&full);
+    // The members come last: a real (slot 4, kind 4, value 8 bytes) and a text (slot 4, kind 4, the
+    // text with its terminator). Every cut inside them is refused.
+    const size_t membersAt = full.bytes.size() - (16 + 8 + std::strlen("saved text") + 1);
+    const size_t cuts[] = {membersAt + 2,  membersAt + 6,  membersAt + 16,
+                           membersAt + 18, membersAt + 24, full.bytes.size() - 1};
+    for (size_t cut : cuts) {
+        CInstance* dst = Make(2, 1, 1);
+        ConstructValueReal(dst->FindOrAddOwnMember(100003), -1);
+        MemoryBuffer b;
+        b.bytes.assign(full.bytes.begin(), full.bytes.begin() + static_cast<long>(cut));
+        EXPECT_FALSE(dst->Deserialise(&b, true)) << cut;
+        EXPECT_FLOAT_EQ(dst->x, 1) << cut;
+        EXPECT_EQ(dst->object, objects[2]) << cut;
+        EXPECT_DOUBLE_EQ(dst->FindMapMember(100003)->real, -1) << cut;
+        EXPECT_EQ(dst->FindMapMember(100004), nullptr) << cut;
+    }
+}
+
+TEST_F(InstanceSaveTest, ALoadedInstanceIsFoundByTheIdOfItsRecord) {
+    CInstance* src = Make(1, 12, 34);
+    MemoryBuffer buf;
+    src->Serialise(&buf);
+    const int32_t savedId = 5000;
+    std::memcpy(buf.bytes.data(), &savedId, 4);
+    CInstance* dst = Make(2);
+    const int32_t oldId = dst->id;
+    ASSERT_TRUE(dst->Deserialise(&buf, true));
+    EXPECT_EQ(dst->id, savedId);
+    EXPECT_EQ(Instance_Find(savedId), dst);
+    EXPECT_EQ(Instance_Find(oldId), nullptr);
 }
 
 }  // namespace

@@ -140,4 +140,20 @@ TEST_F(RoomTable, DamagedChunkIsRefused) {
     EXPECT_EQ(Room_GetCount(), 0);
 }
 
+TEST_F(RoomTable, ADamagedChunkKeepsTheTableItFound) {
+    Load({"a", "b"});
+    CRoom* kept = Room_Get(1);
+    // Two entries: the first reads, the second points past the image.
+    std::vector<uint8_t> image(16, 0);
+    const uint32_t two = 2, first = 12, far = 4000;
+    std::memcpy(image.data(), &two, 4);
+    std::memcpy(image.data() + 4, &first, 4);
+    std::memcpy(image.data() + 8, &far, 4);
+    EXPECT_FALSE(Room_LoadChunk(ChunkImage{image.data(), image.size()}, 0, 12));
+    EXPECT_EQ(Room_GetCount(), 2);
+    EXPECT_EQ(Room_Get(1), kept);
+    EXPECT_STREQ(Room_GetName(0), "a");
+    EXPECT_STREQ(Room_GetName(1), "b");
+}
+
 }  // namespace

@@ -139,4 +139,26 @@ TEST_F(TimeLineTest, DamagedChunksAreRefused) {
     EXPECT_FALSE(TimeLine_LoadChunk(cut, body, length));
 }
 
+TEST_F(TimeLineTest, ADamagedChunkKeepsTheTableItFound) {
+    DataFileWriter writer;
+    Zvpack_WriteTMLN(writer, {TimeLineInfo{"tl_a", {{0, -1}}}, TimeLineInfo{"tl_b", {{5, -1}, {9, -1}}}});
+    std::vector<uint8_t> file = writer.Build();
+    const size_t body = writer.PayloadOffset("TMLN");
+    const size_t length = writer.Chunk("TMLN").Size();
+    ASSERT_TRUE(TimeLine_LoadChunk(ChunkImage{file.data(), file.size()}, body, length));
+    CTimeLine* kept = TimeLine_Get(1);
+    // The first record reads; the second one's moment count runs past the data.
+    uint32_t second = 0;
+    std::memcpy(&second, file.data() + body + 8, 4);
+    std::vector<uint8_t> damaged = file;
+    const uint32_t huge = 0x7FFFFFFF;
+    std::memcpy(damaged.data() + second + 4, &huge, 4);
+    EXPECT_FALSE(TimeLine_LoadChunk(ChunkImage{damaged.data(), damaged.size()}, body, length));
+    EXPECT_EQ(TimeLine_GetCount(), 2);
+    EXPECT_EQ(TimeLine_Get(1), kept);
+    EXPECT_EQ(kept->GetMomentCount(), 2);
+    EXPECT_STREQ(TimeLine_GetName(0), "tl_a");
+    EXPECT_EQ(TimeLine_FindByName("tl_b"), 1);
+}
+
 }  // namespace

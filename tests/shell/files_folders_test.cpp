@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "runner/core/memory/memory.h"
@@ -52,6 +53,25 @@ TEST(Folders, TemporaryFolderIsAllowedAndRemovedAtExit) {
     EXPECT_EQ(Directory_GetTemporary(), nullptr);
     FileAccess_ClearList(&SaveWriteList);
     FileAccess_ClearList(&BundleReadList);
+}
+
+TEST(FoldersDeathTest, TheTemporaryFolderGoesWithAProcessThatExitsEarly) {
+    // The child shares this test's folder (no re-run of the test), exits the way a fatal error or a
+    // game change does, and must not leave its temporary folder behind.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    TempFolder root;
+    EnvScope tmp("TMPDIR", root.path);
+    EXPECT_EXIT(
+        {
+            Directory_ResetFolders();
+            SaveArea_Reset();
+            Directory_CreateTemporary();
+            if (Directory_GetTemporary()) WriteFileText(std::string(Directory_GetTemporary()) + "f.txt", "x");
+            std::exit(Directory_GetTemporary() ? 3 : 4);
+        },
+        ::testing::ExitedWithCode(3), "");
+    EXPECT_EQ(rmdir(root.path.c_str()), 0) << "the child's folder is still there";
+    mkdir(root.path.c_str(), 0700);
 }
 
 TEST(Folders, CacheFolderNeedsTheGameName) {

@@ -116,6 +116,28 @@ TEST(ObjectChunkDamage, CutOffChunkIsRefusedWhole) {
     Object_FreeAll();
 }
 
+TEST(ObjectChunkDamage, ADamagedChunkKeepsTheTableItFound) {
+    DataFileWriter w;
+    Zvpack_WriteOBJT(w, 17, SampleObjects());
+    const Built good = Build(w, "OBJT");
+    Object_CreateTable();
+    ASSERT_TRUE(
+        Object_LoadChunk(ChunkImage{good.bytes.data(), good.bytes.size()}, good.payload, good.length, 17));
+    // The last record (Mouse) points past the image: the earlier ones read fine first.
+    Built damaged = good;
+    const uint32_t far = static_cast<uint32_t>(damaged.bytes.size() - 2);
+    std::memcpy(damaged.bytes.data() + damaged.payload + 4 + 3 * 4, &far, 4);
+    EXPECT_FALSE(Object_LoadChunk(ChunkImage{damaged.bytes.data(), damaged.bytes.size()}, damaged.payload,
+                                  damaged.length, 17));
+    EXPECT_EQ(g_ObjectCount, 5);
+    ASSERT_NE(Object_Get(1), nullptr);
+    EXPECT_STREQ(Object_Get(1)->name, "Cherry");
+    EXPECT_EQ(Object_Get(1)->parent, Object_Get(0));
+    ASSERT_NE(Object_Get(3), nullptr);
+    EXPECT_STREQ(Object_Get(3)->name, "Mouse");
+    Object_FreeAll();
+}
+
 TEST(RoomChunk, WhatTheBuilderWritesTheRoomTableNames) {
     DataFileWriter w;
     RoomInfo a;

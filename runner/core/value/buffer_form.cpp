@@ -84,6 +84,7 @@ bool ReadValue(RValue* v, IBuffer* buffer, int depth) {
         case VALUE_STRING: {
             char* text = buffer->ReadString();
             v->kind = VALUE_UNDEFINED;
+            if (!text) return false;  // the data ended before the text
             RValue_AssignString(v, text);
             MemoryManager_FreeDefault(text);
             v->kind = kind;
@@ -138,8 +139,8 @@ void RValue_WriteToBuffer(const RValue* v, IBuffer* buffer) {
     WriteValue(v, buffer);
 }
 
-void RValue_ReadFromBuffer(RValue* v, IBuffer* buffer) {
-    ReadValue(v, buffer, 0);
+bool RValue_ReadFromBuffer(RValue* v, IBuffer* buffer) {
+    return ReadValue(v, buffer, 0);
 }
 
 int32_t RValue_ReadInt32FromBuffer(IBuffer* buffer) {

@@ -87,7 +87,8 @@ class IBuffer {
 };
 
 void RValue_WriteToBuffer(const RValue* v, IBuffer* buffer);
-void RValue_ReadFromBuffer(RValue* v, IBuffer* buffer);
+// False when the buffer ran out or held a damaged value (v then holds what was read so far).
+bool RValue_ReadFromBuffer(RValue* v, IBuffer* buffer);
 int32_t RValue_ReadInt32FromBuffer(IBuffer* buffer);
 
 // ---- nursery ------------------------------------------------------------------------------

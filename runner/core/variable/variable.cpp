@@ -1,6 +1,7 @@
 #include "runner/core/variable/variable.h"
 
 #include <cstring>
+#include <vector>
 
 #include "runner/core/error/console.h"
 #include "runner/core/error/error.h"
@@ -652,29 +653,45 @@ bool Variable_GlobalsReadFromBuffer(IBuffer* buffer) {
         Error_Raise("Save game format has changed");
         return false;
     }
-    for (int32_t n = 0; n < count; ++n) {
+    // The whole block is read before any global changes: values and flags arrive one at a time, so a
+    // count beyond the data stops at its end, and a short or damaged block changes nothing.
+    std::vector<RValue> values;
+    auto release = [&values] {
+        for (RValue& v : values) FreeValueIfCounted(&v);
+    };
+    bool ok = true;
+    for (int32_t n = 0; ok && n < count; ++n) {
         RValue loaded;
         loaded.flags = 0;
         ConstructValueUnset(&loaded);
-        RValue_ReadFromBuffer(&loaded, buffer);
-        {
-            WriteOwnerScope owner(global);
-            AssignValue(global->FindOrAddOwnMember(kVariableIdBase + n), &loaded);
-        }
-        FreeValueIfCounted(&loaded);
+        ok = RValue_ReadFromBuffer(&loaded, buffer);
+        values.push_back(loaded);
     }
-    const int32_t flagCount = RValue_ReadInt32FromBuffer(buffer);
-    if (flagCount < 0 || !ResizeGlobalFlags(flagCount, "cARRAY_STRUCTURE", 93)) {
-        Error_Raise("Save game format has changed");
-        return false;
-    }
-    for (int32_t n = 0; n < flagCount; ++n) {
+    std::vector<uint8_t> flags;
+    RValue word;
+    word.flags = 0;
+    ConstructValueUnset(&word);
+    ok = ok && buffer->Read(BUFFER_S32, &word) == 0;
+    const int32_t flagCount = ok ? RValue_ToInt32(&word) : -1;
+    ok = ok && flagCount >= 0;
+    for (int32_t n = 0; ok && n < flagCount; ++n) {
         RValue flag;
         flag.flags = 0;
         ConstructValueUnset(&flag);
-        buffer->Read(BUFFER_S32, &flag);
-        g_globalFlags[n] = Arg_GetBool(&flag, 0) ? 1 : 0;
+        ok = buffer->Read(BUFFER_S32, &flag) == 0;
+        if (ok) flags.push_back(Arg_GetBool(&flag, 0) ? 1 : 0);
         FreeValueIfCounted(&flag);
     }
+    if (!ok || !ResizeGlobalFlags(flagCount, "cARRAY_STRUCTURE", 93)) {
+        release();
+        Error_Raise("Save game format has changed");
+        return false;
+    }
+    for (int32_t n = 0; n < count; ++n) {
+        WriteOwnerScope owner(global);
+        AssignValue(global->FindOrAddOwnMember(kVariableIdBase + n), &values[static_cast<size_t>(n)]);
+    }
+    release();
+    if (flagCount > 0) std::memcpy(g_globalFlags, flags.data(), flags.size());
     return true;
 }

@@ -1,9 +1,11 @@
 // The instance's record in saved games. Reading checks every field: a short or damaged record
 // leaves the instance as it was and answers false instead of reading past the data.
 #include <cstring>
+#include <vector>
 
 #include "runner/core/value/convert.h"
 #include "runner/objects/instance/instance.h"
+#include "runner/objects/instance/registry.h"
 #include "runner/objects/object/object.h"
 
 namespace {
@@ -180,8 +182,31 @@ bool CInstance::Deserialise(IBuffer* b, bool addToLists) {
     RecordReader r{b};
     InstanceRecord rec{};
     if (!ReadRecord(r, rec)) return false;
+    // The members are read before anything is applied: they arrive one at a time, so a count beyond
+    // the data stops at its end, and a short or damaged record leaves the instance as it was.
+    struct LoadedMember {
+        int32_t slot;
+        RValue value;
+    };
+    std::vector<LoadedMember> loaded;
+    bool ok = true;
+    for (int32_t i = 0; ok && i < rec.memberCount; ++i) {
+        LoadedMember m{r.S32(), {}};
+        if (!r.ok) break;
+        m.value.flags = 0;
+        ConstructValueUnset(&m.value);
+        ok = RValue_ReadFromBuffer(&m.value, b);
+        loaded.push_back(m);
+    }
+    if (!ok || !r.ok) {
+        for (LoadedMember& m : loaded) FreeValueIfCounted(&m.value);
+        return false;
+    }
 
+    // The registry finds the instance by the id it takes from the record.
+    const bool registered = Instance_Unregister(this);
     id = rec.id;
+    if (registered) Instance_Register(this);
     instFlags = (rec.flags & ~InstanceFlags::OnLayer) | (instFlags & InstanceFlags::OnLayer);
     SetObject(rec.objectIndex, addToLists && (rec.flags & InstanceFlags::Deactivated) == 0);
     lastFrameCount = -1.0f;
@@ -220,13 +245,12 @@ bool CInstance::Deserialise(IBuffer* b, bool addToLists) {
     if (rec.hasPath == 1) SetPathStateFrom(rec.path);
     layerId = rec.layerId;
 
-    // Members arrive one at a time, so a damaged count claims nothing it has no data for.
-    for (int32_t i = 0; i < rec.memberCount; ++i) {
-        int32_t slot = r.S32();
-        if (!r.ok) return false;
-        RValue* cell = FindOrAddOwnMember(slot);
+    for (LoadedMember& m : loaded) {
+        RValue* cell = FindOrAddOwnMember(m.slot);
         FreeValue(cell);
-        RValue_ReadFromBuffer(cell, b);
+        // The cell takes the loaded value over, reference and all; its property flags stay.
+        cell->bits = m.value.bits;
+        cell->kind = m.value.kind;
     }
     return true;
 }

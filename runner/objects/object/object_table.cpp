@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "runner/core/code/code.h"
 #include "runner/core/error/console.h"
@@ -88,10 +89,11 @@ bool Object_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLeng
     // The offset table must lie inside the chunk body.
     if (bodyLength < 4 || !file.Read(bodyOffset, &n) || (bodyLength - 4) / 4 < n ||
         !file.Has(bodyOffset, bodyLength) || n > static_cast<uint32_t>(kMaxObjectIndex)) {
-        DebugConsole->Output("OBJT chunk is damaged\n");
+        if (DebugConsole) DebugConsole->Output("OBJT chunk is damaged\n");
         return false;
     }
-    g_ObjectCount = static_cast<int32_t>(n);
+    // Every record is read before the table changes, so a damaged chunk loses nothing.
+    std::vector<CObject*> loaded(n, nullptr);
     for (uint32_t k = 0; k < n; ++k) {
         uint32_t record = 0;
         file.Read(bodyOffset + 4 + 4 * k, &record);
@@ -101,14 +103,17 @@ bool Object_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLeng
         uint32_t nameOffset = 0;
         if (!file.Read(record, &nameOffset) || !object->LoadFromChunk(reader)) {
             delete object;
-            g_ObjectTable->Clear(1);
-            g_ObjectCount = 0;
-            DebugConsole->Output("OBJT record %u is damaged\n", k);
+            for (CObject* o : loaded) delete o;
+            if (DebugConsole) DebugConsole->Output("OBJT record %u is damaged\n", k);
             return false;
         }
         object->SetName(file.Text(nameOffset));
-        g_ObjectTable->Insert(static_cast<int32_t>(k), object);
+        loaded[k] = object;
     }
+    g_ObjectTable->Clear(1);
+    g_ObjectCount = static_cast<int32_t>(n);
+    for (uint32_t k = 0; k < n; ++k)
+        if (loaded[k]) g_ObjectTable->Insert(static_cast<int32_t>(k), loaded[k]);
     Object_FinishLoad();
     return true;
 }

@@ -49,32 +49,35 @@ bool Room_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLength
     uint32_t n = 0;
     if (bodyLength < 4 || !file.Has(bodyOffset, bodyLength) || !file.Read(bodyOffset, &n) ||
         (bodyLength - 4) / 4 < n) {
-        DebugConsole->Output("ROOM chunk is damaged\n");
+        if (DebugConsole) DebugConsole->Output("ROOM chunk is damaged\n");
         return false;
     }
-    ClearRoomsAndNames();
-    g_Rooms.assign(n, nullptr);
-    g_RoomNames.assign(n, nullptr);
+    // Every record is read before the tables change, so a damaged chunk loses nothing.
+    std::vector<CRoom*> rooms(n, nullptr);
+    std::vector<char*> names(n, nullptr);
+    auto discard = [&](uint32_t k) {
+        for (CRoom* r : rooms) DestroyRoom(r);
+        for (char* name : names) MemoryManager_Free(name, false);
+        if (DebugConsole) DebugConsole->Output("ROOM record %u is damaged\n", k);
+        return false;
+    };
     for (uint32_t k = 0; k < n; ++k) {
         uint32_t record = 0, nameOffset = 0;
         file.Read(bodyOffset + 4 + 4 * k, &record);
         if (record == 0) continue;
-        if (!file.Read(record, &nameOffset)) {
-            DebugConsole->Output("ROOM record %u is damaged\n", k);
-            ClearRoomsAndNames();
-            return false;
-        }
+        if (!file.Read(record, &nameOffset)) return discard(k);
         CRoom* room = g_RoomTableHooks.create ? g_RoomTableHooks.create() : nullptr;
         if (room && g_RoomTableHooks.loadFromChunk && !g_RoomTableHooks.loadFromChunk(room, file, record)) {
             DestroyRoom(room);
-            DebugConsole->Output("ROOM record %u is damaged\n", k);
-            ClearRoomsAndNames();
-            return false;
+            return discard(k);
         }
         const char* name = file.Text(nameOffset);
-        g_Rooms[k] = room;
-        g_RoomNames[k] = name ? MemoryManager_StrDup(name) : nullptr;
+        rooms[k] = room;
+        names[k] = name ? MemoryManager_StrDup(name) : nullptr;
     }
+    ClearRoomsAndNames();
+    g_Rooms = std::move(rooms);
+    g_RoomNames = std::move(names);
     if (g_RoomTableHooks.markLoadedCameras) g_RoomTableHooks.markLoadedCameras();
     return true;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "runner/core/error/console.h"
@@ -164,29 +165,28 @@ bool TimeLine_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLe
         if (DebugConsole) DebugConsole->Output("TMLN chunk is damaged\n");
         return false;
     }
-    g_TimeLines->SetLength(n);
-    g_TimeLineNames->resize(n);
+    // Every record is read before the table changes, so a damaged chunk loses nothing.
+    std::vector<std::unique_ptr<CTimeLine>> loaded(n);
+    std::vector<TimeLineName> names(n);
     for (uint32_t k = 0; k < n; ++k) {
         uint32_t record = 0, nameOffset = 0;
         file.Read(bodyOffset + 4 + size_t{4} * k, &record);
-        CTimeLine* timeline = nullptr;
-        if (record != 0) {
-            timeline = new CTimeLine();
-            if (!file.Read(record, &nameOffset) || !timeline->LoadFromChunk(file, record)) {
-                delete timeline;
-                if (DebugConsole) DebugConsole->Output("TMLN record %u is damaged\n", k);
-                g_TimeLines->SetLength(0);
-                g_TimeLineNames->clear();
-                return false;
-            }
+        if (record == 0) continue;
+        auto timeline = std::make_unique<CTimeLine>();
+        if (!file.Read(record, &nameOffset) || !timeline->LoadFromChunk(file, record)) {
+            if (DebugConsole) DebugConsole->Output("TMLN record %u is damaged\n", k);
+            return false;
         }
-        g_TimeLines->ReleaseAt(k);
-        g_TimeLines->data[k] = timeline;
-        TimeLineName& name = (*g_TimeLineNames)[k];
-        const char* text = timeline ? file.Text(nameOffset) : nullptr;
-        name.present = text != nullptr;
-        name.text = text ? text : "";
+        const char* text = file.Text(nameOffset);
+        names[k].present = text != nullptr;
+        names[k].text = text ? text : "";
+        loaded[k] = std::move(timeline);
     }
+    g_TimeLines->Clear();
+    g_TimeLines->SetLength(n);
+    if (g_TimeLines->length != static_cast<int64_t>(n)) return false;
+    for (uint32_t k = 0; k < n; ++k) g_TimeLines->data[k] = loaded[k].release();
+    *g_TimeLineNames = std::move(names);
     return true;
 }
 

@@ -1,7 +1,6 @@
 #include "runner/shell/datafile/debug_file.h"
 
-#include <fstream>
-#include <iterator>
+#include <vector>
 
 #include "runner/core/code/code.h"
 #include "runner/core/error/console.h"
@@ -73,9 +72,14 @@ bool DebugFile_Load(const uint8_t* bytes, size_t size) {
 }
 
 bool DebugFile_LoadFromPath(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!GameData_ReadWholeFile(path.c_str(), &bytes, &why)) {
+        // The side file only helps debugging: without it the game runs as it is.
+        if (!why.empty() && MainConsole)
+            MainConsole->Output("Debug file %s ignored: %s\n", path.c_str(), why.c_str());
+        return false;
+    }
     return DebugFile_Load(bytes.data(), bytes.size());
 }
 

@@ -1,13 +1,14 @@
 #include "runner/shell/datafile/game_data.h"
 
+#include <sys/stat.h>
+
 #include <cstdarg>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 #include "runner/core/code/code.h"
 #include "runner/core/error/console.h"
+#include "runner/core/memory/memory.h"
 #include "runner/core/function/function.h"
 #include "runner/core/variable/varnames.h"
 #include "runner/shell/datafile/code_refs.h"
@@ -15,6 +16,7 @@
 #include "runner/shell/datafile/debug_file.h"
 #include "runner/shell/datafile/options.h"
 #include "runner/shell/datafile/texture_chunk.h"
+#include "runner/shell/files/save_area.h"
 #include "runner/shell/ini/ini_file.h"
 #include "runner/shell/support/support.h"
 
@@ -171,16 +173,8 @@ void EnsureReaders() {
     if (!g_readersReady) InstallOwnReaders();
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 bool FileExists(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return static_cast<bool>(in);
+    return File_ExistsUtf8(path.c_str());
 }
 
 bool AdoptImage(std::vector<uint8_t>&& bytes) {
@@ -319,6 +313,27 @@ const char* GameData_StringTableText(uint32_t index) {
     return text;
 }
 
+bool GameData_ReadWholeFile(const char* path, std::vector<uint8_t>* out, std::string* why) {
+    why->clear();
+    if (!path || !*path) return false;
+    struct stat st;
+    if (stat(path, &st) != 0) return false;
+    if (S_ISDIR(st.st_mode)) {
+        *why = "it is a folder, not a file";
+        return false;
+    }
+    int32_t size = 0;
+    void* block = File_ReadWhole(path, &size);
+    if (!block) {
+        *why = "it could not be read";
+        return false;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(block);
+    out->assign(bytes, bytes + size);
+    MemoryManager_FreeDefault(block);
+    return true;
+}
+
 bool GameData_LoadImage(const uint8_t* bytes, size_t size) {
     GameData_Release();
     return AdoptImage(std::vector<uint8_t>(bytes, bytes + size));
@@ -327,8 +342,11 @@ bool GameData_LoadImage(const uint8_t* bytes, size_t size) {
 bool GameData_LoadFile(const char* path) {
     GameData_Release();
     std::vector<uint8_t> bytes;
-    if (!path || !ReadWholeFile(path, &bytes))
-        return GameData_Fail("Unable to find game!!: %s", path ? path : "");
+    std::string why;
+    if (!GameData_ReadWholeFile(path, &bytes, &why)) {
+        if (why.empty()) return GameData_Fail("Unable to find game!!: %s", path ? path : "");
+        return GameData_Fail("%s", why.c_str());
+    }
     if (!AdoptImage(std::move(bytes))) return false;
     g_GameData.fileName = path;
     return true;
@@ -449,7 +467,7 @@ bool RunnerLoadGame(const char* gameFileName) {
         Trace()->Output("Loaded File %s(%d)\n", name.c_str(), static_cast<int>(g_GameData.image.size()));
 
     const std::string debugPath = DebugFile_PathFor(name);
-    if (!debugPath.empty() && FileExists(debugPath)) DebugFile_LoadFromPath(debugPath);
+    if (!debugPath.empty()) DebugFile_LoadFromPath(debugPath);
     return true;
 }
 

@@ -203,6 +203,9 @@ const char* GameData_StringTableText(uint32_t index);
 // GameData_LastError when it is missing, unreadable or damaged; the previous image is dropped
 // either way, so a restart never walks an image an earlier pass has patched.
 bool GameData_LoadFile(const char* path);
+// Reads a regular file whole. False when it cannot: why stays empty when nothing is there and says
+// what is wrong otherwise (a folder, an unreadable file).
+bool GameData_ReadWholeFile(const char* path, std::vector<uint8_t>* out, std::string* why);
 // Takes a copy of bytes as the image (tests and tools).
 bool GameData_LoadImage(const uint8_t* bytes, size_t size);
 

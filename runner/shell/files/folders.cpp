@@ -90,6 +90,10 @@ void Directory_CreateTemporary() {
         if (made.empty()) return;
         g_temporary = made;
     }
+    // Every way out of the process (a fatal error, a game change) takes the folder with it, not
+    // only the runner's own return.
+    static const bool cleanUpAtExit = std::atexit(Directory_DeleteTemporary) == 0;
+    (void)cleanUpAtExit;
     FileAccess_AddAllowedPath(&BundleReadList, made.c_str(), true);
     FileAccess_AddAllowedPath(&SaveWriteList, made.c_str(), true);
 }

@@ -14,6 +14,7 @@
 #include "runner/objects/object/object.h"
 #include "runner/objects/object/object_table.h"
 #include "runner/objects/room/room_table.h"
+#include "runner/shell/builtins/file_builtins.h"
 #include "runner/world/layer.h"
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
@@ -405,6 +406,8 @@ bool Run_GameStart() {
 void Run_GameEnd() {
     try {
         Room_End(true);
+        // Files the game left open reach the disk now; the game-end events above could still write.
+        File_CloseAllBinary();
         for (CRoom*& room : g_LiveRooms) {
             DestroyRoomCopy(room);
             room = nullptr;

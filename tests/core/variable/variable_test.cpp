@@ -476,6 +476,50 @@ TEST_F(Variables, GlobalsKeepTheirFlagsTurnBuiltinNamesIntoMethodsAndSurviveASav
     g_pGlobalObject = savedGlobal;
 }
 
+TEST_F(Variables, ADamagedGlobalsBlockIsRefusedWithoutChangingAnyGlobal) {
+    KKObjectBase* savedGlobal = g_pGlobalObject;
+    KKObjectBase global;
+    g_pGlobalObject = &global;
+    Variable_SetGlobalSlotCount(2);
+    Variable_Global_Init();
+    RValue eleven = Real(11.0);
+    Variable_SetGlobal(100000, ARRAY_INDEX_NONE, &eleven);
+    Variable_GlobalFlags()[0] = 1;
+    QueueBuffer saved;
+    Variable_GlobalsWriteToBuffer(&saved);
+    RValue changed = Real(-4.0);
+    Variable_SetGlobal(100000, ARRAY_INDEX_NONE, &changed);
+    Variable_GlobalFlags()[0] = 0;
+
+    const size_t flagCountAt = saved.numbers.size() - 10000 - 1;
+    const struct {
+        const char* what;
+        void (*damage)(QueueBuffer& b, size_t flagCountAt);
+    } cases[] = {
+        {"cut after the first value", [](QueueBuffer& b, size_t) { b.numbers.resize(3); }},
+        {"cut inside the flags", [](QueueBuffer& b, size_t) { b.numbers.resize(b.numbers.size() - 5000); }},
+        {"negative flag count", [](QueueBuffer& b, size_t at) { b.numbers[at] = -1; }},
+        {"flag count beyond the data", [](QueueBuffer& b, size_t at) { b.numbers[at] = 1e6; }},
+    };
+    for (const auto& c : cases) {
+        QueueBuffer damaged = saved;
+        c.damage(damaged, flagCountAt);
+        EXPECT_EQ(errors.MessageOf([&] { Variable_GlobalsReadFromBuffer(&damaged); }),
+                  "Save game format has changed")
+            << c.what;
+        EXPECT_EQ(global.FindMapMember(100000)->real, -4.0) << c.what;
+        EXPECT_EQ(Variable_GlobalFlagCount(), 10000) << c.what;
+        EXPECT_FALSE(Variable_IsGlobal(100000)) << c.what;
+    }
+    ASSERT_TRUE(Variable_GlobalsReadFromBuffer(&saved));
+    EXPECT_EQ(global.FindMapMember(100000)->real, 11.0);
+    EXPECT_TRUE(Variable_IsGlobal(100000));
+
+    Variable_SetGlobalSlotCount(0);
+    BuiltinVar_FreeTable();
+    g_pGlobalObject = savedGlobal;
+}
+
 TEST_F(Variables, TargetTypeNamesDescribeTheFirstObjectOfTheTarget) {
     static KKObjectBase* first = nullptr;
     VariableWorld hooks = MakeHooks();

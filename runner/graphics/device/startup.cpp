@@ -96,6 +96,7 @@ void GR_FillFrameDriverHooks(FrameDriverHooks* hooks) {
     hooks->present = Present;
     hooks->prepareDisplayChange = GR_D3D_RestoreWindowSize;
     hooks->applyWindowResize = ApplyWindowResize;
+    hooks->presentPacesFrames = [] { return GR_Pacer.timingMethod == 1 && !GR_Pacer.vsyncFailed; };
 }
 
 bool Graphics_InitTextures() {

@@ -127,7 +127,8 @@ void BM_PacedSecond(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         harness.RunFrames(60);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.counters["fps"] = 60.0 / seconds;
         if (seconds < 0.95 || seconds > 1.05) state.SkipWithError("the frames did not keep the game's speed");
     }

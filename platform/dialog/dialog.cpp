@@ -83,12 +83,14 @@ int ZenityChoose(const std::string& caption, const std::string& text, const char
 bool SameLabel(const std::string& typed, const char* label) {
     if (typed.size() != std::strlen(label)) return false;
     for (size_t i = 0; i < typed.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(typed[i])) != std::tolower(static_cast<unsigned char>(label[i])))
+        if (std::tolower(static_cast<unsigned char>(typed[i])) !=
+            std::tolower(static_cast<unsigned char>(label[i])))
             return false;
     return true;
 }
 
-int ConsoleChoose(const std::string& caption, const std::string& text, const char* const* buttons, int count) {
+int ConsoleChoose(const std::string& caption, const std::string& text, const char* const* buttons,
+                  int count) {
     std::fprintf(stderr, "\n== %s ==\n%s\n", caption.c_str(), text.c_str());
     for (;;) {
         for (int i = 0; i < count; ++i) std::fprintf(stderr, "  %d) %s\n", i + 1, buttons[i]);
@@ -101,7 +103,8 @@ int ConsoleChoose(const std::string& caption, const std::string& text, const cha
         while (!typed.empty() && std::isspace(static_cast<unsigned char>(typed.front()))) typed.erase(0, 1);
         char* end = nullptr;
         const long number = std::strtol(typed.c_str(), &end, 10);
-        if (!typed.empty() && end && *end == 0 && number >= 1 && number <= count) return static_cast<int>(number - 1);
+        if (!typed.empty() && end && *end == 0 && number >= 1 && number <= count)
+            return static_cast<int>(number - 1);
         for (int i = 0; i < count; ++i)
             if (SameLabel(typed, buttons[i])) return i;
     }
@@ -133,7 +136,8 @@ std::string Dialog_FindZenity() {
         if (!folder.empty()) {
             const std::string candidate = folder + "/zenity";
             struct stat st;
-            if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                access(candidate.c_str(), X_OK) == 0)
                 return candidate;
         }
         if (!colon) break;

@@ -51,9 +51,8 @@ void HarnessSpin() {
 }
 
 // Nobody answers the runner's dialogs unless a test installs its own answers.
-const DialogDriver kNoAnswer{"no answer", [](const std::string&, const std::string&, const char* const*, int) {
-                                 return -1;
-                             }};
+const DialogDriver kNoAnswer{
+    "no answer", [](const std::string&, const std::string&, const char* const*, int) { return -1; }};
 
 std::vector<std::string>* g_lines = nullptr;
 std::string g_partial;

@@ -192,9 +192,14 @@ TEST_F(ErrorFormTest, DefaultFormAsksThePlatformDialogUntilAbortOrIgnore) {
         const char* clipboard;  // Copy before Clear takes the text; a Copy after it changes nothing
     };
     const Case cases[] = {
-        {true, {"Copy", "Clear", "Copy", "Ignore"}, 0, {"shown", "shown", " ", " "}, "Abort,Ignore,Copy,Clear", "shown"},
+        {true,
+         {"Copy", "Clear", "Copy", "Ignore"},
+         0,
+         {"shown", "shown", " ", " "},
+         "Abort,Ignore,Copy,Clear",
+         "shown"},
         {false, {"Ignore"}, 1, {"shown"}, "Abort,Copy,Clear", "before"},  // not offered: Abort
-        {true, {}, 1, {"shown"}, "Abort,Ignore,Copy,Clear", "before"},  // no answer: Abort
+        {true, {}, 1, {"shown"}, "Abort,Ignore,Copy,Clear", "before"},    // no answer: Abort
     };
     Dialog_SetDriver(&kScripted);
     for (const Case& c : cases) {

@@ -110,8 +110,26 @@ int ConsoleChoose(const std::string& caption, const std::string& text, const cha
     }
 }
 
+// ---- scripted ----------------------------------------------------------------------------------
+
+DialogScript* g_script = nullptr;
+
+int ScriptedChoose(const std::string&, const std::string& text, const char* const* buttons, int count) {
+    if (!g_script) return -1;
+    g_script->texts.push_back(text);
+    std::string row;
+    for (int i = 0; i < count; ++i) row += std::string(i ? "," : "") + buttons[i];
+    g_script->offered.push_back(row);
+    if (g_script->next >= g_script->answers.size()) return -1;
+    const std::string& want = g_script->answers[g_script->next++];
+    for (int i = 0; i < count; ++i)
+        if (want == buttons[i]) return i;
+    return -1;
+}
+
 const DialogDriver kZenity{"zenity", ZenityChoose};
 const DialogDriver kConsole{"console", ConsoleChoose};
+const DialogDriver kScripted{"scripted", ScriptedChoose};
 
 }  // namespace
 
@@ -121,6 +139,11 @@ const DialogDriver* Dialog_ZenityDriver() {
 
 const DialogDriver* Dialog_ConsoleDriver() {
     return &kConsole;
+}
+
+const DialogDriver* Dialog_ScriptedDriver(DialogScript* script) {
+    g_script = script;
+    return &kScripted;
 }
 
 std::string Dialog_FindZenity() {

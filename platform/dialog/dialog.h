@@ -3,7 +3,9 @@
 // test installs to answer from a script.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 struct DialogDriver {
     const char* name;
@@ -15,6 +17,17 @@ struct DialogDriver {
 
 const DialogDriver* Dialog_ZenityDriver();
 const DialogDriver* Dialog_ConsoleDriver();
+
+// Answers from a list of button labels, in order, and keeps what each dialog showed; past the end
+// of the list, or for a label not offered, it answers -1. For tests.
+struct DialogScript {
+    std::vector<std::string> answers;
+    std::vector<std::string> texts;    // the text of each dialog
+    std::vector<std::string> offered;  // each dialog's labels, comma-separated
+    size_t next = 0;
+};
+// The driver answering from script (one script at a time; the script must outlive its use).
+const DialogDriver* Dialog_ScriptedDriver(DialogScript* script);
 
 // Where zenity would run from: its path when an executable "zenity" is on PATH and a display is
 // there to show it on, else "".

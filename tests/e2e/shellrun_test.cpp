@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -186,28 +185,6 @@ E2EOptions ProbeGame(const GameSpec& spec) {
     return o;
 }
 
-// Answers the runner's dialogs from a list of button labels and keeps what they showed.
-struct DialogScript {
-    std::vector<std::string> answers;
-    std::vector<std::string> texts;
-    std::vector<std::string> offered;
-    size_t next = 0;
-};
-DialogScript* g_dialogs = nullptr;
-
-int AnswerFromScript(const std::string&, const std::string& text, const char* const* buttons, int count) {
-    g_dialogs->texts.push_back(text);
-    std::string row;
-    for (int i = 0; i < count; ++i) row += std::string(i ? "," : "") + buttons[i];
-    g_dialogs->offered.push_back(row);
-    if (g_dialogs->next >= g_dialogs->answers.size()) return -1;
-    const std::string& want = g_dialogs->answers[g_dialogs->next++];
-    for (int i = 0; i < count; ++i)
-        if (want == buttons[i]) return i;
-    return -1;
-}
-const DialogDriver kScriptedDialogs{"scripted", AnswerFromScript};
-
 class ShellRun : public ::testing::Test {
   protected:
     void Begin(const GameSpec& spec = GameSpec{}) {
@@ -227,7 +204,6 @@ class ShellRun : public ::testing::Test {
     void TearDown() override {
         harness_.reset();
         g_seen.jobDone = nullptr;
-        g_dialogs = nullptr;
         // The options of one game must not leak into the next test's.
         Option_SetDefaults();
         AbortOnErrorOption = false;
@@ -300,39 +276,27 @@ TEST_F(ShellRun, MouseEventsRunForTheInstanceUnderTheCursorAndOnCrossingIt) {
     probe->instFlags &= ~InstanceFlags::BBoxDirty;
 
     const int w = GR_Window.clientWidth, h = GR_Window.clientHeight;
-    const std::function<void(int, int)> moveTo = [&](int roomX, int roomY) {
-        harness_->MouseMove(roomX * w / 160, roomY * h / 120);
-    };
+    enum Act { Move, Down, Up, Nothing };
     struct Step {
         const char* what;
-        void (*act)(E2EHarness&, const std::function<void(int, int)>&);
+        Act act;
+        int roomX, roomY;  // where a Move goes
         // held, no button, pressed, released, enter, leave, pressed anywhere: counts so far
         int counts[7];
     };
     const Step steps[] = {
-        {"created away from the cursor",
-         [](E2EHarness&, const std::function<void(int, int)>& m) { m(10, 10); },
-         {0, 0, 0, 0, 0, 0, 0}},
-        {"moved onto it",
-         [](E2EHarness&, const std::function<void(int, int)>& m) { m(50, 50); },
-         {0, 1, 0, 0, 1, 0, 0}},
-        {"left button down",
-         [](E2EHarness& e, const std::function<void(int, int)>&) { e.MouseButton(1, true); },
-         {1, 1, 1, 0, 1, 0, 1}},
-        {"held", [](E2EHarness&, const std::function<void(int, int)>&) {}, {2, 1, 1, 0, 1, 0, 1}},
-        {"released",
-         [](E2EHarness& e, const std::function<void(int, int)>&) { e.MouseButton(1, false); },
-         {2, 2, 1, 1, 1, 0, 1}},
-        {"moved off it",
-         [](E2EHarness&, const std::function<void(int, int)>& m) { m(100, 100); },
-         {2, 2, 1, 1, 1, 1, 1}},
-        {"pressed away from it",
-         [](E2EHarness& e, const std::function<void(int, int)>&) { e.MouseButton(1, true); },
-         {2, 2, 1, 1, 1, 1, 2}},
+        {"created away from the cursor", Move, 10, 10, {0, 0, 0, 0, 0, 0, 0}},
+        {"moved onto it", Move, 50, 50, {0, 1, 0, 0, 1, 0, 0}},
+        {"left button down", Down, 0, 0, {1, 1, 1, 0, 1, 0, 1}},
+        {"held", Nothing, 0, 0, {2, 1, 1, 0, 1, 0, 1}},
+        {"released", Up, 0, 0, {2, 2, 1, 1, 1, 0, 1}},
+        {"moved off it", Move, 100, 100, {2, 2, 1, 1, 1, 1, 1}},
+        {"pressed away from it", Down, 0, 0, {2, 2, 1, 1, 1, 1, 2}},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
-        s.act(*harness_, moveTo);
+        if (s.act == Move) harness_->MouseMove(s.roomX * w / 160, s.roomY * h / 120);
+        if (s.act == Down || s.act == Up) harness_->MouseButton(1, s.act == Down);
         Win32_ProcessMessages();  // as the frame sleeper's spin does
         ASSERT_EQ(harness_->RunFrames(1), 1);
         for (int i = 0; i < 7; ++i)
@@ -369,8 +333,7 @@ TEST_F(ShellRun, TheErrorFormAsksThePlatformDialogAndFatalErrorsOfferNoIgnore) {
         Begin(spec);
         DialogScript script;
         script.answers = c.answers;
-        g_dialogs = &script;
-        Dialog_SetDriver(&kScriptedDialogs);
+        Dialog_SetDriver(Dialog_ScriptedDriver(&script));
         OsClipboard_SetText("");
         g_seen.raiseError = true;
         harness_->RunFrames(1);

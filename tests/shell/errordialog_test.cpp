@@ -162,26 +162,6 @@ TEST_F(ErrorFormTest, RuntimeErrorsShowInTheFormAndKeepTheirText) {
 }
 
 // The default form asks the platform's dialogs, offering the buttons again after Copy and Clear.
-struct ScriptedDialog {
-    std::vector<std::string> answers;  // labels to choose, in order; past the end: no answer
-    std::vector<std::string> texts, offered;
-    size_t next = 0;
-};
-ScriptedDialog* g_script = nullptr;
-
-int AnswerFromScript(const std::string&, const std::string& text, const char* const* buttons, int count) {
-    g_script->texts.push_back(text);
-    std::string row;
-    for (int i = 0; i < count; ++i) row += std::string(i ? "," : "") + buttons[i];
-    g_script->offered.push_back(row);
-    if (g_script->next >= g_script->answers.size()) return -1;
-    const std::string& want = g_script->answers[g_script->next++];
-    for (int i = 0; i < count; ++i)
-        if (want == buttons[i]) return i;
-    return -1;
-}
-const DialogDriver kScripted{"scripted", AnswerFromScript};
-
 TEST_F(ErrorFormTest, DefaultFormAsksThePlatformDialogUntilAbortOrIgnore) {
     struct Case {
         bool canIgnore;
@@ -201,11 +181,10 @@ TEST_F(ErrorFormTest, DefaultFormAsksThePlatformDialogUntilAbortOrIgnore) {
         {false, {"Ignore"}, 1, {"shown"}, "Abort,Copy,Clear", "before"},  // not offered: Abort
         {true, {}, 1, {"shown"}, "Abort,Ignore,Copy,Clear", "before"},    // no answer: Abort
     };
-    Dialog_SetDriver(&kScripted);
     for (const Case& c : cases) {
-        ScriptedDialog script;
+        DialogScript script;
         script.answers = c.answers;
-        g_script = &script;
+        Dialog_SetDriver(Dialog_ScriptedDriver(&script));
         OsClipboard_SetText("before");
         char text[] = "shown";
         ErrorForm record{text, c.canIgnore};
@@ -216,7 +195,6 @@ TEST_F(ErrorFormTest, DefaultFormAsksThePlatformDialogUntilAbortOrIgnore) {
         EXPECT_EQ(OsClipboard_GetText(), c.clipboard);
     }
     Dialog_SetDriver(nullptr);
-    g_script = nullptr;
 }
 
 }  // namespace

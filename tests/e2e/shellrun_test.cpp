@@ -30,7 +30,6 @@
 #include "runner/graphics/quad/quad.h"
 #include "runner/graphics/surface/surface.h"
 #include "runner/graphics/view/view_setup.h"
-#include "runner/graphics/window/game_window.h"
 #include "runner/graphics/window/window_views.h"
 #include "runner/objects/event/dispatch.h"
 #include "runner/objects/event/stages.h"
@@ -428,7 +427,6 @@ const char* const kWaitingForSubsystems[] = {
     "ExtensionCallHooks.callNative",
     // shaders, the bytecode machine and the debugger link
     "ErrorHooks.shaderErrorName",
-    "ErrorHooks.variableTablesExist",
     "ErrorHooks.bytecodeContext",
     "ErrorHooks.debuggerTakesError",
     // the bytecode machine
@@ -488,7 +486,6 @@ const char* const kWaitingForSubsystems[] = {
     // cameras
     "WindowViewHooks.cameraMatrices",
     // collision boxes, sequences, gamepads and the objects' event lists
-    "EventStageHooks.objectList",
     "EventStageHooks.instanceHasBox",
     "EventStageHooks.viewInverseViewProjection",
     "EventStageHooks.sequencesPerformEvent",
@@ -647,12 +644,20 @@ const char* const kWaitingForSubsystems[] = {
 };
 
 // Entries whose empty answer is the behaviour their table describes (the shell's clock, the core's
-// code runner, the frame driver, the process exit, the runtime's report, the system's local time,
-// the main window).
+// code runner and variable tables, the stages' own event lists, the frame driver, the process exit,
+// the runtime's report, the system's local time, the main window).
 const char* const kEmptyByDesign[] = {
-    "BuiltinCatalogueHooks.currentTm", "ErrorHooks.exitProcess", "FrameDriverHooks.reportUnhandled",
-    "GameChangeHooks.exitProcess",     "InputHooks.clientSize",  "InputHooks.setMousePosition",
-    "MainWindowHooks.runFrame",        "RunHooks.now",           "RunHooks.runCode",
+    "ErrorHooks.variableTablesExist",
+    "EventStageHooks.objectList",
+    "BuiltinCatalogueHooks.currentTm",
+    "ErrorHooks.exitProcess",
+    "FrameDriverHooks.reportUnhandled",
+    "GameChangeHooks.exitProcess",
+    "InputHooks.clientSize",
+    "InputHooks.setMousePosition",
+    "MainWindowHooks.runFrame",
+    "RunHooks.now",
+    "RunHooks.runCode",
 };
 
 struct HookEntry {

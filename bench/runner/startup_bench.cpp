@@ -1,11 +1,19 @@
 // Start-up to the first frame for a data file of 1000 objects and 100 rooms, and the cost of one
 // frame of an empty room. The runner runs in-process off-screen with the recording device and an
-// injected clock, so only the runner's own work is measured.
+// injected clock, so only the runner's own work is measured. Last, a second of frames on the real
+// clock, which the frame driver's pacing must stretch to the game's speed.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "runner/graphics/device/graphics.h"
+#include "runner/shell/frame/frame_driver.h"
+#include "runner/shell/frame/frame_sleep.h"
+#include "runner/shell/frame/game_speed.h"
+#include "runner/shell/support/timing.h"
+#include "runner/shell/window/main_window.h"
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/chunks.h"
 
@@ -93,5 +101,39 @@ void BM_EmptyFrame(benchmark::State& state) {
     for (auto _ : state) harness.RunFrames(1);
 }
 BENCHMARK(BM_EmptyFrame)->Arg(64)->Arg(640)->Unit(benchmark::kMicrosecond);
+
+// 60 frames of a game at speed 60 take one second of wall-clock time.
+void BM_PacedSecond(benchmark::State& state) {
+    E2EOptions options;
+    options.dataFile = BuildGame(1, 1, 0, 64);
+    options.functions = &kTable;
+    E2EHarness harness(std::move(options));
+    if (!harness.Start()) {
+        state.SkipWithError("the game did not start");
+        return;
+    }
+    // The harness's injected clock gives way to the real one.
+    Timing_SetClockSource(nullptr);
+    TimingSleepHooks sleep;
+    sleep.pumpMessages = Win32_ProcessMessages;
+    Timing_SetSleepHooks(sleep);
+    GR_Pacer.now = nullptr;
+    GR_Pacer.sleep = nullptr;
+    GR_Pacer.lastTime = GR_Pacer.previousTime = -1;
+    GR_Pacer.drift = 0;
+    GameSpeed_Restart();
+    FrameDriver_Reset();
+    harness.RunFrames(1);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        harness.RunFrames(60);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.counters["fps"] = 60.0 / seconds;
+        // Frames are never early; a busy machine can only make them late.
+        if (seconds < 0.98 || seconds > 1.25) state.SkipWithError("the frames did not keep the game's speed");
+    }
+}
+BENCHMARK(BM_PacedSecond)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -32,6 +32,7 @@ bool CurrentRoomForDrawing(RoomDrawRoom* out) {
     out->height = room->height;
     out->colour = room->colour;
     out->showColour = room->showColour;
+    out->clearDisplay = room->clearDisplayBuffer;
     out->viewsEnabled = room->enableViews;
     for (int i = 0; i < 8; ++i) {
         const RoomView& v = room->views[i];

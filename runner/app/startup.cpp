@@ -31,6 +31,7 @@
 #include "runner/graphics/maths/matrix.h"
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/graphics/vertex/vertex_format.h"
+#include "runner/objects/instance/instance.h"
 #include "runner/objects/object/object_table.h"
 #include "runner/objects/room/room_table.h"
 #include "runner/objects/timeline/timeline.h"
@@ -40,7 +41,9 @@
 #include "runner/shell/datafile/options.h"
 #include "runner/shell/error/error_form.h"
 #include "runner/shell/files/folders.h"
+#include "runner/shell/files/save_area.h"
 #include "runner/shell/frame/frame_driver.h"
+#include "runner/shell/frame/frame_sleep.h"
 #include "runner/shell/frame/game_speed.h"
 #include "runner/shell/input/io_state.h"
 #include "runner/shell/job/job_manager.h"
@@ -136,6 +139,21 @@ void StartWindowLayer() {
     GR_D3D_SetDeviceFactory([](void*, std::string*) -> GpuDevice* { return new GpuRecordingDevice; });
 }
 
+// The options whose effect lies outside the data file's readers, once options.ini and the options
+// chunk have been read (the window exists by then).
+void ApplyGameOptions() {
+    g_MainWindow.config.optionsAllowSwitching = g_Options.altEnterTogglesFullScreen;
+    AbortOnErrorOption = g_Options.errorsAreFatal;
+    // The command line wins; a margin neither names keeps the one the scheduler resolution chose.
+    if (g_CommandLine.sleepMargin >= 0)
+        Timing_SetSleepMargin(g_CommandLine.sleepMargin);
+    else if (g_PreGraphics.sleepMarginGiven)
+        Timing_SetSleepMargin(g_PreGraphics.sleepMargin);
+    g_PreGraphics.sleepMarginGiven = false;
+    GR_Window_SetColour(g_Options.windowColour);
+    Instance_IntegerBounds = g_Options.collisionSetting;
+}
+
 }  // namespace
 
 // ---- splash -------------------------------------------------------------------------------
@@ -220,6 +238,8 @@ void Splash_Draw(int32_t frame) {
 // ---- Runner_Init --------------------------------------------------------------------------
 
 void Run_Init() {
+    // An error that ended the last pass does not silence the errors of this one.
+    ErrorAbortPending = false;
     g_RunCaptions = RunCaptions{"Score: '", "Lives: ", "Health: "};
     g_Run = RunState{};
     RoomChangeCode = kRoomChangeNone;
@@ -282,8 +302,14 @@ void Runner_StartUp() {
         Thread_MarkMainThread();
         Step("Create Error Form");
         ErrorForm_Create();
-        if (!g_JobManager) g_JobManager = new JobManager();
+        if (!g_JobManager) {
+            g_JobManager = new JobManager();
+            g_JobManager->CreateWorkers();
+        }
         Step("Zorvant runner");  // the banner, before the game file is looked for
+        // options.ini beside the game file is read under the bundle's rules, which need the game's
+        // folder before the general chunk names it again.
+        LoadSave_SetGameFilePath(g_GameFileName.c_str());
         if (!RunnerLoadGame(g_GameFileName.c_str())) return;
         g_Startup.startTime = static_cast<int64_t>(std::time(nullptr));
 
@@ -334,6 +360,7 @@ void Runner_StartUp() {
             if (DebugConsole) DebugConsole->Output("Failed to load the game\n");
             return;
         }
+        ApplyGameOptions();
         // The pages exist only once the data has been walked: their GPU textures are made here
         // rather than at graphics start-up.
         Graphics_InitTextures();

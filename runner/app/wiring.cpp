@@ -202,6 +202,11 @@ void InstallInputEventWorld() {
         inst->creationStamp = static_cast<uint64_t>(stamp);
     };
     world.performEvent = Event_Perform;
+    world.mouseOverState = [](CInstance* inst) { return inst->mouseOverState; };
+    world.setMouseOverState = [](CInstance* inst, uint16_t state) { inst->mouseOverState = state; };
+    world.collidesWithPoint = [](CInstance* inst, float x, float y, bool precise) {
+        return inst->CollidesWithPoint(x, y, precise);
+    };
     world.windowVisible = [] { return !g_MainWindow.window || OsWindow_IsVisible(g_MainWindow.window); };
     Input_SetEventWorld(world);
 }
@@ -270,6 +275,15 @@ void InstallShellServices() {
     async.freeBuffer = BufferManager_FreeBuffer;
     async.raiseOtherEvent = [](int32_t eventNumber) { Event_PerformForAll(EVENT_OTHER, eventNumber); };
     Async_SetHooks(async);
+    // The event's map index as it stands; what kind of handle a map index becomes is the data
+    // structures' to decide once ds_maps exist.
+    BuiltinCatalogue_Provide(
+        "async_load",
+        [](CInstance*, int32_t, RValue* result) {
+            ConstructValueReal(result, AsyncLoadMap);
+            return true;
+        },
+        nullptr);
     PlatformHooks platform;
     platform.adapterInfo = DescribeAdapter;
     Platform_SetHooks(platform);
@@ -371,6 +385,8 @@ void Startup_InstallAll() {
     frame.frameStart = Nursery_Reset;
     frame.advanceTimeSources = AdvanceRealTimeSources;
     frame.audioUpdate = Audio_Update;
+    // A game change asked for ends the game at the frame's room-change handling.
+    frame.gameChangePending = CommandLine_GameChangePending;
     // Spare time before a frame (and before the vertical-blank wait) frees recycled objects.
     frame.trimFreeLists = KKObjectBase_TrimRecycled;
     GR_Pacer.idleWork = Run_TrimFreeLists;

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/dialog/dialog.h"
 #include "platform/gpu/recording.h"
 #include "platform/window/window.h"
 #include "runner/core/error/console.h"
@@ -48,6 +49,10 @@ void HarnessWait(int64_t microseconds) {
 void HarnessSpin() {
     g_now += 100;
 }
+
+// Nobody answers the runner's dialogs unless a test installs its own answers.
+const DialogDriver kNoAnswer{
+    "no answer", [](const std::string&, const std::string&, const char* const*, int) { return -1; }};
 
 std::vector<std::string>* g_lines = nullptr;
 std::string g_partial;
@@ -190,6 +195,7 @@ E2EHarness::~E2EHarness() {
     g_partial.clear();
     Timing_SetClockSource(nullptr);
     Timing_SetSleepHooks({});
+    Dialog_SetDriver(nullptr);
     GR_Pacer.now = nullptr;
     GR_Pacer.sleep = nullptr;
     Splash_SetWait(nullptr);
@@ -238,6 +244,7 @@ bool E2EHarness::Start() {
     sleep.wait = HarnessWait;
     sleep.pumpMessages = HarnessSpin;
     Timing_SetSleepHooks(sleep);
+    Dialog_SetDriver(&kNoAnswer);
     GR_Pacer = GR_FramePacer{};
     GR_Pacer.now = HarnessClock;
     GR_Pacer.sleep = HarnessWait;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialog/dialog.h"
 #include "platform/window/window.h"
 #include "runner/core/error/error.h"
 #include "runner/core/memory/memory.h"
@@ -160,18 +161,40 @@ TEST_F(ErrorFormTest, RuntimeErrorsShowInTheFormAndKeepTheirText) {
     g_ErrorHooks = saved;
 }
 
-TEST_F(ErrorFormTest, DefaultFormShowsAMessageBoxAndAborts) {
-    static std::string caption, body;
-    OsWindow_SetMessageBoxHook([](const std::string& c, const std::string& t) {
-        caption = c;
-        body = t;
-        return IDOK;
-    });
-    char text[] = "shown";
-    ErrorForm record{text, true};
-    EXPECT_EQ(ErrorForm_Show(&record), 1);
-    EXPECT_EQ(caption, "Code Error");
-    EXPECT_EQ(body, "shown");
+// The default form asks the platform's dialogs, offering the buttons again after Copy and Clear.
+TEST_F(ErrorFormTest, DefaultFormAsksThePlatformDialogUntilAbortOrIgnore) {
+    struct Case {
+        bool canIgnore;
+        std::vector<std::string> answers;
+        int code;
+        std::vector<std::string> texts;
+        const char* offered;
+        const char* clipboard;  // Copy before Clear takes the text; a Copy after it changes nothing
+    };
+    const Case cases[] = {
+        {true,
+         {"Copy", "Clear", "Copy", "Ignore"},
+         0,
+         {"shown", "shown", " ", " "},
+         "Abort,Ignore,Copy,Clear",
+         "shown"},
+        {false, {"Ignore"}, 1, {"shown"}, "Abort,Copy,Clear", "before"},  // not offered: Abort
+        {true, {}, 1, {"shown"}, "Abort,Ignore,Copy,Clear", "before"},    // no answer: Abort
+    };
+    for (const Case& c : cases) {
+        DialogScript script;
+        script.answers = c.answers;
+        Dialog_SetDriver(Dialog_ScriptedDriver(&script));
+        OsClipboard_SetText("before");
+        char text[] = "shown";
+        ErrorForm record{text, c.canIgnore};
+        EXPECT_EQ(ErrorForm_Show(&record), c.code);
+        EXPECT_EQ(script.texts, c.texts);
+        ASSERT_FALSE(script.offered.empty());
+        EXPECT_EQ(script.offered[0], c.offered);
+        EXPECT_EQ(OsClipboard_GetText(), c.clipboard);
+    }
+    Dialog_SetDriver(nullptr);
 }
 
 }  // namespace

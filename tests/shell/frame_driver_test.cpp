@@ -136,16 +136,21 @@ TEST_F(FrameDriverTest, TimingMethodChoosesSwapIntervalOrSleep) {
         int32_t method;
         int32_t swap;
         bool sleeps;
+        bool presentPaces = true;  // the present still waits for the vertical blank
     };
     const Case cases[] = {
         {60, 120, true, TIMING_SLEEP_OR_SWAP, 2, false},
         {60, 144, true, TIMING_SLEEP_OR_SWAP, 1, true},  // t = 2.4: too far from 2
         {60, 60, false, TIMING_SLEEP_OR_SWAP, 1, false},
+        {60, 60, false, TIMING_SLEEP_OR_SWAP, 0, true, false},  // the present gave up its wait
         {60, 120, true, TIMING_SLEEP, 0, true},
         {60, 120, true, TIMING_NONE, 0, false},
         {0, 120, true, TIMING_SLEEP_OR_SWAP, 1, false},  // no speed: no wait
     };
     for (const Case& c : cases) {
+        FrameDriverHooks h = RecordingHooks();
+        if (!c.presentPaces) h.presentPacesFrames = [] { return false; };
+        FrameDriver_SetHooks(h);
         g_FrameDriver.refreshRate = c.refresh;
         g_FrameDriver.vsync = c.vsync;
         g_FrameDriver.timingMethod = c.method;

@@ -122,6 +122,10 @@ void Extension_SetCallHooks(const ExtensionCallHooks& hooks) {
     g_extension = hooks;
 }
 
+const ExtensionCallHooks& Extension_CallHooks() {
+    return g_extension;
+}
+
 RValue& Extension_CallByIndex(CInstance* self, CInstance* other, RValue& result, int32_t argc, int32_t id,
                               RValue** args) {
     CountedCopies copies(argc, args);

@@ -24,6 +24,7 @@ struct ExtensionCallHooks {
                        RValue* result) = nullptr;
 };
 void Extension_SetCallHooks(const ExtensionCallHooks& hooks);
+const ExtensionCallHooks& Extension_CallHooks();
 
 // Calls extension function `id` (500000 and above) with counted copies of the arguments. The result
 // is whatever the callee left in it.

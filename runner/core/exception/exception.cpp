@@ -152,6 +152,10 @@ void Exception_SetMachineHooks(const ExceptionMachineHooks& hooks) {
     g_machine = hooks;
 }
 
+const ExceptionMachineHooks& Exception_MachineHooks() {
+    return g_machine;
+}
+
 void Exception_Dispatch() {
     if (g_machine.armHandler && g_machine.armHandler()) return;
     g_ExceptionUnwinding = false;

@@ -100,6 +100,7 @@ struct ExceptionMachineHooks {
     void (*closeTry)() = nullptr;
 };
 void Exception_SetMachineHooks(const ExceptionMachineHooks& hooks);
+const ExceptionMachineHooks& Exception_MachineHooks();
 // Open and close a bytecode try block through the machine (nothing while none is installed).
 void Exception_OpenTry(int32_t catchPosition, int32_t finallyPosition);
 void Exception_CloseTry();

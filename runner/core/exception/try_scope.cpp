@@ -31,6 +31,10 @@ void ScriptTry_SetEventHooks(const TryEventHooks& hooks) {
     g_eventHooks = hooks;
 }
 
+const TryEventHooks& ScriptTry_EventHooks() {
+    return g_eventHooks;
+}
+
 ScriptTry::ScriptTry() : writeOwners_(TakeWriteOwners()), frames_(StackTraceHead) {
     PushWriteOwners(writeOwners_);
     if (g_eventHooks.save && g_eventHooks.restore) {

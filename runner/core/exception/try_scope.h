@@ -24,6 +24,7 @@ struct TryEventHooks {
     void (*restore)(const EventVariables* in) = nullptr;
 };
 void ScriptTry_SetEventHooks(const TryEventHooks& hooks);
+const TryEventHooks& ScriptTry_EventHooks();
 
 class ScriptTry {
   public:

@@ -159,6 +159,10 @@ void Arg_SetHooks(const ArgumentHooks& hooks) {
     g_hooks = hooks;
 }
 
+const ArgumentHooks& Arg_Hooks() {
+    return g_hooks;
+}
+
 bool Arg_GetBool(RValue* args, int32_t i) {
     return GetBool(&args[i], i);
 }

@@ -46,3 +46,4 @@ struct ArgumentHooks {
     void (*makeMethod)(RValue* result, CInstance* self, CInstance* other, int32_t functionId) = nullptr;
 };
 void Arg_SetHooks(const ArgumentHooks& hooks);
+const ArgumentHooks& Arg_Hooks();

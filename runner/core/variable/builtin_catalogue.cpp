@@ -807,6 +807,10 @@ void BuiltinCatalogue_SetHooks(const BuiltinCatalogueHooks& hooks) {
     g_hooks = hooks;
 }
 
+const BuiltinCatalogueHooks& BuiltinCatalogue_Hooks() {
+    return g_hooks;
+}
+
 BuiltinGameState& BuiltinCatalogue_State() {
     return g_state;
 }

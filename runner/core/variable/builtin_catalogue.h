@@ -51,6 +51,7 @@ struct BuiltinCatalogueHooks {
     void (*currentTm)(std::tm* out) = nullptr;
 };
 void BuiltinCatalogue_SetHooks(const BuiltinCatalogueHooks& hooks);
+const BuiltinCatalogueHooks& BuiltinCatalogue_Hooks();
 
 // Game state the core's variables keep.
 struct BuiltinGameState {

@@ -151,6 +151,10 @@ void VertexBuilder_SetHooks(const VertexBuilderHooks& hooks) {
     g_vb.hooks = hooks;
 }
 
+const VertexBuilderHooks& VertexBuilder_Hooks() {
+    return g_vb.hooks;
+}
+
 uint32_t VertexBuilder_ResolveStride(uint32_t formatId) {
     if (!(formatId & kVertexFormatCustomBit)) return formatId ? formatId : 1;
     uint32_t stride = 0, mask = 0;

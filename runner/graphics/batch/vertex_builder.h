@@ -72,6 +72,7 @@ struct VertexBuilderHooks {
     void (*userShaderResume)(void* saved) = nullptr;
 };
 void VertexBuilder_SetHooks(const VertexBuilderHooks& hooks);
+const VertexBuilderHooks& VertexBuilder_Hooks();
 
 // Reserves n vertices of a format for a primitive type with a texture (null: none); the memory is
 // valid until the next batcher call.

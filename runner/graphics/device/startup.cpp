@@ -5,6 +5,7 @@
 
 #include "runner/core/error/console.h"
 #include "runner/core/memory/memory.h"
+#include "runner/graphics/d3d/display.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/image/image.h"
 #include "runner/graphics/page/texture_page.h"
@@ -96,6 +97,10 @@ void GR_FillFrameDriverHooks(FrameDriverHooks* hooks) {
     hooks->present = Present;
     hooks->prepareDisplayChange = GR_D3D_RestoreWindowSize;
     hooks->applyWindowResize = ApplyWindowResize;
+    // Without a device nothing is presented, so nothing waits for the vertical blank either.
+    hooks->presentPacesFrames = [] {
+        return DisplayDevice.device != nullptr && GR_Pacer.timingMethod == 1 && !GR_Pacer.vsyncFailed;
+    };
 }
 
 bool Graphics_InitTextures() {

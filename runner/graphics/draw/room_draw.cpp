@@ -5,6 +5,7 @@
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/view/view_setup.h"
+#include "runner/graphics/window/game_window.h"
 #include "runner/objects/event/dispatch.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/object/object.h"
@@ -42,6 +43,7 @@ void Room_Draw() {
     if (!g_RoomDrawHooks.currentRoom || !g_RoomDrawHooks.currentRoom(&room)) return;
     // The views' cameras and the window-to-room mapping follow this frame's views.
     Room_UpdateViews();
+    if (room.clearDisplay) GR_D3D_Clear(GR_GameWindow.windowColour, 1.0f, 0, 1);
     if (room.showColour) GR_D3D_Clear(0xFF000000u | (room.colour & 0xFFFFFFu), 1.0f, 0, 1);
 
     std::vector<CInstance*> instances;

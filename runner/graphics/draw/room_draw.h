@@ -19,6 +19,7 @@ struct RoomDrawRoom {
     int32_t width = 0, height = 0;
     uint32_t colour = 0;  // 0xBBGGRR
     bool showColour = false;
+    bool clearDisplay = false;  // the window is cleared with the window colour first
     bool viewsEnabled = false;
     RoomDrawView views[8];
 };

@@ -123,6 +123,10 @@ void GR_Texture_SetLoaderHooks(const TexturePageLoaderHooks& hooks) {
     g_loader = hooks;
 }
 
+const TexturePageLoaderHooks& GR_Texture_LoaderHooks() {
+    return g_loader;
+}
+
 void GR_Texture_InstallHooks() {
     SurfacePageHooks pages;
     pages.addEmpty = SurfaceAddEmpty;

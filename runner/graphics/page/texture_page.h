@@ -62,6 +62,7 @@ struct TexturePageLoaderHooks {
     int32_t (*placeholderPage)() = nullptr;
 };
 void GR_Texture_SetLoaderHooks(const TexturePageLoaderHooks& hooks);
+const TexturePageLoaderHooks& GR_Texture_LoaderHooks();
 
 // Installs the table as the surfaces' page provider and the textures' residency listener.
 void GR_Texture_InstallHooks();

@@ -156,6 +156,10 @@ void GR_Quad_SetHooks(const QuadHooks& hooks) {
     g_hooks = hooks;
 }
 
+const QuadHooks& GR_Quad_Hooks() {
+    return g_hooks;
+}
+
 bool GR_Texture_DrawQuad(GPUTexture* texture, const float corners[8], float uL, float vT, float uR, float vB,
                          const uint32_t colours[4]) {
     return Emit(texture, corners, uL, vT, uR, vB, colours);

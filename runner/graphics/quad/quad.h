@@ -17,6 +17,7 @@ struct QuadHooks {
     bool (*perspectiveCameraActive)() = nullptr;
 };
 void GR_Quad_SetHooks(const QuadHooks& hooks);
+const QuadHooks& GR_Quad_Hooks();
 
 bool GR_TPE_Draw(TPageEntry* entry, float x, float y);
 bool GR_TPE_DrawExt(TPageEntry* entry, float xorig, float yorig, float x, float y, float xscale, float yscale,

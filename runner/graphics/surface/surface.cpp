@@ -83,8 +83,16 @@ void GR_Surface_SetPageHooks(const SurfacePageHooks& hooks) {
     g_s.pages = hooks;
 }
 
+const SurfacePageHooks& GR_Surface_PageHooks() {
+    return g_s.pages;
+}
+
 void GR_Surface_SetCameraHooks(const SurfaceCameraHooks& hooks) {
     g_s.camera = hooks;
+}
+
+const SurfaceCameraHooks& GR_Surface_CameraHooks() {
+    return g_s.camera;
 }
 
 void GR_Surface_SetGuiViewHook(GR_RestoreGuiViewHook hook) {

@@ -35,6 +35,7 @@ struct SurfacePageHooks {
     GPUTexture* (*getTexture)(int32_t page) = nullptr;
 };
 void GR_Surface_SetPageHooks(const SurfacePageHooks& hooks);
+const SurfacePageHooks& GR_Surface_PageHooks();
 
 // What the surface stack saves of the active camera and gives back; the camera manager installs it.
 // Without it the plain 2-D view serves.
@@ -48,6 +49,7 @@ struct SurfaceCameraHooks {
                     const float projection[16]) = nullptr;
 };
 void GR_Surface_SetCameraHooks(const SurfaceCameraHooks& hooks);
+const SurfaceCameraHooks& GR_Surface_CameraHooks();
 
 int32_t GR_Surface_Create(int32_t width, int32_t height, int32_t id, uint32_t kind);
 bool GR_Surface_Exists(int32_t id);

@@ -45,6 +45,10 @@ void View_SetHooks(const ViewSetupHooks& hooks) {
     g_hooks = hooks;
 }
 
+const ViewSetupHooks& View_Hooks() {
+    return g_hooks;
+}
+
 void Room_UpdateViews() {
     bool viewsOn = false;
     int32_t rw = 0, rh = 0;

@@ -40,6 +40,7 @@ struct ViewSetupHooks {
     double (*epsilon)() = nullptr;
 };
 void View_SetHooks(const ViewSetupHooks& hooks);
+const ViewSetupHooks& View_Hooks();
 
 void Room_UpdateViews();
 void Room_ApplyDisplaySize();

@@ -74,6 +74,10 @@ void GR_Window_SetViewHooks(const WindowViewHooks& hooks) {
     g_hooks = hooks;
 }
 
+const WindowViewHooks& GR_Window_ViewHooks() {
+    return g_hooks;
+}
+
 void GR_Window_InitViews() {
     ApplicationSurface.enabled = true;
     ApplicationSurface.usedLastFrame = true;

@@ -26,6 +26,7 @@ struct WindowViewHooks {
     void (*mouseWindowPosition)(int32_t device, int32_t* x, int32_t* y) = nullptr;
 };
 void GR_Window_SetViewHooks(const WindowViewHooks& hooks);
+const WindowViewHooks& GR_Window_ViewHooks();
 
 // Published by the room drawing each frame; 1.0 when no views are used.
 extern float GR_Window_PortScaleX;

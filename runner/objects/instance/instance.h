@@ -224,6 +224,10 @@ class CInstance : public KKObjectBase {
     bool AddToIterationListWasListed();
     void RemoveFromIterationList();
 
+    // Whether the point lies in the bounding box of an instance whose mask sprite has frames. The
+    // rotated, per-pixel and skeleton masks come with the sprites; until then the box decides.
+    bool CollidesWithPoint(float px, float py, bool precise);
+
     static float GetDrawDepth(KKObjectBase* object);
     void RecreatePhysicsBody(CRoom* room);
 
@@ -283,6 +287,9 @@ class CInstance : public KKObjectBase {
     int32_t collisionPassStamp = -1;
     // Whether the instance sits on its object's instance lists.
     bool onObjectLists = false;
+    // The mouse stage's last cursor test: bit 0 inside, bit 1 outside, bits 2 and 3 those bits
+    // changed by that test. A new instance counts as outside.
+    uint16_t mouseOverState = 2;
 
   private:
     InstancePathState* PathState();
@@ -293,6 +300,9 @@ class CInstance : public KKObjectBase {
 
 // Recomputes a dirty bounding box (before a save); the geometry layer installs it.
 extern void (*Instance_ComputeBBoxHook)(CInstance* inst);
+// Integer-bounds mode of the game's options: whole-pixel boxes whose right and bottom edges are
+// inside.
+extern bool Instance_IntegerBounds;
 
 // The shared "[[Instance]]" prototype (made with the first instance).
 KKObjectBase* Instance_Prototype();

@@ -123,6 +123,10 @@ void Async_SetHooks(const AsyncHooks& hooks) {
     g_hooks = hooks;
 }
 
+const AsyncHooks& Async_Hooks() {
+    return g_hooks;
+}
+
 std::recursive_mutex& HttpMutex() {
     static std::recursive_mutex lock;
     return lock;

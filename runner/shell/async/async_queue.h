@@ -105,6 +105,7 @@ struct AsyncHooks {
     void (*unlockDs)() = nullptr;
 };
 void Async_SetHooks(const AsyncHooks& hooks);
+const AsyncHooks& Async_Hooks();
 
 // The value of the built-in variable async_load: the map of the event that runs, else -1.
 extern int32_t AsyncLoadMap;

@@ -241,6 +241,10 @@ void GameData_SetProcessHooks(const GameDataProcessHooks& hooks) {
     g_hooks = hooks;
 }
 
+const GameDataProcessHooks& GameData_ProcessHooks() {
+    return g_hooks;
+}
+
 std::string GameData_ChunkName(uint32_t id) {
     std::string name(4, '?');
     for (int i = 0; i < 4; ++i) {

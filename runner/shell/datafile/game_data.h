@@ -249,3 +249,4 @@ struct GameDataProcessHooks {
     void (*afterWalk)() = nullptr;
 };
 void GameData_SetProcessHooks(const GameDataProcessHooks& hooks);
+const GameDataProcessHooks& GameData_ProcessHooks();

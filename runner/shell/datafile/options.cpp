@@ -91,6 +91,7 @@ bool ReadConstants(const GameDataChunk& chunk, uint32_t count, uint32_t entriesA
     for (uint32_t i = 0; i < count; ++i) {
         if (Named(names[i], "@@SleepMargin")) {
             g_PreGraphics.sleepMargin = DecimalOf(values[i]);
+            g_PreGraphics.sleepMarginGiven = true;
             --remaining;
         } else if (Named(names[i], "@@DrawColour")) {
             const uint32_t colour =
@@ -248,8 +249,10 @@ void Options_ReadWindowsIni(IniFile* ini) {
             if (std::strtol(v, nullptr, 10) != 0) p.manualVSync = true;
     }
     if (!p.commandLineSleepMargin) {
-        if (const char* v = IniValue(ini, "Windows", "SleepMargin"))
+        if (const char* v = IniValue(ini, "Windows", "SleepMargin")) {
             p.sleepMargin = std::max(static_cast<int32_t>(std::strtol(v, nullptr, 10)), 0);
+            p.sleepMarginGiven = true;
+        }
     }
 }
 

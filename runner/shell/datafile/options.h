@@ -68,6 +68,9 @@ struct PreGraphicsSettings {
     bool commandLineVertexBuffer = false;
     bool commandLineManualVSync = false;
     bool commandLineSleepMargin = false;
+    // The data file or options.ini named a sleep margin this pass (start-up applies it, then clears
+    // this).
+    bool sleepMarginGiven = false;
 };
 extern PreGraphicsSettings g_PreGraphics;
 

@@ -16,6 +16,10 @@ void Texture_SetPageHooks(const TexturePageHooks& hooks) {
     g_hooks = hooks;
 }
 
+const TexturePageHooks& Texture_PageHooks() {
+    return g_hooks;
+}
+
 void Texture_ForgetPageEntries() {
     g_tpagOffset = 0;
     g_tpagLength = 0;

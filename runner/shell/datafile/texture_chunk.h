@@ -24,6 +24,7 @@ struct TexturePageHooks {
     void (*rebuildGroups)() = nullptr;
 };
 void Texture_SetPageHooks(const TexturePageHooks& hooks);
+const TexturePageHooks& Texture_PageHooks();
 
 // Forgets a kept TPAG chunk (its offsets belong to the image that is being dropped).
 void Texture_ForgetPageEntries();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/dialog/dialog.h"
 #include "platform/window/window.h"
 
 namespace {
@@ -37,11 +38,27 @@ void Pump() {
     if (g_hooks.pumpMessages) g_hooks.pumpMessages();
 }
 
+// The form through the platform's dialogs: the buttons are offered again after Copy and Clear,
+// until Abort or Ignore ends it. A dialog that gets no answer counts as Abort.
 int DefaultRunner(ErrorFormDialog& dialog) {
-    OsWindow_MessageBox(dialog.Caption(), dialog.EditText());
-    int code = 1;
-    dialog.OnCommand(kErrorFormAbort, &code);
-    return code;
+    for (;;) {
+        const char* labels[4];
+        int ids[4];
+        int count = 0;
+        labels[count] = "Abort";
+        ids[count++] = kErrorFormAbort;
+        if (dialog.IgnoreVisible()) {
+            labels[count] = "Ignore";
+            ids[count++] = kErrorFormIgnore;
+        }
+        labels[count] = "Copy";
+        ids[count++] = kErrorFormCopy;
+        labels[count] = "Clear";
+        ids[count++] = kErrorFormClear;
+        const int chosen = Dialog_Choose(dialog.Caption(), dialog.EditText(), labels, count);
+        int code = 1;
+        if (dialog.OnCommand(chosen < 0 ? kErrorFormAbort : ids[chosen], &code)) return code;
+    }
 }
 
 bool ShowFromRuntime(const ErrorDialogRecord_t* record) {
@@ -82,6 +99,10 @@ void ErrorForm_SetRunner(ErrorFormRunner runner) {
 
 void ErrorForm_SetHooks(const ErrorFormHooks& hooks) {
     g_hooks = hooks;
+}
+
+const ErrorFormHooks& ErrorForm_Hooks() {
+    return g_hooks;
 }
 
 void ErrorForm_SetBreakOnError(bool on) {

@@ -47,6 +47,7 @@ struct ErrorFormHooks {
     void (*pumpMessages)() = nullptr;             // nothing when null
 };
 void ErrorForm_SetHooks(const ErrorFormHooks& hooks);
+const ErrorFormHooks& ErrorForm_Hooks();
 
 // The debug-event switch "BreakOnError": stop in an attached debugger before the form shows.
 void ErrorForm_SetBreakOnError(bool on);

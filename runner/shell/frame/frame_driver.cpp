@@ -31,6 +31,9 @@ int64_t ChooseWait(int64_t wait, int32_t f, bool speedSet) {
     if (s.timingMethod != TIMING_SLEEP_OR_SWAP || s.presentWaitsForVsync) return wait;
     s.swapInterval = s.vsync ? 1 : 0;
     if (!speedSet || f <= 0) return wait;
+    // Once the present has given up waiting for the vertical blank, a swap interval paces nothing
+    // and the frame would run unthrottled.
+    if (!Ask(g_hooks.presentPacesFrames, true)) return wait;
     double t = s.refreshRate / f;
     double v = std::floor(t);
     if (t - v > 0.5) v = std::ceil(t);
@@ -133,6 +136,10 @@ int32_t FrameOnce() {
 
 void FrameDriver_SetHooks(const FrameDriverHooks& hooks) {
     g_hooks = hooks;
+}
+
+const FrameDriverHooks& FrameDriver_Hooks() {
+    return g_hooks;
 }
 
 std::recursive_mutex& FrameDriver_FrameLock() {

@@ -33,8 +33,12 @@ struct FrameDriverHooks {
     int64_t (*trimFreeLists)(int64_t budgetMicroseconds) = nullptr;
     // A script exception escaped the frame; null: the runtime's unhandled report.
     void (*reportUnhandled)(const RValue* thrown) = nullptr;
+    // Whether the present still waits for the vertical blank itself; the swap interval stands in for
+    // the driver's own sleep only while it does. Null: true.
+    bool (*presentPacesFrames)() = nullptr;
 };
 void FrameDriver_SetHooks(const FrameDriverHooks& hooks);
+const FrameDriverHooks& FrameDriver_Hooks();
 
 enum FrameTimingMethod : int32_t { TIMING_SLEEP = 0, TIMING_SLEEP_OR_SWAP = 1, TIMING_NONE = 2 };
 

@@ -41,6 +41,15 @@ void Timing_SetSleepHooks(const TimingSleepHooks& hooks) {
     g_hooks = hooks;
 }
 
+const TimingSleepHooks& Timing_SleepHooks() {
+    return g_hooks;
+}
+
+void Timing_SetSleepMargin(int32_t milliseconds) {
+    g_SleepMargin = std::max(milliseconds, 0);
+    g_savedMargin = g_SleepMargin;
+}
+
 void Timing_Sleep(int64_t microseconds, bool allowSpin) {
     if (microseconds <= 0) return;
     microseconds = std::min(microseconds, kTimingSleepCap);

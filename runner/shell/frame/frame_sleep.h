@@ -9,9 +9,12 @@ struct TimingSleepHooks {
     void (*pumpMessages)() = nullptr;              // called while spinning; null: nothing
 };
 void Timing_SetSleepHooks(const TimingSleepHooks& hooks);
+const TimingSleepHooks& Timing_SleepHooks();
 
 // The margin (milliseconds, default 10) left to spinning at the end of a spinning sleep.
 extern int32_t g_SleepMargin;
+// A margin the game asked for: it also outlasts a later unset of the scheduler resolution.
+void Timing_SetSleepMargin(int32_t milliseconds);
 
 constexpr int64_t kTimingSleepCap = 3000000;
 

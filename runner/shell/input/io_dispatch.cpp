@@ -87,6 +87,10 @@ void Input_SetEventWorld(const InputEventWorld& world) {
     g_world = world;
 }
 
+const InputEventWorld& Input_EventWorld() {
+    return g_world;
+}
+
 IOMousePosition IO_GetDispatchMousePosition() {
     return g_mouse;
 }

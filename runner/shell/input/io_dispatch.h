@@ -51,6 +51,7 @@ struct InputEventWorld {
     void (*profilerEnd)() = nullptr;
 };
 void Input_SetEventWorld(const InputEventWorld& world);
+const InputEventWorld& Input_EventWorld();
 
 void IO_DispatchKeyboardEvents();
 void IO_DispatchMouseEvents();

@@ -96,6 +96,10 @@ void Platform_SetHooks(const PlatformHooks& hooks) {
     g_hooks = hooks;
 }
 
+const PlatformHooks& Platform_Hooks() {
+    return g_hooks;
+}
+
 // The window layer reports no screen density, so the answer is the one for no device context.
 double Platform_GetDpiX() {
     return 96.0;

@@ -55,6 +55,7 @@ struct PlatformHooks {
     const char* machineIdPath = nullptr;  // "/etc/machine-id" when null
 };
 void Platform_SetHooks(const PlatformHooks& hooks);
+const PlatformHooks& Platform_Hooks();
 
 // Index of a new ds_map holding the adapter's description, ids, memory sizes and device pointers;
 // -1 when no map can be made.

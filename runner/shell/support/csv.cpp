@@ -80,6 +80,10 @@ void Csv_SetHooks(const CsvHooks& hooks) {
     if (!g_hooks.readFile) g_hooks.readFile = &ReadPlainFile;
 }
 
+const CsvHooks& Csv_Hooks() {
+    return g_hooks;
+}
+
 int32_t Csv_LoadToGrid(const char* name) {
     std::string text;
     if (!name || !g_hooks.readFile(name, &text)) return -1;

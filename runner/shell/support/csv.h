@@ -26,6 +26,7 @@ struct CsvHooks {
     void (*setCell)(int32_t grid, int32_t column, int32_t row, const std::string& text) = nullptr;
 };
 void Csv_SetHooks(const CsvHooks& hooks);
+const CsvHooks& Csv_Hooks();
 
 // Reads a CSV file into a new ds_grid; its handle, or -1 when the file cannot be read.
 int32_t Csv_LoadToGrid(const char* name);

@@ -230,6 +230,10 @@ void Window_SetHooks(const MainWindowHooks& hooks) {
     g_hooks = hooks;
 }
 
+const MainWindowHooks& Window_Hooks() {
+    return g_hooks;
+}
+
 void Window_SetFrameTimer(const WindowFrameTimer* timer) {
     g_timer = timer ? timer : &kDefaultTimer;
 }

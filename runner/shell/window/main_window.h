@@ -69,6 +69,7 @@ struct MainWindowHooks {
     std::vector<WindowMonitor> (*listMonitors)(int32_t* primaryIndex) = nullptr;
 };
 void Window_SetHooks(const MainWindowHooks& hooks);
+const MainWindowHooks& Window_Hooks();
 
 // The frame timer of timer-driven frames. The default waits on the steady clock; tests install a
 // timer they fire by hand.

@@ -1,0 +1,794 @@
+// The running game's frame loop and shell services: frame pacing, the job manager's workers and
+// asynchronous results, mouse events under the cursor, the error form through the platform's
+// dialogs, and the options that take effect at start-up.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <future>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/dialog/dialog.h"
+#include "platform/window/codes.h"
+#include "platform/window/window.h"
+#include "runner/core/call/call.h"
+#include "runner/core/error/error.h"
+#include "runner/core/exception/exception.h"
+#include "runner/core/exception/try_scope.h"
+#include "runner/core/function/args.h"
+#include "runner/core/object/object_model.h"
+#include "runner/core/variable/builtin_catalogue.h"
+#include "runner/core/variable/variable.h"
+#include "runner/graphics/batch/vertex_builder.h"
+#include "runner/graphics/device/graphics.h"
+#include "runner/graphics/draw/room_draw.h"
+#include "runner/graphics/page/texture_page.h"
+#include "runner/graphics/quad/quad.h"
+#include "runner/graphics/surface/surface.h"
+#include "runner/graphics/view/view_setup.h"
+#include "runner/graphics/window/window_views.h"
+#include "runner/objects/event/dispatch.h"
+#include "runner/objects/event/stages.h"
+#include "runner/objects/instance/instance.h"
+#include "runner/objects/room/room_table.h"
+#include "runner/shell/async/async_queue.h"
+#include "runner/shell/datafile/game_data.h"
+#include "runner/shell/datafile/options.h"
+#include "runner/shell/datafile/texture_chunk.h"
+#include "runner/shell/error/error_form.h"
+#include "runner/shell/files/game_change.h"
+#include "runner/shell/frame/frame_driver.h"
+#include "runner/shell/frame/frame_sleep.h"
+#include "runner/shell/input/io_dispatch.h"
+#include "runner/shell/input/io_hooks.h"
+#include "runner/shell/job/job_manager.h"
+#include "runner/shell/json/json_text.h"
+#include "runner/shell/platform/platform_query.h"
+#include "runner/shell/support/csv.h"
+#include "runner/shell/window/main_window.h"
+#include "runner/world/builtins/game_builtins.h"
+#include "runner/world/room.h"
+#include "runner/world/run/run.h"
+#include "tests/e2e/harness.h"
+#include "tools/zvpack/lib/chunks.h"
+
+namespace {
+
+constexpr int kEventOther = 7;
+constexpr int kEventMouse = 6;
+
+// What the probe's handlers saw.
+struct Seen {
+    int steps = 0;
+    int mouse[64] = {};  // Mouse events by subtype
+    std::vector<double> asyncLoads;
+    double asyncLoadInStep = 0;
+    std::thread::id jobThread;
+    std::promise<void>* jobDone = nullptr;
+    bool raiseError = false;
+};
+Seen g_seen;
+
+double ReadAsyncLoad(CInstance* self) {
+    RValue v;
+    v.flags = 0;
+    v.kind = VALUE_UNDEFINED;
+    if (!BuiltinVar_Read(self, BuiltinVar_FindIndex("async_load"), ARRAY_INDEX_NONE, &v)) return std::nan("");
+    return RValue_Kind(&v) == VALUE_REAL ? v.real : std::nan("");
+}
+
+// The result a save-load job posts: the map index stands for the map the data structures will make.
+constexpr int32_t kPostedMap = 5;
+
+void RunJob(void*) {
+    g_seen.jobThread = std::this_thread::get_id();
+    Async_QueueEvent(kPostedMap, ASYNC_SAVE_LOAD);
+    g_seen.jobDone->set_value();
+}
+
+void ProbeCreate(CInstance*, CInstance*, CCode*, RValue*) {
+    if (g_seen.jobDone) g_JobManager->SubmitJob(RunJob, nullptr, -1, nullptr, 0, false);
+}
+
+void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    ++g_seen.steps;
+    g_seen.asyncLoadInStep = ReadAsyncLoad(self);
+    if (g_seen.raiseError) {
+        g_seen.raiseError = false;
+        Error_ShowOrThrow("shell probe failed", true, true);
+    }
+}
+
+void ProbeSaveLoad(CInstance* self, CInstance*, CCode*, RValue*) {
+    g_seen.asyncLoads.push_back(ReadAsyncLoad(self));
+}
+
+template <int Subtype>
+void ProbeMouse(CInstance*, CInstance*, CCode*, RValue*) {
+    ++g_seen.mouse[Subtype];
+}
+
+template <typename F>
+CompiledFunction AsCompiled(F* function) {
+    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
+}
+
+// Mouse subtypes the probe has: held, no button, pressed, released under the cursor; enter, leave;
+// pressed anywhere.
+constexpr int kMouseSubtypes[] = {0, 3, 4, 7, 10, 11, 53};
+
+const CompiledFunctionDef kDefs[] = {
+    {"zvl_Object_obj_probe_Create_0", AsCompiled(&ProbeCreate)},
+    {"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)},
+    {"zvl_Object_obj_probe_Other_72", AsCompiled(&ProbeSaveLoad)},
+    {"zvl_Object_obj_probe_Mouse_0", AsCompiled(&ProbeMouse<0>)},
+    {"zvl_Object_obj_probe_Mouse_3", AsCompiled(&ProbeMouse<3>)},
+    {"zvl_Object_obj_probe_Mouse_4", AsCompiled(&ProbeMouse<4>)},
+    {"zvl_Object_obj_probe_Mouse_7", AsCompiled(&ProbeMouse<7>)},
+    {"zvl_Object_obj_probe_Mouse_10", AsCompiled(&ProbeMouse<10>)},
+    {"zvl_Object_obj_probe_Mouse_11", AsCompiled(&ProbeMouse<11>)},
+    {"zvl_Object_obj_probe_Mouse_53", AsCompiled(&ProbeMouse<53>)},
+};
+const CompiledFunctionTable kTable{kDefs, sizeof kDefs / sizeof kDefs[0]};
+
+struct GameSpec {
+    float speed = 60.0f;
+    OptionsInfo options;
+    std::map<std::string, std::string> files;
+    std::vector<std::string> arguments;
+    bool realGpu = false;
+    bool showRoomColour = true;
+};
+
+// A 160 x 120 room holding one probe at (40, 40) whose object has every handler above.
+E2EOptions ProbeGame(const GameSpec& spec) {
+    DataFileWriter w;
+    GeneralInfo g;
+    g.displayName = "e2e shell";
+    g.roomOrder = {0};
+    g.gameSpeed = spec.speed;
+    Zvpack_WriteGEN8(w, g);
+    Zvpack_WriteOPTN(w, spec.options);
+    Zvpack_WriteCompiledCODE(w, kTable);
+    ObjectInfo probe;
+    probe.name = "obj_probe";
+    probe.sprite = 0;
+    probe.events.resize(8);
+    probe.events[0] = {{0, 0}};
+    probe.events[3] = {{0, 1}};
+    probe.events[kEventOther] = {{72, 2}};
+    for (int i = 0; i < 7; ++i) probe.events[kEventMouse].push_back({kMouseSubtypes[i], 3 + i});
+    Zvpack_WriteOBJT(w, 17, {probe});
+    RoomInfo room;
+    room.name = "rm_probe";
+    room.width = 160;
+    room.height = 120;
+    room.showColour = spec.showRoomColour;
+    room.instances = {{40, 40, 0, 100001}};
+    LayerInfo layer;
+    layer.name = "Instances";
+    layer.id = 1;
+    layer.instanceIds = {100001};
+    room.layers = {layer};
+    Zvpack_WriteROOM(w, {room});
+    E2EOptions o;
+    o.dataFile = w.Build();
+    o.functions = &kTable;
+    o.files = spec.files;
+    o.arguments = spec.arguments;
+    o.realGpu = spec.realGpu;
+    return o;
+}
+
+class ShellRun : public ::testing::Test {
+  protected:
+    void Begin(const GameSpec& spec = GameSpec{}) {
+        harness_.reset();
+        std::promise<void>* done = g_seen.jobDone;
+        g_seen = Seen{};
+        g_seen.jobDone = done;
+        harness_ = std::make_unique<E2EHarness>(ProbeGame(spec));
+        ASSERT_TRUE(harness_->Start()) << Console();
+        ASSERT_EQ(harness_->CurrentRoom(), 0);
+    }
+    std::string Console() const {
+        std::string all;
+        for (const std::string& line : harness_->ConsoleLines()) all += line + "\n";
+        return all;
+    }
+    void TearDown() override {
+        harness_.reset();
+        g_seen.jobDone = nullptr;
+        // The options of one game must not leak into the next test's.
+        Option_SetDefaults();
+        AbortOnErrorOption = false;
+        g_InstanceWorldHooks.spriteExists = nullptr;
+        g_InstanceWorldHooks.spriteFrameCount = nullptr;
+    }
+    std::unique_ptr<E2EHarness> harness_;
+};
+
+// ---- frame pacing ------------------------------------------------------------------------------
+
+TEST_F(ShellRun, FramesRunAtTheGameSpeedOnTheRunnersClock) {
+    struct Case {
+        const char* name;
+        float speed;
+        bool realGpu;
+        int frames;
+    };
+    const Case cases[] = {
+        {"speed 60, recording device", 60, false, 120},
+        {"speed 30, recording device", 30, false, 60},
+        {"speed 60, GL device", 60, true, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameSpec spec;
+        spec.speed = c.speed;
+        spec.realGpu = c.realGpu;
+        Begin(spec);
+        harness_->RunFrames(1);  // the first frame may carry start-up's time
+        const int64_t start = harness_->NowMicroseconds();
+        ASSERT_EQ(harness_->RunFrames(c.frames), c.frames);
+        const double seconds = static_cast<double>(harness_->NowMicroseconds() - start) / 1e6;
+        const double expected = c.frames / c.speed;
+        EXPECT_NEAR(seconds, expected, expected * 0.02);
+    }
+}
+
+// ---- jobs and asynchronous results -------------------------------------------------------------
+
+TEST_F(ShellRun, AJobOnAWorkerPostsAResultThatScriptsReadThroughAsyncLoad) {
+    std::promise<void> done;
+    g_seen.jobDone = &done;
+    Begin();
+    ASSERT_NE(g_JobManager, nullptr);
+    EXPECT_GE(g_JobManager->workerCount, 1);
+    // The Create event submitted the job; its worker thread queues the result.
+    done.get_future().wait();
+    EXPECT_NE(g_seen.jobThread, std::this_thread::get_id());
+    ASSERT_EQ(harness_->RunFrames(2), 2);
+    // Scripts see the event's map index during the event only.
+    EXPECT_EQ(g_seen.asyncLoads, std::vector<double>{kPostedMap});
+    EXPECT_EQ(g_seen.asyncLoadInStep, -1);
+}
+
+// ---- mouse events ------------------------------------------------------------------------------
+
+TEST_F(ShellRun, MouseEventsRunForTheInstanceUnderTheCursorAndOnCrossingIt) {
+    Begin();
+    // The sprite stands in for the sprites' subsystem: sprite 0 has a frame; the probe's box is
+    // 32 x 32 at its position.
+    g_InstanceWorldHooks.spriteExists = [](int32_t sprite) { return sprite == 0; };
+    g_InstanceWorldHooks.spriteFrameCount = [](int32_t) { return 1; };
+    CInstance* probe = harness_->FirstInstance("obj_probe");
+    ASSERT_NE(probe, nullptr);
+    probe->bboxLeft = probe->x;
+    probe->bboxTop = probe->y;
+    probe->bboxRight = probe->x + 32;
+    probe->bboxBottom = probe->y + 32;
+    probe->instFlags &= ~InstanceFlags::BBoxDirty;
+
+    const int w = GR_Window.clientWidth, h = GR_Window.clientHeight;
+    enum Act { Move, Down, Up, Nothing };
+    struct Step {
+        const char* what;
+        Act act;
+        int roomX, roomY;  // where a Move goes
+        // held, no button, pressed, released, enter, leave, pressed anywhere: counts so far
+        int counts[7];
+    };
+    const Step steps[] = {
+        {"created away from the cursor", Move, 10, 10, {0, 0, 0, 0, 0, 0, 0}},
+        {"moved onto it", Move, 50, 50, {0, 1, 0, 0, 1, 0, 0}},
+        {"left button down", Down, 0, 0, {1, 1, 1, 0, 1, 0, 1}},
+        {"held", Nothing, 0, 0, {2, 1, 1, 0, 1, 0, 1}},
+        {"released", Up, 0, 0, {2, 2, 1, 1, 1, 0, 1}},
+        {"moved off it", Move, 100, 100, {2, 2, 1, 1, 1, 1, 1}},
+        {"pressed away from it", Down, 0, 0, {2, 2, 1, 1, 1, 1, 2}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.act == Move) harness_->MouseMove(s.roomX * w / 160, s.roomY * h / 120);
+        if (s.act == Down || s.act == Up) harness_->MouseButton(1, s.act == Down);
+        Win32_ProcessMessages();  // as the frame sleeper's spin does
+        ASSERT_EQ(harness_->RunFrames(1), 1);
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ(g_seen.mouse[kMouseSubtypes[i]], s.counts[i]) << "subtype " << kMouseSubtypes[i];
+    }
+}
+
+// ---- the error form ----------------------------------------------------------------------------
+
+TEST_F(ShellRun, TheErrorFormAsksThePlatformDialogAndFatalErrorsOfferNoIgnore) {
+    struct Case {
+        const char* name;
+        bool fatal;
+        std::vector<std::string> answers;
+        const char* offered;
+        const char* clipboard;
+        bool goesOn;
+    };
+    const Case cases[] = {
+        {"copy, clear, copy, ignore",
+         false,
+         {"Copy", "Clear", "Copy", "Ignore"},
+         "Abort,Ignore,Copy,Clear",
+         "shell probe failed",
+         true},
+        {"abort", false, {"Abort"}, "Abort,Ignore,Copy,Clear", "", false},
+        {"all errors fatal", true, {"Ignore"}, "Abort,Copy,Clear", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameSpec spec;
+        constexpr uint32_t kAllErrorsFatal = 1u << 21;
+        if (c.fatal) spec.options.flags |= kAllErrorsFatal;
+        Begin(spec);
+        DialogScript script;
+        script.answers = c.answers;
+        Dialog_SetDriver(Dialog_ScriptedDriver(&script));
+        OsClipboard_SetText("");
+        g_seen.raiseError = true;
+        harness_->RunFrames(1);
+        ASSERT_FALSE(script.offered.empty());
+        EXPECT_EQ(script.offered[0], c.offered);
+        EXPECT_NE(script.texts[0].find("shell probe failed"), std::string::npos) << script.texts[0];
+        if (script.texts.size() > 2) {
+            EXPECT_EQ(script.texts[2], " ");  // after Clear
+        }
+        const std::string clipboard = OsClipboard_GetText();
+        if (*c.clipboard) {
+            EXPECT_NE(clipboard.find(c.clipboard), std::string::npos) << clipboard;
+        } else {
+            EXPECT_EQ(clipboard, "");
+        }
+        const int before = g_seen.steps;
+        harness_->RunFrames(2);
+        EXPECT_EQ(harness_->Running(), c.goesOn);
+        if (c.goesOn) {
+            EXPECT_EQ(g_seen.steps - before, 2);
+        }
+    }
+}
+
+// ---- options -----------------------------------------------------------------------------------
+
+TEST_F(ShellRun, TheSleepMarginComesFromTheCommandLineTheDataFileOrOptionsIni) {
+    struct Case {
+        const char* name;
+        const char* constant;  // the data file's margin, null: none
+        const char* ini;       // options.ini's, null: none
+        const char* argument;  // -sleepmargin, null: none
+        int32_t expected;      // -1: the margin the scheduler resolution left
+    };
+    const Case cases[] = {
+        {"none given", nullptr, nullptr, nullptr, -1}, {"data file", "4", nullptr, nullptr, 4},
+        {"options.ini", nullptr, "7", nullptr, 7},     {"data file over options.ini", "4", "7", nullptr, 4},
+        {"command line over both", "4", "7", "2", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameSpec spec;
+        if (c.constant) spec.options.constants = {{"@@SleepMargin", c.constant}};
+        if (c.ini) spec.files["options.ini"] = std::string("[Windows]\nSleepMargin=") + c.ini + "\n";
+        if (c.argument) spec.arguments = {"-sleepmargin", c.argument};
+        Begin(spec);
+        const int32_t expected = c.expected >= 0 ? c.expected : Timing_GetSchedulerResolution();
+        EXPECT_EQ(g_SleepMargin, expected);
+    }
+}
+
+TEST_F(ShellRun, AltEnterSwitchesFullScreenOnlyWhenTheOptionsAllowIt) {
+    for (bool allowed : {true, false}) {
+        SCOPED_TRACE(allowed ? "allowed" : "not allowed");
+        GameSpec spec;
+        constexpr uint32_t kAltEnter = 1u << 9;
+        spec.options.flags = allowed ? spec.options.flags | kAltEnter : spec.options.flags & ~kAltEnter;
+        Begin(spec);
+        ASSERT_FALSE(Window_FullscreenRequested());
+        harness_->KeyDown(VK_MENU);
+        harness_->KeyDown(VK_RETURN);
+        harness_->RunFrames(1);
+        harness_->KeyUp(VK_RETURN);
+        harness_->KeyUp(VK_MENU);
+        harness_->RunFrames(12);  // the display change runs its countdown
+        EXPECT_EQ(Window_FullscreenRequested(), allowed);
+    }
+}
+
+TEST_F(ShellRun, TheRoomClearsTheWindowWithTheWindowColourOfTheOptions) {
+    GameSpec spec;
+    spec.realGpu = true;
+    spec.showRoomColour = false;
+    spec.options.windowColour = 0x3060C0;  // 0xBBGGRR
+    Begin(spec);
+    ASSERT_EQ(harness_->RunFrames(2), 2);
+    uint32_t rgba = 0;
+    ASSERT_TRUE(harness_->Pixel(5, 5, &rgba));
+    auto near = [](uint32_t a, uint32_t b) { return a > b ? a - b <= 2 : b - a <= 2; };
+    EXPECT_TRUE(near(rgba & 0xFF, 0xC0) && near((rgba >> 8) & 0xFF, 0x60) && near((rgba >> 16) & 0xFF, 0x30))
+        << std::hex << rgba;
+}
+
+// ---- hook tables -------------------------------------------------------------------------------
+
+// Entries start-up leaves empty because what would fill them does not exist yet, as
+// "Table.entry". Each subsystem that arrives installs its entries and takes them off this list.
+const char* const kWaitingForSubsystems[] = {
+    // native extensions
+    "ExtensionCallHooks.kindOf",
+    "ExtensionCallHooks.nativeIndexOf",
+    "ExtensionCallHooks.callNative",
+    // shaders, the bytecode machine and the debugger link
+    "ErrorHooks.shaderErrorName",
+    "ErrorHooks.bytecodeContext",
+    "ErrorHooks.debuggerTakesError",
+    // the bytecode machine
+    "ExceptionMachineHooks.armHandler",
+    "ExceptionMachineHooks.openTry",
+    "ExceptionMachineHooks.closeTry",
+    // the bytecode machine
+    "ObjectModelMachineHooks.runningCode",
+    "ObjectModelMachineHooks.execute",
+    // the bytecode machine and show_message
+    "VariableWorld.runningStaticStruct",
+    "VariableWorld.runningSelfId",
+    "VariableWorld.makeBuiltinMethod",
+    "VariableWorld.showMessage",
+    // user shaders
+    "VertexBuilderHooks.userShaderCurrent",
+    "VertexBuilderHooks.userShaderBind",
+    "VertexBuilderHooks.userShaderMatrices",
+    "VertexBuilderHooks.userShaderSuspend",
+    "VertexBuilderHooks.userShaderResume",
+    // texture groups and page streaming
+    "TexturePageLoaderHooks.implicitLoading",
+    "TexturePageLoaderHooks.asyncLoading",
+    "TexturePageLoaderHooks.groupIsDynamic",
+    "TexturePageLoaderHooks.groupLoaded",
+    "TexturePageLoaderHooks.clearGroupLoaded",
+    "TexturePageLoaderHooks.updateGroupStatus",
+    "TexturePageLoaderHooks.groupJobPending",
+    "TexturePageLoaderHooks.pageLoadPending",
+    "TexturePageLoaderHooks.loadGroup",
+    "TexturePageLoaderHooks.fetchPage",
+    "TexturePageLoaderHooks.placeholderPage",
+    // the quad drawing state and perspective cameras
+    "QuadHooks.quadColours",
+    "QuadHooks.drawAlpha",
+    "QuadHooks.cornerIdentification",
+    "QuadHooks.perspectiveCameraActive",
+    // cameras
+    "SurfaceCameraHooks.getActive",
+    "SurfaceCameraHooks.setTargetView",
+    "SurfaceCameraHooks.restore",
+    // cameras and display sizing
+    "ViewSetupHooks.updateCamera",
+    "ViewSetupHooks.maxDisplaySize",
+    "ViewSetupHooks.setDisplaySize",
+    "ViewSetupHooks.cameraExists",
+    "ViewSetupHooks.cameraIsOrthographic",
+    "ViewSetupHooks.cameraSetMatrices",
+    "ViewSetupHooks.cameraGetMatrices",
+    "ViewSetupHooks.cameraSetArea",
+    "ViewSetupHooks.cameraBuildOrtho",
+    "ViewSetupHooks.cameraApply",
+    "ViewSetupHooks.createCamera",
+    "ViewSetupHooks.activeCamera",
+    "ViewSetupHooks.setActiveCamera",
+    "ViewSetupHooks.fallbackCamera",
+    // cameras
+    "WindowViewHooks.cameraMatrices",
+    // collision boxes, sequences, gamepads and the objects' event lists
+    "EventStageHooks.instanceHasBox",
+    "EventStageHooks.viewInverseViewProjection",
+    "EventStageHooks.sequencesPerformEvent",
+    "EventStageHooks.joystickQuery",
+    // collision trees, sprites, skeletons, paths and physics
+    "InstanceWorldHooks.queueCollisionUpdate",
+    "InstanceWorldHooks.removeFromCollisionTree",
+    "InstanceWorldHooks.allObjectsInTrees",
+    "InstanceWorldHooks.spriteExists",
+    "InstanceWorldHooks.spriteFrameCount",
+    "InstanceWorldHooks.spriteIsSkeleton",
+    "InstanceWorldHooks.spriteSequenceFirstKey",
+    "InstanceWorldHooks.skeletonCreate",
+    "InstanceWorldHooks.skeletonDelete",
+    "InstanceWorldHooks.skeletonFrameCount",
+    "InstanceWorldHooks.skeletonScaleFrame",
+    "InstanceWorldHooks.pathExists",
+    "InstanceWorldHooks.pathLength",
+    "InstanceWorldHooks.pathSample",
+    "InstanceWorldHooks.physicsDestroy",
+    "InstanceWorldHooks.physicsCreate",
+    "InstanceWorldHooks.defaultDrawDepth",
+    // cameras
+    "RoomTableHooks.markLoadedCameras",
+    // ds_maps and the data-structure lock, HTTP
+    "AsyncHooks.createMap",
+    "AsyncHooks.createMapFromEntries",
+    "AsyncHooks.destroyMap",
+    "AsyncHooks.reapHttpThreads",
+    "AsyncHooks.lockDs",
+    "AsyncHooks.unlockDs",
+    // texture groups
+    "TexturePageHooks.rebuildGroups",
+    // live wallpaper, virtual keys, game change, the debugger link and the profiler
+    "FrameDriverHooks.coverTest",
+    "FrameDriverHooks.drawVirtualKeys",
+    "FrameDriverHooks.debuggerService",
+    "FrameDriverHooks.endProfilerFrame",
+    // the debug overlay, gestures and the profiler
+    "InputEventWorld.overlayWantsKeyboard",
+    "InputEventWorld.overlayWantsMouse",
+    "InputEventWorld.gestureStep",
+    "InputEventWorld.profilerOn",
+    "InputEventWorld.profilerBegin",
+    "InputEventWorld.profilerEnd",
+    // input recording, gamepads, virtual keys and the debug overlay
+    "InputHooks.streamPlayFrame",
+    "InputHooks.streamRecordFrame",
+    "InputHooks.streamOpen",
+    "InputHooks.streamClose",
+    "InputHooks.recorderStep",
+    "InputHooks.pollGamepads",
+    "InputHooks.shutdownGamepads",
+    "InputHooks.initVirtualKeys",
+    "InputHooks.updateVirtualKeys",
+    "InputHooks.freeVirtualKeys",
+    "InputHooks.debugOverlayAddCharacter",
+    // ds_maps and ds_lists, asset lookups
+    "JsonHooks.lock",
+    "JsonHooks.unlock",
+    "JsonHooks.mapValid",
+    "JsonHooks.mapForEach",
+    "JsonHooks.mapCreate",
+    "JsonHooks.mapAdd",
+    "JsonHooks.listValid",
+    "JsonHooks.listForEach",
+    "JsonHooks.listCreate",
+    "JsonHooks.listAdd",
+    "JsonHooks.assetName",
+    "JsonHooks.assetFind",
+    "JsonHooks.referenceExists",
+    // ds_maps, the data-structure lock, process spawning
+    "PlatformHooks.dsMapCreate",
+    "PlatformHooks.dsMapAdd",
+    "PlatformHooks.dsLock",
+    "PlatformHooks.dsUnlock",
+    "PlatformHooks.spawn",
+    // ds_grids
+    "CsvHooks.createGrid",
+    "CsvHooks.setCell",
+    // gamepads, monitors and modeless dialogs
+    "MainWindowHooks.createGamepadPool",
+    "MainWindowHooks.registerPauseEvent",
+    "MainWindowHooks.refreshJoysticks",
+    "MainWindowHooks.rescanXInput",
+    "MainWindowHooks.rescanDirectInput",
+    "MainWindowHooks.dialogMessage",
+    "MainWindowHooks.listMonitors",
+    // game saves
+    "GameStateHooks.saveFile",
+    "GameStateHooks.saveBuffer",
+    "GameStateHooks.loadFile",
+    "GameStateHooks.loadBuffer",
+    // cameras, physics, sequences, collision trees, tilesets, particles, effects
+    "RoomWorldHooks.createCamera",
+    "RoomWorldHooks.cloneCamera",
+    "RoomWorldHooks.createPhysicsWorld",
+    "RoomWorldHooks.copyPhysicsWorld",
+    "RoomWorldHooks.deletePhysicsWorld",
+    "RoomWorldHooks.spriteFrameCount",
+    "RoomWorldHooks.loadSequences",
+    "RoomWorldHooks.clearCollisionTrees",
+    "RoomWorldHooks.rebuildCollisionTrees",
+    "RoomWorldHooks.spritePlayback",
+    "RoomWorldHooks.spriteFrameSequence",
+    "RoomWorldHooks.wrapSequenceHead",
+    "RoomWorldHooks.queueSequenceMoments",
+    "RoomWorldHooks.tilesetAnimation",
+    "RoomWorldHooks.particleAssetExists",
+    "RoomWorldHooks.createElementParticleSystem",
+    "RoomWorldHooks.startElementSequence",
+    "RoomWorldHooks.stopElementSequence",
+    "RoomWorldHooks.isEffectInstance",
+    // texture groups, saves, gamepads, cameras, effects, extensions, sequences, networking, physics,
+    // collisions, particles, video, the debugger link and the profiler
+    "RunHooks.applyQueuedLoad",
+    "RunHooks.textureManagerFrame",
+    "RunHooks.loadSavedGame",
+    "RunHooks.announceGamepads",
+    "RunHooks.setUpRoomViews",
+    "RunHooks.dropUnkeptCameras",
+    "RunHooks.effectsNotify",
+    "RunHooks.effectsReset",
+    "RunHooks.effectsClear",
+    "RunHooks.initExtensions",
+    "RunHooks.finaliseExtensions",
+    "RunHooks.debugRoomSwitch",
+    "RunHooks.pauseEventUpkeep",
+    "RunHooks.videoFrame",
+    "RunHooks.profilerMarker",
+    "RunHooks.sequenceBeginStep",
+    "RunHooks.networkEvents",
+    "RunHooks.effectsStep",
+    "RunHooks.sequenceStep",
+    "RunHooks.spriteMessages",
+    "RunHooks.physicsStep",
+    "RunHooks.collisionEvents",
+    "RunHooks.sequenceEndStep",
+    "RunHooks.particles",
+    "RunHooks.wallpaperMessages",
+    "RunHooks.removeParticleSystem",
+    "RunHooks.clearEffectParticles",
+    "RunHooks.removeRoomParticles",
+    "RunHooks.reattachParticles",
+    "RunHooks.debuggerRestart",
+    "RunHooks.reportMemory",
+    "RunHooks.effectsInit",
+    "RunHooks.renderStatePopPush",
+    "RunHooks.setCameraKept",
+    "RunHooks.runEndOfGameCode",
+    "RunHooks.debuggerStopped",
+    "RunHooks.spritePlayback",
+    "RunHooks.advanceSequenceSprite",
+    "RunHooks.sequenceWrap",
+    "RunHooks.sequenceMoments",
+};
+
+// Entries whose empty answer is the behaviour their table describes (the shell's clock, the core's
+// code runner and variable tables, the stages' own event lists, the frame driver, the process exit,
+// the runtime's report, the system's local time, the main window).
+const char* const kEmptyByDesign[] = {
+    "ErrorHooks.variableTablesExist",
+    "EventStageHooks.objectList",
+    "BuiltinCatalogueHooks.currentTm",
+    "ErrorHooks.exitProcess",
+    "FrameDriverHooks.reportUnhandled",
+    "GameChangeHooks.exitProcess",
+    "InputHooks.clientSize",
+    "InputHooks.setMousePosition",
+    "MainWindowHooks.runFrame",
+    "RunHooks.now",
+    "RunHooks.runCode",
+};
+
+struct HookEntry {
+    std::string name;
+    bool filled;
+};
+
+#define F(field)                       \
+    HookEntry {                        \
+#field, hooks.field != nullptr \
+    }
+#define TABLE(Type, access, ...)                                                         \
+    do {                                                                                 \
+        const Type& hooks = access;                                                      \
+        for (HookEntry e : {__VA_ARGS__}) out.push_back({#Type "." + e.name, e.filled}); \
+    } while (0)
+
+std::vector<HookEntry> HookTableEntries() {
+    std::vector<HookEntry> out;
+    TABLE(ExtensionCallHooks, Extension_CallHooks(), F(kindOf), F(nativeIndexOf), F(callNative));
+    TABLE(ErrorHooks, g_ErrorHooks, F(eventContext), F(eventName), F(objectName), F(currentRoomName),
+          F(timeLineName), F(shaderErrorName), F(variableTablesExist), F(bytecodeContext), F(showErrorForm),
+          F(debuggerTakesError), F(prepareForModalDialog), F(clearInputState), F(postQuit), F(exitProcess),
+          F(callUnhandledHandler), F(reportExceptionStruct), F(makeFunctionMethod), F(isCallable), F(addRoot),
+          F(removeRoot));
+    TABLE(ExceptionMachineHooks, Exception_MachineHooks(), F(armHandler), F(openTry), F(closeTry));
+    TABLE(TryEventHooks, ScriptTry_EventHooks(), F(save), F(restore));
+    TABLE(ArgumentHooks, Arg_Hooks(), F(isCallable), F(makeMethod));
+    TABLE(ObjectModelMachineHooks, Object_MachineHooks(), F(runningCode), F(execute));
+    TABLE(BuiltinCatalogueHooks, BuiltinCatalogue_Hooks(), F(performForAll), F(microseconds), F(currentTm));
+    TABLE(VariableWorld, Variable_World(), F(findInstance), F(forEachRoomInstance), F(forEachObjectInstance),
+          F(instanceFlags), F(instanceId), F(instanceObjectIndex), F(objectName), F(objectIsManaged),
+          F(runningStaticStruct), F(runningSelfId), F(makeBuiltinMethod), F(showMessage),
+          F(firstTargetObject));
+    TABLE(VertexBuilderHooks, VertexBuilder_Hooks(), F(findFormat), F(customLayout), F(userShaderCurrent),
+          F(userShaderBind), F(userShaderMatrices), F(userShaderSuspend), F(userShaderResume));
+    TABLE(RoomDrawHooks, g_RoomDrawHooks, F(currentRoom));
+    TABLE(TexturePageLoaderHooks, GR_Texture_LoaderHooks(), F(implicitLoading), F(asyncLoading),
+          F(groupIsDynamic), F(groupLoaded), F(clearGroupLoaded), F(updateGroupStatus), F(groupJobPending),
+          F(pageLoadPending), F(loadGroup), F(fetchPage), F(placeholderPage));
+    TABLE(QuadHooks, GR_Quad_Hooks(), F(quadColours), F(drawAlpha), F(cornerIdentification),
+          F(perspectiveCameraActive));
+    TABLE(SurfacePageHooks, GR_Surface_PageHooks(), F(addEmpty), F(free), F(getTexture));
+    TABLE(SurfaceCameraHooks, GR_Surface_CameraHooks(), F(getActive), F(setTargetView), F(restore));
+    TABLE(ViewSetupHooks, View_Hooks(), F(room), F(roomView), F(updateCamera), F(maxDisplaySize),
+          F(setDisplaySize), F(cameraExists), F(cameraIsOrthographic), F(cameraSetMatrices),
+          F(cameraGetMatrices), F(cameraSetArea), F(cameraBuildOrtho), F(cameraApply), F(createCamera),
+          F(activeCamera), F(setActiveCamera), F(fallbackCamera), F(frameNumber), F(epsilon));
+    TABLE(WindowViewHooks, GR_Window_ViewHooks(), F(cameraMatrices), F(currentRoom), F(roomViewVisible),
+          F(mouseWindowPosition));
+    TABLE(EventRoomHooks, g_EventRoomHooks, F(currentRoomPersistent));
+    TABLE(EventStageHooks, g_EventStageHooks, F(objectList), F(roomSize), F(instanceHasBox), F(viewsEnabled),
+          F(viewVisible), F(viewInverseViewProjection), F(frameDeltaMicroseconds), F(sequencesPerformEvent),
+          F(jsonParseToValue), F(joystickQuery), F(performMouseEvent));
+    TABLE(InstanceWorldHooks, g_InstanceWorldHooks, F(queueCollisionUpdate), F(removeFromCollisionTree),
+          F(allObjectsInTrees), F(depthChanged), F(spriteExists), F(spriteFrameCount), F(spriteIsSkeleton),
+          F(spriteSequenceFirstKey), F(skeletonCreate), F(skeletonDelete), F(skeletonFrameCount),
+          F(skeletonScaleFrame), F(pathExists), F(pathLength), F(pathSample), F(physicsDestroy),
+          F(physicsCreate), F(defaultDrawDepth), F(currentRoomLists));
+    TABLE(RoomTableHooks, g_RoomTableHooks, F(create), F(destroy), F(loadFromChunk), F(initDescription),
+          F(copyFrom), F(markLoadedCameras), F(resetGuiDisplay), F(freeLiveRooms));
+    TABLE(AsyncHooks, Async_Hooks(), F(createMap), F(createMapFromEntries), F(destroyMap), F(freeBuffer),
+          F(raiseOtherEvent), F(reapHttpThreads), F(lockDs), F(unlockDs));
+    TABLE(GameDataProcessHooks, GameData_ProcessHooks(), F(beforeWalk), F(afterWalk));
+    TABLE(TexturePageHooks, Texture_PageHooks(), F(createPage), F(rebuildGroups));
+    TABLE(ErrorFormHooks, ErrorForm_Hooks(), F(sleepMs), F(pumpMessages));
+    TABLE(GameChangeHooks, g_GameChangeHooks, F(recordWindowState), F(leaveFullscreen), F(shutdownRunner),
+          F(exitProcess));
+    TABLE(FrameDriverHooks, FrameDriver_Hooks(), F(frameStart), F(advanceTimeSources), F(gameRunning),
+          F(coverTest), F(audioUpdate), F(waitingForDebugger), F(prepareDisplayChange), F(applyWindowResize),
+          F(startFrame), F(frameBody), F(drawVirtualKeys), F(present), F(drawEnabled), F(roomChangePending),
+          F(gameChangePending), F(handleRoomChange), F(debuggerService), F(endProfilerFrame),
+          F(trimFreeLists), F(reportUnhandled), F(presentPacesFrames));
+    TABLE(TimingSleepHooks, Timing_SleepHooks(), F(wait), F(pumpMessages));
+    TABLE(InputEventWorld, Input_EventWorld(), F(takeDispatchStamp), F(forEachInstanceWithEvent),
+          F(instanceFlags), F(eventStamp), F(setEventStamp), F(mouseOverState), F(setMouseOverState),
+          F(collidesWithPoint), F(performEvent), F(overlayWantsKeyboard), F(overlayWantsMouse),
+          F(windowVisible), F(gestureStep), F(profilerOn), F(profilerBegin), F(profilerEnd));
+    TABLE(InputHooks, Input_Hooks(), F(streamPlayFrame), F(streamRecordFrame), F(streamOpen), F(streamClose),
+          F(recorderStep), F(pollGamepads), F(shutdownGamepads), F(initVirtualKeys), F(updateVirtualKeys),
+          F(freeVirtualKeys), F(debugOverlayAddCharacter), F(clientSize), F(setMousePosition),
+          F(guiTransform), F(mouseRoomX), F(mouseRoomY), F(graphicsDevice));
+    TABLE(JsonHooks, Json_Hooks(), F(lock), F(unlock), F(mapValid), F(mapForEach), F(mapCreate), F(mapAdd),
+          F(listValid), F(listForEach), F(listCreate), F(listAdd), F(assetName), F(assetFind),
+          F(referenceExists));
+    TABLE(PlatformHooks, Platform_Hooks(), F(dsMapCreate), F(dsMapAdd), F(dsLock), F(dsUnlock),
+          F(adapterInfo), F(spawn));
+    TABLE(CsvHooks, Csv_Hooks(), F(readFile), F(createGrid), F(setCell));
+    TABLE(MainWindowHooks, Window_Hooks(), F(createGamepadPool), F(setFullscreen), F(registerPauseEvent),
+          F(refreshJoysticks), F(rescanXInput), F(rescanDirectInput), F(dialogMessage), F(runFrame),
+          F(loadImage), F(listMonitors));
+    TABLE(GameStateHooks, g_GameStateHooks, F(saveFile), F(saveBuffer), F(loadFile), F(loadBuffer));
+    TABLE(RoomWorldHooks, g_RoomWorldHooks, F(createCamera), F(cloneCamera), F(codeAppend), F(makeRoomCode),
+          F(createPhysicsWorld), F(copyPhysicsWorld), F(deletePhysicsWorld), F(hasBytecode),
+          F(spriteFrameCount), F(gameSpeedFps), F(loadSequences), F(performEvent), F(clearCollisionTrees),
+          F(rebuildCollisionTrees), F(spritePlayback), F(spriteFrameSequence), F(wrapSequenceHead),
+          F(queueSequenceMoments), F(tilesetAnimation), F(particleAssetExists),
+          F(createElementParticleSystem), F(startElementSequence), F(stopElementSequence),
+          F(isEffectInstance), F(destroyInstances), F(destroyInstanceNow), F(carriedInstance));
+    TABLE(RunHooks, g_RunHooks, F(flushRenderState), F(applyQueuedLoad), F(inputUpdate), F(clearInput),
+          F(pauseWhileInactive), F(textureManagerFrame), F(drawRoom), F(collectGarbage), F(loadSavedGame),
+          F(announceGamepads), F(setUpRoomViews), F(dropUnkeptCameras), F(sizeApplicationSurface),
+          F(effectsNotify), F(effectsReset), F(effectsClear), F(initExtensions), F(finaliseExtensions),
+          F(stopAudio), F(audioSyncUpkeep), F(resetCursor), F(renderStateDefaults), F(debugRoomSwitch),
+          F(now), F(pauseEventUpkeep), F(videoFrame), F(profilerMarker), F(sequenceBeginStep),
+          F(networkEvents), F(keyboardEvents), F(mouseEvents), F(effectsStep), F(sequenceStep),
+          F(spriteMessages), F(physicsStep), F(asyncRequests), F(collisionEvents), F(sequenceEndStep),
+          F(particles), F(wallpaperMessages), F(removeParticleSystem), F(clearEffectParticles),
+          F(removeRoomParticles), F(reattachParticles), F(debuggerRestart), F(reportMemory), F(effectsInit),
+          F(renderStatePopPush), F(prepareObjectLists), F(collect), F(setCameraKept), F(runEndOfGameCode),
+          F(debuggerStopped), F(runCode), F(spritePlayback), F(advanceSequenceSprite), F(sequenceWrap),
+          F(sequenceMoments));
+    return out;
+}
+
+#undef TABLE
+#undef F
+
+TEST_F(ShellRun, StartUpFillsEveryHookTableButTheEntriesWaitingForSubsystems) {
+    Begin();
+    std::set<std::string> waiting(std::begin(kWaitingForSubsystems), std::end(kWaitingForSubsystems));
+    waiting.insert(std::begin(kEmptyByDesign), std::end(kEmptyByDesign));
+    std::set<std::string> known;
+    for (const HookEntry& e : HookTableEntries()) {
+        known.insert(e.name);
+        if (e.filled)
+            EXPECT_EQ(waiting.count(e.name), 0u) << e.name << " is filled now: take it off the waiting list";
+        else
+            EXPECT_EQ(waiting.count(e.name), 1u) << e.name << " is empty after start-up";
+    }
+    for (const std::string& name : waiting) EXPECT_EQ(known.count(name), 1u) << name << " is no hook entry";
+}
+
+}  // namespace

@@ -58,6 +58,19 @@ TEST_F(PageTest, FreedRunTimeSlotsAreReusedAndGameFilePagesStay) {
     GR_Texture_Free(-5);  // out of range does nothing
 }
 
+TEST_F(PageTest, AShortImageHeaderGivesNoSize) {
+    // The size sits at bytes 4 to 7; what follows a shorter blob in memory is not part of it.
+    const uint8_t bytes[12] = {'f', 'i', 'o', 'q', 16, 0, 16, 0, 0, 0, 0, 0};
+    for (size_t n = 4; n <= 8; ++n) {
+        int32_t w = 0, h = 0;
+        EXPECT_EQ(QoifImage_Header(bytes, n, &w, &h), n == 8) << n;
+        int32_t id = GR_Texture_AddFromChunkData(bytes, n, false);
+        ASSERT_GE(id, 0) << n;
+        EXPECT_EQ(GR_Texture_Find(id)->width, n == 8 ? 16 : 1) << n;
+        GR_Texture_Free(id);
+    }
+}
+
 TEST_F(PageTest, MismatchedByteSizeIsDecodedAsAnImage) {
     std::vector<uint32_t> px(3 * 5, 0xFF112233u);
     std::vector<uint8_t> file = Zvpack_EncodeQoif(px.data(), 3, 5, false);

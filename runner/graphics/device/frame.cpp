@@ -212,10 +212,11 @@ bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t displayFl
 }
 
 void GR_Shutdown() {
-    if (g_frame.whiteTextureId >= 0) GR_Texture_Free(g_frame.whiteTextureId);
+    // Every page's own texture (the white one among them) and every surface go with the device: the
+    // next start-up only forgets the table, so anything left here would never be freed.
+    GR_Texture_FreeAll();
     g_frame.whiteTextureId = -1;
     g_frame.whiteTexture = nullptr;
-    GR_Surface_FreeAll();
     GR_D3D_Shutdown();
 }
 

@@ -156,12 +156,7 @@ void GR_UpdateViewFromMatrices(const float* view, const float* projection, const
         angle = std::acos(cy) * 180.0f / kPi;
         if (v[0] / len > 0) angle = 360.0f - angle;
     }
-    g_frame.view[0] = x;
-    g_frame.view[1] = y;
-    g_frame.view[2] = width;
-    g_frame.view[3] = height;
-    g_frame.view[4] = angle;
-    GR_SetCullRect(x, y, width, height, angle);
+    GR_RecordViewArea(x, y, width, height, angle);
 }
 
 bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t displayFlags) {
@@ -282,13 +277,17 @@ void GR_GetViewport(int32_t out[4]) {
     std::memcpy(out, g_frame.viewport, sizeof g_frame.viewport);
 }
 
-void GR_SetView(float x, float y, float w, float h, float angle) {
+void GR_RecordViewArea(float x, float y, float w, float h, float angle) {
     g_frame.view[0] = x;
     g_frame.view[1] = y;
     g_frame.view[2] = w;
     g_frame.view[3] = h;
     g_frame.view[4] = angle;
     GR_SetCullRect(x, y, w, h, angle);
+}
+
+void GR_SetView(float x, float y, float w, float h, float angle) {
+    GR_RecordViewArea(x, y, w, h, angle);
     float view[16], projection[16];
     BuildViewMatrices(x, y, w, h, angle, view, projection);
     GR_SetViewProjMatrices(nullptr, view, projection);

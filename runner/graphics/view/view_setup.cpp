@@ -177,7 +177,8 @@ void Camera_SetupView2D(float x, float y, float w, float h, float angle, int32_t
         if (g_hooks.cameraApply) g_hooks.cameraApply(camera);
         const float values[5] = {x, y, w, h, angle};
         std::memcpy(g_windowView, values, sizeof g_windowView);
-        GR_SetViewForRect(x, y, w, h, angle);
+        // The camera's own perspective matrices stay in force; only the area is recorded.
+        GR_RecordViewArea(x, y, w, h, angle);
         return;
     }
     for (auto& e : g_cache) {

@@ -243,8 +243,9 @@ void GR_DrawApplicationSurface(int32_t surface, float x, float y, float w, float
     VertexBuilder_Flush();
     GPUTexture* texture = GR_Surface_GetGPUTexture(surface);
     if (texture == nullptr) return;
+    RenderStateManager::Data::Entry states{};
     if (resetStates) {
-        RenderStateManager::PushState();
+        RenderStateManager::SaveState(&states);
         for (int32_t s : {8, 1, 21, 13, 12, 5, 25}) RenderStateManager::SetRenderState(s, 0);
     }
     float sw = static_cast<float>(GR_Surface_GetWidth(surface)),
@@ -268,7 +269,7 @@ void GR_DrawApplicationSurface(int32_t surface, float x, float y, float w, float
         g_placement[0] = x;
         g_placement[1] = x + w;
         g_placement[2] = static_cast<float>(GR_Window.windowHeight);
-        RenderStateManager::PopState(false);
+        RenderStateManager::RestoreState(states, false);
         RenderStateManager::Flush();
     }
 }

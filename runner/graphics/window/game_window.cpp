@@ -341,7 +341,8 @@ void GR_Window_CopyScreenToBackBuffer() {
         GR_SetMatrix(which[i], identity);
         GR_MarkTargetChanged();
     }
-    RenderStateManager::PushState();
+    RenderStateManager::Data::Entry states{};
+    RenderStateManager::SaveState(&states);
     RenderStateManager::SetRenderState(12, 0);
     RenderStateManager::SetRenderState(24, 15);
     for (int32_t s : {5, 8, 1}) RenderStateManager::SetRenderState(s, 0);
@@ -360,7 +361,7 @@ void GR_Window_CopyScreenToBackBuffer() {
         GR_SetMatrix(which[i], saved[i]);
         GR_MarkTargetChanged();
     }
-    RenderStateManager::PopState(false);
+    RenderStateManager::RestoreState(states, false);
     GR_D3D_SetViewportAndScissor(0, 0, GR_Window.windowWidth, GR_Window.windowHeight);
     GR_D3D_PopRenderTarget();
 }

@@ -19,7 +19,7 @@ class BatchTest : public RendererTest {
     void Sprite(GPUTexture* t) {
         auto* v = static_cast<VertexTextured*>(
             VertexBuilder_AllocVerts(kPrimTriangleList, t, kVertexFormatTextured, 6));
-        for (int i = 0; i < 6; ++i) v[i] = {float(i), 0, 0, 0xFFFFFFFFu, 0, 0};
+        for (int i = 0; i < 6; ++i) v[i] = VertexTextured_At(float(i), 0, 0, 0xFFFFFFFFu, 0, 0);
     }
     std::vector<GpuDrawRecord> Draws() {
         VertexBuilder_Flush();

@@ -7,6 +7,7 @@
 #include "runner/core/error/console.h"
 #include "runner/core/error/error.h"
 #include "runner/core/memory/memory.h"
+#include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/d3d/display.h"
 #include "runner/graphics/vertex/vertex_format.h"
 
@@ -470,19 +471,6 @@ GpuInputLayout* GR_D3D_GetInputLayout(uint32_t formatId,
             return (*cache)[i].second;
         }
     }
-    struct Fixed {
-        int32_t usage;
-        GpuFormat format;
-        uint32_t offset;
-    };
-    static const Fixed kColour[] = {{1, GpuFormat::R32G32B32_Float, 0}, {2, GpuFormat::R8G8B8A8_UNorm, 12}};
-    static const Fixed kTextured[] = {{4, GpuFormat::R32G32_Float, 0},
-                                      {2, GpuFormat::R8G8B8A8_UNorm, 8},
-                                      {1, GpuFormat::R32G32B32_Float, 12}};
-    static const Fixed kMesh[] = {{1, GpuFormat::R32G32B32_Float, 0},
-                                  {3, GpuFormat::R32G32B32_Float, 12},
-                                  {2, GpuFormat::R8G8B8A8_UNorm, 24},
-                                  {4, GpuFormat::R32G32_Float, 28}};
     std::vector<GpuInputElement> elements;
     VertexFormat* custom =
         (formatId & 0x1000000u) ? VertexFormat_Find(static_cast<int32_t>(formatId)) : nullptr;

@@ -350,10 +350,9 @@ void GR_Window_CopyScreenToBackBuffer() {
     auto* v = static_cast<VertexTextured*>(
         VertexBuilder_AllocVerts(kPrimTriangleStrip, screen, kVertexFormatTextured, 4));
     if (v != nullptr) {
-        const VertexTextured q[4] = {{-1, -1, 0, 0xFFFFFFFFu, 0, 1},
-                                     {-1, 1, 0, 0xFFFFFFFFu, 0, 0},
-                                     {1, -1, 0, 0xFFFFFFFFu, 1, 1},
-                                     {1, 1, 0, 0xFFFFFFFFu, 1, 0}};
+        const VertexTextured q[4] = {
+            VertexTextured_At(-1, -1, 0, 0xFFFFFFFFu, 0, 1), VertexTextured_At(-1, 1, 0, 0xFFFFFFFFu, 0, 0),
+            VertexTextured_At(1, -1, 0, 0xFFFFFFFFu, 1, 1), VertexTextured_At(1, 1, 0, 0xFFFFFFFFu, 1, 0)};
         std::memcpy(v, q, sizeof q);
     }
     VertexBuilder_Flush();

@@ -9,6 +9,7 @@
 #include "runner/core/memory/memory.h"
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/d3d/display.h"
+#include "runner/graphics/shader/current_shader.h"
 #include "runner/graphics/vertex/vertex_format.h"
 
 namespace {
@@ -253,7 +254,7 @@ void Shader_FreeAll() {
         delete r;
     }
     g_shaders.clear();
-    g_applied = nullptr;
+    Shader_ForgetCurrent();
     // The records referring to compiled shaders are gone, so are the shaders.
     for (CompiledShader* c : g_compiled) {
         ReleaseObjects(c);
@@ -489,15 +490,12 @@ GpuInputLayout* GR_D3D_GetInputLayout(uint32_t formatId,
                 }
             }
         } else {
-            const Fixed* table = nullptr;
-            size_t n = 0;
-            if (formatId == 16) table = kColour, n = 2;
-            if (formatId == 24) table = kTextured, n = 3;
-            if (formatId == 36) table = kMesh, n = 4;
-            for (size_t k = 0; k < n; ++k) {
-                if (table[k].usage == in.first) {
+            uint32_t n = 0;
+            const GpuInputElement* table = VertexBuilder_BuiltinElements(formatId, &n);
+            for (uint32_t k = 0; k < n; ++k) {
+                if (std::strcmp(table[k].semantic, e.semantic) == 0) {
                     e.format = table[k].format;
-                    e.byteOffset = table[k].offset;
+                    e.byteOffset = table[k].byteOffset;
                     found = true;
                     break;
                 }

@@ -223,6 +223,19 @@ TEST_F(ShaderGlTest, ApplyingAShaderSendsTheBuiltinUniforms) {
     }
 }
 
+TEST_F(ShaderGlTest, GraphicsShutdownEndsTheShaderTable) {
+    BlobSpec ps;
+    ps.source =
+        "#version 450 core\nlayout(location = 0) out vec4 o_colour;\nvoid main() { o_colour = vec4(1); }\n";
+    ASSERT_TRUE(LoadOne(MatrixVertexStage(false), ps));
+    KKC_ShaderSet(0);
+    End_Frame(false);
+    GR_Shutdown();
+    EXPECT_EQ(Shader_Count(), 0);
+    EXPECT_EQ(KKC_ShaderCurrent(), -1);
+    EXPECT_FALSE(Shader_UserShaderCurrent());
+}
+
 TEST_F(ShaderGlTest, ATexturedQuadDrawsThroughAUserShader) {
     BlobSpec ps;
     ps.samplers = {{"zv_BaseTexture", 0}};

@@ -11,6 +11,7 @@
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/maths/matrix.h"
 #include "runner/graphics/page/texture_page.h"
+#include "runner/graphics/shader/shader.h"
 #include "runner/graphics/state/render_state.h"
 #include "runner/graphics/surface/surface.h"
 #include "runner/graphics/texture/gpu_texture.h"
@@ -212,6 +213,8 @@ void GR_Shutdown() {
     GR_Texture_FreeAll();
     g_frame.whiteTextureId = -1;
     g_frame.whiteTexture = nullptr;
+    // The game's shaders hold device objects too; the next game data load builds the table again.
+    Shader_FreeAll();
     GR_D3D_Shutdown();
 }
 

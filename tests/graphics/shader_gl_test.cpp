@@ -42,7 +42,7 @@ class ShaderGlTest : public RendererTest {
     }
     static uint32_t Centre() { return At(32, 32); }
     // The game's shader table holding one shader; false when it did not compile.
-    static bool LoadOne(const BlobSpec& vs, const BlobSpec& ps) {
+    static bool LoadOne(const ShaderBlobInfo& vs, const ShaderBlobInfo& ps) {
         ShaderData d = MakeShaderChunk({{"sh_test", 1, MakeShaderBlob(vs), MakeShaderBlob(ps)}});
         Shader_LoadChunk(d.data.data() + d.chunkOffset, d.chunkLength, d.data.data(), d.data.size());
         // The chunk's bytes must outlive the table: the records point into them.
@@ -131,8 +131,8 @@ TEST_F(ShaderGlTest, UniformsReachThePixelStage) {
 }
 
 // A vertex stage that places positions with the built-in matrices (world x view x projection).
-BlobSpec MatrixVertexStage(bool textured) {
-    BlobSpec vs;
+ShaderBlobInfo MatrixVertexStage(bool textured) {
+    ShaderBlobInfo vs;
     vs.buffers = {{"VertexGlobals", 3, 320}};
     vs.uniforms = {{"zv_Matrices", 0, 0, 320, 5, 4, 4, 5}};
     vs.inputs = {{"POSITION", 0}};
@@ -152,7 +152,7 @@ BlobSpec MatrixVertexStage(bool textured) {
 TEST_F(ShaderGlTest, ApplyingAShaderSendsTheBuiltinUniforms) {
     struct Case {
         const char* declaration;  // one member of the pixel stage's buffer, at offset 0
-        BlobSpec::Uniform uniform;
+        ShaderBlobInfo::Uniform uniform;
         const char* colour;  // the output, from that member
         void (*state)();
         uint32_t want;  // 0xAABBGGRR
@@ -194,7 +194,7 @@ TEST_F(ShaderGlTest, ApplyingAShaderSendsTheBuiltinUniforms) {
          0xFFFF0000u},
     };
     for (const Case& c : cases) {
-        BlobSpec ps;
+        ShaderBlobInfo ps;
         ps.buffers = {
             {"PixelGlobals", 1, std::max(16, c.uniform.size)}};  // a std140 block is 16 bytes at least
         ps.uniforms = {c.uniform};
@@ -224,7 +224,7 @@ TEST_F(ShaderGlTest, ApplyingAShaderSendsTheBuiltinUniforms) {
 }
 
 TEST_F(ShaderGlTest, GraphicsShutdownEndsTheShaderTable) {
-    BlobSpec ps;
+    ShaderBlobInfo ps;
     ps.source =
         "#version 450 core\nlayout(location = 0) out vec4 o_colour;\nvoid main() { o_colour = vec4(1); }\n";
     ASSERT_TRUE(LoadOne(MatrixVertexStage(false), ps));
@@ -237,7 +237,7 @@ TEST_F(ShaderGlTest, GraphicsShutdownEndsTheShaderTable) {
 }
 
 TEST_F(ShaderGlTest, ATexturedQuadDrawsThroughAUserShader) {
-    BlobSpec ps;
+    ShaderBlobInfo ps;
     ps.samplers = {{"zv_BaseTexture", 0}};
     ps.source =
         "#version 450 core\n"

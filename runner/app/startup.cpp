@@ -227,12 +227,12 @@ void Splash_Draw(int32_t frame) {
     if (!v) return;
     const float x0 = W * b, y0 = H * c, x1 = W * (1.0f - b), y1 = H * (1.0f - c);
     const uint32_t white = 0xFFFFFFFFu;
-    v[0] = {x0, y0, 0.0f, white, 0.0f, 0.0f};
-    v[1] = {x1, y0, 0.0f, white, 1.0f, 0.0f};
-    v[2] = {x1, y1, 0.0f, white, 1.0f, 1.0f};
-    v[3] = {x0, y0, 0.0f, white, 0.0f, 0.0f};
-    v[4] = {x1, y1, 0.0f, white, 1.0f, 1.0f};
-    v[5] = {x0, y1, 0.0f, white, 0.0f, 1.0f};
+    v[0] = VertexTextured_At(x0, y0, 0.0f, white, 0.0f, 0.0f);
+    v[1] = VertexTextured_At(x1, y0, 0.0f, white, 1.0f, 0.0f);
+    v[2] = VertexTextured_At(x1, y1, 0.0f, white, 1.0f, 1.0f);
+    v[3] = VertexTextured_At(x0, y0, 0.0f, white, 0.0f, 0.0f);
+    v[4] = VertexTextured_At(x1, y1, 0.0f, white, 1.0f, 1.0f);
+    v[5] = VertexTextured_At(x0, y1, 0.0f, white, 0.0f, 1.0f);
 }
 
 // ---- Runner_Init --------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/device/graphics_variables.h"
 #include "runner/graphics/device/startup.h"
+#include "runner/graphics/shader/current_shader.h"
 #include "runner/graphics/surface/surface.h"
 #include "runner/graphics/vertex/vertex_buffer.h"
 #include "runner/graphics/vertex/vertex_format.h"
@@ -244,12 +245,15 @@ void InstallInputServices() {
     Input_SetHooks(input);
 }
 
-// Graphics: custom vertex formats in the batcher, the GUI view an emptied surface stack restores,
-// and device failures shown in the platform's message box.
+// Graphics: custom vertex formats and the current game shader in the batcher and the vertex
+// buffers, the GUI view an emptied surface stack restores, and device failures shown in the
+// platform's message box.
 void InstallGraphicsServices() {
     VertexBuilderHooks batcher;
     VertexFormat_FillBatcherHooks(&batcher);
+    Shader_FillBatcherHooks(&batcher);
     VertexBuilder_SetHooks(batcher);
+    VertexBuffer_SetUserShaderQuery(Shader_UserShaderCurrent);
     GR_Surface_SetGuiViewHook(GR_RestoreGuiTransform);
     GR_D3D_SetMessageHook(Platform_ShowMessage);
 }

@@ -1,4 +1,6 @@
 #include "renderer_fixture.h"
+#include "runner/graphics/view/view_setup.h"
+#include "runner/graphics/window/game_window.h"
 
 #include <cmath>
 
@@ -17,7 +19,7 @@ class BatchTest : public RendererTest {
     void Sprite(GPUTexture* t) {
         auto* v = static_cast<VertexTextured*>(
             VertexBuilder_AllocVerts(kPrimTriangleList, t, kVertexFormatTextured, 6));
-        for (int i = 0; i < 6; ++i) v[i] = {float(i), 0, 0, 0xFFFFFFFFu, 0, 0};
+        for (int i = 0; i < 6; ++i) v[i] = VertexTextured_At(float(i), 0, 0, 0xFFFFFFFFu, 0, 0);
     }
     std::vector<GpuDrawRecord> Draws() {
         VertexBuilder_Flush();
@@ -178,6 +180,37 @@ TEST_F(BatchTest, StateStackLimitsAndUnderflow) {
     EXPECT_EQ(RenderStateManager::GetRenderState(kRS_AlphaRef), 0u);
     EXPECT_EQ(RenderStateManager::PeekPrevState(kRS_AlphaRef), 0u);
     EXPECT_TRUE(console.Saw("state stack is empty so nothing to read"));
+}
+
+TEST_F(BatchTest, RendererCopiesLeaveAFullStateStackAlone) {
+    int32_t surface = GR_Surface_Create(16, 16, -1, 6);
+    ASSERT_GE(surface, 0);
+    struct Case {
+        const char* name;
+        void (*draw)(int32_t surface);
+    } cases[] = {
+        {"present copy", [](int32_t) { GR_Window_CopyScreenToBackBuffer(); }},
+        {"application surface", [](int32_t s) { GR_DrawApplicationSurface(s, 0, 0, 64, 64, false, true); }},
+    };
+    for (const Case& c : cases) {
+        RenderStateManager::state.depth = 0;
+        for (uint32_t i = 0; i < 31; ++i) {
+            RenderStateManager::SetRenderState(kRS_AlphaRef, i);
+            RenderStateManager::PushState();
+        }
+        ASSERT_EQ(RenderStateManager::state.depth, 31);  // full, without a lost push
+        RenderStateManager::SetRenderState(kRS_AlphaRef, 77);
+        RenderStateManager::SetRenderState(kRS_AlphaBlendEnable, 1);
+        c.draw(surface);
+        EXPECT_EQ(RenderStateManager::state.depth, 31) << c.name;
+        EXPECT_EQ(RenderStateManager::GetRenderState(kRS_AlphaRef), 77u) << c.name;
+        EXPECT_EQ(RenderStateManager::GetRenderState(kRS_AlphaBlendEnable), 1u) << c.name;
+        RenderStateManager::PopState(false);
+        EXPECT_EQ(RenderStateManager::GetRenderState(kRS_AlphaRef), 30u) << c.name;
+    }
+    EXPECT_FALSE(console.Saw("GPU state stack has run out of space"));
+    RenderStateManager::state.depth = 0;
+    GR_Surface_Free(surface, true);
 }
 
 TEST_F(BatchTest, FreedTextureIsNotRestoredByAPop) {

@@ -58,6 +58,41 @@ TEST_F(PageTest, FreedRunTimeSlotsAreReusedAndGameFilePagesStay) {
     GR_Texture_Free(-5);  // out of range does nothing
 }
 
+TEST_F(PageTest, ShutdownFreesPageTexturesSoRestartsDoNotPileThemUp) {
+    auto live = [] {
+        size_t n = 0;
+        for (GPUTexture* t = GR_D3D_TextureList(); t != nullptr; t = t->next) ++n;
+        return n;
+    };
+    size_t afterShutdown[2] = {};
+    for (int pass = 0; pass < 2; ++pass) {  // the first run, then a restart
+        std::vector<GPUTexture*> own;
+        if (pass > 0) own.push_back(GR_GetWhiteTexture());  // the fixture forgot the first one's page
+        for (int i = 0; i < 3; ++i) own.push_back(GR_Texture_Find(Pixels(2, 2))->texture);
+        End_Frame(false);
+        GR_Shutdown();
+        for (GPUTexture* t : own) EXPECT_FALSE(GR_D3D_TextureIsLive(t)) << pass;
+        EXPECT_EQ(GR_Texture_Count(), 0);
+        afterShutdown[pass] = live();
+        ASSERT_TRUE(GR_D3D_Init(nullptr, 64, 64, 0));
+        ASSERT_TRUE(Start_Frame());
+    }
+    EXPECT_EQ(afterShutdown[1], afterShutdown[0]);
+}
+
+TEST_F(PageTest, AShortImageHeaderGivesNoSize) {
+    // The size sits at bytes 4 to 7; what follows a shorter blob in memory is not part of it.
+    const uint8_t bytes[12] = {'f', 'i', 'o', 'q', 16, 0, 16, 0, 0, 0, 0, 0};
+    for (size_t n = 4; n <= 8; ++n) {
+        int32_t w = 0, h = 0;
+        EXPECT_EQ(QoifImage_Header(bytes, n, &w, &h), n == 8) << n;
+        int32_t id = GR_Texture_AddFromChunkData(bytes, n, false);
+        ASSERT_GE(id, 0) << n;
+        EXPECT_EQ(GR_Texture_Find(id)->width, n == 8 ? 16 : 1) << n;
+        GR_Texture_Free(id);
+    }
+}
+
 TEST_F(PageTest, MismatchedByteSizeIsDecodedAsAnImage) {
     std::vector<uint32_t> px(3 * 5, 0xFF112233u);
     std::vector<uint8_t> file = Zvpack_EncodeQoif(px.data(), 3, 5, false);

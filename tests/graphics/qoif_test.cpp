@@ -67,7 +67,7 @@ TEST(QoifImage, EncoderRoundTripsPlainAndPacked) {
         EXPECT_EQ(Decode(f, &w, &h), pixels) << packed;
         EXPECT_EQ(w, 37);
         EXPECT_EQ(h, 23);
-        ASSERT_TRUE(QoifImage_Header(f.data(), &w, &h));
+        ASSERT_TRUE(QoifImage_Header(f.data(), f.size(), &w, &h));
         EXPECT_EQ(w, 37);
     }
 }

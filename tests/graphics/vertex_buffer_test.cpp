@@ -4,6 +4,7 @@
 #include "runner/graphics/vertex/vertex_buffer.h"
 #include "runner/graphics/vertex/vertex_format.h"
 #include "runner/library/buffer/buffer.h"
+#include "runner/shell/support/release_mode.h"
 
 namespace {
 
@@ -176,6 +177,38 @@ TEST_F(VertexBufferTest, ReleaseModeWritesInOrderWithoutChecks) {
     EXPECT_FALSE(
         CallBuiltin("vertex_position", {Ref(REFTYPE_VERTEX_BUFFER, 999), RealArg(1), RealArg(1)}).raised);
     Call("vertex_end", {});
+}
+
+TEST_F(VertexBufferTest, ReleaseModeReachesTheVertexBuiltins) {
+    for (bool release : {true, false}) {
+        Run_SetReleaseMode(release);
+        // Writing before vertex_begin: an error when checked, ignored when not.
+        EXPECT_EQ(Call("vertex_position", {1, 2}), !release) << release;
+    }
+}
+
+// After vertex_begin with a narrower format the count is of narrow vertices while the contents keep
+// the wide format: reads in the wide stride stop at the bytes written.
+TEST_F(VertexBufferTest, ReadsAfterBeginningANarrowerFormatStayInsideTheData) {
+    vb_ = CallBuiltin("vertex_create_buffer_ext", {RealArg(256)}).value;
+    Fill(2);  // two 20-byte vertices
+    CallBuiltin("vertex_format_begin");
+    CallBuiltin("vertex_format_add_colour");
+    int32_t narrow = static_cast<int32_t>(CallBuiltin("vertex_format_end").value.bits);
+    ASSERT_FALSE(CallBuiltin("vertex_begin", {vb_, Ref(REFTYPE_VERTEX_FORMAT, narrow)}).raised);
+    for (int i = 0; i < 300; ++i) Call("vertex_colour", {0xFFFFFF, 1});
+    ASSERT_EQ(Vb()->vertexCount, 300);
+    ASSERT_EQ(Vb()->length, 1200u);  // 60 vertices' worth in the 20-byte format
+    ASSERT_LT(Vb()->capacity, 300u * 20);
+
+    Rec()->ClearLog();
+    EXPECT_FALSE(Call("vertex_submit", {1, -1}));
+    EXPECT_EQ(DrawnVertices(), 60u);
+    RValue other = CallBuiltin("vertex_create_buffer").value;
+    EXPECT_FALSE(CallBuiltin("vertex_update_buffer_from_vertex", {other, RealArg(0), vb_}).raised);
+    VertexBuffer* o = VertexBuffer_Get(static_cast<int32_t>(other.bits));
+    EXPECT_EQ(o->vertexCount, 60);
+    EXPECT_EQ(o->length, 1200u);
 }
 
 TEST_F(VertexBufferTest, CopiesBetweenBuffersNeedTheSameFormat) {

@@ -127,6 +127,29 @@ TEST_F(ViewSetupTest, GuiTransformMapsGuiSpaceOntoTheSurfaceRectangle) {
     EXPECT_FLOAT_EQ(yo, -480);
 }
 
+TEST_F(ViewSetupTest, APerspectiveCameraKeepsItsPerspectiveProjection) {
+    static float camView[16], camProjection[16];
+    ViewSetupHooks hooks;
+    hooks.cameraExists = [](int32_t id) { return id == 0; };
+    hooks.cameraIsOrthographic = [](int32_t) { return false; };
+    hooks.cameraSetMatrices = [](int32_t, const float v[16], const float p[16]) {
+        std::memcpy(camView, v, sizeof camView);
+        std::memcpy(camProjection, p, sizeof camProjection);
+    };
+    hooks.cameraApply = [](int32_t) { GR_SetViewProjMatrices(nullptr, camView, camProjection); };
+    View_SetHooks(hooks);
+    Camera_SetupView2D(10, 20, 200, 100, 0, 0);
+    float projection[16], view[5];
+    GR_GetMatrix(kMatrixProjection, projection);
+    EXPECT_FLOAT_EQ(projection[11], 1);  // w takes the depth: a perspective divide
+    EXPECT_FLOAT_EQ(projection[15], 0);
+    EXPECT_FLOAT_EQ(projection[5], -4);  // 2 x near / (-height / width)
+    // The area is still recorded for culling and the view queries.
+    GR_GetView(view);
+    const float area[5] = {10, 20, 200, 100, 0};
+    for (int i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(view[i], area[i]) << i;
+}
+
 TEST_F(ViewSetupTest, OrthographicSetUpsAreCached) {
     Camera_SetupView2D(0, 0, 64, 32, 0, 0);
     Camera_SetupView2D(0.000001f, 0, 64, 32, 0, 0);

@@ -1,5 +1,6 @@
 #include "runner/graphics/batch/vertex_builder.h"
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -147,6 +148,40 @@ int32_t MeshPair() {
 
 }  // namespace
 
+const GpuInputElement* VertexBuilder_BuiltinElements(uint32_t formatId, uint32_t* count) {
+    static const GpuInputElement kColour[] = {{"POSITION", 0, GpuFormat::R32G32B32_Float, 0, 0},
+                                              {"COLOR", 0, GpuFormat::R8G8B8A8_UNorm, 0, 12}};
+    static const GpuInputElement kTextured[] = {{"TEXCOORD", 0, GpuFormat::R32G32_Float, 0, 0},
+                                                {"COLOR", 0, GpuFormat::R8G8B8A8_UNorm, 0, 8},
+                                                {"POSITION", 0, GpuFormat::R32G32B32_Float, 0, 12}};
+    static const GpuInputElement kMesh[] = {{"POSITION", 0, GpuFormat::R32G32B32_Float, 0, 0},
+                                            {"NORMAL", 0, GpuFormat::R32G32B32_Float, 0, 12},
+                                            {"COLOR", 0, GpuFormat::R8G8B8A8_UNorm, 0, 24},
+                                            {"TEXCOORD", 0, GpuFormat::R32G32_Float, 0, 28}};
+    static_assert(offsetof(VertexTextured, u) == 0 && offsetof(VertexTextured, colour) == 8 &&
+                      offsetof(VertexTextured, x) == 12 && sizeof(VertexTextured) == kVertexFormatTextured,
+                  "format 24 as its elements describe it");
+    static_assert(offsetof(VertexColour, colour) == 12 && sizeof(VertexColour) == kVertexFormatColour,
+                  "format 16 as its elements describe it");
+    static_assert(offsetof(VertexMesh, colour) == 24 && offsetof(VertexMesh, u) == 28 &&
+                      sizeof(VertexMesh) == kVertexFormatMesh,
+                  "format 36 as its elements describe it");
+    switch (formatId) {
+        case kVertexFormatColour:
+            *count = 2;
+            return kColour;
+        case kVertexFormatTextured:
+            *count = 3;
+            return kTextured;
+        case kVertexFormatMesh:
+            *count = 4;
+            return kMesh;
+        default:
+            *count = 0;
+            return nullptr;
+    }
+}
+
 void VertexBuilder_SetHooks(const VertexBuilderHooks& hooks) {
     g_vb.hooks = hooks;
 }
@@ -285,25 +320,13 @@ void VertexBuilder_Init() {
                                    &g_vb.ps[i]);
         GR_D3D_CheckResult(r, "GR_D3D_Device->CreatePixelShader", __FILE__, __LINE__);
     }
-    const GpuInputElement colour[] = {{"POSITION", 0, GpuFormat::R32G32B32_Float, 0, 0},
-                                      {"COLOR", 0, GpuFormat::R8G8B8A8_UNorm, 0, 12}};
-    const GpuInputElement textured[] = {{"POSITION", 0, GpuFormat::R32G32B32_Float, 0, 0},
-                                        {"COLOR", 0, GpuFormat::R8G8B8A8_UNorm, 0, 12},
-                                        {"TEXCOORD", 0, GpuFormat::R32G32_Float, 0, 16}};
-    const GpuInputElement mesh[] = {{"POSITION", 0, GpuFormat::R32G32B32_Float, 0, 0},
-                                    {"NORMAL", 0, GpuFormat::R32G32B32_Float, 0, 12},
-                                    {"COLOR", 0, GpuFormat::R8G8B8A8_UNorm, 0, 24},
-                                    {"TEXCOORD", 0, GpuFormat::R32G32_Float, 0, 28}};
-    if (g_vb.vs[kPairColour]) {
-        GpuResult r = dev->CreateInputLayout(colour, 2, g_vb.vs[kPairColour], &g_vb.layouts[0]);
-        GR_D3D_CheckResult(r, "GR_D3D_Device->CreateInputLayout", __FILE__, __LINE__);
-    }
-    if (g_vb.vs[kPairTexture]) {
-        GpuResult r = dev->CreateInputLayout(textured, 3, g_vb.vs[kPairTexture], &g_vb.layouts[1]);
-        GR_D3D_CheckResult(r, "GR_D3D_Device->CreateInputLayout", __FILE__, __LINE__);
-    }
-    if (g_vb.vs[kPairMeshLit]) {
-        GpuResult r = dev->CreateInputLayout(mesh, 4, g_vb.vs[kPairMeshLit], &g_vb.layouts[2]);
+    const uint32_t formats[3] = {kVertexFormatColour, kVertexFormatTextured, kVertexFormatMesh};
+    const int32_t pairs[3] = {kPairColour, kPairTexture, kPairMeshLit};
+    for (int32_t i = 0; i < 3; ++i) {
+        if (!g_vb.vs[pairs[i]]) continue;
+        uint32_t n = 0;
+        const GpuInputElement* elements = VertexBuilder_BuiltinElements(formats[i], &n);
+        GpuResult r = dev->CreateInputLayout(elements, n, g_vb.vs[pairs[i]], &g_vb.layouts[i]);
         GR_D3D_CheckResult(r, "GR_D3D_Device->CreateInputLayout", __FILE__, __LINE__);
     }
 }

@@ -34,17 +34,25 @@ struct VertexColour {  // format 16
     float x, y, z;
     uint32_t colour;
 };
-struct VertexTextured {  // format 24
-    float x, y, z;
-    uint32_t colour;
+struct VertexTextured {  // format 24: texture coordinate, colour, position
     float u, v;
+    uint32_t colour;
+    float x, y, z;
 };
+inline VertexTextured VertexTextured_At(float x, float y, float z, uint32_t colour, float u, float v) {
+    return VertexTextured{u, v, colour, x, y, z};
+}
 struct VertexMesh {  // format 36
     float x, y, z;
     float nx, ny, nz;
     uint32_t colour;
     float u, v;
 };
+
+// The input elements of a built-in format (16, 24 or 36; null and 0 for any other id), each at
+// semantic index 0 in slot 0. The batcher's own layouts and the user shaders' layouts are both made
+// from this one description, so the two always agree with the vertex structs above.
+const GpuInputElement* VertexBuilder_BuiltinElements(uint32_t formatId, uint32_t* count);
 
 // Built-in shader pairs.
 enum BuiltinShaderPair : int32_t { kPairColour = 0, kPairTexture = 1, kPairMeshLit = 2, kPairMeshUnlit = 3 };

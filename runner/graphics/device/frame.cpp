@@ -11,6 +11,7 @@
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/maths/matrix.h"
 #include "runner/graphics/page/texture_page.h"
+#include "runner/graphics/shader/shader.h"
 #include "runner/graphics/state/render_state.h"
 #include "runner/graphics/surface/surface.h"
 #include "runner/graphics/texture/gpu_texture.h"
@@ -156,12 +157,7 @@ void GR_UpdateViewFromMatrices(const float* view, const float* projection, const
         angle = std::acos(cy) * 180.0f / kPi;
         if (v[0] / len > 0) angle = 360.0f - angle;
     }
-    g_frame.view[0] = x;
-    g_frame.view[1] = y;
-    g_frame.view[2] = width;
-    g_frame.view[3] = height;
-    g_frame.view[4] = angle;
-    GR_SetCullRect(x, y, width, height, angle);
+    GR_RecordViewArea(x, y, width, height, angle);
 }
 
 bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t displayFlags) {
@@ -212,10 +208,13 @@ bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t displayFl
 }
 
 void GR_Shutdown() {
-    if (g_frame.whiteTextureId >= 0) GR_Texture_Free(g_frame.whiteTextureId);
+    // Every page's own texture (the white one among them) and every surface go with the device: the
+    // next start-up only forgets the table, so anything left here would never be freed.
+    GR_Texture_FreeAll();
     g_frame.whiteTextureId = -1;
     g_frame.whiteTexture = nullptr;
-    GR_Surface_FreeAll();
+    // The game's shaders hold device objects too; the next game data load builds the table again.
+    Shader_FreeAll();
     GR_D3D_Shutdown();
 }
 
@@ -281,13 +280,17 @@ void GR_GetViewport(int32_t out[4]) {
     std::memcpy(out, g_frame.viewport, sizeof g_frame.viewport);
 }
 
-void GR_SetView(float x, float y, float w, float h, float angle) {
+void GR_RecordViewArea(float x, float y, float w, float h, float angle) {
     g_frame.view[0] = x;
     g_frame.view[1] = y;
     g_frame.view[2] = w;
     g_frame.view[3] = h;
     g_frame.view[4] = angle;
     GR_SetCullRect(x, y, w, h, angle);
+}
+
+void GR_SetView(float x, float y, float w, float h, float angle) {
+    GR_RecordViewArea(x, y, w, h, angle);
     float view[16], projection[16];
     BuildViewMatrices(x, y, w, h, angle, view, projection);
     GR_SetViewProjMatrices(nullptr, view, projection);

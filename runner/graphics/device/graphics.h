@@ -95,6 +95,8 @@ void GR_D3D_SetViewport(int32_t x, int32_t y, int32_t width, int32_t height);
 void GR_GetViewport(int32_t out[4]);
 void GR_SetView(float x, float y, float w, float h, float angle);
 void GR_SetViewForRect(float x, float y, float w, float h, float angle);
+// Records the view area and its cull rectangle, leaving the matrices as they are.
+void GR_RecordViewArea(float x, float y, float w, float h, float angle);
 // The current view rectangle: x, y, width, height, angle.
 void GR_GetView(float out[5]);
 void GR_SetCullRect(float x, float y, float w, float h, float angle);

@@ -35,8 +35,8 @@ void Image_HalveInPlace(uint8_t* pixels, int32_t* width, int32_t* height);
 
 // ---- QoifImage ----
 void* QoifImage_Decode(const void* blob, size_t size, int32_t* width, int32_t* height);
-// The header's width and height; false when the blob is too short to hold a header.
-bool QoifImage_Header(const void* blob, int32_t* width, int32_t* height);
+// The header's width and height; false (and -1, -1) when the `size` bytes cannot hold them.
+bool QoifImage_Header(const void* blob, size_t size, int32_t* width, int32_t* height);
 bool QoifImage_SubmitJob(const void* blob, size_t size, QoifDecodeCallback callback, void* user,
                          int32_t taskToken, bool allowScale);
 

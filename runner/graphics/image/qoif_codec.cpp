@@ -148,9 +148,9 @@ uint8_t* Unpack(const uint8_t* in, size_t inSize, uint64_t limit, size_t* outSiz
 
 }  // namespace
 
-bool QoifImage_Header(const void* blob, int32_t* width, int32_t* height) {
+bool QoifImage_Header(const void* blob, size_t size, int32_t* width, int32_t* height) {
     const auto* p = static_cast<const uint8_t*>(blob);
-    if (!p) {
+    if (!p || size < 8) {
         *width = *height = -1;
         return false;
     }

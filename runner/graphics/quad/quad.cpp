@@ -74,12 +74,7 @@ void Place(float x, float y, float l, float t, float r, float b, float angle, fl
 }
 
 void Put(VertexTextured& v, float x, float y, float z, uint32_t colour, float u, float vv) {
-    v.x = x;
-    v.y = y;
-    v.z = z;
-    v.colour = colour;
-    v.u = u;
-    v.v = vv;
+    v = VertexTextured_At(x, y, z, colour, u, vv);
 }
 
 // Six vertices in the order tl, tr, br, br, bl, tl.

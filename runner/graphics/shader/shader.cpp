@@ -7,7 +7,9 @@
 #include "runner/core/error/console.h"
 #include "runner/core/error/error.h"
 #include "runner/core/memory/memory.h"
+#include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/d3d/display.h"
+#include "runner/graphics/shader/current_shader.h"
 #include "runner/graphics/vertex/vertex_format.h"
 
 namespace {
@@ -252,7 +254,7 @@ void Shader_FreeAll() {
         delete r;
     }
     g_shaders.clear();
-    g_applied = nullptr;
+    Shader_ForgetCurrent();
     // The records referring to compiled shaders are gone, so are the shaders.
     for (CompiledShader* c : g_compiled) {
         ReleaseObjects(c);
@@ -470,19 +472,6 @@ GpuInputLayout* GR_D3D_GetInputLayout(uint32_t formatId,
             return (*cache)[i].second;
         }
     }
-    struct Fixed {
-        int32_t usage;
-        GpuFormat format;
-        uint32_t offset;
-    };
-    static const Fixed kColour[] = {{1, GpuFormat::R32G32B32_Float, 0}, {2, GpuFormat::R8G8B8A8_UNorm, 12}};
-    static const Fixed kTextured[] = {{4, GpuFormat::R32G32_Float, 0},
-                                      {2, GpuFormat::R8G8B8A8_UNorm, 8},
-                                      {1, GpuFormat::R32G32B32_Float, 12}};
-    static const Fixed kMesh[] = {{1, GpuFormat::R32G32B32_Float, 0},
-                                  {3, GpuFormat::R32G32B32_Float, 12},
-                                  {2, GpuFormat::R8G8B8A8_UNorm, 24},
-                                  {4, GpuFormat::R32G32_Float, 28}};
     std::vector<GpuInputElement> elements;
     VertexFormat* custom =
         (formatId & 0x1000000u) ? VertexFormat_Find(static_cast<int32_t>(formatId)) : nullptr;
@@ -501,15 +490,12 @@ GpuInputLayout* GR_D3D_GetInputLayout(uint32_t formatId,
                 }
             }
         } else {
-            const Fixed* table = nullptr;
-            size_t n = 0;
-            if (formatId == 16) table = kColour, n = 2;
-            if (formatId == 24) table = kTextured, n = 3;
-            if (formatId == 36) table = kMesh, n = 4;
-            for (size_t k = 0; k < n; ++k) {
-                if (table[k].usage == in.first) {
+            uint32_t n = 0;
+            const GpuInputElement* table = VertexBuilder_BuiltinElements(formatId, &n);
+            for (uint32_t k = 0; k < n; ++k) {
+                if (std::strcmp(table[k].semantic, e.semantic) == 0) {
                     e.format = table[k].format;
-                    e.byteOffset = table[k].offset;
+                    e.byteOffset = table[k].byteOffset;
                     found = true;
                     break;
                 }

@@ -132,11 +132,26 @@ void RenderStateManager::FlushAll() {
     Flush();
 }
 
+void RenderStateManager::SaveState(Data::Entry* out) {
+    std::memcpy(out->render, state.wantedRender, sizeof out->render);
+    std::memcpy(out->sampler, state.wantedSampler, sizeof out->sampler);
+    std::memcpy(out->textures, state.textures, sizeof out->textures);
+}
+
+void RenderStateManager::RestoreState(const Data::Entry& e, bool restoreTextures) {
+    for (int i = 0; i < kRenderStateCount; ++i)
+        if (e.render[i] != state.wantedRender[i]) SetRenderState(i, e.render[i]);
+    for (int s = 0; s < kSamplerStages; ++s)
+        for (int k = 0; k < kSamplerStateCount; ++k)
+            if (e.sampler[s][k] != state.wantedSampler[s][k]) SetSamplerState(s, k, e.sampler[s][k]);
+    if (restoreTextures) {
+        VertexBuilder_Flush();
+        for (int s = 0; s < kSamplerStages; ++s) GR_D3D_SetTexture(s, e.textures[s]);
+    }
+}
+
 void RenderStateManager::PushState() {
-    auto& e = state.stack[state.depth];
-    std::memcpy(e.render, state.wantedRender, sizeof e.render);
-    std::memcpy(e.sampler, state.wantedSampler, sizeof e.sampler);
-    std::memcpy(e.textures, state.textures, sizeof e.textures);
+    SaveState(&state.stack[state.depth]);
     if (state.depth < kRenderStateStackSize - 1)
         ++state.depth;
     else
@@ -148,16 +163,7 @@ void RenderStateManager::PopState(bool restoreTextures) {
         MainConsole->Output("Attempting to drop below bottom of GPU state stack\n");
     else
         --state.depth;
-    const auto& e = state.stack[state.depth];
-    for (int i = 0; i < kRenderStateCount; ++i)
-        if (e.render[i] != state.wantedRender[i]) SetRenderState(i, e.render[i]);
-    for (int s = 0; s < kSamplerStages; ++s)
-        for (int k = 0; k < kSamplerStateCount; ++k)
-            if (e.sampler[s][k] != state.wantedSampler[s][k]) SetSamplerState(s, k, e.sampler[s][k]);
-    if (restoreTextures) {
-        VertexBuilder_Flush();
-        for (int s = 0; s < kSamplerStages; ++s) GR_D3D_SetTexture(s, e.textures[s]);
-    }
+    RestoreState(state.stack[state.depth], restoreTextures);
 }
 
 uint32_t RenderStateManager::PeekPrevState(int32_t index) {

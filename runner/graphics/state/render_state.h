@@ -89,6 +89,10 @@ class RenderStateManager {
     static void FlushAll();
     static void PushState();
     static void PopState(bool restoreTextures);
+    // A snapshot held by the caller instead of the shared stack: the renderer's own brief state
+    // changes use it, so they work, and leave the script's entries alone, however full the stack is.
+    static void SaveState(Data::Entry* out);
+    static void RestoreState(const Data::Entry& saved, bool restoreTextures);
     static uint32_t PeekPrevState(int32_t index);
     static void SetDefaults();
     static void SetTextureInterpolation(bool linear);

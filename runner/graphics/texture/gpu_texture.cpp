@@ -226,7 +226,7 @@ GPUTexture* GR_D3D_CreateTextureFromImage(const uint8_t* blob, size_t length, Te
             ok = ReadPNG_Header(blob, length, &w, &h);
             break;
         case ImageType::Qoif:
-            ok = QoifImage_Header(blob, &w, &h);
+            ok = QoifImage_Header(blob, length, &w, &h);
             break;
         default:
             ok = false;

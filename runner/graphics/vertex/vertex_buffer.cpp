@@ -165,6 +165,11 @@ bool VertexBuffer_Resize(VertexBuffer* vb, uint64_t bytes) {
     return vb != nullptr && SetCapacity(vb, bytes);
 }
 
+int64_t VertexBuffer_HeldVertices(const VertexBuffer* vb, uint32_t stride) {
+    if (vb == nullptr || stride == 0) return 0;
+    return std::min<int64_t>(vb->vertexCount, vb->length / stride);
+}
+
 int32_t VertexBuffer_Freeze(VertexBuffer* vb) {
     if (vb == nullptr || vb->frozen) return -1;
     GpuBuffer* copy = GR_D3D_CreateVertexBuffer(static_cast<uint32_t>(vb->format),
@@ -352,6 +357,9 @@ void VertexBuffer_Submit(int32_t index, int32_t primitive, const RValue* texture
         return;
     }
     const uint32_t stride = static_cast<uint32_t>(f->stride);
+    const int64_t held = VertexBuffer_HeldVertices(vb, stride);
+    if (first + n > held) n = held - first;
+    if (n <= 0) return;
     if (vb->frozen && primitive != kPrimTriangleFan) {
         if (vb->gpuCopy == nullptr) return;
         VertexBuilder_Flush();

@@ -51,6 +51,10 @@ bool VertexBuffer_FindBinaryBuffer(int32_t index, VertexBinarySource* out);
 bool VertexBuffer_FillFromBuffer(VertexBuffer* vb, const VertexBinarySource& source, int32_t formatId,
                                  int64_t offset, int64_t count);
 bool VertexBuffer_Resize(VertexBuffer* vb, uint64_t bytes);
+// Whole vertices of `stride` bytes that the written data holds. Between vertex_begin and vertex_end
+// the count is of the new format's vertices while the contents keep the old format, so reads in the
+// old stride are bounded by the bytes written, not by the count.
+int64_t VertexBuffer_HeldVertices(const VertexBuffer* vb, uint32_t stride);
 int32_t VertexBuffer_Freeze(VertexBuffer* vb);
 // texture: a pointer value naming a known page entry, -1 for none, or a texture id.
 void VertexBuffer_Submit(int32_t index, int32_t primitive, const RValue* texture, int32_t first,

@@ -8,6 +8,7 @@
 #include "runner/core/value/value.h"
 #include "runner/graphics/vertex/vertex_buffer.h"
 #include "runner/graphics/vertex/vertex_format.h"
+#include "runner/shell/support/release_mode.h"
 
 namespace {
 
@@ -337,7 +338,7 @@ void F_VertexUpdateBufferFromVertex(RValue&, CInstance*, CInstance*, int32_t arg
     int64_t number = argc > 4 ? Arg_GetInt32(args, 4) : -1;
     if (number < 0) number = src->vertexCount;
     const int64_t e = f->stride;
-    int64_t n = std::min(number * e, static_cast<int64_t>(src->vertexCount) * e - sv * e);
+    int64_t n = std::min(number * e, VertexBuffer_HeldVertices(src, static_cast<uint32_t>(e)) * e - sv * e);
     if (n <= 0) return;
     WriteRange(kName, dst, f, dv * e, src->data + sv * e, n);
 }
@@ -502,6 +503,8 @@ void VertexBuffer_RegisterBuiltins() {
     Function_Register("vertex_create_buffer_from_buffer", F_VertexCreateBufferFromBuffer, 2);
     Function_Register("vertex_create_buffer_from_buffer_ext", F_VertexCreateBufferFromBufferExt, 4);
     Function_Register("vertex_update_buffer_from_buffer", F_VertexUpdateBufferFromBuffer, -1);
+    // The release-mode switch puts the unchecked forms in place by these names.
+    for (const Pair& p : kSwitchable) Run_RegisterReleaseModePair(p.name, p.checked, p.unchecked);
 }
 
 void VertexBuffer_SetReleaseMode(bool checksWanted) {

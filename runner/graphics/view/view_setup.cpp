@@ -181,7 +181,8 @@ void Camera_SetupView2D(float x, float y, float w, float h, float angle, int32_t
         if (g_hooks.cameraApply) g_hooks.cameraApply(camera);
         const float values[5] = {x, y, w, h, angle};
         std::memcpy(g_windowView, values, sizeof g_windowView);
-        GR_SetViewForRect(x, y, w, h, angle);
+        // The camera's own perspective matrices stay in force; only the area is recorded.
+        GR_RecordViewArea(x, y, w, h, angle);
         return;
     }
     for (auto& e : g_cache) {
@@ -246,8 +247,9 @@ void GR_DrawApplicationSurface(int32_t surface, float x, float y, float w, float
     VertexBuilder_Flush();
     GPUTexture* texture = GR_Surface_GetGPUTexture(surface);
     if (texture == nullptr) return;
+    RenderStateManager::Data::Entry states{};
     if (resetStates) {
-        RenderStateManager::PushState();
+        RenderStateManager::SaveState(&states);
         for (int32_t s : {8, 1, 21, 13, 12, 5, 25}) RenderStateManager::SetRenderState(s, 0);
     }
     float sw = static_cast<float>(GR_Surface_GetWidth(surface)),
@@ -271,7 +273,7 @@ void GR_DrawApplicationSurface(int32_t surface, float x, float y, float w, float
         g_placement[0] = x;
         g_placement[1] = x + w;
         g_placement[2] = static_cast<float>(GR_Window.windowHeight);
-        RenderStateManager::PopState(false);
+        RenderStateManager::RestoreState(states, false);
         RenderStateManager::Flush();
     }
 }

@@ -341,7 +341,8 @@ void GR_Window_CopyScreenToBackBuffer() {
         GR_SetMatrix(which[i], identity);
         GR_MarkTargetChanged();
     }
-    RenderStateManager::PushState();
+    RenderStateManager::Data::Entry states{};
+    RenderStateManager::SaveState(&states);
     RenderStateManager::SetRenderState(12, 0);
     RenderStateManager::SetRenderState(24, 15);
     for (int32_t s : {5, 8, 1}) RenderStateManager::SetRenderState(s, 0);
@@ -349,10 +350,9 @@ void GR_Window_CopyScreenToBackBuffer() {
     auto* v = static_cast<VertexTextured*>(
         VertexBuilder_AllocVerts(kPrimTriangleStrip, screen, kVertexFormatTextured, 4));
     if (v != nullptr) {
-        const VertexTextured q[4] = {{-1, -1, 0, 0xFFFFFFFFu, 0, 1},
-                                     {-1, 1, 0, 0xFFFFFFFFu, 0, 0},
-                                     {1, -1, 0, 0xFFFFFFFFu, 1, 1},
-                                     {1, 1, 0, 0xFFFFFFFFu, 1, 0}};
+        const VertexTextured q[4] = {
+            VertexTextured_At(-1, -1, 0, 0xFFFFFFFFu, 0, 1), VertexTextured_At(-1, 1, 0, 0xFFFFFFFFu, 0, 0),
+            VertexTextured_At(1, -1, 0, 0xFFFFFFFFu, 1, 1), VertexTextured_At(1, 1, 0, 0xFFFFFFFFu, 1, 0)};
         std::memcpy(v, q, sizeof q);
     }
     VertexBuilder_Flush();
@@ -360,7 +360,7 @@ void GR_Window_CopyScreenToBackBuffer() {
         GR_SetMatrix(which[i], saved[i]);
         GR_MarkTargetChanged();
     }
-    RenderStateManager::PopState(false);
+    RenderStateManager::RestoreState(states, false);
     GR_D3D_SetViewportAndScissor(0, 0, GR_Window.windowWidth, GR_Window.windowHeight);
     GR_D3D_PopRenderTarget();
 }

@@ -1,0 +1,179 @@
+#include "runner/graphics/shader/current_shader.h"
+
+#include <cstring>
+
+#include "runner/core/error/error.h"
+#include "runner/graphics/batch/vertex_builder.h"
+#include "runner/graphics/d3d/state_objects.h"
+#include "runner/graphics/shader/shader.h"
+#include "runner/graphics/state/render_state.h"
+
+namespace {
+
+ShaderRecord* g_pending = nullptr;
+bool g_changed = false;
+
+float StateFloat(int32_t index) {
+    uint32_t bits = RenderStateManager::GetRenderState(index);
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+int32_t StateSwitch(int32_t index) {
+    return RenderStateManager::GetRenderState(index) != 0 ? 1 : 0;
+}
+
+void ColourBytes(uint32_t colour, float out[4]) {
+    for (int32_t i = 0; i < 4; ++i) out[i] = static_cast<float>((colour >> (8 * i)) & 0xFF) / 255.0f;
+}
+
+// The applied shader's compiled side, or null.
+CompiledShader* AppliedCompiled() {
+    ShaderRecord* r = Shader_GetApplied();
+    return r != nullptr ? CompiledShader_Get(r->compiled) : nullptr;
+}
+
+void Store(CompiledShader* s, const ShaderRecord* r, ShaderBuiltinUniform which, const void* bytes,
+           size_t byteCount) {
+    if (r->handles[which] >= 0) CompiledShader_SetUniformData(s, r->handles[which], bytes, byteCount);
+}
+
+void StoreMatrices(const float matrices[5][16]) {
+    ShaderRecord* r = Shader_GetApplied();
+    CompiledShader* s = AppliedCompiled();
+    if (s != nullptr) Store(s, r, kUniformMatrices, matrices, 5 * 16 * sizeof(float));
+}
+
+bool BindApplied(uint32_t formatId, GpuInputLayout** layout, GpuVertexShader** vs, GpuPixelShader** ps) {
+    CompiledShader* s = AppliedCompiled();
+    if (s == nullptr || s->vs == nullptr || s->ps == nullptr) return false;
+    CompiledShader_BindConstantBuffers(s);
+    *layout = CompiledShader_GetInputLayout(s, formatId);
+    *vs = s->vs;
+    *ps = s->ps;
+    return true;
+}
+
+void* Suspend() {
+    ShaderRecord* r = Shader_GetApplied();
+    Shader_SetApplied(nullptr);
+    return r;
+}
+
+void Resume(void* saved) {
+    Shader_SetApplied(static_cast<ShaderRecord*>(saved));
+}
+
+}  // namespace
+
+void Shader_SetPending(ShaderRecord* record) {
+    if (record == g_pending) return;
+    g_pending = record;
+    g_changed = record != Shader_GetApplied();
+}
+
+ShaderRecord* Shader_GetPending() {
+    return g_pending;
+}
+
+bool Shader_PendingChanged() {
+    return g_changed;
+}
+
+void Shader_ApplyPending() {
+    VertexBuilder_Flush();
+    Shader_SetApplied(g_pending);
+    g_changed = false;
+    ShaderRecord* r = g_pending;
+    Shader_ReportError(r);
+    if (r == nullptr) {
+        VertexBuilder_SetTextureStage(0);
+        return;
+    }
+    VertexBuilder_SetTextureStage(r->baseTextureStage);
+    Shader_SendBuiltinUniforms(r);
+}
+
+void Shader_ForgetCurrent() {
+    g_pending = nullptr;
+    g_changed = false;
+    Shader_SetApplied(nullptr);
+}
+
+void Shader_SendBuiltinUniforms(ShaderRecord* r) {
+    CompiledShader* s = r != nullptr ? CompiledShader_Get(r->compiled) : nullptr;
+    if (s == nullptr) return;
+    float matrices[5][16];
+    for (int32_t i = 0; i < 5; ++i) GR_GetMatrix(i, matrices[i]);
+    Store(s, r, kUniformMatrices, matrices, sizeof matrices);
+
+    // Eight records of four floats each: directional lights carry their direction, point lights
+    // their position and range, and every colour is scaled by the light's enabled value.
+    float direction[kStateLights][4] = {}, posRange[kStateLights][4] = {}, colour[kStateLights][4];
+    for (int32_t i = 0; i < kStateLights; ++i) {
+        const StateLight& l = GR_StateCache.lights[i];
+        float* target = l.kind == 1 ? posRange[i] : direction[i];
+        const float place[4] = {l.x, l.y, l.z, l.w};
+        std::memcpy(target, place, sizeof place);
+        const float on = static_cast<float>(l.enabled);
+        const float c[4] = {l.r * on, l.g * on, l.b * on, l.a * on};
+        std::memcpy(colour[i], c, sizeof c);
+    }
+    Store(s, r, kUniformLightsDirection, direction, sizeof direction);
+    Store(s, r, kUniformLightsPosRange, posRange, sizeof posRange);
+    Store(s, r, kUniformLightsColour, colour, sizeof colour);
+    Store(s, r, kUniformAmbientColour, GR_StateCache.ambient, sizeof GR_StateCache.ambient);
+    const int32_t lighting = StateSwitch(kRS_Lighting);
+    Store(s, r, kUniformLightingEnabled, &lighting, 4);
+
+    const int32_t fog = StateSwitch(kRS_FogEnable);
+    Store(s, r, kUniformVSFogEnabled, &fog, 4);
+    Store(s, r, kUniformPSFogEnabled, &fog, 4);
+    const float fogStart = StateFloat(kRS_FogStart), range = StateFloat(kRS_FogEnd) - fogStart;
+    const float rcpRange = range > 0 ? 1.0f / range : 1.0f;
+    Store(s, r, kUniformFogStart, &fogStart, 4);
+    Store(s, r, kUniformRcpFogRange, &rcpRange, 4);
+    float fogColour[4];
+    ColourBytes(RenderStateManager::GetRenderState(kRS_FogColour), fogColour);
+    Store(s, r, kUniformFogColour, fogColour, sizeof fogColour);
+
+    const int32_t alphaTest = static_cast<int32_t>(RenderStateManager::GetRenderState(kRS_AlphaTestEnable));
+    const float alphaRef = static_cast<float>(RenderStateManager::GetRenderState(kRS_AlphaRef)) / 255.0f;
+    Store(s, r, kUniformAlphaTestEnabled, &alphaTest, 4);
+    Store(s, r, kUniformAlphaRefValue, &alphaRef, 4);
+}
+
+bool Shader_UserShaderCurrent() {
+    return Shader_GetApplied() != nullptr;
+}
+
+void Shader_FillBatcherHooks(VertexBuilderHooks* hooks) {
+    hooks->userShaderCurrent = Shader_UserShaderCurrent;
+    hooks->userShaderBind = BindApplied;
+    hooks->userShaderMatrices = StoreMatrices;
+    hooks->userShaderSuspend = Suspend;
+    hooks->userShaderResume = Resume;
+}
+
+int32_t KKC_ShaderCurrent() {
+    return g_pending != nullptr ? g_pending->index : -1;
+}
+
+void KKC_ShaderReset() {
+    VertexBuilder_Flush();
+    if (g_pending != nullptr) {
+        g_pending = nullptr;
+        g_changed = Shader_GetApplied() != nullptr;
+    }
+    if (g_changed) Shader_ApplyPending();
+}
+
+void KKC_ShaderSet(int32_t index) {
+    if (index != -1 && (index < 0 || index >= Shader_Count())) {
+        Error_Raise("Illegal shader handle");
+        return;
+    }
+    Shader_SetPending(index == -1 ? nullptr : Shader_Get(index));
+    if (g_changed) Shader_ApplyPending();
+}

@@ -1,0 +1,34 @@
+// The current game shader: the pending one (asked for last) and the applied one (what the draws and
+// the uniform setters use). Applying a shader sends it the built-in uniforms (matrices, lights, fog,
+// alpha test) and makes its base texture stage the batch's. The batcher and the vertex buffers see
+// the applied shader through the hooks filled here.
+#pragma once
+
+#include <cstdint>
+
+struct ShaderRecord;
+struct VertexBuilderHooks;
+
+// record becomes pending when it differs from the pending one; nothing is flushed or applied.
+void Shader_SetPending(ShaderRecord* record);
+ShaderRecord* Shader_GetPending();
+// The pending shader differs from the applied one.
+bool Shader_PendingChanged();
+// Flushes the batch, makes the pending shader the applied one and sends it the built-in uniforms.
+void Shader_ApplyPending();
+// Both back to the built-in shaders, without drawing (the shader table is being rebuilt).
+void Shader_ForgetCurrent();
+
+// Stores the built-in uniforms the record's shader declares from the renderer's current state.
+void Shader_SendBuiltinUniforms(ShaderRecord* record);
+
+// An applied shader is in force (a failed one included: draws then use the built-in choice).
+bool Shader_UserShaderCurrent();
+// The batcher's user-shader entries: current, binding, matrix upload, and the suspension around a
+// clear.
+void Shader_FillBatcherHooks(VertexBuilderHooks* hooks);
+
+// The direct entries of compiled scripts.
+int32_t KKC_ShaderCurrent();
+void KKC_ShaderReset();
+void KKC_ShaderSet(int32_t index);

@@ -441,12 +441,6 @@ const char* const kWaitingForSubsystems[] = {
     "VariableWorld.runningSelfId",
     "VariableWorld.makeBuiltinMethod",
     "VariableWorld.showMessage",
-    // user shaders
-    "VertexBuilderHooks.userShaderCurrent",
-    "VertexBuilderHooks.userShaderBind",
-    "VertexBuilderHooks.userShaderMatrices",
-    "VertexBuilderHooks.userShaderSuspend",
-    "VertexBuilderHooks.userShaderResume",
     // texture groups and page streaming
     "TexturePageLoaderHooks.implicitLoading",
     "TexturePageLoaderHooks.asyncLoading",

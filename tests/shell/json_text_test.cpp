@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runner/core/function/function.h"
@@ -259,6 +260,49 @@ TEST_F(JsonTextTest, BadInputRaisesClearErrors) {
     // Out-of-range numbers still parse to a value rather than failing.
     EXPECT_EQ(Call("json_parse", {String("1e999")}).real, INFINITY);
     EXPECT_EQ(Call("json_parse", {String("99999999999999999999")}).i64, INT64_MAX);
+}
+
+TEST_F(JsonTextTest, StringifyStopsAtTheNestingJsonParseReadsBack) {
+    // `levels` containers, each holding the next, with the real 1 innermost.
+    using Build = RValue (*)(int levels);
+    const std::pair<const char*, Build> shapes[] = {
+        {"structs",
+         [](int levels) {
+             RValue v = Real(1);
+             for (int i = 0; i < levels; ++i) {
+                 RValue outer = NewStruct();
+                 outer.obj->AddValue("a", &v, 7);
+                 v = outer;
+             }
+             return v;
+         }},
+        {"arrays",
+         [](int levels) {
+             RValue v = Real(1);
+             for (int i = 0; i < levels; ++i) {
+                 RValue outer = Undefined();
+                 Array_SetElementInValue(&outer, &v, nullptr, 0);
+                 FreeValueIfCounted(&v);
+                 v = outer;
+             }
+             return v;
+         }},
+    };
+    RaiseCapture capture;
+    for (const auto& [name, build] : shapes) {
+        const std::string text = Stringify(build(kMaxValueNesting));
+        EXPECT_EQ(text.size(), (name == std::string("structs") ? 6u : 2u) * kMaxValueNesting + 3) << name;
+        EXPECT_EQ(Stringify(Call("json_parse", {String(text.c_str())})), text) << name;
+        RValue tooDeep = build(kMaxValueNesting + 1);
+        EXPECT_EQ(capture.MessageOf([&] { Stringify(tooDeep); }), "value nested deeper than 1024 levels")
+            << name;
+        EXPECT_EQ(Stringify(build(2)), name == std::string("structs") ? "{\"a\":{\"a\":1.0}}" : "[[1.0]]");
+    }
+    // Text one level deeper than anything written is refused by the parser.
+    const std::string deeper =
+        std::string(kMaxValueNesting + 1, '[') + "1" + std::string(kMaxValueNesting + 1, ']');
+    EXPECT_EQ(capture.MessageOf([&] { Call("json_parse", {String(deeper.c_str())}); }).rfind("JSON parse error : ", 0),
+              0u);
 }
 
 TEST_F(JsonTextTest, DecodeMakesMapsThatEncodeBack) {

@@ -3,9 +3,12 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
+#include "runner/core/compiled/compiled.h"
 #include "runner/core/error/console.h"
+#include "runner/core/function/args.h"
 #include "runner/core/memory/memory.h"
 #include "tests/core/value/value_fixture.h"
 
@@ -283,6 +286,86 @@ TEST_F(Conversions, AnErrorInsideAnArrayLeavesTheVisitedSetClean) {
     EXPECT_EQ(Text(a), "[ 1 ]");
 }
 
+// `levels` arrays, each the only item of the one around it, with the real 1 innermost.
+RValue NestedArrays(int levels) {
+    RValue v;
+    v.flags = 0;
+    ConstructValueReal(&v, 1);
+    for (int i = 0; i < levels; ++i) {
+        RValue outer;
+        outer.flags = 0;
+        ConstructValueUnset(&outer);
+        Array_SetElementInValue(&outer, &v, nullptr, 0);
+        FreeValueIfCounted(&v);
+        v = outer;
+    }
+    return v;
+}
+
+TEST_F(Conversions, TextFormRefusesNestingDeeperThanTheReadersAccept) {
+    RValue deepest = NestedArrays(kMaxValueNesting);
+    std::string text = Text(deepest);
+    EXPECT_EQ(text.size(), 4u * kMaxValueNesting + 1);
+    EXPECT_EQ(text.substr(text.size() / 2 - 4, 9), "[ [ 1 ] ]");
+
+    RValue tooDeep = NestedArrays(kMaxValueNesting + 1);
+    EXPECT_EQ(errors.MessageOf([&] { Text(tooDeep); }), "value nested deeper than 1024 levels");
+    EXPECT_EQ(g_TextVisited.count, 0);
+    EXPECT_EQ(g_TextVisited.depth, 0);
+    // The count of open containers went back too: the deepest allowed value still renders.
+    EXPECT_EQ(Text(deepest), text);
+    // Structs render through toString calls, which start their own container depth: the count
+    // of open containers still goes on across them.
+    static std::vector<std::unique_ptr<KKObjectBase>> chain;
+    static size_t next;
+    for (int i = 0; i <= kMaxValueNesting; ++i) chain.push_back(std::make_unique<KKObjectBase>());
+    next = 0;
+    auto saved = Struct_ToStringHook;
+    Struct_ToStringHook = [](KKObjectBase*, RValue* result) {
+        RValue inner = Of(VALUE_OBJECT);  // a struct no caller is visiting yet
+        inner.obj = chain[++next % chain.size()].get();
+        RValue_InitString(result, Text(inner).c_str());
+        return true;
+    };
+    RValue first = Of(VALUE_OBJECT);
+    first.obj = chain[0].get();
+    EXPECT_EQ(errors.MessageOf([&] { Text(first); }), "value nested deeper than 1024 levels");
+    EXPECT_EQ(g_TextVisited.count, 0);
+    Struct_ToStringHook = saved;
+    chain.clear();
+}
+
+// Bytes held in blocks too large for the pools; a text that outgrows the pools and is not freed
+// shows here.
+TEST_F(Conversions, ConversionsThatRaiseFreeTheTextTheyBuilt) {
+    std::string big(40000, 'x');
+    RValue bigArray = Unset();
+    RValue bigText = Str(big.c_str());
+    Array_SetElementInValue(&bigArray, &bigText, nullptr, 0);
+    RValue failing = Unset();  // renders the big text, then meets an unset item
+    Array_SetElementInValue(&failing, &bigText, nullptr, 0);
+    RValue unset = Unset();
+    Array_SetElementInValue(&failing, &unset, nullptr, 1);
+    FreeValue(&bigText);
+
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"TextBuffer_AppendValue",
+         [&] {
+             TextBuffer buffer = {};
+             TextBuffer_AppendValue(&buffer, &failing);
+             FreeTextBuffer(&buffer);
+         }},
+        {"Arg_GetString", [&] { Arg_GetString(&failing, 0); }},
+        {"operator type error", [&] { ReportOperatorTypeError("+=", &bigArray, &failing); }},
+    };
+    for (const auto& [name, convert] : cases) {
+        const int64_t held = MemoryManager_GetHeldBytes();
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(errors.MessageOf(convert), "STRING argument is unset") << name;
+        EXPECT_EQ(MemoryManager_GetHeldBytes(), held) << name;
+        EXPECT_EQ(g_TextVisited.count, 0) << name;
+    }
+}
+
 TEST_F(Conversions, StructsRenderThroughTheirToString) {
     auto saved = Struct_ToStringHook;
     // Renders "{ member }" where the member is the struct's member 0.
@@ -472,6 +555,26 @@ TEST_F(Conversions, BufferFormRoundTripsNestedValues) {
     EXPECT_EQ(back.arr->items[5].bits, items[5].bits);
     EXPECT_NE(back.arr->items[1].str, items[1].str);
     FreeValue(&items[1]);
+}
+
+TEST_F(Conversions, BufferFormWritesWhatItsReaderAcceptsAndRefusesDeeperArrays) {
+    RValue deepest = NestedArrays(kMaxValueNesting);
+    MemoryBuffer buffer;
+    RValue_WriteToBuffer(&deepest, &buffer);
+    RValue back = Unset();
+    RValue_ReadFromBuffer(&back, &buffer);
+    EXPECT_EQ(Text(back), Text(deepest));
+
+    RValue tooDeep = NestedArrays(kMaxValueNesting + 1);
+    RValue cycle = Unset();
+    RValue one = Real(1);
+    Array_SetElementInValue(&cycle, &one, nullptr, 0);
+    Array_SetElementInValue(&cycle, &cycle, nullptr, 1);  // holds itself
+    for (RValue* v : {&tooDeep, &cycle}) {
+        MemoryBuffer refused;
+        EXPECT_EQ(errors.MessageOf([&] { RValue_WriteToBuffer(v, &refused); }),
+                  "value nested deeper than 1024 levels");
+    }
 }
 
 TEST_F(Conversions, DamagedBufferReadsStopWithoutHarm) {

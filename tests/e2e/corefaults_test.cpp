@@ -1,0 +1,135 @@
+// Values nested deeper than the readers accept, met by a running game: json_stringify raises a
+// runtime error that the runner reports instead of exhausting the native stack.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "game/support/script_access.h"
+#include "runner/core/compiled/compiled.h"
+#include "runner/core/compiled/toolkit.h"
+#include "runner/core/error/error.h"
+#include "runner/core/object/object_model.h"
+#include "runner/core/value/convert.h"
+#include "tests/e2e/harness.h"
+#include "tools/zvpack/lib/chunks.h"
+
+namespace {
+
+struct ProbeSeen {
+    int steps = 0;
+    int levels = 0;           // nesting of the struct the next Step stringifies; 0: none
+    std::string text;         // what json_stringify answered
+    bool returned = false;    // the call came back instead of raising
+};
+ProbeSeen g_seen;
+
+// A struct holding a struct ... `levels` deep under the member "next", with the real 1 innermost.
+void NestedStruct(RValue* out, int levels) {
+    ConstructValueReal(out, 1);
+    for (int i = 0; i < levels; ++i) {
+        RValue outer;
+        Object_NewPlain(&outer);
+        outer.obj->AddValue("next", out, PROPERTY_ENUMERABLE | PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
+        *out = outer;
+    }
+}
+
+void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    static ScriptBuiltin stringify("json_stringify");
+    ++g_seen.steps;
+    if (g_seen.levels == 0) return;
+    const int levels = g_seen.levels;
+    g_seen.levels = 0;
+    LocalValue value, text;
+    NestedStruct(&value, levels);
+    Script_CallBuiltin(stringify, self, self, &text, {&value});
+    g_seen.returned = true;
+    g_seen.text = RValue_StringText(&text) ? RValue_StringText(&text) : "";
+}
+
+template <typename F>
+CompiledFunction AsCompiled(F* function) {
+    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
+}
+
+const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)}};
+const CompiledFunctionTable kTable{kDefs, 1};
+
+E2EOptions ProbeGame() {
+    DataFileWriter w;
+    GeneralInfo g;
+    g.displayName = "e2e core faults";
+    g.roomOrder = {0};
+    Zvpack_WriteGEN8(w, g);
+    Zvpack_WriteOPTN(w, OptionsInfo{});
+    Zvpack_WriteCompiledCODE(w, kTable);
+    ObjectInfo probe;
+    probe.name = "obj_probe";
+    probe.events.resize(4);
+    probe.events[3] = {{0, 0}};
+    Zvpack_WriteOBJT(w, 17, {probe});
+    RoomInfo room;
+    room.name = "rm_probe";
+    room.width = 64;
+    room.height = 64;
+    room.instances = {{0, 0, 0, 100001}};
+    LayerInfo layer;
+    layer.name = "Instances";
+    layer.id = 1;
+    layer.instanceIds = {100001};
+    room.layers = {layer};
+    Zvpack_WriteROOM(w, {room});
+    E2EOptions o;
+    o.dataFile = w.Build();
+    o.functions = &kTable;
+    return o;
+}
+
+class CoreFaults : public ::testing::Test {
+  protected:
+    // Starts the game and lets the probe stringify a struct `levels` deep in its next Step.
+    void StringifyInAGame(int levels) {
+        g_seen = ProbeSeen{};
+        harness_ = std::make_unique<E2EHarness>(ProbeGame());
+        ASSERT_TRUE(harness_->Start());
+        g_seen.levels = levels;
+        harness_->RunFrames(1);
+    }
+    void TearDown() override { harness_.reset(); }
+    std::unique_ptr<E2EHarness> harness_;
+};
+
+TEST_F(CoreFaults, JsonStringifyWritesStructsUpToTheNestingLimit) {
+    StringifyInAGame(3);
+    EXPECT_TRUE(g_seen.returned);
+    EXPECT_EQ(g_seen.text, "{\"next\":{\"next\":{\"next\":1.0}}}");
+    g_seen.levels = kMaxValueNesting;
+    ASSERT_EQ(harness_->RunFrames(1), 1);
+    EXPECT_TRUE(g_seen.returned);
+    EXPECT_EQ(g_seen.text.size(), 9u * kMaxValueNesting + 3);
+}
+
+// A struct far deeper than any native stack could convert by recursion: the runner reports the
+// runtime error as it reports any error nothing handles, and ends the game with exit code 1.
+TEST_F(CoreFaults, JsonStringifyOfAStructNestedTooDeepIsARuntimeErrorTheRunnerReports) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);  // the runner's console goes to stdout; the death test reads stderr
+            // The process ends without running static destructors: the collector's thread is still
+            // joinable at that point and its destructor would abort the exit.
+            g_ErrorHooks.exitProcess = [](int code) {
+                std::fflush(nullptr);
+                std::_Exit(code);
+            };
+            StringifyInAGame(200000);
+        },
+        ::testing::ExitedWithCode(1), "Step Event0 for object obj_probe:.value nested deeper than 1024 levels");
+}
+
+}  // namespace

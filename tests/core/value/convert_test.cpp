@@ -9,6 +9,7 @@
 #include "runner/core/compiled/compiled.h"
 #include "runner/core/error/console.h"
 #include "runner/core/function/args.h"
+#include "runner/core/gc/object_base.h"
 #include "runner/core/memory/memory.h"
 #include "tests/core/value/value_fixture.h"
 
@@ -627,6 +628,22 @@ TEST_F(Conversions, SmallTextHelpers) {
     EXPECT_EQ(Str_BoundedLength("abcdef", 4), 4u);
     EXPECT_STREQ(String_Empty(), "");
     EXPECT_EQ(String_Empty(), String_Empty());
+}
+
+// ---- numbers that name no integer ----
+
+TEST_F(Conversions, RealsOutsideTheIntegerRangeNameNoFunction) {
+    auto saved = Script_ExistsHook;
+    Script_ExistsHook = [](int32_t) { return true; };  // every script id exists
+    RValue v = Real(100003);
+    EXPECT_TRUE(Value_IsCallable(&v));
+    for (double d : {kNaN, kInf, -kInf, 1e300, -1e300, 4294967296.0 + 100003}) {
+        v = Real(d);
+        EXPECT_FALSE(Value_IsCallable(&v)) << d;
+        EXPECT_EQ(Real_TruncInt32(d), INT32_MIN) << d;
+    }
+    for (double d : {kNaN, kInf, 1e300, -1e300}) EXPECT_EQ(Real_TruncInt64(d), INT64_MIN) << d;
+    Script_ExistsHook = saved;
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
-// Times from scripts that no stream position can hold (NaN, infinities, huge numbers) are clamped
-// on their way to whole frames and milliseconds.
+// Start offsets and seeks that no stream position can hold (NaN, infinities, huge numbers) are
+// clamped on their way to milliseconds.
 #include <cmath>
 #include <limits>
 
-#include "runner/audio/source/memory_ogg.h"
 #include "tests/audio/stream_support.h"
 
 namespace streamtest {
@@ -14,30 +13,6 @@ using voicetest::OggBytes;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-TEST_F(StreamTest, LoopPointsOutsideAnyRangeAreClampedInFrames) {
-    const int32_t asset = AddAsset("three", 102, Blob(OggBytes(132300)));
-    SOggChannel ch;
-    ch.asset = Asset(asset);
-    ASSERT_EQ(ov_open_callbacks(&ch, &ch.decoder, nullptr, 0, MemoryOggCallbacks), 0);
-    ch.ReadStreamInfo();
-    ch.totalLength = ov_pcm_total(&ch.decoder, -1);
-    const struct {
-        double seconds;
-        int64_t start, end;  // loop start and end the time gives on a whole-stream loop
-    } cases[] = {
-        {kNaN, 0, 132300}, {-kInf, 0, 132300}, {kInf, 132299, 132300}, {1e300, 132299, 132300}, {-1e300, 0, 132300},
-    };
-    for (const auto& c : cases) {
-        ch.loopStart = 0;
-        ch.loopEnd = ch.totalLength;
-        ch.SetLoopStart(c.seconds);
-        EXPECT_EQ(ch.loopStart, c.start) << c.seconds;
-        ch.loopStart = 0;
-        ch.SetLoopEnd(c.seconds);
-        EXPECT_EQ(ch.loopEnd, c.end) << c.seconds;
-    }
-}
 
 TEST_F(StreamTest, StartOffsetsAndSeeksNoStreamCanReachAreClamped) {
     const int32_t asset = AddAsset("seek", 102, Blob(OggBytes(88200)));

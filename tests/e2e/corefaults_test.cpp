@@ -16,7 +16,7 @@
 #include "runner/core/object/object_model.h"
 #include "runner/core/value/convert.h"
 #include "tests/e2e/harness.h"
-#include "tools/zvpack/lib/chunks.h"
+#include "tests/e2e/probe_game.h"
 
 namespace {
 
@@ -60,42 +60,12 @@ CompiledFunction AsCompiled(F* function) {
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)}};
 const CompiledFunctionTable kTable{kDefs, 1};
 
-E2EOptions ProbeGame() {
-    DataFileWriter w;
-    GeneralInfo g;
-    g.displayName = "e2e core faults";
-    g.roomOrder = {0};
-    Zvpack_WriteGEN8(w, g);
-    Zvpack_WriteOPTN(w, OptionsInfo{});
-    Zvpack_WriteCompiledCODE(w, kTable);
-    ObjectInfo probe;
-    probe.name = "obj_probe";
-    probe.events.resize(4);
-    probe.events[3] = {{0, 0}};
-    Zvpack_WriteOBJT(w, 17, {probe});
-    RoomInfo room;
-    room.name = "rm_probe";
-    room.width = 64;
-    room.height = 64;
-    room.instances = {{0, 0, 0, 100001}};
-    LayerInfo layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    layer.instanceIds = {100001};
-    room.layers = {layer};
-    Zvpack_WriteROOM(w, {room});
-    E2EOptions o;
-    o.dataFile = w.Build();
-    o.functions = &kTable;
-    return o;
-}
-
 class CoreFaults : public ::testing::Test {
   protected:
     // Starts the game and lets the probe stringify a struct `levels` deep in its next Step.
     void StringifyInAGame(int levels) {
         g_seen = ProbeSeen{};
-        harness_ = std::make_unique<E2EHarness>(ProbeGame());
+        harness_ = std::make_unique<E2EHarness>(ProbeGameOptions(kTable, "e2e core faults", OptionsInfo{}, 64, 64));
         ASSERT_TRUE(harness_->Start());
         g_seen.levels = levels;
         harness_->RunFrames(1);

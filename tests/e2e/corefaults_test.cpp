@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "game/support/script_access.h"
 #include "runner/core/compiled/compiled.h"
 #include "runner/core/compiled/toolkit.h"
 #include "runner/core/error/error.h"
+#include "runner/core/function/function.h"
 #include "runner/core/object/object_model.h"
 #include "runner/core/value/convert.h"
 #include "tests/e2e/harness.h"
@@ -40,14 +40,16 @@ void NestedStruct(RValue* out, int levels) {
 }
 
 void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
-    static ScriptBuiltin stringify("json_stringify");
     ++g_seen.steps;
     if (g_seen.levels == 0) return;
     const int levels = g_seen.levels;
     g_seen.levels = 0;
     LocalValue value, text;
     NestedStruct(&value, levels);
-    Script_CallBuiltin(stringify, self, self, &text, {&value});
+    int32_t stringify = -1;
+    ASSERT_TRUE(Function_FindIdByName("json_stringify", &stringify));
+    RValue* args[] = {&value};
+    Function_CallByIndex(self, self, *text.get(), 1, stringify, args);
     g_seen.returned = true;
     g_seen.text = RValue_StringText(&text) ? RValue_StringText(&text) : "";
 }

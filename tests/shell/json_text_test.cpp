@@ -10,6 +10,7 @@
 #include "runner/shell/json/json_builtins.h"
 #include "runner/shell/json/json_text.h"
 #include "tests/core/object/object_fixture.h"
+#include "tests/core/value/value_fixture.h"
 
 namespace {
 
@@ -263,40 +264,17 @@ TEST_F(JsonTextTest, BadInputRaisesClearErrors) {
 }
 
 TEST_F(JsonTextTest, StringifyStopsAtTheNestingJsonParseReadsBack) {
-    // `levels` containers, each holding the next, with the real 1 innermost.
     using Build = RValue (*)(int levels);
-    const std::pair<const char*, Build> shapes[] = {
-        {"structs",
-         [](int levels) {
-             RValue v = Real(1);
-             for (int i = 0; i < levels; ++i) {
-                 RValue outer = NewStruct();
-                 outer.obj->AddValue("a", &v, 7);
-                 v = outer;
-             }
-             return v;
-         }},
-        {"arrays",
-         [](int levels) {
-             RValue v = Real(1);
-             for (int i = 0; i < levels; ++i) {
-                 RValue outer = Undefined();
-                 Array_SetElementInValue(&outer, &v, nullptr, 0);
-                 FreeValueIfCounted(&v);
-                 v = outer;
-             }
-             return v;
-         }},
-    };
+    const std::pair<const char*, Build> shapes[] = {{"structs", NestedStructs}, {"arrays", NestedArrays}};
     RaiseCapture capture;
     for (const auto& [name, build] : shapes) {
         const std::string text = Stringify(build(kMaxValueNesting));
-        EXPECT_EQ(text.size(), (name == std::string("structs") ? 6u : 2u) * kMaxValueNesting + 3) << name;
+        EXPECT_EQ(text.size(), (name == std::string("structs") ? 9u : 2u) * kMaxValueNesting + 3) << name;
         EXPECT_EQ(Stringify(Call("json_parse", {String(text.c_str())})), text) << name;
         RValue tooDeep = build(kMaxValueNesting + 1);
         EXPECT_EQ(capture.MessageOf([&] { Stringify(tooDeep); }), "value nested deeper than 1024 levels")
             << name;
-        EXPECT_EQ(Stringify(build(2)), name == std::string("structs") ? "{\"a\":{\"a\":1.0}}" : "[[1.0]]");
+        EXPECT_EQ(Stringify(build(2)), name == std::string("structs") ? "{\"next\":{\"next\":1.0}}" : "[[1.0]]");
     }
     // Text one level deeper than anything written is refused by the parser.
     const std::string deeper =

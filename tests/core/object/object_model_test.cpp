@@ -100,25 +100,15 @@ TEST_F(ObjectModel, StructTextListsMembersAndMarksRecursion) {
 }
 
 TEST_F(ObjectModel, StructTextStopsAtTheNestingLimitAndUnwindsCleanly) {
-    // Structs each holding the next under "next", the real 1 innermost.
-    auto chain = [](int levels) {
-        RValue v = Real(1);
-        for (int i = 0; i < levels; ++i) {
-            RValue outer = NewStruct();
-            outer.obj->AddValue("next", &v, 0);
-            v = outer;
-        }
-        return v;
-    };
     auto render = [](const RValue* v) {
         ScopedTextCursor text(8);
         RValue_AppendText(&text.cursor, v);
         return std::string(text.cursor.start);
     };
-    RValue deepest = chain(kMaxValueNesting);
+    RValue deepest = NestedStructs(kMaxValueNesting);
     const std::string text = render(&deepest);
     EXPECT_EQ(text.size(), 11u * kMaxValueNesting + 1) << text.substr(0, 40);
-    RValue tooDeep = chain(kMaxValueNesting + 1);
+    RValue tooDeep = NestedStructs(kMaxValueNesting + 1);
     RaiseCapture capture;
     EXPECT_EQ(capture.MessageOf([&] { render(&tooDeep); }), "value nested deeper than 1024 levels");
     EXPECT_EQ(g_TextVisited.count, 0);

@@ -287,22 +287,6 @@ TEST_F(Conversions, AnErrorInsideAnArrayLeavesTheVisitedSetClean) {
     EXPECT_EQ(Text(a), "[ 1 ]");
 }
 
-// `levels` arrays, each the only item of the one around it, with the real 1 innermost.
-RValue NestedArrays(int levels) {
-    RValue v;
-    v.flags = 0;
-    ConstructValueReal(&v, 1);
-    for (int i = 0; i < levels; ++i) {
-        RValue outer;
-        outer.flags = 0;
-        ConstructValueUnset(&outer);
-        Array_SetElementInValue(&outer, &v, nullptr, 0);
-        FreeValueIfCounted(&v);
-        v = outer;
-    }
-    return v;
-}
-
 TEST_F(Conversions, TextFormRefusesNestingDeeperThanTheReadersAccept) {
     RValue deepest = NestedArrays(kMaxValueNesting);
     std::string text = Text(deepest);

@@ -22,9 +22,9 @@ namespace {
 
 struct ProbeSeen {
     int steps = 0;
-    int levels = 0;           // nesting of the struct the next Step stringifies; 0: none
-    std::string text;         // what json_stringify answered
-    bool returned = false;    // the call came back instead of raising
+    int levels = 0;         // nesting of the struct the next Step stringifies; 0: none
+    std::string text;       // what json_stringify answered
+    bool returned = false;  // the call came back instead of raising
 };
 ProbeSeen g_seen;
 
@@ -67,7 +67,8 @@ class CoreFaults : public ::testing::Test {
     // Starts the game and lets the probe stringify a struct `levels` deep in its next Step.
     void StringifyInAGame(int levels) {
         g_seen = ProbeSeen{};
-        harness_ = std::make_unique<E2EHarness>(ProbeGameOptions(kTable, "e2e core faults", OptionsInfo{}, 64, 64));
+        harness_ =
+            std::make_unique<E2EHarness>(ProbeGameOptions(kTable, "e2e core faults", OptionsInfo{}, 64, 64));
         ASSERT_TRUE(harness_->Start());
         g_seen.levels = levels;
         harness_->RunFrames(1);
@@ -101,7 +102,8 @@ TEST_F(CoreFaults, JsonStringifyOfAStructNestedTooDeepIsARuntimeErrorTheRunnerRe
             };
             StringifyInAGame(200000);
         },
-        ::testing::ExitedWithCode(1), "Step Event0 for object obj_probe:.value nested deeper than 1024 levels");
+        ::testing::ExitedWithCode(1),
+        "Step Event0 for object obj_probe:.value nested deeper than 1024 levels");
 }
 
 }  // namespace

@@ -274,12 +274,14 @@ TEST_F(JsonTextTest, StringifyStopsAtTheNestingJsonParseReadsBack) {
         RValue tooDeep = build(kMaxValueNesting + 1);
         EXPECT_EQ(capture.MessageOf([&] { Stringify(tooDeep); }), "value nested deeper than 1024 levels")
             << name;
-        EXPECT_EQ(Stringify(build(2)), name == std::string("structs") ? "{\"next\":{\"next\":1.0}}" : "[[1.0]]");
+        EXPECT_EQ(Stringify(build(2)),
+                  name == std::string("structs") ? "{\"next\":{\"next\":1.0}}" : "[[1.0]]");
     }
     // Text one level deeper than anything written is refused by the parser.
     const std::string deeper =
         std::string(kMaxValueNesting + 1, '[') + "1" + std::string(kMaxValueNesting + 1, ']');
-    EXPECT_EQ(capture.MessageOf([&] { Call("json_parse", {String(deeper.c_str())}); }).rfind("JSON parse error : ", 0),
+    EXPECT_EQ(capture.MessageOf([&] { Call("json_parse", {String(deeper.c_str())}); })
+                  .rfind("JSON parse error : ", 0),
               0u);
 }
 

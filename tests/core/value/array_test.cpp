@@ -83,14 +83,17 @@ TEST_F(Arrays, GrowthFillsWithRealZeroAndKeepsASourceFromTheSameArray) {
 }
 
 TEST_F(Arrays, AppendingOneItemAtATimeMovesTheStorageRarely) {
-    using Append = void (*)(RValue* a, int32_t index);
+    using Append = void (*)(RValue*, int32_t);
     const std::pair<const char*, Append> paths[] = {
-        {"store", [](RValue* a, int32_t index) {
+        {"store",
+         [](RValue* a, int32_t index) {
              RValue item = Real(index);
              Array_SetElementInValue(a, &item, nullptr, index);
          }},
-        {"element for write", [](RValue* a, int32_t index) { AssignReal(Array_ElementForWrite(a, index), index); }},
-        {"indexed write access", [](RValue* a, int32_t index) {
+        {"element for write",
+         [](RValue* a, int32_t index) { AssignReal(Array_ElementForWrite(a, index), index); }},
+        {"indexed write access",
+         [](RValue* a, int32_t index) {
              RValue cell = Unset();
              Variable_GetIndexed(&cell, a, nullptr, index, true, true);
              AssignReal(static_cast<RValue*>(cell.ptr), index);

@@ -69,6 +69,27 @@ void BM_CopyReleaseReal(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyReleaseReal);
 
+// A script building an array one item at a time (arr[i] = i): the whole run of appends, which
+// stays in milliseconds for 100 000 items only when growth is geometric.
+void BM_ArrayAppend(benchmark::State& state) {
+    const auto count = static_cast<int32_t>(state.range(0));
+    for (auto _ : state) {
+        RValue array;
+        array.flags = 0;
+        ConstructValueUnset(&array);
+        for (int32_t i = 0; i < count; ++i) {
+            RValue item;
+            item.flags = 0;
+            ConstructValueReal(&item, i);
+            Array_SetElementInValue(&array, &item, nullptr, i);
+        }
+        benchmark::DoNotOptimize(array.arr->items);
+        delete array.arr->holder;  // no collector runs here
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_ArrayAppend)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 void BM_ShortestText(benchmark::State& state) {
     const double values[] = {0.1 + 0.2, 123.456, 1e21, 3.0, 6.02214076e23, 1.0 / 3.0};
     char buffer[256];

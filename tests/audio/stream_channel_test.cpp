@@ -1,4 +1,5 @@
 // Stream channels and stream threads, driven pass by pass through the public operations.
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
@@ -195,6 +196,22 @@ TEST_F(StreamTest, LoopPointsAreClampedInFrames) {
     EXPECT_EQ(ch.loopEnd, 110251);
     ch.SetLoopStart(10.0);
     EXPECT_EQ(ch.loopStart, 110250);
+
+    // Times no frame count can hold: NaN and anything below 0 give 0, anything huge the end.
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    const struct {
+        double seconds;
+        int64_t start, end;  // what the time gives as loop start and as loop end of a whole-stream loop
+    } cases[] = {{nan, 0, 132300}, {-inf, 0, 132300}, {inf, 132299, 132300}, {1e300, 132299, 132300}};
+    for (const auto& c : cases) {
+        ch.loopStart = 0;
+        ch.loopEnd = ch.totalLength;
+        ch.SetLoopStart(c.seconds);
+        EXPECT_EQ(ch.loopStart, c.start) << c.seconds;
+        ch.loopStart = 0;
+        ch.SetLoopEnd(c.seconds);
+        EXPECT_EQ(ch.loopEnd, c.end) << c.seconds;
+    }
 }
 
 TEST_F(StreamTest, ThreadStartAndStatusFollowTheCommandQueue) {

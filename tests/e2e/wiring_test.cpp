@@ -21,6 +21,7 @@
 #include "runner/shell/support/timing.h"
 #include "runner/shell/window/main_window.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
 #include "tools/zvpack/lib/chunks.h"
 
 namespace {
@@ -69,37 +70,11 @@ const CompiledFunctionTable kTable{kDefs, 1};
 
 // A 160 x 120 room without views in a larger window, holding one probe.
 E2EOptions ProbeGame(bool skipFrameInBackground) {
-    DataFileWriter w;
-    GeneralInfo g;
-    g.displayName = "e2e wiring";
-    g.roomOrder = {0};
-    Zvpack_WriteGEN8(w, g);
     OptionsInfo options;
     constexpr uint32_t kSkipFrameInBackground = 1u << 15;
     options.flags = skipFrameInBackground ? options.flags | kSkipFrameInBackground
                                           : options.flags & ~kSkipFrameInBackground;
-    Zvpack_WriteOPTN(w, options);
-    Zvpack_WriteCompiledCODE(w, kTable);
-    ObjectInfo probe;
-    probe.name = "obj_probe";
-    probe.events.resize(4);
-    probe.events[3] = {{0, 0}};
-    Zvpack_WriteOBJT(w, 17, {probe});
-    RoomInfo room;
-    room.name = "rm_probe";
-    room.width = 160;
-    room.height = 120;
-    room.instances = {{0, 0, 0, 100001}};
-    LayerInfo layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    layer.instanceIds = {100001};
-    room.layers = {layer};
-    Zvpack_WriteROOM(w, {room});
-    E2EOptions o;
-    o.dataFile = w.Build();
-    o.functions = &kTable;
-    return o;
+    return ProbeGameOptions(kTable, "e2e wiring", options, 160, 120);
 }
 
 class Wiring : public ::testing::Test {

@@ -3,12 +3,14 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runner/core/function/function.h"
 #include "runner/shell/json/json_builtins.h"
 #include "runner/shell/json/json_text.h"
 #include "tests/core/object/object_fixture.h"
+#include "tests/core/value/value_fixture.h"
 
 namespace {
 
@@ -259,6 +261,28 @@ TEST_F(JsonTextTest, BadInputRaisesClearErrors) {
     // Out-of-range numbers still parse to a value rather than failing.
     EXPECT_EQ(Call("json_parse", {String("1e999")}).real, INFINITY);
     EXPECT_EQ(Call("json_parse", {String("99999999999999999999")}).i64, INT64_MAX);
+}
+
+TEST_F(JsonTextTest, StringifyStopsAtTheNestingJsonParseReadsBack) {
+    using Build = RValue (*)(int levels);
+    const std::pair<const char*, Build> shapes[] = {{"structs", NestedStructs}, {"arrays", NestedArrays}};
+    RaiseCapture capture;
+    for (const auto& [name, build] : shapes) {
+        const std::string text = Stringify(build(kMaxValueNesting));
+        EXPECT_EQ(text.size(), (name == std::string("structs") ? 9u : 2u) * kMaxValueNesting + 3) << name;
+        EXPECT_EQ(Stringify(Call("json_parse", {String(text.c_str())})), text) << name;
+        RValue tooDeep = build(kMaxValueNesting + 1);
+        EXPECT_EQ(capture.MessageOf([&] { Stringify(tooDeep); }), "value nested deeper than 1024 levels")
+            << name;
+        EXPECT_EQ(Stringify(build(2)),
+                  name == std::string("structs") ? "{\"next\":{\"next\":1.0}}" : "[[1.0]]");
+    }
+    // Text one level deeper than anything written is refused by the parser.
+    const std::string deeper =
+        std::string(kMaxValueNesting + 1, '[') + "1" + std::string(kMaxValueNesting + 1, ']');
+    EXPECT_EQ(capture.MessageOf([&] { Call("json_parse", {String(deeper.c_str())}); })
+                  .rfind("JSON parse error : ", 0),
+              0u);
 }
 
 TEST_F(JsonTextTest, DecodeMakesMapsThatEncodeBack) {

@@ -70,15 +70,24 @@ void SOggChannel::Init(int32_t source) {
     halves[1] = decodeArea + kOggBlockBytes;
 }
 
+namespace {
+// Whole frames in a time: NaN and negative times give 0, times beyond the 64-bit range its top.
+int64_t FramesAt(double seconds, double rate) {
+    const double frames = std::floor(seconds * rate);
+    if (!(frames > 0.0)) return 0;
+    return frames < 9223372036854775807.0 ? static_cast<int64_t>(frames) : INT64_MAX;
+}
+}  // namespace
+
 void SOggChannel::SetLoopStart(double seconds) {
     if (!streamInfo || streamInfo->rate <= 0) return;
-    int64_t s = static_cast<int64_t>(std::floor(seconds * streamInfo->rate));
+    int64_t s = FramesAt(seconds, static_cast<double>(streamInfo->rate));
     loopStart = std::min(std::max<int64_t>(GetLoopEnd() - 1, 0), std::max<int64_t>(s, 0));
 }
 
 void SOggChannel::SetLoopEnd(double seconds) {
     if (!streamInfo || streamInfo->rate <= 0) return;
-    int64_t e = static_cast<int64_t>(std::floor(seconds * streamInfo->rate));
+    int64_t e = FramesAt(seconds, static_cast<double>(streamInfo->rate));
     if (e == 0) e = totalLength;
     loopEnd = std::min(totalLength, std::max(std::min(totalLength, loopStart + 1), e));
 }

@@ -136,6 +136,14 @@ void RunCommand(SOggChannel* channel, COggThread* thread, uint8_t c) {
     }
 }
 
+// Milliseconds of a start position from a script: NaN and negative times start at the beginning,
+// times past the 32-bit range stop at its top (beyond any stream's end).
+int32_t StartMilliseconds(float seconds) {
+    const double ms = static_cast<double>(seconds) * 1000.0;
+    if (!(ms > 0.0)) return 0;
+    return ms < 2147483647.0 ? static_cast<int32_t>(ms) : INT32_MAX;
+}
+
 }  // namespace
 
 COggThread::~COggThread() {
@@ -291,7 +299,7 @@ bool ogg_thread_inner_loop(COggThread* thread) {
             ch.commandsThisPass = ch.commands.size();
             ch.asset = ch.pendingAsset;
             ch.instance = ch.pendingInstance;
-            ch.pendingStartOffset = static_cast<int32_t>(ch.pendingStartSeconds * 1000.0f);
+            ch.pendingStartOffset = StartMilliseconds(ch.pendingStartSeconds);
         }
     }
     if (quit) {

@@ -151,17 +151,18 @@ double ValueAsReal(const RValue* v) {
 // ---- operators ------------------------------------------------------------------------
 
 void ReportOperatorTypeError(const char* op, const RValue* left, const RValue* right) {
-    TextBuffer l = {nullptr, 0, 0};
-    TextBuffer r = {nullptr, 0, 0};
-    TextBuffer_AppendValue(&l, left);
-    TextBuffer_AppendValue(&r, right);
-    // Composed before raising so that both buffers are freed even though the raise does not return.
+    // Both texts are freed on every exit, also when rendering the second one raises.
+    struct OwnedText {
+        TextBuffer b = {nullptr, 0, 0};
+        ~OwnedText() { FreeTextBuffer(&b); }
+    } l, r;
+    TextBuffer_AppendValue(&l.b, left);
+    TextBuffer_AppendValue(&r.b, right);
+    // Composed before raising, which does not return.
     char message[kErrorMessageSize];
     std::snprintf(message, sizeof(message), "invalid type for %s lhs=%s (type=%d), rhs=%s (type=%d)", op,
-                  l.data ? l.data : "", static_cast<int>(KindOf(left)), r.data ? r.data : "",
+                  l.b.data ? l.b.data : "", static_cast<int>(KindOf(left)), r.b.data ? r.b.data : "",
                   static_cast<int>(KindOf(right)));
-    FreeTextBuffer(&l);
-    FreeTextBuffer(&r);
     Error_Raise("%s", message);
 }
 

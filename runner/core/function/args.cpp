@@ -22,17 +22,6 @@ void RaiseType(int32_t i, const RValue* v, const char* expecting) {
                 expecting);
 }
 
-// Truncation toward zero as the processor does it: values outside the 64-bit range, and NaN, give
-// the integer indefinite value instead of undefined behaviour.
-int64_t TruncateToInt64(double d) {
-    if (d > -9223372036854775808.0 && d < 9223372036854775808.0) return static_cast<int64_t>(d);
-    return INT64_MIN;
-}
-int32_t TruncateToInt32(double d) {
-    if (d > -2147483649.0 && d < 2147483648.0) return static_cast<int32_t>(d);
-    return INT32_MIN;
-}
-
 int32_t Low32(const RValue* v) {
     return static_cast<int32_t>(static_cast<uint32_t>(v->bits));
 }
@@ -124,7 +113,7 @@ const NumberRule<float> kFloat{[](double d) { return static_cast<float>(d); },
                                false,
                                "Number (KKGF)"};
 const NumberRule<int32_t> kInt32{
-    [](double d) { return static_cast<int32_t>(static_cast<uint64_t>(TruncateToInt64(d))); },
+    [](double d) { return static_cast<int32_t>(static_cast<uint64_t>(Real_TruncInt64(d))); },
     [](int32_t n) { return n; },
     [](int64_t n) { return static_cast<int32_t>(static_cast<uint64_t>(n)); },
     false,
@@ -132,15 +121,15 @@ const NumberRule<int32_t> kInt32{
     "Number (KKGI32)"};
 const NumberRule<uint32_t> kUInt32{
     [](double d) {
-        if (d < 0.0) return static_cast<uint32_t>(TruncateToInt32(d));
-        return static_cast<uint32_t>(static_cast<uint64_t>(TruncateToInt64(d)));
+        if (d < 0.0) return static_cast<uint32_t>(Real_TruncInt32(d));
+        return static_cast<uint32_t>(static_cast<uint64_t>(Real_TruncInt64(d)));
     },
     [](int32_t n) { return static_cast<uint32_t>(n); },
     [](int64_t n) { return static_cast<uint32_t>(static_cast<uint64_t>(n)); },
     false,
     false,
     "Number (KKGU32)"};
-const NumberRule<int64_t> kInt64{TruncateToInt64,
+const NumberRule<int64_t> kInt64{Real_TruncInt64,
                                  [](int32_t n) { return static_cast<int64_t>(n); },
                                  [](int64_t n) { return n; },
                                  false,
@@ -186,7 +175,7 @@ int64_t Arg_GetPtrOrNumber(RValue* args, int32_t i) {
     const RValue* v = &args[i];
     switch (RValue_Kind(v)) {
         case VALUE_REAL:
-            return TruncateToInt64(v->real);
+            return Real_TruncInt64(v->real);
         case VALUE_PTR:
         case VALUE_INT64:
             return v->i64;
@@ -222,12 +211,11 @@ const char* Arg_GetString(RValue* args, int32_t i) {
         case VALUE_INT64:
         case VALUE_BOOL:
         case VALUE_REF: {
-            TextCursor cursor;
-            TextCursor_Init(&cursor, 16);
-            RValue_AppendText(&cursor, v);
-            auto* text = static_cast<char*>(Nursery_Alloc(cursor.capacity));
-            std::memcpy(text, cursor.start, static_cast<size_t>(cursor.pos - cursor.start) + 1);
-            TextCursor_Free(&cursor);
+            ScopedTextCursor rendered(16);
+            RValue_AppendText(&rendered.cursor, v);
+            auto* text = static_cast<char*>(Nursery_Alloc(rendered.cursor.capacity));
+            std::memcpy(text, rendered.cursor.start,
+                        static_cast<size_t>(rendered.cursor.pos - rendered.cursor.start) + 1);
             return text;
         }
         default:

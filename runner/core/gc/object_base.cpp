@@ -386,7 +386,7 @@ bool Value_IsCallable(const RValue* v) {
         else if (kind == VALUE_INT64)
             n = static_cast<int32_t>(v->i64);
         else
-            n = static_cast<int32_t>(v->real);
+            n = Real_TruncInt32(v->real);  // NaN and huge numbers name nothing
     } else {
         return false;
     }

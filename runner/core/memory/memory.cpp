@@ -420,6 +420,13 @@ void* MemoryManager_Realloc(void* p, uint64_t size, const char* file, int line) 
     return q;
 }
 
+uint64_t MemoryManager_BlockSize(const void* p) {
+    if (!p) return 0;
+    if (CBucketBase* bucket = MemoryManager_FindBucket(p)) return bucket->GetBlockSize();
+    int64_t length = HeaderBlockLength(p);
+    return length > 0 ? static_cast<uint64_t>(length) : 0;
+}
+
 void* MemoryManager_SetLength(void** holder, uint64_t size, const char* file, int line) {
     *holder = MemoryManager_Realloc(*holder, size, file, line);
     return *holder;

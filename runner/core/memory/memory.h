@@ -81,6 +81,8 @@ inline void MemoryManager_FreeDefault_2(void* p) {
 void* MemoryManager_Realloc(void* p, uint64_t size, const char* file, int line);
 void* MemoryManager_SetLength(void** holder, uint64_t size, const char* file, int line);
 bool MemoryManager_IsOwnBlock(const void* p);
+// Usable bytes of a block from this allocator (a pooled block's whole size class); 0 for null.
+uint64_t MemoryManager_BlockSize(const void* p);
 
 // C-style forms handed to the JSON library (its free is MemoryManager_FreeDefault).
 void* MemoryManager_Malloc(size_t size);

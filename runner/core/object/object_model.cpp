@@ -68,11 +68,11 @@ void AppendMember(TextCursor* cursor, bool* first, const char* name, RValue* cel
     RValue item;
     item.flags = 0;
     ConstructValueUnset(&item);
+    ValueReleaseGuard release{&item};
     Variable_GetIndexed(&item, cell, self, ARRAY_INDEX_NONE, false, false);
     ++g_TextVisited.depth;
     RValue_AppendText(cursor, &item);
     --g_TextVisited.depth;
-    FreeValueIfCounted(&item);
 }
 
 }  // namespace
@@ -266,9 +266,17 @@ void Exception_ThrowReferenceError(const char* message) {
 bool Struct_ToText(KKObjectBase* object, RValue* result) {
     if (!object) return false;
     const bool visiting = VisitedSet_Contains(object);
-    if (!visiting) VisitedSet_Add(object);
-    TextCursor cursor;
-    TextCursor_Init(&cursor, 64);
+    // A member whose text raises unwinds through here: the text is freed and the set left as found.
+    struct Visit {
+        KKObjectBase* object;
+        bool added;
+        ~Visit() {
+            if (added) VisitedSet_Remove(object);
+        }
+    } visit{object, !visiting};
+    if (visit.added) VisitedSet_Add(object);
+    ScopedTextCursor text(64);
+    TextCursor& cursor = text.cursor;
     TextCursor_Append(&cursor, "{ ");
     bool first = true;
     CInstance* self = Object_AsSelf(object);
@@ -284,11 +292,9 @@ bool Struct_ToText(KKObjectBase* object, RValue* result) {
         });
     }
     TextCursor_Append(&cursor, " }");
-    if (!visiting) VisitedSet_Remove(object);
     FreeValueIfCounted(result);
     result->flags = 0;
     RValue_InitString(result, cursor.start);
-    TextCursor_Free(&cursor);
     return true;
 }
 

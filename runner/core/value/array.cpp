@@ -1,5 +1,6 @@
 // Arrays held by values: creation, copy-on-write, growth, indexed reads and writes, and
 // accessor properties met on the way.
+#include <algorithm>
 #include <cstring>
 
 #include "runner/core/error/error.h"
@@ -22,12 +23,21 @@ void ArrayIndexMiss(int32_t index, int32_t length) {
 }
 
 // Grows the items to `length`; new items are the real 0. False when memory ran out.
+// The storage at least doubles when it must move, so appending one item at a time costs amortised
+// constant time; the spare room is the block's own size, so records whose items were allocated
+// exactly elsewhere need no extra bookkeeping.
 bool Array_Grow(ScriptArray* arr, int64_t length, int line) {
     if (length > 0x7FFFFFFF) return false;
-    void* grown =
-        MemoryManager_Realloc(arr->items, static_cast<uint64_t>(length) * sizeof(RValue), "Code_Main", line);
-    if (!grown) return false;
-    arr->items = static_cast<RValue*>(grown);
+    if (MemoryManager_BlockSize(arr->items) < static_cast<uint64_t>(length) * sizeof(RValue)) {
+        int64_t capacity = std::min<int64_t>(std::max<int64_t>(length, int64_t{arr->length} * 2), 0x7FFFFFFF);
+        void* grown = MemoryManager_Realloc(arr->items, static_cast<uint64_t>(capacity) * sizeof(RValue),
+                                            "Code_Main", line);
+        if (!grown) return false;
+        arr->items = static_cast<RValue*>(grown);
+    }
+    // Room left by items that were removed still holds their old bytes.
+    std::memset(static_cast<void*>(arr->items + arr->length), 0,
+                static_cast<size_t>(length - arr->length) * sizeof(RValue));
     arr->length = static_cast<int32_t>(length);
     return true;
 }

@@ -4,9 +4,6 @@
 
 namespace {
 
-// Nesting a damaged buffer could ask for; deeper arrays read as undefined.
-constexpr int kMaxBufferNesting = 1024;
-
 void WriteInteger(IBuffer* buffer, BufferDataType type, int64_t value) {
     RValue v;
     v.flags = 0;
@@ -14,7 +11,10 @@ void WriteInteger(IBuffer* buffer, BufferDataType type, int64_t value) {
     buffer->Write(type, &v);
 }
 
-void WriteValue(const RValue* v, IBuffer* buffer) {
+// False (after raising) when an array nests deeper than a reader accepts; an array that holds
+// itself ends here too.
+bool WriteValue(const RValue* v, IBuffer* buffer, int depth) {
+    if (RValue_Kind(v) == VALUE_ARRAY && !RValue_NestingAllows(depth)) return false;
     WriteInteger(buffer, BUFFER_U32, v->kind);
     switch (v->kind & VALUE_KIND_MASK) {
         case VALUE_REAL:
@@ -33,7 +33,8 @@ void WriteValue(const RValue* v, IBuffer* buffer) {
             // always follows the kind.
             int32_t length = v->arr ? v->arr->length : 0;
             WriteInteger(buffer, BUFFER_S32, length);
-            for (int32_t i = 0; i < length; ++i) WriteValue(&v->arr->items[i], buffer);
+            for (int32_t i = 0; i < length; ++i)
+                if (!WriteValue(&v->arr->items[i], buffer, depth + 1)) return false;
             break;
         }
         case VALUE_PTR:
@@ -47,6 +48,7 @@ void WriteValue(const RValue* v, IBuffer* buffer) {
         default:
             break;
     }
+    return true;
 }
 
 bool ReadNumber(IBuffer* buffer, BufferDataType type, RValue* out) {
@@ -91,7 +93,8 @@ bool ReadValue(RValue* v, IBuffer* buffer, int depth) {
             return true;
         }
         case VALUE_ARRAY: {
-            if (depth >= kMaxBufferNesting) {
+            // Deeper arrays from a damaged buffer read as undefined.
+            if (depth >= kMaxValueNesting) {
                 v->kind = VALUE_UNDEFINED;
                 return false;
             }
@@ -136,7 +139,7 @@ bool ReadValue(RValue* v, IBuffer* buffer, int depth) {
 }  // namespace
 
 void RValue_WriteToBuffer(const RValue* v, IBuffer* buffer) {
-    WriteValue(v, buffer);
+    WriteValue(v, buffer, 0);
 }
 
 bool RValue_ReadFromBuffer(RValue* v, IBuffer* buffer) {

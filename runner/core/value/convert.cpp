@@ -14,18 +14,6 @@
 
 namespace {
 
-// Truncation toward zero; NaN and values outside the range give INT32_MIN.
-int32_t Real_TruncInt32(double d) {
-    if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
-    return static_cast<int32_t>(d);
-}
-
-// Truncation toward zero; NaN and values outside the range give INT64_MIN.
-int64_t Real_TruncInt64(double d) {
-    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return INT64_MIN;
-    return static_cast<int64_t>(d);
-}
-
 int32_t Low32(const RValue* v) {
     return static_cast<int32_t>(static_cast<uint32_t>(v->bits));
 }
@@ -111,6 +99,16 @@ bool ParseInteger(const char* text, int64_t minimum, int64_t maximum, int64_t* r
 }
 
 }  // namespace
+
+int32_t Real_TruncInt32(double d) {
+    if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
+    return static_cast<int32_t>(d);
+}
+
+int64_t Real_TruncInt64(double d) {
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return INT64_MIN;
+    return static_cast<int64_t>(d);
+}
 
 // ---- parsers ------------------------------------------------------------------------------
 

@@ -15,6 +15,11 @@ int64_t RValue_ToInt64(const RValue* v);
 double RValue_ToReal(const RValue* v);
 intptr_t RValue_ToPointer(const RValue* v);
 
+// Truncation toward zero; NaN and values outside the range give INT32_MIN (INT64_MIN), as the
+// processor's own conversion does, rather than undefined behaviour.
+int32_t Real_TruncInt32(double d);
+int64_t Real_TruncInt64(double d);
+
 bool String_ParseReal(const char* text, double* result);
 bool String_ParseBool(const char* text, bool* result);
 bool String_ParseInt32(const char* text, int32_t* result);
@@ -24,6 +29,15 @@ bool String_ParseInt64(const char* text, int64_t* result);
 
 uint64_t RValue_Hash(const RValue* v);
 uint32_t RValue_Hash32(const RValue* v);
+
+// ---- nesting -------------------------------------------------------------------------------
+
+// Deepest nesting of arrays and structs that the value readers accept (buffer form, JSON) and the
+// writers produce (text form, buffer form, JSON); the writers recurse on the native stack, so deeper
+// values raise an error instead.
+constexpr int32_t kMaxValueNesting = 1024;
+// Whether one more array or struct may open inside `depth` open ones; raises when not.
+bool RValue_NestingAllows(int32_t depth);
 
 // ---- text form ----------------------------------------------------------------------------
 
@@ -36,6 +50,15 @@ struct TextCursor {
 // Makes an empty cursor with the given capacity (at least 1).
 void TextCursor_Init(TextCursor* cursor, size_t capacity);
 void TextCursor_Free(TextCursor* cursor);
+// A cursor freed on every exit, a raise that unwinds included.
+class ScopedTextCursor {
+  public:
+    explicit ScopedTextCursor(size_t capacity) { TextCursor_Init(&cursor, capacity); }
+    ~ScopedTextCursor() { TextCursor_Free(&cursor); }
+    ScopedTextCursor(const ScopedTextCursor&) = delete;
+    ScopedTextCursor& operator=(const ScopedTextCursor&) = delete;
+    TextCursor cursor;
+};
 void TextCursor_Append(TextCursor* cursor, const char* text);
 void RValue_AppendText(TextCursor* cursor, const RValue* v);
 

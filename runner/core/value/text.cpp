@@ -47,11 +47,18 @@ void TextCursor_AppendBytes(TextCursor* cursor, const char* text, size_t needed)
     *cursor->pos = 0;
 }
 
+// Containers being rendered, counted across the toString calls that reset the container depth.
+int32_t g_textNesting = 0;
+
 // Restores the depth and leaves the visited set even when rendering unwinds with an error.
 class VisitScope {
   public:
-    explicit VisitScope(const void* p) : p_(p), depth_(g_TextVisited.depth) { VisitedSet_Add(p); }
+    explicit VisitScope(const void* p) : p_(p), depth_(g_TextVisited.depth) {
+        VisitedSet_Add(p);
+        ++g_textNesting;
+    }
     ~VisitScope() {
+        --g_textNesting;
         g_TextVisited.depth = depth_;
         VisitedSet_Remove(p_);
     }
@@ -74,8 +81,7 @@ void AppendReal(TextCursor* cursor, double d) {
     }
     char text[512];
     // Truncation that overflows gives INT64_MIN, which never equals such a value.
-    int64_t whole =
-        (d >= -9223372036854775808.0 && d < 9223372036854775808.0) ? static_cast<int64_t>(d) : INT64_MIN;
+    int64_t whole = Real_TruncInt64(d);
     if (static_cast<double>(whole) == d)
         std::snprintf(text, sizeof text, "%" PRId64, whole);
     else
@@ -89,6 +95,7 @@ void AppendArray(TextCursor* cursor, const RValue* v) {
         TextCursor_Append(cursor, "\"Warning: recursive array found\"");
         return;
     }
+    if (!RValue_NestingAllows(g_textNesting)) return;
     VisitScope scope(arr);
     TextCursor_Append(cursor, "[ ");
     ++g_TextVisited.depth;
@@ -97,9 +104,9 @@ void AppendArray(TextCursor* cursor, const RValue* v) {
         RValue item;
         item.flags = 0;
         ConstructValueUnset(&item);
+        ValueReleaseGuard release{&item};
         Variable_GetIndexed(&item, const_cast<RValue*>(v), nullptr, i, false, false);
         RValue_AppendText(cursor, &item);
-        FreeValueIfCounted(&item);
     }
     TextCursor_Append(cursor, " ]");
 }
@@ -113,22 +120,29 @@ void AppendStruct(TextCursor* cursor, KKObjectBase* obj) {
         TextCursor_Append(cursor, "\"Warning: recursive struct found\"");
         return;
     }
+    if (!RValue_NestingAllows(g_textNesting)) return;
     VisitScope scope(obj);
     if (!Struct_ToStringHook) return;
     RValue text;
     text.flags = 0;
     ConstructValueUnset(&text);
+    ValueReleaseGuard release{&text};
     g_TextVisited.depth = 0;
     bool got = Struct_ToStringHook(obj, &text);
     if (got && RValue_Kind(&text) == VALUE_STRING && text.str && text.str->text)
         TextCursor_Append(cursor, text.str->text);
-    FreeValueIfCounted(&text);
 }
 
 }  // namespace
 
 void TextCursor_Append(TextCursor* cursor, const char* text) {
     TextCursor_AppendBytes(cursor, text, std::strlen(text));
+}
+
+bool RValue_NestingAllows(int32_t depth) {
+    if (depth < kMaxValueNesting) return true;
+    Error_Raise("value nested deeper than %d levels", kMaxValueNesting);
+    return false;
 }
 
 void RValue_AppendText(TextCursor* cursor, const RValue* v) {
@@ -206,15 +220,13 @@ char* TextBuffer_Reserve(TextBuffer* buffer, int32_t n) {
 }
 
 void TextBuffer_AppendValue(TextBuffer* buffer, const RValue* v) {
-    TextCursor cursor;
-    TextCursor_Init(&cursor, 256);
-    RValue_AppendText(&cursor, v);
-    auto length = static_cast<int32_t>(cursor.pos - cursor.start);
+    ScopedTextCursor text(256);
+    RValue_AppendText(&text.cursor, v);
+    auto length = static_cast<int32_t>(text.cursor.pos - text.cursor.start);
     if (char* out = TextBuffer_Reserve(buffer, length + 1)) {
-        std::memcpy(out, cursor.start, static_cast<size_t>(length) + 1);
+        std::memcpy(out, text.cursor.start, static_cast<size_t>(length) + 1);
         buffer->length += length;
     }
-    TextCursor_Free(&cursor);
 }
 
 void FreeTextBuffer(TextBuffer* buffer) {

@@ -170,6 +170,11 @@ inline void FreeValueIfCounted_2(RValue* v) {
 inline void FreeValueGuarded(RValue* v) {
     FreeValueIfCounted(v);
 }
+// Releases a value when its scope ends, also when a raise unwinds through it.
+struct ValueReleaseGuard {
+    RValue* value;
+    ~ValueReleaseGuard() { FreeValueIfCounted(value); }
+};
 
 // Copies the payload of a counted source; the caller has set the destination's kind and flags.
 // The copies below are the same operation under the names callers use.

@@ -40,13 +40,19 @@ void EndConverting(const void* p) {
     if (it != g_converting.end() && *it == p) g_converting.erase(it);
 }
 
+// Containers open in the conversion, counted so the recursion stops where the parser would.
+int32_t g_nesting = 0;
+
 // Keeps a container in the set while its children convert, and drops the half-built tree when a
 // filter throws, so a later call does not see the container as still being converted.
+// Callers ask RValue_NestingAllows(g_nesting) first.
 struct ConvertingScope {
     ConvertingScope(const void* container, json_object* tree) : p(container), out(tree) {
         BeginConverting(p);
+        ++g_nesting;
     }
     ~ConvertingScope() {
+        --g_nesting;
         EndConverting(p);
         if (out) json_object_put(out);
     }
@@ -149,7 +155,7 @@ void AddListItem(void* context, const RValue* item) {
 json_object* ListToJson(int32_t list) {
     if (!g_hooks.listValid || !g_hooks.listValid(list) || !g_hooks.listForEach) return nullptr;
     const void* token = reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(MapToken(list)) + 2);
-    if (Converting(token)) return nullptr;
+    if (Converting(token) || !RValue_NestingAllows(g_nesting)) return nullptr;
     ConvertingScope scope(token, json_object_new_array());
     std::pair<json_object*, int32_t> state{scope.out, 0};
     g_hooks.listForEach(list, &state, AddListItem);
@@ -179,7 +185,7 @@ json_object* ConvertValue(const RValue* value) {
         }
         case VALUE_ARRAY: {
             ScriptArray* arr = value->arr;
-            if (!arr || Converting(arr)) return nullptr;
+            if (!arr || Converting(arr) || !RValue_NestingAllows(g_nesting)) return nullptr;
             ConvertingScope scope(arr, json_object_new_array_ext(arr->length > 0 ? arr->length : 1));
             for (int32_t i = 0; i < arr->length; ++i) {
                 char key[16];
@@ -196,7 +202,7 @@ json_object* ConvertValue(const RValue* value) {
         }
         case VALUE_OBJECT: {
             KKObjectBase* object = value->obj;
-            if (!object || Converting(object)) return nullptr;
+            if (!object || Converting(object) || !RValue_NestingAllows(g_nesting)) return nullptr;
             ConvertingScope scope(object, json_object_new_object());
             Struct_ToJsonMembers(value, JsonObjectSink{scope.out, AddStructMember});
             return scope.Release();
@@ -401,11 +407,9 @@ void AddMapEntry(void* context, const RValue* key, const RValue* value) {
     } else if (RValue_Kind(key) == VALUE_STRING) {
         name = "";
     } else {
-        TextCursor cursor;
-        TextCursor_Init(&cursor, 32);
-        RValue_AppendText(&cursor, key);
-        name = cursor.start;
-        TextCursor_Free(&cursor);
+        ScopedTextCursor text(32);
+        RValue_AppendText(&text.cursor, key);
+        name = text.cursor.start;
     }
     json_object_object_add(visit->out, name.c_str(), Json_ObjectFromValue(name.c_str(), value));
 }
@@ -468,7 +472,7 @@ json_object* Json_ObjectFromValue(const char* key, const RValue* value) {
 json_object* Json_ObjectFromMap(int32_t map) {
     if (map < 0 || !g_hooks.mapValid || !g_hooks.mapValid(map) || !g_hooks.mapForEach) return nullptr;
     const void* token = MapToken(map);
-    if (Converting(token)) return nullptr;
+    if (Converting(token) || !RValue_NestingAllows(g_nesting)) return nullptr;
     DsLock lock;
     ConvertingScope scope(token, json_object_new_object());
     MapVisit visit{scope.out};
@@ -484,7 +488,8 @@ void Json_ValueFromObject(RValue* result, const char* key, json_object* tree) {
 
 json_object* Json_Parse(const char* text, std::string* error) {
     error->clear();
-    json_tokener* tokener = json_tokener_new_ex(JSON_TOKENER_DEFAULT_DEPTH);
+    // The parser counts the values inside the innermost container as a level of their own.
+    json_tokener* tokener = json_tokener_new_ex(kMaxValueNesting + 1);
     if (!tokener) {
         *error = "out of memory";
         return nullptr;

@@ -37,6 +37,18 @@ class ObjectModelTest : public CallTest {
         Object_NewPlain(&v);
         return v;
     }
+    // `levels` structs, each holding the next under "next", with the real 1 innermost.
+    static RValue NestedStructs(int levels) {
+        RValue v;
+        v.flags = 0;
+        ConstructValueReal(&v, 1);
+        for (int i = 0; i < levels; ++i) {
+            RValue outer = NewStruct();
+            outer.obj->AddValue("next", &v, 0);
+            v = outer;
+        }
+        return v;
+    }
     static RValue String(const char* text) {
         RValue v;
         v.flags = 0;

@@ -99,6 +99,23 @@ TEST_F(ObjectModel, StructTextListsMembersAndMarksRecursion) {
     FreeValue(&name);
 }
 
+TEST_F(ObjectModel, StructTextStopsAtTheNestingLimitAndUnwindsCleanly) {
+    auto render = [](const RValue* v) {
+        ScopedTextCursor text(8);
+        RValue_AppendText(&text.cursor, v);
+        return std::string(text.cursor.start);
+    };
+    RValue deepest = NestedStructs(kMaxValueNesting);
+    const std::string text = render(&deepest);
+    EXPECT_EQ(text.size(), 11u * kMaxValueNesting + 1) << text.substr(0, 40);
+    RValue tooDeep = NestedStructs(kMaxValueNesting + 1);
+    RaiseCapture capture;
+    EXPECT_EQ(capture.MessageOf([&] { render(&tooDeep); }), "value nested deeper than 1024 levels");
+    EXPECT_EQ(g_TextVisited.count, 0);
+    EXPECT_EQ(g_TextVisited.depth, 0);
+    EXPECT_EQ(render(&deepest), text);
+}
+
 TEST_F(ObjectModel, IsCallableAcceptsOnlyFunctionObjects) {
     RaiseCapture errors;
     RValue method;

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "tests/core/value/value_fixture.h"
 
 namespace {
@@ -78,6 +80,47 @@ TEST_F(Arrays, GrowthFillsWithRealZeroAndKeepsASourceFromTheSameArray) {
     EXPECT_STREQ(a.arr->items[1000].str->text, "moved");
     EXPECT_EQ(a.arr->items[0].str, a.arr->items[1000].str);
     EXPECT_EQ(a.arr->items[0].str->refCount, 2);
+}
+
+TEST_F(Arrays, AppendingOneItemAtATimeMovesTheStorageRarely) {
+    using Append = void (*)(RValue*, int32_t);
+    const std::pair<const char*, Append> paths[] = {
+        {"store",
+         [](RValue* a, int32_t index) {
+             RValue item = Real(index);
+             Array_SetElementInValue(a, &item, nullptr, index);
+         }},
+        {"element for write",
+         [](RValue* a, int32_t index) { AssignReal(Array_ElementForWrite(a, index), index); }},
+        {"indexed write access",
+         [](RValue* a, int32_t index) {
+             RValue cell = Unset();
+             Variable_GetIndexed(&cell, a, nullptr, index, true, true);
+             AssignReal(static_cast<RValue*>(cell.ptr), index);
+         }},
+    };
+    constexpr int32_t kAppends = 100000;
+    for (const auto& [name, append] : paths) {
+        RValue a = MakeArray({}, /*owner=*/0);  // the writer owns it: no copy-on-write clones
+        int moves = 0;
+        const RValue* storage = a.arr->items;
+        for (int32_t i = 0; i < kAppends; ++i) {
+            append(&a, i);
+            ASSERT_EQ(a.arr->length, i + 1) << name;
+            if (a.arr->items != storage) ++moves;
+            storage = a.arr->items;
+        }
+        // Each move at least doubles the room: about log2 of the count, where growing by exactly one
+        // item moves on nearly every append.
+        EXPECT_LE(moves, 40) << name;
+        EXPECT_EQ(At(a, kAppends - 1), kAppends - 1) << name;
+        EXPECT_EQ(At(a, 12345), 12345) << name;
+
+        // Room that removed items left behind reads as the real 0 once the array grows into it.
+        a.arr->length = 10;
+        append(&a, 20);
+        for (int32_t i = 10; i < 20; ++i) EXPECT_EQ(At(a, i), 0.0) << name << " item " << i;
+    }
 }
 
 TEST_F(Arrays, NegativeIndexesWriteNothingAndRecordTheMiss) {

@@ -3,9 +3,13 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
+#include "runner/core/compiled/compiled.h"
 #include "runner/core/error/console.h"
+#include "runner/core/function/args.h"
+#include "runner/core/gc/object_base.h"
 #include "runner/core/memory/memory.h"
 #include "tests/core/value/value_fixture.h"
 
@@ -283,6 +287,70 @@ TEST_F(Conversions, AnErrorInsideAnArrayLeavesTheVisitedSetClean) {
     EXPECT_EQ(Text(a), "[ 1 ]");
 }
 
+TEST_F(Conversions, TextFormRefusesNestingDeeperThanTheReadersAccept) {
+    RValue deepest = NestedArrays(kMaxValueNesting);
+    std::string text = Text(deepest);
+    EXPECT_EQ(text.size(), 4u * kMaxValueNesting + 1);
+    EXPECT_EQ(text.substr(text.size() / 2 - 4, 9), "[ [ 1 ] ]");
+
+    RValue tooDeep = NestedArrays(kMaxValueNesting + 1);
+    EXPECT_EQ(errors.MessageOf([&] { Text(tooDeep); }), "value nested deeper than 1024 levels");
+    EXPECT_EQ(g_TextVisited.count, 0);
+    EXPECT_EQ(g_TextVisited.depth, 0);
+    // The count of open containers went back too: the deepest allowed value still renders.
+    EXPECT_EQ(Text(deepest), text);
+    // Structs render through toString calls, which start their own container depth: the count
+    // of open containers still goes on across them.
+    static std::vector<std::unique_ptr<KKObjectBase>> chain;
+    static size_t next;
+    for (int i = 0; i <= kMaxValueNesting; ++i) chain.push_back(std::make_unique<KKObjectBase>());
+    next = 0;
+    auto saved = Struct_ToStringHook;
+    Struct_ToStringHook = [](KKObjectBase*, RValue* result) {
+        RValue inner = Of(VALUE_OBJECT);  // a struct no caller is visiting yet
+        inner.obj = chain[++next % chain.size()].get();
+        RValue_InitString(result, Text(inner).c_str());
+        return true;
+    };
+    RValue first = Of(VALUE_OBJECT);
+    first.obj = chain[0].get();
+    EXPECT_EQ(errors.MessageOf([&] { Text(first); }), "value nested deeper than 1024 levels");
+    EXPECT_EQ(g_TextVisited.count, 0);
+    Struct_ToStringHook = saved;
+    chain.clear();
+}
+
+// Bytes held in blocks too large for the pools; a text that outgrows the pools and is not freed
+// shows here.
+TEST_F(Conversions, ConversionsThatRaiseFreeTheTextTheyBuilt) {
+    std::string big(40000, 'x');
+    RValue bigArray = Unset();
+    RValue bigText = Str(big.c_str());
+    Array_SetElementInValue(&bigArray, &bigText, nullptr, 0);
+    RValue failing = Unset();  // renders the big text, then meets an unset item
+    Array_SetElementInValue(&failing, &bigText, nullptr, 0);
+    RValue unset = Unset();
+    Array_SetElementInValue(&failing, &unset, nullptr, 1);
+    FreeValue(&bigText);
+
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"TextBuffer_AppendValue",
+         [&] {
+             TextBuffer buffer = {};
+             TextBuffer_AppendValue(&buffer, &failing);
+             FreeTextBuffer(&buffer);
+         }},
+        {"Arg_GetString", [&] { Arg_GetString(&failing, 0); }},
+        {"operator type error", [&] { ReportOperatorTypeError("+=", &bigArray, &failing); }},
+    };
+    for (const auto& [name, convert] : cases) {
+        const int64_t held = MemoryManager_GetHeldBytes();
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(errors.MessageOf(convert), "STRING argument is unset") << name;
+        EXPECT_EQ(MemoryManager_GetHeldBytes(), held) << name;
+        EXPECT_EQ(g_TextVisited.count, 0) << name;
+    }
+}
+
 TEST_F(Conversions, StructsRenderThroughTheirToString) {
     auto saved = Struct_ToStringHook;
     // Renders "{ member }" where the member is the struct's member 0.
@@ -474,6 +542,26 @@ TEST_F(Conversions, BufferFormRoundTripsNestedValues) {
     FreeValue(&items[1]);
 }
 
+TEST_F(Conversions, BufferFormWritesWhatItsReaderAcceptsAndRefusesDeeperArrays) {
+    RValue deepest = NestedArrays(kMaxValueNesting);
+    MemoryBuffer buffer;
+    RValue_WriteToBuffer(&deepest, &buffer);
+    RValue back = Unset();
+    RValue_ReadFromBuffer(&back, &buffer);
+    EXPECT_EQ(Text(back), Text(deepest));
+
+    RValue tooDeep = NestedArrays(kMaxValueNesting + 1);
+    RValue cycle = Unset();
+    RValue one = Real(1);
+    Array_SetElementInValue(&cycle, &one, nullptr, 0);
+    Array_SetElementInValue(&cycle, &cycle, nullptr, 1);  // holds itself
+    for (RValue* v : {&tooDeep, &cycle}) {
+        MemoryBuffer refused;
+        EXPECT_EQ(errors.MessageOf([&] { RValue_WriteToBuffer(v, &refused); }),
+                  "value nested deeper than 1024 levels");
+    }
+}
+
 TEST_F(Conversions, DamagedBufferReadsStopWithoutHarm) {
     MemoryBuffer buffer;
     int32_t words[] = {VALUE_ARRAY, 0x7FFFFFFF, VALUE_INT32, 5};  // claims far more items than it has
@@ -524,6 +612,22 @@ TEST_F(Conversions, SmallTextHelpers) {
     EXPECT_EQ(Str_BoundedLength("abcdef", 4), 4u);
     EXPECT_STREQ(String_Empty(), "");
     EXPECT_EQ(String_Empty(), String_Empty());
+}
+
+// ---- numbers that name no integer ----
+
+TEST_F(Conversions, RealsOutsideTheIntegerRangeNameNoFunction) {
+    auto saved = Script_ExistsHook;
+    Script_ExistsHook = [](int32_t) { return true; };  // every script id exists
+    RValue v = Real(100003);
+    EXPECT_TRUE(Value_IsCallable(&v));
+    for (double d : {kNaN, kInf, -kInf, 1e300, -1e300, 4294967296.0 + 100003}) {
+        v = Real(d);
+        EXPECT_FALSE(Value_IsCallable(&v)) << d;
+        EXPECT_EQ(Real_TruncInt32(d), INT32_MIN) << d;
+    }
+    for (double d : {kNaN, kInf, 1e300, -1e300}) EXPECT_EQ(Real_TruncInt64(d), INT64_MIN) << d;
+    Script_ExistsHook = saved;
 }
 
 }  // namespace

@@ -10,6 +10,22 @@
 #include "runner/core/value/value.h"
 #include "tests/core/error/raise_capture.h"
 
+// `levels` arrays, each the only item of the one around it, with the real 1 innermost.
+inline RValue NestedArrays(int levels) {
+    RValue v;
+    v.flags = 0;
+    ConstructValueReal(&v, 1);
+    for (int i = 0; i < levels; ++i) {
+        RValue outer;
+        outer.flags = 0;
+        ConstructValueUnset(&outer);
+        Array_SetElementInValue(&outer, &v, nullptr, 0);
+        FreeValueIfCounted(&v);
+        v = outer;
+    }
+    return v;
+}
+
 class ValueTest : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -64,7 +64,8 @@ void BM_FullCollection(benchmark::State& state) {
 BENCHMARK(BM_FullCollection)->Unit(benchmark::kMillisecond);
 
 // Steps of adaptive passes over the whole live set: each pass is started on generation 3, so every
-// slice marks part of the 100 000 structs and the last one sweeps them.
+// slice marks part of the 100 000 structs and the last ones dispose-check and sweep them. The
+// argument is the garbage made between passes: a frame's worth, and a burst the sweep must spread.
 void BM_IncrementalStep(benchmark::State& state) {
     BuildWorld();
     GC_CollectNow();
@@ -84,7 +85,7 @@ void BM_IncrementalStep(benchmark::State& state) {
         if (g_GCState.phase == 0) {
             ++passes;
             state.PauseTiming();
-            MakeGarbage(100);  // a frame's worth of short-lived structs
+            MakeGarbage(static_cast<int>(state.range(0)));
             g_GCState.nextGeneration = 3;
             state.ResumeTiming();
         }
@@ -108,6 +109,6 @@ void BM_IncrementalStep(benchmark::State& state) {
     state.counters["passes"] = static_cast<double>(passes);
     GC_FreeAllObjects();
 }
-BENCHMARK(BM_IncrementalStep)->Unit(benchmark::kMicrosecond)->Iterations(20000);
+BENCHMARK(BM_IncrementalStep)->Unit(benchmark::kMicrosecond)->Iterations(20000)->Arg(100)->Arg(20000);
 
 }  // namespace

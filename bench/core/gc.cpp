@@ -68,6 +68,7 @@ BENCHMARK(BM_FullCollection)->Unit(benchmark::kMillisecond);
 // argument is the garbage made between passes: a frame's worth, and a burst the sweep must spread.
 void BM_IncrementalStep(benchmark::State& state) {
     BuildWorld();
+    GC_StartThread();  // swept objects are freed off the frame, as in the runner
     GC_CollectNow();
     g_GCState.nextGeneration = 3;
     std::vector<double> durations, cpuDurations;
@@ -107,6 +108,7 @@ void BM_IncrementalStep(benchmark::State& state) {
     state.counters["median_step_us"] = at(0.5);
     state.counters["budget_us"] = static_cast<double>(g_GCSettings.timeBudget);
     state.counters["passes"] = static_cast<double>(passes);
+    GC_StopThread();
     GC_FreeAllObjects();
 }
 BENCHMARK(BM_IncrementalStep)->Unit(benchmark::kMicrosecond)->Iterations(20000)->Arg(100)->Arg(20000);

@@ -65,7 +65,8 @@ void ReaderStep(CInstance* self, CInstance*, CCode*, RValue*) {
         LocalValue hp, label;
         Variable_GetFromTarget(&saved, Variable_FindIdByName("hp"), ARRAY_INDEX_NONE, &hp, false, false);
         g_seen.savedHp = ValueAsReal(&hp);
-        Variable_GetFromTarget(&saved, Variable_FindIdByName("label"), ARRAY_INDEX_NONE, &label, false, false);
+        Variable_GetFromTarget(&saved, Variable_FindIdByName("label"), ARRAY_INDEX_NONE, &label, false,
+                               false);
         g_seen.savedLabel = RValue_Kind(&label) == VALUE_STRING ? label->str->text : "";
         LocalValue found;
         Script_CallBuiltin(exists, self, self, &found, {&saved});
@@ -142,7 +143,8 @@ int ElementsNaming(int32_t id) {
     int n = 0;
     for (CLayer* layer = Run_Room ? Run_Room->firstLayer : nullptr; layer; layer = layer->next)
         for (CLayerElementBase* e = layer->first; e; e = e->next)
-            if (e->type == eLayerElement_Instance && static_cast<CLayerInstanceElement*>(e)->inst_id == id) ++n;
+            if (e->type == eLayerElement_Instance && static_cast<CLayerInstanceElement*>(e)->inst_id == id)
+                ++n;
     return n;
 }
 

@@ -1093,9 +1093,10 @@ void GC_AddFreeAllListener(void (*forget)()) {
 }
 
 void GC_FreeAllObjects() {
-    if (g_GCState.phase == 4) GC_CollectPass(g_GCState.collectingGeneration, g_GCState.gcFrame, true);
     GC_WaitForThread();
     GC_ProcessDecrefList();
+    // What a sweep under way had already taken out of the table.
+    if (!g_FreeBatch.empty()) FreeBatchHere();
     FreeHandedBatch();  // holders left from the last batch (the thread is idle now)
     // Releasing an array value touches its record, which may already be gone here; with the
     // copy-on-write switch off such a release does nothing.

@@ -64,9 +64,11 @@ void BM_FullCollection(benchmark::State& state) {
 BENCHMARK(BM_FullCollection)->Unit(benchmark::kMillisecond);
 
 // Steps of adaptive passes over the whole live set: each pass is started on generation 3, so every
-// slice marks part of the 100 000 structs and the last one sweeps them.
+// slice marks part of the 100 000 structs and the last ones dispose-check and sweep them. The
+// argument is the garbage made between passes: a frame's worth, and a burst the sweep must spread.
 void BM_IncrementalStep(benchmark::State& state) {
     BuildWorld();
+    GC_StartThread();  // swept objects are freed off the frame, as in the runner
     GC_CollectNow();
     g_GCState.nextGeneration = 3;
     std::vector<double> durations, cpuDurations;
@@ -84,7 +86,7 @@ void BM_IncrementalStep(benchmark::State& state) {
         if (g_GCState.phase == 0) {
             ++passes;
             state.PauseTiming();
-            MakeGarbage(100);  // a frame's worth of short-lived structs
+            MakeGarbage(static_cast<int>(state.range(0)));
             g_GCState.nextGeneration = 3;
             state.ResumeTiming();
         }
@@ -106,8 +108,9 @@ void BM_IncrementalStep(benchmark::State& state) {
     state.counters["median_step_us"] = at(0.5);
     state.counters["budget_us"] = static_cast<double>(g_GCSettings.timeBudget);
     state.counters["passes"] = static_cast<double>(passes);
+    GC_StopThread();
     GC_FreeAllObjects();
 }
-BENCHMARK(BM_IncrementalStep)->Unit(benchmark::kMicrosecond)->Iterations(20000);
+BENCHMARK(BM_IncrementalStep)->Unit(benchmark::kMicrosecond)->Iterations(20000)->Arg(100)->Arg(20000);
 
 }  // namespace

@@ -513,6 +513,9 @@ void Layer_LinkInstanceElement(CRoom* room, CLayer* layer, CLayerInstanceElement
     e->instance = inst;
     SetInstanceLayerFlags(inst, layer);
     e->started = true;
+    // The instance is found through this element from now on: an element the map held for the id
+    // may just have gone back to the pool, and the instance would leave this one behind.
+    room->instanceElementMap.Insert(e->inst_id, e);
 }
 
 void Layer_StartElement(CRoom* room, CLayer* layer, CLayerElementBase* e) {

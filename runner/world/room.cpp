@@ -48,19 +48,11 @@ void ListUnlink(RoomInstanceList& list, CInstance* inst) {
     --list.count;
 }
 
-// Deletes an instance the room has let go of: out of the frame's pending lists, its object's
-// lists and the id map first, or they would keep a deleted instance.
-void DeleteInstance(CInstance* inst) {
-    Run_RemoveFromPendingLists(inst);
-    inst->Unregister();
-    Instance_Unregister(inst);
-    delete inst;
-}
-
-void DeleteList(RoomInstanceList& list) {
+void ReleaseList(RoomInstanceList& list) {
     for (CInstance* inst = list.first; inst;) {
         CInstance* next = inst->roomNext;
-        DeleteInstance(inst);
+        inst->roomNext = inst->roomPrev = nullptr;
+        Room_ReleaseInstance(inst);
         inst = next;
     }
     list = RoomInstanceList{};
@@ -128,8 +120,8 @@ void CRoom::Clear() {
     physicsPixToMeters = 0;
     // Layers first: their instance elements still link the instances deleted next.
     RemoveAllLayers();
-    DeleteList(active);
-    DeleteList(deactivated);
+    ReleaseList(active);
+    ReleaseList(deactivated);
     createdIds.clear();
     createdCode.clear();
     InitLayerMaps();
@@ -460,6 +452,14 @@ void CRoom::RemoveInstance(CInstance* inst, bool dropRoot, bool offLayer, bool c
     RemoveInstance(inst, offLayer, checkMembership);
 }
 
+void Room_ReleaseInstance(CInstance* inst) {
+    if (!inst) return;
+    Run_RemoveFromPendingLists(inst);
+    Instance_Unregister(inst);
+    inst->ReleaseRunnerState();
+    if (!GC_IsRunning()) delete inst;
+}
+
 int32_t CRoom::DeleteDestroyedInstances() {
     return DeleteDestroyedInstances(false);
 }
@@ -498,7 +498,7 @@ int32_t CRoom::DeleteDestroyedInstances(bool rollbackFlag) {
             if (inst->instFlags & InstanceFlags::Destroyed) {
                 Layer_RemoveInstance(this, inst);
                 ListUnlink(*list, inst);
-                DeleteInstance(inst);
+                Room_ReleaseInstance(inst);
                 ++deleted;
             }
             inst = next;
@@ -519,7 +519,7 @@ void CRoom::RemoveManagedInstances() {
         if (inst->instFlags & InstanceFlags::Managed) {
             inst->instFlags &= ~InstanceFlags::Persistent;
             RemoveInstance(inst, true, true, false);
-            DeleteInstance(inst);
+            Room_ReleaseInstance(inst);
         }
         inst = next;
     }
@@ -752,7 +752,7 @@ void CRoom::StopLayerElements() {
 void CRoom::ReleaseLayerScriptInstance() {
     if (!layerScriptInstance) return;
     // Script values may still name it as self: with the collector on it goes when unreachable.
-    if (!g_GCSettings.enabled) delete layerScriptInstance;
+    if (!GC_IsRunning()) delete layerScriptInstance;
     layerScriptInstance = nullptr;
 }
 

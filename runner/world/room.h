@@ -300,3 +300,7 @@ int32_t Sprite_GetFrameCount(int32_t sprite);
 void Room_KeepInstanceAlive(CInstance* inst);
 // Every room record enters the walk while it exists.
 void Room_SetLive(CRoom* room, bool live);
+// Lets go of an instance no room holds any more: out of the frame's pending lists, its object's lists
+// and the id map at once. Script values may still refer to it, so while the collector runs it is
+// left for the collector to reclaim once nothing does; otherwise it is deleted here.
+void Room_ReleaseInstance(CInstance* inst);

@@ -173,6 +173,24 @@ int64_t AgeOf(const KKObjectBase* obj) {
     return static_cast<int64_t>(g_GCState.pass) - obj->creationPass;
 }
 
+// The main thread's half of freeing a counted cell the freeing thread handed back.
+void ReleaseHandedCell(RValue* cell) {
+    switch (RValue_Kind(cell)) {
+        case VALUE_ARRAY:
+            if (g_ArrayCopyOnWrite && cell->arr) --cell->arr->refCount;
+            break;
+        case VALUE_STRING:
+            FreeValue(cell);
+            break;
+        default:
+            Warn("Invalid rval found in decref list");
+            break;
+    }
+    cell->bits = 0;
+    cell->flags = 0;
+    cell->kind = VALUE_UNSET;
+}
+
 // Frees what the sweep handed over, into the release list (freeing thread, or main thread when
 // the thread is not in use). Holders of the previous batch go first: their items were decremented
 // by the main thread in between.
@@ -326,6 +344,19 @@ struct CompactState {
     int32_t lastFinal = -1;
 };
 CompactState g_Compact;
+
+// Where the dispose and sweep walks of a pass whose marking is done stand (phase 4).
+struct FinishState {
+    int32_t cursor = 0;
+    bool sweeping = false;  // the dispose walk is done
+    bool disposed = false;  // some dispose method ran: nothing is swept this pass
+    int32_t live = 0;
+    int32_t seen = 0;
+    int32_t tableCount = 0;
+};
+FinishState g_Finish;
+// The largest age among the collected generation's remembered objects when the pass began.
+int32_t g_PassAgeNoted = 0;
 
 // Generation an object has once the running compaction has reached it.
 int32_t GenerationAfterCompaction(const KKObjectBase* obj) {
@@ -521,6 +552,16 @@ void GC_SetRootContainer(GCObjectContainer* container) {
     g_GCRootContainer = container;
 }
 
+bool GC_IsCondemned(const KKObjectBase* obj) {
+    const GCState& s = g_GCState;
+    return obj && s.phase == 4 && InSweepRange(obj->gcSlot) && obj->markStamp != s.pass &&
+           obj->generation <= s.collectingGeneration;
+}
+
+bool GC_IsRunning() {
+    return g_GCSettings.generationalOn && g_GCRootContainer != nullptr;
+}
+
 void GC_AddRoot(KKObjectBase* obj) {
     if (!g_GCRootContainer || !obj) return;
     g_GCRootContainer->Insert(obj);
@@ -566,6 +607,19 @@ void GCReleaseList::AddHolder(GCArrayThing* holder) {
     holders[holderCount++] = holder;
 }
 
+bool GCReleaseList::AddValue(const RValue* value) {
+    if (valueCount == valueCapacity) {
+        int32_t cap = std::max(8, valueCapacity * 2);
+        auto* grown = static_cast<RValue*>(
+            MemoryManager_Realloc(values, sizeof(RValue) * static_cast<uint64_t>(cap), __FILE__, __LINE__));
+        if (!grown) return false;
+        values = grown;
+        valueCapacity = cap;
+    }
+    values[valueCount++] = *value;
+    return true;
+}
+
 void GC_FreeObject(KKObjectBase* obj, bool keepTable) {
     if (!obj) return;
     if (obj->objectKind == OBJECT_KIND_METHOD) {
@@ -608,25 +662,15 @@ void GC_ProcessDecrefList() {
     }
     for (int32_t i = list.decrefCount - 1; i >= 0; --i) {
         RValue* cell = list.decrefs[i].cell;
-        switch (RValue_Kind(cell)) {
-            case VALUE_ARRAY:
-                if (g_ArrayCopyOnWrite && cell->arr) --cell->arr->refCount;
-                break;
-            case VALUE_STRING:
-                FreeValue(cell);
-                break;
-            default:
-                Warn("Invalid rval found in decref list");
-                break;
-        }
-        cell->bits = 0;
-        cell->flags = 0;
-        cell->kind = VALUE_UNSET;
+        ReleaseHandedCell(cell);
         if (list.decrefs[i].pooled) RValuePool_Free(cell, &list.cells);
     }
+    for (int32_t i = list.valueCount - 1; i >= 0; --i) ReleaseHandedCell(&list.values[i]);
     RValuePool_SpliceChain(&list.cells);
     list.decrefCount = 0;
-    g_FreeBatch.clear();
+    list.valueCount = 0;
+    // Objects a sweep in progress took since are handed over with its batch.
+    g_FreeBatch.erase(g_FreeBatch.begin(), g_FreeBatch.begin() + g_HandedCount);
     g_HandedCount = 0;
 }
 
@@ -681,7 +725,6 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
 
     int64_t start = GC_Now();
     int64_t deadline = start + g_GCSettings.timeBudget;
-    int32_t ageNoted = 0;
     if (s.phase == 0) {
         if (g < 0 || g >= GC_GENERATION_COUNT) return;
         if (g_Compact.active) CompactSlice(INT64_MAX);
@@ -702,11 +745,12 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
         s.phase = 1;
         s.touchedCount = 0;
         s.markBound = g;
+        g_PassAgeNoted = 0;
         if (PtrHashMap* set = g_GCGenerations[g].rememberedSet) {
             set->ForEach([&](void* key, void*) {
                 auto* obj = static_cast<KKObjectBase*>(key);
                 if (obj->generation == g)
-                    ageNoted = std::max<int32_t>(ageNoted, static_cast<int32_t>(AgeOf(obj)));
+                    g_PassAgeNoted = std::max<int32_t>(g_PassAgeNoted, static_cast<int32_t>(AgeOf(obj)));
                 GC_PushOnMarkStack(obj, true);
             });
         }
@@ -746,56 +790,85 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
         }
     }
 
-    if (ThreadActive()) {
-        if (!ThreadCaughtUp()) {
-            if (!forced) return;
-            GC_WaitForThread();
+    if (s.phase == 1) {
+        // Marking is done. What follows starts on a budget of its own rather than after one spent.
+        if (!forced && items > 0) {
+            int64_t now = GC_Now();
+            if (now > deadline) {
+                g_GCGenerations[g].traversalTime += now - start;
+                return;
+            }
         }
-        GC_ProcessDecrefList();
+        if (ThreadActive()) {
+            if (!ThreadCaughtUp()) {
+                if (!forced) return;
+                GC_WaitForThread();
+            }
+            GC_ProcessDecrefList();
+        }
+        g_GCSettings.threadInUse = g_GCSettings.threadWanted;
+        s.markBound = 5;
+        if (s.disposeVariableId < 0) s.disposeVariableId = Variable_FindIdByNameAndKind("@@Dispose@@", 0);
+        g_Finish = FinishState{};
+        g_Finish.cursor = s.sweepFirst;
+        s.phase = 4;
     }
-    g_GCSettings.threadInUse = g_GCSettings.threadWanted;
-    s.markBound = 5;
 
-    // Dispose phase: methods of unreachable objects run before anything is freed.
-    if (s.disposeVariableId < 0) s.disposeVariableId = Variable_FindIdByNameAndKind("@@Dispose@@", 0);
-    const int32_t disposeMemberId =
-        g_GCSettings.callDisposeOnFree ? Variable_FindIdByNameAndKind("dispose", 0) : -1;
-    bool disposed = false;
-    for (int32_t slot = s.sweepFirst; slot < s.sweepEnd && slot < t.capacity; ++slot) {
-        if (g_Bitmap[slot >> 5] == 0xFFFFFFFFu) {
-            slot |= 31;  // every object of the word is alive
-            continue;
+    // Dispose and sweep walk the pass's slots a slice at a time, checking the clock every `interval`
+    // slots; the next step resumes where this one stopped.
+    FinishState& f = g_Finish;
+    auto outOfTime = [&](int32_t walked) {
+        if (forced || walked % interval != 0) return false;
+        int64_t now = GC_Now();
+        if (now <= deadline) return false;
+        g_GCGenerations[g].traversalTime += now - start;
+        return true;
+    };
+    const int32_t sweepEnd = std::min(s.sweepEnd, t.capacity);
+    int32_t walked = 0;
+
+    // Dispose stage: methods of unreachable objects run before anything is freed.
+    if (!f.sweeping) {
+        const int32_t disposeMemberId =
+            g_GCSettings.callDisposeOnFree ? Variable_FindIdByNameAndKind("dispose", 0) : -1;
+        while (f.cursor < sweepEnd) {
+            const int32_t slot = f.cursor;
+            const uint32_t word = g_Bitmap[slot >> 5];
+            if (word == 0xFFFFFFFFu) {
+                f.cursor = (slot | 31) + 1;  // every object of the word is alive
+            } else {
+                KKObjectBase* obj = t.slots[slot];
+                if (obj && !(word & (1u << (slot & 31))) && obj->generation <= g &&
+                    !(obj->flags & OBJECT_FLAG_DISPOSED) && RunDisposeMethods(obj, disposeMemberId))
+                    f.disposed = true;
+                ++f.cursor;
+            }
+            if (outOfTime(++walked)) return;
         }
-        KKObjectBase* obj = t.slots[slot];
-        if (!obj || (g_Bitmap[slot >> 5] & (1u << (slot & 31))) || obj->generation > g ||
-            (obj->flags & OBJECT_FLAG_DISPOSED))
-            continue;
-        if (RunDisposeMethods(obj, disposeMemberId)) disposed = true;
-    }
-    if (disposed) {
-        s.phase = 2;
-        s.sweepFirst = s.sweepEnd = 0;
-        return;
+        if (f.disposed) {
+            s.phase = 2;
+            s.sweepFirst = s.sweepEnd = 0;
+            return;
+        }
+        f.sweeping = true;
+        f.cursor = s.sweepFirst;
+        f.tableCount = t.count;
+        g_GCGenerations[g].objectsCollected = 0;
     }
 
     // Sweep.
     GCGeneration& gen = g_GCGenerations[g];
-    gen.objectsCollected = 0;
-    const int32_t tableCount = t.count;
-    int32_t live = 0, seen = 0;
-    const int32_t sweepEnd = std::min(s.sweepEnd, t.capacity);
-    for (int32_t slot = s.sweepFirst; slot < sweepEnd && live + seen < tableCount;) {
-        uint32_t word = g_Bitmap[slot >> 5];
+    while (f.cursor < sweepEnd && f.live + f.seen < f.tableCount) {
+        const int32_t slot = f.cursor;
+        const uint32_t word = g_Bitmap[slot >> 5];
         if (word == 0xFFFFFFFFu) {
             int32_t next = std::min((slot | 31) + 1, sweepEnd);
-            live += next - slot;
-            slot = next;
-            continue;
-        }
-        if (word & (1u << (slot & 31))) {
-            ++live;
+            f.live += next - slot;
+            f.cursor = next;
+        } else if (word & (1u << (slot & 31))) {
+            ++f.live;
         } else if (KKObjectBase* obj = t.slots[slot]) {
-            ++seen;
+            ++f.seen;
             if (obj->generation <= g) {
                 if (obj->gcSlot != slot) {
                     if (MainConsole)
@@ -810,8 +883,10 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
                 ++gen.objectsCollected;
             }
         }
-        ++slot;
+        if (word != 0xFFFFFFFFu) ++f.cursor;
+        if (outOfTime(++walked)) return;
     }
+    const int32_t live = f.live;
     int32_t lastSwept = s.sweepEnd;
     if (!g_FreeBatch.empty()) {
         if (ThreadActive())
@@ -865,7 +940,7 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
             older.baselineGeneration = i;
         }
     }
-    gen.maxAge = ageNoted;
+    gen.maxAge = g_PassAgeNoted;
     gen.lastCollectedFrame = frame;
     gen.objectsTouched = s.touchedCount;
     gen.traversalTime += GC_Now() - start;
@@ -882,6 +957,11 @@ void GC_Collect(int32_t requested) {
     if (!g_GCSettings.generationalOn) return;
     if (!g_GCSettings.enabled && !s.collectRequested) return;
     bool forced = s.collectRequested || requested >= 0;
+    if (s.phase == 4 && forced) {
+        // A sweep under way ends first, so that what it took is handed over whole.
+        GC_CollectPass(s.collectingGeneration, s.gcFrame, true);
+        if (s.phase == 2) s.phase = 0;
+    }
     if (s.phase == 3) {
         // A compaction left from the last pass finishes before anything else.
         bool done = CompactSlice(forced ? INT64_MAX : GC_Now() + g_GCSettings.timeBudget);
@@ -899,7 +979,7 @@ void GC_Collect(int32_t requested) {
         for (int32_t k = 0; k < g; ++k) ShrinkRememberedSet(g_GCGenerations[k]);
     }
     GC_CollectPass(s.nextGeneration, s.gcFrame, forced);
-    if (s.phase == 1) return;
+    if (s.phase == 1 || s.phase == 4) return;
     if (s.phase == 2) {
         s.generationCollected = s.nextGeneration;
         s.phase = 0;
@@ -1015,6 +1095,8 @@ void GC_AddFreeAllListener(void (*forget)()) {
 void GC_FreeAllObjects() {
     GC_WaitForThread();
     GC_ProcessDecrefList();
+    // What a sweep under way had already taken out of the table.
+    if (!g_FreeBatch.empty()) FreeBatchHere();
     FreeHandedBatch();  // holders left from the last batch (the thread is idle now)
     // Releasing an array value touches its record, which may already be gone here; with the
     // copy-on-write switch off such a release does nothing.
@@ -1042,6 +1124,7 @@ void GC_FreeAllObjects() {
     s.workEstimate = 0.0f;
     s.disposeVariableId = -1;
     g_Compact = CompactState{};
+    g_Finish = FinishState{};
     for (int32_t k = 0; k < GC_GENERATION_COUNT; ++k) ResetGeneration(g_GCGenerations[k], k);
     g_ArrayCopyOnWrite = savedSwitch;
     for (int32_t i = 0; i < g_FreeAllListenerCount; ++i) g_FreeAllListeners[i]();

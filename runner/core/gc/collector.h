@@ -66,11 +66,18 @@ struct GCReleaseList {
     GCArrayThing** holders = nullptr;
     int32_t holderCount = 0;
     int32_t holderCapacity = 0;
+    // Strings and arrays moved out of storage the thread frees at once (slot arrays, a method's
+    // value): the main thread releases them as it does the decref list's cells.
+    RValue* values = nullptr;
+    int32_t valueCount = 0;
+    int32_t valueCapacity = 0;
     KKObjectBase* recycledHead[OBJECT_KIND_COUNT] = {};
     KKObjectBase* recycledTail[OBJECT_KIND_COUNT] = {};
 
     void AddDecref(RValue* cell, bool pooled);
     void AddHolder(GCArrayThing* holder);
+    // Takes over a string or array value; false when the list could not grow.
+    bool AddValue(const RValue* value);
 };
 
 // Settings (process-wide).
@@ -91,7 +98,8 @@ struct GCState {
     int32_t gcFrame = 0;
     int32_t nextGeneration = 0;
     int32_t generationCollected = 0;
-    // 0 idle, 1 marking, 2 sweep postponed after dispose methods ran, 3 compacting the table after a pass
+    // 0 idle, 1 marking, 2 sweep postponed after dispose methods ran, 3 compacting the table after a pass,
+    // 4 marking done, dispose and sweep walks under way
     int32_t phase = 0;
     int32_t collectingGeneration = 0;
     int32_t markBound = 5;
@@ -144,6 +152,9 @@ KKObjectBase* GC_GetWriteOwner();
 // The root container (the global object's set of objects that must stay alive).
 extern GCObjectContainer* g_GCRootContainer;
 void GC_SetRootContainer(GCObjectContainer* container);
+// Whether the collector reclaims what nothing reaches: generational collection is on and the game's
+// root set exists. Owners that let go of a collected object delete it themselves only when not.
+bool GC_IsRunning();
 void GC_AddRoot(KKObjectBase* obj);
 void GC_RemoveRoot(KKObjectBase* obj);
 // Deletes an instance's physics body when the instance stops being a root (world subsystem).
@@ -161,6 +172,9 @@ void GC_UnregisterObject(KKObjectBase* obj);
 void GC_FreeObject(KKObjectBase* obj, bool keepTable);
 // Frees an object already out of the table on the freeing thread, into the release list.
 void GC_FreeObjectOnCollectorThread(KKObjectBase* obj, GCReleaseList* list);
+// Found unreachable by a pass whose sweep is under way: it is freed within the next steps, so nothing
+// may take hold of it again (a weak reference reads it as gone).
+bool GC_IsCondemned(const KKObjectBase* obj);
 // Pushes an object on the mark stack of the running pass.
 void GC_PushOnMarkStack(KKObjectBase* obj, bool forced);
 // Pushes what a value references (array holder, object).

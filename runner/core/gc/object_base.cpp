@@ -38,9 +38,24 @@ void ReleaseCell(RValue* cell) {
     cell->kind = VALUE_UNDEFINED;
 }
 
-void ReleaseSlotArray(KKObjectBase* obj) {
+// On the freeing thread (a release list given) strings and arrays are handed back instead: their
+// counts belong to the main thread.
+void ReleaseCellOrHand(RValue* cell, GCReleaseList* list) {
+    uint32_t kind = RValue_Kind(cell);
+    if (list && (kind == VALUE_STRING || kind == VALUE_ARRAY)) {
+        // Should the list not grow, the value is leaked rather than released here.
+        list->AddValue(cell);
+        cell->bits = 0;
+        cell->flags = 0;
+        cell->kind = VALUE_UNDEFINED;
+        return;
+    }
+    ReleaseCell(cell);
+}
+
+void ReleaseSlotArray(KKObjectBase* obj, GCReleaseList* list) {
     if (!obj->slotArray) return;
-    for (uint32_t i = 0; i < obj->slotCapacity; ++i) ReleaseCell(&obj->slotArray[i]);
+    for (uint32_t i = 0; i < obj->slotCapacity; ++i) ReleaseCellOrHand(&obj->slotArray[i], list);
     MemoryManager_FreeDefault(obj->slotArray);
     obj->slotArray = nullptr;
 }
@@ -96,7 +111,7 @@ KKObjectBase::~KKObjectBase() {
         delete members;
         members = nullptr;
     }
-    ReleaseSlotArray(this);
+    ReleaseSlotArray(this, nullptr);
     MemoryManager_FreeDefault(weakRefs);
     weakRefs = nullptr;
     weakRefCount = 0;
@@ -171,7 +186,7 @@ void KKObjectBase::AddWeakRef(CWeakRef* ref) {
 }
 
 void KKObjectBase::ReleaseMembers(bool keepTable, GCReleaseList* list) {
-    ReleaseSlotArray(this);
+    ReleaseSlotArray(this, list);
     slotCapacity = slotCount = 0;
     if (members) {
         RValueCellChain* chain = list ? &list->cells : nullptr;
@@ -515,6 +530,13 @@ void CScriptRef::Free(bool keepTable) {
     delete this;
 }
 
+void CScriptRef::FreeToCollector(bool keepTable, GCReleaseList* list) {
+    ReleaseCellOrHand(&value, list);
+    ConstructValueUnset(&value);
+    ReleaseMembers(keepTable, list);
+    delete this;
+}
+
 // ---- weak references -------------------------------------------------------------------
 
 CWeakRef::CWeakRef() : KKObjectBase(0, VALUE_UNSET) {
@@ -564,7 +586,7 @@ RValue* CWeakRef::GetRefProperty(CInstance* self, CInstance*, RValue* result, in
     KKObjectBase* obj = Self_AsObject(self);
     auto* ref = obj && obj->objectKind == OBJECT_KIND_WEAKREF ? static_cast<CWeakRef*>(obj) : nullptr;
     FreeValueIfCounted(result);
-    if (ref && ref->target) {
+    if (ref && ref->target && !GC_IsCondemned(ref->target)) {
         SetValueToObject(result, ref->target);
         result->flags = 0;
     } else {

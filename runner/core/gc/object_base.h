@@ -161,6 +161,7 @@ class CScriptRef : public KKObjectBase {
     explicit CScriptRef(uint32_t slotCount = 0, uint32_t defaultKind = VALUE_UNSET);
     bool GCMark(uint32_t* bitmap, int32_t bitmapBits) override;
     void Free(bool keepTable) override;
+    void FreeToCollector(bool keepTable, GCReleaseList* list) override;
 
     CScript* script = nullptr;
     BuiltinFunction builtin = nullptr;

@@ -109,11 +109,31 @@ CInstance::CInstance(float nx, float ny, int32_t instanceId, int32_t index, bool
 }
 
 CInstance::~CInstance() {
-    RemoveFromIterationList();
+    // Deleted directly (no collector, or every object at once); after a sweep this runs on the freeing
+    // thread with the shared state already released on the main thread.
+    if (!runnerStateReleased_) {
+        RemoveFromIterationList();
+        DeleteSkeletons();
+    }
+    delete pathState;
+}
+
+void CInstance::DeleteSkeletons() {
     if (skeleton && g_InstanceWorldHooks.skeletonDelete) g_InstanceWorldHooks.skeletonDelete(skeleton);
     if (maskSkeleton && g_InstanceWorldHooks.skeletonDelete)
         g_InstanceWorldHooks.skeletonDelete(maskSkeleton);
-    delete pathState;
+    skeleton = maskSkeleton = nullptr;
+}
+
+void CInstance::ReleaseRunnerState() {
+    Unregister();
+    DeleteSkeletons();
+    runnerStateReleased_ = true;
+}
+
+void CInstance::ClearWeakRefs() {
+    ReleaseRunnerState();
+    KKObjectBase::ClearWeakRefs();
 }
 
 // ---- collision bookkeeping (the trees are the world layer's) -----------------------------

@@ -135,6 +135,11 @@ class CInstance : public KKObjectBase {
     void RejoinObjectLists();
     // Out of the activation bookkeeping, the collision tree, the object's lists and the with list.
     void Unregister();
+    // Unregister, and the skeleton states deleted: everything of the instance that the main thread
+    // shares. Done when a room lets the instance go and again when the collector sweeps it (a script
+    // holding it may have listed it anew), so the freeing thread's delete touches nothing shared.
+    void ReleaseRunnerState();
+    void ClearWeakRefs() override;
 
     // Setters.
     void SetPosition(float nx, float ny);
@@ -292,6 +297,8 @@ class CInstance : public KKObjectBase {
     uint16_t mouseOverState = 2;
 
   private:
+    void DeleteSkeletons();
+    bool runnerStateReleased_ = false;
     InstancePathState* PathState();
     // Stores every path and timeline field through its setter.
     void SetPathStateFrom(const InstancePathState& p);

@@ -43,14 +43,6 @@ void ProcessAndDelete(CRoom* room, bool forced = false) {
     if (room) room->DeleteDestroyedInstances(forced);
 }
 
-// Frees an instance that belongs to no room any more.
-void DeleteLoose(CInstance* inst) {
-    Run_RemoveFromPendingLists(inst);
-    inst->Unregister();
-    Instance_Unregister(inst);
-    delete inst;
-}
-
 // Deletes a room copy; its instances leave their objects' lists first, since the room's own
 // clean-up only unlinks them from itself.
 void DestroyRoomCopy(CRoom* room) {
@@ -108,7 +100,7 @@ void ArriveCarried(CRoom* room, const CarriedInstance& c) {
         existing->layerId = layer ? layer->id : -1;
         PutOnLayer(room, layer, existing);
         existing->instFlags &= ~InstanceFlags::InCollisionTree;
-        DeleteLoose(carried);
+        Room_ReleaseInstance(carried);
         if (Instance_Find(id) != existing) Instance_Register(existing);
         return;
     }
@@ -220,7 +212,7 @@ CInstance* Run_GetCarried(int32_t index) {
 }
 
 void Run_ResetPersistentLists() {
-    for (CarriedInstance& c : g_Carried) DeleteLoose(c.instance);
+    for (CarriedInstance& c : g_Carried) Room_ReleaseInstance(c.instance);
     g_Carried.clear();
     g_Carried.shrink_to_fit();
 }

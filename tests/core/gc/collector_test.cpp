@@ -127,7 +127,7 @@ TEST_F(Collector, IncrementalPassKeepsObjectsStoredOrCreatedWhileItRuns) {
     CWeakRef* watchTail = Watch(tail);
 
     int steps = 1;
-    while (g_GCState.phase == 1 && steps < 10000) {
+    while ((g_GCState.phase == 1 || g_GCState.phase == 4) && steps < 10000) {
         GC_Collect(-1);
         ++steps;
     }
@@ -246,6 +246,73 @@ TEST_F(Collector, FreeingThreadGetsObjectsWhoseWeakRefsAreAlreadyCleared) {
     (void)more;
     GC_CollectNow();
     EXPECT_EQ(GC_LiveObjectCount(), 1 + static_cast<int32_t>(watches.size()) * 2);
+    FreeValue(&text);
+}
+
+// Each step stops once its budget is spent, whatever it is doing: marking, the dispose walk or the
+// sweep. An object found unreachable cannot be taken up again while the sweep walks towards it.
+TEST_F(Collector, StepsKeepToTheirBudgetThroughMarkingDisposeAndSweep) {
+    constexpr int kLive = 3000, kGarbage = 6000;
+    for (int i = 0; i < kLive; ++i) GC_AddRoot(NewStruct());
+    for (int i = 0; i < kGarbage; ++i) NewStruct()->AddNumber("hp", i, 7);
+    KKObjectBase* last = NewStruct();  // swept last
+    CWeakRef* watch = Watch(last);
+    g_GCSettings.timeBudget = 100;
+    clockStep_ = 10;  // every clock read costs 10 microseconds: about ten reads per step
+
+    const int32_t before = GC_LiveObjectCount();
+    int steps = 0;
+    bool sawCondemned = false;
+    for (; steps < 2000; ++steps) {
+        const int32_t count = GC_LiveObjectCount();
+        GC_Collect(-1);
+        // At most a check interval of slots between two clock reads.
+        EXPECT_LE(count - GC_LiveObjectCount(), 12 * g_GCSettings.timeCheckInterval) << "step " << steps;
+        if (g_GCState.stepCompleted) break;
+        if (g_GCState.phase == 4 && watch->target == last) {
+            sawCondemned = true;
+            EXPECT_TRUE(GC_IsCondemned(last));
+            RValue ref;
+            ref.flags = 0;
+            ConstructValueUnset(&ref);
+            CWeakRef::GetRefProperty(Object_AsSelf(watch), nullptr, &ref, 0, nullptr);
+            EXPECT_EQ(RValue_Kind(&ref), VALUE_UNDEFINED);
+        }
+    }
+    EXPECT_GT(steps, 20);
+    EXPECT_TRUE(sawCondemned);
+    EXPECT_EQ(watch->target, nullptr);
+    EXPECT_EQ(before - GC_LiveObjectCount(), kGarbage + 1);
+}
+
+// Counts of strings and arrays belong to the main thread: what the freeing thread frees at once (a
+// slot array, a method's value) is handed back and released at the next flush, never on the thread.
+TEST_F(Collector, FreeingThreadLeavesStringAndArrayCountsToTheMainThread) {
+    GC_StartThread();
+    RValue text;
+    text.flags = 0;
+    RValue_InitString(&text, "counted");
+    RValue list;
+    list.flags = 0;
+    ConstructValueUnset(&list);
+    Array_SetElementInValue(&list, &text, nullptr, 0);
+    GC_AddRoot(list.arr->holder);  // the array outlives the objects below
+    KKObjectBase* slotted = KKObjectBase_New(2, VALUE_UNDEFINED, OBJECT_KIND_STRUCT, true);
+    ConstructValueCopy(&slotted->slotArray[0], &text);
+    ConstructValueCopy(&slotted->slotArray[1], &list);
+    CScriptRef* method = Method(nullptr);
+    ConstructValueCopy(&method->value, &text);
+    ASSERT_EQ(text.str->refCount, 4);
+    ASSERT_EQ(list.arr->refCount, 2);
+
+    GC_Collect(4);
+    GC_WaitForThread();
+    EXPECT_EQ(text.str->refCount, 4);
+    EXPECT_EQ(list.arr->refCount, 2);
+    GC_ProcessDecrefList();
+    EXPECT_EQ(text.str->refCount, 2);
+    EXPECT_EQ(list.arr->refCount, 1);
+    FreeValue(&list);
     FreeValue(&text);
 }
 

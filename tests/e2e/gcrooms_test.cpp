@@ -1,0 +1,193 @@
+// Destroyed instances that script values still refer to: the room lets them go, the collector
+// reclaims them once nothing refers to them, and until then they read as destroyed instances do.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "game/support/script_access.h"
+#include "runner/core/compiled/toolkit.h"
+#include "runner/core/gc/collector.h"
+#include "runner/core/value/convert.h"
+#include "runner/core/variable/variable.h"
+#include "runner/core/variable/varnames.h"
+#include "runner/objects/instance/instance.h"
+#include "runner/world/layer.h"
+#include "runner/world/room.h"
+#include "tests/e2e/harness.h"
+#include "tools/zvpack/lib/chunks.h"
+
+namespace {
+
+constexpr int32_t kKeeperId = 100001;
+constexpr double kKeeperHp = 7;
+
+// What the readers saw of global.saved at their last step.
+struct Seen {
+    bool leaveRoom = false;
+    bool savedIsObject = false;
+    double savedHp = std::nan("");
+    std::string savedLabel;
+    double exists = -1;
+};
+Seen g_seen;
+
+int32_t SavedId() {
+    return Variable_FindIdByName("saved");
+}
+
+// hp = 7; label = "keeper"; global.saved = self
+void KeeperCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    LocalValue hp, label, me;
+    ConstructValueReal(&hp, kKeeperHp);
+    Variable_SetOnObject(Self_AsObject(self), Variable_FindIdByName("hp"), ARRAY_INDEX_NONE, &hp);
+    RValue_InitString(&label, "keeper");
+    Variable_SetOnObject(Self_AsObject(self), Variable_FindIdByName("label"), ARRAY_INDEX_NONE, &label);
+    SetValueToObject(&me, Self_AsObject(self));
+    Variable_SetGlobal(SavedId(), ARRAY_INDEX_NONE, &me);
+}
+
+// instance_destroy() at its first step
+void KeeperStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    static ScriptBuiltin destroy("instance_destroy");
+    LocalValue result;
+    Script_CallBuiltin(destroy, self, self, &result, {});
+}
+
+// Reads global.saved.hp, global.saved.label and instance_exists(global.saved); goes to the second
+// room when told.
+void ReaderStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    static ScriptBuiltin exists("instance_exists"), roomGoto("room_goto");
+    LocalValue saved;
+    Variable_GetGlobal(SavedId(), ARRAY_INDEX_NONE, &saved, false, false);
+    g_seen.savedIsObject = RValue_Kind(&saved) == VALUE_OBJECT;
+    if (g_seen.savedIsObject) {
+        LocalValue hp, label;
+        Variable_GetFromTarget(&saved, Variable_FindIdByName("hp"), ARRAY_INDEX_NONE, &hp, false, false);
+        g_seen.savedHp = ValueAsReal(&hp);
+        Variable_GetFromTarget(&saved, Variable_FindIdByName("label"), ARRAY_INDEX_NONE, &label, false,
+                               false);
+        g_seen.savedLabel = RValue_Kind(&label) == VALUE_STRING ? label->str->text : "";
+        LocalValue found;
+        Script_CallBuiltin(exists, self, self, &found, {&saved});
+        g_seen.exists = ValueAsReal(&found);
+    }
+    if (g_seen.leaveRoom) {
+        g_seen.leaveRoom = false;
+        LocalValue room, result;
+        ConstructValueReal(&room, 1);
+        Script_CallBuiltin(roomGoto, self, self, &result, {&room});
+    }
+}
+
+template <typename F>
+CompiledFunction AsCompiled(F* function) {
+    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
+}
+
+const CompiledFunctionDef kDefs[] = {
+    {"zvl_Object_obj_keeper_Create_0", AsCompiled(&KeeperCreate)},
+    {"zvl_Object_obj_keeper_Step_0", AsCompiled(&KeeperStep)},
+    {"zvl_Object_obj_reader_Step_0", AsCompiled(&ReaderStep)},
+};
+const CompiledFunctionTable kTable{kDefs, 3};
+
+// Room 0 holds the keeper, listed twice on its layer, and a reader; room 1 holds another reader.
+std::vector<uint8_t> KeeperGame() {
+    DataFileWriter w;
+    GeneralInfo g;
+    g.displayName = "e2e gcrooms";
+    g.roomOrder = {0, 1};
+    Zvpack_WriteGEN8(w, g);
+    Zvpack_WriteCompiledCODE(w, kTable);
+    ObjectInfo keeper;
+    keeper.name = "obj_keeper";
+    keeper.events.resize(4);
+    keeper.events[0] = {{0, 0}};
+    keeper.events[3] = {{0, 1}};
+    ObjectInfo reader;
+    reader.name = "obj_reader";
+    reader.events.resize(4);
+    reader.events[3] = {{0, 2}};
+    Zvpack_WriteOBJT(w, 17, {keeper, reader});
+    RoomInfo first;
+    first.name = "rm_first";
+    first.width = 64;
+    first.height = 64;
+    first.instances = {{24, 40, 0, kKeeperId}, {8, 8, 1, 100002}};
+    LayerInfo layer;
+    layer.name = "Instances";
+    layer.id = 1;
+    layer.instanceIds = {kKeeperId, 100002, kKeeperId};
+    first.layers = {layer};
+    RoomInfo second = first;
+    second.name = "rm_second";
+    second.instances = {{8, 8, 1, 100003}};
+    second.layers[0].instanceIds = {100003};
+    Zvpack_WriteROOM(w, {first, second});
+    return w.Build();
+}
+
+// The instance of that id among the collector's objects, or null once it was reclaimed.
+CInstance* Collected(int32_t id) {
+    for (int32_t i = 0; i < g_GCObjectTable.capacity; ++i) {
+        KKObjectBase* obj = g_GCObjectTable.slots[i];
+        if (obj && obj->objectKind == OBJECT_KIND_INSTANCE && static_cast<CInstance*>(obj)->id == id)
+            return static_cast<CInstance*>(obj);
+    }
+    return nullptr;
+}
+
+// Instance elements of the current room that name the id.
+int ElementsNaming(int32_t id) {
+    int n = 0;
+    for (CLayer* layer = Run_Room ? Run_Room->firstLayer : nullptr; layer; layer = layer->next)
+        for (CLayerElementBase* e = layer->first; e; e = e->next)
+            if (e->type == eLayerElement_Instance && static_cast<CLayerInstanceElement*>(e)->inst_id == id)
+                ++n;
+    return n;
+}
+
+TEST(GcRooms, ADestroyedInstanceAGlobalHoldsStaysReadableUntilTheCollectorReclaimsIt) {
+    g_seen = Seen{};
+    E2EOptions o;
+    o.dataFile = KeeperGame();
+    o.functions = &kTable;
+    E2EHarness h(o);
+    ASSERT_TRUE(h.Start());
+    ASSERT_EQ(h.CurrentRoom(), 0);
+    // The layer lists the keeper twice; the room holds one element for it.
+    EXPECT_EQ(ElementsNaming(kKeeperId), 1);
+
+    // Its first step destroys it; the frames after it walk the layers and run collection steps.
+    ASSERT_EQ(h.RunFrames(4), 4);
+    EXPECT_EQ(h.InstanceCount("obj_keeper"), 0);
+    EXPECT_EQ(ElementsNaming(kKeeperId), 0);
+    EXPECT_NE(Collected(kKeeperId), nullptr);
+    EXPECT_TRUE(g_seen.savedIsObject);
+    EXPECT_EQ(g_seen.savedHp, kKeeperHp);
+    EXPECT_EQ(g_seen.savedLabel, "keeper");
+    EXPECT_EQ(g_seen.exists, 0);
+
+    // A room change collects everything unreachable; the global still reaches the instance.
+    g_seen.leaveRoom = true;
+    h.RunFrames(1);
+    ASSERT_EQ(h.CurrentRoom(), 1);
+    g_seen = Seen{};
+    ASSERT_EQ(h.RunFrames(3), 3);
+    EXPECT_NE(Collected(kKeeperId), nullptr);
+    EXPECT_TRUE(g_seen.savedIsObject);
+    EXPECT_EQ(g_seen.savedHp, kKeeperHp);
+    EXPECT_EQ(g_seen.savedLabel, "keeper");
+    EXPECT_EQ(g_seen.exists, 0);
+
+    // Once nothing refers to it, the next collection reclaims it.
+    LocalValue none;
+    Variable_SetGlobal(SavedId(), ARRAY_INDEX_NONE, &none);
+    GC_RequestCollection();
+    ASSERT_EQ(h.RunFrames(2), 2);
+    EXPECT_EQ(Collected(kKeeperId), nullptr);
+    EXPECT_FALSE(g_seen.savedIsObject);
+}
+
+}  // namespace

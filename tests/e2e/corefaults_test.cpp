@@ -94,12 +94,6 @@ TEST_F(CoreFaults, JsonStringifyOfAStructNestedTooDeepIsARuntimeErrorTheRunnerRe
     EXPECT_EXIT(
         {
             dup2(2, 1);  // the runner's console goes to stdout; the death test reads stderr
-            // The process ends without running static destructors: the collector's thread is still
-            // joinable at that point and its destructor would abort the exit.
-            g_ErrorHooks.exitProcess = [](int code) {
-                std::fflush(nullptr);
-                std::_Exit(code);
-            };
             StringifyInAGame(200000);
         },
         ::testing::ExitedWithCode(1),

@@ -76,6 +76,25 @@ std::atomic<bool> g_ThreadStop{false};
 std::mutex g_WakeLock;
 std::condition_variable g_Wake;
 
+// A fatal error ends the process with std::exit while the freeing thread may still run; a joinable
+// std::thread destroyed at exit would abort the process instead of letting it end with its code.
+// Declared after the thread and its wake-up pair, so it goes first.
+struct ThreadStopAtExit {
+    ~ThreadStopAtExit() {
+        if (!g_Thread.joinable()) return;
+        if (g_Thread.get_id() == std::this_thread::get_id()) {
+            g_Thread.detach();
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(g_WakeLock);
+            g_ThreadStop.store(true, std::memory_order_release);
+        }
+        g_Wake.notify_one();
+        g_Thread.join();
+    }
+} g_ThreadStopAtExit;
+
 void Warn(const char* text) {
     if (MainConsole) MainConsole->Output("%s\n", text);
 }

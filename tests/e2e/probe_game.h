@@ -1,29 +1,47 @@
 // The smallest game an end-to-end test needs: one room holding one instance of "obj_probe", whose
-// Step event is the compiled function "zvl_Object_obj_probe_Step_0" of the given table.
+// handlers are compiled functions of the given table. By default the probe has one Step event, the
+// table's first entry.
 #pragma once
 
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/chunks.h"
 
-inline E2EOptions ProbeGameOptions(const CompiledFunctionTable& table, const char* displayName,
-                                   const OptionsInfo& options, int32_t roomWidth, int32_t roomHeight) {
+struct ProbeGameSetup {
+    const char* displayName = "e2e probe";
+    float gameSpeed = 60.0f;
+    OptionsInfo options;
+    int32_t roomWidth = 160, roomHeight = 120;
+    bool showRoomColour = true;
+    int32_t probeX = 0, probeY = 0;
+    int32_t probeSprite = -1;
+    // Handlers by event type, as the object record lists them; empty: Step -> entry 0.
+    std::vector<std::vector<ObjectEventInfo>> probeEvents;
+};
+
+inline E2EOptions ProbeGameOptions(const CompiledFunctionTable& table, const ProbeGameSetup& setup) {
     DataFileWriter w;
     GeneralInfo g;
-    g.displayName = displayName;
+    g.displayName = setup.displayName;
     g.roomOrder = {0};
+    g.gameSpeed = setup.gameSpeed;
     Zvpack_WriteGEN8(w, g);
-    Zvpack_WriteOPTN(w, options);
+    Zvpack_WriteOPTN(w, setup.options);
     Zvpack_WriteCompiledCODE(w, table);
     ObjectInfo probe;
     probe.name = "obj_probe";
-    probe.events.resize(4);
-    probe.events[3] = {{0, 0}};
+    probe.sprite = setup.probeSprite;
+    probe.events = setup.probeEvents;
+    if (probe.events.empty()) {
+        probe.events.resize(4);
+        probe.events[3] = {{0, 0}};
+    }
     Zvpack_WriteOBJT(w, 17, {probe});
     RoomInfo room;
     room.name = "rm_probe";
-    room.width = roomWidth;
-    room.height = roomHeight;
-    room.instances = {{0, 0, 0, 100001}};
+    room.width = setup.roomWidth;
+    room.height = setup.roomHeight;
+    room.showColour = setup.showRoomColour;
+    room.instances = {{setup.probeX, setup.probeY, 0, 100001}};
     LayerInfo layer;
     layer.name = "Instances";
     layer.id = 1;
@@ -34,4 +52,14 @@ inline E2EOptions ProbeGameOptions(const CompiledFunctionTable& table, const cha
     o.dataFile = w.Build();
     o.functions = &table;
     return o;
+}
+
+inline E2EOptions ProbeGameOptions(const CompiledFunctionTable& table, const char* displayName,
+                                   const OptionsInfo& options, int32_t roomWidth, int32_t roomHeight) {
+    ProbeGameSetup setup;
+    setup.displayName = displayName;
+    setup.options = options;
+    setup.roomWidth = roomWidth;
+    setup.roomHeight = roomHeight;
+    return ProbeGameOptions(table, setup);
 }

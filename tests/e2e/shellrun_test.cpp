@@ -54,6 +54,7 @@
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
 #include "tools/zvpack/lib/chunks.h"
 
 namespace {
@@ -135,7 +136,7 @@ const CompiledFunctionDef kDefs[] = {
 };
 const CompiledFunctionTable kTable{kDefs, sizeof kDefs / sizeof kDefs[0]};
 
-struct GameSpec {
+struct GameSetup {
     float speed = 60.0f;
     OptionsInfo options;
     std::map<std::string, std::string> files;
@@ -145,53 +146,34 @@ struct GameSpec {
 };
 
 // A 160 x 120 room holding one probe at (40, 40) whose object has every handler above.
-E2EOptions ProbeGame(const GameSpec& spec) {
-    DataFileWriter w;
-    GeneralInfo g;
-    g.displayName = "e2e shell";
-    g.roomOrder = {0};
-    g.gameSpeed = spec.speed;
-    Zvpack_WriteGEN8(w, g);
-    Zvpack_WriteOPTN(w, spec.options);
-    Zvpack_WriteCompiledCODE(w, kTable);
-    ObjectInfo probe;
-    probe.name = "obj_probe";
-    probe.sprite = 0;
-    probe.events.resize(8);
-    probe.events[0] = {{0, 0}};
-    probe.events[3] = {{0, 1}};
-    probe.events[kEventOther] = {{72, 2}};
-    for (int i = 0; i < 7; ++i) probe.events[kEventMouse].push_back({kMouseSubtypes[i], 3 + i});
-    Zvpack_WriteOBJT(w, 17, {probe});
-    RoomInfo room;
-    room.name = "rm_probe";
-    room.width = 160;
-    room.height = 120;
-    room.showColour = spec.showRoomColour;
-    room.instances = {{40, 40, 0, 100001}};
-    LayerInfo layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    layer.instanceIds = {100001};
-    room.layers = {layer};
-    Zvpack_WriteROOM(w, {room});
-    E2EOptions o;
-    o.dataFile = w.Build();
-    o.functions = &kTable;
-    o.files = spec.files;
-    o.arguments = spec.arguments;
-    o.realGpu = spec.realGpu;
+E2EOptions ProbeGame(const GameSetup& setup) {
+    ProbeGameSetup game;
+    game.displayName = "e2e shell";
+    game.gameSpeed = setup.speed;
+    game.options = setup.options;
+    game.showRoomColour = setup.showRoomColour;
+    game.probeX = game.probeY = 40;
+    game.probeSprite = 0;
+    game.probeEvents.resize(8);
+    game.probeEvents[0] = {{0, 0}};
+    game.probeEvents[3] = {{0, 1}};
+    game.probeEvents[kEventOther] = {{72, 2}};
+    for (int i = 0; i < 7; ++i) game.probeEvents[kEventMouse].push_back({kMouseSubtypes[i], 3 + i});
+    E2EOptions o = ProbeGameOptions(kTable, game);
+    o.files = setup.files;
+    o.arguments = setup.arguments;
+    o.realGpu = setup.realGpu;
     return o;
 }
 
 class ShellRun : public ::testing::Test {
   protected:
-    void Begin(const GameSpec& spec = GameSpec{}) {
+    void Begin(const GameSetup& setup = GameSetup{}) {
         harness_.reset();
         std::promise<void>* done = g_seen.jobDone;
         g_seen = Seen{};
         g_seen.jobDone = done;
-        harness_ = std::make_unique<E2EHarness>(ProbeGame(spec));
+        harness_ = std::make_unique<E2EHarness>(ProbeGame(setup));
         ASSERT_TRUE(harness_->Start()) << Console();
         ASSERT_EQ(harness_->CurrentRoom(), 0);
     }
@@ -228,10 +210,10 @@ TEST_F(ShellRun, FramesRunAtTheGameSpeedOnTheRunnersClock) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GameSpec spec;
-        spec.speed = c.speed;
-        spec.realGpu = c.realGpu;
-        Begin(spec);
+        GameSetup setup;
+        setup.speed = c.speed;
+        setup.realGpu = c.realGpu;
+        Begin(setup);
         harness_->RunFrames(1);  // the first frame may carry start-up's time
         const int64_t start = harness_->NowMicroseconds();
         ASSERT_EQ(harness_->RunFrames(c.frames), c.frames);
@@ -326,10 +308,10 @@ TEST_F(ShellRun, TheErrorFormAsksThePlatformDialogAndFatalErrorsOfferNoIgnore) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GameSpec spec;
+        GameSetup setup;
         constexpr uint32_t kAllErrorsFatal = 1u << 21;
-        if (c.fatal) spec.options.flags |= kAllErrorsFatal;
-        Begin(spec);
+        if (c.fatal) setup.options.flags |= kAllErrorsFatal;
+        Begin(setup);
         DialogScript script;
         script.answers = c.answers;
         Dialog_SetDriver(Dialog_ScriptedDriver(&script));
@@ -374,11 +356,11 @@ TEST_F(ShellRun, TheSleepMarginComesFromTheCommandLineTheDataFileOrOptionsIni) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GameSpec spec;
-        if (c.constant) spec.options.constants = {{"@@SleepMargin", c.constant}};
-        if (c.ini) spec.files["options.ini"] = std::string("[Windows]\nSleepMargin=") + c.ini + "\n";
-        if (c.argument) spec.arguments = {"-sleepmargin", c.argument};
-        Begin(spec);
+        GameSetup setup;
+        if (c.constant) setup.options.constants = {{"@@SleepMargin", c.constant}};
+        if (c.ini) setup.files["options.ini"] = std::string("[Windows]\nSleepMargin=") + c.ini + "\n";
+        if (c.argument) setup.arguments = {"-sleepmargin", c.argument};
+        Begin(setup);
         const int32_t expected = c.expected >= 0 ? c.expected : Timing_GetSchedulerResolution();
         EXPECT_EQ(g_SleepMargin, expected);
     }
@@ -387,10 +369,10 @@ TEST_F(ShellRun, TheSleepMarginComesFromTheCommandLineTheDataFileOrOptionsIni) {
 TEST_F(ShellRun, AltEnterSwitchesFullScreenOnlyWhenTheOptionsAllowIt) {
     for (bool allowed : {true, false}) {
         SCOPED_TRACE(allowed ? "allowed" : "not allowed");
-        GameSpec spec;
+        GameSetup setup;
         constexpr uint32_t kAltEnter = 1u << 9;
-        spec.options.flags = allowed ? spec.options.flags | kAltEnter : spec.options.flags & ~kAltEnter;
-        Begin(spec);
+        setup.options.flags = allowed ? setup.options.flags | kAltEnter : setup.options.flags & ~kAltEnter;
+        Begin(setup);
         ASSERT_FALSE(Window_FullscreenRequested());
         harness_->KeyDown(VK_MENU);
         harness_->KeyDown(VK_RETURN);
@@ -403,11 +385,11 @@ TEST_F(ShellRun, AltEnterSwitchesFullScreenOnlyWhenTheOptionsAllowIt) {
 }
 
 TEST_F(ShellRun, TheRoomClearsTheWindowWithTheWindowColourOfTheOptions) {
-    GameSpec spec;
-    spec.realGpu = true;
-    spec.showRoomColour = false;
-    spec.options.windowColour = 0x3060C0;  // 0xBBGGRR
-    Begin(spec);
+    GameSetup setup;
+    setup.realGpu = true;
+    setup.showRoomColour = false;
+    setup.options.windowColour = 0x3060C0;  // 0xBBGGRR
+    Begin(setup);
     ASSERT_EQ(harness_->RunFrames(2), 2);
     uint32_t rgba = 0;
     ASSERT_TRUE(harness_->Pixel(5, 5, &rgba));

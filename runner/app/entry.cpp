@@ -157,6 +157,12 @@ void Runner_Exit() {
     Directory_DeleteTemporary();
 }
 
+void Runner_EndProcess(int code) {
+    std::fflush(nullptr);
+    Runner_Exit();
+    _exit(code);
+}
+
 int Runner_Main(int argc, const char* const* argv, const CompiledFunctionTable& functions) {
     Runner_SetCompiledFunctions(&functions);
     // The frame sleeper's final spin keeps the window's messages flowing.

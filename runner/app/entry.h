@@ -30,6 +30,10 @@ bool Runner_EndPass();
 // What the process does once no further pass follows: the scheduler resolution is given back and
 // the temporary folder is deleted with everything in it.
 void Runner_Exit();
+// Ends the process at once after a fatal error or a game change: output flushed, the temporary
+// folder gone. Other threads (mixer, streams, workers, collector) may still run, so no static
+// destructor may run under them.
+[[noreturn]] void Runner_EndProcess(int code);
 // Whether the pass's game is running (the main loop's running flag).
 bool Runner_IsRunning();
 // Where the default data.win is looked for (default: the executable's folder).

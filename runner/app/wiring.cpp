@@ -64,6 +64,7 @@
 #include "runner/shell/support/timing.h"
 #include "runner/shell/window/main_window.h"
 #include "runner/app/command_line.h"
+#include "runner/app/entry.h"
 #include "runner/app/startup.h"
 #include "runner/world/builtins/game_builtins.h"
 #include "runner/world/room.h"
@@ -223,6 +224,7 @@ void InstallCoreServices() {
     g_ErrorHooks.currentRoomName = [] { return Room_GetName(g_Run.currentRoomIndex); };
     g_ErrorHooks.prepareForModalDialog = GR_PrepareForModalDialog;
     g_ErrorHooks.postQuit = Win32_PostQuit;
+    g_ErrorHooks.exitProcess = Runner_EndProcess;
 }
 
 // Objects: the event stages' mouse-type events, JSON and the -nodirectinput switch, and the GUI
@@ -366,6 +368,7 @@ void Startup_InstallAll() {
     // the device before that runner takes over.
     g_GameChangeHooks.recordWindowState = [](SharedRunnerBlock*) { Window_SavePlacement(); };
     g_GameChangeHooks.leaveFullscreen = [] { GR_Window_SetFullscreen(false); };
+    g_GameChangeHooks.exitProcess = Runner_EndProcess;
     g_GameChangeHooks.shutdownRunner = [] {
         Audio_Shutdown();
         BufferManager_FreeAll();

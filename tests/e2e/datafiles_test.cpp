@@ -233,6 +233,11 @@ void CrashWhileAnotherThreadHoldsTheOutputLock(const std::string& folder) {
 }
 
 TEST(CrashReport, IsWrittenWithoutStdioWhileAnotherThreadHoldsTheOutputLock) {
+#if defined(__SANITIZE_THREAD__)
+    // The thread checker takes over signal delivery and the process exit with locks of its own, so
+    // the handler would not run as it does in a shipped build.
+    GTEST_SKIP() << "not meaningful under the thread checker";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "zv_crash_locked";
     std::filesystem::remove_all(dir);

@@ -2,6 +2,7 @@
 
 #include "runner/shell/files/save_area.h"
 
+#include <atomic>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,8 +38,8 @@
 
 namespace {
 
-// The clock every part of the runner reads while a harness runs.
-int64_t g_now = 0;
+// The clock every part of the runner reads while a harness runs; job workers read it too.
+std::atomic<int64_t> g_now{0};
 int64_t HarnessClock() {
     return g_now;
 }

@@ -486,13 +486,8 @@ const char* const kWaitingForSubsystems[] = {
     "InstanceWorldHooks.defaultDrawDepth",
     // cameras
     "RoomTableHooks.markLoadedCameras",
-    // ds_maps and the data-structure lock, HTTP
-    "AsyncHooks.createMap",
-    "AsyncHooks.createMapFromEntries",
-    "AsyncHooks.destroyMap",
+    // HTTP
     "AsyncHooks.reapHttpThreads",
-    "AsyncHooks.lockDs",
-    "AsyncHooks.unlockDs",
     // texture groups
     "TexturePageHooks.rebuildGroups",
     // live wallpaper, virtual keys, game change, the debugger link and the profiler

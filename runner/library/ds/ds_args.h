@@ -1,0 +1,22 @@
+// Argument plumbing shared by the data-structure built-ins: handle results, handle arguments checked
+// against a table, and the count of arguments a built-in reads.
+#pragma once
+
+#include <cstdint>
+
+#include "runner/core/function/args.h"
+#include "runner/library/ds/ds_core.h"
+
+// A handle value: the type key in the high word, the index in the low word.
+void Ds_MakeHandle(RValue& result, ReferenceType type, int32_t index);
+
+// Raises when fewer than `needed` arguments were passed; false then.
+bool Ds_HasArguments(int32_t argc, int32_t needed);
+
+// Argument i checked as a handle of the table's type: the structure, or null after a raise that
+// did not unwind. `allowFree` skips the free-slot test (destroying twice is harmless).
+template <typename T>
+T* Ds_HandleArg(RValue* args, int32_t i, ReferenceType type, DsTable<T>& table, bool allowFree = false) {
+    const int32_t index = Arg_GetRef(args, i, type, table.length, allowFree ? nullptr : table.Raw(), false, false);
+    return table.Get(index);
+}

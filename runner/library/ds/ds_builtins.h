@@ -1,0 +1,5 @@
+// The data-structure group of built-ins: registered at start-up, right after the "DS.." step.
+#pragma once
+
+void Ds_RegisterFunctions();
+void DsMap_RegisterBuiltins();

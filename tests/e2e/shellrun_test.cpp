@@ -79,6 +79,8 @@ double ReadAsyncLoad(CInstance* self) {
     v.flags = 0;
     v.kind = VALUE_UNDEFINED;
     if (!BuiltinVar_Read(self, BuiltinVar_FindIndex("async_load"), ARRAY_INDEX_NONE, &v)) return std::nan("");
+    // A ds_map handle while an event runs: its index.
+    if (RValue_Kind(&v) == VALUE_REF) return static_cast<int32_t>(v.bits & 0xFFFFFFFFu);
     return RValue_Kind(&v) == VALUE_REAL ? v.real : std::nan("");
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "runner/core/value/convert.h"
 #include "runner/core/variable/builtin_catalogue.h"
 #include "runner/library/ds/ds_map.h"
+#include "runner/shell/platform/random.h"
 #include "runner/shell/async/async_queue.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
@@ -259,6 +261,100 @@ TEST_F(DsMaps, OwnedMapsGoWithTheirOwnerButNotWithACopy) {
         Call(self, "ds_map_destroy", {outer});
         EXPECT_EQ(Call(self, "ds_exists", {inner, Val(1)}).Real(), 0);
         EXPECT_NE(ErrorOf([&] { Call(self, "ds_map_size", {inner}); }), "<no error>");
+    });
+}
+
+// The items of a list as text, numbers in %g.
+std::string Items(CInstance* self, const Val& list) {
+    std::string all;
+    const int n = static_cast<int>(Call(self, "ds_list_size", {list}).Real());
+    for (int i = 0; i < n; ++i) {
+        Val item = Call(self, "ds_list_find_value", {list, Val(i)});
+        char text[32] = "";
+        if (item.Kind() != VALUE_STRING) std::snprintf(text, sizeof text, "%g", item.Real());
+        all += (item.Kind() == VALUE_STRING ? item.Text() : std::string(text)) + (i + 1 < n ? "," : "");
+    }
+    return all;
+}
+
+TEST_F(DsMaps, ListPositionsGrowInsertAndRefuseAsScriptsExpect) {
+    InStep([this](CInstance* self) {
+        Val list = Call(self, "ds_list_create");
+        Call(self, "ds_list_set", {list, Val(3), Val("x")});
+        EXPECT_EQ(Items(self, list), "0,0,0,x");
+        Call(self, "ds_list_set", {list, Val(-1), Val("y")});
+        EXPECT_TRUE(harness_->ConsoleHas("LIST " + std::to_string(static_cast<int>(list.Real())) +
+                                         " index is negative (-1)"));
+        EXPECT_EQ(ErrorOf([&] { Call(self, "ds_list_set_post", {list, Val(-1), Val(1)}); }),
+                  "DS_LIST index is negative (-1)\n");
+        EXPECT_EQ(Items(self, list), "0,0,0,x");
+
+        Val two = Call(self, "ds_list_create");
+        Call(self, "ds_list_add", {two, Val(1), Val(2)});
+        EXPECT_EQ(Call(self, "ds_list_set_post", {two, Val(5), Val(9)}).Real(), 0);
+        EXPECT_EQ(Call(self, "ds_list_size", {two}).Real(), 6);
+        EXPECT_EQ(Call(self, "ds_list_set_pre", {two, Val(0), Val(8)}).Real(), 8);
+        Call(self, "ds_list_insert", {two, Val(6), Val(7)});
+        Call(self, "ds_list_insert", {two, Val(8), Val(7)});
+        EXPECT_EQ(Items(self, two), "8,2,0,0,0,9,7");
+        Call(self, "ds_list_delete", {two, Val(1)});
+        Call(self, "ds_list_delete", {two, Val(10)});
+        EXPECT_EQ(Items(self, two), "8,0,0,0,9,7");
+        EXPECT_EQ(ErrorOf([&] { Call(self, "ds_list_replace", {two, Val(6), Val(1)}); }),
+                  "ds_list_replace :: Trying to access an out-of-bounds index [| 6]");
+        EXPECT_EQ(Call(self, "ds_list_find_value", {two, Val(6)}).Kind(), VALUE_UNDEFINED);
+        EXPECT_EQ(Call(self, "ds_list_mark_as_map", {two, Val(6)}).Real(), -1);
+        EXPECT_EQ(Call(self, "ds_list_is_map", {two, Val(6)}).Kind(), VALUE_UNDEFINED);
+
+        Val ones = Call(self, "ds_list_create");
+        Call(self, "ds_list_add", {ones, Val(3), Val(1), Val("b"), Val(2)});
+        EXPECT_EQ(Call(self, "ds_list_find_index", {ones, Val(1.000000001)}).Real(), 1);
+        EXPECT_EQ(Call(self, "ds_list_find_index", {ones, Val(5)}).Real(), -1);
+        Call(self, "ds_list_delete", {ones, Val(2)});
+        Call(self, "ds_list_sort", {ones, Val(1)});
+        EXPECT_EQ(Items(self, ones), "1,2,3");
+        Call(self, "ds_list_sort", {ones, Val(0)});
+        EXPECT_EQ(Items(self, ones), "3,2,1");
+
+        // A seeded shuffle repeats itself.
+        std::string shuffled[2];
+        for (std::string& order : shuffled) {
+            Val deck = Call(self, "ds_list_create");
+            for (int i = 0; i < 10; ++i) Call(self, "ds_list_add", {deck, Val(i)});
+            Random_SetSeed(42);
+            Call(self, "ds_list_shuffle", {deck});
+            order = Items(self, deck);
+        }
+        EXPECT_EQ(shuffled[0], shuffled[1]);
+        EXPECT_NE(shuffled[0], "0,1,2,3,4,5,6,7,8,9");
+    });
+}
+
+TEST_F(DsMaps, ListsOwnTheStructuresTheyMarkAndCopiesOwnCopies) {
+    InStep([](CInstance* self) {
+        Val a = Call(self, "ds_list_create"), b = Call(self, "ds_list_create"), c = Call(self, "ds_list_create");
+        Call(self, "ds_list_destroy", {b});
+        Call(self, "ds_list_destroy", {b});
+        EXPECT_EQ(Call(self, "ds_list_create").Real(), b.Real());
+        EXPECT_EQ(Call(self, "ds_exists", {Val(c.Real()), Val(2)}).Real(), 1);
+
+        Val map = Call(self, "ds_map_create");
+        Call(self, "ds_map_add", {map, Val("k"), Val(1)});
+        Call(self, "ds_list_add", {a, map});
+        EXPECT_EQ(Call(self, "ds_list_mark_as_map", {a, Val(0)}).Real(), map.Real());
+        EXPECT_EQ(Call(self, "ds_list_is_map", {a, Val(0)}).Real(), 1);
+
+        Val copy = Call(self, "ds_list_create");
+        Call(self, "ds_list_copy", {copy, a});
+        Val copiedMap = Call(self, "ds_list_find_value", {copy, Val(0)});
+        EXPECT_NE(copiedMap.Real(), map.Real());
+        Call(self, "ds_list_clear", {copy});
+        EXPECT_EQ(Call(self, "ds_exists", {map, Val(1)}).Real(), 1) << "clearing the copy keeps the original's map";
+        EXPECT_EQ(Call(self, "ds_exists", {copiedMap, Val(1)}).Real(), 0);
+
+        Call(self, "ds_list_clear", {a});
+        EXPECT_EQ(Call(self, "ds_exists", {map, Val(1)}).Real(), 0);
+        EXPECT_NE(ErrorOf([&] { Call(self, "ds_map_size", {map}); }), "<no error>");
     });
 }
 

@@ -14,9 +14,9 @@ void Ds_MakeHandle(RValue& result, ReferenceType type, int32_t index);
 bool Ds_HasArguments(int32_t argc, int32_t needed);
 
 // Argument i checked as a handle of the table's type: the structure, or null after a raise that
-// did not unwind. `allowFree` skips the free-slot test (destroying twice is harmless).
+// did not unwind.
 template <typename T>
-T* Ds_HandleArg(RValue* args, int32_t i, ReferenceType type, DsTable<T>& table, bool allowFree = false) {
-    const int32_t index = Arg_GetRef(args, i, type, table.length, allowFree ? nullptr : table.Raw(), false, false);
+T* Ds_HandleArg(RValue* args, int32_t i, ReferenceType type, DsTable<T>& table) {
+    const int32_t index = Arg_GetRef(args, i, type, table.length, table.Raw(), false, false);
     return table.Get(index);
 }

@@ -56,5 +56,6 @@ void F_DsExists(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* ar
 void Ds_RegisterFunctions() {
     Function_Register("ds_set_precision", F_DsSetPrecision, 1);
     Function_Register("ds_exists", F_DsExists, 2);
+    DsList_RegisterBuiltins();
     DsMap_RegisterBuiltins();
 }

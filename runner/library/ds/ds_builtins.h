@@ -2,4 +2,5 @@
 #pragma once
 
 void Ds_RegisterFunctions();
+void DsList_RegisterBuiltins();
 void DsMap_RegisterBuiltins();

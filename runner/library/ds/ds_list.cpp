@@ -136,3 +136,14 @@ void CDS_List::CopyFrom(const CDS_List* source, DsDeepCopyRun* run) {
     for (int32_t i = 0; i < source->count; ++i) DS_CopyMarked(&items[i], &source->items[i], run, proxy.proxy);
     count = source->count;
 }
+
+int32_t DsList_Create() {
+    DsLockScope lock;
+    const int32_t index = DsListTable().Alloc();
+    DsListTable().entries[index] = new CDS_List();
+    return index;
+}
+
+CDS_List* DsList_Find(int32_t index) {
+    return DsListTable().Get(index);
+}

@@ -48,3 +48,7 @@ class CDS_List {
     void Reserve(int32_t slots);
     void Release();
 };
+
+// A new list's index (ds_list_create, under the lock), and a list by index (null when none).
+int32_t DsList_Create();
+CDS_List* DsList_Find(int32_t index);

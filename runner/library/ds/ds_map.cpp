@@ -299,14 +299,3 @@ int32_t DsMap_CreateFromEntries(const DsMapTriple* entries, int32_t count) {
     DsMapTable().entries[index] = map;
     return index;
 }
-
-int32_t DsList_Create() {
-    DsLockScope lock;
-    const int32_t index = DsListTable().Alloc();
-    DsListTable().entries[index] = new CDS_List();
-    return index;
-}
-
-CDS_List* DsList_Find(int32_t index) {
-    return DsListTable().Get(index);
-}

@@ -107,7 +107,3 @@ struct DsMapTriple {
 };
 // A new 256-bucket map filled before it is published; the first of two equal keys wins.
 int32_t DsMap_CreateFromEntries(const DsMapTriple* entries, int32_t count);
-
-// A new list's index (ds_list_create), and a list by index (null when none).
-int32_t DsList_Create();
-CDS_List* DsList_Find(int32_t index);

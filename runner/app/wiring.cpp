@@ -34,6 +34,7 @@
 #include "runner/library/buffer/buffer.h"
 #include "runner/library/ds/ds_builtins.h"
 #include "runner/library/ds/ds_map.h"
+#include "runner/library/ds/ds_services.h"
 #include "runner/objects/event/dispatch.h"
 #include "runner/objects/event/stages.h"
 #include "runner/objects/instance/core_hooks.h"
@@ -291,6 +292,10 @@ void InstallShellServices() {
     async.lockDs = Ds_Lock;
     async.unlockDs = Ds_Unlock;
     Async_SetHooks(async);
+    // JSON encodes and decodes ds_maps and ds_lists.
+    JsonHooks json = Json_Hooks();
+    Ds_FillJsonHooks(&json);
+    Json_SetHooks(json);
     PlatformHooks platform;
     platform.adapterInfo = DescribeAdapter;
     Platform_SetHooks(platform);

@@ -358,6 +358,28 @@ TEST_F(DsMaps, ListsOwnTheStructuresTheyMarkAndCopiesOwnCopies) {
     });
 }
 
+TEST_F(DsMaps, JsonDecodesIntoOwnedMapsAndListsAndEncodesThemBack) {
+    InStep([](CInstance* self) {
+        Val map = Call(self, "json_decode", {Val("{\"name\":\"zed\",\"tags\":[1,2],\"pos\":{\"x\":3}}")});
+        ASSERT_EQ(Call(self, "ds_exists", {map, Val(1)}).Real(), 1);
+        EXPECT_EQ(Call(self, "ds_map_find_value", {map, Val("name")}).Text(), "zed");
+        EXPECT_EQ(Call(self, "ds_map_is_list", {map, Val("tags")}).Real(), 1);
+        EXPECT_EQ(Call(self, "ds_map_is_map", {map, Val("pos")}).Real(), 1);
+        Val tags = Call(self, "ds_map_find_value", {map, Val("tags")});
+        EXPECT_EQ(Call(self, "ds_list_size", {tags}).Real(), 2);
+        Val pos = Call(self, "ds_map_find_value", {map, Val("pos")});
+        EXPECT_EQ(Call(self, "ds_map_find_value", {pos, Val("x")}).Real(), 3);
+
+        Val again = Call(self, "json_decode", {Call(self, "json_encode", {map})});
+        Val againPos = Call(self, "ds_map_find_value", {again, Val("pos")});
+        EXPECT_EQ(Call(self, "ds_map_find_value", {againPos, Val("x")}).Real(), 3);
+
+        Call(self, "ds_map_destroy", {map});
+        EXPECT_EQ(Call(self, "ds_exists", {tags, Val(2)}).Real(), 0);
+        EXPECT_EQ(Call(self, "ds_exists", {pos, Val(1)}).Real(), 0);
+    });
+}
+
 TEST_F(DsMaps, AsyncLoadIsTheEventsMapAndTheMapGoesAfterTheEvent) {
     const DsMapTriple entries[] = {{"status", 0, "done"}, {"id", 7, nullptr}, {"status", 0, "ignored"}};
     Async_QueueEvent(DsMap_CreateFromEntries(entries, 3), ASYNC_SAVE_LOAD);

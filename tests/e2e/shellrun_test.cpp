@@ -516,17 +516,7 @@ const char* const kWaitingForSubsystems[] = {
     "InputHooks.updateVirtualKeys",
     "InputHooks.freeVirtualKeys",
     "InputHooks.debugOverlayAddCharacter",
-    // ds_maps and ds_lists, asset lookups
-    "JsonHooks.lock",
-    "JsonHooks.unlock",
-    "JsonHooks.mapValid",
-    "JsonHooks.mapForEach",
-    "JsonHooks.mapCreate",
-    "JsonHooks.mapAdd",
-    "JsonHooks.listValid",
-    "JsonHooks.listForEach",
-    "JsonHooks.listCreate",
-    "JsonHooks.listAdd",
+    // asset lookups
     "JsonHooks.assetName",
     "JsonHooks.assetFind",
     "JsonHooks.referenceExists",

@@ -196,11 +196,13 @@ TEST_F(DsMaps, WalksAndArraysFollowTheBucketOrder) {
         Val two = Call(self, "ds_map_create");
         Call(self, "ds_map_add", {two, Val("x"), Val(1)});
         Call(self, "ds_map_add", {two, Val("y"), Val(2)});
-        Val three = Call(self, "ds_map_keys_to_array", {map});
-        three.v.arr->length = 3;  // three old elements
+        Val trio = Call(self, "ds_map_create", {Val(1)});
+        for (const char* k : {"p", "q", "r"}) Call(self, "ds_map_add", {trio, Val(k), Val(0)});
+        Val three = Call(self, "ds_map_keys_to_array", {trio});
         Val five = Call(self, "ds_map_values_to_array", {two, three});
         ASSERT_EQ(five.v.arr->length, 5);
-        EXPECT_EQ(RValue_StringText(&five.v.arr->items[0]), walked[0]);
+        EXPECT_STREQ(RValue_StringText(&five.v.arr->items[0]), "p");
+        EXPECT_STREQ(RValue_StringText(&five.v.arr->items[2]), "r");
         EXPECT_EQ(RValue_ToReal(&five.v.arr->items[3]) + RValue_ToReal(&five.v.arr->items[4]), 3);
         Val number(4);
         EXPECT_EQ(ErrorOf([&] { Call(self, "ds_map_values_to_array", {two, number}); }),

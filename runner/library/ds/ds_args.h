@@ -20,3 +20,14 @@ T* Ds_HandleArg(RValue* args, int32_t i, ReferenceType type, DsTable<T>& table) 
     const int32_t index = Arg_GetRef(args, i, type, table.length, table.Raw(), false, false);
     return table.Get(index);
 }
+
+// The structure of argument 0 once `needed` arguments are known to be there.
+template <typename T>
+T* Ds_FirstArg(int32_t argc, RValue* args, int32_t needed, ReferenceType type, DsTable<T>& table) {
+    if (!Ds_HasArguments(argc, needed)) return nullptr;
+    return Ds_HandleArg(args, 0, type, table);
+}
+
+void Ds_SetReal(RValue& result, double d);
+// The answer of the is_list and is_map built-ins: a value carrying both marks counts as a map.
+void Ds_SetHasMark(RValue& result, const RValue* stored, uint32_t mark);

@@ -21,6 +21,18 @@ bool Ds_HasArguments(int32_t argc, int32_t needed) {
     return false;
 }
 
+void Ds_SetReal(RValue& result, double d) {
+    FreeValueIfCounted(&result);
+    ConstructValueReal(&result, d);
+}
+
+void Ds_SetHasMark(RValue& result, const RValue* stored, uint32_t mark) {
+    const uint32_t marks = stored->kind & DS_MARKS;
+    const bool has = mark == DS_MARK_MAP ? (marks & DS_MARK_MAP) != 0 : marks == DS_MARK_LIST;
+    FreeValueIfCounted(&result);
+    ConstructValueBool(&result, has ? 1 : 0);
+}
+
 namespace {
 
 void F_DsSetPrecision(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {

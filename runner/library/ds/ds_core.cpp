@@ -184,6 +184,15 @@ void DestroyAt(DsTable<T>& table, int32_t index) {
 }
 }  // namespace
 
+void DsMap_Destroy(int32_t index) {
+    DsLockScope lock;
+    DestroyAt(DsMapTable(), index);
+}
+void DsList_Destroy(int32_t index) {
+    DsLockScope lock;
+    DestroyAt(DsListTable(), index);
+}
+
 int32_t DsMap_Stats(int32_t* highest, int32_t* length) {
     return TableStats(DsMapTable(), highest, length);
 }

@@ -52,3 +52,5 @@ class CDS_List {
 // A new list's index (ds_list_create, under the lock), and a list by index (null when none).
 int32_t DsList_Create();
 CDS_List* DsList_Find(int32_t index);
+// Destroys the list and empties its slot; nothing for an empty or unknown slot.
+void DsList_Destroy(int32_t index);

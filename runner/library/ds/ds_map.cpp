@@ -281,14 +281,6 @@ bool DsMap_AddReal(int32_t index, const char* key, double real) {
     return map && key && map->AddPair(key, real, nullptr);
 }
 
-void DsMap_Destroy(int32_t index) {
-    DsLockScope lock;
-    CDS_Map* map = DsMapTable().Get(index);
-    if (!map) return;
-    DsMapTable().entries[index] = nullptr;
-    delete map;
-}
-
 int32_t DsMap_CreateFromEntries(const DsMapTriple* entries, int32_t count) {
     // Filled before it is published, so no other thread sees it half built.
     auto* map = new CDS_Map();

@@ -9,13 +9,7 @@
 namespace {
 
 CDS_List* ListArg(int32_t argc, RValue* args, int32_t needed) {
-    if (!Ds_HasArguments(argc, needed)) return nullptr;
-    return Ds_HandleArg(args, 0, REFTYPE_DS_LIST, DsListTable());
-}
-
-void SetReal(RValue& result, double d) {
-    FreeValueIfCounted(&result);
-    ConstructValueReal(&result, d);
+    return Ds_FirstArg(argc, args, needed, REFTYPE_DS_LIST, DsListTable());
 }
 
 void F_Create(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
@@ -25,13 +19,7 @@ void F_Create(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
 void F_Destroy(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (!Ds_HasArguments(argc, 1)) return;
     // A slot destroyed before is accepted and left alone.
-    auto& table = DsListTable();
-    const int32_t index = Arg_GetRef(args, 0, REFTYPE_DS_LIST, table.length, nullptr, false, false);
-    CDS_List* list = table.Get(index);
-    if (!list || list->clearing) return;
-    DsLockScope lock;
-    table.entries[index] = nullptr;
-    delete list;
+    DsList_Destroy(Arg_GetRef(args, 0, REFTYPE_DS_LIST, DsListTable().length, nullptr, false, false));
 }
 
 void F_Clear(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -46,11 +34,11 @@ void F_Copy(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
 }
 
 void F_Size(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (CDS_List* list = ListArg(argc, args, 1)) SetReal(result, list->Size());
+    if (CDS_List* list = ListArg(argc, args, 1)) Ds_SetReal(result, list->Size());
 }
 
 void F_Empty(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (CDS_List* list = ListArg(argc, args, 1)) SetReal(result, list->Empty() ? 1 : 0);
+    if (CDS_List* list = ListArg(argc, args, 1)) Ds_SetReal(result, list->Empty() ? 1 : 0);
 }
 
 void F_Add(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -72,7 +60,7 @@ void F_Delete(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
 }
 
 void F_FindIndex(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (CDS_List* list = ListArg(argc, args, 2)) SetReal(result, list->FindIndex(&args[1]));
+    if (CDS_List* list = ListArg(argc, args, 2)) Ds_SetReal(result, list->FindIndex(&args[1]));
 }
 
 void F_FindValue(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -85,13 +73,7 @@ template <uint32_t Mark>
 void F_IsMarked(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     CDS_List* list = ListArg(argc, args, 2);
     if (!list) return;
-    if (RValue* item = list->GetItem(Arg_GetInt32(args, 1))) {
-        // An item carrying both marks counts as a map.
-        const uint32_t marks = item->kind & DS_MARKS;
-        const bool is = Mark == DS_MARK_MAP ? (marks & DS_MARK_MAP) != 0 : marks == DS_MARK_LIST;
-        FreeValueIfCounted(&result);
-        ConstructValueBool(&result, is ? 1 : 0);
-    }
+    if (RValue* item = list->GetItem(Arg_GetInt32(args, 1))) Ds_SetHasMark(result, item, Mark);
 }
 
 template <uint32_t Mark>
@@ -99,7 +81,7 @@ void F_MarkAs(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args
     CDS_List* list = ListArg(argc, args, 2);
     if (!list) return;
     RValue* item = list->GetItem(Arg_GetInt32(args, 1));
-    if (!item) return SetReal(result, -1);
+    if (!item) return Ds_SetReal(result, -1);
     item->kind |= Mark;
     DS_CopyOut(&result, item);
 }

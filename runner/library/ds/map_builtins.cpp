@@ -13,13 +13,7 @@ namespace {
 
 // The map of argument 0 after checking `needed` arguments; null when a check raised and returned.
 CDS_Map* MapArg(int32_t argc, RValue* args, int32_t needed) {
-    if (!Ds_HasArguments(argc, needed)) return nullptr;
-    return Ds_HandleArg(args, 0, REFTYPE_DS_MAP, DsMapTable());
-}
-
-void SetReal(RValue& result, double d) {
-    FreeValueIfCounted(&result);
-    ConstructValueReal(&result, d);
+    return Ds_FirstArg(argc, args, needed, REFTYPE_DS_MAP, DsMapTable());
 }
 
 // The value with the top four kind bits cleared and one mark set.
@@ -56,17 +50,17 @@ void F_Copy(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
 
 void F_Size(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     DsLockScope lock;
-    if (CDS_Map* map = MapArg(argc, args, 1)) SetReal(result, map->Size());
+    if (CDS_Map* map = MapArg(argc, args, 1)) Ds_SetReal(result, map->Size());
 }
 
 void F_Empty(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     DsLockScope lock;
-    if (CDS_Map* map = MapArg(argc, args, 1)) SetReal(result, map->Empty() ? 1 : 0);
+    if (CDS_Map* map = MapArg(argc, args, 1)) Ds_SetReal(result, map->Empty() ? 1 : 0);
 }
 
 void F_Add(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     DsLockScope lock;
-    if (CDS_Map* map = MapArg(argc, args, 3)) SetReal(result, map->Add(&args[1], &args[2]) ? 1 : 0);
+    if (CDS_Map* map = MapArg(argc, args, 3)) Ds_SetReal(result, map->Add(&args[1], &args[2]) ? 1 : 0);
 }
 
 void F_Set(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -99,12 +93,12 @@ void F_AddMarked(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* a
         return;
     }
     const RValue value = Marked(&args[2], Mark);
-    SetReal(result, map->Add(&args[1], &value) ? 1 : 0);
+    Ds_SetReal(result, map->Add(&args[1], &value) ? 1 : 0);
 }
 
 void F_Replace(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     DsLockScope lock;
-    if (CDS_Map* map = MapArg(argc, args, 3)) SetReal(result, map->Replace(&args[1], &args[2]) ? 1 : 0);
+    if (CDS_Map* map = MapArg(argc, args, 3)) Ds_SetReal(result, map->Replace(&args[1], &args[2]) ? 1 : 0);
 }
 
 void F_ReplaceList(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -113,7 +107,7 @@ void F_ReplaceList(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*
     if (!map) return;
     if (!DsListTable().Get(RValue_ToInt32(&args[2]))) return Error_Raise("Invalid list index for value");
     const RValue value = Marked(&args[2], DS_MARK_LIST);
-    SetReal(result, map->Replace(&args[1], &value) ? 1 : 0);
+    Ds_SetReal(result, map->Replace(&args[1], &value) ? 1 : 0);
 }
 
 void F_ReplaceMap(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -124,7 +118,7 @@ void F_ReplaceMap(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* 
     if (DsMapTable().Get(index) == map) return Error_Raise("Unable to use same map for replace");
     if (!DsMapTable().Get(index)) return Error_Raise("Invalid map index for value");
     const RValue value = Marked(&args[2], DS_MARK_MAP);
-    SetReal(result, map->Replace(&args[1], &value) ? 1 : 0);
+    Ds_SetReal(result, map->Replace(&args[1], &value) ? 1 : 0);
 }
 
 void F_Delete(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -134,7 +128,7 @@ void F_Delete(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
 
 void F_Exists(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     DsLockScope lock;
-    if (CDS_Map* map = MapArg(argc, args, 2)) SetReal(result, map->Exists(&args[1]) ? 1 : 0);
+    if (CDS_Map* map = MapArg(argc, args, 2)) Ds_SetReal(result, map->Exists(&args[1]) ? 1 : 0);
 }
 
 void F_FindValue(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -149,13 +143,7 @@ void F_IsMarked(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* ar
     DsLockScope lock;
     CDS_Map* map = MapArg(argc, args, 2);
     if (!map) return;
-    if (DsMapEntry* e = map->Find(&args[1])) {
-        FreeValueIfCounted(&result);
-        // A value carrying both marks counts as a map.
-        const uint32_t marks = e->value.kind & DS_MARKS;
-        const bool is = Mark == DS_MARK_MAP ? (marks & DS_MARK_MAP) != 0 : marks == DS_MARK_LIST;
-        ConstructValueBool(&result, is ? 1 : 0);
-    }
+    if (DsMapEntry* e = map->Find(&args[1])) Ds_SetHasMark(result, &e->value, Mark);
 }
 
 void KeyOut(RValue& result, const DsMapEntry* e) {

@@ -250,6 +250,8 @@ TEST_F(DsMaps, OwnedMapsGoWithTheirOwnerButNotWithACopy) {
         EXPECT_EQ(Call(self, "ds_map_is_list", {outer, Val("child")}).Real(), 0);
         Val found = Call(self, "ds_map_find_value", {outer, Val("child")});
         EXPECT_EQ(found.v.kind, static_cast<uint32_t>(VALUE_REF)) << "marks never reach scripts";
+        Val values = Call(self, "ds_map_values_to_array", {outer});
+        EXPECT_EQ(values.v.arr->items[0].kind, static_cast<uint32_t>(VALUE_REF)) << "nor arrays";
 
         Val copy = Call(self, "ds_map_create");
         Call(self, "ds_map_copy", {copy, outer});

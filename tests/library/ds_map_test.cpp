@@ -79,6 +79,10 @@ TEST_F(DsStructures, BucketsSetTheWalkAndInsertionOrdersEachBucket) {
     EXPECT_EQ(single.NextEntry(&absent), nullptr);
     EXPECT_EQ(RValue_ToReal(&single.PreviousEntry(&nine)->key), 1);
     EXPECT_EQ(RValue_ToReal(&single.LastEntry()->key), 3);
+    // Next looks for an equal key (same hash); previous only compares.
+    RValue nearNine = Real(9.000000001);
+    EXPECT_EQ(single.NextEntry(&nearNine), nullptr);
+    EXPECT_EQ(RValue_ToReal(&single.PreviousEntry(&nearNine)->key), 1);
 
     // Counts the map cannot use take the default; huge ones are capped instead of exhausting memory.
     struct Case {

@@ -157,15 +157,17 @@ DsMapEntry* CDS_Map::LastEntry() {
 }
 
 DsMapEntry* CDS_Map::NextEntry(const RValue* key) {
+    const uint32_t hash = KeyHash(key);
     bool found = false;
     DsMapEntry* answer = nullptr;
-    ForEach([&](DsMapEntry* e) {
-        if (answer) return;
-        if (found)
-            answer = e;
-        else if (DS_Compare(&e->key, key) == 0)
-            found = true;
-    });
+    for (int32_t b = 0; b <= table.mask && !answer; ++b) {
+        for (DsMapNode* n = table.buckets[b].first; n && !answer; n = n->next) {
+            if (found)
+                answer = &n->entry;
+            else
+                found = n->hash == hash && DS_Compare(&n->entry.key, key) == 0;
+        }
+    }
     return answer;
 }
 

@@ -193,6 +193,7 @@ void F_ToArray(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* arg
         if (!cell) return;
         WriteOwnerScope owner(array.arr->holder);
         AssignValue(cell, Keys ? &e->key : &e->value);
+        cell->kind &= 0x00FFFFFFu;  // ownership marks stay with the map
     });
     FreeValueIfCounted(&result);
     ConstructValueCopy(&result, &array);

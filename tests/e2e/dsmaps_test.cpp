@@ -230,6 +230,8 @@ TEST_F(DsMaps, HandlesAreCheckedAndSlotsReusedLowestFirst) {
         EXPECT_EQ(Call(self, "ds_exists", {Val(a.Real()), Val(1)}).Real(), 1);
         EXPECT_EQ(ErrorOf([&] { Call(self, "ds_map_replace_map", {a, Val("me"), a}); }),
                   "Unable to use same map for replace");
+        // Fewer arguments than the built-in reads are refused, never read past.
+        EXPECT_EQ(ErrorOf([&] { Call(self, "ds_map_add", {a}); }), "ds_map_add expects 3 arguments, got 1");
         // The error released the data-structure lock: another thread can take it.
         std::thread other([] { DsMap_Destroy(DsMap_Create()); });
         other.join();
@@ -356,7 +358,10 @@ TEST_F(DsMaps, ListsOwnTheStructuresTheyMarkAndCopiesOwnCopies) {
         EXPECT_EQ(Call(self, "ds_exists", {map, Val(1)}).Real(), 1) << "clearing the copy keeps the original's map";
         EXPECT_EQ(Call(self, "ds_exists", {copiedMap, Val(1)}).Real(), 0);
 
-        Call(self, "ds_list_clear", {a});
+        // A marked text owns nothing: clearing and destroying release it without an error.
+        Call(self, "ds_list_add", {a, Val("text")});
+        Call(self, "ds_list_mark_as_list", {a, Val(1)});
+        EXPECT_EQ(ErrorOf([&] { Call(self, "ds_list_clear", {a}); }), "<no error>");
         EXPECT_EQ(Call(self, "ds_exists", {map, Val(1)}).Real(), 0);
         EXPECT_NE(ErrorOf([&] { Call(self, "ds_map_size", {map}); }), "<no error>");
     });

@@ -91,7 +91,7 @@ int32_t CDS_List::FindIndex(const RValue* value) const {
 void CDS_List::Sort(bool ascending) {
     const int32_t sign = ascending ? 1 : -1;
     // -2 (undefined against a number) counts as less. The comparison is no strict weak order for
-    // every mix of kinds, and a merge sort stays inside the items whatever it answers.
+    // every mix of kinds; a merge sort stays inside the items whatever it answers.
     std::stable_sort(items, items + count,
               [sign](const RValue& a, const RValue& b) { return DS_Compare(&a, &b) * sign < 0; });
 }

@@ -48,7 +48,9 @@ struct Val {
         r.v.bits = bits;
         return r;
     }
-    double Real() const { return RValue_Kind(&v) == VALUE_REF ? static_cast<int32_t>(v.bits) : RValue_ToReal(&v); }
+    double Real() const {
+        return RValue_Kind(&v) == VALUE_REF ? static_cast<int32_t>(v.bits) : RValue_ToReal(&v);
+    }
     std::string Text() const { return RValue_StringText(&v) ? RValue_StringText(&v) : "<not text>"; }
     uint32_t Kind() const { return RValue_Kind(&v); }
     RValue v;
@@ -168,7 +170,10 @@ TEST_F(DsMaps, StoreFormsAnswerByWhetherTheKeyWasThere) {
         EXPECT_EQ(Call(self, "ds_map_add", {map, Val(1.000000001), Val(0)}).Real(), 1);
 
         Val vec = Val::Kind(VALUE_VEC3, 0x10);
-        EXPECT_EQ(ErrorOf([&] { Call(self, "ds_map_set", {map, vec, Val(1)}); }), "Illegal key type for ds_map");
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "ds_map_set", {map, vec, Val(1)});
+                  }),
+                  "Illegal key type for ds_map");
         EXPECT_EQ(Call(self, "ds_map_add", {map, vec, Val(1)}).Real(), 1);
         Call(self, "ds_map_clear", {map});
         EXPECT_EQ(Call(self, "ds_map_empty", {map}).Real(), 1);
@@ -205,7 +210,9 @@ TEST_F(DsMaps, WalksAndArraysFollowTheBucketOrder) {
         EXPECT_STREQ(RValue_StringText(&five.v.arr->items[2]), "r");
         EXPECT_EQ(RValue_ToReal(&five.v.arr->items[3]) + RValue_ToReal(&five.v.arr->items[4]), 3);
         Val number(4);
-        EXPECT_EQ(ErrorOf([&] { Call(self, "ds_map_values_to_array", {two, number}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "ds_map_values_to_array", {two, number});
+                  }),
                   std::string("expected array got ") + RValue_KindName(&number.v) + "\n");
     });
 }
@@ -228,7 +235,9 @@ TEST_F(DsMaps, HandlesAreCheckedAndSlotsReusedLowestFirst) {
         EXPECT_EQ(Call(self, "ds_exists", {a, Val(2)}).Real(), 0);
         EXPECT_EQ(Call(self, "ds_exists", {a, Val(1)}).Real(), 1);
         EXPECT_EQ(Call(self, "ds_exists", {Val(a.Real()), Val(1)}).Real(), 1);
-        EXPECT_EQ(ErrorOf([&] { Call(self, "ds_map_replace_map", {a, Val("me"), a}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "ds_map_replace_map", {a, Val("me"), a});
+                  }),
                   "Unable to use same map for replace");
         // Fewer arguments than the built-in reads are refused, never read past.
         EXPECT_EQ(ErrorOf([&] { Call(self, "ds_map_add", {a}); }), "ds_map_add expects 3 arguments, got 1");
@@ -291,7 +300,9 @@ TEST_F(DsMaps, ListPositionsGrowInsertAndRefuseAsScriptsExpect) {
         Call(self, "ds_list_set", {list, Val(-1), Val("y")});
         EXPECT_TRUE(harness_->ConsoleHas("LIST " + std::to_string(static_cast<int>(list.Real())) +
                                          " index is negative (-1)"));
-        EXPECT_EQ(ErrorOf([&] { Call(self, "ds_list_set_post", {list, Val(-1), Val(1)}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "ds_list_set_post", {list, Val(-1), Val(1)});
+                  }),
                   "DS_LIST index is negative (-1)\n");
         EXPECT_EQ(Items(self, list), "0,0,0,x");
 
@@ -306,7 +317,9 @@ TEST_F(DsMaps, ListPositionsGrowInsertAndRefuseAsScriptsExpect) {
         Call(self, "ds_list_delete", {two, Val(1)});
         Call(self, "ds_list_delete", {two, Val(10)});
         EXPECT_EQ(Items(self, two), "8,0,0,0,9,7");
-        EXPECT_EQ(ErrorOf([&] { Call(self, "ds_list_replace", {two, Val(6), Val(1)}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "ds_list_replace", {two, Val(6), Val(1)});
+                  }),
                   "ds_list_replace :: Trying to access an out-of-bounds index [| 6]");
         EXPECT_EQ(Call(self, "ds_list_find_value", {two, Val(6)}).Kind(), VALUE_UNDEFINED);
         EXPECT_EQ(Call(self, "ds_list_mark_as_map", {two, Val(6)}).Real(), -1);
@@ -338,7 +351,8 @@ TEST_F(DsMaps, ListPositionsGrowInsertAndRefuseAsScriptsExpect) {
 
 TEST_F(DsMaps, ListsOwnTheStructuresTheyMarkAndCopiesOwnCopies) {
     InStep([](CInstance* self) {
-        Val a = Call(self, "ds_list_create"), b = Call(self, "ds_list_create"), c = Call(self, "ds_list_create");
+        Val a = Call(self, "ds_list_create"), b = Call(self, "ds_list_create"),
+            c = Call(self, "ds_list_create");
         Call(self, "ds_list_destroy", {b});
         Call(self, "ds_list_destroy", {b});
         EXPECT_EQ(Call(self, "ds_list_create").Real(), b.Real());
@@ -355,7 +369,8 @@ TEST_F(DsMaps, ListsOwnTheStructuresTheyMarkAndCopiesOwnCopies) {
         Val copiedMap = Call(self, "ds_list_find_value", {copy, Val(0)});
         EXPECT_NE(copiedMap.Real(), map.Real());
         Call(self, "ds_list_clear", {copy});
-        EXPECT_EQ(Call(self, "ds_exists", {map, Val(1)}).Real(), 1) << "clearing the copy keeps the original's map";
+        EXPECT_EQ(Call(self, "ds_exists", {map, Val(1)}).Real(), 1)
+            << "clearing the copy keeps the original's map";
         EXPECT_EQ(Call(self, "ds_exists", {copiedMap, Val(1)}).Real(), 0);
 
         // A marked text owns nothing: clearing and destroying release it without an error.
@@ -393,7 +408,8 @@ TEST_F(DsMaps, AsyncLoadIsTheEventsMapAndTheMapGoesAfterTheEvent) {
     const DsMapTriple entries[] = {{"status", 0, "done"}, {"id", 7, nullptr}, {"status", 0, "ignored"}};
     Async_QueueEvent(DsMap_CreateFromEntries(entries, 3), ASYNC_SAVE_LOAD);
     harness_->RunFrames(1);
-    EXPECT_EQ(g_probe.asyncSeen, (std::vector<std::string>{"done", std::to_string(7.0), std::to_string(2.0)}));
+    EXPECT_EQ(g_probe.asyncSeen,
+              (std::vector<std::string>{"done", std::to_string(7.0), std::to_string(2.0)}));
     ASSERT_GE(g_probe.asyncMapIndex, 0);
     EXPECT_EQ(DsMap_Get(g_probe.asyncMapIndex), nullptr);
 

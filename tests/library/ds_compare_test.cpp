@@ -54,7 +54,8 @@ TEST_F(ValueCompare, NumbersFollowTheirKindsPrecisionAndTolerance) {
         {"real vs int64", Real(2.5), Int64(3), kEps, -1},
         {"bool vs real", Bool(true), Real(1.0), kEps, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(RValue_CompareChecked(&c.a, &c.b, c.epsilon, false), c.expected) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(RValue_CompareChecked(&c.a, &c.b, c.epsilon, false), c.expected) << c.what;
 }
 
 TEST_F(ValueCompare, StringsCompareAsBytesOrParseAgainstNumbers) {
@@ -64,8 +65,8 @@ TEST_F(ValueCompare, StringsCompareAsBytesOrParseAgainstNumbers) {
         int32_t expected;
     };
     const Case cases[] = {
-        {"B", Str("a"), -1},   {"abc", Str("abd"), -1}, {"10", Real(9.5), 1},   {"abc", Real(1), 1},
-        {"true", Bool(true), 0}, {"7", Int32(7), 0},    {"", Undefined(), 1}, {"\xC3\xA9", Str("z"), 1},
+        {"B", Str("a"), -1},     {"abc", Str("abd"), -1}, {"10", Real(9.5), 1}, {"abc", Real(1), 1},
+        {"true", Bool(true), 0}, {"7", Int32(7), 0},      {"", Undefined(), 1}, {"\xC3\xA9", Str("z"), 1},
     };
     for (const Case& c : cases) {
         RValue a = Str(c.a);
@@ -91,7 +92,8 @@ TEST_F(ValueCompare, UndefinedArraysAndAddressesHaveTheirOwnAnswers) {
     EXPECT_EQ(RValue_CompareChecked(&array, &array, kEps, true), 0);
     EXPECT_EQ(RValue_CompareChecked(&array, &other, kEps, true), 1);
     EXPECT_EQ(RValue_CompareChecked(&array, &three, kEps, false), 1);
-    EXPECT_EQ(errors.MessageOf([&] { RValue_CompareChecked(&array, &three, kEps, true); }), "Illegal array use");
+    EXPECT_EQ(errors.MessageOf([&] { RValue_CompareChecked(&array, &three, kEps, true); }),
+              "Illegal array use");
 
     RValue nullA = Of(VALUE_NULL), nullB = Of(VALUE_NULL);
     EXPECT_EQ(RValue_CompareChecked(&nullA, &nullB, kEps, false), 1);

@@ -17,7 +17,8 @@ void Ds_MakeHandle(RValue& result, ReferenceType type, int32_t index) {
 
 bool Ds_HasArguments(int32_t argc, int32_t needed) {
     if (argc >= needed) return true;
-    Error_Raise("%s expects %d arguments, got %d", Function_EntryName(Function_GetCurrentEntry()), needed, argc);
+    Error_Raise("%s expects %d arguments, got %d", Function_EntryName(Function_GetCurrentEntry()), needed,
+                argc);
     return false;
 }
 

@@ -271,7 +271,8 @@ void DS_CopyMarked(RValue* destination, const RValue* source, DsDeepCopyRun* run
         int32_t copied = -1;
         if (source->kind & DS_MARK_MAP) {
             if (CDS_Map* map = DsMapTable().Get(index))
-                copied = CopyOwned(DsMapTable(), map, run, [](CDS_Map* m) { return new CDS_Map(m->BucketCount()); });
+                copied = CopyOwned(DsMapTable(), map, run,
+                                   [](CDS_Map* m) { return new CDS_Map(m->BucketCount()); });
         } else if (CDS_List* list = DsListTable().Get(index)) {
             copied = CopyOwned(DsListTable(), list, run, [](CDS_List*) { return new CDS_List(); });
         }

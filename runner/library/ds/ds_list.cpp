@@ -93,7 +93,7 @@ void CDS_List::Sort(bool ascending) {
     // -2 (undefined against a number) counts as less. The comparison is no strict weak order for
     // every mix of kinds; a merge sort stays inside the items whatever it answers.
     std::stable_sort(items, items + count,
-              [sign](const RValue& a, const RValue& b) { return DS_Compare(&a, &b) * sign < 0; });
+                     [sign](const RValue& a, const RValue& b) { return DS_Compare(&a, &b) * sign < 0; });
 }
 
 void CDS_List::Shuffle() {

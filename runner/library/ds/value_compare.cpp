@@ -40,7 +40,8 @@ constexpr Rule RuleFor(uint32_t a, uint32_t b) {
     if (IsRealLike(a) && IsRealLike(b)) return Rule::RealReal;
     if (a == VALUE_REAL && (b == VALUE_INT32 || b == VALUE_REF)) return Rule::RealSingle;
     if (b == VALUE_REAL && (a == VALUE_INT32 || a == VALUE_REF)) return Rule::RealSingle;
-    if ((a == VALUE_REAL && b == VALUE_INT64) || (a == VALUE_INT64 && b == VALUE_REAL)) return Rule::RealInt64;
+    if ((a == VALUE_REAL && b == VALUE_INT64) || (a == VALUE_INT64 && b == VALUE_REAL))
+        return Rule::RealInt64;
     if (IsNumeric(a) && IsNumeric(b)) return Rule::Integer;  // what is left: integer kinds and bools
     if (a == VALUE_STRING && b == VALUE_STRING) return Rule::StringString;
     if ((a == VALUE_STRING && IsNumeric(b)) || (IsNumeric(a) && b == VALUE_STRING)) return Rule::StringNumber;
@@ -181,8 +182,8 @@ int32_t RValue_CompareChecked(const RValue* first, const RValue* second, double 
     const uint32_t ka = RValue_Kind(first), kb = RValue_Kind(second);
     if (ka > 15 || kb > 15) {
         const uint32_t other = ka > 15 ? kb : ka;
-        const bool refused = other == VALUE_UNSET || IsNumeric(other) || other == VALUE_ARRAY ||
-                             other == VALUE_OBJECT;
+        const bool refused =
+            other == VALUE_UNSET || IsNumeric(other) || other == VALUE_ARRAY || other == VALUE_OBJECT;
         if (refused) {
             Error_Raise("Cannot compare unset variables");
             return 0;

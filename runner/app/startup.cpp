@@ -28,6 +28,7 @@
 #include "runner/graphics/window/game_window.h"
 #include "runner/graphics/state/render_state.h"
 #include "runner/library/buffer/buffer.h"
+#include "runner/library/ds/ds_core.h"
 #include "runner/graphics/maths/matrix.h"
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/graphics/vertex/vertex_format.h"
@@ -435,6 +436,7 @@ void Runner_Shutdown() {
         GR_Shutdown();
         if (g_MainWindow.window) Window_Destroy(g_MainWindow.window);
         g_MainWindow.window = nullptr;
+        DS_FreeAll();
         BufferManager_FreeAll();
         GC_ReleaseGlobalObjects();
         GC_CollectNow();

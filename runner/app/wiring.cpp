@@ -32,6 +32,9 @@
 #include "runner/graphics/window/window_hooks.h"
 #include "runner/graphics/window/window_views.h"
 #include "runner/library/buffer/buffer.h"
+#include "runner/library/ds/ds_builtins.h"
+#include "runner/library/ds/ds_map.h"
+#include "runner/library/ds/ds_services.h"
 #include "runner/objects/event/dispatch.h"
 #include "runner/objects/event/stages.h"
 #include "runner/objects/instance/core_hooks.h"
@@ -280,16 +283,21 @@ void InstallShellServices() {
     AsyncHooks async;
     async.freeBuffer = BufferManager_FreeBuffer;
     async.raiseOtherEvent = [](int32_t eventNumber) { Event_PerformForAll(EVENT_OTHER, eventNumber); };
+    // The events' maps are ds_maps, which scripts read through async_load's handle.
+    async.createMap = [] { return DsMap_Create(); };
+    async.createMapFromEntries = [](const AsyncMapEntry* entries, int32_t count) {
+        std::vector<DsMapTriple> triples;
+        for (int32_t i = 0; i < count; ++i) triples.push_back({entries[i].key, entries[i].real, entries[i].text});
+        return DsMap_CreateFromEntries(triples.data(), count);
+    };
+    async.destroyMap = DsMap_Destroy;
+    async.lockDs = Ds_Lock;
+    async.unlockDs = Ds_Unlock;
     Async_SetHooks(async);
-    // The event's map index as it stands; what kind of handle a map index becomes is the data
-    // structures' to decide once ds_maps exist.
-    BuiltinCatalogue_Provide(
-        "async_load",
-        [](CInstance*, int32_t, RValue* result) {
-            ConstructValueReal(result, AsyncLoadMap);
-            return true;
-        },
-        nullptr);
+    // JSON encodes and decodes ds_maps and ds_lists.
+    JsonHooks json = Json_Hooks();
+    Ds_FillJsonHooks(&json);
+    Json_SetHooks(json);
     PlatformHooks platform;
     platform.adapterInfo = DescribeAdapter;
     Platform_SetHooks(platform);
@@ -360,6 +368,7 @@ void Startup_InstallAll() {
     Function_SetGroupRegistrar(FunctionGroup::Graphic, Window_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::File, RegisterFileGroup);
     Function_SetGroupRegistrar(FunctionGroup::Misc, RegisterMiscGroup);
+    Function_SetGroupRegistrar(FunctionGroup::DS, Ds_RegisterFunctions);
     Function_SetGroupRegistrar(FunctionGroup::Buffers, VertexBuffer_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::Shaders, VertexFormat_RegisterBuiltins);
     File_ConnectReaders();
@@ -371,6 +380,7 @@ void Startup_InstallAll() {
     g_GameChangeHooks.exitProcess = Runner_EndProcess;
     g_GameChangeHooks.shutdownRunner = [] {
         Audio_Shutdown();
+        DS_FreeAll();
         BufferManager_FreeAll();
         GR_Shutdown();
     };

@@ -79,6 +79,8 @@ double ReadAsyncLoad(CInstance* self) {
     v.flags = 0;
     v.kind = VALUE_UNDEFINED;
     if (!BuiltinVar_Read(self, BuiltinVar_FindIndex("async_load"), ARRAY_INDEX_NONE, &v)) return std::nan("");
+    // A ds_map handle while an event runs: its index.
+    if (RValue_Kind(&v) == VALUE_REF) return static_cast<int32_t>(v.bits & 0xFFFFFFFFu);
     return RValue_Kind(&v) == VALUE_REAL ? v.real : std::nan("");
 }
 
@@ -486,13 +488,8 @@ const char* const kWaitingForSubsystems[] = {
     "InstanceWorldHooks.defaultDrawDepth",
     // cameras
     "RoomTableHooks.markLoadedCameras",
-    // ds_maps and the data-structure lock, HTTP
-    "AsyncHooks.createMap",
-    "AsyncHooks.createMapFromEntries",
-    "AsyncHooks.destroyMap",
+    // HTTP
     "AsyncHooks.reapHttpThreads",
-    "AsyncHooks.lockDs",
-    "AsyncHooks.unlockDs",
     // texture groups
     "TexturePageHooks.rebuildGroups",
     // live wallpaper, virtual keys, game change, the debugger link and the profiler
@@ -519,17 +516,7 @@ const char* const kWaitingForSubsystems[] = {
     "InputHooks.updateVirtualKeys",
     "InputHooks.freeVirtualKeys",
     "InputHooks.debugOverlayAddCharacter",
-    // ds_maps and ds_lists, asset lookups
-    "JsonHooks.lock",
-    "JsonHooks.unlock",
-    "JsonHooks.mapValid",
-    "JsonHooks.mapForEach",
-    "JsonHooks.mapCreate",
-    "JsonHooks.mapAdd",
-    "JsonHooks.listValid",
-    "JsonHooks.listForEach",
-    "JsonHooks.listCreate",
-    "JsonHooks.listAdd",
+    // asset lookups
     "JsonHooks.assetName",
     "JsonHooks.assetFind",
     "JsonHooks.referenceExists",

@@ -1,0 +1,299 @@
+#include "runner/library/ds/ds_core.h"
+
+#include <cmath>
+
+#include "runner/core/gc/collector.h"
+#include "runner/core/memory/memory.h"
+#include "runner/core/value/convert.h"
+#include "runner/library/ds/ds_list.h"
+#include "runner/library/ds/ds_map.h"
+#include "runner/library/ds/value_compare.h"
+#include "runner/shell/async/async_queue.h"
+
+double DsPrecision = 0.00000001;
+
+double DS_SetPrecision(double x) {
+    DsPrecision = std::fabs(x);
+    return DsPrecision;
+}
+
+int32_t DS_Compare(const RValue* a, const RValue* b) {
+    return RValue_CompareChecked(a, b, DsPrecision, false);
+}
+
+// ---- lock --------------------------------------------------------------------------------------
+
+namespace {
+Mutex* g_dsMutex = nullptr;
+
+Mutex* DsMutex() {
+    // Made once by the first locker; the runner's main thread locks it long before any producer.
+    static Mutex* made = [] {
+        g_dsMutex = new Mutex();
+        g_dsMutex->Init("DsMutex");
+        return g_dsMutex;
+    }();
+    return made;
+}
+}  // namespace
+
+void Ds_Lock() {
+    DsMutex()->Lock();
+}
+void Ds_Unlock() {
+    DsMutex()->Unlock();
+}
+
+// ---- proxy -------------------------------------------------------------------------------------
+
+namespace {
+// The structure's own proxy field, so a proxy freed while attached can make its structure forget it.
+DsProxySlot* ProxySlotOf(int32_t kind, void* structure) {
+    if (!structure) return nullptr;
+    if (kind == DS_KIND_MAP) return &static_cast<CDS_Map*>(structure)->proxy;
+    if (kind == DS_KIND_LIST) return &static_cast<CDS_List*>(structure)->proxy;
+    return nullptr;
+}
+
+void ForgetStructure(DS_GCProxy* proxy) {
+    DsProxySlot* slot = ProxySlotOf(proxy->structureKind, proxy->structure);
+    if (slot && slot->proxy == proxy) slot->proxy = nullptr;
+    proxy->structureKind = DS_KIND_DETACHED;
+    proxy->structure = nullptr;
+}
+}  // namespace
+
+DS_GCProxy::DS_GCProxy(int32_t kind, void* owner) : structureKind(kind), structure(owner) {
+    objectKind = OBJECT_KIND_CONTAINER;
+    GC_RegisterObject(this);
+    GC_AddRoot(this);
+}
+
+bool DS_GCProxy::GCMark(uint32_t* bitmap, int32_t bitmapBits) {
+    if (!KKObjectBase::GCMark(bitmap, bitmapBits)) return false;
+    if (structureKind == DS_KIND_MAP) {
+        static_cast<CDS_Map*>(structure)->ForEach([](DsMapEntry* e) {
+            RValue_PushOnMarkStack(&e->key);
+            RValue_PushOnMarkStack(&e->value);
+        });
+    } else if (structureKind == DS_KIND_LIST) {
+        auto* list = static_cast<CDS_List*>(structure);
+        for (int32_t i = 0; i < list->count; ++i) RValue_PushOnMarkStack(&list->items[i]);
+    }
+    return true;
+}
+
+void DS_GCProxy::Free(bool keepTable) {
+    // Freed while still attached (every object freed at once): the structure must forget it.
+    ForgetStructure(this);
+    ReleaseMembers(keepTable, nullptr);
+    delete this;
+}
+
+void DS_GCProxy::FreeToCollector(bool keepTable, GCReleaseList* list) {
+    ReleaseMembers(keepTable, list);
+    delete this;
+}
+
+void DS_GCProxy::ClearWeakRefs() {
+    ForgetStructure(this);
+    KKObjectBase::ClearWeakRefs();
+}
+
+bool DS_IsCollectable(const RValue* value) {
+    const uint32_t k = RValue_Kind(value);
+    return k < 32 && ((1u << k) & 0x844u) != 0;
+}
+
+void DsProxySlot::Attach(int32_t kind, void* structure) {
+    if (!proxy) proxy = new DS_GCProxy(kind, structure);
+}
+
+void DsProxySlot::AttachFor(const RValue* value, int32_t kind, void* structure) {
+    if (!proxy && DS_IsCollectable(value)) Attach(kind, structure);
+}
+
+void DsProxySlot::Detach() {
+    DS_GCProxy* p = proxy;
+    if (!p) return;
+    proxy = nullptr;
+    p->structureKind = DS_KIND_DETACHED;
+    p->structure = nullptr;
+    GC_RemoveRoot(p);
+    if (!GC_IsRunning()) delete p;
+}
+
+// ---- slots -------------------------------------------------------------------------------------
+
+void DS_StoreValue(RValue* slot, const RValue* value, DS_GCProxy* owner) {
+    // The source may live inside what the slot releases: read it first.
+    const RValue source = *value;
+    WriteOwnerScope scope(owner);
+    // Counted before the old content is released, so storing a slot into itself keeps it alive.
+    RValue copy;
+    ConstructValueCopy(&copy, &source);
+    FreeValueIfCounted(slot);
+    *slot = copy;
+}
+
+void DS_ReleaseValue(RValue* slot) {
+    FreeValueIfCounted(slot);
+    slot->bits = 0;
+    slot->flags = 0;
+    slot->kind = VALUE_UNDEFINED;
+}
+
+void DS_CopyOut(RValue* result, const RValue* stored) {
+    FreeValueIfCounted(result);
+    ConstructValueCopy(result, stored);
+    result->kind &= 0x00FFFFFFu;
+}
+
+// ---- tables ------------------------------------------------------------------------------------
+
+DsTable<CDS_Map>& DsMapTable() {
+    static DsTable<CDS_Map> table;
+    return table;
+}
+DsTable<CDS_List>& DsListTable() {
+    static DsTable<CDS_List> table;
+    return table;
+}
+
+namespace {
+template <typename T>
+int32_t TableStats(const DsTable<T>& table, int32_t* highest, int32_t* length) {
+    int32_t live = 0;
+    *highest = -1;
+    for (int32_t i = 0; i < table.length; ++i) {
+        if (!table.entries[i]) continue;
+        ++live;
+        *highest = i;
+    }
+    *length = table.length;
+    return live;
+}
+
+// Empties the slot before deleting, so a second reference met during the destruction finds it free.
+template <typename T>
+void DestroyAt(DsTable<T>& table, int32_t index) {
+    T* structure = table.Get(index);
+    if (!structure || structure->clearing) return;
+    table.entries[index] = nullptr;
+    delete structure;
+}
+}  // namespace
+
+void DsMap_Destroy(int32_t index) {
+    DsLockScope lock;
+    DestroyAt(DsMapTable(), index);
+}
+void DsList_Destroy(int32_t index) {
+    DsLockScope lock;
+    DestroyAt(DsListTable(), index);
+}
+
+int32_t DsMap_Stats(int32_t* highest, int32_t* length) {
+    return TableStats(DsMapTable(), highest, length);
+}
+int32_t DsList_Stats(int32_t* highest, int32_t* length) {
+    return TableStats(DsListTable(), highest, length);
+}
+
+// ---- nested structures -------------------------------------------------------------------------
+
+namespace {
+// The index a marked value names; -1 when its kind holds no number (a marked text owns nothing).
+int32_t MarkedIndex(const RValue* value) {
+    switch (RValue_Kind(value)) {
+        case VALUE_REAL:
+        case VALUE_INT32:
+        case VALUE_INT64:
+        case VALUE_BOOL:
+        case VALUE_REF:
+            return RValue_ToInt32(value);
+        default:
+            return -1;
+    }
+}
+}  // namespace
+
+void DS_DestroyMarked(const RValue* value) {
+    if (!(value->kind & DS_MARKS)) return;
+    const int32_t index = MarkedIndex(value);
+    DsLockScope lock;
+    if (value->kind & DS_MARK_MAP)
+        DestroyAt(DsMapTable(), index);
+    else
+        DestroyAt(DsListTable(), index);
+}
+
+namespace {
+// The stored value with its index replaced by `index`, kind and marks kept.
+void WithIndex(RValue* destination, const RValue* source, int32_t index) {
+    destination->flags = source->flags;
+    destination->kind = source->kind;
+    switch (RValue_Kind(source)) {
+        case VALUE_REF:
+            destination->bits = (source->bits & 0xFFFFFFFF00000000ull) | static_cast<uint32_t>(index);
+            break;
+        case VALUE_INT32:
+            destination->bits = 0;
+            destination->i32 = index;
+            break;
+        case VALUE_INT64:
+            destination->i64 = index;
+            break;
+        default:
+            destination->real = index;
+            destination->kind = (source->kind & DS_MARKS) | VALUE_REAL;
+            break;
+    }
+}
+
+template <typename T, typename Make>
+int32_t CopyOwned(DsTable<T>& table, T* source, DsDeepCopyRun* run, Make make) {
+    for (const auto& [original, copy] : run->copies)
+        if (original == source) return copy;
+    const int32_t index = table.Alloc();
+    T* copy = make(source);
+    table.entries[index] = copy;
+    run->copies.emplace_back(source, index);
+    copy->CopyFrom(source, run);
+    return index;
+}
+}  // namespace
+
+void DS_CopyMarked(RValue* destination, const RValue* source, DsDeepCopyRun* run, DS_GCProxy* owner) {
+    if (source->kind & DS_MARKS) {
+        const int32_t index = MarkedIndex(source);
+        DsLockScope lock;
+        int32_t copied = -1;
+        if (source->kind & DS_MARK_MAP) {
+            if (CDS_Map* map = DsMapTable().Get(index))
+                copied = CopyOwned(DsMapTable(), map, run,
+                                   [](CDS_Map* m) { return new CDS_Map(m->BucketCount()); });
+        } else if (CDS_List* list = DsListTable().Get(index)) {
+            copied = CopyOwned(DsListTable(), list, run, [](CDS_List*) { return new CDS_List(); });
+        }
+        if (copied >= 0) {
+            WithIndex(destination, source, copied);
+            return;
+        }
+        // The owned structure is gone: the copy keeps the number and owns nothing.
+        ConstructValueCopy(destination, source);
+        destination->kind &= ~DS_MARKS;
+        return;
+    }
+    WriteOwnerScope scope(owner);
+    ConstructValueCopy(destination, source);
+}
+
+void DS_FreeAll() {
+    DsLockScope lock;
+    auto& maps = DsMapTable();
+    for (int32_t i = 0; i < maps.length; ++i) DestroyAt(maps, i);
+    auto& lists = DsListTable();
+    for (int32_t i = 0; i < lists.length; ++i) DestroyAt(lists, i);
+    AsyncLoadMap = -1;
+}

@@ -1,0 +1,8 @@
+// What the data structures lend to the lower areas: the JSON conversion builds and reads maps and
+// lists through these.
+#pragma once
+
+struct JsonHooks;
+
+// Fills the data-structure entries of the table (the asset entries are left to their owner).
+void Ds_FillJsonHooks(JsonHooks* hooks);

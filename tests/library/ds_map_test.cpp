@@ -1,0 +1,219 @@
+#include "runner/library/ds/ds_map.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runner/core/object/object_model.h"
+#include "runner/library/ds/ds_list.h"
+#include "tests/core/value/value_fixture.h"
+
+namespace {
+
+class DsStructures : public ValueTest {
+  protected:
+    void TearDown() override {
+        DS_FreeAll();
+        DS_SetPrecision(0.00000001);
+        ValueTest::TearDown();
+    }
+    static RValue Int32(int32_t i) { return Of(VALUE_INT32, static_cast<uint32_t>(i)); }
+    static RValue Marked(int32_t index, uint32_t mark) {
+        RValue v = Real(index);
+        v.kind |= mark;
+        return v;
+    }
+    // The keys in walk order, as numbers.
+    static std::vector<double> Keys(CDS_Map* map) {
+        std::vector<double> keys;
+        map->ForEach([&](DsMapEntry* e) { keys.push_back(RValue_ToReal(&e->key)); });
+        return keys;
+    }
+};
+
+TEST_F(DsStructures, KeysAreEqualOnlyWithTheSameHash) {
+    CDS_Map map;
+    RValue one = Real(1.0), oneInt = Int32(1), v = Real(5);
+    EXPECT_TRUE(map.Add(&one, &v));
+    EXPECT_FALSE(map.Add(&oneInt, &v)) << "the int32 1 and the real 1 are one key";
+    RValue third = Real(0.3), sum = Real(0.1 + 0.2);
+    EXPECT_TRUE(map.Add(&third, &v));
+    EXPECT_TRUE(map.Add(&sum, &v)) << "equal within the precision, yet other bits and another hash";
+    EXPECT_EQ(map.Size(), 3);
+
+    RValue two = Int32(2), twoReal = Real(2.0), newValue = Real(7), old;
+    old.flags = 0;
+    old.kind = VALUE_UNDEFINED;
+    map.Set(&two, &v);
+    map.Set(&twoReal, &newValue, &old);
+    EXPECT_EQ(RValue_ToReal(&old), 5);
+    DsMapEntry* e = map.Find(&two);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(RValue_Kind(&e->key), VALUE_REAL) << "set replaces the stored key";
+    EXPECT_EQ(RValue_ToReal(&e->value), 7);
+}
+
+TEST_F(DsStructures, SetRefusesKeysThatCannotBeKeysWhileAddTakesThem) {
+    CDS_Map map;
+    RValue v = Real(1);
+    for (uint32_t kind : {VALUE_VEC3, VALUE_VEC4, VALUE_VEC44, VALUE_ACCESSOR, VALUE_NULL, VALUE_ITERATOR}) {
+        RValue key = Of(kind, 0x1234);
+        EXPECT_EQ(errors.MessageOf([&] { map.Set(&key, &v); }), "Illegal key type for ds_map") << kind;
+    }
+    EXPECT_EQ(map.Size(), 0);
+    RValue vec = Of(VALUE_VEC3, 0x1234);
+    EXPECT_TRUE(map.Add(&vec, &v));
+}
+
+TEST_F(DsStructures, BucketsSetTheWalkAndInsertionOrdersEachBucket) {
+    CDS_Map single(1);
+    for (double k : {5.0, 1.0, 9.0, 3.0}) {
+        RValue key = Real(k);
+        single.Add(&key, &key);
+    }
+    EXPECT_EQ(Keys(&single), (std::vector<double>{5, 1, 9, 3}));
+    RValue last = Real(3), first = Real(5), absent = Real(4), nine = Real(9);
+    EXPECT_EQ(single.NextEntry(&last), nullptr);
+    EXPECT_EQ(single.PreviousEntry(&first), nullptr);
+    EXPECT_EQ(single.NextEntry(&absent), nullptr);
+    EXPECT_EQ(RValue_ToReal(&single.PreviousEntry(&nine)->key), 1);
+    EXPECT_EQ(RValue_ToReal(&single.LastEntry()->key), 3);
+    // Next looks for an equal key (same hash); previous only compares.
+    RValue nearNine = Real(9.000000001);
+    EXPECT_EQ(single.NextEntry(&nearNine), nullptr);
+    EXPECT_EQ(RValue_ToReal(&single.PreviousEntry(&nearNine)->key), 1);
+
+    // Counts the map cannot use take the default; huge ones are capped instead of exhausting memory.
+    struct Case {
+        int32_t asked, made;
+    };
+    for (Case c : {Case{0, 256}, Case{-5, 256}, Case{16, 16}, Case{0x7FFFFFFF, kDsMapMaxBuckets}})
+        EXPECT_EQ(CDS_Map(c.asked).BucketCount(), c.made) << c.asked;
+}
+
+TEST_F(DsStructures, EntriesFromTriplesKeepTheFirstOfEqualKeys) {
+    const DsMapTriple entries[] = {{"status", 1, nullptr}, {"url", 0, "a"}, {"status", 2, nullptr}};
+    const int32_t index = DsMap_CreateFromEntries(entries, 3);
+    CDS_Map* map = DsMap_Get(index);
+    ASSERT_NE(map, nullptr);
+    RValue status = Str("status"), url = Str("url");
+    EXPECT_EQ(map->Size(), 2);
+    EXPECT_EQ(RValue_ToReal(&map->Find(&status)->value), 1);
+    EXPECT_STREQ(RValue_StringText(&map->Find(&url)->value), "a");
+    EXPECT_TRUE(DsMap_TryAddBool(index, "ok", true));
+    EXPECT_FALSE(DsMap_TryAddReal(index + 1, "x", 1));
+    DsMap_Destroy(index);
+    EXPECT_EQ(DsMap_Get(index), nullptr);
+    DsMap_Destroy(index);  // a second time does nothing
+    FreeValueIfCounted(&status);
+    FreeValueIfCounted(&url);
+}
+
+TEST_F(DsStructures, ClearingDestroysOwnedStructuresOnceAndDeletingDoesNot) {
+    // A map owned by two lists goes with the first list cleared; the second finds its slot empty.
+    const int32_t shared = DsMap_Create();
+    const int32_t a = DsList_Create(), b = DsList_Create();
+    RValue mark = Marked(shared, DS_MARK_MAP);
+    DsList_Find(a)->Add(&mark);
+    DsList_Find(b)->Add(&mark);
+    DsList_Find(a)->Clear();
+    EXPECT_EQ(DsMap_Get(shared), nullptr);
+    DsList_Find(b)->Clear();
+
+    // A list marked inside itself is cleared, not destroyed from within.
+    const int32_t self = DsList_Create();
+    RValue selfMark = Marked(self, DS_MARK_LIST);
+    DsList_Find(self)->Add(&selfMark);
+    DsList_Find(self)->Clear();
+    EXPECT_NE(DsList_Find(self), nullptr);
+
+    // Deleting a map's marked entry leaves the list; clearing the map takes it.
+    const int32_t owner = DsMap_Create(), child = DsList_Create();
+    RValue key = Real(1), childMark = Marked(child, DS_MARK_LIST);
+    DsMap_Get(owner)->Add(&key, &childMark);
+    DsMap_Get(owner)->Delete(&key);
+    EXPECT_NE(DsList_Find(child), nullptr);
+    DsMap_Get(owner)->Add(&key, &childMark);
+    DsMap_Get(owner)->Clear();
+    EXPECT_EQ(DsList_Find(child), nullptr);
+}
+
+TEST_F(DsStructures, CopiesOwnCopiesOfNestedStructures) {
+    const int32_t source = DsMap_Create(), inner = DsList_Create();
+    RValue item = Str("kept");
+    DsList_Find(inner)->Add(&item);
+    RValue key = Str("list"), mark = Marked(inner, DS_MARK_LIST), selfKey = Str("self"),
+           selfMark = Marked(source, DS_MARK_MAP);
+    DsMap_Get(source)->Add(&key, &mark);
+    DsMap_Get(source)->Add(&selfKey, &selfMark);
+    const int32_t copy = DsMap_Create();
+    DsMap_Get(copy)->Copy(DsMap_Get(source));
+    const int32_t copiedInner = RValue_ToInt32(&DsMap_Get(copy)->Find(&key)->value);
+    EXPECT_NE(copiedInner, inner);
+    DsMap_Destroy(copy);
+    ASSERT_NE(DsList_Find(inner), nullptr) << "destroying the copy leaves the source's list";
+    EXPECT_STREQ(RValue_StringText(DsList_Find(inner)->GetItem(0)), "kept");
+    EXPECT_EQ(DsList_Find(copiedInner), nullptr);
+    EXPECT_NE(DsMap_Get(source), nullptr) << "the copy did not own the source through its self mark";
+
+    const int32_t listCopy = DsList_Create(), holder = DsList_Create();
+    DsList_Find(holder)->Add(&mark);
+    DsList_Find(listCopy)->Copy(DsList_Find(holder));
+    DsList_Find(listCopy)->Clear();
+    EXPECT_NE(DsList_Find(inner), nullptr);
+    for (RValue* v : {&item, &key, &selfKey}) FreeValueIfCounted(v);
+}
+
+TEST_F(DsStructures, ListsGrowSetInsertAndSearchAsScriptsExpect) {
+    CDS_List list;
+    std::vector<int32_t> capacities;
+    RValue zero = Real(0);
+    for (int i = 0; i < 200; ++i) {
+        list.Add(&zero);
+        if (capacities.empty() || capacities.back() != list.capacity) capacities.push_back(list.capacity);
+    }
+    EXPECT_EQ(capacities, (std::vector<int32_t>{16, 32, 48, 64, 80, 96, 112, 128, 144, 162, 182, 204}));
+
+    CDS_List grown;
+    RValue x = Str("x");
+    grown.Set(3, &x);
+    ASSERT_EQ(grown.Size(), 4);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(RValue_Kind(grown.GetItem(i)), VALUE_REAL);
+    EXPECT_EQ(errors.MessageOf([&] { grown.Set(-1, &x); }), "DS_LIST index is negative (-1)\n");
+    EXPECT_EQ(errors.MessageOf([&] { grown.Replace(4, &x); }),
+              "ds_list_replace :: Trying to access an out-of-bounds index [| 4]");
+    grown.Insert(5, &x);
+    EXPECT_EQ(grown.Size(), 4);
+    grown.Insert(4, &x);
+    EXPECT_EQ(grown.Size(), 5);
+
+    CDS_List numbers;
+    RValue third = Real(0.3), sum = Real(0.1 + 0.2);
+    numbers.Add(&third);
+    EXPECT_EQ(numbers.FindIndex(&sum), 0);
+    DS_SetPrecision(0);
+    EXPECT_EQ(numbers.FindIndex(&sum), -1);
+    DS_SetPrecision(-0.5);
+    RValue near = Real(0.7);
+    EXPECT_EQ(numbers.FindIndex(&near), 0);
+    FreeValueIfCounted(&x);
+}
+
+TEST_F(DsStructures, OnlyCollectableValuesAttachTheProxyAndClearingDetachesIt) {
+    CDS_Map map;
+    RValue key = Real(1), number = Real(2);
+    map.Add(&key, &number);
+    EXPECT_EQ(map.proxy.proxy, nullptr);
+    RValue plain;
+    plain.flags = 0;
+    Object_NewPlain(&plain);
+    RValue structKey = Real(2);
+    map.Add(&structKey, &plain);
+    ASSERT_NE(map.proxy.proxy, nullptr);
+    EXPECT_EQ(map.proxy.proxy->structureKind, DS_KIND_MAP);
+    map.Clear();
+    EXPECT_EQ(map.proxy.proxy, nullptr);
+}
+
+}  // namespace

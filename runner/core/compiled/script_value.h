@@ -400,10 +400,10 @@ inline VarRef<TargetAccess> Value::operator[](const CompiledNameEntry& member) {
     return VarRef<TargetAccess>(TargetAccess{this, &member});
 }
 
-// The variables of an instance, object or struct the value names: Of(made)[v_hp] = 3.
-class Of {
+// The variables of an instance, object or struct a value names.
+class TargetVariables {
   public:
-    explicit Of(Value target) : target_(std::move(target)) {}
+    explicit TargetVariables(Value target) : target_(std::move(target)) {}
     VarRef<TargetAccess> operator[](const CompiledNameEntry& variable) const {
         return VarRef<TargetAccess>(TargetAccess{&target_, &variable});
     }
@@ -411,6 +411,12 @@ class Of {
   private:
     Value target_;
 };
+
+// Of(made)[v_hp] = 3; a function, so that a statement starting with it is never read as a
+// declaration.
+inline TargetVariables Of(Value target) {
+    return TargetVariables(std::move(target));
+}
 
 // ---- the statement's line -----------------------------------------------------------------------
 

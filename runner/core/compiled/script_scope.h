@@ -46,7 +46,7 @@ inline CInstance* CurrentOther() {
 // Calls with plain C++ arguments: each becomes a value held until the call returns.
 template <class F, class... A>
 Value CallWith(F call, const A&... args) {
-    std::array<Value, sizeof...(A)> values{Value(AsValue(args))...};
+    std::array<Value, sizeof...(A)> values{AsValue(args)...};
     std::array<RValue*, sizeof...(A) + 1> pointers{};
     for (size_t i = 0; i < values.size(); ++i) pointers[i] = values[i].raw();
     Value result;

@@ -36,7 +36,7 @@ void ProbeCreate(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     self[v_visits] = 0;
 }
 
-// Step: on the first step, two more probes (hp 21 and 22) beside this one; then, every step,
+// Step: on the first step, y += 4 and two more probes (hp 21 and 22) beside this one; then, every step,
 //   with (obj_probe) { hp += 1; other.visits += 1; global.total += hp; }
 // and, when asked, a string less a number at line 9.
 void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -45,6 +45,7 @@ void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     if (global[v_total].Get().IsUndefined()) {
         Line(2);
         global[v_total] = 0;
+        self.y() += 4;  // through the built-in variable's setter
         for (int32_t i = 1; i <= 2; ++i) {
             Line(3);
             const Value made = Call(f_instance_create_depth, self.x() + 20 * i, self.y(), 0, obj_probe);
@@ -121,7 +122,7 @@ TEST_F(Toolkit, TerseHandlersReachVariablesCallBuiltinsAndRunWithOverEveryInstan
     for (CInstance* p : harness_->Instances("obj_probe")) xs.push_back(harness_->InstanceReal(p, "x"));
     std::sort(xs.begin(), xs.end());
     EXPECT_EQ(xs, (std::vector<double>{8, 28, 48}));
-    EXPECT_EQ(harness_->InstanceReal(first, "y"), 16);
+    for (CInstance* p : harness_->Instances("obj_probe")) EXPECT_EQ(harness_->InstanceReal(p, "y"), 20);
     // Frame 2: three steps, each over all three; the sums after each are 59, 62 and 65.
     ASSERT_EQ(harness_->RunFrames(1), 1);
     look(14 + 25 + 26, 6, 3, 56 + 59 + 62 + 65);

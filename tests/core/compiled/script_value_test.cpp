@@ -256,32 +256,38 @@ TEST_F(ScriptValues, CallsTakeEachKindOfArgumentAndAnswerAValue) {
     EXPECT_EQ(zv::Call(method, "a", "b").Text(), "a|b|1");
 }
 
-// fails(): line 1 is fine, line 2 adds a number to text.
-RValue* zvl_Script_fails(CInstance* self, CInstance* other, RValue* result, int, RValue**) {
+// fails(tag): line 1 holds the tag in locals, line 2 adds a number to text.
+RValue* zvl_Script_fails(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args) {
     zv::Script script(__func__, self, other);
+    ScriptArguments arguments(argc, args, 1);
     zv::Line(1);
-    Value text = "x";
+    Value text = Value::Copy(arguments[0]);
+    Value again = text;
     zv::Line(2);
     text += 1;
     return result;
 }
 
-RValue* zvl_Script_calls_fails(CInstance* self, CInstance* other, RValue* result, int, RValue**) {
+RValue* zvl_Script_calls_fails(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args) {
     zv::Script script(__func__, self, other);
     zv::Line(7);
-    zv::Call(zvl_Script_fails);
+    zv::Call(zvl_Script_fails, args[argc - 1]);
     return result;
 }
 
 TEST_F(ScriptValues, AnErrorInsideATerseFunctionReportsItsLineAndTheScopesUnwind) {
+    Value tag("tag");
+    const int32_t refs = tag.raw()->str->refCount;
     RValue result = Undefined();
-    ASSERT_TRUE(errors.Raises([&] { zvl_Script_calls_fails(nullptr, nullptr, &result, 0, nullptr); }));
+    RValue* args[] = {tag.raw()};
+    ASSERT_TRUE(errors.Raises([&] { zvl_Script_calls_fails(nullptr, nullptr, &result, 1, args); }));
     EXPECT_EQ(errors.last.message, "unable to add a number to string");
     EXPECT_EQ(errors.last.script, "zvl_Script_fails");
     EXPECT_EQ(errors.last.stack,
               (std::vector<std::string>{"zvl_Script_fails (line 2)", "zvl_Script_calls_fails (line 7)"}));
     EXPECT_EQ(StackTraceHead, nullptr);
     EXPECT_EQ(zv::Script::Current(), nullptr);
+    EXPECT_EQ(tag.raw()->str->refCount, refs) << "a copy held by the failed function leaked";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The terse handler form against the long form it stands for, in a running game: a million
-// `self[v] += 1` and a million calls of a built-in with one number argument (instance_exists of the probe), each form in one
-// script scope on the probe instance.
+// `self[v] += 1` and a million calls of a built-in with one number argument (instance_exists of the probe),
+// each form in one script scope on the probe instance.
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -61,8 +61,8 @@ RValue* Script_CallBuiltin(const ScriptBuiltin& builtin, CInstance* self, CInsta
                                   const_cast<RValue**>(args.begin()));
 }
 
-RValue* Script_CallBuiltinArgs(const ScriptBuiltin& builtin, CInstance* self, CInstance* other, RValue* result,
-                               int32_t argc, RValue** args) {
+RValue* Script_CallBuiltinArgs(const ScriptBuiltin& builtin, CInstance* self, CInstance* other,
+                               RValue* result, int32_t argc, RValue** args) {
     const int32_t index = builtin.Index();
     if (index < 0) [[unlikely]] {
         FreeValueIfCounted(result);

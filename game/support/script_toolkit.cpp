@@ -10,7 +10,8 @@ namespace zv {
 namespace {
 int32_t BuiltinIndex(BuiltinVarName& variable) {
     const int32_t cached = variable.index;
-    if (cached >= 0 && cached < BuiltinVar_Count() && std::strcmp(BuiltinVar_GetName(cached), variable.name) == 0)
+    if (cached >= 0 && cached < BuiltinVar_Count() &&
+        std::strcmp(BuiltinVar_GetName(cached), variable.name) == 0)
         return cached;
     variable.index = BuiltinVar_FindIndex(variable.name);
     if (variable.index < 0) Error_Raise("built-in variable %s is not registered", variable.name);

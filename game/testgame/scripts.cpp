@@ -14,7 +14,8 @@ RValue* zvl_GlobalScript_init_counters(CInstance* inSelf, CInstance* inOther, RV
 }
 
 // save_progress(name, text): writes text as the file's one line; true when the file opened.
-RValue* zvl_Script_save_progress(CInstance* inSelf, CInstance* inOther, RValue* result, int argc, RValue** args) {
+RValue* zvl_Script_save_progress(CInstance* inSelf, CInstance* inOther, RValue* result, int argc,
+                                 RValue** args) {
     Script script(__func__, inSelf, inOther);
     ScriptArguments arguments(argc, args, 2);
     Line(1);  // var file = file_text_open_write(name);

@@ -37,6 +37,6 @@ void zvl_Object_obj_spark_Draw_0(CInstance* inSelf, CInstance* inOther, CCode*, 
     Script script(__func__, inSelf, inOther);
     Line(1);
     if (TPageEntry* picture = Game_TexturePageEntry(0))
-        GR_TPE_DrawExt(picture, 0, 0, static_cast<float>(self.x().Real()), static_cast<float>(self.y().Real()), 1,
-                       1, 0, 0xFFFFFF, 1);
+        GR_TPE_DrawExt(picture, 0, 0, static_cast<float>(self.x().Real()),
+                       static_cast<float>(self.y().Real()), 1, 1, 0, 0xFFFFFF, 1);
 }

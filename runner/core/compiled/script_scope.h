@@ -57,11 +57,9 @@ Value CallWith(F call, const A&... args) {
 // A compiled script function, with the current self and other.
 template <Operand... A>
 Value Call(CompiledFunction script, const A&... args) {
-    return CallWith(
-        [&](RValue* result, int32_t argc, RValue** argv) {
-            script(CurrentSelf(), CurrentOther(), result, argc, argv);
-        },
-        args...);
+    return CallWith([&](RValue* result, int32_t argc,
+                        RValue** argv) { script(CurrentSelf(), CurrentOther(), result, argc, argv); },
+                    args...);
 }
 
 // A function value: a method, or a number or reference naming a built-in or a script.
@@ -69,7 +67,8 @@ template <Operand... A>
 Value Call(const Value& function, const A&... args) {
     return CallWith(
         [&](RValue* result, int32_t argc, RValue** argv) {
-            Method_Call(CurrentSelf(), CurrentOther(), result, argc, const_cast<RValue*>(function.raw()), argv);
+            Method_Call(CurrentSelf(), CurrentOther(), result, argc, const_cast<RValue*>(function.raw()),
+                        argv);
         },
         args...);
 }

@@ -36,8 +36,8 @@ concept ValueLike = std::same_as<std::remove_cvref_t<T>, Value> || ValueRefLike<
 // The C++ operands a statement may mix with values: numbers, text, borrowed RValue pointers.
 template <class T>
 concept Operand = ValueLike<T> || std::is_arithmetic_v<std::remove_cvref_t<T>> ||
-                  std::is_convertible_v<const T&, const char*> ||
-                  std::same_as<std::remove_cvref_t<T>, std::string> || std::same_as<std::remove_cvref_t<T>, RValue*>;
+    std::is_convertible_v<const T&, const char*> || std::same_as<std::remove_cvref_t<T>, std::string> ||
+    std::same_as<std::remove_cvref_t<T>, RValue*>;
 
 template <class T>
 concept Int32Operand = std::same_as<std::remove_cvref_t<T>, int32_t>;
@@ -194,7 +194,7 @@ Value& Value::operator%=(const T& x) {
 // ---- binary operators: at least one side is a value ----------------------------------------------
 
 template <class A, class B>
-concept ValuePair = Operand<A> && Operand<B> && (ValueLike<A> || ValueLike<B>);
+concept ValuePair = Operand<A> && Operand<B> &&(ValueLike<A> || ValueLike<B>);
 
 // A value-producing form whose destination starts unconstructed and is released if it raises.
 template <class Form>
@@ -206,8 +206,7 @@ Value Produce(Form form) {
 }
 
 template <class A, class B>
-    requires ValuePair<A, B>
-Value operator+(const A& a, const B& b) {
+requires ValuePair<A, B> Value operator+(const A& a, const B& b) {
     if constexpr (ValueLike<A> && Int32Operand<B>)
         return Produce([&](RValue* d) { AddValueInt(d, AsValue(a).raw(), b); });
     else if constexpr (Int32Operand<A>)
@@ -216,8 +215,7 @@ Value operator+(const A& a, const B& b) {
         return Produce([&](RValue* d) { AddValues(d, AsValue(a).raw(), AsValue(b).raw()); });
 }
 template <class A, class B>
-    requires ValuePair<A, B>
-Value operator-(const A& a, const B& b) {
+requires ValuePair<A, B> Value operator-(const A& a, const B& b) {
     if constexpr (ValueLike<A> && Int32Operand<B>)
         return Produce([&](RValue* d) { SubtractValueInt(d, AsValue(a).raw(), b); });
     else if constexpr (Int32Operand<A>)
@@ -226,8 +224,7 @@ Value operator-(const A& a, const B& b) {
         return Produce([&](RValue* d) { SubtractValues(d, AsValue(a).raw(), AsValue(b).raw()); });
 }
 template <class A, class B>
-    requires ValuePair<A, B>
-Value operator*(const A& a, const B& b) {
+requires ValuePair<A, B> Value operator*(const A& a, const B& b) {
     if constexpr (Int32Operand<A>)
         return Produce([&](RValue* d) { MultiplyNumberByValue(d, a, AsValue(b).raw()); });
     else if constexpr (std::same_as<std::remove_cvref_t<A>, double>)
@@ -236,8 +233,7 @@ Value operator*(const A& a, const B& b) {
         return Produce([&](RValue* d) { MultiplyValues(d, AsValue(a).raw(), AsValue(b).raw()); });
 }
 template <class A, class B>
-    requires ValuePair<A, B>
-Value operator/(const A& a, const B& b) {
+requires ValuePair<A, B> Value operator/(const A& a, const B& b) {
     if constexpr (ValueLike<A> && std::same_as<std::remove_cvref_t<B>, double>)
         return Produce([&](RValue* d) { DivideValueReal(d, AsValue(a).raw(), b); });
     else if constexpr (std::same_as<std::remove_cvref_t<A>, double>)
@@ -246,15 +242,14 @@ Value operator/(const A& a, const B& b) {
         return Produce([&](RValue* d) { DivideValues(d, AsValue(a).raw(), AsValue(b).raw()); });
 }
 template <class A, class B>
-    requires ValuePair<A, B>
-Value operator%(const A& a, const B& b) {
+requires ValuePair<A, B> Value operator%(const A& a, const B& b) {
     return Produce([&](RValue* d) { ModValues(d, AsValue(a).raw(), AsValue(b).raw()); });
 }
 
 // Comparisons: an integer on the right uses the integer forms; on the left, the number forms where
 // they exist, else the integer is made a value first as those forms do.
 template <class A, class B>
-    requires ValuePair<A, B>
+requires ValuePair<A, B>
 bool operator==(const A& a, const B& b) {
     if constexpr (ValueLike<A> && Int32Operand<B>)
         return ValueEqualsInt(AsValue(a).raw(), b);
@@ -264,7 +259,7 @@ bool operator==(const A& a, const B& b) {
         return ValuesEqual(AsValue(a).raw(), AsValue(b).raw());
 }
 template <class A, class B>
-    requires ValuePair<A, B>
+requires ValuePair<A, B>
 bool operator!=(const A& a, const B& b) {
     if constexpr (ValueLike<A> && Int32Operand<B>)
         return ValueNotEqualsInt(AsValue(a).raw(), b);
@@ -274,7 +269,7 @@ bool operator!=(const A& a, const B& b) {
         return ValuesNotEqual(AsValue(a).raw(), AsValue(b).raw());
 }
 template <class A, class B>
-    requires ValuePair<A, B>
+requires ValuePair<A, B>
 bool operator<(const A& a, const B& b) {
     if constexpr (ValueLike<A> && Int32Operand<B>)
         return ValueLessInt(AsValue(a).raw(), b);
@@ -282,7 +277,7 @@ bool operator<(const A& a, const B& b) {
         return ValueLess(AsValue(a).raw(), AsValue(b).raw());
 }
 template <class A, class B>
-    requires ValuePair<A, B>
+requires ValuePair<A, B>
 bool operator<=(const A& a, const B& b) {
     if constexpr (ValueLike<A> && Int32Operand<B>)
         return ValueLessEqualInt(AsValue(a).raw(), b);
@@ -292,7 +287,7 @@ bool operator<=(const A& a, const B& b) {
         return ValueLessEqual(AsValue(a).raw(), AsValue(b).raw());
 }
 template <class A, class B>
-    requires ValuePair<A, B>
+requires ValuePair<A, B>
 bool operator>(const A& a, const B& b) {
     if constexpr (ValueLike<A> && Int32Operand<B>)
         return ValueGreaterInt(AsValue(a).raw(), b);
@@ -302,7 +297,7 @@ bool operator>(const A& a, const B& b) {
         return ValueGreater(AsValue(a).raw(), AsValue(b).raw());
 }
 template <class A, class B>
-    requires ValuePair<A, B>
+requires ValuePair<A, B>
 bool operator>=(const A& a, const B& b) {
     if constexpr (ValueLike<A> && Int32Operand<B>)
         return ValueGreaterEqualInt(AsValue(a).raw(), b);

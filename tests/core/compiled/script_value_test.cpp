@@ -69,14 +69,10 @@ class ScriptValues : public CallTest {
   protected:
     // One of each kind a script operand can have.
     std::vector<std::pair<const char*, Value>> Operands() {
-        return {{"real", Value(2.5)},
-                {"int64", Value(int64_t{9})},
-                {"int32", Int32(7)},
-                {"bool", Value(true)},
-                {"text", Value("ab")},
-                {"numeric text", Value("3")},
-                {"undefined", Value()},
-                {"array", Value::Array({1, "x"})},
+        return {{"real", Value(2.5)},       {"int64", Value(int64_t{9})},
+                {"int32", Int32(7)},        {"bool", Value(true)},
+                {"text", Value("ab")},      {"numeric text", Value("3")},
+                {"undefined", Value()},     {"array", Value::Array({1, "x"})},
                 {"struct", Value::Struct()}};
     }
     RaiseCapture errors;
@@ -88,19 +84,25 @@ TEST_F(ScriptValues, EveryOperatorOverEveryPairOfKindsMatchesTheLongForm) {
         std::function<Outcome(RaiseCapture&, const Value&, const Value&)> longForm, terse;
     };
     auto value = [](Form f) {
-        return [f](RaiseCapture& e, const Value& a, const Value& b) { return Evaluate(e, [&] { return Long(f, a, b); }); };
+        return [f](RaiseCapture& e, const Value& a, const Value& b) {
+            return Evaluate(e, [&] { return Long(f, a, b); });
+        };
     };
     auto test = [](bool (*f)(const RValue*, const RValue*)) {
-        return [f](RaiseCapture& e, const Value& a, const Value& b) { return Boolean(e, [&] { return f(a.raw(), b.raw()); }); };
+        return [f](RaiseCapture& e, const Value& a, const Value& b) {
+            return Boolean(e, [&] { return f(a.raw(), b.raw()); });
+        };
     };
-#define TERSE_VALUE(op) [](RaiseCapture& e, const Value& a, const Value& b) { return Evaluate(e, [&] { return a op b; }); }
-#define TERSE_TEST(op) [](RaiseCapture& e, const Value& a, const Value& b) { return Boolean(e, [&] { return a op b; }); }
+#define TERSE_VALUE(op) \
+    [](RaiseCapture& e, const Value& a, const Value& b) { return Evaluate(e, [&] { return a op b; }); }
+#define TERSE_TEST(op) \
+    [](RaiseCapture& e, const Value& a, const Value& b) { return Boolean(e, [&] { return a op b; }); }
     const Op ops[] = {
-        {"+", value(AddValues), TERSE_VALUE(+)},        {"-", value(SubtractValues), TERSE_VALUE(-)},
-        {"*", value(MultiplyValues), TERSE_VALUE(*)},   {"/", value(DivideValues), TERSE_VALUE(/)},
-        {"%", value(ModValues), TERSE_VALUE(%)},        {"==", test(ValuesEqual), TERSE_TEST(==)},
-        {"!=", test(ValuesNotEqual), TERSE_TEST(!=)},   {"<", test(ValueLess), TERSE_TEST(<)},
-        {"<=", test(ValueLessEqual), TERSE_TEST(<=)},   {">", test(ValueGreater), TERSE_TEST(>)},
+        {"+", value(AddValues), TERSE_VALUE(+)},         {"-", value(SubtractValues), TERSE_VALUE(-)},
+        {"*", value(MultiplyValues), TERSE_VALUE(*)},    {"/", value(DivideValues), TERSE_VALUE(/)},
+        {"%", value(ModValues), TERSE_VALUE(%)},         {"==", test(ValuesEqual), TERSE_TEST(==)},
+        {"!=", test(ValuesNotEqual), TERSE_TEST(!=)},    {"<", test(ValueLess), TERSE_TEST(<)},
+        {"<=", test(ValueLessEqual), TERSE_TEST(<=)},    {">", test(ValueGreater), TERSE_TEST(>)},
         {">=", test(ValueGreaterEqual), TERSE_TEST(>=)},
     };
 #undef TERSE_VALUE
@@ -114,7 +116,8 @@ TEST_F(ScriptValues, EveryOperatorOverEveryPairOfKindsMatchesTheLongForm) {
 
 TEST_F(ScriptValues, CppNumbersAndTextOnEitherSideUseTheLongFormsHelpers) {
     for (const auto& [name, v] : Operands()) {
-        auto same = [&](const char* what, const std::function<Value()>& terse, const std::function<Value()>& longForm) {
+        auto same = [&](const char* what, const std::function<Value()>& terse,
+                        const std::function<Value()>& longForm) {
             EXPECT_EQ(Evaluate(errors, terse), Evaluate(errors, longForm)) << name << ": " << what;
         };
         auto held = [](auto f) {
@@ -125,24 +128,67 @@ TEST_F(ScriptValues, CppNumbersAndTextOnEitherSideUseTheLongFormsHelpers) {
                 return Value::Adopt(dst);
             };
         };
-        same("v + 3", [&] { return v + 3; }, held([&](RValue* d) { AddValueInt(d, v.raw(), 3); }));
-        same("3 + v", [&] { return 3 + v; }, held([&](RValue* d) { AddIntValue(d, 3, v.raw()); }));
-        same("v - 3", [&] { return v - 3; }, held([&](RValue* d) { SubtractValueInt(d, v.raw(), 3); }));
-        same("3 - v", [&] { return 3 - v; }, held([&](RValue* d) { SubtractValueFromNumber(d, 3, v.raw()); }));
-        same("3 * v", [&] { return 3 * v; }, held([&](RValue* d) { MultiplyNumberByValue(d, 3, v.raw()); }));
-        same("1.5 * v", [&] { return 1.5 * v; }, held([&](RValue* d) { MultiplyRealByValue(d, 1.5, v.raw()); }));
-        same("v / 0.5", [&] { return v / 0.5; }, held([&](RValue* d) { DivideValueReal(d, v.raw(), 0.5); }));
-        same("0.5 / v", [&] { return 0.5 / v; }, held([&](RValue* d) { DivideRealByValue(d, 0.5, v.raw()); }));
-        same("v + \"z\"", [&] { return v + "z"; }, [&] { return Long(AddValues, v, Value("z")); });
-        same("v += 2", [&] { Value w = v; return w += 2; },
-             [&] { Value w = v; AddAssignInt(w.raw(), 2); return w; });
-        same("v += 0.25", [&] { Value w = v; return w += 0.25; },
-             [&] { Value w = v; AddRealToValue(w.raw(), 0.25); return w; });
-        same("++v", [&] { Value w = v; return ++w; }, [&] { Value w = v; IncrementValue(w.raw()); return w; });
-        same("v == 3", [&] { return Value(v == 3); }, [&] { return Value(ValueEqualsInt(v.raw(), 3)); });
-        same("v < 3", [&] { return Value(v < 3); }, [&] { return Value(ValueLessInt(v.raw(), 3)); });
-        same("3 <= v", [&] { return Value(3 <= v); }, [&] { return Value(NumberLessOrEqualValue(3, v.raw())); });
-        same("3 > v", [&] { return Value(3 > v); }, [&] { return Value(NumberGreaterThanValue(3, v.raw())); });
+        same(
+            "v + 3", [&] { return v + 3; }, held([&](RValue* d) { AddValueInt(d, v.raw(), 3); }));
+        same(
+            "3 + v", [&] { return 3 + v; }, held([&](RValue* d) { AddIntValue(d, 3, v.raw()); }));
+        same(
+            "v - 3", [&] { return v - 3; }, held([&](RValue* d) { SubtractValueInt(d, v.raw(), 3); }));
+        same(
+            "3 - v", [&] { return 3 - v; }, held([&](RValue* d) { SubtractValueFromNumber(d, 3, v.raw()); }));
+        same(
+            "3 * v", [&] { return 3 * v; }, held([&](RValue* d) { MultiplyNumberByValue(d, 3, v.raw()); }));
+        same(
+            "1.5 * v", [&] { return 1.5 * v; },
+            held([&](RValue* d) { MultiplyRealByValue(d, 1.5, v.raw()); }));
+        same(
+            "v / 0.5", [&] { return v / 0.5; }, held([&](RValue* d) { DivideValueReal(d, v.raw(), 0.5); }));
+        same(
+            "0.5 / v", [&] { return 0.5 / v; }, held([&](RValue* d) { DivideRealByValue(d, 0.5, v.raw()); }));
+        same(
+            "v + \"z\"", [&] { return v + "z"; }, [&] { return Long(AddValues, v, Value("z")); });
+        same(
+            "v += 2",
+            [&] {
+                Value w = v;
+                return w += 2;
+            },
+            [&] {
+                Value w = v;
+                AddAssignInt(w.raw(), 2);
+                return w;
+            });
+        same(
+            "v += 0.25",
+            [&] {
+                Value w = v;
+                return w += 0.25;
+            },
+            [&] {
+                Value w = v;
+                AddRealToValue(w.raw(), 0.25);
+                return w;
+            });
+        same(
+            "++v",
+            [&] {
+                Value w = v;
+                return ++w;
+            },
+            [&] {
+                Value w = v;
+                IncrementValue(w.raw());
+                return w;
+            });
+        same(
+            "v == 3", [&] { return Value(v == 3); }, [&] { return Value(ValueEqualsInt(v.raw(), 3)); });
+        same(
+            "v < 3", [&] { return Value(v < 3); }, [&] { return Value(ValueLessInt(v.raw(), 3)); });
+        same(
+            "3 <= v", [&] { return Value(3 <= v); },
+            [&] { return Value(NumberLessOrEqualValue(3, v.raw())); });
+        same(
+            "3 > v", [&] { return Value(3 > v); }, [&] { return Value(NumberGreaterThanValue(3, v.raw())); });
     }
 }
 
@@ -166,10 +212,16 @@ TEST_F(ScriptValues, ResultsAndErrorTextsFollowTheScriptRules) {
          [] { return Value("ab") - 1; },
          {true, "unable to convert string \"ab\" to number", 0, ""}},
         {"element past the end",
-         [] { Value a = Value::Array({1, 2}); return a[5].Get(); },
+         [] {
+             Value a = Value::Array({1, 2});
+             return a[5].Get();
+         },
          {true, "index out of bounds request 5 maximum size is 2", 0, ""}},
         {"element of a number",
-         [] { Value a = 4; return a[0].Get(); },
+         [] {
+             Value a = 4;
+             return a[0].Get();
+         },
          {true, "trying to index variable that is not an array", 0, ""}},
     };
     for (const Case& c : cases) {
@@ -211,7 +263,8 @@ TEST_F(ScriptValues, ElementsAndMembersAreReadAndWrittenInPlace) {
     EXPECT_EQ(s[hp].Real(), 14);
 
     CompiledNameEntry unbound{"never_bound", -1};
-    EXPECT_EQ(errors.MessageOf([&] { s[unbound] = 1; }), "variable never_bound was not bound when the game loaded");
+    EXPECT_EQ(errors.MessageOf([&] { s[unbound] = 1; }),
+              "variable never_bound was not bound when the game loaded");
 }
 
 void BuiltinJoin(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -229,7 +282,8 @@ RValue* zvl_Script_join_args(CInstance* self, CInstance* other, RValue* result, 
     ScriptArguments arguments(argc, args, 3);
     zv::Line(1);
     const std::string joined = Value::Copy(arguments[0]).Text() + "|" + Value::Copy(arguments[1]).Text();
-    return zv::Return(result, Value(joined) + "|" + Value(Value::Copy(arguments[2]).IsUndefined() ? "1" : "0"));
+    return zv::Return(result,
+                      Value(joined) + "|" + Value(Value::Copy(arguments[2]).IsUndefined() ? "1" : "0"));
 }
 
 TEST_F(ScriptValues, CallsTakeEachKindOfArgumentAndAnswerAValue) {
@@ -240,8 +294,8 @@ TEST_F(ScriptValues, CallsTakeEachKindOfArgumentAndAnswerAValue) {
     Function_Register("join", BuiltinJoin, -1);
     int32_t index = -1;
     ASSERT_TRUE(Function_FindIdByName("join", &index));
-    Method_InvokeHook = [](CInstance* self, CInstance* other, RValue* result, CScriptRef* method, int32_t argc,
-                           RValue* args) { method->builtin(*result, self, other, argc, args); };
+    Method_InvokeHook = [](CInstance* self, CInstance* other, RValue* result, CScriptRef* method,
+                           int32_t argc, RValue* args) { method->builtin(*result, self, other, argc, args); };
     RValue raw;
     raw.flags = 0;
     RValue_InitString(&raw, "raw");

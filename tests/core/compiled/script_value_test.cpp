@@ -69,11 +69,11 @@ class ScriptValues : public CallTest {
   protected:
     // One of each kind a script operand can have.
     std::vector<std::pair<const char*, Value>> Operands() {
-        return {{"real", Value(2.5)},       {"int64", Value(int64_t{9})},
-                {"int32", Int32(7)},        {"bool", Value(true)},
-                {"text", Value("ab")},      {"numeric text", Value("3")},
-                {"undefined", Value()},     {"array", Value::Array({1, "x"})},
-                {"struct", Value::Struct()}};
+        return {{"real", Value(2.5)},        {"int64", Value(int64_t{9})},
+                {"int32", Int32(7)},         {"bool", Value(true)},
+                {"text", Value("ab")},       {"numeric text", Value("3")},
+                {"undefined", Value()},      {"array", Value::Array({1, "x"})},
+                {"struct", Value::Struct()}, {"handle", Value::Handle(0x1000003)}};
     }
     RaiseCapture errors;
 };

@@ -1,16 +1,13 @@
 #include "game/support/script_access.h"
 
-#include <vector>
-
+#include "runner/core/compiled/script_value.h"
 #include "runner/core/compiled/toolkit.h"
 #include "runner/core/error/error.h"
 #include "runner/core/variable/variable.h"
 #include "runner/objects/instance/instance.h"
 
 int32_t Game_VariableId(const CompiledNameEntry& variable) {
-    if (variable.id < 0) [[unlikely]]
-        Error_Raise("variable %s was not bound when the game loaded", variable.name ? variable.name : "");
-    return variable.id;
+    return zv::VariableId(variable);
 }
 
 void Self_GetVariable(CInstance* self, const CompiledNameEntry& variable, RValue* out) {
@@ -59,6 +56,13 @@ ScriptBuiltin::ScriptBuiltin(const char* name) : entry{name, -1} {
 
 RValue* Script_CallBuiltin(const ScriptBuiltin& builtin, CInstance* self, CInstance* other, RValue* result,
                            std::initializer_list<RValue*> args) {
+    // The list's pointers are the caller's own values; the call only borrows them.
+    return Script_CallBuiltinArgs(builtin, self, other, result, static_cast<int32_t>(args.size()),
+                                  const_cast<RValue**>(args.begin()));
+}
+
+RValue* Script_CallBuiltinArgs(const ScriptBuiltin& builtin, CInstance* self, CInstance* other,
+                               RValue* result, int32_t argc, RValue** args) {
     const int32_t index = builtin.Index();
     if (index < 0) [[unlikely]] {
         FreeValueIfCounted(result);
@@ -67,7 +71,6 @@ RValue* Script_CallBuiltin(const ScriptBuiltin& builtin, CInstance* self, CInsta
         Error_Raise("function %s is not a built-in of this runner", builtin.Name());
         return result;
     }
-    std::vector<RValue*> list(args);
-    Function_CallByIndex(self, other, *result, static_cast<int32_t>(list.size()), index, list.data());
+    Function_CallByIndex(self, other, *result, argc, index, args);
     return result;
 }

@@ -41,3 +41,5 @@ class ScriptBuiltin {
 // raises a runtime error and leaves result undefined.
 RValue* Script_CallBuiltin(const ScriptBuiltin& builtin, CInstance* self, CInstance* other, RValue* result,
                            std::initializer_list<RValue*> args);
+RValue* Script_CallBuiltinArgs(const ScriptBuiltin& builtin, CInstance* self, CInstance* other,
+                               RValue* result, int32_t argc, RValue** args);

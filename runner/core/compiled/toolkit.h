@@ -1,5 +1,7 @@
 // Scope guards that keep a hand-written compiled function's bookkeeping right on every exit,
-// exceptions included: its stack-trace frame, its argument pack and its local values.
+// exceptions included: its stack-trace frame, its argument pack and its local values. The terse
+// form built on them (values, variable places, calls, `with`) is described in
+// game/support/script_toolkit.h.
 #pragma once
 
 #include <cstdint>

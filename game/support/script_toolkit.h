@@ -1,0 +1,103 @@
+// The terse form of the game's compiled handlers: one line of C++ for each line of script.
+//
+//   void zvl_Object_obj_counter_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+//       Script script(__func__, inSelf, inOther);      // frame, self and other for what follows
+//       Line(1); self[g_VAR_steps] += 1;               // instance variables by their bound ids
+//       Line(2); if (self[g_VAR_steps] % 30 == 0)
+//                    Call(f_instance_create_depth, self.x() + 40, self.y(), -1, obj_spark);
+//       Line(3); global[g_VAR_title] = "done";
+//       Line(4); With(obj_spark, [&] { self[g_VAR_life] -= 1; });
+//   }
+//
+// - Value (runner/core/compiled/script_value.h) owns an RValue; + - * / % and the comparisons go
+//   through the long form's helpers, so results and runtime errors are the same. Numbers become
+//   reals, 64-bit integers int64 values, text strings; Value::Array, Value::Struct, Value::Handle
+//   make the others. v[i] is an array element, v[g_VAR_name] a struct member.
+// - self[...], other[...], global[...] and Of(value)[...] are places: read them as values, assign
+//   or compound-assign them. self.x() and friends go through the built-in variables' accessors.
+// - Call(f_builtin | zvl_Script_fn | method value, args...) takes plain C++ arguments and answers a
+//   Value (instance_create_* answers the new instance's id).
+// - Line(n) records the statement's line before it runs, where a runtime error report reads it.
+// - Script scopes nest; write the handler's parameters under other names so that self and other
+//   name the accessors.
+#pragma once
+
+#include <cstdint>
+
+#include "game/support/script_access.h"
+#include "runner/core/compiled/script_scope.h"
+#include "runner/core/compiled/script_value.h"
+
+namespace zv {
+
+// An instance variable by its bound id, on the instance the access was made for.
+struct InstanceVarAccess {
+    CInstance* instance;
+    const CompiledNameEntry* variable;
+    void Read(RValue* out) const { Self_GetVariable(instance, *variable, out); }
+    void Write(RValue* value) const { Self_SetVariable(instance, *variable, value); }
+};
+
+struct GlobalVarAccess {
+    const CompiledNameEntry* variable;
+    void Read(RValue* out) const { Global_GetVariable(*variable, out); }
+    void Write(RValue* value) const { Global_SetVariable(*variable, value); }
+};
+
+// A built-in variable by name, its table index looked up once and checked on every use (the table
+// is made again when a game restarts).
+struct BuiltinVarName {
+    const char* name;
+    int32_t index = -1;
+};
+struct BuiltinVarAccess {
+    CInstance* instance;
+    BuiltinVarName* variable;
+    void Read(RValue* out) const;
+    void Write(RValue* value) const;
+};
+
+// self or other of the innermost script scope.
+class InstanceAccess {
+  public:
+    constexpr explicit InstanceAccess(bool other) : other_(other) {}
+    VarRef<InstanceVarAccess> operator[](const CompiledNameEntry& variable) const {
+        return VarRef<InstanceVarAccess>(InstanceVarAccess{Instance(), &variable});
+    }
+    VarRef<BuiltinVarAccess> x() const { return Builtin(x_); }
+    VarRef<BuiltinVarAccess> y() const { return Builtin(y_); }
+    VarRef<BuiltinVarAccess> depth() const { return Builtin(depth_); }
+    VarRef<BuiltinVarAccess> id() const { return Builtin(id_); }
+    VarRef<BuiltinVarAccess> object_index() const { return Builtin(objectIndex_); }
+    CInstance* Instance() const { return other_ ? CurrentOther() : CurrentSelf(); }
+
+  private:
+    VarRef<BuiltinVarAccess> Builtin(BuiltinVarName& name) const {
+        return VarRef<BuiltinVarAccess>(BuiltinVarAccess{Instance(), &name});
+    }
+    static inline BuiltinVarName x_{"x"}, y_{"y"}, depth_{"depth"}, id_{"id"}, objectIndex_{"object_index"};
+    bool other_;
+};
+
+class GlobalAccess {
+  public:
+    VarRef<GlobalVarAccess> operator[](const CompiledNameEntry& variable) const {
+        return VarRef<GlobalVarAccess>(GlobalVarAccess{&variable});
+    }
+};
+
+inline constexpr InstanceAccess self{false};
+inline constexpr InstanceAccess other{true};
+inline constexpr GlobalAccess global{};
+
+// A built-in of the game's table, with the current self and other.
+template <Operand... A>
+Value Call(const ScriptBuiltin& builtin, const A&... args) {
+    return CallWith(
+        [&](RValue* result, int32_t argc, RValue** argv) {
+            Script_CallBuiltinArgs(builtin, CurrentSelf(), CurrentOther(), result, argc, argv);
+        },
+        args...);
+}
+
+}  // namespace zv

@@ -1,0 +1,431 @@
+// Script values for hand-written compiled code: a Value owns its RValue and combines with numbers,
+// text and other values through the same helpers the long form calls (compiled.h), so results and
+// runtime errors are the long form's. Places a statement writes to (an array element, a struct
+// member, a variable) are VarRef proxies that read, combine and write back.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "runner/core/code/code.h"  // CompiledNameEntry
+#include "runner/core/compiled/compiled.h"
+#include "runner/core/compiled/frame.h"
+#include "runner/core/value/value.h"
+
+namespace zv {
+
+class Value;
+template <class Access>
+class VarRef;
+struct ElementAccess;
+struct TargetAccess;
+
+// Proxies that read as a value: anything with Get() answering a Value.
+template <class T>
+concept ValueRefLike = requires(const T& t) {
+    { t.Get() } -> std::same_as<Value>;
+};
+
+template <class T>
+concept ValueLike = std::same_as<std::remove_cvref_t<T>, Value> || ValueRefLike<std::remove_cvref_t<T>>;
+
+// The C++ operands a statement may mix with values: numbers, text, borrowed RValue pointers.
+template <class T>
+concept Operand = ValueLike<T> || std::is_arithmetic_v<std::remove_cvref_t<T>> ||
+    std::is_convertible_v<const T&, const char*> || std::same_as<std::remove_cvref_t<T>, std::string> ||
+    std::same_as<std::remove_cvref_t<T>, RValue*>;
+
+template <class T>
+concept Int32Operand = std::same_as<std::remove_cvref_t<T>, int32_t>;
+
+class Value {
+  public:
+    Value() { Clear(); }
+    // Numbers are reals, as script literals are; 64-bit integers stay int64.
+    Value(double d) {
+        v_.flags = 0;
+        ConstructValueReal(&v_, d);
+    }
+    Value(int32_t i) : Value(static_cast<double>(i)) {}
+    Value(int64_t i) {
+        v_.flags = 0;
+        ConstructValueInt64(&v_, i);
+    }
+    Value(bool b) {
+        v_.flags = 0;
+        ConstructValueBool(&v_, b ? 1 : 0);
+    }
+    Value(const char* text);
+    Value(const std::string& text) : Value(text.c_str()) {}
+    // A pointer other than text would silently become a bool; borrowed RValues go through Copy.
+    template <class T>
+    Value(T*) = delete;
+    template <ValueRefLike R>
+    Value(const R& ref) : Value(ref.Get()) {}
+
+    Value(const Value& o) { ConstructValueCopy(&v_, &o.v_); }
+    Value(Value&& o) noexcept : v_(o.v_) { o.Clear(); }
+    Value& operator=(const Value& o) {
+        if (this != &o) AssignValue(&v_, &o.v_);
+        return *this;
+    }
+    Value& operator=(Value&& o) noexcept {
+        if (this != &o) {
+            FreeValueIfCounted(&v_);
+            v_ = o.v_;
+            o.Clear();
+        }
+        return *this;
+    }
+    ~Value() { FreeValueIfCounted(&v_); }
+
+    // A counted copy of a value the caller keeps.
+    static Value Copy(const RValue* v);
+    // Takes over a value the caller no longer releases.
+    static Value Adopt(const RValue& v);
+    static Value Undefined() { return Value(); }
+    static Value Array(std::initializer_list<Value> items);
+    static Value Struct();
+    // A handle of an asset or instance (a reference value) from its asset id.
+    static Value Handle(int32_t assetId);
+
+    RValue* raw() { return &v_; }
+    const RValue* raw() const { return &v_; }
+    uint32_t Kind() const { return RValue_Kind(&v_); }
+    bool IsUndefined() const { return Kind() == VALUE_UNDEFINED || Kind() == VALUE_UNSET; }
+
+    // Truthiness and conversions by the runtime's rules (a conversion failure raises its error).
+    explicit operator bool() const { return ValueToBool(&v_); }
+    double Real() const { return ValueAsReal(&v_); }
+    int32_t Int() const { return ValueToInt32(&v_); }
+    int64_t Int64() const { return ValueToInt64(&v_); }
+    // The value's text form, as string() gives it.
+    std::string Text() const;
+
+    // Array elements and struct members.
+    VarRef<ElementAccess> operator[](int32_t index);
+    VarRef<TargetAccess> operator[](const CompiledNameEntry& member);
+
+    template <Operand T>
+    Value& operator+=(const T& x);
+    template <Operand T>
+    Value& operator-=(const T& x);
+    template <Operand T>
+    Value& operator*=(const T& x);
+    template <Operand T>
+    Value& operator/=(const T& x);
+    template <Operand T>
+    Value& operator%=(const T& x);
+    Value& operator++() {
+        IncrementValue(&v_);
+        return *this;
+    }
+    Value& operator--() {
+        DecrementValue(&v_);
+        return *this;
+    }
+
+  private:
+    void Clear() {
+        v_.bits = 0;
+        v_.flags = 0;
+        v_.kind = VALUE_UNDEFINED;
+    }
+    RValue v_;
+};
+
+// Any operand as a value: a Value by reference, everything else made one.
+template <class T>
+decltype(auto) AsValue(const T& x) {
+    using U = std::remove_cvref_t<T>;
+    if constexpr (std::same_as<U, Value>)
+        return (x);
+    else if constexpr (ValueRefLike<U>)
+        return x.Get();
+    else if constexpr (std::same_as<U, RValue*>)
+        return Value::Copy(x);
+    else if constexpr (std::is_convertible_v<const T&, const char*>)
+        return Value(static_cast<const char*>(x));
+    else if constexpr (std::same_as<U, bool> || std::same_as<U, int64_t>)
+        return Value(x);
+    else if constexpr (std::is_arithmetic_v<U>)
+        return Value(static_cast<double>(x));
+    else
+        return Value(x);
+}
+
+// ---- compound assignment ------------------------------------------------------------------------
+
+template <Operand T>
+Value& Value::operator+=(const T& x) {
+    if constexpr (Int32Operand<T>)
+        AddAssignInt(&v_, x);
+    else if constexpr (std::same_as<std::remove_cvref_t<T>, double>)
+        AddRealToValue(&v_, x);
+    else
+        AddAssignValue(&v_, AsValue(x).raw());
+    return *this;
+}
+template <Operand T>
+Value& Value::operator-=(const T& x) {
+    SubAssignValue(&v_, AsValue(x).raw());
+    return *this;
+}
+template <Operand T>
+Value& Value::operator*=(const T& x) {
+    MulAssignValue(&v_, AsValue(x).raw());
+    return *this;
+}
+template <Operand T>
+Value& Value::operator/=(const T& x) {
+    DivAssignValue(&v_, AsValue(x).raw());
+    return *this;
+}
+template <Operand T>
+Value& Value::operator%=(const T& x) {
+    ModAssignValue(&v_, AsValue(x).raw());
+    return *this;
+}
+
+// ---- binary operators: at least one side is a value ----------------------------------------------
+
+template <class A, class B>
+concept ValuePair = Operand<A> && Operand<B> &&(ValueLike<A> || ValueLike<B>);
+
+// A value-producing form whose destination starts unconstructed and is released if it raises.
+template <class Form>
+Value Produce(Form form) {
+    RValue dst;
+    dst.flags = 0;
+    form(&dst);
+    return Value::Adopt(dst);
+}
+
+template <class A, class B>
+requires ValuePair<A, B> Value operator+(const A& a, const B& b) {
+    if constexpr (ValueLike<A> && Int32Operand<B>)
+        return Produce([&](RValue* d) { AddValueInt(d, AsValue(a).raw(), b); });
+    else if constexpr (Int32Operand<A>)
+        return Produce([&](RValue* d) { AddIntValue(d, a, AsValue(b).raw()); });
+    else
+        return Produce([&](RValue* d) { AddValues(d, AsValue(a).raw(), AsValue(b).raw()); });
+}
+template <class A, class B>
+requires ValuePair<A, B> Value operator-(const A& a, const B& b) {
+    if constexpr (ValueLike<A> && Int32Operand<B>)
+        return Produce([&](RValue* d) { SubtractValueInt(d, AsValue(a).raw(), b); });
+    else if constexpr (Int32Operand<A>)
+        return Produce([&](RValue* d) { SubtractValueFromNumber(d, a, AsValue(b).raw()); });
+    else
+        return Produce([&](RValue* d) { SubtractValues(d, AsValue(a).raw(), AsValue(b).raw()); });
+}
+template <class A, class B>
+requires ValuePair<A, B> Value operator*(const A& a, const B& b) {
+    if constexpr (Int32Operand<A>)
+        return Produce([&](RValue* d) { MultiplyNumberByValue(d, a, AsValue(b).raw()); });
+    else if constexpr (std::same_as<std::remove_cvref_t<A>, double>)
+        return Produce([&](RValue* d) { MultiplyRealByValue(d, a, AsValue(b).raw()); });
+    else
+        return Produce([&](RValue* d) { MultiplyValues(d, AsValue(a).raw(), AsValue(b).raw()); });
+}
+template <class A, class B>
+requires ValuePair<A, B> Value operator/(const A& a, const B& b) {
+    if constexpr (ValueLike<A> && std::same_as<std::remove_cvref_t<B>, double>)
+        return Produce([&](RValue* d) { DivideValueReal(d, AsValue(a).raw(), b); });
+    else if constexpr (std::same_as<std::remove_cvref_t<A>, double>)
+        return Produce([&](RValue* d) { DivideRealByValue(d, a, AsValue(b).raw()); });
+    else
+        return Produce([&](RValue* d) { DivideValues(d, AsValue(a).raw(), AsValue(b).raw()); });
+}
+template <class A, class B>
+requires ValuePair<A, B> Value operator%(const A& a, const B& b) {
+    return Produce([&](RValue* d) { ModValues(d, AsValue(a).raw(), AsValue(b).raw()); });
+}
+
+// Comparisons: an integer on the right uses the integer forms; on the left, the number forms where
+// they exist, else the integer is made a value first as those forms do.
+template <class A, class B>
+requires ValuePair<A, B>
+bool operator==(const A& a, const B& b) {
+    if constexpr (ValueLike<A> && Int32Operand<B>)
+        return ValueEqualsInt(AsValue(a).raw(), b);
+    else if constexpr (ValueLike<A> && std::same_as<std::remove_cvref_t<B>, int64_t>)
+        return ValueEqualsInt64(AsValue(a).raw(), b);
+    else
+        return ValuesEqual(AsValue(a).raw(), AsValue(b).raw());
+}
+template <class A, class B>
+requires ValuePair<A, B>
+bool operator!=(const A& a, const B& b) {
+    if constexpr (ValueLike<A> && Int32Operand<B>)
+        return ValueNotEqualsInt(AsValue(a).raw(), b);
+    else if constexpr (ValueLike<A> && std::same_as<std::remove_cvref_t<B>, int64_t>)
+        return ValueNotEqualsInt64(AsValue(a).raw(), b);
+    else
+        return ValuesNotEqual(AsValue(a).raw(), AsValue(b).raw());
+}
+template <class A, class B>
+requires ValuePair<A, B>
+bool operator<(const A& a, const B& b) {
+    if constexpr (ValueLike<A> && Int32Operand<B>)
+        return ValueLessInt(AsValue(a).raw(), b);
+    else
+        return ValueLess(AsValue(a).raw(), AsValue(b).raw());
+}
+template <class A, class B>
+requires ValuePair<A, B>
+bool operator<=(const A& a, const B& b) {
+    if constexpr (ValueLike<A> && Int32Operand<B>)
+        return ValueLessEqualInt(AsValue(a).raw(), b);
+    else if constexpr (Int32Operand<A>)
+        return NumberLessOrEqualValue(a, AsValue(b).raw());
+    else
+        return ValueLessEqual(AsValue(a).raw(), AsValue(b).raw());
+}
+template <class A, class B>
+requires ValuePair<A, B>
+bool operator>(const A& a, const B& b) {
+    if constexpr (ValueLike<A> && Int32Operand<B>)
+        return ValueGreaterInt(AsValue(a).raw(), b);
+    else if constexpr (Int32Operand<A>)
+        return NumberGreaterThanValue(a, AsValue(b).raw());
+    else
+        return ValueGreater(AsValue(a).raw(), AsValue(b).raw());
+}
+template <class A, class B>
+requires ValuePair<A, B>
+bool operator>=(const A& a, const B& b) {
+    if constexpr (ValueLike<A> && Int32Operand<B>)
+        return ValueGreaterEqualInt(AsValue(a).raw(), b);
+    else
+        return ValueGreaterEqual(AsValue(a).raw(), AsValue(b).raw());
+}
+
+// ---- places a statement writes to ---------------------------------------------------------------
+
+// Access supplies Read(RValue* out) (out starts undefined) and Write(RValue* value). Compound
+// assignments read, combine as a Value does, and write back, as the long form's get / op / set.
+template <class Access>
+class VarRef {
+  public:
+    explicit VarRef(Access access) : access_(access) {}
+
+    Value Get() const {
+        Value v;
+        access_.Read(v.raw());
+        return v;
+    }
+    template <Operand T>
+    VarRef& operator=(const T& x) {
+        Value v = AsValue(x);
+        access_.Write(v.raw());
+        return *this;
+    }
+    // One place assigned from another of the same kind assigns the value, not the place.
+    VarRef& operator=(const VarRef& o) { return *this = o.Get(); }
+    VarRef(const VarRef&) = default;
+
+    template <Operand T>
+    VarRef& operator+=(const T& x) {
+        return Update([&](Value& v) { v += x; });
+    }
+    template <Operand T>
+    VarRef& operator-=(const T& x) {
+        return Update([&](Value& v) { v -= x; });
+    }
+    template <Operand T>
+    VarRef& operator*=(const T& x) {
+        return Update([&](Value& v) { v *= x; });
+    }
+    template <Operand T>
+    VarRef& operator/=(const T& x) {
+        return Update([&](Value& v) { v /= x; });
+    }
+    template <Operand T>
+    VarRef& operator%=(const T& x) {
+        return Update([&](Value& v) { v %= x; });
+    }
+    VarRef& operator++() {
+        return Update([](Value& v) { ++v; });
+    }
+    VarRef& operator--() {
+        return Update([](Value& v) { --v; });
+    }
+
+    explicit operator bool() const { return static_cast<bool>(Get()); }
+    double Real() const { return Get().Real(); }
+    int32_t Int() const { return Get().Int(); }
+    std::string Text() const { return Get().Text(); }
+
+  private:
+    template <class F>
+    VarRef& Update(F f) {
+        Value v = Get();
+        f(v);
+        access_.Write(v.raw());
+        return *this;
+    }
+    Access access_;
+};
+
+// An array element: reads raise as an indexed read does; writes grow the array or make one.
+struct ElementAccess {
+    Value* array;
+    int32_t index;
+    void Read(RValue* out) const;
+    void Write(RValue* value) const;
+};
+
+// A variable of a target: a struct value, or an instance or object given by id or handle.
+struct TargetAccess {
+    const Value* target;
+    const CompiledNameEntry* variable;
+    void Read(RValue* out) const;
+    void Write(RValue* value) const;
+};
+
+inline VarRef<ElementAccess> Value::operator[](int32_t index) {
+    return VarRef<ElementAccess>(ElementAccess{this, index});
+}
+inline VarRef<TargetAccess> Value::operator[](const CompiledNameEntry& member) {
+    return VarRef<TargetAccess>(TargetAccess{this, &member});
+}
+
+// The variables of an instance, object or struct a value names.
+class TargetVariables {
+  public:
+    explicit TargetVariables(Value target) : target_(std::move(target)) {}
+    VarRef<TargetAccess> operator[](const CompiledNameEntry& variable) const {
+        return VarRef<TargetAccess>(TargetAccess{&target_, &variable});
+    }
+
+  private:
+    Value target_;
+};
+
+// Of(made)[v_hp] = 3; a function, so that a statement starting with it is never read as a
+// declaration.
+inline TargetVariables Of(Value target) {
+    return TargetVariables(std::move(target));
+}
+
+// ---- the statement's line -----------------------------------------------------------------------
+
+// Records the line of the statement about to run in the innermost frame, where an error report
+// reads it.
+inline void Line(int32_t line) {
+    if (StackTraceHead) StackTraceHead->line = line;
+}
+
+// The id loading bound a variable name to; an entry loading did not bind raises a runtime error
+// and answers -1.
+int32_t VariableId(const CompiledNameEntry& variable);
+
+// Stores v as a compiled function's result and answers the result pointer.
+RValue* Return(RValue* result, const Value& v);
+
+}  // namespace zv

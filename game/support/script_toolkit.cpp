@@ -1,7 +1,5 @@
 #include "game/support/script_toolkit.h"
 
-#include <cstring>
-
 #include "runner/core/error/error.h"
 #include "runner/core/variable/variable.h"
 
@@ -9,11 +7,10 @@ namespace zv {
 
 namespace {
 int32_t BuiltinIndex(BuiltinVarName& variable) {
-    const int32_t cached = variable.index;
-    if (cached >= 0 && cached < BuiltinVar_Count() &&
-        std::strcmp(BuiltinVar_GetName(cached), variable.name) == 0)
-        return cached;
+    const uint32_t generation = BuiltinVar_TableGeneration();
+    if (variable.generation == generation && variable.index >= 0) return variable.index;
     variable.index = BuiltinVar_FindIndex(variable.name);
+    variable.generation = generation;
     if (variable.index < 0) Error_Raise("built-in variable %s is not registered", variable.name);
     return variable.index;
 }

@@ -44,11 +44,12 @@ struct GlobalVarAccess {
     void Write(RValue* value) const { Global_SetVariable(*variable, value); }
 };
 
-// A built-in variable by name, its table index looked up once and checked on every use (the table
-// is made again when a game restarts).
+// A built-in variable by name, its table index looked up once per table (the table is made again
+// when a game restarts).
 struct BuiltinVarName {
     const char* name;
     int32_t index = -1;
+    uint32_t generation = 0;
 };
 struct BuiltinVarAccess {
     CInstance* instance;

@@ -179,7 +179,17 @@ void BuiltinVar_SetGroupRegistrars(BuiltinVarGroupRegistrar instanceGroup,
     g_globalGroup = globalGroup;
 }
 
+namespace {
+// Bumped whenever the table is made or freed, so that callers caching an index know to look again.
+uint32_t g_builtinGeneration = 1;
+}  // namespace
+
+uint32_t BuiltinVar_TableGeneration() {
+    return g_builtinGeneration;
+}
+
 void BuiltinVar_InitTable() {
+    ++g_builtinGeneration;
     BuiltinMap().Clear();
     for (auto& entry : g_builtins) {
         MemoryManager_FreeDefault(entry.name);
@@ -235,6 +245,7 @@ bool BuiltinVar_Write(CInstance* self, int32_t index, int32_t arrayIndex, RValue
 }
 
 void BuiltinVar_FreeTable() {
+    ++g_builtinGeneration;
     for (auto& entry : g_builtins) {
         MemoryManager_FreeDefault(entry.name);
         entry = BuiltinVariableEntry{};

@@ -42,6 +42,9 @@ bool BuiltinVar_Read(CInstance* self, int32_t index, int32_t arrayIndex, RValue*
 bool BuiltinVar_Write(CInstance* self, int32_t index, int32_t arrayIndex, RValue* value);
 void BuiltinVar_FreeTable();
 int32_t BuiltinVar_Count();
+// Changes each time the table is made again or freed: an index cached under one generation holds
+// until it changes.
+uint32_t BuiltinVar_TableGeneration();
 // Entries below this count are per-instance variables.
 int32_t BuiltinVar_InstanceCount();
 const BuiltinVariableEntry* BuiltinVar_EntryAt(int32_t index);  // null outside the table

@@ -14,6 +14,7 @@
 #include "runner/shell/frame/frame_driver.h"
 #include "runner/shell/frame/frame_sleep.h"
 #include "runner/shell/input/io_state.h"
+#include "runner/shell/job/job_manager.h"
 #include "runner/app/command_line.h"
 #include "runner/app/crash.h"
 #include "runner/app/flatten.h"
@@ -153,13 +154,18 @@ bool Runner_EndPass() {
 }
 
 void Runner_Exit() {
+    // The workers are joined, including those that stopped themselves after idling.
+    delete g_JobManager;
+    g_JobManager = nullptr;
     Timing_SetSchedulerResolution(0);
     Directory_DeleteTemporary();
 }
 
 void Runner_EndProcess(int code) {
     std::fflush(nullptr);
-    Runner_Exit();
+    // A worker may be deep in a job: it is not waited for.
+    Timing_SetSchedulerResolution(0);
+    Directory_DeleteTemporary();
     _exit(code);
 }
 

@@ -1,4 +1,4 @@
-// The maths and random built-ins in a running game: a probe's Step calls them by name as compiled
+// The maths, random and type built-ins in a running game: a probe's Step calls them by name as compiled
 // code does and keeps the answers in its variables.
 #include <gtest/gtest.h>
 
@@ -24,6 +24,9 @@ CompiledNameEntry v_first{"first", -1};
 CompiledNameEntry v_again{"again", -1};
 CompiledNameEntry v_seed{"seed", -1};
 CompiledNameEntry v_eps{"eps", -1};
+CompiledNameEntry v_kind{"kind", -1};
+CompiledNameEntry v_euro{"euro", -1};
+CompiledNameEntry v_nan{"nan", -1};
 ScriptBuiltin f_point_direction("point_direction");
 ScriptBuiltin f_lengthdir_y("lengthdir_y");
 ScriptBuiltin f_angle_difference("angle_difference");
@@ -36,6 +39,10 @@ ScriptBuiltin f_random_get_seed("random_get_seed");
 ScriptBuiltin f_irandom_range("irandom_range");
 ScriptBuiltin f_math_set_epsilon("math_set_epsilon");
 ScriptBuiltin f_math_get_epsilon("math_get_epsilon");
+ScriptBuiltin f_typeof("typeof");
+ScriptBuiltin f_int64("int64");
+ScriptBuiltin f_chr("chr");
+ScriptBuiltin f_is_nan("is_nan");
 
 // Step:
 //   dir = point_direction(x, y, x + 1, y - 1); down = lengthdir_y(1, 90);
@@ -44,6 +51,7 @@ ScriptBuiltin f_math_get_epsilon("math_get_epsilon");
 //   random_set_seed(1234); first = irandom_range(1, 1000000);
 //   random_set_seed(1234); again = irandom_range(1, 1000000); seed = random_get_seed();
 //   math_set_epsilon(0); eps = math_get_epsilon();
+//   kind = typeof(int64(5)); euro = chr(0x20AC); nan = is_nan("abc");
 void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script("zvl_Object_obj_probe_Step_0", inSelf, inOther);
     Line(1);
@@ -71,6 +79,10 @@ void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Call(f_math_set_epsilon, 0);
     self[v_eps] = Call(f_math_get_epsilon);
     Call(f_math_set_epsilon, 0.00001);
+    Line(11);
+    self[v_kind] = Call(f_typeof, Call(f_int64, 5));
+    self[v_euro] = Call(f_chr, 0x20AC);
+    self[v_nan] = Call(f_is_nan, "abc");
 }
 
 template <typename F>
@@ -83,10 +95,12 @@ CompiledNameEntry* const kFunctionNames[] = {
     &f_point_direction.entry, &f_lengthdir_y.entry,     &f_angle_difference.entry, &f_max.entry,
     &f_median.entry,          &f_sqrt.entry,            &f_round.entry,            &f_random_set_seed.entry,
     &f_random_get_seed.entry, &f_irandom_range.entry,   &f_math_set_epsilon.entry, &f_math_get_epsilon.entry,
+    &f_typeof.entry,          &f_int64.entry,           &f_chr.entry,              &f_is_nan.entry,
     nullptr};
 CompiledNameEntry* const kVariableNames[] = {&v_dir,    &v_down, &v_diff,  &v_biggest, &v_middle, &v_root,
-                                             &v_rounded, &v_first, &v_again, &v_seed,    &v_eps,    nullptr};
-const CompiledFunctionTable kTable{kDefs, 1, kFunctionNames, kVariableNames, 12, 11};
+                                             &v_rounded, &v_first, &v_again, &v_seed,    &v_eps,    &v_kind,
+                                             &v_euro,    &v_nan,   nullptr};
+const CompiledFunctionTable kTable{kDefs, 1, kFunctionNames, kVariableNames, 14, 14};
 
 TEST(MathsE2E, ProbeStepComputesWithTheMathsAndRandomBuiltins) {
     ProbeGameSetup setup;
@@ -121,6 +135,9 @@ TEST(MathsE2E, ProbeStepComputesWithTheMathsAndRandomBuiltins) {
     EXPECT_EQ(harness->InstanceReal(probe, "again"), first);
     EXPECT_EQ(harness->InstanceReal(probe, "seed"), 1234);
     EXPECT_EQ(harness->InstanceReal(probe, "eps"), 0.00000000001);
+    EXPECT_EQ(harness->InstanceString(probe, "kind"), "int64");
+    EXPECT_EQ(harness->InstanceString(probe, "euro"), "\xE2\x82\xAC");
+    EXPECT_EQ(harness->InstanceReal(probe, "nan"), 1);
 }
 
 }  // namespace

@@ -7,58 +7,59 @@
 #include "runner/core/error/error.h"
 #include "runner/core/function/args.h"
 #include "runner/core/value/value.h"
+#include "runner/library/maths/builtin_args.h"
 #include "runner/library/maths/maths.h"
+#include "runner/library/maths/type_builtins.h"
 #include "runner/shell/platform/random.h"
 
-namespace {
-
-constexpr double kPi = 3.141592653589793;
-
-// Arguments beyond argc do not exist: reading them would run past the caller's array.
-bool HasArguments(int32_t argc, int32_t needed) {
+bool Maths_HasArguments(int32_t argc, int32_t needed) {
     if (argc >= needed) return true;
     Error_Raise("%s expects %d arguments, got %d", Function_EntryName(Function_GetCurrentEntry()), needed,
                 argc);
     return false;
 }
 
-void SetReal(RValue& result, double d) {
+void Maths_SetReal(RValue& result, double d) {
     FreeValueIfCounted(&result);
     ConstructValueReal(&result, d);
 }
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
 
 // ---- functions of plain numbers, one template per shape ----------------------------------
 
 template <double (*Fn)(double)>
 void F_Real1(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (HasArguments(argc, 1)) SetReal(result, Fn(Arg_GetReal(args, 0)));
+    if (Maths_HasArguments(argc, 1)) Maths_SetReal(result, Fn(Arg_GetReal(args, 0)));
 }
 
 template <double (*Fn)(double, double)>
 void F_Real2(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (HasArguments(argc, 2)) SetReal(result, Fn(Arg_GetReal(args, 0), Arg_GetReal(args, 1)));
+    if (Maths_HasArguments(argc, 2)) Maths_SetReal(result, Fn(Arg_GetReal(args, 0), Arg_GetReal(args, 1)));
 }
 
 template <double (*Fn)(double, double, double)>
 void F_Real3(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (HasArguments(argc, 3))
-        SetReal(result, Fn(Arg_GetReal(args, 0), Arg_GetReal(args, 1), Arg_GetReal(args, 2)));
+    if (Maths_HasArguments(argc, 3))
+        Maths_SetReal(result, Fn(Arg_GetReal(args, 0), Arg_GetReal(args, 1), Arg_GetReal(args, 2)));
 }
 
 template <int32_t N, double (*Fn)(const float*)>
 void F_Float(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (!HasArguments(argc, N)) return;
+    if (!Maths_HasArguments(argc, N)) return;
     float f[N];
     for (int32_t i = 0; i < N; ++i) f[i] = Arg_GetFloat(args, i);
-    SetReal(result, Fn(f));
+    Maths_SetReal(result, Fn(f));
 }
 
 template <int32_t N, double (*Fn)(const double*)>
 void F_Reals(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (!HasArguments(argc, N)) return;
+    if (!Maths_HasArguments(argc, N)) return;
     double d[N];
     for (int32_t i = 0; i < N; ++i) d[i] = Arg_GetReal(args, i);
-    SetReal(result, Fn(d));
+    Maths_SetReal(result, Fn(d));
 }
 
 double Abs(double x) { return std::fabs(x); }
@@ -114,8 +115,8 @@ double DotNormalised3D(const float* f) {
 // ---- functions with domain tests ----------------------------------------------------------
 
 void F_Sqrt(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    SetReal(result, 0.0);
-    if (!HasArguments(argc, 1)) return;
+    Maths_SetReal(result, 0.0);
+    if (!Maths_HasArguments(argc, 1)) return;
     const double x = Arg_GetReal(args, 0);
     if (std::isnan(x)) {
         Error_Raise("Cannot apply sqrt to NaN");
@@ -131,8 +132,8 @@ void F_Sqrt(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) 
 // The inverse sine and cosine accept values just outside [-1, 1] (within the epsilon) as the ends.
 template <bool Sine, bool Degrees>
 void F_InverseTrig(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    SetReal(result, 0.0);
-    if (!HasArguments(argc, 1)) return;
+    Maths_SetReal(result, 0.0);
+    if (!Maths_HasArguments(argc, 1)) return;
     // Only arcsin reads its argument in single precision.
     const double x = Sine && !Degrees ? static_cast<double>(Arg_GetFloat(args, 0)) : Arg_GetReal(args, 0);
     const double eps = Math_GetEpsilon();
@@ -169,39 +170,39 @@ void F_Choose(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args
 void F_Mean(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     double sum = 0.0;
     for (int32_t i = 0; i < argc; ++i) sum += Arg_GetReal(args, i);
-    SetReal(result, argc > 0 ? sum / argc : 0.0);
+    Maths_SetReal(result, argc > 0 ? sum / argc : 0.0);
 }
 
 void F_Median(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     std::vector<double> values;
     for (int32_t i = 0; i < argc; ++i) values.push_back(Arg_GetReal(args, i));
-    SetReal(result, Math_Median(values.data(), argc));
+    Maths_SetReal(result, Math_Median(values.data(), argc));
 }
 
 void F_Round(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (HasArguments(argc, 1)) SetReal(result, Math_Round(Arg_GetReal(args, 0)));
+    if (Maths_HasArguments(argc, 1)) Maths_SetReal(result, Math_Round(Arg_GetReal(args, 0)));
 }
 
 void F_MathSetEpsilon(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (HasArguments(argc, 1)) Math_SetEpsilon(Arg_GetReal(args, 0));
+    if (Maths_HasArguments(argc, 1)) Math_SetEpsilon(Arg_GetReal(args, 0));
 }
 
 void F_MathGetEpsilon(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-    SetReal(result, Math_GetEpsilon());
+    Maths_SetReal(result, Math_GetEpsilon());
 }
 
 // ---- random -------------------------------------------------------------------------------
 
 void F_Random(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (HasArguments(argc, 1)) SetReal(result, KKC_Random(Arg_GetReal(args, 0)));
+    if (Maths_HasArguments(argc, 1)) Maths_SetReal(result, KKC_Random(Arg_GetReal(args, 0)));
 }
 
 void F_IRandom(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (HasArguments(argc, 1)) SetReal(result, Math_IRandom(Arg_GetInt64(args, 0)));
+    if (Maths_HasArguments(argc, 1)) Maths_SetReal(result, Math_IRandom(Arg_GetInt64(args, 0)));
 }
 
 void F_IRandomRange(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (HasArguments(argc, 2)) SetReal(result, Math_IRandomRange(Arg_GetInt64(args, 0), Arg_GetInt64(args, 1)));
+    if (Maths_HasArguments(argc, 2)) Maths_SetReal(result, Math_IRandomRange(Arg_GetInt64(args, 0), Arg_GetInt64(args, 1)));
 }
 
 // A read-only generator refuses the new seed and keeps the one it has.
@@ -212,16 +213,16 @@ bool ApplySeed(uint32_t seed) {
 }
 
 void F_RandomSetSeed(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    SetReal(result, 0.0);
-    if (HasArguments(argc, 1)) ApplySeed(Arg_GetUInt32(args, 0));
+    Maths_SetReal(result, 0.0);
+    if (Maths_HasArguments(argc, 1)) ApplySeed(Arg_GetUInt32(args, 0));
 }
 
 void F_RandomGetSeed(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-    SetReal(result, static_cast<double>(Random_GetSeed()));
+    Maths_SetReal(result, static_cast<double>(Random_GetSeed()));
 }
 
 void F_Randomize(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-    SetReal(result, 0.0);
+    Maths_SetReal(result, 0.0);
     const uint32_t seed = Math_ClockSeed();
     if (ApplySeed(seed)) result.real = static_cast<double>(seed);
 }
@@ -230,26 +231,26 @@ void F_Randomize(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
 constexpr BuiltinFunction kLater = nullptr;
 
 const MathsGroupEntry kGroup[] = {
-    {"is_bool", kLater, 1},
-    {"is_real", kLater, 1},
-    {"is_numeric", kLater, 1},
-    {"is_string", kLater, 1},
-    {"is_array", kLater, 1},
-    {"is_undefined", kLater, 1},
-    {"is_int32", kLater, 1},
-    {"is_int64", kLater, 1},
-    {"is_ptr", kLater, 1},
-    {"is_struct", kLater, 1},
-    {"is_callable", kLater, 1},
-    {"is_handle", kLater, 1},
+    {"is_bool", F_IsBool, 1},
+    {"is_real", F_IsReal, 1},
+    {"is_numeric", F_IsNumeric, 1},
+    {"is_string", F_IsString, 1},
+    {"is_array", F_IsArray, 1},
+    {"is_undefined", F_IsUndefined, 1},
+    {"is_int32", F_IsInt32, 1},
+    {"is_int64", F_IsInt64, 1},
+    {"is_ptr", F_IsPtr, 1},
+    {"is_struct", F_IsStruct, 1},
+    {"is_callable", F_IsCallable, 1},
+    {"is_handle", F_IsHandle, 1},
     {"method", kLater, 2},
     {"method_get_index", kLater, 1},
     {"method_get_self", kLater, 1},
     {"method_call", kLater, -1},
-    {"is_method", kLater, 1},
-    {"is_nan", kLater, 1},
-    {"is_infinity", kLater, 1},
-    {"typeof", kLater, 1},
+    {"is_method", F_IsMethod, 1},
+    {"is_nan", F_IsNan, 1},
+    {"is_infinity", F_IsInfinity, 1},
+    {"typeof", F_TypeofKind, 1},
     {"instanceof", kLater, 1},
     {"is_instanceof", kLater, 2},
     {"array_length", kLater, 1},
@@ -345,15 +346,15 @@ const MathsGroupEntry kGroup[] = {
     {"choose", F_Choose, -1},
     {"clamp", F_Real3<Math_Clamp>, 3},
     {"lerp", F_Real3<Lerp>, 3},
-    {"real", kLater, 1},
-    {"bool", kLater, 1},
+    {"real", F_Real, 1},
+    {"bool", F_Bool, 1},
     {"string", kLater, -1},
-    {"int64", kLater, 1},
-    {"ptr", kLater, 1},
+    {"int64", F_Int64, 1},
+    {"ptr", F_Ptr, 1},
     {"handle_parse", kLater, 1},
     {"string_format", kLater, 3},
-    {"chr", kLater, 1},
-    {"ansi_char", kLater, 1},
+    {"chr", F_Chr, 1},
+    {"ansi_char", F_AnsiChar, 1},
     {"ord", kLater, 1},
     {"string_length", kLater, 1},
     {"string_pos", kLater, 2},

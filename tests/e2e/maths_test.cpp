@@ -91,15 +91,26 @@ CompiledFunction AsCompiled(F* function) {
 }
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)}};
-CompiledNameEntry* const kFunctionNames[] = {
-    &f_point_direction.entry, &f_lengthdir_y.entry,     &f_angle_difference.entry, &f_max.entry,
-    &f_median.entry,          &f_sqrt.entry,            &f_round.entry,            &f_random_set_seed.entry,
-    &f_random_get_seed.entry, &f_irandom_range.entry,   &f_math_set_epsilon.entry, &f_math_get_epsilon.entry,
-    &f_typeof.entry,          &f_int64.entry,           &f_chr.entry,              &f_is_nan.entry,
-    nullptr};
-CompiledNameEntry* const kVariableNames[] = {&v_dir,    &v_down, &v_diff,  &v_biggest, &v_middle, &v_root,
-                                             &v_rounded, &v_first, &v_again, &v_seed,    &v_eps,    &v_kind,
-                                             &v_euro,    &v_nan,   nullptr};
+CompiledNameEntry* const kFunctionNames[] = {&f_point_direction.entry,
+                                             &f_lengthdir_y.entry,
+                                             &f_angle_difference.entry,
+                                             &f_max.entry,
+                                             &f_median.entry,
+                                             &f_sqrt.entry,
+                                             &f_round.entry,
+                                             &f_random_set_seed.entry,
+                                             &f_random_get_seed.entry,
+                                             &f_irandom_range.entry,
+                                             &f_math_set_epsilon.entry,
+                                             &f_math_get_epsilon.entry,
+                                             &f_typeof.entry,
+                                             &f_int64.entry,
+                                             &f_chr.entry,
+                                             &f_is_nan.entry,
+                                             nullptr};
+CompiledNameEntry* const kVariableNames[] = {&v_dir,  &v_down,    &v_diff,  &v_biggest, &v_middle,
+                                             &v_root, &v_rounded, &v_first, &v_again,   &v_seed,
+                                             &v_eps,  &v_kind,    &v_euro,  &v_nan,     nullptr};
 const CompiledFunctionTable kTable{kDefs, 1, kFunctionNames, kVariableNames, 14, 14};
 
 TEST(MathsE2E, ProbeStepComputesWithTheMathsAndRandomBuiltins) {

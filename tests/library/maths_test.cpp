@@ -16,6 +16,7 @@
 #include "runner/library/maths/maths_builtins.h"
 #include "runner/shell/platform/random.h"
 #include "tests/core/error/raise_capture.h"
+#include "tests/library/maths_call.h"
 
 namespace {
 
@@ -41,14 +42,6 @@ struct Result {
     RValue v;
 };
 
-BuiltinFunction Find(const char* name) {
-    int32_t count;
-    const MathsGroupEntry* table = Maths_GroupTable(&count);
-    for (int32_t i = 0; i < count; ++i)
-        if (std::strcmp(table[i].name, name) == 0) return table[i].implementation;
-    return nullptr;
-}
-
 void Invoke(Result& r, const char* name, std::vector<Arg> args) {
     std::vector<RValue> values(args.size());
     for (size_t i = 0; i < args.size(); ++i) {
@@ -58,14 +51,7 @@ void Invoke(Result& r, const char* name, std::vector<Arg> args) {
         else
             ConstructValueReal(&values[i], args[i].real);
     }
-    BuiltinFunction f = Find(name);
-    ASSERT_NE(f, nullptr) << name;
-    // Errors name the running built-in.
-    const FunctionEntry entry{name, f, 0};
-    const FunctionEntry* saved = Function_GetCurrentEntry();
-    Function_SetCurrentEntry(&entry);
-    f(r.v, nullptr, nullptr, static_cast<int32_t>(values.size()), values.data());
-    Function_SetCurrentEntry(saved);
+    EXPECT_TRUE(MathsCall(r.v, name, static_cast<int32_t>(values.size()), values.data())) << name;
     for (RValue& v : values) FreeValueIfCounted(&v);
 }
 
@@ -161,9 +147,9 @@ TEST(MathsGroup, TableAndRegistrationFollowTheDocumentedOrder) {
     for (int32_t i = 0; i < count; ++i) implemented += table[i].implementation != nullptr;
     EXPECT_EQ(Function_Count() - before, implemented);
     // Pairs that share one implementation.
-    EXPECT_EQ(Find("randomize"), Find("randomise"));
-    EXPECT_EQ(Find("dot_product_normalised"), Find("dot_product_normalized"));
-    EXPECT_EQ(Find("dot_product_3d_normalised"), Find("dot_product_3d_normalized"));
+    EXPECT_EQ(MathsBuiltin("randomize"), MathsBuiltin("randomise"));
+    EXPECT_EQ(MathsBuiltin("dot_product_normalised"), MathsBuiltin("dot_product_normalized"));
+    EXPECT_EQ(MathsBuiltin("dot_product_3d_normalised"), MathsBuiltin("dot_product_3d_normalized"));
 }
 
 TEST(MathsBuiltins, NumbersAtTheEdges) {
@@ -242,7 +228,7 @@ TEST(MathsBuiltins, NumbersAtTheEdges) {
         {"mean", {1.0, 2.0, 6.0}, 3.0},
         {"median", {}, 0.0},
         {"median", {5.0}, 5.0},
-        {"median", {4.0, 1.0, 3.0, 2.0}, 3.0},  // even count: the upper middle
+        {"median", {4.0, 1.0, 3.0, 2.0}, 3.0},         // even count: the upper middle
         {"median", {kNaN, 2.0, kNaN, 1.0, 3.0}, 3.0},  // NaN sorts last, the sort stays in bounds
         {"min", {}, 0.0},
         {"min", {3.0, -1.0, kNaN, -1.0}, -1.0},
@@ -308,7 +294,8 @@ TEST(MathsBuiltins, EpsilonAcceptsOnlyValuesBelowOneAndWidensTheDomains) {
     {
         RaiseCapture errors;
         Result r;
-        EXPECT_EQ(errors.MessageOf([&] { Invoke(r, "sqrt", {-0.000001}); }), "Cannot apply sqrt to negative number.");
+        EXPECT_EQ(errors.MessageOf([&] { Invoke(r, "sqrt", {-0.000001}); }),
+                  "Cannot apply sqrt to negative number.");
     }
     Set("math_set_epsilon", {0.5});
     ExpectSame(Real("arccos", {1.4}), 0.0, "arccos within a wide epsilon");
@@ -400,7 +387,8 @@ TEST(MathsBuiltins, SeedsRepeatSequencesAndAReadOnlySeedRefusesChange) {
         Result r;
         std::vector<Arg> args;
         if (std::strcmp(name, "random_set_seed") == 0) args.push_back(5.0);
-        EXPECT_EQ(errors.MessageOf([&] { Invoke(r, name, args); }), "The random number seed is set to be read-only");
+        EXPECT_EQ(errors.MessageOf([&] { Invoke(r, name, args); }),
+                  "The random number seed is set to be read-only");
         EXPECT_EQ(std::memcmp(&g_RandomState, &before, sizeof before), 0) << name << " changed the generator";
     }
     Random_SeedReadOnly = false;

@@ -12,16 +12,9 @@
 #include "runner/core/value/value.h"
 #include "runner/library/maths/maths_builtins.h"
 #include "tests/core/error/raise_capture.h"
+#include "tests/library/maths_call.h"
 
 namespace {
-
-BuiltinFunction Find(const char* name) {
-    int32_t count;
-    const MathsGroupEntry* table = Maths_GroupTable(&count);
-    for (int32_t i = 0; i < count; ++i)
-        if (std::strcmp(table[i].name, name) == 0) return table[i].implementation;
-    return nullptr;
-}
 
 RValue Raw(uint32_t kind, uint64_t bits = 0) {
     RValue v;
@@ -40,13 +33,7 @@ RValue Real(double d) {
 // Calls a built-in on one argument; the result is the caller's to free.
 RValue Call(const char* name, RValue arg) {
     RValue result = Raw(VALUE_UNDEFINED);
-    BuiltinFunction f = Find(name);
-    EXPECT_NE(f, nullptr) << name;
-    const FunctionEntry entry{name, f, 1};
-    const FunctionEntry* saved = Function_GetCurrentEntry();
-    Function_SetCurrentEntry(&entry);
-    if (f) f(result, nullptr, nullptr, 1, &arg);
-    Function_SetCurrentEntry(saved);
+    EXPECT_TRUE(MathsCall(result, name, 1, &arg)) << name;
     return result;
 }
 
@@ -81,9 +68,9 @@ TEST(MathsTypes, TypeTestsAndKindNamesAcrossEveryValueKind) {
     RValue flaggedReal = Real(1);
     flaggedReal.kind |= 0x1000000;
 
-    const char* const tests[] = {"is_real", "is_string", "is_array",   "is_ptr",    "is_undefined",
-                                 "is_int32", "is_int64", "is_bool",    "is_handle", "is_numeric",
-                                 "is_struct", "is_method", "is_callable", "is_nan", "is_infinity"};
+    const char* const tests[] = {"is_real",   "is_string", "is_array",    "is_ptr",    "is_undefined",
+                                 "is_int32",  "is_int64",  "is_bool",     "is_handle", "is_numeric",
+                                 "is_struct", "is_method", "is_callable", "is_nan",    "is_infinity"};
     struct Case {
         const char* what;
         RValue value;

@@ -136,10 +136,12 @@ void Math_CaptureStartCounter() {
 }
 
 uint32_t Math_ClockSeed() {
-    const uint64_t t = static_cast<uint64_t>(Timing_GetMicroseconds()) + static_cast<uint64_t>(g_startCounter);
+    const uint64_t t =
+        static_cast<uint64_t>(Timing_GetMicroseconds()) + static_cast<uint64_t>(g_startCounter);
     const uint32_t high = static_cast<uint32_t>(t >> 32);
     const uint32_t low = static_cast<uint32_t>(t);
-    const uint32_t middle = static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(t) >> 16) & 0xFFFFu);
+    const uint32_t middle =
+        static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(t) >> 16) & 0xFFFFu);
     return (high + low) ^ middle ^ static_cast<uint32_t>(t << 16);
 }
 

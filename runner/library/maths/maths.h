@@ -27,7 +27,7 @@ double Math_Median(double* values, int32_t count);
 // Integer in [0, magnitude) drawn from two 32-bit values (low word first), negated when negative;
 // an empty range (magnitude 0) answers 0 after the same two draws.
 int64_t Random_Int64Below(uint64_t magnitude, bool negative);
-double Math_IRandom(int64_t n);                   // [0, n] or [n, 0]
+double Math_IRandom(int64_t n);                  // [0, n] or [n, 0]
 double Math_IRandomRange(int64_t a, int64_t b);  // [min, max]
 double Math_RandomRange(double a, double b);
 

@@ -62,31 +62,73 @@ void F_Reals(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
     Maths_SetReal(result, Fn(d));
 }
 
-double Abs(double x) { return std::fabs(x); }
+double Abs(double x) {
+    return std::fabs(x);
+}
 double Frac(double x) {
     double whole;
     return std::modf(x, &whole);
 }
-double Sqr(double x) { return x * x; }
-double Exp(double x) { return std::exp(x); }
-double Ln(double x) { return std::log(x); }
-double Log2(double x) { return std::log(x) / std::log(2.0); }
-double Log10(double x) { return std::log10(x); }
-double Floor(double x) { return std::floor(x); }
-double Ceil(double x) { return std::ceil(x); }
-double Sin(double x) { return std::sin(x); }
-double Cos(double x) { return std::cos(x); }
-double Tan(double x) { return std::tan(x); }
-double Arctan(double x) { return std::atan(x); }
-double DSin(double x) { return std::sin(Math_DegToRad(x)); }
-double DCos(double x) { return std::cos(Math_DegToRad(x)); }
-double DTan(double x) { return std::tan(Math_DegToRad(x)); }
-double DArctan(double x) { return Math_RadToDeg(std::atan(x)); }
-double Arctan2(double y, double x) { return std::atan2(y, x); }
-double DArctan2(double y, double x) { return Math_RadToDeg(std::atan2(y, x)); }
-double Power(double x, double n) { return std::pow(x, n); }
-double Logn(double n, double x) { return std::log(x) / std::log(n); }
-double Lerp(double a, double b, double t) { return t * (b - a) + a; }
+double Sqr(double x) {
+    return x * x;
+}
+double Exp(double x) {
+    return std::exp(x);
+}
+double Ln(double x) {
+    return std::log(x);
+}
+double Log2(double x) {
+    return std::log(x) / std::log(2.0);
+}
+double Log10(double x) {
+    return std::log10(x);
+}
+double Floor(double x) {
+    return std::floor(x);
+}
+double Ceil(double x) {
+    return std::ceil(x);
+}
+double Sin(double x) {
+    return std::sin(x);
+}
+double Cos(double x) {
+    return std::cos(x);
+}
+double Tan(double x) {
+    return std::tan(x);
+}
+double Arctan(double x) {
+    return std::atan(x);
+}
+double DSin(double x) {
+    return std::sin(Math_DegToRad(x));
+}
+double DCos(double x) {
+    return std::cos(Math_DegToRad(x));
+}
+double DTan(double x) {
+    return std::tan(Math_DegToRad(x));
+}
+double DArctan(double x) {
+    return Math_RadToDeg(std::atan(x));
+}
+double Arctan2(double y, double x) {
+    return std::atan2(y, x);
+}
+double DArctan2(double y, double x) {
+    return Math_RadToDeg(std::atan2(y, x));
+}
+double Power(double x, double n) {
+    return std::pow(x, n);
+}
+double Logn(double n, double x) {
+    return std::log(x) / std::log(n);
+}
+double Lerp(double a, double b, double t) {
+    return t * (b - a) + a;
+}
 
 double PointDistance(const float* f) {
     const float dx = f[2] - f[0], dy = f[3] - f[1];
@@ -96,12 +138,24 @@ double PointDistance3D(const float* f) {
     const float dx = f[3] - f[0], dy = f[4] - f[1], dz = f[5] - f[2];
     return std::sqrt((dy * dy + dx * dx) + dz * dz);
 }
-double PointDirection(const float* f) { return Math_PointDirection(f[0], f[1], f[2], f[3]); }
-double LengthDirX(const float* f) { return Math_LengthDirX(f[0], f[1]); }
-double LengthDirY(const float* f) { return Math_LengthDirY(f[0], f[1]); }
-double AngleDifference(const float* f) { return Math_AngleDifference(f[0], f[1]); }
-double DotProduct(const double* d) { return d[0] * d[2] + d[1] * d[3]; }
-double DotProduct3D(const double* d) { return (d[0] * d[3] + d[1] * d[4]) + d[2] * d[5]; }
+double PointDirection(const float* f) {
+    return Math_PointDirection(f[0], f[1], f[2], f[3]);
+}
+double LengthDirX(const float* f) {
+    return Math_LengthDirX(f[0], f[1]);
+}
+double LengthDirY(const float* f) {
+    return Math_LengthDirY(f[0], f[1]);
+}
+double AngleDifference(const float* f) {
+    return Math_AngleDifference(f[0], f[1]);
+}
+double DotProduct(const double* d) {
+    return d[0] * d[2] + d[1] * d[3];
+}
+double DotProduct3D(const double* d) {
+    return (d[0] * d[3] + d[1] * d[4]) + d[2] * d[5];
+}
 double DotNormalised(const float* f) {
     const float lengths = std::sqrt(f[2] * f[2] + f[3] * f[3]) * std::sqrt(f[0] * f[0] + f[1] * f[1]);
     return (f[0] * f[2] + f[1] * f[3]) / lengths;
@@ -202,7 +256,8 @@ void F_IRandom(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* arg
 }
 
 void F_IRandomRange(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (Maths_HasArguments(argc, 2)) Maths_SetReal(result, Math_IRandomRange(Arg_GetInt64(args, 0), Arg_GetInt64(args, 1)));
+    if (Maths_HasArguments(argc, 2))
+        Maths_SetReal(result, Math_IRandomRange(Arg_GetInt64(args, 0), Arg_GetInt64(args, 1)));
 }
 
 // A read-only generator refuses the new seed and keeps the one it has.
@@ -231,15 +286,15 @@ void F_Randomize(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
 constexpr BuiltinFunction kLater = nullptr;
 
 const MathsGroupEntry kGroup[] = {
-    {"is_bool", F_IsBool, 1},
-    {"is_real", F_IsReal, 1},
+    {"is_bool", F_IsKindWord<VALUE_BOOL>, 1},
+    {"is_real", F_IsKindWord<VALUE_REAL>, 1},
     {"is_numeric", F_IsNumeric, 1},
-    {"is_string", F_IsString, 1},
-    {"is_array", F_IsArray, 1},
-    {"is_undefined", F_IsUndefined, 1},
-    {"is_int32", F_IsInt32, 1},
-    {"is_int64", F_IsInt64, 1},
-    {"is_ptr", F_IsPtr, 1},
+    {"is_string", F_IsKindWord<VALUE_STRING>, 1},
+    {"is_array", F_IsKindWord<VALUE_ARRAY>, 1},
+    {"is_undefined", F_IsKindWord<VALUE_UNDEFINED>, 1},
+    {"is_int32", F_IsKindWord<VALUE_INT32>, 1},
+    {"is_int64", F_IsKindWord<VALUE_INT64>, 1},
+    {"is_ptr", F_IsKindWord<VALUE_PTR>, 1},
     {"is_struct", F_IsStruct, 1},
     {"is_callable", F_IsCallable, 1},
     {"is_handle", F_IsHandle, 1},

@@ -18,12 +18,6 @@ void SetBool(RValue& result, bool b) {
     ConstructValueBool(&result, b ? 1 : 0);
 }
 
-// The type tests compare the whole kind word, so flagged kinds (above the low 24 bits) do not match.
-template <uint32_t KindWord>
-void IsKindWord(RValue& result, int32_t argc, RValue* args) {
-    if (Maths_HasArguments(argc, 1)) SetBool(result, args[0].kind == KindWord);
-}
-
 // A value read as a real with error reports suppressed; an unreadable value reads as 0.
 double QuietReal(const RValue* v) {
     ErrorSuppressScope quiet;
@@ -32,29 +26,9 @@ double QuietReal(const RValue* v) {
 
 }  // namespace
 
-void F_IsBool(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    IsKindWord<VALUE_BOOL>(result, argc, args);
-}
-void F_IsReal(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    IsKindWord<VALUE_REAL>(result, argc, args);
-}
-void F_IsString(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    IsKindWord<VALUE_STRING>(result, argc, args);
-}
-void F_IsArray(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    IsKindWord<VALUE_ARRAY>(result, argc, args);
-}
-void F_IsPtr(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    IsKindWord<VALUE_PTR>(result, argc, args);
-}
-void F_IsUndefined(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    IsKindWord<VALUE_UNDEFINED>(result, argc, args);
-}
-void F_IsInt32(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    IsKindWord<VALUE_INT32>(result, argc, args);
-}
-void F_IsInt64(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    IsKindWord<VALUE_INT64>(result, argc, args);
+// Flagged kinds (bits above the low 24) do not match: the tests compare the whole word.
+void Maths_IsKindWord(RValue& result, int32_t argc, RValue* args, uint32_t kindWord) {
+    if (Maths_HasArguments(argc, 1)) SetBool(result, args[0].kind == kindWord);
 }
 
 void F_IsHandle(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {

@@ -1,5 +1,5 @@
-// The maths, random and type built-ins in a running game: a probe's Step calls them by name as compiled
-// code does and keeps the answers in its variables.
+// The maths, random, type and weak-reference built-ins in a running game: a probe's Step calls them by name
+// as compiled code does and keeps the answers in its variables.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -27,6 +27,8 @@ CompiledNameEntry v_eps{"eps", -1};
 CompiledNameEntry v_kind{"kind", -1};
 CompiledNameEntry v_euro{"euro", -1};
 CompiledNameEntry v_nan{"nan", -1};
+CompiledNameEntry v_alive{"alive", -1};
+CompiledNameEntry v_any{"any", -1};
 ScriptBuiltin f_point_direction("point_direction");
 ScriptBuiltin f_lengthdir_y("lengthdir_y");
 ScriptBuiltin f_angle_difference("angle_difference");
@@ -43,6 +45,9 @@ ScriptBuiltin f_typeof("typeof");
 ScriptBuiltin f_int64("int64");
 ScriptBuiltin f_chr("chr");
 ScriptBuiltin f_is_nan("is_nan");
+ScriptBuiltin f_weak_ref_create("weak_ref_create");
+ScriptBuiltin f_weak_ref_alive("weak_ref_alive");
+ScriptBuiltin f_weak_ref_any_alive("weak_ref_any_alive");
 
 // Step:
 //   dir = point_direction(x, y, x + 1, y - 1); down = lengthdir_y(1, 90);
@@ -52,6 +57,7 @@ ScriptBuiltin f_is_nan("is_nan");
 //   random_set_seed(1234); again = irandom_range(1, 1000000); seed = random_get_seed();
 //   math_set_epsilon(0); eps = math_get_epsilon();
 //   kind = typeof(int64(5)); euro = chr(0x20AC); nan = is_nan("abc");
+//   var wr = weak_ref_create(self); alive = weak_ref_alive(wr); any = typeof(weak_ref_any_alive([wr, 5]));
 void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script("zvl_Object_obj_probe_Step_0", inSelf, inOther);
     Line(1);
@@ -83,6 +89,10 @@ void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     self[v_kind] = Call(f_typeof, Call(f_int64, 5));
     self[v_euro] = Call(f_chr, 0x20AC);
     self[v_nan] = Call(f_is_nan, "abc");
+    Line(12);
+    const Value wr = Call(f_weak_ref_create, -1);
+    self[v_alive] = Call(f_weak_ref_alive, wr);
+    self[v_any] = Call(f_typeof, Call(f_weak_ref_any_alive, Value::Array({wr, 5})));
 }
 
 template <typename F>
@@ -107,13 +117,16 @@ CompiledNameEntry* const kFunctionNames[] = {&f_point_direction.entry,
                                              &f_int64.entry,
                                              &f_chr.entry,
                                              &f_is_nan.entry,
+                                             &f_weak_ref_create.entry,
+                                             &f_weak_ref_alive.entry,
+                                             &f_weak_ref_any_alive.entry,
                                              nullptr};
-CompiledNameEntry* const kVariableNames[] = {&v_dir,  &v_down,    &v_diff,  &v_biggest, &v_middle,
-                                             &v_root, &v_rounded, &v_first, &v_again,   &v_seed,
-                                             &v_eps,  &v_kind,    &v_euro,  &v_nan,     nullptr};
-const CompiledFunctionTable kTable{kDefs, 1, kFunctionNames, kVariableNames, 14, 14};
+CompiledNameEntry* const kVariableNames[] = {&v_dir,     &v_down,  &v_diff,  &v_biggest, &v_middle, &v_root,
+                                             &v_rounded, &v_first, &v_again, &v_seed,    &v_eps,    &v_kind,
+                                             &v_euro,    &v_nan,   &v_alive, &v_any,     nullptr};
+const CompiledFunctionTable kTable{kDefs, 1, kFunctionNames, kVariableNames, 16, 16};
 
-TEST(MathsE2E, ProbeStepComputesWithTheMathsAndRandomBuiltins) {
+TEST(MathsE2E, ProbeStepComputesWithTheMathsGroupBuiltins) {
     ProbeGameSetup setup;
     setup.displayName = "e2e maths";
     setup.probeX = 10;
@@ -149,6 +162,8 @@ TEST(MathsE2E, ProbeStepComputesWithTheMathsAndRandomBuiltins) {
     EXPECT_EQ(harness->InstanceString(probe, "kind"), "int64");
     EXPECT_EQ(harness->InstanceString(probe, "euro"), "\xE2\x82\xAC");
     EXPECT_EQ(harness->InstanceReal(probe, "nan"), 1);
+    EXPECT_EQ(harness->InstanceReal(probe, "alive"), 1);            // a weak reference to the probe itself
+    EXPECT_EQ(harness->InstanceString(probe, "any"), "undefined");  // 5 is no weak reference
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "runner/library/maths/builtin_args.h"
 #include "runner/library/maths/maths.h"
 #include "runner/library/maths/type_builtins.h"
+#include "runner/library/maths/weakref_builtins.h"
 #include "runner/shell/platform/random.h"
 
 bool Maths_HasArguments(int32_t argc, int32_t needed) {
@@ -462,9 +463,9 @@ const MathsGroupEntry kGroup[] = {
     {"math_get_epsilon", F_MathGetEpsilon, 0},
     // Registered with 1 although it reads two: the count only becomes a method value's "length".
     {"angle_difference", F_Float<2, AngleDifference>, 1},
-    {"weak_ref_create", kLater, 1},
-    {"weak_ref_alive", kLater, 1},
-    {"weak_ref_any_alive", kLater, -1},
+    {"weak_ref_create", F_WeakRefCreate, 1},
+    {"weak_ref_alive", F_WeakRefAlive, 1},
+    {"weak_ref_any_alive", F_WeakRefAnyAlive, -1},
 };
 
 }  // namespace

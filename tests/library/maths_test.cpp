@@ -43,16 +43,16 @@ struct Result {
 };
 
 void Invoke(Result& r, const char* name, std::vector<Arg> args) {
-    std::vector<RValue> values(args.size());
+    std::vector<Result> values(args.size());  // released also when the built-in raises
     for (size_t i = 0; i < args.size(); ++i) {
-        values[i].flags = 0;
         if (args[i].text)
-            RValue_InitString(&values[i], args[i].text);
+            RValue_InitString(&values[i].v, args[i].text);
         else
-            ConstructValueReal(&values[i], args[i].real);
+            ConstructValueReal(&values[i].v, args[i].real);
     }
-    EXPECT_TRUE(MathsCall(r.v, name, static_cast<int32_t>(values.size()), values.data())) << name;
-    for (RValue& v : values) FreeValueIfCounted(&v);
+    std::vector<RValue> block;
+    for (const Result& v : values) block.push_back(v.v);
+    EXPECT_TRUE(MathsCall(r.v, name, static_cast<int32_t>(block.size()), block.data())) << name;
 }
 
 double Real(const char* name, std::vector<Arg> args) {

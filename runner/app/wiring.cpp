@@ -35,6 +35,7 @@
 #include "runner/library/ds/ds_builtins.h"
 #include "runner/library/ds/ds_map.h"
 #include "runner/library/ds/ds_services.h"
+#include "runner/library/maths/maths_builtins.h"
 #include "runner/objects/event/dispatch.h"
 #include "runner/objects/event/stages.h"
 #include "runner/objects/instance/core_hooks.h"
@@ -365,6 +366,7 @@ void Startup_InstallAll() {
 
     // Built-in groups with something registered today; the others print their label only.
     Function_SetGroupRegistrar(FunctionGroup::Game, Game_RegisterBuiltins);
+    Function_SetGroupRegistrar(FunctionGroup::Math, Maths_RegisterGroup);
     Function_SetGroupRegistrar(FunctionGroup::Graphic, Window_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::File, RegisterFileGroup);
     Function_SetGroupRegistrar(FunctionGroup::Misc, RegisterMiscGroup);

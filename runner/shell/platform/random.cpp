@@ -1,6 +1,7 @@
 #include "runner/shell/platform/random.h"
 
 RandomState g_RandomState;
+bool Random_SeedReadOnly = false;
 
 namespace {
 

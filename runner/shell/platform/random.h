@@ -11,6 +11,8 @@ struct RandomState {
 };
 
 extern RandomState g_RandomState;
+// Set while the rollback layer owns the generator: scripts may not reseed it then.
+extern bool Random_SeedReadOnly;
 
 // Fills the state from a seed (seed 0 at start-up).
 void Random_SetSeed(uint32_t seed);

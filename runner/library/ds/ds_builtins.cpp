@@ -5,6 +5,7 @@
 #include "runner/core/function/function.h"
 #include "runner/core/value/convert.h"
 #include "runner/library/ds/ds_args.h"
+#include "runner/library/ds/ds_grid.h"
 #include "runner/library/ds/ds_list.h"
 #include "runner/library/ds/ds_map.h"
 
@@ -61,6 +62,8 @@ void F_DsExists(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* ar
         exists = Exists(&args[0], REFTYPE_DS_MAP, DsMapTable());
     else if (type == DS_KIND_LIST)
         exists = Exists(&args[0], REFTYPE_DS_LIST, DsListTable());
+    else if (type == DS_KIND_GRID)
+        exists = Exists(&args[0], REFTYPE_DS_GRID, DsGridTable());
     ConstructValueBool(&result, exists ? 1 : 0);
 }
 
@@ -71,4 +74,5 @@ void Ds_RegisterFunctions() {
     Function_Register("ds_exists", F_DsExists, 2);
     DsList_RegisterBuiltins();
     DsMap_RegisterBuiltins();
+    DsGrid_RegisterBuiltins();
 }

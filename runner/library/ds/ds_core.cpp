@@ -5,6 +5,7 @@
 #include "runner/core/gc/collector.h"
 #include "runner/core/memory/memory.h"
 #include "runner/core/value/convert.h"
+#include "runner/library/ds/ds_grid.h"
 #include "runner/library/ds/ds_list.h"
 #include "runner/library/ds/ds_map.h"
 #include "runner/library/ds/value_compare.h"
@@ -52,6 +53,7 @@ DsProxySlot* ProxySlotOf(int32_t kind, void* structure) {
     if (!structure) return nullptr;
     if (kind == DS_KIND_MAP) return &static_cast<CDS_Map*>(structure)->proxy;
     if (kind == DS_KIND_LIST) return &static_cast<CDS_List*>(structure)->proxy;
+    if (kind == DS_KIND_GRID) return &static_cast<CDS_Grid*>(structure)->proxy;
     return nullptr;
 }
 
@@ -79,6 +81,10 @@ bool DS_GCProxy::GCMark(uint32_t* bitmap, int32_t bitmapBits) {
     } else if (structureKind == DS_KIND_LIST) {
         auto* list = static_cast<CDS_List*>(structure);
         for (int32_t i = 0; i < list->count; ++i) RValue_PushOnMarkStack(&list->items[i]);
+    } else if (structureKind == DS_KIND_GRID) {
+        auto* grid = static_cast<CDS_Grid*>(structure);
+        const int64_t n = grid->cells ? DsGrid_CellCount(grid->width, grid->height) : 0;
+        for (int64_t i = 0; i < n; ++i) RValue_PushOnMarkStack(&grid->cells[i]);
     }
     return true;
 }
@@ -295,5 +301,6 @@ void DS_FreeAll() {
     for (int32_t i = 0; i < maps.length; ++i) DestroyAt(maps, i);
     auto& lists = DsListTable();
     for (int32_t i = 0; i < lists.length; ++i) DestroyAt(lists, i);
+    for (int32_t i = 0; i < DsGridTable().length; ++i) DsGrid_Destroy(i);
     AsyncLoadMap = -1;
 }

@@ -22,6 +22,7 @@ enum DsKind : int32_t {
     DS_KIND_DETACHED = -1,
     DS_KIND_MAP = 1,
     DS_KIND_LIST = 2,
+    DS_KIND_GRID = 5,
 };
 
 // ---- precision ---------------------------------------------------------------------------------

@@ -205,7 +205,8 @@ void F_Value(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
     if (!g) return;
     const Rect a(args);
     int32_t x = -1, y = -1;
-    AnswerFound<What>(result, g->FindValue(a.x1, a.y1, a.x2, a.y2, &args[5], &x, &y), x, y);
+    const bool found = g->FindValue(a.x1, a.y1, a.x2, a.y2, &args[5], &x, &y);
+    AnswerFound<What>(result, found, x, y);
 }
 
 template <int32_t What>
@@ -214,7 +215,8 @@ void F_DiskValue(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* a
     if (!g) return;
     const Disk d(args);
     int32_t x = -1, y = -1;
-    AnswerFound<What>(result, g->FindDiskValue(d.x, d.y, d.r, &args[4], &x, &y), x, y);
+    const bool found = g->FindDiskValue(d.x, d.y, d.r, &args[4], &x, &y);
+    AnswerFound<What>(result, found, x, y);
 }
 
 void F_Shuffle(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {

@@ -1,0 +1,172 @@
+// The ds_grid built-ins in a running game: a probe's Step calls them by name as compiled code does.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "runner/library/ds/ds_grid.h"
+#include "tests/e2e/ds_probe.h"
+#include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
+
+namespace {
+
+std::function<void(CInstance*)> g_step;
+
+void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (!g_step) return;
+    auto step = std::move(g_step);
+    g_step = nullptr;
+    step(self);
+}
+
+template <typename F>
+CompiledFunction AsCompiled(F* function) {
+    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
+}
+
+const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)}};
+const CompiledFunctionTable kTable{kDefs, 1};
+
+class DsMore : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        g_step = nullptr;
+        ProbeGameSetup setup;
+        setup.displayName = "e2e ds more";
+        harness_ = std::make_unique<E2EHarness>(ProbeGameOptions(kTable, setup));
+        ASSERT_TRUE(harness_->Start());
+    }
+    void TearDown() override { harness_.reset(); }
+    // Runs f in the probe's next Step, as the probe's own code.
+    void InStep(std::function<void(CInstance*)> f) {
+        bool ran = false;
+        g_step = [&](CInstance* self) {
+            f(self);
+            ran = true;
+        };
+        harness_->RunFrames(1);
+        EXPECT_TRUE(ran);
+    }
+    std::unique_ptr<E2EHarness> harness_;
+};
+
+TEST_F(DsMore, GridCellsRegionsAndSearches) {
+    InStep([](CInstance* self) {
+        Val g = Call(self, "ds_grid_create", {Val(4), Val(3)});
+        ASSERT_EQ(g.Kind(), VALUE_REF);
+        EXPECT_EQ(static_cast<int32_t>(g.v.bits >> 32), REFTYPE_DS_GRID);
+        EXPECT_EQ(Call(self, "ds_grid_width", {g}).Real(), 4);
+        EXPECT_EQ(Call(self, "ds_grid_height", {g}).Real(), 3);
+        EXPECT_EQ(Call(self, "ds_grid_get", {g, Val(3), Val(2)}).Real(), 0);
+
+        Call(self, "ds_grid_set", {g, Val(1), Val(1), Val("ab")});
+        Call(self, "ds_grid_add", {g, Val(1), Val(1), Val("cd")});
+        EXPECT_EQ(Call(self, "ds_grid_get", {g, Val(1), Val(1)}).Text(), "abcd");
+        Call(self, "ds_grid_multiply", {g, Val(1), Val(1), Val(5)});
+        EXPECT_EQ(Call(self, "ds_grid_get", {g, Val(1), Val(1)}).Text(), "abcd");
+        EXPECT_EQ(Call(self, "ds_grid_set_post", {g, Val(1), Val(1), Val(9)}).Text(), "abcd");
+        EXPECT_EQ(Call(self, "ds_grid_set_pre", {g, Val(1), Val(1), Val(12)}).Real(), 12);
+
+        Call(self, "ds_grid_set_region", {g, Val(9), Val(0), Val(2), Val(0), Val(2)});  // cells (2..3, 0)
+        Call(self, "ds_grid_add_disk", {g, Val(2), Val(1), Val(1), Val(1)});            // plus sign at (2, 1)
+        EXPECT_EQ(Call(self, "ds_grid_get", {g, Val(2), Val(0)}).Real(), 3);
+        EXPECT_EQ(Call(self, "ds_grid_get", {g, Val(1), Val(1)}).Real(), 13);
+        EXPECT_EQ(Call(self, "ds_grid_get_sum", {g, Val(0), Val(0), Val(3), Val(2)}).Real(), 2 + 3 + 13 + 1 + 1 + 1);
+        EXPECT_EQ(Call(self, "ds_grid_get_disk_sum", {g, Val(2), Val(1), Val(0)}).Real(), 1);
+        EXPECT_EQ(Call(self, "ds_grid_get_max", {g, Val(0), Val(0), Val(3), Val(2)}).Real(), 13);
+        EXPECT_EQ(Call(self, "ds_grid_get_disk_min", {g, Val(0), Val(0), Val(0.5)}).Real(), 0);
+        EXPECT_EQ(Call(self, "ds_grid_get_mean", {g, Val(2), Val(0), Val(3), Val(0)}).Real(), 2.5);
+        EXPECT_EQ(Call(self, "ds_grid_value_x", {g, Val(0), Val(0), Val(3), Val(2), Val(3)}).Real(), 2);
+        EXPECT_EQ(Call(self, "ds_grid_value_disk_y", {g, Val(2), Val(1), Val(1), Val(1)}).Real(), 1);
+        EXPECT_EQ(Call(self, "ds_grid_value_exists", {g, Val(0), Val(0), Val(3), Val(2), Val(99)}).Real(), 0);
+
+        // A block of the grid onto itself, one column to the right.
+        Val row = Call(self, "ds_grid_create", {Val(4), Val(1)});
+        for (int x = 0; x < 4; ++x) Call(self, "ds_grid_set", {row, Val(x), Val(0), Val(x)});
+        Call(self, "ds_grid_set_grid_region", {row, row, Val(0), Val(0), Val(2), Val(0), Val(1), Val(0)});
+        std::string cells;
+        for (int x = 0; x < 4; ++x) cells += std::to_string(static_cast<int>(Call(self, "ds_grid_get", {row, Val(x), Val(0)}).Real()));
+        EXPECT_EQ(cells, "0012");
+
+        // Rows sorted by column 0, descending.
+        Val t = Call(self, "ds_grid_create", {Val(2), Val(3)});
+        for (int y = 0; y < 3; ++y) {
+            Call(self, "ds_grid_set", {t, Val(0), Val(y), Val(y)});
+            Call(self, "ds_grid_set", {t, Val(1), Val(y), Val(y * 10)});
+        }
+        Call(self, "ds_grid_sort", {t, Val(0), Val(0)});
+        EXPECT_EQ(Call(self, "ds_grid_get", {t, Val(1), Val(0)}).Real(), 20);
+        Call(self, "ds_grid_copy", {row, t});
+        EXPECT_EQ(Call(self, "ds_grid_height", {row}).Real(), 3);
+        Call(self, "ds_grid_resize", {t, Val(1), Val(4)});
+        EXPECT_EQ(Call(self, "ds_grid_get", {t, Val(0), Val(0)}).Real(), 2);
+        EXPECT_EQ(Call(self, "ds_grid_get", {t, Val(0), Val(3)}).Real(), 0);
+        Call(self, "ds_grid_clear", {t, Val("z")});
+        Call(self, "ds_grid_shuffle", {t});
+        EXPECT_EQ(Call(self, "ds_grid_get_min", {t, Val(0), Val(0), Val(0), Val(3)}).Text(), "z");
+        for (const Val& h : {g, row, t}) Call(self, "ds_grid_destroy", {h});
+    });
+}
+
+TEST_F(DsMore, GridErrorsAndOutOfBoundsCells) {
+    InStep([this](CInstance* self) {
+        Val g = Call(self, "ds_grid_create", {Val(2), Val(2)});
+        const int32_t index = static_cast<int32_t>(g.Real());
+        EXPECT_EQ(Call(self, "ds_grid_get", {g, Val(-1), Val(0)}).Kind(), VALUE_UNDEFINED);
+        EXPECT_TRUE(harness_->ConsoleHas("Grid " + std::to_string(index) +
+                                         ", index out of bounds reading [-1,0] - size is [2,2]"));
+        EXPECT_EQ(Call(self, "ds_grid_set_post", {g, Val(2), Val(0), Val(1)}).Kind(), VALUE_UNDEFINED);
+        EXPECT_TRUE(harness_->ConsoleHas("Grid " + std::to_string(index) +
+                                         ", index out of bounds writing [2,0] - size is [2,2]"));
+        Call(self, "ds_grid_add", {g, Val(0), Val(5), Val(1)});
+        EXPECT_EQ(Call(self, "ds_grid_get_sum", {g, Val(0), Val(0), Val(1), Val(1)}).Real(), 0);
+
+        EXPECT_EQ(ErrorOf([&] { Call(self, "ds_grid_create", {Val(-1), Val(3)}); }),
+                  "ds_grid_create :: invalid ds_grid size (-1, 3)");
+        EXPECT_EQ(ErrorOf([&] { Call(self, "ds_grid_create", {Val(65536), Val(65536)}); }),
+                  "ds_grid_create :: invalid ds_grid size (65536, 65536)");
+        EXPECT_EQ(ErrorOf([&] { Call(self, "ds_grid_resize", {g, Val(3), Val(-2)}); }),
+                  "ds_grid_resize :: invalid ds_grid size (3, -2)");
+        EXPECT_EQ(Call(self, "ds_grid_width", {g}).Real(), 2) << "a refused resize changes nothing";
+        Call(self, "ds_grid_set", {g, Val(0), Val(0), Val(1)});
+        EXPECT_EQ(ErrorOf([&] { Call(self, "ds_grid_get_max", {g, Val(0), Val(0), Val(1), Val(1)}); }), "<no error>");
+        Call(self, "ds_grid_set", {g, Val(1), Val(1), Val("a")});
+        Call(self, "ds_grid_get_max", {g, Val(0), Val(0), Val(1), Val(1)});
+        EXPECT_TRUE(harness_->ConsoleHas(
+            "Warning:: ds_grid_get_max called on grid with mix of strings and numerical values"));
+        EXPECT_EQ(ErrorOf([&] { Call(self, "ds_grid_get_sum", {g, Val(0), Val(0), Val(1), Val(1)}); }) != "<no error>",
+                  true)
+            << "a string that is no number does not convert";
+
+        EXPECT_EQ(Call(self, "ds_exists", {g, Val(5)}).Real(), 1);
+        Val list = Val::Kind(VALUE_REF, (uint64_t{REFTYPE_DS_LIST} << 32) | 0);
+        EXPECT_EQ(ErrorOf([&] { Call(self, "ds_grid_width", {list}); }),
+                  "ds_grid_width argument 1 incorrect type (ds_list) expecting a ds_grid");
+        Call(self, "ds_grid_destroy", {g});
+        EXPECT_EQ(Call(self, "ds_exists", {g, Val(5)}).Real(), 0);
+        const std::string invalid = " argument 1 invalid reference to (ds_grid) - requested " +
+                                    std::to_string(index) + " max is " + std::to_string(DsGridTable().length);
+        EXPECT_EQ(ErrorOf([&] { Call(self, "ds_grid_get", {g, Val(0), Val(0)}); }), "ds_grid_get" + invalid);
+        EXPECT_EQ(ErrorOf([&] { Call(self, "ds_grid_destroy", {g}); }), "ds_grid_destroy" + invalid);
+
+        // The direct entries of compiled code check the index and the cell too.
+        Val made;
+        DsGrid_Create(made.v, 3, 1);
+        const int32_t direct = static_cast<int32_t>(made.Real());
+        const Val r("r"), lost("lost");
+        KKC_DsGridSet(direct, 2, 0, &r.v);
+        KKC_DsGridSet(direct, 3, 0, &lost.v);
+        Val got;
+        KKC_DsGridGet(got.v, direct, 2, 0);
+        EXPECT_EQ(got.Text(), "r");
+        KKC_DsGridGet(got.v, direct, -1, 0);
+        EXPECT_EQ(got.Kind(), VALUE_UNDEFINED);
+        EXPECT_EQ(ErrorOf([&] { KKC_DsGridGet(got.v, direct + 7, 0, 0); }),
+                  "Data structure with index does not exist.");
+    });
+}
+
+}  // namespace

@@ -1,4 +1,5 @@
-// The ds_grid built-ins in a running game: a probe's Step calls them by name as compiled code does.
+// The ds_grid, ds_stack, ds_queue and ds_priority built-ins in a running game: a probe's Step calls them
+// by name as compiled code does.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,6 +8,7 @@
 #include <utility>
 
 #include "runner/library/ds/ds_grid.h"
+#include "runner/library/ds/ds_sequences.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
@@ -166,6 +168,64 @@ TEST_F(DsMore, GridErrorsAndOutOfBoundsCells) {
         EXPECT_EQ(got.Kind(), VALUE_UNDEFINED);
         EXPECT_EQ(ErrorOf([&] { KKC_DsGridGet(got.v, direct + 7, 0, 0); }),
                   "Data structure with index does not exist.");
+    });
+}
+
+TEST_F(DsMore, StacksQueuesAndPriorityQueues) {
+    InStep([](CInstance* self) {
+        Val s = Call(self, "ds_stack_create");
+        EXPECT_EQ(static_cast<int32_t>(s.v.bits >> 32), REFTYPE_DS_STACK);
+        Call(self, "ds_stack_push", {s, Val(1), Val(2), Val(3)});
+        EXPECT_EQ(Call(self, "ds_stack_top", {s}).Real(), 3);
+        Val copy = Call(self, "ds_stack_create");
+        Call(self, "ds_stack_copy", {copy, s});
+        std::string popped;
+        for (int i = 0; i < 3; ++i) popped += std::to_string(static_cast<int>(Call(self, "ds_stack_pop", {s}).Real()));
+        EXPECT_EQ(popped, "321");
+        EXPECT_EQ(Call(self, "ds_stack_pop", {s}).Kind(), VALUE_UNDEFINED);
+        EXPECT_EQ(Call(self, "ds_stack_empty", {s}).Real(), 1);
+        EXPECT_EQ(Call(self, "ds_stack_size", {copy}).Real(), 3);
+
+        Val q = Call(self, "ds_queue_create");
+        Call(self, "ds_queue_enqueue", {q, Val(1), Val(2), Val(3)});
+        EXPECT_EQ(Call(self, "ds_queue_head", {q}).Real(), 1);
+        EXPECT_EQ(Call(self, "ds_queue_tail", {q}).Real(), 3);
+        EXPECT_EQ(Call(self, "ds_queue_size", {q}).Real(), 3);
+        for (int i = 4; i <= 40; ++i) Call(self, "ds_queue_enqueue", {q, Val(i)});
+        for (int i = 1; i <= 25; ++i) EXPECT_EQ(Call(self, "ds_queue_dequeue", {q}).Real(), i);
+        EXPECT_EQ(Call(self, "ds_queue_size", {q}).Real(), 15);
+        EXPECT_EQ(Call(self, "ds_queue_head", {q}).Real(), 26);
+        Call(self, "ds_queue_clear", {q});
+        EXPECT_EQ(Call(self, "ds_queue_dequeue", {q}).Kind(), VALUE_UNDEFINED);
+
+        Val p = Call(self, "ds_priority_create");
+        for (const char* v : {"A", "B", "C"}) Call(self, "ds_priority_add", {p, Val(v), Val(1)});
+        EXPECT_EQ(Call(self, "ds_priority_find_min", {p}).Text(), "A");
+        EXPECT_EQ(Call(self, "ds_priority_delete_min", {p}).Text(), "A");
+        EXPECT_EQ(Call(self, "ds_priority_find_min", {p}).Text(), "C");
+        Call(self, "ds_priority_change_priority", {p, Val("B"), Val(5)});
+        Call(self, "ds_priority_change_priority", {p, Val("Z"), Val(9)});
+        EXPECT_EQ(Call(self, "ds_priority_find_max", {p}).Text(), "B");
+        EXPECT_EQ(Call(self, "ds_priority_find_priority", {p, Val("B")}).Real(), 5);
+        EXPECT_EQ(Call(self, "ds_priority_find_priority", {p, Val("Z")}).Kind(), VALUE_UNDEFINED);
+        Call(self, "ds_priority_delete_value", {p, Val("B")});
+        EXPECT_EQ(Call(self, "ds_priority_size", {p}).Real(), 1);
+        Call(self, "ds_priority_clear", {p});
+        EXPECT_EQ(Call(self, "ds_priority_delete_max", {p}).Real(), 0);
+        EXPECT_EQ(Call(self, "ds_priority_find_max", {p}).Kind(), VALUE_UNDEFINED);
+
+        // Handles are checked against their own table.
+        EXPECT_EQ(ErrorOf([&] { Call(self, "ds_queue_size", {s}); }),
+                  "ds_queue_size argument 1 incorrect type (ds_stack) expecting a ds_queue");
+        EXPECT_EQ(Call(self, "ds_exists", {p, Val(6)}).Real(), 1);
+        const int32_t index = static_cast<int32_t>(p.Real());
+        Call(self, "ds_priority_destroy", {p});
+        EXPECT_EQ(Call(self, "ds_exists", {p, Val(6)}).Real(), 0);
+        EXPECT_EQ(ErrorOf([&] { Call(self, "ds_priority_destroy", {p}); }),
+                  "ds_priority_destroy argument 1 invalid reference to (ds_priority) - requested " +
+                      std::to_string(index) + " max is " + std::to_string(DsPriorityTable().length));
+        for (const Val& h : {s, copy}) Call(self, "ds_stack_destroy", {h});
+        Call(self, "ds_queue_destroy", {q});
     });
 }
 

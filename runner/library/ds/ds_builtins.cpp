@@ -8,6 +8,7 @@
 #include "runner/library/ds/ds_grid.h"
 #include "runner/library/ds/ds_list.h"
 #include "runner/library/ds/ds_map.h"
+#include "runner/library/ds/ds_sequences.h"
 
 void Ds_MakeHandle(RValue& result, ReferenceType type, int32_t index) {
     FreeValueIfCounted(&result);
@@ -64,6 +65,12 @@ void F_DsExists(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* ar
         exists = Exists(&args[0], REFTYPE_DS_LIST, DsListTable());
     else if (type == DS_KIND_GRID)
         exists = Exists(&args[0], REFTYPE_DS_GRID, DsGridTable());
+    else if (type == DS_KIND_STACK)
+        exists = Exists(&args[0], REFTYPE_DS_STACK, DsStackTable());
+    else if (type == DS_KIND_QUEUE)
+        exists = Exists(&args[0], REFTYPE_DS_QUEUE, DsQueueTable());
+    else if (type == DS_KIND_PRIORITY)
+        exists = Exists(&args[0], REFTYPE_DS_PRIORITY, DsPriorityTable());
     ConstructValueBool(&result, exists ? 1 : 0);
 }
 
@@ -75,4 +82,5 @@ void Ds_RegisterFunctions() {
     DsList_RegisterBuiltins();
     DsMap_RegisterBuiltins();
     DsGrid_RegisterBuiltins();
+    DsSequences_RegisterBuiltins();
 }

@@ -337,16 +337,9 @@ DsTable<CDS_Grid>& DsGridTable() {
 
 int32_t DsGrid_New(int32_t width, int32_t height) {
     if (width < 0 || height < 0 || DsGrid_CellCount(width, height) > DSGRID_MAX_CELLS) return -1;
-    auto& table = DsGridTable();
-    const int32_t index = table.Alloc();
-    table.entries[index] = new CDS_Grid(width, height);
-    return index;
+    return DsGridTable().Add(new CDS_Grid(width, height));
 }
 
 void DsGrid_Destroy(int32_t index) {
-    auto& table = DsGridTable();
-    CDS_Grid* grid = table.Get(index);
-    if (!grid) return;
-    table.entries[index] = nullptr;
-    delete grid;
+    DsGridTable().Destroy(index);
 }

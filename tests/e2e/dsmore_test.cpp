@@ -76,7 +76,8 @@ TEST_F(DsMore, GridCellsRegionsAndSearches) {
         Call(self, "ds_grid_add_disk", {g, Val(2), Val(1), Val(1), Val(1)});            // plus sign at (2, 1)
         EXPECT_EQ(Call(self, "ds_grid_get", {g, Val(2), Val(0)}).Real(), 3);
         EXPECT_EQ(Call(self, "ds_grid_get", {g, Val(1), Val(1)}).Real(), 13);
-        EXPECT_EQ(Call(self, "ds_grid_get_sum", {g, Val(0), Val(0), Val(3), Val(2)}).Real(), 2 + 3 + 13 + 1 + 1 + 1);
+        EXPECT_EQ(Call(self, "ds_grid_get_sum", {g, Val(0), Val(0), Val(3), Val(2)}).Real(),
+                  2 + 3 + 13 + 1 + 1 + 1);
         EXPECT_EQ(Call(self, "ds_grid_get_disk_sum", {g, Val(2), Val(1), Val(0)}).Real(), 1);
         EXPECT_EQ(Call(self, "ds_grid_get_max", {g, Val(0), Val(0), Val(3), Val(2)}).Real(), 13);
         EXPECT_EQ(Call(self, "ds_grid_get_disk_min", {g, Val(0), Val(0), Val(0.5)}).Real(), 0);
@@ -90,7 +91,9 @@ TEST_F(DsMore, GridCellsRegionsAndSearches) {
         for (int x = 0; x < 4; ++x) Call(self, "ds_grid_set", {row, Val(x), Val(0), Val(x)});
         Call(self, "ds_grid_set_grid_region", {row, row, Val(0), Val(0), Val(2), Val(0), Val(1), Val(0)});
         std::string cells;
-        for (int x = 0; x < 4; ++x) cells += std::to_string(static_cast<int>(Call(self, "ds_grid_get", {row, Val(x), Val(0)}).Real()));
+        for (int x = 0; x < 4; ++x)
+            cells +=
+                std::to_string(static_cast<int>(Call(self, "ds_grid_get", {row, Val(x), Val(0)}).Real()));
         EXPECT_EQ(cells, "0012");
 
         // Rows sorted by column 0, descending.
@@ -126,20 +129,31 @@ TEST_F(DsMore, GridErrorsAndOutOfBoundsCells) {
         Call(self, "ds_grid_add", {g, Val(0), Val(5), Val(1)});
         EXPECT_EQ(Call(self, "ds_grid_get_sum", {g, Val(0), Val(0), Val(1), Val(1)}).Real(), 0);
 
-        EXPECT_EQ(ErrorOf([&] { Call(self, "ds_grid_create", {Val(-1), Val(3)}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "ds_grid_create", {Val(-1), Val(3)});
+                  }),
                   "ds_grid_create :: invalid ds_grid size (-1, 3)");
-        EXPECT_EQ(ErrorOf([&] { Call(self, "ds_grid_create", {Val(65536), Val(65536)}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "ds_grid_create", {Val(65536), Val(65536)});
+                  }),
                   "ds_grid_create :: invalid ds_grid size (65536, 65536)");
-        EXPECT_EQ(ErrorOf([&] { Call(self, "ds_grid_resize", {g, Val(3), Val(-2)}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "ds_grid_resize", {g, Val(3), Val(-2)});
+                  }),
                   "ds_grid_resize :: invalid ds_grid size (3, -2)");
         EXPECT_EQ(Call(self, "ds_grid_width", {g}).Real(), 2) << "a refused resize changes nothing";
         Call(self, "ds_grid_set", {g, Val(0), Val(0), Val(1)});
-        EXPECT_EQ(ErrorOf([&] { Call(self, "ds_grid_get_max", {g, Val(0), Val(0), Val(1), Val(1)}); }), "<no error>");
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "ds_grid_get_max", {g, Val(0), Val(0), Val(1), Val(1)});
+                  }),
+                  "<no error>");
         Call(self, "ds_grid_set", {g, Val(1), Val(1), Val("a")});
         Call(self, "ds_grid_get_max", {g, Val(0), Val(0), Val(1), Val(1)});
         EXPECT_TRUE(harness_->ConsoleHas(
             "Warning:: ds_grid_get_max called on grid with mix of strings and numerical values"));
-        EXPECT_EQ(ErrorOf([&] { Call(self, "ds_grid_get_sum", {g, Val(0), Val(0), Val(1), Val(1)}); }) != "<no error>",
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "ds_grid_get_sum", {g, Val(0), Val(0), Val(1), Val(1)});
+                  }) != "<no error>",
                   true)
             << "a string that is no number does not convert";
 
@@ -180,7 +194,8 @@ TEST_F(DsMore, StacksQueuesAndPriorityQueues) {
         Val copy = Call(self, "ds_stack_create");
         Call(self, "ds_stack_copy", {copy, s});
         std::string popped;
-        for (int i = 0; i < 3; ++i) popped += std::to_string(static_cast<int>(Call(self, "ds_stack_pop", {s}).Real()));
+        for (int i = 0; i < 3; ++i)
+            popped += std::to_string(static_cast<int>(Call(self, "ds_stack_pop", {s}).Real()));
         EXPECT_EQ(popped, "321");
         EXPECT_EQ(Call(self, "ds_stack_pop", {s}).Kind(), VALUE_UNDEFINED);
         EXPECT_EQ(Call(self, "ds_stack_empty", {s}).Real(), 1);

@@ -157,14 +157,8 @@ TEST_F(DsGrids, BlocksMoveWithinOneGridWithoutOverwritingTheirSource) {
         int x1, x2, xpos, ypos;
         const char* expected;
     } cases[] = {
-        {0, 2, 1, 0, "AABC"},
-        {1, 3, 0, 0, "BCDD"},
-        {2, 0, -1, 0, "BCCD"},
-        {0, 3, 3, 0, "ABCA"},
-        {0, 3, INT_MAX, 0, "ABCD"},
-        {0, 3, INT_MIN, 0, "ABCD"},
-        {0, 3, 0, 1, "ABCD"},
-        {0, 3, 0, -1, "ABCD"},
+        {0, 2, 1, 0, "AABC"},       {1, 3, 0, 0, "BCDD"},       {2, 0, -1, 0, "BCCD"}, {0, 3, 3, 0, "ABCA"},
+        {0, 3, INT_MAX, 0, "ABCD"}, {0, 3, INT_MIN, 0, "ABCD"}, {0, 3, 0, 1, "ABCD"},  {0, 3, 0, -1, "ABCD"},
     };
     for (const Case& c : cases) {
         CDS_Grid g(4, 1);
@@ -190,7 +184,8 @@ TEST_F(DsGrids, ExtremesSumsAndMeansReadTheRightCells) {
     g.GetExtreme(&out, true, 0, 0, 2, 0, "ds_grid_get_max");
     EXPECT_EQ(Text(out), "10") << "a copy of the string cell";
     ASSERT_EQ(console_.lines.size(), 1u);
-    EXPECT_EQ(console_.lines[0], "Warning:: ds_grid_get_max called on grid with mix of strings and numerical values\n");
+    EXPECT_EQ(console_.lines[0],
+              "Warning:: ds_grid_get_max called on grid with mix of strings and numerical values\n");
     g.GetExtreme(&out, false, 0, 0, 2, 0, "ds_grid_get_min");
     EXPECT_EQ(Text(out), "1");
     FreeValueIfCounted(&out);
@@ -301,8 +296,8 @@ TEST_F(DsGrids, SizesAreCountedInSixtyFourBits) {
         int32_t w, h;
         bool made;
     } cases[] = {
-        {0, 0, true}, {3, 0, true}, {-1, 4, false}, {4, -1, false}, {65536, 65536, false}, {INT_MAX, 2, false},
-        {100, 100, true},
+        {0, 0, true},          {3, 0, true},        {-1, 4, false},   {4, -1, false},
+        {65536, 65536, false}, {INT_MAX, 2, false}, {100, 100, true},
     };
     for (const Case& c : cases) {
         const int32_t index = DsGrid_New(c.w, c.h);

@@ -23,8 +23,7 @@ TEST_F(DsSequences, QueuesCompactOnlyWhenTheHeadIsFarAlong) {
         {20, 16, 16, 20},  // head not above 16
         {20, 17, 0, 3},    // 17 > 16 and 17 > 10
         {40, 17, 17, 40},  // 17 is not above 20
-        {40, 21, 0, 19},
-        {17, 17, 0, 0},
+        {40, 21, 0, 19},  {17, 17, 0, 0},
     };
     for (const Case& c : cases) {
         CDS_Queue q;

@@ -29,6 +29,19 @@ void Ds_SetReal(RValue& result, double d) {
     ConstructValueReal(&result, d);
 }
 
+void Ds_SetUndefined(RValue& result) {
+    FreeValueIfCounted(&result);
+    result.flags = 0;
+    result.bits = 0;
+    result.kind = VALUE_UNDEFINED;
+}
+
+void Ds_SetCopy(RValue& result, const RValue* value) {
+    if (!value) return Ds_SetUndefined(result);
+    FreeValueIfCounted(&result);
+    ConstructValueCopy(&result, value);
+}
+
 void Ds_SetHasMark(RValue& result, const RValue* stored, uint32_t mark) {
     const uint32_t marks = stored->kind & DS_MARKS;
     const bool has = mark == DS_MARK_MAP ? (marks & DS_MARK_MAP) != 0 : marks == DS_MARK_LIST;

@@ -86,7 +86,9 @@ struct Extreme {
         return true;
     }
     void Finish(RValue* out, const char* name) const {
-        if (mixed) MainConsole->Output("Warning:: %s called on grid with mix of strings and numerical values\n", name);
+        if (mixed)
+            MainConsole->Output("Warning:: %s called on grid with mix of strings and numerical values\n",
+                                name);
         if (!best) return;
         FreeValueIfCounted(out);
         ConstructValueCopy(out, best);
@@ -233,12 +235,14 @@ void CDS_Grid::OpGridRegion(int32_t op, CDS_Grid* source, int32_t x1, int32_t y1
         const auto sx = static_cast<int32_t>(xDown ? sx1 - i : sx0 + i);
         for (int64_t j = 0; j <= sy1 - sy0; ++j) {
             const auto sy = static_cast<int32_t>(yDown ? sy1 - j : sy0 + j);
-            CellOp(op, Cell(static_cast<int32_t>(sx + dx), static_cast<int32_t>(sy + dy)), source->Cell(sx, sy));
+            CellOp(op, Cell(static_cast<int32_t>(sx + dx), static_cast<int32_t>(sy + dy)),
+                   source->Cell(sx, sy));
         }
     }
 }
 
-void CDS_Grid::GetExtreme(RValue* out, bool max, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* name) {
+void CDS_Grid::GetExtreme(RValue* out, bool max, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                          const char* name) {
     Extreme e{max};
     ForRect(this, x1, y1, x2, y2, [&](int32_t, int32_t, RValue* cell) { return e.Visit(cell); });
     e.Finish(out, name);
@@ -323,7 +327,8 @@ void CDS_Grid::Sort(int32_t column, int32_t direction) {
     });
     RValue* sorted = NewCells(DsGrid_CellCount(width, height));
     const size_t rowBytes = sizeof(RValue) * static_cast<size_t>(width);
-    for (int32_t j = 0; j < height; ++j) std::memcpy(&sorted[static_cast<int64_t>(j) * width], Cell(0, rows[j]), rowBytes);
+    for (int32_t j = 0; j < height; ++j)
+        std::memcpy(&sorted[static_cast<int64_t>(j) * width], Cell(0, rows[j]), rowBytes);
     std::free(cells);
     cells = sorted;
 }

@@ -37,8 +37,8 @@ class CDS_Grid {
     void OpRegion(int32_t op, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const RValue* value);
     void OpDisk(int32_t op, double x, double y, double r, const RValue* value);
     // The source's clipped region combined into this grid with its top-left cell at (xpos, ypos).
-    void OpGridRegion(int32_t op, CDS_Grid* source, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t xpos,
-                      int32_t ypos);
+    void OpGridRegion(int32_t op, CDS_Grid* source, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                      int32_t xpos, int32_t ypos);
 
     // Extremes: out receives a copy of the best cell, and is left alone when the area holds none.
     // `name` names the built-in in the warning about strings mixed with numbers.
@@ -51,7 +51,8 @@ class CDS_Grid {
     // Every cell converted as a numeric argument is (raising for one that is not a number).
     double GetSum(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
     // The first equal cell in scan order: true with its coordinates, false when none.
-    bool FindValue(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const RValue* value, int32_t* fx, int32_t* fy);
+    bool FindValue(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const RValue* value, int32_t* fx,
+                   int32_t* fy);
     bool FindDiskValue(double x, double y, double r, const RValue* value, int32_t* fx, int32_t* fy);
 
     void Shuffle();

@@ -11,7 +11,8 @@ void DsSlots::Reserve(int32_t slots) {
     auto* grown = static_cast<RValue*>(std::realloc(items, sizeof(RValue) * static_cast<size_t>(slots)));
     if (!grown) std::abort();
     items = grown;
-    std::memset(static_cast<void*>(items + capacity), 0, sizeof(RValue) * static_cast<size_t>(slots - capacity));
+    std::memset(static_cast<void*>(items + capacity), 0,
+                sizeof(RValue) * static_cast<size_t>(slots - capacity));
     capacity = slots;
 }
 
@@ -96,8 +97,10 @@ bool CDS_Queue::Dequeue(RValue* out) {
     ++head;
     if (head > 16 && head > tail / 2) {
         const int32_t live = tail - head;
-        std::memmove(static_cast<void*>(slots.items), &slots.items[head], sizeof(RValue) * static_cast<size_t>(live));
-        std::memset(static_cast<void*>(&slots.items[live]), 0, sizeof(RValue) * static_cast<size_t>(tail - live));
+        std::memmove(static_cast<void*>(slots.items), &slots.items[head],
+                     sizeof(RValue) * static_cast<size_t>(live));
+        std::memset(static_cast<void*>(&slots.items[live]), 0,
+                    sizeof(RValue) * static_cast<size_t>(tail - live));
         tail = live;
         head = 0;
     }

@@ -27,18 +27,6 @@ void OutOfBounds(const char* what, int32_t index, const CDS_Grid* grid, int32_t 
                         grid->width, grid->height);
 }
 
-void SetUndefined(RValue& result) {
-    FreeValueIfCounted(&result);
-    result.flags = 0;
-    result.bits = 0;
-    result.kind = VALUE_UNDEFINED;
-}
-
-void CopyInto(RValue& result, const RValue* value) {
-    FreeValueIfCounted(&result);
-    ConstructValueCopy(&result, value);
-}
-
 void CreateInto(RValue& result, int32_t width, int32_t height) {
     const int32_t index = DsGrid_New(width, height);
     Ds_MakeHandle(result, REFTYPE_DS_GRID, index);
@@ -86,9 +74,9 @@ void F_Get(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     const int32_t x = Arg_GetInt32(args, 1), y = Arg_GetInt32(args, 2);
     if (!g->Inside(x, y)) {
         OutOfBounds("reading", g.index, g.grid, x, y);
-        return SetUndefined(result);
+        return Ds_SetUndefined(result);
     }
-    CopyInto(result, g->Cell(x, y));
+    Ds_SetCopy(result, g->Cell(x, y));
 }
 
 // Set and combine forms of one cell. Pre answers the value written, post the cell before it.
@@ -101,20 +89,20 @@ void F_CellOp(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args
     const int32_t x = Arg_GetInt32(args, 1), y = Arg_GetInt32(args, 2);
     if (!g->Inside(x, y)) {
         OutOfBounds("writing", g.index, g.grid, x, y);
-        if (A != Answer::None) SetUndefined(result);
+        if (A != Answer::None) Ds_SetUndefined(result);
         return;
     }
     RValue* cell = g->Cell(x, y);
-    if (A == Answer::Post) CopyInto(result, cell);
+    if (A == Answer::Post) Ds_SetCopy(result, cell);
     g->CellOp(Op, cell, &args[3]);
-    if (A == Answer::Pre) CopyInto(result, &args[3]);
+    if (A == Answer::Pre) Ds_SetCopy(result, &args[3]);
 }
 
 template <int32_t Op>
 void F_Region(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (GridArg g{argc, args, 6})
-        g->OpRegion(Op, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3), Arg_GetInt32(args, 4),
-                    &args[5]);
+        g->OpRegion(Op, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3),
+                    Arg_GetInt32(args, 4), &args[5]);
 }
 
 template <int32_t Op>
@@ -137,7 +125,10 @@ void F_GridRegion(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
 struct Rect {
     int32_t x1, y1, x2, y2;
     explicit Rect(RValue* args)
-        : x1(Arg_GetInt32(args, 1)), y1(Arg_GetInt32(args, 2)), x2(Arg_GetInt32(args, 3)), y2(Arg_GetInt32(args, 4)) {}
+        : x1(Arg_GetInt32(args, 1)),
+          y1(Arg_GetInt32(args, 2)),
+          x2(Arg_GetInt32(args, 3)),
+          y2(Arg_GetInt32(args, 4)) {}
 };
 
 // Disk arguments 1 to 3.
@@ -151,7 +142,7 @@ void F_Extreme(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* arg
     GridArg g{argc, args, 5};
     if (!g) return;
     const Rect a(args);
-    SetUndefined(result);
+    Ds_SetUndefined(result);
     g->GetExtreme(&result, Max, a.x1, a.y1, a.x2, a.y2, Max ? "ds_grid_get_max" : "ds_grid_get_min");
 }
 
@@ -160,7 +151,7 @@ void F_DiskExtreme(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*
     GridArg g{argc, args, 4};
     if (!g) return;
     const Disk d(args);
-    SetUndefined(result);
+    Ds_SetUndefined(result);
     g->GetDiskExtreme(&result, Max, d.x, d.y, d.r, Max ? "ds_grid_get_disk_max" : "ds_grid_get_disk_min");
 }
 
@@ -242,14 +233,14 @@ RValue& DsGrid_Create(RValue& result, int32_t width, int32_t height) {
 }
 
 RValue& KKC_DsGridGet(RValue& result, int32_t index, int32_t x, int32_t y) {
-    SetUndefined(result);
+    Ds_SetUndefined(result);
     CDS_Grid* grid = DirectGrid(index);
     if (!grid) return result;
     if (!grid->Inside(x, y)) {
         OutOfBounds("reading", index, grid, x, y);
         return result;
     }
-    CopyInto(result, grid->Cell(x, y));
+    Ds_SetCopy(result, grid->Cell(x, y));
     return result;
 }
 

@@ -30,20 +30,6 @@ T* First(int32_t argc, RValue* args, int32_t needed) {
     return Ds_FirstArg(argc, args, needed, Family<T>::type, Family<T>::Table());
 }
 
-void SetUndefined(RValue& result) {
-    FreeValueIfCounted(&result);
-    result.flags = 0;
-    result.bits = 0;
-    result.kind = VALUE_UNDEFINED;
-}
-
-// A copy of the slot, or undefined for none.
-void CopyOrUndefined(RValue& result, const RValue* slot) {
-    if (!slot) return SetUndefined(result);
-    FreeValueIfCounted(&result);
-    ConstructValueCopy(&result, slot);
-}
-
 template <typename T>
 void F_Create(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
     Ds_MakeHandle(result, Family<T>::type, Family<T>::Table().Add(new T()));
@@ -104,11 +90,11 @@ void F_Push(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
 
 void F_Pop(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     CDS_Stack* stack = First<CDS_Stack>(argc, args, 1);
-    if (stack && !stack->Pop(&result)) SetUndefined(result);
+    if (stack && !stack->Pop(&result)) Ds_SetUndefined(result);
 }
 
 void F_Top(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (CDS_Stack* stack = First<CDS_Stack>(argc, args, 1)) CopyOrUndefined(result, stack->Top());
+    if (CDS_Stack* stack = First<CDS_Stack>(argc, args, 1)) Ds_SetCopy(result, stack->Top());
 }
 
 // ---- queue -------------------------------------------------------------------------------------
@@ -121,15 +107,15 @@ void F_Enqueue(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
 
 void F_Dequeue(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     CDS_Queue* queue = First<CDS_Queue>(argc, args, 1);
-    if (queue && !queue->Dequeue(&result)) SetUndefined(result);
+    if (queue && !queue->Dequeue(&result)) Ds_SetUndefined(result);
 }
 
 void F_Head(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (CDS_Queue* queue = First<CDS_Queue>(argc, args, 1)) CopyOrUndefined(result, queue->Head());
+    if (CDS_Queue* queue = First<CDS_Queue>(argc, args, 1)) Ds_SetCopy(result, queue->Head());
 }
 
 void F_Tail(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (CDS_Queue* queue = First<CDS_Queue>(argc, args, 1)) CopyOrUndefined(result, queue->Tail());
+    if (CDS_Queue* queue = First<CDS_Queue>(argc, args, 1)) Ds_SetCopy(result, queue->Tail());
 }
 
 // ---- priority queue ----------------------------------------------------------------------------
@@ -143,7 +129,7 @@ void F_ChangePriority(RValue&, CInstance*, CInstance*, int32_t argc, RValue* arg
 }
 
 void F_FindPriority(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (CDS_Priority* p = First<CDS_Priority>(argc, args, 2)) CopyOrUndefined(result, p->FindPriority(&args[1]));
+    if (CDS_Priority* p = First<CDS_Priority>(argc, args, 2)) Ds_SetCopy(result, p->FindPriority(&args[1]));
 }
 
 void F_DeleteValue(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -152,7 +138,7 @@ void F_DeleteValue(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) 
 
 template <bool Max>
 void F_FindExtreme(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (CDS_Priority* p = First<CDS_Priority>(argc, args, 1)) CopyOrUndefined(result, p->Find(Max));
+    if (CDS_Priority* p = First<CDS_Priority>(argc, args, 1)) Ds_SetCopy(result, p->Find(Max));
 }
 
 template <bool Max>

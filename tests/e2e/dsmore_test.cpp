@@ -244,4 +244,57 @@ TEST_F(DsMore, StacksQueuesAndPriorityQueues) {
     });
 }
 
+TEST_F(DsMore, TextFormsWriteAndReadBack) {
+    InStep([](CInstance* self) {
+        Val list = Call(self, "ds_list_create");
+        Call(self, "ds_list_add", {list, Val(1), Val("ab")});
+        const Val text = Call(self, "ds_list_write", {list});
+        EXPECT_EQ(text.Text(), "2F0100000200000000000000000000000000F03F01000000020000006162");
+        Val other = Call(self, "ds_list_create");
+        Call(self, "ds_list_read", {other, text});
+        EXPECT_EQ(Call(self, "ds_list_find_value", {other, Val(1)}).Text(), "ab");
+        Call(self, "ds_list_read", {other, Val("3001000000000000")});  // another version: ignored
+        EXPECT_EQ(Call(self, "ds_list_size", {other}).Real(), 2);
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "ds_list_read", {other, Val("2F010000FFFFFF7F")});
+                  }),
+                  "ds_list_read :: the text is damaged and was not read");
+        EXPECT_EQ(Call(self, "ds_list_size", {other}).Real(), 2);
+
+        Val map = Call(self, "ds_map_create");
+        Call(self, "ds_map_read", {map, Val("1:61:3FF0000000000000")});
+        EXPECT_EQ(Call(self, "ds_map_find_value", {map, Val("a")}).Real(), 1);
+        Val mapCopy = Call(self, "ds_map_create");
+        Call(self, "ds_map_read", {mapCopy, Call(self, "ds_map_write", {map})});
+        EXPECT_EQ(Call(self, "ds_map_find_value", {mapCopy, Val("a")}).Real(), 1);
+
+        Val grid = Call(self, "ds_grid_create", {Val(2), Val(1)});
+        Call(self, "ds_grid_set", {grid, Val(1), Val(0), Val(2)});
+        Val gridBack = Call(self, "ds_grid_create", {Val(0), Val(0)});
+        Call(self, "ds_grid_read", {gridBack, Call(self, "ds_grid_write", {grid})});
+        EXPECT_EQ(Call(self, "ds_grid_width", {gridBack}).Real(), 2);
+        EXPECT_EQ(Call(self, "ds_grid_get", {gridBack, Val(1), Val(0)}).Real(), 2);
+
+        Val stack = Call(self, "ds_stack_create"), queue = Call(self, "ds_queue_create");
+        Val priority = Call(self, "ds_priority_create");
+        Call(self, "ds_stack_push", {stack, Val(4)});
+        Call(self, "ds_queue_enqueue", {queue, Val(5), Val(6)});
+        Call(self, "ds_queue_dequeue", {queue});
+        Call(self, "ds_priority_add", {priority, Val("p"), Val(3)});
+        Val stack2 = Call(self, "ds_stack_create"), queue2 = Call(self, "ds_queue_create");
+        Val priority2 = Call(self, "ds_priority_create");
+        Call(self, "ds_stack_read", {stack2, Call(self, "ds_stack_write", {stack})});
+        Call(self, "ds_queue_read", {queue2, Call(self, "ds_queue_write", {queue})});
+        Call(self, "ds_priority_read", {priority2, Call(self, "ds_priority_write", {priority})});
+        EXPECT_EQ(Call(self, "ds_stack_top", {stack2}).Real(), 4);
+        EXPECT_EQ(Call(self, "ds_queue_head", {queue2}).Real(), 6);
+        EXPECT_EQ(Call(self, "ds_queue_size", {queue2}).Real(), 1);
+        EXPECT_EQ(Call(self, "ds_priority_find_priority", {priority2, Val("p")}).Real(), 3);
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "ds_queue_read", {queue2, Val("CB000000020000000100000000000000")});
+                  }),
+                  "ds_queue_read :: the text is damaged and was not read");
+    });
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "runner/library/ds/ds_list.h"
 #include "runner/library/ds/ds_map.h"
 #include "runner/library/ds/ds_sequences.h"
+#include "runner/library/ds/ds_text.h"
 
 void Ds_MakeHandle(RValue& result, ReferenceType type, int32_t index) {
     FreeValueIfCounted(&result);
@@ -96,4 +97,5 @@ void Ds_RegisterFunctions() {
     DsMap_RegisterBuiltins();
     DsGrid_RegisterBuiltins();
     DsSequences_RegisterBuiltins();
+    DsText_RegisterBuiltins();
 }

@@ -3,43 +3,25 @@
 #include "runner/core/function/function.h"
 #include "runner/library/ds/ds_args.h"
 #include "runner/library/ds/ds_sequences.h"
+#include "runner/library/ds/ds_types.h"
 
 namespace {
 
-// What tells the three families apart in the members they share.
-template <typename T>
-struct Family;
-template <>
-struct Family<CDS_Stack> {
-    static constexpr ReferenceType type = REFTYPE_DS_STACK;
-    static DsTable<CDS_Stack>& Table() { return DsStackTable(); }
-};
-template <>
-struct Family<CDS_Queue> {
-    static constexpr ReferenceType type = REFTYPE_DS_QUEUE;
-    static DsTable<CDS_Queue>& Table() { return DsQueueTable(); }
-};
-template <>
-struct Family<CDS_Priority> {
-    static constexpr ReferenceType type = REFTYPE_DS_PRIORITY;
-    static DsTable<CDS_Priority>& Table() { return DsPriorityTable(); }
-};
-
 template <typename T>
 T* First(int32_t argc, RValue* args, int32_t needed) {
-    return Ds_FirstArg(argc, args, needed, Family<T>::type, Family<T>::Table());
+    return Ds_FirstArg(argc, args, needed, DsType<T>::type, DsType<T>::Table());
 }
 
 template <typename T>
 void F_Create(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-    Ds_MakeHandle(result, Family<T>::type, Family<T>::Table().Add(new T()));
+    Ds_MakeHandle(result, DsType<T>::type, DsType<T>::Table().Add(new T()));
 }
 
 template <typename T>
 void F_Destroy(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (!Ds_HasArguments(argc, 1)) return;
-    auto& table = Family<T>::Table();
-    const int32_t index = Arg_GetRef(args, 0, Family<T>::type, table.length, table.Raw(), false, false);
+    auto& table = DsType<T>::Table();
+    const int32_t index = Arg_GetRef(args, 0, DsType<T>::type, table.length, table.Raw(), false, false);
     table.Destroy(index);
 }
 
@@ -52,7 +34,7 @@ template <typename T>
 void F_Copy(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
     T* destination = First<T>(argc, args, 2);
     if (!destination) return;
-    if (T* source = Ds_HandleArg(args, 1, Family<T>::type, Family<T>::Table())) destination->Copy(source);
+    if (T* source = Ds_HandleArg(args, 1, DsType<T>::type, DsType<T>::Table())) destination->Copy(source);
 }
 
 template <typename T>

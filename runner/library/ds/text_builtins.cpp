@@ -6,48 +6,15 @@
 #include "runner/library/ds/ds_args.h"
 #include "runner/library/ds/ds_builtins.h"
 #include "runner/library/ds/ds_text.h"
+#include "runner/library/ds/ds_types.h"
 
 namespace {
-
-// How each type's handles are checked, and how its reader takes the legacy flag.
-template <typename T>
-struct Kind;
-template <>
-struct Kind<CDS_List> {
-    static constexpr ReferenceType type = REFTYPE_DS_LIST;
-    static DsTable<CDS_List>& Table() { return DsListTable(); }
-};
-template <>
-struct Kind<CDS_Map> {
-    static constexpr ReferenceType type = REFTYPE_DS_MAP;
-    static DsTable<CDS_Map>& Table() { return DsMapTable(); }
-};
-template <>
-struct Kind<CDS_Grid> {
-    static constexpr ReferenceType type = REFTYPE_DS_GRID;
-    static DsTable<CDS_Grid>& Table() { return DsGridTable(); }
-};
-template <>
-struct Kind<CDS_Stack> {
-    static constexpr ReferenceType type = REFTYPE_DS_STACK;
-    static DsTable<CDS_Stack>& Table() { return DsStackTable(); }
-};
-template <>
-struct Kind<CDS_Queue> {
-    static constexpr ReferenceType type = REFTYPE_DS_QUEUE;
-    static DsTable<CDS_Queue>& Table() { return DsQueueTable(); }
-};
-template <>
-struct Kind<CDS_Priority> {
-    static constexpr ReferenceType type = REFTYPE_DS_PRIORITY;
-    static DsTable<CDS_Priority>& Table() { return DsPriorityTable(); }
-};
 
 template <typename T>
 void F_Write(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     // Lists and maps are also reached from other threads' producers; the lock keeps them still.
     DsLockScope lock;
-    T* s = Ds_FirstArg(argc, args, 1, Kind<T>::type, Kind<T>::Table());
+    T* s = Ds_FirstArg(argc, args, 1, DsType<T>::type, DsType<T>::Table());
     if (!s) return;
     const std::string text = DsText_Write(*s);
     FreeValueIfCounted(&result);
@@ -65,7 +32,7 @@ bool LegacyFlag(int32_t argc, RValue* args) {
 template <typename T>
 void F_Read(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
     DsLockScope lock;
-    T* s = Ds_FirstArg(argc, args, 2, Kind<T>::type, Kind<T>::Table());
+    T* s = Ds_FirstArg(argc, args, 2, DsType<T>::type, DsType<T>::Table());
     if (!s) return;
     const char* text = Arg_GetString(args, 1);
     DsReadResult read;

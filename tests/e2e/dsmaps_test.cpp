@@ -19,42 +19,13 @@
 #include "runner/library/ds/ds_map.h"
 #include "runner/shell/platform/random.h"
 #include "runner/shell/async/async_queue.h"
+#include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 
 namespace {
 
 constexpr int kEventOther = 7;
-
-// A value the test owns.
-struct Val {
-    Val() {
-        v.bits = 0;
-        v.flags = 0;
-        v.kind = VALUE_UNDEFINED;
-    }
-    explicit Val(double d) : Val() { ConstructValueReal(&v, d); }
-    explicit Val(int i) : Val(static_cast<double>(i)) {}
-    explicit Val(const char* text) : Val() { RValue_InitString(&v, text); }
-    Val(const Val& other) : Val() { ConstructValueCopy(&v, &other.v); }
-    Val& operator=(const Val& other) {
-        AssignValue(&v, &other.v);
-        return *this;
-    }
-    ~Val() { FreeValueIfCounted(&v); }
-    static Val Kind(uint32_t kind, uint64_t bits = 0) {
-        Val r;
-        r.v.kind = kind;
-        r.v.bits = bits;
-        return r;
-    }
-    double Real() const {
-        return RValue_Kind(&v) == VALUE_REF ? static_cast<int32_t>(v.bits) : RValue_ToReal(&v);
-    }
-    std::string Text() const { return RValue_StringText(&v) ? RValue_StringText(&v) : "<not text>"; }
-    uint32_t Kind() const { return RValue_Kind(&v); }
-    RValue v;
-};
 
 // What the probe does in its next Step, and what its asynchronous event read.
 struct Probe {
@@ -63,28 +34,6 @@ struct Probe {
     int32_t asyncMapIndex = -2;
 };
 Probe g_probe;
-
-Val Call(CInstance* self, const char* name, std::vector<Val> args = {}) {
-    int32_t id = -1;
-    EXPECT_TRUE(Function_FindIdByName(name, &id)) << name;
-    std::vector<RValue*> pointers;
-    for (Val& a : args) pointers.push_back(&a.v);
-    Val result;
-    Function_CallByIndex(self, self, result.v, static_cast<int32_t>(pointers.size()), id, pointers.data());
-    return result;
-}
-
-// The message of the runtime error the call raises, or "<no error>".
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const KKZVLException& e) {
-        KKObjectBase* obj = ValueAsObject(&e.value);
-        RValue* message = obj ? obj->FindMember("message") : nullptr;
-        return message && RValue_StringText(message) ? RValue_StringText(message) : "<no message>";
-    }
-    return "<no error>";
-}
 
 void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
     if (!g_probe.step) return;

@@ -29,5 +29,8 @@ T* Ds_FirstArg(int32_t argc, RValue* args, int32_t needed, ReferenceType type, D
 }
 
 void Ds_SetReal(RValue& result, double d);
+void Ds_SetUndefined(RValue& result);
+// A copy of the value, or undefined for none.
+void Ds_SetCopy(RValue& result, const RValue* value);
 // The answer of the is_list and is_map built-ins: a value carrying both marks counts as a map.
 void Ds_SetHasMark(RValue& result, const RValue* stored, uint32_t mark);

@@ -5,8 +5,11 @@
 #include "runner/core/function/function.h"
 #include "runner/core/value/convert.h"
 #include "runner/library/ds/ds_args.h"
+#include "runner/library/ds/ds_grid.h"
 #include "runner/library/ds/ds_list.h"
 #include "runner/library/ds/ds_map.h"
+#include "runner/library/ds/ds_sequences.h"
+#include "runner/library/ds/ds_text.h"
 
 void Ds_MakeHandle(RValue& result, ReferenceType type, int32_t index) {
     FreeValueIfCounted(&result);
@@ -25,6 +28,19 @@ bool Ds_HasArguments(int32_t argc, int32_t needed) {
 void Ds_SetReal(RValue& result, double d) {
     FreeValueIfCounted(&result);
     ConstructValueReal(&result, d);
+}
+
+void Ds_SetUndefined(RValue& result) {
+    FreeValueIfCounted(&result);
+    result.flags = 0;
+    result.bits = 0;
+    result.kind = VALUE_UNDEFINED;
+}
+
+void Ds_SetCopy(RValue& result, const RValue* value) {
+    if (!value) return Ds_SetUndefined(result);
+    FreeValueIfCounted(&result);
+    ConstructValueCopy(&result, value);
 }
 
 void Ds_SetHasMark(RValue& result, const RValue* stored, uint32_t mark) {
@@ -61,6 +77,14 @@ void F_DsExists(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* ar
         exists = Exists(&args[0], REFTYPE_DS_MAP, DsMapTable());
     else if (type == DS_KIND_LIST)
         exists = Exists(&args[0], REFTYPE_DS_LIST, DsListTable());
+    else if (type == DS_KIND_GRID)
+        exists = Exists(&args[0], REFTYPE_DS_GRID, DsGridTable());
+    else if (type == DS_KIND_STACK)
+        exists = Exists(&args[0], REFTYPE_DS_STACK, DsStackTable());
+    else if (type == DS_KIND_QUEUE)
+        exists = Exists(&args[0], REFTYPE_DS_QUEUE, DsQueueTable());
+    else if (type == DS_KIND_PRIORITY)
+        exists = Exists(&args[0], REFTYPE_DS_PRIORITY, DsPriorityTable());
     ConstructValueBool(&result, exists ? 1 : 0);
 }
 
@@ -71,4 +95,7 @@ void Ds_RegisterFunctions() {
     Function_Register("ds_exists", F_DsExists, 2);
     DsList_RegisterBuiltins();
     DsMap_RegisterBuiltins();
+    DsGrid_RegisterBuiltins();
+    DsSequences_RegisterBuiltins();
+    DsText_RegisterBuiltins();
 }

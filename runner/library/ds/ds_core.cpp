@@ -5,8 +5,10 @@
 #include "runner/core/gc/collector.h"
 #include "runner/core/memory/memory.h"
 #include "runner/core/value/convert.h"
+#include "runner/library/ds/ds_grid.h"
 #include "runner/library/ds/ds_list.h"
 #include "runner/library/ds/ds_map.h"
+#include "runner/library/ds/ds_sequences.h"
 #include "runner/library/ds/value_compare.h"
 #include "runner/shell/async/async_queue.h"
 
@@ -52,6 +54,10 @@ DsProxySlot* ProxySlotOf(int32_t kind, void* structure) {
     if (!structure) return nullptr;
     if (kind == DS_KIND_MAP) return &static_cast<CDS_Map*>(structure)->proxy;
     if (kind == DS_KIND_LIST) return &static_cast<CDS_List*>(structure)->proxy;
+    if (kind == DS_KIND_GRID) return &static_cast<CDS_Grid*>(structure)->proxy;
+    if (kind == DS_KIND_STACK) return &static_cast<CDS_Stack*>(structure)->proxy;
+    if (kind == DS_KIND_QUEUE) return &static_cast<CDS_Queue*>(structure)->proxy;
+    if (kind == DS_KIND_PRIORITY) return &static_cast<CDS_Priority*>(structure)->proxy;
     return nullptr;
 }
 
@@ -79,6 +85,20 @@ bool DS_GCProxy::GCMark(uint32_t* bitmap, int32_t bitmapBits) {
     } else if (structureKind == DS_KIND_LIST) {
         auto* list = static_cast<CDS_List*>(structure);
         for (int32_t i = 0; i < list->count; ++i) RValue_PushOnMarkStack(&list->items[i]);
+    } else if (structureKind == DS_KIND_GRID) {
+        auto* grid = static_cast<CDS_Grid*>(structure);
+        const int64_t n = grid->cells ? DsGrid_CellCount(grid->width, grid->height) : 0;
+        for (int64_t i = 0; i < n; ++i) RValue_PushOnMarkStack(&grid->cells[i]);
+    } else if (structureKind == DS_KIND_STACK) {
+        auto* stack = static_cast<CDS_Stack*>(structure);
+        for (int32_t i = 0; i < stack->count; ++i) RValue_PushOnMarkStack(&stack->slots.items[i]);
+    } else if (structureKind == DS_KIND_QUEUE) {
+        auto* queue = static_cast<CDS_Queue*>(structure);
+        for (int32_t i = queue->head; i < queue->tail; ++i) RValue_PushOnMarkStack(&queue->slots.items[i]);
+    } else if (structureKind == DS_KIND_PRIORITY) {
+        auto* priority = static_cast<CDS_Priority*>(structure);
+        for (int32_t i = 0; i < priority->count; ++i) RValue_PushOnMarkStack(&priority->values.items[i]);
+        for (int32_t i = 0; i < priority->count; ++i) RValue_PushOnMarkStack(&priority->priorities.items[i]);
     }
     return true;
 }
@@ -295,5 +315,9 @@ void DS_FreeAll() {
     for (int32_t i = 0; i < maps.length; ++i) DestroyAt(maps, i);
     auto& lists = DsListTable();
     for (int32_t i = 0; i < lists.length; ++i) DestroyAt(lists, i);
+    for (int32_t i = 0; i < DsStackTable().length; ++i) DsStackTable().Destroy(i);
+    for (int32_t i = 0; i < DsQueueTable().length; ++i) DsQueueTable().Destroy(i);
+    for (int32_t i = 0; i < DsGridTable().length; ++i) DsGridTable().Destroy(i);
+    for (int32_t i = 0; i < DsPriorityTable().length; ++i) DsPriorityTable().Destroy(i);
     AsyncLoadMap = -1;
 }

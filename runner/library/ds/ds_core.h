@@ -22,6 +22,10 @@ enum DsKind : int32_t {
     DS_KIND_DETACHED = -1,
     DS_KIND_MAP = 1,
     DS_KIND_LIST = 2,
+    DS_KIND_STACK = 3,
+    DS_KIND_QUEUE = 4,
+    DS_KIND_GRID = 5,
+    DS_KIND_PRIORITY = 6,
 };
 
 // ---- precision ---------------------------------------------------------------------------------
@@ -98,6 +102,19 @@ struct DsTable {
         return length++;
     }
     T* Get(int32_t index) const { return index >= 0 && index < length ? entries[index] : nullptr; }
+    // Puts the structure in the lowest free slot; its index.
+    int32_t Add(T* structure) {
+        const int32_t index = Alloc();
+        entries[index] = structure;
+        return index;
+    }
+    // Empties the slot, then deletes its structure; nothing for an empty or unknown slot.
+    void Destroy(int32_t index) {
+        T* structure = Get(index);
+        if (!structure) return;
+        entries[index] = nullptr;
+        delete structure;
+    }
     void* const* Raw() const { return reinterpret_cast<void* const*>(entries.data()); }
 };
 

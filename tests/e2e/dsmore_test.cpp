@@ -1,0 +1,300 @@
+// The ds_grid, ds_stack, ds_queue and ds_priority built-ins in a running game: a probe's Step calls them
+// by name as compiled code does.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "runner/library/ds/ds_grid.h"
+#include "runner/library/ds/ds_sequences.h"
+#include "tests/e2e/ds_probe.h"
+#include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
+
+namespace {
+
+std::function<void(CInstance*)> g_step;
+
+void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (!g_step) return;
+    auto step = std::move(g_step);
+    g_step = nullptr;
+    step(self);
+}
+
+template <typename F>
+CompiledFunction AsCompiled(F* function) {
+    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
+}
+
+const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)}};
+const CompiledFunctionTable kTable{kDefs, 1};
+
+class DsMore : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        g_step = nullptr;
+        ProbeGameSetup setup;
+        setup.displayName = "e2e ds more";
+        harness_ = std::make_unique<E2EHarness>(ProbeGameOptions(kTable, setup));
+        ASSERT_TRUE(harness_->Start());
+    }
+    void TearDown() override { harness_.reset(); }
+    // Runs f in the probe's next Step, as the probe's own code.
+    void InStep(std::function<void(CInstance*)> f) {
+        bool ran = false;
+        g_step = [&](CInstance* self) {
+            f(self);
+            ran = true;
+        };
+        harness_->RunFrames(1);
+        EXPECT_TRUE(ran);
+    }
+    std::unique_ptr<E2EHarness> harness_;
+};
+
+TEST_F(DsMore, GridCellsRegionsAndSearches) {
+    InStep([](CInstance* self) {
+        Val g = Call(self, "ds_grid_create", {Val(4), Val(3)});
+        ASSERT_EQ(g.Kind(), VALUE_REF);
+        EXPECT_EQ(static_cast<int32_t>(g.v.bits >> 32), REFTYPE_DS_GRID);
+        EXPECT_EQ(Call(self, "ds_grid_width", {g}).Real(), 4);
+        EXPECT_EQ(Call(self, "ds_grid_height", {g}).Real(), 3);
+        EXPECT_EQ(Call(self, "ds_grid_get", {g, Val(3), Val(2)}).Real(), 0);
+
+        Call(self, "ds_grid_set", {g, Val(1), Val(1), Val("ab")});
+        Call(self, "ds_grid_add", {g, Val(1), Val(1), Val("cd")});
+        EXPECT_EQ(Call(self, "ds_grid_get", {g, Val(1), Val(1)}).Text(), "abcd");
+        Call(self, "ds_grid_multiply", {g, Val(1), Val(1), Val(5)});
+        EXPECT_EQ(Call(self, "ds_grid_get", {g, Val(1), Val(1)}).Text(), "abcd");
+        EXPECT_EQ(Call(self, "ds_grid_set_post", {g, Val(1), Val(1), Val(9)}).Text(), "abcd");
+        EXPECT_EQ(Call(self, "ds_grid_set_pre", {g, Val(1), Val(1), Val(12)}).Real(), 12);
+
+        Call(self, "ds_grid_set_region", {g, Val(9), Val(0), Val(2), Val(0), Val(2)});  // cells (2..3, 0)
+        Call(self, "ds_grid_add_disk", {g, Val(2), Val(1), Val(1), Val(1)});            // plus sign at (2, 1)
+        EXPECT_EQ(Call(self, "ds_grid_get", {g, Val(2), Val(0)}).Real(), 3);
+        EXPECT_EQ(Call(self, "ds_grid_get", {g, Val(1), Val(1)}).Real(), 13);
+        EXPECT_EQ(Call(self, "ds_grid_get_sum", {g, Val(0), Val(0), Val(3), Val(2)}).Real(),
+                  2 + 3 + 13 + 1 + 1 + 1);
+        EXPECT_EQ(Call(self, "ds_grid_get_disk_sum", {g, Val(2), Val(1), Val(0)}).Real(), 1);
+        EXPECT_EQ(Call(self, "ds_grid_get_max", {g, Val(0), Val(0), Val(3), Val(2)}).Real(), 13);
+        EXPECT_EQ(Call(self, "ds_grid_get_disk_min", {g, Val(0), Val(0), Val(0.5)}).Real(), 0);
+        EXPECT_EQ(Call(self, "ds_grid_get_mean", {g, Val(2), Val(0), Val(3), Val(0)}).Real(), 2.5);
+        EXPECT_EQ(Call(self, "ds_grid_value_x", {g, Val(0), Val(0), Val(3), Val(2), Val(3)}).Real(), 2);
+        EXPECT_EQ(Call(self, "ds_grid_value_disk_y", {g, Val(2), Val(1), Val(1), Val(1)}).Real(), 1);
+        EXPECT_EQ(Call(self, "ds_grid_value_exists", {g, Val(0), Val(0), Val(3), Val(2), Val(99)}).Real(), 0);
+
+        // A block of the grid onto itself, one column to the right.
+        Val row = Call(self, "ds_grid_create", {Val(4), Val(1)});
+        for (int x = 0; x < 4; ++x) Call(self, "ds_grid_set", {row, Val(x), Val(0), Val(x)});
+        Call(self, "ds_grid_set_grid_region", {row, row, Val(0), Val(0), Val(2), Val(0), Val(1), Val(0)});
+        std::string cells;
+        for (int x = 0; x < 4; ++x)
+            cells +=
+                std::to_string(static_cast<int>(Call(self, "ds_grid_get", {row, Val(x), Val(0)}).Real()));
+        EXPECT_EQ(cells, "0012");
+
+        // Rows sorted by column 0, descending.
+        Val t = Call(self, "ds_grid_create", {Val(2), Val(3)});
+        for (int y = 0; y < 3; ++y) {
+            Call(self, "ds_grid_set", {t, Val(0), Val(y), Val(y)});
+            Call(self, "ds_grid_set", {t, Val(1), Val(y), Val(y * 10)});
+        }
+        Call(self, "ds_grid_sort", {t, Val(0), Val(0)});
+        EXPECT_EQ(Call(self, "ds_grid_get", {t, Val(1), Val(0)}).Real(), 20);
+        Call(self, "ds_grid_copy", {row, t});
+        EXPECT_EQ(Call(self, "ds_grid_height", {row}).Real(), 3);
+        Call(self, "ds_grid_resize", {t, Val(1), Val(4)});
+        EXPECT_EQ(Call(self, "ds_grid_get", {t, Val(0), Val(0)}).Real(), 2);
+        EXPECT_EQ(Call(self, "ds_grid_get", {t, Val(0), Val(3)}).Real(), 0);
+        Call(self, "ds_grid_clear", {t, Val("z")});
+        Call(self, "ds_grid_shuffle", {t});
+        EXPECT_EQ(Call(self, "ds_grid_get_min", {t, Val(0), Val(0), Val(0), Val(3)}).Text(), "z");
+        for (const Val& h : {g, row, t}) Call(self, "ds_grid_destroy", {h});
+    });
+}
+
+TEST_F(DsMore, GridErrorsAndOutOfBoundsCells) {
+    InStep([this](CInstance* self) {
+        Val g = Call(self, "ds_grid_create", {Val(2), Val(2)});
+        const int32_t index = static_cast<int32_t>(g.Real());
+        EXPECT_EQ(Call(self, "ds_grid_get", {g, Val(-1), Val(0)}).Kind(), VALUE_UNDEFINED);
+        EXPECT_TRUE(harness_->ConsoleHas("Grid " + std::to_string(index) +
+                                         ", index out of bounds reading [-1,0] - size is [2,2]"));
+        EXPECT_EQ(Call(self, "ds_grid_set_post", {g, Val(2), Val(0), Val(1)}).Kind(), VALUE_UNDEFINED);
+        EXPECT_TRUE(harness_->ConsoleHas("Grid " + std::to_string(index) +
+                                         ", index out of bounds writing [2,0] - size is [2,2]"));
+        Call(self, "ds_grid_add", {g, Val(0), Val(5), Val(1)});
+        EXPECT_EQ(Call(self, "ds_grid_get_sum", {g, Val(0), Val(0), Val(1), Val(1)}).Real(), 0);
+
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "ds_grid_create", {Val(-1), Val(3)});
+                  }),
+                  "ds_grid_create :: invalid ds_grid size (-1, 3)");
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "ds_grid_create", {Val(65536), Val(65536)});
+                  }),
+                  "ds_grid_create :: invalid ds_grid size (65536, 65536)");
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "ds_grid_resize", {g, Val(3), Val(-2)});
+                  }),
+                  "ds_grid_resize :: invalid ds_grid size (3, -2)");
+        EXPECT_EQ(Call(self, "ds_grid_width", {g}).Real(), 2) << "a refused resize changes nothing";
+        Call(self, "ds_grid_set", {g, Val(0), Val(0), Val(1)});
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "ds_grid_get_max", {g, Val(0), Val(0), Val(1), Val(1)});
+                  }),
+                  "<no error>");
+        Call(self, "ds_grid_set", {g, Val(1), Val(1), Val("a")});
+        Call(self, "ds_grid_get_max", {g, Val(0), Val(0), Val(1), Val(1)});
+        EXPECT_TRUE(harness_->ConsoleHas(
+            "Warning:: ds_grid_get_max called on grid with mix of strings and numerical values"));
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "ds_grid_get_sum", {g, Val(0), Val(0), Val(1), Val(1)});
+                  }) != "<no error>",
+                  true)
+            << "a string that is no number does not convert";
+
+        EXPECT_EQ(Call(self, "ds_exists", {g, Val(5)}).Real(), 1);
+        Val list = Val::Kind(VALUE_REF, (uint64_t{REFTYPE_DS_LIST} << 32) | 0);
+        EXPECT_EQ(ErrorOf([&] { Call(self, "ds_grid_width", {list}); }),
+                  "ds_grid_width argument 1 incorrect type (ds_list) expecting a ds_grid");
+        Call(self, "ds_grid_destroy", {g});
+        EXPECT_EQ(Call(self, "ds_exists", {g, Val(5)}).Real(), 0);
+        const std::string invalid = " argument 1 invalid reference to (ds_grid) - requested " +
+                                    std::to_string(index) + " max is " + std::to_string(DsGridTable().length);
+        EXPECT_EQ(ErrorOf([&] { Call(self, "ds_grid_get", {g, Val(0), Val(0)}); }), "ds_grid_get" + invalid);
+        EXPECT_EQ(ErrorOf([&] { Call(self, "ds_grid_destroy", {g}); }), "ds_grid_destroy" + invalid);
+
+        // The direct entries of compiled code check the index and the cell too.
+        Val made;
+        DsGrid_Create(made.v, 3, 1);
+        const int32_t direct = static_cast<int32_t>(made.Real());
+        const Val r("r"), lost("lost");
+        KKC_DsGridSet(direct, 2, 0, &r.v);
+        KKC_DsGridSet(direct, 3, 0, &lost.v);
+        Val got;
+        KKC_DsGridGet(got.v, direct, 2, 0);
+        EXPECT_EQ(got.Text(), "r");
+        KKC_DsGridGet(got.v, direct, -1, 0);
+        EXPECT_EQ(got.Kind(), VALUE_UNDEFINED);
+        EXPECT_EQ(ErrorOf([&] { KKC_DsGridGet(got.v, direct + 7, 0, 0); }),
+                  "Data structure with index does not exist.");
+    });
+}
+
+TEST_F(DsMore, StacksQueuesAndPriorityQueues) {
+    InStep([](CInstance* self) {
+        Val s = Call(self, "ds_stack_create");
+        EXPECT_EQ(static_cast<int32_t>(s.v.bits >> 32), REFTYPE_DS_STACK);
+        Call(self, "ds_stack_push", {s, Val(1), Val(2), Val(3)});
+        EXPECT_EQ(Call(self, "ds_stack_top", {s}).Real(), 3);
+        Val copy = Call(self, "ds_stack_create");
+        Call(self, "ds_stack_copy", {copy, s});
+        std::string popped;
+        for (int i = 0; i < 3; ++i)
+            popped += std::to_string(static_cast<int>(Call(self, "ds_stack_pop", {s}).Real()));
+        EXPECT_EQ(popped, "321");
+        EXPECT_EQ(Call(self, "ds_stack_pop", {s}).Kind(), VALUE_UNDEFINED);
+        EXPECT_EQ(Call(self, "ds_stack_empty", {s}).Real(), 1);
+        EXPECT_EQ(Call(self, "ds_stack_size", {copy}).Real(), 3);
+
+        Val q = Call(self, "ds_queue_create");
+        Call(self, "ds_queue_enqueue", {q, Val(1), Val(2), Val(3)});
+        EXPECT_EQ(Call(self, "ds_queue_head", {q}).Real(), 1);
+        EXPECT_EQ(Call(self, "ds_queue_tail", {q}).Real(), 3);
+        EXPECT_EQ(Call(self, "ds_queue_size", {q}).Real(), 3);
+        for (int i = 4; i <= 40; ++i) Call(self, "ds_queue_enqueue", {q, Val(i)});
+        for (int i = 1; i <= 25; ++i) EXPECT_EQ(Call(self, "ds_queue_dequeue", {q}).Real(), i);
+        EXPECT_EQ(Call(self, "ds_queue_size", {q}).Real(), 15);
+        EXPECT_EQ(Call(self, "ds_queue_head", {q}).Real(), 26);
+        Call(self, "ds_queue_clear", {q});
+        EXPECT_EQ(Call(self, "ds_queue_dequeue", {q}).Kind(), VALUE_UNDEFINED);
+
+        Val p = Call(self, "ds_priority_create");
+        for (const char* v : {"A", "B", "C"}) Call(self, "ds_priority_add", {p, Val(v), Val(1)});
+        EXPECT_EQ(Call(self, "ds_priority_find_min", {p}).Text(), "A");
+        EXPECT_EQ(Call(self, "ds_priority_delete_min", {p}).Text(), "A");
+        EXPECT_EQ(Call(self, "ds_priority_find_min", {p}).Text(), "C");
+        Call(self, "ds_priority_change_priority", {p, Val("B"), Val(5)});
+        Call(self, "ds_priority_change_priority", {p, Val("Z"), Val(9)});
+        EXPECT_EQ(Call(self, "ds_priority_find_max", {p}).Text(), "B");
+        EXPECT_EQ(Call(self, "ds_priority_find_priority", {p, Val("B")}).Real(), 5);
+        EXPECT_EQ(Call(self, "ds_priority_find_priority", {p, Val("Z")}).Kind(), VALUE_UNDEFINED);
+        Call(self, "ds_priority_delete_value", {p, Val("B")});
+        EXPECT_EQ(Call(self, "ds_priority_size", {p}).Real(), 1);
+        Call(self, "ds_priority_clear", {p});
+        EXPECT_EQ(Call(self, "ds_priority_delete_max", {p}).Real(), 0);
+        EXPECT_EQ(Call(self, "ds_priority_find_max", {p}).Kind(), VALUE_UNDEFINED);
+
+        // Handles are checked against their own table.
+        EXPECT_EQ(ErrorOf([&] { Call(self, "ds_queue_size", {s}); }),
+                  "ds_queue_size argument 1 incorrect type (ds_stack) expecting a ds_queue");
+        EXPECT_EQ(Call(self, "ds_exists", {p, Val(6)}).Real(), 1);
+        const int32_t index = static_cast<int32_t>(p.Real());
+        Call(self, "ds_priority_destroy", {p});
+        EXPECT_EQ(Call(self, "ds_exists", {p, Val(6)}).Real(), 0);
+        EXPECT_EQ(ErrorOf([&] { Call(self, "ds_priority_destroy", {p}); }),
+                  "ds_priority_destroy argument 1 invalid reference to (ds_priority) - requested " +
+                      std::to_string(index) + " max is " + std::to_string(DsPriorityTable().length));
+        for (const Val& h : {s, copy}) Call(self, "ds_stack_destroy", {h});
+        Call(self, "ds_queue_destroy", {q});
+    });
+}
+
+TEST_F(DsMore, TextFormsWriteAndReadBack) {
+    InStep([](CInstance* self) {
+        Val list = Call(self, "ds_list_create");
+        Call(self, "ds_list_add", {list, Val(1), Val("ab")});
+        const Val text = Call(self, "ds_list_write", {list});
+        EXPECT_EQ(text.Text(), "2F0100000200000000000000000000000000F03F01000000020000006162");
+        Val other = Call(self, "ds_list_create");
+        Call(self, "ds_list_read", {other, text});
+        EXPECT_EQ(Call(self, "ds_list_find_value", {other, Val(1)}).Text(), "ab");
+        Call(self, "ds_list_read", {other, Val("3001000000000000")});  // another version: ignored
+        EXPECT_EQ(Call(self, "ds_list_size", {other}).Real(), 2);
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "ds_list_read", {other, Val("2F010000FFFFFF7F")});
+                  }),
+                  "ds_list_read :: the text is damaged and was not read");
+        EXPECT_EQ(Call(self, "ds_list_size", {other}).Real(), 2);
+
+        Val map = Call(self, "ds_map_create");
+        Call(self, "ds_map_read", {map, Val("1:61:3FF0000000000000")});
+        EXPECT_EQ(Call(self, "ds_map_find_value", {map, Val("a")}).Real(), 1);
+        Val mapCopy = Call(self, "ds_map_create");
+        Call(self, "ds_map_read", {mapCopy, Call(self, "ds_map_write", {map})});
+        EXPECT_EQ(Call(self, "ds_map_find_value", {mapCopy, Val("a")}).Real(), 1);
+
+        Val grid = Call(self, "ds_grid_create", {Val(2), Val(1)});
+        Call(self, "ds_grid_set", {grid, Val(1), Val(0), Val(2)});
+        Val gridBack = Call(self, "ds_grid_create", {Val(0), Val(0)});
+        Call(self, "ds_grid_read", {gridBack, Call(self, "ds_grid_write", {grid})});
+        EXPECT_EQ(Call(self, "ds_grid_width", {gridBack}).Real(), 2);
+        EXPECT_EQ(Call(self, "ds_grid_get", {gridBack, Val(1), Val(0)}).Real(), 2);
+
+        Val stack = Call(self, "ds_stack_create"), queue = Call(self, "ds_queue_create");
+        Val priority = Call(self, "ds_priority_create");
+        Call(self, "ds_stack_push", {stack, Val(4)});
+        Call(self, "ds_queue_enqueue", {queue, Val(5), Val(6)});
+        Call(self, "ds_queue_dequeue", {queue});
+        Call(self, "ds_priority_add", {priority, Val("p"), Val(3)});
+        Val stack2 = Call(self, "ds_stack_create"), queue2 = Call(self, "ds_queue_create");
+        Val priority2 = Call(self, "ds_priority_create");
+        Call(self, "ds_stack_read", {stack2, Call(self, "ds_stack_write", {stack})});
+        Call(self, "ds_queue_read", {queue2, Call(self, "ds_queue_write", {queue})});
+        Call(self, "ds_priority_read", {priority2, Call(self, "ds_priority_write", {priority})});
+        EXPECT_EQ(Call(self, "ds_stack_top", {stack2}).Real(), 4);
+        EXPECT_EQ(Call(self, "ds_queue_head", {queue2}).Real(), 6);
+        EXPECT_EQ(Call(self, "ds_queue_size", {queue2}).Real(), 1);
+        EXPECT_EQ(Call(self, "ds_priority_find_priority", {priority2, Val("p")}).Real(), 3);
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "ds_queue_read", {queue2, Val("CB000000020000000100000000000000")});
+                  }),
+                  "ds_queue_read :: the text is damaged and was not read");
+    });
+}
+
+}  // namespace

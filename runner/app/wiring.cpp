@@ -32,6 +32,7 @@
 #include "runner/graphics/window/window_hooks.h"
 #include "runner/graphics/window/window_views.h"
 #include "runner/library/buffer/buffer.h"
+#include "runner/library/date/date.h"
 #include "runner/library/ds/ds_builtins.h"
 #include "runner/library/ds/ds_map.h"
 #include "runner/library/ds/ds_services.h"
@@ -193,6 +194,7 @@ void RegisterFileGroup() {
 void RegisterMiscGroup() {
     Function_RegisterInternals();
     Input_RegisterBuiltins();
+    Date_RegisterBuiltins();
 }
 
 // ---- input events -------------------------------------------------------------------------
@@ -223,6 +225,7 @@ void InstallCoreServices() {
     BuiltinCatalogueHooks catalogue;
     catalogue.performForAll = Event_PerformForAll;
     catalogue.microseconds = Timing_GetMicroseconds;
+    catalogue.currentTm = Date_GetCurrentTm;
     BuiltinCatalogue_SetHooks(catalogue);
     g_ErrorHooks.currentRoomName = [] { return Room_GetName(g_Run.currentRoomIndex); };
     g_ErrorHooks.prepareForModalDialog = GR_PrepareForModalDialog;

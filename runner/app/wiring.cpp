@@ -36,6 +36,7 @@
 #include "runner/library/ds/ds_builtins.h"
 #include "runner/library/ds/ds_map.h"
 #include "runner/library/ds/ds_services.h"
+#include "runner/library/general/general.h"
 #include "runner/objects/event/dispatch.h"
 #include "runner/objects/event/stages.h"
 #include "runner/objects/instance/core_hooks.h"
@@ -194,6 +195,8 @@ void RegisterFileGroup() {
 void RegisterMiscGroup() {
     Function_RegisterInternals();
     Input_RegisterBuiltins();
+    General_RegisterEventBuiltins();
+    General_RegisterAlarmBuiltins();
     Date_RegisterBuiltins();
 }
 

@@ -1,11 +1,12 @@
-// The general group's built-ins run by the whole runner from a compiled handler: dates in UTC and
-// local time, and the current_* built-in variables that read the same clock.
+// The general group's built-ins run by the whole runner from compiled handlers: dates in UTC and
+// local time, the current_* built-in variables that read the same clock, event dispatch and alarms.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "game/support/script_toolkit.h"
+#include "runner/objects/instance/instance.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 
@@ -111,6 +112,109 @@ TEST(General, DateBuiltinsRunFromAHandlerInUtcAndLocalTime) {
     else
         unsetenv("TZ");
     tzset();
+}
+
+// ---- events and alarms ----
+
+CompiledNameEntry v_userRuns{"user_runs", -1};
+CompiledNameEntry v_performRuns{"perform_runs", -1};
+CompiledNameEntry v_asyncRuns{"async_runs", -1};
+CompiledNameEntry v_lastNumber{"last_number", -1};
+CompiledNameEntry v_alarm{"alarm_seen", -1};
+CompiledNameEntry v_alarmBad{"alarm_bad", -1};
+CompiledNameEntry v_steps{"steps", -1};
+ScriptBuiltin f_event_user("event_user");
+ScriptBuiltin f_event_perform("event_perform");
+ScriptBuiltin f_event_perform_object("event_perform_object");
+ScriptBuiltin f_event_perform_async("event_perform_async");
+ScriptBuiltin f_alarm_set("alarm_set");
+ScriptBuiltin f_alarm_get("alarm_get");
+ScriptBuiltin f_ds_map_create("ds_map_create");
+
+BuiltinVarName b_event_number{"event_number"};
+
+constexpr int32_t obj_probe = 0;
+
+// Step, once:
+//   event_user(3); event_perform(7, 14); event_perform_object(obj_probe, 7, 14);
+//   alarm_set(2, 5); alarm_seen = alarm_get(2); alarm_bad = alarm_get(12); alarm_set(12, 9);
+//   event_perform_async(70, ds_map_create());
+void EventsStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script("zvl_Object_obj_probe_Step_0", inSelf, inOther);
+    Line(1);
+    if (!global[v_steps].Get().IsUndefined()) return;
+    global[v_steps] = 1;
+    global[v_userRuns] = 0;
+    global[v_performRuns] = 0;
+    global[v_asyncRuns] = 0;
+    Line(2);
+    Call(f_event_user, 3);
+    Line(3);
+    Call(f_event_perform, 7, 14);
+    Call(f_event_perform_object, obj_probe, 7, 14);
+    Line(4);
+    Call(f_alarm_set, 2, 5);
+    global[v_alarm] = Call(f_alarm_get, 2);
+    global[v_alarmBad] = Call(f_alarm_get, 12);
+    Call(f_alarm_set, 12, 9);
+    Line(5);
+    Call(f_event_perform_async, 70, Call(f_ds_map_create));
+}
+
+// Other 13 (user event 3): user_runs += 1; last_number = event_number;
+void EventsUser3(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script("zvl_Object_obj_probe_Other_13", inSelf, inOther);
+    Line(1);
+    global[v_userRuns] += 1;
+    global[v_lastNumber] = VarRef<BuiltinVarAccess>(BuiltinVarAccess{CurrentSelf(), &b_event_number}).Get();
+}
+
+// Other 14: perform_runs += 1;
+void EventsOther14(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script("zvl_Object_obj_probe_Other_14", inSelf, inOther);
+    Line(1);
+    global[v_performRuns] += 1;
+}
+
+// Other 70 (the queued asynchronous event): async_runs += 1;
+void EventsOther70(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script("zvl_Object_obj_probe_Other_70", inSelf, inOther);
+    Line(1);
+    global[v_asyncRuns] += 1;
+}
+
+const CompiledFunctionDef kEventDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&EventsStep)},
+                                          {"zvl_Object_obj_probe_Other_13", AsCompiled(&EventsUser3)},
+                                          {"zvl_Object_obj_probe_Other_14", AsCompiled(&EventsOther14)},
+                                          {"zvl_Object_obj_probe_Other_70", AsCompiled(&EventsOther70)}};
+CompiledNameEntry* const kEventFunctionNames[] = {
+    &f_event_user.entry, &f_event_perform.entry, &f_event_perform_object.entry, &f_event_perform_async.entry,
+    &f_alarm_set.entry,  &f_alarm_get.entry,     &f_ds_map_create.entry,        nullptr};
+CompiledNameEntry* const kEventVariableNames[] = {&v_userRuns, &v_performRuns, &v_asyncRuns, &v_lastNumber,
+                                                  &v_alarm,    &v_alarmBad,    &v_steps,     nullptr};
+const CompiledFunctionTable kEventTable{kEventDefs, 4, kEventFunctionNames, kEventVariableNames, 7, 7};
+
+TEST(General, EventsAndAlarmsRunFromAHandler) {
+    ProbeGameSetup setup;
+    setup.displayName = "e2e general events";
+    setup.probeEvents.resize(8);
+    setup.probeEvents[3] = {{0, 0}};                      // Step
+    setup.probeEvents[7] = {{13, 1}, {14, 2}, {70, 3}};  // Other: user event 3, 14, async 70
+    E2EHarness harness(ProbeGameOptions(kEventTable, setup));
+    ASSERT_TRUE(harness.Start());
+    ASSERT_EQ(harness.RunFrames(1), 1);
+    EXPECT_EQ(harness.GlobalReal("user_runs"), 1);
+    EXPECT_EQ(harness.GlobalReal("last_number"), 13);
+    EXPECT_EQ(harness.GlobalReal("perform_runs"), 2);  // event_perform and event_perform_object
+    EXPECT_EQ(harness.GlobalReal("alarm_seen"), 5);
+    EXPECT_EQ(harness.GlobalReal("alarm_bad"), -1);
+    CInstance* probe = harness.FirstInstance("obj_probe");
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(probe->GetAlarm(2), 5);
+    // The async event arrives at a frame's async stage, once.
+    ASSERT_EQ(harness.RunFrames(2), 2);
+    EXPECT_EQ(harness.GlobalReal("async_runs"), 1);
+    EXPECT_EQ(harness.GlobalReal("user_runs"), 1);
 }
 
 }  // namespace

@@ -197,6 +197,7 @@ void RegisterMiscGroup() {
     Input_RegisterBuiltins();
     General_RegisterEventBuiltins();
     General_RegisterAlarmBuiltins();
+    General_RegisterVariableBuiltins();
     Date_RegisterBuiltins();
 }
 

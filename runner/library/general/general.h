@@ -1,9 +1,11 @@
-// The general group's event and alarm built-ins, and the entries compiled code calls directly.
+// The general group's event, alarm and variable built-ins, and the entries compiled code calls
+// directly.
 #pragma once
 
 #include <cstdint>
 
 class CInstance;
+struct RValue;
 
 // event_perform and event_user for compiled code: self's own object's handler.
 void KKC_EventPerform(CInstance* self, CInstance* other, int32_t type, int32_t number);
@@ -11,3 +13,10 @@ void KKC_EventUser(CInstance* self, CInstance* other, int32_t n);
 
 void General_RegisterEventBuiltins();
 void General_RegisterAlarmBuiltins();
+
+// struct_set and struct_remove for compiled code.
+void KKC_StructSet(CInstance* self, CInstance* other, RValue* target, RValue* name, RValue* value);
+void KKC_StructRemove(CInstance* self, CInstance* other, RValue* target, RValue* name);
+
+// The variable and struct built-ins (variable_clone is not among them).
+void General_RegisterVariableBuiltins();

@@ -1,11 +1,13 @@
 // The general group's built-ins run by the whole runner from compiled handlers: dates in UTC and
-// local time, the current_* built-in variables that read the same clock, event dispatch and alarms.
+// local time, the current_* built-in variables that read the same clock, event dispatch and alarms,
+// and variables reached by name on structs, instances and the global scope.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "game/support/script_toolkit.h"
+#include "runner/library/general/general.h"
 #include "runner/objects/instance/instance.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
@@ -215,6 +217,101 @@ TEST(General, EventsAndAlarmsRunFromAHandler) {
     ASSERT_EQ(harness.RunFrames(2), 2);
     EXPECT_EQ(harness.GlobalReal("async_runs"), 1);
     EXPECT_EQ(harness.GlobalReal("user_runs"), 1);
+}
+
+// ---- variables by name ----
+
+CompiledNameEntry v_once{"once", -1};
+CompiledNameEntry v_alpha{"alpha", -1};
+CompiledNameEntry v_gammaSeen{"gamma_seen", -1};
+CompiledNameEntry v_gammaExists{"gamma_exists", -1};
+CompiledNameEntry v_gammaAnywhere{"gamma_anywhere", -1};
+CompiledNameEntry v_alphaGlobal{"alpha_global", -1};
+CompiledNameEntry v_byHash{"by_hash", -1};
+CompiledNameEntry v_count{"count", -1};
+CompiledNameEntry v_after{"after", -1};
+CompiledNameEntry v_direct{"direct", -1};
+ScriptBuiltin f_struct_set("struct_set");
+ScriptBuiltin f_struct_get_from_hash("struct_get_from_hash");
+ScriptBuiltin f_struct_foreach("struct_foreach");
+ScriptBuiltin f_struct_names_count("struct_names_count");
+ScriptBuiltin f_variable_global_set("variable_global_set");
+ScriptBuiltin f_variable_global_get("variable_global_get");
+ScriptBuiltin f_variable_get_hash("variable_get_hash");
+ScriptBuiltin f_variable_instance_set("variable_instance_set");
+ScriptBuiltin f_variable_instance_get("variable_instance_get");
+ScriptBuiltin f_variable_instance_exists("variable_instance_exists");
+ScriptBuiltin f_variable_struct_remove("variable_struct_remove");
+
+// Step, once:
+//   s = {}; struct_set(s, "alpha", 3); struct_set(s, "beta", "two");
+//   struct_foreach(s, variable_global_set);           // every member becomes a global
+//   alpha_global = variable_global_get("alpha"); by_hash = struct_get_from_hash(s, variable_get_hash("beta"));
+//   variable_instance_set(id, "gamma", 9); gamma_seen = variable_instance_get(self, "gamma");
+//   gamma_exists = variable_instance_exists(self, "gamma"); gamma_anywhere = variable_instance_exists(obj_probe, "gamma");
+//   variable_struct_remove(s, "alpha"); count = struct_names_count(s);
+//   s.delta = 4 through the compiled-code entry; after = struct_names_count(s); direct = variable_struct_get(s, "delta")
+void VariablesStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script("zvl_Object_obj_probe_Step_0", inSelf, inOther);
+    Line(1);
+    if (!global[v_once].Get().IsUndefined()) return;
+    global[v_once] = 1;
+    Line(2);
+    Value s = Value::Struct();
+    Call(f_struct_set, s, "alpha", 3);
+    Call(f_struct_set, s, "beta", "two");
+    Line(3);
+    Call(f_struct_foreach, s, f_variable_global_set.entry.id);
+    Line(4);
+    global[v_alphaGlobal] = Call(f_variable_global_get, "alpha");
+    global[v_byHash] = Call(f_struct_get_from_hash, s, Call(f_variable_get_hash, "beta"));
+    Line(5);
+    Call(f_variable_instance_set, self.id(), "gamma", 9);
+    global[v_gammaSeen] = Call(f_variable_instance_get, -1, "gamma");
+    global[v_gammaExists] = Call(f_variable_instance_exists, -1, "gamma");
+    global[v_gammaAnywhere] = Call(f_variable_instance_exists, obj_probe, "gamma");
+    Line(6);
+    Call(f_variable_struct_remove, s, "alpha");
+    global[v_count] = Call(f_struct_names_count, s);
+    Line(7);
+    Value name("delta"), four(4);
+    KKC_StructSet(inSelf, inOther, s.raw(), name.raw(), four.raw());
+    global[v_after] = Call(f_struct_names_count, s);
+    global[v_direct] = Call(f_struct_get_from_hash, s, Call(f_variable_get_hash, "delta"));
+}
+
+const CompiledFunctionDef kVariableDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&VariablesStep)}};
+CompiledNameEntry* const kVariableFunctionNames[] = {
+    &f_struct_set.entry,           &f_struct_get_from_hash.entry,     &f_struct_foreach.entry,
+    &f_struct_names_count.entry,   &f_variable_global_set.entry,      &f_variable_global_get.entry,
+    &f_variable_get_hash.entry,    &f_variable_instance_set.entry,    &f_variable_instance_get.entry,
+    &f_variable_instance_exists.entry, &f_variable_struct_remove.entry, nullptr};
+CompiledNameEntry* const kVariableVariableNames[] = {&v_once,        &v_alpha, &v_gammaSeen, &v_gammaExists,
+                                                     &v_gammaAnywhere, &v_alphaGlobal, &v_byHash, &v_count,
+                                                     &v_after,       &v_direct, nullptr};
+const CompiledFunctionTable kVariableTable{kVariableDefs, 1, kVariableFunctionNames, kVariableVariableNames, 10,
+                                           10};
+
+TEST(General, VariablesByNameOnStructsInstancesAndGlobals) {
+    ProbeGameSetup setup;
+    setup.displayName = "e2e general variables";
+    E2EHarness harness(ProbeGameOptions(kVariableTable, setup));
+    ASSERT_TRUE(harness.Start());
+    ASSERT_EQ(harness.RunFrames(1), 1);
+    EXPECT_EQ(harness.GlobalReal("once"), 1);
+    EXPECT_EQ(harness.GlobalReal("alpha"), 3);  // set by struct_foreach through variable_global_set
+    EXPECT_EQ(harness.GlobalString("beta"), "two");
+    EXPECT_EQ(harness.GlobalReal("alpha_global"), 3);
+    EXPECT_EQ(harness.GlobalString("by_hash"), "two");
+    EXPECT_EQ(harness.GlobalReal("gamma_seen"), 9);
+    EXPECT_EQ(harness.GlobalReal("gamma_exists"), 1);
+    EXPECT_EQ(harness.GlobalReal("gamma_anywhere"), 1);
+    EXPECT_EQ(harness.GlobalReal("count"), 1);
+    EXPECT_EQ(harness.GlobalReal("after"), 2);
+    EXPECT_EQ(harness.GlobalReal("direct"), 4);
+    CInstance* probe = harness.FirstInstance("obj_probe");
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(harness.InstanceReal(probe, "gamma"), 9);
 }
 
 }  // namespace

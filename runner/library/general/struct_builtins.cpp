@@ -11,7 +11,6 @@
 #include "runner/core/function/function.h"
 #include "runner/core/gc/collector.h"
 #include "runner/core/gc/object_base.h"
-#include "runner/core/object/object_model.h"
 #include "runner/core/value/value.h"
 #include "runner/core/variable/variable.h"
 #include "runner/core/variable/varnames.h"
@@ -277,7 +276,8 @@ void F_StructForeach(RValue&, CInstance* self, CInstance* other, int32_t, RValue
         RValue scratch;
         scratch.flags = 0;
         scratch.kind = VALUE_UNDEFINED;
-        Method_CallIfMethod_2(self, &scratch, callable, 2, pass);
+        RValue* passed[2] = {&pass[0], &pass[1]};
+        Method_Call(self, other, &scratch, 2, callable, passed);
         FreeValueIfCounted(&scratch);
         FreeValueIfCounted(&pass[0]);
         FreeValueIfCounted(&pass[1]);

@@ -231,6 +231,10 @@ CompiledNameEntry v_byHash{"by_hash", -1};
 CompiledNameEntry v_count{"count", -1};
 CompiledNameEntry v_after{"after", -1};
 CompiledNameEntry v_direct{"direct", -1};
+CompiledNameEntry v_origBeta{"orig_beta", -1};
+CompiledNameEntry v_copyBeta{"copy_beta", -1};
+ScriptBuiltin f_variable_clone("variable_clone");
+ScriptBuiltin f_struct_get("struct_get");
 ScriptBuiltin f_struct_set("struct_set");
 ScriptBuiltin f_struct_get_from_hash("struct_get_from_hash");
 ScriptBuiltin f_struct_foreach("struct_foreach");
@@ -251,6 +255,7 @@ ScriptBuiltin f_variable_struct_remove("variable_struct_remove");
 //   gamma_exists = variable_instance_exists(self, "gamma"); gamma_anywhere = variable_instance_exists(obj_probe, "gamma");
 //   variable_struct_remove(s, "alpha"); count = struct_names_count(s);
 //   s.delta = 4 through the compiled-code entry; after = struct_names_count(s); direct = variable_struct_get(s, "delta")
+//   c = variable_clone(s); struct_set(c, "beta", "changed"); orig_beta = s.beta; copy_beta = c.beta
 void VariablesStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script("zvl_Object_obj_probe_Step_0", inSelf, inOther);
     Line(1);
@@ -278,6 +283,11 @@ void VariablesStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     KKC_StructSet(inSelf, inOther, s.raw(), name.raw(), four.raw());
     global[v_after] = Call(f_struct_names_count, s);
     global[v_direct] = Call(f_struct_get_from_hash, s, Call(f_variable_get_hash, "delta"));
+    Line(8);
+    const Value c = Call(f_variable_clone, s);
+    Call(f_struct_set, c, "beta", "changed");
+    global[v_origBeta] = Call(f_struct_get, s, "beta");
+    global[v_copyBeta] = Call(f_struct_get, c, "beta");
 }
 
 const CompiledFunctionDef kVariableDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&VariablesStep)}};
@@ -285,12 +295,14 @@ CompiledNameEntry* const kVariableFunctionNames[] = {
     &f_struct_set.entry,           &f_struct_get_from_hash.entry,     &f_struct_foreach.entry,
     &f_struct_names_count.entry,   &f_variable_global_set.entry,      &f_variable_global_get.entry,
     &f_variable_get_hash.entry,    &f_variable_instance_set.entry,    &f_variable_instance_get.entry,
-    &f_variable_instance_exists.entry, &f_variable_struct_remove.entry, nullptr};
+    &f_variable_instance_exists.entry, &f_variable_struct_remove.entry, &f_variable_clone.entry,
+    &f_struct_get.entry,           nullptr};
 CompiledNameEntry* const kVariableVariableNames[] = {&v_once,        &v_alpha, &v_gammaSeen, &v_gammaExists,
                                                      &v_gammaAnywhere, &v_alphaGlobal, &v_byHash, &v_count,
-                                                     &v_after,       &v_direct, nullptr};
-const CompiledFunctionTable kVariableTable{kVariableDefs, 1, kVariableFunctionNames, kVariableVariableNames, 10,
-                                           10};
+                                                     &v_after,       &v_direct, &v_origBeta,   &v_copyBeta,
+                                                     nullptr};
+const CompiledFunctionTable kVariableTable{kVariableDefs, 1, kVariableFunctionNames, kVariableVariableNames, 12,
+                                           12};
 
 TEST(General, VariablesByNameOnStructsInstancesAndGlobals) {
     ProbeGameSetup setup;
@@ -309,6 +321,8 @@ TEST(General, VariablesByNameOnStructsInstancesAndGlobals) {
     EXPECT_EQ(harness.GlobalReal("count"), 1);
     EXPECT_EQ(harness.GlobalReal("after"), 2);
     EXPECT_EQ(harness.GlobalReal("direct"), 4);
+    EXPECT_EQ(harness.GlobalString("orig_beta"), "two");  // the copy is its own struct
+    EXPECT_EQ(harness.GlobalString("copy_beta"), "changed");
     CInstance* probe = harness.FirstInstance("obj_probe");
     ASSERT_NE(probe, nullptr);
     EXPECT_EQ(harness.InstanceReal(probe, "gamma"), 9);

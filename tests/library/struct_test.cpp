@@ -1,12 +1,13 @@
 // The variable and struct built-ins on plain structs called through the function table: existence
 // through the static struct, reads, stores and their name checks, member lists and counts, removal,
-// ids of names, and static structs.
+// ids of names, static structs, and deep copies.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "runner/core/call/call.h"
 #include "runner/core/compiled/compiled.h"
 #include "runner/core/function/function.h"
 #include "runner/core/gc/object_base.h"
@@ -75,7 +76,7 @@ class StructBuiltins : public ::testing::Test {
         std::sort(out.begin(), out.end());
         return out;
     }
-    KKObjectBase s_, proto_, other_;
+    KKObjectBase s_, proto_, other_, t_;
 };
 
 TEST_F(StructBuiltins, ReadWriteExistAndRemoveByNameAndId) {
@@ -161,6 +162,113 @@ TEST_F(StructBuiltins, StaticStructs) {
               "static_set :: infinite loop detected, unable to set");
     EXPECT_EQ(proto_.prototype, nullptr);
     EXPECT_EQ(Number("static_get", {Obj(&other_)}), -999);
+}
+
+RValue Member(KKObjectBase* o, const char* name) {
+    RValue* cell = o->members ? o->members->Find(Variable_FindInstanceVarId_2(nullptr, name)) : nullptr;
+    RValue v;
+    v.flags = 0;
+    v.kind = VALUE_UNDEFINED;
+    if (cell) v = *cell;  // borrowed
+    return v;
+}
+
+void NoCode(CInstance*, CInstance*, CCode*, RValue*) {}
+
+TEST_F(StructBuiltins, CloneKeepsSharingAndCyclesAndRebindsMethods) {
+    // s = { me: s, inner: t, own: method bound to s, foreign: method bound to t, n: 5 }; t = { k: 1 }
+    Call("struct_set", {Obj(&t_), Str("zz_k"), Real(1)});
+    Call("struct_set", {Obj(&s_), Str("zz_me"), Obj(&s_)});
+    Call("struct_set", {Obj(&s_), Str("zz_inner"), Obj(&t_)});
+    Call("struct_set", {Obj(&s_), Str("zz_n"), Real(5)});
+    RValue own, foreign;
+    own.flags = foreign.flags = 0;
+    own.kind = foreign.kind = VALUE_UNDEFINED;
+    Method_Create(&own, reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(&NoCode)), &s_);
+    Method_Create(&foreign, reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(&NoCode)), &t_);
+    Call("struct_set", {Obj(&s_), Str("zz_own"), own});
+    Call("struct_set", {Obj(&s_), Str("zz_foreign"), foreign});
+
+    RValue copy = Call("variable_clone", {Obj(&s_)});
+    ASSERT_EQ(RValue_Kind(&copy), VALUE_OBJECT);
+    KKObjectBase* c = copy.obj;
+    EXPECT_NE(c, &s_);
+    EXPECT_EQ(Member(c, "zz_me").obj, c);  // the cycle closes on the copy
+    KKObjectBase* inner = Member(c, "zz_inner").obj;
+    ASSERT_NE(inner, nullptr);
+    EXPECT_NE(inner, &t_);
+    EXPECT_EQ(Member(inner, "zz_k").real, 1);
+    EXPECT_EQ(Member(c, "zz_n").real, 5);
+    auto* ownCopy = static_cast<CScriptRef*>(Member(c, "zz_own").obj);
+    auto* foreignCopy = static_cast<CScriptRef*>(Member(c, "zz_foreign").obj);
+    ASSERT_NE(ownCopy, nullptr);
+    ASSERT_NE(foreignCopy, nullptr);
+    EXPECT_EQ(ownCopy->boundSelf.obj, c);  // runs on the copy
+    // Bound to t, which was copied too: it follows t's copy. The original keeps its self.
+    EXPECT_EQ(foreignCopy->boundSelf.obj, inner);
+    EXPECT_EQ(static_cast<CScriptRef*>(own.obj)->boundSelf.obj, &s_);
+    FreeValueIfCounted(&copy);
+
+    // A method bound to a struct outside the copy keeps that self.
+    RValue shallow = Call("variable_clone", {Obj(&s_), Real(1)});
+    KKObjectBase* sc = shallow.obj;
+    EXPECT_EQ(Member(sc, "zz_inner").obj, &t_);  // depth 1: the members are shared
+    EXPECT_EQ(Member(sc, "zz_me").obj, sc);      // s itself was copied, so the cycle still closes
+    EXPECT_EQ(static_cast<CScriptRef*>(Member(sc, "zz_foreign").obj)->boundSelf.obj, &t_);
+    EXPECT_EQ(static_cast<CScriptRef*>(Member(sc, "zz_own").obj)->boundSelf.obj, sc);
+    FreeValueIfCounted(&shallow);
+}
+
+TEST_F(StructBuiltins, CloneOfArraysByDepth) {
+    // a = [t, t, [1]]
+    RValue a;
+    a.flags = 0;
+    a.kind = VALUE_ARRAY;
+    a.arr = Array_Create();
+    SetValueToObject(Array_ElementForWrite(&a, 0), &t_);
+    SetValueToObject(Array_ElementForWrite(&a, 1), &t_);
+    RValue innerArray;
+    innerArray.flags = 0;
+    innerArray.kind = VALUE_ARRAY;
+    innerArray.arr = Array_Create();
+    ConstructValueReal(Array_ElementForWrite(&innerArray, 0), 1);
+    *Array_ElementForWrite(&a, 2) = innerArray;
+
+    RValue deep = Call("variable_clone", {a});
+    ASSERT_EQ(RValue_Kind(&deep), VALUE_ARRAY);
+    ASSERT_EQ(deep.arr->length, 3);
+    EXPECT_NE(deep.arr, a.arr);
+    EXPECT_NE(deep.arr->items[0].obj, &t_);
+    EXPECT_EQ(deep.arr->items[0].obj, deep.arr->items[1].obj);  // one copy, held twice
+    EXPECT_NE(deep.arr->items[2].arr, innerArray.arr);
+    EXPECT_EQ(deep.arr->items[2].arr->items[0].real, 1);
+    FreeValueIfCounted(&deep);
+
+    RValue none = Call("variable_clone", {a, Real(0)});
+    EXPECT_EQ(none.arr, a.arr);  // depth 0: the array itself
+    FreeValueIfCounted(&none);
+    RValue one = Call("variable_clone", {a, Real(1)});
+    EXPECT_NE(one.arr, a.arr);
+    EXPECT_EQ(one.arr->items[0].obj, &t_);  // depth 1: everything inside is shared
+    EXPECT_EQ(one.arr->items[2].arr, innerArray.arr);
+    FreeValueIfCounted(&one);
+
+    RValue text = Call("variable_clone", {Str("word")});
+    EXPECT_STREQ(RValue_StringText(&text), "word");
+    FreeValueIfCounted(&text);
+    FreeValueIfCounted(&a);
+}
+
+TEST_F(StructBuiltins, CloneRefusesStaticStructs) {
+    RaiseCapture raises;
+    KKObjectBase statics;
+    statics.objectKind = OBJECT_KIND_PROTOTYPE;
+    EXPECT_EQ(raises.MessageOf([&] { RValue r = Call("variable_clone", {Obj(&statics)}); FreeValueIfCounted(&r); }),
+              "variable_clone(): Unable to clone a static structure");
+    // Also when it is found inside a struct being copied.
+    Call("struct_set", {Obj(&s_), Str("zz_static"), Obj(&statics)});
+    EXPECT_EQ(raises.MessageOf([&] { RValue r = Call("variable_clone", {Obj(&s_)}); FreeValueIfCounted(&r); }),
+              "variable_clone(): Unable to clone a static structure");
 }
 
 }  // namespace

@@ -18,5 +18,6 @@ void General_RegisterAlarmBuiltins();
 void KKC_StructSet(CInstance* self, CInstance* other, RValue* target, RValue* name, RValue* value);
 void KKC_StructRemove(CInstance* self, CInstance* other, RValue* target, RValue* name);
 
-// The variable and struct built-ins (variable_clone is not among them).
 void General_RegisterVariableBuiltins();
+// variable_clone(value, [depth]): the deep copy.
+void F_VariableClone(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);

@@ -347,6 +347,7 @@ void General_RegisterVariableBuiltins() {
     Function_Register("variable_struct_get_names", F_VariableGetNames, 1);
     Function_Register("variable_struct_names_count", F_VariableNamesCount, 1);
     Function_Register("variable_struct_remove", F_StructRemove, 2);
+    Function_Register("variable_clone", F_VariableClone, -1);
     Function_Register("variable_get_hash", F_VariableGetHash, 1);
     Function_Register("struct_exists", F_VariableExists, 2);
     Function_Register("struct_exists_from_hash", F_StructExistsFromHash, 2);

@@ -14,19 +14,14 @@
 #include "runner/core/value/value.h"
 #include "runner/library/date/date.h"
 #include "tests/core/error/raise_capture.h"
+#include "tests/library/builtin_lookup.h"
 
 namespace {
-
-const FunctionEntry* Find(const char* name) {
-    for (int32_t i = 0; i < Function_Count(); ++i)
-        if (std::string(Function_EntryAt(i)->name) == name) return Function_EntryAt(i);
-    return nullptr;
-}
 
 class DateBuiltins : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        if (!Find("date_get_year")) Date_RegisterBuiltins();
+        if (!FindBuiltin("date_get_year")) Date_RegisterBuiltins();
     }
     void SetUp() override {
         const char* tz = std::getenv("TZ");
@@ -52,7 +47,7 @@ class DateBuiltins : public ::testing::Test {
     }
 
     static RValue Invoke(const char* name, std::vector<double> args) {
-        const FunctionEntry* entry = Find(name);
+        const FunctionEntry* entry = FindBuiltin(name);
         EXPECT_NE(entry, nullptr) << name;
         std::vector<RValue> argv(args.size());
         for (size_t i = 0; i < args.size(); ++i) ConstructValueReal(&argv[i], args[i]);

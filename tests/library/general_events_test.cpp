@@ -9,17 +9,12 @@
 #include "runner/core/value/value.h"
 #include "runner/library/general/general.h"
 #include "tests/core/error/raise_capture.h"
+#include "tests/library/builtin_lookup.h"
 
 namespace {
 
-const FunctionEntry* Find(const char* name) {
-    for (int32_t i = 0; i < Function_Count(); ++i)
-        if (std::string(Function_EntryAt(i)->name) == name) return Function_EntryAt(i);
-    return nullptr;
-}
-
 TEST(GeneralEvents, NonInstanceSelfIsReported) {
-    if (!Find("event_user")) {
+    if (!FindBuiltin("event_user")) {
         General_RegisterEventBuiltins();
         General_RegisterAlarmBuiltins();
     }
@@ -42,7 +37,7 @@ TEST(GeneralEvents, NonInstanceSelfIsReported) {
         {"alarm_get", nullptr, 1, "alarm_get() must be called in an instance context"},
     };
     for (const Case& c : cases) {
-        const FunctionEntry* entry = Find(c.name);
+        const FunctionEntry* entry = FindBuiltin(c.name);
         ASSERT_NE(entry, nullptr) << c.name;
         RValue args[3];
         for (RValue& a : args) ConstructValueReal(&a, 0);

@@ -15,14 +15,9 @@
 #include "runner/core/variable/varnames.h"
 #include "runner/library/general/general.h"
 #include "tests/core/error/raise_capture.h"
+#include "tests/library/builtin_lookup.h"
 
 namespace {
-
-const FunctionEntry* Find(const char* name) {
-    for (int32_t i = 0; i < Function_Count(); ++i)
-        if (std::string(Function_EntryAt(i)->name) == name) return Function_EntryAt(i);
-    return nullptr;
-}
 
 RValue Obj(KKObjectBase* o) {
     RValue v;
@@ -46,11 +41,11 @@ RValue Str(const char* s) {
 class StructBuiltins : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        if (!Find("struct_get")) General_RegisterVariableBuiltins();
+        if (!FindBuiltin("struct_get")) General_RegisterVariableBuiltins();
     }
     // Calls a built-in; the caller owns the answer.
     static RValue Call(const char* name, std::vector<RValue> args) {
-        const FunctionEntry* entry = Find(name);
+        const FunctionEntry* entry = FindBuiltin(name);
         EXPECT_NE(entry, nullptr) << name;
         RValue result;
         result.flags = 0;

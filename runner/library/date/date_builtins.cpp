@@ -11,11 +11,6 @@
 
 namespace {
 
-void SetReal(RValue& result, double d) {
-    FreeValueIfCounted(&result);
-    ConstructValueReal(&result, d);
-}
-
 // The fields of argument i, or false (the caller answers its default).
 bool FieldsOf(RValue* args, int32_t i, std::tm* fields) { return Date_ToFields(Arg_GetReal(args, i), fields); }
 
@@ -26,7 +21,7 @@ double DateOfFields(const std::tm& fields) {
 }
 
 void F_DateCurrentDatetime(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-    SetReal(result, Date_FromSeconds(static_cast<int64_t>(std::time(nullptr))));
+    AssignReal(&result, Date_FromSeconds(static_cast<int64_t>(std::time(nullptr))));
 }
 
 void F_DateCreateDatetime(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -43,7 +38,7 @@ void F_DateCreateDatetime(RValue& result, CInstance*, CInstance*, int32_t, RValu
         Error_Raise("invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect");
         return;
     }
-    SetReal(result, Date_FromSeconds(seconds));
+    AssignReal(&result, Date_FromSeconds(seconds));
 }
 
 void F_DateValidDatetime(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -52,7 +47,7 @@ void F_DateValidDatetime(RValue& result, CInstance*, CInstance*, int32_t, RValue
     const bool valid = year >= 1970 && month >= 1 && month <= 12 && day >= 1 &&
                        day <= Date_DaysInMonth(year, month) && hour >= 0 && hour <= 23 && minute >= 0 &&
                        minute <= 59 && second >= 0 && second <= 59;
-    SetReal(result, valid ? 1.0 : 0.0);
+    AssignReal(&result, valid ? 1.0 : 0.0);
 }
 
 // date_inc_*: adds the amount (times a scale) to one field and lets the library carry the overflow.
@@ -60,24 +55,24 @@ template <int std::tm::*Field, int Scale>
 void F_DateInc(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     std::tm fields;
     if (!FieldsOf(args, 0, &fields)) {
-        SetReal(result, -1.0);
+        AssignReal(&result, -1.0);
         return;
     }
     const int64_t moved = static_cast<int64_t>(fields.*Field) + static_cast<int64_t>(Arg_GetInt32(args, 1)) * Scale;
     // A sum the field cannot hold has no date.
     if (moved < INT_MIN || moved > INT_MAX) {
-        SetReal(result, -1.0);
+        AssignReal(&result, -1.0);
         return;
     }
     fields.*Field = static_cast<int>(moved);
-    SetReal(result, DateOfFields(fields));
+    AssignReal(&result, DateOfFields(fields));
 }
 
 // A field of the broken-down date, -1 when there is none.
 template <int std::tm::*Field, int Offset>
 void F_DateGetField(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     std::tm fields;
-    SetReal(result, FieldsOf(args, 0, &fields) ? fields.*Field + Offset : -1.0);
+    AssignReal(&result, FieldsOf(args, 0, &fields) ? fields.*Field + Offset : -1.0);
 }
 
 int32_t SecondsIntoYear(const std::tm& f, int32_t dayShift) {
@@ -88,10 +83,10 @@ int32_t SecondsIntoYear(const std::tm& f, int32_t dayShift) {
 void F_DateGetWeek(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     std::tm fields;
     if (!FieldsOf(args, 0, &fields)) {
-        SetReal(result, -1.0);
+        AssignReal(&result, -1.0);
         return;
     }
-    SetReal(result, std::floor((SecondsIntoYear(fields, 1) / 86400) / 7.0));
+    AssignReal(&result, std::floor((SecondsIntoYear(fields, 1) / 86400) / 7.0));
 }
 
 // Since the year began: the 1-based day (Divisor 86400, counted from the next day) or whole hours,
@@ -99,18 +94,18 @@ void F_DateGetWeek(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
 template <int32_t Divisor, int32_t DayShift>
 void F_DateOfYear(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     std::tm fields;
-    SetReal(result, FieldsOf(args, 0, &fields) ? SecondsIntoYear(fields, DayShift) / Divisor : 0.0);
+    AssignReal(&result, FieldsOf(args, 0, &fields) ? SecondsIntoYear(fields, DayShift) / Divisor : 0.0);
 }
 
 // The distance in units of DaysPerUnit days, never negative.
 template <double DaysPerUnit>
 void F_DateSpan(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    SetReal(result, std::fabs(Arg_GetReal(args, 0) - Arg_GetReal(args, 1)) * (1.0 / DaysPerUnit));
+    AssignReal(&result, std::fabs(Arg_GetReal(args, 0) - Arg_GetReal(args, 1)) * (1.0 / DaysPerUnit));
 }
 
 void F_DateCompareDatetime(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     const double a = Arg_GetReal(args, 0), b = Arg_GetReal(args, 1);
-    SetReal(result, a == b ? 0.0 : (a > b ? 1.0 : -1.0));
+    AssignReal(&result, a == b ? 0.0 : (a > b ? 1.0 : -1.0));
 }
 
 int64_t DayKey(const std::tm& f) { return static_cast<int64_t>(f.tm_year + 1900) * 366 + f.tm_mon * 31 + f.tm_mday; }
@@ -123,23 +118,23 @@ void F_DateCompareKey(RValue& result, CInstance*, CInstance*, int32_t, RValue* a
     if (!FieldsOf(args, 0, &a)) a = std::tm{};
     if (!FieldsOf(args, 1, &b)) b = std::tm{};
     const int64_t ka = Key(a), kb = Key(b);
-    SetReal(result, ka > kb ? 1.0 : (ka < kb ? -1.0 : 0.0));
+    AssignReal(&result, ka > kb ? 1.0 : (ka < kb ? -1.0 : 0.0));
 }
 
 void F_DateDateOf(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     std::tm fields;
     if (!FieldsOf(args, 0, &fields)) {
-        SetReal(result, -1.0);
+        AssignReal(&result, -1.0);
         return;
     }
     fields.tm_hour = fields.tm_min = fields.tm_sec = 0;
-    SetReal(result, DateOfFields(fields));
+    AssignReal(&result, DateOfFields(fields));
 }
 
 void F_DateTimeOf(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     std::tm fields;
     if (!FieldsOf(args, 0, &fields)) {
-        SetReal(result, -1.0);
+        AssignReal(&result, -1.0);
         return;
     }
     fields.tm_year = 70;
@@ -147,7 +142,7 @@ void F_DateTimeOf(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
     fields.tm_mday = 1;
     fields.tm_wday = 4;
     fields.tm_yday = 0;
-    SetReal(result, DateOfFields(fields));
+    AssignReal(&result, DateOfFields(fields));
 }
 
 // The text of the date in the process's time locale by a strftime format.
@@ -167,37 +162,37 @@ constexpr char kTimeFormat[] = "%X";
 
 void F_DateDaysInMonth(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     std::tm fields;
-    SetReal(result, FieldsOf(args, 0, &fields) ? Date_DaysInMonth(fields.tm_year + 1900, fields.tm_mon + 1) : 0.0);
+    AssignReal(&result, FieldsOf(args, 0, &fields) ? Date_DaysInMonth(fields.tm_year + 1900, fields.tm_mon + 1) : 0.0);
 }
 
 void F_DateDaysInYear(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     std::tm fields;
-    SetReal(result, FieldsOf(args, 0, &fields) && Date_IsLeapYear(fields.tm_year + 1900) ? 366.0 : 365.0);
+    AssignReal(&result, FieldsOf(args, 0, &fields) && Date_IsLeapYear(fields.tm_year + 1900) ? 366.0 : 365.0);
 }
 
 void F_DateLeapYear(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     std::tm fields;
-    SetReal(result, FieldsOf(args, 0, &fields) && Date_IsLeapYear(fields.tm_year + 1900) ? 1.0 : 0.0);
+    AssignReal(&result, FieldsOf(args, 0, &fields) && Date_IsLeapYear(fields.tm_year + 1900) ? 1.0 : 0.0);
 }
 
 void F_DateIsToday(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     std::tm fields, now;
     if (!FieldsOf(args, 0, &fields)) {
-        SetReal(result, 0.0);
+        AssignReal(&result, 0.0);
         return;
     }
     Date_GetCurrentTm(&now);
     const bool today = fields.tm_year == now.tm_year && fields.tm_mon == now.tm_mon && fields.tm_yday == now.tm_yday;
-    SetReal(result, today ? 1.0 : 0.0);
+    AssignReal(&result, today ? 1.0 : 0.0);
 }
 
 void F_DateSetTimezone(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     Date_SetUtc(Arg_GetInt32(args, 0) != 0);
-    SetReal(result, 0.0);
+    AssignReal(&result, 0.0);
 }
 
 void F_DateGetTimezone(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-    SetReal(result, Date_IsUtc() ? 1.0 : 0.0);
+    AssignReal(&result, Date_IsUtc() ? 1.0 : 0.0);
 }
 
 }  // namespace

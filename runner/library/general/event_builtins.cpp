@@ -24,11 +24,6 @@ bool IsInstanceSelf(CInstance* self) {
     return false;
 }
 
-void SetReal(RValue& result, double d) {
-    FreeValueIfCounted(&result);
-    ConstructValueReal(&result, d);
-}
-
 void F_EventInherited(RValue&, CInstance* self, CInstance* other, int32_t, RValue*) {
     KKC_EventInherited(self, other);
 }
@@ -62,7 +57,7 @@ CInstance* AlarmOwner(CInstance* self) {
 }
 
 void F_AlarmGet(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
-    if (CInstance* owner = AlarmOwner(self)) SetReal(result, owner->GetAlarm(Arg_GetInt32(args, 0)));
+    if (CInstance* owner = AlarmOwner(self)) AssignReal(&result, owner->GetAlarm(Arg_GetInt32(args, 0)));
 }
 
 void F_AlarmSet(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {

@@ -29,11 +29,6 @@ void SetUndefinedResult(RValue& result) {
     result.kind = VALUE_UNDEFINED;
 }
 
-void SetReal(RValue& result, double d) {
-    FreeValueIfCounted(&result);
-    ConstructValueReal(&result, d);
-}
-
 void SetBool(RValue& result, bool b) {
     FreeValueIfCounted(&result);
     ConstructValueBool(&result, b ? 1 : 0);
@@ -219,7 +214,7 @@ void F_VariableGetNames(RValue& result, CInstance* self, CInstance* other, int32
 
 void F_VariableNamesCount(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args) {
     KKObjectBase* object = FirstTarget(args, 0, self, other);
-    SetReal(result, !object ? -1.0 : (object->members ? object->members->used : 0));
+    AssignReal(&result, !object ? -1.0 : (object->members ? object->members->used : 0));
 }
 
 // Takes one member out of the object's member map, releasing its value and returning its cell.
@@ -286,7 +281,7 @@ void F_StructForeach(RValue&, CInstance* self, CInstance* other, int32_t, RValue
 
 void F_VariableGetHash(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     const char* name = Arg_GetString(args, 0);
-    SetReal(result, std::strcmp(name, "@@Dispose@@") == 0 ? -1 : Variable_FindIdByName(name));
+    AssignReal(&result, std::strcmp(name, "@@Dispose@@") == 0 ? -1 : Variable_FindIdByName(name));
 }
 
 void F_StaticGet(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {

@@ -50,9 +50,15 @@ class StructBuiltins : public ::testing::Test {
         RValue result;
         result.flags = 0;
         result.kind = VALUE_UNDEFINED;
+        // The arguments are released also when the built-in raises.
+        struct Release {
+            std::vector<RValue>& values;
+            ~Release() {
+                for (RValue& v : values) FreeValueIfCounted(&v);
+            }
+        } release{args};
         Function_SetCurrentEntry(entry);
         if (entry) entry->implementation(result, nullptr, nullptr, static_cast<int32_t>(args.size()), args.data());
-        for (RValue& a : args) FreeValueIfCounted(&a);
         return result;
     }
     static double Number(const char* name, std::vector<RValue> args) {

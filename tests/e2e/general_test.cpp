@@ -75,14 +75,20 @@ CompiledFunction AsCompiled(F* function) {
 }
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)}};
-CompiledNameEntry* const kFunctionNames[] = {
-    &f_date_create_datetime.entry, &f_date_inc_month.entry,  &f_date_get_day.entry,
-    &f_date_get_hour.entry,        &f_date_leap_year.entry,  &f_date_set_timezone.entry,
-    &f_date_get_timezone.entry,    &f_date_current_datetime.entry, &f_date_get_year.entry,
-    &f_date_time_string.entry,     nullptr};
-CompiledNameEntry* const kVariableNames[] = {&v_done,  &v_moved,    &v_day,         &v_leap,
-                                             &v_utcHour, &v_localHour, &v_zone,     &v_thisYear,
-                                             &v_currentYear, &v_text,   nullptr};
+CompiledNameEntry* const kFunctionNames[] = {&f_date_create_datetime.entry,
+                                             &f_date_inc_month.entry,
+                                             &f_date_get_day.entry,
+                                             &f_date_get_hour.entry,
+                                             &f_date_leap_year.entry,
+                                             &f_date_set_timezone.entry,
+                                             &f_date_get_timezone.entry,
+                                             &f_date_current_datetime.entry,
+                                             &f_date_get_year.entry,
+                                             &f_date_time_string.entry,
+                                             nullptr};
+CompiledNameEntry* const kVariableNames[] = {&v_done,        &v_moved,     &v_day,  &v_leap,
+                                             &v_utcHour,     &v_localHour, &v_zone, &v_thisYear,
+                                             &v_currentYear, &v_text,      nullptr};
 const CompiledFunctionTable kTable{kDefs, 1, kFunctionNames, kVariableNames, 10, 10};
 
 TEST(General, DateBuiltinsRunFromAHandlerInUtcAndLocalTime) {
@@ -200,7 +206,7 @@ TEST(General, EventsAndAlarmsRunFromAHandler) {
     ProbeGameSetup setup;
     setup.displayName = "e2e general events";
     setup.probeEvents.resize(8);
-    setup.probeEvents[3] = {{0, 0}};                      // Step
+    setup.probeEvents[3] = {{0, 0}};                     // Step
     setup.probeEvents[7] = {{13, 1}, {14, 2}, {70, 3}};  // Other: user event 3, 14, async 70
     E2EHarness harness(ProbeGameOptions(kEventTable, setup));
     ASSERT_TRUE(harness.Start());
@@ -250,12 +256,13 @@ ScriptBuiltin f_variable_struct_remove("variable_struct_remove");
 // Step, once:
 //   s = {}; struct_set(s, "alpha", 3); struct_set(s, "beta", "two");
 //   struct_foreach(s, variable_global_set);           // every member becomes a global
-//   alpha_global = variable_global_get("alpha"); by_hash = struct_get_from_hash(s, variable_get_hash("beta"));
-//   variable_instance_set(id, "gamma", 9); gamma_seen = variable_instance_get(self, "gamma");
-//   gamma_exists = variable_instance_exists(self, "gamma"); gamma_anywhere = variable_instance_exists(obj_probe, "gamma");
-//   variable_struct_remove(s, "alpha"); count = struct_names_count(s);
-//   s.delta = 4 through the compiled-code entry; after = struct_names_count(s); direct = variable_struct_get(s, "delta")
-//   c = variable_clone(s); struct_set(c, "beta", "changed"); orig_beta = s.beta; copy_beta = c.beta
+//   alpha_global = variable_global_get("alpha"); by_hash = struct_get_from_hash(s,
+//   variable_get_hash("beta")); variable_instance_set(id, "gamma", 9); gamma_seen =
+//   variable_instance_get(self, "gamma"); gamma_exists = variable_instance_exists(self, "gamma");
+//   gamma_anywhere = variable_instance_exists(obj_probe, "gamma"); variable_struct_remove(s, "alpha"); count
+//   = struct_names_count(s); s.delta = 4 through the compiled-code entry; after = struct_names_count(s);
+//   direct = variable_struct_get(s, "delta") c = variable_clone(s); struct_set(c, "beta", "changed");
+//   orig_beta = s.beta; copy_beta = c.beta
 void VariablesStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script("zvl_Object_obj_probe_Step_0", inSelf, inOther);
     Line(1);
@@ -291,18 +298,25 @@ void VariablesStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
 }
 
 const CompiledFunctionDef kVariableDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&VariablesStep)}};
-CompiledNameEntry* const kVariableFunctionNames[] = {
-    &f_struct_set.entry,           &f_struct_get_from_hash.entry,     &f_struct_foreach.entry,
-    &f_struct_names_count.entry,   &f_variable_global_set.entry,      &f_variable_global_get.entry,
-    &f_variable_get_hash.entry,    &f_variable_instance_set.entry,    &f_variable_instance_get.entry,
-    &f_variable_instance_exists.entry, &f_variable_struct_remove.entry, &f_variable_clone.entry,
-    &f_struct_get.entry,           nullptr};
-CompiledNameEntry* const kVariableVariableNames[] = {&v_once,        &v_alpha, &v_gammaSeen, &v_gammaExists,
-                                                     &v_gammaAnywhere, &v_alphaGlobal, &v_byHash, &v_count,
-                                                     &v_after,       &v_direct, &v_origBeta,   &v_copyBeta,
+CompiledNameEntry* const kVariableFunctionNames[] = {&f_struct_set.entry,
+                                                     &f_struct_get_from_hash.entry,
+                                                     &f_struct_foreach.entry,
+                                                     &f_struct_names_count.entry,
+                                                     &f_variable_global_set.entry,
+                                                     &f_variable_global_get.entry,
+                                                     &f_variable_get_hash.entry,
+                                                     &f_variable_instance_set.entry,
+                                                     &f_variable_instance_get.entry,
+                                                     &f_variable_instance_exists.entry,
+                                                     &f_variable_struct_remove.entry,
+                                                     &f_variable_clone.entry,
+                                                     &f_struct_get.entry,
                                                      nullptr};
-const CompiledFunctionTable kVariableTable{kVariableDefs, 1, kVariableFunctionNames, kVariableVariableNames, 12,
-                                           12};
+CompiledNameEntry* const kVariableVariableNames[] = {
+    &v_once,  &v_alpha, &v_gammaSeen, &v_gammaExists, &v_gammaAnywhere, &v_alphaGlobal, &v_byHash,
+    &v_count, &v_after, &v_direct,    &v_origBeta,    &v_copyBeta,      nullptr};
+const CompiledFunctionTable kVariableTable{kVariableDefs,          1,  kVariableFunctionNames,
+                                           kVariableVariableNames, 12, 12};
 
 TEST(General, VariablesByNameOnStructsInstancesAndGlobals) {
     ProbeGameSetup setup;

@@ -53,7 +53,8 @@ class DateBuiltins : public ::testing::Test {
         for (size_t i = 0; i < args.size(); ++i) ConstructValueReal(&argv[i], args[i]);
         RValue result;
         result.kind = VALUE_UNDEFINED;
-        if (entry) entry->implementation(result, nullptr, nullptr, static_cast<int32_t>(argv.size()), argv.data());
+        if (entry)
+            entry->implementation(result, nullptr, nullptr, static_cast<int32_t>(argv.size()), argv.data());
         return result;
     }
     static double Real(const char* name, std::vector<double> args) {
@@ -69,7 +70,8 @@ class DateBuiltins : public ::testing::Test {
         return out;
     }
     static double Make(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-        return Real("date_create_datetime", {double(y), double(mo), double(d), double(h), double(mi), double(s)});
+        return Real("date_create_datetime",
+                    {double(y), double(mo), double(d), double(h), double(mi), double(s)});
     }
 
   private:
@@ -109,8 +111,7 @@ TEST_F(DateBuiltins, FieldsOfDatesAcrossMonthsAndLeapYears) {
         EXPECT_EQ(Real("date_get_day_of_year", {date}), c.dayOfYear);
         EXPECT_EQ(Real("date_get_week", {date}), c.week);
         EXPECT_EQ(Real("date_get_hour_of_year", {date}), c.hourOfYear);
-        EXPECT_EQ(Real("date_get_second_of_year", {date}),
-                  c.hourOfYear * 3600 + c.mi * 60 + c.s);
+        EXPECT_EQ(Real("date_get_second_of_year", {date}), c.hourOfYear * 3600 + c.mi * 60 + c.s);
         EXPECT_EQ(Real("date_days_in_month", {date}), c.daysInMonth);
         EXPECT_EQ(Real("date_days_in_year", {date}), c.daysInYear);
         EXPECT_EQ(Real("date_leap_year", {date}), c.leap);
@@ -137,8 +138,8 @@ TEST_F(DateBuiltins, IncrementsCarryIntoLargerFields) {
         {"date_inc_second", 61, {2023, 6, 30, 23, 59, 59}, {2023, 7, 1, 0, 1, 0}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.name << " " << c.amount << " from " << c.from[0] << "-" << c.from[1]
-                                        << "-" << c.from[2]);
+        SCOPED_TRACE(testing::Message() << c.name << " " << c.amount << " from " << c.from[0] << "-"
+                                        << c.from[1] << "-" << c.from[2]);
         const double from = Make(c.from[0], c.from[1], c.from[2], c.from[3], c.from[4], c.from[5]);
         const double to = Make(c.to[0], c.to[1], c.to[2], c.to[3], c.to[4], c.to[5]);
         EXPECT_DOUBLE_EQ(Real(c.name, {from, double(c.amount)}), to);
@@ -149,15 +150,16 @@ TEST_F(DateBuiltins, IncrementsCarryIntoLargerFields) {
 }
 
 TEST_F(DateBuiltins, SpansAndComparisons) {
-    const double a = Make(2023, 5, 10, 23, 59, 0), b = Make(2023, 5, 10, 0, 1, 0), c = Make(2023, 5, 11, 0, 0, 0);
+    const double a = Make(2023, 5, 10, 23, 59, 0), b = Make(2023, 5, 10, 0, 1, 0),
+                 c = Make(2023, 5, 11, 0, 0, 0);
     struct Span {
         const char* name;
         double d1, d2, expected;
     };
     const Span spans[] = {
-        {"date_year_span", 40000, 40000 + 365.25, 1},  {"date_month_span", 40000 + 30.4375, 40000, 1},
-        {"date_week_span", 40000, 40003.5, 0.5},       {"date_day_span", 40001.25, 40000, 1.25},
-        {"date_hour_span", 40000, 40000.5, 12},        {"date_minute_span", 40000.5, 40000, 720},
+        {"date_year_span", 40000, 40000 + 365.25, 1}, {"date_month_span", 40000 + 30.4375, 40000, 1},
+        {"date_week_span", 40000, 40003.5, 0.5},      {"date_day_span", 40001.25, 40000, 1.25},
+        {"date_hour_span", 40000, 40000.5, 12},       {"date_minute_span", 40000.5, 40000, 720},
         {"date_second_span", 40000, 40000.25, 21600},
     };
     for (const Span& s : spans) EXPECT_DOUBLE_EQ(Real(s.name, {s.d1, s.d2}), s.expected) << s.name;
@@ -168,10 +170,11 @@ TEST_F(DateBuiltins, SpansAndComparisons) {
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Compare compares[] = {
-        {"date_compare_date", a, b, 0},      {"date_compare_time", a, b, 1},  {"date_compare_date", a, c, -1},
-        {"date_compare_time", b, c, 1},      {"date_compare_datetime", a, b, 1},
-        {"date_compare_datetime", b, a, -1}, {"date_compare_datetime", a, a, 0},
-        {"date_compare_datetime", nan, a, -1}, {"date_compare_datetime", a, nan, -1},
+        {"date_compare_date", a, b, 0},        {"date_compare_time", a, b, 1},
+        {"date_compare_date", a, c, -1},       {"date_compare_time", b, c, 1},
+        {"date_compare_datetime", a, b, 1},    {"date_compare_datetime", b, a, -1},
+        {"date_compare_datetime", a, a, 0},    {"date_compare_datetime", nan, a, -1},
+        {"date_compare_datetime", a, nan, -1},
     };
     for (const Compare& cmp : compares) EXPECT_EQ(Real(cmp.name, {cmp.d1, cmp.d2}), cmp.expected) << cmp.name;
 
@@ -185,30 +188,31 @@ TEST_F(DateBuiltins, ValidDatetime) {
         double valid;
     };
     const Case cases[] = {
-        {2023, 2, 29, 0, 0, 0, 0}, {2024, 2, 29, 0, 0, 0, 1},   {1900, 2, 28, 0, 0, 0, 0},
-        {1969, 12, 31, 0, 0, 0, 0}, {1970, 1, 1, 0, 0, 0, 1},    {2023, 13, 1, 0, 0, 0, 0},
-        {2023, 0, 1, 0, 0, 0, 0},  {2023, 4, 31, 0, 0, 0, 0},   {2023, 4, 30, 23, 59, 59, 1},
+        {2023, 2, 29, 0, 0, 0, 0},  {2024, 2, 29, 0, 0, 0, 1},  {1900, 2, 28, 0, 0, 0, 0},
+        {1969, 12, 31, 0, 0, 0, 0}, {1970, 1, 1, 0, 0, 0, 1},   {2023, 13, 1, 0, 0, 0, 0},
+        {2023, 0, 1, 0, 0, 0, 0},   {2023, 4, 31, 0, 0, 0, 0},  {2023, 4, 30, 23, 59, 59, 1},
         {2023, 4, 30, 24, 0, 0, 0}, {2023, 4, 30, 0, 60, 0, 0}, {2023, 4, 30, 0, 0, -1, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Real("date_valid_datetime", {double(c.y), double(c.mo), double(c.d), double(c.h), double(c.mi),
-                                               double(c.s)}),
+        EXPECT_EQ(Real("date_valid_datetime",
+                       {double(c.y), double(c.mo), double(c.d), double(c.h), double(c.mi), double(c.s)}),
                   c.valid)
             << c.y << "-" << c.mo << "-" << c.d << " " << c.h << ":" << c.mi << ":" << c.s;
 }
 
 TEST_F(DateBuiltins, DatesThatCannotBeBrokenDownGiveTheirDefaults) {
-    const double undatable[] = {0, 25569 - 1, 25569 + 1e7, std::numeric_limits<double>::quiet_NaN(), 1e300,
-                                -std::numeric_limits<double>::infinity()};
+    const double undatable[] = {0,           25569 - 1,
+                                25569 + 1e7, std::numeric_limits<double>::quiet_NaN(),
+                                1e300,       -std::numeric_limits<double>::infinity()};
     struct Default {
         const char* name;
         double value;
     };
     const Default defaults[] = {
-        {"date_get_year", -1},        {"date_get_month", -1},         {"date_get_week", -1},
-        {"date_get_weekday", -1},     {"date_get_day_of_year", 0},    {"date_get_second_of_year", 0},
-        {"date_date_of", -1},         {"date_time_of", -1},           {"date_days_in_month", 0},
-        {"date_days_in_year", 365},   {"date_leap_year", 0},          {"date_is_today", 0},
+        {"date_get_year", -1},      {"date_get_month", -1},      {"date_get_week", -1},
+        {"date_get_weekday", -1},   {"date_get_day_of_year", 0}, {"date_get_second_of_year", 0},
+        {"date_date_of", -1},       {"date_time_of", -1},        {"date_days_in_month", 0},
+        {"date_days_in_year", 365}, {"date_leap_year", 0},       {"date_is_today", 0},
     };
     for (double date : undatable) {
         SCOPED_TRACE(date);

@@ -58,7 +58,8 @@ class StructBuiltins : public ::testing::Test {
             }
         } release{args};
         Function_SetCurrentEntry(entry);
-        if (entry) entry->implementation(result, nullptr, nullptr, static_cast<int32_t>(args.size()), args.data());
+        if (entry)
+            entry->implementation(result, nullptr, nullptr, static_cast<int32_t>(args.size()), args.data());
         return result;
     }
     static double Number(const char* name, std::vector<RValue> args) {
@@ -135,17 +136,26 @@ TEST_F(StructBuiltins, ErrorsForBadNamesKindsAndLoops) {
         const char* message;
     };
     std::vector<Case> cases;
-    cases.push_back({"variable_struct_set", {Obj(&s_), Str("@@x"), Real(1)},
+    cases.push_back({"variable_struct_set",
+                     {Obj(&s_), Str("@@x"), Real(1)},
                      "illegal to use internal names (names that start with @@)"});
-    cases.push_back({"struct_set", {Obj(&s_), Str(""), Real(1)}, "variable_struct_set: illegal to use empty names"});
+    cases.push_back(
+        {"struct_set", {Obj(&s_), Str(""), Real(1)}, "variable_struct_set: illegal to use empty names"});
     cases.push_back({"variable_struct_set_pre", {Obj(&s_), Str(""), Real(1)}, "illegal to use empty names"});
-    cases.push_back({"variable_struct_set_post", {Obj(&s_), Str("@@y"), Real(1)},
+    cases.push_back({"variable_struct_set_post",
+                     {Obj(&s_), Str("@@y"), Real(1)},
                      "illegal to use internal names (names that start with @@)"});
-    cases.push_back({"struct_foreach", {Real(3), Real(0)}, "struct_foreach :: argument 0 should be of type struct"});
-    cases.push_back({"static_set", {Obj(&s_), Obj(&s_)}, "static_set :: infinite loop detected, unable to set"});
+    cases.push_back(
+        {"struct_foreach", {Real(3), Real(0)}, "struct_foreach :: argument 0 should be of type struct"});
+    cases.push_back(
+        {"static_set", {Obj(&s_), Obj(&s_)}, "static_set :: infinite loop detected, unable to set"});
     for (Case& c : cases) {
         std::vector<RValue> args = std::move(c.args);
-        EXPECT_EQ(raises.MessageOf([&] { RValue r = Call(c.name, args); FreeValueIfCounted(&r); }), c.message)
+        EXPECT_EQ(raises.MessageOf([&] {
+            RValue r = Call(c.name, args);
+            FreeValueIfCounted(&r);
+        }),
+                  c.message)
             << c.name;
     }
     EXPECT_EQ(Number("struct_names_count", {Obj(&s_)}), 0);  // nothing was stored
@@ -159,7 +169,9 @@ TEST_F(StructBuiltins, StaticStructs) {
     ASSERT_EQ(RValue_Kind(&got), VALUE_OBJECT);
     EXPECT_EQ(got.obj, &proto_);
     // A chain that would lead back to the struct is refused and left as it was.
-    EXPECT_EQ(raises.MessageOf([&] { Call("static_set", {Obj(&proto_), Obj(&s_)}); }),
+    EXPECT_EQ(raises.MessageOf([&] {
+        Call("static_set", {Obj(&proto_), Obj(&s_)});
+    }),
               "static_set :: infinite loop detected, unable to set");
     EXPECT_EQ(proto_.prototype, nullptr);
     EXPECT_EQ(Number("static_get", {Obj(&other_)}), -999);
@@ -264,11 +276,17 @@ TEST_F(StructBuiltins, CloneRefusesStaticStructs) {
     RaiseCapture raises;
     KKObjectBase statics;
     statics.objectKind = OBJECT_KIND_PROTOTYPE;
-    EXPECT_EQ(raises.MessageOf([&] { RValue r = Call("variable_clone", {Obj(&statics)}); FreeValueIfCounted(&r); }),
+    EXPECT_EQ(raises.MessageOf([&] {
+        RValue r = Call("variable_clone", {Obj(&statics)});
+        FreeValueIfCounted(&r);
+    }),
               "variable_clone(): Unable to clone a static structure");
     // Also when it is found inside a struct being copied.
     Call("struct_set", {Obj(&s_), Str("zz_static"), Obj(&statics)});
-    EXPECT_EQ(raises.MessageOf([&] { RValue r = Call("variable_clone", {Obj(&s_)}); FreeValueIfCounted(&r); }),
+    EXPECT_EQ(raises.MessageOf([&] {
+        RValue r = Call("variable_clone", {Obj(&s_)});
+        FreeValueIfCounted(&r);
+    }),
               "variable_clone(): Unable to clone a static structure");
 }
 

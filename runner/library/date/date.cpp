@@ -14,10 +14,16 @@ constexpr int32_t kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 
 
 }  // namespace
 
-void Date_SetUtc(bool utc) { g_utc = utc; }
-bool Date_IsUtc() { return g_utc; }
+void Date_SetUtc(bool utc) {
+    g_utc = utc;
+}
+bool Date_IsUtc() {
+    return g_utc;
+}
 
-bool Date_IsLeapYear(int32_t year) { return year % 4 == 0 && (year % 400 == 0 || year % 100 != 0); }
+bool Date_IsLeapYear(int32_t year) {
+    return year % 4 == 0 && (year % 400 == 0 || year % 100 != 0);
+}
 
 int32_t Date_DaysInMonth(int32_t year, int32_t month) {
     if (month < 1 || month > 12) return 0;
@@ -32,7 +38,9 @@ bool Date_ToSeconds(double value, int64_t* seconds) {
     return true;
 }
 
-double Date_FromSeconds(int64_t seconds) { return (static_cast<double>(seconds) + 0.5) / 86400.0 + kDateUnixEpoch; }
+double Date_FromSeconds(int64_t seconds) {
+    return (static_cast<double>(seconds) + 0.5) / 86400.0 + kDateUnixEpoch;
+}
 
 bool Date_ToFields(double value, std::tm* out) {
     int64_t seconds;

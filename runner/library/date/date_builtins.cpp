@@ -12,7 +12,9 @@
 namespace {
 
 // The fields of argument i, or false (the caller answers its default).
-bool FieldsOf(RValue* args, int32_t i, std::tm* fields) { return Date_ToFields(Arg_GetReal(args, i), fields); }
+bool FieldsOf(RValue* args, int32_t i, std::tm* fields) {
+    return Date_ToFields(Arg_GetReal(args, i), fields);
+}
 
 // The date value of fields, or -1 when the library cannot convert them.
 double DateOfFields(const std::tm& fields) {
@@ -43,7 +45,8 @@ void F_DateCreateDatetime(RValue& result, CInstance*, CInstance*, int32_t, RValu
 
 void F_DateValidDatetime(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     const int32_t year = Arg_GetInt32(args, 0), month = Arg_GetInt32(args, 1), day = Arg_GetInt32(args, 2);
-    const int32_t hour = Arg_GetInt32(args, 3), minute = Arg_GetInt32(args, 4), second = Arg_GetInt32(args, 5);
+    const int32_t hour = Arg_GetInt32(args, 3), minute = Arg_GetInt32(args, 4),
+                  second = Arg_GetInt32(args, 5);
     const bool valid = year >= 1970 && month >= 1 && month <= 12 && day >= 1 &&
                        day <= Date_DaysInMonth(year, month) && hour >= 0 && hour <= 23 && minute >= 0 &&
                        minute <= 59 && second >= 0 && second <= 59;
@@ -58,7 +61,8 @@ void F_DateInc(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
         AssignReal(&result, -1.0);
         return;
     }
-    const int64_t moved = static_cast<int64_t>(fields.*Field) + static_cast<int64_t>(Arg_GetInt32(args, 1)) * Scale;
+    const int64_t moved =
+        static_cast<int64_t>(fields.*Field) + static_cast<int64_t>(Arg_GetInt32(args, 1)) * Scale;
     // A sum the field cannot hold has no date.
     if (moved < INT_MIN || moved > INT_MAX) {
         AssignReal(&result, -1.0);
@@ -76,8 +80,8 @@ void F_DateGetField(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
 }
 
 int32_t SecondsIntoYear(const std::tm& f, int32_t dayShift) {
-    return Date_SecondsSinceYearStart(f.tm_year + 1900, f.tm_mon + 1, f.tm_mday + dayShift, f.tm_hour, f.tm_min,
-                                      f.tm_sec);
+    return Date_SecondsSinceYearStart(f.tm_year + 1900, f.tm_mon + 1, f.tm_mday + dayShift, f.tm_hour,
+                                      f.tm_min, f.tm_sec);
 }
 
 void F_DateGetWeek(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -108,8 +112,12 @@ void F_DateCompareDatetime(RValue& result, CInstance*, CInstance*, int32_t, RVal
     AssignReal(&result, a == b ? 0.0 : (a > b ? 1.0 : -1.0));
 }
 
-int64_t DayKey(const std::tm& f) { return static_cast<int64_t>(f.tm_year + 1900) * 366 + f.tm_mon * 31 + f.tm_mday; }
-int64_t TimeKey(const std::tm& f) { return f.tm_hour * 3600 + f.tm_min * 60 + f.tm_sec; }
+int64_t DayKey(const std::tm& f) {
+    return static_cast<int64_t>(f.tm_year + 1900) * 366 + f.tm_mon * 31 + f.tm_mday;
+}
+int64_t TimeKey(const std::tm& f) {
+    return f.tm_hour * 3600 + f.tm_min * 60 + f.tm_sec;
+}
 
 // Compares a key of the two dates' fields; a date that cannot be broken down has all fields 0.
 template <int64_t (*Key)(const std::tm&)>
@@ -162,7 +170,8 @@ constexpr char kTimeFormat[] = "%X";
 
 void F_DateDaysInMonth(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     std::tm fields;
-    AssignReal(&result, FieldsOf(args, 0, &fields) ? Date_DaysInMonth(fields.tm_year + 1900, fields.tm_mon + 1) : 0.0);
+    AssignReal(&result,
+               FieldsOf(args, 0, &fields) ? Date_DaysInMonth(fields.tm_year + 1900, fields.tm_mon + 1) : 0.0);
 }
 
 void F_DateDaysInYear(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -182,7 +191,8 @@ void F_DateIsToday(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
         return;
     }
     Date_GetCurrentTm(&now);
-    const bool today = fields.tm_year == now.tm_year && fields.tm_mon == now.tm_mon && fields.tm_yday == now.tm_yday;
+    const bool today =
+        fields.tm_year == now.tm_year && fields.tm_mon == now.tm_mon && fields.tm_yday == now.tm_yday;
     AssignReal(&result, today ? 1.0 : 0.0);
 }
 

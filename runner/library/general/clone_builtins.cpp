@@ -109,7 +109,8 @@ void CloneObject(RValue* out, const RValue* source, int32_t depth, CloneState& s
     const bool supported = from->objectKind == OBJECT_KIND_STRUCT || from->objectKind == OBJECT_KIND_METHOD;
     if (!supported && MainConsole)
         MainConsole->Output(
-            "variable_clone(): Trying to clone unsupported object type - object will only be shallow copied\n");
+            "variable_clone(): Trying to clone unsupported object type - object will only be shallow "
+            "copied\n");
     if (!supported || depth < 1) {
         FreeValueIfCounted(out);
         ConstructValueCopy(out, source);

@@ -56,7 +56,9 @@ KKObjectBase* FirstTarget(RValue* args, int32_t i, CInstance* self, CInstance* o
     return InstanceIterator::Current(&it);
 }
 
-bool IsInstance(const KKObjectBase* object) { return object->objectKind == OBJECT_KIND_INSTANCE; }
+bool IsInstance(const KKObjectBase* object) {
+    return object->objectKind == OBJECT_KIND_INSTANCE;
+}
 
 bool HasVariableId(KKObjectBase* object, int32_t id) {
     if (id < 0) return false;
@@ -84,8 +86,10 @@ bool ExistsOn(RValue* args, CInstance* self, CInstance* other, int32_t id) {
     if (RValue_Kind(&args[0]) == VALUE_OBJECT) return args[0].obj && HasVariableId(args[0].obj, id);
     InstanceIterator it;
     InstanceIterator::Begin(&it, Arg_GetInt32(args, 0), self, other, false);
-    for (KKObjectBase* o = InstanceIterator::Current(&it); o; InstanceIterator::Next(&it), o = InstanceIterator::Current(&it)) {
-        if (IsInstance(o) && (reinterpret_cast<CInstance*>(o)->instFlags & kSkippedInstanceFlags) != 0) continue;
+    for (KKObjectBase* o = InstanceIterator::Current(&it); o;
+         InstanceIterator::Next(&it), o = InstanceIterator::Current(&it)) {
+        if (IsInstance(o) && (reinterpret_cast<CInstance*>(o)->instFlags & kSkippedInstanceFlags) != 0)
+            continue;
         if (HasVariableId(o, id)) return true;
     }
     return false;
@@ -180,7 +184,8 @@ template <bool Post>
 void F_VariableSetPrePost(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args) {
     SetUndefinedResult(result);
     const char* name = Arg_GetString(args, 1);
-    if (!NameAllowed(name, Post ? "variable_struct_set: illegal to use empty names" : "illegal to use empty names"))
+    if (!NameAllowed(name,
+                     Post ? "variable_struct_set: illegal to use empty names" : "illegal to use empty names"))
         return;
     KKObjectBase* object = FirstTarget(args, 0, self, other);
     if (!object) return;

@@ -32,9 +32,11 @@
 #include "runner/graphics/window/window_hooks.h"
 #include "runner/graphics/window/window_views.h"
 #include "runner/library/buffer/buffer.h"
+#include "runner/library/date/date.h"
 #include "runner/library/ds/ds_builtins.h"
 #include "runner/library/ds/ds_map.h"
 #include "runner/library/ds/ds_services.h"
+#include "runner/library/general/general.h"
 #include "runner/library/maths/maths_builtins.h"
 #include "runner/objects/event/dispatch.h"
 #include "runner/objects/event/stages.h"
@@ -194,6 +196,10 @@ void RegisterFileGroup() {
 void RegisterMiscGroup() {
     Function_RegisterInternals();
     Input_RegisterBuiltins();
+    General_RegisterEventBuiltins();
+    General_RegisterAlarmBuiltins();
+    General_RegisterVariableBuiltins();
+    Date_RegisterBuiltins();
 }
 
 // ---- input events -------------------------------------------------------------------------
@@ -224,6 +230,7 @@ void InstallCoreServices() {
     BuiltinCatalogueHooks catalogue;
     catalogue.performForAll = Event_PerformForAll;
     catalogue.microseconds = Timing_GetMicroseconds;
+    catalogue.currentTm = Date_GetCurrentTm;
     BuiltinCatalogue_SetHooks(catalogue);
     g_ErrorHooks.currentRoomName = [] { return Room_GetName(g_Run.currentRoomIndex); };
     g_ErrorHooks.prepareForModalDialog = GR_PrepareForModalDialog;

@@ -608,11 +608,10 @@ const char* const kWaitingForSubsystems[] = {
 
 // Entries whose empty answer is the behaviour their table describes (the shell's clock, the core's
 // code runner and variable tables, the stages' own event lists, the frame driver, the runtime's
-// report, the system's local time, the main window).
+// report, the main window).
 const char* const kEmptyByDesign[] = {
     "ErrorHooks.variableTablesExist",
     "EventStageHooks.objectList",
-    "BuiltinCatalogueHooks.currentTm",
     "FrameDriverHooks.reportUnhandled",
     "InputHooks.clientSize",
     "InputHooks.setMousePosition",

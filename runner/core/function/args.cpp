@@ -313,3 +313,15 @@ void Arg_RequireInstanceSelf(CInstance* self) {
     if (obj && obj->objectKind == OBJECT_KIND_INSTANCE) return;
     Error_Raise("%s() must be called in an instance context", CurrentName());
 }
+
+bool Arg_HasCount(int32_t argc, int32_t needed) {
+    if (argc >= needed) return true;
+    Error_Raise("%s expects %d arguments, got %d", Function_EntryName(Function_GetCurrentEntry()), needed,
+                argc);
+    return false;
+}
+
+void Arg_ResultReal(RValue& result, double d) {
+    FreeValueIfCounted(&result);
+    ConstructValueReal(&result, d);
+}

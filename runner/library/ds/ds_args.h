@@ -10,9 +10,6 @@
 // A handle value: the type key in the high word, the index in the low word.
 void Ds_MakeHandle(RValue& result, ReferenceType type, int32_t index);
 
-// Raises when fewer than `needed` arguments were passed; false then.
-bool Ds_HasArguments(int32_t argc, int32_t needed);
-
 // Argument i checked as a handle of the table's type: the structure, or null after a raise that
 // did not unwind.
 template <typename T>
@@ -24,11 +21,10 @@ T* Ds_HandleArg(RValue* args, int32_t i, ReferenceType type, DsTable<T>& table) 
 // The structure of argument 0 once `needed` arguments are known to be there.
 template <typename T>
 T* Ds_FirstArg(int32_t argc, RValue* args, int32_t needed, ReferenceType type, DsTable<T>& table) {
-    if (!Ds_HasArguments(argc, needed)) return nullptr;
+    if (!Arg_HasCount(argc, needed)) return nullptr;
     return Ds_HandleArg(args, 0, type, table);
 }
 
-void Ds_SetReal(RValue& result, double d);
 void Ds_SetUndefined(RValue& result);
 // A copy of the value, or undefined for none.
 void Ds_SetCopy(RValue& result, const RValue* value);

@@ -18,18 +18,6 @@ void Ds_MakeHandle(RValue& result, ReferenceType type, int32_t index) {
     result.kind = VALUE_REF;
 }
 
-bool Ds_HasArguments(int32_t argc, int32_t needed) {
-    if (argc >= needed) return true;
-    Error_Raise("%s expects %d arguments, got %d", Function_EntryName(Function_GetCurrentEntry()), needed,
-                argc);
-    return false;
-}
-
-void Ds_SetReal(RValue& result, double d) {
-    FreeValueIfCounted(&result);
-    ConstructValueReal(&result, d);
-}
-
 void Ds_SetUndefined(RValue& result) {
     FreeValueIfCounted(&result);
     result.flags = 0;
@@ -53,7 +41,7 @@ void Ds_SetHasMark(RValue& result, const RValue* stored, uint32_t mark) {
 namespace {
 
 void F_DsSetPrecision(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (Ds_HasArguments(argc, 1)) DS_SetPrecision(Arg_GetReal(args, 0));
+    if (Arg_HasCount(argc, 1)) DS_SetPrecision(Arg_GetReal(args, 0));
 }
 
 template <typename T>
@@ -69,7 +57,7 @@ bool Exists(RValue* id, ReferenceType type, const DsTable<T>& table) {
 }
 
 void F_DsExists(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (!Ds_HasArguments(argc, 2)) return;
+    if (!Arg_HasCount(argc, 2)) return;
     DsLockScope lock;
     const int32_t type = Arg_GetInt32(args, 1);
     bool exists = false;

@@ -13,7 +13,7 @@ struct GridArg {
     CDS_Grid* grid = nullptr;
     int32_t index = -1;
     GridArg(int32_t argc, RValue* args, int32_t needed) {
-        if (!Ds_HasArguments(argc, needed)) return;
+        if (!Arg_HasCount(argc, needed)) return;
         auto& table = DsGridTable();
         index = Arg_GetRef(args, 0, REFTYPE_DS_GRID, table.length, table.Raw(), false, false);
         grid = table.Get(index);
@@ -34,7 +34,7 @@ void CreateInto(RValue& result, int32_t width, int32_t height) {
 }
 
 void F_Create(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (Ds_HasArguments(argc, 2)) CreateInto(result, Arg_GetInt32(args, 0), Arg_GetInt32(args, 1));
+    if (Arg_HasCount(argc, 2)) CreateInto(result, Arg_GetInt32(args, 0), Arg_GetInt32(args, 1));
 }
 
 void F_Destroy(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -57,11 +57,11 @@ void F_Resize(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
 }
 
 void F_Width(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (GridArg g{argc, args, 1}) Ds_SetReal(result, g->width);
+    if (GridArg g{argc, args, 1}) Arg_ResultReal(result, g->width);
 }
 
 void F_Height(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (GridArg g{argc, args, 1}) Ds_SetReal(result, g->height);
+    if (GridArg g{argc, args, 1}) Arg_ResultReal(result, g->height);
 }
 
 void F_Clear(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -159,35 +159,35 @@ void F_Sum(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     GridArg g{argc, args, 5};
     if (!g) return;
     const Rect a(args);
-    Ds_SetReal(result, g->GetSum(a.x1, a.y1, a.x2, a.y2));
+    Arg_ResultReal(result, g->GetSum(a.x1, a.y1, a.x2, a.y2));
 }
 
 void F_Mean(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     GridArg g{argc, args, 5};
     if (!g) return;
     const Rect a(args);
-    Ds_SetReal(result, g->GetMean(a.x1, a.y1, a.x2, a.y2));
+    Arg_ResultReal(result, g->GetMean(a.x1, a.y1, a.x2, a.y2));
 }
 
 void F_DiskSum(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     GridArg g{argc, args, 4};
     if (!g) return;
     const Disk d(args);
-    Ds_SetReal(result, g->GetDiskSum(d.x, d.y, d.r));
+    Arg_ResultReal(result, g->GetDiskSum(d.x, d.y, d.r));
 }
 
 void F_DiskMean(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     GridArg g{argc, args, 4};
     if (!g) return;
     const Disk d(args);
-    Ds_SetReal(result, g->GetDiskMean(d.x, d.y, d.r));
+    Arg_ResultReal(result, g->GetDiskMean(d.x, d.y, d.r));
 }
 
 // What a value search answers: 0 exists, 1 x, 2 y.
 template <int32_t What>
 void AnswerFound(RValue& result, bool found, int32_t x, int32_t y) {
-    if (What == 0) return Ds_SetReal(result, found ? 1 : 0);
-    Ds_SetReal(result, !found ? -1 : What == 1 ? x : y);
+    if (What == 0) return Arg_ResultReal(result, found ? 1 : 0);
+    Arg_ResultReal(result, !found ? -1 : What == 1 ? x : y);
 }
 
 template <int32_t What>

@@ -17,7 +17,7 @@ void F_Create(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
 }
 
 void F_Destroy(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (!Ds_HasArguments(argc, 1)) return;
+    if (!Arg_HasCount(argc, 1)) return;
     // A slot destroyed before is accepted and left alone.
     DsList_Destroy(Arg_GetRef(args, 0, REFTYPE_DS_LIST, DsListTable().length, nullptr, false, false));
 }
@@ -34,11 +34,11 @@ void F_Copy(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
 }
 
 void F_Size(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (CDS_List* list = ListArg(argc, args, 1)) Ds_SetReal(result, list->Size());
+    if (CDS_List* list = ListArg(argc, args, 1)) Arg_ResultReal(result, list->Size());
 }
 
 void F_Empty(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (CDS_List* list = ListArg(argc, args, 1)) Ds_SetReal(result, list->Empty() ? 1 : 0);
+    if (CDS_List* list = ListArg(argc, args, 1)) Arg_ResultReal(result, list->Empty() ? 1 : 0);
 }
 
 void F_Add(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -60,7 +60,7 @@ void F_Delete(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
 }
 
 void F_FindIndex(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (CDS_List* list = ListArg(argc, args, 2)) Ds_SetReal(result, list->FindIndex(&args[1]));
+    if (CDS_List* list = ListArg(argc, args, 2)) Arg_ResultReal(result, list->FindIndex(&args[1]));
 }
 
 void F_FindValue(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -81,7 +81,7 @@ void F_MarkAs(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args
     CDS_List* list = ListArg(argc, args, 2);
     if (!list) return;
     RValue* item = list->GetItem(Arg_GetInt32(args, 1));
-    if (!item) return Ds_SetReal(result, -1);
+    if (!item) return Arg_ResultReal(result, -1);
     item->kind |= Mark;
     DS_CopyOut(&result, item);
 }

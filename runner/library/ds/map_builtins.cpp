@@ -30,7 +30,7 @@ void F_Create(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args
 }
 
 void F_Destroy(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (!Ds_HasArguments(argc, 1)) return;
+    if (!Arg_HasCount(argc, 1)) return;
     DsLockScope lock;
     // A slot destroyed before is accepted and left alone.
     DsMap_Destroy(Arg_GetRef(args, 0, REFTYPE_DS_MAP, DsMapTable().length, nullptr, false, false));
@@ -50,17 +50,17 @@ void F_Copy(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
 
 void F_Size(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     DsLockScope lock;
-    if (CDS_Map* map = MapArg(argc, args, 1)) Ds_SetReal(result, map->Size());
+    if (CDS_Map* map = MapArg(argc, args, 1)) Arg_ResultReal(result, map->Size());
 }
 
 void F_Empty(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     DsLockScope lock;
-    if (CDS_Map* map = MapArg(argc, args, 1)) Ds_SetReal(result, map->Empty() ? 1 : 0);
+    if (CDS_Map* map = MapArg(argc, args, 1)) Arg_ResultReal(result, map->Empty() ? 1 : 0);
 }
 
 void F_Add(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     DsLockScope lock;
-    if (CDS_Map* map = MapArg(argc, args, 3)) Ds_SetReal(result, map->Add(&args[1], &args[2]) ? 1 : 0);
+    if (CDS_Map* map = MapArg(argc, args, 3)) Arg_ResultReal(result, map->Add(&args[1], &args[2]) ? 1 : 0);
 }
 
 void F_Set(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -93,12 +93,12 @@ void F_AddMarked(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* a
         return;
     }
     const RValue value = Marked(&args[2], Mark);
-    Ds_SetReal(result, map->Add(&args[1], &value) ? 1 : 0);
+    Arg_ResultReal(result, map->Add(&args[1], &value) ? 1 : 0);
 }
 
 void F_Replace(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     DsLockScope lock;
-    if (CDS_Map* map = MapArg(argc, args, 3)) Ds_SetReal(result, map->Replace(&args[1], &args[2]) ? 1 : 0);
+    if (CDS_Map* map = MapArg(argc, args, 3)) Arg_ResultReal(result, map->Replace(&args[1], &args[2]) ? 1 : 0);
 }
 
 void F_ReplaceList(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -107,7 +107,7 @@ void F_ReplaceList(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*
     if (!map) return;
     if (!DsListTable().Get(RValue_ToInt32(&args[2]))) return Error_Raise("Invalid list index for value");
     const RValue value = Marked(&args[2], DS_MARK_LIST);
-    Ds_SetReal(result, map->Replace(&args[1], &value) ? 1 : 0);
+    Arg_ResultReal(result, map->Replace(&args[1], &value) ? 1 : 0);
 }
 
 void F_ReplaceMap(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -118,7 +118,7 @@ void F_ReplaceMap(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* 
     if (DsMapTable().Get(index) == map) return Error_Raise("Unable to use same map for replace");
     if (!DsMapTable().Get(index)) return Error_Raise("Invalid map index for value");
     const RValue value = Marked(&args[2], DS_MARK_MAP);
-    Ds_SetReal(result, map->Replace(&args[1], &value) ? 1 : 0);
+    Arg_ResultReal(result, map->Replace(&args[1], &value) ? 1 : 0);
 }
 
 void F_Delete(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -128,7 +128,7 @@ void F_Delete(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
 
 void F_Exists(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     DsLockScope lock;
-    if (CDS_Map* map = MapArg(argc, args, 2)) Ds_SetReal(result, map->Exists(&args[1]) ? 1 : 0);
+    if (CDS_Map* map = MapArg(argc, args, 2)) Arg_ResultReal(result, map->Exists(&args[1]) ? 1 : 0);
 }
 
 void F_FindValue(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {

@@ -19,7 +19,7 @@ void F_Create(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
 
 template <typename T>
 void F_Destroy(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (!Ds_HasArguments(argc, 1)) return;
+    if (!Arg_HasCount(argc, 1)) return;
     auto& table = DsType<T>::Table();
     const int32_t index = Arg_GetRef(args, 0, DsType<T>::type, table.length, table.Raw(), false, false);
     table.Destroy(index);
@@ -39,12 +39,12 @@ void F_Copy(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
 
 template <typename T>
 void F_Size(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (T* s = First<T>(argc, args, 1)) Ds_SetReal(result, s->Size());
+    if (T* s = First<T>(argc, args, 1)) Arg_ResultReal(result, s->Size());
 }
 
 template <typename T>
 void F_Empty(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (T* s = First<T>(argc, args, 1)) Ds_SetReal(result, s->Size() == 0 ? 1 : 0);
+    if (T* s = First<T>(argc, args, 1)) Arg_ResultReal(result, s->Size() == 0 ? 1 : 0);
 }
 
 // The shared members' names, in registration order (the table keeps the pointers).

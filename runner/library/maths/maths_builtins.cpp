@@ -7,23 +7,10 @@
 #include "runner/core/error/error.h"
 #include "runner/core/function/args.h"
 #include "runner/core/value/value.h"
-#include "runner/library/maths/builtin_args.h"
 #include "runner/library/maths/maths.h"
 #include "runner/library/maths/type_builtins.h"
 #include "runner/library/maths/weakref_builtins.h"
 #include "runner/shell/platform/random.h"
-
-bool Maths_HasArguments(int32_t argc, int32_t needed) {
-    if (argc >= needed) return true;
-    Error_Raise("%s expects %d arguments, got %d", Function_EntryName(Function_GetCurrentEntry()), needed,
-                argc);
-    return false;
-}
-
-void Maths_SetReal(RValue& result, double d) {
-    FreeValueIfCounted(&result);
-    ConstructValueReal(&result, d);
-}
 
 namespace {
 
@@ -33,34 +20,34 @@ constexpr double kPi = 3.141592653589793;
 
 template <double (*Fn)(double)>
 void F_Real1(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (Maths_HasArguments(argc, 1)) Maths_SetReal(result, Fn(Arg_GetReal(args, 0)));
+    if (Arg_HasCount(argc, 1)) Arg_ResultReal(result, Fn(Arg_GetReal(args, 0)));
 }
 
 template <double (*Fn)(double, double)>
 void F_Real2(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (Maths_HasArguments(argc, 2)) Maths_SetReal(result, Fn(Arg_GetReal(args, 0), Arg_GetReal(args, 1)));
+    if (Arg_HasCount(argc, 2)) Arg_ResultReal(result, Fn(Arg_GetReal(args, 0), Arg_GetReal(args, 1)));
 }
 
 template <double (*Fn)(double, double, double)>
 void F_Real3(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (Maths_HasArguments(argc, 3))
-        Maths_SetReal(result, Fn(Arg_GetReal(args, 0), Arg_GetReal(args, 1), Arg_GetReal(args, 2)));
+    if (Arg_HasCount(argc, 3))
+        Arg_ResultReal(result, Fn(Arg_GetReal(args, 0), Arg_GetReal(args, 1), Arg_GetReal(args, 2)));
 }
 
 template <int32_t N, double (*Fn)(const float*)>
 void F_Float(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (!Maths_HasArguments(argc, N)) return;
+    if (!Arg_HasCount(argc, N)) return;
     float f[N];
     for (int32_t i = 0; i < N; ++i) f[i] = Arg_GetFloat(args, i);
-    Maths_SetReal(result, Fn(f));
+    Arg_ResultReal(result, Fn(f));
 }
 
 template <int32_t N, double (*Fn)(const double*)>
 void F_Reals(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (!Maths_HasArguments(argc, N)) return;
+    if (!Arg_HasCount(argc, N)) return;
     double d[N];
     for (int32_t i = 0; i < N; ++i) d[i] = Arg_GetReal(args, i);
-    Maths_SetReal(result, Fn(d));
+    Arg_ResultReal(result, Fn(d));
 }
 
 double Abs(double x) {
@@ -170,8 +157,8 @@ double DotNormalised3D(const float* f) {
 // ---- functions with domain tests ----------------------------------------------------------
 
 void F_Sqrt(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    Maths_SetReal(result, 0.0);
-    if (!Maths_HasArguments(argc, 1)) return;
+    Arg_ResultReal(result, 0.0);
+    if (!Arg_HasCount(argc, 1)) return;
     const double x = Arg_GetReal(args, 0);
     if (std::isnan(x)) {
         Error_Raise("Cannot apply sqrt to NaN");
@@ -187,8 +174,8 @@ void F_Sqrt(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) 
 // The inverse sine and cosine accept values just outside [-1, 1] (within the epsilon) as the ends.
 template <bool Sine, bool Degrees>
 void F_InverseTrig(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    Maths_SetReal(result, 0.0);
-    if (!Maths_HasArguments(argc, 1)) return;
+    Arg_ResultReal(result, 0.0);
+    if (!Arg_HasCount(argc, 1)) return;
     // Only arcsin reads its argument in single precision.
     const double x = Sine && !Degrees ? static_cast<double>(Arg_GetFloat(args, 0)) : Arg_GetReal(args, 0);
     const double eps = Math_GetEpsilon();
@@ -225,40 +212,40 @@ void F_Choose(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args
 void F_Mean(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     double sum = 0.0;
     for (int32_t i = 0; i < argc; ++i) sum += Arg_GetReal(args, i);
-    Maths_SetReal(result, argc > 0 ? sum / argc : 0.0);
+    Arg_ResultReal(result, argc > 0 ? sum / argc : 0.0);
 }
 
 void F_Median(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     std::vector<double> values;
     for (int32_t i = 0; i < argc; ++i) values.push_back(Arg_GetReal(args, i));
-    Maths_SetReal(result, Math_Median(values.data(), argc));
+    Arg_ResultReal(result, Math_Median(values.data(), argc));
 }
 
 void F_Round(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (Maths_HasArguments(argc, 1)) Maths_SetReal(result, Math_Round(Arg_GetReal(args, 0)));
+    if (Arg_HasCount(argc, 1)) Arg_ResultReal(result, Math_Round(Arg_GetReal(args, 0)));
 }
 
 void F_MathSetEpsilon(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (Maths_HasArguments(argc, 1)) Math_SetEpsilon(Arg_GetReal(args, 0));
+    if (Arg_HasCount(argc, 1)) Math_SetEpsilon(Arg_GetReal(args, 0));
 }
 
 void F_MathGetEpsilon(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-    Maths_SetReal(result, Math_GetEpsilon());
+    Arg_ResultReal(result, Math_GetEpsilon());
 }
 
 // ---- random -------------------------------------------------------------------------------
 
 void F_Random(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (Maths_HasArguments(argc, 1)) Maths_SetReal(result, KKC_Random(Arg_GetReal(args, 0)));
+    if (Arg_HasCount(argc, 1)) Arg_ResultReal(result, KKC_Random(Arg_GetReal(args, 0)));
 }
 
 void F_IRandom(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (Maths_HasArguments(argc, 1)) Maths_SetReal(result, Math_IRandom(Arg_GetInt64(args, 0)));
+    if (Arg_HasCount(argc, 1)) Arg_ResultReal(result, Math_IRandom(Arg_GetInt64(args, 0)));
 }
 
 void F_IRandomRange(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (Maths_HasArguments(argc, 2))
-        Maths_SetReal(result, Math_IRandomRange(Arg_GetInt64(args, 0), Arg_GetInt64(args, 1)));
+    if (Arg_HasCount(argc, 2))
+        Arg_ResultReal(result, Math_IRandomRange(Arg_GetInt64(args, 0), Arg_GetInt64(args, 1)));
 }
 
 // A read-only generator refuses the new seed and keeps the one it has.
@@ -269,16 +256,16 @@ bool ApplySeed(uint32_t seed) {
 }
 
 void F_RandomSetSeed(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    Maths_SetReal(result, 0.0);
-    if (Maths_HasArguments(argc, 1)) ApplySeed(Arg_GetUInt32(args, 0));
+    Arg_ResultReal(result, 0.0);
+    if (Arg_HasCount(argc, 1)) ApplySeed(Arg_GetUInt32(args, 0));
 }
 
 void F_RandomGetSeed(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-    Maths_SetReal(result, static_cast<double>(Random_GetSeed()));
+    Arg_ResultReal(result, static_cast<double>(Random_GetSeed()));
 }
 
 void F_Randomize(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-    Maths_SetReal(result, 0.0);
+    Arg_ResultReal(result, 0.0);
     const uint32_t seed = Math_ClockSeed();
     if (ApplySeed(seed)) result.real = static_cast<double>(seed);
 }

@@ -9,7 +9,6 @@
 #include "runner/core/object/object_model.h"
 #include "runner/core/value/convert.h"
 #include "runner/core/value/value.h"
-#include "runner/library/maths/builtin_args.h"
 
 namespace {
 
@@ -28,37 +27,37 @@ double QuietReal(const RValue* v) {
 
 // Flagged kinds (bits above the low 24) do not match: the tests compare the whole word.
 void Maths_IsKindWord(RValue& result, int32_t argc, RValue* args, uint32_t kindWord) {
-    if (Maths_HasArguments(argc, 1)) SetBool(result, args[0].kind == kindWord);
+    if (Arg_HasCount(argc, 1)) SetBool(result, args[0].kind == kindWord);
 }
 
 void F_IsHandle(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (Maths_HasArguments(argc, 1)) SetBool(result, RValue_Kind(&args[0]) == VALUE_REF);
+    if (Arg_HasCount(argc, 1)) SetBool(result, RValue_Kind(&args[0]) == VALUE_REF);
 }
 
 void F_IsNumeric(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (!Maths_HasArguments(argc, 1)) return;
+    if (!Arg_HasCount(argc, 1)) return;
     const uint32_t kind = RValue_Kind(&args[0]);
     SetBool(result, kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
                         kind == VALUE_REF);
 }
 
 void F_IsStruct(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (!Maths_HasArguments(argc, 1)) return;
+    if (!Arg_HasCount(argc, 1)) return;
     const RValue& v = args[0];
     SetBool(result, v.kind == VALUE_OBJECT && v.obj && v.obj->objectKind != OBJECT_KIND_INSTANCE);
 }
 
 void F_IsCallable(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (Maths_HasArguments(argc, 1)) SetBool(result, Value_IsCallable(&args[0]));
+    if (Arg_HasCount(argc, 1)) SetBool(result, Value_IsCallable(&args[0]));
 }
 
 void F_IsMethod(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (!Maths_HasArguments(argc, 1)) return;
+    if (!Arg_HasCount(argc, 1)) return;
     SetBool(result, RValue_Kind(&args[0]) == VALUE_OBJECT && args[0].obj && JS_IsCallable(&args[0]));
 }
 
 void F_IsNan(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (!Maths_HasArguments(argc, 1)) return;
+    if (!Arg_HasCount(argc, 1)) return;
     const RValue* v = &args[0];
     switch (v->kind) {
         case VALUE_STRING: {
@@ -78,11 +77,11 @@ void F_IsNan(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 }
 
 void F_IsInfinity(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (Maths_HasArguments(argc, 1)) SetBool(result, std::isinf(QuietReal(&args[0])));
+    if (Arg_HasCount(argc, 1)) SetBool(result, std::isinf(QuietReal(&args[0])));
 }
 
 void F_TypeofKind(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (!Maths_HasArguments(argc, 1)) return;
+    if (!Arg_HasCount(argc, 1)) return;
     if (RValue_Kind(&args[0]) == VALUE_UNSET) {
         Error_Raise("typeof : argument is unset");
         return;
@@ -93,23 +92,23 @@ void F_TypeofKind(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* 
 }
 
 void F_Real(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (!Maths_HasArguments(argc, 1)) return;
-    Maths_SetReal(result, RValue_Kind(&args[0]) == VALUE_REAL ? args[0].real : RValue_ToReal(&args[0]));
+    if (!Arg_HasCount(argc, 1)) return;
+    Arg_ResultReal(result, RValue_Kind(&args[0]) == VALUE_REAL ? args[0].real : RValue_ToReal(&args[0]));
 }
 
 void F_Bool(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (Maths_HasArguments(argc, 1)) SetBool(result, RValue_ToBool(&args[0]));
+    if (Arg_HasCount(argc, 1)) SetBool(result, RValue_ToBool(&args[0]));
 }
 
 void F_Int64(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (!Maths_HasArguments(argc, 1)) return;
+    if (!Arg_HasCount(argc, 1)) return;
     const int64_t i = RValue_ToInt64(&args[0]);
     FreeValueIfCounted(&result);
     ConstructValueInt64(&result, i);
 }
 
 void F_Ptr(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (!Maths_HasArguments(argc, 1)) return;
+    if (!Arg_HasCount(argc, 1)) return;
     const intptr_t p = RValue_ToPointer(&args[0]);
     FreeValueIfCounted(&result);
     result.flags = 0;
@@ -118,7 +117,7 @@ void F_Ptr(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
 }
 
 void F_Chr(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (!Maths_HasArguments(argc, 1)) return;
+    if (!Arg_HasCount(argc, 1)) return;
     const uint32_t c = static_cast<uint32_t>(Arg_GetInt32(args, 0));  // negative values read unsigned
     char bytes[5] = {};
     if (c < 0x80) {
@@ -141,7 +140,7 @@ void F_Chr(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
 }
 
 void F_AnsiChar(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (!Maths_HasArguments(argc, 1)) return;
+    if (!Arg_HasCount(argc, 1)) return;
     const char bytes[2] = {static_cast<char>(Arg_GetInt32(args, 0) & 0xFF), 0};
     FreeValueIfCounted(&result);
     RValue_InitString(&result, bytes);

@@ -1,0 +1,259 @@
+// Array built-ins that edit, create and read arrays: tables of calls with the array before and
+// after, the results, and the errors that bad arguments raise.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "runner/core/value/value.h"
+#include "runner/library/array/array_builtins.h"
+#include "tests/core/error/raise_capture.h"
+#include "tests/library/maths_call.h"
+
+namespace {
+
+RValue Undefined() {
+    RValue v;
+    v.bits = 0;
+    v.flags = 0;
+    v.kind = VALUE_UNDEFINED;
+    return v;
+}
+
+RValue MakeArray(const std::vector<double>& items) {
+    RValue a = Undefined();
+    a.kind = VALUE_ARRAY;
+    a.arr = Array_Create();
+    for (size_t i = 0; i < items.size(); ++i) {
+        RValue item = Undefined();
+        ConstructValueReal(&item, items[i]);
+        Array_SetElement(&a, &item, nullptr, static_cast<int32_t>(i));
+    }
+    return a;
+}
+
+// A value as text: reals as numbers, arrays in brackets, "u" for undefined.
+std::string Show(const RValue& v) {
+    switch (RValue_Kind(&v)) {
+        case VALUE_REAL: {
+            char text[32];
+            std::snprintf(text, sizeof text, "%g", v.real);
+            return text;
+        }
+        case VALUE_STRING:
+            return std::string("\"") + RValue_StringText(&v) + "\"";
+        case VALUE_UNDEFINED:
+            return "u";
+        case VALUE_ARRAY: {
+            std::string s = "[";
+            for (int32_t i = 0; v.arr && i < v.arr->length; ++i) s += (i ? "," : "") + Show(v.arr->items[i]);
+            return s + "]";
+        }
+        default:
+            return "kind" + std::to_string(RValue_Kind(&v));
+    }
+}
+
+// An argument: a number, a text, a new array, or the array under test itself.
+struct Self {};
+using Arg = std::variant<double, const char*, std::vector<double>, Self>;
+
+struct Call {
+    const char* name;
+    std::vector<double> array;  // argument 0
+    std::vector<Arg> more;
+    bool arrayFirst = true;  // false: the call has no array argument 0
+};
+
+// Runs the call; answers the result and argument 0 afterwards, as text.
+std::pair<std::string, std::string> RunCall(const Call& c) {
+    RValue array = MakeArray(c.array);
+    std::vector<RValue> args;
+    if (c.arrayFirst) args.push_back(array);
+    for (const Arg& a : c.more) {
+        RValue v = Undefined();
+        if (auto* d = std::get_if<double>(&a)) ConstructValueReal(&v, *d);
+        if (auto* t = std::get_if<const char*>(&a)) RValue_InitString(&v, *t);
+        if (auto* items = std::get_if<std::vector<double>>(&a)) v = MakeArray(*items);
+        if (std::holds_alternative<Self>(a)) v = array;
+        args.push_back(v);
+    }
+    RValue result = Undefined();
+    EXPECT_TRUE(MathsCall(result, c.name, static_cast<int32_t>(args.size()), args.data())) << c.name;
+    auto answer = std::make_pair(Show(result), Show(array));
+    FreeValueIfCounted(&result);
+    for (size_t i = 0; i < args.size(); ++i)
+        if (RValue_Kind(&args[i]) == VALUE_STRING) FreeValueIfCounted(&args[i]);
+    return answer;
+}
+
+TEST(ArrayBuiltins, EditsInPlace) {
+    struct Case {
+        Call call;
+        const char* result;
+        const char* after;
+    } cases[] = {
+        {{"array_delete", {1, 2, 3, 4}, {-1.0, 2.0}}, "u", "[1,2,3]"},
+        {{"array_delete", {1, 2, 3, 4}, {1.0, -2.0}}, "u", "[3,4]"},
+        {{"array_delete", {1, 2, 3, 4}, {4.0, -2.0}}, "u", "[1,2,3]"},
+        {{"array_delete", {1, 2, 3, 4}, {1.0, 2.0}}, "u", "[1,4]"},
+        {{"array_delete", {1, 2}, {0.0, 99.0}}, "u", "[]"},
+        {{"array_insert", {1, 2}, {5.0, 9.0}}, "u", "[1,2,0,0,0,9]"},
+        {{"array_insert", {1, 2}, {-1.0, 9.0}}, "u", "[1,9,2]"},
+        {{"array_insert", {1, 2}, {-9.0, 7.0, 8.0}}, "u", "[7,8,1,2]"},
+        {{"array_copy", {1, 2, 3}, {-1.0, std::vector<double>{7, 8, 9}, 0.0, 2.0}}, "u", "[1,2,7,8]"},
+        {{"array_copy", {1, 2, 3}, {0.0, std::vector<double>{7, 8, 9}, 1.0, -2.0}}, "u", "[8,7,3]"},
+        {{"array_copy", {1, 2}, {3.0, std::vector<double>{7, 8, 9}, -1.0, 5.0}}, "u", "[1,2,0,9]"},
+        {{"array_copy", {1, 2}, {0.0, std::vector<double>{7}, 5.0, 1.0}}, "u", "[1,2]"},
+        // Within one array the source is read before any write.
+        {{"array_copy", {1, 2, 3, 4}, {2.0, Self{}, 0.0, 2.0}}, "u", "[1,2,1,2]"},
+        {{"array_copy", {1, 2, 3, 4}, {0.0, Self{}, 1.0, 3.0}}, "u", "[2,3,4,4]"},
+        {{"array_copy", {1, 2, 3, 4}, {1.0, Self{}, 0.0, 4.0}}, "u", "[1,1,2,3,4]"},
+        {{"array_push", {1}, {2.0, 3.0}}, "u", "[1,2,3]"},
+        {{"array_pop", {1, 2}, {}}, "2", "[1]"},
+        {{"array_pop", {}, {}}, "u", "[]"},
+        {{"array_shift", {1, 2, 3}, {}}, "1", "[2,3]"},
+        {{"array_shift", {}, {}}, "u", "[]"},
+        {{"array_resize", {1, 2, 3}, {1.0}}, "u", "[1]"},
+        {{"array_resize", {1}, {3.0}}, "u", "[1,0,0]"},
+        {{"array_resize", {1}, {-2.0}}, "u", "[]"},
+        {{"array_set", {1, 2}, {5.0, 7.0}}, "u", "[1,2,0,0,0,7]"},
+        {{"array_set_pre", {1, 2}, {1.0, 9.0}}, "9", "[1,9]"},
+        {{"array_set_post", {1, 2}, {1.0, 9.0}}, "2", "[1,9]"},
+        {{"array_set_2D", {1}, {2.0, 1.0, 7.0}}, "u", "[1,0,[0,7]]"},
+        {{"array_set_2D_pre", {1}, {0.0, 0.0, 7.0}}, "7", "[[7]]"},
+        {{"array_set_2D_post", {1}, {0.0, 0.0, 7.0}}, "u", "[[7]]"},
+    };
+    for (const Case& c : cases) {
+        auto [result, after] = RunCall(c.call);
+        EXPECT_EQ(result, c.result) << c.call.name << " on " << Show(MakeArray(c.call.array));
+        EXPECT_EQ(after, c.after) << c.call.name << " on " << Show(MakeArray(c.call.array));
+    }
+}
+
+TEST(ArrayBuiltins, ReadsAndNewArrays) {
+    struct Case {
+        Call call;
+        const char* result;
+    } cases[] = {
+        {{"array_create", {}, {3.0}, false}, "[0,0,0]"},
+        {{"array_create", {}, {2.0, "x"}, false}, "[\"x\",\"x\"]"},
+        {{"array_create", {}, {-2.0, "x"}, false}, "[]"},
+        {{"array_concat", {1}, {std::vector<double>{}, std::vector<double>{2, 3}}}, "[1,2,3]"},
+        {{"array_first", {4, 5}, {}}, "4"},
+        {{"array_last", {4, 5}, {}}, "5"},
+        {{"array_last", {}, {}}, "u"},
+        {{"array_length", {4, 5}, {}}, "2"},
+        {{"array_height_2d", {4, 5}, {1.0}}, "0"},
+        {{"array_get", {4, 5}, {1.0}}, "5"},
+        {{"array_length_2d", {4, 5}, {1.0}}, "0"},
+        {{"array_length_2d", {4, 5}, {-1.0}}, "0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RunCall(c.call).first, c.result) << c.call.name;
+
+    // Rows that are arrays: the 2-D readers.
+    RValue grid = MakeArray({0, 0});
+    RValue row = MakeArray({6, 7, 8});
+    Array_SetElement(&grid, &row, nullptr, 1);
+    RValue args[3] = {grid, Undefined(), Undefined()};
+    ConstructValueReal(&args[1], 1);
+    ConstructValueReal(&args[2], 2);
+    RValue result = Undefined();
+    MathsCall(result, "array_length_2d", 2, args);
+    EXPECT_EQ(Show(result), "3");
+    MathsCall(result, "array_get_2D", 3, args);
+    EXPECT_EQ(Show(result), "8");
+
+    // Compiled code passes the array variable by reference.
+    RValue pointer = Undefined();
+    pointer.kind = VALUE_PTR;
+    pointer.ptr = &row;
+    RValue byRef[2] = {pointer, args[1]};
+    MathsCall(result, "array_get", 2, byRef);
+    EXPECT_EQ(Show(result), "7");
+    EXPECT_EQ(Show(*KKC_ArrayGet(&result, &pointer, 0, false)), "6");
+    RValue number = Undefined();
+    ConstructValueReal(&number, 3);
+    EXPECT_EQ(Show(*KKC_ArrayGet(&result, &number, 0, false)), "u");
+}
+
+TEST(ArrayBuiltins, ErrorsNameTheFault) {
+    RaiseCapture capture;
+    struct Case {
+        Call call;
+        const char* message;
+    } cases[] = {
+        {{"array_get", {1}, {3.0}}, "array_get :: Index [3] out of range [1]"},
+        {{"array_get_2D", {1}, {0.0, 0.0}}, "array_get_2D :: first referenced entry is not an array"},
+        {{"array_get_2D", {1}, {4.0, 0.0}}, "array_get_2d :: variable Index [4] out of range [1]"},
+        {{"array_get_2D", {1}, {0.0}}, "array_get_2D :: takes 3 arguments"},
+        {{"array_set", {1}, {-1.0, 2.0}}, "array_set :: variable Index [-1] out of range [1]"},
+        {{"array_set", {1}, {0.0}}, "array_set :: takes 3 arguments"},
+        {{"array_set_pre", {1}, {-1.0, 2.0}}, "array_set_pre :: variable Index [-1] out of range [1]"},
+        {{"array_set_post", {1}, {3.0, 2.0}}, "array_set_post :: variable Index [3] out of range [1]"},
+        {{"array_set_2D", {1}, {0.0, 0.0}}, "array_set_2d :: takes 4 arguments"},
+        {{"array_set_2D_pre", {1}, {-1.0, 0.0, 1.0}},
+         "array_set_2d_pre :: variable Index [-1] out of range [1]"},
+        {{"array_set_2D_post", {1}, {0.0, -1.0, 1.0}},
+         "array_set_2d_post :: variable Index [-1] out of range [0]"},
+        {{"array_concat", {1}, {}}, "array_concat :: needs at least 2 arguments to operate on"},
+        {{"array_concat", {1}, {2.0}}, "array_concat :: argument 1 is not an array"},
+        {{"array_copy", {1}, {0.0, Self{}, 0.0}}, "array_copy :: takes 5 arguments"},
+        {{"array_delete", {1}, {0.0}}, "array_delete :: takes 3 arguments."},
+        {{"array_insert", {1}, {0.0}}, "array_insert :: takes at least 3 arguments."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(capture.MessageOf([&] { RunCall(c.call); }), c.message) << c.call.name;
+
+    // A size the memory cannot hold fails once with the allocator's error.
+    EXPECT_EQ(capture.MessageOf([&] {
+                         RunCall({"array_create", {}, {2147483647.0}, false});
+                     })
+                  .rfind("Memory allocation failed", 0),
+              0u);
+
+    RValue args[2] = {Undefined(), Undefined()};
+    ConstructValueReal(&args[0], 5);
+    ConstructValueReal(&args[1], 0);
+    RValue result = Undefined();
+    EXPECT_EQ(capture.MessageOf([&] { MathsCall(result, "array_get", 2, args); }),
+              "array_get :: argument 0 is not an array 0(00000000)");
+    EXPECT_EQ(capture.MessageOf([&] { MathsCall(result, "array_set_2D", 4, args); }),
+              "array_set_2d :: argument 0 is not an array");
+    MathsCall(result, "array_length", 1, args);
+    EXPECT_EQ(Show(result), "0");
+
+    RValue frozen = MakeArray({1});
+    frozen.arr->flags |= ARRAY_FLAG_IMMUTABLE;
+    RValue push[2] = {frozen, args[1]};
+    for (const char* name : {"array_push", "array_pop", "array_resize", "array_insert", "array_delete"})
+        EXPECT_EQ(capture.MessageOf([&] { MathsCall(result, name, 2, push); }),
+                  std::string(name) + " :: argument 0 cannot be an immutable array");
+    EXPECT_EQ(Show(frozen), "[1]");
+}
+
+// A record held by several values under another owner stamp is changed, not copied: every holder
+// sees the new elements.
+TEST(ArrayBuiltins, InPlaceEditsNeverCopyASharedRecord) {
+    const int64_t savedOwner = g_CurrentArrayOwner;
+    for (const char* name : {"array_push", "array_insert"}) {
+        RValue array = MakeArray({1, 2});
+        array.arr->ownerStamp = 77;
+        array.arr->refCount = 2;
+        g_CurrentArrayOwner = 5;
+        ScriptArray* record = array.arr;
+        RValue args[3] = {array, Undefined(), Undefined()};
+        ConstructValueReal(&args[1], 0);
+        ConstructValueReal(&args[2], 9);
+        RValue result = Undefined();
+        MathsCall(result, name, 3, args);
+        EXPECT_EQ(args[0].arr, record) << name;
+        EXPECT_EQ(g_CurrentArrayOwner, 5) << name;
+        EXPECT_EQ(Show(array), std::string(name) == "array_push" ? "[1,2,0,9]" : "[9,1,2]") << name;
+    }
+    g_CurrentArrayOwner = savedOwner;
+}
+
+}  // namespace

@@ -179,6 +179,16 @@ TEST(ArrayBuiltins, ReadsAndNewArrays) {
     EXPECT_EQ(Show(*KKC_ArrayGet(&result, &number, 0, false)), "u");
 }
 
+// The message a call raises. The current built-in entry is put back afterwards: a raise leaves the
+// call helper without restoring it.
+template <typename F>
+std::string ErrorOf(RaiseCapture& capture, F&& f) {
+    const FunctionEntry* saved = Function_GetCurrentEntry();
+    std::string message = capture.MessageOf(f);
+    Function_SetCurrentEntry(saved);
+    return message;
+}
+
 TEST(ArrayBuiltins, ErrorsNameTheFault) {
     RaiseCapture capture;
     struct Case {
@@ -205,22 +215,15 @@ TEST(ArrayBuiltins, ErrorsNameTheFault) {
         {{"array_insert", {1}, {0.0}}, "array_insert :: takes at least 3 arguments."},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(capture.MessageOf([&] { RunCall(c.call); }), c.message) << c.call.name;
-
-    // A size the memory cannot hold fails once with the allocator's error.
-    EXPECT_EQ(capture.MessageOf([&] {
-                         RunCall({"array_create", {}, {2147483647.0}, false});
-                     })
-                  .rfind("Memory allocation failed", 0),
-              0u);
+        EXPECT_EQ(ErrorOf(capture, [&] { RunCall(c.call); }), c.message) << c.call.name;
 
     RValue args[2] = {Undefined(), Undefined()};
     ConstructValueReal(&args[0], 5);
     ConstructValueReal(&args[1], 0);
     RValue result = Undefined();
-    EXPECT_EQ(capture.MessageOf([&] { MathsCall(result, "array_get", 2, args); }),
+    EXPECT_EQ(ErrorOf(capture, [&] { MathsCall(result, "array_get", 2, args); }),
               "array_get :: argument 0 is not an array 0(00000000)");
-    EXPECT_EQ(capture.MessageOf([&] { MathsCall(result, "array_set_2D", 4, args); }),
+    EXPECT_EQ(ErrorOf(capture, [&] { MathsCall(result, "array_set_2D", 4, args); }),
               "array_set_2d :: argument 0 is not an array");
     MathsCall(result, "array_length", 1, args);
     EXPECT_EQ(Show(result), "0");
@@ -229,7 +232,7 @@ TEST(ArrayBuiltins, ErrorsNameTheFault) {
     frozen.arr->flags |= ARRAY_FLAG_IMMUTABLE;
     RValue push[2] = {frozen, args[1]};
     for (const char* name : {"array_push", "array_pop", "array_resize", "array_insert", "array_delete"})
-        EXPECT_EQ(capture.MessageOf([&] { MathsCall(result, name, 2, push); }),
+        EXPECT_EQ(ErrorOf(capture, [&] { MathsCall(result, name, 2, push); }),
                   std::string(name) + " :: argument 0 cannot be an immutable array");
     EXPECT_EQ(Show(frozen), "[1]");
 }

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "runner/core/call/call.h"
 #include "runner/core/value/value.h"
 #include "runner/library/array/array_builtins.h"
 #include "tests/core/error/raise_capture.h"
@@ -46,6 +47,10 @@ std::string Show(const RValue& v) {
             return std::string("\"") + RValue_StringText(&v) + "\"";
         case VALUE_UNDEFINED:
             return "u";
+        case VALUE_BOOL:
+            return v.real != 0 ? "t" : "f";
+        case VALUE_INT64:
+            return std::to_string(v.i64) + "L";
         case VALUE_ARRAY: {
             std::string s = "[";
             for (int32_t i = 0; v.arr && i < v.arr->length; ++i) s += (i ? "," : "") + Show(v.arr->items[i]);
@@ -58,7 +63,7 @@ std::string Show(const RValue& v) {
 
 // An argument: a number, a text, a new array, or the array under test itself.
 struct Self {};
-using Arg = std::variant<double, const char*, std::vector<double>, Self>;
+using Arg = std::variant<double, const char*, std::vector<double>, Self, CompiledFunction>;
 
 struct Call {
     const char* name;
@@ -78,6 +83,7 @@ std::pair<std::string, std::string> RunCall(const Call& c) {
         if (auto* t = std::get_if<const char*>(&a)) RValue_InitString(&v, *t);
         if (auto* items = std::get_if<std::vector<double>>(&a)) v = MakeArray(*items);
         if (std::holds_alternative<Self>(a)) v = array;
+        if (auto* f = std::get_if<CompiledFunction>(&a)) Method_Create(&v, *f, nullptr);
         args.push_back(v);
     }
     RValue result = Undefined();
@@ -257,6 +263,180 @@ TEST(ArrayBuiltins, InPlaceEditsNeverCopyASharedRecord) {
         EXPECT_EQ(Show(array), std::string(name) == "array_push" ? "[1,2,0,9]" : "[9,1,2]") << name;
     }
     g_CurrentArrayOwner = savedOwner;
+}
+
+// ---- searches, walks with a function, reordering and sets --------------------------------
+
+// Indices the functions below were called for, in call order.
+std::vector<int32_t> g_calls;
+
+double Number(RValue* v) {
+    return RValue_Kind(v) == VALUE_REAL ? v->real : 0;
+}
+RValue* Answer(RValue* result, double d) {
+    FreeValueIfCounted(result);
+    ConstructValueReal(result, d);
+    return result;
+}
+// function(element, index): the element is even
+RValue* IsEven(CInstance*, CInstance*, RValue* result, int, RValue** args) {
+    g_calls.push_back(static_cast<int32_t>(Number(args[1])));
+    return Answer(result, static_cast<int64_t>(Number(args[0])) % 2 == 0);
+}
+// function(element, index): twice the element
+RValue* Twice(CInstance*, CInstance*, RValue* result, int, RValue** args) {
+    return Answer(result, Number(args[0]) * 2);
+}
+// function(accumulator, element, index): their sum
+RValue* Sum(CInstance*, CInstance*, RValue* result, int, RValue** args) {
+    g_calls.push_back(static_cast<int32_t>(Number(args[2])));
+    return Answer(result, Number(args[0]) + Number(args[1]));
+}
+
+TEST(ArrayBuiltins, SearchWalkReorderAndCombine) {
+    const CompiledFunction even = &IsEven, twice = &Twice, sum = &Sum;
+    using V = std::vector<double>;
+    struct Case {
+        Call call;
+        const char* result;
+        const char* after;  // null: argument 0 unchanged
+        std::vector<int32_t> calls;
+    } cases[] = {
+        {{"array_contains", {1, 2, 3}, {3.0, -1.0}}, "t", nullptr, {}},
+        {{"array_contains", {1, 2, 3}, {1.0, -1.0, -3.0}}, "t", nullptr, {}},
+        {{"array_contains", {1, 2, 3}, {1.0, 1.0}}, "f", nullptr, {}},
+        {{"array_contains_ext", {1, 1}, {V{1, 2}, 1.0}}, "t", nullptr, {}},
+        {{"array_contains_ext", {1, 3}, {V{1, 2}, 1.0}}, "f", nullptr, {}},
+        {{"array_contains_ext", {3, 2}, {V{1, 2}}}, "t", nullptr, {}},
+        {{"array_contains_ext", {3}, {V{}}}, "t", nullptr, {}},
+        {{"array_get_index", {5, 6, 5}, {5.0, 1.0}}, "2", nullptr, {}},
+        {{"array_get_index", {5, 6}, {7.0}}, "-1", nullptr, {}},
+        {{"array_equals", {1, 2}, {V{1, 2}}}, "t", nullptr, {}},
+        {{"array_equals", {1, 2}, {V{1}}}, "f", nullptr, {}},
+        {{"array_find_index", {1, 2, 3}, {even, 10.0}}, "-1", nullptr, {}},
+        {{"array_find_index", {1, 2, 4}, {even}}, "1", nullptr, {0, 1}},
+        {{"array_any", {1, 2}, {even, 5.0, -3.0}}, "t", nullptr, {1}},
+        {{"array_any", {1, 3}, {even, 5.0, -3.0}}, "f", nullptr, {1, 0}},
+        {{"array_all", {2, 3, 4}, {even}}, "f", nullptr, {0, 1}},
+        {{"array_foreach", {7, 8, 9}, {even, -1.0, -2.0}}, "u", nullptr, {2, 1}},
+        {{"array_filter", {1, 2, 3, 4}, {even}}, "[2,4]", nullptr, {0, 1, 2, 3}},
+        {{"array_filter", {1, 2, 3, 4}, {even, -1.0, -4.0}}, "[4,2]", nullptr, {3, 2, 1, 0}},
+        {{"array_filter_ext", {1, 2, 3, 4}, {even}}, "2", "[2,4,3,4]", {0, 1, 2, 3}},
+        {{"array_filter_ext", {1, 2, 3, 4}, {even, -1.0, -4.0}}, "2", "[1,2,2,4]", {3, 2, 1, 0}},
+        {{"array_copy_while", {2, 4, 5, 6}, {even}}, "[2,4]", nullptr, {0, 1, 2}},
+        {{"array_map", {1, 2, 3}, {twice, 1.0}}, "[4,6]", nullptr, {}},
+        {{"array_map_ext", {1, 2, 3}, {twice, 1.0}}, "2", "[1,4,6]", {}},
+        {{"array_reduce", {}, {sum, 7.0}}, "7", nullptr, {}},
+        {{"array_reduce", {5}, {sum}}, "5", nullptr, {}},
+        {{"array_reduce", {1, 2, 3}, {sum}}, "6", nullptr, {1, 2}},
+        {{"array_reduce", {1, 2, 3}, {sum, 10.0, 1.0}}, "15", nullptr, {1, 2}},
+        {{"array_reverse", {1, 2, 3, 4}, {3.0, -2.0}}, "[3,4]", nullptr, {}},
+        {{"array_reverse_ext", {1, 2, 3, 4}, {3.0, -2.0}}, "2", "[1,2,4,3]", {}},
+        {{"array_reverse_ext", {1, 2, 3, 4, 5}, {}}, "5", "[5,4,3,2,1]", {}},
+        {{"array_unique", {1, 2, 1, 3, 2}, {}}, "[1,2,3]", nullptr, {}},
+        {{"array_unique", {1, 2, 1, 3, 2}, {-1.0, -5.0}}, "[2,3,1]", nullptr, {}},
+        {{"array_unique_ext", {1, 2, 1, 3, 2}, {}}, "3", "[1,2,3,3,2]", {}},
+        {{"array_union", {1, 2}, {V{2, 3}, V{4, 1}}}, "[1,2,3,4]", nullptr, {}},
+        {{"array_intersection", {1, 2, 2, 3}, {V{2, 3, 4}, V{3, 2}}}, "[2,3]", nullptr, {}},
+        {{"array_intersection", {1, 2}, {V{2}, V{1}}}, "[]", nullptr, {}},
+        {{"array_sort", {3, 1, 2}, {}}, "u", "[1,2,3]", {}},
+    };
+    for (Case& c : cases) {
+        if (std::string(c.call.name) == "array_sort") {
+            // true: ascending; false: descending.
+            RValue args[2] = {MakeArray({3, 1, 2}), Undefined()};
+            for (bool ascending : {true, false}) {
+                ConstructValueBool(&args[1], ascending);
+                RValue result = Undefined();
+                MathsCall(result, "array_sort", 2, args);
+                EXPECT_EQ(Show(args[0]), ascending ? "[1,2,3]" : "[3,2,1]");
+            }
+            continue;
+        }
+        g_calls.clear();
+        auto [result, after] = RunCall(c.call);
+        const std::string what = std::string(c.call.name) + " on " + Show(MakeArray(c.call.array));
+        EXPECT_EQ(result, c.result) << what;
+        EXPECT_EQ(after, c.after ? c.after : Show(MakeArray(c.call.array))) << what;
+        EXPECT_EQ(g_calls, c.calls) << what;
+    }
+}
+
+// Values are told apart by their hash: true carries the real 1's payload and is dropped, the 64-bit
+// 1 and the text "1" stay.
+TEST(ArrayBuiltins, DistinctValuesGoByHash) {
+    RValue items[4] = {Undefined(), Undefined(), Undefined(), Undefined()};
+    ConstructValueReal(&items[0], 1);
+    ConstructValueBool(&items[1], 1);
+    ConstructValueInt64(&items[2], 1);
+    RValue_InitString(&items[3], "1");
+    RValue array = MakeArray({});
+    for (int32_t i = 0; i < 4; ++i) Array_SetElement(&array, &items[i], nullptr, i);
+    RValue result = Undefined();
+    MathsCall(result, "array_unique", 1, &array);
+    EXPECT_EQ(Show(result), "[1,1L,\"1\"]");
+    FreeValueIfCounted(&items[3]);
+}
+
+// A comparison whose answers contradict each other still sorts inside the array: the result holds
+// the same elements.
+int32_t g_turn = 0;
+RValue* Contrary(CInstance*, CInstance*, RValue* result, int, RValue**) {
+    return Answer(result, (g_turn++ % 3) - 1);
+}
+// A function that shortens the array it is walking.
+RValue g_walked;
+RValue* PopWalked(CInstance*, CInstance*, RValue* result, int, RValue** args) {
+    g_calls.push_back(static_cast<int32_t>(Number(args[1])));
+    RValue popped = Undefined();
+    MathsCall(popped, "array_pop", 1, &g_walked);
+    return Answer(result, 1);
+}
+
+TEST(ArrayBuiltins, FunctionsThatMisbehaveNeverTakeTheArrayOutOfBounds) {
+    std::vector<double> items;
+    for (int32_t i = 0; i < 64; ++i) items.push_back((i * 37) % 64);
+    RValue args[2] = {MakeArray(items), Undefined()};
+    Method_Create(&args[1], &Contrary, nullptr);
+    RValue result = Undefined();
+    MathsCall(result, "array_sort", 2, args);
+    std::vector<double> sorted;
+    for (int32_t i = 0; i < args[0].arr->length; ++i) sorted.push_back(args[0].arr->items[i].real);
+    std::sort(sorted.begin(), sorted.end());
+    std::sort(items.begin(), items.end());
+    EXPECT_EQ(sorted, items);
+
+    // The walk ends where the array no longer has the element it would visit.
+    for (const char* name : {"array_foreach", "array_map_ext", "array_filter_ext", "array_map"}) {
+        g_calls.clear();
+        g_walked = MakeArray({1, 2, 3, 4});
+        RValue walk[2] = {g_walked, Undefined()};
+        Method_Create(&walk[1], &PopWalked, nullptr);
+        MathsCall(result, name, 2, walk);
+        EXPECT_EQ(g_calls, (std::vector<int32_t>{0, 1})) << name;
+    }
+    FreeValueIfCounted(&result);
+}
+
+TEST(ArrayBuiltins, WalkErrors) {
+    RaiseCapture capture;
+    const CompiledFunction sum = &Sum;
+    struct Case {
+        Call call;
+        const char* message;
+    } cases[] = {
+        {{"array_reduce", {}, {sum}}, "array_reduce :: called with both empty array and no initial value"},
+        {{"array_map", {1}, {}}, "array_map : requires at least 2 arguments"},
+        {{"array_filter", {1}, {}}, "array_filter :: takes at least 2 arguments"},
+        {{"array_contains", {1}, {}}, "array_contains :: takes at least 2 arguments"},
+        {{"array_equals", {1}, {}}, "array_equals :: takes 2 arguments"},
+        {{"array_union", {1}, {}}, "array_union :: needs at least 2 arguments to operate on"},
+        {{"array_intersection", {1}, {std::vector<double>{1}, 2.0}},
+         "array_intersection :: argument 2 is not an array"},
+        {{"array_foreach", {1}, {"x"}}, "array_foreach :: argument 1 is neither a method or a function"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ErrorOf(capture, [&] { RunCall(c.call); }), c.message) << c.call.name;
 }
 
 }  // namespace

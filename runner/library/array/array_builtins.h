@@ -1,5 +1,4 @@
-// Script-facing array built-ins of the maths group: reading, writing, creating, copying, growing and
-// shrinking arrays.
+// Script-facing array built-ins of the maths group.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +32,31 @@ ZV_ARRAY_BUILTIN(F_ArrayShift);
 ZV_ARRAY_BUILTIN(F_ArrayInsert);
 ZV_ARRAY_BUILTIN(F_ArrayDelete);
 ZV_ARRAY_BUILTIN(F_ArrayConcat);
+
+// Searching, comparing, walking with a function, reordering and combining.
+ZV_ARRAY_BUILTIN(F_ArrayEquals);
+ZV_ARRAY_BUILTIN(F_ArraySort);
+ZV_ARRAY_BUILTIN(F_ArrayShuffle);
+ZV_ARRAY_BUILTIN(F_ArrayShuffleExt);
+ZV_ARRAY_BUILTIN(F_ArrayFindIndex);
+ZV_ARRAY_BUILTIN(F_ArrayGetIndex);
+ZV_ARRAY_BUILTIN(F_ArrayContains);
+ZV_ARRAY_BUILTIN(F_ArrayContainsExt);
+ZV_ARRAY_BUILTIN(F_ArrayAny);
+ZV_ARRAY_BUILTIN(F_ArrayAll);
+ZV_ARRAY_BUILTIN(F_ArrayForeach);
+ZV_ARRAY_BUILTIN(F_ArrayReduce);
+ZV_ARRAY_BUILTIN(F_ArrayFilter);
+ZV_ARRAY_BUILTIN(F_ArrayFilterExt);
+ZV_ARRAY_BUILTIN(F_ArrayMap);
+ZV_ARRAY_BUILTIN(F_ArrayMapExt);
+ZV_ARRAY_BUILTIN(F_ArrayCopyWhile);
+ZV_ARRAY_BUILTIN(F_ArrayUnique);
+ZV_ARRAY_BUILTIN(F_ArrayUniqueExt);
+ZV_ARRAY_BUILTIN(F_ArrayReverse);
+ZV_ARRAY_BUILTIN(F_ArrayReverseExt);
+ZV_ARRAY_BUILTIN(F_ArrayUnion);
+ZV_ARRAY_BUILTIN(F_ArrayIntersection);
 
 #undef ZV_ARRAY_BUILTIN
 

@@ -76,6 +76,14 @@ struct Call {
 std::pair<std::string, std::string> RunCall(const Call& c) {
     RValue array = MakeArray(c.array);
     std::vector<RValue> args;
+    // Texts are released also when the call raises; arrays and methods are left to the collector.
+    struct TextRelease {
+        std::vector<RValue>& args;
+        ~TextRelease() {
+            for (RValue& v : args)
+                if (RValue_Kind(&v) == VALUE_STRING) FreeValueIfCounted(&v);
+        }
+    } release{args};
     if (c.arrayFirst) args.push_back(array);
     for (const Arg& a : c.more) {
         RValue v = Undefined();
@@ -87,12 +95,9 @@ std::pair<std::string, std::string> RunCall(const Call& c) {
         args.push_back(v);
     }
     RValue result = Undefined();
+    ValueReleaseGuard releaseResult{&result};
     EXPECT_TRUE(MathsCall(result, c.name, static_cast<int32_t>(args.size()), args.data())) << c.name;
-    auto answer = std::make_pair(Show(result), Show(array));
-    FreeValueIfCounted(&result);
-    for (size_t i = 0; i < args.size(); ++i)
-        if (RValue_Kind(&args[i]) == VALUE_STRING) FreeValueIfCounted(&args[i]);
-    return answer;
+    return std::make_pair(Show(result), Show(array));
 }
 
 TEST(ArrayBuiltins, EditsInPlace) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "runner/core/call/call.h"
@@ -14,13 +15,6 @@
 #include "runner/library/array/array_ops.h"
 
 namespace {
-
-void SetUndefined(RValue& v) {
-    FreeValueIfCounted(&v);
-    v.bits = 0;
-    v.flags = 0;
-    v.kind = VALUE_UNDEFINED;
-}
 
 // Compiled code passes an array variable by reference as a pointer to it.
 RValue* FollowPointer(RValue* v) {
@@ -41,6 +35,13 @@ struct IndexMissWatch {
         return missed;
     }
 };
+
+// Raises "<what> [index] out of range [length]" when the watched operation missed an index.
+bool RaiseOnMiss(IndexMissWatch& watch, const char* what) {
+    if (!watch.Missed()) return false;
+    Error_Raise("%s [%d] out of range [%d]", what, g_ArrayIndexError.index, g_ArrayIndexError.length);
+    return true;
+}
 
 // Makes the array's own stamp the current one while it is in scope, so writes never copy it.
 struct OwnStamp {
@@ -89,6 +90,20 @@ void RemoveBlock(ScriptArray* arr, int32_t first, int32_t count) {
     arr->length -= count;
 }
 
+// Argument 0 of array_set_pre and array_set_post (a pointer followed), or null after the error.
+RValue* SetTarget(int32_t argc, RValue* args, const char* name) {
+    RValue* array = FollowPointer(&args[0]);
+    if (!IsArrayWithRecord(array)) {
+        Error_Raise("%s :: argument 0 is not an array", name);
+        return nullptr;
+    }
+    if (argc != 3) {
+        Error_Raise("%s :: takes 3 arguments", name);
+        return nullptr;
+    }
+    return array;
+}
+
 // Names of one set built-in in its error texts (they differ in letter case between messages).
 struct SetNames {
     const char* lower;
@@ -106,12 +121,8 @@ RValue* RowForWrite(RValue* arrayValue, CInstance* self, int32_t row, const SetN
         OwnStamp stamp(arrayValue->arr);
         Variable_GetIndexed(&slot, arrayValue, self, row, true, true);
     }
-    if (watch.Missed()) {
-        FreeValueIfCounted(&slot);
-        Error_Raise("%s :: variable Index [%d] out of range [%d]", names.lower, g_ArrayIndexError.index,
-                    g_ArrayIndexError.length);
-        return nullptr;
-    }
+    // A miss leaves the real 0 in the slot: nothing to release.
+    if (RaiseOnMiss(watch, (std::string(names.lower) + " :: variable Index").c_str())) return nullptr;
     RValue* element = RValue_Kind(&slot) == VALUE_PTR ? static_cast<RValue*>(slot.ptr) : nullptr;
     if (!element || RValue_Kind(element) != VALUE_ARRAY) {
         FreeValueIfCounted(&slot);
@@ -140,16 +151,12 @@ void Set2D(const SetNames& names, RValue& result, CInstance* self, int32_t argc,
     if (Mode == SetResult::Old) {
         RValue* old =
             row->arr && column >= 0 && column < row->arr->length ? &row->arr->items[column] : nullptr;
-        SetUndefined(result);
+        Array_ResultUndefined(result);
         if (old) ConstructValueCopy(&result, old);
     }
     IndexMissWatch watch;
     Array_SetElement(row, &args[3], self, column);
-    if (watch.Missed()) {
-        Error_Raise("%s :: variable Index [%d] out of range [%d]", names.lower, g_ArrayIndexError.index,
-                    g_ArrayIndexError.length);
-        return;
-    }
+    if (RaiseOnMiss(watch, (std::string(names.lower) + " :: variable Index").c_str())) return;
     if (Mode == SetResult::Value) AssignValue(&result, &args[3]);
 }
 
@@ -188,9 +195,7 @@ void F_ArrayGet(RValue& result, CInstance* self, CInstance*, int32_t argc, RValu
     const bool forWrite = argc > 2 && Arg_GetBool(args, 2);
     IndexMissWatch watch;
     Variable_GetIndexed(&result, array, self, index, forWrite, false);
-    if (watch.Missed())
-        Error_Raise("array_get :: Index [%d] out of range [%d]", g_ArrayIndexError.index,
-                    g_ArrayIndexError.length);
+    RaiseOnMiss(watch, "array_get :: Index");
 }
 
 void F_ArrayGet2D(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
@@ -217,9 +222,7 @@ void F_ArrayGet2D(RValue& result, CInstance* self, CInstance*, int32_t argc, RVa
     }
     IndexMissWatch watch;
     Variable_GetIndexed(&result, element, self, column, false, false);
-    if (watch.Missed())
-        Error_Raise("array_get_2d :: variable Index [%d] out of range [%d]", g_ArrayIndexError.index,
-                    g_ArrayIndexError.length);
+    RaiseOnMiss(watch, "array_get_2d :: variable Index");
 }
 
 void F_ArraySet(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
@@ -233,51 +236,27 @@ void F_ArraySet(RValue& result, CInstance* self, CInstance*, int32_t argc, RValu
     }
     IndexMissWatch watch;
     Array_SetElement(array, &args[2], self, Arg_GetInt32(args, 1));
-    if (watch.Missed())
-        Error_Raise("array_set :: variable Index [%d] out of range [%d]", g_ArrayIndexError.index,
-                    g_ArrayIndexError.length);
-    SetUndefined(result);
+    RaiseOnMiss(watch, "array_set :: variable Index");
+    Array_ResultUndefined(result);
 }
 
 void F_ArraySetPre(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
-    RValue* array = FollowPointer(&args[0]);
-    if (!IsArrayWithRecord(array)) {
-        Error_Raise("array_set_pre :: argument 0 is not an array");
-        return;
-    }
-    if (argc != 3) {
-        Error_Raise("array_set_pre :: takes 3 arguments");
-        return;
-    }
+    RValue* array = SetTarget(argc, args, "array_set_pre");
+    if (!array) return;
     IndexMissWatch watch;
     Array_SetElement(array, &args[2], self, Arg_GetInt32(args, 1));
-    if (watch.Missed()) {
-        Error_Raise("array_set_pre :: variable Index [%d] out of range [%d]", g_ArrayIndexError.index,
-                    g_ArrayIndexError.length);
-        return;
-    }
+    if (RaiseOnMiss(watch, "array_set_pre :: variable Index")) return;
     AssignValue(&result, &args[2]);
 }
 
 void F_ArraySetPost(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
-    RValue* array = FollowPointer(&args[0]);
-    if (!IsArrayWithRecord(array)) {
-        Error_Raise("array_set_post :: argument 0 is not an array");
-        return;
-    }
-    if (argc != 3) {
-        Error_Raise("array_set_post :: takes 3 arguments");
-        return;
-    }
+    RValue* array = SetTarget(argc, args, "array_set_post");
+    if (!array) return;
     const int32_t index = Arg_GetInt32(args, 1);
     IndexMissWatch watch;
     Variable_GetIndexed(&result, array, self, index, false, false);
-    if (!watch.Missed()) {
-        Array_SetElement(array, &args[2], self, index);
-        return;
-    }
-    Error_Raise("array_set_post :: variable Index [%d] out of range [%d]", g_ArrayIndexError.index,
-                g_ArrayIndexError.length);
+    if (RaiseOnMiss(watch, "array_set_post :: variable Index")) return;
+    Array_SetElement(array, &args[2], self, index);
 }
 
 void F_ArraySet2D(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
@@ -294,13 +273,13 @@ void F_ArraySet2DPost(RValue& result, CInstance* self, CInstance*, int32_t argc,
 
 void F_ArrayFirst(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     ScriptArray* arr = Arg_GetArray(args, 0);
-    SetUndefined(result);
+    Array_ResultUndefined(result);
     if (arr && arr->length > 0) ConstructValueCopy(&result, &arr->items[0]);
 }
 
 void F_ArrayLast(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     ScriptArray* arr = Arg_GetArray(args, 0);
-    SetUndefined(result);
+    Array_ResultUndefined(result);
     if (arr && arr->length > 0) ConstructValueCopy(&result, &arr->items[arr->length - 1]);
 }
 
@@ -375,7 +354,7 @@ void F_ArrayResize(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
 void F_ArrayPush(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
     ScriptArray* arr = MutableArray(args, 0);
     const int64_t end = arr->length;
-    SetUndefined(result);
+    Array_ResultUndefined(result);
     OwnStamp stamp(arr);
     for (int32_t j = argc - 1; j >= 1; --j)
         Array_SetElementInValue(&args[0], &args[j], self, static_cast<int32_t>(end + j - 1));
@@ -383,7 +362,7 @@ void F_ArrayPush(RValue& result, CInstance* self, CInstance*, int32_t argc, RVal
 
 void F_ArrayPop(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
     ScriptArray* arr = MutableArray(args, 0);
-    SetUndefined(result);
+    Array_ResultUndefined(result);
     if (arr->length == 0) return;
     Variable_GetIndexed(&result, &args[0], self, arr->length - 1, false, false);
     Array_Resize(arr, arr->length - 1);
@@ -391,7 +370,7 @@ void F_ArrayPop(RValue& result, CInstance* self, CInstance*, int32_t, RValue* ar
 
 void F_ArrayShift(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
     ScriptArray* arr = MutableArray(args, 0);
-    SetUndefined(result);
+    Array_ResultUndefined(result);
     if (arr->length == 0) return;
     Variable_GetIndexed(&result, &args[0], self, 0, false, false);
     RemoveBlock(arr, 0, 1);
@@ -399,7 +378,7 @@ void F_ArrayShift(RValue& result, CInstance* self, CInstance*, int32_t, RValue* 
 
 void F_ArrayInsert(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
     ScriptArray* arr = MutableArray(args, 0);
-    SetUndefined(result);
+    Array_ResultUndefined(result);
     if (argc < 3) {
         Error_Raise("array_insert :: takes at least 3 arguments.");
         return;
@@ -420,7 +399,7 @@ void F_ArrayInsert(RValue& result, CInstance* self, CInstance*, int32_t argc, RV
 
 void F_ArrayDelete(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     ScriptArray* arr = MutableArray(args, 0);
-    SetUndefined(result);
+    Array_ResultUndefined(result);
     if (argc != 3) {
         Error_Raise("array_delete :: takes 3 arguments.");
         return;
@@ -464,13 +443,11 @@ void F_ArrayConcat(RValue& result, CInstance* self, CInstance*, int32_t argc, RV
 RValue* KKC_ArrayGet(RValue* result, RValue* arrayValue, int32_t index, bool forWrite) {
     RValue* array = FollowPointer(arrayValue);
     if (!IsArrayWithRecord(array)) {
-        SetUndefined(*result);
+        Array_ResultUndefined(*result);
         return result;
     }
     IndexMissWatch watch;
     Variable_GetIndexed(result, array, nullptr, index, forWrite, false);
-    if (watch.Missed())
-        Error_Raise("array_get :: Index [%d] out of range [%d]", g_ArrayIndexError.index,
-                    g_ArrayIndexError.length);
+    RaiseOnMiss(watch, "array_get :: Index");
     return result;
 }

@@ -87,6 +87,9 @@ ScriptArray* Array_NewResult(RValue& result) {
     return result.arr;
 }
 
-void Array_AppendCopy(RValue& arrayValue, const RValue* value) {
-    Array_SetElement(&arrayValue, const_cast<RValue*>(value), nullptr, arrayValue.arr->length);
+void Array_ResultUndefined(RValue& result) {
+    FreeValueIfCounted(&result);
+    result.bits = 0;
+    result.flags = 0;
+    result.kind = VALUE_UNDEFINED;
 }

@@ -28,7 +28,7 @@ ArrayWalk Array_ArgsWalk(int32_t arrayLength, int32_t argc, RValue* args, int32_
 // Sets the length: values past the new end are released, new elements are the real 0. False when
 // memory ran out (nothing changed then).
 bool Array_Resize(ScriptArray* arr, int64_t length);
+// Releases what `result` holds and makes it undefined.
+void Array_ResultUndefined(RValue& result);
 // Makes `result` hold a new empty array stamped with the current owner; returns its record.
 ScriptArray* Array_NewResult(RValue& result);
-// Appends a copy of `value` (the array must not be shared with a running walk).
-void Array_AppendCopy(RValue& arrayValue, const RValue* value);

@@ -220,8 +220,7 @@ void F_ArrayEquals(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*
 }
 
 void F_ArrayForeach(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-    FreeValueIfCounted(&result);
-    result = NewUndefined();
+    Array_ResultUndefined(result);
     if (!HasArguments(argc, 2)) return;
     WalkWithFunction(argc, args, self, other, [](int32_t, const RValue*, const RValue*) { return true; });
 }
@@ -317,8 +316,7 @@ void F_ArrayCopyWhile(RValue& result, CInstance* self, CInstance* other, int32_t
 }
 
 void F_ArrayReduce(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-    FreeValueIfCounted(&result);
-    result = NewUndefined();
+    Array_ResultUndefined(result);
     if (!HasArguments(argc, 2)) return;
     ScriptArray* arr = Arg_GetArray(args, 0);
     RValue* function = Arg_GetCallable(args, 1, self, other);
@@ -375,8 +373,7 @@ void F_ArrayShuffle(RValue& result, CInstance* self, CInstance*, int32_t argc, R
 }
 
 void F_ArrayShuffleExt(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    FreeValueIfCounted(&result);
-    result = NewUndefined();
+    Array_ResultUndefined(result);
     ScriptArray* arr = Arg_GetArray(args, 0, true);
     if (!arr) return;
     const ArrayWalk walk = Array_ArgsWalk(arr->length, argc, args, 1);
@@ -384,8 +381,7 @@ void F_ArrayShuffleExt(RValue& result, CInstance*, CInstance*, int32_t argc, RVa
 }
 
 void F_ArraySort(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-    FreeValueIfCounted(&result);
-    result = NewUndefined();
+    Array_ResultUndefined(result);
     if (!HasArguments(argc, 2)) return;
     if (!Arg_GetArray(args, 0, true)) return;
     if (RValue_Kind(&args[1]) == VALUE_BOOL) {

@@ -8,6 +8,7 @@
 #include "runner/core/function/args.h"
 #include "runner/core/value/value.h"
 #include "runner/library/maths/maths.h"
+#include "runner/library/maths/method_builtins.h"
 #include "runner/library/maths/type_builtins.h"
 #include "runner/library/maths/weakref_builtins.h"
 #include "runner/shell/platform/random.h"
@@ -286,16 +287,16 @@ const MathsGroupEntry kGroup[] = {
     {"is_struct", F_IsStruct, 1},
     {"is_callable", F_IsCallable, 1},
     {"is_handle", F_IsHandle, 1},
-    {"method", kLater, 2},
-    {"method_get_index", kLater, 1},
-    {"method_get_self", kLater, 1},
-    {"method_call", kLater, -1},
+    {"method", F_Method, 2},
+    {"method_get_index", F_MethodGetIndex, 1},
+    {"method_get_self", F_MethodGetSelf, 1},
+    {"method_call", F_MethodCall, -1},
     {"is_method", F_IsMethod, 1},
     {"is_nan", F_IsNan, 1},
     {"is_infinity", F_IsInfinity, 1},
     {"typeof", F_TypeofKind, 1},
-    {"instanceof", kLater, 1},
-    {"is_instanceof", kLater, 2},
+    {"instanceof", F_Instanceof, 1},
+    {"is_instanceof", F_IsInstanceof, 2},
     {"array_length", kLater, 1},
     {"array_length_1d", kLater, 1},
     {"array_length_2d", kLater, 2},

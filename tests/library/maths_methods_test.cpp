@@ -9,6 +9,8 @@
 #include "runner/core/gc/object_base.h"
 #include "runner/core/object/object_model.h"
 #include "runner/core/value/value.h"
+#include "runner/library/ds/ds_map.h"
+#include "runner/library/maths/handle_builtins.h"
 #include "runner/library/maths/maths_builtins.h"
 #include "runner/library/maths/method_builtins.h"
 #include "tests/core/error/raise_capture.h"
@@ -228,6 +230,50 @@ TEST(MathsMethods, InstanceofNamesClassesAndIsInstanceofWalksPrototypes) {
         ASSERT_EQ(RValue_Kind(&result), VALUE_BOOL);
         EXPECT_EQ(result.real != 0, t.expected) << t.constructor;
     }
+}
+
+TEST(MathsMethods, HandleParseAnswersReferencesOnlyForWhatExists) {
+    Handle_ClearChecks();
+    Handle_SetCheck(REFTYPE_INSTANCE, [](int32_t index) { return index == 4 || index == INT32_MAX; });
+    const int32_t map = DsMap_Create();
+    const std::string live = "ref ds_map " + std::to_string(map);
+    const struct {
+        std::string text;
+        int64_t type;  // 0: undefined
+        int32_t index;
+    } cases[] = {
+        {live, REFTYPE_DS_MAP, map},
+        {"ref ds_list " + std::to_string(map), 0, 0},  // no list of that number
+        {"ref instance 4", REFTYPE_INSTANCE, 4},
+        {"ref instance 5", 0, 0},
+        {"ref sprite 0", 0, 0},  // no sprite table vouches for it
+        {"ref layer 7", REFTYPE_LAYER, 7},
+        {"ref nothing_known 3", -1, 3},  // keys of no known group pass
+        {"ref instance 99999999999", REFTYPE_INSTANCE, INT32_MAX},  // held at the range's end, not wrapped
+        {"ref sprite", 0, 0},
+        {"id 3", 0, 0},
+        {"", 0, 0},
+    };
+    for (const auto& c : cases) {
+        RValue text = Raw(VALUE_UNDEFINED);
+        RValue_InitString(&text, c.text.c_str());
+        RValue result = CallBuiltin("handle_parse", {text});
+        FreeValueIfCounted(&text);
+        if (c.type == 0) {
+            EXPECT_EQ(RValue_Kind(&result), VALUE_UNDEFINED) << c.text;
+            continue;
+        }
+        ASSERT_EQ(RValue_Kind(&result), VALUE_REF) << c.text;
+        EXPECT_EQ(result.bits, (static_cast<uint64_t>(static_cast<uint32_t>(c.type)) << 32) |
+                                   static_cast<uint32_t>(c.index))
+            << c.text;
+    }
+    DsMap_Destroy(map);
+    RValue text = Raw(VALUE_UNDEFINED);
+    RValue_InitString(&text, live.c_str());
+    EXPECT_EQ(KindOf(CallBuiltin("handle_parse", {text})), VALUE_UNDEFINED);  // gone with the map
+    FreeValueIfCounted(&text);
+    Handle_ClearChecks();
 }
 
 }  // namespace

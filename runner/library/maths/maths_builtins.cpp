@@ -7,6 +7,7 @@
 #include "runner/core/error/error.h"
 #include "runner/core/function/args.h"
 #include "runner/core/value/value.h"
+#include "runner/library/maths/handle_builtins.h"
 #include "runner/library/maths/maths.h"
 #include "runner/library/maths/method_builtins.h"
 #include "runner/library/maths/type_builtins.h"
@@ -395,7 +396,7 @@ const MathsGroupEntry kGroup[] = {
     {"string", kLater, -1},
     {"int64", F_Int64, 1},
     {"ptr", F_Ptr, 1},
-    {"handle_parse", kLater, 1},
+    {"handle_parse", F_HandleParse, 1},
     {"string_format", kLater, 3},
     {"chr", F_Chr, 1},
     {"ansi_char", F_AnsiChar, 1},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "game/support/script_toolkit.h"
 #include "runner/core/function/function.h"
@@ -21,6 +22,10 @@ CompiledNameEntry v_index{"index", -1};
 CompiledNameEntry v_bound{"bound", -1};
 CompiledNameEntry v_cls{"cls", -1};
 CompiledNameEntry v_none{"none", -1};
+CompiledNameEntry v_parsed{"parsed", -1};
+CompiledNameEntry v_unparsed{"unparsed", -1};
+CompiledNameEntry v_member{"member", -1};
+CompiledNameEntry v_h{"h", -1};
 ScriptBuiltin f_method("method");
 ScriptBuiltin f_method_call("method_call");
 ScriptBuiltin f_method_get_index("method_get_index");
@@ -28,6 +33,9 @@ ScriptBuiltin f_method_get_self("method_get_self");
 ScriptBuiltin f_instanceof("instanceof");
 ScriptBuiltin f_typeof("typeof");
 ScriptBuiltin f_probe_script("probe_script");
+ScriptBuiltin f_ds_map_create("ds_map_create");
+ScriptBuiltin f_handle_parse("handle_parse");
+ScriptBuiltin f_json_parse("json_parse");
 
 // The script answers its arguments as decimal digits in order: (2, 3) gives 23.
 RValue* ProbeScript(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
@@ -48,6 +56,8 @@ int32_t LowWord(const Value& v) {
 //   forward = method_call(m, [1, 2, 3], 1); backward = method_call(b, [1, 2, 3], -1, -2);
 //   index = method_get_index(m); bound = method_get_self(b); cls = instanceof(b);
 //   none = typeof(method(undefined, -1));
+//   var map = ds_map_create(); parsed = handle_parse("ref ds_map " + string(map)) == map;
+//   unparsed = typeof(handle_parse("ref ds_map 999")); member = typeof(json_parse(@'{"h":"@ref ds_map(<map>)"}').h);
 void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script("zvl_Object_obj_probe_Step_0", inSelf, inOther);
     const Value id = f_probe_script.entry.id;
@@ -68,6 +78,16 @@ void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     self[v_cls] = Call(f_instanceof, b);
     Line(5);
     self[v_none] = Call(f_typeof, Call(f_method, Value::Undefined(), -1));
+    Line(6);
+    const Value map = Call(f_ds_map_create);
+    const int32_t mapIndex = map.Kind() == VALUE_REF ? LowWord(map) : static_cast<int32_t>(map.raw()->real);
+    const std::string number = std::to_string(mapIndex);
+    const Value parsed = Call(f_handle_parse, ("ref ds_map " + number).c_str());
+    self[v_parsed] = parsed.Kind() == VALUE_REF && parsed.raw()->bits == ((uint64_t{REFTYPE_DS_MAP} << 32) | mapIndex);
+    self[v_unparsed] = Call(f_typeof, Call(f_handle_parse, "ref ds_map 999"));
+    Line(7);
+    Value decoded = Call(f_json_parse, ("{\"h\":\"@ref ds_map(" + number + ")\"}").c_str());
+    self[v_member] = Call(f_typeof, decoded[v_h]);
 }
 
 template <typename F>
@@ -79,10 +99,10 @@ const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(
                                      {"zvl_Script_probe_script", ProbeScript}};
 CompiledNameEntry* const kFunctionNames[] = {&f_method.entry,     &f_method_call.entry, &f_method_get_index.entry,
                                              &f_method_get_self.entry, &f_instanceof.entry, &f_typeof.entry,
-                                             &f_probe_script.entry, nullptr};
+                                             &f_probe_script.entry, &f_ds_map_create.entry, &f_handle_parse.entry, &f_json_parse.entry, nullptr};
 CompiledNameEntry* const kVariableNames[] = {&v_same,  &v_fresh, &v_forward, &v_backward,
-                                             &v_index, &v_bound, &v_cls,     &v_none, nullptr};
-const CompiledFunctionTable kTable{kDefs, 2, kFunctionNames, kVariableNames, 8, 8};
+                                             &v_index, &v_bound, &v_cls,     &v_none, &v_parsed, &v_unparsed, &v_member, &v_h, nullptr};
+const CompiledFunctionTable kTable{kDefs, 2, kFunctionNames, kVariableNames, 12, 12};
 
 TEST(MethodsE2E, ProbeMakesCallsAndInspectsMethodsOverAScript) {
     ProbeGameSetup setup;
@@ -103,6 +123,9 @@ TEST(MethodsE2E, ProbeMakesCallsAndInspectsMethodsOverAScript) {
     EXPECT_EQ(harness->InstanceReal(probe, "bound"), 100001);
     EXPECT_EQ(harness->InstanceString(probe, "cls"), "function");
     EXPECT_EQ(harness->InstanceString(probe, "none"), "undefined");
+    EXPECT_EQ(harness->InstanceReal(probe, "parsed"), 1);
+    EXPECT_EQ(harness->InstanceString(probe, "unparsed"), "undefined");
+    EXPECT_EQ(harness->InstanceString(probe, "member"), "ref");  // the JSON reader shares the test
 }
 
 }  // namespace

@@ -57,13 +57,15 @@ int32_t LowWord(const Value& v) {
 //   index = method_get_index(m); bound = method_get_self(b); cls = instanceof(b);
 //   none = typeof(method(undefined, -1));
 //   var map = ds_map_create(); parsed = handle_parse("ref ds_map " + string(map)) == map;
-//   unparsed = typeof(handle_parse("ref ds_map 999")); member = typeof(json_parse(@'{"h":"@ref ds_map(<map>)"}').h);
+//   unparsed = typeof(handle_parse("ref ds_map 999")); member = typeof(json_parse(@'{"h":"@ref
+//   ds_map(<map>)"}').h);
 void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script("zvl_Object_obj_probe_Step_0", inSelf, inOther);
     const Value id = f_probe_script.entry.id;
     Line(1);
     const Value m = Call(f_method, Value::Undefined(), id);
-    self[v_same] = m.Kind() == VALUE_OBJECT && Call(f_method, Value::Undefined(), id).raw()->obj == m.raw()->obj;
+    self[v_same] =
+        m.Kind() == VALUE_OBJECT && Call(f_method, Value::Undefined(), id).raw()->obj == m.raw()->obj;
     Line(2);
     const Value b = Call(f_method, -1, id);
     self[v_fresh] = b.Kind() == VALUE_OBJECT && Call(f_method, -1, id).raw()->obj != b.raw()->obj;
@@ -83,7 +85,8 @@ void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     const int32_t mapIndex = map.Kind() == VALUE_REF ? LowWord(map) : static_cast<int32_t>(map.raw()->real);
     const std::string number = std::to_string(mapIndex);
     const Value parsed = Call(f_handle_parse, ("ref ds_map " + number).c_str());
-    self[v_parsed] = parsed.Kind() == VALUE_REF && parsed.raw()->bits == ((uint64_t{REFTYPE_DS_MAP} << 32) | mapIndex);
+    self[v_parsed] =
+        parsed.Kind() == VALUE_REF && parsed.raw()->bits == ((uint64_t{REFTYPE_DS_MAP} << 32) | mapIndex);
     self[v_unparsed] = Call(f_typeof, Call(f_handle_parse, "ref ds_map 999"));
     Line(7);
     Value decoded = Call(f_json_parse, ("{\"h\":\"@ref ds_map(" + number + ")\"}").c_str());
@@ -97,11 +100,20 @@ CompiledFunction AsCompiled(F* function) {
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)},
                                      {"zvl_Script_probe_script", ProbeScript}};
-CompiledNameEntry* const kFunctionNames[] = {&f_method.entry,     &f_method_call.entry, &f_method_get_index.entry,
-                                             &f_method_get_self.entry, &f_instanceof.entry, &f_typeof.entry,
-                                             &f_probe_script.entry, &f_ds_map_create.entry, &f_handle_parse.entry, &f_json_parse.entry, nullptr};
-CompiledNameEntry* const kVariableNames[] = {&v_same,  &v_fresh, &v_forward, &v_backward,
-                                             &v_index, &v_bound, &v_cls,     &v_none, &v_parsed, &v_unparsed, &v_member, &v_h, nullptr};
+CompiledNameEntry* const kFunctionNames[] = {&f_method.entry,
+                                             &f_method_call.entry,
+                                             &f_method_get_index.entry,
+                                             &f_method_get_self.entry,
+                                             &f_instanceof.entry,
+                                             &f_typeof.entry,
+                                             &f_probe_script.entry,
+                                             &f_ds_map_create.entry,
+                                             &f_handle_parse.entry,
+                                             &f_json_parse.entry,
+                                             nullptr};
+CompiledNameEntry* const kVariableNames[] = {&v_same,   &v_fresh, &v_forward, &v_backward, &v_index,
+                                             &v_bound,  &v_cls,   &v_none,    &v_parsed,   &v_unparsed,
+                                             &v_member, &v_h,     nullptr};
 const CompiledFunctionTable kTable{kDefs, 2, kFunctionNames, kVariableNames, 12, 12};
 
 TEST(MethodsE2E, ProbeMakesCallsAndInspectsMethodsOverAScript) {

@@ -15,22 +15,9 @@
 #include "runner/library/maths/method_builtins.h"
 #include "tests/core/error/raise_capture.h"
 #include "tests/library/maths_call.h"
+#include "tests/library/maths_values.h"
 
 namespace {
-
-RValue Raw(uint32_t kind, uint64_t bits = 0) {
-    RValue v;
-    v.bits = bits;
-    v.flags = 0;
-    v.kind = kind;
-    return v;
-}
-
-RValue Real(double d) {
-    RValue v = Raw(VALUE_REAL);
-    v.real = d;
-    return v;
-}
 
 RValue Object(KKObjectBase* o) {
     RValue v = Raw(VALUE_UNDEFINED);
@@ -156,7 +143,9 @@ TEST(MathsMethods, MethodCallWalksTheArrayRange) {
         FreeValueIfCounted(&array);
     }
     RaiseCapture raises;
-    EXPECT_EQ(raises.MessageOf([&] { CallBuiltin("method_call", {m, Real(3)}); }),
+    EXPECT_EQ(raises.MessageOf([&] {
+        CallBuiltin("method_call", {m, Real(3)});
+    }),
               "method_call : argument 1 must be an array");
 }
 
@@ -248,7 +237,7 @@ TEST(MathsMethods, HandleParseAnswersReferencesOnlyForWhatExists) {
         {"ref instance 5", 0, 0},
         {"ref sprite 0", 0, 0},  // no sprite table vouches for it
         {"ref layer 7", REFTYPE_LAYER, 7},
-        {"ref nothing_known 3", -1, 3},  // keys of no known group pass
+        {"ref nothing_known 3", -1, 3},                             // keys of no known group pass
         {"ref instance 99999999999", REFTYPE_INSTANCE, INT32_MAX},  // held at the range's end, not wrapped
         {"ref sprite", 0, 0},
         {"id 3", 0, 0},

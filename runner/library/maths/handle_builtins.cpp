@@ -22,13 +22,20 @@ std::map<int32_t, HandleCheck>& Checks() {
 bool DsExists(int32_t type, int32_t index) {
     DsLockScope lock;
     switch (type) {
-        case REFTYPE_DS_LIST: return DsListTable().Get(index) != nullptr;
-        case REFTYPE_DS_MAP: return DsMapTable().Get(index) != nullptr;
-        case REFTYPE_DS_GRID: return DsGridTable().Get(index) != nullptr;
-        case REFTYPE_DS_QUEUE: return DsQueueTable().Get(index) != nullptr;
-        case REFTYPE_DS_STACK: return DsStackTable().Get(index) != nullptr;
-        case REFTYPE_DS_PRIORITY: return DsPriorityTable().Get(index) != nullptr;
-        default: return false;
+        case REFTYPE_DS_LIST:
+            return DsListTable().Get(index) != nullptr;
+        case REFTYPE_DS_MAP:
+            return DsMapTable().Get(index) != nullptr;
+        case REFTYPE_DS_GRID:
+            return DsGridTable().Get(index) != nullptr;
+        case REFTYPE_DS_QUEUE:
+            return DsQueueTable().Get(index) != nullptr;
+        case REFTYPE_DS_STACK:
+            return DsStackTable().Get(index) != nullptr;
+        case REFTYPE_DS_PRIORITY:
+            return DsPriorityTable().Get(index) != nullptr;
+        default:
+            return false;
     }
 }
 

@@ -280,12 +280,22 @@ void F_Instanceof(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* 
     if (RValue_Kind(&args[0]) != VALUE_OBJECT || !args[0].obj) return;
     const KKObjectBase* object = args[0].obj;
     switch (object->objectKind) {
-        case OBJECT_KIND_INSTANCE: SetText(result, "instance"); return;
-        case OBJECT_KIND_ACCESSOR: SetText(result, "accessor"); return;
-        case OBJECT_KIND_METHOD: SetText(result, "function"); return;
-        case OBJECT_KIND_WEAKREF: SetText(result, "weakref"); return;
-        case OBJECT_KIND_STRUCT: break;
-        default: return;
+        case OBJECT_KIND_INSTANCE:
+            SetText(result, "instance");
+            return;
+        case OBJECT_KIND_ACCESSOR:
+            SetText(result, "accessor");
+            return;
+        case OBJECT_KIND_METHOD:
+            SetText(result, "function");
+            return;
+        case OBJECT_KIND_WEAKREF:
+            SetText(result, "weakref");
+            return;
+        case OBJECT_KIND_STRUCT:
+            break;
+        default:
+            return;
     }
     const KKObjectBase* named = object->prototype ? object->prototype : object;
     const char* name = named->className;
@@ -335,10 +345,17 @@ void F_IsInstanceof(RValue& result, CInstance*, CInstance*, int32_t argc, RValue
             case OBJECT_KIND_INSTANCE:
                 answer = SameName(Object_GetName(static_cast<const CInstance*>(object)->objectIndex), name);
                 break;
-            case OBJECT_KIND_ACCESSOR: answer = SameName(name, "accessor"); break;
-            case OBJECT_KIND_METHOD: answer = SameName(name, "function"); break;
-            case OBJECT_KIND_WEAKREF: answer = SameName(name, "weakref"); break;
-            default: break;
+            case OBJECT_KIND_ACCESSOR:
+                answer = SameName(name, "accessor");
+                break;
+            case OBJECT_KIND_METHOD:
+                answer = SameName(name, "function");
+                break;
+            case OBJECT_KIND_WEAKREF:
+                answer = SameName(name, "weakref");
+                break;
+            default:
+                break;
         }
     }
     FreeValueIfCounted(&result);

@@ -291,8 +291,10 @@ void InstallHandleChecks() {
     Handle_SetCheck(REFTYPE_SCRIPT, Script_IsValidId);
     Handle_SetCheck(REFTYPE_SURFACE, GR_Surface_Exists);
     Handle_SetCheck(REFTYPE_INSTANCE, [](int32_t index) { return index >= 0 && index < Instance_Count(); });
-    Handle_SetCheck(REFTYPE_BUFFER, [](int32_t index) { return index >= 0 && index < BufferManager_Count(); });
-    Handle_SetCheck(REFTYPE_VERTEX_BUFFER, [](int32_t index) { return index >= 0 && index < VertexBuffer_Count(); });
+    Handle_SetCheck(REFTYPE_BUFFER,
+                    [](int32_t index) { return index >= 0 && index < BufferManager_Count(); });
+    Handle_SetCheck(REFTYPE_VERTEX_BUFFER,
+                    [](int32_t index) { return index >= 0 && index < VertexBuffer_Count(); });
 }
 
 // Shell: the error form's waits go through the frame sleeper's clock, asynchronous results raise

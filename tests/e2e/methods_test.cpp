@@ -116,7 +116,7 @@ CompiledNameEntry* const kVariableNames[] = {&v_same,   &v_fresh, &v_forward, &v
                                              &v_member, &v_h,     nullptr};
 const CompiledFunctionTable kTable{kDefs, 2, kFunctionNames, kVariableNames, 12, 12};
 
-TEST(MethodsE2E, ProbeMakesCallsAndInspectsMethodsOverAScript) {
+TEST(MethodsE2E, ProbeMakesCallsAndReadsMethodsOverAScript) {
     ProbeGameSetup setup;
     setup.displayName = "e2e methods";
     setup.scripts = {ScriptInfo{"probe_script", 1, false}};

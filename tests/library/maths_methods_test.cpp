@@ -1,4 +1,4 @@
-// Method values of the maths group: making, binding, caching, inspecting and calling them, and the
+// Method values of the maths group: making, binding, caching, reading and calling them, and the
 // class-name tests.
 #include <gtest/gtest.h>
 

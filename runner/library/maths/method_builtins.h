@@ -1,4 +1,4 @@
-// Method values of the maths group: making, inspecting and calling them, and class-name tests.
+// Method values of the maths group: making, reading and calling them, and class-name tests.
 #pragma once
 
 #include <cstdint>

@@ -159,11 +159,10 @@ TEST(MathsMethods, InstanceofNamesClassesAndIsInstanceofWalksPrototypes) {
     named.prototype = &base;
     prefixed.className = "zvl_Script_Square";
     generic.className = "___struct___";
-    const auto childOf = [](KKObjectBase* proto) {
-        auto* o = new KKObjectBase();
-        o->prototype = proto;
-        return o;
-    };
+    KKObjectBase circle, square, plainStruct;
+    circle.prototype = &named;
+    square.prototype = &prefixed;
+    plainStruct.prototype = &generic;
     KKObjectBase weak;
     weak.objectKind = OBJECT_KIND_WEAKREF;
     const RValue method = CallBuiltin("method", {Raw(VALUE_UNDEFINED), Real(index)});
@@ -171,9 +170,9 @@ TEST(MathsMethods, InstanceofNamesClassesAndIsInstanceofWalksPrototypes) {
         RValue value;
         const char* name;  // null: undefined
     } cases[] = {
-        {Object(childOf(&named)), "Circle"},
-        {Object(childOf(&prefixed)), "Square"},
-        {Object(childOf(&generic)), "struct"},
+        {Object(&circle), "Circle"},
+        {Object(&square), "Square"},
+        {Object(&plainStruct), "struct"},
         {Object(&orphan), "<unknown>"},
         {Object(&base), "Shape"},  // no prototype: its own name
         {plain, "Object"},
@@ -197,7 +196,7 @@ TEST(MathsMethods, InstanceofNamesClassesAndIsInstanceofWalksPrototypes) {
     // is_instanceof by a built-in's index: its name; the walk starts at the prototype.
     const int32_t shape = Function_Count();
     Function_Register("Shape", Record, 0);
-    const int32_t circle = Function_Count();
+    const int32_t circleIndex = Function_Count();
     Function_Register("Circle", Record, 0);
     const int32_t function = Function_Count();
     Function_Register("function", Record, 0);
@@ -206,12 +205,12 @@ TEST(MathsMethods, InstanceofNamesClassesAndIsInstanceofWalksPrototypes) {
         int32_t constructor;
         bool expected;
     } tests[] = {
-        {Object(childOf(&named)), shape, true},
-        {Object(childOf(&named)), circle, true},
-        {Object(&named), circle, false},  // its own name is not on its prototype chain
+        {Object(&circle), shape, true},
+        {Object(&circle), circleIndex, true},
+        {Object(&named), circleIndex, false},  // its own name is not on its prototype chain
         {method, function, true},
         {method, shape, false},
-        {Object(childOf(&named)), -1, false},
+        {Object(&circle), -1, false},
         {Real(5), shape, false},
     };
     for (const auto& t : tests) {

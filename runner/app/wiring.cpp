@@ -37,12 +37,14 @@
 #include "runner/library/ds/ds_map.h"
 #include "runner/library/ds/ds_services.h"
 #include "runner/library/general/general.h"
+#include "runner/library/maths/handle_builtins.h"
 #include "runner/library/maths/maths_builtins.h"
 #include "runner/objects/event/dispatch.h"
 #include "runner/objects/event/stages.h"
 #include "runner/objects/instance/core_hooks.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/instance/instance_variables.h"
+#include "runner/objects/instance/registry.h"
 #include "runner/objects/object/object.h"
 #include "runner/objects/object/object_table.h"
 #include "runner/objects/room/room_table.h"
@@ -281,6 +283,20 @@ bool DescribeAdapter(VideoAdapterInfo* out) {
     return true;
 }
 
+// Reference values read from text (handle_parse, JSON) name something only where its table holds it.
+void InstallHandleChecks() {
+    Handle_SetCheck(REFTYPE_OBJECT, Object_Exists);
+    Handle_SetCheck(REFTYPE_ROOM, Room_Exists);
+    Handle_SetCheck(REFTYPE_TIMELINE, TimeLine_Exists);
+    Handle_SetCheck(REFTYPE_SCRIPT, Script_IsValidId);
+    Handle_SetCheck(REFTYPE_SURFACE, GR_Surface_Exists);
+    Handle_SetCheck(REFTYPE_INSTANCE, [](int32_t index) { return index >= 0 && index < Instance_Count(); });
+    Handle_SetCheck(REFTYPE_BUFFER,
+                    [](int32_t index) { return index >= 0 && index < BufferManager_Count(); });
+    Handle_SetCheck(REFTYPE_VERTEX_BUFFER,
+                    [](int32_t index) { return index >= 0 && index < VertexBuffer_Count(); });
+}
+
 // Shell: the error form's waits go through the frame sleeper's clock, asynchronous results raise
 // their Other events and free their buffers, and the OS queries describe the adapter.
 void InstallShellServices() {
@@ -305,7 +321,9 @@ void InstallShellServices() {
     // JSON encodes and decodes ds_maps and ds_lists.
     JsonHooks json = Json_Hooks();
     Ds_FillJsonHooks(&json);
+    json.referenceExists = [](ReferenceType type, int32_t index) { return Handle_IsValid(type, index); };
     Json_SetHooks(json);
+    InstallHandleChecks();
     PlatformHooks platform;
     platform.adapterInfo = DescribeAdapter;
     Platform_SetHooks(platform);

@@ -16,6 +16,8 @@ struct ProbeGameSetup {
     int32_t probeSprite = -1;
     // Handlers by event type, as the object record lists them; empty: Step -> entry 0.
     std::vector<std::vector<ObjectEventInfo>> probeEvents;
+    // Scripts over the table's entries; none by default.
+    std::vector<std::optional<ScriptInfo>> scripts;
 };
 
 inline E2EOptions ProbeGameOptions(const CompiledFunctionTable& table, const ProbeGameSetup& setup) {
@@ -36,6 +38,7 @@ inline E2EOptions ProbeGameOptions(const CompiledFunctionTable& table, const Pro
         probe.events[3] = {{0, 0}};
     }
     Zvpack_WriteOBJT(w, 17, {probe});
+    if (!setup.scripts.empty()) Zvpack_WriteSCPT(w, setup.scripts);
     RoomInfo room;
     room.name = "rm_probe";
     room.width = setup.roomWidth;

@@ -519,7 +519,6 @@ const char* const kWaitingForSubsystems[] = {
     // asset lookups
     "JsonHooks.assetName",
     "JsonHooks.assetFind",
-    "JsonHooks.referenceExists",
     // ds_maps, the data-structure lock, process spawning
     "PlatformHooks.dsMapCreate",
     "PlatformHooks.dsMapAdd",

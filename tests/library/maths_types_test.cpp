@@ -13,22 +13,9 @@
 #include "runner/library/maths/maths_builtins.h"
 #include "tests/core/error/raise_capture.h"
 #include "tests/library/maths_call.h"
+#include "tests/library/maths_values.h"
 
 namespace {
-
-RValue Raw(uint32_t kind, uint64_t bits = 0) {
-    RValue v;
-    v.bits = bits;
-    v.flags = 0;
-    v.kind = kind;
-    return v;
-}
-
-RValue Real(double d) {
-    RValue v = Raw(VALUE_REAL);
-    v.real = d;
-    return v;
-}
 
 // Calls a built-in on one argument; the result is the caller's to free.
 RValue Call(const char* name, RValue arg) {

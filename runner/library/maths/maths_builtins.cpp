@@ -7,7 +7,9 @@
 #include "runner/core/error/error.h"
 #include "runner/core/function/args.h"
 #include "runner/core/value/value.h"
+#include "runner/library/maths/handle_builtins.h"
 #include "runner/library/maths/maths.h"
+#include "runner/library/maths/method_builtins.h"
 #include "runner/library/maths/type_builtins.h"
 #include "runner/library/maths/weakref_builtins.h"
 #include "runner/library/array/array_builtins.h"
@@ -287,16 +289,16 @@ const MathsGroupEntry kGroup[] = {
     {"is_struct", F_IsStruct, 1},
     {"is_callable", F_IsCallable, 1},
     {"is_handle", F_IsHandle, 1},
-    {"method", kLater, 2},
-    {"method_get_index", kLater, 1},
-    {"method_get_self", kLater, 1},
-    {"method_call", kLater, -1},
+    {"method", F_Method, 2},
+    {"method_get_index", F_MethodGetIndex, 1},
+    {"method_get_self", F_MethodGetSelf, 1},
+    {"method_call", F_MethodCall, -1},
     {"is_method", F_IsMethod, 1},
     {"is_nan", F_IsNan, 1},
     {"is_infinity", F_IsInfinity, 1},
     {"typeof", F_TypeofKind, 1},
-    {"instanceof", kLater, 1},
-    {"is_instanceof", kLater, 2},
+    {"instanceof", F_Instanceof, 1},
+    {"is_instanceof", F_IsInstanceof, 2},
     {"array_length", F_ArrayLength, 1},
     {"array_length_1d", F_ArrayLength, 1},
     {"array_length_2d", F_ArrayLength2d, 2},
@@ -395,7 +397,7 @@ const MathsGroupEntry kGroup[] = {
     {"string", kLater, -1},
     {"int64", F_Int64, 1},
     {"ptr", F_Ptr, 1},
-    {"handle_parse", kLater, 1},
+    {"handle_parse", F_HandleParse, 1},
     {"string_format", kLater, 3},
     {"chr", F_Chr, 1},
     {"ansi_char", F_AnsiChar, 1},

@@ -121,9 +121,13 @@ void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Line(13);
     self[v_replall] = Call(f_string_replace_all, "aaa", "aa", "b");
     Line(14);
-    self[v_low] = Call(f_string_lower, "\xC3\x80" "B");
+    self[v_low] = Call(f_string_lower,
+                       "\xC3\x80"
+                       "B");
     Line(15);
-    self[v_up] = Call(f_string_upper, "\xC3\xA0" "b");
+    self[v_up] = Call(f_string_upper,
+                      "\xC3\xA0"
+                      "b");
     Line(16);
     self[v_del] = Call(f_string_delete, "abcdef", 3, -2);
     Line(17);
@@ -141,7 +145,9 @@ void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Line(23);
     self[v_digits] = Call(f_string_digits, "a1-B2");
     Line(24);
-    self[v_both] = Call(f_string_lettersdigits, "a1-\xC3\xA9" "B2");
+    self[v_both] = Call(f_string_lettersdigits,
+                        "a1-\xC3\xA9"
+                        "B2");
     Line(25);
     self[v_byte] = Call(f_string_byte_at, "abc", 99);
     Line(26);
@@ -163,7 +169,8 @@ void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Line(34);
     self[v_split] = Call(f_string_join_ext, "|", Call(f_string_split, "a,,b", ","));
     Line(35);
-    self[v_splitx] = Call(f_string_join_ext, "|", Call(f_string_split_ext, "a-b c", Value::Array({"-", " "})));
+    self[v_splitx] =
+        Call(f_string_join_ext, "|", Call(f_string_split_ext, "a-b c", Value::Array({"-", " "})));
     Line(36);
     self[v_joinx] = Call(f_string_join_ext, "+", Value::Array({"a", "b", "c"}), 1);
     Line(37);
@@ -185,8 +192,51 @@ CompiledFunction AsCompiled(F* function) {
 }
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)}};
-CompiledNameEntry* const kFunctionNames[] = {&f_string_length.entry, &f_string_byte_length.entry, &f_string_copy.entry, &f_string.entry, &f_string_format.entry, &f_string_pos.entry, &f_string_pos_ext.entry, &f_string_last_pos.entry, &f_string_last_pos_ext.entry, &f_string_count.entry, &f_string_replace.entry, &f_string_replace_all.entry, &f_string_lower.entry, &f_string_upper.entry, &f_string_delete.entry, &f_string_insert.entry, &f_string_char_at.entry, &f_string_ord_at.entry, &f_ord.entry, &f_string_hash_to_newline.entry, &f_string_letters.entry, &f_string_digits.entry, &f_string_lettersdigits.entry, &f_string_byte_at.entry, &f_string_set_byte_at.entry, &f_string_repeat.entry, &f_string_starts_with.entry, &f_string_ends_with.entry, &f_string_ext.entry, &f_string_trim.entry, &f_string_trim_start.entry, &f_string_trim_end.entry, &f_string_join_ext.entry, &f_string_split.entry, &f_string_split_ext.entry, &f_string_join.entry, &f_string_concat.entry, &f_string_concat_ext.entry, &f_string_foreach.entry, nullptr};
-CompiledNameEntry* const kVariableNames[] = {&v_len, &v_bytes, &v_sub, &v_filled, &v_text5, &v_fmt, &v_pos, &v_posx, &v_lastp, &v_lastpx, &v_cnt, &v_repl, &v_replall, &v_low, &v_up, &v_del, &v_ins, &v_chat, &v_ordat, &v_euro, &v_hash, &v_letters, &v_digits, &v_both, &v_byte, &v_setb, &v_rep, &v_starts, &v_ends, &v_ext, &v_trim, &v_trims, &v_trime, &v_split, &v_splitx, &v_joinx, &v_join, &v_conc, &v_concx, nullptr};
+CompiledNameEntry* const kFunctionNames[] = {&f_string_length.entry,
+                                             &f_string_byte_length.entry,
+                                             &f_string_copy.entry,
+                                             &f_string.entry,
+                                             &f_string_format.entry,
+                                             &f_string_pos.entry,
+                                             &f_string_pos_ext.entry,
+                                             &f_string_last_pos.entry,
+                                             &f_string_last_pos_ext.entry,
+                                             &f_string_count.entry,
+                                             &f_string_replace.entry,
+                                             &f_string_replace_all.entry,
+                                             &f_string_lower.entry,
+                                             &f_string_upper.entry,
+                                             &f_string_delete.entry,
+                                             &f_string_insert.entry,
+                                             &f_string_char_at.entry,
+                                             &f_string_ord_at.entry,
+                                             &f_ord.entry,
+                                             &f_string_hash_to_newline.entry,
+                                             &f_string_letters.entry,
+                                             &f_string_digits.entry,
+                                             &f_string_lettersdigits.entry,
+                                             &f_string_byte_at.entry,
+                                             &f_string_set_byte_at.entry,
+                                             &f_string_repeat.entry,
+                                             &f_string_starts_with.entry,
+                                             &f_string_ends_with.entry,
+                                             &f_string_ext.entry,
+                                             &f_string_trim.entry,
+                                             &f_string_trim_start.entry,
+                                             &f_string_trim_end.entry,
+                                             &f_string_join_ext.entry,
+                                             &f_string_split.entry,
+                                             &f_string_split_ext.entry,
+                                             &f_string_join.entry,
+                                             &f_string_concat.entry,
+                                             &f_string_concat_ext.entry,
+                                             &f_string_foreach.entry,
+                                             nullptr};
+CompiledNameEntry* const kVariableNames[] = {
+    &v_len,  &v_bytes,   &v_sub,     &v_filled, &v_text5,  &v_fmt,   &v_pos,  &v_posx,   &v_lastp, &v_lastpx,
+    &v_cnt,  &v_repl,    &v_replall, &v_low,    &v_up,     &v_del,   &v_ins,  &v_chat,   &v_ordat, &v_euro,
+    &v_hash, &v_letters, &v_digits,  &v_both,   &v_byte,   &v_setb,  &v_rep,  &v_starts, &v_ends,  &v_ext,
+    &v_trim, &v_trims,   &v_trime,   &v_split,  &v_splitx, &v_joinx, &v_join, &v_conc,   &v_concx, nullptr};
 const CompiledFunctionTable kTable{kDefs, 1, kFunctionNames, kVariableNames, 48, 48};
 
 TEST(StringsE2E, ProbeStepComputesWithTheStringBuiltins) {
@@ -210,8 +260,12 @@ TEST(StringsE2E, ProbeStepComputesWithTheStringBuiltins) {
     EXPECT_EQ(harness->InstanceReal(probe, "cnt"), 3);
     EXPECT_EQ(harness->InstanceString(probe, "repl"), "axab");
     EXPECT_EQ(harness->InstanceString(probe, "replall"), "ba");
-    EXPECT_EQ(harness->InstanceString(probe, "low"), "\xC3\xA0" "b");
-    EXPECT_EQ(harness->InstanceString(probe, "up"), "\xC3\x80" "B");
+    EXPECT_EQ(harness->InstanceString(probe, "low"),
+              "\xC3\xA0"
+              "b");
+    EXPECT_EQ(harness->InstanceString(probe, "up"),
+              "\xC3\x80"
+              "B");
     EXPECT_EQ(harness->InstanceString(probe, "del"), "adef");
     EXPECT_EQ(harness->InstanceString(probe, "ins"), "aXYbc");
     EXPECT_EQ(harness->InstanceString(probe, "chat"), "");

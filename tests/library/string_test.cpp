@@ -32,7 +32,7 @@ TEST(Utf8, DecodesEncodesAndNeverReadsPastTheEnd) {
         {"", 0, 0},
         {"\xE2\x82", 0x2080, 2},  // lead byte promising more than is there stops at the NUL
         {"\xF0", 0, 1},
-        {"\x80x", 0x38, 2},      // stray continuation byte taken as a two-byte lead
+        {"\x80x", 0x38, 2},  // stray continuation byte taken as a two-byte lead
     };
     for (const Case& c : cases) {
         // Exactly sized heap copy so a read past the NUL would show under the sanitizer.
@@ -68,7 +68,8 @@ TEST(Utf8, LengthComparisonWhitespaceAndSeparators) {
     EXPECT_EQ(UTF8_CompareN("", "", 0), 0);
     EXPECT_EQ(UTF8_CompareNoCase("HeLLo", "hello"), 0);
     EXPECT_EQ(UTF8_CompareNoCase("a", "b"), 'a' - 'b');
-    for (const char* ws : {" ", "\t", "\xC2\xA0", "\xE3\x80\x80", "\xEF\xBB\xBF"}) EXPECT_TRUE(UTF8_IsWhitespace(ws)) << ws;
+    for (const char* ws : {" ", "\t", "\xC2\xA0", "\xE3\x80\x80", "\xEF\xBB\xBF"})
+        EXPECT_TRUE(UTF8_IsWhitespace(ws)) << ws;
     for (const char* other : {"a", "", "\xC3\xA9"}) EXPECT_FALSE(UTF8_IsWhitespace(other)) << other;
     const char* path = "a/b\\\xC3\xA9";
     EXPECT_EQ(UTF8_FindLastOfEither(path, '/', '\\'), path + 3);
@@ -96,12 +97,17 @@ TEST(StringText, CharacterPositions) {
         const char* expected;
     };
     const Delete deletes[] = {
-        {"abcdef", -1, 1, "abcde"}, {"abcdef", 3, -2, "adef"}, {"abcdef", 1, 2, "cdef"},
-        {"abcdef", 5, 99, "abcd"},  {"abcdef", 99, 1, "abcdef"}, {"abcdef", 0, 1, "bcdef"},
+        {"abcdef", -1, 1, "abcde"},
+        {"abcdef", 3, -2, "adef"},
+        {"abcdef", 1, 2, "cdef"},
+        {"abcdef", 5, 99, "abcd"},
+        {"abcdef", 99, 1, "abcdef"},
+        {"abcdef", 0, 1, "bcdef"},
         {"", 1, 1, ""},
     };
     for (const Delete& d : deletes)
-        EXPECT_EQ(String_Delete(d.text, d.index, d.count), d.expected) << d.text << " " << d.index << " " << d.count;
+        EXPECT_EQ(String_Delete(d.text, d.index, d.count), d.expected)
+            << d.text << " " << d.index << " " << d.count;
     EXPECT_EQ(String_Delete(kMixed, 2, 2), "a\xF0\x9F\x98\x80");
 }
 
@@ -135,7 +141,8 @@ TEST(StringText, Searching) {
         {count, "x", "", 0, 0},
     };
     for (const Search& c : cases)
-        EXPECT_EQ(c.fn(c.sub, c.text, c.start), c.expected) << "'" << c.sub << "' in '" << c.text << "' from " << c.start;
+        EXPECT_EQ(c.fn(c.sub, c.text, c.start), c.expected)
+            << "'" << c.sub << "' in '" << c.text << "' from " << c.start;
     EXPECT_TRUE(String_StartsWith("abc", ""));
     EXPECT_TRUE(String_EndsWith("abc", "bc"));
     EXPECT_FALSE(String_EndsWith("c", "bc"));
@@ -143,7 +150,9 @@ TEST(StringText, Searching) {
 
 TEST(StringText, ReplacingFillingAndFiltering) {
     EXPECT_EQ(String_Replace("aaa", "aa", "b", true), "ba");
-    EXPECT_EQ(String_Replace("abab", "b", "\xE2\x82\xAC", false), "a\xE2\x82\xAC" "ab");
+    EXPECT_EQ(String_Replace("abab", "b", "\xE2\x82\xAC", false),
+              "a\xE2\x82\xAC"
+              "ab");
     EXPECT_EQ(String_Replace("abc", "", "x", true), "abc");
     std::string big(1000, 'x');
     EXPECT_EQ(String_Replace(big, "x", "yy", true), std::string(2000, 'y'));
@@ -170,12 +179,20 @@ TEST(StringText, CaseMappingByTheCharacterLocale) {
         std::string expected;
     };
     const Case cases[] = {
-        {"\xC3\x80" "B", false, "\xC3\xA0" "b"},
-        {"\xC3\xA0" "b", true, "\xC3\x80" "B"},
-        {"\xC5\xBF", true, "S"},  // long s: the upper form is one byte shorter
-        {"\xE2\x84\xAA", false, "k"},  // Kelvin sign lowers to an ASCII k
+        {"\xC3\x80"
+         "B",
+         false,
+         "\xC3\xA0"
+         "b"},
+        {"\xC3\xA0"
+         "b",
+         true,
+         "\xC3\x80"
+         "B"},
+        {"\xC5\xBF", true, "S"},                          // long s: the upper form is one byte shorter
+        {"\xE2\x84\xAA", false, "k"},                     // Kelvin sign lowers to an ASCII k
         {"\xF0\x90\x90\x80", false, "\xF0\x90\x90\x80"},  // above U+FFFF stays as it is
-        {"a\xFF\x80\x80z", true, "A\xFF\x80\x80Z"},  // invalid bytes pass through unchanged
+        {"a\xFF\x80\x80z", true, "A\xFF\x80\x80Z"},       // invalid bytes pass through unchanged
     };
     for (const Case& c : cases) EXPECT_EQ(String_MapCase(c.text, c.upper), c.expected) << c.text;
     std::setlocale(LC_CTYPE, saved.c_str());
@@ -187,7 +204,8 @@ TEST(StringText, FormattingNumbersAndRefusedSizes) {
         int64_t total, decimals;
         const char* expected;
     };
-    const Case cases[] = {{3.14159, 5, 2, "    3.14"}, {7, 3, 0, "  7"}, {-2.5, -4, 1, "-2.5"}, {123456, 2, 0, "123456"}};
+    const Case cases[] = {
+        {3.14159, 5, 2, "    3.14"}, {7, 3, 0, "  7"}, {-2.5, -4, 1, "-2.5"}, {123456, 2, 0, "123456"}};
     for (const Case& c : cases) {
         std::string out;
         ASSERT_TRUE(String_FormatNumber(c.value, c.total, c.decimals, &out));
@@ -253,23 +271,32 @@ TEST(StringBuiltins, ErrorsAndRefusedSizes) {
         const char* message;
     };
     std::vector<Case> cases;
-    cases.push_back({"string_trim", {Str("x"), Num(1), Num(2)}, "string_trim :: function expects either 1 or 2 arguments"});
-    cases.push_back({"string_trim_start", {}, "string_trim_start:: function expects either 1 or 2 arguments"});
-    cases.push_back({"string_set_byte_at", {Str("abc"), Num(4), Num(65)}, "string_set_byte_at : index beyond end of string"});
+    cases.push_back({"string_trim",
+                     {Str("x"), Num(1), Num(2)},
+                     "string_trim :: function expects either 1 or 2 arguments"});
+    cases.push_back(
+        {"string_trim_start", {}, "string_trim_start:: function expects either 1 or 2 arguments"});
+    cases.push_back({"string_set_byte_at",
+                     {Str("abc"), Num(4), Num(65)},
+                     "string_set_byte_at : index beyond end of string"});
     cases.push_back({"string_ext", {Num(1), Num(2)}, "string_ext :: argument 0 is not a string"});
     cases.push_back({"string_ext", {Str("{0}"), Num(2)}, "string_ext :: argument 1 is not an array"});
     cases.push_back({"string_concat", {}, "string_concat :: needs at least 1 argument to operate on"});
     cases.push_back({"string_concat_ext", {Num(1)}, "string_build_ext :: argument 0 is not an array"});
-    cases.push_back({"string_split_ext", {Str("a"), Num(1)}, "string_split_ext :: argument 1 is not an array"});
-    cases.push_back({"string_repeat", {Str("abcd"), Num(2147483647)},
+    cases.push_back(
+        {"string_split_ext", {Str("a"), Num(1)}, "string_split_ext :: argument 1 is not an array"});
+    cases.push_back({"string_repeat",
+                     {Str("abcd"), Num(2147483647)},
                      "string_repeat : 2147483647 copies of 4 bytes make a text too large"});
-    cases.push_back({"string_format", {Num(1), Num(2147483647), Num(2147483647)},
+    cases.push_back({"string_format",
+                     {Num(1), Num(2147483647), Num(2147483647)},
                      "string_format : total 2147483647 and decimals 2147483647 make a text too large"});
     for (Case& c : cases) {
         RValue result;
         result.flags = 0;
         result.kind = VALUE_UNDEFINED;
-        EXPECT_EQ(errors.MessageOf([&] { MathsCall(result, c.name, static_cast<int32_t>(c.args.size()), c.args.data()); }),
+        EXPECT_EQ(errors.MessageOf(
+                      [&] { MathsCall(result, c.name, static_cast<int32_t>(c.args.size()), c.args.data()); }),
                   c.message)
             << c.name;
         FreeValueIfCounted(&result);

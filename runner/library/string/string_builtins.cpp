@@ -49,7 +49,8 @@ std::vector<int32_t> RangeIndices(int32_t n, int32_t argc, RValue* args, int32_t
     const int64_t length = argc > offsetArg + 1 ? static_cast<int64_t>(Arg_GetReal(args, offsetArg + 1)) : n;
     const int64_t start = offset >= 0 ? std::min<int64_t>(offset, n) : std::max<int64_t>(offset + n, 0);
     std::vector<int32_t> out;
-    const int64_t count = length >= 0 ? std::min<int64_t>(length, n - start) : std::min<int64_t>(-length, start + 1);
+    const int64_t count =
+        length >= 0 ? std::min<int64_t>(length, n - start) : std::min<int64_t>(-length, start + 1);
     const int64_t step = length >= 0 ? 1 : -1;
     for (int64_t i = 0, at = start; i < count; ++i, at += step)
         if (at >= 0 && at < n) out.push_back(static_cast<int32_t>(at));
@@ -206,7 +207,8 @@ void F_StringCharAt(RValue& result, CInstance*, CInstance*, int32_t argc, RValue
 }
 
 void F_StringOrdAt(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (Arg_HasCount(argc, 2)) Arg_ResultReal(result, static_cast<double>(String_OrdAt(Text(args, 0), Int(args, 1))));
+    if (Arg_HasCount(argc, 2))
+        Arg_ResultReal(result, static_cast<double>(String_OrdAt(Text(args, 0), Int(args, 1))));
 }
 
 void F_StringPos(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -319,12 +321,13 @@ void F_StringEndsWith(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
 }
 
 void F_StringTrim(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    Trim(result, argc, args, "string_trim", "string_trim :: function expects either 1 or 2 arguments", true, true);
+    Trim(result, argc, args, "string_trim", "string_trim :: function expects either 1 or 2 arguments", true,
+         true);
 }
 
 void F_StringTrimStart(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    Trim(result, argc, args, "string_trim_start", "string_trim_start:: function expects either 1 or 2 arguments",
-         true, false);
+    Trim(result, argc, args, "string_trim_start",
+         "string_trim_start:: function expects either 1 or 2 arguments", true, false);
 }
 
 void F_StringTrimEnd(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -396,7 +399,9 @@ void F_StringForeach(RValue& result, CInstance* self, CInstance* other, int32_t 
     std::vector<size_t> starts;
     for (size_t p = 0; p < t.size(); p = String_NextChar(t, p)) starts.push_back(p);
     starts.push_back(t.size());
-    const auto charStart = [&](int64_t k) { return starts[static_cast<size_t>(std::min<int64_t>(k, starts.size() - 1))]; };
+    const auto charStart = [&](int64_t k) {
+        return starts[static_cast<size_t>(std::min<int64_t>(k, starts.size() - 1))];
+    };
     for (int64_t i = 0; i < count; ++i) {
         const int64_t k = length >= 0 ? start + i : start - i;
         const size_t from = charStart(k), to = charStart(k + 1);

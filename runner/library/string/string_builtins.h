@@ -6,7 +6,8 @@
 class CInstance;
 struct RValue;
 
-#define ZV_STRING_BUILTIN(name) void name(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+#define ZV_STRING_BUILTIN(name) \
+    void name(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 ZV_STRING_BUILTIN(F_String);
 ZV_STRING_BUILTIN(F_StringExt);
 ZV_STRING_BUILTIN(F_StringFormat);

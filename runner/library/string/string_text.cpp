@@ -184,7 +184,8 @@ std::string String_FormatPlaceholders(std::string_view format, const std::vector
     if (texts.empty()) return std::string(format);
     // Kept for the process: the same placeholders serve every call.
     static std::vector<std::string> placeholders;
-    while (placeholders.size() < texts.size()) placeholders.push_back("{" + std::to_string(placeholders.size()) + "}");
+    while (placeholders.size() < texts.size())
+        placeholders.push_back("{" + std::to_string(placeholders.size()) + "}");
     std::string out;
     out.reserve(128);
     size_t p = 0, copied = 0;

@@ -21,9 +21,15 @@ uint32_t UTF8_GetChar(const char** cursor) {
     for (int32_t i = 1; i < have; ++i) b[i] = u[i];
     uint32_t cp;
     switch (UTF8_LeadLength(b[0])) {
-        case 1: cp = b[0]; break;
-        case 2: cp = ((b[0] & 0x1Fu) << 6) | (b[1] & 0x3Fu); break;
-        case 3: cp = ((b[0] & 0x0Fu) << 12) | ((b[1] & 0x3Fu) << 6) | (b[2] & 0x3Fu); break;
+        case 1:
+            cp = b[0];
+            break;
+        case 2:
+            cp = ((b[0] & 0x1Fu) << 6) | (b[1] & 0x3Fu);
+            break;
+        case 3:
+            cp = ((b[0] & 0x0Fu) << 12) | ((b[1] & 0x3Fu) << 6) | (b[2] & 0x3Fu);
+            break;
         default:
             cp = ((b[0] & 0x07u) << 18) | ((b[1] & 0x3Fu) << 12) | ((b[2] & 0x3Fu) << 6) | (b[3] & 0x3Fu);
             break;
@@ -44,7 +50,9 @@ void UTF8_PutChar(char** cursor, uint32_t cp) {
     auto* out = reinterpret_cast<uint8_t*>(*cursor);
     const int32_t n = UTF8_EncodedLength(cp);
     switch (n) {
-        case 1: out[0] = static_cast<uint8_t>(cp); break;
+        case 1:
+            out[0] = static_cast<uint8_t>(cp);
+            break;
         case 2:
             out[0] = static_cast<uint8_t>(0xC0 | (cp >> 6));
             out[1] = static_cast<uint8_t>(0x80 | (cp & 0x3F));

@@ -19,9 +19,12 @@ inline bool MathsCall(RValue& result, const char* name, int32_t argc, RValue* ar
     const BuiltinFunction f = MathsBuiltin(name);
     if (!f) return false;
     const FunctionEntry entry{name, f, argc};
-    const FunctionEntry* saved = Function_GetCurrentEntry();
+    // Put back even when the built-in raises, so no later call sees this stack entry.
+    struct Restore {
+        const FunctionEntry* saved = Function_GetCurrentEntry();
+        ~Restore() { Function_SetCurrentEntry(saved); }
+    } restore;
     Function_SetCurrentEntry(&entry);
     f(result, nullptr, nullptr, argc, args);
-    Function_SetCurrentEntry(saved);
     return true;
 }

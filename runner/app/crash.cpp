@@ -211,7 +211,7 @@ std::string Crash_MakeUuid() {
 
 void Crash_Prepare() {
     std::string folder = g_CrashOptions.folder.empty() ? SaveArea_GetPrefix() : g_CrashOptions.folder;
-    if (folder.empty()) folder = ".";
+    if (folder.empty()) folder.push_back('.');
     std::string path = folder;
     if (path.back() != '/' && path.back() != '\\') path += '/';
     const std::string uuid = Crash_MakeUuid();

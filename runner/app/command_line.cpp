@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runner/audio/runner/runner_audio.h"
+#include "runner/core/code/code.h"
 #include "runner/core/error/console.h"
 #include "runner/core/error/error.h"
 #include "runner/core/gc/collector.h"
@@ -207,6 +208,7 @@ void CommandLine_Apply() {
     ConsoleOutputFile = s.outputFile.empty() ? nullptr : s.outputFile.c_str();
     ConsoleDebugOutputFile = s.debugOutputFile.empty() ? nullptr : s.debugOutputFile.c_str();
     ConsoleOutputDebugString = s.outputDebugString;
+    g_VMTrace = s.vmTrace;
     if (!s.debugOutputFile.empty()) Console_EnableTrace();
     ErrorDialogsEnabled = !s.noErrors && !s.headless;
     RunnerHeadless = s.headless;

@@ -199,6 +199,7 @@ void RegisterMiscGroup() {
     Function_RegisterInternals();
     Input_RegisterBuiltins();
     General_RegisterEventBuiltins();
+    General_RegisterDebugBuiltins();
     General_RegisterAlarmBuiltins();
     General_RegisterVariableBuiltins();
     Date_RegisterBuiltins();
@@ -295,6 +296,25 @@ void InstallHandleChecks() {
                     [](int32_t index) { return index >= 0 && index < BufferManager_Count(); });
     Handle_SetCheck(REFTYPE_VERTEX_BUFFER,
                     [](int32_t index) { return index >= 0 && index < VertexBuffer_Count(); });
+}
+
+// debug_event's resource counts and instance list.
+void InstallDebugServices() {
+    DebugEventHooks debug;
+    debug.buffers = [](int32_t* highest, int32_t* length) {
+        *length = BufferManager_Count();
+        int32_t live = 0;
+        for (int32_t i = 0; i < *length; ++i)
+            if (BufferManager_GetBuffer(i)) ++live, *highest = i;
+        return live;
+    };
+    debug.surfaces = [](int32_t*, int32_t*) { return GR_Surface_Count(); };
+    debug.forEachRoomInstance = [](void (*visit)(CInstance*, void*), void* user) {
+        if (!Run_Room) return false;
+        for (CInstance* inst = Run_Room->active.first; inst; inst = inst->roomNext) visit(inst, user);
+        return true;
+    };
+    DebugEvent_SetHooks(debug);
 }
 
 // Shell: the error form's waits go through the frame sleeper's clock, asynchronous results raise
@@ -422,6 +442,7 @@ void Startup_InstallAll() {
     InstallInputServices();
     InstallGraphicsServices();
     InstallShellServices();
+    InstallDebugServices();
 
     // The run's hooks, then the frame driver's table merged from its owners.
     Startup_WireRun();

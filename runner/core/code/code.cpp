@@ -7,6 +7,8 @@ const CompiledLinkData* g_pCompiledLinkData = nullptr;
 CodeChunk g_CodeChunk;
 CCode* g_pFirstCode = nullptr;
 int32_t g_CodeCount = 0;
+bool g_VMTrace = false;
+bool g_VMBadRefsIgnore = false;
 
 const uint8_t* (*DebugInfo_FindForCode)(int32_t codeIndex) = nullptr;
 const char* (*DebugInfo_SourceForCode)(int32_t codeIndex) = nullptr;

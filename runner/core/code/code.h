@@ -127,3 +127,8 @@ class CCode {
 // Global list of code objects, newest first.
 extern CCode* g_pFirstCode;
 extern int32_t g_CodeCount;
+
+// Switches of the code that runs bytecode: the instruction trace (-vmtrace and debug_event), and
+// reads of names that cannot be resolved giving undefined instead of the runtime error.
+extern bool g_VMTrace;
+extern bool g_VMBadRefsIgnore;

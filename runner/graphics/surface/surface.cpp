@@ -400,6 +400,10 @@ int32_t GR_Surface_GetTargetExt(int32_t stage) {
     return stage >= 0 && stage < 4 ? g_s.targets[stage] : -1;
 }
 
+int32_t GR_Surface_Count() {
+    return static_cast<int32_t>(g_s.table.size());
+}
+
 int32_t GR_Surface_StackCount() {
     return static_cast<int32_t>(g_s.stack.size());
 }

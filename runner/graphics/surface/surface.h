@@ -78,6 +78,8 @@ int32_t GR_Surface_GetTarget();
 int32_t GR_Surface_GetTargetDepth();
 int32_t GR_Surface_GetTargetExt(int32_t stage);
 int32_t GR_Surface_StackCount();
+// Surfaces that exist now.
+int32_t GR_Surface_Count();
 void GR_Surface_ForgetCamera(int32_t cameraId);
 // Set while the Draw GUI events are drawn; an emptied stack then restores the GUI view.
 extern bool GR_DrawingGui;

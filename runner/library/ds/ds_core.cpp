@@ -181,19 +181,6 @@ DsTable<CDS_List>& DsListTable() {
 }
 
 namespace {
-template <typename T>
-int32_t TableStats(const DsTable<T>& table, int32_t* highest, int32_t* length) {
-    int32_t live = 0;
-    *highest = -1;
-    for (int32_t i = 0; i < table.length; ++i) {
-        if (!table.entries[i]) continue;
-        ++live;
-        *highest = i;
-    }
-    *length = table.length;
-    return live;
-}
-
 // Empties the slot before deleting, so a second reference met during the destruction finds it free.
 template <typename T>
 void DestroyAt(DsTable<T>& table, int32_t index) {
@@ -214,10 +201,10 @@ void DsList_Destroy(int32_t index) {
 }
 
 int32_t DsMap_Stats(int32_t* highest, int32_t* length) {
-    return TableStats(DsMapTable(), highest, length);
+    return DsTable_Stats(DsMapTable(), highest, length);
 }
 int32_t DsList_Stats(int32_t* highest, int32_t* length) {
-    return TableStats(DsListTable(), highest, length);
+    return DsTable_Stats(DsListTable(), highest, length);
 }
 
 // ---- nested structures -------------------------------------------------------------------------

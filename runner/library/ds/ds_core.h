@@ -118,6 +118,20 @@ struct DsTable {
     void* const* Raw() const { return reinterpret_cast<void* const*>(entries.data()); }
 };
 
+// Usage counts of a table: live slots, the highest live index (-1 when none), and its length.
+template <typename T>
+int32_t DsTable_Stats(const DsTable<T>& table, int32_t* highest, int32_t* length) {
+    int32_t live = 0;
+    *highest = -1;
+    for (int32_t i = 0; i < table.length; ++i) {
+        if (!table.entries[i]) continue;
+        ++live;
+        *highest = i;
+    }
+    *length = table.length;
+    return live;
+}
+
 DsTable<CDS_Map>& DsMapTable();
 DsTable<CDS_List>& DsListTable();
 

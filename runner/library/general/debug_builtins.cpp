@@ -54,14 +54,19 @@ bool Present(int32_t argc, RValue* args, int32_t i) {
     return argc > i && RValue_Kind(&args[i]) != VALUE_UNDEFINED;
 }
 
-void F_ShowDebugMessage(RValue&, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-    if (!Arg_HasCount(argc, 1)) return;
+// Writes the line a string built-in makes of the arguments.
+void OutputTextOf(BuiltinFunction build, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
     RValue text;
     text.kind = VALUE_UNDEFINED;
     text.flags = 0;
     ValueReleaseGuard guard{&text};
-    F_String(text, self, other, argc, args);
+    build(text, self, other, argc, args);
     DebugMessage_Output(&text);
+}
+
+void F_ShowDebugMessage(RValue&, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 1)) return;
+    OutputTextOf(F_String, self, other, argc, args);
 }
 
 void F_ShowDebugMessageExt(RValue&, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
@@ -69,12 +74,7 @@ void F_ShowDebugMessageExt(RValue&, CInstance* self, CInstance* other, int32_t a
     if (RValue_Kind(&args[0]) != VALUE_STRING) return Error_Raise("string_build_ext :: argument 0 is not a string");
     if (RValue_Kind(&args[1]) != VALUE_ARRAY || !args[1].arr)
         return Error_Raise("string_build_ext :: argument 1 is not an array");
-    RValue text;
-    text.kind = VALUE_UNDEFINED;
-    text.flags = 0;
-    ValueReleaseGuard guard{&text};
-    F_StringExt(text, self, other, argc, args);
-    DebugMessage_Output(&text);
+    OutputTextOf(F_StringExt, self, other, argc, args);
 }
 
 void F_ShowDebugLog(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {

@@ -68,6 +68,7 @@
 #include "runner/shell/json/json_builtins.h"
 #include "runner/shell/json/json_text.h"
 #include "runner/shell/platform/platform_query.h"
+#include "runner/shell/support/release_mode.h"
 #include "runner/shell/support/support.h"
 #include "runner/shell/support/timing.h"
 #include "runner/shell/window/main_window.h"
@@ -203,6 +204,7 @@ void RegisterMiscGroup() {
     General_RegisterAlarmBuiltins();
     General_RegisterVariableBuiltins();
     Date_RegisterBuiltins();
+    Function_Register("zvl_release_mode", F_ZvlReleaseMode, 1);
 }
 
 // ---- input events -------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "runner/library/ds/ds_grid.h"
+#include "runner/shell/support/release_mode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,7 +87,7 @@ struct Extreme {
         return true;
     }
     void Finish(RValue* out, const char* name) const {
-        if (mixed)
+        if (mixed && !Run_GetReleaseMode())
             MainConsole->Output("Warning:: %s called on grid with mix of strings and numerical values\n",
                                 name);
         if (!best) return;

@@ -5,6 +5,7 @@
 #include "runner/core/function/function.h"
 #include "runner/library/ds/ds_args.h"
 #include "runner/library/ds/ds_grid.h"
+#include "runner/shell/support/release_mode.h"
 
 namespace {
 
@@ -77,6 +78,23 @@ void F_Get(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
         return Ds_SetUndefined(result);
     }
     Ds_SetCopy(result, g->Cell(x, y));
+}
+
+// Release-mode forms: the handle is still checked; a cell outside the grid reads as undefined and
+// takes no write, without the console line.
+void GetUnchecked(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    GridArg g{argc, args, 3};
+    if (!g) return;
+    const int32_t x = Arg_GetInt32(args, 1), y = Arg_GetInt32(args, 2);
+    if (!g->Inside(x, y)) return Ds_SetUndefined(result);
+    Ds_SetCopy(result, g->Cell(x, y));
+}
+
+void SetUnchecked(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    GridArg g{argc, args, 4};
+    if (!g) return;
+    const int32_t x = Arg_GetInt32(args, 1), y = Arg_GetInt32(args, 2);
+    if (g->Inside(x, y)) g->Store(g->Cell(x, y), &args[3]);
 }
 
 // Set and combine forms of one cell. Pre answers the value written, post the cell before it.
@@ -237,7 +255,7 @@ RValue& KKC_DsGridGet(RValue& result, int32_t index, int32_t x, int32_t y) {
     CDS_Grid* grid = DirectGrid(index);
     if (!grid) return result;
     if (!grid->Inside(x, y)) {
-        OutOfBounds("reading", index, grid, x, y);
+        if (!Run_GetReleaseMode()) OutOfBounds("reading", index, grid, x, y);
         return result;
     }
     Ds_SetCopy(result, grid->Cell(x, y));
@@ -247,7 +265,10 @@ RValue& KKC_DsGridGet(RValue& result, int32_t index, int32_t x, int32_t y) {
 void KKC_DsGridSet(int32_t index, int32_t x, int32_t y, const RValue* value) {
     CDS_Grid* grid = DirectGrid(index);
     if (!grid) return;
-    if (!grid->Inside(x, y)) return OutOfBounds("writing", index, grid, x, y);
+    if (!grid->Inside(x, y)) {
+        if (!Run_GetReleaseMode()) OutOfBounds("writing", index, grid, x, y);
+        return;
+    }
     grid->Store(grid->Cell(x, y), value);
 }
 
@@ -261,6 +282,8 @@ void DsGrid_RegisterBuiltins() {
     Function_Register("ds_grid_clear", F_Clear, 2);
     Function_Register("ds_grid_get", F_Get, 3);
     Function_Register("ds_grid_set", F_CellOp<DSGRID_SET, Answer::None>, 4);
+    Run_RegisterReleaseModePair("ds_grid_get", F_Get, GetUnchecked);
+    Run_RegisterReleaseModePair("ds_grid_set", F_CellOp<DSGRID_SET, Answer::None>, SetUnchecked);
     Function_Register("ds_grid_set_pre", F_CellOp<DSGRID_SET, Answer::Pre>, 4);
     Function_Register("ds_grid_set_post", F_CellOp<DSGRID_SET, Answer::Post>, 4);
     Function_Register("ds_grid_add", F_CellOp<DSGRID_ADD, Answer::None>, 4);

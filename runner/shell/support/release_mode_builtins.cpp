@@ -3,5 +3,6 @@
 
 void F_ZvlReleaseMode(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (argc < 1) return;
-    Run_SetReleaseMode(Arg_GetBool(args, 0));
+    // Checks stay on only for values below one half; a NaN turns them off.
+    Run_SetReleaseMode(!(Arg_GetReal(args, 0) < 0.5));
 }

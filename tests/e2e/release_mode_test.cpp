@@ -1,0 +1,76 @@
+// Release mode from a script: grid cells outside the grid stop writing console lines and the cell
+// built-ins switch to their fast forms, which still never reach outside the grid.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "game/support/script_toolkit.h"
+#include "runner/objects/instance/instance.h"
+#include "runner/shell/support/release_mode.h"
+#include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
+
+namespace {
+
+using namespace zv;
+
+CompiledNameEntry v_outside{"outside", -1};
+CompiledNameEntry v_inside{"inside", -1};
+ScriptBuiltin f_ds_grid_create("ds_grid_create");
+ScriptBuiltin f_ds_grid_get("ds_grid_get");
+ScriptBuiltin f_ds_grid_set("ds_grid_set");
+ScriptBuiltin f_zvl_release_mode("zvl_release_mode");
+ScriptBuiltin f_typeof("typeof");
+
+// Step, once:
+//   var g = ds_grid_create(2, 2); ds_grid_get(g, 5, 5);
+//   zvl_release_mode(true); outside = typeof(ds_grid_get(g, 5, 5)); ds_grid_set(g, 9, 9, 1);
+//   ds_grid_set(g, 1, 1, 7); inside = ds_grid_get(g, 1, 1); zvl_release_mode(false);
+void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script("zvl_Object_obj_probe_Step_0", inSelf, inOther);
+    Line(1);
+    if (!self[v_inside].Get().IsUndefined()) return;
+    const Value g = Call(f_ds_grid_create, 2, 2);
+    Call(f_ds_grid_get, g, 5, 5);
+    Line(2);
+    Call(f_zvl_release_mode, true);
+    self[v_outside] = Call(f_typeof, Call(f_ds_grid_get, g, 5, 5));
+    Call(f_ds_grid_set, g, 9, 9, 1);
+    Line(3);
+    Call(f_ds_grid_set, g, 1, 1, 7);
+    self[v_inside] = Call(f_ds_grid_get, g, 1, 1);
+    Call(f_zvl_release_mode, false);
+}
+
+template <typename F>
+CompiledFunction AsCompiled(F* function) {
+    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
+}
+
+const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)}};
+CompiledNameEntry* const kFunctionNames[] = {&f_ds_grid_create.entry, &f_ds_grid_get.entry, &f_ds_grid_set.entry,
+                                             &f_zvl_release_mode.entry, &f_typeof.entry, nullptr};
+CompiledNameEntry* const kVariableNames[] = {&v_outside, &v_inside, nullptr};
+const CompiledFunctionTable kTable{kDefs, 1, kFunctionNames, kVariableNames, 2, 2};
+
+TEST(ReleaseModeE2E, GridCellsOutsideTheGridAreQuietAndSafe) {
+    ProbeGameSetup setup;
+    setup.displayName = "e2e release mode";
+    auto harness = std::make_unique<E2EHarness>(ProbeGameOptions(kTable, setup));
+    ASSERT_TRUE(harness->Start());
+    ASSERT_EQ(harness->RunFrames(1), 1);
+    CInstance* probe = harness->FirstInstance("obj_probe");
+    ASSERT_NE(probe, nullptr);
+    const auto& lines = harness->ConsoleLines();
+    const auto outOfBounds = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("index out of bounds") != std::string::npos;
+    });
+    EXPECT_EQ(outOfBounds, 1);  // only the read made before release mode
+    EXPECT_EQ(harness->InstanceString(probe, "outside"), "undefined");
+    EXPECT_EQ(harness->InstanceReal(probe, "inside"), 7);
+    EXPECT_FALSE(Run_GetReleaseMode());
+}
+
+}  // namespace

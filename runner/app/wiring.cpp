@@ -203,7 +203,9 @@ void RegisterMiscGroup() {
     General_RegisterDebugBuiltins();
     General_RegisterAlarmBuiltins();
     General_RegisterVariableBuiltins();
+    General_RegisterCollectorBuiltins();
     Date_RegisterBuiltins();
+    General_RegisterSpeedBuiltins();
     Function_Register("zvl_release_mode", F_ZvlReleaseMode, 1);
 }
 

@@ -1162,5 +1162,6 @@ void GC_GetStats(GCStats* stats) {
     for (int32_t& n : stats->objectsInGeneration) n = 0;
     const GCObjectTable& t = g_GCObjectTable;
     for (int32_t i = 0; i < t.capacity; ++i)
-        if (const KKObjectBase* obj = t.slots[i]) ++stats->objectsInGeneration[obj->generation];
+        if (const KKObjectBase* obj = t.slots[i]; obj && obj->generation >= 0 && obj->generation < GC_GENERATION_COUNT)
+            ++stats->objectsInGeneration[obj->generation];
 }

@@ -64,3 +64,7 @@ void DebugEvent_SetHooks(const DebugEventHooks& hooks);
 
 // show_debug_message and the rest of the group's debugging built-ins.
 void General_RegisterDebugBuiltins();
+
+// gc_* built-ins, and game_set_speed and game_get_speed.
+void General_RegisterCollectorBuiltins();
+void General_RegisterSpeedBuiltins();

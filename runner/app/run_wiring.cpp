@@ -10,6 +10,7 @@
 #include "runner/graphics/window/game_window.h"
 #include "runner/graphics/window/window_views.h"
 #include "runner/objects/event/stages.h"
+#include "runner/shell/gamepad/gamepad.h"
 #include "runner/shell/async/async_queue.h"
 #include "runner/shell/datafile/options.h"
 #include "runner/shell/input/io_dispatch.h"
@@ -138,6 +139,7 @@ void Startup_WireRun() {
     // Game start and end.
     Fill(h.prepareObjectLists, EventStages_ResetObjectLists);
     Fill(h.stopAudio, Audio_StopAll);
+    Fill(h.announceGamepads, Gamepad_ReportConnected);
     Fill(h.audioSyncUpkeep, Audio_SyncGroupUpkeep);
     Fill(
         h.resetCursor, +[] { GR_Window_SetCursor(0); });  // the default cursor

@@ -61,6 +61,7 @@
 #include "runner/shell/files/save_area.h"
 #include "runner/shell/frame/frame_driver.h"
 #include "runner/shell/frame/frame_sleep.h"
+#include "runner/shell/gamepad/gamepad.h"
 #include "runner/shell/input/input_builtins.h"
 #include "runner/shell/input/io_hooks.h"
 #include "runner/shell/input/io_dispatch.h"
@@ -262,6 +263,8 @@ void InstallInputServices() {
     input.mouseRoomY = GR_Window_GetMouseRoomY;
     input.guiTransform = [] { return static_cast<const float*>(GR_Gui.inverseView); };
     input.graphicsDevice = [] { return static_cast<void*>(DisplayDevice.device); };
+    input.pollGamepads = [] { Gamepad_Update(!g_MainWindow.window || OsWindow_HasFocus(g_MainWindow.window)); };
+    input.shutdownGamepads = Gamepad_Shutdown;
     Input_SetHooks(input);
 }
 
@@ -405,6 +408,7 @@ void Startup_InstallAll() {
 
     PrepareGameSteps steps;
     steps.audioInit = Audio_Init;
+    steps.gamepadInit = [] { Gamepad_Init(g_CommandLine.noDirectInput, g_GameData.header.featureMask); };
     steps.gamePrepare = Game_Prepare;
     steps.scriptPrepare = Script_Prepare;
     steps.timeLinePrepare = TimeLine_Prepare;
@@ -420,6 +424,7 @@ void Startup_InstallAll() {
     Function_SetGroupRegistrar(FunctionGroup::File, RegisterFileGroup);
     Function_SetGroupRegistrar(FunctionGroup::Misc, RegisterMiscGroup);
     Function_SetGroupRegistrar(FunctionGroup::DS, Ds_RegisterFunctions);
+    Function_SetGroupRegistrar(FunctionGroup::Gamepad, Gamepad_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::Buffers, VertexBuffer_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::Shaders, VertexFormat_RegisterBuiltins);
     File_ConnectReaders();
@@ -437,6 +442,8 @@ void Startup_InstallAll() {
     };
     MainWindowHooks windowHooks;
     GR_FillMainWindowHooks(&windowHooks);
+    windowHooks.rescanXInput = Gamepad_ScanXInput;
+    windowHooks.rescanDirectInput = DirectInput_Rescan;
     Window_SetHooks(windowHooks);
     InstallInputEventWorld();
 

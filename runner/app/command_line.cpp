@@ -16,6 +16,7 @@
 #include "runner/shell/datafile/options.h"
 #include "runner/shell/files/save_area.h"
 #include "runner/shell/frame/frame_sleep.h"
+#include "runner/shell/input/input_recording.h"
 
 CommandLineSettings g_CommandLine;
 std::string g_CommandLineText;
@@ -209,6 +210,7 @@ void CommandLine_Apply() {
     ConsoleDebugOutputFile = s.debugOutputFile.empty() ? nullptr : s.debugOutputFile.c_str();
     ConsoleOutputDebugString = s.outputDebugString;
     g_VMTrace = s.vmTrace;
+    InputStream_Configure(s.recording ? s.recordFile : std::string(), s.playback ? s.playbackFile : std::string());
     if (!s.debugOutputFile.empty()) Console_EnableTrace();
     ErrorDialogsEnabled = !s.noErrors && !s.headless;
     RunnerHeadless = s.headless;

@@ -63,6 +63,8 @@
 #include "runner/shell/frame/frame_sleep.h"
 #include "runner/shell/gamepad/gamepad.h"
 #include "runner/shell/input/input_builtins.h"
+#include "runner/shell/input/input_recording.h"
+#include "runner/shell/input/virtual_keys.h"
 #include "runner/shell/input/io_hooks.h"
 #include "runner/shell/input/io_dispatch.h"
 #include "runner/shell/input/io_state.h"
@@ -197,9 +199,17 @@ void RegisterFileGroup() {
     Json_RegisterBuiltins();
 }
 
+// Platform services and general built-ins.
+void RegisterKavokoGroup() {
+    VirtualKey_RegisterBuiltins();
+    InputRecording_RegisterBuiltins();
+    Input_RegisterPlatformStubs();
+}
+
 void RegisterMiscGroup() {
     Function_RegisterInternals();
     Input_RegisterBuiltins();
+    Input_RegisterKeyboardBuiltins();
     General_RegisterEventBuiltins();
     General_RegisterDebugBuiltins();
     General_RegisterAlarmBuiltins();
@@ -263,6 +273,14 @@ void InstallInputServices() {
     input.mouseRoomY = GR_Window_GetMouseRoomY;
     input.guiTransform = [] { return static_cast<const float*>(GR_Gui.inverseView); };
     input.graphicsDevice = [] { return static_cast<void*>(DisplayDevice.device); };
+    input.streamOpen = InputStream_Open;
+    input.streamClose = InputStream_Close;
+    input.streamPlayFrame = InputStream_PlayFrame;
+    input.streamRecordFrame = InputStream_RecordFrame;
+    input.recorderStep = InputRecording_Step;
+    input.initVirtualKeys = VirtualKey_InitTable;
+    input.updateVirtualKeys = IO_UpdateVirtualKeys;
+    input.freeVirtualKeys = VirtualKey_FreeTable;
     input.pollGamepads = [] { Gamepad_Update(!g_MainWindow.window || OsWindow_HasFocus(g_MainWindow.window)); };
     input.shutdownGamepads = Gamepad_Shutdown;
     Input_SetHooks(input);
@@ -425,6 +443,7 @@ void Startup_InstallAll() {
     Function_SetGroupRegistrar(FunctionGroup::Misc, RegisterMiscGroup);
     Function_SetGroupRegistrar(FunctionGroup::DS, Ds_RegisterFunctions);
     Function_SetGroupRegistrar(FunctionGroup::Gamepad, Gamepad_RegisterBuiltins);
+    Function_SetGroupRegistrar(FunctionGroup::Kavoko, RegisterKavokoGroup);
     Function_SetGroupRegistrar(FunctionGroup::Buffers, VertexBuffer_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::Shaders, VertexFormat_RegisterBuiltins);
     File_ConnectReaders();

@@ -410,6 +410,10 @@ const std::string& E2EHarness::SaveFolder() const {
     return state_->saveFolder;
 }
 
+bool E2EHarness::WriteSavedFile(const std::string& name, const std::string& content) const {
+    return LoadSave_WriteSaveFile(name.c_str(), content.data(), content.size());
+}
+
 bool E2EHarness::ReadSavedFile(const std::string& name, std::string* content) const {
     // The save area is a folder named after the game inside the data folder.
     std::error_code ec;

@@ -94,6 +94,8 @@ class E2EHarness {
     const std::string& SaveFolder() const;
     // A file the game saved (relative to the save area); false when missing.
     bool ReadSavedFile(const std::string& name, std::string* content) const;
+    // Writes a file into the running game's save area (where LoadSave_WriteSaveFile puts its files).
+    bool WriteSavedFile(const std::string& name, const std::string& content) const;
 
     // The last drawn frame's pixel (0xAABBGGRR); false without a real device.
     bool Pixel(int x, int y, uint32_t* rgba) const;

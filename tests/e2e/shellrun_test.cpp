@@ -505,14 +505,6 @@ const char* const kWaitingForSubsystems[] = {
     "InputEventWorld.profilerBegin",
     "InputEventWorld.profilerEnd",
     // input recording, gamepads, virtual keys and the debug overlay
-    "InputHooks.streamPlayFrame",
-    "InputHooks.streamRecordFrame",
-    "InputHooks.streamOpen",
-    "InputHooks.streamClose",
-    "InputHooks.recorderStep",
-    "InputHooks.initVirtualKeys",
-    "InputHooks.updateVirtualKeys",
-    "InputHooks.freeVirtualKeys",
     "InputHooks.debugOverlayAddCharacter",
     // asset lookups
     "JsonHooks.assetName",

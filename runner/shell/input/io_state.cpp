@@ -193,6 +193,16 @@ void IO_ClearDeviceMouse(int32_t device) {
     g_InputPending.wheelUp = g_InputPending.wheelDown = 0;
 }
 
+void IO_ClearMouseButton(int32_t button, int32_t device) {
+    if (!ValidButton(button) || !ValidDevice(device)) return;
+    const int i = ButtonIndex(device, button);
+    g_InputFrame.mouseHeld[i] = g_InputFrame.mousePressed[i] = g_InputFrame.mouseReleased[i] = 0;
+    g_InputPending.deviceButtons[device] &= ~(1 << (button - 1));
+    if (device != 0) return;
+    g_InputPending.mouseHeld[button - 1] = g_InputPending.mousePressed[button - 1] = 0;
+    g_InputPending.mouseReleased[button - 1] = 0;
+}
+
 void IO_SnapshotTouchSlots() {
     std::memcpy(g_TouchSlotSnapshot, g_TouchSlots, sizeof g_TouchSlots);
 }

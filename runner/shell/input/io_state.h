@@ -105,6 +105,8 @@ void IO_ClearKeyboard();
 // Device 0-9: that device's button values, button flags, bit set and wheel flags (device 0 also
 // the pending copy).
 void IO_ClearDeviceMouse(int32_t device);
+// Button 1-5 of device 0-9: its flags of both copies and its bit in the device's button set.
+void IO_ClearMouseButton(int32_t button, int32_t device);
 // The main loop's copy of the pointer slots.
 void IO_SnapshotTouchSlots();
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/shell/input/virtual_keys.h"
 #include "runner/core/call/call.h"
 #include "runner/core/error/console.h"
 #include "runner/core/gc/collector.h"
@@ -240,6 +241,7 @@ void Room_End(bool gameEnding) {
     RoomChangeCode = savedCode;
 
     Call(g_RunHooks.removeRoomParticles);
+    VirtualKey_ClearAll();
     Call(g_RunHooks.effectsReset);
     room->UpdateActiveLists();
     PointerList_Clear(&InstanceActivationChanges);

@@ -1,0 +1,38 @@
+// Recording and replaying the frame input: the command-line stream (-record, -playback: raw frame
+// blocks) and the recorder of the vrq_* built-ins (a compressed file that also carries the random
+// generator's state).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// ---- the command-line stream ------------------------------------------------------------------------
+
+// Playback wins when both are asked for; an empty name opens nothing.
+void InputStream_Configure(const std::string& recordFile, const std::string& playbackFile);
+void InputStream_Open();
+void InputStream_Close();
+// Reads one frame block while playing back and not at the end; true when it did.
+bool InputStream_PlayFrame();
+void InputStream_RecordFrame();
+
+// ---- the recorder -----------------------------------------------------------------------------------
+
+constexpr int32_t kInputRecordingVersion = 20817;
+constexpr int32_t kRecordOnePointer = 1, kRecordTenPointers = 2, kRecordKeyboard = 4;
+
+void InputRecording_LoadPlayback(const char* name);
+void InputRecording_BeginPlayback();
+void InputRecording_BeginRecord(int32_t flags);
+void InputRecording_RecordFrame();
+void InputRecording_PlaybackFrame();
+void InputRecording_Save(const char* name);
+// IO_Update's recorder step: records when recording, else plays when playing.
+void InputRecording_Step();
+bool InputRecording_IsPlaying();
+bool InputRecording_IsRecording();
+// Back to the state at program start (tests, game restart keeps it).
+void InputRecording_Reset();
+
+// vrq_input_playback, vrq_record_input_playback, vrq_save_input_playback.
+void InputRecording_RegisterBuiltins();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "runner/audio/builtins/audio_builtins.h"
 #include "runner/audio/runner/runner_audio.h"
 #include "runner/core/call/call.h"
 #include "runner/core/code/code.h"
@@ -373,6 +374,7 @@ void Startup_InstallAll() {
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("ROOM"), ReadRooms);
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("SCPT"), ReadScripts);
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("TMLN"), ReadTimeLines);
+    Audio_InstallRunner();
     GR_InstallStartupHooks();
     GameDataProcessHooks process;
     process.beforeWalk = BeforeWalk;
@@ -396,6 +398,7 @@ void Startup_InstallAll() {
     Function_SetGroupRegistrar(FunctionGroup::File, RegisterFileGroup);
     Function_SetGroupRegistrar(FunctionGroup::Misc, RegisterMiscGroup);
     Function_SetGroupRegistrar(FunctionGroup::DS, Ds_RegisterFunctions);
+    Function_SetGroupRegistrar(FunctionGroup::Sound, Audio_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::Buffers, VertexBuffer_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::Shaders, VertexFormat_RegisterBuiltins);
     File_ConnectReaders();

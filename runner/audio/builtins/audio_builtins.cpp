@@ -67,6 +67,8 @@ void ResultArray(RValue& result, const int32_t* values, size_t count, bool asInt
 }
 
 int32_t SoundArg(RValue* args, int32_t i, bool skipValidation, bool lenient) {
+    // Without audio no sound exists: the call answers its no-audio value rather than an error.
+    skipValidation = skipValidation || !Audio_IsEnabled();
     return static_cast<int32_t>(
         Arg_GetRefChecked(args, i, REFTYPE_SOUND, Audio_SoundExists, skipValidation, lenient));
 }

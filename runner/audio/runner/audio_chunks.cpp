@@ -78,8 +78,11 @@ bool Fail(const char** error, const char* text) {
     return false;
 }
 
-bool Walked(bool ok, const char* error) {
-    return ok || GameData_Fail("%s", error);
+// Runs a reader over a walked chunk; a damaged payload fails the load with the reader's reason.
+template <class Read>
+bool Walked(Read read) {
+    const char* error = "";
+    return read(&error) || GameData_Fail("%s", error);
 }
 
 }  // namespace
@@ -159,19 +162,22 @@ bool AudioGroup_ReadChunk(const uint8_t* file, size_t size, size_t at, size_t le
 }
 
 bool Sound_LoadChunk(const GameDataChunk& chunk) {
-    const char* error = "";
-    return Walked(Sound_ReadChunk(chunk.file.Image(), chunk.file.Size(), chunk.payloadOffset, chunk.length, &error), error);
+    return Walked([&](const char** error) {
+        return Sound_ReadChunk(chunk.file.Image(), chunk.file.Size(), chunk.payloadOffset, chunk.length, error);
+    });
 }
 
 bool AudioData_LoadChunk(const GameDataChunk& chunk) {
-    const char* error = "";
-    return Walked(AudioData_ReadChunk(chunk.file.Image(), chunk.file.Size(), chunk.payloadOffset, chunk.length, 0, &error),
-                  error);
+    return Walked([&](const char** error) {
+        return AudioData_ReadChunk(chunk.file.Image(), chunk.file.Size(), chunk.payloadOffset, chunk.length, 0,
+                                   error);
+    });
 }
 
 bool AudioGroup_LoadChunk(const GameDataChunk& chunk) {
-    const char* error = "";
-    return Walked(AudioGroup_ReadChunk(chunk.file.Image(), chunk.file.Size(), chunk.payloadOffset, chunk.length, &error), error);
+    return Walked([&](const char** error) {
+        return AudioGroup_ReadChunk(chunk.file.Image(), chunk.file.Size(), chunk.payloadOffset, chunk.length, error);
+    });
 }
 
 bool AudioGroup_LoadFile(int32_t group) {

@@ -15,7 +15,10 @@
 
 namespace {
 
-constexpr int64_t kWholeProperty = 0x80000000LL;
+// The element index the runtime hands an accessor for the whole property, however it widens it.
+bool IsWhole(int64_t index) {
+    return static_cast<int32_t>(index) == ARRAY_INDEX_NONE;
+}
 
 // ---- parameter tables ---------------------------------------------------------------------------
 
@@ -185,7 +188,7 @@ RValue* AudioBus_SetGain(CInstance* self, CInstance*, RValue* result, int, RValu
 RValue* AudioBus_GetEffects(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
     AudioBusStruct* bus = BusOf(self);
     const int64_t index = args[0]->i64;
-    if (index == kWholeProperty) {
+    if (IsWhole(index)) {
         RValue array;
         array.flags = 0;
         array.kind = VALUE_ARRAY;
@@ -197,11 +200,8 @@ RValue* AudioBus_GetEffects(CInstance* self, CInstance*, RValue* result, int, RV
                 RValue* cell = Array_ElementForWrite(&array, i);
                 if (!cell) continue;
                 AudioEffectStruct* fx = bus ? bus->GetEffect(i) : nullptr;
-                if (fx) {
-                    FreeValueIfCounted(cell);
-                    SetValueToObject(cell, fx);
-                    GC_WriteBarrier(array.arr->holder, fx);
-                }
+                ResultStruct(cell, fx);
+                if (fx) GC_WriteBarrier(array.arr->holder, fx);
             }
         }
         FreeValueIfCounted(result);
@@ -219,7 +219,7 @@ RValue* AudioBus_GetEffects(CInstance* self, CInstance*, RValue* result, int, RV
 RValue* AudioBus_SetEffects(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
     AudioBusStruct* bus = BusOf(self);
     const int64_t index = args[1]->i64;
-    if (index == kWholeProperty) {
+    if (IsWhole(index)) {
         Error_Raise("Cannot overwrite Struct.AudioBus.effects - access elements by index.");
         return result;
     }

@@ -5,10 +5,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "game/game_table.h"
 #include "game/support/script_toolkit.h"
 #include "runner/audio/api/kkal.h"
 #include "runner/audio/device/al.h"
@@ -414,5 +417,40 @@ TEST_F(AudioBuiltinsE2E, ADamagedAudioChunkStopsTheLoadWithItsReason) {
         harness.reset();
     }
 }
+
+#ifdef ZV_ZVPACK_COMMAND
+// The builder command synthesises a sound and encodes it to Ogg Vorbis (the encoder lives in that
+// process only); the runner decodes and plays it from the data file.
+TEST_F(AudioBuiltinsE2E, AnOggSoundTheBuilderCommandEncodedPlays) {
+    const std::string folder = ::testing::TempDir() + "zv_ogg_content";
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream json(folder + "/game.json");
+        json << R"({"rooms": [{"name": "rm_a", "layers": [{"name": "Instances", "type": "instances"}]}],
+                    "sounds": [{"name": "snd_wav", "frequency": 500, "seconds": 0.3},
+                               {"name": "snd_ogg", "wave": "square", "frequency": 500, "seconds": 0.3,
+                                "amplitude": 0.4, "attack": 0.01, "release": 0.05, "format": "ogg"}]})";
+    }
+    const std::string data = folder + "/data.win";
+    const std::string command = std::string(ZV_ZVPACK_COMMAND) + " -o " + data + " -content " + folder;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(data, std::ios::binary);
+    E2EOptions options;
+    options.dataFile.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    options.functions = &Game_CompiledFunctions();
+    harness = std::make_unique<E2EHarness>(std::move(options));
+    ASSERT_TRUE(harness->Start());
+    EXPECT_EQ(Audio_SoundGetName(1), "snd_ogg");
+    EXPECT_NEAR(Audio_SoundGetLength(1), 0.3, 0.01);
+    AudioPlayParams params;
+    params.sound = 1;
+    const int32_t instance = Audio_PlaySound(params);
+    ASSERT_GE(instance, 0);
+    harness->RunFrames(1);
+    // The decoded square wave is loud in the middle of the sound.
+    MixPeak(kRate / 10);
+    EXPECT_GT(MixPeak(kRate / 20), 6000);
+}
+#endif
 
 }  // namespace

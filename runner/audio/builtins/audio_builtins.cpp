@@ -79,7 +79,7 @@ void RefuseInLiveWallpaper(const char* name) {
 
 }  // namespace audio_builtins
 
-void Audio_RegisterBuiltins() {
+void Function_Sound_Init() {
     audio_builtins::RegisterPlayBuiltins();
     audio_builtins::RegisterSpaceBuiltins();
     audio_builtins::RegisterGroupBuiltins();

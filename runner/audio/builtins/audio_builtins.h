@@ -8,7 +8,7 @@
 #include "runner/core/value/value.h"
 
 // Registers every audio built-in (the Sound group of the built-in table).
-void Audio_RegisterBuiltins();
+void Function_Sound_Init();
 // Installs the audio chunk readers and the built-in variable audio_bus_main.
 void Audio_InstallRunner();
 

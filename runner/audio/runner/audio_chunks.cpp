@@ -18,6 +18,14 @@ namespace {
 constexpr uint32_t kAudoId = 0x4F445541u;  // "AUDO"
 constexpr size_t kSoundRecordBytes = 40;
 
+// The head of an audio-group file: the container, then its one AUDO chunk (the blob table follows).
+struct AudioGroupFile {
+    uint32_t containerTag = 0;  // "FORM", not tested
+    uint32_t containerLength = 0;
+    uint32_t chunkId = 0;
+    uint32_t chunkLength = 0;
+};
+
 // A group file read and waiting to be handed to the library.
 struct AudioGroupFileLoad {
     std::string fileName;
@@ -221,9 +229,10 @@ void AudioGroup_ProcessLoadedFiles() {
             continue;
         }
         const size_t size = static_cast<size_t>(load.size);
-        uint32_t id = 0, length = 0, count = 0;
-        U32(load.data, size, 8, &id);
-        U32(load.data, size, 12, &length);
+        AudioGroupFile head;
+        if (size >= sizeof head) std::memcpy(&head, load.data, sizeof head);
+        const uint32_t id = head.chunkId, length = head.chunkLength;
+        uint32_t count = 0;
         const bool wellFormed = length != 0 && id == kAudoId && CheckBlobTable(load.data, size, 16, &count);
         bool handedOver = false;
         if (wellFormed) {

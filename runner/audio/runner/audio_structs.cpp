@@ -360,21 +360,23 @@ class CompressorEffectStruct : public AudioEffectStruct {
 };
 
 // The five filters: their frequency (row 1) is limited by the output rate rather than the table.
+void FilterEffectStruct_SetParam(AudioEffectStruct* fx, int32_t index, double value) {
+    if (index != 1) {
+        fx->SetParamBase(index, value);
+        return;
+    }
+    const double upper = EngineRate() * 0.45;
+    double v = value > upper ? upper : value;
+    if (!(v > 10.0)) v = 10.0;
+    fx->params[1] = v;
+    if (fx->Live())
+        for (int32_t h : fx->instances) KKAL_EffectSetParam(h, 1, v);
+}
+
 class FilterEffectStruct : public AudioEffectStruct {
   public:
     explicit FilterEffectStruct(int32_t t) : AudioEffectStruct(t) {}
-    void SetParam(int32_t index, double value) override {
-        if (index != 1) {
-            SetParamBase(index, value);
-            return;
-        }
-        const double upper = EngineRate() * 0.45;
-        double v = value > upper ? upper : value;
-        if (!(v > 10.0)) v = 10.0;
-        params[1] = v;
-        if (Live())
-            for (int32_t h : instances) KKAL_EffectSetParam(h, 1, v);
-    }
+    void SetParam(int32_t index, double value) override { FilterEffectStruct_SetParam(this, index, value); }
 };
 class HPF2EffectStruct : public FilterEffectStruct {
   public:

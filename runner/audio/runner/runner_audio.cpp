@@ -188,6 +188,12 @@ void PostRecordingEvents() {
     }
 }
 
+void FreeReleasedGroupData() {
+    const void* released = nullptr;
+    while (KKAL_GroupPopReleasedData(&released) == KKAL_RESULT_OK)
+        MemoryManager_FreeDefault(const_cast<void*>(released));
+}
+
 // Buffer checks shared by buffer sounds and queue entries; false after raising the first failure.
 bool CheckBuffer(const char* who, CBuffer* buffer, int32_t index) {
     if (!buffer) {
@@ -273,6 +279,7 @@ void Audio_Shutdown() {
     AudioStructs_ReleasePending();
     AudioStructs_Shutdown();
     Audio_ReportError(KKAL_Shutdown());
+    FreeReleasedGroupData();  // the groups the shutdown let go of hand their file images back
     g_started = false;
     g_bufferUsers.clear();
 }
@@ -304,8 +311,7 @@ void Audio_Update() {
                                          {"group_id", nullptr, static_cast<double>(group)}};
         PostEvent(entries, ASYNC_SAVE_LOAD);
     }
-    const void* released = nullptr;
-    while (KKAL_GroupPopReleasedData(&released) == KKAL_RESULT_OK) MemoryManager_FreeDefault(const_cast<void*>(released));
+    FreeReleasedGroupData();
     PostRecordingEvents();
 }
 

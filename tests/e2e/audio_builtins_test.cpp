@@ -171,9 +171,9 @@ CompiledNameEntry* const kFunctionNames[] = {&f_audio_play_sound.entry,
                                              &f_audio_system_is_available.entry,
                                              nullptr};
 CompiledNameEntry* const kVariableNames[] = {
-    &v_steps, &v_inst,    &v_playing, &v_pos,    &v_len,          &v_name,        &v_ended,     &v_db,   &v_bus,
-    &v_fx,    &v_gain,    &v_effects, &v_readback, &v_loaded,     &v_group_event, &v_group_ready, &v_available,
-    nullptr};
+    &v_steps,    &v_inst,   &v_playing,     &v_pos,         &v_len,       &v_name,
+    &v_ended,    &v_db,     &v_bus,         &v_fx,          &v_gain,      &v_effects,
+    &v_readback, &v_loaded, &v_group_event, &v_group_ready, &v_available, nullptr};
 const CompiledFunctionTable kTable{kDefs, 4, kFunctionNames, kVariableNames, 17, 17};
 
 constexpr int32_t kRate = 48000;  // the hand-mixed device's rate: positions come out in whole blocks
@@ -341,7 +341,8 @@ TEST_F(AudioBuiltinsE2E, AnAudioGroupLoadsFromItsFileAndPostsItsEvent) {
     blobPastTheEnd[20] = 0xF0;  // the first blob offset points far outside the file
     const Case cases[] = {
         {"well formed", std::string(good.begin(), good.end()), 1.0, nullptr},
-        {"not an AUDO chunk", std::string(wrongId.begin(), wrongId.end()), 1.0, "Format error loading audiogroup1.dat, id=4f445558"},
+        {"not an AUDO chunk", std::string(wrongId.begin(), wrongId.end()), 1.0,
+         "Format error loading audiogroup1.dat, id=4f445558"},
         {"blob outside the file", std::string(blobPastTheEnd.begin(), blobPastTheEnd.end()), 1.0,
          "Format error loading audiogroup1.dat"},
         {"missing", "", 0.0, "Failed to load audiogroup1.dat"},

@@ -101,10 +101,13 @@ class AudioStructsE2E : public ::testing::Test {
         std::vector<RValue*> pointers;
         for (RValue& a : args) pointers.push_back(&a);
         RValue result = Undefined();
-        Function_CallByIndex(nullptr, nullptr, result, static_cast<int32_t>(args.size()), id, pointers.data());
+        Function_CallByIndex(nullptr, nullptr, result, static_cast<int32_t>(args.size()), id,
+                             pointers.data());
         return result;
     }
-    double Param(AudioEffectStruct* fx, int32_t row) const { return fx->GetParams()[static_cast<size_t>(row)]; }
+    double Param(AudioEffectStruct* fx, int32_t row) const {
+        return fx->GetParams()[static_cast<size_t>(row)];
+    }
 
     std::string MessageOf(const std::function<void()>& f) { return capture->MessageOf(f); }
 
@@ -230,7 +233,12 @@ TEST_F(AudioStructsE2E, PlayBuiltinsReadTheirOptionalArgumentsByCount) {
         {"negative gain", {Real(0), Real(0), Real(0), Real(-2)}, 0, 1, 0, 1},
         {"offset only", {Real(0), Real(0), Real(0), Undefined(), Real(1.5)}, 1, 1, 1.5, 1},
         {"pitch and mask", {Real(0), Real(0), Real(0), Real(0.5), Real(0), Real(2), Real(3)}, 0.5, 2, 0, 3},
-        {"eight arguments", {Real(0), Real(0), Real(0), Real(0.5), Real(1), Real(2), Real(3), Real(0)}, 1, 1, 0, 1},
+        {"eight arguments",
+         {Real(0), Real(0), Real(0), Real(0.5), Real(1), Real(2), Real(3), Real(0)},
+         1,
+         1,
+         0,
+         1},
     };
     for (const auto& c : cases) {
         RValue handle = CallBuiltin("audio_play_sound", c.args);
@@ -242,7 +250,9 @@ TEST_F(AudioStructsE2E, PlayBuiltinsReadTheirOptionalArgumentsByCount) {
         EXPECT_EQ(Audio_SoundGetListenerMask(instance), c.mask) << c.what;
         Audio_StopAll(1);
     }
-    EXPECT_EQ(MessageOf([&] { CallBuiltin("audio_play_sound", {Real(0), Real(0)}); }),
+    EXPECT_EQ(MessageOf([&] {
+                  CallBuiltin("audio_play_sound", {Real(0), Real(0)});
+              }),
               "audio_play_sound requires at least 3 arguments");
     EXPECT_EQ(MessageOf([&] { CallBuiltin("audio_play_sound_ext", {Real(0)}); }),
               "Error: audio_play_sound_ext -> argument must be a struct");
@@ -260,7 +270,8 @@ TEST_F(AudioStructsE2E, BufferSoundsAndQueuesCheckTheirBufferInOrder) {
         {99, 7, 1, -1, 0, 9, "audio_create_buffer_sound: invalid buffer id: 99\n"},
         {grow, 7, 1, -1, 0, 9, "audio_create_buffer_sound: unsupported buffer type (buffer_grow)\n"},
         {empty, 7, 1, -1, 0, 9, "audio_create_buffer_sound: buffer with index 1 is empty\n"},
-        {full, 2, 8000, 0, 10, 0, "audio_create_buffer_sound: unsupported format (use buffer_u8 or buffer_s16)\n"},
+        {full, 2, 8000, 0, 10, 0,
+         "audio_create_buffer_sound: unsupported format (use buffer_u8 or buffer_s16)\n"},
         {full, 4, 7999, 0, 10, 0,
          "audio_create_buffer_sound: unsupported sample rate (use a value between 8kHz and 48kHz)\n"},
         {full, 4, 48001, 0, 10, 0,
@@ -268,7 +279,8 @@ TEST_F(AudioStructsE2E, BufferSoundsAndQueuesCheckTheirBufferInOrder) {
         {full, 4, 8000, -1, 10, 0, "audio_create_buffer_sound: offset cannot be a negative value\n"},
         {full, 4, 8000, 10, 91, 0,
          "audio_create_buffer_sound: not enough data in buffer to create sound with offset 10 length 91"},
-        {full, 4, 8000, 0, 10, 3, "audio_create_buffer_sound: channels should be audio_mono, audio_stereo, or audio_3d"},
+        {full, 4, 8000, 0, 10, 3,
+         "audio_create_buffer_sound: channels should be audio_mono, audio_stereo, or audio_3d"},
         {full, 4, 8000, 0, 0, 0, "audio_create_buffer_sound: length must be greater than zero"},
         {full, 4, 8000, 10, 90, 0, "<no error>"},
         {full, 1, 48000, 0, 100, 1, "<no error>"},
@@ -277,7 +289,8 @@ TEST_F(AudioStructsE2E, BufferSoundsAndQueuesCheckTheirBufferInOrder) {
     for (const auto& c : cases) {
         int32_t sound = -2;
         EXPECT_EQ(MessageOf([&] {
-                      sound = Audio_BufferSoundCreate(c.buffer, c.format, c.rate, c.offset, c.length, c.channels);
+                      sound =
+                          Audio_BufferSoundCreate(c.buffer, c.format, c.rate, c.offset, c.length, c.channels);
                   }),
                   c.message);
         if (std::string(c.message) == "<no error>") {

@@ -133,8 +133,8 @@ TEST(ContentSounds, AreWrittenAsWavOrRefusedWithTheirReason) {
         {R"({"seconds": 1})", "\"name\" is missing"},
     };
     for (const auto& r : refusals) {
-        EXPECT_FALSE(Zvpack_BuildContentText("{" + rooms + ", \"sounds\": [" + r.sound + "]}", functions, &out,
-                                             &error))
+        EXPECT_FALSE(Zvpack_BuildContentText("{" + rooms + ", \"sounds\": [" + r.sound + "]}", functions,
+                                             &out, &error))
             << r.sound;
         EXPECT_NE(error.find(r.expected), std::string::npos) << error;
     }

@@ -49,7 +49,8 @@ void F_AudioCreateBufferSound(RValue& result, CInstance*, CInstance*, int32_t, R
     BuiltinVar_ResultRef(&result, REFTYPE_SOUND, handle);
 }
 void F_AudioCreatePlayQueue(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    ResultInt32(result, Audio_QueueCreate(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), true));
+    ResultInt32(result,
+                Audio_QueueCreate(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), true));
 }
 void F_AudioQueueSound(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     ResultInt32(result, Audio_QueueSound(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
@@ -97,8 +98,8 @@ void RegisterGroupBuiltins() {
     Function_Register("audio_group_load", Counted<F_IntAskBool<AudioGroup_LoadFile>, 1>, 1);
     Function_Register("audio_group_unload", Counted<F_IntAskBool<Audio_GroupUnload>, 1>, 1);
     Function_Register("audio_group_is_loaded", Counted<F_IntAskBool<Audio_GroupIsLoaded>, 1>, 1);
-    Function_Register("audio_group_load_progress", Counted<F_IntGetReal<double, Audio_GroupGetLoadProgress>, 1>,
-                      1);
+    Function_Register("audio_group_load_progress",
+                      Counted<F_IntGetReal<double, Audio_GroupGetLoadProgress>, 1>, 1);
     Function_Register("audio_group_name", Counted<F_AudioGroupName, 1>, 1);
     Function_Register("audio_group_stop_all", Counted<F_IntAct<Audio_GroupStopAll>, 1>, 1);
     Function_Register("audio_group_set_gain", Counted<F_AudioGroupSetGain, 3>, 3);

@@ -259,7 +259,8 @@ void RegisterPlayBuiltins() {
     Function_Register("audio_sound_get_loop_start",
                       Counted<F_SoundGetReal<double, Audio_SoundGetLoopStart>, 1>, 1);
     Function_Register("audio_sound_loop_end", Counted<F_SoundSetSeconds<Audio_SoundSetLoopEnd>, 2>, 2);
-    Function_Register("audio_sound_get_loop_end", Counted<F_SoundGetReal<double, Audio_SoundGetLoopEnd>, 1>, 1);
+    Function_Register("audio_sound_get_loop_end", Counted<F_SoundGetReal<double, Audio_SoundGetLoopEnd>, 1>,
+                      1);
     Function_Register("audio_sound_set_listener_mask", Counted<F_AudioSoundSetListenerMask, 2>, 2);
     Function_Register("audio_sound_get_listener_mask", Counted<F_AudioSoundGetListenerMask, 1>, 1);
     Function_Register("audio_sound_get_asset", Counted<F_AudioSoundGetAsset, 1>, 1);

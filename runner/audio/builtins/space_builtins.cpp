@@ -183,9 +183,11 @@ void RegisterSpaceBuiltins() {
     Function_Register("audio_emitter_get_bus", Counted<F_AudioEmitterGetBus, 1>, 1);
 
     Function_Register("audio_listener_position", Counted<F_ListenerTriple0<Audio_ListenerSetPosition>, 3>, 3);
-    Function_Register("audio_listener_set_position", Counted<F_ListenerTriple<Audio_ListenerSetPosition>, 4>, 4);
+    Function_Register("audio_listener_set_position", Counted<F_ListenerTriple<Audio_ListenerSetPosition>, 4>,
+                      4);
     Function_Register("audio_listener_velocity", Counted<F_ListenerTriple0<Audio_ListenerSetVelocity>, 3>, 3);
-    Function_Register("audio_listener_set_velocity", Counted<F_ListenerTriple<Audio_ListenerSetVelocity>, 4>, 4);
+    Function_Register("audio_listener_set_velocity", Counted<F_ListenerTriple<Audio_ListenerSetVelocity>, 4>,
+                      4);
     Function_Register("audio_listener_orientation", Counted<F_AudioListenerOrientation, 6>, 6);
     Function_Register("audio_listener_set_orientation", Counted<F_AudioListenerSetOrientation, 7>, 7);
     Function_Register("audio_listener_get_data", Counted<F_AudioListenerGetData, 1>, 1);

@@ -61,7 +61,8 @@ void SetBlobs(const uint8_t* file, size_t size, size_t at, uint32_t count, int32
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t offset = 0;
         U32(file, size, at + 4 + 4 * size_t{i}, &offset);
-        Audio_ReportError(KKAL_AssetSetData(group, static_cast<int32_t>(i), offset ? file + offset : nullptr));
+        Audio_ReportError(
+            KKAL_AssetSetData(group, static_cast<int32_t>(i), offset ? file + offset : nullptr));
     }
 }
 
@@ -162,7 +163,8 @@ bool AudioGroup_ReadChunk(const uint8_t* file, size_t size, size_t at, size_t le
         uint32_t offset = 0, name = 0;
         U32(file, size, at + 4 + 4 * size_t{i}, &offset);
         if (offset == 0) continue;
-        if (!U32(file, size, offset, &name)) return Fail(error, "AGRP chunk: a group record lies outside the file");
+        if (!U32(file, size, offset, &name))
+            return Fail(error, "AGRP chunk: a group record lies outside the file");
         int32_t id = -1;
         Audio_ReportError(KKAL_GroupCreate(TextAt(file, size, name), &id));
     }
@@ -171,20 +173,22 @@ bool AudioGroup_ReadChunk(const uint8_t* file, size_t size, size_t at, size_t le
 
 bool Sound_LoadChunk(const GameDataChunk& chunk) {
     return Walked([&](const char** error) {
-        return Sound_ReadChunk(chunk.file.Image(), chunk.file.Size(), chunk.payloadOffset, chunk.length, error);
+        return Sound_ReadChunk(chunk.file.Image(), chunk.file.Size(), chunk.payloadOffset, chunk.length,
+                               error);
     });
 }
 
 bool AudioData_LoadChunk(const GameDataChunk& chunk) {
     return Walked([&](const char** error) {
-        return AudioData_ReadChunk(chunk.file.Image(), chunk.file.Size(), chunk.payloadOffset, chunk.length, 0,
-                                   error);
+        return AudioData_ReadChunk(chunk.file.Image(), chunk.file.Size(), chunk.payloadOffset, chunk.length,
+                                   0, error);
     });
 }
 
 bool AudioGroup_LoadChunk(const GameDataChunk& chunk) {
     return Walked([&](const char** error) {
-        return AudioGroup_ReadChunk(chunk.file.Image(), chunk.file.Size(), chunk.payloadOffset, chunk.length, error);
+        return AudioGroup_ReadChunk(chunk.file.Image(), chunk.file.Size(), chunk.payloadOffset, chunk.length,
+                                    error);
     });
 }
 
@@ -243,7 +247,8 @@ void AudioGroup_ProcessLoadedFiles() {
                 for (uint32_t slot = 0; slot < count; ++slot)
                     KKAL_AssetSetData(load.group, static_cast<int32_t>(slot), nullptr);
         } else {
-            Console_Printf("Format error loading %s, id=%08x, size=%08x\n", load.fileName.c_str(), id, length);
+            Console_Printf("Format error loading %s, id=%08x, size=%08x\n", load.fileName.c_str(), id,
+                           length);
         }
         if (!handedOver) MemoryManager_FreeDefault(load.data);
         g_pending.erase(g_pending.begin() + static_cast<std::ptrdiff_t>(i));

@@ -15,9 +15,10 @@ bool AudioGroup_LoadChunk(const GameDataChunk& chunk);
 
 // The same over raw bytes: a payload of length bytes at payloadOffset of a file image of fileSize
 // bytes (an empty payload holds nothing). False with *error set when the payload is damaged.
-bool Sound_ReadChunk(const uint8_t* file, size_t fileSize, size_t payloadOffset, size_t length, const char** error);
-bool AudioData_ReadChunk(const uint8_t* file, size_t fileSize, size_t payloadOffset, size_t length, int32_t group,
-                         const char** error);
+bool Sound_ReadChunk(const uint8_t* file, size_t fileSize, size_t payloadOffset, size_t length,
+                     const char** error);
+bool AudioData_ReadChunk(const uint8_t* file, size_t fileSize, size_t payloadOffset, size_t length,
+                         int32_t group, const char** error);
 bool AudioGroup_ReadChunk(const uint8_t* file, size_t fileSize, size_t payloadOffset, size_t length,
                           const char** error);
 

@@ -22,7 +22,8 @@ bool IsWhole(int64_t index) {
 
 // ---- parameter tables ---------------------------------------------------------------------------
 
-#define BYPASS_ROW {"bypass", 0, 1, 0, true}
+#define BYPASS_ROW \
+    { "bypass", 0, 1, 0, true }
 const EffectParamInfo kBitcrusher[] = {BYPASS_ROW,
                                        {"gain", 0, DBL_MAX, 1, false},
                                        {"factor", 1, 100, 20, true},
@@ -40,12 +41,18 @@ const EffectParamInfo kTremolo[] = {BYPASS_ROW,
                                     {"intensity", 0, 1, 1, false},
                                     {"offset", 0, 1, 0, false},
                                     {"shape", 0, 4, 0, true}};
-const EffectParamInfo kPeakEQ[] = {
-    BYPASS_ROW, {"freq", 10, 21600, 1500, false}, {"q", 1, 100, 1, false}, {"gain", 0.000001, DBL_MAX, 0.01, false}};
-const EffectParamInfo kHiShelf[] = {
-    BYPASS_ROW, {"freq", 10, 21600, 5000, false}, {"q", 1, 100, 1, false}, {"gain", 0.000001, DBL_MAX, 0.01, false}};
-const EffectParamInfo kLoShelf[] = {
-    BYPASS_ROW, {"freq", 10, 21600, 500, false}, {"q", 1, 100, 1, false}, {"gain", 0.000001, DBL_MAX, 0.01, false}};
+const EffectParamInfo kPeakEQ[] = {BYPASS_ROW,
+                                   {"freq", 10, 21600, 1500, false},
+                                   {"q", 1, 100, 1, false},
+                                   {"gain", 0.000001, DBL_MAX, 0.01, false}};
+const EffectParamInfo kHiShelf[] = {BYPASS_ROW,
+                                    {"freq", 10, 21600, 5000, false},
+                                    {"q", 1, 100, 1, false},
+                                    {"gain", 0.000001, DBL_MAX, 0.01, false}};
+const EffectParamInfo kLoShelf[] = {BYPASS_ROW,
+                                    {"freq", 10, 21600, 500, false},
+                                    {"q", 1, 100, 1, false},
+                                    {"gain", 0.000001, DBL_MAX, 0.01, false}};
 const EffectParamInfo kEQ[] = {BYPASS_ROW};
 const EffectParamInfo kCompressor[] = {BYPASS_ROW,
                                        {"ingain", 0, DBL_MAX, 1, false},
@@ -64,20 +71,27 @@ struct EffectClass {
     const char* prototypeName;
 };
 
-#define CLASS_OF(table, name) {table, static_cast<int32_t>(sizeof table / sizeof table[0]), name, name "Prototype"}
+#define CLASS_OF(table, name) \
+    { table, static_cast<int32_t>(sizeof table / sizeof table[0]), name, name "Prototype" }
 const EffectClass kClasses[AUDIO_EFFECT_TYPE_COUNT] = {
-    CLASS_OF(kBitcrusher, "BitcrusherEffect"), CLASS_OF(kDelay, "DelayEffect"),
-    CLASS_OF(kGain, "GainEffect"),             CLASS_OF(kHPF2, "HPF2Effect"),
-    CLASS_OF(kLPF2, "LPF2Effect"),             CLASS_OF(kReverb1, "Reverb1Effect"),
-    CLASS_OF(kTremolo, "TremoloEffect"),       CLASS_OF(kPeakEQ, "PeakEQEffect"),
-    CLASS_OF(kHiShelf, "HiShelfEffect"),       CLASS_OF(kLoShelf, "LoShelfEffect"),
-    CLASS_OF(kEQ, "EQEffect"),                 CLASS_OF(kCompressor, "CompressorEffect"),
+    CLASS_OF(kBitcrusher, "BitcrusherEffect"),
+    CLASS_OF(kDelay, "DelayEffect"),
+    CLASS_OF(kGain, "GainEffect"),
+    CLASS_OF(kHPF2, "HPF2Effect"),
+    CLASS_OF(kLPF2, "LPF2Effect"),
+    CLASS_OF(kReverb1, "Reverb1Effect"),
+    CLASS_OF(kTremolo, "TremoloEffect"),
+    CLASS_OF(kPeakEQ, "PeakEQEffect"),
+    CLASS_OF(kHiShelf, "HiShelfEffect"),
+    CLASS_OF(kLoShelf, "LoShelfEffect"),
+    CLASS_OF(kEQ, "EQEffect"),
+    CLASS_OF(kCompressor, "CompressorEffect"),
 };
 #undef CLASS_OF
 
 const char* const kBandNames[kEQBands] = {"locut", "loshelf", "eq1", "eq2", "eq3", "eq4", "hishelf", "hicut"};
-const int32_t kBandTypes[kEQBands] = {AUDIO_EFFECT_HPF2,   AUDIO_EFFECT_LOSHELF, AUDIO_EFFECT_PEAKEQ,
-                                      AUDIO_EFFECT_PEAKEQ, AUDIO_EFFECT_PEAKEQ,  AUDIO_EFFECT_PEAKEQ,
+const int32_t kBandTypes[kEQBands] = {AUDIO_EFFECT_HPF2,    AUDIO_EFFECT_LOSHELF, AUDIO_EFFECT_PEAKEQ,
+                                      AUDIO_EFFECT_PEAKEQ,  AUDIO_EFFECT_PEAKEQ,  AUDIO_EFFECT_PEAKEQ,
                                       AUDIO_EFFECT_HISHELF, AUDIO_EFFECT_LPF2};
 
 bool IsFilter(int32_t type) {
@@ -147,12 +161,14 @@ AudioBusStruct* BusOf(CInstance* self) {
 
 AudioEffectStruct* EffectOf(CInstance* self) {
     KKObjectBase* obj = Self_AsObject(self);
-    return obj && obj->objectKind == OBJECT_KIND_AUDIO_EFFECT ? static_cast<AudioEffectStruct*>(obj) : nullptr;
+    return obj && obj->objectKind == OBJECT_KIND_AUDIO_EFFECT ? static_cast<AudioEffectStruct*>(obj)
+                                                              : nullptr;
 }
 
 AudioEffectStruct* EffectOfValue(const RValue* v) {
     KKObjectBase* obj = RValue_Kind(v) == VALUE_OBJECT ? v->obj : nullptr;
-    return obj && obj->objectKind == OBJECT_KIND_AUDIO_EFFECT ? static_cast<AudioEffectStruct*>(obj) : nullptr;
+    return obj && obj->objectKind == OBJECT_KIND_AUDIO_EFFECT ? static_cast<AudioEffectStruct*>(obj)
+                                                              : nullptr;
 }
 
 void ResultStruct(RValue* result, KKObjectBase* obj) {
@@ -294,20 +310,23 @@ const CompiledFunction kRowSetters[] = {nullptr,
                                         AudioEffectStruct_SetRow<4>,
                                         AudioEffectStruct_SetRow<5>,
                                         AudioEffectStruct_SetRow<6>};
-const CompiledFunction kBandGetters[kEQBands] = {
-    EQEffectStruct_GetBand<0>, EQEffectStruct_GetBand<1>, EQEffectStruct_GetBand<2>, EQEffectStruct_GetBand<3>,
-    EQEffectStruct_GetBand<4>, EQEffectStruct_GetBand<5>, EQEffectStruct_GetBand<6>, EQEffectStruct_GetBand<7>};
+const CompiledFunction kBandGetters[kEQBands] = {EQEffectStruct_GetBand<0>, EQEffectStruct_GetBand<1>,
+                                                 EQEffectStruct_GetBand<2>, EQEffectStruct_GetBand<3>,
+                                                 EQEffectStruct_GetBand<4>, EQEffectStruct_GetBand<5>,
+                                                 EQEffectStruct_GetBand<6>, EQEffectStruct_GetBand<7>};
 
 // The hook table of a type: "type", "bypass", then the further rows or the EQ's bands.
 std::vector<ObjectPropertyEntry> HooksOf(int32_t type) {
-    std::vector<ObjectPropertyEntry> hooks = {{"type", AudioEffectStruct_GetType, nullptr},
-                                              {"bypass", AudioEffectStruct_GetBypass, AudioEffectStruct_SetBypass}};
+    std::vector<ObjectPropertyEntry> hooks = {
+        {"type", AudioEffectStruct_GetType, nullptr},
+        {"bypass", AudioEffectStruct_GetBypass, AudioEffectStruct_SetBypass}};
     if (type == AUDIO_EFFECT_EQ) {
         for (int32_t b = 0; b < kEQBands; ++b) hooks.push_back({kBandNames[b], kBandGetters[b], nullptr});
         return hooks;
     }
     const EffectClass& c = kClasses[type];
-    for (int32_t r = 1; r < c.rowCount; ++r) hooks.push_back({c.rows[r].name, kRowGetters[r], kRowSetters[r]});
+    for (int32_t r = 1; r < c.rowCount; ++r)
+        hooks.push_back({c.rows[r].name, kRowGetters[r], kRowSetters[r]});
     return hooks;
 }
 
@@ -510,8 +529,8 @@ EQEffectStruct::EQEffectStruct(KKObjectBase* options) : AudioEffectStruct(AUDIO_
         const double none = options ? 0.0 : 1.0;
         const struct {
             double freq, gainDb;
-        } kDefaults[kEQBands] = {{10, 0},       {200, 12 * none}, {500, -24 * none}, {1000, 0},
-                                 {2000, 0},     {3000, 0},        {5000, 18 * none}, {21600, 0}};
+        } kDefaults[kEQBands] = {{10, 0},   {200, 12 * none}, {500, -24 * none}, {1000, 0},
+                                 {2000, 0}, {3000, 0},        {5000, 18 * none}, {21600, 0}};
         bands[b]->SetParam(1, kDefaults[b].freq);
         if (kBandTypes[b] == AUDIO_EFFECT_HPF2 || kBandTypes[b] == AUDIO_EFFECT_LPF2)
             bands[b]->SetParam(2, 1.0);
@@ -535,19 +554,43 @@ AudioEffectStruct* AudioEffectStruct_Build(int32_t type, KKObjectBase* options) 
     ListenForFreeAll();
     AudioEffectStruct* fx = nullptr;
     switch (type) {
-        case AUDIO_EFFECT_BITCRUSHER: fx = new BitcrusherEffectStruct(); break;
-        case AUDIO_EFFECT_DELAY: fx = new DelayEffectStruct(); break;
-        case AUDIO_EFFECT_GAIN: fx = new GainEffectStruct(); break;
-        case AUDIO_EFFECT_HPF2: fx = new HPF2EffectStruct(); break;
-        case AUDIO_EFFECT_LPF2: fx = new LPF2EffectStruct(); break;
-        case AUDIO_EFFECT_REVERB1: fx = new Reverb1EffectStruct(); break;
-        case AUDIO_EFFECT_TREMOLO: fx = new TremoloEffectStruct(); break;
-        case AUDIO_EFFECT_PEAKEQ: fx = new PeakEQEffectStruct(); break;
-        case AUDIO_EFFECT_HISHELF: fx = new HiShelfEffectStruct(); break;
-        case AUDIO_EFFECT_LOSHELF: fx = new LoShelfEffectStruct(); break;
-        case AUDIO_EFFECT_EQ: return new EQEffectStruct(options);
-        case AUDIO_EFFECT_COMPRESSOR: fx = new CompressorEffectStruct(); break;
-        default: return nullptr;
+        case AUDIO_EFFECT_BITCRUSHER:
+            fx = new BitcrusherEffectStruct();
+            break;
+        case AUDIO_EFFECT_DELAY:
+            fx = new DelayEffectStruct();
+            break;
+        case AUDIO_EFFECT_GAIN:
+            fx = new GainEffectStruct();
+            break;
+        case AUDIO_EFFECT_HPF2:
+            fx = new HPF2EffectStruct();
+            break;
+        case AUDIO_EFFECT_LPF2:
+            fx = new LPF2EffectStruct();
+            break;
+        case AUDIO_EFFECT_REVERB1:
+            fx = new Reverb1EffectStruct();
+            break;
+        case AUDIO_EFFECT_TREMOLO:
+            fx = new TremoloEffectStruct();
+            break;
+        case AUDIO_EFFECT_PEAKEQ:
+            fx = new PeakEQEffectStruct();
+            break;
+        case AUDIO_EFFECT_HISHELF:
+            fx = new HiShelfEffectStruct();
+            break;
+        case AUDIO_EFFECT_LOSHELF:
+            fx = new LoShelfEffectStruct();
+            break;
+        case AUDIO_EFFECT_EQ:
+            return new EQEffectStruct(options);
+        case AUDIO_EFFECT_COMPRESSOR:
+            fx = new CompressorEffectStruct();
+            break;
+        default:
+            return nullptr;
     }
     int32_t rows = 0;
     const EffectParamInfo* table = fx->GetParamTable(&rows);

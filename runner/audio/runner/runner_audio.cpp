@@ -25,7 +25,7 @@ bool g_enabled = true;
 bool g_started = false;
 uint32_t g_generation = 0;
 uint32_t g_debugFlags = 0;
-std::unordered_set<int32_t> g_knownFiles;          // sounds whose file is known to be present
+std::unordered_set<int32_t> g_knownFiles;            // sounds whose file is known to be present
 std::unordered_map<int32_t, int32_t> g_bufferUsers;  // buffer index -> users besides its owner
 
 void DebugLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -212,7 +212,8 @@ bool CheckBuffer(const char* who, CBuffer* buffer, int32_t index) {
 }
 
 bool RangeFits(CBuffer* buffer, int32_t offset, int32_t length) {
-    return static_cast<int64_t>(offset) + static_cast<int64_t>(length) <= static_cast<int64_t>(buffer->usedSize);
+    return static_cast<int64_t>(offset) + static_cast<int64_t>(length) <=
+           static_cast<int64_t>(buffer->usedSize);
 }
 
 int32_t BytesPerSample(int32_t format) {
@@ -261,8 +262,8 @@ bool Audio_Init() {
     Audio_ReportError(KKAL_SetFilesystemFunctions(&files));
     static const KKALLoggingFunctions logging{Audio_HostLog};
     Audio_ReportError(KKAL_SetLoggingFunction(&logging));
-    static const KKALMutexFunctions mutexes{Audio_HostMutexCreate, Audio_HostMutexDestroy, Audio_HostMutexLock,
-                                            Audio_HostMutexUnlock};
+    static const KKALMutexFunctions mutexes{Audio_HostMutexCreate, Audio_HostMutexDestroy,
+                                            Audio_HostMutexLock, Audio_HostMutexUnlock};
     Audio_ReportError(KKAL_SetMutexFunctions(&mutexes));
     static const KKALThreadFunctions threads{Audio_HostThreadCreate, Audio_HostThreadJoin, Audio_HostSleep,
                                              Audio_HostThreadShouldStop};
@@ -539,8 +540,8 @@ void Audio_ListenerSetPosition(int32_t listener, double x, double y, double z) {
 void Audio_ListenerSetVelocity(int32_t listener, double x, double y, double z) {
     Set(KKAL_ListenerSetVelocity, listener, x, y, z);
 }
-void Audio_ListenerSetOrientation(int32_t listener, double atX, double atY, double atZ, double upX, double upY,
-                                  double upZ) {
+void Audio_ListenerSetOrientation(int32_t listener, double atX, double atY, double atZ, double upX,
+                                  double upY, double upZ) {
     Set(KKAL_ListenerSetOrientation, listener, atX, atY, atZ, upX, upY, upZ);
 }
 int32_t Audio_ListenerGetData(int32_t listener) {
@@ -548,10 +549,10 @@ int32_t Audio_ListenerGetData(int32_t listener) {
     KKALListenerData d{};
     if (Audio_ReportError(KKAL_ListenerGetData(listener, &d)) != KKAL_RESULT_OK) return -1;
     const AsyncMapEntry entries[] = {
-        {"x", nullptr, d.posX},      {"y", nullptr, d.posY},         {"z", nullptr, d.posZ},
-        {"vx", nullptr, d.velX},     {"vy", nullptr, d.velY},        {"vz", nullptr, d.velZ},
-        {"lookat_x", nullptr, d.atX}, {"lookat_y", nullptr, d.atY},   {"lookat_z", nullptr, d.atZ},
-        {"up_x", nullptr, d.upX},    {"up_y", nullptr, d.upY},       {"up_z", nullptr, d.upZ}};
+        {"x", nullptr, d.posX},       {"y", nullptr, d.posY},       {"z", nullptr, d.posZ},
+        {"vx", nullptr, d.velX},      {"vy", nullptr, d.velY},      {"vz", nullptr, d.velZ},
+        {"lookat_x", nullptr, d.atX}, {"lookat_y", nullptr, d.atY}, {"lookat_z", nullptr, d.atZ},
+        {"up_x", nullptr, d.upX},     {"up_y", nullptr, d.upY},     {"up_z", nullptr, d.upZ}};
     return NewMap(entries, 12);
 }
 int32_t Audio_GetListenerCount() {
@@ -612,7 +613,8 @@ AudioBusStruct* Audio_BusCreate() {
 }
 void Audio_BusDestroy(AudioBusStruct* bus) {
     if (!bus) return;
-    if (g_enabled && g_started && bus != AudioBusStruct_GetMain()) Audio_ReportError(KKAL_BusFree(bus->GetHandle()));
+    if (g_enabled && g_started && bus != AudioBusStruct_GetMain())
+        Audio_ReportError(KKAL_BusFree(bus->GetHandle()));
     AudioBusStruct_Forget(bus->GetHandle());
 }
 void Audio_BusClearEmitters(AudioBusStruct* bus) {
@@ -696,7 +698,8 @@ int32_t Audio_BufferSoundCreate(int32_t index, int32_t format, int32_t rate, int
         return -1;
     }
     if (!RangeFits(buffer, offset, length)) {
-        Error_Raise("%s: not enough data in buffer to create sound with offset %d length %d", who, offset, length);
+        Error_Raise("%s: not enough data in buffer to create sound with offset %d length %d", who, offset,
+                    length);
         return -1;
     }
     if (static_cast<uint32_t>(channels) > 2) {
@@ -708,8 +711,8 @@ int32_t Audio_BufferSoundCreate(int32_t index, int32_t format, int32_t rate, int
         return -1;
     }
     int32_t handle = -1;
-    Audio_ReportError(
-        KKAL_BufferSoundCreate(buffer->data, index, BytesPerSample(format), rate, offset, length, channels, &handle));
+    Audio_ReportError(KKAL_BufferSoundCreate(buffer->data, index, BytesPerSample(format), rate, offset,
+                                             length, channels, &handle));
     if (handle != -1) AddBufferUser(index);
     return handle;
 }
@@ -752,7 +755,8 @@ int32_t Audio_QueueSound(int32_t queue, int32_t index, int32_t offset, int32_t l
         return -1;
     }
     if (!RangeFits(buffer, offset, length)) {
-        Error_Raise("%s: not enough data in buffer to queue sound with offset %d and length %d", who, offset, length);
+        Error_Raise("%s: not enough data in buffer to queue sound with offset %d and length %d", who, offset,
+                    length);
         return -1;
     }
     if (length <= 0) {

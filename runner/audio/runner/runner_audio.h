@@ -100,8 +100,8 @@ int32_t Audio_EmitterGetCounts(int32_t* highestIndex, int32_t* tableSize);
 
 void Audio_ListenerSetPosition(int32_t listener, double x, double y, double z);
 void Audio_ListenerSetVelocity(int32_t listener, double x, double y, double z);
-void Audio_ListenerSetOrientation(int32_t listener, double atX, double atY, double atZ, double upX, double upY,
-                                  double upZ);
+void Audio_ListenerSetOrientation(int32_t listener, double atX, double atY, double atZ, double upX,
+                                  double upY, double upZ);
 int32_t Audio_ListenerGetData(int32_t listener);
 int32_t Audio_GetListenerCount();
 int32_t Audio_GetListenerInfo(int32_t listener);

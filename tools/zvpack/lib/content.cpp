@@ -120,13 +120,15 @@ void ForEach(json_object* list, Visit&& visit) {
     for (size_t i = 0; i < n; ++i) visit(json_object_array_get_idx(list, i), i);
 }
 
-double Number(json_object* o, const char* key, double fallback, double low, double high, const std::string& where) {
+double Number(json_object* o, const char* key, double fallback, double low, double high,
+              const std::string& where) {
     json_object* v = Member(o, key);
     if (!v) return fallback;
     if (!json_object_is_type(v, json_type_double) && !json_object_is_type(v, json_type_int))
         Fail("%s: \"%s\" must be a number", where.c_str(), key);
     const double d = json_object_get_double(v);
-    if (!(d >= low && d <= high)) Fail("%s: \"%s\" is %g, outside %g to %g", where.c_str(), key, d, low, high);
+    if (!(d >= low && d <= high))
+        Fail("%s: \"%s\" is %g, outside %g to %g", where.c_str(), key, d, low, high);
     return d;
 }
 
@@ -403,7 +405,8 @@ void ReadSounds(json_object* root, Game* game) {
             info.kind = kSoundDecodedOnLoad;  // decoded once when its group is prepared
             const OggEncoder encode = Zvpack_GetOggEncoder();
             if (!encode) Fail("%s: this build cannot encode Ogg Vorbis", where.c_str());
-            if (!encode(pcm, spec.rate, spec.channels, &blob)) Fail("%s: the Ogg Vorbis encoder failed", where.c_str());
+            if (!encode(pcm, spec.rate, spec.channels, &blob))
+                Fail("%s: the Ogg Vorbis encoder failed", where.c_str());
         } else {
             Fail("%s: format \"%s\" is not wav or ogg", where.c_str(), format.c_str());
         }

@@ -80,7 +80,8 @@ void Zvpack_WriteAGRP(DataFileWriter& writer, const std::vector<std::optional<st
         if (groups[i]) c.SetLocal(slots[i], c.Text(*groups[i]));
 }
 
-std::vector<uint8_t> Zvpack_BuildAudioGroupFile(const std::vector<std::optional<std::vector<uint8_t>>>& blobs) {
+std::vector<uint8_t> Zvpack_BuildAudioGroupFile(
+    const std::vector<std::optional<std::vector<uint8_t>>>& blobs) {
     std::vector<uint8_t> out;
     PutText(&out, "FORM");
     PutU32(&out, 0);
@@ -111,9 +112,15 @@ std::vector<int16_t> Zvpack_SynthesisePcm(const SynthSpec& spec) {
         const double phase = std::fmod(t * spec.frequency, 1.0);
         double v = 0.0;
         switch (spec.wave) {
-            case SynthWave::Sine: v = std::sin(2.0 * M_PI * phase); break;
-            case SynthWave::Square: v = phase < 0.5 ? 1.0 : -1.0; break;
-            case SynthWave::Saw: v = 2.0 * phase - 1.0; break;
+            case SynthWave::Sine:
+                v = std::sin(2.0 * M_PI * phase);
+                break;
+            case SynthWave::Square:
+                v = phase < 0.5 ? 1.0 : -1.0;
+                break;
+            case SynthWave::Saw:
+                v = 2.0 * phase - 1.0;
+                break;
             case SynthWave::Noise:
                 noise ^= noise << 13;
                 noise ^= noise >> 17;
@@ -130,7 +137,8 @@ std::vector<int16_t> Zvpack_SynthesisePcm(const SynthSpec& spec) {
         if (spec.release > 0 && t >= releaseStart)
             envelope *= std::max(0.0, (spec.seconds - t) / spec.release);
         const double s = std::clamp(v * envelope * spec.amplitude, -1.0, 1.0);
-        for (int32_t c = 0; c < channels; ++c) out[f * channels + c] = static_cast<int16_t>(std::lround(s * 32767.0));
+        for (int32_t c = 0; c < channels; ++c)
+            out[f * channels + c] = static_cast<int16_t>(std::lround(s * 32767.0));
     }
     return out;
 }

@@ -32,7 +32,8 @@ void Zvpack_WriteAUDO(DataFileWriter& writer, const std::vector<std::optional<st
 // Group names in id order; a missing entry leaves offset 0 (and shifts the ids after it).
 void Zvpack_WriteAGRP(DataFileWriter& writer, const std::vector<std::optional<std::string>>& groups);
 // A whole audio-group file: the container, one AUDO chunk, its blob table and blobs.
-std::vector<uint8_t> Zvpack_BuildAudioGroupFile(const std::vector<std::optional<std::vector<uint8_t>>>& blobs);
+std::vector<uint8_t> Zvpack_BuildAudioGroupFile(
+    const std::vector<std::optional<std::vector<uint8_t>>>& blobs);
 
 // ---- synthesis ------------------------------------------------------------------------------------
 

@@ -53,7 +53,8 @@ bool Zvpack_EncodeOggVorbis(const std::vector<int16_t>& samples, int32_t rate, i
             float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
             for (size_t f = 0; f < n; ++f)
                 for (int32_t c = 0; c < channels; ++c)
-                    buffer[c][f] = samples[(at + f) * static_cast<size_t>(channels) + static_cast<size_t>(c)] / 32768.0f;
+                    buffer[c][f] =
+                        samples[(at + f) * static_cast<size_t>(channels) + static_cast<size_t>(c)] / 32768.0f;
         }
         vorbis_analysis_wrote(&dsp, static_cast<int>(n));  // 0 marks the end of the stream
         at += n;

@@ -48,6 +48,7 @@ CompiledNameEntry v_loaded{"loaded", -1};
 CompiledNameEntry v_group_event{"group_event", -1};
 CompiledNameEntry v_group_ready{"group_ready", -1};
 CompiledNameEntry v_available{"available", -1};
+CompiledNameEntry v_status{"status", -1};
 ScriptBuiltin f_audio_play_sound("audio_play_sound");
 ScriptBuiltin f_audio_is_playing("audio_is_playing");
 ScriptBuiltin f_audio_sound_get_track_position("audio_sound_get_track_position");
@@ -133,6 +134,7 @@ void ProbeCreate(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     self[v_inst] = -1;
     self[v_ended] = 0;
     self[v_group_event] = 0;
+    self[v_status] = 0;
 }
 
 // Other 80 (playback ended): ended += 1.
@@ -140,6 +142,13 @@ void ProbeEnded(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script("zvl_Object_obj_probe_Other_80", inSelf, inOther);
     Line(1);
     self[v_ended] += 1;
+}
+
+// Other 75 (system event, here the audio system's status): status += 1.
+void ProbeSystemEvent(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script("zvl_Object_obj_probe_Other_75", inSelf, inOther);
+    Line(1);
+    self[v_status] += 1;
 }
 
 // Other 72 (save-load, here a finished group load): group_event += 1.
@@ -157,7 +166,8 @@ CompiledFunction AsCompiled(F* function) {
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)},
                                      {"zvl_Object_obj_probe_Other_80", AsCompiled(&ProbeEnded)},
                                      {"zvl_Object_obj_probe_Other_72", AsCompiled(&ProbeGroupLoaded)},
-                                     {"zvl_Object_obj_probe_Create_0", AsCompiled(&ProbeCreate)}};
+                                     {"zvl_Object_obj_probe_Create_0", AsCompiled(&ProbeCreate)},
+                                     {"zvl_Object_obj_probe_Other_75", AsCompiled(&ProbeSystemEvent)}};
 CompiledNameEntry* const kFunctionNames[] = {&f_audio_play_sound.entry,
                                              &f_audio_is_playing.entry,
                                              &f_audio_sound_get_track_position.entry,
@@ -171,10 +181,10 @@ CompiledNameEntry* const kFunctionNames[] = {&f_audio_play_sound.entry,
                                              &f_audio_system_is_available.entry,
                                              nullptr};
 CompiledNameEntry* const kVariableNames[] = {
-    &v_steps,    &v_inst,   &v_playing,     &v_pos,         &v_len,       &v_name,
-    &v_ended,    &v_db,     &v_bus,         &v_fx,          &v_gain,      &v_effects,
-    &v_readback, &v_loaded, &v_group_event, &v_group_ready, &v_available, nullptr};
-const CompiledFunctionTable kTable{kDefs, 4, kFunctionNames, kVariableNames, 17, 17};
+    &v_steps,       &v_inst,        &v_playing,   &v_pos,    &v_len,     &v_name,     &v_ended,
+    &v_db,          &v_bus,         &v_fx,        &v_gain,   &v_effects, &v_readback, &v_loaded,
+    &v_group_event, &v_group_ready, &v_available, &v_status, nullptr};
+const CompiledFunctionTable kTable{kDefs, 5, kFunctionNames, kVariableNames, 18, 18};
 
 constexpr int32_t kRate = 48000;  // the hand-mixed device's rate: positions come out in whole blocks
 
@@ -207,7 +217,7 @@ E2EOptions AudioGame(const GameAudio& audio, std::vector<std::string> arguments 
     probe.events.resize(8);
     probe.events[0] = {{0, 3}};
     probe.events[kEventStep] = {{0, 0}};
-    probe.events[kEventOther] = {{80, 1}, {72, 2}};
+    probe.events[kEventOther] = {{72, 2}, {75, 4}, {80, 1}};
     Zvpack_WriteOBJT(w, 17, {probe});
     RoomInfo room;
     room.name = "rm_probe";
@@ -285,6 +295,8 @@ TEST_F(AudioBuiltinsE2E, APlayedSoundIsHeardAdvancesAndEndsWithItsEvent) {
     EXPECT_EQ(harness->InstanceString(probe, "name"), "snd_tone");
     EXPECT_EQ(Var("db"), 0.0);
     EXPECT_EQ(Var("available"), 1.0);
+    harness->RunFrames(1);
+    EXPECT_EQ(Var("status"), 1.0);  // the system event of run start
 
     // A 0.5 sine at gain 1, a mono source spread over two speakers at equal power.
     EXPECT_NEAR(MixPeak(kRate / 10), 16384 * std::sqrt(0.5), 300);
@@ -308,6 +320,8 @@ TEST_F(AudioBuiltinsE2E, WithoutAudioTheBuiltinsAnswerTheirNoAudioValues) {
     EXPECT_TRUE(std::isinf(Var("db")) && Var("db") < 0);
     EXPECT_EQ(Var("available"), 0.0);
     EXPECT_TRUE(std::isnan(Var("bus")));  // undefined: no struct without audio
+    harness->RunFrames(1);
+    EXPECT_EQ(Var("status"), 1.0);  // the system event says so
 }
 
 TEST_F(AudioBuiltinsE2E, AGainEffectSetOnTheMainBusFromAScriptScalesTheOutput) {
@@ -321,18 +335,21 @@ TEST_F(AudioBuiltinsE2E, AGainEffectSetOnTheMainBusFromAScriptScalesTheOutput) {
 
 TEST_F(AudioBuiltinsE2E, AnAudioGroupLoadsFromItsFileAndPostsItsEvent) {
     g_scene = Scene::Group;
-    GameAudio audio = OneTone(0.25, 0.5);
+    GameAudio withSound = OneTone(0.25, 0.5);
+    withSound.groups.push_back(std::string("grp_sfx"));
+    // A group without sounds: the library refuses to load it, and its file image is let go.
+    const GameAudio withoutSound = withSound;
     SoundInfo sfx;
     sfx.name = "snd_group";
     sfx.group = 1;
     sfx.groupSlot = 0;
-    audio.sounds.push_back(sfx);
-    audio.groups.push_back(std::string("grp_sfx"));
+    withSound.sounds.push_back(sfx);
     struct Case {
         const char* what;
         std::string file;
         double loaded;
-        const char* console;
+        const char* console;  // null: the load finishes
+        const GameAudio* audio = nullptr;
     };
     const std::vector<uint8_t> good = Zvpack_BuildAudioGroupFile({ToneWav(0.1, 0.5)});
     std::vector<uint8_t> wrongId = good;
@@ -346,9 +363,10 @@ TEST_F(AudioBuiltinsE2E, AnAudioGroupLoadsFromItsFileAndPostsItsEvent) {
         {"blob outside the file", std::string(blobPastTheEnd.begin(), blobPastTheEnd.end()), 1.0,
          "Format error loading audiogroup1.dat"},
         {"missing", "", 0.0, "Failed to load audiogroup1.dat"},
+        {"refused by the library", std::string(good.begin(), good.end()), 1.0, "", &withoutSound},
     };
     for (const Case& c : cases) {
-        E2EOptions options = AudioGame(audio);
+        E2EOptions options = AudioGame(c.audio ? *c.audio : withSound);
         if (!c.file.empty()) options.files["audiogroup1.dat"] = c.file;
         // The loader reports on standard output.
         testing::internal::CaptureStdout();
@@ -361,7 +379,7 @@ TEST_F(AudioBuiltinsE2E, AnAudioGroupLoadsFromItsFileAndPostsItsEvent) {
         EXPECT_EQ(Var("group_ready"), wellFormed ? 1.0 : 0.0) << c.what;
         harness.reset();
         const std::string out = testing::internal::GetCapturedStdout();
-        if (c.console) {
+        if (c.console && *c.console) {
             EXPECT_NE(out.find(c.console), std::string::npos) << c.what;
         }
     }

@@ -41,29 +41,17 @@ void ResultStruct(RValue& result, KKObjectBase* object) {
 }
 
 void ResultArray(RValue& result, const int32_t* values, size_t count, bool asInt32) {
-    RValue array;
-    array.flags = 0;
-    array.kind = VALUE_ARRAY;
-    array.arr = Array_Create();
-    array.arr->ownerStamp = g_CurrentArrayOwner;
-    {
-        WriteOwnerScope owner(array.arr->holder);
-        for (size_t i = count; i-- > 0;) {
-            RValue* cell = Array_ElementForWrite(&array, static_cast<int32_t>(i));
-            if (!cell) continue;
-            FreeValueIfCounted(cell);
-            cell->flags = 0;
-            if (asInt32) {
-                cell->bits = 0;
-                cell->i32 = values[i];
-                cell->kind = VALUE_INT32;
-            } else {
-                ConstructValueReal(cell, values[i]);
-            }
+    Audio_NewArray(&result, static_cast<int32_t>(count), [&](RValue* cell, int32_t i) {
+        FreeValueIfCounted(cell);
+        cell->flags = 0;
+        if (asInt32) {
+            cell->bits = 0;
+            cell->i32 = values[i];
+            cell->kind = VALUE_INT32;
+        } else {
+            ConstructValueReal(cell, values[i]);
         }
-    }
-    FreeValueIfCounted(&result);
-    result = array;
+    });
 }
 
 int32_t SoundArg(RValue* args, int32_t i, bool skipValidation, bool lenient) {

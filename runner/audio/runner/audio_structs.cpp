@@ -205,23 +205,11 @@ RValue* AudioBus_GetEffects(CInstance* self, CInstance*, RValue* result, int, RV
     AudioBusStruct* bus = BusOf(self);
     const int64_t index = args[0]->i64;
     if (IsWhole(index)) {
-        RValue array;
-        array.flags = 0;
-        array.kind = VALUE_ARRAY;
-        array.arr = Array_Create();
-        array.arr->ownerStamp = g_CurrentArrayOwner;
-        {
-            WriteOwnerScope owner(array.arr->holder);
-            for (int32_t i = kAudioBusSlots - 1; i >= 0; --i) {
-                RValue* cell = Array_ElementForWrite(&array, i);
-                if (!cell) continue;
-                AudioEffectStruct* fx = bus ? bus->GetEffect(i) : nullptr;
-                ResultStruct(cell, fx);
-                if (fx) GC_WriteBarrier(array.arr->holder, fx);
-            }
-        }
-        FreeValueIfCounted(result);
-        *result = array;
+        // A copy of the slots: writing into it changes nothing on the bus.
+        Audio_NewArray(result, kAudioBusSlots, [&](RValue* cell, int32_t i) {
+            AudioEffectStruct* fx = bus ? bus->GetEffect(i) : nullptr;
+            ResultStruct(cell, fx);
+        });
         return result;
     }
     if (index >= kAudioBusSlots) {
@@ -745,6 +733,25 @@ void AudioStructs_Shutdown() {
     }
     std::lock_guard<std::mutex> lock(g_busMapLock);
     g_busMap.clear();
+}
+
+void Audio_NewArray(RValue* result, int32_t count, const std::function<void(RValue* cell, int32_t i)>& fill) {
+    RValue array;
+    array.flags = 0;
+    array.kind = VALUE_ARRAY;
+    array.arr = Array_Create();
+    array.arr->ownerStamp = g_CurrentArrayOwner;
+    {
+        WriteOwnerScope owner(array.arr->holder);
+        for (int32_t i = count - 1; i >= 0; --i) {
+            RValue* cell = Array_ElementForWrite(&array, i);
+            if (!cell) continue;
+            fill(cell, i);
+            if (RValue_Kind(cell) == VALUE_OBJECT && cell->obj) GC_WriteBarrier(array.arr->holder, cell->obj);
+        }
+    }
+    FreeValueIfCounted(result);
+    *result = array;
 }
 
 bool AudioBus_GetMainVariable(CInstance*, int32_t, RValue* result) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "runner/core/gc/object_base.h"
@@ -103,6 +104,10 @@ void AudioBusStruct_Forget(int32_t handle);
 void AudioStructs_ReleasePending();
 // Shutdown: the main struct stops being a root; the handle map is emptied.
 void AudioStructs_Shutdown();
+
+// Makes *result a new array of count elements, each cell set by fill(cell, index) (last first, so the
+// array is sized once); what result held is released.
+void Audio_NewArray(RValue* result, int32_t count, const std::function<void(RValue* cell, int32_t i)>& fill);
 
 // The built-in variable audio_bus_main.
 bool AudioBus_GetMainVariable(CInstance* self, int32_t arrayIndex, RValue* result);

@@ -282,7 +282,9 @@ void Audio_Shutdown() {
     Audio_ReportError(KKAL_Shutdown());
     FreeReleasedGroupData();  // the groups the shutdown let go of hand their file images back
     g_started = false;
+    // Handles of this start mean nothing to the next one.
     g_bufferUsers.clear();
+    g_knownFiles.clear();
 }
 
 void Audio_StopAll(int32_t stopFlag) {

@@ -448,7 +448,8 @@ TEST_F(AudioBuiltinsE2E, AnOggSoundTheBuilderCommandEncodedPlays) {
         json << R"({"rooms": [{"name": "rm_a", "layers": [{"name": "Instances", "type": "instances"}]}],
                     "sounds": [{"name": "snd_wav", "frequency": 500, "seconds": 0.3},
                                {"name": "snd_ogg", "wave": "square", "frequency": 500, "seconds": 0.3,
-                                "amplitude": 0.4, "attack": 0.01, "release": 0.05, "format": "ogg"}]})";
+                                "amplitude": 0.4, "attack": 0.01, "release": 0.05, "format": "ogg"},
+                               {"name": "snd_track", "seconds": 0.5, "format": "ogg", "decode": "play"}]})";
     }
     const std::string data = folder + "/data.win";
     const std::string command = std::string(ZV_ZVPACK_COMMAND) + " -o " + data + " -content " + folder;
@@ -469,6 +470,20 @@ TEST_F(AudioBuiltinsE2E, AnOggSoundTheBuilderCommandEncodedPlays) {
     // The decoded square wave is loud in the middle of the sound.
     MixPeak(kRate / 10);
     EXPECT_GT(MixPeak(kRate / 20), 6000);
+
+    // A sound decoded while it plays goes into a sync group; a sound decoded on load does not.
+    const int32_t group = Audio_SyncGroupCreate(true);
+    ASSERT_GE(group, 0);
+    EXPECT_EQ(Audio_SyncGroupPlay(group, 1), -1);
+    EXPECT_TRUE(harness->ConsoleHas("Cannot play uncompressed sounds in an audio sync group"));
+    EXPECT_GE(Audio_SyncGroupPlay(group, 2), 0);
+    Audio_SyncGroupStart(group);
+    EXPECT_TRUE(Audio_SyncGroupIsPlaying(group));
+    Audio_SyncGroupPause(group);
+    EXPECT_TRUE(Audio_SyncGroupIsPaused(group));
+    Audio_SyncGroupStop(group);
+    EXPECT_FALSE(Audio_SyncGroupIsPlaying(group));
+    Audio_SyncGroupDestroy(group);
 }
 #endif
 

@@ -402,7 +402,11 @@ void ReadSounds(json_object* root, Game* game) {
             info.kind = kSoundUncompressed;
             blob = Zvpack_EncodeWav(pcm, spec.rate, spec.channels);
         } else if (format == "ogg") {
-            info.kind = kSoundDecodedOnLoad;  // decoded once when its group is prepared
+            // Decoded once when its group is prepared, or while it plays (sync groups need that).
+            const std::string decode = OptionalText(s, "decode", where).value_or("load");
+            if (decode != "load" && decode != "play")
+                Fail("%s: decode \"%s\" is not load or play", where.c_str(), decode.c_str());
+            info.kind = decode == "load" ? kSoundDecodedOnLoad : kSoundCompressed;
             const OggEncoder encode = Zvpack_GetOggEncoder();
             if (!encode) Fail("%s: this build cannot encode Ogg Vorbis", where.c_str());
             if (!encode(pcm, spec.rate, spec.channels, &blob))

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runner/audio/api/kkal.h"
@@ -14,6 +15,7 @@
 #include "runner/audio/runner/audio_structs.h"
 #include "runner/audio/runner/runner_audio.h"
 #include "runner/core/call/call.h"
+#include "runner/core/gc/collector.h"
 #include "runner/core/function/function.h"
 #include "runner/core/variable/varnames.h"
 #include "runner/core/variable/variable.h"
@@ -323,6 +325,30 @@ TEST_F(AudioStructsE2E, StreamsOpenOnlyFilesOfTheSaveAreaOrTheBundle) {
                   std::string("audio_create_stream: could not find file '") + name + "'\n")
             << name;
     EXPECT_EQ(Audio_StreamDestroy(12345), -1);
+}
+
+TEST_F(AudioStructsE2E, StructsFreedOnTheCollectorsThreadReleaseTheirLibraryObjectsOnTheMainThread) {
+    AudioBusStruct* bus = Audio_BusCreate();
+    ASSERT_NE(bus, nullptr);
+    const int32_t handle = bus->GetHandle();
+    AudioEffectStruct* fx = AudioEffectStruct_Create(AUDIO_EFFECT_GAIN, nullptr);
+    const int32_t effect = fx->Instantiate();
+    ASSERT_GE(effect, 0);
+    GC_UnregisterObject(bus);
+    GC_UnregisterObject(fx);
+    std::thread collector([&] {
+        fx->FreeToCollector(false, nullptr);
+        bus->FreeToCollector(false, nullptr);
+    });
+    collector.join();
+    // The handle map no longer names the struct; the library objects wait for the main thread.
+    EXPECT_EQ(AudioBusStruct_Find(handle), nullptr);
+    double gain = 0;
+    EXPECT_EQ(KKAL_BusGetParam(handle, 1, &gain), KKAL_RESULT_OK);
+    EXPECT_EQ(KKAL_EffectSetParam(effect, 1, 0.5), KKAL_RESULT_OK);
+    harness->RunFrames(1);
+    EXPECT_NE(KKAL_BusGetParam(handle, 1, &gain), KKAL_RESULT_OK);
+    EXPECT_NE(KKAL_EffectSetParam(effect, 1, 0.5), KKAL_RESULT_OK);
 }
 
 }  // namespace

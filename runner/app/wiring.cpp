@@ -394,11 +394,11 @@ void Startup_InstallAll() {
     // Built-in groups with something registered today; the others print their label only.
     Function_SetGroupRegistrar(FunctionGroup::Game, Game_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::Math, Maths_RegisterGroup);
+    Function_SetGroupRegistrar(FunctionGroup::Sound, Function_Sound_Init);
     Function_SetGroupRegistrar(FunctionGroup::Graphic, Window_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::File, RegisterFileGroup);
     Function_SetGroupRegistrar(FunctionGroup::Misc, RegisterMiscGroup);
     Function_SetGroupRegistrar(FunctionGroup::DS, Ds_RegisterFunctions);
-    Function_SetGroupRegistrar(FunctionGroup::Sound, Function_Sound_Init);
     Function_SetGroupRegistrar(FunctionGroup::Buffers, VertexBuffer_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::Shaders, VertexFormat_RegisterBuiltins);
     File_ConnectReaders();

@@ -12,51 +12,19 @@
 #include "runner/audio/device/mixer.h"
 #include "runner/audio/runner/audio_structs.h"
 #include "runner/audio/runner/runner_audio.h"
+#include "tests/e2e/audio_game.h"
 #include "tests/e2e/harness.h"
-#include "tools/zvpack/lib/chunks.h"
-#include "tools/zvpack/lib/sond.h"
 
 namespace {
 
 constexpr int32_t kVoices = 128;
 constexpr int32_t kBlock = 1600;
 constexpr int32_t kRate = 48000;
-const CompiledFunctionTable kNoFunctions{nullptr, 0};
-
-ALCdevice_struct* OpenHandMixedDevice() {
-    return new ALCdevice_struct();
-}
-
-E2EOptions ToneGame() {
-    DataFileWriter w;
-    GeneralInfo g;
-    g.roomOrder = {0};
-    Zvpack_WriteGEN8(w, g);
-    Zvpack_WriteCompiledCODE(w, kNoFunctions);
-    Zvpack_WriteOBJT(w, 17, {});
-    RoomInfo room;
-    room.name = "rm_bench";
-    Zvpack_WriteROOM(w, {room});
-    SoundInfo tone;
-    tone.name = "snd_tone";
-    tone.groupSlot = 0;
-    Zvpack_WriteSOND(w, {tone});
-    SynthSpec spec;
-    spec.seconds = 1.0;
-    spec.rate = kRate;
-    Zvpack_WriteAUDO(w, {Zvpack_EncodeWav(Zvpack_SynthesisePcm(spec), spec.rate, 1)});
-    Zvpack_WriteAGRP(w, {std::string("audiogroup_default")});
-    E2EOptions o;
-    o.dataFile = w.Build();
-    o.functions = &kNoFunctions;
-    return o;
-}
-
 // The started runner with its 128 looping voices on two effect buses.
 struct Scene {
     Scene() {
-        KKAL_SetOutputDeviceOpener(OpenHandMixedDevice);
-        harness = std::make_unique<E2EHarness>(ToneGame());
+        KKAL_SetOutputDeviceOpener(AudioTest_OpenHandMixedDevice);
+        harness = std::make_unique<E2EHarness>(AudioTest_ToneGame(1.0, kRate));
         if (!harness->Start()) return;
         AudioBusStruct* buses[2] = {Audio_BusCreate(), Audio_BusCreate()};
         buses[0]->SetEffect(0, AudioEffectStruct_Create(AUDIO_EFFECT_REVERB1, nullptr));

@@ -20,6 +20,7 @@
 #include "runner/audio/runner/runner_audio.h"
 #include "runner/core/variable/variable.h"
 #include "runner/shell/datafile/game_data.h"
+#include "tests/e2e/audio_game.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 #include "tools/zvpack/lib/sond.h"
@@ -249,15 +250,10 @@ GameAudio OneTone(double seconds, double amplitude) {
     return a;
 }
 
-// A device without a mixing thread: the test mixes each block itself.
-ALCdevice_struct* OpenHandMixedDevice() {
-    return new ALCdevice_struct();
-}
-
 class AudioBuiltinsE2E : public ::testing::Test {
   protected:
     void SetUp() override {
-        KKAL_SetOutputDeviceOpener(OpenHandMixedDevice);
+        KKAL_SetOutputDeviceOpener(AudioTest_OpenHandMixedDevice);
         g_scene = Scene::Play;
     }
     void TearDown() override {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "runner/audio/api/kkal.h"
-#include "runner/audio/device/alc_device.h"
 #include "runner/audio/runner/audio_structs.h"
 #include "runner/audio/runner/runner_audio.h"
 #include "runner/core/call/call.h"
@@ -21,44 +20,10 @@
 #include "runner/core/variable/variable.h"
 #include "runner/library/buffer/buffer.h"
 #include "tests/core/error/raise_capture.h"
+#include "tests/e2e/audio_game.h"
 #include "tests/e2e/harness.h"
-#include "tools/zvpack/lib/chunks.h"
-#include "tools/zvpack/lib/sond.h"
 
 namespace {
-
-const CompiledFunctionTable kNoFunctions{nullptr, 0};
-
-ALCdevice_struct* OpenHandMixedDevice() {
-    return new ALCdevice_struct();
-}
-
-// One room, one synthesised sound (asset 0), nothing else.
-E2EOptions QuietGame() {
-    DataFileWriter w;
-    GeneralInfo g;
-    g.displayName = "e2e audio structs";
-    g.roomOrder = {0};
-    Zvpack_WriteGEN8(w, g);
-    Zvpack_WriteCompiledCODE(w, kNoFunctions);
-    Zvpack_WriteOBJT(w, 17, {});
-    RoomInfo room;
-    room.name = "rm_quiet";
-    Zvpack_WriteROOM(w, {room});
-    SoundInfo tone;
-    tone.name = "snd_tone";
-    tone.groupSlot = 0;
-    Zvpack_WriteSOND(w, {tone});
-    SynthSpec spec;
-    spec.seconds = 3.0;
-    spec.rate = 48000;
-    Zvpack_WriteAUDO(w, {Zvpack_EncodeWav(Zvpack_SynthesisePcm(spec), spec.rate, 1)});
-    Zvpack_WriteAGRP(w, {std::string("audiogroup_default")});
-    E2EOptions o;
-    o.dataFile = w.Build();
-    o.functions = &kNoFunctions;
-    return o;
-}
 
 RValue Real(double d) {
     RValue v;
@@ -85,8 +50,8 @@ RValue Object(KKObjectBase* obj) {
 class AudioStructsE2E : public ::testing::Test {
   protected:
     void SetUp() override {
-        KKAL_SetOutputDeviceOpener(OpenHandMixedDevice);
-        harness = std::make_unique<E2EHarness>(QuietGame());
+        KKAL_SetOutputDeviceOpener(AudioTest_OpenHandMixedDevice);
+        harness = std::make_unique<E2EHarness>(AudioTest_ToneGame(3.0, 48000));
         ASSERT_TRUE(harness->Start());
         // After start-up, which installs the runner's own error hooks.
         capture = std::make_unique<RaiseCapture>();

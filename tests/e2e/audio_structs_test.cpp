@@ -316,4 +316,47 @@ TEST_F(AudioStructsE2E, StructsFreedOnTheCollectorsThreadReleaseTheirLibraryObje
     EXPECT_NE(KKAL_EffectSetParam(effect, 1, 0.5), KKAL_RESULT_OK);
 }
 
+TEST_F(AudioStructsE2E, TheListenerAndEmittersAnswerThroughTheirBuiltins) {
+    CallBuiltin("audio_listener_position", {Real(1), Real(2), Real(3)});
+    CallBuiltin("audio_listener_set_position", {Real(1), Real(7), Real(8), Real(9)});
+    EXPECT_TRUE(harness->ConsoleHas("Index did not map to an existing audio listener"));
+    RValue map = CallBuiltin("audio_listener_get_data", {Real(0)});
+    ASSERT_EQ(RValue_Kind(&map), static_cast<uint32_t>(VALUE_INT32));
+    const struct {
+        const char* key;
+        double value;
+    } fields[] = {{"x", 1}, {"y", 2}, {"z", 3}, {"lookat_z", 1}, {"up_y", 1}};
+    for (const auto& f : fields) {
+        RValue key = Undefined();
+        RValue_InitString(&key, f.key);
+        RValue v = CallBuiltin("ds_map_find_value", {Real(map.i32), key});
+        EXPECT_EQ(RValue_ToReal(&v), f.value) << f.key;
+        FreeValue(&key);
+    }
+    EXPECT_EQ(CallBuiltin("audio_get_listener_count", {}).real, 1.0);
+    EXPECT_EQ(CallBuiltin("db_to_lin", {Real(0)}).real, 1.0);
+    EXPECT_EQ(CallBuiltin("lin_to_db", {Real(1)}).real, 0.0);
+
+    RValue emitter = CallBuiltin("audio_emitter_create", {});
+    ASSERT_GE(emitter.i32, 0);
+    CallBuiltin("audio_emitter_position", {Real(emitter.i32), Real(4), Real(5), Real(6)});
+    EXPECT_EQ(CallBuiltin("audio_emitter_get_y", {Real(emitter.i32)}).real, 5.0);
+    RValue bus = CallBuiltin("audio_bus_create", {});
+    CallBuiltin("audio_emitter_bus", {Real(emitter.i32), bus});
+    RValue emitters = CallBuiltin("audio_bus_get_emitters", {bus});
+    ASSERT_EQ(RValue_Kind(&emitters), static_cast<uint32_t>(VALUE_ARRAY));
+    ASSERT_EQ(emitters.arr->length, 1);
+    EXPECT_EQ(emitters.arr->items[0].real, emitter.i32);
+    EXPECT_EQ(CallBuiltin("audio_emitter_get_bus", {Real(emitter.i32)}).obj, bus.obj);
+    FreeValue(&emitters);
+    EXPECT_EQ(MessageOf([&] {
+                  CallBuiltin("audio_emitter_bus", {Real(emitter.i32), Real(3)});
+              }),
+              "audio_emitter_bus: argument 2 is not an audio bus");
+    // An emitter that does not exist answers the default mask with the library's warning.
+    RValue mask = CallBuiltin("audio_emitter_get_listener_mask", {Real(999)});
+    EXPECT_EQ(mask.i32, 1);
+    EXPECT_TRUE(harness->ConsoleHas("Warning: "));
+}
+
 }  // namespace

@@ -190,12 +190,12 @@ const CompiledFunctionTable kTable{kDefs, 5, kFunctionNames, kVariableNames, 18,
 constexpr int32_t kRate = 48000;  // the hand-mixed device's rate: positions come out in whole blocks
 
 std::vector<uint8_t> ToneWav(double seconds, double amplitude) {
-    SynthSpec spec;
-    spec.frequency = 1000.0;
-    spec.seconds = seconds;
-    spec.amplitude = amplitude;
-    spec.rate = kRate;
-    return Zvpack_EncodeWav(Zvpack_SynthesisePcm(spec), spec.rate, spec.channels);
+    SynthRecipe recipe;
+    recipe.frequency = 1000.0;
+    recipe.seconds = seconds;
+    recipe.amplitude = amplitude;
+    recipe.rate = kRate;
+    return Zvpack_EncodeWav(Zvpack_SynthesisePcm(recipe), recipe.rate, recipe.channels);
 }
 
 struct GameAudio {

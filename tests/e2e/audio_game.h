@@ -30,10 +30,10 @@ inline E2EOptions AudioTest_ToneGame(double seconds, int32_t rate) {
     tone.name = "snd_tone";
     tone.groupSlot = 0;
     Zvpack_WriteSOND(w, {tone});
-    SynthSpec spec;
-    spec.seconds = seconds;
-    spec.rate = rate;
-    Zvpack_WriteAUDO(w, {Zvpack_EncodeWav(Zvpack_SynthesisePcm(spec), spec.rate, 1)});
+    SynthRecipe recipe;
+    recipe.seconds = seconds;
+    recipe.rate = rate;
+    Zvpack_WriteAUDO(w, {Zvpack_EncodeWav(Zvpack_SynthesisePcm(recipe), recipe.rate, 1)});
     Zvpack_WriteAGRP(w, {std::string("audiogroup_default")});
     E2EOptions o;
     o.dataFile = w.Build();

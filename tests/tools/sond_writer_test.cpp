@@ -83,7 +83,7 @@ TEST(AudioGroupFile, HoldsOneAudoChunkWithItsBlobs) {
 }
 
 TEST(Synthesis, TonesNoiseAndEnvelopesMakeTheirSamples) {
-    SynthSpec tone;
+    SynthRecipe tone;
     tone.rate = 8000;
     tone.frequency = 1000;
     tone.seconds = 0.01;
@@ -92,7 +92,7 @@ TEST(Synthesis, TonesNoiseAndEnvelopesMakeTheirSamples) {
     ASSERT_EQ(sine.size(), 80u);
     EXPECT_EQ(sine[0], 0);
     EXPECT_EQ(sine[2], 32767);  // a quarter period in
-    SynthSpec shaped = tone;
+    SynthRecipe shaped = tone;
     shaped.wave = SynthWave::Square;
     shaped.attack = 0.005;
     shaped.release = 0.0025;
@@ -100,7 +100,7 @@ TEST(Synthesis, TonesNoiseAndEnvelopesMakeTheirSamples) {
     EXPECT_EQ(std::abs(square[20]), 16384);  // half way up the attack
     EXPECT_EQ(std::abs(square[40]), 32767);
     EXPECT_EQ(std::abs(square[79]), 1638);  // the last step of the release
-    SynthSpec noise = tone;
+    SynthRecipe noise = tone;
     noise.wave = SynthWave::Noise;
     EXPECT_EQ(Zvpack_SynthesisePcm(noise), Zvpack_SynthesisePcm(noise));  // the seed decides
     noise.seed = 2;

@@ -101,17 +101,17 @@ std::vector<uint8_t> Zvpack_BuildAudioGroupFile(
     return out;
 }
 
-std::vector<int16_t> Zvpack_SynthesisePcm(const SynthSpec& spec) {
-    const int32_t channels = std::clamp(spec.channels, 1, 2);
-    const auto frames = static_cast<size_t>(std::max(0.0, spec.seconds) * spec.rate);
+std::vector<int16_t> Zvpack_SynthesisePcm(const SynthRecipe& recipe) {
+    const int32_t channels = std::clamp(recipe.channels, 1, 2);
+    const auto frames = static_cast<size_t>(std::max(0.0, recipe.seconds) * recipe.rate);
     std::vector<int16_t> out(frames * static_cast<size_t>(channels));
-    uint32_t noise = spec.seed ? spec.seed : 1;
-    const double releaseStart = spec.seconds - spec.release;
+    uint32_t noise = recipe.seed ? recipe.seed : 1;
+    const double releaseStart = recipe.seconds - recipe.release;
     for (size_t f = 0; f < frames; ++f) {
-        const double t = static_cast<double>(f) / spec.rate;
-        const double phase = std::fmod(t * spec.frequency, 1.0);
+        const double t = static_cast<double>(f) / recipe.rate;
+        const double phase = std::fmod(t * recipe.frequency, 1.0);
         double v = 0.0;
-        switch (spec.wave) {
+        switch (recipe.wave) {
             case SynthWave::Sine:
                 v = std::sin(2.0 * M_PI * phase);
                 break;
@@ -129,14 +129,14 @@ std::vector<int16_t> Zvpack_SynthesisePcm(const SynthSpec& spec) {
                 break;
         }
         // Attack rises to 1, decay falls to the sustain level, release falls to 0 at the end.
-        double envelope = spec.sustain;
-        if (spec.attack > 0 && t < spec.attack)
-            envelope = t / spec.attack;
-        else if (spec.decay > 0 && t < spec.attack + spec.decay)
-            envelope = 1.0 - (1.0 - spec.sustain) * (t - spec.attack) / spec.decay;
-        if (spec.release > 0 && t >= releaseStart)
-            envelope *= std::max(0.0, (spec.seconds - t) / spec.release);
-        const double s = std::clamp(v * envelope * spec.amplitude, -1.0, 1.0);
+        double envelope = recipe.sustain;
+        if (recipe.attack > 0 && t < recipe.attack)
+            envelope = t / recipe.attack;
+        else if (recipe.decay > 0 && t < recipe.attack + recipe.decay)
+            envelope = 1.0 - (1.0 - recipe.sustain) * (t - recipe.attack) / recipe.decay;
+        if (recipe.release > 0 && t >= releaseStart)
+            envelope *= std::max(0.0, (recipe.seconds - t) / recipe.release);
+        const double s = std::clamp(v * envelope * recipe.amplitude, -1.0, 1.0);
         for (int32_t c = 0; c < channels; ++c)
             out[f * channels + c] = static_cast<int16_t>(std::lround(s * 32767.0));
     }

@@ -39,7 +39,7 @@ std::vector<uint8_t> Zvpack_BuildAudioGroupFile(
 
 enum class SynthWave { Sine, Square, Saw, Noise };
 
-struct SynthSpec {
+struct SynthRecipe {
     SynthWave wave = SynthWave::Sine;
     double frequency = 440.0;  // Hz (ignored by noise)
     double seconds = 0.5;
@@ -54,7 +54,7 @@ struct SynthSpec {
     uint32_t seed = 1;  // noise
 };
 // Interleaved 16-bit samples.
-std::vector<int16_t> Zvpack_SynthesisePcm(const SynthSpec& spec);
+std::vector<int16_t> Zvpack_SynthesisePcm(const SynthRecipe& recipe);
 // A PCM WAV file image of 16-bit samples.
 std::vector<uint8_t> Zvpack_EncodeWav(const std::vector<int16_t>& samples, int32_t rate, int32_t channels);
 // Compressed sound: set by the zvpack command (the encoder cannot share a process with the runner's

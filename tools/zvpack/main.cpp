@@ -9,6 +9,8 @@
 #include "game/game_functions.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/content.h"
+#include "tools/zvpack/lib/sond.h"
+#include "tools/zvpack/ogg/ogg_encoder.h"
 
 namespace {
 
@@ -30,6 +32,7 @@ bool ParseInt(const char* text, int32_t low, int32_t high, int32_t* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Zvpack_SetOggEncoder(Zvpack_EncodeOggVorbis);
     std::string output;
     std::string content;
     GeneralInfo general;

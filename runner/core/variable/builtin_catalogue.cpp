@@ -688,7 +688,6 @@ const WaitingEntry kWaiting[] = {
     {"view_current", "view drawing", AnswerZero},
     {"view_surface_id", "view surfaces", AnswerMinusOne},
     {"font_texture_page_size", "fonts", Unprovided},
-    {"audio_bus_main", "audio buses", Unprovided},
     {"rollback_current_frame", "rollback", Unprovided},
     {"rollback_confirmed_frame", "rollback", Unprovided},
     {"rollback_event_id", "rollback", Unprovided},

@@ -12,6 +12,9 @@
 //   "rooms": [{"name", "caption", "width", "height", "speed", "persistent", "colour",
 //              "layers": [{"name", "type": "instances" | "background", "depth", "visible",
 //                          "colour" (background), "instances": [{"object", "x", "y"}]}]}]
+//   "sounds": [{"name", "wave": "sine" | "square" | "saw" | "noise", "frequency", "seconds", "amplitude",
+//               "rate", "channels", "attack", "decay", "sustain", "release", "seed", "gain",
+//               "format": "wav" | "ogg", "decode": "load" | "play" (ogg only)}]  (index = list position)
 // Rooms are played in list order. Every compiled function named zvl_Script_<name> becomes script
 // <name>; every zvl_GlobalScript_<name> runs once at game start.
 #pragma once

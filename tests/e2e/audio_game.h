@@ -1,0 +1,42 @@
+// A one-room game with one synthesised tone (sound asset 0) in the data file, and an output device
+// the test mixes by hand: shared by the audio end-to-end tests and the audio benchmark.
+#pragma once
+
+#include <string>
+
+#include "runner/audio/device/alc_device.h"
+#include "tests/e2e/harness.h"
+#include "tools/zvpack/lib/chunks.h"
+#include "tools/zvpack/lib/sond.h"
+
+// A device without a mixing thread (install it with KKAL_SetOutputDeviceOpener).
+inline ALCdevice_struct* AudioTest_OpenHandMixedDevice() {
+    return new ALCdevice_struct();
+}
+
+inline E2EOptions AudioTest_ToneGame(double seconds, int32_t rate) {
+    static const CompiledFunctionTable kNoFunctions{nullptr, 0};
+    DataFileWriter w;
+    GeneralInfo g;
+    g.displayName = "e2e audio tone";
+    g.roomOrder = {0};
+    Zvpack_WriteGEN8(w, g);
+    Zvpack_WriteCompiledCODE(w, kNoFunctions);
+    Zvpack_WriteOBJT(w, 17, {});
+    RoomInfo room;
+    room.name = "rm_tone";
+    Zvpack_WriteROOM(w, {room});
+    SoundInfo tone;
+    tone.name = "snd_tone";
+    tone.groupSlot = 0;
+    Zvpack_WriteSOND(w, {tone});
+    SynthRecipe recipe;
+    recipe.seconds = seconds;
+    recipe.rate = rate;
+    Zvpack_WriteAUDO(w, {Zvpack_EncodeWav(Zvpack_SynthesisePcm(recipe), recipe.rate, 1)});
+    Zvpack_WriteAGRP(w, {std::string("audiogroup_default")});
+    E2EOptions o;
+    o.dataFile = w.Build();
+    o.functions = &kNoFunctions;
+    return o;
+}

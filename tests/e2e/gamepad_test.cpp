@@ -42,8 +42,11 @@ void ProbeSystem(CInstance* self, CInstance*, CCode*, RValue*) {
     ASSERT_TRUE(BuiltinVar_Read(self, BuiltinVar_FindIndex("async_load"), ARRAY_INDEX_NONE, &load));
     Val map;
     map.v = load;
-    g_probe.events.push_back(Call(self, "ds_map_find_value", {map, Val("event_type")}).Text() + " " +
-                             std::to_string(static_cast<int>(Call(self, "ds_map_find_value", {map, Val("pad_index")}).Real())));
+    // Other System events (audio status) share the number.
+    const std::string type = Call(self, "ds_map_find_value", {map, Val("event_type")}).Text();
+    if (type.rfind("gamepad", 0) != 0) return;
+    g_probe.events.push_back(
+        type + " " + std::to_string(static_cast<int>(Call(self, "ds_map_find_value", {map, Val("pad_index")}).Real())));
 }
 
 template <typename F>

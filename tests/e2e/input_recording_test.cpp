@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/variable/builtin_catalogue.h"
 #include "runner/shell/input/input_recording.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
@@ -35,8 +36,16 @@ void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
                            " " + std::to_string(static_cast<int>(Call(self, "irandom", {Val(1000)}).Real())));
 }
 
-void ProbeSystem(CInstance*, CInstance*, CCode*, RValue*) {
-    g_probe.system.push_back("system");
+// System events of other kinds (audio status) share the number: keep the replay's own.
+void ProbeSystem(CInstance* self, CInstance*, CCode*, RValue*) {
+    RValue load;
+    load.flags = 0;
+    load.kind = VALUE_UNDEFINED;
+    ASSERT_TRUE(BuiltinVar_Read(self, BuiltinVar_FindIndex("async_load"), ARRAY_INDEX_NONE, &load));
+    Val map;
+    map.v = load;
+    const Val type = Call(self, "ds_map_find_value", {map, Val("type")});
+    if (type.Kind() == VALUE_STRING && type.Text() == "ReplayPlaybackStopped") g_probe.system.push_back(type.Text());
 }
 
 template <typename F>

@@ -116,5 +116,7 @@ KKALResult KKAL_Shutdown() {
     Audio_SetBusGraph(nullptr);
     delete PlaybackEndTracker_Get();
     PlaybackEndTracker_Set(nullptr);
+    // The next start seeds its own clock: positions must not be measured from the last run's.
+    Mixer_ResetClocks();
     return KKAL_RESULT_OK;
 }

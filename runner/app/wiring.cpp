@@ -34,6 +34,7 @@
 #include "runner/library/buffer/buffer.h"
 #include "runner/library/date/date.h"
 #include "runner/library/ds/ds_builtins.h"
+#include "runner/library/ds/ds_list.h"
 #include "runner/library/ds/ds_map.h"
 #include "runner/library/ds/ds_services.h"
 #include "runner/library/general/general.h"
@@ -75,6 +76,9 @@
 #include "runner/app/entry.h"
 #include "runner/app/startup.h"
 #include "runner/world/builtins/game_builtins.h"
+#include "runner/world/collision/collision_builtins.h"
+#include "runner/world/collision/geometry.h"
+#include "runner/world/collision/trees.h"
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
 #include "runner/world/run/run_install.h"
@@ -218,14 +222,21 @@ void InstallInputEventWorld() {
     world.performEvent = Event_Perform;
     world.mouseOverState = [](CInstance* inst) { return inst->mouseOverState; };
     world.setMouseOverState = [](CInstance* inst, uint16_t state) { inst->mouseOverState = state; };
-    world.collidesWithPoint = [](CInstance* inst, float x, float y, bool precise) {
-        return inst->CollidesWithPoint(x, y, precise);
-    };
+    world.collidesWithPoint = Instance_CollidesWithPoint;
     world.windowVisible = [] { return !g_MainWindow.window || OsWindow_IsVisible(g_MainWindow.window); };
     Input_SetEventWorld(world);
 }
 
 // ---- services of the areas above the lower ones -------------------------------------------
+
+// Collision: the trees and the stage, and the ds_lists the list queries append to.
+void InstallCollisionServices() {
+    Collision_InstallHooks();
+    g_CollisionListHooks.exists = [](int32_t list) { return DsList_Find(list) != nullptr; };
+    g_CollisionListHooks.append = [](int32_t list, const RValue* value) {
+        if (CDS_List* l = DsList_Find(list)) l->Add(value);
+    };
+}
 
 // Core: the catalogue's lives/health events and clock, and the context an error text names.
 void InstallCoreServices() {
@@ -361,6 +372,7 @@ void Startup_InstallAll() {
     Event_InstallHooks();
     World_InstallRoomHooks();
     Run_InstallHooks();
+    InstallCollisionServices();
     TimeSource_CreateRoots();
 
     // The data file's readers. A pass starts without the failure of a load before it (the options'

@@ -32,6 +32,11 @@ struct World {
 };
 World g_world;
 
+template <typename F>
+CompiledFunction AsCompiled(F* function) {
+    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
+}
+
 void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
     ++g_world.frame;
     if (!g_world.step) return;
@@ -174,7 +179,9 @@ TEST_F(Collide, FallingInstancesComeToRestOnTheSolidFloorFrameByFrame) {
             if (h.who == "ball" && h.self == ball_->id) ++ballHits;
             if (h.who == "ball" && h.self == heavy_->id) ++heavyHits;
             if (h.who == "floor") ++floorHits;
-            if (h.who == "ball") EXPECT_EQ(h.other, floor_->id);
+            if (h.who == "ball") {
+                EXPECT_EQ(h.other, floor_->id);
+            }
         }
         EXPECT_EQ(ballHits, frame >= 22 ? 1 : 0) << "frame " << frame;
         EXPECT_EQ(heavyHits, frame >= 11 ? 1 : 0) << "frame " << frame;

@@ -214,6 +214,18 @@ bool RequireInstance(CInstance* self) {
     return false;
 }
 
+// A point or ellipse query walks the lists of every tree; a line or rectangle query searches the
+// given tree.
+CInstance* ShapeQuery(Shape shape, CInstance* self, float x1, float y1, float x2, float y2, int32_t treeIndex,
+                      int32_t target, bool precise, bool notMe, CollisionHitList* list) {
+    CInstance* caller = CallerOf(self);
+    Query q{shape, caller, target, precise, notMe && caller, x1, y1, x2, y2, list};
+    if (shape == Shape::Line || shape == Shape::Rectangle) return TreeQuery(q, treeIndex);
+    if (!Run_Room || (q.notMe && target == caller->id)) return nullptr;
+    WalkQuery(q, -1, true);
+    return q.found;
+}
+
 }  // namespace
 
 bool Collision_SelfIsInstance(CInstance* self) {
@@ -222,32 +234,22 @@ bool Collision_SelfIsInstance(CInstance* self) {
 
 CInstance* Collision_Point(CInstance* self, float x, float y, int32_t target, bool precise, bool notMe,
                            CollisionHitList* list) {
-    if (!Run_Room) return nullptr;
-    Query q{Shape::Point, CallerOf(self), target, precise, notMe && CallerOf(self), x, y, x, y, list};
-    if (q.notMe && q.self && target == q.self->id) return nullptr;
-    WalkQuery(q, -1, true);
-    return q.found;
+    return ShapeQuery(Shape::Point, self, x, y, x, y, -1, target, precise, notMe, list);
 }
 
 CInstance* Collision_Ellipse(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
                              bool precise, bool notMe, CollisionHitList* list) {
-    if (!Run_Room) return nullptr;
-    Query q{Shape::Ellipse, CallerOf(self), target, precise, notMe && CallerOf(self), x1, y1, x2, y2, list};
-    if (q.notMe && q.self && target == q.self->id) return nullptr;
-    WalkQuery(q, -1, true);
-    return q.found;
+    return ShapeQuery(Shape::Ellipse, self, x1, y1, x2, y2, -1, target, precise, notMe, list);
 }
 
 CInstance* Collision_Line(CInstance* self, float x1, float y1, float x2, float y2, int32_t treeIndex,
                           int32_t target, bool precise, bool notMe, CollisionHitList* list) {
-    Query q{Shape::Line, CallerOf(self), target, precise, notMe && CallerOf(self), x1, y1, x2, y2, list};
-    return TreeQuery(q, treeIndex);
+    return ShapeQuery(Shape::Line, self, x1, y1, x2, y2, treeIndex, target, precise, notMe, list);
 }
 
 CInstance* Collision_Rectangle(CInstance* self, float x1, float y1, float x2, float y2, int32_t treeIndex,
                                int32_t target, bool precise, bool notMe, CollisionHitList* list) {
-    Query q{Shape::Rectangle, CallerOf(self), target, precise, notMe && CallerOf(self), x1, y1, x2, y2, list};
-    return TreeQuery(q, treeIndex);
+    return ShapeQuery(Shape::Rectangle, self, x1, y1, x2, y2, treeIndex, target, precise, notMe, list);
 }
 
 CInstance* Collision_InstancePosition(float x, float y, int32_t treeIndex, int32_t target,

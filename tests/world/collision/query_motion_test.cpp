@@ -201,10 +201,12 @@ TEST_F(QueryMotionTest, SnapWrapAndRandomPlacement) {
     EXPECT_EQ(mover->x, 0.0f);
     EXPECT_GE(mover->y, 0.0f);
     EXPECT_LT(mover->y, static_cast<float>(Run_Room->height));
-    // Wider than the room as well.
+    // Wider than the room as well: the range stays empty instead of turning negative.
     mover->SetImageXScale(100);
-    Call("move_random", mover, {Real(8), Real(8)});
-    EXPECT_TRUE(std::isfinite(mover->x));
+    for (int32_t i = 0; i < 5; ++i) {
+        Call("move_random", mover, {Real(8), Real(8)});
+        EXPECT_EQ(mover->x, 0.0f);
+    }
 }
 
 TEST_F(QueryMotionTest, PositionBuiltInsAndDistances) {

@@ -5,6 +5,10 @@
 namespace {
 
 class StageTest : public CollisionWorld {
+  public:
+    static StageTest* Self() { return static_cast<StageTest*>(Current()); }
+    CInstance* released = nullptr;
+
   protected:
     void SetUp() override {
         CollisionWorld::SetUp();
@@ -95,6 +99,27 @@ TEST_F(StageTest, AnInstanceDestroyedByAnEarlierEventIsSkipped) {
     Run_FrameBody();  // the destroyed b left at the end of the last frame
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(Instance_Find(bid), nullptr);
+}
+
+TEST_F(StageTest, AnInstanceLetGoOfDuringTheStageIsNeverReadAgain) {
+    CObject* a = AddObject(0);
+    CObject* b = AddObject(1);
+    CObject* c = AddObject(2);
+    a->spriteIndex = b->spriteIndex = c->spriteIndex = 0;
+    // Whichever event runs first lets the c instance go (as a room removing it would); the other
+    // pair with c must then be dropped rather than read.
+    auto release = [](CInstance*, CInstance*) {
+        if (CInstance* inst = Self()->released) {
+            Self()->released = nullptr;
+            inst->ReleaseRunnerState();
+        }
+    };
+    LogHandler(a, EVENT_COLLISION, 2, "a", release);
+    LogHandler(b, EVENT_COLLISION, 2, "b", release);
+    const auto made = StartRoom({{0, 0, 0}, {1, 4, 4}, {2, 2, 2}});
+    released = made[2];
+    Run_FrameBody();
+    EXPECT_EQ(log.size(), 1u);
 }
 
 TEST_F(StageTest, PairSetCountsDistinctObjectPairs) {

@@ -77,7 +77,6 @@
 #include "runner/app/startup.h"
 #include "runner/world/builtins/game_builtins.h"
 #include "runner/world/collision/collision_builtins.h"
-#include "runner/world/collision/geometry.h"
 #include "runner/world/collision/trees.h"
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
@@ -222,7 +221,9 @@ void InstallInputEventWorld() {
     world.performEvent = Event_Perform;
     world.mouseOverState = [](CInstance* inst) { return inst->mouseOverState; };
     world.setMouseOverState = [](CInstance* inst, uint16_t state) { inst->mouseOverState = state; };
-    world.collidesWithPoint = Instance_CollidesWithPoint;
+    world.collidesWithPoint = [](CInstance* inst, float x, float y, bool precise) {
+        return inst->CollidesWithPoint(x, y, precise);
+    };
     world.windowVisible = [] { return !g_MainWindow.window || OsWindow_IsVisible(g_MainWindow.window); };
     Input_SetEventWorld(world);
 }

@@ -1,5 +1,6 @@
 #include "runner/world/motion/motion_builtins.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "runner/core/compiled/compiled.h"
@@ -16,6 +17,8 @@
 #include "runner/world/motion/motion.h"
 
 namespace {
+
+constexpr int32_t kMaxMoveIterations = 4096;
 
 bool IsInstance(CInstance* self) {
     return Collision_SelfIsInstance(self);
@@ -155,7 +158,9 @@ void F_MoveAndCollide(RValue& result, CInstance* self, CInstance* other, int32_t
     const float dx = Arg_GetFloat(args, 0), dy = Arg_GetFloat(args, 1);
     int32_t iterations = 4;
     float xoff = 0, yoff = 0, maxX = -1, maxY = -1;
-    if (argc >= 4 && Given(argc, args, 3)) iterations = Arg_GetInt32(args, 3);
+    // A blocked pass tries up to as many slides as there are passes, so the count is capped: a huge
+    // count from a script would otherwise keep the frame busy for minutes.
+    if (argc >= 4 && Given(argc, args, 3)) iterations = std::min(Arg_GetInt32(args, 3), kMaxMoveIterations);
     if (argc >= 6) {
         if (Given(argc, args, 4)) xoff = Arg_GetFloat(args, 4);
         if (Given(argc, args, 5)) yoff = Arg_GetFloat(args, 5);

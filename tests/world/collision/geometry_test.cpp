@@ -102,6 +102,9 @@ TEST_F(GeometryTest, ShapeTestsOnRotatedAndScaledMasks) {
         {"line above", 20, 10, 10, 5, 2, 1, 0, 0, Shape::Line, 60, 90, 140, 94, false},
         {"ellipse reaching a corner", 20, 10, 10, 5, 2, 1, 0, 0, Shape::Ellipse, 115, 85, 135, 99, true},
         {"ellipse past the side", 20, 10, 10, 5, 2, 1, 0, 0, Shape::Ellipse, 121, 85, 141, 99, false},
+        // Both x ends round to 120: the rectangle test decides (no pixel centre is covered).
+        {"thin ellipse on the edge", 20, 10, 10, 5, 2, 1, 0, 0, Shape::Ellipse, 119.8f, 90, 120.2f, 104,
+         false},
         // The same mask turned upright: box 95..105 x 80..120.
         {"upright point", 20, 10, 10, 5, 2, 1, 90, 2, Shape::Point, 104, 119, 0, 0, true},
         {"upright point outside", 20, 10, 10, 5, 2, 1, 90, 2, Shape::Point, 106, 100, 0, 0, false},

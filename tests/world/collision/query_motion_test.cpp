@@ -152,6 +152,19 @@ TEST_F(QueryMotionTest, MoveAndCollideSlidesAndReportsWhatItMet) {
     FreeValue(&hits);
 }
 
+TEST_F(QueryMotionTest, MoveAndCollideCapsAHugePassCount) {
+    // A slot just the mover's size: every move of more than half a pixel meets a wall.
+    const auto m =
+        StartRoom({{kMover, 0, 0}, {kWall, -16, 0}, {kWall, 16, 0}, {kWall, 0, -16}, {kWall, 0, 16}});
+    CInstance* mover = m[0];
+    RValue hits = Call("move_and_collide", mover, {Real(-10), Real(0), Real(kWall), Real(2000000000)});
+    ASSERT_EQ(RValue_Kind(&hits), VALUE_ARRAY);
+    EXPECT_GE(hits.arr->length, 1);
+    EXPECT_GT(mover->x, -0.5f);
+    EXPECT_LT(std::fabs(mover->y), 0.5f);
+    FreeValue(&hits);
+}
+
 TEST_F(QueryMotionTest, LinearAndPotentialSteps) {
     const auto m = StartRoom({{kMover, 0, 0}, {kWall, 0, 20}, {kWall, 200, 0}});
     CInstance* mover = m[0];

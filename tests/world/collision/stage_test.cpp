@@ -122,6 +122,25 @@ TEST_F(StageTest, AnInstanceLetGoOfDuringTheStageIsNeverReadAgain) {
     EXPECT_EQ(log.size(), 1u);
 }
 
+TEST_F(StageTest, IntegerBoundsStepSolidPairsAgainAfterTheirEvents) {
+    CObject* ball = AddObject(0);
+    CObject* wall = AddObject(1);
+    ball->spriteIndex = wall->spriteIndex = 0;
+    wall->flags |= OBJECT_SOLID;
+    // The ball turns round in its event; the second step takes it away at once.
+    LogHandler(ball, EVENT_COLLISION, 1, "turn",
+               [](CInstance* self, CInstance*) { self->SetHSpeed(-self->hspeed); });
+    Instance_IntegerBounds = true;
+    const auto made = StartRoom({{0, 0, 0}, {1, 20, 0}});
+    made[0]->SetHSpeed(4);
+    Run_FrameBody();
+    EXPECT_FLOAT_EQ(made[0]->x, 4.0f);
+    Run_FrameBody();  // 8 meets the wall: back to 4, turned, then stepped to 0
+    EXPECT_EQ(log.size(), 1u);
+    EXPECT_FLOAT_EQ(made[0]->x, 0.0f);
+    EXPECT_FLOAT_EQ(made[1]->x, 20.0f);
+}
+
 TEST_F(StageTest, PairSetCountsDistinctObjectPairs) {
     CObject* a = AddObject(0);
     CObject* b = AddObject(1);

@@ -35,6 +35,7 @@
 #include "runner/library/buffer/buffer.h"
 #include "runner/library/date/date.h"
 #include "runner/library/ds/ds_builtins.h"
+#include "runner/library/ds/ds_list.h"
 #include "runner/library/ds/ds_map.h"
 #include "runner/library/ds/ds_services.h"
 #include "runner/library/general/general.h"
@@ -80,6 +81,8 @@
 #include "runner/app/entry.h"
 #include "runner/app/startup.h"
 #include "runner/world/builtins/game_builtins.h"
+#include "runner/world/collision/collision_builtins.h"
+#include "runner/world/collision/trees.h"
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
 #include "runner/world/run/run_install.h"
@@ -244,6 +247,15 @@ void InstallInputEventWorld() {
 
 // ---- services of the areas above the lower ones -------------------------------------------
 
+// Collision: the trees and the stage, and the ds_lists the list queries append to.
+void InstallCollisionServices() {
+    Collision_InstallHooks();
+    g_CollisionListHooks.exists = [](int32_t list) { return DsList_Find(list) != nullptr; };
+    g_CollisionListHooks.append = [](int32_t list, const RValue* value) {
+        if (CDS_List* l = DsList_Find(list)) l->Add(value);
+    };
+}
+
 // Core: the catalogue's lives/health events and clock, and the context an error text names.
 void InstallCoreServices() {
     BuiltinCatalogueHooks catalogue;
@@ -407,6 +419,7 @@ void Startup_InstallAll() {
     Event_InstallHooks();
     World_InstallRoomHooks();
     Run_InstallHooks();
+    InstallCollisionServices();
     TimeSource_CreateRoots();
 
     // The data file's readers. A pass starts without the failure of a load before it (the options'

@@ -463,15 +463,11 @@ const char* const kWaitingForSubsystems[] = {
     "ViewSetupHooks.fallbackCamera",
     // cameras
     "WindowViewHooks.cameraMatrices",
-    // collision boxes, sequences, gamepads and the objects' event lists
-    "EventStageHooks.instanceHasBox",
+    // sequences, gamepads and the objects' event lists
     "EventStageHooks.viewInverseViewProjection",
     "EventStageHooks.sequencesPerformEvent",
     "EventStageHooks.joystickQuery",
-    // collision trees, sprites, skeletons, paths and physics
-    "InstanceWorldHooks.queueCollisionUpdate",
-    "InstanceWorldHooks.removeFromCollisionTree",
-    "InstanceWorldHooks.allObjectsInTrees",
+    // sprites, skeletons, paths and physics
     "InstanceWorldHooks.spriteExists",
     "InstanceWorldHooks.spriteFrameCount",
     "InstanceWorldHooks.spriteIsSkeleton",
@@ -529,7 +525,7 @@ const char* const kWaitingForSubsystems[] = {
     "GameStateHooks.saveBuffer",
     "GameStateHooks.loadFile",
     "GameStateHooks.loadBuffer",
-    // cameras, physics, sequences, collision trees, tilesets, particles, effects
+    // cameras, physics, sequences, tilesets, particles, effects
     "RoomWorldHooks.createCamera",
     "RoomWorldHooks.cloneCamera",
     "RoomWorldHooks.createPhysicsWorld",
@@ -537,8 +533,6 @@ const char* const kWaitingForSubsystems[] = {
     "RoomWorldHooks.deletePhysicsWorld",
     "RoomWorldHooks.spriteFrameCount",
     "RoomWorldHooks.loadSequences",
-    "RoomWorldHooks.clearCollisionTrees",
-    "RoomWorldHooks.rebuildCollisionTrees",
     "RoomWorldHooks.spritePlayback",
     "RoomWorldHooks.spriteFrameSequence",
     "RoomWorldHooks.wrapSequenceHead",
@@ -550,7 +544,7 @@ const char* const kWaitingForSubsystems[] = {
     "RoomWorldHooks.stopElementSequence",
     "RoomWorldHooks.isEffectInstance",
     // texture groups, saves, gamepads, cameras, effects, extensions, sequences, networking, physics,
-    // collisions, particles, video, the debugger link and the profiler
+    // particles, video, the debugger link and the profiler
     "RunHooks.applyQueuedLoad",
     "RunHooks.textureManagerFrame",
     "RunHooks.loadSavedGame",
@@ -571,7 +565,6 @@ const char* const kWaitingForSubsystems[] = {
     "RunHooks.sequenceStep",
     "RunHooks.spriteMessages",
     "RunHooks.physicsStep",
-    "RunHooks.collisionEvents",
     "RunHooks.sequenceEndStep",
     "RunHooks.particles",
     "RunHooks.wallpaperMessages",

@@ -11,6 +11,8 @@
 #include "runner/shell/frame/frame_sleep.h"
 #include "runner/world/builtins/game_builtins.h"
 #include "runner/world/builtins/instance_ops.h"
+#include "runner/world/collision/collision_builtins.h"
+#include "runner/world/motion/motion_builtins.h"
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
 
@@ -166,5 +168,7 @@ void Game_InstallRoomHooks() {
 
 void Game_RegisterBuiltins() {
     GameFunctions_Register();
+    Collision_RegisterBuiltins();
+    Motion_RegisterBuiltins();
     Game_InstallRoomHooks();
 }

@@ -1,0 +1,30 @@
+// Start-up wiring of the collision area into the hook tables of the instances, rooms, event stages
+// and the frame.
+#include "runner/objects/event/stages.h"
+#include "runner/objects/instance/instance.h"
+#include "runner/world/collision/geometry.h"
+#include "runner/world/collision/trees.h"
+#include "runner/world/room.h"
+#include "runner/world/run/run.h"
+
+void Collision_InstallHooks() {
+    InstanceWorldHooks& w = g_InstanceWorldHooks;
+    w.queueCollisionUpdate = Collision_QueueUpdate;
+    w.removeFromCollisionTree = Collision_RemoveFromTree;
+    w.allObjectsInTrees = [] { return Collision_AllObjectsPrepared; };
+    Instance_ComputeBBoxHook = [](CInstance* inst) { Instance_ComputeBoundingBox(inst, true); };
+    g_RoomWorldHooks.clearCollisionTrees = CollisionTrees_Clear;
+    // Room start and mass removal: the objects are prepared again on their next query.
+    g_RoomWorldHooks.rebuildCollisionTrees = [](CRoom*) { CollisionTrees_Rebuild(true); };
+    g_EventStageHooks.instanceHasBox = [](CInstance* inst) {
+        int32_t sprite;
+        CollisionMask mask;
+        return Instance_GetMask(inst, &sprite, &mask);
+    };
+    g_RunHooks.collisionEvents = Collision_RunEvents;
+    // The event lists are computed lazily; the collision participants and pairs are made here.
+    g_RunHooks.prepareObjectLists = [] {
+        EventStages_ResetObjectLists();
+        CreateColPairs();
+    };
+}

@@ -1,0 +1,220 @@
+// Collisions in a running game: instances fall onto a solid floor, come to rest on it and raise
+// their Collision events (inherited by a child object) frame by frame; the collision and motion
+// built-ins answer through the function table with a real ds_list. Masks come from a fake
+// provider behind the collision mask hooks: sprite 0 is a 16 x 16 box.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runner/library/ds/ds_list.h"
+#include "runner/objects/instance/instance.h"
+#include "runner/world/collision/geometry.h"
+#include "tests/e2e/ds_probe.h"
+#include "tests/e2e/harness.h"
+#include "tools/zvpack/lib/chunks.h"
+
+namespace {
+
+struct Hit {
+    int frame;
+    std::string who;
+    int32_t self, other;
+    float y;
+};
+
+struct World {
+    int frame = 0;
+    std::vector<Hit> hits;
+    std::function<void(CInstance*)> step;
+};
+World g_world;
+
+template <typename F>
+CompiledFunction AsCompiled(F* function) {
+    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
+}
+
+void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    ++g_world.frame;
+    if (!g_world.step) return;
+    auto step = std::move(g_world.step);
+    g_world.step = nullptr;
+    step(self);
+}
+void BallCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    self->SetVSpeed(4);
+}
+void HeavyCreate(CInstance* self, CInstance*, CCode*, RValue*) {
+    self->gravity = 1;
+}
+void BallHitsFloor(CInstance* self, CInstance* other, CCode*, RValue*) {
+    g_world.hits.push_back({g_world.frame, "ball", self->id, other->id, self->y});
+}
+void FloorHitByBall(CInstance* self, CInstance* other, CCode*, RValue*) {
+    g_world.hits.push_back({g_world.frame, "floor", self->id, other->id, other->y});
+}
+
+const CompiledFunctionDef kDefs[] = {
+    {"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)},
+    {"zvl_Object_obj_ball_Create_0", AsCompiled(&BallCreate)},
+    {"zvl_Object_obj_heavy_Create_0", AsCompiled(&HeavyCreate)},
+    {"zvl_Object_obj_ball_Collision_obj_floor", AsCompiled(&BallHitsFloor)},
+    {"zvl_Object_obj_floor_Collision_obj_ball", AsCompiled(&FloorHitByBall)},
+};
+const CompiledFunctionTable kTable{kDefs, 5};
+
+constexpr int32_t kBall = 0, kHeavy = 1, kFloor = 2, kProbe = 3;
+
+E2EOptions FallingGame() {
+    DataFileWriter w;
+    GeneralInfo g;
+    g.displayName = "e2e collide";
+    g.roomOrder = {0};
+    Zvpack_WriteGEN8(w, g);
+    Zvpack_WriteOPTN(w, OptionsInfo{});
+    Zvpack_WriteCompiledCODE(w, kTable);
+    ObjectInfo ball, heavy, floor, probe;
+    ball.name = "obj_ball";
+    ball.sprite = 0;
+    ball.events.resize(5);
+    ball.events[0] = {{0, 1}};
+    ball.events[4] = {{kFloor, 3}};
+    heavy.name = "obj_heavy";  // a child: its Collision event with the floor is the ball's
+    heavy.sprite = 0;
+    heavy.parent = kBall;
+    heavy.events.resize(1);
+    heavy.events[0] = {{0, 2}};
+    floor.name = "obj_floor";
+    floor.sprite = 0;
+    floor.solid = true;
+    floor.events.resize(5);
+    floor.events[4] = {{kBall, 4}};
+    probe.name = "obj_probe";
+    probe.events.resize(4);
+    probe.events[3] = {{0, 0}};
+    Zvpack_WriteOBJT(w, 17, {ball, heavy, floor, probe});
+    RoomInfo room;
+    room.name = "rm_fall";
+    room.width = 320;
+    room.height = 240;
+    RoomInstanceInfo b{10, 0, kBall, 100001}, h{60, 20, kHeavy, 100002}, f{0, 100, kFloor, 100003},
+        p{300, 200, kProbe, 100004};
+    f.xscale = 10;  // 160 pixels wide
+    room.instances = {b, h, f, p};
+    LayerInfo layer;
+    layer.name = "Instances";
+    layer.id = 1;
+    layer.instanceIds = {100001, 100002, 100003, 100004};
+    room.layers = {layer};
+    Zvpack_WriteROOM(w, {room});
+    E2EOptions o;
+    o.dataFile = w.Build();
+    o.functions = &kTable;
+    return o;
+}
+
+class Collide : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        g_world = World{};
+        g_CollisionMaskHooks.mask = [](int32_t sprite, CollisionMask* out) {
+            if (sprite != 0) return false;
+            *out = CollisionMask{};
+            out->right = out->bottom = 15;
+            out->frameCount = 1;
+            return true;
+        };
+        harness_ = std::make_unique<E2EHarness>(FallingGame());
+        ASSERT_TRUE(harness_->Start());
+        ball_ = harness_->FirstInstance("obj_ball");
+        heavy_ = harness_->FirstInstance("obj_heavy");
+        floor_ = harness_->FirstInstance("obj_floor");
+        ASSERT_TRUE(ball_ && heavy_ && floor_);
+    }
+    void TearDown() override {
+        harness_.reset();
+        g_CollisionMaskHooks = CollisionMaskHooks{};
+    }
+    void InStep(std::function<void(CInstance*)> f) {
+        bool ran = false;
+        g_world.step = [&](CInstance* self) {
+            f(self);
+            ran = true;
+        };
+        harness_->RunFrames(1);
+        EXPECT_TRUE(ran);
+    }
+    std::vector<Hit> HitsOf(int frame) const {
+        std::vector<Hit> out;
+        for (const Hit& h : g_world.hits)
+            if (h.frame == frame) out.push_back(h);
+        return out;
+    }
+    std::unique_ptr<E2EHarness> harness_;
+    CInstance* ball_ = nullptr;
+    CInstance* heavy_ = nullptr;
+    CInstance* floor_ = nullptr;
+};
+
+TEST_F(Collide, FallingInstancesComeToRestOnTheSolidFloorFrameByFrame) {
+    float heavyY = 20, heavySpeed = 0;
+    for (int frame = 1; frame <= 26; ++frame) {
+        harness_->RunFrames(1);
+        ASSERT_EQ(g_world.frame, frame);
+        // The ball moves 4 a frame until y = 88 would overlap the floor's top row (y = 100).
+        const float ballY = frame <= 21 ? 4.0f * frame : 84.0f;
+        EXPECT_FLOAT_EQ(ball_->y, ballY) << "frame " << frame;
+        // The child falls under gravity and is put back where it was once it reaches the floor.
+        heavySpeed += 1;
+        if (heavyY + heavySpeed + 16 <= 100) heavyY += heavySpeed;
+        EXPECT_FLOAT_EQ(heavy_->y, heavyY) << "frame " << frame;
+        EXPECT_FLOAT_EQ(floor_->y, 100.0f);
+
+        const std::vector<Hit> hits = HitsOf(frame);
+        int ballHits = 0, heavyHits = 0, floorHits = 0;
+        for (const Hit& h : hits) {
+            if (h.who == "ball" && h.self == ball_->id) ++ballHits;
+            if (h.who == "ball" && h.self == heavy_->id) ++heavyHits;
+            if (h.who == "floor") ++floorHits;
+            if (h.who == "ball") {
+                EXPECT_EQ(h.other, floor_->id);
+            }
+        }
+        EXPECT_EQ(ballHits, frame >= 22 ? 1 : 0) << "frame " << frame;
+        EXPECT_EQ(heavyHits, frame >= 11 ? 1 : 0) << "frame " << frame;
+        EXPECT_EQ(floorHits, ballHits + heavyHits) << "frame " << frame;
+    }
+}
+
+TEST_F(Collide, QueriesAndMotionBuiltInsRunThroughTheFunctionTable) {
+    InStep([&](CInstance* self) {
+        Val none = Call(ball_, "instance_place", {Val(10), Val(0), Val(kBall)});
+        EXPECT_EQ(none.Real(), -4);  // only the caller would be there
+        EXPECT_EQ(Call(ball_, "place_meeting", {Val(10), Val(90), Val(kFloor)}).Real(), 1);
+        EXPECT_EQ(Call(ball_, "place_free", {Val(10), Val(90)}).Real(), 0);
+        EXPECT_EQ(Call(self, "point_in_triangle",
+                       {Val(1), Val(1), Val(0), Val(0), Val(10), Val(0), Val(0), Val(10)})
+                      .Real(),
+                  1);
+        // Every instance under a wide strip, nearest to its centre first, into a real ds_list.
+        Val list = Call(self, "ds_list_create");
+        Val n = Call(self, "collision_rectangle_list",
+                     {Val(0), Val(0), Val(200), Val(120), Val(-3), Val(0), Val(0), list, Val(1)});
+        EXPECT_EQ(n.Real(), 3);
+        CDS_List* l = DsList_Find(static_cast<int32_t>(list.Real()));
+        ASSERT_NE(l, nullptr);
+        ASSERT_EQ(l->Size(), 3);
+        // From (100, 60): the child at (60, 20), then the floor at (0, 100), then the ball at (10, 0).
+        EXPECT_EQ(static_cast<int32_t>(l->GetItem(0)->bits & 0xFFFFFF), heavy_->id);
+        EXPECT_EQ(static_cast<int32_t>(l->GetItem(1)->bits & 0xFFFFFF), floor_->id);
+        EXPECT_EQ(static_cast<int32_t>(l->GetItem(2)->bits & 0xFFFFFF), ball_->id);
+        // The ball drops straight onto the floor.
+        Call(ball_, "move_contact_solid", {Val(270), Val(0)});
+        EXPECT_NEAR(ball_->y, 84.0f, 1e-3);
+    });
+}
+
+}  // namespace

@@ -23,6 +23,8 @@
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/device/graphics_variables.h"
 #include "runner/graphics/device/startup.h"
+#include "runner/graphics/font/font_builtins.h"
+#include "runner/graphics/font/font_table.h"
 #include "runner/graphics/shader/current_shader.h"
 #include "runner/graphics/surface/surface.h"
 #include "runner/graphics/vertex/vertex_buffer.h"
@@ -161,6 +163,7 @@ void BeforeWalk() {
     Object_CreateTable();
     Room_ResetTables();
     TimeLine_CreateTables();
+    Font_Init();
 }
 
 void AfterWalk() {
@@ -179,6 +182,7 @@ void AfterWalk() {
         g_pGlobalObject = global;
     }
     GC_SetupGlobalObject(g_pGlobalObject);
+    Font_InitSdfShaders();
 }
 
 // ---- preparation --------------------------------------------------------------------------
@@ -193,6 +197,11 @@ int ShowPrepareMessage(const char* text) {
 void RegisterFileGroup() {
     File_RegisterBuiltins();  // the ini built-ins come with it
     Json_RegisterBuiltins();
+}
+
+void RegisterGraphicGroup() {
+    Window_RegisterBuiltins();
+    Font_RegisterBuiltins();
 }
 
 void RegisterMiscGroup() {
@@ -373,6 +382,7 @@ void Startup_InstallAll() {
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("ROOM"), ReadRooms);
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("SCPT"), ReadScripts);
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("TMLN"), ReadTimeLines);
+    GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("FONT"), Font_LoadChunk);
     GR_InstallStartupHooks();
     GameDataProcessHooks process;
     process.beforeWalk = BeforeWalk;
@@ -392,7 +402,7 @@ void Startup_InstallAll() {
     // Built-in groups with something registered today; the others print their label only.
     Function_SetGroupRegistrar(FunctionGroup::Game, Game_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::Math, Maths_RegisterGroup);
-    Function_SetGroupRegistrar(FunctionGroup::Graphic, Window_RegisterBuiltins);
+    Function_SetGroupRegistrar(FunctionGroup::Graphic, RegisterGraphicGroup);
     Function_SetGroupRegistrar(FunctionGroup::File, RegisterFileGroup);
     Function_SetGroupRegistrar(FunctionGroup::Misc, RegisterMiscGroup);
     Function_SetGroupRegistrar(FunctionGroup::DS, Ds_RegisterFunctions);

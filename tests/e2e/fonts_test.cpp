@@ -1,0 +1,149 @@
+// Fonts in a running game: a data file with a font rasterised by zvpack, a distance-field font and
+// the distance-field shaders; the probe's Draw event writes a line with each and measures them, and
+// the frame's pixels show the text where the measures say it is.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "game/support/script_toolkit.h"
+#include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
+#include "tools/zvpack/lib/font.h"
+
+namespace {
+
+using namespace zv;
+
+constexpr char kFace[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+CompiledNameEntry v_width{"width", -1};
+CompiledNameEntry v_height{"height", -1};
+CompiledNameEntry v_sdf_width{"sdf_width", -1};
+CompiledNameEntry v_sdf_on{"sdf_on", -1};
+CompiledNameEntry v_name{"name", -1};
+ScriptBuiltin f_draw_set_font("draw_set_font");
+ScriptBuiltin f_draw_text("draw_text");
+ScriptBuiltin f_string_width("string_width");
+ScriptBuiltin f_string_height("string_height");
+ScriptBuiltin f_font_get_sdf_enabled("font_get_sdf_enabled");
+ScriptBuiltin f_font_get_name("font_get_name");
+
+// Draw:
+//   draw_set_font(0); draw_text(4, 4, "Hello"); width = string_width("Hello"); height = string_height("Hello");
+//   draw_set_font(1); draw_text(4, 50, "Big"); sdf_width = string_width("Big");
+//   sdf_on = font_get_sdf_enabled(1); name = font_get_name(0);
+void ProbeDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script("zvl_Object_obj_probe_Draw_0", inSelf, inOther);
+    Line(1);
+    Call(f_draw_set_font, 0);
+    Call(f_draw_text, 4, 4, "Hello");
+    self[v_width] = Call(f_string_width, "Hello");
+    self[v_height] = Call(f_string_height, "Hello");
+    Line(2);
+    Call(f_draw_set_font, 1);
+    Call(f_draw_text, 4, 50, "Big");
+    self[v_sdf_width] = Call(f_string_width, "Big");
+    Line(3);
+    self[v_sdf_on] = Call(f_font_get_sdf_enabled, 1);
+    self[v_name] = Call(f_font_get_name, 0);
+}
+
+template <typename F>
+CompiledFunction AsCompiled(F* function) {
+    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
+}
+
+const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Draw_0", AsCompiled(&ProbeDraw)}};
+CompiledNameEntry* const kFunctionNames[] = {&f_draw_set_font.entry,        &f_draw_text.entry,
+                                             &f_string_width.entry,         &f_string_height.entry,
+                                             &f_font_get_sdf_enabled.entry, &f_font_get_name.entry,
+                                             nullptr};
+CompiledNameEntry* const kVariableNames[] = {&v_width, &v_height, &v_sdf_width, &v_sdf_on, &v_name, nullptr};
+const CompiledFunctionTable kTable{kDefs, 1, kFunctionNames, kVariableNames, 5, 5};
+
+E2EOptions FontGame() {
+    RasterisedFont plain, sdf;
+    std::string error;
+    EXPECT_TRUE(Zvpack_RasteriseFont(kFace, 14, 32, 127, 0, &plain, &error)) << error;
+    EXPECT_TRUE(Zvpack_RasteriseFont(kFace, 24, 32, 127, 6, &sdf, &error)) << error;
+    std::vector<ShaderInfo> shaders;
+    EXPECT_TRUE(Zvpack_SdfShaders(&shaders, &error)) << error;
+
+    DataFileWriter w;
+    GeneralInfo g;
+    g.displayName = "e2e fonts";
+    g.roomOrder = {0};
+    Zvpack_WriteGEN8(w, g);
+    Zvpack_WriteOPTN(w, OptionsInfo{});
+    Zvpack_WriteCompiledCODE(w, kTable);
+    ObjectInfo probe;
+    probe.name = "obj_probe";
+    probe.events.resize(9);
+    probe.events[8] = {{0, 0}};
+    Zvpack_WriteOBJT(w, 17, {probe});
+    Zvpack_WriteSHDR(w, shaders);
+    Zvpack_WriteTXTR(w, {Zvpack_FontPage(plain), Zvpack_FontPage(sdf)});
+    const std::vector<size_t> entries =
+        Zvpack_WriteTPAG(w, {Zvpack_FontPageEntry(plain, 0), Zvpack_FontPageEntry(sdf, 1)});
+    plain.info.name = "fnt_plain";
+    plain.info.entry = {"TPAG", entries[0]};
+    sdf.info.name = "fnt_sdf";
+    sdf.info.entry = {"TPAG", entries[1]};
+    Zvpack_WriteFONT(w, 17, {plain.info, sdf.info});
+    RoomInfo room;
+    room.name = "rm_fonts";
+    room.width = 160;
+    room.height = 120;
+    room.instances = {{0, 0, 0, 100001}};
+    LayerInfo layer;
+    layer.name = "Instances";
+    layer.id = 1;
+    layer.instanceIds = {100001};
+    room.layers = {layer};
+    Zvpack_WriteROOM(w, {room});
+    E2EOptions o;
+    o.dataFile = w.Build();
+    o.functions = &kTable;
+    o.realGpu = true;
+    return o;
+}
+
+// Lit pixels (any channel above the threshold) of a rectangle of the last frame.
+int LitIn(const E2EHarness& h, int x0, int y0, int x1, int y1) {
+    int lit = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            uint32_t p = 0;
+            if (h.Pixel(x, y, &p) && ((p & 0xFF) > 96 || ((p >> 8) & 0xFF) > 96 || ((p >> 16) & 0xFF) > 96)) ++lit;
+        }
+    return lit;
+}
+
+TEST(FontsE2E, DataFileFontAndDistanceFieldFontDrawWhereTheyMeasure) {
+    auto h = std::make_unique<E2EHarness>(FontGame());
+    ASSERT_TRUE(h->Start());
+    ASSERT_EQ(h->RunFrames(2), 2);
+    CInstance* probe = h->FirstInstance("obj_probe");
+    ASSERT_NE(probe, nullptr);
+    const double width = h->InstanceReal(probe, "width"), height = h->InstanceReal(probe, "height");
+    EXPECT_GT(width, 30);
+    EXPECT_LT(width, 60);
+    EXPECT_GT(height, 14);
+    EXPECT_LT(height, 26);
+    EXPECT_EQ(h->InstanceReal(probe, "sdf_on"), 1);
+    EXPECT_EQ(h->InstanceString(probe, "name"), "fnt_plain");
+    const int w = static_cast<int>(width), hh = static_cast<int>(height);
+    // The plain line: ink inside its measured box, none beside or below it.
+    EXPECT_GT(LitIn(*h, 4, 4, 4 + w, 4 + hh), 40);
+    EXPECT_EQ(LitIn(*h, 4 + w + 2, 4, 4 + w + 20, 4 + hh), 0);
+    EXPECT_EQ(LitIn(*h, 4, 4 + hh + 2, 4 + w, 48), 0);
+    // The distance-field line, cut from its field by the shader: solid strokes, nothing past its width.
+    const int sw = static_cast<int>(h->InstanceReal(probe, "sdf_width"));
+    EXPECT_GT(sw, 30);
+    EXPECT_GT(LitIn(*h, 4, 50, 4 + sw, 50 + 30), 100);
+    EXPECT_EQ(LitIn(*h, 4 + sw + 3, 50, 4 + sw + 30, 80), 0);
+    EXPECT_FALSE(h->ConsoleHas("unable to find font file"));
+}
+
+}  // namespace

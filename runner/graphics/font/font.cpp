@@ -69,24 +69,24 @@ void CFontZV::Reset() {
     effects.outlineColour = 0xFFFFFFFFu;
 }
 
-bool CFontZV::LoadFromChunkRecord(const uint8_t* image, size_t size, size_t at, uint8_t version) {
+bool CFontZV::LoadFromChunkRecord(const uint8_t* image, size_t imageSize, size_t at, uint8_t version) {
     Reset();
     const bool modern = version >= 17;
     const size_t fixed = modern ? 60 : 44;
-    if (at > size || size - at < fixed) return false;
+    if (at > imageSize || imageSize - at < fixed) return false;
     uint32_t faceAt = ReadAt<uint32_t>(image, at + 4);
     uint32_t entryAt = ReadAt<uint32_t>(image, at + 28);
     uint32_t count = ReadAt<uint32_t>(image, at + (modern ? 56 : 40));
-    if (faceAt != 0 && (faceAt >= size || std::memchr(image + faceAt, 0, size - faceAt) == nullptr)) return false;
-    if (entryAt != 0 && (entryAt > size || size - entryAt < sizeof(TPageEntry))) return false;
-    if ((size - at - fixed) / 4 < count) return false;
+    if (faceAt != 0 && (faceAt >= imageSize || std::memchr(image + faceAt, 0, imageSize - faceAt) == nullptr)) return false;
+    if (entryAt != 0 && (entryAt > imageSize || imageSize - entryAt < sizeof(TPageEntry))) return false;
+    if ((imageSize - at - fixed) / 4 < count) return false;
     std::vector<FontGlyph*> table;
     table.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t g = ReadAt<uint32_t>(image, at + fixed + 4 * size_t{i});
-        if (g > size || size - g < sizeof(FontGlyph)) return false;
+        if (g > imageSize || imageSize - g < sizeof(FontGlyph)) return false;
         int16_t pairs = ReadAt<int16_t>(image, g + 14);
-        if (pairs < 0 || (size - g - sizeof(FontGlyph)) / 4 < static_cast<size_t>(pairs)) return false;
+        if (pairs < 0 || (imageSize - g - sizeof(FontGlyph)) / 4 < static_cast<size_t>(pairs)) return false;
         // Records are read in place; the game data's image lives for the whole run.
         table.push_back(reinterpret_cast<FontGlyph*>(const_cast<uint8_t*>(image) + g));
     }

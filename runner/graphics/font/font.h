@@ -95,7 +95,7 @@ class CFontZV {
     void Reset();
     // Fills a font made by the empty constructor from a FONT record (offset `at` of the image);
     // false (nothing kept) when the record does not fit the image.
-    bool LoadFromChunkRecord(const uint8_t* image, size_t size, size_t at, uint8_t version);
+    bool LoadFromChunkRecord(const uint8_t* image, size_t imageSize, size_t at, uint8_t version);
 
     FontGlyph* GetGlyph(int32_t ch, bool render);
     const FontKerningPair* FindKerning(int32_t prev, const FontGlyph* glyph) const;

@@ -364,6 +364,7 @@ void Startup_InstallAll() {
     Shell_ProvideBuiltinVariables();
     World_ProvideBuiltinVariables(GR_MarkTargetChanged);
     GR_ProvideBuiltinVariables();
+    Font_ProvideBuiltinVariables();
 
     // Objects and world.
     Objects_InstallCoreHooks();

@@ -304,4 +304,43 @@ TEST_F(FontTest, DistanceFieldBuiltinsCheckTheirFontAndRange) {
     FreeValueIfCounted(&info.value);
 }
 
+TEST_F(FontTest, TextBlocksWrapJustifyAndSpaceTheirParagraphs) {
+    Text_SetFont(Font_Add("DejaVuSans.ttf", 12, false, false, 32, 127));
+    CFontZV* f = Text_CurrentFont();
+    const float H = static_cast<float>(f->lineHeight);
+    const int32_t aa = f->GetAdvance('a') * 2, space = f->GetAdvance(' ');
+    auto lines = [](const TextLineList& list) {
+        std::vector<std::string> out;
+        for (TextLine* l = list.head; l; l = l->next) {
+            std::string s;
+            for (const int32_t* p = l->text; *p; ++p) s += static_cast<char>(*p);
+            out.push_back(s);
+        }
+        return out;
+    };
+    TextLineList list;
+    float widest = 0, height = 0;
+    // Justified: "aa aa" fits a frame of two words; the paragraph's last line and one-word lines stay.
+    const int32_t frame = 2 * aa + space + 10;
+    Text_LayoutBlock("aa   aa aa\nwwwwwwwwwwwwww", &list, frame, 200, 3, true, 0, 2, 5, &widest, &height);
+    EXPECT_EQ(lines(list), (std::vector<std::string>{"aa aa", "aa", "wwwwwwwwwwwwww"}));
+    ASSERT_EQ(list.count, 3);
+    EXPECT_NEAR(list.head->spaceExtra, frame - (2 * aa + space), 0.01);
+    EXPECT_EQ(list.head->next->spaceExtra, 0);  // last line of its paragraph
+    EXPECT_EQ(list.tail->spaceExtra, 0);        // one word, wider than the frame
+    EXPECT_EQ(list.tail->y, 2 * (H + 2) + 5);
+    EXPECT_EQ(height, 3 * H + 2 * 2 + 5);
+    // An empty paragraph still advances by a line, the line spacing and the paragraph spacing.
+    Text_LayoutBlock("a\n\nb", &list, 100, 0, 0, true, 0, 1, 4, &widest, &height);
+    ASSERT_EQ(list.count, 2);
+    EXPECT_EQ(list.tail->y, 2 * (H + 1 + 4));
+    // Without wrapping the paragraph spacing never separates lines; right alignment uses the widest.
+    Text_LayoutBlock("a\nbbb", &list, 0, 0, 2, false, 0, 1, 4, &widest, &height);
+    ASSERT_EQ(list.count, 2);
+    EXPECT_EQ(list.tail->y, H + 1);
+    EXPECT_EQ(widest, static_cast<float>(f->GetAdvance('b') * 3));
+    EXPECT_EQ(list.head->xOffset, widest - static_cast<float>(f->GetAdvance('a')));
+    Text_FreeLines(&list);
+}
+
 }  // namespace

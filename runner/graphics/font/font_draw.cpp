@@ -68,8 +68,8 @@ namespace {
 
 // Walks the glyphs of a line: kerning, rendering into the cache, and the quads of the glyphs that have
 // an image; `put` draws a glyph at the pen, `advance` moves the pen (by a kerning amount or a shift).
-template <typename Put, typename Advance>
-void WalkLine(CFontZV* font, const int32_t* text, Put put, Advance advance) {
+template <typename Put, typename Advance, typename After>
+void WalkLine(CFontZV* font, const int32_t* text, Put put, Advance advance, After after) {
     const FontGlyph* prev = nullptr;
     for (const int32_t* c = text; *c != 0; ++c) {
         FontGlyph* g = font->GetGlyph(*c, true);
@@ -77,10 +77,17 @@ void WalkLine(CFontZV* font, const int32_t* text, Put put, Advance advance) {
             if (const FontKerningPair* k = font->FindKerning(prev->ch, g)) advance(static_cast<float>(k->amount), false);
         }
         prev = g;
-        if (g == nullptr) continue;
-        if (g->w * g->h > 0 && !put(g)) return;
-        advance(static_cast<float>(g->shift), true);
+        if (g != nullptr) {
+            if (g->w * g->h > 0 && !put(g)) return;
+            advance(static_cast<float>(g->shift), true);
+        }
+        after(*c);
     }
+}
+
+template <typename Put, typename Advance>
+void WalkLine(CFontZV* font, const int32_t* text, Put put, Advance advance) {
+    WalkLine(font, text, put, advance, [](int32_t) {});
 }
 
 bool EmitGlyph(GPUTexture* tex, const float p[8], const FontGlyph* g, int32_t ex, int32_t ey, float iw, float ih,
@@ -100,7 +107,8 @@ bool EmitGlyph(GPUTexture* tex, const float p[8], const FontGlyph* g, int32_t ex
 }
 
 void DrawAlong(CFontZV* font, float x, float y, const int32_t* text, const Axes& a, float xs, float ys,
-               const uint32_t col[4], GPUTexture* tex, float iw, float ih, int32_t ex, int32_t ey) {
+               const uint32_t col[4], GPUTexture* tex, float iw, float ih, int32_t ex, int32_t ey,
+               float letterSpacing = 0, float spaceExtra = 0) {
     const float pad = font->sdfEnabled ? static_cast<float>(font->sdfSpread) : 0.0f;
     float px = x, py = y;
     WalkLine(
@@ -123,6 +131,11 @@ void DrawAlong(CFontZV* font, float x, float y, const int32_t* text, const Axes&
         [&](float units, bool) {
             px += units * xs * a.rx;
             py += units * xs * a.ry;
+        },
+        [&](int32_t c) {
+            const float extra = letterSpacing + (c == 32 ? spaceExtra : 0.0f);
+            px += extra * a.rx;
+            py += extra * a.ry;
         });
 }
 
@@ -145,6 +158,19 @@ void CFontZV::DrawLine(float x, float y, const int32_t* text, uint32_t colour, f
     CornerColours(colour, alpha, col);
     DrawAlong(this, x, y - static_cast<float>(ascenderOffset) * yScale, text, Axes{1, 0, 0, 1}, xScale, yScale, col,
               tex, iw, ih, ex, ey);
+}
+
+void CFontZV::DrawLineSpaced(float x, float y, const int32_t* text, uint32_t colour, float alpha, float letterSpacing,
+                             float spaceExtra, const FontEffectParams*, bool baseline) {
+    if (text == nullptr) return;
+    GPUTexture* tex = nullptr;
+    float iw = 0, ih = 0;
+    int32_t ex = 0, ey = 0;
+    if (!DrawSource(&tex, &iw, &ih, &ex, &ey)) return;
+    uint32_t col[4];
+    CornerColours(colour, alpha, col);
+    if (baseline) y += static_cast<float>(lineHeight - ascender - ascenderOffset) * yScale;
+    DrawAlong(this, x, y, text, Axes{1, 0, 0, 1}, xScale, yScale, col, tex, iw, ih, ex, ey, letterSpacing, spaceExtra);
 }
 
 void CFontZV::DrawLineTransformed(float x, float y, const int32_t* text, float xs, float ys, float angle,

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "runner/core/error/console.h"
+#include "runner/core/value/convert.h"
+#include "runner/core/variable/builtin_catalogue.h"
 #include "runner/graphics/font/font.h"
 #include "runner/graphics/shader/current_shader.h"
 #include "runner/graphics/shader/shader.h"
@@ -129,6 +131,27 @@ int32_t Font_TexturePageSize() {
 }
 void Font_SetTexturePageSize(int32_t size) {
     g_texturePageSize = std::clamp(size, 16, 8192);
+}
+
+namespace {
+
+bool GetTexturePageSize(CInstance*, int32_t, RValue* result) {
+    BuiltinVar_ResultReal(result, g_texturePageSize);
+    return true;
+}
+bool SetTexturePageSize(CInstance*, int32_t, RValue* value) {
+    Font_SetTexturePageSize(RValue_ToInt32(value));
+    return true;
+}
+
+const BuiltinCatalogueProvision kProvisions[] = {
+    {"font_texture_page_size", GetTexturePageSize, SetTexturePageSize},
+};
+
+}  // namespace
+
+void Font_ProvideBuiltinVariables() {
+    BuiltinCatalogue_ProvideAll(kProvisions);
 }
 
 void Font_Init() {

@@ -40,6 +40,8 @@ int32_t Font_DefaultSpread();
 void Font_SetAddAntialias(bool on);
 bool Font_GetAddAntialias();
 
-// The size of the largest glyph cache texture (the built-in variable font_texture_page_size).
+// The size of the largest glyph cache texture (the built-in variable font_texture_page_size, which
+// the catalogue gets from Font_ProvideBuiltinVariables).
+void Font_ProvideBuiltinVariables();
 int32_t Font_TexturePageSize();
 void Font_SetTexturePageSize(int32_t size);

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
+#include <algorithm>
 
 #include "runner/core/compiled/frame.h"
 #include "runner/core/error/console.h"
@@ -82,10 +85,10 @@ struct Split {
 
 // Each pass of a text: a drop-shadow pass first when the font's effects ask for one, then the text.
 template <typename DrawPass>
-void Passes(CFontZV* font, DrawPass draw) {
-    const bool shadow = Font_NeedsShadowPass(font, nullptr);
+void Passes(CFontZV* font, DrawPass draw, const FontEffectParams* params = nullptr) {
+    const bool shadow = Font_NeedsShadowPass(font, params);
     for (int pass = shadow ? 0 : 1; pass < 2; ++pass) {
-        if (font->sdfEnabled) Font_BeginSdf(font, pass == 0, nullptr);
+        if (font->sdfEnabled) Font_BeginSdf(font, pass == 0, params);
         draw(pass == 0);
         if (font->sdfEnabled) Font_EndSdf();
     }
@@ -376,4 +379,158 @@ int32_t Text_GetWidth(const char* text, int32_t, int32_t width) {
     int32_t widest = 0;
     for (TextLine* l = s.list.head; l != nullptr; l = l->next) widest = std::max(widest, font->MeasureLine(l->text, 0));
     return widest;
+}
+
+namespace {
+
+TextLine* AddBlockLine(TextLineList* list, int32_t* text, float y, float width, int32_t words) {
+    AddLine(list, text);
+    TextLine* line = list->tail;
+    line->y = y;
+    line->width = width;
+    line->wordCount = words;
+    return line;
+}
+
+}  // namespace
+
+void Text_LayoutBlock(const char* text, TextLineList* list, int32_t frameWidth, int32_t frameHeight, int32_t alignment,
+                      bool wrap, float letterSpacing, float lineSpacing, float paragraphSpacing, float* widestOut,
+                      float* heightOut) {
+    Text_FreeLines(list);
+    int32_t n = 0;
+    int32_t* buf = Decode(text, &n);
+    list->buffer = buf;
+    CFontZV* font = g_current ? g_current : Text_CurrentFont();
+    float widest = 0, sum = 0;
+    if (font != nullptr && n > 0) {
+        const auto H = static_cast<float>(font->lineHeight);
+        const float SP = static_cast<float>(font->GetAdvance(32)) * font->xScale + letterSpacing;
+        const auto FW = static_cast<float>(frameWidth);
+        // Paragraphs: the runs between breaks, a CR LF or LF CR pair being one break.
+        std::vector<std::pair<int32_t, int32_t>> paragraphs;
+        for (int32_t p = 0; p < n;) {
+            int32_t e = p;
+            while (e < n && !IsBreak(buf[e])) ++e;
+            paragraphs.emplace_back(p, e);
+            if (e == n) break;
+            int32_t next = e + 1;
+            if (next < n && IsBreak(buf[next]) && buf[next] != buf[e]) ++next;
+            buf[e] = 0;
+            p = next;
+        }
+        for (size_t pi = 0; pi < paragraphs.size(); ++pi) {
+            auto [p, e] = paragraphs[pi];
+            const bool lastParagraph = pi + 1 == paragraphs.size();
+            if (!wrap) {
+                const float width = static_cast<float>(font->MeasureLine(buf + p, letterSpacing));
+                widest = std::max(widest, width);
+                TextLine* line = AddBlockLine(list, buf + p, sum, width, 0);
+                line->last = p == e || lastParagraph;
+                sum += H + lineSpacing;
+                continue;
+            }
+            int32_t q = p;
+            while (q < e && buf[q] == 32) ++q;
+            if (q == e) {
+                sum += H + lineSpacing + paragraphSpacing;
+                continue;
+            }
+            TextLine* before = list->tail;
+            int32_t lineStart = q, prevEnd = q, k = 0;
+            float C = 0;
+            for (int32_t i = q; i < e;) {
+                int32_t j = i;
+                while (j < e && buf[j] != 32) ++j;
+                const float K = font->MeasureRun(buf + i, j - i, letterSpacing);
+                const float gap = k > 0 ? SP : 0;
+                if (C + gap + K <= FW) {
+                    C += gap + K;
+                    ++k;
+                } else if (k > 0) {
+                    buf[prevEnd] = 0;
+                    AddBlockLine(list, buf + lineStart, sum, C, k);
+                    widest = std::max(widest, C);
+                    sum += H + lineSpacing;
+                    lineStart = i;
+                    C = K;
+                    k = 1;
+                } else {
+                    // A word wider than the frame is a line of its own.
+                    AddBlockLine(list, buf + i, sum, K, 1);
+                    widest = std::max(widest, K);
+                    sum += H + lineSpacing;
+                    if (j < e) buf[j] = 0;
+                    lineStart = j + 1;
+                    while (lineStart < e && buf[lineStart] == 32) ++lineStart;
+                    i = prevEnd = lineStart;
+                    C = 0;
+                    k = 0;
+                    continue;
+                }
+                prevEnd = j;
+                // A run of spaces after a word shrinks to one.
+                int32_t m = j;
+                while (m < e && buf[m] == 32) ++m;
+                if (m - j > 1) {
+                    std::memmove(buf + j + 1, buf + m, static_cast<size_t>(e - m) * sizeof(int32_t));
+                    e -= m - j - 1;
+                    buf[e] = 0;
+                }
+                i = j + 1;
+            }
+            if (k > 0) {
+                const float width = font->MeasureRun(buf + lineStart, e - lineStart, letterSpacing);
+                AddBlockLine(list, buf + lineStart, sum, width, k);
+                widest = std::max(widest, width);
+                sum += H + lineSpacing;
+            }
+            if (list->tail != before && list->tail != nullptr) list->tail->last = true;
+            sum += paragraphSpacing;
+        }
+        if (wrap) {
+            float free = static_cast<float>(frameHeight) - (sum - lineSpacing - paragraphSpacing);
+            const int32_t v = alignment >> 8;
+            if (v == 1)
+                free *= 0.5f;
+            else if (v != 2)
+                free = 0;
+            if (free != 0)
+                for (TextLine* l = list->head; l; l = l->next) l->y += free;
+        }
+        const float R = wrap ? FW : widest;
+        for (TextLine* l = list->head; l; l = l->next) {
+            switch (alignment & 0xFF) {
+                case 1: l->xOffset = (R - l->width) * 0.5f; break;
+                case 2: l->xOffset = R - l->width; break;
+                case 3:
+                    if (!l->last && l->wordCount > 1) l->spaceExtra = (R - l->width) / static_cast<float>(l->wordCount - 1);
+                    break;
+                default: break;
+            }
+        }
+    }
+    if (widestOut) *widestOut = widest;
+    if (heightOut) *heightOut = sum - lineSpacing - paragraphSpacing;
+}
+
+void Text_DrawBlock(float x, float y, TextLineList* list, float letterSpacing, float, float,
+                    const FontEffectParams* params, bool baseline) {
+    Text_SelectFont();
+    CFontZV* font = g_current;
+    if (font == nullptr || list == nullptr) return;
+    const uint32_t colour = Text_DrawColourNow();
+    const float alpha = Text_DrawAlphaNow();
+    const FontEffectParams& effects = params ? *params : font->effects;
+    Passes(
+        font,
+        [&](bool shadow) {
+            const float ox = shadow ? effects.dropShadowOffsetX : 0, oy = shadow ? effects.dropShadowOffsetY : 0;
+            for (TextLine* l = list->head; l; l = l->next) {
+                if (l->text[0] == 0) continue;
+                font->DrawLineSpaced(x + l->xOffset + ox, y + l->y + oy, l->text, colour, alpha, letterSpacing,
+                                     l->spaceExtra, params, baseline);
+            }
+        },
+        params);
 }

@@ -6,10 +6,18 @@
 #include <cstdint>
 
 class CFontZV;
+struct FontEffectParams;
 
 struct TextLine {
     TextLine* next = nullptr;
     int32_t* text = nullptr;  // into the list's buffer, ended by a 0
+    // Set by the block layout only.
+    float xOffset = 0;     // alignment inside the block
+    float y = 0;           // top inside the block
+    float spaceExtra = 0;  // added after every space of a justified line
+    float width = 0;
+    bool last = false;  // last line of its paragraph
+    int32_t wordCount = 0;
 };
 
 struct TextLineList {
@@ -42,6 +50,16 @@ void Text_DrawTransformed(float x, float y, const char* text, int32_t sep, int32
 void Text_DrawTransformedColour(float x, float y, const char* text, int32_t sep, int32_t width, float xs, float ys,
                                 float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha);
 int32_t Text_GetHeight(const char* text, int32_t sep, int32_t width);
+
+// A text block with the current font: paragraphs at line breaks, wrapped at the frame width when
+// asked, aligned by the low byte of `alignment` (1 centre, 2 right, 3 justify) and, with wrapping,
+// vertically by bits 8 and up (1 middle, 2 bottom).
+void Text_LayoutBlock(const char* text, TextLineList* list, int32_t frameWidth, int32_t frameHeight, int32_t alignment,
+                      bool wrap, float letterSpacing, float lineSpacing, float paragraphSpacing, float* widest,
+                      float* height);
+// Draws a laid-out block in the draw colour and alpha; params null: the font's own effects.
+void Text_DrawBlock(float x, float y, TextLineList* list, float letterSpacing, float, float,
+                    const FontEffectParams* params, bool baseline);
 int32_t Text_GetWidth(const char* text, int32_t sep, int32_t width);
 
 // The draw colour and alpha text is drawn in. The draw state has no accessor of its own yet: these

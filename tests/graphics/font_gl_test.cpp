@@ -211,4 +211,34 @@ TEST_F(FontGlTest, DistanceFieldTextDrawsItsOutlineAroundTheCore) {
     EXPECT_NEAR(inner.Width(), core.Width(), 2);
 }
 
+TEST_F(FontGlTest, JustifiedBlockLinesReachTheFrameEdge) {
+    TextLineList list;
+    float widest = 0, height = 0;
+    const int32_t frame = 120;
+    Text_LayoutBlock("I I I I I I I I I I I I I I I I I I I I I I I I I", &list, frame, 80, 3, true, 0, 0, 0, &widest,
+                     &height);
+    ASSERT_GE(list.count, 2);
+    Text_DrawBlock(10, 4, &list, 0, 0, 0, nullptr, false);
+    const std::vector<uint32_t> px = Screen();
+    const int32_t count = list.count;
+    Text_FreeLines(&list);
+    // The first line is stretched over the frame; the last one is not.
+    auto rowInk = [&](int y0, int y1) {
+        Ink ink;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < kW; ++x)
+                if (Bright(px[static_cast<size_t>(y) * kW + x])) {
+                    ink.left = std::min(ink.left, x);
+                    ink.right = std::max(ink.right, x);
+                    ++ink.count;
+                }
+        return ink;
+    };
+    const int32_t L = Text_CurrentFont()->lineHeight;
+    const Ink first = rowInk(4, 4 + L), last = rowInk(4 + L * (count - 1), 4 + L * count);
+    ASSERT_GT(first.count, 0);
+    EXPECT_NEAR(first.right, 10 + frame - 2, 3);
+    EXPECT_LT(last.right, first.right);
+}
+
 }  // namespace

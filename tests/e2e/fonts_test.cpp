@@ -63,48 +63,28 @@ CompiledNameEntry* const kVariableNames[] = {&v_width, &v_height, &v_sdf_width, 
 const CompiledFunctionTable kTable{kDefs, 1, kFunctionNames, kVariableNames, 5, 5};
 
 E2EOptions FontGame() {
-    RasterisedFont plain, sdf;
-    std::string error;
-    EXPECT_TRUE(Zvpack_RasteriseFont(kFace, 14, 32, 127, 0, &plain, &error)) << error;
-    EXPECT_TRUE(Zvpack_RasteriseFont(kFace, 24, 32, 127, 6, &sdf, &error)) << error;
-    std::vector<ShaderInfo> shaders;
-    EXPECT_TRUE(Zvpack_SdfShaders(&shaders, &error)) << error;
-
-    DataFileWriter w;
-    GeneralInfo g;
-    g.displayName = "e2e fonts";
-    g.roomOrder = {0};
-    Zvpack_WriteGEN8(w, g);
-    Zvpack_WriteOPTN(w, OptionsInfo{});
-    Zvpack_WriteCompiledCODE(w, kTable);
-    ObjectInfo probe;
-    probe.name = "obj_probe";
-    probe.events.resize(9);
-    probe.events[8] = {{0, 0}};
-    Zvpack_WriteOBJT(w, 17, {probe});
-    Zvpack_WriteSHDR(w, shaders);
-    Zvpack_WriteTXTR(w, {Zvpack_FontPage(plain), Zvpack_FontPage(sdf)});
-    const std::vector<size_t> entries =
-        Zvpack_WriteTPAG(w, {Zvpack_FontPageEntry(plain, 0), Zvpack_FontPageEntry(sdf, 1)});
-    plain.info.name = "fnt_plain";
-    plain.info.entry = {"TPAG", entries[0]};
-    sdf.info.name = "fnt_sdf";
-    sdf.info.entry = {"TPAG", entries[1]};
-    Zvpack_WriteFONT(w, 17, {plain.info, sdf.info});
-    RoomInfo room;
-    room.name = "rm_fonts";
-    room.width = 160;
-    room.height = 120;
-    room.instances = {{0, 0, 0, 100001}};
-    LayerInfo layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    layer.instanceIds = {100001};
-    room.layers = {layer};
-    Zvpack_WriteROOM(w, {room});
-    E2EOptions o;
-    o.dataFile = w.Build();
-    o.functions = &kTable;
+    ProbeGameSetup setup;
+    setup.displayName = "e2e fonts";
+    setup.probeEvents.resize(9);
+    setup.probeEvents[8] = {{0, 0}};
+    setup.moreChunks = [](DataFileWriter& w) {
+        RasterisedFont plain, sdf;
+        std::string error;
+        EXPECT_TRUE(Zvpack_RasteriseFont(kFace, 14, 32, 127, 0, &plain, &error)) << error;
+        EXPECT_TRUE(Zvpack_RasteriseFont(kFace, 24, 32, 127, 6, &sdf, &error)) << error;
+        std::vector<ShaderInfo> shaders;
+        EXPECT_TRUE(Zvpack_SdfShaders(&shaders, &error)) << error;
+        Zvpack_WriteSHDR(w, shaders);
+        Zvpack_WriteTXTR(w, {Zvpack_FontPage(plain), Zvpack_FontPage(sdf)});
+        const std::vector<size_t> entries =
+            Zvpack_WriteTPAG(w, {Zvpack_FontPageEntry(plain, 0), Zvpack_FontPageEntry(sdf, 1)});
+        plain.info.name = "fnt_plain";
+        plain.info.entry = {"TPAG", entries[0]};
+        sdf.info.name = "fnt_sdf";
+        sdf.info.entry = {"TPAG", entries[1]};
+        Zvpack_WriteFONT(w, 17, {plain.info, sdf.info});
+    };
+    E2EOptions o = ProbeGameOptions(kTable, setup);
     o.realGpu = true;
     return o;
 }

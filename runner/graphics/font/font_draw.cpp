@@ -148,7 +148,8 @@ Axes AxesFor(float angleDegrees) {
 
 }  // namespace
 
-void CFontZV::DrawLine(float x, float y, const int32_t* text, uint32_t colour, float alpha) {
+void CFontZV::DrawQuadLine(float x, float y, const int32_t* text, float angle, float xs, float ys, uint32_t colour,
+                           float alpha, float letterSpacing, float spaceExtra) {
     if (text == nullptr) return;
     GPUTexture* tex = nullptr;
     float iw = 0, ih = 0;
@@ -156,35 +157,24 @@ void CFontZV::DrawLine(float x, float y, const int32_t* text, uint32_t colour, f
     if (!DrawSource(&tex, &iw, &ih, &ex, &ey)) return;
     uint32_t col[4];
     CornerColours(colour, alpha, col);
-    DrawAlong(this, x, y - static_cast<float>(ascenderOffset) * yScale, text, Axes{1, 0, 0, 1}, xScale, yScale, col,
-              tex, iw, ih, ex, ey);
+    DrawAlong(this, x, y, text, AxesFor(angle), xs, ys, col, tex, iw, ih, ex, ey, letterSpacing, spaceExtra);
+}
+
+void CFontZV::DrawLine(float x, float y, const int32_t* text, uint32_t colour, float alpha) {
+    DrawQuadLine(x, y - static_cast<float>(ascenderOffset) * yScale, text, 0, xScale, yScale, colour, alpha, 0, 0);
 }
 
 void CFontZV::DrawLineSpaced(float x, float y, const int32_t* text, uint32_t colour, float alpha, float letterSpacing,
                              float spaceExtra, const FontEffectParams*, bool baseline) {
-    if (text == nullptr) return;
-    GPUTexture* tex = nullptr;
-    float iw = 0, ih = 0;
-    int32_t ex = 0, ey = 0;
-    if (!DrawSource(&tex, &iw, &ih, &ex, &ey)) return;
-    uint32_t col[4];
-    CornerColours(colour, alpha, col);
     if (baseline) y += static_cast<float>(lineHeight - ascender - ascenderOffset) * yScale;
-    DrawAlong(this, x, y, text, Axes{1, 0, 0, 1}, xScale, yScale, col, tex, iw, ih, ex, ey, letterSpacing, spaceExtra);
+    DrawQuadLine(x, y, text, 0, xScale, yScale, colour, alpha, letterSpacing, spaceExtra);
 }
 
 void CFontZV::DrawLineTransformed(float x, float y, const int32_t* text, float xs, float ys, float angle,
                                   uint32_t colour, float alpha) {
-    if (text == nullptr) return;
-    GPUTexture* tex = nullptr;
-    float iw = 0, ih = 0;
-    int32_t ex = 0, ey = 0;
-    if (!DrawSource(&tex, &iw, &ih, &ex, &ey)) return;
-    uint32_t col[4];
-    CornerColours(colour, alpha, col);
     const Axes a = AxesFor(angle);
     const float lift = static_cast<float>(ascenderOffset) * ys;
-    DrawAlong(this, x - lift * a.dx, y - lift * a.dy, text, a, xs, ys, col, tex, iw, ih, ex, ey);
+    DrawQuadLine(x - lift * a.dx, y - lift * a.dy, text, angle, xs, ys, colour, alpha, 0, 0);
 }
 
 namespace {

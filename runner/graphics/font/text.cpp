@@ -239,7 +239,13 @@ void Text_SplitLines(const char* text, int32_t width, TextLineList* list) {
     }
 }
 
-void Text_Draw(float x, float y, const char* text, int32_t sep, int32_t width) {
+namespace {
+
+// The straight forms: lines one separation apart, aligned around (x, y). The gradient form aligns
+// vertically by whole separations.
+template <typename DrawLine>
+void DrawStraightLines(float x, float y, const char* text, int32_t sep, int32_t width, bool gradient,
+                       DrawLine drawLine) {
     Text_SelectFont();
     CFontZV* font = g_current;
     if (font == nullptr) return;
@@ -248,15 +254,10 @@ void Text_Draw(float x, float y, const char* text, int32_t sep, int32_t width) {
     if (sep < 0) sep = L;
     const int32_t n = s.list.count;
     if (n == 0) return;
-    if (g_valign == 1) {
-        y -= static_cast<float>(L / 2);
-        y -= static_cast<float>((n - 1) * sep / 2);
-    } else if (g_valign == 2) {
-        y -= static_cast<float>(L);
-        y -= static_cast<float>((n - 1) * sep);
-    }
-    const uint32_t colour = Text_DrawColourNow();
-    const float alpha = Text_DrawAlphaNow();
+    if (g_valign == 1)
+        y -= gradient ? static_cast<float>(n * sep / 2) : static_cast<float>(L / 2) + static_cast<float>((n - 1) * sep / 2);
+    else if (g_valign == 2)
+        y -= gradient ? static_cast<float>(n * sep) : static_cast<float>(L) + static_cast<float>((n - 1) * sep);
     Passes(font, [&](bool shadow) {
         const float ox = shadow ? font->effects.dropShadowOffsetX : 0, oy = shadow ? font->effects.dropShadowOffsetY : 0;
         int32_t i = 0;
@@ -267,36 +268,25 @@ void Text_Draw(float x, float y, const char* text, int32_t sep, int32_t width) {
                 const int32_t w = font->MeasureLine(l->text, 0);
                 lx -= static_cast<float>(g_halign == 1 ? w / 2 : w);
             }
-            font->DrawLine(lx + ox, y + static_cast<float>(i * sep) + oy, l->text, colour, alpha);
+            drawLine(font, lx + ox, y + static_cast<float>(i * sep) + oy, l->text);
         }
+    });
+}
+
+}  // namespace
+
+void Text_Draw(float x, float y, const char* text, int32_t sep, int32_t width) {
+    const uint32_t colour = Text_DrawColourNow();
+    const float alpha = Text_DrawAlphaNow();
+    DrawStraightLines(x, y, text, sep, width, false, [&](CFontZV* f, float lx, float ly, const int32_t* line) {
+        f->DrawLine(lx, ly, line, colour, alpha);
     });
 }
 
 void Text_DrawColour(float x, float y, const char* text, int32_t sep, int32_t width, uint32_t c1, uint32_t c2,
                      uint32_t c3, uint32_t c4, float alpha) {
-    Text_SelectFont();
-    CFontZV* font = g_current;
-    if (font == nullptr) return;
-    Split s(text, width);
-    if (sep < 0) sep = font->GetLineHeight();
-    const int32_t n = s.list.count;
-    if (n == 0) return;
-    if (g_valign == 1)
-        y -= static_cast<float>(n * sep / 2);
-    else if (g_valign == 2)
-        y -= static_cast<float>(n * sep);
-    Passes(font, [&](bool shadow) {
-        const float ox = shadow ? font->effects.dropShadowOffsetX : 0, oy = shadow ? font->effects.dropShadowOffsetY : 0;
-        int32_t i = 0;
-        for (TextLine* l = s.list.head; l != nullptr; l = l->next, ++i) {
-            if (l->text[0] == 0) continue;
-            float lx = x;
-            if (g_halign != 0) {
-                const int32_t w = font->MeasureLine(l->text, 0);
-                lx -= static_cast<float>(g_halign == 1 ? w / 2 : w);
-            }
-            font->DrawLineColours(lx + ox, y + static_cast<float>(i * sep) + oy, l->text, c1, c2, c3, c4, alpha);
-        }
+    DrawStraightLines(x, y, text, sep, width, true, [&](CFontZV* f, float lx, float ly, const int32_t* line) {
+        f->DrawLineColours(lx, ly, line, c1, c2, c3, c4, alpha);
     });
 }
 

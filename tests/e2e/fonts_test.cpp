@@ -30,8 +30,8 @@ ScriptBuiltin f_font_get_sdf_enabled("font_get_sdf_enabled");
 ScriptBuiltin f_font_get_name("font_get_name");
 
 // Draw:
-//   draw_set_font(0); draw_text(4, 4, "Hello"); width = string_width("Hello"); height = string_height("Hello");
-//   draw_set_font(1); draw_text(4, 50, "Big"); sdf_width = string_width("Big");
+//   draw_set_font(0); draw_text(4, 4, "Hello"); width = string_width("Hello"); height =
+//   string_height("Hello"); draw_set_font(1); draw_text(4, 50, "Big"); sdf_width = string_width("Big");
 //   sdf_on = font_get_sdf_enabled(1); name = font_get_name(0);
 void ProbeDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script("zvl_Object_obj_probe_Draw_0", inSelf, inOther);
@@ -55,9 +55,12 @@ CompiledFunction AsCompiled(F* function) {
 }
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Draw_0", AsCompiled(&ProbeDraw)}};
-CompiledNameEntry* const kFunctionNames[] = {&f_draw_set_font.entry,        &f_draw_text.entry,
-                                             &f_string_width.entry,         &f_string_height.entry,
-                                             &f_font_get_sdf_enabled.entry, &f_font_get_name.entry,
+CompiledNameEntry* const kFunctionNames[] = {&f_draw_set_font.entry,
+                                             &f_draw_text.entry,
+                                             &f_string_width.entry,
+                                             &f_string_height.entry,
+                                             &f_font_get_sdf_enabled.entry,
+                                             &f_font_get_name.entry,
                                              nullptr};
 CompiledNameEntry* const kVariableNames[] = {&v_width, &v_height, &v_sdf_width, &v_sdf_on, &v_name, nullptr};
 const CompiledFunctionTable kTable{kDefs, 1, kFunctionNames, kVariableNames, 5, 5};
@@ -95,7 +98,8 @@ int LitIn(const E2EHarness& h, int x0, int y0, int x1, int y1) {
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
             uint32_t p = 0;
-            if (h.Pixel(x, y, &p) && ((p & 0xFF) > 96 || ((p >> 8) & 0xFF) > 96 || ((p >> 16) & 0xFF) > 96)) ++lit;
+            if (h.Pixel(x, y, &p) && ((p & 0xFF) > 96 || ((p >> 8) & 0xFF) > 96 || ((p >> 16) & 0xFF) > 96))
+                ++lit;
         }
     return lit;
 }

@@ -74,7 +74,9 @@ class FontGlTest : public RendererTest {
                 }
         return ink;
     }
-    static bool Bright(uint32_t p) { return (p & 0xFF) > 100 || ((p >> 8) & 0xFF) > 100 || ((p >> 16) & 0xFF) > 100; }
+    static bool Bright(uint32_t p) {
+        return (p & 0xFF) > 100 || ((p >> 8) & 0xFF) > 100 || ((p >> 16) & 0xFF) > 100;
+    }
     static Ink InkNow() { return InkOf(Screen(), Bright); }
 };
 
@@ -200,8 +202,12 @@ TEST_F(FontGlTest, DistanceFieldTextDrawsItsOutlineAroundTheCore) {
     Clear();
     Text_Draw(10, 10, "IO", -1, -1);
     const std::vector<uint32_t> px = Screen();
-    auto red = [](uint32_t p) { return (p & 0xFF) > 150 && ((p >> 8) & 0xFF) < 80 && ((p >> 16) & 0xFF) < 80; };
-    auto white = [](uint32_t p) { return (p & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && ((p >> 16) & 0xFF) > 200; };
+    auto red = [](uint32_t p) {
+        return (p & 0xFF) > 150 && ((p >> 8) & 0xFF) < 80 && ((p >> 16) & 0xFF) < 80;
+    };
+    auto white = [](uint32_t p) {
+        return (p & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && ((p >> 16) & 0xFF) > 200;
+    };
     const Ink outline = InkOf(px, red), inner = InkOf(px, white);
     ASSERT_GT(outline.count, 50);
     ASSERT_GT(inner.count, 50);
@@ -215,8 +221,8 @@ TEST_F(FontGlTest, JustifiedBlockLinesReachTheFrameEdge) {
     TextLineList list;
     float widest = 0, height = 0;
     const int32_t frame = 120;
-    Text_LayoutBlock("I I I I I I I I I I I I I I I I I I I I I I I I I", &list, frame, 80, 3, true, 0, 0, 0, &widest,
-                     &height);
+    Text_LayoutBlock("I I I I I I I I I I I I I I I I I I I I I I I I I", &list, frame, 80, 3, true, 0, 0, 0,
+                     &widest, &height);
     ASSERT_GE(list.count, 2);
     Text_DrawBlock(10, 4, &list, 0, 0, 0, nullptr, false);
     const std::vector<uint32_t> px = Screen();

@@ -129,7 +129,7 @@ TEST_F(FontTest, DamagedFontChunksAreRefusedWithoutCrashing) {
     const FontData good = WriteFonts(17, {r.info});
     struct Case {
         const char* what;
-        size_t keep;  // bytes of the file kept (0: all)
+        size_t keep;      // bytes of the file kept (0: all)
         int32_t patchAt;  // offset from the chunk's payload to overwrite (-1: none)
         uint32_t patchWith;
     };

@@ -77,7 +77,8 @@ bool CFontZV::LoadFromChunkRecord(const uint8_t* image, size_t imageSize, size_t
     uint32_t faceAt = ReadAt<uint32_t>(image, at + 4);
     uint32_t entryAt = ReadAt<uint32_t>(image, at + 28);
     uint32_t count = ReadAt<uint32_t>(image, at + (modern ? 56 : 40));
-    if (faceAt != 0 && (faceAt >= imageSize || std::memchr(image + faceAt, 0, imageSize - faceAt) == nullptr)) return false;
+    if (faceAt != 0 && (faceAt >= imageSize || std::memchr(image + faceAt, 0, imageSize - faceAt) == nullptr))
+        return false;
     if (entryAt != 0 && (entryAt > imageSize || imageSize - entryAt < sizeof(TPageEntry))) return false;
     if ((imageSize - at - fixed) / 4 < count) return false;
     std::vector<FontGlyph*> table;
@@ -91,7 +92,8 @@ bool CFontZV::LoadFromChunkRecord(const uint8_t* image, size_t imageSize, size_t
         table.push_back(reinterpret_cast<FontGlyph*>(const_cast<uint8_t*>(image) + g));
     }
     // Lookups are binary searches: a table written out of order still finds every glyph.
-    std::stable_sort(table.begin(), table.end(), [](const FontGlyph* a, const FontGlyph* b) { return a->ch < b->ch; });
+    std::stable_sort(table.begin(), table.end(),
+                     [](const FontGlyph* a, const FontGlyph* b) { return a->ch < b->ch; });
 
     pageEntry = entryAt ? reinterpret_cast<TPageEntry*>(const_cast<uint8_t*>(image) + entryAt) : nullptr;
     if (pageEntry) GR_TPE_Register(pageEntry);
@@ -148,17 +150,18 @@ FontGlyph* CFontZV::GetGlyph(int32_t ch, bool render) {
     }
     if (found == nullptr) return ch == kFontMissingGlyph ? nullptr : GetGlyph(kFontMissingGlyph, render);
     if (render && IsFreeType() && found->w > 0 && found->h > 0) {
-        size_t index = static_cast<size_t>(std::lower_bound(glyphs.begin(), glyphs.end(), found,
-                                                            [](const FontGlyph* a, const FontGlyph* b) {
-                                                                return a->ch < b->ch;
-                                                            }) -
-                                           glyphs.begin());
+        size_t index = static_cast<size_t>(
+            std::lower_bound(glyphs.begin(), glyphs.end(), found,
+                             [](const FontGlyph* a, const FontGlyph* b) { return a->ch < b->ch; }) -
+            glyphs.begin());
         // Two records may share a character (the face's own space beside the leading one).
         while (index < glyphs.size() && glyphs[index] != found) ++index;
         if (index < cacheSlots.size()) {
             int32_t frame = Font_CurrentFrame();
-            if (found->x == -1 && found->y == -1) cacheSlots[index] = cache.RenderGlyph(found, frame, antialias != 0);
-            if (cacheSlots[index] != nullptr && cacheSlots[index]->glyph == found) cacheSlots[index]->lastUsed = frame;
+            if (found->x == -1 && found->y == -1)
+                cacheSlots[index] = cache.RenderGlyph(found, frame, antialias != 0);
+            if (cacheSlots[index] != nullptr && cacheSlots[index]->glyph == found)
+                cacheSlots[index]->lastUsed = frame;
         }
     }
     return found;

@@ -108,8 +108,9 @@ class CFontZV {
     void DrawLineColours(float x, float y, const int32_t* text, uint32_t c1, uint32_t c2, uint32_t c3,
                          uint32_t c4, float alpha);
     // One line of a laid-out block: letter spacing after every character, space extra after spaces.
-    void DrawLineSpaced(float x, float y, const int32_t* text, uint32_t colour, float alpha, float letterSpacing,
-                        float spaceExtra, const FontEffectParams* effects, bool baseline);
+    void DrawLineSpaced(float x, float y, const int32_t* text, uint32_t colour, float alpha,
+                        float letterSpacing, float spaceExtra, const FontEffectParams* effects,
+                        bool baseline);
     void DrawLineTransformed(float x, float y, const int32_t* text, float xs, float ys, float angle,
                              uint32_t colour, float alpha);
     void DrawLineTransformedColours(float x, float y, const int32_t* text, float xs, float ys, float angle,

@@ -26,7 +26,8 @@ constexpr uint32_t kMemberFlags = PROPERTY_ENUMERABLE | PROPERTY_CONFIGURABLE | 
 void ResultFontRef(RValue& result, int32_t index) {
     FreeValueIfCounted(&result);
     result.flags = 0;
-    result.bits = (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_FONT)) << 32) | static_cast<uint32_t>(index);
+    result.bits =
+        (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_FONT)) << 32) | static_cast<uint32_t>(index);
     result.kind = VALUE_REF;
 }
 
@@ -41,7 +42,8 @@ void ResultRealArray(RValue& result, const std::vector<double>& values) {
         WriteOwnerScope owner(array.arr->holder);
         // Filled from the last index so the array is sized once.
         for (size_t i = values.size(); i-- > 0;)
-            if (RValue* cell = Array_ElementForWrite(&array, static_cast<int32_t>(i))) AssignReal(cell, values[i]);
+            if (RValue* cell = Array_ElementForWrite(&array, static_cast<int32_t>(i)))
+                AssignReal(cell, values[i]);
     }
     FreeValueIfCounted(&result);
     ConstructValueCopy(&result, &array);
@@ -144,21 +146,23 @@ void F_DrawTextExt(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
 }
 void F_DrawTextColour(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     Text_DrawColour(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetString(args, 2), -1, -1,
-                    Arg_GetUInt32(args, 3), Arg_GetUInt32(args, 4), Arg_GetUInt32(args, 5), Arg_GetUInt32(args, 6),
-                    Arg_GetFloat(args, 7));
+                    Arg_GetUInt32(args, 3), Arg_GetUInt32(args, 4), Arg_GetUInt32(args, 5),
+                    Arg_GetUInt32(args, 6), Arg_GetFloat(args, 7));
 }
 void F_DrawTextExtColour(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
-    Text_DrawColour(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetString(args, 2), Arg_GetInt32(args, 3),
-                    Arg_GetInt32(args, 4), Arg_GetUInt32(args, 5), Arg_GetUInt32(args, 6), Arg_GetUInt32(args, 7),
-                    Arg_GetUInt32(args, 8), Arg_GetFloat(args, 9));
+    Text_DrawColour(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetString(args, 2),
+                    Arg_GetInt32(args, 3), Arg_GetInt32(args, 4), Arg_GetUInt32(args, 5),
+                    Arg_GetUInt32(args, 6), Arg_GetUInt32(args, 7), Arg_GetUInt32(args, 8),
+                    Arg_GetFloat(args, 9));
 }
 void F_DrawTextTransformed(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     Text_DrawTransformed(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetString(args, 2), -1, -1,
                          Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetFloat(args, 5));
 }
 void F_DrawTextExtTransformed(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
-    Text_DrawTransformed(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetString(args, 2), Arg_GetInt32(args, 3),
-                         Arg_GetInt32(args, 4), Arg_GetFloat(args, 5), Arg_GetFloat(args, 6), Arg_GetFloat(args, 7));
+    Text_DrawTransformed(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetString(args, 2),
+                         Arg_GetInt32(args, 3), Arg_GetInt32(args, 4), Arg_GetFloat(args, 5),
+                         Arg_GetFloat(args, 6), Arg_GetFloat(args, 7));
 }
 void F_DrawTextTransformedColour(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     Text_DrawTransformedColour(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetString(args, 2), -1, -1,
@@ -211,7 +215,8 @@ void F_FontCacheGlyph(RValue& result, CInstance*, CInstance*, int32_t, RValue* a
     if (font == nullptr) return;
     const FontGlyph* g = font->GetGlyph(Arg_GetInt32(args, 1), true);
     if (g == nullptr) return;
-    const int32_t ex = font->pageEntry ? font->pageEntry->x : 0, ey = font->pageEntry ? font->pageEntry->y : 0;
+    const int32_t ex = font->pageEntry ? font->pageEntry->x : 0,
+                  ey = font->pageEntry ? font->pageEntry->y : 0;
     FreeValueIfCounted(&result);
     Object_NewPlain(&result);
     result.obj->AddNumber("x", g->x + ex, kMemberFlags);
@@ -233,7 +238,8 @@ void F_FontEnableSdf(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     if (font == nullptr) return;
     if (!font->IsFreeType()) {
         Error_Raise(
-            "font_enable_sdf() - SDF rendering mode can only be dynamically enabled\\disabled for freetype fonts "
+            "font_enable_sdf() - SDF rendering mode can only be dynamically enabled\\disabled for freetype "
+            "fonts "
             "added using font_add()");
         return;
     }
@@ -296,7 +302,8 @@ void F_FontGetInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
     RValue glyphs;
     glyphs.kind = VALUE_UNDEFINED;
     Object_NewPlain(&glyphs);
-    const int32_t ex = font->pageEntry ? font->pageEntry->x : 0, ey = font->pageEntry ? font->pageEntry->y : 0;
+    const int32_t ex = font->pageEntry ? font->pageEntry->x : 0,
+                  ey = font->pageEntry ? font->pageEntry->y : 0;
     for (const FontGlyph* g : font->glyphs) {
         RValue one;
         one.kind = VALUE_UNDEFINED;
@@ -358,14 +365,17 @@ void F_FontSdfSpread(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     CFontZV* font = ExistingFont(args, "font_sdf_spread() - font not found");
     if (font == nullptr) return;
     if (!font->IsFreeType()) {
-        Error_Raise("font_sdf_spread() - SDF spread value can only be changed for freetype fonts added using font_add()");
+        Error_Raise(
+            "font_sdf_spread() - SDF spread value can only be changed for freetype fonts added using "
+            "font_add()");
         return;
     }
     int32_t spread = Arg_GetInt32(args, 1);
     if (spread < 2 || spread > 32) {
         if (MainConsole)
-            MainConsole->Output("font_sdf_spread() - specified spread value %d out of range (must be between %d and %d)\n",
-                                spread, 2, 32);
+            MainConsole->Output(
+                "font_sdf_spread() - specified spread value %d out of range (must be between %d and %d)\n",
+                spread, 2, 32);
         return;
     }
     font->SetSdfSpread(spread);

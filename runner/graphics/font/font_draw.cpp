@@ -74,7 +74,8 @@ void WalkLine(CFontZV* font, const int32_t* text, Put put, Advance advance, Afte
     for (const int32_t* c = text; *c != 0; ++c) {
         FontGlyph* g = font->GetGlyph(*c, true);
         if (prev && g && g->kerningCount > 0) {
-            if (const FontKerningPair* k = font->FindKerning(prev->ch, g)) advance(static_cast<float>(k->amount), false);
+            if (const FontKerningPair* k = font->FindKerning(prev->ch, g))
+                advance(static_cast<float>(k->amount), false);
         }
         prev = g;
         if (g != nullptr) {
@@ -90,12 +91,15 @@ void WalkLine(CFontZV* font, const int32_t* text, Put put, Advance advance) {
     WalkLine(font, text, put, advance, [](int32_t) {});
 }
 
-bool EmitGlyph(GPUTexture* tex, const float p[8], const FontGlyph* g, int32_t ex, int32_t ey, float iw, float ih,
-               const uint32_t col[4]) {
-    auto* v = static_cast<VertexTextured*>(VertexBuilder_AllocVerts(kPrimTriangleList, tex, kVertexFormatTextured, 6));
+bool EmitGlyph(GPUTexture* tex, const float p[8], const FontGlyph* g, int32_t ex, int32_t ey, float iw,
+               float ih, const uint32_t col[4]) {
+    auto* v = static_cast<VertexTextured*>(
+        VertexBuilder_AllocVerts(kPrimTriangleList, tex, kVertexFormatTextured, 6));
     if (v == nullptr) return false;
-    const float uL = static_cast<float>(ex + g->x - 1) * iw, uR = static_cast<float>(ex + g->x - 1 + g->w + 2) * iw;
-    const float vT = static_cast<float>(ey + g->y - 1) * ih, vB = static_cast<float>(ey + g->y - 1 + g->h + 2) * ih;
+    const float uL = static_cast<float>(ex + g->x - 1) * iw,
+                uR = static_cast<float>(ex + g->x - 1 + g->w + 2) * iw;
+    const float vT = static_cast<float>(ey + g->y - 1) * ih,
+                vB = static_cast<float>(ey + g->y - 1 + g->h + 2) * ih;
     const float z = GR_GetDepth();
     v[0] = VertexTextured_At(p[0], p[1], z, col[0], uL, vT);
     v[1] = VertexTextured_At(p[2], p[3], z, col[1], uR, vT);
@@ -148,8 +152,8 @@ Axes AxesFor(float angleDegrees) {
 
 }  // namespace
 
-void CFontZV::DrawQuadLine(float x, float y, const int32_t* text, float angle, float xs, float ys, uint32_t colour,
-                           float alpha, float letterSpacing, float spaceExtra) {
+void CFontZV::DrawQuadLine(float x, float y, const int32_t* text, float angle, float xs, float ys,
+                           uint32_t colour, float alpha, float letterSpacing, float spaceExtra) {
     if (text == nullptr) return;
     GPUTexture* tex = nullptr;
     float iw = 0, ih = 0;
@@ -161,11 +165,12 @@ void CFontZV::DrawQuadLine(float x, float y, const int32_t* text, float angle, f
 }
 
 void CFontZV::DrawLine(float x, float y, const int32_t* text, uint32_t colour, float alpha) {
-    DrawQuadLine(x, y - static_cast<float>(ascenderOffset) * yScale, text, 0, xScale, yScale, colour, alpha, 0, 0);
+    DrawQuadLine(x, y - static_cast<float>(ascenderOffset) * yScale, text, 0, xScale, yScale, colour, alpha,
+                 0, 0);
 }
 
-void CFontZV::DrawLineSpaced(float x, float y, const int32_t* text, uint32_t colour, float alpha, float letterSpacing,
-                             float spaceExtra, const FontEffectParams*, bool baseline) {
+void CFontZV::DrawLineSpaced(float x, float y, const int32_t* text, uint32_t colour, float alpha,
+                             float letterSpacing, float spaceExtra, const FontEffectParams*, bool baseline) {
     if (baseline) y += static_cast<float>(lineHeight - ascender - ascenderOffset) * yScale;
     DrawQuadLine(x, y, text, 0, xScale, yScale, colour, alpha, letterSpacing, spaceExtra);
 }
@@ -180,8 +185,8 @@ void CFontZV::DrawLineTransformed(float x, float y, const int32_t* text, float x
 namespace {
 
 // The gradient forms place each glyph's image with the general quad drawer of its source.
-void DrawGradient(CFontZV* font, float x, float y, const int32_t* text, float xs, float ys, float angle, uint32_t c1,
-                  uint32_t c2, uint32_t c3, uint32_t c4, float alpha) {
+void DrawGradient(CFontZV* font, float x, float y, const int32_t* text, float xs, float ys, float angle,
+                  uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) {
     const float width = static_cast<float>(font->MeasureLine(text, 0));
     const float pad = font->sdfEnabled ? static_cast<float>(font->sdfSpread) : 0.0f;
     const Axes a = AxesFor(angle);
@@ -208,11 +213,11 @@ void DrawGradient(CFontZV* font, float x, float y, const int32_t* text, float xs
             const float left = static_cast<float>(g->x - 1), top = static_cast<float>(g->y - 1);
             const float w = static_cast<float>(g->w + 2), h = static_cast<float>(g->h + 2);
             if (font->pageEntry != nullptr)
-                GR_TPE_DrawGeneral(font->pageEntry, left, top, w, h, gx, gy, xs, ys, rotated ? radians : 0, tl, tr,
-                                   br, bl, alpha);
+                GR_TPE_DrawGeneral(font->pageEntry, left, top, w, h, gx, gy, xs, ys, rotated ? radians : 0,
+                                   tl, tr, br, bl, alpha);
             else
-                GR_Texture_DrawGeneral(font->texture, left, top, w, h, gx, gy, xs, ys, rotated ? radians : 0, tl, tr,
-                                       br, bl, alpha);
+                GR_Texture_DrawGeneral(font->texture, left, top, w, h, gx, gy, xs, ys, rotated ? radians : 0,
+                                       tl, tr, br, bl, alpha);
             return true;
         },
         [&](float units, bool shift) {
@@ -228,12 +233,13 @@ void DrawGradient(CFontZV* font, float x, float y, const int32_t* text, float xs
 void CFontZV::DrawLineColours(float x, float y, const int32_t* text, uint32_t c1, uint32_t c2, uint32_t c3,
                               uint32_t c4, float alpha) {
     if (text == nullptr) return;
-    DrawGradient(this, x, y - static_cast<float>(ascenderOffset) * yScale, text, xScale, yScale, 0, c1, c2, c3, c4,
-                 alpha);
+    DrawGradient(this, x, y - static_cast<float>(ascenderOffset) * yScale, text, xScale, yScale, 0, c1, c2,
+                 c3, c4, alpha);
 }
 
-void CFontZV::DrawLineTransformedColours(float x, float y, const int32_t* text, float xs, float ys, float angle,
-                                         uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) {
+void CFontZV::DrawLineTransformedColours(float x, float y, const int32_t* text, float xs, float ys,
+                                         float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                                         float alpha) {
     if (text == nullptr) return;
     const Axes a = AxesFor(angle);
     const float lift = static_cast<float>(ascenderOffset) * ys;

@@ -58,7 +58,8 @@ uint8_t* ReadFontFile(const char* name, int32_t* size) {
 
 uint8_t* NewGlyph(uint16_t ch, int16_t x, int16_t y, int16_t w, int16_t h, int16_t shift, int16_t offset,
                   const std::vector<FontKerningPair>& pairs) {
-    auto* block = static_cast<uint8_t*>(std::calloc(1, sizeof(FontGlyph) + pairs.size() * sizeof(FontKerningPair)));
+    auto* block =
+        static_cast<uint8_t*>(std::calloc(1, sizeof(FontGlyph) + pairs.size() * sizeof(FontKerningPair)));
     auto* g = reinterpret_cast<FontGlyph*>(block);
     g->ch = ch;
     g->x = x;
@@ -68,7 +69,8 @@ uint8_t* NewGlyph(uint16_t ch, int16_t x, int16_t y, int16_t w, int16_t h, int16
     g->shift = shift;
     g->offset = offset;
     g->kerningCount = static_cast<int16_t>(pairs.size());
-    if (!pairs.empty()) std::memcpy(block + sizeof(FontGlyph), pairs.data(), pairs.size() * sizeof(FontKerningPair));
+    if (!pairs.empty())
+        std::memcpy(block + sizeof(FontGlyph), pairs.data(), pairs.size() * sizeof(FontKerningPair));
     return block;
 }
 
@@ -107,7 +109,8 @@ bool CFontZV::LoadFreeType(const char* fileName) {
     fileSize = static_cast<uint32_t>(bytes);
     auto library = static_cast<FT_Library>(Font_FreeTypeLibrary());
     FT_Face face = nullptr;
-    FT_Error error = library ? FT_New_Memory_Face(library, fileData, bytes, 0, &face) : FT_Err_Invalid_Library_Handle;
+    FT_Error error =
+        library ? FT_New_Memory_Face(library, fileData, bytes, 0, &face) : FT_Err_Invalid_Library_Handle;
     if (error) {
         Say("FreeType :: error = %08x(%d) :: Unable to open font file %s\n", error, error, fileName);
         return false;
@@ -146,16 +149,19 @@ bool CFontZV::LoadFreeType(const char* fileName) {
             for (FT_ULong d : chars) {
                 if (d < static_cast<FT_ULong>(first) || d > static_cast<FT_ULong>(last)) continue;
                 FT_Vector k;
-                if (FT_Get_Kerning(face, FT_Get_Char_Index(face, d), gi, FT_KERNING_DEFAULT, &k) == 0 && k.x != 0)
+                if (FT_Get_Kerning(face, FT_Get_Char_Index(face, d), gi, FT_KERNING_DEFAULT, &k) == 0 &&
+                    k.x != 0)
                     pairs.push_back(FontKerningPair{static_cast<uint16_t>(d), Clamp16(Ceil26(k.x))});
             }
         }
         ownedGlyphs_.push_back(NewGlyph(static_cast<uint16_t>(c), -1, -1, Clamp16(Ceil26(m.width)),
                                         Clamp16(Ceil26(metrics.ascender + m.height - m.horiBearingY)),
-                                        Clamp16(Ceil26(m.horiAdvance)), Clamp16(Ceil26(m.horiBearingX)), pairs));
+                                        Clamp16(Ceil26(m.horiAdvance)), Clamp16(Ceil26(m.horiBearingX)),
+                                        pairs));
     }
     for (uint8_t* g : ownedGlyphs_) glyphs.push_back(reinterpret_cast<FontGlyph*>(g));
-    std::stable_sort(glyphs.begin(), glyphs.end(), [](const FontGlyph* a, const FontGlyph* b) { return a->ch < b->ch; });
+    std::stable_sort(glyphs.begin(), glyphs.end(),
+                     [](const FontGlyph* a, const FontGlyph* b) { return a->ch < b->ch; });
     glyphCount = static_cast<int32_t>(glyphs.size());
     lineHeight = Ceil26(metrics.height);
 
@@ -273,7 +279,8 @@ FontGlyphCacheSlot* FontGlyphCache::RenderGlyph(FontGlyph* glyph, int32_t frame,
         return s;
     }
     auto* px = reinterpret_cast<uint32_t*>(texture->cpuCopy);
-    for (int32_t r = 0; r < h; ++r) std::fill_n(px + static_cast<size_t>(topEdge + r) * textureWidth + left, w, 0x00FFFFFFu);
+    for (int32_t r = 0; r < h; ++r)
+        std::fill_n(px + static_cast<size_t>(topEdge + r) * textureWidth + left, w, 0x00FFFFFFu);
     if (haveBitmap) {
         const FT_Bitmap& b = slotFt->bitmap;
         glyph->w = Clamp16(static_cast<int32_t>(b.width));
@@ -288,12 +295,22 @@ FontGlyphCacheSlot* FontGlyphCache::RenderGlyph(FontGlyph* glyph, int32_t frame,
             for (int32_t c = 0; c < cols; ++c) {
                 uint32_t coverage;
                 switch (b.pixel_mode) {
-                    case FT_PIXEL_MODE_MONO: coverage = (src[c >> 3] & (0x80 >> (c & 7))) ? 255 : 0; break;
+                    case FT_PIXEL_MODE_MONO:
+                        coverage = (src[c >> 3] & (0x80 >> (c & 7))) ? 255 : 0;
+                        break;
                     // Fewer levels are spread over the whole byte so full coverage stays opaque.
-                    case FT_PIXEL_MODE_GRAY2: coverage = ((src[c >> 2] >> (6 - 2 * (c & 3))) & 3) * 85; break;
-                    case FT_PIXEL_MODE_GRAY4: coverage = ((src[c >> 1] >> (4 - 4 * (c & 1))) & 15) * 17; break;
-                    case FT_PIXEL_MODE_BGRA: coverage = src[4 * c + 3]; break;
-                    default: coverage = src[c]; break;
+                    case FT_PIXEL_MODE_GRAY2:
+                        coverage = ((src[c >> 2] >> (6 - 2 * (c & 3))) & 3) * 85;
+                        break;
+                    case FT_PIXEL_MODE_GRAY4:
+                        coverage = ((src[c >> 1] >> (4 - 4 * (c & 1))) & 15) * 17;
+                        break;
+                    case FT_PIXEL_MODE_BGRA:
+                        coverage = src[4 * c + 3];
+                        break;
+                    default:
+                        coverage = src[c];
+                        break;
                 }
                 dst[c] = 0x00FFFFFFu | (coverage << 24);
             }

@@ -36,7 +36,8 @@ bool g_addAntialias = true;
 int32_t g_texturePageSize = 1024;
 
 // The distance-field shaders: plain, with effects, and the blur of drop shadows.
-constexpr const char* kSdfShaderNames[3] = {"__kk_sdf_shader", "__kk_sdf_effect_shader", "__kk_sdf_blur_shader"};
+constexpr const char* kSdfShaderNames[3] = {"__kk_sdf_shader", "__kk_sdf_effect_shader",
+                                            "__kk_sdf_blur_shader"};
 ShaderRecord* g_sdfShaders[3] = {};
 enum EffectUniform {
     kDrawGlow,
@@ -52,8 +53,9 @@ enum EffectUniform {
     kUniformCount
 };
 constexpr const char* kUniformNames[kUniformCount] = {
-    "zv_SDF_DrawGlow",   "zv_SDF_Glow_MinMax", "zv_SDF_Glow_Col",   "zv_SDF_DrawOutline", "zv_SDF_Outline_Thresh",
-    "zv_SDF_Outline_Col", "zv_SDF_Core_Thresh", "zv_SDF_Core_Col", "zv_SDF_Blur_MinMax", "zv_SDF_Blur_Col"};
+    "zv_SDF_DrawGlow",       "zv_SDF_Glow_MinMax", "zv_SDF_Glow_Col",    "zv_SDF_DrawOutline",
+    "zv_SDF_Outline_Thresh", "zv_SDF_Outline_Col", "zv_SDF_Core_Thresh", "zv_SDF_Core_Col",
+    "zv_SDF_Blur_MinMax",    "zv_SDF_Blur_Col"};
 int32_t g_uniforms[kUniformCount];
 int32_t g_activeSlot = -1;
 uint32_t g_savedSamplers[2] = {};
@@ -85,7 +87,8 @@ float Threshold(float d, float f) {
 }
 
 void SetColour(int32_t handle, uint32_t colour, float alpha) {
-    const float v[4] = {static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
+    const float v[4] = {static_cast<float>(colour & 0xFF) / 255.0f,
+                        static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
                         static_cast<float>((colour >> 16) & 0xFF) / 255.0f, alpha};
     Shader_SetUniformFloats(handle, 4, v);
 }
@@ -164,7 +167,8 @@ void Font_Init() {
             FT_Int spread = 0;
             error = FT_Property_Get(g_library, "bsdf", "spread", &spread);
             if (error) {
-                if (MainConsole) MainConsole->Output("Couldn't get SDF spread value from FreeType %d\n", error);
+                if (MainConsole)
+                    MainConsole->Output("Couldn't get SDF spread value from FreeType %d\n", error);
             } else {
                 g_defaultSpread = spread;
             }
@@ -279,8 +283,8 @@ void Font_BeginSdf(CFontZV* font, bool shadowPass, const FontEffectParams* param
         FT_Int spread = font->sdfSpread;
         if (FT_Property_Set(g_library, "bsdf", "spread", &spread) != 0) {
             if (MainConsole)
-                MainConsole->Output("Could not set spread value of %d for SDF rendering of font %s\n", font->sdfSpread,
-                                    font->name ? font->name : "unknown");
+                MainConsole->Output("Could not set spread value of %d for SDF rendering of font %s\n",
+                                    font->sdfSpread, font->name ? font->name : "unknown");
         } else {
             g_defaultSpread = font->sdfSpread;
         }
@@ -297,7 +301,8 @@ void Font_BeginSdf(CFontZV* font, bool shadowPass, const FontEffectParams* param
     const FontEffectParams& p = *params;
     if (slot == 1) {
         SetFloat(g_uniforms[kDrawGlow], p.glowEnable ? 1.0f : 0.0f);
-        SetFloats(g_uniforms[kGlowMinMax], Threshold(p.thickness + p.glowEnd, f), Threshold(p.thickness + p.glowStart, f));
+        SetFloats(g_uniforms[kGlowMinMax], Threshold(p.thickness + p.glowEnd, f),
+                  Threshold(p.thickness + p.glowStart, f));
         SetColour(g_uniforms[kGlowCol], p.glowColour, p.glowAlpha);
         SetFloat(g_uniforms[kDrawOutline], p.outlineEnable ? 1.0f : 0.0f);
         SetFloat(g_uniforms[kOutlineThresh], Threshold(p.thickness + p.outlineDistance, f));
@@ -306,7 +311,8 @@ void Font_BeginSdf(CFontZV* font, bool shadowPass, const FontEffectParams* param
         SetColour(g_uniforms[kCoreCol], p.coreColour, p.coreAlpha);
     } else if (slot == 2) {
         const float e = p.dropShadowSoftness * 0.5f;
-        SetFloats(g_uniforms[kBlurMinMax], Threshold(p.thickness + e, f), 1.0f - ((p.thickness - e) * f + 0.5f));
+        SetFloats(g_uniforms[kBlurMinMax], Threshold(p.thickness + e, f),
+                  1.0f - ((p.thickness - e) * f + 0.5f));
         SetColour(g_uniforms[kBlurCol], p.dropShadowColour, p.dropShadowAlpha);
     }
     g_savedStage = std::max(0, shader->baseTextureStage);

@@ -113,7 +113,8 @@ void Text_SetDefaultFontFile(const char* name) {
 void Text_SelectFont() {
     g_current = Font_Data(g_fontIndex);
     if (g_current != nullptr) return;
-    if (!g_defaultFont) g_defaultFont = std::make_unique<CFontZV>(g_defaultFontFile.c_str(), 11.0f, true, false, 32, 127);
+    if (!g_defaultFont)
+        g_defaultFont = std::make_unique<CFontZV>(g_defaultFontFile.c_str(), 11.0f, true, false, 32, 127);
     g_current = g_defaultFont.get();
 }
 
@@ -213,8 +214,8 @@ void Text_SplitLines(const char* text, int32_t width, TextLineList* list) {
             AddLine(list, buf + start);
         } else if (i == start) {
             if (MainConsole) {
-                MainConsole->Output("string \"%s\" with width %d - unable to fit\ncallstack - %s\n", text ? text : "",
-                                    W, CallStackText().c_str());
+                MainConsole->Output("string \"%s\" with width %d - unable to fit\ncallstack - %s\n",
+                                    text ? text : "", W, CallStackText().c_str());
             }
             return;
         } else {
@@ -255,11 +256,14 @@ void DrawStraightLines(float x, float y, const char* text, int32_t sep, int32_t 
     const int32_t n = s.list.count;
     if (n == 0) return;
     if (g_valign == 1)
-        y -= gradient ? static_cast<float>(n * sep / 2) : static_cast<float>(L / 2) + static_cast<float>((n - 1) * sep / 2);
+        y -= gradient ? static_cast<float>(n * sep / 2)
+                      : static_cast<float>(L / 2) + static_cast<float>((n - 1) * sep / 2);
     else if (g_valign == 2)
-        y -= gradient ? static_cast<float>(n * sep) : static_cast<float>(L) + static_cast<float>((n - 1) * sep);
+        y -= gradient ? static_cast<float>(n * sep)
+                      : static_cast<float>(L) + static_cast<float>((n - 1) * sep);
     Passes(font, [&](bool shadow) {
-        const float ox = shadow ? font->effects.dropShadowOffsetX : 0, oy = shadow ? font->effects.dropShadowOffsetY : 0;
+        const float ox = shadow ? font->effects.dropShadowOffsetX : 0,
+                    oy = shadow ? font->effects.dropShadowOffsetY : 0;
         int32_t i = 0;
         for (TextLine* l = s.list.head; l != nullptr; l = l->next, ++i) {
             if (l->text[0] == 0) continue;
@@ -278,9 +282,10 @@ void DrawStraightLines(float x, float y, const char* text, int32_t sep, int32_t 
 void Text_Draw(float x, float y, const char* text, int32_t sep, int32_t width) {
     const uint32_t colour = Text_DrawColourNow();
     const float alpha = Text_DrawAlphaNow();
-    DrawStraightLines(x, y, text, sep, width, false, [&](CFontZV* f, float lx, float ly, const int32_t* line) {
-        f->DrawLine(lx, ly, line, colour, alpha);
-    });
+    DrawStraightLines(x, y, text, sep, width, false,
+                      [&](CFontZV* f, float lx, float ly, const int32_t* line) {
+                          f->DrawLine(lx, ly, line, colour, alpha);
+                      });
 }
 
 void Text_DrawColour(float x, float y, const char* text, int32_t sep, int32_t width, uint32_t c1, uint32_t c2,
@@ -343,8 +348,9 @@ void Text_DrawTransformed(float x, float y, const char* text, int32_t sep, int32
                          });
 }
 
-void Text_DrawTransformedColour(float x, float y, const char* text, int32_t sep, int32_t width, float xs, float ys,
-                                float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) {
+void Text_DrawTransformedColour(float x, float y, const char* text, int32_t sep, int32_t width, float xs,
+                                float ys, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                                float alpha) {
     DrawTransformedLines(x, y, text, sep, width, xs, ys, angle,
                          [&](CFontZV* f, float lx, float ly, const int32_t* line, float X, float Y) {
                              f->DrawLineTransformedColours(lx, ly, line, X, Y, angle, c1, c2, c3, c4, alpha);
@@ -367,7 +373,8 @@ int32_t Text_GetWidth(const char* text, int32_t, int32_t width) {
     if (font == nullptr) return 0;
     Split s(text, width);
     int32_t widest = 0;
-    for (TextLine* l = s.list.head; l != nullptr; l = l->next) widest = std::max(widest, font->MeasureLine(l->text, 0));
+    for (TextLine* l = s.list.head; l != nullptr; l = l->next)
+        widest = std::max(widest, font->MeasureLine(l->text, 0));
     return widest;
 }
 
@@ -384,9 +391,9 @@ TextLine* AddBlockLine(TextLineList* list, int32_t* text, float y, float width, 
 
 }  // namespace
 
-void Text_LayoutBlock(const char* text, TextLineList* list, int32_t frameWidth, int32_t frameHeight, int32_t alignment,
-                      bool wrap, float letterSpacing, float lineSpacing, float paragraphSpacing, float* widestOut,
-                      float* heightOut) {
+void Text_LayoutBlock(const char* text, TextLineList* list, int32_t frameWidth, int32_t frameHeight,
+                      int32_t alignment, bool wrap, float letterSpacing, float lineSpacing,
+                      float paragraphSpacing, float* widestOut, float* heightOut) {
     Text_FreeLines(list);
     int32_t n = 0;
     int32_t* buf = Decode(text, &n);
@@ -491,12 +498,18 @@ void Text_LayoutBlock(const char* text, TextLineList* list, int32_t frameWidth, 
         const float R = wrap ? FW : widest;
         for (TextLine* l = list->head; l; l = l->next) {
             switch (alignment & 0xFF) {
-                case 1: l->xOffset = (R - l->width) * 0.5f; break;
-                case 2: l->xOffset = R - l->width; break;
-                case 3:
-                    if (!l->last && l->wordCount > 1) l->spaceExtra = (R - l->width) / static_cast<float>(l->wordCount - 1);
+                case 1:
+                    l->xOffset = (R - l->width) * 0.5f;
                     break;
-                default: break;
+                case 2:
+                    l->xOffset = R - l->width;
+                    break;
+                case 3:
+                    if (!l->last && l->wordCount > 1)
+                        l->spaceExtra = (R - l->width) / static_cast<float>(l->wordCount - 1);
+                    break;
+                default:
+                    break;
             }
         }
     }
@@ -515,11 +528,12 @@ void Text_DrawBlock(float x, float y, TextLineList* list, float letterSpacing, f
     Passes(
         font,
         [&](bool shadow) {
-            const float ox = shadow ? effects.dropShadowOffsetX : 0, oy = shadow ? effects.dropShadowOffsetY : 0;
+            const float ox = shadow ? effects.dropShadowOffsetX : 0,
+                        oy = shadow ? effects.dropShadowOffsetY : 0;
             for (TextLine* l = list->head; l; l = l->next) {
                 if (l->text[0] == 0) continue;
-                font->DrawLineSpaced(x + l->xOffset + ox, y + l->y + oy, l->text, colour, alpha, letterSpacing,
-                                     l->spaceExtra, params, baseline);
+                font->DrawLineSpaced(x + l->xOffset + ox, y + l->y + oy, l->text, colour, alpha,
+                                     letterSpacing, l->spaceExtra, params, baseline);
             }
         },
         params);

@@ -47,16 +47,17 @@ void Text_DrawColour(float x, float y, const char* text, int32_t sep, int32_t wi
                      uint32_t c3, uint32_t c4, float alpha);
 void Text_DrawTransformed(float x, float y, const char* text, int32_t sep, int32_t width, float xs, float ys,
                           float angle);
-void Text_DrawTransformedColour(float x, float y, const char* text, int32_t sep, int32_t width, float xs, float ys,
-                                float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha);
+void Text_DrawTransformedColour(float x, float y, const char* text, int32_t sep, int32_t width, float xs,
+                                float ys, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                                float alpha);
 int32_t Text_GetHeight(const char* text, int32_t sep, int32_t width);
 
 // A text block with the current font: paragraphs at line breaks, wrapped at the frame width when
 // asked, aligned by the low byte of `alignment` (1 centre, 2 right, 3 justify) and, with wrapping,
 // vertically by bits 8 and up (1 middle, 2 bottom).
-void Text_LayoutBlock(const char* text, TextLineList* list, int32_t frameWidth, int32_t frameHeight, int32_t alignment,
-                      bool wrap, float letterSpacing, float lineSpacing, float paragraphSpacing, float* widest,
-                      float* height);
+void Text_LayoutBlock(const char* text, TextLineList* list, int32_t frameWidth, int32_t frameHeight,
+                      int32_t alignment, bool wrap, float letterSpacing, float lineSpacing,
+                      float paragraphSpacing, float* widest, float* height);
 // Draws a laid-out block in the draw colour and alpha; params null: the font's own effects.
 void Text_DrawBlock(float x, float y, TextLineList* list, float letterSpacing, float, float,
                     const FontEffectParams* params, bool baseline);

@@ -12,7 +12,8 @@
 #include "tools/zvpack/lib/images.h"
 #include "zvpack_shader_sources.h"
 
-void Zvpack_WriteFONT(DataFileWriter& writer, uint8_t version, const std::vector<std::optional<FontInfo>>& fonts) {
+void Zvpack_WriteFONT(DataFileWriter& writer, uint8_t version,
+                      const std::vector<std::optional<FontInfo>>& fonts) {
     ChunkBuilder& c = writer.Chunk("FONT");
     c.U32(static_cast<uint32_t>(fonts.size()));
     std::vector<size_t> slots;
@@ -72,8 +73,8 @@ struct Bitmap {
 
 }  // namespace
 
-bool Zvpack_RasteriseFont(const std::string& fontFile, float size, uint32_t first, uint32_t last, int32_t sdfSpread,
-                          RasterisedFont* out, std::string* error) {
+bool Zvpack_RasteriseFont(const std::string& fontFile, float size, uint32_t first, uint32_t last,
+                          int32_t sdfSpread, RasterisedFont* out, std::string* error) {
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) {
         *error = "FreeType could not start";
@@ -173,14 +174,16 @@ bool Zvpack_RasteriseFont(const std::string& fontFile, float size, uint32_t firs
             const FT_UInt gi = FT_Get_Char_Index(face, b.ch);
             for (const Bitmap& d : bitmaps) {
                 FT_Vector k;
-                if (FT_Get_Kerning(face, FT_Get_Char_Index(face, d.ch), gi, FT_KERNING_DEFAULT, &k) == 0 && k.x != 0)
+                if (FT_Get_Kerning(face, FT_Get_Char_Index(face, d.ch), gi, FT_KERNING_DEFAULT, &k) == 0 &&
+                    k.x != 0)
                     g.kerning.emplace_back(d.ch, static_cast<int16_t>(Ceil26(k.x)));
             }
             std::sort(g.kerning.begin(), g.kerning.end());
         }
         f.glyphs.push_back(std::move(g));
     }
-    std::sort(f.glyphs.begin(), f.glyphs.end(), [](const FontGlyphInfo& a, const FontGlyphInfo& b) { return a.ch < b.ch; });
+    std::sort(f.glyphs.begin(), f.glyphs.end(),
+              [](const FontGlyphInfo& a, const FontGlyphInfo& b) { return a.ch < b.ch; });
     FT_Done_Face(face);
     FT_Done_FreeType(library);
     return true;

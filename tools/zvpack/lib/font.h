@@ -29,14 +29,15 @@ struct FontInfo {
     ChunkPlace entry;  // the font's texture-page entry, usually in TPAG
     float xScale = 1, yScale = 1;
     int32_t ascenderOffset = 0, ascender = 0;
-    int32_t sdfSpread = 0;   // above 0: a distance-field font
-    int32_t lineHeight = 0;  // 0: the largest glyph height
+    int32_t sdfSpread = 0;              // above 0: a distance-field font
+    int32_t lineHeight = 0;             // 0: the largest glyph height
     std::vector<FontGlyphInfo> glyphs;  // sorted by character
 };
 
 // version: the data file's format version (records of 17 and later carry the metrics block). A
 // missing entry leaves an empty slot (offset 0).
-void Zvpack_WriteFONT(DataFileWriter& writer, uint8_t version, const std::vector<std::optional<FontInfo>>& fonts);
+void Zvpack_WriteFONT(DataFileWriter& writer, uint8_t version,
+                      const std::vector<std::optional<FontInfo>>& fonts);
 
 struct RasterisedFont {
     FontInfo info;  // everything but the name and the entry
@@ -46,8 +47,8 @@ struct RasterisedFont {
 // Renders the characters first..last the face maps (and U+25AF when it has one, the stand-in for
 // missing characters) at `size` points (96 dots per inch). sdfSpread above 0 makes distance fields
 // with that spread. False with a message when the file cannot be read as a font.
-bool Zvpack_RasteriseFont(const std::string& fontFile, float size, uint32_t first, uint32_t last, int32_t sdfSpread,
-                          RasterisedFont* out, std::string* error);
+bool Zvpack_RasteriseFont(const std::string& fontFile, float size, uint32_t first, uint32_t last,
+                          int32_t sdfSpread, RasterisedFont* out, std::string* error);
 
 // A whole texture page (QOIF) for the rasterised image and its entry (placed on page `pageIndex`).
 TexturePageInfo Zvpack_FontPage(const RasterisedFont& font);

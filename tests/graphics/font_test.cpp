@@ -296,6 +296,15 @@ TEST_F(FontTest, DistanceFieldBuiltinsCheckTheirFontAndRange) {
     const FontGlyph* stand = Font_Data(ft)->GetGlyph(kFontMissingGlyph, false);
     EXPECT_EQ(RValue_ToReal(cached.value.obj->FindMember("x")), stand->x);
     FreeValueIfCounted(&cached.value);
+    // The texture of a run-time font is a page entry over its glyph cache, never a bare number as an
+    // address; it is forgotten with the font.
+    BuiltinResult texture = CallBuiltin("font_get_texture", {RealArg(ft)});
+    ASSERT_EQ(RValue_Kind(&texture.value), VALUE_PTR);
+    auto* entry = static_cast<TPageEntry*>(texture.value.ptr);
+    ASSERT_TRUE(GR_TPE_IsKnown(entry));
+    EXPECT_EQ(entry->page, Font_Data(ft)->texture);
+    Font_Delete(ft);
+    EXPECT_FALSE(GR_TPE_IsKnown(entry));
     BuiltinResult info = CallBuiltin("font_get_info", {RealArg(0)});
     ASSERT_EQ(RValue_Kind(&info.value), VALUE_OBJECT);
     KKObjectBase* glyphs = info.value.obj->FindMember("glyphs")->obj;

@@ -295,6 +295,8 @@ void CFontZV::GetEffectParamsStruct(RValue* result) const {
 }
 
 void CFontZV::ReleaseTexture() {
+    if (textureEntry_) GR_TPE_Unregister(textureEntry_.get());
+    textureEntry_.reset();
     if (texture >= 0) GR_Texture_Free(texture);
     texture = -1;
     cache.texture = nullptr;

@@ -6,9 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-struct TPageEntry;
+#include "runner/graphics/page/texture_page.h"
 struct GPUTexture;
 struct RValue;
 class KKObjectBase;
@@ -122,6 +123,9 @@ class CFontZV {
     // A new struct in *result with every effect key except the enabled flag.
     void GetEffectParamsStruct(RValue* result) const;
     void ReleaseTexture();
+    // The page entry scripts see as the font's texture: the font's own, or one over its cache
+    // texture; null when it has neither.
+    TPageEntry* TextureEntry() const { return pageEntry ? pageEntry : textureEntry_.get(); }
 
     bool IsFreeType() const { return !cacheSlots.empty(); }
     bool IsSdfEnabled() const { return sdfEnabled; }
@@ -161,6 +165,9 @@ class CFontZV {
   private:
     // Records the font made itself (FreeType glyphs); resource glyphs live in the game data.
     std::vector<uint8_t*> ownedGlyphs_;
+    // A page entry over the whole glyph cache texture: scripts get it in place of a bare texture id,
+    // which must never pass for an address.
+    std::unique_ptr<TPageEntry> textureEntry_;
     bool LoadFreeType(const char* fileName);
     // The page to draw from and the entry's place on it; false when there is none.
     bool DrawSource(GPUTexture** texture, float* invW, float* invH, int32_t* ex, int32_t* ey);

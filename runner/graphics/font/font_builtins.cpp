@@ -357,8 +357,7 @@ void F_FontGetTexture(RValue& result, CInstance*, CInstance*, int32_t, RValue* a
     FreeValueIfCounted(&result);
     result.flags = 0;
     result.kind = VALUE_PTR;
-    result.ptr = font->pageEntry ? static_cast<void*>(font->pageEntry)
-                                 : reinterpret_cast<void*>(static_cast<intptr_t>(font->texture));
+    result.ptr = font->TextureEntry();
 }
 
 void F_FontSdfSpread(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {

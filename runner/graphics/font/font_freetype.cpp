@@ -185,6 +185,10 @@ bool CFontZV::LoadFreeType(const char* fileName) {
         auto* px = reinterpret_cast<uint32_t*>(page->texture->cpuCopy);
         std::fill(px, px + static_cast<size_t>(side) * side, 0x00FFFFFFu);
         texture = id;
+        const auto side16 = static_cast<int16_t>(side);
+        textureEntry_ = std::make_unique<TPageEntry>(
+            TPageEntry{0, 0, side16, side16, 0, 0, side16, side16, side16, side16, static_cast<int16_t>(id)});
+        GR_TPE_Register(textureEntry_.get());
     }
     cache.spread = sdfSpread;
     cacheSlots.assign(glyphs.size(), nullptr);

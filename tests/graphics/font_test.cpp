@@ -1,5 +1,6 @@
 // Fonts without pixels: the FONT chunk written by zvpack and read back, damaged chunks, the font
 // table, line splitting, measuring, effect parameters and the query built-ins' errors.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,11 @@ TEST_F(FontTest, RunTimeFontsTakeTheNextIndexAndNeverLeaveTheFileRules) {
     EXPECT_TRUE(console.Saw("FreeType :: unable to find font file NoSuchFace.ttf"));
     for (const char* outside : {"../DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"})
         EXPECT_EQ(Font_Add(outside, 12, false, false, 32, 127), -1) << outside;
+    for (float size : {0.0f, -3.0f, std::nanf(""), 1e9f}) {
+        console.lines.clear();
+        EXPECT_EQ(Font_Add("DejaVuSans.ttf", size, false, false, 32, 127), -1) << size;
+        EXPECT_TRUE(console.Saw("Unable to set font pixel size")) << size;
+    }
     const int32_t added = Font_Add("DejaVuSans.ttf", 12, false, false, 32, 127);
     EXPECT_EQ(added, 2);
     EXPECT_STREQ(Font_GetName(added), "__newfont2");

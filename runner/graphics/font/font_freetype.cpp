@@ -23,6 +23,9 @@
 
 namespace {
 
+// The largest point size a run-time font may have.
+constexpr float kMaxPointSize = 1024.0f;
+
 // 26.6 fixed point rounded up to whole pixels.
 int32_t Ceil26(FT_Pos v) {
     return static_cast<int32_t>((v + 63) >> 6);
@@ -117,7 +120,11 @@ bool CFontZV::LoadFreeType(const char* fileName) {
     }
     cache.face = face;
     cache.font = this;
-    error = FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(size * 64), 96, 96);
+    // A size that is not a number or is out of all proportion would overflow the 26.6 value or ask
+    // FreeType for glyph images of gigabytes: it is refused as FreeType refuses a size.
+    error = size > 0 && size <= kMaxPointSize
+                ? FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(size * 64), 96, 96)
+                : FT_Err_Invalid_Pixel_Size;
     if (error) {
         Say("FreeType :: error = %08x(%d) :: Unable to set font pixel size\n", error, error);
         return false;

@@ -22,17 +22,31 @@ CompiledNameEntry v_height{"height", -1};
 CompiledNameEntry v_sdf_width{"sdf_width", -1};
 CompiledNameEntry v_sdf_on{"sdf_on", -1};
 CompiledNameEntry v_name{"name", -1};
+CompiledNameEntry v_added{"added", -1};
+CompiledNameEntry v_added_width{"added_width", -1};
 ScriptBuiltin f_draw_set_font("draw_set_font");
 ScriptBuiltin f_draw_text("draw_text");
 ScriptBuiltin f_string_width("string_width");
 ScriptBuiltin f_string_height("string_height");
 ScriptBuiltin f_font_get_sdf_enabled("font_get_sdf_enabled");
 ScriptBuiltin f_font_get_name("font_get_name");
+ScriptBuiltin f_font_add("font_add");
+ScriptBuiltin f_font_enable_sdf("font_enable_sdf");
+ScriptBuiltin f_draw_set_halign("draw_set_halign");
+
+// Create: added = font_add("DejaVuSans-Bold.ttf", 16, false, false, 32, 127); font_enable_sdf(added, true);
+void ProbeCreate(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script("zvl_Object_obj_probe_Create_0", inSelf, inOther);
+    Line(1);
+    self[v_added] = Call(f_font_add, "DejaVuSans-Bold.ttf", 16, false, false, 32, 127);
+    Call(f_font_enable_sdf, self[v_added], true);
+}
 
 // Draw:
-//   draw_set_font(0); draw_text(4, 4, "Hello"); width = string_width("Hello"); height =
-//   string_height("Hello"); draw_set_font(1); draw_text(4, 50, "Big"); sdf_width = string_width("Big");
-//   sdf_on = font_get_sdf_enabled(1); name = font_get_name(0);
+//   ...; draw_set_font(added); draw_set_halign(fa_right); draw_text(156, 90, "Run");
+//   draw_set_halign(fa_left); added_width = string_width("Run"); draw_set_font(0); draw_text(4, 4, "Hello");
+//   width = string_width("Hello"); height = string_height("Hello"); draw_set_font(1); draw_text(4, 50,
+//   "Big"); sdf_width = string_width("Big"); sdf_on = font_get_sdf_enabled(1); name = font_get_name(0);
 void ProbeDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script("zvl_Object_obj_probe_Draw_0", inSelf, inOther);
     Line(1);
@@ -47,6 +61,12 @@ void ProbeDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Line(3);
     self[v_sdf_on] = Call(f_font_get_sdf_enabled, 1);
     self[v_name] = Call(f_font_get_name, 0);
+    Line(4);
+    Call(f_draw_set_font, self[v_added]);
+    Call(f_draw_set_halign, 2);
+    Call(f_draw_text, 156, 90, "Run");
+    Call(f_draw_set_halign, 0);
+    self[v_added_width] = Call(f_string_width, "Run");
 }
 
 template <typename F>
@@ -54,21 +74,27 @@ CompiledFunction AsCompiled(F* function) {
     return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
-const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Draw_0", AsCompiled(&ProbeDraw)}};
+const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Draw_0", AsCompiled(&ProbeDraw)},
+                                     {"zvl_Object_obj_probe_Create_0", AsCompiled(&ProbeCreate)}};
 CompiledNameEntry* const kFunctionNames[] = {&f_draw_set_font.entry,
                                              &f_draw_text.entry,
                                              &f_string_width.entry,
                                              &f_string_height.entry,
                                              &f_font_get_sdf_enabled.entry,
                                              &f_font_get_name.entry,
+                                             &f_font_add.entry,
+                                             &f_font_enable_sdf.entry,
+                                             &f_draw_set_halign.entry,
                                              nullptr};
-CompiledNameEntry* const kVariableNames[] = {&v_width, &v_height, &v_sdf_width, &v_sdf_on, &v_name, nullptr};
-const CompiledFunctionTable kTable{kDefs, 1, kFunctionNames, kVariableNames, 5, 5};
+CompiledNameEntry* const kVariableNames[] = {&v_width, &v_height, &v_sdf_width,   &v_sdf_on,
+                                             &v_name,  &v_added,  &v_added_width, nullptr};
+const CompiledFunctionTable kTable{kDefs, 2, kFunctionNames, kVariableNames, 7, 7};
 
 E2EOptions FontGame() {
     ProbeGameSetup setup;
     setup.displayName = "e2e fonts";
     setup.probeEvents.resize(9);
+    setup.probeEvents[0] = {{0, 1}};
     setup.probeEvents[8] = {{0, 0}};
     setup.moreChunks = [](DataFileWriter& w) {
         RasterisedFont plain, sdf;
@@ -127,7 +153,13 @@ TEST(FontsE2E, DataFileFontAndDistanceFieldFontDrawWhereTheyMeasure) {
     EXPECT_GT(sw, 30);
     EXPECT_GT(LitIn(*h, 4, 50, 4 + sw, 50 + 30), 100);
     EXPECT_EQ(LitIn(*h, 4 + sw + 3, 50, 4 + sw + 30, 80), 0);
+    // The font added at run time from the system's fonts, as distance fields, right-aligned at x = 156.
     EXPECT_FALSE(h->ConsoleHas("unable to find font file"));
+    const int aw = static_cast<int>(h->InstanceReal(probe, "added_width"));
+    EXPECT_GT(aw, 20);
+    EXPECT_GT(LitIn(*h, 156 - aw, 90, 156, 115), 60);
+    EXPECT_EQ(LitIn(*h, 100, 90, 156 - aw - 3, 115), 0);
+    EXPECT_EQ(LitIn(*h, 158, 90, 160, 115), 0);
 }
 
 }  // namespace

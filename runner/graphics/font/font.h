@@ -125,7 +125,7 @@ class CFontZV {
     void ReleaseTexture();
     // The page entry scripts see as the font's texture: the font's own, or one over its cache
     // texture; null when it has neither.
-    TPageEntry* TextureEntry() const { return pageEntry ? pageEntry : textureEntry_.get(); }
+    TPageEntry* GetTexture() const { return pageEntry ? pageEntry : textureEntry_.get(); }
 
     bool IsFreeType() const { return !cacheSlots.empty(); }
     bool IsSdfEnabled() const { return sdfEnabled; }

@@ -357,7 +357,7 @@ void F_FontGetTexture(RValue& result, CInstance*, CInstance*, int32_t, RValue* a
     FreeValueIfCounted(&result);
     result.flags = 0;
     result.kind = VALUE_PTR;
-    result.ptr = font->TextureEntry();
+    result.ptr = font->GetTexture();
 }
 
 void F_FontSdfSpread(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {

@@ -197,6 +197,21 @@ TEST_F(FontTest, FreeTypeGlyphsEnterTheCacheAndLargerGlyphsGrowTheCells) {
     EXPECT_EQ(f->GetGlyph(0xE000, true), f->GetGlyph(kFontMissingGlyph, false));
 }
 
+TEST_F(FontTest, AGlyphLargerThanItsCacheIsReportedAndLeftUndrawn) {
+    Font_SetTexturePageSize(16);
+    const int32_t id = Font_Add("DejaVuSans.ttf", 40, false, false, 32, 127);
+    Text_SetFont(id);
+    CFontZV* f = Font_Data(id);
+    ASSERT_NE(f, nullptr);
+    ASSERT_LE(f->cache.textureWidth, 16);
+    Rec()->ClearLog();
+    Text_Draw(0, 0, "W", -1, -1);
+    VertexBuilder_Flush();
+    EXPECT_TRUE(console.Saw("ERROR: Font cache too small for font glyph - cache size is 16x16"));
+    EXPECT_EQ(f->GetGlyph('W', false)->x, -1);
+    EXPECT_EQ(Rec()->CountOf(GpuOp::Draw), 0u);
+}
+
 TEST_F(FontTest, TextSplitsAtBreaksAndWithinAWidth) {
     Text_SetFont(Font_Add("DejaVuSans.ttf", 12, false, false, 32, 127));
     struct Case {

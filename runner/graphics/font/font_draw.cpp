@@ -79,7 +79,9 @@ void WalkLine(CFontZV* font, const int32_t* text, Put put, Advance advance, Afte
         }
         prev = g;
         if (g != nullptr) {
-            if (g->w * g->h > 0 && !put(g)) return;
+            // A run-time glyph that found no cell has no image to sample.
+            const bool placed = !font->IsFreeType() || (g->x != -1 && g->y != -1);
+            if (g->w * g->h > 0 && placed && !put(g)) return;
             advance(static_cast<float>(g->shift), true);
         }
         after(*c);

@@ -398,7 +398,7 @@ void Text_LayoutBlock(const char* text, TextLineList* list, int32_t frameWidth, 
     int32_t n = 0;
     int32_t* buf = Decode(text, &n);
     list->buffer = buf;
-    CFontZV* font = g_current ? g_current : Text_CurrentFont();
+    CFontZV* font = Text_CurrentFont();
     float widest = 0, sum = 0;
     if (font != nullptr && n > 0) {
         const auto H = static_cast<float>(font->lineHeight);

@@ -35,6 +35,12 @@ GpuDevice* GlFactory(void*, std::string* error) {
 class Scene {
   public:
     explicit Scene(bool gl) : gl_(gl) {
+        static bool video = [] {
+            SDL_InitSubSystem(SDL_INIT_VIDEO);
+            SDL_GL_LoadLibrary(nullptr);
+            return true;
+        }();
+        (void)video;
         SuppressErrors = true;
         GR_Pacer.sleep = [](int64_t) {};  // frames run back to back, not at the game's speed
         GR_Window = GR_WindowState{};
@@ -103,12 +109,6 @@ class Scene {
 
 // Args: device (0 recording, 1 OpenGL), sprites per frame.
 void BM_SpriteFrame(benchmark::State& state) {
-    static bool video = [] {
-        SDL_InitSubSystem(SDL_INIT_VIDEO);
-        SDL_GL_LoadLibrary(nullptr);
-        return true;
-    }();
-    (void)video;
     Scene scene(state.range(0) == 1);
     if (!scene.Error().empty()) {
         state.SkipWithError(scene.Error().c_str());
@@ -133,12 +133,6 @@ BENCHMARK(BM_SpriteFrame)
 // Args: device (0 recording, 1 OpenGL). 100 lines of 100 characters of a run-time font per frame,
 // every glyph already in the font's cache after the first frame: the cost of layout and batching.
 void BM_TextFrame(benchmark::State& state) {
-    static bool video = [] {
-        SDL_InitSubSystem(SDL_INIT_VIDEO);
-        SDL_GL_LoadLibrary(nullptr);
-        return true;
-    }();
-    (void)video;
     Scene scene(state.range(0) == 1);
     if (!scene.Error().empty()) {
         state.SkipWithError(scene.Error().c_str());

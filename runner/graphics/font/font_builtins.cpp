@@ -14,6 +14,7 @@
 #include "runner/core/gc/object_base.h"
 #include "runner/core/object/object_model.h"
 #include "runner/core/value/value.h"
+#include "runner/core/variable/builtin_catalogue.h"
 #include "runner/graphics/font/font.h"
 #include "runner/graphics/font/font_table.h"
 #include "runner/graphics/font/text.h"
@@ -24,11 +25,7 @@ namespace {
 constexpr uint32_t kMemberFlags = PROPERTY_ENUMERABLE | PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE;
 
 void ResultFontRef(RValue& result, int32_t index) {
-    FreeValueIfCounted(&result);
-    result.flags = 0;
-    result.bits =
-        (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_FONT)) << 32) | static_cast<uint32_t>(index);
-    result.kind = VALUE_REF;
+    BuiltinVar_ResultRef(&result, REFTYPE_FONT, index);
 }
 
 void ResultRealArray(RValue& result, const std::vector<double>& values) {

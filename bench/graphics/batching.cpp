@@ -13,6 +13,8 @@
 #include "runner/core/memory/memory.h"
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/device/graphics.h"
+#include "runner/graphics/font/font_table.h"
+#include "runner/graphics/font/text.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/quad/quad.h"
 #include "runner/graphics/state/render_state.h"
@@ -33,6 +35,12 @@ GpuDevice* GlFactory(void*, std::string* error) {
 class Scene {
   public:
     explicit Scene(bool gl) : gl_(gl) {
+        static bool video = [] {
+            SDL_InitSubSystem(SDL_INIT_VIDEO);
+            SDL_GL_LoadLibrary(nullptr);
+            return true;
+        }();
+        (void)video;
         SuppressErrors = true;
         GR_Pacer.sleep = [](int64_t) {};  // frames run back to back, not at the game's speed
         GR_Window = GR_WindowState{};
@@ -65,14 +73,22 @@ class Scene {
 
     // One frame: clear the target (OpenGL), draw `sprites` quads spread over it, present nothing, wait.
     void Frame(int32_t sprites) {
+        Run([&] {
+            for (int32_t i = 0; i < sprites; ++i) {
+                float x = static_cast<float>((i * 97) % 1888), y = static_cast<float>((i * 61) % 1048);
+                GR_TPE_DrawExt(&entries_[static_cast<size_t>(i) % entries_.size()], 0, 0, x, y, 1, 1, 0,
+                               0xFFFFFF, 1);
+            }
+        });
+    }
+
+    // One frame of whatever `draw` draws into the target.
+    template <typename Draw>
+    void Run(Draw draw) {
         GR_Surface_SetTarget(0, target_, -1);
         // The recording device clears by filling its copy of the pixels, which is no batching cost.
         if (gl_) GR_D3D_Clear(0xFF202020u, 1.0f, 0, 7);
-        for (int32_t i = 0; i < sprites; ++i) {
-            float x = static_cast<float>((i * 97) % 1888), y = static_cast<float>((i * 61) % 1048);
-            GR_TPE_DrawExt(&entries_[static_cast<size_t>(i) % entries_.size()], 0, 0, x, y, 1, 1, 0, 0xFFFFFF,
-                           1);
-        }
+        draw();
         GR_Surface_ResetTarget();
         End_Frame(false);
         Start_Frame();
@@ -93,12 +109,6 @@ class Scene {
 
 // Args: device (0 recording, 1 OpenGL), sprites per frame.
 void BM_SpriteFrame(benchmark::State& state) {
-    static bool video = [] {
-        SDL_InitSubSystem(SDL_INIT_VIDEO);
-        SDL_GL_LoadLibrary(nullptr);
-        return true;
-    }();
-    (void)video;
     Scene scene(state.range(0) == 1);
     if (!scene.Error().empty()) {
         state.SkipWithError(scene.Error().c_str());
@@ -119,5 +129,36 @@ BENCHMARK(BM_SpriteFrame)
     ->Args({1, 20000})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();  // llvmpipe draws on its own threads
+
+// Args: device (0 recording, 1 OpenGL). 100 lines of 100 characters of a run-time font per frame,
+// every glyph already in the font's cache after the first frame: the cost of layout and batching.
+void BM_TextFrame(benchmark::State& state) {
+    Scene scene(state.range(0) == 1);
+    if (!scene.Error().empty()) {
+        state.SkipWithError(scene.Error().c_str());
+        return;
+    }
+    Font_Init();
+    const int32_t font = Font_Add("DejaVuSans.ttf", 9, false, false, 32, 127);
+    if (font < 0) {
+        state.SkipWithError("DejaVuSans.ttf is not in the system's fonts folder");
+        return;
+    }
+    Text_SetFont(font);
+    std::string line;
+    for (int i = 0; i < 100; ++i) line += static_cast<char>('!' + i % 90);
+    auto frame = [&] {
+        scene.Run([&] {
+            for (int i = 0; i < 100; ++i) Text_Draw(4, static_cast<float>(i * 10), line.c_str(), -1, -1);
+        });
+    };
+    frame();  // renders every glyph into the cache
+    for (auto _ : state) frame();
+    state.SetItemsProcessed(state.iterations() * 10000);
+    state.SetLabel(state.range(0) == 1 ? "opengl" : "recording");
+    Text_Shutdown();
+    Font_Shutdown();
+}
+BENCHMARK(BM_TextFrame)->ArgNames({"gl"})->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

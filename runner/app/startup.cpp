@@ -25,6 +25,8 @@
 #include "runner/graphics/device/graphics.h"
 #include "runner/audio/runner/runner_audio.h"
 #include "runner/graphics/device/startup.h"
+#include "runner/graphics/font/font_table.h"
+#include "runner/graphics/font/text.h"
 #include "runner/graphics/window/game_window.h"
 #include "runner/graphics/state/render_state.h"
 #include "runner/library/buffer/buffer.h"
@@ -418,7 +420,7 @@ void Runner_End() {
 void Runner_Shutdown() {
     Guarded([] {
         // Gestures, sockets, animation curves, the high-score table, motion grids, particles, streams,
-        // fonts, the profiler and audio have no runner state of their own yet; their shutdowns join
+        // the profiler and audio have no runner state of their own yet; their shutdowns join
         // this list as those subsystems arrive.
         Room_FreeAll();
         Run_ResetPersistentLists();
@@ -431,6 +433,9 @@ void Runner_Shutdown() {
         Variable_FreeNameTables();
         Variable_SetGlobalSlotCount(0);
         File_ResetTables();
+        // Fonts of the data file read their glyphs in place: they go before the image does.
+        Text_Shutdown();
+        Font_Shutdown();
         GameData_Release();
         Audio_Shutdown();
         GR_Shutdown();

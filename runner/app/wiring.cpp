@@ -24,6 +24,8 @@
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/device/graphics_variables.h"
 #include "runner/graphics/device/startup.h"
+#include "runner/graphics/font/font_builtins.h"
+#include "runner/graphics/font/font_table.h"
 #include "runner/graphics/shader/current_shader.h"
 #include "runner/graphics/surface/surface.h"
 #include "runner/graphics/vertex/vertex_buffer.h"
@@ -169,6 +171,7 @@ void BeforeWalk() {
     Object_CreateTable();
     Room_ResetTables();
     TimeLine_CreateTables();
+    Font_Init();
 }
 
 void AfterWalk() {
@@ -187,6 +190,7 @@ void AfterWalk() {
         g_pGlobalObject = global;
     }
     GC_SetupGlobalObject(g_pGlobalObject);
+    Font_InitSdfShaders();
 }
 
 // ---- preparation --------------------------------------------------------------------------
@@ -208,6 +212,11 @@ void RegisterKavokoGroup() {
     VirtualKey_RegisterBuiltins();
     InputRecording_RegisterBuiltins();
     Input_RegisterPlatformStubs();
+}
+
+void RegisterGraphicGroup() {
+    Window_RegisterBuiltins();
+    Font_RegisterBuiltins();
 }
 
 void RegisterMiscGroup() {
@@ -413,6 +422,7 @@ void Startup_InstallAll() {
     Shell_ProvideBuiltinVariables();
     World_ProvideBuiltinVariables(GR_MarkTargetChanged);
     GR_ProvideBuiltinVariables();
+    Font_ProvideBuiltinVariables();
 
     // Objects and world.
     Objects_InstallCoreHooks();
@@ -433,6 +443,7 @@ void Startup_InstallAll() {
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("SCPT"), ReadScripts);
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("TMLN"), ReadTimeLines);
     Audio_InstallRunner();
+    GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("FONT"), Font_LoadChunk);
     GR_InstallStartupHooks();
     GameDataProcessHooks process;
     process.beforeWalk = BeforeWalk;
@@ -454,7 +465,7 @@ void Startup_InstallAll() {
     Function_SetGroupRegistrar(FunctionGroup::Game, Game_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::Math, Maths_RegisterGroup);
     Function_SetGroupRegistrar(FunctionGroup::Sound, Function_Sound_Init);
-    Function_SetGroupRegistrar(FunctionGroup::Graphic, Window_RegisterBuiltins);
+    Function_SetGroupRegistrar(FunctionGroup::Graphic, RegisterGraphicGroup);
     Function_SetGroupRegistrar(FunctionGroup::File, RegisterFileGroup);
     Function_SetGroupRegistrar(FunctionGroup::Misc, RegisterMiscGroup);
     Function_SetGroupRegistrar(FunctionGroup::DS, Ds_RegisterFunctions);

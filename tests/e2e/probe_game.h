@@ -3,6 +3,8 @@
 // table's first entry.
 #pragma once
 
+#include <functional>
+
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/chunks.h"
 
@@ -18,6 +20,8 @@ struct ProbeGameSetup {
     std::vector<std::vector<ObjectEventInfo>> probeEvents;
     // Scripts over the table's entries; none by default.
     std::vector<std::optional<ScriptInfo>> scripts;
+    // Writes further chunks (assets the probe uses) into the data file.
+    std::function<void(DataFileWriter&)> moreChunks;
 };
 
 inline E2EOptions ProbeGameOptions(const CompiledFunctionTable& table, const ProbeGameSetup& setup) {
@@ -39,6 +43,7 @@ inline E2EOptions ProbeGameOptions(const CompiledFunctionTable& table, const Pro
     }
     Zvpack_WriteOBJT(w, 17, {probe});
     if (!setup.scripts.empty()) Zvpack_WriteSCPT(w, setup.scripts);
+    if (setup.moreChunks) setup.moreChunks(w);
     RoomInfo room;
     room.name = "rm_probe";
     room.width = setup.roomWidth;

@@ -687,7 +687,6 @@ const WaitingEntry kWaiting[] = {
     PHYSICS("phy_col_normal_y"),
     {"view_current", "view drawing", AnswerZero},
     {"view_surface_id", "view surfaces", AnswerMinusOne},
-    {"font_texture_page_size", "fonts", Unprovided},
     {"rollback_current_frame", "rollback", Unprovided},
     {"rollback_confirmed_frame", "rollback", Unprovided},
     {"rollback_event_id", "rollback", Unprovided},

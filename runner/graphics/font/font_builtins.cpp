@@ -1,0 +1,438 @@
+// The font and text built-ins: adding, deleting and naming fonts, the text drawing and measuring
+// built-ins with the text state, and the font query and distance-field built-ins.
+#include "runner/graphics/font/font_builtins.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "runner/core/error/console.h"
+#include "runner/core/error/error.h"
+#include "runner/core/function/args.h"
+#include "runner/core/function/function.h"
+#include "runner/core/gc/collector.h"
+#include "runner/core/gc/object_base.h"
+#include "runner/core/object/object_model.h"
+#include "runner/core/value/value.h"
+#include "runner/core/variable/builtin_catalogue.h"
+#include "runner/graphics/font/font.h"
+#include "runner/graphics/font/font_table.h"
+#include "runner/graphics/font/text.h"
+#include "runner/graphics/page/texture_page.h"
+
+namespace {
+
+constexpr uint32_t kMemberFlags = PROPERTY_ENUMERABLE | PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE;
+
+void ResultFontRef(RValue& result, int32_t index) {
+    BuiltinVar_ResultRef(&result, REFTYPE_FONT, index);
+}
+
+void ResultRealArray(RValue& result, const std::vector<double>& values) {
+    RValue array;
+    array.flags = 0;
+    array.kind = VALUE_ARRAY;
+    array.arr = Array_Create();
+    array.arr->ownerStamp = g_CurrentArrayOwner;
+    ValueReleaseGuard guard{&array};
+    {
+        WriteOwnerScope owner(array.arr->holder);
+        // Filled from the last index so the array is sized once.
+        for (size_t i = values.size(); i-- > 0;)
+            if (RValue* cell = Array_ElementForWrite(&array, static_cast<int32_t>(i)))
+                AssignReal(cell, values[i]);
+    }
+    FreeValueIfCounted(&result);
+    ConstructValueCopy(&result, &array);
+}
+
+// The font argument as a reference bounded by the table; -1 after the reference error.
+int32_t FontArg(RValue* args, int32_t i) {
+    int32_t index = Arg_GetRef(args, i, REFTYPE_FONT, Font_Count(), nullptr, false, false);
+    return index >= 0 && index < Font_Count() ? index : -1;
+}
+
+CFontZV* ExistingFont(RValue* args, const char* missing) {
+    int32_t index = FontArg(args, 0);
+    if (index < 0) return nullptr;
+    CFontZV* font = Font_Data(index);
+    if (font == nullptr) Error_Raise("%s", missing);
+    return font;
+}
+
+// Whole numbers from reals: clamped to 32 bits, halves away from zero.
+int32_t RoundArg(RValue* args, int32_t i) {
+    double d = Arg_GetReal(args, i);
+    if (std::isnan(d)) return 0;
+    d = std::clamp(d, -2147483648.0, 2147483647.0);
+    return static_cast<int32_t>(std::round(d));
+}
+
+// ---- fonts by index --------------------------------------------------------------------------------
+
+void F_FontAdd(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 6)) return;
+    int32_t index = Font_Add(Arg_GetString(args, 0), Arg_GetFloat(args, 1), Arg_GetBool(args, 2),
+                             Arg_GetBool(args, 3), Arg_GetInt32(args, 4), Arg_GetInt32(args, 5));
+    if (index < 0)
+        Arg_ResultReal(result, -1);
+    else
+        ResultFontRef(result, index);
+}
+
+void F_FontDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    int32_t index = static_cast<int32_t>(Arg_GetRefIndex(args, 0, REFTYPE_FONT, false));
+    Arg_ResultReal(result, Font_Delete(index) ? 1 : 0);
+}
+
+void F_FontExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    int32_t index = static_cast<int32_t>(Arg_GetRefIndex(args, 0, REFTYPE_FONT, true));
+    FreeValueIfCounted(&result);
+    AssignBool(&result, Font_Exists(index));
+}
+
+void F_FontGetName(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    int32_t index = static_cast<int32_t>(Arg_GetRefIndex(args, 0, REFTYPE_FONT, false));
+    FreeValueIfCounted(&result);
+    RValue_InitString(&result, Font_GetName(index));
+}
+
+template <typename Answer>
+void FontField(RValue* args, Answer answer) {
+    int32_t index = static_cast<int32_t>(Arg_GetRefIndex(args, 0, REFTYPE_FONT, false));
+    answer(Font_Data(index));
+}
+
+void F_FontGetFontname(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    FontField(args, [&](CFontZV* f) {
+        FreeValueIfCounted(&result);
+        RValue_InitString(&result, f && f->GetName() ? f->GetName() : "");
+    });
+}
+void F_FontGetSize(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    FontField(args, [&](CFontZV* f) { Arg_ResultReal(result, f ? f->GetSize() : -1); });
+}
+void F_FontGetBold(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    FontField(args, [&](CFontZV* f) { Arg_ResultReal(result, f && f->GetBold() ? 1 : 0); });
+}
+void F_FontGetItalic(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    FontField(args, [&](CFontZV* f) { Arg_ResultReal(result, f && f->GetItalic() ? 1 : 0); });
+}
+void F_FontGetFirst(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    FontField(args, [&](CFontZV* f) { Arg_ResultReal(result, f ? f->GetFirst() : -1); });
+}
+void F_FontGetLast(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    FontField(args, [&](CFontZV* f) { Arg_ResultReal(result, f ? f->GetLast() : -1); });
+}
+void F_FontAddEnableAa(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+    Font_SetAddAntialias(Arg_GetBool(args, 0));
+}
+void F_FontAddGetEnableAa(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+    FreeValueIfCounted(&result);
+    AssignBool(&result, Font_GetAddAntialias());
+}
+
+// ---- text --------------------------------------------------------------------------------------------
+
+void F_DrawText(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+    Text_Draw(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetString(args, 2), -1, -1);
+}
+void F_DrawTextExt(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+    Text_Draw(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetString(args, 2), Arg_GetInt32(args, 3),
+              Arg_GetInt32(args, 4));
+}
+void F_DrawTextColour(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+    Text_DrawColour(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetString(args, 2), -1, -1,
+                    Arg_GetUInt32(args, 3), Arg_GetUInt32(args, 4), Arg_GetUInt32(args, 5),
+                    Arg_GetUInt32(args, 6), Arg_GetFloat(args, 7));
+}
+void F_DrawTextExtColour(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+    Text_DrawColour(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetString(args, 2),
+                    Arg_GetInt32(args, 3), Arg_GetInt32(args, 4), Arg_GetUInt32(args, 5),
+                    Arg_GetUInt32(args, 6), Arg_GetUInt32(args, 7), Arg_GetUInt32(args, 8),
+                    Arg_GetFloat(args, 9));
+}
+void F_DrawTextTransformed(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+    Text_DrawTransformed(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetString(args, 2), -1, -1,
+                         Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetFloat(args, 5));
+}
+void F_DrawTextExtTransformed(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+    Text_DrawTransformed(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetString(args, 2),
+                         Arg_GetInt32(args, 3), Arg_GetInt32(args, 4), Arg_GetFloat(args, 5),
+                         Arg_GetFloat(args, 6), Arg_GetFloat(args, 7));
+}
+void F_DrawTextTransformedColour(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+    Text_DrawTransformedColour(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetString(args, 2), -1, -1,
+                               Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetFloat(args, 5),
+                               Arg_GetUInt32(args, 6), Arg_GetUInt32(args, 7), Arg_GetUInt32(args, 8),
+                               Arg_GetUInt32(args, 9), Arg_GetFloat(args, 10));
+}
+void F_DrawTextExtTransformedColour(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+    Text_DrawTransformedColour(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetString(args, 2),
+                               Arg_GetInt32(args, 3), Arg_GetInt32(args, 4), Arg_GetFloat(args, 5),
+                               Arg_GetFloat(args, 6), Arg_GetFloat(args, 7), Arg_GetUInt32(args, 8),
+                               Arg_GetUInt32(args, 9), Arg_GetUInt32(args, 10), Arg_GetUInt32(args, 11),
+                               Arg_GetFloat(args, 12));
+}
+void F_StringWidth(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    Arg_ResultReal(result, Text_GetWidth(Arg_GetString(args, 0), -1, -1));
+}
+void F_StringHeight(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    Arg_ResultReal(result, Text_GetHeight(Arg_GetString(args, 0), -1, -1));
+}
+void F_StringWidthExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    Arg_ResultReal(result, Text_GetWidth(Arg_GetString(args, 0), RoundArg(args, 1), RoundArg(args, 2)));
+}
+void F_StringHeightExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    Arg_ResultReal(result, Text_GetHeight(Arg_GetString(args, 0), RoundArg(args, 1), RoundArg(args, 2)));
+}
+void F_DrawSetFont(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+    Text_SetFont(Arg_GetRef(args, 0, REFTYPE_FONT, 0, nullptr, true, false));
+}
+void F_DrawGetFont(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+    ResultFontRef(result, Text_GetFont());
+}
+void F_DrawSetHalign(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+    Text_SetHAlign(Arg_GetInt32(args, 0));
+}
+void F_DrawGetHalign(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+    Arg_ResultReal(result, Text_GetHAlign());
+}
+void F_DrawSetValign(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+    Text_SetVAlign(Arg_GetInt32(args, 0));
+}
+void F_DrawGetValign(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+    Arg_ResultReal(result, Text_GetVAlign());
+}
+
+// ---- font queries and distance fields ----------------------------------------------------------------
+
+void F_FontCacheGlyph(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    CFontZV* font = ExistingFont(args, "trying to get texture from non-existing font");
+    if (font == nullptr) return;
+    const FontGlyph* g = font->GetGlyph(Arg_GetInt32(args, 1), true);
+    if (g == nullptr) return;
+    const int32_t ex = font->pageEntry ? font->pageEntry->x : 0,
+                  ey = font->pageEntry ? font->pageEntry->y : 0;
+    FreeValueIfCounted(&result);
+    Object_NewPlain(&result);
+    result.obj->AddNumber("x", g->x + ex, kMemberFlags);
+    result.obj->AddNumber("y", g->y + ey, kMemberFlags);
+}
+
+void F_FontEnableEffects(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    CFontZV* font = Font_Data(Arg_GetInt32(args, 0));
+    if (font == nullptr) {
+        Error_Raise("font_enable_effects() - font not found");
+        return;
+    }
+    font->effects.enabled = Arg_GetBool(args, 1);
+    if (argc > 2 && RValue_Kind(&args[2]) == VALUE_OBJECT) font->SetEffectParams(&args[2]);
+}
+
+void F_FontEnableSdf(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+    CFontZV* font = ExistingFont(args, "font_enable_sdf() - font not found");
+    if (font == nullptr) return;
+    if (!font->IsFreeType()) {
+        Error_Raise(
+            "font_enable_sdf() - SDF rendering mode can only be dynamically enabled\\disabled for freetype "
+            "fonts "
+            "added using font_add()");
+        return;
+    }
+    font->SetSdfEnabled(Arg_GetBool(args, 1));
+}
+
+void F_FontGetUvs(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    CFontZV* font = ExistingFont(args, "trying to get texture from non-existing font");
+    if (font == nullptr) return;
+    std::vector<double> uvs = {0, 0, 1, 1};
+    const TPageEntry* e = font->pageEntry;
+    TexturePage* page = e ? GR_Texture_GetForDraw(e->page, false, false, false, true) : nullptr;
+    if (page && page->textureWidth > 0 && page->textureHeight > 0) {
+        const double tw = page->textureWidth, th = page->textureHeight;
+        uvs = {e->x / tw, e->y / th, (e->x + e->width) / tw, (e->y + e->height) / th};
+    }
+    ResultRealArray(result, uvs);
+}
+
+void GlyphUtf8(uint16_t c, char out[4]) {
+    if (c < 0x80) {
+        out[0] = static_cast<char>(c);
+        out[1] = 0;
+    } else if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (c >> 6));
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        out[2] = 0;
+    } else {
+        out[0] = static_cast<char>(0xE0 | (c >> 12));
+        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        out[3] = 0;
+    }
+}
+
+void F_FontGetInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    int32_t index = FontArg(args, 0);
+    CFontZV* font = Font_Data(index);
+    if (font == nullptr) return;
+    FreeValueIfCounted(&result);
+    Object_NewPlain(&result);
+    KKObjectBase* info = result.obj;
+    info->AddInteger("ascenderOffset", font->ascenderOffset, kMemberFlags);
+    info->AddInteger("ascender", font->ascender, kMemberFlags);
+    info->AddNumber("size", font->size, kMemberFlags);
+    info->AddInteger("spriteIndex", font->sprite, kMemberFlags);
+    info->AddInteger("texture", font->pageEntry ? font->pageEntry->page : font->texture, kMemberFlags);
+    info->AddString("name", font->name ? font->name : "", kMemberFlags);
+    info->AddBool("bold", font->bold, kMemberFlags);
+    info->AddBool("italic", font->italic, kMemberFlags);
+    info->AddBool("freetype", font->IsFreeType(), kMemberFlags);
+    info->AddInteger("sdfSpread", font->sdfSpread, kMemberFlags);
+    info->AddBool("sdfEnabled", font->sdfEnabled, kMemberFlags);
+    info->AddBool("effectsEnabled", font->effects.enabled, kMemberFlags);
+    RValue effects;
+    effects.kind = VALUE_UNDEFINED;
+    font->GetEffectParamsStruct(&effects);
+    info->AddValue("effectParams", &effects, kMemberFlags);
+    FreeValueIfCounted(&effects);
+    RValue glyphs;
+    glyphs.kind = VALUE_UNDEFINED;
+    Object_NewPlain(&glyphs);
+    const int32_t ex = font->pageEntry ? font->pageEntry->x : 0,
+                  ey = font->pageEntry ? font->pageEntry->y : 0;
+    for (const FontGlyph* g : font->glyphs) {
+        RValue one;
+        one.kind = VALUE_UNDEFINED;
+        Object_NewPlain(&one);
+        KKObjectBase* s = one.obj;
+        if (font->sprite >= 0) {
+            s->AddInteger("char", g->w, kMemberFlags);
+        } else {
+            s->AddInteger("char", g->ch, kMemberFlags);
+            s->AddNumber("x", g->x + ex, kMemberFlags);
+            s->AddNumber("y", g->y + ey, kMemberFlags);
+            s->AddInteger("w", g->w, kMemberFlags);
+            s->AddInteger("h", g->h, kMemberFlags);
+            s->AddInteger("shift", g->shift, kMemberFlags);
+            s->AddInteger("offset", g->offset, kMemberFlags);
+            if (g->kerningCount > 0) {
+                std::vector<double> pairs;
+                for (int32_t k = 0; k < g->kerningCount; ++k) {
+                    pairs.push_back(g->Pairs()[k].other);
+                    pairs.push_back(g->Pairs()[k].amount);
+                }
+                RValue kerning;
+                kerning.kind = VALUE_UNDEFINED;
+                ResultRealArray(kerning, pairs);
+                s->AddValue("kerning", &kerning, kMemberFlags);
+                FreeValueIfCounted(&kerning);
+            }
+        }
+        char key[4];
+        GlyphUtf8(g->ch, key);
+        glyphs.obj->AddValue(key, &one, kMemberFlags);
+        FreeValueIfCounted(&one);
+    }
+    info->AddValue("glyphs", &glyphs, kMemberFlags);
+    FreeValueIfCounted(&glyphs);
+}
+
+void F_FontGetSdfEnabled(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    CFontZV* font = ExistingFont(args, "font_get_sdf_enabled() - font not found");
+    if (font) Arg_ResultReal(result, font->IsSdfEnabled() ? 1 : 0);
+}
+
+void F_FontGetSdfSpread(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    CFontZV* font = ExistingFont(args, "font_get_sdf_spread() - font not found");
+    if (font) Arg_ResultReal(result, font->GetSdfSpread());
+}
+
+void F_FontGetTexture(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    CFontZV* font = ExistingFont(args, "trying to get texture from non-existing font");
+    if (font == nullptr) return;
+    FreeValueIfCounted(&result);
+    result.flags = 0;
+    result.kind = VALUE_PTR;
+    result.ptr = font->GetTexture();
+}
+
+void F_FontSdfSpread(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+    CFontZV* font = ExistingFont(args, "font_sdf_spread() - font not found");
+    if (font == nullptr) return;
+    if (!font->IsFreeType()) {
+        Error_Raise(
+            "font_sdf_spread() - SDF spread value can only be changed for freetype fonts added using "
+            "font_add()");
+        return;
+    }
+    int32_t spread = Arg_GetInt32(args, 1);
+    if (spread < 2 || spread > 32) {
+        if (MainConsole)
+            MainConsole->Output(
+                "font_sdf_spread() - specified spread value %d out of range (must be between %d and %d)\n",
+                spread, 2, 32);
+        return;
+    }
+    font->SetSdfSpread(spread);
+}
+
+}  // namespace
+
+void Font_RegisterBuiltins() {
+    Function_Register("font_add", F_FontAdd, 6);
+    Function_Register("font_delete", F_FontDelete, 1);
+    Function_Register("font_exists", F_FontExists, 1);
+    Function_Register("font_get_name", F_FontGetName, 1);
+    Function_Register("font_get_fontname", F_FontGetFontname, 1);
+    Function_Register("font_get_size", F_FontGetSize, 1);
+    Function_Register("font_get_bold", F_FontGetBold, 1);
+    Function_Register("font_get_italic", F_FontGetItalic, 1);
+    Function_Register("font_get_first", F_FontGetFirst, 1);
+    Function_Register("font_get_last", F_FontGetLast, 1);
+    Function_Register("font_add_enable_aa", F_FontAddEnableAa, 1);
+    Function_Register("font_add_get_enable_aa", F_FontAddGetEnableAa, 0);
+
+    Function_Register("draw_text", F_DrawText, 3);
+    Function_Register("draw_text_ext", F_DrawTextExt, 5);
+    Function_Register("draw_text_colour", F_DrawTextColour, 8);
+    Function_Register("draw_text_color", F_DrawTextColour, 8);
+    Function_Register("draw_text_ext_colour", F_DrawTextExtColour, 10);
+    Function_Register("draw_text_ext_color", F_DrawTextExtColour, 10);
+    Function_Register("draw_text_transformed", F_DrawTextTransformed, 6);
+    Function_Register("draw_text_ext_transformed", F_DrawTextExtTransformed, 8);
+    Function_Register("draw_text_transformed_colour", F_DrawTextTransformedColour, 11);
+    Function_Register("draw_text_transformed_color", F_DrawTextTransformedColour, 11);
+    Function_Register("draw_text_ext_transformed_colour", F_DrawTextExtTransformedColour, 13);
+    Function_Register("draw_text_ext_transformed_color", F_DrawTextExtTransformedColour, 13);
+    Function_Register("string_width", F_StringWidth, 1);
+    Function_Register("string_height", F_StringHeight, 1);
+    Function_Register("string_width_ext", F_StringWidthExt, 3);
+    Function_Register("string_height_ext", F_StringHeightExt, 3);
+    Function_Register("draw_set_font", F_DrawSetFont, 1);
+    Function_Register("draw_get_font", F_DrawGetFont, 0);
+    Function_Register("draw_set_halign", F_DrawSetHalign, 1);
+    Function_Register("draw_get_halign", F_DrawGetHalign, 0);
+    Function_Register("draw_set_valign", F_DrawSetValign, 1);
+    Function_Register("draw_get_valign", F_DrawGetValign, 0);
+
+    Function_Register("font_cache_glyph", F_FontCacheGlyph, 2);
+    Function_Register("font_enable_effects", F_FontEnableEffects, 2);
+    Function_Register("font_enable_sdf", F_FontEnableSdf, 2);
+    Function_Register("font_get_uvs", F_FontGetUvs, 2);
+    Function_Register("font_get_info", F_FontGetInfo, 1);
+    Function_Register("font_get_sdf_enabled", F_FontGetSdfEnabled, 1);
+    Function_Register("font_get_sdf_spread", F_FontGetSdfSpread, 1);
+    Function_Register("font_get_texture", F_FontGetTexture, 1);
+    Function_Register("font_sdf_spread", F_FontSdfSpread, 2);
+}
+
+void KKC_DrawSetFont(int32_t index) {
+    Text_SetFont(index);
+}
+void KKC_DrawSetHalign(int32_t value) {
+    Text_SetHAlign(value);
+}
+void KKC_DrawSetValign(int32_t value) {
+    Text_SetVAlign(value);
+}

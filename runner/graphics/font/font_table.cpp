@@ -1,0 +1,333 @@
+#include "runner/graphics/font/font_table.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_MODULE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "runner/core/error/console.h"
+#include "runner/core/value/convert.h"
+#include "runner/core/variable/builtin_catalogue.h"
+#include "runner/graphics/font/font.h"
+#include "runner/graphics/shader/current_shader.h"
+#include "runner/graphics/shader/shader.h"
+#include "runner/graphics/state/render_state.h"
+#include "runner/shell/datafile/game_data.h"
+
+namespace {
+
+struct FontSlot {
+    std::unique_ptr<CFontZV> font;
+    std::string name;
+    bool named = false;
+};
+std::vector<FontSlot> g_fonts;
+int32_t g_count = 0;
+
+FT_Library g_library = nullptr;
+int32_t g_defaultSpread = 8;
+bool g_addAntialias = true;
+int32_t g_texturePageSize = 1024;
+
+// The distance-field shaders: plain, with effects, and the blur of drop shadows.
+constexpr const char* kSdfShaderNames[3] = {"__kk_sdf_shader", "__kk_sdf_effect_shader",
+                                            "__kk_sdf_blur_shader"};
+ShaderRecord* g_sdfShaders[3] = {};
+enum EffectUniform {
+    kDrawGlow,
+    kGlowMinMax,
+    kGlowCol,
+    kDrawOutline,
+    kOutlineThresh,
+    kOutlineCol,
+    kCoreThresh,
+    kCoreCol,
+    kBlurMinMax,
+    kBlurCol,
+    kUniformCount
+};
+constexpr const char* kUniformNames[kUniformCount] = {
+    "zv_SDF_DrawGlow",       "zv_SDF_Glow_MinMax", "zv_SDF_Glow_Col",    "zv_SDF_DrawOutline",
+    "zv_SDF_Outline_Thresh", "zv_SDF_Outline_Col", "zv_SDF_Core_Thresh", "zv_SDF_Core_Col",
+    "zv_SDF_Blur_MinMax",    "zv_SDF_Blur_Col"};
+int32_t g_uniforms[kUniformCount];
+int32_t g_activeSlot = -1;
+uint32_t g_savedSamplers[2] = {};
+int32_t g_savedStage = 0;
+
+void EmptyTable() {
+    g_fonts.clear();
+    g_count = 0;
+}
+
+ShaderRecord* FindShader(const char* name) {
+    for (int32_t i = 0; i < Shader_Count(); ++i) {
+        ShaderRecord* r = Shader_Get(i);
+        if (r && r->name && std::strcmp(r->name, name) == 0) return r;
+    }
+    return nullptr;
+}
+
+// Uniform handles exist once the shader is compiled, which may come after the data file's walk.
+void FindUniforms() {
+    for (int32_t i = 0; i < kUniformCount; ++i) {
+        ShaderRecord* owner = g_sdfShaders[i < kBlurMinMax ? 1 : 2];
+        g_uniforms[i] = Shader_GetUniform(owner, kUniformNames[i]);
+    }
+}
+
+float Threshold(float d, float f) {
+    return std::clamp(1.0f - (d * f + 0.5f), 0.001f, 0.9999f);
+}
+
+void SetColour(int32_t handle, uint32_t colour, float alpha) {
+    const float v[4] = {static_cast<float>(colour & 0xFF) / 255.0f,
+                        static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
+                        static_cast<float>((colour >> 16) & 0xFF) / 255.0f, alpha};
+    Shader_SetUniformFloats(handle, 4, v);
+}
+void SetFloats(int32_t handle, float a, float b) {
+    const float v[2] = {a, b};
+    Shader_SetUniformFloats(handle, 2, v);
+}
+void SetFloat(int32_t handle, float a) {
+    Shader_SetUniformFloats(handle, 1, &a);
+}
+
+int32_t Place(std::unique_ptr<CFontZV> font) {
+    if (g_count == static_cast<int32_t>(g_fonts.size())) g_fonts.resize(static_cast<size_t>(g_count) + 5);
+    const int32_t index = g_count++;
+    if (!font->valid) {
+        --g_count;
+        return -1;
+    }
+    char name[256];
+    std::snprintf(name, sizeof name, "__newfont%d", index);
+    g_fonts[index].font = std::move(font);
+    g_fonts[index].name = name;
+    g_fonts[index].named = true;
+    return index;
+}
+
+}  // namespace
+
+void* Font_FreeTypeLibrary() {
+    return g_library;
+}
+int32_t Font_DefaultSpread() {
+    return g_defaultSpread;
+}
+void Font_SetAddAntialias(bool on) {
+    g_addAntialias = on;
+}
+bool Font_GetAddAntialias() {
+    return g_addAntialias;
+}
+int32_t Font_TexturePageSize() {
+    return g_texturePageSize;
+}
+void Font_SetTexturePageSize(int32_t size) {
+    g_texturePageSize = std::clamp(size, 16, 8192);
+}
+
+namespace {
+
+bool GetTexturePageSize(CInstance*, int32_t, RValue* result) {
+    BuiltinVar_ResultReal(result, g_texturePageSize);
+    return true;
+}
+bool SetTexturePageSize(CInstance*, int32_t, RValue* value) {
+    Font_SetTexturePageSize(RValue_ToInt32(value));
+    return true;
+}
+
+const BuiltinCatalogueProvision kProvisions[] = {
+    {"font_texture_page_size", GetTexturePageSize, SetTexturePageSize},
+};
+
+}  // namespace
+
+void Font_ProvideBuiltinVariables() {
+    BuiltinCatalogue_ProvideAll(kProvisions);
+}
+
+void Font_Init() {
+    if (g_library == nullptr) {
+        FT_Error error = FT_Init_FreeType(&g_library);
+        if (error) {
+            g_library = nullptr;
+            if (MainConsole) MainConsole->Output("Error while initialising FreeType %d\n", error);
+        } else {
+            FT_Int spread = 0;
+            error = FT_Property_Get(g_library, "bsdf", "spread", &spread);
+            if (error) {
+                if (MainConsole)
+                    MainConsole->Output("Couldn't get SDF spread value from FreeType %d\n", error);
+            } else {
+                g_defaultSpread = spread;
+            }
+        }
+    }
+    EmptyTable();
+    std::fill(std::begin(g_sdfShaders), std::end(g_sdfShaders), nullptr);
+    std::fill(std::begin(g_uniforms), std::end(g_uniforms), -1);
+    g_activeSlot = -1;
+}
+
+bool Font_LoadChunkData(const uint8_t* image, size_t size, size_t payload, size_t length, uint8_t version) {
+    EmptyTable();
+    if (length < 4) return GameData_Fail("The font chunk is too short");
+    uint32_t count = 0;
+    std::memcpy(&count, image + payload, 4);
+    if ((length - 4) / 4 < count) return GameData_Fail("The font chunk lists more fonts than it holds");
+    g_fonts.resize(count);
+    g_count = static_cast<int32_t>(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t at = 0;
+        std::memcpy(&at, image + payload + 4 + 4 * size_t{i}, 4);
+        if (at == 0) continue;
+        auto font = std::make_unique<CFontZV>();
+        if (!font->LoadFromChunkRecord(image, size, at, version)) {
+            EmptyTable();
+            return GameData_Fail("Font %u of the font chunk does not fit the game data", i);
+        }
+        uint32_t nameAt = 0;
+        std::memcpy(&nameAt, image + at, 4);
+        if (nameAt != 0 && nameAt < size && std::memchr(image + nameAt, 0, size - nameAt) != nullptr) {
+            g_fonts[i].name = reinterpret_cast<const char*>(image + nameAt);
+            g_fonts[i].named = true;
+        }
+        g_fonts[i].font = std::move(font);
+    }
+    return true;
+}
+
+bool Font_LoadChunk(const GameDataChunk& chunk) {
+    return Font_LoadChunkData(chunk.file.Image(), chunk.file.Size(), chunk.payloadOffset, chunk.length,
+                              g_GameData.header.version);
+}
+
+void Font_InitSdfShaders() {
+    for (int i = 0; i < 3; ++i) g_sdfShaders[i] = FindShader(kSdfShaderNames[i]);
+    FindUniforms();
+}
+
+void Font_Shutdown() {
+    Font_EndSdf();
+    for (FontSlot& s : g_fonts)
+        if (s.font) s.font->ReleaseTexture();
+    EmptyTable();
+}
+
+int32_t Font_Add(const char* fileName, float size, bool bold, bool italic, int32_t first, int32_t last) {
+    return Place(std::make_unique<CFontZV>(fileName, size, bold, italic, first, last));
+}
+
+bool Font_Delete(int32_t index) {
+    if (!Font_Exists(index)) return false;
+    g_fonts[index] = FontSlot{};
+    return true;
+}
+
+CFontZV* Font_Data(int32_t index) {
+    if (index < 0 || index >= g_count) return nullptr;
+    return g_fonts[index].font.get();
+}
+
+bool Font_Exists(int32_t index) {
+    return Font_Data(index) != nullptr;
+}
+
+const char* Font_GetName(int32_t index) {
+    if (!Font_Exists(index)) return "<undefined>";
+    return g_fonts[index].named ? g_fonts[index].name.c_str() : "";
+}
+
+int32_t Font_Count() {
+    return g_count;
+}
+
+int32_t Font_CountLoaded() {
+    int32_t n = 0;
+    for (int32_t i = 0; i < g_count; ++i) n += g_fonts[i].font ? 1 : 0;
+    return n;
+}
+
+int32_t Font_Find(const char* name) {
+    if (name == nullptr) return -1;
+    for (int32_t i = 0; i < g_count; ++i)
+        if (g_fonts[i].font && g_fonts[i].named && g_fonts[i].name == name) return i;
+    return -1;
+}
+
+void Font_ListIds(std::vector<int32_t>* out) {
+    for (int32_t i = 0; i < g_count; ++i)
+        if (g_fonts[i].font) out->push_back(i);
+}
+
+bool Font_NeedsShadowPass(CFontZV* font, const FontEffectParams* params) {
+    if (font == nullptr) return false;
+    if (params == nullptr) params = &font->effects;
+    return !Shader_UserShaderCurrent() && font->sdfEnabled && params->enabled && params->dropShadowEnable;
+}
+
+void Font_BeginSdf(CFontZV* font, bool shadowPass, const FontEffectParams* params) {
+    if (font == nullptr) return;
+    if (font->IsFreeType() && font->sdfSpread != g_defaultSpread && g_library) {
+        FT_Int spread = font->sdfSpread;
+        if (FT_Property_Set(g_library, "bsdf", "spread", &spread) != 0) {
+            if (MainConsole)
+                MainConsole->Output("Could not set spread value of %d for SDF rendering of font %s\n",
+                                    font->sdfSpread, font->name ? font->name : "unknown");
+        } else {
+            g_defaultSpread = font->sdfSpread;
+        }
+    }
+    if (params == nullptr) params = &font->effects;
+    if (Shader_UserShaderCurrent()) return;
+    int32_t slot = !params->enabled ? 0 : (shadowPass && params->dropShadowEnable ? 2 : 1);
+    if (g_sdfShaders[slot] == nullptr || g_activeSlot >= 0) return;
+    ShaderRecord* shader = g_sdfShaders[slot];
+    Shader_SetPending(shader);
+    Shader_ApplyPending();
+    if (slot > 0 && g_uniforms[slot == 1 ? kCoreThresh : kBlurCol] < 0) FindUniforms();
+    const float f = font->sdfSpread > 0 ? 1.0f / (2.0f * static_cast<float>(font->sdfSpread)) : 0.0f;
+    const FontEffectParams& p = *params;
+    if (slot == 1) {
+        SetFloat(g_uniforms[kDrawGlow], p.glowEnable ? 1.0f : 0.0f);
+        SetFloats(g_uniforms[kGlowMinMax], Threshold(p.thickness + p.glowEnd, f),
+                  Threshold(p.thickness + p.glowStart, f));
+        SetColour(g_uniforms[kGlowCol], p.glowColour, p.glowAlpha);
+        SetFloat(g_uniforms[kDrawOutline], p.outlineEnable ? 1.0f : 0.0f);
+        SetFloat(g_uniforms[kOutlineThresh], Threshold(p.thickness + p.outlineDistance, f));
+        SetColour(g_uniforms[kOutlineCol], p.outlineColour, p.outlineAlpha);
+        SetFloat(g_uniforms[kCoreThresh], Threshold(p.thickness, f));
+        SetColour(g_uniforms[kCoreCol], p.coreColour, p.coreAlpha);
+    } else if (slot == 2) {
+        const float e = p.dropShadowSoftness * 0.5f;
+        SetFloats(g_uniforms[kBlurMinMax], Threshold(p.thickness + e, f),
+                  1.0f - ((p.thickness - e) * f + 0.5f));
+        SetColour(g_uniforms[kBlurCol], p.dropShadowColour, p.dropShadowAlpha);
+    }
+    g_savedStage = std::max(0, shader->baseTextureStage);
+    g_savedSamplers[0] = RenderStateManager::GetSamplerState(g_savedStage, kSS_MagFilter);
+    g_savedSamplers[1] = RenderStateManager::GetSamplerState(g_savedStage, kSS_MinFilter);
+    RenderStateManager::SetSamplerState(g_savedStage, kSS_MagFilter, 1);
+    RenderStateManager::SetSamplerState(g_savedStage, kSS_MinFilter, 1);
+    g_activeSlot = slot;
+}
+
+void Font_EndSdf() {
+    if (g_activeSlot < 0) return;
+    RenderStateManager::SetSamplerState(g_savedStage, kSS_MagFilter, g_savedSamplers[0]);
+    RenderStateManager::SetSamplerState(g_savedStage, kSS_MinFilter, g_savedSamplers[1]);
+    Shader_SetPending(nullptr);
+    Shader_ApplyPending();
+    g_activeSlot = -1;
+}

@@ -1,0 +1,47 @@
+// The process-wide font table (fonts addressed by index, with their table names), its reading from
+// the FONT chunk, run-time additions and removals, the FreeType library, and the drawing state that
+// distance-field fonts need around each pass of text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class CFontZV;
+struct FontEffectParams;
+struct GameDataChunk;
+
+// Starts FreeType (once) and empties the table.
+void Font_Init();
+// Reads a FONT chunk (payload at `payload`, `length` bytes, inside the image); false with the reason
+// when a record does not fit the image.
+bool Font_LoadChunkData(const uint8_t* image, size_t size, size_t payload, size_t length, uint8_t version);
+bool Font_LoadChunk(const GameDataChunk& chunk);
+void Font_InitSdfShaders();
+void Font_Shutdown();
+
+int32_t Font_Add(const char* fileName, float size, bool bold, bool italic, int32_t first, int32_t last);
+bool Font_Delete(int32_t index);
+CFontZV* Font_Data(int32_t index);
+bool Font_Exists(int32_t index);
+const char* Font_GetName(int32_t index);
+int32_t Font_Count();
+int32_t Font_CountLoaded();
+int32_t Font_Find(const char* name);
+void Font_ListIds(std::vector<int32_t>* out);
+
+bool Font_NeedsShadowPass(CFontZV* font, const FontEffectParams* params);
+void Font_BeginSdf(CFontZV* font, bool shadowPass, const FontEffectParams* params);
+void Font_EndSdf();
+
+// FreeType state shared by the fonts.
+void* Font_FreeTypeLibrary();  // FT_Library, null when FreeType could not start
+int32_t Font_DefaultSpread();
+void Font_SetAddAntialias(bool on);
+bool Font_GetAddAntialias();
+
+// The size of the largest glyph cache texture (the built-in variable font_texture_page_size, which
+// the catalogue gets from Font_ProvideBuiltinVariables).
+void Font_ProvideBuiltinVariables();
+int32_t Font_TexturePageSize();
+void Font_SetTexturePageSize(int32_t size);

@@ -1,0 +1,215 @@
+// Fonts (FONT) and their rasterisation with FreeType.
+#include "tools/zvpack/lib/font.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_MODULE_H
+
+#include <algorithm>
+#include <cmath>
+
+#include "tools/zvpack/lib/glsl.h"
+#include "tools/zvpack/lib/images.h"
+#include "zvpack_shader_sources.h"
+
+void Zvpack_WriteFONT(DataFileWriter& writer, uint8_t version,
+                      const std::vector<std::optional<FontInfo>>& fonts) {
+    ChunkBuilder& c = writer.Chunk("FONT");
+    c.U32(static_cast<uint32_t>(fonts.size()));
+    std::vector<size_t> slots;
+    for (size_t i = 0; i < fonts.size(); ++i) slots.push_back(c.Reserve());
+    for (size_t i = 0; i < fonts.size(); ++i) {
+        if (!fonts[i]) continue;
+        const FontInfo& f = *fonts[i];
+        c.SetLocal(slots[i], c.Size());
+        c.Text(f.name);
+        c.Text(f.faceName);
+        if (version >= 17)
+            c.F32(f.size);
+        else
+            c.I32(static_cast<int32_t>(f.size));
+        c.U32(f.bold ? 1 : 0);
+        c.U32(f.italic ? 1 : 0);
+        c.U32(f.rangeWord);
+        c.U32(f.last);
+        const size_t entry = c.Reserve();
+        if (!f.entry.chunk.empty()) c.SetCross(entry, f.entry.chunk, f.entry.offset);
+        c.F32(f.xScale);
+        c.F32(f.yScale);
+        if (version >= 17) {
+            c.I32(f.ascenderOffset);
+            c.I32(f.ascender);
+            c.I32(f.sdfSpread);
+            c.I32(f.lineHeight);
+        }
+        c.U32(static_cast<uint32_t>(f.glyphs.size()));
+        std::vector<size_t> glyphSlots;
+        for (size_t g = 0; g < f.glyphs.size(); ++g) glyphSlots.push_back(c.Reserve());
+        for (size_t g = 0; g < f.glyphs.size(); ++g) {
+            const FontGlyphInfo& info = f.glyphs[g];
+            c.SetLocal(glyphSlots[g], c.U16(info.ch));
+            for (int16_t v : {info.x, info.y, info.w, info.h, info.shift, info.offset}) c.I16(v);
+            c.I16(static_cast<int16_t>(info.kerning.size()));
+            for (const auto& [other, amount] : info.kerning) {
+                c.U16(other);
+                c.I16(amount);
+            }
+        }
+    }
+}
+
+namespace {
+
+int32_t Ceil26(FT_Pos v) {
+    return static_cast<int32_t>((v + 63) >> 6);
+}
+
+struct Bitmap {
+    uint16_t ch;
+    int32_t top, w, rows;
+    std::vector<uint8_t> alpha;  // w x rows
+    int32_t shift, offset;
+};
+
+}  // namespace
+
+bool Zvpack_RasteriseFont(const std::string& fontFile, float size, uint32_t first, uint32_t last,
+                          int32_t sdfSpread, RasterisedFont* out, std::string* error) {
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) {
+        *error = "FreeType could not start";
+        return false;
+    }
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, fontFile.c_str(), 0, &face) != 0 ||
+        FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(size * 64), 96, 96) != 0 ||
+        FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
+        if (face) FT_Done_Face(face);
+        FT_Done_FreeType(library);
+        *error = fontFile + ": not a font FreeType can render at that size";
+        return false;
+    }
+    if (sdfSpread > 0) {
+        FT_Int spread = sdfSpread;
+        FT_Property_Set(library, "bsdf", "spread", &spread);
+    }
+    std::vector<uint32_t> chars;
+    for (uint32_t c = first; c <= last && c < 0x10000; ++c)
+        if (FT_Get_Char_Index(face, c) != 0 || c == 32) chars.push_back(c);
+    if (FT_Get_Char_Index(face, 0x25AF) != 0 && (0x25AF < first || 0x25AF > last)) chars.push_back(0x25AF);
+
+    const FT_Size_Metrics& metrics = face->size->metrics;
+    std::vector<Bitmap> bitmaps;
+    for (uint32_t c : chars) {
+        Bitmap b{static_cast<uint16_t>(c), 0, 0, 0, {}, 0, 0};
+        FT_GlyphSlot slot = face->glyph;
+        if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) == 0) {
+            b.shift = Ceil26(slot->advance.x);
+            b.offset = Ceil26(slot->metrics.horiBearingX);
+            bool ok = FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0;
+            // Distance fields are made from the coverage image, as the runner makes its own.
+            if (ok && sdfSpread > 0) ok = FT_Render_Glyph(slot, FT_RENDER_MODE_SDF) == 0;
+            if (ok && slot->bitmap.width > 0 && slot->bitmap.rows > 0) {
+                b.top = std::max(0, Ceil26(metrics.ascender - slot->metrics.horiBearingY));
+                b.w = static_cast<int32_t>(slot->bitmap.width);
+                b.rows = static_cast<int32_t>(slot->bitmap.rows);
+                b.alpha.resize(static_cast<size_t>(b.w) * b.rows);
+                for (int32_t r = 0; r < b.rows; ++r)
+                    std::copy_n(slot->bitmap.buffer + static_cast<ptrdiff_t>(r) * slot->bitmap.pitch, b.w,
+                                b.alpha.begin() + static_cast<ptrdiff_t>(r) * b.w);
+            }
+        }
+        bitmaps.push_back(std::move(b));
+    }
+
+    // Shelves of glyph images, each with two clear texels around it: quads sample one texel beyond
+    // the image on every side.
+    constexpr int32_t kGap = 2;
+    int32_t width = 256;
+    int32_t x = kGap, y = kGap, shelf = 0;
+    std::vector<std::pair<int32_t, int32_t>> places(bitmaps.size(), {0, 0});
+    for (size_t i = 0; i < bitmaps.size(); ++i) {
+        const int32_t w = bitmaps[i].w, h = bitmaps[i].top + bitmaps[i].rows;
+        if (w == 0) continue;
+        if (x + w + kGap > width) {
+            x = kGap;
+            y += shelf + kGap;
+            shelf = 0;
+        }
+        places[i] = {x, y};
+        x += w + kGap;
+        shelf = std::max(shelf, h);
+    }
+    int32_t height = std::max(1, y + shelf + kGap);
+    out->width = width;
+    out->height = height;
+    out->rgba.assign(static_cast<size_t>(width) * height * 4, 0);
+    for (size_t p = 0; p < out->rgba.size(); p += 4) out->rgba[p] = out->rgba[p + 1] = out->rgba[p + 2] = 255;
+
+    FontInfo& f = out->info;
+    f = FontInfo{};
+    f.faceName = face->family_name ? face->family_name : "";
+    f.size = size;
+    f.rangeWord = (first & 0xFFFF) | (1u << 16) | (4u << 24);
+    f.last = last;
+    f.ascender = Ceil26(metrics.ascender);
+    f.lineHeight = Ceil26(metrics.height);
+    f.sdfSpread = std::max(0, sdfSpread);
+    const bool kerning = FT_HAS_KERNING(face);
+    for (size_t i = 0; i < bitmaps.size(); ++i) {
+        const Bitmap& b = bitmaps[i];
+        FontGlyphInfo g;
+        g.ch = b.ch;
+        g.x = static_cast<int16_t>(places[i].first);
+        g.y = static_cast<int16_t>(places[i].second);
+        g.w = static_cast<int16_t>(b.w);
+        g.h = static_cast<int16_t>(b.w > 0 ? b.top + b.rows : 0);
+        g.shift = static_cast<int16_t>(b.shift);
+        g.offset = static_cast<int16_t>(b.offset);
+        for (int32_t r = 0; r < b.rows; ++r)
+            for (int32_t c = 0; c < b.w; ++c)
+                out->rgba[((static_cast<size_t>(g.y) + b.top + r) * width + g.x + c) * 4 + 3] =
+                    b.alpha[static_cast<size_t>(r) * b.w + c];
+        if (kerning) {
+            const FT_UInt gi = FT_Get_Char_Index(face, b.ch);
+            for (const Bitmap& d : bitmaps) {
+                FT_Vector k;
+                if (FT_Get_Kerning(face, FT_Get_Char_Index(face, d.ch), gi, FT_KERNING_DEFAULT, &k) == 0 &&
+                    k.x != 0)
+                    g.kerning.emplace_back(d.ch, static_cast<int16_t>(Ceil26(k.x)));
+            }
+            std::sort(g.kerning.begin(), g.kerning.end());
+        }
+        f.glyphs.push_back(std::move(g));
+    }
+    std::sort(f.glyphs.begin(), f.glyphs.end(),
+              [](const FontGlyphInfo& a, const FontGlyphInfo& b) { return a.ch < b.ch; });
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return true;
+}
+
+TexturePageInfo Zvpack_FontPage(const RasterisedFont& font) {
+    TexturePageInfo page;
+    page.width = static_cast<int16_t>(font.width);
+    page.height = static_cast<int16_t>(font.height);
+    page.data = Zvpack_EncodeQoif(font.rgba.data(), font.width, font.height, false);
+    return page;
+}
+
+std::array<int16_t, 11> Zvpack_FontPageEntry(const RasterisedFont& font, int16_t pageIndex) {
+    const auto w = static_cast<int16_t>(font.width), h = static_cast<int16_t>(font.height);
+    return {0, 0, w, h, 0, 0, w, h, w, h, pageIndex};
+}
+
+bool Zvpack_SdfShaders(std::vector<ShaderInfo>* out, std::string* error) {
+    const std::pair<const char*, const char*> shaders[] = {{"__kk_sdf_shader", kGlsl_sdf_frag},
+                                                           {"__kk_sdf_effect_shader", kGlsl_sdf_effect_frag},
+                                                           {"__kk_sdf_blur_shader", kGlsl_sdf_blur_frag}};
+    for (const auto& [name, pixel] : shaders) {
+        ShaderInfo info;
+        if (!Zvpack_ShaderFromGlsl(name, kGlsl_sdf_vert, pixel, &info, error)) return false;
+        out->push_back(std::move(info));
+    }
+    return true;
+}

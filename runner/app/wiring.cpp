@@ -75,6 +75,7 @@
 #include "runner/app/entry.h"
 #include "runner/app/startup.h"
 #include "runner/world/builtins/game_builtins.h"
+#include "runner/world/layer_builtins.h"
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
 #include "runner/world/run/run_install.h"
@@ -398,6 +399,7 @@ void Startup_InstallAll() {
     Function_SetGroupRegistrar(FunctionGroup::DS, Ds_RegisterFunctions);
     Function_SetGroupRegistrar(FunctionGroup::Buffers, VertexBuffer_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::Shaders, VertexFormat_RegisterBuiltins);
+    Function_SetGroupRegistrar(FunctionGroup::Kavoko, Layer_RegisterBuiltins);
     File_ConnectReaders();
     VertexBuffer_SetBinaryBufferLookup(BufferManager_GetBytes);
     // A game change hands the window's place to the next runner and lets go of sound, buffers and

@@ -1,0 +1,17 @@
+#include "runner/world/tilemap/tileset.h"
+
+namespace {
+TilesetProviders g_providers;
+}
+
+void Tileset_SetProviders(const TilesetProviders& providers) {
+    g_providers = providers;
+}
+
+const TilesetInfo* Tileset_Data(int32_t index) {
+    return g_providers.tileset ? g_providers.tileset(index) : nullptr;
+}
+
+bool Tileset_SpriteMask(int32_t sprite, TileMaskInfo* out) {
+    return g_providers.spriteMask && out && g_providers.spriteMask(sprite, out);
+}

@@ -16,21 +16,29 @@ struct TilesetInfo {
     int32_t spriteIndex = -1;
 };
 
-// The collision side of a tileset's sprite: frame 0's mask holds the tiles side by side.
+// The collision side of a sprite: for a tileset's sprite, frame 0's mask holds the tiles side by
+// side; for an instance, the mask of the frame it shows.
 struct TileMaskInfo {
     bool precise = false;
     int32_t width = 0, height = 0;  // the sprite's size in pixels
-    // One byte per pixel of frame 0, row by row (non-zero: solid).
+    int32_t xorigin = 0, yorigin = 0;
+    // One byte per pixel, row by row (non-zero: solid); null when the sprite has no mask bits.
     const uint8_t* bits = nullptr;
+    bool Solid(int32_t x, int32_t y) const {
+        return bits && x >= 0 && y >= 0 && x < width && y < height && bits[int64_t{y} * width + x] != 0;
+    }
 };
 
 struct TilesetProviders {
     const TilesetInfo* (*tileset)(int32_t index) = nullptr;
     // False when the sprite is missing or has no collision masks.
-    bool (*spriteMask)(int32_t sprite, TileMaskInfo* out) = nullptr;
+    bool (*spriteMask)(int32_t sprite, int32_t frame, TileMaskInfo* out) = nullptr;
+    // Appends a value to a ds_list (collision queries that collect what they hit).
+    void (*listAdd)(int32_t list, const struct RValue* value) = nullptr;
 };
 void Tileset_SetProviders(const TilesetProviders& providers);
 
 // The tileset of an index, null when none exists.
 const TilesetInfo* Tileset_Data(int32_t index);
-bool Tileset_SpriteMask(int32_t sprite, TileMaskInfo* out);
+bool Tileset_SpriteMask(int32_t sprite, int32_t frame, TileMaskInfo* out);
+void Tileset_ListAdd(int32_t list, const struct RValue* value);

@@ -57,6 +57,8 @@ struct CLayerElementBase {
     CLayerElementBase* prev = nullptr;
 };
 
+class IBuffer;
+
 struct CLayerBackground {
     bool visible = false, foreground = false;
     int32_t sprite_index = -1;
@@ -65,6 +67,8 @@ struct CLayerBackground {
     float blendAlpha = 0, xscale = 1, yscale = 1;
     float image_index = 0, image_speed = 0;
     int32_t speed_type = 0;
+    // The 13 values of its saved-game record.
+    void Serialise(IBuffer* buffer) const;
 };
 
 struct CLayerBackgroundElement : CLayerElementBase {
@@ -221,6 +225,8 @@ struct CLayer {
     void SetEffect(const RValue* value);
     bool HasBeginScript() const;
     bool HasEndScript() const;
+    // The layer's saved-game record with its background, tilemap, sprite and tile elements.
+    void Serialise(IBuffer* buffer) const;
 };
 
 // The collected object that keeps a layer's script and effect values alive: a collector root

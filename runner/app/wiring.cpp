@@ -76,6 +76,7 @@
 #include "runner/app/startup.h"
 #include "runner/world/builtins/game_builtins.h"
 #include "runner/world/layer_builtins.h"
+#include "runner/sequences/sequence.h"
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
 #include "runner/world/run/run_install.h"
@@ -139,6 +140,10 @@ bool ReadScripts(const GameDataChunk& chunk) {
     return Script_LoadChunk(chunk.file.Image(), chunk.file.Size(), chunk.payloadOffset, chunk.length);
 }
 
+bool ReadSequences(const GameDataChunk& chunk) {
+    return Sequence_LoadChunk(Image(chunk), chunk.payloadOffset, chunk.length);
+}
+
 bool ReadTimeLines(const GameDataChunk& chunk) {
     return TimeLine_LoadChunk(Image(chunk), chunk.payloadOffset, chunk.length);
 }
@@ -162,6 +167,7 @@ void BeforeWalk() {
     Object_CreateTable();
     Room_ResetTables();
     TimeLine_CreateTables();
+    Sequence_Clear();
 }
 
 void AfterWalk() {
@@ -362,6 +368,7 @@ void Startup_InstallAll() {
     Event_InstallHooks();
     World_InstallRoomHooks();
     Run_InstallHooks();
+    Layer_InstallSequenceHooks();
     TimeSource_CreateRoots();
 
     // The data file's readers. A pass starts without the failure of a load before it (the options'
@@ -374,6 +381,7 @@ void Startup_InstallAll() {
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("ROOM"), ReadRooms);
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("SCPT"), ReadScripts);
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("TMLN"), ReadTimeLines);
+    GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("SEQN"), ReadSequences);
     GR_InstallStartupHooks();
     GameDataProcessHooks process;
     process.beforeWalk = BeforeWalk;

@@ -214,7 +214,34 @@ class CInstance;
     ROW("layer_text_get_wrap", F_LayerTextGetWrap, 1)
 
 // Sequence elements and sequence instances.
-#define LAYER_SEQUENCE_ROWS(ROW) ROW("sequence_instance_exists", F_SequenceInstanceExists, 1)
+#define LAYER_SEQUENCE_ROWS(ROW) \
+    ROW("layer_sequence_create", F_LayerSequenceCreate, 4) \
+    ROW("layer_sequence_destroy", F_LayerSequenceDestroy, 1) \
+    ROW("layer_sequence_exists", F_LayerSequenceExists, 2) \
+    ROW("layer_sequence_x", F_LayerSequenceX, 2) \
+    ROW("layer_sequence_y", F_LayerSequenceY, 2) \
+    ROW("layer_sequence_angle", F_LayerSequenceAngle, 2) \
+    ROW("layer_sequence_xscale", F_LayerSequenceXscale, 2) \
+    ROW("layer_sequence_yscale", F_LayerSequenceYscale, 2) \
+    ROW("layer_sequence_headpos", F_LayerSequenceHeadpos, 2) \
+    ROW("layer_sequence_headdir", F_LayerSequenceHeaddir, 2) \
+    ROW("layer_sequence_pause", F_LayerSequencePause, 1) \
+    ROW("layer_sequence_play", F_LayerSequencePlay, 1) \
+    ROW("layer_sequence_speedscale", F_LayerSequenceSpeedscale, 2) \
+    ROW("layer_sequence_get_x", F_LayerSequenceGetX, 1) \
+    ROW("layer_sequence_get_y", F_LayerSequenceGetY, 1) \
+    ROW("layer_sequence_get_angle", F_LayerSequenceGetAngle, 1) \
+    ROW("layer_sequence_get_xscale", F_LayerSequenceGetXscale, 1) \
+    ROW("layer_sequence_get_yscale", F_LayerSequenceGetYscale, 1) \
+    ROW("layer_sequence_get_headpos", F_LayerSequenceGetHeadpos, 1) \
+    ROW("layer_sequence_get_headdir", F_LayerSequenceGetHeaddir, 1) \
+    ROW("layer_sequence_get_sequence", F_LayerSequenceGetSequence, 1) \
+    ROW("layer_sequence_get_instance", F_LayerSequenceGetInstance, 1) \
+    ROW("layer_sequence_is_paused", F_LayerSequenceIsPaused, 1) \
+    ROW("layer_sequence_is_finished", F_LayerSequenceIsFinished, 1) \
+    ROW("layer_sequence_get_speedscale", F_LayerSequenceGetSpeedscale, 1) \
+    ROW("layer_sequence_get_length", F_LayerSequenceGetLength, 1) \
+    ROW("sequence_instance_exists", F_SequenceInstanceExists, 1)
 
 #define LAYER_BUILTIN_DECLARE(name, function, count) \
     void function(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);

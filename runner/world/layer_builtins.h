@@ -30,3 +30,7 @@ extern ForcedDrawDepth forcedDrawDepth;
 
 // Adds every layer, element, tilemap and tile built-in to the function table.
 void Layer_RegisterBuiltins();
+
+// The sequence elements' instances: made when an element starts, ended when it stops, advanced in
+// the frame's sequence step.
+void Layer_InstallSequenceHooks();

@@ -16,6 +16,7 @@
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/chunks.h"
+#include "tools/zvpack/lib/seqn.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ E2EOptions LayersGame() {
     probe.events[3] = {{0, 0}};
     probe.persistent = true;
     Zvpack_WriteOBJT(w, 17, {probe});
+    Zvpack_WriteSEQN(w, {SequenceInfo{"seq_spin", 1, 1.0f, 1, 40.0f}});
 
     RoomInfo first;
     first.name = "rm_layers";
@@ -203,6 +205,34 @@ TEST_F(Layers, ARoomThatIsNotRunningIsPreparedAndStartsWithTheChanges) {
         EXPECT_EQ(IndexOf(layer), created);
         Val map = Call(self, "layer_tilemap_get_id", {layer});
         EXPECT_EQ(Call(self, "tilemap_get", {map, Val(1), Val(1)}).Real(), 4);
+    });
+}
+
+TEST_F(Layers, SequenceElementsPlayPauseAndSeekFrameByFrame) {
+    double element = -1;
+    InStep([&](CInstance* self) {
+        element = Call(self, "layer_sequence_create", {Val("Assets"), Val(5), Val(6), Val("seq_spin")}).Real();
+        EXPECT_EQ(Call(self, "layer_sequence_get_length", {Val(element)}).Real(), 40);
+        EXPECT_EQ(Call(self, "layer_sequence_get_headpos", {Val(element)}).Real(), 0);
+        Call(self, "layer_sequence_speedscale", {Val(element), Val(2)});
+    });
+    harness_->RunFrames(4);
+    InStep([&](CInstance* self) {
+        // Five sequence steps ran since the element was made (this frame's comes before Step).
+        EXPECT_EQ(Call(self, "layer_sequence_get_headpos", {Val(element)}).Real(), 10);
+        Call(self, "layer_sequence_pause", {Val(element)});
+    });
+    harness_->RunFrames(3);
+    InStep([&](CInstance* self) {
+        EXPECT_EQ(Call(self, "layer_sequence_is_paused", {Val(element)}).Real(), 1);
+        EXPECT_EQ(Call(self, "layer_sequence_get_headpos", {Val(element)}).Real(), 10);
+        Call(self, "layer_sequence_headpos", {Val(element), Val(39)});
+        Call(self, "layer_sequence_play", {Val(element)});
+    });
+    InStep([&](CInstance* self) {
+        EXPECT_EQ(Call(self, "layer_sequence_get_headpos", {Val(element)}).Real(), 1);  // looped
+        Call(self, "layer_sequence_destroy", {Val(element)});
+        EXPECT_EQ(Call(self, "layer_sequence_exists", {Val("Assets"), Val(element)}).Real(), 0);
     });
 }
 

@@ -558,8 +558,6 @@ const char* const kWaitingForSubsystems[] = {
     "RoomWorldHooks.tilesetAnimation",
     "RoomWorldHooks.particleAssetExists",
     "RoomWorldHooks.createElementParticleSystem",
-    "RoomWorldHooks.startElementSequence",
-    "RoomWorldHooks.stopElementSequence",
     "RoomWorldHooks.isEffectInstance",
     // texture groups, saves, gamepads, cameras, effects, extensions, sequences, networking, physics,
     // collisions, particles, video, the debugger link and the profiler
@@ -578,7 +576,6 @@ const char* const kWaitingForSubsystems[] = {
     "RunHooks.pauseEventUpkeep",
     "RunHooks.videoFrame",
     "RunHooks.profilerMarker",
-    "RunHooks.sequenceBeginStep",
     "RunHooks.networkEvents",
     "RunHooks.effectsStep",
     "RunHooks.sequenceStep",

@@ -2,12 +2,15 @@
 // is not running (layer_set_target_room).
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "runner/core/value/convert.h"
+#include "runner/sequences/sequence.h"
 #include "runner/world/layer_builtin_table.h"
 #include "runner/world/layer_builtins.h"
 #include "runner/world/tilemap/tileset.h"
 #include "tests/world/builtins/game_builtins_fixture.h"
+#include "tools/zvpack/lib/seqn.h"
 
 namespace {
 
@@ -296,11 +299,117 @@ TEST(LayerRegistration, EveryRowIsInTheTableWithItsCount) {
     }
     LAYER_BUILTIN_ROWS(CHECK_ROW)
 #undef CHECK_ROW
-    EXPECT_GE(rows, 190);
+    EXPECT_EQ(rows, 220);  // every row of the group but the four tileset queries
     int32_t a = -1, b = -1;
     Function_FindIdByName("layer_background_sprite", &a);
     Function_FindIdByName("layer_background_change", &b);
     EXPECT_EQ(Function_EntryAt(a)->implementation, Function_EntryAt(b)->implementation);
+}
+
+}  // namespace
+
+namespace {
+
+// Sequences read from a SEQN chunk that zvpack wrote.
+bool LoadSequences(const std::vector<std::optional<SequenceInfo>>& list, size_t cut = 0) {
+    DataFileWriter w;
+    Zvpack_WriteSEQN(w, list);
+    std::vector<uint8_t> bytes = w.Build();
+    const size_t payload = w.PayloadOffset("SEQN");
+    uint32_t length = 0;
+    std::memcpy(&length, bytes.data() + payload - 4, 4);
+    if (cut) bytes.resize(bytes.size() - cut);
+    return Sequence_LoadChunk(ChunkImage{bytes.data(), bytes.size()}, payload, length);
+}
+
+TEST(SequenceChunk, RecordsRoundTripAndDamagedChunksChangeNothing) {
+    SequenceInfo walk;
+    walk.name = "seq_walk";
+    walk.playback = 1;
+    walk.playbackSpeed = 0.5f;
+    walk.length = 30;
+    ASSERT_TRUE(LoadSequences({walk, std::nullopt, SequenceInfo{"seq_b", 2, 1, 0, 8}}));
+    EXPECT_EQ(Sequence_Count(), 3);
+    ASSERT_NE(Sequence_FindByName("seq_walk"), nullptr);
+    EXPECT_EQ(Sequence_FindByName("SEQ_WALK"), nullptr);
+    const CSequence* s = Sequence_Get(0);
+    EXPECT_EQ(s->playback, 1);
+    EXPECT_EQ(s->playbackSpeed, 0.5f);
+    EXPECT_EQ(s->length, 30);
+    EXPECT_EQ(Sequence_Get(1), nullptr);
+    EXPECT_EQ(Sequence_Get(2)->playbackSpeedType, 0);
+    // The string table sits after the chunk: cutting into the records leaves the table as it was.
+    EXPECT_FALSE(LoadSequences({walk}, 40));
+    EXPECT_EQ(Sequence_Count(), 3);
+    Sequence_Clear();
+}
+
+TEST(SequenceChunk, HeadsAdvanceByPlaybackMode) {
+    ASSERT_TRUE(LoadSequences({SequenceInfo{"once", 0, 2, 1, 5}, SequenceInfo{"loop", 1, 2, 1, 5},
+                               SequenceInfo{"pingpong", 2, 2, 1, 5}, SequenceInfo{"seconds", 1, 30, 0, 100}}));
+    const int32_t once = SequenceInstance_Create(0, 0, 1), loop = SequenceInstance_Create(1, 0, 1);
+    const int32_t pingpong = SequenceInstance_Create(2, 0, 1), seconds = SequenceInstance_Create(3, 0, 1);
+    for (int i = 0; i < 3; ++i) Sequence_AdvanceInstances(60);
+    EXPECT_EQ(SequenceManager::GetInstance(once)->headPosition, 5);
+    EXPECT_TRUE(SequenceManager::GetInstance(once)->finished);
+    EXPECT_EQ(SequenceManager::GetInstance(loop)->headPosition, 1);
+    EXPECT_EQ(SequenceManager::GetInstance(pingpong)->headPosition, 4);
+    EXPECT_EQ(SequenceManager::GetInstance(pingpong)->headDirection, -1);
+    EXPECT_FLOAT_EQ(SequenceManager::GetInstance(seconds)->headPosition, 1.5f);
+    SequenceInstance_Pause(SequenceManager::GetInstance(loop));
+    Sequence_AdvanceInstances(60);
+    EXPECT_EQ(SequenceManager::GetInstance(loop)->headPosition, 1);
+    EXPECT_EQ(SequenceInstance_Create(9, 0, 1), -1);
+    Sequence_Clear();
+}
+
+TEST_F(LayerBuiltins, SequenceElementsPlayThroughTheirInstances) {
+    Layer_InstallSequenceHooks();
+    ASSERT_TRUE(LoadSequences({SequenceInfo{"seq_a", 0, 1, 1, 10}}));
+    Layer_CreateLayer(room, 0, "seq");
+    EXPECT_EQ(raised.MessageOf([&] { Call("layer_sequence_create", {Text("seq"), Real(0), Real(0), Text("SEQ_A")}); }),
+              "layer_sequence_create() - couldn't find specified sequence\n");
+    Call("layer_sequence_create", {Text("SEQ"), Real(3), Real(4), Text("seq_a")});
+    const int32_t e = Index();
+    Call("layer_sequence_get_headdir", {Real(4242)});
+    EXPECT_EQ(Number(), 1);
+    Call("layer_sequence_is_paused", {Real(4242)});
+    EXPECT_EQ(Number(), -1);
+    Call("sequence_instance_exists", {Real(0)});
+    EXPECT_TRUE(RValue_ToBool(&result_));
+    auto* element = static_cast<CLayerSequenceElement*>(Layer_FindElementById(room, e, nullptr));
+    const struct {
+        double in, out;
+        bool changed;
+    } heads[] = {{-5, 0, false}, {25, 10, true}, {10, 10, false}, {4, 4, true}};
+    for (const auto& h : heads) {
+        element->changeMask = 0;
+        Call("layer_sequence_headpos", {Real(e), Real(h.in)});
+        Call("layer_sequence_get_headpos", {Real(e)});
+        EXPECT_EQ(Number(), h.out) << h.in;
+        EXPECT_EQ(element->changeMask != 0, h.changed) << h.in;
+    }
+    Call("layer_sequence_headdir", {Real(e), Real(0)});
+    Call("layer_sequence_get_headdir", {Real(e)});
+    EXPECT_EQ(Number(), 1);
+    Call("layer_sequence_headdir", {Real(e), Real(-0.5)});
+    Call("layer_sequence_get_headdir", {Real(e)});
+    EXPECT_EQ(Number(), -1);
+    SequenceManager::GetInstance(element->instanceIndex)->finished = true;
+    Call("layer_sequence_play", {Real(e)});
+    Call("layer_sequence_get_headpos", {Real(e)});
+    EXPECT_EQ(Number(), 9);  // backwards: restarts at length - 1
+    Call("layer_sequence_x", {Real(e), Real(12)});
+    EXPECT_EQ(element->changeMask & 0x4000, 0x4000u);
+    // Another kind of element: the setter reports it, the playback members do nothing.
+    const int32_t sprite = Layer_AddElement(room, Layer_FindByName(room, "seq"), Layer_NewSpriteElement(), true);
+    Call("layer_sequence_x", {Real(sprite), Real(1)});
+    Call("layer_sequence_exists", {Text("seq"), Undefined()});
+    EXPECT_EQ(Number(), 0);
+    Call("layer_sequence_destroy", {Real(e)});
+    Call("sequence_instance_exists", {Real(0)});
+    EXPECT_FALSE(RValue_ToBool(&result_));
+    Sequence_Clear();
 }
 
 }  // namespace

@@ -122,7 +122,8 @@ int32_t SequenceInstance_Create(int32_t sequence, float headPosition, float spee
 }
 
 void SequenceInstance_Destroy(int32_t index) {
-    if (index >= 0 && index < static_cast<int32_t>(g_instances.size())) g_instances[static_cast<size_t>(index)].reset();
+    if (index >= 0 && index < static_cast<int32_t>(g_instances.size()))
+        g_instances[static_cast<size_t>(index)].reset();
 }
 
 void SequenceInstance_Pause(CSequenceInstance* instance) {

@@ -43,8 +43,8 @@ void LayerBuiltin_DestroyElement(RValue& result, int32_t argc, RValue* args, con
 // The element built-ins of one kind: result preset, count checked, then the element found in the
 // target room; null when any step fails (the getters' missing-value result is then in place).
 template <typename E>
-E* LayerArg_Begin(RValue& result, double initial, double missing, int32_t argc, RValue* args,
-                  int32_t count, const char* name, uint32_t kind) {
+E* LayerArg_Begin(RValue& result, double initial, double missing, int32_t argc, RValue* args, int32_t count,
+                  const char* name, uint32_t kind) {
     AssignReal(&result, initial);
     if (!LayerArg_Count(argc, count, name)) return nullptr;
     AssignReal(&result, missing);

@@ -166,81 +166,81 @@ class CInstance;
     ROW("layer_tile_get_alpha", F_LayerTileGetAlpha, 1)                 \
     ROW("layer_tile_get_x", F_LayerTileGetX, 1)                         \
     ROW("layer_tile_get_y", F_LayerTileGetY, 1)                         \
-    ROW("layer_tile_get_region", F_LayerTileGetRegion, 1)              \
+    ROW("layer_tile_get_region", F_LayerTileGetRegion, 1)               \
     ROW("layer_tile_get_visible", F_LayerTileGetVisible, 1)             \
     /* instance elements */                                             \
-    ROW("layer_instance_get_instance", F_LayerInstanceGetInstance, 1) \
-    LAYER_SEQUENCE_ROWS(ROW) \
-    /* text elements */ \
-    ROW("layer_text_get_id", F_LayerTextGetId, 2) \
-    ROW("layer_text_exists", F_LayerTextExists, 2) \
-    ROW("layer_text_create", F_LayerTextCreate, 5) \
-    ROW("layer_text_destroy", F_LayerTextDestroy, 1) \
-    ROW("layer_text_x", F_LayerTextX, 2) \
-    ROW("layer_text_y", F_LayerTextY, 2) \
-    ROW("layer_text_angle", F_LayerTextAngle, 2) \
-    ROW("layer_text_xscale", F_LayerTextXscale, 2) \
-    ROW("layer_text_yscale", F_LayerTextYscale, 2) \
-    ROW("layer_text_blend", F_LayerTextBlend, 2) \
-    ROW("layer_text_alpha", F_LayerTextAlpha, 2) \
-    ROW("layer_text_font", F_LayerTextFont, 2) \
-    ROW("layer_text_xorigin", F_LayerTextXorigin, 2) \
-    ROW("layer_text_yorigin", F_LayerTextYorigin, 2) \
-    ROW("layer_text_text", F_LayerTextText, 2) \
-    ROW("layer_text_halign", F_LayerTextHalign, 2) \
-    ROW("layer_text_valign", F_LayerTextValign, 2) \
-    ROW("layer_text_charspacing", F_LayerTextCharspacing, 2) \
-    ROW("layer_text_linespacing", F_LayerTextLinespacing, 2) \
-    ROW("layer_text_framew", F_LayerTextFramew, 2) \
-    ROW("layer_text_frameh", F_LayerTextFrameh, 2) \
-    ROW("layer_text_wrap", F_LayerTextWrap, 2) \
-    ROW("layer_text_get_x", F_LayerTextGetX, 1) \
-    ROW("layer_text_get_y", F_LayerTextGetY, 1) \
-    ROW("layer_text_get_xscale", F_LayerTextGetXscale, 1) \
-    ROW("layer_text_get_yscale", F_LayerTextGetYscale, 1) \
-    ROW("layer_text_get_angle", F_LayerTextGetAngle, 1) \
-    ROW("layer_text_get_blend", F_LayerTextGetBlend, 1) \
-    ROW("layer_text_get_alpha", F_LayerTextGetAlpha, 1) \
-    ROW("layer_text_get_font", F_LayerTextGetFont, 1) \
-    ROW("layer_text_get_xorigin", F_LayerTextGetXorigin, 1) \
-    ROW("layer_text_get_yorigin", F_LayerTextGetYorigin, 1) \
-    ROW("layer_text_get_text", F_LayerTextGetText, 1) \
-    ROW("layer_text_get_halign", F_LayerTextGetHalign, 1) \
-    ROW("layer_text_get_valign", F_LayerTextGetValign, 1) \
-    ROW("layer_text_get_charspacing", F_LayerTextGetCharspacing, 1) \
-    ROW("layer_text_get_linespacing", F_LayerTextGetLinespacing, 1) \
-    ROW("layer_text_get_framew", F_LayerTextGetFramew, 1) \
-    ROW("layer_text_get_frameh", F_LayerTextGetFrameh, 1) \
+    ROW("layer_instance_get_instance", F_LayerInstanceGetInstance, 1)   \
+    LAYER_SEQUENCE_ROWS(ROW)                                            \
+    /* text elements */                                                 \
+    ROW("layer_text_get_id", F_LayerTextGetId, 2)                       \
+    ROW("layer_text_exists", F_LayerTextExists, 2)                      \
+    ROW("layer_text_create", F_LayerTextCreate, 5)                      \
+    ROW("layer_text_destroy", F_LayerTextDestroy, 1)                    \
+    ROW("layer_text_x", F_LayerTextX, 2)                                \
+    ROW("layer_text_y", F_LayerTextY, 2)                                \
+    ROW("layer_text_angle", F_LayerTextAngle, 2)                        \
+    ROW("layer_text_xscale", F_LayerTextXscale, 2)                      \
+    ROW("layer_text_yscale", F_LayerTextYscale, 2)                      \
+    ROW("layer_text_blend", F_LayerTextBlend, 2)                        \
+    ROW("layer_text_alpha", F_LayerTextAlpha, 2)                        \
+    ROW("layer_text_font", F_LayerTextFont, 2)                          \
+    ROW("layer_text_xorigin", F_LayerTextXorigin, 2)                    \
+    ROW("layer_text_yorigin", F_LayerTextYorigin, 2)                    \
+    ROW("layer_text_text", F_LayerTextText, 2)                          \
+    ROW("layer_text_halign", F_LayerTextHalign, 2)                      \
+    ROW("layer_text_valign", F_LayerTextValign, 2)                      \
+    ROW("layer_text_charspacing", F_LayerTextCharspacing, 2)            \
+    ROW("layer_text_linespacing", F_LayerTextLinespacing, 2)            \
+    ROW("layer_text_framew", F_LayerTextFramew, 2)                      \
+    ROW("layer_text_frameh", F_LayerTextFrameh, 2)                      \
+    ROW("layer_text_wrap", F_LayerTextWrap, 2)                          \
+    ROW("layer_text_get_x", F_LayerTextGetX, 1)                         \
+    ROW("layer_text_get_y", F_LayerTextGetY, 1)                         \
+    ROW("layer_text_get_xscale", F_LayerTextGetXscale, 1)               \
+    ROW("layer_text_get_yscale", F_LayerTextGetYscale, 1)               \
+    ROW("layer_text_get_angle", F_LayerTextGetAngle, 1)                 \
+    ROW("layer_text_get_blend", F_LayerTextGetBlend, 1)                 \
+    ROW("layer_text_get_alpha", F_LayerTextGetAlpha, 1)                 \
+    ROW("layer_text_get_font", F_LayerTextGetFont, 1)                   \
+    ROW("layer_text_get_xorigin", F_LayerTextGetXorigin, 1)             \
+    ROW("layer_text_get_yorigin", F_LayerTextGetYorigin, 1)             \
+    ROW("layer_text_get_text", F_LayerTextGetText, 1)                   \
+    ROW("layer_text_get_halign", F_LayerTextGetHalign, 1)               \
+    ROW("layer_text_get_valign", F_LayerTextGetValign, 1)               \
+    ROW("layer_text_get_charspacing", F_LayerTextGetCharspacing, 1)     \
+    ROW("layer_text_get_linespacing", F_LayerTextGetLinespacing, 1)     \
+    ROW("layer_text_get_framew", F_LayerTextGetFramew, 1)               \
+    ROW("layer_text_get_frameh", F_LayerTextGetFrameh, 1)               \
     ROW("layer_text_get_wrap", F_LayerTextGetWrap, 1)
 
 // Sequence elements and sequence instances.
-#define LAYER_SEQUENCE_ROWS(ROW) \
-    ROW("layer_sequence_create", F_LayerSequenceCreate, 4) \
-    ROW("layer_sequence_destroy", F_LayerSequenceDestroy, 1) \
-    ROW("layer_sequence_exists", F_LayerSequenceExists, 2) \
-    ROW("layer_sequence_x", F_LayerSequenceX, 2) \
-    ROW("layer_sequence_y", F_LayerSequenceY, 2) \
-    ROW("layer_sequence_angle", F_LayerSequenceAngle, 2) \
-    ROW("layer_sequence_xscale", F_LayerSequenceXscale, 2) \
-    ROW("layer_sequence_yscale", F_LayerSequenceYscale, 2) \
-    ROW("layer_sequence_headpos", F_LayerSequenceHeadpos, 2) \
-    ROW("layer_sequence_headdir", F_LayerSequenceHeaddir, 2) \
-    ROW("layer_sequence_pause", F_LayerSequencePause, 1) \
-    ROW("layer_sequence_play", F_LayerSequencePlay, 1) \
-    ROW("layer_sequence_speedscale", F_LayerSequenceSpeedscale, 2) \
-    ROW("layer_sequence_get_x", F_LayerSequenceGetX, 1) \
-    ROW("layer_sequence_get_y", F_LayerSequenceGetY, 1) \
-    ROW("layer_sequence_get_angle", F_LayerSequenceGetAngle, 1) \
-    ROW("layer_sequence_get_xscale", F_LayerSequenceGetXscale, 1) \
-    ROW("layer_sequence_get_yscale", F_LayerSequenceGetYscale, 1) \
-    ROW("layer_sequence_get_headpos", F_LayerSequenceGetHeadpos, 1) \
-    ROW("layer_sequence_get_headdir", F_LayerSequenceGetHeaddir, 1) \
-    ROW("layer_sequence_get_sequence", F_LayerSequenceGetSequence, 1) \
-    ROW("layer_sequence_get_instance", F_LayerSequenceGetInstance, 1) \
-    ROW("layer_sequence_is_paused", F_LayerSequenceIsPaused, 1) \
-    ROW("layer_sequence_is_finished", F_LayerSequenceIsFinished, 1) \
+#define LAYER_SEQUENCE_ROWS(ROW)                                          \
+    ROW("layer_sequence_create", F_LayerSequenceCreate, 4)                \
+    ROW("layer_sequence_destroy", F_LayerSequenceDestroy, 1)              \
+    ROW("layer_sequence_exists", F_LayerSequenceExists, 2)                \
+    ROW("layer_sequence_x", F_LayerSequenceX, 2)                          \
+    ROW("layer_sequence_y", F_LayerSequenceY, 2)                          \
+    ROW("layer_sequence_angle", F_LayerSequenceAngle, 2)                  \
+    ROW("layer_sequence_xscale", F_LayerSequenceXscale, 2)                \
+    ROW("layer_sequence_yscale", F_LayerSequenceYscale, 2)                \
+    ROW("layer_sequence_headpos", F_LayerSequenceHeadpos, 2)              \
+    ROW("layer_sequence_headdir", F_LayerSequenceHeaddir, 2)              \
+    ROW("layer_sequence_pause", F_LayerSequencePause, 1)                  \
+    ROW("layer_sequence_play", F_LayerSequencePlay, 1)                    \
+    ROW("layer_sequence_speedscale", F_LayerSequenceSpeedscale, 2)        \
+    ROW("layer_sequence_get_x", F_LayerSequenceGetX, 1)                   \
+    ROW("layer_sequence_get_y", F_LayerSequenceGetY, 1)                   \
+    ROW("layer_sequence_get_angle", F_LayerSequenceGetAngle, 1)           \
+    ROW("layer_sequence_get_xscale", F_LayerSequenceGetXscale, 1)         \
+    ROW("layer_sequence_get_yscale", F_LayerSequenceGetYscale, 1)         \
+    ROW("layer_sequence_get_headpos", F_LayerSequenceGetHeadpos, 1)       \
+    ROW("layer_sequence_get_headdir", F_LayerSequenceGetHeaddir, 1)       \
+    ROW("layer_sequence_get_sequence", F_LayerSequenceGetSequence, 1)     \
+    ROW("layer_sequence_get_instance", F_LayerSequenceGetInstance, 1)     \
+    ROW("layer_sequence_is_paused", F_LayerSequenceIsPaused, 1)           \
+    ROW("layer_sequence_is_finished", F_LayerSequenceIsFinished, 1)       \
     ROW("layer_sequence_get_speedscale", F_LayerSequenceGetSpeedscale, 1) \
-    ROW("layer_sequence_get_length", F_LayerSequenceGetLength, 1) \
+    ROW("layer_sequence_get_length", F_LayerSequenceGetLength, 1)         \
     ROW("sequence_instance_exists", F_SequenceInstanceExists, 1)
 
 #define LAYER_BUILTIN_DECLARE(name, function, count) \

@@ -111,7 +111,8 @@ void F_LayerDestroy(RValue& result, CInstance*, CInstance*, int32_t argc, RValue
 }
 
 void F_LayerExists(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (LayerFor(result, 0, argc, 1, "layer_exists() - wrong number of arguments", args)) AssignReal(&result, 1);
+    if (LayerFor(result, 0, argc, 1, "layer_exists() - wrong number of arguments", args))
+        AssignReal(&result, 1);
 }
 
 void F_LayerGetId(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -161,7 +162,8 @@ void F_LayerGetAllElements(RValue& result, CInstance*, CInstance*, int32_t argc,
     for (const CLayerElementBase* e = layer->first; e; e = e->next) {
         if (e->type == eLayerElement_Instance) {
             const CInstance* inst = static_cast<const CLayerInstanceElement*>(e)->instance;
-            if (inst && (inst->instFlags & (InstanceFlags::Destroyed | InstanceFlags::RollbackDestroyPending)))
+            if (inst &&
+                (inst->instFlags & (InstanceFlags::Destroyed | InstanceFlags::RollbackDestroyPending)))
                 continue;
         }
         ids.push_back(e->id);
@@ -255,7 +257,8 @@ void F_LayerScriptEnd(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
 }
 
 void F_LayerGetScriptBegin(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    CLayer* layer = LayerFor(result, -1, argc, 1, "layer_get_script_begin() - wrong number of arguments", args);
+    CLayer* layer =
+        LayerFor(result, -1, argc, 1, "layer_get_script_begin() - wrong number of arguments", args);
     if (!layer) return;
     FreeValueIfCounted(&result);
     Layer_CopyScriptValue(&result, &layer->beginScript);
@@ -304,7 +307,8 @@ void F_LayerAddInstance(RValue& result, CInstance*, CInstance*, int32_t argc, RV
         return;
     }
     // Another room: its element for the id moves; the instance is linked when that room starts.
-    if (auto* old = static_cast<CLayerInstanceElement*>(room->instanceElementMap.Find(id)); old && old->layer) {
+    if (auto* old = static_cast<CLayerInstanceElement*>(room->instanceElementMap.Find(id));
+        old && old->layer) {
         CLayer* oldLayer = old->layer;
         if (Layer_FindById(room, oldLayer->id) != oldLayer) {
             DebugConsole->Output("Layer system integrity compromised, instance %d not on layer %d\n", id,
@@ -339,7 +343,8 @@ void F_LayerHasInstance(RValue& result, CInstance*, CInstance*, int32_t argc, RV
         const CInstance* inst = static_cast<const CLayerInstanceElement*>(e)->instance;
         if (!inst) continue;
         const CObject* object = Object_Get(inst->objectIndex);
-        if (inst->objectIndex == value || (object && object->InheritsFrom(value))) return AssignBool(&result, true);
+        if (inst->objectIndex == value || (object && object->InheritsFrom(value)))
+            return AssignBool(&result, true);
     }
 }
 
@@ -359,7 +364,8 @@ void F_LayerDestroyInstances(RValue& result, CInstance*, CInstance*, int32_t arg
         const bool wasLast = next == nullptr;
         Layer_RemoveElementById(room, e->id, false, true);
         if (Layer_FindById(room, layerId) != layer) return;
-        e = wasLast ? nullptr : (next && Layer_FindElementById(room, next->id, nullptr) == next ? next : layer->first);
+        e = wasLast ? nullptr
+                    : (next && Layer_FindElementById(room, next->id, nullptr) == next ? next : layer->first);
     }
 }
 
@@ -410,7 +416,8 @@ void F_LayerGetElementType(RValue& result, CInstance*, CInstance*, int32_t argc,
 void F_LayerInstanceGetInstance(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     AssignReal(&result, -1);
     if (!LayerArg_Count(argc, 1, "layer_instance_get_instance")) return;
-    auto* e = LayerArg_ElementOf<CLayerInstanceElement>(Layer_GetTargetRoom(), args, 0, eLayerElement_Instance);
+    auto* e =
+        LayerArg_ElementOf<CLayerInstanceElement>(Layer_GetTargetRoom(), args, 0, eLayerElement_Instance);
     if (e)
         LayerResult_Ref(result, REFTYPE_INSTANCE, e->inst_id);
     else
@@ -421,7 +428,8 @@ void F_LayerInstanceGetInstance(RValue& result, CInstance*, CInstance*, int32_t 
 void SetLayerActivation(RValue& result, int32_t argc, RValue* args, const char* message, bool deactivate) {
     CLayer* layer = LayerFor(result, 0, argc, 1, message, args);
     if (!layer) return;
-    for (CLayerElementBase* e = deactivate ? layer->first : layer->last; e; e = deactivate ? e->next : e->prev) {
+    for (CLayerElementBase* e = deactivate ? layer->first : layer->last; e;
+         e = deactivate ? e->next : e->prev) {
         if (e->type != eLayerElement_Instance) continue;
         CInstance* inst = static_cast<CLayerInstanceElement*>(e)->instance;
         if (!inst) continue;
@@ -489,11 +497,14 @@ void F_DrawTile(RValue& result, CInstance* self, CInstance*, int32_t argc, RValu
 void F_DrawTilemap(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     AssignReal(&result, -1);
     if (argc != 3) return Error_Raise("draw_tilemap() - wrong number of arguments");
-    auto* map = LayerArg_ElementOf<CLayerTilemapElement>(Layer_GetTargetRoom(), args, 0, eLayerElement_Tilemap);
+    auto* map =
+        LayerArg_ElementOf<CLayerTilemapElement>(Layer_GetTargetRoom(), args, 0, eLayerElement_Tilemap);
     if (!map) return DebugConsole->Output("draw_tilemap() - couldn't find specified tilemap\n");
     if (!Tilemap_EnsureCells(map)) return Error_Raise("draw_tilemap() - tilemap element corrupted");
     const float x = Arg_GetFloat(args, 1), y = Arg_GetFloat(args, 2);
-    const float depth = forcedDrawDepth.forced ? forcedDrawDepth.depth
-                        : ClampDepth(g_LayerDrawHooks.currentDrawDepth ? g_LayerDrawHooks.currentDrawDepth() : 0.0f);
+    const float depth =
+        forcedDrawDepth.forced
+            ? forcedDrawDepth.depth
+            : ClampDepth(g_LayerDrawHooks.currentDrawDepth ? g_LayerDrawHooks.currentDrawDepth() : 0.0f);
     if (g_LayerDrawHooks.drawTilemap) g_LayerDrawHooks.drawTilemap(map, x, y, depth);
 }

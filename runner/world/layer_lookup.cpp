@@ -46,8 +46,7 @@ bool Tilemap_EnsureCells(CLayerTilemapElement* map) {
     const int64_t n = CellCount(map->width, map->height);
     if (map->width <= 0 || map->height <= 0 || n > kTilemapMaxCells) return false;
     auto* cells = new uint32_t[static_cast<size_t>(n)]();
-    if (map->packed)
-        Tilemap_UnpackCells(map->packed, map->packedLength, cells, static_cast<int32_t>(n));
+    if (map->packed) Tilemap_UnpackCells(map->packed, map->packedLength, cells, static_cast<int32_t>(n));
     map->cells = cells;
     map->packed = nullptr;
     map->packedLength = 0;

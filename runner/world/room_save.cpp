@@ -386,7 +386,8 @@ void CRoom::WriteView(const RoomView& v, IBuffer* b) {
     for (float f : {v.xview, v.yview, v.wview, v.hview}) WriteS32(b, static_cast<int32_t>(f));
     for (int32_t i : {v.xport, v.yport, v.wport, v.hport}) WriteS32(b, i);
     WriteF32(b, v.angle);
-    for (int32_t i : {v.hborder, v.vborder, v.hspeed, v.vspeed, v.object, v.unused, v.cameraID}) WriteS32(b, i);
+    for (int32_t i : {v.hborder, v.vborder, v.hspeed, v.vspeed, v.object, v.unused, v.cameraID})
+        WriteS32(b, i);
 }
 
 bool CRoom::ReadView(RoomView* v, IBuffer* b) {

@@ -131,7 +131,8 @@ class Layers : public ::testing::Test {
 };
 
 int32_t IndexOf(const Val& v) {
-    return v.Kind() == VALUE_REF ? static_cast<int32_t>(static_cast<uint32_t>(v.v.bits)) : static_cast<int32_t>(v.Real());
+    return v.Kind() == VALUE_REF ? static_cast<int32_t>(static_cast<uint32_t>(v.v.bits))
+                                 : static_cast<int32_t>(v.Real());
 }
 
 TEST_F(Layers, TileCellsWrittenByZvpackReadBackAndChange) {
@@ -148,15 +149,19 @@ TEST_F(Layers, TileCellsWrittenByZvpackReadBackAndChange) {
                 EXPECT_EQ(static_cast<uint32_t>(Call(self, "tilemap_get", {map, Val(i), Val(j)}).Real()),
                           kGround[static_cast<size_t>(j * 4 + i)])
                     << i << "," << j;
-        EXPECT_EQ(Call(self, "tile_get_mirror", {Call(self, "tilemap_get", {map, Val(2), Val(2)})}).Real(), 1);
+        EXPECT_EQ(Call(self, "tile_get_mirror", {Call(self, "tilemap_get", {map, Val(2), Val(2)})}).Real(),
+                  1);
         Val set = Call(self, "tilemap_set", {map, Val(9), Val(0), Val(0)});
         EXPECT_TRUE(RValue_ToBool(&set.v));
         Call(self, "tilemap_set_width", {map, Val(6)});
         EXPECT_EQ(Call(self, "tilemap_get", {map, Val(0), Val(0)}).Real(), 9);
         EXPECT_EQ(Call(self, "tilemap_get", {map, Val(0), Val(2)}).Real(), 3);
         EXPECT_EQ(Call(self, "tilemap_get", {map, Val(5), Val(2)}).Real(), 0);
-        EXPECT_EQ(ErrorOf([&] { Call(self, "tilemap_set_height", {map, Val(1 << 28)}); }),
-                  "tilemap_set_height() - tilemap size 6 x 268435456 is out of range (at most 16777216 cells)");
+        EXPECT_EQ(
+            ErrorOf([&] {
+                Call(self, "tilemap_set_height", {map, Val(1 << 28)});
+            }),
+            "tilemap_set_height() - tilemap size 6 x 268435456 is out of range (at most 16777216 cells)");
         EXPECT_EQ(Call(self, "tilemap_get_height", {map}).Real(), 3);
     });
 }
@@ -211,7 +216,8 @@ TEST_F(Layers, ARoomThatIsNotRunningIsPreparedAndStartsWithTheChanges) {
 TEST_F(Layers, SequenceElementsPlayPauseAndSeekFrameByFrame) {
     double element = -1;
     InStep([&](CInstance* self) {
-        element = Call(self, "layer_sequence_create", {Val("Assets"), Val(5), Val(6), Val("seq_spin")}).Real();
+        element =
+            Call(self, "layer_sequence_create", {Val("Assets"), Val(5), Val(6), Val("seq_spin")}).Real();
         EXPECT_EQ(Call(self, "layer_sequence_get_length", {Val(element)}).Real(), 40);
         EXPECT_EQ(Call(self, "layer_sequence_get_headpos", {Val(element)}).Real(), 0);
         Call(self, "layer_sequence_speedscale", {Val(element), Val(2)});

@@ -168,7 +168,8 @@ TEST_F(RoomSave, PhysicsRoomsCannotBeSaved) {
     r.physicsWorld = true;
     MemoryBuffer b;
     RaiseCapture raised;
-    EXPECT_EQ(raised.MessageOf([&] { r.Serialise(&b); }), "ERROR: game_save unavailable for rooms using physics");
+    EXPECT_EQ(raised.MessageOf([&] { r.Serialise(&b); }),
+              "ERROR: game_save unavailable for rooms using physics");
     EXPECT_TRUE(b.bytes.empty());
 }
 

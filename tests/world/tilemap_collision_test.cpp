@@ -83,13 +83,14 @@ TEST_F(TilemapCollision, PointsFindTilesByCellOrMask) {
         float x, y;
         bool precise, hit;
     } cases[] = {
-        {99.9f, 1, false, false}, {100, 0, false, true},  {109, 1, false, false}, {117, 1, false, false},
-        {130, 1, false, true},    {130, 1, true, false},  {126, 1, true, true},   {102, 9, true, false},
+        {99.9f, 1, false, false}, {100, 0, false, true},  {109, 1, false, false},  {117, 1, false, false},
+        {130, 1, false, true},    {130, 1, true, false},  {126, 1, true, true},    {102, 9, true, false},
         {106, 9, true, true},     {132, 1, false, false}, {100, 16, false, false},
     };
     for (const auto& c : cases) {
         g_precise = c.precise;
-        EXPECT_EQ(Tilemap_PointPlace(c.x, c.y, id, -1), c.hit) << c.x << "," << c.y << " precise " << c.precise;
+        EXPECT_EQ(Tilemap_PointPlace(c.x, c.y, id, -1), c.hit)
+            << c.x << "," << c.y << " precise " << c.precise;
     }
 }
 
@@ -110,19 +111,20 @@ TEST_F(TilemapCollision, ShapesOverCellsAndMasks) {
         float x1, y1, x2, y2;
         bool precise, hit;
     } cases[] = {
-        {"rect", 129, 1, 131, 3, false, true},     {"rect", 129, 1, 131, 3, true, false},
-        {"rect", 126, 1, 131, 3, true, true},      {"rect", 90, 1, 123.9f, 3, false, false},
-        {"ellipse", 118, 0, 126, 8, false, true},  {"ellipse", 110, 0, 124.2f, 8, false, false},
-        {"ellipse", 128.2f, 0, 136, 8, true, false},  {"line", 110, 20, 140, -10, false, true},
-        {"line", 110, 0, 123, 7, false, false},    {"line", 129, 0, 131, 7, true, false},
+        {"rect", 129, 1, 131, 3, false, true},       {"rect", 129, 1, 131, 3, true, false},
+        {"rect", 126, 1, 131, 3, true, true},        {"rect", 90, 1, 123.9f, 3, false, false},
+        {"ellipse", 118, 0, 126, 8, false, true},    {"ellipse", 110, 0, 124.2f, 8, false, false},
+        {"ellipse", 128.2f, 0, 136, 8, true, false}, {"line", 110, 20, 140, -10, false, true},
+        {"line", 110, 0, 123, 7, false, false},      {"line", 129, 0, 131, 7, true, false},
         {"line", 140, 2, 120, 2, true, true},
     };
     g_precise = true;
     for (const auto& c : cases) {
         const std::string s = c.shape;
-        const bool hit = s == "rect"      ? Tilemap_CollisionRect(c.x1, c.y1, c.x2, c.y2, id, -1, c.precise)
-                         : s == "ellipse" ? Tilemap_CollisionEllipse(c.x1, c.y1, c.x2, c.y2, id, -1, c.precise)
-                                          : Tilemap_CollisionLine(c.x1, c.y1, c.x2, c.y2, id, -1, c.precise);
+        const bool hit = s == "rect" ? Tilemap_CollisionRect(c.x1, c.y1, c.x2, c.y2, id, -1, c.precise)
+                         : s == "ellipse"
+                             ? Tilemap_CollisionEllipse(c.x1, c.y1, c.x2, c.y2, id, -1, c.precise)
+                             : Tilemap_CollisionLine(c.x1, c.y1, c.x2, c.y2, id, -1, c.precise);
         EXPECT_EQ(hit, c.hit) << s << " " << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
     }
 }

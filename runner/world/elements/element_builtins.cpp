@@ -46,11 +46,11 @@ float WrapIndex(float v, int32_t n) {
 
 // One setter or getter of an element kind: ELEMENT_FIELD(function, "name", element type, kind,
 // initial, missing, count, statement) runs the statement on the found element `e`.
-#define ELEMENT_BUILTIN(fn, name, Type, kind, initial, missing, count, statement)                         \
-    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {                         \
+#define ELEMENT_BUILTIN(fn, name, Type, kind, initial, missing, count, statement)                      \
+    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {                      \
         if (Type* e = LayerArg_Begin<Type>(result, initial, missing, argc, args, count, name, kind)) { \
-            statement;                                                                                    \
-        }                                                                                                 \
+            statement;                                                                                 \
+        }                                                                                              \
     }
 
 // ---- background elements (kind 1) -----------------------------------------------------------
@@ -65,16 +65,16 @@ CLayerBackground* Background(RValue& result, double initial, double missing, int
 }
 }  // namespace
 
-#define BACKGROUND_SETTER(fn, name, statement)                                    \
-    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) { \
+#define BACKGROUND_SETTER(fn, name, statement)                                       \
+    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {    \
         if (CLayerBackground* b = Background(result, -1, -1, argc, args, 2, name)) { \
-            statement;                                                            \
-        }                                                                         \
+            statement;                                                               \
+        }                                                                            \
     }
-#define BACKGROUND_GETTER(fn, name, missing, value)                                    \
-    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {      \
+#define BACKGROUND_GETTER(fn, name, missing, value)                                     \
+    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {       \
         if (CLayerBackground* b = Background(result, -1, missing, argc, args, 1, name)) \
-            AssignReal(&result, value);                                                \
+            AssignReal(&result, value);                                                 \
     }
 BACKGROUND_SETTER(F_LayerBackgroundVisible, "layer_background_visible", b->visible = Arg_GetBool(args, 1))
 BACKGROUND_SETTER(F_LayerBackgroundHtiled, "layer_background_htiled", b->htiled = Arg_GetBool(args, 1))
@@ -100,7 +100,8 @@ BACKGROUND_GETTER(F_LayerBackgroundGetAlpha, "layer_background_get_alpha", 0, b-
 BACKGROUND_GETTER(F_LayerBackgroundGetSpeed, "layer_background_get_speed", 0, b->image_speed)
 BACKGROUND_GETTER(F_LayerBackgroundGetIndex, "layer_background_get_index", -1, b->image_index)
 BACKGROUND_GETTER(F_LayerBackgroundGetSprite, "layer_background_get_sprite", -1, b->sprite_index)
-BACKGROUND_GETTER(F_LayerBackgroundGetBlend, "layer_background_get_blend", 0, static_cast<double>(b->blendColour))
+BACKGROUND_GETTER(F_LayerBackgroundGetBlend, "layer_background_get_blend", 0,
+                  static_cast<double>(b->blendColour))
 #undef BACKGROUND_SETTER
 #undef BACKGROUND_GETTER
 
@@ -108,7 +109,8 @@ void F_LayerBackgroundCreate(RValue& result, CInstance*, CInstance*, int32_t arg
     AssignReal(&result, -1);
     if (!LayerArg_Count(argc, 2, "layer_background_create")) return;
     CRoom* room = Layer_GetTargetRoom();
-    CLayer* layer = CreateLayer(room, args, "layer_background_create() - could not find specified layer in current room");
+    CLayer* layer =
+        CreateLayer(room, args, "layer_background_create() - could not find specified layer in current room");
     if (!layer) return;
     auto* b = new CLayerBackground();
     b->visible = true;
@@ -140,7 +142,7 @@ void F_LayerBackgroundGetId(RValue& result, CInstance*, CInstance*, int32_t argc
 
 #define SPRITE_SETTER(fn, name, statement) \
     ELEMENT_BUILTIN(fn, name, CLayerSpriteElement, eLayerElement_Sprite, -1, -1, 2, statement)
-#define SPRITE_GETTER(fn, name, missing, value)                                                     \
+#define SPRITE_GETTER(fn, name, missing, value)                                          \
     ELEMENT_BUILTIN(fn, name, CLayerSpriteElement, eLayerElement_Sprite, -1, missing, 1, \
                     AssignReal(&result, value))
 SPRITE_SETTER(F_LayerSpriteChange, "layer_sprite_change", e->sprite_index = Arg_GetInt32(args, 1))
@@ -148,7 +150,8 @@ SPRITE_SETTER(F_LayerSpriteSpeed, "layer_sprite_speed", e->image_speed = Arg_Get
 SPRITE_SETTER(F_LayerSpriteXscale, "layer_sprite_xscale", e->image_xscale = Arg_GetFloat(args, 1))
 SPRITE_SETTER(F_LayerSpriteYscale, "layer_sprite_yscale", e->image_yscale = Arg_GetFloat(args, 1))
 SPRITE_SETTER(F_LayerSpriteAngle, "layer_sprite_angle", e->image_angle = Arg_GetFloat(args, 1))
-SPRITE_SETTER(F_LayerSpriteBlend, "layer_sprite_blend", e->image_blend = static_cast<uint32_t>(Arg_GetInt32(args, 1)))
+SPRITE_SETTER(F_LayerSpriteBlend, "layer_sprite_blend",
+              e->image_blend = static_cast<uint32_t>(Arg_GetInt32(args, 1)))
 SPRITE_SETTER(F_LayerSpriteAlpha, "layer_sprite_alpha", e->image_alpha = Arg_GetFloat(args, 1))
 SPRITE_SETTER(F_LayerSpriteX, "layer_sprite_x", e->x = Arg_GetFloat(args, 1))
 SPRITE_SETTER(F_LayerSpriteY, "layer_sprite_y", e->y = Arg_GetFloat(args, 1))
@@ -171,7 +174,8 @@ namespace {
 // position inside the key it names. False leaves the element to take the value unchanged.
 bool IndexThroughFrames(CLayerSpriteElement* e, float f) {
     SpriteFrameSequence sequence;
-    if (!g_RoomWorldHooks.spriteFrameSequence || !g_RoomWorldHooks.spriteFrameSequence(e->sprite_index, &sequence))
+    if (!g_RoomWorldHooks.spriteFrameSequence ||
+        !g_RoomWorldHooks.spriteFrameSequence(e->sprite_index, &sequence))
         return false;
     const int32_t n = sequence.keyCount;
     if (!sequence.framesTrack || n <= 0 || !sequence.keys) return false;
@@ -199,7 +203,8 @@ void F_LayerSpriteCreate(RValue& result, CInstance*, CInstance*, int32_t argc, R
     AssignReal(&result, -1);
     if (!LayerArg_Count(argc, 4, "layer_sprite_create")) return;
     CRoom* room = Layer_GetTargetRoom();
-    CLayer* layer = CreateLayer(room, args, "layer_sprite_create() - could not find specified layer in current room\n");
+    CLayer* layer =
+        CreateLayer(room, args, "layer_sprite_create() - could not find specified layer in current room\n");
     if (!layer) return;
     const int32_t sprite = Arg_GetInt32(args, 3);
     const float x = Arg_GetFloat(args, 1), y = Arg_GetFloat(args, 2);
@@ -252,7 +257,8 @@ void ResultInt(RValue& result, int32_t value) {
 #define TEXT_BUILTIN(fn, name, initial, missing, count, statement) \
     ELEMENT_BUILTIN(fn, name, CLayerTextElement, eLayerElement_Text, initial, missing, count, statement)
 #define TEXT_SETTER(fn, name, statement) TEXT_BUILTIN(fn, name, -1, -1, 2, statement)
-#define TEXT_GETTER(fn, name, missing, value) TEXT_BUILTIN(fn, name, -1, missing, 1, AssignReal(&result, value))
+#define TEXT_GETTER(fn, name, missing, value) \
+    TEXT_BUILTIN(fn, name, -1, missing, 1, AssignReal(&result, value))
 TEXT_SETTER(F_LayerTextX, "layer_text_x", e->x = Arg_GetFloat(args, 1))
 TEXT_SETTER(F_LayerTextY, "layer_text_y", e->y = Arg_GetFloat(args, 1))
 TEXT_SETTER(F_LayerTextXscale, "layer_text_xscale", e->xscale = Arg_GetFloat(args, 1))
@@ -285,9 +291,9 @@ TEXT_GETTER(F_LayerTextGetLinespacing, "layer_text_get_linespacing", 0, e->line_
 TEXT_GETTER(F_LayerTextGetFramew, "layer_text_get_framew", -1, e->frame_width)
 TEXT_GETTER(F_LayerTextGetFrameh, "layer_text_get_frameh", -1, e->frame_height)
 TEXT_GETTER(F_LayerTextGetWrap, "layer_text_get_wrap", 0, e->wrap ? 1 : 0)
-TEXT_BUILTIN(F_LayerTextGetFont, "layer_text_get_font", 0, 0, 1, LayerResult_Ref(result, REFTYPE_FONT, e->font_index))
-TEXT_BUILTIN(F_LayerTextGetText, "layer_text_get_text", 0, 0, 1,
-             FreeValueIfCounted(&result);
+TEXT_BUILTIN(F_LayerTextGetFont, "layer_text_get_font", 0, 0, 1,
+             LayerResult_Ref(result, REFTYPE_FONT, e->font_index))
+TEXT_BUILTIN(F_LayerTextGetText, "layer_text_get_text", 0, 0, 1, FreeValueIfCounted(&result);
              RValue_InitString(&result, e->text.text ? e->text.text : ""))
 TEXT_BUILTIN(F_LayerTextGetHalign, "layer_text_get_halign", 0, 0, 1, ResultInt(result, HAlign(e)))
 TEXT_BUILTIN(F_LayerTextGetValign, "layer_text_get_valign", 0, 0, 1, ResultInt(result, VAlign(e)))

@@ -18,10 +18,12 @@ constexpr uint64_t kChangedScale = 0x8000;
 constexpr uint64_t kChangedHead = uint64_t{1} << 48;
 
 // The element setters report a missing element on the console, without a line break.
-void Setter(RValue& result, int32_t argc, RValue* args, const char* name, uint64_t bit, float CLayerSequenceElement::*field) {
+void Setter(RValue& result, int32_t argc, RValue* args, const char* name, uint64_t bit,
+            float CLayerSequenceElement::*field) {
     AssignReal(&result, -1);
     if (!LayerArg_Count(argc, 2, name)) return;
-    auto* e = LayerArg_ElementOf<CLayerSequenceElement>(Layer_GetTargetRoom(), args, 0, eLayerElement_Sequence);
+    auto* e =
+        LayerArg_ElementOf<CLayerSequenceElement>(Layer_GetTargetRoom(), args, 0, eLayerElement_Sequence);
     if (!e) return DebugConsole->Output("%s() - invalid sequence element specified", name);
     e->*field = Arg_GetFloat(args, 1);
     e->changeMask |= bit;
@@ -59,10 +61,10 @@ void F_LayerSequenceYscale(RValue& result, CInstance*, CInstance*, int32_t argc,
     Setter(result, argc, args, "layer_sequence_yscale", kChangedScale, &CLayerSequenceElement::image_yscale);
 }
 
-#define SEQUENCE_ELEMENT_GETTER(fn, name, field)                                             \
-    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {            \
-        if (CLayerSequenceElement* e = ElementFor(result, -1, argc, 1, args, name))          \
-            AssignReal(&result, e->field);                                                   \
+#define SEQUENCE_ELEMENT_GETTER(fn, name, field)                                    \
+    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {   \
+        if (CLayerSequenceElement* e = ElementFor(result, -1, argc, 1, args, name)) \
+            AssignReal(&result, e->field);                                          \
     }
 SEQUENCE_ELEMENT_GETTER(F_LayerSequenceGetX, "layer_sequence_get_x", x)
 SEQUENCE_ELEMENT_GETTER(F_LayerSequenceGetY, "layer_sequence_get_y", y)
@@ -71,10 +73,10 @@ SEQUENCE_ELEMENT_GETTER(F_LayerSequenceGetXscale, "layer_sequence_get_xscale", i
 SEQUENCE_ELEMENT_GETTER(F_LayerSequenceGetYscale, "layer_sequence_get_yscale", image_yscale)
 #undef SEQUENCE_ELEMENT_GETTER
 
-#define SEQUENCE_INSTANCE_GETTER(fn, name, initial, value)                                  \
-    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {           \
-        if (CSequenceInstance* inst = InstanceFor(result, initial, argc, 1, args, name))    \
-            AssignReal(&result, value);                                                     \
+#define SEQUENCE_INSTANCE_GETTER(fn, name, initial, value)                               \
+    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {        \
+        if (CSequenceInstance* inst = InstanceFor(result, initial, argc, 1, args, name)) \
+            AssignReal(&result, value);                                                  \
     }
 SEQUENCE_INSTANCE_GETTER(F_LayerSequenceGetHeadpos, "layer_sequence_get_headpos", -1, inst->headPosition)
 SEQUENCE_INSTANCE_GETTER(F_LayerSequenceGetHeaddir, "layer_sequence_get_headdir", 1, inst->headDirection)
@@ -96,7 +98,8 @@ void F_LayerSequenceGetInstance(RValue& result, CInstance*, CInstance*, int32_t 
 
 void F_LayerSequenceGetSequence(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     CSequenceInstance* inst = InstanceFor(result, -1, argc, 1, args, "layer_sequence_get_sequence");
-    if (const CSequence* seq = SequenceManager::GetSequence(inst)) LayerResult_Ref(result, REFTYPE_SEQUENCE, seq->index);
+    if (const CSequence* seq = SequenceManager::GetSequence(inst))
+        LayerResult_Ref(result, REFTYPE_SEQUENCE, seq->index);
 }
 
 void F_LayerSequenceHeadpos(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -150,7 +153,8 @@ void F_LayerSequenceCreate(RValue& result, CInstance*, CInstance*, int32_t argc,
     if (!LayerArg_Count(argc, 4, "layer_sequence_create")) return;
     CRoom* room = Layer_GetTargetRoom();
     CLayer* layer = room ? LayerArg_Layer(room, args, 0) : nullptr;
-    if (!layer) return Error_Raise("layer_sequence_create() - could not find specified layer in current room");
+    if (!layer)
+        return Error_Raise("layer_sequence_create() - could not find specified layer in current room");
     const CSequence* seq = nullptr;
     if (RValue_Kind(&args[3]) == VALUE_STRING)
         seq = Sequence_FindByName(Arg_GetString(args, 3));

@@ -64,14 +64,14 @@ void F_LayerTileExists(RValue& result, CInstance*, CInstance*, int32_t argc, RVa
     if (layer && Layer_ListHolds(layer, Arg_GetInt32(args, 1), eLayerElement_Tile)) AssignReal(&result, 1);
 }
 
-#define TILE_SETTER(fn, name, statement)                                         \
+#define TILE_SETTER(fn, name, statement)                                          \
     void fn(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) { \
         if (CLayerTileElement* e = TileArg(result, -1, argc, 2, name, args)) {    \
             statement;                                                            \
             AssignReal(&result, -1);                                              \
         }                                                                         \
     }
-#define TILE_GETTER(fn, name, missing, value)                                    \
+#define TILE_GETTER(fn, name, missing, value)                                     \
     void fn(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) { \
         if (CLayerTileElement* e = TileArg(result, missing, argc, 1, name, args)) \
             AssignReal(&result, value);                                           \
@@ -81,7 +81,8 @@ TILE_SETTER(F_LayerTileY, "layer_tile_y", e->y = Arg_GetFloat(args, 1))
 TILE_SETTER(F_LayerTileXscale, "layer_tile_xscale", e->image_xscale = Arg_GetFloat(args, 1))
 TILE_SETTER(F_LayerTileYscale, "layer_tile_yscale", e->image_yscale = Arg_GetFloat(args, 1))
 TILE_SETTER(F_LayerTileAlpha, "layer_tile_alpha", e->image_alpha = Arg_GetFloat(args, 1))
-TILE_SETTER(F_LayerTileBlend, "layer_tile_blend", e->image_blend = static_cast<uint32_t>(Arg_GetInt32(args, 1)))
+TILE_SETTER(F_LayerTileBlend, "layer_tile_blend",
+            e->image_blend = static_cast<uint32_t>(Arg_GetInt32(args, 1)))
 TILE_SETTER(F_LayerTileChange, "layer_tile_change", e->sprite_index = Arg_GetInt32(args, 1))
 TILE_SETTER(F_LayerTileVisible, "layer_tile_visible", e->visible = Arg_GetReal(args, 1) != 0.0)
 TILE_GETTER(F_LayerTileGetX, "layer_tile_get_x", 0, e->x)
@@ -201,8 +202,9 @@ void F_LayerTilemapCreate(RValue& result, CInstance*, CInstance*, int32_t argc, 
     // Checked before anything is taken: a refused size leaves the room as it was.
     const int64_t cells = int64_t{width} * int64_t{height};
     if (width < 0 || height < 0 || cells > kTilemapMaxCells)
-        return Error_Raise("layer_tilemap_create() - tilemap size %d x %d is out of range (at most %lld cells)",
-                           width, height, static_cast<long long>(kTilemapMaxCells));
+        return Error_Raise(
+            "layer_tilemap_create() - tilemap size %d x %d is out of range (at most %lld cells)", width,
+            height, static_cast<long long>(kTilemapMaxCells));
     CLayerTilemapElement* map = Layer_NewTilemapElement();
     map->tileset_index = tileset;
     map->x = x;
@@ -234,14 +236,13 @@ void F_LayerTilemapGetId(RValue& result, CInstance*, CInstance*, int32_t argc, R
         if (e->type == eLayerElement_Tilemap) return TilemapRef(result, e->id);
 }
 
-#define MAP_SETTER(fn, name, statement)                                             \
-    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {    \
+#define MAP_SETTER(fn, name, statement)                                                 \
+    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {       \
         if (CLayerTilemapElement* map = MapArg(result, argc, 2, name, args)) statement; \
     }
-#define MAP_GETTER(fn, name, value)                                                   \
-    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {     \
-        if (CLayerTilemapElement* map = MapArg(result, argc, 1, name, args))          \
-            AssignReal(&result, value);                                               \
+#define MAP_GETTER(fn, name, value)                                                                      \
+    void fn(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {                        \
+        if (CLayerTilemapElement* map = MapArg(result, argc, 1, name, args)) AssignReal(&result, value); \
     }
 MAP_SETTER(F_TilemapTileset, "tilemap_tileset", map->tileset_index = Arg_GetInt32(args, 1))
 MAP_SETTER(F_TilemapX, "tilemap_x", map->x = Arg_GetFloat(args, 1))
@@ -266,7 +267,8 @@ void ResizeMap(RValue& result, int32_t argc, RValue* args, const char* name, boo
                     static_cast<long long>(kTilemapMaxCells));
 }
 
-void TileSize(RValue& result, int32_t argc, RValue* args, const char* name, const char* noTileset, bool width) {
+void TileSize(RValue& result, int32_t argc, RValue* args, const char* name, const char* noTileset,
+              bool width) {
     CLayerTilemapElement* map = MapArg(result, argc, 1, name, args);
     if (!map) return;
     const TilesetInfo* tileset = Tileset_Data(map->tileset_index);
@@ -349,7 +351,8 @@ void F_TilemapGet(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* 
 void F_TilemapSet(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     AssignBool(&result, false);
     if (argc != 4) return Error_Raise("tilemap_set() - wrong number of arguments\n");
-    auto* map = LayerArg_ElementOf<CLayerTilemapElement>(Layer_GetTargetRoom(), args, 0, eLayerElement_Tilemap);
+    auto* map =
+        LayerArg_ElementOf<CLayerTilemapElement>(Layer_GetTargetRoom(), args, 0, eLayerElement_Tilemap);
     if (!map) return DebugConsole->Output("tilemap_set() - couldn't find specified tilemap\n");
     if (!Tilemap_EnsureCells(map))
         return DebugConsole->Output("tilemap_set() - tilemap is 0 by 0, not setting anything\n");
@@ -365,10 +368,11 @@ void F_TilemapSet(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* 
 
 void F_TilemapGetAtPixel(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     int32_t column = 0, row = 0;
-    CLayerTilemapElement* map = PixelCell(result, argc, args, "tilemap_get_at_pixel",
-                                          "tilemap_get_at_pixel() - couldn't find specified tilemap\n",
-                                          "tilemap_get_at_pixel() - tilemap element corrupted",
-                                          "tilemap_get_at_pixel() - could not find tileset for this map", &column, &row);
+    CLayerTilemapElement* map =
+        PixelCell(result, argc, args, "tilemap_get_at_pixel",
+                  "tilemap_get_at_pixel() - couldn't find specified tilemap\n",
+                  "tilemap_get_at_pixel() - tilemap element corrupted",
+                  "tilemap_get_at_pixel() - could not find tileset for this map", &column, &row);
     if (map) AssignReal(&result, map->cells[int64_t{row} * map->width + column]);
 }
 
@@ -393,7 +397,8 @@ void F_TilemapGetCellYAtPixel(RValue& result, CInstance*, CInstance*, int32_t ar
 void F_TilemapSetAtPixel(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     AssignBool(&result, false);
     if (argc != 4) return Error_Raise("tilemap_set_at_pixel() - wrong number of arguments");
-    auto* map = LayerArg_ElementOf<CLayerTilemapElement>(Layer_GetTargetRoom(), args, 0, eLayerElement_Tilemap);
+    auto* map =
+        LayerArg_ElementOf<CLayerTilemapElement>(Layer_GetTargetRoom(), args, 0, eLayerElement_Tilemap);
     if (!map) return DebugConsole->Output("tilemap_set_at_pixel() - couldn't find specified tilemap\n");
     if (!Cells(map, "tilemap_set_at_pixel() - tilemap element corrupted\n")) return;
     const TilesetInfo* tileset = Tileset_Data(map->tileset_index);

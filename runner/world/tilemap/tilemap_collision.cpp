@@ -26,7 +26,8 @@ struct MapContext {
 
     // The tile shown in a cell (0: none) and its word.
     int32_t TileAt(int32_t column, int32_t row, uint32_t* wordOut) const {
-        const uint32_t word = map->cells[int64_t{row} * map->width + column] & map->data_mask & g_TilemapGlobalMask;
+        const uint32_t word =
+            map->cells[int64_t{row} * map->width + column] & map->data_mask & g_TilemapGlobalMask;
         *wordOut = word;
         const int64_t index = word & 0x7FFFF;
         if (index == 0) return 0;
@@ -82,7 +83,8 @@ bool Begin(int32_t tilemap, const char* test, MapContext* c) {
 bool Hit(int32_t tilemap, int32_t list) {
     RValue ref;
     ref.flags = 0;
-    ref.bits = (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_TILEMAP)) << 32) | static_cast<uint32_t>(tilemap);
+    ref.bits = (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_TILEMAP)) << 32) |
+               static_cast<uint32_t>(tilemap);
     ref.kind = VALUE_REF;
     Tileset_ListAdd(list, &ref);
     return true;
@@ -155,14 +157,15 @@ bool LineHitsRect(const Rect& cell, float x1, float y1, float x2, float y2) {
 }
 
 // Samples the segment every half pixel inside the cell.
-bool LineHitsMask(const MapContext& c, const Rect& cell, const float quad[8], int32_t tile, float x1, float y1,
-                  float x2, float y2) {
+bool LineHitsMask(const MapContext& c, const Rect& cell, const float quad[8], int32_t tile, float x1,
+                  float y1, float x2, float y2) {
     const float length = std::hypot(x2 - x1, y2 - y1);
     const int32_t steps = std::max(1, static_cast<int32_t>(std::ceil(length * 2)));
     for (int32_t k = 0; k <= steps; ++k) {
         const float t = static_cast<float>(k) / static_cast<float>(steps);
         const float x = x1 + (x2 - x1) * t, y = y1 + (y2 - y1) * t;
-        if (x >= cell.left && x < cell.right && y >= cell.top && y < cell.bottom && c.MaskAt(cell, quad, tile, x, y))
+        if (x >= cell.left && x < cell.right && y >= cell.top && y < cell.bottom &&
+            c.MaskAt(cell, quad, tile, x, y))
             return true;
     }
     return false;
@@ -224,10 +227,12 @@ bool Tilemap_PointPlace(float x, float y, int32_t tilemap, int32_t list) {
     return Hit(tilemap, list);
 }
 
-bool Tilemap_CollisionRect(float x1, float y1, float x2, float y2, int32_t tilemap, int32_t list, bool precise) {
+bool Tilemap_CollisionRect(float x1, float y1, float x2, float y2, int32_t tilemap, int32_t list,
+                           bool precise) {
     MapContext c;
     if (!Begin(tilemap, "Tilemap_CollisionRect", &c)) return false;
-    const float xlo = std::min(x1, x2), xhi = std::max(x1, x2), ylo = std::min(y1, y2), yhi = std::max(y1, y2);
+    const float xlo = std::min(x1, x2), xhi = std::max(x1, x2), ylo = std::min(y1, y2),
+                yhi = std::max(y1, y2);
     const bool exact = precise && c.mask.precise;
     const bool hit = ForCells(c, xlo, ylo, xhi, yhi, [&](int32_t i, int32_t j, int32_t tile, uint32_t word) {
         if (!exact) return true;
@@ -235,7 +240,8 @@ bool Tilemap_CollisionRect(float x1, float y1, float x2, float y2, int32_t tilem
         if (!Overlaps(cell, xlo, ylo, xhi, yhi)) return false;
         float quad[8];
         c.Quad(quad, tile, word);
-        return ForPixels(cell, xlo, ylo, xhi, yhi, [&](float px, float py) { return c.MaskAt(cell, quad, tile, px, py); });
+        return ForPixels(cell, xlo, ylo, xhi, yhi,
+                         [&](float px, float py) { return c.MaskAt(cell, quad, tile, px, py); });
     });
     return hit && Hit(tilemap, list);
 }
@@ -244,7 +250,8 @@ bool Tilemap_CollisionEllipse(float x1, float y1, float x2, float y2, int32_t ti
                               bool precise) {
     MapContext c;
     if (!Begin(tilemap, "Tilemap_CollisionRect", &c)) return false;
-    const float xlo = std::min(x1, x2), xhi = std::max(x1, x2), ylo = std::min(y1, y2), yhi = std::max(y1, y2);
+    const float xlo = std::min(x1, x2), xhi = std::max(x1, x2), ylo = std::min(y1, y2),
+                yhi = std::max(y1, y2);
     const bool exact = precise && c.mask.precise;
     const bool hit = ForCells(c, xlo, ylo, xhi, yhi, [&](int32_t i, int32_t j, int32_t tile, uint32_t word) {
         const Rect cell = c.CellRect(i, j);
@@ -259,7 +266,8 @@ bool Tilemap_CollisionEllipse(float x1, float y1, float x2, float y2, int32_t ti
     return hit && Hit(tilemap, list);
 }
 
-bool Tilemap_CollisionLine(float x1, float y1, float x2, float y2, int32_t tilemap, int32_t list, bool precise) {
+bool Tilemap_CollisionLine(float x1, float y1, float x2, float y2, int32_t tilemap, int32_t list,
+                           bool precise) {
     MapContext c;
     if (!Begin(tilemap, "Tilemap_CollisionLine", &c)) return false;
     if (x2 < x1) {
@@ -291,7 +299,8 @@ bool Tilemap_CollisionLine(float x1, float y1, float x2, float y2, int32_t tilem
 bool Tilemap_InstancePlace(CInstance* inst, float x, float y, int32_t tilemap, int32_t list, bool precise) {
     if (!inst) return false;
     auto refreshBox = [inst] {
-        if ((inst->instFlags & InstanceFlags::BBoxDirty) && Instance_ComputeBBoxHook) Instance_ComputeBBoxHook(inst);
+        if ((inst->instFlags & InstanceFlags::BBoxDirty) && Instance_ComputeBBoxHook)
+            Instance_ComputeBBoxHook(inst);
     };
     refreshBox();
     const float savedX = inst->x, savedY = inst->y;
@@ -326,7 +335,8 @@ bool Tilemap_InstancePlace(CInstance* inst, float x, float y, int32_t tilemap, i
                 float quad[8];
                 c.Quad(quad, tile, word);
                 return ForPixels(cell, box.left, box.top, box.right, box.bottom, [&](float px, float py) {
-                    return c.MaskAt(cell, quad, tile, px, py) && (!own.precise || InstanceSolidAt(inst, own, px, py));
+                    return c.MaskAt(cell, quad, tile, px, py) &&
+                           (!own.precise || InstanceSolidAt(inst, own, px, py));
                 });
             }
             const float x0 = std::floor(std::max(box.left, cell.left) + 0.49999f);

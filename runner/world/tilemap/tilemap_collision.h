@@ -9,11 +9,13 @@
 class CInstance;
 
 bool Tilemap_PointPlace(float x, float y, int32_t tilemap, int32_t list);
-bool Tilemap_CollisionRect(float x1, float y1, float x2, float y2, int32_t tilemap, int32_t list, bool precise);
+bool Tilemap_CollisionRect(float x1, float y1, float x2, float y2, int32_t tilemap, int32_t list,
+                           bool precise);
 // The ellipse inscribed in the box.
 bool Tilemap_CollisionEllipse(float x1, float y1, float x2, float y2, int32_t tilemap, int32_t list,
                               bool precise);
-bool Tilemap_CollisionLine(float x1, float y1, float x2, float y2, int32_t tilemap, int32_t list, bool precise);
+bool Tilemap_CollisionLine(float x1, float y1, float x2, float y2, int32_t tilemap, int32_t list,
+                           bool precise);
 // The instance's mask placed at (x, y); its position and box are put back afterwards.
 bool Tilemap_InstancePlace(CInstance* inst, float x, float y, int32_t tilemap, int32_t list, bool precise);
 

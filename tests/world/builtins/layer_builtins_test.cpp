@@ -75,8 +75,10 @@ TEST_F(LayerBuiltins, LayersAreMadeNamedFoundAndListedWithoutDynamicOnes) {
     EXPECT_EQ(Array(), std::vector<double>{-1});
     Call("layer_get_all");
     EXPECT_EQ(Array(), (std::vector<double>{static_cast<double>(gui), static_cast<double>(unnamed)}));
-    EXPECT_EQ(raised.MessageOf([&] { Call("layer_get_x", {}); }), "layer_get_x() - wrong number of arguments");
-    EXPECT_EQ(raised.MessageOf([&] { Call("layer_create", {}); }), "layer_create() - must have at least 1 argument");
+    EXPECT_EQ(raised.MessageOf([&] { Call("layer_get_x", {}); }),
+              "layer_get_x() - wrong number of arguments");
+    EXPECT_EQ(raised.MessageOf([&] { Call("layer_create", {}); }),
+              "layer_create() - must have at least 1 argument");
     Call("layer_x", {Ref(REFTYPE_LAYER, gui), Real(12.5)});
     Call("layer_get_x", {Text("hud_gui_layer")});
     EXPECT_EQ(Number(), 12.5);
@@ -113,12 +115,23 @@ TEST_F(LayerBuiltins, ElementGettersAnswerTheirMissingValues) {
         const char* name;
         double missing;
     } cases[] = {
-        {"layer_background_get_visible", 1}, {"layer_background_get_xscale", 1}, {"layer_background_get_alpha", 0},
-        {"layer_background_get_index", -1},  {"layer_background_get_sprite", -1}, {"layer_sprite_get_xscale", 1},
-        {"layer_sprite_get_alpha", 0},       {"layer_sprite_get_sprite", -1},     {"layer_sprite_get_index", -1},
-        {"layer_text_get_blend", 16777215},  {"layer_text_get_alpha", 1},         {"layer_text_get_framew", -1},
-        {"layer_text_get_font", 0},          {"layer_tile_get_xscale", 1},        {"layer_tile_get_x", 0},
-        {"layer_tile_get_sprite", -1},       {"tilemap_get_width", -1},
+        {"layer_background_get_visible", 1},
+        {"layer_background_get_xscale", 1},
+        {"layer_background_get_alpha", 0},
+        {"layer_background_get_index", -1},
+        {"layer_background_get_sprite", -1},
+        {"layer_sprite_get_xscale", 1},
+        {"layer_sprite_get_alpha", 0},
+        {"layer_sprite_get_sprite", -1},
+        {"layer_sprite_get_index", -1},
+        {"layer_text_get_blend", 16777215},
+        {"layer_text_get_alpha", 1},
+        {"layer_text_get_framew", -1},
+        {"layer_text_get_font", 0},
+        {"layer_tile_get_xscale", 1},
+        {"layer_tile_get_x", 0},
+        {"layer_tile_get_sprite", -1},
+        {"tilemap_get_width", -1},
     };
     for (const auto& c : cases) {
         Call(c.name, {Real(4242)});
@@ -151,7 +164,9 @@ TEST_F(LayerBuiltins, ElementsKeepWhatTheSettersStore) {
     Call("layer_background_exists", {Text("assets"), Real(sprite)});
     EXPECT_EQ(Number(), 0);
     // No font table: any font index is out of range.
-    EXPECT_TRUE(raised.Raises([&] { Call("layer_text_create", {Text("assets"), Real(1), Real(2), Real(0), Text("x")}); }));
+    EXPECT_TRUE(raised.Raises([&] {
+        Call("layer_text_create", {Text("assets"), Real(1), Real(2), Real(0), Text("x")});
+    }));
     Layer_CreateLayer(room, 1, "texts");
     CLayerTextElement* text = Layer_NewTextElement();
     const int32_t textId = Layer_AddElement(room, Layer_FindByName(room, "texts"), text, true);
@@ -245,9 +260,10 @@ TEST_F(LayerBuiltins, TilemapCellsByCellAndPixel) {
 TEST_F(LayerBuiltins, TilemapSizesBeyondTheCapAreRefusedAndChangeNothing) {
     CLayer* layer = Layer_CreateLayer(room, 0, "tiles");
     EXPECT_EQ(raised.MessageOf([&] {
-                  Call("layer_tilemap_create", {Text("tiles"), Real(0), Real(0), Real(0), Real(100000), Real(100000)});
-              }),
-              "layer_tilemap_create() - tilemap size 100000 x 100000 is out of range (at most 16777216 cells)");
+        Call("layer_tilemap_create", {Text("tiles"), Real(0), Real(0), Real(0), Real(100000), Real(100000)});
+    }),
+              "layer_tilemap_create() - tilemap size 100000 x 100000 is out of range (at most 16777216 "
+              "cells)");
     EXPECT_EQ(layer->elementCount, 0);
     Call("layer_tilemap_create", {Text("tiles"), Real(0), Real(0), Real(0), Real(4), Real(4)});
     const int32_t map = Index();
@@ -289,13 +305,13 @@ TEST(LayerRegistration, EveryRowIsInTheTableWithItsCount) {
     int32_t probe = -1;
     if (!Function_FindIdByName("layer_create", &probe)) Layer_RegisterBuiltins();
     int32_t rows = 0;
-#define CHECK_ROW(name, function, count)                                         \
-    {                                                                            \
-        int32_t id = -1;                                                         \
-        ++rows;                                                                  \
-        ASSERT_TRUE(Function_FindIdByName(name, &id)) << name;                   \
-        EXPECT_EQ(Function_EntryAt(id)->argumentCount, count) << name;           \
-        EXPECT_EQ(Function_EntryAt(id)->implementation, &function) << name;      \
+#define CHECK_ROW(name, function, count)                                    \
+    {                                                                       \
+        int32_t id = -1;                                                    \
+        ++rows;                                                             \
+        ASSERT_TRUE(Function_FindIdByName(name, &id)) << name;              \
+        EXPECT_EQ(Function_EntryAt(id)->argumentCount, count) << name;      \
+        EXPECT_EQ(Function_EntryAt(id)->implementation, &function) << name; \
     }
     LAYER_BUILTIN_ROWS(CHECK_ROW)
 #undef CHECK_ROW
@@ -345,8 +361,9 @@ TEST(SequenceChunk, RecordsRoundTripAndDamagedChunksChangeNothing) {
 }
 
 TEST(SequenceChunk, HeadsAdvanceByPlaybackMode) {
-    ASSERT_TRUE(LoadSequences({SequenceInfo{"once", 0, 2, 1, 5}, SequenceInfo{"loop", 1, 2, 1, 5},
-                               SequenceInfo{"pingpong", 2, 2, 1, 5}, SequenceInfo{"seconds", 1, 30, 0, 100}}));
+    ASSERT_TRUE(
+        LoadSequences({SequenceInfo{"once", 0, 2, 1, 5}, SequenceInfo{"loop", 1, 2, 1, 5},
+                       SequenceInfo{"pingpong", 2, 2, 1, 5}, SequenceInfo{"seconds", 1, 30, 0, 100}}));
     const int32_t once = SequenceInstance_Create(0, 0, 1), loop = SequenceInstance_Create(1, 0, 1);
     const int32_t pingpong = SequenceInstance_Create(2, 0, 1), seconds = SequenceInstance_Create(3, 0, 1);
     for (int i = 0; i < 3; ++i) Sequence_AdvanceInstances(60);
@@ -367,7 +384,9 @@ TEST_F(LayerBuiltins, SequenceElementsPlayThroughTheirInstances) {
     Layer_InstallSequenceHooks();
     ASSERT_TRUE(LoadSequences({SequenceInfo{"seq_a", 0, 1, 1, 10}}));
     Layer_CreateLayer(room, 0, "seq");
-    EXPECT_EQ(raised.MessageOf([&] { Call("layer_sequence_create", {Text("seq"), Real(0), Real(0), Text("SEQ_A")}); }),
+    EXPECT_EQ(raised.MessageOf([&] {
+        Call("layer_sequence_create", {Text("seq"), Real(0), Real(0), Text("SEQ_A")});
+    }),
               "layer_sequence_create() - couldn't find specified sequence\n");
     Call("layer_sequence_create", {Text("SEQ"), Real(3), Real(4), Text("seq_a")});
     const int32_t e = Index();
@@ -402,7 +421,8 @@ TEST_F(LayerBuiltins, SequenceElementsPlayThroughTheirInstances) {
     Call("layer_sequence_x", {Real(e), Real(12)});
     EXPECT_EQ(element->changeMask & 0x4000, 0x4000u);
     // Another kind of element: the setter reports it, the playback members do nothing.
-    const int32_t sprite = Layer_AddElement(room, Layer_FindByName(room, "seq"), Layer_NewSpriteElement(), true);
+    const int32_t sprite =
+        Layer_AddElement(room, Layer_FindByName(room, "seq"), Layer_NewSpriteElement(), true);
     Call("layer_sequence_x", {Real(sprite), Real(1)});
     Call("layer_sequence_exists", {Text("seq"), Undefined()});
     EXPECT_EQ(Number(), 0);

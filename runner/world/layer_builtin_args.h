@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "runner/core/error/error.h"
+#include "runner/core/gc/collector.h"
 #include "runner/core/function/args.h"
 #include "runner/core/value/value.h"
 #include "runner/world/layer.h"
@@ -34,6 +35,25 @@ bool Layer_ListHolds(const CLayer* layer, int32_t elementId, uint32_t kind);
 int32_t Layer_ElementIdByName(const CLayer* layer, const char* name, uint32_t kind);
 
 void LayerResult_Ref(RValue& result, int32_t type, int32_t index);
+
+// A new array of `count` values set by fill(cell, index), filled from the last index so it is
+// sized once.
+template <typename F>
+void LayerResult_Array(RValue& result, int32_t count, F&& fill) {
+    RValue array;
+    array.flags = 0;
+    array.kind = VALUE_ARRAY;
+    array.arr = Array_Create();
+    array.arr->ownerStamp = g_CurrentArrayOwner;
+    ValueReleaseGuard guard{&array};
+    {
+        WriteOwnerScope owner(array.arr->holder);
+        for (int32_t i = count; i-- > 0;)
+            if (RValue* cell = Array_ElementForWrite(&array, i)) fill(cell, i);
+    }
+    FreeValueIfCounted(&result);
+    ConstructValueCopy(&result, &array);
+}
 // An element made by a create built-in: numbered, linked, and started when the room runs.
 int32_t Layer_AddCreatedElement(CRoom* room, CLayer* layer, CLayerElementBase* element);
 

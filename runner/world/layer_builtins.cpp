@@ -30,24 +30,6 @@ float ClampDepth(float z) {
     return std::clamp(z, -16000.0f, 16000.0f);
 }
 
-// A new array of the values, filled from the last index so it is sized once.
-template <typename F>
-void ResultArray(RValue& result, int32_t count, F&& fill) {
-    RValue array;
-    array.flags = 0;
-    array.kind = VALUE_ARRAY;
-    array.arr = Array_Create();
-    array.arr->ownerStamp = g_CurrentArrayOwner;
-    ValueReleaseGuard guard{&array};
-    {
-        WriteOwnerScope owner(array.arr->holder);
-        for (int32_t i = count; i-- > 0;)
-            if (RValue* cell = Array_ElementForWrite(&array, i)) fill(cell, i);
-    }
-    FreeValueIfCounted(&result);
-    ConstructValueCopy(&result, &array);
-}
-
 void RefCell(RValue* cell, int32_t type, int32_t index) {
     FreeValueIfCounted(cell);
     LayerResult_Ref(*cell, type, index);
@@ -139,9 +121,10 @@ void F_LayerGetIdAtDepth(RValue& result, CInstance*, CInstance*, int32_t argc, R
     const int32_t depth = Arg_GetInt32(args, 0);
     const std::vector<int32_t> ids =
         NamedLayers(Layer_GetTargetRoom(), [&](const CLayer* l) { return l->depth == depth; });
-    if (ids.empty()) return ResultArray(result, 1, [](RValue* cell, int32_t) { AssignReal(cell, -1); });
-    ResultArray(result, static_cast<int32_t>(ids.size()),
-                [&](RValue* cell, int32_t i) { RefCell(cell, REFTYPE_LAYER, ids[static_cast<size_t>(i)]); });
+    if (ids.empty()) return LayerResult_Array(result, 1, [](RValue* cell, int32_t) { AssignReal(cell, -1); });
+    LayerResult_Array(result, static_cast<int32_t>(ids.size()), [&](RValue* cell, int32_t i) {
+        RefCell(cell, REFTYPE_LAYER, ids[static_cast<size_t>(i)]);
+    });
 }
 
 void F_LayerGetAll(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*) {
@@ -150,8 +133,9 @@ void F_LayerGetAll(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*
     CRoom* room = Layer_GetTargetRoom();
     if (!room) return;
     const std::vector<int32_t> ids = NamedLayers(room, [](const CLayer*) { return true; });
-    ResultArray(result, static_cast<int32_t>(ids.size()),
-                [&](RValue* cell, int32_t i) { RefCell(cell, REFTYPE_LAYER, ids[static_cast<size_t>(i)]); });
+    LayerResult_Array(result, static_cast<int32_t>(ids.size()), [&](RValue* cell, int32_t i) {
+        RefCell(cell, REFTYPE_LAYER, ids[static_cast<size_t>(i)]);
+    });
 }
 
 void F_LayerGetAllElements(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -168,8 +152,8 @@ void F_LayerGetAllElements(RValue& result, CInstance*, CInstance*, int32_t argc,
         }
         ids.push_back(e->id);
     }
-    ResultArray(result, static_cast<int32_t>(ids.size()),
-                [&](RValue* cell, int32_t i) { AssignReal(cell, ids[static_cast<size_t>(i)]); });
+    LayerResult_Array(result, static_cast<int32_t>(ids.size()),
+                      [&](RValue* cell, int32_t i) { AssignReal(cell, ids[static_cast<size_t>(i)]); });
 }
 
 void F_LayerGetDepth(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {

@@ -110,19 +110,7 @@ void F_LayerTileGetRegion(RValue& result, CInstance*, CInstance*, int32_t argc, 
     if (!e) return;
     const double values[4] = {static_cast<double>(e->xo), static_cast<double>(e->yo),
                               static_cast<double>(e->width), static_cast<double>(e->height)};
-    RValue array;
-    array.flags = 0;
-    array.kind = VALUE_ARRAY;
-    array.arr = Array_Create();
-    array.arr->ownerStamp = g_CurrentArrayOwner;
-    ValueReleaseGuard guard{&array};
-    {
-        WriteOwnerScope owner(array.arr->holder);
-        for (int32_t i = 3; i >= 0; --i)
-            if (RValue* cell = Array_ElementForWrite(&array, i)) AssignReal(cell, values[i]);
-    }
-    FreeValueIfCounted(&result);
-    ConstructValueCopy(&result, &array);
+    LayerResult_Array(result, 4, [&](RValue* cell, int32_t i) { AssignReal(cell, values[i]); });
 }
 
 // ---- tilemap elements (kind 5) --------------------------------------------------------------
@@ -168,19 +156,21 @@ bool CellAt(const CLayerTilemapElement* map, const TilesetInfo* tileset, float x
 }
 
 // The pixel built-ins' common part: map, cells and tileset, then the cell under (x, y).
-CLayerTilemapElement* PixelCell(RValue& result, int32_t argc, RValue* args, const char* name,
-                                const char* notFound, const char* corrupted, const char* noTileset,
-                                int32_t* column, int32_t* row) {
+CLayerTilemapElement* PixelCell(RValue& result, int32_t argc, RValue* args, const char* name, int32_t* column,
+                                int32_t* row) {
     CLayerTilemapElement* map = MapArg(result, argc, 3, name, args);
     if (argc != 3) return nullptr;
     if (!map) {
-        DebugConsole->Output("%s", notFound);
+        DebugConsole->Output("%s() - couldn't find specified tilemap\n", name);
         return nullptr;
     }
-    if (!Cells(map, corrupted)) return nullptr;
+    if (!Tilemap_EnsureCells(map)) {
+        Error_Raise("%s() - tilemap element corrupted", name);
+        return nullptr;
+    }
     const TilesetInfo* tileset = Tileset_Data(map->tileset_index);
     if (!tileset) {
-        Error_Raise("%s", noTileset);
+        Error_Raise("%s() - could not find tileset for this map", name);
         return nullptr;
     }
     const float x = Arg_GetFloat(args, 1), y = Arg_GetFloat(args, 2);
@@ -368,30 +358,19 @@ void F_TilemapSet(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* 
 
 void F_TilemapGetAtPixel(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     int32_t column = 0, row = 0;
-    CLayerTilemapElement* map =
-        PixelCell(result, argc, args, "tilemap_get_at_pixel",
-                  "tilemap_get_at_pixel() - couldn't find specified tilemap\n",
-                  "tilemap_get_at_pixel() - tilemap element corrupted",
-                  "tilemap_get_at_pixel() - could not find tileset for this map", &column, &row);
-    if (map) AssignReal(&result, map->cells[int64_t{row} * map->width + column]);
+    if (CLayerTilemapElement* map = PixelCell(result, argc, args, "tilemap_get_at_pixel", &column, &row))
+        AssignReal(&result, map->cells[int64_t{row} * map->width + column]);
 }
 
 void F_TilemapGetCellXAtPixel(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     int32_t column = 0, row = 0;
-    if (PixelCell(result, argc, args, "tilemap_get_cell_x_at_pixel",
-                  "tilemap_get_cell_x_at_pixel() - couldn't find specified tilemap\n",
-                  "tilemap_get_cell_x_at_pixel() - tilemap element corrupted",
-                  "tilemap_get_cell_x_at_pixel() - could not find tileset for this map", &column, &row))
+    if (PixelCell(result, argc, args, "tilemap_get_cell_x_at_pixel", &column, &row))
         AssignReal(&result, column);
 }
 
 void F_TilemapGetCellYAtPixel(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     int32_t column = 0, row = 0;
-    if (PixelCell(result, argc, args, "tilemap_get_cell_y_at_pixel",
-                  "tilemap_get_cell_y_at_pixel() - couldn't find specified tilemap\n",
-                  "tilemap_get_cell_y_at_pixel() - tilemap element corrupted",
-                  "tilemap_get_cell_y_at_pixel() - could not find tileset for this map", &column, &row))
-        AssignReal(&result, row);
+    if (PixelCell(result, argc, args, "tilemap_get_cell_y_at_pixel", &column, &row)) AssignReal(&result, row);
 }
 
 void F_TilemapSetAtPixel(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {

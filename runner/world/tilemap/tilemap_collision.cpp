@@ -227,43 +227,61 @@ bool Tilemap_PointPlace(float x, float y, int32_t tilemap, int32_t list) {
     return Hit(tilemap, list);
 }
 
+namespace {
+
+// The rectangle and ellipse tests: their box in order, and whether masks decide.
+struct BoxTest {
+    MapContext c;
+    float xlo = 0, ylo = 0, xhi = 0, yhi = 0;
+    bool exact = false;
+    bool Begin(int32_t tilemap, float x1, float y1, float x2, float y2, bool precise) {
+        if (!::Begin(tilemap, "Tilemap_CollisionRect", &c)) return false;
+        xlo = std::min(x1, x2);
+        xhi = std::max(x1, x2);
+        ylo = std::min(y1, y2);
+        yhi = std::max(y1, y2);
+        exact = precise && c.mask.precise;
+        return true;
+    }
+    // Cells in range; with masks, those overlapping the box decide by the mask pixels that pass.
+    template <typename Inside>
+    bool Run(Inside&& inside) const {
+        return ForCells(c, xlo, ylo, xhi, yhi, [&](int32_t i, int32_t j, int32_t tile, uint32_t word) {
+            const Rect cell = c.CellRect(i, j);
+            if (!exact) return inside(cell);
+            if (!Overlaps(cell, xlo, ylo, xhi, yhi)) return false;
+            float quad[8];
+            c.Quad(quad, tile, word);
+            return ForPixels(cell, xlo, ylo, xhi, yhi, [&](float px, float py) {
+                return inside.Pixel(px, py) && c.MaskAt(cell, quad, tile, px, py);
+            });
+        });
+    }
+};
+
+}  // namespace
+
 bool Tilemap_CollisionRect(float x1, float y1, float x2, float y2, int32_t tilemap, int32_t list,
                            bool precise) {
-    MapContext c;
-    if (!Begin(tilemap, "Tilemap_CollisionRect", &c)) return false;
-    const float xlo = std::min(x1, x2), xhi = std::max(x1, x2), ylo = std::min(y1, y2),
-                yhi = std::max(y1, y2);
-    const bool exact = precise && c.mask.precise;
-    const bool hit = ForCells(c, xlo, ylo, xhi, yhi, [&](int32_t i, int32_t j, int32_t tile, uint32_t word) {
-        if (!exact) return true;
-        const Rect cell = c.CellRect(i, j);
-        if (!Overlaps(cell, xlo, ylo, xhi, yhi)) return false;
-        float quad[8];
-        c.Quad(quad, tile, word);
-        return ForPixels(cell, xlo, ylo, xhi, yhi,
-                         [&](float px, float py) { return c.MaskAt(cell, quad, tile, px, py); });
-    });
-    return hit && Hit(tilemap, list);
+    BoxTest t;
+    if (!t.Begin(tilemap, x1, y1, x2, y2, precise)) return false;
+    struct {
+        bool operator()(const Rect&) const { return true; }
+        bool Pixel(float, float) const { return true; }
+    } any;
+    return t.Run(any) && Hit(tilemap, list);
 }
 
 bool Tilemap_CollisionEllipse(float x1, float y1, float x2, float y2, int32_t tilemap, int32_t list,
                               bool precise) {
-    MapContext c;
-    if (!Begin(tilemap, "Tilemap_CollisionRect", &c)) return false;
-    const float xlo = std::min(x1, x2), xhi = std::max(x1, x2), ylo = std::min(y1, y2),
-                yhi = std::max(y1, y2);
-    const bool exact = precise && c.mask.precise;
-    const bool hit = ForCells(c, xlo, ylo, xhi, yhi, [&](int32_t i, int32_t j, int32_t tile, uint32_t word) {
-        const Rect cell = c.CellRect(i, j);
-        if (!exact) return EllipseHitsRect(cell, xlo, ylo, xhi, yhi);
-        if (!Overlaps(cell, xlo, ylo, xhi, yhi)) return false;
-        float quad[8];
-        c.Quad(quad, tile, word);
-        return ForPixels(cell, xlo, ylo, xhi, yhi, [&](float px, float py) {
-            return InEllipse(px, py, xlo, ylo, xhi, yhi) && c.MaskAt(cell, quad, tile, px, py);
-        });
-    });
-    return hit && Hit(tilemap, list);
+    BoxTest t;
+    if (!t.Begin(tilemap, x1, y1, x2, y2, precise)) return false;
+    struct {
+        const BoxTest& t;
+        bool operator()(const Rect& cell) const { return EllipseHitsRect(cell, t.xlo, t.ylo, t.xhi, t.yhi); }
+        bool Pixel(float px, float py) const { return InEllipse(px, py, t.xlo, t.ylo, t.xhi, t.yhi); }
+    } ellipse{t};
+    return t.Run(ellipse) && Hit(tilemap, list);
 }
 
 bool Tilemap_CollisionLine(float x1, float y1, float x2, float y2, int32_t tilemap, int32_t list,

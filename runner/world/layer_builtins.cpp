@@ -338,18 +338,20 @@ void F_LayerDestroyInstances(RValue& result, CInstance*, CInstance*, int32_t arg
     if (!layer) return;
     CRoom* room = Layer_GetTargetRoom();
     const int32_t layerId = layer->id;
-    // Destroy events may change the list: after each removal restart from what followed, or the head.
+    // Destroy events may change the list: after each removal go on with what followed when it is
+    // still on this layer (found again by its id, never through the old pointer), else (and after
+    // the last) from the head.
     for (CLayerElementBase* e = layer->first; e;) {
         if (e->type != eLayerElement_Instance) {
             e = e->next;
             continue;
         }
-        CLayerElementBase* next = e->next;
-        const bool wasLast = next == nullptr;
+        const int32_t nextId = e->next ? e->next->id : -1;
         Layer_RemoveElementById(room, e->id, false, true);
         if (Layer_FindById(room, layerId) != layer) return;
-        e = wasLast ? nullptr
-                    : (next && Layer_FindElementById(room, next->id, nullptr) == next ? next : layer->first);
+        CLayer* nextLayer = nullptr;
+        CLayerElementBase* next = nextId == -1 ? nullptr : Layer_FindElementById(room, nextId, &nextLayer);
+        e = next && nextLayer == layer ? next : layer->first;
     }
 }
 

@@ -433,3 +433,23 @@ TEST_F(LayerBuiltins, SequenceElementsPlayThroughTheirInstances) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LayerBuiltins, DestroyingALayersInstancesKeepsTheLayerAndItsOtherElements) {
+    Game_InstallRoomHooks();
+    CLayer* layer = Layer_CreateLayer(room, 0, "mixed");
+    CInstance* a = Put(0);
+    CInstance* b = Put(2);
+    Call("layer_add_instance", {Text("mixed"), Real(a->id)});
+    const int32_t sprite = Layer_AddElement(room, layer, Layer_NewSpriteElement(), true);
+    Call("layer_add_instance", {Text("mixed"), Real(b->id)});
+    Call("layer_destroy_instances", {Text("mixed")});
+    EXPECT_TRUE(a->instFlags & InstanceFlags::Destroyed);
+    EXPECT_TRUE(b->instFlags & InstanceFlags::Destroyed);
+    ASSERT_EQ(Layer_FindByName(room, "mixed"), layer);
+    EXPECT_EQ(layer->elementCount, 1);
+    EXPECT_EQ(layer->first->id, sprite);
+}
+
+}  // namespace

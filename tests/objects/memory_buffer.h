@@ -49,6 +49,7 @@ class MemoryBuffer : public IBuffer {
         return 0;
     }
     char* ReadString() override {
+        if (at >= bytes.size()) return nullptr;
         const void* end = std::memchr(bytes.data() + at, 0, bytes.size() - at);
         if (!end) return nullptr;
         size_t n = static_cast<const char*>(end) - reinterpret_cast<const char*>(bytes.data()) - at + 1;

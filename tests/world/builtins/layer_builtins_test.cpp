@@ -31,19 +31,23 @@ class LayerBuiltins : public GameBuiltinsTest {
         Tileset_SetProviders(providers);
     }
     void TearDown() override {
+        for (RValue& t : texts_) FreeValue(&t);
         layerTargetRoom = -1;
         Tileset_SetProviders(TilesetProviders{});
         Room_FreeAll();
         GameBuiltinsTest::TearDown();
     }
-    static RValue Text(const char* text) {
+    // A string argument, released when the test ends (the built-ins only borrow it).
+    RValue Text(const char* text) {
         RValue v;
         v.flags = 0;
         RValue_InitConstString(&v, text);
+        texts_.push_back(v);
         return v;
     }
     // The layer or element index a result names (references and reals alike).
     int32_t Index() const { return static_cast<int32_t>(Number()); }
+    std::vector<RValue> texts_;
     std::vector<double> Array() const {
         std::vector<double> out;
         if (RValue_Kind(&result_) != VALUE_ARRAY) return out;

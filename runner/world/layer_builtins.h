@@ -5,6 +5,8 @@
 #include <cstdint>
 
 struct CLayerTilemapElement;
+struct CSequence;
+struct RValue;
 
 struct LayerDrawHooks {
     // Draws one tile word of a tileset, or a whole tilemap, at a position and depth.
@@ -34,3 +36,5 @@ void Layer_RegisterBuiltins();
 // The sequence elements' instances: made when an element starts, ended when it stops, advanced in
 // the frame's sequence step.
 void Layer_InstallSequenceHooks();
+// The sequence a built-in argument names; null when none.
+const CSequence* Sequence_FindFromArg(RValue* args, int32_t i);

@@ -45,6 +45,14 @@ CSequenceInstance* InstanceFor(RValue& result, double initial, int32_t argc, int
 
 }  // namespace
 
+// A sequence argument: a name (exact letter case) or a sequence reference or index in range.
+// Sequences are no script objects here, so an object value names none.
+const CSequence* Sequence_FindFromArg(RValue* args, int32_t i) {
+    if (RValue_Kind(&args[i]) == VALUE_STRING) return Sequence_FindByName(Arg_GetString(args, i));
+    if (RValue_Kind(&args[i]) == VALUE_OBJECT) return nullptr;
+    return Sequence_Get(Arg_GetRef(args, i, REFTYPE_SEQUENCE, Sequence_Count(), nullptr, false, false));
+}
+
 void F_LayerSequenceX(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     Setter(result, argc, args, "layer_sequence_x", kChangedPosition, &CLayerSequenceElement::x);
 }
@@ -155,11 +163,7 @@ void F_LayerSequenceCreate(RValue& result, CInstance*, CInstance*, int32_t argc,
     CLayer* layer = room ? LayerArg_Layer(room, args, 0) : nullptr;
     if (!layer)
         return Error_Raise("layer_sequence_create() - could not find specified layer in current room");
-    const CSequence* seq = nullptr;
-    if (RValue_Kind(&args[3]) == VALUE_STRING)
-        seq = Sequence_FindByName(Arg_GetString(args, 3));
-    else if (RValue_Kind(&args[3]) != VALUE_OBJECT)
-        seq = Sequence_Get(Arg_GetRef(args, 3, REFTYPE_SEQUENCE, Sequence_Count(), nullptr, false, false));
+    const CSequence* seq = Sequence_FindFromArg(args, 3);
     if (!seq) return Error_Raise("layer_sequence_create() - couldn't find specified sequence\n");
     CLayerSequenceElement* e = Layer_NewSequenceElement();
     e->x = static_cast<float>(Arg_GetReal(args, 1));

@@ -130,32 +130,6 @@ bool InEllipse(float x, float y, float xlo, float ylo, float xhi, float yhi) {
     return dx * dx + dy * dy <= 1.0f;
 }
 
-bool EllipseHitsRect(const Rect& cell, float xlo, float ylo, float xhi, float yhi) {
-    return ForPixels(cell, xlo, ylo, xhi, yhi,
-                     [&](float px, float py) { return InEllipse(px, py, xlo, ylo, xhi, yhi); });
-}
-
-// Whether the segment crosses the rectangle (clipped against each side in turn).
-bool LineHitsRect(const Rect& cell, float x1, float y1, float x2, float y2) {
-    float t0 = 0, t1 = 1;
-    const float dx = x2 - x1, dy = y2 - y1;
-    const float p[4] = {-dx, dx, -dy, dy};
-    const float q[4] = {x1 - cell.left, cell.right - x1, y1 - cell.top, cell.bottom - y1};
-    for (int k = 0; k < 4; ++k) {
-        if (p[k] == 0) {
-            if (q[k] < 0) return false;
-            continue;
-        }
-        const float t = q[k] / p[k];
-        if (p[k] < 0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
-        if (t0 > t1) return false;
-    }
-    return true;
-}
-
 // Samples the segment every half pixel inside the cell.
 bool LineHitsMask(const MapContext& c, const Rect& cell, const float quad[8], int32_t tile, float x1,
                   float y1, float x2, float y2) {
@@ -185,6 +159,34 @@ bool InstanceSolidAt(const CInstance* inst, const TileMaskInfo& mask, float x, f
 }
 
 }  // namespace
+
+bool Tile_EllipseHitsRect(float left, float top, float right, float bottom, float xlo, float ylo, float xhi,
+                          float yhi) {
+    return ForPixels(Rect{left, top, right, bottom}, xlo, ylo, xhi, yhi,
+                     [&](float px, float py) { return InEllipse(px, py, xlo, ylo, xhi, yhi); });
+}
+
+bool Tile_LineHitsRect(float left, float top, float right, float bottom, float x1, float y1, float x2,
+                       float y2) {
+    const Rect cell{left, top, right, bottom};
+    float t0 = 0, t1 = 1;
+    const float dx = x2 - x1, dy = y2 - y1;
+    const float p[4] = {-dx, dx, -dy, dy};
+    const float q[4] = {x1 - cell.left, cell.right - x1, y1 - cell.top, cell.bottom - y1};
+    for (int k = 0; k < 4; ++k) {
+        if (p[k] == 0) {
+            if (q[k] < 0) return false;
+            continue;
+        }
+        const float t = q[k] / p[k];
+        if (p[k] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
 
 void Tile_SourceQuad(float quad[8], int32_t row, int32_t column, int32_t w, int32_t h, uint32_t word) {
     const float l = static_cast<float>(column * w), t = static_cast<float>(row * h);
@@ -278,7 +280,10 @@ bool Tilemap_CollisionEllipse(float x1, float y1, float x2, float y2, int32_t ti
     if (!t.Begin(tilemap, x1, y1, x2, y2, precise)) return false;
     struct {
         const BoxTest& t;
-        bool operator()(const Rect& cell) const { return EllipseHitsRect(cell, t.xlo, t.ylo, t.xhi, t.yhi); }
+        bool operator()(const Rect& cell) const {
+            return Tile_EllipseHitsRect(cell.left, cell.top, cell.right, cell.bottom, t.xlo, t.ylo, t.xhi,
+                                        t.yhi);
+        }
         bool Pixel(float px, float py) const { return InEllipse(px, py, t.xlo, t.ylo, t.xhi, t.yhi); }
     } ellipse{t};
     return t.Run(ellipse) && Hit(tilemap, list);
@@ -296,7 +301,7 @@ bool Tilemap_CollisionLine(float x1, float y1, float x2, float y2, int32_t tilem
     const bool exact = precise && c.mask.precise;
     const bool hit = ForCells(c, x1, ylo, x2, yhi, [&](int32_t i, int32_t j, int32_t tile, uint32_t word) {
         const Rect cell = c.CellRect(i, j);
-        if (!exact) return LineHitsRect(cell, x1, y1, x2, y2);
+        if (!exact) return Tile_LineHitsRect(cell.left, cell.top, cell.right, cell.bottom, x1, y1, x2, y2);
         if (!Overlaps(cell, x1, ylo, x2, yhi)) return false;
         float sx = x1, sy = y1, ex = x2, ey = y2;
         if (x1 != x2) {

@@ -85,6 +85,8 @@
 #include "runner/world/builtins/game_builtins.h"
 #include "runner/world/collision/collision_builtins.h"
 #include "runner/world/collision/trees.h"
+#include "runner/world/layer_builtins.h"
+#include "runner/sequences/sequence.h"
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
 #include "runner/world/run/run_install.h"
@@ -148,6 +150,10 @@ bool ReadScripts(const GameDataChunk& chunk) {
     return Script_LoadChunk(chunk.file.Image(), chunk.file.Size(), chunk.payloadOffset, chunk.length);
 }
 
+bool ReadSequences(const GameDataChunk& chunk) {
+    return Sequence_LoadChunk(Image(chunk), chunk.payloadOffset, chunk.length);
+}
+
 bool ReadTimeLines(const GameDataChunk& chunk) {
     return TimeLine_LoadChunk(Image(chunk), chunk.payloadOffset, chunk.length);
 }
@@ -172,6 +178,7 @@ void BeforeWalk() {
     Room_ResetTables();
     TimeLine_CreateTables();
     Font_Init();
+    Sequence_Clear();
 }
 
 void AfterWalk() {
@@ -212,6 +219,7 @@ void RegisterKavokoGroup() {
     VirtualKey_RegisterBuiltins();
     InputRecording_RegisterBuiltins();
     Input_RegisterPlatformStubs();
+    Layer_RegisterBuiltins();
 }
 
 void RegisterGraphicGroup() {
@@ -430,6 +438,7 @@ void Startup_InstallAll() {
     World_InstallRoomHooks();
     Run_InstallHooks();
     InstallCollisionServices();
+    Layer_InstallSequenceHooks();
     TimeSource_CreateRoots();
 
     // The data file's readers. A pass starts without the failure of a load before it (the options'
@@ -444,6 +453,7 @@ void Startup_InstallAll() {
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("TMLN"), ReadTimeLines);
     Audio_InstallRunner();
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("FONT"), Font_LoadChunk);
+    GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("SEQN"), ReadSequences);
     GR_InstallStartupHooks();
     GameDataProcessHooks process;
     process.beforeWalk = BeforeWalk;

@@ -224,6 +224,7 @@ void Layer_InitPools() {
     SequencePool().Refill();
     TextPool().Refill();
     TileBlockPool().Refill();
+    g_TilemapGlobalMask = 0x7FFFFFFF;
 }
 
 CLayer* Layer_NewLayer() {

@@ -57,6 +57,8 @@ struct CLayerElementBase {
     CLayerElementBase* prev = nullptr;
 };
 
+class IBuffer;
+
 struct CLayerBackground {
     bool visible = false, foreground = false;
     int32_t sprite_index = -1;
@@ -65,6 +67,8 @@ struct CLayerBackground {
     float blendAlpha = 0, xscale = 1, yscale = 1;
     float image_index = 0, image_speed = 0;
     int32_t speed_type = 0;
+    // The 13 values of its saved-game record.
+    void Serialise(IBuffer* buffer) const;
 };
 
 struct CLayerBackgroundElement : CLayerElementBase {
@@ -116,6 +120,8 @@ struct CLayerTilemapElement : CLayerElementBase {
     uint32_t* cells = nullptr;
     float frame = 0;
     uint32_t data_mask = 0x7FFFFFFF;
+    // See Tilemap_Resize.
+    bool Resize(int32_t newWidth, int32_t newHeight);
 };
 
 struct CLayerParticleElement : CLayerElementBase {
@@ -219,6 +225,8 @@ struct CLayer {
     void SetEffect(const RValue* value);
     bool HasBeginScript() const;
     bool HasEndScript() const;
+    // The layer's saved-game record with its background, tilemap, sprite and tile elements.
+    void Serialise(IBuffer* buffer) const;
 };
 
 // The collected object that keeps a layer's script and effect values alive: a collector root
@@ -318,3 +326,28 @@ void Layer_ChangeDepth(CRoom* room, CLayer* layer, int32_t depth, bool merge);
 void Layer_FollowInstanceDepth(CRoom* room, CInstance* inst);
 // Takes an instance off its layer (element pooled, flags cleared; an emptied dynamic layer goes).
 void Layer_RemoveInstance(CRoom* room, CInstance* inst);
+
+// ---- lookups and state shared by the layer built-ins ----------------------------------------
+
+// The room the layer built-ins work on: the current room unless layer_set_target_room chose
+// another; then that room's running copy when it exists and is persistent, else its definition
+// in the room table (changes land in its data for its next start), else the current room.
+CRoom* Layer_GetTargetRoom();
+extern int32_t layerTargetRoom;
+// Raises the highest layer id in use, so new layers number above it.
+void Layer_SetMaxLayerId(int32_t id);
+// The element-pool takes offered to particle systems and sequences.
+CLayerParticleElement* Layer_NewParticleSystemElement();
+// Moves an instance's element to the head (active) or tail (deactivated) of its layer's list.
+void Layer_ReorderInstanceElement(CRoom* room, CInstance* inst);
+
+// The global tile mask ANDed with every tilemap's own mask wherever a tile word is read.
+extern uint32_t g_TilemapGlobalMask;
+// The largest tilemap, in cells, that scripts or data may ask for (16M cells, 64 MiB).
+constexpr int64_t kTilemapMaxCells = int64_t{1} << 24;
+// Gives the element its own cell array, unpacking cells that still lie packed in the game data.
+// False when it has none and none can be made (no size, or a size over the cap).
+bool Tilemap_EnsureCells(CLayerTilemapElement* map);
+// Resizes the cell array keeping the overlapping cells (sizes below 1 become 1). False, with the
+// map unchanged, when width x height exceeds kTilemapMaxCells.
+bool Tilemap_Resize(CLayerTilemapElement* map, int32_t width, int32_t height);

@@ -536,6 +536,12 @@ void CRoom::AppendActive(CInstance* inst) {
     ListAppend(active, inst);
 }
 
+void CRoom::AppendDeactivated(CInstance* inst) {
+    if (!inst) return;
+    inst->instFlags |= InstanceFlags::InDeactivatedList;
+    ListAppend(deactivated, inst);
+}
+
 void CRoom::UnlinkInstance(CInstance* inst) {
     if (!inst) return;
     ListUnlink((inst->instFlags & InstanceFlags::InDeactivatedList) ? deactivated : active, inst);

@@ -177,6 +177,7 @@ class CRoom {
 
     // Instance lists.
     void AppendActive(CInstance* inst);
+    void AppendDeactivated(CInstance* inst);
     void UnlinkInstance(CInstance* inst);
     void UpdateActiveLists();
     void UpdateLayers();
@@ -203,6 +204,15 @@ class CRoom {
     void ReleaseLayerScriptInstance();
     void InitLayerMaps();
     static bool IsDeactivatedInstance(const CLayerElementBase* e);
+
+    // The room's record in saved games. Serialise raises "ERROR: game_save unavailable for rooms
+    // using physics" for a room with a physics world and writes nothing. ReadFromSave reads the
+    // whole record before it changes anything: a short or damaged record leaves the room as it
+    // was and answers false with the reason in `why`.
+    void Serialise(IBuffer* buffer);
+    bool ReadFromSave(IBuffer* buffer, bool isCurrent, std::string* why = nullptr);
+    static void WriteView(const RoomView& view, IBuffer* buffer);
+    static bool ReadView(RoomView* view, IBuffer* buffer);
 
     void AddEffectLayer(int32_t id);
     void RemoveEffectLayer(int32_t id);
@@ -271,6 +281,10 @@ bool Room_BuildLayers(CRoom* room, const ChunkImage& file, uint32_t listOffset);
 // Returns the number of words written.
 int32_t Tilemap_UnpackCells(const uint8_t* packed, size_t packedLength, uint32_t* destination,
                             int32_t expected);
+
+// Reads one saved layer record and adds the layer and its elements to the room (elements started
+// when the room is the current one). False, with the room unchanged, when the record is damaged.
+bool Layer_ReadFromSave(CRoom* room, IBuffer* buffer);
 
 CInstance* Room_CreateInstanceOnLayer(CRoom* room, float x, float y, CLayer* layer, int32_t objectIndex);
 

@@ -540,8 +540,6 @@ const char* const kWaitingForSubsystems[] = {
     "RoomWorldHooks.tilesetAnimation",
     "RoomWorldHooks.particleAssetExists",
     "RoomWorldHooks.createElementParticleSystem",
-    "RoomWorldHooks.startElementSequence",
-    "RoomWorldHooks.stopElementSequence",
     "RoomWorldHooks.isEffectInstance",
     // texture groups, saves, gamepads, cameras, effects, extensions, sequences, networking, physics,
     // particles, video, the debugger link and the profiler
@@ -559,7 +557,6 @@ const char* const kWaitingForSubsystems[] = {
     "RunHooks.pauseEventUpkeep",
     "RunHooks.videoFrame",
     "RunHooks.profilerMarker",
-    "RunHooks.sequenceBeginStep",
     "RunHooks.networkEvents",
     "RunHooks.effectsStep",
     "RunHooks.sequenceStep",

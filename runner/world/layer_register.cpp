@@ -1,0 +1,9 @@
+#include "runner/core/function/function.h"
+#include "runner/world/layer_builtin_table.h"
+#include "runner/world/layer_builtins.h"
+
+void Layer_RegisterBuiltins() {
+#define LAYER_BUILTIN_REGISTER(name, function, count) Function_Register(name, function, count, 1);
+    LAYER_BUILTIN_ROWS(LAYER_BUILTIN_REGISTER)
+#undef LAYER_BUILTIN_REGISTER
+}

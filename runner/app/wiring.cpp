@@ -75,6 +75,7 @@
 #include "runner/app/entry.h"
 #include "runner/app/startup.h"
 #include "runner/world/builtins/game_builtins.h"
+#include "runner/world/path/path.h"
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
 #include "runner/world/run/run_install.h"
@@ -142,6 +143,10 @@ bool ReadTimeLines(const GameDataChunk& chunk) {
     return TimeLine_LoadChunk(Image(chunk), chunk.payloadOffset, chunk.length);
 }
 
+bool ReadPaths(const GameDataChunk& chunk) {
+    return Path_LoadChunk(Image(chunk), chunk.payloadOffset, chunk.length);
+}
+
 void BeforeWalk() {
     g_linkedFunctions.clear();
     g_scriptNames.clear();
@@ -161,6 +166,7 @@ void BeforeWalk() {
     Object_CreateTable();
     Room_ResetTables();
     TimeLine_CreateTables();
+    Path_FreeAll();
 }
 
 void AfterWalk() {
@@ -193,6 +199,11 @@ int ShowPrepareMessage(const char* text) {
 void RegisterFileGroup() {
     File_RegisterBuiltins();  // the ini built-ins come with it
     Json_RegisterBuiltins();
+}
+
+void RegisterGameGroup() {
+    Game_RegisterBuiltins();
+    Path_RegisterBuiltins();
 }
 
 void RegisterMiscGroup() {
@@ -361,6 +372,7 @@ void Startup_InstallAll() {
     Event_InstallHooks();
     World_InstallRoomHooks();
     Run_InstallHooks();
+    Path_InstallInstanceHooks();
     TimeSource_CreateRoots();
 
     // The data file's readers. A pass starts without the failure of a load before it (the options'
@@ -373,6 +385,7 @@ void Startup_InstallAll() {
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("ROOM"), ReadRooms);
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("SCPT"), ReadScripts);
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("TMLN"), ReadTimeLines);
+    GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("PATH"), ReadPaths);
     GR_InstallStartupHooks();
     GameDataProcessHooks process;
     process.beforeWalk = BeforeWalk;
@@ -390,7 +403,7 @@ void Startup_InstallAll() {
     GameData_SetPrepareSteps(steps);
 
     // Built-in groups with something registered today; the others print their label only.
-    Function_SetGroupRegistrar(FunctionGroup::Game, Game_RegisterBuiltins);
+    Function_SetGroupRegistrar(FunctionGroup::Game, RegisterGameGroup);
     Function_SetGroupRegistrar(FunctionGroup::Math, Maths_RegisterGroup);
     Function_SetGroupRegistrar(FunctionGroup::Graphic, Window_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::File, RegisterFileGroup);

@@ -468,7 +468,7 @@ const char* const kWaitingForSubsystems[] = {
     "EventStageHooks.viewInverseViewProjection",
     "EventStageHooks.sequencesPerformEvent",
     "EventStageHooks.joystickQuery",
-    // collision trees, sprites, skeletons, paths and physics
+    // collision trees, sprites, skeletons and physics
     "InstanceWorldHooks.queueCollisionUpdate",
     "InstanceWorldHooks.removeFromCollisionTree",
     "InstanceWorldHooks.allObjectsInTrees",
@@ -480,9 +480,6 @@ const char* const kWaitingForSubsystems[] = {
     "InstanceWorldHooks.skeletonDelete",
     "InstanceWorldHooks.skeletonFrameCount",
     "InstanceWorldHooks.skeletonScaleFrame",
-    "InstanceWorldHooks.pathExists",
-    "InstanceWorldHooks.pathLength",
-    "InstanceWorldHooks.pathSample",
     "InstanceWorldHooks.physicsDestroy",
     "InstanceWorldHooks.physicsCreate",
     "InstanceWorldHooks.defaultDrawDepth",

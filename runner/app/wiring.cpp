@@ -34,6 +34,7 @@
 #include "runner/library/buffer/buffer.h"
 #include "runner/library/date/date.h"
 #include "runner/library/ds/ds_builtins.h"
+#include "runner/library/ds/ds_grid.h"
 #include "runner/library/ds/ds_map.h"
 #include "runner/library/ds/ds_services.h"
 #include "runner/library/general/general.h"
@@ -75,6 +76,8 @@
 #include "runner/app/entry.h"
 #include "runner/app/startup.h"
 #include "runner/world/builtins/game_builtins.h"
+#include "runner/world/flex/flex_node.h"
+#include "runner/world/mpgrid/mp_grid.h"
 #include "runner/world/path/path.h"
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
@@ -204,6 +207,7 @@ void RegisterFileGroup() {
 void RegisterGameGroup() {
     Game_RegisterBuiltins();
     Path_RegisterBuiltins();
+    MotionGrid_RegisterBuiltins();
 }
 
 void RegisterMiscGroup() {
@@ -213,6 +217,7 @@ void RegisterMiscGroup() {
     General_RegisterAlarmBuiltins();
     General_RegisterVariableBuiltins();
     Date_RegisterBuiltins();
+    FlexPanel_RegisterBuiltins();
 }
 
 // ---- input events -------------------------------------------------------------------------
@@ -340,6 +345,38 @@ void InstallShellServices() {
     Platform_SetHooks(platform);
 }
 
+// Motion-planning grids and ds_grids convert into each other.
+void InstallMotionGridServices() {
+    g_MotionGridDsHooks.size = [](int32_t index, int32_t* width, int32_t* height) {
+        const CDS_Grid* grid = DsGridTable().Get(index);
+        if (!grid) return false;
+        *width = grid->width;
+        *height = grid->height;
+        return true;
+    };
+    g_MotionGridDsHooks.setReal = [](int32_t index, int32_t x, int32_t y, double value) {
+        CDS_Grid* grid = DsGridTable().Get(index);
+        if (!grid || !grid->Inside(x, y)) return;
+        RValue real;
+        real.flags = 0;
+        ConstructValueReal(&real, value);
+        grid->Store(grid->Cell(x, y), &real);
+    };
+    g_DsMotionGridHooks.size = [](int32_t index, int32_t* columns, int32_t* rows) {
+        const CGrid* grid = MotionGrid_Find(index);
+        if (!grid) return false;
+        *columns = grid->columns;
+        *rows = grid->rows;
+        return true;
+    };
+    g_DsMotionGridHooks.setCell = [](int32_t index, int32_t column, int32_t row, bool blocked) {
+        if (blocked)
+            MotionGrid_AddCell(index, column, row);
+        else
+            MotionGrid_ClearCell(index, column, row);
+    };
+}
+
 // The frame driver hands the real time that passed to the time sources that run on it; the game
 // root takes the frame's delta in its own stage.
 void AdvanceRealTimeSources(int64_t microseconds) {
@@ -435,6 +472,7 @@ void Startup_InstallAll() {
     InstallInputServices();
     InstallGraphicsServices();
     InstallShellServices();
+    InstallMotionGridServices();
 
     // The run's hooks, then the frame driver's table merged from its owners.
     Startup_WireRun();

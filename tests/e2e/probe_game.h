@@ -3,6 +3,8 @@
 // table's first entry.
 #pragma once
 
+#include <functional>
+
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/chunks.h"
 
@@ -18,6 +20,8 @@ struct ProbeGameSetup {
     std::vector<std::vector<ObjectEventInfo>> probeEvents;
     // Scripts over the table's entries; none by default.
     std::vector<std::optional<ScriptInfo>> scripts;
+    // Further chunks of the test's own (paths, for example), written after the room.
+    std::function<void(DataFileWriter&)> moreChunks;
 };
 
 inline E2EOptions ProbeGameOptions(const CompiledFunctionTable& table, const ProbeGameSetup& setup) {
@@ -51,6 +55,7 @@ inline E2EOptions ProbeGameOptions(const CompiledFunctionTable& table, const Pro
     layer.instanceIds = {100001};
     room.layers = {layer};
     Zvpack_WriteROOM(w, {room});
+    if (setup.moreChunks) setup.moreChunks(w);
     E2EOptions o;
     o.dataFile = w.Build();
     o.functions = &table;

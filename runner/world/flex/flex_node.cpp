@@ -104,10 +104,6 @@ std::unordered_map<int32_t, const KeyEntry*>& KeyIds() {
 
 // ---- lengths ----------------------------------------------------------------------------------
 
-using PointSetter = void (*)(YGNodeRef, float);
-using EdgeSetter = void (*)(YGNodeRef, YGEdge, float);
-using AutoSetter = void (*)(YGNodeRef);
-
 // The number at the start of a length text and whether a percent sign follows it.
 float ParseLength(const char* text, bool* percent) {
     char* end = nullptr;
@@ -117,7 +113,10 @@ float ParseLength(const char* text, bool* percent) {
     return static_cast<float>(v);
 }
 
-void ApplyLength(YGNodeRef node, const RValue* value, PointSetter point, PointSetter percent, AutoSetter autoSet) {
+}  // namespace
+
+void FlexPanel_ApplyLength(YGNodeRef node, const RValue* value, FlexPointSetter point, FlexPointSetter percent,
+                           FlexAutoSetter autoSet) {
     if (RValue_Kind(value) != VALUE_STRING) {
         point(node, static_cast<float>(RValue_ToReal(value)));
         return;
@@ -133,7 +132,8 @@ void ApplyLength(YGNodeRef node, const RValue* value, PointSetter point, PointSe
     (isPercent ? percent : point)(node, v);
 }
 
-void ApplyEdgeLength(YGNodeRef node, const RValue* value, YGEdge edge, EdgeSetter point, EdgeSetter percent) {
+void FlexPanel_ApplyEdgeLength(YGNodeRef node, const RValue* value, YGEdge edge, FlexEdgeSetter point,
+                               FlexEdgeSetter percent) {
     if (RValue_Kind(value) != VALUE_STRING) {
         point(node, edge, static_cast<float>(RValue_ToReal(value)));
         return;
@@ -143,6 +143,8 @@ void ApplyEdgeLength(YGNodeRef node, const RValue* value, YGEdge edge, EdgeSette
     const float v = ParseLength(text ? text : "", &isPercent);
     (isPercent ? percent : point)(node, edge, v);
 }
+
+namespace {
 
 float Number(const RValue* value) {
     return static_cast<float>(RValue_ToReal(value));
@@ -189,7 +191,7 @@ bool ApplyMember(YGNodeRef node, const KeyEntry& k, const RValue* value) {
         case Key::FlexGrow: YGNodeStyleSetFlexGrow(node, Number(value)); break;
         case Key::FlexShrink: YGNodeStyleSetFlexShrink(node, Number(value)); break;
         case Key::FlexBasis:
-            ApplyLength(node, value, YGNodeStyleSetFlexBasis, YGNodeStyleSetFlexBasisPercent,
+            FlexPanel_ApplyLength(node, value, YGNodeStyleSetFlexBasis, YGNodeStyleSetFlexBasisPercent,
                         YGNodeStyleSetFlexBasisAuto);
             break;
         case Key::FlexDirection:
@@ -206,39 +208,39 @@ bool ApplyMember(YGNodeRef node, const KeyEntry& k, const RValue* value) {
         case Key::Direction:
             if (EnumOf(value, kDirectionNames, &e)) YGNodeStyleSetDirection(node, static_cast<YGDirection>(e));
             break;
-        case Key::Margin: ApplyEdgeLength(node, value, edge, YGNodeStyleSetMargin, YGNodeStyleSetMarginPercent); break;
+        case Key::Margin: FlexPanel_ApplyEdgeLength(node, value, edge, YGNodeStyleSetMargin, YGNodeStyleSetMarginPercent); break;
         case Key::MarginInline:
-            ApplyEdgeLength(node, value, YGEdgeLeft, YGNodeStyleSetMargin, YGNodeStyleSetMarginPercent);
-            ApplyEdgeLength(node, value, YGEdgeRight, YGNodeStyleSetMargin, YGNodeStyleSetMarginPercent);
+            FlexPanel_ApplyEdgeLength(node, value, YGEdgeLeft, YGNodeStyleSetMargin, YGNodeStyleSetMarginPercent);
+            FlexPanel_ApplyEdgeLength(node, value, YGEdgeRight, YGNodeStyleSetMargin, YGNodeStyleSetMarginPercent);
             break;
         case Key::Padding:
-            ApplyEdgeLength(node, value, edge, YGNodeStyleSetPadding, YGNodeStyleSetPaddingPercent);
+            FlexPanel_ApplyEdgeLength(node, value, edge, YGNodeStyleSetPadding, YGNodeStyleSetPaddingPercent);
             break;
         case Key::Border: YGNodeStyleSetBorder(node, edge, Number(value)); break;
         case Key::Position:
-            ApplyEdgeLength(node, value, edge, YGNodeStyleSetPosition, YGNodeStyleSetPositionPercent);
+            FlexPanel_ApplyEdgeLength(node, value, edge, YGNodeStyleSetPosition, YGNodeStyleSetPositionPercent);
             break;
         case Key::PositionType:
             if (EnumOf(value, kPositionTypeNames, &e))
                 YGNodeStyleSetPositionType(node, static_cast<YGPositionType>(e));
             break;
         case Key::MinWidth:
-            ApplyLength(node, value, YGNodeStyleSetMinWidth, YGNodeStyleSetMinWidthPercent, nullptr);
+            FlexPanel_ApplyLength(node, value, YGNodeStyleSetMinWidth, YGNodeStyleSetMinWidthPercent, nullptr);
             break;
         case Key::MaxWidth:
-            ApplyLength(node, value, YGNodeStyleSetMaxWidth, YGNodeStyleSetMaxWidthPercent, nullptr);
+            FlexPanel_ApplyLength(node, value, YGNodeStyleSetMaxWidth, YGNodeStyleSetMaxWidthPercent, nullptr);
             break;
         case Key::MinHeight:
-            ApplyLength(node, value, YGNodeStyleSetMinHeight, YGNodeStyleSetMinHeightPercent, nullptr);
+            FlexPanel_ApplyLength(node, value, YGNodeStyleSetMinHeight, YGNodeStyleSetMinHeightPercent, nullptr);
             break;
         case Key::MaxHeight:
-            ApplyLength(node, value, YGNodeStyleSetMaxHeight, YGNodeStyleSetMaxHeightPercent, nullptr);
+            FlexPanel_ApplyLength(node, value, YGNodeStyleSetMaxHeight, YGNodeStyleSetMaxHeightPercent, nullptr);
             break;
         case Key::Width:
-            ApplyLength(node, value, YGNodeStyleSetWidth, YGNodeStyleSetWidthPercent, YGNodeStyleSetWidthAuto);
+            FlexPanel_ApplyLength(node, value, YGNodeStyleSetWidth, YGNodeStyleSetWidthPercent, YGNodeStyleSetWidthAuto);
             break;
         case Key::Height:
-            ApplyLength(node, value, YGNodeStyleSetHeight, YGNodeStyleSetHeightPercent, YGNodeStyleSetHeightAuto);
+            FlexPanel_ApplyLength(node, value, YGNodeStyleSetHeight, YGNodeStyleSetHeightPercent, YGNodeStyleSetHeightAuto);
             break;
         case Key::Name: {
             if (RValue_Kind(value) == VALUE_STRING) {
@@ -265,7 +267,9 @@ bool ApplyMember(YGNodeRef node, const KeyEntry& k, const RValue* value) {
 
 constexpr uint32_t kMemberFlags = PROPERTY_ENUMERABLE | PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE;
 
-void AddValueMember(KKObjectBase* s, const char* key, YGValue v) {
+}  // namespace
+
+void FlexPanel_AddValueMember(KKObjectBase* s, const char* key, YGValue v) {
     if (std::isnan(v.value)) return;
     switch (v.unit) {
         case YGUnitPoint: s->AddNumber(key, v.value, kMemberFlags); break;
@@ -282,6 +286,8 @@ void AddValueMember(KKObjectBase* s, const char* key, YGValue v) {
         default: break;
     }
 }
+
+namespace {
 
 void AddNumberUnlessNaN(KKObjectBase* s, const char* key, float v) {
     if (!std::isnan(v)) s->AddNumber(key, v, kMemberFlags);
@@ -459,7 +465,7 @@ void FlexPanel_NodeToStruct(YGNodeRef node, RValue* out) {
     if (YGNodeStyleGetFlexGrow(node) != 0.0f) s->AddNumber("flexGrow", YGNodeStyleGetFlexGrow(node), kMemberFlags);
     if (YGNodeStyleGetFlexShrink(node) != 0.0f)
         s->AddNumber("flexShrink", YGNodeStyleGetFlexShrink(node), kMemberFlags);
-    AddValueMember(s, "flexBasis", YGNodeStyleGetFlexBasis(node));
+    FlexPanel_AddValueMember(s, "flexBasis", YGNodeStyleGetFlexBasis(node));
 
     const auto flexDirection = static_cast<int32_t>(YGNodeStyleGetFlexDirection(node));
     const auto flexWrap = static_cast<int32_t>(YGNodeStyleGetFlexWrap(node));
@@ -476,12 +482,12 @@ void FlexPanel_NodeToStruct(YGNodeRef node, RValue* out) {
     if (direction != 0) AddName(s, "direction", kDirectionNames, direction);
 
     for (size_t i = 0; i < 9; ++i)
-        AddValueMember(s, (std::string("margin") + kEdgeSuffix[i]).c_str(), YGNodeStyleGetMargin(node, kEdgeOrder[i]));
+        FlexPanel_AddValueMember(s, (std::string("margin") + kEdgeSuffix[i]).c_str(), YGNodeStyleGetMargin(node, kEdgeOrder[i]));
     for (size_t i = 0; i < 9; ++i)
-        AddValueMember(s, (std::string("padding") + kEdgeSuffix[i]).c_str(),
+        FlexPanel_AddValueMember(s, (std::string("padding") + kEdgeSuffix[i]).c_str(),
                        YGNodeStyleGetPadding(node, kEdgeOrder[i]));
     for (size_t i = 0; i < 9; ++i)
-        AddValueMember(s, kPositionKeys[i], YGNodeStyleGetPosition(node, kEdgeOrder[i]));
+        FlexPanel_AddValueMember(s, kPositionKeys[i], YGNodeStyleGetPosition(node, kEdgeOrder[i]));
     for (size_t i = 0; i < 9; ++i)
         AddNumberUnlessNaN(s, (std::string("border") + kEdgeSuffix[i]).c_str(),
                            YGNodeStyleGetBorder(node, kEdgeOrder[i]));
@@ -489,12 +495,12 @@ void FlexPanel_NodeToStruct(YGNodeRef node, RValue* out) {
     const auto positionType = static_cast<int32_t>(YGNodeStyleGetPositionType(node));
     if (positionType != 1) AddName(s, "positionType", kPositionTypeNames, positionType);
 
-    AddValueMember(s, "minWidth", YGNodeStyleGetMinWidth(node));
-    AddValueMember(s, "maxWidth", YGNodeStyleGetMaxWidth(node));
-    AddValueMember(s, "minHeight", YGNodeStyleGetMinHeight(node));
-    AddValueMember(s, "maxHeight", YGNodeStyleGetMaxHeight(node));
-    AddValueMember(s, "width", YGNodeStyleGetWidth(node));
-    AddValueMember(s, "height", YGNodeStyleGetHeight(node));
+    FlexPanel_AddValueMember(s, "minWidth", YGNodeStyleGetMinWidth(node));
+    FlexPanel_AddValueMember(s, "maxWidth", YGNodeStyleGetMaxWidth(node));
+    FlexPanel_AddValueMember(s, "minHeight", YGNodeStyleGetMinHeight(node));
+    FlexPanel_AddValueMember(s, "maxHeight", YGNodeStyleGetMaxHeight(node));
+    FlexPanel_AddValueMember(s, "width", YGNodeStyleGetWidth(node));
+    FlexPanel_AddValueMember(s, "height", YGNodeStyleGetHeight(node));
 
     const size_t n = YGNodeGetChildCount(node);
     if (n == 0) return;

@@ -47,6 +47,18 @@ bool FlexPanel_ApplyStruct(YGNodeRef node, const RValue* value);
 void FlexPanel_NodeToStruct(YGNodeRef node, RValue* out);
 const std::string& FlexPanel_LastMessage();
 
+// The length grammar of style structs: a number is points; a text is "auto" (when there is an auto
+// setter) or a number, in percent when a "%" follows it, else in points.
+using FlexPointSetter = void (*)(YGNodeRef, float);
+using FlexEdgeSetter = void (*)(YGNodeRef, YGEdge, float);
+using FlexAutoSetter = void (*)(YGNodeRef);
+void FlexPanel_ApplyLength(YGNodeRef node, const RValue* value, FlexPointSetter point, FlexPointSetter percent,
+                           FlexAutoSetter autoSet);
+void FlexPanel_ApplyEdgeLength(YGNodeRef node, const RValue* value, YGEdge edge, FlexEdgeSetter point,
+                               FlexEdgeSetter percent);
+// Writes one dimension into a struct: points as a number, percent as text, auto as "auto".
+void FlexPanel_AddValueMember(KKObjectBase* s, const char* key, YGValue v);
+
 // Deletes every node (game end).
 void FlexPanel_FreeAll();
 // Registers the flexpanel_* built-ins.

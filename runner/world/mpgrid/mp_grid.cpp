@@ -146,10 +146,9 @@ bool CGrid::FindPath(CPath* path, int32_t xs, int32_t ys, int32_t xg, int32_t yg
 void CGrid::BuildPath(CPath* path, int32_t start, int32_t goal, int32_t xs, int32_t ys, int32_t xg, int32_t yg,
                       bool allowDiagonal) {
     const int32_t* c = cells.data();
-    path->Clear();
-    path->SetKind(0);
-    path->SetClosed(false);
-    path->AddPoint(static_cast<float>(xg), static_cast<float>(yg), 100.0f);
+    // Gathered from the goal back to the start, then handed to the path reversed in one step.
+    std::vector<PathPoint> points;
+    points.push_back({static_cast<float>(xg), static_cast<float>(yg), 100.0f});
     int32_t at = goal;
     while (at != start) {
         const int32_t want = c[at] - 1;
@@ -186,11 +185,15 @@ void CGrid::BuildPath(CPath* path, int32_t start, int32_t goal, int32_t xs, int3
         at = next;
         if (at == start) break;
         const int32_t nc = at / rows, nr = at % rows;
-        path->AddPoint(static_cast<float>(int64_t{left} + int64_t{nc} * cellWidth + cellWidth / 2),
-                       static_cast<float>(int64_t{top} + int64_t{nr} * cellHeight + cellHeight / 2), 100.0f);
+        points.push_back({static_cast<float>(int64_t{left} + int64_t{nc} * cellWidth + cellWidth / 2),
+                          static_cast<float>(int64_t{top} + int64_t{nr} * cellHeight + cellHeight / 2), 100.0f});
     }
-    path->AddPoint(static_cast<float>(xs), static_cast<float>(ys), 100.0f);
-    path->Reverse();
+    points.push_back({static_cast<float>(xs), static_cast<float>(ys), 100.0f});
+    std::reverse(points.begin(), points.end());
+    path->Clear();
+    path->SetKind(0);
+    path->SetClosed(false);
+    path->SetPoints(std::move(points));
 }
 
 // ---- the grid table ------------------------------------------------------------------------

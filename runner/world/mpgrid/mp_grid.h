@@ -82,3 +82,43 @@ void MotionGrid_InstanceBox(CInstance* inst, float* left, float* top, float* rig
 
 // Registers the mp_grid built-ins.
 void MotionGrid_RegisterBuiltins();
+
+// The names the motion built-ins know the grid operations by.
+inline int32_t MpGrid_Create(int32_t left, int32_t top, int32_t columns, int32_t rows, int32_t cellWidth,
+                             int32_t cellHeight) {
+    return MotionGrid_Create(left, top, columns, rows, cellWidth, cellHeight);
+}
+inline void MpGrid_Destroy(int32_t index) {
+    MotionGrid_Destroy(index);
+}
+inline void MpGrid_AddCell(int32_t index, int32_t column, int32_t row) {
+    MotionGrid_AddCell(index, column, row);
+}
+inline void MpGrid_ClearCell(int32_t index, int32_t column, int32_t row) {
+    MotionGrid_ClearCell(index, column, row);
+}
+inline void MpGrid_AddRectangle(int32_t index, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    MotionGrid_AddRectangle(index, x1, y1, x2, y2);
+}
+inline void MpGrid_ClearRectangle(int32_t index, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    MotionGrid_ClearRectangle(index, x1, y1, x2, y2);
+}
+inline void MpGrid_AddInstance(int32_t index, CInstance* inst, bool precise) {
+    MotionGrid_AddInstance(index, inst, precise);
+}
+inline void MpGrid_ClearAll(int32_t index) {
+    MotionGrid_ClearAll(index);
+}
+inline int32_t MpGrid_GetCell(int32_t index, int32_t column, int32_t row) {
+    return MotionGrid_GetCell(index, column, row);
+}
+inline bool MpGrid_FindPath(int32_t index, CPath* path, int32_t xs, int32_t ys, int32_t xg, int32_t yg,
+                            bool allowDiagonal) {
+    return MotionGrid_FindPath(index, path, xs, ys, xg, yg, allowDiagonal);
+}
+inline void MpGrid_Draw(int32_t index) {
+    MotionGrid_Draw(index);
+}
+inline void MpGrid_ToDsGrid(int32_t index, int32_t dsGrid) {
+    MotionGrid_ToDsGrid(index, dsGrid);
+}

@@ -81,6 +81,12 @@ void CPath::Assign(const CPath* other) {
     Recompute();
 }
 
+void CPath::SetPoints(std::vector<PathPoint> points) {
+    if (RefuseCount(static_cast<int64_t>(points.size()))) return;
+    points_ = std::move(points);
+    Recompute();
+}
+
 void CPath::SetKind(int32_t kind) {
     kind_ = kind == 1 ? 1 : 0;
     Recompute();

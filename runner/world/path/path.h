@@ -31,6 +31,8 @@ class CPath {
     void Clear();
     void Append(const CPath* other);
     void Assign(const CPath* other);
+    // Replaces the control points in one step (one recompute, not one per point).
+    void SetPoints(std::vector<PathPoint> points);
 
     void SetKind(int32_t kind);
     void SetClosed(bool closed);

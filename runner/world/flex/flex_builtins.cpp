@@ -11,6 +11,7 @@
 #include "runner/core/object/object_model.h"
 #include "runner/core/value/convert.h"
 #include "runner/core/value/value.h"
+#include "runner/core/variable/builtin_catalogue.h"
 #include "runner/shell/json/json_text.h"
 #include "runner/world/flex/flex_node.h"
 
@@ -27,24 +28,15 @@ YGNodeRef NodeArg(RValue* args, int32_t i) {
 }
 
 void SetNode(RValue& result, YGNodeConstRef node) {
-    FreeValueIfCounted(&result);
-    result.flags = 0;
     const FlexNodeInfo* info = FlexPanel_Info(node);
-    if (!info) {
-        result.bits = 0;
-        result.kind = VALUE_UNDEFINED;
-        return;
-    }
-    result.bits = (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_FLEXPANEL)) << 32) |
-                  static_cast<uint32_t>(info->id);
-    result.kind = VALUE_REF;
+    if (info)
+        BuiltinVar_ResultRef(&result, REFTYPE_FLEXPANEL, info->id);
+    else
+        BuiltinVar_ResultUndefined(&result);
 }
 
 void SetUndefined(RValue& result) {
-    FreeValueIfCounted(&result);
-    result.flags = 0;
-    result.bits = 0;
-    result.kind = VALUE_UNDEFINED;
+    BuiltinVar_ResultUndefined(&result);
 }
 
 // Out-of-range enumeration values would trip the layout library's own checks: they change nothing.

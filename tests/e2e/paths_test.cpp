@@ -99,7 +99,9 @@ TEST_F(Paths, AnInstanceFollowsAPathFromTheDataFile) {
     EXPECT_FLOAT_EQ(probe_->x, stopped);
 
     InStep([](CInstance* self) {
-        EXPECT_EQ(ErrorOf([&] { Call(self, "path_start", {Val(7), Val(1), Val(0), Val(0)}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "path_start", {Val(7), Val(1), Val(0), Val(0)});
+                  }),
                   "path_start argument 1 invalid reference to (path) - requested 7 max is 2");
     });
 }
@@ -112,17 +114,21 @@ TEST_F(Paths, AGridSearchWritesAPathTheInstanceFollows) {
         Call(self, "mp_grid_add_rectangle", {grid, Val(32), Val(0), Val(63), Val(95)});
         EXPECT_EQ(Call(self, "mp_grid_get_cell", {grid, Val(1), Val(2)}).Real(), -1);
         EXPECT_EQ(Call(self, "mp_grid_get_cell", {grid, Val(1), Val(3)}).Real(), 0);
-        EXPECT_EQ(Call(self, "mp_grid_path", {grid, PathRef(1), Val(16), Val(16), Val(80), Val(16), Val(0)}).Real(),
-                  1);
+        EXPECT_EQ(
+            Call(self, "mp_grid_path", {grid, PathRef(1), Val(16), Val(16), Val(80), Val(16), Val(0)}).Real(),
+            1);
         // The search leaves no marks behind.
         EXPECT_EQ(Call(self, "mp_grid_get_cell", {grid, Val(0), Val(1)}).Real(), 0);
         EXPECT_EQ(ErrorOf([&] {
                       Call(self, "mp_grid_path", {grid, Val(5), Val(16), Val(16), Val(80), Val(16), Val(0)});
                   }),
                   "Trying to assign to a non-existing path.");
-        EXPECT_EQ(ErrorOf([&] { Call(self, "mp_grid_create", {Val(0), Val(0), Val(0), Val(4), Val(8), Val(8)}); }),
-                  "mp_grid_create :: the grid needs at least one cell and cells of at least 1 x 1 (got 0 x 4 cells "
-                  "of 8 x 8)");
+        EXPECT_EQ(
+            ErrorOf([&] {
+                Call(self, "mp_grid_create", {Val(0), Val(0), Val(0), Val(4), Val(8), Val(8)});
+            }),
+            "mp_grid_create :: the grid needs at least one cell and cells of at least 1 x 1 (got 0 x 4 cells "
+            "of 8 x 8)");
         // (16,16) (16,48) (16,80) (16,112) (48,112) (80,112) (80,80) (80,48) (80,16): 8 cells of 32.
         Call(self, "path_start", {PathRef(1), Val(32), Val(0), Val(1)});
     });
@@ -168,14 +174,22 @@ TEST_F(Paths, GridsConvertToAndFromDsGrids) {
 
         Val wrong = Call(self, "ds_grid_create", {Val(2), Val(2)});
         Call(self, "ds_grid_set", {wrong, Val(0), Val(0), Val(1)});
-        EXPECT_EQ(ErrorOf([&] { Call(self, "ds_grid_to_mp_grid", {wrong, grid}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "ds_grid_to_mp_grid", {wrong, grid});
+                  }),
                   "ds_grid_to_mp_grid :: Error, grid sizes do not match");
         EXPECT_EQ(Call(self, "mp_grid_get_cell", {grid, Val(0), Val(0)}).Real(), 0);
-        EXPECT_EQ(ErrorOf([&] { Call(self, "mp_grid_to_ds_grid", {grid, wrong}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "mp_grid_to_ds_grid", {grid, wrong});
+                  }),
                   "Error, grid sizes do not match (mp_grid_to_ds_grid) ");
-        EXPECT_EQ(ErrorOf([&] { Call(self, "ds_grid_to_mp_grid", {ds, Val(9)}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "ds_grid_to_mp_grid", {ds, Val(9)});
+                  }),
                   "ds_grid_to_mp_grid :: Invalid source or destination grid");
-        EXPECT_EQ(ErrorOf([&] { Call(self, "mp_grid_to_ds_grid", {Val(9), ds}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "mp_grid_to_ds_grid", {Val(9), ds});
+                  }),
                   "Invalid source or destination grid");
     });
 }
@@ -221,10 +235,11 @@ TEST_F(Paths, FlexPanelsLayOutTreesBuiltFromStyles) {
 
         // A row of a fixed and a growing panel inside padding; positions relative and absolute.
         Val panel = Call(self, "flexpanel_create_node",
-                         {Struct(self, "{\"name\": \"panel\", \"flexDirection\": \"row\", \"width\": 300, "
-                                       "\"height\": 100, \"padding\": 10, \"left\": 7, \"nodes\": [{\"width\": "
-                                       "\"50px\"}, {\"flexGrow\": 1, \"name\": \"grow\", \"nodes\": "
-                                       "[{\"name\": \"inner\", \"height\": \"50%\", \"marginTop\": 5}]}]}")});
+                         {Struct(self,
+                                 "{\"name\": \"panel\", \"flexDirection\": \"row\", \"width\": 300, "
+                                 "\"height\": 100, \"padding\": 10, \"left\": 7, \"nodes\": [{\"width\": "
+                                 "\"50px\"}, {\"flexGrow\": 1, \"name\": \"grow\", \"nodes\": "
+                                 "[{\"name\": \"inner\", \"height\": \"50%\", \"marginTop\": 5}]}]}")});
         Call(self, "flexpanel_calculate_layout", {panel, Val(), Val(), Val(1)});
         Val grow = Call(self, "flexpanel_node_get_child", {panel, Val("grow")});
         Val at = Call(self, "flexpanel_node_layout_get_position", {grow});
@@ -249,12 +264,15 @@ TEST_F(Paths, FlexPanelStyleGrammarAndStructForm) {
     InStep([](CInstance* self) {
         auto dimension = [&](const char* getter, const Val& node) {
             Val d = Call(self, getter, {node});
-            return std::to_string(Member(d, "value")) + "/" + std::to_string(static_cast<int>(Member(d, "unit")));
+            return std::to_string(Member(d, "value")) + "/" +
+                   std::to_string(static_cast<int>(Member(d, "unit")));
         };
-        Val a = Call(self, "flexpanel_create_node",
-                     {Struct(self, "{\"width\": \"50%\", \"height\": \"auto\", \"margin\": 8, \"minWidth\": \"auto\", "
-                                   "\"maxWidth\": \"12px\", \"minHeight\": \"%\", \"maxHeight\": \"abc\", "
-                                   "\"flexDirection\": \"Row\"}")});
+        Val a =
+            Call(self, "flexpanel_create_node",
+                 {Struct(self,
+                         "{\"width\": \"50%\", \"height\": \"auto\", \"margin\": 8, \"minWidth\": \"auto\", "
+                         "\"maxWidth\": \"12px\", \"minHeight\": \"%\", \"maxHeight\": \"abc\", "
+                         "\"flexDirection\": \"Row\"}")});
         EXPECT_EQ(dimension("flexpanel_node_style_get_width", a), "50.000000/2");
         EXPECT_EQ(Member(Call(self, "flexpanel_node_style_get_height", {a}), "unit"), 3);
         EXPECT_EQ(Member(Call(self, "flexpanel_node_style_get_margin", {a, Val(8)}), "value"), 8);
@@ -267,10 +285,13 @@ TEST_F(Paths, FlexPanelStyleGrammarAndStructForm) {
         // An unknown key is reported; the others are still applied.
         Val made;
         EXPECT_EQ(ErrorOf([&] {
-                      made = Call(self, "flexpanel_create_node", {Struct(self, "{\"colour\": 1, \"flexGrow\": 2}")});
+                      made = Call(self, "flexpanel_create_node",
+                                  {Struct(self, "{\"colour\": 1, \"flexGrow\": 2}")});
                   }),
                   "unknown flexpanel style key colour");
-        EXPECT_EQ(ErrorOf([&] { Call(self, "flexpanel_create_node", {Val("{width: ")}); }).rfind("json parsing error - ", 0),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "flexpanel_create_node", {Val("{width: ")});
+                  }).rfind("json parsing error - ", 0),
                   0u);
 
         // The struct form writes only what differs from the defaults.
@@ -280,11 +301,13 @@ TEST_F(Paths, FlexPanelStyleGrammarAndStructForm) {
         Val s = Call(self, "flexpanel_node_get_struct", {fresh});
         EXPECT_EQ(MemberCount(s), 1);
         EXPECT_EQ(MemberText(s, "positionType"), "absolute");
-        Val padded = Call(self, "flexpanel_create_node", {Struct(self, "{\"padding\": \"10%\", \"paddingLeft\": \"12.5%\"}")});
+        Val padded = Call(self, "flexpanel_create_node",
+                          {Struct(self, "{\"padding\": \"10%\", \"paddingLeft\": \"12.5%\"}")});
         s = Call(self, "flexpanel_node_get_struct", {padded});
         EXPECT_EQ(MemberText(s, "padding"), "10%");
         EXPECT_EQ(MemberText(s, "paddingLeft"), "12.50%");
-        Val tree = Call(self, "flexpanel_create_node", {Struct(self, "{\"nodes\": [{\"name\": \"b\"}], \"justifyContent\": \"center\"}")});
+        Val tree = Call(self, "flexpanel_create_node",
+                        {Struct(self, "{\"nodes\": [{\"name\": \"b\"}], \"justifyContent\": \"center\"}")});
         s = Call(self, "flexpanel_node_get_struct", {tree});
         EXPECT_EQ(MemberText(s, "justifyContent"), "center");
         EXPECT_EQ(Call(self, "flexpanel_node_style_get_justify_content", {tree}).Real(), 1);
@@ -311,15 +334,23 @@ TEST_F(Paths, FlexPanelTreeEditsAndDeletedNodes) {
         Val root = Call(self, "flexpanel_create_node");
         Val child = Call(self, "flexpanel_create_node");
         Val other = Call(self, "flexpanel_create_node");
-        EXPECT_EQ(ErrorOf([&] { Call(self, "flexpanel_node_insert_child", {root, child, Val(1)}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "flexpanel_node_insert_child", {root, child, Val(1)});
+                  }),
                   "cannot insert child at index 1, only 0 children in this node");
         Call(self, "flexpanel_node_insert_child", {root, child, Val(0)});
-        EXPECT_EQ(ErrorOf([&] { Call(self, "flexpanel_node_insert_child", {other, child, Val(0)}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "flexpanel_node_insert_child", {other, child, Val(0)});
+                  }),
                   "cannot insert child that is already added to another flexpanel node");
         // A root put under its own descendant would never finish laying out.
-        EXPECT_EQ(ErrorOf([&] { Call(self, "flexpanel_node_insert_child", {child, root, Val(0)}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "flexpanel_node_insert_child", {child, root, Val(0)});
+                  }),
                   "cannot insert a flexpanel node into its own subtree");
-        EXPECT_EQ(ErrorOf([&] { Call(self, "flexpanel_node_insert_child", {root, root, Val(0)}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "flexpanel_node_insert_child", {root, root, Val(0)});
+                  }),
                   "cannot insert a flexpanel node into its own subtree");
         Call(self, "flexpanel_calculate_layout", {root, Val(10), Val(10), Val(1)});
 

@@ -21,7 +21,8 @@ constexpr uint32_t kMemberFlags = PROPERTY_ENUMERABLE | PROPERTY_CONFIGURABLE | 
 
 // The node of argument i, or null after the reference error and "invalid flexpanel node".
 YGNodeRef NodeArg(RValue* args, int32_t i) {
-    const int32_t id = Arg_GetRef(args, i, REFTYPE_FLEXPANEL, FlexPanel_NextId(), FlexPanel_Table(), false, false);
+    const int32_t id =
+        Arg_GetRef(args, i, REFTYPE_FLEXPANEL, FlexPanel_NextId(), FlexPanel_Table(), false, false);
     YGNodeRef node = FlexPanel_GetNode(id);
     if (!node) Error_Raise("invalid flexpanel node at argument %d", i);
     return node;
@@ -81,7 +82,8 @@ void F_CreateNode(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* 
 }
 
 void F_DeleteNode(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    const int32_t id = Arg_GetRef(args, 0, REFTYPE_FLEXPANEL, FlexPanel_NextId(), FlexPanel_Table(), true, false);
+    const int32_t id =
+        Arg_GetRef(args, 0, REFTYPE_FLEXPANEL, FlexPanel_NextId(), FlexPanel_Table(), true, false);
     YGNodeRef node = FlexPanel_GetNode(id);
     if (!node) {
         Error_Raise("Flexpanel node has already been deleted");
@@ -125,7 +127,8 @@ void F_RemoveAllChildren(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 }
 
 void F_NumChildren(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    if (YGNodeRef node = NodeArg(args, 0)) Arg_ResultReal(result, static_cast<double>(YGNodeGetChildCount(node)));
+    if (YGNodeRef node = NodeArg(args, 0))
+        Arg_ResultReal(result, static_cast<double>(YGNodeGetChildCount(node)));
 }
 
 // A string names a node of the subtree (the node itself first); otherwise `byNumber` decides.
@@ -149,7 +152,8 @@ void F_GetChild(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
 }
 
 void F_GetChildHash(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    FindChild(result, args, [&](YGNodeRef node) { return FlexPanel_FindNode(node, nullptr, Arg_GetInt32(args, 1)); });
+    FindChild(result, args,
+              [&](YGNodeRef node) { return FlexPanel_FindNode(node, nullptr, Arg_GetInt32(args, 1)); });
 }
 
 void F_GetStruct(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -338,7 +342,8 @@ void F_SetGap(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     YGNodeRef node = NodeArg(args, 0);
     if (!node) return;
     const int32_t gutter = Arg_GetInt32(args, 1);
-    if (InRange(gutter, kGutters)) YGNodeStyleSetGap(node, static_cast<YGGutter>(gutter), Arg_GetFloat(args, 2));
+    if (InRange(gutter, kGutters))
+        YGNodeStyleSetGap(node, static_cast<YGGutter>(gutter), Arg_GetFloat(args, 2));
 }
 
 void F_SetPosition(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -352,21 +357,23 @@ void F_SetPosition(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     if (unit == YGUnitPercent) YGNodeStyleSetPositionPercent(node, static_cast<YGEdge>(edge), value);
 }
 
-// (node, value, unit): unit 1 points, 2 percent, 3 auto where there is an auto setter. With
-// `AutoOtherwise`, any other unit is auto as well; without, it changes nothing.
+// How a length setter treats units other than points and percent.
+enum AutoUnits { kNoAuto, kAutoForUnit3, kAutoOtherwise };
+
+// (node, value, unit): unit 1 points, 2 percent; other units as `Mode` says.
 template <void (*Point)(YGNodeRef, float), void (*Percent)(YGNodeRef, float), void (*Auto)(YGNodeRef),
-          bool AutoOtherwise>
+          AutoUnits Mode>
 void F_SetLength(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     YGNodeRef node = NodeArg(args, 0);
     if (!node) return;
     const float value = Arg_GetFloat(args, 1);
     const int32_t unit = Arg_GetInt32(args, 2);
-    if (unit == YGUnitPoint)
+    if (unit == YGUnitPoint) {
         Point(node, value);
-    else if (unit == YGUnitPercent)
+    } else if (unit == YGUnitPercent) {
         Percent(node, value);
-    else if constexpr (Auto != nullptr) {
-        if (AutoOtherwise || unit == YGUnitAuto) Auto(node);
+    } else if constexpr (Mode != kNoAuto) {
+        if (Mode == kAutoOtherwise || unit == YGUnitAuto) Auto(node);
     }
 }
 
@@ -390,8 +397,10 @@ void FlexPanel_RegisterBuiltins() {
     Function_Register("flexpanel_calculate_layout", F_CalculateLayout, 4);
     Function_Register("flexpanel_node_layout_get_position", F_LayoutGetPosition, -1);
 
-    Function_Register("flexpanel_node_style_get_align_content", F_GetEnum<YGAlign, YGNodeStyleGetAlignContent>, 1);
-    Function_Register("flexpanel_node_style_get_align_items", F_GetEnum<YGAlign, YGNodeStyleGetAlignItems>, 1);
+    Function_Register("flexpanel_node_style_get_align_content",
+                      F_GetEnum<YGAlign, YGNodeStyleGetAlignContent>, 1);
+    Function_Register("flexpanel_node_style_get_align_items", F_GetEnum<YGAlign, YGNodeStyleGetAlignItems>,
+                      1);
     Function_Register("flexpanel_node_style_get_align_self", F_GetEnum<YGAlign, YGNodeStyleGetAlignSelf>, 1);
     Function_Register("flexpanel_node_style_get_aspect_ratio", F_GetFloat<YGNodeStyleGetAspectRatio>, 1);
     Function_Register("flexpanel_node_style_get_display", F_GetEnum<YGDisplay, YGNodeStyleGetDisplay>, 1);
@@ -405,7 +414,8 @@ void FlexPanel_RegisterBuiltins() {
     Function_Register("flexpanel_node_style_get_gap", F_GetGap, 2);
     Function_Register("flexpanel_node_style_get_position", F_GetEdgeDimension<YGNodeStyleGetPosition>, 2);
     Function_Register("flexpanel_node_style_get_justify_content", F_GetJustify, 1);
-    Function_Register("flexpanel_node_style_get_direction", F_GetEnum<YGDirection, YGNodeStyleGetDirection>, 1);
+    Function_Register("flexpanel_node_style_get_direction", F_GetEnum<YGDirection, YGNodeStyleGetDirection>,
+                      1);
     Function_Register("flexpanel_node_style_get_margin", F_GetEdgeDimension<YGNodeStyleGetMargin>, 2);
     Function_Register("flexpanel_node_style_get_padding", F_GetEdgeDimension<YGNodeStyleGetPadding>, 2);
     Function_Register("flexpanel_node_style_get_border", F_GetBorder, 2);
@@ -420,8 +430,10 @@ void FlexPanel_RegisterBuiltins() {
 
     Function_Register("flexpanel_node_style_set_align_content",
                       F_SetEnum<YGAlign, YGNodeStyleSetAlignContent, 9>, 2);
-    Function_Register("flexpanel_node_style_set_align_items", F_SetEnum<YGAlign, YGNodeStyleSetAlignItems, 9>, 2);
-    Function_Register("flexpanel_node_style_set_align_self", F_SetEnum<YGAlign, YGNodeStyleSetAlignSelf, 9>, 2);
+    Function_Register("flexpanel_node_style_set_align_items", F_SetEnum<YGAlign, YGNodeStyleSetAlignItems, 9>,
+                      2);
+    Function_Register("flexpanel_node_style_set_align_self", F_SetEnum<YGAlign, YGNodeStyleSetAlignSelf, 9>,
+                      2);
     Function_Register("flexpanel_node_style_set_aspect_ratio", F_SetFloat<YGNodeStyleSetAspectRatio>, 2);
     Function_Register("flexpanel_node_style_set_display", F_SetEnum<YGDisplay, YGNodeStyleSetDisplay, 2>, 2);
     Function_Register("flexpanel_node_style_set_flex", F_SetFloat<YGNodeStyleSetFlex>, 2);
@@ -429,7 +441,7 @@ void FlexPanel_RegisterBuiltins() {
     Function_Register("flexpanel_node_style_set_flex_shrink", F_SetFloat<YGNodeStyleSetFlexShrink>, 2);
     Function_Register("flexpanel_node_style_set_flex_basis",
                       F_SetLength<YGNodeStyleSetFlexBasis, YGNodeStyleSetFlexBasisPercent,
-                                  YGNodeStyleSetFlexBasisAuto, false>,
+                                  YGNodeStyleSetFlexBasisAuto, kAutoForUnit3>,
                       3);
     Function_Register("flexpanel_node_style_set_flex_direction",
                       F_SetEnum<YGFlexDirection, YGNodeStyleSetFlexDirection, 4>, 2);
@@ -437,24 +449,31 @@ void FlexPanel_RegisterBuiltins() {
     Function_Register("flexpanel_node_style_set_gap", F_SetGap, 3);
     Function_Register("flexpanel_node_style_set_position", F_SetPosition, 4);
     Function_Register("flexpanel_node_style_set_justify_content", F_SetJustify, 2);
-    Function_Register("flexpanel_node_style_set_direction", F_SetEnum<YGDirection, YGNodeStyleSetDirection, 3>, 2);
+    Function_Register("flexpanel_node_style_set_direction",
+                      F_SetEnum<YGDirection, YGNodeStyleSetDirection, 3>, 2);
     Function_Register("flexpanel_node_style_set_margin", F_SetEdgeFloat<YGNodeStyleSetMargin>, 3);
     Function_Register("flexpanel_node_style_set_padding", F_SetEdgeFloat<YGNodeStyleSetPadding>, 3);
     Function_Register("flexpanel_node_style_set_border", F_SetEdgeFloat<YGNodeStyleSetBorder>, 3);
     Function_Register("flexpanel_node_style_set_position_type",
                       F_SetEnum<YGPositionType, YGNodeStyleSetPositionType, 3>, 2);
     Function_Register("flexpanel_node_style_set_min_width",
-                      F_SetLength<YGNodeStyleSetMinWidth, YGNodeStyleSetMinWidthPercent, nullptr, false>, 3);
-    Function_Register("flexpanel_node_style_set_max_width",
-                      F_SetLength<YGNodeStyleSetMaxWidth, YGNodeStyleSetMaxWidthPercent, nullptr, false>, 3);
-    Function_Register("flexpanel_node_style_set_min_height",
-                      F_SetLength<YGNodeStyleSetMinHeight, YGNodeStyleSetMinHeightPercent, nullptr, false>, 3);
-    Function_Register("flexpanel_node_style_set_max_height",
-                      F_SetLength<YGNodeStyleSetMaxHeight, YGNodeStyleSetMaxHeightPercent, nullptr, false>, 3);
-    Function_Register("flexpanel_node_style_set_width",
-                      F_SetLength<YGNodeStyleSetWidth, YGNodeStyleSetWidthPercent, YGNodeStyleSetWidthAuto, true>,
+                      F_SetLength<YGNodeStyleSetMinWidth, YGNodeStyleSetMinWidthPercent, nullptr, kNoAuto>,
                       3);
+    Function_Register("flexpanel_node_style_set_max_width",
+                      F_SetLength<YGNodeStyleSetMaxWidth, YGNodeStyleSetMaxWidthPercent, nullptr, kNoAuto>,
+                      3);
+    Function_Register("flexpanel_node_style_set_min_height",
+                      F_SetLength<YGNodeStyleSetMinHeight, YGNodeStyleSetMinHeightPercent, nullptr, kNoAuto>,
+                      3);
+    Function_Register("flexpanel_node_style_set_max_height",
+                      F_SetLength<YGNodeStyleSetMaxHeight, YGNodeStyleSetMaxHeightPercent, nullptr, kNoAuto>,
+                      3);
+    Function_Register(
+        "flexpanel_node_style_set_width",
+        F_SetLength<YGNodeStyleSetWidth, YGNodeStyleSetWidthPercent, YGNodeStyleSetWidthAuto, kAutoOtherwise>,
+        3);
     Function_Register("flexpanel_node_style_set_height",
-                      F_SetLength<YGNodeStyleSetHeight, YGNodeStyleSetHeightPercent, YGNodeStyleSetHeightAuto, true>,
+                      F_SetLength<YGNodeStyleSetHeight, YGNodeStyleSetHeightPercent, YGNodeStyleSetHeightAuto,
+                                  kAutoOtherwise>,
                       3);
 }

@@ -27,11 +27,12 @@ struct NamedValue {
     const char* name;
     int32_t value;
 };
-constexpr NamedValue kAlignNames[] = {{"auto", 0},          {"stretch", 4},       {"center", 2},
-                                      {"flex-start", 1},    {"flex-end", 3},      {"space-between", 6},
-                                      {"space-around", 7},  {"space-evenly", 8},  {"initial", 4}};
+constexpr NamedValue kAlignNames[] = {{"auto", 0},         {"stretch", 4},      {"center", 2},
+                                      {"flex-start", 1},   {"flex-end", 3},     {"space-between", 6},
+                                      {"space-around", 7}, {"space-evenly", 8}, {"initial", 4}};
 constexpr NamedValue kWrapNames[] = {{"initial", 0}, {"no-wrap", 0}, {"wrap", 1}, {"wrap-reverse", 2}};
-constexpr NamedValue kDirectionFlexNames[] = {{"row", 2}, {"row-reverse", 3}, {"column", 0}, {"column-reverse", 1}};
+constexpr NamedValue kDirectionFlexNames[] = {
+    {"row", 2}, {"row-reverse", 3}, {"column", 0}, {"column-reverse", 1}};
 constexpr NamedValue kJustifyNames[] = {{"flex-start", 0},    {"flex-end", 2},     {"center", 1},
                                         {"space-between", 3}, {"space-around", 4}, {"space-evenly", 5}};
 constexpr NamedValue kDirectionNames[] = {{"ltr", 1}, {"rtl", 2}, {"inherit", 0}};
@@ -59,9 +60,35 @@ const char* NameOfValue(const NamedValue (&table)[N], int32_t value) {
 // ---- style keys ---------------------------------------------------------------------------
 
 enum class Key {
-    Nodes, AlignContent, AlignItems, AlignSelf, AspectRatio, Display, Flex, FlexGrow, FlexShrink, FlexBasis,
-    FlexDirection, FlexWrap, Gap, Justify, Direction, Margin, MarginInline, Padding, Border, Position,
-    PositionType, MinWidth, MaxWidth, MinHeight, MaxHeight, Width, Height, Name, Data
+    Nodes,
+    AlignContent,
+    AlignItems,
+    AlignSelf,
+    AspectRatio,
+    Display,
+    Flex,
+    FlexGrow,
+    FlexShrink,
+    FlexBasis,
+    FlexDirection,
+    FlexWrap,
+    Gap,
+    Justify,
+    Direction,
+    Margin,
+    MarginInline,
+    Padding,
+    Border,
+    Position,
+    PositionType,
+    MinWidth,
+    MaxWidth,
+    MinHeight,
+    MaxHeight,
+    Width,
+    Height,
+    Name,
+    Data
 };
 
 struct KeyEntry {
@@ -71,30 +98,71 @@ struct KeyEntry {
 };
 
 constexpr KeyEntry kKeys[] = {
-    {"nodes", Key::Nodes, 0}, {"alignContent", Key::AlignContent, 0}, {"alignItems", Key::AlignItems, 0},
-    {"alignSelf", Key::AlignSelf, 0}, {"aspectRatio", Key::AspectRatio, 0}, {"display", Key::Display, 0},
-    {"flex", Key::Flex, 0}, {"flexGrow", Key::FlexGrow, 0}, {"flexShrink", Key::FlexShrink, 0},
-    {"flexBasis", Key::FlexBasis, 0}, {"flexDirection", Key::FlexDirection, 0}, {"flexWrap", Key::FlexWrap, 0},
-    {"gapColumn", Key::Gap, 0}, {"gapRow", Key::Gap, 1}, {"rowGap", Key::Gap, 1}, {"gap", Key::Gap, 2},
-    {"justifyContent", Key::Justify, 0}, {"direction", Key::Direction, 0},
-    {"marginLeft", Key::Margin, 0}, {"marginTop", Key::Margin, 1}, {"marginRight", Key::Margin, 2},
-    {"marginBottom", Key::Margin, 3}, {"marginStart", Key::Margin, 4}, {"marginEnd", Key::Margin, 5},
-    {"marginHorizontal", Key::Margin, 6}, {"marginVertical", Key::Margin, 7}, {"margin", Key::Margin, 8},
+    {"nodes", Key::Nodes, 0},
+    {"alignContent", Key::AlignContent, 0},
+    {"alignItems", Key::AlignItems, 0},
+    {"alignSelf", Key::AlignSelf, 0},
+    {"aspectRatio", Key::AspectRatio, 0},
+    {"display", Key::Display, 0},
+    {"flex", Key::Flex, 0},
+    {"flexGrow", Key::FlexGrow, 0},
+    {"flexShrink", Key::FlexShrink, 0},
+    {"flexBasis", Key::FlexBasis, 0},
+    {"flexDirection", Key::FlexDirection, 0},
+    {"flexWrap", Key::FlexWrap, 0},
+    {"gapColumn", Key::Gap, 0},
+    {"gapRow", Key::Gap, 1},
+    {"rowGap", Key::Gap, 1},
+    {"gap", Key::Gap, 2},
+    {"justifyContent", Key::Justify, 0},
+    {"direction", Key::Direction, 0},
+    {"marginLeft", Key::Margin, 0},
+    {"marginTop", Key::Margin, 1},
+    {"marginRight", Key::Margin, 2},
+    {"marginBottom", Key::Margin, 3},
+    {"marginStart", Key::Margin, 4},
+    {"marginEnd", Key::Margin, 5},
+    {"marginHorizontal", Key::Margin, 6},
+    {"marginVertical", Key::Margin, 7},
+    {"margin", Key::Margin, 8},
     {"marginInline", Key::MarginInline, 0},
-    {"paddingLeft", Key::Padding, 0}, {"paddingTop", Key::Padding, 1}, {"paddingRight", Key::Padding, 2},
-    {"paddingBottom", Key::Padding, 3}, {"paddingStart", Key::Padding, 4}, {"paddingEnd", Key::Padding, 5},
-    {"paddingHorizontal", Key::Padding, 6}, {"paddingVertical", Key::Padding, 7}, {"padding", Key::Padding, 8},
-    {"borderLeft", Key::Border, 0}, {"borderTop", Key::Border, 1}, {"borderRight", Key::Border, 2},
-    {"borderBottom", Key::Border, 3}, {"borderStart", Key::Border, 4}, {"borderEnd", Key::Border, 5},
-    {"borderHorizontal", Key::Border, 6}, {"borderVertical", Key::Border, 7}, {"border", Key::Border, 8},
+    {"paddingLeft", Key::Padding, 0},
+    {"paddingTop", Key::Padding, 1},
+    {"paddingRight", Key::Padding, 2},
+    {"paddingBottom", Key::Padding, 3},
+    {"paddingStart", Key::Padding, 4},
+    {"paddingEnd", Key::Padding, 5},
+    {"paddingHorizontal", Key::Padding, 6},
+    {"paddingVertical", Key::Padding, 7},
+    {"padding", Key::Padding, 8},
+    {"borderLeft", Key::Border, 0},
+    {"borderTop", Key::Border, 1},
+    {"borderRight", Key::Border, 2},
+    {"borderBottom", Key::Border, 3},
+    {"borderStart", Key::Border, 4},
+    {"borderEnd", Key::Border, 5},
+    {"borderHorizontal", Key::Border, 6},
+    {"borderVertical", Key::Border, 7},
+    {"border", Key::Border, 8},
     {"borderWidth", Key::Border, 8},
-    {"left", Key::Position, 0}, {"top", Key::Position, 1}, {"right", Key::Position, 2},
-    {"bottom", Key::Position, 3}, {"start", Key::Position, 4}, {"end", Key::Position, 5},
-    {"horizontal", Key::Position, 6}, {"vertical", Key::Position, 7},
-    {"position", Key::PositionType, 0}, {"positionType", Key::PositionType, 0},
-    {"minWidth", Key::MinWidth, 0}, {"maxWidth", Key::MaxWidth, 0}, {"minHeight", Key::MinHeight, 0},
-    {"maxHeight", Key::MaxHeight, 0}, {"width", Key::Width, 0}, {"height", Key::Height, 0},
-    {"name", Key::Name, 0}, {"data", Key::Data, 0},
+    {"left", Key::Position, 0},
+    {"top", Key::Position, 1},
+    {"right", Key::Position, 2},
+    {"bottom", Key::Position, 3},
+    {"start", Key::Position, 4},
+    {"end", Key::Position, 5},
+    {"horizontal", Key::Position, 6},
+    {"vertical", Key::Position, 7},
+    {"position", Key::PositionType, 0},
+    {"positionType", Key::PositionType, 0},
+    {"minWidth", Key::MinWidth, 0},
+    {"maxWidth", Key::MaxWidth, 0},
+    {"minHeight", Key::MinHeight, 0},
+    {"maxHeight", Key::MaxHeight, 0},
+    {"width", Key::Width, 0},
+    {"height", Key::Height, 0},
+    {"name", Key::Name, 0},
+    {"data", Key::Data, 0},
 };
 
 std::unordered_map<int32_t, const KeyEntry*>& KeyIds() {
@@ -115,8 +183,8 @@ float ParseLength(const char* text, bool* percent) {
 
 }  // namespace
 
-void FlexPanel_ApplyLength(YGNodeRef node, const RValue* value, FlexPointSetter point, FlexPointSetter percent,
-                           FlexAutoSetter autoSet) {
+void FlexPanel_ApplyLength(YGNodeRef node, const RValue* value, FlexPointSetter point,
+                           FlexPointSetter percent, FlexAutoSetter autoSet) {
     if (RValue_Kind(value) != VALUE_STRING) {
         point(node, static_cast<float>(RValue_ToReal(value)));
         return;
@@ -183,16 +251,24 @@ bool ApplyMember(YGNodeRef node, const KeyEntry& k, const RValue* value) {
         case Key::AlignSelf:
             if (EnumOf(value, kAlignNames, &e)) YGNodeStyleSetAlignSelf(node, static_cast<YGAlign>(e));
             break;
-        case Key::AspectRatio: YGNodeStyleSetAspectRatio(node, Number(value)); break;
+        case Key::AspectRatio:
+            YGNodeStyleSetAspectRatio(node, Number(value));
+            break;
         case Key::Display:
             if (EnumOf(value, kDisplayNames, &e)) YGNodeStyleSetDisplay(node, static_cast<YGDisplay>(e));
             break;
-        case Key::Flex: YGNodeStyleSetFlex(node, Number(value)); break;
-        case Key::FlexGrow: YGNodeStyleSetFlexGrow(node, Number(value)); break;
-        case Key::FlexShrink: YGNodeStyleSetFlexShrink(node, Number(value)); break;
+        case Key::Flex:
+            YGNodeStyleSetFlex(node, Number(value));
+            break;
+        case Key::FlexGrow:
+            YGNodeStyleSetFlexGrow(node, Number(value));
+            break;
+        case Key::FlexShrink:
+            YGNodeStyleSetFlexShrink(node, Number(value));
+            break;
         case Key::FlexBasis:
             FlexPanel_ApplyLength(node, value, YGNodeStyleSetFlexBasis, YGNodeStyleSetFlexBasisPercent,
-                        YGNodeStyleSetFlexBasisAuto);
+                                  YGNodeStyleSetFlexBasisAuto);
             break;
         case Key::FlexDirection:
             if (EnumOf(value, kDirectionFlexNames, &e))
@@ -201,46 +277,63 @@ bool ApplyMember(YGNodeRef node, const KeyEntry& k, const RValue* value) {
         case Key::FlexWrap:
             if (EnumOf(value, kWrapNames, &e)) YGNodeStyleSetFlexWrap(node, static_cast<YGWrap>(e));
             break;
-        case Key::Gap: YGNodeStyleSetGap(node, static_cast<YGGutter>(k.param), Number(value)); break;
+        case Key::Gap:
+            YGNodeStyleSetGap(node, static_cast<YGGutter>(k.param), Number(value));
+            break;
         case Key::Justify:
-            if (EnumOf(value, kJustifyNames, &e)) YGNodeStyleSetJustifyContent(node, FlexPanel_JustifyFromScript(e));
+            if (EnumOf(value, kJustifyNames, &e))
+                YGNodeStyleSetJustifyContent(node, FlexPanel_JustifyFromScript(e));
             break;
         case Key::Direction:
-            if (EnumOf(value, kDirectionNames, &e)) YGNodeStyleSetDirection(node, static_cast<YGDirection>(e));
+            if (EnumOf(value, kDirectionNames, &e))
+                YGNodeStyleSetDirection(node, static_cast<YGDirection>(e));
             break;
-        case Key::Margin: FlexPanel_ApplyEdgeLength(node, value, edge, YGNodeStyleSetMargin, YGNodeStyleSetMarginPercent); break;
+        case Key::Margin:
+            FlexPanel_ApplyEdgeLength(node, value, edge, YGNodeStyleSetMargin, YGNodeStyleSetMarginPercent);
+            break;
         case Key::MarginInline:
-            FlexPanel_ApplyEdgeLength(node, value, YGEdgeLeft, YGNodeStyleSetMargin, YGNodeStyleSetMarginPercent);
-            FlexPanel_ApplyEdgeLength(node, value, YGEdgeRight, YGNodeStyleSetMargin, YGNodeStyleSetMarginPercent);
+            FlexPanel_ApplyEdgeLength(node, value, YGEdgeLeft, YGNodeStyleSetMargin,
+                                      YGNodeStyleSetMarginPercent);
+            FlexPanel_ApplyEdgeLength(node, value, YGEdgeRight, YGNodeStyleSetMargin,
+                                      YGNodeStyleSetMarginPercent);
             break;
         case Key::Padding:
             FlexPanel_ApplyEdgeLength(node, value, edge, YGNodeStyleSetPadding, YGNodeStyleSetPaddingPercent);
             break;
-        case Key::Border: YGNodeStyleSetBorder(node, edge, Number(value)); break;
+        case Key::Border:
+            YGNodeStyleSetBorder(node, edge, Number(value));
+            break;
         case Key::Position:
-            FlexPanel_ApplyEdgeLength(node, value, edge, YGNodeStyleSetPosition, YGNodeStyleSetPositionPercent);
+            FlexPanel_ApplyEdgeLength(node, value, edge, YGNodeStyleSetPosition,
+                                      YGNodeStyleSetPositionPercent);
             break;
         case Key::PositionType:
             if (EnumOf(value, kPositionTypeNames, &e))
                 YGNodeStyleSetPositionType(node, static_cast<YGPositionType>(e));
             break;
         case Key::MinWidth:
-            FlexPanel_ApplyLength(node, value, YGNodeStyleSetMinWidth, YGNodeStyleSetMinWidthPercent, nullptr);
+            FlexPanel_ApplyLength(node, value, YGNodeStyleSetMinWidth, YGNodeStyleSetMinWidthPercent,
+                                  nullptr);
             break;
         case Key::MaxWidth:
-            FlexPanel_ApplyLength(node, value, YGNodeStyleSetMaxWidth, YGNodeStyleSetMaxWidthPercent, nullptr);
+            FlexPanel_ApplyLength(node, value, YGNodeStyleSetMaxWidth, YGNodeStyleSetMaxWidthPercent,
+                                  nullptr);
             break;
         case Key::MinHeight:
-            FlexPanel_ApplyLength(node, value, YGNodeStyleSetMinHeight, YGNodeStyleSetMinHeightPercent, nullptr);
+            FlexPanel_ApplyLength(node, value, YGNodeStyleSetMinHeight, YGNodeStyleSetMinHeightPercent,
+                                  nullptr);
             break;
         case Key::MaxHeight:
-            FlexPanel_ApplyLength(node, value, YGNodeStyleSetMaxHeight, YGNodeStyleSetMaxHeightPercent, nullptr);
+            FlexPanel_ApplyLength(node, value, YGNodeStyleSetMaxHeight, YGNodeStyleSetMaxHeightPercent,
+                                  nullptr);
             break;
         case Key::Width:
-            FlexPanel_ApplyLength(node, value, YGNodeStyleSetWidth, YGNodeStyleSetWidthPercent, YGNodeStyleSetWidthAuto);
+            FlexPanel_ApplyLength(node, value, YGNodeStyleSetWidth, YGNodeStyleSetWidthPercent,
+                                  YGNodeStyleSetWidthAuto);
             break;
         case Key::Height:
-            FlexPanel_ApplyLength(node, value, YGNodeStyleSetHeight, YGNodeStyleSetHeightPercent, YGNodeStyleSetHeightAuto);
+            FlexPanel_ApplyLength(node, value, YGNodeStyleSetHeight, YGNodeStyleSetHeightPercent,
+                                  YGNodeStyleSetHeightAuto);
             break;
         case Key::Name: {
             if (RValue_Kind(value) == VALUE_STRING) {
@@ -272,7 +365,9 @@ constexpr uint32_t kMemberFlags = PROPERTY_ENUMERABLE | PROPERTY_CONFIGURABLE | 
 void FlexPanel_AddValueMember(KKObjectBase* s, const char* key, YGValue v) {
     if (std::isnan(v.value)) return;
     switch (v.unit) {
-        case YGUnitPoint: s->AddNumber(key, v.value, kMemberFlags); break;
+        case YGUnitPoint:
+            s->AddNumber(key, v.value, kMemberFlags);
+            break;
         case YGUnitPercent: {
             char text[64];
             if (v.value == std::trunc(v.value))
@@ -282,8 +377,11 @@ void FlexPanel_AddValueMember(KKObjectBase* s, const char* key, YGValue v) {
             s->AddString(key, text, kMemberFlags);
             break;
         }
-        case YGUnitAuto: s->AddString(key, "auto", kMemberFlags); break;
-        default: break;
+        case YGUnitAuto:
+            s->AddString(key, "auto", kMemberFlags);
+            break;
+        default:
+            break;
     }
 }
 
@@ -299,11 +397,12 @@ void AddName(KKObjectBase* s, const char* key, const NamedValue (&table)[N], int
     if (const char* name = NameOfValue(table, value)) s->AddString(key, name, kMemberFlags);
 }
 
-constexpr const char* kEdgeSuffix[] = {"Left", "Right", "Bottom", "Top", "Start", "End", "Horizontal", "Vertical", ""};
-constexpr YGEdge kEdgeOrder[] = {YGEdgeLeft,  YGEdgeRight,      YGEdgeBottom,   YGEdgeTop, YGEdgeStart,
-                                 YGEdgeEnd,   YGEdgeHorizontal, YGEdgeVertical, YGEdgeAll};
-constexpr const char* kPositionKeys[] = {"left", "right", "bottom", "top", "start", "end", "horizontal", "vertical",
-                                         "position"};
+constexpr const char* kEdgeSuffix[] = {"Left", "Right",      "Bottom",   "Top", "Start",
+                                       "End",  "Horizontal", "Vertical", ""};
+constexpr YGEdge kEdgeOrder[] = {YGEdgeLeft, YGEdgeRight,      YGEdgeBottom,   YGEdgeTop, YGEdgeStart,
+                                 YGEdgeEnd,  YGEdgeHorizontal, YGEdgeVertical, YGEdgeAll};
+constexpr const char* kPositionKeys[] = {"left", "right",      "bottom",   "top",     "start",
+                                         "end",  "horizontal", "vertical", "position"};
 
 }  // namespace
 
@@ -462,7 +561,8 @@ void FlexPanel_NodeToStruct(YGNodeRef node, RValue* out) {
 
     AddNumberUnlessNaN(s, "aspectRatio", YGNodeStyleGetAspectRatio(node));
     AddNumberUnlessNaN(s, "flex", YGNodeStyleGetFlex(node));
-    if (YGNodeStyleGetFlexGrow(node) != 0.0f) s->AddNumber("flexGrow", YGNodeStyleGetFlexGrow(node), kMemberFlags);
+    if (YGNodeStyleGetFlexGrow(node) != 0.0f)
+        s->AddNumber("flexGrow", YGNodeStyleGetFlexGrow(node), kMemberFlags);
     if (YGNodeStyleGetFlexShrink(node) != 0.0f)
         s->AddNumber("flexShrink", YGNodeStyleGetFlexShrink(node), kMemberFlags);
     FlexPanel_AddValueMember(s, "flexBasis", YGNodeStyleGetFlexBasis(node));
@@ -482,10 +582,11 @@ void FlexPanel_NodeToStruct(YGNodeRef node, RValue* out) {
     if (direction != 0) AddName(s, "direction", kDirectionNames, direction);
 
     for (size_t i = 0; i < 9; ++i)
-        FlexPanel_AddValueMember(s, (std::string("margin") + kEdgeSuffix[i]).c_str(), YGNodeStyleGetMargin(node, kEdgeOrder[i]));
+        FlexPanel_AddValueMember(s, (std::string("margin") + kEdgeSuffix[i]).c_str(),
+                                 YGNodeStyleGetMargin(node, kEdgeOrder[i]));
     for (size_t i = 0; i < 9; ++i)
         FlexPanel_AddValueMember(s, (std::string("padding") + kEdgeSuffix[i]).c_str(),
-                       YGNodeStyleGetPadding(node, kEdgeOrder[i]));
+                                 YGNodeStyleGetPadding(node, kEdgeOrder[i]));
     for (size_t i = 0; i < 9; ++i)
         FlexPanel_AddValueMember(s, kPositionKeys[i], YGNodeStyleGetPosition(node, kEdgeOrder[i]));
     for (size_t i = 0; i < 9; ++i)

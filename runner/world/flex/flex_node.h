@@ -52,8 +52,8 @@ const std::string& FlexPanel_LastMessage();
 using FlexPointSetter = void (*)(YGNodeRef, float);
 using FlexEdgeSetter = void (*)(YGNodeRef, YGEdge, float);
 using FlexAutoSetter = void (*)(YGNodeRef);
-void FlexPanel_ApplyLength(YGNodeRef node, const RValue* value, FlexPointSetter point, FlexPointSetter percent,
-                           FlexAutoSetter autoSet);
+void FlexPanel_ApplyLength(YGNodeRef node, const RValue* value, FlexPointSetter point,
+                           FlexPointSetter percent, FlexAutoSetter autoSet);
 void FlexPanel_ApplyEdgeLength(YGNodeRef node, const RValue* value, YGEdge edge, FlexEdgeSetter point,
                                FlexEdgeSetter percent);
 // Writes one dimension into a struct: points as a number, percent as text, auto as "auto".

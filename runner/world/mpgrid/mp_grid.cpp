@@ -63,8 +63,14 @@ int32_t TruncInto(float v, int32_t lo, int32_t hi) {
 }  // namespace
 
 CGrid::CGrid(int32_t l, int32_t t, int32_t c, int32_t r, int32_t cw, int32_t ch)
-    : left(l), top(t), cellWidth(cw), cellHeight(ch), columns(c), rows(r),
-      cells(static_cast<size_t>(int64_t{c} * r), kFree), cellCount(c * r) {}
+    : left(l),
+      top(t),
+      cellWidth(cw),
+      cellHeight(ch),
+      columns(c),
+      rows(r),
+      cells(static_cast<size_t>(int64_t{c} * r), kFree),
+      cellCount(c * r) {}
 
 void CGrid::SetRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t value) {
     const int64_t c1 = std::max<int64_t>(CellOf(std::min(x1, x2), left, cellWidth), 0);
@@ -100,7 +106,8 @@ bool CGrid::FindPath(CPath* path, int32_t xs, int32_t ys, int32_t xg, int32_t yg
     if (!Inside(sc, sr) || !Inside(gc, gr)) return false;
     const auto start = static_cast<int32_t>(sc * rows + sr);
     const auto goal = static_cast<int32_t>(gc * rows + gr);
-    if (cells[static_cast<size_t>(start)] == kBlocked || cells[static_cast<size_t>(goal)] == kBlocked) return false;
+    if (cells[static_cast<size_t>(start)] == kBlocked || cells[static_cast<size_t>(goal)] == kBlocked)
+        return false;
 
     int32_t* c = cells.data();
     c[start] = 1;
@@ -143,8 +150,8 @@ bool CGrid::FindPath(CPath* path, int32_t xs, int32_t ys, int32_t xg, int32_t yg
     return found;
 }
 
-void CGrid::BuildPath(CPath* path, int32_t start, int32_t goal, int32_t xs, int32_t ys, int32_t xg, int32_t yg,
-                      bool allowDiagonal) {
+void CGrid::BuildPath(CPath* path, int32_t start, int32_t goal, int32_t xs, int32_t ys, int32_t xg,
+                      int32_t yg, bool allowDiagonal) {
     const int32_t* c = cells.data();
     // Gathered from the goal back to the start, then handed to the path reversed in one step.
     std::vector<PathPoint> points;
@@ -153,7 +160,7 @@ void CGrid::BuildPath(CPath* path, int32_t start, int32_t goal, int32_t xs, int3
     while (at != start) {
         const int32_t want = c[at] - 1;
         const int32_t col = at / rows, row = at % rows;
-        const bool hasL = col > 0, hasR = col < columns - 1, hasU = row > 0, hasD = row < rows - 1;
+        const bool hasL = col > 0, hasR = col<columns - 1, hasU = row> 0, hasD = row < rows - 1;
         int32_t next = -1;
         if (hasL && c[at - rows] == want) {
             next = at - rows;
@@ -186,7 +193,8 @@ void CGrid::BuildPath(CPath* path, int32_t start, int32_t goal, int32_t xs, int3
         if (at == start) break;
         const int32_t nc = at / rows, nr = at % rows;
         points.push_back({static_cast<float>(int64_t{left} + int64_t{nc} * cellWidth + cellWidth / 2),
-                          static_cast<float>(int64_t{top} + int64_t{nr} * cellHeight + cellHeight / 2), 100.0f});
+                          static_cast<float>(int64_t{top} + int64_t{nr} * cellHeight + cellHeight / 2),
+                          100.0f});
     }
     points.push_back({static_cast<float>(xs), static_cast<float>(ys), 100.0f});
     std::reverse(points.begin(), points.end());
@@ -201,9 +209,10 @@ void CGrid::BuildPath(CPath* path, int32_t start, int32_t goal, int32_t xs, int3
 int32_t MotionGrid_Create(int32_t left, int32_t top, int32_t columns, int32_t rows, int32_t cellWidth,
                           int32_t cellHeight) {
     if (columns < 1 || rows < 1 || cellWidth < 1 || cellHeight < 1) {
-        Error_Raise("mp_grid_create :: the grid needs at least one cell and cells of at least 1 x 1 (got %d x %d "
-                    "cells of %d x %d)",
-                    columns, rows, cellWidth, cellHeight);
+        Error_Raise(
+            "mp_grid_create :: the grid needs at least one cell and cells of at least 1 x 1 (got %d x %d "
+            "cells of %d x %d)",
+            columns, rows, cellWidth, cellHeight);
         return -1;
     }
     const int64_t count = int64_t{columns} * rows;

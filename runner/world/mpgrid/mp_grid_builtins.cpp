@@ -16,8 +16,8 @@ int32_t Int(RValue* args, int32_t i) {
 }
 
 void F_MpGridCreate(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    Arg_ResultReal(result, MotionGrid_Create(Int(args, 0), Int(args, 1), Int(args, 2), Int(args, 3), Int(args, 4),
-                                             Int(args, 5)));
+    Arg_ResultReal(result, MotionGrid_Create(Int(args, 0), Int(args, 1), Int(args, 2), Int(args, 3),
+                                             Int(args, 4), Int(args, 5)));
 }
 
 void F_MpGridDestroy(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -55,8 +55,8 @@ void F_MpGridAddInstances(RValue&, CInstance* self, CInstance* other, int32_t, R
     if (!MotionGrid_Find(grid)) return;
     InstanceIterator it;
     InstanceIterator::Begin(&it, target, self, other, false);
-    for (KKObjectBase* obj = InstanceIterator::Current(&it); obj; InstanceIterator::Next(&it),
-                      obj = InstanceIterator::Current(&it)) {
+    for (KKObjectBase* obj = InstanceIterator::Current(&it); obj;
+         InstanceIterator::Next(&it), obj = InstanceIterator::Current(&it)) {
         if (!Instance_IsLive(obj)) continue;
         MotionGrid_AddInstance(grid, Object_AsSelf(obj), precise);
     }

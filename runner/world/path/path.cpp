@@ -65,7 +65,8 @@ void CPath::Clear() {
 
 void CPath::Append(const CPath* other) {
     if (!other || other->points_.empty()) return;
-    if (RefuseCount(static_cast<int64_t>(points_.size()) + static_cast<int64_t>(other->points_.size()))) return;
+    if (RefuseCount(static_cast<int64_t>(points_.size()) + static_cast<int64_t>(other->points_.size())))
+        return;
     // Copied first: appending a path to itself doubles its points.
     const std::vector<PathPoint> more = other->points_;
     points_.insert(points_.end(), more.begin(), more.end());

@@ -59,7 +59,9 @@ class CPath {
     void GetCentre(float* x, float* y) const;
 
     int32_t GetComputedCount() const { return static_cast<int32_t>(computed_.size()); }
-    const PathComputedPoint& GetComputed(int32_t index) const { return computed_[static_cast<size_t>(index)]; }
+    const PathComputedPoint& GetComputed(int32_t index) const {
+        return computed_[static_cast<size_t>(index)];
+    }
 
     // Reads kind, closed, precision and points from a chunk record at `offset` (after the name).
     // False when the record does not fit in the image; the path is unchanged then.

@@ -49,20 +49,29 @@ TEST_F(FlexLayouts, LayoutsWorkedOutByHand) {
         std::vector<Rect> expected;
     };
     const std::vector<Case> cases = {
-        {"row: widths side by side, heights stretched", 300, 100, 2,
+        {"row: widths side by side, heights stretched",
+         300,
+         100,
+         2,
          [](YGNodeRef root, std::vector<YGNodeRef>& c) {
              YGNodeStyleSetFlexDirection(root, YGFlexDirectionRow);
              YGNodeStyleSetWidth(c[0], 50);
              YGNodeStyleSetWidth(c[1], 100);
          },
          {{0, 0, 50, 100}, {50, 0, 100, 100}}},
-        {"column: stacked, widths stretched", 200, 300, 2,
+        {"column: stacked, widths stretched",
+         200,
+         300,
+         2,
          [](YGNodeRef, std::vector<YGNodeRef>& c) {
              YGNodeStyleSetHeight(c[0], 50);
              YGNodeStyleSetHeight(c[1], 70);
          },
          {{0, 0, 200, 50}, {0, 50, 200, 70}}},
-        {"wrap: the third child starts a new line", 100, 100, 3,
+        {"wrap: the third child starts a new line",
+         100,
+         100,
+         3,
          [](YGNodeRef root, std::vector<YGNodeRef>& c) {
              YGNodeStyleSetFlexDirection(root, YGFlexDirectionRow);
              YGNodeStyleSetFlexWrap(root, YGWrapWrap);
@@ -72,7 +81,10 @@ TEST_F(FlexLayouts, LayoutsWorkedOutByHand) {
              }
          },
          {{0, 0, 40, 20}, {40, 0, 40, 20}, {0, 20, 40, 20}}},
-        {"grow: free space shared 1 : 2", 400, 50, 3,
+        {"grow: free space shared 1 : 2",
+         400,
+         50,
+         3,
          [](YGNodeRef root, std::vector<YGNodeRef>& c) {
              YGNodeStyleSetFlexDirection(root, YGFlexDirectionRow);
              YGNodeStyleSetWidth(c[0], 100);
@@ -80,7 +92,10 @@ TEST_F(FlexLayouts, LayoutsWorkedOutByHand) {
              YGNodeStyleSetFlexGrow(c[2], 2);
          },
          {{0, 0, 100, 50}, {100, 0, 100, 50}, {200, 0, 200, 50}}},
-        {"shrink: overflow taken by shrink times basis", 100, 50, 2,
+        {"shrink: overflow taken by shrink times basis",
+         100,
+         50,
+         2,
          [](YGNodeRef root, std::vector<YGNodeRef>& c) {
              YGNodeStyleSetFlexDirection(root, YGFlexDirectionRow);
              YGNodeStyleSetWidth(c[0], 60);
@@ -89,14 +104,20 @@ TEST_F(FlexLayouts, LayoutsWorkedOutByHand) {
              YGNodeStyleSetFlexShrink(c[1], 3);
          },
          {{0, 0, 55, 50}, {55, 0, 45, 50}}},
-        {"gap between columns", 300, 50, 3,
+        {"gap between columns",
+         300,
+         50,
+         3,
          [](YGNodeRef root, std::vector<YGNodeRef>& c) {
              YGNodeStyleSetFlexDirection(root, YGFlexDirectionRow);
              YGNodeStyleSetGap(root, YGGutterColumn, 10);
              for (YGNodeRef n : c) YGNodeStyleSetWidth(n, 50);
          },
          {{0, 0, 50, 50}, {60, 0, 50, 50}, {120, 0, 50, 50}}},
-        {"absolute child placed by its insets, out of the flow", 200, 200, 2,
+        {"absolute child placed by its insets, out of the flow",
+         200,
+         200,
+         2,
          [](YGNodeRef, std::vector<YGNodeRef>& c) {
              YGNodeStyleSetPositionType(c[0], YGPositionTypeAbsolute);
              YGNodeStyleSetPosition(c[0], YGEdgeLeft, 30);
@@ -107,7 +128,10 @@ TEST_F(FlexLayouts, LayoutsWorkedOutByHand) {
              YGNodeStyleSetHeight(c[1], 20);
          },
          {{30, 40, 50, 60}, {0, 0, 20, 20}}},
-        {"percent sizes of the parent", 400, 200, 2,
+        {"percent sizes of the parent",
+         400,
+         200,
+         2,
          [](YGNodeRef root, std::vector<YGNodeRef>& c) {
              YGNodeStyleSetFlexDirection(root, YGFlexDirectionRow);
              YGNodeStyleSetAlignItems(root, YGAlignFlexStart);
@@ -117,7 +141,10 @@ TEST_F(FlexLayouts, LayoutsWorkedOutByHand) {
              YGNodeStyleSetHeight(c[1], 10);
          },
          {{0, 0, 100, 100}, {100, 0, 200, 10}}},
-        {"padding and margin move the content", 100, 100, 1,
+        {"padding and margin move the content",
+         100,
+         100,
+         1,
          [](YGNodeRef root, std::vector<YGNodeRef>& c) {
              YGNodeStyleSetPadding(root, YGEdgeAll, 10);
              YGNodeStyleSetMargin(c[0], YGEdgeLeft, 5);

@@ -55,7 +55,13 @@ TEST_F(MotionGrids, PathsWorkedOutByHand) {
         {"no corner cutting", {{1, 0}}, 16, 16, 48, 48, true, {{16, 16}, {16, 48}, {48, 48}}},
         {"same cell", {}, 3, 4, 20, 30, true, {{3, 4}, {20, 30}}},
         // Around a wall in column 1 (rows 0 to 2): down, across below it, and back up.
-        {"around a wall", {{1, 0}, {1, 1}, {1, 2}}, 16, 16, 80, 16, false,
+        {"around a wall",
+         {{1, 0}, {1, 1}, {1, 2}},
+         16,
+         16,
+         80,
+         16,
+         false,
          {{16, 16}, {16, 48}, {16, 80}, {16, 112}, {48, 112}, {80, 112}, {80, 80}, {80, 48}, {80, 16}}},
         // Keeps the exact start and goal positions, not the cell centres.
         {"exact ends", {}, 5, 7, 70, 7, false, {{5, 7}, {48, 16}, {70, 7}}},
@@ -159,14 +165,19 @@ TEST_F(MotionGrids, SizesThatCannotBeMadeAreRefused) {
         const char* message;
     };
     for (const Case& c :
-         {Case{0, 5, 8, 8, "mp_grid_create :: the grid needs at least one cell and cells of at least 1 x 1 (got 0 x 5 "
-                           "cells of 8 x 8)"},
-          Case{5, 5, 0, 8, "mp_grid_create :: the grid needs at least one cell and cells of at least 1 x 1 (got 5 x 5 "
-                           "cells of 0 x 8)"},
-          Case{-3, -3, 8, 8, "mp_grid_create :: the grid needs at least one cell and cells of at least 1 x 1 (got -3 "
-                             "x -3 cells of 8 x 8)"},
-          Case{100000, 100000, 8, 8, "mp_grid_create :: 100000 x 100000 cells is over the limit of 67108864 cells"}}) {
-        EXPECT_EQ(errors.MessageOf([&] { MotionGrid_Create(0, 0, c.columns, c.rows, c.cw, c.ch); }), c.message);
+         {Case{0, 5, 8, 8,
+               "mp_grid_create :: the grid needs at least one cell and cells of at least 1 x 1 (got 0 x 5 "
+               "cells of 8 x 8)"},
+          Case{5, 5, 0, 8,
+               "mp_grid_create :: the grid needs at least one cell and cells of at least 1 x 1 (got 5 x 5 "
+               "cells of 0 x 8)"},
+          Case{-3, -3, 8, 8,
+               "mp_grid_create :: the grid needs at least one cell and cells of at least 1 x 1 (got -3 "
+               "x -3 cells of 8 x 8)"},
+          Case{100000, 100000, 8, 8,
+               "mp_grid_create :: 100000 x 100000 cells is over the limit of 67108864 cells"}}) {
+        EXPECT_EQ(errors.MessageOf([&] { MotionGrid_Create(0, 0, c.columns, c.rows, c.cw, c.ch); }),
+                  c.message);
     }
     EXPECT_EQ(MotionGrid_Count(nullptr, nullptr), 0);
 }

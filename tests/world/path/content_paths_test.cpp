@@ -26,10 +26,9 @@ std::string Game(const std::string& paths) {
 TEST(ContentPaths, PathsReachThePathChunk) {
     std::vector<uint8_t> bytes;
     std::string error;
-    ASSERT_TRUE(Zvpack_BuildContentText(
-        Game(R"([{"name": "pth_a", "points": [[0, 0], [30, 40, 50]]},
+    ASSERT_TRUE(Zvpack_BuildContentText(Game(R"([{"name": "pth_a", "points": [[0, 0], [30, 40, 50]]},
                  {"name": "pth_b", "smooth": true, "closed": true, "precision": 2, "points": [[1, 2]]}])"),
-        kContentNames, &bytes, &error))
+                                        kContentNames, &bytes, &error))
         << error;
     bool read = false;
     GameData_ForEachChunk(bytes.data(), bytes.size(), [&](const GameDataChunk& c) {
@@ -55,11 +54,12 @@ TEST(ContentPaths, WrongPathsNameWhatIsWrong) {
         const char* paths;
         const char* expected;
     };
-    for (const Case& k : {Case{R"([{"points": []}])", "path 0: \"name\" is missing"},
-                          Case{R"([{"name": "p"}, {"name": "p"}])", "path \"p\" is described twice"},
-                          Case{R"([{"name": "p", "points": [[1]]}])", "point 0 must be [x, y] or [x, y, speed]"},
-                          Case{R"([{"name": "p", "points": [[1, "a"]]}])", "point 0 must hold numbers"},
-                          Case{R"([{"name": "p", "precision": 12}])", "\"precision\" is 12, outside 0 to 8"}}) {
+    for (const Case& k :
+         {Case{R"([{"points": []}])", "path 0: \"name\" is missing"},
+          Case{R"([{"name": "p"}, {"name": "p"}])", "path \"p\" is described twice"},
+          Case{R"([{"name": "p", "points": [[1]]}])", "point 0 must be [x, y] or [x, y, speed]"},
+          Case{R"([{"name": "p", "points": [[1, "a"]]}])", "point 0 must hold numbers"},
+          Case{R"([{"name": "p", "precision": 12}])", "\"precision\" is 12, outside 0 to 8"}}) {
         SCOPED_TRACE(k.paths);
         std::vector<uint8_t> bytes;
         std::string error;

@@ -27,7 +27,8 @@ CPath Make(int32_t kind, bool closed, int32_t precision, std::vector<PathPoint> 
 
 std::vector<Pt> Computed(const CPath& p) {
     std::vector<Pt> out;
-    for (int32_t i = 0; i < p.GetComputedCount(); ++i) out.push_back({p.GetComputed(i).x, p.GetComputed(i).y});
+    for (int32_t i = 0; i < p.GetComputedCount(); ++i)
+        out.push_back({p.GetComputed(i).x, p.GetComputed(i).y});
     return out;
 }
 
@@ -60,10 +61,20 @@ TEST(Path, ComputedPointsOfStraightAndSmoothPaths) {
     const std::vector<Case> cases = {
         {"straight open", 0, false, 4, {{0, 0, 100}, {100, 0, 100}}, {{0, 0}, {100, 0}}, 100},
         {"straight closed", 0, true, 4, {{0, 0, 100}, {100, 0, 100}}, {{0, 0}, {100, 0}, {0, 0}}, 200},
-        {"smooth open depth 0", 1, false, 0, {{0, 0, 100}, {100, 0, 100}, {100, 100, 100}},
-         {{0, 0}, {100, 100}}, 141.42136f},
-        {"smooth open depth 1", 1, false, 1, {{0, 0, 100}, {100, 0, 100}, {100, 100, 100}},
-         {{0, 0}, {87.5f, 12.5f}, {100, 100}}, 88.38835f + 88.38835f},
+        {"smooth open depth 0",
+         1,
+         false,
+         0,
+         {{0, 0, 100}, {100, 0, 100}, {100, 100, 100}},
+         {{0, 0}, {100, 100}},
+         141.42136f},
+        {"smooth open depth 1",
+         1,
+         false,
+         1,
+         {{0, 0, 100}, {100, 0, 100}, {100, 100, 100}},
+         {{0, 0}, {87.5f, 12.5f}, {100, 100}},
+         88.38835f + 88.38835f},
         {"smooth closed single point", 1, true, 4, {{7, 9, 100}}, {{7, 9}, {7, 9}}, 0},
         {"smooth open two points", 1, false, 4, {{0, 0, 100}, {10, 0, 100}}, {{0, 0}, {10, 0}}, 10},
         {"empty", 1, true, 4, {}, {}, 0},
@@ -240,9 +251,10 @@ TEST_F(PathTable, DamagedChunksAreRefusedAndLoseNothing) {
         size_t at;  // file offset
         uint32_t value;
     };
-    for (const Damage& d : {Damage{"path count", body, 0x40000000u}, Damage{"record offset", body + 4, 0xFFFFFFF0u},
-                            Damage{"point count", record + 16u, 0x7FFFFFFFu},
-                            Damage{"point count past the file", record + 16u, 0x00100000u}}) {
+    for (const Damage& d :
+         {Damage{"path count", body, 0x40000000u}, Damage{"record offset", body + 4, 0xFFFFFFF0u},
+          Damage{"point count", record + 16u, 0x7FFFFFFFu},
+          Damage{"point count past the file", record + 16u, 0x00100000u}}) {
         SCOPED_TRACE(d.what);
         std::vector<uint8_t> bad = file;
         std::memcpy(&bad[d.at], &d.value, 4);

@@ -502,16 +502,15 @@ bool FlexPanel_IsWithin(YGNodeRef node, YGNodeRef ancestor) {
 }
 
 void FlexPanel_FreeAll() {
-    for (YGNodeRef node : g_nodes) {
-        if (!node) continue;
-        ReleaseRecord(node);
-    }
-    // Every record is gone; free the nodes themselves one by one (none is freed twice: each table
-    // entry is one node).
+    // Each table entry is one node: free them one by one (a parent first leaves its children
+    // parentless, a child first leaves its parent), never a subtree, so none is freed twice.
     std::vector<YGNodeRef> all;
     all.swap(g_nodes);
-    for (YGNodeRef node : all)
-        if (node) YGNodeFree(node);
+    for (YGNodeRef node : all) {
+        if (!node) continue;
+        ReleaseRecord(node);
+        YGNodeFree(node);
+    }
     KeyIds().clear();
 }
 

@@ -7,6 +7,7 @@
 #include "runner/core/error/error.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/world/path/path.h"
+#include "runner/world/table_stats.h"
 
 MotionGridHooks g_MotionGridHooks;
 MotionGridDsHooks g_MotionGridDsHooks;
@@ -317,15 +318,7 @@ void MotionGrid_ToDsGrid(int32_t index, int32_t dsGrid) {
 }
 
 int32_t MotionGrid_Count(int32_t* highestIndex, int32_t* tableLength) {
-    int32_t count = 0, highest = -1;
-    for (size_t i = 0; i < g_grids.size(); ++i) {
-        if (!g_grids[i]) continue;
-        ++count;
-        highest = static_cast<int32_t>(i);
-    }
-    if (highestIndex) *highestIndex = highest;
-    if (tableLength) *tableLength = static_cast<int32_t>(g_grids.size());
-    return count;
+    return World_TableStats(g_grids, highestIndex, tableLength);
 }
 
 void MotionGrid_FreeAll() {

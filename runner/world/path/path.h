@@ -102,6 +102,8 @@ int32_t Path_GetCount();
 void* const* Path_Table();
 int32_t Path_FindByName(const char* name);
 void Path_ListIds(std::vector<int32_t>* list);
+// Existing paths; the highest existing index (-1 when none) and the slot count when asked for.
+int32_t Path_CountExisting(int32_t* highestIndex, int32_t* slotCount);
 
 // Installs the path services instances call while following a path.
 void Path_InstallInstanceHooks();

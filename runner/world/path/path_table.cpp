@@ -9,6 +9,7 @@
 #include "runner/objects/object/chunk_image.h"
 #include "runner/shell/datafile/game_data.h"
 #include "runner/world/path/path.h"
+#include "runner/world/table_stats.h"
 
 namespace {
 
@@ -157,6 +158,10 @@ int32_t Path_FindByName(const char* name) {
 void Path_ListIds(std::vector<int32_t>* list) {
     for (size_t i = 0; i < g_paths.size(); ++i)
         if (g_paths[i]) list->push_back(static_cast<int32_t>(i));
+}
+
+int32_t Path_CountExisting(int32_t* highestIndex, int32_t* slotCount) {
+    return World_TableStats(g_paths, highestIndex, slotCount);
 }
 
 void Path_InstallInstanceHooks() {

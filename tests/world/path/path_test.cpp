@@ -212,6 +212,11 @@ TEST_F(PathTable, AddDuplicateDeleteAssignAndNames) {
     std::vector<int32_t> ids;
     Path_ListIds(&ids);
     EXPECT_EQ(ids, (std::vector<int32_t>{0, 1, 2, 3}));
+    Path_Delete(3);
+    int32_t highest = 0, slots = 0;
+    EXPECT_EQ(Path_CountExisting(&highest, &slots), 3);
+    EXPECT_EQ(highest, 2);
+    EXPECT_EQ(slots, 4);
 }
 
 TEST_F(PathTable, ChunkRoundTripThroughTheWriter) {

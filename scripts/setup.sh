@@ -36,3 +36,26 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# Yoga (flex-panel layout) is not packaged: its C++ sources come from a pinned npm package, kept in
+# a cache folder outside the source tree. CMake builds them as a static library.
+YOGA_PACKAGE_VERSION=0.88.2
+YOGA_DIR="${ZV_YOGA_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/zorvant/yoga-$YOGA_PACKAGE_VERSION}"
+if [ ! -f "$YOGA_DIR/yoga/Yoga.h" ]; then
+  if ! command -v npm >/dev/null 2>&1; then
+    echo "setup: installing npm"
+    SUDO=""
+    if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+    export DEBIAN_FRONTEND=noninteractive
+    $SUDO apt-get update -qq
+    $SUDO apt-get install -y -qq --no-install-recommends npm
+  fi
+  echo "setup: fetching the Yoga sources of react-native@$YOGA_PACKAGE_VERSION into $YOGA_DIR"
+  work="$(mktemp -d)"
+  (cd "$work" && npm pack --silent "react-native@$YOGA_PACKAGE_VERSION" >/dev/null &&
+     tar xzf "react-native-$YOGA_PACKAGE_VERSION.tgz" package/ReactCommon/yoga)
+  mkdir -p "$(dirname "$YOGA_DIR")"
+  rm -rf "$YOGA_DIR"
+  mv "$work/package/ReactCommon/yoga" "$YOGA_DIR"
+  rm -rf "$work"
+fi

@@ -56,6 +56,9 @@
 #include "runner/shell/support/timing.h"
 #include "runner/shell/thread/thread.h"
 #include "runner/shell/window/main_window.h"
+#include "runner/world/flex/flex_node.h"
+#include "runner/world/mpgrid/mp_grid.h"
+#include "runner/world/path/path.h"
 #include "runner/world/run/run.h"
 
 StartupState g_Startup;
@@ -442,6 +445,9 @@ void Runner_Shutdown() {
         if (g_MainWindow.window) Window_Destroy(g_MainWindow.window);
         g_MainWindow.window = nullptr;
         DS_FreeAll();
+        Path_FreeAll();
+        MotionGrid_FreeAll();
+        FlexPanel_FreeAll();
         BufferManager_FreeAll();
         GC_ReleaseGlobalObjects();
         GC_CollectNow();

@@ -38,6 +38,7 @@
 #include "runner/library/date/date.h"
 #include "runner/library/ds/ds_builtins.h"
 #include "runner/library/ds/ds_list.h"
+#include "runner/library/ds/ds_grid.h"
 #include "runner/library/ds/ds_map.h"
 #include "runner/library/ds/ds_services.h"
 #include "runner/library/general/general.h"
@@ -87,6 +88,9 @@
 #include "runner/world/collision/trees.h"
 #include "runner/world/layer_builtins.h"
 #include "runner/sequences/sequence.h"
+#include "runner/world/flex/flex_node.h"
+#include "runner/world/mpgrid/mp_grid.h"
+#include "runner/world/path/path.h"
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
 #include "runner/world/run/run_install.h"
@@ -158,6 +162,10 @@ bool ReadTimeLines(const GameDataChunk& chunk) {
     return TimeLine_LoadChunk(Image(chunk), chunk.payloadOffset, chunk.length);
 }
 
+bool ReadPaths(const GameDataChunk& chunk) {
+    return Path_LoadChunk(Image(chunk), chunk.payloadOffset, chunk.length);
+}
+
 void BeforeWalk() {
     g_linkedFunctions.clear();
     g_scriptNames.clear();
@@ -179,6 +187,7 @@ void BeforeWalk() {
     TimeLine_CreateTables();
     Font_Init();
     Sequence_Clear();
+    Path_FreeAll();
 }
 
 void AfterWalk() {
@@ -227,6 +236,11 @@ void RegisterGraphicGroup() {
     Font_RegisterBuiltins();
 }
 
+void RegisterGameGroup() {
+    Game_RegisterBuiltins();
+    MotionGrid_RegisterBuiltins();
+}
+
 void RegisterMiscGroup() {
     Function_RegisterInternals();
     Input_RegisterBuiltins();
@@ -239,6 +253,7 @@ void RegisterMiscGroup() {
     Date_RegisterBuiltins();
     General_RegisterSpeedBuiltins();
     Function_Register("zvl_release_mode", F_ZvlReleaseMode, 1);
+    FlexPanel_RegisterBuiltins();
 }
 
 // ---- input events -------------------------------------------------------------------------
@@ -404,6 +419,38 @@ void InstallShellServices() {
     Platform_SetHooks(platform);
 }
 
+// Motion-planning grids and ds_grids convert into each other.
+void InstallMotionGridServices() {
+    g_MotionGridDsHooks.size = [](int32_t index, int32_t* width, int32_t* height) {
+        const CDS_Grid* grid = DsGridTable().Get(index);
+        if (!grid) return false;
+        *width = grid->width;
+        *height = grid->height;
+        return true;
+    };
+    g_MotionGridDsHooks.setReal = [](int32_t index, int32_t x, int32_t y, double value) {
+        CDS_Grid* grid = DsGridTable().Get(index);
+        if (!grid || !grid->Inside(x, y)) return;
+        RValue real;
+        real.flags = 0;
+        ConstructValueReal(&real, value);
+        grid->Store(grid->Cell(x, y), &real);
+    };
+    g_DsMotionGridHooks.size = [](int32_t index, int32_t* columns, int32_t* rows) {
+        const CGrid* grid = MotionGrid_Find(index);
+        if (!grid) return false;
+        *columns = grid->columns;
+        *rows = grid->rows;
+        return true;
+    };
+    g_DsMotionGridHooks.setCell = [](int32_t index, int32_t column, int32_t row, bool blocked) {
+        if (blocked)
+            MotionGrid_AddCell(index, column, row);
+        else
+            MotionGrid_ClearCell(index, column, row);
+    };
+}
+
 // The frame driver hands the real time that passed to the time sources that run on it; the game
 // root takes the frame's delta in its own stage.
 void AdvanceRealTimeSources(int64_t microseconds) {
@@ -439,6 +486,7 @@ void Startup_InstallAll() {
     Run_InstallHooks();
     InstallCollisionServices();
     Layer_InstallSequenceHooks();
+    Path_InstallInstanceHooks();
     TimeSource_CreateRoots();
 
     // The data file's readers. A pass starts without the failure of a load before it (the options'
@@ -454,6 +502,7 @@ void Startup_InstallAll() {
     Audio_InstallRunner();
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("FONT"), Font_LoadChunk);
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("SEQN"), ReadSequences);
+    GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("PATH"), ReadPaths);
     GR_InstallStartupHooks();
     GameDataProcessHooks process;
     process.beforeWalk = BeforeWalk;
@@ -472,7 +521,7 @@ void Startup_InstallAll() {
     GameData_SetPrepareSteps(steps);
 
     // Built-in groups with something registered today; the others print their label only.
-    Function_SetGroupRegistrar(FunctionGroup::Game, Game_RegisterBuiltins);
+    Function_SetGroupRegistrar(FunctionGroup::Game, RegisterGameGroup);
     Function_SetGroupRegistrar(FunctionGroup::Math, Maths_RegisterGroup);
     Function_SetGroupRegistrar(FunctionGroup::Sound, Function_Sound_Init);
     Function_SetGroupRegistrar(FunctionGroup::Graphic, RegisterGraphicGroup);
@@ -510,6 +559,7 @@ void Startup_InstallAll() {
     InstallGraphicsServices();
     InstallShellServices();
     InstallDebugServices();
+    InstallMotionGridServices();
 
     // The run's hooks, then the frame driver's table merged from its owners.
     Startup_WireRun();

@@ -20,7 +20,7 @@ struct ProbeGameSetup {
     std::vector<std::vector<ObjectEventInfo>> probeEvents;
     // Scripts over the table's entries; none by default.
     std::vector<std::optional<ScriptInfo>> scripts;
-    // Writes further chunks (assets the probe uses) into the data file.
+    // Further chunks of the test's own (fonts, paths, ...), written after the room.
     std::function<void(DataFileWriter&)> moreChunks;
 };
 
@@ -43,7 +43,6 @@ inline E2EOptions ProbeGameOptions(const CompiledFunctionTable& table, const Pro
     }
     Zvpack_WriteOBJT(w, 17, {probe});
     if (!setup.scripts.empty()) Zvpack_WriteSCPT(w, setup.scripts);
-    if (setup.moreChunks) setup.moreChunks(w);
     RoomInfo room;
     room.name = "rm_probe";
     room.width = setup.roomWidth;
@@ -56,6 +55,7 @@ inline E2EOptions ProbeGameOptions(const CompiledFunctionTable& table, const Pro
     layer.instanceIds = {100001};
     room.layers = {layer};
     Zvpack_WriteROOM(w, {room});
+    if (setup.moreChunks) setup.moreChunks(w);
     E2EOptions o;
     o.dataFile = w.Build();
     o.functions = &table;

@@ -31,6 +31,7 @@
 #include "runner/graphics/surface/surface.h"
 #include "runner/graphics/view/view_setup.h"
 #include "runner/graphics/window/window_views.h"
+#include "runner/library/ds/ds_grid.h"
 #include "runner/objects/event/dispatch.h"
 #include "runner/objects/event/stages.h"
 #include "runner/objects/instance/instance.h"
@@ -51,6 +52,7 @@
 #include "runner/shell/support/csv.h"
 #include "runner/shell/window/main_window.h"
 #include "runner/world/builtins/game_builtins.h"
+#include "runner/world/mpgrid/mp_grid.h"
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
 #include "tests/e2e/harness.h"
@@ -467,7 +469,7 @@ const char* const kWaitingForSubsystems[] = {
     "EventStageHooks.viewInverseViewProjection",
     "EventStageHooks.sequencesPerformEvent",
     "EventStageHooks.joystickQuery",
-    // sprites, skeletons, paths and physics
+    // sprites, skeletons and physics
     "InstanceWorldHooks.spriteExists",
     "InstanceWorldHooks.spriteFrameCount",
     "InstanceWorldHooks.spriteIsSkeleton",
@@ -476,12 +478,11 @@ const char* const kWaitingForSubsystems[] = {
     "InstanceWorldHooks.skeletonDelete",
     "InstanceWorldHooks.skeletonFrameCount",
     "InstanceWorldHooks.skeletonScaleFrame",
-    "InstanceWorldHooks.pathExists",
-    "InstanceWorldHooks.pathLength",
-    "InstanceWorldHooks.pathSample",
     "InstanceWorldHooks.physicsDestroy",
     "InstanceWorldHooks.physicsCreate",
     "InstanceWorldHooks.defaultDrawDepth",
+    // rectangle drawing for the motion-planning grid
+    "MotionGridHooks.fillRectangle",
     // cameras
     "RoomTableHooks.markLoadedCameras",
     // HTTP
@@ -653,6 +654,9 @@ std::vector<HookEntry> HookTableEntries() {
           F(spriteSequenceFirstKey), F(skeletonCreate), F(skeletonDelete), F(skeletonFrameCount),
           F(skeletonScaleFrame), F(pathExists), F(pathLength), F(pathSample), F(physicsDestroy),
           F(physicsCreate), F(defaultDrawDepth), F(currentRoomLists));
+    TABLE(MotionGridHooks, g_MotionGridHooks, F(fillRectangle));
+    TABLE(MotionGridDsHooks, g_MotionGridDsHooks, F(size), F(setReal));
+    TABLE(DsMotionGridHooks, g_DsMotionGridHooks, F(size), F(setCell));
     TABLE(RoomTableHooks, g_RoomTableHooks, F(create), F(destroy), F(loadFromChunk), F(initDescription),
           F(copyFrom), F(markLoadedCameras), F(resetGuiDisplay), F(freeLiveRooms));
     TABLE(AsyncHooks, Async_Hooks(), F(createMap), F(createMapFromEntries), F(destroyMap), F(freeBuffer),

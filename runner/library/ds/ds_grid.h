@@ -75,6 +75,14 @@ void DsGrid_Destroy(int32_t index);
 
 void DsGrid_RegisterBuiltins();
 
+// The motion-planning grids that ds_grid_to_mp_grid writes into, lent by the world.
+struct DsMotionGridHooks {
+    // False when the index names no motion-planning grid.
+    bool (*size)(int32_t grid, int32_t* columns, int32_t* rows) = nullptr;
+    void (*setCell)(int32_t grid, int32_t column, int32_t row, bool blocked) = nullptr;
+};
+extern DsMotionGridHooks g_DsMotionGridHooks;
+
 // Direct entries for compiled code and other runner code. `DsGrid_Create` is ds_grid_create with
 // integer arguments; the cell entries raise "Data structure with index does not exist." for a grid
 // index that names no grid and write the reading or writing console line outside the grid.

@@ -2,10 +2,14 @@
 // on the script thread alone.
 #include "runner/core/error/console.h"
 #include "runner/core/error/error.h"
+#include "runner/core/call/call.h"
 #include "runner/core/function/function.h"
+#include "runner/core/value/convert.h"
 #include "runner/library/ds/ds_args.h"
 #include "runner/library/ds/ds_grid.h"
 #include "runner/shell/support/release_mode.h"
+
+DsMotionGridHooks g_DsMotionGridHooks;
 
 namespace {
 
@@ -243,6 +247,62 @@ CDS_Grid* DirectGrid(int32_t index) {
     return grid;
 }
 
+// Whether a cell without a function blocks: anything but a number that reads as 0 does.
+bool BlocksByValue(const RValue* v) {
+    switch (RValue_Kind(v)) {
+        case VALUE_REAL:
+        case VALUE_INT32:
+        case VALUE_INT64:
+        case VALUE_BOOL:
+            return RValue_ToReal(v) != 0.0;
+        default:
+            return true;
+    }
+}
+
+void F_ToMpGrid(RValue&, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 2)) return;
+    const auto index = static_cast<int32_t>(Arg_GetRefIndex(args, 0, REFTYPE_DS_GRID, true));
+    const int32_t mpGrid = Arg_GetInt32(args, 1);
+    RValue* function = argc > 2 ? Arg_GetCallable(args, 2, self, other) : nullptr;
+    CDS_Grid* grid = DsGridTable().Get(index);
+    const DsMotionGridHooks& mp = g_DsMotionGridHooks;
+    int32_t columns = 0, rows = 0;
+    if (!grid || !mp.size || !mp.size(mpGrid, &columns, &rows)) {
+        Error_Raise("ds_grid_to_mp_grid :: Invalid source or destination grid");
+        return;
+    }
+    if (grid->width != columns || grid->height != rows) {
+        Error_Raise("ds_grid_to_mp_grid :: Error, grid sizes do not match");
+        return;
+    }
+    for (int32_t y = 0; y < rows; ++y) {
+        for (int32_t x = 0; x < columns; ++x) {
+            // The function may resize or destroy the grid: look the cell up afresh every time.
+            grid = DsGridTable().Get(index);
+            if (!grid || !grid->Inside(x, y)) return;
+            bool blocked;
+            if (!function) {
+                blocked = BlocksByValue(grid->Cell(x, y));
+            } else {
+                RValue value, px, py, answer;
+                ConstructValueCopy(&value, grid->Cell(x, y));
+                ValueReleaseGuard releaseValue{&value};
+                px.flags = py.flags = 0;
+                ConstructValueReal(&px, x);
+                ConstructValueReal(&py, y);
+                answer.flags = 0;
+                answer.kind = VALUE_UNDEFINED;
+                ValueReleaseGuard releaseAnswer{&answer};
+                RValue* pass[3] = {&value, &px, &py};
+                Method_Call(nullptr, nullptr, &answer, 3, function, pass);
+                blocked = RValue_ToBool(&answer);
+            }
+            mp.setCell(mpGrid, x, y, blocked);
+        }
+    }
+}
+
 }  // namespace
 
 RValue& DsGrid_Create(RValue& result, int32_t width, int32_t height) {
@@ -313,4 +373,5 @@ void DsGrid_RegisterBuiltins() {
     Function_Register("ds_grid_value_disk_y", F_DiskValue<2>, 5);
     Function_Register("ds_grid_shuffle", F_Shuffle, 1);
     Function_Register("ds_grid_sort", F_Sort, 3);
+    Function_Register("ds_grid_to_mp_grid", F_ToMpGrid, -1);
 }

@@ -210,7 +210,8 @@ void QueryList(RValue& result, const Request& r, RValue* target, RValue* args, i
     ListResult(result, hits, list, ordered, px, py);
 }
 
-void F_CollisionPoint(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
+void F_CollisionPoint(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 5)) return;
     const float x = Arg_GetFloat(args, 0), y = Arg_GetFloat(args, 1);
     const Request r{Kind::Point,
                     self,
@@ -224,7 +225,8 @@ void F_CollisionPoint(RValue& result, CInstance* self, CInstance*, int32_t, RVal
     QuerySingle(result, r, &args[2]);
 }
 
-void F_CollisionPointList(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
+void F_CollisionPointList(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 7)) return;
     const float x = Arg_GetFloat(args, 0), y = Arg_GetFloat(args, 1);
     const Request r{
         Kind::Point,
@@ -251,7 +253,8 @@ Request Box(Kind kind, CInstance* self, RValue* args, const char* message) {
                    message};
 }
 
-void F_CollisionRectangle(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
+void F_CollisionRectangle(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 7)) return;
     QuerySingle(
         result,
         Box(Kind::Rectangle, self, args,
@@ -259,18 +262,21 @@ void F_CollisionRectangle(RValue& result, CInstance* self, CInstance*, int32_t, 
         &args[4]);
 }
 
-void F_CollisionRectangleList(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
+void F_CollisionRectangleList(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 9)) return;
     const Request r = Box(
         Kind::Rectangle, self, args,
         "collision_rectangle_list being called with handle that isn't a tilemap, instance or object %d\n");
     QueryList(result, r, &args[4], args, 7, (r.x1 + r.x2) * 0.5f, (r.y1 + r.y2) * 0.5f);
 }
 
-void F_CollisionEllipse(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
+void F_CollisionEllipse(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 7)) return;
     QuerySingle(result, Box(Kind::Ellipse, self, args, kGenericMessage), &args[4]);
 }
 
-void F_CollisionEllipseList(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
+void F_CollisionEllipseList(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 9)) return;
     const Request r = Box(Kind::Ellipse, self, args, kGenericMessage);
     QueryList(result, r, &args[4], args, 7, (r.x1 + r.x2) * 0.5f, (r.y1 + r.y2) * 0.5f);
 }
@@ -282,23 +288,27 @@ Request Circle(CInstance* self, RValue* args) {
                    kGenericMessage};
 }
 
-void F_CollisionCircle(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
+void F_CollisionCircle(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 6)) return;
     QuerySingle(result, Circle(self, args), &args[3]);
 }
 
-void F_CollisionCircleList(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
+void F_CollisionCircleList(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 8)) return;
     const Request r = Circle(self, args);
     QueryList(result, r, &args[3], args, 6, (r.x1 + r.x2) * 0.5f, (r.y1 + r.y2) * 0.5f);
 }
 
-void F_CollisionLine(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
+void F_CollisionLine(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 7)) return;
     QuerySingle(result,
                 Box(Kind::Line, self, args,
                     "collision_line being called with handle that isn't a tilemap, instance or object %d\n"),
                 &args[4]);
 }
 
-void F_CollisionLineList(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
+void F_CollisionLineList(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 9)) return;
     const Request r =
         Box(Kind::Line, self, args,
             "collision_line_list being called with handle that isn't a tilemap, instance or object %d\n");
@@ -310,19 +320,22 @@ Request Position(Kind kind, CInstance* self, RValue* args, bool precise, const c
     return Request{kind, self, x, y, x, y, precise, false, message};
 }
 
-void F_InstancePlace(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args) {
+void F_InstancePlace(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 3)) return;
     Collision_PlaceQuery(&result, self, other, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), &args[2]);
     if (RValue_Kind(&result) != VALUE_REF) AssignReal(&result, kNoone);
 }
 
-void F_InstancePlaceList(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
+void F_InstancePlaceList(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 5)) return;
     const Request r = Position(
         Kind::InstancePlace, self, args, true,
         "instance_place_list being called with handle that isn't a tilemap, instance or object %d\n");
     QueryList(result, r, &args[2], args, 3, r.x1, r.y1);
 }
 
-void F_InstancePosition(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
+void F_InstancePosition(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 3)) return;
     QuerySingle(
         result,
         Position(Kind::InstancePosition, self, args, true,
@@ -330,7 +343,8 @@ void F_InstancePosition(RValue& result, CInstance* self, CInstance*, int32_t, RV
         &args[2]);
 }
 
-void F_InstancePositionList(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
+void F_InstancePositionList(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 5)) return;
     const Request r = Position(
         Kind::InstancePosition, self, args, true,
         "instance_position_list being called with handle that isn't a tilemap, instance or object %d\n");
@@ -347,7 +361,8 @@ void ResolveSelfOther(RValue* v, CInstance* self, CInstance* other) {
     AssignReal(v, n);
 }
 
-void F_PositionMeeting(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args) {
+void F_PositionMeeting(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 3)) return;
     RValue* target = &args[2];
     if (RValue_Kind(target) == VALUE_ARRAY && target->arr)
         for (int32_t i = 0; i < target->arr->length; ++i)
@@ -362,7 +377,8 @@ void F_PositionMeeting(RValue& result, CInstance* self, CInstance* other, int32_
 
 // ---- place, position and distance ------------------------------------------------------------
 
-void F_PlaceMeeting(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args) {
+void F_PlaceMeeting(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 3)) return;
     RValue found{};
     found.kind = VALUE_REAL;
     ResolveSelfOther(&args[2], self, other);
@@ -370,7 +386,8 @@ void F_PlaceMeeting(RValue& result, CInstance* self, CInstance* other, int32_t, 
     AssignReal(&result, RValue_Kind(&found) == VALUE_REF ? 1.0 : 0.0);
 }
 
-void F_PlaceFree(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
+void F_PlaceFree(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 2)) return;
     AssignReal(&result, Instance_PlaceFree(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1)) ? 1.0 : 0.0);
 }
 
@@ -390,24 +407,28 @@ bool OffGrid(double v, double snap) {
     return snap > 0 && std::fabs(v - std::nearbyint(v / snap) * snap) >= 0.001;
 }
 
-void F_PlaceSnapped(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
+void F_PlaceSnapped(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 2)) return;
     const double h = Arg_GetReal(args, 0), v = Arg_GetReal(args, 1);
     bool snapped = true;
     if (Collision_SelfIsInstance(self)) snapped = !OffGrid(self->x, h) && !OffGrid(self->y, v);
     AssignReal(&result, snapped ? 1.0 : 0.0);
 }
 
-void F_PositionEmpty(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
+void F_PositionEmpty(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 2)) return;
     const bool any =
         Collision_InstanceAtPosition(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), CallerTree(self), -3);
     AssignReal(&result, any ? 0.0 : 1.0);
 }
 
-void F_PositionDestroy(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+void F_PositionDestroy(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 2)) return;
     Instance_DestroyAtPosition(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1));
 }
 
-void F_PositionChange(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+void F_PositionChange(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 4)) return;
     Instance_ChangeAtPosition(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetInt32(args, 2),
                               Arg_GetBool(args, 3));
 }
@@ -418,7 +439,8 @@ double BoxDistance(float left, float top, float right, float bottom, double x, d
     return std::sqrt(dx * dx + dy * dy);
 }
 
-void F_DistanceToPoint(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
+void F_DistanceToPoint(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 2)) return;
     if (!Collision_SelfIsInstance(self)) {
         AssignReal(&result, 0.0);
         return;
@@ -435,7 +457,8 @@ double BoxToBox(const CInstance* a, const CInstance* b) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
-void F_DistanceToObject(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args) {
+void F_DistanceToObject(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 1)) return;
     double best = 1000000.0;
     if (Collision_SelfIsInstance(self)) {
         Instance_EnsureBoundingBox(self, true);
@@ -471,20 +494,23 @@ bool PointInTriangle(double px, double py, double x1, double y1, double x2, doub
     return t >= 0 && s >= 0 && s + t < 1;
 }
 
-void F_PointInRectangle(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+void F_PointInRectangle(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 6)) return;
     const double px = Arg_GetReal(args, 0), py = Arg_GetReal(args, 1);
     const bool in = Arg_GetReal(args, 2) <= px && px <= Arg_GetReal(args, 4) && Arg_GetReal(args, 3) <= py &&
                     py <= Arg_GetReal(args, 5);
     AssignReal(&result, in ? 1.0 : 0.0);
 }
 
-void F_PointInCircle(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+void F_PointInCircle(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 5)) return;
     const double dx = Arg_GetReal(args, 0) - Arg_GetReal(args, 2),
                  dy = Arg_GetReal(args, 1) - Arg_GetReal(args, 3);
     AssignReal(&result, std::sqrt(dx * dx + dy * dy) <= Arg_GetReal(args, 4) ? 1.0 : 0.0);
 }
 
-void F_PointInTriangle(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+void F_PointInTriangle(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 8)) return;
     double v[8];
     for (int32_t i = 0; i < 8; ++i) v[i] = Arg_GetReal(args, i);
     AssignReal(&result, PointInTriangle(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]) ? 1.0 : 0.0);
@@ -519,14 +545,16 @@ int32_t RectangleInRectangle(const Rect& s, const Rect& d) {
     return touch ? 2 : 0;
 }
 
-void F_RectangleInRectangle(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+void F_RectangleInRectangle(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 8)) return;
     double v[8];
     for (int32_t i = 0; i < 8; ++i) v[i] = Arg_GetReal(args, i);
     AssignReal(&result,
                RectangleInRectangle(Ordered(v[0], v[1], v[2], v[3]), Ordered(v[4], v[5], v[6], v[7])));
 }
 
-void F_RectangleInCircle(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+void F_RectangleInCircle(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 7)) return;
     double v[7];
     for (int32_t i = 0; i < 7; ++i) v[i] = Arg_GetReal(args, i);
     const double sx1 = v[0], sy1 = v[1], sx2 = v[2], sy2 = v[3], cx = v[4], cy = v[5], r2 = v[6] * v[6];
@@ -573,7 +601,8 @@ int32_t RectangleInTriangle(const double* v) {
     return 2;
 }
 
-void F_RectangleInTriangle(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+void F_RectangleInTriangle(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 10)) return;
     double v[10];
     for (int32_t i = 0; i < 10; ++i) v[i] = Arg_GetReal(args, i);
     AssignReal(&result, RectangleInTriangle(v));

@@ -6,6 +6,7 @@
 #include "runner/core/compiled/compiled.h"
 #include "runner/core/error/error.h"
 #include "runner/core/function/args.h"
+#include "runner/world/path/path.h"
 #include "runner/core/function/function.h"
 #include "runner/core/gc/collector.h"
 #include "runner/core/gc/object_base.h"
@@ -24,58 +25,63 @@ bool IsInstance(CInstance* self) {
     return Collision_SelfIsInstance(self);
 }
 
-void F_MotionSet(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
+void F_MotionSet(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 2)) return;
     if (!IsInstance(self)) return;
     self->SetDirection(Arg_GetFloat(args, 0));
     self->SetSpeed(Arg_GetFloat(args, 1));
 }
 
-void F_MotionAdd(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
+void F_MotionAdd(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 2)) return;
     if (IsInstance(self)) self->MotionAdd(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1));
 }
 
-void F_MoveTowardsPoint(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
+void F_MoveTowardsPoint(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 3)) return;
     Instance_MoveTowardsPoint(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
 }
 
-void F_MoveSnap(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
+void F_MoveSnap(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 2)) return;
     Instance_MoveSnap(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1));
 }
 
-void F_MoveRandom(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
+void F_MoveRandom(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 2)) return;
     Instance_MoveRandom(self, Arg_GetInt32(args, 0), Arg_GetInt32(args, 1));
 }
 
-void F_MoveWrap(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
+void F_MoveWrap(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 3)) return;
     Instance_MoveWrap(self, Arg_GetBool(args, 0), Arg_GetBool(args, 1), Arg_GetFloat(args, 2));
 }
 
 template <bool All>
-void F_MoveContact(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
+void F_MoveContact(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 2)) return;
     Instance_MoveContact(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), All);
 }
 
 template <bool All>
-void F_MoveOutside(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
+void F_MoveOutside(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 2)) return;
     Instance_MoveOutside(self, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), All);
 }
 
 template <bool All>
-void F_MoveBounce(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
+void F_MoveBounce(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 1)) return;
     Instance_MoveBounce(self, Arg_GetBool(args, 0), All);
 }
 
-bool PathExists(int32_t index) {
-    return g_InstanceWorldHooks.pathExists && g_InstanceWorldHooks.pathExists(index);
-}
-
-void F_PathStart(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
+void F_PathStart(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 4)) return;
     if (!IsInstance(self)) {
         Error_Raise("path_start :: function cannot be called from outside the scope of an instance");
         return;
     }
-    const int32_t path =
-        static_cast<int32_t>(Arg_GetRefChecked(args, 0, REFTYPE_PATH, PathExists, false, false));
+    const int32_t path = Arg_GetRef(args, 0, REFTYPE_PATH, Path_GetCount(), Path_Table(), false, false);
     self->StartPath(path, Arg_GetFloat(args, 1), 1.0f, 0.0f, !Arg_GetBool(args, 3), Arg_GetInt32(args, 2));
 }
 
@@ -96,20 +102,25 @@ void Planner(RValue& result, CInstance* self, RValue* args, bool potential, bool
     AssignReal(&result, done ? 1.0 : 0.0);
 }
 
-void F_MpLinearStep(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
+void F_MpLinearStep(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 4)) return;
     Planner(result, self, args, false, false);
 }
-void F_MpLinearStepObject(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
+void F_MpLinearStepObject(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 4)) return;
     Planner(result, self, args, false, true);
 }
-void F_MpPotentialStep(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
+void F_MpPotentialStep(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 4)) return;
     Planner(result, self, args, true, false);
 }
-void F_MpPotentialStepObject(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
+void F_MpPotentialStepObject(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 4)) return;
     Planner(result, self, args, true, true);
 }
 
-void F_MpPotentialSettings(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+void F_MpPotentialSettings(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 4)) return;
     Motion_PotentialSettings(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
                              Arg_GetBool(args, 3));
 }

@@ -23,6 +23,7 @@
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/device/graphics_variables.h"
 #include "runner/graphics/device/startup.h"
+#include "runner/graphics/prim/primitives.h"
 #include "runner/graphics/shader/current_shader.h"
 #include "runner/graphics/surface/surface.h"
 #include "runner/graphics/vertex/vertex_buffer.h"
@@ -195,6 +196,11 @@ void RegisterFileGroup() {
     Json_RegisterBuiltins();
 }
 
+void RegisterGraphicGroup() {
+    Window_RegisterBuiltins();
+    Prim_RegisterBuiltins();
+}
+
 void RegisterMiscGroup() {
     Function_RegisterInternals();
     Input_RegisterBuiltins();
@@ -271,6 +277,8 @@ void InstallGraphicsServices() {
     VertexBuffer_SetUserShaderQuery(Shader_UserShaderCurrent);
     GR_Surface_SetGuiViewHook(GR_RestoreGuiTransform);
     GR_D3D_SetMessageHook(Platform_ShowMessage);
+    Prim_Install();
+    Prim_SetDrawEventSwitch([](bool on) { g_Run.drawEventsEnabled = on; });
 }
 
 bool DescribeAdapter(VideoAdapterInfo* out) {
@@ -392,7 +400,7 @@ void Startup_InstallAll() {
     // Built-in groups with something registered today; the others print their label only.
     Function_SetGroupRegistrar(FunctionGroup::Game, Game_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::Math, Maths_RegisterGroup);
-    Function_SetGroupRegistrar(FunctionGroup::Graphic, Window_RegisterBuiltins);
+    Function_SetGroupRegistrar(FunctionGroup::Graphic, RegisterGraphicGroup);
     Function_SetGroupRegistrar(FunctionGroup::File, RegisterFileGroup);
     Function_SetGroupRegistrar(FunctionGroup::Misc, RegisterMiscGroup);
     Function_SetGroupRegistrar(FunctionGroup::DS, Ds_RegisterFunctions);

@@ -24,7 +24,7 @@
 #include "runner/graphics/device/graphics_variables.h"
 #include "runner/graphics/device/startup.h"
 #include "runner/graphics/prim/primitives.h"
-#include "runner/graphics/state/gpu_state_builtins.h"
+#include "runner/graphics/maths/matrix_builtins.h"
 #include "runner/graphics/shader/current_shader.h"
 #include "runner/graphics/surface/surface.h"
 #include "runner/graphics/vertex/vertex_buffer.h"
@@ -200,8 +200,7 @@ void RegisterFileGroup() {
 void RegisterGraphicGroup() {
     Window_RegisterBuiltins();
     Prim_RegisterBuiltins();
-    GpuState_RegisterFlushBuiltins();
-    GpuState_RegisterBuiltins();
+    MatrixLights_RegisterBuiltins();
 }
 
 void RegisterMiscGroup() {

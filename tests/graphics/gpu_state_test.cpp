@@ -8,24 +8,10 @@
 #include "runner/core/memory/memory.h"
 #include "runner/core/value/convert.h"
 #include "runner/graphics/prim/primitives.h"
-#include "runner/graphics/state/gpu_state_builtins.h"
-#include "runner/library/ds/ds_services.h"
-#include "runner/shell/json/json_text.h"
+#include "prims_registry.h"
 #include "runner/library/ds/ds_map.h"
 
 namespace {
-
-void RegisterOnce() {
-    static bool registered = false;
-    if (registered) return;
-    registered = true;
-    Prim_RegisterBuiltins();
-    GpuState_RegisterFlushBuiltins();
-    GpuState_RegisterBuiltins();
-    JsonHooks hooks = Json_Hooks();
-    Ds_FillJsonHooks(&hooks);
-    Json_SetHooks(hooks);
-}
 
 double Real(const char* name, std::vector<RValue> args = {}) {
     BuiltinResult r = CallBuiltin(name, std::move(args));
@@ -47,7 +33,7 @@ std::vector<double> Reals(const char* name) {
 class GpuStateTest : public RendererTest {
   protected:
     void SetUp() override {
-        RegisterOnce();
+        PrimsBuiltins_RegisterOnce();
         Bring(RecordingFactory);
         RenderStateManager::SetDefaults();
     }
@@ -159,7 +145,7 @@ TEST_F(GpuStateTest, DepthCullAndScissorRecords) {
 class GpuStateGlTest : public RendererTest {
   protected:
     void SetUp() override {
-        RegisterOnce();
+        PrimsBuiltins_RegisterOnce();
         Prim_Install();
         Bring(GlFactory, 64, 64);
         RenderStateManager::SetDefaults();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "builtin_call.h"
+#include "prims_registry.h"
 #include "renderer_fixture.h"
 #include "runner/graphics/prim/primitives.h"
 
@@ -11,9 +12,7 @@ namespace {
 class PrimTest : public RendererTest {
   protected:
     void SetUp() override {
-        static bool registered = false;
-        if (!registered) Prim_RegisterBuiltins();
-        registered = true;
+        PrimsBuiltins_RegisterOnce();
         Prim_Install();
         Bring(RecordingFactory);
         GR_Draw_ResetState(0xFFFFFFFFu);

@@ -19,6 +19,7 @@
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/page/texture_page.h"
+#include "runner/graphics/prim/array_values.h"
 #include "runner/graphics/state/render_state.h"
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/shell/json/json_text.h"
@@ -44,36 +45,15 @@ void SetRs(int32_t i, uint32_t v) {
     RenderStateManager::SetRenderState(i, v);
 }
 
-// A new array of reals as the result.
 void ResultReals(RValue& result, const double* values, int32_t n) {
-    RValue array;
-    array.flags = 0;
-    array.kind = VALUE_ARRAY;
-    array.arr = Array_Create();
-    array.arr->ownerStamp = g_CurrentArrayOwner;
-    ValueReleaseGuard guard{&array};
-    {
-        WriteOwnerScope owner(array.arr->holder);
-        for (int32_t i = n; i-- > 0;)
-            if (RValue* cell = Array_ElementForWrite(&array, i)) {
-                FreeValueIfCounted(cell);
-                ConstructValueReal(cell, values[i]);
-            }
-    }
-    FreeValueIfCounted(&result);
-    ConstructValueCopy(&result, &array);
+    RValue_MakeRealArray(&result, n, values);
 }
 
 // The numbers of an array argument holding exactly (or, with atLeast, at least) n values.
 bool ArrayNumbers(RValue* arg, int32_t n, bool atLeast, double* out) {
-    if (RValue_Kind(arg) != VALUE_ARRAY || arg->arr == nullptr) return false;
-    int32_t len = arg->arr->length;
+    int32_t len = RValue_ArrayLength(arg);
     if (atLeast ? len < n : len != n) return false;
-    for (int32_t i = 0; i < n; ++i) {
-        RValue* cell = Array_ElementOrNull(arg, i);
-        out[i] = cell ? RValue_ToReal(cell) : 0.0;
-    }
-    return true;
+    return RValue_ReadNumbers(arg, n, out);
 }
 
 // ---- single render states ----------------------------------------------------------------------

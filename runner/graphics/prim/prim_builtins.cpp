@@ -6,6 +6,7 @@
 #include "runner/core/function/args.h"
 #include "runner/core/function/function.h"
 #include "runner/core/value/value.h"
+#include "runner/graphics/prim/colour.h"
 #include "runner/graphics/prim/primitives.h"
 
 namespace {
@@ -315,6 +316,7 @@ void RegisterWithColorTwin(const Entry& e) {
 
 void Prim_RegisterBuiltins() {
     for (const Entry& e : kColourState) RegisterWithColorTwin(e);
+    Colour_RegisterBuiltins();
     for (const Entry& e : kShapes) RegisterWithColorTwin(e);
     GR_Draw_SetColour(0xFFFFFFFFu);
 }

@@ -13,6 +13,8 @@ struct ImageDecodeJob {
     ImageDecodeCallback callback;     // PNG
     QoifDecodeCallback qoifCallback;  // QoifImage
     void* user;
+    // JPEG: its completion also gets the request's flag (carried in allowScale).
+    JpegDecodeCallback jpegCallback = nullptr;
 };
 
 // False for a null blob, size 0, no callback or no job manager; otherwise whether the job manager took

@@ -228,11 +228,19 @@ GPUTexture* GR_D3D_CreateTextureFromImage(const uint8_t* blob, size_t length, Te
         case ImageType::Qoif:
             ok = QoifImage_Header(blob, length, &w, &h);
             break;
+        case ImageType::Gif:
+            ok = Image_GetGIFSize(blob, length, &w, &h);
+            break;
+        case ImageType::Jpeg:
+            ok = Image_GetJPEGSize(blob, length, &w, &h);
+            break;
         default:
             ok = false;
-            break;  // GIF, JPEG and DDS readers belong to another share of the renderer
+            break;  // block-compressed DDS pages are not uploaded by this device
     }
-    if ((type == ImageType::Png || type == ImageType::Qoif) && ok && w > 0 && h > 0) {
+    if ((type == ImageType::Png || type == ImageType::Qoif || type == ImageType::Gif ||
+         type == ImageType::Jpeg) &&
+        ok && w > 0 && h > 0) {
         t->width = w;
         t->height = h;
     } else if (type != ImageType::Raw && type != ImageType::Dds && !ok) {
@@ -394,6 +402,12 @@ bool SetupD3DTexture(GPUTexture* texture, int32_t mipMode, const void* pixels, i
                     break;
                 case ImageType::Qoif:
                     decoded = QoifImage_Decode(texture->blob, texture->blobLength, &w, &h);
+                    break;
+                case ImageType::Gif:
+                    decoded = ReadGIF(texture->blob, texture->blobLength, &w, &h, false, true);
+                    break;
+                case ImageType::Jpeg:
+                    decoded = Image_DecodeJPEG(texture->blob, texture->blobLength, &w, &h);
                     break;
                 default:
                     break;

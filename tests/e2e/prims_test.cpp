@@ -2,9 +2,14 @@
 // name, as compiled code does, and the frame's pixels show them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 
 #include "game/support/script_toolkit.h"
+#include "runner/graphics/page/texture_page.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 
@@ -22,6 +27,11 @@ ScriptBuiltin f_draw_primitive_begin("draw_primitive_begin");
 ScriptBuiltin f_draw_vertex("draw_vertex");
 ScriptBuiltin f_draw_primitive_end("draw_primitive_end");
 ScriptBuiltin f_gpu_set_blendmode("gpu_set_blendmode");
+ScriptBuiltin f_draw_primitive_begin_texture("draw_primitive_begin_texture");
+ScriptBuiltin f_draw_vertex_texture("draw_vertex_texture");
+ScriptBuiltin f_matrix_set("matrix_set");
+ScriptBuiltin f_matrix_build("matrix_build");
+ScriptBuiltin f_matrix_build_identity("matrix_build_identity");
 
 // Draw:
 //   draw_set_colour(c_red); draw_rectangle(4, 4, 23, 23, false);
@@ -111,6 +121,125 @@ TEST(PrimsE2E, ADrawEventDrawsShapesWithTheDrawColourAndBlendMode) {
     ASSERT_TRUE(h->Pixel(30, 10, &gap));
     ASSERT_TRUE(h->Pixel(75, 30, &background));
     EXPECT_EQ(gap, background) << "nothing drawn between the shapes";
+}
+
+// The texture pages of the data file, as the test found them after start-up.
+int32_t g_gifPage = -1, g_jpegPage = -1;
+
+// A textured square of the page at (x, y), 20 pixels wide.
+void TexturedSquare(int32_t page, double x, double y) {
+    Call(f_draw_primitive_begin_texture, 5, page);
+    Call(f_draw_vertex_texture, x, y, 0, 0);
+    Call(f_draw_vertex_texture, x + 20, y, 1, 0);
+    Call(f_draw_vertex_texture, x, y + 20, 0, 1);
+    Call(f_draw_vertex_texture, x + 20, y + 20, 1, 1);
+    Call(f_draw_primitive_end);
+}
+
+// Draw:
+//   a square of the GIF page at (0, 0) and of the JPEG page at (30, 0);
+//   matrix_set(matrix_world, matrix_build(50, 0, 0, 0, 0, 0, 1, 1, 1)); draw_rectangle(0, 40, 9, 49, false);
+//   matrix_set(matrix_world, matrix_build_identity());
+void PagesDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script("zvl_Object_obj_probe_Draw_0", inSelf, inOther);
+    Line(1);
+    Call(f_draw_set_colour, 0xFFFFFF);
+    TexturedSquare(g_gifPage, 0, 0);
+    TexturedSquare(g_jpegPage, 30, 0);
+    Line(2);
+    Call(f_matrix_set, 2, Call(f_matrix_build, 50, 0, 0, 0, 0, 0, 1, 1, 1));
+    Call(f_draw_rectangle, 0, 40, 9, 49, false);
+    Line(3);
+    Call(f_matrix_set, 2, Call(f_matrix_build_identity));
+}
+
+const CompiledFunctionDef kPagesDefs[] = {{"zvl_Object_obj_probe_Draw_0", AsCompiled(&PagesDraw)}};
+CompiledNameEntry* const kPagesNames[] = {&f_draw_set_colour.entry,
+                                          &f_draw_rectangle.entry,
+                                          &f_draw_primitive_begin_texture.entry,
+                                          &f_draw_vertex_texture.entry,
+                                          &f_draw_primitive_end.entry,
+                                          &f_matrix_set.entry,
+                                          &f_matrix_build.entry,
+                                          &f_matrix_build_identity.entry,
+                                          nullptr};
+const CompiledFunctionTable kPagesTable{kPagesDefs, 1, kPagesNames, nullptr, 0, 0};
+
+// An image file made by ImageMagick; empty when the tool is missing.
+std::vector<uint8_t> Made(const std::string& args, const char* name) {
+    const std::string path = std::string("/tmp/zv_prims_e2e_") + std::to_string(getpid()) + name;
+    std::vector<uint8_t> bytes;
+    if (std::system(("convert " + args + " '" + path + "' 2>/dev/null").c_str()) == 0) {
+        std::ifstream f(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(f), {});
+    }
+    std::remove(path.c_str());
+    return bytes;
+}
+
+TEST(PrimsE2E, GifAndJpegPagesOfTheDataFileDrawThroughTheUserPrimitive) {
+    std::vector<uint8_t> gif = Made("-size 8x8 xc:'#0000FF'", ".gif");
+    std::vector<uint8_t> jpeg = Made("-size 8x8 xc:'#00FF00' -quality 100", ".jpg");
+    if (gif.empty() || jpeg.empty()) GTEST_SKIP() << "ImageMagick is not available";
+    ProbeGameSetup setup;
+    setup.displayName = "e2e image pages";
+    setup.roomWidth = 80;
+    setup.roomHeight = 60;
+    setup.probeEvents.resize(9);
+    setup.probeEvents[8] = {{0, 0}};
+    E2EOptions o = ProbeGameOptions(kPagesTable, setup);
+    // The probe game's file with two texture pages added.
+    DataFileWriter w;
+    GeneralInfo g;
+    g.displayName = setup.displayName;
+    g.roomOrder = {0};
+    Zvpack_WriteGEN8(w, g);
+    Zvpack_WriteOPTN(w, setup.options);
+    Zvpack_WriteCompiledCODE(w, kPagesTable);
+    ObjectInfo probe;
+    probe.name = "obj_probe";
+    probe.events = setup.probeEvents;
+    Zvpack_WriteOBJT(w, 17, {probe});
+    TexturePageInfo gifPage, jpegPage;
+    gifPage.width = jpegPage.width = 8;
+    gifPage.height = jpegPage.height = 8;
+    gifPage.data = gif;
+    jpegPage.data = jpeg;
+    Zvpack_WriteTXTR(w, {gifPage, jpegPage});
+    RoomInfo room;
+    room.name = "rm_probe";
+    room.width = setup.roomWidth;
+    room.height = setup.roomHeight;
+    room.instances = {{0, 0, 0, 100001}};
+    LayerInfo layer;
+    layer.name = "Instances";
+    layer.id = 1;
+    layer.instanceIds = {100001};
+    room.layers = {layer};
+    Zvpack_WriteROOM(w, {room});
+    o.dataFile = w.Build();
+    o.realGpu = true;
+    auto h = std::make_unique<E2EHarness>(o);
+    ASSERT_TRUE(h->Start());
+    for (int32_t id = 0; id < GR_Texture_Count(); ++id) {
+        const TexturePage* p = GR_Texture_Find(id);
+        if (p && p->fileIndex == 0) g_gifPage = id;
+        if (p && p->fileIndex == 1) g_jpegPage = id;
+    }
+    ASSERT_GE(g_gifPage, 0);
+    ASSERT_GE(g_jpegPage, 0);
+    ASSERT_EQ(h->RunFrames(2), 2);
+    EXPECT_FALSE(h->ConsoleHas("Illegal texture supplied."));
+    uint32_t gifPixel = 0, jpegPixel = 0, moved = 0, left = 0;
+    ASSERT_TRUE(h->Pixel(10, 10, &gifPixel));
+    ASSERT_TRUE(h->Pixel(40, 10, &jpegPixel));
+    ASSERT_TRUE(h->Pixel(55, 45, &moved));
+    ASSERT_TRUE(h->Pixel(5, 45, &left));
+    EXPECT_EQ(gifPixel, 0xFFFF0000u) << std::hex << gifPixel;
+    EXPECT_NEAR(static_cast<int>((jpegPixel >> 8) & 0xFF), 255, 3) << std::hex << jpegPixel;
+    EXPECT_LT(static_cast<int>(jpegPixel & 0xFF), 8) << std::hex << jpegPixel;
+    EXPECT_EQ(moved, 0xFFFFFFFFu) << "the world matrix moved the rectangle right by 50";
+    EXPECT_NE(left, 0xFFFFFFFFu);
 }
 
 }  // namespace

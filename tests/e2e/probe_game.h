@@ -18,6 +18,8 @@ struct ProbeGameSetup {
     std::vector<std::vector<ObjectEventInfo>> probeEvents;
     // Scripts over the table's entries; none by default.
     std::vector<std::optional<ScriptInfo>> scripts;
+    // Texture pages of the TXTR chunk; none by default.
+    std::vector<TexturePageInfo> texturePages;
 };
 
 inline E2EOptions ProbeGameOptions(const CompiledFunctionTable& table, const ProbeGameSetup& setup) {
@@ -39,6 +41,7 @@ inline E2EOptions ProbeGameOptions(const CompiledFunctionTable& table, const Pro
     }
     Zvpack_WriteOBJT(w, 17, {probe});
     if (!setup.scripts.empty()) Zvpack_WriteSCPT(w, setup.scripts);
+    if (!setup.texturePages.empty()) Zvpack_WriteTXTR(w, setup.texturePages);
     RoomInfo room;
     room.name = "rm_probe";
     room.width = setup.roomWidth;

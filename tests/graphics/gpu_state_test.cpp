@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "builtin_call.h"
-#include "renderer_fixture.h"
+#include "screen_fixture.h"
 #include "runner/core/memory/memory.h"
 #include "runner/core/value/convert.h"
 #include "runner/graphics/prim/primitives.h"
@@ -142,52 +142,17 @@ TEST_F(GpuStateTest, DepthCullAndScissorRecords) {
 
 // ---- pixels --------------------------------------------------------------------------------------------
 
-class GpuStateGlTest : public RendererTest {
+class GpuStateGlTest : public ScreenTest {
   protected:
     void SetUp() override {
         PrimsBuiltins_RegisterOnce();
-        Prim_Install();
-        Bring(GlFactory, 64, 64);
-        RenderStateManager::SetDefaults();
-        GR_Draw_ResetState(0xFFFFFFFFu);
-        GR_Draw_Clear(0xFF000000u);
+        ScreenTest::SetUp();
     }
-    void TearDown() override {
-        if (px_) MemoryManager_Free(px_, false);
-        RenderStateManager::SetDefaults();
-        GR_SetDepth(0);
-        RendererTest::TearDown();
-    }
-    void Draw(const std::function<void()>& draw) {
-        draw();
-        VertexBuilder_Flush();
-        if (px_) MemoryManager_Free(px_, false);
-        int32_t w = 64, h = 64;
-        uint32_t kind = 0;
-        px_ = GR_D3D_ReadScreenPixels(0, 0, &w, &h, &kind);
-        ASSERT_NE(px_, nullptr);
-    }
-    uint32_t At(int x, int y) const {
-        uint32_t v;
-        std::memcpy(&v, px_ + (static_cast<size_t>(y) * 64 + x) * 4, 4);
-        return v & 0xFFFFFFu;
-    }
-    // The same into a surface with its own depth and stencil buffer (the screen of this fixture has none).
-    void DrawOnSurface(const std::function<void()>& draw) {
-        int32_t s = GR_Surface_Create(64, 64, -1, kFormatRGBA8);
-        ASSERT_TRUE(GR_Surface_SetTarget(0, s, s));
-        GR_Draw_Clear(0xFF000000u);
-        draw();
-        ASSERT_TRUE(GR_Surface_ResetTarget());
-        if (px_) MemoryManager_Free(px_, false);
-        px_ = GR_Surface_Screenshot_Part(s, 0, 0, 64, 64);
-        ASSERT_NE(px_, nullptr);
-    }
+    uint32_t At(int x, int y) const { return Word(x, y) & 0xFFFFFFu; }
     static void Fill(uint32_t colour) {
         GR_Draw_SetColour(colour);
         GR_Draw_Rectangle(0, 0, 63, 63, false);
     }
-    uint8_t* px_ = nullptr;
 };
 
 TEST_F(GpuStateGlTest, BlendModesCombineWithTheTarget) {

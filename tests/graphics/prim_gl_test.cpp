@@ -1,43 +1,14 @@
 // Shapes and primitives on the real OpenGL device (llvmpipe): draw into a 64 x 64 screen, read back.
-#include <functional>
-
-#include "renderer_fixture.h"
-#include "runner/core/memory/memory.h"
-#include "runner/graphics/prim/primitives.h"
+#include "screen_fixture.h"
 
 namespace {
 
 constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kRed = 0xFF0000FFu;
 
-class PrimGlTest : public RendererTest {
+class PrimGlTest : public ScreenTest {
   protected:
-    void SetUp() override {
-        Prim_Install();
-        Bring(GlFactory, 64, 64);
-        GR_Draw_ResetState(0xFFFFFFFFu);
-        GR_Draw_SetCirclePrecision(24);
-        GR_Draw_Clear(kBlack);
-    }
-    // Draws, then reads the screen back.
-    void Draw(const std::function<void()>& draw) {
-        draw();
-        VertexBuilder_Flush();
-        if (px_) MemoryManager_Free(px_, false);
-        int32_t w = 64, h = 64;
-        uint32_t kind = 0;
-        px_ = GR_D3D_ReadScreenPixels(0, 0, &w, &h, &kind);
-        ASSERT_NE(px_, nullptr);
-    }
-    void TearDown() override {
-        if (px_) MemoryManager_Free(px_, false);
-        RendererTest::TearDown();
-    }
-    uint32_t At(int x, int y) const {
-        uint32_t v;
-        std::memcpy(&v, px_ + (static_cast<size_t>(y) * 64 + x) * 4, 4);
-        return v;
-    }
+    uint32_t At(int x, int y) const { return Word(x, y); }
     static bool Near(uint32_t got, uint32_t want, int tolerance = 3) {
         for (int c = 0; c < 4; ++c) {
             int g = (got >> (8 * c)) & 0xFF, w = (want >> (8 * c)) & 0xFF;
@@ -52,7 +23,6 @@ class PrimGlTest : public RendererTest {
                 if (Near(At(x, y), want)) return true;
         return false;
     }
-    uint8_t* px_ = nullptr;
 };
 
 TEST_F(PrimGlTest, FilledRectangleCoversBothCornersInclusive) {

@@ -11,3 +11,17 @@ bool Image_SubmitDecodeJob(void (*run)(void* job), const ImageDecodeJob& job, in
     }
     return true;
 }
+
+bool Image_SubmitFlaggedDecode(void (*run)(void* job), const void* blob, size_t size, bool flag, void* user,
+                               ImageDecodeCallback completion, JpegDecodeCallback jpegCompletion,
+                               int32_t taskToken) {
+    if (!blob || size == 0 || !(completion || jpegCompletion)) return false;
+    ImageDecodeJob job{};
+    job.blob = blob;
+    job.size = size;
+    job.allowScale = flag;
+    job.callback = completion;
+    job.user = user;
+    job.jpegCallback = jpegCompletion;
+    return Image_SubmitDecodeJob(run, job, taskToken);
+}

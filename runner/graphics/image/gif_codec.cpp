@@ -140,14 +140,7 @@ bool Image_GetGIFSize(const void* blob, size_t size, int32_t* width, int32_t* he
 
 bool Image_DecodeGIFAsync(const void* blob, size_t size, ImageDecodeCallback completion, void* user,
                           int32_t taskToken, bool flag) {
-    if (!blob || size == 0 || !completion) return false;
-    ImageDecodeJob job{};
-    job.blob = blob;
-    job.size = size;
-    job.allowScale = flag;
-    job.callback = completion;
-    job.user = user;
-    return Image_SubmitDecodeJob(RunGifJob, job, taskToken);
+    return Image_SubmitFlaggedDecode(RunGifJob, blob, size, flag, user, completion, nullptr, taskToken);
 }
 
 void Image_FreeGIF(void* pixels) {

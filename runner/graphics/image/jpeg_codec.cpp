@@ -153,14 +153,7 @@ bool Image_GetJPEGSize(const void* blob, size_t size, int32_t* width, int32_t* h
 
 bool Image_DecodeJPEGAsync(const void* blob, size_t size, JpegDecodeCallback completion, void* user,
                            int32_t taskToken, bool flag) {
-    if (!blob || size == 0 || !completion) return false;
-    ImageDecodeJob job{};
-    job.blob = blob;
-    job.size = size;
-    job.allowScale = flag;
-    job.user = user;
-    job.jpegCallback = completion;
-    return Image_SubmitDecodeJob(RunJpegJob, job, taskToken);
+    return Image_SubmitFlaggedDecode(RunJpegJob, blob, size, flag, user, nullptr, completion, taskToken);
 }
 
 void Image_FreeJPEG(void* pixels) {

@@ -38,8 +38,8 @@ ScriptBuiltin f_matrix_build_identity("matrix_build_identity");
 //   draw_circle_colour(48, 16, 10, c_lime, c_lime, false);
 //   draw_set_colour(c_blue); draw_triangle(4, 40, 30, 40, 4, 60, 0);
 //   draw_primitive_begin(pr_trianglestrip); draw_vertex(40, 40) ... (60, 60); draw_primitive_end();
-//   gpu_set_blendmode(bm_add); draw_set_alpha(1); draw_set_colour(c_red); draw_rectangle(44, 44, 47, 47, false);
-//   gpu_set_blendmode(bm_normal); draw_set_colour(c_white); draw_line_width(0, 70, 80, 70, 3);
+//   gpu_set_blendmode(bm_add); draw_set_alpha(1); draw_set_colour(c_red); draw_rectangle(44, 44, 47, 47,
+//   false); gpu_set_blendmode(bm_normal); draw_set_colour(c_white); draw_line_width(0, 70, 80, 70, 3);
 void ProbeDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script("zvl_Object_obj_probe_Draw_0", inSelf, inOther);
     Line(1);
@@ -154,15 +154,10 @@ void PagesDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
 }
 
 const CompiledFunctionDef kPagesDefs[] = {{"zvl_Object_obj_probe_Draw_0", AsCompiled(&PagesDraw)}};
-CompiledNameEntry* const kPagesNames[] = {&f_draw_set_colour.entry,
-                                          &f_draw_rectangle.entry,
-                                          &f_draw_primitive_begin_texture.entry,
-                                          &f_draw_vertex_texture.entry,
-                                          &f_draw_primitive_end.entry,
-                                          &f_matrix_set.entry,
-                                          &f_matrix_build.entry,
-                                          &f_matrix_build_identity.entry,
-                                          nullptr};
+CompiledNameEntry* const kPagesNames[] = {
+    &f_draw_set_colour.entry,     &f_draw_rectangle.entry,        &f_draw_primitive_begin_texture.entry,
+    &f_draw_vertex_texture.entry, &f_draw_primitive_end.entry,    &f_matrix_set.entry,
+    &f_matrix_build.entry,        &f_matrix_build_identity.entry, nullptr};
 const CompiledFunctionTable kPagesTable{kPagesDefs, 1, kPagesNames, nullptr, 0, 0};
 
 // An image file made by ImageMagick; empty when the tool is missing.
@@ -216,6 +211,32 @@ TEST(PrimsE2E, GifAndJpegPagesOfTheDataFileDrawThroughTheUserPrimitive) {
     EXPECT_LT(static_cast<int>(jpegPixel & 0xFF), 8) << std::hex << jpegPixel;
     EXPECT_EQ(moved, 0xFFFFFFFFu) << "the world matrix moved the rectangle right by 50";
     EXPECT_NE(left, 0xFFFFFFFFu);
+}
+
+// Draw: draw_rectangle(10, 10, 29, 29, false) with whatever draw colour the game starts with.
+void DefaultColourDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script("zvl_Object_obj_probe_Draw_0", inSelf, inOther);
+    Line(1);
+    Call(f_draw_rectangle, 10, 10, 29, 29, false);
+}
+
+const CompiledFunctionDef kDefaultDefs[] = {{"zvl_Object_obj_probe_Draw_0", AsCompiled(&DefaultColourDraw)}};
+CompiledNameEntry* const kDefaultNames[] = {&f_draw_rectangle.entry, nullptr};
+const CompiledFunctionTable kDefaultTable{kDefaultDefs, 1, kDefaultNames, nullptr, 0, 0};
+
+TEST(PrimsE2E, WithoutADrawColourOptionShapesDrawOpaqueWhite) {
+    ProbeGameSetup setup;
+    setup.displayName = "e2e default colour";
+    setup.probeEvents.resize(9);
+    setup.probeEvents[8] = {{0, 0}};
+    E2EOptions o = ProbeGameOptions(kDefaultTable, setup);
+    o.realGpu = true;
+    auto h = std::make_unique<E2EHarness>(o);
+    ASSERT_TRUE(h->Start());
+    ASSERT_EQ(h->RunFrames(2), 2);
+    uint32_t inside = 0;
+    ASSERT_TRUE(h->Pixel(20, 20, &inside));
+    EXPECT_EQ(inside, 0xFFFFFFFFu) << std::hex << inside;
 }
 
 }  // namespace

@@ -104,7 +104,8 @@ TEST(Bitmap, FilledPartsBoundsAlphaAndResize) {
     EXPECT_EQ(r.bottom, 1.0f);
     std::vector<uint32_t> none16(16, 0);
     auto empty = Source(kBitmapFormat32, 4, 4, none16);
-    r = std::unique_ptr<CBitmap32>(CBitmap32::CBitmap32FromBitmap(empty.get(), false, false))->GetOpaqueBounds();
+    r = std::unique_ptr<CBitmap32>(CBitmap32::CBitmap32FromBitmap(empty.get(), false, false))
+            ->GetOpaqueBounds();
     EXPECT_EQ(r.left + r.top + r.right + r.bottom, 0.0f);
 }
 

@@ -48,7 +48,8 @@ TEST(ColourBuiltins, BuildAndTakeApart) {
         ColourHSV hsv = Colour_ToHSV(colour);
         uint32_t back = Colour_FromHSV(hsv);
         for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(static_cast<int>((back >> (8 * c)) & 0xFF), static_cast<int>((colour >> (8 * c)) & 0xFF), 1);
+            EXPECT_NEAR(static_cast<int>((back >> (8 * c)) & 0xFF),
+                        static_cast<int>((colour >> (8 * c)) & 0xFF), 1);
     }
 }
 

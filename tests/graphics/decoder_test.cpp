@@ -110,7 +110,8 @@ TEST_F(DecoderTest, JpegInEachColourType) {
     } cases[] = {
         {"rgb.jpg", "Image.new('RGB', (8, 8), (200, 40, 90)).save(out, quality=100)", {200, 40, 90, 255}},
         {"grey.jpg", "Image.new('L', (8, 8), 120).save(out, quality=100)", {120, 120, 120, 255}},
-        {"progressive.jpg", "Image.new('RGB', (16, 8), (10, 220, 30)).save(out, quality=100, progressive=True)",
+        {"progressive.jpg",
+         "Image.new('RGB', (16, 8), (10, 220, 30)).save(out, quality=100, progressive=True)",
          {10, 220, 30, 255}},
     };
     for (const Case& c : cases) {

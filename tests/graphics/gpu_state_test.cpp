@@ -25,7 +25,8 @@ std::vector<double> Reals(const char* name) {
     BuiltinResult r = CallBuiltin(name);
     std::vector<double> out;
     if (RValue_Kind(&r.value) == VALUE_ARRAY)
-        for (int32_t i = 0; i < r.value.arr->length; ++i) out.push_back(RValue_ToReal(&r.value.arr->items[i]));
+        for (int32_t i = 0; i < r.value.arr->length; ++i)
+            out.push_back(RValue_ToReal(&r.value.arr->items[i]));
     FreeValueIfCounted(&r.value);
     return out;
 }
@@ -74,7 +75,8 @@ TEST_F(GpuStateTest, ArgumentChecksRaiseAndChangeNothing) {
 
 TEST_F(GpuStateTest, SamplerStatesOnEveryStageOrOne) {
     Real("gpu_set_tex_max_aniso", {RealArg(16)});
-    for (int stage = 0; stage < 8; ++stage) EXPECT_EQ(Real("gpu_get_tex_max_aniso_ext", {RealArg(stage)}), 16);
+    for (int stage = 0; stage < 8; ++stage)
+        EXPECT_EQ(Real("gpu_get_tex_max_aniso_ext", {RealArg(stage)}), 16);
     Real("gpu_set_tex_max_aniso", {RealArg(0)});
     EXPECT_TRUE(console.Saw("gpu_set_tex_max_aniso() - value must be between 1 and 16"));
     EXPECT_EQ(Real("gpu_get_tex_max_aniso"), 16);
@@ -234,8 +236,8 @@ TEST_F(GpuStateGlTest, DepthTestKeepsTheNearerOfTwoShapes) {
 TEST_F(GpuStateGlTest, CullModesDropOneWindingEach) {
     auto twoTriangles = [] {
         GR_Draw_SetColour(0xFFFFFF);
-        GR_Draw_Triangle(0, 0, 30, 0, 0, 30, false);     // one winding
-        GR_Draw_Triangle(34, 0, 34, 30, 63, 0, false);   // the other
+        GR_Draw_Triangle(0, 0, 30, 0, 0, 30, false);    // one winding
+        GR_Draw_Triangle(34, 0, 34, 30, 63, 0, false);  // the other
     };
     uint32_t seen[3][2];
     for (int mode = 0; mode < 3; ++mode) {

@@ -23,10 +23,13 @@ TEST(ImageCorpus, EveryFileDecodesOrIsRefused) {
     size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         std::ifstream in(entry.path(), std::ios::binary);
-        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                         std::istreambuf_iterator<char>()};
         const int decoded = ImageFuzz_OneInput(bytes.data(), bytes.size());
         const std::string name = entry.path().filename().string();
-        if (name.rfind("cut", 0) != 0) EXPECT_EQ(decoded, 1) << name;
+        if (name.rfind("cut", 0) != 0) {
+            EXPECT_EQ(decoded, 1) << name;
+        }
         ++files;
     }
     MainConsole = saved;

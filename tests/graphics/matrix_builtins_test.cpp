@@ -73,7 +73,8 @@ TEST_F(MatrixBuiltinsTest, BuildTranslatesRotatesAndScales) {
     ExpectNear(Call("matrix_transform_vertex", {m, RealArg(1), RealArg(0), RealArg(0)}), {0, -1, 0}, "point");
     // About x by 90 degrees the y axis turns to -z; scales apply per output axis.
     RValue rx = Held(Call("matrix_build", Reals({0, 0, 0, 90, 0, 0, 2, 3, 4})));
-    ExpectNear(Call("matrix_transform_vertex", {rx, RealArg(0), RealArg(1), RealArg(0)}), {0, 0, -4}, "x rotation");
+    ExpectNear(Call("matrix_transform_vertex", {rx, RealArg(0), RealArg(1), RealArg(0)}), {0, 0, -4},
+               "x rotation");
     RValue t = Held(Call("matrix_build", Reals({5, 6, 7, 0, 0, 0, 1, 1, 1})));
     ExpectNear(Call("matrix_transform_vertex", {t, RealArg(1), RealArg(1), RealArg(1), RealArg(0)}),
                {1, 1, 1, 0}, "w = 0 ignores the translation");
@@ -85,12 +86,15 @@ TEST_F(MatrixBuiltinsTest, MultiplyAppliesTheFirstMatrixFirst) {
     RValue scale = Held(Call("matrix_build", Reals({0, 0, 0, 0, 0, 0, 2, 2, 2})));
     RValue ms = Held(Call("matrix_multiply", {move, scale}));
     RValue sm = Held(Call("matrix_multiply", {scale, move}));
-    ExpectNear(Call("matrix_transform_vertex", {ms, RealArg(1), RealArg(0), RealArg(0)}), {12, 0, 0}, "move, scale");
-    ExpectNear(Call("matrix_transform_vertex", {sm, RealArg(1), RealArg(0), RealArg(0)}), {7, 0, 0}, "scale, move");
+    ExpectNear(Call("matrix_transform_vertex", {ms, RealArg(1), RealArg(0), RealArg(0)}), {12, 0, 0},
+               "move, scale");
+    ExpectNear(Call("matrix_transform_vertex", {sm, RealArg(1), RealArg(0), RealArg(0)}), {7, 0, 0},
+               "scale, move");
     RValue shortOne = Held({1, 2, 3});
     EXPECT_TRUE(CallBuiltin("matrix_multiply", {move, shortOne}).raised);
     EXPECT_TRUE(CallBuiltin("matrix_multiply", {move}).raised);
-    EXPECT_TRUE(CallBuiltin("matrix_transform_vertex", {shortOne, RealArg(1), RealArg(0), RealArg(0)}).raised);
+    EXPECT_TRUE(
+        CallBuiltin("matrix_transform_vertex", {shortOne, RealArg(1), RealArg(0), RealArg(0)}).raised);
 }
 
 TEST_F(MatrixBuiltinsTest, ProjectionsRefuseZeroSizes) {

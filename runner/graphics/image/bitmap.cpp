@@ -158,7 +158,8 @@ bool TBitmap::ReadHeader(bool formatFromBits) {
         }
     }
     // The header's numbers come from outside: the rows it describes must lie inside the block.
-    if (offset < kBitmapHeaderSize || w < 0 || h < 0 || static_cast<size_t>(offset) > blockSize_) return false;
+    if (offset < kBitmapHeaderSize || w < 0 || h < 0 || static_cast<size_t>(offset) > blockSize_)
+        return false;
     const uint64_t need = static_cast<uint64_t>(Bitmap_Pitch(format, w)) * static_cast<uint64_t>(h);
     if (need > blockSize_ - static_cast<size_t>(offset)) return false;
     width_ = w;
@@ -245,8 +246,8 @@ TBitmap* BitmapLoader::CreateFrameBitmap(int32_t index) {
 bool CBitmap32::Allocate(int32_t width, int32_t height) {
     Free();
     if (!SizeOk(width, height)) return false;
-    pixels_ = static_cast<uint32_t*>(MemoryManager_Alloc(static_cast<uint64_t>(width) * height * 4, __FILE__,
-                                                         __LINE__, true));
+    pixels_ = static_cast<uint32_t*>(
+        MemoryManager_Alloc(static_cast<uint64_t>(width) * height * 4, __FILE__, __LINE__, true));
     if (pixels_ == nullptr) return false;
     width_ = width;
     height_ = height;
@@ -333,7 +334,8 @@ CBitmap32* CBitmap32::CBitmap32Filled(int32_t width, int32_t height, uint32_t co
     auto* b = new CBitmap32;
     if (!b->Allocate(std::max(width, 1), std::max(height, 1))) return b;
     // 0xBBGGRR in, 0xAARRGGBB stored.
-    const uint32_t pixel = 0xFF000000u | ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+    const uint32_t pixel =
+        0xFF000000u | ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
     std::fill(b->pixels_, b->pixels_ + static_cast<int64_t>(b->width_) * b->height_, pixel);
     return b;
 }
@@ -355,7 +357,8 @@ CBitmap32* CBitmap32::CBitmap32Part(const CBitmap32& other, int32_t x, int32_t y
     if (!b->Allocate(width, height)) return b;
     for (int32_t r = 0; r < height; ++r)
         std::memcpy(b->pixels_ + static_cast<int64_t>(r) * width,
-                    other.pixels_ + static_cast<int64_t>(y + r) * other.width_ + x, static_cast<size_t>(width) * 4);
+                    other.pixels_ + static_cast<int64_t>(y + r) * other.width_ + x,
+                    static_cast<size_t>(width) * 4);
     return b;
 }
 

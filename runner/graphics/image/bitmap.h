@@ -113,9 +113,11 @@ class CBitmap32 {
     static CBitmap32* CBitmap32Filled(int32_t width, int32_t height, uint32_t colour);
     // From a 32-bit IBitmap, keeping its alpha.
     static CBitmap32* CBitmap32FromBitmap(IBitmap* source, bool removeBackground, bool smooth);
-    static CBitmap32* CBitmap32FromTBitmap(TBitmap* source, bool removeBackground, bool smooth, bool keepAlpha);
+    static CBitmap32* CBitmap32FromTBitmap(TBitmap* source, bool removeBackground, bool smooth,
+                                           bool keepAlpha);
     static CBitmap32* CBitmap32Copy(const CBitmap32& other);
-    static CBitmap32* CBitmap32Part(const CBitmap32& other, int32_t x, int32_t y, int32_t width, int32_t height);
+    static CBitmap32* CBitmap32Part(const CBitmap32& other, int32_t x, int32_t y, int32_t width,
+                                    int32_t height);
 
     bool IsValid() const { return valid_; }
     Data GetData() const { return Data{byteSize_, pixels_}; }

@@ -3,7 +3,9 @@
 #include "runner/shell/job/job_manager.h"
 
 bool Image_SubmitDecodeJob(void (*run)(void* job), const ImageDecodeJob& job, int32_t taskToken) {
-    if (!job.blob || job.size == 0 || !(job.callback || job.qoifCallback || job.jpegCallback) || !g_JobManager) return false;
+    if (!job.blob || job.size == 0 || !(job.callback || job.qoifCallback || job.jpegCallback) ||
+        !g_JobManager)
+        return false;
     auto* copy = new ImageDecodeJob(job);
     if (g_JobManager->SubmitJob(run, copy, taskToken, nullptr, 0, false) < 0) {
         delete copy;

@@ -108,9 +108,8 @@ void* ReadGIF(const void* blob, size_t size, int32_t* width, int32_t* height, bo
     const int transparent = TransparentIndex(image);
     // The first image's indices fill the screen in order; a smaller image leaves the rest clear, and
     // an index past the colour map reads nothing.
-    const size_t available =
-        static_cast<size_t>(image.ImageDesc.Width > 0 ? image.ImageDesc.Width : 0) *
-        static_cast<size_t>(image.ImageDesc.Height > 0 ? image.ImageDesc.Height : 0);
+    const size_t available = static_cast<size_t>(image.ImageDesc.Width > 0 ? image.ImageDesc.Width : 0) *
+                             static_cast<size_t>(image.ImageDesc.Height > 0 ? image.ImageDesc.Height : 0);
     const size_t n = count < available ? count : available;
     for (size_t i = 0; i < n; ++i) {
         const int index = image.RasterBits[i];

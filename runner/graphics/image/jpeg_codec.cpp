@@ -46,8 +46,8 @@ boolean FillInput(j_decompress_ptr info) {
 void SkipInput(j_decompress_ptr info, long count) {
     jpeg_source_mgr* src = info->src;
     if (count <= 0) return;
-    size_t skip = static_cast<size_t>(count) < src->bytes_in_buffer ? static_cast<size_t>(count)
-                                                                     : src->bytes_in_buffer;
+    size_t skip =
+        static_cast<size_t>(count) < src->bytes_in_buffer ? static_cast<size_t>(count) : src->bytes_in_buffer;
     src->next_input_byte += skip;
     src->bytes_in_buffer -= skip;
 }

@@ -109,8 +109,8 @@ void Matrix_BuildLookAt(float* out, const float* eye, const float* at, const flo
     out[15] = 1.0f;
 }
 
-void Matrix_Build(float* out, float x, float y, float z, float xrot, float yrot, float zrot, float xs, float ys,
-                  float zs) {
+void Matrix_Build(float* out, float x, float y, float z, float xrot, float yrot, float zrot, float xs,
+                  float ys, float zs) {
     float a = -xrot * 0.017453292f, b = -yrot * 0.017453292f, c = -zrot * 0.017453292f;
     float sa = std::sin(a), ca = std::cos(a), sb = std::sin(b), cb = std::cos(b), sc = std::sin(c),
           cc = std::cos(c);

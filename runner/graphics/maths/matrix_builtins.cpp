@@ -203,10 +203,9 @@ void TransformVertex(RValue& result, CInstance*, CInstance*, int32_t argc, RValu
     double x = Arg_GetReal(args, 1), y = Arg_GetReal(args, 2), z = Arg_GetReal(args, 3);
     if (argc >= 5) {
         double w = Arg_GetReal(args, 4);
-        const double out[4] = {m[0] * x + m[4] * y + m[8] * z + m[12] * w,
-                               m[1] * x + m[5] * y + m[9] * z + m[13] * w,
-                               m[2] * x + m[6] * y + m[10] * z + m[14] * w,
-                               m[3] * x + m[7] * y + m[11] * z + m[15] * w};
+        const double out[4] = {
+            m[0] * x + m[4] * y + m[8] * z + m[12] * w, m[1] * x + m[5] * y + m[9] * z + m[13] * w,
+            m[2] * x + m[6] * y + m[10] * z + m[14] * w, m[3] * x + m[7] * y + m[11] * z + m[15] * w};
         RValue_MakeRealArray(&result, 4, out);
         return;
     }
@@ -215,7 +214,8 @@ void TransformVertex(RValue& result, CInstance*, CInstance*, int32_t argc, RValu
     RValue_MakeRealArray(&result, 3, out);
 }
 
-// ---- the stack ---------------------------------------------------------------------------------------------
+// ---- the stack
+// ---------------------------------------------------------------------------------------------
 
 void StackClear(RValue&, CInstance*, CInstance*, int32_t, RValue*) {
     g_stack.depth = 0;
@@ -274,7 +274,8 @@ void StackTop(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
     ResultMatrix(result, g_stack.entries[g_stack.depth]);
 }
 
-// ---- lights ------------------------------------------------------------------------------------------------
+// ---- lights
+// ------------------------------------------------------------------------------------------------
 
 constexpr float kByteToUnit = 0.003921569f;
 
@@ -353,7 +354,12 @@ void LightGet(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args
     }
     const Light& l = g_lights.lights[i];
     const float* v = l.type == 1 ? l.posRange : l.direction;
-    const double out[7] = {l.enabled != 0.0f ? 1.0 : 0.0, static_cast<double>(l.type), v[0], v[1], v[2], v[3],
+    const double out[7] = {l.enabled != 0.0f ? 1.0 : 0.0,
+                           static_cast<double>(l.type),
+                           v[0],
+                           v[1],
+                           v[2],
+                           v[3],
                            static_cast<double>(ColourWord(l.colour))};
     RValue_MakeRealArray(&result, 7, out);
 }

@@ -58,7 +58,8 @@ uint32_t Colour_FromHSV(const ColourHSV& hsv) {
 }
 
 uint32_t Colour_Multiply(uint32_t a, uint32_t b) {
-    const int32_t red = static_cast<int32_t>(std::trunc(static_cast<double>((a & 0xFF) * (b & 0xFF)) / 255.0));
+    const int32_t red =
+        static_cast<int32_t>(std::trunc(static_cast<double>((a & 0xFF) * (b & 0xFF)) / 255.0));
     const int32_t green = static_cast<int32_t>(((a >> 8) & 0xFF) * ((b >> 8) & 0xFF) / 255);
     const int32_t blue = static_cast<int32_t>(((a >> 16) & 0xFF) * ((b >> 16) & 0xFF) / 255);
     return static_cast<uint32_t>(KKC_MakeColourRGB(red, green, blue));

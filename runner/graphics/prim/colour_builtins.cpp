@@ -21,7 +21,8 @@ void GetHSV(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) 
 
 void MakeRGB(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (!Arg_HasCount(argc, 3)) return;
-    Arg_ResultReal(result, KKC_MakeColourRGB(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2)));
+    Arg_ResultReal(result,
+                   KKC_MakeColourRGB(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2)));
 }
 
 void MakeHSV(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -32,7 +33,8 @@ void MakeHSV(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 
 void Merge(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (!Arg_HasCount(argc, 3)) return;
-    uint32_t a = static_cast<uint32_t>(Arg_GetInt32(args, 0)), b = static_cast<uint32_t>(Arg_GetInt32(args, 1));
+    uint32_t a = static_cast<uint32_t>(Arg_GetInt32(args, 0)),
+             b = static_cast<uint32_t>(Arg_GetInt32(args, 1));
     Arg_ResultReal(result, Colour_Merge(a, b, Arg_GetFloat(args, 2)));
 }
 

@@ -429,9 +429,9 @@ void GR_Draw_Button(float x1, float y1, float x2, float y2, bool up) {
     GR_Draw_Rectangle(x1 + 2, y1 + 2, x2 - 2, y2 - 2, false);
 }
 
-void GR_Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, uint32_t back, uint32_t minColour,
-                       uint32_t midColour, uint32_t maxColour, int32_t direction, bool showBack,
-                       bool showBorder) {
+void GR_Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, uint32_t back,
+                       uint32_t minColour, uint32_t midColour, uint32_t maxColour, int32_t direction,
+                       bool showBack, bool showBorder) {
     const uint32_t black = WithDrawAlpha(0);
     if (showBack) {
         RectangleOneColour(x1, y1, x2, y2, WithDrawAlpha(back), false);

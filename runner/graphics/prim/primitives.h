@@ -41,7 +41,8 @@ void GR_Draw_RectangleColour(float x1, float y1, float x2, float y2, uint32_t c1
 void GR_Draw_Triangle(float x1, float y1, float x2, float y2, float x3, float y3, bool outline);
 void GR_Draw_TriangleColour(float x1, float y1, float x2, float y2, float x3, float y3, uint32_t c1,
                             uint32_t c2, uint32_t c3, bool outline);
-void GR_Draw_EllipseCore(float x1, float y1, float x2, float y2, uint32_t centre, uint32_t edge, bool outline);
+void GR_Draw_EllipseCore(float x1, float y1, float x2, float y2, uint32_t centre, uint32_t edge,
+                         bool outline);
 void GR_Draw_Ellipse(float x1, float y1, float x2, float y2, bool outline);
 void GR_Draw_EllipseColour(float x1, float y1, float x2, float y2, uint32_t centre, uint32_t edge,
                            bool outline);
@@ -55,9 +56,9 @@ void GR_Draw_RoundRectColour(float x1, float y1, float x2, float y2, float corne
                              uint32_t centre, uint32_t edge, bool outline);
 void GR_Draw_Arrow(float x1, float y1, float x2, float y2, float headSize);
 void GR_Draw_Button(float x1, float y1, float x2, float y2, bool up);
-void GR_Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, uint32_t back, uint32_t minColour,
-                       uint32_t midColour, uint32_t maxColour, int32_t direction, bool showBack,
-                       bool showBorder);
+void GR_Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, uint32_t back,
+                       uint32_t minColour, uint32_t midColour, uint32_t maxColour, int32_t direction,
+                       bool showBack, bool showBorder);
 
 // The user primitive: at most this many vertices are kept between a begin and its end.
 constexpr int32_t kPrimitiveMaxVertices = 1001;

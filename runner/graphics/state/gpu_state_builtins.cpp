@@ -63,7 +63,7 @@ enum class RsKind { Flag, FlagBool, Value, CmpFunc, StencilOp };
 struct RsEntry {
     const char* getName;
     const char* getMessage;
-    const char* setName;  // null: no setter
+    const char* setName;     // null: no setter
     const char* setMessage;  // empty without a setter
     int32_t index;
     RsKind kind;
@@ -71,9 +71,11 @@ struct RsEntry {
 
 constexpr RsEntry kRenderStates[] = {
     {"gpu_get_blendenable", "gpu_get_blendenable() - shouldn't take any arguments", "gpu_set_blendenable",
-     "gpu_set_blendenable() - wrong number of parameters (takes a single true/false parameter)", 12, RsKind::Flag},
+     "gpu_set_blendenable() - wrong number of parameters (takes a single true/false parameter)", 12,
+     RsKind::Flag},
     {"gpu_get_ztestenable", "gpu_get_ztestenable() - shouldn't take any arguments", "gpu_set_ztestenable",
-     "gpu_set_ztestenable() - wrong number of parameters (takes a single true/false parameter)", 1, RsKind::Flag},
+     "gpu_set_ztestenable() - wrong number of parameters (takes a single true/false parameter)", 1,
+     RsKind::Flag},
     {"gpu_get_zwriteenable", "gpu_get_zwriteenable() - shouldn't take any arguments", "gpu_set_zwriteenable",
      "gpu_set_zwriteenable() - wrong number of parameters (takes a single true/false parameter)", 4,
      RsKind::FlagBool},
@@ -112,8 +114,8 @@ constexpr RsEntry kRenderStates[] = {
      RsKind::Value},
     {"gpu_get_blendmode_dest", "gpu_get_blendmode_dest() - shouldn't take any arguments", nullptr, "", 7,
      RsKind::Value},
-    {"gpu_get_blendmode_srcalpha", "gpu_get_blendmode_srcalpha() - shouldn't take any arguments", nullptr,
-     "", 34, RsKind::Value},
+    {"gpu_get_blendmode_srcalpha", "gpu_get_blendmode_srcalpha() - shouldn't take any arguments", nullptr, "",
+     34, RsKind::Value},
     {"gpu_get_blendmode_destalpha", "gpu_get_blendmode_destalpha() - shouldn't take any arguments", nullptr,
      "", 35, RsKind::Value},
 };
@@ -220,7 +222,8 @@ constexpr SsEntry kSamplerStates[] = {
      SsKind::Float},
     {{"gpu_get_tex_max_mip", "gpu_get_tex_max_mip_ext", "gpu_set_tex_max_mip", "gpu_set_tex_max_mip_ext"},
      {},
-     {"gpu_get_texmaxmip() - shouldn't take any parameters", "gpu_get_texmaxmip_ext() - should take stage index",
+     {"gpu_get_texmaxmip() - shouldn't take any parameters",
+      "gpu_get_texmaxmip_ext() - should take stage index",
       "gpu_set_texmaxmip() - should be passed a single parameter",
       "gpu_set_texmaxmip_ext() - incorrect number of parameters, should be (stage,maxmip)"},
      kSS_MaxMip,
@@ -407,9 +410,12 @@ void SetBlendmode(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* 
     struct Mode {
         uint32_t src, dest, op;
     };
-    static constexpr Mode kModes[] = {{kBlendSrcAlpha, kBlendInvSrcAlpha, 0}, {kBlendSrcAlpha, kBlendOne, 0},
-                                      {kBlendSrcAlpha, kBlendInvSrcColour, 0}, {kBlendZero, kBlendInvSrcColour, 0},
-                                      {kBlendOne, kBlendOne, 3},               {kBlendSrcAlpha, kBlendOne, 2}};
+    static constexpr Mode kModes[] = {{kBlendSrcAlpha, kBlendInvSrcAlpha, 0},
+                                      {kBlendSrcAlpha, kBlendOne, 0},
+                                      {kBlendSrcAlpha, kBlendInvSrcColour, 0},
+                                      {kBlendZero, kBlendInvSrcColour, 0},
+                                      {kBlendOne, kBlendOne, 3},
+                                      {kBlendSrcAlpha, kBlendOne, 2}};
     int32_t mode = Arg_GetInt32(args, 0);
     const Mode& m = kModes[mode >= 0 && mode <= 5 ? mode : 0];
     SetRs(kRS_SrcBlend, m.src);
@@ -593,7 +599,8 @@ void SetFog(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) 
             return;
         }
     } else {
-        Error_Raise("gpu_set_fog() - wrong number of parameters (parameters are (enable, color, start, end))");
+        Error_Raise(
+            "gpu_set_fog() - wrong number of parameters (parameters are (enable, color, start, end))");
         return;
     }
     const uint32_t enable = static_cast<uint32_t>(static_cast<int32_t>(v[0]));
@@ -610,7 +617,8 @@ void GetFog(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
     ResultReals(result, v, 4);
 }
 
-// ---- depth, culling, scissor, stack ------------------------------------------------------------------------
+// ---- depth, culling, scissor, stack
+// ------------------------------------------------------------------------
 
 void SetDepth(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     Arg_ResultReal(result, -1.0);
@@ -689,7 +697,8 @@ void PopState(RValue&, CInstance*, CInstance*, int32_t, RValue*) {
     RenderStateManager::PopState(false);
 }
 
-// ---- the state map -----------------------------------------------------------------------------------------
+// ---- the state map
+// -----------------------------------------------------------------------------------------
 
 struct RsKey {
     const char* key;
@@ -697,25 +706,39 @@ struct RsKey {
     bool isFloat;
 };
 constexpr RsKey kRsKeys[] = {
-    {"blendenable", kRS_AlphaBlendEnable, false}, {"ztestenable", kRS_ZEnable, false},
-    {"zfunc", kRS_ZFunc, false},                  {"zwriteenable", kRS_ZWriteEnable, false},
-    {"fogenable", kRS_FogEnable, false},          {"fogcolor", kRS_FogColour, false},
-    {"fogstart", kRS_FogStart, true},             {"fogend", kRS_FogEnd, true},
-    {"cullmode", kRS_CullMode, false},            {"srcblend", kRS_SrcBlend, false},
-    {"destblend", kRS_DestBlend, false},          {"srcblendalpha", kRS_SrcBlendAlpha, false},
-    {"destblendalpha", kRS_DestBlendAlpha, false}, {"sepalphaenable", kRS_SepAlphaEnable, false},
-    {"colorwriteenable", kRS_ColourWriteEnable, false}, {"alphatestenable", kRS_AlphaTestEnable, false},
-    {"alphatestref", kRS_AlphaRef, false},        {"alphatestfunc", kRS_AlphaFunc, false},
-    {"stencilenable", kRS_StencilEnable, false},  {"stencilfunc", kRS_StencilFunc, false},
-    {"stencilref", kRS_StencilRef, false},        {"stencilreadmask", kRS_StencilReadMask, false},
-    {"stencilwritemask", kRS_StencilWriteMask, false}, {"stencilfail", kRS_StencilFail, false},
-    {"stencilzfail", kRS_StencilZFail, false},    {"stencilpass", kRS_StencilPass, false},
+    {"blendenable", kRS_AlphaBlendEnable, false},
+    {"ztestenable", kRS_ZEnable, false},
+    {"zfunc", kRS_ZFunc, false},
+    {"zwriteenable", kRS_ZWriteEnable, false},
+    {"fogenable", kRS_FogEnable, false},
+    {"fogcolor", kRS_FogColour, false},
+    {"fogstart", kRS_FogStart, true},
+    {"fogend", kRS_FogEnd, true},
+    {"cullmode", kRS_CullMode, false},
+    {"srcblend", kRS_SrcBlend, false},
+    {"destblend", kRS_DestBlend, false},
+    {"srcblendalpha", kRS_SrcBlendAlpha, false},
+    {"destblendalpha", kRS_DestBlendAlpha, false},
+    {"sepalphaenable", kRS_SepAlphaEnable, false},
+    {"colorwriteenable", kRS_ColourWriteEnable, false},
+    {"alphatestenable", kRS_AlphaTestEnable, false},
+    {"alphatestref", kRS_AlphaRef, false},
+    {"alphatestfunc", kRS_AlphaFunc, false},
+    {"stencilenable", kRS_StencilEnable, false},
+    {"stencilfunc", kRS_StencilFunc, false},
+    {"stencilref", kRS_StencilRef, false},
+    {"stencilreadmask", kRS_StencilReadMask, false},
+    {"stencilwritemask", kRS_StencilWriteMask, false},
+    {"stencilfail", kRS_StencilFail, false},
+    {"stencilzfail", kRS_StencilZFail, false},
+    {"stencilpass", kRS_StencilPass, false},
 };
 constexpr RsKey kSsKeys[] = {
-    {"magfilter", kSS_MagFilter, false}, {"minfilter", kSS_MinFilter, false}, {"mipfilter", kSS_MipFilter, false},
-    {"addressu", kSS_AddressU, false},   {"addressv", kSS_AddressV, false},   {"mipmip", kSS_MinMip, true},
-    {"maxmip", kSS_MaxMip, true},        {"mipbias", kSS_MipBias, true},      {"maxaniso", kSS_MaxAniso, false},
-    {"mipenable", kSS_MipEnable, false},
+    {"magfilter", kSS_MagFilter, false}, {"minfilter", kSS_MinFilter, false},
+    {"mipfilter", kSS_MipFilter, false}, {"addressu", kSS_AddressU, false},
+    {"addressv", kSS_AddressV, false},   {"mipmip", kSS_MinMip, true},
+    {"maxmip", kSS_MaxMip, true},        {"mipbias", kSS_MipBias, true},
+    {"maxaniso", kSS_MaxAniso, false},   {"mipenable", kSS_MipEnable, false},
 };
 
 struct DsLock {
@@ -794,7 +817,8 @@ void SetState(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args
     ds.mapForEach(map, nullptr, ApplyStateEntry);
 }
 
-// ---- flushing ------------------------------------------------------------------------------------------------
+// ---- flushing
+// ------------------------------------------------------------------------------------------------
 
 void DrawFlush(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
     VertexBuilder_Flush();

@@ -118,6 +118,7 @@ TEST_F(GpuStateTest, TheStateMapRestoresEveryState) {
     EXPECT_EQ(Real("gpu_get_tex_max_aniso_ext", {RealArg(7)}), 5);
     EXPECT_EQ(Reals("gpu_get_fog"), (std::vector<double>{1, 0xFF123456u, 1.5, 9.25}));
     EXPECT_TRUE(CallBuiltin("gpu_set_state", {RealArg(987654)}).raised);
+    DsMap_Destroy(static_cast<int32_t>(map));
 }
 
 TEST_F(GpuStateTest, DepthCullAndScissorRecords) {

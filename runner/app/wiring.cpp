@@ -197,7 +197,7 @@ void RegisterFileGroup() {
     Json_RegisterBuiltins();
 }
 
-void RegisterGraphicGroup() {
+void Graphics_RegisterBuiltins() {
     Window_RegisterBuiltins();
     Prim_RegisterBuiltins();
     MatrixLights_RegisterBuiltins();
@@ -402,7 +402,7 @@ void Startup_InstallAll() {
     // Built-in groups with something registered today; the others print their label only.
     Function_SetGroupRegistrar(FunctionGroup::Game, Game_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::Math, Maths_RegisterGroup);
-    Function_SetGroupRegistrar(FunctionGroup::Graphic, RegisterGraphicGroup);
+    Function_SetGroupRegistrar(FunctionGroup::Graphic, Graphics_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::File, RegisterFileGroup);
     Function_SetGroupRegistrar(FunctionGroup::Misc, RegisterMiscGroup);
     Function_SetGroupRegistrar(FunctionGroup::DS, Ds_RegisterFunctions);

@@ -65,7 +65,7 @@ void Bleed(uint8_t* px, int32_t w, int32_t h) {
         }
 }
 
-void RunGifJob(void* raw) {
+void Image_DecodeGIFJob(void* raw) {
     auto* job = static_cast<ImageDecodeJob*>(raw);
     int32_t w = -1, h = -1;
     void* pixels = ReadGIF(job->blob, job->size, &w, &h, job->allowScale, true);
@@ -139,7 +139,8 @@ bool Image_GetGIFSize(const void* blob, size_t size, int32_t* width, int32_t* he
 
 bool Image_DecodeGIFAsync(const void* blob, size_t size, ImageDecodeCallback completion, void* user,
                           int32_t taskToken, bool flag) {
-    return Image_SubmitFlaggedDecode(RunGifJob, blob, size, flag, user, completion, nullptr, taskToken);
+    return Image_SubmitFlaggedDecode(Image_DecodeGIFJob, blob, size, flag, user, completion, nullptr,
+                                     taskToken);
 }
 
 void Image_FreeGIF(void* pixels) {

@@ -84,7 +84,7 @@ bool ReadHeader(Decoder& d) {
     return r == JPEG_HEADER_OK;
 }
 
-void RunJpegJob(void* raw) {
+void Image_DecodeJPEGJob(void* raw) {
     auto* job = static_cast<ImageDecodeJob*>(raw);
     int32_t w = -1, h = -1;
     void* pixels = Image_DecodeJPEG(job->blob, job->size, &w, &h);
@@ -153,7 +153,8 @@ bool Image_GetJPEGSize(const void* blob, size_t size, int32_t* width, int32_t* h
 
 bool Image_DecodeJPEGAsync(const void* blob, size_t size, JpegDecodeCallback completion, void* user,
                            int32_t taskToken, bool flag) {
-    return Image_SubmitFlaggedDecode(RunJpegJob, blob, size, flag, user, nullptr, completion, taskToken);
+    return Image_SubmitFlaggedDecode(Image_DecodeJPEGJob, blob, size, flag, user, nullptr, completion,
+                                     taskToken);
 }
 
 void Image_FreeJPEG(void* pixels) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "game/support/script_toolkit.h"
+#include "runner/graphics/d3d/state_objects.h"
 #include "runner/graphics/page/texture_page.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
@@ -27,15 +28,19 @@ ScriptBuiltin f_draw_primitive_begin("draw_primitive_begin");
 ScriptBuiltin f_draw_vertex("draw_vertex");
 ScriptBuiltin f_draw_primitive_end("draw_primitive_end");
 ScriptBuiltin f_gpu_set_blendmode("gpu_set_blendmode");
+ScriptBuiltin f_make_colour_rgb("make_colour_rgb");
+ScriptBuiltin f_merge_colour("merge_colour");
 ScriptBuiltin f_draw_primitive_begin_texture("draw_primitive_begin_texture");
 ScriptBuiltin f_draw_vertex_texture("draw_vertex_texture");
 ScriptBuiltin f_matrix_set("matrix_set");
 ScriptBuiltin f_matrix_build("matrix_build");
 ScriptBuiltin f_matrix_build_identity("matrix_build_identity");
+ScriptBuiltin f_draw_light_define_direction("draw_light_define_direction");
+ScriptBuiltin f_draw_light_enable("draw_light_enable");
 
 // Draw:
-//   draw_set_colour(c_red); draw_rectangle(4, 4, 23, 23, false);
-//   draw_circle_colour(48, 16, 10, c_lime, c_lime, false);
+//   draw_set_colour(make_colour_rgb(255, 0, 0)); draw_rectangle(4, 4, 23, 23, false);
+//   draw_circle_colour(48, 16, 10, merge_colour(c_lime, c_lime, 0.5), c_lime, false);
 //   draw_set_colour(c_blue); draw_triangle(4, 40, 30, 40, 4, 60, 0);
 //   draw_primitive_begin(pr_trianglestrip); draw_vertex(40, 40) ... (60, 60); draw_primitive_end();
 //   gpu_set_blendmode(bm_add); draw_set_alpha(1); draw_set_colour(c_red); draw_rectangle(44, 44, 47, 47,
@@ -43,10 +48,10 @@ ScriptBuiltin f_matrix_build_identity("matrix_build_identity");
 void ProbeDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script("zvl_Object_obj_probe_Draw_0", inSelf, inOther);
     Line(1);
-    Call(f_draw_set_colour, 0x0000FF);
+    Call(f_draw_set_colour, Call(f_make_colour_rgb, 255, 0, 0));
     Call(f_draw_rectangle, 4, 4, 23, 23, false);
     Line(2);
-    Call(f_draw_circle_colour, 48, 16, 10, 0x00FF00, 0x00FF00, false);
+    Call(f_draw_circle_colour, 48, 16, 10, Call(f_merge_colour, 0x00FF00, 0x00FF00, 0.5), 0x00FF00, false);
     Line(3);
     Call(f_draw_set_colour, 0xFF0000);
     Call(f_draw_triangle, 4, 40, 30, 40, 4, 60, 0);
@@ -84,6 +89,8 @@ CompiledNameEntry* const kFunctionNames[] = {&f_draw_set_colour.entry,
                                              &f_draw_vertex.entry,
                                              &f_draw_primitive_end.entry,
                                              &f_gpu_set_blendmode.entry,
+                                             &f_make_colour_rgb.entry,
+                                             &f_merge_colour.entry,
                                              nullptr};
 const CompiledFunctionTable kTable{kDefs, 1, kFunctionNames, nullptr, 0, 0};
 
@@ -140,6 +147,7 @@ void TexturedSquare(int32_t page, double x, double y) {
 //   a square of the GIF page at (0, 0) and of the JPEG page at (30, 0);
 //   matrix_set(matrix_world, matrix_build(50, 0, 0, 0, 0, 0, 1, 1, 1)); draw_rectangle(0, 40, 9, 49, false);
 //   matrix_set(matrix_world, matrix_build_identity());
+//   draw_light_define_direction(1, 0, 0, 0, c_white); draw_light_enable(1, true);
 void PagesDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script("zvl_Object_obj_probe_Draw_0", inSelf, inOther);
     Line(1);
@@ -151,13 +159,23 @@ void PagesDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Call(f_draw_rectangle, 0, 40, 9, 49, false);
     Line(3);
     Call(f_matrix_set, 2, Call(f_matrix_build_identity));
+    Line(4);
+    Call(f_draw_light_define_direction, 1, 0, 0, 0, 0xFFFFFF);
+    Call(f_draw_light_enable, 1, true);
 }
 
 const CompiledFunctionDef kPagesDefs[] = {{"zvl_Object_obj_probe_Draw_0", AsCompiled(&PagesDraw)}};
-CompiledNameEntry* const kPagesNames[] = {
-    &f_draw_set_colour.entry,     &f_draw_rectangle.entry,        &f_draw_primitive_begin_texture.entry,
-    &f_draw_vertex_texture.entry, &f_draw_primitive_end.entry,    &f_matrix_set.entry,
-    &f_matrix_build.entry,        &f_matrix_build_identity.entry, nullptr};
+CompiledNameEntry* const kPagesNames[] = {&f_draw_set_colour.entry,
+                                          &f_draw_rectangle.entry,
+                                          &f_draw_primitive_begin_texture.entry,
+                                          &f_draw_vertex_texture.entry,
+                                          &f_draw_primitive_end.entry,
+                                          &f_matrix_set.entry,
+                                          &f_matrix_build.entry,
+                                          &f_matrix_build_identity.entry,
+                                          &f_draw_light_define_direction.entry,
+                                          &f_draw_light_enable.entry,
+                                          nullptr};
 const CompiledFunctionTable kPagesTable{kPagesDefs, 1, kPagesNames, nullptr, 0, 0};
 
 // An image file made by ImageMagick; empty when the tool is missing.
@@ -211,6 +229,10 @@ TEST(PrimsE2E, GifAndJpegPagesOfTheDataFileDrawThroughTheUserPrimitive) {
     EXPECT_LT(static_cast<int>(jpegPixel & 0xFF), 8) << std::hex << jpegPixel;
     EXPECT_EQ(moved, 0xFFFFFFFFu) << "the world matrix moved the rectangle right by 50";
     EXPECT_NE(left, 0xFFFFFFFFu);
+    // A light without a direction reaches the shader uniforms as zeros, not NaN.
+    EXPECT_EQ(GR_StateCache.lights[1].enabled, 1);
+    EXPECT_EQ(GR_StateCache.lights[1].x, 0.0f);
+    EXPECT_EQ(GR_StateCache.lights[1].z, 0.0f);
 }
 
 // Draw: draw_rectangle(10, 10, 29, 29, false) with whatever draw colour the game starts with.

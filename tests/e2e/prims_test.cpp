@@ -131,7 +131,7 @@ TEST(PrimsE2E, ADrawEventDrawsShapesWithTheDrawColourAndBlendMode) {
 }
 
 // The texture pages of the data file, as the test found them after start-up.
-int32_t g_gifPage = -1, g_jpegPage = -1;
+int32_t g_gifPage = -1, g_jpegPage = -1, g_ddsPage = -1;
 
 // A textured square of the page at (x, y), 20 pixels wide.
 void TexturedSquare(int32_t page, double x, double y) {
@@ -144,7 +144,7 @@ void TexturedSquare(int32_t page, double x, double y) {
 }
 
 // Draw:
-//   a square of the GIF page at (0, 0) and of the JPEG page at (30, 0);
+//   a square of the GIF page at (0, 0), of the JPEG page at (30, 0) and of the DDS page at (58, 0);
 //   matrix_set(matrix_world, matrix_build(50, 0, 0, 0, 0, 0, 1, 1, 1)); draw_rectangle(0, 40, 9, 49, false);
 //   matrix_set(matrix_world, matrix_build_identity());
 //   draw_light_define_direction(1, 0, 0, 0, c_white); draw_light_enable(1, true);
@@ -154,6 +154,7 @@ void PagesDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Call(f_draw_set_colour, 0xFFFFFF);
     TexturedSquare(g_gifPage, 0, 0);
     TexturedSquare(g_jpegPage, 30, 0);
+    TexturedSquare(g_ddsPage, 58, 0);
     Line(2);
     Call(f_matrix_set, 2, Call(f_matrix_build, 50, 0, 0, 0, 0, 0, 1, 1, 1));
     Call(f_draw_rectangle, 0, 40, 9, 49, false);
@@ -190,22 +191,26 @@ std::vector<uint8_t> Made(const std::string& args, const char* name) {
     return bytes;
 }
 
-TEST(PrimsE2E, GifAndJpegPagesOfTheDataFileDrawThroughTheUserPrimitive) {
+TEST(PrimsE2E, GifJpegAndDdsPagesOfTheDataFileDrawThroughTheUserPrimitive) {
     std::vector<uint8_t> gif = Made("-size 8x8 xc:'#0000FF'", ".gif");
     std::vector<uint8_t> jpeg = Made("-size 8x8 xc:'#00FF00' -quality 100", ".jpg");
-    if (gif.empty() || jpeg.empty()) GTEST_SKIP() << "ImageMagick is not available";
+    // Half-transparent, so that the tool keeps the block format asked for.
+    std::vector<uint8_t> dds =
+        Made("-size 8x8 xc:'rgba(255,0,0,0.5)' -define dds:compression=dxt5 -define dds:mipmaps=0", ".dds");
+    if (gif.empty() || jpeg.empty() || dds.empty()) GTEST_SKIP() << "ImageMagick is not available";
     ProbeGameSetup setup;
     setup.displayName = "e2e image pages";
     setup.roomWidth = 80;
     setup.roomHeight = 60;
     setup.probeEvents.resize(9);
     setup.probeEvents[8] = {{0, 0}};
-    TexturePageInfo gifPage, jpegPage;
-    gifPage.width = jpegPage.width = 8;
-    gifPage.height = jpegPage.height = 8;
+    TexturePageInfo gifPage, jpegPage, ddsPage;
+    gifPage.width = jpegPage.width = ddsPage.width = 8;
+    gifPage.height = jpegPage.height = ddsPage.height = 8;
     gifPage.data = gif;
     jpegPage.data = jpeg;
-    setup.texturePages = {gifPage, jpegPage};
+    ddsPage.data = dds;
+    setup.texturePages = {gifPage, jpegPage, ddsPage};
     E2EOptions o = ProbeGameOptions(kPagesTable, setup);
     o.realGpu = true;
     auto h = std::make_unique<E2EHarness>(o);
@@ -214,12 +219,18 @@ TEST(PrimsE2E, GifAndJpegPagesOfTheDataFileDrawThroughTheUserPrimitive) {
         const TexturePage* p = GR_Texture_Find(id);
         if (p && p->fileIndex == 0) g_gifPage = id;
         if (p && p->fileIndex == 1) g_jpegPage = id;
+        if (p && p->fileIndex == 2) g_ddsPage = id;
     }
     ASSERT_GE(g_gifPage, 0);
     ASSERT_GE(g_jpegPage, 0);
+    ASSERT_GE(g_ddsPage, 0);
     ASSERT_EQ(h->RunFrames(2), 2);
     EXPECT_FALSE(h->ConsoleHas("Illegal texture supplied."));
-    uint32_t gifPixel = 0, jpegPixel = 0, moved = 0, left = 0;
+    uint32_t gifPixel = 0, jpegPixel = 0, moved = 0, left = 0, ddsPixel = 0;
+    ASSERT_TRUE(h->Pixel(68, 10, &ddsPixel));
+    // Red at half alpha over the room: red well above green and blue.
+    EXPECT_GT(static_cast<int>(ddsPixel & 0xFF), static_cast<int>((ddsPixel >> 8) & 0xFF) + 60)
+        << std::hex << ddsPixel;
     ASSERT_TRUE(h->Pixel(10, 10, &gifPixel));
     ASSERT_TRUE(h->Pixel(40, 10, &jpegPixel));
     ASSERT_TRUE(h->Pixel(55, 45, &moved));

@@ -233,3 +233,34 @@ TEST_F(DecoderTest, DdsHeadersAndPayloadsAreCheckedAgainstTheBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+class DdsTextureTest : public RendererTest {
+  protected:
+    void SetUp() override { Bring(RecordingFactory); }
+};
+
+TEST_F(DdsTextureTest, OnlyWholeBlocksOfTheTwoBlockFormatsBecomeBlockTextures) {
+    struct Case {
+        const char* code;
+        uint32_t dxgi;
+        int32_t w, h;
+        size_t payload;
+        uint32_t kind;
+    } cases[] = {
+        {"DXT5", 0, 8, 4, 32, kFormatBC3},   {"DX10", 98, 4, 4, 16, kFormatBC7},
+        {"DXT5", 0, 6, 6, 36, kFormatRGBA8}, {"DX10", 71, 4, 4, 16, kFormatRGBA8},
+        {"DXT5", 0, 8, 8, 10, kFormatRGBA8},  // payload shorter than the top level
+    };
+    for (const Case& c : cases) {
+        Bytes f = Dds(c.code, c.dxgi, c.w, c.h, c.payload);
+        TextureInfo info;
+        GPUTexture* t = GR_D3D_CreateTextureFromImage(f.data(), f.size(), &info, false, true);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(info.kind, c.kind) << c.code << " " << c.w << "x" << c.h;
+        GR_D3D_FreeTexture(t);
+    }
+}
+
+}  // namespace

@@ -42,13 +42,20 @@ bool Dds_ReadHeader(const void* file, size_t size, int32_t* width, int32_t* heig
     return false;
 }
 
-void* Dds_CopyPayload(const void* file, size_t size, int32_t width, int32_t height) {
+size_t Dds_PayloadOffset(const void* file, size_t size, int32_t width, int32_t height) {
     const auto* f = static_cast<const uint8_t*>(file);
-    if (f == nullptr || size < kHeaderEnd || width <= 0 || height <= 0) return nullptr;
+    if (f == nullptr || size < kHeaderEnd || width <= 0 || height <= 0) return 0;
     const size_t start = PayloadStart(f);
-    if (start == 0 || size < start) return nullptr;
+    if (start == 0 || size < start) return 0;
     const uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-    if (bytes > size - start) return nullptr;
+    return bytes <= size - start ? start : 0;
+}
+
+void* Dds_CopyPayload(const void* file, size_t size, int32_t width, int32_t height) {
+    const size_t start = Dds_PayloadOffset(file, size, width, height);
+    if (start == 0) return nullptr;
+    const auto* f = static_cast<const uint8_t*>(file);
+    const uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
     void* block = MemoryManager_Alloc(bytes, __FILE__, __LINE__, false);
     if (block) std::memcpy(block, f + start, bytes);
     return block;

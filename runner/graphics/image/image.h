@@ -70,6 +70,8 @@ bool Dds_ReadHeader(const void* file, size_t size, int32_t* width, int32_t* heig
 // The top level's block data (width x height bytes), or null when the file does not hold that much
 // after its header or its code is not one this reader takes.
 void* Dds_CopyPayload(const void* file, size_t size, int32_t width, int32_t height);
+// Where that payload starts, 0 when the file does not hold it.
+size_t Dds_PayloadOffset(const void* file, size_t size, int32_t width, int32_t height);
 void Image_FreeDDSData(void* block);
 
 // ---- writing ----

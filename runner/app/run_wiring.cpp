@@ -5,6 +5,7 @@
 #include "runner/core/gc/collector.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/draw/room_draw.h"
+#include "runner/graphics/prim/primitives.h"
 #include "runner/graphics/state/render_state.h"
 #include "runner/graphics/view/view_setup.h"
 #include "runner/graphics/window/game_window.h"
@@ -144,7 +145,10 @@ void Startup_WireRun() {
     Fill(
         h.resetCursor, +[] { GR_Window_SetCursor(0); });  // the default cursor
     Fill(
-        h.renderStateDefaults, +[] { RenderStateManager::SetDefaults(); });
+        h.renderStateDefaults, +[] {
+            RenderStateManager::SetDefaults();
+            GR_Draw_ResetState(g_PreGraphics.defaultDrawColour);
+        });
 
     // The current room as the renderer, the view bookkeeping and the event stages read it.
     Fill(g_RoomDrawHooks.currentRoom, CurrentRoomForDrawing);

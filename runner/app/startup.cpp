@@ -27,6 +27,7 @@
 #include "runner/graphics/device/startup.h"
 #include "runner/graphics/font/font_table.h"
 #include "runner/graphics/font/text.h"
+#include "runner/graphics/prim/primitives.h"
 #include "runner/graphics/window/game_window.h"
 #include "runner/graphics/state/render_state.h"
 #include "runner/library/buffer/buffer.h"
@@ -406,6 +407,7 @@ void Run_Start() {
 
 void Game_Prepare() {
     g_PreGraphics.drawColour = g_PreGraphics.defaultDrawColour;
+    GR_Draw_ResetState(g_PreGraphics.defaultDrawColour);
     const float speed = g_GameData.header.gameSpeed;
     GameSpeed_SetFPS(speed > 0.0f ? speed : 60.0);
     BuiltinGameState& s = BuiltinCatalogue_State();

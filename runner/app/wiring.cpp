@@ -26,6 +26,8 @@
 #include "runner/graphics/device/startup.h"
 #include "runner/graphics/font/font_builtins.h"
 #include "runner/graphics/font/font_table.h"
+#include "runner/graphics/prim/primitives.h"
+#include "runner/graphics/maths/matrix_builtins.h"
 #include "runner/graphics/shader/current_shader.h"
 #include "runner/graphics/surface/surface.h"
 #include "runner/graphics/vertex/vertex_buffer.h"
@@ -233,6 +235,8 @@ void RegisterKavokoGroup() {
 
 void RegisterGraphicGroup() {
     Window_RegisterBuiltins();
+    Prim_RegisterBuiltins();
+    MatrixLights_RegisterBuiltins();
     Font_RegisterBuiltins();
 }
 
@@ -342,6 +346,8 @@ void InstallGraphicsServices() {
     VertexBuffer_SetUserShaderQuery(Shader_UserShaderCurrent);
     GR_Surface_SetGuiViewHook(GR_RestoreGuiTransform);
     GR_D3D_SetMessageHook(Platform_ShowMessage);
+    Prim_Install();
+    Prim_SetDrawEventSwitch([](bool on) { g_Run.drawEventsEnabled = on; });
 }
 
 bool DescribeAdapter(VideoAdapterInfo* out) {

@@ -22,6 +22,8 @@ struct ProbeGameSetup {
     std::vector<std::optional<ScriptInfo>> scripts;
     // Further chunks of the test's own (fonts, paths, ...), written after the room.
     std::function<void(DataFileWriter&)> moreChunks;
+    // Texture pages of the TXTR chunk; none by default.
+    std::vector<TexturePageInfo> texturePages;
 };
 
 inline E2EOptions ProbeGameOptions(const CompiledFunctionTable& table, const ProbeGameSetup& setup) {
@@ -43,6 +45,7 @@ inline E2EOptions ProbeGameOptions(const CompiledFunctionTable& table, const Pro
     }
     Zvpack_WriteOBJT(w, 17, {probe});
     if (!setup.scripts.empty()) Zvpack_WriteSCPT(w, setup.scripts);
+    if (!setup.texturePages.empty()) Zvpack_WriteTXTR(w, setup.texturePages);
     RoomInfo room;
     room.name = "rm_probe";
     room.width = setup.roomWidth;

@@ -440,8 +440,6 @@ const char* const kWaitingForSubsystems[] = {
     "TexturePageLoaderHooks.fetchPage",
     "TexturePageLoaderHooks.placeholderPage",
     // the quad drawing state and perspective cameras
-    "QuadHooks.quadColours",
-    "QuadHooks.drawAlpha",
     "QuadHooks.cornerIdentification",
     "QuadHooks.perspectiveCameraActive",
     // cameras

@@ -13,8 +13,15 @@ struct ImageDecodeJob {
     ImageDecodeCallback callback;     // PNG
     QoifDecodeCallback qoifCallback;  // QoifImage
     void* user;
+    // JPEG: its completion also gets the request's flag (carried in allowScale).
+    JpegDecodeCallback jpegCallback = nullptr;
 };
 
 // False for a null blob, size 0, no callback or no job manager; otherwise whether the job manager took
 // a copy of job, which run receives and deletes.
 bool Image_SubmitDecodeJob(void (*run)(void* job), const ImageDecodeJob& job, int32_t taskToken);
+
+// Submits a decode of blob with the request's flag and one of the two completions.
+bool Image_SubmitFlaggedDecode(void (*run)(void* job), const void* blob, size_t size, bool flag, void* user,
+                               ImageDecodeCallback completion, JpegDecodeCallback jpegCompletion,
+                               int32_t taskToken);

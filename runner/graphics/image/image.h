@@ -15,6 +15,7 @@ constexpr uint64_t kImageMaxPixels = 1ull << 28;
 extern std::atomic<int32_t> Image_TextureGlobalScale;
 
 using ImageDecodeCallback = void (*)(void* pixels, int32_t width, int32_t height, void* user);
+using JpegDecodeCallback = void (*)(void* pixels, int32_t width, int32_t height, void* user, bool flag);
 using QoifDecodeCallback = void (*)(void* pixels, int32_t width, int32_t height, void* user, bool allowScale);
 
 // ---- PNG ----
@@ -39,6 +40,39 @@ void* QoifImage_Decode(const void* blob, size_t size, int32_t* width, int32_t* h
 bool QoifImage_Header(const void* blob, size_t size, int32_t* width, int32_t* height);
 bool QoifImage_SubmitJob(const void* blob, size_t size, QoifDecodeCallback callback, void* user,
                          int32_t taskToken, bool allowScale);
+
+// ---- GIF ----
+// The first image of the file as pixels of the logical screen size, or null ("ReadGIF :: a GIF error
+// occured" on the console). With bleed, transparent pixels take the average colour of their opaque
+// neighbours so that filtering does not darken edges.
+void* ReadGIF(const void* blob, size_t size, int32_t* width, int32_t* height, bool unused, bool bleed);
+bool Image_GetGIFSize(const void* blob, size_t size, int32_t* width, int32_t* height);
+bool Image_DecodeGIFAsync(const void* blob, size_t size, ImageDecodeCallback completion, void* user,
+                          int32_t taskToken, bool flag);
+void Image_FreeGIF(void* pixels);
+
+// ---- JPEG ----
+// Null for a blob libjpeg refuses (its message goes to the console; nothing is raised, so this is
+// safe on a job worker).
+void* Image_DecodeJPEG(const void* blob, size_t size, int32_t* width, int32_t* height);
+bool Image_GetJPEGSize(const void* blob, size_t size, int32_t* width, int32_t* height);
+bool Image_DecodeJPEGAsync(const void* blob, size_t size, JpegDecodeCallback completion, void* user,
+                           int32_t taskToken, bool flag);
+void Image_FreeJPEG(void* pixels);
+
+// ---- DDS ----
+// Texture format codes of the block formats a DDS file may carry.
+constexpr int32_t kDdsFormatBC3 = 5;
+constexpr int32_t kDdsFormatBC7 = 16;
+// Reads the header of a DDS file of `size` bytes; false when it is not one this reader takes. Width and
+// height are written as soon as they are read.
+bool Dds_ReadHeader(const void* file, size_t size, int32_t* width, int32_t* height, int32_t* format);
+// The top level's block data (width x height bytes), or null when the file does not hold that much
+// after its header or its code is not one this reader takes.
+void* Dds_CopyPayload(const void* file, size_t size, int32_t width, int32_t height);
+// Where that payload starts, 0 when the file does not hold it.
+size_t Dds_PayloadOffset(const void* file, size_t size, int32_t width, int32_t height);
+void Image_FreeDDSData(void* block);
 
 // ---- writing ----
 // Writes 8-bit RGBA pixels as a PNG file under the save area, making missing folders.

@@ -108,3 +108,21 @@ void Matrix_BuildLookAt(float* out, const float* eye, const float* at, const flo
     out[14] = -Dot(z, eye);
     out[15] = 1.0f;
 }
+
+void Matrix_Build(float* out, float x, float y, float z, float xrot, float yrot, float zrot, float xs,
+                  float ys, float zs) {
+    float a = -xrot * 0.017453292f, b = -yrot * 0.017453292f, c = -zrot * 0.017453292f;
+    float sa = std::sin(a), ca = std::cos(a), sb = std::sin(b), cb = std::cos(b), sc = std::sin(c),
+          cc = std::cos(c);
+    std::memset(out, 0, 16 * sizeof(float));
+    out[0] = (cc * cb - sc * sa * sb) * xs;
+    out[1] = (sc * cb + cc * sa * sb) * ys;
+    out[2] = -sb * ca * zs;
+    out[4] = -sc * ca * xs;
+    out[5] = cc * ca * ys;
+    out[6] = sa * zs;
+    out[8] = (sc * sa * cb + cc * sb) * xs;
+    out[9] = (sc * sb - cc * sa * cb) * ys;
+    out[10] = cb * ca * zs;
+    out[12] = x, out[13] = y, out[14] = z, out[15] = 1.0f;
+}

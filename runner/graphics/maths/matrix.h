@@ -14,3 +14,6 @@ void Matrix_BuildPerspectiveFov(float* out, float fovY, float aspect, float near
 void Matrix_BuildRotationZ(float* out, float degrees);
 void Matrix_BuildLookAt(float* out, const float* eye, const float* at, const float* up);
 void Matrix_Identity(float* out);
+// World matrix of a translation, rotations in degrees about x, y and z, and scales.
+void Matrix_Build(float* out, float x, float y, float z, float xrot, float yrot, float zrot, float xs,
+                  float ys, float zs);

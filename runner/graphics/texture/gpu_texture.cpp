@@ -228,11 +228,27 @@ GPUTexture* GR_D3D_CreateTextureFromImage(const uint8_t* blob, size_t length, Te
         case ImageType::Qoif:
             ok = QoifImage_Header(blob, length, &w, &h);
             break;
+        case ImageType::Gif:
+            ok = Image_GetGIFSize(blob, length, &w, &h);
+            break;
+        case ImageType::Jpeg:
+            ok = Image_GetJPEGSize(blob, length, &w, &h);
+            break;
+        case ImageType::Dds: {
+            int32_t format = -1;
+            // The top level is taken as width x height bytes, which is the block data's size only
+            // for the two block formats and whole 4 x 4 blocks; anything else is refused.
+            ok = Dds_ReadHeader(blob, length, &w, &h, &format) &&
+                 (format == kFormatBC3 || format == kFormatBC7) && w > 0 && h > 0 && w % 4 == 0 &&
+                 h % 4 == 0 && Dds_PayloadOffset(blob, length, w, h) != 0;
+            if (ok) t->kind = static_cast<uint32_t>(format);
+            break;
+        }
         default:
             ok = false;
-            break;  // GIF, JPEG and DDS readers belong to another share of the renderer
+            break;
     }
-    if ((type == ImageType::Png || type == ImageType::Qoif) && ok && w > 0 && h > 0) {
+    if (type != ImageType::Raw && ok && w > 0 && h > 0) {
         t->width = w;
         t->height = h;
     } else if (type != ImageType::Raw && type != ImageType::Dds && !ok) {
@@ -394,6 +410,16 @@ bool SetupD3DTexture(GPUTexture* texture, int32_t mipMode, const void* pixels, i
                     break;
                 case ImageType::Qoif:
                     decoded = QoifImage_Decode(texture->blob, texture->blobLength, &w, &h);
+                    break;
+                case ImageType::Gif:
+                    decoded = ReadGIF(texture->blob, texture->blobLength, &w, &h, false, true);
+                    break;
+                case ImageType::Jpeg:
+                    decoded = Image_DecodeJPEG(texture->blob, texture->blobLength, &w, &h);
+                    break;
+                case ImageType::Dds:
+                    if (texture->kind == kFormatBC3 || texture->kind == kFormatBC7)
+                        decoded = Dds_CopyPayload(texture->blob, texture->blobLength, w, h);
                     break;
                 default:
                     break;

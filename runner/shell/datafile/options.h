@@ -59,8 +59,9 @@ extern bool Option_DisableFileSandbox;
 // Settings that both the options chunk and options.ini reach.
 struct PreGraphicsSettings {
     int32_t sleepMargin = 10;  // milliseconds of the frame sleep
-    uint32_t drawColour = 0xFFFFFF;
-    uint32_t defaultDrawColour = 0xFFFFFF;
+    // Opaque white when the options chunk names none.
+    uint32_t drawColour = 0xFFFFFFFF;
+    uint32_t defaultDrawColour = 0xFFFFFFFF;
     bool singleVertexBuffer = true;
     bool noVertexBuffer = false;
     bool manualVSync = false;

@@ -33,6 +33,9 @@
 #include "runner/graphics/window/window_views.h"
 #include "runner/library/buffer/buffer.h"
 #include "runner/library/date/date.h"
+#include "runner/library/hash/hash_builtins.h"
+#include "runner/library/hash/secure_map.h"
+#include "runner/library/system/system_stubs.h"
 #include "runner/library/ds/ds_builtins.h"
 #include "runner/library/ds/ds_map.h"
 #include "runner/library/ds/ds_services.h"
@@ -193,6 +196,21 @@ int ShowPrepareMessage(const char* text) {
 void RegisterFileGroup() {
     File_RegisterBuiltins();  // the ini built-ins come with it
     Json_RegisterBuiltins();
+}
+
+void RegisterDsGroup() {
+    Ds_RegisterFunctions();
+    SecureDsMap_RegisterBuiltins();
+}
+
+void RegisterBuffersGroup() {
+    VertexBuffer_RegisterBuiltins();
+    BufferManager_Register();
+}
+
+void RegisterKavokoGroup() {
+    Hash_RegisterBuiltins();
+    SystemStubs_Register();
 }
 
 void RegisterMiscGroup() {
@@ -395,9 +413,10 @@ void Startup_InstallAll() {
     Function_SetGroupRegistrar(FunctionGroup::Graphic, Window_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::File, RegisterFileGroup);
     Function_SetGroupRegistrar(FunctionGroup::Misc, RegisterMiscGroup);
-    Function_SetGroupRegistrar(FunctionGroup::DS, Ds_RegisterFunctions);
-    Function_SetGroupRegistrar(FunctionGroup::Buffers, VertexBuffer_RegisterBuiltins);
+    Function_SetGroupRegistrar(FunctionGroup::DS, RegisterDsGroup);
+    Function_SetGroupRegistrar(FunctionGroup::Buffers, RegisterBuffersGroup);
     Function_SetGroupRegistrar(FunctionGroup::Shaders, VertexFormat_RegisterBuiltins);
+    Function_SetGroupRegistrar(FunctionGroup::Kavoko, RegisterKavokoGroup);
     File_ConnectReaders();
     VertexBuffer_SetBinaryBufferLookup(BufferManager_GetBytes);
     // A game change hands the window's place to the next runner and lets go of sound, buffers and

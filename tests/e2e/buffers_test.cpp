@@ -1,0 +1,255 @@
+// Binary buffers in a running game: a probe's Step calls the buffer, digest and async built-ins by
+// name as compiled code does; asynchronous saves and loads come back through the Save-Load event.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runner/core/variable/builtin_catalogue.h"
+#include "runner/shell/files/save_area.h"
+#include "tests/e2e/ds_probe.h"
+#include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
+
+namespace {
+
+constexpr int kEventOther = 7;
+constexpr double kU8 = 1, kU16 = 3, kU32 = 5, kF64 = 9, kString = 11;
+
+struct Probe {
+    std::function<void(CInstance*)> step;
+    std::vector<std::pair<double, double>> events;  // (id, status) of each Save-Load event
+};
+Probe g_probe;
+
+void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (!g_probe.step) return;
+    auto step = std::move(g_probe.step);
+    g_probe.step = nullptr;
+    step(self);
+}
+
+void ProbeSaveLoad(CInstance* self, CInstance*, CCode*, RValue*) {
+    Val map;
+    ASSERT_TRUE(BuiltinVar_Read(self, BuiltinVar_FindIndex("async_load"), ARRAY_INDEX_NONE, &map.v));
+    const double id = Call(self, "ds_map_find_value", {map, Val("id")}).Real();
+    const double status = Call(self, "ds_map_find_value", {map, Val("status")}).Real();
+    EXPECT_EQ(Call(self, "ds_map_find_value", {map, Val("error")}).Real(), 0);
+    g_probe.events.emplace_back(id, status);
+}
+
+template <typename F>
+CompiledFunction AsCompiled(F* function) {
+    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
+}
+
+const CompiledFunctionDef kDefs[] = {
+    {"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)},
+    {"zvl_Object_obj_probe_Other_72", AsCompiled(&ProbeSaveLoad)},
+};
+const CompiledFunctionTable kTable{kDefs, 2};
+
+class Buffers : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        g_probe = Probe{};
+        ProbeGameSetup setup;
+        setup.displayName = "e2e buffers";
+        setup.probeEvents.resize(8);
+        setup.probeEvents[3] = {{0, 0}};
+        setup.probeEvents[kEventOther] = {{72, 1}};
+        harness_ = std::make_unique<E2EHarness>(ProbeGameOptions(kTable, setup));
+        ASSERT_TRUE(harness_->Start());
+    }
+    void TearDown() override { harness_.reset(); }
+    void InStep(std::function<void(CInstance*)> f) {
+        bool ran = false;
+        g_probe.step = [&](CInstance* self) {
+            f(self);
+            ran = true;
+        };
+        harness_->RunFrames(1);
+        EXPECT_TRUE(ran);
+    }
+    // Writes into the game's own save area, as another program editing the file would.
+    bool WriteSaved(const std::string& name, const std::string& content) {
+        FILE* f = std::fopen((std::string(SaveArea_GetPrefix()) + name).c_str(), "wb");
+        if (!f) return false;
+        const bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
+        return std::fclose(f) == 0 && ok;
+    }
+    std::unique_ptr<E2EHarness> harness_;
+};
+
+TEST_F(Buffers, ScriptsWriteReadHashAndCompress) {
+    InStep([](CInstance* self) {
+        Val b = Call(self, "buffer_create", {Val(0), Val(1), Val(1)});
+        ASSERT_EQ(b.Kind(), VALUE_REF);
+        EXPECT_EQ(Call(self, "buffer_write", {b, Val(kU32), Val(4000000000.0)}).Real(), 0);
+        Call(self, "buffer_write", {b, Val(kString), Val("abc")});
+        Call(self, "buffer_write", {b, Val(kF64), Val(2.5)});
+        EXPECT_EQ(Call(self, "buffer_get_size", {b}).Real(), 16);
+        EXPECT_EQ(Call(self, "buffer_tell", {b}).Real(), 16);
+        Call(self, "buffer_seek", {b, Val(0), Val(0)});
+        EXPECT_EQ(Call(self, "buffer_read", {b, Val(kU32)}).Real(), 4000000000.0);
+        EXPECT_EQ(Call(self, "buffer_read", {b, Val(kString)}).Text(), "abc");
+        EXPECT_EQ(Call(self, "buffer_read", {b, Val(kF64)}).Real(), 2.5);
+        EXPECT_EQ(ErrorOf([&] { Call(self, "buffer_read", {b, Val(kU8)}); }),
+                  "Attempting to read from outside the buffer, returning 0");
+        EXPECT_EQ(Call(self, "buffer_peek", {b, Val(4), Val(kString)}).Text(), "abc");
+        Call(self, "buffer_poke", {b, Val(0), Val(kU16), Val(0x4142)});
+        EXPECT_EQ(Call(self, "buffer_peek", {b, Val(0), Val(kU8)}).Real(), 0x42);
+
+        Val text = Call(self, "buffer_base64_encode", {b, Val(4), Val(3)});
+        EXPECT_EQ(text.Text(), "YWJj");
+        Val decoded = Call(self, "buffer_base64_decode", {text});
+        EXPECT_EQ(Call(self, "buffer_get_size", {decoded}).Real(), 3);
+        EXPECT_EQ(Call(self, "buffer_md5", {decoded, Val(0), Val(-1)}).Text(), "900150983cd24fb0d6963f7d28e17f72");
+        EXPECT_EQ(Call(self, "buffer_sha1", {decoded, Val(0), Val(-1)}).Text(),
+                  "a9993e364706816aba3e25717850c26c9cd0d89d");
+        EXPECT_EQ(Call(self, "buffer_crc32", {decoded, Val(0), Val(-1)}).Real(), 3403398717.0);
+        EXPECT_EQ(Call(self, "md5_string_utf8", {Val("abc")}).Text(), "900150983cd24fb0d6963f7d28e17f72");
+        EXPECT_EQ(Call(self, "sha1_string_utf8", {Val("")}).Text(), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+        // "ab" as 16-bit units: 61 00 62 00.
+        Val units = Call(self, "buffer_create", {Val(4), Val(0), Val(1)});
+        for (int byte : {0x61, 0, 0x62, 0}) Call(self, "buffer_write", {units, Val(kU8), Val(byte)});
+        EXPECT_EQ(Call(self, "md5_string_unicode", {Val("ab")}).Text(),
+                  Call(self, "buffer_md5", {units, Val(0), Val(-1)}).Text());
+
+        Val big = Call(self, "buffer_create", {Val(4096), Val(0), Val(1)});
+        Call(self, "buffer_fill", {big, Val(0), Val(kU8), Val(7), Val(4096)});
+        Val packed = Call(self, "buffer_compress", {big, Val(0), Val(-1)});
+        ASSERT_EQ(packed.Kind(), VALUE_REF);
+        EXPECT_LT(Call(self, "buffer_get_size", {packed}).Real(), 100);
+        Val unpacked = Call(self, "buffer_decompress", {packed});
+        EXPECT_EQ(Call(self, "buffer_get_size", {unpacked}).Real(), 4096);
+        EXPECT_EQ(Call(self, "buffer_peek", {unpacked, Val(4095), Val(kU8)}).Real(), 7);
+        EXPECT_EQ(Call(self, "buffer_decompress", {big}).Real(), -1);  // not a zlib stream
+
+        Call(self, "buffer_copy", {big, Val(0), Val(2), b, Val(14)});
+        EXPECT_EQ(Call(self, "buffer_peek", {b, Val(15), Val(kU8)}).Real(), 7);
+        EXPECT_EQ(ErrorOf([&] { Call(self, "buffer_copy", {b, Val(0), Val(1), b, Val(0)}); }),
+                  "Source and Destination buffers can't be the same");
+        EXPECT_EQ(ErrorOf([&] { Call(self, "buffer_create", {Val(8), Val(7), Val(1)}); }),
+                  "Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, "
+                  "buffer_vbuffer");
+        EXPECT_EQ(ErrorOf([&] { Call(self, "buffer_create", {Val(8), Val(0), Val(2048)}); }),
+                  "buffer_create: Illegal alignment size 2048");
+        EXPECT_EQ(Call(self, "buffer_sizeof", {Val(kF64)}).Real(), 8);
+        EXPECT_EQ(Call(self, "buffer_get_alignment", {b}).Real(), 1);
+        Call(self, "buffer_delete", {b});
+        EXPECT_EQ(Call(self, "buffer_exists", {b}).Real(), 0);
+        EXPECT_EQ(Call(self, "buffer_get_type", {b}).Real(), -1);
+        EXPECT_EQ(ErrorOf([&] { Call(self, "buffer_tell", {b}); }), "Illegal Buffer Index " +
+                                                                         std::to_string(static_cast<int>(b.Real())));
+    });
+}
+
+TEST_F(Buffers, SavesAndLoadsInTheSaveAreaAndThroughTheAsyncEvent) {
+    double saveId = -1, loadId = -1;
+    Val target;
+    InStep([&](CInstance* self) {
+        Val b = Call(self, "buffer_create", {Val(8), Val(0), Val(1)});
+        Call(self, "buffer_write", {b, Val(kString), Val("saved")});
+        EXPECT_EQ(Call(self, "buffer_save", {b, Val("plain.bin")}).Real(), 0);
+        Val loaded = Call(self, "buffer_load", {Val("plain.bin")});
+        EXPECT_EQ(Call(self, "buffer_get_size", {loaded}).Real(), 6);
+        EXPECT_EQ(Call(self, "buffer_load", {Val("../../etc/passwd")}).Real(), -1);
+
+        saveId = Call(self, "buffer_save_async", {b, Val("a.bin"), Val(0), Val(-1)}).Real();
+        EXPECT_GE(saveId, 0);
+        Call(self, "buffer_poke", {b, Val(0), Val(kU8), Val('X')});  // the queued copy keeps "saved"
+        Call(self, "buffer_delete", {b});
+    });
+    ASSERT_TRUE(harness_->RunUntil([] { return !g_probe.events.empty(); }, 10));
+    EXPECT_EQ(g_probe.events[0], std::make_pair(saveId, 1.0));
+    std::string content;
+    ASSERT_TRUE(harness_->ReadSavedFile("default/a.bin", &content));
+    EXPECT_EQ(content, std::string("saved") + '\0');
+    EXPECT_TRUE(harness_->ReadSavedFile("plain.bin", &content));
+
+    InStep([&](CInstance* self) {
+        target = Call(self, "buffer_create", {Val(2), Val(1), Val(1)});
+        loadId = Call(self, "buffer_load_async", {target, Val("a.bin"), Val(0), Val(-1)}).Real();
+        EXPECT_GE(loadId, 0);
+        EXPECT_EQ(ErrorOf([&] { Call(self, "buffer_delete", {target}); }),
+                  "Cannot delete buffer, it's in use by 1 others");
+    });
+    ASSERT_TRUE(harness_->RunUntil([] { return g_probe.events.size() == 2; }, 10));
+    EXPECT_EQ(g_probe.events[1], std::make_pair(loadId, 1.0));
+    InStep([&](CInstance* self) {
+        EXPECT_EQ(Call(self, "buffer_peek", {target, Val(0), Val(kString)}).Text(), "saved");
+        EXPECT_EQ(ErrorOf([&] { Call(self, "buffer_delete", {target}); }), "<no error>");
+
+        // A group of two loads, one missing: one event, status 0.
+        Val x = Call(self, "buffer_create", {Val(1), Val(1), Val(1)});
+        Val y = Call(self, "buffer_create", {Val(1), Val(1), Val(1)});
+        Call(self, "buffer_async_group_begin", {Val("default")});
+        EXPECT_EQ(Call(self, "buffer_load_async", {x, Val("a.bin"), Val(0), Val(-1)}).Real(), -1);
+        EXPECT_EQ(Call(self, "buffer_load_async", {y, Val("gone.bin"), Val(0), Val(-1)}).Real(), -1);
+        EXPECT_EQ(ErrorOf([&] { Call(self, "buffer_save_async", {x, Val("c.bin"), Val(0), Val(-1)}); }),
+                  "mixing async save and loads in the same group");
+        loadId = Call(self, "buffer_async_group_end", {}).Real();
+        EXPECT_GE(loadId, 0);
+
+        EXPECT_EQ(ErrorOf([&] { Call(self, "buffer_async_group_begin", {Val("a/b")}); }),
+                  "Group name should not contain whitespace or slash characters.");
+        Call(self, "buffer_async_group_begin", {Val("profile")});
+        EXPECT_EQ(ErrorOf([&] { Call(self, "buffer_async_group_end", {}); }), "no content in group to save");
+        EXPECT_EQ(ErrorOf([&] { Call(self, "buffer_async_group_begin", {Val("other")}); }),
+                  "only one buffer group at a time");
+        Val z = Call(self, "buffer_create", {Val(1), Val(1), Val(1)});
+        Call(self, "buffer_write", {z, Val(kU8), Val('s')});
+        Call(self, "buffer_save_async", {z, Val("p.bin"), Val(0), Val(-1)});
+        Call(self, "buffer_async_group_end", {});
+    });
+    ASSERT_TRUE(harness_->RunUntil([] { return g_probe.events.size() == 4; }, 10));
+    EXPECT_EQ(g_probe.events[2], std::make_pair(loadId, 0.0));
+    EXPECT_EQ(g_probe.events[3].second, 1.0);
+    EXPECT_TRUE(harness_->ReadSavedFile("profile/p.bin", &content));
+    EXPECT_EQ(content, "s");
+}
+
+TEST_F(Buffers, ProtectedMapFilesAndPlatformStubs) {
+    InStep([&](CInstance* self) {
+        Val map = Call(self, "ds_map_create");
+        Call(self, "ds_map_add", {map, Val("score"), Val(12)});
+        Val list = Call(self, "ds_list_create");
+        Call(self, "ds_list_add", {list, Val(3)});
+        Call(self, "ds_map_add_list", {map, Val("items"), list});
+        EXPECT_EQ(Call(self, "ds_map_secure_save", {map, Val("secure.dat")}).Real(), 0);
+        Val back = Call(self, "ds_map_secure_load", {Val("secure.dat")});
+        ASSERT_EQ(back.Kind(), VALUE_REF);
+        EXPECT_EQ(Call(self, "ds_map_find_value", {back, Val("score")}).Real(), 12);
+        Val items = Call(self, "ds_map_find_value", {back, Val("items")});
+        EXPECT_EQ(Call(self, "ds_list_find_value", {items, Val(0)}).Real(), 3);
+        EXPECT_EQ(Call(self, "ds_map_secure_load", {Val("missing.dat")}).Real(), -1);
+
+        // The buffer form stands at the position it was written at.
+        Val b = Call(self, "buffer_create", {Val(16), Val(1), Val(1)});
+        Call(self, "buffer_seek", {b, Val(0), Val(10)});
+        EXPECT_EQ(Call(self, "ds_map_secure_save_buffer", {map, b}).Real(), 0);
+        Call(self, "buffer_seek", {b, Val(0), Val(10)});
+        Val fromBuffer = Call(self, "ds_map_secure_load_buffer", {b});
+        ASSERT_EQ(fromBuffer.Kind(), VALUE_REF);
+        EXPECT_EQ(Call(self, "ds_map_find_value", {fromBuffer, Val("score")}).Real(), 12);
+        Call(self, "buffer_seek", {b, Val(0), Val(0)});
+        EXPECT_EQ(Call(self, "ds_map_secure_load_buffer", {b}).Real(), -1);
+        EXPECT_EQ(Call(self, "ds_map_secure_load_buffer", {Val(999)}).Real(), -1);
+
+        EXPECT_EQ(Call(self, "achievement_post", {Val("a"), Val(5)}).Real(), 0);
+        EXPECT_EQ(Call(self, "xboxone_get_user", {Val(0)}).Real(), -1);
+        EXPECT_EQ(Call(self, "switch_get_operation_mode").Real(), -1);
+    });
+    std::string stored;
+    ASSERT_TRUE(harness_->ReadSavedFile("secure.dat", &stored));
+    ASSERT_GT(stored.size(), 80u);
+    stored[5] = stored[5] == 'a' ? 'b' : 'a';
+    ASSERT_TRUE(WriteSaved("secure.dat", stored));
+    InStep([&](CInstance* self) { EXPECT_EQ(Call(self, "ds_map_secure_load", {Val("secure.dat")}).Real(), -1); });
+}
+
+}  // namespace

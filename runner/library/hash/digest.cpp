@@ -71,28 +71,19 @@ void SHA1_Block(SHA1Context* c) {
                uint32_t{c->block[t * 4 + 2]} << 8 | uint32_t{c->block[t * 4 + 3]};
     for (int t = 16; t < 80; ++t) w[t] = Rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
     uint32_t a = c->hash[0], b = c->hash[1], cc = c->hash[2], d = c->hash[3], e = c->hash[4];
-    for (int t = 0; t < 80; ++t) {
-        uint32_t f, k;
-        if (t < 20) {
-            f = (b & cc) | (~b & d);
-            k = 0x5A827999;
-        } else if (t < 40) {
-            f = b ^ cc ^ d;
-            k = 0x6ED9EBA1;
-        } else if (t < 60) {
-            f = (b & cc) | (b & d) | (cc & d);
-            k = 0x8F1BBCDC;
-        } else {
-            f = b ^ cc ^ d;
-            k = 0xCA62C1D6;
-        }
-        const uint32_t temp = Rotl(a, 5) + f + e + w[t] + k;
+    // One loop per round function keeps the choice of function out of the inner loop.
+    auto step = [&](uint32_t f, uint32_t k, uint32_t word) {
+        const uint32_t temp = Rotl(a, 5) + f + e + word + k;
         e = d;
         d = cc;
         cc = Rotl(b, 30);
         b = a;
         a = temp;
-    }
+    };
+    for (int t = 0; t < 20; ++t) step((b & cc) | (~b & d), 0x5A827999, w[t]);
+    for (int t = 20; t < 40; ++t) step(b ^ cc ^ d, 0x6ED9EBA1, w[t]);
+    for (int t = 40; t < 60; ++t) step((b & cc) | (b & d) | (cc & d), 0x8F1BBCDC, w[t]);
+    for (int t = 60; t < 80; ++t) step(b ^ cc ^ d, 0xCA62C1D6, w[t]);
     c->hash[0] += a;
     c->hash[1] += b;
     c->hash[2] += cc;

@@ -61,7 +61,8 @@ Buffer_Standard* Filled64MB() {
     static Buffer_Standard* b = [] {
         auto* made = new Buffer_Standard(64 << 20, kBufferFixed, 1);
         uint32_t seed = 1;
-        for (int64_t i = 0; i < made->size; ++i) made->data[i] = static_cast<uint8_t>((seed = seed * 1664525 + 1013904223) >> 24);
+        for (int64_t i = 0; i < made->size; ++i)
+            made->data[i] = static_cast<uint8_t>((seed = seed * 1664525 + 1013904223) >> 24);
         made->usedSize = made->size;
         return made;
     }();

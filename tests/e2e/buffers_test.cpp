@@ -97,7 +97,9 @@ TEST_F(Buffers, ScriptsWriteReadHashAndCompress) {
         EXPECT_EQ(Call(self, "buffer_read", {b, Val(kU32)}).Real(), 4000000000.0);
         EXPECT_EQ(Call(self, "buffer_read", {b, Val(kString)}).Text(), "abc");
         EXPECT_EQ(Call(self, "buffer_read", {b, Val(kF64)}).Real(), 2.5);
-        EXPECT_EQ(ErrorOf([&] { Call(self, "buffer_read", {b, Val(kU8)}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "buffer_read", {b, Val(kU8)});
+                  }),
                   "Attempting to read from outside the buffer, returning 0");
         EXPECT_EQ(Call(self, "buffer_peek", {b, Val(4), Val(kString)}).Text(), "abc");
         Call(self, "buffer_poke", {b, Val(0), Val(kU16), Val(0x4142)});
@@ -107,12 +109,14 @@ TEST_F(Buffers, ScriptsWriteReadHashAndCompress) {
         EXPECT_EQ(text.Text(), "YWJj");
         Val decoded = Call(self, "buffer_base64_decode", {text});
         EXPECT_EQ(Call(self, "buffer_get_size", {decoded}).Real(), 3);
-        EXPECT_EQ(Call(self, "buffer_md5", {decoded, Val(0), Val(-1)}).Text(), "900150983cd24fb0d6963f7d28e17f72");
+        EXPECT_EQ(Call(self, "buffer_md5", {decoded, Val(0), Val(-1)}).Text(),
+                  "900150983cd24fb0d6963f7d28e17f72");
         EXPECT_EQ(Call(self, "buffer_sha1", {decoded, Val(0), Val(-1)}).Text(),
                   "a9993e364706816aba3e25717850c26c9cd0d89d");
         EXPECT_EQ(Call(self, "buffer_crc32", {decoded, Val(0), Val(-1)}).Real(), 3403398717.0);
         EXPECT_EQ(Call(self, "md5_string_utf8", {Val("abc")}).Text(), "900150983cd24fb0d6963f7d28e17f72");
-        EXPECT_EQ(Call(self, "sha1_string_utf8", {Val("")}).Text(), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+        EXPECT_EQ(Call(self, "sha1_string_utf8", {Val("")}).Text(),
+                  "da39a3ee5e6b4b0d3255bfef95601890afd80709");
         // "ab" as 16-bit units: 61 00 62 00.
         Val units = Call(self, "buffer_create", {Val(4), Val(0), Val(1)});
         for (int byte : {0x61, 0, 0x62, 0}) Call(self, "buffer_write", {units, Val(kU8), Val(byte)});
@@ -131,20 +135,27 @@ TEST_F(Buffers, ScriptsWriteReadHashAndCompress) {
 
         Call(self, "buffer_copy", {big, Val(0), Val(2), b, Val(14)});
         EXPECT_EQ(Call(self, "buffer_peek", {b, Val(15), Val(kU8)}).Real(), 7);
-        EXPECT_EQ(ErrorOf([&] { Call(self, "buffer_copy", {b, Val(0), Val(1), b, Val(0)}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "buffer_copy", {b, Val(0), Val(1), b, Val(0)});
+                  }),
                   "Source and Destination buffers can't be the same");
-        EXPECT_EQ(ErrorOf([&] { Call(self, "buffer_create", {Val(8), Val(7), Val(1)}); }),
-                  "Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, "
-                  "buffer_vbuffer");
-        EXPECT_EQ(ErrorOf([&] { Call(self, "buffer_create", {Val(8), Val(0), Val(2048)}); }),
+        EXPECT_EQ(
+            ErrorOf([&] {
+                Call(self, "buffer_create", {Val(8), Val(7), Val(1)});
+            }),
+            "Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, "
+            "buffer_vbuffer");
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "buffer_create", {Val(8), Val(0), Val(2048)});
+                  }),
                   "buffer_create: Illegal alignment size 2048");
         EXPECT_EQ(Call(self, "buffer_sizeof", {Val(kF64)}).Real(), 8);
         EXPECT_EQ(Call(self, "buffer_get_alignment", {b}).Real(), 1);
         Call(self, "buffer_delete", {b});
         EXPECT_EQ(Call(self, "buffer_exists", {b}).Real(), 0);
         EXPECT_EQ(Call(self, "buffer_get_type", {b}).Real(), -1);
-        EXPECT_EQ(ErrorOf([&] { Call(self, "buffer_tell", {b}); }), "Illegal Buffer Index " +
-                                                                         std::to_string(static_cast<int>(b.Real())));
+        EXPECT_EQ(ErrorOf([&] { Call(self, "buffer_tell", {b}); }),
+                  "Illegal Buffer Index " + std::to_string(static_cast<int>(b.Real())));
     });
 }
 
@@ -190,7 +201,9 @@ TEST_F(Buffers, SavesAndLoadsInTheSaveAreaAndThroughTheAsyncEvent) {
         Call(self, "buffer_async_group_begin", {Val("default")});
         EXPECT_EQ(Call(self, "buffer_load_async", {x, Val("a.bin"), Val(0), Val(-1)}).Real(), -1);
         EXPECT_EQ(Call(self, "buffer_load_async", {y, Val("gone.bin"), Val(0), Val(-1)}).Real(), -1);
-        EXPECT_EQ(ErrorOf([&] { Call(self, "buffer_save_async", {x, Val("c.bin"), Val(0), Val(-1)}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "buffer_save_async", {x, Val("c.bin"), Val(0), Val(-1)});
+                  }),
                   "mixing async save and loads in the same group");
         loadId = Call(self, "buffer_async_group_end", {}).Real();
         EXPECT_GE(loadId, 0);
@@ -211,6 +224,30 @@ TEST_F(Buffers, SavesAndLoadsInTheSaveAreaAndThroughTheAsyncEvent) {
     EXPECT_EQ(g_probe.events[3].second, 1.0);
     EXPECT_TRUE(harness_->ReadSavedFile("profile/p.bin", &content));
     EXPECT_EQ(content, "s");
+
+    // A group mixing a shipped file with saved data is refused, and its loads let go of their buffers.
+    FILE* shipped = std::fopen((harness_->GameFolder() + "/shipped.bin").c_str(), "wb");
+    ASSERT_NE(shipped, nullptr);
+    std::fputs("ship", shipped);
+    std::fclose(shipped);
+    InStep([&](CInstance* self) {
+        Val x = Call(self, "buffer_create", {Val(1), Val(1), Val(1)});
+        Call(self, "buffer_async_group_begin", {Val("mixed")});
+        Call(self, "buffer_load_async", {x, Val("a.bin"), Val(0), Val(-1)});
+        Call(self, "buffer_load_async", {x, Val("shipped.bin"), Val(0), Val(-1)});
+        EXPECT_EQ(ErrorOf([&] { Call(self, "buffer_async_group_end", {}); }),
+                  "Do not mix buffer loads from bundle and savedata in one group.");
+        EXPECT_EQ(ErrorOf([&] { Call(self, "buffer_delete", {x}); }), "<no error>");
+        // A single load of a shipped file is fine.
+        Val y = Call(self, "buffer_create", {Val(1), Val(1), Val(1)});
+        EXPECT_GE(Call(self, "buffer_load_async", {y, Val("shipped.bin"), Val(0), Val(-1)}).Real(), 0);
+        target = y;
+    });
+    ASSERT_TRUE(harness_->RunUntil([] { return g_probe.events.size() == 5; }, 10));
+    EXPECT_EQ(g_probe.events[4].second, 1.0);
+    InStep([&](CInstance* self) {
+        EXPECT_EQ(Call(self, "buffer_peek", {target, Val(0), Val(kU8)}).Real(), 's');
+    });
 }
 
 TEST_F(Buffers, ProtectedMapFilesAndPlatformStubs) {
@@ -249,7 +286,9 @@ TEST_F(Buffers, ProtectedMapFilesAndPlatformStubs) {
     ASSERT_GT(stored.size(), 80u);
     stored[5] = stored[5] == 'a' ? 'b' : 'a';
     ASSERT_TRUE(WriteSaved("secure.dat", stored));
-    InStep([&](CInstance* self) { EXPECT_EQ(Call(self, "ds_map_secure_load", {Val("secure.dat")}).Real(), -1); });
+    InStep([&](CInstance* self) {
+        EXPECT_EQ(Call(self, "ds_map_secure_load", {Val("secure.dat")}).Real(), -1);
+    });
 }
 
 }  // namespace

@@ -104,12 +104,17 @@ TEST(BufferValues, EveryTypeRoundTripsAtEveryAlignment) {
         uint32_t kind;
     };
     const Case cases[] = {
-        {BUFFER_U8, 300, 44, VALUE_INT32},          {BUFFER_S8, -2, -2, VALUE_INT32},
-        {BUFFER_U16, -1, 65535, VALUE_INT32},       {BUFFER_S16, 40000, 40000 - 65536, VALUE_INT32},
+        {BUFFER_U8, 300, 44, VALUE_INT32},
+        {BUFFER_S8, -2, -2, VALUE_INT32},
+        {BUFFER_U16, -1, 65535, VALUE_INT32},
+        {BUFFER_S16, 40000, 40000 - 65536, VALUE_INT32},
         {BUFFER_U32, 4294967295.0, 4294967295.0, VALUE_INT64},
-        {BUFFER_S32, -7, -7, VALUE_INT32},          {BUFFER_F16, 1.5, 1.5, VALUE_REAL},
-        {BUFFER_F32, 0.25, 0.25, VALUE_REAL},       {BUFFER_F64, 1.0 / 3, 1.0 / 3, VALUE_REAL},
-        {BUFFER_BOOL, 5, 1, VALUE_INT32},           {BUFFER_U64, -1, -1, VALUE_INT64},
+        {BUFFER_S32, -7, -7, VALUE_INT32},
+        {BUFFER_F16, 1.5, 1.5, VALUE_REAL},
+        {BUFFER_F32, 0.25, 0.25, VALUE_REAL},
+        {BUFFER_F64, 1.0 / 3, 1.0 / 3, VALUE_REAL},
+        {BUFFER_BOOL, 5, 1, VALUE_INT32},
+        {BUFFER_U64, -1, -1, VALUE_INT64},
     };
     for (int32_t bufferType : {kBufferFixed, kBufferGrow, kBufferWrap, kBufferVBuffer}) {
         for (int32_t alignment : {1, 2, 4, 8}) {
@@ -252,8 +257,9 @@ TEST(BufferValues, HalfFloatConversions) {
     const struct {
         double x;
         uint16_t h;
-    } cases[] = {{1.0, 0x3C00},    {1.00048828125, 0x3C01}, {65504, 0x7BFF}, {65520, 0x7C00}, {70000, 0x7C00},
-                 {0.00006, 0x03EE}, {1e-14, 0},              {-2.0, 0xC000},  {NAN, 0x7E00},   {-INFINITY, 0xFC00}};
+    } cases[] = {{1.0, 0x3C00},   {1.00048828125, 0x3C01}, {65504, 0x7BFF}, {65520, 0x7C00},
+                 {70000, 0x7C00}, {0.00006, 0x03EE},       {1e-14, 0},      {-2.0, 0xC000},
+                 {NAN, 0x7E00},   {-INFINITY, 0xFC00}};
     for (const auto& c : cases) EXPECT_EQ(Half_FromFloat(c.x), c.h) << c.x;
     EXPECT_EQ(Half_ToFloat(0x0001), std::ldexp(1.0f, -24));
     EXPECT_EQ(Half_ToFloat(0x7BFF), 65504.0f);
@@ -384,8 +390,9 @@ TEST(BufferBulk, DigestsMatchKnownVectorsAndFollowWraps) {
         EXPECT_EQ(md5.Text(), c.md5);
         EXPECT_EQ(sha1.Text(), c.sha1);
         b.CRC32(&crc.v, 0, -1);
-        EXPECT_EQ(static_cast<uint32_t>(crc.Real()),
-                  ~static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(c.bytes), static_cast<uInt>(n))));
+        EXPECT_EQ(
+            static_cast<uint32_t>(crc.Real()),
+            ~static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(c.bytes), static_cast<uInt>(n))));
     }
     Buffer_Standard abc(3, kBufferFixed, 1);
     std::memcpy(abc.data, "abc", 3);

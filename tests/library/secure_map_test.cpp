@@ -33,7 +33,8 @@ TEST_F(SecureMap, RoundTripsOnTheSameMachineOnly) {
     const std::string stored = SecureDsMap_Encode(json);
     // Prefix, then Base64 of the text and its zero byte, no line break.
     EXPECT_EQ(stored.size(), kSecureMapPrefixLength + (json.size() + 1 + 2) / 3 * 4);
-    EXPECT_EQ(stored.substr(0, kSecureMapPrefixLength).find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(stored.substr(0, kSecureMapPrefixLength).find_first_not_of("0123456789abcdef"),
+              std::string::npos);
     std::string back;
     ASSERT_TRUE(SecureDsMap_Decode(stored.data(), stored.size(), &back));
     EXPECT_EQ(back, json);

@@ -190,8 +190,8 @@ void AssignTextRun(RValue* result, const uint8_t* start, const uint8_t* end, int
 }
 
 uint8_t* AllocBlock(int64_t bytes, bool zero) {
-    return static_cast<uint8_t*>(MemoryManager_Alloc(static_cast<uint64_t>(std::max<int64_t>(bytes, 1)), __FILE__,
-                                                     __LINE__, zero));
+    return static_cast<uint8_t*>(
+        MemoryManager_Alloc(static_cast<uint64_t>(std::max<int64_t>(bytes, 1)), __FILE__, __LINE__, zero));
 }
 
 uint8_t* AlignUp(uint8_t* p, int32_t alignment) {
@@ -321,7 +321,8 @@ bool CBuffer::WrapPosition() {
     if (position >= size) {
         const int64_t wraps = position / size;
         position -= wraps * size;
-        alignPhase = static_cast<int32_t>((alignPhase + Mod(wraps, alignment) * (size % alignment)) % alignment);
+        alignPhase =
+            static_cast<int32_t>((alignPhase + Mod(wraps, alignment) * (size % alignment)) % alignment);
     }
     return true;
 }
@@ -514,7 +515,8 @@ void CBuffer::Poke(int64_t offset, int32_t t, const RValue* value) {
     for (int64_t i = 0; i < n; ++i) data[(offset + i) % size] = e.data[i];
 }
 
-void CBuffer::Fill(int64_t offset, int64_t count, int32_t t, const RValue* value, int64_t stride, bool zeroGaps) {
+void CBuffer::Fill(int64_t offset, int64_t count, int32_t t, const RValue* value, int64_t stride,
+                   bool zeroGaps) {
     if (size <= 0 || !IsKnownType(t)) return;
     Encoded e;
     if (!Encode(t, value, &e)) return;
@@ -701,30 +703,31 @@ int64_t CBuffer::CopyFromMemory(CBuffer* destination, const void* source, int64_
     if (mayGrow && destination->type == kBufferGrow) {
         // The grown size follows the clamped source count.
         int64_t n = count < 0 ? sourceLength : count;
-        if (!sourceWraps) n = std::min(n, sourceLength - std::clamp<int64_t>(sourceOffset, 0, sourceLength - 1));
+        if (!sourceWraps)
+            n = std::min(n, sourceLength - std::clamp<int64_t>(sourceOffset, 0, sourceLength - 1));
         const int64_t d = std::max<int64_t>(destinationOffset, 0);
         if (d + n > kBufferMaxBytes) return -1;
         if (destination->size < d + n) destination->Resize(d + n);
     }
     return CopyRegion(destination->data, destination->size, &destination->usedSize,
-                      static_cast<const uint8_t*>(source), sourceLength, sourceOffset, count, destinationOffset,
-                      destinationWraps, sourceWraps);
+                      static_cast<const uint8_t*>(source), sourceLength, sourceOffset, count,
+                      destinationOffset, destinationWraps, sourceWraps);
 }
 
 int64_t Buffer_CopyMemoryRegion(void* destination, int64_t destinationLength, const void* source,
-                                int64_t sourceLength, int64_t sourceOffset, int64_t count, int64_t destinationOffset,
-                                bool destinationWraps, bool sourceWraps) {
+                                int64_t sourceLength, int64_t sourceOffset, int64_t count,
+                                int64_t destinationOffset, bool destinationWraps, bool sourceWraps) {
     if (destination == nullptr || source == nullptr || sourceLength < 1) return -1;
     return CopyRegion(static_cast<uint8_t*>(destination), destinationLength, nullptr,
-                      static_cast<const uint8_t*>(source), sourceLength, sourceOffset, count, destinationOffset,
-                      destinationWraps, sourceWraps);
+                      static_cast<const uint8_t*>(source), sourceLength, sourceOffset, count,
+                      destinationOffset, destinationWraps, sourceWraps);
 }
 
 void CBuffer::CopyTo(int64_t sourceOffset, int64_t count, CBuffer* destination, int64_t destinationOffset) {
     if (destination == nullptr) return;
     if (std::min(count, usedSize - std::min(sourceOffset, usedSize)) == 0) return;
-    CopyFromMemory(destination, data, size, sourceOffset, count, destinationOffset, destination->type == kBufferGrow,
-                   destination->type == kBufferWrap, type == kBufferWrap);
+    CopyFromMemory(destination, data, size, sourceOffset, count, destinationOffset,
+                   destination->type == kBufferGrow, destination->type == kBufferWrap, type == kBufferWrap);
 }
 
 // ---- fast buffers: one byte at a time, a bounds test and a move ----

@@ -77,8 +77,8 @@ class CBuffer : public IBuffer {
 
     // The destination offset after the copy, or -1.
     static int64_t CopyFromMemory(CBuffer* destination, const void* source, int64_t sourceLength,
-                                  int64_t sourceOffset, int64_t count, int64_t destinationOffset, bool mayGrow,
-                                  bool destinationWraps, bool sourceWraps);
+                                  int64_t sourceOffset, int64_t count, int64_t destinationOffset,
+                                  bool mayGrow, bool destinationWraps, bool sourceWraps);
 
     uint8_t* rawBlock = nullptr;
     int64_t allocatedBytes = 0;
@@ -123,7 +123,7 @@ class Buffer_Fast : public CBuffer {
 
 // Copies between raw blocks under the rules of CBuffer::CopyFromMemory, without growth or used size.
 int64_t Buffer_CopyMemoryRegion(void* destination, int64_t destinationLength, const void* source,
-                                int64_t sourceLength, int64_t sourceOffset, int64_t count, int64_t destinationOffset,
-                                bool destinationWraps, bool sourceWraps);
+                                int64_t sourceLength, int64_t sourceOffset, int64_t count,
+                                int64_t destinationOffset, bool destinationWraps, bool sourceWraps);
 
 #include "runner/library/buffer/buffer_manager.h"

@@ -88,7 +88,9 @@ void WorkRequest(HTTP_REQ_CONTEXT* record) {
             continue;
         }
         CBuffer* b = BufferManager_GetBuffer(e.bufferIndex);
-        if (b && length > 0) CBuffer::CopyFromMemory(b, block, length, 0, e.size, e.offset, true, b->type == kBufferWrap, false);
+        if (b && length > 0)
+            CBuffer::CopyFromMemory(b, block, length, 0, e.size, e.offset, true, b->type == kBufferWrap,
+                                    false);
         MemoryManager_Free(block, false);
     }
     r->state = ASYNC_STATE_FINISHED;
@@ -101,7 +103,8 @@ void ReleaseBuffer(int32_t index) {
     }
     CBuffer* b = BufferManager_GetBuffer(index);
     if (b == nullptr) {
-        MainConsole->Output("Attempting to dec buffer ref count on buffer that doesn't exist index: %d\n", index);
+        MainConsole->Output("Attempting to dec buffer ref count on buffer that doesn't exist index: %d\n",
+                            index);
         return;
     }
     if (--b->asyncUseCount < 0) {
@@ -160,26 +163,38 @@ const char* GroupFor(bool groupAware, const char* groupName) {
 
 }  // namespace
 
-int32_t BufferManager_LoadAsync(int32_t index, const char* name, int32_t offset, int32_t size,
-                                AsyncProcessFunction process, void* user, void* saveContext, bool groupAware,
-                                const char* groupName) {
-    if (!g_group.saves.empty()) {
+namespace {
+
+// The buffer a new entry names, unless the other kind of request is pending or the slot is empty.
+CBuffer* QueueableBuffer(const std::vector<AsyncFileEntry>& otherKind, int32_t index) {
+    if (!otherKind.empty()) {
         Error_Raise("mixing async save and loads in the same group");
-        return -1;
+        return nullptr;
     }
     CBuffer* b = BufferManager_GetBuffer(index);
-    if (b == nullptr) {
-        Error_Raise("Illegal Buffer Index %d", index);
-        return -1;
-    }
-    ++b->asyncUseCount;
+    if (b == nullptr) Error_Raise("Illegal Buffer Index %d", index);
+    return b;
+}
+
+AsyncFileEntry MakeEntry(int32_t index, const char* name, int64_t offset, int64_t size, void* user) {
     AsyncFileEntry e;
     e.bufferIndex = index;
     e.name = name ? name : "";
     e.size = size;
     e.offset = offset;
     e.user = user;
-    g_group.loads.push_back(std::move(e));
+    return e;
+}
+
+}  // namespace
+
+int32_t BufferManager_LoadAsync(int32_t index, const char* name, int32_t offset, int32_t size,
+                                AsyncProcessFunction process, void* user, void* saveContext, bool groupAware,
+                                const char* groupName) {
+    CBuffer* b = QueueableBuffer(g_group.saves, index);
+    if (b == nullptr) return -1;
+    ++b->asyncUseCount;
+    g_group.loads.push_back(MakeEntry(index, name, offset, size, user));
     if (groupAware && g_group.open) return -1;
     return SubmitLoads(GroupFor(false, groupName), process, user, saveContext);
 }
@@ -187,25 +202,13 @@ int32_t BufferManager_LoadAsync(int32_t index, const char* name, int32_t offset,
 int32_t BufferManager_SaveAsync(int32_t index, const char* name, int32_t offset, int32_t size,
                                 AsyncProcessFunction process, void* user, void* saveContext, bool groupAware,
                                 const char* groupName) {
-    if (!g_group.loads.empty()) {
-        Error_Raise("mixing async save and loads in the same group");
-        return -1;
-    }
-    CBuffer* b = BufferManager_GetBuffer(index);
-    if (b == nullptr) {
-        Error_Raise("Illegal Buffer Index %d", index);
-        return -1;
-    }
+    CBuffer* b = QueueableBuffer(g_group.loads, index);
+    if (b == nullptr) return -1;
     const int64_t start = std::clamp<int64_t>(offset, 0, b->usedSize);
     int64_t count = size;
     if (count < 0 || start + count > b->usedSize) count = b->usedSize - start;
-    AsyncFileEntry e;
-    e.bufferIndex = index;
-    e.name = name ? name : "";
+    AsyncFileEntry e = MakeEntry(index, name, start, count, user);
     e.data.assign(b->data + start, b->data + start + count);
-    e.size = count;
-    e.offset = start;
-    e.user = user;
     if (groupAware && g_group.open) {
         g_group.saves.push_back(std::move(e));
         return -1;
@@ -221,7 +224,8 @@ bool BufferManager_IsAsyncGroupActive() {
 
 void BufferAsync_Reset() {
     for (const AsyncFileEntry& e : g_group.loads)
-        if (CBuffer* b = BufferManager_GetBuffer(e.bufferIndex)) b->asyncUseCount = std::max(0, b->asyncUseCount - 1);
+        if (CBuffer* b = BufferManager_GetBuffer(e.bufferIndex))
+            b->asyncUseCount = std::max(0, b->asyncUseCount - 1);
     g_group = GroupState();
 }
 
@@ -232,7 +236,8 @@ void F_BufferSaveAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
     const char* name = Arg_GetString(args, 1);
     const int32_t offset = Arg_GetInt32(args, 2);
     const int32_t size = Arg_GetInt32(args, 3);
-    Arg_ResultReal(result, BufferManager_SaveAsync(index, name, offset, size, nullptr, nullptr, nullptr, true, nullptr));
+    Arg_ResultReal(
+        result, BufferManager_SaveAsync(index, name, offset, size, nullptr, nullptr, nullptr, true, nullptr));
 }
 
 void F_BufferLoadAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -240,7 +245,8 @@ void F_BufferLoadAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
     const char* name = Arg_GetString(args, 1);
     const int32_t offset = Arg_GetInt32(args, 2);
     const int32_t size = Arg_GetInt32(args, 3);
-    Arg_ResultReal(result, BufferManager_LoadAsync(index, name, offset, size, nullptr, nullptr, nullptr, true, nullptr));
+    Arg_ResultReal(
+        result, BufferManager_LoadAsync(index, name, offset, size, nullptr, nullptr, nullptr, true, nullptr));
 }
 
 void F_BufferAsyncGroupBegin(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -264,19 +270,22 @@ void F_BufferAsyncGroupEnd(RValue& result, CInstance*, CInstance*, int32_t, RVal
         Error_Raise("no matching buffer_group_begin");
         return;
     }
-    int32_t id;
-    if (!g_group.loads.empty()) {
-        id = SubmitLoads(g_group.name, nullptr, nullptr, nullptr);
-    } else if (!g_group.saves.empty()) {
-        id = MakeRequest(&g_group.saves, true, g_group.name, nullptr, nullptr, nullptr);
-        g_group.saves.clear();
-    } else {
+    if (g_group.loads.empty() && g_group.saves.empty()) {
         Error_Raise("no content in group to save");
         return;
     }
+    // The group closes before its submission, which may raise: a refused group does not stay open.
+    const std::string name = g_group.name;
     g_group.options["accountindex"] = "-1";
     g_group.open = false;
     g_group.name.clear();
+    int32_t id;
+    if (!g_group.loads.empty()) {
+        id = SubmitLoads(name, nullptr, nullptr, nullptr);
+    } else {
+        id = MakeRequest(&g_group.saves, true, name, nullptr, nullptr, nullptr);
+        g_group.saves.clear();
+    }
     Arg_ResultReal(result, id);
 }
 
@@ -284,10 +293,11 @@ void F_BufferAsyncGroupOption(RValue& result, CInstance*, CInstance*, int32_t, R
     Arg_ResultReal(result, 0);
     const std::string option = Arg_GetString(args, 0);
     static const char* const kTexts[] = {"subtitle", "slottitle"};
-    static const char* const kKeptTexts[] = {"ps4_titleid", "ps4_fingerprint", "ps5_titleid", "ps5_fingerprint"};
-    static const char* const kNumbers[] = {"savepadindex",       "saveslotsize",      "vita_outofspace_msg",
-                                           "accountindex",       "ps_create_backup",  "ps5_nospace_dialog",
-                                           "ps5_retrysavewhennospace"};
+    static const char* const kKeptTexts[] = {"ps4_titleid", "ps4_fingerprint", "ps5_titleid",
+                                             "ps5_fingerprint"};
+    static const char* const kNumbers[] = {
+        "savepadindex",     "saveslotsize",       "vita_outofspace_msg",     "accountindex",
+        "ps_create_backup", "ps5_nospace_dialog", "ps5_retrysavewhennospace"};
     for (const char* n : kTexts)
         if (option == n) {
             g_group.options[option] = Arg_GetString(args, 1);

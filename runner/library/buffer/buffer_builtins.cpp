@@ -20,7 +20,8 @@ void SetBufferRef(RValue& result, int32_t index) {
     }
     FreeValueIfCounted(&result);
     result.flags = 0;
-    result.bits = (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_BUFFER)) << 32) | static_cast<uint32_t>(index);
+    result.bits =
+        (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_BUFFER)) << 32) | static_cast<uint32_t>(index);
     result.kind = VALUE_REF;
 }
 

@@ -53,7 +53,8 @@ bool CBuffer::SaveToFile(const char* name, int64_t offset, int64_t count) {
     return LoadSave_WriteSaveFile(name, data + offset, static_cast<size_t>(count));
 }
 
-bool CBuffer::LoadFromFile(const char* name, int64_t sourceOffset, int64_t sourceCount, int64_t destinationOffset) {
+bool CBuffer::LoadFromFile(const char* name, int64_t sourceOffset, int64_t sourceCount,
+                           int64_t destinationOffset) {
     if (name == nullptr || std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0)
         return false;
     int32_t length = 0;
@@ -64,8 +65,8 @@ bool CBuffer::LoadFromFile(const char* name, int64_t sourceOffset, int64_t sourc
         block = LoadSave_ReadBundleFile(name, &length);
     if (block == nullptr) return false;
     if (length > 0) {
-        CopyFromMemory(this, block, length, std::max<int64_t>(sourceOffset, 0), sourceCount, destinationOffset,
-                       true, type == kBufferWrap, false);
+        CopyFromMemory(this, block, length, std::max<int64_t>(sourceOffset, 0), sourceCount,
+                       destinationOffset, true, type == kBufferWrap, false);
     }
     MemoryManager_Free(block, false);
     return true;
@@ -85,7 +86,8 @@ bool CBuffer::Base64Decode(const char* text, int64_t destinationOffset, int64_t 
     if (text == nullptr) return false;
     const auto length = static_cast<int64_t>(Base64_DecodedLength(text));
     if (length <= 0) return false;
-    auto* block = static_cast<uint8_t*>(MemoryManager_Alloc(static_cast<uint64_t>(length), __FILE__, __LINE__, true));
+    auto* block =
+        static_cast<uint8_t*>(MemoryManager_Alloc(static_cast<uint64_t>(length), __FILE__, __LINE__, true));
     base64_decode(text, static_cast<size_t>(length), block, false);
     CopyFromMemory(this, block, length, 0, count, destinationOffset, true, type == kBufferWrap, false);
     MemoryManager_Free(block, false);
@@ -96,9 +98,8 @@ void CBuffer::MD5(RValue* result, int64_t offset, int64_t count) {
     if (size <= 0) return;
     MD5Context context;
     MD5_Init(&context);
-    ForEachSizeRegionPiece(offset, count, [&](const uint8_t* p, int64_t n) {
-        MD5_Update(&context, p, static_cast<size_t>(n));
-    });
+    ForEachSizeRegionPiece(
+        offset, count, [&](const uint8_t* p, int64_t n) { MD5_Update(&context, p, static_cast<size_t>(n)); });
     MD5_Final(&context);
     char text[33];
     MD5_DigestText(&context, text);
@@ -108,9 +109,8 @@ void CBuffer::MD5(RValue* result, int64_t offset, int64_t count) {
 void CBuffer::SHA1(RValue* result, int64_t offset, int64_t count) {
     SHA1Context context;
     SHA1_Reset(&context);
-    ForEachSizeRegionPiece(offset, count, [&](const uint8_t* p, int64_t n) {
-        SHA1_Input(&context, p, static_cast<size_t>(n));
-    });
+    ForEachSizeRegionPiece(
+        offset, count, [&](const uint8_t* p, int64_t n) { SHA1_Input(&context, p, static_cast<size_t>(n)); });
     SHA1_Result(&context);
     char text[41];
     SHA1_DigestText(&context, text);
@@ -154,8 +154,8 @@ uint8_t* CBuffer::Compress(int64_t offset, int64_t count, int64_t* outSize) {
         return nullptr;
     }
     *outSize = produced;
-    return static_cast<uint8_t*>(MemoryManager_Realloc(out, static_cast<uint64_t>(std::max<int64_t>(produced, 1)),
-                                                       __FILE__, __LINE__));
+    return static_cast<uint8_t*>(MemoryManager_Realloc(
+        out, static_cast<uint64_t>(std::max<int64_t>(produced, 1)), __FILE__, __LINE__));
 }
 
 uint8_t* CBuffer::Decompress(int64_t* outSize) {
@@ -169,7 +169,8 @@ uint8_t* CBuffer::Decompress(int64_t* outSize) {
     }
     const int64_t step = std::min<int64_t>(std::max<int64_t>(8192, 2 * usedSize), kDecompressMaxBytes);
     int64_t capacity = step;
-    auto* out = static_cast<uint8_t*>(MemoryManager_Alloc(static_cast<uint64_t>(capacity), __FILE__, __LINE__, false));
+    auto* out = static_cast<uint8_t*>(
+        MemoryManager_Alloc(static_cast<uint64_t>(capacity), __FILE__, __LINE__, false));
     z.next_in = data;
     z.avail_in = static_cast<uInt>(usedSize);
     z.next_out = out;
@@ -186,7 +187,8 @@ uint8_t* CBuffer::Decompress(int64_t* outSize) {
             }
             const auto produced = static_cast<int64_t>(z.total_out);
             capacity += step;
-            out = static_cast<uint8_t*>(MemoryManager_Realloc(out, static_cast<uint64_t>(capacity), __FILE__, __LINE__));
+            out = static_cast<uint8_t*>(
+                MemoryManager_Realloc(out, static_cast<uint64_t>(capacity), __FILE__, __LINE__));
             z.next_out = out + produced;
             z.avail_out = static_cast<uInt>(capacity - produced);
         }

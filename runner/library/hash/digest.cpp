@@ -132,7 +132,8 @@ void MD5_Final(MD5Context* context) {
     MD5_Update(context, kPad, have < 56 ? 56 - have : 120 - have);
     MD5_Update(context, length, 8);
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) context->digest[i * 4 + j] = static_cast<uint8_t>(context->state[i] >> (8 * j));
+        for (int j = 0; j < 4; ++j)
+            context->digest[i * 4 + j] = static_cast<uint8_t>(context->state[i] >> (8 * j));
 }
 
 void SHA1_Reset(SHA1Context* context) {

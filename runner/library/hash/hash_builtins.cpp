@@ -74,7 +74,8 @@ void File(RValue& result, RValue* args) {
     D digest;
     if (LoadSave_SaveFileExists(name)) {
         char path[kResolvedPathSize];
-        FILE* f = LoadSave_ResolveSavePath(path, sizeof path, name) == 0 ? File_FOpenUtf8(path, "rb") : nullptr;
+        FILE* f =
+            LoadSave_ResolveSavePath(path, sizeof path, name) == 0 ? File_FOpenUtf8(path, "rb") : nullptr;
         if (f == nullptr) {
             RValue_AssignString(&result, "");
             return;

@@ -23,7 +23,8 @@ void Digest(const std::string& text, uint32_t words[5]) {
 std::string SecureDsMap_MakePrefix(const std::string& machineId) {
     // Two texts from the identifier: digits from its characters and length mixed in, fixed.
     uint32_t sum = 0;
-    for (size_t i = 0; i < machineId.size(); ++i) sum += static_cast<uint8_t>(machineId[i]) * static_cast<uint32_t>(i + 1);
+    for (size_t i = 0; i < machineId.size(); ++i)
+        sum += static_cast<uint8_t>(machineId[i]) * static_cast<uint32_t>(i + 1);
     const std::string first = std::to_string(sum % 9973) + machineId + "7" + std::to_string(machineId.size());
     const std::string reversed(machineId.rbegin(), machineId.rend());
     const std::string second = "31" + reversed + std::to_string((sum * 17 + 5) % 100003);

@@ -14,7 +14,8 @@
 namespace {
 
 bool MapText(RValue* args, std::string* json) {
-    const int32_t index = Arg_GetRef(args, 0, REFTYPE_DS_MAP, DsMapTable().length, DsMapTable().Raw(), false, false);
+    const int32_t index =
+        Arg_GetRef(args, 0, REFTYPE_DS_MAP, DsMapTable().length, DsMapTable().Raw(), false, false);
     if (DsMapTable().Get(index) == nullptr) return false;
     Json_MapToText(index, json);
     if (json->empty()) *json = "{ }";

@@ -23,8 +23,10 @@
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/device/graphics_variables.h"
 #include "runner/graphics/device/startup.h"
+#include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/shader/current_shader.h"
 #include "runner/graphics/surface/surface.h"
+#include "runner/graphics/texture/gpu_texture.h"
 #include "runner/graphics/vertex/vertex_buffer.h"
 #include "runner/graphics/vertex/vertex_format.h"
 #include "runner/graphics/view/view_setup.h"
@@ -203,6 +205,38 @@ void RegisterDsGroup() {
     SecureDsMap_RegisterBuiltins();
 }
 
+// Buffers read and write surface pixels through the renderer's textures.
+void InstallBufferSurfaces() {
+    BufferSurfaceHooks hooks;
+    hooks.exists = GR_Surface_Exists;
+    hooks.describe = [](int32_t id, bool depth, int32_t* w, int32_t* h, int32_t* bpp) {
+        GPUTexture* t =
+            depth ? GR_Texture_GetD3DTexture(GR_Surface_GetDepthTexture(id)) : GR_Surface_GetGPUTexture(id);
+        if (t == nullptr) return false;
+        *w = GR_Surface_GetWidth(id);
+        *h = GR_Surface_GetHeight(id);
+        const uint32_t bytes = depth ? 4 : Surface_FormatBytesPerPixel(GR_Surface_GetFormat(id));
+        *bpp = bytes ? static_cast<int32_t>(bytes) : 1;
+        return true;
+    };
+    hooks.read = [](int32_t id, bool depth, int32_t* w, int32_t* h, int32_t* bpp) -> uint8_t* {
+        if (!Buffer_SurfaceHooks().describe(id, depth, w, h, bpp)) return nullptr;
+        if (depth)
+            return reinterpret_cast<uint8_t*>(
+                GR_D3D_ReadDepthPixels(GR_Texture_GetD3DTexture(GR_Surface_GetDepthTexture(id))));
+        return GR_D3D_ReadTexturePixels(GR_Surface_GetGPUTexture(id), 0, 0, *w, *h);
+    };
+    hooks.write = [](int32_t id, bool depth, const uint8_t* pixels) {
+        if (depth)
+            return GR_D3D_WriteDepthPixels(reinterpret_cast<const float*>(pixels),
+                                           GR_Texture_GetD3DTexture(GR_Surface_GetDepthTexture(id)));
+        GR_D3D_WriteTexturePixels(pixels, GR_Surface_GetGPUTexture(id), 0, 0, GR_Surface_GetWidth(id),
+                                  GR_Surface_GetHeight(id));
+        return true;
+    };
+    Buffer_SetSurfaceHooks(hooks);
+}
+
 void RegisterBuffersGroup() {
     VertexBuffer_RegisterBuiltins();
     BufferManager_Register();
@@ -329,7 +363,8 @@ void InstallShellServices() {
     async.createMap = [] { return DsMap_Create(); };
     async.createMapFromEntries = [](const AsyncMapEntry* entries, int32_t count) {
         std::vector<DsMapTriple> triples;
-        for (int32_t i = 0; i < count; ++i) triples.push_back({entries[i].key, entries[i].real, entries[i].text});
+        for (int32_t i = 0; i < count; ++i)
+            triples.push_back({entries[i].key, entries[i].real, entries[i].text});
         return DsMap_CreateFromEntries(triples.data(), count);
     };
     async.destroyMap = DsMap_Destroy;
@@ -419,6 +454,7 @@ void Startup_InstallAll() {
     Function_SetGroupRegistrar(FunctionGroup::Kavoko, RegisterKavokoGroup);
     File_ConnectReaders();
     VertexBuffer_SetBinaryBufferLookup(BufferManager_GetBytes);
+    InstallBufferSurfaces();
     // A game change hands the window's place to the next runner and lets go of sound, buffers and
     // the device before that runner takes over.
     g_GameChangeHooks.recordWindowState = [](SharedRunnerBlock*) { Window_SavePlacement(); };

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "runner/core/variable/builtin_catalogue.h"
+#include "runner/graphics/surface/surface.h"
+#include "runner/graphics/texture/gpu_texture.h"
 #include "runner/shell/files/save_area.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
@@ -288,6 +290,35 @@ TEST_F(Buffers, ProtectedMapFilesAndPlatformStubs) {
     ASSERT_TRUE(WriteSaved("secure.dat", stored));
     InStep([&](CInstance* self) {
         EXPECT_EQ(Call(self, "ds_map_secure_load", {Val("secure.dat")}).Real(), -1);
+    });
+}
+
+TEST_F(Buffers, SurfacePixelsGoIntoAndOutOfBuffers) {
+    InStep([&](CInstance* self) {
+        const int32_t surface = GR_Surface_Create(4, 2, -1, kFormatRGBA8);
+        ASSERT_GE(surface, 0);
+        Val pixels = Call(self, "buffer_create", {Val(40), Val(0), Val(1)});
+        for (int i = 0; i < 32; ++i) Call(self, "buffer_poke", {pixels, Val(8 + i), Val(kU8), Val(i * 7)});
+        Call(self, "buffer_set_surface", {pixels, Val(surface), Val(8)});
+        Val back = Call(self, "buffer_create", {Val(0), Val(1), Val(1)});
+        Call(self, "buffer_get_surface", {back, Val(surface), Val(0)});
+        EXPECT_EQ(Call(self, "buffer_get_size", {back}).Real(), 32);
+        EXPECT_EQ(Call(self, "buffer_md5", {back, Val(0), Val(32)}).Text(),
+                  Call(self, "buffer_md5", {pixels, Val(8), Val(32)}).Text());
+        // A fixed buffer takes the rows that fit whole: one row of 16 bytes in 20.
+        Val small = Call(self, "buffer_create", {Val(20), Val(0), Val(1)});
+        Call(self, "buffer_get_surface", {small, Val(surface), Val(0)});
+        EXPECT_EQ(Call(self, "buffer_tell", {small}).Real(), 16);
+        // Too few bytes behind the offset: the surface stays as it was.
+        Call(self, "buffer_set_surface", {pixels, Val(surface), Val(9)});
+        Val again = Call(self, "buffer_create", {Val(0), Val(1), Val(1)});
+        Call(self, "buffer_get_surface", {again, Val(surface), Val(0)});
+        EXPECT_EQ(Call(self, "buffer_peek", {again, Val(1), Val(kU8)}).Real(), 7);
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "buffer_get_surface", {back, Val(surface + 100), Val(0)});
+                  }),
+                  "surface does not exist " + std::to_string(surface + 100));
+        GR_Surface_Free(surface, true);
     });
 }
 

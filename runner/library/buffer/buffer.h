@@ -25,6 +25,23 @@ int32_t Buffer_TypeSize(int32_t dataType);
 // The alignment a request gives: its low nine bits rounded up to a power of two, at least 1.
 int32_t Buffer_AlignmentFor(int32_t requested);
 
+// What the surface transfers need of the renderer; start-up installs it. Unset members make every
+// surface look missing.
+struct BufferSurfaceHooks {
+    bool (*exists)(int32_t surface) = nullptr;
+    // The whole colour texture (depth false) or depth texture as 32-bit floats, in a memory-manager
+    // block the caller frees; its size and bytes per pixel. Null when it cannot be read.
+    uint8_t* (*read)(int32_t surface, bool depth, int32_t* width, int32_t* height,
+                     int32_t* bytesPerPixel) = nullptr;
+    // Size and bytes per pixel of the colour or depth texture; false when there is none.
+    bool (*describe)(int32_t surface, bool depth, int32_t* width, int32_t* height,
+                     int32_t* bytesPerPixel) = nullptr;
+    // Overwrites the whole texture with width x height x bytes per pixel bytes.
+    bool (*write)(int32_t surface, bool depth, const uint8_t* pixels) = nullptr;
+};
+void Buffer_SetSurfaceHooks(const BufferSurfaceHooks& hooks);
+const BufferSurfaceHooks& Buffer_SurfaceHooks();
+
 uint16_t Half_FromFloat(double x);
 float Half_ToFloat(uint16_t h);
 
@@ -70,6 +87,11 @@ class CBuffer : public IBuffer {
     void MD5(RValue* result, int64_t offset, int64_t count);
     void SHA1(RValue* result, int64_t offset, int64_t count);
     void CRC32(RValue* result, int64_t offset, int64_t count);
+    // Surface pixels appended at the position, or written from an offset.
+    void GetSurface(int32_t surface);
+    bool GetSurfaceDepth(int32_t surface);
+    void SetSurface(int32_t surface, int64_t offset);
+    bool SetSurfaceDepth(int32_t surface, int64_t offset);
     void CopyTo(int64_t sourceOffset, int64_t count, CBuffer* destination, int64_t destinationOffset);
     // A new memory-manager block the caller owns, or null; its length in *outSize.
     uint8_t* Compress(int64_t offset, int64_t count, int64_t* outSize);
@@ -101,6 +123,8 @@ class CBuffer : public IBuffer {
     // Runs fn(offset, length) over the region by the size rule, in pieces across a wrap.
     template <typename Fn>
     void ForEachSizeRegionPiece(int64_t offset, int64_t count, Fn fn) const;
+    // Appends the texture's rows whole while they fit; false when the surface or its pixels are missing.
+    bool AppendSurfaceRows(int32_t surface, bool depth);
     // The region by the used-size rule; false when it is empty.
     bool UsedRegion(int64_t* offset, int64_t* count) const;
 };

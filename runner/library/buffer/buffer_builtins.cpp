@@ -404,6 +404,50 @@ void F_BufferDecompress(RValue& result, CInstance*, CInstance*, int32_t, RValue*
     ResultFromBlock(result, b, block, length);
 }
 
+// A surface argument that must exist.
+bool SurfaceArg(RValue* args, int32_t i, int32_t* surface) {
+    *surface = static_cast<int32_t>(Arg_GetRefIndex(args, i, REFTYPE_SURFACE, false));
+    const BufferSurfaceHooks& h = Buffer_SurfaceHooks();
+    if (h.exists && h.exists(*surface)) return true;
+    Error_Raise("surface does not exist %d", *surface);
+    return false;
+}
+
+// The four surface transfers: buffer, surface, offset.
+template <bool Depth, bool Get>
+void SurfaceTransfer(RValue& result, RValue* args) {
+    Arg_ResultReal(result, -1);
+    CBuffer* b = BufferArg(args, 0);
+    int32_t surface = -1;
+    if (!b || !SurfaceArg(args, 1, &surface)) return;
+    const int32_t offset = Arg_GetInt32(args, 2);
+    bool ok = true;
+    if (Get) {
+        b->Seek(0, offset);
+        ok = Depth ? b->GetSurfaceDepth(surface) : (b->GetSurface(surface), true);
+    } else if (Depth) {
+        ok = b->SetSurfaceDepth(surface, offset);
+    } else {
+        b->SetSurface(surface, offset);
+    }
+    if (Depth) {
+        FreeValueIfCounted(&result);
+        ConstructValueBool(&result, ok);
+    }
+}
+void F_BufferGetSurface(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    SurfaceTransfer<false, true>(result, args);
+}
+void F_BufferGetSurfaceDepth(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    SurfaceTransfer<true, true>(result, args);
+}
+void F_BufferSetSurface(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    SurfaceTransfer<false, false>(result, args);
+}
+void F_BufferSetSurfaceDepth(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    SurfaceTransfer<true, false>(result, args);
+}
+
 }  // namespace
 
 void BufferManager_Register() {
@@ -437,6 +481,10 @@ void BufferManager_Register() {
     Function_Register("buffer_base64_decode_ext", F_BufferBase64DecodeExt, 3);
     Function_Register("buffer_sizeof", F_BufferSizeof, 1);
     Function_Register("buffer_get_address", F_BufferGetAddress, 1);
+    Function_Register("buffer_get_surface", F_BufferGetSurface, 3);
+    Function_Register("buffer_get_surface_depth", F_BufferGetSurfaceDepth, 3);
+    Function_Register("buffer_set_surface", F_BufferSetSurface, 3);
+    Function_Register("buffer_set_surface_depth", F_BufferSetSurfaceDepth, 3);
     Function_Register("buffer_set_used_size", F_BufferSetUsedSize, 2);
     Function_Register("buffer_compress", F_BufferCompress, 3);
     Function_Register("buffer_decompress", F_BufferDecompress, 1);

@@ -2,6 +2,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 #include <cstring>
 #include <string>
 
@@ -202,4 +204,59 @@ uint8_t* CBuffer::Decompress(int64_t* outSize) {
     *outSize = static_cast<int64_t>(z.total_out);
     inflateEnd(&z);
     return out;
+}
+
+namespace {
+BufferSurfaceHooks g_surfaceHooks;
+}  // namespace
+
+void Buffer_SetSurfaceHooks(const BufferSurfaceHooks& hooks) {
+    g_surfaceHooks = hooks;
+}
+
+const BufferSurfaceHooks& Buffer_SurfaceHooks() {
+    return g_surfaceHooks;
+}
+
+bool CBuffer::AppendSurfaceRows(int32_t surface, bool depth) {
+    const BufferSurfaceHooks& h = g_surfaceHooks;
+    if (!h.exists || !h.read || !h.exists(surface)) return false;
+    int32_t w = 0, rows = 0, bpp = 0;
+    uint8_t* pixels = h.read(surface, depth, &w, &rows, &bpp);
+    if (pixels == nullptr) return false;
+    const int64_t rowBytes = int64_t{w} * bpp;
+    // A fixed buffer takes the rows that fit wholly and refuses the rest.
+    for (int32_t r = 0; r < rows; ++r)
+        if (WriteBytes(BUFFER_U8, pixels + r * rowBytes, rowBytes) != 0) break;
+    MemoryManager_Free(pixels, false);
+    return true;
+}
+
+void CBuffer::GetSurface(int32_t surface) {
+    AppendSurfaceRows(surface, false);
+}
+
+bool CBuffer::GetSurfaceDepth(int32_t surface) {
+    return AppendSurfaceRows(surface, true);
+}
+
+void CBuffer::SetSurface(int32_t surface, int64_t offset) {
+    const BufferSurfaceHooks& h = g_surfaceHooks;
+    int32_t w = 0, rows = 0, bpp = 0;
+    if (!h.exists || !h.describe || !h.write || !h.exists(surface) || offset < 0) return;
+    if (!h.describe(surface, false, &w, &rows, &bpp) || size < offset + int64_t{w} * rows * bpp) return;
+    h.write(surface, false, data + offset);
+}
+
+bool CBuffer::SetSurfaceDepth(int32_t surface, int64_t offset) {
+    const BufferSurfaceHooks& h = g_surfaceHooks;
+    int32_t w = 0, rows = 0, bpp = 0;
+    if (!h.exists || !h.describe || !h.write || !h.exists(surface) || offset < 0) return false;
+    if (!h.describe(surface, true, &w, &rows, &bpp) || bpp != 4) return false;
+    const int64_t count = int64_t{w} * rows;
+    if (size < offset + count * 4) return false;
+    std::vector<float> values(static_cast<size_t>(count));
+    std::memcpy(values.data(), data + offset, static_cast<size_t>(count) * 4);
+    for (float& v : values) v = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
+    return h.write(surface, true, reinterpret_cast<const uint8_t*>(values.data()));
 }

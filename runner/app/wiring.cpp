@@ -205,7 +205,7 @@ void RegisterDsGroup() {
     SecureDsMap_RegisterBuiltins();
 }
 
-// Buffers read and write surface pixels through the renderer's textures.
+// Buffers read and write surface pixels through the renderer's textures and copy vertex buffers' bytes.
 void InstallBufferSurfaces() {
     BufferSurfaceHooks hooks;
     hooks.exists = GR_Surface_Exists;
@@ -235,6 +235,19 @@ void InstallBufferSurfaces() {
         return true;
     };
     Buffer_SetSurfaceHooks(hooks);
+    Buffer_SetVertexLookup([](int32_t index, BufferVertexSource* out) {
+        VertexBuffer* vb = VertexBuffer_Get(index);
+        if (vb == nullptr) return false;
+        const VertexFormat* format = VertexFormat_Find(vb->format);
+        out->data = vb->data;
+        out->frozen = vb->frozen;
+        out->vertexSize = format ? static_cast<int32_t>(format->stride) : 0;
+        // Never more vertices than the written bytes hold.
+        out->vertexCount = out->vertexSize > 0
+                               ? std::min<int64_t>(vb->vertexCount, VertexBuffer_HeldVertices(vb, format->stride))
+                               : vb->vertexCount;
+        return true;
+    });
 }
 
 void RegisterBuffersGroup() {

@@ -322,4 +322,42 @@ TEST_F(Buffers, SurfacePixelsGoIntoAndOutOfBuffers) {
     });
 }
 
+TEST_F(Buffers, VertexBufferBytesCopyIntoBuffers) {
+    InStep([&](CInstance* self) {
+        Call(self, "vertex_format_begin");
+        Call(self, "vertex_format_add_position");
+        Val format = Call(self, "vertex_format_end");
+        Val vb = Call(self, "vertex_create_buffer");
+        Call(self, "vertex_begin", {vb, format});
+        for (int i = 0; i < 3; ++i) Call(self, "vertex_position", {vb, Val(i * 10), Val(i)});
+        Call(self, "vertex_end", {vb});
+
+        Val whole = Call(self, "buffer_create_from_vertex_buffer", {vb, Val(0), Val(1)});
+        ASSERT_EQ(whole.Kind(), VALUE_REF);
+        EXPECT_EQ(Call(self, "buffer_get_size", {whole}).Real(), 24);
+        EXPECT_EQ(Call(self, "buffer_peek", {whole, Val(16), Val(8)}).Real(), 20);
+        Val part = Call(self, "buffer_create_from_vertex_buffer_ext", {vb, Val(1), Val(1), Val(2), Val(5)});
+        EXPECT_EQ(Call(self, "buffer_get_size", {part}).Real(), 8);  // the count is cut to one vertex
+        EXPECT_EQ(Call(self, "buffer_peek", {part, Val(4), Val(8)}).Real(), 2);
+        Val grow = Call(self, "buffer_create", {Val(0), Val(1), Val(1)});
+        Call(self, "buffer_copy_from_vertex_buffer", {vb, Val(1), Val(2), grow, Val(4)});
+        EXPECT_EQ(Call(self, "buffer_get_size", {grow}).Real(), 20);
+        EXPECT_EQ(Call(self, "buffer_peek", {grow, Val(4), Val(8)}).Real(), 10);
+        EXPECT_EQ(
+            ErrorOf([&] {
+                Call(self, "buffer_create_from_vertex_buffer_ext", {vb, Val(1), Val(1), Val(3), Val(1)});
+            }),
+            "buffer_create_from_vertex_buffer_ext: Specified start vertex out of range.");
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "buffer_copy_from_vertex_buffer", {vb, Val(0), Val(0), grow, Val(0)});
+                  }),
+                  "buffer_copy_from_vertex_buffer: Specified number of verts invalid.");
+        Val empty = Call(self, "vertex_create_buffer");
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "buffer_create_from_vertex_buffer", {empty, Val(0), Val(1)});
+                  }),
+                  "buffer_create_from_vertex_buffer: Can't create buffer from empty vertex buffer.");
+    });
+}
+
 }  // namespace

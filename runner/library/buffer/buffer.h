@@ -42,6 +42,18 @@ struct BufferSurfaceHooks {
 void Buffer_SetSurfaceHooks(const BufferSurfaceHooks& hooks);
 const BufferSurfaceHooks& Buffer_SurfaceHooks();
 
+// A vertex buffer as the buffer built-ins copy it; the renderer's lookup is installed at start-up.
+struct BufferVertexSource {
+    const uint8_t* data = nullptr;
+    int64_t vertexCount = 0;  // whole vertices the data holds
+    int32_t vertexSize = 0;   // the format's stride; 0 when the buffer has no format
+    bool frozen = false;
+};
+using BufferVertexLookup = bool (*)(int32_t index, BufferVertexSource* out);
+void Buffer_SetVertexLookup(BufferVertexLookup lookup);
+// False when no vertex buffer has the index (or no lookup is installed).
+bool Buffer_FindVertexBuffer(int32_t index, BufferVertexSource* out);
+
 uint16_t Half_FromFloat(double x);
 float Half_ToFloat(uint16_t h);
 

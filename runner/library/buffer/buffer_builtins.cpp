@@ -1,6 +1,7 @@
 // The buffer_* built-ins: argument checks, results and messages over the buffer class and table.
 #include <algorithm>
 #include <mutex>
+#include <string>
 
 #include "runner/core/error/console.h"
 #include "runner/core/error/error.h"
@@ -448,6 +449,118 @@ void F_BufferSetSurfaceDepth(RValue& result, CInstance*, CInstance*, int32_t, RV
     SurfaceTransfer<true, false>(result, args);
 }
 
+// The vertex buffer of argument i after the checks every vertex copy makes; false after raising.
+bool VertexArg(RValue* args, int32_t i, const std::string& prefix, const char* missing, const char* verb,
+               BufferVertexSource* source) {
+    const auto index = static_cast<int32_t>(Arg_GetRefIndex(args, i, REFTYPE_VERTEX_BUFFER, false));
+    if (!Buffer_FindVertexBuffer(index, source)) {
+        Error_Raise("%s%s", prefix.c_str(), missing);
+        return false;
+    }
+    if (source->frozen) {
+        Error_Raise("%sCan't %s frozen vertex buffer.", prefix.c_str(), verb);
+        return false;
+    }
+    if (source->vertexCount <= 0 || source->data == nullptr) {
+        Error_Raise("%sCan't %s empty vertex buffer.", prefix.c_str(), verb);
+        return false;
+    }
+    return true;
+}
+
+// The vertex range [first, first + count) cut to what the buffer holds; false after raising.
+bool VertexRange(const std::string& prefix, const BufferVertexSource& source, int32_t first, int32_t* count) {
+    if (*count <= 0) {
+        Error_Raise("%sSpecified number of verts invalid.", prefix.c_str());
+        return false;
+    }
+    if (first < 0 || first >= source.vertexCount) {
+        Error_Raise("%sSpecified start vertex out of range.", prefix.c_str());
+        return false;
+    }
+    *count = static_cast<int32_t>(std::min<int64_t>(*count, source.vertexCount - first));
+    return true;
+}
+
+bool FormatKnown(const std::string& prefix, const BufferVertexSource& source) {
+    if (source.vertexSize > 0) return true;
+    Error_Raise("%svertex format is invalid.", prefix.c_str());
+    return false;
+}
+
+void CreateFromVertices(RValue& result, const char* name, const BufferVertexSource& source, int32_t type,
+                        int32_t alignment, int64_t first, int64_t count) {
+    const int64_t bytes = count * source.vertexSize;
+    const int32_t index = BufferManager_CreateBuffer(bytes, type, alignment);
+    SetBufferRef(result, index);
+    CBuffer* b = BufferManager_GetBuffer(index);
+    if (b == nullptr) {
+        Error_Raise("%s: Error occurred created buffer", name);
+        return;
+    }
+    CBuffer::CopyFromMemory(b, source.data + first * source.vertexSize, bytes, 0, bytes, 0, true, false,
+                            false);
+}
+
+void F_BufferCreateFromVertexBuffer(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    Arg_ResultReal(result, -1);
+    const std::string prefix = "buffer_create_from_vertex_buffer: ";
+    BufferVertexSource source;
+    if (!VertexArg(args, 0, prefix, "Specified vertex buffer doesn't exist.", "create buffer from", &source))
+        return;
+    const int32_t type = Arg_GetInt32(args, 1);
+    const int32_t alignment = Arg_GetInt32(args, 2);
+    if (source.vertexSize <= 0) {
+        Error_Raise("%sCan't create buffer from empty vertex buffer.", prefix.c_str());
+        return;
+    }
+    if (alignment < 1 || alignment > 1024) {
+        Error_Raise("%sIllegal alignment size", prefix.c_str());
+        return;
+    }
+    CreateFromVertices(result, "buffer_create_from_vertex_buffer", source, type, alignment, 0,
+                       source.vertexCount);
+}
+
+void F_BufferCreateFromVertexBufferExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    Arg_ResultReal(result, -1);
+    const std::string prefix = "buffer_create_from_vertex_buffer_ext: ";
+    BufferVertexSource source;
+    if (!VertexArg(args, 0, prefix, "Specified vertex buffer doesn't exist.", "create buffer from", &source))
+        return;
+    const int32_t type = Arg_GetInt32(args, 1);
+    const int32_t alignment = Arg_GetInt32(args, 2);
+    const int32_t first = Arg_GetInt32(args, 3);
+    int32_t count = Arg_GetInt32(args, 4);
+    if (alignment < 1 || alignment > 1024) {
+        Error_Raise("%sIllegal alignment size", prefix.c_str());
+        return;
+    }
+    if (!VertexRange(prefix, source, first, &count) || !FormatKnown(prefix, source)) return;
+    CreateFromVertices(result, "buffer_create_from_vertex_buffer", source, type, alignment, first, count);
+}
+
+void F_BufferCopyFromVertexBuffer(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    Arg_ResultReal(result, -1);
+    const std::string prefix = "buffer_copy_from_vertex_buffer: ";
+    BufferVertexSource source;
+    if (!VertexArg(args, 0, prefix, "Illegal Vertex Buffer Index", "copy from", &source)) return;
+    const int32_t first = Arg_GetInt32(args, 1);
+    int32_t count = Arg_GetInt32(args, 2);
+    if (!VertexRange(prefix, source, first, &count) || !FormatKnown(prefix, source)) return;
+    CBuffer* destination = BufferManager_GetBuffer(BufferIndexArg(args, 3));
+    if (destination == nullptr) {
+        Error_Raise("%sIllegal Destination Buffer Index", prefix.c_str());
+        return;
+    }
+    const int64_t bytes = int64_t{count} * source.vertexSize;
+    // An empty destination grows as a grow buffer does.
+    CBuffer::CopyFromMemory(destination, source.data + int64_t{first} * source.vertexSize, bytes, 0, bytes,
+                            Arg_GetInt32(args, 4), destination->type == kBufferGrow || destination->size == 0,
+                            destination->type == kBufferWrap, false);
+    Arg_ResultReal(result, 0);
+}
+
 }  // namespace
 
 void BufferManager_Register() {
@@ -486,6 +599,9 @@ void BufferManager_Register() {
     Function_Register("buffer_set_surface", F_BufferSetSurface, 3);
     Function_Register("buffer_set_surface_depth", F_BufferSetSurfaceDepth, 3);
     Function_Register("buffer_set_used_size", F_BufferSetUsedSize, 2);
+    Function_Register("buffer_create_from_vertex_buffer", F_BufferCreateFromVertexBuffer, 3);
+    Function_Register("buffer_create_from_vertex_buffer_ext", F_BufferCreateFromVertexBufferExt, 5);
+    Function_Register("buffer_copy_from_vertex_buffer", F_BufferCopyFromVertexBuffer, 5);
     Function_Register("buffer_compress", F_BufferCompress, 3);
     Function_Register("buffer_decompress", F_BufferDecompress, 1);
 }

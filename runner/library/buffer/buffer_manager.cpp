@@ -32,7 +32,18 @@ void Store(int32_t index, CBuffer* buffer) {
     g_table[static_cast<size_t>(index)] = buffer;
 }
 
+BufferVertexLookup g_vertexLookup = nullptr;
+
 }  // namespace
+
+void Buffer_SetVertexLookup(BufferVertexLookup lookup) {
+    g_vertexLookup = lookup;
+}
+
+bool Buffer_FindVertexBuffer(int32_t index, BufferVertexSource* out) {
+    *out = BufferVertexSource{};
+    return g_vertexLookup != nullptr && g_vertexLookup(index, out);
+}
 
 int32_t BufferManager_AllocIndex() {
     std::lock_guard<std::mutex> guard(g_alloc);

@@ -37,6 +37,7 @@
 #include "runner/library/date/date.h"
 #include "runner/library/hash/hash_builtins.h"
 #include "runner/library/hash/secure_map.h"
+#include "runner/library/system/system_builtins.h"
 #include "runner/library/system/system_stubs.h"
 #include "runner/library/ds/ds_builtins.h"
 #include "runner/library/ds/ds_map.h"
@@ -257,6 +258,7 @@ void RegisterBuffersGroup() {
 
 void RegisterKavokoGroup() {
     Hash_RegisterBuiltins();
+    System_RegisterBuiltins();
     SystemStubs_Register();
 }
 
@@ -392,6 +394,19 @@ void InstallShellServices() {
     InstallHandleChecks();
     PlatformHooks platform;
     platform.adapterInfo = DescribeAdapter;
+    // os_get_info's map is a ds_map.
+    platform.dsMapCreate = [] { return DsMap_Create(); };
+    platform.dsMapAdd = [](int32_t map, const char* key, const RValue* value) {
+        if (CDS_Map* m = DsMap_Get(map)) {
+            RValue name;
+            name.flags = 0;
+            RValue_InitString(&name, key);
+            m->Add(&name, value);
+            FreeValue(&name);
+        }
+    };
+    platform.dsLock = Ds_Lock;
+    platform.dsUnlock = Ds_Unlock;
     Platform_SetHooks(platform);
 }
 

@@ -12,6 +12,7 @@
 #include "runner/graphics/surface/surface.h"
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/shell/files/save_area.h"
+#include "runner/shell/platform/platform_query.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
@@ -358,6 +359,64 @@ TEST_F(Buffers, VertexBufferBytesCopyIntoBuffers) {
                   }),
                   "buffer_create_from_vertex_buffer: Can't create buffer from empty vertex buffer.");
     });
+}
+
+TEST_F(Buffers, ApplicationAndSystemQueries) {
+    static std::vector<std::vector<std::string>> started;
+    started.clear();
+    const PlatformHooks saved = Platform_Hooks();
+    PlatformHooks hooks = saved;
+    hooks.spawn = [](const std::vector<std::string>& argv) {
+        started.push_back(argv);
+        return true;
+    };
+    Platform_SetHooks(hooks);
+    InStep([&](CInstance* self) {
+        const double t0 = Call(self, "get_timer").Real();
+        harness_->AdvanceClock(5000);
+        EXPECT_GE(Call(self, "get_timer").Real(), t0);
+        EXPECT_EQ(Call(self, "code_is_compiled").Real(), 1);
+        EXPECT_EQ(Call(self, "base64_encode", {Val("hello")}).Text(), "aGVsbG8=");
+        EXPECT_EQ(Call(self, "base64_decode", {Val("aGVsbG8=")}).Text(), "hello");
+        EXPECT_EQ(Call(self, "url_get_domain", {Val("x")}).Text(), "localhost");
+        EXPECT_EQ(Call(self, "os_get_config").Text(), "Default");
+
+        EXPECT_EQ(
+            ErrorOf([&] { Call(self, "url_open", {Val("C:/nothing.txt")}); }),
+            "Protocol missing from URL. Should start with http, https, mailto etc or reference a saved or "
+            "included file.");
+        EXPECT_EQ(ErrorOf([&] { Call(self, "url_open", {Val("FILE:/etc/passwd")}); }),
+                  "Requested URI protocol is not supported.");
+        EXPECT_EQ(Call(self, "url_open_ext", {Val("https://example.org/a"), Val("_blank")}).Real(), 0);
+        EXPECT_EQ(Call(self, "url_open", {Val("mailto:someone@example.org")}).Real(), 0);
+        EXPECT_EQ(Call(self, "url_open", {Val("ftp://example.org")}).Real(), 1);  // refused, nothing started
+
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "analytics_event_ext", {Val("e"), Val("k"), Val("v")});
+                  }),
+                  "malformed analytics parameter must be string, number pair");
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "analytics_event_ext", {Val("e"), Val("k"), Val(1), Val("x")});
+                  }),
+                  "<no error>");
+        const double id = Call(self, "cloud_string_save", {Val("data"), Val("desc")}).Real();
+        EXPECT_EQ(Call(self, "cloud_string_save", {Val("data"), Val("desc")}).Real(), id);
+        EXPECT_EQ(ErrorOf([&] { Call(self, "os_is_network_connected", {Val(7)}); }),
+                  "os_is_network_connected called with unsupported attempt_connection parameter (7)\n");
+
+        Val info = Call(self, "os_get_info");
+        ASSERT_EQ(info.Kind(), VALUE_REF);
+        const std::string udid = Call(self, "ds_map_find_value", {info, Val("udid")}).Text();
+        EXPECT_EQ(udid.size(), 32u);
+        EXPECT_EQ(Call(self, "ds_map_find_value", {info, Val("is64bit")}).Real(), 1);
+        Val again = Call(self, "os_get_info");
+        EXPECT_EQ(Call(self, "ds_map_find_value", {again, Val("udid")}).Text(), udid);  // one id per install
+        EXPECT_NE(udid, Platform_GetMachineId());
+    });
+    Platform_SetHooks(saved);
+    ASSERT_EQ(started.size(), 2u);
+    EXPECT_EQ(started[0], (std::vector<std::string>{"xdg-open", "https://example.org/a"}));
+    EXPECT_EQ(started[1], (std::vector<std::string>{"xdg-open", "mailto:someone@example.org"}));
 }
 
 }  // namespace

@@ -519,11 +519,7 @@ const char* const kWaitingForSubsystems[] = {
     // asset lookups
     "JsonHooks.assetName",
     "JsonHooks.assetFind",
-    // ds_maps, the data-structure lock, process spawning
-    "PlatformHooks.dsMapCreate",
-    "PlatformHooks.dsMapAdd",
-    "PlatformHooks.dsLock",
-    "PlatformHooks.dsUnlock",
+    // process spawning (the platform layer starts processes itself)
     "PlatformHooks.spawn",
     // ds_grids
     "CsvHooks.createGrid",

@@ -231,22 +231,17 @@ void BufferAsync_Reset() {
 
 namespace {
 
-void F_BufferSaveAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    const int32_t index = Arg_GetRef(args, 0, REFTYPE_BUFFER, BufferManager_Count(), nullptr, false, false);
-    const char* name = Arg_GetString(args, 1);
-    const int32_t offset = Arg_GetInt32(args, 2);
-    const int32_t size = Arg_GetInt32(args, 3);
-    Arg_ResultReal(
-        result, BufferManager_SaveAsync(index, name, offset, size, nullptr, nullptr, nullptr, true, nullptr));
-}
+using AsyncQueueFunction = int32_t (*)(int32_t, const char*, int32_t, int32_t, AsyncProcessFunction, void*,
+                                       void*, bool, const char*);
 
-void F_BufferLoadAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+// buffer, file name, offset, size: queued as scripts queue, aware of the open group.
+template <AsyncQueueFunction Queue>
+void F_BufferQueueAsync(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     const int32_t index = Arg_GetRef(args, 0, REFTYPE_BUFFER, BufferManager_Count(), nullptr, false, false);
     const char* name = Arg_GetString(args, 1);
     const int32_t offset = Arg_GetInt32(args, 2);
     const int32_t size = Arg_GetInt32(args, 3);
-    Arg_ResultReal(
-        result, BufferManager_LoadAsync(index, name, offset, size, nullptr, nullptr, nullptr, true, nullptr));
+    Arg_ResultReal(result, Queue(index, name, offset, size, nullptr, nullptr, nullptr, true, nullptr));
 }
 
 void F_BufferAsyncGroupBegin(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -329,8 +324,8 @@ void F_BufferAsyncGroupOption(RValue& result, CInstance*, CInstance*, int32_t, R
 }  // namespace
 
 void BufferAsync_Register() {
-    Function_Register("buffer_save_async", F_BufferSaveAsync, 4);
-    Function_Register("buffer_load_async", F_BufferLoadAsync, 4);
+    Function_Register("buffer_save_async", F_BufferQueueAsync<BufferManager_SaveAsync>, 4);
+    Function_Register("buffer_load_async", F_BufferQueueAsync<BufferManager_LoadAsync>, 4);
     Function_Register("buffer_async_group_begin", F_BufferAsyncGroupBegin, 1);
     Function_Register("buffer_async_group_end", F_BufferAsyncGroupEnd, 0);
     Function_Register("buffer_async_group_option", F_BufferAsyncGroupOption, 2);

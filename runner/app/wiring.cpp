@@ -34,6 +34,7 @@
 #include "runner/graphics/window/window_hooks.h"
 #include "runner/graphics/window/window_views.h"
 #include "runner/library/buffer/buffer.h"
+#include "runner/library/buffer/gif_writer.h"
 #include "runner/library/date/date.h"
 #include "runner/library/hash/hash_builtins.h"
 #include "runner/library/hash/secure_map.h"
@@ -235,6 +236,8 @@ void InstallBufferSurfaces() {
                                   GR_Surface_GetHeight(id));
         return true;
     };
+    hooks.format = GR_Surface_GetFormat;
+    hooks.formatName = GR_Surface_FormatName;
     Buffer_SetSurfaceHooks(hooks);
     Buffer_SetVertexLookup([](int32_t index, BufferVertexSource* out) {
         VertexBuffer* vb = VertexBuffer_Get(index);
@@ -269,6 +272,7 @@ void RegisterMiscGroup() {
     General_RegisterAlarmBuiltins();
     General_RegisterVariableBuiltins();
     Date_RegisterBuiltins();
+    Gif_RegisterBuiltins();
 }
 
 // ---- input events -------------------------------------------------------------------------

@@ -1,14 +1,19 @@
 // Binary buffers in a running game: a probe's Step calls the buffer, digest and async built-ins by
 // name as compiled code does; asynchronous saves and loads come back through the Save-Load event.
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "runner/core/variable/builtin_catalogue.h"
+#include "runner/library/buffer/buffer.h"
+#include "runner/library/buffer/gif_writer.h"
 #include "runner/graphics/surface/surface.h"
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/shell/files/save_area.h"
@@ -417,6 +422,92 @@ TEST_F(Buffers, ApplicationAndSystemQueries) {
     ASSERT_EQ(started.size(), 2u);
     EXPECT_EQ(started[0], (std::vector<std::string>{"xdg-open", "https://example.org/a"}));
     EXPECT_EQ(started[1], (std::vector<std::string>{"xdg-open", "mailto:someone@example.org"}));
+}
+
+// GIF bytes read back with the decoder of the same library.
+struct GifReader {
+    const std::string* bytes;
+    size_t at = 0;
+    static int Read(GifFileType* file, GifByteType* out, int n) {
+        auto* r = static_cast<GifReader*>(file->UserData);
+        const size_t take = std::min(static_cast<size_t>(n), r->bytes->size() - r->at);
+        std::memcpy(out, r->bytes->data() + r->at, take);
+        r->at += take;
+        return static_cast<int>(take);
+    }
+};
+
+TEST_F(Buffers, GifsRecordSurfacesFrameByFrame) {
+    // Four quadrants of a 32 x 32 surface, one colour each (R, G, B bytes).
+    const uint8_t colours[4][3] = {{200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {250, 250, 40}};
+    std::string gif;
+    InStep([&](CInstance* self) {
+        const int32_t surface = GR_Surface_Create(32, 32, -1, kFormatRGBA8);
+        ASSERT_GE(surface, 0);
+        Val pixels = Call(self, "buffer_create", {Val(32 * 32 * 4), Val(0), Val(1)});
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const uint8_t* c = colours[(y / 16) * 2 + x / 16];
+                for (int k = 0; k < 4; ++k)
+                    Call(self, "buffer_poke",
+                         {pixels, Val((y * 32 + x) * 4 + k), Val(kU8), Val(k < 3 ? c[k] : 255)});
+            }
+        Call(self, "buffer_set_surface", {pixels, Val(surface), Val(0)});
+
+        EXPECT_EQ(ErrorOf([&] { Call(self, "gif_open", {Val(4)}); }),
+                  "gif_open: must specify dimensions for gif");
+        Val tiny = Call(self, "gif_open", {Val(4), Val(4)});
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "gif_add_surface", {tiny, Val(surface), Val(1)});
+                  }),
+                  "Gif too small");
+        Val g = Call(self, "gif_open", {Val(32), Val(32)});
+        EXPECT_EQ(Call(self, "gif_add_surface", {g, Val(surface), Val(10)}).Real(), 0);
+        EXPECT_EQ(Call(self, "gif_add_surface", {g, Val(surface), Val(20), Val(0), Val(0), Val(0)}).Real(),
+                  0);
+        const int32_t buffer = static_cast<int32_t>(Call(self, "gif_save_buffer", {g}).Real());
+        CBuffer* b = BufferManager_GetBuffer(buffer);
+        ASSERT_NE(b, nullptr);
+        gif.assign(reinterpret_cast<const char*>(b->data), static_cast<size_t>(b->usedSize));
+        EXPECT_EQ(Call(self, "gif_save_buffer", {g}).Real(), -1);  // already closed
+
+        Val file = Call(self, "gif_open", {Val(32), Val(32)});
+        Call(self, "gif_add_surface", {file, Val(surface), Val(5)});
+        EXPECT_EQ(Call(self, "gif_save", {file, Val("shot.gif")}).Real(), 0);
+        GR_Surface_Free(surface, true);
+    });
+    std::string saved;
+    ASSERT_TRUE(harness_->ReadSavedFile("shot.gif", &saved));
+    EXPECT_EQ(saved.substr(0, 6), "GIF89a");
+
+    GifReader reader{&gif};
+    int error = 0;
+    GifFileType* file = DGifOpen(&reader, GifReader::Read, &error);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(DGifSlurp(file), GIF_OK);
+    EXPECT_EQ(file->SWidth, 32);
+    ASSERT_EQ(file->ImageCount, 2);
+    for (int frame = 0; frame < 2; ++frame) {
+        GraphicsControlBlock control;
+        ASSERT_EQ(DGifSavedExtensionToGCB(file, frame, &control), GIF_OK);
+        EXPECT_EQ(control.DelayTime, frame == 0 ? 10 : 20);
+        const SavedImage& image = file->SavedImages[frame];
+        const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : file->SColorMap;
+        EXPECT_EQ(image.ImageDesc.ColorMap != nullptr, frame == 0);  // only the learnt palette is local
+        for (int q = 0; q < 4; ++q) {
+            const int x = (q % 2) * 16 + 8, y = (q / 2) * 16 + 8;
+            const GifByteType index = image.RasterBits[y * 32 + x];
+            const GifColorType c = map->Colors[index];
+            if (frame == 1) {
+                EXPECT_EQ(index, Gif_FixedIndex(colours[q][0], colours[q][1], colours[q][2]));
+            }
+            const int tolerance = frame == 0 ? 12 : 40;
+            EXPECT_NEAR(c.Red, colours[q][0], tolerance) << frame << "/" << q;
+            EXPECT_NEAR(c.Green, colours[q][1], tolerance) << frame << "/" << q;
+            EXPECT_NEAR(c.Blue, colours[q][2], tolerance) << frame << "/" << q;
+        }
+    }
+    DGifCloseFile(file, &error);
 }
 
 }  // namespace

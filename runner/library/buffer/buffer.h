@@ -38,6 +38,9 @@ struct BufferSurfaceHooks {
                      int32_t* bytesPerPixel) = nullptr;
     // Overwrites the whole texture with width x height x bytes per pixel bytes.
     bool (*write)(int32_t surface, bool depth, const uint8_t* pixels) = nullptr;
+    // The colour texture's format and the display name of a format.
+    uint32_t (*format)(int32_t surface) = nullptr;
+    const char* (*formatName)(uint32_t format) = nullptr;
 };
 void Buffer_SetSurfaceHooks(const BufferSurfaceHooks& hooks);
 const BufferSurfaceHooks& Buffer_SurfaceHooks();

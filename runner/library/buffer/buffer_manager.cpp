@@ -7,6 +7,7 @@
 #include "runner/core/memory/memory.h"
 #include "runner/library/buffer/buffer.h"
 #include "runner/library/buffer/buffer_async.h"
+#include "runner/library/buffer/gif_writer.h"
 
 namespace {
 
@@ -128,7 +129,9 @@ void BufferManager_FreeBuffer(int32_t index) {
 }
 
 void BufferManager_FreeAll() {
-    BufferAsync_Reset();  // pending group entries name slots that go now
+    // Pending group entries and open animations name slots that go now.
+    BufferAsync_Reset();
+    Gif_FreeAll();
     std::vector<CBuffer*> gone;
     {
         std::lock_guard<std::mutex> guard(g_alloc);

@@ -500,6 +500,7 @@ void Startup_InstallAll() {
     };
     MainWindowHooks windowHooks;
     GR_FillMainWindowHooks(&windowHooks);
+    windowHooks.registerPauseEvent = Pause_RegisterEvent;
     Window_SetHooks(windowHooks);
     InstallInputEventWorld();
 

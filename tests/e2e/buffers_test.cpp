@@ -18,6 +18,7 @@
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/shell/files/save_area.h"
 #include "runner/shell/platform/platform_query.h"
+#include "runner/shell/window/main_window.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
@@ -508,6 +509,25 @@ TEST_F(Buffers, GifsRecordSurfacesFrameByFrame) {
         }
     }
     DGifCloseFile(file, &error);
+}
+
+TEST_F(Buffers, APauseEventLastsOneFrame) {
+    ASSERT_NE(Window_Hooks().registerPauseEvent, nullptr);
+    std::vector<double> paused;
+    auto sample = [&] {
+        InStep([&](CInstance* self) { paused.push_back(Call(self, "os_is_paused").Real()); });
+    };
+    sample();
+    Window_Hooks().registerPauseEvent();  // as the window does when another program takes activation
+    sample();
+    sample();
+    EXPECT_EQ(paused, (std::vector<double>{0, 1, 0}));
+    EXPECT_TRUE(harness_->ConsoleHas("Pause event has been registered for this frame"));
+    EXPECT_TRUE(harness_->ConsoleHas("Pause event has been unregistered"));
+    InStep([&](CInstance* self) {
+        EXPECT_EQ(Call(self, "device_mouse_raw_x", {Val(10)}).Real(), 0);
+        EXPECT_GT(Call(self, "display_get_dpi_x").Real(), 0);
+    });
 }
 
 }  // namespace

@@ -526,7 +526,6 @@ const char* const kWaitingForSubsystems[] = {
     "CsvHooks.setCell",
     // gamepads, monitors and modeless dialogs
     "MainWindowHooks.createGamepadPool",
-    "MainWindowHooks.registerPauseEvent",
     "MainWindowHooks.refreshJoysticks",
     "MainWindowHooks.rescanXInput",
     "MainWindowHooks.rescanDirectInput",
@@ -571,7 +570,6 @@ const char* const kWaitingForSubsystems[] = {
     "RunHooks.initExtensions",
     "RunHooks.finaliseExtensions",
     "RunHooks.debugRoomSwitch",
-    "RunHooks.pauseEventUpkeep",
     "RunHooks.videoFrame",
     "RunHooks.profilerMarker",
     "RunHooks.sequenceBeginStep",

@@ -19,6 +19,8 @@
 #include "runner/shell/async/async_queue.h"
 #include "runner/shell/datafile/game_data.h"
 #include "runner/shell/files/save_area.h"
+#include "runner/shell/input/io_direct.h"
+#include "runner/shell/input/io_state.h"
 #include "runner/shell/platform/platform_query.h"
 #include "runner/shell/support/base64.h"
 #include "runner/shell/support/timing.h"
@@ -26,6 +28,9 @@
 namespace {
 
 constexpr const char* kInstallIdFile = ".install_id";
+
+bool g_pauseRegistered = false;
+bool g_paused = false;
 
 void SetText(RValue& result, const char* text) {
     RValue_AssignString(&result, text);
@@ -45,6 +50,30 @@ void F_ExtensionStubString(RValue& result, CInstance*, CInstance*, int32_t, RVal
 
 void F_GetTimer(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
     Arg_ResultReal(result, static_cast<double>(Timing_GetMicroseconds()));
+}
+
+void F_OsIsPaused(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+    Arg_ResultReal(result, g_paused ? 1 : 0);
+}
+
+void F_WindowHasFocus(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+    Arg_ResultReal(result, Window_HasFocus() ? 1 : 0);
+}
+
+void F_DisplayGetDpiX(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+    Arg_ResultReal(result, Platform_GetDpiX());
+}
+
+void F_DisplayGetDpiY(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+    Arg_ResultReal(result, Platform_GetDpiY());
+}
+
+// Raw window coordinates of touch or mouse devices 0 to 9.
+template <bool X>
+void F_DeviceMouseRaw(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    const int32_t device = Arg_GetInt32(args, 0);
+    const bool known = device >= 0 && device <= 9;
+    Arg_ResultReal(result, !known ? 0 : X ? Input_DeviceMouseRawX(device) : Input_DeviceMouseRawY(device));
 }
 
 void F_UrlGetDomain(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
@@ -240,7 +269,28 @@ std::string System_InstallId() {
     return std::string(id, 32);
 }
 
+void Pause_RegisterEvent() {
+    g_pauseRegistered = true;
+}
+
+void Pause_Step() {
+    if (g_pauseRegistered) {
+        MainConsole->Output("Pause event has been registered for this frame\n");
+        g_paused = true;
+        g_pauseRegistered = false;
+    } else if (g_paused) {
+        MainConsole->Output("Pause event has been unregistered\n");
+        g_paused = false;
+    }
+}
+
 void System_RegisterBuiltins() {
+    Function_Register("os_is_paused", F_OsIsPaused, 0);
+    Function_Register("window_has_focus", F_WindowHasFocus, 0);
+    Function_Register("display_get_dpi_x", F_DisplayGetDpiX, 0);
+    Function_Register("display_get_dpi_y", F_DisplayGetDpiY, 0);
+    Function_Register("device_mouse_raw_x", F_DeviceMouseRaw<true>, 1);
+    Function_Register("device_mouse_raw_y", F_DeviceMouseRaw<false>, 1);
     Function_Register("code_is_compiled", F_CodeIsCompiled, 0);
     Function_Register("get_timer", F_GetTimer, 0);
     Function_Register("extension_stubfunc_string", F_ExtensionStubString, 0);

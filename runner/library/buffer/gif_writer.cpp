@@ -155,40 +155,33 @@ void NeuQuant::BuildIndex() {
 
 int32_t NeuQuant::Search(int32_t b, int32_t g, int32_t r) const {
     int32_t bestd = 1000, best = -1;
+    // One neuron at green distance greenDist: kept when its whole distance is the best so far.
+    auto consider = [&](int32_t at, int32_t greenDist) {
+        const int32_t* p = sorted_[at];
+        int32_t dist = std::abs(greenDist) + std::abs(p[0] - b);
+        if (dist >= bestd) return;
+        dist += std::abs(p[2] - r);
+        if (dist < bestd) {
+            bestd = dist;
+            best = at;
+        }
+    };
     int32_t i = netindex_[std::clamp(g, 0, 255)], j = i - 1;
     while (i < kNeurons || j >= 0) {
         if (i < kNeurons) {
-            const int32_t* p = sorted_[i];
-            int32_t dist = p[1] - g;
+            const int32_t dist = sorted_[i][1] - g;
             if (dist >= bestd) {
                 i = kNeurons;
             } else {
-                const int32_t at = i++;
-                dist = std::abs(dist) + std::abs(p[0] - b);
-                if (dist < bestd) {
-                    dist += std::abs(p[2] - r);
-                    if (dist < bestd) {
-                        bestd = dist;
-                        best = at;
-                    }
-                }
+                consider(i++, dist);
             }
         }
         if (j >= 0) {
-            const int32_t* p = sorted_[j];
-            int32_t dist = g - p[1];
+            const int32_t dist = g - sorted_[j][1];
             if (dist >= bestd) {
                 j = -1;
             } else {
-                const int32_t at = j--;
-                dist = std::abs(dist) + std::abs(p[0] - b);
-                if (dist < bestd) {
-                    dist += std::abs(p[2] - r);
-                    if (dist < bestd) {
-                        bestd = dist;
-                        best = at;
-                    }
-                }
+                consider(j--, dist);
             }
         }
     }

@@ -474,8 +474,3 @@ void SystemStubs_Register() {
     for (const char* name : kMinusOneStubs) Function_Register(name, F_StubMinusOne, -1);
     Function_Register("extension_stubfunc_real", F_StubZero, 0);
 }
-
-int32_t SystemStubs_Count() {
-    return static_cast<int32_t>(sizeof kZeroStubs / sizeof *kZeroStubs +
-                                sizeof kMinusOneStubs / sizeof *kMinusOneStubs);
-}

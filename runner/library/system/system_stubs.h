@@ -4,5 +4,3 @@
 #include <cstdint>
 
 void SystemStubs_Register();
-// Names registered to the two stubs (one name is listed twice).
-int32_t SystemStubs_Count();

@@ -10,6 +10,7 @@
 #include "runner/graphics/view/view_setup.h"
 #include "runner/graphics/window/game_window.h"
 #include "runner/graphics/window/window_views.h"
+#include "runner/library/system/system_builtins.h"
 #include "runner/objects/event/stages.h"
 #include "runner/shell/gamepad/gamepad.h"
 #include "runner/shell/async/async_queue.h"
@@ -128,6 +129,7 @@ void Startup_WireRun() {
     Fill(h.inputUpdate, IO_Update);
     Fill(h.clearInput, IO_ClearState);
     Fill(h.pauseWhileInactive, PausedInBackground);
+    Fill(h.pauseEventUpkeep, Pause_Step);
     Fill(h.keyboardEvents, IO_DispatchKeyboardEvents);
     Fill(h.mouseEvents, IO_DispatchMouseEvents);
     Fill(h.asyncRequests, Async_ProcessQueue);

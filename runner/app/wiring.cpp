@@ -28,8 +28,10 @@
 #include "runner/graphics/font/font_table.h"
 #include "runner/graphics/prim/primitives.h"
 #include "runner/graphics/maths/matrix_builtins.h"
+#include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/shader/current_shader.h"
 #include "runner/graphics/surface/surface.h"
+#include "runner/graphics/texture/gpu_texture.h"
 #include "runner/graphics/vertex/vertex_buffer.h"
 #include "runner/graphics/vertex/vertex_format.h"
 #include "runner/graphics/view/view_setup.h"
@@ -37,7 +39,12 @@
 #include "runner/graphics/window/window_hooks.h"
 #include "runner/graphics/window/window_views.h"
 #include "runner/library/buffer/buffer.h"
+#include "runner/library/buffer/gif_writer.h"
 #include "runner/library/date/date.h"
+#include "runner/library/hash/hash_builtins.h"
+#include "runner/library/hash/secure_map.h"
+#include "runner/library/system/system_builtins.h"
+#include "runner/library/system/system_stubs.h"
 #include "runner/library/ds/ds_builtins.h"
 #include "runner/library/ds/ds_list.h"
 #include "runner/library/ds/ds_grid.h"
@@ -227,8 +234,11 @@ void RegisterFileGroup() {
 
 // Platform services and general built-ins.
 void RegisterKavokoGroup() {
+    System_RegisterBuiltins();
+    Hash_RegisterBuiltins();
     VirtualKey_RegisterBuiltins();
     InputRecording_RegisterBuiltins();
+    SystemStubs_Register();
     Input_RegisterPlatformStubs();
     Layer_RegisterBuiltins();
 }
@@ -238,6 +248,63 @@ void RegisterGraphicGroup() {
     Prim_RegisterBuiltins();
     MatrixLights_RegisterBuiltins();
     Font_RegisterBuiltins();
+}
+
+void RegisterDsGroup() {
+    Ds_RegisterFunctions();
+    SecureDsMap_RegisterBuiltins();
+}
+
+// Buffers read and write surface pixels through the renderer's textures and copy vertex buffers' bytes.
+void InstallBufferSurfaces() {
+    BufferSurfaceHooks hooks;
+    hooks.exists = GR_Surface_Exists;
+    hooks.describe = [](int32_t id, bool depth, int32_t* w, int32_t* h, int32_t* bpp) {
+        GPUTexture* t =
+            depth ? GR_Texture_GetD3DTexture(GR_Surface_GetDepthTexture(id)) : GR_Surface_GetGPUTexture(id);
+        if (t == nullptr) return false;
+        *w = GR_Surface_GetWidth(id);
+        *h = GR_Surface_GetHeight(id);
+        const uint32_t bytes = depth ? 4 : Surface_FormatBytesPerPixel(GR_Surface_GetFormat(id));
+        *bpp = bytes ? static_cast<int32_t>(bytes) : 1;
+        return true;
+    };
+    hooks.read = [](int32_t id, bool depth, int32_t* w, int32_t* h, int32_t* bpp) -> uint8_t* {
+        if (!Buffer_SurfaceHooks().describe(id, depth, w, h, bpp)) return nullptr;
+        if (depth)
+            return reinterpret_cast<uint8_t*>(
+                GR_D3D_ReadDepthPixels(GR_Texture_GetD3DTexture(GR_Surface_GetDepthTexture(id))));
+        return GR_D3D_ReadTexturePixels(GR_Surface_GetGPUTexture(id), 0, 0, *w, *h);
+    };
+    hooks.write = [](int32_t id, bool depth, const uint8_t* pixels) {
+        if (depth)
+            return GR_D3D_WriteDepthPixels(reinterpret_cast<const float*>(pixels),
+                                           GR_Texture_GetD3DTexture(GR_Surface_GetDepthTexture(id)));
+        GR_D3D_WriteTexturePixels(pixels, GR_Surface_GetGPUTexture(id), 0, 0, GR_Surface_GetWidth(id),
+                                  GR_Surface_GetHeight(id));
+        return true;
+    };
+    hooks.format = GR_Surface_GetFormat;
+    hooks.formatName = GR_Surface_FormatName;
+    Buffer_SetSurfaceHooks(hooks);
+    Buffer_SetVertexLookup([](int32_t index, BufferVertexSource* out) {
+        VertexBuffer* vb = VertexBuffer_Get(index);
+        if (vb == nullptr) return false;
+        const VertexFormat* format = VertexFormat_Find(vb->format);
+        out->data = vb->data;
+        out->frozen = vb->frozen;
+        out->vertexSize = format ? static_cast<int32_t>(format->stride) : 0;
+        // Never more vertices than the written bytes hold.
+        out->vertexCount = out->vertexSize > 0
+                               ? std::min<int64_t>(vb->vertexCount, VertexBuffer_HeldVertices(vb, format->stride))
+                               : vb->vertexCount;
+        return true;
+    });
+}
+
+void RegisterBuffersGroup() {
+    VertexBuffer_RegisterBuiltins();
+    BufferManager_Register();
 }
 
 void RegisterGameGroup() {
@@ -258,6 +325,7 @@ void RegisterMiscGroup() {
     General_RegisterSpeedBuiltins();
     Function_Register("zvl_release_mode", F_ZvlReleaseMode, 1);
     FlexPanel_RegisterBuiltins();
+    Gif_RegisterBuiltins();
 }
 
 // ---- input events -------------------------------------------------------------------------
@@ -407,7 +475,8 @@ void InstallShellServices() {
     async.createMap = [] { return DsMap_Create(); };
     async.createMapFromEntries = [](const AsyncMapEntry* entries, int32_t count) {
         std::vector<DsMapTriple> triples;
-        for (int32_t i = 0; i < count; ++i) triples.push_back({entries[i].key, entries[i].real, entries[i].text});
+        for (int32_t i = 0; i < count; ++i)
+            triples.push_back({entries[i].key, entries[i].real, entries[i].text});
         return DsMap_CreateFromEntries(triples.data(), count);
     };
     async.destroyMap = DsMap_Destroy;
@@ -422,6 +491,19 @@ void InstallShellServices() {
     InstallHandleChecks();
     PlatformHooks platform;
     platform.adapterInfo = DescribeAdapter;
+    // os_get_info's map is a ds_map.
+    platform.dsMapCreate = [] { return DsMap_Create(); };
+    platform.dsMapAdd = [](int32_t map, const char* key, const RValue* value) {
+        if (CDS_Map* m = DsMap_Get(map)) {
+            RValue name;
+            name.flags = 0;
+            RValue_InitString(&name, key);
+            m->Add(&name, value);
+            FreeValue(&name);
+        }
+    };
+    platform.dsLock = Ds_Lock;
+    platform.dsUnlock = Ds_Unlock;
     Platform_SetHooks(platform);
 }
 
@@ -533,13 +615,15 @@ void Startup_InstallAll() {
     Function_SetGroupRegistrar(FunctionGroup::Graphic, RegisterGraphicGroup);
     Function_SetGroupRegistrar(FunctionGroup::File, RegisterFileGroup);
     Function_SetGroupRegistrar(FunctionGroup::Misc, RegisterMiscGroup);
-    Function_SetGroupRegistrar(FunctionGroup::DS, Ds_RegisterFunctions);
+    Function_SetGroupRegistrar(FunctionGroup::DS, RegisterDsGroup);
     Function_SetGroupRegistrar(FunctionGroup::Gamepad, Gamepad_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::Kavoko, RegisterKavokoGroup);
-    Function_SetGroupRegistrar(FunctionGroup::Buffers, VertexBuffer_RegisterBuiltins);
+    Function_SetGroupRegistrar(FunctionGroup::Buffers, RegisterBuffersGroup);
     Function_SetGroupRegistrar(FunctionGroup::Shaders, VertexFormat_RegisterBuiltins);
+    Function_SetGroupRegistrar(FunctionGroup::Kavoko, RegisterKavokoGroup);
     File_ConnectReaders();
     VertexBuffer_SetBinaryBufferLookup(BufferManager_GetBytes);
+    InstallBufferSurfaces();
     // A game change hands the window's place to the next runner and lets go of sound, buffers and
     // the device before that runner takes over.
     g_GameChangeHooks.recordWindowState = [](SharedRunnerBlock*) { Window_SavePlacement(); };
@@ -555,6 +639,7 @@ void Startup_InstallAll() {
     GR_FillMainWindowHooks(&windowHooks);
     windowHooks.rescanXInput = Gamepad_ScanXInput;
     windowHooks.rescanDirectInput = DirectInput_Rescan;
+    windowHooks.registerPauseEvent = Pause_RegisterEvent;
     Window_SetHooks(windowHooks);
     InstallInputEventWorld();
 

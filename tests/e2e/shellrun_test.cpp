@@ -504,18 +504,13 @@ const char* const kWaitingForSubsystems[] = {
     // asset lookups
     "JsonHooks.assetName",
     "JsonHooks.assetFind",
-    // ds_maps, the data-structure lock, process spawning
-    "PlatformHooks.dsMapCreate",
-    "PlatformHooks.dsMapAdd",
-    "PlatformHooks.dsLock",
-    "PlatformHooks.dsUnlock",
+    // process spawning (the platform layer starts processes itself)
     "PlatformHooks.spawn",
     // ds_grids
     "CsvHooks.createGrid",
     "CsvHooks.setCell",
     // gamepads, monitors and modeless dialogs
     "MainWindowHooks.createGamepadPool",
-    "MainWindowHooks.registerPauseEvent",
     "MainWindowHooks.refreshJoysticks",
     "MainWindowHooks.dialogMessage",
     "MainWindowHooks.listMonitors",
@@ -553,7 +548,6 @@ const char* const kWaitingForSubsystems[] = {
     "RunHooks.initExtensions",
     "RunHooks.finaliseExtensions",
     "RunHooks.debugRoomSwitch",
-    "RunHooks.pauseEventUpkeep",
     "RunHooks.videoFrame",
     "RunHooks.profilerMarker",
     "RunHooks.networkEvents",

@@ -88,12 +88,19 @@ int VisitedSet_Compare(const void* a, const void* b);
 
 // Typed buffer codes.
 enum BufferDataType : int32_t {
+    BUFFER_U8 = 1,
+    BUFFER_S8 = 2,
+    BUFFER_U16 = 3,
+    BUFFER_S16 = 4,
     BUFFER_U32 = 5,
     BUFFER_S32 = 6,
+    BUFFER_F16 = 7,
     BUFFER_F32 = 8,
     BUFFER_F64 = 9,
+    BUFFER_BOOL = 10,
     BUFFER_STRING = 11,
     BUFFER_U64 = 12,
+    BUFFER_TEXT = 13,
 };
 
 // The typed read/write face of a binary buffer; the buffer library implements it.

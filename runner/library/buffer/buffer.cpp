@@ -1,52 +1,216 @@
 #include "runner/library/buffer/buffer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
-#include <mutex>
-#include <vector>
+#include <string>
 
 #include "runner/core/memory/memory.h"
 
 namespace {
 
-std::mutex g_tableLock;
-std::vector<CBuffer*> g_buffers;
+// x reduced into 0 .. m - 1 (m > 0), also for negative x.
+int64_t Mod(int64_t x, int64_t m) {
+    const int64_t r = x % m;
+    return r < 0 ? r + m : r;
+}
+
+bool IsKnownType(int32_t t) {
+    return t >= BUFFER_U8 && t <= BUFFER_TEXT;
+}
+
+bool IsText(int32_t t) {
+    return t == BUFFER_STRING || t == BUFFER_TEXT;
+}
+
+// A value converted for storage: fixed-width bytes in `bytes`, or a text (its own bytes).
+struct Encoded {
+    uint8_t bytes[8];
+    const uint8_t* data = nullptr;
+    int64_t length = 0;
+    std::string text;  // holds a rendered non-string value
+};
+
+// False for an unknown data type or a value without text.
+bool Encode(int32_t t, const RValue* value, Encoded* out) {
+    auto put = [out](const void* p, int64_t n) {
+        std::memcpy(out->bytes, p, static_cast<size_t>(n));
+        out->data = out->bytes;
+        out->length = n;
+    };
+    switch (t) {
+        case BUFFER_U8:
+        case BUFFER_S8: {
+            const auto v = static_cast<uint8_t>(RValue_ToInt32(value));
+            put(&v, 1);
+            return true;
+        }
+        case BUFFER_U16: {
+            const auto v = static_cast<uint16_t>(static_cast<uint32_t>(RValue_ToInt64(value)));
+            put(&v, 2);
+            return true;
+        }
+        case BUFFER_S16: {
+            const auto v = static_cast<uint16_t>(RValue_ToInt32(value));
+            put(&v, 2);
+            return true;
+        }
+        case BUFFER_U32: {
+            const auto v = static_cast<uint32_t>(RValue_ToInt64(value));
+            put(&v, 4);
+            return true;
+        }
+        case BUFFER_S32: {
+            const int32_t v = RValue_ToInt32(value);
+            put(&v, 4);
+            return true;
+        }
+        case BUFFER_F16: {
+            const uint16_t v = Half_FromFloat(RValue_ToReal(value));
+            put(&v, 2);
+            return true;
+        }
+        case BUFFER_F32: {
+            const auto v = static_cast<float>(RValue_ToReal(value));
+            put(&v, 4);
+            return true;
+        }
+        case BUFFER_F64: {
+            const double v = RValue_ToReal(value);
+            put(&v, 8);
+            return true;
+        }
+        case BUFFER_BOOL: {
+            const uint8_t v = RValue_ToBool(value) ? 1 : 0;
+            put(&v, 1);
+            return true;
+        }
+        case BUFFER_U64: {
+            const int64_t v = RValue_ToInt64(value);
+            put(&v, 8);
+            return true;
+        }
+        case BUFFER_STRING:
+        case BUFFER_TEXT: {
+            if (value == nullptr) return false;
+            const char* text = RValue_StringText(value);
+            if (text == nullptr) {
+                if (RValue_Kind(value) == VALUE_STRING || RValue_Kind(value) == VALUE_UNSET) return false;
+                ScopedTextCursor rendered(16);
+                RValue_AppendText(&rendered.cursor, value);
+                out->text = rendered.cursor.start;
+                text = out->text.c_str();
+            }
+            out->data = reinterpret_cast<const uint8_t*>(text);
+            out->length = static_cast<int64_t>(std::strlen(text)) + (t == BUFFER_STRING ? 1 : 0);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+void SetInt32(RValue* result, int32_t v) {
+    FreeValueIfCounted(result);
+    result->i32 = v;
+    result->kind = VALUE_INT32;
+}
+
+// Decodes Buffer_TypeSize(t) bytes into the result as the data type's value.
+void Decode(int32_t t, const uint8_t* b, RValue* result) {
+    switch (t) {
+        case BUFFER_U8:
+        case BUFFER_BOOL:
+            SetInt32(result, b[0]);
+            break;
+        case BUFFER_S8:
+            SetInt32(result, static_cast<int8_t>(b[0]));
+            break;
+        case BUFFER_U16: {
+            uint16_t v;
+            std::memcpy(&v, b, 2);
+            SetInt32(result, v);
+            break;
+        }
+        case BUFFER_S16: {
+            int16_t v;
+            std::memcpy(&v, b, 2);
+            SetInt32(result, v);
+            break;
+        }
+        case BUFFER_U32: {
+            uint32_t v;
+            std::memcpy(&v, b, 4);
+            AssignInt64(result, v);
+            break;
+        }
+        case BUFFER_S32: {
+            int32_t v;
+            std::memcpy(&v, b, 4);
+            SetInt32(result, v);
+            break;
+        }
+        case BUFFER_F16: {
+            uint16_t v;
+            std::memcpy(&v, b, 2);
+            AssignReal(result, Half_ToFloat(v));
+            break;
+        }
+        case BUFFER_F32: {
+            float v;
+            std::memcpy(&v, b, 4);
+            AssignReal(result, v);
+            break;
+        }
+        case BUFFER_F64: {
+            double v;
+            std::memcpy(&v, b, 8);
+            AssignReal(result, v);
+            break;
+        }
+        case BUFFER_U64: {
+            int64_t v;
+            std::memcpy(&v, b, 8);
+            AssignInt64(result, v);
+            break;
+        }
+        default:
+            AssignReal(result, 0);
+            break;
+    }
+}
+
+// The text from `start` up to its first zero byte or `end`.
+void AssignTextRun(RValue* result, const uint8_t* start, const uint8_t* end, int64_t* lengthOut) {
+    const void* zero = std::memchr(start, 0, static_cast<size_t>(end - start));
+    const auto* stop = zero ? static_cast<const uint8_t*>(zero) : end;
+    const std::string text(reinterpret_cast<const char*>(start), static_cast<size_t>(stop - start));
+    RValue_AssignString(result, text.c_str());
+    *lengthOut = stop - start;
+}
+
+uint8_t* AllocBlock(int64_t bytes, bool zero) {
+    return static_cast<uint8_t*>(
+        MemoryManager_Alloc(static_cast<uint64_t>(std::max<int64_t>(bytes, 1)), __FILE__, __LINE__, zero));
+}
+
+uint8_t* AlignUp(uint8_t* p, int32_t alignment) {
+    const auto a = static_cast<uintptr_t>(alignment);
+    return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(p) + a - 1) & ~(a - 1));
+}
 
 }  // namespace
 
-CBuffer::CBuffer(uint64_t bytes, int32_t kind, int32_t align)
-    : size(bytes), type(kind), alignment(std::max(1, align)) {
-    data = static_cast<uint8_t*>(MemoryManager_Alloc(std::max<uint64_t>(bytes, 1), __FILE__, __LINE__, true));
-}
-
-CBuffer::~CBuffer() {
-    MemoryManager_Free(data, false);
-}
-
-int32_t CBuffer::WriteBytes(int32_t valueType, const void* bytes, uint64_t count) {
-    if (valueType != 1) return -4;
-    if (count == 0) return 0;
-    if (bytes == nullptr) return -2;
-    const uint64_t end = position + count;
-    if (end > size) {
-        if (type != kBufferGrow) return -2;
-        const uint64_t grown = std::max(size * 2, end);
-        if (grown > kBufferMaxBytes) return -2;
-        data = static_cast<uint8_t*>(MemoryManager_Realloc(data, grown, __FILE__, __LINE__));
-        std::memset(data + size, 0, grown - size);
-        size = grown;
-    }
-    std::memcpy(data + position, bytes, count);
-    position = end;
-    usedSize = std::min(size, std::max(usedSize, position));
-    return 0;
-}
-
-namespace {
-
-// Bytes of one value of a typed code; 0 for a code these buffers do not read or write.
-size_t TypedSize(BufferDataType type) {
-    switch (type) {
+int32_t Buffer_TypeSize(int32_t dataType) {
+    switch (dataType) {
+        case BUFFER_U8:
+        case BUFFER_S8:
+        case BUFFER_BOOL:
+            return 1;
+        case BUFFER_U16:
+        case BUFFER_S16:
+        case BUFFER_F16:
+            return 2;
         case BUFFER_U32:
         case BUFFER_S32:
         case BUFFER_F32:
@@ -59,151 +223,538 @@ size_t TypedSize(BufferDataType type) {
     }
 }
 
-}  // namespace
-
-int CBuffer::Write(BufferDataType kind, const RValue* value) {
-    uint8_t bytes[8];
-    switch (kind) {
-        case BUFFER_U32:
-        case BUFFER_S32: {
-            const uint32_t v = static_cast<uint32_t>(RValue_ToInt64(value));
-            std::memcpy(bytes, &v, 4);
-            break;
-        }
-        case BUFFER_F32: {
-            const float v = static_cast<float>(RValue_ToReal(value));
-            std::memcpy(bytes, &v, 4);
-            break;
-        }
-        case BUFFER_F64: {
-            const double v = RValue_ToReal(value);
-            std::memcpy(bytes, &v, 8);
-            break;
-        }
-        case BUFFER_U64: {
-            const int64_t v = RValue_ToInt64(value);
-            std::memcpy(bytes, &v, 8);
-            break;
-        }
-        default:
-            return -4;
-    }
-    return WriteBytes(1, bytes, TypedSize(kind));
+int32_t Buffer_AlignmentFor(int32_t requested) {
+    const auto low = static_cast<uint32_t>(requested) & 511u;
+    return static_cast<int32_t>(std::bit_ceil(std::max(low, 1u)));
 }
 
-int CBuffer::Read(BufferDataType kind, RValue* result) {
-    const size_t n = TypedSize(kind);
-    if (n == 0) return -4;
-    if (position > usedSize || usedSize - position < n) return -3;
-    const uint8_t* at = data + position;
-    position += n;
-    switch (kind) {
-        case BUFFER_U32: {
-            uint32_t v;
-            std::memcpy(&v, at, 4);
-            ConstructValueReal(result, static_cast<double>(v));
-            break;
+uint16_t Half_FromFloat(double x) {
+    const auto f = static_cast<float>(x);
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    const auto sign = static_cast<uint16_t>((bits >> 16) & 0x8000u);
+    const uint32_t e = (bits >> 23) & 0xFF;
+    const uint32_t mantissa = bits & 0x7FFFFF;
+    if (e == 0xFF && mantissa != 0) return sign | 0x7E00;
+    const float magnitude = f < 0 ? -f : f;
+    if (magnitude >= 65520.0f) return sign | 0x7C00;
+    if (e >= 113) {  // a normal half: magnitude from 2^-14 up
+        uint32_t h = ((e - 112) << 10) | (mantissa >> 13);
+        h += (mantissa >> 12) & 1;  // ties away from zero; a carry moves into the exponent
+        return static_cast<uint16_t>(sign | h);
+    }
+    if (e < 102) return sign;  // below 2^-24
+    uint32_t m = mantissa;
+    if (m & 0x1000) m += 0x2000;
+    m += 0x800000;
+    return static_cast<uint16_t>(sign | (m >> (126 - e)));
+}
+
+float Half_ToFloat(uint16_t h) {
+    const uint32_t sign = uint32_t{h & 0x8000u} << 16;
+    uint32_t e = (h >> 10) & 0x1F;
+    uint32_t m = h & 0x3FF;
+    uint32_t bits;
+    if (e == 0) {
+        if (m == 0) {
+            bits = sign;
+        } else {
+            e = 113;
+            while ((m & 0x400) == 0) {
+                m <<= 1;
+                --e;
+            }
+            bits = sign | (e << 23) | ((m & 0x3FF) << 13);
         }
-        case BUFFER_S32: {
-            int32_t v;
-            std::memcpy(&v, at, 4);
-            ConstructValueReal(result, static_cast<double>(v));
-            break;
-        }
-        case BUFFER_F32: {
-            float v;
-            std::memcpy(&v, at, 4);
-            ConstructValueReal(result, static_cast<double>(v));
-            break;
-        }
-        case BUFFER_F64: {
-            double v;
-            std::memcpy(&v, at, 8);
-            ConstructValueReal(result, v);
-            break;
-        }
-        default: {
-            int64_t v;
-            std::memcpy(&v, at, 8);
-            ConstructValueInt64(result, v);
-            break;
+    } else if (e == 31) {
+        bits = sign | 0x7F800000u | (m << 13);
+    } else {
+        bits = sign | ((e + 112) << 23) | (m << 13);
+    }
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+// ---- construction ----
+
+CBuffer::CBuffer() {
+    ConstructValueReal(&scratch, 0);
+}
+
+CBuffer::CBuffer(int64_t bytes, int32_t kind, int32_t align)
+    : size(std::max<int64_t>(bytes, 0)), alignment(Buffer_AlignmentFor(align)), type(kind) {
+    ConstructValueReal(&scratch, 0);
+    allocatedBytes = size + alignment;
+    rawBlock = AllocBlock(allocatedBytes, true);
+    data = AlignUp(rawBlock, alignment);
+}
+
+CBuffer::CBuffer(void* memory, int64_t bytes, int32_t kind, int32_t align, bool owns)
+    : rawBlock(static_cast<uint8_t*>(memory)),
+      data(static_cast<uint8_t*>(memory)),
+      size(std::max<int64_t>(bytes, 0)),
+      alignment(Buffer_AlignmentFor(align)),
+      type(kind),
+      ownsMemory(owns) {
+    ConstructValueReal(&scratch, 0);
+    allocatedBytes = size + alignment;
+}
+
+CBuffer::~CBuffer() {
+    if (ownsMemory && rawBlock) MemoryManager_Free(rawBlock, false);
+    FreeValueIfCounted(&scratch);
+    rawBlock = data = nullptr;
+    size = allocatedBytes = usedSize = 0;
+}
+
+// ---- position helpers ----
+
+void CBuffer::AlignPosition() {
+    if (alignment <= 1) return;
+    const int64_t a = alignment;
+    position = ((position + alignPhase + a - 1) & ~(a - 1)) - alignPhase;
+}
+
+bool CBuffer::WrapPosition() {
+    if (size <= 0) return false;
+    if (position >= size) {
+        const int64_t wraps = position / size;
+        position -= wraps * size;
+        alignPhase =
+            static_cast<int32_t>((alignPhase + Mod(wraps, alignment) * (size % alignment)) % alignment);
+    }
+    return true;
+}
+
+void CBuffer::RaiseUsed(int64_t end) {
+    usedSize = std::min(std::max(usedSize, end), size);
+}
+
+// ---- typed values ----
+
+int CBuffer::Write(BufferDataType t, const RValue* value) {
+    AlignPosition();
+    if (position >= size) {
+        if (type == kBufferWrap) {
+            if (!WrapPosition()) return -2;
+        } else if (type != kBufferGrow) {
+            return -2;
         }
     }
+    Encoded e;
+    if (!IsKnownType(t) || !Encode(t, value, &e)) return -1;
+    const int64_t n = e.length;
+    if (position + n > size) {
+        if (type == kBufferGrow) {
+            int64_t grown = size > 0 ? size * 2 : 4;
+            while (grown < position + n && grown <= kBufferMaxBytes) grown *= 2;
+            if (grown > kBufferMaxBytes) return -2;
+            Resize(grown);
+        } else if (type != kBufferWrap) {
+            return -2;
+        }
+    }
+    if (type == kBufferWrap) {
+        for (int64_t i = 0; i < n; ++i) {
+            data[position++] = e.data[i];
+            if (position == size) {
+                position = 0;
+                alignPhase = static_cast<int32_t>((alignPhase + size) % alignment);
+            }
+        }
+    } else {
+        if (n > 0) std::memcpy(data + position, e.data, static_cast<size_t>(n));
+        position += n;
+    }
+    RaiseUsed(position);
+    return 0;
+}
+
+int CBuffer::Read(BufferDataType t, RValue* result) {
+    AssignReal(result, 0);
+    AlignPosition();
+    if (position >= size && !(type == kBufferWrap && WrapPosition())) {
+        AssignReal(result, -3);
+        return -1;
+    }
+    if (IsText(t)) {
+        int64_t length = 0;
+        AssignTextRun(result, data + position, data + size, &length);
+        position += length + 1;
+        return 0;
+    }
+    const int32_t n = Buffer_TypeSize(t);
+    if (n == 0) return -1;
+    uint8_t bytes[8];
+    if (type == kBufferWrap) {
+        for (int32_t i = 0; i < n; ++i) {
+            bytes[i] = data[position++];
+            if (position == size) {
+                position = 0;
+                alignPhase = static_cast<int32_t>((alignPhase + size) % alignment);
+            }
+        }
+    } else {
+        if (position + n > size) {
+            AssignReal(result, -3);
+            return -1;
+        }
+        std::memcpy(bytes, data + position, static_cast<size_t>(n));
+        position += n;
+    }
+    Decode(t, bytes, result);
     return 0;
 }
 
 int CBuffer::WriteString(const char* text) {
-    const char* t = text ? text : "";
-    return WriteBytes(1, t, std::strlen(t) + 1);
+    RValue_AssignString(&scratch, text ? text : "");
+    const int r = Write(BUFFER_STRING, &scratch);
+    FreeValueIfCounted(&scratch);
+    ConstructValueUnset(&scratch);
+    return r;
 }
 
 char* CBuffer::ReadString() {
-    if (position >= usedSize) return nullptr;
-    const uint8_t* start = data + position;
-    const void* end = std::memchr(start, 0, usedSize - position);
-    // A text without its terminator runs to the end of the used bytes.
-    const size_t length = end ? static_cast<size_t>(static_cast<const uint8_t*>(end) - start)
-                              : static_cast<size_t>(usedSize - position);
-    char* copy = static_cast<char*>(MemoryManager_Alloc(length + 1, __FILE__, __LINE__, true));
-    std::memcpy(copy, start, length);
-    copy[length] = 0;
-    position += length + (end ? 1 : 0);
+    char* copy = nullptr;
+    if (Read(BUFFER_STRING, &scratch) == 0) {
+        const char* text = RValue_StringText(&scratch);
+        if (text) copy = String_Duplicate(text);
+    }
+    FreeValueIfCounted(&scratch);
+    ConstructValueUnset(&scratch);
     return copy;
 }
 
-int32_t BufferManager_CreateBuffer(int64_t size, int32_t type, int32_t alignment) {
-    if (size < 0 || static_cast<uint64_t>(size) > kBufferMaxBytes || type < kBufferFixed ||
-        type > kBufferFast)
-        return -1;
-    auto* buffer = new CBuffer(static_cast<uint64_t>(size), type, alignment);
-    std::lock_guard<std::mutex> guard(g_tableLock);
-    for (size_t i = 0; i < g_buffers.size(); ++i) {
-        if (g_buffers[i] == nullptr) {
-            g_buffers[i] = buffer;
-            return static_cast<int32_t>(i);
+int CBuffer::WriteBytes(int32_t dataType, const void* bytes, int64_t count) {
+    if (dataType != BUFFER_U8) return -4;
+    if (count <= 0) return 0;
+    if (bytes == nullptr) return -2;
+    const int64_t start = std::max<int64_t>(position, 0);
+    if (start + count > size) {
+        if (type != kBufferGrow) return -2;
+        const int64_t grown = std::max(size * 2, start + count);
+        if (grown > kBufferMaxBytes) return -2;
+        Resize(grown);
+    }
+    std::memcpy(data + start, bytes, static_cast<size_t>(count));
+    position = start + count;
+    RaiseUsed(position);
+    return 0;
+}
+
+int64_t CBuffer::Seek(int32_t base, int64_t offset) {
+    switch (base) {
+        case 0:
+            position = std::max<int64_t>(offset, 0);
+            alignPhase = 0;
+            break;
+        case 1:
+            if (type == kBufferWrap) {
+                if (size <= 0) break;
+                const int64_t target = position + offset;
+                const int64_t a = alignment;
+                const int64_t sizeRem = size % a;
+                const int64_t wraps = target < 0 ? (-target + size - 1) / size : target / size;
+                if (target < 0) {
+                    position = target + wraps * size;
+                    alignPhase = static_cast<int32_t>(Mod(alignPhase - Mod(wraps, a) * sizeRem, a));
+                } else {
+                    position = target - wraps * size;
+                    alignPhase = static_cast<int32_t>((alignPhase + Mod(wraps, a) * sizeRem) % a);
+                }
+            } else {
+                position = std::max<int64_t>(position + offset, 0);
+            }
+            break;
+        case 2:
+            position = size - std::min(std::max<int64_t>(offset, 0), size);
+            alignPhase = 0;
+            break;
+        default:
+            break;
+    }
+    return position;
+}
+
+void CBuffer::Peek(int64_t offset, int32_t t, RValue* result) {
+    if (offset < 0) return;
+    const int32_t n = Buffer_TypeSize(t);
+    if (type == kBufferWrap) {
+        if (size <= 0) return;
+        offset %= size;
+    } else if (offset + n > size) {
+        return;
+    }
+    if (IsText(t)) {
+        int64_t length = 0;
+        AssignTextRun(result, data + offset, data + size, &length);
+        return;
+    }
+    if (n == 0) {
+        AssignReal(result, 0);
+        return;
+    }
+    uint8_t bytes[8];
+    for (int32_t i = 0; i < n; ++i) bytes[i] = data[(offset + i) % size];
+    Decode(t, bytes, result);
+}
+
+void CBuffer::Poke(int64_t offset, int32_t t, const RValue* value) {
+    if (offset < 0 || !IsKnownType(t)) return;
+    Encoded e;
+    if (!Encode(t, value, &e)) return;
+    const int64_t n = e.length;
+    if (type == kBufferWrap) {
+        if (size <= 0) return;
+        offset %= size;
+    } else if (offset >= size || offset + n > size) {
+        return;  // a value is never written in part
+    }
+    RaiseUsed(offset + n);
+    for (int64_t i = 0; i < n; ++i) data[(offset + i) % size] = e.data[i];
+}
+
+void CBuffer::Fill(int64_t offset, int64_t count, int32_t t, const RValue* value, int64_t stride,
+                   bool zeroGaps) {
+    if (size <= 0 || !IsKnownType(t)) return;
+    Encoded e;
+    if (!Encode(t, value, &e)) return;
+    int64_t elementLength = e.length;
+    if (count < 0) count = size;
+    if (type == kBufferWrap) {
+        offset = Mod(offset, size);
+    } else {
+        if (offset < 0 || offset >= size) return;
+        count = std::min(count, size - offset);
+    }
+    if (stride > 0) elementLength = std::min(elementLength, stride);
+    if (elementLength <= 0) return;
+    const int64_t a = alignment;
+    auto nextStart = [&](int64_t at) {
+        if (stride > 0) return at;
+        return (at + a - 1) & ~(a - 1);
+    };
+    // cursor is counted from the offset on, continuing past the end of a wrap buffer.
+    const int64_t end = offset + count;
+    int64_t cursor = offset;
+    auto put = [&](const uint8_t* bytes, int64_t n) {
+        for (int64_t done = 0; done < n;) {
+            const int64_t at = cursor % size;
+            const int64_t piece = std::min(n - done, size - at);
+            if (bytes)
+                std::memcpy(data + at, bytes + done, static_cast<size_t>(piece));
+            else
+                std::memset(data + at, 0, static_cast<size_t>(piece));
+            RaiseUsed(at + piece);
+            done += piece;
+            cursor += piece;
+        }
+    };
+    auto gapTo = [&](int64_t target) {
+        const int64_t gap = std::min(target, end) - cursor;
+        if (gap <= 0) return;
+        if (zeroGaps)
+            put(nullptr, gap);
+        else
+            cursor += gap;
+    };
+    gapTo(nextStart(cursor));
+    int64_t elementStart = cursor;
+    while (end - cursor >= elementLength) {
+        elementStart = cursor;
+        put(e.data, elementLength);
+        gapTo(stride > 0 ? elementStart + stride : nextStart(cursor));
+    }
+}
+
+int64_t CBuffer::Resize(int64_t newSize) {
+    if (newSize < 0) return usedSize;
+    uint8_t* block = AllocBlock(newSize + alignment, false);
+    uint8_t* aligned = AlignUp(block, alignment);
+    const int64_t keep = std::min(size, newSize);
+    if (keep > 0) std::memcpy(aligned, data, static_cast<size_t>(keep));
+    if (newSize > keep) std::memset(aligned + keep, 0, static_cast<size_t>(newSize - keep));
+    if (ownsMemory && rawBlock) MemoryManager_Free(rawBlock, false);
+    rawBlock = block;
+    data = aligned;
+    ownsMemory = true;
+    size = newSize;
+    allocatedBytes = newSize + alignment;
+    if (position >= newSize) {
+        position = 0;
+        alignPhase = 0;
+    }
+    usedSize = std::min(std::max(usedSize, position), newSize);
+    return usedSize;
+}
+
+// ---- raw blocks ----
+
+int64_t CBuffer::ReadBytes(void* destination, int64_t count, int64_t elementSize) {
+    const int64_t n = count * elementSize;
+    if (n <= 0 || destination == nullptr) return 0;
+    auto* out = static_cast<uint8_t*>(destination);
+    if (type == kBufferWrap) {
+        if (size <= 0) return 0;
+        position = Mod(position, size);
+        for (int64_t done = 0; done < n;) {
+            const int64_t piece = std::min(n - done, size - position);
+            std::memcpy(out + done, data + position, static_cast<size_t>(piece));
+            done += piece;
+            position = (position + piece) % size;
+        }
+        return n;
+    }
+    position = std::max<int64_t>(position, 0);
+    if (position >= size) return 0;
+    const int64_t copied = std::min(n, size - position);
+    std::memcpy(out, data + position, static_cast<size_t>(copied));
+    position += copied;
+    return copied;
+}
+
+int64_t CBuffer::WriteElementBytes(const void* source, int64_t count, int64_t elementSize) {
+    const int64_t n = count * elementSize;
+    if (n <= 0 || source == nullptr) {
+        RaiseUsed(position);
+        return 0;
+    }
+    const auto* in = static_cast<const uint8_t*>(source);
+    int64_t written = 0;
+    if (type == kBufferGrow) {
+        position = std::max<int64_t>(position, 0);
+        if (position + n > kBufferMaxBytes) return 0;
+        if (position + n > size) Resize(position + n);
+        std::memcpy(data + position, in, static_cast<size_t>(n));
+        position += n;
+        written = n;
+    } else if (size <= 0) {
+        return 0;
+    } else if (type == kBufferWrap) {
+        position = Mod(position, size);
+        while (written < n) {
+            const int64_t piece = std::min(n - written, size - position);
+            std::memcpy(data + position, in + written, static_cast<size_t>(piece));
+            RaiseUsed(position + piece);
+            written += piece;
+            position = (position + piece) % size;
+        }
+    } else {
+        position = std::max<int64_t>(position, 0);
+        if (position < size) {
+            written = std::min(n, size - position);
+            std::memcpy(data + position, in, static_cast<size_t>(written));
+            position += written;
         }
     }
-    g_buffers.push_back(buffer);
-    return static_cast<int32_t>(g_buffers.size() - 1);
+    RaiseUsed(position);
+    return written;
 }
 
-CBuffer* BufferManager_GetBuffer(int32_t index) {
-    std::lock_guard<std::mutex> guard(g_tableLock);
-    if (index < 0 || static_cast<size_t>(index) >= g_buffers.size()) return nullptr;
-    return g_buffers[static_cast<size_t>(index)];
-}
+namespace {
 
-void BufferManager_FreeBuffer(int32_t index) {
-    CBuffer* gone = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(g_tableLock);
-        if (index < 0 || static_cast<size_t>(index) >= g_buffers.size()) return;
-        std::swap(gone, g_buffers[static_cast<size_t>(index)]);
+// The copy rules shared by buffers and raw blocks once any growth is done; `used` may be null.
+int64_t CopyRegion(uint8_t* destination, int64_t destinationSize, int64_t* used, const uint8_t* source,
+                   int64_t sourceLength, int64_t sourceOffset, int64_t count, int64_t destinationOffset,
+                   bool destinationWraps, bool sourceWraps) {
+    if (count < 0) count = sourceLength;
+    if (sourceWraps) {
+        sourceOffset = Mod(sourceOffset, sourceLength);
+        sourceWraps = sourceOffset + count > sourceLength;
+    } else {
+        sourceOffset = std::clamp<int64_t>(sourceOffset, 0, sourceLength - 1);
+        count = std::min(count, sourceLength - sourceOffset);
     }
-    delete gone;
-}
-
-void BufferManager_FreeAll() {
-    std::vector<CBuffer*> gone;
-    {
-        std::lock_guard<std::mutex> guard(g_tableLock);
-        gone.swap(g_buffers);
+    if (destinationSize <= 0 || destination == nullptr) return -1;
+    int64_t d = std::max<int64_t>(destinationOffset, 0);
+    if (destinationWraps) {
+        d = Mod(destinationOffset, destinationSize);
+        destinationWraps = d + count > destinationSize;
+    } else {
+        if (d >= destinationSize) return -1;
+        count = std::min(count, destinationSize - d);
     }
-    for (CBuffer* b : gone) delete b;
+    auto raise = [&](int64_t end) {
+        if (used) *used = std::min(std::max(*used, end), destinationSize);
+    };
+    if (!destinationWraps && !sourceWraps) {
+        if (count > 0) std::memmove(destination + d, source + sourceOffset, static_cast<size_t>(count));
+        raise(d + count);
+        return d + count;
+    }
+    while (count > 0) {
+        const int64_t piece = std::min({count, destinationSize - d, sourceLength - sourceOffset});
+        std::memmove(destination + d, source + sourceOffset, static_cast<size_t>(piece));
+        raise(d + piece);
+        d = (d + piece) % destinationSize;
+        sourceOffset = (sourceOffset + piece) % sourceLength;
+        count -= piece;
+    }
+    return d;
 }
 
-int32_t BufferManager_Count() {
-    std::lock_guard<std::mutex> guard(g_tableLock);
-    return static_cast<int32_t>(g_buffers.size());
+}  // namespace
+
+int64_t CBuffer::CopyFromMemory(CBuffer* destination, const void* source, int64_t sourceLength,
+                                int64_t sourceOffset, int64_t count, int64_t destinationOffset, bool mayGrow,
+                                bool destinationWraps, bool sourceWraps) {
+    if (destination == nullptr || source == nullptr || sourceLength < 1) return -1;
+    if (mayGrow && destination->type == kBufferGrow) {
+        // The grown size follows the clamped source count.
+        int64_t n = count < 0 ? sourceLength : count;
+        if (!sourceWraps)
+            n = std::min(n, sourceLength - std::clamp<int64_t>(sourceOffset, 0, sourceLength - 1));
+        const int64_t d = std::max<int64_t>(destinationOffset, 0);
+        if (d + n > kBufferMaxBytes) return -1;
+        if (destination->size < d + n) destination->Resize(d + n);
+    }
+    return CopyRegion(destination->data, destination->size, &destination->usedSize,
+                      static_cast<const uint8_t*>(source), sourceLength, sourceOffset, count,
+                      destinationOffset, destinationWraps, sourceWraps);
 }
 
-bool BufferManager_GetBytes(int32_t index, const uint8_t** data, uint64_t* size, uint64_t* used,
-                            int32_t* type) {
-    CBuffer* b = BufferManager_GetBuffer(index);
-    if (b == nullptr) return false;
-    if (data) *data = b->data;
-    if (size) *size = b->size;
-    if (used) *used = b->usedSize;
-    if (type) *type = b->type;
-    return true;
+int64_t Buffer_CopyMemoryRegion(void* destination, int64_t destinationLength, const void* source,
+                                int64_t sourceLength, int64_t sourceOffset, int64_t count,
+                                int64_t destinationOffset, bool destinationWraps, bool sourceWraps) {
+    if (destination == nullptr || source == nullptr || sourceLength < 1) return -1;
+    return CopyRegion(static_cast<uint8_t*>(destination), destinationLength, nullptr,
+                      static_cast<const uint8_t*>(source), sourceLength, sourceOffset, count,
+                      destinationOffset, destinationWraps, sourceWraps);
+}
+
+void CBuffer::CopyTo(int64_t sourceOffset, int64_t count, CBuffer* destination, int64_t destinationOffset) {
+    if (destination == nullptr) return;
+    if (std::min(count, usedSize - std::min(sourceOffset, usedSize)) == 0) return;
+    CopyFromMemory(destination, data, size, sourceOffset, count, destinationOffset,
+                   destination->type == kBufferGrow, destination->type == kBufferWrap, type == kBufferWrap);
+}
+
+// ---- fast buffers: one byte at a time, a bounds test and a move ----
+
+int Buffer_Fast::Write(BufferDataType t, const RValue* value) {
+    if (t != BUFFER_U8) return -4;
+    if (position < 0 || position >= size) return -2;
+    if (position >= usedSize) usedSize = position + 1;
+    data[position++] = static_cast<uint8_t>(RValue_ToInt32(value));
+    return 0;
+}
+
+int Buffer_Fast::Read(BufferDataType t, RValue* result) {
+    AssignReal(result, 0);
+    if (t != BUFFER_U8) return -4;
+    if (position < 0 || position >= size) return -2;
+    AssignReal(result, data[position++]);
+    return 0;
+}
+
+void Buffer_Fast::Peek(int64_t offset, int32_t t, RValue* result) {
+    AssignReal(result, 0);
+    if (t == BUFFER_U8 && offset >= 0 && offset < size) AssignReal(result, data[offset]);
+}
+
+void Buffer_Fast::Poke(int64_t offset, int32_t t, const RValue* value) {
+    if (t != BUFFER_U8 || offset < 0 || offset >= size) return;
+    if (usedSize < offset + 1) usedSize = offset + 1;
+    data[offset] = static_cast<uint8_t>(RValue_ToInt32(value));
 }

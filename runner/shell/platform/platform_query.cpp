@@ -180,9 +180,10 @@ std::string OpenURL_Normalise(const std::string& url) {
 
 int32_t OpenURL(const char* url) {
     const std::string address = OpenURL_Normalise(url ? url : "");
-    // Only web addresses: anything else handed to the desktop opener could start a program.
-    if (!StartsWithNoCase(address, "http://") && !StartsWithNoCase(address, "https://")) {
-        MainConsole->Output("OpenURL: only http and https addresses can be opened.\n");
+    // Only web and mail addresses: anything else handed to the desktop opener could start a program.
+    if (!StartsWithNoCase(address, "http://") && !StartsWithNoCase(address, "https://") &&
+        !StartsWithNoCase(address, "mailto:")) {
+        MainConsole->Output("OpenURL: only http, https and mailto addresses can be opened.\n");
         return 1;
     }
     const std::vector<std::string> argv = {"xdg-open", address};

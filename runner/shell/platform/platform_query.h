@@ -24,7 +24,7 @@ const char* Platform_GetRegion();
 // major * 65536 + minor of the running system, -1 when unknown.
 double Platform_GetOsVersion();
 
-// Starts the browser on an http or https address: 0 when it was started, 1 on failure (with a
+// Starts the browser on an http, https or mailto address: 0 when it was started, 1 on failure (with a
 // console line). Backslashes become slashes and doubled slashes inside the address become one.
 int32_t OpenURL(const char* url);
 std::string OpenURL_Normalise(const std::string& url);

@@ -3,6 +3,7 @@
 // error form.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -178,6 +179,29 @@ TEST_F(Wiring, GlobalTimeSourcesCountTheRealTimeThatPasses) {
     harness_->AdvanceClock(60'000);
     ASSERT_EQ(harness_->RunFrames(1), 1);
     EXPECT_EQ(source->GetFireCount(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Every built-in name is registered once: a second registration would hide one implementation
+// behind the other depending on lookup order.
+TEST_F(Wiring, EveryBuiltinNameIsRegisteredOnce) {
+    Begin();
+    std::map<std::string, int> seen;
+    for (int32_t i = 0; i < Function_Count(); ++i) {
+        const char* name = nullptr;
+        BuiltinFunction implementation = nullptr;
+        int32_t count = 0;
+        Function_GetByIndex(i, &name, &implementation, &count);
+        if (name) ++seen[name];
+    }
+    std::vector<std::string> twice;
+    for (const auto& [name, n] : seen)
+        if (n > 1) twice.push_back(name);
+    EXPECT_TRUE(twice.empty()) << twice.size() << " names twice, the first: " << (twice.empty() ? "" : twice[0]);
+    EXPECT_GT(seen.size(), 1500u);
 }
 
 }  // namespace

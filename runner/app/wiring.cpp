@@ -39,6 +39,7 @@
 #include "runner/graphics/window/window_hooks.h"
 #include "runner/graphics/window/window_views.h"
 #include "runner/library/buffer/buffer.h"
+#include "runner/library/buffer/buffer_manager.h"
 #include "runner/library/buffer/gif_writer.h"
 #include "runner/library/date/date.h"
 #include "runner/library/hash/hash_builtins.h"
@@ -95,6 +96,7 @@
 #include "runner/world/builtins/game_builtins.h"
 #include "runner/world/collision/collision_builtins.h"
 #include "runner/world/collision/trees.h"
+#include "runner/world/tilemap/tilemap_collision.h"
 #include "runner/world/layer_builtins.h"
 #include "runner/sequences/sequence.h"
 #include "runner/world/flex/flex_node.h"
@@ -358,6 +360,32 @@ void InstallCollisionServices() {
     g_CollisionListHooks.append = [](int32_t list, const RValue* value) {
         if (CDS_List* l = DsList_Find(list)) l->Add(value);
     };
+    // Collision queries reach tilemap elements through the layers' tile tests (no result list).
+    CollisionTilemapHooks tiles;
+    tiles.point = [](int32_t t, float x, float y) { return Tilemap_PointPlace(x, y, t, -1); };
+    tiles.rectangle = [](int32_t t, float x1, float y1, float x2, float y2, bool precise) {
+        return Tilemap_CollisionRect(x1, y1, x2, y2, t, -1, precise);
+    };
+    tiles.ellipse = [](int32_t t, float x1, float y1, float x2, float y2, bool precise) {
+        return Tilemap_CollisionEllipse(x1, y1, x2, y2, t, -1, precise);
+    };
+    tiles.line = [](int32_t t, float x1, float y1, float x2, float y2, bool precise) {
+        return Tilemap_CollisionLine(x1, y1, x2, y2, t, -1, precise);
+    };
+    tiles.instancePlace = [](int32_t t, CInstance* inst, float x, float y, bool precise) {
+        return Tilemap_InstancePlace(inst, x, y, t, -1, precise);
+    };
+    tiles.position = [](int32_t t, float* x, float* y) {
+        CLayer* layer = nullptr;
+        CLayerElementBase* e = Layer_FindElementById(Layer_GetTargetRoom(), t, &layer);
+        if (!e || e->type != eLayerElement_Tilemap) return false;
+        auto* map = static_cast<CLayerTilemapElement*>(e);
+        *x = map->x;
+        *y = map->y;
+        return true;
+    };
+    g_CollisionTilemapHooks = tiles;
+    g_LayerResourceHooks.fontCount = Font_Count;
 }
 
 // Core: the catalogue's lives/health events and clock, and the context an error text names.
@@ -445,14 +473,11 @@ void InstallHandleChecks() {
 // debug_event's resource counts and instance list.
 void InstallDebugServices() {
     DebugEventHooks debug;
-    debug.buffers = [](int32_t* highest, int32_t* length) {
-        *length = BufferManager_Count();
-        int32_t live = 0;
-        for (int32_t i = 0; i < *length; ++i)
-            if (BufferManager_GetBuffer(i)) ++live, *highest = i;
-        return live;
-    };
+    debug.buffers = BufferManager_CountLive;
     debug.surfaces = [](int32_t*, int32_t*) { return GR_Surface_Count(); };
+    debug.mpGrids = MotionGrid_Count;
+    debug.paths = Path_CountExisting;
+    debug.fonts = [](int32_t*, int32_t*) { return Font_CountLoaded(); };
     debug.forEachRoomInstance = [](void (*visit)(CInstance*, void*), void* user) {
         if (!Run_Room) return false;
         for (CInstance* inst = Run_Room->active.first; inst; inst = inst->roomNext) visit(inst, user);
@@ -536,6 +561,10 @@ void InstallMotionGridServices() {
             MotionGrid_AddCell(index, column, row);
         else
             MotionGrid_ClearCell(index, column, row);
+    };
+    // mp_grid_draw fills each cell with the primitives' rectangle in one colour.
+    g_MotionGridHooks.fillRectangle = [](float x1, float y1, float x2, float y2, uint32_t colour) {
+        GR_Draw_RectangleColour(x1, y1, x2, y2, colour, colour, colour, colour, false);
     };
 }
 

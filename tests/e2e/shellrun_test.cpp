@@ -480,7 +480,6 @@ const char* const kWaitingForSubsystems[] = {
     "InstanceWorldHooks.physicsCreate",
     "InstanceWorldHooks.defaultDrawDepth",
     // rectangle drawing for the motion-planning grid
-    "MotionGridHooks.fillRectangle",
     // cameras
     "RoomTableHooks.markLoadedCameras",
     // HTTP

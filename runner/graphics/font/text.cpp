@@ -1,4 +1,5 @@
 #include "runner/graphics/font/text.h"
+#include "runner/graphics/prim/primitives.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -97,12 +98,11 @@ void Passes(CFontZV* font, DrawPass draw, const FontEffectParams* params = nullp
 }  // namespace
 
 uint32_t Text_DrawColourNow() {
-    return g_PreGraphics.drawColour;
+    return GR_Draw_GetColour();
 }
 
 float Text_DrawAlphaNow() {
-    const QuadHooks& hooks = GR_Quad_Hooks();
-    return hooks.drawAlpha ? hooks.drawAlpha() : 1.0f;
+    return GR_Draw_GetAlpha();
 }
 
 void Text_SetDefaultFontFile(const char* name) {

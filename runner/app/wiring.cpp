@@ -468,6 +468,12 @@ void InstallHandleChecks() {
                     [](int32_t index) { return index >= 0 && index < BufferManager_Count(); });
     Handle_SetCheck(REFTYPE_VERTEX_BUFFER,
                     [](int32_t index) { return index >= 0 && index < VertexBuffer_Count(); });
+    Handle_SetCheck(REFTYPE_VERTEX_FORMAT, [](int32_t id) { return VertexFormat_Find(id) != nullptr; });
+    Handle_SetCheck(REFTYPE_PATH, Path_Exists);
+    Handle_SetCheck(REFTYPE_FONT, Font_Exists);
+    Handle_SetCheck(REFTYPE_SOUND, Audio_SoundExists);
+    Handle_SetCheck(REFTYPE_SEQUENCE, [](int32_t index) { return Sequence_Get(index) != nullptr; });
+    Handle_SetCheck(REFTYPE_LAYER, [](int32_t id) { return Layer_FindById(Layer_GetTargetRoom(), id) != nullptr; });
 }
 
 // debug_event's resource counts and instance list.

@@ -103,6 +103,9 @@ TEST_F(Paths, AnInstanceFollowsAPathFromTheDataFile) {
                       Call(self, "path_start", {Val(7), Val(1), Val(0), Val(0)});
                   }),
                   "path_start argument 1 invalid reference to (path) - requested 7 max is 2");
+        // Reference texts name a path only while the path table holds it.
+        EXPECT_EQ(Call(self, "typeof", {Call(self, "handle_parse", {Val("ref path 1")})}).Text(), "ref");
+        EXPECT_EQ(Call(self, "typeof", {Call(self, "handle_parse", {Val("ref path 7")})}).Text(), "undefined");
     });
 }
 

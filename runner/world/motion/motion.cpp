@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "runner/core/error/error.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/shell/platform/random.h"
 #include "runner/world/collision/geometry.h"
 #include "runner/world/collision/queries.h"
+#include "runner/world/path/path.h"
 #include "runner/world/room.h"
 
 PotentialSettings g_PotentialSettings;
@@ -242,4 +244,74 @@ bool Motion_PotentialStep(CInstance* self, float x, float y, float stepSize, int
     }
     if (g_PotentialSettings.onSpot) self->SetDirection(self->direction + g_PotentialSettings.maxRotation);
     return false;
+}
+
+namespace {
+
+// Runs a planner with the instance's position and direction put back afterwards, and writes the
+// points it produced into the path (also when it failed part-way).
+template <typename Plan>
+bool PlanPath(CInstance* self, int32_t pathIndex, Plan plan) {
+    CPath* path = Path_Find(pathIndex);
+    if (!path || !Collision_SelfIsInstance(self)) return false;
+    const float sx = self->x, sy = self->y, sdir = self->direction;
+    std::vector<PathPoint> points{{sx, sy, 100.0f}};
+    const bool reached = plan(points);
+    path->Clear();
+    path->SetKind(0);
+    path->SetClosed(false);
+    path->SetPoints(std::move(points));
+    self->SetPosition(sx, sy);
+    self->SetDirection(sdir);
+    return reached;
+}
+
+}  // namespace
+
+bool Motion_LinearPath(CInstance* self, int32_t path, float x, float y, float stepSize, int32_t target,
+                       bool checkAll) {
+    if (!(stepSize > 0)) return false;
+    return PlanPath(self, path, [&](std::vector<PathPoint>& points) {
+        // A path has a bounded number of points: a planner that would need more fails.
+        while (static_cast<int64_t>(points.size()) < PATH_MAX_POINTS) {
+            const float px = self->x, py = self->y;
+            if (Motion_LinearStep(self, x, y, stepSize, target, checkAll)) {
+                points.push_back({x, y, 100.0f});
+                return true;
+            }
+            if (self->x == px && self->y == py) return false;
+            points.push_back({self->x, self->y, 100.0f});
+        }
+        return false;
+    });
+}
+
+bool Motion_PotentialPath(CInstance* self, int32_t path, float x, float y, float stepSize, float factor,
+                          int32_t target, bool checkAll) {
+    if (!(factor >= 1) || !(stepSize > 0)) return false;
+    return PlanPath(self, path, [&](std::vector<PathPoint>& points) {
+        const double limit = std::hypot(double{x} - self->x, double{y} - self->y) * factor;
+        double length = 0, previous = 0;
+        int32_t stalls = 0;
+        while (static_cast<int64_t>(points.size()) < PATH_MAX_POINTS) {
+            const float dx = x - self->x, dy = y - self->y;
+            if ((dx == 0 && dy == 0) || std::sqrt(dx * dx + dy * dy) <= stepSize) {
+                Motion_PotentialStep(self, x, y, stepSize, target, checkAll);  // moves onto a free goal
+                points.push_back({x, y, 100.0f});
+                return true;
+            }
+            Motion_PotentialStep(self, x, y, stepSize, target, checkAll);
+            const PathPoint& last = points.back();
+            length += std::hypot(double{self->x} - last.x, double{self->y} - last.y);
+            points.push_back({self->x, self->y, 100.0f});
+            if (length > limit) return false;
+            if (length != previous) {
+                previous = length;
+                stalls = 0;
+            } else if (++stalls > 100) {
+                return false;
+            }
+        }
+        return false;
+    });
 }

@@ -33,3 +33,9 @@ void Motion_PotentialSettings(float maxRotation, float rotationStep, float ahead
 // checkAll); true when the goal was within one step.
 bool Motion_LinearStep(CInstance* self, float x, float y, float stepSize, int32_t target, bool checkAll);
 bool Motion_PotentialStep(CInstance* self, float x, float y, float stepSize, int32_t target, bool checkAll);
+// The same planners run to the goal without moving the instance: the path becomes the straight, open
+// polyline of the steps taken; true when it reaches the goal.
+bool Motion_LinearPath(CInstance* self, int32_t path, float x, float y, float stepSize, int32_t target,
+                       bool checkAll);
+bool Motion_PotentialPath(CInstance* self, int32_t path, float x, float y, float stepSize, float factor,
+                          int32_t target, bool checkAll);

@@ -119,6 +119,21 @@ void F_MpPotentialStepObject(RValue& result, CInstance* self, CInstance*, int32_
     Planner(result, self, args, true, true);
 }
 
+// The path planners: path, goal, step, [factor,] and checkall or the object to avoid.
+template <bool Potential, bool ObjectTarget>
+void F_MpPath(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+    const int32_t n = Potential ? 6 : 5;
+    if (!Arg_HasCount(argc, n)) return;
+    const int32_t path = Arg_GetInt32(args, 0);
+    if (!Path_Exists(path)) return Error_Raise("Trying to assign to a non-existing path.");
+    const float x = Arg_GetFloat(args, 1), y = Arg_GetFloat(args, 2), step = Arg_GetFloat(args, 3);
+    const int32_t target = ObjectTarget ? Arg_GetInt32(args, n - 1) : -3;
+    const bool checkAll = ObjectTarget ? false : Arg_GetBool(args, n - 1);
+    const bool done = Potential ? Motion_PotentialPath(self, path, x, y, step, Arg_GetFloat(args, 4), target, checkAll)
+                                : Motion_LinearPath(self, path, x, y, step, target, checkAll);
+    AssignReal(&result, done ? 1.0 : 0.0);
+}
+
 void F_MpPotentialSettings(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (!Arg_HasCount(argc, 4)) return;
     Motion_PotentialSettings(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
@@ -275,8 +290,12 @@ void Motion_RegisterBuiltins() {
     Function_Register("path_start", F_PathStart, 4);
     Function_Register("path_end", F_PathEnd, 0);
     Function_Register("mp_linear_step", F_MpLinearStep, 4);
+    Function_Register("mp_linear_path", F_MpPath<false, false>, 5);
     Function_Register("mp_linear_step_object", F_MpLinearStepObject, 4);
-    Function_Register("mp_potential_step", F_MpPotentialStep, 4);
-    Function_Register("mp_potential_step_object", F_MpPotentialStepObject, 4);
+    Function_Register("mp_linear_path_object", F_MpPath<false, true>, 5);
     Function_Register("mp_potential_settings", F_MpPotentialSettings, 4);
+    Function_Register("mp_potential_step", F_MpPotentialStep, 4);
+    Function_Register("mp_potential_path", F_MpPath<true, false>, 6);
+    Function_Register("mp_potential_step_object", F_MpPotentialStepObject, 4);
+    Function_Register("mp_potential_path_object", F_MpPath<true, true>, 6);
 }

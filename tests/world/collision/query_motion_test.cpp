@@ -4,6 +4,7 @@
 
 #include "runner/world/collision/queries.h"
 #include "runner/world/motion/motion.h"
+#include "runner/world/path/path.h"
 #include "tests/world/collision/collision_fixture.h"
 
 namespace {
@@ -276,6 +277,40 @@ TEST_F(QueryMotionTest, PureGeometryBuiltIns) {
             for (double d : c.args) args.push_back(Real(d));
             EXPECT_EQ(Call(name, nullptr, args).real, c.expected) << name << ": " << c.name;
         }
+}
+
+}  // namespace
+
+namespace {
+
+// The path planners walk the instance to the goal and write the steps into a path, then put the
+// instance back where it was.
+TEST_F(QueryMotionTest, PathPlannersFillAPathAndLeaveTheInstanceInPlace) {
+    const auto m = StartRoom({{kMover, 0, 0}, {kWall, 60, 0}});
+    CInstance* mover = m[0];
+    const int32_t path = Path_Add();
+    ASSERT_GE(path, 0);
+    // Straight to (40, 0) in steps of 10: five points, and the mover has not moved.
+    EXPECT_EQ(Call("mp_linear_path", mover, {Real(path), Real(40), Real(0), Real(10), Real(0)}).real, 1.0);
+    const CPath* p = Path_Find(path);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetPointCount(), 5);
+    EXPECT_FLOAT_EQ(p->GetLength(), 40.0f);
+    EXPECT_EQ(mover->x, 0.0f);
+    // The wall stands in the way of a straight path to (120, 0): it fails where it got stuck.
+    EXPECT_EQ(Call("mp_linear_path", mover, {Real(path), Real(120), Real(0), Real(10), Real(0)}).real, 0.0);
+    EXPECT_LT(p->GetPoint(p->GetPointCount() - 1).x, 60.0f);
+    // The potential planner goes round it within twice the straight distance.
+    EXPECT_EQ(Call("mp_potential_path", mover, {Real(path), Real(120), Real(0), Real(4), Real(2), Real(0)}).real,
+              1.0);
+    EXPECT_EQ(p->GetPoint(p->GetPointCount() - 1).x, 120.0f);
+    EXPECT_GT(p->GetLength(), 120.0f);
+    EXPECT_EQ(mover->x, 0.0f);
+    EXPECT_EQ(mover->y, 0.0f);
+    // A factor below 1 cannot succeed; a path that does not exist is an error.
+    EXPECT_EQ(Call("mp_potential_path", mover, {Real(path), Real(120), Real(0), Real(4), Real(0.5), Real(0)}).real,
+              0.0);
+    Path_FreeAll();
 }
 
 }  // namespace

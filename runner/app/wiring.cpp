@@ -74,6 +74,11 @@
 #include "runner/app/command_line.h"
 #include "runner/app/entry.h"
 #include "runner/app/startup.h"
+#include "runner/shell/datafile/options.h"
+#include "runner/sprites/sprite.h"
+#include "runner/sprites/sprite_builtins.h"
+#include "runner/sprites/sprite_instance.h"
+#include "runner/library/maths/maths.h"
 #include "runner/world/builtins/game_builtins.h"
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
@@ -142,6 +147,12 @@ bool ReadTimeLines(const GameDataChunk& chunk) {
     return TimeLine_LoadChunk(Image(chunk), chunk.payloadOffset, chunk.length);
 }
 
+bool ReadSprites(const GameDataChunk& chunk) {
+    std::string why;
+    if (Sprite_LoadChunk(chunk.file, chunk.payloadOffset, chunk.length, &why)) return true;
+    return GameData_Fail("%s", why.c_str());
+}
+
 void BeforeWalk() {
     g_linkedFunctions.clear();
     g_scriptNames.clear();
@@ -158,6 +169,7 @@ void BeforeWalk() {
         CompiledLinkData_Init(nullptr);
     }
     Script_Init();
+    Sprite_InitTable();
     Object_CreateTable();
     Room_ResetTables();
     TimeLine_CreateTables();
@@ -193,6 +205,11 @@ int ShowPrepareMessage(const char* text) {
 void RegisterFileGroup() {
     File_RegisterBuiltins();  // the ini built-ins come with it
     Json_RegisterBuiltins();
+}
+
+void RegisterGraphicGroup() {
+    Window_RegisterBuiltins();
+    Sprite_RegisterDrawBuiltins();
 }
 
 void RegisterMiscGroup() {
@@ -283,6 +300,34 @@ bool DescribeAdapter(VideoAdapterInfo* out) {
     return true;
 }
 
+// Sprites: what instances read of their sprite (frames, kind, room box), and the room, the options and
+// the epsilon the sprite code reads.
+void InstallSpriteServices() {
+    g_InstanceWorldHooks.spriteExists = Sprite_Exists;
+    g_InstanceWorldHooks.spriteFrameCount = Sprite_FrameCountOf;
+    g_InstanceWorldHooks.spriteIsSkeleton = Sprite_IsSkeleton;
+    // The instance geometry may install a fuller box; until then the sprite's box places the instance.
+    if (!Instance_ComputeBBoxHook) Instance_ComputeBBoxHook = Sprite_ComputeInstanceBBox;
+    SpriteHooks sprites;
+    sprites.roomSize = [](int32_t* width, int32_t* height) {
+        if (!Run_Room) return false;
+        *width = Run_Room->width;
+        *height = Run_Room->height;
+        return true;
+    };
+    sprites.forEachRoomInstance = [](void (*visit)(CInstance*, void*), void* user) {
+        CInstance* active = nullptr;
+        CInstance* deactivated = nullptr;
+        if (!g_InstanceWorldHooks.currentRoomLists || !g_InstanceWorldHooks.currentRoomLists(&active, &deactivated))
+            return;
+        for (CInstance* inst = active; inst; inst = inst->roomNext) visit(inst, user);
+        for (CInstance* inst = deactivated; inst; inst = inst->roomNext) visit(inst, user);
+    };
+    sprites.pixelSnappedCollisions = [] { return g_Options.collisionSetting; };
+    sprites.epsilon = Math_GetEpsilon;
+    Sprite_SetHooks(sprites);
+}
+
 // Reference values read from text (handle_parse, JSON) name something only where its table holds it.
 void InstallHandleChecks() {
     Handle_SetCheck(REFTYPE_OBJECT, Object_Exists);
@@ -290,6 +335,7 @@ void InstallHandleChecks() {
     Handle_SetCheck(REFTYPE_TIMELINE, TimeLine_Exists);
     Handle_SetCheck(REFTYPE_SCRIPT, Script_IsValidId);
     Handle_SetCheck(REFTYPE_SURFACE, GR_Surface_Exists);
+    Handle_SetCheck(REFTYPE_SPRITE, Sprite_Exists);
     Handle_SetCheck(REFTYPE_INSTANCE, [](int32_t index) { return index >= 0 && index < Instance_Count(); });
     Handle_SetCheck(REFTYPE_BUFFER,
                     [](int32_t index) { return index >= 0 && index < BufferManager_Count(); });
@@ -373,6 +419,7 @@ void Startup_InstallAll() {
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("ROOM"), ReadRooms);
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("SCPT"), ReadScripts);
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("TMLN"), ReadTimeLines);
+    GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("SPRT"), ReadSprites);
     GR_InstallStartupHooks();
     GameDataProcessHooks process;
     process.beforeWalk = BeforeWalk;
@@ -392,7 +439,7 @@ void Startup_InstallAll() {
     // Built-in groups with something registered today; the others print their label only.
     Function_SetGroupRegistrar(FunctionGroup::Game, Game_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::Math, Maths_RegisterGroup);
-    Function_SetGroupRegistrar(FunctionGroup::Graphic, Window_RegisterBuiltins);
+    Function_SetGroupRegistrar(FunctionGroup::Graphic, RegisterGraphicGroup);
     Function_SetGroupRegistrar(FunctionGroup::File, RegisterFileGroup);
     Function_SetGroupRegistrar(FunctionGroup::Misc, RegisterMiscGroup);
     Function_SetGroupRegistrar(FunctionGroup::DS, Ds_RegisterFunctions);
@@ -409,6 +456,7 @@ void Startup_InstallAll() {
         Audio_Shutdown();
         DS_FreeAll();
         BufferManager_FreeAll();
+        Sprite_FreeAll();
         GR_Shutdown();
     };
     MainWindowHooks windowHooks;
@@ -422,6 +470,7 @@ void Startup_InstallAll() {
     InstallInputServices();
     InstallGraphicsServices();
     InstallShellServices();
+    InstallSpriteServices();
 
     // The run's hooks, then the frame driver's table merged from its owners.
     Startup_WireRun();

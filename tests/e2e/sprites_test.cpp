@@ -1,0 +1,173 @@
+// Sprites in the running runner: a sprite written by zvpack (page, entry, SPRT record with its mask)
+// is drawn by an instance's Draw event through draw_self and draw_sprite_ext, places the instance's
+// bounding box, and describes itself through sprite_get_info.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "game/support/script_toolkit.h"
+#include "runner/objects/instance/instance.h"
+#include "tests/e2e/harness.h"
+#include "tools/zvpack/lib/chunks.h"
+#include "tools/zvpack/lib/images.h"
+
+namespace {
+
+using namespace zv;
+
+CompiledNameEntry v_info_width{"info_width", -1};
+CompiledNameEntry v_info_frames{"info_frames", -1};
+CompiledNameEntry v_info_mask{"info_mask", -1};
+CompiledNameEntry v_width{"width", -1};
+CompiledNameEntry v_num_subimages{"num_subimages", -1};
+CompiledNameEntry v_use_mask{"use_mask", -1};
+ScriptBuiltin f_draw_self("draw_self");
+ScriptBuiltin f_draw_sprite_ext("draw_sprite_ext");
+ScriptBuiltin f_draw_sprite_stretched("draw_sprite_stretched");
+ScriptBuiltin f_sprite_get_info("sprite_get_info");
+
+// Draw:
+//   draw_self();
+//   draw_sprite_ext(spr_box, 0, 40, 24, 2, 2, 180, c_white, 1);
+//   draw_sprite_stretched(spr_box, 0, 0, 40, 16, 4);
+void BoxDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script("zvl_Object_obj_box_Draw_0", inSelf, inOther);
+    Line(1);
+    Call(f_draw_self);
+    Line(2);
+    Call(f_draw_sprite_ext, 0, 0, 40, 24, 2, 2, 180, 0xFFFFFF, 1);
+    Line(3);
+    Call(f_draw_sprite_stretched, 0, 0, 0, 40, 16, 4);
+}
+
+// Step: var info = sprite_get_info(spr_box); info_width = info.width; ...
+void BoxStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script("zvl_Object_obj_box_Step_0", inSelf, inOther);
+    Line(1);
+    Value info = Call(f_sprite_get_info, 0);
+    Line(2);
+    self[v_info_width] = info[v_width];
+    self[v_info_frames] = info[v_num_subimages];
+    self[v_info_mask] = info[v_use_mask];
+}
+
+template <typename F>
+CompiledFunction AsCompiled(F* function) {
+    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
+}
+
+const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_box_Draw_0", AsCompiled(&BoxDraw)},
+                                     {"zvl_Object_obj_box_Step_0", AsCompiled(&BoxStep)}};
+CompiledNameEntry* const kFunctionNames[] = {&f_draw_self.entry, &f_draw_sprite_ext.entry,
+                                             &f_draw_sprite_stretched.entry, &f_sprite_get_info.entry, nullptr};
+CompiledNameEntry* const kVariableNames[] = {&v_info_width, &v_info_frames,   &v_info_mask,
+                                             &v_width,      &v_num_subimages, &v_use_mask,
+                                             nullptr};
+const CompiledFunctionTable kTable{kDefs, 2, kFunctionNames, kVariableNames, 6, 6};
+
+constexpr uint32_t kRed = 0xFF0000FFu, kBlue = 0xFFFF0000u, kBlack = 0xFF000000u;  // 0xAABBGGRR
+
+// An 8 x 8 sprite, its left half red and its right half blue, with its top-left 2 x 2 corner clear.
+std::vector<uint8_t> BoxPixels() {
+    std::vector<uint8_t> px(8 * 8 * 4, 0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            if (x < 2 && y < 2) continue;
+            const uint32_t c = x < 4 ? kRed : kBlue;
+            std::memcpy(&px[static_cast<size_t>(y * 8 + x) * 4], &c, 4);
+        }
+    return px;
+}
+
+std::vector<uint8_t> SpriteGame() {
+    DataFileWriter w;
+    GeneralInfo g;
+    g.displayName = "e2e sprites";
+    g.roomOrder = {0};
+    Zvpack_WriteGEN8(w, g);
+    Zvpack_WriteCompiledCODE(w, kTable);
+    const std::vector<uint8_t> px = BoxPixels();
+    TexturePageInfo page;
+    page.width = 8;
+    page.height = 8;
+    page.data = Zvpack_EncodeQoif(px.data(), 8, 8, false);
+    Zvpack_WriteTXTR(w, {page});
+    const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}}});
+    SpriteInfo box;
+    box.name = "spr_box";
+    box.width = box.height = 8;
+    box.bboxRight = box.bboxBottom = 7;
+    box.originX = box.originY = 4;
+    box.frames = {{"TPAG", at[0]}};
+    box.masks = {Zvpack_PackSpriteMask(px.data(), 8, 8, 0, 0, 7, 7)};
+    Zvpack_WriteSPRT(w, {box});
+    ObjectInfo obj;
+    obj.name = "obj_box";
+    obj.sprite = 0;
+    obj.events.resize(9);
+    obj.events[3] = {{0, 1}};
+    obj.events[8] = {{0, 0}};
+    Zvpack_WriteOBJT(w, 17, {obj});
+    RoomInfo room;
+    room.name = "rm_sprites";
+    room.width = 64;
+    room.height = 48;
+    room.colour = 0;
+    room.instances = {{16, 16, 0, 100001}};
+    LayerInfo layer;
+    layer.name = "Instances";
+    layer.id = 1;
+    layer.instanceIds = {100001};
+    room.layers = {layer};
+    Zvpack_WriteROOM(w, {room});
+    return w.Build();
+}
+
+TEST(SpritesE2E, AnInstanceDrawsItsZvpackSprite) {
+    E2EOptions o;
+    o.dataFile = SpriteGame();
+    o.functions = &kTable;
+    o.realGpu = true;
+    E2EHarness h(o);
+    ASSERT_TRUE(h.Start());
+    ASSERT_EQ(h.RunFrames(2), 2);
+    struct Probe {
+        int x, y;
+        uint32_t want;
+        const char* what;
+    };
+    const Probe probes[] = {
+        // draw_self at (16, 16) with origin (4, 4): x 12..19, y 12..19.
+        {13, 15, kRed, "own sprite, left half"},
+        {18, 15, kBlue, "own sprite, right half"},
+        {12, 12, kBlack, "own sprite, clear corner"},
+        {11, 15, kBlack, "left of the own sprite"},
+        // draw_sprite_ext at (40, 24), scale 2, turned half a circle: x 32..47, y 16..31, halves swapped.
+        {34, 20, kBlue, "turned copy, left half"},
+        {45, 20, kRed, "turned copy, right half"},
+        {46, 30, kBlack, "turned copy, clear corner now bottom-right"},
+        // draw_sprite_stretched at (0, 40) to 16 x 4, origin ignored.
+        {5, 42, kRed, "stretched, left half"},
+        {12, 42, kBlue, "stretched, right half"},
+        {5, 45, kBlack, "below the stretched copy"},
+    };
+    for (const Probe& p : probes) {
+        uint32_t got = 0;
+        ASSERT_TRUE(h.Pixel(p.x, p.y, &got));
+        EXPECT_EQ(got, p.want) << p.what << " at " << p.x << "," << p.y << ": 0x" << std::hex << got;
+    }
+    CInstance* box = h.FirstInstance("obj_box");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(h.InstanceReal(box, "bbox_left"), 12);
+    EXPECT_EQ(h.InstanceReal(box, "bbox_top"), 12);
+    EXPECT_EQ(h.InstanceReal(box, "bbox_right"), 20);
+    EXPECT_EQ(h.InstanceReal(box, "bbox_bottom"), 20);
+    EXPECT_EQ(h.InstanceReal(box, "info_width"), 8);
+    EXPECT_EQ(h.InstanceReal(box, "info_frames"), 1);
+    EXPECT_EQ(h.InstanceReal(box, "info_mask"), 1);
+    EXPECT_EQ(h.InstanceReal(box, "image_number"), 1);
+    EXPECT_FALSE(h.ConsoleHas("Error attempting to draw sprite"));
+}
+
+}  // namespace

@@ -441,6 +441,7 @@ void Startup_InstallAll() {
     Function_SetGroupRegistrar(FunctionGroup::Math, Maths_RegisterGroup);
     Function_SetGroupRegistrar(FunctionGroup::Graphic, RegisterGraphicGroup);
     Function_SetGroupRegistrar(FunctionGroup::File, RegisterFileGroup);
+    Function_SetGroupRegistrar(FunctionGroup::Resource, Sprite_RegisterLoadBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::Misc, RegisterMiscGroup);
     Function_SetGroupRegistrar(FunctionGroup::DS, Ds_RegisterFunctions);
     Function_SetGroupRegistrar(FunctionGroup::Buffers, VertexBuffer_RegisterBuiltins);

@@ -343,6 +343,35 @@ int32_t Sprite_CreateNew() {
     return index;
 }
 
+void Sprite_RemoveLast() {
+    if (g_sprites.empty()) return;
+    const size_t last = g_sprites.size() - 1;
+    delete g_sprites[last];
+    if (char* name = g_names[last]) {
+        auto it = g_nameMap.find(name);
+        if (it != g_nameMap.end() && it->second == static_cast<int32_t>(last)) g_nameMap.erase(it);
+        delete[] name;
+    }
+    g_sprites.pop_back();
+    g_names.pop_back();
+}
+
+CSprite* Sprite_EnsureSlot(int32_t index) {
+    if (index < 0 || index >= static_cast<int32_t>(g_sprites.size())) return nullptr;
+    CSprite*& slot = g_sprites[static_cast<size_t>(index)];
+    if (!slot) {
+        char text[32];
+        std::snprintf(text, sizeof text, "__newsprite%d", index);
+        char* name = CopyName(text);
+        g_names[static_cast<size_t>(index)] = name;
+        g_nameMap[name] = index;
+        slot = new CSprite;
+        slot->index = index;
+        slot->name = name;
+    }
+    return slot;
+}
+
 bool Sprite_Delete(int32_t index) {
     CSprite* sprite = Sprite_Data(index);
     if (!sprite) return false;

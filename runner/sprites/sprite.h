@@ -173,6 +173,10 @@ bool Sprite_Exists(int32_t index);
 int32_t Sprite_Find(const char* name);
 const char* Sprite_GetName(int32_t index);
 int32_t Sprite_CreateNew();
+// Gives the last slot up again (a run-time load that failed): the next sprite takes its index and name.
+void Sprite_RemoveLast();
+// The sprite of a slot in range, made empty when the slot was empty; null outside the table.
+CSprite* Sprite_EnsureSlot(int32_t index);
 bool Sprite_Delete(int32_t index);
 int32_t Sprite_CountUsed();
 int32_t Sprite_Count();

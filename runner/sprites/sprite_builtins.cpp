@@ -13,6 +13,7 @@
 #include "runner/graphics/quad/quad.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/sprites/sprite.h"
+#include "runner/sprites/sprite_load.h"
 
 namespace {
 
@@ -258,6 +259,56 @@ void F_SpriteGetInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
     info->AddValue("messages", &undefined, 0);
 }
 
+// ---- run-time sprites ----
+
+void ResultSpriteRef(RValue& result, int32_t index) {
+    FreeValueIfCounted(&result);
+    result.flags = 0;
+    result.bits = (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_SPRITE)) << 32) | static_cast<uint32_t>(index);
+    result.kind = VALUE_REF;
+}
+
+void F_SpriteAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    const char* name = Arg_GetString(args, 0);
+    SpriteLoadFlags f;
+    const int32_t frames = Arg_GetInt32(args, 1);
+    f.removeBackground = Arg_GetInt32(args, 2) > 0;
+    f.smooth = Arg_GetInt32(args, 3) > 0;
+    f.originX = Arg_GetInt32(args, 4);
+    f.originY = Arg_GetInt32(args, 5);
+    f.precise = false;
+    f.preload = false;
+    ResultSpriteRef(result, Sprite_Add(name, frames, f));
+}
+
+void F_SpriteAddExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    const char* name = Arg_GetString(args, 0);
+    ResultSpriteRef(result, Sprite_AddExt(name, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3),
+                                          Arg_GetBool(args, 4)));
+}
+
+void F_SpriteReplace(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    const auto index = static_cast<int32_t>(Arg_GetRefIndex(args, 0, REFTYPE_SPRITE, false));
+    if (index < 0 || index >= Sprite_Count()) {
+        ResultSpriteRef(result, -1);
+        return;
+    }
+    const char* name = Arg_GetString(args, 1);
+    SpriteLoadFlags f;
+    const int32_t frames = Arg_GetInt32(args, 2);
+    f.removeBackground = Arg_GetInt32(args, 3) > 0;
+    f.smooth = Arg_GetInt32(args, 4) > 0;
+    f.originX = Arg_GetInt32(args, 5);
+    f.originY = Arg_GetInt32(args, 6);
+    f.precise = true;
+    ResultSpriteRef(result, Sprite_Replace(index, name, frames, f) ? 1 : 0);
+}
+
+void F_SpriteDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    const auto index = static_cast<int32_t>(Arg_GetRefIndex(args, 0, REFTYPE_SPRITE, false));
+    Arg_ResultReal(result, Sprite_Delete(index) ? 1 : 0);
+}
+
 }  // namespace
 
 void KKC_DrawSprite(CInstance* self, int32_t sprite, float subimg, float x, float y) {
@@ -307,4 +358,11 @@ void Sprite_RegisterDrawBuiltins() {
     Function_Register("draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8);
     Function_Register("draw_self", F_DrawSelf, 0);
     Function_Register("sprite_get_info", F_SpriteGetInfo, 1);
+}
+
+void Sprite_RegisterLoadBuiltins() {
+    Function_Register("sprite_add", F_SpriteAdd, 6);
+    Function_Register("sprite_add_ext", F_SpriteAddExt, 5);
+    Function_Register("sprite_replace", F_SpriteReplace, 7);
+    Function_Register("sprite_delete", F_SpriteDelete, 1);
 }

@@ -7,6 +7,8 @@
 class CInstance;
 
 void Sprite_RegisterDrawBuiltins();
+// sprite_add, sprite_add_ext, sprite_replace and sprite_delete.
+void Sprite_RegisterLoadBuiltins();
 
 // self may be null (no instance). A negative subimg takes self's image index.
 void KKC_DrawSprite(CInstance* self, int32_t sprite, float subimg, float x, float y);

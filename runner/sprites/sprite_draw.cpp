@@ -45,8 +45,8 @@ bool Sprite_IsInViewFrustum(float x, float y, float z, float radius) {
     const float py = x * w[1] + y * w[5] + z * w[9] + w[13];
     const float pz = x * w[2] + y * w[6] + z * w[10] + w[14];
     float scale = 0;
-    for (int r = 0; r < 3; ++r)
-        scale = std::max(scale, std::sqrt(w[r * 4] * w[r * 4] + w[r * 4 + 1] * w[r * 4 + 1] + w[r * 4 + 2] * w[r * 4 + 2]));
+    for (int c = 0; c < 3; ++c)
+        scale = std::max(scale, std::sqrt(w[c] * w[c] + w[c + 4] * w[c + 4] + w[c + 8] * w[c + 8]));
     const float rad = radius * scale;
     const float* planes = GR_GetFrustumPlanes();
     if (!planes) return true;

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "game/support/script_toolkit.h"
+#include "runner/graphics/image/image.h"
 #include "runner/objects/instance/instance.h"
+#include "runner/shell/async/async_queue.h"
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/images.h"
@@ -168,6 +170,158 @@ TEST(SpritesE2E, AnInstanceDrawsItsZvpackSprite) {
     EXPECT_EQ(h.InstanceReal(box, "info_mask"), 1);
     EXPECT_EQ(h.InstanceReal(box, "image_number"), 1);
     EXPECT_FALSE(h.ConsoleHas("Error attempting to draw sprite"));
+}
+
+// ---- run-time loading ----
+
+CompiledNameEntry v_strip{"strip", -1};
+CompiledNameEntry v_bad{"bad", -1};
+CompiledNameEntry v_missing{"missing", -1};
+CompiledNameEntry v_ext_bad{"ext_bad", -1};
+CompiledNameEntry v_ext_missing{"ext_missing", -1};
+CompiledNameEntry v_next{"next", -1};
+CompiledNameEntry v_events{"events", -1};
+CompiledNameEntry v_bad_status{"bad_status", -1};
+CompiledNameEntry v_bad_id{"bad_id", -1};
+CompiledNameEntry v_missing_status{"missing_status", -1};
+CompiledNameEntry v_missing_id{"missing_id", -1};
+ScriptBuiltin f_sprite_add("sprite_add");
+ScriptBuiltin f_sprite_add_ext("sprite_add_ext");
+ScriptBuiltin f_draw_sprite("draw_sprite");
+ScriptBuiltin f_ds_map_find_value("ds_map_find_value");
+
+// Create:
+//   strip = sprite_add("strip.png", 2, false, false, 0, 0);
+//   bad = sprite_add("bad.png", 1, false, false, 0, 0); missing = sprite_add("nope.png", 1, ...);
+//   next = sprite_add("strip.png", 1, ...);   // takes the slot the failures gave up
+//   ext_bad = sprite_add_ext("bad.png", 1, 0, 0, false); ext_missing = sprite_add_ext("nope.png", ...);
+void LoaderCreate(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script("zvl_Object_obj_loader_Create_0", inSelf, inOther);
+    Line(1);
+    // The answers are sprite references; kept here as their indices.
+    self[v_strip] = Call(f_sprite_add, "strip.png", 2, false, false, 0, 0).Int();
+    Line(2);
+    self[v_bad] = Call(f_sprite_add, "bad.png", 1, false, false, 0, 0).Int();
+    self[v_missing] = Call(f_sprite_add, "nope.png", 1, false, false, 0, 0).Int();
+    Line(3);
+    self[v_next] = Call(f_sprite_add, "strip.png", 1, false, false, 0, 0).Int();
+    Line(4);
+    self[v_ext_bad] = Call(f_sprite_add_ext, "bad.png", 1, 0, 0, false).Int();
+    self[v_ext_missing] = Call(f_sprite_add_ext, "nope.png", 1, 0, 0, false).Int();
+    self[v_events] = 0;
+}
+
+// Image Loaded (other event 60): events += 1; keep each file's status and id.
+void LoaderImageLoaded(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script("zvl_Object_obj_loader_Other_60", inSelf, inOther);
+    Line(1);
+    self[v_events] += 1;
+    const Value file = Call(f_ds_map_find_value, AsyncLoadMap, "filename");
+    const Value status = Call(f_ds_map_find_value, AsyncLoadMap, "status");
+    const Value id = Call(f_ds_map_find_value, AsyncLoadMap, "id");
+    Line(2);
+    if (file.Text() == "bad.png") {
+        self[v_bad_status] = status;
+        self[v_bad_id] = id;
+    } else {
+        self[v_missing_status] = status;
+        self[v_missing_id] = id;
+    }
+}
+
+// Draw: draw_sprite(strip, 1, 30, 30);
+void LoaderDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script("zvl_Object_obj_loader_Draw_0", inSelf, inOther);
+    Line(1);
+    Call(f_draw_sprite, self[v_strip], 1, 30, 30);
+}
+
+const CompiledFunctionDef kLoaderDefs[] = {{"zvl_Object_obj_loader_Create_0", AsCompiled(&LoaderCreate)},
+                                           {"zvl_Object_obj_loader_Other_60", AsCompiled(&LoaderImageLoaded)},
+                                           {"zvl_Object_obj_loader_Draw_0", AsCompiled(&LoaderDraw)}};
+CompiledNameEntry* const kLoaderFunctions[] = {&f_sprite_add.entry, &f_sprite_add_ext.entry, &f_draw_sprite.entry,
+                                               &f_ds_map_find_value.entry, nullptr};
+CompiledNameEntry* const kLoaderVariables[] = {&v_strip,      &v_bad,           &v_missing,       &v_ext_bad,
+                                               &v_ext_missing, &v_next,         &v_events,        &v_bad_status,
+                                               &v_bad_id,     &v_missing_status, &v_missing_id,   nullptr};
+const CompiledFunctionTable kLoaderTable{kLoaderDefs, 3, kLoaderFunctions, kLoaderVariables, 11, 11};
+
+// A PNG strip of two 4 x 4 frames: red, then green.
+std::string StripPng(const std::string& folder) {
+    std::vector<uint32_t> px(8 * 4);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = (i % 8) < 4 ? kRed : 0xFF00FF00u;
+    const std::string path = folder + "/strip.png";
+    if (!Image_WritePNGFile(path.c_str(), px.data(), 8, 4)) return {};
+    FILE* f = std::fopen(path.c_str(), "rb");
+    std::string bytes;
+    char buffer[4096];
+    size_t n;
+    while (f && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    if (f) std::fclose(f);
+    return bytes;
+}
+
+std::vector<uint8_t> LoaderGame() {
+    DataFileWriter w;
+    GeneralInfo g;
+    g.displayName = "e2e sprite loading";
+    g.roomOrder = {0};
+    Zvpack_WriteGEN8(w, g);
+    Zvpack_WriteCompiledCODE(w, kLoaderTable);
+    ObjectInfo obj;
+    obj.name = "obj_loader";
+    obj.events.resize(9);
+    obj.events[0] = {{0, 0}};
+    obj.events[7] = {{60, 1}};
+    obj.events[8] = {{0, 2}};
+    Zvpack_WriteOBJT(w, 17, {obj});
+    RoomInfo room;
+    room.name = "rm_loading";
+    room.width = 64;
+    room.height = 48;
+    room.colour = 0;
+    room.instances = {{0, 0, 0, 100001}};
+    LayerInfo layer;
+    layer.name = "Instances";
+    layer.id = 1;
+    layer.instanceIds = {100001};
+    room.layers = {layer};
+    Zvpack_WriteROOM(w, {room});
+    return w.Build();
+}
+
+TEST(SpritesE2E, SpriteAddLoadsStripsAndReportsBadFiles) {
+    const std::string png = StripPng(::testing::TempDir());
+    ASSERT_FALSE(png.empty());
+    E2EOptions o;
+    o.dataFile = LoaderGame();
+    o.functions = &kLoaderTable;
+    o.realGpu = true;
+    o.files = {{"strip.png", png}, {"bad.png", "this is no image"}};
+    E2EHarness h(o);
+    ASSERT_TRUE(h.Start());
+    ASSERT_EQ(h.RunFrames(3), 3);
+    CInstance* loader = h.FirstInstance("obj_loader");
+    ASSERT_NE(loader, nullptr);
+    EXPECT_EQ(h.InstanceReal(loader, "strip"), 0);
+    EXPECT_EQ(h.InstanceReal(loader, "bad"), -1);
+    EXPECT_EQ(h.InstanceReal(loader, "missing"), -1);
+    // The failures gave their slot up: the next sprite takes index 1 again.
+    EXPECT_EQ(h.InstanceReal(loader, "next"), 1);
+    // sprite_add_ext of an undecodable file keeps its new sprite and reports a failure.
+    EXPECT_EQ(h.InstanceReal(loader, "ext_bad"), 2);
+    EXPECT_EQ(h.InstanceReal(loader, "ext_missing"), -1);
+    EXPECT_EQ(h.InstanceReal(loader, "events"), 2);
+    EXPECT_EQ(h.InstanceReal(loader, "bad_status"), -5);
+    EXPECT_EQ(h.InstanceReal(loader, "bad_id"), 2);
+    EXPECT_EQ(h.InstanceReal(loader, "missing_status"), -3);
+    EXPECT_EQ(h.InstanceReal(loader, "missing_id"), -1);
+    // Frame 1 of the strip is the green half.
+    uint32_t got = 0;
+    ASSERT_TRUE(h.Pixel(31, 31, &got));
+    EXPECT_EQ(got, 0xFF00FF00u) << std::hex << got;
+    ASSERT_TRUE(h.Pixel(35, 31, &got));
+    EXPECT_EQ(got, kBlack) << std::hex << got;
 }
 
 }  // namespace

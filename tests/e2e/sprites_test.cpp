@@ -180,6 +180,7 @@ CompiledNameEntry v_missing{"missing", -1};
 CompiledNameEntry v_ext_bad{"ext_bad", -1};
 CompiledNameEntry v_ext_missing{"ext_missing", -1};
 CompiledNameEntry v_next{"next", -1};
+CompiledNameEntry v_short{"short_raw", -1};
 CompiledNameEntry v_events{"events", -1};
 CompiledNameEntry v_bad_status{"bad_status", -1};
 CompiledNameEntry v_bad_id{"bad_id", -1};
@@ -204,6 +205,7 @@ void LoaderCreate(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     self[v_bad] = Call(f_sprite_add, "bad.png", 1, false, false, 0, 0).Int();
     self[v_missing] = Call(f_sprite_add, "nope.png", 1, false, false, 0, 0).Int();
     Line(3);
+    self[v_short] = Call(f_sprite_add, "short.raw", 1, false, false, 0, 0).Int();
     self[v_next] = Call(f_sprite_add, "strip.png", 1, false, false, 0, 0).Int();
     Line(4);
     self[v_ext_bad] = Call(f_sprite_add_ext, "bad.png", 1, 0, 0, false).Int();
@@ -243,8 +245,9 @@ CompiledNameEntry* const kLoaderFunctions[] = {&f_sprite_add.entry, &f_sprite_ad
                                                &f_ds_map_find_value.entry, nullptr};
 CompiledNameEntry* const kLoaderVariables[] = {&v_strip,      &v_bad,           &v_missing,       &v_ext_bad,
                                                &v_ext_missing, &v_next,         &v_events,        &v_bad_status,
-                                               &v_bad_id,     &v_missing_status, &v_missing_id,   nullptr};
-const CompiledFunctionTable kLoaderTable{kLoaderDefs, 3, kLoaderFunctions, kLoaderVariables, 11, 11};
+                                               &v_bad_id,     &v_missing_status, &v_missing_id,   &v_short,
+                                               nullptr};
+const CompiledFunctionTable kLoaderTable{kLoaderDefs, 3, kLoaderFunctions, kLoaderVariables, 12, 12};
 
 // A PNG strip of two 4 x 4 frames: red, then green.
 std::string StripPng(const std::string& folder) {
@@ -297,7 +300,9 @@ TEST(SpritesE2E, SpriteAddLoadsStripsAndReportsBadFiles) {
     o.dataFile = LoaderGame();
     o.functions = &kLoaderTable;
     o.realGpu = true;
-    o.files = {{"strip.png", png}, {"bad.png", "this is no image"}};
+    // A raw texture block whose header promises 100 x 100 pixels it does not hold.
+    std::string shortRaw("\x13\xAB\xA1\x5C\0\0\0\x64\0\0\x64\0\0\0\0\0", 16);
+    o.files = {{"strip.png", png}, {"bad.png", "this is no image"}, {"short.raw", shortRaw}};
     E2EHarness h(o);
     ASSERT_TRUE(h.Start());
     ASSERT_EQ(h.RunFrames(3), 3);
@@ -306,6 +311,7 @@ TEST(SpritesE2E, SpriteAddLoadsStripsAndReportsBadFiles) {
     EXPECT_EQ(h.InstanceReal(loader, "strip"), 0);
     EXPECT_EQ(h.InstanceReal(loader, "bad"), -1);
     EXPECT_EQ(h.InstanceReal(loader, "missing"), -1);
+    EXPECT_EQ(h.InstanceReal(loader, "short_raw"), -1);
     // The failures gave their slot up: the next sprite takes index 1 again.
     EXPECT_EQ(h.InstanceReal(loader, "next"), 1);
     // sprite_add_ext of an undecodable file keeps its new sprite and reports a failure.

@@ -14,6 +14,7 @@
 #include "runner/core/memory/memory.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/sprites/sprite.h"
+#include "runner/sprites/sprite_nineslice.h"
 
 namespace {
 
@@ -69,6 +70,11 @@ void CSprite::Draw(float frame, float x, float y, float xscale, float yscale, fl
         if (!Sprite_IsInViewFrustum(x, y, GR_GetDepth(), r)) return;
     }
     if (kind != kSpriteBitmap) return;  // vector and skeleton frames have no page entries here
+    if (NineSliceEnabled()) {
+        Sprite_NineSliceDraw(*this, x, y, static_cast<float>(width) * xscale, static_cast<float>(height) * yscale, angle,
+                             colour, alpha, f, false);
+        return;
+    }
     bool ok;
     if (frames)
         ok = GR_TPE_DrawExt(frames[f], static_cast<float>(originX), static_cast<float>(originY), x, y, xscale,
@@ -90,6 +96,12 @@ void CSprite::DrawForInstance(CInstance* inst) {
         if (!Sprite_IsInViewFrustum(x, y, GR_GetDepth(), r)) return;
     }
     if (kind != kSpriteBitmap) return;
+    if (NineSliceEnabled()) {
+        Sprite_NineSliceDraw(*this, x, y, static_cast<float>(width) * inst->imageXScale,
+                             static_cast<float>(height) * inst->imageYScale, inst->imageAngle, inst->imageBlend,
+                             inst->imageAlpha, f, false);
+        return;
+    }
     const float a = Radians(inst->imageAngle);
     if (frames) {
         if (!GR_TPE_DrawExt(frames[f], static_cast<float>(originX), static_cast<float>(originY), x, y,
@@ -108,6 +120,11 @@ void CSprite::DrawSimple(float frame, float x, float y) {
         !Sprite_IsInViewFrustum(x, y, GR_GetDepth(), static_cast<float>(maxRadius)))
         return;
     if (kind != kSpriteBitmap) return;
+    if (NineSliceEnabled()) {
+        Sprite_NineSliceDraw(*this, x, y, static_cast<float>(width), static_cast<float>(height), 0, 0xFFFFFF, 1, f,
+                             false);
+        return;
+    }
     const float dx = x - static_cast<float>(originX), dy = y - static_cast<float>(originY);
     if (frames) {
         if (!GR_TPE_Draw(frames[f], dx, dy)) Failed(7, this);
@@ -125,6 +142,11 @@ void CSprite::DrawForInstanceSimple(CInstance* inst) {
     if (kind != kSpriteBitmap) return;
     // Truncated, not floored: -0.5 shows frame 0 here.
     const int32_t f = WrapFrame(static_cast<int32_t>(inst->GetImageIndex()));
+    if (NineSliceEnabled()) {
+        Sprite_NineSliceDraw(*this, x, y, static_cast<float>(width), static_cast<float>(height), 0, 0xFFFFFF, 1, f,
+                             false);
+        return;
+    }
     const float dx = x - static_cast<float>(originX), dy = y - static_cast<float>(originY);
     if (frames) {
         if (!GR_TPE_Draw(frames[f], dx, dy)) Failed(9, this);
@@ -137,6 +159,10 @@ void CSprite::DrawStretched(float frame, float x, float y, float w, float h, uin
     if (frameCount < 1 || w <= 0 || h <= 0 || width <= 0 || height <= 0) return;
     if (kind != kSpriteBitmap) return;
     const int32_t f = WrapFrame(static_cast<int32_t>(std::floor(frame)));
+    if (NineSliceEnabled()) {
+        Sprite_NineSliceDraw(*this, x, y, w, h, 0, colour, alpha, f, true);
+        return;
+    }
     const float sx = w / static_cast<float>(width), sy = h / static_cast<float>(height);
     if (frames) {
         if (!GR_TPE_DrawExt(frames[f], 0, 0, x, y, sx, sy, 0, colour, alpha)) Failed(10, this);

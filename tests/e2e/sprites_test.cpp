@@ -33,6 +33,7 @@ ScriptBuiltin f_sprite_get_info("sprite_get_info");
 //   draw_self();
 //   draw_sprite_ext(spr_box, 0, 40, 24, 2, 2, 180, c_white, 1);
 //   draw_sprite_stretched(spr_box, 0, 0, 40, 16, 4);
+//   draw_sprite_stretched(spr_panel, 0, 48, 0, 16, 8);   // nine-slice
 void BoxDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script("zvl_Object_obj_box_Draw_0", inSelf, inOther);
     Line(1);
@@ -41,6 +42,8 @@ void BoxDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Call(f_draw_sprite_ext, 0, 0, 40, 24, 2, 2, 180, 0xFFFFFF, 1);
     Line(3);
     Call(f_draw_sprite_stretched, 0, 0, 0, 40, 16, 4);
+    Line(4);
+    Call(f_draw_sprite_stretched, 1, 0, 48, 0, 16, 8);
 }
 
 // Step: var info = sprite_get_info(spr_box); info_width = info.width; ...
@@ -103,7 +106,11 @@ std::vector<uint8_t> SpriteGame() {
     box.originX = box.originY = 4;
     box.frames = {{"TPAG", at[0]}};
     box.masks = {Zvpack_PackSpriteMask(px.data(), 8, 8, 0, 0, 7, 7)};
-    Zvpack_WriteSPRT(w, {box});
+    SpriteInfo panel = box;
+    panel.name = "spr_panel";
+    panel.originX = panel.originY = 0;
+    panel.nineSlice = SpriteNineSliceInfo{2, 2, 2, 2, true, {}};
+    Zvpack_WriteSPRT(w, {box, panel});
     ObjectInfo obj;
     obj.name = "obj_box";
     obj.sprite = 0;
@@ -153,6 +160,11 @@ TEST(SpritesE2E, AnInstanceDrawsItsZvpackSprite) {
         {5, 42, kRed, "stretched, left half"},
         {12, 42, kBlue, "stretched, right half"},
         {5, 45, kBlack, "below the stretched copy"},
+        // The nine-slice panel at (48, 0) stretched to 16 x 8: the centre's halves each 6 wide.
+        {53, 4, kRed, "panel centre, left half"},
+        {59, 4, kBlue, "panel centre, right half"},
+        {48, 0, kBlack, "panel, clear corner kept at its size"},
+        {50, 0, kRed, "panel, top edge"},
     };
     for (const Probe& p : probes) {
         uint32_t got = 0;

@@ -78,6 +78,7 @@
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_builtins.h"
 #include "runner/sprites/sprite_instance.h"
+#include "runner/sprites/sprite_variables.h"
 #include "runner/library/maths/maths.h"
 #include "runner/world/builtins/game_builtins.h"
 #include "runner/world/room.h"
@@ -401,6 +402,7 @@ void Startup_InstallAll() {
     Shell_ProvideBuiltinVariables();
     World_ProvideBuiltinVariables(GR_MarkTargetChanged);
     GR_ProvideBuiltinVariables();
+    Sprite_ProvideBuiltinVariables();
 
     // Objects and world.
     Objects_InstallCoreHooks();

@@ -181,6 +181,8 @@ TEST(SpritesE2E, AnInstanceDrawsItsZvpackSprite) {
     EXPECT_EQ(h.InstanceReal(box, "info_frames"), 1);
     EXPECT_EQ(h.InstanceReal(box, "info_mask"), 1);
     EXPECT_EQ(h.InstanceReal(box, "image_number"), 1);
+    EXPECT_EQ(h.InstanceReal(box, "sprite_width"), 8);
+    EXPECT_EQ(h.InstanceReal(box, "sprite_yoffset"), 4);
     EXPECT_FALSE(h.ConsoleHas("Error attempting to draw sprite"));
 }
 

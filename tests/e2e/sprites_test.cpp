@@ -12,6 +12,7 @@
 #include "runner/shell/async/async_queue.h"
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/chunks.h"
+#include "tools/zvpack/lib/content.h"
 #include "tools/zvpack/lib/images.h"
 
 namespace {
@@ -342,6 +343,57 @@ TEST(SpritesE2E, SpriteAddLoadsStripsAndReportsBadFiles) {
     EXPECT_EQ(got, 0xFF00FF00u) << std::hex << got;
     ASSERT_TRUE(h.Pixel(35, 31, &got));
     EXPECT_EQ(got, kBlack) << std::hex << got;
+}
+
+// ---- sprites of the content description ----
+
+// Draw: draw_sprite(spr_pic, 0, 10, 10); draw_sprite(spr_pic, 1, 20, 10);
+void PicDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script("zvl_Object_obj_pic_Draw_0", inSelf, inOther);
+    Line(1);
+    Call(f_draw_sprite, 0, 0, 10, 10);
+    Call(f_draw_sprite, 0, 1, 20, 10);
+}
+
+const CompiledFunctionDef kPicDefs[] = {{"zvl_Object_obj_pic_Draw_0", AsCompiled(&PicDraw)}};
+CompiledNameEntry* const kPicFunctions[] = {&f_draw_sprite.entry, nullptr};
+CompiledNameEntry* const kPicVariables[] = {nullptr};
+const CompiledFunctionTable kPicTable{kPicDefs, 1, kPicFunctions, kPicVariables, 0, 0};
+
+TEST(SpritesE2E, ContentSpritesFromPngStripsAreDrawn) {
+    // Two 4 x 4 frames: red, then green with its left column clear.
+    std::vector<uint32_t> px(8 * 4);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = (i % 8) < 4 ? kRed : (i % 8) == 4 ? 0u : 0xFF00FF00u;
+    const std::string folder = ::testing::TempDir();
+    ASSERT_TRUE(Image_WritePNGFile((folder + "/pic.png").c_str(), px.data(), 8, 4));
+    const std::string json = R"({
+        "sprites": [{"name": "spr_pic", "file": "pic.png", "frames": 2, "xorigin": 2, "yorigin": 2}],
+        "objects": [{"name": "obj_pic", "sprite": "spr_pic", "events": ["zvl_Object_obj_pic_Draw_0"]}],
+        "rooms": [{"name": "rm_pic", "width": 32, "height": 32, "colour": "#000000",
+                   "layers": [{"name": "Instances", "type": "instances",
+                               "instances": [{"object": "obj_pic", "x": 5, "y": 5}]}]}]})";
+    const char* const names[] = {"zvl_Object_obj_pic_Draw_0"};
+    E2EOptions o;
+    std::string error;
+    ASSERT_TRUE(Zvpack_BuildContentText(json, ContentNames{names, 1}, &o.dataFile, &error, folder)) << error;
+    o.functions = &kPicTable;
+    o.realGpu = true;
+    E2EHarness h(o);
+    ASSERT_TRUE(h.Start());
+    ASSERT_EQ(h.RunFrames(2), 2);
+    uint32_t got = 0;
+    ASSERT_TRUE(h.Pixel(9, 9, &got));  // frame 0 from (8, 8)
+    EXPECT_EQ(got, kRed) << std::hex << got;
+    ASSERT_TRUE(h.Pixel(18, 9, &got));  // frame 1's clear column
+    EXPECT_EQ(got, kBlack) << std::hex << got;
+    ASSERT_TRUE(h.Pixel(19, 9, &got));
+    EXPECT_EQ(got, 0xFF00FF00u) << std::hex << got;
+    CInstance* pic = h.FirstInstance("obj_pic");
+    ASSERT_NE(pic, nullptr);
+    EXPECT_EQ(h.InstanceReal(pic, "sprite_width"), 4);
+    EXPECT_EQ(h.InstanceReal(pic, "image_number"), 2);
+    EXPECT_EQ(h.InstanceReal(pic, "bbox_left"), 3);  // column 0 is solid in frame 0
+    EXPECT_EQ(h.InstanceReal(pic, "bbox_right"), 7);
 }
 
 }  // namespace

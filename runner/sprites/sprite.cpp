@@ -123,7 +123,8 @@ void CSprite::CreateTextures(bool raw) {
         int32_t id = -1;
         if (b && b->width > 0 && b->height > 0) {
             if (raw) {
-                id = GR_Texture_AddFromPixels(b->width, b->height, b->pixels.data(), b->pixels.size() * 4u, 6);
+                id =
+                    GR_Texture_AddFromPixels(b->width, b->height, b->pixels.data(), b->pixels.size() * 4u, 6);
             } else {
                 TBitmapPixels px{b->width, b->height, b->pixels.data()};
                 id = GR_Texture_AddFromBitmap32(&px);
@@ -272,7 +273,8 @@ bool CSprite::LoadFromChunk(const GameDataView& file, uint32_t offset, std::stri
         at += 4;
         if (maskCount < 0) return r.Fail("negative mask count");
         if (maskCount >= 1) {
-            if (bboxRight < bboxLeft || bboxBottom < bboxTop) return r.Fail("masks over an empty bounding box");
+            if (bboxRight < bboxLeft || bboxBottom < bboxTop)
+                return r.Fail("masks over an empty bounding box");
             const size_t bytes = MaskBytes();
             if (bytes == 0 || size_t(maskCount) > (file.Size() / bytes) + 1 ||
                 !file.Has(at, bytes * size_t(maskCount)))

@@ -94,24 +94,26 @@ class CSprite {
     void DrawForInstance(CInstance* inst);
     void DrawSimple(float frame, float x, float y);
     void DrawForInstanceSimple(CInstance* inst);
-    void DrawStretched(float frame, float x, float y, float width, float height, uint32_t colour, float alpha);
-    void DrawPart(float frame, float left, float top, float width, float height, float x, float y, float xscale,
-                  float yscale, uint32_t colour, float alpha);
+    void DrawStretched(float frame, float x, float y, float width, float height, uint32_t colour,
+                       float alpha);
+    void DrawPart(float frame, float left, float top, float width, float height, float x, float y,
+                  float xscale, float yscale, uint32_t colour, float alpha);
     void DrawGeneral(float frame, float left, float top, float width, float height, float x, float y,
-                     float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
-                     float alpha);
+                     float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
+                     uint32_t c4, float alpha);
     void DrawPos(float frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                  uint32_t colour, float alpha);
     void DrawTiled(float frame, float x, float y, float xscale, float yscale, bool tileH, bool tileV,
                    float areaX, float areaY, float areaWidth, float areaHeight, uint32_t colour, float alpha);
 
     // ---- precise collision ----
-    bool CollideSpriteSnapped(int32_t frame, const SpriteBox& box, float x, float y, float xscale, float yscale,
-                              float angle, const CSprite* other, int32_t otherFrame, const SpriteBox& otherBox,
-                              float ox, float oy, float oxscale, float oyscale, float oangle) const;
+    bool CollideSpriteSnapped(int32_t frame, const SpriteBox& box, float x, float y, float xscale,
+                              float yscale, float angle, const CSprite* other, int32_t otherFrame,
+                              const SpriteBox& otherBox, float ox, float oy, float oxscale, float oyscale,
+                              float oangle) const;
     bool CollideSprite(int32_t frame, const SpriteBox& box, float x, float y, float xscale, float yscale,
-                       float angle, const CSprite* other, int32_t otherFrame, const SpriteBox& otherBox, float ox,
-                       float oy, float oxscale, float oyscale, float oangle) const;
+                       float angle, const CSprite* other, int32_t otherFrame, const SpriteBox& otherBox,
+                       float ox, float oy, float oxscale, float oyscale, float oangle) const;
     bool CollidePointSnapped(int32_t frame, int32_t x, int32_t y, float xscale, float yscale, float angle,
                              int32_t px, int32_t py) const;
     bool CollidePoint(int32_t frame, int32_t x, int32_t y, float xscale, float yscale, float angle, float px,
@@ -120,15 +122,15 @@ class CSprite {
                                  float yscale, float angle, const SpriteBox& rect) const;
     bool CollideRectangle(int32_t frame, const SpriteBox& box, float x, float y, float xscale, float yscale,
                           float angle, const SpriteBox& rect) const;
-    bool CollideLineSnapped(int32_t frame, const SpriteBox& box, int32_t x, int32_t y, float xscale, float yscale,
-                            float angle, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const;
+    bool CollideLineSnapped(int32_t frame, const SpriteBox& box, int32_t x, int32_t y, float xscale,
+                            float yscale, float angle, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const;
     bool CollideLine(int32_t frame, const SpriteBox& box, float x, float y, float xscale, float yscale,
                      float angle, float x1, float y1, float x2, float y2) const;
     bool CollideEllipse(int32_t frame, const SpriteBox& box, int32_t x, int32_t y, float xscale, float yscale,
                         float angle, const SpriteBox& rect) const;
 
     // ---- members ----
-    std::vector<SpriteMask> masks;       // run-time masks
+    std::vector<SpriteMask> masks;        // run-time masks
     std::vector<CSpriteBitmap*> bitmaps;  // frame pixels of sprites made or changed at run time
     std::vector<int32_t> textures;        // one per bitmap frame, -1 when freed
     TPageEntry** frames = nullptr;        // page entry per frame; shared unless ownsEntries

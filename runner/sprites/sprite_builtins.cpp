@@ -29,7 +29,8 @@ float DrawAlpha() {
 
 // The sprite argument; null (after the reference error) when it names no sprite.
 CSprite* SpriteArg(RValue* args, int32_t i) {
-    const auto index = static_cast<int32_t>(Arg_GetRefChecked(args, i, REFTYPE_SPRITE, Sprite_Exists, false, false));
+    const auto index =
+        static_cast<int32_t>(Arg_GetRefChecked(args, i, REFTYPE_SPRITE, Sprite_Exists, false, false));
     return Sprite_Data(index);
 }
 
@@ -70,8 +71,9 @@ void F_DrawSprite(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
 void F_DrawSpriteExt(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
     CSprite* s = SpriteArg(args, 0);
     if (!s) return;
-    KKC_DrawSpriteExt(SelfIsInstance(self) ? self : nullptr, s->index, FrameArg(self, args, 1), Arg_GetFloat(args, 2),
-                      Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetFloat(args, 6),
+    KKC_DrawSpriteExt(SelfIsInstance(self) ? self : nullptr, s->index, FrameArg(self, args, 1),
+                      Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4),
+                      Arg_GetFloat(args, 5), Arg_GetFloat(args, 6),
                       static_cast<uint32_t>(Arg_GetInt32(args, 7)), Arg_GetFloat(args, 8));
 }
 
@@ -112,7 +114,8 @@ void F_DrawSpriteGeneral(RValue&, CInstance* self, CInstance*, int32_t, RValue* 
 }
 
 void F_DrawSpritePos(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
-    const auto index = static_cast<int32_t>(Arg_GetRefChecked(args, 0, REFTYPE_SPRITE, nullptr, false, false));
+    const auto index =
+        static_cast<int32_t>(Arg_GetRefChecked(args, 0, REFTYPE_SPRITE, nullptr, false, false));
     CSprite* s = Sprite_Data(index);
     if (!s) {
         Error_Raise("Trying to draw non-existing sprite.");
@@ -215,7 +218,8 @@ void F_SpriteGetInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
     info->AddInteger("frame_type", s->playbackSpeedType, 0);
     info->AddBool("use_mask", s->collisionKind == kCollisionPrecise, 0);
     info->AddBool("rotated_bounds", s->collisionKind == kCollisionRotatedRect, 0);
-    info->AddInteger("num_masks", s->masks.empty() ? s->fileMaskCount : static_cast<int32_t>(s->masks.size()), 0);
+    info->AddInteger("num_masks", s->masks.empty() ? s->fileMaskCount : static_cast<int32_t>(s->masks.size()),
+                     0);
     if (s->kind == kSpriteBitmap) {
         RValue list;
         list.flags = 0;
@@ -264,7 +268,8 @@ void F_SpriteGetInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
 void ResultSpriteRef(RValue& result, int32_t index) {
     FreeValueIfCounted(&result);
     result.flags = 0;
-    result.bits = (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_SPRITE)) << 32) | static_cast<uint32_t>(index);
+    result.bits =
+        (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_SPRITE)) << 32) | static_cast<uint32_t>(index);
     result.kind = VALUE_REF;
 }
 
@@ -283,8 +288,8 @@ void F_SpriteAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) 
 
 void F_SpriteAddExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     const char* name = Arg_GetString(args, 0);
-    ResultSpriteRef(result, Sprite_AddExt(name, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3),
-                                          Arg_GetBool(args, 4)));
+    ResultSpriteRef(result, Sprite_AddExt(name, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
+                                          Arg_GetInt32(args, 3), Arg_GetBool(args, 4)));
 }
 
 void F_SpriteReplace(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -321,8 +326,8 @@ void KKC_DrawSprite(CInstance* self, int32_t sprite, float subimg, float x, floa
     s->DrawSimple(subimg, x, y);
 }
 
-void KKC_DrawSpriteExt(CInstance* self, int32_t sprite, float subimg, float x, float y, float xscale, float yscale,
-                       float angle, uint32_t colour, float alpha) {
+void KKC_DrawSpriteExt(CInstance* self, int32_t sprite, float subimg, float x, float y, float xscale,
+                       float yscale, float angle, uint32_t colour, float alpha) {
     if (subimg < 0 && self) subimg = self->GetImageIndex();
     CSprite* s = Sprite_Data(sprite);
     if (!s) {

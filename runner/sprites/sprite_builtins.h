@@ -12,6 +12,6 @@ void Sprite_RegisterLoadBuiltins();
 
 // self may be null (no instance). A negative subimg takes self's image index.
 void KKC_DrawSprite(CInstance* self, int32_t sprite, float subimg, float x, float y);
-void KKC_DrawSpriteExt(CInstance* self, int32_t sprite, float subimg, float x, float y, float xscale, float yscale,
-                       float angle, uint32_t colour, float alpha);
+void KKC_DrawSpriteExt(CInstance* self, int32_t sprite, float subimg, float x, float y, float xscale,
+                       float yscale, float angle, uint32_t colour, float alpha);
 void KKC_DrawSelf(CInstance* self);

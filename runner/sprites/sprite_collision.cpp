@@ -57,7 +57,13 @@ struct Placed {
     bool rotated;
     Rotation rot;
     Placed(const CSprite* s, int32_t frame, float px, float py, float xs, float ys, float angle, bool rotate)
-        : sprite(s), mask(s->GetCollisionMask(frame)), x(px), y(py), ix(1.0f / xs), iy(1.0f / ys), rotated(rotate),
+        : sprite(s),
+          mask(s->GetCollisionMask(frame)),
+          x(px),
+          y(py),
+          ix(1.0f / xs),
+          iy(1.0f / ys),
+          rotated(rotate),
           rot(angle) {}
     void Local(float sx, float sy, float* lx, float* ly) const {
         const float dx = sx - x, dy = sy - y;
@@ -74,7 +80,8 @@ struct Placed {
         float lx, ly;
         Local(sx, sy, &lx, &ly);
         const CSprite& s = *sprite;
-        if (lx < s.bboxLeft || lx >= s.bboxRight + 1 || ly < s.bboxTop || ly >= s.bboxBottom + 1) return false;
+        if (lx < s.bboxLeft || lx >= s.bboxRight + 1 || ly < s.bboxTop || ly >= s.bboxBottom + 1)
+            return false;
         return !mask || s.TestMaskPoint(Trunc(lx), Trunc(ly), mask);
     }
 };
@@ -99,12 +106,14 @@ void MapDividing(const CSprite& s, float sx, float sy, float ax, float ay, float
 
 bool CSprite::CollideSpriteSnapped(int32_t frame, const SpriteBox& box, float x, float y, float xscale,
                                    float yscale, float angle, const CSprite* other, int32_t otherFrame,
-                                   const SpriteBox& otherBox, float ox, float oy, float oxscale, float oyscale,
-                                   float oangle) const {
+                                   const SpriteBox& otherBox, float ox, float oy, float oxscale,
+                                   float oyscale, float oangle) const {
     if (!other || frameCount <= 0 || other->frameCount <= 0) return false;
     if (xscale == 0 || yscale == 0 || oxscale == 0 || oyscale == 0) return false;
-    const int32_t L = Trunc(std::max(box.left, otherBox.left)), R = Trunc(std::min(box.right, otherBox.right));
-    const int32_t T = Trunc(std::max(box.top, otherBox.top)), B = Trunc(std::min(box.bottom, otherBox.bottom));
+    const int32_t L = Trunc(std::max(box.left, otherBox.left)),
+                  R = Trunc(std::min(box.right, otherBox.right));
+    const int32_t T = Trunc(std::max(box.top, otherBox.top)),
+                  B = Trunc(std::min(box.bottom, otherBox.bottom));
     if (L > R || T > B) return false;
     const double e = Epsilon();
     const auto lo = static_cast<float>(1.0 - e), hi = static_cast<float>(1.0 + e);
@@ -118,7 +127,8 @@ bool CSprite::CollideSpriteSnapped(int32_t frame, const SpriteBox& box, float x,
         for (int32_t i = L; i <= R; ++i)
             for (int32_t j = T; j <= B; ++j) {
                 if (m1 && !TestMaskPoint(i - rx1 + originX, j - ry1 + originY, m1)) continue;
-                if (!m2 || other->TestMaskPoint(i - rx2 + other->originX, j - ry2 + other->originY, m2)) return true;
+                if (!m2 || other->TestMaskPoint(i - rx2 + other->originX, j - ry2 + other->originY, m2))
+                    return true;
             }
         return false;
     }
@@ -132,8 +142,10 @@ bool CSprite::CollideSpriteSnapped(int32_t frame, const SpriteBox& box, float x,
                 const int32_t px1 = Trunc((static_cast<float>(i) - x1) * ix1 + static_cast<float>(originX));
                 const int32_t py1 = Trunc((static_cast<float>(j) - y1) * iy1 + static_cast<float>(originY));
                 if (m1 && !TestMaskPoint(px1, py1, m1)) continue;
-                const int32_t px2 = Trunc((static_cast<float>(i) - x2) * ix2 + static_cast<float>(other->originX));
-                const int32_t py2 = Trunc((static_cast<float>(j) - y2) * iy2 + static_cast<float>(other->originY));
+                const int32_t px2 =
+                    Trunc((static_cast<float>(i) - x2) * ix2 + static_cast<float>(other->originX));
+                const int32_t py2 =
+                    Trunc((static_cast<float>(j) - y2) * iy2 + static_cast<float>(other->originY));
                 if (!m2 || other->TestMaskPoint(px2, py2, m2)) return true;
             }
         return false;
@@ -164,26 +176,29 @@ bool CSprite::CollideSprite(int32_t frame, const SpriteBox& box, float x, float 
     if (frameCount <= 0 || other->frameCount <= 0) return false;
     const Placed p1(this, frame, x, y, xscale, yscale, angle, BeyondEpsilon(angle));
     const Placed p2(other, otherFrame, ox, oy, oxscale, oyscale, oangle, BeyondEpsilon(oangle));
-    const float xs = GridStart(std::max(box.left, otherBox.left)), xe = GridEnd(std::min(box.right, otherBox.right));
-    const float ys = GridStart(std::max(box.top, otherBox.top)), ye = GridEnd(std::min(box.bottom, otherBox.bottom));
+    const float xs = GridStart(std::max(box.left, otherBox.left)),
+                xe = GridEnd(std::min(box.right, otherBox.right));
+    const float ys = GridStart(std::max(box.top, otherBox.top)),
+                ye = GridEnd(std::min(box.bottom, otherBox.bottom));
     for (float sx = xs; sx < xe; sx += 1.0f)
         for (float sy = ys; sy < ye; sy += 1.0f)
             if (p1.HitsBox(sx, sy) && p2.HitsBox(sx, sy)) return true;
     return false;
 }
 
-bool CSprite::CollidePointSnapped(int32_t frame, int32_t x, int32_t y, float xscale, float yscale, float angle,
-                                  int32_t px, int32_t py) const {
+bool CSprite::CollidePointSnapped(int32_t frame, int32_t x, int32_t y, float xscale, float yscale,
+                                  float angle, int32_t px, int32_t py) const {
     if (frameCount <= 0) return false;
     const Rotation r(angle);
     int32_t lx, ly;
     MapDividing(*this, static_cast<float>(px), static_cast<float>(py), static_cast<float>(x) - 0.5f,
-                static_cast<float>(y) - 0.5f, xscale, yscale, r, std::fabs(angle) >= kAngleThreshold, &lx, &ly);
+                static_cast<float>(y) - 0.5f, xscale, yscale, r, std::fabs(angle) >= kAngleThreshold, &lx,
+                &ly);
     return TestMaskPoint(lx, ly, GetCollisionMask(frame));
 }
 
-bool CSprite::CollidePoint(int32_t frame, int32_t x, int32_t y, float xscale, float yscale, float angle, float px,
-                           float py) const {
+bool CSprite::CollidePoint(int32_t frame, int32_t x, int32_t y, float xscale, float yscale, float angle,
+                           float px, float py) const {
     if (frameCount <= 0) return false;
     const Rotation r(angle);
     int32_t lx, ly;
@@ -209,16 +224,16 @@ bool CSprite::CollideRectangleSnapped(int32_t frame, const SpriteBox& box, int32
                 lx = Trunc(static_cast<float>(i) - ax + static_cast<float>(originX));
                 ly = Trunc(static_cast<float>(j) - ay + static_cast<float>(originY));
             } else {
-                MapDividing(*this, static_cast<float>(i), static_cast<float>(j), ax, ay, xscale, yscale, r, true, &lx,
-                            &ly);
+                MapDividing(*this, static_cast<float>(i), static_cast<float>(j), ax, ay, xscale, yscale, r,
+                            true, &lx, &ly);
             }
             if (TestMaskPoint(lx, ly, mask)) return true;
         }
     return false;
 }
 
-bool CSprite::CollideRectangle(int32_t frame, const SpriteBox& box, float x, float y, float xscale, float yscale,
-                               float angle, const SpriteBox& rect) const {
+bool CSprite::CollideRectangle(int32_t frame, const SpriteBox& box, float x, float y, float xscale,
+                               float yscale, float angle, const SpriteBox& rect) const {
     if (!GetCollisionMask(frame)) return true;
     if (frameCount <= 0) return false;
     const Placed p(this, frame, x, y, xscale, yscale, angle, BeyondEpsilon(angle));
@@ -233,7 +248,8 @@ bool CSprite::CollideRectangle(int32_t frame, const SpriteBox& box, float x, flo
 }
 
 bool CSprite::CollideLineSnapped(int32_t frame, const SpriteBox& box, int32_t x, int32_t y, float xscale,
-                                 float yscale, float angle, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const {
+                                 float yscale, float angle, int32_t x1, int32_t y1, int32_t x2,
+                                 int32_t y2) const {
     const uint8_t* mask = GetCollisionMask(frame);
     if (!mask) return true;
     if (frameCount <= 0) return false;
@@ -273,8 +289,8 @@ bool CSprite::CollideLine(int32_t frame, const SpriteBox& box, float x, float y,
     const Rotation r(angle);
     if (x1 == x2 && y1 == y2) {
         int32_t lx, ly;
-        MapDividing(*this, x1, y1, static_cast<float>(Trunc(x)), static_cast<float>(Trunc(y)), xscale, yscale, r,
-                    std::fabs(angle) >= kAngleThreshold, &lx, &ly);
+        MapDividing(*this, x1, y1, static_cast<float>(Trunc(x)), static_cast<float>(Trunc(y)), xscale, yscale,
+                    r, std::fabs(angle) >= kAngleThreshold, &lx, &ly);
         return TestMaskPoint(lx, ly, mask);
     }
     auto hit = [&](float sx, float sy) {
@@ -296,8 +312,8 @@ bool CSprite::CollideLine(int32_t frame, const SpriteBox& box, float x, float y,
     return false;
 }
 
-bool CSprite::CollideEllipse(int32_t frame, const SpriteBox& box, int32_t x, int32_t y, float xscale, float yscale,
-                             float angle, const SpriteBox& rect) const {
+bool CSprite::CollideEllipse(int32_t frame, const SpriteBox& box, int32_t x, int32_t y, float xscale,
+                             float yscale, float angle, const SpriteBox& rect) const {
     const uint8_t* mask = GetCollisionMask(frame);
     if (!mask) return true;
     if (frameCount <= 0) return false;
@@ -307,7 +323,8 @@ bool CSprite::CollideEllipse(int32_t frame, const SpriteBox& box, int32_t x, int
     const Rotation r(angle);
     const float ax = static_cast<float>(x) - 0.5f, ay = static_cast<float>(y) - 0.5f;
     for (int32_t i = Trunc(std::max(box.left, rect.left)); i <= Trunc(std::min(box.right, rect.right)); ++i)
-        for (int32_t j = Trunc(std::max(box.top, rect.top)); j <= Trunc(std::min(box.bottom, rect.bottom)); ++j) {
+        for (int32_t j = Trunc(std::max(box.top, rect.top)); j <= Trunc(std::min(box.bottom, rect.bottom));
+             ++j) {
             const float u = (static_cast<float>(i) - cx) / rx, v = (static_cast<float>(j) - cy) / ry;
             if (u * u + v * v > 1.0f) continue;
             int32_t lx, ly;
@@ -315,8 +332,8 @@ bool CSprite::CollideEllipse(int32_t frame, const SpriteBox& box, int32_t x, int
                 lx = i - x + originX;
                 ly = j - y + originY;
             } else {
-                MapDividing(*this, static_cast<float>(i), static_cast<float>(j), ax, ay, xscale, yscale, r, true, &lx,
-                            &ly);
+                MapDividing(*this, static_cast<float>(i), static_cast<float>(j), ax, ay, xscale, yscale, r,
+                            true, &lx, &ly);
             }
             if (TestMaskPoint(lx, ly, mask)) return true;
         }

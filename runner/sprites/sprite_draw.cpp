@@ -71,8 +71,8 @@ void CSprite::Draw(float frame, float x, float y, float xscale, float yscale, fl
     }
     if (kind != kSpriteBitmap) return;  // vector and skeleton frames have no page entries here
     if (NineSliceEnabled()) {
-        Sprite_NineSliceDraw(*this, x, y, static_cast<float>(width) * xscale, static_cast<float>(height) * yscale, angle,
-                             colour, alpha, f, false);
+        Sprite_NineSliceDraw(*this, x, y, static_cast<float>(width) * xscale,
+                             static_cast<float>(height) * yscale, angle, colour, alpha, f, false);
         return;
     }
     bool ok;
@@ -98,8 +98,8 @@ void CSprite::DrawForInstance(CInstance* inst) {
     if (kind != kSpriteBitmap) return;
     if (NineSliceEnabled()) {
         Sprite_NineSliceDraw(*this, x, y, static_cast<float>(width) * inst->imageXScale,
-                             static_cast<float>(height) * inst->imageYScale, inst->imageAngle, inst->imageBlend,
-                             inst->imageAlpha, f, false);
+                             static_cast<float>(height) * inst->imageYScale, inst->imageAngle,
+                             inst->imageBlend, inst->imageAlpha, f, false);
         return;
     }
     const float a = Radians(inst->imageAngle);
@@ -107,8 +107,9 @@ void CSprite::DrawForInstance(CInstance* inst) {
         if (!GR_TPE_DrawExt(frames[f], static_cast<float>(originX), static_cast<float>(originY), x, y,
                             inst->imageXScale, inst->imageYScale, a, inst->imageBlend, inst->imageAlpha))
             Failed(3, this);
-    } else if (!GR_Texture_DrawExt(GetTexture(f), static_cast<float>(originX), static_cast<float>(originY), x, y,
-                                   inst->imageXScale, inst->imageYScale, a, inst->imageBlend, inst->imageAlpha)) {
+    } else if (!GR_Texture_DrawExt(GetTexture(f), static_cast<float>(originX), static_cast<float>(originY), x,
+                                   y, inst->imageXScale, inst->imageYScale, a, inst->imageBlend,
+                                   inst->imageAlpha)) {
         Failed(4, this);
     }
 }
@@ -121,8 +122,8 @@ void CSprite::DrawSimple(float frame, float x, float y) {
         return;
     if (kind != kSpriteBitmap) return;
     if (NineSliceEnabled()) {
-        Sprite_NineSliceDraw(*this, x, y, static_cast<float>(width), static_cast<float>(height), 0, 0xFFFFFF, 1, f,
-                             false);
+        Sprite_NineSliceDraw(*this, x, y, static_cast<float>(width), static_cast<float>(height), 0, 0xFFFFFF,
+                             1, f, false);
         return;
     }
     const float dx = x - static_cast<float>(originX), dy = y - static_cast<float>(originY);
@@ -143,8 +144,8 @@ void CSprite::DrawForInstanceSimple(CInstance* inst) {
     // Truncated, not floored: -0.5 shows frame 0 here.
     const int32_t f = WrapFrame(static_cast<int32_t>(inst->GetImageIndex()));
     if (NineSliceEnabled()) {
-        Sprite_NineSliceDraw(*this, x, y, static_cast<float>(width), static_cast<float>(height), 0, 0xFFFFFF, 1, f,
-                             false);
+        Sprite_NineSliceDraw(*this, x, y, static_cast<float>(width), static_cast<float>(height), 0, 0xFFFFFF,
+                             1, f, false);
         return;
     }
     const float dx = x - static_cast<float>(originX), dy = y - static_cast<float>(originY);
@@ -180,15 +181,16 @@ void CSprite::DrawPart(float frame, float left, float top, float w, float h, flo
     }
     const int32_t f = WrapFrame(static_cast<int32_t>(std::floor(frame)));
     if (frames) {
-        if (!GR_TPE_DrawPart(frames[f], left, top, w, h, x, y, xscale, yscale, 0, colour, alpha)) Failed(12, this);
+        if (!GR_TPE_DrawPart(frames[f], left, top, w, h, x, y, xscale, yscale, 0, colour, alpha))
+            Failed(12, this);
     } else if (!GR_Texture_DrawPart(GetTexture(f), left, top, w, h, x, y, xscale, yscale, 0, colour, alpha)) {
         Failed(13, this);
     }
 }
 
-void CSprite::DrawGeneral(float frame, float left, float top, float w, float h, float x, float y, float xscale,
-                          float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
-                          float alpha) {
+void CSprite::DrawGeneral(float frame, float left, float top, float w, float h, float x, float y,
+                          float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
+                          uint32_t c4, float alpha) {
     if (frameCount < 1 || kind != kSpriteBitmap) return;
     const float a = Radians(angle);
     if (CullingOn()) {
@@ -205,14 +207,14 @@ void CSprite::DrawGeneral(float frame, float left, float top, float w, float h, 
     if (frames) {
         if (!GR_TPE_DrawGeneral(frames[f], left, top, w, h, x, y, xscale, yscale, a, c1, c2, c3, c4, alpha))
             Failed(14, this);
-    } else if (!GR_Texture_DrawGeneral(GetTexture(f), left, top, w, h, x, y, xscale, yscale, a, c1, c2, c3, c4,
-                                       alpha)) {
+    } else if (!GR_Texture_DrawGeneral(GetTexture(f), left, top, w, h, x, y, xscale, yscale, a, c1, c2, c3,
+                                       c4, alpha)) {
         Failed(15, this);
     }
 }
 
-void CSprite::DrawPos(float frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
-                      uint32_t colour, float alpha) {
+void CSprite::DrawPos(float frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+                      float y4, uint32_t colour, float alpha) {
     if (frameCount < 1) return;
     if (NineSliceEnabled()) {
         Error_Raise(kNineSliceRefusal);
@@ -224,7 +226,8 @@ void CSprite::DrawPos(float frame, float x1, float y1, float x2, float y2, float
 }
 
 void CSprite::DrawTiled(float frame, float x, float y, float xscale, float yscale, bool tileH, bool tileV,
-                        float areaX, float areaY, float areaWidth, float areaHeight, uint32_t colour, float alpha) {
+                        float areaX, float areaY, float areaWidth, float areaHeight, uint32_t colour,
+                        float alpha) {
     if (frameCount < 1 || kind != kSpriteBitmap) return;
     if (NineSliceEnabled()) {
         Error_Raise(kNineSliceRefusal);
@@ -232,12 +235,12 @@ void CSprite::DrawTiled(float frame, float x, float y, float xscale, float yscal
     }
     const int32_t f = WrapFrame(static_cast<int32_t>(std::floor(frame)));
     if (frames) {
-        if (!GR_TPE_DrawTiled(frames[f], static_cast<float>(originX), static_cast<float>(originY), x, y, xscale,
-                              yscale, tileH, tileV, colour, alpha))
+        if (!GR_TPE_DrawTiled(frames[f], static_cast<float>(originX), static_cast<float>(originY), x, y,
+                              xscale, yscale, tileH, tileV, colour, alpha))
             Failed(16, this);
-    } else if (!GR_Texture_DrawTiled(GetTexture(f), static_cast<float>(originX), static_cast<float>(originY), x, y,
-                                     xscale, yscale, tileH, tileV, areaX, areaY, areaWidth, areaHeight, colour,
-                                     alpha)) {
+    } else if (!GR_Texture_DrawTiled(GetTexture(f), static_cast<float>(originX), static_cast<float>(originY),
+                                     x, y, xscale, yscale, tileH, tileV, areaX, areaY, areaWidth, areaHeight,
+                                     colour, alpha)) {
         Failed(17, this);
     }
 }
@@ -255,7 +258,16 @@ CSpriteBitmap* Sprite_ReadFrameBitmap(const CSprite* sprite, int32_t frame) {
         page = sprite->GetTexture(frame);
         const TexturePage* p = GR_Texture_Find(page);
         if (!p) return nullptr;
-        whole = TPageEntry{0, 0, p->width, p->height, 0, 0, p->width, p->height, p->width, p->height,
+        whole = TPageEntry{0,
+                           0,
+                           p->width,
+                           p->height,
+                           0,
+                           0,
+                           p->width,
+                           p->height,
+                           p->width,
+                           p->height,
                            static_cast<int16_t>(page)};
         e = &whole;
     }
@@ -274,17 +286,27 @@ CSpriteBitmap* Sprite_ReadFrameBitmap(const CSprite* sprite, int32_t frame) {
     const float sy = static_cast<float>(e->cropHeight) / static_cast<float>(e->height);
     auto* b = new CSpriteBitmap;
     b->width = std::max<int32_t>(e->cropWidth, static_cast<int32_t>(static_cast<float>(e->frameWidth) * sx));
-    b->height = std::max<int32_t>(e->cropHeight, static_cast<int32_t>(static_cast<float>(e->frameHeight) * sy));
+    b->height =
+        std::max<int32_t>(e->cropHeight, static_cast<int32_t>(static_cast<float>(e->frameHeight) * sy));
     b->pixels.assign(static_cast<size_t>(b->width) * static_cast<size_t>(b->height), 0);
-    const int32_t ox = std::min(static_cast<int32_t>(static_cast<float>(e->xOffset) * sx), b->width - e->cropWidth);
-    const int32_t oy = std::min(static_cast<int32_t>(static_cast<float>(e->yOffset) * sy), b->height - e->cropHeight);
+    const int32_t ox =
+        std::min(static_cast<int32_t>(static_cast<float>(e->xOffset) * sx), b->width - e->cropWidth);
+    const int32_t oy =
+        std::min(static_cast<int32_t>(static_cast<float>(e->yOffset) * sy), b->height - e->cropHeight);
     for (int32_t y = 0; y < e->cropHeight; ++y)
         for (int32_t x = 0; x < e->cropWidth; ++x) {
-            const int32_t srcX = std::min<int32_t>(static_cast<int32_t>(static_cast<float>(x) / sx), e->width - 1);
-            const int32_t srcY = std::min<int32_t>(static_cast<int32_t>(static_cast<float>(y) / sy), e->height - 1);
+            const int32_t srcX =
+                std::min<int32_t>(static_cast<int32_t>(static_cast<float>(x) / sx), e->width - 1);
+            const int32_t srcY =
+                std::min<int32_t>(static_cast<int32_t>(static_cast<float>(y) / sy), e->height - 1);
             uint32_t v;
-            std::memcpy(&v, px + (static_cast<size_t>(srcY) * static_cast<size_t>(e->width) + static_cast<size_t>(srcX)) * 4, 4);
-            b->pixels[static_cast<size_t>(y + oy) * static_cast<size_t>(b->width) + static_cast<size_t>(x + ox)] = v;
+            std::memcpy(
+                &v,
+                px + (static_cast<size_t>(srcY) * static_cast<size_t>(e->width) + static_cast<size_t>(srcX)) *
+                         4,
+                4);
+            b->pixels[static_cast<size_t>(y + oy) * static_cast<size_t>(b->width) +
+                      static_cast<size_t>(x + ox)] = v;
         }
     MemoryManager_Free(px, false);
     return b;

@@ -167,8 +167,10 @@ int32_t Sprite_Add(const char* name, int32_t frames, const SpriteLoadFlags& flag
 namespace {
 
 void PostImageLoaded(const char* name, int32_t id, int32_t status) {
-    const AsyncMapEntry entries[] = {
-        {"filename", name, 0}, {"id", nullptr, double(id)}, {"http_status", nullptr, 0}, {"status", nullptr, double(status)}};
+    const AsyncMapEntry entries[] = {{"filename", name, 0},
+                                     {"id", nullptr, double(id)},
+                                     {"http_status", nullptr, 0},
+                                     {"status", nullptr, double(status)}};
     const AsyncHooks& hooks = Async_Hooks();
     const int32_t map = hooks.createMapFromEntries ? hooks.createMapFromEntries(entries, 4) : -1;
     Async_QueueEvent(map, kImageLoadedEvent);

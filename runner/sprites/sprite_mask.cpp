@@ -178,7 +178,8 @@ uint8_t* CSprite::BuildFrameMask(uint8_t* accumulator, uint8_t* target, const CS
                     const bool inside =
                         shape == kMaskEllipse ? u * u + v * v < 1.0f : std::fabs(u) + std::fabs(v) < 1.0f;
                     if (!inside) continue;
-                    const size_t at = static_cast<size_t>((j - left) >> 3) + static_cast<size_t>(i - top) * stride;
+                    const size_t at =
+                        static_cast<size_t>((j - left) >> 3) + static_cast<size_t>(i - top) * stride;
                     if (at < bytes) target[at] |= static_cast<uint8_t>(0x80u >> ((j - left) & 7));
                 }
     }
@@ -227,7 +228,8 @@ void CSprite::GenerateCollisionMask(bool separate, int32_t mode, const float rec
             if (!bm) continue;
             for (int32_t y = 0; y < bm->height; ++y)
                 for (int32_t x = 0; x < bm->width; ++x) {
-                    const size_t i = static_cast<size_t>(y) * static_cast<size_t>(bm->width) + static_cast<size_t>(x);
+                    const size_t i =
+                        static_cast<size_t>(y) * static_cast<size_t>(bm->width) + static_cast<size_t>(x);
                     if (i >= bm->pixels.size() || (bm->pixels[i] & 0xFF000000u) <= tolerance) continue;
                     l = std::min(l, static_cast<float>(x));
                     r = std::max(r, static_cast<float>(x));
@@ -263,7 +265,8 @@ void CSprite::GenerateCollisionMask(bool separate, int32_t mode, const float rec
             SpriteMask m;
             m.size = static_cast<int32_t>(bytes);
             m.bits = new uint8_t[std::max<size_t>(bytes, 1)]();
-            const CSpriteBitmap* bm = f < static_cast<int32_t>(source.size()) ? source[static_cast<size_t>(f)] : nullptr;
+            const CSpriteBitmap* bm =
+                f < static_cast<int32_t>(source.size()) ? source[static_cast<size_t>(f)] : nullptr;
             // A frame that could not be read has no pixels: its precise mask stays empty.
             BuildFrameMask(separate ? nullptr : first, m.bits, bm, maskKind, tolerance);
             if (f == 0) first = m.bits;
@@ -287,17 +290,20 @@ void CSprite::BuildMasks() {
         SpriteMask m;
         m.size = static_cast<int32_t>(bytes);
         m.bits = new uint8_t[std::max<size_t>(bytes, 1)]();
-        const CSpriteBitmap* bm = f < static_cast<int32_t>(bitmaps.size()) ? bitmaps[static_cast<size_t>(f)] : nullptr;
+        const CSpriteBitmap* bm =
+            f < static_cast<int32_t>(bitmaps.size()) ? bitmaps[static_cast<size_t>(f)] : nullptr;
         if (bm)
             for (int32_t y = 0; y < MaskRows(); ++y)
                 for (uint32_t x = 0; x < stride * 8; ++x) {
                     const int64_t px = int64_t{left} + x, py = int64_t{top} + y;
                     if (px >= bm->width || px < 0 || py < 0) continue;
                     const int64_t i = py * bm->width + px;
-                    if (i >= static_cast<int64_t>(bm->pixels.size()) || (bm->pixels[static_cast<size_t>(i)] >> 24) == 0)
+                    if (i >= static_cast<int64_t>(bm->pixels.size()) ||
+                        (bm->pixels[static_cast<size_t>(i)] >> 24) == 0)
                         continue;
                     if (static_cast<float>(px) > bboxRight) continue;
-                    m.bits[static_cast<size_t>(y) * stride + (x >> 3)] |= static_cast<uint8_t>(0x80u >> (x & 7));
+                    m.bits[static_cast<size_t>(y) * stride + (x >> 3)] |=
+                        static_cast<uint8_t>(0x80u >> (x & 7));
                 }
         masks.push_back(m);
     }
@@ -313,8 +319,10 @@ void CSprite::GetTransformedBBox(float out[4], float xscale, float yscale) const
     if (NineSliceEnabled()) {
         const SpriteNineSlice& n = *nineSlice;
         const bool full = bboxLeft == 0 && bboxTop == 0 &&
-                          static_cast<int32_t>(bboxRight + 1) == static_cast<int32_t>(static_cast<float>(width - 1) + inc) &&
-                          static_cast<int32_t>(bboxBottom + 1) == static_cast<int32_t>(static_cast<float>(height - 1) + inc);
+                          static_cast<int32_t>(bboxRight + 1) ==
+                              static_cast<int32_t>(static_cast<float>(width - 1) + inc) &&
+                          static_cast<int32_t>(bboxBottom + 1) ==
+                              static_cast<int32_t>(static_cast<float>(height - 1) + inc);
         auto map = [](float e, int32_t lo, int32_t hi, int32_t size, float scale) {
             const float E = static_cast<float>(size) * scale;
             float F, G;
@@ -375,7 +383,8 @@ void CSprite::GetTransformedBBox(float out[4], float xscale, float yscale) const
 
 void CSprite::SetBBox(const float rect[4]) {
     if (bboxMode != kBBoxManual) return;
-    const bool same = rect[0] == bboxLeft && rect[1] == bboxTop && rect[2] == bboxRight && rect[3] == bboxBottom;
+    const bool same =
+        rect[0] == bboxLeft && rect[1] == bboxTop && rect[2] == bboxRight && rect[3] == bboxBottom;
     bboxLeft = rect[0];
     bboxTop = rect[1];
     bboxRight = rect[2];
@@ -410,7 +419,8 @@ bool Sprite_LineHitsRect(float x1, float y1, float x2, float y2, const float qua
     if (x1 == x2 && y1 == y2) return left <= x1 && x1 < right && top <= y1 && y1 < bottom;
     if (std::fabs(x2 - x1) >= std::fabs(y2 - y1)) {
         const float slope = (y2 - y1) / (x2 - x1);
-        for (auto i = static_cast<int64_t>(std::max(left, x1)); i <= static_cast<int64_t>(std::min(right, x2)); ++i) {
+        for (auto i = static_cast<int64_t>(std::max(left, x1));
+             i <= static_cast<int64_t>(std::min(right, x2)); ++i) {
             const float y = y1 + (static_cast<float>(i) - x1) * slope;
             if (y >= top && y <= bottom) return true;
         }
@@ -421,7 +431,8 @@ bool Sprite_LineHitsRect(float x1, float y1, float x2, float y2, const float qua
         std::swap(y1, y2);
     }
     const float slope = (x2 - x1) / (y2 - y1);
-    for (auto j = static_cast<int64_t>(std::max(top, y1)); j <= static_cast<int64_t>(std::min(bottom, y2)); ++j) {
+    for (auto j = static_cast<int64_t>(std::max(top, y1)); j <= static_cast<int64_t>(std::min(bottom, y2));
+         ++j) {
         const float x = x1 + (static_cast<float>(j) - y1) * slope;
         if (x >= left && x <= right) return true;
     }

@@ -195,8 +195,9 @@ void Sprite_NineSliceDraw(const CSprite& s, float x, float y, float destWidth, f
         *outX = x + px;
         *outY = y + py;
     };
-    const uint32_t word = (colour & 0xFFFFFFu) |
-                          (static_cast<uint32_t>(std::clamp(static_cast<int32_t>(alpha * 255.0f), 0, 255)) << 24);
+    const uint32_t word =
+        (colour & 0xFFFFFFu) |
+        (static_cast<uint32_t>(std::clamp(static_cast<int32_t>(alpha * 255.0f), 0, 255)) << 24);
     const float z = GR_GetDepth();
     // Mirrored on one axis only, the triangles are written the other way round to keep their winding.
     const bool flipWinding = (destWidth < 0) != (destHeight < 0);

@@ -18,7 +18,8 @@ template <int32_t CSprite::*Measure, float CInstance::*Scale>
 bool GetScaled(CInstance* self, int32_t, RValue* result) {
     const CInstance* inst = InstanceOf(self);
     const CSprite* s = inst ? Sprite_Data(inst->spriteIndex) : nullptr;
-    BuiltinVar_ResultReal(result, s ? static_cast<double>(s->*Measure) * static_cast<double>(inst->*Scale) : 0.0);
+    BuiltinVar_ResultReal(result,
+                          s ? static_cast<double>(s->*Measure) * static_cast<double>(inst->*Scale) : 0.0);
     return true;
 }
 

@@ -66,10 +66,10 @@ CompiledFunction AsCompiled(F* function) {
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_box_Draw_0", AsCompiled(&BoxDraw)},
                                      {"zvl_Object_obj_box_Step_0", AsCompiled(&BoxStep)}};
 CompiledNameEntry* const kFunctionNames[] = {&f_draw_self.entry, &f_draw_sprite_ext.entry,
-                                             &f_draw_sprite_stretched.entry, &f_sprite_get_info.entry, nullptr};
-CompiledNameEntry* const kVariableNames[] = {&v_info_width, &v_info_frames,   &v_info_mask,
-                                             &v_width,      &v_num_subimages, &v_use_mask,
+                                             &f_draw_sprite_stretched.entry, &f_sprite_get_info.entry,
                                              nullptr};
+CompiledNameEntry* const kVariableNames[] = {&v_info_width,    &v_info_frames, &v_info_mask, &v_width,
+                                             &v_num_subimages, &v_use_mask,    nullptr};
 const CompiledFunctionTable kTable{kDefs, 2, kFunctionNames, kVariableNames, 6, 6};
 
 constexpr uint32_t kRed = 0xFF0000FFu, kBlue = 0xFFFF0000u, kBlack = 0xFF000000u;  // 0xAABBGGRR
@@ -256,12 +256,11 @@ void LoaderDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
 const CompiledFunctionDef kLoaderDefs[] = {{"zvl_Object_obj_loader_Create_0", AsCompiled(&LoaderCreate)},
                                            {"zvl_Object_obj_loader_Other_60", AsCompiled(&LoaderImageLoaded)},
                                            {"zvl_Object_obj_loader_Draw_0", AsCompiled(&LoaderDraw)}};
-CompiledNameEntry* const kLoaderFunctions[] = {&f_sprite_add.entry, &f_sprite_add_ext.entry, &f_draw_sprite.entry,
-                                               &f_ds_map_find_value.entry, nullptr};
-CompiledNameEntry* const kLoaderVariables[] = {&v_strip,      &v_bad,           &v_missing,       &v_ext_bad,
-                                               &v_ext_missing, &v_next,         &v_events,        &v_bad_status,
-                                               &v_bad_id,     &v_missing_status, &v_missing_id,   &v_short,
-                                               nullptr};
+CompiledNameEntry* const kLoaderFunctions[] = {&f_sprite_add.entry, &f_sprite_add_ext.entry,
+                                               &f_draw_sprite.entry, &f_ds_map_find_value.entry, nullptr};
+CompiledNameEntry* const kLoaderVariables[] = {
+    &v_strip,      &v_bad,    &v_missing,        &v_ext_bad,    &v_ext_missing, &v_next, &v_events,
+    &v_bad_status, &v_bad_id, &v_missing_status, &v_missing_id, &v_short,       nullptr};
 const CompiledFunctionTable kLoaderTable{kLoaderDefs, 3, kLoaderFunctions, kLoaderVariables, 12, 12};
 
 // A PNG strip of two 4 x 4 frames: red, then green.

@@ -31,7 +31,8 @@ TEST_F(Precise, SnappedPairsRoundPositionsToEven) {
         {5, 5, -1, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(dot->CollideSpriteSnapped(0, wide, c.x1, 0, c.xs1, 1, 0, dot, 0, wide, c.x2, 0, 1, 1, 0), c.hit)
+        EXPECT_EQ(dot->CollideSpriteSnapped(0, wide, c.x1, 0, c.xs1, 1, 0, dot, 0, wide, c.x2, 0, 1, 1, 0),
+                  c.hit)
             << c.x1 << " / " << c.x2 << " xscale " << c.xs1;
     EXPECT_FALSE(dot->CollideSpriteSnapped(0, wide, 0, 0, 0, 1, 0, dot, 0, wide, 0, 0, 1, 1, 0));
 }

@@ -66,29 +66,40 @@ struct DrawCase {
 
 TEST_F(SpriteDrawGl, EveryOperationPlacesAndTintsTheFrame) {
     const DrawCase cases[] = {
-        {"simple", [](CSprite* s) { s->DrawSimple(0, 10, 10); }, {{11, 11, kRed}, {13, 11, kWhite}, {15, 11, kBlack}}},
+        {"simple",
+         [](CSprite* s) { s->DrawSimple(0, 10, 10); },
+         {{11, 11, kRed}, {13, 11, kWhite}, {15, 11, kBlack}}},
         {"ext, doubled and turned a quarter",
          [](CSprite* s) { s->Draw(0, 8, 8, 2, 2, 90, 0xFFFFFF, 1); },
          {{12, 6, kRed}, {12, 2, kWhite}, {9, 9, kBlack}}},
-        {"ext, mirrored", [](CSprite* s) { s->Draw(0, 20, 10, -1, 1, 0, 0xFFFFFF, 1); },
+        {"ext, mirrored",
+         [](CSprite* s) { s->Draw(0, 20, 10, -1, 1, 0, 0xFFFFFF, 1); },
          {{19, 11, kRed}, {17, 11, kWhite}, {21, 11, kBlack}}},
-        {"ext, tinted green", [](CSprite* s) { s->Draw(0, 10, 10, 1, 1, 0, 0x00FF00, 1); },
+        {"ext, tinted green",
+         [](CSprite* s) { s->Draw(0, 10, 10, 1, 1, 0, 0x00FF00, 1); },
          {{13, 11, kGreen}, {11, 11, kBlack}}},
-        {"ext, half alpha", [](CSprite* s) { s->Draw(-1, 10, 10, 1, 1, 0, 0xFFFFFF, 0.5f); },
+        {"ext, half alpha",
+         [](CSprite* s) { s->Draw(-1, 10, 10, 1, 1, 0, 0xFFFFFF, 0.5f); },
          {{13, 11, kGrey}}},
-        {"part, the right half doubled", [](CSprite* s) { s->DrawPart(0, 2, 0, 2, 4, 30, 30, 2, 2, 0xFFFFFF, 1); },
+        {"part, the right half doubled",
+         [](CSprite* s) { s->DrawPart(0, 2, 0, 2, 4, 30, 30, 2, 2, 0xFFFFFF, 1); },
          {{31, 31, kWhite}, {33, 37, kWhite}, {35, 31, kBlack}}},
-        {"stretched", [](CSprite* s) { s->DrawStretched(0, 40, 40, 16, 8, 0xFFFFFF, 1); },
+        {"stretched",
+         [](CSprite* s) { s->DrawStretched(0, 40, 40, 16, 8, 0xFFFFFF, 1); },
          {{42, 42, kRed}, {52, 46, kWhite}, {57, 42, kBlack}, {42, 49, kBlack}}},
-        {"tiled over the view", [](CSprite* s) { s->DrawTiled(0, 1, 1, 1, 1, true, true, 0, 0, 64, 64, 0xFFFFFF, 1); },
+        {"tiled over the view",
+         [](CSprite* s) { s->DrawTiled(0, 1, 1, 1, 1, true, true, 0, 0, 64, 64, 0xFFFFFF, 1); },
          {{1, 1, kRed}, {3, 1, kWhite}, {5, 40, kRed}, {62, 62, kRed}, {63, 62, kWhite}, {0, 0, kWhite}}},
         {"general, corner colours",
          [](CSprite* s) { s->DrawGeneral(0, 0, 0, 4, 4, 10, 10, 2, 2, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1); },
          {{15, 11, kRed}, {11, 11, kRed}, {19, 11, kBlack}}},
         {"general, half turn about the top-left",
-         [](CSprite* s) { s->DrawGeneral(0, 0, 0, 4, 4, 10, 10, 2, 2, 180, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 1); },
+         [](CSprite* s) {
+             s->DrawGeneral(0, 0, 0, 4, 4, 10, 10, 2, 2, 180, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 1);
+         },
          {{8, 5, kRed}, {4, 5, kWhite}, {11, 11, kBlack}}},
-        {"pos", [](CSprite* s) { s->DrawPos(0, 40, 10, 56, 10, 56, 18, 40, 18, 0xFFFFFF, 1); },
+        {"pos",
+         [](CSprite* s) { s->DrawPos(0, 40, 10, 56, 10, 56, 18, 40, 18, 0xFFFFFF, 1); },
          {{42, 12, kRed}, {52, 12, kWhite}, {52, 19, kBlack}}},
         {"touching the view's left edge", [](CSprite* s) { s->DrawSimple(0, -3, 10); }, {{0, 11, kWhite}}},
     };
@@ -96,7 +107,8 @@ TEST_F(SpriteDrawGl, EveryOperationPlacesAndTintsTheFrame) {
         GR_D3D_Clear(kBlack, 1.0f, 0, 1);
         c.draw(sprite_);
         for (const Probe& p : c.probes)
-            ExpectNear(At(p.x, p.y), p.want, std::string(c.what) + " at " + std::to_string(p.x) + "," + std::to_string(p.y));
+            ExpectNear(At(p.x, p.y), p.want,
+                       std::string(c.what) + " at " + std::to_string(p.x) + "," + std::to_string(p.y));
     }
     EXPECT_FALSE(console.Saw("Error attempting to draw sprite"));
 }

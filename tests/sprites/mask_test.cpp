@@ -13,8 +13,8 @@ bool Bit(const CSprite* s, int32_t frame, int32_t x, int32_t y) {
 }
 
 TEST_F(Masks, AutomaticBoxFollowsTheOpaquePixelsOfEveryFrame) {
-    CSprite* s = MakeBitmapSprite(4, 4, {Pixels({"....", ".#..", "....", "...."}),
-                                         Pixels({"....", "....", "..+.", "...."})});
+    CSprite* s = MakeBitmapSprite(
+        4, 4, {Pixels({"....", ".#..", "....", "...."}), Pixels({"....", "....", "..+.", "...."})});
     s->ComputeBoundingBox();
     EXPECT_EQ(s->bboxLeft, 1);
     EXPECT_EQ(s->bboxTop, 1);
@@ -85,7 +85,8 @@ TEST_F(Masks, SharedMaskCombinesLaterFramesWithTheFirst) {
 }
 
 TEST_F(Masks, BuildMasksPacksEachFrameOverTheBox) {
-    CSprite* s = MakeBitmapSprite(10, 2, {Pixels({"..#......#", ".........."}), Pixels({"..........", "...#......"})});
+    CSprite* s =
+        MakeBitmapSprite(10, 2, {Pixels({"..#......#", ".........."}), Pixels({"..........", "...#......"})});
     s->ComputeBoundingBox();
     s->BuildMasks();
     ASSERT_EQ(s->masks.size(), 2u);

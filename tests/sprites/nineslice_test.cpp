@@ -16,11 +16,11 @@ struct GridCase {
 
 TEST(NineSliceGrid, CornersKeepTheirSizeAndTheCentreTakesTheRest) {
     const GridCase cases[] = {
-        {32, 10, 10, 100, {0, 10, 90, 100}},  // the centre stretched by 80 / 12
-        {32, 10, 10, 15, {0, 10, 10, 15}},    // the right column shows the left 5 pixels of its slice
-        {32, 10, 10, 6, {0, 6, 6, 6}},        // the left column takes everything
-        {20, 10, 10, 100, {0, 10, 10, 20}},   // no centre to stretch: nothing divides by its zero width
-        {32, 10, 10, -100, {0, 10, 90, 100}}, // mirrored destinations use their size
+        {32, 10, 10, 100, {0, 10, 90, 100}},   // the centre stretched by 80 / 12
+        {32, 10, 10, 15, {0, 10, 10, 15}},     // the right column shows the left 5 pixels of its slice
+        {32, 10, 10, 6, {0, 6, 6, 6}},         // the left column takes everything
+        {20, 10, 10, 100, {0, 10, 10, 20}},    // no centre to stretch: nothing divides by its zero width
+        {32, 10, 10, -100, {0, 10, 90, 100}},  // mirrored destinations use their size
     };
     for (const GridCase& c : cases) {
         CSprite s;
@@ -31,7 +31,8 @@ TEST(NineSliceGrid, CornersKeepTheirSizeAndTheCentreTakesTheRest) {
         n.right = c.right;
         float xs[4], xd[4], ys[4], yd[4];
         Sprite_NineSliceGeometry(s, n, c.dest, 8, xs, xd, ys, yd);
-        for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(xd[i], c.xd[i]) << c.width << " to " << c.dest << " edge " << i;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(xd[i], c.xd[i]) << c.width << " to " << c.dest << " edge " << i;
     }
 }
 

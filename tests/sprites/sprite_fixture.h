@@ -41,7 +41,8 @@ class SpriteTable : public ::testing::Test {
 };
 
 // A run-time bitmap sprite of one or more frames of RGBA words (0xAABBGGRR).
-inline CSprite* MakeBitmapSprite(int32_t width, int32_t height, const std::vector<std::vector<uint32_t>>& frames) {
+inline CSprite* MakeBitmapSprite(int32_t width, int32_t height,
+                                 const std::vector<std::vector<uint32_t>>& frames) {
     CSprite* s = Sprite_Data(Sprite_CreateNew());
     s->width = width;
     s->height = height;

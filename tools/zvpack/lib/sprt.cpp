@@ -65,7 +65,8 @@ std::vector<uint8_t> Zvpack_PackSpriteMask(const uint8_t* rgba, int32_t width, i
     for (int32_t y = top; y <= bottom; ++y)
         for (int32_t x = left; x <= right; ++x) {
             if (x < 0 || y < 0 || x >= width || y >= height) continue;
-            if (rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4 + 3] <= tolerance)
+            if (rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4 +
+                     3] <= tolerance)
                 continue;
             mask[static_cast<size_t>(y - top) * stride + static_cast<size_t>((x - left) >> 3)] |=
                 static_cast<uint8_t>(0x80u >> ((x - left) & 7));

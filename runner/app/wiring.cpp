@@ -319,7 +319,8 @@ void InstallSpriteServices() {
     sprites.forEachRoomInstance = [](void (*visit)(CInstance*, void*), void* user) {
         CInstance* active = nullptr;
         CInstance* deactivated = nullptr;
-        if (!g_InstanceWorldHooks.currentRoomLists || !g_InstanceWorldHooks.currentRoomLists(&active, &deactivated))
+        if (!g_InstanceWorldHooks.currentRoomLists ||
+            !g_InstanceWorldHooks.currentRoomLists(&active, &deactivated))
             return;
         for (CInstance* inst = active; inst; inst = inst->roomNext) visit(inst, user);
         for (CInstance* inst = deactivated; inst; inst = inst->roomNext) visit(inst, user);

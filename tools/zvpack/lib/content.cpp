@@ -237,7 +237,8 @@ void ReadSprites(json_object* root, Game* game, std::map<std::string, int32_t>* 
         std::vector<uint8_t> rgba;
         int32_t width = 0, height = 0;
         std::string why;
-        if (!Zvpack_ReadPng(game->folder.empty() ? file : game->folder + "/" + file, &rgba, &width, &height, &why))
+        if (!Zvpack_ReadPng(game->folder.empty() ? file : game->folder + "/" + file, &rgba, &width, &height,
+                            &why))
             Fail("%s: %s", where.c_str(), why.c_str());
         if (width > 4096 || height > 4096) Fail("%s: the image is larger than a page", where.c_str());
         const int32_t fw = width / frames;
@@ -248,10 +249,13 @@ void ReadSprites(json_object* root, Game* game, std::map<std::string, int32_t>* 
         info.originY = Int(o, "yorigin", 0, -(1 << 20), 1 << 20, where);
         const bool precise = Bool(o, "precise", true, where);
         info.collisionKind = precise ? 1 : 0;
+        const auto alpha = [&](int32_t x, int32_t y) {
+            return rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4 + 3];
+        };
         int32_t l = fw, t = height, r = -1, b = -1;
         for (int32_t y = 0; y < height; ++y)
             for (int32_t x = 0; x < fw * frames; ++x)
-                if (rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4 + 3]) {
+                if (alpha(x, y)) {
                     l = std::min(l, x % fw);
                     r = std::max(r, x % fw);
                     t = std::min(t, y);
@@ -273,9 +277,11 @@ void ReadSprites(json_object* root, Game* game, std::map<std::string, int32_t>* 
         const auto s16 = [](int32_t v) { return static_cast<int16_t>(v); };
         for (int32_t f = 0; f < frames; ++f) {
             entries.push_back(game->entries.size());
-            game->entries.push_back(
-                {s16(f * fw), 0, s16(fw), s16(height), 0, 0, s16(fw), s16(height), s16(fw), s16(height), pageIndex});
-            if (precise) info.masks.push_back(Zvpack_PackSpriteMask(rgba.data(), width, height, f * fw + l, t, f * fw + r, b));
+            game->entries.push_back({s16(f * fw), 0, s16(fw), s16(height), 0, 0, s16(fw), s16(height),
+                                     s16(fw), s16(height), pageIndex});
+            if (precise)
+                info.masks.push_back(
+                    Zvpack_PackSpriteMask(rgba.data(), width, height, f * fw + l, t, f * fw + r, b));
         }
         game->spriteEntries.push_back(std::move(entries));
         game->sprites.push_back(std::move(info));
@@ -323,7 +329,8 @@ void ReadObjects(json_object* root, const std::map<std::string, int32_t>& codeIn
         info.depth = Int(o, "depth", 0, INT32_MIN, INT32_MAX, where);
         if (std::optional<std::string> sprite = OptionalText(o, "sprite", where)) {
             auto found = spriteIndices.find(*sprite);
-            if (found == spriteIndices.end()) Fail("%s: \"%s\" is not a sprite", where.c_str(), sprite->c_str());
+            if (found == spriteIndices.end())
+                Fail("%s: \"%s\" is not a sprite", where.c_str(), sprite->c_str());
             info.sprite = found->second;
         }
         if (std::optional<std::string> parent = OptionalText(o, "parent", where)) {

@@ -250,7 +250,8 @@ void ReadSprites(json_object* root, Game* game, std::map<std::string, int32_t>* 
         const bool precise = Bool(o, "precise", true, where);
         info.collisionKind = precise ? 1 : 0;
         const auto alpha = [&](int32_t x, int32_t y) {
-            return rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4 + 3];
+            return rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4 +
+                        3];
         };
         int32_t l = fw, t = height, r = -1, b = -1;
         for (int32_t y = 0; y < height; ++y)

@@ -80,6 +80,8 @@ void CSprite::Clear() {
         delete[] frames;
     }
     frames = nullptr;
+    fileFrames.clear();
+    fileFrames.shrink_to_fit();
     for (CSpriteBitmap* b : bitmaps) delete b;
     bitmaps.clear();
     delete nineSlice;
@@ -252,19 +254,20 @@ bool CSprite::LoadFromChunk(const GameDataView& file, uint32_t offset, std::stri
     if (frameCount < 0) return r.Fail("negative frame count");
     if (!file.Has(at, size_t(frameCount) * 4)) return r.Fail("the frame list lies outside the file");
     if (frameCount > 0) {
-        frames = new TPageEntry*[static_cast<size_t>(frameCount)];
+        fileFrames.assign(static_cast<size_t>(frameCount), nullptr);
         uint8_t* image = const_cast<uint8_t*>(file.Image());
         for (int32_t i = 0; i < frameCount; ++i) {
             uint32_t entry = 0;
             file.U32(at + 4u * static_cast<size_t>(i), &entry);
             if (entry != 0 && !file.Has(entry, sizeof(TPageEntry))) {
-                delete[] frames;
-                frames = nullptr;
+                fileFrames.clear();
                 frameCount = 0;
                 return r.Fail("a frame entry lies outside the file");
             }
-            frames[i] = entry ? reinterpret_cast<TPageEntry*>(image + entry) : nullptr;
+            fileFrames[static_cast<size_t>(i)] =
+                entry ? reinterpret_cast<TPageEntry*>(image + entry) : nullptr;
         }
+        frames = fileFrames.data();
     }
     at += size_t(frameCount) * 4;
     if (kind == kSpriteBitmap) {
@@ -286,7 +289,7 @@ bool CSprite::LoadFromChunk(const GameDataView& file, uint32_t offset, std::stri
     } else if (kind == kSpriteSkeleton) {
         // Skeleton data is not read here; such a sprite draws nothing.
         frameCount = 0x7FFFFFFF;
-        delete[] frames;
+        fileFrames.clear();
         frames = nullptr;
     }
     if (nineOffset != 0) {

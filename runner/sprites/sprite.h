@@ -134,6 +134,7 @@ class CSprite {
     std::vector<CSpriteBitmap*> bitmaps;  // frame pixels of sprites made or changed at run time
     std::vector<int32_t> textures;        // one per bitmap frame, -1 when freed
     TPageEntry** frames = nullptr;        // page entry per frame; shared unless ownsEntries
+    std::vector<TPageEntry*> fileFrames;  // the frames array of a record read from the game data
     const uint8_t* fileMasks = nullptr;   // masks inside the game data
     const char* name = nullptr;
     SpriteNineSlice* nineSlice = nullptr;
@@ -160,6 +161,9 @@ class CSprite {
 
   private:
     void ResetDefaults();
+    // The frame at its own size with the origin at (x, y), culled by the bounding radius; the two
+    // numbers name the failure of the entry and of the texture path.
+    void DrawUnscaled(int32_t frame, float x, float y, int32_t entryFailure, int32_t textureFailure);
     bool NineSliceEnabled() const { return nineSlice && nineSlice->enabled; }
     // Temporary bitmaps of every frame read back from the textures (empty where a frame cannot be
     // read); answers whether the sprite's own bitmaps were used instead.

@@ -273,17 +273,22 @@ void ResultSpriteRef(RValue& result, int32_t index) {
     result.kind = VALUE_REF;
 }
 
+// removeback, smooth, xorig, yorig from argument `first` on.
+SpriteLoadFlags LoadFlagArgs(RValue* args, int32_t first, bool precise) {
+    SpriteLoadFlags f;
+    f.removeBackground = Arg_GetInt32(args, first) > 0;
+    f.smooth = Arg_GetInt32(args, first + 1) > 0;
+    f.originX = Arg_GetInt32(args, first + 2);
+    f.originY = Arg_GetInt32(args, first + 3);
+    f.precise = precise;
+    f.preload = precise;
+    return f;
+}
+
 void F_SpriteAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     const char* name = Arg_GetString(args, 0);
-    SpriteLoadFlags f;
     const int32_t frames = Arg_GetInt32(args, 1);
-    f.removeBackground = Arg_GetInt32(args, 2) > 0;
-    f.smooth = Arg_GetInt32(args, 3) > 0;
-    f.originX = Arg_GetInt32(args, 4);
-    f.originY = Arg_GetInt32(args, 5);
-    f.precise = false;
-    f.preload = false;
-    ResultSpriteRef(result, Sprite_Add(name, frames, f));
+    ResultSpriteRef(result, Sprite_Add(name, frames, LoadFlagArgs(args, 2, false)));
 }
 
 void F_SpriteAddExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -299,14 +304,8 @@ void F_SpriteReplace(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
         return;
     }
     const char* name = Arg_GetString(args, 1);
-    SpriteLoadFlags f;
     const int32_t frames = Arg_GetInt32(args, 2);
-    f.removeBackground = Arg_GetInt32(args, 3) > 0;
-    f.smooth = Arg_GetInt32(args, 4) > 0;
-    f.originX = Arg_GetInt32(args, 5);
-    f.originY = Arg_GetInt32(args, 6);
-    f.precise = true;
-    ResultSpriteRef(result, Sprite_Replace(index, name, frames, f) ? 1 : 0);
+    ResultSpriteRef(result, Sprite_Replace(index, name, frames, LoadFlagArgs(args, 3, true)) ? 1 : 0);
 }
 
 void F_SpriteDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {

@@ -114,9 +114,7 @@ void CSprite::DrawForInstance(CInstance* inst) {
     }
 }
 
-void CSprite::DrawSimple(float frame, float x, float y) {
-    if (frameCount < 1) return;
-    const int32_t f = WrapFrame(static_cast<int32_t>(std::floor(frame)));
+void CSprite::DrawUnscaled(int32_t f, float x, float y, int32_t entryFailure, int32_t textureFailure) {
     if (kind != kSpriteSkeleton && CullingOn() &&
         !Sprite_IsInViewFrustum(x, y, GR_GetDepth(), static_cast<float>(maxRadius)))
         return;
@@ -128,32 +126,21 @@ void CSprite::DrawSimple(float frame, float x, float y) {
     }
     const float dx = x - static_cast<float>(originX), dy = y - static_cast<float>(originY);
     if (frames) {
-        if (!GR_TPE_Draw(frames[f], dx, dy)) Failed(7, this);
+        if (!GR_TPE_Draw(frames[f], dx, dy)) Failed(entryFailure, this);
     } else if (!GR_Texture_Draw(GetTexture(f), dx, dy)) {
-        Failed(6, this);
+        Failed(textureFailure, this);
     }
+}
+
+void CSprite::DrawSimple(float frame, float x, float y) {
+    if (frameCount < 1) return;
+    DrawUnscaled(WrapFrame(static_cast<int32_t>(std::floor(frame))), x, y, 7, 6);
 }
 
 void CSprite::DrawForInstanceSimple(CInstance* inst) {
     if (frameCount < 1 || !inst) return;
-    const float x = inst->x, y = inst->y;
-    if (kind != kSpriteSkeleton && CullingOn() &&
-        !Sprite_IsInViewFrustum(x, y, GR_GetDepth(), static_cast<float>(maxRadius)))
-        return;
-    if (kind != kSpriteBitmap) return;
     // Truncated, not floored: -0.5 shows frame 0 here.
-    const int32_t f = WrapFrame(static_cast<int32_t>(inst->GetImageIndex()));
-    if (NineSliceEnabled()) {
-        Sprite_NineSliceDraw(*this, x, y, static_cast<float>(width), static_cast<float>(height), 0, 0xFFFFFF,
-                             1, f, false);
-        return;
-    }
-    const float dx = x - static_cast<float>(originX), dy = y - static_cast<float>(originY);
-    if (frames) {
-        if (!GR_TPE_Draw(frames[f], dx, dy)) Failed(9, this);
-    } else if (!GR_Texture_Draw(GetTexture(f), dx, dy)) {
-        Failed(8, this);
-    }
+    DrawUnscaled(WrapFrame(static_cast<int32_t>(inst->GetImageIndex())), inst->x, inst->y, 9, 8);
 }
 
 void CSprite::DrawStretched(float frame, float x, float y, float w, float h, uint32_t colour, float alpha) {

@@ -86,13 +86,36 @@ std::vector<uint8_t> BoxPixels() {
     return px;
 }
 
-std::vector<uint8_t> SpriteGame() {
-    DataFileWriter w;
+// The general chunk and the code of a one-room game.
+void Begin(DataFileWriter& w, const char* displayName, const CompiledFunctionTable& table) {
     GeneralInfo g;
-    g.displayName = "e2e sprites";
+    g.displayName = displayName;
     g.roomOrder = {0};
     Zvpack_WriteGEN8(w, g);
-    Zvpack_WriteCompiledCODE(w, kTable);
+    Zvpack_WriteCompiledCODE(w, table);
+}
+
+// The one object and a 64 x 48 black room holding one instance of it at (x, y).
+std::vector<uint8_t> Finish(DataFileWriter& w, const ObjectInfo& obj, int32_t x, int32_t y) {
+    Zvpack_WriteOBJT(w, 17, {obj});
+    RoomInfo room;
+    room.name = "rm_sprites";
+    room.width = 64;
+    room.height = 48;
+    room.colour = 0;
+    room.instances = {{x, y, 0, 100001}};
+    LayerInfo layer;
+    layer.name = "Instances";
+    layer.id = 1;
+    layer.instanceIds = {100001};
+    room.layers = {layer};
+    Zvpack_WriteROOM(w, {room});
+    return w.Build();
+}
+
+std::vector<uint8_t> SpriteGame() {
+    DataFileWriter w;
+    Begin(w, "e2e sprites", kTable);
     const std::vector<uint8_t> px = BoxPixels();
     TexturePageInfo page;
     page.width = 8;
@@ -118,20 +141,7 @@ std::vector<uint8_t> SpriteGame() {
     obj.events.resize(9);
     obj.events[3] = {{0, 1}};
     obj.events[8] = {{0, 0}};
-    Zvpack_WriteOBJT(w, 17, {obj});
-    RoomInfo room;
-    room.name = "rm_sprites";
-    room.width = 64;
-    room.height = 48;
-    room.colour = 0;
-    room.instances = {{16, 16, 0, 100001}};
-    LayerInfo layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    layer.instanceIds = {100001};
-    room.layers = {layer};
-    Zvpack_WriteROOM(w, {room});
-    return w.Build();
+    return Finish(w, obj, 16, 16);
 }
 
 TEST(SpritesE2E, AnInstanceDrawsItsZvpackSprite) {
@@ -280,31 +290,14 @@ std::string StripPng(const std::string& folder) {
 
 std::vector<uint8_t> LoaderGame() {
     DataFileWriter w;
-    GeneralInfo g;
-    g.displayName = "e2e sprite loading";
-    g.roomOrder = {0};
-    Zvpack_WriteGEN8(w, g);
-    Zvpack_WriteCompiledCODE(w, kLoaderTable);
+    Begin(w, "e2e sprite loading", kLoaderTable);
     ObjectInfo obj;
     obj.name = "obj_loader";
     obj.events.resize(9);
     obj.events[0] = {{0, 0}};
     obj.events[7] = {{60, 1}};
     obj.events[8] = {{0, 2}};
-    Zvpack_WriteOBJT(w, 17, {obj});
-    RoomInfo room;
-    room.name = "rm_loading";
-    room.width = 64;
-    room.height = 48;
-    room.colour = 0;
-    room.instances = {{0, 0, 0, 100001}};
-    LayerInfo layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    layer.instanceIds = {100001};
-    room.layers = {layer};
-    Zvpack_WriteROOM(w, {room});
-    return w.Build();
+    return Finish(w, obj, 0, 0);
 }
 
 TEST(SpritesE2E, SpriteAddLoadsStripsAndReportsBadFiles) {

@@ -1,23 +1,15 @@
 // Sprite drawing on the real OpenGL device (llvmpipe off-screen): each draw operation with position,
 // scale, rotation, colour and alpha, read back pixel by pixel.
-#include <SDL2/SDL.h>
-
 #include <functional>
 
 #include "runner/graphics/page/texture_page.h"
 #include "tests/graphics/renderer_fixture.h"
+#include "tests/sprites/gl_environment.h"
 #include "tests/sprites/sprite_fixture.h"
 
 namespace {
 
-class GraphicsVideo : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        SDL_InitSubSystem(SDL_INIT_VIDEO);
-        SDL_GL_LoadLibrary(nullptr);
-    }
-};
-const auto* const kVideo = ::testing::AddGlobalTestEnvironment(new GraphicsVideo);
+const bool kVideo = SpriteGl_EnsureVideo();
 
 constexpr uint32_t kRed = 0xFF0000FFu, kWhite = 0xFFFFFFFFu, kBlack = 0xFF000000u, kGreen = 0xFF00FF00u;
 constexpr uint32_t kGrey = 0xFF808080u;

@@ -1,9 +1,8 @@
 // Nine-slice geometry and drawing: the grid for destinations wider and narrower than the insets,
 // and every tile mode drawn on the GL device.
-#include <SDL2/SDL.h>
-
 #include "runner/sprites/sprite_nineslice.h"
 #include "tests/graphics/renderer_fixture.h"
+#include "tests/sprites/gl_environment.h"
 #include "tests/sprites/sprite_fixture.h"
 
 namespace {
@@ -36,14 +35,7 @@ TEST(NineSliceGrid, CornersKeepTheirSizeAndTheCentreTakesTheRest) {
     }
 }
 
-class GraphicsVideo : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        SDL_InitSubSystem(SDL_INIT_VIDEO);
-        SDL_GL_LoadLibrary(nullptr);
-    }
-};
-const auto* const kVideo = ::testing::AddGlobalTestEnvironment(new GraphicsVideo);
+const bool kVideo = SpriteGl_EnsureVideo();
 
 constexpr uint32_t kRed = 0xFF0000FFu, kWhite = 0xFFFFFFFFu, kGreen = 0xFF00FF00u, kBlack = 0xFF000000u;
 

@@ -67,6 +67,14 @@ class CSprite {
     void CreateFrameEntries();
     void FreeTextures();
 
+    // ---- copies and merges ----
+    // One bitmap per frame read back from the textures; false for other kinds or a frame that fails.
+    bool GenerateBitmaps();
+    // Becomes a copy of a bitmap sprite (keeping its own index and name).
+    void Assign(const CSprite* src);
+    // Appends the frames of another sprite, scaled to this sprite's size.
+    void AddFromSprite(const CSprite* src);
+
     // ---- bounding box and masks ----
     const uint8_t* GetCollisionMask(int32_t frame) const;
     bool TestMaskPoint(int32_t x, int32_t y, const uint8_t* mask) const;
@@ -184,6 +192,10 @@ void Sprite_RemoveLast();
 // The sprite of a slot in range, made empty when the slot was empty; null outside the table.
 CSprite* Sprite_EnsureSlot(int32_t index);
 bool Sprite_Delete(int32_t index);
+// The copy's index, or -1 for an empty slot.
+int32_t Sprite_Duplicate(int32_t index);
+// False when either index is outside the table or the source slot is empty.
+bool Sprite_Assign(int32_t destination, int32_t source);
 int32_t Sprite_CountUsed();
 int32_t Sprite_Count();
 void Sprite_CollectIndices(std::vector<int32_t>* out);

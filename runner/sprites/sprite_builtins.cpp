@@ -308,6 +308,33 @@ void F_SpriteReplace(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
     ResultSpriteRef(result, Sprite_Replace(index, name, frames, LoadFlagArgs(args, 3, true)) ? 1 : 0);
 }
 
+void F_SpriteDuplicate(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    ResultSpriteRef(result,
+                    Sprite_Duplicate(static_cast<int32_t>(Arg_GetRefIndex(args, 0, REFTYPE_SPRITE, false))));
+}
+
+// The two sprites of sprite_assign and sprite_merge, both bitmap sprites; false when not.
+bool BitmapPair(RValue* args, CSprite** destination, CSprite** source) {
+    *destination = SpriteArg(args, 0);
+    *source = SpriteArg(args, 1);
+    return *destination && *source && (*destination)->kind == kSpriteBitmap &&
+           (*source)->kind == kSpriteBitmap;
+}
+
+void F_SpriteAssign(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+    CSprite* destination = nullptr;
+    CSprite* source = nullptr;
+    if (BitmapPair(args, &destination, &source)) Sprite_Assign(destination->index, source->index);
+}
+
+void F_SpriteMerge(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+    CSprite* destination = nullptr;
+    CSprite* source = nullptr;
+    if (!BitmapPair(args, &destination, &source)) return;
+    destination->AddFromSprite(source);
+    Sprite_DirtyInstanceBBoxes(destination->index);
+}
+
 void F_SpriteDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     const auto index = static_cast<int32_t>(Arg_GetRefIndex(args, 0, REFTYPE_SPRITE, false));
     Arg_ResultReal(result, Sprite_Delete(index) ? 1 : 0);
@@ -369,4 +396,7 @@ void Sprite_RegisterLoadBuiltins() {
     Function_Register("sprite_add_ext", F_SpriteAddExt, 5);
     Function_Register("sprite_replace", F_SpriteReplace, 7);
     Function_Register("sprite_delete", F_SpriteDelete, 1);
+    Function_Register("sprite_duplicate", F_SpriteDuplicate, 1);
+    Function_Register("sprite_assign", F_SpriteAssign, 2);
+    Function_Register("sprite_merge", F_SpriteMerge, 2);
 }

@@ -25,10 +25,15 @@ CompiledNameEntry v_info_mask{"info_mask", -1};
 CompiledNameEntry v_width{"width", -1};
 CompiledNameEntry v_num_subimages{"num_subimages", -1};
 CompiledNameEntry v_use_mask{"use_mask", -1};
+CompiledNameEntry v_copy{"copy", -1};
+CompiledNameEntry v_copy_frames{"copy_frames", -1};
 ScriptBuiltin f_draw_self("draw_self");
 ScriptBuiltin f_draw_sprite_ext("draw_sprite_ext");
 ScriptBuiltin f_draw_sprite_stretched("draw_sprite_stretched");
 ScriptBuiltin f_sprite_get_info("sprite_get_info");
+ScriptBuiltin f_sprite_duplicate("sprite_duplicate");
+ScriptBuiltin f_sprite_merge("sprite_merge");
+ScriptBuiltin f_draw_sprite("draw_sprite");
 
 // Draw:
 //   draw_self();
@@ -45,6 +50,17 @@ void BoxDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Call(f_draw_sprite_stretched, 0, 0, 0, 40, 16, 4);
     Line(4);
     Call(f_draw_sprite_stretched, 1, 0, 48, 0, 16, 8);
+    Line(5);
+    Call(f_draw_sprite, self[v_copy], 1, 56, 40);
+}
+
+// Create: copy = sprite_duplicate(spr_box); sprite_merge(copy, spr_box);
+void BoxCreate(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script("zvl_Object_obj_box_Create_0", inSelf, inOther);
+    Line(1);
+    self[v_copy] = Call(f_sprite_duplicate, 0).Int();
+    Line(2);
+    Call(f_sprite_merge, self[v_copy], 0);
 }
 
 // Step: var info = sprite_get_info(spr_box); info_width = info.width; ...
@@ -56,6 +72,8 @@ void BoxStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     self[v_info_width] = info[v_width];
     self[v_info_frames] = info[v_num_subimages];
     self[v_info_mask] = info[v_use_mask];
+    Line(3);
+    self[v_copy_frames] = Call(f_sprite_get_info, self[v_copy])[v_num_subimages];
 }
 
 template <typename F>
@@ -64,13 +82,20 @@ CompiledFunction AsCompiled(F* function) {
 }
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_box_Draw_0", AsCompiled(&BoxDraw)},
-                                     {"zvl_Object_obj_box_Step_0", AsCompiled(&BoxStep)}};
-CompiledNameEntry* const kFunctionNames[] = {&f_draw_self.entry, &f_draw_sprite_ext.entry,
-                                             &f_draw_sprite_stretched.entry, &f_sprite_get_info.entry,
+                                     {"zvl_Object_obj_box_Step_0", AsCompiled(&BoxStep)},
+                                     {"zvl_Object_obj_box_Create_0", AsCompiled(&BoxCreate)}};
+CompiledNameEntry* const kFunctionNames[] = {&f_draw_self.entry,
+                                             &f_draw_sprite_ext.entry,
+                                             &f_draw_sprite_stretched.entry,
+                                             &f_sprite_get_info.entry,
+                                             &f_sprite_duplicate.entry,
+                                             &f_sprite_merge.entry,
+                                             &f_draw_sprite.entry,
                                              nullptr};
-CompiledNameEntry* const kVariableNames[] = {&v_info_width,    &v_info_frames, &v_info_mask, &v_width,
-                                             &v_num_subimages, &v_use_mask,    nullptr};
-const CompiledFunctionTable kTable{kDefs, 2, kFunctionNames, kVariableNames, 6, 6};
+CompiledNameEntry* const kVariableNames[] = {&v_info_width, &v_info_frames,   &v_info_mask,
+                                             &v_width,      &v_num_subimages, &v_use_mask,
+                                             &v_copy,       &v_copy_frames,   nullptr};
+const CompiledFunctionTable kTable{kDefs, 3, kFunctionNames, kVariableNames, 8, 8};
 
 constexpr uint32_t kRed = 0xFF0000FFu, kBlue = 0xFFFF0000u, kBlack = 0xFF000000u;  // 0xAABBGGRR
 
@@ -139,6 +164,7 @@ std::vector<uint8_t> SpriteGame() {
     obj.name = "obj_box";
     obj.sprite = 0;
     obj.events.resize(9);
+    obj.events[0] = {{0, 2}};
     obj.events[3] = {{0, 1}};
     obj.events[8] = {{0, 0}};
     return Finish(w, obj, 16, 16);
@@ -176,6 +202,10 @@ TEST(SpritesE2E, AnInstanceDrawsItsZvpackSprite) {
         {59, 4, kBlue, "panel centre, right half"},
         {48, 0, kBlack, "panel, clear corner kept at its size"},
         {50, 0, kRed, "panel, top edge"},
+        // Frame 1 of the duplicate, the copy of the sprite merged into it, at (56, 40): x 52..59.
+        {53, 38, kRed, "merged copy, left half"},
+        {58, 38, kBlue, "merged copy, right half"},
+        {52, 36, kBlack, "merged copy, clear corner"},
     };
     for (const Probe& p : probes) {
         uint32_t got = 0;
@@ -191,6 +221,8 @@ TEST(SpritesE2E, AnInstanceDrawsItsZvpackSprite) {
     EXPECT_EQ(h.InstanceReal(box, "info_width"), 8);
     EXPECT_EQ(h.InstanceReal(box, "info_frames"), 1);
     EXPECT_EQ(h.InstanceReal(box, "info_mask"), 1);
+    EXPECT_EQ(h.InstanceReal(box, "copy"), 2);
+    EXPECT_EQ(h.InstanceReal(box, "copy_frames"), 2);
     EXPECT_EQ(h.InstanceReal(box, "image_number"), 1);
     EXPECT_EQ(h.InstanceReal(box, "sprite_width"), 8);
     EXPECT_EQ(h.InstanceReal(box, "sprite_yoffset"), 4);
@@ -213,7 +245,6 @@ CompiledNameEntry v_missing_status{"missing_status", -1};
 CompiledNameEntry v_missing_id{"missing_id", -1};
 ScriptBuiltin f_sprite_add("sprite_add");
 ScriptBuiltin f_sprite_add_ext("sprite_add_ext");
-ScriptBuiltin f_draw_sprite("draw_sprite");
 ScriptBuiltin f_ds_map_find_value("ds_map_find_value");
 
 // Create:

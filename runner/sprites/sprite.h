@@ -74,6 +74,8 @@ class CSprite {
     void Assign(const CSprite* src);
     // Appends the frames of another sprite, scaled to this sprite's size.
     void AddFromSprite(const CSprite* src);
+    // Caps each pixel's alpha by the brightness of the source's pixel (the source's frames repeat).
+    void SetAlphaFromSprite(const CSprite* src);
 
     // ---- bounding box and masks ----
     const uint8_t* GetCollisionMask(int32_t frame) const;

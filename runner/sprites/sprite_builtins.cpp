@@ -335,6 +335,12 @@ void F_SpriteMerge(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     Sprite_DirtyInstanceBBoxes(destination->index);
 }
 
+void F_SpriteSetAlphaFromSprite(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+    CSprite* destination = SpriteArg(args, 0);
+    CSprite* source = SpriteArg(args, 1);
+    if (destination && source) destination->SetAlphaFromSprite(source);
+}
+
 void F_SpriteDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     const auto index = static_cast<int32_t>(Arg_GetRefIndex(args, 0, REFTYPE_SPRITE, false));
     Arg_ResultReal(result, Sprite_Delete(index) ? 1 : 0);
@@ -399,4 +405,5 @@ void Sprite_RegisterLoadBuiltins() {
     Function_Register("sprite_duplicate", F_SpriteDuplicate, 1);
     Function_Register("sprite_assign", F_SpriteAssign, 2);
     Function_Register("sprite_merge", F_SpriteMerge, 2);
+    Function_Register("sprite_set_alpha_from_sprite", F_SpriteSetAlphaFromSprite, 2);
 }

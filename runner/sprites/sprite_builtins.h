@@ -7,8 +7,8 @@
 class CInstance;
 
 void Sprite_RegisterDrawBuiltins();
-// sprite_add, sprite_add_ext, sprite_replace, sprite_delete, sprite_duplicate, sprite_assign and
-// sprite_merge.
+// sprite_add, sprite_add_ext, sprite_replace, sprite_delete, sprite_duplicate, sprite_assign,
+// sprite_merge and sprite_set_alpha_from_sprite.
 void Sprite_RegisterLoadBuiltins();
 
 // self may be null (no instance). A negative subimg takes self's image index.

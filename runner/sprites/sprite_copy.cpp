@@ -129,6 +129,34 @@ void CSprite::AddFromSprite(const CSprite* src) {
     BuildMasks();
 }
 
+void CSprite::SetAlphaFromSprite(const CSprite* src) {
+    if (!src || src->frameCount <= 0) return;
+    if (frames && !ownsEntries) {
+        Error_Raise("sprite_set_alpha_from_sprite() requires the destination sprite to have been duplicated");
+        return;
+    }
+    if (src->frames && !src->ownsEntries) {
+        Error_Raise("sprite_set_alpha_from_sprite() requires the source sprite to have been duplicated");
+        return;
+    }
+    for (size_t i = 0; i < bitmaps.size(); ++i) {
+        CSpriteBitmap* d = bitmaps[i];
+        const CSpriteBitmap* from = src->bitmaps.empty() ? nullptr : src->bitmaps[i % src->bitmaps.size()];
+        if (!d || !from) continue;
+        // Over the overlap, the source's brightness caps the destination's alpha.
+        const int32_t w = std::min(d->width, from->width), h = std::min(d->height, from->height);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const uint32_t s = from->pixels[size_t(y) * size_t(from->width) + size_t(x)];
+                uint32_t& p = d->pixels[size_t(y) * size_t(d->width) + size_t(x)];
+                const uint32_t grey = ((s & 0xFF) + ((s >> 8) & 0xFF) + ((s >> 16) & 0xFF)) / 3;
+                p = (p & 0xFFFFFFu) | (std::min(p >> 24, grey) << 24);
+            }
+    }
+    CreateTextures(false);
+    CreateFrameEntries();
+}
+
 bool Sprite_Assign(int32_t destination, int32_t source) {
     if (destination < 0 || destination >= Sprite_Count() || !Sprite_Exists(source)) return false;
     Sprite_EnsureSlot(destination)->Assign(Sprite_Data(source));

@@ -238,6 +238,7 @@ CompiledNameEntry v_ext_bad{"ext_bad", -1};
 CompiledNameEntry v_ext_missing{"ext_missing", -1};
 CompiledNameEntry v_next{"next", -1};
 CompiledNameEntry v_short{"short_raw", -1};
+CompiledNameEntry v_faded{"faded", -1};
 CompiledNameEntry v_events{"events", -1};
 CompiledNameEntry v_bad_status{"bad_status", -1};
 CompiledNameEntry v_bad_id{"bad_id", -1};
@@ -246,6 +247,7 @@ CompiledNameEntry v_missing_id{"missing_id", -1};
 ScriptBuiltin f_sprite_add("sprite_add");
 ScriptBuiltin f_sprite_add_ext("sprite_add_ext");
 ScriptBuiltin f_ds_map_find_value("ds_map_find_value");
+ScriptBuiltin f_sprite_set_alpha_from_sprite("sprite_set_alpha_from_sprite");
 
 // Create:
 //   strip = sprite_add("strip.png", 2, false, false, 0, 0);
@@ -267,6 +269,9 @@ void LoaderCreate(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     self[v_ext_bad] = Call(f_sprite_add_ext, "bad.png", 1, 0, 0, false).Int();
     self[v_ext_missing] = Call(f_sprite_add_ext, "nope.png", 1, 0, 0, false).Int();
     self[v_events] = 0;
+    Line(5);
+    self[v_faded] = Call(f_sprite_duplicate, self[v_strip]).Int();
+    Call(f_sprite_set_alpha_from_sprite, self[v_faded], self[v_strip]);
 }
 
 // Image Loaded (other event 60): events += 1; keep each file's status and id.
@@ -292,17 +297,23 @@ void LoaderDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script("zvl_Object_obj_loader_Draw_0", inSelf, inOther);
     Line(1);
     Call(f_draw_sprite, self[v_strip], 1, 30, 30);
+    Call(f_draw_sprite, self[v_faded], 0, 50, 10);
 }
 
 const CompiledFunctionDef kLoaderDefs[] = {{"zvl_Object_obj_loader_Create_0", AsCompiled(&LoaderCreate)},
                                            {"zvl_Object_obj_loader_Other_60", AsCompiled(&LoaderImageLoaded)},
                                            {"zvl_Object_obj_loader_Draw_0", AsCompiled(&LoaderDraw)}};
-CompiledNameEntry* const kLoaderFunctions[] = {&f_sprite_add.entry, &f_sprite_add_ext.entry,
-                                               &f_draw_sprite.entry, &f_ds_map_find_value.entry, nullptr};
+CompiledNameEntry* const kLoaderFunctions[] = {&f_sprite_add.entry,
+                                               &f_sprite_add_ext.entry,
+                                               &f_draw_sprite.entry,
+                                               &f_ds_map_find_value.entry,
+                                               &f_sprite_duplicate.entry,
+                                               &f_sprite_set_alpha_from_sprite.entry,
+                                               nullptr};
 CompiledNameEntry* const kLoaderVariables[] = {
-    &v_strip,      &v_bad,    &v_missing,        &v_ext_bad,    &v_ext_missing, &v_next, &v_events,
-    &v_bad_status, &v_bad_id, &v_missing_status, &v_missing_id, &v_short,       nullptr};
-const CompiledFunctionTable kLoaderTable{kLoaderDefs, 3, kLoaderFunctions, kLoaderVariables, 12, 12};
+    &v_strip,      &v_bad,    &v_missing,        &v_ext_bad,    &v_ext_missing, &v_next,  &v_events,
+    &v_bad_status, &v_bad_id, &v_missing_status, &v_missing_id, &v_short,       &v_faded, nullptr};
+const CompiledFunctionTable kLoaderTable{kLoaderDefs, 3, kLoaderFunctions, kLoaderVariables, 13, 13};
 
 // A PNG strip of two 4 x 4 frames: red, then green.
 std::string StripPng(const std::string& folder) {
@@ -366,6 +377,10 @@ TEST(SpritesE2E, SpriteAddLoadsStripsAndReportsBadFiles) {
     EXPECT_EQ(got, 0xFF00FF00u) << std::hex << got;
     ASSERT_TRUE(h.Pixel(35, 31, &got));
     EXPECT_EQ(got, kBlack) << std::hex << got;
+    // The copy whose alpha became its own brightness: red at a third, over black.
+    ASSERT_TRUE(h.Pixel(51, 11, &got));
+    EXPECT_NEAR(static_cast<int>(got & 0xFF), 85, 2) << std::hex << got;
+    EXPECT_EQ(got & 0xFFFF00u, 0u) << std::hex << got;
 }
 
 // ---- sprites of the content description ----

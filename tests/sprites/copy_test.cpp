@@ -38,6 +38,18 @@ TEST_F(Copies, DuplicatesOwnTheirPixelsAndMergesScaleToTheDestination) {
     EXPECT_FALSE(Sprite_Assign(big->index, 99));
 }
 
+TEST_F(Copies, AlphaFromASpritesBrightness) {
+    // The destination 3 x 1 opaque; the source 2 x 1 (smaller): white then black, one frame for two.
+    CSprite* d = MakeBitmapSprite(3, 1, {Pixels({"###"}), Pixels({"###"})});
+    CSprite* src = MakeBitmapSprite(2, 1, {{0xFFFFFFFFu, 0xFF000000u}});
+    d->SetAlphaFromSprite(src);
+    for (int f = 0; f < 2; ++f) {
+        EXPECT_EQ(d->bitmaps[size_t(f)]->pixels[0], 0xFFFFFFFFu);  // white keeps the alpha
+        EXPECT_EQ(d->bitmaps[size_t(f)]->pixels[1], 0x00FFFFFFu);  // black clears it
+        EXPECT_EQ(d->bitmaps[size_t(f)]->pixels[2], 0xFFFFFFFFu);  // outside the overlap
+    }
+}
+
 TEST_F(Copies, MergingIntoAGameDataSpriteIsRefused) {
     CSprite* file = MakeBitmapSprite(2, 2, {Pixels({"##", "##"})});
     file->fromFile = true;

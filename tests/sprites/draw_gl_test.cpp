@@ -14,11 +14,10 @@ const bool kVideo = SpriteGl_EnsureVideo();
 constexpr uint32_t kRed = 0xFF0000FFu, kWhite = 0xFFFFFFFFu, kBlack = 0xFF000000u, kGreen = 0xFF00FF00u;
 constexpr uint32_t kGrey = 0xFF808080u;
 
-class SpriteDrawGl : public RendererTest {
+class SpriteDrawGl : public SpriteGlTest {
   protected:
     void SetUp() override {
-        Bring(GlFactory, 64, 64);
-        GR_SetView(0, 0, 64, 64, 0);
+        BringGl();
         // 4 x 4: the left half red, the right half white.
         sprite_ = MakeBitmapSprite(4, 4, {Pixels({"..##", "..##", "..##", "..##"})});
         for (size_t i = 0; i < sprite_->bitmaps[0]->pixels.size(); ++i)
@@ -26,16 +25,6 @@ class SpriteDrawGl : public RendererTest {
         sprite_->CreateTextures(false);
         sprite_->CreateFrameEntries();
         sprite_->ComputeBoundingBox();
-    }
-    void TearDown() override {
-        Sprite_FreeAll();
-        RendererTest::TearDown();
-    }
-    uint32_t At(int x, int y) {
-        VertexBuilder_Flush();
-        uint32_t v = 0;
-        EXPECT_TRUE(GR_ReadPixel(x, y, &v));
-        return v;
     }
     static void ExpectNear(uint32_t got, uint32_t want, const std::string& what) {
         for (int c = 0; c < 3; ++c) {

@@ -39,11 +39,10 @@ const bool kVideo = SpriteGl_EnsureVideo();
 
 constexpr uint32_t kRed = 0xFF0000FFu, kWhite = 0xFFFFFFFFu, kGreen = 0xFF00FF00u, kBlack = 0xFF000000u;
 
-class NineSliceGl : public RendererTest {
+class NineSliceGl : public SpriteGlTest {
   protected:
     void SetUp() override {
-        Bring(GlFactory, 64, 64);
-        GR_SetView(0, 0, 64, 64, 0);
+        BringGl();
         // 8 x 8: a red border two pixels wide around a centre whose left half is white, right half green.
         std::vector<uint32_t> px(64, kRed);
         for (int y = 2; y < 6; ++y)
@@ -55,16 +54,6 @@ class NineSliceGl : public RendererTest {
         SpriteNineSlice& n = *sprite_->nineSlice;
         n.left = n.top = n.right = n.bottom = 2;
         n.enabled = true;
-    }
-    void TearDown() override {
-        Sprite_FreeAll();
-        RendererTest::TearDown();
-    }
-    uint32_t At(int x, int y) {
-        VertexBuilder_Flush();
-        uint32_t v = 0;
-        EXPECT_TRUE(GR_ReadPixel(x, y, &v));
-        return v;
     }
     CSprite* sprite_ = nullptr;
 };

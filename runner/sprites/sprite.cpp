@@ -11,6 +11,7 @@
 #include "runner/core/error/console.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/shell/datafile/game_data.h"
+#include "runner/sprites/sprite_vector.h"
 
 CInstance* g_CurrentDrawInstance = nullptr;
 
@@ -86,6 +87,8 @@ void CSprite::Clear() {
     bitmaps.clear();
     delete nineSlice;
     nineSlice = nullptr;
+    delete vector;
+    vector = nullptr;
     FreeTextures();
     textures.clear();
     FreeMasks();
@@ -285,6 +288,15 @@ bool CSprite::LoadFromChunk(const GameDataView& file, uint32_t offset, std::stri
             fileMasks = file.Image() + at;
             fileMaskCount = maskCount;
             separateMasks = maskCount == frameCount;
+        }
+    } else if (kind == kSpriteVector) {
+        // The payload runs to the end of the file at most; its own counts say where it ends.
+        std::string why;
+        const size_t start = std::min(at, file.Size());
+        if (!CSprite_LoadVectorData(this, file.Image() + start, file.Size() - start, originX, originY,
+                                    &why)) {
+            if (error) *error = "a damaged vector payload: " + why;
+            return false;
         }
     } else if (kind == kSpriteSkeleton) {
         // Skeleton data is not read here; such a sprite draws nothing.

@@ -9,6 +9,7 @@
 #include <vector>
 
 struct TPageEntry;
+struct VectorData;
 class CInstance;
 class GameDataView;
 
@@ -148,6 +149,7 @@ class CSprite {
     const uint8_t* fileMasks = nullptr;   // masks inside the game data
     const char* name = nullptr;
     SpriteNineSlice* nineSlice = nullptr;
+    VectorData* vector = nullptr;  // shapes and timeline of a vector sprite
     int32_t bboxMode = kBBoxAutomatic;
     float bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
     int32_t frameCount = 0;

@@ -15,6 +15,7 @@
 #include "runner/objects/instance/instance.h"
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_nineslice.h"
+#include "runner/sprites/sprite_vector.h"
 
 namespace {
 
@@ -69,7 +70,12 @@ void CSprite::Draw(float frame, float x, float y, float xscale, float yscale, fl
                                  std::fabs(static_cast<float>(maxRadius) * yscale));
         if (!Sprite_IsInViewFrustum(x, y, GR_GetDepth(), r)) return;
     }
-    if (kind != kSpriteBitmap) return;  // vector and skeleton frames have no page entries here
+    if (kind == kSpriteVector) {
+        CSprite_DrawVectorFrame(*this, f, static_cast<float>(originX), static_cast<float>(originY), x, y,
+                                xscale, yscale, angle, colour, alpha);
+        return;
+    }
+    if (kind != kSpriteBitmap) return;  // skeleton frames have no page entries here
     if (NineSliceEnabled()) {
         Sprite_NineSliceDraw(*this, x, y, static_cast<float>(width) * xscale,
                              static_cast<float>(height) * yscale, angle, colour, alpha, f, false);
@@ -95,6 +101,12 @@ void CSprite::DrawForInstance(CInstance* inst) {
                                  std::fabs(static_cast<float>(maxRadius) * inst->imageYScale));
         if (!Sprite_IsInViewFrustum(x, y, GR_GetDepth(), r)) return;
     }
+    if (kind == kSpriteVector) {
+        CSprite_DrawVectorFrame(*this, f, static_cast<float>(originX), static_cast<float>(originY), x, y,
+                                inst->imageXScale, inst->imageYScale, inst->imageAngle, inst->imageBlend,
+                                inst->imageAlpha);
+        return;
+    }
     if (kind != kSpriteBitmap) return;
     if (NineSliceEnabled()) {
         Sprite_NineSliceDraw(*this, x, y, static_cast<float>(width) * inst->imageXScale,
@@ -118,6 +130,11 @@ void CSprite::DrawUnscaled(int32_t f, float x, float y, int32_t entryFailure, in
     if (kind != kSpriteSkeleton && CullingOn() &&
         !Sprite_IsInViewFrustum(x, y, GR_GetDepth(), static_cast<float>(maxRadius)))
         return;
+    if (kind == kSpriteVector) {
+        CSprite_DrawVectorFrame(*this, f, static_cast<float>(originX), static_cast<float>(originY), x, y, 1,
+                                1, 0, 0xFFFFFF, 1);
+        return;
+    }
     if (kind != kSpriteBitmap) return;
     if (NineSliceEnabled()) {
         Sprite_NineSliceDraw(*this, x, y, static_cast<float>(width), static_cast<float>(height), 0, 0xFFFFFF,
@@ -145,6 +162,11 @@ void CSprite::DrawForInstanceSimple(CInstance* inst) {
 
 void CSprite::DrawStretched(float frame, float x, float y, float w, float h, uint32_t colour, float alpha) {
     if (frameCount < 1 || w <= 0 || h <= 0 || width <= 0 || height <= 0) return;
+    if (kind == kSpriteVector) {
+        CSprite_DrawVectorFrame(*this, static_cast<int32_t>(frame), 0, 0, x, y, w / static_cast<float>(width),
+                                h / static_cast<float>(height), 0, colour, alpha);
+        return;
+    }
     if (kind != kSpriteBitmap) return;
     const int32_t f = WrapFrame(static_cast<int32_t>(std::floor(frame)));
     if (NineSliceEnabled()) {
@@ -215,7 +237,13 @@ void CSprite::DrawPos(float frame, float x1, float y1, float x2, float y2, float
 void CSprite::DrawTiled(float frame, float x, float y, float xscale, float yscale, bool tileH, bool tileV,
                         float areaX, float areaY, float areaWidth, float areaHeight, uint32_t colour,
                         float alpha) {
-    if (frameCount < 1 || kind != kSpriteBitmap) return;
+    if (frameCount < 1) return;
+    if (kind == kSpriteVector) {
+        CSprite_DrawVectorTiled(*this, WrapFrame(static_cast<int32_t>(std::floor(frame))), x, y, xscale,
+                                yscale, tileH, tileV, areaX, areaY, areaWidth, areaHeight, colour, alpha);
+        return;
+    }
+    if (kind != kSpriteBitmap) return;
     if (NineSliceEnabled()) {
         Error_Raise(kNineSliceRefusal);
         return;

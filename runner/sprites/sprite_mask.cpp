@@ -8,6 +8,7 @@
 #include "runner/graphics/page/texture_page.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/sprites/sprite.h"
+#include "runner/sprites/sprite_vector.h"
 
 namespace {
 
@@ -111,7 +112,15 @@ void CSprite::ComputeBoundingBox() {
         bboxBottom = static_cast<float>(height - 1);
     }
     if (frameCount <= 0) bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
-    if (kind == kSpriteVector) return;
+    if (kind == kSpriteVector) {
+        if (vector && frameCount > 0) {
+            bboxLeft = vector->left;
+            bboxTop = vector->top;
+            bboxRight = vector->right;
+            bboxBottom = vector->bottom;
+        }
+        return;
+    }
     if (bboxMode != kBBoxAutomatic || kind != kSpriteBitmap || !transparent) return;
     std::vector<CSpriteBitmap*> source;
     bool temporary = false;

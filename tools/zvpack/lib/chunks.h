@@ -312,3 +312,24 @@ void Zvpack_WriteSPRT(DataFileWriter& writer, const std::vector<std::optional<Sp
 // (right - left + 8) / 8 bytes, the leftmost pixel in the top bit, set where alpha > tolerance.
 std::vector<uint8_t> Zvpack_PackSpriteMask(const uint8_t* rgba, int32_t width, int32_t height, int32_t left,
                                            int32_t top, int32_t right, int32_t bottom, uint8_t tolerance = 0);
+
+// ---- vector sprite payloads ------------------------------------------------------------------------
+
+// A shape of one solid colour (0xAABBGGRR), already cut into triangles; vertices in pixels.
+struct VectorSolidShape {
+    uint32_t colour = 0xFFFFFFFF;
+    std::vector<std::pair<float, float>> vertices;
+    std::vector<std::array<uint16_t, 3>> triangles;
+};
+struct VectorPayloadInfo {
+    int32_t version = 8;
+    std::vector<VectorSolidShape> shapes;
+    // Frame k shows shape k modulo the shape count.
+    int32_t frameCount = 1;
+    float left = 0, top = 0, right = 0, bottom = 0;  // pixels
+    // Run-length mask codes, one per frame, over a maskWidth x maskHeight sprite.
+    std::vector<std::vector<uint8_t>> maskCodes;
+    int32_t maskWidth = 0, maskHeight = 0;
+};
+// The payload that follows a vector sprite's record (SpriteInfo::vectorPayload).
+std::vector<uint8_t> Zvpack_VectorPayload(const VectorPayloadInfo& info);

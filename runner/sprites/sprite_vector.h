@@ -1,0 +1,89 @@
+// Vector sprites: pre-tessellated shapes and bitmaps placed frame by frame by display objects. The
+// payload follows the record of a vector sprite in the data file (or fills a vector file); every
+// count, index and length in it is checked against the bytes present.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CSprite;
+
+struct VectorFillStyle {
+    int32_t type = 0;  // 1 solid, 2 gradient, 3 bitmap; anything else fills nothing
+    uint32_t colour = 0;
+    int32_t kind = 0;  // gradient: 0 linear, 1 radial; bitmap: the fill kind
+    int32_t frameIndex = -1;
+    float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::vector<std::pair<int32_t, uint32_t>> stops;  // ratio, colour
+    int32_t textureId = -1;
+    int32_t bitmapId = -1;
+    int32_t bitmapItem = -1;
+};
+
+struct VectorSubshape {
+    int32_t word = 0;
+    int32_t fillIndex = -1, lineIndex = -1;
+    std::vector<float> fillVerts;  // x, y pairs in twips
+    std::vector<uint16_t> pairs, fillTris;
+    std::vector<float> lineVerts;
+    std::vector<uint16_t> lineTris, fillEdges;
+    std::vector<float> fillNormals;
+    std::vector<uint16_t> lineEdges;
+    std::vector<float> lineNormals;
+};
+
+struct VectorStyleGroup {
+    std::vector<VectorFillStyle> fills;
+    std::vector<uint32_t> lineColours;
+    std::vector<VectorSubshape> subshapes;
+};
+
+struct VectorItem {
+    int32_t type = 0;  // 1 shape, 2 bitmap, else empty
+    int32_t id = 0;
+    float bounds[4] = {};
+    std::vector<VectorStyleGroup> groups;
+    int32_t textureId = -1, frameIndex = -1, width = 0, height = 0;
+};
+
+struct VectorDisplayObject {
+    bool shown = false;
+    int32_t item = 0, depth = 0, clipDepth = 0;
+    int32_t multiplier[4] = {}, offset[4] = {}, fringeOffset[4] = {};
+    float bounds[4] = {};
+    float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+};
+
+struct VectorFrame {
+    std::vector<VectorDisplayObject> objects;
+    float bounds[4] = {};
+};
+
+struct VectorData {
+    int32_t version = 4;
+    std::vector<VectorItem> items;
+    int32_t timelineWord = 0;
+    float left = 0, right = 0, top = 0, bottom = 0;  // pixels
+    int32_t maskWidth = 0, maskHeight = 0;
+    std::vector<VectorFrame> frames;
+    ~VectorData();
+};
+
+// Reads the payload into the sprite (kind 1); false, the sprite without vector data, when the
+// payload is missing or a count, index or length does not fit the bytes present.
+bool CSprite_LoadVectorData(CSprite* sprite, const uint8_t* payload, size_t length, int32_t originX,
+                            int32_t originY, std::string* error);
+// The colour of a gradient at a ratio 0..255.
+uint32_t VectorGradient_ColourAt(const VectorFillStyle* style, int32_t ratio);
+// Run-length masks: runs of (bit << 7) | (length - 1) over rows of the box's stride.
+void CSprite_UnpackVectorMasks(CSprite* sprite, const std::vector<std::pair<const uint8_t*, size_t>>& codes);
+// Draws one frame: the origin in sprite pixels, the angle in degrees.
+void CSprite_DrawVectorFrame(const CSprite& sprite, int32_t frame, float originX, float originY, float x,
+                             float y, float xscale, float yscale, float angle, uint32_t colour, float alpha);
+// Repeats the frame over an area (both directions, one, or neither).
+void CSprite_DrawVectorTiled(const CSprite& sprite, int32_t frame, float x, float y, float xscale,
+                             float yscale, bool tileH, bool tileV, float areaX, float areaY, float areaWidth,
+                             float areaHeight, uint32_t colour, float alpha);

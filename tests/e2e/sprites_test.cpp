@@ -52,6 +52,8 @@ void BoxDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Call(f_draw_sprite_stretched, 1, 0, 48, 0, 16, 8);
     Line(5);
     Call(f_draw_sprite, self[v_copy], 1, 56, 40);
+    Line(6);
+    Call(f_draw_sprite, 2, 0, 2, 30);  // the vector sprite
 }
 
 // Create: copy = sprite_duplicate(spr_box); sprite_merge(copy, spr_box);
@@ -159,7 +161,16 @@ std::vector<uint8_t> SpriteGame() {
     panel.name = "spr_panel";
     panel.originX = panel.originY = 0;
     panel.nineSlice = SpriteNineSliceInfo{2, 2, 2, 2, true, {}};
-    Zvpack_WriteSPRT(w, {box, panel});
+    SpriteInfo shape;
+    shape.name = "spr_shape";
+    shape.kind = 1;
+    shape.width = shape.height = 10;
+    shape.bboxRight = shape.bboxBottom = 9;
+    VectorPayloadInfo square;
+    square.shapes = {{kRed, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{{0, 1, 2}}, {{2, 3, 0}}}}};
+    square.right = square.bottom = 10;
+    shape.vectorPayload = Zvpack_VectorPayload(square);
+    Zvpack_WriteSPRT(w, {box, panel, shape});
     ObjectInfo obj;
     obj.name = "obj_box";
     obj.sprite = 0;
@@ -207,6 +218,11 @@ TEST(SpritesE2E, AnInstanceDrawsItsZvpackSprite) {
         {58, 38, kBlue, "merged copy, right half"},
         {52, 36, kBlack, "merged copy, clear corner"},
     };
+    // The vector square at (2, 30), its colour through the white draw colour.
+    uint32_t vector = 0;
+    ASSERT_TRUE(h.Pixel(5, 35, &vector));
+    EXPECT_GE(vector & 0xFF, 0xFCu) << std::hex << vector;
+    EXPECT_EQ(vector & 0xFFFF00u, 0u) << std::hex << vector;
     for (const Probe& p : probes) {
         uint32_t got = 0;
         ASSERT_TRUE(h.Pixel(p.x, p.y, &got));
@@ -221,7 +237,7 @@ TEST(SpritesE2E, AnInstanceDrawsItsZvpackSprite) {
     EXPECT_EQ(h.InstanceReal(box, "info_width"), 8);
     EXPECT_EQ(h.InstanceReal(box, "info_frames"), 1);
     EXPECT_EQ(h.InstanceReal(box, "info_mask"), 1);
-    EXPECT_EQ(h.InstanceReal(box, "copy"), 2);
+    EXPECT_EQ(h.InstanceReal(box, "copy"), 3);
     EXPECT_EQ(h.InstanceReal(box, "copy_frames"), 2);
     EXPECT_EQ(h.InstanceReal(box, "image_number"), 1);
     EXPECT_EQ(h.InstanceReal(box, "sprite_width"), 8);

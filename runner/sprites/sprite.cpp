@@ -293,8 +293,7 @@ bool CSprite::LoadFromChunk(const GameDataView& file, uint32_t offset, std::stri
         // The payload runs to the end of the file at most; its own counts say where it ends.
         std::string why;
         const size_t start = std::min(at, file.Size());
-        if (!CSprite_LoadVectorData(this, file.Image() + start, file.Size() - start, originX, originY,
-                                    &why)) {
+        if (!LoadVectorData(file.Image() + start, file.Size() - start, originX, originY, &why)) {
             if (error) *error = "a damaged vector payload: " + why;
             return false;
         }

@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct TPageEntry;
 struct VectorData;
+struct SpriteLoadFlags;
 class CInstance;
 class GameDataView;
 
@@ -68,6 +70,13 @@ class CSprite {
     void CreateFrameEntries();
     void FreeTextures();
 
+    // ---- run-time images ----
+    // An image strip of `frames` frames of equal width; the sprite keeps its index and name.
+    bool LoadFromPixels(const uint32_t* pixels, int32_t width, int32_t height, int32_t frames,
+                        const SpriteLoadFlags& flags);
+    // False when the file is missing or does not decode; the sprite is then unchanged.
+    bool LoadFromFile(const char* fileName, int32_t frames, const SpriteLoadFlags& flags);
+
     // ---- copies and merges ----
     // One bitmap per frame read back from the textures; false for other kinds or a frame that fails.
     bool GenerateBitmaps();
@@ -116,6 +125,20 @@ class CSprite {
                  uint32_t colour, float alpha);
     void DrawTiled(float frame, float x, float y, float xscale, float yscale, bool tileH, bool tileV,
                    float areaX, float areaY, float areaWidth, float areaHeight, uint32_t colour, float alpha);
+
+    // ---- vector sprites ----
+    // Reads the payload (kind 1); false, without vector data, when the payload is missing or a count,
+    // index or length in it does not fit the bytes present.
+    bool LoadVectorData(const uint8_t* payload, size_t length, int32_t originX, int32_t originY,
+                        std::string* error);
+    // Run-length masks: runs of (bit << 7) | (length - 1) over rows of the box's stride.
+    void UnpackVectorMasks(const std::vector<std::pair<const uint8_t*, size_t>>& codes);
+    // One frame with the origin in sprite pixels and the angle in degrees; tiled over an area.
+    void DrawVectorFrame(int32_t frame, float originX, float originY, float x, float y, float xscale,
+                         float yscale, float angle, uint32_t colour, float alpha) const;
+    void DrawVectorTiled(int32_t frame, float x, float y, float xscale, float yscale, bool tileH, bool tileV,
+                         float areaX, float areaY, float areaWidth, float areaHeight, uint32_t colour,
+                         float alpha) const;
 
     // ---- precise collision ----
     bool CollideSpriteSnapped(int32_t frame, const SpriteBox& box, float x, float y, float xscale,

@@ -71,8 +71,8 @@ void CSprite::Draw(float frame, float x, float y, float xscale, float yscale, fl
         if (!Sprite_IsInViewFrustum(x, y, GR_GetDepth(), r)) return;
     }
     if (kind == kSpriteVector) {
-        CSprite_DrawVectorFrame(*this, f, static_cast<float>(originX), static_cast<float>(originY), x, y,
-                                xscale, yscale, angle, colour, alpha);
+        DrawVectorFrame(f, static_cast<float>(originX), static_cast<float>(originY), x, y, xscale, yscale,
+                        angle, colour, alpha);
         return;
     }
     if (kind != kSpriteBitmap) return;  // skeleton frames have no page entries here
@@ -102,9 +102,8 @@ void CSprite::DrawForInstance(CInstance* inst) {
         if (!Sprite_IsInViewFrustum(x, y, GR_GetDepth(), r)) return;
     }
     if (kind == kSpriteVector) {
-        CSprite_DrawVectorFrame(*this, f, static_cast<float>(originX), static_cast<float>(originY), x, y,
-                                inst->imageXScale, inst->imageYScale, inst->imageAngle, inst->imageBlend,
-                                inst->imageAlpha);
+        DrawVectorFrame(f, static_cast<float>(originX), static_cast<float>(originY), x, y, inst->imageXScale,
+                        inst->imageYScale, inst->imageAngle, inst->imageBlend, inst->imageAlpha);
         return;
     }
     if (kind != kSpriteBitmap) return;
@@ -131,8 +130,8 @@ void CSprite::DrawUnscaled(int32_t f, float x, float y, int32_t entryFailure, in
         !Sprite_IsInViewFrustum(x, y, GR_GetDepth(), static_cast<float>(maxRadius)))
         return;
     if (kind == kSpriteVector) {
-        CSprite_DrawVectorFrame(*this, f, static_cast<float>(originX), static_cast<float>(originY), x, y, 1,
-                                1, 0, 0xFFFFFF, 1);
+        DrawVectorFrame(f, static_cast<float>(originX), static_cast<float>(originY), x, y, 1, 1, 0, 0xFFFFFF,
+                        1);
         return;
     }
     if (kind != kSpriteBitmap) return;
@@ -163,8 +162,8 @@ void CSprite::DrawForInstanceSimple(CInstance* inst) {
 void CSprite::DrawStretched(float frame, float x, float y, float w, float h, uint32_t colour, float alpha) {
     if (frameCount < 1 || w <= 0 || h <= 0 || width <= 0 || height <= 0) return;
     if (kind == kSpriteVector) {
-        CSprite_DrawVectorFrame(*this, static_cast<int32_t>(frame), 0, 0, x, y, w / static_cast<float>(width),
-                                h / static_cast<float>(height), 0, colour, alpha);
+        DrawVectorFrame(static_cast<int32_t>(frame), 0, 0, x, y, w / static_cast<float>(width),
+                        h / static_cast<float>(height), 0, colour, alpha);
         return;
     }
     if (kind != kSpriteBitmap) return;
@@ -239,8 +238,8 @@ void CSprite::DrawTiled(float frame, float x, float y, float xscale, float yscal
                         float alpha) {
     if (frameCount < 1) return;
     if (kind == kSpriteVector) {
-        CSprite_DrawVectorTiled(*this, WrapFrame(static_cast<int32_t>(std::floor(frame))), x, y, xscale,
-                                yscale, tileH, tileV, areaX, areaY, areaWidth, areaHeight, colour, alpha);
+        DrawVectorTiled(WrapFrame(static_cast<int32_t>(std::floor(frame))), x, y, xscale, yscale, tileH,
+                        tileV, areaX, areaY, areaWidth, areaHeight, colour, alpha);
         return;
     }
     if (kind != kSpriteBitmap) return;

@@ -99,8 +99,10 @@ void* Decode(const uint8_t* data, int32_t size, int32_t* w, int32_t* h) {
 
 }  // namespace
 
-bool CSprite_LoadFromPixels(CSprite* s, const uint32_t* pixels, int32_t w, int32_t h, int32_t frames,
-                            const SpriteLoadFlags& f) {
+bool CSprite::LoadFromPixels(const uint32_t* pixels, int32_t w, int32_t h, int32_t frames,
+                             const SpriteLoadFlags& f) {
+    CSprite* s = this;
+
     ClearKeepingIdentity(s);
     s->transparent = f.removeBackground;
     s->smooth = f.smooth;
@@ -133,7 +135,9 @@ bool CSprite_LoadFromPixels(CSprite* s, const uint32_t* pixels, int32_t w, int32
     return true;
 }
 
-bool CSprite_LoadFromFile(CSprite* s, const char* name, int32_t frames, const SpriteLoadFlags& f) {
+bool CSprite::LoadFromFile(const char* name, int32_t frames, const SpriteLoadFlags& f) {
+    CSprite* s = this;
+
     int32_t size = 0;
     uint8_t* data = ReadNamedFile(name, &size);
     if (!data) return false;
@@ -144,7 +148,7 @@ bool CSprite_LoadFromFile(CSprite* s, const char* name, int32_t frames, const Sp
         int32_t w = 0, h = 0;
         void* pixels = Decode(data, size, &w, &h);
         if (pixels) {
-            ok = CSprite_LoadFromPixels(s, static_cast<const uint32_t*>(pixels), w, h, frames, f);
+            ok = s->LoadFromPixels(static_cast<const uint32_t*>(pixels), w, h, frames, f);
             ReadPNG_FreeImage(pixels);
         }
     }
@@ -157,7 +161,7 @@ int32_t Sprite_Add(const char* name, int32_t frames, const SpriteLoadFlags& flag
     const int32_t index = Sprite_CreateNew();
     SpriteLoadFlags f = flags;
     f.copyUnchanged = !f.removeBackground;
-    if (!CSprite_LoadFromFile(Sprite_Data(index), name, frames, f)) {
+    if (!Sprite_Data(index)->LoadFromFile(name, frames, f)) {
         Sprite_RemoveLast();
         return -1;
     }
@@ -193,7 +197,7 @@ int32_t Sprite_AddExt(const char* name, int32_t frames, int32_t originX, int32_t
     f.precise = false;
     // The image is read at once; the event still reports it, and a block that does not decode is a
     // failure the script can see (the sprite stays, empty).
-    const bool ok = CSprite_LoadFromFile(Sprite_Data(index), name, frames, f);
+    const bool ok = Sprite_Data(index)->LoadFromFile(name, frames, f);
     PostImageLoaded(name, index, ok ? 0 : -5);
     return index;
 }
@@ -204,7 +208,7 @@ bool Sprite_Replace(int32_t index, const char* name, int32_t frames, const Sprit
     CSprite* s = Sprite_EnsureSlot(index);
     SpriteLoadFlags f = flags;
     f.copyUnchanged = !f.removeBackground;
-    const bool ok = CSprite_LoadFromFile(s, name, frames, f);
+    const bool ok = s->LoadFromFile(name, frames, f);
     Sprite_DirtyInstanceBBoxes(index);
     return ok;
 }

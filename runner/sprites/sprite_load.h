@@ -15,12 +15,6 @@ struct SpriteLoadFlags {
     bool copyUnchanged = true;  // the pixels keep their own alpha
 };
 
-// An image strip of `frames` frames of equal width; the sprite keeps its index and name.
-bool CSprite_LoadFromPixels(CSprite* s, const uint32_t* pixels, int32_t width, int32_t height, int32_t frames,
-                            const SpriteLoadFlags& flags);
-// False when the file is missing or does not decode; the sprite is then unchanged.
-bool CSprite_LoadFromFile(CSprite* s, const char* name, int32_t frames, const SpriteLoadFlags& flags);
-
 // The new sprite's index, or -1 (the slot given up again) when the file is missing or undecodable.
 int32_t Sprite_Add(const char* name, int32_t frames, const SpriteLoadFlags& flags);
 // As Sprite_Add, reporting through async event 60: status 0 loaded, -3 missing (index -1, nothing

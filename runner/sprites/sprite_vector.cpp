@@ -259,7 +259,8 @@ uint32_t VectorGradient_ColourAt(const VectorFillStyle* style, int32_t ratio) {
     return out;
 }
 
-void CSprite_UnpackVectorMasks(CSprite* s, const std::vector<std::pair<const uint8_t*, size_t>>& codes) {
+void CSprite::UnpackVectorMasks(const std::vector<std::pair<const uint8_t*, size_t>>& codes) {
+    CSprite* s = this;
     s->FreeMasks();
     if (s->collisionKind != kCollisionPrecise || codes.empty()) return;
     const size_t bytes = s->MaskBytes();
@@ -279,8 +280,9 @@ void CSprite_UnpackVectorMasks(CSprite* s, const std::vector<std::pair<const uin
     s->masksOwned = true;
 }
 
-bool CSprite_LoadVectorData(CSprite* s, const uint8_t* payload, size_t length, int32_t originX,
-                            int32_t originY, std::string* error) {
+bool CSprite::LoadVectorData(const uint8_t* payload, size_t length, int32_t originX, int32_t originY,
+                             std::string* error) {
+    CSprite* s = this;
     delete s->vector;
     s->vector = nullptr;
     if (!payload || length == 0) {
@@ -384,7 +386,7 @@ bool CSprite_LoadVectorData(CSprite* s, const uint8_t* payload, size_t length, i
         s->originX = originX;
         s->originY = originY;
     }
-    if (maskCount > 0) CSprite_UnpackVectorMasks(s, codes);
+    if (maskCount > 0) s->UnpackVectorMasks(codes);
     s->frameCount = frameCount;
     s->transparent = true;
     float best = 0;

@@ -72,18 +72,5 @@ struct VectorData {
     ~VectorData();
 };
 
-// Reads the payload into the sprite (kind 1); false, the sprite without vector data, when the
-// payload is missing or a count, index or length does not fit the bytes present.
-bool CSprite_LoadVectorData(CSprite* sprite, const uint8_t* payload, size_t length, int32_t originX,
-                            int32_t originY, std::string* error);
 // The colour of a gradient at a ratio 0..255.
 uint32_t VectorGradient_ColourAt(const VectorFillStyle* style, int32_t ratio);
-// Run-length masks: runs of (bit << 7) | (length - 1) over rows of the box's stride.
-void CSprite_UnpackVectorMasks(CSprite* sprite, const std::vector<std::pair<const uint8_t*, size_t>>& codes);
-// Draws one frame: the origin in sprite pixels, the angle in degrees.
-void CSprite_DrawVectorFrame(const CSprite& sprite, int32_t frame, float originX, float originY, float x,
-                             float y, float xscale, float yscale, float angle, uint32_t colour, float alpha);
-// Repeats the frame over an area (both directions, one, or neither).
-void CSprite_DrawVectorTiled(const CSprite& sprite, int32_t frame, float x, float y, float xscale,
-                             float yscale, bool tileH, bool tileV, float areaX, float areaY, float areaWidth,
-                             float areaHeight, uint32_t colour, float alpha);

@@ -123,9 +123,9 @@ void DrawShape(const VectorData& data, const VectorItem& item, const Affine& m, 
 
 }  // namespace
 
-void CSprite_DrawVectorFrame(const CSprite& s, int32_t frame, float originX, float originY, float x, float y,
-                             float xscale, float yscale, float angle, uint32_t colour, float alpha) {
-    const VectorData* data = s.vector;
+void CSprite::DrawVectorFrame(int32_t frame, float originX, float originY, float x, float y, float xscale,
+                              float yscale, float angle, uint32_t colour, float alpha) const {
+    const VectorData* data = vector;
     if (!data || data->frames.empty()) return;
     const auto count = static_cast<int32_t>(data->frames.size());
     int32_t f = frame % count;
@@ -146,9 +146,10 @@ void CSprite_DrawVectorFrame(const CSprite& s, int32_t frame, float originX, flo
     }
 }
 
-void CSprite_DrawVectorTiled(const CSprite& s, int32_t frame, float x, float y, float xscale, float yscale,
-                             bool tileH, bool tileV, float areaX, float areaY, float areaWidth,
-                             float areaHeight, uint32_t colour, float alpha) {
+void CSprite::DrawVectorTiled(int32_t frame, float x, float y, float xscale, float yscale, bool tileH,
+                              bool tileV, float areaX, float areaY, float areaWidth, float areaHeight,
+                              uint32_t colour, float alpha) const {
+    const CSprite& s = *this;
     if (xscale == 0 || yscale == 0) return;
     const float w = std::fabs(xscale) * static_cast<float>(s.width),
                 h = std::fabs(yscale) * static_cast<float>(s.height);
@@ -167,7 +168,7 @@ void CSprite_DrawVectorTiled(const CSprite& s, int32_t frame, float x, float y, 
         tileV && h > 0 ? std::min<int64_t>(static_cast<int64_t>(std::ceil(areaHeight / h)), 4096) : 0;
     for (int64_t i = 0; i <= rows; ++i)
         for (int64_t j = 0; j <= columns; ++j)
-            CSprite_DrawVectorFrame(s, frame, static_cast<float>(s.originX), static_cast<float>(s.originY),
-                                    ex + static_cast<float>(j) * w, ey + static_cast<float>(i) * h, xscale,
-                                    yscale, 0, colour, alpha);
+            DrawVectorFrame(frame, static_cast<float>(s.originX), static_cast<float>(s.originY),
+                            ex + static_cast<float>(j) * w, ey + static_cast<float>(i) * h, xscale, yscale, 0,
+                            colour, alpha);
 }

@@ -13,7 +13,7 @@ TEST_F(Load, StripsAreCutIntoEqualFrames) {
     CSprite* s = Sprite_Data(Sprite_CreateNew());
     SpriteLoadFlags f;
     f.originX = 3;
-    ASSERT_TRUE(CSprite_LoadFromPixels(s, px.data(), 100, 2, 3, f));
+    ASSERT_TRUE(s->LoadFromPixels(px.data(), 100, 2, 3, f));
     EXPECT_EQ(s->frameCount, 3);
     EXPECT_EQ(s->width, 33);
     EXPECT_EQ(s->height, 2);
@@ -27,7 +27,7 @@ TEST_F(Load, StripsAreCutIntoEqualFrames) {
     f.removeBackground = true;
     f.copyUnchanged = false;
     f.precise = true;
-    ASSERT_TRUE(CSprite_LoadFromPixels(s, px.data(), 100, 2, 3, f));
+    ASSERT_TRUE(s->LoadFromPixels(px.data(), 100, 2, 3, f));
     EXPECT_TRUE(s->transparent);
     EXPECT_EQ(s->bitmaps[0]->pixels[0], 0u);
     EXPECT_EQ(s->bboxLeft, 7);

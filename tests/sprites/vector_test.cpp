@@ -107,7 +107,7 @@ TEST_F(Vector, RunLengthMasksFillRowsAcrossBytes) {
     CSprite* s = Sprite_Data(Sprite_CreateNew());
     s->bboxRight = 7;  // one byte per row, one row
     const uint8_t ones = 0xFF, zeros = 0x07, mixed[2] = {0x82, 0x7F};
-    CSprite_UnpackVectorMasks(s, {{&ones, 1}, {&zeros, 1}, {mixed, 2}});
+    s->UnpackVectorMasks({{&ones, 1}, {&zeros, 1}, {mixed, 2}});
     ASSERT_EQ(s->masks.size(), 3u);
     EXPECT_EQ(s->masks[0].bits[0], 0xFF);
     EXPECT_EQ(s->masks[1].bits[0], 0x00);
@@ -130,7 +130,7 @@ TEST_F(VectorGl, FramesDrawPlacedScaledAndTurned) {
     CSprite* s = Sprite_Data(Sprite_CreateNew());
     const std::vector<uint8_t> payload = Zvpack_VectorPayload(TwoShapes());
     std::string why;
-    ASSERT_TRUE(CSprite_LoadVectorData(s, payload.data(), payload.size(), 0, 0, &why)) << why;
+    ASSERT_TRUE(s->LoadVectorData(payload.data(), payload.size(), 0, 0, &why)) << why;
     EXPECT_EQ(s->width, 10);
     EXPECT_EQ(s->collisionKind, kCollisionRectangle);
     GR_D3D_Clear(0xFF000000u, 1.0f, 0, 1);

@@ -76,6 +76,8 @@ class CSprite {
                         const SpriteLoadFlags& flags);
     // False when the file is missing or does not decode; the sprite is then unchanged.
     bool LoadFromFile(const char* fileName, int32_t frames, const SpriteLoadFlags& flags);
+    // A vector file (".kks"): the whole file is the vector payload.
+    bool LoadVectorFile(const char* fileName, int32_t originX, int32_t originY);
 
     // ---- copies and merges ----
     // One bitmap per frame read back from the textures; false for other kinds or a frame that fails.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 #include <string>
 
 #include "runner/core/error/console.h"
@@ -27,6 +28,11 @@ uint8_t* ReadNamedFile(const char* name, int32_t* size) {
     if (LoadSave_SaveFileExists(name)) block = LoadSave_ReadSaveFile(name, size);
     if (!block && LoadSave_BundleFileExists(name)) block = LoadSave_ReadBundleFile(name, size);
     return static_cast<uint8_t*>(block);
+}
+
+bool IsVectorFile(const char* name) {
+    const size_t n = std::strlen(name);
+    return n >= 4 && strcasecmp(name + n - 4, ".kks") == 0;
 }
 
 bool FileFound(const char* name) {
@@ -156,12 +162,24 @@ bool CSprite::LoadFromFile(const char* name, int32_t frames, const SpriteLoadFla
     return ok;
 }
 
+bool CSprite::LoadVectorFile(const char* name, int32_t x, int32_t y) {
+    int32_t size = 0;
+    uint8_t* data = ReadNamedFile(name, &size);
+    if (!data) return false;
+    // The vector records copy what they read: the file block is not kept.
+    const bool ok = LoadVectorData(data, size_t(std::max(size, 0)), x, y, nullptr);
+    MemoryManager_Free(data, false);
+    return ok;
+}
+
 int32_t Sprite_Add(const char* name, int32_t frames, const SpriteLoadFlags& flags) {
     if (!name || IsAddress(name) || !FileFound(name)) return -1;
     const int32_t index = Sprite_CreateNew();
     SpriteLoadFlags f = flags;
     f.copyUnchanged = !f.removeBackground;
-    if (!Sprite_Data(index)->LoadFromFile(name, frames, f)) {
+    CSprite* s = Sprite_Data(index);
+    if (IsVectorFile(name) ? !s->LoadVectorFile(name, f.originX, f.originY)
+                           : !s->LoadFromFile(name, frames, f)) {
         Sprite_RemoveLast();
         return -1;
     }
@@ -190,6 +208,15 @@ int32_t Sprite_AddExt(const char* name, int32_t frames, int32_t originX, int32_t
         return -1;
     }
     const int32_t index = Sprite_CreateNew();
+    if (IsVectorFile(name)) {
+        if (Sprite_Data(index)->LoadVectorFile(name, originX, originY)) {
+            PostImageLoaded(name, index, 0);
+            return index;
+        }
+        Sprite_RemoveLast();
+        PostImageLoaded(name, -1, -4);
+        return -1;
+    }
     SpriteLoadFlags f;
     f.originX = originX;
     f.originY = originY;

@@ -1,5 +1,5 @@
 // Sprites made or replaced at run time from image files (PNG, the engine's image blocks, raw
-// texture blocks) found in the save area or beside the game.
+// texture blocks) and vector files (".kks") found in the save area or beside the game.
 #pragma once
 
 #include <cstdint>

@@ -255,6 +255,8 @@ CompiledNameEntry v_ext_missing{"ext_missing", -1};
 CompiledNameEntry v_next{"next", -1};
 CompiledNameEntry v_short{"short_raw", -1};
 CompiledNameEntry v_faded{"faded", -1};
+CompiledNameEntry v_shape{"shape", -1};
+CompiledNameEntry v_bad_shape{"bad_shape", -1};
 CompiledNameEntry v_events{"events", -1};
 CompiledNameEntry v_bad_status{"bad_status", -1};
 CompiledNameEntry v_bad_id{"bad_id", -1};
@@ -288,6 +290,9 @@ void LoaderCreate(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Line(5);
     self[v_faded] = Call(f_sprite_duplicate, self[v_strip]).Int();
     Call(f_sprite_set_alpha_from_sprite, self[v_faded], self[v_strip]);
+    Line(6);
+    self[v_shape] = Call(f_sprite_add, "shape.kks", 1, false, false, 0, 0).Int();
+    self[v_bad_shape] = Call(f_sprite_add, "cut.kks", 1, false, false, 0, 0).Int();
 }
 
 // Image Loaded (other event 60): events += 1; keep each file's status and id.
@@ -314,6 +319,7 @@ void LoaderDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Line(1);
     Call(f_draw_sprite, self[v_strip], 1, 30, 30);
     Call(f_draw_sprite, self[v_faded], 0, 50, 10);
+    Call(f_draw_sprite, self[v_shape], 0, 4, 36);
 }
 
 const CompiledFunctionDef kLoaderDefs[] = {{"zvl_Object_obj_loader_Create_0", AsCompiled(&LoaderCreate)},
@@ -328,8 +334,9 @@ CompiledNameEntry* const kLoaderFunctions[] = {&f_sprite_add.entry,
                                                nullptr};
 CompiledNameEntry* const kLoaderVariables[] = {
     &v_strip,      &v_bad,    &v_missing,        &v_ext_bad,    &v_ext_missing, &v_next,  &v_events,
-    &v_bad_status, &v_bad_id, &v_missing_status, &v_missing_id, &v_short,       &v_faded, nullptr};
-const CompiledFunctionTable kLoaderTable{kLoaderDefs, 3, kLoaderFunctions, kLoaderVariables, 13, 13};
+    &v_bad_status, &v_bad_id, &v_missing_status, &v_missing_id, &v_short,       &v_faded, &v_shape,
+    &v_bad_shape,  nullptr};
+const CompiledFunctionTable kLoaderTable{kLoaderDefs, 3, kLoaderFunctions, kLoaderVariables, 15, 15};
 
 // A PNG strip of two 4 x 4 frames: red, then green.
 std::string StripPng(const std::string& folder) {
@@ -367,7 +374,16 @@ TEST(SpritesE2E, SpriteAddLoadsStripsAndReportsBadFiles) {
     o.realGpu = true;
     // A raw texture block whose header promises 100 x 100 pixels it does not hold.
     std::string shortRaw("\x13\xAB\xA1\x5C\0\0\0\x64\0\0\x64\0\0\0\0\0", 16);
-    o.files = {{"strip.png", png}, {"bad.png", "this is no image"}, {"short.raw", shortRaw}};
+    VectorPayloadInfo square;
+    square.shapes = {{0xFF00FF00u, {{0, 0}, {6, 0}, {6, 6}, {0, 6}}, {{{0, 1, 2}}, {{2, 3, 0}}}}};
+    square.right = square.bottom = 6;
+    const std::vector<uint8_t> kks = Zvpack_VectorPayload(square);
+    const std::string shape(kks.begin(), kks.end());
+    o.files = {{"strip.png", png},
+               {"bad.png", "this is no image"},
+               {"short.raw", shortRaw},
+               {"shape.kks", shape},
+               {"cut.kks", shape.substr(0, shape.size() / 2)}};
     E2EHarness h(o);
     ASSERT_TRUE(h.Start());
     ASSERT_EQ(h.RunFrames(3), 3);
@@ -393,6 +409,10 @@ TEST(SpritesE2E, SpriteAddLoadsStripsAndReportsBadFiles) {
     EXPECT_EQ(got, 0xFF00FF00u) << std::hex << got;
     ASSERT_TRUE(h.Pixel(35, 31, &got));
     EXPECT_EQ(got, kBlack) << std::hex << got;
+    // The vector file's green square at (4, 36); the half file is refused and its slot given up.
+    EXPECT_EQ(h.InstanceReal(loader, "bad_shape"), -1);
+    ASSERT_TRUE(h.Pixel(6, 38, &got));
+    EXPECT_GE((got >> 8) & 0xFF, 0xFCu) << std::hex << got;
     // The copy whose alpha became its own brightness: red at a third, over black.
     ASSERT_TRUE(h.Pixel(51, 11, &got));
     EXPECT_NEAR(static_cast<int>(got & 0xFF), 85, 2) << std::hex << got;

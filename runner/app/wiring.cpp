@@ -1,6 +1,7 @@
 // The composition root: every area's chunk readers, preparation steps, built-in groups and hooks are
 // installed here, in the order the lower areas expect them.
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "runner/audio/builtins/audio_builtins.h"
@@ -93,8 +94,15 @@
 #include "runner/app/command_line.h"
 #include "runner/app/entry.h"
 #include "runner/app/startup.h"
+#include "runner/shell/datafile/options.h"
+#include "runner/sprites/sprite.h"
+#include "runner/sprites/sprite_builtins.h"
+#include "runner/sprites/sprite_instance.h"
+#include "runner/sprites/sprite_variables.h"
+#include "runner/library/maths/maths.h"
 #include "runner/world/builtins/game_builtins.h"
 #include "runner/world/collision/collision_builtins.h"
+#include "runner/world/collision/geometry.h"
 #include "runner/world/collision/trees.h"
 #include "runner/world/tilemap/tilemap_collision.h"
 #include "runner/world/layer_builtins.h"
@@ -177,6 +185,12 @@ bool ReadPaths(const GameDataChunk& chunk) {
     return Path_LoadChunk(Image(chunk), chunk.payloadOffset, chunk.length);
 }
 
+bool ReadSprites(const GameDataChunk& chunk) {
+    std::string why;
+    if (Sprite_LoadChunk(chunk.file, chunk.payloadOffset, chunk.length, &why)) return true;
+    return GameData_Fail("%s", why.c_str());
+}
+
 void BeforeWalk() {
     g_linkedFunctions.clear();
     g_scriptNames.clear();
@@ -193,6 +207,7 @@ void BeforeWalk() {
         CompiledLinkData_Init(nullptr);
     }
     Script_Init();
+    Sprite_InitTable();
     Object_CreateTable();
     Room_ResetTables();
     TimeLine_CreateTables();
@@ -247,6 +262,7 @@ void RegisterKavokoGroup() {
 
 void RegisterGraphicGroup() {
     Window_RegisterBuiltins();
+    Sprite_RegisterDrawBuiltins();
     Prim_RegisterBuiltins();
     MatrixLights_RegisterBuiltins();
     Font_RegisterBuiltins();
@@ -456,6 +472,105 @@ bool DescribeAdapter(VideoAdapterInfo* out) {
     return true;
 }
 
+// Sprites: what instances read of their sprite (frames, kind, room box), and the room, the options and
+// the epsilon the sprite code reads.
+// The frame an instance shows, wrapped into its sprite's frames.
+int32_t InstanceFrame(const CInstance* inst, const CSprite* s) {
+    const int32_t n = std::max(s->frameCount, 1);
+    const int32_t f = static_cast<int32_t>(std::floor(inst->imageIndex));
+    return ((f % n) + n) % n;
+}
+
+SpriteBox InstanceBox(const CInstance* inst) {
+    return SpriteBox{inst->bboxLeft, inst->bboxTop, inst->bboxRight, inst->bboxBottom};
+}
+
+void InstallSpriteMasks() {
+    CollisionMaskHooks masks;
+    masks.mask = [](int32_t sprite, CollisionMask* out) {
+        const CSprite* s = Sprite_Data(sprite);
+        if (!s || s->frameCount <= 0) return false;
+        out->left = s->bboxLeft;
+        out->top = s->bboxTop;
+        out->right = s->bboxRight;
+        out->bottom = s->bboxBottom;
+        out->xorigin = s->originX;
+        out->yorigin = s->originY;
+        out->frameCount = s->frameCount;
+        out->kind = s->collisionKind == kCollisionPrecise       ? kCollisionMaskPrecise
+                    : s->collisionKind == kCollisionRotatedRect ? kCollisionMaskRotated
+                                                                : kCollisionMaskRectangle;
+        out->nineSlice = s->nineSlice && s->nineSlice->enabled;
+        return true;
+    };
+    masks.nineSliceBox = [](int32_t sprite, float xscale, float yscale, float box[4]) {
+        const CSprite* s = Sprite_Data(sprite);
+        if (!s) return false;
+        s->GetTransformedBBox(box, xscale, yscale);
+        return true;
+    };
+    masks.precisePoint = [](CInstance* inst, int32_t sprite, float px, float py) {
+        const CSprite* s = Sprite_Data(sprite);
+        return s && s->CollidePoint(InstanceFrame(inst, s), static_cast<int32_t>(std::lround(inst->x)),
+                                    static_cast<int32_t>(std::lround(inst->y)), inst->imageXScale,
+                                    inst->imageYScale, inst->imageAngle, px, py);
+    };
+    masks.preciseRectangle = [](CInstance* inst, int32_t sprite, float x1, float y1, float x2, float y2) {
+        const CSprite* s = Sprite_Data(sprite);
+        return s && s->CollideRectangle(InstanceFrame(inst, s), InstanceBox(inst), inst->x, inst->y,
+                                        inst->imageXScale, inst->imageYScale, inst->imageAngle,
+                                        SpriteBox{x1, y1, x2, y2});
+    };
+    masks.preciseEllipse = [](CInstance* inst, int32_t sprite, float l, float t, float r, float b) {
+        const CSprite* s = Sprite_Data(sprite);
+        return s && s->CollideEllipse(InstanceFrame(inst, s), InstanceBox(inst), static_cast<int32_t>(std::lround(inst->x)),
+                                      static_cast<int32_t>(std::lround(inst->y)), inst->imageXScale,
+                                      inst->imageYScale, inst->imageAngle, SpriteBox{l, t, r, b});
+    };
+    masks.preciseLine = [](CInstance* inst, int32_t sprite, float x1, float y1, float x2, float y2) {
+        const CSprite* s = Sprite_Data(sprite);
+        return s && s->CollideLine(InstanceFrame(inst, s), InstanceBox(inst), inst->x, inst->y, inst->imageXScale,
+                                   inst->imageYScale, inst->imageAngle, x1, y1, x2, y2);
+    };
+    masks.precisePair = [](CInstance* a, int32_t spriteA, CInstance* b, int32_t spriteB) {
+        const CSprite* sa = Sprite_Data(spriteA);
+        const CSprite* sb = Sprite_Data(spriteB);
+        if (!sa || !sb) return false;
+        return sa->CollideSprite(InstanceFrame(a, sa), InstanceBox(a), a->x, a->y, a->imageXScale, a->imageYScale,
+                                 a->imageAngle, sb, InstanceFrame(b, sb), InstanceBox(b), b->x, b->y,
+                                 b->imageXScale, b->imageYScale, b->imageAngle);
+    };
+    g_CollisionMaskHooks = masks;
+}
+
+void InstallSpriteServices() {
+    g_InstanceWorldHooks.spriteExists = Sprite_Exists;
+    g_InstanceWorldHooks.spriteFrameCount = Sprite_FrameCountOf;
+    g_InstanceWorldHooks.spriteIsSkeleton = Sprite_IsSkeleton;
+    // The instance geometry places boxes; it reads masks and per-pixel tests from the sprites.
+    if (!Instance_ComputeBBoxHook) Instance_ComputeBBoxHook = Sprite_ComputeInstanceBBox;
+    InstallSpriteMasks();
+    SpriteHooks sprites;
+    sprites.roomSize = [](int32_t* width, int32_t* height) {
+        if (!Run_Room) return false;
+        *width = Run_Room->width;
+        *height = Run_Room->height;
+        return true;
+    };
+    sprites.forEachRoomInstance = [](void (*visit)(CInstance*, void*), void* user) {
+        CInstance* active = nullptr;
+        CInstance* deactivated = nullptr;
+        if (!g_InstanceWorldHooks.currentRoomLists ||
+            !g_InstanceWorldHooks.currentRoomLists(&active, &deactivated))
+            return;
+        for (CInstance* inst = active; inst; inst = inst->roomNext) visit(inst, user);
+        for (CInstance* inst = deactivated; inst; inst = inst->roomNext) visit(inst, user);
+    };
+    sprites.pixelSnappedCollisions = [] { return g_Options.collisionSetting; };
+    sprites.epsilon = Math_GetEpsilon;
+    Sprite_SetHooks(sprites);
+}
+
 // Reference values read from text (handle_parse, JSON) name something only where its table holds it.
 void InstallHandleChecks() {
     Handle_SetCheck(REFTYPE_OBJECT, Object_Exists);
@@ -463,6 +578,7 @@ void InstallHandleChecks() {
     Handle_SetCheck(REFTYPE_TIMELINE, TimeLine_Exists);
     Handle_SetCheck(REFTYPE_SCRIPT, Script_IsValidId);
     Handle_SetCheck(REFTYPE_SURFACE, GR_Surface_Exists);
+    Handle_SetCheck(REFTYPE_SPRITE, Sprite_Exists);
     Handle_SetCheck(REFTYPE_INSTANCE, [](int32_t index) { return index >= 0 && index < Instance_Count(); });
     Handle_SetCheck(REFTYPE_BUFFER,
                     [](int32_t index) { return index >= 0 && index < BufferManager_Count(); });
@@ -601,6 +717,7 @@ void Startup_InstallAll() {
     World_ProvideBuiltinVariables(GR_MarkTargetChanged);
     GR_ProvideBuiltinVariables();
     Font_ProvideBuiltinVariables();
+    Sprite_ProvideBuiltinVariables();
 
     // Objects and world.
     Objects_InstallCoreHooks();
@@ -626,6 +743,7 @@ void Startup_InstallAll() {
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("FONT"), Font_LoadChunk);
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("SEQN"), ReadSequences);
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("PATH"), ReadPaths);
+    GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("SPRT"), ReadSprites);
     GR_InstallStartupHooks();
     GameDataProcessHooks process;
     process.beforeWalk = BeforeWalk;
@@ -649,13 +767,13 @@ void Startup_InstallAll() {
     Function_SetGroupRegistrar(FunctionGroup::Sound, Function_Sound_Init);
     Function_SetGroupRegistrar(FunctionGroup::Graphic, RegisterGraphicGroup);
     Function_SetGroupRegistrar(FunctionGroup::File, RegisterFileGroup);
+    Function_SetGroupRegistrar(FunctionGroup::Resource, Sprite_RegisterLoadBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::Misc, RegisterMiscGroup);
     Function_SetGroupRegistrar(FunctionGroup::DS, RegisterDsGroup);
     Function_SetGroupRegistrar(FunctionGroup::Gamepad, Gamepad_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::Kavoko, RegisterKavokoGroup);
     Function_SetGroupRegistrar(FunctionGroup::Buffers, RegisterBuffersGroup);
     Function_SetGroupRegistrar(FunctionGroup::Shaders, VertexFormat_RegisterBuiltins);
-    Function_SetGroupRegistrar(FunctionGroup::Kavoko, RegisterKavokoGroup);
     File_ConnectReaders();
     VertexBuffer_SetBinaryBufferLookup(BufferManager_GetBytes);
     InstallBufferSurfaces();
@@ -668,6 +786,7 @@ void Startup_InstallAll() {
         Audio_Shutdown();
         DS_FreeAll();
         BufferManager_FreeAll();
+        Sprite_FreeAll();
         GR_Shutdown();
     };
     MainWindowHooks windowHooks;
@@ -686,6 +805,7 @@ void Startup_InstallAll() {
     InstallShellServices();
     InstallDebugServices();
     InstallMotionGridServices();
+    InstallSpriteServices();
 
     // The run's hooks, then the frame driver's table merged from its owners.
     Startup_WireRun();

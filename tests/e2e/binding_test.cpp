@@ -104,7 +104,8 @@ const VariableCase kCases[] = {
     {"image_alpha", kWhole, true, 0.5, 0.5, [](CInstance* p) { return p->imageAlpha == 0.5f; }},
     {"image_blend", kWhole, true, 255, 255, [](CInstance* p) { return p->imageBlend == 255u; }},
     {"image_speed", kWhole, true, 0.25, 0.25, [](CInstance* p) { return p->imageSpeed == 0.25f; }},
-    {"mask_index", kWhole, true, 2, 2, [](CInstance* p) { return p->maskIndex == 2; }},
+    // The probe game has no sprites: -1 (none) is the one mask the sprite table accepts.
+    {"mask_index", kWhole, true, -1, -1, [](CInstance* p) { return p->maskIndex == -1; }},
     {"sprite_index", kWhole, true, -1, -1, [](CInstance* p) { return p->spriteIndex == -1; }},
     {"path_speed", kWhole, true, 4, 4, [](CInstance* p) { return p->GetPathSpeed() == 4; }},
     {"path_endaction", kWhole, true, 1.4, 1, [](CInstance* p) { return p->GetPathEndAction() == 1; }},

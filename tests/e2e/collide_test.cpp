@@ -1,7 +1,7 @@
 // Collisions in a running game: instances fall onto a solid floor, come to rest on it and raise
 // their Collision events (inherited by a child object) frame by frame; the collision and motion
-// built-ins answer through the function table with a real ds_list. Masks come from a fake
-// provider behind the collision mask hooks: sprite 0 is a 16 x 16 box.
+// built-ins answer through the function table with a real ds_list. Sprite 0 is a solid 16 x 16
+// square from the data file's SPRT chunk.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,6 +14,7 @@
 #include "runner/world/collision/geometry.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
+#include "tools/zvpack/lib/images.h"
 #include "tools/zvpack/lib/chunks.h"
 
 namespace {
@@ -76,6 +77,19 @@ E2EOptions FallingGame() {
     Zvpack_WriteGEN8(w, g);
     Zvpack_WriteOPTN(w, OptionsInfo{});
     Zvpack_WriteCompiledCODE(w, kTable);
+    const std::vector<uint8_t> pixels(16 * 16 * 4, 0xFF);
+    TexturePageInfo page;
+    page.width = page.height = 16;
+    page.data = Zvpack_EncodeQoif(pixels.data(), 16, 16, false);
+    Zvpack_WriteTXTR(w, {page});
+    const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 0}}});
+    SpriteInfo square;
+    square.name = "spr_square";
+    square.width = square.height = 16;
+    square.bboxRight = square.bboxBottom = 15;
+    square.frames = {{"TPAG", at[0]}};
+    square.masks = {Zvpack_PackSpriteMask(pixels.data(), 16, 16, 0, 0, 15, 15)};
+    Zvpack_WriteSPRT(w, {square});
     ObjectInfo ball, heavy, floor, probe;
     ball.name = "obj_ball";
     ball.sprite = 0;
@@ -120,13 +134,6 @@ class Collide : public ::testing::Test {
   protected:
     void SetUp() override {
         g_world = World{};
-        g_CollisionMaskHooks.mask = [](int32_t sprite, CollisionMask* out) {
-            if (sprite != 0) return false;
-            *out = CollisionMask{};
-            out->right = out->bottom = 15;
-            out->frameCount = 1;
-            return true;
-        };
         harness_ = std::make_unique<E2EHarness>(FallingGame());
         ASSERT_TRUE(harness_->Start());
         ball_ = harness_->FirstInstance("obj_ball");
@@ -136,7 +143,6 @@ class Collide : public ::testing::Test {
     }
     void TearDown() override {
         harness_.reset();
-        g_CollisionMaskHooks = CollisionMaskHooks{};
     }
     void InStep(std::function<void(CInstance*)> f) {
         bool ran = false;

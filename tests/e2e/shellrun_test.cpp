@@ -467,10 +467,7 @@ const char* const kWaitingForSubsystems[] = {
     "EventStageHooks.viewInverseViewProjection",
     "EventStageHooks.sequencesPerformEvent",
     "EventStageHooks.joystickQuery",
-    // sprites, skeletons and physics
-    "InstanceWorldHooks.spriteExists",
-    "InstanceWorldHooks.spriteFrameCount",
-    "InstanceWorldHooks.spriteIsSkeleton",
+    // sprite sequences, skeletons and physics
     "InstanceWorldHooks.spriteSequenceFirstKey",
     "InstanceWorldHooks.skeletonCreate",
     "InstanceWorldHooks.skeletonDelete",
@@ -479,7 +476,6 @@ const char* const kWaitingForSubsystems[] = {
     "InstanceWorldHooks.physicsDestroy",
     "InstanceWorldHooks.physicsCreate",
     "InstanceWorldHooks.defaultDrawDepth",
-    // rectangle drawing for the motion-planning grid
     // cameras
     "RoomTableHooks.markLoadedCameras",
     // HTTP

@@ -649,10 +649,6 @@ struct WaitingEntry {
     { name, "physics", Unprovided }
 
 const WaitingEntry kWaiting[] = {
-    {"sprite_width", "sprites", AnswerZero},
-    {"sprite_height", "sprites", AnswerZero},
-    {"sprite_xoffset", "sprites", AnswerZero},
-    {"sprite_yoffset", "sprites", AnswerZero},
     {"cursor_sprite", "sprites", AnswerMinusOne},
     {"event_data", "sequences", AnswerNoMap},
     {"sequence_instance", "sequences", Unprovided},

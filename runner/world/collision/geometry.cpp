@@ -220,7 +220,7 @@ void Instance_ComputeBoundingBox(CInstance* inst, bool updateTree) {
         }
     }
     SetBox(inst, l, t, r, b);
-    if (m.kind == kMaskPrecise)
+    if (m.kind == kCollisionMaskPrecise)
         inst->instFlags |= InstanceFlags::PreciseMask;
     else
         inst->instFlags &= ~InstanceFlags::PreciseMask;
@@ -259,9 +259,9 @@ bool Instance_CollidesWithPoint(CInstance* inst, float px, float py, bool precis
     int32_t sprite;
     CollisionMask m;
     if (!MaskWithFrames(inst, &sprite, &m)) return false;
-    if (m.kind == kMaskRotated && !Instance_GetOrientedBox(inst, m, sprite).ContainsPoint(px, py))
+    if (m.kind == kCollisionMaskRotated && !Instance_GetOrientedBox(inst, m, sprite).ContainsPoint(px, py))
         return false;
-    if (!precise || m.kind != kMaskPrecise || !g_CollisionMaskHooks.precisePoint) return true;
+    if (!precise || m.kind != kCollisionMaskPrecise || !g_CollisionMaskHooks.precisePoint) return true;
     if (Instance_IntegerBounds) {
         px = Nearest(px);
         py = Nearest(py);
@@ -281,7 +281,7 @@ bool Instance_CollidesWithRectangle(CInstance* inst, float x1, float y1, float x
     int32_t sprite;
     CollisionMask m;
     if (!MaskWithFrames(inst, &sprite, &m)) return false;
-    if (m.kind == kMaskRotated &&
+    if (m.kind == kCollisionMaskRotated &&
         !Instance_GetOrientedBox(inst, m, sprite).Overlaps(RectangleBox(x1, y1, x2, y2)))
         return false;
     if (precise && (inst->instFlags & InstanceFlags::PreciseMask) && g_CollisionMaskHooks.preciseRectangle)
@@ -322,7 +322,7 @@ bool Instance_CollidesWithEllipse(CInstance* inst, float x1, float y1, float x2,
     int32_t sprite;
     CollisionMask m;
     if (!MaskWithFrames(inst, &sprite, &m)) return false;
-    if (m.kind == kMaskRotated &&
+    if (m.kind == kCollisionMaskRotated &&
         !Instance_GetOrientedBox(inst, m, sprite)
              .OverlapsEllipse(cx, cy, std::fabs(x1 - x2) * 0.5f, std::fabs(y2 - y1) * 0.5f))
         return false;
@@ -360,7 +360,7 @@ bool Instance_CollidesWithLine(CInstance* inst, float x1, float y1, float x2, fl
     int32_t sprite;
     CollisionMask mk;
     if (!MaskWithFrames(inst, &sprite, &mk)) return false;
-    if (mk.kind == kMaskRotated && !Instance_GetOrientedBox(inst, mk, sprite).OverlapsSegment(x1, y1, x2, y2))
+    if (mk.kind == kCollisionMaskRotated && !Instance_GetOrientedBox(inst, mk, sprite).OverlapsSegment(x1, y1, x2, y2))
         return false;
     if (!precise || !(inst->instFlags & InstanceFlags::PreciseMask) || !g_CollisionMaskHooks.preciseLine)
         return true;
@@ -386,9 +386,9 @@ bool Instance_CollidesWithInstance(CInstance* inst, CInstance* other, bool refre
     int32_t sa, sb;
     CollisionMask ma, mb;
     if (!MaskWithFrames(inst, &sa, &ma) || !MaskWithFrames(other, &sb, &mb)) return false;
-    const bool anyPrecise = ma.kind == kMaskPrecise || mb.kind == kMaskPrecise;
+    const bool anyPrecise = ma.kind == kCollisionMaskPrecise || mb.kind == kCollisionMaskPrecise;
     const bool rotated = inst->imageAngle != 0.0f || other->imageAngle != 0.0f;
-    if (ma.kind == kMaskRotated || mb.kind == kMaskRotated || (anyPrecise && rotated)) {
+    if (ma.kind == kCollisionMaskRotated || mb.kind == kCollisionMaskRotated || (anyPrecise && rotated)) {
         if (!Instance_GetOrientedBox(inst, ma, sa).Overlaps(Instance_GetOrientedBox(other, mb, sb)))
             return false;
     }

@@ -29,9 +29,9 @@ struct CollisionMask {
     int32_t kind = 0;
     bool nineSlice = false;
 };
-constexpr int32_t kMaskRectangle = 0;
-constexpr int32_t kMaskPrecise = 1;
-constexpr int32_t kMaskRotated = 2;
+constexpr int32_t kCollisionMaskRectangle = 0;
+constexpr int32_t kCollisionMaskPrecise = 1;
+constexpr int32_t kCollisionMaskRotated = 2;
 
 // The sprite area's answers. Unset: no sprite has a mask (instances have the point box); unset
 // precise tests leave the box or rotated-rectangle answer standing.

@@ -121,7 +121,7 @@ TEST_F(Catalogue, VariablesWaitingForTheirSubsystemAnswerNothingThereAndRefuseWr
         uint32_t kind;
         double value;
     } cases[] = {
-        {"sprite_width", VALUE_REAL, 0},      {"cursor_sprite", VALUE_REAL, -1},
+        {"view_current", VALUE_REAL, 0},      {"cursor_sprite", VALUE_REAL, -1},
         {"event_data", VALUE_REF, -1},        {"phy_speed_x", VALUE_UNDEFINED, 0},
         {"drawn_by_sequence", VALUE_REAL, 0}, {"rollback_game_running", VALUE_UNDEFINED, 0},
     };
@@ -141,9 +141,9 @@ TEST_F(Catalogue, VariablesWaitingForTheirSubsystemAnswerNothingThereAndRefuseWr
     EXPECT_EQ(BuiltinCatalogue_WaitingFor("score"), nullptr);
 
     // An owner that comes later takes the variable over.
-    EXPECT_TRUE(BuiltinCatalogue_Provide("sprite_width", ProvidedX, nullptr));
+    EXPECT_TRUE(BuiltinCatalogue_Provide("view_current", ProvidedX, nullptr));
     BuiltinVar_InitTable();
-    RValue v = Read("sprite_width");
+    RValue v = Read("view_current");
     EXPECT_EQ(RValue_ToReal(&v), 12.5);
 }
 

@@ -55,7 +55,7 @@ class CollisionWorld : public RunWorld {
 
     // A w x h rectangle mask with the origin at (ox, oy).
     static CollisionMask Rect(float w, float h, int32_t ox = 0, int32_t oy = 0,
-                              int32_t kind = kMaskRectangle) {
+                              int32_t kind = kCollisionMaskRectangle) {
         CollisionMask m;
         m.right = w - 1;
         m.bottom = h - 1;

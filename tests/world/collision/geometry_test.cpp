@@ -190,7 +190,7 @@ TEST_F(GeometryTest, PreciseMasksAskTheSpriteAfterTheRotatedRectangle) {
         // A round mask of radius 10 around the position.
         return std::hypot(px - inst->x, py - inst->y) <= 10.0f;
     };
-    masks[0] = Rect(20, 20, 10, 10, kMaskPrecise);
+    masks[0] = Rect(20, 20, 10, 10, kCollisionMaskPrecise);
     masks[1] = Rect(4, 4);
     CInstance* inst = Make(100, 100, 0);
     inst->imageAngle = 45;

@@ -273,3 +273,63 @@ struct EmbeddedImageInfo {
 // only; another version is written as given (for tests of the reader).
 void Zvpack_WriteEMBI(DataFileWriter& writer, const std::vector<EmbeddedImageInfo>& images,
                       uint32_t version = 1);
+
+// ---- SPRT ----------------------------------------------------------------------------------------
+
+struct SpriteNineSliceInfo {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool enabled = true;
+    std::array<int32_t, 5> tileModes{};
+};
+struct SpriteInfo {
+    std::string name;
+    int32_t width = 1, height = 1;
+    int32_t bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
+    bool transparent = true, smooth = false, preload = true;
+    int32_t bboxMode = 0;
+    int32_t collisionKind = 1;
+    int32_t originX = 0, originY = 0;
+    // The old record layout (no version, speed or kind); its frame count is written in the V word
+    // unless oldCountFollows.
+    bool oldLayout = false;
+    bool oldCountFollows = false;
+    int32_t recordVersion = 3;
+    int32_t kind = 0;
+    float playbackSpeed = 30.0f;
+    int32_t playbackSpeedType = 0;
+    // Texture-page entries of the frames (places Zvpack_WriteTPAG answered).
+    std::vector<ChunkPlace> frames;
+    // Masks over the bounding box, each already packed (Zvpack_PackSpriteMask).
+    std::vector<std::vector<uint8_t>> masks;
+    std::optional<SpriteNineSliceInfo> nineSlice;
+    // Vector sprites: the data version word and the payload that follows the frame list.
+    int32_t vectorVersion = 8;
+    std::vector<uint8_t> vectorPayload;
+};
+// A missing entry leaves an empty slot.
+void Zvpack_WriteSPRT(DataFileWriter& writer, const std::vector<std::optional<SpriteInfo>>& sprites);
+// A mask of RGBA pixels (width x height, rows top to bottom) over the inclusive box: rows of
+// (right - left + 8) / 8 bytes, the leftmost pixel in the top bit, set where alpha > tolerance.
+std::vector<uint8_t> Zvpack_PackSpriteMask(const uint8_t* rgba, int32_t width, int32_t height, int32_t left,
+                                           int32_t top, int32_t right, int32_t bottom, uint8_t tolerance = 0);
+
+// ---- vector sprite payloads ------------------------------------------------------------------------
+
+// A shape of one solid colour (0xAABBGGRR), already cut into triangles; vertices in pixels.
+struct VectorSolidShape {
+    uint32_t colour = 0xFFFFFFFF;
+    std::vector<std::pair<float, float>> vertices;
+    std::vector<std::array<uint16_t, 3>> triangles;
+};
+struct VectorPayloadInfo {
+    int32_t version = 8;
+    std::vector<VectorSolidShape> shapes;
+    // Frame k shows shape k modulo the shape count.
+    int32_t frameCount = 1;
+    float left = 0, top = 0, right = 0, bottom = 0;  // pixels
+    // Run-length mask codes, one per frame, over a maskWidth x maskHeight sprite.
+    std::vector<std::vector<uint8_t>> maskCodes;
+    int32_t maskWidth = 0, maskHeight = 0;
+};
+// The payload that follows a vector sprite's record (SpriteInfo::vectorPayload).
+std::vector<uint8_t> Zvpack_VectorPayload(const VectorPayloadInfo& info);

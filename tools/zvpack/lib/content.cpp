@@ -2,6 +2,7 @@
 
 #include <json-c/json.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdarg>
 #include <cstdio>
@@ -176,7 +177,10 @@ std::vector<uint8_t> DrawPage(json_object* page, int32_t width, int32_t height, 
 // ---- the game ---------------------------------------------------------------------------------------
 
 struct Game {
+    std::string folder;  // where files named by the description lie
     GeneralInfo general;
+    std::vector<std::optional<SpriteInfo>> sprites;
+    std::vector<std::vector<size_t>> spriteEntries;  // each sprite's frames as indices into entries
     std::vector<TexturePageInfo> pages;
     std::vector<std::array<int16_t, 11>> entries;
     std::vector<std::optional<ObjectInfo>> objects;
@@ -236,6 +240,72 @@ void ReadPages(json_object* root, Game* game) {
     });
 }
 
+// Sprites from PNG strips: each image becomes a page of its own with one entry per frame; the box
+// covers the opaque pixels of every frame and precise sprites get a mask per frame.
+void ReadSprites(json_object* root, Game* game, std::map<std::string, int32_t>* spriteIndices) {
+    ForEach(ArrayMember(root, "sprites", "the game"), [&](json_object* o, size_t i) {
+        const std::string where = Where("sprite", i, o);
+        SpriteInfo info;
+        info.name = Text(o, "name", where);
+        if (!spriteIndices->emplace(info.name, static_cast<int32_t>(i)).second)
+            Fail("sprite \"%s\" is described twice", info.name.c_str());
+        const std::string file = Text(o, "file", where);
+        const int32_t frames = Int(o, "frames", 1, 1, 1024, where);
+        std::vector<uint8_t> rgba;
+        int32_t width = 0, height = 0;
+        std::string why;
+        if (!Zvpack_ReadPng(game->folder.empty() ? file : game->folder + "/" + file, &rgba, &width, &height,
+                            &why))
+            Fail("%s: %s", where.c_str(), why.c_str());
+        if (width > 4096 || height > 4096) Fail("%s: the image is larger than a page", where.c_str());
+        const int32_t fw = width / frames;
+        if (fw < 1) Fail("%s: %d frames do not fit %d pixels", where.c_str(), frames, width);
+        info.width = fw;
+        info.height = height;
+        info.originX = Int(o, "xorigin", 0, -(1 << 20), 1 << 20, where);
+        info.originY = Int(o, "yorigin", 0, -(1 << 20), 1 << 20, where);
+        const bool precise = Bool(o, "precise", true, where);
+        info.collisionKind = precise ? 1 : 0;
+        const auto alpha = [&](int32_t x, int32_t y) {
+            return rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4 +
+                        3];
+        };
+        int32_t l = fw, t = height, r = -1, b = -1;
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < fw * frames; ++x)
+                if (alpha(x, y)) {
+                    l = std::min(l, x % fw);
+                    r = std::max(r, x % fw);
+                    t = std::min(t, y);
+                    b = std::max(b, y);
+                }
+        if (r < 0) l = t = r = b = 0;
+        info.bboxLeft = l;
+        info.bboxTop = t;
+        info.bboxRight = r;
+        info.bboxBottom = b;
+        TexturePageInfo page;
+        page.width = static_cast<int16_t>(width);
+        page.height = static_cast<int16_t>(height);
+        page.data = Zvpack_EncodeQoif(rgba.data(), width, height, false);
+        if (page.data.empty()) Fail("%s: the picture could not be encoded", where.c_str());
+        const auto pageIndex = static_cast<int16_t>(game->pages.size());
+        game->pages.push_back(std::move(page));
+        std::vector<size_t> entries;
+        const auto s16 = [](int32_t v) { return static_cast<int16_t>(v); };
+        for (int32_t f = 0; f < frames; ++f) {
+            entries.push_back(game->entries.size());
+            game->entries.push_back({s16(f * fw), 0, s16(fw), s16(height), 0, 0, s16(fw), s16(height),
+                                     s16(fw), s16(height), pageIndex});
+            if (precise)
+                info.masks.push_back(
+                    Zvpack_PackSpriteMask(rgba.data(), width, height, f * fw + l, t, f * fw + r, b));
+        }
+        game->spriteEntries.push_back(std::move(entries));
+        game->sprites.push_back(std::move(info));
+    });
+}
+
 void ReadFunctions(const ContentNames& functions, Game* game, std::map<std::string, int32_t>* codeIndices) {
     static const char kScript[] = "zvl_Script_";
     static const char kGlobalScript[] = "zvl_GlobalScript_";
@@ -252,7 +322,8 @@ void ReadFunctions(const ContentNames& functions, Game* game, std::map<std::stri
     }
 }
 
-void ReadObjects(json_object* root, const std::map<std::string, int32_t>& codeIndices, Game* game,
+void ReadObjects(json_object* root, const std::map<std::string, int32_t>& codeIndices,
+                 const std::map<std::string, int32_t>& spriteIndices, Game* game,
                  std::map<std::string, int32_t>* objectIndices) {
     json_object* list = ArrayMember(root, "objects", "the game");
     ForEach(list, [&](json_object* o, size_t i) {
@@ -274,6 +345,12 @@ void ReadObjects(json_object* root, const std::map<std::string, int32_t>& codeIn
         info.solid = Bool(o, "solid", false, where);
         info.persistent = Bool(o, "persistent", false, where);
         info.depth = Int(o, "depth", 0, INT32_MIN, INT32_MAX, where);
+        if (std::optional<std::string> sprite = OptionalText(o, "sprite", where)) {
+            auto found = spriteIndices.find(*sprite);
+            if (found == spriteIndices.end())
+                Fail("%s: \"%s\" is not a sprite", where.c_str(), sprite->c_str());
+            info.sprite = found->second;
+        }
         if (std::optional<std::string> parent = OptionalText(o, "parent", where)) {
             info.parent = LookupObject(parent->c_str());
             if (info.parent < 0) Fail("%s: parent \"%s\" is not an object", where.c_str(), parent->c_str());
@@ -463,7 +540,11 @@ std::vector<uint8_t> Write(const Game& game, const ContentNames& functions) {
     if (!game.paths.empty()) Zvpack_WritePATH(writer, game.paths);
     if (!game.pages.empty()) {
         Zvpack_WriteTXTR(writer, game.pages);
-        Zvpack_WriteTPAG(writer, game.entries);
+        const std::vector<size_t> at = Zvpack_WriteTPAG(writer, game.entries);
+        std::vector<std::optional<SpriteInfo>> sprites = game.sprites;
+        for (size_t i = 0; i < sprites.size(); ++i)
+            for (size_t entry : game.spriteEntries[i]) sprites[i]->frames.push_back({"TPAG", at[entry]});
+        if (!sprites.empty()) Zvpack_WriteSPRT(writer, sprites);
     }
     if (!game.sounds.empty()) {
         Zvpack_WriteSOND(writer, game.sounds);
@@ -477,7 +558,7 @@ std::vector<uint8_t> Write(const Game& game, const ContentNames& functions) {
 }  // namespace
 
 bool Zvpack_BuildContentText(const std::string& json, const ContentNames& functions,
-                             std::vector<uint8_t>* out, std::string* error) {
+                             std::vector<uint8_t>* out, std::string* error, const std::string& folder) {
     try {
         Document doc;
         json_tokener* tokener = json_tokener_new();
@@ -492,11 +573,13 @@ bool Zvpack_BuildContentText(const std::string& json, const ContentNames& functi
         if (!json_object_is_type(doc.root, json_type_object))
             Fail("the game description must be one JSON object");
         Game game;
-        std::map<std::string, int32_t> codeIndices, objectIndices;
+        game.folder = folder;
+        std::map<std::string, int32_t> codeIndices, objectIndices, spriteIndices;
         ReadGeneral(doc.root, &game);
         ReadFunctions(functions, &game, &codeIndices);
         ReadPages(doc.root, &game);
-        ReadObjects(doc.root, codeIndices, &game, &objectIndices);
+        ReadSprites(doc.root, &game, &spriteIndices);
+        ReadObjects(doc.root, codeIndices, spriteIndices, &game, &objectIndices);
         ReadRooms(doc.root, objectIndices, &game);
         ReadSounds(doc.root, &game);
         ReadPaths(doc.root, &game);
@@ -518,7 +601,7 @@ bool Zvpack_BuildContentFolder(const std::string& folder, const ContentNames& fu
     }
     std::ostringstream text;
     text << in.rdbuf();
-    if (!Zvpack_BuildContentText(text.str(), functions, out, error)) {
+    if (!Zvpack_BuildContentText(text.str(), functions, out, error, folder)) {
         if (error) *error = path + ": " + *error;
         return false;
     }

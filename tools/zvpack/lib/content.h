@@ -7,7 +7,9 @@
 //   "general": {"name", "caption", "width", "height", "speed"}            (all optional)
 //   "texture_pages": [{"width", "height", "pattern": "checker", "cell", "colours": [two "#RRGGBB"],
 //                      "entries": [{"x", "y", "width", "height"}]}]        (entries: TPAG, in order)
-//   "objects": [{"name", "parent", "visible", "solid", "persistent", "depth",
+//   "sprites": [{"name", "file" (a PNG beside game.json, its frames side by side), "frames",
+//                "xorigin", "yorigin", "precise"}]                         (index = list position)
+//   "objects": [{"name", "sprite", "parent", "visible", "solid", "persistent", "depth",
 //                "events": ["zvl_Object_<name>_<Event>_<number>", ...]}]   (index = list position)
 //   "rooms": [{"name", "caption", "width", "height", "speed", "persistent", "colour",
 //              "layers": [{"name", "type": "instances" | "background", "depth", "visible",
@@ -31,8 +33,9 @@ struct ContentNames {
 
 // The data file's bytes from the text of a game description; false with a message naming the
 // offending entry when the text or a name in it is wrong (nothing is written then).
+// Files the description names are looked for in folder (the working folder when empty).
 bool Zvpack_BuildContentText(const std::string& json, const ContentNames& functions,
-                             std::vector<uint8_t>* out, std::string* error);
+                             std::vector<uint8_t>* out, std::string* error, const std::string& folder = "");
 // The same from <folder>/game.json.
 bool Zvpack_BuildContentFolder(const std::string& folder, const ContentNames& functions,
                                std::vector<uint8_t>* out, std::string* error);

@@ -1,0 +1,263 @@
+// Sprites: indexed image resources with frames on texture pages, an origin, a bounding box and
+// optional one-bit collision masks. The table is filled from the SPRT chunk of the game data and
+// grows with sprites made at run time; slots of deleted sprites stay empty.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct TPageEntry;
+struct VectorData;
+struct SpriteLoadFlags;
+class CInstance;
+class GameDataView;
+
+// A frame image held in memory (sprites made or changed at run time): 32-bit pixels, the bytes red,
+// green, blue, alpha, rows top to bottom.
+struct CSpriteBitmap {
+    int32_t width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+// A collision mask built at run time.
+struct SpriteMask {
+    int32_t size = 0;
+    uint8_t* bits = nullptr;
+};
+
+// Nine-slice settings as the data file stores them (the script-visible struct wraps them).
+struct SpriteNineSlice {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool enabled = false;
+    int32_t tileModes[5] = {0, 0, 0, 0, 0};
+};
+
+// Bounding-box modes, collision kinds and sprite kinds.
+constexpr int32_t kBBoxAutomatic = 0, kBBoxFullImage = 1, kBBoxManual = 2;
+constexpr int32_t kCollisionRectangle = 0, kCollisionPrecise = 1, kCollisionRotatedRect = 2;
+constexpr int32_t kSpriteBitmap = 0, kSpriteVector = 1, kSpriteSkeleton = 2;
+// Mask shapes of mask generation.
+constexpr int32_t kMaskPrecise = 0, kMaskRectangle = 1, kMaskEllipse = 2, kMaskDiamond = 3;
+
+// An instance's room bounding box as the collision tests receive it.
+struct SpriteBox {
+    float left = 0, top = 0, right = 0, bottom = 0;
+};
+
+class CSprite {
+  public:
+    CSprite();
+    virtual ~CSprite();
+    CSprite(const CSprite&) = delete;
+    CSprite& operator=(const CSprite&) = delete;
+
+    void Clear();
+    // Fills the sprite from the record at a file offset; false (with the reason) when a field, count
+    // or offset of the record does not fit the file.
+    bool LoadFromChunk(const GameDataView& file, uint32_t offset, std::string* error);
+
+    // The frame's page entry (null without a frames array or frames) and its texture (-1 when none);
+    // the frame wraps into 0..count-1.
+    TPageEntry* GetTPE(int32_t frame) const;
+    int32_t GetTexture(int32_t frame) const;
+    int32_t WrapFrame(int32_t frame) const;
+
+    // Textures and owned page entries from the bitmaps.
+    void CreateTextures(bool raw);
+    void CreateFrameEntries();
+    void FreeTextures();
+
+    // ---- run-time images ----
+    // An image strip of `frames` frames of equal width; the sprite keeps its index and name.
+    bool LoadFromPixels(const uint32_t* pixels, int32_t width, int32_t height, int32_t frames,
+                        const SpriteLoadFlags& flags);
+    // False when the file is missing or does not decode; the sprite is then unchanged.
+    bool LoadFromFile(const char* fileName, int32_t frames, const SpriteLoadFlags& flags);
+    // A vector file (".kks"): the whole file is the vector payload.
+    bool LoadVectorFile(const char* fileName, int32_t originX, int32_t originY);
+
+    // ---- copies and merges ----
+    // One bitmap per frame read back from the textures; false for other kinds or a frame that fails.
+    bool GenerateBitmaps();
+    // Becomes a copy of a bitmap sprite (keeping its own index and name).
+    void Assign(const CSprite* src);
+    // Appends the frames of another sprite, scaled to this sprite's size.
+    void AddFromSprite(const CSprite* src);
+    // Caps each pixel's alpha by the brightness of the source's pixel (the source's frames repeat).
+    void SetAlphaFromSprite(const CSprite* src);
+
+    // ---- bounding box and masks ----
+    const uint8_t* GetCollisionMask(int32_t frame) const;
+    bool TestMaskPoint(int32_t x, int32_t y, const uint8_t* mask) const;
+    void ComputeBoundingBox();
+    void ComputeMaxRadius();
+    void GenerateCollisionMask(bool separate, int32_t bboxMode, const float rect[4], int32_t maskKind,
+                               uint32_t tolerance);
+    void BuildMasks();
+    void FreeMasks();
+    // left, top, right, bottom relative to the origin after scaling and mirroring.
+    void GetTransformedBBox(float out[4], float xscale, float yscale) const;
+    // Bytes of one mask: rows of the box times the row stride.
+    uint32_t MaskStride() const;
+    int32_t MaskRows() const;
+    size_t MaskBytes() const;
+    // Fills one frame's mask (see BuildMasks); answers the accumulator.
+    uint8_t* BuildFrameMask(uint8_t* accumulator, uint8_t* target, const CSpriteBitmap* bitmap, int32_t kind,
+                            uint32_t tolerance) const;
+    void SetBBox(const float rect[4]);
+    void SetBBoxMode(uint32_t mode);
+
+    // ---- drawing ----
+    void Draw(float frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
+              float alpha);
+    void DrawForInstance(CInstance* inst);
+    void DrawSimple(float frame, float x, float y);
+    void DrawForInstanceSimple(CInstance* inst);
+    void DrawStretched(float frame, float x, float y, float width, float height, uint32_t colour,
+                       float alpha);
+    void DrawPart(float frame, float left, float top, float width, float height, float x, float y,
+                  float xscale, float yscale, uint32_t colour, float alpha);
+    void DrawGeneral(float frame, float left, float top, float width, float height, float x, float y,
+                     float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
+                     uint32_t c4, float alpha);
+    void DrawPos(float frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                 uint32_t colour, float alpha);
+    void DrawTiled(float frame, float x, float y, float xscale, float yscale, bool tileH, bool tileV,
+                   float areaX, float areaY, float areaWidth, float areaHeight, uint32_t colour, float alpha);
+
+    // ---- vector sprites ----
+    // Reads the payload (kind 1); false, without vector data, when the payload is missing or a count,
+    // index or length in it does not fit the bytes present.
+    bool LoadVectorData(const uint8_t* payload, size_t length, int32_t originX, int32_t originY,
+                        std::string* error);
+    // Run-length masks: runs of (bit << 7) | (length - 1) over rows of the box's stride.
+    void UnpackVectorMasks(const std::vector<std::pair<const uint8_t*, size_t>>& codes);
+    // One frame with the origin in sprite pixels and the angle in degrees; tiled over an area.
+    void DrawVectorFrame(int32_t frame, float originX, float originY, float x, float y, float xscale,
+                         float yscale, float angle, uint32_t colour, float alpha) const;
+    void DrawVectorTiled(int32_t frame, float x, float y, float xscale, float yscale, bool tileH, bool tileV,
+                         float areaX, float areaY, float areaWidth, float areaHeight, uint32_t colour,
+                         float alpha) const;
+
+    // ---- precise collision ----
+    bool CollideSpriteSnapped(int32_t frame, const SpriteBox& box, float x, float y, float xscale,
+                              float yscale, float angle, const CSprite* other, int32_t otherFrame,
+                              const SpriteBox& otherBox, float ox, float oy, float oxscale, float oyscale,
+                              float oangle) const;
+    bool CollideSprite(int32_t frame, const SpriteBox& box, float x, float y, float xscale, float yscale,
+                       float angle, const CSprite* other, int32_t otherFrame, const SpriteBox& otherBox,
+                       float ox, float oy, float oxscale, float oyscale, float oangle) const;
+    bool CollidePointSnapped(int32_t frame, int32_t x, int32_t y, float xscale, float yscale, float angle,
+                             int32_t px, int32_t py) const;
+    bool CollidePoint(int32_t frame, int32_t x, int32_t y, float xscale, float yscale, float angle, float px,
+                      float py) const;
+    bool CollideRectangleSnapped(int32_t frame, const SpriteBox& box, int32_t x, int32_t y, float xscale,
+                                 float yscale, float angle, const SpriteBox& rect) const;
+    bool CollideRectangle(int32_t frame, const SpriteBox& box, float x, float y, float xscale, float yscale,
+                          float angle, const SpriteBox& rect) const;
+    bool CollideLineSnapped(int32_t frame, const SpriteBox& box, int32_t x, int32_t y, float xscale,
+                            float yscale, float angle, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const;
+    bool CollideLine(int32_t frame, const SpriteBox& box, float x, float y, float xscale, float yscale,
+                     float angle, float x1, float y1, float x2, float y2) const;
+    bool CollideEllipse(int32_t frame, const SpriteBox& box, int32_t x, int32_t y, float xscale, float yscale,
+                        float angle, const SpriteBox& rect) const;
+
+    // ---- members ----
+    std::vector<SpriteMask> masks;        // run-time masks
+    std::vector<CSpriteBitmap*> bitmaps;  // frame pixels of sprites made or changed at run time
+    std::vector<int32_t> textures;        // one per bitmap frame, -1 when freed
+    TPageEntry** frames = nullptr;        // page entry per frame; shared unless ownsEntries
+    std::vector<TPageEntry*> fileFrames;  // the frames array of a record read from the game data
+    const uint8_t* fileMasks = nullptr;   // masks inside the game data
+    const char* name = nullptr;
+    SpriteNineSlice* nineSlice = nullptr;
+    VectorData* vector = nullptr;  // shapes and timeline of a vector sprite
+    int32_t bboxMode = kBBoxAutomatic;
+    float bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
+    int32_t frameCount = 0;
+    int32_t width = 1, height = 1;
+    int32_t originX = 0, originY = 0;
+    int32_t maxRadius = 0;
+    int32_t ownedEntryCount = 0;
+    int32_t index = 0;
+    int32_t fileMaskCount = 0;
+    float playbackSpeed = 30.0f;
+    int32_t playbackSpeedType = 0;
+    int32_t kind = kSpriteBitmap;
+    bool fromFile = false;
+    int32_t collisionKind = kCollisionPrecise;
+    bool masksOwned = false;
+    bool transparent = true;
+    bool smooth = false;
+    bool preload = true;
+    bool separateMasks = true;
+    bool ownsEntries = false;
+
+  private:
+    void ResetDefaults();
+    // The frame at its own size with the origin at (x, y), culled by the bounding radius; the two
+    // numbers name the failure of the entry and of the texture path.
+    void DrawUnscaled(int32_t frame, float x, float y, int32_t entryFailure, int32_t textureFailure);
+    bool NineSliceEnabled() const { return nineSlice && nineSlice->enabled; }
+    // Temporary bitmaps of every frame read back from the textures (empty where a frame cannot be
+    // read); answers whether the sprite's own bitmaps were used instead.
+    bool SourceBitmaps(std::vector<CSpriteBitmap*>* out, bool* temporary) const;
+};
+
+// Reads a frame back from its texture page; null when it cannot.
+CSpriteBitmap* Sprite_ReadFrameBitmap(const CSprite* sprite, int32_t frame);
+
+// ---- the table ----
+CSprite* Sprite_Data(int32_t index);
+bool Sprite_Exists(int32_t index);
+int32_t Sprite_Find(const char* name);
+const char* Sprite_GetName(int32_t index);
+int32_t Sprite_CreateNew();
+// Gives the last slot up again (a run-time load that failed): the next sprite takes its index and name.
+void Sprite_RemoveLast();
+// The sprite of a slot in range, made empty when the slot was empty; null outside the table.
+CSprite* Sprite_EnsureSlot(int32_t index);
+bool Sprite_Delete(int32_t index);
+// The copy's index, or -1 for an empty slot.
+int32_t Sprite_Duplicate(int32_t index);
+// False when either index is outside the table or the source slot is empty.
+bool Sprite_Assign(int32_t destination, int32_t source);
+int32_t Sprite_CountUsed();
+int32_t Sprite_Count();
+void Sprite_CollectIndices(std::vector<int32_t>* out);
+void Sprite_InitTable();
+// Reads the SPRT chunk (payload at chunkOffset, chunkLength bytes) of a game data image. False, the
+// table left empty, when a record does not fit; the reason goes to error.
+bool Sprite_LoadChunk(const GameDataView& file, size_t chunkOffset, size_t chunkLength, std::string* error);
+void Sprite_InitTextures();
+void Sprite_FreeAll();
+
+// Culling: the centre through the current world matrix against the view frustum.
+bool Sprite_IsInViewFrustum(float x, float y, float z, float radius);
+
+// Tilemap helpers.
+bool Sprite_EllipseHitsRect(float x1, float y1, float x2, float y2, const float quad[8]);
+bool Sprite_LineHitsRect(float x1, float y1, float x2, float y2, const float quad[8]);
+
+// What sprites need of the higher layers; installed at start-up.
+struct SpriteHooks {
+    // The current room's size; false when no room runs.
+    bool (*roomSize)(int32_t* width, int32_t* height) = nullptr;
+    // Every instance of the current room, active then deactivated.
+    void (*forEachRoomInstance)(void (*visit)(CInstance* inst, void* user), void* user) = nullptr;
+    // The game option that snaps collisions to whole pixels.
+    bool (*pixelSnappedCollisions)() = nullptr;
+    // The comparison epsilon of the maths built-ins.
+    double (*epsilon)() = nullptr;
+};
+void Sprite_SetHooks(const SpriteHooks& hooks);
+const SpriteHooks& Sprite_Hooks();
+
+// Marks every instance showing the sprite for a bounding-box update.
+void Sprite_DirtyInstanceBBoxes(int32_t index);
+
+// The instance currently drawn by a sprite (skeleton events go to it); null otherwise.
+extern CInstance* g_CurrentDrawInstance;

@@ -1,0 +1,409 @@
+// The draw_sprite family, draw_self, sprite_get_info and the direct entries of compiled code.
+#include "runner/sprites/sprite_builtins.h"
+
+#include <cmath>
+
+#include "runner/core/call/call.h"
+#include "runner/core/error/error.h"
+#include "runner/core/function/args.h"
+#include "runner/core/function/function.h"
+#include "runner/core/gc/object_base.h"
+#include "runner/core/value/value.h"
+#include "runner/graphics/page/texture_page.h"
+#include "runner/graphics/quad/quad.h"
+#include "runner/objects/instance/instance.h"
+#include "runner/sprites/sprite.h"
+#include "runner/sprites/sprite_load.h"
+
+namespace {
+
+bool SelfIsInstance(CInstance* self) {
+    KKObjectBase* obj = Self_AsObject(self);
+    return obj && obj->objectKind == OBJECT_KIND_INSTANCE;
+}
+
+float DrawAlpha() {
+    const QuadHooks& q = GR_Quad_Hooks();
+    return q.drawAlpha ? q.drawAlpha() : 1.0f;
+}
+
+// The sprite argument; null (after the reference error) when it names no sprite.
+CSprite* SpriteArg(RValue* args, int32_t i) {
+    const auto index =
+        static_cast<int32_t>(Arg_GetRefChecked(args, i, REFTYPE_SPRITE, Sprite_Exists, false, false));
+    return Sprite_Data(index);
+}
+
+float FrameArg(CInstance* self, RValue* args, int32_t i) {
+    const float subimg = Arg_GetFloat(args, i);
+    if (subimg < 0 && SelfIsInstance(self)) return self->GetImageIndex();
+    return subimg;
+}
+
+// Refuses the kinds a draw cannot show; true when the draw may go on.
+bool Accepts(const CSprite* s, const char* name, bool refuseVector) {
+    if (s->kind == kSpriteVector && refuseVector) {
+        Error_Raise("%s: not supported for vector sprites", name);
+        return false;
+    }
+    if (s->kind == kSpriteSkeleton) {
+        Error_Raise("%s: not supported for skeleton based sprites", name);
+        return false;
+    }
+    return true;
+}
+
+bool RoomArea(float* w, float* h) {
+    int32_t rw = 0, rh = 0;
+    const SpriteHooks& hooks = Sprite_Hooks();
+    if (!hooks.roomSize || !hooks.roomSize(&rw, &rh)) return false;
+    *w = static_cast<float>(rw);
+    *h = static_cast<float>(rh);
+    return true;
+}
+
+void F_DrawSprite(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
+    CSprite* s = SpriteArg(args, 0);
+    if (!s) return;
+    s->DrawSimple(FrameArg(self, args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3));
+}
+
+void F_DrawSpriteExt(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
+    CSprite* s = SpriteArg(args, 0);
+    if (!s) return;
+    KKC_DrawSpriteExt(SelfIsInstance(self) ? self : nullptr, s->index, FrameArg(self, args, 1),
+                      Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4),
+                      Arg_GetFloat(args, 5), Arg_GetFloat(args, 6),
+                      static_cast<uint32_t>(Arg_GetInt32(args, 7)), Arg_GetFloat(args, 8));
+}
+
+void DrawPartWith(const char* name, CInstance* self, RValue* args, bool ext) {
+    CSprite* s = SpriteArg(args, 0);
+    if (!s || !Accepts(s, name, true)) return;
+    const float frame = FrameArg(self, args, 1);
+    float v[6];
+    for (int i = 0; i < 6; ++i) v[i] = Arg_GetFloat(args, 2 + i);
+    float xs = 1, ys = 1, alpha = DrawAlpha();
+    uint32_t colour = 0xFFFFFF;
+    if (ext) {
+        xs = Arg_GetFloat(args, 8);
+        ys = Arg_GetFloat(args, 9);
+        colour = static_cast<uint32_t>(Arg_GetInt32(args, 10));
+        alpha = Arg_GetFloat(args, 11);
+    }
+    s->DrawPart(frame, v[0], v[1], v[2], v[3], v[4], v[5], xs, ys, colour, alpha);
+}
+
+void F_DrawSpritePart(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
+    DrawPartWith("draw_sprite_part", self, args, false);
+}
+void F_DrawSpritePartExt(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
+    DrawPartWith("draw_sprite_part_ext", self, args, true);
+}
+
+void F_DrawSpriteGeneral(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
+    CSprite* s = SpriteArg(args, 0);
+    if (!s || !Accepts(s, "draw_sprite_general", true)) return;
+    const float frame = FrameArg(self, args, 1);
+    float v[9];
+    for (int i = 0; i < 9; ++i) v[i] = Arg_GetFloat(args, 2 + i);
+    uint32_t c[4];
+    for (int i = 0; i < 4; ++i) c[i] = static_cast<uint32_t>(Arg_GetInt32(args, 11 + i));
+    s->DrawGeneral(frame, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], c[0], c[1], c[2], c[3],
+                   Arg_GetFloat(args, 15));
+}
+
+void F_DrawSpritePos(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
+    const auto index =
+        static_cast<int32_t>(Arg_GetRefChecked(args, 0, REFTYPE_SPRITE, nullptr, false, false));
+    CSprite* s = Sprite_Data(index);
+    if (!s) {
+        Error_Raise("Trying to draw non-existing sprite.");
+        return;
+    }
+    if (!Accepts(s, "draw_sprite_pos", true)) return;
+    const float frame = FrameArg(self, args, 1);
+    float v[8];
+    for (int i = 0; i < 8; ++i) v[i] = Arg_GetFloat(args, 2 + i);
+    s->DrawPos(frame, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], 0xFFFFFFFFu, Arg_GetFloat(args, 10));
+}
+
+void StretchedWith(const char* name, CInstance* self, RValue* args, bool ext) {
+    CSprite* s = SpriteArg(args, 0);
+    if (!s || !Accepts(s, name, false)) return;
+    const float frame = FrameArg(self, args, 1);
+    float v[4];
+    for (int i = 0; i < 4; ++i) v[i] = Arg_GetFloat(args, 2 + i);
+    uint32_t colour = 0xFFFFFF;
+    float alpha = DrawAlpha();
+    if (ext) {
+        colour = static_cast<uint32_t>(Arg_GetInt32(args, 6));
+        alpha = Arg_GetFloat(args, 7);
+    }
+    s->DrawStretched(frame, v[0], v[1], v[2], v[3], colour, alpha);
+}
+
+void F_DrawSpriteStretched(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
+    StretchedWith("draw_sprite_stretched", self, args, false);
+}
+void F_DrawSpriteStretchedExt(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
+    StretchedWith("draw_sprite_stretched_ext", self, args, true);
+}
+
+void TiledWith(const char* name, CInstance* self, RValue* args, bool ext) {
+    CSprite* s = SpriteArg(args, 0);
+    if (!s || !Accepts(s, name, false)) return;
+    const float frame = FrameArg(self, args, 1);
+    const float x = Arg_GetFloat(args, 2), y = Arg_GetFloat(args, 3);
+    float xs = 1, ys = 1, alpha = DrawAlpha();
+    uint32_t colour = 0xFFFFFF;
+    if (ext) {
+        xs = Arg_GetFloat(args, 4);
+        ys = Arg_GetFloat(args, 5);
+        colour = static_cast<uint32_t>(Arg_GetInt32(args, 6));
+        alpha = Arg_GetFloat(args, 7);
+    }
+    float w = 0, h = 0;
+    if (!RoomArea(&w, &h)) return;
+    s->DrawTiled(frame, x, y, xs, ys, true, true, 0, 0, w, h, colour, alpha);
+}
+
+void F_DrawSpriteTiled(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
+    TiledWith("draw_sprite_tiled", self, args, false);
+}
+void F_DrawSpriteTiledExt(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
+    TiledWith("draw_sprite_tiled_ext", self, args, true);
+}
+
+void F_DrawSelf(RValue&, CInstance* self, CInstance*, int32_t, RValue*) {
+    if (SelfIsInstance(self)) KKC_DrawSelf(self);
+}
+
+// ---- sprite_get_info ----
+
+void AddList(KKObjectBase* into, const char* name, RValue* list, int32_t count) {
+    if (count == 0) {
+        into->AddNumber(name, 0, 0);
+        FreeValue(list);
+        return;
+    }
+    into->AddValue(name, list, 0);
+    FreeValue(list);
+}
+
+void F_SpriteGetInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    CSprite* s = SpriteArg(args, 0);
+    if (!s) return;
+    FreeValueIfCounted(&result);
+    result.flags = 0;
+    KKObjectBase* info = Struct_CreateInValue(&result);
+    Struct_SetupGenericObject(&result);
+    info->AddInteger("width", s->width, 0);
+    info->AddInteger("height", s->height, 0);
+    info->AddInteger("xoffset", s->originX, 0);
+    info->AddInteger("yoffset", s->originY, 0);
+    info->AddBool("transparent", s->transparent, 0);
+    info->AddBool("smooth", s->smooth, 0);
+    info->AddBool("preload", s->preload, 0);
+    info->AddInteger("type", s->kind, 0);
+    info->AddNumber("bbox_left", s->bboxLeft, 0);
+    info->AddNumber("bbox_top", s->bboxTop, 0);
+    info->AddNumber("bbox_right", s->bboxRight, 0);
+    info->AddNumber("bbox_bottom", s->bboxBottom, 0);
+    info->AddString("name", s->name ? s->name : "", 0);
+    int32_t frames = s->frameCount;
+    if (s->kind == kSpriteBitmap && (s->frameCount <= 0 || !s->GetTPE(0)) && s->GetTexture(0) < 0) frames = 0;
+    info->AddInteger("num_subimages", frames, 0);
+    info->AddNumber("frame_speed", s->playbackSpeed, 0);
+    info->AddInteger("frame_type", s->playbackSpeedType, 0);
+    info->AddBool("use_mask", s->collisionKind == kCollisionPrecise, 0);
+    info->AddBool("rotated_bounds", s->collisionKind == kCollisionRotatedRect, 0);
+    info->AddInteger("num_masks", s->masks.empty() ? s->fileMaskCount : static_cast<int32_t>(s->masks.size()),
+                     0);
+    if (s->kind == kSpriteBitmap) {
+        RValue list;
+        list.flags = 0;
+        list.kind = VALUE_UNDEFINED;
+        int32_t n = 0;
+        for (int32_t f = 0; f < frames; ++f) {
+            const TPageEntry* e = s->GetTPE(f);
+            TPageEntry whole{};
+            if (!e) {
+                const int32_t tex = s->GetTexture(f);
+                const auto w = static_cast<int16_t>(s->width), h = static_cast<int16_t>(s->height);
+                whole = TPageEntry{0, 0, w, h, 0, 0, w, h, w, h, static_cast<int16_t>(tex)};
+                e = &whole;
+            }
+            RValue frame;
+            frame.flags = 0;
+            KKObjectBase* fr = Struct_CreateInValue(&frame);
+            Struct_SetupGenericObject(&frame);
+            fr->AddInteger("x", e->x, 0);
+            fr->AddInteger("y", e->y, 0);
+            fr->AddInteger("w", e->width, 0);
+            fr->AddInteger("h", e->height, 0);
+            fr->AddInteger("x_offset", e->xOffset, 0);
+            fr->AddInteger("y_offset", e->yOffset, 0);
+            fr->AddInteger("crop_width", e->cropWidth, 0);
+            fr->AddInteger("crop_height", e->cropHeight, 0);
+            fr->AddInteger("original_width", e->frameWidth, 0);
+            fr->AddInteger("original_height", e->frameHeight, 0);
+            fr->AddInteger("texture", e->page, 0);
+            RValue* slot = GetArrayElementForWrite(&list, n++);
+            if (slot) AssignValue(slot, &frame);
+            FreeValue(&frame);
+        }
+        AddList(info, "frames", &list, n);
+    }
+    RValue undefined;
+    undefined.flags = 0;
+    undefined.kind = VALUE_UNDEFINED;
+    info->AddValue("nineslice", &undefined, 0);
+    info->AddValue("frame_info", &undefined, 0);
+    info->AddValue("messages", &undefined, 0);
+}
+
+// ---- run-time sprites ----
+
+void ResultSpriteRef(RValue& result, int32_t index) {
+    FreeValueIfCounted(&result);
+    result.flags = 0;
+    result.bits =
+        (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_SPRITE)) << 32) | static_cast<uint32_t>(index);
+    result.kind = VALUE_REF;
+}
+
+// removeback, smooth, xorig, yorig from argument `first` on.
+SpriteLoadFlags LoadFlagArgs(RValue* args, int32_t first, bool precise) {
+    SpriteLoadFlags f;
+    f.removeBackground = Arg_GetInt32(args, first) > 0;
+    f.smooth = Arg_GetInt32(args, first + 1) > 0;
+    f.originX = Arg_GetInt32(args, first + 2);
+    f.originY = Arg_GetInt32(args, first + 3);
+    f.precise = precise;
+    f.preload = precise;
+    return f;
+}
+
+void F_SpriteAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    const char* name = Arg_GetString(args, 0);
+    const int32_t frames = Arg_GetInt32(args, 1);
+    ResultSpriteRef(result, Sprite_Add(name, frames, LoadFlagArgs(args, 2, false)));
+}
+
+void F_SpriteAddExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    const char* name = Arg_GetString(args, 0);
+    ResultSpriteRef(result, Sprite_AddExt(name, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
+                                          Arg_GetInt32(args, 3), Arg_GetBool(args, 4)));
+}
+
+void F_SpriteReplace(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    const auto index = static_cast<int32_t>(Arg_GetRefIndex(args, 0, REFTYPE_SPRITE, false));
+    if (index < 0 || index >= Sprite_Count()) {
+        ResultSpriteRef(result, -1);
+        return;
+    }
+    const char* name = Arg_GetString(args, 1);
+    const int32_t frames = Arg_GetInt32(args, 2);
+    ResultSpriteRef(result, Sprite_Replace(index, name, frames, LoadFlagArgs(args, 3, true)) ? 1 : 0);
+}
+
+void F_SpriteDuplicate(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    ResultSpriteRef(result,
+                    Sprite_Duplicate(static_cast<int32_t>(Arg_GetRefIndex(args, 0, REFTYPE_SPRITE, false))));
+}
+
+// The two sprites of sprite_assign and sprite_merge, both bitmap sprites; false when not.
+bool BitmapPair(RValue* args, CSprite** destination, CSprite** source) {
+    *destination = SpriteArg(args, 0);
+    *source = SpriteArg(args, 1);
+    return *destination && *source && (*destination)->kind == kSpriteBitmap &&
+           (*source)->kind == kSpriteBitmap;
+}
+
+void F_SpriteAssign(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+    CSprite* destination = nullptr;
+    CSprite* source = nullptr;
+    if (BitmapPair(args, &destination, &source)) Sprite_Assign(destination->index, source->index);
+}
+
+void F_SpriteMerge(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+    CSprite* destination = nullptr;
+    CSprite* source = nullptr;
+    if (!BitmapPair(args, &destination, &source)) return;
+    destination->AddFromSprite(source);
+    Sprite_DirtyInstanceBBoxes(destination->index);
+}
+
+void F_SpriteSetAlphaFromSprite(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+    CSprite* destination = SpriteArg(args, 0);
+    CSprite* source = SpriteArg(args, 1);
+    if (destination && source) destination->SetAlphaFromSprite(source);
+}
+
+void F_SpriteDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    const auto index = static_cast<int32_t>(Arg_GetRefIndex(args, 0, REFTYPE_SPRITE, false));
+    Arg_ResultReal(result, Sprite_Delete(index) ? 1 : 0);
+}
+
+}  // namespace
+
+void KKC_DrawSprite(CInstance* self, int32_t sprite, float subimg, float x, float y) {
+    if (subimg < 0 && self) subimg = self->GetImageIndex();
+    CSprite* s = Sprite_Data(sprite);
+    if (!s) {
+        Error_Raise("Unable to render sprite %d\n", sprite);
+        return;
+    }
+    s->DrawSimple(subimg, x, y);
+}
+
+void KKC_DrawSpriteExt(CInstance* self, int32_t sprite, float subimg, float x, float y, float xscale,
+                       float yscale, float angle, uint32_t colour, float alpha) {
+    if (subimg < 0 && self) subimg = self->GetImageIndex();
+    CSprite* s = Sprite_Data(sprite);
+    if (!s) {
+        Error_Raise("Unable to render sprite %d\n", sprite);
+        return;
+    }
+    CInstance* saved = g_CurrentDrawInstance;
+    g_CurrentDrawInstance = self && self->spriteIndex == sprite ? self : nullptr;
+    s->Draw(subimg, x, y, xscale, yscale, angle, colour & 0xFFFFFFu, alpha);
+    g_CurrentDrawInstance = saved;
+}
+
+void KKC_DrawSelf(CInstance* self) {
+    if (!self) return;
+    CSprite* s = Sprite_Data(self->spriteIndex);
+    if (!s) return;
+    g_CurrentDrawInstance = self;
+    s->Draw(self->GetImageIndex(), self->x, self->y, self->imageXScale, self->imageYScale, self->imageAngle,
+            self->imageBlend, self->imageAlpha);
+    g_CurrentDrawInstance = nullptr;
+}
+
+void Sprite_RegisterDrawBuiltins() {
+    Function_Register("draw_sprite", F_DrawSprite, 4);
+    Function_Register("draw_sprite_ext", F_DrawSpriteExt, 9);
+    Function_Register("draw_sprite_part", F_DrawSpritePart, 8);
+    Function_Register("draw_sprite_part_ext", F_DrawSpritePartExt, 12);
+    Function_Register("draw_sprite_general", F_DrawSpriteGeneral, 16);
+    Function_Register("draw_sprite_pos", F_DrawSpritePos, 11);
+    Function_Register("draw_sprite_stretched", F_DrawSpriteStretched, 6);
+    Function_Register("draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8);
+    Function_Register("draw_sprite_tiled", F_DrawSpriteTiled, 4);
+    Function_Register("draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8);
+    Function_Register("draw_self", F_DrawSelf, 0);
+    Function_Register("sprite_get_info", F_SpriteGetInfo, 1);
+}
+
+void Sprite_RegisterLoadBuiltins() {
+    Function_Register("sprite_add", F_SpriteAdd, 6);
+    Function_Register("sprite_add_ext", F_SpriteAddExt, 5);
+    Function_Register("sprite_replace", F_SpriteReplace, 7);
+    Function_Register("sprite_delete", F_SpriteDelete, 1);
+    Function_Register("sprite_duplicate", F_SpriteDuplicate, 1);
+    Function_Register("sprite_assign", F_SpriteAssign, 2);
+    Function_Register("sprite_merge", F_SpriteMerge, 2);
+    Function_Register("sprite_set_alpha_from_sprite", F_SpriteSetAlphaFromSprite, 2);
+}

@@ -1,0 +1,241 @@
+// Sprites made and replaced at run time from image files in the save area or beside the game: the
+// strip loader, raw texture blocks, and the event 60 report of the asynchronous form.
+#include "runner/sprites/sprite_load.h"
+
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+#include <string>
+
+#include "runner/core/error/console.h"
+#include "runner/core/memory/memory.h"
+#include "runner/graphics/image/image.h"
+#include "runner/shell/async/async_queue.h"
+#include "runner/shell/files/save_area.h"
+#include "runner/sprites/sprite.h"
+
+namespace {
+
+constexpr int32_t kImageLoadedEvent = 60;
+
+bool IsAddress(const char* name) {
+    return std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0;
+}
+
+// The whole file, save area first, then beside the game; null when neither has it.
+uint8_t* ReadNamedFile(const char* name, int32_t* size) {
+    void* block = nullptr;
+    if (LoadSave_SaveFileExists(name)) block = LoadSave_ReadSaveFile(name, size);
+    if (!block && LoadSave_BundleFileExists(name)) block = LoadSave_ReadBundleFile(name, size);
+    return static_cast<uint8_t*>(block);
+}
+
+bool IsVectorFile(const char* name) {
+    const size_t n = std::strlen(name);
+    return n >= 4 && strcasecmp(name + n - 4, ".kks") == 0;
+}
+
+bool FileFound(const char* name) {
+    return LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name);
+}
+
+uint32_t Le32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+uint32_t Le24(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
+}
+
+void ClearKeepingIdentity(CSprite* s) {
+    const int32_t index = s->index;
+    const char* name = s->name;
+    s->Clear();
+    s->index = index;
+    s->name = name;
+}
+
+// Rebuilds what the frames feed: textures, entries, the box and the masks.
+void Rebuild(CSprite* s, bool raw) {
+    s->CreateTextures(raw);
+    s->CreateFrameEntries();
+    s->ComputeBoundingBox();
+    s->BuildMasks();
+}
+
+void Place(CSprite* s, const SpriteLoadFlags& f) {
+    s->bboxMode = kBBoxAutomatic;
+    s->preload = true;
+    s->collisionKind = f.precise ? kCollisionPrecise : kCollisionRectangle;
+    s->originX = f.originX;
+    s->originY = f.originY;
+}
+
+// A raw texture block: the tag, then the width and height as 24-bit words at bytes 7 and 10.
+bool LoadRawTexture(CSprite* s, const uint8_t* data, int32_t size, const SpriteLoadFlags& f) {
+    if (size < 13) return false;
+    const auto w = static_cast<int32_t>(Le24(data + 7)), h = static_cast<int32_t>(Le24(data + 10));
+    const uint64_t bytes = uint64_t(w) * uint64_t(h) * 4;
+    // A block shorter than its pixels is refused rather than read past its end.
+    if (w <= 0 || h <= 0 || bytes > uint64_t(size)) return false;
+    ClearKeepingIdentity(s);
+    auto* b = new CSpriteBitmap;
+    b->width = w;
+    b->height = h;
+    b->pixels.resize(size_t(w) * size_t(h));
+    std::memcpy(b->pixels.data(), data, size_t(bytes));
+    s->bitmaps.push_back(b);
+    s->frameCount = 1;
+    s->width = w;
+    s->height = h;
+    Place(s, f);
+    Rebuild(s, true);
+    return true;
+}
+
+// Decoded pixels of a PNG or engine image block; null when neither decodes.
+void* Decode(const uint8_t* data, int32_t size, int32_t* w, int32_t* h) {
+    if (size < 4) return nullptr;
+    const uint32_t tag = Le32(data);
+    if (tag == 0x474E5089u) return Image_DecodePNG(data, size_t(size), w, h, false);
+    if (tag == 0x716F6966u || tag == 0x716F7A32u) return QoifImage_Decode(data, size_t(size), w, h);
+    return nullptr;
+}
+
+}  // namespace
+
+bool CSprite::LoadFromPixels(const uint32_t* pixels, int32_t w, int32_t h, int32_t frames,
+                             const SpriteLoadFlags& f) {
+    CSprite* s = this;
+
+    ClearKeepingIdentity(s);
+    s->transparent = f.removeBackground;
+    s->smooth = f.smooth;
+    const int32_t n = frames <= 0 ? 1 : frames;
+    if (!pixels || w <= 0 || h <= 0) {
+        if (MainConsole) MainConsole->Output("CSprite::LoadStrip :: Unable to load sprite data\n");
+        return true;
+    }
+    const int32_t fw = w / n;
+    // Without keeping the pixels as they are, the colour of the bottom-left pixel is the background.
+    const uint32_t background = pixels[size_t(h - 1) * size_t(w)];
+    for (int32_t i = 0; i < n; ++i) {
+        auto* b = new CSpriteBitmap;
+        b->width = fw;
+        b->height = h;
+        b->pixels.resize(size_t(fw) * size_t(h));
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < fw; ++x) {
+                uint32_t p = pixels[size_t(y) * size_t(w) + size_t(i * fw + x)];
+                if (!f.copyUnchanged && f.removeBackground && p == background) p = 0;
+                b->pixels[size_t(y) * size_t(fw) + size_t(x)] = p;
+            }
+        s->bitmaps.push_back(b);
+    }
+    s->frameCount = n;
+    s->width = fw;
+    s->height = h;
+    Place(s, f);
+    Rebuild(s, false);
+    return true;
+}
+
+bool CSprite::LoadFromFile(const char* name, int32_t frames, const SpriteLoadFlags& f) {
+    CSprite* s = this;
+
+    int32_t size = 0;
+    uint8_t* data = ReadNamedFile(name, &size);
+    if (!data) return false;
+    bool ok = false;
+    if (size >= 4 && Le32(data) == 0x5CA1AB13u) {
+        ok = LoadRawTexture(s, data, size, f);
+    } else {
+        int32_t w = 0, h = 0;
+        void* pixels = Decode(data, size, &w, &h);
+        if (pixels) {
+            ok = s->LoadFromPixels(static_cast<const uint32_t*>(pixels), w, h, frames, f);
+            ReadPNG_FreeImage(pixels);
+        }
+    }
+    MemoryManager_Free(data, false);
+    return ok;
+}
+
+bool CSprite::LoadVectorFile(const char* name, int32_t x, int32_t y) {
+    int32_t size = 0;
+    uint8_t* data = ReadNamedFile(name, &size);
+    if (!data) return false;
+    // The vector records copy what they read: the file block is not kept.
+    const bool ok = LoadVectorData(data, size_t(std::max(size, 0)), x, y, nullptr);
+    MemoryManager_Free(data, false);
+    return ok;
+}
+
+int32_t Sprite_Add(const char* name, int32_t frames, const SpriteLoadFlags& flags) {
+    if (!name || IsAddress(name) || !FileFound(name)) return -1;
+    const int32_t index = Sprite_CreateNew();
+    SpriteLoadFlags f = flags;
+    f.copyUnchanged = !f.removeBackground;
+    CSprite* s = Sprite_Data(index);
+    if (IsVectorFile(name) ? !s->LoadVectorFile(name, f.originX, f.originY)
+                           : !s->LoadFromFile(name, frames, f)) {
+        Sprite_RemoveLast();
+        return -1;
+    }
+    return index;
+}
+
+namespace {
+
+void PostImageLoaded(const char* name, int32_t id, int32_t status) {
+    const AsyncMapEntry entries[] = {{"filename", name, 0},
+                                     {"id", nullptr, double(id)},
+                                     {"http_status", nullptr, 0},
+                                     {"status", nullptr, double(status)}};
+    const AsyncHooks& hooks = Async_Hooks();
+    const int32_t map = hooks.createMapFromEntries ? hooks.createMapFromEntries(entries, 4) : -1;
+    Async_QueueEvent(map, kImageLoadedEvent);
+}
+
+}  // namespace
+
+int32_t Sprite_AddExt(const char* name, int32_t frames, int32_t originX, int32_t originY, bool) {
+    if (!name) name = "";
+    // Addresses need the HTTP layer, which this runner does not have: they fail like a missing file.
+    if (IsAddress(name) || !FileFound(name)) {
+        PostImageLoaded(name, -1, -3);
+        return -1;
+    }
+    const int32_t index = Sprite_CreateNew();
+    if (IsVectorFile(name)) {
+        if (Sprite_Data(index)->LoadVectorFile(name, originX, originY)) {
+            PostImageLoaded(name, index, 0);
+            return index;
+        }
+        Sprite_RemoveLast();
+        PostImageLoaded(name, -1, -4);
+        return -1;
+    }
+    SpriteLoadFlags f;
+    f.originX = originX;
+    f.originY = originY;
+    f.copyUnchanged = true;
+    f.precise = false;
+    // The image is read at once; the event still reports it, and a block that does not decode is a
+    // failure the script can see (the sprite stays, empty).
+    const bool ok = Sprite_Data(index)->LoadFromFile(name, frames, f);
+    PostImageLoaded(name, index, ok ? 0 : -5);
+    return index;
+}
+
+bool Sprite_Replace(int32_t index, const char* name, int32_t frames, const SpriteLoadFlags& flags) {
+    if (index < 0 || index >= Sprite_Count() || !name || IsAddress(name)) return false;
+    if (!FileFound(name)) return false;
+    CSprite* s = Sprite_EnsureSlot(index);
+    SpriteLoadFlags f = flags;
+    f.copyUnchanged = !f.removeBackground;
+    const bool ok = s->LoadFromFile(name, frames, f);
+    Sprite_DirtyInstanceBBoxes(index);
+    return ok;
+}

@@ -1,0 +1,76 @@
+// Vector sprites: pre-tessellated shapes and bitmaps placed frame by frame by display objects. The
+// payload follows the record of a vector sprite in the data file (or fills a vector file); every
+// count, index and length in it is checked against the bytes present.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CSprite;
+
+struct VectorFillStyle {
+    int32_t type = 0;  // 1 solid, 2 gradient, 3 bitmap; anything else fills nothing
+    uint32_t colour = 0;
+    int32_t kind = 0;  // gradient: 0 linear, 1 radial; bitmap: the fill kind
+    int32_t frameIndex = -1;
+    float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::vector<std::pair<int32_t, uint32_t>> stops;  // ratio, colour
+    int32_t textureId = -1;
+    int32_t bitmapId = -1;
+    int32_t bitmapItem = -1;
+};
+
+struct VectorSubshape {
+    int32_t word = 0;
+    int32_t fillIndex = -1, lineIndex = -1;
+    std::vector<float> fillVerts;  // x, y pairs in twips
+    std::vector<uint16_t> pairs, fillTris;
+    std::vector<float> lineVerts;
+    std::vector<uint16_t> lineTris, fillEdges;
+    std::vector<float> fillNormals;
+    std::vector<uint16_t> lineEdges;
+    std::vector<float> lineNormals;
+};
+
+struct VectorStyleGroup {
+    std::vector<VectorFillStyle> fills;
+    std::vector<uint32_t> lineColours;
+    std::vector<VectorSubshape> subshapes;
+};
+
+struct VectorItem {
+    int32_t type = 0;  // 1 shape, 2 bitmap, else empty
+    int32_t id = 0;
+    float bounds[4] = {};
+    std::vector<VectorStyleGroup> groups;
+    int32_t textureId = -1, frameIndex = -1, width = 0, height = 0;
+};
+
+struct VectorDisplayObject {
+    bool shown = false;
+    int32_t item = 0, depth = 0, clipDepth = 0;
+    int32_t multiplier[4] = {}, offset[4] = {}, fringeOffset[4] = {};
+    float bounds[4] = {};
+    float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+};
+
+struct VectorFrame {
+    std::vector<VectorDisplayObject> objects;
+    float bounds[4] = {};
+};
+
+struct VectorData {
+    int32_t version = 4;
+    std::vector<VectorItem> items;
+    int32_t timelineWord = 0;
+    float left = 0, right = 0, top = 0, bottom = 0;  // pixels
+    int32_t maskWidth = 0, maskHeight = 0;
+    std::vector<VectorFrame> frames;
+    ~VectorData();
+};
+
+// The colour of a gradient at a ratio 0..255.
+uint32_t VectorGradient_ColourAt(const VectorFillStyle* style, int32_t ratio);

@@ -1,0 +1,82 @@
+// Vector sprite payloads from solid shapes: one shape item per shape, a timeline whose frames show
+// them one at a time, and optional run-length masks.
+#include <cstring>
+
+#include "tools/zvpack/lib/chunks.h"
+
+namespace {
+
+struct Words {
+    std::vector<uint8_t> bytes;
+    void I32(int32_t v) { Put(&v); }
+    void F32(float v) { Put(&v); }
+    void Put(const void* v) {
+        const auto* p = static_cast<const uint8_t*>(v);
+        bytes.insert(bytes.end(), p, p + 4);
+    }
+    void Identity() {
+        for (float v : {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f}) F32(v);
+    }
+};
+
+constexpr float kTwips = 20.0f;
+
+}  // namespace
+
+std::vector<uint8_t> Zvpack_VectorPayload(const VectorPayloadInfo& info) {
+    Words w;
+    w.I32(static_cast<int32_t>(0x80000000u));  // no shared tables; the version follows
+    w.I32(info.version);
+    w.I32(static_cast<int32_t>(info.shapes.size()));
+    for (size_t i = 0; i < info.shapes.size(); ++i) {
+        const VectorSolidShape& s = info.shapes[i];
+        w.I32(1);
+        w.I32(static_cast<int32_t>(i + 1));
+        for (float b : {info.left, info.right, info.top, info.bottom}) w.F32(b * kTwips);
+        w.I32(1);  // one style group: one solid fill, no line styles, one subshape
+        w.I32(1);
+        w.I32(0);
+        w.I32(1);
+        w.I32(1);
+        w.I32(static_cast<int32_t>(s.colour));
+        w.I32(0);
+        w.I32(0);   // fill style 0
+        w.I32(-1);  // no outline
+        w.I32(static_cast<int32_t>(s.vertices.size()));
+        w.I32(0);
+        w.I32(static_cast<int32_t>(s.triangles.size()));
+        w.I32(0);
+        w.I32(0);
+        if (info.version >= 5) w.I32(0), w.I32(0);
+        if (info.version >= 6) w.I32(0), w.I32(0);
+        for (const auto& [x, y] : s.vertices) w.F32(x * kTwips), w.F32(y * kTwips);
+        for (const auto& t : s.triangles)
+            for (uint16_t k : t) w.I32(k);
+    }
+    w.I32(0);
+    w.I32(info.frameCount);
+    for (float b : {info.left, info.right, info.top, info.bottom}) w.F32(b * kTwips);
+    w.I32(static_cast<int32_t>(info.maskCodes.size()));
+    w.I32(info.maskWidth);
+    w.I32(info.maskHeight);
+    for (int32_t f = 0; f < info.frameCount; ++f) {
+        const bool any = !info.shapes.empty();
+        w.I32(any ? 1 : 0);
+        for (float b : {info.left, info.right, info.top, info.bottom}) w.F32(b * kTwips);
+        if (!any) continue;
+        w.I32(1);  // shown
+        w.I32(static_cast<int32_t>(size_t(f) % info.shapes.size()));
+        w.I32(1);  // depth
+        w.I32(0);  // no clipping
+        for (int k = 0; k < 4; ++k) w.I32(256);
+        for (int k = 0; k < 4; ++k) w.I32(0);
+        for (float b : {info.left, info.right, info.top, info.bottom}) w.F32(b * kTwips);
+        w.Identity();
+    }
+    for (const auto& code : info.maskCodes) {
+        w.I32(static_cast<int32_t>(code.size()));
+        w.bytes.insert(w.bytes.end(), code.begin(), code.end());
+        while (w.bytes.size() % 4) w.bytes.push_back(0);
+    }
+    return w.bytes;
+}

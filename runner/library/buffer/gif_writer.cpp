@@ -238,12 +238,27 @@ GifAnimation* AnimationArg(RValue* args, int32_t i) {
     return g_gifs[static_cast<size_t>(index)];
 }
 
+// The frames handed to the encoder, which closing it leaves behind.
+void FreeFrames(SavedImage* images, int count) {
+    for (int i = 0; i < count; ++i) {
+        SavedImage& image = images[i];
+        GifFreeMapObject(image.ImageDesc.ColorMap);
+        std::free(image.RasterBits);
+        GifFreeExtensions(&image.ExtensionBlockCount, &image.ExtensionBlocks);
+    }
+    std::free(images);
+}
+
 // Encodes the whole file into the animation's buffer and closes the encoder; the buffer index.
 int32_t Finish(int32_t index) {
     GifAnimation* a = g_gifs[static_cast<size_t>(index)];
     g_gifs[static_cast<size_t>(index)] = nullptr;
     const int32_t buffer = a->buffer;
+    // Writing closes the encoder but leaves the frames it was given: they are freed here.
+    SavedImage* images = a->gif->SavedImages;
+    const int count = a->gif->ImageCount;
     if (EGifSpew(a->gif) != GIF_OK) MainConsole->Output("gif_save: the GIF could not be encoded\n");
+    FreeFrames(images, count);
     delete a;
     return buffer;
 }
@@ -407,7 +422,10 @@ void Gif_FreeAll() {
     for (GifAnimation*& a : g_gifs) {
         if (a == nullptr) continue;
         int error = 0;
+        SavedImage* images = a->gif->SavedImages;
+        const int count = a->gif->ImageCount;
         EGifCloseFile(a->gif, &error);
+        FreeFrames(images, count);
         BufferManager_FreeBuffer(a->buffer);
         delete a;
         a = nullptr;

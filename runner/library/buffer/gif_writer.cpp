@@ -249,6 +249,40 @@ void FreeFrames(SavedImage* images, int count) {
     std::free(images);
 }
 
+// The screen, then each frame's extensions (an extension's continuation blocks follow it), image
+// descriptor and rows; the caller closes the encoder.
+bool WriteFrames(GifFileType* gif) {
+    if (EGifPutScreenDesc(gif, gif->SWidth, gif->SHeight, gif->SColorResolution, gif->SBackGroundColor,
+                          gif->SColorMap) != GIF_OK)
+        return false;
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        const SavedImage& image = gif->SavedImages[i];
+        if (image.RasterBits == nullptr) continue;
+        for (int e = 0; e < image.ExtensionBlockCount;) {
+            const ExtensionBlock& first = image.ExtensionBlocks[e];
+            if (EGifPutExtensionLeader(gif, first.Function) != GIF_OK ||
+                EGifPutExtensionBlock(gif, first.ByteCount, first.Bytes) != GIF_OK)
+                return false;
+            for (++e; e < image.ExtensionBlockCount && image.ExtensionBlocks[e].Function == CONTINUE_EXT_FUNC_CODE;
+                 ++e)
+                if (EGifPutExtensionBlock(gif, image.ExtensionBlocks[e].ByteCount, image.ExtensionBlocks[e].Bytes) !=
+                    GIF_OK)
+                    return false;
+            if (EGifPutExtensionTrailer(gif) != GIF_OK) return false;
+        }
+        const GifImageDesc& d = image.ImageDesc;
+        if (EGifPutImageDesc(gif, d.Left, d.Top, d.Width, d.Height, d.Interlace, d.ColorMap) != GIF_OK)
+            return false;
+        for (int row = 0; row < d.Height; ++row)
+            if (EGifPutLine(gif, image.RasterBits + static_cast<size_t>(row) * d.Width, d.Width) != GIF_OK)
+                return false;
+        // The descriptor kept a copy of the frame's colour map, which the next one would orphan.
+        GifFreeMapObject(gif->Image.ColorMap);
+        gif->Image.ColorMap = nullptr;
+    }
+    return true;
+}
+
 // Encodes the whole file into the animation's buffer and closes the encoder; the buffer index.
 int32_t Finish(int32_t index) {
     GifAnimation* a = g_gifs[static_cast<size_t>(index)];
@@ -257,8 +291,15 @@ int32_t Finish(int32_t index) {
     // Writing closes the encoder but leaves the frames it was given: they are freed here.
     SavedImage* images = a->gif->SavedImages;
     const int count = a->gif->ImageCount;
-    if (EGifSpew(a->gif) != GIF_OK) MainConsole->Output("gif_save: the GIF could not be encoded\n");
+    // Writing the screen descriptor replaces the screen colour map with a copy of it.
+    ColorMapObject* screenColours = a->gif->SColorMap;
+    if (!WriteFrames(a->gif)) MainConsole->Output("gif_save: the GIF could not be encoded\n");
+    GifFreeMapObject(a->gif->Image.ColorMap);  // left by a frame whose rows failed to write
+    a->gif->Image.ColorMap = nullptr;
+    int error = 0;
+    EGifCloseFile(a->gif, &error);
     FreeFrames(images, count);
+    GifFreeMapObject(screenColours);
     delete a;
     return buffer;
 }
@@ -424,6 +465,9 @@ void Gif_FreeAll() {
         int error = 0;
         SavedImage* images = a->gif->SavedImages;
         const int count = a->gif->ImageCount;
+        // Closing an encoder that never wrote leaves its screen colour map behind.
+        GifFreeMapObject(a->gif->SColorMap);
+        a->gif->SColorMap = nullptr;
         EGifCloseFile(a->gif, &error);
         FreeFrames(images, count);
         BufferManager_FreeBuffer(a->buffer);

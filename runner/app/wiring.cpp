@@ -25,6 +25,7 @@
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/device/graphics_variables.h"
 #include "runner/graphics/device/startup.h"
+#include "runner/graphics/draw/room_draw.h"
 #include "runner/graphics/font/font_builtins.h"
 #include "runner/graphics/font/font_table.h"
 #include "runner/graphics/prim/primitives.h"
@@ -550,6 +551,9 @@ void InstallSpriteServices() {
     // The instance geometry places boxes; it reads masks and per-pixel tests from the sprites.
     if (!Instance_ComputeBBoxHook) Instance_ComputeBBoxHook = Sprite_ComputeInstanceBBox;
     InstallSpriteMasks();
+    g_RoomDrawHooks.drawInstanceSprite = [](CInstance* inst) {
+        if (CSprite* s = Sprite_Data(inst->spriteIndex)) s->DrawForInstance(inst);
+    };
     SpriteHooks sprites;
     sprites.roomSize = [](int32_t* width, int32_t* height) {
         if (!Run_Room) return false;

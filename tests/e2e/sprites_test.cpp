@@ -471,3 +471,44 @@ TEST(SpritesE2E, ContentSpritesFromPngStripsAreDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+// An instance whose object has no Draw event shows its sprite where it stands.
+TEST(SpritesE2E, AnInstanceWithoutADrawEventShowsItsSprite) {
+    DataFileWriter w;
+    static const CompiledFunctionTable kNone{};
+    Begin(w, "e2e default drawing", kNone);
+    const std::vector<uint8_t> px = BoxPixels();
+    TexturePageInfo page;
+    page.width = page.height = 8;
+    page.data = Zvpack_EncodeQoif(px.data(), 8, 8, false);
+    Zvpack_WriteTXTR(w, {page});
+    const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}}});
+    SpriteInfo box;
+    box.name = "spr_box";
+    box.width = box.height = 8;
+    box.bboxRight = box.bboxBottom = 7;
+    box.frames = {{"TPAG", at[0]}};
+    box.masks = {Zvpack_PackSpriteMask(px.data(), 8, 8, 0, 0, 7, 7)};
+    Zvpack_WriteSPRT(w, {box});
+    ObjectInfo obj;
+    obj.name = "obj_plain";
+    obj.sprite = 0;
+    E2EOptions o;
+    o.dataFile = Finish(w, obj, 20, 10);
+    o.functions = &kNone;
+    o.realGpu = true;
+    E2EHarness h(o);
+    ASSERT_TRUE(h.Start());
+    ASSERT_EQ(h.RunFrames(2), 2);
+    uint32_t left = 0, right = 0, outside = 0;
+    ASSERT_TRUE(h.Pixel(21, 14, &left));
+    ASSERT_TRUE(h.Pixel(26, 14, &right));
+    ASSERT_TRUE(h.Pixel(30, 14, &outside));
+    EXPECT_EQ(left, kRed) << std::hex << left;
+    EXPECT_EQ(right, kBlue) << std::hex << right;
+    EXPECT_EQ(outside, kBlack) << std::hex << outside;
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "runner/objects/event/dispatch.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/object/object.h"
+#include "runner/objects/object/object_table.h"
 
 RoomDrawHooks g_RoomDrawHooks;
 
@@ -17,9 +18,19 @@ namespace {
 constexpr int32_t kDrawNormal = 0;
 constexpr int32_t kDrawGui = 64;
 
+bool HasDrawEvent(const CInstance* inst, int32_t subtype) {
+    const CObject* object = Object_Get(inst->objectIndex);
+    return object && object->HasEvent(EVENT_DRAW, subtype);
+}
+
 void RunDrawEvents(const std::vector<CInstance*>& instances, int32_t subtype) {
-    for (CInstance* inst : instances)
-        if (!inst->HasFlag(InstanceFlags::Absent)) Event_Perform(inst, inst, EVENT_DRAW, subtype);
+    for (CInstance* inst : instances) {
+        if (inst->HasFlag(InstanceFlags::Absent)) continue;
+        if (subtype == kDrawNormal && !HasDrawEvent(inst, subtype) && g_RoomDrawHooks.drawInstanceSprite)
+            g_RoomDrawHooks.drawInstanceSprite(inst);
+        else
+            Event_Perform(inst, inst, EVENT_DRAW, subtype);
+    }
 }
 
 }  // namespace

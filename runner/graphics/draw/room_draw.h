@@ -29,6 +29,8 @@ struct RoomDrawRoom {
 struct RoomDrawHooks {
     // The current room's settings; false when no room runs.
     bool (*currentRoom)(RoomDrawRoom* out) = nullptr;
+    // An instance whose object has no Draw event shows its sprite (nothing when null).
+    void (*drawInstanceSprite)(CInstance* inst) = nullptr;
 };
 extern RoomDrawHooks g_RoomDrawHooks;
 

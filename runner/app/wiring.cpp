@@ -2,6 +2,7 @@
 // installed here, in the order the lower areas expect them.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "runner/audio/builtins/audio_builtins.h"
@@ -27,6 +28,7 @@
 #include "runner/graphics/device/startup.h"
 #include "runner/graphics/font/font_builtins.h"
 #include "runner/graphics/font/font_table.h"
+#include "runner/graphics/shader/shader.h"
 #include "runner/graphics/prim/primitives.h"
 #include "runner/graphics/maths/matrix_builtins.h"
 #include "runner/graphics/page/texture_page.h"
@@ -45,6 +47,8 @@
 #include "runner/library/date/date.h"
 #include "runner/library/hash/hash_builtins.h"
 #include "runner/library/hash/secure_map.h"
+#include "runner/library/resource/asset_lookup.h"
+#include "runner/library/resource/resource_builtins.h"
 #include "runner/library/system/system_builtins.h"
 #include "runner/library/system/system_stubs.h"
 #include "runner/library/ds/ds_builtins.h"
@@ -344,6 +348,35 @@ void RegisterMiscGroup() {
     Function_Register("zvl_release_mode", F_ZvlReleaseMode, 1);
     FlexPanel_RegisterBuiltins();
     Gif_RegisterBuiltins();
+}
+
+void RegisterResourceGroup() {
+    Sprite_RegisterLoadBuiltins();
+    Resource_RegisterBuiltins();
+}
+
+// The asset kinds whose tables live above the library.
+void InstallAssetKinds() {
+    Asset_SetKindHooks(ASSET_SPRITE, {Sprite_Exists, Sprite_GetName, Sprite_Find, Sprite_Count});
+    Asset_SetKindHooks(ASSET_PATH, {Path_Exists, Path_GetName, Path_FindByName, Path_GetCount});
+    Asset_SetKindHooks(ASSET_FONT, {Font_Exists, Font_GetName, Font_Find, Font_Count});
+    Asset_SetKindHooks(ASSET_SHADER, {[](int32_t i) { return Shader_Get(i) != nullptr; },
+                                      [](int32_t i) { return Shader_Get(i) ? Shader_Get(i)->name : nullptr; },
+                                      [](const char* name) {
+                                          for (int32_t i = 0, n = Shader_Count(); i < n; ++i) {
+                                              const ShaderRecord* s = Shader_Get(i);
+                                              if (s && s->name && std::strcmp(s->name, name) == 0) return i;
+                                          }
+                                          return -1;
+                                      },
+                                      Shader_Count});
+    Asset_SetKindHooks(ASSET_SEQUENCE, {[](int32_t i) { return Sequence_Get(i) != nullptr; },
+                                        [](int32_t i) { return Sequence_Get(i) ? Sequence_Get(i)->name.c_str() : nullptr; },
+                                        [](const char* name) {
+                                            const CSequence* s = Sequence_FindByName(name);
+                                            return s ? s->index : -1;
+                                        },
+                                        Sequence_Count});
 }
 
 // ---- input events -------------------------------------------------------------------------
@@ -767,7 +800,8 @@ void Startup_InstallAll() {
     Function_SetGroupRegistrar(FunctionGroup::Sound, Function_Sound_Init);
     Function_SetGroupRegistrar(FunctionGroup::Graphic, RegisterGraphicGroup);
     Function_SetGroupRegistrar(FunctionGroup::File, RegisterFileGroup);
-    Function_SetGroupRegistrar(FunctionGroup::Resource, Sprite_RegisterLoadBuiltins);
+    Function_SetGroupRegistrar(FunctionGroup::Resource, RegisterResourceGroup);
+    InstallAssetKinds();
     Function_SetGroupRegistrar(FunctionGroup::Misc, RegisterMiscGroup);
     Function_SetGroupRegistrar(FunctionGroup::DS, RegisterDsGroup);
     Function_SetGroupRegistrar(FunctionGroup::Gamepad, Gamepad_RegisterBuiltins);

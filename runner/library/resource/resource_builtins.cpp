@@ -1,0 +1,140 @@
+#include "runner/library/resource/resource_builtins.h"
+
+#include <vector>
+
+#include "runner/core/function/args.h"
+#include "runner/core/function/function.h"
+#include "runner/core/value/value.h"
+#include "runner/library/array/array_ops.h"
+#include "runner/library/resource/asset_lookup.h"
+#include "runner/objects/object/object.h"
+#include "runner/objects/object/object_table.h"
+
+namespace {
+
+// ---- asset queries ------------------------------------------------------------------------------
+
+void F_AssetGetIndex(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 1)) return;
+    Asset_RefByName(Arg_GetString(args, 0), &result);
+}
+
+void F_AssetGetType(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 1)) return;
+    double type = -1;
+    if (RValue_Kind(&args[0]) == VALUE_REF) {
+        const auto refType = static_cast<uint32_t>(args[0].bits >> 32);
+        if (refType & kAssetRefFamily) type = refType & 0xFF;
+    } else {
+        int32_t found = -1;
+        if (Asset_FindByName(Arg_GetString(args, 0), &found) >= 0) type = found;
+    }
+    Arg_ResultReal(result, type);
+}
+
+void F_AssetGetIds(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 1)) return;
+    const int32_t type = Arg_GetInt32(args, 0);
+    std::vector<int32_t> ids;
+    Asset_CollectIds(type, &ids);
+    Array_NewResult(result);
+    // From the last element so the array is sized once.
+    for (size_t i = ids.size(); i-- > 0;)
+        if (RValue* cell = Array_ElementForWrite(&result, static_cast<int32_t>(i)))
+            Asset_MakeRef(cell, type, ids[i]);
+}
+
+// ---- object definitions -------------------------------------------------------------------------
+
+// Strict: type and range errors raised.
+int32_t ObjectArg(RValue* args, int32_t i) {
+    return Arg_GetRef(args, i, REFTYPE_OBJECT, g_ObjectCount, nullptr, false, false);
+}
+CObject* ObjectOf(RValue* args, int32_t i) { return Object_Get(ObjectArg(args, i)); }
+
+void F_ObjectExists(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 1)) return;
+    const int32_t index = Arg_GetRef(args, 0, REFTYPE_OBJECT, g_ObjectCount, nullptr, true, true);
+    FreeValueIfCounted(&result);
+    ConstructValueBool(&result, Object_Get(index) != nullptr);
+}
+
+void F_ObjectGetName(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 1)) return;
+    CObject* o = Object_Get(Arg_GetRef(args, 0, REFTYPE_OBJECT, g_ObjectCount, nullptr, true, false));
+    RValue_AssignString(&result, o && o->name ? o->name : "<undefined>");
+}
+
+template <int32_t CObject::*Field>
+void GetIndexField(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 1)) return;
+    CObject* o = ObjectOf(args, 0);
+    Arg_ResultReal(result, o ? o->*Field : -1);
+}
+
+template <int32_t CObject::*Field>
+void SetIndexField(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 2)) return;
+    if (CObject* o = ObjectOf(args, 0)) o->*Field = Arg_GetInt32(args, 1);
+}
+
+template <uint32_t Flag>
+void GetFlag(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 1)) return;
+    CObject* o = ObjectOf(args, 0);
+    Arg_ResultReal(result, o && (o->flags & Flag) ? 1 : 0);
+}
+
+template <uint32_t Flag>
+void SetFlag(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 2)) return;
+    CObject* o = ObjectOf(args, 0);
+    if (!o) return;
+    if (Arg_GetBool(args, 1))
+        o->flags |= Flag;
+    else
+        o->flags &= ~Flag;
+}
+
+void F_ObjectGetPhysics(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 1)) return;
+    CObject* o = ObjectOf(args, 0);
+    Arg_ResultReal(result, o && o->usesPhysics ? 1 : 0);
+}
+
+void F_ObjectGetParent(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 1)) return;
+    CObject* o = ObjectOf(args, 0);
+    Asset_MakeRef(&result, ASSET_OBJECT, o ? o->parentIndex : -1);
+}
+
+void F_ObjectIsAncestor(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 2)) return;
+    CObject* o = ObjectOf(args, 0);
+    // The argument naming the ancestor is read only for an existing object.
+    const bool answer = o && o->InheritsFrom(ObjectArg(args, 1));
+    Arg_ResultReal(result, answer ? 1 : 0);
+}
+
+}  // namespace
+
+void Resource_RegisterBuiltins() {
+    Function_Register("object_exists", F_ObjectExists, 1);
+    Function_Register("object_get_name", F_ObjectGetName, 1);
+    Function_Register("object_get_sprite", GetIndexField<&CObject::spriteIndex>, 1);
+    Function_Register("object_get_solid", GetFlag<OBJECT_SOLID>, 1);
+    Function_Register("object_get_visible", GetFlag<OBJECT_VISIBLE>, 1);
+    Function_Register("object_get_persistent", GetFlag<OBJECT_PERSISTENT>, 1);
+    Function_Register("object_get_mask", GetIndexField<&CObject::maskIndex>, 1);
+    Function_Register("object_get_parent", F_ObjectGetParent, 1);
+    Function_Register("object_get_physics", F_ObjectGetPhysics, 1);
+    Function_Register("object_is_ancestor", F_ObjectIsAncestor, 2);
+    Function_Register("object_set_sprite", SetIndexField<&CObject::spriteIndex>, 2);
+    Function_Register("object_set_solid", SetFlag<OBJECT_SOLID>, 2);
+    Function_Register("object_set_visible", SetFlag<OBJECT_VISIBLE>, 2);
+    Function_Register("object_set_persistent", SetFlag<OBJECT_PERSISTENT>, 2);
+    Function_Register("object_set_mask", SetIndexField<&CObject::maskIndex>, 2);
+    Function_Register("asset_get_index", F_AssetGetIndex, 1);
+    Function_Register("asset_get_type", F_AssetGetType, 1);
+    Function_Register("asset_get_ids", F_AssetGetIds, 1);
+}

@@ -1,0 +1,231 @@
+// Resource built-ins in a running game: assets found by name and listed by kind, and object
+// definitions read and changed, on a data file made by zvpack.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "runner/core/value/value.h"
+#include "tests/e2e/ds_probe.h"
+#include "tests/e2e/harness.h"
+#include "tools/zvpack/lib/chunks.h"
+
+namespace {
+
+std::function<void(CInstance*)> g_step;
+
+void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (!g_step) return;
+    auto step = std::move(g_step);
+    g_step = nullptr;
+    step(self);
+}
+
+// Doubles its first argument; counts its arguments in the result's absence.
+RValue* ScrDouble(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
+    FreeValueIfCounted(result);
+    ConstructValueReal(result, argc > 0 ? 2 * RValue_ToReal(args[0]) : -100 - argc);
+    return result;
+}
+
+template <typename F>
+CompiledFunction AsCompiled(F* function) {
+    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
+}
+
+const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)},
+                                     {"zvl_Script_scr_double", AsCompiled(&ScrDouble)}};
+const CompiledFunctionTable kTable{kDefs, 2};
+
+// Objects: 0 the probe, 1 obj_a (solid, sprite 1), 2 obj_b child of a, 3 obj_c child of b (persistent,
+// invisible, mask 0), 4 and 5 a damaged parent loop. Sprites 0 "spr_dot" and 1 "shared"; the room is
+// also called "shared", so the sprite wins the search.
+E2EOptions ResourceGame() {
+    DataFileWriter w;
+    GeneralInfo g;
+    g.displayName = "e2e resources";
+    g.roomOrder = {0};
+    Zvpack_WriteGEN8(w, g);
+    Zvpack_WriteOPTN(w, OptionsInfo{});
+    Zvpack_WriteCompiledCODE(w, kTable);
+    ObjectInfo probe;
+    probe.name = "obj_probe";
+    probe.events.resize(4);
+    probe.events[3] = {{0, 0}};
+    ObjectInfo a;
+    a.name = "obj_a";
+    a.solid = true;
+    a.sprite = 1;
+    ObjectInfo b;
+    b.name = "obj_b";
+    b.parent = 1;
+    ObjectInfo c;
+    c.name = "obj_c";
+    c.parent = 2;
+    c.persistent = true;
+    c.visible = false;
+    c.mask = 0;
+    ObjectInfo loop1;
+    loop1.name = "obj_loop1";
+    loop1.parent = 5;
+    ObjectInfo loop2;
+    loop2.name = "obj_loop2";
+    loop2.parent = 4;
+    Zvpack_WriteOBJT(w, 17, {probe, a, b, c, loop1, loop2});
+    Zvpack_WriteSCPT(w, {ScriptInfo{"scr_double", 1, false}});
+    SpriteInfo dot;
+    dot.name = "spr_dot";
+    SpriteInfo shared;
+    shared.name = "shared";
+    Zvpack_WriteSPRT(w, {dot, shared});
+    RoomInfo room;
+    room.name = "shared";
+    room.width = 64;
+    room.height = 64;
+    room.instances = {{0, 0, 0, 100001}};
+    LayerInfo layer;
+    layer.name = "Instances";
+    layer.id = 1;
+    layer.instanceIds = {100001};
+    room.layers = {layer};
+    Zvpack_WriteROOM(w, {room});
+    E2EOptions o;
+    o.dataFile = w.Build();
+    o.functions = &kTable;
+    return o;
+}
+
+Val Ref(int32_t type, int32_t index) {
+    return Val::Kind(VALUE_REF, (uint64_t(uint32_t(0x1000000 | type)) << 32) | uint32_t(index));
+}
+uint32_t RefType(const Val& v) { return static_cast<uint32_t>(v.v.bits >> 32); }
+
+class Resources : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        g_step = nullptr;
+        harness_ = std::make_unique<E2EHarness>(ResourceGame());
+        ASSERT_TRUE(harness_->Start());
+    }
+    void TearDown() override { harness_.reset(); }
+    void InStep(std::function<void(CInstance*)> f) {
+        bool ran = false;
+        g_step = [&](CInstance* self) {
+            f(self);
+            ran = true;
+        };
+        harness_->RunFrames(1);
+        EXPECT_TRUE(ran);
+    }
+
+    std::unique_ptr<E2EHarness> harness_;
+};
+
+}  // namespace
+
+TEST_F(Resources, AssetsAreFoundByNameInTheSearchOrder) {
+    InStep([](CInstance* self) {
+        struct Case {
+            const char* name;
+            uint32_t kind;
+            uint32_t refType;
+            double index;
+        } cases[] = {
+            {"obj_c", VALUE_REF, 0x1000000, 3},      {"spr_dot", VALUE_REF, 0x1000001, 0},
+            {"shared", VALUE_REF, 0x1000001, 1},     {"scr_double", VALUE_REF, 0x1000005, 100000},
+            {"nothing_here", VALUE_REAL, 0, -1},
+        };
+        for (const Case& c : cases) {
+            const Val found = Call(self, "asset_get_index", {Val(c.name)});
+            EXPECT_EQ(found.Kind(), c.kind) << c.name;
+            if (c.kind == VALUE_REF) {
+                EXPECT_EQ(RefType(found), c.refType) << c.name;
+            }
+            EXPECT_EQ(found.Real(), c.index) << c.name;
+        }
+        EXPECT_EQ(Call(self, "asset_get_type", {Val("shared")}).Real(), 1);
+        EXPECT_EQ(Call(self, "asset_get_type", {Val("obj_loop2")}).Real(), 0);
+        EXPECT_EQ(Call(self, "asset_get_type", {Val("nothing_here")}).Real(), -1);
+        // A reference's own type counts, even when its index names nothing.
+        EXPECT_EQ(Call(self, "asset_get_type", {Ref(4, 999)}).Real(), 4);
+        EXPECT_EQ(Call(self, "asset_get_type", {Val::Kind(VALUE_REF, uint64_t{0x8000003} << 32)}).Real(), -1);
+    });
+}
+
+TEST_F(Resources, AssetIdsListEveryAssetOfAKind) {
+    InStep([](CInstance* self) {
+        struct Case {
+            int32_t type;
+            std::vector<double> indices;
+        } cases[] = {
+            {0, {0, 1, 2, 3, 4, 5}}, {1, {0, 1}}, {3, {0}}, {5, {100000}}, {12, {}}, {99, {}}, {-1, {}},
+        };
+        for (const Case& c : cases) {
+            const Val ids = Call(self, "asset_get_ids", {Val(c.type)});
+            ASSERT_EQ(ids.Kind(), static_cast<uint32_t>(VALUE_ARRAY)) << c.type;
+            const int32_t n = ids.v.arr ? ids.v.arr->length : 0;
+            ASSERT_EQ(n, static_cast<int32_t>(c.indices.size())) << c.type;
+            for (int32_t i = 0; i < n; ++i) {
+                const RValue& e = ids.v.arr->items[i];
+                EXPECT_EQ(RValue_Kind(&e), static_cast<uint32_t>(VALUE_REF));
+                EXPECT_EQ(static_cast<uint32_t>(e.bits >> 32), static_cast<uint32_t>(0x1000000 | c.type));
+                EXPECT_EQ(static_cast<int32_t>(e.bits), c.indices[i]) << c.type;
+            }
+        }
+    });
+}
+
+TEST_F(Resources, ObjectDefinitionsAreReadAndChanged) {
+    InStep([](CInstance* self) {
+        const Val objA = Ref(0, 1), objB = Ref(0, 2), objC = Ref(0, 3);
+        EXPECT_EQ(Call(self, "object_exists", {objC}).Kind(), static_cast<uint32_t>(VALUE_BOOL));
+        EXPECT_EQ(Call(self, "object_exists", {objC}).Real(), 1);
+        for (const Val& missing : {Val(-1), Val(500), Ref(1, 0), Val()})
+            EXPECT_EQ(Call(self, "object_exists", {missing}).Real(), 0);
+        EXPECT_EQ(Call(self, "object_get_name", {objB}).Text(), "obj_b");
+        EXPECT_EQ(Call(self, "object_get_name", {Val(77)}).Text(), "<undefined>");
+        EXPECT_EQ(Call(self, "object_get_sprite", {objA}).Real(), 1);
+        EXPECT_EQ(Call(self, "object_get_mask", {objC}).Real(), 0);
+        EXPECT_EQ(Call(self, "object_get_mask", {objA}).Real(), -1);
+        const Val parent = Call(self, "object_get_parent", {objC});
+        EXPECT_EQ(RefType(parent), 0x1000000u);
+        EXPECT_EQ(parent.Real(), 2);
+        EXPECT_EQ(Call(self, "object_get_parent", {objA}).Real(), -1);
+        EXPECT_EQ(Call(self, "object_get_solid", {objA}).Real(), 1);
+        EXPECT_EQ(Call(self, "object_get_visible", {objC}).Real(), 0);
+        EXPECT_EQ(Call(self, "object_get_persistent", {objC}).Real(), 1);
+        EXPECT_EQ(Call(self, "object_get_physics", {objC}).Real(), 0);
+
+        // Ancestry: C descends from B and A; nothing is its own ancestor; a damaged loop ends.
+        struct Case {
+            int object, ancestor;
+            double expected;
+        } ancestry[] = {{3, 1, 1}, {3, 2, 1}, {1, 3, 0}, {3, 3, 0}, {0, 1, 0}, {4, 1, 0}, {4, 5, 1}};
+        for (const Case& c : ancestry)
+            EXPECT_EQ(Call(self, "object_is_ancestor", {Ref(0, c.object), Ref(0, c.ancestor)}).Real(), c.expected)
+                << c.object << " of " << c.ancestor;
+
+        Call(self, "object_set_visible", {objA, Val(0)});
+        Call(self, "object_set_persistent", {objA, Val(1)});
+        Call(self, "object_set_sprite", {objA, Val(0)});
+        Call(self, "object_set_mask", {objA, Val(1)});
+        EXPECT_EQ(Call(self, "object_get_visible", {objA}).Real(), 0);
+        EXPECT_EQ(Call(self, "object_get_persistent", {objA}).Real(), 1);
+        EXPECT_EQ(Call(self, "object_get_solid", {objA}).Real(), 1) << "other flags keep theirs";
+        EXPECT_EQ(Call(self, "object_get_sprite", {objA}).Real(), 0);
+        EXPECT_EQ(Call(self, "object_get_mask", {objA}).Real(), 1);
+    });
+}
+
+TEST_F(Resources, ObjectArgumentsAreChecked) {
+    InStep([](CInstance* self) {
+        EXPECT_EQ(ErrorOf([&] { Call(self, "object_get_sprite", {Val(40)}); }),
+                  "object_get_sprite argument 1 invalid reference to (object) - requested 40 max is 7");
+        EXPECT_EQ(ErrorOf([&] { Call(self, "object_get_solid", {Ref(1, 0)}); }),
+                  "object_get_solid argument 1 incorrect type (sprite) expecting a object");
+        EXPECT_EQ(ErrorOf([&] { Call(self, "object_is_ancestor", {Val(1), Val()}); }),
+                  "object_is_ancestor argument 2 incorrect type (undefined) expecting a object");
+    });
+}

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "runner/core/call/call.h"
 #include "runner/core/value/value.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
@@ -23,10 +24,12 @@ void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
     step(self);
 }
 
-// Doubles its first argument; counts its arguments in the result's absence.
+// Doubles its first argument (a text counts as -1); -100 when it has none.
 RValue* ScrDouble(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
+    double answer = -100;
+    if (argc > 0) answer = RValue_Kind(args[0]) == VALUE_STRING ? -1 : 2 * RValue_ToReal(args[0]);
     FreeValueIfCounted(result);
-    ConstructValueReal(result, argc > 0 ? 2 * RValue_ToReal(args[0]) : -100 - argc);
+    ConstructValueReal(result, answer);
     return result;
 }
 
@@ -227,5 +230,81 @@ TEST_F(Resources, ObjectArgumentsAreChecked) {
                   "object_get_solid argument 1 incorrect type (sprite) expecting a object");
         EXPECT_EQ(ErrorOf([&] { Call(self, "object_is_ancestor", {Val(1), Val()}); }),
                   "object_is_ancestor argument 2 incorrect type (undefined) expecting a object");
+    });
+}
+
+namespace {
+
+// A new array of the values, made as scripts make one.
+Val ArrayOf(CInstance* self, std::vector<Val> items) {
+    Val a = Call(self, "array_create", {Val(0)});
+    for (const Val& item : items) Call(self, "array_push", {a, item});
+    return a;
+}
+
+}  // namespace
+
+TEST_F(Resources, ScriptsAndBuiltinsRunByIdentifier) {
+    InStep([](CInstance* self) {
+        const Val scr = Val::Kind(VALUE_REF, (uint64_t{REFTYPE_SCRIPT} << 32) | 100000u);
+        int32_t getName = -1;
+        ASSERT_TRUE(Function_FindIdByName("object_get_name", &getName));
+        EXPECT_EQ(Call(self, "script_execute", {scr, Val(21)}).Real(), 42);
+        EXPECT_EQ(Call(self, "script_execute", {Val(100000), Val(4)}).Real(), 8);
+        EXPECT_EQ(Call(self, "script_execute", {scr}).Real(), -100) << "no arguments";
+        EXPECT_EQ(Call(self, "script_execute", {Val(getName), Ref(0, 3)}).Text(), "obj_c");
+        for (const Val& missing : {Val(-1), Val(150000), Val(200000)})
+            EXPECT_EQ(ErrorOf([&] { Call(self, "script_execute", {missing}); }),
+                      "Trying to execute non-existing script.");
+        EXPECT_EQ(ErrorOf([&] { Call(self, "script_execute", {Val()}); }),
+                  "script_execute argument 1 incorrect type (undefined) expecting a script");
+
+        const Val list = ArrayOf(self, {Val(5), Val(6)});
+        struct Case {
+            std::vector<Val> args;
+            double expected;
+        } cases[] = {
+            {{scr}, -100},
+            {{scr, ArrayOf(self, {})}, -100},
+            {{scr, list}, 10},
+            {{scr, list, Val(1)}, 12},
+            {{scr, list, Val(2)}, -100},
+            {{scr, list, Val(1), Val(100)}, 12},
+            {{scr, list, Val(0), Val(-3)}, -100},
+        };
+        for (const Case& c : cases) EXPECT_EQ(Call(self, "script_execute_ext", c.args).Real(), c.expected);
+        EXPECT_EQ(Call(self, "script_execute_ext", {Val(getName), ArrayOf(self, {Ref(0, 2)})}).Text(), "obj_b");
+        EXPECT_EQ(ErrorOf([&] { Call(self, "script_execute_ext", {scr, list, Val(3)}); }),
+                  "array base offset 3 is out of range 0..2");
+        EXPECT_EQ(ErrorOf([&] { Call(self, "script_execute_ext", {scr, Val(5)}); }),
+                  "script_execute_ext : argument 2 is not an array");
+        EXPECT_EQ(ErrorOf([&] { Call(self, "script_execute_ext", {scr, Val(5), Val(1)}); }),
+                  "array base offset 1 is out of range 0..0");
+
+        // Strings handed through come back with the references they had.
+        const Val text("a text of its own");
+        const Val words = ArrayOf(self, {text});
+        const int32_t before = text.v.str->refCount;
+        int32_t length = -1;
+        ASSERT_TRUE(Function_FindIdByName("string_length", &length));
+        EXPECT_EQ(Call(self, "script_execute_ext", {Val(length), words}).Real(), 17);
+        EXPECT_EQ(Call(self, "script_execute_ext", {scr, words}).Real(), -1);
+        EXPECT_EQ(text.v.str->refCount, before);
+    });
+}
+
+TEST_F(Resources, ScriptsAreTestedAndNamed) {
+    InStep([](CInstance* self) {
+        for (auto [arg, expected] : {std::pair{Val(), 0.0}, {Val(0), 1.0}, {Val(100000), 1.0}, {Val(1), 0.0},
+                                     {Val(-1), 0.0}, {Ref(0, 0), 0.0}})
+            EXPECT_EQ(Call(self, "script_exists", {arg}).Real(), expected);
+        int32_t getName = -1;
+        ASSERT_TRUE(Function_FindIdByName("object_get_name", &getName));
+        Val method;
+        ASSERT_TRUE(Method_CreateForFunctionId(100000, &method.v));
+        for (auto [arg, expected] : {std::pair{Val(-5), "<undefined>"}, {Val(100000), "scr_double"},
+                                     {Val(100007), "<undefined>"}, {Val(getName), "object_get_name"},
+                                     {Val(99999), "<unknown>"}, {method, "scr_double"}})
+            EXPECT_EQ(Call(self, "script_get_name", {arg}).Text(), expected);
     });
 }

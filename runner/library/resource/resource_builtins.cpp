@@ -119,6 +119,7 @@ void F_ObjectIsAncestor(RValue& result, CInstance*, CInstance*, int32_t argc, RV
 }  // namespace
 
 void Resource_RegisterBuiltins() {
+    Resource_RegisterScriptBuiltins();
     Function_Register("object_exists", F_ObjectExists, 1);
     Function_Register("object_get_name", F_ObjectGetName, 1);
     Function_Register("object_get_sprite", GetIndexField<&CObject::spriteIndex>, 1);

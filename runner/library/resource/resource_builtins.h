@@ -3,3 +3,5 @@
 
 // Adds the group's built-ins to the function table; the app's Resource group registrar calls it.
 void Resource_RegisterBuiltins();
+// The script execution built-ins; part of the group above.
+void Resource_RegisterScriptBuiltins();

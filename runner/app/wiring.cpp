@@ -48,6 +48,7 @@
 #include "runner/library/hash/hash_builtins.h"
 #include "runner/library/hash/secure_map.h"
 #include "runner/library/resource/asset_lookup.h"
+#include "runner/library/resource/language.h"
 #include "runner/library/resource/resource_builtins.h"
 #include "runner/library/system/system_builtins.h"
 #include "runner/library/system/system_stubs.h"
@@ -218,6 +219,7 @@ void BeforeWalk() {
     Font_Init();
     Sequence_Clear();
     Path_FreeAll();
+    Language_Clear();
 }
 
 void AfterWalk() {
@@ -777,6 +779,7 @@ void Startup_InstallAll() {
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("SEQN"), ReadSequences);
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("PATH"), ReadPaths);
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("SPRT"), ReadSprites);
+    GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("LANG"), Language_ReadChunk);
     GR_InstallStartupHooks();
     GameDataProcessHooks process;
     process.beforeWalk = BeforeWalk;

@@ -9,9 +9,11 @@
 
 #include "runner/core/call/call.h"
 #include "runner/core/value/value.h"
+#include "runner/library/resource/language.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/chunks.h"
+#include "tools/zvpack/lib/lang.h"
 
 namespace {
 
@@ -94,6 +96,8 @@ E2EOptions ResourceGame() {
     layer.instanceIds = {100001};
     room.layers = {layer};
     Zvpack_WriteROOM(w, {room});
+    Zvpack_WriteLANG(w, {"tr_sun", "tr_moon"},
+                     {{"English", "en", {"Sun", "Moon"}}, {"Deutsch", "de", {"Sonne", std::nullopt}}});
     E2EOptions o;
     o.dataFile = w.Build();
     o.functions = &kTable;
@@ -307,4 +311,17 @@ TEST_F(Resources, ScriptsAreTestedAndNamed) {
                                      {Val(99999), "<unknown>"}, {method, "scr_double"}})
             EXPECT_EQ(Call(self, "script_get_name", {arg}).Text(), expected);
     });
+}
+
+TEST_F(Resources, TheLanguageTableIsKeptFromTheDataFile) {
+    const LanguageTable& table = Language_Table();
+    ASSERT_EQ(table.languageCount, 2);
+    ASSERT_EQ(table.entryCount, 2);
+    EXPECT_EQ(table.current, 0);
+    EXPECT_STREQ(table.entryNames[1], "tr_moon");
+    EXPECT_STREQ(table.languages[0].firstText, "English");
+    EXPECT_STREQ(table.languages[1].secondText, "de");
+    EXPECT_STREQ(table.languages[0].entries[1], "Moon");
+    EXPECT_STREQ(table.languages[1].entries[0], "Sonne");
+    EXPECT_EQ(table.languages[1].entries[1], nullptr) << "no text in that language only";
 }

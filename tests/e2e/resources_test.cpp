@@ -325,3 +325,25 @@ TEST_F(Resources, TheLanguageTableIsKeptFromTheDataFile) {
     EXPECT_STREQ(table.languages[1].entries[0], "Sonne");
     EXPECT_EQ(table.languages[1].entries[1], nullptr) << "no text in that language only";
 }
+
+TEST_F(Resources, RoomsAreTestedNamedAddedAndAssigned) {
+    InStep([](CInstance* self) {
+        for (auto [arg, expected] : {std::pair{Ref(3, 0), 1.0}, {Val(0), 1.0}, {Val(1), 0.0}, {Val(-1), 0.0},
+                                     {Val(), 0.0}, {Ref(1, 0), 0.0}})
+            EXPECT_EQ(Call(self, "room_exists", {arg}).Real(), expected);
+        EXPECT_EQ(Call(self, "room_get_name", {Ref(3, 0)}).Text(), "shared");
+        EXPECT_EQ(Call(self, "room_get_name", {Val(9)}).Text(), "<undefined>");
+        EXPECT_EQ(ErrorOf([&] { Call(self, "room_get_name", {Ref(0, 1)}); }),
+                  "room_get_name argument 1 incorrect type (object) expecting a room");
+
+        const Val added = Call(self, "room_add");
+        EXPECT_EQ(added.Kind(), static_cast<uint32_t>(VALUE_REAL));
+        EXPECT_EQ(added.Real(), 1);
+        EXPECT_EQ(Call(self, "room_exists", {added}).Real(), 1);
+        EXPECT_EQ(Call(self, "room_get_name", {added}).Text(), "__newroom1");
+        EXPECT_EQ(ErrorOf([&] { Call(self, "room_assign", {added, Ref(3, 0)}); }), "<no error>");
+        EXPECT_EQ(Call(self, "room_exists", {added}).Real(), 1);
+        EXPECT_EQ(ErrorOf([&] { Call(self, "room_assign", {added, Val(5)}); }),
+                  "room_assign argument 2 invalid reference to (room) - requested 5 max is 2");
+    });
+}

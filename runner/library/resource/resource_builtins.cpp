@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "runner/core/error/error.h"
 #include "runner/core/function/args.h"
 #include "runner/core/function/function.h"
 #include "runner/core/value/value.h"
@@ -9,6 +10,7 @@
 #include "runner/library/resource/asset_lookup.h"
 #include "runner/objects/object/object.h"
 #include "runner/objects/object/object_table.h"
+#include "runner/objects/room/room_table.h"
 
 namespace {
 
@@ -116,6 +118,34 @@ void F_ObjectIsAncestor(RValue& result, CInstance*, CInstance*, int32_t argc, RV
     Arg_ResultReal(result, answer ? 1 : 0);
 }
 
+// ---- rooms of the room table --------------------------------------------------------------------
+
+int32_t RoomArg(RValue* args, int32_t i, bool rangeLenient) {
+    return Arg_GetRef(args, i, REFTYPE_ROOM, Room_GetCount(), nullptr, rangeLenient, false);
+}
+
+void F_RoomExists(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 1)) return;
+    const int32_t index = Arg_GetRef(args, 0, REFTYPE_ROOM, Room_GetCount(), nullptr, true, true);
+    Arg_ResultReal(result, Room_Exists(index) ? 1 : 0);
+}
+
+void F_RoomGetName(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 1)) return;
+    RValue_AssignString(&result, Room_GetName(RoomArg(args, 0, true)));
+}
+
+void F_RoomAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+    Arg_ResultReal(result, Room_Add());
+}
+
+void F_RoomAssign(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 2)) return;
+    const int32_t destination = RoomArg(args, 0, false);
+    const int32_t source = RoomArg(args, 1, false);
+    if (!Room_Assign(destination, source)) Error_Raise("Error assigning a room.");
+}
+
 }  // namespace
 
 void Resource_RegisterBuiltins() {
@@ -135,6 +165,10 @@ void Resource_RegisterBuiltins() {
     Function_Register("object_set_visible", SetFlag<OBJECT_VISIBLE>, 2);
     Function_Register("object_set_persistent", SetFlag<OBJECT_PERSISTENT>, 2);
     Function_Register("object_set_mask", SetIndexField<&CObject::maskIndex>, 2);
+    Function_Register("room_exists", F_RoomExists, 1);
+    Function_Register("room_get_name", F_RoomGetName, 1);
+    Function_Register("room_add", F_RoomAdd, 0);
+    Function_Register("room_assign", F_RoomAssign, 2);
     Function_Register("asset_get_index", F_AssetGetIndex, 1);
     Function_Register("asset_get_type", F_AssetGetType, 1);
     Function_Register("asset_get_ids", F_AssetGetIds, 1);

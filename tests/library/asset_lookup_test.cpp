@@ -4,29 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "runner/core/error/console.h"
 #include "tests/core/value/value_fixture.h"
+#include "tests/library/line_console.h"
 
 namespace {
-
-class LineConsole : public tagIConsole {
-  public:
-    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3))) {
-        char line[512];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(line, sizeof line, format, args);
-        va_end(args);
-        lines.emplace_back(line);
-    }
-    std::vector<std::string> lines;
-};
 
 // A kind holding the one asset "both" at index 4 (and "sound_only" at 2 for sounds).
 template <int32_t Kind>

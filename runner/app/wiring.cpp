@@ -50,6 +50,7 @@
 #include "runner/library/resource/asset_lookup.h"
 #include "runner/library/resource/language.h"
 #include "runner/library/resource/resource_builtins.h"
+#include "runner/library/resource/room_access.h"
 #include "runner/library/system/system_builtins.h"
 #include "runner/library/system/system_stubs.h"
 #include "runner/library/ds/ds_builtins.h"
@@ -355,6 +356,57 @@ void RegisterMiscGroup() {
 void RegisterResourceGroup() {
     Sprite_RegisterLoadBuiltins();
     Resource_RegisterBuiltins();
+}
+
+// The room built-ins reach the world's room definitions.
+void InstallRoomAccess() {
+    RoomAccessHooks rooms;
+    rooms.getSettings = [](int32_t index, RoomSettings* out) {
+        const CRoom* r = Room_Get(index);
+        if (!r) return false;
+        *out = {r->width, r->height, r->persistent, static_cast<int32_t>(r->colour), r->showColour, r->enableViews};
+        return true;
+    };
+    rooms.setSettings = [](int32_t index, const RoomSettings& in) {
+        CRoom* r = Room_Get(index);
+        if (!r) return false;
+        r->width = in.width;
+        r->height = in.height;
+        r->persistent = in.persistent;
+        r->colour = static_cast<uint32_t>(in.colour);
+        r->showColour = in.showColour;
+        r->enableViews = in.enableViews;
+        return true;
+    };
+    rooms.getView = [](int32_t index, int32_t view, RoomViewPort* out) {
+        const CRoom* r = Room_Get(index);
+        if (!r) return false;
+        const RoomView& v = r->views[view];
+        *out = {v.visible, v.xport, v.yport, v.wport, v.hport, v.cameraID};
+        return true;
+    };
+    rooms.setView = [](int32_t index, int32_t view, const RoomViewPort& in) {
+        CRoom* r = Room_Get(index);
+        if (!r) return false;
+        RoomView& v = r->views[view];
+        v.visible = in.visible;
+        v.xport = in.x;
+        v.yport = in.y;
+        v.wport = in.w;
+        v.hport = in.h;
+        v.cameraID = in.camera;
+        return true;
+    };
+    rooms.addInstance = [](int32_t index, float x, float y, int32_t object) {
+        CRoom* r = Room_Get(index);
+        return r ? r->AddInstanceRecord(x, y, object) : -1;
+    };
+    rooms.clearInstances = [](int32_t index) {
+        CRoom* r = Room_Get(index);
+        if (r) r->FreeInstanceTable();
+        return r != nullptr;
+    };
+    Room_SetAccessHooks(rooms);
 }
 
 // The asset kinds whose tables live above the library.
@@ -805,6 +857,7 @@ void Startup_InstallAll() {
     Function_SetGroupRegistrar(FunctionGroup::File, RegisterFileGroup);
     Function_SetGroupRegistrar(FunctionGroup::Resource, RegisterResourceGroup);
     InstallAssetKinds();
+    InstallRoomAccess();
     Function_SetGroupRegistrar(FunctionGroup::Misc, RegisterMiscGroup);
     Function_SetGroupRegistrar(FunctionGroup::DS, RegisterDsGroup);
     Function_SetGroupRegistrar(FunctionGroup::Gamepad, Gamepad_RegisterBuiltins);

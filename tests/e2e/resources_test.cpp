@@ -10,6 +10,8 @@
 #include "runner/core/call/call.h"
 #include "runner/core/value/value.h"
 #include "runner/library/resource/language.h"
+#include "runner/objects/room/room_table.h"
+#include "runner/world/room.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/chunks.h"
@@ -345,5 +347,58 @@ TEST_F(Resources, RoomsAreTestedNamedAddedAndAssigned) {
         EXPECT_EQ(Call(self, "room_exists", {added}).Real(), 1);
         EXPECT_EQ(ErrorOf([&] { Call(self, "room_assign", {added, Val(5)}); }),
                   "room_assign argument 2 invalid reference to (room) - requested 5 max is 2");
+    });
+}
+
+TEST_F(Resources, RoomDefinitionsAreChanged) {
+    InStep([](CInstance* self) {
+        const Val room = Ref(3, 0);
+        Call(self, "room_set_width", {room, Val(300)});
+        Call(self, "room_set_height", {room, Val(200)});
+        Call(self, "room_set_persistent", {room, Val(1)});
+        Call(self, "room_set_background_colour", {room, Val(0x123456), Val(0)});
+        Call(self, "room_set_view_enabled", {room, Val(1)});
+        Call(self, "room_set_viewport", {room, Val(2), Val(1), Val(10), Val(20), Val(30), Val(40)});
+        Call(self, "room_set_camera", {room, Val(2), Val(7)});
+        const CRoom* r = Room_Get(0);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->width, 300);
+        EXPECT_EQ(r->height, 200);
+        EXPECT_TRUE(r->persistent);
+        EXPECT_EQ(r->colour, 0x123456u);
+        EXPECT_FALSE(r->showColour);
+        EXPECT_TRUE(r->enableViews);
+        EXPECT_EQ(r->views[2].cameraID, 7);
+        EXPECT_EQ(r->views[2].xview, 0) << "only the port changes";
+
+        struct Case {
+            int view;
+            std::vector<double> port;
+            double camera;
+        } views[] = {{2, {1, 10, 20, 30, 40}, 7}, {8, {0, 0, 0, 0, 0}, -1}, {-1, {0, 0, 0, 0, 0}, -1}};
+        for (const Case& c : views) {
+            const Val port = Call(self, "room_get_viewport", {room, Val(c.view)});
+            ASSERT_EQ(port.Kind(), static_cast<uint32_t>(VALUE_ARRAY));
+            ASSERT_EQ(port.v.arr->length, 5);
+            for (int i = 0; i < 5; ++i) EXPECT_EQ(port.v.arr->items[i].real, c.port[i]) << c.view << " " << i;
+            EXPECT_EQ(Call(self, "room_get_camera", {room, Val(c.view)}).Real(), c.camera) << c.view;
+        }
+        // Out-of-range views change nothing.
+        Call(self, "room_set_camera", {room, Val(8), Val(3)});
+        Call(self, "room_set_viewport", {room, Val(-1), Val(1), Val(1), Val(1), Val(1), Val(1)});
+
+        const int32_t records = r->InstanceRecordCount();
+        const Val added = Call(self, "room_instance_add", {room, Val(12.7), Val(4.2), Ref(0, 1)});
+        EXPECT_EQ(RefType(added), static_cast<uint32_t>(REFTYPE_INSTANCE));
+        ASSERT_EQ(r->InstanceRecordCount(), records + 1);
+        const RoomInstanceRecord* record = r->InstanceRecord(records);
+        EXPECT_EQ(record->x, 12);
+        EXPECT_EQ(record->y, 4);
+        EXPECT_EQ(record->objectIndex, 1);
+        EXPECT_EQ(record->id, static_cast<int32_t>(added.v.bits));
+        Call(self, "room_instance_clear", {room});
+        EXPECT_EQ(r->InstanceRecordCount(), 0);
+        EXPECT_EQ(ErrorOf([&] { Call(self, "room_set_width", {Val(4), Val(1)}); }),
+                  "room_set_width argument 1 invalid reference to (room) - requested 4 max is 1");
     });
 }

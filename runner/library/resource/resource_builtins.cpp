@@ -8,6 +8,7 @@
 #include "runner/core/value/value.h"
 #include "runner/library/array/array_ops.h"
 #include "runner/library/resource/asset_lookup.h"
+#include "runner/library/resource/room_access.h"
 #include "runner/objects/object/object.h"
 #include "runner/objects/object/object_table.h"
 #include "runner/objects/room/room_table.h"
@@ -146,7 +147,121 @@ void F_RoomAssign(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (!Room_Assign(destination, source)) Error_Raise("Error assigning a room.");
 }
 
+RoomAccessHooks g_rooms;
+
+// Read, change and write back the room's settings; nothing happens for a missing room.
+template <typename Change>
+void ChangeSettings(int32_t room, Change change) {
+    RoomSettings settings;
+    if (!g_rooms.getSettings || !g_rooms.getSettings(room, &settings)) return;
+    change(settings);
+    g_rooms.setSettings(room, settings);
+}
+
+template <typename Change>
+void ChangeView(int32_t room, int32_t view, Change change) {
+    RoomViewPort port;
+    if (view < 0 || view >= kRoomViewCount || !g_rooms.getView || !g_rooms.getView(room, view, &port)) return;
+    change(port);
+    g_rooms.setView(room, view, port);
+}
+
+template <int32_t RoomSettings::*Field>
+void F_RoomSetSize(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 2)) return;
+    const int32_t room = RoomArg(args, 0, false);
+    const int32_t value = Arg_GetInt32(args, 1);
+    ChangeSettings(room, [&](RoomSettings& s) { s.*Field = value; });
+}
+
+template <bool RoomSettings::*Field>
+void F_RoomSetFlag(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 2)) return;
+    const int32_t room = RoomArg(args, 0, false);
+    const bool value = Arg_GetBool(args, 1);
+    ChangeSettings(room, [&](RoomSettings& s) { s.*Field = value; });
+}
+
+void F_RoomSetBackgroundColour(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 3)) return;
+    const int32_t room = RoomArg(args, 0, false);
+    const int32_t colour = Arg_GetInt32(args, 1);
+    const bool show = Arg_GetBool(args, 2);
+    ChangeSettings(room, [&](RoomSettings& s) {
+        s.colour = colour;
+        s.showColour = show;
+    });
+}
+
+void F_RoomSetViewport(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 7)) return;
+    const int32_t room = RoomArg(args, 0, false);
+    const int32_t view = Arg_GetInt32(args, 1);
+    const bool visible = Arg_GetBool(args, 2);
+    const int32_t x = Arg_GetInt32(args, 3), y = Arg_GetInt32(args, 4);
+    const int32_t w = Arg_GetInt32(args, 5), h = Arg_GetInt32(args, 6);
+    ChangeView(room, view, [&](RoomViewPort& p) {
+        p.visible = visible;
+        p.x = x;
+        p.y = y;
+        p.w = w;
+        p.h = h;
+    });
+}
+
+void F_RoomGetViewport(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 2)) return;
+    const int32_t room = RoomArg(args, 0, false);
+    const int32_t view = Arg_GetInt32(args, 1);
+    RoomViewPort port;
+    const bool found = view >= 0 && view < kRoomViewCount && g_rooms.getView && g_rooms.getView(room, view, &port);
+    const double values[5] = {found && port.visible ? 1.0 : 0.0, found ? double(port.x) : 0, found ? double(port.y) : 0,
+                              found ? double(port.w) : 0, found ? double(port.h) : 0};
+    Array_NewResult(result);
+    for (int32_t i = 4; i >= 0; --i)
+        if (RValue* cell = Array_ElementForWrite(&result, i)) AssignReal(cell, values[i]);
+}
+
+void F_RoomGetCamera(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 2)) return;
+    const int32_t room = RoomArg(args, 0, false);
+    const int32_t view = Arg_GetInt32(args, 1);
+    RoomViewPort port;
+    const bool found = view >= 0 && view < kRoomViewCount && g_rooms.getView && g_rooms.getView(room, view, &port);
+    Arg_ResultReal(result, found ? port.camera : -1);
+}
+
+void F_RoomSetCamera(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 3)) return;
+    const int32_t room = RoomArg(args, 0, false);
+    const int32_t view = Arg_GetInt32(args, 1);
+    const int32_t camera = Arg_GetInt32(args, 2);
+    ChangeView(room, view, [&](RoomViewPort& p) { p.camera = camera; });
+}
+
+void F_RoomInstanceAdd(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 4)) return;
+    const int32_t room = RoomArg(args, 0, false);
+    const float x = Arg_GetFloat(args, 1), y = Arg_GetFloat(args, 2);
+    const int32_t object = Arg_GetInt32(args, 3);
+    const int32_t id = g_rooms.addInstance ? g_rooms.addInstance(room, x, y, object) : -1;
+    FreeValueIfCounted(&result);
+    result.flags = 0;
+    result.kind = VALUE_REF;
+    result.bits = (uint64_t{REFTYPE_INSTANCE} << 32) | static_cast<uint32_t>(id);
+}
+
+void F_RoomInstanceClear(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 1)) return;
+    const int32_t room = RoomArg(args, 0, false);
+    if (g_rooms.clearInstances) g_rooms.clearInstances(room);
+}
+
 }  // namespace
+
+void Room_SetAccessHooks(const RoomAccessHooks& hooks) {
+    g_rooms = hooks;
+}
 
 void Resource_RegisterBuiltins() {
     Resource_RegisterScriptBuiltins();
@@ -167,8 +282,20 @@ void Resource_RegisterBuiltins() {
     Function_Register("object_set_mask", SetIndexField<&CObject::maskIndex>, 2);
     Function_Register("room_exists", F_RoomExists, 1);
     Function_Register("room_get_name", F_RoomGetName, 1);
+    Function_Register("room_set_width", F_RoomSetSize<&RoomSettings::width>, 2);
+    Function_Register("room_set_height", F_RoomSetSize<&RoomSettings::height>, 2);
+    Function_Register("room_set_persistent", F_RoomSetFlag<&RoomSettings::persistent>, 2);
+    Function_Register("room_set_background_color", F_RoomSetBackgroundColour, 3);
+    Function_Register("room_set_background_colour", F_RoomSetBackgroundColour, 3);
+    Function_Register("room_set_viewport", F_RoomSetViewport, 7);
+    Function_Register("room_get_viewport", F_RoomGetViewport, 2);
+    Function_Register("room_set_view_enabled", F_RoomSetFlag<&RoomSettings::enableViews>, 2);
     Function_Register("room_add", F_RoomAdd, 0);
     Function_Register("room_assign", F_RoomAssign, 2);
+    Function_Register("room_instance_add", F_RoomInstanceAdd, 4);
+    Function_Register("room_instance_clear", F_RoomInstanceClear, 1);
+    Function_Register("room_get_camera", F_RoomGetCamera, 2);
+    Function_Register("room_set_camera", F_RoomSetCamera, 3);
     Function_Register("asset_get_index", F_AssetGetIndex, 1);
     Function_Register("asset_get_type", F_AssetGetType, 1);
     Function_Register("asset_get_ids", F_AssetGetIds, 1);

@@ -400,5 +400,13 @@ TEST_F(Resources, RoomDefinitionsAreChanged) {
         EXPECT_EQ(r->InstanceRecordCount(), 0);
         EXPECT_EQ(ErrorOf([&] { Call(self, "room_set_width", {Val(4), Val(1)}); }),
                   "room_set_width argument 1 invalid reference to (room) - requested 4 max is 1");
+
+        // A duplicate copies the changed definition into a new room at the end of the table.
+        const Val copy = Call(self, "room_duplicate", {room});
+        EXPECT_EQ(copy.Real(), 1);
+        EXPECT_EQ(Call(self, "room_get_name", {copy}).Text(), "__newroom1");
+        ASSERT_NE(Room_Get(1), nullptr);
+        EXPECT_EQ(Room_Get(1)->width, 300);
+        EXPECT_EQ(Call(self, "room_get_viewport", {copy, Val(2)}).v.arr->items[3].real, 30);
     });
 }

@@ -140,6 +140,11 @@ void F_RoomAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
     Arg_ResultReal(result, Room_Add());
 }
 
+void F_RoomDuplicate(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 1)) return;
+    Arg_ResultReal(result, Room_Duplicate(RoomArg(args, 0, false)));
+}
+
 void F_RoomAssign(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (!Arg_HasCount(argc, 2)) return;
     const int32_t destination = RoomArg(args, 0, false);
@@ -291,6 +296,7 @@ void Resource_RegisterBuiltins() {
     Function_Register("room_get_viewport", F_RoomGetViewport, 2);
     Function_Register("room_set_view_enabled", F_RoomSetFlag<&RoomSettings::enableViews>, 2);
     Function_Register("room_add", F_RoomAdd, 0);
+    Function_Register("room_duplicate", F_RoomDuplicate, 1);
     Function_Register("room_assign", F_RoomAssign, 2);
     Function_Register("room_instance_add", F_RoomInstanceAdd, 4);
     Function_Register("room_instance_clear", F_RoomInstanceClear, 1);

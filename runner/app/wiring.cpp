@@ -364,7 +364,8 @@ void InstallRoomAccess() {
     rooms.getSettings = [](int32_t index, RoomSettings* out) {
         const CRoom* r = Room_Get(index);
         if (!r) return false;
-        *out = {r->width, r->height, r->persistent, static_cast<int32_t>(r->colour), r->showColour, r->enableViews};
+        *out = {r->width,      r->height,     r->persistent, static_cast<int32_t>(r->colour),
+                r->showColour, r->enableViews};
         return true;
     };
     rooms.setSettings = [](int32_t index, const RoomSettings& in) {
@@ -424,13 +425,14 @@ void InstallAssetKinds() {
                                           return -1;
                                       },
                                       Shader_Count});
-    Asset_SetKindHooks(ASSET_SEQUENCE, {[](int32_t i) { return Sequence_Get(i) != nullptr; },
-                                        [](int32_t i) { return Sequence_Get(i) ? Sequence_Get(i)->name.c_str() : nullptr; },
-                                        [](const char* name) {
-                                            const CSequence* s = Sequence_FindByName(name);
-                                            return s ? s->index : -1;
-                                        },
-                                        Sequence_Count});
+    Asset_SetKindHooks(ASSET_SEQUENCE,
+                       {[](int32_t i) { return Sequence_Get(i) != nullptr; },
+                        [](int32_t i) { return Sequence_Get(i) ? Sequence_Get(i)->name.c_str() : nullptr; },
+                        [](const char* name) {
+                            const CSequence* s = Sequence_FindByName(name);
+                            return s ? s->index : -1;
+                        },
+                        Sequence_Count});
 }
 
 // ---- input events -------------------------------------------------------------------------

@@ -109,7 +109,9 @@ E2EOptions ResourceGame() {
 Val Ref(int32_t type, int32_t index) {
     return Val::Kind(VALUE_REF, (uint64_t(uint32_t(0x1000000 | type)) << 32) | uint32_t(index));
 }
-uint32_t RefType(const Val& v) { return static_cast<uint32_t>(v.v.bits >> 32); }
+uint32_t RefType(const Val& v) {
+    return static_cast<uint32_t>(v.v.bits >> 32);
+}
 
 class Resources : public ::testing::Test {
   protected:
@@ -142,8 +144,8 @@ TEST_F(Resources, AssetsAreFoundByNameInTheSearchOrder) {
             uint32_t refType;
             double index;
         } cases[] = {
-            {"obj_c", VALUE_REF, 0x1000000, 3},      {"spr_dot", VALUE_REF, 0x1000001, 0},
-            {"shared", VALUE_REF, 0x1000001, 1},     {"scr_double", VALUE_REF, 0x1000005, 100000},
+            {"obj_c", VALUE_REF, 0x1000000, 3},  {"spr_dot", VALUE_REF, 0x1000001, 0},
+            {"shared", VALUE_REF, 0x1000001, 1}, {"scr_double", VALUE_REF, 0x1000005, 100000},
             {"nothing_here", VALUE_REAL, 0, -1},
         };
         for (const Case& c : cases) {
@@ -213,7 +215,8 @@ TEST_F(Resources, ObjectDefinitionsAreReadAndChanged) {
             double expected;
         } ancestry[] = {{3, 1, 1}, {3, 2, 1}, {1, 3, 0}, {3, 3, 0}, {0, 1, 0}, {4, 1, 0}, {4, 5, 1}};
         for (const Case& c : ancestry)
-            EXPECT_EQ(Call(self, "object_is_ancestor", {Ref(0, c.object), Ref(0, c.ancestor)}).Real(), c.expected)
+            EXPECT_EQ(Call(self, "object_is_ancestor", {Ref(0, c.object), Ref(0, c.ancestor)}).Real(),
+                      c.expected)
                 << c.object << " of " << c.ancestor;
 
         Call(self, "object_set_visible", {objA, Val(0)});
@@ -234,7 +237,9 @@ TEST_F(Resources, ObjectArgumentsAreChecked) {
                   "object_get_sprite argument 1 invalid reference to (object) - requested 40 max is 7");
         EXPECT_EQ(ErrorOf([&] { Call(self, "object_get_solid", {Ref(1, 0)}); }),
                   "object_get_solid argument 1 incorrect type (sprite) expecting a object");
-        EXPECT_EQ(ErrorOf([&] { Call(self, "object_is_ancestor", {Val(1), Val()}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "object_is_ancestor", {Val(1), Val()});
+                  }),
                   "object_is_ancestor argument 2 incorrect type (undefined) expecting a object");
     });
 }
@@ -279,12 +284,19 @@ TEST_F(Resources, ScriptsAndBuiltinsRunByIdentifier) {
             {{scr, list, Val(0), Val(-3)}, -100},
         };
         for (const Case& c : cases) EXPECT_EQ(Call(self, "script_execute_ext", c.args).Real(), c.expected);
-        EXPECT_EQ(Call(self, "script_execute_ext", {Val(getName), ArrayOf(self, {Ref(0, 2)})}).Text(), "obj_b");
-        EXPECT_EQ(ErrorOf([&] { Call(self, "script_execute_ext", {scr, list, Val(3)}); }),
+        EXPECT_EQ(Call(self, "script_execute_ext", {Val(getName), ArrayOf(self, {Ref(0, 2)})}).Text(),
+                  "obj_b");
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "script_execute_ext", {scr, list, Val(3)});
+                  }),
                   "array base offset 3 is out of range 0..2");
-        EXPECT_EQ(ErrorOf([&] { Call(self, "script_execute_ext", {scr, Val(5)}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "script_execute_ext", {scr, Val(5)});
+                  }),
                   "script_execute_ext : argument 2 is not an array");
-        EXPECT_EQ(ErrorOf([&] { Call(self, "script_execute_ext", {scr, Val(5), Val(1)}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "script_execute_ext", {scr, Val(5), Val(1)});
+                  }),
                   "array base offset 1 is out of range 0..0");
 
         // Strings handed through come back with the references they had.
@@ -301,16 +313,23 @@ TEST_F(Resources, ScriptsAndBuiltinsRunByIdentifier) {
 
 TEST_F(Resources, ScriptsAreTestedAndNamed) {
     InStep([](CInstance* self) {
-        for (auto [arg, expected] : {std::pair{Val(), 0.0}, {Val(0), 1.0}, {Val(100000), 1.0}, {Val(1), 0.0},
-                                     {Val(-1), 0.0}, {Ref(0, 0), 0.0}})
+        for (auto [arg, expected] : {std::pair{Val(), 0.0},
+                                     {Val(0), 1.0},
+                                     {Val(100000), 1.0},
+                                     {Val(1), 0.0},
+                                     {Val(-1), 0.0},
+                                     {Ref(0, 0), 0.0}})
             EXPECT_EQ(Call(self, "script_exists", {arg}).Real(), expected);
         int32_t getName = -1;
         ASSERT_TRUE(Function_FindIdByName("object_get_name", &getName));
         Val method;
         ASSERT_TRUE(Method_CreateForFunctionId(100000, &method.v));
-        for (auto [arg, expected] : {std::pair{Val(-5), "<undefined>"}, {Val(100000), "scr_double"},
-                                     {Val(100007), "<undefined>"}, {Val(getName), "object_get_name"},
-                                     {Val(99999), "<unknown>"}, {method, "scr_double"}})
+        for (auto [arg, expected] : {std::pair{Val(-5), "<undefined>"},
+                                     {Val(100000), "scr_double"},
+                                     {Val(100007), "<undefined>"},
+                                     {Val(getName), "object_get_name"},
+                                     {Val(99999), "<unknown>"},
+                                     {method, "scr_double"}})
             EXPECT_EQ(Call(self, "script_get_name", {arg}).Text(), expected);
     });
 }
@@ -330,8 +349,12 @@ TEST_F(Resources, TheLanguageTableIsKeptFromTheDataFile) {
 
 TEST_F(Resources, RoomsAreTestedNamedAddedAndAssigned) {
     InStep([](CInstance* self) {
-        for (auto [arg, expected] : {std::pair{Ref(3, 0), 1.0}, {Val(0), 1.0}, {Val(1), 0.0}, {Val(-1), 0.0},
-                                     {Val(), 0.0}, {Ref(1, 0), 0.0}})
+        for (auto [arg, expected] : {std::pair{Ref(3, 0), 1.0},
+                                     {Val(0), 1.0},
+                                     {Val(1), 0.0},
+                                     {Val(-1), 0.0},
+                                     {Val(), 0.0},
+                                     {Ref(1, 0), 0.0}})
             EXPECT_EQ(Call(self, "room_exists", {arg}).Real(), expected);
         EXPECT_EQ(Call(self, "room_get_name", {Ref(3, 0)}).Text(), "shared");
         EXPECT_EQ(Call(self, "room_get_name", {Val(9)}).Text(), "<undefined>");
@@ -345,7 +368,9 @@ TEST_F(Resources, RoomsAreTestedNamedAddedAndAssigned) {
         EXPECT_EQ(Call(self, "room_get_name", {added}).Text(), "__newroom1");
         EXPECT_EQ(ErrorOf([&] { Call(self, "room_assign", {added, Ref(3, 0)}); }), "<no error>");
         EXPECT_EQ(Call(self, "room_exists", {added}).Real(), 1);
-        EXPECT_EQ(ErrorOf([&] { Call(self, "room_assign", {added, Val(5)}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "room_assign", {added, Val(5)});
+                  }),
                   "room_assign argument 2 invalid reference to (room) - requested 5 max is 2");
     });
 }
@@ -398,7 +423,9 @@ TEST_F(Resources, RoomDefinitionsAreChanged) {
         EXPECT_EQ(record->id, static_cast<int32_t>(added.v.bits));
         Call(self, "room_instance_clear", {room});
         EXPECT_EQ(r->InstanceRecordCount(), 0);
-        EXPECT_EQ(ErrorOf([&] { Call(self, "room_set_width", {Val(4), Val(1)}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "room_set_width", {Val(4), Val(1)});
+                  }),
                   "room_set_width argument 1 invalid reference to (room) - requested 4 max is 1");
 
         // A duplicate copies the changed definition into a new room at the end of the table.

@@ -11,7 +11,6 @@
 
 namespace {
 
-
 // The kinds this area reaches itself; the others come from the app.
 AssetKindHooks g_kinds[kAssetTypeCount] = {
     {Object_Exists, Object_GetName, Object_FindByName, [] { return g_ObjectCount; }},
@@ -27,14 +26,16 @@ AssetKindHooks g_kinds[kAssetTypeCount] = {
 const AssetKindHooks kNone{};
 
 // A name shared by two kinds resolves to the earlier one here.
-constexpr int32_t kSearchOrder[] = {ASSET_OBJECT,   ASSET_SPRITE, ASSET_SOUND,    ASSET_TILESET, ASSET_PATH,
-                                    ASSET_FONT,     ASSET_TIMELINE, ASSET_SCRIPT, ASSET_ROOM,    ASSET_SHADER,
-                                    ASSET_SEQUENCE, ASSET_ANIMCURVE, ASSET_PARTICLE_SYSTEM};
+constexpr int32_t kSearchOrder[] = {ASSET_OBJECT,         ASSET_SPRITE, ASSET_SOUND,    ASSET_TILESET,
+                                    ASSET_PATH,           ASSET_FONT,   ASSET_TIMELINE, ASSET_SCRIPT,
+                                    ASSET_ROOM,           ASSET_SHADER, ASSET_SEQUENCE, ASSET_ANIMCURVE,
+                                    ASSET_PARTICLE_SYSTEM};
 
 }  // namespace
 
 void Asset_SetKindHooks(int32_t assetType, const AssetKindHooks& hooks) {
-    if (assetType >= 0 && assetType < kAssetTypeCount && assetType != ASSET_TILEMAP) g_kinds[assetType] = hooks;
+    if (assetType >= 0 && assetType < kAssetTypeCount && assetType != ASSET_TILEMAP)
+        g_kinds[assetType] = hooks;
 }
 
 const AssetKindHooks& Asset_KindHooks(int32_t assetType) {

@@ -51,7 +51,8 @@ bool Language_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLe
 }
 
 bool Language_ReadChunk(const GameDataChunk& chunk) {
-    if (Language_LoadChunk(ChunkImage{chunk.file.Image(), chunk.file.Size()}, chunk.payloadOffset, chunk.length))
+    if (Language_LoadChunk(ChunkImage{chunk.file.Image(), chunk.file.Size()}, chunk.payloadOffset,
+                           chunk.length))
         return true;
     return GameData_Fail("LANG chunk is damaged: its counts need more bytes than it holds");
 }

@@ -53,7 +53,9 @@ void F_AssetGetIds(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*
 int32_t ObjectArg(RValue* args, int32_t i) {
     return Arg_GetRef(args, i, REFTYPE_OBJECT, g_ObjectCount, nullptr, false, false);
 }
-CObject* ObjectOf(RValue* args, int32_t i) { return Object_Get(ObjectArg(args, i)); }
+CObject* ObjectOf(RValue* args, int32_t i) {
+    return Object_Get(ObjectArg(args, i));
+}
 
 void F_ObjectExists(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (!Arg_HasCount(argc, 1)) return;
@@ -219,9 +221,11 @@ void F_RoomGetViewport(RValue& result, CInstance*, CInstance*, int32_t argc, RVa
     const int32_t room = RoomArg(args, 0, false);
     const int32_t view = Arg_GetInt32(args, 1);
     RoomViewPort port;
-    const bool found = view >= 0 && view < kRoomViewCount && g_rooms.getView && g_rooms.getView(room, view, &port);
-    const double values[5] = {found && port.visible ? 1.0 : 0.0, found ? double(port.x) : 0, found ? double(port.y) : 0,
-                              found ? double(port.w) : 0, found ? double(port.h) : 0};
+    const bool found =
+        view >= 0 && view < kRoomViewCount && g_rooms.getView && g_rooms.getView(room, view, &port);
+    const double values[5] = {found && port.visible ? 1.0 : 0.0, found ? double(port.x) : 0,
+                              found ? double(port.y) : 0, found ? double(port.w) : 0,
+                              found ? double(port.h) : 0};
     Array_NewResult(result);
     for (int32_t i = 4; i >= 0; --i)
         if (RValue* cell = Array_ElementForWrite(&result, i)) AssignReal(cell, values[i]);
@@ -232,7 +236,8 @@ void F_RoomGetCamera(RValue& result, CInstance*, CInstance*, int32_t argc, RValu
     const int32_t room = RoomArg(args, 0, false);
     const int32_t view = Arg_GetInt32(args, 1);
     RoomViewPort port;
-    const bool found = view >= 0 && view < kRoomViewCount && g_rooms.getView && g_rooms.getView(room, view, &port);
+    const bool found =
+        view >= 0 && view < kRoomViewCount && g_rooms.getView && g_rooms.getView(room, view, &port);
     Arg_ResultReal(result, found ? port.camera : -1);
 }
 

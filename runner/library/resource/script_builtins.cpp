@@ -24,8 +24,10 @@ int32_t MethodFunctionIndex(const CScriptRef* method) {
         for (int32_t i = Script_GetCount() - 1; i >= 0; --i) {
             const CScript* s = Script_GetRecord(i);
             if (!s) continue;
-            const bool sameCode = method->script && (s == method->script || (s->code && s->code == method->script->code));
-            const bool sameFunction = method->compiled && s->compiledEntry && s->compiledEntry->function == method->compiled;
+            const bool sameCode =
+                method->script && (s == method->script || (s->code && s->code == method->script->code));
+            const bool sameFunction =
+                method->compiled && s->compiledEntry && s->compiledEntry->function == method->compiled;
             if (sameCode || sameFunction) return kScriptIdBase + i;
         }
         return -1;

@@ -2,6 +2,7 @@
 // installed here, in the order the lower areas expect them.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "runner/audio/builtins/audio_builtins.h"
@@ -28,6 +29,7 @@
 #include "runner/graphics/draw/room_draw.h"
 #include "runner/graphics/font/font_builtins.h"
 #include "runner/graphics/font/font_table.h"
+#include "runner/graphics/shader/shader.h"
 #include "runner/graphics/prim/primitives.h"
 #include "runner/graphics/maths/matrix_builtins.h"
 #include "runner/graphics/page/texture_page.h"
@@ -46,6 +48,10 @@
 #include "runner/library/date/date.h"
 #include "runner/library/hash/hash_builtins.h"
 #include "runner/library/hash/secure_map.h"
+#include "runner/library/resource/asset_lookup.h"
+#include "runner/library/resource/language.h"
+#include "runner/library/resource/resource_builtins.h"
+#include "runner/library/resource/room_access.h"
 #include "runner/library/system/system_builtins.h"
 #include "runner/library/system/system_stubs.h"
 #include "runner/library/ds/ds_builtins.h"
@@ -215,6 +221,7 @@ void BeforeWalk() {
     Font_Init();
     Sequence_Clear();
     Path_FreeAll();
+    Language_Clear();
 }
 
 void AfterWalk() {
@@ -345,6 +352,88 @@ void RegisterMiscGroup() {
     Function_Register("zvl_release_mode", F_ZvlReleaseMode, 1);
     FlexPanel_RegisterBuiltins();
     Gif_RegisterBuiltins();
+}
+
+void RegisterResourceGroup() {
+    Sprite_RegisterLoadBuiltins();
+    Resource_RegisterBuiltins();
+}
+
+// The room built-ins reach the world's room definitions.
+void InstallRoomAccess() {
+    RoomAccessHooks rooms;
+    rooms.getSettings = [](int32_t index, RoomSettings* out) {
+        const CRoom* r = Room_Get(index);
+        if (!r) return false;
+        *out = {r->width,      r->height,     r->persistent, static_cast<int32_t>(r->colour),
+                r->showColour, r->enableViews};
+        return true;
+    };
+    rooms.setSettings = [](int32_t index, const RoomSettings& in) {
+        CRoom* r = Room_Get(index);
+        if (!r) return false;
+        r->width = in.width;
+        r->height = in.height;
+        r->persistent = in.persistent;
+        r->colour = static_cast<uint32_t>(in.colour);
+        r->showColour = in.showColour;
+        r->enableViews = in.enableViews;
+        return true;
+    };
+    rooms.getView = [](int32_t index, int32_t view, RoomViewPort* out) {
+        const CRoom* r = Room_Get(index);
+        if (!r) return false;
+        const RoomView& v = r->views[view];
+        *out = {v.visible, v.xport, v.yport, v.wport, v.hport, v.cameraID};
+        return true;
+    };
+    rooms.setView = [](int32_t index, int32_t view, const RoomViewPort& in) {
+        CRoom* r = Room_Get(index);
+        if (!r) return false;
+        RoomView& v = r->views[view];
+        v.visible = in.visible;
+        v.xport = in.x;
+        v.yport = in.y;
+        v.wport = in.w;
+        v.hport = in.h;
+        v.cameraID = in.camera;
+        return true;
+    };
+    rooms.addInstance = [](int32_t index, float x, float y, int32_t object) {
+        CRoom* r = Room_Get(index);
+        return r ? r->AddInstanceRecord(x, y, object) : -1;
+    };
+    rooms.clearInstances = [](int32_t index) {
+        CRoom* r = Room_Get(index);
+        if (r) r->FreeInstanceTable();
+        return r != nullptr;
+    };
+    Room_SetAccessHooks(rooms);
+}
+
+// The asset kinds whose tables live above the library.
+void InstallAssetKinds() {
+    Asset_SetKindHooks(ASSET_SPRITE, {Sprite_Exists, Sprite_GetName, Sprite_Find, Sprite_Count});
+    Asset_SetKindHooks(ASSET_PATH, {Path_Exists, Path_GetName, Path_FindByName, Path_GetCount});
+    Asset_SetKindHooks(ASSET_FONT, {Font_Exists, Font_GetName, Font_Find, Font_Count});
+    Asset_SetKindHooks(ASSET_SHADER, {[](int32_t i) { return Shader_Get(i) != nullptr; },
+                                      [](int32_t i) { return Shader_Get(i) ? Shader_Get(i)->name : nullptr; },
+                                      [](const char* name) {
+                                          for (int32_t i = 0, n = Shader_Count(); i < n; ++i) {
+                                              const ShaderRecord* s = Shader_Get(i);
+                                              if (s && s->name && std::strcmp(s->name, name) == 0) return i;
+                                          }
+                                          return -1;
+                                      },
+                                      Shader_Count});
+    Asset_SetKindHooks(ASSET_SEQUENCE,
+                       {[](int32_t i) { return Sequence_Get(i) != nullptr; },
+                        [](int32_t i) { return Sequence_Get(i) ? Sequence_Get(i)->name.c_str() : nullptr; },
+                        [](const char* name) {
+                            const CSequence* s = Sequence_FindByName(name);
+                            return s ? s->index : -1;
+                        },
+                        Sequence_Count});
 }
 
 // ---- input events -------------------------------------------------------------------------
@@ -748,6 +837,7 @@ void Startup_InstallAll() {
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("SEQN"), ReadSequences);
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("PATH"), ReadPaths);
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("SPRT"), ReadSprites);
+    GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("LANG"), Language_ReadChunk);
     GR_InstallStartupHooks();
     GameDataProcessHooks process;
     process.beforeWalk = BeforeWalk;
@@ -771,7 +861,9 @@ void Startup_InstallAll() {
     Function_SetGroupRegistrar(FunctionGroup::Sound, Function_Sound_Init);
     Function_SetGroupRegistrar(FunctionGroup::Graphic, RegisterGraphicGroup);
     Function_SetGroupRegistrar(FunctionGroup::File, RegisterFileGroup);
-    Function_SetGroupRegistrar(FunctionGroup::Resource, Sprite_RegisterLoadBuiltins);
+    Function_SetGroupRegistrar(FunctionGroup::Resource, RegisterResourceGroup);
+    InstallAssetKinds();
+    InstallRoomAccess();
     Function_SetGroupRegistrar(FunctionGroup::Misc, RegisterMiscGroup);
     Function_SetGroupRegistrar(FunctionGroup::DS, RegisterDsGroup);
     Function_SetGroupRegistrar(FunctionGroup::Gamepad, Gamepad_RegisterBuiltins);

@@ -14,22 +14,9 @@
 #include "runner/core/error/console.h"
 #include "runner/shell/platform/random.h"
 #include "tests/core/value/value_fixture.h"
+#include "tests/library/line_console.h"
 
 namespace {
-
-// Keeps the lines written to the main console while a test runs.
-class LineConsole : public tagIConsole {
-  public:
-    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3))) {
-        char line[512];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(line, sizeof line, format, args);
-        va_end(args);
-        lines.emplace_back(line);
-    }
-    std::vector<std::string> lines;
-};
 
 using Cells = std::set<std::pair<int, int>>;
 

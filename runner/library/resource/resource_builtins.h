@@ -1,0 +1,7 @@
+// The resource group of built-ins: asset queries, object definitions and script execution.
+#pragma once
+
+// Adds the group's built-ins to the function table; the app's Resource group registrar calls it.
+void Resource_RegisterBuiltins();
+// The script execution built-ins; part of the group above.
+void Resource_RegisterScriptBuiltins();

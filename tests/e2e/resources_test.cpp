@@ -1,0 +1,439 @@
+// Resource built-ins in a running game: assets found by name and listed by kind, and object
+// definitions read and changed, on a data file made by zvpack.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "runner/core/call/call.h"
+#include "runner/core/value/value.h"
+#include "runner/library/resource/language.h"
+#include "runner/objects/room/room_table.h"
+#include "runner/world/room.h"
+#include "tests/e2e/ds_probe.h"
+#include "tests/e2e/harness.h"
+#include "tools/zvpack/lib/chunks.h"
+#include "tools/zvpack/lib/lang.h"
+
+namespace {
+
+std::function<void(CInstance*)> g_step;
+
+void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (!g_step) return;
+    auto step = std::move(g_step);
+    g_step = nullptr;
+    step(self);
+}
+
+// Doubles its first argument (a text counts as -1); -100 when it has none.
+RValue* ScrDouble(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
+    double answer = -100;
+    if (argc > 0) answer = RValue_Kind(args[0]) == VALUE_STRING ? -1 : 2 * RValue_ToReal(args[0]);
+    FreeValueIfCounted(result);
+    ConstructValueReal(result, answer);
+    return result;
+}
+
+template <typename F>
+CompiledFunction AsCompiled(F* function) {
+    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
+}
+
+const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)},
+                                     {"zvl_Script_scr_double", AsCompiled(&ScrDouble)}};
+const CompiledFunctionTable kTable{kDefs, 2};
+
+// Objects: 0 the probe, 1 obj_a (solid, sprite 1), 2 obj_b child of a, 3 obj_c child of b (persistent,
+// invisible, mask 0), 4 and 5 a damaged parent loop. Sprites 0 "spr_dot" and 1 "shared"; the room is
+// also called "shared", so the sprite wins the search.
+E2EOptions ResourceGame() {
+    DataFileWriter w;
+    GeneralInfo g;
+    g.displayName = "e2e resources";
+    g.roomOrder = {0};
+    Zvpack_WriteGEN8(w, g);
+    Zvpack_WriteOPTN(w, OptionsInfo{});
+    Zvpack_WriteCompiledCODE(w, kTable);
+    ObjectInfo probe;
+    probe.name = "obj_probe";
+    probe.events.resize(4);
+    probe.events[3] = {{0, 0}};
+    ObjectInfo a;
+    a.name = "obj_a";
+    a.solid = true;
+    a.sprite = 1;
+    ObjectInfo b;
+    b.name = "obj_b";
+    b.parent = 1;
+    ObjectInfo c;
+    c.name = "obj_c";
+    c.parent = 2;
+    c.persistent = true;
+    c.visible = false;
+    c.mask = 0;
+    ObjectInfo loop1;
+    loop1.name = "obj_loop1";
+    loop1.parent = 5;
+    ObjectInfo loop2;
+    loop2.name = "obj_loop2";
+    loop2.parent = 4;
+    Zvpack_WriteOBJT(w, 17, {probe, a, b, c, loop1, loop2});
+    Zvpack_WriteSCPT(w, {ScriptInfo{"scr_double", 1, false}});
+    SpriteInfo dot;
+    dot.name = "spr_dot";
+    SpriteInfo shared;
+    shared.name = "shared";
+    Zvpack_WriteSPRT(w, {dot, shared});
+    RoomInfo room;
+    room.name = "shared";
+    room.width = 64;
+    room.height = 64;
+    room.instances = {{0, 0, 0, 100001}};
+    LayerInfo layer;
+    layer.name = "Instances";
+    layer.id = 1;
+    layer.instanceIds = {100001};
+    room.layers = {layer};
+    Zvpack_WriteROOM(w, {room});
+    Zvpack_WriteLANG(w, {"tr_sun", "tr_moon"},
+                     {{"English", "en", {"Sun", "Moon"}}, {"Deutsch", "de", {"Sonne", std::nullopt}}});
+    E2EOptions o;
+    o.dataFile = w.Build();
+    o.functions = &kTable;
+    return o;
+}
+
+Val Ref(int32_t type, int32_t index) {
+    return Val::Kind(VALUE_REF, (uint64_t(uint32_t(0x1000000 | type)) << 32) | uint32_t(index));
+}
+uint32_t RefType(const Val& v) {
+    return static_cast<uint32_t>(v.v.bits >> 32);
+}
+
+class Resources : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        g_step = nullptr;
+        harness_ = std::make_unique<E2EHarness>(ResourceGame());
+        ASSERT_TRUE(harness_->Start());
+    }
+    void TearDown() override { harness_.reset(); }
+    void InStep(std::function<void(CInstance*)> f) {
+        bool ran = false;
+        g_step = [&](CInstance* self) {
+            f(self);
+            ran = true;
+        };
+        harness_->RunFrames(1);
+        EXPECT_TRUE(ran);
+    }
+
+    std::unique_ptr<E2EHarness> harness_;
+};
+
+}  // namespace
+
+TEST_F(Resources, AssetsAreFoundByNameInTheSearchOrder) {
+    InStep([](CInstance* self) {
+        struct Case {
+            const char* name;
+            uint32_t kind;
+            uint32_t refType;
+            double index;
+        } cases[] = {
+            {"obj_c", VALUE_REF, 0x1000000, 3},  {"spr_dot", VALUE_REF, 0x1000001, 0},
+            {"shared", VALUE_REF, 0x1000001, 1}, {"scr_double", VALUE_REF, 0x1000005, 100000},
+            {"nothing_here", VALUE_REAL, 0, -1},
+        };
+        for (const Case& c : cases) {
+            const Val found = Call(self, "asset_get_index", {Val(c.name)});
+            EXPECT_EQ(found.Kind(), c.kind) << c.name;
+            if (c.kind == VALUE_REF) {
+                EXPECT_EQ(RefType(found), c.refType) << c.name;
+            }
+            EXPECT_EQ(found.Real(), c.index) << c.name;
+        }
+        EXPECT_EQ(Call(self, "asset_get_type", {Val("shared")}).Real(), 1);
+        EXPECT_EQ(Call(self, "asset_get_type", {Val("obj_loop2")}).Real(), 0);
+        EXPECT_EQ(Call(self, "asset_get_type", {Val("nothing_here")}).Real(), -1);
+        // A reference's own type counts, even when its index names nothing.
+        EXPECT_EQ(Call(self, "asset_get_type", {Ref(4, 999)}).Real(), 4);
+        EXPECT_EQ(Call(self, "asset_get_type", {Val::Kind(VALUE_REF, uint64_t{0x8000003} << 32)}).Real(), -1);
+    });
+}
+
+TEST_F(Resources, AssetIdsListEveryAssetOfAKind) {
+    InStep([](CInstance* self) {
+        struct Case {
+            int32_t type;
+            std::vector<double> indices;
+        } cases[] = {
+            {0, {0, 1, 2, 3, 4, 5}}, {1, {0, 1}}, {3, {0}}, {5, {100000}}, {12, {}}, {99, {}}, {-1, {}},
+        };
+        for (const Case& c : cases) {
+            const Val ids = Call(self, "asset_get_ids", {Val(c.type)});
+            ASSERT_EQ(ids.Kind(), static_cast<uint32_t>(VALUE_ARRAY)) << c.type;
+            const int32_t n = ids.v.arr ? ids.v.arr->length : 0;
+            ASSERT_EQ(n, static_cast<int32_t>(c.indices.size())) << c.type;
+            for (int32_t i = 0; i < n; ++i) {
+                const RValue& e = ids.v.arr->items[i];
+                EXPECT_EQ(RValue_Kind(&e), static_cast<uint32_t>(VALUE_REF));
+                EXPECT_EQ(static_cast<uint32_t>(e.bits >> 32), static_cast<uint32_t>(0x1000000 | c.type));
+                EXPECT_EQ(static_cast<int32_t>(e.bits), c.indices[i]) << c.type;
+            }
+        }
+    });
+}
+
+TEST_F(Resources, ObjectDefinitionsAreReadAndChanged) {
+    InStep([](CInstance* self) {
+        const Val objA = Ref(0, 1), objB = Ref(0, 2), objC = Ref(0, 3);
+        EXPECT_EQ(Call(self, "object_exists", {objC}).Kind(), static_cast<uint32_t>(VALUE_BOOL));
+        EXPECT_EQ(Call(self, "object_exists", {objC}).Real(), 1);
+        for (const Val& missing : {Val(-1), Val(500), Ref(1, 0), Val()})
+            EXPECT_EQ(Call(self, "object_exists", {missing}).Real(), 0);
+        EXPECT_EQ(Call(self, "object_get_name", {objB}).Text(), "obj_b");
+        EXPECT_EQ(Call(self, "object_get_name", {Val(77)}).Text(), "<undefined>");
+        EXPECT_EQ(Call(self, "object_get_sprite", {objA}).Real(), 1);
+        EXPECT_EQ(Call(self, "object_get_mask", {objC}).Real(), 0);
+        EXPECT_EQ(Call(self, "object_get_mask", {objA}).Real(), -1);
+        const Val parent = Call(self, "object_get_parent", {objC});
+        EXPECT_EQ(RefType(parent), 0x1000000u);
+        EXPECT_EQ(parent.Real(), 2);
+        EXPECT_EQ(Call(self, "object_get_parent", {objA}).Real(), -1);
+        EXPECT_EQ(Call(self, "object_get_solid", {objA}).Real(), 1);
+        EXPECT_EQ(Call(self, "object_get_visible", {objC}).Real(), 0);
+        EXPECT_EQ(Call(self, "object_get_persistent", {objC}).Real(), 1);
+        EXPECT_EQ(Call(self, "object_get_physics", {objC}).Real(), 0);
+
+        // Ancestry: C descends from B and A; nothing is its own ancestor; a damaged loop ends.
+        struct Case {
+            int object, ancestor;
+            double expected;
+        } ancestry[] = {{3, 1, 1}, {3, 2, 1}, {1, 3, 0}, {3, 3, 0}, {0, 1, 0}, {4, 1, 0}, {4, 5, 1}};
+        for (const Case& c : ancestry)
+            EXPECT_EQ(Call(self, "object_is_ancestor", {Ref(0, c.object), Ref(0, c.ancestor)}).Real(),
+                      c.expected)
+                << c.object << " of " << c.ancestor;
+
+        Call(self, "object_set_visible", {objA, Val(0)});
+        Call(self, "object_set_persistent", {objA, Val(1)});
+        Call(self, "object_set_sprite", {objA, Val(0)});
+        Call(self, "object_set_mask", {objA, Val(1)});
+        EXPECT_EQ(Call(self, "object_get_visible", {objA}).Real(), 0);
+        EXPECT_EQ(Call(self, "object_get_persistent", {objA}).Real(), 1);
+        EXPECT_EQ(Call(self, "object_get_solid", {objA}).Real(), 1) << "other flags keep theirs";
+        EXPECT_EQ(Call(self, "object_get_sprite", {objA}).Real(), 0);
+        EXPECT_EQ(Call(self, "object_get_mask", {objA}).Real(), 1);
+    });
+}
+
+TEST_F(Resources, ObjectArgumentsAreChecked) {
+    InStep([](CInstance* self) {
+        EXPECT_EQ(ErrorOf([&] { Call(self, "object_get_sprite", {Val(40)}); }),
+                  "object_get_sprite argument 1 invalid reference to (object) - requested 40 max is 7");
+        EXPECT_EQ(ErrorOf([&] { Call(self, "object_get_solid", {Ref(1, 0)}); }),
+                  "object_get_solid argument 1 incorrect type (sprite) expecting a object");
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "object_is_ancestor", {Val(1), Val()});
+                  }),
+                  "object_is_ancestor argument 2 incorrect type (undefined) expecting a object");
+    });
+}
+
+namespace {
+
+// A new array of the values, made as scripts make one.
+Val ArrayOf(CInstance* self, std::vector<Val> items) {
+    Val a = Call(self, "array_create", {Val(0)});
+    for (const Val& item : items) Call(self, "array_push", {a, item});
+    return a;
+}
+
+}  // namespace
+
+TEST_F(Resources, ScriptsAndBuiltinsRunByIdentifier) {
+    InStep([](CInstance* self) {
+        const Val scr = Val::Kind(VALUE_REF, (uint64_t{REFTYPE_SCRIPT} << 32) | 100000u);
+        int32_t getName = -1;
+        ASSERT_TRUE(Function_FindIdByName("object_get_name", &getName));
+        EXPECT_EQ(Call(self, "script_execute", {scr, Val(21)}).Real(), 42);
+        EXPECT_EQ(Call(self, "script_execute", {Val(100000), Val(4)}).Real(), 8);
+        EXPECT_EQ(Call(self, "script_execute", {scr}).Real(), -100) << "no arguments";
+        EXPECT_EQ(Call(self, "script_execute", {Val(getName), Ref(0, 3)}).Text(), "obj_c");
+        for (const Val& missing : {Val(-1), Val(150000), Val(200000)})
+            EXPECT_EQ(ErrorOf([&] { Call(self, "script_execute", {missing}); }),
+                      "Trying to execute non-existing script.");
+        EXPECT_EQ(ErrorOf([&] { Call(self, "script_execute", {Val()}); }),
+                  "script_execute argument 1 incorrect type (undefined) expecting a script");
+
+        const Val list = ArrayOf(self, {Val(5), Val(6)});
+        struct Case {
+            std::vector<Val> args;
+            double expected;
+        } cases[] = {
+            {{scr}, -100},
+            {{scr, ArrayOf(self, {})}, -100},
+            {{scr, list}, 10},
+            {{scr, list, Val(1)}, 12},
+            {{scr, list, Val(2)}, -100},
+            {{scr, list, Val(1), Val(100)}, 12},
+            {{scr, list, Val(0), Val(-3)}, -100},
+        };
+        for (const Case& c : cases) EXPECT_EQ(Call(self, "script_execute_ext", c.args).Real(), c.expected);
+        EXPECT_EQ(Call(self, "script_execute_ext", {Val(getName), ArrayOf(self, {Ref(0, 2)})}).Text(),
+                  "obj_b");
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "script_execute_ext", {scr, list, Val(3)});
+                  }),
+                  "array base offset 3 is out of range 0..2");
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "script_execute_ext", {scr, Val(5)});
+                  }),
+                  "script_execute_ext : argument 2 is not an array");
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "script_execute_ext", {scr, Val(5), Val(1)});
+                  }),
+                  "array base offset 1 is out of range 0..0");
+
+        // Strings handed through come back with the references they had.
+        const Val text("a text of its own");
+        const Val words = ArrayOf(self, {text});
+        const int32_t before = text.v.str->refCount;
+        int32_t length = -1;
+        ASSERT_TRUE(Function_FindIdByName("string_length", &length));
+        EXPECT_EQ(Call(self, "script_execute_ext", {Val(length), words}).Real(), 17);
+        EXPECT_EQ(Call(self, "script_execute_ext", {scr, words}).Real(), -1);
+        EXPECT_EQ(text.v.str->refCount, before);
+    });
+}
+
+TEST_F(Resources, ScriptsAreTestedAndNamed) {
+    InStep([](CInstance* self) {
+        for (auto [arg, expected] : {std::pair{Val(), 0.0},
+                                     {Val(0), 1.0},
+                                     {Val(100000), 1.0},
+                                     {Val(1), 0.0},
+                                     {Val(-1), 0.0},
+                                     {Ref(0, 0), 0.0}})
+            EXPECT_EQ(Call(self, "script_exists", {arg}).Real(), expected);
+        int32_t getName = -1;
+        ASSERT_TRUE(Function_FindIdByName("object_get_name", &getName));
+        Val method;
+        ASSERT_TRUE(Method_CreateForFunctionId(100000, &method.v));
+        for (auto [arg, expected] : {std::pair{Val(-5), "<undefined>"},
+                                     {Val(100000), "scr_double"},
+                                     {Val(100007), "<undefined>"},
+                                     {Val(getName), "object_get_name"},
+                                     {Val(99999), "<unknown>"},
+                                     {method, "scr_double"}})
+            EXPECT_EQ(Call(self, "script_get_name", {arg}).Text(), expected);
+    });
+}
+
+TEST_F(Resources, TheLanguageTableIsKeptFromTheDataFile) {
+    const LanguageTable& table = Language_Table();
+    ASSERT_EQ(table.languageCount, 2);
+    ASSERT_EQ(table.entryCount, 2);
+    EXPECT_EQ(table.current, 0);
+    EXPECT_STREQ(table.entryNames[1], "tr_moon");
+    EXPECT_STREQ(table.languages[0].firstText, "English");
+    EXPECT_STREQ(table.languages[1].secondText, "de");
+    EXPECT_STREQ(table.languages[0].entries[1], "Moon");
+    EXPECT_STREQ(table.languages[1].entries[0], "Sonne");
+    EXPECT_EQ(table.languages[1].entries[1], nullptr) << "no text in that language only";
+}
+
+TEST_F(Resources, RoomsAreTestedNamedAddedAndAssigned) {
+    InStep([](CInstance* self) {
+        for (auto [arg, expected] : {std::pair{Ref(3, 0), 1.0},
+                                     {Val(0), 1.0},
+                                     {Val(1), 0.0},
+                                     {Val(-1), 0.0},
+                                     {Val(), 0.0},
+                                     {Ref(1, 0), 0.0}})
+            EXPECT_EQ(Call(self, "room_exists", {arg}).Real(), expected);
+        EXPECT_EQ(Call(self, "room_get_name", {Ref(3, 0)}).Text(), "shared");
+        EXPECT_EQ(Call(self, "room_get_name", {Val(9)}).Text(), "<undefined>");
+        EXPECT_EQ(ErrorOf([&] { Call(self, "room_get_name", {Ref(0, 1)}); }),
+                  "room_get_name argument 1 incorrect type (object) expecting a room");
+
+        const Val added = Call(self, "room_add");
+        EXPECT_EQ(added.Kind(), static_cast<uint32_t>(VALUE_REAL));
+        EXPECT_EQ(added.Real(), 1);
+        EXPECT_EQ(Call(self, "room_exists", {added}).Real(), 1);
+        EXPECT_EQ(Call(self, "room_get_name", {added}).Text(), "__newroom1");
+        EXPECT_EQ(ErrorOf([&] { Call(self, "room_assign", {added, Ref(3, 0)}); }), "<no error>");
+        EXPECT_EQ(Call(self, "room_exists", {added}).Real(), 1);
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "room_assign", {added, Val(5)});
+                  }),
+                  "room_assign argument 2 invalid reference to (room) - requested 5 max is 2");
+    });
+}
+
+TEST_F(Resources, RoomDefinitionsAreChanged) {
+    InStep([](CInstance* self) {
+        const Val room = Ref(3, 0);
+        Call(self, "room_set_width", {room, Val(300)});
+        Call(self, "room_set_height", {room, Val(200)});
+        Call(self, "room_set_persistent", {room, Val(1)});
+        Call(self, "room_set_background_colour", {room, Val(0x123456), Val(0)});
+        Call(self, "room_set_view_enabled", {room, Val(1)});
+        Call(self, "room_set_viewport", {room, Val(2), Val(1), Val(10), Val(20), Val(30), Val(40)});
+        Call(self, "room_set_camera", {room, Val(2), Val(7)});
+        const CRoom* r = Room_Get(0);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->width, 300);
+        EXPECT_EQ(r->height, 200);
+        EXPECT_TRUE(r->persistent);
+        EXPECT_EQ(r->colour, 0x123456u);
+        EXPECT_FALSE(r->showColour);
+        EXPECT_TRUE(r->enableViews);
+        EXPECT_EQ(r->views[2].cameraID, 7);
+        EXPECT_EQ(r->views[2].xview, 0) << "only the port changes";
+
+        struct Case {
+            int view;
+            std::vector<double> port;
+            double camera;
+        } views[] = {{2, {1, 10, 20, 30, 40}, 7}, {8, {0, 0, 0, 0, 0}, -1}, {-1, {0, 0, 0, 0, 0}, -1}};
+        for (const Case& c : views) {
+            const Val port = Call(self, "room_get_viewport", {room, Val(c.view)});
+            ASSERT_EQ(port.Kind(), static_cast<uint32_t>(VALUE_ARRAY));
+            ASSERT_EQ(port.v.arr->length, 5);
+            for (int i = 0; i < 5; ++i) EXPECT_EQ(port.v.arr->items[i].real, c.port[i]) << c.view << " " << i;
+            EXPECT_EQ(Call(self, "room_get_camera", {room, Val(c.view)}).Real(), c.camera) << c.view;
+        }
+        // Out-of-range views change nothing.
+        Call(self, "room_set_camera", {room, Val(8), Val(3)});
+        Call(self, "room_set_viewport", {room, Val(-1), Val(1), Val(1), Val(1), Val(1), Val(1)});
+
+        const int32_t records = r->InstanceRecordCount();
+        const Val added = Call(self, "room_instance_add", {room, Val(12.7), Val(4.2), Ref(0, 1)});
+        EXPECT_EQ(RefType(added), static_cast<uint32_t>(REFTYPE_INSTANCE));
+        ASSERT_EQ(r->InstanceRecordCount(), records + 1);
+        const RoomInstanceRecord* record = r->InstanceRecord(records);
+        EXPECT_EQ(record->x, 12);
+        EXPECT_EQ(record->y, 4);
+        EXPECT_EQ(record->objectIndex, 1);
+        EXPECT_EQ(record->id, static_cast<int32_t>(added.v.bits));
+        Call(self, "room_instance_clear", {room});
+        EXPECT_EQ(r->InstanceRecordCount(), 0);
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "room_set_width", {Val(4), Val(1)});
+                  }),
+                  "room_set_width argument 1 invalid reference to (room) - requested 4 max is 1");
+
+        // A duplicate copies the changed definition into a new room at the end of the table.
+        const Val copy = Call(self, "room_duplicate", {room});
+        EXPECT_EQ(copy.Real(), 1);
+        EXPECT_EQ(Call(self, "room_get_name", {copy}).Text(), "__newroom1");
+        ASSERT_NE(Room_Get(1), nullptr);
+        EXPECT_EQ(Room_Get(1)->width, 300);
+        EXPECT_EQ(Call(self, "room_get_viewport", {copy, Val(2)}).v.arr->items[3].real, 30);
+    });
+}

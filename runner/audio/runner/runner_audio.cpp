@@ -1,5 +1,6 @@
 #include "runner/audio/runner/runner_audio.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -22,8 +23,9 @@
 namespace {
 
 bool g_enabled = true;
-bool g_started = false;
-uint32_t g_generation = 0;
+// Read by the collector's freeing thread when it frees audio structs.
+std::atomic<bool> g_started{false};
+std::atomic<uint32_t> g_generation{0};
 uint32_t g_debugFlags = 0;
 std::unordered_set<int32_t> g_knownFiles;            // sounds whose file is known to be present
 std::unordered_map<int32_t, int32_t> g_bufferUsers;  // buffer index -> users besides its owner

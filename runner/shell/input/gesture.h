@@ -31,6 +31,7 @@ struct GestureHooks {
     int32_t (*deviceRawY)(int32_t device) = nullptr;
 };
 void Gesture_SetHooks(const GestureHooks& hooks);
+const GestureHooks& Gesture_Hooks();
 
 struct GestureSettings {
     int64_t dragTime = 160000;

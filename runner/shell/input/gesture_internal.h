@@ -5,7 +5,6 @@
 
 #include "runner/shell/input/gesture.h"
 
-const GestureHooks& Gesture_Hooks();
 const std::list<TouchTrack>& Gesture_Tracks();
 
 // The single-finger event map with one optional extra real key (key null: none).

@@ -1,0 +1,216 @@
+// The gesture recogniser frame by frame: a scripted pointer device, a driven clock, and one object
+// with every global gesture event, whose runs are logged with the values of their maps.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "runner/shell/async/async_queue.h"
+#include "runner/shell/input/gesture.h"
+#include "runner/shell/input/gesture_internal.h"
+#include "runner/shell/input/io_dispatch.h"
+#include "runner/shell/support/timing.h"
+
+namespace {
+
+struct Frame {
+    bool down;
+    int32_t x, y;
+};
+
+int64_t g_now = 0;
+Frame g_device{false, 0, 0};
+std::vector<std::map<std::string, double>> g_maps;
+std::vector<bool> g_mapLive;
+std::string g_log;
+int g_frame = 0;
+CInstance* const kInstance = reinterpret_cast<CInstance*>(0x1000);
+
+void Log(int32_t subtype) {
+    const std::map<std::string, double>& m = g_maps.at(static_cast<size_t>(Gesture_EventDataMap()));
+    std::string e = std::to_string(g_frame) + ":";
+    switch (subtype - 64) {
+    case kGestureEventTap:
+        e += "tap" + std::to_string(static_cast<int>(m.at("tapcount")));
+        break;
+    case kGestureEventDoubleTap:
+        e += m.count("tapcount") ? "double+count" : "double";
+        break;
+    case kGestureEventDragStart:
+        e += "dragstart@" + std::to_string(static_cast<int>(m.at("rawposX"))) + "," +
+             std::to_string(static_cast<int>(m.at("rawposY"))) + "d" +
+             std::to_string(static_cast<int>(m.at("rawdiffX")));
+        break;
+    case kGestureEventDragging:
+        e += "dragging";
+        break;
+    case kGestureEventDragEnd:
+        e += "dragend" + std::to_string(static_cast<int>(m.at("isflick")));
+        break;
+    case kGestureEventFlick:
+        e += "flick";
+        break;
+    default:
+        e += "?";
+    }
+    g_log += (g_log.empty() ? "" : " ") + e;
+}
+
+class Gestures : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        g_now = 1'000'000;
+        g_device = {false, 0, 0};
+        g_maps.clear();
+        g_mapLive.clear();
+        g_log.clear();
+        g_frame = 0;
+        g_GestureSettings = GestureSettings{};
+        Timing_SetClockSource([] { return g_now; });
+        Timing_Init();
+
+        AsyncHooks a;
+        a.createMapFromEntries = [](const AsyncMapEntry* entries, int32_t count) {
+            std::map<std::string, double> m;
+            for (int32_t i = 0; i < count; ++i) m[entries[i].key] = entries[i].real;
+            g_maps.push_back(m);
+            g_mapLive.push_back(true);
+            return static_cast<int32_t>(g_maps.size() - 1);
+        };
+        a.destroyMap = [](int32_t index) { g_mapLive.at(static_cast<size_t>(index)) = false; };
+        Async_SetHooks(a);
+
+        InputEventWorld w;
+        w.takeDispatchStamp = [] { return int64_t{1}; };
+        w.forEachInstanceWithEvent = [](int32_t, int32_t subtype, InputInstanceVisitor visit, void* context) {
+            if (subtype >= 64) visit(kInstance, context);
+        };
+        w.instanceFlags = [](CInstance*) { return uint32_t{0}; };
+        w.eventStamp = [](CInstance*) { return int64_t{0}; };
+        w.collidesWithPoint = [](CInstance*, float, float, bool) { return true; };
+        w.performEvent = [](CInstance*, CInstance*, int32_t type, int32_t subtype) {
+            EXPECT_EQ(type, kEventGesture);
+            Log(subtype);
+        };
+        Input_SetEventWorld(w);
+
+        GestureHooks h;
+        h.objectsWithEvent = [](int32_t, int32_t subtype) { return subtype >= 64 ? 1 : 0; };
+        h.deviceDown = [](int32_t d) { return d == 0 && g_device.down; };
+        h.deviceRawX = [](int32_t d) { return d == 0 ? g_device.x : 0; };
+        h.deviceRawY = [](int32_t d) { return d == 0 ? g_device.y : 0; };
+        Gesture_SetHooks(h);
+    }
+    void TearDown() override {
+        Gesture_FreeAll();
+        Gesture_SetHooks(GestureHooks{});
+        Input_SetEventWorld(InputEventWorld{});
+        Async_SetHooks(AsyncHooks{});
+        Timing_SetClockSource(nullptr);
+        Timing_Init();
+    }
+    // One gesture step per frame, the clock a 60th of a second further each time.
+    void Run(const std::vector<Frame>& frames) {
+        for (const Frame& f : frames) {
+            g_device = f;
+            Gesture_Step();
+            ++g_frame;
+            g_now += 16'667;
+        }
+    }
+};
+
+std::vector<Frame> Held(int frames, int32_t x = 10, int32_t y = 10) {
+    return std::vector<Frame>(static_cast<size_t>(frames), Frame{true, x, y});
+}
+std::vector<Frame> Up(int frames, int32_t x = 10, int32_t y = 10) {
+    return std::vector<Frame>(static_cast<size_t>(frames), Frame{false, x, y});
+}
+std::vector<Frame> Join(std::initializer_list<std::vector<Frame>> parts) {
+    std::vector<Frame> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+std::vector<Frame> SlowDrag() {
+    std::vector<Frame> frames;
+    for (int i = 0; i < 10; ++i) frames.push_back({true, 5 * i, 0});  // 5 px a frame: under 0.1 inch
+    return Join({frames, Held(2, 45, 0), Up(3, 45, 0)});
+}
+
+TEST_F(Gestures, FramesOfOneDeviceBecomeTheEventsOfTheirGestures) {
+    const struct {
+        const char* name;
+        bool tapCounting;
+        std::vector<Frame> frames;
+        const char* events;
+    } cases[] = {
+        {"a short press is one tap in the frame of the release", true, Join({Held(2), Up(10)}), "2:tap1"},
+        {"two quick taps count and double, a third only counts", true,
+         Join({Held(1), Up(1), Held(1), Up(1), Held(1), Up(10)}), "1:tap1 3:tap2 3:double 5:tap3"},
+        {"taps far apart are single taps", true, Join({Held(1), Up(1), Held(1, 40, 10), Up(10, 40, 10)}),
+         "1:tap1 3:tap1"},
+        {"counting off: a tap waits out the double-tap time", false, Join({Held(1), Up(10)}), "7:tap1"},
+        {"counting off: a double tap has no taps", false, Join({Held(1), Up(1), Held(1), Up(10)}), "3:double"},
+        {"counting off: a second press held gives the withheld tap and a drag there", false,
+         Join({Held(1), Up(1), Held(11, 12, 10), Up(2, 12, 10)}), "12:tap1 12:dragstart@12,10d0 13:dragend0"},
+        {"a slow drag starts after the drag time at the press", true, SlowDrag(), "10:dragstart@0,0d0 12:dragend0"},
+        {"a fast release is a flick", true, Join({Held(1, 0, 0), Held(1, 30, 0), Held(1, 60, 0), Up(3, 60, 0)}),
+         "1:dragstart@0,0d0 2:dragging 3:dragend1 3:flick"},
+        {"a press between two frames is never seen", true, Up(5), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        g_GestureSettings.tapCounting = c.tapCounting;
+        Run(c.frames);
+        EXPECT_EQ(g_log, c.events);
+        TearDown();
+    }
+}
+
+TEST_F(Gestures, MapsLiveUntilTheNextStepAndEveryMapIsFreed) {
+    Run(Join({Held(1), Up(1)}));
+    ASSERT_EQ(g_maps.size(), 1u);
+    EXPECT_TRUE(g_mapLive[0]);  // scripts may still read it until the next step
+    EXPECT_EQ(g_maps[0].size(), 21u);
+    EXPECT_EQ(g_maps[0].at("touch"), 0);
+    EXPECT_EQ(g_maps[0].at("rawstartposX"), 10);
+    Run(Up(1));
+    EXPECT_FALSE(g_mapLive[0]);
+    Run(Join({Held(1), Up(1)}));
+    Gesture_FreeAll();
+    for (bool live : g_mapLive) EXPECT_FALSE(live);
+}
+
+TEST_F(Gestures, AReleasedDeviceGetsANewTrackWhenPressedAgain) {
+    Run(Held(2));
+    ASSERT_EQ(Gesture_Tracks().size(), 1u);
+    const int32_t first = Gesture_Tracks().front().id;
+    Run(Up(1));
+    EXPECT_TRUE(Gesture_Tracks().front().released);
+    Run(Held(1));
+    ASSERT_EQ(Gesture_Tracks().size(), 1u);
+    EXPECT_EQ(Gesture_Tracks().front().id, first + 1);
+    EXPECT_EQ(Gesture_Tracks().front().start.rawX, 10);
+}
+
+TEST_F(Gestures, NothingIsSampledWithoutObjectsThatHaveGestureEvents) {
+    GestureHooks h = Gesture_Hooks();
+    h.objectsWithEvent = [](int32_t, int32_t) { return 0; };
+    Gesture_SetHooks(h);
+    Run(Join({Held(2), Up(2)}));
+    EXPECT_TRUE(Gesture_Tracks().empty());
+    EXPECT_EQ(g_log, "");
+}
+
+TEST(GestureRing, KeepsTheNewestSixtyThreeSamples) {
+    TouchTrack t;
+    EXPECT_EQ(t.Latest(), nullptr);
+    for (int i = 0; i < 100; ++i) t.AddSample(i, i, 0);
+    EXPECT_EQ(t.Latest()->rawX, 99);
+    EXPECT_EQ((t.writeIndex - t.oldestIndex + TouchTrack::kRing) % TouchTrack::kRing, 63);
+    EXPECT_EQ(t.samples[t.oldestIndex].rawX, 37);
+}
+
+}  // namespace

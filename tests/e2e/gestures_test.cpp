@@ -132,16 +132,15 @@ TEST_F(GesturesE2E, ADragStartsAtThePressAndEndsWithAFlickWhenReleasedFast) {
 
 TEST_F(GesturesE2E, SettingsBuiltInsStoreWholeMicrosecondsAndReadBack) {
     CInstance* probe = harness_->FirstInstance("obj_probe");
-    auto call = [probe](const char* name, std::initializer_list<Val> args) { return Call(probe, name, args).Real(); };
-    call("gesture_drag_time", {Val(0.5)});
-    EXPECT_EQ(call("gesture_get_drag_time", {}), 0.5);
-    call("gesture_double_tap_time", {Val(0.0000015)});
+    Call(probe, "gesture_drag_time", {Val(0.5)});
+    EXPECT_EQ(Call(probe, "gesture_get_drag_time").Real(), 0.5);
+    Call(probe, "gesture_double_tap_time", {Val(0.0000015)});
     EXPECT_EQ(g_GestureSettings.doubleTapTime, 1);
-    call("gesture_tap_count", {Val(0)});
-    EXPECT_EQ(call("gesture_get_tap_count", {}), 0);
-    call("gesture_rotate_angle", {Val(-3.0)});  // stored as given
-    EXPECT_EQ(call("gesture_get_rotate_angle", {}), -3);
-    EXPECT_FLOAT_EQ(call("gesture_get_flick_speed", {}), 2.0f);
+    Call(probe, "gesture_tap_count", {Val(0)});
+    EXPECT_EQ(Call(probe, "gesture_get_tap_count").Real(), 0);
+    Call(probe, "gesture_rotate_angle", {Val(-3.0)});  // stored as given
+    EXPECT_EQ(Call(probe, "gesture_get_rotate_angle").Real(), -3);
+    EXPECT_FLOAT_EQ(Call(probe, "gesture_get_flick_speed").Real(), 2.0f);
 }
 
 }  // namespace

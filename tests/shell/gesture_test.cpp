@@ -2,6 +2,7 @@
 // with every global gesture event, whose runs are logged with the values of their maps.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ struct Frame {
 
 int64_t g_now = 0;
 Frame g_device{false, 0, 0};
+Frame g_second{false, 0, 0};  // device 1, the second finger
 std::vector<std::map<std::string, double>> g_maps;
 std::vector<bool> g_mapLive;
 std::string g_log;
@@ -51,6 +53,25 @@ void Log(int32_t subtype) {
     case kGestureEventFlick:
         e += "flick";
         break;
+    case 6:
+        e += "pinchstart";
+        break;
+    case 7:
+    case 8:
+        e += (subtype == 71 ? "pinchin" : "pinchout") + std::to_string(std::lround(m.at("absolutescale") * 100));
+        break;
+    case 9:
+        e += "pinchend" + std::to_string(std::lround(m.at("relativescale")));
+        break;
+    case 10:
+        e += "rotatestart";
+        break;
+    case 11:
+        e += "rotating" + std::to_string(std::lround(m.at("relativeangle")));
+        break;
+    case 12:
+        e += "rotateend" + std::to_string(std::lround(m.at("absoluteangle")));
+        break;
     default:
         e += "?";
     }
@@ -61,7 +82,7 @@ class Gestures : public ::testing::Test {
   protected:
     void SetUp() override {
         g_now = 1'000'000;
-        g_device = {false, 0, 0};
+        g_device = g_second = {false, 0, 0};
         g_maps.clear();
         g_mapLive.clear();
         g_log.clear();
@@ -97,9 +118,9 @@ class Gestures : public ::testing::Test {
 
         GestureHooks h;
         h.objectsWithEvent = [](int32_t, int32_t subtype) { return subtype >= 64 ? 1 : 0; };
-        h.deviceDown = [](int32_t d) { return d == 0 && g_device.down; };
-        h.deviceRawX = [](int32_t d) { return d == 0 ? g_device.x : 0; };
-        h.deviceRawY = [](int32_t d) { return d == 0 ? g_device.y : 0; };
+        h.deviceDown = [](int32_t d) { return (d == 0 && g_device.down) || (d == 1 && g_second.down); };
+        h.deviceRawX = [](int32_t d) { return d == 0 ? g_device.x : d == 1 ? g_second.x : 0; };
+        h.deviceRawY = [](int32_t d) { return d == 0 ? g_device.y : d == 1 ? g_second.y : 0; };
         Gesture_SetHooks(h);
     }
     void TearDown() override {
@@ -110,14 +131,25 @@ class Gestures : public ::testing::Test {
         Timing_SetClockSource(nullptr);
         Timing_Init();
     }
-    // One gesture step per frame, the clock a 60th of a second further each time.
     void Run(const std::vector<Frame>& frames) {
         for (const Frame& f : frames) {
             g_device = f;
-            Gesture_Step();
-            ++g_frame;
-            g_now += 16'667;
+            Step();
         }
+    }
+    // Two fingers: devices 0 and 1.
+    void Run2(const std::vector<std::pair<Frame, Frame>>& frames) {
+        for (const auto& [first, second] : frames) {
+            g_device = first;
+            g_second = second;
+            Step();
+        }
+    }
+    // One gesture step per frame, the clock a 60th of a second further each time.
+    void Step() {
+        Gesture_Step();
+        ++g_frame;
+        g_now += 16'667;
     }
 };
 
@@ -202,6 +234,51 @@ TEST_F(Gestures, NothingIsSampledWithoutObjectsThatHaveGestureEvents) {
     Run(Join({Held(2), Up(2)}));
     EXPECT_TRUE(Gesture_Tracks().empty());
     EXPECT_EQ(g_log, "");
+}
+
+// Only the two-finger events of the log (the fingers also make single-finger drags).
+std::string TwoFingerEvents() {
+    std::string out;
+    size_t at = 0;
+    while (at < g_log.size()) {
+        size_t end = g_log.find(' ', at);
+        if (end == std::string::npos) end = g_log.size();
+        const std::string e = g_log.substr(at, end - at);
+        if (e.find("pinch") != std::string::npos || e.find("rotat") != std::string::npos)
+            out += (out.empty() ? "" : " ") + e;
+        at = end + 1;
+    }
+    return out;
+}
+
+TEST_F(Gestures, FingersMovingApartPinchOutUntilOneIsLifted) {
+    std::vector<std::pair<Frame, Frame>> frames;
+    for (int k = 0; k <= 4; ++k) frames.push_back({{true, 100 - 5 * k, 100}, {true, 200 + 5 * k, 100}});
+    frames.push_back({{true, 80, 100}, {false, 220, 100}});
+    Run2(frames);
+    // Detected at the end of frame 2 (10 pixels each: past 0.1 inch); 140 / 130 pixels at frame 4.
+    EXPECT_EQ(TwoFingerEvents(), "3:pinchstart 4:pinchout108 5:pinchend1");
+}
+
+TEST_F(Gestures, FingersMovingTheSameWayDoNotPinch) {
+    std::vector<std::pair<Frame, Frame>> frames;
+    for (int k = 0; k <= 6; ++k) frames.push_back({{true, 100 + 5 * k, 100}, {true, 200 + 5 * k, 100}});
+    Run2(frames);
+    EXPECT_EQ(TwoFingerEvents(), "");
+}
+
+TEST_F(Gestures, AJoiningLineTurningForTheRotateTimeRotates) {
+    std::vector<std::pair<Frame, Frame>> frames;
+    // The second finger circles the first by 2 degrees a frame, starting straight below it (+y).
+    for (int k = 0; k <= 12; ++k) {
+        const double a = 2.0 * k * 3.14159265358979323846 / 180;
+        frames.push_back({{true, 200, 200},
+                          {true, 200 + static_cast<int32_t>(std::lround(500 * std::sin(a))),
+                           200 + static_cast<int32_t>(std::lround(500 * std::cos(a)))}});
+    }
+    frames.push_back({{true, 200, 200}, {false, 0, 0}});
+    Run2(frames);
+    EXPECT_EQ(TwoFingerEvents(), "11:rotatestart 12:rotating2 13:rotateend2");
 }
 
 TEST(GestureRing, KeepsTheNewestSixtyThreeSamples) {

@@ -319,6 +319,8 @@ void Gesture_Step() {
         g->stateTime = g->lastUpdateTime = now;
         GestureList_Append(g);
     }
+    Gesture_DetectPinch(now);
+    Gesture_DetectRotate(now);
 }
 
 void Gesture_FreeAll() {
@@ -330,4 +332,14 @@ void Gesture_FreeAll() {
 
 const std::list<TouchTrack>& Gesture_Tracks() {
     return g_tracks;
+}
+
+const std::list<CGesture*>& Gesture_List() {
+    return g_gestures;
+}
+
+const TouchTrack* Gesture_FindTrack(int32_t id) {
+    for (const TouchTrack& t : g_tracks)
+        if (t.id == id) return &t;
+    return nullptr;
 }

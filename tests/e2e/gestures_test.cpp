@@ -3,13 +3,16 @@
 // function table.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "runner/core/function/function.h"
 #include "runner/core/variable/builtin_catalogue.h"
+#include "platform/window/window.h"
 #include "runner/shell/input/gesture.h"
+#include "runner/shell/window/main_window.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
@@ -30,10 +33,11 @@ void ProbeGesture(CInstance* self, CInstance*, CCode*, RValue*) {
     ASSERT_TRUE(BuiltinVar_Read(self, BuiltinVar_FindIndex("event_data"), ARRAY_INDEX_NONE, &map.v));
     g_lastMap = static_cast<int32_t>(map.v.bits);
     std::string line = std::to_string(Subtype) + ":";
-    for (const char* key : {"touch", "rawposX", "posX", "rawdiffX", "tapcount", "isflick"}) {
+    for (const char* key : {"touch", "rawposX", "posX", "rawdiffX", "tapcount", "isflick", "touch2", "rawmidpointX", "absolutescale"}) {
         Val v = Call(self, "ds_map_find_value", {map, Val(key)});
         if (RValue_Kind(&v.v) != VALUE_REAL) continue;
-        line += std::string(key) + "=" + std::to_string(static_cast<int>(v.Real())) + ",";
+        const double scale = std::string(key) == "absolutescale" ? 100 : 1;  // in hundredths
+        line += std::string(key) + "=" + std::to_string(static_cast<int>(std::lround(v.Real() * scale))) + ",";
     }
     g_seen.push_back(line);
 }
@@ -49,8 +53,11 @@ const CompiledFunctionDef kDefs[] = {
     {"zvl_Object_obj_probe_Gesture_64", AsCompiled(&ProbeGesture<64>)},
     {"zvl_Object_obj_probe_Gesture_66", AsCompiled(&ProbeGesture<66>)},
     {"zvl_Object_obj_probe_Gesture_68", AsCompiled(&ProbeGesture<68>)},
+    {"zvl_Object_obj_probe_Gesture_70", AsCompiled(&ProbeGesture<70>)},
+    {"zvl_Object_obj_probe_Gesture_72", AsCompiled(&ProbeGesture<72>)},
+    {"zvl_Object_obj_probe_Gesture_73", AsCompiled(&ProbeGesture<73>)},
 };
-const CompiledFunctionTable kTable{kDefs, 5};
+const CompiledFunctionTable kTable{kDefs, 8};
 
 class GesturesE2E : public ::testing::Test {
   protected:
@@ -64,7 +71,7 @@ class GesturesE2E : public ::testing::Test {
         setup.probeSprite = 0;
         setup.probeEvents.resize(14);
         setup.probeEvents[3] = {{0, 0}};
-        setup.probeEvents[kEventGesture] = {{0, 1}, {64, 2}, {66, 3}, {68, 4}};
+        setup.probeEvents[kEventGesture] = {{0, 1}, {64, 2}, {66, 3}, {68, 4}, {70, 5}, {72, 6}, {73, 7}};
         // A solid 16 x 16 sprite: the tap's instance form needs the probe under the finger.
         const std::vector<uint8_t> pixels(16 * 16 * 4, 0xFF);
         TexturePageInfo page;
@@ -128,6 +135,30 @@ TEST_F(GesturesE2E, ADragStartsAtThePressAndEndsWithAFlickWhenReleasedFast) {
     // The map is gone once the next frame's step has run.
     harness_->RunFrames(1);
     EXPECT_EQ(Call(harness_->FirstInstance("obj_probe"), "ds_exists", {Val(g_lastMap), Val(1)}).Real(), 0);
+}
+
+TEST_F(GesturesE2E, TwoTouchesMovingApartPinchOutAndEndWhenOneLifts) {
+    auto touch = [](OsInputEvent::Kind kind, int finger, int x) {
+        OsWindow_InjectTouch(g_MainWindow.window, kind, finger, x, 200);
+    };
+    touch(OsInputEvent::TouchDown, 7, 300);
+    touch(OsInputEvent::TouchDown, 8, 400);
+    harness_->RunFrames(1);
+    for (int k = 1; k <= 4; ++k) {
+        touch(OsInputEvent::TouchMove, 7, 300 - 5 * k);
+        touch(OsInputEvent::TouchMove, 8, 400 + 5 * k);
+        harness_->RunFrames(1);
+    }
+    touch(OsInputEvent::TouchUp, 8, 420);
+    harness_->RunFrames(2);
+    std::vector<std::string> pinch;
+    for (const std::string& e : g_seen)
+        if (e.rfind("70:", 0) == 0 || e.rfind("72:", 0) == 0 || e.rfind("73:", 0) == 0) pinch.push_back(e);
+    ASSERT_GE(pinch.size(), 3u) << ::testing::PrintToString(g_seen);
+    EXPECT_EQ(pinch.front().substr(0, 3), "70:");
+    EXPECT_NE(pinch.front().find("rawmidpointX=350,absolutescale=100,"), std::string::npos) << pinch.front();
+    EXPECT_EQ(pinch[1].substr(0, 3), "72:");
+    EXPECT_EQ(pinch.back().substr(0, 3), "73:");
 }
 
 TEST_F(GesturesE2E, SettingsBuiltInsStoreWholeMicrosecondsAndReadBack) {

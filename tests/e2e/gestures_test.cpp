@@ -33,11 +33,13 @@ void ProbeGesture(CInstance* self, CInstance*, CCode*, RValue*) {
     ASSERT_TRUE(BuiltinVar_Read(self, BuiltinVar_FindIndex("event_data"), ARRAY_INDEX_NONE, &map.v));
     g_lastMap = static_cast<int32_t>(map.v.bits);
     std::string line = std::to_string(Subtype) + ":";
-    for (const char* key : {"touch", "rawposX", "posX", "rawdiffX", "tapcount", "isflick", "touch2", "rawmidpointX", "absolutescale"}) {
+    for (const char* key : {"touch", "rawposX", "posX", "rawdiffX", "tapcount", "isflick", "touch2",
+                            "rawmidpointX", "absolutescale"}) {
         Val v = Call(self, "ds_map_find_value", {map, Val(key)});
         if (RValue_Kind(&v.v) != VALUE_REAL) continue;
         const double scale = std::string(key) == "absolutescale" ? 100 : 1;  // in hundredths
-        line += std::string(key) + "=" + std::to_string(static_cast<int>(std::lround(v.Real() * scale))) + ",";
+        line +=
+            std::string(key) + "=" + std::to_string(static_cast<int>(std::lround(v.Real() * scale))) + ",";
     }
     g_seen.push_back(line);
 }

@@ -33,47 +33,48 @@ void Log(int32_t subtype) {
     const std::map<std::string, double>& m = g_maps.at(static_cast<size_t>(Gesture_EventDataMap()));
     std::string e = std::to_string(g_frame) + ":";
     switch (subtype - 64) {
-    case kGestureEventTap:
-        e += "tap" + std::to_string(static_cast<int>(m.at("tapcount")));
-        break;
-    case kGestureEventDoubleTap:
-        e += m.count("tapcount") ? "double+count" : "double";
-        break;
-    case kGestureEventDragStart:
-        e += "dragstart@" + std::to_string(static_cast<int>(m.at("rawposX"))) + "," +
-             std::to_string(static_cast<int>(m.at("rawposY"))) + "d" +
-             std::to_string(static_cast<int>(m.at("rawdiffX")));
-        break;
-    case kGestureEventDragging:
-        e += "dragging";
-        break;
-    case kGestureEventDragEnd:
-        e += "dragend" + std::to_string(static_cast<int>(m.at("isflick")));
-        break;
-    case kGestureEventFlick:
-        e += "flick";
-        break;
-    case 6:
-        e += "pinchstart";
-        break;
-    case 7:
-    case 8:
-        e += (subtype == 71 ? "pinchin" : "pinchout") + std::to_string(std::lround(m.at("absolutescale") * 100));
-        break;
-    case 9:
-        e += "pinchend" + std::to_string(std::lround(m.at("relativescale")));
-        break;
-    case 10:
-        e += "rotatestart";
-        break;
-    case 11:
-        e += "rotating" + std::to_string(std::lround(m.at("relativeangle")));
-        break;
-    case 12:
-        e += "rotateend" + std::to_string(std::lround(m.at("absoluteangle")));
-        break;
-    default:
-        e += "?";
+        case kGestureEventTap:
+            e += "tap" + std::to_string(static_cast<int>(m.at("tapcount")));
+            break;
+        case kGestureEventDoubleTap:
+            e += m.count("tapcount") ? "double+count" : "double";
+            break;
+        case kGestureEventDragStart:
+            e += "dragstart@" + std::to_string(static_cast<int>(m.at("rawposX"))) + "," +
+                 std::to_string(static_cast<int>(m.at("rawposY"))) + "d" +
+                 std::to_string(static_cast<int>(m.at("rawdiffX")));
+            break;
+        case kGestureEventDragging:
+            e += "dragging";
+            break;
+        case kGestureEventDragEnd:
+            e += "dragend" + std::to_string(static_cast<int>(m.at("isflick")));
+            break;
+        case kGestureEventFlick:
+            e += "flick";
+            break;
+        case 6:
+            e += "pinchstart";
+            break;
+        case 7:
+        case 8:
+            e += (subtype == 71 ? "pinchin" : "pinchout") +
+                 std::to_string(std::lround(m.at("absolutescale") * 100));
+            break;
+        case 9:
+            e += "pinchend" + std::to_string(std::lround(m.at("relativescale")));
+            break;
+        case 10:
+            e += "rotatestart";
+            break;
+        case 11:
+            e += "rotating" + std::to_string(std::lround(m.at("relativeangle")));
+            break;
+        case 12:
+            e += "rotateend" + std::to_string(std::lround(m.at("absoluteangle")));
+            break;
+        default:
+            e += "?";
     }
     g_log += (g_log.empty() ? "" : " ") + e;
 }
@@ -183,11 +184,14 @@ TEST_F(Gestures, FramesOfOneDeviceBecomeTheEventsOfTheirGestures) {
         {"taps far apart are single taps", true, Join({Held(1), Up(1), Held(1, 40, 10), Up(10, 40, 10)}),
          "1:tap1 3:tap1"},
         {"counting off: a tap waits out the double-tap time", false, Join({Held(1), Up(10)}), "7:tap1"},
-        {"counting off: a double tap has no taps", false, Join({Held(1), Up(1), Held(1), Up(10)}), "3:double"},
+        {"counting off: a double tap has no taps", false, Join({Held(1), Up(1), Held(1), Up(10)}),
+         "3:double"},
         {"counting off: a second press held gives the withheld tap and a drag there", false,
          Join({Held(1), Up(1), Held(11, 12, 10), Up(2, 12, 10)}), "12:tap1 12:dragstart@12,10d0 13:dragend0"},
-        {"a slow drag starts after the drag time at the press", true, SlowDrag(), "10:dragstart@0,0d0 12:dragend0"},
-        {"a fast release is a flick", true, Join({Held(1, 0, 0), Held(1, 30, 0), Held(1, 60, 0), Up(3, 60, 0)}),
+        {"a slow drag starts after the drag time at the press", true, SlowDrag(),
+         "10:dragstart@0,0d0 12:dragend0"},
+        {"a fast release is a flick", true,
+         Join({Held(1, 0, 0), Held(1, 30, 0), Held(1, 60, 0), Up(3, 60, 0)}),
          "1:dragstart@0,0d0 2:dragging 3:dragend1 3:flick"},
         {"a press between two frames is never seen", true, Up(5), ""},
     };

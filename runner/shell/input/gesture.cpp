@@ -171,8 +171,8 @@ void CGestureTap::Update(int64_t now) {
 }
 
 bool CGestureTap::NearStart() const {
-    return Gesture_TouchDistance(static_cast<float>(currentX - startX), static_cast<float>(currentY - startY)) <
-           g_GestureSettings.doubleTapDistance;
+    return Gesture_TouchDistance(static_cast<float>(currentX - startX),
+                                 static_cast<float>(currentY - startY)) < g_GestureSettings.doubleTapDistance;
 }
 
 void CGestureTap::RaiseTap(int32_t count) {
@@ -183,39 +183,40 @@ void CGestureTap::UpdateCounting(int64_t now) {
     const bool down = Down(device);
     const int64_t elapsed = now - stateTime;
     switch (state) {
-    case 0:
-        tapCount = 1;
-        RaiseTap(tapCount);
-        stateTime = now;
-        state = 1;
-        break;
-    case 1:
-        if (elapsed > g_GestureSettings.doubleTapTime) {
-            state = -1;
-        } else if (down) {
-            if (!NearStart()) {
-                state = -1;
-                break;
-            }
-            state = 2;
-            stateTime = now;
-            if (tapCount == 1) Continue<CGestureDoubleTap>(*this, currentX, currentY, currentX, currentY, now);
-        }
-        break;
-    case 2:
-        if (down) {
-            if (elapsed <= g_GestureSettings.dragTime && !Moved(*this)) break;
-            Continue<CGestureDrag>(*this, startX, startY, startX, startY, now);
-            state = -1;
-        } else {
-            ++tapCount;
+        case 0:
+            tapCount = 1;
             RaiseTap(tapCount);
             stateTime = now;
             state = 1;
-        }
-        break;
-    default:
-        break;
+            break;
+        case 1:
+            if (elapsed > g_GestureSettings.doubleTapTime) {
+                state = -1;
+            } else if (down) {
+                if (!NearStart()) {
+                    state = -1;
+                    break;
+                }
+                state = 2;
+                stateTime = now;
+                if (tapCount == 1)
+                    Continue<CGestureDoubleTap>(*this, currentX, currentY, currentX, currentY, now);
+            }
+            break;
+        case 2:
+            if (down) {
+                if (elapsed <= g_GestureSettings.dragTime && !Moved(*this)) break;
+                Continue<CGestureDrag>(*this, startX, startY, startX, startY, now);
+                state = -1;
+            } else {
+                ++tapCount;
+                RaiseTap(tapCount);
+                stateTime = now;
+                state = 1;
+            }
+            break;
+        default:
+            break;
     }
 }
 
@@ -242,7 +243,8 @@ void CGestureDoubleTap::Update(int64_t now) {
             Emit(kGestureEventTap, startX, startY, previousX, previousY, "tapcount", 1, startX, startY);
         }
     } else {
-        Emit(kGestureEventDoubleTap, currentX, currentY, previousX, previousY, nullptr, 0, currentX, currentY);
+        Emit(kGestureEventDoubleTap, currentX, currentY, previousX, previousY, nullptr, 0, currentX,
+             currentY);
     }
     state = -1;
 }
@@ -269,7 +271,8 @@ void CGestureDrag::Update(int64_t now) {
         vy = static_cast<float>(static_cast<int64_t>((currentY - previousY) / seconds));
     }
     const bool flick = Gesture_TouchDistance(vx, vy) > g_GestureSettings.flickSpeed;
-    Emit(kGestureEventDragEnd, currentX, currentY, previousX, previousY, "isflick", flick ? 1 : 0, 0, 0, false);
+    Emit(kGestureEventDragEnd, currentX, currentY, previousX, previousY, "isflick", flick ? 1 : 0, 0, 0,
+         false);
     if (flick) {
         Gesture_CollectTargets(kGestureEventFlick, currentX, currentY, this, true);
         Emit(kGestureEventFlick, currentX, currentY, previousX, previousY, nullptr, 0, 0, 0, false);

@@ -124,8 +124,8 @@ class CSingleFingerGesture : public CGesture {
   protected:
     // Raises one event: its map, then (when fresh) targets collected anew at (tx, ty) for the event's
     // instance subtype, then the record queued with a copy of the gesture's targets.
-    void Emit(int32_t kind, int32_t x, int32_t y, int32_t px, int32_t py, const char* key, double value, int32_t tx,
-              int32_t ty, bool fresh = true);
+    void Emit(int32_t kind, int32_t x, int32_t y, int32_t px, int32_t py, const char* key, double value,
+              int32_t tx, int32_t ty, bool fresh = true);
 };
 
 float Gesture_TouchDistance(float dx, float dy);

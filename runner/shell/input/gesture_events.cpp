@@ -20,17 +20,6 @@ int32_t g_eventData = -1;
 
 constexpr uint32_t kNotLive = kIOInstanceDestroyed | kIOInstanceDeactivated | kIOInstanceDestroyPending;
 
-void ToRoom(int32_t view, int32_t x, int32_t y, double* rx, double* ry) {
-    const GestureHooks& h = Gesture_Hooks();
-    int32_t outX = x, outY = y;
-    if (view >= 0 && h.windowToView)
-        h.windowToView(view, x, y, &outX, &outY);
-    else if (h.windowToRoom)
-        h.windowToRoom(x, y, &outX, &outY);
-    *rx = outX;
-    *ry = outY;
-}
-
 void ToGui(int32_t x, int32_t y, double* gx, double* gy) {
     float fx, fy;
     Input_DeviceToGui(static_cast<float>(x), static_cast<float>(y), &fx, &fy);
@@ -89,12 +78,23 @@ int64_t TakeStamp(const InputEventWorld& w) {
 
 }  // namespace
 
+void Gesture_WindowToRoom(int32_t view, int32_t x, int32_t y, double* rx, double* ry) {
+    const GestureHooks& h = Gesture_Hooks();
+    int32_t outX = x, outY = y;
+    if (view >= 0 && h.windowToView)
+        h.windowToView(view, x, y, &outX, &outY);
+    else if (h.windowToRoom)
+        h.windowToRoom(x, y, &outX, &outY);
+    *rx = outX;
+    *ry = outY;
+}
+
 int32_t Gesture_SingleFingerMap(const CSingleFingerGesture& g, int32_t x, int32_t y, int32_t previousX,
                                 int32_t previousY, const char* key, double value) {
     double roomX, roomY, roomPX, roomPY, guiX, guiY, guiPX, guiPY, guiSX, guiSY, viewSX, viewSY;
-    ToRoom(g.view, x, y, &roomX, &roomY);
-    ToRoom(g.view, previousX, previousY, &roomPX, &roomPY);
-    ToRoom(g.view, g.startX, g.startY, &viewSX, &viewSY);
+    Gesture_WindowToRoom(g.view, x, y, &roomX, &roomY);
+    Gesture_WindowToRoom(g.view, previousX, previousY, &roomPX, &roomPY);
+    Gesture_WindowToRoom(g.view, g.startX, g.startY, &viewSX, &viewSY);
     ToGui(x, y, &guiX, &guiY);
     ToGui(previousX, previousY, &guiPX, &guiPY);
     ToGui(g.startX, g.startY, &guiSX, &guiSY);

@@ -7,10 +7,12 @@
 
 const std::list<TouchTrack>& Gesture_Tracks();
 
+// Window pixels to room coordinates, through the view when there is one.
+void Gesture_WindowToRoom(int32_t view, int32_t x, int32_t y, double* roomX, double* roomY);
+
 // The single-finger event map with one optional extra real key (key null: none).
 int32_t Gesture_SingleFingerMap(const CSingleFingerGesture& g, int32_t x, int32_t y, int32_t previousX,
                                 int32_t previousY, const char* key, double value);
-
 
 class CGestureUnknown : public CSingleFingerGesture {
   public:

@@ -14,7 +14,7 @@ constexpr double kPi = 3.14159265358979323846;
 struct Finger {
     int32_t device = -1;
     int32_t rawX = 0, rawY = 0;
-    float x = 0, y = 0;   // inches
+    float x = 0, y = 0;    // inches
     bool changed = false;  // the newest raw position differs from the one before it
     bool present = false;
 };
@@ -58,17 +58,6 @@ float Wrap(float delta) {
     if (delta > kPi) delta -= static_cast<float>(2 * kPi);
     if (delta < -kPi) delta += static_cast<float>(2 * kPi);
     return delta;
-}
-
-void ToRoom(int32_t view, int32_t x, int32_t y, double* rx, double* ry) {
-    const GestureHooks& h = Gesture_Hooks();
-    int32_t outX = x, outY = y;
-    if (view >= 0 && h.windowToView)
-        h.windowToView(view, x, y, &outX, &outY);
-    else if (h.windowToRoom)
-        h.windowToRoom(x, y, &outX, &outY);
-    *rx = outX;
-    *ry = outY;
 }
 
 // Whether the pair (a, b) is left alone: a gesture of the same kind holds both, or a two-finger
@@ -141,7 +130,7 @@ void CTwoFingerGesture::Raise(int32_t k, const char* centreKey, const char* rela
     add("touch2", fingers[1].device);
     auto addPoint = [&](const std::string& stem, const std::string& suffix, int32_t x, int32_t y) {
         double rx, ry;
-        ToRoom(view, x, y, &rx, &ry);
+        Gesture_WindowToRoom(view, x, y, &rx, &ry);
         float gx, gy;
         Input_DeviceToGui(static_cast<float>(x), static_cast<float>(y), &gx, &gy);
         add(stem + "X" + suffix, rx);
@@ -161,8 +150,9 @@ void CTwoFingerGesture::Raise(int32_t k, const char* centreKey, const char* rela
     auto* record = new GestureEvent();
     record->kind = k;
     const AsyncHooks& a = Async_Hooks();
-    record->map =
-        a.createMapFromEntries ? a.createMapFromEntries(entries.data(), static_cast<int32_t>(entries.size())) : -1;
+    record->map = a.createMapFromEntries
+                      ? a.createMapFromEntries(entries.data(), static_cast<int32_t>(entries.size()))
+                      : -1;
     record->targets = targets;
     GestureEventList_Append(record);
 }
@@ -172,8 +162,8 @@ void CGesturePinch::Update(int64_t) {
     const Finger f1 = FingerOf(track1), f2 = FingerOf(track2);
     if (state == 0) {
         Begin({7, 8, 6, 9});
-        startDistance = lastDistance =
-            Gesture_TouchDistance(static_cast<float>(f2.rawX - f1.rawX), static_cast<float>(f2.rawY - f1.rawY));
+        startDistance = lastDistance = Gesture_TouchDistance(static_cast<float>(f2.rawX - f1.rawX),
+                                                             static_cast<float>(f2.rawY - f1.rawY));
         Raise(6, "midpoint", "relativescale", 1, "absolutescale", 1);
         state = 1;
         return;

@@ -56,7 +56,7 @@ T* Continue(const CSingleFingerGesture& from, int32_t x, int32_t y, int32_t sx, 
     return g;
 }
 
-void UpdateTracks(int64_t now) {
+void Gesture_UpdateTracks(int64_t now) {
     for (auto it = g_tracks.begin(); it != g_tracks.end();) {
         if (it->released) {
             it = g_tracks.erase(it);
@@ -293,7 +293,7 @@ void Gesture_Step() {
     if (g_objectCount == 0) return;
     GestureEventList_Clear();
     const int64_t now = Timing_GetMicroseconds();
-    UpdateTracks(now);
+    Gesture_UpdateTracks(now);
 
     // std::list keeps iterators valid while gestures appended by an update are reached too.
     std::vector<CGesture*> finished;

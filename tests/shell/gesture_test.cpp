@@ -271,6 +271,21 @@ TEST_F(Gestures, FingersMovingTheSameWayDoNotPinch) {
     EXPECT_EQ(TwoFingerEvents(), "");
 }
 
+TEST_F(Gestures, OneFingerMovingTowardsAStillOnePinchesIn) {
+    std::vector<std::pair<Frame, Frame>> frames;
+    for (int k = 0; k <= 4; ++k) frames.push_back({{true, 100, 100}, {true, 300 - 6 * k, 100}});
+    Run2(frames);
+    // 12 pixels by frame 2; the distance at the start is 182 pixels, 176 a frame later.
+    EXPECT_EQ(TwoFingerEvents(), "3:pinchstart 4:pinchin97");
+}
+
+TEST_F(Gestures, AJoiningLineTurningBackAndForthDoesNotRotate) {
+    std::vector<std::pair<Frame, Frame>> frames;
+    for (int k = 0; k <= 14; ++k) frames.push_back({{true, 200, 200}, {true, k % 2 ? 260 : 150, 700}});
+    Run2(frames);
+    EXPECT_EQ(TwoFingerEvents(), "");
+}
+
 TEST_F(Gestures, AJoiningLineTurningForTheRotateTimeRotates) {
     std::vector<std::pair<Frame, Frame>> frames;
     // The second finger circles the first by 2 degrees a frame, starting straight below it (+y).

@@ -269,7 +269,9 @@ void Gesture_DetectRotate(int64_t now) {
             if (Direction(sb.x - sa.x, sb.y - sa.y, &dir)) {
                 if (hasLast) {
                     const float delta = Wrap(dir - last);
-                    if ((total + delta) * total < 0) break;
+                    // A turn that brings the total back to zero is a reversal too: without it a line
+                    // swinging between two directions would count its last swing as a rotation.
+                    if (total != 0 && (total + delta) * total <= 0) break;
                     total += delta;
                 }
                 last = dir;

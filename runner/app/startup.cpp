@@ -49,6 +49,7 @@
 #include "runner/shell/frame/frame_driver.h"
 #include "runner/shell/frame/frame_sleep.h"
 #include "runner/shell/frame/game_speed.h"
+#include "runner/shell/input/gesture.h"
 #include "runner/shell/input/io_state.h"
 #include "runner/shell/job/job_manager.h"
 #include "runner/shell/job/shared_block.h"
@@ -424,7 +425,8 @@ void Runner_End() {
 
 void Runner_Shutdown() {
     Guarded([] {
-        // Gestures, sockets, animation curves, the high-score table, motion grids, particles, streams,
+        Gesture_FreeAll();
+        // Sockets, animation curves, the high-score table, motion grids, particles, streams,
         // the profiler and audio have no runner state of their own yet; their shutdowns join
         // this list as those subsystems arrive.
         Room_FreeAll();

@@ -85,6 +85,7 @@
 #include "runner/shell/frame/frame_driver.h"
 #include "runner/shell/frame/frame_sleep.h"
 #include "runner/shell/gamepad/gamepad.h"
+#include "runner/shell/input/gesture.h"
 #include "runner/shell/input/input_builtins.h"
 #include "runner/shell/input/input_recording.h"
 #include "runner/shell/input/virtual_keys.h"
@@ -227,6 +228,7 @@ void BeforeWalk() {
 void AfterWalk() {
     // The event lists were computed from the last game's objects.
     EventStages_ResetObjectLists();
+    Gesture_ResetObjectCount();
     Script_SetGlobalInitList(g_GameData.globalInitScripts.data(),
                              static_cast<int32_t>(g_GameData.globalInitScripts.size()));
     // Compiled games name their globals as they run: the global scope takes members on demand.
@@ -342,6 +344,7 @@ void RegisterMiscGroup() {
     Function_RegisterInternals();
     Input_RegisterBuiltins();
     Input_RegisterKeyboardBuiltins();
+    Gesture_Register();
     General_RegisterEventBuiltins();
     General_RegisterDebugBuiltins();
     General_RegisterAlarmBuiltins();
@@ -438,6 +441,31 @@ void InstallAssetKinds() {
 
 // ---- input events -------------------------------------------------------------------------
 
+// Gestures: objects with gesture events, instances by id, and window-to-room conversions.
+void InstallGestureServices() {
+    GestureHooks gestures;
+    gestures.objectsWithEvent = [](int32_t type, int32_t subtype) {
+        int32_t count = 0;
+        if (g_ObjectTable)
+            g_ObjectTable->ForEach([&](CObject* o) {
+                const CEvent* e = o->GetEvent(type, subtype);
+                if (e && e->code) ++count;
+            });
+        return count;
+    };
+    gestures.findInstance = Instance_Find;
+    gestures.instanceId = [](CInstance* inst) { return inst->id; };
+    gestures.instanceHasEvent = [](CInstance* inst, int32_t type, int32_t subtype) {
+        return inst->object && inst->object->HasEvent(type, subtype);
+    };
+    gestures.windowToRoom = GR_Window_ToRoomCoords;
+    gestures.windowToView = [](int32_t view, int32_t x, int32_t y, int32_t* rx, int32_t* ry) {
+        GR_Window_ToViewCoords(static_cast<uint32_t>(view), x, y, rx, ry);
+    };
+    gestures.viewAtPoint = GR_Window_FindViewAtPoint;
+    Gesture_SetHooks(gestures);
+}
+
 void InstallInputEventWorld() {
     InputEventWorld world;
     world.takeDispatchStamp = [] { return static_cast<int64_t>(Event_TakePass()); };
@@ -454,7 +482,9 @@ void InstallInputEventWorld() {
         return inst->CollidesWithPoint(x, y, precise);
     };
     world.windowVisible = [] { return !g_MainWindow.window || OsWindow_IsVisible(g_MainWindow.window); };
+    world.gestureStep = Gesture_Step;
     Input_SetEventWorld(world);
+    InstallGestureServices();
 }
 
 // ---- services of the areas above the lower ones -------------------------------------------
@@ -807,6 +837,7 @@ void Startup_InstallAll() {
     // The built-in variables over each owner's state.
     Instance_ProvideBuiltinVariables();
     Shell_ProvideBuiltinVariables();
+    Gesture_ProvideBuiltinVariables();
     World_ProvideBuiltinVariables(GR_MarkTargetChanged);
     GR_ProvideBuiltinVariables();
     Font_ProvideBuiltinVariables();

@@ -44,6 +44,7 @@
 #include "runner/shell/files/game_change.h"
 #include "runner/shell/frame/frame_driver.h"
 #include "runner/shell/frame/frame_sleep.h"
+#include "runner/shell/input/gesture.h"
 #include "runner/shell/input/io_dispatch.h"
 #include "runner/shell/input/io_hooks.h"
 #include "runner/shell/job/job_manager.h"
@@ -487,13 +488,14 @@ const char* const kWaitingForSubsystems[] = {
     "FrameDriverHooks.drawVirtualKeys",
     "FrameDriverHooks.debuggerService",
     "FrameDriverHooks.endProfilerFrame",
-    // the debug overlay, gestures and the profiler
+    // the debug overlay and the profiler
     "InputEventWorld.overlayWantsKeyboard",
     "InputEventWorld.overlayWantsMouse",
-    "InputEventWorld.gestureStep",
     "InputEventWorld.profilerOn",
     "InputEventWorld.profilerBegin",
     "InputEventWorld.profilerEnd",
+    // the screen's pixels per inch (the platform window layer does not report it yet)
+    "GestureHooks.screenDpi",
     // input recording, gamepads, virtual keys and the debug overlay
     "InputHooks.debugOverlayAddCharacter",
     // asset lookups
@@ -663,6 +665,8 @@ std::vector<HookEntry> HookTableEntries() {
           F(instanceFlags), F(eventStamp), F(setEventStamp), F(mouseOverState), F(setMouseOverState),
           F(collidesWithPoint), F(performEvent), F(overlayWantsKeyboard), F(overlayWantsMouse),
           F(windowVisible), F(gestureStep), F(profilerOn), F(profilerBegin), F(profilerEnd));
+    TABLE(GestureHooks, Gesture_Hooks(), F(objectsWithEvent), F(findInstance), F(instanceId),
+          F(instanceHasEvent), F(windowToRoom), F(windowToView), F(viewAtPoint), F(screenDpi));
     TABLE(InputHooks, Input_Hooks(), F(streamPlayFrame), F(streamRecordFrame), F(streamOpen), F(streamClose),
           F(recorderStep), F(pollGamepads), F(shutdownGamepads), F(initVirtualKeys), F(updateVirtualKeys),
           F(freeVirtualKeys), F(debugOverlayAddCharacter), F(clientSize), F(setMousePosition),

@@ -634,10 +634,6 @@ bool AnswerMinusOne(CInstance*, int32_t, RValue* result) {
     SetReal(result, -1);
     return true;
 }
-bool AnswerNoMap(CInstance*, int32_t, RValue* result) {
-    BuiltinVar_ResultRef(result, REFTYPE_DS_MAP, -1);
-    return true;
-}
 
 struct WaitingEntry {
     const char* name;
@@ -650,7 +646,6 @@ struct WaitingEntry {
 
 const WaitingEntry kWaiting[] = {
     {"cursor_sprite", "sprites", AnswerMinusOne},
-    {"event_data", "sequences", AnswerNoMap},
     {"sequence_instance", "sequences", Unprovided},
     {"drawn_by_sequence", "sequences", AnswerZero},
     PHYSICS("phy_rotation"),

@@ -122,7 +122,7 @@ TEST_F(Catalogue, VariablesWaitingForTheirSubsystemAnswerNothingThereAndRefuseWr
         double value;
     } cases[] = {
         {"view_current", VALUE_REAL, 0},      {"cursor_sprite", VALUE_REAL, -1},
-        {"event_data", VALUE_REF, -1},        {"phy_speed_x", VALUE_UNDEFINED, 0},
+        {"phy_speed_x", VALUE_UNDEFINED, 0},
         {"drawn_by_sequence", VALUE_REAL, 0}, {"rollback_game_running", VALUE_UNDEFINED, 0},
     };
     for (const auto& c : cases) {
@@ -131,9 +131,6 @@ TEST_F(Catalogue, VariablesWaitingForTheirSubsystemAnswerNothingThereAndRefuseWr
         ASSERT_EQ(RValue_Kind(&v), c.kind) << c.name;
         if (c.kind == VALUE_REAL) {
             EXPECT_EQ(v.real, c.value) << c.name;
-        }
-        if (c.kind == VALUE_REF) {
-            EXPECT_EQ(static_cast<int32_t>(v.bits & 0xFFFFFFFFu), c.value) << c.name;
         }
         EXPECT_FALSE(Write(c.name, 3)) << c.name;
     }

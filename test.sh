@@ -28,7 +28,8 @@ case "$mode" in
         export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
         export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ;;
   tsan) dir=build-tsan; flags=(-DCMAKE_BUILD_TYPE=Debug -DZV_TSAN=ON)
-        export TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tests/tsan.supp" ;;
+        # The GL driver holds more locks at once than the deadlock detector can track: races only.
+        export TSAN_OPTIONS="halt_on_error=1 detect_deadlocks=0 suppressions=$root/tests/tsan.supp" ;;
 esac
 
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" > /dev/null

@@ -1,6 +1,7 @@
 // Number/text conversions with the script-object rules, white space, and CRC-32.
 #include "runner/core/value/number.h"
 
+#include <atomic>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -284,7 +285,8 @@ constexpr CRC32Table MakeCRC32Table() {
 
 // Built at compile time, so hashing before start-up already sees the full table.
 constexpr CRC32Table kCRC32 = MakeCRC32Table();
-bool g_crcTableReady = false;
+// Set by whichever thread makes the first map; any thread may.
+std::atomic<bool> g_crcTableReady{false};
 
 }  // namespace
 

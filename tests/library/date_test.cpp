@@ -2,7 +2,9 @@
 // zones (TZ set by the test), the defaults of dates that cannot be broken down, and their texts.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <clocale>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -275,6 +277,46 @@ TEST_F(DateBuiltins, TodayAndNow) {
     std::tm tm{};
     Date_GetCurrentTm(&tm);
     EXPECT_EQ(Real("date_get_year", {now}), tm.tm_year + 1900);
+}
+
+}  // namespace
+
+namespace {
+
+// Dates against an outside reference: Python's datetime gives the day numbers (days since
+// 1899-12-30), weekdays and days of the year that the built-ins must agree with, over the range the
+// date built-ins break down (1970 to 3000). A date made from whole seconds lies in the middle of its
+// second.
+TEST_F(DateBuiltins, AgreeWithPythonsDatetime) {
+    struct Moment {
+        int y, mo, d, h, mi, s;
+    };
+    const Moment moments[] = {{1970, 1, 2, 0, 0, 0},    {1999, 12, 31, 23, 59, 59}, {2000, 2, 29, 12, 0, 0},
+                              {2024, 3, 10, 2, 30, 15}, {2038, 1, 19, 3, 14, 8},   {2100, 2, 28, 6, 0, 0}};
+    std::string program = "import datetime\nbase = datetime.datetime(1899, 12, 30)\n";
+    char line[256];
+    for (const Moment& m : moments) {
+        std::snprintf(line, sizeof line,
+                      "t = datetime.datetime(%d, %d, %d, %d, %d, %d)\n"
+                      "print(repr(((t - base).total_seconds() + 0.5) / 86400), t.isoweekday() %% 7, t.timetuple().tm_yday)\n",
+                      m.y, m.mo, m.d, m.h, m.mi, m.s);
+        program += line;
+    }
+    FILE* p = popen(("/usr/bin/python3 -c '" + program + "' 2>/dev/null").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::vector<std::array<double, 3>> expected;
+    double serial = 0, weekday = 0, yday = 0;
+    while (std::fscanf(p, "%lf %lf %lf", &serial, &weekday, &yday) == 3) expected.push_back({serial, weekday, yday});
+    pclose(p);
+    if (expected.size() != std::size(moments)) GTEST_SKIP() << "python3 is not available";
+    for (size_t i = 0; i < std::size(moments); ++i) {
+        const Moment& m = moments[i];
+        const double date = Real("date_create_datetime", {double(m.y), double(m.mo), double(m.d), double(m.h),
+                                                          double(m.mi), double(m.s)});
+        EXPECT_NEAR(date, expected[i][0], 1e-9) << m.y << "-" << m.mo << "-" << m.d;
+        EXPECT_EQ(Real("date_get_weekday", {date}), expected[i][1]) << m.y;
+        EXPECT_EQ(Real("date_get_day_of_year", {date}), expected[i][2]) << m.y;
+    }
 }
 
 }  // namespace

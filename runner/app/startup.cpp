@@ -40,6 +40,7 @@
 #include "runner/objects/room/room_table.h"
 #include "runner/objects/timeline/timeline.h"
 #include "runner/objects/timesource/timesource.h"
+#include "runner/sprites/sprite.h"
 #include "runner/shell/builtins/file_builtins.h"
 #include "runner/shell/datafile/game_data.h"
 #include "runner/shell/datafile/options.h"
@@ -440,7 +441,8 @@ void Runner_Shutdown() {
         Variable_FreeNameTables();
         Variable_SetGlobalSlotCount(0);
         File_ResetTables();
-        // Fonts of the data file read their glyphs in place: they go before the image does.
+        // Sprites and fonts of the data file read it in place: they go before the image does.
+        Sprite_FreeAll();
         Text_Shutdown();
         Font_Shutdown();
         GameData_Release();

@@ -478,8 +478,9 @@ void InstallInputEventWorld() {
     world.performEvent = Event_Perform;
     world.mouseOverState = [](CInstance* inst) { return inst->mouseOverState; };
     world.setMouseOverState = [](CInstance* inst, uint16_t state) { inst->mouseOverState = state; };
+    // Under-cursor tests use the instance's mask, per pixel where its sprite asks for it.
     world.collidesWithPoint = [](CInstance* inst, float x, float y, bool precise) {
-        return inst->CollidesWithPoint(x, y, precise);
+        return Instance_CollidesWithPoint(inst, x, y, precise);
     };
     world.windowVisible = [] { return !g_MainWindow.window || OsWindow_IsVisible(g_MainWindow.window); };
     world.gestureStep = Gesture_Step;

@@ -58,6 +58,7 @@
 #include "runner/world/run/run.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tools/zvpack/lib/images.h"
 #include "tools/zvpack/lib/chunks.h"
 
 namespace {
@@ -158,6 +159,22 @@ E2EOptions ProbeGame(const GameSetup& setup) {
     game.options = setup.options;
     game.showRoomColour = setup.showRoomColour;
     game.probeX = game.probeY = 40;
+    // Sprite 0: a solid 32 x 32 square with its origin at the top-left corner.
+    static const std::vector<uint8_t> kSquare(32 * 32 * 4, 0xFF);
+    TexturePageInfo page;
+    page.width = page.height = 32;
+    page.data = Zvpack_EncodeQoif(kSquare.data(), 32, 32, false);
+    game.texturePages = {page};
+    game.moreChunks = [](DataFileWriter& w) {
+        const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{{0, 0, 32, 32, 0, 0, 32, 32, 32, 32, 0}}});
+        SpriteInfo square;
+        square.name = "spr_square";
+        square.width = square.height = 32;
+        square.bboxRight = square.bboxBottom = 31;
+        square.frames = {{"TPAG", at[0]}};
+        square.masks = {Zvpack_PackSpriteMask(kSquare.data(), 32, 32, 0, 0, 31, 31)};
+        Zvpack_WriteSPRT(w, {square});
+    };
     game.probeSprite = 0;
     game.probeEvents.resize(8);
     game.probeEvents[0] = {{0, 0}};
@@ -193,8 +210,6 @@ class ShellRun : public ::testing::Test {
         // The options of one game must not leak into the next test's.
         Option_SetDefaults();
         AbortOnErrorOption = false;
-        g_InstanceWorldHooks.spriteExists = nullptr;
-        g_InstanceWorldHooks.spriteFrameCount = nullptr;
     }
     std::unique_ptr<E2EHarness> harness_;
 };
@@ -249,17 +264,9 @@ TEST_F(ShellRun, AJobOnAWorkerPostsAResultThatScriptsReadThroughAsyncLoad) {
 
 TEST_F(ShellRun, MouseEventsRunForTheInstanceUnderTheCursorAndOnCrossingIt) {
     Begin();
-    // The sprite stands in for the sprites' subsystem: sprite 0 has a frame; the probe's box is
-    // 32 x 32 at its position.
-    g_InstanceWorldHooks.spriteExists = [](int32_t sprite) { return sprite == 0; };
-    g_InstanceWorldHooks.spriteFrameCount = [](int32_t) { return 1; };
+    // The probe's sprite is a 32 x 32 square at its position.
     CInstance* probe = harness_->FirstInstance("obj_probe");
     ASSERT_NE(probe, nullptr);
-    probe->bboxLeft = probe->x;
-    probe->bboxTop = probe->y;
-    probe->bboxRight = probe->x + 32;
-    probe->bboxBottom = probe->y + 32;
-    probe->instFlags &= ~InstanceFlags::BBoxDirty;
 
     const int w = GR_Window.clientWidth, h = GR_Window.clientHeight;
     enum Act { Move, Down, Up, Nothing };

@@ -5,6 +5,8 @@
 #include "game/support/script_access.h"
 
 #define ZV_GAME_BUILTINS(X)   \
+    X(draw_set_font)          \
+    X(draw_text)              \
     X(file_exists)            \
     X(file_text_close)        \
     X(file_text_open_write)   \

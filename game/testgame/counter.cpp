@@ -91,4 +91,10 @@ void zvl_Object_obj_counter_Draw_0(CInstance* inSelf, CInstance* inOther, CCode*
     Line(2);  // a bar that grows with the steps
     const float length = static_cast<float>((self[g_VAR_steps] / kStepsInFirstRoom).Real()) * kBoxWidth;
     Draw_FilledRectangle(x, y + kBoxHeight + 4, x + length, y + kBoxHeight + 8, 0xFFFFFF, 1.0f);
+    Line(3);  // draw_set_font(fnt_title); draw_text(x, y + 64, "Zorvant");
+    Call(f_draw_set_font, kTitleFont);
+    Call(f_draw_text, x, y + 64, "Zorvant");
+    Line(4);  // draw_set_font(fnt_label); draw_text(x, y + 96, "steps");
+    Call(f_draw_set_font, kLabelFont);
+    Call(f_draw_text, x, y + 96, "steps");
 }

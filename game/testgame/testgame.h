@@ -26,6 +26,9 @@ constexpr float kBoxWidth = 64.0f;
 constexpr float kBoxHeight = 48.0f;
 // Colours, 0xBBGGRR.
 constexpr uint32_t kCounterColour = 0x2060E0;
+// The content's fonts in table order: a plain label font and a distance-field title font.
+constexpr int32_t kLabelFont = 0;
+constexpr int32_t kTitleFont = 1;
 constexpr uint32_t kGoalColour = 0x30C040;
 }  // namespace testgame
 

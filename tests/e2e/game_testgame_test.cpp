@@ -143,6 +143,20 @@ TEST(TestGameDrawing, RoomsAreDrawnWithShapesAndTexturedQuads) {
     EXPECT_EQ(rgba, 0xFF000000u | kCounterColour);
     ASSERT_TRUE(harness.Pixel(300, 220, &rgba));
     EXPECT_EQ(rgba, 0xFF503020u);  // the room's colour #203050
+    // The two text lines under the counter, in the white draw colour: the distance-field title and
+    // the plain label each leave bright pixels in their band and nothing right of their words.
+    const auto brightIn = [&](int top, int bottom, int left, int right) {
+        int bright = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                uint32_t p = 0;
+                if (harness.Pixel(x, y, &p) && (p & 0xFF) > 0xC0 && ((p >> 8) & 0xFF) > 0xC0) ++bright;
+            }
+        return bright;
+    };
+    EXPECT_GT(brightIn(cy + 64, cy + 92, cx, cx + 110), 40) << "title";
+    EXPECT_GT(brightIn(cy + 96, cy + 112, cx, cx + 50), 15) << "label";
+    EXPECT_EQ(brightIn(cy + 64, cy + 112, cx + 150, cx + 200), 0) << "nothing beyond the words";
 
     ASSERT_TRUE(harness.RunUntil([&] { return harness.CurrentRoom() == 1; }, kStepsInFirstRoom + 10));
     harness.RunFrames(1);

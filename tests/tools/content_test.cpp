@@ -132,7 +132,9 @@ TEST_F(DefaultContent, RoomOrderAndTheDrawnTexturePage) {
     EXPECT_EQ(header.windowWidth, 320);
 
     const size_t txtr = chunks.at("TXTR").payloadOffset;
-    ASSERT_EQ(Word(bytes, txtr), 1u);
+    ASSERT_EQ(Word(bytes, txtr), 3u);  // the drawn art, then a page for each of the two fonts
+    ASSERT_EQ(chunks.count("FONT"), 1u);
+    EXPECT_EQ(chunks.count("SHDR"), 1u) << "the distance-field font brings its shaders";
     const size_t page = Word(bytes, txtr + 4);
     const uint32_t length = Word(bytes, page + 8);
     const uint32_t data = Word(bytes, page + 24);
@@ -153,7 +155,7 @@ TEST_F(DefaultContent, RoomOrderAndTheDrawnTexturePage) {
     EXPECT_EQ(rgb(0, 5), 0x8030E0u);
     ReadPNG_FreeImage(pixels);
 
-    EXPECT_EQ(Word(bytes, chunks.at("TPAG").payloadOffset), 2u);
+    EXPECT_EQ(Word(bytes, chunks.at("TPAG").payloadOffset), 4u);  // two art entries, one per font
 }
 
 // ---- refusals -------------------------------------------------------------------------------------

@@ -17,8 +17,10 @@
 #include "runner/shell/datafile/compiled_table.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/images.h"
-#include "tools/zvpack/lib/sond.h"
+#include "tools/zvpack/lib/font.h"
 #include "tools/zvpack/lib/path.h"
+#include "tools/zvpack/lib/shdr.h"
+#include "tools/zvpack/lib/sond.h"
 
 namespace {
 
@@ -183,6 +185,7 @@ struct Game {
     std::vector<std::vector<size_t>> spriteEntries;  // each sprite's frames as indices into entries
     std::vector<TexturePageInfo> pages;
     std::vector<std::array<int16_t, 11>> entries;
+    std::vector<RasterisedFont> fonts;  // each on a page of its own after the pages above
     std::vector<std::optional<ObjectInfo>> objects;
     std::vector<std::optional<RoomInfo>> rooms;
     std::vector<std::optional<ScriptInfo>> scripts;
@@ -498,6 +501,31 @@ void ReadSounds(json_object* root, Game* game) {
     });
 }
 
+// "fonts": [{"name", "file", "size" (12), "first" (32), "last" (127), "sdf" (0: plain; above 0 the
+// distance-field spread)}], rasterised here with FreeType. A relative file is looked for in the
+// content folder.
+void ReadFonts(json_object* root, Game* game) {
+    std::map<std::string, size_t> names;
+    ForEach(ArrayMember(root, "fonts", "the game"), [&](json_object* f, size_t i) {
+        const std::string where = Where("font", i, f);
+        const std::string name = Text(f, "name", where);
+        if (!names.emplace(name, i).second) Fail("font \"%s\" is described twice", name.c_str());
+        std::string file = Text(f, "file", where);
+        if (!file.empty() && file[0] != '/' && !game->folder.empty()) file = game->folder + "/" + file;
+        const double size = Number(f, "size", 12.0, 1.0, 256.0, where);
+        const int32_t first = Int(f, "first", 32, 0, 0xFFFF, where);
+        const int32_t last = Int(f, "last", 127, first, 0xFFFF, where);
+        const int32_t spread = Int(f, "sdf", 0, 0, 64, where);
+        RasterisedFont font;
+        std::string why;
+        if (!Zvpack_RasteriseFont(file, static_cast<float>(size), static_cast<uint32_t>(first),
+                                  static_cast<uint32_t>(last), spread, &font, &why))
+            Fail("%s: %s", where.c_str(), why.c_str());
+        font.info.name = name;
+        game->fonts.push_back(std::move(font));
+    });
+}
+
 // "paths": [{"name", "smooth" (false), "closed" (false), "precision" (4), "points": [[x, y, speed?]]}].
 void ReadPaths(json_object* root, Game* game) {
     std::map<std::string, size_t> names;
@@ -538,13 +566,35 @@ std::vector<uint8_t> Write(const Game& game, const ContentNames& functions) {
     Zvpack_WriteOBJT(writer, game.general.version, game.objects);
     Zvpack_WriteROOM(writer, game.rooms);
     if (!game.paths.empty()) Zvpack_WritePATH(writer, game.paths);
-    if (!game.pages.empty()) {
-        Zvpack_WriteTXTR(writer, game.pages);
-        const std::vector<size_t> at = Zvpack_WriteTPAG(writer, game.entries);
+    // Fonts follow the art: a page and an entry each, after the described ones.
+    std::vector<TexturePageInfo> pages = game.pages;
+    std::vector<std::array<int16_t, 11>> entries = game.entries;
+    for (const RasterisedFont& font : game.fonts) {
+        entries.push_back(Zvpack_FontPageEntry(font, static_cast<int16_t>(pages.size())));
+        pages.push_back(Zvpack_FontPage(font));
+    }
+    if (!pages.empty()) {
+        Zvpack_WriteTXTR(writer, pages);
+        const std::vector<size_t> at = Zvpack_WriteTPAG(writer, entries);
         std::vector<std::optional<SpriteInfo>> sprites = game.sprites;
         for (size_t i = 0; i < sprites.size(); ++i)
             for (size_t entry : game.spriteEntries[i]) sprites[i]->frames.push_back({"TPAG", at[entry]});
         if (!sprites.empty()) Zvpack_WriteSPRT(writer, sprites);
+        std::vector<std::optional<FontInfo>> fonts;
+        bool distanceFields = false;
+        for (size_t i = 0; i < game.fonts.size(); ++i) {
+            FontInfo info = game.fonts[i].info;
+            info.entry = {"TPAG", at[game.entries.size() + i]};
+            distanceFields = distanceFields || info.sdfSpread > 0;
+            fonts.push_back(std::move(info));
+        }
+        if (!fonts.empty()) Zvpack_WriteFONT(writer, game.general.version, fonts);
+        if (distanceFields) {
+            std::vector<ShaderInfo> shaders;
+            std::string why;
+            if (!Zvpack_SdfShaders(&shaders, &why)) Fail("the distance-field text shaders: %s", why.c_str());
+            Zvpack_WriteSHDR(writer, shaders);
+        }
     }
     if (!game.sounds.empty()) {
         Zvpack_WriteSOND(writer, game.sounds);
@@ -583,6 +633,7 @@ bool Zvpack_BuildContentText(const std::string& json, const ContentNames& functi
         ReadRooms(doc.root, objectIndices, &game);
         ReadSounds(doc.root, &game);
         ReadPaths(doc.root, &game);
+        ReadFonts(doc.root, &game);
         *out = Write(game, functions);
         return true;
     } catch (const ContentError& e) {

@@ -187,7 +187,8 @@ void ResourceCounts(EventRun& run) {
         const std::string stem(t.prefix);
         StoreReal(run, stem + "Count", count);
         if (!t.indexed) {
-            (t.stats == g_hooks.surfaces ? surfaceCount : partEmitterCount) = count;
+            // The two plain counts are told apart by their key, not by their (possibly unset) hook.
+            (stem == "surface" ? surfaceCount : partEmitterCount) = count;
             continue;
         }
         StoreReal(run, stem + "MaxIndex", highest);

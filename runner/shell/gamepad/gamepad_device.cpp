@@ -368,6 +368,12 @@ void Gamepad_Init(bool noDirectInput, uint64_t featureMask) {
     g_featureMask = featureMask;
     g_noRaw = noDirectInput;
     g_standardLoaded = OsPad_Init();
+    // A second preparation (a restart) starts from fresh records.
+    for (GamepadDevice*& device : g_slots) {
+        delete device;
+        device = nullptr;
+    }
+    for (GamepadDevice*& device : g_pool) device = nullptr;
     g_slots.clear();
     Gamepad_SetDeviceCount(noDirectInput ? kStandardSlots : kStandardSlots + kPoolSize);
     for (int32_t slot = 0; slot < kStandardSlots; ++slot) g_slots[static_cast<size_t>(slot)] = new GamepadDevice(16, 4);

@@ -852,6 +852,7 @@ void Startup_InstallAll() {
     InstallCollisionServices();
     Layer_InstallSequenceHooks();
     Path_InstallInstanceHooks();
+    g_PathDrawHooks.lineStrip = GR_Draw_LineStrip;
     TimeSource_CreateRoots();
 
     // The data file's readers. A pass starts without the failure of a load before it (the options'

@@ -15,26 +15,18 @@
 #include "runner/world/room.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/seqn.h"
 
 namespace {
-
-std::function<void(CInstance*)> g_step;
-
-void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
-    if (!g_step) return;
-    auto step = std::move(g_step);
-    g_step = nullptr;
-    step(self);
-}
 
 template <typename F>
 CompiledFunction AsCompiled(F* function) {
     return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
-const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)}};
+const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&StepProbe_Handler)}};
 const CompiledFunctionTable kTable{kDefs, 1};
 
 // Cells of the "Ground" tilemap: a floor row under two empty rows, one tile mirrored.
@@ -113,19 +105,13 @@ E2EOptions LayersGame() {
 class Layers : public ::testing::Test {
   protected:
     void SetUp() override {
-        g_step = nullptr;
+        StepProbe_Reset();
         harness_ = std::make_unique<E2EHarness>(LayersGame());
         ASSERT_TRUE(harness_->Start());
     }
     void TearDown() override { harness_.reset(); }
     void InStep(std::function<void(CInstance*)> f) {
-        bool ran = false;
-        g_step = [&](CInstance* self) {
-            f(self);
-            ran = true;
-        };
-        harness_->RunFrames(1);
-        EXPECT_TRUE(ran);
+        EXPECT_TRUE(StepProbe_Run(*harness_, std::move(f)));
     }
     std::unique_ptr<E2EHarness> harness_;
 };

@@ -13,25 +13,17 @@
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/path.h"
 
 namespace {
-
-std::function<void(CInstance*)> g_step;
-
-void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
-    if (!g_step) return;
-    auto step = std::move(g_step);
-    g_step = nullptr;
-    step(self);
-}
 
 template <typename F>
 CompiledFunction AsCompiled(F* function) {
     return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
-const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)}};
+const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&StepProbe_Handler)}};
 const CompiledFunctionTable kTable{kDefs, 1};
 
 Val PathRef(int index) {
@@ -41,7 +33,7 @@ Val PathRef(int index) {
 class Paths : public ::testing::Test {
   protected:
     void SetUp() override {
-        g_step = nullptr;
+        StepProbe_Reset();
         ProbeGameSetup setup;
         setup.displayName = "e2e paths";
         setup.roomWidth = 320;
@@ -58,13 +50,7 @@ class Paths : public ::testing::Test {
     }
     void TearDown() override { harness_.reset(); }
     void InStep(std::function<void(CInstance*)> f) {
-        bool ran = false;
-        g_step = [&](CInstance* self) {
-            f(self);
-            ran = true;
-        };
-        harness_->RunFrames(1);
-        EXPECT_TRUE(ran);
+        EXPECT_TRUE(StepProbe_Run(*harness_, std::move(f)));
     }
     double Var(const char* name) const { return harness_->InstanceReal(probe_, name); }
 

@@ -14,19 +14,11 @@
 #include "runner/world/room.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/lang.h"
 
 namespace {
-
-std::function<void(CInstance*)> g_step;
-
-void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
-    if (!g_step) return;
-    auto step = std::move(g_step);
-    g_step = nullptr;
-    step(self);
-}
 
 // Doubles its first argument (a text counts as -1); -100 when it has none.
 RValue* ScrDouble(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
@@ -42,7 +34,7 @@ CompiledFunction AsCompiled(F* function) {
     return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
-const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)},
+const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&StepProbe_Handler)},
                                      {"zvl_Script_scr_double", AsCompiled(&ScrDouble)}};
 const CompiledFunctionTable kTable{kDefs, 2};
 
@@ -116,19 +108,13 @@ uint32_t RefType(const Val& v) {
 class Resources : public ::testing::Test {
   protected:
     void SetUp() override {
-        g_step = nullptr;
+        StepProbe_Reset();
         harness_ = std::make_unique<E2EHarness>(ResourceGame());
         ASSERT_TRUE(harness_->Start());
     }
     void TearDown() override { harness_.reset(); }
     void InStep(std::function<void(CInstance*)> f) {
-        bool ran = false;
-        g_step = [&](CInstance* self) {
-            f(self);
-            ran = true;
-        };
-        harness_->RunFrames(1);
-        EXPECT_TRUE(ran);
+        EXPECT_TRUE(StepProbe_Run(*harness_, std::move(f)));
     }
 
     std::unique_ptr<E2EHarness> harness_;

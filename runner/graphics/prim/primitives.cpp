@@ -275,6 +275,12 @@ void GR_Draw_Line(float x1, float y1, float x2, float y2) {
     v[1] = C(x2 + kOffset, y2 + kOffset, g_draw.colour);
 }
 
+void GR_Draw_LineStrip(const float* xy, int32_t count) {
+    if (count <= 0) return;
+    VertexColour* v = ColourVerts(kPrimLineStrip, count);
+    for (int32_t k = 0; k < count; ++k) v[k] = C(xy[2 * k], xy[2 * k + 1], g_draw.colour);
+}
+
 void GR_Draw_LineColour(float x1, float y1, float x2, float y2, uint32_t colour1, uint32_t colour2) {
     VertexColour* v = ColourVerts(kPrimLineList, 2);
     v[0] = C(x1 + kOffset, y1 + kOffset, WithDrawAlpha(colour1));

@@ -31,6 +31,8 @@ int32_t GR_Draw_GetCirclePrecision();
 void GR_Draw_Point(float x, float y);
 void GR_Draw_PointColour(float x, float y, uint32_t colour);
 void GR_Draw_Line(float x1, float y1, float x2, float y2);
+// One line strip through count (x, y) pairs, exactly where given, in the draw colour and alpha.
+void GR_Draw_LineStrip(const float* xy, int32_t count);
 void GR_Draw_LineColour(float x1, float y1, float x2, float y2, uint32_t colour1, uint32_t colour2);
 void GR_Draw_LineWidth(float x1, float y1, float x2, float y2, float width);
 void GR_Draw_LineWidthColour(float x1, float y1, float x2, float y2, float width, uint32_t colour1,

@@ -13,6 +13,7 @@
 #include "runner/world/builtins/instance_ops.h"
 #include "runner/world/collision/collision_builtins.h"
 #include "runner/world/motion/motion_builtins.h"
+#include "runner/world/path/path_builtins.h"
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
 
@@ -170,5 +171,6 @@ void Game_RegisterBuiltins() {
     GameFunctions_Register();
     Collision_RegisterBuiltins();
     Motion_RegisterBuiltins();
+    Path_RegisterBuiltins();
     Game_InstallRoomHooks();
 }

@@ -104,7 +104,8 @@ void CPath::SetPrecision(int32_t precision) {
 }
 
 PathPoint CPath::GetPoint(int32_t index) const {
-    if (index < 0 || index >= GetPointCount()) return PathPoint{};
+    // A point that is not there reads as a stationary point at the origin with the normal speed.
+    if (index < 0 || index >= GetPointCount()) return PathPoint{0.0f, 0.0f, 1.0f};
     return points_[static_cast<size_t>(index)];
 }
 
@@ -236,6 +237,37 @@ void CPath::SubdivideCurve(int32_t depth, PathComputedPoint s, PathComputedPoint
         s = t;
         c = Mid(c, e);
     }
+}
+
+PathDrawHooks g_PathDrawHooks;
+
+void CPath::Draw(float x, float y, bool absolute) const {
+    if (!g_PathDrawHooks.lineStrip) return;
+    // One vertex per four pixels, halves to even; a course of absurd length is drawn coarser
+    // rather than asking for more vertices than any batch holds.
+    constexpr double kMaxDrawVertices = 1 << 20;
+    const double steps = std::min(std::nearbyint(static_cast<double>(length_) * 0.25), kMaxDrawVertices);
+    if (!(steps >= 1.0)) return;
+    const auto n = static_cast<int32_t>(steps);
+    const int32_t count = closed_ ? n + 1 : n;
+    float dx = x, dy = y;
+    if (!absolute) {
+        float sx = 0.0f, sy = 0.0f, speed = 0.0f;
+        GetPosition(0.0f, &sx, &sy, &speed);
+        dx -= sx;
+        dy -= sy;
+    }
+    std::vector<float> xy(static_cast<size_t>(count) * 2);
+    const float step = 1.0f / static_cast<float>(count);
+    float t = 0.0f;
+    for (int32_t k = 0; k < count; ++k) {
+        float px = 0.0f, py = 0.0f, speed = 0.0f;
+        GetPosition(t, &px, &py, &speed);
+        xy[static_cast<size_t>(k) * 2] = px + dx;
+        xy[static_cast<size_t>(k) * 2 + 1] = py + dy;
+        t += step;
+    }
+    g_PathDrawHooks.lineStrip(xy.data(), count);
 }
 
 void CPath::GetPosition(float t, float* x, float* y, float* speed) const {

@@ -46,6 +46,9 @@ class CPath {
     void Reverse();
 
     void GetPosition(float t, float* x, float* y, float* speed) const;
+    // Draws the course as one line strip, a vertex every four pixels of its length: relative to
+    // (x, y) (the start lands there), or where it lies when absolute.
+    void Draw(float x, float y, bool absolute) const;
     float GetX(float t) const;
     float GetY(float t) const;
     float GetSpeed(float t) const;
@@ -84,6 +87,13 @@ class CPath {
     int32_t precision_ = 4;
     float length_ = 0.0f;
 };
+
+// Where drawn paths go: the primitives' line strip in the draw colour and alpha (installed at
+// start-up; paths draw nothing without it). xy holds count pairs.
+struct PathDrawHooks {
+    void (*lineStrip)(const float* xy, int32_t count) = nullptr;
+};
+extern PathDrawHooks g_PathDrawHooks;
 
 // ---- the path table --------------------------------------------------------------------------
 

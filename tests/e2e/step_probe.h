@@ -1,0 +1,39 @@
+// A probe Step handler that runs, once, the closure a test hands it: the test's code then runs as
+// the probe's own Step event inside a real frame.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+
+#include "tests/e2e/harness.h"
+
+inline std::function<void(CInstance*)>& StepProbe_Pending() {
+    static std::function<void(CInstance*)> pending;
+    return pending;
+}
+
+// The compiled handler to list for the probe's Step event.
+inline void StepProbe_Handler(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (!StepProbe_Pending()) return;
+    auto step = std::move(StepProbe_Pending());
+    StepProbe_Pending() = nullptr;
+    step(self);
+}
+
+inline void StepProbe_Reset() {
+    StepProbe_Pending() = nullptr;
+}
+
+// Runs f in the probe's next Step event (one frame); false when no Step ran it.
+inline bool StepProbe_Run(E2EHarness& harness, std::function<void(CInstance*)> f) {
+    bool ran = false;
+    StepProbe_Pending() = [&](CInstance* self) {
+        f(self);
+        ran = true;
+    };
+    harness.RunFrames(1);
+    StepProbe_Pending() = nullptr;
+    return ran;
+}

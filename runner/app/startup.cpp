@@ -32,6 +32,7 @@
 #include "runner/graphics/state/render_state.h"
 #include "runner/library/buffer/buffer.h"
 #include "runner/library/ds/ds_core.h"
+#include "runner/library/highscore/highscore.h"
 #include "runner/graphics/maths/matrix.h"
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/graphics/vertex/vertex_format.h"
@@ -426,8 +427,9 @@ void Runner_End() {
 
 void Runner_Shutdown() {
     Guarded([] {
+        HighScore_Save();
         Gesture_FreeAll();
-        // Sockets, animation curves, the high-score table, motion grids, particles, streams,
+        // Sockets, animation curves, motion grids, particles, streams,
         // the profiler and audio have no runner state of their own yet; their shutdowns join
         // this list as those subsystems arrive.
         Room_FreeAll();

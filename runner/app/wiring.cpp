@@ -31,6 +31,8 @@
 #include "runner/graphics/font/font_table.h"
 #include "runner/graphics/shader/shader.h"
 #include "runner/graphics/prim/primitives.h"
+#include "runner/graphics/font/text.h"
+#include "runner/library/highscore/highscore.h"
 #include "runner/graphics/maths/matrix_builtins.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/shader/current_shader.h"
@@ -226,6 +228,7 @@ void BeforeWalk() {
 }
 
 void AfterWalk() {
+    HighScore_Load();
     // The event lists were computed from the last game's objects.
     EventStages_ResetObjectLists();
     Gesture_ResetObjectCount();
@@ -889,6 +892,14 @@ void Startup_InstallAll() {
     GameData_SetPrepareSteps(steps);
 
     // Built-in groups with something registered today; the others print their label only.
+    // The high-score table starts at its defaults; the stored one is read once the save area is
+    // known (after the header), before any script runs. Its built-ins are the interaction group's.
+    Function_SetGroupRegistrar(FunctionGroup::HighScore, HighScore_Init);
+    Function_SetGroupRegistrar(FunctionGroup::Interaction, HighScore_RegisterBuiltins);
+    g_HighScoreDrawHooks.drawText = [](float x, float y, const char* text) { Text_Draw(x, y, text, -1, -1); };
+    g_HighScoreDrawHooks.textWidth = [](const char* text) -> float {
+        return static_cast<float>(Text_GetWidth(text, -1, -1));
+    };
     Function_SetGroupRegistrar(FunctionGroup::Game, RegisterGameGroup);
     Function_SetGroupRegistrar(FunctionGroup::Math, Maths_RegisterGroup);
     Function_SetGroupRegistrar(FunctionGroup::Sound, Function_Sound_Init);

@@ -33,6 +33,7 @@
 #include "runner/graphics/prim/primitives.h"
 #include "runner/graphics/font/text.h"
 #include "runner/library/highscore/highscore.h"
+#include "runner/library/resource/tags.h"
 #include "runner/graphics/maths/matrix_builtins.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/shader/current_shader.h"
@@ -225,6 +226,7 @@ void BeforeWalk() {
     Sequence_Clear();
     Path_FreeAll();
     Language_Clear();
+    Tags_Reset();
 }
 
 void AfterWalk() {
@@ -874,6 +876,7 @@ void Startup_InstallAll() {
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("PATH"), ReadPaths);
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("SPRT"), ReadSprites);
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("LANG"), Language_ReadChunk);
+    GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("TAGS"), Tags_ReadChunk);
     GR_InstallStartupHooks();
     GameDataProcessHooks process;
     process.beforeWalk = BeforeWalk;

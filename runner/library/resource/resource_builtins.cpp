@@ -8,6 +8,7 @@
 #include "runner/core/value/value.h"
 #include "runner/library/array/array_ops.h"
 #include "runner/library/resource/asset_lookup.h"
+#include "runner/library/resource/tags.h"
 #include "runner/library/resource/room_access.h"
 #include "runner/objects/object/object.h"
 #include "runner/objects/object/object_table.h"
@@ -275,6 +276,7 @@ void Room_SetAccessHooks(const RoomAccessHooks& hooks) {
 
 void Resource_RegisterBuiltins() {
     Resource_RegisterScriptBuiltins();
+    Tags_RegisterBuiltins();
     Function_Register("object_exists", F_ObjectExists, 1);
     Function_Register("object_get_name", F_ObjectGetName, 1);
     Function_Register("object_get_sprite", GetIndexField<&CObject::spriteIndex>, 1);

@@ -16,13 +16,7 @@
 
 namespace {
 
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
-}
-
-const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&StepProbe_Handler)}};
-const CompiledFunctionTable kTable{kDefs, 1};
+const CompiledFunctionTable& kTable = StepProbe_Table();
 
 class DsMore : public ::testing::Test {
   protected:

@@ -21,13 +21,7 @@
 
 namespace {
 
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
-}
-
-const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&StepProbe_Handler)}};
-const CompiledFunctionTable kTable{kDefs, 1};
+const CompiledFunctionTable& kTable = StepProbe_Table();
 
 // Cells of the "Ground" tilemap: a floor row under two empty rows, one tile mirrored.
 const std::vector<uint32_t> kGround = {0, 0, 0, 0, 7, 0, 0, 0, 3, 3, 3 | 0x10000000, 3};

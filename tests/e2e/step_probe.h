@@ -37,3 +37,12 @@ inline bool StepProbe_Run(E2EHarness& harness, std::function<void(CInstance*)> f
     StepProbe_Pending() = nullptr;
     return ran;
 }
+
+// The compiled functions of a game whose probe has only that Step handler.
+inline const CompiledFunctionTable& StepProbe_Table() {
+    static const CompiledFunctionDef defs[] = {
+        {"zvl_Object_obj_probe_Step_0",
+         reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(&StepProbe_Handler))}};
+    static const CompiledFunctionTable table{defs, 1};
+    return table;
+}

@@ -364,6 +364,7 @@ void RegisterMiscGroup() {
 
 void RegisterResourceGroup() {
     Sprite_RegisterLoadBuiltins();
+    Sprite_RegisterQueryBuiltins();
     Resource_RegisterBuiltins();
 }
 

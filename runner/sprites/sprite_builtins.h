@@ -10,6 +10,8 @@ void Sprite_RegisterDrawBuiltins();
 // sprite_add, sprite_add_ext, sprite_replace, sprite_delete, sprite_duplicate, sprite_assign,
 // sprite_merge and sprite_set_alpha_from_sprite.
 void Sprite_RegisterLoadBuiltins();
+// Settings of a sprite (origin, box, mask, speed) and its texture residency.
+void Sprite_RegisterQueryBuiltins();
 
 // self may be null (no instance). A negative subimg takes self's image index.
 void KKC_DrawSprite(CInstance* self, int32_t sprite, float subimg, float x, float y);

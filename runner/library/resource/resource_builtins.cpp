@@ -277,6 +277,7 @@ void Room_SetAccessHooks(const RoomAccessHooks& hooks) {
 void Resource_RegisterBuiltins() {
     Resource_RegisterScriptBuiltins();
     Tags_RegisterBuiltins();
+    Resource_RegisterTimelineBuiltins();
     Function_Register("object_exists", F_ObjectExists, 1);
     Function_Register("object_get_name", F_ObjectGetName, 1);
     Function_Register("object_get_sprite", GetIndexField<&CObject::spriteIndex>, 1);

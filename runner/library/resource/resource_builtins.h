@@ -5,3 +5,5 @@
 void Resource_RegisterBuiltins();
 // The script execution built-ins; part of the group above.
 void Resource_RegisterScriptBuiltins();
+// The timeline built-ins; part of the group above.
+void Resource_RegisterTimelineBuiltins();

@@ -1,0 +1,85 @@
+// Timelines made by scripts in a running game: added, named, given moments, run by an instance,
+// cleared and deleted through the timeline built-ins.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "runner/objects/instance/instance.h"
+#include "tests/e2e/ds_probe.h"
+#include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
+
+namespace {
+
+int g_ticks = 0;
+
+RValue* ScrTick(CInstance*, CInstance*, RValue* result, int, RValue**) {
+    ++g_ticks;
+    return result;
+}
+
+template <typename F>
+CompiledFunction AsCompiled(F* function) {
+    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
+}
+
+const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&StepProbe_Handler)},
+                                     {"zvl_Script_scr_tick", AsCompiled(&ScrTick)}};
+const CompiledFunctionTable kTable{kDefs, 2};
+
+Val TimelineRef(int index) {
+    return Val::Kind(VALUE_REF, (uint64_t{REFTYPE_TIMELINE} << 32) | static_cast<uint32_t>(index));
+}
+
+}  // namespace
+
+TEST(TimelinesE2E, ScriptsBuildTimelinesThatInstancesRun) {
+    StepProbe_Reset();
+    g_ticks = 0;
+    ProbeGameSetup setup;
+    setup.displayName = "e2e timelines";
+    setup.scripts = {ScriptInfo{"scr_tick", 1, false}};
+    E2EHarness h(ProbeGameOptions(kTable, setup));
+    ASSERT_TRUE(h.Start());
+    EXPECT_TRUE(StepProbe_Run(h, [](CInstance* self) {
+        Val first = Call(self, "timeline_add");
+        Val second = Call(self, "timeline_add");
+        ASSERT_EQ(first.Kind(), VALUE_REF);
+        EXPECT_EQ(first.Real(), 0);
+        EXPECT_EQ(second.Real(), 1);
+        EXPECT_EQ(Call(self, "timeline_get_name", {second}).Text(), "__newtimeline1");
+        EXPECT_EQ(Call(self, "timeline_get_name", {Val(7)}).Text(), "<undefined>");
+        EXPECT_EQ(Call(self, "timeline_exists", {Val(-1)}).Real(), 0);
+        EXPECT_EQ(Call(self, "timeline_exists", {Val()}).Real(), 0);
+        EXPECT_EQ(Call(self, "timeline_exists", {first}).Real(), 1);
+
+        // Steps 30, 10, 20; a second script at 10 takes that moment's place.
+        const Val tick(100000);
+        for (int step : {30, 10, 20, 10}) Call(self, "timeline_moment_add_script", {first, Val(step), tick});
+        EXPECT_EQ(Call(self, "timeline_size", {first}).Real(), 3);
+        EXPECT_EQ(Call(self, "timeline_max_moment", {first}).Real(), 30);
+        EXPECT_EQ(Call(self, "timeline_size", {second}).Real(), 0);
+        EXPECT_EQ(Call(self, "timeline_max_moment", {second}).Real(), 0);
+
+        Call(self, "timeline_moment_add_script", {second, Val(1), tick});
+        Call(self, "timeline_clear", {second});
+        EXPECT_EQ(Call(self, "timeline_size", {second}).Real(), 0);
+        EXPECT_EQ(Call(self, "timeline_delete", {second}).Real(), 1);
+        EXPECT_EQ(ErrorOf([&] { Call(self, "timeline_delete", {second}); }),
+                  "Trying to delete non-existing timeline.");
+        EXPECT_EQ(ErrorOf([&] { Call(self, "timeline_size", {Val(9)}); }),
+                  "timeline_size argument 1 invalid reference to (timeline) - requested 9 max is 2");
+
+        // The probe runs the timeline: its three moments call the script.
+        self->SetTimelineIndex(0);
+        self->SetTimelinePosition(0);
+        self->instFlags |= InstanceFlags::TimelineRunning;
+    }));
+    h.RunFrames(40);
+    EXPECT_EQ(g_ticks, 3);
+    EXPECT_TRUE(StepProbe_Run(h, [](CInstance* self) {
+        Call(self, "timeline_moment_clear", {TimelineRef(0), Val(20)});
+        EXPECT_EQ(Call(self, "timeline_max_moment", {TimelineRef(0)}).Real(), 30);
+    }));
+}

@@ -849,6 +849,7 @@ void Startup_InstallAll() {
     GR_ProvideBuiltinVariables();
     Font_ProvideBuiltinVariables();
     Sprite_ProvideBuiltinVariables();
+    Sprite_InstallFontHooks();
 
     // Objects and world.
     Objects_InstallCoreHooks();

@@ -108,6 +108,9 @@ class CSprite {
     uint8_t* BuildFrameMask(uint8_t* accumulator, uint8_t* target, const CSpriteBitmap* bitmap, int32_t kind,
                             uint32_t tolerance) const;
     void SetBBox(const float rect[4]);
+    // left, top, right, bottom of a frame's content: the vector frame's bounds, the page entry's
+    // offsets and size, or the opaque pixels of the frame's bitmap; zero outside the frames.
+    void GetFrameBounds(int32_t frame, float out[4]) const;
     void SetBBoxMode(uint32_t mode);
 
     // ---- drawing ----
@@ -258,6 +261,8 @@ const SpriteHooks& Sprite_Hooks();
 
 // Marks every instance showing the sprite for a bounding-box update.
 void Sprite_DirtyInstanceBBoxes(int32_t index);
+// Gives fonts made from sprites what they need of the sprites.
+void Sprite_InstallFontHooks();
 
 // The instance currently drawn by a sprite (skeleton events go to it); null otherwise.
 extern CInstance* g_CurrentDrawInstance;

@@ -14,20 +14,6 @@
 
 namespace {
 
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
-}
-
-bool g_drawTable = false;
-void ProbeDraw(CInstance* self, CInstance*, CCode*, RValue*) {
-    if (g_drawTable) Call(self, "draw_highscore", {Val(0), Val(0), Val(200), Val(105)});
-}
-
-const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&StepProbe_Handler)},
-                                     {"zvl_Object_obj_probe_Draw_0", AsCompiled(&ProbeDraw)}};
-const CompiledFunctionTable kTable{kDefs, 2};
-
 E2EOptions HighScoreGame() {
     ProbeGameSetup setup;
     setup.displayName = "e2e high scores";
@@ -36,7 +22,7 @@ E2EOptions HighScoreGame() {
     setup.probeEvents.resize(9);
     setup.probeEvents[3] = {{0, 0}};  // Step
     setup.probeEvents[8] = {{0, 1}};  // Draw
-    E2EOptions o = ProbeGameOptions(kTable, setup);
+    E2EOptions o = ProbeGameOptions(StepDrawProbe_Table(), setup);
     o.realGpu = true;
     return o;
 }
@@ -71,9 +57,11 @@ TEST(HighScoreE2E, ScoresAreRankedDrawnSavedAtGameEndAndReadByTheNextRun) {
             EXPECT_EQ(Call(self, "highscore_value", {Val(3)}).Real(), 50);
         }));
         // Ten rows of text: something is drawn on the first row, nothing below the last.
-        g_drawTable = true;
+        DrawProbe_Closure() = [](CInstance* self) {
+            Call(self, "draw_highscore", {Val(0), Val(0), Val(200), Val(105)});
+        };
         h->RunFrames(2);
-        g_drawTable = false;
+        DrawProbe_Closure() = nullptr;
         uint32_t below = 0, background = 0;
         bool drawn = false;
         for (int x = 0; x < 40 && !drawn; ++x)

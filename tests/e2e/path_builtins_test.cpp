@@ -16,21 +16,6 @@
 
 namespace {
 
-std::function<void(CInstance*)> g_draw;
-
-void ProbeDraw(CInstance* self, CInstance*, CCode*, RValue*) {
-    if (g_draw) g_draw(self);
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
-}
-
-const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&StepProbe_Handler)},
-                                     {"zvl_Object_obj_probe_Draw_0", AsCompiled(&ProbeDraw)}};
-const CompiledFunctionTable kTable{kDefs, 2};
-
 Val PathRef(int index) {
     return Val::Kind(VALUE_REF, (uint64_t{REFTYPE_PATH} << 32) | static_cast<uint32_t>(index));
 }
@@ -39,7 +24,7 @@ class PathBuiltins : public ::testing::Test {
   protected:
     void SetUp() override {
         StepProbe_Reset();
-        g_draw = nullptr;
+        DrawProbe_Closure() = nullptr;
         ProbeGameSetup setup;
         setup.displayName = "e2e path built-ins";
         setup.roomWidth = 128;
@@ -52,7 +37,7 @@ class PathBuiltins : public ::testing::Test {
             PathInfo line{"pth_line", 0, false, 4, {{10.5f, 20.5f, 100}, {110.5f, 20.5f, 50}}};
             Zvpack_WritePATH(w, {line});
         };
-        E2EOptions o = ProbeGameOptions(kTable, setup);
+        E2EOptions o = ProbeGameOptions(StepDrawProbe_Table(), setup);
         o.realGpu = true;
         harness_ = std::make_unique<E2EHarness>(o);
         ASSERT_TRUE(harness_->Start());
@@ -60,7 +45,7 @@ class PathBuiltins : public ::testing::Test {
         ASSERT_NE(probe_, nullptr);
     }
     void TearDown() override {
-        g_draw = nullptr;
+        DrawProbe_Closure() = nullptr;
         harness_.reset();
     }
     void InStep(std::function<void(CInstance*)> f) {
@@ -167,7 +152,7 @@ TEST_F(PathBuiltins, ErrorsLeaveThePathsAsTheyWere) {
 }
 
 TEST_F(PathBuiltins, DrawPathDrawsALineStripInTheDrawColour) {
-    g_draw = [](CInstance* self) {
+    DrawProbe_Closure() = [](CInstance* self) {
         Call(self, "draw_set_colour", {Val(0x0000FF)});
         Call(self, "draw_path", {PathRef(0), Val(0), Val(0), Val(1)});
         // Relative: the start lands on (10.5, 50.5).

@@ -46,3 +46,24 @@ inline const CompiledFunctionTable& StepProbe_Table() {
     static const CompiledFunctionTable table{defs, 1};
     return table;
 }
+
+// A Draw handler that runs the closure set here every frame (none: draws nothing).
+inline std::function<void(CInstance*)>& DrawProbe_Closure() {
+    static std::function<void(CInstance*)> draw;
+    return draw;
+}
+inline void DrawProbe_Handler(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (DrawProbe_Closure()) DrawProbe_Closure()(self);
+}
+
+// The compiled functions of a game whose probe has the Step handler (entry 0) and the Draw
+// handler (entry 1); list them as probe events 3 and 8.
+inline const CompiledFunctionTable& StepDrawProbe_Table() {
+    static const CompiledFunctionDef defs[] = {
+        {"zvl_Object_obj_probe_Step_0",
+         reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(&StepProbe_Handler))},
+        {"zvl_Object_obj_probe_Draw_0",
+         reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(&DrawProbe_Handler))}};
+    static const CompiledFunctionTable table{defs, 2};
+    return table;
+}

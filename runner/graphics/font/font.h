@@ -66,6 +66,28 @@ struct FontGlyphCacheSlot {
 
 class CFontZV;
 
+// What sprite fonts need of the sprites (installed at start-up by the sprite area).
+struct FontSpriteInfo {
+    int32_t frameCount = 0;
+    int32_t width = 0, height = 0;
+    int32_t originX = 0, originY = 0;
+    const char* name = nullptr;
+    bool hasFrames = false;  // frames with images to draw
+};
+struct FontSpriteHooks {
+    // False when the sprite does not exist.
+    bool (*describe)(int32_t sprite, FontSpriteInfo* out) = nullptr;
+    // The horizontal extent of a frame's image in sprite pixels.
+    void (*frameExtent)(int32_t sprite, int32_t frame, float* left, float* right) = nullptr;
+    // Angles in degrees; draw places the frame by its origin, drawGeneral by its top-left corner.
+    void (*draw)(int32_t sprite, int32_t frame, float x, float y, float xs, float ys, float angle, uint32_t colour,
+                 float alpha) = nullptr;
+    void (*drawGeneral)(int32_t sprite, int32_t frame, float x, float y, float xs, float ys, float angle,
+                        const uint32_t colours[4], float alpha) = nullptr;
+};
+void Font_SetSpriteHooks(const FontSpriteHooks& hooks);
+const FontSpriteHooks& Font_SpriteHooks();
+
 struct FontGlyphCache {
     FontGlyphCacheSlot* head = nullptr;  // most recently used
     FontGlyphCacheSlot* tail = nullptr;  // least recently used
@@ -89,6 +111,9 @@ class CFontZV {
   public:
     CFontZV();
     CFontZV(const char* fileName, float size, bool bold, bool italic, int32_t first, int32_t last);
+    // A sprite font: character j of the UTF-8 text is frame j of the sprite; proportional fonts
+    // advance by each frame's image width, the others by the sprite's width; separation is added.
+    CFontZV(int32_t spriteIndex, const char* characters, bool proportional, int32_t separation);
     virtual ~CFontZV();
     CFontZV(const CFontZV&) = delete;
     CFontZV& operator=(const CFontZV&) = delete;
@@ -169,6 +194,10 @@ class CFontZV {
     // which must never pass for an address.
     std::unique_ptr<TPageEntry> textureEntry_;
     bool LoadFreeType(const char* fileName);
+    // A sprite font's line: the frames of the glyphs along the angle (degrees), one colour or four
+    // blended across the line; letter spacing after every character, space extra after spaces.
+    void DrawSpriteLine(float x, float y, const int32_t* text, float xs, float ys, float angle,
+                        const uint32_t* colours, bool gradient, float alpha, float letterSpacing, float spaceExtra);
     // The page to draw from and the entry's place on it; false when there is none.
     bool DrawSource(GPUTexture** texture, float* invW, float* invH, int32_t* ex, int32_t* ey);
     void CornerColours(uint32_t colour, float alpha, uint32_t out[4]) const;

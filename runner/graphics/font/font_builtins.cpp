@@ -80,6 +80,52 @@ void F_FontAdd(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* arg
         ResultFontRef(result, index);
 }
 
+bool SpriteExists(int32_t sprite) {
+    FontSpriteInfo info;
+    const FontSpriteHooks& hooks = Font_SpriteHooks();
+    return hooks.describe && hooks.describe(sprite, &info);
+}
+
+// font_add_sprite(sprite, first, proportional, separation) and the _ext form with a character map.
+template <bool Ext>
+void F_FontAddSprite(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 4)) return;
+    const int32_t sprite = Arg_GetInt32(args, 0);
+    if (!SpriteExists(sprite)) {
+        Error_Raise("Trying to create font from non-existing sprite.");
+        return;
+    }
+    const bool proportional = Arg_GetBool(args, 2);
+    const int32_t separation = Arg_GetInt32(args, 3);
+    ResultFontRef(result, Ext ? Font_AddSpriteExt(sprite, Arg_GetString(args, 1), proportional, separation)
+                              : Font_AddSprite(sprite, Arg_GetInt32(args, 1), proportional, separation));
+}
+
+template <bool Ext>
+void F_FontReplaceSprite(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 5)) return;
+    const int32_t font = Arg_GetRef(args, 0, REFTYPE_FONT, Font_Count(), nullptr, false, false);
+    if (!Font_Exists(font)) {
+        Error_Raise("Trying to replace non-existing font.");
+        return;
+    }
+    const int32_t sprite = Arg_GetInt32(args, 1);
+    if (!SpriteExists(sprite)) {
+        Error_Raise("Trying to replace font from non-existing sprite.");
+        return;
+    }
+    const bool proportional = Arg_GetBool(args, 3);
+    const int32_t separation = Arg_GetInt32(args, 4);
+    const bool replaced =
+        Ext ? Font_ReplaceSpriteExt(font, sprite, Arg_GetString(args, 2), proportional, separation)
+            : Font_ReplaceSprite(font, sprite, Arg_GetInt32(args, 2), proportional, separation);
+    Arg_ResultReal(result, replaced ? 1 : 0);
+}
+
+void F_FontSetCacheSize(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+    Arg_ResultReal(result, 0);
+}
+
 void F_FontDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     int32_t index = static_cast<int32_t>(Arg_GetRefIndex(args, 0, REFTYPE_FONT, false));
     Arg_ResultReal(result, Font_Delete(index) ? 1 : 0);
@@ -382,6 +428,11 @@ void F_FontSdfSpread(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
 void Font_RegisterBuiltins() {
     Function_Register("font_add", F_FontAdd, 6);
     Function_Register("font_delete", F_FontDelete, 1);
+    Function_Register("font_add_sprite", F_FontAddSprite<false>, 4);
+    Function_Register("font_add_sprite_ext", F_FontAddSprite<true>, 4);
+    Function_Register("font_replace_sprite", F_FontReplaceSprite<false>, 5);
+    Function_Register("font_replace_sprite_ext", F_FontReplaceSprite<true>, 5);
+    Function_Register("font_set_cache_size", F_FontSetCacheSize, 2);
     Function_Register("font_exists", F_FontExists, 1);
     Function_Register("font_get_name", F_FontGetName, 1);
     Function_Register("font_get_fontname", F_FontGetFontname, 1);

@@ -152,6 +152,23 @@ Axes AxesFor(float angleDegrees) {
     return Axes{c, -s, s, c};
 }
 
+bool SpriteInfo(int32_t sprite, FontSpriteInfo* info) {
+    const FontSpriteHooks& hooks = Font_SpriteHooks();
+    return hooks.describe && hooks.describe(sprite, info);
+}
+
+// A rotated sprite-font line starts moved by the sprite's origin turned with the line.
+bool SpriteStart(int32_t sprite, float angle, float xs, float* x, float* y) {
+    FontSpriteInfo info;
+    if (!SpriteInfo(sprite, &info)) return false;
+    if (std::fabs(angle) < 0.001f) return true;
+    const float r = angle * 0.017453292f, s = std::sin(r), c = std::cos(r);
+    const auto xo = static_cast<float>(info.originX), yo = static_cast<float>(info.originY);
+    *x += xo * c * xs + yo * s * xs;
+    *y += -xo * s * xs + yo * c * xs;
+    return true;
+}
+
 }  // namespace
 
 void CFontZV::DrawQuadLine(float x, float y, const int32_t* text, float angle, float xs, float ys,
@@ -167,6 +184,11 @@ void CFontZV::DrawQuadLine(float x, float y, const int32_t* text, float angle, f
 }
 
 void CFontZV::DrawLine(float x, float y, const int32_t* text, uint32_t colour, float alpha) {
+    if (sprite >= 0) {
+        DrawSpriteLine(x, y - static_cast<float>(ascenderOffset) * yScale, text, xScale, yScale, 0, &colour, false,
+                       alpha, 0, 0);
+        return;
+    }
     DrawQuadLine(x, y - static_cast<float>(ascenderOffset) * yScale, text, 0, xScale, yScale, colour, alpha,
                  0, 0);
 }
@@ -174,6 +196,13 @@ void CFontZV::DrawLine(float x, float y, const int32_t* text, uint32_t colour, f
 void CFontZV::DrawLineSpaced(float x, float y, const int32_t* text, uint32_t colour, float alpha,
                              float letterSpacing, float spaceExtra, const FontEffectParams*, bool baseline) {
     if (baseline) y += static_cast<float>(lineHeight - ascender - ascenderOffset) * yScale;
+    if (sprite >= 0) {
+        FontSpriteInfo info;
+        if (!SpriteInfo(sprite, &info)) return;
+        DrawSpriteLine(x + static_cast<float>(info.originX) * xScale, y + static_cast<float>(info.originY) * yScale,
+                       text, xScale, yScale, 0, &colour, false, alpha, letterSpacing, spaceExtra);
+        return;
+    }
     DrawQuadLine(x, y, text, 0, xScale, yScale, colour, alpha, letterSpacing, spaceExtra);
 }
 
@@ -181,6 +210,12 @@ void CFontZV::DrawLineTransformed(float x, float y, const int32_t* text, float x
                                   uint32_t colour, float alpha) {
     const Axes a = AxesFor(angle);
     const float lift = static_cast<float>(ascenderOffset) * ys;
+    if (sprite >= 0) {
+        float sx = x - lift * a.dx, sy = y - lift * a.dy;
+        if (!SpriteStart(sprite, angle, xs, &sx, &sy)) return;
+        DrawSpriteLine(sx, sy, text, xs, ys, angle, &colour, false, alpha, 0, 0);
+        return;
+    }
     DrawQuadLine(x - lift * a.dx, y - lift * a.dy, text, angle, xs, ys, colour, alpha, 0, 0);
 }
 
@@ -235,6 +270,15 @@ void DrawGradient(CFontZV* font, float x, float y, const int32_t* text, float xs
 void CFontZV::DrawLineColours(float x, float y, const int32_t* text, uint32_t c1, uint32_t c2, uint32_t c3,
                               uint32_t c4, float alpha) {
     if (text == nullptr) return;
+    if (sprite >= 0) {
+        FontSpriteInfo info;
+        if (!SpriteInfo(sprite, &info)) return;
+        const uint32_t colours[4] = {c1, c2, c3, c4};
+        DrawSpriteLine(x - static_cast<float>(info.originX) * xScale,
+                       y - static_cast<float>(ascenderOffset) * yScale - static_cast<float>(info.originY) * yScale,
+                       text, xScale, yScale, 0, colours, true, alpha, 0, 0);
+        return;
+    }
     DrawGradient(this, x, y - static_cast<float>(ascenderOffset) * yScale, text, xScale, yScale, 0, c1, c2,
                  c3, c4, alpha);
 }
@@ -245,5 +289,49 @@ void CFontZV::DrawLineTransformedColours(float x, float y, const int32_t* text, 
     if (text == nullptr) return;
     const Axes a = AxesFor(angle);
     const float lift = static_cast<float>(ascenderOffset) * ys;
+    if (sprite >= 0) {
+        float sx = x - lift * a.dx, sy = y - lift * a.dy;
+        if (!SpriteStart(sprite, angle, xs, &sx, &sy)) return;
+        const uint32_t colours[4] = {c1, c2, c3, c4};
+        DrawSpriteLine(sx, sy, text, xs, ys, angle, colours, true, alpha, 0, 0);
+        return;
+    }
     DrawGradient(this, x - lift * a.dx, y - lift * a.dy, text, xs, ys, angle, c1, c2, c3, c4, alpha);
+}
+
+// ---- sprite fonts -------------------------------------------------------------------------------
+
+void CFontZV::DrawSpriteLine(float x, float y, const int32_t* text, float xs, float ys, float angle,
+                             const uint32_t* colours, bool gradient, float alpha, float letterSpacing,
+                             float spaceExtra) {
+    const FontSpriteHooks& hooks = Font_SpriteHooks();
+    FontSpriteInfo info;
+    if (text == nullptr || !SpriteInfo(sprite, &info) || !hooks.draw || !hooks.drawGeneral) return;
+    const Axes a = AxesFor(angle);
+    const float width = gradient ? static_cast<float>(MeasureLine(text, 0)) : 0.0f;
+    float px = x, py = y, sum = 0;
+    for (const int32_t* c = text; *c != 0; ++c) {
+        if (const FontGlyph* g = GetGlyph(*c, true)) {
+            const float step = static_cast<float>(g->shift) * xs;
+            if (*c != 32) {
+                const float along = static_cast<float>(g->offset) * xs;
+                const float gx = px + along * a.rx, gy = py + along * a.ry;
+                if (gradient) {
+                    const float next = sum + static_cast<float>(g->shift) * xScale;
+                    const float t0 = width != 0 ? sum / width : 0, t1 = width != 0 ? next / width : 0;
+                    const uint32_t corners[4] = {Blend(colours[0], colours[1], t0), Blend(colours[0], colours[1], t1),
+                                                 Blend(colours[3], colours[2], t1), Blend(colours[3], colours[2], t0)};
+                    hooks.drawGeneral(sprite, g->w, gx, gy, xs, ys, angle, corners, alpha);
+                } else {
+                    hooks.draw(sprite, g->w, gx, gy, xs, ys, angle, colours[0], alpha);
+                }
+            }
+            px += step * a.rx;
+            py += step * a.ry;
+            sum += static_cast<float>(g->shift) * xScale;
+        }
+        const float extra = letterSpacing + (*c == 32 ? spaceExtra : 0.0f);
+        px += extra * a.rx;
+        py += extra * a.ry;
+    }
 }

@@ -19,6 +19,7 @@
 #include "runner/graphics/shader/shader.h"
 #include "runner/graphics/state/render_state.h"
 #include "runner/shell/datafile/game_data.h"
+#include "runner/shell/input/io_state.h"
 
 namespace {
 
@@ -227,6 +228,45 @@ void Font_Shutdown() {
 
 int32_t Font_Add(const char* fileName, float size, bool bold, bool italic, int32_t first, int32_t last) {
     return Place(std::make_unique<CFontZV>(fileName, size, bold, italic, first, last));
+}
+
+namespace {
+
+// The characters first, first + 1, ... one per frame of the sprite, as UTF-8.
+std::string SpriteCharacters(int32_t sprite, int32_t firstChar) {
+    FontSpriteInfo info;
+    const FontSpriteHooks& hooks = Font_SpriteHooks();
+    std::string text;
+    if (!hooks.describe || !hooks.describe(sprite, &info)) return text;
+    for (int32_t i = 0; i < info.frameCount; ++i) {
+        char bytes[4];
+        text.append(bytes, static_cast<size_t>(Input_EncodeUtf8(static_cast<uint32_t>(firstChar + i) & 0x1FFFFFu, bytes)));
+    }
+    return text;
+}
+
+}  // namespace
+
+int32_t Font_AddSprite(int32_t sprite, int32_t firstChar, bool proportional, int32_t separation) {
+    return Font_AddSpriteExt(sprite, SpriteCharacters(sprite, firstChar).c_str(), proportional, separation);
+}
+
+int32_t Font_AddSpriteExt(int32_t sprite, const char* characters, bool proportional, int32_t separation) {
+    return Place(std::make_unique<CFontZV>(sprite, characters, proportional, separation));
+}
+
+bool Font_ReplaceSprite(int32_t index, int32_t sprite, int32_t firstChar, bool proportional, int32_t separation) {
+    return Font_ReplaceSpriteExt(index, sprite, SpriteCharacters(sprite, firstChar).c_str(), proportional,
+                                 separation);
+}
+
+bool Font_ReplaceSpriteExt(int32_t index, int32_t sprite, const char* characters, bool proportional,
+                           int32_t separation) {
+    if (index < 0 || index >= g_count) return false;
+    auto font = std::make_unique<CFontZV>(sprite, characters, proportional, separation);
+    if (!font->valid) return false;
+    g_fonts[index].font = std::move(font);
+    return true;
 }
 
 bool Font_Delete(int32_t index) {

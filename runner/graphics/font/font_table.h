@@ -22,6 +22,13 @@ void Font_Shutdown();
 
 int32_t Font_Add(const char* fileName, float size, bool bold, bool italic, int32_t first, int32_t last);
 bool Font_Delete(int32_t index);
+// Sprite fonts: the characters first, first + 1, ... (one per frame) or the given UTF-8 text.
+int32_t Font_AddSprite(int32_t sprite, int32_t firstChar, bool proportional, int32_t separation);
+int32_t Font_AddSpriteExt(int32_t sprite, const char* characters, bool proportional, int32_t separation);
+// A valid new sprite font takes the slot's place (keeping its name); false leaves the slot as it was.
+bool Font_ReplaceSprite(int32_t index, int32_t sprite, int32_t firstChar, bool proportional, int32_t separation);
+bool Font_ReplaceSpriteExt(int32_t index, int32_t sprite, const char* characters, bool proportional,
+                           int32_t separation);
 CFontZV* Font_Data(int32_t index);
 bool Font_Exists(int32_t index);
 const char* Font_GetName(int32_t index);

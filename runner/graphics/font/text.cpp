@@ -44,16 +44,6 @@ int32_t NextCodePoint(const unsigned char*& p) {
     return cp;
 }
 
-int32_t* Decode(const char* text, int32_t* n) {
-    const size_t bytes = text ? std::strlen(text) : 0;
-    auto* out = static_cast<int32_t*>(std::malloc((bytes + 1) * sizeof(int32_t)));
-    int32_t count = 0;
-    for (auto p = reinterpret_cast<const unsigned char*>(text); p && *p;) out[count++] = NextCodePoint(p);
-    out[count] = 0;
-    *n = count;
-    return out;
-}
-
 void AddLine(TextLineList* list, int32_t* text) {
     auto* line = new TextLine;
     line->text = text;
@@ -96,6 +86,17 @@ void Passes(CFontZV* font, DrawPass draw, const FontEffectParams* params = nullp
 }
 
 }  // namespace
+
+int32_t* Text_DecodeUtf8(const char* text, int32_t* n) {
+    const size_t bytes = text ? std::strlen(text) : 0;
+    auto* out = static_cast<int32_t*>(std::malloc((bytes + 1) * sizeof(int32_t)));
+    int32_t count = 0;
+    for (auto p = reinterpret_cast<const unsigned char*>(text); p && *p;) out[count++] = NextCodePoint(p);
+    out[count] = 0;
+    *n = count;
+    return out;
+}
+
 
 uint32_t Text_DrawColourNow() {
     return GR_Draw_GetColour();
@@ -181,7 +182,7 @@ void Text_SplitLines(const char* text, int32_t width, TextLineList* list) {
     const bool wrap = width >= 0;
     const int32_t W = wrap ? width : kNoWrap;
     int32_t n = 0;
-    int32_t* buf = Decode(text, &n);
+    int32_t* buf = Text_DecodeUtf8(text, &n);
     list->buffer = buf;
     if (n == 0) return;
     CFontZV* font = Text_CurrentFont();
@@ -396,7 +397,7 @@ void Text_LayoutBlock(const char* text, TextLineList* list, int32_t frameWidth, 
                       float paragraphSpacing, float* widestOut, float* heightOut) {
     Text_FreeLines(list);
     int32_t n = 0;
-    int32_t* buf = Decode(text, &n);
+    int32_t* buf = Text_DecodeUtf8(text, &n);
     list->buffer = buf;
     CFontZV* font = Text_CurrentFont();
     float widest = 0, sum = 0;

@@ -27,6 +27,9 @@ struct TextLineList {
     int32_t* buffer = nullptr;
 };
 
+// The code points of a UTF-8 text, zero-terminated, in a malloc'd block the caller frees; *n is
+// their count.
+int32_t* Text_DecodeUtf8(const char* text, int32_t* n);
 void Text_SelectFont();
 CFontZV* Text_CurrentFont();
 void Text_SetFont(int32_t index);

@@ -33,6 +33,7 @@
 #include "runner/library/buffer/buffer.h"
 #include "runner/library/ds/ds_core.h"
 #include "runner/library/highscore/highscore.h"
+#include "runner/sequences/animcurve.h"
 #include "runner/graphics/maths/matrix.h"
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/graphics/vertex/vertex_format.h"
@@ -429,7 +430,8 @@ void Runner_Shutdown() {
     Guarded([] {
         HighScore_Save();
         Gesture_FreeAll();
-        // Sockets, animation curves, motion grids, particles, streams,
+        AnimCurve_FreeAll();
+        // Sockets, motion grids, particles, streams,
         // the profiler and audio have no runner state of their own yet; their shutdowns join
         // this list as those subsystems arrive.
         Room_FreeAll();

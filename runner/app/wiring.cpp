@@ -34,6 +34,7 @@
 #include "runner/graphics/font/text.h"
 #include "runner/library/highscore/highscore.h"
 #include "runner/library/resource/tags.h"
+#include "runner/sequences/animcurve.h"
 #include "runner/graphics/maths/matrix_builtins.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/shader/current_shader.h"
@@ -227,6 +228,7 @@ void BeforeWalk() {
     Path_FreeAll();
     Language_Clear();
     Tags_Reset();
+    AnimCurve_FreeAll();
 }
 
 void AfterWalk() {
@@ -247,6 +249,7 @@ void AfterWalk() {
         g_pGlobalObject = global;
     }
     GC_SetupGlobalObject(g_pGlobalObject);
+    AnimCurve_AddRoots();
     Font_InitSdfShaders();
 }
 
@@ -443,6 +446,8 @@ void InstallAssetKinds() {
                             return s ? s->index : -1;
                         },
                         Sequence_Count});
+    Asset_SetKindHooks(ASSET_ANIMCURVE, {AnimCurve_Exists, AnimCurve_GetName, AnimCurve_FindByName,
+                                         AnimCurveManager::Capacity});
 }
 
 // ---- input events -------------------------------------------------------------------------
@@ -716,6 +721,7 @@ void InstallHandleChecks() {
                     [](int32_t index) { return index >= 0 && index < VertexBuffer_Count(); });
     Handle_SetCheck(REFTYPE_VERTEX_FORMAT, [](int32_t id) { return VertexFormat_Find(id) != nullptr; });
     Handle_SetCheck(REFTYPE_PATH, Path_Exists);
+    Handle_SetCheck(REFTYPE_ANIMCURVE, AnimCurve_Exists);
     Handle_SetCheck(REFTYPE_FONT, Font_Exists);
     Handle_SetCheck(REFTYPE_SOUND, Audio_SoundExists);
     Handle_SetCheck(REFTYPE_SEQUENCE, [](int32_t index) { return Sequence_Get(index) != nullptr; });
@@ -879,6 +885,10 @@ void Startup_InstallAll() {
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("SPRT"), ReadSprites);
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("LANG"), Language_ReadChunk);
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("TAGS"), Tags_ReadChunk);
+    GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("ACRV"), [](const GameDataChunk& chunk) {
+        if (AnimCurve_LoadChunk(Image(chunk), chunk.payloadOffset, chunk.length)) return true;
+        return GameData_Fail("ACRV chunk is damaged: a count, offset or text does not fit the chunk");
+    });
     GR_InstallStartupHooks();
     GameDataProcessHooks process;
     process.beforeWalk = BeforeWalk;

@@ -278,6 +278,7 @@ void Resource_RegisterBuiltins() {
     Resource_RegisterScriptBuiltins();
     Tags_RegisterBuiltins();
     Resource_RegisterTimelineBuiltins();
+    Resource_RegisterAnimCurveBuiltins();
     Function_Register("object_exists", F_ObjectExists, 1);
     Function_Register("object_get_name", F_ObjectGetName, 1);
     Function_Register("object_get_sprite", GetIndexField<&CObject::spriteIndex>, 1);

@@ -5,5 +5,7 @@
 void Resource_RegisterBuiltins();
 // The script execution built-ins; part of the group above.
 void Resource_RegisterScriptBuiltins();
+// The animation-curve built-ins; part of the group above.
+void Resource_RegisterAnimCurveBuiltins();
 // The timeline built-ins; part of the group above.
 void Resource_RegisterTimelineBuiltins();

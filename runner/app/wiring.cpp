@@ -35,6 +35,7 @@
 #include "runner/library/highscore/highscore.h"
 #include "runner/library/resource/tags.h"
 #include "runner/sequences/animcurve.h"
+#include "runner/sprites/sprite_nineslice.h"
 #include "runner/graphics/maths/matrix_builtins.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/shader/current_shader.h"
@@ -250,6 +251,7 @@ void AfterWalk() {
     }
     GC_SetupGlobalObject(g_pGlobalObject);
     AnimCurve_AddRoots();
+    Sprite_AddNineSliceRoots();
     Font_InitSdfShaders();
 }
 

@@ -12,6 +12,7 @@
 struct TPageEntry;
 struct VectorData;
 struct SpriteLoadFlags;
+class CNineSliceData;
 class CInstance;
 class GameDataView;
 
@@ -176,7 +177,8 @@ class CSprite {
     std::vector<TPageEntry*> fileFrames;  // the frames array of a record read from the game data
     const uint8_t* fileMasks = nullptr;   // masks inside the game data
     const char* name = nullptr;
-    SpriteNineSlice* nineSlice = nullptr;
+    SpriteNineSlice* nineSlice = nullptr;  // the settings inside nineSliceObject
+    CNineSliceData* nineSliceObject = nullptr;
     VectorData* vector = nullptr;  // shapes and timeline of a vector sprite
     int32_t bboxMode = kBBoxAutomatic;
     float bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;

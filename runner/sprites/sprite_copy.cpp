@@ -7,6 +7,7 @@
 #include "runner/core/error/error.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/sprites/sprite.h"
+#include "runner/sprites/sprite_nineslice.h"
 
 namespace {
 
@@ -93,7 +94,10 @@ void CSprite::Assign(const CSprite* src) {
         CreateFrameEntries();
     }
     BuildMasks();
-    if (src->nineSlice) nineSlice = new SpriteNineSlice(*src->nineSlice);
+    if (src->nineSlice) {
+        Sprite_SetNineSlice(this, NineSlice_New());
+        *nineSlice = *src->nineSlice;
+    }
 }
 
 void CSprite::AddFromSprite(const CSprite* src) {

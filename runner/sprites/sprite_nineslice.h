@@ -13,3 +13,23 @@ void Sprite_NineSliceDraw(const CSprite& s, float x, float y, float destWidth, f
 // The grid: source edges and destination edges of the columns (xs, xd) and rows (ys, yd).
 void Sprite_NineSliceGeometry(const CSprite& s, const SpriteNineSlice& n, float destWidth, float destHeight,
                               float xs[4], float xd[4], float ys[4], float yd[4]);
+
+// ---- the script-visible nine-slice struct ----
+
+#include "runner/core/gc/object_base.h"
+#include "runner/sprites/sprite.h"
+
+// The struct "NineSlice" scripts read and edit (left, top, right, bottom, enabled, tilemode). A
+// sprite drawing with it keeps it alive while attached.
+class CNineSliceData : public KKObjectBase {
+  public:
+    CNineSliceData();
+    SpriteNineSlice data;
+};
+
+// A new struct, registered with the collector.
+CNineSliceData* NineSlice_New();
+// Attaches (or, with null, removes) the sprite's nine-slice struct.
+void Sprite_SetNineSlice(CSprite* sprite, CNineSliceData* nineSlice);
+// Makes the attached structs collector roots once the root set exists (after the game data is read).
+void Sprite_AddNineSliceRoots();

@@ -12,6 +12,9 @@
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_builtins.h"
+#include "runner/sprites/sprite_nineslice.h"
+#include "runner/core/gc/object_base.h"
+#include "runner/core/value/convert.h"
 
 namespace {
 
@@ -235,6 +238,52 @@ void F_SpriteResidencyMulti(RValue& result, CInstance*, CInstance*, int32_t argc
     Arg_ResultReal(result, 0.0);
 }
 
+// ---- nine-slice ----
+
+void ResultStruct(RValue& result, KKObjectBase* object) {
+    FreeValueIfCounted(&result);
+    result.flags = 0;
+    SetValueToObject(&result, object);
+}
+
+void F_SpriteGetNineslice(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (argc != 1) {
+        Error_Raise("Invalid number of arguments to sprite_get_nineslice() - should be 1 argument");
+        return;
+    }
+    CSprite* s = StrictSprite(args, 0);
+    if (!s) return;
+    // A sprite without one gets a fresh struct, so scripts always have one to edit.
+    if (!s->nineSliceObject) Sprite_SetNineSlice(s, NineSlice_New());
+    ResultStruct(result, s->nineSliceObject);
+}
+
+void F_SpriteSetNineslice(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (argc != 2) {
+        Error_Raise("Invalid number of arguments passed to sprite_set_nineslice() - should be 2 arguments");
+        return;
+    }
+    CSprite* s = StrictSprite(args, 0);
+    if (!s) return;
+    Arg_ResultReal(result, -1);
+    RValue* value = &args[1];
+    if (RValue_Kind(value) == VALUE_OBJECT) {
+        if (value->obj && value->obj->objectKind == OBJECT_KIND_NINESLICE) {
+            Sprite_SetNineSlice(s, static_cast<CNineSliceData*>(value->obj));
+            return;
+        }
+    } else if (RValue_ToInt32(value) == -1) {
+        Sprite_SetNineSlice(s, nullptr);
+        return;
+    }
+    if (MainConsole)
+        MainConsole->Output("Invalid second argument passed to sprite_set_nineslice() - should be a nineslice object\n");
+}
+
+void F_SpriteNinesliceCreate(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+    ResultStruct(result, NineSlice_New());
+}
+
 void F_SpriteSetCacheSize(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
     Arg_ResultReal(result, 0.0);
 }
@@ -266,6 +315,9 @@ void Sprite_RegisterQueryBuiltins() {
     Function_Register("sprite_flush", F_SpriteResidency<false>, 1);
     Function_Register("sprite_prefetch_multi", F_SpriteResidencyMulti<true>, 1);
     Function_Register("sprite_flush_multi", F_SpriteResidencyMulti<false>, 1);
+    Function_Register("sprite_get_nineslice", F_SpriteGetNineslice, 1);
+    Function_Register("sprite_set_nineslice", F_SpriteSetNineslice, 2);
+    Function_Register("sprite_nineslice_create", F_SpriteNinesliceCreate, 0);
     Function_Register("sprite_set_cache_size", F_SpriteSetCacheSize, 2);
     Function_Register("sprite_set_cache_size_ext", F_SpriteSetCacheSize, 3);
 }

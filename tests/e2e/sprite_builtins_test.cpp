@@ -147,3 +147,58 @@ TEST(SpriteBuiltinsE2E, PagesAreMadeResidentAndLetGoOf) {
     EXPECT_EQ(inside, 0xFFFFFFFFu) << std::hex << inside;
     EXPECT_NE(corner, inside);
 }
+
+TEST(SpriteBuiltinsE2E, NineSliceStructsAreSharedEditedAndReplaced) {
+    auto h = SpriteGame();
+    ASSERT_TRUE(h->Start());
+    EXPECT_TRUE(StepProbe_Run(*h, [](CInstance* self) {
+        const Val box = SpriteRef(0);
+        auto get = [&](const Val& s, const char* name) {
+            return Call(self, "variable_struct_get", {s, Val(name)});
+        };
+        Val first = Call(self, "sprite_get_nineslice", {box});
+        ASSERT_EQ(first.Kind(), VALUE_OBJECT);
+        EXPECT_EQ(get(first, "left").Real(), 0);
+        Call(self, "variable_struct_set", {first, Val("left"), Val(2)});
+        Call(self, "variable_struct_set", {first, Val("enabled"), Val(1)});
+        // The sprite keeps the one struct: a second read sees the edits.
+        Val second = Call(self, "sprite_get_nineslice", {box});
+        EXPECT_EQ(get(second, "left").Real(), 2);
+        EXPECT_EQ(get(second, "enabled").Real(), 1);
+        Val modes = get(second, "tilemode");
+        EXPECT_EQ(Call(self, "array_length", {modes}).Real(), 5);
+
+        // Tile modes outside 0..4 fall back to stretching with a console line; short arrays raise.
+        Val wrong = Call(self, "array_create", {Val(5), Val(1)});
+        Call(self, "array_set", {wrong, Val(4), Val(9)});
+        Call(self, "variable_struct_set", {second, Val("tilemode"), wrong});
+        Val read = get(second, "tilemode");
+        EXPECT_EQ(Call(self, "array_get", {read, Val(0)}).Real(), 1);
+        EXPECT_EQ(Call(self, "array_get", {read, Val(4)}).Real(), 0);
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "variable_struct_set",
+                           {second, Val("tilemode"), Call(self, "array_create", {Val(3), Val(0)})});
+                  }),
+                  "Array passed to tilemode property is too small - should have 5 elements");
+
+        // -1 takes it off; the next read makes a fresh one; a struct made apart can be attached.
+        EXPECT_EQ(Call(self, "sprite_set_nineslice", {box, Val(-1)}).Real(), -1);
+        EXPECT_EQ(get(Call(self, "sprite_get_nineslice", {box}), "left").Real(), 0);
+        Val made = Call(self, "sprite_nineslice_create");
+        Call(self, "variable_struct_set", {made, Val("right"), Val(3)});
+        Call(self, "sprite_set_nineslice", {box, made});
+        EXPECT_EQ(get(Call(self, "sprite_get_nineslice", {box}), "right").Real(), 3);
+        Call(self, "sprite_set_nineslice", {box, Val(5)});
+        EXPECT_EQ(ErrorOf([&] { Call(self, "sprite_get_nineslice", {box, box}); }),
+                  "Invalid number of arguments to sprite_get_nineslice() - should be 1 argument");
+        Call(self, "gc_collect");
+    }));
+    EXPECT_TRUE(h->ConsoleHas("Invalid mode (9) passed to tilemode property in nineslice, defaulting to stretch mode"));
+    EXPECT_TRUE(h->ConsoleHas("Invalid second argument passed to sprite_set_nineslice() - should be a nineslice object"));
+    // Structs let go of are collected while the sprite's own stays usable.
+    h->RunFrames(3);
+    EXPECT_TRUE(StepProbe_Run(*h, [](CInstance* self) {
+        Val n = Call(self, "sprite_get_nineslice", {SpriteRef(0)});
+        EXPECT_EQ(Call(self, "variable_struct_get", {n, Val("right")}).Real(), 3);
+    }));
+}

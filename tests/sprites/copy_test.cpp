@@ -1,5 +1,6 @@
 // Copies and merges of run-time sprites, and the merge a game-data sprite refuses.
 #include "runner/core/error/error.h"
+#include "runner/sprites/sprite_nineslice.h"
 #include "tests/sprites/sprite_fixture.h"
 
 namespace {
@@ -9,7 +10,7 @@ class Copies : public SpriteTable {};
 TEST_F(Copies, DuplicatesOwnTheirPixelsAndMergesScaleToTheDestination) {
     CSprite* small = MakeBitmapSprite(2, 2, {Pixels({"#.", ".."})});
     small->originX = 1;
-    small->nineSlice = new SpriteNineSlice;
+    Sprite_SetNineSlice(small, NineSlice_New());
     small->nineSlice->left = 1;
     CSprite* big = MakeBitmapSprite(4, 4, {Pixels({"####", "####", "....", "...."})});
     const int32_t copy = Sprite_Duplicate(small->index);

@@ -5,6 +5,7 @@
 #include "runner/graphics/page/texture_page.h"
 #include "tests/graphics/renderer_fixture.h"
 #include "tests/sprites/gl_environment.h"
+#include "runner/sprites/sprite_nineslice.h"
 #include "tests/sprites/sprite_fixture.h"
 
 namespace {
@@ -111,7 +112,7 @@ TEST_F(SpriteDrawGl, NothingDrawsForEmptySizesAndNineSliceRefusesParts) {
     sprite_->DrawStretched(0, 10, 10, 0, 8, 0xFFFFFF, 1);
     ExpectNear(At(10, 10), kBlack, "zero width");
     EXPECT_FALSE(console.Saw("Error attempting to draw sprite"));
-    sprite_->nineSlice = new SpriteNineSlice;
+    Sprite_SetNineSlice(sprite_, NineSlice_New());
     sprite_->nineSlice->enabled = true;
     sprite_->DrawPart(0, 0, 0, 4, 4, 10, 10, 1, 1, 0xFFFFFF, 1);
     EXPECT_TRUE(TakeRaised());

@@ -2,6 +2,7 @@
 // instance, and the small geometry tests of the tilemaps.
 #include <cmath>
 
+#include "runner/sprites/sprite_nineslice.h"
 #include "tests/sprites/sprite_fixture.h"
 
 namespace {
@@ -139,7 +140,7 @@ TEST_F(Masks, NineSliceBoxWithAZeroWidthCentreStaysFinite) {
     s.bboxRight = 5;
     s.bboxBottom = 5;
     s.frameCount = 1;
-    s.nineSlice = new SpriteNineSlice;
+    Sprite_SetNineSlice(&s, NineSlice_New());
     s.nineSlice->left = s.nineSlice->right = 4;
     s.nineSlice->top = s.nineSlice->bottom = 4;
     s.nineSlice->enabled = true;

@@ -42,6 +42,7 @@
 #include "runner/objects/timesource/timesource.h"
 #include "runner/sprites/sprite.h"
 #include "runner/shell/builtins/file_builtins.h"
+#include "runner/shell/http/http_request.h"
 #include "runner/shell/datafile/game_data.h"
 #include "runner/shell/datafile/options.h"
 #include "runner/shell/error/error_form.h"
@@ -426,6 +427,8 @@ void Runner_End() {
 
 void Runner_Shutdown() {
     Guarded([] {
+        // Request threads write into their records: they end before anything those records name.
+        HTTP_Shutdown();
         Gesture_FreeAll();
         // Sockets, animation curves, the high-score table, motion grids, particles, streams,
         // the profiler and audio have no runner state of their own yet; their shutdowns join

@@ -64,7 +64,14 @@ class LocalHttpServer {
     int Port() const { return port_; }
     Request LastRequest() {
         std::lock_guard<std::mutex> g(lock_);
-        return last_;
+        return all_.empty() ? Request{} : all_.back();
+    }
+    // The last request to a path (requests may run at once, so the last one overall may be another).
+    Request LastRequestTo(const std::string& path) {
+        std::lock_guard<std::mutex> g(lock_);
+        for (auto it = all_.rbegin(); it != all_.rend(); ++it)
+            if (it->path == path) return *it;
+        return Request{};
     }
     int Served() const { return served_.load(); }
 
@@ -148,7 +155,7 @@ class LocalHttpServer {
             ++served_;
             {
                 std::lock_guard<std::mutex> g(lock_);
-                last_ = r;
+                all_.push_back(r);
             }
             if (r.path == "/hello") {
                 SendAll(fd, Answer(200, "OK", "hello", "X-Dup: first\r\nX-Dup: second\r\n"));
@@ -197,5 +204,5 @@ class LocalHttpServer {
     std::mutex lock_;
     std::vector<int> open_;
     std::vector<std::thread> workers_;
-    Request last_;
+    std::vector<Request> all_;
 };

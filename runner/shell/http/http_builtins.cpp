@@ -239,6 +239,10 @@ void Http_SetHooks(const HttpHooks& hooks) {
     g_hooks = hooks;
 }
 
+const HttpHooks& Http_Hooks() {
+    return g_hooks;
+}
+
 int32_t Http_GetConnectTimeout() {
     return g_connectTimeout;
 }

@@ -21,6 +21,7 @@ struct HttpHooks {
     int64_t (*bufferDeliver)(int32_t index, const uint8_t* data, int64_t count) = nullptr;
 };
 void Http_SetHooks(const HttpHooks& hooks);
+const HttpHooks& Http_Hooks();
 
 int32_t Http_GetConnectTimeout();
 

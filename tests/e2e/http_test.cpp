@@ -208,6 +208,20 @@ TEST_F(HttpZip, ArchivesAreSavedAndUnpackedInTheBackground) {
     EXPECT_EQ(content.size(), 100000u);
 }
 
+TEST_F(HttpZip, FastBuffersTakeUnsignedBytesOnly) {
+    InStep([](CInstance* self) {
+        constexpr double kFast = 3, kU8 = 1, kU16 = 3;
+        Val b = Call(self, "buffer_create", {Val(2), Val(kFast), Val(1)});
+        EXPECT_EQ(Call(self, "buffer_write", {b, Val(kU16), Val(1)}).Real(), -4);
+        EXPECT_EQ(Call(self, "buffer_tell", {b}).Real(), 0);
+        EXPECT_EQ(Call(self, "buffer_write", {b, Val(kU8), Val(300)}).Real(), 0);
+        EXPECT_EQ(Call(self, "buffer_peek", {b, Val(0), Val(kU8)}).Real(), 44);
+        Call(self, "buffer_poke", {b, Val(2), Val(kU8), Val(9)});
+        EXPECT_EQ(Call(self, "buffer_get_size", {b}).Real(), 2);
+        EXPECT_EQ(Call(self, "buffer_peek", {b, Val(1), Val(kU8)}).Real(), 0);
+    });
+}
+
 // Writes an archive into the save area with names a hostile tool would use.
 void WriteHostileArchive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members) {
     int error = 0;

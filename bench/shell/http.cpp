@@ -61,7 +61,8 @@ void BM_Unzip50MB(benchmark::State& state) {
     std::vector<std::string> names;
     std::vector<ZipSourceEntry> entries;
     for (size_t i = 0; i < files.size(); ++i) names.push_back("data/" + std::to_string(i) + ".bin");
-    for (size_t i = 0; i < files.size(); ++i) entries.push_back({names[i].c_str(), files[i].data(), files[i].size()});
+    for (size_t i = 0; i < files.size(); ++i)
+        entries.push_back({names[i].c_str(), files[i].data(), files[i].size()});
     std::vector<uint8_t> archive;
     if (!Zip_BuildMemory(entries.data(), entries.size(), "bench.zip", &archive)) {
         state.SkipWithError("could not build the archive");
@@ -73,7 +74,8 @@ void BM_Unzip50MB(benchmark::State& state) {
         Zip_ExtractMemory(archive.data(), archive.size(), "bench.zip", "/dest", &out, &refused);
         benchmark::DoNotOptimize(out.data());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kEntry * files.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(kEntry * files.size()));
 }
 BENCHMARK(BM_Unzip50MB)->Unit(benchmark::kMillisecond);
 

@@ -742,7 +742,9 @@ void InstallDebugServices() {
 // from buffers.
 void InstallHttpServices() {
     HttpHooks http;
-    http.mapAddText = [](int32_t map, const char* key, const char* value) { DsMap_AddString(map, key, value); };
+    http.mapAddText = [](int32_t map, const char* key, const char* value) {
+        DsMap_AddString(map, key, value);
+    };
     http.mapVisit = [](int32_t map, void (*visit)(const char*, bool, const char*, void*), void* user) {
         CDS_Map* m = DsMap_Get(map);
         if (!m) return false;
@@ -776,8 +778,8 @@ void InstallHttpServices() {
     http.bufferDeliver = [](int32_t index, const uint8_t* data, int64_t count) -> int64_t {
         CBuffer* b = BufferManager_GetBuffer(index);
         if (!b) return -1;
-        const int64_t end = CBuffer::CopyFromMemory(b, data, count, 0, count, b->position, b->type == kBufferGrow,
-                                                    b->type == kBufferWrap, false);
+        const int64_t end = CBuffer::CopyFromMemory(b, data, count, 0, count, b->position,
+                                                    b->type == kBufferGrow, b->type == kBufferWrap, false);
         if (end >= 0) b->position = end;
         return b->position;
     };

@@ -23,8 +23,8 @@ constexpr int kEventOther = 7;
 
 struct Probe {
     std::function<void(CInstance*)> step;
-    std::vector<std::map<std::string, std::string>> http;      // final HTTP results, values as text
-    std::vector<std::pair<double, double>> saveLoad;           // (id, status)
+    std::vector<std::map<std::string, std::string>> http;  // final HTTP results, values as text
+    std::vector<std::pair<double, double>> saveLoad;       // (id, status)
 };
 Probe g_probe;
 
@@ -50,7 +50,8 @@ void ProbeHttp(CInstance* self, CInstance*, CCode*, RValue*) {
     // Progress events carry status 1 and no http_status.
     if (Call(self, "ds_map_exists", {map, Val("http_status")}).Real() == 0) return;
     std::map<std::string, std::string> result;
-    for (const char* key : {"id", "status", "http_status", "result", "url", "contentLength", "sizeDownloaded"})
+    for (const char* key :
+         {"id", "status", "http_status", "result", "url", "contentLength", "sizeDownloaded"})
         if (Call(self, "ds_map_exists", {map, Val(key)}).Real() != 0)
             result[key] = AsText(Call(self, "ds_map_find_value", {map, Val(key)}));
     Val headers = Call(self, "ds_map_find_value", {map, Val("response_headers")});
@@ -121,10 +122,12 @@ TEST_F(HttpZip, RequestsAnswerThroughTheHttpEvent) {
         missing = Call(self, "http_get", {Val(server.Url("/missing").c_str())}).Real();
         Val headers = Call(self, "ds_map_create");
         Call(self, "ds_map_add", {headers, Val("X-Game"), Val("probe")});
-        post = Call(self, "http_request", {Val(server.Url("/echo").c_str()), Val("POST"), headers, Val("score=10")})
+        post = Call(self, "http_request",
+                    {Val(server.Url("/echo").c_str()), Val("POST"), headers, Val("score=10")})
                    .Real();
         target = Call(self, "buffer_create", {Val(0), Val(1), Val(1)});
-        into = Call(self, "http_request", {Val(server.Url("/big").c_str()), Val("GET"), Val(-1), target}).Real();
+        into =
+            Call(self, "http_request", {Val(server.Url("/big").c_str()), Val("GET"), Val(-1), target}).Real();
         const std::string closed = "http://127.0.0.1:" + std::to_string(LocalHttpServer::ClosedPort()) + "/";
         refused = Call(self, "http_get", {Val(closed.c_str())}).Real();
         EXPECT_EQ(Call(self, "http_get", {Val("ftp://127.0.0.1/")}).Real(), -1);
@@ -146,7 +149,8 @@ TEST_F(HttpZip, RequestsAnswerThroughTheHttpEvent) {
     EXPECT_EQ(Result(into)->at("sizeDownloaded"), size);
     EXPECT_EQ(Result(into)->at("result"), size);
     InStep([&](CInstance* self) {
-        EXPECT_EQ(Call(self, "buffer_get_size", {target}).Real(), static_cast<double>(LocalHttpServer::kBigSize));
+        EXPECT_EQ(Call(self, "buffer_get_size", {target}).Real(),
+                  static_cast<double>(LocalHttpServer::kBigSize));
         EXPECT_EQ(Call(self, "buffer_peek", {target, Val(27), Val(1)}).Real(), 'b');
         EXPECT_EQ(ErrorOf([&] { Call(self, "buffer_delete", {target}); }), "<no error>");
     });
@@ -164,11 +168,18 @@ TEST_F(HttpZip, ArchivesAreSavedAndUnpackedInTheBackground) {
         EXPECT_EQ(Call(self, "zip_add_file", {zip, Val("two.txt"), Val("src/two.txt")}).Real(), 0);
         saved = Call(self, "zip_save", {zip, Val("packed/out.zip")}).Real();
         EXPECT_GE(saved, 0);
-        EXPECT_EQ(ErrorOf([&] { Call(self, "zip_save", {zip, Val("again.zip")}); }),
-                  "zip_save() - can't trigger save as a save of the specified zip file is currently in progress");
-        EXPECT_EQ(ErrorOf([&] { Call(self, "zip_add_file", {zip, Val("x"), Val("y")}); }),
+        EXPECT_EQ(
+            ErrorOf([&] {
+                Call(self, "zip_save", {zip, Val("again.zip")});
+            }),
+            "zip_save() - can't trigger save as a save of the specified zip file is currently in progress");
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "zip_add_file", {zip, Val("x"), Val("y")});
+                  }),
                   "zip_add_file() - can't add new file as specified zip file is currently being saved");
-        EXPECT_EQ(ErrorOf([&] { Call(self, "zip_save", {Val(3), Val("x.zip")}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "zip_save", {Val(3), Val("x.zip")});
+                  }),
                   "zip_save() - first argument should be zip file object");
     });
     ASSERT_TRUE(Until([] { return g_probe.saveLoad.size() == 1; }));
@@ -183,8 +194,11 @@ TEST_F(HttpZip, ArchivesAreSavedAndUnpackedInTheBackground) {
         EXPECT_GE(unpacked, 0);
         count = Call(self, "zip_unzip", {Val("packed/out.zip"), Val("at_once")}).Real();
         Call(self, "buffer_async_group_begin", {Val("grp")});
-        EXPECT_EQ(ErrorOf([&] { Call(self, "zip_unzip_async", {Val("packed/out.zip"), Val("x")}); }),
-                  "zip_unzip_async() not supported within buffer_async_group_begin()/buffer_async_group_end() block");
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "zip_unzip_async", {Val("packed/out.zip"), Val("x")});
+                  }),
+                  "zip_unzip_async() not supported within "
+                  "buffer_async_group_begin()/buffer_async_group_end() block");
         Val b = Call(self, "buffer_create", {Val(1), Val(1), Val(1)});
         Call(self, "buffer_save_async", {b, Val("g.bin"), Val(0), Val(-1)});
         Call(self, "buffer_async_group_end");
@@ -223,7 +237,8 @@ TEST_F(HttpZip, FastBuffersTakeUnsignedBytesOnly) {
 }
 
 // Writes an archive into the save area with names a hostile tool would use.
-void WriteHostileArchive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members) {
+void WriteHostileArchive(const std::string& path,
+                         const std::vector<std::pair<std::string, std::string>>& members) {
     int error = 0;
     zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     ASSERT_NE(z, nullptr);
@@ -236,7 +251,8 @@ TEST_F(HttpZip, UnpackingInTheBackgroundKeepsEntriesInsideTheirFolder) {
     ASSERT_TRUE(harness_->WriteSavedFile("probe.txt", "x"));  // makes the save area
     const std::string area = SaveArea_GetPrefix();
     const std::string escape = "a/" + std::string("../../escaped.txt");
-    WriteHostileArchive(area + "hostile.zip", {{"../evil.txt", "no"}, {escape, "no"}, {"ok/inside.txt", "yes"}});
+    WriteHostileArchive(area + "hostile.zip",
+                        {{"../evil.txt", "no"}, {escape, "no"}, {"ok/inside.txt", "yes"}});
     WriteHostileArchive(area + "nothing.zip", {{"../only_evil.txt", "no"}});
     ASSERT_TRUE(harness_->WriteSavedFile("broken.zip", "not an archive"));
     double hostile = -1, nothing = -1, broken = -1;

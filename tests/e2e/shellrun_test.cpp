@@ -656,8 +656,8 @@ std::vector<HookEntry> HookTableEntries() {
           F(copyFrom), F(markLoadedCameras), F(resetGuiDisplay), F(freeLiveRooms));
     TABLE(AsyncHooks, Async_Hooks(), F(createMap), F(createMapFromEntries), F(destroyMap), F(freeBuffer),
           F(raiseOtherEvent), F(reapHttpThreads), F(lockDs), F(unlockDs));
-    TABLE(HttpHooks, Http_Hooks(), F(mapAddText), F(mapVisit), F(bufferBytes), F(bufferHold), F(bufferRelease),
-          F(bufferDeliver));
+    TABLE(HttpHooks, Http_Hooks(), F(mapAddText), F(mapVisit), F(bufferBytes), F(bufferHold),
+          F(bufferRelease), F(bufferDeliver));
     TABLE(GameDataProcessHooks, GameData_ProcessHooks(), F(beforeWalk), F(afterWalk));
     TABLE(TexturePageHooks, Texture_PageHooks(), F(createPage), F(rebuildGroups));
     TABLE(ErrorFormHooks, ErrorForm_Hooks(), F(sleepMs), F(pumpMessages));

@@ -52,7 +52,8 @@ class HttpTest : public FileBuiltinsTest {
         async.destroyMap = [](int32_t index) { g_maps.erase(index); };
         // Progress events (no "http_status") come before each result and are left out.
         async.raiseOtherEvent = [](int32_t number) {
-            if (number == ASYNC_HTTP && g_maps.count(AsyncLoadMap) && g_maps[AsyncLoadMap].real.count("http_status"))
+            if (number == ASYNC_HTTP && g_maps.count(AsyncLoadMap) &&
+                g_maps[AsyncLoadMap].real.count("http_status"))
                 g_events.push_back(g_maps[AsyncLoadMap]);
         };
         async.reapHttpThreads = HTTP_ReapThreads;
@@ -126,7 +127,8 @@ TEST_F(HttpTest, GetPostRedirectAndLargeBodiesArriveAsResultMaps) {
     ASSERT_NE(m, nullptr);
     const std::string& body = m->text.at("result");
     ASSERT_EQ(body.size(), LocalHttpServer::kBigSize);
-    EXPECT_EQ(body[LocalHttpServer::kBigSize - 1], static_cast<char>('a' + (LocalHttpServer::kBigSize - 1) % 26));
+    EXPECT_EQ(body[LocalHttpServer::kBigSize - 1],
+              static_cast<char>('a' + (LocalHttpServer::kBigSize - 1) % 26));
 }
 
 TEST_F(HttpTest, DuplicateResponseHeadersKeepTheFirstValue) {
@@ -159,7 +161,7 @@ TEST_F(HttpTest, FailuresAreNegativeAndAnsweredRequestsAreSuccesses) {
         {server.Url("/missing"), 0, 404, "nope"},
         {server.Url("/empty"), 0, 200, ""},
         {"http://127.0.0.1:" + std::to_string(LocalHttpServer::ClosedPort()) + "/", -1, 0, ""},
-        {server.Url("/stall"), -1, 0, nullptr},     // times out
+        {server.Url("/stall"), -1, 0, nullptr},      // times out
         {server.Url("/endless"), -1, 200, nullptr},  // passes the cap
         {server.Url("/liar"), -1, 200, nullptr},     // ends short of its announced length
     };
@@ -181,7 +183,8 @@ TEST_F(HttpTest, FailuresAreNegativeAndAnsweredRequestsAreSuccesses) {
 
 TEST_F(HttpTest, OnlyHttpAndHttpsUrlsStartRequests) {
     HTTP_REQ_CONTEXT* before = Async_RequestListHead();
-    for (const char* url : {"HTTP://127.0.0.1/", "ftp://127.0.0.1/", "file:///etc/passwd", "", "127.0.0.1/"}) {
+    for (const char* url :
+         {"HTTP://127.0.0.1/", "ftp://127.0.0.1/", "file:///etc/passwd", "", "127.0.0.1/"}) {
         EXPECT_EQ(Real("http_get", {url}), -1) << url;
         EXPECT_EQ(Real("http_post_string", {url, "x"}), -1) << url;
         EXPECT_EQ(Real("http_request", {url, "GET", -1, ""}), -1) << url;

@@ -60,7 +60,9 @@ class LocalHttpServer {
     LocalHttpServer(const LocalHttpServer&) = delete;
     LocalHttpServer& operator=(const LocalHttpServer&) = delete;
 
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
     int Port() const { return port_; }
     Request LastRequest() {
         std::lock_guard<std::mutex> g(lock_);
@@ -112,9 +114,11 @@ class LocalHttpServer {
         return true;
     }
 
-    static std::string Answer(int code, const char* reason, const std::string& body, const std::string& extra = "") {
-        return "HTTP/1.1 " + std::to_string(code) + " " + reason + "\r\nContent-Length: " +
-               std::to_string(body.size()) + "\r\nConnection: close\r\n" + extra + "\r\n" + body;
+    static std::string Answer(int code, const char* reason, const std::string& body,
+                              const std::string& extra = "") {
+        return "HTTP/1.1 " + std::to_string(code) + " " + reason +
+               "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n" + extra +
+               "\r\n" + body;
     }
 
     bool ReadRequest(int fd, Request* r) {
@@ -182,7 +186,8 @@ class LocalHttpServer {
                     }
                 }
             } else if (r.path == "/liar") {
-                SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2000000000\r\nConnection: close\r\n\r\nshort");
+                SendAll(fd,
+                        "HTTP/1.1 200 OK\r\nContent-Length: 2000000000\r\nConnection: close\r\n\r\nshort");
             } else {
                 SendAll(fd, Answer(400, "Bad Request", ""));
             }

@@ -57,10 +57,10 @@ TEST_F(ZipTest, EntryNamesAreCheckedComponentByComponent) {
         bool safe;
     };
     const Case cases[] = {
-        {"a/b/c.txt", true},      {"a\\b\\c.txt", true},    {"file..txt", true},      {"a/..b/c", true},
-        {"../evil.txt", false},   {"a/../../b.txt", false}, {"a/b/..", false},        {"..", false},
-        {"..\\evil.txt", false},  {"/etc/passwd", false},   {"\\evil.txt", false},    {"C:/evil.txt", false},
-        {"c:evil.txt", false},    {"a/b\\..\\c", false},    {"a/b\\c", false},        {"", false},
+        {"a/b/c.txt", true},     {"a\\b\\c.txt", true},    {"file..txt", true},   {"a/..b/c", true},
+        {"../evil.txt", false},  {"a/../../b.txt", false}, {"a/b/..", false},     {"..", false},
+        {"..\\evil.txt", false}, {"/etc/passwd", false},   {"\\evil.txt", false}, {"C:/evil.txt", false},
+        {"c:evil.txt", false},   {"a/b\\..\\c", false},    {"a/b\\c", false},     {"", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Zip_IsSafeEntryName(c.name), c.safe) << c.name;
@@ -87,14 +87,17 @@ TEST_F(ZipTest, UnzipWritesSafeEntriesAndSkipsTheOthers) {
     EXPECT_FALSE(File_ExistsUtf8((Area() + "evil.txt").c_str()));
     EXPECT_FALSE(File_ExistsUtf8(root.Sub("data/evil2.txt").c_str()));
     EXPECT_FALSE(File_ExistsUtf8((dest + "/folder").c_str()));
-    EXPECT_NE(console.Text().find("UNZIP: Suspicious zip entry file will be ignored: " + dest + "/../evil.txt"),
-              std::string::npos);
+    EXPECT_NE(
+        console.Text().find("UNZIP: Suspicious zip entry file will be ignored: " + dest + "/../evil.txt"),
+        std::string::npos);
 }
 
 TEST_F(ZipTest, ArchivesThatUnpackPastTheLimitsAreCut) {
     // 64 MB of zeros packs into a few tens of kilobytes.
     const std::string archive = root.Sub("bomb.zip");
-    WriteArchive(archive, {{"small.txt", "fine"}, {"bomb.bin", std::string(64 << 20, '\0')}, {"after.txt", "also fine"}});
+    WriteArchive(
+        archive,
+        {{"small.txt", "fine"}, {"bomb.bin", std::string(64 << 20, '\0')}, {"after.txt", "also fine"}});
     Zip_SetLimits(ZipLimits{1 << 20, 2 << 20});
     const std::string dest = Area() + "bomb";
     EXPECT_EQ(Zip_Unzip(archive.c_str(), dest.c_str(), 0, 0, nullptr), 3);
@@ -123,9 +126,10 @@ TEST_F(ZipTest, ArchivesThatUnpackPastTheLimitsAreCut) {
 
 TEST_F(ZipTest, ArchivesBuiltInMemoryReadBack) {
     const std::string big(300000, 'x');
-    const ZipSourceEntry entries[] = {{"readme.txt", reinterpret_cast<const uint8_t*>("hello"), 5},
-                                      {"dir/big.bin", reinterpret_cast<const uint8_t*>(big.data()), big.size()},
-                                      {"empty.txt", nullptr, 0}};
+    const ZipSourceEntry entries[] = {
+        {"readme.txt", reinterpret_cast<const uint8_t*>("hello"), 5},
+        {"dir/big.bin", reinterpret_cast<const uint8_t*>(big.data()), big.size()},
+        {"empty.txt", nullptr, 0}};
     std::vector<uint8_t> archive;
     ASSERT_TRUE(Zip_BuildMemory(entries, 3, "out.zip", &archive));
     EXPECT_LT(archive.size(), big.size());
@@ -140,8 +144,8 @@ TEST_F(ZipTest, ArchivesBuiltInMemoryReadBack) {
     EXPECT_EQ(out[1].bytes.size(), big.size());
 
     const char notAnArchive[] = "this is no archive";
-    EXPECT_FALSE(Zip_ExtractMemory(reinterpret_cast<const uint8_t*>(notAnArchive), sizeof notAnArchive, "x", "/d",
-                                   &out, &refused));
+    EXPECT_FALSE(Zip_ExtractMemory(reinterpret_cast<const uint8_t*>(notAnArchive), sizeof notAnArchive, "x",
+                                   "/d", &out, &refused));
     EXPECT_EQ(Zip_Unzip(root.Sub("missing.zip").c_str(), "/d", 0, 0, nullptr), 0);
     EXPECT_NE(console.Text().find("Unable to open " + root.Sub("missing.zip") + " for decompression"),
               std::string::npos);

@@ -23,7 +23,8 @@ void QueueResult(int32_t id, int32_t status) {
     const AsyncMapEntry entries[] = {{"id", nullptr, static_cast<double>(id)},
                                      {"status", nullptr, static_cast<double>(status)}};
     const AsyncHooks& hooks = Async_Hooks();
-    Async_QueueEvent(hooks.createMapFromEntries ? hooks.createMapFromEntries(entries, 2) : -1, ASYNC_SAVE_LOAD);
+    Async_QueueEvent(hooks.createMapFromEntries ? hooks.createMapFromEntries(entries, 2) : -1,
+                     ASYNC_SAVE_LOAD);
 }
 
 void Hold(int32_t index) {
@@ -92,8 +93,8 @@ struct AsyncFileRequest : WorkerHandoff {
 
 void AsyncFileRequest::Extract(void* user) {
     auto* r = static_cast<AsyncFileRequest*>(user);
-    r->opened = Zip_ExtractMemory(r->zipBytes, r->zipSize, r->zipPath.c_str(), r->destination.c_str(), &r->files,
-                                  &r->refused);
+    r->opened = Zip_ExtractMemory(r->zipBytes, r->zipSize, r->zipPath.c_str(), r->destination.c_str(),
+                                  &r->files, &r->refused);
 }
 
 void AsyncFileRequest::WriteFiles(WorkerHandoff* self) {
@@ -134,8 +135,8 @@ int32_t Unzip_OnZipLoaded(HTTP_REQ_CONTEXT* record, void* user, int32_t*) {
         r->Submit();
     } else {
         if (!b)
-            MainConsole->Output("Couldn't load zip file: %s, as buffer %d no longer exists\n", load->zipPath.c_str(),
-                                load->buffer);
+            MainConsole->Output("Couldn't load zip file: %s, as buffer %d no longer exists\n",
+                                load->zipPath.c_str(), load->buffer);
         else
             MainConsole->Output("Couldn't load zip file: %s\n", load->zipPath.c_str());
         QueueResult(record->id, -1);
@@ -150,7 +151,9 @@ int32_t Unzip_OnZipLoaded(HTTP_REQ_CONTEXT* record, void* user, int32_t*) {
 
 int32_t Zip_UnzipAsync(const char* zipName, const char* destination) {
     if (BufferManager_IsAsyncGroupActive()) {
-        Error_Raise("zip_unzip_async() not supported within buffer_async_group_begin()/buffer_async_group_end() block");
+        Error_Raise(
+            "zip_unzip_async() not supported within buffer_async_group_begin()/buffer_async_group_end() "
+            "block");
         return -1;
     }
     const int32_t buffer = BufferManager_CreateBuffer(0, kBufferGrow, 1);
@@ -221,7 +224,8 @@ struct ZipBuild : WorkerHandoff {
             CBuffer* out = BufferManager_GetBuffer(zip->outputBuffer);
             if (out) {
                 out->Resize(0);
-                BufferManager_WriteBytes(zip->outputBuffer, b->archive.data(), static_cast<int64_t>(b->archive.size()));
+                BufferManager_WriteBytes(zip->outputBuffer, b->archive.data(),
+                                         static_cast<int64_t>(b->archive.size()));
             }
             if (!LoadSave_WriteSaveFile(zip->outputPath.c_str(), b->archive.data(), b->archive.size())) {
                 MainConsole->Output("Couldn't write file: %s\n", zip->outputPath.c_str());
@@ -241,8 +245,8 @@ struct ZipBuild : WorkerHandoff {
 int32_t OnSourceLoaded(HTTP_REQ_CONTEXT* record, void* user, int32_t*) {
     auto* zip = static_cast<KKZipFile*>(user);
     if (!BufferAsync_FinishCustom(record)) {
-        MainConsole->Output("Couldn't load file: %s to add to zip: %s\n", record->url ? record->url : "<unknown>",
-                            zip->outputPath.c_str());
+        MainConsole->Output("Couldn't load file: %s to add to zip: %s\n",
+                            record->url ? record->url : "<unknown>", zip->outputPath.c_str());
         zip->status = -1;
     }
     if (--zip->pendingLoads > 0) return 0;
@@ -258,7 +262,8 @@ int32_t OnSourceLoaded(HTTP_REQ_CONTEXT* record, void* user, int32_t*) {
         CBuffer* b = BufferManager_GetBuffer(e.buffer);
         if (!b) continue;
         Hold(e.buffer);
-        build->sources.push_back(ZipSourceEntry{e.destination.c_str(), b->data, static_cast<size_t>(b->usedSize)});
+        build->sources.push_back(
+            ZipSourceEntry{e.destination.c_str(), b->data, static_cast<size_t>(b->usedSize)});
     }
     build->Submit();
     return 0;
@@ -270,7 +275,8 @@ void F_ZipCreate(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* a
         level = Arg_GetInt32(args, 0);
         if (level < 0 || level > 9) {
             MainConsole->Output(
-                "zip_create() - compression level must be between 0 and 9 but specified value was %d - reverting "
+                "zip_create() - compression level must be between 0 and 9 but specified value was %d - "
+                "reverting "
                 "to default\n",
                 level);
             level = 0;
@@ -289,11 +295,13 @@ void F_ZipAddFile(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* 
     KKZipFile* zip = AsZip(&args[0]);
     if (!zip) return Error_Raise("zip_add_file() - first argument should be zip file object");
     if (RValue_Kind(&args[1]) != VALUE_STRING)
-        return Error_Raise("zip_add_file() - second argument should be path to destination location in zip file");
+        return Error_Raise(
+            "zip_add_file() - second argument should be path to destination location in zip file");
     if (RValue_Kind(&args[2]) != VALUE_STRING)
         return Error_Raise("zip_add_file() - third argument should be path to source file");
     if (zip->saving)
-        return Error_Raise("zip_add_file() - can't add new file as specified zip file is currently being saved");
+        return Error_Raise(
+            "zip_add_file() - can't add new file as specified zip file is currently being saved");
     KKZipFile::Entry e;
     e.destination = Arg_GetString(args, 1);
     e.source = Arg_GetString(args, 2);
@@ -310,7 +318,8 @@ void F_ZipSave(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* arg
     if (argc != 2) return Error_Raise("zip_save() - wrong number of arguments passed to function");
     KKZipFile* zip = AsZip(&args[0]);
     if (!zip) return Error_Raise("zip_save() - first argument should be zip file object");
-    if (RValue_Kind(&args[1]) != VALUE_STRING) return Error_Raise("zip_save() - second argument should be output path");
+    if (RValue_Kind(&args[1]) != VALUE_STRING)
+        return Error_Raise("zip_save() - second argument should be output path");
     if (zip->saving)
         return Error_Raise(
             "zip_save() - can't trigger save as a save of the specified zip file is currently in progress");
@@ -333,9 +342,10 @@ void F_ZipSave(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* arg
     for (size_t i = 0; i < zip->entries.size(); ++i) {
         KKZipFile::Entry& e = zip->entries[i];
         e.buffer = BufferManager_CreateBuffer(0, kBufferGrow, 1);
-        const int32_t id = e.buffer < 0 ? -1
-                                        : BufferManager_LoadAsync(e.buffer, e.source.c_str(), 0, -1, OnSourceLoaded,
-                                                                  zip, nullptr, false, nullptr);
+        const int32_t id = e.buffer < 0
+                               ? -1
+                               : BufferManager_LoadAsync(e.buffer, e.source.c_str(), 0, -1, OnSourceLoaded,
+                                                         zip, nullptr, false, nullptr);
         if (id < 0) {
             --zip->pendingLoads;
             if (e.buffer >= 0) BufferManager_FreeBuffer(e.buffer);
@@ -375,8 +385,9 @@ std::string ResolveDestination(const char* name) {
 void F_ZipUnzip(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     const std::string zipPath = ResolveArchive(Arg_GetString(args, 0));
     const std::string destination = ResolveDestination(Arg_GetString(args, 1));
-    const int32_t count =
-        zipPath.empty() || destination.empty() ? 0 : Zip_Unzip(zipPath.c_str(), destination.c_str(), 0, 0, nullptr);
+    const int32_t count = zipPath.empty() || destination.empty()
+                              ? 0
+                              : Zip_Unzip(zipPath.c_str(), destination.c_str(), 0, 0, nullptr);
     Arg_ResultReal(result, count);
 }
 

@@ -31,7 +31,8 @@ int32_t TransportStatus(const HTTP_REQ_CONTEXT* record) {
 void FillHeaders(HTTP_REQ_CONTEXT* record) {
     const auto* r = static_cast<const HTTP_REQ_CONTEXT_WIN32*>(record);
     if (record->headersMap < 0 || !g_hooks.mapAddText) return;
-    for (const auto& kv : r->responseHeaders) g_hooks.mapAddText(record->headersMap, kv.first.c_str(), kv.second.c_str());
+    for (const auto& kv : r->responseHeaders)
+        g_hooks.mapAddText(record->headersMap, kv.first.c_str(), kv.second.c_str());
 }
 
 int32_t MakeMap(const AsyncMapEntry* entries, int32_t count) {
@@ -42,10 +43,10 @@ int32_t MakeMap(const AsyncMapEntry* entries, int32_t count) {
 // Builder A: the body as text.
 int32_t BuildTextResult(HTTP_REQ_CONTEXT* record, void*, int32_t* asyncLoad) {
     FillHeaders(record);
-    const std::string body = record->data && record->received > 0
-                                 ? std::string(reinterpret_cast<const char*>(record->data),
-                                               static_cast<size_t>(record->received))
-                                 : std::string();
+    const std::string body =
+        record->data && record->received > 0
+            ? std::string(reinterpret_cast<const char*>(record->data), static_cast<size_t>(record->received))
+            : std::string();
     const AsyncMapEntry entries[] = {
         {"id", nullptr, static_cast<double>(record->id)},
         {"url", record->url ? record->url : "", 0},
@@ -104,42 +105,48 @@ int32_t BuildBufferResult(HTTP_REQ_CONTEXT* record, void* user, int32_t* asyncLo
 }
 
 void ReleaseBuffer(HTTP_REQ_CONTEXT* record) {
-    if (g_hooks.bufferRelease) g_hooks.bufferRelease(static_cast<int32_t>(reinterpret_cast<intptr_t>(record->user)));
+    if (g_hooks.bufferRelease)
+        g_hooks.bufferRelease(static_cast<int32_t>(reinterpret_cast<intptr_t>(record->user)));
     record->user = nullptr;
 }
 
-void F_HttpGet(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    const char* url = Arg_GetString(args, 0);
+// The result is the id of the request that start makes; -1, with nothing started, for a url that is
+// neither http nor https.
+template <typename Start>
+void StartRequest(RValue& result, const char* url, Start start) {
     Arg_ResultReal(result, -1);
     if (!IsHttpUrl(url)) return;
     HTTP_SetUsed(true);
     const int32_t id = Async_PeekNextId();
-    HTTP_Get(url, BuildTextResult, nullptr, nullptr, g_connectTimeout);
-    Arg_ResultReal(result, id);
+    if (start()) Arg_ResultReal(result, id);
+}
+
+void F_HttpGet(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    const char* url = Arg_GetString(args, 0);
+    StartRequest(result, url, [&] {
+        HTTP_Get(url, BuildTextResult, nullptr, nullptr, g_connectTimeout);
+        return true;
+    });
 }
 
 void F_HttpGetFile(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     const char* url = Arg_GetString(args, 0);
     const char* name = Arg_GetString(args, 1);
-    Arg_ResultReal(result, -1);
-    if (!IsHttpUrl(url)) return;
-    char path[kResolvedPathSize];
-    if (LoadSave_ResolveSavePath(path, sizeof path, name) != 0 || !path[0]) return;
-    HTTP_SetUsed(true);
-    const int32_t id = Async_PeekNextId();
-    HTTP_Get(url, BuildFileResult, FreeFilePath, String_Duplicate(path), g_connectTimeout);
-    Arg_ResultReal(result, id);
+    StartRequest(result, url, [&] {
+        char path[kResolvedPathSize];
+        if (LoadSave_ResolveSavePath(path, sizeof path, name) != 0 || !path[0]) return false;
+        HTTP_Get(url, BuildFileResult, FreeFilePath, String_Duplicate(path), g_connectTimeout);
+        return true;
+    });
 }
 
 void F_HttpPostString(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     const char* url = Arg_GetString(args, 0);
     const char* body = Arg_GetString(args, 1);
-    Arg_ResultReal(result, -1);
-    if (!IsHttpUrl(url)) return;
-    HTTP_SetUsed(true);
-    const int32_t id = Async_PeekNextId();
-    HTTP_Post(url, body, BuildTextResult, nullptr, nullptr, g_connectTimeout);
-    Arg_ResultReal(result, id);
+    StartRequest(result, url, [&] {
+        HTTP_Post(url, body, BuildTextResult, nullptr, nullptr, g_connectTimeout);
+        return true;
+    });
 }
 
 struct HeaderText {
@@ -196,22 +203,22 @@ void F_HttpRequest(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
         g_hooks.mapVisit(map, AddHeaderLine, &headers);
     }
     if (headers.exactLengthKey)
-        headers.text += "Content-Length: " + std::to_string(std::max<int64_t>(headers.bodyLength, 0)) + "\r\n";
-    if (!IsHttpUrl(url)) return;
-    HTTP_SetUsed(true);
-    const int32_t id = Async_PeekNextId();
+        headers.text +=
+            "Content-Length: " + std::to_string(std::max<int64_t>(headers.bodyLength, 0)) + "\r\n";
     const int64_t length = std::min<int64_t>(headers.bodyLength, 0x7FFFFFFF);
-    if (targetBuffer >= 0) {
-        if (g_hooks.bufferHold) g_hooks.bufferHold(targetBuffer);
-        HTTP_Request(url, method, headers.text.c_str(), nullptr, BuildBufferResult, ReleaseBuffer,
-                     reinterpret_cast<void*>(static_cast<intptr_t>(targetBuffer)), g_connectTimeout, 0,
-                     headers.noCookies);
-    } else {
-        const void* body = textBody ? static_cast<const void*>(textBody) : bufferBody;
-        HTTP_Request(url, method, headers.text.c_str(), body, BuildTextResult, nullptr, nullptr, g_connectTimeout,
-                     body ? static_cast<int32_t>(length) : 0, headers.noCookies);
-    }
-    Arg_ResultReal(result, id);
+    StartRequest(result, url, [&] {
+        if (targetBuffer >= 0) {
+            if (g_hooks.bufferHold) g_hooks.bufferHold(targetBuffer);
+            HTTP_Request(url, method, headers.text.c_str(), nullptr, BuildBufferResult, ReleaseBuffer,
+                         reinterpret_cast<void*>(static_cast<intptr_t>(targetBuffer)), g_connectTimeout, 0,
+                         headers.noCookies);
+        } else {
+            const void* body = textBody ? static_cast<const void*>(textBody) : bufferBody;
+            HTTP_Request(url, method, headers.text.c_str(), body, BuildTextResult, nullptr, nullptr,
+                         g_connectTimeout, body ? static_cast<int32_t>(length) : 0, headers.noCookies);
+        }
+        return true;
+    });
 }
 
 void F_HttpGetConnectTimeout(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {

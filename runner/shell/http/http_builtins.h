@@ -9,7 +9,8 @@ struct HttpHooks {
     // Adds a text value under a text key to a ds_map (the response headers).
     void (*mapAddText)(int32_t map, const char* key, const char* value) = nullptr;
     // Visits every entry of a ds_map in its iteration order as texts; false when the map does not exist.
-    bool (*mapVisit)(int32_t map, void (*visit)(const char* key, bool keyIsString, const char* value, void* user),
+    bool (*mapVisit)(int32_t map,
+                     void (*visit)(const char* key, bool keyIsString, const char* value, void* user),
                      void* user) = nullptr;
     // A buffer's bytes and used size; false when no buffer has the index.
     bool (*bufferBytes)(int32_t index, const uint8_t** data, int64_t* used) = nullptr;

@@ -201,7 +201,8 @@ void RunRequest(HTTP_REQ_CONTEXT_WIN32* r) {
             line = end + 2;
         }
         // Only what the script gives is sent as the body's type; no waiting for a go-ahead.
-        if (hasBody && !HasHeader(text, "Content-Type")) headerList = curl_slist_append(headerList, "Content-Type:");
+        if (hasBody && !HasHeader(text, "Content-Type"))
+            headerList = curl_slist_append(headerList, "Content-Type:");
         if (full->noCookies) curl_easy_setopt(c, CURLOPT_COOKIELIST, "ALL");
     }
     headerList = curl_slist_append(headerList, "Expect:");
@@ -279,7 +280,8 @@ void StoreBody(HTTP_REQ_CONTEXT_WIN32* r, const void* body, int32_t length) {
     if (!body || length <= 0) return;
     if (length > r->capacity) {
         MemoryManager_FreeDefault(r->data);
-        r->data = static_cast<uint8_t*>(MemoryManager_Alloc(static_cast<uint64_t>(length), __FILE__, __LINE__, false));
+        r->data = static_cast<uint8_t*>(
+            MemoryManager_Alloc(static_cast<uint64_t>(length), __FILE__, __LINE__, false));
         r->capacity = length;
     }
     std::memcpy(r->data, body, static_cast<size_t>(length));
@@ -294,23 +296,24 @@ void HTTP_Get(const char* url, AsyncProcessFunction process, AsyncRecordFunction
     Start(r, ASYNC_STATE_WAIT_GET);
 }
 
-void HTTP_Post(const char* url, const char* bodyText, AsyncProcessFunction process, AsyncRecordFunction cleanup,
-               void* user, int32_t connectTimeout) {
+void HTTP_Post(const char* url, const char* bodyText, AsyncProcessFunction process,
+               AsyncRecordFunction cleanup, void* user, int32_t connectTimeout) {
     auto* r = new HTTP_REQ_CONTEXT_WIN32(url, process, cleanup, user, connectTimeout, HTTP_KIND_POST);
     if (bodyText) StoreBody(r, bodyText, static_cast<int32_t>(std::strlen(bodyText)));
     Start(r, ASYNC_STATE_WAIT_POST);
 }
 
 void HTTP_Request(const char* url, const char* method, const char* headers, const void* body,
-                  AsyncProcessFunction process, AsyncRecordFunction cleanup, void* user, int32_t connectTimeout,
-                  int32_t bodyLength, bool noCookies) {
+                  AsyncProcessFunction process, AsyncRecordFunction cleanup, void* user,
+                  int32_t connectTimeout, int32_t bodyLength, bool noCookies) {
     auto* r = new HTTP_REQ_CONTEXT_FULL(url, process, cleanup, user, connectTimeout, HTTP_KIND_FULL);
     r->method = String_Duplicate(method ? method : "GET");
     r->headers = String_Duplicate(headers ? headers : "");
     r->noCookies = noCookies ? 1 : 0;
     if (body)
-        StoreBody(r, body,
-                  bodyLength < 0 ? static_cast<int32_t>(std::strlen(static_cast<const char*>(body))) : bodyLength);
+        StoreBody(
+            r, body,
+            bodyLength < 0 ? static_cast<int32_t>(std::strlen(static_cast<const char*>(body))) : bodyLength);
     Start(r, ASYNC_STATE_WAIT_FULL);
 }
 

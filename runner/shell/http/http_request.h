@@ -47,12 +47,12 @@ struct HTTP_REQ_CONTEXT_FULL : HTTP_REQ_CONTEXT_WIN32 {
 
 void HTTP_Get(const char* url, AsyncProcessFunction process, AsyncRecordFunction cleanup, void* user,
               int32_t connectTimeout);
-void HTTP_Post(const char* url, const char* bodyText, AsyncProcessFunction process, AsyncRecordFunction cleanup,
-               void* user, int32_t connectTimeout);
+void HTTP_Post(const char* url, const char* bodyText, AsyncProcessFunction process,
+               AsyncRecordFunction cleanup, void* user, int32_t connectTimeout);
 // bodyLength -1: body is a NUL-terminated text; otherwise bodyLength bytes. body may be null.
 void HTTP_Request(const char* url, const char* method, const char* headers, const void* body,
-                  AsyncProcessFunction process, AsyncRecordFunction cleanup, void* user, int32_t connectTimeout,
-                  int32_t bodyLength, bool noCookies);
+                  AsyncProcessFunction process, AsyncRecordFunction cleanup, void* user,
+                  int32_t connectTimeout, int32_t bodyLength, bool noCookies);
 
 // False when every thread slot is taken; otherwise the thread runs (or the record is gone when the
 // thread could not be made).

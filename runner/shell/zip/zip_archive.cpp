@@ -80,8 +80,8 @@ bool ReadWithinLimits(EntryWalk* w, zip_uint64_t i, const std::string& full, std
     const int64_t limit = std::min(g_entryLimit.load(), remaining);
     const ReadResult r = ReadEntry(w->archive, i, limit, bytes);
     if (r == ReadResult::TooLarge) {
-        MainConsole->Output("UNZIP: Entry %s of %s unpacks to more than %lld bytes and will be ignored\n", full.c_str(),
-                            w->zipName, static_cast<long long>(limit));
+        MainConsole->Output("UNZIP: Entry %s of %s unpacks to more than %lld bytes and will be ignored\n",
+                            full.c_str(), w->zipName, static_cast<long long>(limit));
         w->refused = true;
         return false;
     }
@@ -203,7 +203,8 @@ bool Zip_BuildMemory(const ZipSourceEntry* entries, size_t count, const char* ou
     for (size_t i = 0; i < count; ++i) {
         zip_source_t* s = zip_source_buffer(archive, entries[i].data, entries[i].size, 0);
         if (!s) continue;
-        if (zip_file_add(archive, entries[i].name, s, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) zip_source_free(s);
+        if (zip_file_add(archive, entries[i].name, s, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0)
+            zip_source_free(s);
     }
     bool ok = zip_close(archive) == 0;
     if (!ok) {

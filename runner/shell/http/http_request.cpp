@@ -181,7 +181,10 @@ void RunRequest(HTTP_REQ_CONTEXT_WIN32* r) {
     if (r->kind == HTTP_KIND_GET) {
         curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
     } else if (r->kind == HTTP_KIND_POST) {
-        if (!hasBody) curl_easy_setopt(c, CURLOPT_POST, 1L), curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, 0L);
+        if (!hasBody) {
+            curl_easy_setopt(c, CURLOPT_POST, 1L);
+            curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, 0L);
+        }
         headerList = curl_slist_append(headerList, "Content-Type: application/x-www-form-urlencoded");
     } else {
         auto* full = static_cast<HTTP_REQ_CONTEXT_FULL*>(r);
@@ -203,7 +206,8 @@ void RunRequest(HTTP_REQ_CONTEXT_WIN32* r) {
         // Only what the script gives is sent as the body's type; no waiting for a go-ahead.
         if (hasBody && !HasHeader(text, "Content-Type"))
             headerList = curl_slist_append(headerList, "Content-Type:");
-        if (full->noCookies) curl_easy_setopt(c, CURLOPT_COOKIELIST, "ALL");
+        // Transfers keep no cookies of their own, so with or without noCookies a script's Cookie
+        // header is the only one sent.
     }
     headerList = curl_slist_append(headerList, "Expect:");
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headerList);

@@ -76,9 +76,9 @@ struct WorkerHandoff : HTTP_REQ_CONTEXT {
 // ---- unpacking in the background -------------------------------------------------------------
 
 struct AsyncFileRequest : WorkerHandoff {
-    AsyncFileRequest() : WorkerHandoff(Extract, WriteFiles) {}
-    static void Extract(void* user);
-    static void WriteFiles(WorkerHandoff* self);
+    AsyncFileRequest() : WorkerHandoff(Unzip_ExtractJob, Unzip_WriteFilesJob) {}
+    static void Unzip_ExtractJob(void* user);
+    static void Unzip_WriteFilesJob(WorkerHandoff* self);
 
     int32_t requestId = -1;
     std::string zipPath;
@@ -91,13 +91,13 @@ struct AsyncFileRequest : WorkerHandoff {
     std::vector<ZipExtracted> files;
 };
 
-void AsyncFileRequest::Extract(void* user) {
+void AsyncFileRequest::Unzip_ExtractJob(void* user) {
     auto* r = static_cast<AsyncFileRequest*>(user);
     r->opened = Zip_ExtractMemory(r->zipBytes, r->zipSize, r->zipPath.c_str(), r->destination.c_str(),
                                   &r->files, &r->refused);
 }
 
-void AsyncFileRequest::WriteFiles(WorkerHandoff* self) {
+void AsyncFileRequest::Unzip_WriteFilesJob(WorkerHandoff* self) {
     auto* r = static_cast<AsyncFileRequest*>(self);
     ReleaseAndFree(r->zipBuffer);
     int32_t status = r->opened && !r->refused ? 0 : -1;

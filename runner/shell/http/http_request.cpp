@@ -35,7 +35,7 @@ void EnsureCurl() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-void SetError(HTTP_REQ_CONTEXT_WIN32* r, const char* operation, const char* message) {
+void HTTP_SetRecordError(HTTP_REQ_CONTEXT_WIN32* r, const char* operation, const char* message) {
     constexpr size_t kSize = 512;
     if (!r->errorText) r->errorText = static_cast<char*>(std::calloc(kSize, 1));
     if (r->errorText) std::snprintf(r->errorText, kSize, "%s: %s\n", operation, message);
@@ -49,7 +49,7 @@ struct Transfer {
     bool headersEnded = false;
 };
 
-size_t OnBody(char* bytes, size_t size, size_t count, void* user) {
+size_t HTTP_ReadResponse(char* bytes, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     HTTP_REQ_CONTEXT_WIN32* r = t->record;
     const auto n = static_cast<int64_t>(size * count);
@@ -75,7 +75,7 @@ size_t OnBody(char* bytes, size_t size, size_t count, void* user) {
     return static_cast<size_t>(n);
 }
 
-size_t OnHeader(char* bytes, size_t size, size_t count, void* user) {
+size_t HTTP_ParseResponseHeaders(char* bytes, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     HTTP_REQ_CONTEXT_WIN32* r = t->record;
     const size_t n = size * count;
@@ -110,7 +110,7 @@ int OnProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 // Port 443 means a secure connection whatever the scheme says.
-std::string CrackUrl(const char* url) {
+std::string HTTP_CrackUrl(const char* url) {
     std::string result = url;
     CURLU* h = curl_url();
     if (!h) return result;
@@ -147,13 +147,13 @@ bool HasHeader(const char* headers, const char* name) {
 void RunRequest(HTTP_REQ_CONTEXT_WIN32* r) {
     CURL* c = curl_easy_init();
     if (!c) {
-        SetError(r, "Open request", "no transfer handle");
+        HTTP_SetRecordError(r, "Open request", "no transfer handle");
         return;
     }
     char detail[CURL_ERROR_SIZE] = {0};
     Transfer t{r};
     curl_slist* headerList = nullptr;
-    const std::string url = CrackUrl(r->url ? r->url : "");
+    const std::string url = HTTP_CrackUrl(r->url ? r->url : "");
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -165,9 +165,9 @@ void RunRequest(HTTP_REQ_CONTEXT_WIN32* r) {
     curl_easy_setopt(c, CURLOPT_USERAGENT, "Zorvant HTTP");
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, HTTP_ReadResponse);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, HTTP_ParseResponseHeaders);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
@@ -221,10 +221,10 @@ void RunRequest(HTTP_REQ_CONTEXT_WIN32* r) {
         char message[96];
         std::snprintf(message, sizeof message, "the response is larger than %lld bytes",
                       static_cast<long long>(g_responseCap.load()));
-        SetError(r, "Read response", message);
+        HTTP_SetRecordError(r, "Read response", message);
     } else if (result != CURLE_OK) {
-        SetError(r, t.headersEnded ? "Read response" : "Send request",
-                 detail[0] ? detail : curl_easy_strerror(result));
+        HTTP_SetRecordError(r, t.headersEnded ? "Read response" : "Send request",
+                            detail[0] ? detail : curl_easy_strerror(result));
     }
     curl_slist_free_all(headerList);
     curl_easy_cleanup(c);

@@ -184,6 +184,19 @@ TEST_F(HttpZip, ArchivesAreSavedAndUnpackedInTheBackground) {
     });
     ASSERT_TRUE(Until([] { return g_probe.saveLoad.size() == 1; }));
     EXPECT_EQ(g_probe.saveLoad[0], std::make_pair(saved, 0.0));
+
+    // A source that does not exist ends the save with -1 and writes nothing.
+    double failed = -1;
+    InStep([&](CInstance* self) {
+        Val zip = Call(self, "zip_create");
+        Call(self, "zip_add_file", {zip, Val("one.txt"), Val("src/one.txt")});
+        Call(self, "zip_add_file", {zip, Val("gone.txt"), Val("src/gone.txt")});
+        failed = Call(self, "zip_save", {zip, Val("packed/failed.zip")}).Real();
+    });
+    ASSERT_TRUE(Until([] { return g_probe.saveLoad.size() == 2; }));
+    EXPECT_EQ(g_probe.saveLoad[1], std::make_pair(failed, -1.0));
+    std::string none;
+    EXPECT_FALSE(harness_->ReadSavedFile("packed/failed.zip", &none));
     std::string archive;
     ASSERT_TRUE(harness_->ReadSavedFile("packed/out.zip", &archive));
     EXPECT_LT(archive.size(), 100000u);

@@ -231,9 +231,9 @@ TEST_F(HttpTest, ANinthRequestWaitsForAFreeThread) {
 }
 
 TEST_F(HttpTest, GetFileWritesTheBodyIntoASubFolderOfTheSaveArea) {
+    HTTP_SetReceiveTimeout(1);
     const double id = Real("http_get_file", {server.Url("/hello"), "downloads/deep/hello.txt"});
     const double failed = Real("http_get_file", {server.Url("/stall"), "downloads/never.txt"});
-    HTTP_SetReceiveTimeout(1);
     ASSERT_TRUE(WaitForEvents(2));
     EXPECT_EQ(EventOf(id)->real.at("status"), 0);
     EXPECT_EQ(EventOf(id)->text.at("result"), Area() + "downloads/deep/hello.txt");

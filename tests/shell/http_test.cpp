@@ -192,6 +192,12 @@ TEST_F(HttpTest, OnlyHttpAndHttpsUrlsStartRequests) {
     EXPECT_EQ(Async_RequestListHead(), before);
 }
 
+TEST(HttpUrl, Port443IsAlwaysSecure) {
+    EXPECT_EQ(HTTP_CrackUrl("http://example.test:443/a?b=1"), "https://example.test:443/a?b=1");
+    EXPECT_EQ(HTTP_CrackUrl("http://example.test:8443/a"), "http://example.test:8443/a");
+    EXPECT_EQ(HTTP_CrackUrl("https://example.test/a"), "https://example.test/a");
+}
+
 TEST_F(HttpTest, ConnectTimeoutIsKeptWithinItsRange) {
     Call("http_set_connect_timeout", {0});
     EXPECT_EQ(Real("http_get_connect_timeout"), 1);

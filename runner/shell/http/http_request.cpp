@@ -109,30 +109,6 @@ int OnProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return g_abort.load() ? 1 : 0;
 }
 
-// Port 443 means a secure connection whatever the scheme says.
-std::string HTTP_CrackUrl(const char* url) {
-    std::string result = url;
-    CURLU* h = curl_url();
-    if (!h) return result;
-    if (curl_url_set(h, CURLUPART_URL, url, 0) == CURLUE_OK) {
-        char* port = nullptr;
-        char* scheme = nullptr;
-        if (curl_url_get(h, CURLUPART_PORT, &port, 0) == CURLUE_OK &&
-            curl_url_get(h, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && std::strcmp(port, "443") == 0 &&
-            std::strcmp(scheme, "http") == 0) {
-            char* rewritten = nullptr;
-            if (curl_url_set(h, CURLUPART_SCHEME, "https", 0) == CURLUE_OK &&
-                curl_url_get(h, CURLUPART_URL, &rewritten, 0) == CURLUE_OK)
-                result = rewritten;
-            curl_free(rewritten);
-        }
-        curl_free(port);
-        curl_free(scheme);
-    }
-    curl_url_cleanup(h);
-    return result;
-}
-
 bool HasHeader(const char* headers, const char* name) {
     const size_t len = std::strlen(name);
     for (const char* line = headers; line && *line;) {
@@ -379,6 +355,29 @@ void HTTP_Shutdown() {
         }
         r = next;
     }
+}
+
+std::string HTTP_CrackUrl(const char* url) {
+    std::string result = url;
+    CURLU* h = curl_url();
+    if (!h) return result;
+    if (curl_url_set(h, CURLUPART_URL, url, 0) == CURLUE_OK) {
+        char* port = nullptr;
+        char* scheme = nullptr;
+        if (curl_url_get(h, CURLUPART_PORT, &port, 0) == CURLUE_OK &&
+            curl_url_get(h, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && std::strcmp(port, "443") == 0 &&
+            std::strcmp(scheme, "http") == 0) {
+            char* rewritten = nullptr;
+            if (curl_url_set(h, CURLUPART_SCHEME, "https", 0) == CURLUE_OK &&
+                curl_url_get(h, CURLUPART_URL, &rewritten, 0) == CURLUE_OK)
+                result = rewritten;
+            curl_free(rewritten);
+        }
+        curl_free(port);
+        curl_free(scheme);
+    }
+    curl_url_cleanup(h);
+    return result;
 }
 
 void HTTP_SetResponseCap(int64_t bytes) {

@@ -64,6 +64,9 @@ int32_t HTTP_RunningThreads();
 // Aborts and joins every request thread and removes every HTTP record without events (game end).
 void HTTP_Shutdown();
 
+// The url a request goes to: port 443 means a secure connection whatever the scheme says.
+std::string HTTP_CrackUrl(const char* url);
+
 // A response body larger than the cap ends the request as a failure; the body is never sized from
 // what the server announces.
 void HTTP_SetResponseCap(int64_t bytes);

@@ -44,6 +44,7 @@
 #include "runner/objects/timesource/timesource.h"
 #include "runner/sprites/sprite.h"
 #include "runner/shell/builtins/file_builtins.h"
+#include "runner/shell/http/http_request.h"
 #include "runner/shell/datafile/game_data.h"
 #include "runner/shell/datafile/options.h"
 #include "runner/shell/error/error_form.h"
@@ -428,6 +429,8 @@ void Runner_End() {
 
 void Runner_Shutdown() {
     Guarded([] {
+        // Request threads write into their records: they end before anything those records name.
+        HTTP_Shutdown();
         HighScore_Save();
         Gesture_FreeAll();
         AnimCurve_FreeAll();

@@ -62,6 +62,7 @@
 #include "runner/library/ds/ds_builtins.h"
 #include "runner/library/ds/ds_list.h"
 #include "runner/library/ds/ds_grid.h"
+#include "runner/library/ds/ds_core.h"
 #include "runner/library/ds/ds_map.h"
 #include "runner/library/ds/ds_services.h"
 #include "runner/library/general/general.h"
@@ -81,6 +82,9 @@
 #include "runner/shell/async/async_queue.h"
 #include "runner/shell/builtins/shell_variables.h"
 #include "runner/shell/builtins/file_builtins.h"
+#include "runner/shell/http/http_builtins.h"
+#include "runner/shell/http/http_request.h"
+#include "runner/library/zip/zip_builtins.h"
 #include "runner/shell/datafile/code_refs.h"
 #include "runner/shell/datafile/compiled_table.h"
 #include "runner/shell/datafile/game_data.h"
@@ -267,6 +271,8 @@ int ShowPrepareMessage(const char* text) {
 void RegisterFileGroup() {
     File_RegisterBuiltins();  // the ini built-ins come with it
     Json_RegisterBuiltins();
+    Http_RegisterBuiltins();
+    Zip_RegisterBuiltins();
 }
 
 // Platform services and general built-ins.
@@ -746,6 +752,54 @@ void InstallDebugServices() {
     DebugEvent_SetHooks(debug);
 }
 
+// HTTP: response headers land in ds_maps, request headers come from one, and bodies go to and come
+// from buffers.
+void InstallHttpServices() {
+    HttpHooks http;
+    http.mapAddText = [](int32_t map, const char* key, const char* value) {
+        DsMap_AddString(map, key, value);
+    };
+    http.mapVisit = [](int32_t map, void (*visit)(const char*, bool, const char*, void*), void* user) {
+        CDS_Map* m = DsMap_Get(map);
+        if (!m) return false;
+        DsLockScope lock;
+        for (DsMapEntry* e = m->FirstEntry(); e; e = m->NextEntry(&e->key)) {
+            ScopedTextCursor key(64);
+            ScopedTextCursor value(64);
+            RValue_AppendText(&key.cursor, &e->key);
+            RValue_AppendText(&value.cursor, &e->value);
+            visit(key.cursor.start, RValue_Kind(&e->key) == VALUE_STRING, value.cursor.start, user);
+        }
+        return true;
+    };
+    http.bufferBytes = [](int32_t index, const uint8_t** data, int64_t* used) {
+        CBuffer* b = BufferManager_GetBuffer(index);
+        if (!b) return false;
+        *data = b->data;
+        *used = b->data ? b->usedSize : 0;
+        return true;
+    };
+    http.bufferHold = [](int32_t index) {
+        if (CBuffer* b = BufferManager_GetBuffer(index)) ++b->asyncUseCount;
+    };
+    http.bufferRelease = [](int32_t index) {
+        CBuffer* b = BufferManager_GetBuffer(index);
+        if (b && --b->asyncUseCount < 0) {
+            MainConsole->Output("Decrementing buffer ref count to less than zero\n");
+            b->asyncUseCount = 0;
+        }
+    };
+    http.bufferDeliver = [](int32_t index, const uint8_t* data, int64_t count) -> int64_t {
+        CBuffer* b = BufferManager_GetBuffer(index);
+        if (!b) return -1;
+        const int64_t end = CBuffer::CopyFromMemory(b, data, count, 0, count, b->position,
+                                                    b->type == kBufferGrow, b->type == kBufferWrap, false);
+        if (end >= 0) b->position = end;
+        return b->position;
+    };
+    Http_SetHooks(http);
+}
+
 // Shell: the error form's waits go through the frame sleeper's clock, asynchronous results raise
 // their Other events and free their buffers, and the OS queries describe the adapter.
 void InstallShellServices() {
@@ -767,7 +821,9 @@ void InstallShellServices() {
     async.destroyMap = DsMap_Destroy;
     async.lockDs = Ds_Lock;
     async.unlockDs = Ds_Unlock;
+    async.reapHttpThreads = HTTP_ReapThreads;
     Async_SetHooks(async);
+    InstallHttpServices();
     // JSON encodes and decodes ds_maps and ds_lists.
     JsonHooks json = Json_Hooks();
     Ds_FillJsonHooks(&json);

@@ -37,6 +37,7 @@
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/room/room_table.h"
 #include "runner/shell/async/async_queue.h"
+#include "runner/shell/http/http_builtins.h"
 #include "runner/shell/datafile/game_data.h"
 #include "runner/shell/datafile/options.h"
 #include "runner/shell/datafile/texture_chunk.h"
@@ -486,8 +487,6 @@ const char* const kWaitingForSubsystems[] = {
     "InstanceWorldHooks.defaultDrawDepth",
     // cameras
     "RoomTableHooks.markLoadedCameras",
-    // HTTP
-    "AsyncHooks.reapHttpThreads",
     // texture groups
     "TexturePageHooks.rebuildGroups",
     // live wallpaper, virtual keys, game change, the debugger link and the profiler
@@ -657,6 +656,8 @@ std::vector<HookEntry> HookTableEntries() {
           F(copyFrom), F(markLoadedCameras), F(resetGuiDisplay), F(freeLiveRooms));
     TABLE(AsyncHooks, Async_Hooks(), F(createMap), F(createMapFromEntries), F(destroyMap), F(freeBuffer),
           F(raiseOtherEvent), F(reapHttpThreads), F(lockDs), F(unlockDs));
+    TABLE(HttpHooks, Http_Hooks(), F(mapAddText), F(mapVisit), F(bufferBytes), F(bufferHold),
+          F(bufferRelease), F(bufferDeliver));
     TABLE(GameDataProcessHooks, GameData_ProcessHooks(), F(beforeWalk), F(afterWalk));
     TABLE(TexturePageHooks, Texture_PageHooks(), F(createPage), F(rebuildGroups));
     TABLE(ErrorFormHooks, ErrorForm_Hooks(), F(sleepMs), F(pumpMessages));

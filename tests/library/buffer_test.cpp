@@ -251,6 +251,16 @@ TEST(BufferValues, FastBuffersMoveBytesOnly) {
     EXPECT_EQ(r.Real(), 2);
     f.Peek(2, BUFFER_U16, &r.v);
     EXPECT_EQ(r.Real(), 0);
+    // Reading at the end fails and leaves the position; random access outside does nothing.
+    f.Seek(0, 4);
+    EXPECT_EQ(f.Read(BUFFER_U8, &r.v), -2);
+    EXPECT_EQ(r.Real(), 0);
+    EXPECT_EQ(f.position, 4);
+    const RValue seven = Real(7);
+    f.Poke(-1, BUFFER_U8, &seven);
+    f.Poke(4, BUFFER_U8, &seven);
+    f.Poke(1, BUFFER_U16, &seven);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.data), 4), std::string(4, '\2'));
 }
 
 TEST(BufferValues, HalfFloatConversions) {

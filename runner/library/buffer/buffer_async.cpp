@@ -113,10 +113,14 @@ void ReleaseBuffer(int32_t index) {
     }
 }
 
-int32_t FinishRequest(HTTP_REQ_CONTEXT* record, void*, int32_t* asyncLoad) {
-    auto* r = static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(record);
+void ReleaseLoadBuffers(ASYNC_SAVE_LOAD_REQ_CONTEXT* r) {
     if (!r->save)
         for (const AsyncFileEntry& e : r->entries) ReleaseBuffer(e.bufferIndex);
+}
+
+int32_t FinishRequest(HTTP_REQ_CONTEXT* record, void*, int32_t* asyncLoad) {
+    auto* r = static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(record);
+    ReleaseLoadBuffers(r);
     const AsyncMapEntry entries[] = {{"id", nullptr, static_cast<double>(r->id)},
                                      {"status", nullptr, static_cast<double>(r->status)},
                                      {"error", nullptr, 0.0}};
@@ -216,6 +220,12 @@ int32_t BufferManager_SaveAsync(int32_t index, const char* name, int32_t offset,
     std::vector<AsyncFileEntry> one;
     one.push_back(std::move(e));
     return MakeRequest(&one, true, GroupFor(false, groupName), process, user, saveContext);
+}
+
+bool BufferAsync_FinishCustom(HTTP_REQ_CONTEXT* record) {
+    auto* r = static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(record);
+    ReleaseLoadBuffers(r);
+    return r->status == 1;
 }
 
 bool BufferManager_IsAsyncGroupActive() {

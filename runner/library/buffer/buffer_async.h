@@ -16,6 +16,9 @@ int32_t BufferManager_SaveAsync(int32_t index, const char* name, int32_t offset,
                                 AsyncProcessFunction process, void* user, void* saveContext, bool groupAware,
                                 const char* groupName);
 bool BufferManager_IsAsyncGroupActive();
+// For a request made with a process callback of its own: lets go of the buffers a load held, as the
+// standard event does, and answers whether every file of the request was loaded or saved.
+bool BufferAsync_FinishCustom(HTTP_REQ_CONTEXT* record);
 // Forgets an open group and its pending entries, releasing the buffers they hold (restart, tests).
 void BufferAsync_Reset();
 

@@ -13,6 +13,8 @@
 #include "runner/library/ds/ds_entries.h"
 #include "runner/library/ds/ds_list.h"
 #include "runner/library/ds/ds_map.h"
+#include "runner/objects/instance/instance.h"
+#include "runner/objects/object/object_table.h"
 #include "runner/shell/datafile/game_data.h"
 #include "runner/shell/extension/extension_builtins.h"
 #include "runner/shell/extension/extension_main.h"
@@ -107,7 +109,8 @@ int32_t BufferCopyIn(int32_t index, int32_t offset, const void* data, int32_t si
     std::lock_guard<std::mutex> guard(BufferLock());
     CBuffer* buffer = BufferManager_GetBuffer(index);
     if (!buffer || !data || size < 0) return -1;
-    return static_cast<int32_t>(CBuffer::CopyFromMemory(buffer, data, size, 0, size, offset, grow, wrap, false));
+    return static_cast<int32_t>(
+        CBuffer::CopyFromMemory(buffer, data, size, 0, size, offset, grow, wrap, false));
 }
 
 int32_t CreateBuffer(int32_t size, int32_t type, int32_t alignment) {
@@ -150,11 +153,16 @@ void ProvideLibraryEntries(KKRunnerInterface* t) {
 void Startup_WireExtensions() {
     Extension_Install();
     RunnerInterface_SetProvider(ProvideLibraryEntries);
+    // Not in the object lists: the collector takes the instance once the call is over.
+    Extension_MakeSelfInstance = [](bool initialise) {
+        return new CInstance(0, 0, 0, initialise ? g_InternalObjectIndex : 0, false);
+    };
     g_RunHooks.initExtensions = Extension_Initialize;
     g_RunHooks.finaliseExtensions = Extension_Finalize;
 }
 
 void Extension_RegisterGroup() {
-    const bool withheld = (g_GameData.header.windowFlags & kGameFlagNoExternalCalls) != 0 || g_CommandLine.steam;
+    const bool withheld =
+        (g_GameData.header.windowFlags & kGameFlagNoExternalCalls) != 0 || g_CommandLine.steam;
     Extension_RegisterBuiltins(!withheld);
 }

@@ -83,6 +83,9 @@ class Extensions : public ::testing::Test {
         setup.moreChunks = WritePackages;
         E2EOptions options = ProbeGameOptions(kTable, setup);
         options.files["native.so"] = ReadWhole(ZV_TEST_NATIVE_LIBRARY);
+        // The first listed library that exists gets the pre-graphics call.
+        options.files["options.ini"] =
+            "[native]\nPreGraphicsInitFile=absent.so|native.so\nPreGraphicsInitArg=early words\n";
         harness_ = std::make_unique<E2EHarness>(options);
         ASSERT_TRUE(harness_->Start());
     }
@@ -118,9 +121,12 @@ TEST_F(Extensions, PackageOptionsReachScripts) {
         EXPECT_EQ(Call(self, "extension_get_version", {Val("native_package")}).Text(), "2.0.1");
         EXPECT_EQ(Call(self, "extension_get_version", {Val("missing")}).Kind(), VALUE_UNDEFINED);
         EXPECT_EQ(Call(self, "extension_get_option_count", {Val("native_package")}).Real(), 3);
-        EXPECT_EQ(Call(self, "extension_get_option_value", {Val("native_package"), Val("speed")}).Real(), 12.5);
-        EXPECT_EQ(Call(self, "extension_get_option_value", {Val("native_package"), Val("title")}).Text(), "Native");
-        EXPECT_EQ(Call(self, "extension_get_option_value", {Val("missing"), Val("x")}).Kind(), VALUE_UNDEFINED);
+        EXPECT_EQ(Call(self, "extension_get_option_value", {Val("native_package"), Val("speed")}).Real(),
+                  12.5);
+        EXPECT_EQ(Call(self, "extension_get_option_value", {Val("native_package"), Val("title")}).Text(),
+                  "Native");
+        EXPECT_EQ(Call(self, "extension_get_option_value", {Val("missing"), Val("x")}).Kind(),
+                  VALUE_UNDEFINED);
         Val names = Call(self, "extension_get_option_names", {Val("native_package")});
         ASSERT_EQ(names.Kind(), VALUE_ARRAY);
         ASSERT_EQ(names.v.arr->length, 3);
@@ -155,37 +161,48 @@ TEST_F(Extensions, PackageFunctionsAreCalledFromCompiledCode) {
 
 TEST_F(Extensions, ExternalDefineAndCallInTheProgramFolderOnly) {
     InStep([](CInstance* self) {
-        const Val concat =
-            Call(self, "external_define", {Val("native.so"), Val("tl_concat"), Val(0), Val(1), Val(2), Val(1), Val(1)});
+        const Val concat = Call(self, "external_define",
+                                {Val("native.so"), Val("tl_concat"), Val(0), Val(1), Val(2), Val(1), Val(1)});
         ASSERT_GE(concat.Real(), 0);
         EXPECT_EQ(Call(self, "external_call", {concat, Val("ab"), Val("cd")}).Text(), "abcd");
         EXPECT_EQ(Call(self, "external_call", {Val(-1)}).Real(), -1);
-        const Val add = Call(self, "external_define", {Val("native.so"), Val("tl_add"), Val(0), Val(0), Val(2), Val(0), Val(0)});
+        const Val early = Call(self, "external_define",
+                               {Val("native.so"), Val("tl_pregraphics_argument"), Val(0), Val(1), Val(0)});
+        EXPECT_EQ(Call(self, "external_call", {early}).Text(), "early words");
+        const Val add = Call(self, "external_define",
+                             {Val("native.so"), Val("tl_add"), Val(0), Val(0), Val(2), Val(0), Val(0)});
         EXPECT_EQ(Call(self, "external_call", {add, Val(1), Val(2)}).Real(), 3);
         Call(self, "external_free", {Val("native.so")});
         EXPECT_EQ(Call(self, "external_call", {add, Val(1), Val(2)}).Real(), 0);
 
+        EXPECT_EQ(
+            ErrorOf([&] {
+                Call(
+                    self, "external_define",
+                    {Val("/usr/lib/x86_64-linux-gnu/libm.so.6"), Val("cos"), Val(0), Val(0), Val(1), Val(0)});
+            }),
+            "external_define() - library \"/usr/lib/x86_64-linux-gnu/libm.so.6\" is outside the program "
+            "folder: native libraries load only from there");
         EXPECT_EQ(ErrorOf([&] {
                       Call(self, "external_define",
-                           {Val("/usr/lib/x86_64-linux-gnu/libm.so.6"), Val("cos"), Val(0), Val(0), Val(1), Val(0)});
-                  }),
-                  "external_define() - library \"/usr/lib/x86_64-linux-gnu/libm.so.6\" is outside the program "
-                  "folder: native libraries load only from there");
-        EXPECT_EQ(ErrorOf([&] {
-                      Call(self, "external_define",
-                           {Val("native.so"), Val("tl_add"), Val(0), Val(0), Val(5), Val(0), Val(1), Val(0), Val(0),
-                            Val(0)});
+                           {Val("native.so"), Val("tl_add"), Val(0), Val(0), Val(5), Val(0), Val(1), Val(0),
+                            Val(0), Val(0)});
                   }),
                   "DLL functions with more than 4 arguments cannot have string arguments");
         std::vector<Val> tooMany = {Val("native.so"), Val("tl_add"), Val(0), Val(0), Val(17)};
         for (int i = 0; i < 17; ++i) tooMany.push_back(Val(0));
-        EXPECT_EQ(ErrorOf([&] { Call(self, "external_define", tooMany); }), "DLL functions can have at most 16 arguments");
-        EXPECT_EQ(ErrorOf([&] { Call(self, "external_define", {Val("native.so"), Val("tl_add"), Val(0), Val(0), Val(2)}); }),
-                  "Wrong number of arguments to external_define()");
-        EXPECT_EQ(ErrorOf([&] {
-                      Call(self, "external_define", {Val("native.so"), Val("tl_none"), Val(0), Val(0), Val(0)});
-                  }),
-                  "Error defining an external function.");
+        EXPECT_EQ(ErrorOf([&] { Call(self, "external_define", tooMany); }),
+                  "DLL functions can have at most 16 arguments");
+        EXPECT_EQ(
+            ErrorOf([&] {
+                Call(self, "external_define", {Val("native.so"), Val("tl_add"), Val(0), Val(0), Val(2)});
+            }),
+            "Wrong number of arguments to external_define()");
+        EXPECT_EQ(
+            ErrorOf([&] {
+                Call(self, "external_define", {Val("native.so"), Val("tl_none"), Val(0), Val(0), Val(0)});
+            }),
+            "Error defining an external function.");
     });
 }
 

@@ -153,8 +153,9 @@ class ConsoleCapture : public tagIConsole {
 class NativeCalls : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("zv_ext_" + std::to_string(getpid()) + "_" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ =
+            fs::temp_directory_path() / ("zv_ext_" + std::to_string(getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(folder_);
         fs::copy_file(ZV_TEST_NATIVE_LIBRARY, folder_ / "native.so", fs::copy_options::overwrite_existing);
         SaveArea_Reset();
@@ -169,8 +170,8 @@ class NativeCalls : public ::testing::Test {
     // Defines name in library with the argument types (1 text) and calls it.
     RValue DefineAndCall(const char* library, const char* name, std::vector<int32_t> types, bool returnsText,
                          std::vector<RValue> args, int32_t* index = nullptr) {
-        const int32_t id = Extension_DefineFunctionInLibrary(library, name, 0, static_cast<int32_t>(types.size()),
-                                                             types.data(), returnsText);
+        const int32_t id = Extension_DefineFunctionInLibrary(
+            library, name, 0, static_cast<int32_t>(types.size()), types.data(), returnsText);
         if (index) *index = id;
         RValue result{};
         result.kind = VALUE_UNDEFINED;
@@ -235,14 +236,17 @@ TEST_F(NativeCalls, DefinitionLimitsAndReuse) {
     ConsoleCapture console;
     std::vector<int32_t> numbers(17, 0);
     EXPECT_EQ(Extension_DefineFunctionInLibrary("forms.so", "form_16_0_n", 0, 17, numbers.data(), false), -1);
-    EXPECT_NE(console.text.find("ERROR :: Extension function form_16_0_n has too many parameters (limit 16) - has 17"),
+    EXPECT_NE(console.text.find(
+                  "ERROR :: Extension function form_16_0_n has too many parameters (limit 16) - has 17"),
               std::string::npos);
     const int32_t oneText[5] = {0, 1, 0, 0, 0};
     EXPECT_EQ(Extension_DefineFunctionInLibrary("forms.so", "form_5_0_n", 0, 5, oneText, false), -1);
-    EXPECT_NE(console.text.find("has more than 4 parameters and they are not all numbers"), std::string::npos);
-    EXPECT_EQ(Extension_DefineFunctionInLibrary("forms.so", "no_such", 0, 2, oneText, false), -1);
-    EXPECT_NE(console.text.find("Could not find function \"no_such\" in \"forms.so\" with argument types [0, 1]."),
+    EXPECT_NE(console.text.find("has more than 4 parameters and they are not all numbers"),
               std::string::npos);
+    EXPECT_EQ(Extension_DefineFunctionInLibrary("forms.so", "no_such", 0, 2, oneText, false), -1);
+    EXPECT_NE(
+        console.text.find("Could not find function \"no_such\" in \"forms.so\" with argument types [0, 1]."),
+        std::string::npos);
 
     const int32_t none[2] = {0, 0};
     const int32_t first = Extension_DefineFunctionInLibrary("forms.so", "form_2_0_n", 0, 2, none, false);
@@ -335,8 +339,8 @@ TEST_F(NativeCalls, PreparedPackagesGetTheRunnerInterfaceAndAreCalledById) {
     auto call = [](int32_t id, std::vector<RValue> args) {
         RValue result{};
         result.kind = VALUE_UNDEFINED;
-        EXPECT_TRUE(Extension_CallById(nullptr, nullptr, 500000 + id, static_cast<int32_t>(args.size()), args.data(),
-                                       &result));
+        EXPECT_TRUE(Extension_CallById(nullptr, nullptr, 500000 + id, static_cast<int32_t>(args.size()),
+                                       args.data(), &result));
         for (RValue& a : args) FreeValueIfCounted(&a);
         return result;
     };
@@ -425,7 +429,8 @@ TEST_F(NativeCalls, FailedLoadsAreExplained) {
         {"empty.so", "The file is empty."},
         {"small.so", "The file is too small to be a valid shared library."},
         {"windows.dll",
-         "The file is not a valid shared library (expected a 0x464c457f signature, got 0x00005a4d). Looks like a "
+         "The file is not a valid shared library (expected a 0x464c457f signature, got 0x00005a4d). Looks "
+         "like a "
          "Windows binary (PE)."},
         {"x86.so", "Machine type mismatch - library is type 3 (x86/I386), game is type 62 (x86-64)."},
     };
@@ -434,7 +439,8 @@ TEST_F(NativeCalls, FailedLoadsAreExplained) {
         EXPECT_EQ(Extension_InspectLibraryFile((folder_ / c.name).c_str()), c.expected) << c.name;
         char path[1024];
         EXPECT_EQ(Extension_LoadLibrary(c.name, path, sizeof path), nullptr);
-        EXPECT_NE(console.text.find("dlopen(\"" + (folder_ / c.name).string() + "\") failed"), std::string::npos)
+        EXPECT_NE(console.text.find("dlopen(\"" + (folder_ / c.name).string() + "\") failed"),
+                  std::string::npos)
             << console.text;
         EXPECT_NE(console.text.find(c.expected), std::string::npos) << console.text;
     }

@@ -131,8 +131,8 @@ TEST_F(ExtensionRecords, LookupsTakeTheFirstMatchAndSkipEmptySlots) {
 
 TEST_F(ExtensionRecords, OptionValuesDecodeByKind) {
     ExtensionPackageInfo p = Package("opts");
-    p.options = {{"on", "True", 0},     {"lower", "true", 0}, {"trail", "True ", 0}, {"n", "12.5x", 1},
-                 {"nan", "abc", 1},     {"text", "héllo", 2}, {"odd", "zz", 7}};
+    p.options = {{"on", "True", 0}, {"lower", "true", 0}, {"trail", "True ", 0}, {"n", "12.5x", 1},
+                 {"nan", "abc", 1}, {"text", "héllo", 2}, {"odd", "zz", 7}};
     ASSERT_TRUE(Load(Build({p})));
     struct Case {
         const char* option;
@@ -140,8 +140,9 @@ TEST_F(ExtensionRecords, OptionValuesDecodeByKind) {
         double real;
         const char* text;
     } cases[] = {
-        {"on", VALUE_BOOL, 1, nullptr},      {"lower", VALUE_BOOL, 0, nullptr},   {"trail", VALUE_BOOL, 0, nullptr},
-        {"n", VALUE_REAL, 12.5, nullptr},    {"nan", VALUE_REAL, 0, nullptr},     {"text", VALUE_STRING, 0, "héllo"},
+        {"on", VALUE_BOOL, 1, nullptr},       {"lower", VALUE_BOOL, 0, nullptr},
+        {"trail", VALUE_BOOL, 0, nullptr},    {"n", VALUE_REAL, 12.5, nullptr},
+        {"nan", VALUE_REAL, 0, nullptr},      {"text", VALUE_STRING, 0, "héllo"},
         {"odd", VALUE_UNDEFINED, 0, nullptr}, {"absent", VALUE_UNDEFINED, 0, nullptr},
     };
     for (const Case& c : cases) {
@@ -211,8 +212,10 @@ TEST_F(ExtensionRecords, DamagedChunksAreRefusedWhole) {
         {"package count beyond the chunk", [&](BuiltChunk& c) { word(c, c.body, 1000000); }},
         {"package offset outside the chunk", [&](BuiltChunk& c) { word(c, c.body + 4, 8); }},
         {"file count beyond the chunk", [&](BuiltChunk& c) { word(c, fileList, 0x7FFFFFFF); }},
-        {"function offset past the end", [&](BuiltChunk& c) { word(c, fileRecord + 20, uint32_t(c.body + c.length)); }},
-        {"text reference outside the file", [&](BuiltChunk& c) { word(c, firstPackage + 4, uint32_t(c.file.size() + 10)); }},
+        {"function offset past the end",
+         [&](BuiltChunk& c) { word(c, fileRecord + 20, uint32_t(c.body + c.length)); }},
+        {"text reference outside the file",
+         [&](BuiltChunk& c) { word(c, firstPackage + 4, uint32_t(c.file.size() + 10)); }},
         {"function id beyond the tables", [&](BuiltChunk& c) { word(c, functionRecord + 4, 0x7FFFFFF0); }},
         {"argument count beyond the chunk", [&](BuiltChunk& c) { word(c, functionRecord + 20, 0x40000000); }},
         {"chunk cut short", [&](BuiltChunk& c) { c.length = 12; }},

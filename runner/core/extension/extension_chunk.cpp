@@ -168,8 +168,10 @@ bool Extension_LoadChunk(const uint8_t* file, size_t fileSize, size_t bodyOffset
     if (ok && count > 0) {
         ExtensionPackageTable.count = count;
         MemoryManager_SetLength(reinterpret_cast<void**>(&ExtensionPackageTable.packages),
-                                sizeof(CExtensionPackage*) * static_cast<uint64_t>(count), "Extension_Main", 798);
-        std::memset(ExtensionPackageTable.packages, 0, sizeof(CExtensionPackage*) * static_cast<size_t>(count));
+                                sizeof(CExtensionPackage*) * static_cast<uint64_t>(count), "Extension_Main",
+                                798);
+        std::memset(ExtensionPackageTable.packages, 0,
+                    sizeof(CExtensionPackage*) * static_cast<size_t>(count));
     }
     for (int32_t i = 0; ok && i < count; ++i) {
         uint32_t offset = 0;

@@ -24,20 +24,23 @@ bool PackageArg(int32_t argc, RValue* args, int32_t needed, const char* message,
 
 void F_ExtensionExists(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     int32_t package;
-    if (!PackageArg(argc, args, 1, "extension_exists() - requires one argument to be passed in", &package)) return;
+    if (!PackageArg(argc, args, 1, "extension_exists() - requires one argument to be passed in", &package))
+        return;
     Arg_ResultReal(result, package >= 0 ? 1 : 0);
 }
 
 void F_ExtensionGetVersion(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     int32_t package;
-    if (!PackageArg(argc, args, 1, "extension_get_version() - requires one argument to be passed in", &package))
+    if (!PackageArg(argc, args, 1, "extension_get_version() - requires one argument to be passed in",
+                    &package))
         return;
     Extension_GetVersionValue(package, &result);
 }
 
 void F_ExtensionGetOptions(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     int32_t package;
-    if (!PackageArg(argc, args, 1, "extension_get_options() - requires one argument to be passed in", &package))
+    if (!PackageArg(argc, args, 1, "extension_get_options() - requires one argument to be passed in",
+                    &package))
         return;
     Extension_GetOptions(package, &result);
 }
@@ -74,7 +77,8 @@ bool RefusedInWallpaper(const char* name) {
 
 void F_ExternalDefine(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (RefusedInWallpaper("external_define")) return;
-    if (argc < 5 || argc != 5 + Arg_GetInt32(args, 4)) return Error_Raise("Wrong number of arguments to external_define()");
+    if (argc < 5 || argc != 5 + Arg_GetInt32(args, 4))
+        return Error_Raise("Wrong number of arguments to external_define()");
     const int32_t count = Arg_GetInt32(args, 4);
     if (count > kNativeMaxArgs) return Error_Raise("DLL functions can have at most 16 arguments");
     int32_t flags[kNativeMaxArgs] = {};
@@ -85,11 +89,12 @@ void F_ExternalDefine(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
     }
     const char* library = Arg_GetString(args, 0);
     if (!Extension_LibraryAllowed(library))
-        return Error_Raise("external_define() - library \"%s\" is outside the program folder: native libraries "
-                           "load only from there",
-                           library);
-    const int32_t id = Extension_DefineFunctionInLibrary(library, Arg_GetString(args, 1), Arg_GetInt32(args, 2),
-                                                         count, flags, Arg_GetInt32(args, 3) == kExtensionTypeText);
+        return Error_Raise(
+            "external_define() - library \"%s\" is outside the program folder: native libraries "
+            "load only from there",
+            library);
+    const int32_t id = External_Define(library, Arg_GetString(args, 1), Arg_GetInt32(args, 2), count, flags,
+                                       Arg_GetInt32(args, 3) == kExtensionTypeText);
     if (id == -1) return Error_Raise("Error defining an external function.");
     Arg_ResultReal(result, id);
 }
@@ -99,12 +104,12 @@ void F_ExternalCall(RValue& result, CInstance* self, CInstance* other, int32_t a
     if (argc < 1) return Arg_ResultReal(result, -1);
     const int32_t id = Arg_GetInt32(args, 0);
     if (id < 0) return Arg_ResultReal(result, -1);
-    Extension_CallNative(self, other, id, argc - 1, args + 1, &result);
+    External_Call(self, other, id, argc - 1, args + 1, &result);
 }
 
 void F_ExternalFree(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (RefusedInWallpaper("external_free")) return;
-    if (argc >= 1) Extension_FreeLibraryByPath(Arg_GetString(args, 0));
+    if (argc >= 1) External_Free(Arg_GetString(args, 0));
 }
 
 }  // namespace

@@ -24,8 +24,6 @@
 #include "runner/core/script/script.h"
 #include "runner/core/value/convert.h"
 #include "runner/core/value/value.h"
-#include "runner/objects/instance/instance.h"
-#include "runner/objects/object/object_table.h"
 #include "runner/shell/datafile/game_data.h"
 #include "runner/shell/datafile/options.h"
 #include "runner/shell/extension/runner_interface.h"
@@ -33,6 +31,7 @@
 #include "runner/shell/support/base64.h"
 
 bool g_ExtensionNativeCalls = true;
+CInstance* (*Extension_MakeSelfInstance)(bool initialise) = nullptr;
 
 struct ExtensionModule {
     std::string path;
@@ -118,7 +117,9 @@ std::string RealPath(const std::string& path) {
 
 // The program-folder path of a library name, or "" when the name leads outside that folder. A file
 // that does not exist resolves to where it would be, so the failure can say so.
-std::string ResolveLibraryPath(const char* name) {
+}  // namespace
+
+std::string Extension_ResolveLibraryPath(const char* name) {
     if (!name || !*name) return {};
     std::string folder = LoadSave_GetBundlePrefix();
     const std::string path = name[0] == '/' ? std::string(name) : folder + name;
@@ -136,6 +137,8 @@ std::string ResolveLibraryPath(const char* name) {
     if (real.compare(0, realFolder.size(), realFolder) != 0) return {};
     return path;
 }
+
+namespace {
 
 ExtensionModule* FindModule(const std::string& path) {
     for (auto& m : g_modules)
@@ -155,7 +158,7 @@ ExtensionModule* LoadCandidate(const char* name, std::string* resolved, std::str
         g_modules.push_back(std::move(module));
         return g_modules.back().get();
     }
-    *resolved = ResolveLibraryPath(name);
+    *resolved = Extension_ResolveLibraryPath(name);
     if (resolved->empty()) {
         *failure = "outside the program folder";
         return nullptr;
@@ -209,7 +212,7 @@ bool RunPackageFunctions(bool initialise) {
             const CExtensionFile* file = package->GetFile(f);
             const char* name = initialise ? file->GetInitName() : file->GetFinalName();
             if (!name || !*name) continue;
-            auto* self = new CInstance(0, 0, 0, initialise ? g_InternalObjectIndex : 0, false);
+            CInstance* self = Extension_MakeSelfInstance ? Extension_MakeSelfInstance(initialise) : nullptr;
             const std::string scriptName = std::string("zvl_Script_") + name;
             const int32_t script = Script_FindExact(scriptName.c_str());
             if (script >= 0) {
@@ -301,6 +304,10 @@ void Extension_GetOptionValue(int32_t packageIndex, const char* optionName, RVal
     DecodeOption(option, out);
 }
 
+void Extension_GetOptionValueByName(RValue* out, const char* packageName, const char* optionName) {
+    Extension_GetOptionValue(Extension_FindPackageIndex(packageName), optionName, out);
+}
+
 // ---- built-in packages --------------------------------------------------------------------------
 
 void Extension_RegisterBuiltinPackage(const char* libraryName, const ExtensionBuiltinSymbol* symbols,
@@ -316,7 +323,7 @@ void Extension_ClearBuiltinPackages() {
 // ---- libraries ----------------------------------------------------------------------------------
 
 bool Extension_LibraryAllowed(const char* name) {
-    return name && (FindBuiltin(name) || !ResolveLibraryPath(name).empty());
+    return name && (FindBuiltin(name) || !Extension_ResolveLibraryPath(name).empty());
 }
 
 ExtensionModule* Extension_LoadLibrary(const char* name, char* path, size_t size) {
@@ -335,8 +342,8 @@ ExtensionModule* Extension_LoadLibrary(const char* name, char* path, size_t size
         const char* dot = std::strrchr(name, '.');
         if (dot) {
             const std::string base(name, static_cast<size_t>(dot - name));
-            for (const char* form : {"%s.so", "lib%s.so", "%s_x64.so", "lib%s_x64.so", "%s_arm64.so",
-                                     "lib%s_arm64.so"}) {
+            for (const char* form :
+                 {"%s.so", "lib%s.so", "%s_x64.so", "lib%s_x64.so", "%s_arm64.so", "lib%s_arm64.so"}) {
                 char candidate[1024];
                 std::snprintf(candidate, sizeof candidate, form, base.c_str());
                 std::string ignored;
@@ -350,8 +357,8 @@ ExtensionModule* Extension_LoadLibrary(const char* name, char* path, size_t size
 
     if (firstPath.empty()) {
         if (MainConsole)
-            MainConsole->Output("Native library \"%s\" refused: libraries load only from the program folder\n",
-                                name);
+            MainConsole->Output(
+                "Native library \"%s\" refused: libraries load only from the program folder\n", name);
         return nullptr;
     }
     if (firstPath != g_lastInspectedPath) {
@@ -360,8 +367,8 @@ ExtensionModule* Extension_LoadLibrary(const char* name, char* path, size_t size
     }
     if (MainConsole)
         MainConsole->Output("dlopen(\"%s\") failed (\"%s\")%s%s\n", firstPath.c_str(),
-                            firstFailure.empty() ? "?" : firstFailure.c_str(), g_lastDiagnostic.empty() ? "" : ". ",
-                            g_lastDiagnostic.c_str());
+                            firstFailure.empty() ? "?" : firstFailure.c_str(),
+                            g_lastDiagnostic.empty() ? "" : ". ", g_lastDiagnostic.c_str());
     return nullptr;
 }
 
@@ -388,8 +395,8 @@ void* Extension_FindSymbol(ExtensionModule* module, const char* name, int32_t* c
     return nullptr;
 }
 
-int32_t Extension_DefineFunction(ExtensionModule* module, const char* path, const char* name, int32_t* callKind,
-                                 int32_t argc, const int32_t* flags, bool returnsText) {
+int32_t Extension_DefineFunction(ExtensionModule* module, const char* path, const char* name,
+                                 int32_t* callKind, int32_t argc, const int32_t* flags, bool returnsText) {
     if (!module || !path || !name) return -1;
     int32_t index = -1;
     for (size_t i = 0; i < NativeFunctionArray.size(); ++i) {
@@ -404,8 +411,9 @@ int32_t Extension_DefineFunction(ExtensionModule* module, const char* path, cons
         if (*callKind != kExtensionCallBuiltin) {
             if (argc > kNativeMaxArgs) {
                 if (DebugConsole)
-                    DebugConsole->Output("ERROR :: Extension function %s has too many parameters (limit 16) - has %d\n",
-                                         name, argc);
+                    DebugConsole->Output(
+                        "ERROR :: Extension function %s has too many parameters (limit 16) - has %d\n", name,
+                        argc);
                 return -1;
             }
             bool anyText = false;
@@ -413,7 +421,8 @@ int32_t Extension_DefineFunction(ExtensionModule* module, const char* path, cons
             if (argc > kNativeMaxMixedArgs && anyText) {
                 if (DebugConsole)
                     DebugConsole->Output(
-                        "ERROR :: Extension function %s has more than 4 parameters and they are not all numbers\n",
+                        "ERROR :: Extension function %s has more than 4 parameters and they are not all "
+                        "numbers\n",
                         name);
                 return -1;
             }
@@ -425,8 +434,8 @@ int32_t Extension_DefineFunction(ExtensionModule* module, const char* path, cons
                     if (i) types += ", ";
                     types += std::to_string(flags[i]);
                 }
-                MainConsole->Output("Could not find function \"%s\" in \"%s\" with argument types [%s].\n", name,
-                                    path, types.c_str());
+                MainConsole->Output("Could not find function \"%s\" in \"%s\" with argument types [%s].\n",
+                                    name, path, types.c_str());
             }
             return -1;
         }
@@ -455,8 +464,8 @@ int32_t Extension_DefineFunction(ExtensionModule* module, const char* path, cons
     return index;
 }
 
-int32_t Extension_DefineFunctionInLibrary(const char* library, const char* name, int32_t callKind, int32_t argc,
-                                          const int32_t* flags, bool returnsText) {
+int32_t Extension_DefineFunctionInLibrary(const char* library, const char* name, int32_t callKind,
+                                          int32_t argc, const int32_t* flags, bool returnsText) {
     char path[1024];
     ExtensionModule* module = Extension_LoadLibrary(library, path, sizeof path);
     return Extension_DefineFunction(module, path, name, &callKind, argc, flags, returnsText);
@@ -520,7 +529,8 @@ void Extension_CallNative(CInstance* self, CInstance* other, int32_t nativeIndex
 
 bool Extension_Call(CInstance* self, CInstance* other, int32_t functionId, int32_t argc, RValue* args,
                     RValue* result) {
-    if (functionId < 0 || functionId > g_largestId || static_cast<size_t>(functionId) >= g_kind.size()) return false;
+    if (functionId < 0 || functionId > g_largestId || static_cast<size_t>(functionId) >= g_kind.size())
+        return false;
     if (g_kind[static_cast<size_t>(functionId)] != 0) return false;
     Extension_CallNative(self, other, g_nativeIndex[static_cast<size_t>(functionId)], argc, args, result);
     return true;
@@ -543,7 +553,7 @@ int32_t Extension_KindOf(int32_t functionId) {
 
 void Extension_FreeLibraryByPath(const char* name) {
     if (!name) return;
-    std::string path = FindBuiltin(name) ? std::string(name) : ResolveLibraryPath(name);
+    std::string path = FindBuiltin(name) ? std::string(name) : Extension_ResolveLibraryPath(name);
     if (path.empty()) return;
     bool released = false;
     for (auto& record : NativeFunctionArray) {
@@ -568,7 +578,8 @@ void Extension_Prepare() {
     g_largestId = 0;
     for (int32_t p = 0; p < ExtensionPackageTable.count; ++p) {
         const CExtensionPackage* package = Extension_PackageAt(p);
-        if (!package || (package->GetFolderName() && std::strcmp(package->GetFolderName(), kPlatformFolder) == 0))
+        if (!package ||
+            (package->GetFolderName() && std::strcmp(package->GetFolderName(), kPlatformFolder) == 0))
             continue;
         for (int32_t f = 0; f < package->GetFileCount(); ++f)
             for (int32_t i = 0; i < package->GetFile(f)->GetFunctionCount(); ++i)
@@ -582,7 +593,8 @@ void Extension_Prepare() {
 
     for (int32_t p = 0; p < ExtensionPackageTable.count; ++p) {
         CExtensionPackage* package = Extension_PackageAt(p);
-        if (!package || (package->GetFolderName() && std::strcmp(package->GetFolderName(), kPlatformFolder) == 0))
+        if (!package ||
+            (package->GetFolderName() && std::strcmp(package->GetFolderName(), kPlatformFolder) == 0))
             continue;
         for (int32_t f = 0; f < package->GetFileCount(); ++f) {
             const CExtensionFile* file = package->GetFile(f);
@@ -597,7 +609,8 @@ void Extension_Prepare() {
                 function->SetPackage(package);
                 g_functionRecord[static_cast<size_t>(id)] = function;
                 int32_t flags[17] = {};
-                for (int32_t a = 0; a < 16; ++a) flags[a] = function->GetArgType(a) == kExtensionTypeText ? 1 : 0;
+                for (int32_t a = 0; a < 16; ++a)
+                    flags[a] = function->GetArgType(a) == kExtensionTypeText ? 1 : 0;
                 int32_t callKind = function->GetKind() == 12 ? kExtensionCallPlain : kExtensionCallDecorated;
                 g_nativeIndex[static_cast<size_t>(id)] = Extension_DefineFunction(
                     module, path, function->GetExternalName() ? function->GetExternalName() : "", &callKind,
@@ -612,7 +625,8 @@ void Extension_Prepare() {
 bool Extension_ReadChunk(const GameDataChunk& chunk) {
     if (chunk.length == 0) return true;
     std::string error;
-    if (!Extension_LoadChunk(chunk.file.Image(), chunk.file.Size(), chunk.payloadOffset, chunk.length, &error))
+    if (!Extension_LoadChunk(chunk.file.Image(), chunk.file.Size(), chunk.payloadOffset, chunk.length,
+                             &error))
         return GameData_Fail("%s", error.c_str());
     Extension_Prepare();
     return true;
@@ -644,8 +658,8 @@ bool Extension_CallPreGraphicsInit(const char* fileList, const char* function, c
         void* entry = Extension_FindSymbol(module, function, &callKind, 1, flags);
         if (!entry) {
             if (MainConsole)
-                MainConsole->Output("Could not find function \"%s\" in \"%s\" with argument types [%s].\n", function,
-                                    path, "1");
+                MainConsole->Output("Could not find function \"%s\" in \"%s\" with argument types [%s].\n",
+                                    function, path, "1");
             return true;
         }
         if (callKind == kExtensionCallBuiltin) {
@@ -699,13 +713,15 @@ std::string Extension_InspectLibraryFile(const char* path) {
     if (st.st_size == 0) return "The file is empty.";
     if (st.st_size <= 64) return "The file is too small to be a valid shared library.";
     uint8_t head[20] = {};
-    if (std::fread(head, 1, sizeof head, f) != sizeof head) return "Couldn't check the ELF signature for the file.";
+    if (std::fread(head, 1, sizeof head, f) != sizeof head)
+        return "Couldn't check the ELF signature for the file.";
     uint32_t magic = 0;
     std::memcpy(&magic, head, 4);
     if (magic != 0x464C457Fu) {
         char text[160];
         std::snprintf(text, sizeof text,
-                      "The file is not a valid shared library (expected a 0x464c457f signature, got 0x%08x).", magic);
+                      "The file is not a valid shared library (expected a 0x464c457f signature, got 0x%08x).",
+                      magic);
         std::string out = text;
         const uint16_t low = static_cast<uint16_t>(magic), high = static_cast<uint16_t>(magic >> 16);
         if (low == 0x5A4D)
@@ -718,9 +734,10 @@ std::string Extension_InspectLibraryFile(const char* path) {
     std::memcpy(&machine, head + 18, 2);
     if (machine == kGameMachine) return "";
     char text[200];
-    std::snprintf(text, sizeof text, "%s mismatch - library is type %u (%s), game is type %u (%s).",
-                  std::strcmp(Extension_MachineTypeName(machine), "Unknown") ? "Machine type" : "Possible machine type",
-                  machine, Extension_MachineTypeName(machine), kGameMachine, kGameMachineName);
+    std::snprintf(
+        text, sizeof text, "%s mismatch - library is type %u (%s), game is type %u (%s).",
+        std::strcmp(Extension_MachineTypeName(machine), "Unknown") ? "Machine type" : "Possible machine type",
+        machine, Extension_MachineTypeName(machine), kGameMachine, kGameMachineName);
     return text;
 }
 

@@ -18,6 +18,8 @@ void Extension_GetOptionCount(int32_t packageIndex, RValue* out);
 void Extension_GetOptionNames(int32_t packageIndex, RValue* out);
 void Extension_GetOptions(int32_t packageIndex, RValue* out);
 void Extension_GetOptionValue(int32_t packageIndex, const char* optionName, RValue* out);
+// The same for a package named by its name.
+void Extension_GetOptionValueByName(RValue* out, const char* packageName, const char* optionName);
 
 // ---- packages built into the executable ---------------------------------------------------------
 
@@ -58,13 +60,16 @@ void Extension_Prepare();
 // Resolves a library name (built-in package, or a file in the program folder) and loads it once; the
 // resolved path goes to path. Null with a console line when it cannot be loaded or lies elsewhere.
 ExtensionModule* Extension_LoadLibrary(const char* name, char* path, size_t size);
+// The program-folder path of a library name, or "" when it leads outside that folder (links
+// followed).
+std::string Extension_ResolveLibraryPath(const char* name);
 // Whether a library name names a built-in package or resolves into the program folder.
 bool Extension_LibraryAllowed(const char* name);
 // Finds the entry point and records it; the native index, or -1. flags may be null.
-int32_t Extension_DefineFunction(ExtensionModule* module, const char* path, const char* name, int32_t* callKind,
-                                 int32_t argc, const int32_t* flags, bool returnsText);
-int32_t Extension_DefineFunctionInLibrary(const char* library, const char* name, int32_t callKind, int32_t argc,
-                                          const int32_t* flags, bool returnsText);
+int32_t Extension_DefineFunction(ExtensionModule* module, const char* path, const char* name,
+                                 int32_t* callKind, int32_t argc, const int32_t* flags, bool returnsText);
+int32_t Extension_DefineFunctionInLibrary(const char* library, const char* name, int32_t callKind,
+                                          int32_t argc, const int32_t* flags, bool returnsText);
 // The plain name, "_name@bytes", then the built-in signature's symbol.
 void* Extension_FindSymbol(ExtensionModule* module, const char* name, int32_t* callKind, int32_t argc,
                            const int32_t* flags);
@@ -75,6 +80,18 @@ bool Extension_Call(CInstance* self, CInstance* other, int32_t functionId, int32
 bool Extension_CallById(CInstance* self, CInstance* other, int32_t scriptId, int32_t argc, RValue* args,
                         RValue* result);
 void Extension_FreeLibraryByPath(const char* name);
+// The script built-ins' names for defining, calling and releasing.
+inline int32_t External_Define(const char* library, const char* name, int32_t callKind, int32_t argc,
+                               const int32_t* flags, bool returnsText) {
+    return Extension_DefineFunctionInLibrary(library, name, callKind, argc, flags, returnsText);
+}
+inline void External_Call(CInstance* self, CInstance* other, int32_t nativeIndex, int32_t argc, RValue* args,
+                          RValue* result) {
+    Extension_CallNative(self, other, nativeIndex, argc, args, result);
+}
+inline void External_Free(const char* library) {
+    Extension_FreeLibraryByPath(library);
+}
 bool Extension_Initialize();
 bool Extension_Finalize();
 bool Extension_CallPreGraphicsInit(const char* fileList, const char* function, const char* argument);
@@ -86,6 +103,10 @@ int32_t Extension_NativeFunctionCount();
 // The tables' entry for a function id: its native index and kind (-1 when none).
 int32_t Extension_NativeIndexOf(int32_t functionId);
 int32_t Extension_KindOf(int32_t functionId);
+
+// The instance that serves as self and other of the packages' initialisation (an instance of the
+// internal object) and finalisation (of object 0) functions; installed by the objects' owner.
+extern CInstance* (*Extension_MakeSelfInstance)(bool initialise);
 
 // The process's settings: -ext makes every native call leave its result at 0.
 extern bool g_ExtensionNativeCalls;

@@ -54,7 +54,8 @@ void MainPrintf(const char* format, ...) {
     const int length = std::vsnprintf(nullptr, 0, format, copy);
     va_end(copy);
     if (length >= 0) {
-        auto* text = static_cast<char*>(MemoryManager_Alloc(static_cast<uint64_t>(length) + 1, __FILE__, __LINE__, false));
+        auto* text = static_cast<char*>(
+            MemoryManager_Alloc(static_cast<uint64_t>(length) + 1, __FILE__, __LINE__, false));
         std::vsnprintf(text, static_cast<size_t>(length) + 1, format, args);
         if (MainConsole) MainConsole->Output("%s", text);
         MemoryManager_FreeDefault(text);
@@ -208,13 +209,10 @@ RValue* GetStructValue(RValue* args, int32_t index) {
     return nullptr;
 }
 
-void OptionByName(RValue* out, const char* package, const char* option) {
-    Extension_GetOptionValue(Extension_FindPackageIndex(package), option, out);
-}
 const char* OptionText(const char* package, const char* option) {
     RValue value{};
     value.kind = VALUE_UNDEFINED;
-    OptionByName(&value, package, option);
+    Extension_GetOptionValueByName(&value, package, option);
     const char* text = KeepText(Arg_GetString(&value, 0));
     FreeValueIfCounted(&value);
     return text;
@@ -222,7 +220,7 @@ const char* OptionText(const char* package, const char* option) {
 double OptionReal(const char* package, const char* option) {
     RValue value{};
     value.kind = VALUE_UNDEFINED;
-    OptionByName(&value, package, option);
+    Extension_GetOptionValueByName(&value, package, option);
     const double d = GetKind(&value) == VALUE_UNDEFINED ? 0 : RValue_ToReal(&value);
     FreeValueIfCounted(&value);
     return d;
@@ -247,8 +245,8 @@ int32_t ArrayLength(const RValue* value) {
 // Stand-ins for the services of higher areas until their provider fills them.
 void NoHttpGet(const char*, InterfaceHttpProcess, InterfaceHttpCleanup, void*) {}
 void NoHttpPost(const char*, const char*, InterfaceHttpProcess, InterfaceHttpCleanup, void*) {}
-void NoHttpRequest(const char*, const char*, const char*, const void*, InterfaceHttpProcess, InterfaceHttpCleanup,
-                   void*, int32_t) {}
+void NoHttpRequest(const char*, const char*, const char*, const void*, InterfaceHttpProcess,
+                   InterfaceHttpCleanup, void*, int32_t) {}
 int32_t NoSpriteComplete(void*, void*, int32_t* map) {
     if (map) *map = -1;
     return 0;
@@ -398,7 +396,7 @@ void RunnerInterface_Fill(KKRunnerInterface* t) {
     t->Struct_FindMember = FindMember;
     t->Struct_GetMemberNames = GetMemberNames;
     t->Arg_GetStructValue = GetStructValue;
-    t->Extension_GetOptionByName = OptionByName;
+    t->Extension_GetOptionByName = Extension_GetOptionValueByName;
     t->Extension_GetOptionText = OptionText;
     t->Extension_GetOptionReal = OptionReal;
     t->Game_GetOptionFlag16 = OptionFlag16;

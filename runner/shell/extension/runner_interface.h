@@ -52,10 +52,11 @@ struct KKRunnerInterface {
                        RValue* result);
     bool (*Function_FindIdByName)(const char* name, int32_t* id);
     void (*HTTP_Get)(const char* url, InterfaceHttpProcess process, InterfaceHttpCleanup cleanup, void* user);
-    void (*HTTP_Post)(const char* url, const char* body, InterfaceHttpProcess process, InterfaceHttpCleanup cleanup,
-                      void* user);
+    void (*HTTP_Post)(const char* url, const char* body, InterfaceHttpProcess process,
+                      InterfaceHttpCleanup cleanup, void* user);
     void (*HTTP_Request)(const char* url, const char* method, const char* headers, const void* body,
-                         InterfaceHttpProcess process, InterfaceHttpCleanup cleanup, void* user, int32_t bodySize);
+                         InterfaceHttpProcess process, InterfaceHttpCleanup cleanup, void* user,
+                         int32_t bodySize);
     int32_t (*Sprite_AsyncLoadComplete)(void* request, void* spriteRequest, int32_t* map);
     void (*Sprite_AsyncLoadRelease)(void* request);
     void* (*Sprite_AsyncLoadBegin)(int32_t* spriteIndex, int32_t xOrigin, int32_t yOrigin, int32_t frames,
@@ -73,7 +74,8 @@ struct KKRunnerInterface {
     void (*DsMap_AddString)(int32_t map, const char* key, const char* text);
     bool (*DsMap_AddInt64)(int32_t map, const char* key, int64_t value);
     bool (*Buffer_CopyOut)(int32_t buffer, void** block, int32_t* size);
-    int32_t (*Buffer_CopyIn)(int32_t buffer, int32_t offset, const void* data, int32_t size, bool grow, bool wrap);
+    int32_t (*Buffer_CopyIn)(int32_t buffer, int32_t offset, const void* data, int32_t size, bool grow,
+                             bool wrap);
     int32_t (*BufferManager_CreateBuffer)(int32_t size, int32_t type, int32_t alignment);
     int32_t* reservedWord;
     int32_t* asyncRequestCounter;

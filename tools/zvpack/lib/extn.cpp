@@ -57,9 +57,8 @@ size_t WritePackage(ChunkBuilder& c, const ExtensionPackageInfo& p) {
     OptionalText(c, p.fourthText);
     const size_t fileListRef = c.Reserve();
     const size_t optionListRef = c.Reserve();
-    const size_t files = WriteList(c, p.files.size(), [&](size_t i) -> size_t {
-        return p.files[i] ? WriteFile(c, *p.files[i]) : 0;
-    });
+    const size_t files = WriteList(
+        c, p.files.size(), [&](size_t i) -> size_t { return p.files[i] ? WriteFile(c, *p.files[i]) : 0; });
     c.SetLocal(fileListRef, files);
     const size_t options = WriteList(c, p.options.size(), [&](size_t i) -> size_t {
         const size_t record = c.Text(p.options[i].name);
@@ -73,7 +72,9 @@ size_t WritePackage(ChunkBuilder& c, const ExtensionPackageInfo& p) {
 
 }  // namespace
 
-void Zvpack_WriteEXTN(DataFileWriter& writer, const std::vector<std::optional<ExtensionPackageInfo>>& packages) {
+void Zvpack_WriteEXTN(DataFileWriter& writer,
+                      const std::vector<std::optional<ExtensionPackageInfo>>& packages) {
     ChunkBuilder& c = writer.Chunk("EXTN");
-    WriteList(c, packages.size(), [&](size_t i) -> size_t { return packages[i] ? WritePackage(c, *packages[i]) : 0; });
+    WriteList(c, packages.size(),
+              [&](size_t i) -> size_t { return packages[i] ? WritePackage(c, *packages[i]) : 0; });
 }

@@ -14,8 +14,8 @@ struct ExtensionFunctionInfo {
     std::string externalName;  // the library's symbol
     int32_t id = 0;
     int32_t kind = 12;
-    int32_t returnType = 2;            // 1 text, 2 number
-    std::vector<int32_t> argTypes;     // 1 text, 2 number
+    int32_t returnType = 2;         // 1 text, 2 number
+    std::vector<int32_t> argTypes;  // 1 text, 2 number
 };
 struct ExtensionFileInfo {
     std::string fileName;
@@ -38,4 +38,5 @@ struct ExtensionPackageInfo {
     std::vector<ExtensionOptionInfo> options;
 };
 // A missing package leaves an empty slot (offset 0).
-void Zvpack_WriteEXTN(DataFileWriter& writer, const std::vector<std::optional<ExtensionPackageInfo>>& packages);
+void Zvpack_WriteEXTN(DataFileWriter& writer,
+                      const std::vector<std::optional<ExtensionPackageInfo>>& packages);

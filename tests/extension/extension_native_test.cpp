@@ -19,6 +19,8 @@
 #include "runner/core/value/value.h"
 #include "runner/shell/extension/extension_main.h"
 #include "runner/shell/files/save_area.h"
+#include "runner/shell/extension/runner_interface.h"
+#include "runner/shell/datafile/game_data.h"
 #include "tools/zvpack/lib/extn.h"
 #include "runner/core/extension/extension_chunk.h"
 
@@ -370,6 +372,60 @@ TEST_F(NativeCalls, PreparedPackagesGetTheRunnerInterfaceAndAreCalledById) {
     EXPECT_FALSE(Extension_CallById(nullptr, nullptr, 500003, 0, nullptr, &none));
     EXPECT_FALSE(Extension_CallById(nullptr, nullptr, 500099, 0, nullptr, &none));
     EXPECT_FALSE(Extension_CallById(nullptr, nullptr, 499999, 0, nullptr, &none));
+}
+
+// A game file may name its library by another platform's file name: the library of the same base
+// name is loaded, and freeing the given name releases it.
+TEST_F(NativeCalls, LibraryFoundUnderItsBaseNameIsFreedByTheGivenName) {
+    int32_t index = -1;
+    RValue r = DefineAndCall("native.dll", "tl_answer", {}, false, {}, &index);
+    EXPECT_EQ(r.real, 42);
+    EXPECT_EQ(Extension_GetNativeFunction(index)->path, (folder_ / "native.dll").string());
+    Extension_FreeLibraryByPath("native.dll");
+    RValue after{};
+    Extension_CallNative(nullptr, nullptr, index, 0, nullptr, &after);
+    EXPECT_EQ(after.real, 0);
+    r = DefineAndCall("native.dll", "tl_answer", {}, false, {});
+    EXPECT_EQ(r.real, 42);
+}
+
+// The table a library receives: every entry filled, and the entries whose answers the library relies
+// on.
+TEST_F(NativeCalls, RunnerInterfaceTableIsWhole) {
+    KKRunnerInterface table;
+    RunnerInterface_Fill(&table);
+    void* entries[100];
+    std::memcpy(entries, &table, sizeof entries);
+    for (int i = 0; i < 100; ++i) EXPECT_NE(entries[i], nullptr) << "entry " << i;
+
+    char out[16];
+    EXPECT_FALSE(table.Extension_Base64Encode("abc", 3, out, 3));
+    EXPECT_FALSE(table.Extension_Base64Encode("abc", 3, out, 7));
+    EXPECT_TRUE(table.Extension_Base64Encode("abc", 3, out, 8));
+    EXPECT_STREQ(out, "YWJj");
+    RValue undefined{};
+    undefined.kind = VALUE_UNDEFINED;
+    EXPECT_EQ(table.Array_GetLengthOrMinusOne(&undefined), -1);
+    const uint32_t saved = g_GameData.header.windowFlags;
+    g_GameData.header.windowFlags = 0x10000;
+    EXPECT_EQ(table.Game_GetOptionFlag16(), 1);
+    g_GameData.header.windowFlags = ~0x10000u;
+    EXPECT_EQ(table.Game_GetOptionFlag16(), 0);
+    g_GameData.header.windowFlags = saved;
+    // Libraries never widen the file allow lists.
+    const std::string elsewhere = (folder_.parent_path() / "elsewhere").string();
+    EXPECT_FALSE(table.Extension_AllowReadDirectory(elsewhere.c_str()));
+    EXPECT_FALSE(table.Extension_AllowWriteFile(elsewhere.c_str()));
+    table.FileAccess_AddAllowedPath(elsewhere.c_str(), true);
+    EXPECT_FALSE(table.Extension_IsReadDirectoryAllowed((elsewhere + "/x").c_str()));
+    EXPECT_FALSE(table.Extension_IsWritePathAllowed(elsewhere.c_str()));
+    // A mutex made, taken and left through the table.
+    void* mutex = table.Extension_MutexCreate("lib");
+    ASSERT_NE(mutex, nullptr);
+    EXPECT_TRUE(table.Extension_MutexLock(mutex));
+    table.Extension_MutexUnlock(mutex);
+    table.Extension_MutexDestroy(mutex);
+    table.Extension_MutexDestroy(nullptr);
 }
 
 TEST_F(NativeCalls, NativeCallsSwitchedOffLeaveZero) {

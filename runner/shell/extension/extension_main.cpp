@@ -3,7 +3,7 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -351,8 +351,8 @@ ExtensionModule* Extension_LoadLibrary(const char* name, char* path, size_t size
             }
         }
     }
-    const std::string& kept = module ? resolved : firstPath;
-    if (path && size) std::snprintf(path, size, "%s", kept.empty() ? name : kept.c_str());
+    // The records keep the name's own path, so that freeing the name finds them.
+    if (path && size) std::snprintf(path, size, "%s", firstPath.empty() ? name : firstPath.c_str());
     if (module) return module;
 
     if (firstPath.empty()) {
@@ -553,23 +553,29 @@ int32_t Extension_KindOf(int32_t functionId) {
 
 void Extension_FreeLibraryByPath(const char* name) {
     if (!name) return;
-    std::string path = FindBuiltin(name) ? std::string(name) : Extension_ResolveLibraryPath(name);
+    const std::string path = FindBuiltin(name) ? std::string(name) : Extension_ResolveLibraryPath(name);
     if (path.empty()) return;
-    bool released = false;
+    // The module the records of this path use (a library found under another name of the same base
+    // included), and the one loaded under the path itself.
+    std::vector<ExtensionModule*> released;
+    auto release = [&](ExtensionModule* module) {
+        if (!module || std::find(released.begin(), released.end(), module) != released.end()) return;
+        if (module->handle) dlclose(module->handle);
+        module->handle = nullptr;
+        released.push_back(module);
+    };
     for (auto& record : NativeFunctionArray) {
         if (!record || !record->module || record->path != path) continue;
-        if (!released && record->module->handle) dlclose(record->module->handle);
-        released = true;
-        record->module->handle = nullptr;
+        release(record->module);
         record->module = nullptr;
     }
+    release(FindModule(path));
     // A released library is loaded afresh by the next definition.
-    for (size_t i = 0; i < g_modules.size(); ++i)
-        if (g_modules[i]->path == path) {
-            if (!released && g_modules[i]->handle) dlclose(g_modules[i]->handle);
-            g_modules.erase(g_modules.begin() + static_cast<std::ptrdiff_t>(i));
-            break;
-        }
+    g_modules.erase(std::remove_if(g_modules.begin(), g_modules.end(),
+                                   [&](const std::unique_ptr<ExtensionModule>& m) {
+                                       return std::find(released.begin(), released.end(), m.get()) != released.end();
+                                   }),
+                    g_modules.end());
 }
 
 // ---- preparation --------------------------------------------------------------------------------

@@ -406,6 +406,14 @@ TEST_F(NativeCalls, RunnerInterfaceTableIsWhole) {
     RValue undefined{};
     undefined.kind = VALUE_UNDEFINED;
     EXPECT_EQ(table.Array_GetLengthOrMinusOne(&undefined), -1);
+    RValue array{};
+    const double reals[3] = {1, 2, 3};
+    table.RValue_MakeRealArrayFrom(&array, 3, reals);
+    EXPECT_EQ(table.Array_GetLengthOrMinusOne(&array), 3);
+    EXPECT_EQ(table.ValueAsReal(&array.arr->items[2]), 3);
+    table.RValue_MakeRealArrayFrom(&array, 0, reals);
+    EXPECT_EQ(table.Array_GetLengthOrMinusOne(&array), 0);
+    table.RValue_SetUndefined(&array);
     const uint32_t saved = g_GameData.header.windowFlags;
     g_GameData.header.windowFlags = 0x10000;
     EXPECT_EQ(table.Game_GetOptionFlag16(), 1);

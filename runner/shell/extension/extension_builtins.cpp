@@ -29,37 +29,17 @@ void F_ExtensionExists(RValue& result, CInstance*, CInstance*, int32_t argc, RVa
     Arg_ResultReal(result, package >= 0 ? 1 : 0);
 }
 
-void F_ExtensionGetVersion(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+// extension_get_version, extension_get_options, extension_get_option_count and
+// extension_get_option_names: one package argument, one query.
+template <void (*Query)(int32_t, RValue*), const char* CountMessage>
+void F_PackageQuery(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     int32_t package;
-    if (!PackageArg(argc, args, 1, "extension_get_version() - requires one argument to be passed in",
-                    &package))
-        return;
-    Extension_GetVersionValue(package, &result);
+    if (PackageArg(argc, args, 1, CountMessage, &package)) Query(package, &result);
 }
-
-void F_ExtensionGetOptions(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    int32_t package;
-    if (!PackageArg(argc, args, 1, "extension_get_options() - requires one argument to be passed in",
-                    &package))
-        return;
-    Extension_GetOptions(package, &result);
-}
-
-void F_ExtensionGetOptionCount(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    int32_t package;
-    if (!PackageArg(argc, args, 1, "extension_get_option_count() - requires one argument to be passed in",
-                    &package))
-        return;
-    Extension_GetOptionCount(package, &result);
-}
-
-void F_ExtensionGetOptionNames(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    int32_t package;
-    if (!PackageArg(argc, args, 1, "extension_get_option_names() - requires one argument to be passed in",
-                    &package))
-        return;
-    Extension_GetOptionNames(package, &result);
-}
+constexpr char kVersionCount[] = "extension_get_version() - requires one argument to be passed in";
+constexpr char kOptionsCount[] = "extension_get_options() - requires one argument to be passed in";
+constexpr char kOptionCountCount[] = "extension_get_option_count() - requires one argument to be passed in";
+constexpr char kOptionNamesCount[] = "extension_get_option_names() - requires one argument to be passed in";
 
 void F_ExtensionGetOptionValue(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     int32_t package;
@@ -121,9 +101,11 @@ void Extension_RegisterBuiltins(bool withExternal) {
         Function_Register("external_free", F_ExternalFree, 1);
     }
     Function_Register("extension_exists", F_ExtensionExists, 1);
-    Function_Register("extension_get_version", F_ExtensionGetVersion, 1);
-    Function_Register("extension_get_options", F_ExtensionGetOptions, 1);
-    Function_Register("extension_get_option_count", F_ExtensionGetOptionCount, 1);
-    Function_Register("extension_get_option_names", F_ExtensionGetOptionNames, 1);
+    Function_Register("extension_get_version", F_PackageQuery<Extension_GetVersionValue, kVersionCount>, 1);
+    Function_Register("extension_get_options", F_PackageQuery<Extension_GetOptions, kOptionsCount>, 1);
+    Function_Register("extension_get_option_count",
+                      F_PackageQuery<Extension_GetOptionCount, kOptionCountCount>, 1);
+    Function_Register("extension_get_option_names",
+                      F_PackageQuery<Extension_GetOptionNames, kOptionNamesCount>, 1);
     Function_Register("extension_get_option_value", F_ExtensionGetOptionValue, 2);
 }

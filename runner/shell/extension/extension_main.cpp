@@ -264,6 +264,12 @@ void Extension_GetOptionCount(int32_t packageIndex, RValue* out) {
 void Extension_GetOptionNames(int32_t packageIndex, RValue* out) {
     const CExtensionPackage* package = PackageOrNull(packageIndex);
     if (!package) return SetUndefined(out);
+    Extension_MakeArrayValue(out, package->GetOptionCount(), [&](RValue* cell, int32_t i) {
+        RValue_AssignString(cell, package->GetOption(i)->GetName());
+    });
+}
+
+void Extension_MakeArrayValue(RValue* out, int32_t count, const std::function<void(RValue*, int32_t)>& fill) {
     RValue array;
     array.flags = 0;
     array.kind = VALUE_ARRAY;
@@ -272,9 +278,9 @@ void Extension_GetOptionNames(int32_t packageIndex, RValue* out) {
     ValueReleaseGuard guard{&array};
     {
         WriteOwnerScope owner(array.arr->holder);
-        for (int32_t i = package->GetOptionCount(); i-- > 0;)
-            if (RValue* cell = Array_ElementForWrite(&array, i))
-                RValue_AssignString(cell, package->GetOption(i)->GetName());
+        // From the last cell, so the array is sized once.
+        for (int32_t i = count; i-- > 0;)
+            if (RValue* cell = Array_ElementForWrite(&array, i)) fill(cell, i);
     }
     FreeValueIfCounted(out);
     ConstructValueCopy(out, &array);
@@ -573,7 +579,8 @@ void Extension_FreeLibraryByPath(const char* name) {
     // A released library is loaded afresh by the next definition.
     g_modules.erase(std::remove_if(g_modules.begin(), g_modules.end(),
                                    [&](const std::unique_ptr<ExtensionModule>& m) {
-                                       return std::find(released.begin(), released.end(), m.get()) != released.end();
+                                       return std::find(released.begin(), released.end(), m.get()) !=
+                                              released.end();
                                    }),
                     g_modules.end());
 }

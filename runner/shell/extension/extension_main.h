@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct RValue;
@@ -18,6 +19,8 @@ void Extension_GetOptionCount(int32_t packageIndex, RValue* out);
 void Extension_GetOptionNames(int32_t packageIndex, RValue* out);
 void Extension_GetOptions(int32_t packageIndex, RValue* out);
 void Extension_GetOptionValue(int32_t packageIndex, const char* optionName, RValue* out);
+// Makes out a new array of count cells, each filled by fill(cell, index).
+void Extension_MakeArrayValue(RValue* out, int32_t count, const std::function<void(RValue*, int32_t)>& fill);
 // The same for a package named by its name.
 void Extension_GetOptionValueByName(RValue* out, const char* packageName, const char* optionName);
 

@@ -76,19 +76,7 @@ int32_t SetUndefined(RValue* value) {
 }
 
 void MakeRealArray(RValue* value, int32_t count, const double* reals) {
-    RValue array;
-    array.flags = 0;
-    array.kind = VALUE_ARRAY;
-    array.arr = Array_Create();
-    array.arr->ownerStamp = g_CurrentArrayOwner;
-    ValueReleaseGuard guard{&array};
-    {
-        WriteOwnerScope owner(array.arr->holder);
-        for (int32_t i = count; i-- > 0;)
-            if (RValue* cell = Array_ElementForWrite(&array, i)) AssignReal(cell, reals[i]);
-    }
-    FreeValueIfCounted(value);
-    ConstructValueCopy(value, &array);
+    Extension_MakeArrayValue(value, count, [&](RValue* cell, int32_t i) { AssignReal(cell, reals[i]); });
 }
 
 bool RunScript(int32_t index, CInstance* self, CInstance* other, int32_t argc, RValue* args, RValue* result) {

@@ -377,14 +377,19 @@ TEST_F(NativeCalls, PreparedPackagesGetTheRunnerInterfaceAndAreCalledById) {
 // A game file may name its library by another platform's file name: the library of the same base
 // name is loaded, and freeing the given name releases it.
 TEST_F(NativeCalls, LibraryFoundUnderItsBaseNameIsFreedByTheGivenName) {
-    int32_t index = -1;
+    int32_t index = -1, direct = -1;
     RValue r = DefineAndCall("native.dll", "tl_answer", {}, false, {}, &index);
     EXPECT_EQ(r.real, 42);
     EXPECT_EQ(Extension_GetNativeFunction(index)->path, (folder_ / "native.dll").string());
+    // The same library under its own name shares the loaded library.
+    r = DefineAndCall("native.so", "tl_answer", {}, false, {}, &direct);
+    EXPECT_EQ(r.real, 42);
     Extension_FreeLibraryByPath("native.dll");
-    RValue after{};
-    Extension_CallNative(nullptr, nullptr, index, 0, nullptr, &after);
-    EXPECT_EQ(after.real, 0);
+    for (int32_t freed : {index, direct}) {
+        RValue after{};
+        Extension_CallNative(nullptr, nullptr, freed, 0, nullptr, &after);
+        EXPECT_EQ(after.real, 0);
+    }
     r = DefineAndCall("native.dll", "tl_answer", {}, false, {});
     EXPECT_EQ(r.real, 42);
 }

@@ -115,10 +115,9 @@ std::string RealPath(const std::string& path) {
     return realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
 }
 
-// The program-folder path of a library name, or "" when the name leads outside that folder. A file
-// that does not exist resolves to where it would be, so the failure can say so.
 }  // namespace
 
+// A file that does not exist resolves to where it would be, so the failed load can say so.
 std::string Extension_ResolveLibraryPath(const char* name) {
     if (!name || !*name) return {};
     std::string folder = LoadSave_GetBundlePrefix();
@@ -576,6 +575,10 @@ void Extension_FreeLibraryByPath(const char* name) {
         record->module = nullptr;
     }
     release(FindModule(path));
+    // Records of other names that reached the same library lose it too: it is gone.
+    for (auto& record : NativeFunctionArray)
+        if (record && std::find(released.begin(), released.end(), record->module) != released.end())
+            record->module = nullptr;
     // A released library is loaded afresh by the next definition.
     g_modules.erase(std::remove_if(g_modules.begin(), g_modules.end(),
                                    [&](const std::unique_ptr<ExtensionModule>& m) {

@@ -221,3 +221,28 @@ TEST(ExtensionsDamaged, ChunkFailsTheLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+// With -ext the package's functions are defined but never called: results stay at 0.
+TEST(ExtensionsSwitchedOff, ExtSwitchLeavesResultsAtZero) {
+    ProbeGameSetup setup;
+    setup.displayName = "e2e extensions off";
+    setup.moreChunks = WritePackages;
+    E2EOptions options = ProbeGameOptions(kTable, setup);
+    options.files["native.so"] = ReadWhole(ZV_TEST_NATIVE_LIBRARY);
+    options.arguments = {"-ext"};
+    E2EHarness harness(options);
+    ASSERT_TRUE(harness.Start());
+    bool ran = false;
+    g_step = [&](CInstance* self) {
+        const Val sum = CallExtension(self, "native_add", {Val(3), Val(4)});
+        EXPECT_EQ(sum.Kind(), VALUE_REAL);
+        EXPECT_EQ(sum.Real(), 0);
+        ran = true;
+    };
+    harness.RunFrames(1);
+    EXPECT_TRUE(ran);
+}
+
+}  // namespace

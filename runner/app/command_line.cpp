@@ -14,6 +14,7 @@
 #include "runner/shell/builtins/file_builtins.h"
 #include "runner/shell/datafile/game_data.h"
 #include "runner/shell/datafile/options.h"
+#include "runner/shell/extension/extension_main.h"
 #include "runner/shell/files/save_area.h"
 #include "runner/shell/frame/frame_sleep.h"
 #include "runner/shell/input/input_recording.h"
@@ -218,6 +219,7 @@ void CommandLine_Apply() {
     g_GCSettings.enabled = !s.headless;
     g_GameDataSwitches.inAWindow = s.inAWindow;
     g_GameDataSwitches.liveWallpaper = s.wallpaper;
+    g_ExtensionNativeCalls = s.extensionCalls;
     g_GameDataSwitches.headless = s.headless;
     if (s.multiVB || s.noVB) {
         g_PreGraphics.commandLineVertexBuffer = true;

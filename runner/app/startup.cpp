@@ -47,6 +47,7 @@
 #include "runner/shell/http/http_request.h"
 #include "runner/shell/datafile/game_data.h"
 #include "runner/shell/datafile/options.h"
+#include "runner/shell/extension/extension_main.h"
 #include "runner/shell/error/error_form.h"
 #include "runner/shell/files/folders.h"
 #include "runner/shell/files/save_area.h"
@@ -450,6 +451,7 @@ void Runner_Shutdown() {
         File_ResetTables();
         // Sprites and fonts of the data file read it in place: they go before the image does.
         Sprite_FreeAll();
+        Extension_Shutdown();
         Text_Shutdown();
         Font_Shutdown();
         GameData_Release();

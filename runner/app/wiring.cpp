@@ -110,6 +110,7 @@
 #include "runner/shell/window/main_window.h"
 #include "runner/app/command_line.h"
 #include "runner/app/entry.h"
+#include "runner/app/extension_wiring.h"
 #include "runner/app/startup.h"
 #include "runner/shell/datafile/options.h"
 #include "runner/sprites/sprite.h"
@@ -368,6 +369,7 @@ void RegisterMiscGroup() {
     General_RegisterCollectorBuiltins();
     Date_RegisterBuiltins();
     General_RegisterSpeedBuiltins();
+    Extension_RegisterGroup();
     Function_Register("zvl_release_mode", F_ZvlReleaseMode, 1);
     FlexPanel_RegisterBuiltins();
     Gif_RegisterBuiltins();
@@ -1019,6 +1021,7 @@ void Startup_InstallAll() {
     InstallDebugServices();
     InstallMotionGridServices();
     InstallSpriteServices();
+    Startup_WireExtensions();
 
     // The run's hooks, then the frame driver's table merged from its owners.
     Startup_WireRun();

@@ -416,10 +416,6 @@ TEST_F(ShellRun, TheRoomClearsTheWindowWithTheWindowColourOfTheOptions) {
 // Entries start-up leaves empty because what would fill them does not exist yet, as
 // "Table.entry". Each subsystem that arrives installs its entries and takes them off this list.
 const char* const kWaitingForSubsystems[] = {
-    // native extensions
-    "ExtensionCallHooks.kindOf",
-    "ExtensionCallHooks.nativeIndexOf",
-    "ExtensionCallHooks.callNative",
     // shaders, the bytecode machine and the debugger link
     "ErrorHooks.shaderErrorName",
     "ErrorHooks.bytecodeContext",
@@ -548,8 +544,6 @@ const char* const kWaitingForSubsystems[] = {
     "RunHooks.effectsNotify",
     "RunHooks.effectsReset",
     "RunHooks.effectsClear",
-    "RunHooks.initExtensions",
-    "RunHooks.finaliseExtensions",
     "RunHooks.debugRoomSwitch",
     "RunHooks.videoFrame",
     "RunHooks.profilerMarker",

@@ -142,6 +142,10 @@ int32_t Async_PeekNextId() {
     return g_nextId;
 }
 
+int32_t* Async_NextIdCounter() {
+    return &g_nextId;
+}
+
 void* HTTP_REQ_CONTEXT::operator new(size_t size) {
     return MemoryManager_Alloc(size, __FILE__, __LINE__, true);
 }

@@ -115,6 +115,8 @@ std::recursive_mutex& HttpMutex();
 HTTP_REQ_CONTEXT* Async_RequestListHead();
 // The id the next record gets; producers hand it to the script before creating the record.
 int32_t Async_PeekNextId();
+// The counter itself, for native libraries that take request ids from it.
+int32_t* Async_NextIdCounter();
 
 // The queue owns the map (and the buffer) from here on.
 void Async_QueueEvent(int32_t mapIndex, int32_t eventNumber);

@@ -1,0 +1,248 @@
+// Extension packages in a running game: a data file whose EXTN chunk names a native library shipped
+// beside it; the probe's handler reads the package's options, calls its functions as compiled code
+// does, and defines and calls library functions with external_define and external_call.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runner/core/call/call.h"
+#include "runner/core/function/function.h"
+#include "runner/core/gc/object_base.h"
+#include "tests/e2e/ds_probe.h"
+#include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
+#include "tools/zvpack/lib/extn.h"
+
+namespace {
+
+std::function<void(CInstance*)> g_step;
+
+void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (!g_step) return;
+    auto step = std::move(g_step);
+    g_step = nullptr;
+    step(self);
+}
+
+template <typename F>
+CompiledFunction AsCompiled(F* function) {
+    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
+}
+
+const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)}};
+const CompiledFunctionTable kTable{kDefs, 1};
+
+std::string ReadWhole(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+ExtensionFunctionInfo Function(const char* name, const char* external, int32_t id, int32_t returnType,
+                               std::vector<int32_t> args) {
+    ExtensionFunctionInfo f;
+    f.name = name;
+    f.externalName = external;
+    f.id = id;
+    f.returnType = returnType;
+    f.argTypes = std::move(args);
+    return f;
+}
+
+void WritePackages(DataFileWriter& w) {
+    ExtensionPackageInfo p;
+    p.folderName = "native";
+    p.name = "native_package";
+    p.version = "2.0.1";
+    ExtensionFileInfo f;
+    f.fileName = "native.so";
+    f.initName = "native_on_init";
+    f.functions = {Function("native_add", "tl_add", 0, 2, {2, 2}),
+                   Function("native_on_init", "tl_on_init", 1, 2, {}),
+                   Function("native_init_calls", "tl_init_calls", 2, 2, {}),
+                   Function("native_table_size", "tl_table_size", 3, 2, {}),
+                   Function("native_make_map", "tl_make_map", 4, 2, {1})};
+    p.files = {f};
+    p.options = {{"speed", "12.5", 1}, {"title", "Native", 2}, {"enabled", "True", 0}};
+    Zvpack_WriteEXTN(w, {p});
+}
+
+class Extensions : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        g_step = nullptr;
+        ProbeGameSetup setup;
+        setup.displayName = "e2e extensions";
+        setup.moreChunks = WritePackages;
+        E2EOptions options = ProbeGameOptions(kTable, setup);
+        options.files["native.so"] = ReadWhole(ZV_TEST_NATIVE_LIBRARY);
+        // The first listed library that exists gets the pre-graphics call.
+        options.files["options.ini"] =
+            "[native]\nPreGraphicsInitFile=absent.so|native.so\nPreGraphicsInitArg=early words\n";
+        harness_ = std::make_unique<E2EHarness>(options);
+        ASSERT_TRUE(harness_->Start());
+    }
+    void TearDown() override { harness_.reset(); }
+    void InStep(std::function<void(CInstance*)> f) {
+        bool ran = false;
+        g_step = [&](CInstance* self) {
+            f(self);
+            ran = true;
+        };
+        harness_->RunFrames(1);
+        EXPECT_TRUE(ran);
+    }
+    std::unique_ptr<E2EHarness> harness_;
+};
+
+// Calls extension function `name` the way compiled code does: by its id through the gateway.
+Val CallExtension(CInstance* self, const char* name, std::vector<Val> args) {
+    int32_t id = -1;
+    EXPECT_TRUE(Function_FindIdByName(name, &id)) << name;
+    EXPECT_GE(id, kFunctionIdExtensionBase) << name;
+    std::vector<RValue*> pointers;
+    for (Val& a : args) pointers.push_back(&a.v);
+    Val result;
+    Extension_CallByIndex(self, self, result.v, static_cast<int32_t>(pointers.size()), id, pointers.data());
+    return result;
+}
+
+TEST_F(Extensions, PackageOptionsReachScripts) {
+    InStep([](CInstance* self) {
+        EXPECT_EQ(Call(self, "extension_exists", {Val("native_package")}).Real(), 1);
+        EXPECT_EQ(Call(self, "extension_exists", {Val("missing")}).Real(), 0);
+        EXPECT_EQ(Call(self, "extension_get_version", {Val("native_package")}).Text(), "2.0.1");
+        EXPECT_EQ(Call(self, "extension_get_version", {Val("missing")}).Kind(), VALUE_UNDEFINED);
+        EXPECT_EQ(Call(self, "extension_get_option_count", {Val("native_package")}).Real(), 3);
+        EXPECT_EQ(Call(self, "extension_get_option_value", {Val("native_package"), Val("speed")}).Real(),
+                  12.5);
+        EXPECT_EQ(Call(self, "extension_get_option_value", {Val("native_package"), Val("title")}).Text(),
+                  "Native");
+        EXPECT_EQ(Call(self, "extension_get_option_value", {Val("missing"), Val("x")}).Kind(),
+                  VALUE_UNDEFINED);
+        Val names = Call(self, "extension_get_option_names", {Val("native_package")});
+        ASSERT_EQ(names.Kind(), VALUE_ARRAY);
+        ASSERT_EQ(names.v.arr->length, 3);
+        EXPECT_STREQ(RValue_StringText(&names.v.arr->items[2]), "enabled");
+        Val options = Call(self, "extension_get_options", {Val("native_package")});
+        ASSERT_EQ(options.Kind(), VALUE_OBJECT);
+        RValue* enabled = options.v.obj->FindMember("enabled");
+        ASSERT_NE(enabled, nullptr);
+        EXPECT_EQ(RValue_Kind(enabled), VALUE_BOOL);
+        EXPECT_EQ(RValue_ToReal(enabled), 1);
+        EXPECT_EQ(RValue_ToReal(options.v.obj->FindMember("speed")), 12.5);
+        EXPECT_EQ(ErrorOf([&] { Call(self, "extension_exists"); }),
+                  "extension_exists() - requires one argument to be passed in");
+        EXPECT_EQ(ErrorOf([&] { Call(self, "extension_get_option_value", {Val("native_package")}); }),
+                  "extension_get_option_value() - requires two arguments to be passed in");
+    });
+}
+
+TEST_F(Extensions, PackageFunctionsAreCalledFromCompiledCode) {
+    InStep([](CInstance* self) {
+        EXPECT_EQ(CallExtension(self, "native_add", {Val(3), Val(4.5)}).Real(), 7.5);
+        // The initialisation function ran once at game start; the library got the 800-byte table.
+        EXPECT_EQ(CallExtension(self, "native_init_calls", {}).Real(), 1);
+        EXPECT_EQ(CallExtension(self, "native_table_size", {}).Real(), 800);
+        // A map made by the library through the table is a ds_map scripts read.
+        const Val map = CallExtension(self, "native_make_map", {Val("seven")});
+        ASSERT_GE(map.Real(), 0);
+        EXPECT_EQ(Call(self, "ds_map_find_value", {map, Val("seven")}).Real(), 7);
+        EXPECT_EQ(Call(self, "ds_map_find_value", {map, Val("name")}).Text(), "lib");
+    });
+}
+
+TEST_F(Extensions, ExternalDefineAndCallInTheProgramFolderOnly) {
+    InStep([](CInstance* self) {
+        const Val concat = Call(self, "external_define",
+                                {Val("native.so"), Val("tl_concat"), Val(0), Val(1), Val(2), Val(1), Val(1)});
+        ASSERT_GE(concat.Real(), 0);
+        EXPECT_EQ(Call(self, "external_call", {concat, Val("ab"), Val("cd")}).Text(), "abcd");
+        EXPECT_EQ(Call(self, "external_call", {Val(-1)}).Real(), -1);
+        const Val early = Call(self, "external_define",
+                               {Val("native.so"), Val("tl_pregraphics_argument"), Val(0), Val(1), Val(0)});
+        EXPECT_EQ(Call(self, "external_call", {early}).Text(), "early words");
+        const Val add = Call(self, "external_define",
+                             {Val("native.so"), Val("tl_add"), Val(0), Val(0), Val(2), Val(0), Val(0)});
+        EXPECT_EQ(Call(self, "external_call", {add, Val(1), Val(2)}).Real(), 3);
+        Call(self, "external_free", {Val("native.so")});
+        EXPECT_EQ(Call(self, "external_call", {add, Val(1), Val(2)}).Real(), 0);
+
+        EXPECT_EQ(
+            ErrorOf([&] {
+                Call(
+                    self, "external_define",
+                    {Val("/usr/lib/x86_64-linux-gnu/libm.so.6"), Val("cos"), Val(0), Val(0), Val(1), Val(0)});
+            }),
+            "external_define() - library \"/usr/lib/x86_64-linux-gnu/libm.so.6\" is outside the program "
+            "folder: native libraries load only from there");
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "external_define",
+                           {Val("native.so"), Val("tl_add"), Val(0), Val(0), Val(5), Val(0), Val(1), Val(0),
+                            Val(0), Val(0)});
+                  }),
+                  "DLL functions with more than 4 arguments cannot have string arguments");
+        std::vector<Val> tooMany = {Val("native.so"), Val("tl_add"), Val(0), Val(0), Val(17)};
+        for (int i = 0; i < 17; ++i) tooMany.push_back(Val(0));
+        EXPECT_EQ(ErrorOf([&] { Call(self, "external_define", tooMany); }),
+                  "DLL functions can have at most 16 arguments");
+        EXPECT_EQ(
+            ErrorOf([&] {
+                Call(self, "external_define", {Val("native.so"), Val("tl_add"), Val(0), Val(0), Val(2)});
+            }),
+            "Wrong number of arguments to external_define()");
+        EXPECT_EQ(
+            ErrorOf([&] {
+                Call(self, "external_define", {Val("native.so"), Val("tl_none"), Val(0), Val(0), Val(0)});
+            }),
+            "Error defining an external function.");
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// A damaged EXTN chunk ends the load with a message naming the damage.
+TEST(ExtensionsDamaged, ChunkFailsTheLoad) {
+    ProbeGameSetup setup;
+    setup.displayName = "e2e damaged extensions";
+    setup.moreChunks = [](DataFileWriter& w) { w.Chunk("EXTN").U32(1000); };
+    E2EHarness harness(ProbeGameOptions(kTable, setup));
+    EXPECT_FALSE(harness.Start());
+    EXPECT_TRUE(harness.ConsoleHas("EXTN chunk damaged: count beyond the chunk"));
+}
+
+}  // namespace
+
+namespace {
+
+// With -ext the package's functions are defined but never called: results stay at 0.
+TEST(ExtensionsSwitchedOff, ExtSwitchLeavesResultsAtZero) {
+    ProbeGameSetup setup;
+    setup.displayName = "e2e extensions off";
+    setup.moreChunks = WritePackages;
+    E2EOptions options = ProbeGameOptions(kTable, setup);
+    options.files["native.so"] = ReadWhole(ZV_TEST_NATIVE_LIBRARY);
+    options.arguments = {"-ext"};
+    E2EHarness harness(options);
+    ASSERT_TRUE(harness.Start());
+    bool ran = false;
+    g_step = [&](CInstance* self) {
+        const Val sum = CallExtension(self, "native_add", {Val(3), Val(4)});
+        EXPECT_EQ(sum.Kind(), VALUE_REAL);
+        EXPECT_EQ(sum.Real(), 0);
+        ran = true;
+    };
+    harness.RunFrames(1);
+    EXPECT_TRUE(ran);
+}
+
+}  // namespace

@@ -17,26 +17,13 @@
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
+#include "tests/shell/local_http_server.h"
 #include "tools/zvpack/lib/extn.h"
 
 namespace {
 
-std::function<void(CInstance*)> g_step;
-
-void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
-    if (!g_step) return;
-    auto step = std::move(g_step);
-    g_step = nullptr;
-    step(self);
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
-}
-
-const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)}};
-const CompiledFunctionTable kTable{kDefs, 1};
+const CompiledFunctionTable& kTable = StepProbe_Table();
 
 std::string ReadWhole(const char* path) {
     std::ifstream in(path, std::ios::binary);
@@ -77,7 +64,7 @@ void WritePackages(DataFileWriter& w) {
 class Extensions : public ::testing::Test {
   protected:
     void SetUp() override {
-        g_step = nullptr;
+        StepProbe_Reset();
         ProbeGameSetup setup;
         setup.displayName = "e2e extensions";
         setup.moreChunks = WritePackages;
@@ -90,15 +77,7 @@ class Extensions : public ::testing::Test {
         ASSERT_TRUE(harness_->Start());
     }
     void TearDown() override { harness_.reset(); }
-    void InStep(std::function<void(CInstance*)> f) {
-        bool ran = false;
-        g_step = [&](CInstance* self) {
-            f(self);
-            ran = true;
-        };
-        harness_->RunFrames(1);
-        EXPECT_TRUE(ran);
-    }
+    void InStep(std::function<void(CInstance*)> f) { EXPECT_TRUE(StepProbe_Run(*harness_, std::move(f))); }
     std::unique_ptr<E2EHarness> harness_;
 };
 
@@ -234,15 +213,32 @@ TEST(ExtensionsSwitchedOff, ExtSwitchLeavesResultsAtZero) {
     options.arguments = {"-ext"};
     E2EHarness harness(options);
     ASSERT_TRUE(harness.Start());
-    bool ran = false;
-    g_step = [&](CInstance* self) {
+    EXPECT_TRUE(StepProbe_Run(harness, [](CInstance* self) {
         const Val sum = CallExtension(self, "native_add", {Val(3), Val(4)});
         EXPECT_EQ(sum.Kind(), VALUE_REAL);
         EXPECT_EQ(sum.Real(), 0);
-        ran = true;
-    };
-    harness.RunFrames(1);
-    EXPECT_TRUE(ran);
+    }));
 }
 
 }  // namespace
+
+TEST_F(Extensions, LibrariesMakeHttpRequestsThroughTheRunner) {
+    LocalHttpServer server;
+    const std::string url = server.Url("/hello");
+    Val get, status, body;
+    InStep([&](CInstance* self) {
+        get = Call(self, "external_define", {Val("native.so"), Val("tl_http_get"), Val(0), Val(0), Val(1), Val(1)});
+        status = Call(self, "external_define", {Val("native.so"), Val("tl_http_status"), Val(0), Val(0), Val(0)});
+        body = Call(self, "external_define", {Val("native.so"), Val("tl_http_body"), Val(0), Val(1), Val(0)});
+        EXPECT_EQ(Call(self, "external_call", {get, Val(url.c_str())}).Real(), 0);
+    });
+    double answer = -1;
+    ASSERT_TRUE(harness_->RunUntil(
+        [&] {
+            InStep([&](CInstance* self) { answer = Call(self, "external_call", {status}).Real(); });
+            return answer >= 0;
+        },
+        600));
+    EXPECT_EQ(answer, 200);
+    InStep([&](CInstance* self) { EXPECT_EQ(Call(self, "external_call", {body}).Text(), "hello"); });
+}

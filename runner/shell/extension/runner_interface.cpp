@@ -1,4 +1,6 @@
 #include "runner/shell/extension/runner_interface.h"
+#include "runner/shell/http/http_builtins.h"
+#include "runner/shell/http/http_request.h"
 
 #include <sys/stat.h>
 
@@ -231,10 +233,25 @@ int32_t ArrayLength(const RValue* value) {
 }
 
 // Stand-ins for the services of higher areas until their provider fills them.
-void NoHttpGet(const char*, InterfaceHttpProcess, InterfaceHttpCleanup, void*) {}
-void NoHttpPost(const char*, const char*, InterfaceHttpProcess, InterfaceHttpCleanup, void*) {}
-void NoHttpRequest(const char*, const char*, const char*, const void*, InterfaceHttpProcess,
-                   InterfaceHttpCleanup, void*, int32_t) {}
+// Libraries see the request record as an opaque pointer; the callbacks are the queue's own.
+AsyncProcessFunction AsProcess(InterfaceHttpProcess f) {
+    return reinterpret_cast<AsyncProcessFunction>(reinterpret_cast<void*>(f));
+}
+AsyncRecordFunction AsCleanup(InterfaceHttpCleanup f) {
+    return reinterpret_cast<AsyncRecordFunction>(reinterpret_cast<void*>(f));
+}
+void LibraryHttpGet(const char* url, InterfaceHttpProcess process, InterfaceHttpCleanup cleanup, void* user) {
+    HTTP_Get(url, AsProcess(process), AsCleanup(cleanup), user, Http_GetConnectTimeout());
+}
+void LibraryHttpPost(const char* url, const char* body, InterfaceHttpProcess process, InterfaceHttpCleanup cleanup,
+                     void* user) {
+    HTTP_Post(url, body, AsProcess(process), AsCleanup(cleanup), user, Http_GetConnectTimeout());
+}
+void LibraryHttpRequest(const char* url, const char* method, const char* headers, const void* body,
+                        InterfaceHttpProcess process, InterfaceHttpCleanup cleanup, void* user, int32_t bodySize) {
+    HTTP_Request(url, method, headers, body, AsProcess(process), AsCleanup(cleanup), user, Http_GetConnectTimeout(),
+                 bodySize, false);
+}
 int32_t NoSpriteComplete(void*, void*, int32_t* map) {
     if (map) *map = -1;
     return 0;
@@ -323,9 +340,9 @@ void RunnerInterface_Fill(KKRunnerInterface* t) {
     t->Script_FindIndexByName = Script_FindIndexByName;
     t->Script_Run = RunScript;
     t->Function_FindIdByName = Function_FindIdByName;
-    t->HTTP_Get = NoHttpGet;
-    t->HTTP_Post = NoHttpPost;
-    t->HTTP_Request = NoHttpRequest;
+    t->HTTP_Get = LibraryHttpGet;
+    t->HTTP_Post = LibraryHttpPost;
+    t->HTTP_Request = LibraryHttpRequest;
     t->Sprite_AsyncLoadComplete = NoSpriteComplete;
     t->Sprite_AsyncLoadRelease = NoSpriteRelease;
     t->Sprite_AsyncLoadBegin = NoSpriteBegin;

@@ -2,6 +2,8 @@
 // the timeline of display objects, gradient textures and run-length masks.
 #include "runner/sprites/sprite_vector.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -155,17 +157,54 @@ void MakeGradientTexture(VectorFillStyle* f) {
     f->textureId = GR_Texture_AddFromPixels(w, h, px.data(), px.size() * 4, 6);
 }
 
-// Inline bitmaps of older payloads: PNG, palette indices and raw pixels decode here; the others
-// have no texture.
+// The shared JPEG tables of an older payload (kind 0 bitmaps decode from them and their own bytes).
+struct JpegTables {
+    const uint8_t* bytes = nullptr;
+    size_t length = 0;
+};
+
+// The decoder's image copied out (null pixels: the decode failed). The size is taken by reference:
+// it is read only once the decoder, an argument of the same call, has written it.
+template <typename Free>
+bool TakePixels(void* decoded, const int32_t& w, const int32_t& h, Free release, std::vector<uint32_t>* px) {
+    if (!decoded) return false;
+    if (w > 0 && h > 0)
+        px->assign(static_cast<uint32_t*>(decoded), static_cast<uint32_t*>(decoded) + size_t(w) * size_t(h));
+    release(decoded);
+    return !px->empty();
+}
+
+// Inline bitmaps of older payloads: JPEG (with the shared tables, whole, or with a separate
+// deflated alpha plane), PNG, GIF, palette indices and raw pixels.
 void DecodeBitmap(VectorItem* item, int32_t kind, int32_t width, int32_t height, const uint8_t* image,
-                  size_t imageSize, const uint8_t* palette, size_t paletteSize) {
+                  size_t imageSize, const uint8_t* alpha, size_t alphaSize, const uint8_t* palette,
+                  size_t paletteSize, const JpegTables& tables) {
     std::vector<uint32_t> px;
     int32_t w = width, h = height;
-    if (kind == 3) {
-        void* decoded = Image_DecodePNG(image, imageSize, &w, &h, false);
-        if (!decoded) return;
-        px.assign(static_cast<uint32_t*>(decoded), static_cast<uint32_t*>(decoded) + size_t(w) * size_t(h));
-        ReadPNG_FreeImage(decoded);
+    if (kind == 0 || kind == 1 || kind == 2) {
+        std::vector<uint8_t> joined;
+        const uint8_t* jpeg = image;
+        size_t jpegSize = imageSize;
+        if (kind == 0 && tables.length > 0) {
+            joined.assign(tables.bytes, tables.bytes + tables.length);
+            joined.insert(joined.end(), image, image + imageSize);
+            jpeg = joined.data();
+            jpegSize = joined.size();
+        }
+        if (!TakePixels(Image_DecodeJPEG(jpeg, jpegSize, &w, &h), w, h, Image_FreeJPEG, &px)) return;
+        if (kind == 2) {
+            // One alpha byte per pixel, deflated; without all of them the bitmap has no texture.
+            std::vector<uint8_t> plane(px.size());
+            uLongf planeSize = static_cast<uLongf>(plane.size());
+            if (uncompress(plane.data(), &planeSize, alpha, static_cast<uLong>(alphaSize)) != Z_OK ||
+                planeSize != plane.size())
+                return;
+            for (size_t i = 0; i < px.size(); ++i) px[i] = (px[i] & 0x00FFFFFFu) | uint32_t(plane[i]) << 24;
+        }
+    } else if (kind == 3) {
+        if (!TakePixels(Image_DecodePNG(image, imageSize, &w, &h, false), w, h, ReadPNG_FreeImage, &px)) return;
+    } else if (kind == 4) {
+        if (!TakePixels(ReadGIF(image, imageSize, &w, &h, false, false), w, h, Image_FreeGIF, &px)) return;
     } else if (kind == 5 || kind == 8) {
         if (w <= 0 || h <= 0) return;
         const size_t stride = (size_t(w) + 3) & ~size_t(3);
@@ -194,7 +233,8 @@ void DecodeBitmap(VectorItem* item, int32_t kind, int32_t width, int32_t height,
     item->height = h;
 }
 
-bool ReadItem(Reader& r, int32_t version, std::vector<VectorItem>& items, VectorItem* item) {
+bool ReadItem(Reader& r, int32_t version, std::vector<VectorItem>& items, VectorItem* item,
+              const JpegTables& tables) {
     if (!r.Word(&item->type) || !r.Word(&item->id)) return false;
     if (item->type == 1) {
         int32_t groups = 0;
@@ -232,8 +272,8 @@ bool ReadItem(Reader& r, int32_t version, std::vector<VectorItem>& items, Vector
         const size_t total = size_t(sizes[0]) + size_t(sizes[1]) + size_t(sizes[2]);
         if (!r.Has(total)) return r.Fail("a bitmap lies past the payload");
         const uint8_t* image = r.data + r.at;
-        DecodeBitmap(item, kind, width, height, image, size_t(sizes[0]), image + sizes[0] + sizes[1],
-                     size_t(sizes[2]));
+        DecodeBitmap(item, kind, width, height, image, size_t(sizes[0]), image + sizes[0], size_t(sizes[1]),
+                     image + sizes[0] + sizes[1], size_t(sizes[2]), tables);
         return r.Skip(total) && r.Align4();
     }
     return true;
@@ -304,13 +344,15 @@ bool CSprite::LoadVectorData(const uint8_t* payload, size_t length, int32_t orig
     } else {
         tableLength = head;
     }
+    JpegTables tables;
+    if (r.Has(size_t(tableLength))) tables = JpegTables{r.data + r.at, size_t(tableLength)};
     if (!r.Skip(size_t(tableLength)) || !r.Align4()) return fail();
     int32_t itemCount = 0;
     if (!r.Count(&itemCount, 8)) return fail();
     v->items.reserve(size_t(itemCount));
     for (int32_t i = 0; i < itemCount; ++i) {
         VectorItem item;
-        if (!ReadItem(r, v->version, v->items, &item)) return fail();
+        if (!ReadItem(r, v->version, v->items, &item, tables)) return fail();
         v->items.push_back(std::move(item));
     }
     int32_t frameCount = 0, maskCount = 0;

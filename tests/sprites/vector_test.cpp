@@ -3,6 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <zlib.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "runner/graphics/image/image.h"
 #include "runner/sprites/sprite_vector.h"
 #include "tests/sprites/gl_environment.h"
 
@@ -152,3 +159,58 @@ TEST_F(VectorGl, FramesDrawPlacedScaledAndTurned) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint8_t> Fixture(const char* name) {
+    const char* folder = std::getenv("ZV_FIXTURES");
+    std::string path = std::string(folder ? folder : "tests/fixtures") + "/fuzz/images/" + name;
+    std::vector<uint8_t> bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        int c;
+        while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+// Older payloads carry their images inline: each kind decodes to a texture of the image's size,
+// a JPEG after the shared tables as one stream, and a JPEG's deflated alpha plane onto its pixels.
+TEST_F(Vector, InlineBitmapsOfOlderPayloadsDecode) {
+    const std::vector<uint8_t> jpeg = Fixture("rgb.jpg"), gif = Fixture("red.gif");
+    ASSERT_GT(jpeg.size(), 40u);
+    ASSERT_FALSE(gif.empty());
+    int32_t w = 0, h = 0;
+    void* plain = Image_DecodeJPEG(jpeg.data(), jpeg.size(), &w, &h);
+    ASSERT_NE(plain, nullptr);
+    Image_FreeJPEG(plain);
+    std::vector<uint8_t> plane(size_t(w) * size_t(h), 0x40);
+    uLongf packedSize = compressBound(static_cast<uLong>(plane.size()));
+    std::vector<uint8_t> packed(packedSize);
+    ASSERT_EQ(compress(packed.data(), &packedSize, plane.data(), static_cast<uLong>(plane.size())), Z_OK);
+    packed.resize(packedSize);
+
+    VectorPayloadInfo p = TwoShapes(6);
+    p.jpegTables.assign(jpeg.begin(), jpeg.begin() + 20);  // the stream split anywhere joins back whole
+    p.bitmaps = {VectorInlineBitmap{0, 0, 0, std::vector<uint8_t>(jpeg.begin() + 20, jpeg.end()), {}, {}},
+                 VectorInlineBitmap{1, 0, 0, jpeg, {}, {}}, VectorInlineBitmap{2, 0, 0, jpeg, packed, {}},
+                 VectorInlineBitmap{4, 0, 0, gif, {}, {}},
+                 VectorInlineBitmap{2, 0, 0, jpeg, {1, 2, 3}, {}},  // alpha that does not inflate
+                 VectorInlineBitmap{1, 0, 0, {0xFF, 0xD8, 0xFF}, {}, {}}};  // a cut JPEG
+    std::string why;
+    ASSERT_TRUE(LoadPayload(Zvpack_VectorPayload(p), &why)) << why;
+    const CSprite* s = Sprite_Data(0);
+    ASSERT_EQ(s->vector->items.size(), 8u);
+    for (size_t i = 2; i < 6; ++i) {
+        const VectorItem& item = s->vector->items[i];
+        EXPECT_EQ(item.type, 2) << i;
+        EXPECT_GE(item.textureId, 0) << i;
+        EXPECT_GT(item.width, 0) << i;
+    }
+    EXPECT_EQ(s->vector->items[2].width, w);
+    EXPECT_EQ(s->vector->items[4].height, h);
+    EXPECT_LT(s->vector->items[6].textureId, 0);
+    EXPECT_LT(s->vector->items[7].textureId, 0);
+}

@@ -321,9 +321,19 @@ struct VectorSolidShape {
     std::vector<std::pair<float, float>> vertices;
     std::vector<std::array<uint16_t, 3>> triangles;
 };
+// An image carried inside an older payload (version below 8): kind 0 JPEG after the shared tables,
+// 1 JPEG, 2 JPEG with a deflated alpha plane, 3 PNG, 4 GIF, 5/8 palette indices, 6/7/9 raw pixels.
+struct VectorInlineBitmap {
+    int32_t kind = 1;
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> image, alpha, palette;
+};
 struct VectorPayloadInfo {
     int32_t version = 8;
     std::vector<VectorSolidShape> shapes;
+    // Items after the shapes (frames show only shapes), and the JPEG tables kind 0 decodes with.
+    std::vector<VectorInlineBitmap> bitmaps;
+    std::vector<uint8_t> jpegTables;
     // Frame k shows shape k modulo the shape count.
     int32_t frameCount = 1;
     float left = 0, top = 0, right = 0, bottom = 0;  // pixels

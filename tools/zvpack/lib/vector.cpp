@@ -25,9 +25,12 @@ constexpr float kTwips = 20.0f;
 
 std::vector<uint8_t> Zvpack_VectorPayload(const VectorPayloadInfo& info) {
     Words w;
-    w.I32(static_cast<int32_t>(0x80000000u));  // no shared tables; the version follows
+    // The shared tables' length with the top bit set: the version follows, then the tables.
+    w.I32(static_cast<int32_t>(0x80000000u | static_cast<uint32_t>(info.jpegTables.size())));
     w.I32(info.version);
-    w.I32(static_cast<int32_t>(info.shapes.size()));
+    w.bytes.insert(w.bytes.end(), info.jpegTables.begin(), info.jpegTables.end());
+    while (w.bytes.size() % 4) w.bytes.push_back(0);
+    w.I32(static_cast<int32_t>(info.shapes.size() + info.bitmaps.size()));
     for (size_t i = 0; i < info.shapes.size(); ++i) {
         const VectorSolidShape& s = info.shapes[i];
         w.I32(1);
@@ -52,6 +55,17 @@ std::vector<uint8_t> Zvpack_VectorPayload(const VectorPayloadInfo& info) {
         for (const auto& [x, y] : s.vertices) w.F32(x * kTwips), w.F32(y * kTwips);
         for (const auto& t : s.triangles)
             for (uint16_t k : t) w.I32(k);
+    }
+    for (size_t i = 0; i < info.bitmaps.size(); ++i) {
+        const VectorInlineBitmap& b = info.bitmaps[i];
+        w.I32(2);
+        w.I32(static_cast<int32_t>(info.shapes.size() + i + 1));
+        w.I32(b.kind);
+        w.I32(b.width);
+        w.I32(b.height);
+        for (const auto* blob : {&b.image, &b.alpha, &b.palette}) w.I32(static_cast<int32_t>(blob->size()));
+        for (const auto* blob : {&b.image, &b.alpha, &b.palette}) w.bytes.insert(w.bytes.end(), blob->begin(), blob->end());
+        while (w.bytes.size() % 4) w.bytes.push_back(0);
     }
     w.I32(0);
     w.I32(info.frameCount);

@@ -386,7 +386,9 @@ void F_DrawGetPixel(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* a) 
 void SaveSurface(RValue* a, const char* who, int32_t x, int32_t y, int32_t width, int32_t height, bool whole) {
     int32_t id;
     if (!ExistingSurface(a, 0, &id)) return;
-    const uint32_t kind = GR_Surface_GetFormat(id);
+    // The colour texture's own kind: a surface not drawn into yet has no device texture to report.
+    GPUTexture* t = GR_Surface_GetGPUTexture(id);
+    const uint32_t kind = t != nullptr ? t->kind : 0;
     if (kind != kFormatRGBA8) {
         Error_Raise("%s: surface format is %s but must be %s", who, GR_Surface_FormatName(kind),
                     "surface_rgba8unorm");

@@ -1,0 +1,200 @@
+// Surfaces and shaders in a running game: the probe's Draw event draws into a surface, draws that
+// surface through a GLSL shader from the data file whose uniform the handler sets, puts the result on
+// the screen and saves it as a PNG file in the save area; the screen is saved too.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "game/support/script_toolkit.h"
+#include "runner/core/memory/memory.h"
+#include "runner/graphics/image/image.h"
+#include "runner/graphics/window/game_window.h"
+#include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
+#include "tools/zvpack/lib/glsl.h"
+#include "tools/zvpack/lib/shdr.h"
+
+namespace {
+
+using namespace zv;
+
+ScriptBuiltin f_surface_create("surface_create");
+ScriptBuiltin f_surface_exists("surface_exists");
+ScriptBuiltin f_surface_set_target("surface_set_target");
+ScriptBuiltin f_surface_reset_target("surface_reset_target");
+ScriptBuiltin f_surface_save("surface_save");
+ScriptBuiltin f_surface_getpixel("surface_getpixel");
+ScriptBuiltin f_screen_save("screen_save");
+ScriptBuiltin f_screen_save_part("screen_save_part");
+ScriptBuiltin f_draw_clear("draw_clear");
+ScriptBuiltin f_draw_surface("draw_surface");
+ScriptBuiltin f_draw_surface_stretched("draw_surface_stretched");
+ScriptBuiltin f_asset_get_index("asset_get_index");
+ScriptBuiltin f_shader_set("shader_set");
+ScriptBuiltin f_shader_reset("shader_reset");
+ScriptBuiltin f_shader_get_uniform("shader_get_uniform");
+ScriptBuiltin f_shader_set_uniform_f("shader_set_uniform_f");
+
+struct DrawRun {
+    Value art, shaded;
+    int frames = 0;
+    double shadedPixel = -1;
+};
+std::unique_ptr<DrawRun> g_run;
+
+// Draw:
+//   if (!surface_exists(art)) { art = surface_create(16, 16); shaded = surface_create(32, 32); }
+//   surface_set_target(art); draw_clear(c_white); surface_reset_target();
+//   sh = asset_get_index("sh_tint"); shader_set(sh);
+//   shader_set_uniform_f(shader_get_uniform(sh, "u_tint"), 0, 1, 0, 1);
+//   surface_set_target(shaded); draw_clear(c_black); draw_surface_stretched(art, 8, 8, 16, 16);
+//   surface_reset_target(); shader_reset();
+//   draw_surface(shaded, 0, 0);
+//   if (++frames == 2) { surface_save(shaded, "shots/shaded.png");
+//                        screen_save_part("part.png", -10, 0, 100, 50); screen_save("screen.png"); }
+void ProbeDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script("zvl_Object_obj_probe_Draw_0", inSelf, inOther);
+    DrawRun& run = *g_run;
+    Line(1);
+    if (!Call(f_surface_exists, run.art)) {
+        run.art = Call(f_surface_create, 16, 16);
+        run.shaded = Call(f_surface_create, 32, 32);
+    }
+    Line(2);
+    Call(f_surface_set_target, run.art);
+    Call(f_draw_clear, 0xFFFFFF);
+    Call(f_surface_reset_target);
+    Line(3);
+    Value sh = Call(f_asset_get_index, "sh_tint");
+    Call(f_shader_set, sh);
+    Line(4);
+    Call(f_shader_set_uniform_f, Call(f_shader_get_uniform, sh, "u_tint"), 0, 1, 0, 1);
+    Line(5);
+    Call(f_surface_set_target, run.shaded);
+    Call(f_draw_clear, 0x000000);
+    Call(f_draw_surface_stretched, run.art, 8, 8, 16, 16);
+    Call(f_surface_reset_target);
+    Call(f_shader_reset);
+    Line(6);
+    Call(f_draw_surface, run.shaded, 0, 0);
+    Line(7);
+    if (++run.frames == 2) {
+        Call(f_surface_save, run.shaded, "shots/shaded.png");
+        Call(f_screen_save_part, "part.png", -10, 0, 100, 50);
+        Call(f_screen_save, "screen.png");
+        run.shadedPixel = Call(f_surface_getpixel, run.shaded, 12, 12).Real();
+    }
+}
+
+template <typename F>
+CompiledFunction AsCompiled(F* function) {
+    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
+}
+
+const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Draw_0", AsCompiled(&ProbeDraw)}};
+CompiledNameEntry* const kFunctionNames[] = {&f_surface_create.entry,
+                                             &f_surface_exists.entry,
+                                             &f_surface_set_target.entry,
+                                             &f_surface_reset_target.entry,
+                                             &f_surface_save.entry,
+                                             &f_surface_getpixel.entry,
+                                             &f_screen_save.entry,
+                                             &f_screen_save_part.entry,
+                                             &f_draw_clear.entry,
+                                             &f_draw_surface.entry,
+                                             &f_draw_surface_stretched.entry,
+                                             &f_asset_get_index.entry,
+                                             &f_shader_set.entry,
+                                             &f_shader_reset.entry,
+                                             &f_shader_get_uniform.entry,
+                                             &f_shader_set_uniform_f.entry,
+                                             nullptr};
+const CompiledFunctionTable kTable{kDefs, 1, kFunctionNames, nullptr, 0, 0};
+
+const char kVertex[] = R"(#version 450 core
+layout(std140, binding = 3) uniform VertexGlobals { mat4 zv_Matrices[5]; };
+in vec3 in_POSITION0;
+in vec4 in_COLOR0;
+in vec2 in_TEXCOORD0;
+out vec4 v_colour;
+out vec2 v_uv;
+void main() {
+  gl_Position = vec4(in_POSITION0, 1.0) * zv_Matrices[4];
+  v_colour = in_COLOR0;
+  v_uv = in_TEXCOORD0;
+}
+)";
+const char kPixel[] = R"(#version 450 core
+layout(std140, binding = 16) uniform PixelGlobals { vec4 u_tint; };
+layout(binding = 0) uniform sampler2D zv_BaseTexture;
+in vec4 v_colour;
+in vec2 v_uv;
+layout(location = 0) out vec4 o_colour;
+void main() { o_colour = texture(zv_BaseTexture, v_uv) * v_colour * u_tint; }
+)";
+
+// A saved PNG file's pixels (red, green, blue, alpha bytes); empty when it is missing or unreadable.
+std::vector<uint32_t> ReadPng(const E2EHarness& h, const std::string& name, int32_t* w, int32_t* hgt) {
+    std::string bytes;
+    if (!h.ReadSavedFile(name, &bytes)) return {};
+    void* px = Image_DecodePNG(bytes.data(), bytes.size(), w, hgt, false);
+    if (px == nullptr) return {};
+    std::vector<uint32_t> out(static_cast<size_t>(*w) * static_cast<size_t>(*hgt));
+    std::memcpy(out.data(), px, out.size() * 4);
+    ReadPNG_FreeImage(px);
+    return out;
+}
+
+TEST(SurfShaderE2E, AShadedSurfaceIsDrawnAndSavedAsPng) {
+    ShaderInfo tint;
+    std::string error;
+    if (!Zvpack_ShaderFromGlsl("sh_tint", kVertex, kPixel, &tint, &error)) GTEST_SKIP() << error;
+    g_run = std::make_unique<DrawRun>();
+    ProbeGameSetup setup;
+    setup.displayName = "e2e surfaces and shaders";
+    setup.probeEvents.resize(9);
+    setup.probeEvents[8] = {{0, 0}};  // Draw
+    setup.moreChunks = [&](DataFileWriter& w) { Zvpack_WriteSHDR(w, {tint}); };
+    E2EOptions o = ProbeGameOptions(kTable, setup);
+    o.realGpu = true;
+    {
+        E2EHarness h(o);
+        ASSERT_TRUE(h.Start());
+        ASSERT_EQ(h.RunFrames(3), 3);
+        EXPECT_FALSE(h.ConsoleHas("Invalid shader"));
+        EXPECT_EQ(g_run->shadedPixel, 0x00FF00);
+
+        // On the screen: the white square through the green tint, black around it.
+        uint32_t inside = 0, around = 0;
+        ASSERT_TRUE(h.Pixel(12, 12, &inside));
+        ASSERT_TRUE(h.Pixel(4, 4, &around));
+        EXPECT_EQ(inside, 0xFF00FF00u) << std::hex << inside;
+        EXPECT_EQ(around, 0xFF000000u) << std::hex << around;
+
+        // The saved surface, in a folder the save made.
+        int32_t w = 0, hgt = 0;
+        std::vector<uint32_t> shaded = ReadPng(h, "shots/shaded.png", &w, &hgt);
+        ASSERT_EQ(w, 32);
+        ASSERT_EQ(hgt, 32);
+        EXPECT_EQ(shaded[12 * 32 + 12], 0xFF00FF00u) << std::hex << shaded[12 * 32 + 12];
+        EXPECT_EQ(shaded[4 * 32 + 4], 0xFF000000u);
+        EXPECT_EQ(shaded[30 * 32 + 30], 0xFF000000u);
+
+        // The screen's part: its left edge clipped off, opaque.
+        std::vector<uint32_t> part = ReadPng(h, "part.png", &w, &hgt);
+        EXPECT_EQ(w, 90);
+        EXPECT_EQ(hgt, 50);
+        ASSERT_FALSE(part.empty());
+        EXPECT_EQ(part[0] >> 24, 0xFFu);
+        std::vector<uint32_t> screen = ReadPng(h, "screen.png", &w, &hgt);
+        // The whole application surface as the window shows it.
+        EXPECT_EQ(w, GR_Window_GetClientWidth());
+        EXPECT_EQ(hgt, GR_Window_GetClientHeight());
+        EXPECT_FALSE(screen.empty());
+    }
+    g_run.reset();
+}
+
+}  // namespace

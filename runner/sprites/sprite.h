@@ -86,6 +86,11 @@ class CSprite {
     void Assign(const CSprite* src);
     // Appends the frames of another sprite, scaled to this sprite's size.
     void AddFromSprite(const CSprite* src);
+    // Appends a frame of pixels (width x height, rows top to bottom) scaled to the sprite's size; a
+    // sprite without frames takes the pixels' size. Removing the background clears the bottom-left
+    // pixel's colour.
+    void AddFromSurface(const uint32_t* pixels, int32_t width, int32_t height, bool removeBackground,
+                        bool smooth);
     // Caps each pixel's alpha by the brightness of the source's pixel (the source's frames repeat).
     void SetAlphaFromSprite(const CSprite* src);
 

@@ -129,6 +129,32 @@ void CSprite::AddFromSprite(const CSprite* src) {
     BuildMasks();
 }
 
+void CSprite::AddFromSurface(const uint32_t* pixels, int32_t w, int32_t h, bool removeBackground,
+                             [[maybe_unused]] bool smooth) {
+    if (!pixels || w <= 0 || h <= 0 || kind != kSpriteBitmap) return;
+    if (frameCount <= 0) {
+        width = w;
+        height = h;
+    }
+    CSpriteBitmap given;
+    given.width = w;
+    given.height = h;
+    given.pixels.assign(pixels, pixels + size_t(w) * size_t(h));
+    if (removeBackground) {
+        const uint32_t background = given.pixels[size_t(h - 1) * size_t(w)];
+        for (uint32_t& p : given.pixels)
+            if (p == background) p = 0;
+    }
+    fileFrames.clear();
+    if (!ownsEntries) frames = nullptr;
+    bitmaps.push_back(Scaled(given, width, height));
+    frameCount = static_cast<int32_t>(bitmaps.size());
+    CreateTextures(false);
+    CreateFrameEntries();
+    ComputeBoundingBox();
+    BuildMasks();
+}
+
 void CSprite::SetAlphaFromSprite(const CSprite* src) {
     if (!src || src->frameCount <= 0) return;
     if (frames && !ownsEntries) {

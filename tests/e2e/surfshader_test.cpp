@@ -11,6 +11,7 @@
 #include "runner/core/memory/memory.h"
 #include "runner/graphics/image/image.h"
 #include "runner/graphics/window/game_window.h"
+#include "runner/sprites/sprite.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 #include "tools/zvpack/lib/glsl.h"
@@ -195,6 +196,115 @@ TEST(SurfShaderE2E, AShadedSurfaceIsDrawnAndSavedAsPng) {
         EXPECT_FALSE(screen.empty());
     }
     g_run.reset();
+}
+
+// ---- sprites made from surfaces ----
+
+ScriptBuiltin f_sprite_create_from_surface("sprite_create_from_surface");
+ScriptBuiltin f_sprite_add_from_surface("sprite_add_from_surface");
+ScriptBuiltin f_sprite_save("sprite_save");
+ScriptBuiltin f_sprite_save_strip("sprite_save_strip");
+ScriptBuiltin f_draw_sprite("draw_sprite");
+
+struct SpriteRun {
+    Value sprite;
+    bool made = false;
+};
+std::unique_ptr<SpriteRun> g_sprites;
+
+// Draw (once):
+//   red = surface_create(16, 16); surface_set_target(red); draw_clear(c_red); surface_reset_target();
+//   blue = surface_create(8, 8); surface_set_target(blue); draw_clear(c_blue); surface_reset_target();
+//   spr = sprite_create_from_surface(red, 0, 0, 16, 16, false, false, 0, 0);
+//   sprite_add_from_surface(spr, blue, 0, 0, 8, 8, false, false);
+//   sprite_save(spr, 1, "frame1.png"); sprite_save(spr, 7, "none.png"); sprite_save_strip(spr, "strip.png");
+// Draw (every frame): draw_sprite(spr, 0, 0, 0); draw_sprite(spr, 1, 20, 0);
+void SpriteDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script("zvl_Object_obj_probe_Draw_0", inSelf, inOther);
+    SpriteRun& run = *g_sprites;
+    if (!run.made) {
+        run.made = true;
+        Line(1);
+        Value red = Call(f_surface_create, 16, 16);
+        Call(f_surface_set_target, red);
+        Call(f_draw_clear, 0x0000FF);
+        Call(f_surface_reset_target);
+        Line(2);
+        Value blue = Call(f_surface_create, 8, 8);
+        Call(f_surface_set_target, blue);
+        Call(f_draw_clear, 0xFF0000);
+        Call(f_surface_reset_target);
+        Line(3);
+        run.sprite = Call(f_sprite_create_from_surface, red, 0, 0, 16, 16, false, false, 0, 0);
+        Line(4);
+        Call(f_sprite_add_from_surface, run.sprite, blue, 0, 0, 8, 8, false, false);
+        Line(5);
+        Call(f_sprite_save, run.sprite, 1, "frame1.png");
+        Call(f_sprite_save, run.sprite, 7, "none.png");
+        Call(f_sprite_save_strip, run.sprite, "strip.png");
+    }
+    Line(6);
+    Call(f_draw_sprite, run.sprite, 0, 0, 0);
+    Call(f_draw_sprite, run.sprite, 1, 20, 0);
+}
+
+const CompiledFunctionDef kSpriteDefs[] = {{"zvl_Object_obj_probe_Draw_0", AsCompiled(&SpriteDraw)}};
+CompiledNameEntry* const kSpriteFunctionNames[] = {&f_surface_create.entry,
+                                                   &f_surface_set_target.entry,
+                                                   &f_surface_reset_target.entry,
+                                                   &f_draw_clear.entry,
+                                                   &f_sprite_create_from_surface.entry,
+                                                   &f_sprite_add_from_surface.entry,
+                                                   &f_sprite_save.entry,
+                                                   &f_sprite_save_strip.entry,
+                                                   &f_draw_sprite.entry,
+                                                   nullptr};
+const CompiledFunctionTable kSpriteTable{kSpriteDefs, 1, kSpriteFunctionNames, nullptr, 0, 0};
+
+TEST(SurfShaderE2E, SpritesMadeFromSurfacesDrawAndSave) {
+    g_sprites = std::make_unique<SpriteRun>();
+    ProbeGameSetup setup;
+    setup.displayName = "e2e sprites from surfaces";
+    setup.probeEvents.resize(9);
+    setup.probeEvents[8] = {{0, 0}};  // Draw
+    E2EOptions o = ProbeGameOptions(kSpriteTable, setup);
+    o.realGpu = true;
+    {
+        E2EHarness h(o);
+        ASSERT_TRUE(h.Start());
+        ASSERT_EQ(h.RunFrames(2), 2);
+        const int32_t index = static_cast<int32_t>(g_sprites->sprite.raw()->bits & 0xFFFFFFFFu);
+        CSprite* s = Sprite_Data(index);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->index, index);
+        EXPECT_STREQ(s->name, ("__newsprite" + std::to_string(index)).c_str());
+        EXPECT_EQ(s->frameCount, 2);
+        EXPECT_EQ(s->width, 16);
+        EXPECT_TRUE(h.ConsoleHas("sprite_save() failed - no bitmap data available"));
+
+        // Frame 0 red, frame 1 the blue square stretched to the sprite's 16 x 16.
+        uint32_t first = 0, second = 0;
+        ASSERT_TRUE(h.Pixel(8, 8, &first));
+        ASSERT_TRUE(h.Pixel(35, 15, &second));
+        EXPECT_EQ(first, 0xFF0000FFu) << std::hex << first;
+        EXPECT_EQ(second, 0xFFFF0000u) << std::hex << second;
+
+        int32_t w = 0, hgt = 0;
+        std::vector<uint32_t> frame = ReadPng(h, "frame1.png", &w, &hgt);
+        EXPECT_EQ(w, 16);
+        EXPECT_EQ(hgt, 16);
+        ASSERT_FALSE(frame.empty());
+        EXPECT_EQ(frame[15 * 16 + 15], 0xFFFF0000u);
+        std::vector<uint32_t> strip = ReadPng(h, "strip.png", &w, &hgt);
+        EXPECT_EQ(w, 32);
+        EXPECT_EQ(hgt, 16);
+        ASSERT_FALSE(strip.empty());
+        EXPECT_EQ(strip[0], 0xFF0000FFu);
+        EXPECT_EQ(strip[16], 0xFFFF0000u);
+        std::string none;
+        EXPECT_FALSE(h.ReadSavedFile("none.png", &none));
+    }
+    g_sprites.reset();
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ class ShaderBuiltins : public ScreenTest {
             registered = true;
             Surface_RegisterBuiltins();
             Shader_RegisterBuiltins();
+            Shader_RegisterCornerIdBuiltin();
             BufferManager_Register();
         }
         ScreenTest::SetUp();
@@ -139,6 +140,10 @@ TEST_F(ShaderBuiltins, SelectionQueriesAndBadHandles) {
     FreeValueIfCounted(&name.value);
     EXPECT_EQ(Shader_FindByName("sh_mix"), 0);
     EXPECT_EQ(Shader_FindByName("sh_other"), -1);
+    Real("shader_enable_corner_id", {RealArg(1)});
+    EXPECT_TRUE(Shader_CornerIdEnabled());
+    Real("shader_enable_corner_id", {RealArg(0)});
+    EXPECT_FALSE(Shader_CornerIdEnabled());
 
     // A handle past the table (a stale one after the table shrank, or a forged number) is refused.
     for (double bad : {1.0, -2.0, 99.0}) {

@@ -354,12 +354,15 @@ void F_SpriteDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
 
 // ---- sprites from surfaces, and saving ----
 
-// The pixels of a rectangle of a surface (argument i), null when none could be read; the caller frees
-// them with MemoryManager_Free.
-uint8_t* SurfacePixels(RValue* args, int32_t i, int32_t w, int32_t h) {
-    const auto surface =
-        static_cast<int32_t>(Arg_GetRefChecked(args, i, REFTYPE_SURFACE, GR_Surface_Exists, false, false));
-    if (!GR_Surface_Exists(surface)) return nullptr;
+// The surface of argument i; false (after the reference error) when it names none.
+bool SurfaceArg(RValue* args, int32_t i, int32_t* surface) {
+    *surface = static_cast<int32_t>(Arg_GetRefChecked(args, i, REFTYPE_SURFACE, GR_Surface_Exists, false, false));
+    return GR_Surface_Exists(*surface);
+}
+
+// The pixels of the rectangle at arguments i + 1 and i + 2 of a surface, null when none could be read;
+// the caller frees them with MemoryManager_Free.
+uint8_t* SurfacePixels(int32_t surface, RValue* args, int32_t i, int32_t w, int32_t h) {
     return GR_Surface_Screenshot_Part(surface, Arg_GetInt32(args, i + 1), Arg_GetInt32(args, i + 2), w, h);
 }
 
@@ -370,7 +373,9 @@ void F_SpriteCreateFromSurface(RValue& result, CInstance*, CInstance*, int32_t, 
         return;
     }
     // The surface is checked before the sprite is made, so a bad handle leaves no empty sprite behind.
-    uint8_t* pixels = SurfacePixels(args, 0, w, h);
+    int32_t surface;
+    if (!SurfaceArg(args, 0, &surface)) return;
+    uint8_t* pixels = SurfacePixels(surface, args, 0, w, h);
     const int32_t index = Sprite_CreateNew();
     ResultSpriteRef(result, index);
     if (pixels == nullptr) return;
@@ -398,7 +403,9 @@ void F_SpriteAddFromSurface(RValue&, CInstance*, CInstance*, int32_t, RValue* ar
         return;
     }
     const int32_t w = Arg_GetInt32(args, 4), h = Arg_GetInt32(args, 5);
-    uint8_t* pixels = w > 0 && h > 0 ? SurfacePixels(args, 1, w, h) : nullptr;
+    int32_t surface;
+    if (!SurfaceArg(args, 1, &surface) || w <= 0 || h <= 0) return;
+    uint8_t* pixels = SurfacePixels(surface, args, 1, w, h);
     if (pixels == nullptr) return;
     s->AddFromSurface(reinterpret_cast<const uint32_t*>(pixels), w, h, Arg_GetInt32(args, 6) > 0,
                       Arg_GetInt32(args, 7) > 0);

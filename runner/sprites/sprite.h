@@ -86,6 +86,13 @@ class CSprite {
     void Assign(const CSprite* src);
     // Appends the frames of another sprite, scaled to this sprite's size.
     void AddFromSprite(const CSprite* src);
+    // Becomes a one-frame sprite of the pixels (width x height), keeping its index and name.
+    void LoadFromBitmap(const uint32_t* pixels, int32_t width, int32_t height, int32_t collisionKind,
+                        bool transparent, bool smooth, bool preload, int32_t originX, int32_t originY,
+                        bool copyUnchanged);
+    // The frame's own pixels at the sprite's size; null for another kind, a frame out of range or a
+    // frame the sprite holds no bitmap for (sprites of the game data hold none).
+    const CSpriteBitmap* GetFrameBitmap(int32_t frame) const;
     // Appends a frame of pixels (width x height, rows top to bottom) scaled to the sprite's size; a
     // sprite without frames takes the pixels' size. Removing the background clears the bottom-left
     // pixel's colour.

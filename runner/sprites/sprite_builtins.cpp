@@ -379,15 +379,10 @@ void F_SpriteCreateFromSurface(RValue& result, CInstance*, CInstance*, int32_t, 
     const int32_t index = Sprite_CreateNew();
     ResultSpriteRef(result, index);
     if (pixels == nullptr) return;
-    SpriteLoadFlags flags;
-    flags.precise = true;
-    flags.removeBackground = Arg_GetInt32(args, 5) > 0;
-    flags.smooth = Arg_GetInt32(args, 6) > 0;
-    flags.preload = false;
-    flags.originX = Arg_GetInt32(args, 7);
-    flags.originY = Arg_GetInt32(args, 8);
-    flags.copyUnchanged = !flags.removeBackground;
-    Sprite_Data(index)->LoadFromPixels(reinterpret_cast<const uint32_t*>(pixels), w, h, 1, flags);
+    const bool removeBackground = Arg_GetInt32(args, 5) > 0;
+    Sprite_Data(index)->LoadFromBitmap(reinterpret_cast<const uint32_t*>(pixels), w, h, kCollisionPrecise,
+                                       removeBackground, Arg_GetInt32(args, 6) > 0, false, Arg_GetInt32(args, 7),
+                                       Arg_GetInt32(args, 8), !removeBackground);
     MemoryManager_Free(pixels, false);
 }
 
@@ -413,19 +408,10 @@ void F_SpriteAddFromSurface(RValue&, CInstance*, CInstance*, int32_t, RValue* ar
     Sprite_DirtyInstanceBBoxes(s->index);
 }
 
-// A frame's own bitmap at the sprite's size; null when the sprite holds none for it.
-const CSpriteBitmap* SavedFrame(const CSprite* s, int32_t frame) {
-    if (s->kind != kSpriteBitmap || frame < 0 || frame >= s->frameCount ||
-        frame >= static_cast<int32_t>(s->bitmaps.size()))
-        return nullptr;
-    const CSpriteBitmap* b = s->bitmaps[size_t(frame)];
-    return b && b->width == s->width && b->height == s->height ? b : nullptr;
-}
-
 void F_SpriteSave(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     CSprite* s = SpriteArg(args, 0);
     if (!s) return;
-    const CSpriteBitmap* b = SavedFrame(s, Arg_GetInt32(args, 1));
+    const CSpriteBitmap* b = s->GetFrameBitmap(Arg_GetInt32(args, 1));
     if (b == nullptr) {
         MainConsole->Output("sprite_save() failed - no bitmap data available\n");
         return;
@@ -446,7 +432,7 @@ void F_SpriteSaveStrip(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     if (s->width <= 0 || s->height <= 0 || stripWidth * uint64_t(s->height) > kImageMaxPixels) return;
     std::vector<uint32_t> strip(size_t(stripWidth) * size_t(s->height), 0xFF000000u);
     for (int32_t f = 0; f < s->frameCount; ++f) {
-        const CSpriteBitmap* b = SavedFrame(s, f);
+        const CSpriteBitmap* b = s->GetFrameBitmap(f);
         if (b == nullptr) {
             MainConsole->Output("sprite_save_strip() failed - Missing bitmap data\n");
             return;

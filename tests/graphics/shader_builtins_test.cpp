@@ -105,6 +105,16 @@ class ShaderBuiltins : public ScreenTest {
         FreeValueIfCounted(&r.value);
         return r.raised;
     }
+    // shader_get_uniform or shader_get_sampler_index of shader 0 by name.
+    static double Lookup(const char* builtin, const char* name) {
+        RValue text;
+        text.kind = VALUE_UNDEFINED;
+        RValue_InitString(&text, name);
+        const double d = Real(builtin, {RealArg(0), text});
+        FreeValueIfCounted(&text);
+        return d;
+    }
+    static double Uniform(const char* name) { return Lookup("shader_get_uniform", name); }
     // The applied shader's stored bytes of a uniform.
     static const uint8_t* Stored(const char* name) {
         ShaderRecord* r = Shader_Get(0);
@@ -162,11 +172,7 @@ TEST_F(ShaderBuiltins, SelectionQueriesAndBadHandles) {
 
 TEST_F(ShaderBuiltins, UniformSettersStoreWhatTheyAreGivenAndCheckCounts) {
     Real("shader_set", {RealArg(0)});
-    RValue name;
-    name.kind = VALUE_UNDEFINED;
-    RValue_InitString(&name, "u_colour");
-    const double colour = Real("shader_get_uniform", {RealArg(0), name});
-    FreeValueIfCounted(&name);
+    const double colour = Uniform("u_colour");
     ASSERT_GE(colour, 0);
     Real("shader_set_uniform_f", {RealArg(colour), RealArg(1), RealArg(2)});
     EXPECT_EQ(StoredFloat("u_colour", 0), 1);
@@ -175,9 +181,7 @@ TEST_F(ShaderBuiltins, UniformSettersStoreWhatTheyAreGivenAndCheckCounts) {
     EXPECT_EQ(StoredFloat("u_colour", 3), 8);  // a fifth value is left out
     EXPECT_TRUE(Raises("shader_set_uniform_f", {RealArg(colour)}));  // no value at all
 
-    RValue_InitString(&name, "u_weights");
-    const double weights = Real("shader_get_uniform", {RealArg(0), name});
-    FreeValueIfCounted(&name);
+    const double weights = Uniform("u_weights");
     RValue four = Array({0.5, 1.5, 2.5, 3.5}), five = Array({1, 2, 3, 4, 5}), none = Array({});
     Real("shader_set_uniform_f_array", {RealArg(weights), four});
     EXPECT_EQ(StoredFloat("u_weights", 8), 2.5f);  // array elements are 16 bytes apart
@@ -187,9 +191,7 @@ TEST_F(ShaderBuiltins, UniformSettersStoreWhatTheyAreGivenAndCheckCounts) {
     EXPECT_TRUE(Raises("shader_set_uniform_matrix_array", {RealArg(weights), four}));
 
     // Twenty values set one matrix from the first sixteen.
-    RValue_InitString(&name, "u_turn");
-    const double turn = Real("shader_get_uniform", {RealArg(0), name});
-    FreeValueIfCounted(&name);
+    const double turn = Uniform("u_turn");
     std::vector<double> twenty(20);
     for (int i = 0; i < 20; ++i) twenty[i] = i;
     RValue matrices = Array(twenty);
@@ -198,9 +200,7 @@ TEST_F(ShaderBuiltins, UniformSettersStoreWhatTheyAreGivenAndCheckCounts) {
     std::memcpy(stored, Stored("u_turn"), 64);
     EXPECT_EQ(stored[15], 15);
 
-    RValue_InitString(&name, "u_mode");
-    const double mode = Real("shader_get_uniform", {RealArg(0), name});
-    FreeValueIfCounted(&name);
+    const double mode = Uniform("u_mode");
     Real("shader_set_uniform_i", {RealArg(mode), RealArg(3.9), RealArg(-2.5)});
     int32_t ints[2];
     std::memcpy(ints, Stored("u_mode"), 8);
@@ -222,23 +222,18 @@ TEST_F(ShaderBuiltins, UniformSettersStoreWhatTheyAreGivenAndCheckCounts) {
 
 TEST_F(ShaderBuiltins, UniformsAndTheExtraStageChangeThePixels) {
     RValue white = Surface(0xFFFFFFFFu), red = Surface(kRed);
-    RValue name;
-    name.kind = VALUE_UNDEFINED;
     Draw([&] {
         Real("shader_set", {RealArg(0)});
-        RValue_InitString(&name, "u_colour");
-        const double colour = Real("shader_get_uniform", {RealArg(0), name});
+        const double colour = Uniform("u_colour");
         Real("shader_set_uniform_f", {RealArg(colour), RealArg(0), RealArg(1), RealArg(0), RealArg(1)});
         CallBuiltin("draw_surface_stretched", {white, RealArg(0), RealArg(0), RealArg(16), RealArg(16)});
         Real("shader_set_uniform_f", {RealArg(colour), RealArg(0), RealArg(0), RealArg(1), RealArg(1)});
         CallBuiltin("draw_surface_stretched", {white, RealArg(16), RealArg(0), RealArg(16), RealArg(16)});
 
         // Black from the base texture, red from the extra stage.
-        RValue_InitString(&name, "u_extra");
-        const double stage = Real("shader_get_sampler_index", {RealArg(0), name});
+        const double stage = Lookup("shader_get_sampler_index", "u_extra");
         EXPECT_EQ(stage, 1);
-        RValue_InitString(&name, "u_weights");
-        const double weights = Real("shader_get_uniform", {RealArg(0), name});
+        const double weights = Uniform("u_weights");
         RValue w = Array({0, 0, 1, 0});
         Real("shader_set_uniform_f_array", {RealArg(weights), w});
         FreeValueIfCounted(&w);
@@ -250,7 +245,6 @@ TEST_F(ShaderBuiltins, UniformsAndTheExtraStageChangeThePixels) {
         // The default shaders again: the surface as it is.
         CallBuiltin("draw_surface_stretched", {white, RealArg(48), RealArg(0), RealArg(16), RealArg(16)});
     });
-    FreeValueIfCounted(&name);
     EXPECT_EQ(Word(8, 8), kGreen);
     EXPECT_EQ(Word(24, 8), kBlue);
     EXPECT_EQ(Word(40, 8), kRed);

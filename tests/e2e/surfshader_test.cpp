@@ -28,6 +28,8 @@ ScriptBuiltin f_surface_reset_target("surface_reset_target");
 ScriptBuiltin f_surface_save("surface_save");
 ScriptBuiltin f_surface_getpixel("surface_getpixel");
 ScriptBuiltin f_screen_save("screen_save");
+ScriptBuiltin f_draw_getpixel("draw_getpixel");
+ScriptBuiltin f_draw_getpixel_ext("draw_getpixel_ext");
 ScriptBuiltin f_screen_save_part("screen_save_part");
 ScriptBuiltin f_draw_clear("draw_clear");
 ScriptBuiltin f_draw_surface("draw_surface");
@@ -42,6 +44,7 @@ struct DrawRun {
     Value art, shaded;
     int frames = 0;
     double shadedPixel = -1;
+    double screenPixel = -1, screenPixelExt = -1;
 };
 std::unique_ptr<DrawRun> g_run;
 
@@ -86,6 +89,8 @@ void ProbeDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
         Call(f_screen_save_part, "part.png", -10, 0, 100, 50);
         Call(f_screen_save, "screen.png");
         run.shadedPixel = Call(f_surface_getpixel, run.shaded, 12, 12).Real();
+        run.screenPixel = Call(f_draw_getpixel, 12, 12).Real();
+        run.screenPixelExt = Call(f_draw_getpixel_ext, 12, 12).Real();
     }
 }
 
@@ -102,6 +107,8 @@ CompiledNameEntry* const kFunctionNames[] = {&f_surface_create.entry,
                                              &f_surface_save.entry,
                                              &f_surface_getpixel.entry,
                                              &f_screen_save.entry,
+                                             &f_draw_getpixel.entry,
+                                             &f_draw_getpixel_ext.entry,
                                              &f_screen_save_part.entry,
                                              &f_draw_clear.entry,
                                              &f_draw_surface.entry,
@@ -166,6 +173,8 @@ TEST(SurfShaderE2E, AShadedSurfaceIsDrawnAndSavedAsPng) {
         ASSERT_EQ(h.RunFrames(3), 3);
         EXPECT_FALSE(h.ConsoleHas("Invalid shader"));
         EXPECT_EQ(g_run->shadedPixel, 0x00FF00);
+        EXPECT_EQ(g_run->screenPixel, 0x00FF00);
+        EXPECT_EQ(g_run->screenPixelExt, static_cast<double>(0xFF00FF00u));
 
         // On the screen: the white square through the green tint, black around it.
         uint32_t inside = 0, around = 0;

@@ -6,6 +6,7 @@
 #include "runner/graphics/prim/array_values.h"
 #include "runner/graphics/shader/shader_builtins.h"
 #include "runner/graphics/surface/surface_builtins.h"
+#include "runner/graphics/window/window_views.h"
 #include "screen_fixture.h"
 
 namespace {
@@ -243,6 +244,20 @@ TEST_F(SurfaceBuiltins, DrawingOntoTheScreen) {
     EXPECT_EQ(Word(49, 49), kRed);
     EXPECT_EQ(Word(50, 50), kBlack);
     EXPECT_EQ(Word(4, 44), kBlack);
+
+    // With a room the tiles cover it from the offset, both ways.
+    const WindowViewHooks saved = GR_Window_ViewHooks();
+    WindowViewHooks room = saved;
+    room.currentRoom = [](int32_t* w, int32_t* h) {
+        *w = 64;
+        *h = 64;
+        return true;
+    };
+    GR_Window_SetViewHooks(room);
+    Draw([&] { CallBuiltin("draw_surface_tiled", {s, RealArg(4), RealArg(4)}); });
+    GR_Window_SetViewHooks(saved);
+    EXPECT_EQ(Word(0, 0), kRed);
+    EXPECT_EQ(Word(63, 63), kRed);
 }
 
 }  // namespace

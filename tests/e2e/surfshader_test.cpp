@@ -14,6 +14,7 @@
 #include "runner/sprites/sprite.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/graphics/textured_glsl.h"
 #include "tools/zvpack/lib/glsl.h"
 #include "tools/zvpack/lib/shdr.h"
 
@@ -121,19 +122,6 @@ CompiledNameEntry* const kFunctionNames[] = {&f_surface_create.entry,
                                              nullptr};
 const CompiledFunctionTable kTable{kDefs, 1, kFunctionNames, nullptr, 0, 0};
 
-const char kVertex[] = R"(#version 450 core
-layout(std140, binding = 3) uniform VertexGlobals { mat4 zv_Matrices[5]; };
-in vec3 in_POSITION0;
-in vec4 in_COLOR0;
-in vec2 in_TEXCOORD0;
-out vec4 v_colour;
-out vec2 v_uv;
-void main() {
-  gl_Position = vec4(in_POSITION0, 1.0) * zv_Matrices[4];
-  v_colour = in_COLOR0;
-  v_uv = in_TEXCOORD0;
-}
-)";
 const char kPixel[] = R"(#version 450 core
 layout(std140, binding = 16) uniform PixelGlobals { vec4 u_tint; };
 layout(binding = 0) uniform sampler2D zv_BaseTexture;
@@ -142,6 +130,13 @@ in vec2 v_uv;
 layout(location = 0) out vec4 o_colour;
 void main() { o_colour = texture(zv_BaseTexture, v_uv) * v_colour * u_tint; }
 )";
+
+// The last frame's pixel at (x, y) is want (0xAABBGGRR).
+void ExpectPixel(const E2EHarness& h, int x, int y, uint32_t want) {
+    uint32_t got = 0;
+    ASSERT_TRUE(h.Pixel(x, y, &got));
+    EXPECT_EQ(got, want) << std::hex << got << " at " << std::dec << x << ", " << y;
+}
 
 // A saved PNG file's pixels (red, green, blue, alpha bytes); empty when it is missing or unreadable.
 std::vector<uint32_t> ReadPng(const E2EHarness& h, const std::string& name, int32_t* w, int32_t* hgt) {
@@ -158,7 +153,7 @@ std::vector<uint32_t> ReadPng(const E2EHarness& h, const std::string& name, int3
 TEST(SurfShaderE2E, AShadedSurfaceIsDrawnAndSavedAsPng) {
     ShaderInfo tint;
     std::string error;
-    if (!Zvpack_ShaderFromGlsl("sh_tint", kVertex, kPixel, &tint, &error)) GTEST_SKIP() << error;
+    if (!Zvpack_ShaderFromGlsl("sh_tint", kTexturedVertexGlsl, kPixel, &tint, &error)) GTEST_SKIP() << error;
     g_run = std::make_unique<DrawRun>();
     ProbeGameSetup setup;
     setup.displayName = "e2e surfaces and shaders";
@@ -177,11 +172,8 @@ TEST(SurfShaderE2E, AShadedSurfaceIsDrawnAndSavedAsPng) {
         EXPECT_EQ(g_run->screenPixelExt, static_cast<double>(0xFF00FF00u));
 
         // On the screen: the white square through the green tint, black around it.
-        uint32_t inside = 0, around = 0;
-        ASSERT_TRUE(h.Pixel(12, 12, &inside));
-        ASSERT_TRUE(h.Pixel(4, 4, &around));
-        EXPECT_EQ(inside, 0xFF00FF00u) << std::hex << inside;
-        EXPECT_EQ(around, 0xFF000000u) << std::hex << around;
+        ExpectPixel(h, 12, 12, 0xFF00FF00u);
+        ExpectPixel(h, 4, 4, 0xFF000000u);
 
         // The saved surface, in a folder the save made.
         int32_t w = 0, hgt = 0;
@@ -292,11 +284,8 @@ TEST(SurfShaderE2E, SpritesMadeFromSurfacesDrawAndSave) {
         EXPECT_TRUE(h.ConsoleHas("sprite_save() failed - no bitmap data available"));
 
         // Frame 0 red, frame 1 the blue square stretched to the sprite's 16 x 16.
-        uint32_t first = 0, second = 0;
-        ASSERT_TRUE(h.Pixel(8, 8, &first));
-        ASSERT_TRUE(h.Pixel(35, 15, &second));
-        EXPECT_EQ(first, 0xFF0000FFu) << std::hex << first;
-        EXPECT_EQ(second, 0xFFFF0000u) << std::hex << second;
+        ExpectPixel(h, 8, 8, 0xFF0000FFu);
+        ExpectPixel(h, 35, 15, 0xFFFF0000u);
 
         int32_t w = 0, hgt = 0;
         std::vector<uint32_t> frame = ReadPng(h, "frame1.png", &w, &hgt);

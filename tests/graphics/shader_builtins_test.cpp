@@ -12,24 +12,12 @@
 #include "runner/graphics/vertex/vertex_buffer.h"
 #include "runner/library/buffer/buffer_manager.h"
 #include "screen_fixture.h"
+#include "textured_glsl.h"
 #include "tools/zvpack/lib/glsl.h"
 #include "tools/zvpack/lib/shdr.h"
 
 namespace {
 
-const char kVertex[] = R"(#version 450 core
-layout(std140, binding = 3) uniform VertexGlobals { mat4 zv_Matrices[5]; };
-in vec3 in_POSITION0;
-in vec4 in_COLOR0;
-in vec2 in_TEXCOORD0;
-out vec4 v_colour;
-out vec2 v_uv;
-void main() {
-  gl_Position = vec4(in_POSITION0, 1.0) * zv_Matrices[4];
-  v_colour = in_COLOR0;
-  v_uv = in_TEXCOORD0;
-}
-)";
 // The base texture tinted by u_colour, plus the extra stage's texture weighted by u_weights[2].
 const char kPixel[] = R"(#version 450 core
 layout(std140, binding = 16) uniform PixelGlobals { vec4 u_colour; float u_weights[4]; mat4 u_turn; ivec2 u_mode; };
@@ -74,7 +62,7 @@ class ShaderBuiltins : public ScreenTest {
         // The validator runs once for the whole suite.
         static std::string error;
         static ShaderInfo shader;
-        static const bool built = Zvpack_ShaderFromGlsl("sh_mix", kVertex, kPixel, &shader, &error);
+        static const bool built = Zvpack_ShaderFromGlsl("sh_mix", kTexturedVertexGlsl, kPixel, &shader, &error);
         if (!built) GTEST_SKIP() << error;
         DataFileWriter w;
         Zvpack_WriteSHDR(w, {shader});
@@ -93,24 +81,12 @@ class ShaderBuiltins : public ScreenTest {
         VertexBuilder_SetHooks({});
         ScreenTest::TearDown();
     }
-    static double Real(const char* name, std::vector<RValue> args = {}) {
-        BuiltinResult r = CallBuiltin(name, std::move(args));
-        EXPECT_FALSE(r.raised) << name;
-        const double d = RValue_Kind(&r.value) == VALUE_REAL ? r.value.real : -999;
-        FreeValueIfCounted(&r.value);
-        return d;
-    }
-    static bool Raises(const char* name, std::vector<RValue> args) {
-        BuiltinResult r = CallBuiltin(name, std::move(args));
-        FreeValueIfCounted(&r.value);
-        return r.raised;
-    }
     // shader_get_uniform or shader_get_sampler_index of shader 0 by name.
     static double Lookup(const char* builtin, const char* name) {
         RValue text;
         text.kind = VALUE_UNDEFINED;
         RValue_InitString(&text, name);
-        const double d = Real(builtin, {RealArg(0), text});
+        const double d = CallReal(builtin, {RealArg(0), text});
         FreeValueIfCounted(&text);
         return d;
     }
@@ -130,78 +106,78 @@ class ShaderBuiltins : public ScreenTest {
     }
     RValue Surface(uint32_t colour) {
         BuiltinResult r = CallBuiltin("surface_create", {RealArg(8), RealArg(8)});
-        EXPECT_EQ(Real("surface_set_target", {r.value}), 1);
+        EXPECT_EQ(CallReal("surface_set_target", {r.value}), 1);
         GR_Draw_Clear(colour);
-        EXPECT_EQ(Real("surface_reset_target"), 1);
+        EXPECT_EQ(CallReal("surface_reset_target"), 1);
         return r.value;
     }
     std::vector<uint8_t> data_;
 };
 
 TEST_F(ShaderBuiltins, SelectionQueriesAndBadHandles) {
-    EXPECT_EQ(Real("shaders_are_supported"), 1);
-    EXPECT_EQ(Real("shader_current"), -1);
-    Real("shader_set", {RealArg(0)});
-    EXPECT_EQ(Real("shader_current"), 0);
+    EXPECT_EQ(CallReal("shaders_are_supported"), 1);
+    EXPECT_EQ(CallReal("shader_current"), -1);
+    CallReal("shader_set", {RealArg(0)});
+    EXPECT_EQ(CallReal("shader_current"), 0);
     EXPECT_EQ(Shader_GetApplied(), Shader_Get(0));
-    EXPECT_EQ(Real("shader_is_compiled", {RealArg(0)}), 1);
+    EXPECT_EQ(CallReal("shader_is_compiled", {RealArg(0)}), 1);
     BuiltinResult name = CallBuiltin("shader_get_name", {RealArg(0)});
     EXPECT_STREQ(RValue_StringText(&name.value), "sh_mix");
     FreeValueIfCounted(&name.value);
     EXPECT_EQ(Shader_FindByName("sh_mix"), 0);
     EXPECT_EQ(Shader_FindByName("sh_other"), -1);
-    Real("shader_enable_corner_id", {RealArg(1)});
+    CallReal("shader_enable_corner_id", {RealArg(1)});
     EXPECT_TRUE(Shader_CornerIdEnabled());
-    Real("shader_enable_corner_id", {RealArg(0)});
+    CallReal("shader_enable_corner_id", {RealArg(0)});
     EXPECT_FALSE(Shader_CornerIdEnabled());
 
     // A handle past the table (a stale one after the table shrank, or a forged number) is refused.
     for (double bad : {1.0, -2.0, 99.0}) {
-        EXPECT_TRUE(Raises("shader_set", {RealArg(bad)})) << bad;
-        EXPECT_TRUE(Raises("shader_get_name", {RealArg(bad)})) << bad;
+        EXPECT_TRUE(CallRaises("shader_set", {RealArg(bad)})) << bad;
+        EXPECT_TRUE(CallRaises("shader_get_name", {RealArg(bad)})) << bad;
         BuiltinResult u = CallBuiltin("shader_get_uniform", {RealArg(bad), RealArg(0)});
         EXPECT_TRUE(u.raised);
         EXPECT_EQ(u.value.real, -1);
-        EXPECT_TRUE(Raises("shader_is_compiled", {RealArg(bad)}));
+        EXPECT_TRUE(CallRaises("shader_is_compiled", {RealArg(bad)}));
     }
-    EXPECT_EQ(Real("shader_current"), 0);  // a refused selection changes nothing
-    Real("shader_reset", {RealArg(0)});
-    EXPECT_EQ(Real("shader_current"), -1);
+    EXPECT_EQ(CallReal("shader_current"), 0);  // a refused selection changes nothing
+    CallReal("shader_reset", {RealArg(0)});
+    EXPECT_EQ(CallReal("shader_current"), -1);
     EXPECT_EQ(Shader_GetApplied(), nullptr);
 }
 
 TEST_F(ShaderBuiltins, UniformSettersStoreWhatTheyAreGivenAndCheckCounts) {
-    Real("shader_set", {RealArg(0)});
+    CallReal("shader_set", {RealArg(0)});
     const double colour = Uniform("u_colour");
     ASSERT_GE(colour, 0);
-    Real("shader_set_uniform_f", {RealArg(colour), RealArg(1), RealArg(2)});
+    CallReal("shader_set_uniform_f", {RealArg(colour), RealArg(1), RealArg(2)});
     EXPECT_EQ(StoredFloat("u_colour", 0), 1);
     EXPECT_EQ(StoredFloat("u_colour", 1), 2);
-    Real("shader_set_uniform_f", {RealArg(colour), RealArg(5), RealArg(6), RealArg(7), RealArg(8), RealArg(9)});
+    CallReal("shader_set_uniform_f", {RealArg(colour), RealArg(5), RealArg(6), RealArg(7), RealArg(8), RealArg(9)});
     EXPECT_EQ(StoredFloat("u_colour", 3), 8);  // a fifth value is left out
-    EXPECT_TRUE(Raises("shader_set_uniform_f", {RealArg(colour)}));  // no value at all
+    EXPECT_TRUE(CallRaises("shader_set_uniform_f", {RealArg(colour)}));  // no value at all
 
     const double weights = Uniform("u_weights");
     RValue four = Array({0.5, 1.5, 2.5, 3.5}), five = Array({1, 2, 3, 4, 5}), none = Array({});
-    Real("shader_set_uniform_f_array", {RealArg(weights), four});
+    CallReal("shader_set_uniform_f_array", {RealArg(weights), four});
     EXPECT_EQ(StoredFloat("u_weights", 8), 2.5f);  // array elements are 16 bytes apart
-    EXPECT_TRUE(Raises("shader_set_uniform_f_array", {RealArg(weights), five}));
-    EXPECT_TRUE(Raises("shader_set_uniform_f_array", {RealArg(weights), none}));
-    EXPECT_TRUE(Raises("shader_set_uniform_f_array", {RealArg(weights), RealArg(3)}));
-    EXPECT_TRUE(Raises("shader_set_uniform_matrix_array", {RealArg(weights), four}));
+    EXPECT_TRUE(CallRaises("shader_set_uniform_f_array", {RealArg(weights), five}));
+    EXPECT_TRUE(CallRaises("shader_set_uniform_f_array", {RealArg(weights), none}));
+    EXPECT_TRUE(CallRaises("shader_set_uniform_f_array", {RealArg(weights), RealArg(3)}));
+    EXPECT_TRUE(CallRaises("shader_set_uniform_matrix_array", {RealArg(weights), four}));
 
     // Twenty values set one matrix from the first sixteen.
     const double turn = Uniform("u_turn");
     std::vector<double> twenty(20);
     for (int i = 0; i < 20; ++i) twenty[i] = i;
     RValue matrices = Array(twenty);
-    Real("shader_set_uniform_matrix_array", {RealArg(turn), matrices});
+    CallReal("shader_set_uniform_matrix_array", {RealArg(turn), matrices});
     float stored[16];
     std::memcpy(stored, Stored("u_turn"), 64);
     EXPECT_EQ(stored[15], 15);
 
     const double mode = Uniform("u_mode");
-    Real("shader_set_uniform_i", {RealArg(mode), RealArg(3.9), RealArg(-2.5)});
+    CallReal("shader_set_uniform_i", {RealArg(mode), RealArg(3.9), RealArg(-2.5)});
     int32_t ints[2];
     std::memcpy(ints, Stored("u_mode"), 8);
     EXPECT_EQ(ints[0], 3);
@@ -211,10 +187,10 @@ TEST_F(ShaderBuiltins, UniformSettersStoreWhatTheyAreGivenAndCheckCounts) {
     const int32_t buffer = BufferManager_CreateBuffer(12, 0, 1);
     const float three[3] = {4, 5, 6};
     BufferManager_WriteBytes(buffer, three, 12);
-    EXPECT_TRUE(Raises("shader_set_uniform_f_buffer", {RealArg(colour), RealArg(buffer), RealArg(0), RealArg(4)}));
-    EXPECT_TRUE(Raises("shader_set_uniform_f_buffer", {RealArg(colour), RealArg(buffer), RealArg(-4), RealArg(1)}));
-    EXPECT_TRUE(Raises("shader_set_uniform_f_buffer", {RealArg(colour), RealArg(77), RealArg(0), RealArg(1)}));
-    Real("shader_set_uniform_f_buffer", {RealArg(colour), RealArg(buffer), RealArg(4), RealArg(2)});
+    EXPECT_TRUE(CallRaises("shader_set_uniform_f_buffer", {RealArg(colour), RealArg(buffer), RealArg(0), RealArg(4)}));
+    EXPECT_TRUE(CallRaises("shader_set_uniform_f_buffer", {RealArg(colour), RealArg(buffer), RealArg(-4), RealArg(1)}));
+    EXPECT_TRUE(CallRaises("shader_set_uniform_f_buffer", {RealArg(colour), RealArg(77), RealArg(0), RealArg(1)}));
+    CallReal("shader_set_uniform_f_buffer", {RealArg(colour), RealArg(buffer), RealArg(4), RealArg(2)});
     EXPECT_EQ(StoredFloat("u_colour", 0), 5);
     EXPECT_EQ(StoredFloat("u_colour", 1), 6);
     for (RValue* v : {&four, &five, &none, &matrices}) FreeValueIfCounted(v);
@@ -223,11 +199,11 @@ TEST_F(ShaderBuiltins, UniformSettersStoreWhatTheyAreGivenAndCheckCounts) {
 TEST_F(ShaderBuiltins, UniformsAndTheExtraStageChangeThePixels) {
     RValue white = Surface(0xFFFFFFFFu), red = Surface(kRed);
     Draw([&] {
-        Real("shader_set", {RealArg(0)});
+        CallReal("shader_set", {RealArg(0)});
         const double colour = Uniform("u_colour");
-        Real("shader_set_uniform_f", {RealArg(colour), RealArg(0), RealArg(1), RealArg(0), RealArg(1)});
+        CallReal("shader_set_uniform_f", {RealArg(colour), RealArg(0), RealArg(1), RealArg(0), RealArg(1)});
         CallBuiltin("draw_surface_stretched", {white, RealArg(0), RealArg(0), RealArg(16), RealArg(16)});
-        Real("shader_set_uniform_f", {RealArg(colour), RealArg(0), RealArg(0), RealArg(1), RealArg(1)});
+        CallReal("shader_set_uniform_f", {RealArg(colour), RealArg(0), RealArg(0), RealArg(1), RealArg(1)});
         CallBuiltin("draw_surface_stretched", {white, RealArg(16), RealArg(0), RealArg(16), RealArg(16)});
 
         // Black from the base texture, red from the extra stage.
@@ -235,13 +211,13 @@ TEST_F(ShaderBuiltins, UniformsAndTheExtraStageChangeThePixels) {
         EXPECT_EQ(stage, 1);
         const double weights = Uniform("u_weights");
         RValue w = Array({0, 0, 1, 0});
-        Real("shader_set_uniform_f_array", {RealArg(weights), w});
+        CallReal("shader_set_uniform_f_array", {RealArg(weights), w});
         FreeValueIfCounted(&w);
-        Real("shader_set_uniform_f", {RealArg(colour), RealArg(0), RealArg(0), RealArg(0), RealArg(1)});
+        CallReal("shader_set_uniform_f", {RealArg(colour), RealArg(0), RealArg(0), RealArg(0), RealArg(1)});
         BuiltinResult page = CallBuiltin("surface_get_texture", {red});
-        Real("texture_set_stage", {RealArg(stage), page.value});
+        CallReal("texture_set_stage", {RealArg(stage), page.value});
         CallBuiltin("draw_surface_stretched", {white, RealArg(32), RealArg(0), RealArg(16), RealArg(16)});
-        Real("shader_reset", {RealArg(0)});
+        CallReal("shader_reset", {RealArg(0)});
         // The default shaders again: the surface as it is.
         CallBuiltin("draw_surface_stretched", {white, RealArg(48), RealArg(0), RealArg(16), RealArg(16)});
     });
@@ -255,18 +231,18 @@ TEST_F(ShaderBuiltins, UniformsAndTheExtraStageChangeThePixels) {
 TEST_F(ShaderBuiltins, TextureValuesResolveToPagesOrNothing) {
     RValue red = Surface(kRed);
     BuiltinResult page = CallBuiltin("surface_get_texture", {red});
-    EXPECT_DOUBLE_EQ(Real("texture_get_texel_width", {page.value}), 1.0 / 8);
-    EXPECT_EQ(Real("texture_get_texel_width", {RealArg(-1)}), 1);
+    EXPECT_DOUBLE_EQ(CallReal("texture_get_texel_width", {page.value}), 1.0 / 8);
+    EXPECT_EQ(CallReal("texture_get_texel_width", {RealArg(-1)}), 1);
     // A number that is no page and no entry the runner made is never read as an address.
-    EXPECT_EQ(Real("texture_get_texel_height", {RealArg(123456789.0)}), 1);
-    Real("texture_set_stage", {RealArg(1), page.value});
+    EXPECT_EQ(CallReal("texture_get_texel_height", {RealArg(123456789.0)}), 1);
+    CallReal("texture_set_stage", {RealArg(1), page.value});
     GPUTexture* bound = GR_D3D_GetStageTexture(1);
     EXPECT_NE(bound, nullptr);
-    Real("texture_set_stage", {RealArg(1), RealArg(123456789.0)});
+    CallReal("texture_set_stage", {RealArg(1), RealArg(123456789.0)});
     EXPECT_EQ(GR_D3D_GetStageTexture(1), bound);  // left as it was
-    Real("texture_set_stage", {RealArg(1), RealArg(-1)});
+    CallReal("texture_set_stage", {RealArg(1), RealArg(-1)});
     EXPECT_EQ(GR_D3D_GetStageTexture(1), nullptr);
-    Real("texture_set_stage", {RealArg(99), page.value});  // no such stage: nothing
+    CallReal("texture_set_stage", {RealArg(99), page.value});  // no such stage: nothing
 }
 
 }  // namespace

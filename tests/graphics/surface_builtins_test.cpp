@@ -13,14 +13,6 @@ namespace {
 
 constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlack = 0xFF000000u;
 
-RValue Ref(int32_t type, int32_t index) {
-    RValue v;
-    v.flags = 0;
-    v.kind = VALUE_REF;
-    v.bits = (static_cast<uint64_t>(static_cast<uint32_t>(type)) << 32) | static_cast<uint32_t>(index);
-    return v;
-}
-
 class SurfaceBuiltins : public ScreenTest {
   protected:
     void SetUp() override {
@@ -52,33 +44,19 @@ class SurfaceBuiltins : public ScreenTest {
         GR_Draw_Clear(colour);
         ASSERT_EQ(CallBuiltin("surface_reset_target").value.real, 1);
     }
-    static double Real(const char* name, std::vector<RValue> args = {}) {
-        BuiltinResult r = CallBuiltin(name, std::move(args));
-        EXPECT_FALSE(r.raised) << name;
-        const double d = RValue_Kind(&r.value) == VALUE_REAL || RValue_Kind(&r.value) == VALUE_BOOL
-                             ? r.value.real
-                             : RValue_Kind(&r.value) == VALUE_INT64 ? static_cast<double>(r.value.i64) : -999;
-        FreeValueIfCounted(&r.value);
-        return d;
-    }
-    static bool Raises(const char* name, std::vector<RValue> args) {
-        BuiltinResult r = CallBuiltin(name, std::move(args));
-        FreeValueIfCounted(&r.value);
-        return r.raised;
-    }
 };
 
 TEST_F(SurfaceBuiltins, CreateQueryAndFreeWithStaleAndForeignHandles) {
     RValue s = Create(16, 8);
     EXPECT_EQ(static_cast<int32_t>(s.bits >> 32), REFTYPE_SURFACE);
-    EXPECT_EQ(Real("surface_get_width", {s}), 16);
-    EXPECT_EQ(Real("surface_get_height", {RealArg(Id(s))}), 8);  // a plain number is an id
-    EXPECT_EQ(Real("surface_exists", {s}), 1);
-    EXPECT_GE(Real("surface_get_texture", {s}), 0);
-    EXPECT_EQ(Real("surface_has_depth", {s}), 1);
+    EXPECT_EQ(CallReal("surface_get_width", {s}), 16);
+    EXPECT_EQ(CallReal("surface_get_height", {RealArg(Id(s))}), 8);  // a plain number is an id
+    EXPECT_EQ(CallReal("surface_exists", {s}), 1);
+    EXPECT_GE(CallReal("surface_get_texture", {s}), 0);
+    EXPECT_EQ(CallReal("surface_has_depth", {s}), 1);
     // A foreign reference is no surface for surface_exists, and a type error elsewhere.
-    EXPECT_EQ(Real("surface_exists", {Ref(REFTYPE_DS_MAP, Id(s))}), 0);
-    EXPECT_TRUE(Raises("surface_get_width", {Ref(REFTYPE_DS_MAP, Id(s))}));
+    EXPECT_EQ(CallReal("surface_exists", {RefArg(REFTYPE_DS_MAP, Id(s))}), 0);
+    EXPECT_TRUE(CallRaises("surface_get_width", {RefArg(REFTYPE_DS_MAP, Id(s))}));
 
     struct Refused {
         const char* name;
@@ -89,56 +67,56 @@ TEST_F(SurfaceBuiltins, CreateQueryAndFreeWithStaleAndForeignHandles) {
         {"surface_create_ext", {RealArg(4), RealArg(4), RealArg(0)}},
         {"surface_resize", {s, RealArg(8193), RealArg(100)}},
     };
-    for (Refused& r : refused) EXPECT_TRUE(Raises(r.name, r.args)) << r.name;
-    EXPECT_EQ(Real("surface_get_width", {s}), 16);
+    for (Refused& r : refused) EXPECT_TRUE(CallRaises(r.name, r.args)) << r.name;
+    EXPECT_EQ(CallReal("surface_get_width", {s}), 16);
 
     // The current target cannot be freed; once reset it can, and its handle goes stale.
-    ASSERT_EQ(Real("surface_set_target", {s}), 1);
-    EXPECT_TRUE(Raises("surface_free", {s}));
-    EXPECT_EQ(Real("surface_exists", {s}), 1);
-    ASSERT_EQ(Real("surface_reset_target"), 1);
-    Real("surface_free", {s});
-    EXPECT_EQ(Real("surface_exists", {s}), 0);
-    EXPECT_EQ(Real("surface_get_width", {s}), -1);
+    ASSERT_EQ(CallReal("surface_set_target", {s}), 1);
+    EXPECT_TRUE(CallRaises("surface_free", {s}));
+    EXPECT_EQ(CallReal("surface_exists", {s}), 1);
+    ASSERT_EQ(CallReal("surface_reset_target"), 1);
+    CallReal("surface_free", {s});
+    EXPECT_EQ(CallReal("surface_exists", {s}), 0);
+    EXPECT_EQ(CallReal("surface_get_width", {s}), -1);
     for (const char* name : {"draw_surface", "surface_has_depth"})
-        EXPECT_TRUE(Raises(name, {s, RealArg(0), RealArg(0)})) << name;
-    EXPECT_TRUE(Raises("surface_getpixel", {s, RealArg(0), RealArg(0)}));
-    EXPECT_TRUE(Raises("draw_surface_part", {s, RealArg(0), RealArg(0), RealArg(1), RealArg(1), RealArg(0),
+        EXPECT_TRUE(CallRaises(name, {s, RealArg(0), RealArg(0)})) << name;
+    EXPECT_TRUE(CallRaises("surface_getpixel", {s, RealArg(0), RealArg(0)}));
+    EXPECT_TRUE(CallRaises("draw_surface_part", {s, RealArg(0), RealArg(0), RealArg(1), RealArg(1), RealArg(0),
                                              RealArg(0)}));
-    EXPECT_TRUE(Raises("surface_save", {s, RealArg(0)}));
-    EXPECT_FALSE(Raises("surface_free", {RealArg(-1)}));
+    EXPECT_TRUE(CallRaises("surface_save", {s, RealArg(0)}));
+    EXPECT_FALSE(CallRaises("surface_free", {RealArg(-1)}));
 }
 
 TEST_F(SurfaceBuiltins, TheApplicationSurfaceResizesLaterAndIsNeverFreed) {
     RValue app = Create(32, 32);
     ApplicationSurface.id = Id(app);
     ApplicationSurface.width = ApplicationSurface.height = 32;
-    EXPECT_TRUE(Raises("surface_resize", {app, RealArg(8193), RealArg(100)}));
+    EXPECT_TRUE(CallRaises("surface_resize", {app, RealArg(8193), RealArg(100)}));
     EXPECT_FALSE(ApplicationSurface.resizePending);
-    EXPECT_EQ(Real("surface_resize", {app, RealArg(800), RealArg(600)}), 1);
+    EXPECT_EQ(CallReal("surface_resize", {app, RealArg(800), RealArg(600)}), 1);
     EXPECT_TRUE(ApplicationSurface.resizePending);
     EXPECT_EQ(ApplicationSurface.pendingWidth, 800);
-    EXPECT_EQ(Real("surface_get_width", {app}), 32);  // until the next room draw
-    Real("surface_free", {app});
-    EXPECT_EQ(Real("surface_exists", {app}), 1);
+    EXPECT_EQ(CallReal("surface_get_width", {app}), 32);  // until the next room draw
+    CallReal("surface_free", {app});
+    EXPECT_EQ(CallReal("surface_exists", {app}), 1);
     // Another surface resizes at once, into the default format.
     RValue other = Create(4, 4, kFormatR8);
-    EXPECT_EQ(Real("surface_resize", {other, RealArg(12), RealArg(6)}), 1);
-    EXPECT_EQ(Real("surface_get_width", {other}), 12);
-    EXPECT_TRUE(Raises("surface_resize", {RealArg(9999), RealArg(4), RealArg(4)}));
+    EXPECT_EQ(CallReal("surface_resize", {other, RealArg(12), RealArg(6)}), 1);
+    EXPECT_EQ(CallReal("surface_get_width", {other}), 12);
+    EXPECT_TRUE(CallRaises("surface_resize", {RealArg(9999), RealArg(4), RealArg(4)}));
 }
 
 TEST_F(SurfaceBuiltins, PixelsReadBackWithAndWithoutAlpha) {
     RValue s = Create(8, 8);
     Fill(s, 0x800000FFu);  // red, alpha 128
-    EXPECT_EQ(Real("surface_getpixel", {s, RealArg(3), RealArg(3)}), 0x0000FF);
-    EXPECT_EQ(Real("surface_getpixel_ext", {s, RealArg(3), RealArg(3)}), static_cast<double>(0x800000FFu));
+    EXPECT_EQ(CallReal("surface_getpixel", {s, RealArg(3), RealArg(3)}), 0x0000FF);
+    EXPECT_EQ(CallReal("surface_getpixel_ext", {s, RealArg(3), RealArg(3)}), static_cast<double>(0x800000FFu));
 
     // A float surface answers arrays: four components, or three without alpha.
     RValue f = Create(4, 4, kFormatRGBA16F);
     Fill(f, 0xFF00FF00u);
-    EXPECT_EQ(Real("surface_get_format", {f}), kFormatRGBA16F);
-    EXPECT_TRUE(Raises("surface_save", {f, RealArg(0)}));  // only rgba8 surfaces are saved
+    EXPECT_EQ(CallReal("surface_get_format", {f}), kFormatRGBA16F);
+    EXPECT_TRUE(CallRaises("surface_save", {f, RealArg(0)}));  // only rgba8 surfaces are saved
     BuiltinResult ext = CallBuiltin("surface_getpixel_ext", {f, RealArg(1), RealArg(1)});
     BuiltinResult plain = CallBuiltin("surface_getpixel", {f, RealArg(1), RealArg(1)});
     EXPECT_EQ(RValue_ArrayLength(&ext.value), 4);
@@ -154,41 +132,41 @@ TEST_F(SurfaceBuiltins, PixelsReadBackWithAndWithoutAlpha) {
 
 TEST_F(SurfaceBuiltins, TargetStackNestsAndStagesAreKeptApart) {
     RValue a = Create(8, 8), b = Create(8, 8), c = Create(8, 8);
-    EXPECT_EQ(Real("surface_get_target"), -1);
-    ASSERT_EQ(Real("surface_set_target", {a}), 1);
-    EXPECT_EQ(Real("surface_get_target_depth"), Id(a));  // one argument: its own depth buffer
-    ASSERT_EQ(Real("surface_set_target", {b, a}), 1);
-    EXPECT_EQ(Real("surface_get_target"), Id(b));
-    EXPECT_EQ(Real("surface_get_target_depth"), Id(a));
+    EXPECT_EQ(CallReal("surface_get_target"), -1);
+    ASSERT_EQ(CallReal("surface_set_target", {a}), 1);
+    EXPECT_EQ(CallReal("surface_get_target_depth"), Id(a));  // one argument: its own depth buffer
+    ASSERT_EQ(CallReal("surface_set_target", {b, a}), 1);
+    EXPECT_EQ(CallReal("surface_get_target"), Id(b));
+    EXPECT_EQ(CallReal("surface_get_target_depth"), Id(a));
     GR_Draw_Clear(kGreen);
-    ASSERT_EQ(Real("surface_reset_target"), 1);
-    EXPECT_EQ(Real("surface_get_target"), Id(a));
+    ASSERT_EQ(CallReal("surface_reset_target"), 1);
+    EXPECT_EQ(CallReal("surface_get_target"), Id(a));
     GR_Draw_Clear(kRed);
-    ASSERT_EQ(Real("surface_set_target_ext", {RealArg(1), c}), 1);
-    EXPECT_EQ(Real("surface_get_target_ext", {RealArg(1)}), Id(c));
-    ASSERT_EQ(Real("surface_reset_target"), 1);
-    EXPECT_EQ(Real("surface_get_target"), -1);
-    EXPECT_EQ(Real("surface_get_target_ext", {RealArg(1)}), -1);
-    EXPECT_TRUE(Raises("surface_reset_target", {}));  // unbalanced
+    ASSERT_EQ(CallReal("surface_set_target_ext", {RealArg(1), c}), 1);
+    EXPECT_EQ(CallReal("surface_get_target_ext", {RealArg(1)}), Id(c));
+    ASSERT_EQ(CallReal("surface_reset_target"), 1);
+    EXPECT_EQ(CallReal("surface_get_target"), -1);
+    EXPECT_EQ(CallReal("surface_get_target_ext", {RealArg(1)}), -1);
+    EXPECT_TRUE(CallRaises("surface_reset_target", {}));  // unbalanced
     // Each level drew only into its own surface.
-    EXPECT_EQ(Real("surface_getpixel_ext", {a, RealArg(0), RealArg(0)}), kRed);
-    EXPECT_EQ(Real("surface_getpixel_ext", {b, RealArg(0), RealArg(0)}), kGreen);
+    EXPECT_EQ(CallReal("surface_getpixel_ext", {a, RealArg(0), RealArg(0)}), kRed);
+    EXPECT_EQ(CallReal("surface_getpixel_ext", {b, RealArg(0), RealArg(0)}), kGreen);
 }
 
 TEST_F(SurfaceBuiltins, DepthBuffersFollowTheSwitchAndTheirAbsenceStillDraws) {
-    ASSERT_EQ(Real("surface_get_depth_disable"), 0);
-    Real("surface_depth_disable", {RealArg(1)});
-    EXPECT_EQ(Real("surface_get_depth_disable"), 1);
+    ASSERT_EQ(CallReal("surface_get_depth_disable"), 0);
+    CallReal("surface_depth_disable", {RealArg(1)});
+    EXPECT_EQ(CallReal("surface_get_depth_disable"), 1);
     RValue flat = Create(8, 8);
-    EXPECT_EQ(Real("surface_has_depth", {flat}), 0);
-    EXPECT_EQ(Real("surface_get_texture_depth", {flat}), -1);
-    Real("surface_depth_disable", {RealArg(0)});
+    EXPECT_EQ(CallReal("surface_has_depth", {flat}), 0);
+    EXPECT_EQ(CallReal("surface_get_texture_depth", {flat}), -1);
+    CallReal("surface_depth_disable", {RealArg(0)});
     RValue deep = Create(8, 8);
-    EXPECT_EQ(Real("surface_has_depth", {deep}), 1);
+    EXPECT_EQ(CallReal("surface_has_depth", {deep}), 1);
 
     // With the depth test on, a far rectangle over a near one is hidden only where a depth buffer is.
     for (const RValue& s : {flat, deep}) {
-        ASSERT_EQ(Real("surface_set_target", {s}), 1);
+        ASSERT_EQ(CallReal("surface_set_target", {s}), 1);
         GR_Draw_Clear(kBlack);
         RenderStateManager::SetRenderState(kRS_ZEnable, 1);
         RenderStateManager::SetRenderState(kRS_ZWriteEnable, 1);
@@ -198,12 +176,12 @@ TEST_F(SurfaceBuiltins, DepthBuffersFollowTheSwitchAndTheirAbsenceStillDraws) {
         GR_SetDepth(100);
         GR_Draw_SetColour(0x00FF00);
         GR_Draw_Rectangle(0, 0, 7, 7, false);
-        ASSERT_EQ(Real("surface_reset_target"), 1);
+        ASSERT_EQ(CallReal("surface_reset_target"), 1);
         RenderStateManager::SetDefaults();
         GR_SetDepth(0);
     }
-    EXPECT_EQ(Real("surface_getpixel", {flat, RealArg(4), RealArg(4)}), 0x00FF00);
-    EXPECT_EQ(Real("surface_getpixel", {deep, RealArg(4), RealArg(4)}), 0x0000FF);
+    EXPECT_EQ(CallReal("surface_getpixel", {flat, RealArg(4), RealArg(4)}), 0x00FF00);
+    EXPECT_EQ(CallReal("surface_getpixel", {deep, RealArg(4), RealArg(4)}), 0x0000FF);
 }
 
 TEST_F(SurfaceBuiltins, CopiesPlaceTheSourceRectangleAndLeaveTheStackBalanced) {
@@ -212,16 +190,16 @@ TEST_F(SurfaceBuiltins, CopiesPlaceTheSourceRectangleAndLeaveTheStackBalanced) {
     Fill(dst, kBlack);
     CallBuiltin("surface_copy_part", {dst, RealArg(4), RealArg(4), src, RealArg(0), RealArg(0), RealArg(2),
                                       RealArg(2)});
-    EXPECT_EQ(Real("surface_getpixel_ext", {dst, RealArg(4), RealArg(4)}), kGreen);
-    EXPECT_EQ(Real("surface_getpixel_ext", {dst, RealArg(5), RealArg(5)}), kGreen);
-    EXPECT_EQ(Real("surface_getpixel_ext", {dst, RealArg(6), RealArg(6)}), kBlack);
-    EXPECT_EQ(Real("surface_getpixel_ext", {dst, RealArg(3), RealArg(3)}), kBlack);
+    EXPECT_EQ(CallReal("surface_getpixel_ext", {dst, RealArg(4), RealArg(4)}), kGreen);
+    EXPECT_EQ(CallReal("surface_getpixel_ext", {dst, RealArg(5), RealArg(5)}), kGreen);
+    EXPECT_EQ(CallReal("surface_getpixel_ext", {dst, RealArg(6), RealArg(6)}), kBlack);
+    EXPECT_EQ(CallReal("surface_getpixel_ext", {dst, RealArg(3), RealArg(3)}), kBlack);
     CallBuiltin("surface_copy", {dst, RealArg(8), RealArg(8), src});
-    EXPECT_EQ(Real("surface_getpixel_ext", {dst, RealArg(15), RealArg(15)}), kGreen);
-    EXPECT_EQ(Real("surface_getpixel_ext", {dst, RealArg(7), RealArg(8)}), kBlack);
+    EXPECT_EQ(CallReal("surface_getpixel_ext", {dst, RealArg(15), RealArg(15)}), kGreen);
+    EXPECT_EQ(CallReal("surface_getpixel_ext", {dst, RealArg(7), RealArg(8)}), kBlack);
     EXPECT_EQ(GR_Surface_StackCount(), 0);
     EXPECT_EQ(RenderStateManager::GetRenderState(kRS_AlphaBlendEnable), 1u);  // state popped
-    EXPECT_TRUE(Raises("surface_copy", {dst, RealArg(0), RealArg(0), RealArg(4242)}));
+    EXPECT_TRUE(CallRaises("surface_copy", {dst, RealArg(0), RealArg(0), RealArg(4242)}));
 }
 
 TEST_F(SurfaceBuiltins, DrawingOntoTheScreen) {

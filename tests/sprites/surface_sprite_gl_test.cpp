@@ -7,14 +7,6 @@
 
 namespace {
 
-RValue SurfaceRef(int32_t id) {
-    RValue v;
-    v.flags = 0;
-    v.kind = VALUE_REF;
-    v.bits = (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_SURFACE)) << 32) | static_cast<uint32_t>(id);
-    return v;
-}
-
 class SurfaceSprites : public SpriteGlTest {
   protected:
     void SetUp() override {
@@ -31,7 +23,7 @@ class SurfaceSprites : public SpriteGlTest {
     }
     // sprite_create_from_surface(surface, 0, 0, w, h, false, false, 0, 0).
     BuiltinResult Create(int32_t surface, int32_t w, int32_t h) {
-        return CallBuiltin("sprite_create_from_surface", {SurfaceRef(surface), RealArg(0), RealArg(0), RealArg(w),
+        return CallBuiltin("sprite_create_from_surface", {RefArg(REFTYPE_SURFACE, surface), RealArg(0), RealArg(0), RealArg(w),
                                                           RealArg(h), RealArg(0), RealArg(0), RealArg(0), RealArg(0)});
     }
     int32_t surface_ = -1;
@@ -58,7 +50,7 @@ TEST_F(SurfaceSprites, RefusalsMakeAndChangeNothing) {
     // Frames added from a missing surface, or to a sprite without pixels of its own, are refused.
     RValue sprite = made.value;
     auto add = [&](RValue target, int32_t surface) {
-        return CallBuiltin("sprite_add_from_surface", {target, SurfaceRef(surface), RealArg(0), RealArg(0),
+        return CallBuiltin("sprite_add_from_surface", {target, RefArg(REFTYPE_SURFACE, surface), RealArg(0), RealArg(0),
                                                         RealArg(8), RealArg(8), RealArg(0), RealArg(0)})
             .raised;
     };

@@ -347,17 +347,6 @@ void SurfacePixel(RValue& r, RValue* a) {
                     GR_Surface_FormatName(kind));
 }
 
-void F_SurfaceGetPixelExt(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* a) {
-    ZV_NEED(3);
-    SurfacePixel(r, a);
-}
-
-void F_SurfaceGetPixel(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* a) {
-    ZV_NEED(3);
-    SurfacePixel(r, a);
-    DropAlpha(r);
-}
-
 void ScreenPixel(RValue& r, RValue* a) {
     int32_t px = 0, py = 0;
     // Views draw one after another; the pixel is mapped through the first view's port.
@@ -370,15 +359,15 @@ void ScreenPixel(RValue& r, RValue* a) {
     GR_PixelToValue(&r, bytes, screen != nullptr ? screen->kind : kFormatRGBA8);
 }
 
-void F_DrawGetPixelExt(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* a) {
-    ZV_NEED(2);
-    ScreenPixel(r, a);
-}
-
-void F_DrawGetPixel(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* a) {
-    ZV_NEED(2);
-    ScreenPixel(r, a);
-    DropAlpha(r);
+// The four pixel readers: a surface's (surface, x, y) or the screen's (x, y), whole or without alpha.
+template <bool kSurface, bool kCut>
+void F_GetPixel(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* a) {
+    ZV_NEED(kSurface ? 3 : 2);
+    if (kSurface)
+        SurfacePixel(r, a);
+    else
+        ScreenPixel(r, a);
+    if (kCut) DropAlpha(r);
 }
 
 // ---- saving ----
@@ -497,10 +486,10 @@ constexpr Entry kBuiltins[] = {
     {"draw_surface_tiled_ext", F_DrawSurfaceTiledExt, 7},
     {"surface_copy", F_SurfaceCopy, 4},
     {"surface_copy_part", F_SurfaceCopyPart, 8},
-    {"surface_getpixel", F_SurfaceGetPixel, 3},
-    {"surface_getpixel_ext", F_SurfaceGetPixelExt, 3},
-    {"draw_getpixel", F_DrawGetPixel, 2},
-    {"draw_getpixel_ext", F_DrawGetPixelExt, 2},
+    {"surface_getpixel", F_GetPixel<true, true>, 3},
+    {"surface_getpixel_ext", F_GetPixel<true, false>, 3},
+    {"draw_getpixel", F_GetPixel<false, true>, 2},
+    {"draw_getpixel_ext", F_GetPixel<false, false>, 2},
     {"surface_save", F_SurfaceSave, 2},
     {"surface_save_part", F_SurfaceSavePart, 6},
     {"screen_save", F_ScreenSave, 1},

@@ -12,6 +12,7 @@
 #include "runner/graphics/vertex/vertex_buffer.h"
 #include "runner/library/buffer/buffer_manager.h"
 #include "screen_fixture.h"
+#include "surface_shader_registry.h"
 #include "textured_glsl.h"
 #include "tools/zvpack/lib/glsl.h"
 #include "tools/zvpack/lib/shdr.h"
@@ -45,14 +46,7 @@ class ShaderBuiltins : public ScreenTest {
   protected:
     void SetUp() override {
         SDL_InitSubSystem(SDL_INIT_VIDEO);
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            Surface_RegisterBuiltins();
-            Shader_RegisterBuiltins();
-            Shader_RegisterCornerIdBuiltin();
-            BufferManager_Register();
-        }
+        SurfaceShaderBuiltins_RegisterOnce();
         ScreenTest::SetUp();
         VertexBuffer_SetBinaryBufferLookup(BufferManager_GetBytes);
         VertexBuilderHooks hooks;

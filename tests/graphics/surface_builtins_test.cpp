@@ -8,6 +8,7 @@
 #include "runner/graphics/surface/surface_builtins.h"
 #include "runner/graphics/window/window_views.h"
 #include "screen_fixture.h"
+#include "surface_shader_registry.h"
 
 namespace {
 
@@ -17,12 +18,7 @@ class SurfaceBuiltins : public ScreenTest {
   protected:
     void SetUp() override {
         SDL_InitSubSystem(SDL_INIT_VIDEO);
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            Surface_RegisterBuiltins();
-            Shader_RegisterBuiltins();
-        }
+        SurfaceShaderBuiltins_RegisterOnce();
         ScreenTest::SetUp();
     }
     void TearDown() override {

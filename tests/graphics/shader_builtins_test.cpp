@@ -150,6 +150,13 @@ TEST_F(ShaderBuiltins, UniformSettersStoreWhatTheyAreGivenAndCheckCounts) {
     CallReal("shader_set_uniform_f", {RealArg(colour), RealArg(5), RealArg(6), RealArg(7), RealArg(8), RealArg(9)});
     EXPECT_EQ(StoredFloat("u_colour", 3), 8);  // a fifth value is left out
     EXPECT_TRUE(CallRaises("shader_set_uniform_f", {RealArg(colour)}));  // no value at all
+    // The compiled-code entries convert what they are given the same way.
+    const RValue direct[3] = {RealArg(colour), RealArg(2.5), RealArg(-1)};
+    KKC_ShaderSetUniformF(3, direct);
+    EXPECT_EQ(StoredFloat("u_colour", 0), 2.5f);
+    EXPECT_EQ(StoredFloat("u_colour", 1), -1);
+    KKC_ShaderSetUniformF(1, direct);  // a handle alone stores nothing
+    EXPECT_EQ(StoredFloat("u_colour", 0), 2.5f);
 
     const double weights = Uniform("u_weights");
     RValue four = Array({0.5, 1.5, 2.5, 3.5}), five = Array({1, 2, 3, 4, 5}), none = Array({});

@@ -144,6 +144,10 @@ TEST_F(SurfaceBuiltins, TargetStackNestsAndStagesAreKeptApart) {
     EXPECT_EQ(CallReal("surface_get_target"), -1);
     EXPECT_EQ(CallReal("surface_get_target_ext", {RealArg(1)}), -1);
     EXPECT_TRUE(CallRaises("surface_reset_target", {}));  // unbalanced
+    // The compiled-code entry: -1 as depth is the surface's own.
+    ASSERT_TRUE(KKC_SurfaceSetTarget(Id(c), -1));
+    EXPECT_EQ(CallReal("surface_get_target_depth"), Id(c));
+    ASSERT_EQ(CallReal("surface_reset_target"), 1);
     // Each level drew only into its own surface.
     EXPECT_EQ(CallReal("surface_getpixel_ext", {a, RealArg(0), RealArg(0)}), kRed);
     EXPECT_EQ(CallReal("surface_getpixel_ext", {b, RealArg(0), RealArg(0)}), kGreen);

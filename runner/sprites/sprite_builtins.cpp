@@ -356,7 +356,8 @@ void F_SpriteDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
 
 // The surface of argument i; false (after the reference error) when it names none.
 bool SurfaceArg(RValue* args, int32_t i, int32_t* surface) {
-    *surface = static_cast<int32_t>(Arg_GetRefChecked(args, i, REFTYPE_SURFACE, GR_Surface_Exists, false, false));
+    *surface =
+        static_cast<int32_t>(Arg_GetRefChecked(args, i, REFTYPE_SURFACE, GR_Surface_Exists, false, false));
     return GR_Surface_Exists(*surface);
 }
 
@@ -381,8 +382,8 @@ void F_SpriteCreateFromSurface(RValue& result, CInstance*, CInstance*, int32_t, 
     if (pixels == nullptr) return;
     const bool removeBackground = Arg_GetInt32(args, 5) > 0;
     Sprite_Data(index)->LoadFromBitmap(reinterpret_cast<const uint32_t*>(pixels), w, h, kCollisionPrecise,
-                                       removeBackground, Arg_GetInt32(args, 6) > 0, false, Arg_GetInt32(args, 7),
-                                       Arg_GetInt32(args, 8), !removeBackground);
+                                       removeBackground, Arg_GetInt32(args, 6) > 0, false,
+                                       Arg_GetInt32(args, 7), Arg_GetInt32(args, 8), !removeBackground);
     MemoryManager_Free(pixels, false);
 }
 

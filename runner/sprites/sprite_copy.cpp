@@ -130,8 +130,9 @@ void CSprite::AddFromSprite(const CSprite* src) {
     BuildMasks();
 }
 
-void CSprite::LoadFromBitmap(const uint32_t* pixels, int32_t w, int32_t h, int32_t collision, bool transparent,
-                             bool smooth, bool preload, int32_t originX, int32_t originY, bool copyUnchanged) {
+void CSprite::LoadFromBitmap(const uint32_t* pixels, int32_t w, int32_t h, int32_t collision,
+                             bool transparent, bool smooth, bool preload, int32_t originX, int32_t originY,
+                             bool copyUnchanged) {
     SpriteLoadFlags flags;
     flags.precise = collision != kCollisionRectangle;
     flags.removeBackground = transparent;
@@ -145,7 +146,8 @@ void CSprite::LoadFromBitmap(const uint32_t* pixels, int32_t w, int32_t h, int32
 }
 
 const CSpriteBitmap* CSprite::GetFrameBitmap(int32_t frame) const {
-    if (kind != kSpriteBitmap || frame < 0 || frame >= frameCount || frame >= static_cast<int32_t>(bitmaps.size()))
+    if (kind != kSpriteBitmap || frame < 0 || frame >= frameCount ||
+        frame >= static_cast<int32_t>(bitmaps.size()))
         return nullptr;
     const CSpriteBitmap* b = bitmaps[size_t(frame)];
     return b && b->width == width && b->height == height ? b : nullptr;

@@ -56,7 +56,8 @@ class ShaderBuiltins : public ScreenTest {
         // The validator runs once for the whole suite.
         static std::string error;
         static ShaderInfo shader;
-        static const bool built = Zvpack_ShaderFromGlsl("sh_mix", kTexturedVertexGlsl, kPixel, &shader, &error);
+        static const bool built =
+            Zvpack_ShaderFromGlsl("sh_mix", kTexturedVertexGlsl, kPixel, &shader, &error);
         if (!built) GTEST_SKIP() << error;
         DataFileWriter w;
         Zvpack_WriteSHDR(w, {shader});
@@ -147,8 +148,9 @@ TEST_F(ShaderBuiltins, UniformSettersStoreWhatTheyAreGivenAndCheckCounts) {
     CallReal("shader_set_uniform_f", {RealArg(colour), RealArg(1), RealArg(2)});
     EXPECT_EQ(StoredFloat("u_colour", 0), 1);
     EXPECT_EQ(StoredFloat("u_colour", 1), 2);
-    CallReal("shader_set_uniform_f", {RealArg(colour), RealArg(5), RealArg(6), RealArg(7), RealArg(8), RealArg(9)});
-    EXPECT_EQ(StoredFloat("u_colour", 3), 8);  // a fifth value is left out
+    CallReal("shader_set_uniform_f",
+             {RealArg(colour), RealArg(5), RealArg(6), RealArg(7), RealArg(8), RealArg(9)});
+    EXPECT_EQ(StoredFloat("u_colour", 3), 8);                            // a fifth value is left out
     EXPECT_TRUE(CallRaises("shader_set_uniform_f", {RealArg(colour)}));  // no value at all
     // The compiled-code entries convert what they are given the same way.
     const RValue direct[3] = {RealArg(colour), RealArg(2.5), RealArg(-1)};
@@ -188,9 +190,12 @@ TEST_F(ShaderBuiltins, UniformSettersStoreWhatTheyAreGivenAndCheckCounts) {
     const int32_t buffer = BufferManager_CreateBuffer(12, 0, 1);
     const float three[3] = {4, 5, 6};
     BufferManager_WriteBytes(buffer, three, 12);
-    EXPECT_TRUE(CallRaises("shader_set_uniform_f_buffer", {RealArg(colour), RealArg(buffer), RealArg(0), RealArg(4)}));
-    EXPECT_TRUE(CallRaises("shader_set_uniform_f_buffer", {RealArg(colour), RealArg(buffer), RealArg(-4), RealArg(1)}));
-    EXPECT_TRUE(CallRaises("shader_set_uniform_f_buffer", {RealArg(colour), RealArg(77), RealArg(0), RealArg(1)}));
+    EXPECT_TRUE(CallRaises("shader_set_uniform_f_buffer",
+                           {RealArg(colour), RealArg(buffer), RealArg(0), RealArg(4)}));
+    EXPECT_TRUE(CallRaises("shader_set_uniform_f_buffer",
+                           {RealArg(colour), RealArg(buffer), RealArg(-4), RealArg(1)}));
+    EXPECT_TRUE(
+        CallRaises("shader_set_uniform_f_buffer", {RealArg(colour), RealArg(77), RealArg(0), RealArg(1)}));
     CallReal("shader_set_uniform_f_buffer", {RealArg(colour), RealArg(buffer), RealArg(4), RealArg(2)});
     EXPECT_EQ(StoredFloat("u_colour", 0), 5);
     EXPECT_EQ(StoredFloat("u_colour", 1), 6);

@@ -77,8 +77,8 @@ TEST_F(SurfaceBuiltins, CreateQueryAndFreeWithStaleAndForeignHandles) {
     for (const char* name : {"draw_surface", "surface_has_depth"})
         EXPECT_TRUE(CallRaises(name, {s, RealArg(0), RealArg(0)})) << name;
     EXPECT_TRUE(CallRaises("surface_getpixel", {s, RealArg(0), RealArg(0)}));
-    EXPECT_TRUE(CallRaises("draw_surface_part", {s, RealArg(0), RealArg(0), RealArg(1), RealArg(1), RealArg(0),
-                                             RealArg(0)}));
+    EXPECT_TRUE(CallRaises("draw_surface_part",
+                           {s, RealArg(0), RealArg(0), RealArg(1), RealArg(1), RealArg(0), RealArg(0)}));
     EXPECT_TRUE(CallRaises("surface_save", {s, RealArg(0)}));
     EXPECT_FALSE(CallRaises("surface_free", {RealArg(-1)}));
 }
@@ -106,7 +106,8 @@ TEST_F(SurfaceBuiltins, PixelsReadBackWithAndWithoutAlpha) {
     RValue s = Create(8, 8);
     Fill(s, 0x800000FFu);  // red, alpha 128
     EXPECT_EQ(CallReal("surface_getpixel", {s, RealArg(3), RealArg(3)}), 0x0000FF);
-    EXPECT_EQ(CallReal("surface_getpixel_ext", {s, RealArg(3), RealArg(3)}), static_cast<double>(0x800000FFu));
+    EXPECT_EQ(CallReal("surface_getpixel_ext", {s, RealArg(3), RealArg(3)}),
+              static_cast<double>(0x800000FFu));
 
     // A float surface answers arrays: four components, or three without alpha.
     RValue f = Create(4, 4, kFormatRGBA16F);
@@ -188,8 +189,8 @@ TEST_F(SurfaceBuiltins, CopiesPlaceTheSourceRectangleAndLeaveTheStackBalanced) {
     RValue src = Create(8, 8), dst = Create(16, 16);
     Fill(src, kGreen);
     Fill(dst, kBlack);
-    CallBuiltin("surface_copy_part", {dst, RealArg(4), RealArg(4), src, RealArg(0), RealArg(0), RealArg(2),
-                                      RealArg(2)});
+    CallBuiltin("surface_copy_part",
+                {dst, RealArg(4), RealArg(4), src, RealArg(0), RealArg(0), RealArg(2), RealArg(2)});
     EXPECT_EQ(CallReal("surface_getpixel_ext", {dst, RealArg(4), RealArg(4)}), kGreen);
     EXPECT_EQ(CallReal("surface_getpixel_ext", {dst, RealArg(5), RealArg(5)}), kGreen);
     EXPECT_EQ(CallReal("surface_getpixel_ext", {dst, RealArg(6), RealArg(6)}), kBlack);
@@ -211,8 +212,8 @@ TEST_F(SurfaceBuiltins, DrawingOntoTheScreen) {
         CallBuiltin("draw_surface_stretched", {s, RealArg(0), RealArg(0), RealArg(16), RealArg(16)});
         CallBuiltin("draw_surface_ext", {white, RealArg(32), RealArg(0), RealArg(1), RealArg(1), RealArg(0),
                                          RealArg(0x00FF00), RealArg(1)});
-        CallBuiltin("draw_surface_part", {s, RealArg(0), RealArg(0), RealArg(2), RealArg(2), RealArg(48),
-                                          RealArg(48)});
+        CallBuiltin("draw_surface_part",
+                    {s, RealArg(0), RealArg(0), RealArg(2), RealArg(2), RealArg(48), RealArg(48)});
         CallBuiltin("draw_surface_tiled", {s, RealArg(0), RealArg(40)});  // no room: nothing
     });
     EXPECT_EQ(Word(15, 15), kRed);

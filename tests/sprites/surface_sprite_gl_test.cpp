@@ -23,8 +23,9 @@ class SurfaceSprites : public SpriteGlTest {
     }
     // sprite_create_from_surface(surface, 0, 0, w, h, false, false, 0, 0).
     BuiltinResult Create(int32_t surface, int32_t w, int32_t h) {
-        return CallBuiltin("sprite_create_from_surface", {RefArg(REFTYPE_SURFACE, surface), RealArg(0), RealArg(0), RealArg(w),
-                                                          RealArg(h), RealArg(0), RealArg(0), RealArg(0), RealArg(0)});
+        return CallBuiltin("sprite_create_from_surface",
+                           {RefArg(REFTYPE_SURFACE, surface), RealArg(0), RealArg(0), RealArg(w), RealArg(h),
+                            RealArg(0), RealArg(0), RealArg(0), RealArg(0)});
     }
     int32_t surface_ = -1;
     std::vector<CSpriteBitmap*> kept_;
@@ -50,8 +51,9 @@ TEST_F(SurfaceSprites, RefusalsMakeAndChangeNothing) {
     // Frames added from a missing surface, or to a sprite without pixels of its own, are refused.
     RValue sprite = made.value;
     auto add = [&](RValue target, int32_t surface) {
-        return CallBuiltin("sprite_add_from_surface", {target, RefArg(REFTYPE_SURFACE, surface), RealArg(0), RealArg(0),
-                                                        RealArg(8), RealArg(8), RealArg(0), RealArg(0)})
+        return CallBuiltin("sprite_add_from_surface",
+                           {target, RefArg(REFTYPE_SURFACE, surface), RealArg(0), RealArg(0), RealArg(8),
+                            RealArg(8), RealArg(0), RealArg(0)})
             .raised;
     };
     EXPECT_TRUE(add(sprite, surface_ + 100));

@@ -225,7 +225,7 @@ TexturePage* ResolveTexture(int64_t value) {
     auto* entry = reinterpret_cast<TPageEntry*>(static_cast<uintptr_t>(value));
     if (!GR_TPE_IsKnown(entry)) return nullptr;
     return GR_Texture_EnsureLoaded(entry->page, false, false, true, true) ? GR_Texture_Find(entry->page)
-                                                                           : nullptr;
+                                                                          : nullptr;
 }
 
 void F_TextureSetStage(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a) {

@@ -54,7 +54,8 @@ bool ExistingSurface(RValue* a, int32_t i, int32_t* id) {
 void SetSurfaceRef(RValue& result, int32_t id) {
     FreeValueIfCounted(&result);
     result.flags = 0;
-    result.bits = (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_SURFACE)) << 32) | static_cast<uint32_t>(id);
+    result.bits =
+        (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_SURFACE)) << 32) | static_cast<uint32_t>(id);
     result.kind = VALUE_REF;
 }
 
@@ -82,7 +83,8 @@ void F_SurfaceCreate(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* a)
             return;
         }
         if (!GR_Surface_FormatSupported(format)) {
-            Error_Raise("Platform doesn't support surface created with format %d\n", static_cast<int32_t>(format));
+            Error_Raise("Platform doesn't support surface created with format %d\n",
+                        static_cast<int32_t>(format));
             Real(r, 0);
             return;
         }
@@ -256,8 +258,8 @@ void F_DrawSurfacePart(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a)
 
 void F_DrawSurfacePartExt(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a) {
     ZV_NEED(11);
-    GR_Surface_DrawPart(SurfaceArg(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8),
-                        Col(a, 9), F(a, 10));
+    GR_Surface_DrawPart(SurfaceArg(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7),
+                        F(a, 8), Col(a, 9), F(a, 10));
 }
 
 void F_DrawSurfaceGeneral(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a) {
@@ -303,8 +305,8 @@ void Copy(RValue* a, int32_t left, int32_t top, int32_t width, int32_t height, b
     RenderStateManager::PushState();
     RenderStateManager::SetRenderState(kRS_AlphaBlendEnable, 0);
     RenderStateManager::SetRenderState(kRS_ZEnable, 0);
-    GR_D3D_CopyTextureRect(GR_Surface_GetGPUTexture(destination), x, y, GR_Surface_GetGPUTexture(source), left,
-                           top, width, height);
+    GR_D3D_CopyTextureRect(GR_Surface_GetGPUTexture(destination), x, y, GR_Surface_GetGPUTexture(source),
+                           left, top, width, height);
     RenderStateManager::PopState(false);
     GR_Surface_ResetTarget();
 }
@@ -372,7 +374,8 @@ void F_GetPixel(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* a) {
 
 // ---- saving ----
 
-void SaveSurface(RValue* a, const char* who, int32_t x, int32_t y, int32_t width, int32_t height, bool whole) {
+void SaveSurface(RValue* a, const char* who, int32_t x, int32_t y, int32_t width, int32_t height,
+                 bool whole) {
     int32_t id;
     if (!ExistingSurface(a, 0, &id)) return;
     // The colour texture's own kind: a surface not drawn into yet has no device texture to report.

@@ -64,6 +64,12 @@ TEST_F(SurfaceBuiltins, CreateQueryAndFreeWithStaleAndForeignHandles) {
         {"surface_resize", {s, RealArg(8193), RealArg(100)}},
     };
     for (Refused& r : refused) EXPECT_TRUE(CallRaises(r.name, r.args)) << r.name;
+    // A fraction or a size no texture can have makes no surface: the reference names id -1.
+    for (double size : {0.5, 1e12}) {
+        BuiltinResult r = CallBuiltin("surface_create", {RealArg(size), RealArg(4)});
+        EXPECT_FALSE(r.raised);
+        EXPECT_EQ(Id(r.value), -1) << size;
+    }
     EXPECT_EQ(CallReal("surface_get_width", {s}), 16);
 
     // The current target cannot be freed; once reset it can, and its handle goes stale.

@@ -3,6 +3,7 @@
 #include "runner/graphics/surface/surface_builtins.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "runner/core/error/error.h"
@@ -59,6 +60,11 @@ void SetSurfaceRef(RValue& result, int32_t id) {
     result.kind = VALUE_REF;
 }
 
+// A positive float size as a whole number; sizes past any texture's become the largest int.
+int32_t Size(float f) {
+    return f < 2147483520.0f ? static_cast<int32_t>(f) : INT32_MAX;
+}
+
 void Real(RValue& result, double d) {
     Arg_ResultReal(result, d);
 }
@@ -67,8 +73,9 @@ void Real(RValue& result, double d) {
 
 void F_SurfaceCreate(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* a) {
     ZV_NEED(2);
-    const int32_t w = Arg_GetInt32(a, 0), h = Arg_GetInt32(a, 1);
-    if (w <= 0 || h <= 0) {
+    // Sizes are floats: a fraction above zero passes here and is refused by the creation as size 0.
+    const float fw = F(a, 0), fh = F(a, 1);
+    if (!(fw > 0) || !(fh > 0)) {
         Error_Raise(
             "Can't create a surface with either a width or height with a value less than or equal to zero");
         Real(r, 0);
@@ -89,7 +96,7 @@ void F_SurfaceCreate(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* a)
             return;
         }
     }
-    SetSurfaceRef(r, GR_Surface_Create(w, h, -1, format));
+    SetSurfaceRef(r, GR_Surface_Create(Size(fw), Size(fh), -1, format));
 }
 
 void F_SurfaceCreateExt(RValue& r, CInstance*, CInstance*, int32_t, RValue*) {

@@ -112,9 +112,18 @@ class ShaderBuiltins : public ScreenTest {
 TEST_F(ShaderBuiltins, SelectionQueriesAndBadHandles) {
     EXPECT_EQ(CallReal("shaders_are_supported"), 1);
     EXPECT_EQ(CallReal("shader_current"), -1);
+    // Choosing what is already in force draws nothing early; a change draws what was batched first.
+    GR_Draw_Rectangle(0, 0, 4, 4, false);
+    const int32_t draws = VertexBuilder_BatchCount();
+    CallReal("shader_set", {RealArg(-1)});
+    EXPECT_EQ(VertexBuilder_BatchCount(), draws);
     CallReal("shader_set", {RealArg(0)});
+    EXPECT_EQ(VertexBuilder_BatchCount(), draws + 1);
     EXPECT_EQ(CallReal("shader_current"), 0);
     EXPECT_EQ(Shader_GetApplied(), Shader_Get(0));
+    GR_Draw_Rectangle(0, 0, 4, 4, false);
+    CallReal("shader_set", {RealArg(0)});
+    EXPECT_EQ(VertexBuilder_BatchCount(), draws + 1);
     EXPECT_EQ(CallReal("shader_is_compiled", {RealArg(0)}), 1);
     BuiltinResult name = CallBuiltin("shader_get_name", {RealArg(0)});
     EXPECT_STREQ(RValue_StringText(&name.value), "sh_mix");

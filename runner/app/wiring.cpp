@@ -38,8 +38,11 @@
 #include "runner/sprites/sprite_nineslice.h"
 #include "runner/graphics/maths/matrix_builtins.h"
 #include "runner/graphics/page/texture_page.h"
+#include "runner/graphics/quad/quad.h"
 #include "runner/graphics/shader/current_shader.h"
+#include "runner/graphics/shader/shader_builtins.h"
 #include "runner/graphics/surface/surface.h"
+#include "runner/graphics/surface/surface_builtins.h"
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/graphics/vertex/vertex_buffer.h"
 #include "runner/graphics/vertex/vertex_format.h"
@@ -293,6 +296,8 @@ void RegisterGraphicGroup() {
     Prim_RegisterBuiltins();
     MatrixLights_RegisterBuiltins();
     Font_RegisterBuiltins();
+    Surface_RegisterBuiltins();
+    Shader_RegisterCornerIdBuiltin();
 }
 
 void RegisterDsGroup() {
@@ -350,6 +355,11 @@ void InstallBufferSurfaces() {
 void RegisterBuffersGroup() {
     VertexBuffer_RegisterBuiltins();
     BufferManager_Register();
+}
+
+void RegisterShadersGroup() {
+    VertexFormat_RegisterBuiltins();
+    Shader_RegisterBuiltins();
 }
 
 void RegisterGameGroup() {
@@ -440,14 +450,7 @@ void InstallAssetKinds() {
     Asset_SetKindHooks(ASSET_FONT, {Font_Exists, Font_GetName, Font_Find, Font_Count});
     Asset_SetKindHooks(ASSET_SHADER, {[](int32_t i) { return Shader_Get(i) != nullptr; },
                                       [](int32_t i) { return Shader_Get(i) ? Shader_Get(i)->name : nullptr; },
-                                      [](const char* name) {
-                                          for (int32_t i = 0, n = Shader_Count(); i < n; ++i) {
-                                              const ShaderRecord* s = Shader_Get(i);
-                                              if (s && s->name && std::strcmp(s->name, name) == 0) return i;
-                                          }
-                                          return -1;
-                                      },
-                                      Shader_Count});
+                                      Shader_FindByName, Shader_Count});
     Asset_SetKindHooks(ASSET_SEQUENCE,
                        {[](int32_t i) { return Sequence_Get(i) != nullptr; },
                         [](int32_t i) { return Sequence_Get(i) ? Sequence_Get(i)->name.c_str() : nullptr; },
@@ -601,6 +604,9 @@ void InstallGraphicsServices() {
     GR_Surface_SetGuiViewHook(GR_RestoreGuiTransform);
     GR_D3D_SetMessageHook(Platform_ShowMessage);
     Prim_Install();
+    QuadHooks quads = GR_Quad_Hooks();
+    quads.cornerIdentification = Shader_CornerIdEnabled;
+    GR_Quad_SetHooks(quads);
     Prim_SetDrawEventSwitch([](bool on) { g_Run.drawEventsEnabled = on; });
 }
 
@@ -988,7 +994,7 @@ void Startup_InstallAll() {
     Function_SetGroupRegistrar(FunctionGroup::Gamepad, Gamepad_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::Kavoko, RegisterKavokoGroup);
     Function_SetGroupRegistrar(FunctionGroup::Buffers, RegisterBuffersGroup);
-    Function_SetGroupRegistrar(FunctionGroup::Shaders, VertexFormat_RegisterBuiltins);
+    Function_SetGroupRegistrar(FunctionGroup::Shaders, RegisterShadersGroup);
     File_ConnectReaders();
     VertexBuffer_SetBinaryBufferLookup(BufferManager_GetBytes);
     InstallBufferSurfaces();

@@ -87,6 +87,18 @@ class CSprite {
     void Assign(const CSprite* src);
     // Appends the frames of another sprite, scaled to this sprite's size.
     void AddFromSprite(const CSprite* src);
+    // Becomes a one-frame sprite of the pixels (width x height), keeping its index and name.
+    void LoadFromBitmap(const uint32_t* pixels, int32_t width, int32_t height, int32_t collisionKind,
+                        bool transparent, bool smooth, bool preload, int32_t originX, int32_t originY,
+                        bool copyUnchanged);
+    // The frame's own pixels at the sprite's size; null for another kind, a frame out of range or a
+    // frame the sprite holds no bitmap for (sprites of the game data hold none).
+    const CSpriteBitmap* GetFrameBitmap(int32_t frame) const;
+    // Appends a frame of pixels (width x height, rows top to bottom) scaled to the sprite's size; a
+    // sprite without frames takes the pixels' size. Removing the background clears the bottom-left
+    // pixel's colour.
+    void AddFromSurface(const uint32_t* pixels, int32_t width, int32_t height, bool removeBackground,
+                        bool smooth);
     // Caps each pixel's alpha by the brightness of the source's pixel (the source's frames repeat).
     void SetAlphaFromSprite(const CSprite* src);
 

@@ -1,16 +1,22 @@
 // The draw_sprite family, draw_self, sprite_get_info and the direct entries of compiled code.
 #include "runner/sprites/sprite_builtins.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "runner/core/call/call.h"
+#include "runner/core/error/console.h"
 #include "runner/core/error/error.h"
 #include "runner/core/function/args.h"
 #include "runner/core/function/function.h"
 #include "runner/core/gc/object_base.h"
+#include "runner/core/memory/memory.h"
 #include "runner/core/value/value.h"
+#include "runner/graphics/image/image.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/quad/quad.h"
+#include "runner/graphics/surface/surface.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_load.h"
@@ -346,6 +352,99 @@ void F_SpriteDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
     Arg_ResultReal(result, Sprite_Delete(index) ? 1 : 0);
 }
 
+// ---- sprites from surfaces, and saving ----
+
+// The surface of argument i; false (after the reference error) when it names none.
+bool SurfaceArg(RValue* args, int32_t i, int32_t* surface) {
+    *surface =
+        static_cast<int32_t>(Arg_GetRefChecked(args, i, REFTYPE_SURFACE, GR_Surface_Exists, false, false));
+    return GR_Surface_Exists(*surface);
+}
+
+// The pixels of the rectangle at arguments i + 1 and i + 2 of a surface, null when none could be read;
+// the caller frees them with MemoryManager_Free.
+uint8_t* SurfacePixels(int32_t surface, RValue* args, int32_t i, int32_t w, int32_t h) {
+    return GR_Surface_Screenshot_Part(surface, Arg_GetInt32(args, i + 1), Arg_GetInt32(args, i + 2), w, h);
+}
+
+void F_SpriteCreateFromSurface(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    const int32_t w = Arg_GetInt32(args, 3), h = Arg_GetInt32(args, 4);
+    if (w <= 0 || h <= 0) {
+        ResultSpriteRef(result, -1);
+        return;
+    }
+    // The surface is checked before the sprite is made, so a bad handle leaves no empty sprite behind.
+    int32_t surface;
+    if (!SurfaceArg(args, 0, &surface)) return;
+    uint8_t* pixels = SurfacePixels(surface, args, 0, w, h);
+    const int32_t index = Sprite_CreateNew();
+    ResultSpriteRef(result, index);
+    if (pixels == nullptr) return;
+    const bool removeBackground = Arg_GetInt32(args, 5) > 0;
+    Sprite_Data(index)->LoadFromBitmap(reinterpret_cast<const uint32_t*>(pixels), w, h, kCollisionPrecise,
+                                       removeBackground, Arg_GetInt32(args, 6) > 0, false,
+                                       Arg_GetInt32(args, 7), Arg_GetInt32(args, 8), !removeBackground);
+    MemoryManager_Free(pixels, false);
+}
+
+void F_SpriteAddFromSurface(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+    CSprite* s = SpriteArg(args, 0);
+    if (!s) return;
+    if (s->kind != kSpriteBitmap) {
+        Error_Raise("sprite_add_from_surface: not supported with vector sprites");
+        return;
+    }
+    if (s->bitmaps.empty()) {
+        Error_Raise("sprite_add_from_surface() requires the destination sprite to have been duplicated");
+        return;
+    }
+    const int32_t w = Arg_GetInt32(args, 4), h = Arg_GetInt32(args, 5);
+    int32_t surface;
+    if (!SurfaceArg(args, 1, &surface) || w <= 0 || h <= 0) return;
+    uint8_t* pixels = SurfacePixels(surface, args, 1, w, h);
+    if (pixels == nullptr) return;
+    s->AddFromSurface(reinterpret_cast<const uint32_t*>(pixels), w, h, Arg_GetInt32(args, 6) > 0,
+                      Arg_GetInt32(args, 7) > 0);
+    MemoryManager_Free(pixels, false);
+    Sprite_DirtyInstanceBBoxes(s->index);
+}
+
+void F_SpriteSave(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+    CSprite* s = SpriteArg(args, 0);
+    if (!s) return;
+    const CSpriteBitmap* b = s->GetFrameBitmap(Arg_GetInt32(args, 1));
+    if (b == nullptr) {
+        MainConsole->Output("sprite_save() failed - no bitmap data available\n");
+        return;
+    }
+    write_png_file(Arg_GetString(args, 2), b->pixels.data(), b->width, b->height);
+}
+
+void F_SpriteSaveStrip(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+    const auto index = static_cast<int32_t>(Arg_GetRefIndex(args, 0, REFTYPE_SPRITE, false));
+    CSprite* s = Sprite_Data(index);
+    const char* name = Arg_GetString(args, 1);
+    if (!s || !name || !*name || s->frameCount <= 0) return;
+    if (s->kind != kSpriteBitmap) {
+        Error_Raise("sprite_save_strip: not supported for this sprite type");
+        return;
+    }
+    const uint64_t stripWidth = uint64_t(s->width) * uint64_t(s->frameCount);
+    if (s->width <= 0 || s->height <= 0 || stripWidth * uint64_t(s->height) > kImageMaxPixels) return;
+    std::vector<uint32_t> strip(size_t(stripWidth) * size_t(s->height), 0xFF000000u);
+    for (int32_t f = 0; f < s->frameCount; ++f) {
+        const CSpriteBitmap* b = s->GetFrameBitmap(f);
+        if (b == nullptr) {
+            MainConsole->Output("sprite_save_strip() failed - Missing bitmap data\n");
+            return;
+        }
+        for (int32_t y = 0; y < s->height; ++y)
+            std::copy_n(b->pixels.data() + size_t(y) * size_t(s->width), size_t(s->width),
+                        strip.data() + size_t(y) * size_t(stripWidth) + size_t(f) * size_t(s->width));
+    }
+    write_png_file(name, strip.data(), static_cast<int32_t>(stripWidth), s->height);
+}
+
 }  // namespace
 
 void KKC_DrawSprite(CInstance* self, int32_t sprite, float subimg, float x, float y) {
@@ -406,4 +505,8 @@ void Sprite_RegisterLoadBuiltins() {
     Function_Register("sprite_assign", F_SpriteAssign, 2);
     Function_Register("sprite_merge", F_SpriteMerge, 2);
     Function_Register("sprite_set_alpha_from_sprite", F_SpriteSetAlphaFromSprite, 2);
+    Function_Register("sprite_create_from_surface", F_SpriteCreateFromSurface, 9);
+    Function_Register("sprite_add_from_surface", F_SpriteAddFromSurface, 8);
+    Function_Register("sprite_save", F_SpriteSave, 3);
+    Function_Register("sprite_save_strip", F_SpriteSaveStrip, 2);
 }

@@ -8,7 +8,8 @@ class CInstance;
 
 void Sprite_RegisterDrawBuiltins();
 // sprite_add, sprite_add_ext, sprite_replace, sprite_delete, sprite_duplicate, sprite_assign,
-// sprite_merge and sprite_set_alpha_from_sprite.
+// sprite_merge, sprite_set_alpha_from_sprite, sprite_create_from_surface, sprite_add_from_surface,
+// sprite_save and sprite_save_strip.
 void Sprite_RegisterLoadBuiltins();
 // Settings of a sprite (origin, box, mask, speed) and its texture residency.
 void Sprite_RegisterQueryBuiltins();

@@ -7,6 +7,7 @@
 #include "runner/core/error/error.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/sprites/sprite.h"
+#include "runner/sprites/sprite_load.h"
 #include "runner/sprites/sprite_nineslice.h"
 
 namespace {
@@ -126,6 +127,55 @@ void CSprite::AddFromSprite(const CSprite* src) {
         }
         bitmaps.push_back(b);
     }
+    frameCount = static_cast<int32_t>(bitmaps.size());
+    CreateTextures(false);
+    CreateFrameEntries();
+    ComputeBoundingBox();
+    BuildMasks();
+}
+
+void CSprite::LoadFromBitmap(const uint32_t* pixels, int32_t w, int32_t h, int32_t collision,
+                             bool transparent, bool smooth, bool preload, int32_t originX, int32_t originY,
+                             bool copyUnchanged) {
+    SpriteLoadFlags flags;
+    flags.precise = collision != kCollisionRectangle;
+    flags.removeBackground = transparent;
+    flags.smooth = smooth;
+    flags.preload = preload;
+    flags.originX = originX;
+    flags.originY = originY;
+    flags.copyUnchanged = copyUnchanged;
+    LoadFromPixels(pixels, w, h, 1, flags);
+    this->preload = preload;
+}
+
+const CSpriteBitmap* CSprite::GetFrameBitmap(int32_t frame) const {
+    if (kind != kSpriteBitmap || frame < 0 || frame >= frameCount ||
+        frame >= static_cast<int32_t>(bitmaps.size()))
+        return nullptr;
+    const CSpriteBitmap* b = bitmaps[size_t(frame)];
+    return b && b->width == width && b->height == height ? b : nullptr;
+}
+
+void CSprite::AddFromSurface(const uint32_t* pixels, int32_t w, int32_t h, bool removeBackground,
+                             [[maybe_unused]] bool smooth) {
+    if (!pixels || w <= 0 || h <= 0 || kind != kSpriteBitmap) return;
+    if (frameCount <= 0) {
+        width = w;
+        height = h;
+    }
+    CSpriteBitmap given;
+    given.width = w;
+    given.height = h;
+    given.pixels.assign(pixels, pixels + size_t(w) * size_t(h));
+    if (removeBackground) {
+        const uint32_t background = given.pixels[size_t(h - 1) * size_t(w)];
+        for (uint32_t& p : given.pixels)
+            if (p == background) p = 0;
+    }
+    fileFrames.clear();
+    if (!ownsEntries) frames = nullptr;
+    bitmaps.push_back(Scaled(given, width, height));
     frameCount = static_cast<int32_t>(bitmaps.size());
     CreateTextures(false);
     CreateFrameEntries();

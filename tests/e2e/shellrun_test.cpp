@@ -445,7 +445,6 @@ const char* const kWaitingForSubsystems[] = {
     "TexturePageLoaderHooks.fetchPage",
     "TexturePageLoaderHooks.placeholderPage",
     // the quad drawing state and perspective cameras
-    "QuadHooks.cornerIdentification",
     "QuadHooks.perspectiveCameraActive",
     // cameras
     "SurfaceCameraHooks.getActive",

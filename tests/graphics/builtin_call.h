@@ -42,3 +42,32 @@ inline BuiltinResult CallBuiltin(const char* name, std::vector<RValue> args = {}
     SuppressErrors = saved;
     return r;
 }
+
+// A reference value of a type and index, as handles reach built-ins.
+inline RValue RefArg(int32_t type, int32_t index) {
+    RValue v;
+    v.flags = 0;
+    v.kind = VALUE_REF;
+    v.bits = (static_cast<uint64_t>(static_cast<uint32_t>(type)) << 32) | static_cast<uint32_t>(index);
+    return v;
+}
+
+// A call expected to succeed, its result as a number (reals, truth values and 64-bit integers; -999
+// for another kind).
+inline double CallReal(const char* name, std::vector<RValue> args = {}) {
+    BuiltinResult r = CallBuiltin(name, std::move(args));
+    EXPECT_FALSE(r.raised) << name;
+    const uint32_t kind = RValue_Kind(&r.value);
+    const double d = kind == VALUE_REAL || kind == VALUE_BOOL ? r.value.real
+                     : kind == VALUE_INT64                    ? static_cast<double>(r.value.i64)
+                                                              : -999;
+    FreeValueIfCounted(&r.value);
+    return d;
+}
+
+// Whether the call raised a runtime error.
+inline bool CallRaises(const char* name, std::vector<RValue> args) {
+    BuiltinResult r = CallBuiltin(name, std::move(args));
+    FreeValueIfCounted(&r.value);
+    return r.raised;
+}

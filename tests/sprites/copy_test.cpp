@@ -65,3 +65,30 @@ TEST_F(Copies, MergingIntoAGameDataSpriteIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Copies, SurfacePixelsBecomeAFrameScaledToTheSprite) {
+    // An empty sprite takes the first block's size.
+    CSprite* s = Sprite_Data(Sprite_CreateNew());
+    const uint32_t red = 0xFF0000FFu, blue = 0xFFFF0000u;
+    const std::vector<uint32_t> first = {red, red, red, blue};
+    s->AddFromSurface(first.data(), 2, 2, false, false);
+    ASSERT_EQ(s->frameCount, 1);
+    EXPECT_EQ(s->width, 2);
+    EXPECT_EQ(s->bitmaps[0]->pixels, first);
+    EXPECT_EQ(s->textures.size(), 1u);
+
+    // A 4 x 4 block shrinks to 2 x 2; removing the background clears the bottom-left pixel's colour.
+    const std::vector<uint32_t> second = {blue, blue, red, red, blue, blue, red, red,
+                                          red,  red,  red, red, red,  red,  red, red};
+    s->AddFromSurface(second.data(), 4, 4, true, false);
+    ASSERT_EQ(s->frameCount, 2);
+    EXPECT_EQ(s->bitmaps[1]->pixels, (std::vector<uint32_t>{blue, 0, 0, 0}));
+    EXPECT_EQ(s->width, 2);
+    s->AddFromSurface(nullptr, 4, 4, false, false);
+    s->AddFromSurface(second.data(), 0, 4, false, false);
+    EXPECT_EQ(s->frameCount, 2);
+}
+
+}  // namespace

@@ -12,6 +12,7 @@ namespace {
 
 ShaderRecord* g_pending = nullptr;
 bool g_changed = false;
+bool g_cornerId = false;
 
 float StateFloat(int32_t index) {
     uint32_t bits = RenderStateManager::GetRenderState(index);
@@ -154,6 +155,41 @@ void Shader_FillBatcherHooks(VertexBuilderHooks* hooks) {
     hooks->userShaderMatrices = StoreMatrices;
     hooks->userShaderSuspend = Suspend;
     hooks->userShaderResume = Resume;
+}
+
+void Shader_SetCornerId(bool enabled) {
+    g_cornerId = enabled;
+}
+
+bool Shader_CornerIdEnabled() {
+    return g_cornerId;
+}
+
+ShaderRecord* Shader_GetRecord(int32_t index) {
+    return Shader_Get(index);
+}
+
+bool Shader_Exists(int32_t index) {
+    return Shader_Get(index) != nullptr;
+}
+
+int32_t Shader_FindByName(const char* name) {
+    if (name == nullptr) return -1;
+    for (int32_t i = 0, n = Shader_Count(); i < n; ++i) {
+        const ShaderRecord* s = Shader_Get(i);
+        if (s != nullptr && s->name != nullptr && std::strcmp(s->name, name) == 0) return i;
+    }
+    return -1;
+}
+
+const char* Shader_GetName(int32_t index) {
+    const ShaderRecord* s = Shader_Get(index);
+    return s != nullptr && s->name != nullptr ? s->name : "<undefined>";
+}
+
+void Shader_ListIds(std::vector<int32_t>* list) {
+    for (int32_t i = 0, n = Shader_Count(); i < n; ++i)
+        if (Shader_Get(i) != nullptr) list->push_back(i);
 }
 
 int32_t KKC_ShaderCurrent() {

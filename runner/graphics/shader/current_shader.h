@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct ShaderRecord;
 struct VertexBuilderHooks;
@@ -27,6 +28,20 @@ bool Shader_UserShaderCurrent();
 // The batcher's user-shader entries: current, binding, matrix upload, and the suspension around a
 // clear.
 void Shader_FillBatcherHooks(VertexBuilderHooks* hooks);
+
+// Marks in the low bits of quad colours that tell a shader which corner a vertex is.
+void Shader_SetCornerId(bool enabled);
+bool Shader_CornerIdEnabled();
+
+// The shader table as the asset queries, fonts and effects see it: null or -1 outside the table or
+// for an empty slot.
+ShaderRecord* Shader_GetRecord(int32_t index);
+bool Shader_Exists(int32_t index);
+int32_t Shader_FindByName(const char* name);
+// Its name, "<undefined>" for an empty or missing slot.
+const char* Shader_GetName(int32_t index);
+// Appends the index of every non-empty slot, in order.
+void Shader_ListIds(std::vector<int32_t>* list);
 
 // The direct entries of compiled scripts.
 int32_t KKC_ShaderCurrent();

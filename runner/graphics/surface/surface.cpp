@@ -103,6 +103,10 @@ void GR_Surface_SetDepthEnabled(bool enabled) {
     g_s.depthEnabled = enabled;
 }
 
+bool GR_Surface_DepthEnabled() {
+    return g_s.depthEnabled;
+}
+
 int32_t GR_Surface_Create(int32_t width, int32_t height, int32_t id, uint32_t kind) {
     // Sizes come from scripts: nothing is allocated for a size no texture can have.
     int64_t limit = GR_D3D_MaxTextureSize();

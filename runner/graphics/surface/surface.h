@@ -66,6 +66,7 @@ bool GR_Surface_FormatIsValid(uint32_t kind);
 const char* GR_Surface_FormatName(uint32_t kind);
 bool GR_Surface_IsInUse(int32_t id);
 void GR_Surface_SetDepthEnabled(bool enabled);
+bool GR_Surface_DepthEnabled();
 
 void GR_Surface_Free(int32_t id, bool force);
 void GR_Surface_FreeAll();

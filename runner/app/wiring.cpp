@@ -99,6 +99,7 @@
 #include "runner/shell/support/support.h"
 #include "runner/shell/support/timing.h"
 #include "runner/shell/window/main_window.h"
+#include "runner/app/camera_wiring.h"
 #include "runner/app/command_line.h"
 #include "runner/app/entry.h"
 #include "runner/app/startup.h"
@@ -200,6 +201,7 @@ bool ReadSprites(const GameDataChunk& chunk) {
 }
 
 void BeforeWalk() {
+    Startup_ResetCameras();
     g_linkedFunctions.clear();
     g_scriptNames.clear();
     // The names the compiled code uses are known before the walk: the loader binds the variables
@@ -937,6 +939,7 @@ void Startup_InstallAll() {
 
     // The run's hooks, then the frame driver's table merged from its owners.
     Startup_WireRun();
+    Startup_WireCameras();
     FrameDriverHooks frame;
     frame.frameStart = Nursery_Reset;
     frame.advanceTimeSources = AdvanceRealTimeSources;

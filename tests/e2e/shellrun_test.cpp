@@ -447,32 +447,12 @@ const char* const kWaitingForSubsystems[] = {
     "TexturePageLoaderHooks.loadGroup",
     "TexturePageLoaderHooks.fetchPage",
     "TexturePageLoaderHooks.placeholderPage",
-    // the quad drawing state and perspective cameras
+    // the quad drawing state
     "QuadHooks.cornerIdentification",
-    "QuadHooks.perspectiveCameraActive",
-    // cameras
-    "SurfaceCameraHooks.getActive",
-    "SurfaceCameraHooks.setTargetView",
-    "SurfaceCameraHooks.restore",
-    // cameras and display sizing
-    "ViewSetupHooks.updateCamera",
+    // display sizing
     "ViewSetupHooks.maxDisplaySize",
     "ViewSetupHooks.setDisplaySize",
-    "ViewSetupHooks.cameraExists",
-    "ViewSetupHooks.cameraIsOrthographic",
-    "ViewSetupHooks.cameraSetMatrices",
-    "ViewSetupHooks.cameraGetMatrices",
-    "ViewSetupHooks.cameraSetArea",
-    "ViewSetupHooks.cameraBuildOrtho",
-    "ViewSetupHooks.cameraApply",
-    "ViewSetupHooks.createCamera",
-    "ViewSetupHooks.activeCamera",
-    "ViewSetupHooks.setActiveCamera",
-    "ViewSetupHooks.fallbackCamera",
-    // cameras
-    "WindowViewHooks.cameraMatrices",
     // sequences, gamepads and the objects' event lists
-    "EventStageHooks.viewInverseViewProjection",
     "EventStageHooks.sequencesPerformEvent",
     "EventStageHooks.joystickQuery",
     // sprite sequences, skeletons and physics
@@ -484,8 +464,6 @@ const char* const kWaitingForSubsystems[] = {
     "InstanceWorldHooks.physicsDestroy",
     "InstanceWorldHooks.physicsCreate",
     "InstanceWorldHooks.defaultDrawDepth",
-    // cameras
-    "RoomTableHooks.markLoadedCameras",
     // HTTP
     "AsyncHooks.reapHttpThreads",
     // texture groups
@@ -523,9 +501,7 @@ const char* const kWaitingForSubsystems[] = {
     "GameStateHooks.saveBuffer",
     "GameStateHooks.loadFile",
     "GameStateHooks.loadBuffer",
-    // cameras, physics, sequences, tilesets, particles, effects
-    "RoomWorldHooks.createCamera",
-    "RoomWorldHooks.cloneCamera",
+    // physics, sequences, tilesets, particles, effects
     "RoomWorldHooks.createPhysicsWorld",
     "RoomWorldHooks.copyPhysicsWorld",
     "RoomWorldHooks.deletePhysicsWorld",
@@ -539,13 +515,11 @@ const char* const kWaitingForSubsystems[] = {
     "RoomWorldHooks.particleAssetExists",
     "RoomWorldHooks.createElementParticleSystem",
     "RoomWorldHooks.isEffectInstance",
-    // texture groups, saves, gamepads, cameras, effects, extensions, sequences, networking, physics,
+    // texture groups, saves, gamepads, effects, extensions, sequences, networking, physics,
     // particles, video, the debugger link and the profiler
     "RunHooks.applyQueuedLoad",
     "RunHooks.textureManagerFrame",
     "RunHooks.loadSavedGame",
-    "RunHooks.setUpRoomViews",
-    "RunHooks.dropUnkeptCameras",
     "RunHooks.effectsNotify",
     "RunHooks.effectsReset",
     "RunHooks.effectsClear",
@@ -570,7 +544,6 @@ const char* const kWaitingForSubsystems[] = {
     "RunHooks.reportMemory",
     "RunHooks.effectsInit",
     "RunHooks.renderStatePopPush",
-    "RunHooks.setCameraKept",
     "RunHooks.runEndOfGameCode",
     "RunHooks.debuggerStopped",
     "RunHooks.spritePlayback",

@@ -22,7 +22,9 @@
 #include "runner/core/variable/builtin_catalogue.h"
 #include "runner/core/variable/variable.h"
 #include "runner/graphics/batch/vertex_builder.h"
+#include "runner/graphics/camera/camera_builtins.h"
 #include "runner/graphics/d3d/display.h"
+#include "runner/graphics/display/display_builtins.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/device/graphics_variables.h"
 #include "runner/graphics/device/startup.h"
@@ -274,6 +276,8 @@ void RegisterKavokoGroup() {
 
 void RegisterGraphicGroup() {
     Window_RegisterBuiltins();
+    Display_RegisterBuiltins();
+    Camera_RegisterBuiltins();
     Sprite_RegisterDrawBuiltins();
     Prim_RegisterBuiltins();
     MatrixLights_RegisterBuiltins();

@@ -105,7 +105,8 @@ RoomViewRecord View(int32_t x, int32_t portX) {
 }
 
 // One object in one room; the room's views and flags as the test wants them.
-std::vector<uint8_t> ViewGame(const CompiledFunctionTable& table, std::vector<std::vector<ObjectEventInfo>> events,
+std::vector<uint8_t> ViewGame(const CompiledFunctionTable& table,
+                              std::vector<std::vector<ObjectEventInfo>> events,
                               std::vector<RoomViewRecord> views, int32_t scriptCode) {
     DataFileWriter w;
     GeneralInfo g;
@@ -234,7 +235,8 @@ class CamerasInGame : public ::testing::Test {
 };
 
 double Element(const Val& array, int32_t i) {
-    return array.Kind() == VALUE_ARRAY && i < array.v.arr->length ? RValue_ToReal(&array.v.arr->items[i]) : NAN;
+    return array.Kind() == VALUE_ARRAY && i < array.v.arr->length ? RValue_ToReal(&array.v.arr->items[i])
+                                                                  : NAN;
 }
 
 TEST_F(CamerasInGame, CameraBuiltinsCreateSteerAndAnswer) {
@@ -274,15 +276,25 @@ TEST_F(CamerasInGame, CameraBuiltinsCreateSteerAndAnswer) {
         EXPECT_EQ(target.Real(), 5);
 
         // Errors and ids no camera has.
-        EXPECT_EQ(ErrorOf([&] { Call(self, "camera_create_view", {Val(0), Val(0), Val(640)}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "camera_create_view", {Val(0), Val(0), Val(640)});
+                  }),
                   "camera_create_view() - must have at least 4 arguments");
-        EXPECT_EQ(ErrorOf([&] { Call(self, "camera_copy_transforms", {c, c}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "camera_copy_transforms", {c, c});
+                  }),
                   "camera_copy_transforms() - source and destination cameras are the same");
-        EXPECT_EQ(ErrorOf([&] { Call(self, "camera_get_view_x", {c, c}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "camera_get_view_x", {c, c});
+                  }),
                   "camera_get_view_x() - wrong number of arguments");
-        EXPECT_EQ(ErrorOf([&] { Call(self, "camera_set_view_mat", {c, Val(3)}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "camera_set_view_mat", {c, Val(3)});
+                  }),
                   "camera_set_view_mat() - array invalid (has it been created properly?)");
-        EXPECT_EQ(ErrorOf([&] { Call(self, "camera_set_begin_script", {c, Val("text")}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "camera_set_begin_script", {c, Val("text")});
+                  }),
                   "camera_set_begin_script :: invalid script reference");
         Call(self, "camera_destroy", {c});
         EXPECT_EQ(Call(self, "camera_get_view_x", {c}).Real(), -1);
@@ -355,7 +367,8 @@ TEST_F(CamerasInGame, DisplayAndWindowBuiltinsOverTheOffScreenWindow) {
         EXPECT_EQ(Call(self, "application_surface_is_enabled").Real(), 1);
 
         // Outside every monitor: no part of the rectangle, then the monitor's own rectangle.
-        const Val rects = Call(self, "window_get_visible_rects", {Val(-5000), Val(-5000), Val(-4000), Val(-4000)});
+        const Val rects =
+            Call(self, "window_get_visible_rects", {Val(-5000), Val(-5000), Val(-4000), Val(-4000)});
         ASSERT_EQ(rects.Kind(), static_cast<uint32_t>(VALUE_ARRAY));
         ASSERT_GE(rects.v.arr->length, 8);
         for (int i = 0; i < 4; ++i) EXPECT_EQ(Element(rects, i), 0) << i;
@@ -364,7 +377,8 @@ TEST_F(CamerasInGame, DisplayAndWindowBuiltinsOverTheOffScreenWindow) {
         // Too few arguments is an error, never a read past the caller's arguments.
         EXPECT_NE(ErrorOf([&] { Call(self, "window_set_size", {Val(300)}); }), "<no error>");
         // Devices 0 to 9 only; the mouse at the window's origin is at the GUI's origin.
-        EXPECT_EQ(Call(self, "device_mouse_x_to_gui", {Val(10)}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
+        EXPECT_EQ(Call(self, "device_mouse_x_to_gui", {Val(10)}).Kind(),
+                  static_cast<uint32_t>(VALUE_UNDEFINED));
         EXPECT_EQ(Call(self, "device_mouse_y_to_gui", {Val(0)}).Real(), 0);
 
         Call(self, "window_set_position", {Val(40), Val(30)});

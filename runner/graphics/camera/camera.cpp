@@ -205,7 +205,8 @@ bool CCamera::SetProjMatrix(const float* m) {
 
 void CCamera::BuildOrtho(float cx, float cy) {
     const float a = -angle * kDegToRad;
-    const float eye[3] = {cx, cy, -16000.0f}, at[3] = {cx, cy, 0.0f}, up[3] = {std::sin(a), std::cos(a), 0.0f};
+    const float eye[3] = {cx, cy, -16000.0f}, at[3] = {cx, cy, 0.0f},
+                up[3] = {std::sin(a), std::cos(a), 0.0f};
     float view[16], projection[16];
     Matrix_BuildLookAt(view, eye, at, up);
     Matrix_BuildOrtho(projection, viewRectWidth, viewRectHeight, 0.0f, 32000.0f);
@@ -253,7 +254,8 @@ void CCamera::Apply() {
 void CCamera::Update() {
     if (!RunScript(&updateScript)) {
         if (CInstance* inst = FindTarget(target)) {
-            if (inst->HasFlag(InstanceFlags::BBoxDirty) && Instance_ComputeBBoxHook) Instance_ComputeBBoxHook(inst);
+            if (inst->HasFlag(InstanceFlags::BBoxDirty) && Instance_ComputeBBoxHook)
+                Instance_ComputeBBoxHook(inst);
             const float tx = std::floor(inst->x), ty = std::floor(inst->y);
             const float w = viewRectWidth, h = viewRectHeight;
             float nx = FollowAxis(tx, viewRectX, w, borderX);

@@ -33,23 +33,6 @@ CCamera* CameraArg(RValue& result, RValue* args) {
     return g_CameraManager.GetCamera(Arg_GetInt32(args, 0));
 }
 
-// A number, a boolean, a method or a script reference names a script.
-bool NamesScript(const RValue* v) {
-    switch (RValue_Kind(v)) {
-        case VALUE_REAL:
-        case VALUE_INT32:
-        case VALUE_INT64:
-        case VALUE_BOOL:
-            return true;
-        case VALUE_OBJECT:
-            return Object_IsMethod(v->obj);
-        case VALUE_REF:
-            return static_cast<int32_t>(v->bits >> 32) == REFTYPE_SCRIPT;
-        default:
-            return false;
-    }
-}
-
 void F_CameraCreate(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*) {
     Arg_ResultReal(result, -1);
     if (argc != 0) return Error_Raise("camera_create() - doesn't take any arguments");
@@ -95,7 +78,8 @@ void F_CameraCopyTransforms(RValue& result, CInstance*, CInstance*, int32_t argc
     if (!to) return Error_Raise("camera_copy_transforms() - camera to copy to doesn't exist");
     CCamera* from = g_CameraManager.GetCamera(Arg_GetInt32(args, 1));
     if (!from) return Error_Raise("camera_copy_transforms() - camera to copy from doesn't exist");
-    if (to == from) return Error_Raise("camera_copy_transforms() - source and destination cameras are the same");
+    if (to == from)
+        return Error_Raise("camera_copy_transforms() - source and destination cameras are the same");
     to->viewRectX = from->viewRectX;
     to->viewRectY = from->viewRectY;
     to->viewRectWidth = from->viewRectWidth;
@@ -193,7 +177,7 @@ void F_CameraSetScript(RValue& result, CInstance*, CInstance*, int32_t argc, RVa
     if (!CheckCount(result, kNames[Slot], argc, 2)) return;
     CCamera* c = CameraArg(result, args);
     if (!c) return;
-    if (!NamesScript(&args[1])) return Error_Raise("%s :: invalid script reference", kNames[Slot]);
+    if (!Arg_NamesScript(&args[1])) return Error_Raise("%s :: invalid script reference", kNames[Slot]);
     c->SetScript(ScriptField(c, Slot), &args[1]);
 }
 
@@ -248,10 +232,10 @@ struct FieldGetter {
 };
 
 constexpr FieldGetter kGetters[] = {
-    {"camera_get_view_x", &CCamera::viewRectX},           {"camera_get_view_y", &CCamera::viewRectY},
-    {"camera_get_view_width", &CCamera::viewRectWidth},   {"camera_get_view_height", &CCamera::viewRectHeight},
-    {"camera_get_view_speed_x", &CCamera::speedX},        {"camera_get_view_speed_y", &CCamera::speedY},
-    {"camera_get_view_border_x", &CCamera::borderX},      {"camera_get_view_border_y", &CCamera::borderY},
+    {"camera_get_view_x", &CCamera::viewRectX},         {"camera_get_view_y", &CCamera::viewRectY},
+    {"camera_get_view_width", &CCamera::viewRectWidth}, {"camera_get_view_height", &CCamera::viewRectHeight},
+    {"camera_get_view_speed_x", &CCamera::speedX},      {"camera_get_view_speed_y", &CCamera::speedY},
+    {"camera_get_view_border_x", &CCamera::borderX},    {"camera_get_view_border_y", &CCamera::borderY},
     {"camera_get_view_angle", &CCamera::angle},
 };
 

@@ -171,8 +171,8 @@ void F_WindowViewMouse(RValue& result, CInstance*, CInstance*, int32_t argc, RVa
 }
 void F_WindowGetVisibleRects(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (!Arg_HasCount(argc, 4)) return;
-    const std::vector<double> rects =
-        GR_Window_EnumMonitors(Arg_GetReal(args, 0), Arg_GetReal(args, 1), Arg_GetReal(args, 2), Arg_GetReal(args, 3));
+    const std::vector<double> rects = GR_Window_EnumMonitors(Arg_GetReal(args, 0), Arg_GetReal(args, 1),
+                                                             Arg_GetReal(args, 2), Arg_GetReal(args, 3));
     FreeValueIfCounted(&result);
     RValue_MakeRealArray(&result, static_cast<int32_t>(rects.size()), rects.data());
 }
@@ -282,8 +282,8 @@ void Display_RegisterBuiltins() {
     Function_Register("window_set_rectangle", F_WindowSetRectangle, 4);
     Function_Register("window_set_showborder", F_WindowOneBool<GR_Window_SetShowBorder>, 1);
     Function_Register("window_set_fullscreen", F_WindowOneBool<GR_Window_SetFullscreen>, 1);
-    Function_Register("window_enable_borderless_fullscreen", F_WindowOneBool<GR_Window_EnableBorderlessFullscreen>,
-                      1);
+    Function_Register("window_enable_borderless_fullscreen",
+                      F_WindowOneBool<GR_Window_EnableBorderlessFullscreen>, 1);
     Function_Register("window_set_min_width", F_WindowOneInt<GR_Window_SetMinWidth>, 1);
     Function_Register("window_set_max_width", F_WindowOneInt<GR_Window_SetMaxWidth>, 1);
     Function_Register("window_set_min_height", F_WindowOneInt<GR_Window_SetMinHeight>, 1);
@@ -300,7 +300,8 @@ void Display_RegisterBuiltins() {
     Function_Register("window_get_x", F_WindowGetInt<GR_Window_GetX>, 0);
     Function_Register("window_get_y", F_WindowGetInt<GR_Window_GetY>, 0);
     Function_Register("window_get_fullscreen", F_WindowGetFlag<GR_Window_GetFullscreen>, 0);
-    Function_Register("window_get_borderless_fullscreen", F_WindowGetFlag<GR_Window_GetBorderlessFullscreen>, 0);
+    Function_Register("window_get_borderless_fullscreen", F_WindowGetFlag<GR_Window_GetBorderlessFullscreen>,
+                      0);
     Function_Register("window_get_showborder", F_WindowGetFlag<GR_Window_IsBorderShown>, 0);
     Function_Register("window_get_visible", F_WindowGetFlag<WindowVisible>, 0);
     Function_Register("window_get_caption", F_WindowGetCaption, 0);
@@ -320,8 +321,8 @@ void Display_RegisterBuiltins() {
 
     // Kept for scripts written for other platforms.
     Function_Register("window_default", F_Nothing, 0);
-    for (const char* name : {"window_set_showicons", "window_set_sizeable", "window_set_stayontop",
-                             "window_set_visible"})
+    for (const char* name :
+         {"window_set_showicons", "window_set_sizeable", "window_set_stayontop", "window_set_visible"})
         Function_Register(name, F_Nothing, 1);
     Function_Register("window_view_mouse_set", F_Nothing, 3);
     Function_Register("window_views_mouse_set", F_Nothing, 2);

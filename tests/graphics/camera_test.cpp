@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
+#include "runner/core/value/convert.h"
 #include "runner/graphics/camera/camera.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/maths/matrix.h"
@@ -250,6 +252,82 @@ TEST(CameraWindowMapping, WindowPointsMapThroughTheViewsCamera) {
     GR_Window_SetViewHooks(saved);
     ApplicationSurface = savedSurface;
     GR_Window = savedWindow;
+}
+
+}  // namespace
+
+// ---- saved games -------------------------------------------------------------------------------
+
+namespace {
+
+// A typed buffer of numbers, enough for saved-game records.
+class NumberBuffer : public IBuffer {
+  public:
+    int Write(BufferDataType, const RValue* value) override {
+        values.push_back(value->real);
+        return 0;
+    }
+    int Read(BufferDataType, RValue* result) override {
+        if (next >= values.size()) return 1;
+        ConstructValueReal(result, values[next++]);
+        return 0;
+    }
+    int WriteString(const char*) override { return 1; }
+    char* ReadString() override { return nullptr; }
+    std::vector<double> values;
+    size_t next = 0;
+};
+
+TEST(CameraSave, LoadingReplacesTheTableWithTheSavedCamerasOnly) {
+    CCameraManager saved;
+    for (int i = 0; i < 4; ++i) saved.CreateCamera();
+    saved.DestroyCamera(1);
+    CCamera* two = saved.GetCamera(2);
+    two->viewRectX = 48;
+    two->viewRectWidth = 320;
+    two->viewRectHeight = 200;
+    two->target = 100007;
+    two->BuildOrtho(208, 100);
+    RValue script;
+    ConstructValueReal(&script, 100003);
+    two->SetScript(&two->updateScript, &script);
+    NumberBuffer buffer;
+    saved.WriteToBuffer(&buffer);
+
+    CCameraManager loaded;
+    for (int i = 0; i < 5; ++i) loaded.CreateCamera();
+    ASSERT_TRUE(loaded.ReadFromBuffer(&buffer));
+    int present = 0;
+    for (const CCamera* c : loaded.cameras) present += c ? 1 : 0;
+    EXPECT_EQ(present, 3);
+    EXPECT_EQ(loaded.GetCamera(1), nullptr);
+    const CCamera* back = loaded.GetCamera(2);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->viewRectX, 48);
+    EXPECT_EQ(back->target, 100007);
+    EXPECT_EQ(back->updateScript.real, 100003);
+    EXPECT_EQ(std::memcmp(back->viewMatrix, two->viewMatrix, sizeof two->viewMatrix), 0);
+    EXPECT_TRUE(back->is2D);
+
+    // A record cut short, or naming a slot past its own count, changes nothing.
+    struct Case {
+        const char* what;
+        size_t keep;
+        int patchIndex;
+        double patch;
+    } damaged[] = {{"cut short", 40, -1, 0},
+                   {"slot beyond the count", buffer.values.size(), 2, 900},
+                   {"huge count", buffer.values.size(), 0, 1e9}};
+    for (const Case& d : damaged) {
+        NumberBuffer bad;
+        bad.values.assign(buffer.values.begin(), buffer.values.begin() + static_cast<long>(d.keep));
+        if (d.patchIndex >= 0) bad.values[static_cast<size_t>(d.patchIndex)] = d.patch;
+        EXPECT_FALSE(loaded.ReadFromBuffer(&bad)) << d.what;
+        EXPECT_NE(loaded.GetCamera(2), nullptr) << d.what;
+        EXPECT_EQ(loaded.GetCamera(2)->viewRectX, 48) << d.what;
+    }
+    saved.Clear();
+    loaded.Clear();
 }
 
 }  // namespace

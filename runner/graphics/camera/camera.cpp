@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "runner/core/error/console.h"
 #include "runner/core/gc/collector.h"
 #include "runner/core/object/object_model.h"
 #include "runner/core/script/script.h"
@@ -14,6 +15,7 @@
 #include "runner/objects/event/dispatch.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/instance/registry.h"
+#include "runner/objects/instance/save_fields.h"
 #include "runner/objects/object/object.h"
 #include "runner/objects/object/object_table.h"
 
@@ -335,6 +337,38 @@ void CCamera::CopyTransformsFrom(const CCamera& other) {
     is2D = other.is2D;
 }
 
+void CCamera::WriteToBuffer(IBuffer* b) const {
+    WriteS32(b, id);
+    for (const float* m :
+         {projMatrix, viewMatrix, viewProjMatrix, invProjMatrix, invViewMatrix, invViewProjMatrix})
+        for (int i = 0; i < 16; ++i) WriteF32(b, m[i]);
+    for (float f :
+         {viewRectX, viewRectY, viewRectWidth, viewRectHeight, speedX, speedY, borderX, borderY, angle})
+        WriteF32(b, f);
+    WriteS32(b, target);
+    for (const RValue* script : {&beginScript, &endScript, &updateScript})
+        WriteS32(b, RValue_Kind(script) == VALUE_OBJECT ? -1 : RValue_ToInt32(script));
+    WriteS32(b, is2D ? 1 : 0);
+    WriteS32(b, dirty ? 1 : 0);
+}
+
+bool CCamera::ReadFromBuffer(RecordReader& r) {
+    id = r.S32();
+    for (float* m : {projMatrix, viewMatrix, viewProjMatrix, invProjMatrix, invViewMatrix, invViewProjMatrix})
+        for (int i = 0; i < 16; ++i) m[i] = r.F32();
+    for (float* f : {&viewRectX, &viewRectY, &viewRectWidth, &viewRectHeight, &speedX, &speedY, &borderX,
+                     &borderY, &angle})
+        *f = r.F32();
+    target = r.S32();
+    for (RValue* script : {&beginScript, &endScript, &updateScript}) {
+        FreeValueIfCounted(script);
+        ConstructValueReal(script, r.S32());
+    }
+    is2D = r.S32() != 0;
+    dirty = r.S32() != 0;
+    return r.ok;
+}
+
 // ---- the manager -------------------------------------------------------------------------------
 
 void CCameraManager::Place(CCamera* camera, int32_t slot) {
@@ -503,6 +537,41 @@ void CCameraManager::Clear() {
     spareCamera = nullptr;
     cachedIndex = -1;
     DeleteScriptInstance();
+}
+
+void CCameraManager::WriteToBuffer(IBuffer* b) const {
+    WriteS32(b, tableCapacity);
+    for (const CCamera* c : cameras) {
+        WriteS32(b, c ? 1 : 0);
+        if (c) c->WriteToBuffer(b);
+    }
+}
+
+bool CCameraManager::ReadFromBuffer(IBuffer* b) {
+    // A slot count beyond this is no table a game made.
+    constexpr int32_t kMostSlots = 1 << 20;
+    RecordReader r{b};
+    const int32_t count = r.S32();
+    std::vector<CCamera*> read;
+    bool ok = r.ok && count >= 0 && count <= kMostSlots;
+    for (int32_t s = 0; ok && s < count; ++s) {
+        if (r.S32() == 0) {
+            ok = r.ok;
+            continue;
+        }
+        auto* c = new CCamera();
+        read.push_back(c);
+        ok = c->ReadFromBuffer(r) && c->id >= 0 && c->id < count;
+    }
+    if (!ok) {
+        for (CCamera* c : read) delete c;
+        if (MainConsole) MainConsole->Output("The saved cameras are damaged: the cameras stay as they are\n");
+        return false;
+    }
+    for (int32_t s = 0; s < tableCapacity; ++s)
+        if (cameras[static_cast<size_t>(s)]) DestroyCamera(cameras[static_cast<size_t>(s)]->id);
+    for (CCamera* c : read) AddCameraAt(c, c->id);
+    return true;
 }
 
 // ---- start-up ----------------------------------------------------------------------------------

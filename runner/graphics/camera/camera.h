@@ -10,6 +10,8 @@
 
 class CInstance;
 class CCamera;
+class IBuffer;
+struct RecordReader;
 
 // Keeps a camera's method-valued scripts alive: a collector root while its camera holds it.
 class Camera_GCProxy : public KKObjectBase {
@@ -64,6 +66,10 @@ class CCamera {
     void CopyTransformsFrom(const CCamera& other);
     // Stores a copy of a script value (validated by the caller) under the proxy's write barrier.
     void SetScript(RValue* field, const RValue* value);
+    // The saved-game fields of one camera; scripts come back as the numbers saved (a method value
+    // saves as -1).
+    void WriteToBuffer(IBuffer* buffer) const;
+    bool ReadFromBuffer(RecordReader& reader);
     // The projection as the render targets need it: second column negated (screen y grows down).
     void GetDeviceProjection(float out[16]) const;
 
@@ -102,6 +108,10 @@ class CCameraManager {
     void RoomStart();
     void RoomEnd();
     void Clear();
+    // The whole table as a saved game keeps it. Reading replaces the table only when the record
+    // reads whole and names no slot beyond its own count; a damaged one leaves the table as it was.
+    void WriteToBuffer(IBuffer* buffer) const;
+    bool ReadFromBuffer(IBuffer* buffer);
 
   private:
     void Place(CCamera* camera, int32_t slot);

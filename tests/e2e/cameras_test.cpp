@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "game/support/script_toolkit.h"
+#include "runner/graphics/d3d/display.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/camera/camera.h"
 #include "runner/objects/event/dispatch.h"
@@ -338,6 +339,21 @@ TEST_F(CamerasInGame, DisplayAndWindowBuiltinsOverTheOffScreenWindow) {
         Call(self, "display_set_timing_method", {Val(1)});
         Call(self, "display_set_sleep_margin", {Val(4)});
         EXPECT_EQ(Call(self, "display_get_sleep_margin").Real(), 4);
+
+        // Anti-aliasing only at a level the device supports; without a second argument vsync stays.
+        const uint32_t support = DisplayDevice.multisampleSupport;
+        DisplayDevice.multisampleSupport = 2 | 4 | 8;
+        Call(self, "display_reset", {Val(8), Val(1)});
+        EXPECT_EQ(DisplayDevice.multisampleLevel, 8);
+        EXPECT_TRUE(DisplayDevice.vsync);
+        Call(self, "display_reset", {Val(16), Val(0)});
+        EXPECT_EQ(DisplayDevice.multisampleLevel, 0);
+        EXPECT_FALSE(DisplayDevice.vsync);
+        Call(self, "display_reset", {Val(4)});
+        EXPECT_EQ(DisplayDevice.multisampleLevel, 4);
+        EXPECT_FALSE(DisplayDevice.vsync);
+        Call(self, "display_reset", {Val(0), Val(0)});
+        DisplayDevice.multisampleSupport = support;
 
         Call(self, "display_set_gui_size", {Val(640), Val(360)});
         EXPECT_EQ(Call(self, "display_get_gui_width").Real(), 640);

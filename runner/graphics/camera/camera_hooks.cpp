@@ -57,7 +57,11 @@ void SurfaceRestore(int32_t id, const float area[5], const float view[16], const
     }
     CCamera* active = g_CameraManager.GetActiveCamera();
     Camera_SetupView2D(area[0], area[1], area[2], area[3], area[4], active ? active->id : -1);
-    if (!active) GR_RecordViewArea(area[0], area[1], area[2], area[3], area[4]);
+    if (!active) {
+        // No camera to set up: the area and the matrices the entry saved come back as they were.
+        GR_RecordViewArea(area[0], area[1], area[2], area[3], area[4]);
+        GR_SetViewProjMatrices(nullptr, view, projection);
+    }
     if (id != -1 && active) SetMatricesAndApply(active, view, projection);
 }
 

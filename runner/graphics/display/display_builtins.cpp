@@ -81,11 +81,12 @@ void F_DisplayMouseSet(RValue&, CInstance*, CInstance*, int32_t argc, RValue* ar
 }
 
 void F_DisplayReset(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (!Arg_HasCount(argc, 2)) return;
+    if (!Arg_HasCount(argc, 1)) return;
     const uint32_t level = static_cast<uint32_t>(Arg_GetInt32(args, 0)) & 0xFFu;
     DisplayDevice.multisampleLevel =
         level != 0 && (level & DisplayDevice.multisampleSupport) != 0 ? static_cast<int32_t>(level) : 0;
-    DisplayDevice.vsync = Arg_GetBool(args, 1);
+    // Registered with one argument: without the second the vertical-sync setting stays.
+    if (argc > 1) DisplayDevice.vsync = Arg_GetBool(args, 1);
     GR_GameWindow.windowChangeCountdown = 1;
     g_FrameDriver.displayChangeCountdown = 1;
 }

@@ -1,7 +1,5 @@
 #include "runner/app/camera_wiring.h"
 
-#include <cstring>
-
 #include "runner/graphics/camera/camera.h"
 #include "runner/objects/event/stages.h"
 #include "runner/objects/room/room_table.h"
@@ -43,7 +41,7 @@ bool ViewInverseViewProjection(int32_t view, float matrix[16]) {
     CCamera* c = g_CameraManager.GetCamera(Run_Room->views[view].cameraID);
     if (!c) return false;
     if (c->dirty) c->Rebuild();
-    std::memcpy(matrix, c->invViewProjMatrix, sizeof c->invViewProjMatrix);
+    c->GetInvViewProjMatrix(matrix);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "runner/core/gc/object_base.h"
@@ -74,6 +75,12 @@ class CCamera {
     void GetDeviceProjection(float out[16]) const;
 
     int32_t GetID() const { return id; }
+    void GetProjMatrix(float out[16]) const { std::memcpy(out, projMatrix, sizeof projMatrix); }
+    void GetViewMatrix(float out[16]) const { std::memcpy(out, viewMatrix, sizeof viewMatrix); }
+    void GetViewProjMatrix(float out[16]) const { std::memcpy(out, viewProjMatrix, sizeof viewProjMatrix); }
+    void GetInvViewProjMatrix(float out[16]) const {
+        std::memcpy(out, invViewProjMatrix, sizeof invViewProjMatrix);
+    }
     bool IsOrthographic() const { return projMatrix[2 * 4 + 3] == 0.0f; }
 
   private:

@@ -31,8 +31,8 @@ int32_t SurfaceActive(float area[5], float view[16], float projection[16]) {
     }
     const float values[5] = {c->viewRectX, c->viewRectY, c->viewRectWidth, c->viewRectHeight, c->angle};
     std::memcpy(area, values, sizeof values);
-    std::memcpy(view, c->viewMatrix, sizeof c->viewMatrix);
-    std::memcpy(projection, c->projMatrix, sizeof c->projMatrix);
+    c->GetViewMatrix(view);
+    c->GetProjMatrix(projection);
     return c->id;
 }
 
@@ -69,8 +69,8 @@ bool WindowCameraMatrices(int32_t id, float invViewProj[16], float viewProj[16])
     CCamera* c = Find(id);
     if (!c) return false;
     if (c->dirty) c->Rebuild();
-    std::memcpy(invViewProj, c->invViewProjMatrix, sizeof c->invViewProjMatrix);
-    std::memcpy(viewProj, c->viewProjMatrix, sizeof c->viewProjMatrix);
+    c->GetInvViewProjMatrix(invViewProj);
+    c->GetViewProjMatrix(viewProj);
     return true;
 }
 
@@ -94,8 +94,8 @@ void Camera_InstallGraphicsHooks() {
     };
     views.cameraGetMatrices = [](int32_t id, float view[16], float projection[16]) {
         if (const CCamera* c = Find(id)) {
-            std::memcpy(view, c->viewMatrix, sizeof c->viewMatrix);
-            std::memcpy(projection, c->projMatrix, sizeof c->projMatrix);
+            c->GetViewMatrix(view);
+            c->GetProjMatrix(projection);
         }
     };
     views.cameraSetArea = [](int32_t id, float x, float y, float w, float h, float angle) {

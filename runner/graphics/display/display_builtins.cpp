@@ -38,6 +38,11 @@ void Real(RValue& result, double d) {
 
 // ---- display -----------------------------------------------------------------------------------
 
+// Landscape: this platform's displays do not turn.
+int32_t Display_GetOrientation() {
+    return 0;
+}
+
 void F_DisplayGetWidth(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
     Real(result, DisplayDevice.displayWidth);
 }
@@ -127,11 +132,11 @@ void F_WindowSetColour(RValue&, CInstance*, CInstance*, int32_t argc, RValue* ar
 // ---- window: answers ---------------------------------------------------------------------------
 
 template <int32_t (*Get)()>
-void F_WindowGetInt(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+void F_AnswerInt(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
     Real(result, Get());
 }
 template <bool (*Get)()>
-void F_WindowGetFlag(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+void F_AnswerFlag(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
     Real(result, Get() ? 1 : 0);
 }
 bool WindowVisible() {
@@ -143,18 +148,6 @@ void F_WindowGetCaption(RValue& result, CInstance*, CInstance*, int32_t, RValue*
 }
 void F_WindowGetColour(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
     Real(result, GR_Window_GetColour());
-}
-int32_t MouseX() {
-    return Input_DeviceMouseRawX(0);
-}
-int32_t MouseY() {
-    return Input_DeviceMouseRawY(0);
-}
-int32_t MouseDeltaX() {
-    return g_InputFrame.mouseDeltaX;
-}
-int32_t MouseDeltaY() {
-    return g_InputFrame.mouseDeltaY;
 }
 int32_t MouseRoomX() {
     return GR_Window_GetMouseRoomX(0);
@@ -265,7 +258,7 @@ void F_DeviceMouseToGui(RValue& result, CInstance*, CInstance*, int32_t argc, RV
 void Display_RegisterBuiltins() {
     Function_Register("display_get_width", F_DisplayGetWidth, 0);
     Function_Register("display_get_height", F_DisplayGetHeight, 0);
-    Function_Register("display_get_orientation", F_ZeroResult, 0);
+    Function_Register("display_get_orientation", F_AnswerInt<Display_GetOrientation>, 0);
     Function_Register("display_get_sleep_margin", F_DisplayGetSleepMargin, 0);
     Function_Register("display_set_sleep_margin", F_DisplaySetSleepMargin, 1);
     Function_Register("display_get_timing_method", F_DisplayGetTimingMethod, 0);
@@ -296,26 +289,25 @@ void Display_RegisterBuiltins() {
     Function_Register("window_mouse_set", F_WindowTwoInts<GR_Window_SetMousePos>, 2);
     Function_Register("window_mouse_set_locked", F_WindowOneBool<GR_Window_SetMouseLocked>, 1);
 
-    Function_Register("window_get_width", F_WindowGetInt<GR_Window_GetClientWidth>, 0);
-    Function_Register("window_get_height", F_WindowGetInt<GR_Window_GetClientHeight>, 0);
-    Function_Register("window_get_x", F_WindowGetInt<GR_Window_GetX>, 0);
-    Function_Register("window_get_y", F_WindowGetInt<GR_Window_GetY>, 0);
-    Function_Register("window_get_fullscreen", F_WindowGetFlag<GR_Window_GetFullscreen>, 0);
-    Function_Register("window_get_borderless_fullscreen", F_WindowGetFlag<GR_Window_GetBorderlessFullscreen>,
-                      0);
-    Function_Register("window_get_showborder", F_WindowGetFlag<GR_Window_IsBorderShown>, 0);
-    Function_Register("window_get_visible", F_WindowGetFlag<WindowVisible>, 0);
+    Function_Register("window_get_width", F_AnswerInt<GR_Window_GetClientWidth>, 0);
+    Function_Register("window_get_height", F_AnswerInt<GR_Window_GetClientHeight>, 0);
+    Function_Register("window_get_x", F_AnswerInt<GR_Window_GetX>, 0);
+    Function_Register("window_get_y", F_AnswerInt<GR_Window_GetY>, 0);
+    Function_Register("window_get_fullscreen", F_AnswerFlag<GR_Window_GetFullscreen>, 0);
+    Function_Register("window_get_borderless_fullscreen", F_AnswerFlag<GR_Window_GetBorderlessFullscreen>, 0);
+    Function_Register("window_get_showborder", F_AnswerFlag<GR_Window_IsBorderShown>, 0);
+    Function_Register("window_get_visible", F_AnswerFlag<WindowVisible>, 0);
     Function_Register("window_get_caption", F_WindowGetCaption, 0);
     Function_Register("window_get_colour", F_WindowGetColour, 0);
     Function_Register("window_get_color", F_WindowGetColour, 0);
-    Function_Register("window_get_cursor", F_WindowGetInt<GR_Window_GetCursor>, 0);
-    Function_Register("window_mouse_get_x", F_WindowGetInt<MouseX>, 0);
-    Function_Register("window_mouse_get_y", F_WindowGetInt<MouseY>, 0);
-    Function_Register("window_mouse_get_delta_x", F_WindowGetInt<MouseDeltaX>, 0);
-    Function_Register("window_mouse_get_delta_y", F_WindowGetInt<MouseDeltaY>, 0);
+    Function_Register("window_get_cursor", F_AnswerInt<GR_Window_GetCursor>, 0);
+    Function_Register("window_mouse_get_x", F_AnswerInt<GR_Window_GetMouseX>, 0);
+    Function_Register("window_mouse_get_y", F_AnswerInt<GR_Window_GetMouseY>, 0);
+    Function_Register("window_mouse_get_delta_x", F_AnswerInt<GR_Window_GetMouseDeltaX>, 0);
+    Function_Register("window_mouse_get_delta_y", F_AnswerInt<GR_Window_GetMouseDeltaY>, 0);
     Function_Register("window_mouse_get_locked", F_WindowMouseGetLocked, 0);
-    Function_Register("window_views_mouse_get_x", F_WindowGetInt<MouseRoomX>, 0);
-    Function_Register("window_views_mouse_get_y", F_WindowGetInt<MouseRoomY>, 0);
+    Function_Register("window_views_mouse_get_x", F_AnswerInt<MouseRoomX>, 0);
+    Function_Register("window_views_mouse_get_y", F_AnswerInt<MouseRoomY>, 0);
     Function_Register("window_view_mouse_get_x", F_WindowViewMouse<GR_Window_GetViewMouseX>, 1);
     Function_Register("window_view_mouse_get_y", F_WindowViewMouse<GR_Window_GetViewMouseY>, 1);
     Function_Register("window_get_visible_rects", F_WindowGetVisibleRects, 4);

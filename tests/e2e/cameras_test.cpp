@@ -15,6 +15,7 @@
 #include "runner/world/room.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
 #include "tools/zvpack/lib/chunks.h"
 
 namespace {
@@ -105,39 +106,17 @@ RoomViewRecord View(int32_t x, int32_t portX) {
     return v;
 }
 
-// One object in one room; the room's views and flags as the test wants them.
-std::vector<uint8_t> ViewGame(const CompiledFunctionTable& table,
-                              std::vector<std::vector<ObjectEventInfo>> events,
-                              std::vector<RoomViewRecord> views, int32_t scriptCode) {
-    DataFileWriter w;
-    GeneralInfo g;
-    g.displayName = "e2e cameras";
-    g.roomOrder = {0};
-    g.windowWidth = 200;
-    g.windowHeight = 100;
-    Zvpack_WriteGEN8(w, g);
-    Zvpack_WriteOPTN(w, OptionsInfo{});
-    Zvpack_WriteCompiledCODE(w, table);
-    ObjectInfo probe;
-    probe.name = "obj_probe";
-    probe.events = std::move(events);
-    Zvpack_WriteOBJT(w, 17, {probe});
-    if (scriptCode >= 0) Zvpack_WriteSCPT(w, {ScriptInfo{"camera_script", scriptCode, false}});
-    RoomInfo room;
-    room.name = "rm_views";
-    room.width = 200;
-    room.height = 100;
-    room.colour = 0;
-    room.flags = views.empty() ? 0 : 1;  // views enabled
-    room.views = std::move(views);
-    room.instances = {{0, 0, 0, 100001}};
-    LayerInfo layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    layer.instanceIds = {100001};
-    room.layers = {layer};
-    Zvpack_WriteROOM(w, {room});
-    return w.Build();
+// The probe in a 200 x 100 room shown in a window of that size; the room's views as the test wants them.
+E2EOptions ViewGame(const CompiledFunctionTable& table, std::vector<std::vector<ObjectEventInfo>> events,
+                    std::vector<RoomViewRecord> views, int32_t scriptCode) {
+    ProbeGameSetup setup;
+    setup.displayName = "e2e cameras";
+    setup.roomWidth = setup.windowWidth = 200;
+    setup.roomHeight = setup.windowHeight = 100;
+    setup.probeEvents = std::move(events);
+    setup.views = std::move(views);
+    if (scriptCode >= 0) setup.scripts = {ScriptInfo{"camera_script", scriptCode, false}};
+    return ProbeGameOptions(table, setup);
 }
 
 bool Near(uint32_t rgba, uint32_t want) {
@@ -155,9 +134,7 @@ TEST(CamerasE2E, TwoViewsDrawThroughTheirOwnCamerasAndFollowAScriptedMove) {
     events[0] = {{0, 0}};
     events[3] = {{0, 1}};
     events[8] = {{0, 2}};
-    E2EOptions o;
-    o.dataFile = ViewGame(kViewTable, events, {View(0, 0), View(100, 100)}, 3);
-    o.functions = &kViewTable;
+    E2EOptions o = ViewGame(kViewTable, events, {View(0, 0), View(100, 100)}, 3);
     o.realGpu = true;
     E2EHarness h(o);
     ASSERT_TRUE(h.Start());
@@ -216,10 +193,7 @@ class CamerasInGame : public ::testing::Test {
     void Begin(std::vector<RoomViewRecord> views) {
         std::vector<std::vector<ObjectEventInfo>> events(4);
         events[3] = {{0, 0}};
-        E2EOptions o;
-        o.dataFile = ViewGame(kStepTable, events, std::move(views), -1);
-        o.functions = &kStepTable;
-        harness_ = std::make_unique<E2EHarness>(o);
+        harness_ = std::make_unique<E2EHarness>(ViewGame(kStepTable, events, std::move(views), -1));
         ASSERT_TRUE(harness_->Start());
     }
     // Runs f in the next Step of the probe.

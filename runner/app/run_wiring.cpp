@@ -50,6 +50,7 @@ bool CurrentRoomForDrawing(RoomDrawRoom* out) {
         d.portY = v.yport;
         d.portWidth = v.wport;
         d.portHeight = v.hport;
+        d.cameraId = v.cameraID;
     }
     return true;
 }

@@ -22,6 +22,7 @@
 #include "runner/core/variable/builtin_catalogue.h"
 #include "runner/core/variable/variable.h"
 #include "runner/graphics/batch/vertex_builder.h"
+#include "runner/graphics/camera/camera.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/audio/runner/runner_audio.h"
 #include "runner/graphics/device/startup.h"
@@ -439,6 +440,7 @@ void Runner_Shutdown() {
         // the profiler and audio have no runner state of their own yet; their shutdowns join
         // this list as those subsystems arrive.
         Room_FreeAll();
+        Camera_FreeAll();
         Run_ResetPersistentLists();
         Object_FreeAll();
         VertexFormat_FreeAll();

@@ -22,7 +22,9 @@
 #include "runner/core/variable/builtin_catalogue.h"
 #include "runner/core/variable/variable.h"
 #include "runner/graphics/batch/vertex_builder.h"
+#include "runner/graphics/camera/camera_builtins.h"
 #include "runner/graphics/d3d/display.h"
+#include "runner/graphics/display/display_builtins.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/device/graphics_variables.h"
 #include "runner/graphics/device/startup.h"
@@ -111,6 +113,7 @@
 #include "runner/shell/support/support.h"
 #include "runner/shell/support/timing.h"
 #include "runner/shell/window/main_window.h"
+#include "runner/app/camera_wiring.h"
 #include "runner/app/command_line.h"
 #include "runner/app/entry.h"
 #include "runner/app/extension_wiring.h"
@@ -213,6 +216,7 @@ bool ReadSprites(const GameDataChunk& chunk) {
 }
 
 void BeforeWalk() {
+    Startup_ResetCameras();
     g_linkedFunctions.clear();
     g_scriptNames.clear();
     // The names the compiled code uses are known before the walk: the loader binds the variables
@@ -292,6 +296,8 @@ void RegisterKavokoGroup() {
 
 void RegisterGraphicGroup() {
     Window_RegisterBuiltins();
+    Display_RegisterBuiltins();
+    Camera_RegisterBuiltins();
     Sprite_RegisterDrawBuiltins();
     Prim_RegisterBuiltins();
     MatrixLights_RegisterBuiltins();
@@ -1031,6 +1037,7 @@ void Startup_InstallAll() {
 
     // The run's hooks, then the frame driver's table merged from its owners.
     Startup_WireRun();
+    Startup_WireCameras();
     FrameDriverHooks frame;
     frame.frameStart = Nursery_Reset;
     frame.advanceTimeSources = AdvanceRealTimeSources;

@@ -1,27 +1,11 @@
 // The values a layer holds for scripts (begin and end scripts, effect), the collected proxy that
 // keeps them alive, and the effect info records of the room data.
 #include "runner/core/error/error.h"
+#include "runner/core/function/args.h"
 #include "runner/core/value/convert.h"
 #include "runner/world/layer.h"
 
 namespace {
-
-// A number, a boolean, a method or a script reference names a script.
-bool NamesScript(const RValue* v) {
-    switch (RValue_Kind(v)) {
-        case VALUE_REAL:
-        case VALUE_INT32:
-        case VALUE_INT64:
-        case VALUE_BOOL:
-            return true;
-        case VALUE_OBJECT:
-            return Object_IsMethod(v->obj);
-        case VALUE_REF:
-            return static_cast<int32_t>(v->bits >> 32) == REFTYPE_SCRIPT;
-        default:
-            return false;
-    }
-}
 
 bool HasScript(const RValue* v) {
     if (RValue_Kind(v) == VALUE_OBJECT) return Object_IsMethod(v->obj);
@@ -92,13 +76,13 @@ void Layer_GCProxy_Release(Layer_GCProxy* proxy) {
 
 void CLayer::SetBeginScript(const RValue* value) {
     if (!value) return;
-    if (!NamesScript(value)) return Error_Raise("%s :: invalid script reference", "layer_script_begin");
+    if (!Arg_NamesScript(value)) return Error_Raise("%s :: invalid script reference", "layer_script_begin");
     StoreValue(this, &beginScript, value);
 }
 
 void CLayer::SetEndScript(const RValue* value) {
     if (!value) return;
-    if (!NamesScript(value)) return Error_Raise("%s :: invalid script reference", "layer_script_end");
+    if (!Arg_NamesScript(value)) return Error_Raise("%s :: invalid script reference", "layer_script_end");
     StoreValue(this, &endScript, value);
 }
 

@@ -217,7 +217,7 @@ bool CRoom::LoadFromData(const ChunkImage& file, uint32_t at) {
         view.hspeed = v[11];
         view.vspeed = v[12];
         view.object = v[13];
-        view.cameraID = g_RoomWorldHooks.createCamera ? g_RoomWorldHooks.createCamera() : -1;
+        view.cameraID = g_RoomWorldHooks.createCamera ? g_RoomWorldHooks.createCamera(view) : -1;
     }
     if (!RoomData_ReadList(file, instanceList, &items)) goto damaged;
     loadedRecords_.clear();
@@ -279,7 +279,7 @@ void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool createInstances)
     for (int i = 0; i < 8; ++i) {
         views[i] = source->views[i];
         views[i].cameraID = source->views[i].cameraID >= 0 && g_RoomWorldHooks.cloneCamera
-                                ? g_RoomWorldHooks.cloneCamera(source->views[i].cameraID)
+                                ? g_RoomWorldHooks.cloneCamera(source->views[i].cameraID, createInstances)
                                 : -1;
     }
     if (source->physics && g_RoomWorldHooks.copyPhysicsWorld)

@@ -62,8 +62,11 @@ struct SpriteFrameSequence {
 // Services the room calls in other areas (cameras, code, physics, events); unset entries do
 // nothing.
 struct RoomWorldHooks {
-    int32_t (*createCamera)() = nullptr;
-    int32_t (*cloneCamera)(int32_t camera) = nullptr;  // -1 when the camera does not exist
+    // A room definition's view gets its camera from the view's rectangle, borders, speeds and object.
+    int32_t (*createCamera)(const RoomView& view) = nullptr;
+    // -1 when the camera does not exist. A running room's copy owns its clones (they end with it);
+    // a definition made by copying keeps them as long as it exists.
+    int32_t (*cloneCamera)(int32_t camera, bool roomInstance) = nullptr;
     // The code table index for a ROOM record's code field (-1 stays -1).
     int32_t (*codeAppend)(int32_t dataIndex) = nullptr;
     // The code object at a code table index (null when none).

@@ -13,6 +13,9 @@ struct ProbeGameSetup {
     float gameSpeed = 60.0f;
     OptionsInfo options;
     int32_t roomWidth = 160, roomHeight = 120;
+    int32_t windowWidth = 640, windowHeight = 480;
+    // The room's views; views are enabled when there are any.
+    std::vector<RoomViewRecord> views;
     bool showRoomColour = true;
     int32_t probeX = 0, probeY = 0;
     int32_t probeSprite = -1;
@@ -32,6 +35,8 @@ inline E2EOptions ProbeGameOptions(const CompiledFunctionTable& table, const Pro
     g.displayName = setup.displayName;
     g.roomOrder = {0};
     g.gameSpeed = setup.gameSpeed;
+    g.windowWidth = setup.windowWidth;
+    g.windowHeight = setup.windowHeight;
     Zvpack_WriteGEN8(w, g);
     Zvpack_WriteOPTN(w, setup.options);
     Zvpack_WriteCompiledCODE(w, table);
@@ -51,6 +56,8 @@ inline E2EOptions ProbeGameOptions(const CompiledFunctionTable& table, const Pro
     room.width = setup.roomWidth;
     room.height = setup.roomHeight;
     room.showColour = setup.showRoomColour;
+    room.views = setup.views;
+    if (!setup.views.empty()) room.flags |= 1;
     room.instances = {{setup.probeX, setup.probeY, 0, 100001}};
     LayerInfo layer;
     layer.name = "Instances";

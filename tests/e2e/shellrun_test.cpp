@@ -444,31 +444,10 @@ const char* const kWaitingForSubsystems[] = {
     "TexturePageLoaderHooks.loadGroup",
     "TexturePageLoaderHooks.fetchPage",
     "TexturePageLoaderHooks.placeholderPage",
-    // the quad drawing state and perspective cameras
-    "QuadHooks.perspectiveCameraActive",
-    // cameras
-    "SurfaceCameraHooks.getActive",
-    "SurfaceCameraHooks.setTargetView",
-    "SurfaceCameraHooks.restore",
-    // cameras and display sizing
-    "ViewSetupHooks.updateCamera",
+    // display sizing
     "ViewSetupHooks.maxDisplaySize",
     "ViewSetupHooks.setDisplaySize",
-    "ViewSetupHooks.cameraExists",
-    "ViewSetupHooks.cameraIsOrthographic",
-    "ViewSetupHooks.cameraSetMatrices",
-    "ViewSetupHooks.cameraGetMatrices",
-    "ViewSetupHooks.cameraSetArea",
-    "ViewSetupHooks.cameraBuildOrtho",
-    "ViewSetupHooks.cameraApply",
-    "ViewSetupHooks.createCamera",
-    "ViewSetupHooks.activeCamera",
-    "ViewSetupHooks.setActiveCamera",
-    "ViewSetupHooks.fallbackCamera",
-    // cameras
-    "WindowViewHooks.cameraMatrices",
     // sequences, gamepads and the objects' event lists
-    "EventStageHooks.viewInverseViewProjection",
     "EventStageHooks.sequencesPerformEvent",
     "EventStageHooks.joystickQuery",
     // sprite sequences, skeletons and physics
@@ -480,8 +459,6 @@ const char* const kWaitingForSubsystems[] = {
     "InstanceWorldHooks.physicsDestroy",
     "InstanceWorldHooks.physicsCreate",
     "InstanceWorldHooks.defaultDrawDepth",
-    // cameras
-    "RoomTableHooks.markLoadedCameras",
     // texture groups
     "TexturePageHooks.rebuildGroups",
     // live wallpaper, virtual keys, game change, the debugger link and the profiler
@@ -517,9 +494,7 @@ const char* const kWaitingForSubsystems[] = {
     "GameStateHooks.saveBuffer",
     "GameStateHooks.loadFile",
     "GameStateHooks.loadBuffer",
-    // cameras, physics, sequences, tilesets, particles, effects
-    "RoomWorldHooks.createCamera",
-    "RoomWorldHooks.cloneCamera",
+    // physics, sequences, tilesets, particles, effects
     "RoomWorldHooks.createPhysicsWorld",
     "RoomWorldHooks.copyPhysicsWorld",
     "RoomWorldHooks.deletePhysicsWorld",
@@ -533,13 +508,11 @@ const char* const kWaitingForSubsystems[] = {
     "RoomWorldHooks.particleAssetExists",
     "RoomWorldHooks.createElementParticleSystem",
     "RoomWorldHooks.isEffectInstance",
-    // texture groups, saves, gamepads, cameras, effects, extensions, sequences, networking, physics,
+    // texture groups, saves, gamepads, effects, extensions, sequences, networking, physics,
     // particles, video, the debugger link and the profiler
     "RunHooks.applyQueuedLoad",
     "RunHooks.textureManagerFrame",
     "RunHooks.loadSavedGame",
-    "RunHooks.setUpRoomViews",
-    "RunHooks.dropUnkeptCameras",
     "RunHooks.effectsNotify",
     "RunHooks.effectsReset",
     "RunHooks.effectsClear",
@@ -562,7 +535,6 @@ const char* const kWaitingForSubsystems[] = {
     "RunHooks.reportMemory",
     "RunHooks.effectsInit",
     "RunHooks.renderStatePopPush",
-    "RunHooks.setCameraKept",
     "RunHooks.runEndOfGameCode",
     "RunHooks.debuggerStopped",
     "RunHooks.spritePlayback",

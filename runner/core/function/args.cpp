@@ -4,6 +4,7 @@
 
 #include "runner/core/error/error.h"
 #include "runner/core/function/function.h"
+#include "runner/core/gc/object_base.h"
 #include "runner/core/value/collected.h"
 #include "runner/core/value/convert.h"
 #include "runner/core/value/number.h"
@@ -324,4 +325,20 @@ bool Arg_HasCount(int32_t argc, int32_t needed) {
 void Arg_ResultReal(RValue& result, double d) {
     FreeValueIfCounted(&result);
     ConstructValueReal(&result, d);
+}
+
+bool Arg_NamesScript(const RValue* v) {
+    switch (RValue_Kind(v)) {
+        case VALUE_REAL:
+        case VALUE_INT32:
+        case VALUE_INT64:
+        case VALUE_BOOL:
+            return true;
+        case VALUE_OBJECT:
+            return Object_IsMethod(v->obj);
+        case VALUE_REF:
+            return static_cast<int32_t>(v->bits >> 32) == REFTYPE_SCRIPT;
+        default:
+            return false;
+    }
 }

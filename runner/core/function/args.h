@@ -35,6 +35,10 @@ using RefValidator = bool (*)(int32_t index);
 int64_t Arg_GetRefChecked(RValue* args, int32_t i, int32_t expectedType, RefValidator validator, bool quiet,
                           bool innerQuiet);
 
+// A number, a boolean, a method or a script reference names a script (what script-valued settings
+// such as layer and camera scripts accept).
+bool Arg_NamesScript(const RValue* value);
+
 // Raises unless self is an instance.
 void Arg_RequireInstanceSelf(CInstance* self);
 

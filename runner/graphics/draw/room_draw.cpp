@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "runner/graphics/batch/vertex_builder.h"
+#include "runner/graphics/camera/camera.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/view/view_setup.h"
 #include "runner/graphics/window/game_window.h"
@@ -31,6 +32,22 @@ void RunDrawEvents(const std::vector<CInstance*>& instances, int32_t subtype) {
         else
             Event_Perform(inst, inst, EVENT_DRAW, subtype);
     }
+}
+
+// One view drawn through its camera: begin script, the camera applied, the Draw events, end script.
+// A view whose camera is gone shows its own rectangle.
+void DrawThroughCamera(int32_t cameraId, const RoomDrawView& view, const std::vector<CInstance*>& instances) {
+    CCamera* camera = g_CameraManager.SetActiveCamera(cameraId);
+    if (camera) {
+        camera->RunBeginScript();
+        camera->Apply();
+    } else {
+        GR_SetView(view.x, view.y, view.width, view.height, view.angle);
+    }
+    RunDrawEvents(instances, kDrawNormal);
+    VertexBuilder_Flush();
+    if (CCamera* active = g_CameraManager.GetActiveCamera()) active->RunEndScript();
+    g_CameraManager.SetActiveCamera(-1);
 }
 
 }  // namespace
@@ -63,13 +80,17 @@ void Room_Draw() {
         for (const RoomDrawView& view : room.views) {
             if (!view.visible) continue;
             GR_D3D_SetViewport(view.portX, view.portY, view.portWidth, view.portHeight);
-            GR_SetView(view.x, view.y, view.width, view.height, view.angle);
-            RunDrawEvents(instances, kDrawNormal);
+            DrawThroughCamera(view.cameraId, view, instances);
         }
     } else {
         GR_D3D_SetViewport(0, 0, room.width, room.height);
-        GR_SetView(0, 0, static_cast<float>(room.width), static_cast<float>(room.height), 0);
-        RunDrawEvents(instances, kDrawNormal);
+        const float w = static_cast<float>(room.width), h = static_cast<float>(room.height);
+        Camera_ApplyDefaultView(0, 0, w, h, 0);
+        const CCamera* camera = g_CameraManager.GetActiveCamera();
+        RoomDrawView whole;
+        whole.width = w;
+        whole.height = h;
+        DrawThroughCamera(camera ? camera->id : -1, whole, instances);
     }
     VertexBuilder_Flush();
     GR_RestoreGuiTransform();

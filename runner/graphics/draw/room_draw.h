@@ -13,6 +13,7 @@ struct RoomDrawView {
     bool visible = false;
     float x = 0, y = 0, width = 0, height = 0, angle = 0;
     int32_t portX = 0, portY = 0, portWidth = 0, portHeight = 0;
+    int32_t cameraId = -1;
 };
 
 struct RoomDrawRoom {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runner/graphics/batch/vertex_builder.h"
+#include "runner/graphics/camera/camera.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/maths/matrix.h"
 #include "runner/graphics/quad/quad.h"
@@ -18,7 +19,6 @@ GuiTransformState GR_Gui;
 namespace {
 
 ViewSetupHooks g_hooks;
-int32_t g_defaultCamera = -1;
 float g_windowView[5] = {};
 float g_placement[3] = {};
 
@@ -63,6 +63,14 @@ void Room_UpdateViews() {
         if (!g_hooks.roomView(n, &v[n])) v[n] = RoomViewInfo{};
         if (v[n].visible && v[n].cameraId != -1 && g_hooks.updateCamera)
             g_hooks.updateCamera(v[n].cameraId, n);
+        // The view shows what its camera sees.
+        if (const CCamera* c = g_CameraManager.GetCamera(v[n].cameraId)) {
+            v[n].x = c->viewRectX;
+            v[n].y = c->viewRectY;
+            v[n].width = c->viewRectWidth;
+            v[n].height = c->viewRectHeight;
+            v[n].angle = c->angle;
+        }
     }
     float right = -999999, bottom = -999999, left = 999999, top = 999999;
     for (int32_t n = 0; n < 8; ++n) {
@@ -221,7 +229,7 @@ void Camera_SetupView2D(float x, float y, float w, float h, float angle, int32_t
 
 int32_t Camera_ApplyDefaultView(float x, float y, float w, float h, float angle) {
     int32_t previous = g_hooks.activeCamera ? g_hooks.activeCamera() : -1;
-    int32_t camera = g_defaultCamera;
+    int32_t camera = defaultCameraId;
     if (camera < 0 || g_hooks.cameraExists == nullptr || !g_hooks.cameraExists(camera))
         camera = g_hooks.fallbackCamera ? g_hooks.fallbackCamera() : -1;
     Camera_SetupView2D(x, y, w, h, angle, camera);
@@ -229,12 +237,6 @@ int32_t Camera_ApplyDefaultView(float x, float y, float w, float h, float angle)
     return previous;
 }
 
-void Camera_CreateDefault() {
-    g_defaultCamera = g_hooks.createCamera ? g_hooks.createCamera() : -1;
-}
-int32_t Camera_DefaultId() {
-    return g_defaultCamera;
-}
 void Camera_ResetViewCache() {
     for (auto& e : g_cache) e.stamp = -1;
 }

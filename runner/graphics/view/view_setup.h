@@ -64,8 +64,6 @@ void GR_GetGuiSize(float* width, float* height);
 
 void Camera_SetupView2D(float x, float y, float w, float h, float angle, int32_t camera);
 int32_t Camera_ApplyDefaultView(float x, float y, float w, float h, float angle);
-void Camera_CreateDefault();
-int32_t Camera_DefaultId();
 void Camera_ResetViewCache();
 // The last area a perspective 2-D set-up recorded: x, y, w, h, angle.
 const float* Camera_WindowViewValues();

@@ -12,6 +12,7 @@
 #include "runner/graphics/state/render_state.h"
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/shell/frame/frame_driver.h"
+#include "runner/shell/input/io_state.h"
 #include "runner/shell/window/main_window.h"
 
 GameWindowState GR_GameWindow;
@@ -255,6 +256,19 @@ bool GR_Window_GetMouseLocked() {
 void GR_Window_SetMousePos(int32_t x, int32_t y) {
     OsWindow* w = Main();
     if (w != nullptr && OsWindow_HasFocus(w)) OsCursor_Warp(w, x, y);
+}
+
+int32_t GR_Window_GetMouseX() {
+    return Input_DeviceMouseRawX(0);
+}
+int32_t GR_Window_GetMouseY() {
+    return Input_DeviceMouseRawY(0);
+}
+int32_t GR_Window_GetMouseDeltaX() {
+    return g_InputFrame.mouseDeltaX;
+}
+int32_t GR_Window_GetMouseDeltaY() {
+    return g_InputFrame.mouseDeltaY;
 }
 
 void GR_Window_SetMonitorSource(GR_MonitorSource source) {

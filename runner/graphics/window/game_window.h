@@ -52,6 +52,11 @@ int32_t GR_Window_GetCursor();
 void GR_Window_SetMouseLocked(bool locked);
 bool GR_Window_GetMouseLocked();
 void GR_Window_SetMousePos(int32_t x, int32_t y);
+// Device 0's mouse in window coordinates, and the movement the input code measured last.
+int32_t GR_Window_GetMouseX();
+int32_t GR_Window_GetMouseY();
+int32_t GR_Window_GetMouseDeltaX();
+int32_t GR_Window_GetMouseDeltaY();
 
 // Eight doubles per monitor: the intersection with the rectangle (all 0 when apart), then the
 // monitor's own rectangle (left, top, right, bottom).

@@ -1,0 +1,70 @@
+#include "runner/app/camera_wiring.h"
+
+#include "runner/graphics/camera/camera.h"
+#include "runner/objects/event/stages.h"
+#include "runner/objects/room/room_table.h"
+#include "runner/world/room.h"
+#include "runner/world/run/run.h"
+
+namespace {
+
+bool RoomSize(int32_t* width, int32_t* height) {
+    if (!Run_Room) return false;
+    *width = Run_Room->width;
+    *height = Run_Room->height;
+    return true;
+}
+
+bool RoomViewCameras(int32_t ids[8]) {
+    if (!Run_Room) return false;
+    for (int i = 0; i < 8; ++i) ids[i] = Run_Room->views[i].cameraID;
+    return true;
+}
+
+int32_t CameraForRoomView(const RoomView& v) {
+    return g_CameraManager
+        .CreateCameraFromRoomView(static_cast<int32_t>(v.xview), static_cast<int32_t>(v.yview),
+                                  static_cast<int32_t>(v.wview), static_cast<int32_t>(v.hview), v.hborder,
+                                  v.vborder, v.hspeed, v.vspeed, v.object)
+        ->id;
+}
+
+int32_t CloneCamera(int32_t id, bool roomInstance) {
+    CCamera* c = g_CameraManager.CloneCamera(id);
+    if (!c) return -1;
+    c->roomInstance = roomInstance;
+    return c->id;
+}
+
+bool ViewInverseViewProjection(int32_t view, float matrix[16]) {
+    if (!Run_Room || view < 0 || view >= 8) return false;
+    CCamera* c = g_CameraManager.GetCamera(Run_Room->views[view].cameraID);
+    if (!c) return false;
+    if (c->dirty) c->Rebuild();
+    c->GetInvViewProjMatrix(matrix);
+    return true;
+}
+
+}  // namespace
+
+void Startup_ResetCameras() {
+    Camera_ResetForGameData();
+}
+
+void Startup_WireCameras() {
+    CameraWorldHooks world;
+    world.roomSize = RoomSize;
+    world.roomViewCameras = RoomViewCameras;
+    Camera_SetWorldHooks(world);
+    Camera_InstallGraphicsHooks();
+
+    g_RoomWorldHooks.createCamera = CameraForRoomView;
+    g_RoomWorldHooks.cloneCamera = CloneCamera;
+    g_RoomTableHooks.markLoadedCameras = Camera_MarkLoadedCameras;
+    g_RunHooks.setUpRoomViews = [] { g_CameraManager.RoomStart(); };
+    g_RunHooks.dropUnkeptCameras = [] { g_CameraManager.RoomEnd(); };
+    g_RunHooks.setCameraKept = [](int32_t id, bool kept) {
+        if (CCamera* c = g_CameraManager.GetCamera(id)) c->keepWithRoom = kept;
+    };
+    g_EventStageHooks.viewInverseViewProjection = ViewInverseViewProjection;
+}

@@ -63,6 +63,8 @@
 #include "runner/world/mpgrid/mp_grid.h"
 #include "runner/world/path/path.h"
 #include "runner/world/run/run.h"
+#include "runner/app/particle_wiring.h"
+#include "runner/sprites/particles/particle.h"
 
 StartupState g_Startup;
 RunCaptions g_RunCaptions;
@@ -357,6 +359,7 @@ void Runner_StartUp() {
         Step("Start Frame");
         Start_Frame();
         Step("Part Create Textures");
+        Particle_CreateShapeTextures();
         Step("Debug Init Remote Interface");
         Step("VM Init");
         if (g_CommandLine.wallpaper) Step("Wallpaper Network");
@@ -427,7 +430,8 @@ void Runner_End() {
 void Runner_Shutdown() {
     Guarded([] {
         Gesture_FreeAll();
-        // Sockets, animation curves, the high-score table, motion grids, particles, streams,
+        Particles_Shutdown();
+        // Sockets, animation curves, the high-score table, motion grids, streams,
         // the profiler and audio have no runner state of their own yet; their shutdowns join
         // this list as those subsystems arrive.
         Room_FreeAll();

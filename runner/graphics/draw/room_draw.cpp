@@ -1,6 +1,7 @@
 #include "runner/graphics/draw/room_draw.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/device/graphics.h"
@@ -23,14 +24,23 @@ bool HasDrawEvent(const CInstance* inst, int32_t subtype) {
     return object && object->HasEvent(EVENT_DRAW, subtype);
 }
 
-void RunDrawEvents(const std::vector<CInstance*>& instances, int32_t subtype) {
+void RunDrawEvents(const std::vector<CInstance*>& instances, int32_t subtype,
+                   const std::vector<RoomDrawable>* drawables = nullptr) {
+    size_t next = 0;
+    // Deeper elements go before an instance; those of its depth after the instances of that depth.
+    auto drawDeeperThan = [&](double depth) {
+        for (; drawables && next < drawables->size() && (*drawables)[next].depth > depth; ++next)
+            (*drawables)[next].draw((*drawables)[next].item);
+    };
     for (CInstance* inst : instances) {
+        drawDeeperThan(inst->depth);
         if (inst->HasFlag(InstanceFlags::Absent)) continue;
         if (subtype == kDrawNormal && !HasDrawEvent(inst, subtype) && g_RoomDrawHooks.drawInstanceSprite)
             g_RoomDrawHooks.drawInstanceSprite(inst);
         else
             Event_Perform(inst, inst, EVENT_DRAW, subtype);
     }
+    drawDeeperThan(-HUGE_VAL);
 }
 
 }  // namespace
@@ -59,17 +69,21 @@ void Room_Draw() {
 
     std::vector<CInstance*> instances;
     RoomDraw_CollectInstances(&instances);
+    std::vector<RoomDrawable> drawables;
+    if (g_RoomDrawHooks.layerDrawables) g_RoomDrawHooks.layerDrawables(&drawables);
+    std::stable_sort(drawables.begin(), drawables.end(),
+                     [](const RoomDrawable& a, const RoomDrawable& b) { return a.depth > b.depth; });
     if (room.viewsEnabled) {
         for (const RoomDrawView& view : room.views) {
             if (!view.visible) continue;
             GR_D3D_SetViewport(view.portX, view.portY, view.portWidth, view.portHeight);
             GR_SetView(view.x, view.y, view.width, view.height, view.angle);
-            RunDrawEvents(instances, kDrawNormal);
+            RunDrawEvents(instances, kDrawNormal, &drawables);
         }
     } else {
         GR_D3D_SetViewport(0, 0, room.width, room.height);
         GR_SetView(0, 0, static_cast<float>(room.width), static_cast<float>(room.height), 0);
-        RunDrawEvents(instances, kDrawNormal);
+        RunDrawEvents(instances, kDrawNormal, &drawables);
     }
     VertexBuilder_Flush();
     GR_RestoreGuiTransform();

@@ -97,7 +97,7 @@ float Particle_Wave(int32_t k, int32_t period);
 
 // An emitter holds at most this many particles; asks beyond it are cut (a script's count, or step
 // and death types that feed each other, cannot exhaust memory).
-constexpr int32_t kParticleEmitterLimit = 1000000;
+constexpr int32_t kParticleEmitterLimit = 500000;
 
 // ---- systems and emitters -------------------------------------------------------------------
 

@@ -96,7 +96,8 @@ bool ParticleEmitter_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t
         if (name != 0 && !file.Text(name)) return GameData_Fail("Damaged PSEM chunk: emitter %zu name", k);
     }
     // Checked in full before anything changes: a damaged chunk makes no types.
-    ParticleAssets_FreeAll();
+    g_templates.clear();
+    g_templateNames.clear();
     g_templates.resize(offsets.size());
     for (size_t k = 0; k < offsets.size(); ++k) {
         if (offsets[k] == 0) continue;

@@ -37,6 +37,28 @@ const CompiledFunctionTable kTable{kDefs, 1};
 
 constexpr uint32_t kBlack = 0xFF000000u;
 
+// The data file's particle assets: a burst of four green squares and a stream of one.
+void WriteAssets(DataFileWriter& w) {
+    ParticleEmitterInfo spark;
+    spark.name = "spark";
+    spark.mode = 1;  // a burst
+    spark.number = 4;
+    spark.centreX = 10, spark.centreY = 10, spark.width = 4, spark.height = 4;
+    spark.shape = 2;
+    spark.sizeXMin = spark.sizeXMax = spark.sizeYMin = spark.sizeYMax = 0.1f;
+    spark.colour[0] = spark.colour[1] = spark.colour[2] = 0xFF00FF00u;
+    spark.lifeMin = spark.lifeMax = 500;
+    ParticleEmitterInfo smoke = spark;
+    smoke.name = "smoke";
+    smoke.mode = 0;
+    smoke.number = 1;
+    Zvpack_WritePSEM(w, {spark, smoke});
+    ParticleSystemInfo ps;
+    ps.name = "ps_sparks";
+    ps.emitters = {0, 1};
+    Zvpack_WritePSYS(w, {ps});
+}
+
 class ParticlesE2E : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -45,26 +67,7 @@ class ParticlesE2E : public ::testing::Test {
         setup.displayName = "e2e particles";
         setup.roomWidth = 160;
         setup.roomHeight = 120;
-        setup.moreChunks = [](DataFileWriter& w) {
-            ParticleEmitterInfo spark;
-            spark.name = "spark";
-            spark.mode = 1;  // a burst
-            spark.number = 4;
-            spark.centreX = 10, spark.centreY = 10, spark.width = 4, spark.height = 4;
-            spark.shape = 2;
-            spark.sizeXMin = spark.sizeXMax = spark.sizeYMin = spark.sizeYMax = 0.1f;
-            spark.colour[0] = spark.colour[1] = spark.colour[2] = 0xFF00FF00u;
-            spark.lifeMin = spark.lifeMax = 500;
-            ParticleEmitterInfo smoke = spark;
-            smoke.name = "smoke";
-            smoke.mode = 0;
-            smoke.number = 1;
-            Zvpack_WritePSEM(w, {spark, smoke});
-            ParticleSystemInfo ps;
-            ps.name = "ps_sparks";
-            ps.emitters = {0, 1};
-            Zvpack_WritePSYS(w, {ps});
-        };
+        setup.moreChunks = WriteAssets;
         E2EOptions o = ProbeGameOptions(kTable, setup);
         o.realGpu = true;
         harness_ = std::make_unique<E2EHarness>(std::move(o));
@@ -200,6 +203,62 @@ TEST_F(ParticlesE2E, EffectPresetsFillAndClearTheirSystems) {
     EXPECT_GT(others, 0);
     harness_->RunFrames(1);
     EXPECT_EQ(Pixel(80, 60), kBlack);
+}
+
+// A room whose asset layer holds a particle-system element: the room start makes its system from the
+// asset and the layer drawing shows it through the element's placement.
+TEST(ParticlesRoomE2E, ARoomElementMakesAndDrawsItsSystem) {
+    DataFileWriter w;
+    GeneralInfo g;
+    g.displayName = "e2e particle room";
+    g.roomOrder = {0};
+    Zvpack_WriteGEN8(w, g);
+    Zvpack_WriteOPTN(w, OptionsInfo{});
+    Zvpack_WriteCompiledCODE(w, kTable);
+    ObjectInfo probe;
+    probe.name = "obj_probe";
+    probe.events.resize(4);
+    probe.events[3] = {{0, 0}};
+    Zvpack_WriteOBJT(w, 17, {probe});
+    RoomInfo room;
+    room.name = "rm_particles";
+    room.width = 160;
+    room.height = 120;
+    room.showColour = true;
+    room.instances = {{0, 0, 0, 100001}};
+    LayerInfo instances;
+    instances.name = "Instances";
+    instances.id = 1;
+    instances.instanceIds = {100001};
+    LayerInfo effects;
+    effects.name = "Effects";
+    effects.id = 2;
+    effects.type = 3;
+    effects.depth = -100;
+    effects.particleSystems = {{"pe_sparks", 0, 30, 90, 1, 1, 0xFFFFFFFF, 0}};
+    room.layers = {instances, effects};
+    Zvpack_WriteROOM(w, {room});
+    WriteAssets(w);
+    E2EOptions o;
+    o.dataFile = w.Build();
+    o.functions = &kTable;
+    o.realGpu = true;
+    E2EHarness h(std::move(o));
+    ASSERT_TRUE(h.Start());
+    ASSERT_EQ(h.RunFrames(2), 2);
+    EXPECT_EQ(ParticleSystem_CountLive(nullptr, nullptr), 1);
+    const ParticleSystem* ps = ParticleSystem_Get(0);
+    ASSERT_NE(ps, nullptr);
+    EXPECT_EQ(ps->asset, 0);
+    EXPECT_GE(ParticleSystem_CountParticles(0), 4 + 2);  // the burst, and the stream on each update
+    // The burst over 8..12 of the asset, moved by the element to (38..42, 98..102).
+    bool green = false;
+    uint32_t rgba = 0;
+    for (int y = 96; y <= 104 && !green; ++y)
+        for (int x = 36; x <= 44 && !green; ++x) green = h.Pixel(x, y, &rgba) && rgba == 0xFF00FF00u;
+    EXPECT_TRUE(green);
+    ASSERT_TRUE(h.Pixel(10, 10, &rgba));
+    EXPECT_EQ(rgba, kBlack);
 }
 
 }  // namespace

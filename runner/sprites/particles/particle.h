@@ -249,6 +249,10 @@ void Particle_ShapePixels(int32_t shape, uint32_t* out);
 
 void Particle_RegisterBuiltins();
 void Effect_ClearSystems();
+// The same operations under the names effect_clear and the set-up of the built-ins use.
+void Effect_Clear();
+void Effect_Setup();
+float Effect_SpeedFactor();
 void Effect_CreateLegacy(int32_t system, int32_t kind, float x, float y, int32_t size, uint32_t colour);
 float Effect_SizeFactor();
 // Forgets the effect systems and types (game end).

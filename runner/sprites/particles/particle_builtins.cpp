@@ -491,7 +491,7 @@ BUILTIN(F_EffectCreateDepth) {
 }
 BUILTIN(F_EffectClear) {
     (void)result, (void)argc, (void)args;
-    Effect_ClearSystems();
+    Effect_Clear();
 }
 
 #undef NEED

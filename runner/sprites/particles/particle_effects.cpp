@@ -9,7 +9,7 @@
 
 namespace {
 
-int32_t g_systemBelow = -1, g_systemAbove = -1;
+int32_t effectSystemBelow = -1, effectSystemAbove = -1;
 bool g_typesMade = false;
 // Per kind, the types of small, medium and large (the explosion keeps two per size).
 int32_t g_explosion[3][2], g_ring[3], g_ellipse[3], g_firework[3], g_smoke[3], g_rising[3], g_star[3],
@@ -38,7 +38,7 @@ void Spin(int32_t t) {
     ParticleType_SetOrientation(t, 0, 360, 0, 0, false);
 }
 
-void Explosion(int32_t system, float x, float y, int32_t size, uint32_t colour, float e) {
+void Effect_Explosion(int32_t system, float x, float y, int32_t size, uint32_t colour, float e) {
     static const float kSize[3] = {0.1f, 0.3f, 0.4f}, kIncr[3] = {0.05f, 0.1f, 0.2f}, kSpeed[3] = {2, 4, 7},
                        kSpeedIncr[3] = {-0.1f, -0.18f, -0.2f}, kLifeMin[3] = {10, 12, 15},
                        kLifeMax[3] = {15, 17, 20}, kCoreIncr[3] = {0.1f, 0.2f, 0.4f}, kCoreLife[3] = {15, 17, 20};
@@ -166,14 +166,23 @@ void Weather(int32_t system, int32_t size, uint32_t colour, float e, bool snow) 
     }
 }
 
-void MakeSystems() {
-    if (!ParticleSystem_Exists(g_systemBelow)) {
-        g_systemBelow = ParticleSystem_Create(-1, true);
-        ParticleSystem_SetDepth(g_systemBelow, 50);
+void Effect_Rain(int32_t system, int32_t size, uint32_t colour, float e) {
+    Weather(system, size, colour, e, false);
+}
+
+void Effect_Snow(int32_t system, int32_t size, uint32_t colour, float e) {
+    Weather(system, size, colour, e, true);
+}
+
+void Effect_InitSystems() {
+    MakeTypes();
+    if (!ParticleSystem_Exists(effectSystemBelow)) {
+        effectSystemBelow = ParticleSystem_Create(-1, true);
+        ParticleSystem_SetDepth(effectSystemBelow, 50);
     }
-    if (!ParticleSystem_Exists(g_systemAbove)) {
-        g_systemAbove = ParticleSystem_Create(-1, true);
-        ParticleSystem_SetDepth(g_systemAbove, -15000);
+    if (!ParticleSystem_Exists(effectSystemAbove)) {
+        effectSystemAbove = ParticleSystem_Create(-1, true);
+        ParticleSystem_SetDepth(effectSystemAbove, -15000);
     }
 }
 
@@ -193,7 +202,7 @@ void Effect_CreateLegacy(int32_t system, int32_t kind, float x, float y, int32_t
     const float e = Effect_SizeFactor();
     switch (kind) {
         case 0:
-            return Explosion(system, x, y, size, colour, e);
+            return Effect_Explosion(system, x, y, size, colour, e);
         case 1:
         case 2:
             return Ring(system, x, y, size, colour, e, kind == 2);
@@ -208,27 +217,41 @@ void Effect_CreateLegacy(int32_t system, int32_t kind, float x, float y, int32_t
             return Shine(system, x, y, size, colour, e, kind);
         case 9:
             return Cloud(system, x, y, size, colour, e);
+        case 10:
+            return Effect_Rain(system, size, colour, e);
         default:
-            return Weather(system, size, colour, e, kind == 11);
+            return Effect_Snow(system, size, colour, e);
     }
 }
 
 int32_t Effect_SystemBelow() {
-    MakeSystems();
-    return g_systemBelow;
+    Effect_InitSystems();
+    return effectSystemBelow;
 }
 
 int32_t Effect_SystemAbove() {
-    MakeSystems();
-    return g_systemAbove;
+    Effect_InitSystems();
+    return effectSystemAbove;
 }
 
 void Effect_ClearSystems() {
-    ParticleSystem_ClearParticles(g_systemBelow);
-    ParticleSystem_ClearParticles(g_systemAbove);
+    ParticleSystem_ClearParticles(effectSystemBelow);
+    ParticleSystem_ClearParticles(effectSystemAbove);
+}
+
+void Effect_Clear() {
+    Effect_ClearSystems();
+}
+
+void Effect_Setup() {
+    Effect_InitSystems();
+}
+
+float Effect_SpeedFactor() {
+    return Effect_SizeFactor();
 }
 
 void Effect_Reset() {
     g_typesMade = false;
-    g_systemBelow = g_systemAbove = -1;
+    effectSystemBelow = effectSystemAbove = -1;
 }

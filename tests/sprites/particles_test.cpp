@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "runner/shell/platform/random.h"
 #include "runner/sprites/particles/particle.h"
@@ -440,6 +442,63 @@ TEST_F(Particles, EffectSizeFactorLivesAndSpeeds) {
     EXPECT_EQ(Count(), 21);
     Effect_CreateLegacy(system_, 3, 0, 0, 2, 0xFFFFFF);
     EXPECT_EQ(Count(), 21 + 250);
+}
+
+// The room change: a non-persistent system goes with the room; a persistent one leaves its layer and
+// comes back on the next room's layer of the same name, or at its depth when its layer had no name.
+struct RoomLog {
+    std::vector<int32_t> removed;
+    std::vector<std::string> named;
+    int32_t atDepth = 0;
+};
+RoomLog g_room;
+
+TEST_F(Particles, PersistentSystemsFollowTheRoomChange) {
+    g_room = RoomLog{};
+    ParticleWorldHooks hooks;
+    hooks.addAtDepth = [](int32_t, int32_t) {
+        ++g_room.atDepth;
+        return ++g_nextElement;
+    };
+    hooks.addToNamedLayer = [](const char* name, int32_t, int32_t) {
+        g_room.named.push_back(name);
+        return ++g_nextElement;
+    };
+    hooks.removeElement = [](int32_t id) { g_room.removed.push_back(id); };
+    // Elements of even ids lie on the named layer "Effects", odd ones on a dynamic layer.
+    hooks.elementLayer = [](int32_t id, ParticleLayerInfo* out) {
+        out->id = 1;
+        out->name = id % 2 == 0 ? "Effects" : "dynamic";
+        out->dynamic = id % 2 != 0;
+        return true;
+    };
+    Particle_SetWorldHooks(hooks);
+    ParticleSystem_Destroy(system_);
+    const int32_t named = ParticleSystem_Create(-1, true);
+    const int32_t gone = ParticleSystem_Create(-1, false);
+    const int32_t dynamicOne = ParticleSystem_Create(-1, true);
+    // Make the first sit on an even element, the third on an odd one.
+    ParticleSystem_Get(named)->elementId = 10;
+    ParticleSystem_Get(dynamicOne)->elementId = 11;
+    ParticleSystem_SetDepth(dynamicOne, 40);
+    g_room.removed.clear();
+    ParticleSystem_RoomEnd();
+    EXPECT_FALSE(ParticleSystem_Exists(gone));
+    EXPECT_EQ(ParticleSystem_Get(named)->elementId, -1);
+    EXPECT_EQ(ParticleSystem_Get(dynamicOne)->elementId, -1);
+    EXPECT_EQ(g_room.removed.size(), 3u);
+    g_room.atDepth = 0;
+    ParticleSystem_RoomStart();
+    EXPECT_EQ(g_room.named, std::vector<std::string>{"Effects"});
+    EXPECT_EQ(g_room.atDepth, 1);
+    EXPECT_NE(ParticleSystem_Get(named)->elementId, -1);
+    EXPECT_NE(ParticleSystem_Get(dynamicOne)->elementId, -1);
+    // A depth change waits for the pending step, then moves the element once.
+    ParticleSystem_SetDepth(named, 5);
+    ParticleSystem_SetDepth(named, 6);
+    const size_t removedBefore = g_room.removed.size();
+    ParticleSystem_ApplyPendingDepths();
+    EXPECT_EQ(g_room.removed.size(), removedBefore + 2);  // both queued systems, each once
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ bool Describe(const CLayer* layer, ParticleLayerInfo* out) {
 
 void DrawElement(const void* item) {
     const auto* e = static_cast<const CLayerParticleElement*>(item);
-    ParticleSystem_DrawElement(e->systemIndex, e->x, e->y, e->xscale, e->yscale, e->angle, e->blend, e->alpha);
+    ParticleSystem_DrawElement(e->systemIndex, e->x, e->y, e->xscale, e->yscale, e->angle, e->blend,
+                               e->alpha);
 }
 
 void InstallWorld() {
@@ -112,14 +113,16 @@ void InstallWorld() {
         return true;
     };
     hooks.deltaMicroseconds = [] {
-        return g_EventStageHooks.frameDeltaMicroseconds ? g_EventStageHooks.frameDeltaMicroseconds() : int64_t{0};
+        return g_EventStageHooks.frameDeltaMicroseconds ? g_EventStageHooks.frameDeltaMicroseconds()
+                                                        : int64_t{0};
     };
     Particle_SetWorldHooks(hooks);
 
     // Rooms' particle-system elements make their systems from the assets.
     g_RoomWorldHooks.particleAssetExists = ParticleSystemAsset_Exists;
     g_RoomWorldHooks.createElementParticleSystem = [](int32_t, CLayerParticleElement* element) {
-        element->systemIndex = ParticleSystemAsset_CreateInstance(element->assetIndex, -1, false, element->id);
+        element->systemIndex =
+            ParticleSystemAsset_CreateInstance(element->assetIndex, -1, false, element->id);
     };
     g_RoomDrawHooks.layerDrawables = [](std::vector<RoomDrawable>* out) {
         if (!Run_Room) return;

@@ -103,14 +103,15 @@ TEST_F(ParticlesE2E, AScriptBurstsParticlesThatTheRoomDraws) {
         Call(self, "part_type_colour1", {type, Val(0x0000FF)});
         Call(self, "part_type_life", {type, Val(1000), Val(1000)});
         Val emitter = Call(self, "part_emitter_create", {system});
-        Call(self, "part_emitter_region", {system, emitter, Val(40), Val(40), Val(30), Val(30), Val(0), Val(0)});
+        Call(self, "part_emitter_region",
+             {system, emitter, Val(40), Val(40), Val(30), Val(30), Val(0), Val(0)});
         Call(self, "part_emitter_burst", {system, emitter, type, Val(2.7)});
         EXPECT_EQ(Call(self, "part_particles_count", {system}).Real(), 2);  // 2.7 is cut to 2
         EXPECT_EQ(Call(self, "part_system_get_layer", {system}).Real() >= 0, true);
         Call(self, "part_particles_create", {system, Val(100), Val(80), type, Val(1)});
     });
     harness_->RunFrames(1);
-    EXPECT_EQ(Pixel(40, 30), 0xFF0000FFu);   // a 8 x 8 red square on (40, 30)
+    EXPECT_EQ(Pixel(40, 30), 0xFF0000FFu);  // a 8 x 8 red square on (40, 30)
     EXPECT_EQ(Pixel(43, 33), 0xFF0000FFu);
     EXPECT_EQ(Pixel(100, 80), 0xFF0000FFu);
     EXPECT_EQ(Pixel(50, 30), kBlack);
@@ -122,19 +123,25 @@ TEST_F(ParticlesE2E, AScriptBurstsParticlesThatTheRoomDraws) {
         EXPECT_EQ(Call(self, "struct_get", {counts, Val("partTypeCount")}).Real(), 3);
         EXPECT_EQ(Call(self, "struct_get", {counts, Val("partEmitterCount")}).Real(), 1);
         EXPECT_EQ(Call(self, "handle_parse", {Val("ref particle_system_instance 0")}).Kind(), VALUE_REF);
-        EXPECT_EQ(ErrorOf([&] { Call(self, "part_emitter_delay", {system, Val(0), Val(1), Val(2), Val(3)}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "part_emitter_delay", {system, Val(0), Val(1), Val(2), Val(3)});
+                  }),
                   "part_emitter_delay invalid argument 5 expecting a time source unit");
         // Destroyed handles raise the argument error; the quiet ones answer.
         Call(self, "part_system_destroy", {system});
         Call(self, "part_type_destroy", {type});
         EXPECT_EQ(Call(self, "part_system_exists", {system}).Real(), 0);
         EXPECT_EQ(Call(self, "part_type_exists", {type}).Real(), 0);
-        EXPECT_EQ(ErrorOf([&] { Call(self, "part_particles_count", {system}); }),
-                  "part_particles_count argument 1 invalid reference to (particle_system_instance) - requested 0 "
-                  "max is 1");
-        EXPECT_EQ(ErrorOf([&] { Call(self, "part_type_life", {type, Val(1), Val(2)}); }),
+        EXPECT_EQ(
+            ErrorOf([&] { Call(self, "part_particles_count", {system}); }),
+            "part_particles_count argument 1 invalid reference to (particle_system_instance) - requested 0 "
+            "max is 1");
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "part_type_life", {type, Val(1), Val(2)});
+                  }),
                   "part_type_life argument 1 invalid reference to (particle_type) - requested 2 max is 3");
-        EXPECT_EQ(Call(self, "handle_parse", {Val("ref particle_system_instance 0")}).Kind(), VALUE_UNDEFINED);
+        EXPECT_EQ(Call(self, "handle_parse", {Val("ref particle_system_instance 0")}).Kind(),
+                  VALUE_UNDEFINED);
     });
     harness_->RunFrames(1);
     EXPECT_EQ(Pixel(40, 30), kBlack);
@@ -180,7 +187,8 @@ TEST_F(ParticlesE2E, EffectPresetsFillAndClearTheirSystems) {
         Call(self, "effect_create_above", {Val(0), Val(80), Val(60), Val(1), Val(0xFFFFFF)});
         Call(self, "effect_create_below", {Val(3), Val(30), Val(30), Val(0), Val(0x00FFFF)});
         Call(self, "effect_create_below", {Val(10), Val(0), Val(0), Val(2), Val(0xFFFFFF)});
-        Call(self, "effect_create_layer", {Val("Instances"), Val(6), Val(10), Val(10), Val(1), Val(0xFFFFFF)});
+        Call(self, "effect_create_layer",
+             {Val("Instances"), Val(6), Val(10), Val(10), Val(1), Val(0xFFFFFF)});
         Call(self, "effect_create_depth", {Val(-500), Val(9), Val(10), Val(10), Val(0), Val(0xFFFFFF)});
         EXPECT_EQ(ErrorOf([&] {
                       Call(self, "effect_create_layer",
@@ -199,7 +207,8 @@ TEST_F(ParticlesE2E, EffectPresetsFillAndClearTheirSystems) {
     // The layers' own effect systems keep theirs.
     int32_t others = 0;
     for (int32_t s = 0; s < ParticleSystem_TableLength(); ++s)
-        if (s != Effect_SystemAbove() && s != Effect_SystemBelow()) others += ParticleSystem_CountParticles(s);
+        if (s != Effect_SystemAbove() && s != Effect_SystemBelow())
+            others += ParticleSystem_CountParticles(s);
     EXPECT_GT(others, 0);
     harness_->RunFrames(1);
     EXPECT_EQ(Pixel(80, 60), kBlack);

@@ -30,7 +30,8 @@ class ParticlesGl : public SpriteGlTest {
     void Expect(int x, int y, uint32_t want, const char* what) {
         const uint32_t got = At(x, y);
         for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(static_cast<int>((got >> (8 * c)) & 0xFF), static_cast<int>((want >> (8 * c)) & 0xFF), 4)
+            EXPECT_NEAR(static_cast<int>((got >> (8 * c)) & 0xFF), static_cast<int>((want >> (8 * c)) & 0xFF),
+                        4)
                 << what << " at " << x << "," << y << " got 0x" << std::hex << got;
     }
     int32_t system_ = -1, type_ = -1;
@@ -41,7 +42,7 @@ TEST_F(ParticlesGl, ShapesSitOnTheirCentreWithSizeAndColours) {
     ParticleType_SetSize(type_, 0.25f, 0.25f, 0, 0);
     ParticleType_SetColour1(type_, 0x0000FF);
     ParticleSystem_CreateParticles(system_, 20, 20, type_, 1);
-    ParticleSystem_SetPosition(system_, 10, 5);  // a local system draws at its offset
+    ParticleSystem_SetPosition(system_, 10, 5);      // a local system draws at its offset
     ParticleSystem_SetColour(system_, 0xFFFF00, 1);  // cyan filter: red x cyan gives black
     ParticleSystem_Draw(system_, 0xFFFFFF, 1);
     Expect(30, 25, 0xFF000000u, "filtered out");

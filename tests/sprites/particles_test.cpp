@@ -98,8 +98,8 @@ TEST_F(Particles, RandomRangesAndTheirDistributions) {
             if (v > 20 && v < 30) ++middle[d];
         }
     EXPECT_NEAR(middle[0], n / 3, n / 20);  // linear: a third in the middle third
-    EXPECT_GT(middle[1], n / 2);           // Gaussian: clustered in the middle
-    EXPECT_LT(middle[2], n / 6);           // inverse: at the ends
+    EXPECT_GT(middle[1], n / 2);            // Gaussian: clustered in the middle
+    EXPECT_LT(middle[2], n / 6);            // inverse: at the ends
 }
 
 TEST_F(Particles, LifeIsTruncatedAndAParticleDiesInItsLastUpdate) {

@@ -62,10 +62,10 @@ void ParticleType_SetColour1(int32_t t, int32_t c1);
 void ParticleType_SetColour2(int32_t t, int32_t c1, int32_t c2);
 void ParticleType_SetColour3(int32_t t, int32_t c1, int32_t c2, int32_t c3);
 void ParticleType_SetColourMix(int32_t t, int32_t c1, int32_t c2);
-void ParticleType_SetColourRGB(int32_t t, int32_t rmin, int32_t rmax, int32_t gmin, int32_t gmax, int32_t bmin,
-                               int32_t bmax);
-void ParticleType_SetColourHSV(int32_t t, int32_t hmin, int32_t hmax, int32_t smin, int32_t smax, int32_t vmin,
-                               int32_t vmax);
+void ParticleType_SetColourRGB(int32_t t, int32_t rmin, int32_t rmax, int32_t gmin, int32_t gmax,
+                               int32_t bmin, int32_t bmax);
+void ParticleType_SetColourHSV(int32_t t, int32_t hmin, int32_t hmax, int32_t smin, int32_t smax,
+                               int32_t vmin, int32_t vmax);
 void ParticleType_SetAlpha1(int32_t t, float a);
 void ParticleType_SetAlpha2(int32_t t, float a1, float a2);
 void ParticleType_SetAlpha3(int32_t t, float a1, float a2, float a3);
@@ -224,16 +224,16 @@ void ParticleEmitter_DestroyAll(int32_t system);
 bool ParticleEmitter_Exists(int32_t system, int32_t emitter);
 void ParticleEmitter_SetEnabled(int32_t system, int32_t emitter, bool flag);
 void ParticleEmitter_SetRelative(int32_t system, int32_t emitter, bool flag);
-void ParticleEmitter_SetRegion(int32_t system, int32_t emitter, float xmin, float xmax, float ymin, float ymax,
-                               int32_t shape, int32_t distribution);
+void ParticleEmitter_SetRegion(int32_t system, int32_t emitter, float xmin, float xmax, float ymin,
+                               float ymax, int32_t shape, int32_t distribution);
 void ParticleEmitter_SetStream(int32_t system, int32_t emitter, int32_t type, float number);
 void ParticleEmitter_SetDelay(int32_t system, int32_t emitter, double min, double max, int32_t unit);
 void ParticleEmitter_SetInterval(int32_t system, int32_t emitter, double min, double max, int32_t unit);
 void ParticleEmitter_RollDelay(ParticleEmitter* em);
 void ParticleEmitter_RollInterval(ParticleEmitter* em);
 void ParticleEmitter_Burst(int32_t system, int32_t emitter, int32_t type, float number);
-void ParticleEmitter_EmitInRegion(ParticleSystem* ps, ParticleEmitter* em, float x0, float y0, float w, float h,
-                                  int32_t shape, int32_t distribution, int32_t type, float number);
+void ParticleEmitter_EmitInRegion(ParticleSystem* ps, ParticleEmitter* em, float x0, float y0, float w,
+                                  float h, int32_t shape, int32_t distribution, int32_t type, float number);
 
 // ---- drawing resources ----------------------------------------------------------------------
 

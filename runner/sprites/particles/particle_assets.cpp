@@ -39,7 +39,8 @@ struct Record {
 // The record offsets of a chunk body: count at +4, offsets from +8. False when they do not fit.
 bool Offsets(const ChunkImage& file, size_t body, size_t length, std::vector<uint32_t>* out) {
     uint32_t n = 0;
-    if (length < 8 || !file.Has(body, length) || !file.Read(body + 4, &n) || (length - 8) / 4 < n) return false;
+    if (length < 8 || !file.Has(body, length) || !file.Read(body + 4, &n) || (length - 8) / 4 < n)
+        return false;
     out->resize(n);
     for (uint32_t k = 0; k < n; ++k) file.Read(body + 8 + size_t{4} * k, &(*out)[k]);
     return true;
@@ -57,11 +58,11 @@ void FillType(ParticleType* t, const Record& r) {
     t->alpha3 = static_cast<float>(c[2] >> 24) / 255.0f;
     t->additive = r.Flag(108);
     t->lifeMin = static_cast<int32_t>(r.F32(112)), t->lifeMax = static_cast<int32_t>(r.F32(116));
-    float* floats[] = {&t->xScale,    &t->yScale,      &t->sizeXMin,  &t->sizeXMax,   &t->sizeYMin,
-                       &t->sizeYMax,  &t->sizeXIncr,   &t->sizeYIncr, &t->sizeXWiggle, &t->sizeYWiggle,
-                       &t->speedMin,  &t->speedMax,    &t->speedIncr, &t->speedWiggle, &t->gravAmount,
-                       &t->gravDir,   &t->dirMin,      &t->dirMax,    &t->dirIncr,     &t->dirWiggle,
-                       &t->angMin,    &t->angMax,      &t->angIncr,   &t->angWiggle};
+    float* floats[] = {&t->xScale,   &t->yScale,    &t->sizeXMin,  &t->sizeXMax,    &t->sizeYMin,
+                       &t->sizeYMax, &t->sizeXIncr, &t->sizeYIncr, &t->sizeXWiggle, &t->sizeYWiggle,
+                       &t->speedMin, &t->speedMax,  &t->speedIncr, &t->speedWiggle, &t->gravAmount,
+                       &t->gravDir,  &t->dirMin,    &t->dirMax,    &t->dirIncr,     &t->dirWiggle,
+                       &t->angMin,   &t->angMax,    &t->angIncr,   &t->angWiggle};
     for (size_t i = 0; i < std::size(floats); ++i) *floats[i] = r.F32(120 + 4 * i);
     t->angRelative = r.Flag(216);
     t->deathType = r.I32(220), t->deathNumber = r.I32(224);
@@ -167,7 +168,8 @@ const ParticleEmitter* ParticleEmitter_Template(int32_t index) {
     return g_templates[static_cast<size_t>(index)].get();
 }
 
-int32_t ParticleSystemAsset_CreateInstance(int32_t asset, int32_t layerId, bool persistent, int32_t elementId) {
+int32_t ParticleSystemAsset_CreateInstance(int32_t asset, int32_t layerId, bool persistent,
+                                           int32_t elementId) {
     const int32_t system = elementId != -1 ? ParticleSystem_CreateOnElement(-1, persistent, elementId)
                                            : ParticleSystem_Create(layerId, persistent);
     ParticleSystem* ps = ParticleSystem_Get(system);
@@ -188,9 +190,11 @@ int32_t ParticleSystemAsset_CreateInstance(int32_t asset, int32_t layerId, bool 
         em->type = t->type;
         em->delayMin = t->delayMin, em->delayMax = t->delayMax, em->delayUnit = t->delayUnit;
         ParticleEmitter_RollDelay(em);
-        em->intervalMin = t->intervalMin, em->intervalMax = t->intervalMax, em->intervalUnit = t->intervalUnit;
+        em->intervalMin = t->intervalMin, em->intervalMax = t->intervalMax,
+        em->intervalUnit = t->intervalUnit;
         ParticleEmitter_RollInterval(em);
-        if (em->enabled && em->mode != 0 && em->delayLeft <= 0) ParticleEmitter_Burst(system, e, em->type, em->number);
+        if (em->enabled && em->mode != 0 && em->delayLeft <= 0)
+            ParticleEmitter_Burst(system, e, em->type, em->number);
     }
     return system;
 }
@@ -241,17 +245,36 @@ void AddTypeStruct(KKObjectBase* into, int32_t index) {
     const struct {
         const char* name;
         double value;
-    } numbers[] = {{"size_xmin", t->sizeXMin},   {"size_xmax", t->sizeXMax},       {"size_ymin", t->sizeYMin},
-                   {"size_ymax", t->sizeYMax},   {"size_xincr", t->sizeXIncr},     {"size_yincr", t->sizeYIncr},
-                   {"size_xwiggle", t->sizeXWiggle}, {"size_ywiggle", t->sizeYWiggle}, {"xscale", t->xScale},
-                   {"yscale", t->yScale},        {"life_min", double(t->lifeMin)}, {"life_max", double(t->lifeMax)},
-                   {"death_type", double(t->deathType)}, {"death_number", double(t->deathNumber)},
-                   {"step_type", double(t->stepType)},   {"step_number", double(t->stepNumber)},
-                   {"speed_min", t->speedMin},   {"speed_max", t->speedMax},       {"speed_incr", t->speedIncr},
-                   {"speed_wiggle", t->speedWiggle}, {"dir_min", t->dirMin},       {"dir_max", t->dirMax},
-                   {"dir_incr", t->dirIncr},     {"dir_wiggle", t->dirWiggle},     {"grav_amount", t->gravAmount},
-                   {"grav_dir", t->gravDir},     {"ang_min", t->angMin},           {"ang_max", t->angMax},
-                   {"ang_incr", t->angIncr},     {"ang_wiggle", t->angWiggle}};
+    } numbers[] = {{"size_xmin", t->sizeXMin},
+                   {"size_xmax", t->sizeXMax},
+                   {"size_ymin", t->sizeYMin},
+                   {"size_ymax", t->sizeYMax},
+                   {"size_xincr", t->sizeXIncr},
+                   {"size_yincr", t->sizeYIncr},
+                   {"size_xwiggle", t->sizeXWiggle},
+                   {"size_ywiggle", t->sizeYWiggle},
+                   {"xscale", t->xScale},
+                   {"yscale", t->yScale},
+                   {"life_min", double(t->lifeMin)},
+                   {"life_max", double(t->lifeMax)},
+                   {"death_type", double(t->deathType)},
+                   {"death_number", double(t->deathNumber)},
+                   {"step_type", double(t->stepType)},
+                   {"step_number", double(t->stepNumber)},
+                   {"speed_min", t->speedMin},
+                   {"speed_max", t->speedMax},
+                   {"speed_incr", t->speedIncr},
+                   {"speed_wiggle", t->speedWiggle},
+                   {"dir_min", t->dirMin},
+                   {"dir_max", t->dirMax},
+                   {"dir_incr", t->dirIncr},
+                   {"dir_wiggle", t->dirWiggle},
+                   {"grav_amount", t->gravAmount},
+                   {"grav_dir", t->gravDir},
+                   {"ang_min", t->angMin},
+                   {"ang_max", t->angMax},
+                   {"ang_incr", t->angIncr},
+                   {"ang_wiggle", t->angWiggle}};
     for (const auto& n : numbers) o->AddNumber(n.name, n.value, 0);
     o->AddBool("ang_relative", t->angRelative, 0);
     o->AddNumber("color1", t->colour[0], 0);

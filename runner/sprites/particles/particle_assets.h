@@ -33,7 +33,8 @@ int32_t ParticleSystemAsset_Count();
 const ParticleEmitter* ParticleEmitter_Template(int32_t index);  // null when none
 // A live system from an asset (-1: none, an empty system); element -1: made as part_system_create
 // does, else the room's prepared particle-system element.
-int32_t ParticleSystemAsset_CreateInstance(int32_t asset, int32_t layerId, bool persistent, int32_t elementId);
+int32_t ParticleSystemAsset_CreateInstance(int32_t asset, int32_t layerId, bool persistent,
+                                           int32_t elementId);
 void ParticleSystem_BurstAsset(int32_t system, float x, float y, int32_t asset);
 // The description struct of a live system (asInstance) or of an asset, into result.
 void ParticleInfo_Build(RValue* result, int32_t index, bool asInstance);

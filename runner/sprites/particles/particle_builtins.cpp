@@ -52,8 +52,8 @@ int32_t EmitterArg(RValue* args, int32_t i, int32_t system, bool quiet = false) 
 }
 
 int32_t AssetArg(RValue* args, int32_t i, bool quiet = false) {
-    return static_cast<int32_t>(
-        Arg_GetRefChecked(args, i, REFTYPE_PARTICLE_SYSTEM_RESOURCE, ParticleSystemAsset_Exists, quiet, quiet));
+    return static_cast<int32_t>(Arg_GetRefChecked(args, i, REFTYPE_PARTICLE_SYSTEM_RESOURCE,
+                                                  ParticleSystemAsset_Exists, quiet, quiet));
 }
 
 // Arg_GetLayer: a layer name or a layer handle of the room the layer built-ins work on; -1 (after the
@@ -74,8 +74,8 @@ int32_t LayerArg(RValue* args, int32_t i, const char* builtin) {
 }
 
 #define BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
-#define NEED(n)                          \
-    (void)result;                        \
+#define NEED(n)   \
+    (void)result; \
     if (!Arg_HasCount(argc, n)) return
 
 // ---- types --------------------------------------------------------------------------------------
@@ -116,7 +116,8 @@ BUILTIN(F_PartTypeSprite) {
     NEED(5);
     const int32_t t = TypeArg(args, 0);
     if (t < 0) return;
-    const int32_t sprite = static_cast<int32_t>(Arg_GetRefChecked(args, 1, REFTYPE_SPRITE, Sprite_Exists, false, false));
+    const int32_t sprite =
+        static_cast<int32_t>(Arg_GetRefChecked(args, 1, REFTYPE_SPRITE, Sprite_Exists, false, false));
     ParticleType_SetSprite(t, sprite, Arg_GetBool(args, 2), Arg_GetBool(args, 3), Arg_GetBool(args, 4));
 }
 BUILTIN(F_PartTypeSubimage) {
@@ -182,7 +183,8 @@ BUILTIN(F_PartTypeColour2) {
 BUILTIN(F_PartTypeColour3) {
     NEED(4);
     const int32_t t = TypeArg(args, 0);
-    if (t >= 0) ParticleType_SetColour3(t, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3));
+    if (t >= 0)
+        ParticleType_SetColour3(t, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3));
 }
 BUILTIN(F_PartTypeAlpha1) {
     NEED(2);
@@ -197,7 +199,8 @@ BUILTIN(F_PartTypeAlpha2) {
 BUILTIN(F_PartTypeAlpha3) {
     NEED(4);
     const int32_t t = TypeArg(args, 0);
-    if (t >= 0) ParticleType_SetAlpha3(t, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3));
+    if (t >= 0)
+        ParticleType_SetAlpha3(t, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3));
 }
 BUILTIN(F_PartTypeBlend) {
     NEED(2);
@@ -237,8 +240,8 @@ int32_t CreateFromAsset(RValue* args, int32_t i, int32_t layer, bool persistent,
 }
 
 BUILTIN(F_PartSystemCreate) {
-    const int32_t s = argc > 0 ? CreateFromAsset(args, 0, -1, true, "part_system_create")
-                               : ParticleSystem_Create(-1, true);
+    const int32_t s =
+        argc > 0 ? CreateFromAsset(args, 0, -1, true, "part_system_create") : ParticleSystem_Create(-1, true);
     ResultRef(result, REFTYPE_PARTICLE_SYSTEM_INSTANCE, s);
 }
 BUILTIN(F_PartSystemCreateLayer) {
@@ -278,7 +281,8 @@ BUILTIN(F_PartSystemDepth) {
 BUILTIN(F_PartSystemColour) {
     NEED(3);
     const int32_t s = SystemArg(args, 0);
-    if (s >= 0) ParticleSystem_SetColour(s, static_cast<uint32_t>(Arg_GetInt32(args, 1)), Arg_GetFloat(args, 2));
+    if (s >= 0)
+        ParticleSystem_SetColour(s, static_cast<uint32_t>(Arg_GetInt32(args, 1)), Arg_GetFloat(args, 2));
 }
 BUILTIN(F_PartSystemPosition) {
     NEED(3);
@@ -424,7 +428,8 @@ BUILTIN(F_PartEmitterStream) {
 
 int32_t UnitArg(RValue* args, const char* builtin) {
     const int32_t unit = Arg_GetInt32(args, 4);
-    if (unit != 0 && unit != 1) Error_Raise("%s invalid argument %d expecting a time source unit", builtin, 5);
+    if (unit != 0 && unit != 1)
+        Error_Raise("%s invalid argument %d expecting a time source unit", builtin, 5);
     return unit;
 }
 BUILTIN(F_PartEmitterDelay) {
@@ -433,7 +438,8 @@ BUILTIN(F_PartEmitterDelay) {
     if (s < 0) return;
     const int32_t e = EmitterArg(args, 1, s);
     if (e < 0) return;
-    ParticleEmitter_SetDelay(s, e, Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), UnitArg(args, "part_emitter_delay"));
+    ParticleEmitter_SetDelay(s, e, Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
+                             UnitArg(args, "part_emitter_delay"));
 }
 BUILTIN(F_PartEmitterInterval) {
     NEED(5);

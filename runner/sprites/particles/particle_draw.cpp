@@ -82,7 +82,8 @@ float Coverage(int32_t shape, float dx, float dy) {
 
 void DrawShapeQuad(GPUTexture* texture, float x, float y, float xs, float ys, float angle, uint32_t colour,
                    float alpha) {
-    auto* v = static_cast<VertexTextured*>(VertexBuilder_AllocVerts(kPrimTriangleList, texture, kVertexFormatTextured, 6));
+    auto* v = static_cast<VertexTextured*>(
+        VertexBuilder_AllocVerts(kPrimTriangleList, texture, kVertexFormatTextured, 6));
     if (!v) return;
     const float cx = std::trunc(x), cy = std::trunc(y);
     const float hx = 32 * xs, hy = 32 * ys;
@@ -113,7 +114,8 @@ void Particle_ShapePixels(int32_t shape, uint32_t* out) {
     for (int32_t y = 0; y < 64; ++y)
         for (int32_t x = 0; x < 64; ++x) {
             const float a = Coverage(shape, static_cast<float>(x) - 31.5f, static_cast<float>(y) - 31.5f);
-            out[y * 64 + x] = (static_cast<uint32_t>(std::lround(std::clamp(a, 0.0f, 1.0f) * 255)) << 24) | 0xFFFFFFu;
+            out[y * 64 + x] =
+                (static_cast<uint32_t>(std::lround(std::clamp(a, 0.0f, 1.0f) * 255)) << 24) | 0xFFFFFFu;
         }
 }
 
@@ -136,7 +138,8 @@ void Particle_FreeShapeTextures() {
 }
 
 void Particle_BindShapeImages() {
-    for (int32_t s = 0; s < kParticleShapeCount; ++s) g_shapeImages[s] = EmbeddedImage_Find(kParticleShapeNames[s], true);
+    for (int32_t s = 0; s < kParticleShapeCount; ++s)
+        g_shapeImages[s] = EmbeddedImage_Find(kParticleShapeNames[s], true);
 }
 
 void ParticleEmitter_DrawParticles(ParticleSystem* ps, ParticleEmitter* em, int32_t first, int32_t end,

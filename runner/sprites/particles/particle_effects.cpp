@@ -19,7 +19,8 @@ void MakeTypes() {
     if (g_typesMade) return;
     for (auto& size : g_explosion)
         for (int32_t& t : size) t = ParticleType_Create();
-    for (int32_t* kind : {g_ring, g_ellipse, g_firework, g_smoke, g_rising, g_star, g_spark, g_flare, g_cloud})
+    for (int32_t* kind :
+         {g_ring, g_ellipse, g_firework, g_smoke, g_rising, g_star, g_spark, g_flare, g_cloud})
         for (int i = 0; i < 3; ++i) kind[i] = ParticleType_Create();
     g_rain = ParticleType_Create();
     g_snow = ParticleType_Create();
@@ -41,7 +42,8 @@ void Spin(int32_t t) {
 void Effect_Explosion(int32_t system, float x, float y, int32_t size, uint32_t colour, float e) {
     static const float kSize[3] = {0.1f, 0.3f, 0.4f}, kIncr[3] = {0.05f, 0.1f, 0.2f}, kSpeed[3] = {2, 4, 7},
                        kSpeedIncr[3] = {-0.1f, -0.18f, -0.2f}, kLifeMin[3] = {10, 12, 15},
-                       kLifeMax[3] = {15, 17, 20}, kCoreIncr[3] = {0.1f, 0.2f, 0.4f}, kCoreLife[3] = {15, 17, 20};
+                       kLifeMax[3] = {15, 17, 20}, kCoreIncr[3] = {0.1f, 0.2f, 0.4f},
+                       kCoreLife[3] = {15, 17, 20};
     const int32_t burst = g_explosion[size][0], core = g_explosion[size][1];
     ParticleType_SetShape(burst, 10);
     ParticleType_SetSize(burst, kSize[size], kSize[size], kIncr[size] * e, 0);

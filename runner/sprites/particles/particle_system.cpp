@@ -81,8 +81,8 @@ ParticleEmitter* EmitterSlot(int32_t system, int32_t emitter) {
 }
 
 void BurstEmitter(ParticleSystem* ps, ParticleEmitter* em, int32_t type, float number) {
-    ParticleEmitter_EmitInRegion(ps, em, em->xMin, em->yMin, em->xMax - em->xMin, em->yMax - em->yMin, em->shape,
-                                 em->distribution, type, number);
+    ParticleEmitter_EmitInRegion(ps, em, em->xMin, em->yMin, em->xMax - em->xMin, em->yMax - em->yMin,
+                                 em->shape, em->distribution, type, number);
 }
 
 }  // namespace
@@ -175,7 +175,8 @@ void ParticleSystem_Destroy(int32_t system) {
     RemoveElement(ps);
     for (auto it = g_layerEffectSystems.begin(); it != g_layerEffectSystems.end();)
         it = it->second == system ? g_layerEffectSystems.erase(it) : std::next(it);
-    g_pendingDepth.erase(std::remove(g_pendingDepth.begin(), g_pendingDepth.end(), system), g_pendingDepth.end());
+    g_pendingDepth.erase(std::remove(g_pendingDepth.begin(), g_pendingDepth.end(), system),
+                         g_pendingDepth.end());
     delete ps;
     g_systems[static_cast<size_t>(system)] = nullptr;
 }
@@ -205,7 +206,7 @@ void ParticleSystem_Shutdown() {
     Particle_FreeShapeTextures();
 }
 
-#define WITH_SYSTEM(s)                         \
+#define WITH_SYSTEM(s)                          \
     ParticleSystem* ps = ParticleSystem_Get(s); \
     if (!ps) return
 
@@ -397,8 +398,8 @@ void ParticleEmitter_SetRelative(int32_t system, int32_t emitter, bool flag) {
     em->relative = flag;
 }
 
-void ParticleEmitter_SetRegion(int32_t system, int32_t emitter, float xmin, float xmax, float ymin, float ymax,
-                               int32_t shape, int32_t distribution) {
+void ParticleEmitter_SetRegion(int32_t system, int32_t emitter, float xmin, float xmax, float ymin,
+                               float ymax, int32_t shape, int32_t distribution) {
     WITH_EMITTER(system, emitter);
     em->xMin = xmin, em->xMax = xmax, em->yMin = ymin, em->yMax = ymax;
     em->shape = shape, em->distribution = distribution;
@@ -444,8 +445,8 @@ void ParticleEmitter_Burst(int32_t system, int32_t emitter, int32_t type, float 
     BurstEmitter(ParticleSystem_Get(system), em, type, number);
 }
 
-void ParticleEmitter_EmitInRegion(ParticleSystem* ps, ParticleEmitter* em, float x0, float y0, float w, float h,
-                                  int32_t shape, int32_t distribution, int32_t type, float number) {
+void ParticleEmitter_EmitInRegion(ParticleSystem* ps, ParticleEmitter* em, float x0, float y0, float w,
+                                  float h, int32_t shape, int32_t distribution, int32_t type, float number) {
     double n = number;
     if (em->relative) n = static_cast<double>(w) * h * n * 0.00003;
     if (n < 0) {
@@ -555,8 +556,8 @@ void ParticleSystem_RoomStart() {
         if (!ps || ps->elementId != -1) continue;
         const auto system = static_cast<int32_t>(i);
         if (i < g_hasRememberedLayer.size() && g_hasRememberedLayer[i] && g_hooks.addToNamedLayer)
-            ps->elementId =
-                g_hooks.addToNamedLayer(g_rememberedLayers[i].c_str(), static_cast<int32_t>(ps->depth), system);
+            ps->elementId = g_hooks.addToNamedLayer(g_rememberedLayers[i].c_str(),
+                                                    static_cast<int32_t>(ps->depth), system);
         if (ps->elementId == -1) ps->elementId = AddAtDepth(static_cast<int32_t>(ps->depth), system);
     }
     g_rememberedLayers.clear();

@@ -8,9 +8,9 @@
 #include "runner/sprites/particles/particle.h"
 
 const char* const kParticleShapeNames[kParticleShapeCount] = {
-    "pt_shape_pixel", "pt_shape_disk",  "pt_shape_square", "pt_shape_line",      "pt_shape_star",
-    "pt_shape_circle", "pt_shape_ring", "pt_shape_sphere", "pt_shape_flare",     "pt_shape_spark",
-    "pt_shape_explosion", "pt_shape_cloud", "pt_shape_smoke", "pt_shape_snow"};
+    "pt_shape_pixel",     "pt_shape_disk",  "pt_shape_square", "pt_shape_line",  "pt_shape_star",
+    "pt_shape_circle",    "pt_shape_ring",  "pt_shape_sphere", "pt_shape_flare", "pt_shape_spark",
+    "pt_shape_explosion", "pt_shape_cloud", "pt_shape_smoke",  "pt_shape_snow"};
 
 namespace {
 
@@ -104,7 +104,7 @@ int32_t ParticleType_CountLive(int32_t* lastIndex, int32_t* length) {
     return count;
 }
 
-#define WITH_TYPE(t)                          \
+#define WITH_TYPE(t)                       \
     ParticleType* p = ParticleType_Get(t); \
     if (!p) return
 
@@ -191,13 +191,13 @@ void SetSix(int32_t t, int32_t mode, const int32_t v[6]) {
     std::copy(v, v + 6, p->colour);
 }
 }  // namespace
-void ParticleType_SetColourRGB(int32_t t, int32_t rmin, int32_t rmax, int32_t gmin, int32_t gmax, int32_t bmin,
-                               int32_t bmax) {
+void ParticleType_SetColourRGB(int32_t t, int32_t rmin, int32_t rmax, int32_t gmin, int32_t gmax,
+                               int32_t bmin, int32_t bmax) {
     const int32_t v[6] = {rmin, rmax, gmin, gmax, bmin, bmax};
     SetSix(t, 3, v);
 }
-void ParticleType_SetColourHSV(int32_t t, int32_t hmin, int32_t hmax, int32_t smin, int32_t smax, int32_t vmin,
-                               int32_t vmax) {
+void ParticleType_SetColourHSV(int32_t t, int32_t hmin, int32_t hmax, int32_t smin, int32_t smax,
+                               int32_t vmin, int32_t vmax) {
     const int32_t v[6] = {hmin, hmax, smin, smax, vmin, vmax};
     SetSix(t, 4, v);
 }
@@ -348,7 +348,8 @@ void ParticleEmitter_AgeParticles(ParticleSystem* ps, ParticleEmitter* em) {
         if (p.age >= p.life) {
             p.alive = false;
             if (t) {
-                const int32_t n = static_cast<int32_t>(std::min<int64_t>(CreationCount(t->deathNumber), budget));
+                const int32_t n =
+                    static_cast<int32_t>(std::min<int64_t>(CreationCount(t->deathNumber), budget));
                 budget -= n;
                 if (n > 0) ParticleSystem_AddParticles(ps, em, x, y, t->deathType, n, false, 0);
             }

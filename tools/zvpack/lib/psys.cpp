@@ -20,7 +20,8 @@ void WriteList(ChunkBuilder& c, const std::vector<std::optional<T>>& items, F&& 
 
 }  // namespace
 
-void Zvpack_WritePSEM(DataFileWriter& writer, const std::vector<std::optional<ParticleEmitterInfo>>& emitters) {
+void Zvpack_WritePSEM(DataFileWriter& writer,
+                      const std::vector<std::optional<ParticleEmitterInfo>>& emitters) {
     ChunkBuilder& c = writer.Chunk("PSEM");
     WriteList(c, emitters, [&](const ParticleEmitterInfo& e) {
         const size_t name = c.Reserve();
@@ -48,10 +49,10 @@ void Zvpack_WritePSEM(DataFileWriter& writer, const std::vector<std::optional<Pa
         c.U32(e.additive);
         c.F32(e.lifeMin);
         c.F32(e.lifeMax);
-        for (float f : {e.xScale, e.yScale, e.sizeXMin, e.sizeXMax, e.sizeYMin, e.sizeYMax, e.sizeXIncr, e.sizeYIncr,
-                        e.sizeXWiggle, e.sizeYWiggle, e.speedMin, e.speedMax, e.speedIncr, e.speedWiggle,
-                        e.gravAmount, e.gravDir, e.dirMin, e.dirMax, e.dirIncr, e.dirWiggle, e.angMin, e.angMax,
-                        e.angIncr, e.angWiggle})
+        for (float f : {e.xScale,    e.yScale,      e.sizeXMin,    e.sizeXMax,    e.sizeYMin, e.sizeYMax,
+                        e.sizeXIncr, e.sizeYIncr,   e.sizeXWiggle, e.sizeYWiggle, e.speedMin, e.speedMax,
+                        e.speedIncr, e.speedWiggle, e.gravAmount,  e.gravDir,     e.dirMin,   e.dirMax,
+                        e.dirIncr,   e.dirWiggle,   e.angMin,      e.angMax,      e.angIncr,  e.angWiggle})
             c.F32(f);
         c.U32(e.angRelative);
         for (int32_t v : {e.deathType, e.deathNumber, e.stepType, e.stepNumber}) c.I32(v);

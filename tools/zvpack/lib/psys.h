@@ -48,5 +48,6 @@ struct ParticleSystemInfo {
 };
 
 // A missing entry leaves an empty slot (offset 0).
-void Zvpack_WritePSEM(DataFileWriter& writer, const std::vector<std::optional<ParticleEmitterInfo>>& emitters);
+void Zvpack_WritePSEM(DataFileWriter& writer,
+                      const std::vector<std::optional<ParticleEmitterInfo>>& emitters);
 void Zvpack_WritePSYS(DataFileWriter& writer, const std::vector<std::optional<ParticleSystemInfo>>& systems);

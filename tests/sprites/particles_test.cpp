@@ -319,7 +319,7 @@ TEST_F(Particles, StepTypesThatFeedEachOtherAreBoundedPerUpdate) {
     One();
     Update();
     EXPECT_GT(Count(), 1);
-    EXPECT_LE(Count(), 100001 + 1);
+    EXPECT_LE(Count(), 10000 + 1);
     // A type that dies into itself at life 0 ends too.
     ParticleSystem_ClearParticles(system_);
     ParticleType_SetStep(type_, 0, 0);

@@ -339,7 +339,7 @@ void ParticleSystem_AddParticles(ParticleSystem* ps, ParticleEmitter* em, float 
 void ParticleEmitter_AgeParticles(ParticleSystem* ps, ParticleEmitter* em) {
     // Particles born in this pass are visited by it; step and death types that make each other would
     // never end the pass, so what one pass may create is bounded.
-    int64_t budget = std::max<int64_t>(100000, int64_t{em->count} * 8);
+    int64_t budget = std::max<int64_t>(10000, int64_t{em->count} * 8);
     for (int32_t i = 0; i < em->count; ++i) {
         Particle& p = em->particles[static_cast<size_t>(i)];
         p.age += 1;

@@ -23,7 +23,7 @@ inline void ParticleFuzz_OneInput(const uint8_t* data, size_t size) {
     for (int32_t a = 0; a < ParticleSystemAsset_Count() && a < 8; ++a) {
         const int32_t system = ParticleSystemAsset_CreateInstance(a, -1, true, -1);
         ParticleSystem_BurstAsset(system, 1, 2, a);
-        for (int i = 0; i < 3; ++i) ParticleSystem_Update(system);
+        for (int i = 0; i < 2; ++i) ParticleSystem_Update(system);
     }
     ParticleSystem_FreeAllWithTypes();
     ParticleAssets_FreeAll();

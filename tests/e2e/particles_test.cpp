@@ -14,6 +14,7 @@
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tools/zvpack/lib/images.h"
 #include "tools/zvpack/lib/psys.h"
 
 namespace {
@@ -267,6 +268,39 @@ TEST(ParticlesRoomE2E, ARoomElementMakesAndDrawsItsSystem) {
         for (int x = 36; x <= 44 && !green; ++x) green = h.Pixel(x, y, &rgba) && rgba == 0xFF00FF00u;
     EXPECT_TRUE(green);
     ASSERT_TRUE(h.Pixel(10, 10, &rgba));
+    EXPECT_EQ(rgba, kBlack);
+}
+
+// A game that ships an embedded image named after a built-in shape draws that image instead.
+TEST(ParticlesShapeE2E, AnEmbeddedImageReplacesTheBuiltInShape) {
+    ProbeGameSetup setup;
+    setup.displayName = "e2e particle shape";
+    std::vector<uint8_t> blue(64 * 64 * 4);
+    for (size_t i = 0; i < blue.size(); i += 4) blue[i + 2] = blue[i + 3] = 0xFF;
+    TexturePageInfo page;
+    page.width = page.height = 64;
+    page.data = Zvpack_EncodeQoif(blue.data(), 64, 64, false);
+    setup.texturePages = {page};
+    setup.moreChunks = [](DataFileWriter& w) {
+        const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{{0, 0, 64, 64, 0, 0, 64, 64, 64, 64, 0}}});
+        Zvpack_WriteEMBI(w, {{"pt_shape_square", {"TPAG", at[0]}}});
+    };
+    E2EOptions o = ProbeGameOptions(kTable, setup);
+    o.realGpu = true;
+    E2EHarness h(std::move(o));
+    ASSERT_TRUE(h.Start());
+    g_step = [](CInstance* self) {
+        Val system = Call(self, "part_system_create");
+        Val type = Call(self, "part_type_create");
+        Call(self, "part_type_shape", {type, Val(2)});
+        Call(self, "part_type_size", {type, Val(0.125), Val(0.125), Val(0), Val(0)});
+        Call(self, "part_particles_create", {system, Val(60), Val(60), type, Val(1)});
+    };
+    ASSERT_EQ(h.RunFrames(2), 2);
+    uint32_t rgba = 0;
+    ASSERT_TRUE(h.Pixel(60, 60, &rgba));
+    EXPECT_EQ(rgba, 0xFFFF0000u);  // the game's blue image, not the built-in white square
+    ASSERT_TRUE(h.Pixel(70, 60, &rgba));
     EXPECT_EQ(rgba, kBlack);
 }
 

@@ -5,6 +5,8 @@
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
+#include "bench/support/renderer_start.h"
+
 #include <string>
 
 #include "platform/gpu/recording.h"
@@ -52,23 +54,10 @@ BENCHMARK(BM_ParticleUpdate)->Arg(10000)->Arg(20000)->Arg(100000)->Unit(benchmar
 
 // Args: device (0 recording, 1 OpenGL), particles.
 void BM_ParticleDraw(benchmark::State& state) {
-    static bool video = [] {
-        SDL_InitSubSystem(SDL_INIT_VIDEO);
-        SDL_GL_LoadLibrary(nullptr);
-        return true;
-    }();
-    (void)video;
-    SuppressErrors = true;
-    GR_Pacer.sleep = [](int64_t) {};
-    GR_Window = GR_WindowState{};
     g_gl = state.range(0) == 1;
-    GR_D3D_SetDeviceFactory([](void*, std::string* error) -> GpuDevice* {
-        if (g_gl) return GpuDevice_CreateGL(nullptr, error);
-        return new GpuRecordingDevice;
-    });
-    if (!GR_D3D_Init(nullptr, 1920, 1080, 0) || !Start_Frame()) {
-        state.SkipWithError("renderer did not start");
-        GR_D3D_SetDeviceFactory(nullptr);
+    std::string error;
+    if (!BenchRenderer_Start(g_gl, 1920, 1080, &error)) {
+        state.SkipWithError(error.c_str());
         return;
     }
     Particle_CreateShapeTextures();

@@ -64,6 +64,7 @@
 #include "runner/world/path/path.h"
 #include "runner/world/run/run.h"
 #include "runner/app/particle_wiring.h"
+#include "runner/graphics/page/texture_page.h"
 #include "runner/sprites/particles/particle.h"
 
 StartupState g_Startup;
@@ -449,6 +450,7 @@ void Runner_Shutdown() {
         Sprite_FreeAll();
         Text_Shutdown();
         Font_Shutdown();
+        EmbeddedImage_Clear();
         GameData_Release();
         Audio_Shutdown();
         GR_Shutdown();

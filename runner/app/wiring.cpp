@@ -218,6 +218,8 @@ void BeforeWalk() {
     }
     Script_Init();
     Particles_BeforeLoad();
+    // The embedded images of an earlier load point into its data, which is gone.
+    EmbeddedImage_Clear();
     Sprite_InitTable();
     Object_CreateTable();
     Room_ResetTables();

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "runner/core/value/value.h"
+#include "runner/graphics/page/texture_page.h"
 #include "runner/sprites/particles/particle.h"
 #include "runner/sprites/particles/particle_assets.h"
 #include "tests/e2e/ds_probe.h"
@@ -302,6 +303,30 @@ TEST(ParticlesShapeE2E, AnEmbeddedImageReplacesTheBuiltInShape) {
     EXPECT_EQ(rgba, 0xFFFF0000u);  // the game's blue image, not the built-in white square
     ASSERT_TRUE(h.Pixel(70, 60, &rgba));
     EXPECT_EQ(rgba, kBlack);
+}
+
+// The embedded images live in the data they were read from: a game started after one that had some
+// starts without them.
+TEST(ParticlesShapeE2E, EmbeddedImagesGoWithTheirGame) {
+    {
+        ProbeGameSetup setup;
+        std::vector<uint8_t> pixels(8 * 8 * 4, 0xFF);
+        TexturePageInfo page;
+        page.width = page.height = 8;
+        page.data = Zvpack_EncodeQoif(pixels.data(), 8, 8, false);
+        setup.texturePages = {page};
+        setup.moreChunks = [](DataFileWriter& w) {
+            const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}}});
+            Zvpack_WriteEMBI(w, {{"pt_shape_star", {"TPAG", at[0]}}});
+        };
+        E2EHarness h(ProbeGameOptions(kTable, setup));
+        ASSERT_TRUE(h.Start());
+        EXPECT_EQ(EmbeddedImage_Count(), 1);
+    }
+    E2EHarness h(ProbeGameOptions(kTable, ProbeGameSetup{}));
+    ASSERT_TRUE(h.Start());
+    EXPECT_EQ(EmbeddedImage_Count(), 0);
+    ASSERT_EQ(h.RunFrames(1), 1);
 }
 
 }  // namespace

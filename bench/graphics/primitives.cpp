@@ -41,19 +41,11 @@ void BM_ShapeFrame(benchmark::State& state) {
             else
                 GR_Draw_Rectangle(x, y, x + 32, y + 32, false);
         }
-        VertexBuilder_Flush();
-        uint32_t pixel = 0;
-        if (g_gl) GR_ReadPixel(0, 0, &pixel);
-        benchmark::DoNotOptimize(pixel);
-        End_Frame(false);
-        Start_Frame();
-        if (!g_gl) static_cast<GpuRecordingDevice*>(DisplayDevice.device)->ClearLog();
+        BenchRenderer_NextFrame(g_gl);
     }
     state.SetItemsProcessed(state.iterations() * shapes);
     state.SetLabel(std::string(g_gl ? "opengl " : "recording ") + (circles ? "circles" : "rectangles"));
-    End_Frame(false);
-    GR_Shutdown();
-    GR_D3D_SetDeviceFactory(nullptr);
+    BenchRenderer_Stop();
 }
 BENCHMARK(BM_ShapeFrame)
     ->ArgNames({"gl", "circle", "shapes"})

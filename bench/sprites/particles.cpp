@@ -66,21 +66,13 @@ void BM_ParticleDraw(benchmark::State& state) {
     for (auto _ : state) {
         ParticleSystem_Update(system);
         ParticleSystem_Draw(system, 0xFFFFFF, 1);
-        VertexBuilder_Flush();
-        uint32_t pixel = 0;
-        if (g_gl) GR_ReadPixel(0, 0, &pixel);
-        benchmark::DoNotOptimize(pixel);
-        End_Frame(false);
-        Start_Frame();
-        if (!g_gl) static_cast<GpuRecordingDevice*>(DisplayDevice.device)->ClearLog();
+        BenchRenderer_NextFrame(g_gl);
     }
     state.SetItemsProcessed(state.iterations() * count);
     state.SetLabel(g_gl ? "opengl" : "recording");
     ParticleSystem_FreeAllWithTypes();
     Particle_FreeShapeTextures();
-    End_Frame(false);
-    GR_Shutdown();
-    GR_D3D_SetDeviceFactory(nullptr);
+    BenchRenderer_Stop();
 }
 BENCHMARK(BM_ParticleDraw)
     ->ArgNames({"gl", "particles"})

@@ -1,6 +1,8 @@
 // The part_*, particle_* and effect_* built-ins: argument checks and handles around the particle
 // operations.
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 #include "runner/core/error/error.h"
 #include "runner/core/function/args.h"
@@ -78,6 +80,80 @@ int32_t LayerArg(RValue* args, int32_t i, const char* builtin) {
     (void)result; \
     if (!Arg_HasCount(argc, n)) return
 
+// ---- setters: a handle, then values read in order ---------------------------------------------
+
+template <typename T>
+T ArgAs(RValue* args, int32_t i);
+template <>
+float ArgAs<float>(RValue* args, int32_t i) {
+    return Arg_GetFloat(args, i);
+}
+template <>
+int32_t ArgAs<int32_t>(RValue* args, int32_t i) {
+    return Arg_GetInt32(args, i);
+}
+template <>
+uint32_t ArgAs<uint32_t>(RValue* args, int32_t i) {
+    return static_cast<uint32_t>(Arg_GetInt32(args, i));
+}
+template <>
+bool ArgAs<bool>(RValue* args, int32_t i) {
+    return Arg_GetBool(args, i);
+}
+
+// Reads the values left to right (a braced list keeps that order, so the first bad argument is the
+// one reported) and calls the operation with the handles before them.
+template <typename... A>
+struct Values {};
+
+template <typename F, typename Handles, typename... A, size_t... I>
+void ApplyValues(F set, const Handles& handles, RValue* args, int32_t first, Values<A...>,
+                 std::index_sequence<I...>) {
+    (void)args, (void)first;  // nothing to read for an operation without values
+    const std::tuple<A...> values{ArgAs<A>(args, first + static_cast<int32_t>(I))...};
+    std::apply(set, std::tuple_cat(handles, values));
+}
+
+template <typename... A>
+void SetOnType(void (*set)(int32_t, A...), int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 1 + static_cast<int32_t>(sizeof...(A)))) return;
+    const int32_t t = TypeArg(args, 0);
+    if (t >= 0)
+        ApplyValues(set, std::tuple<int32_t>{t}, args, 1, Values<A...>{}, std::index_sequence_for<A...>{});
+}
+
+template <typename... A>
+void SetOnSystem(void (*set)(int32_t, A...), int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 1 + static_cast<int32_t>(sizeof...(A)))) return;
+    const int32_t s = SystemArg(args, 0);
+    if (s >= 0)
+        ApplyValues(set, std::tuple<int32_t>{s}, args, 1, Values<A...>{}, std::index_sequence_for<A...>{});
+}
+
+template <typename... A>
+void SetOnEmitter(void (*set)(int32_t, int32_t, A...), int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 2 + static_cast<int32_t>(sizeof...(A)))) return;
+    const int32_t s = SystemArg(args, 0);
+    if (s < 0) return;
+    const int32_t e = EmitterArg(args, 1, s);
+    if (e >= 0)
+        ApplyValues(set, std::tuple<int32_t, int32_t>{s, e}, args, 2, Values<A...>{},
+                    std::index_sequence_for<A...>{});
+}
+
+template <auto Set>
+void F_Type(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    SetOnType(Set, argc, args);
+}
+template <auto Set>
+void F_System(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    SetOnSystem(Set, argc, args);
+}
+template <auto Set>
+void F_Emitter(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    SetOnEmitter(Set, argc, args);
+}
+
 // ---- types --------------------------------------------------------------------------------------
 
 BUILTIN(F_PartTypeCreate) {
@@ -93,25 +169,7 @@ BUILTIN(F_PartTypeExists) {
     NEED(1);
     Arg_ResultReal(result, ParticleType_Exists(QuietTypeArg(args, 0)) ? 1 : 0);
 }
-BUILTIN(F_PartTypeClear) {
-    NEED(1);
-    const int32_t t = TypeArg(args, 0);
-    if (t >= 0) ParticleType_Reset(t);
-}
-
 // Setters: the type argument, then n values read as reals or integers.
-template <void (*Set)(int32_t, float, float, float, float)>
-BUILTIN(F_TypeFour) {
-    NEED(5);
-    const int32_t t = TypeArg(args, 0);
-    if (t < 0) return;
-    Set(t, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4));
-}
-BUILTIN(F_PartTypeShape) {
-    NEED(2);
-    const int32_t t = TypeArg(args, 0);
-    if (t >= 0) ParticleType_SetShape(t, Arg_GetInt32(args, 1));
-}
 BUILTIN(F_PartTypeSprite) {
     NEED(5);
     const int32_t t = TypeArg(args, 0);
@@ -119,21 +177,6 @@ BUILTIN(F_PartTypeSprite) {
     const int32_t sprite =
         static_cast<int32_t>(Arg_GetRefChecked(args, 1, REFTYPE_SPRITE, Sprite_Exists, false, false));
     ParticleType_SetSprite(t, sprite, Arg_GetBool(args, 2), Arg_GetBool(args, 3), Arg_GetBool(args, 4));
-}
-BUILTIN(F_PartTypeSubimage) {
-    NEED(2);
-    const int32_t t = TypeArg(args, 0);
-    if (t >= 0) ParticleType_SetSubimage(t, Arg_GetInt32(args, 1));
-}
-BUILTIN(F_PartTypeScale) {
-    NEED(3);
-    const int32_t t = TypeArg(args, 0);
-    if (t >= 0) ParticleType_SetScale(t, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
-}
-BUILTIN(F_PartTypeLife) {
-    NEED(3);
-    const int32_t t = TypeArg(args, 0);
-    if (t >= 0) ParticleType_SetLife(t, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2));
 }
 BUILTIN(F_PartTypeStep) {
     NEED(3);
@@ -145,69 +188,6 @@ BUILTIN(F_PartTypeDeath) {
     const int32_t t = TypeArg(args, 0);
     if (t >= 0) ParticleType_SetDeath(t, Arg_GetInt32(args, 1), QuietTypeArg(args, 2));
 }
-BUILTIN(F_PartTypeOrientation) {
-    NEED(6);
-    const int32_t t = TypeArg(args, 0);
-    if (t < 0) return;
-    ParticleType_SetOrientation(t, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
-                                Arg_GetFloat(args, 4), Arg_GetBool(args, 5));
-}
-BUILTIN(F_PartTypeGravity) {
-    NEED(3);
-    const int32_t t = TypeArg(args, 0);
-    if (t >= 0) ParticleType_SetGravity(t, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
-}
-BUILTIN(F_PartTypeColourMix) {
-    NEED(3);
-    const int32_t t = TypeArg(args, 0);
-    if (t >= 0) ParticleType_SetColourMix(t, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2));
-}
-template <void (*Set)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)>
-BUILTIN(F_TypeSix) {
-    NEED(7);
-    const int32_t t = TypeArg(args, 0);
-    if (t < 0) return;
-    Set(t, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3), Arg_GetInt32(args, 4),
-        Arg_GetInt32(args, 5), Arg_GetInt32(args, 6));
-}
-BUILTIN(F_PartTypeColour1) {
-    NEED(2);
-    const int32_t t = TypeArg(args, 0);
-    if (t >= 0) ParticleType_SetColour1(t, Arg_GetInt32(args, 1));
-}
-BUILTIN(F_PartTypeColour2) {
-    NEED(3);
-    const int32_t t = TypeArg(args, 0);
-    if (t >= 0) ParticleType_SetColour2(t, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2));
-}
-BUILTIN(F_PartTypeColour3) {
-    NEED(4);
-    const int32_t t = TypeArg(args, 0);
-    if (t >= 0)
-        ParticleType_SetColour3(t, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3));
-}
-BUILTIN(F_PartTypeAlpha1) {
-    NEED(2);
-    const int32_t t = TypeArg(args, 0);
-    if (t >= 0) ParticleType_SetAlpha1(t, Arg_GetFloat(args, 1));
-}
-BUILTIN(F_PartTypeAlpha2) {
-    NEED(3);
-    const int32_t t = TypeArg(args, 0);
-    if (t >= 0) ParticleType_SetAlpha2(t, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
-}
-BUILTIN(F_PartTypeAlpha3) {
-    NEED(4);
-    const int32_t t = TypeArg(args, 0);
-    if (t >= 0)
-        ParticleType_SetAlpha3(t, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetFloat(args, 3));
-}
-BUILTIN(F_PartTypeBlend) {
-    NEED(2);
-    const int32_t t = TypeArg(args, 0);
-    if (t >= 0) ParticleType_SetBlend(t, Arg_GetBool(args, 1));
-}
-
 // ---- assets -------------------------------------------------------------------------------------
 
 BUILTIN(F_ParticleGetInfo) {
@@ -267,43 +247,6 @@ BUILTIN(F_PartSystemClear) {
     if (s >= 0) ParticleSystem_Clear(s, true);
 }
 
-template <void (*Set)(int32_t, bool)>
-BUILTIN(F_SystemFlag) {
-    NEED(2);
-    const int32_t s = SystemArg(args, 0);
-    if (s >= 0) Set(s, Arg_GetBool(args, 1));
-}
-BUILTIN(F_PartSystemDepth) {
-    NEED(2);
-    const int32_t s = SystemArg(args, 0);
-    if (s >= 0) ParticleSystem_SetDepth(s, Arg_GetFloat(args, 1));
-}
-BUILTIN(F_PartSystemColour) {
-    NEED(3);
-    const int32_t s = SystemArg(args, 0);
-    if (s >= 0)
-        ParticleSystem_SetColour(s, static_cast<uint32_t>(Arg_GetInt32(args, 1)), Arg_GetFloat(args, 2));
-}
-BUILTIN(F_PartSystemPosition) {
-    NEED(3);
-    const int32_t s = SystemArg(args, 0);
-    if (s >= 0) ParticleSystem_SetPosition(s, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
-}
-BUILTIN(F_PartSystemAngle) {
-    NEED(2);
-    const int32_t s = SystemArg(args, 0);
-    if (s >= 0) ParticleSystem_SetAngle(s, Arg_GetFloat(args, 1));
-}
-BUILTIN(F_PartSystemUpdate) {
-    NEED(1);
-    const int32_t s = SystemArg(args, 0);
-    if (s >= 0) ParticleSystem_Update(s);
-}
-BUILTIN(F_PartSystemDrawit) {
-    NEED(1);
-    const int32_t s = SystemArg(args, 0);
-    if (s >= 0) ParticleSystem_DrawIt(s);
-}
 BUILTIN(F_PartSystemGetLayer) {
     NEED(1);
     const int32_t s = SystemArg(args, 0);
@@ -344,11 +287,6 @@ BUILTIN(F_PartParticlesBurst) {
     if (s < 0) return;
     ParticleSystem_BurstAsset(s, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), AssetArg(args, 3));
 }
-BUILTIN(F_PartParticlesClear) {
-    NEED(1);
-    const int32_t s = SystemArg(args, 0);
-    if (s >= 0) ParticleSystem_ClearParticles(s);
-}
 BUILTIN(F_PartParticlesCount) {
     NEED(1);
     const int32_t s = SystemArg(args, 0);
@@ -367,45 +305,10 @@ BUILTIN(F_PartEmitterDestroy) {
     const int32_t s = SystemArg(args, 0, true);
     ParticleEmitter_Destroy(s, EmitterArg(args, 1, s, true));
 }
-BUILTIN(F_PartEmitterDestroyAll) {
-    NEED(1);
-    const int32_t s = SystemArg(args, 0);
-    if (s >= 0) ParticleEmitter_DestroyAll(s);
-}
 BUILTIN(F_PartEmitterExists) {
     NEED(2);
     const int32_t s = SystemArg(args, 0, true);
     Arg_ResultReal(result, ParticleEmitter_Exists(s, EmitterArg(args, 1, s, true)) ? 1 : 0);
-}
-BUILTIN(F_PartEmitterEnable) {
-    NEED(3);
-    const int32_t s = SystemArg(args, 0);
-    if (s < 0) return;
-    const int32_t e = EmitterArg(args, 1, s);
-    if (e >= 0) ParticleEmitter_SetEnabled(s, e, Arg_GetBool(args, 2));
-}
-BUILTIN(F_PartEmitterRelative) {
-    NEED(3);
-    const int32_t s = SystemArg(args, 0);
-    if (s < 0) return;
-    const int32_t e = EmitterArg(args, 1, s);
-    if (e >= 0) ParticleEmitter_SetRelative(s, e, Arg_GetBool(args, 2));
-}
-BUILTIN(F_PartEmitterClear) {
-    NEED(2);
-    const int32_t s = SystemArg(args, 0);
-    if (s < 0) return;
-    const int32_t e = EmitterArg(args, 1, s);
-    if (e >= 0) ParticleEmitter_Reset(s, e);
-}
-BUILTIN(F_PartEmitterRegion) {
-    NEED(8);
-    const int32_t s = SystemArg(args, 0);
-    if (s < 0) return;
-    const int32_t e = EmitterArg(args, 1, s);
-    if (e < 0) return;
-    ParticleEmitter_SetRegion(s, e, Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4),
-                              Arg_GetFloat(args, 5), Arg_GetInt32(args, 6), Arg_GetInt32(args, 7));
 }
 BUILTIN(F_PartEmitterBurst) {
     NEED(4);
@@ -515,76 +418,76 @@ void Particle_RegisterBuiltins() {
         {"part_type_create", F_PartTypeCreate, 0},
         {"part_type_destroy", F_PartTypeDestroy, 1},
         {"part_type_exists", F_PartTypeExists, 1},
-        {"part_type_clear", F_PartTypeClear, 1},
-        {"part_type_shape", F_PartTypeShape, 2},
+        {"part_type_clear", F_Type<ParticleType_Reset>, 1},
+        {"part_type_shape", F_Type<ParticleType_SetShape>, 2},
         {"part_type_sprite", F_PartTypeSprite, 5},
-        {"part_type_subimage", F_PartTypeSubimage, 2},
-        {"part_type_size", F_TypeFour<ParticleType_SetSize>, 5},
-        {"part_type_size_x", F_TypeFour<ParticleType_SetSizeX>, 5},
-        {"part_type_size_y", F_TypeFour<ParticleType_SetSizeY>, 5},
-        {"part_type_scale", F_PartTypeScale, 3},
-        {"part_type_life", F_PartTypeLife, 3},
+        {"part_type_subimage", F_Type<ParticleType_SetSubimage>, 2},
+        {"part_type_size", F_Type<ParticleType_SetSize>, 5},
+        {"part_type_size_x", F_Type<ParticleType_SetSizeX>, 5},
+        {"part_type_size_y", F_Type<ParticleType_SetSizeY>, 5},
+        {"part_type_scale", F_Type<ParticleType_SetScale>, 3},
+        {"part_type_life", F_Type<ParticleType_SetLife>, 3},
         {"part_type_step", F_PartTypeStep, 3},
         {"part_type_death", F_PartTypeDeath, 3},
-        {"part_type_speed", F_TypeFour<ParticleType_SetSpeed>, 5},
-        {"part_type_direction", F_TypeFour<ParticleType_SetDirection>, 5},
-        {"part_type_orientation", F_PartTypeOrientation, 6},
-        {"part_type_gravity", F_PartTypeGravity, 3},
-        {"part_type_color_mix", F_PartTypeColourMix, 3},
-        {"part_type_colour_mix", F_PartTypeColourMix, 3},
-        {"part_type_color_rgb", F_TypeSix<ParticleType_SetColourRGB>, 7},
-        {"part_type_colour_rgb", F_TypeSix<ParticleType_SetColourRGB>, 7},
-        {"part_type_color_hsv", F_TypeSix<ParticleType_SetColourHSV>, 7},
-        {"part_type_colour_hsv", F_TypeSix<ParticleType_SetColourHSV>, 7},
-        {"part_type_color1", F_PartTypeColour1, 2},
-        {"part_type_colour1", F_PartTypeColour1, 2},
-        {"part_type_color2", F_PartTypeColour2, 3},
-        {"part_type_colour2", F_PartTypeColour2, 3},
-        {"part_type_color3", F_PartTypeColour3, 4},
-        {"part_type_colour3", F_PartTypeColour3, 4},
-        {"part_type_alpha1", F_PartTypeAlpha1, 2},
-        {"part_type_alpha2", F_PartTypeAlpha2, 3},
-        {"part_type_alpha3", F_PartTypeAlpha3, 4},
-        {"part_type_blend", F_PartTypeBlend, 2},
+        {"part_type_speed", F_Type<ParticleType_SetSpeed>, 5},
+        {"part_type_direction", F_Type<ParticleType_SetDirection>, 5},
+        {"part_type_orientation", F_Type<ParticleType_SetOrientation>, 6},
+        {"part_type_gravity", F_Type<ParticleType_SetGravity>, 3},
+        {"part_type_color_mix", F_Type<ParticleType_SetColourMix>, 3},
+        {"part_type_colour_mix", F_Type<ParticleType_SetColourMix>, 3},
+        {"part_type_color_rgb", F_Type<ParticleType_SetColourRGB>, 7},
+        {"part_type_colour_rgb", F_Type<ParticleType_SetColourRGB>, 7},
+        {"part_type_color_hsv", F_Type<ParticleType_SetColourHSV>, 7},
+        {"part_type_colour_hsv", F_Type<ParticleType_SetColourHSV>, 7},
+        {"part_type_color1", F_Type<ParticleType_SetColour1>, 2},
+        {"part_type_colour1", F_Type<ParticleType_SetColour1>, 2},
+        {"part_type_color2", F_Type<ParticleType_SetColour2>, 3},
+        {"part_type_colour2", F_Type<ParticleType_SetColour2>, 3},
+        {"part_type_color3", F_Type<ParticleType_SetColour3>, 4},
+        {"part_type_colour3", F_Type<ParticleType_SetColour3>, 4},
+        {"part_type_alpha1", F_Type<ParticleType_SetAlpha1>, 2},
+        {"part_type_alpha2", F_Type<ParticleType_SetAlpha2>, 3},
+        {"part_type_alpha3", F_Type<ParticleType_SetAlpha3>, 4},
+        {"part_type_blend", F_Type<ParticleType_SetBlend>, 2},
         {"particle_get_info", F_ParticleGetInfo, 1},
         {"particle_exists", F_ParticleExists, 1},
         {"part_system_create", F_PartSystemCreate, -1},
         {"part_system_destroy", F_PartSystemDestroy, 1},
         {"part_system_exists", F_PartSystemExists, 1},
         {"part_system_clear", F_PartSystemClear, 1},
-        {"part_system_draw_order", F_SystemFlag<ParticleSystem_SetDrawOrder>, 2},
-        {"part_system_depth", F_PartSystemDepth, 2},
-        {"part_system_color", F_PartSystemColour, 3},
-        {"part_system_colour", F_PartSystemColour, 3},
-        {"part_system_position", F_PartSystemPosition, 3},
-        {"part_system_angle", F_PartSystemAngle, 2},
-        {"part_system_automatic_update", F_SystemFlag<ParticleSystem_SetAutoUpdate>, 2},
-        {"part_system_automatic_draw", F_SystemFlag<ParticleSystem_SetAutoDraw>, 2},
-        {"part_system_update", F_PartSystemUpdate, 1},
-        {"part_system_drawit", F_PartSystemDrawit, 1},
+        {"part_system_draw_order", F_System<ParticleSystem_SetDrawOrder>, 2},
+        {"part_system_depth", F_System<ParticleSystem_SetDepth>, 2},
+        {"part_system_color", F_System<ParticleSystem_SetColour>, 3},
+        {"part_system_colour", F_System<ParticleSystem_SetColour>, 3},
+        {"part_system_position", F_System<ParticleSystem_SetPosition>, 3},
+        {"part_system_angle", F_System<ParticleSystem_SetAngle>, 2},
+        {"part_system_automatic_update", F_System<ParticleSystem_SetAutoUpdate>, 2},
+        {"part_system_automatic_draw", F_System<ParticleSystem_SetAutoDraw>, 2},
+        {"part_system_update", F_System<ParticleSystem_Update>, 1},
+        {"part_system_drawit", F_System<ParticleSystem_DrawIt>, 1},
         {"part_system_create_layer", F_PartSystemCreateLayer, -1},
         {"part_system_get_layer", F_PartSystemGetLayer, 1},
         {"part_system_layer", F_PartSystemLayer, 2},
-        {"part_system_global_space", F_SystemFlag<ParticleSystem_SetGlobalSpace>, 2},
+        {"part_system_global_space", F_System<ParticleSystem_SetGlobalSpace>, 2},
         {"part_system_get_info", F_PartSystemGetInfo, 1},
         {"part_particles_create", F_PartParticlesCreate, 5},
         {"part_particles_create_color", F_PartParticlesCreateColour, 6},
         {"part_particles_create_colour", F_PartParticlesCreateColour, 6},
         {"part_particles_burst", F_PartParticlesBurst, 4},
-        {"part_particles_clear", F_PartParticlesClear, 1},
+        {"part_particles_clear", F_System<ParticleSystem_ClearParticles>, 1},
         {"part_particles_count", F_PartParticlesCount, 1},
         {"part_emitter_create", F_PartEmitterCreate, 1},
         {"part_emitter_destroy", F_PartEmitterDestroy, 2},
-        {"part_emitter_destroy_all", F_PartEmitterDestroyAll, 1},
-        {"part_emitter_enable", F_PartEmitterEnable, 3},
+        {"part_emitter_destroy_all", F_System<ParticleEmitter_DestroyAll>, 1},
+        {"part_emitter_enable", F_Emitter<ParticleEmitter_SetEnabled>, 3},
         {"part_emitter_exists", F_PartEmitterExists, 2},
-        {"part_emitter_clear", F_PartEmitterClear, 2},
-        {"part_emitter_region", F_PartEmitterRegion, 8},
+        {"part_emitter_clear", F_Emitter<ParticleEmitter_Reset>, 2},
+        {"part_emitter_region", F_Emitter<ParticleEmitter_SetRegion>, 8},
         {"part_emitter_burst", F_PartEmitterBurst, 4},
         {"part_emitter_stream", F_PartEmitterStream, 4},
         {"part_emitter_delay", F_PartEmitterDelay, 5},
         {"part_emitter_interval", F_PartEmitterInterval, 5},
-        {"part_emitter_relative", F_PartEmitterRelative, 3},
+        {"part_emitter_relative", F_Emitter<ParticleEmitter_SetRelative>, 3},
         {"effect_create_below", F_EffectCreateBelow, 5},
         {"effect_create_above", F_EffectCreateAbove, 5},
         {"effect_create_layer", F_EffectCreateLayer, 6},

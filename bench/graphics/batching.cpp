@@ -5,6 +5,8 @@
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
+#include "bench/support/renderer_start.h"
+
 #include <string>
 #include <vector>
 
@@ -23,33 +25,13 @@
 
 namespace {
 
-GpuDevice* RecordingFactory(void*, std::string*) {
-    return new GpuRecordingDevice;
-}
-GpuDevice* GlFactory(void*, std::string* error) {
-    return GpuDevice_CreateGL(nullptr, error);
-}
 
 // The renderer brought up on one device for one benchmark run, with a 256x256 page cut into 32x32
 // sprites and a 1920x1080 target surface.
 class Scene {
   public:
     explicit Scene(bool gl) : gl_(gl) {
-        static bool video = [] {
-            SDL_InitSubSystem(SDL_INIT_VIDEO);
-            SDL_GL_LoadLibrary(nullptr);
-            return true;
-        }();
-        (void)video;
-        SuppressErrors = true;
-        GR_Pacer.sleep = [](int64_t) {};  // frames run back to back, not at the game's speed
-        GR_Window = GR_WindowState{};
-        GR_SetDepth(0);
-        GR_D3D_SetDeviceFactory(gl ? GlFactory : RecordingFactory);
-        if (!GR_D3D_Init(nullptr, 64, 64, 0) || !Start_Frame()) {
-            error_ = "renderer did not start: " + std::string(GR_D3D_StartupError());
-            return;
-        }
+        if (!BenchRenderer_Start(gl, 64, 64, &error_)) return;
         std::vector<uint32_t> px(256 * 256);
         for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u);
         page_ = GR_Texture_AddFromPixels(256, 256, px.data(), px.size() * 4, 6);

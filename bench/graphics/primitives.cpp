@@ -5,6 +5,8 @@
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
+#include "bench/support/renderer_start.h"
+
 #include <string>
 
 #include "platform/gpu/recording.h"
@@ -15,28 +17,14 @@
 
 namespace {
 
-GpuDevice* MakeDevice(bool gl, std::string* error) {
-    if (gl) return GpuDevice_CreateGL(nullptr, error);
-    return new GpuRecordingDevice;
-}
 bool g_gl = false;
 
 // Args: device (0 recording, 1 OpenGL), shape (0 rectangles, 1 circles), shapes per frame.
 void BM_ShapeFrame(benchmark::State& state) {
-    static bool video = [] {
-        SDL_InitSubSystem(SDL_INIT_VIDEO);
-        SDL_GL_LoadLibrary(nullptr);
-        return true;
-    }();
-    (void)video;
-    SuppressErrors = true;
-    GR_Pacer.sleep = [](int64_t) {};
-    GR_Window = GR_WindowState{};
     g_gl = state.range(0) == 1;
-    GR_D3D_SetDeviceFactory([](void*, std::string* error) { return MakeDevice(g_gl, error); });
-    if (!GR_D3D_Init(nullptr, 1920, 1080, 0) || !Start_Frame()) {
-        state.SkipWithError("renderer did not start");
-        GR_D3D_SetDeviceFactory(nullptr);
+    std::string error;
+    if (!BenchRenderer_Start(g_gl, 1920, 1080, &error)) {
+        state.SkipWithError(error.c_str());
         return;
     }
     Prim_Install();
@@ -53,19 +41,11 @@ void BM_ShapeFrame(benchmark::State& state) {
             else
                 GR_Draw_Rectangle(x, y, x + 32, y + 32, false);
         }
-        VertexBuilder_Flush();
-        uint32_t pixel = 0;
-        if (g_gl) GR_ReadPixel(0, 0, &pixel);
-        benchmark::DoNotOptimize(pixel);
-        End_Frame(false);
-        Start_Frame();
-        if (!g_gl) static_cast<GpuRecordingDevice*>(DisplayDevice.device)->ClearLog();
+        BenchRenderer_NextFrame(g_gl);
     }
     state.SetItemsProcessed(state.iterations() * shapes);
     state.SetLabel(std::string(g_gl ? "opengl " : "recording ") + (circles ? "circles" : "rectangles"));
-    End_Frame(false);
-    GR_Shutdown();
-    GR_D3D_SetDeviceFactory(nullptr);
+    BenchRenderer_Stop();
 }
 BENCHMARK(BM_ShapeFrame)
     ->ArgNames({"gl", "circle", "shapes"})

@@ -68,6 +68,9 @@
 #include "runner/world/mpgrid/mp_grid.h"
 #include "runner/world/path/path.h"
 #include "runner/world/run/run.h"
+#include "runner/app/particle_wiring.h"
+#include "runner/graphics/page/texture_page.h"
+#include "runner/sprites/particles/particle.h"
 
 StartupState g_Startup;
 RunCaptions g_RunCaptions;
@@ -362,6 +365,7 @@ void Runner_StartUp() {
         Step("Start Frame");
         Start_Frame();
         Step("Part Create Textures");
+        Particle_CreateShapeTextures();
         Step("Debug Init Remote Interface");
         Step("VM Init");
         if (g_CommandLine.wallpaper) Step("Wallpaper Network");
@@ -436,7 +440,8 @@ void Runner_Shutdown() {
         HighScore_Save();
         Gesture_FreeAll();
         AnimCurve_FreeAll();
-        // Sockets, motion grids, particles, streams,
+        Particles_Shutdown();
+        // Sockets, motion grids, streams,
         // the profiler and audio have no runner state of their own yet; their shutdowns join
         // this list as those subsystems arrive.
         Room_FreeAll();
@@ -456,6 +461,7 @@ void Runner_Shutdown() {
         Extension_Shutdown();
         Text_Shutdown();
         Font_Shutdown();
+        EmbeddedImage_Clear();
         GameData_Release();
         Audio_Shutdown();
         GR_Shutdown();

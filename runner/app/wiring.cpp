@@ -139,6 +139,8 @@
 #include "runner/world/run/run_install.h"
 #include "runner/world/run/world_variables.h"
 #include "runner/app/run_wiring.h"
+#include "runner/app/particle_wiring.h"
+#include "runner/sprites/particles/particle.h"
 
 namespace {
 
@@ -232,6 +234,9 @@ void BeforeWalk() {
         CompiledLinkData_Init(nullptr);
     }
     Script_Init();
+    Particles_BeforeLoad();
+    // The embedded images of an earlier load point into its data, which is gone.
+    EmbeddedImage_Clear();
     Sprite_InitTable();
     Object_CreateTable();
     Room_ResetTables();
@@ -248,6 +253,7 @@ void AfterWalk() {
     HighScore_Load();
     // The event lists were computed from the last game's objects.
     EventStages_ResetObjectLists();
+    Particle_BindShapeImages();
     Gesture_ResetObjectCount();
     Script_SetGlobalInitList(g_GameData.globalInitScripts.data(),
                              static_cast<int32_t>(g_GameData.globalInitScripts.size()));
@@ -758,6 +764,7 @@ void InstallDebugServices() {
     debug.mpGrids = MotionGrid_Count;
     debug.paths = Path_CountExisting;
     debug.fonts = [](int32_t*, int32_t*) { return Font_CountLoaded(); };
+    Particles_FillDebugHooks(&debug);
     debug.forEachRoomInstance = [](void (*visit)(CInstance*, void*), void* user) {
         if (!Run_Room) return false;
         for (CInstance* inst = Run_Room->active.first; inst; inst = inst->roomNext) visit(inst, user);
@@ -1013,6 +1020,7 @@ void Startup_InstallAll() {
         Audio_Shutdown();
         DS_FreeAll();
         BufferManager_FreeAll();
+        Particles_Shutdown();
         Sprite_FreeAll();
         GR_Shutdown();
     };
@@ -1034,6 +1042,7 @@ void Startup_InstallAll() {
     InstallMotionGridServices();
     InstallSpriteServices();
     Startup_WireExtensions();
+    Particles_Install();
 
     // The run's hooks, then the frame driver's table merged from its owners.
     Startup_WireRun();

@@ -494,7 +494,7 @@ const char* const kWaitingForSubsystems[] = {
     "GameStateHooks.saveBuffer",
     "GameStateHooks.loadFile",
     "GameStateHooks.loadBuffer",
-    // physics, sequences, tilesets, particles, effects
+    // physics, sequences, tilesets, effects
     "RoomWorldHooks.createPhysicsWorld",
     "RoomWorldHooks.copyPhysicsWorld",
     "RoomWorldHooks.deletePhysicsWorld",
@@ -505,11 +505,9 @@ const char* const kWaitingForSubsystems[] = {
     "RoomWorldHooks.wrapSequenceHead",
     "RoomWorldHooks.queueSequenceMoments",
     "RoomWorldHooks.tilesetAnimation",
-    "RoomWorldHooks.particleAssetExists",
-    "RoomWorldHooks.createElementParticleSystem",
     "RoomWorldHooks.isEffectInstance",
     // texture groups, saves, gamepads, effects, extensions, sequences, networking, physics,
-    // particles, video, the debugger link and the profiler
+    // video, the debugger link and the profiler
     "RunHooks.applyQueuedLoad",
     "RunHooks.textureManagerFrame",
     "RunHooks.loadSavedGame",
@@ -525,12 +523,7 @@ const char* const kWaitingForSubsystems[] = {
     "RunHooks.spriteMessages",
     "RunHooks.physicsStep",
     "RunHooks.sequenceEndStep",
-    "RunHooks.particles",
     "RunHooks.wallpaperMessages",
-    "RunHooks.removeParticleSystem",
-    "RunHooks.clearEffectParticles",
-    "RunHooks.removeRoomParticles",
-    "RunHooks.reattachParticles",
     "RunHooks.debuggerRestart",
     "RunHooks.reportMemory",
     "RunHooks.effectsInit",
@@ -591,7 +584,7 @@ std::vector<HookEntry> HookTableEntries() {
           F(firstTargetObject));
     TABLE(VertexBuilderHooks, VertexBuilder_Hooks(), F(findFormat), F(customLayout), F(userShaderCurrent),
           F(userShaderBind), F(userShaderMatrices), F(userShaderSuspend), F(userShaderResume));
-    TABLE(RoomDrawHooks, g_RoomDrawHooks, F(currentRoom));
+    TABLE(RoomDrawHooks, g_RoomDrawHooks, F(currentRoom), F(layerDrawables));
     TABLE(TexturePageLoaderHooks, GR_Texture_LoaderHooks(), F(implicitLoading), F(asyncLoading),
           F(groupIsDynamic), F(groupLoaded), F(clearGroupLoaded), F(updateGroupStatus), F(groupJobPending),
           F(pageLoadPending), F(loadGroup), F(fetchPage), F(placeholderPage));

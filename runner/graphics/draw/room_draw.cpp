@@ -1,6 +1,7 @@
 #include "runner/graphics/draw/room_draw.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/camera/camera.h"
@@ -24,19 +25,29 @@ bool HasDrawEvent(const CInstance* inst, int32_t subtype) {
     return object && object->HasEvent(EVENT_DRAW, subtype);
 }
 
-void RunDrawEvents(const std::vector<CInstance*>& instances, int32_t subtype) {
+void RunDrawEvents(const std::vector<CInstance*>& instances, int32_t subtype,
+                   const std::vector<RoomDrawable>* drawables = nullptr) {
+    size_t next = 0;
+    // Deeper elements go before an instance; those of its depth after the instances of that depth.
+    auto drawDeeperThan = [&](double depth) {
+        for (; drawables && next < drawables->size() && (*drawables)[next].depth > depth; ++next)
+            (*drawables)[next].draw((*drawables)[next].item);
+    };
     for (CInstance* inst : instances) {
+        drawDeeperThan(inst->depth);
         if (inst->HasFlag(InstanceFlags::Absent)) continue;
         if (subtype == kDrawNormal && !HasDrawEvent(inst, subtype) && g_RoomDrawHooks.drawInstanceSprite)
             g_RoomDrawHooks.drawInstanceSprite(inst);
         else
             Event_Perform(inst, inst, EVENT_DRAW, subtype);
     }
+    drawDeeperThan(-HUGE_VAL);
 }
 
 // One view drawn through its camera: begin script, the camera applied, the Draw events, end script.
 // A view whose camera is gone shows its own rectangle.
-void DrawThroughCamera(int32_t cameraId, const RoomDrawView& view, const std::vector<CInstance*>& instances) {
+void DrawThroughCamera(int32_t cameraId, const RoomDrawView& view, const std::vector<CInstance*>& instances,
+                       const std::vector<RoomDrawable>& drawables) {
     CCamera* camera = g_CameraManager.SetActiveCamera(cameraId);
     if (camera) {
         camera->RunBeginScript();
@@ -44,7 +55,7 @@ void DrawThroughCamera(int32_t cameraId, const RoomDrawView& view, const std::ve
     } else {
         GR_SetView(view.x, view.y, view.width, view.height, view.angle);
     }
-    RunDrawEvents(instances, kDrawNormal);
+    RunDrawEvents(instances, kDrawNormal, &drawables);
     VertexBuilder_Flush();
     if (CCamera* active = g_CameraManager.GetActiveCamera()) active->RunEndScript();
     g_CameraManager.SetActiveCamera(-1);
@@ -76,11 +87,15 @@ void Room_Draw() {
 
     std::vector<CInstance*> instances;
     RoomDraw_CollectInstances(&instances);
+    std::vector<RoomDrawable> drawables;
+    if (g_RoomDrawHooks.layerDrawables) g_RoomDrawHooks.layerDrawables(&drawables);
+    std::stable_sort(drawables.begin(), drawables.end(),
+                     [](const RoomDrawable& a, const RoomDrawable& b) { return a.depth > b.depth; });
     if (room.viewsEnabled) {
         for (const RoomDrawView& view : room.views) {
             if (!view.visible) continue;
             GR_D3D_SetViewport(view.portX, view.portY, view.portWidth, view.portHeight);
-            DrawThroughCamera(view.cameraId, view, instances);
+            DrawThroughCamera(view.cameraId, view, instances, drawables);
         }
     } else {
         GR_D3D_SetViewport(0, 0, room.width, room.height);
@@ -90,7 +105,7 @@ void Room_Draw() {
         RoomDrawView whole;
         whole.width = w;
         whole.height = h;
-        DrawThroughCamera(camera ? camera->id : -1, whole, instances);
+        DrawThroughCamera(camera ? camera->id : -1, whole, instances, drawables);
     }
     VertexBuilder_Flush();
     GR_RestoreGuiTransform();

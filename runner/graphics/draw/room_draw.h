@@ -25,6 +25,14 @@ struct RoomDrawRoom {
     RoomDrawView views[8];
 };
 
+// A layer element other than an instance (a particle system), drawn among the instances by the
+// depth of its layer.
+struct RoomDrawable {
+    int32_t depth = 0;
+    void (*draw)(const void* item) = nullptr;
+    const void* item = nullptr;
+};
+
 // What the drawing reads of the world; the world's installer fills it. The instances come from the
 // objects layer's current-room lists.
 struct RoomDrawHooks {
@@ -32,6 +40,8 @@ struct RoomDrawHooks {
     bool (*currentRoom)(RoomDrawRoom* out) = nullptr;
     // An instance whose object has no Draw event shows its sprite (nothing when null).
     void (*drawInstanceSprite)(CInstance* inst) = nullptr;
+    // The current room's drawable layer elements, in layer order (none when null).
+    void (*layerDrawables)(std::vector<RoomDrawable>* out) = nullptr;
 };
 extern RoomDrawHooks g_RoomDrawHooks;
 

@@ -176,6 +176,16 @@ struct LayerEffectParam {
     std::string name;
     std::string value;
 };
+// A particle-system element of an asset layer: the PSYS asset it makes, placed and tinted.
+struct LayerParticleInfo {
+    std::string name;
+    int32_t asset = 0;
+    int32_t x = 0, y = 0;
+    float xscale = 1.0f, yscale = 1.0f;
+    uint32_t colour = 0xFFFFFFFF;
+    float rotation = 0.0f;
+};
+
 struct LayerSpriteInfo {
     std::string name;
     int32_t sprite = 0;
@@ -220,6 +230,7 @@ struct LayerInfo {
     std::vector<int32_t> instanceIds;
     // assets
     std::vector<LayerSpriteInfo> sprites;
+    std::vector<LayerParticleInfo> particleSystems;
     std::vector<LayerTextInfo> texts;
     // tilemap: cells in row order, packed on writing
     int32_t tileset = -1;

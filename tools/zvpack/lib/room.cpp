@@ -73,7 +73,17 @@ void WriteLayer(ChunkBuilder& c, const LayerInfo& l) {
                            c.F32(s.rotation);
                        }));
             c.SetLocal(slots[2], EmptyList(c));
-            c.SetLocal(slots[3], EmptyList(c));
+            c.SetLocal(slots[3], WriteList(c, l.particleSystems.size(), [&](size_t i) {
+                           const LayerParticleInfo& p = l.particleSystems[i];
+                           c.Text(p.name);
+                           c.I32(p.asset);
+                           c.I32(p.x);
+                           c.I32(p.y);
+                           c.F32(p.xscale);
+                           c.F32(p.yscale);
+                           c.U32(p.colour);
+                           c.F32(p.rotation);
+                       }));
             c.SetLocal(slots[4], WriteList(c, l.texts.size(), [&](size_t i) {
                            const LayerTextInfo& t = l.texts[i];
                            c.Text(t.name);

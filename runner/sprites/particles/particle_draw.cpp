@@ -1,0 +1,272 @@
+// Drawing particles: sprites, the game's own shape images, or the fourteen built-in shape textures
+// drawn as two triangles each; and the drawing of whole systems.
+#include <algorithm>
+#include <cmath>
+
+#include "runner/graphics/batch/vertex_builder.h"
+#include "runner/graphics/device/graphics.h"
+#include "runner/graphics/maths/matrix.h"
+#include "runner/graphics/page/texture_page.h"
+#include "runner/graphics/prim/primitives.h"
+#include "runner/graphics/quad/quad.h"
+#include "runner/graphics/state/render_state.h"
+#include "runner/shell/frame/game_speed.h"
+#include "runner/sprites/particles/particle.h"
+#include "runner/sprites/sprite.h"
+
+namespace {
+
+int32_t g_shapeTextures[kParticleShapeCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+TPageEntry* g_shapeImages[kParticleShapeCount] = {};
+
+constexpr double kPi = 3.14159265358979323846;
+
+uint32_t Multiply(uint32_t a, uint32_t b) {
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8)
+        out |= ((((a >> shift) & 0xFF) * ((b >> shift) & 0xFF)) / 255) << shift;
+    return out;
+}
+
+// A coverage in [0, 1] for a pixel at (dx, dy) from the centre of a 64 x 64 image (radius 32).
+float Coverage(int32_t shape, float dx, float dy) {
+    const float r = std::sqrt(dx * dx + dy * dy);
+    const float soft = std::clamp(1.0f - r / 32.0f, 0.0f, 1.0f);
+    // A small hash gives the rough shapes their grain without a generator.
+    auto grain = [&](int salt) {
+        uint32_t h = static_cast<uint32_t>((dx + 64) * 131 + (dy + 64) * 977 + salt * 7919);
+        h ^= h >> 13, h *= 0x5bd1e995u, h ^= h >> 15;
+        return static_cast<float>(h & 0xFF) / 255.0f;
+    };
+    switch (shape) {
+        case 0:  // pixel
+            return std::fabs(dx) < 1.5f && std::fabs(dy) < 1.5f ? 1.0f : 0.0f;
+        case 1:  // disk
+            return std::clamp(30.0f - r, 0.0f, 1.0f);
+        case 2:  // square
+            return std::fabs(dx) < 30 && std::fabs(dy) < 30 ? 1.0f : 0.0f;
+        case 3:  // line
+            return std::fabs(dy) < 2 && std::fabs(dx) < 30 ? 1.0f : 0.0f;
+        case 4: {  // star: five points
+            const double a = std::atan2(dy, dx);
+            const double spike = std::pow(std::fabs(std::cos(2.5 * a)), 3.0);
+            return r < 10 + 20 * spike ? 1.0f : 0.0f;
+        }
+        case 5:  // circle outline
+            return std::fabs(r - 28) < 2 ? 1.0f : 0.0f;
+        case 6:  // soft ring
+            return std::clamp(1.0f - std::fabs(r - 24) / 6.0f, 0.0f, 1.0f);
+        case 7:  // sphere
+            return r < 30 ? std::sqrt(std::max(0.0f, 1 - (r / 30) * (r / 30))) : 0.0f;
+        case 8:  // flare: bright centre, long fall-off
+            return std::pow(soft, 2.0f);
+        case 9: {  // spark: a thin cross
+            const float along = std::min(std::fabs(dx), std::fabs(dy));
+            return along < 2 ? soft : 0.0f;
+        }
+        case 10:  // explosion
+            return soft * (0.6f + 0.4f * grain(1)) * (r < 30 ? 1.0f : 0.0f);
+        case 11:  // cloud
+            return std::pow(soft, 0.7f) * (0.8f + 0.2f * grain(2));
+        case 12:  // smoke
+            return std::pow(soft, 1.5f) * (0.7f + 0.3f * grain(3));
+        case 13: {  // snow: six arms
+            const double a = std::atan2(dy, dx);
+            const double arm = std::fabs(std::sin(3 * a)) * r;
+            return r < 28 && arm < 2 ? 1.0f : 0.0f;
+        }
+        default:
+            return 0.0f;
+    }
+}
+
+void DrawShapeQuad(GPUTexture* texture, float x, float y, float xs, float ys, float angle, uint32_t colour,
+                   float alpha) {
+    auto* v = static_cast<VertexTextured*>(
+        VertexBuilder_AllocVerts(kPrimTriangleList, texture, kVertexFormatTextured, 6));
+    if (!v) return;
+    const float cx = std::trunc(x), cy = std::trunc(y);
+    const float hx = 32 * xs, hy = 32 * ys;
+    const float px[4] = {-hx, hx, hx, -hx}, py[4] = {-hy, -hy, hy, hy};
+    const float u[4] = {0, 1, 1, 0}, w[4] = {0, 0, 1, 1};
+    float c = 1, s = 0;
+    if (std::fabs(angle) >= 0.0001f) {
+        const double a = angle * kPi / 180.0;
+        c = static_cast<float>(std::cos(a)), s = static_cast<float>(std::sin(a));
+    }
+    float corner[8];
+    for (int i = 0; i < 4; ++i) {
+        corner[2 * i] = cx + px[i] * c + py[i] * s;
+        corner[2 * i + 1] = cy - px[i] * s + py[i] * c;
+    }
+    const uint32_t* col = GR_GetQuadColours(colour, alpha);
+    const float z = GR_GetDepth();
+    const int order[6] = {0, 1, 2, 2, 3, 0};
+    for (int k = 0; k < 6; ++k) {
+        const int i = order[k];
+        v[k] = VertexTextured_At(corner[2 * i], corner[2 * i + 1], z, col[i], u[i], w[i]);
+    }
+}
+
+}  // namespace
+
+void Particle_ShapePixels(int32_t shape, uint32_t* out) {
+    for (int32_t y = 0; y < 64; ++y)
+        for (int32_t x = 0; x < 64; ++x) {
+            const float a = Coverage(shape, static_cast<float>(x) - 31.5f, static_cast<float>(y) - 31.5f);
+            out[y * 64 + x] =
+                (static_cast<uint32_t>(std::lround(std::clamp(a, 0.0f, 1.0f) * 255)) << 24) | 0xFFFFFFu;
+        }
+}
+
+void Particle_CreateShapeTextures() {
+    std::vector<uint32_t> pixels(64 * 64);
+    for (int32_t s = 0; s < kParticleShapeCount; ++s) {
+        if (g_shapeTextures[s] >= 0) continue;
+        Particle_ShapePixels(s, pixels.data());
+        const TBitmapPixels bitmap{64, 64, pixels.data()};
+        g_shapeTextures[s] = GR_Texture_AddFromBitmap32(&bitmap);
+    }
+}
+
+void Particle_FreeShapeTextures() {
+    for (int32_t& t : g_shapeTextures) {
+        if (t >= 0) GR_Texture_Free(t);
+        t = -1;
+    }
+    std::fill(std::begin(g_shapeImages), std::end(g_shapeImages), nullptr);
+}
+
+void Particle_BindShapeImages() {
+    for (int32_t s = 0; s < kParticleShapeCount; ++s)
+        g_shapeImages[s] = EmbeddedImage_Find(kParticleShapeNames[s], true);
+}
+
+void ParticleEmitter_DrawParticles(ParticleSystem* ps, ParticleEmitter* em, int32_t first, int32_t end,
+                                   int32_t step, float ox, float oy, uint32_t colour, float alpha) {
+    if (em->count <= 0) return;
+    const uint32_t saved[4] = {RenderStateManager::GetRenderState(kRS_SrcBlend),
+                               RenderStateManager::GetRenderState(kRS_DestBlend),
+                               RenderStateManager::GetRenderState(kRS_SrcBlendAlpha),
+                               RenderStateManager::GetRenderState(kRS_DestBlendAlpha)};
+    bool additive = false;
+    const int32_t states[4] = {kRS_SrcBlend, kRS_DestBlend, kRS_SrcBlendAlpha, kRS_DestBlendAlpha};
+    auto restore = [&] {
+        for (int i = 0; i < 4; ++i) RenderStateManager::SetRenderState(states[i], saved[i]);
+    };
+    for (int32_t i = first; i != end + step; i += step) {
+        if (i < 0 || i >= em->count) break;
+        Particle& p = em->particles[static_cast<size_t>(i)];
+        if (p.life <= 0) continue;
+        const ParticleType* t = ParticleType_Get(p.type);
+        if (!t) continue;
+        CSprite* sprite = Sprite_Exists(t->sprite) ? Sprite_Data(t->sprite) : nullptr;
+        TPageEntry* image = nullptr;
+        GPUTexture* texture = nullptr;
+        if (sprite) {
+            if (sprite->frameCount <= 0) continue;
+            if (t->animate) {
+                if (t->stretch) {
+                    p.subimage = static_cast<float>(p.age) * sprite->frameCount / p.life + p.subimageStart;
+                } else {
+                    const double d = sprite->kind == kSpriteSkeleton ? GameSpeed_GetFPS() : 1.0;
+                    if (d > 0) p.subimage += static_cast<float>(1.0 / d);
+                }
+            }
+        } else {
+            if (t->shape < 0 || t->shape >= kParticleShapeCount) continue;
+            image = g_shapeImages[t->shape];
+            if (!image) {
+                if (g_shapeTextures[t->shape] < 0) continue;
+                texture = GR_Texture_GetD3DTexture(g_shapeTextures[t->shape]);
+                if (!texture) continue;
+            }
+        }
+        const float angle = p.angle + (t->angRelative ? p.direction : 0.0f) +
+                            Particle_Wave(p.age + 2 * p.seed, 16) * t->angWiggle;
+        const float w = Particle_Wave(p.age + p.seed, 16);
+        const float xs = (p.xSize + w * t->sizeXWiggle) * t->xScale;
+        const float ys = (p.ySize + w * t->sizeYWiggle) * t->yScale;
+        if (t->additive && !additive) {
+            GR_SetBlendMode(1);
+            additive = true;
+        } else if (!t->additive && additive) {
+            restore();
+            additive = false;
+        }
+        const uint32_t c = Multiply(ps->colour, Multiply(static_cast<uint32_t>(p.colour) & 0xFFFFFF, colour));
+        const float a = ps->alpha * p.alpha * alpha;
+        const float x = p.x + ox, y = p.y + oy;
+        if (sprite)
+            sprite->Draw(p.subimage, x, y, xs, ys, angle, c, a);
+        else if (image)
+            GR_TPE_DrawExt(image, 32, 32, x, y, xs, ys, static_cast<float>(angle * kPi / 180.0), c, a);
+        else
+            DrawShapeQuad(texture, x, y, xs, ys, angle, c, a);
+    }
+    if (additive) restore();
+}
+
+void ParticleSystem_Draw(int32_t system, uint32_t colour, float alpha) {
+    ParticleSystem* ps = ParticleSystem_Get(system);
+    if (!ps) return;
+    float savedWorld[16];
+    if (ps->globalSpace) {
+        GR_GetMatrix(kMatrixWorld, savedWorld);
+        float identity[16];
+        Matrix_Identity(identity);
+        GR_SetMatrix(kMatrixWorld, identity);
+    }
+    const float ox = ps->globalSpace ? 0 : ps->x, oy = ps->globalSpace ? 0 : ps->y;
+    for (ParticleEmitter* em : ps->emitters) {
+        if (!em->enabled || em->count <= 0) continue;
+        if (ps->oldToNew)
+            ParticleEmitter_DrawParticles(ps, em, 0, em->count - 1, 1, ox, oy, colour, alpha);
+        else
+            ParticleEmitter_DrawParticles(ps, em, em->count - 1, 0, -1, ox, oy, colour, alpha);
+    }
+    if (ps->globalSpace) GR_SetMatrix(kMatrixWorld, savedWorld);
+}
+
+namespace {
+
+// m = T(-x, -y) . Rz(angle) . T(x, y): a turn about the system's position (row vectors).
+void TurnAbout(float x, float y, float angle, float out[16]) {
+    float t[16], r[16], tmp[16];
+    Matrix_Identity(t);
+    t[12] = -x, t[13] = -y;
+    Matrix_BuildRotationZ(r, angle);
+    Matrix_Multiply(tmp, t, r);
+    Matrix_Identity(t);
+    t[12] = x, t[13] = y;
+    Matrix_Multiply(out, tmp, t);
+}
+
+}  // namespace
+
+void ParticleSystem_DrawIt(int32_t system) {
+    ParticleSystem* ps = ParticleSystem_Get(system);
+    if (!ps) return;
+    float saved[16], m[16];
+    GR_GetMatrix(kMatrixWorld, saved);
+    TurnAbout(ps->x, ps->y, ps->angle, m);
+    GR_SetMatrix(kMatrixWorld, m);
+    ParticleSystem_SetMatrix(system, m);
+    ParticleSystem_Draw(system, 0xFFFFFF, 1);
+    GR_SetMatrix(kMatrixWorld, saved);
+}
+
+void ParticleSystem_DrawElement(int32_t system, float x, float y, float xscale, float yscale, float angle,
+                                uint32_t colour, float alpha) {
+    ParticleSystem* ps = ParticleSystem_Get(system);
+    if (!ps || !ps->autoDraw) return;
+    float saved[16], turn[16], element[16], m[16];
+    GR_GetMatrix(kMatrixWorld, saved);
+    TurnAbout(ps->x, ps->y, ps->angle, turn);
+    Matrix_Build(element, x, y, 0, 0, 0, angle, xscale, yscale, 1);
+    Matrix_Multiply(m, turn, element);
+    GR_SetMatrix(kMatrixWorld, m);
+    ParticleSystem_SetMatrix(system, m);
+    ParticleSystem_Draw(system, colour, alpha);
+    GR_SetMatrix(kMatrixWorld, saved);
+}

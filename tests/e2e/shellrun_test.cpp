@@ -475,14 +475,12 @@ const char* const kWaitingForSubsystems[] = {
     "EventStageHooks.viewInverseViewProjection",
     "EventStageHooks.sequencesPerformEvent",
     "EventStageHooks.joystickQuery",
-    // sprite sequences, skeletons and physics
+    // sprite sequences and skeletons
     "InstanceWorldHooks.spriteSequenceFirstKey",
     "InstanceWorldHooks.skeletonCreate",
     "InstanceWorldHooks.skeletonDelete",
     "InstanceWorldHooks.skeletonFrameCount",
     "InstanceWorldHooks.skeletonScaleFrame",
-    "InstanceWorldHooks.physicsDestroy",
-    "InstanceWorldHooks.physicsCreate",
     "InstanceWorldHooks.defaultDrawDepth",
     // cameras
     "RoomTableHooks.markLoadedCameras",
@@ -523,12 +521,9 @@ const char* const kWaitingForSubsystems[] = {
     "GameStateHooks.saveBuffer",
     "GameStateHooks.loadFile",
     "GameStateHooks.loadBuffer",
-    // cameras, physics, sequences, tilesets, particles, effects
+    // cameras, sequences, tilesets, particles, effects
     "RoomWorldHooks.createCamera",
     "RoomWorldHooks.cloneCamera",
-    "RoomWorldHooks.createPhysicsWorld",
-    "RoomWorldHooks.copyPhysicsWorld",
-    "RoomWorldHooks.deletePhysicsWorld",
     "RoomWorldHooks.spriteFrameCount",
     "RoomWorldHooks.loadSequences",
     "RoomWorldHooks.spritePlayback",
@@ -539,8 +534,8 @@ const char* const kWaitingForSubsystems[] = {
     "RoomWorldHooks.particleAssetExists",
     "RoomWorldHooks.createElementParticleSystem",
     "RoomWorldHooks.isEffectInstance",
-    // texture groups, saves, gamepads, cameras, effects, extensions, sequences, networking, physics,
-    // particles, video, the debugger link and the profiler
+    // texture groups, saves, gamepads, cameras, effects, extensions, sequences, networking, particles,
+    // video, the debugger link and the profiler
     "RunHooks.applyQueuedLoad",
     "RunHooks.textureManagerFrame",
     "RunHooks.loadSavedGame",
@@ -558,7 +553,6 @@ const char* const kWaitingForSubsystems[] = {
     "RunHooks.effectsStep",
     "RunHooks.sequenceStep",
     "RunHooks.spriteMessages",
-    "RunHooks.physicsStep",
     "RunHooks.sequenceEndStep",
     "RunHooks.particles",
     "RunHooks.wallpaperMessages",

@@ -213,6 +213,21 @@ TEST_F(Contacts, DestroyedInstancesLoseTheirBodiesAndJointsAtTheNextUpdate) {
     EXPECT_EQ(PhysicsJoint_Find(joint), nullptr);
 }
 
+TEST_F(Contacts, AnInstanceFreedWhileTheWorldIsPausedTakesItsBodyWithIt) {
+    MakeObjects();
+    auto placed = StartPhysicsRoom({{0, 100, 50}, {0, 150, 50}});
+    Bind(Circle(5, 1), placed[0]);
+    Bind(Circle(5, 1), placed[1]);
+    World()->paused = true;
+    Destroy(placed[0]);
+    Frames(1);  // the frame's end frees the instance; the paused world reclaims nothing itself
+    ASSERT_EQ(ActiveIds(), std::vector<int32_t>{placed[1]->id});
+    EXPECT_EQ(World()->World()->GetBodyCount(), 1);
+    World()->paused = false;
+    Frames(1);
+    EXPECT_GT(placed[1]->y, 50);
+}
+
 TEST_F(Contacts, DeletingTheWorldClearsEveryInstanceLink) {
     MakeObjects();
     auto placed = StartPhysicsRoom({{0, 100, 50}});

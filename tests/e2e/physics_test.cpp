@@ -53,8 +53,8 @@ double ReadIndexed(CInstance* self, const char* name, int32_t index) {
 // The arena: three edges bound to the wall instance, the template deleted afterwards.
 void WallCreate(CInstance* self, CInstance*, CCode*, RValue*) {
     const Val f = Call(self, "physics_fixture_create");
-    const float edges[3][4] = {{kLeft, kTop, kLeft, kBottom}, {kLeft, kBottom, kRight, kBottom},
-                               {kRight, kBottom, kRight, kTop}};
+    const float edges[3][4] = {
+        {kLeft, kTop, kLeft, kBottom}, {kLeft, kBottom, kRight, kBottom}, {kRight, kBottom, kRight, kTop}};
     for (const auto& e : edges) {
         Call(self, "physics_fixture_set_edge_shape",
              {f, Val(e[0] - self->x), Val(e[1] - self->y), Val(e[2] - self->x), Val(e[3] - self->y)});
@@ -96,7 +96,8 @@ void PieceMeetsPiece(CInstance* self, CInstance* other, CCode*, RValue*) {
     Call(self, "instance_create_depth", {Val(cx - 8), Val(cy - 8), Val(0), Val(kPiece0 + kind + 1)});
     ++g_trace.merges;
     g_trace.lines.push_back(std::to_string(g_trace.frame) + " merge " + std::to_string(kind) + " at " +
-                            std::to_string(static_cast<int>(cx)) + "," + std::to_string(static_cast<int>(cy)));
+                            std::to_string(static_cast<int>(cx)) + "," +
+                            std::to_string(static_cast<int>(cy)));
 }
 
 void PieceMeetsWall(CInstance*, CInstance*, CCode*, RValue*) {}

@@ -31,8 +31,8 @@
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-constexpr uint32_t kSkipped = InstanceFlags::Destroyed | InstanceFlags::Deactivated |
-                              InstanceFlags::RollbackDestroyPending;
+constexpr uint32_t kSkipped =
+    InstanceFlags::Destroyed | InstanceFlags::Deactivated | InstanceFlags::RollbackDestroyPending;
 
 const char kNoRoom[] = "No room is available to create a physics world for";
 const char kNoWorld[] = "The current room does not have a physics world representation";
@@ -167,20 +167,34 @@ void F_PhysicsFixtureSetKinematic(RValue&, CInstance*, CInstance*, int32_t argc,
     if (CPhysicsFixture* f = NeedFixture(args, 0)) f->kinematic = true;
 }
 
-void SetAwake(CPhysicsFixture* f, RValue* a) { f->awake = Arg_GetBool(a, 1); }
+void SetAwake(CPhysicsFixture* f, RValue* a) {
+    f->awake = Arg_GetBool(a, 1);
+}
 void SetDensity(CPhysicsFixture* f, RValue* a) {
     // The library has no use for a negative density.
     f->definition.density = std::max(0.0f, Arg_GetFloat(a, 1));
 }
-void SetRestitution(CPhysicsFixture* f, RValue* a) { f->definition.restitution = Arg_GetFloat(a, 1); }
-void SetFriction(CPhysicsFixture* f, RValue* a) { f->definition.friction = std::max(0.0f, Arg_GetFloat(a, 1)); }
+void SetRestitution(CPhysicsFixture* f, RValue* a) {
+    f->definition.restitution = Arg_GetFloat(a, 1);
+}
+void SetFriction(CPhysicsFixture* f, RValue* a) {
+    f->definition.friction = std::max(0.0f, Arg_GetFloat(a, 1));
+}
 void SetGroup(CPhysicsFixture* f, RValue* a) {
     f->definition.filter.groupIndex = static_cast<int16_t>(Arg_GetInt32(a, 1));
 }
-void SetSensor(CPhysicsFixture* f, RValue* a) { f->definition.isSensor = Arg_GetBool(a, 1); }
-void SetLinearDamping(CPhysicsFixture* f, RValue* a) { f->linearDamping = Arg_GetFloat(a, 1); }
-void SetAngularDamping(CPhysicsFixture* f, RValue* a) { f->angularDamping = Arg_GetFloat(a, 1); }
-void SetChain(CPhysicsFixture* f, RValue* a) { f->SetChainShape(Arg_GetBool(a, 1)); }
+void SetSensor(CPhysicsFixture* f, RValue* a) {
+    f->definition.isSensor = Arg_GetBool(a, 1);
+}
+void SetLinearDamping(CPhysicsFixture* f, RValue* a) {
+    f->linearDamping = Arg_GetFloat(a, 1);
+}
+void SetAngularDamping(CPhysicsFixture* f, RValue* a) {
+    f->angularDamping = Arg_GetFloat(a, 1);
+}
+void SetChain(CPhysicsFixture* f, RValue* a) {
+    f->SetChainShape(Arg_GetBool(a, 1));
+}
 
 void F_PhysicsFixtureSetCircleShape(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
     NEED(2);
@@ -217,7 +231,8 @@ void F_PhysicsFixtureAddPoint(RValue&, CInstance*, CInstance*, int32_t argc, RVa
     CPhysicsWorld* w = f ? NeedWorld() : nullptr;
     if (!w) return;
     if (!f->AddPoint(Arg_GetFloat(args, 1) * w->scale, Arg_GetFloat(args, 2) * w->scale))
-        Error_Raise("The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points");
+        Error_Raise(
+            "The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points");
 }
 
 void Bind(RValue& result, CInstance* self, int32_t argc, RValue* args, float ox, float oy) {
@@ -232,7 +247,8 @@ void Bind(RValue& result, CInstance* self, int32_t argc, RValue* args, float ox,
     (void)argc;
     int32_t id = -1;
     // The iteration passes self as other too, so -2 also means self.
-    ForEachTarget(Arg_GetInt32(args, 1), self, self, [&](CInstance* inst) { id = w->BindFixture(f, inst, ox, oy, false); });
+    ForEachTarget(Arg_GetInt32(args, 1), self, self,
+                  [&](CInstance* inst) { id = w->BindFixture(f, inst, ox, oy, false); });
     Arg_ResultReal(result, id);
 }
 
@@ -282,7 +298,8 @@ void F_PhysicsMassProperties(RValue&, CInstance* self, CInstance*, int32_t argc,
     if (!w) return;
     if (!p->SetMassProperties(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1) * w->scale,
                               Arg_GetFloat(args, 2) * w->scale, Arg_GetFloat(args, 3)))
-        Error_Raise("physics_mass_properties() needs an inertia above mass times the squared centre distance");
+        Error_Raise(
+            "physics_mass_properties() needs an inertia above mass times the squared centre distance");
 }
 
 void F_PhysicsDrawDebug(RValue&, CInstance* self, CInstance*, int32_t, RValue*) {
@@ -389,32 +406,36 @@ void JointResult(RValue& result, int32_t id, const char* name) {
     Arg_ResultReal(result, id);
 }
 
-#define JOINT_PARTIES(n, message)                                      \
-    NEED(n);                                                           \
-    CPhysicsObject *a, *b;                                             \
-    CPhysicsWorld* w;                                                  \
-    if (!JointParties(result, self, other, args, message, &a, &b, &w)) \
-        return;                                                        \
-    const float s = w->scale;                                          \
+#define JOINT_PARTIES(n, message)                                              \
+    NEED(n);                                                                   \
+    CPhysicsObject *a, *b;                                                     \
+    CPhysicsWorld* w;                                                          \
+    if (!JointParties(result, self, other, args, message, &a, &b, &w)) return; \
+    const float s = w->scale;                                                  \
     (void)s
 
-void F_PhysicsJointDistanceCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-    JOINT_PARTIES(7, "physics_joint_distance_create: An instance does not have an associated physics representation");
+void F_PhysicsJointDistanceCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc,
+                                  RValue* args) {
+    JOINT_PARTIES(
+        7, "physics_joint_distance_create: An instance does not have an associated physics representation");
     JointResult(result,
                 w->CreateDistanceJoint(a, b, Scaled(args, 2, s), Scaled(args, 4, s), Arg_GetBool(args, 6)),
                 "physics_joint_distance_create");
 }
 
 void F_PhysicsJointRopeCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-    JOINT_PARTIES(8, "physics_rope_distance_create: An instance does not have an associated physics representation");
+    JOINT_PARTIES(
+        8, "physics_rope_distance_create: An instance does not have an associated physics representation");
     JointResult(result,
                 w->CreateRopeJoint(a, b, Scaled(args, 2, s), Scaled(args, 4, s), Arg_GetFloat(args, 6) * s,
                                    Arg_GetBool(args, 7)),
                 "physics_joint_rope_create");
 }
 
-void F_PhysicsJointRevoluteCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-    JOINT_PARTIES(11, "physics_joint_revolute_create: An instance does not have an associated physics representation");
+void F_PhysicsJointRevoluteCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc,
+                                  RValue* args) {
+    JOINT_PARTIES(
+        11, "physics_joint_revolute_create: An instance does not have an associated physics representation");
     JointResult(result,
                 w->CreateRevoluteJoint(a, b, Scaled(args, 2, s), Arg_GetFloat(args, 4) * kPi / 180.0f,
                                        Arg_GetFloat(args, 5) * kPi / 180.0f, Arg_GetBool(args, 6),
@@ -423,25 +444,32 @@ void F_PhysicsJointRevoluteCreate(RValue& result, CInstance* self, CInstance* ot
                 "physics_joint_revolute_create");
 }
 
-void F_PhysicsJointPrismaticCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-    JOINT_PARTIES(13, "physics_joint_prismatic_create: An instance does not have an associated physics representation");
-    JointResult(result,
-                w->CreatePrismaticJoint(a, b, Scaled(args, 2, s), Plain(args, 4), Arg_GetFloat(args, 6) * s,
-                                        Arg_GetFloat(args, 7) * s, Arg_GetBool(args, 8), Arg_GetFloat(args, 9),
-                                        Arg_GetFloat(args, 10), Arg_GetBool(args, 11), Arg_GetBool(args, 12)),
-                "physics_joint_prismatic_create");
+void F_PhysicsJointPrismaticCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc,
+                                   RValue* args) {
+    JOINT_PARTIES(
+        13, "physics_joint_prismatic_create: An instance does not have an associated physics representation");
+    JointResult(
+        result,
+        w->CreatePrismaticJoint(a, b, Scaled(args, 2, s), Plain(args, 4), Arg_GetFloat(args, 6) * s,
+                                Arg_GetFloat(args, 7) * s, Arg_GetBool(args, 8), Arg_GetFloat(args, 9),
+                                Arg_GetFloat(args, 10), Arg_GetBool(args, 11), Arg_GetBool(args, 12)),
+        "physics_joint_prismatic_create");
 }
 
-void F_PhysicsJointPulleyCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-    JOINT_PARTIES(12, "physics_joint_pulley_create: An instance does not have an associated physics representation");
+void F_PhysicsJointPulleyCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc,
+                                RValue* args) {
+    JOINT_PARTIES(
+        12, "physics_joint_pulley_create: An instance does not have an associated physics representation");
     JointResult(result,
-                w->CreatePulleyJoint(a, b, Scaled(args, 2, s), Scaled(args, 4, s), Plain(args, 6), Plain(args, 8),
-                                     Arg_GetFloat(args, 10), Arg_GetBool(args, 11)),
+                w->CreatePulleyJoint(a, b, Scaled(args, 2, s), Scaled(args, 4, s), Plain(args, 6),
+                                     Plain(args, 8), Arg_GetFloat(args, 10), Arg_GetBool(args, 11)),
                 "physics_joint_pulley_create");
 }
 
-void F_PhysicsJointWheelCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-    JOINT_PARTIES(12, "physics_joint_wheel_create: An instance does not have an associated physics representation");
+void F_PhysicsJointWheelCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc,
+                               RValue* args) {
+    JOINT_PARTIES(
+        12, "physics_joint_wheel_create: An instance does not have an associated physics representation");
     JointResult(result,
                 w->CreateWheelJoint(a, b, Scaled(args, 2, s), Plain(args, 4), Arg_GetBool(args, 6),
                                     Arg_GetFloat(args, 7), Arg_GetFloat(args, 8), Arg_GetFloat(args, 9),
@@ -450,15 +478,18 @@ void F_PhysicsJointWheelCreate(RValue& result, CInstance* self, CInstance* other
 }
 
 void F_PhysicsJointWeldCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-    JOINT_PARTIES(8, "physics_joint_weld_create: An instance does not have an associated physics representation");
+    JOINT_PARTIES(
+        8, "physics_joint_weld_create: An instance does not have an associated physics representation");
     JointResult(result,
                 w->CreateWeldJoint(a, b, Scaled(args, 2, s), -Arg_GetFloat(args, 4) * kPi / 180.0f,
                                    Arg_GetFloat(args, 5), Arg_GetFloat(args, 6), Arg_GetBool(args, 7)),
                 "physics_joint_weld_create");
 }
 
-void F_PhysicsJointFrictionCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-    JOINT_PARTIES(7, "physics_joint_friction_create: An instance does not have an associated physics representation");
+void F_PhysicsJointFrictionCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc,
+                                  RValue* args) {
+    JOINT_PARTIES(
+        7, "physics_joint_friction_create: An instance does not have an associated physics representation");
     JointResult(result,
                 w->CreateFrictionJoint(a, b, Scaled(args, 2, s), Arg_GetFloat(args, 4), Arg_GetFloat(args, 5),
                                        Arg_GetBool(args, 6)),
@@ -466,7 +497,8 @@ void F_PhysicsJointFrictionCreate(RValue& result, CInstance* self, CInstance* ot
 }
 
 void F_PhysicsJointGearCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-    JOINT_PARTIES(5, "physics_joint_gear_create: An instance does not have an associated physics representation");
+    JOINT_PARTIES(
+        5, "physics_joint_gear_create: An instance does not have an associated physics representation");
     CPhysicsJoint* j1 = PhysicsJoint_Find(Arg_GetInt32(args, 2));
     CPhysicsJoint* j2 = PhysicsJoint_Find(Arg_GetInt32(args, 3));
     if (!j1 || !j2) {
@@ -535,7 +567,8 @@ void F_PhysicsRaycast(RValue& result, CInstance* self, CInstance* other, int32_t
     const double x1 = Arg_GetReal(args, 0), y1 = Arg_GetReal(args, 1);
     const double x2 = Arg_GetReal(args, 2), y2 = Arg_GetReal(args, 3);
     const bool allHits = argc > 5 && RValue_Kind(&args[5]) != VALUE_UNDEFINED && Arg_GetBool(args, 5);
-    const float maxFraction = argc > 6 && RValue_Kind(&args[6]) != VALUE_UNDEFINED ? Arg_GetFloat(args, 6) : 1.0f;
+    const float maxFraction =
+        argc > 6 && RValue_Kind(&args[6]) != VALUE_UNDEFINED ? Arg_GetFloat(args, 6) : 1.0f;
     std::vector<int32_t> targets;
     if (RValue_Kind(&args[4]) == VALUE_ARRAY) {
         if (!args[4].arr) return;
@@ -598,9 +631,10 @@ void Physics_RegisterBuiltins() {
     Function_Register("physics_apply_force", F_PhysicsApplyPair<&CPhysicsObject::ApplyForce, true>, 4);
     Function_Register("physics_apply_impulse", F_PhysicsApplyPair<&CPhysicsObject::ApplyImpulse, true>, 4);
     Function_Register("physics_apply_angular_impulse", F_PhysicsApplyAngularImpulse, 1);
-    Function_Register("physics_apply_local_force", F_PhysicsApplyPair<&CPhysicsObject::ApplyLocalForce, true>, 4);
-    Function_Register("physics_apply_local_impulse", F_PhysicsApplyPair<&CPhysicsObject::ApplyLocalImpulse, true>,
+    Function_Register("physics_apply_local_force", F_PhysicsApplyPair<&CPhysicsObject::ApplyLocalForce, true>,
                       4);
+    Function_Register("physics_apply_local_impulse",
+                      F_PhysicsApplyPair<&CPhysicsObject::ApplyLocalImpulse, true>, 4);
     Function_Register("physics_apply_torque", F_PhysicsApplyTorque, 1);
     Function_Register("physics_mass_properties", F_PhysicsMassProperties, 4);
     Function_Register("physics_draw_debug", F_PhysicsDrawDebug, 0);

@@ -9,7 +9,8 @@
 #include "runner/world/physics/physics_world.h"
 
 void CRunnerContactListener::BeginContact(b2Contact* contact) {
-    if (contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor()) world_->PushContact(contact);
+    if (contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor())
+        world_->PushContact(contact);
 }
 
 void CRunnerContactListener::PostSolve(b2Contact* contact, const b2ContactImpulse*) {
@@ -101,8 +102,8 @@ const PhysicsContactRecord* RecordOf(const CPhysicsWorld* world, const CInstance
     const PhysicsContactRecord* r = world->currentContact;
     if (!r) return nullptr;
     for (const b2Fixture* f : {r->fixtureA, r->fixtureB})
-        if (f && reinterpret_cast<const CInstance*>(const_cast<b2Fixture*>(f)->GetBody()->GetUserData().pointer) ==
-                     instance)
+        if (f && reinterpret_cast<const CInstance*>(
+                     const_cast<b2Fixture*>(f)->GetBody()->GetUserData().pointer) == instance)
             return r;
     return nullptr;
 }
@@ -132,24 +133,30 @@ int32_t Physics_GetContactPointCount(const CPhysicsWorld* world, const CInstance
     return n;
 }
 
-bool Physics_GetContactPoint(const CPhysicsWorld* world, const CInstance* instance, int32_t index, float* x,
-                             float* y) {
+namespace {
+
+// Manifold k's normal (offset 0) or point p (offset 2 + 2p), divided by `unit`.
+bool ContactPair(const CPhysicsWorld* world, const CInstance* instance, int32_t index, bool normal, float* x,
+                 float* y) {
     const PhysicsContactRecord* r = RecordOf(world, instance);
     int32_t p = 0;
     const int32_t k = r ? Locate(r, index, &p) : -1;
     if (k < 0) return false;
-    *x = r->worldPoints[k][2 + 2 * p] / world->scale;
-    *y = r->worldPoints[k][3 + 2 * p] / world->scale;
+    const int32_t at = normal ? 0 : 2 + 2 * p;
+    const float unit = normal ? 1.0f : world->scale;
+    *x = r->worldPoints[k][at] / unit;
+    *y = r->worldPoints[k][at + 1] / unit;
     return true;
+}
+
+}  // namespace
+
+bool Physics_GetContactPoint(const CPhysicsWorld* world, const CInstance* instance, int32_t index, float* x,
+                             float* y) {
+    return ContactPair(world, instance, index, false, x, y);
 }
 
 bool Physics_GetContactNormal(const CPhysicsWorld* world, const CInstance* instance, int32_t index, float* x,
                               float* y) {
-    const PhysicsContactRecord* r = RecordOf(world, instance);
-    int32_t p = 0;
-    const int32_t k = r ? Locate(r, index, &p) : -1;
-    if (k < 0) return false;
-    *x = r->worldPoints[k][0];
-    *y = r->worldPoints[k][1];
-    return true;
+    return ContactPair(world, instance, index, true, x, y);
 }

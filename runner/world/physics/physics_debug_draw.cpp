@@ -60,7 +60,8 @@ void CPhysicsDebugRender::DrawSolidCircle(const b2Vec2& c, float r, const b2Vec2
 
 void CPhysicsDebugRender::DrawSegment(const b2Vec2& p1, const b2Vec2& p2, const b2Color& colour) {
     const float k = 1.0f / world_->scale;
-    InColour(Physics_ColourOf(colour), [&](const PhysicsHooks& h) { h.line(p1.x * k, p1.y * k, p2.x * k, p2.y * k); });
+    InColour(Physics_ColourOf(colour),
+             [&](const PhysicsHooks& h) { h.line(p1.x * k, p1.y * k, p2.x * k, p2.y * k); });
 }
 
 void CPhysicsDebugRender::DrawTransform(const b2Transform& xf) {
@@ -77,10 +78,10 @@ void CPhysicsDebugRender::DrawPoint(const b2Vec2& p, float size, const b2Color& 
     const float k = 1.0f / world_->scale;
     const float half = size * 0.5f;
     InColour(Physics_ColourOf(colour), [&](const PhysicsHooks& h) {
-        h.triangle(p.x * k - half, p.y * k - half, p.x * k + half, p.y * k - half, p.x * k + half, p.y * k + half,
-                   false);
-        h.triangle(p.x * k - half, p.y * k - half, p.x * k + half, p.y * k + half, p.x * k - half, p.y * k + half,
-                   false);
+        h.triangle(p.x * k - half, p.y * k - half, p.x * k + half, p.y * k - half, p.x * k + half,
+                   p.y * k + half, false);
+        h.triangle(p.x * k - half, p.y * k - half, p.x * k + half, p.y * k + half, p.x * k - half,
+                   p.y * k + half, false);
     });
 }
 

@@ -81,11 +81,7 @@ bool CPhysicsFixture::SetCircleShape(float radius) {
         Error_Raise("The circle shape of fixture %d needs a radius above 0", id);
         return false;
     }
-    auto* circle = new b2CircleShape;
-    circle->m_radius = radius;
-    shape_ = circle;
-    kind_ = PhysicsShapeKind::Circle;
-    definition.shape = shape_;
+    Adopt(new b2CircleShape, PhysicsShapeKind::Circle)->m_radius = radius;
     return true;
 }
 
@@ -95,12 +91,9 @@ bool CPhysicsFixture::SetBoxShape(float halfWidth, float halfHeight) {
         Error_Raise("The box shape of fixture %d needs a width and a height above 0", id);
         return false;
     }
-    auto* box = new b2PolygonShape;
+    auto* box = Adopt(new b2PolygonShape, PhysicsShapeKind::Box);
     box->SetAsBox(halfWidth, halfHeight);
     box->m_radius = kSkinRadius;
-    shape_ = box;
-    kind_ = PhysicsShapeKind::Box;
-    definition.shape = shape_;
     return true;
 }
 
@@ -113,23 +106,16 @@ bool CPhysicsFixture::SetEdgeShape(float x1, float y1, float x2, float y2) {
     }
     points_ = {a, b};
     hasPointList_ = true;
-    auto* edge = new b2EdgeShape;
+    auto* edge = Adopt(new b2EdgeShape, PhysicsShapeKind::Edge);
     // Edges collide on both sides, as scripts expect of a wall.
     edge->SetTwoSided(a, b);
     edge->m_radius = kSkinRadius;
-    shape_ = edge;
-    kind_ = PhysicsShapeKind::Edge;
-    definition.shape = shape_;
     return true;
 }
 
 void CPhysicsFixture::SetPolygonShape() {
     ClearShape();
-    auto* polygon = new b2PolygonShape;
-    polygon->m_radius = kSkinRadius;
-    shape_ = polygon;
-    kind_ = PhysicsShapeKind::Polygon;
-    definition.shape = shape_;
+    Adopt(new b2PolygonShape, PhysicsShapeKind::Polygon)->m_radius = kSkinRadius;
     points_.reserve(kPolygonPointLimit);
     hasPointList_ = true;
 }
@@ -137,11 +123,7 @@ void CPhysicsFixture::SetPolygonShape() {
 void CPhysicsFixture::SetChainShape(bool closed) {
     ClearShape();
     loop = closed;
-    auto* chain = new b2ChainShape;
-    chain->m_radius = kSkinRadius;
-    shape_ = chain;
-    kind_ = PhysicsShapeKind::Chain;
-    definition.shape = shape_;
+    Adopt(new b2ChainShape, PhysicsShapeKind::Chain)->m_radius = kSkinRadius;
     points_.reserve(8);
     hasPointList_ = true;
 }
@@ -172,7 +154,8 @@ bool CPhysicsFixture::AddPoint(float x, float y) {
             if (j == i || j == k) continue;
             const b2Vec2& pj = points_[j];
             if ((pj.y - pi.y) * (pk.x - pi.x) - (pj.x - pi.x) * (pk.y - pi.y) <= -0.00001f) {
-                Error_Raise("ERROR: The polygon shape for fixture %d is concave or ordered anti-clockwise", id);
+                Error_Raise("ERROR: The polygon shape for fixture %d is concave or ordered anti-clockwise",
+                            id);
                 return false;
             }
         }

@@ -48,6 +48,14 @@ class CPhysicsFixture {
 
   private:
     void ClearShape();
+    // Makes the new shape the definition's.
+    template <typename S>
+    S* Adopt(S* shape, PhysicsShapeKind kind) {
+        shape_ = shape;
+        kind_ = kind;
+        definition.shape = shape;
+        return shape;
+    }
 
     b2Shape* shape_ = nullptr;
     PhysicsShapeKind kind_ = PhysicsShapeKind::None;

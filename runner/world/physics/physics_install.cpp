@@ -44,8 +44,9 @@ void Physics_CreateBodyFromObject(CInstance* inst) {
             return;
         }
         if (std::fabs(xs - ys) >= 0.0001f) {
-            Error_Raise("Image scale for physics object using circle collision should not vary across axes: %s\n",
-                        name);
+            Error_Raise(
+                "Image scale for physics object using circle collision should not vary across axes: %s\n",
+                name);
             return;
         }
         if (!f.SetCircleShape(k * o->physicsPoints[1].x * xs)) return;
@@ -83,13 +84,16 @@ void Physics_InstallHooks() {
         w->SetGravity(static_cast<float>(gx), static_cast<float>(gy));
         return w;
     };
-    g_RoomWorldHooks.copyPhysicsWorld = [](const CPhysicsWorld* source) { return new CPhysicsWorld(*source); };
+    g_RoomWorldHooks.copyPhysicsWorld = [](const CPhysicsWorld* source) {
+        return new CPhysicsWorld(*source);
+    };
     g_RoomWorldHooks.deletePhysicsWorld = [](CPhysicsWorld* world) { delete world; };
     g_InstanceWorldHooks.physicsCreate = Physics_CreateBodyFromObject;
     g_InstanceWorldHooks.physicsDestroy = [](CInstance* inst, CRoom*) {
         if (inst && inst->physicsObject) inst->physicsObject->world->DestroyPhysicsObject(inst);
     };
     g_RunHooks.physicsStep = [](double gameSpeed, bool anyPath) {
-        if (Run_Room && Run_Room->physics) Run_Room->physics->Update(static_cast<int32_t>(gameSpeed), anyPath);
+        if (Run_Room && Run_Room->physics)
+            Run_Room->physics->Update(static_cast<int32_t>(gameSpeed), anyPath);
     };
 }

@@ -122,13 +122,20 @@ float CPhysicsJoint::GetValue(int32_t number) const {
     const auto* fri = static_cast<const b2FrictionJoint*>(joint);
     const bool distance = type == e_distanceJoint && !rope;
     switch (number) {
-        case 0: return joint->GetAnchorA().x / s;
-        case 1: return joint->GetAnchorA().y / s;
-        case 2: return joint->GetAnchorB().x / s;
-        case 3: return joint->GetAnchorB().y / s;
-        case 4: return joint->GetReactionForce(inv).x;
-        case 5: return joint->GetReactionForce(inv).y;
-        case 6: return joint->GetReactionTorque(inv);
+        case 0:
+            return joint->GetAnchorA().x / s;
+        case 1:
+            return joint->GetAnchorA().y / s;
+        case 2:
+            return joint->GetAnchorB().x / s;
+        case 3:
+            return joint->GetAnchorB().y / s;
+        case 4:
+            return joint->GetReactionForce(inv).x;
+        case 5:
+            return joint->GetReactionForce(inv).y;
+        case 6:
+            return joint->GetReactionTorque(inv);
         case 7:
             if (type == e_revoluteJoint) return rev->GetMotorSpeed();
             if (type == e_prismaticJoint) return pri->GetMotorSpeed();
@@ -154,22 +161,34 @@ float CPhysicsJoint::GetValue(int32_t number) const {
             if (type == e_prismaticJoint) return pri->GetJointSpeed();
             if (type == e_wheelJoint) return whl->GetJointAngularSpeed();
             return 0;
-        case 13: return type == e_prismaticJoint ? pri->GetMotorForce(inv) : 0;
-        case 14: return type == e_prismaticJoint ? pri->GetMaxMotorForce() : 0;
+        case 13:
+            return type == e_prismaticJoint ? pri->GetMotorForce(inv) : 0;
+        case 14:
+            return type == e_prismaticJoint ? pri->GetMaxMotorForce() : 0;
         case 15:
             if (distance) return dis->GetLength() / s;
             if (type == e_pulleyJoint) return pul->GetLengthA() / s;
             return 0;
-        case 16: return type == e_pulleyJoint ? pul->GetLengthB() / s : 0;
-        case 17: return distance || type == e_wheelJoint || type == e_weldJoint ? dampingRatio : 0;
-        case 18: return distance || type == e_wheelJoint || type == e_weldJoint ? frequency : 0;
-        case 19: return type == e_revoluteJoint ? rev->GetLowerLimit() * 180.0f / kPi : 0;
-        case 20: return type == e_revoluteJoint ? rev->GetUpperLimit() * 180.0f / kPi : 0;
-        case 21: return type == e_revoluteJoint && rev->IsLimitEnabled() ? 1 : 0;
-        case 22: return rope ? dis->GetMaxLength() / s : 0;
-        case 23: return type == e_frictionJoint ? fri->GetMaxTorque() : 0;
-        case 24: return type == e_frictionJoint ? fri->GetMaxForce() : 0;
-        default: return 0;
+        case 16:
+            return type == e_pulleyJoint ? pul->GetLengthB() / s : 0;
+        case 17:
+            return distance || type == e_wheelJoint || type == e_weldJoint ? dampingRatio : 0;
+        case 18:
+            return distance || type == e_wheelJoint || type == e_weldJoint ? frequency : 0;
+        case 19:
+            return type == e_revoluteJoint ? rev->GetLowerLimit() * 180.0f / kPi : 0;
+        case 20:
+            return type == e_revoluteJoint ? rev->GetUpperLimit() * 180.0f / kPi : 0;
+        case 21:
+            return type == e_revoluteJoint && rev->IsLimitEnabled() ? 1 : 0;
+        case 22:
+            return rope ? dis->GetMaxLength() / s : 0;
+        case 23:
+            return type == e_frictionJoint ? fri->GetMaxTorque() : 0;
+        case 24:
+            return type == e_frictionJoint ? fri->GetMaxForce() : 0;
+        default:
+            return 0;
     }
 }
 

@@ -24,10 +24,18 @@ bool Prepare(CPhysicsObject* a, CPhysicsObject* b) {
     return true;
 }
 
+// The spring as the script gave it, turned into the library's stiffness and damping.
+int32_t WithSpring(CPhysicsJoint* joint, float frequency, float dampingRatio) {
+    joint->frequency = frequency;
+    joint->dampingRatio = dampingRatio;
+    joint->ApplySpring();
+    return joint->id;
+}
+
 }  // namespace
 
-int32_t CPhysicsWorld::CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchorA, b2Vec2 anchorB,
-                                           bool collide) {
+int32_t CPhysicsWorld::CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchorA,
+                                           b2Vec2 anchorB, bool collide) {
     if (!Prepare(a, b)) return -1;
     b2DistanceJointDef d;
     d.Initialize(a->body, b->body, anchorA, anchorB);
@@ -112,29 +120,22 @@ int32_t CPhysicsWorld::CreateWheelJoint(CPhysicsObject* a, CPhysicsObject* b, b2
     d.maxMotorTorque = maxTorque;
     d.motorSpeed = speed;
     d.collideConnected = collide;
-    CPhysicsJoint* j = CreateJoint(d);
-    j->frequency = frequency;
-    j->dampingRatio = dampingRatio;
-    j->ApplySpring();
-    return j->id;
+    return WithSpring(CreateJoint(d), frequency, dampingRatio);
 }
 
-int32_t CPhysicsWorld::CreateWeldJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchor, float referenceAngle,
-                                       float frequency, float dampingRatio, bool collide) {
+int32_t CPhysicsWorld::CreateWeldJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchor,
+                                       float referenceAngle, float frequency, float dampingRatio,
+                                       bool collide) {
     if (!Prepare(a, b)) return -1;
     b2WeldJointDef d;
     d.Initialize(a->body, b->body, anchor);
     d.referenceAngle = referenceAngle;
     d.collideConnected = collide;
-    CPhysicsJoint* j = CreateJoint(d);
-    j->frequency = frequency;
-    j->dampingRatio = dampingRatio;
-    j->ApplySpring();
-    return j->id;
+    return WithSpring(CreateJoint(d), frequency, dampingRatio);
 }
 
-int32_t CPhysicsWorld::CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchor, float maxForce,
-                                           float maxTorque, bool collide) {
+int32_t CPhysicsWorld::CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchor,
+                                           float maxForce, float maxTorque, bool collide) {
     if (!(maxForce >= 0) || !(maxTorque >= 0) || !Prepare(a, b)) return -1;
     b2FrictionJointDef d;
     d.Initialize(a->body, b->body, anchor);

@@ -20,7 +20,8 @@ void Physics_WakeBody(b2Body* body) {
     body->SetAwake(true);
 }
 
-CPhysicsObject::CPhysicsObject(CPhysicsWorld* owner, b2Body* b, CInstance* inst, float ox, float oy, int32_t slot)
+CPhysicsObject::CPhysicsObject(CPhysicsWorld* owner, b2Body* b, CInstance* inst, float ox, float oy,
+                               int32_t slot)
     : body(b),
       world(owner),
       instance(inst),
@@ -142,7 +143,8 @@ void CPhysicsObject::SetRestitution(int32_t id, float value) {
 }
 
 bool CPhysicsObject::SetMassProperties(float mass, float cx, float cy, float inertia) {
-    if (!std::isfinite(mass) || !std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(inertia)) return false;
+    if (!std::isfinite(mass) || !std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(inertia))
+        return false;
     // The library keeps a mass of 1 for a non-positive one and needs a positive inertia about the
     // centre whenever an inertia is given.
     const float m = mass > 0 ? mass : 1.0f;

@@ -41,7 +41,8 @@ b2Body* NeedBody(CInstance* self) {
     if (!body) {
         const char* name = self ? Object_GetName(self->objectIndex) : nullptr;
         Error_Raise(
-            "Can not set the physics property for object \"%s\", as physics have not been enabled for this object.",
+            "Can not set the physics property for object \"%s\", as physics have not been enabled for this "
+            "object.",
             name ? name : "<unknown>");
     }
     return body;
@@ -78,29 +79,73 @@ bool GetScaled(CInstance* self, int32_t, RValue* result) {
     return body && w ? Real(result, Value(body, self->physicsObject, w->scale)) : Undefined(result);
 }
 
-double Rotation(b2Body* b) { return static_cast<float>(b->GetAngle() * 180.0f / kPi); }
-double AngularVelocity(b2Body* b) { return b->GetAngularVelocity() * 180.0f / kPi; }
-double AngularDamping(b2Body* b) { return b->GetAngularDamping(); }
-double LinearDamping(b2Body* b) { return b->GetLinearDamping(); }
-double Bullet(b2Body* b) { return b->IsBullet() ? 1 : 0; }
-double FixedRotation(b2Body* b) { return b->IsFixedRotation() ? 1 : 0; }
-double Active(b2Body* b) { return b->IsEnabled() ? 1 : 0; }
-double Mass(b2Body* b) { return b->GetMass(); }
-double Inertia(b2Body* b) { return b->GetInertia(); }
-double Dynamic(b2Body* b) { return b->GetType() == b2_dynamicBody ? 1 : 0; }
-double Kinematic(b2Body* b) { return b->GetType() == b2_kinematicBody ? 1 : 0; }
-double Sleeping(b2Body* b) { return b->IsAwake() ? 0 : 1; }
+double Rotation(b2Body* b) {
+    return static_cast<float>(b->GetAngle() * 180.0f / kPi);
+}
+double AngularVelocity(b2Body* b) {
+    return b->GetAngularVelocity() * 180.0f / kPi;
+}
+double AngularDamping(b2Body* b) {
+    return b->GetAngularDamping();
+}
+double LinearDamping(b2Body* b) {
+    return b->GetLinearDamping();
+}
+double Bullet(b2Body* b) {
+    return b->IsBullet() ? 1 : 0;
+}
+double FixedRotation(b2Body* b) {
+    return b->IsFixedRotation() ? 1 : 0;
+}
+double Active(b2Body* b) {
+    return b->IsEnabled() ? 1 : 0;
+}
+double Mass(b2Body* b) {
+    return b->GetMass();
+}
+double Inertia(b2Body* b) {
+    return b->GetInertia();
+}
+double Dynamic(b2Body* b) {
+    return b->GetType() == b2_dynamicBody ? 1 : 0;
+}
+double Kinematic(b2Body* b) {
+    return b->GetType() == b2_kinematicBody ? 1 : 0;
+}
+double Sleeping(b2Body* b) {
+    return b->IsAwake() ? 0 : 1;
+}
 
-double PositionX(b2Body* b, CPhysicsObject*, float s) { return b->GetPosition().x / s; }
-double PositionY(b2Body* b, CPhysicsObject*, float s) { return b->GetPosition().y / s; }
-double VelocityX(b2Body* b, CPhysicsObject*, float s) { return b->GetLinearVelocity().x / s; }
-double VelocityY(b2Body* b, CPhysicsObject*, float s) { return b->GetLinearVelocity().y / s; }
-double SpeedX(b2Body* b, CPhysicsObject*, float s) { return b->GetLinearVelocity().x / s / Speed(); }
-double SpeedY(b2Body* b, CPhysicsObject*, float s) { return b->GetLinearVelocity().y / s / Speed(); }
-double ComX(b2Body* b, CPhysicsObject*, float s) { return b->GetWorldCenter().x / s; }
-double ComY(b2Body* b, CPhysicsObject*, float s) { return b->GetWorldCenter().y / s; }
-double PreviousX(b2Body*, CPhysicsObject* p, float s) { return p->previousX / s; }
-double PreviousY(b2Body*, CPhysicsObject* p, float s) { return p->previousY / s; }
+double PositionX(b2Body* b, CPhysicsObject*, float s) {
+    return b->GetPosition().x / s;
+}
+double PositionY(b2Body* b, CPhysicsObject*, float s) {
+    return b->GetPosition().y / s;
+}
+double VelocityX(b2Body* b, CPhysicsObject*, float s) {
+    return b->GetLinearVelocity().x / s;
+}
+double VelocityY(b2Body* b, CPhysicsObject*, float s) {
+    return b->GetLinearVelocity().y / s;
+}
+double SpeedX(b2Body* b, CPhysicsObject*, float s) {
+    return b->GetLinearVelocity().x / s / Speed();
+}
+double SpeedY(b2Body* b, CPhysicsObject*, float s) {
+    return b->GetLinearVelocity().y / s / Speed();
+}
+double ComX(b2Body* b, CPhysicsObject*, float s) {
+    return b->GetWorldCenter().x / s;
+}
+double ComY(b2Body* b, CPhysicsObject*, float s) {
+    return b->GetWorldCenter().y / s;
+}
+double PreviousX(b2Body*, CPhysicsObject* p, float s) {
+    return p->previousX / s;
+}
+double PreviousY(b2Body*, CPhysicsObject* p, float s) {
+    return p->previousY / s;
+}
 double SpeedTotal(b2Body* b, CPhysicsObject*, float s) {
     const auto fps = static_cast<float>(Speed());
     const float vx = b->GetLinearVelocity().x / s / fps;

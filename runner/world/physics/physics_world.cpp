@@ -138,7 +138,8 @@ void CPhysicsWorld::RefreshFilters() {
         if (!inst || !inst->physicsObject || inst->physicsObject->categorySlot < 0) continue;
         const PhysicsCollisionCategory& c = categories_[inst->physicsObject->categorySlot];
         for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
-            if (Physics_FixtureCategory(f) == c.categoryBits && Physics_FixtureMask(f) == c.maskBits) continue;
+            if (Physics_FixtureCategory(f) == c.categoryBits && Physics_FixtureMask(f) == c.maskBits)
+                continue;
             Physics_SetFixtureBits(f, c.categoryBits, c.maskBits);
             // Setting the filter again makes the library look at the fixture's pairs afresh.
             f->SetFilterData(f->GetFilterData());
@@ -146,7 +147,8 @@ void CPhysicsWorld::RefreshFilters() {
     }
 }
 
-int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* inst, float ox, float oy, bool keepOffset) {
+int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* inst, float ox, float oy,
+                                   bool keepOffset) {
     if (!fixture || !inst) return -1;
     const char* name = Object_GetName(inst->objectIndex);
     if (!name) name = "<unknown>";
@@ -162,7 +164,7 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* inst, fl
     // The library's own 16-bit bits always pass; the contact filter decides by the 32-bit ones.
     def.filter.categoryBits = 0xFFFF;
     def.filter.maskBits = 0xFFFF;
-    const b2BodyType type = def.density > 0   ? b2_dynamicBody
+    const b2BodyType type = def.density > 0      ? b2_dynamicBody
                             : fixture->kinematic ? b2_kinematicBody
                                                  : b2_staticBody;
     const float h = -inst->imageAngle * kPi / 180.0f;

@@ -70,23 +70,25 @@ class CPhysicsWorld {
     bool DeleteJoint(int32_t id);
     // The creators take the two physics objects and script values already in metres and radians;
     // each answers the joint's id, or -1 with nothing made.
-    int32_t CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchorA, b2Vec2 anchorB, bool collide);
-    int32_t CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchorA, b2Vec2 anchorB, float maxLength,
-                            bool collide);
+    int32_t CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchorA, b2Vec2 anchorB,
+                                bool collide);
+    int32_t CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchorA, b2Vec2 anchorB,
+                            float maxLength, bool collide);
     int32_t CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchor, float lower, float upper,
                                 bool limit, float maxTorque, float speed, bool motor, bool collide);
-    int32_t CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchor, b2Vec2 axis, float lower,
-                                 float upper, bool limit, float maxForce, float speed, bool motor, bool collide);
-    int32_t CreatePulleyJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 groundA, b2Vec2 groundB, b2Vec2 localA,
-                              b2Vec2 localB, float ratio, bool collide);
+    int32_t CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchor, b2Vec2 axis,
+                                 float lower, float upper, bool limit, float maxForce, float speed,
+                                 bool motor, bool collide);
+    int32_t CreatePulleyJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 groundA, b2Vec2 groundB,
+                              b2Vec2 localA, b2Vec2 localB, float ratio, bool collide);
     int32_t CreateWheelJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchor, b2Vec2 axis, bool motor,
                              float maxTorque, float speed, float frequency, float dampingRatio, bool collide);
     int32_t CreateWeldJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchor, float referenceAngle,
                             float frequency, float dampingRatio, bool collide);
     int32_t CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchor, float maxForce,
                                 float maxTorque, bool collide);
-    int32_t CreateGearJoint(CPhysicsObject* a, CPhysicsObject* b, CPhysicsJoint* joint1, CPhysicsJoint* joint2,
-                            float ratio);
+    int32_t CreateGearJoint(CPhysicsObject* a, CPhysicsObject* b, CPhysicsJoint* joint1,
+                            CPhysicsJoint* joint2, float ratio);
 
     b2World* World() { return world_.get(); }
     const b2World* World() const { return world_.get(); }

@@ -52,12 +52,16 @@ TEST_F(Queries, RayCastsFindTheNearestHitOrEveryHitInWalkOrder) {
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].first, far->id);
     // A maximum fraction that stops short, and a miss, leave the result undefined.
-    EXPECT_EQ(RValue_Kind(&(all = Call("physics_raycast", near, {Real(0), Real(100), Real(300), Real(100), Real(0),
-                                                                    Real(0), Real(0.1)}))),
-              VALUE_UNDEFINED);
-    EXPECT_EQ(RValue_Kind(&(all = Call("physics_raycast", near, {Real(0), Real(0), Real(300), Real(0), Real(0)}))),
-              VALUE_UNDEFINED);
-    EXPECT_EQ(raised.MessageOf([&] { Call("physics_raycast", near, {Real(0), Real(0), Real(1), Real(1)}); }),
+    EXPECT_EQ(
+        RValue_Kind(&(all = Call("physics_raycast", near,
+                                 {Real(0), Real(100), Real(300), Real(100), Real(0), Real(0), Real(0.1)}))),
+        VALUE_UNDEFINED);
+    EXPECT_EQ(
+        RValue_Kind(&(all = Call("physics_raycast", near, {Real(0), Real(0), Real(300), Real(0), Real(0)}))),
+        VALUE_UNDEFINED);
+    EXPECT_EQ(raised.MessageOf([&] {
+        Call("physics_raycast", near, {Real(0), Real(0), Real(1), Real(1)});
+    }),
               "physics_raycast() :: must have at least 5 parameters");
 }
 
@@ -67,7 +71,9 @@ TEST_F(Queries, OverlapTestsPlaceSelfsBodyWhereAsked) {
     };
     EXPECT_EQ(overlap(185, 100), 1);
     EXPECT_EQ(overlap(150, 100), 0);
-    EXPECT_EQ(raised.MessageOf([&] { Call("physics_test_overlap", wall, {Real(0), Real(0), Real(0), Real(-1)}); }),
+    EXPECT_EQ(raised.MessageOf([&] {
+        Call("physics_test_overlap", wall, {Real(0), Real(0), Real(0), Real(-1)});
+    }),
               "The instance does not have an associated physics representation");
 }
 
@@ -94,9 +100,10 @@ TEST_F(Queries, PhysicsVariablesReadAndSetTheBodyInPixelsAndDegrees) {
     // Without a body: undefined, and writes say why.
     RValue none = read(wall, "phy_mass");
     EXPECT_EQ(RValue_Kind(&none), VALUE_UNDEFINED);
-    EXPECT_EQ(raised.MessageOf([&] { write(wall, "phy_rotation", 1); }),
-              "Can not set the physics property for object \"obj_wall\", as physics have not been enabled for this "
-              "object.");
+    EXPECT_EQ(
+        raised.MessageOf([&] { write(wall, "phy_rotation", 1); }),
+        "Can not set the physics property for object \"obj_wall\", as physics have not been enabled for this "
+        "object.");
     // A static body given a speed becomes kinematic and moves.
     Bind(Box(5, 5, 0), wall);
     write(wall, "phy_speed_x", 5);
@@ -139,9 +146,9 @@ TEST_F(Queries, DebugDrawingUsesTheRunnersPrimitivesInPixelsAndPutsTheColourBack
     };
     h.triangle = [](float, float, float, float, float, float, bool) { g_drawn->calls.push_back("triangle"); };
     h.ellipse = [](float x1, float y1, float x2, float y2, bool outline) {
-        g_drawn->calls.push_back(std::string(outline ? "ellipse " : "disc ") + std::to_string(int(x1 + 0.5f)) + "," +
-                                 std::to_string(int(y1 + 0.5f)) + " " + std::to_string(int(x2 + 0.5f)) + "," +
-                                 std::to_string(int(y2 + 0.5f)));
+        g_drawn->calls.push_back(std::string(outline ? "ellipse " : "disc ") +
+                                 std::to_string(int(x1 + 0.5f)) + "," + std::to_string(int(y1 + 0.5f)) + " " +
+                                 std::to_string(int(x2 + 0.5f)) + "," + std::to_string(int(y2 + 0.5f)));
     };
     Call("physics_world_draw_debug", near, {Real(1)});
     EXPECT_NE(std::find(drawn.calls.begin(), drawn.calls.end(), "disc 90,90 110,110"), drawn.calls.end());

@@ -83,7 +83,9 @@ class PhysicsWorldTest : public CollisionWorld {
         return IdOf(Call("physics_fixture_bind", inst, {Real(fixture), Real(-1)}));
     }
 
-    static b2Body* BodyOf(CInstance* inst) { return inst->physicsObject ? inst->physicsObject->body : nullptr; }
+    static b2Body* BodyOf(CInstance* inst) {
+        return inst->physicsObject ? inst->physicsObject->body : nullptr;
+    }
 
     void Frames(int n) {
         for (int i = 0; i < n; ++i) Run_FrameBody();

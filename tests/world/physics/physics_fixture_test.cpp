@@ -25,7 +25,8 @@ TEST_F(Fixtures, EachShapeReachesTheLibraryInMetresAtTheInstance) {
     for (auto [x, y] : {std::pair{0, 0}, {10, 0}, {10, 10}})
         Call("physics_fixture_add_point", nullptr, {Real(poly), Real(x), Real(y)});
     Call("physics_fixture_set_chain_shape", nullptr, {Real(chain), Real(0)});
-    for (int i = 0; i < 9; ++i) Call("physics_fixture_add_point", nullptr, {Real(chain), Real(i * 10), Real(i % 2)});
+    for (int i = 0; i < 9; ++i)
+        Call("physics_fixture_add_point", nullptr, {Real(chain), Real(i * 10), Real(i % 2)});
     EXPECT_EQ(PhysicsFixture_Find(chain)->Points().capacity(), 12u);  // grown by half from 8
     for (int32_t f : {circle, box, edge, poly, chain}) EXPECT_EQ(Bind(f, inst), f - circle);
     b2Body* body = BodyOf(inst);
@@ -64,8 +65,9 @@ TEST_F(Fixtures, PolygonPointsMustBeConvexClockwiseAndAtMostEight) {
     EXPECT_EQ(f->Points().size(), 0u);
     f->AddPoint(0, 0);
     f->AddPoint(0, 1);
-    EXPECT_EQ(raised.MessageOf([&] { f->AddPoint(1, 1); }),
-              "ERROR: The polygon shape for fixture " + std::to_string(f->id) + " is concave or ordered anti-clockwise");
+    EXPECT_EQ(raised.MessageOf([&] { f->AddPoint(1, 1); }), "ERROR: The polygon shape for fixture " +
+                                                                std::to_string(f->id) +
+                                                                " is concave or ordered anti-clockwise");
     // A ninth point is refused, and the built-in says why.
     f->SetPolygonShape();
     for (int i = 0; i < 8; ++i) {
@@ -73,8 +75,11 @@ TEST_F(Fixtures, PolygonPointsMustBeConvexClockwiseAndAtMostEight) {
         ASSERT_TRUE(f->AddPoint(static_cast<float>(std::cos(a)), static_cast<float>(-std::sin(a)))) << i;
     }
     EXPECT_FALSE(f->AddPoint(0, 0));
-    EXPECT_EQ(raised.MessageOf([&] { Call("physics_fixture_add_point", nullptr, {Real(f->id), Real(1), Real(1)}); }),
-              "The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points");
+    EXPECT_EQ(
+        raised.MessageOf([&] {
+            Call("physics_fixture_add_point", nullptr, {Real(f->id), Real(1), Real(1)});
+        }),
+        "The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points");
     // Too few or collinear points never reach the library.
     f->SetPolygonShape();
     f->AddPoint(0, 0);
@@ -118,7 +123,9 @@ TEST_F(Fixtures, BodyTypeIsChosenByTheFirstFixtureAndIdsAreNeverReused) {
     Call("physics_fixture_delete", nullptr, {Real(k)});
     EXPECT_EQ(PhysicsFixture_Find(k), nullptr);
     EXPECT_NE(BodyOf(other)->GetFixtureList(), nullptr);
-    EXPECT_EQ(raised.MessageOf([&] { Call("physics_fixture_set_density", nullptr, {Real(k), Real(1)}); }),
+    EXPECT_EQ(raised.MessageOf([&] {
+        Call("physics_fixture_set_density", nullptr, {Real(k), Real(1)});
+    }),
               "The physics fixture does not exist");
 }
 

@@ -58,12 +58,13 @@ TEST_F(Joints, EachKindReadsBackTheValuesItWasMadeWith) {
     EXPECT_NEAR(Value(revolute, 7), 2, 1e-6);
     EXPECT_NEAR(Value(revolute, 10), 10, 1e-6);
     EXPECT_NEAR(Value(revolute, 8), 0, 1e-6);  // radians
-    Set(revolute, 19, 60);  // above the upper limit: refused, not handed to the library
+    Set(revolute, 19, 60);                     // above the upper limit: refused, not handed to the library
     EXPECT_NEAR(Value(revolute, 19), -45, 1e-4);
     Set(revolute, 20, 90);
     EXPECT_NEAR(Value(revolute, 20), 90, 1e-4);
 
-    const int32_t prismatic = Make("physics_joint_prismatic_create", {150, 100, 1, 0, -10, 20, 1, 5, 3, 1, 0});
+    const int32_t prismatic =
+        Make("physics_joint_prismatic_create", {150, 100, 1, 0, -10, 20, 1, 5, 3, 1, 0});
     EXPECT_NEAR(Value(prismatic, 14), 5, 1e-6);
     EXPECT_NEAR(Value(prismatic, 7), 3, 1e-6);
     EXPECT_NEAR(Value(prismatic, 11), 0, 1e-4);
@@ -99,7 +100,8 @@ TEST_F(Joints, GearsNeedRevoluteOrPrismaticJointsAndGoWithThem) {
     const int32_t r2 = IdOf(Call("physics_joint_revolute_create", a,
                                  {Real(a->id), Real(c->id), Real(300), Real(100), Real(0), Real(0), Real(0),
                                   Real(0), Real(0), Real(0), Real(0)}));
-    EXPECT_EQ(IdOf(Call("physics_joint_gear_create", a, {Real(b->id), Real(c->id), Real(r1), Real(distance), Real(1)})),
+    EXPECT_EQ(IdOf(Call("physics_joint_gear_create", a,
+                        {Real(b->id), Real(c->id), Real(r1), Real(distance), Real(1)})),
               -1);
     const int32_t gear =
         IdOf(Call("physics_joint_gear_create", a, {Real(b->id), Real(c->id), Real(r1), Real(r2), Real(2)}));
@@ -114,14 +116,17 @@ TEST_F(Joints, GearsNeedRevoluteOrPrismaticJointsAndGoWithThem) {
 
 TEST_F(Joints, CreatorsCheckTheirInstancesAndValues) {
     EXPECT_EQ(raised.MessageOf([&] {
-                  Call("physics_joint_distance_create", a,
-                       {Real(123456), Real(b->id), Real(0), Real(0), Real(0), Real(0), Real(0)});
-              }),
+        Call("physics_joint_distance_create", a,
+             {Real(123456), Real(b->id), Real(0), Real(0), Real(0), Real(0), Real(0)});
+    }),
               "Unable to find instance: 123456");
-    EXPECT_TRUE(raised.Raises([&] { Make("physics_joint_revolute_create", {150, 100, 45, -45, 1, 0, 0, 0, 0}); }));
+    EXPECT_TRUE(raised.Raises([&] {
+        Make("physics_joint_revolute_create", {150, 100, 45, -45, 1, 0, 0, 0, 0});
+    }));
     EXPECT_TRUE(raised.Raises([&] { Make("physics_joint_pulley_create", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}); }));
     EXPECT_TRUE(raised.Raises([&] {
-        Call("physics_joint_weld_create", a, {Real(a->id), Real(a->id), Real(0), Real(0), Real(0), Real(0), Real(0), Real(0)});
+        Call("physics_joint_weld_create", a,
+             {Real(a->id), Real(a->id), Real(0), Real(0), Real(0), Real(0), Real(0), Real(0)});
     }));
     EXPECT_EQ(World()->World()->GetJointCount(), 0);
     EXPECT_TRUE(raised.Raises([&] { Call("physics_joint_distance_create", a, {Real(a->id)}); }));

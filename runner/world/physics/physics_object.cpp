@@ -7,13 +7,22 @@
 #include <box2d/b2_pulley_joint.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 #include "runner/world/physics/physics_world.h"
 
 namespace {
 constexpr float kPi = 3.14159265358979f;
+
+// A value that is not finite would spread through the solver and the broad phase: such writes are
+// dropped.
+bool Finite(std::initializer_list<float> values) {
+    for (float v : values)
+        if (!std::isfinite(v)) return false;
+    return true;
 }
+}  // namespace
 
 void Physics_WakeBody(b2Body* body) {
     // The library restarts the sleep time when it wakes a body.
@@ -58,6 +67,7 @@ bool CPhysicsObject::RemoveFixture(int32_t id) {
 }
 
 void CPhysicsObject::SetLinearVelocity(float vx, float vy) {
+    if (!Finite({vx, vy})) return;
     const bool moving = vx * vx + vy * vy > 0;
     if (moving && body->GetType() == b2_staticBody) body->SetType(b2_kinematicBody);
     if (body->GetType() != b2_staticBody) {
@@ -68,6 +78,7 @@ void CPhysicsObject::SetLinearVelocity(float vx, float vy) {
 }
 
 void CPhysicsObject::SetAngularVelocity(float degreesPerSecond) {
+    if (!Finite({degreesPerSecond})) return;
     if (body->GetType() != b2_staticBody) {
         const float w = degreesPerSecond * kPi / 180.0f;
         if (w * w > 0) Physics_WakeBody(body);
@@ -77,21 +88,25 @@ void CPhysicsObject::SetAngularVelocity(float degreesPerSecond) {
 }
 
 void CPhysicsObject::SetPosition(float x, float y) {
+    if (!Finite({x, y})) return;
     body->SetTransform(b2Vec2(x, y), body->GetAngle());
     Physics_WakeBody(body);
 }
 
 void CPhysicsObject::SetRotation(float degrees) {
+    if (!Finite({degrees})) return;
     body->SetTransform(body->GetPosition(), degrees * kPi / 180.0f);
     Physics_WakeBody(body);
 }
 
 void CPhysicsObject::ApplyForce(float px, float py, float fx, float fy) {
+    if (!Finite({px, py, fx, fy})) return;
     if (body->GetType() != b2_dynamicBody) return;
     body->ApplyForce(b2Vec2(fx, fy), b2Vec2(px, py), true);
 }
 
 void CPhysicsObject::ApplyImpulse(float px, float py, float jx, float jy) {
+    if (!Finite({px, py, jx, jy})) return;
     if (body->GetType() != b2_dynamicBody) return;
     body->ApplyLinearImpulse(b2Vec2(jx, jy), b2Vec2(px, py), true);
 }
@@ -109,10 +124,12 @@ void CPhysicsObject::ApplyLocalImpulse(float px, float py, float jx, float jy) {
 }
 
 void CPhysicsObject::ApplyTorque(float torque) {
+    if (!Finite({torque})) return;
     if (body->GetType() == b2_dynamicBody) body->ApplyTorque(torque, true);
 }
 
 void CPhysicsObject::ApplyAngularImpulse(float impulse) {
+    if (!Finite({impulse})) return;
     if (body->GetType() == b2_dynamicBody) body->ApplyAngularImpulse(impulse, true);
 }
 
@@ -136,9 +153,11 @@ void CPhysicsObject::SetDensity(int32_t id, float value) {
     body->ResetMassData();
 }
 void CPhysicsObject::SetFriction(int32_t id, float value) {
+    if (!Finite({value})) return;
     if (b2Fixture* f = FindFixture(id)) f->SetFriction(value);
 }
 void CPhysicsObject::SetRestitution(int32_t id, float value) {
+    if (!Finite({value})) return;
     if (b2Fixture* f = FindFixture(id)) f->SetRestitution(value);
 }
 

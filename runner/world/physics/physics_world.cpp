@@ -88,6 +88,7 @@ CPhysicsWorld::~CPhysicsWorld() {
 }
 
 void CPhysicsWorld::SetGravity(float x, float y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
     world_->SetGravity(b2Vec2(x, y));
     if (x == 0 && y == 0) return;
     for (b2Body* body = world_->GetBodyList(); body; body = body->GetNext())
@@ -152,6 +153,11 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* inst, fl
     if (!fixture || !inst) return -1;
     const char* name = Object_GetName(inst->objectIndex);
     if (!name) name = "<unknown>";
+    if (!std::isfinite(inst->x) || !std::isfinite(inst->y) || !std::isfinite(inst->imageAngle) ||
+        !std::isfinite(ox) || !std::isfinite(oy)) {
+        Error_Raise("Cannot bind a fixture to %s: its position or angle is not a number", name);
+        return -1;
+    }
     if (!fixture->Finalise(inst)) return -1;
     if (!fixture->Shape()) {
         Error_Raise("No fixture shape data present for %s\n", name);

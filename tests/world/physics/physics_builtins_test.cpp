@@ -1,6 +1,7 @@
 // Ray casts, overlap tests, the phy_* variables, forces and the debug drawing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "runner/core/gc/object_base.h"
@@ -123,6 +124,36 @@ TEST_F(Queries, ForcesActOnDynamicBodiesForOneUpdate) {
     Call("physics_set_friction", near, {Real(0), Real(-2)});
     EXPECT_EQ(Call("physics_get_friction", near, {Real(0)}).real, 0);
     EXPECT_EQ(Call("physics_get_restitution", near, {Real(7)}).real, 0);
+}
+
+TEST_F(Queries, ValuesThatAreNotNumbersNeverReachTheSolver) {
+    const double nan = std::nan("");
+    auto write = [&](const char* name) {
+        RValue v = Real(nan);
+        BuiltinVar_Write(near, BuiltinVar_FindIndex(name), ARRAY_INDEX_NONE, &v);
+    };
+    for (const char* name : {"phy_position_x", "phy_rotation", "phy_speed_y", "phy_angular_velocity"})
+        write(name);
+    Call("physics_apply_force", near, {Real(nan), Real(0), Real(1), Real(1)});
+    Call("physics_world_gravity", near, {Real(nan), Real(1)});
+    Frames(2);
+    EXPECT_TRUE(std::isfinite(near->x) && std::isfinite(near->y)) << near->x << "," << near->y;
+    wall->x = static_cast<float>(nan);
+    EXPECT_TRUE(raised.Raises([&] { Bind(Circle(4, 1), wall); }));
+    EXPECT_EQ(wall->physicsObject, nullptr);
+}
+
+TEST_F(Queries, WorldCreationOnARoomWithAWorldOnlyChangesItsScaleAndSpeed) {
+    CPhysicsWorld* before = World();
+    GameSpeed_SetFPS(30);
+    Call("physics_world_create", near, {Real(0.5)});
+    EXPECT_EQ(World(), before);
+    EXPECT_FLOAT_EQ(World()->scale, 0.5f);
+    EXPECT_EQ(World()->updateSpeed, 30);
+    // Metre positions stay: the pixel position follows the new scale.
+    RValue hit = Call("physics_raycast", near, {Real(0), Real(20), Real(100), Real(20), Real(0)});
+    EXPECT_EQ(RValue_Kind(&hit), VALUE_ARRAY);
+    EXPECT_TRUE(raised.Raises([&] { Call("physics_world_create", near, {Real(0)}); }));
 }
 
 struct Drawn {

@@ -24,6 +24,12 @@ constexpr float kPi = 3.14159265358979f;
 std::map<int32_t, std::unique_ptr<CPhysicsJoint>> g_joints;
 int32_t g_lastJointId = 0;
 
+// The joint as its own kind; only called where the kind was checked.
+template <typename T>
+T* As(b2Joint* j) {
+    return static_cast<T*>(j);
+}
+
 void WakeBoth(b2Joint* j) {
     j->GetBodyA()->SetAwake(true);
     j->GetBodyB()->SetAwake(true);
@@ -114,12 +120,6 @@ float CPhysicsJoint::GetValue(int32_t number) const {
     const float s = world->scale;
     const float inv = world->updateSpeed > 0 ? 1.0f / static_cast<float>(world->updateSpeed) : 0.0f;
     const b2JointType type = joint->GetType();
-    const auto* rev = static_cast<const b2RevoluteJoint*>(joint);
-    const auto* pri = static_cast<const b2PrismaticJoint*>(joint);
-    const auto* whl = static_cast<const b2WheelJoint*>(joint);
-    const auto* dis = static_cast<const b2DistanceJoint*>(joint);
-    const auto* pul = static_cast<const b2PulleyJoint*>(joint);
-    const auto* fri = static_cast<const b2FrictionJoint*>(joint);
     const bool distance = type == e_distanceJoint && !rope;
     switch (number) {
         case 0:
@@ -137,56 +137,56 @@ float CPhysicsJoint::GetValue(int32_t number) const {
         case 6:
             return joint->GetReactionTorque(inv);
         case 7:
-            if (type == e_revoluteJoint) return rev->GetMotorSpeed();
-            if (type == e_prismaticJoint) return pri->GetMotorSpeed();
-            if (type == e_wheelJoint) return whl->GetMotorSpeed();
+            if (type == e_revoluteJoint) return As<b2RevoluteJoint>(joint)->GetMotorSpeed();
+            if (type == e_prismaticJoint) return As<b2PrismaticJoint>(joint)->GetMotorSpeed();
+            if (type == e_wheelJoint) return As<b2WheelJoint>(joint)->GetMotorSpeed();
             return 0;
         case 8:
-            if (type == e_revoluteJoint) return rev->GetJointAngle();
+            if (type == e_revoluteJoint) return As<b2RevoluteJoint>(joint)->GetJointAngle();
             if (type == e_weldJoint) return static_cast<const b2WeldJoint*>(joint)->GetReferenceAngle();
             return 0;
         case 9:
-            if (type == e_revoluteJoint) return rev->GetMotorTorque(inv);
-            if (type == e_wheelJoint) return whl->GetMotorTorque(inv);
+            if (type == e_revoluteJoint) return As<b2RevoluteJoint>(joint)->GetMotorTorque(inv);
+            if (type == e_wheelJoint) return As<b2WheelJoint>(joint)->GetMotorTorque(inv);
             return 0;
         case 10:
-            if (type == e_revoluteJoint) return rev->GetMaxMotorTorque();
-            if (type == e_wheelJoint) return whl->GetMaxMotorTorque();
+            if (type == e_revoluteJoint) return As<b2RevoluteJoint>(joint)->GetMaxMotorTorque();
+            if (type == e_wheelJoint) return As<b2WheelJoint>(joint)->GetMaxMotorTorque();
             return 0;
         case 11:
-            if (type == e_prismaticJoint) return pri->GetJointTranslation() / s;
-            if (type == e_wheelJoint) return whl->GetJointTranslation() / s;
+            if (type == e_prismaticJoint) return As<b2PrismaticJoint>(joint)->GetJointTranslation() / s;
+            if (type == e_wheelJoint) return As<b2WheelJoint>(joint)->GetJointTranslation() / s;
             return 0;
         case 12:
-            if (type == e_prismaticJoint) return pri->GetJointSpeed();
-            if (type == e_wheelJoint) return whl->GetJointAngularSpeed();
+            if (type == e_prismaticJoint) return As<b2PrismaticJoint>(joint)->GetJointSpeed();
+            if (type == e_wheelJoint) return As<b2WheelJoint>(joint)->GetJointAngularSpeed();
             return 0;
         case 13:
-            return type == e_prismaticJoint ? pri->GetMotorForce(inv) : 0;
+            return type == e_prismaticJoint ? As<b2PrismaticJoint>(joint)->GetMotorForce(inv) : 0;
         case 14:
-            return type == e_prismaticJoint ? pri->GetMaxMotorForce() : 0;
+            return type == e_prismaticJoint ? As<b2PrismaticJoint>(joint)->GetMaxMotorForce() : 0;
         case 15:
-            if (distance) return dis->GetLength() / s;
-            if (type == e_pulleyJoint) return pul->GetLengthA() / s;
+            if (distance) return As<b2DistanceJoint>(joint)->GetLength() / s;
+            if (type == e_pulleyJoint) return As<b2PulleyJoint>(joint)->GetLengthA() / s;
             return 0;
         case 16:
-            return type == e_pulleyJoint ? pul->GetLengthB() / s : 0;
+            return type == e_pulleyJoint ? As<b2PulleyJoint>(joint)->GetLengthB() / s : 0;
         case 17:
             return distance || type == e_wheelJoint || type == e_weldJoint ? dampingRatio : 0;
         case 18:
             return distance || type == e_wheelJoint || type == e_weldJoint ? frequency : 0;
         case 19:
-            return type == e_revoluteJoint ? rev->GetLowerLimit() * 180.0f / kPi : 0;
+            return type == e_revoluteJoint ? As<b2RevoluteJoint>(joint)->GetLowerLimit() * 180.0f / kPi : 0;
         case 20:
-            return type == e_revoluteJoint ? rev->GetUpperLimit() * 180.0f / kPi : 0;
+            return type == e_revoluteJoint ? As<b2RevoluteJoint>(joint)->GetUpperLimit() * 180.0f / kPi : 0;
         case 21:
-            return type == e_revoluteJoint && rev->IsLimitEnabled() ? 1 : 0;
+            return type == e_revoluteJoint && As<b2RevoluteJoint>(joint)->IsLimitEnabled() ? 1 : 0;
         case 22:
-            return rope ? dis->GetMaxLength() / s : 0;
+            return rope ? As<b2DistanceJoint>(joint)->GetMaxLength() / s : 0;
         case 23:
-            return type == e_frictionJoint ? fri->GetMaxTorque() : 0;
+            return type == e_frictionJoint ? As<b2FrictionJoint>(joint)->GetMaxTorque() : 0;
         case 24:
-            return type == e_frictionJoint ? fri->GetMaxForce() : 0;
+            return type == e_frictionJoint ? As<b2FrictionJoint>(joint)->GetMaxForce() : 0;
         default:
             return 0;
     }
@@ -221,33 +221,28 @@ void CPhysicsJoint::ApplySpring() {
 void CPhysicsJoint::SetValue(int32_t number, float value) {
     if (!std::isfinite(value)) return;
     const b2JointType type = joint->GetType();
-    auto* rev = static_cast<b2RevoluteJoint*>(joint);
-    auto* pri = static_cast<b2PrismaticJoint*>(joint);
-    auto* whl = static_cast<b2WheelJoint*>(joint);
-    auto* dis = static_cast<b2DistanceJoint*>(joint);
-    auto* fri = static_cast<b2FrictionJoint*>(joint);
     const bool distance = type == e_distanceJoint && !rope;
     const bool spring = distance || type == e_wheelJoint || type == e_weldJoint;
     switch (number) {
         case 7:
-            if (type == e_revoluteJoint) rev->SetMotorSpeed(value);
-            if (type == e_prismaticJoint) pri->SetMotorSpeed(value);
-            if (type == e_wheelJoint) whl->SetMotorSpeed(value);
+            if (type == e_revoluteJoint) As<b2RevoluteJoint>(joint)->SetMotorSpeed(value);
+            if (type == e_prismaticJoint) As<b2PrismaticJoint>(joint)->SetMotorSpeed(value);
+            if (type == e_wheelJoint) As<b2WheelJoint>(joint)->SetMotorSpeed(value);
             break;
         case 10:
-            if (type == e_revoluteJoint) rev->SetMaxMotorTorque(value);
-            if (type == e_wheelJoint) whl->SetMaxMotorTorque(value);
+            if (type == e_revoluteJoint) As<b2RevoluteJoint>(joint)->SetMaxMotorTorque(value);
+            if (type == e_wheelJoint) As<b2WheelJoint>(joint)->SetMaxMotorTorque(value);
             break;
         case 14:
-            if (type == e_prismaticJoint) pri->SetMaxMotorForce(value);
+            if (type == e_prismaticJoint) As<b2PrismaticJoint>(joint)->SetMaxMotorForce(value);
             break;
         case 15:
             if (distance) {
                 // A rigid distance joint holds its length between equal limits.
-                const float length = dis->SetLength(value);
-                dis->SetMinLength(0);
-                dis->SetMaxLength(length);
-                dis->SetMinLength(length);
+                const float length = As<b2DistanceJoint>(joint)->SetLength(value);
+                As<b2DistanceJoint>(joint)->SetMinLength(0);
+                As<b2DistanceJoint>(joint)->SetMaxLength(length);
+                As<b2DistanceJoint>(joint)->SetMinLength(length);
             }
             break;
         case 17:
@@ -265,22 +260,25 @@ void CPhysicsJoint::SetValue(int32_t number, float value) {
         case 19:
         case 20:
             if (type == e_revoluteJoint) {
-                const float lower = number == 19 ? value * kPi / 180.0f : rev->GetLowerLimit();
-                const float upper = number == 20 ? value * kPi / 180.0f : rev->GetUpperLimit();
-                if (lower <= upper) rev->SetLimits(lower, upper);  // the library needs them in order
+                const float lower =
+                    number == 19 ? value * kPi / 180.0f : As<b2RevoluteJoint>(joint)->GetLowerLimit();
+                const float upper =
+                    number == 20 ? value * kPi / 180.0f : As<b2RevoluteJoint>(joint)->GetUpperLimit();
+                if (lower <= upper)
+                    As<b2RevoluteJoint>(joint)->SetLimits(lower, upper);  // the library needs them in order
             }
             break;
         case 21:
-            if (type == e_revoluteJoint) rev->EnableLimit(value > 0.5f);
+            if (type == e_revoluteJoint) As<b2RevoluteJoint>(joint)->EnableLimit(value > 0.5f);
             break;
         case 22:
-            if (rope) dis->SetMaxLength(value);
+            if (rope) As<b2DistanceJoint>(joint)->SetMaxLength(value);
             break;
         case 23:
-            if (type == e_frictionJoint && value >= 0) fri->SetMaxTorque(value);
+            if (type == e_frictionJoint && value >= 0) As<b2FrictionJoint>(joint)->SetMaxTorque(value);
             break;
         case 24:
-            if (type == e_frictionJoint && value >= 0) fri->SetMaxForce(value);
+            if (type == e_frictionJoint && value >= 0) As<b2FrictionJoint>(joint)->SetMaxForce(value);
             break;
         default:
             break;

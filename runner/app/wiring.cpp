@@ -134,6 +134,9 @@
 #include "runner/world/flex/flex_node.h"
 #include "runner/world/mpgrid/mp_grid.h"
 #include "runner/world/path/path.h"
+#include "runner/world/physics/physics_builtins.h"
+#include "runner/world/physics/physics_install.h"
+#include "runner/world/physics/physics_world.h"
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
 #include "runner/world/run/run_install.h"
@@ -192,6 +195,8 @@ bool ReadObjects(const GameDataChunk& chunk) {
 }
 
 bool ReadRooms(const GameDataChunk& chunk) {
+    // Room records carry their physics settings from format 6 on.
+    g_RoomDataFormatVersion = g_GameData.header.version;
     return Room_LoadChunk(Image(chunk), chunk.payloadOffset, chunk.length);
 }
 
@@ -905,6 +910,17 @@ void InstallMotionGridServices() {
     };
 }
 
+// Physics: the world's hooks and its debug drawing with the runner's primitives.
+void InstallPhysicsServices() {
+    Physics_InstallHooks();
+    PhysicsHooks& h = g_PhysicsHooks;
+    h.getColour = GR_Draw_GetColour;
+    h.setColour = [](uint32_t colour) { GR_Draw_SetColour(colour); };
+    h.line = GR_Draw_Line;
+    h.triangle = GR_Draw_Triangle;
+    h.ellipse = GR_Draw_Ellipse;
+}
+
 // The frame driver hands the real time that passed to the time sources that run on it; the game
 // root takes the frame's delta in its own stage.
 void AdvanceRealTimeSources(int64_t microseconds) {
@@ -931,6 +947,7 @@ void Startup_InstallAll() {
     Shell_ProvideBuiltinVariables();
     Gesture_ProvideBuiltinVariables();
     World_ProvideBuiltinVariables(GR_MarkTargetChanged);
+    Physics_ProvideBuiltinVariables();
     GR_ProvideBuiltinVariables();
     Font_ProvideBuiltinVariables();
     Sprite_ProvideBuiltinVariables();
@@ -942,6 +959,7 @@ void Startup_InstallAll() {
     World_InstallRoomHooks();
     Run_InstallHooks();
     InstallCollisionServices();
+    InstallPhysicsServices();
     Layer_InstallSequenceHooks();
     Path_InstallInstanceHooks();
     g_PathDrawHooks.lineStrip = GR_Draw_LineStrip;
@@ -1007,6 +1025,7 @@ void Startup_InstallAll() {
     Function_SetGroupRegistrar(FunctionGroup::Gamepad, Gamepad_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::Kavoko, RegisterKavokoGroup);
     Function_SetGroupRegistrar(FunctionGroup::Buffers, RegisterBuffersGroup);
+    Function_SetGroupRegistrar(FunctionGroup::Physics, Physics_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::Shaders, RegisterShadersGroup);
     File_ConnectReaders();
     VertexBuffer_SetBinaryBufferLookup(BufferManager_GetBytes);

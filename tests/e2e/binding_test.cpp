@@ -140,9 +140,9 @@ const VariableCase kCases[] = {
     {"delta_time", kWhole, false, 0, kAny,
      [](CInstance*) { return g_read > 0 && g_read == g_Run.frameDelta; }},
     {"layer", kWhole, false, 0, -1, nullptr},
+    {"phy_speed_x", kWhole, false, 0, kUndefined, nullptr},  // no body
     // Waiting for their subsystems: the "nothing there" value, and no write.
     {"sprite_width", kWhole, false, 0, 0, nullptr},
-    {"phy_speed_x", kWhole, false, 0, kUndefined, nullptr},
 };
 constexpr size_t kCaseCount = sizeof kCases / sizeof kCases[0];
 

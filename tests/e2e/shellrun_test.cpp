@@ -450,14 +450,12 @@ const char* const kWaitingForSubsystems[] = {
     // sequences, gamepads and the objects' event lists
     "EventStageHooks.sequencesPerformEvent",
     "EventStageHooks.joystickQuery",
-    // sprite sequences, skeletons and physics
+    // sprite sequences and skeletons
     "InstanceWorldHooks.spriteSequenceFirstKey",
     "InstanceWorldHooks.skeletonCreate",
     "InstanceWorldHooks.skeletonDelete",
     "InstanceWorldHooks.skeletonFrameCount",
     "InstanceWorldHooks.skeletonScaleFrame",
-    "InstanceWorldHooks.physicsDestroy",
-    "InstanceWorldHooks.physicsCreate",
     "InstanceWorldHooks.defaultDrawDepth",
     // texture groups
     "TexturePageHooks.rebuildGroups",
@@ -494,10 +492,7 @@ const char* const kWaitingForSubsystems[] = {
     "GameStateHooks.saveBuffer",
     "GameStateHooks.loadFile",
     "GameStateHooks.loadBuffer",
-    // physics, sequences, tilesets, effects
-    "RoomWorldHooks.createPhysicsWorld",
-    "RoomWorldHooks.copyPhysicsWorld",
-    "RoomWorldHooks.deletePhysicsWorld",
+    // sequences, tilesets, effects
     "RoomWorldHooks.spriteFrameCount",
     "RoomWorldHooks.loadSequences",
     "RoomWorldHooks.spritePlayback",
@@ -506,7 +501,7 @@ const char* const kWaitingForSubsystems[] = {
     "RoomWorldHooks.queueSequenceMoments",
     "RoomWorldHooks.tilesetAnimation",
     "RoomWorldHooks.isEffectInstance",
-    // texture groups, saves, gamepads, effects, extensions, sequences, networking, physics,
+    // texture groups, saves, gamepads, effects, extensions, sequences, networking,
     // video, the debugger link and the profiler
     "RunHooks.applyQueuedLoad",
     "RunHooks.textureManagerFrame",
@@ -521,7 +516,6 @@ const char* const kWaitingForSubsystems[] = {
     "RunHooks.effectsStep",
     "RunHooks.sequenceStep",
     "RunHooks.spriteMessages",
-    "RunHooks.physicsStep",
     "RunHooks.sequenceEndStep",
     "RunHooks.wallpaperMessages",
     "RunHooks.debuggerRestart",

@@ -641,41 +641,10 @@ struct WaitingEntry {
     BuiltinVarGetter answer;
 };
 
-#define PHYSICS(name) \
-    { name, "physics", Unprovided }
-
 const WaitingEntry kWaiting[] = {
     {"cursor_sprite", "sprites", AnswerMinusOne},
     {"sequence_instance", "sequences", Unprovided},
     {"drawn_by_sequence", "sequences", AnswerZero},
-    PHYSICS("phy_rotation"),
-    PHYSICS("phy_position_x"),
-    PHYSICS("phy_position_y"),
-    PHYSICS("phy_angular_velocity"),
-    PHYSICS("phy_linear_velocity_x"),
-    PHYSICS("phy_linear_velocity_y"),
-    PHYSICS("phy_speed_x"),
-    PHYSICS("phy_speed_y"),
-    PHYSICS("phy_angular_damping"),
-    PHYSICS("phy_linear_damping"),
-    PHYSICS("phy_bullet"),
-    PHYSICS("phy_fixed_rotation"),
-    PHYSICS("phy_active"),
-    PHYSICS("phy_mass"),
-    PHYSICS("phy_inertia"),
-    PHYSICS("phy_com_x"),
-    PHYSICS("phy_com_y"),
-    PHYSICS("phy_speed"),
-    PHYSICS("phy_dynamic"),
-    PHYSICS("phy_kinematic"),
-    PHYSICS("phy_sleeping"),
-    PHYSICS("phy_position_xprevious"),
-    PHYSICS("phy_position_yprevious"),
-    PHYSICS("phy_collision_points"),
-    PHYSICS("phy_collision_x"),
-    PHYSICS("phy_collision_y"),
-    PHYSICS("phy_col_normal_x"),
-    PHYSICS("phy_col_normal_y"),
     {"view_current", "view drawing", AnswerZero},
     {"view_surface_id", "view surfaces", AnswerMinusOne},
     {"rollback_current_frame", "rollback", Unprovided},
@@ -688,7 +657,6 @@ const WaitingEntry kWaiting[] = {
     {"wallpaper_subscription_data", "live wallpaper", Unprovided},
 };
 
-#undef PHYSICS
 
 const WaitingEntry* FindWaiting(const char* name) {
     for (const WaitingEntry& w : kWaiting)

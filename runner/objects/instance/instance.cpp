@@ -128,6 +128,9 @@ void CInstance::DeleteSkeletons() {
 void CInstance::ReleaseRunnerState() {
     Unregister();
     DeleteSkeletons();
+    // The body's user data names this instance: it goes before the instance does.
+    if (physicsObject && g_InstanceWorldHooks.physicsDestroy) g_InstanceWorldHooks.physicsDestroy(this, nullptr);
+    physicsObject = nullptr;
     runnerStateReleased_ = true;
 }
 

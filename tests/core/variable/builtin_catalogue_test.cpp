@@ -122,7 +122,7 @@ TEST_F(Catalogue, VariablesWaitingForTheirSubsystemAnswerNothingThereAndRefuseWr
         double value;
     } cases[] = {
         {"view_current", VALUE_REAL, 0},      {"cursor_sprite", VALUE_REAL, -1},
-        {"phy_speed_x", VALUE_UNDEFINED, 0},
+        {"sequence_instance", VALUE_UNDEFINED, 0},
         {"drawn_by_sequence", VALUE_REAL, 0}, {"rollback_game_running", VALUE_UNDEFINED, 0},
     };
     for (const auto& c : cases) {

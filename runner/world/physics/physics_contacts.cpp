@@ -1,0 +1,162 @@
+#include "runner/world/physics/physics_contacts.h"
+
+#include <box2d/b2_contact.h>
+#include <box2d/b2_fixture.h>
+
+#include "runner/core/error/console.h"
+#include "runner/objects/instance/instance.h"
+#include "runner/world/physics/physics_object.h"
+#include "runner/world/physics/physics_world.h"
+
+void CRunnerContactListener::BeginContact(b2Contact* contact) {
+    if (contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor())
+        world_->PushContact(contact);
+}
+
+void CRunnerContactListener::PostSolve(b2Contact* contact, const b2ContactImpulse*) {
+    world_->PushContact(contact);
+}
+
+bool CRunnerContactFilter::ShouldCollide(b2Fixture* a, b2Fixture* b) {
+    const b2Filter& fa = a->GetFilterData();
+    const b2Filter& fb = b->GetFilterData();
+    if (fa.groupIndex == fb.groupIndex && fa.groupIndex != 0) return fa.groupIndex > 0;
+    return (Physics_FixtureMask(a) & Physics_FixtureCategory(b)) != 0 &&
+           (Physics_FixtureMask(b) & Physics_FixtureCategory(a)) != 0;
+}
+
+// The 32-bit category sits in the low half of the user data word, the mask in the high half.
+static_assert(sizeof(uintptr_t) >= 8, "fixture bits need a 64-bit user data word");
+
+void Physics_SetFixtureBits(b2Fixture* fixture, uint32_t category, uint32_t mask) {
+    fixture->GetUserData().pointer = (static_cast<uintptr_t>(mask) << 32) | category;
+}
+// The library offers its user data only through a non-const accessor.
+uint32_t Physics_FixtureCategory(const b2Fixture* fixture) {
+    return static_cast<uint32_t>(const_cast<b2Fixture*>(fixture)->GetUserData().pointer & 0xFFFFFFFFu);
+}
+uint32_t Physics_FixtureMask(const b2Fixture* fixture) {
+    return static_cast<uint32_t>(const_cast<b2Fixture*>(fixture)->GetUserData().pointer >> 32);
+}
+
+// ---- the contact stack -------------------------------------------------------------------------
+
+void CPhysicsWorld::GrowContacts() {
+    contacts_.resize(contacts_.size() + 10);
+}
+
+void CPhysicsWorld::PushContact(b2Contact* contact) {
+    b2Fixture* a = contact->GetFixtureA();
+    b2Fixture* b = contact->GetFixtureB();
+    const b2Manifold* m = contact->GetManifold();
+    b2WorldManifold wm;
+    wm.Initialize(m, a->GetBody()->GetTransform(), a->GetShape()->m_radius, b->GetBody()->GetTransform(),
+                  b->GetShape()->m_radius);
+    auto fill = [&](PhysicsContactRecord& r, int32_t k) {
+        r.manifolds[k] = *m;
+        float* w = r.worldPoints[k];
+        w[0] = wm.normal.x;
+        w[1] = wm.normal.y;
+        w[2] = wm.points[0].x;
+        w[3] = wm.points[0].y;
+        w[4] = wm.points[1].x;
+        w[5] = wm.points[1].y;
+    };
+    for (int32_t i = 0; i < contactCount_; ++i) {
+        PhysicsContactRecord& r = contacts_[i];
+        if (!((r.fixtureA == a && r.fixtureB == b) || (r.fixtureA == b && r.fixtureB == a))) continue;
+        if (r.manifoldCount >= kPhysicsMaxManifolds) {
+            if (MainConsole) MainConsole->Output("WARNING: Too many manifolds in collision\n");
+            return;
+        }
+        fill(r, r.manifoldCount++);
+        return;
+    }
+    if (contactCount_ >= static_cast<int32_t>(contacts_.size())) GrowContacts();
+    PhysicsContactRecord& r = contacts_[contactCount_++];
+    r.manifoldCount = 1;
+    r.fixtureA = a;
+    r.fixtureB = b;
+    fill(r, 0);
+}
+
+PhysicsContactRecord* CPhysicsWorld::PopContact() {
+    if (contactCount_ == 0) return nullptr;
+    return &contacts_[--contactCount_];
+}
+
+void CPhysicsWorld::ForgetFixtureContacts(const b2Fixture* fixture) {
+    // Popped records too: the one being dispatched must not reach a fixture that is gone.
+    for (PhysicsContactRecord& r : contacts_) {
+        if (r.fixtureA == fixture) r.fixtureA = nullptr;
+        if (r.fixtureB == fixture) r.fixtureB = nullptr;
+    }
+}
+
+// ---- contact queries ---------------------------------------------------------------------------
+
+namespace {
+
+const PhysicsContactRecord* RecordOf(const CPhysicsWorld* world, const CInstance* instance) {
+    if (!world || !instance) return nullptr;
+    const PhysicsContactRecord* r = world->currentContact;
+    if (!r) return nullptr;
+    for (const b2Fixture* f : {r->fixtureA, r->fixtureB})
+        if (f && reinterpret_cast<const CInstance*>(
+                     const_cast<b2Fixture*>(f)->GetBody()->GetUserData().pointer) == instance)
+            return r;
+    return nullptr;
+}
+
+// The manifold holding point index i, and the point's place in it; -1 past the last point.
+int32_t Locate(const PhysicsContactRecord* r, int32_t index, int32_t* point) {
+    if (index < 0) return -1;
+    int32_t before = 0;
+    for (int32_t k = 0; k < r->manifoldCount; ++k) {
+        const int32_t n = r->manifolds[k].pointCount;
+        if (index < before + n) {
+            *point = index - before;
+            return k;
+        }
+        before += n;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int32_t Physics_GetContactPointCount(const CPhysicsWorld* world, const CInstance* instance) {
+    const PhysicsContactRecord* r = RecordOf(world, instance);
+    if (!r) return 0;
+    int32_t n = 0;
+    for (int32_t k = 0; k < r->manifoldCount; ++k) n += r->manifolds[k].pointCount;
+    return n;
+}
+
+namespace {
+
+// Manifold k's normal (offset 0) or point p (offset 2 + 2p), divided by `unit`.
+bool ContactPair(const CPhysicsWorld* world, const CInstance* instance, int32_t index, bool normal, float* x,
+                 float* y) {
+    const PhysicsContactRecord* r = RecordOf(world, instance);
+    int32_t p = 0;
+    const int32_t k = r ? Locate(r, index, &p) : -1;
+    if (k < 0) return false;
+    const int32_t at = normal ? 0 : 2 + 2 * p;
+    const float unit = normal ? 1.0f : world->scale;
+    *x = r->worldPoints[k][at] / unit;
+    *y = r->worldPoints[k][at + 1] / unit;
+    return true;
+}
+
+}  // namespace
+
+bool Physics_GetContactPoint(const CPhysicsWorld* world, const CInstance* instance, int32_t index, float* x,
+                             float* y) {
+    return ContactPair(world, instance, index, false, x, y);
+}
+
+bool Physics_GetContactNormal(const CPhysicsWorld* world, const CInstance* instance, int32_t index, float* x,
+                              float* y) {
+    return ContactPair(world, instance, index, true, x, y);
+}

@@ -34,6 +34,7 @@
 #include "runner/library/ds/ds_core.h"
 #include "runner/graphics/maths/matrix.h"
 #include "runner/graphics/texture/gpu_texture.h"
+#include "runner/graphics/tileset/background.h"
 #include "runner/graphics/vertex/vertex_format.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/object/object_table.h"
@@ -299,6 +300,7 @@ bool Graphics_Init() {
         return false;
     }
     Step("Tileset_InitTextures()");
+    Tileset_InitTextures();
     Step("Sprite_InitTextures()");
     return true;
 }
@@ -443,6 +445,7 @@ void Runner_Shutdown() {
         File_ResetTables();
         // Sprites and fonts of the data file read it in place: they go before the image does.
         Sprite_FreeAll();
+        Background_Shutdown();
         Text_Shutdown();
         Font_Shutdown();
         GameData_Release();

@@ -33,6 +33,8 @@
 #include "runner/graphics/prim/primitives.h"
 #include "runner/graphics/maths/matrix_builtins.h"
 #include "runner/graphics/page/texture_page.h"
+#include "runner/graphics/texgroup/texture_uvs.h"
+#include "runner/graphics/tileset/tileset_builtins.h"
 #include "runner/graphics/shader/current_shader.h"
 #include "runner/graphics/surface/surface.h"
 #include "runner/graphics/texture/gpu_texture.h"
@@ -123,6 +125,7 @@
 #include "runner/world/run/run_install.h"
 #include "runner/world/run/world_variables.h"
 #include "runner/app/run_wiring.h"
+#include "runner/app/texture_wiring.h"
 
 namespace {
 
@@ -268,6 +271,7 @@ void RegisterKavokoGroup() {
     SystemStubs_Register();
     Input_RegisterPlatformStubs();
     Layer_RegisterBuiltins();
+    Tileset_RegisterBuiltins();
 }
 
 void RegisterGraphicGroup() {
@@ -276,6 +280,7 @@ void RegisterGraphicGroup() {
     Prim_RegisterBuiltins();
     MatrixLights_RegisterBuiltins();
     Font_RegisterBuiltins();
+    Texture_RegisterBuiltins();
 }
 
 void RegisterDsGroup() {
@@ -934,6 +939,7 @@ void Startup_InstallAll() {
     InstallDebugServices();
     InstallMotionGridServices();
     InstallSpriteServices();
+    InstallTextureServices();
 
     // The run's hooks, then the frame driver's table merged from its owners.
     Startup_WireRun();

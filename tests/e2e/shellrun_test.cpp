@@ -535,7 +535,6 @@ const char* const kWaitingForSubsystems[] = {
     "RoomWorldHooks.spriteFrameSequence",
     "RoomWorldHooks.wrapSequenceHead",
     "RoomWorldHooks.queueSequenceMoments",
-    "RoomWorldHooks.tilesetAnimation",
     "RoomWorldHooks.particleAssetExists",
     "RoomWorldHooks.createElementParticleSystem",
     "RoomWorldHooks.isEffectInstance",

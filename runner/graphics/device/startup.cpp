@@ -11,6 +11,7 @@
 #include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/shader/shader.h"
 #include "runner/graphics/texture/gpu_texture.h"
+#include "runner/graphics/tileset/background.h"
 #include "runner/graphics/vertex/vertex_buffer.h"
 #include "runner/graphics/window/game_window.h"
 #include "runner/shell/datafile/game_data.h"
@@ -81,6 +82,7 @@ void ApplyWindowResize() {
 void GR_InstallStartupHooks() {
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("SHDR"), ReadShaders);
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("EMBI"), ReadEmbeddedImages);
+    GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("BGND"), Background_LoadChunk);
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("TPAG"), TexturePages_KeepChunk);
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("TXTR"), Texture_LoadChunk);
     TexturePageHooks pages;

@@ -1,0 +1,89 @@
+#include "runner/app/texture_wiring.h"
+
+#include <map>
+#include <vector>
+
+#include "runner/graphics/device/graphics.h"
+#include "runner/graphics/tileset/background.h"
+#include "runner/library/ds/ds_list.h"
+#include "runner/library/maths/handle_builtins.h"
+#include "runner/sprites/sprite.h"
+#include "runner/world/layer_builtins.h"
+#include "runner/world/room.h"
+#include "runner/world/tilemap/tileset.h"
+
+namespace {
+
+// The world reads tilesets through its own small record; each lookup refreshes the record of that
+// index (the map keeps records in place, so a pointer handed out stays valid).
+const TilesetInfo* WorldTileset(int32_t index) {
+    static std::map<int32_t, TilesetInfo> records;
+    const CBackground* b = Tileset_Data(index);
+    if (!b) return nullptr;
+    TilesetInfo& t = records[index];
+    t.tileWidth = b->tileWidth;
+    t.tileHeight = b->tileHeight;
+    t.framesPerTile = b->frameCount > 0 ? b->frameCount : 1;
+    t.frameTime = b->frameLength;
+    t.tileCount = b->tileCount;
+    t.frameTable = b->frames.empty() ? nullptr : b->frames.data();
+    t.frameTableLength = static_cast<int32_t>(b->frames.size());
+    t.spriteIndex = b->furtherValue;
+    return &t;
+}
+
+// A sprite's frame mask as one byte per pixel over the whole sprite, cached until the sprite's mask
+// block changes.
+bool SpriteTileMask(int32_t sprite, int32_t frame, TileMaskInfo* out) {
+    struct Cached {
+        const uint8_t* source = nullptr;
+        std::vector<uint8_t> bytes;
+    };
+    static std::map<std::pair<int32_t, int32_t>, Cached> cache;
+    const CSprite* s = Sprite_Data(sprite);
+    if (!s || s->frameCount <= 0) return false;
+    const int32_t f = ((frame % s->frameCount) + s->frameCount) % s->frameCount;
+    const uint8_t* mask = s->GetCollisionMask(f);
+    if (!mask || s->width <= 0 || s->height <= 0) return false;
+    Cached& c = cache[{sprite, f}];
+    const size_t size = static_cast<size_t>(s->width) * static_cast<size_t>(s->height);
+    if (c.source != mask || c.bytes.size() != size) {
+        c.source = mask;
+        c.bytes.assign(size, 0);
+        for (int32_t y = 0; y < s->height; ++y)
+            for (int32_t x = 0; x < s->width; ++x)
+                c.bytes[static_cast<size_t>(y) * static_cast<size_t>(s->width) + static_cast<size_t>(x)] =
+                    s->TestMaskPoint(x, y, mask) ? 1 : 0;
+    }
+    out->precise = s->collisionKind == kCollisionPrecise;
+    out->width = s->width;
+    out->height = s->height;
+    out->xorigin = s->originX;
+    out->yorigin = s->originY;
+    out->bits = c.bytes.data();
+    return true;
+}
+
+}  // namespace
+
+void InstallTextureServices() {
+    TilesetProviders providers;
+    providers.tileset = WorldTileset;
+    providers.spriteMask = SpriteTileMask;
+    providers.listAdd = [](int32_t list, const RValue* value) {
+        if (CDS_List* l = DsList_Find(list)) l->Add(value);
+    };
+    Tileset_SetProviders(providers);
+    g_RoomWorldHooks.tilesetAnimation = [](int32_t tileset, int64_t* frameTime, int32_t* frames) {
+        const CBackground* b = Tileset_Data(tileset);
+        if (!b) return false;
+        *frameTime = b->frameLength;
+        *frames = b->frameCount;
+        return true;
+    };
+    g_LayerDrawHooks.drawTile = [](int32_t tileset, uint32_t word, int32_t frame, float x, float y, float depth) {
+        GR_SetDepth(depth);
+        Tileset_DrawTile(tileset, word, frame, x, y, 0xFFFFFFFF, 1.0f);
+    };
+    Handle_SetCheck(REFTYPE_TILESET, Tileset_Exists);
+}

@@ -4,12 +4,17 @@
 #include <vector>
 
 #include "runner/graphics/device/graphics.h"
+#include "runner/graphics/page/texture_page.h"
+#include "runner/graphics/texgroup/load_manager.h"
+#include "runner/graphics/texgroup/texgroup_builtins.h"
+#include "runner/graphics/texgroup/texture_group.h"
 #include "runner/graphics/tileset/background.h"
 #include "runner/library/ds/ds_list.h"
 #include "runner/library/maths/handle_builtins.h"
 #include "runner/sprites/sprite.h"
 #include "runner/world/layer_builtins.h"
 #include "runner/world/room.h"
+#include "runner/world/run/run.h"
 #include "runner/world/tilemap/tileset.h"
 
 namespace {
@@ -64,9 +69,61 @@ bool SpriteTileMask(int32_t sprite, int32_t frame, TileMaskInfo* out) {
     return true;
 }
 
+// The page of the placeholder sprite's first frame, -1 when there is none.
+int32_t PlaceholderPage() {
+    const TextureLoadManager* m = TextureLoadManager::Instance();
+    const CSprite* s = m ? Sprite_Data(m->placeholderSprite) : nullptr;
+    const TPageEntry* e = s ? s->GetTPE(0) : nullptr;
+    return e ? e->page : -1;
+}
+
+void InstallTextureLoader() {
+    TextureLoadManager::CreateInstance();
+    TextureLoadManager* m = TextureLoadManager::Instance();
+    m->Init();
+    TexturePageLoaderHooks loader;
+    loader.implicitLoading = [] { return TextureLoadManager::Instance()->implicitLoading; };
+    loader.asyncLoading = [] { return TextureLoadManager::Instance()->asynchronousLoading; };
+    loader.groupIsDynamic = [](int32_t group) {
+        const TextureGroup* g = TextureGroup_Get(group);
+        return g && g->loadType != 0;
+    };
+    loader.groupLoaded = [](int32_t group) {
+        const TextureGroup* g = TextureGroup_Get(group);
+        return g && g->loaded != 0;
+    };
+    loader.clearGroupLoaded = [](int32_t group) {
+        if (TextureGroup* g = TextureGroup_Get(group)) g->loaded = g->fetched = 0;
+    };
+    loader.updateGroupStatus = TextureGroup_UpdateStatus;
+    loader.groupJobPending = [](int32_t group) {
+        return TextureLoadManager::Instance()->FindGroupJob(group, false) != -1;
+    };
+    loader.pageLoadPending = [](int32_t id) { return TextureLoadManager::Instance()->PageLoadListed(id); };
+    loader.loadGroup = [](int32_t group, bool asynchronous) {
+        TextureLoadManager::Instance()->LoadGroup(group, true, asynchronous);
+    };
+    loader.fetchPage = [](int32_t id, bool asynchronous) {
+        TextureLoadManager::Instance()->FetchPage(id, true, asynchronous);
+    };
+    loader.placeholderPage = PlaceholderPage;
+    GR_Texture_SetLoaderHooks(loader);
+    g_RunHooks.textureManagerFrame = [] { TextureLoadManager::Instance()->Update(); };
+}
+
 }  // namespace
 
+void Texture_ForgetGameData() {
+    Background_FreeAll();
+    TextureGroup_FreeAll();
+}
+
+void Texture_RegisterGroupBuiltins() {
+    TextureGroup_RegisterBuiltins(Sprite_Exists);
+}
+
 void InstallTextureServices() {
+    InstallTextureLoader();
     TilesetProviders providers;
     providers.tileset = WorldTileset;
     providers.spriteMask = SpriteTileMask;

@@ -226,6 +226,7 @@ void BeforeWalk() {
     Sequence_Clear();
     Path_FreeAll();
     Language_Clear();
+    Texture_ForgetGameData();
 }
 
 void AfterWalk() {
@@ -281,6 +282,7 @@ void RegisterGraphicGroup() {
     MatrixLights_RegisterBuiltins();
     Font_RegisterBuiltins();
     Texture_RegisterBuiltins();
+    Texture_RegisterGroupBuiltins();
 }
 
 void RegisterDsGroup() {

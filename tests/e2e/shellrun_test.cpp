@@ -435,18 +435,6 @@ const char* const kWaitingForSubsystems[] = {
     "VariableWorld.runningSelfId",
     "VariableWorld.makeBuiltinMethod",
     "VariableWorld.showMessage",
-    // texture groups and page streaming
-    "TexturePageLoaderHooks.implicitLoading",
-    "TexturePageLoaderHooks.asyncLoading",
-    "TexturePageLoaderHooks.groupIsDynamic",
-    "TexturePageLoaderHooks.groupLoaded",
-    "TexturePageLoaderHooks.clearGroupLoaded",
-    "TexturePageLoaderHooks.updateGroupStatus",
-    "TexturePageLoaderHooks.groupJobPending",
-    "TexturePageLoaderHooks.pageLoadPending",
-    "TexturePageLoaderHooks.loadGroup",
-    "TexturePageLoaderHooks.fetchPage",
-    "TexturePageLoaderHooks.placeholderPage",
     // the quad drawing state and perspective cameras
     "QuadHooks.cornerIdentification",
     "QuadHooks.perspectiveCameraActive",
@@ -488,8 +476,6 @@ const char* const kWaitingForSubsystems[] = {
     "RoomTableHooks.markLoadedCameras",
     // HTTP
     "AsyncHooks.reapHttpThreads",
-    // texture groups
-    "TexturePageHooks.rebuildGroups",
     // live wallpaper, virtual keys, game change, the debugger link and the profiler
     "FrameDriverHooks.coverTest",
     "FrameDriverHooks.drawVirtualKeys",
@@ -541,7 +527,6 @@ const char* const kWaitingForSubsystems[] = {
     // texture groups, saves, gamepads, cameras, effects, extensions, sequences, networking, physics,
     // particles, video, the debugger link and the profiler
     "RunHooks.applyQueuedLoad",
-    "RunHooks.textureManagerFrame",
     "RunHooks.loadSavedGame",
     "RunHooks.setUpRoomViews",
     "RunHooks.dropUnkeptCameras",

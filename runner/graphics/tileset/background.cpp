@@ -14,7 +14,7 @@ std::vector<std::string> g_names;
 std::vector<bool> g_named;
 
 constexpr uint32_t kRecordWords = 6;          // name .. tileset version
-constexpr uint32_t kTilesetFieldsSize = 44;   // offsets 24 to 67: seven words, the further value, u64
+constexpr uint32_t kTilesetFieldsSize = 40;  // offsets 24 to 63: seven words, the further value, u64
 constexpr int64_t kMaxFrameTableWords = 1 << 24;  // 64 MB of tile ids: more than any image can hold
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/texgroup/texture_uvs.h"
 #include "runner/graphics/tileset/tileset_builtins.h"
+#include "runner/sprites/sprite_texture_builtins.h"
 #include "runner/graphics/shader/current_shader.h"
 #include "runner/graphics/surface/surface.h"
 #include "runner/graphics/texture/gpu_texture.h"
@@ -283,6 +284,7 @@ void RegisterGraphicGroup() {
     Font_RegisterBuiltins();
     Texture_RegisterBuiltins();
     Texture_RegisterGroupBuiltins();
+    Sprite_RegisterTextureBuiltins();
 }
 
 void RegisterDsGroup() {

@@ -245,6 +245,26 @@ TEST_F(Textures, TilesetQueries) {
     });
 }
 
+TEST_F(Textures, SpriteTextures) {
+    InStep([](CInstance* self) {
+        Val texture = Call(self, "sprite_get_texture", {Val(1), Val(-3)});  // one frame: frame 0
+        EXPECT_EQ(texture.Kind(), VALUE_PTR);
+        EXPECT_EQ(Numbers(Call(self, "sprite_get_uvs", {Val(1), Val(0)})),
+                  Numbers(Call(self, "tileset_get_uvs", {Val(0)})));  // the same entry
+        EXPECT_EQ(Numbers(Call(self, "texture_get_uvs", {texture})), Numbers(Call(self, "sprite_get_uvs", {Val(1), Val(5)})));
+        // A negative sub-image takes the calling instance's frame.
+        const std::vector<double> box = Numbers(Call(self, "sprite_get_uvs", {Val(0), Val(-1)}));
+        ASSERT_EQ(box.size(), 8u);
+        EXPECT_NEAR(box[2], 8.0 / 24, 1e-6);
+        EXPECT_EQ(Call(self, "texture_get_width", {texture}).Real(), 1);
+        EXPECT_EQ(Call(self, "texture_get_height", {Val(-1)}).Real(), 1);
+        EXPECT_EQ(ErrorOf([&] { Call(self, "sprite_get_texture", {Val(9), Val(0)}); }),
+                  "Trying to get texture from non-existing sprite.");
+        EXPECT_EQ(ErrorOf([&] { Call(self, "sprite_get_uvs", {Val(9), Val(0)}); }),
+                  "Trying to get texture from non-existing sprite.");
+    });
+}
+
 TEST_F(Textures, DynamicGroupLoadsFromItsPageFileAndUnloads) {
     double levelPage = -1;
     InStep([&](CInstance* self) {

@@ -138,7 +138,8 @@ void InstallTextureServices() {
         *frames = b->frameCount;
         return true;
     };
-    g_LayerDrawHooks.drawTile = [](int32_t tileset, uint32_t word, int32_t frame, float x, float y, float depth) {
+    g_LayerDrawHooks.drawTile = [](int32_t tileset, uint32_t word, int32_t frame, float x, float y,
+                                   float depth) {
         GR_SetDepth(depth);
         Tileset_DrawTile(tileset, word, frame, x, y, 0xFFFFFFFF, 1.0f);
     };

@@ -51,8 +51,10 @@ void SpriteTexture(RValue* result, int32_t index, int32_t frame) {
         return Error_Raise("sprite_get_texture: not supported for skeleton based sprites");
     }
     int64_t handle = -1;
-    if (const TPageEntry* e = s->GetTPE(frame)) handle = static_cast<int64_t>(reinterpret_cast<intptr_t>(e));
-    else handle = s->GetTexture(frame);
+    if (const TPageEntry* e = s->GetTPE(frame))
+        handle = static_cast<int64_t>(reinterpret_cast<intptr_t>(e));
+    else
+        handle = s->GetTexture(frame);
     Texture_ResultHandle(result, handle);
 }
 

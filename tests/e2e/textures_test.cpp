@@ -88,8 +88,8 @@ E2EOptions TexturesGame() {
     external.width = 4;
     external.height = 4;
     Zvpack_WriteTXTR(w, {page, external});
-    const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}},
-                                                         {{8, 0, 16, 8, 0, 0, 16, 8, 16, 8, 0}}});
+    const std::vector<size_t> at =
+        Zvpack_WriteTPAG(w, {{{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}}, {{8, 0, 16, 8, 0, 0, 16, 8, 16, 8, 0}}});
     SpriteInfo box;
     box.name = "spr_box";
     box.width = box.height = 8;
@@ -151,7 +151,8 @@ E2EOptions TexturesGame() {
     ground.tilemapWidth = 8;
     ground.tilemapHeight = 8;
     ground.cells.assign(64, 0);
-    for (int32_t i = 0; i < 8; ++i) ground.cells[static_cast<size_t>(5 * 8 + i)] = 1;  // the floor, y 40 to 47
+    for (int32_t i = 0; i < 8; ++i)
+        ground.cells[static_cast<size_t>(5 * 8 + i)] = 1;  // the floor, y 40 to 47
     room.layers = {instances, ground};
     Zvpack_WriteROOM(w, {room});
     E2EOptions o;
@@ -212,7 +213,8 @@ TEST_F(Textures, TilesetQueries) {
         EXPECT_NEAR(uvs[0], 8.0 / 24, 1e-6);
         EXPECT_NEAR(uvs[2], 1.0, 1e-6);
         EXPECT_EQ(Numbers(Call(self, "texture_get_uvs", {texture})), uvs);
-        EXPECT_EQ(Numbers(Call(self, "texture_get_uvs", {Val(0)})), (std::vector<double>{0, 0, 1, 1, 0, 0, 1, 1}));
+        EXPECT_EQ(Numbers(Call(self, "texture_get_uvs", {Val(0)})),
+                  (std::vector<double>{0, 0, 1, 1, 0, 0, 1, 1}));
         EXPECT_EQ(Call(self, "texture_get_width", {texture}).Real(), 1);
 
         Val info = Call(self, "tileset_get_info", {Val(0)});
@@ -251,16 +253,21 @@ TEST_F(Textures, SpriteTextures) {
         EXPECT_EQ(texture.Kind(), VALUE_PTR);
         EXPECT_EQ(Numbers(Call(self, "sprite_get_uvs", {Val(1), Val(0)})),
                   Numbers(Call(self, "tileset_get_uvs", {Val(0)})));  // the same entry
-        EXPECT_EQ(Numbers(Call(self, "texture_get_uvs", {texture})), Numbers(Call(self, "sprite_get_uvs", {Val(1), Val(5)})));
+        EXPECT_EQ(Numbers(Call(self, "texture_get_uvs", {texture})),
+                  Numbers(Call(self, "sprite_get_uvs", {Val(1), Val(5)})));
         // A negative sub-image takes the calling instance's frame.
         const std::vector<double> box = Numbers(Call(self, "sprite_get_uvs", {Val(0), Val(-1)}));
         ASSERT_EQ(box.size(), 8u);
         EXPECT_NEAR(box[2], 8.0 / 24, 1e-6);
         EXPECT_EQ(Call(self, "texture_get_width", {texture}).Real(), 1);
         EXPECT_EQ(Call(self, "texture_get_height", {Val(-1)}).Real(), 1);
-        EXPECT_EQ(ErrorOf([&] { Call(self, "sprite_get_texture", {Val(9), Val(0)}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "sprite_get_texture", {Val(9), Val(0)});
+                  }),
                   "Trying to get texture from non-existing sprite.");
-        EXPECT_EQ(ErrorOf([&] { Call(self, "sprite_get_uvs", {Val(9), Val(0)}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "sprite_get_uvs", {Val(9), Val(0)});
+                  }),
                   "Trying to get texture from non-existing sprite.");
     });
 }
@@ -272,8 +279,10 @@ TEST_F(Textures, DynamicGroupLoadsFromItsPageFileAndUnloads) {
         ASSERT_EQ(names.Kind(), VALUE_ARRAY);
         ASSERT_EQ(names.v.arr->length, 2);
         EXPECT_STREQ(RValue_StringText(&names.v.arr->items[1]), "Level");
-        EXPECT_EQ(Numbers(Call(self, "texturegroup_get_sprites", {Val("default")})), (std::vector<double>{0, 1}));
-        EXPECT_EQ(Numbers(Call(self, "texturegroup_get_tilesets", {Val("Default")})), (std::vector<double>{0}));
+        EXPECT_EQ(Numbers(Call(self, "texturegroup_get_sprites", {Val("default")})),
+                  (std::vector<double>{0, 1}));
+        EXPECT_EQ(Numbers(Call(self, "texturegroup_get_tilesets", {Val("Default")})),
+                  (std::vector<double>{0}));
         EXPECT_TRUE(Numbers(Call(self, "texturegroup_get_fonts", {Val("nothing")})).empty());
         const std::vector<double> pages = Numbers(Call(self, "texturegroup_get_textures", {Val("Level")}));
         ASSERT_EQ(pages.size(), 1u);
@@ -294,7 +303,9 @@ TEST_F(Textures, DynamicGroupLoadsFromItsPageFileAndUnloads) {
     double status = -1;
     ASSERT_TRUE(harness_->RunUntil(
         [&] {
-            InStep([&](CInstance* self) { status = Call(self, "texturegroup_get_status", {Val("Level")}).Real(); });
+            InStep([&](CInstance* self) {
+                status = Call(self, "texturegroup_get_status", {Val("Level")}).Real();
+            });
             return status == 3;
         },
         120));

@@ -157,7 +157,8 @@ TEST_F(TextureGroups, SynchronousLoadCountsAndUnloads) {
 TEST_F(TextureGroups, DefaultGroupsAndBadIndicesSayWhy) {
     Load();
     EXPECT_TRUE(m->LoadGroup(0, true, false));
-    EXPECT_TRUE(console.Saw("Only dynamic groups can be loaded with texturegroup_load() - \"Default\" is of type Default"));
+    EXPECT_TRUE(console.Saw(
+        "Only dynamic groups can be loaded with texturegroup_load() - \"Default\" is of type Default"));
     EXPECT_FALSE(m->UnloadGroup(0));
     EXPECT_TRUE(console.Saw("Texture group Default is in WAD and can't be unloaded"));
     EXPECT_TRUE(Resident(TextureGroup_Get(0)->textures[0]));

@@ -25,7 +25,8 @@ class ContentTilesets : public ::testing::Test {
         // Two 2 x 2 tiles side by side: red and green.
         std::vector<uint32_t> px(4 * 2);
         for (int32_t y = 0; y < 2; ++y)
-            for (int32_t x = 0; x < 4; ++x) px[static_cast<size_t>(y * 4 + x)] = x < 2 ? 0xFF0000FFu : 0xFF00FF00u;
+            for (int32_t x = 0; x < 4; ++x)
+                px[static_cast<size_t>(y * 4 + x)] = x < 2 ? 0xFF0000FFu : 0xFF00FF00u;
         ASSERT_TRUE(Image_WritePNGFile((folder_ + "/tiles.png").c_str(), px.data(), 4, 2));
     }
     void TearDown() override {
@@ -80,7 +81,7 @@ TEST_F(ContentTilesets, ATilesetPageAndRecordComeFromThePng) {
     ASSERT_NE(px, nullptr);
     ASSERT_EQ(w, 8);
     ASSERT_EQ(h, 4);
-    EXPECT_EQ(px[0], 0xFF0000FFu);      // the border repeats the red tile's corner
+    EXPECT_EQ(px[0], 0xFF0000FFu);  // the border repeats the red tile's corner
     EXPECT_EQ(px[1 * 8 + 2], 0xFF0000FFu);
     EXPECT_EQ(px[1 * 8 + 3], 0xFF0000FFu);  // right border of the red tile
     EXPECT_EQ(px[1 * 8 + 4], 0xFF00FF00u);  // left border of the green tile

@@ -31,8 +31,8 @@ class TextureChunks : public DataFileTest {
 // but for case.
 std::vector<uint8_t> Backgrounds(DataFileWriter& w, int32_t tileCount = 3) {
     Zvpack_WriteGEN8(w, DataFileTest::General());
-    std::vector<size_t> at =
-        Zvpack_WriteTPAG(w, {{{0, 0, 64, 32, 0, 0, 64, 32, 64, 32, 0}}, {{8, 4, 40, 20, 0, 0, 40, 20, 40, 20, 0}}});
+    std::vector<size_t> at = Zvpack_WriteTPAG(
+        w, {{{0, 0, 64, 32, 0, 0, 64, 32, 64, 32, 0}}, {{8, 4, 40, 20, 0, 0, 40, 20, 40, 20, 0}}});
     BackgroundInfo plain;
     plain.name = "bg_sky";
     plain.entry = {"TPAG", at[0]};
@@ -109,7 +109,8 @@ TEST_F(TextureChunks, TilesPickTheirAnimationFrameAndRectangle) {
     struct Case {
         int32_t tile, frame, shown;
     } cases[] = {{0, 0, 0}, {1, 0, 1}, {1, 1, 1}, {2, 0, 2}, {2, 1, 1}, {2, 3, 1}, {2, -1, 1}, {3, 0, 0}};
-    for (const Case& c : cases) EXPECT_EQ(Tileset_TileAt(ground, c.tile, c.frame), c.shown) << c.tile << "," << c.frame;
+    for (const Case& c : cases)
+        EXPECT_EQ(Tileset_TileAt(ground, c.tile, c.frame), c.shown) << c.tile << "," << c.frame;
     EXPECT_EQ(Tileset_FrameAt(ground, 0), 0);
     EXPECT_EQ(Tileset_FrameAt(ground, 260000), 1);
     EXPECT_EQ(Tileset_FrameAt(ground, 510000), 0);

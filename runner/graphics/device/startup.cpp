@@ -64,7 +64,8 @@ void RebuildGroups() {
     for (int32_t id = 0; id < GR_Texture_Count(); ++id) {
         const TexturePage* p = GR_Texture_Find(id);
         if (!p || p->fileIndex < 0) continue;
-        if (static_cast<size_t>(p->fileIndex) >= ids.size()) ids.resize(static_cast<size_t>(p->fileIndex) + 1, -1);
+        if (static_cast<size_t>(p->fileIndex) >= ids.size())
+            ids.resize(static_cast<size_t>(p->fileIndex) + 1, -1);
         ids[static_cast<size_t>(p->fileIndex)] = id;
     }
     TextureGroup_RemapTextureIds(ids);

@@ -23,9 +23,20 @@ constexpr uint32_t kMarkerWord = 0x5CA1AB13u;
 
 // Page loads end in 10; the failing states 11 to 14 pass through their result first.
 enum : int32_t {
-    kStart = 0, kRead = 1, kReading = 2, kDecode = 3, kDecoding = 4, kCreateFromFile = 5,
-    kCreateFromPixels = 6, kPrefetch = 7, kDone = 8, kCancelled = 9, kRemove = 10, kNoRecord = 11,
-    kReadFailed = 12, kDecodeFailed = 13,
+    kStart = 0,
+    kRead = 1,
+    kReading = 2,
+    kDecode = 3,
+    kDecoding = 4,
+    kCreateFromFile = 5,
+    kCreateFromPixels = 6,
+    kPrefetch = 7,
+    kDone = 8,
+    kCancelled = 9,
+    kRemove = 10,
+    kNoRecord = 11,
+    kReadFailed = 12,
+    kDecodeFailed = 13,
 };
 
 int32_t NextId(int32_t* counter) {
@@ -53,6 +64,32 @@ void FreeData(TexturePageLoad* load) {
     load->dataSize = 0;
 }
 
+void FreePixels(TexturePageLoad* load) {
+    if (void* px = load->pixels.exchange(nullptr)) ReadPNG_FreeImage(px);
+}
+
+// The checks every step after the read makes: a cancelled load, a vanished page record, a page that
+// became resident meanwhile. True when one of them settled the load's next state.
+bool Settled(TexturePageLoad* load, const TexturePage* p, bool toPrefetch) {
+    if (load->cancelled) {
+        FreeData(load);
+        FreePixels(load);
+        load->state = kCancelled;
+        return true;
+    }
+    if (!p) {
+        load->state = kNoRecord;
+        return true;
+    }
+    if (Resident(p)) {
+        FreeData(load);
+        FreePixels(load);
+        load->state = toPrefetch ? kPrefetch : kDone;
+        return true;
+    }
+    return false;
+}
+
 void MarkFailed(TexturePageLoad* load, const char* why) {
     if (load->record) load->record->failed = -1;
     load->state = kReadFailed;
@@ -61,14 +98,18 @@ void MarkFailed(TexturePageLoad* load, const char* why) {
 }
 
 void OnRead(void* block, int32_t size, void* user) {
-    if (g_manager) g_manager->OnPageRead(block, size, static_cast<int32_t>(reinterpret_cast<intptr_t>(user)));
-    else if (block) MemoryManager_Free(block, false);
+    if (g_manager)
+        g_manager->OnPageRead(block, size, static_cast<int32_t>(reinterpret_cast<intptr_t>(user)));
+    else if (block)
+        MemoryManager_Free(block, false);
 }
 
 void OnDecoded(void* pixels, int32_t width, int32_t height, void* user) {
     const auto id = static_cast<int32_t>(reinterpret_cast<intptr_t>(user));
-    if (g_manager) g_manager->OnPageDecoded(pixels, width, height, id);
-    else if (pixels) ReadPNG_FreeImage(pixels);
+    if (g_manager)
+        g_manager->OnPageDecoded(pixels, width, height, id);
+    else if (pixels)
+        ReadPNG_FreeImage(pixels);
 }
 
 void OnQoifDecoded(void* pixels, int32_t width, int32_t height, void* user, bool) {
@@ -82,8 +123,8 @@ bool CreateTexture(TexturePageLoad* load) {
     if (g_TextureDebugLevel > 0 && MainConsole)
         MainConsole->Output("Loaded texture - %s - %d(%08x)\n", load->fileName.c_str(), size, size);
     TextureInfo info;
-    GPUTexture* t = GR_D3D_CreateTextureFromImage(static_cast<const uint8_t*>(data), static_cast<size_t>(size),
-                                                  &info, false, false);
+    GPUTexture* t = GR_D3D_CreateTextureFromImage(static_cast<const uint8_t*>(data),
+                                                  static_cast<size_t>(size), &info, false, false);
     if (!t) {
         MemoryManager_Free(data, false);
         return false;
@@ -121,10 +162,6 @@ void TextureLoadManager::CreateInstance() {
 
 void TextureLoadManager::Init() {
     initialised_ = true;
-}
-
-void TextureLoadManager::FreePixels(TexturePageLoad* load) {
-    if (void* px = load->pixels.exchange(nullptr)) ReadPNG_FreeImage(px);
 }
 
 void TextureLoadManager::Update() {
@@ -195,7 +232,8 @@ bool TextureLoadManager::FetchTexture(TexturePageLoad* load, bool asynchronous) 
                     data = LoadSave_ReadSaveFile(name, &size);
                 } else if (asynchronous) {
                     load->state = kReading;
-                    if (!LoadSave_ReadBundleFileAsync(name, OnRead, reinterpret_cast<void*>(intptr_t{load->id})))
+                    if (!LoadSave_ReadBundleFileAsync(name, OnRead,
+                                                      reinterpret_cast<void*>(intptr_t{load->id})))
                         MarkFailed(load, "could not be read");
                     return false;
                 } else {
@@ -214,20 +252,7 @@ bool TextureLoadManager::FetchTexture(TexturePageLoad* load, bool asynchronous) 
             case kDecoding:
                 return false;
             case kDecode: {
-                if (load->cancelled) {
-                    FreeData(load);
-                    load->state = kCancelled;
-                    break;
-                }
-                if (!p) {
-                    load->state = kNoRecord;
-                    break;
-                }
-                if (Resident(p)) {
-                    FreeData(load);
-                    load->state = load->prefetch ? kPrefetch : kDone;
-                    break;
-                }
+                if (Settled(load, p, load->prefetch)) break;
                 void* data = load->data.load();
                 const int32_t size = load->dataSize.load();
                 if (!data || size <= 0) {
@@ -257,22 +282,7 @@ bool TextureLoadManager::FetchTexture(TexturePageLoad* load, bool asynchronous) 
             case kCreateFromFile:
             case kCreateFromPixels: {
                 const bool withPixels = load->state == kCreateFromPixels;
-                if (load->cancelled) {
-                    FreeData(load);
-                    FreePixels(load);
-                    load->state = kCancelled;
-                    break;
-                }
-                if (!p) {
-                    load->state = kNoRecord;
-                    break;
-                }
-                if (Resident(p)) {
-                    FreeData(load);
-                    FreePixels(load);
-                    load->state = withPixels || !load->prefetch ? kDone : kPrefetch;
-                    break;
-                }
+                if (Settled(load, p, !withPixels && load->prefetch)) break;
                 if (!load->data.load()) {
                     MarkFailed(load, "is empty");
                     break;
@@ -347,7 +357,8 @@ void TextureLoadManager::OnPageDecoded(void* pixels, int32_t width, int32_t heig
     }
     l->state = kDecodeFailed;
     if (l->record) l->record->failed = -1;
-    if (MainConsole) MainConsole->Output("Texture page file \"%s\" could not be decoded\n", l->fileName.c_str());
+    if (MainConsole)
+        MainConsole->Output("Texture page file \"%s\" could not be decoded\n", l->fileName.c_str());
 }
 
 void TextureLoadManager::FetchPage(int32_t page, bool prefetch, bool asynchronous) {
@@ -382,12 +393,18 @@ bool TextureLoadManager::StepGroupJob(TextureGroupJob* job, bool asynchronous) {
                 }
                 break;
             case 1:
-                if (job->cancelled) job->state = 3;
-                else if (!g) job->state = 5;
-                else if (g->failed) job->state = 6;
-                else if (g->loaded && (!job->prefetch || g->fetched)) job->state = 2;
-                else if (!asynchronous) job->state = 6;  // nothing more will arrive: a page is missing
-                else return false;
+                if (job->cancelled)
+                    job->state = 3;
+                else if (!g)
+                    job->state = 5;
+                else if (g->failed)
+                    job->state = 6;
+                else if (g->loaded && (!job->prefetch || g->fetched))
+                    job->state = 2;
+                else if (!asynchronous)
+                    job->state = 6;  // nothing more will arrive: a page is missing
+                else
+                    return false;
                 break;
             case 2:
             case 3:
@@ -407,11 +424,13 @@ bool TextureLoadManager::LoadGroup(int32_t group, bool prefetch, bool asynchrono
     TextureGroup* g = TextureGroup_Get(group);
     if (!g) {
         if (MainConsole)
-            MainConsole->Output("TextureLoadManager::LoadGroup(): Texture group with index %d not found\n", group);
+            MainConsole->Output("TextureLoadManager::LoadGroup(): Texture group with index %d not found\n",
+                                group);
         return false;
     }
     if (g->loadType == 0) {
-        Say("TextureLoadManager::LoadGroup(): Only dynamic groups can be loaded with texturegroup_load() - \"%s\" "
+        Say("TextureLoadManager::LoadGroup(): Only dynamic groups can be loaded with texturegroup_load() - "
+            "\"%s\" "
             "is of type Default\n",
             g->name.c_str());
         return true;
@@ -438,7 +457,8 @@ bool TextureLoadManager::UnloadGroup(int32_t group) {
         return false;
     }
     if (g->loadType == 0) {
-        Say("TextureLoadManager::UnloadGroup(): Texture group %s is in WAD and can't be unloaded\n", g->name.c_str());
+        Say("TextureLoadManager::UnloadGroup(): Texture group %s is in WAD and can't be unloaded\n",
+            g->name.c_str());
         return false;
     }
     CancelGroup(group, true);

@@ -76,7 +76,6 @@ class TextureLoadManager {
     };
 
   private:
-    void FreePixels(TexturePageLoad* load);
     std::list<TexturePageLoad*> loads_;
     std::list<TextureGroupJob*> jobs_;
     std::recursive_mutex mutex_;

@@ -159,7 +159,8 @@ void F_TextureGroupGetStatus(RValue& result, CInstance*, CInstance*, int32_t, RV
     const TextureGroup* g = GroupArg(args, "texturegroup_load(): Texture group %s not found\n", &index);
     if (!g) return;
     const int32_t status = TextureGroup_GetStatus(index);
-    if (status < 0) return Line("texturegroup_load(): Texture group %s status can't be determined\n", g->name.c_str());
+    if (status < 0)
+        return Line("texturegroup_load(): Texture group %s status can't be determined\n", g->name.c_str());
     AssignReal(&result, status);
 }
 
@@ -174,8 +175,9 @@ void F_TextureGroupSetMode(RValue& result, CInstance*, CInstance*, int32_t argc,
         m->placeholderSprite = sprite;
         if (sprite != -1 && !(g_spriteExists && g_spriteExists(sprite))) {
             if (MainConsole)
-                MainConsole->Output("texturegroup_mode: Specified sprite %d does not exist, switching back to default\n",
-                                    sprite);
+                MainConsole->Output(
+                    "texturegroup_mode: Specified sprite %d does not exist, switching back to default\n",
+                    sprite);
             m->placeholderSprite = -1;
         }
     }

@@ -95,7 +95,8 @@ void F_TextureSetPriority(RValue&, CInstance*, CInstance*, int32_t, RValue* args
 void F_TextureGlobalScale(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     const int32_t scale = Arg_GetInt32(args, 0);
     if (scale <= 0 || (scale & (scale - 1)) != 0)
-        return Error_Raise("texture global scale needs to be a positive power of 2 integer (i.e. 1, 2, 4, 8....)");
+        return Error_Raise(
+            "texture global scale needs to be a positive power of 2 integer (i.e. 1, 2, 4, 8....)");
     Image_TextureGlobalScale = scale;
 }
 

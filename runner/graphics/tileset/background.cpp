@@ -13,8 +13,8 @@ std::vector<CBackground*> g_backgrounds;
 std::vector<std::string> g_names;
 std::vector<bool> g_named;
 
-constexpr uint32_t kRecordWords = 6;          // name .. tileset version
-constexpr uint32_t kTilesetFieldsSize = 40;  // offsets 24 to 63: seven words, the further value, u64
+constexpr uint32_t kRecordWords = 6;              // name .. tileset version
+constexpr uint32_t kTilesetFieldsSize = 40;       // offsets 24 to 63: seven words, the further value, u64
 constexpr int64_t kMaxFrameTableWords = 1 << 24;  // 64 MB of tile ids: more than any image can hold
 
 }  // namespace
@@ -87,10 +87,12 @@ int32_t CBackground::GetPage() const {
 }
 
 bool CBackground::DrawGeneral(float left, float top, float w, float h, float x, float y, float xscale,
-                              float yscale, float angleDegrees, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
-                              float alpha) const {
+                              float yscale, float angleDegrees, uint32_t c1, uint32_t c2, uint32_t c3,
+                              uint32_t c4, float alpha) const {
     const float radians = angleDegrees * static_cast<float>(M_PI) / 180.0f;
-    if (entry) return GR_TPE_DrawGeneral(entry, left, top, w, h, x, y, xscale, yscale, radians, c1, c2, c3, c4, alpha);
+    if (entry)
+        return GR_TPE_DrawGeneral(entry, left, top, w, h, x, y, xscale, yscale, radians, c1, c2, c3, c4,
+                                  alpha);
     return GR_Texture_DrawGeneral(textureId, left, top, w, h, x, y, xscale, yscale, radians, c1, c2, c3, c4,
                                   alpha);
 }
@@ -158,7 +160,8 @@ int32_t Background_FindByName(const char* name) {
 }
 
 const char* Background_GetName(int32_t index) {
-    if (index < 0 || index >= Background_Count() || !g_named[static_cast<size_t>(index)]) return "<undefined>";
+    if (index < 0 || index >= Background_Count() || !g_named[static_cast<size_t>(index)])
+        return "<undefined>";
     return g_names[static_cast<size_t>(index)].c_str();
 }
 

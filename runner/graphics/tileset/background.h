@@ -29,7 +29,8 @@ class CBackground {
     int32_t GetWidth() const { return width; }
     int32_t GetHeight() const { return height; }
     bool DrawGeneral(float left, float top, float w, float h, float x, float y, float xscale, float yscale,
-                     float angleDegrees, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) const;
+                     float angleDegrees, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                     float alpha) const;
 
     int32_t width = 0, height = 0;
     bool transparent = false, smooth = false, preload = false;

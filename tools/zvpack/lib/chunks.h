@@ -290,12 +290,13 @@ struct TextureGroupInfo {
     std::string name;
     std::string directory;  // folder of the page files (dynamic groups); may be empty
     std::string extension = ".png";
-    uint32_t loadType = 0;  // 0 pages in the data file, 1 page files beside it
+    uint32_t loadType = 0;          // 0 pages in the data file, 1 page files beside it
     std::vector<int32_t> textures;  // positions in the TXTR list
     std::vector<int32_t> sprites, fonts, tilesets;
 };
 // version above 1 is written as given, with no groups (for tests of the reader).
-void Zvpack_WriteTGIN(DataFileWriter& writer, const std::vector<TextureGroupInfo>& groups, uint32_t version = 1);
+void Zvpack_WriteTGIN(DataFileWriter& writer, const std::vector<TextureGroupInfo>& groups,
+                      uint32_t version = 1);
 
 // ---- EMBI ----------------------------------------------------------------------------------------
 

@@ -326,7 +326,8 @@ void ReadTilesets(json_object* root, const std::map<std::string, int32_t>& sprit
         std::vector<uint8_t> rgba;
         int32_t width = 0, height = 0;
         std::string why;
-        if (!Zvpack_ReadPng(game->folder.empty() ? file : game->folder + "/" + file, &rgba, &width, &height, &why))
+        if (!Zvpack_ReadPng(game->folder.empty() ? file : game->folder + "/" + file, &rgba, &width, &height,
+                            &why))
             Fail("%s: %s", where.c_str(), why.c_str());
         const int32_t tw = Int(o, "tile_width", 0, 1, 1024, where);
         const int32_t th = Int(o, "tile_height", 0, 1, 1024, where);
@@ -337,7 +338,8 @@ void ReadTilesets(json_object* root, const std::map<std::string, int32_t>& sprit
         const int32_t count = Int(o, "count", columns * rows, 1, columns * rows, where);
         const int32_t cw = tw + 2 * border, ch = th + 2 * border;
         const int32_t pageWidth = columns * cw, pageHeight = ((count + columns - 1) / columns) * ch;
-        if (pageWidth > 4096 || pageHeight > 4096) Fail("%s: the tiles with their borders do not fit a page", where.c_str());
+        if (pageWidth > 4096 || pageHeight > 4096)
+            Fail("%s: the tiles with their borders do not fit a page", where.c_str());
         std::vector<uint8_t> page(static_cast<size_t>(pageWidth) * static_cast<size_t>(pageHeight) * 4, 0);
         for (int32_t t = 0; t < count; ++t) {
             const int32_t sx = (t % columns) * tw, sy = (t / columns) * th;
@@ -347,8 +349,11 @@ void ReadTilesets(json_object* root, const std::map<std::string, int32_t>& sprit
                     const int32_t fx = sx + std::clamp(x - border, 0, tw - 1);
                     const int32_t fy = sy + std::clamp(y - border, 0, th - 1);
                     std::memcpy(&page[(static_cast<size_t>(dy + y) * static_cast<size_t>(pageWidth) +
-                                       static_cast<size_t>(dx + x)) * 4],
-                                &rgba[(static_cast<size_t>(fy) * static_cast<size_t>(width) + static_cast<size_t>(fx)) * 4],
+                                       static_cast<size_t>(dx + x)) *
+                                      4],
+                                &rgba[(static_cast<size_t>(fy) * static_cast<size_t>(width) +
+                                       static_cast<size_t>(fx)) *
+                                      4],
                                 4);
                 }
         }
@@ -370,7 +375,8 @@ void ReadTilesets(json_object* root, const std::map<std::string, int32_t>& sprit
         info.tileCount = count;
         if (std::optional<std::string> sprite = OptionalText(o, "sprite", where)) {
             auto found = spriteIndices.find(*sprite);
-            if (found == spriteIndices.end()) Fail("%s: \"%s\" is not a sprite", where.c_str(), sprite->c_str());
+            if (found == spriteIndices.end())
+                Fail("%s: \"%s\" is not a sprite", where.c_str(), sprite->c_str());
             info.collisionSprite = found->second;
         }
         game->tilesets.push_back(std::move(info));
@@ -514,10 +520,12 @@ void ReadRooms(json_object* root, const std::map<std::string, int32_t>& objectIn
                 layer.tilemapHeight = Int(l, "height", 0, 1, 4096, at);
                 if (layer.tilemapWidth == 0 || layer.tilemapHeight == 0)
                     Fail("%s: \"width\" and \"height\" are needed", at.c_str());
-                layer.cells.assign(static_cast<size_t>(layer.tilemapWidth) * static_cast<size_t>(layer.tilemapHeight), 0);
+                layer.cells.assign(
+                    static_cast<size_t>(layer.tilemapWidth) * static_cast<size_t>(layer.tilemapHeight), 0);
                 ForEach(ArrayMember(l, "cells", at), [&](json_object* cell, size_t n) {
                     if (n >= layer.cells.size()) Fail("%s: more cells than width x height", at.c_str());
-                    if (!json_object_is_type(cell, json_type_int)) Fail("%s: cell %zu is not a whole number", at.c_str(), n);
+                    if (!json_object_is_type(cell, json_type_int))
+                        Fail("%s: cell %zu is not a whole number", at.c_str(), n);
                     layer.cells[n] = static_cast<uint32_t>(json_object_get_int64(cell));
                 });
             } else {
@@ -623,7 +631,8 @@ void ReadPaths(json_object* root, Game* game) {
         path.closed = Bool(p, "closed", false, where);
         path.precision = static_cast<uint32_t>(Int(p, "precision", 4, 0, 8, where));
         ForEach(ArrayMember(p, "points", where), [&](json_object* point, size_t k) {
-            const size_t n = json_object_is_type(point, json_type_array) ? json_object_array_length(point) : 0;
+            const size_t n =
+                json_object_is_type(point, json_type_array) ? json_object_array_length(point) : 0;
             if (n < 2 || n > 3) Fail("%s: point %zu must be [x, y] or [x, y, speed]", where.c_str(), k);
             auto number = [&](size_t at) {
                 json_object* v = json_object_array_get_idx(point, at);
@@ -666,7 +675,8 @@ std::vector<uint8_t> Write(const Game& game, const ContentNames& functions) {
             for (size_t entry : game.spriteEntries[i]) sprites[i]->frames.push_back({"TPAG", at[entry]});
         if (!sprites.empty()) Zvpack_WriteSPRT(writer, sprites);
         std::vector<std::optional<BackgroundInfo>> tilesets = game.tilesets;
-        for (size_t i = 0; i < tilesets.size(); ++i) tilesets[i]->entry = {"TPAG", at[game.tilesetEntries[i]]};
+        for (size_t i = 0; i < tilesets.size(); ++i)
+            tilesets[i]->entry = {"TPAG", at[game.tilesetEntries[i]]};
         if (!tilesets.empty()) Zvpack_WriteBGND(writer, tilesets);
         std::vector<std::optional<FontInfo>> fonts;
         bool distanceFields = false;

@@ -114,6 +114,7 @@ void InstallTextureLoader() {
 }  // namespace
 
 void Texture_ForgetGameData() {
+    if (TextureLoadManager* m = TextureLoadManager::Instance()) m->Clear();
     Background_FreeAll();
     TextureGroup_FreeAll();
 }

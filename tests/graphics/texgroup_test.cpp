@@ -203,6 +203,23 @@ TEST_F(TextureGroups, UnloadingWhileLoadingCancelsWithoutTextures) {
     g_JobManager = nullptr;
 }
 
+TEST_F(TextureGroups, ANewDataFileDropsTheLoadsOfTheOldOne) {
+    JobManager jobs;
+    jobs.CreateWorkers(2);
+    g_JobManager = &jobs;
+    Load();
+    WritePage(0, RawImage(8, 8));
+    WritePage(1, RawImage(8, 8));
+    ASSERT_TRUE(m->LoadGroup(1, true, true));
+    m->Clear();
+    EXPECT_EQ(m->GroupJobCount(), 0u);
+    EXPECT_EQ(m->PageLoadCount(), 0u);  // none was decoding yet: the reads' answers find nothing
+    // The group can be asked for again.
+    EXPECT_TRUE(m->LoadGroup(1, false, false));
+    EXPECT_EQ(TextureGroup_GetStatus(1), 2);
+    g_JobManager = nullptr;
+}
+
 TEST_F(TextureGroups, MissingDamagedOrEscapingPagesFailWithALine) {
     Load();
     const TextureGroup* level = TextureGroup_Get(1);

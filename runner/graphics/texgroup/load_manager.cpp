@@ -517,6 +517,27 @@ void TextureLoadManager::CancelPage(int32_t textureId, bool withGroup) {
     if (withGroup && p && p->group >= 0) CancelGroup(p->group, false);
 }
 
+void TextureLoadManager::Clear() {
+    LeaveLock lock(this);
+    for (auto it = loads_.begin(); it != loads_.end();) {
+        TexturePageLoad* l = *it;
+        if (l->state == kDecoding) {
+            // A decode job still reads the file's bytes: the load stays, cancelled and without its
+            // page, until the job's answer lets the next update free it.
+            l->cancelled = true;
+            l->record = nullptr;
+            ++it;
+            continue;
+        }
+        it = loads_.erase(it);
+        FreeData(l);
+        FreePixels(l);
+        delete l;
+    }
+    for (TextureGroupJob* j : jobs_) delete j;
+    jobs_.clear();
+}
+
 size_t TextureLoadManager::PageLoadCount() {
     LeaveLock lock(this);
     return loads_.size();

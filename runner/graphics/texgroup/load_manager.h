@@ -58,6 +58,8 @@ class TextureLoadManager {
     void FetchPage(int32_t page, bool prefetch, bool asynchronous);
     void OnPageRead(void* data, int32_t size, int32_t loadId);
     void OnPageDecoded(void* pixels, int32_t width, int32_t height, int32_t loadId);
+    // Drops every load and job (the pages they name belong to a data file that is going away).
+    void Clear();
     size_t PageLoadCount();
     size_t GroupJobCount();
 

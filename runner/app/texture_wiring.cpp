@@ -1,5 +1,6 @@
 #include "runner/app/texture_wiring.h"
 
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -37,11 +38,12 @@ const TilesetInfo* WorldTileset(int32_t index) {
     return &t;
 }
 
-// A sprite's frame mask as one byte per pixel over the whole sprite, cached until the sprite's mask
-// block changes.
+// A sprite's frame mask as one byte per pixel over the whole sprite, cached until the sprite's
+// packed mask changes (compared by content: a replaced sprite may reuse the same block).
 bool SpriteTileMask(int32_t sprite, int32_t frame, TileMaskInfo* out) {
     struct Cached {
-        const uint8_t* source = nullptr;
+        std::vector<uint8_t> packed;
+        int32_t width = 0, height = 0;
         std::vector<uint8_t> bytes;
     };
     static std::map<std::pair<int32_t, int32_t>, Cached> cache;
@@ -51,10 +53,14 @@ bool SpriteTileMask(int32_t sprite, int32_t frame, TileMaskInfo* out) {
     const uint8_t* mask = s->GetCollisionMask(f);
     if (!mask || s->width <= 0 || s->height <= 0) return false;
     Cached& c = cache[{sprite, f}];
-    const size_t size = static_cast<size_t>(s->width) * static_cast<size_t>(s->height);
-    if (c.source != mask || c.bytes.size() != size) {
-        c.source = mask;
-        c.bytes.assign(size, 0);
+    const size_t packedSize = s->MaskBytes();
+    const bool same = c.width == s->width && c.height == s->height && c.packed.size() == packedSize &&
+                      std::memcmp(c.packed.data(), mask, packedSize) == 0;
+    if (!same) {
+        c.packed.assign(mask, mask + packedSize);
+        c.width = s->width;
+        c.height = s->height;
+        c.bytes.assign(static_cast<size_t>(s->width) * static_cast<size_t>(s->height), 0);
         for (int32_t y = 0; y < s->height; ++y)
             for (int32_t x = 0; x < s->width; ++x)
                 c.bytes[static_cast<size_t>(y) * static_cast<size_t>(s->width) + static_cast<size_t>(x)] =

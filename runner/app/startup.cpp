@@ -37,6 +37,7 @@
 #include "runner/sequences/animcurve.h"
 #include "runner/graphics/maths/matrix.h"
 #include "runner/graphics/texture/gpu_texture.h"
+#include "runner/graphics/tileset/background.h"
 #include "runner/graphics/vertex/vertex_format.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/object/object_table.h"
@@ -307,6 +308,7 @@ bool Graphics_Init() {
         return false;
     }
     Step("Tileset_InitTextures()");
+    Tileset_InitTextures();
     Step("Sprite_InitTextures()");
     return true;
 }
@@ -459,6 +461,7 @@ void Runner_Shutdown() {
         // Sprites and fonts of the data file read it in place: they go before the image does.
         Sprite_FreeAll();
         Extension_Shutdown();
+        Background_Shutdown();
         Text_Shutdown();
         Font_Shutdown();
         EmbeddedImage_Clear();

@@ -41,6 +41,9 @@
 #include "runner/graphics/maths/matrix_builtins.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/quad/quad.h"
+#include "runner/graphics/texgroup/texture_uvs.h"
+#include "runner/graphics/tileset/tileset_builtins.h"
+#include "runner/sprites/sprite_texture_builtins.h"
 #include "runner/graphics/shader/current_shader.h"
 #include "runner/graphics/shader/shader_builtins.h"
 #include "runner/graphics/surface/surface.h"
@@ -144,6 +147,7 @@
 #include "runner/app/run_wiring.h"
 #include "runner/app/particle_wiring.h"
 #include "runner/sprites/particles/particle.h"
+#include "runner/app/texture_wiring.h"
 
 namespace {
 
@@ -252,6 +256,7 @@ void BeforeWalk() {
     Language_Clear();
     Tags_Reset();
     AnimCurve_FreeAll();
+    Texture_ForgetGameData();
 }
 
 void AfterWalk() {
@@ -303,6 +308,7 @@ void RegisterKavokoGroup() {
     SystemStubs_Register();
     Input_RegisterPlatformStubs();
     Layer_RegisterBuiltins();
+    Tileset_RegisterBuiltins();
 }
 
 void RegisterGraphicGroup() {
@@ -315,6 +321,9 @@ void RegisterGraphicGroup() {
     Font_RegisterBuiltins();
     Surface_RegisterBuiltins();
     Shader_RegisterCornerIdBuiltin();
+    Texture_RegisterBuiltins();
+    Texture_RegisterGroupBuiltins();
+    Sprite_RegisterTextureBuiltins();
 }
 
 void RegisterDsGroup() {
@@ -1062,6 +1071,7 @@ void Startup_InstallAll() {
     InstallSpriteServices();
     Startup_WireExtensions();
     Particles_Install();
+    InstallTextureServices();
 
     // The run's hooks, then the frame driver's table merged from its owners.
     Startup_WireRun();

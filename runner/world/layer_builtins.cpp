@@ -465,7 +465,7 @@ void F_DrawTile(RValue& result, CInstance* self, CInstance*, int32_t argc, RValu
     AssignReal(&result, -1);
     if (argc != 5) return Error_Raise("draw_tile() - wrong number of arguments");
     const int32_t tileset = Arg_GetInt32(args, 0);
-    const TilesetInfo* info = Tileset_Data(tileset);
+    const TilesetInfo* info = Tileset_Info(tileset);
     if (!info) return DebugConsole->Output("draw_tile() - couldn't find specified tilemap\n");
     const auto word = static_cast<uint32_t>(Arg_GetInt32(args, 1));
     if (static_cast<int32_t>(word & 0x7FFFF) >= info->tileCount)

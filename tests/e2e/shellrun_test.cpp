@@ -432,18 +432,6 @@ const char* const kWaitingForSubsystems[] = {
     "VariableWorld.runningSelfId",
     "VariableWorld.makeBuiltinMethod",
     "VariableWorld.showMessage",
-    // texture groups and page streaming
-    "TexturePageLoaderHooks.implicitLoading",
-    "TexturePageLoaderHooks.asyncLoading",
-    "TexturePageLoaderHooks.groupIsDynamic",
-    "TexturePageLoaderHooks.groupLoaded",
-    "TexturePageLoaderHooks.clearGroupLoaded",
-    "TexturePageLoaderHooks.updateGroupStatus",
-    "TexturePageLoaderHooks.groupJobPending",
-    "TexturePageLoaderHooks.pageLoadPending",
-    "TexturePageLoaderHooks.loadGroup",
-    "TexturePageLoaderHooks.fetchPage",
-    "TexturePageLoaderHooks.placeholderPage",
     // display sizing
     "ViewSetupHooks.maxDisplaySize",
     "ViewSetupHooks.setDisplaySize",
@@ -457,8 +445,6 @@ const char* const kWaitingForSubsystems[] = {
     "InstanceWorldHooks.skeletonFrameCount",
     "InstanceWorldHooks.skeletonScaleFrame",
     "InstanceWorldHooks.defaultDrawDepth",
-    // texture groups
-    "TexturePageHooks.rebuildGroups",
     // live wallpaper, virtual keys, game change, the debugger link and the profiler
     "FrameDriverHooks.coverTest",
     "FrameDriverHooks.drawVirtualKeys",
@@ -499,12 +485,10 @@ const char* const kWaitingForSubsystems[] = {
     "RoomWorldHooks.spriteFrameSequence",
     "RoomWorldHooks.wrapSequenceHead",
     "RoomWorldHooks.queueSequenceMoments",
-    "RoomWorldHooks.tilesetAnimation",
     "RoomWorldHooks.isEffectInstance",
     // texture groups, saves, gamepads, effects, extensions, sequences, networking,
     // video, the debugger link and the profiler
     "RunHooks.applyQueuedLoad",
-    "RunHooks.textureManagerFrame",
     "RunHooks.loadSavedGame",
     "RunHooks.effectsNotify",
     "RunHooks.effectsReset",

@@ -2,6 +2,7 @@
 #include "runner/graphics/device/startup.h"
 
 #include <cstring>
+#include <vector>
 
 #include "runner/core/error/console.h"
 #include "runner/core/memory/memory.h"
@@ -10,7 +11,9 @@
 #include "runner/graphics/image/image.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/shader/shader.h"
+#include "runner/graphics/texgroup/texture_group.h"
 #include "runner/graphics/texture/gpu_texture.h"
+#include "runner/graphics/tileset/background.h"
 #include "runner/graphics/vertex/vertex_buffer.h"
 #include "runner/graphics/window/game_window.h"
 #include "runner/shell/datafile/game_data.h"
@@ -55,6 +58,21 @@ int32_t CreatePage(const TexturePageRecord& r) {
     return id;
 }
 
+// After the TXTR pages exist, groups list page ids and the pages know their group.
+void RebuildGroups() {
+    std::vector<int32_t> ids;
+    for (int32_t id = 0; id < GR_Texture_Count(); ++id) {
+        const TexturePage* p = GR_Texture_Find(id);
+        if (!p || p->fileIndex < 0) continue;
+        if (static_cast<size_t>(p->fileIndex) >= ids.size())
+            ids.resize(static_cast<size_t>(p->fileIndex) + 1, -1);
+        ids[static_cast<size_t>(p->fileIndex)] = id;
+    }
+    TextureGroup_RemapTextureIds(ids);
+    TextureGroup_AssignPages();
+    for (int32_t g = 0; g < TextureGroup_Count(); ++g) TextureGroup_UpdateStatus(g);
+}
+
 void DeviceObjects(bool create) {
     if (create) {
         Shader_RecreateAll();
@@ -81,10 +99,13 @@ void ApplyWindowResize() {
 void GR_InstallStartupHooks() {
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("SHDR"), ReadShaders);
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("EMBI"), ReadEmbeddedImages);
+    GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("BGND"), Background_LoadChunk);
+    GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("TGIN"), TextureGroupInfo_LoadChunk);
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("TPAG"), TexturePages_KeepChunk);
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("TXTR"), Texture_LoadChunk);
     TexturePageHooks pages;
     pages.createPage = CreatePage;
+    pages.rebuildGroups = RebuildGroups;
     Texture_SetPageHooks(pages);
     GR_Texture_InstallHooks();
     GR_D3D_SetCopyToBackBufferHook(GR_Window_CopyScreenToBackBuffer);

@@ -168,7 +168,7 @@ CLayerTilemapElement* PixelCell(RValue& result, int32_t argc, RValue* args, cons
         Error_Raise("%s() - tilemap element corrupted", name);
         return nullptr;
     }
-    const TilesetInfo* tileset = Tileset_Data(map->tileset_index);
+    const TilesetInfo* tileset = Tileset_Info(map->tileset_index);
     if (!tileset) {
         Error_Raise("%s() - could not find tileset for this map", name);
         return nullptr;
@@ -261,7 +261,7 @@ void TileSize(RValue& result, int32_t argc, RValue* args, const char* name, cons
               bool width) {
     CLayerTilemapElement* map = MapArg(result, argc, 1, name, args);
     if (!map) return;
-    const TilesetInfo* tileset = Tileset_Data(map->tileset_index);
+    const TilesetInfo* tileset = Tileset_Info(map->tileset_index);
     if (!tileset) return Error_Raise("%s", noTileset);
     AssignReal(&result, width ? tileset->tileWidth : tileset->tileHeight);
 }
@@ -349,7 +349,7 @@ void F_TilemapSet(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* 
     const auto word = static_cast<uint32_t>(Arg_GetInt32(args, 1));
     const int32_t x = Arg_GetInt32(args, 2), y = Arg_GetInt32(args, 3);
     if (x < 0 || y < 0 || x >= map->width || y >= map->height) return;
-    const TilesetInfo* tileset = Tileset_Data(map->tileset_index);
+    const TilesetInfo* tileset = Tileset_Info(map->tileset_index);
     if (tileset && static_cast<int64_t>(MaskedIndex(map, word)) >= tileset->tileCount)
         return DebugConsole->Output("tilemap_set() - tile index outside tile set size\n");
     map->cells[int64_t{y} * map->width + x] = word;
@@ -380,7 +380,7 @@ void F_TilemapSetAtPixel(RValue& result, CInstance*, CInstance*, int32_t argc, R
         LayerArg_ElementOf<CLayerTilemapElement>(Layer_GetTargetRoom(), args, 0, eLayerElement_Tilemap);
     if (!map) return DebugConsole->Output("tilemap_set_at_pixel() - couldn't find specified tilemap\n");
     if (!Cells(map, "tilemap_set_at_pixel() - tilemap element corrupted\n")) return;
-    const TilesetInfo* tileset = Tileset_Data(map->tileset_index);
+    const TilesetInfo* tileset = Tileset_Info(map->tileset_index);
     if (!tileset) return Error_Raise("tilemap_set_at_pixel() - could not find tileset for this map\n");
     const auto word = static_cast<uint32_t>(Arg_GetInt32(args, 1));
     const float x = Arg_GetFloat(args, 2), y = Arg_GetFloat(args, 3);

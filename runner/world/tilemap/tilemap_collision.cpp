@@ -65,7 +65,7 @@ bool Begin(int32_t tilemap, const char* test, MapContext* c) {
     if (!e || e->type != eLayerElement_Tilemap || !layer) return false;
     c->map = static_cast<CLayerTilemapElement*>(e);
     if (!Tilemap_EnsureCells(c->map)) return false;
-    c->tileset = Tileset_Data(c->map->tileset_index);
+    c->tileset = Tileset_Info(c->map->tileset_index);
     if (!c->tileset) {
         Error_Raise("%s() - could not find tileset for this map", test);
         return false;

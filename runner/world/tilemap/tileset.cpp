@@ -8,7 +8,7 @@ void Tileset_SetProviders(const TilesetProviders& providers) {
     g_providers = providers;
 }
 
-const TilesetInfo* Tileset_Data(int32_t index) {
+const TilesetInfo* Tileset_Info(int32_t index) {
     return g_providers.tileset ? g_providers.tileset(index) : nullptr;
 }
 

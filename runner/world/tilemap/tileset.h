@@ -39,6 +39,6 @@ struct TilesetProviders {
 void Tileset_SetProviders(const TilesetProviders& providers);
 
 // The tileset of an index, null when none exists.
-const TilesetInfo* Tileset_Data(int32_t index);
+const TilesetInfo* Tileset_Info(int32_t index);
 bool Tileset_SpriteMask(int32_t sprite, int32_t frame, TileMaskInfo* out);
 void Tileset_ListAdd(int32_t list, const struct RValue* value);

@@ -274,6 +274,41 @@ void Zvpack_WriteTXTR(DataFileWriter& writer, const std::vector<TexturePageInfo>
 std::vector<size_t> Zvpack_WriteTPAG(DataFileWriter& writer,
                                      const std::vector<std::array<int16_t, 11>>& entries);
 
+// ---- BGND ----------------------------------------------------------------------------------------
+
+struct BackgroundInfo {
+    std::string name;
+    bool transparent = false, smooth = false, preload = true;
+    ChunkPlace entry;  // the image's texture-page entry; empty: none
+    // 2 or more writes the tileset fields below; 1 is a plain background.
+    uint32_t tilesetVersion = 2;
+    int32_t tileWidth = 0, tileHeight = 0;
+    int32_t tileHSeparator = 0, tileVSeparator = 0;  // border pixels on each side of a tile
+    int32_t tileColumns = 0;
+    int32_t framesPerTile = 1;
+    int32_t tileCount = 0;
+    int32_t collisionSprite = -1;  // the sprite whose frame-0 mask holds the tiles side by side
+    uint64_t frameLengthMicroseconds = 0;
+    // Tile by tile, each tile's frames; empty: every tile shows itself in every frame.
+    std::vector<uint32_t> frames;
+};
+// A missing entry leaves an empty slot.
+void Zvpack_WriteBGND(DataFileWriter& writer, const std::vector<std::optional<BackgroundInfo>>& backgrounds);
+
+// ---- TGIN ----------------------------------------------------------------------------------------
+
+struct TextureGroupInfo {
+    std::string name;
+    std::string directory;  // folder of the page files (dynamic groups); may be empty
+    std::string extension = ".png";
+    uint32_t loadType = 0;          // 0 pages in the data file, 1 page files beside it
+    std::vector<int32_t> textures;  // positions in the TXTR list
+    std::vector<int32_t> sprites, fonts, tilesets;
+};
+// version above 1 is written as given, with no groups (for tests of the reader).
+void Zvpack_WriteTGIN(DataFileWriter& writer, const std::vector<TextureGroupInfo>& groups,
+                      uint32_t version = 1);
+
 // ---- EMBI ----------------------------------------------------------------------------------------
 
 struct EmbeddedImageInfo {

@@ -193,6 +193,9 @@ struct Game {
     std::vector<std::optional<SoundInfo>> sounds;
     std::vector<std::optional<std::vector<uint8_t>>> soundData;  // group 0's blobs, by slot
     std::vector<std::optional<PathInfo>> paths;
+    std::vector<std::optional<BackgroundInfo>> tilesets;
+    std::vector<size_t> tilesetEntries;  // each tileset's image as an index into entries
+    std::map<std::string, int32_t> tilesetIndices;
 };
 
 std::map<std::string, int32_t>* g_objectIndices = nullptr;  // for the handler-name parser's lookup
@@ -306,6 +309,77 @@ void ReadSprites(json_object* root, Game* game, std::map<std::string, int32_t>* 
         }
         game->spriteEntries.push_back(std::move(entries));
         game->sprites.push_back(std::move(info));
+    });
+}
+
+// Tilesets from PNG images holding the tiles side by side without gaps, row after row: each tile
+// goes on a page of the tileset's own with a border around it that repeats the tile's edge pixels,
+// so that filtering at a tile's edge never reaches its neighbour.
+void ReadTilesets(json_object* root, const std::map<std::string, int32_t>& spriteIndices, Game* game) {
+    ForEach(ArrayMember(root, "tilesets", "the game"), [&](json_object* o, size_t i) {
+        const std::string where = Where("tileset", i, o);
+        BackgroundInfo info;
+        info.name = Text(o, "name", where);
+        if (!game->tilesetIndices.emplace(info.name, static_cast<int32_t>(i)).second)
+            Fail("tileset \"%s\" is described twice", info.name.c_str());
+        const std::string file = Text(o, "file", where);
+        std::vector<uint8_t> rgba;
+        int32_t width = 0, height = 0;
+        std::string why;
+        if (!Zvpack_ReadPng(game->folder.empty() ? file : game->folder + "/" + file, &rgba, &width, &height,
+                            &why))
+            Fail("%s: %s", where.c_str(), why.c_str());
+        const int32_t tw = Int(o, "tile_width", 0, 1, 1024, where);
+        const int32_t th = Int(o, "tile_height", 0, 1, 1024, where);
+        if (tw == 0 || th == 0) Fail("%s: \"tile_width\" and \"tile_height\" are needed", where.c_str());
+        const int32_t border = Int(o, "border", 2, 0, 64, where);
+        const int32_t columns = width / tw, rows = height / th;
+        if (columns < 1 || rows < 1) Fail("%s: the image holds no whole tile", where.c_str());
+        const int32_t count = Int(o, "count", columns * rows, 1, columns * rows, where);
+        const int32_t cw = tw + 2 * border, ch = th + 2 * border;
+        const int32_t pageWidth = columns * cw, pageHeight = ((count + columns - 1) / columns) * ch;
+        if (pageWidth > 4096 || pageHeight > 4096)
+            Fail("%s: the tiles with their borders do not fit a page", where.c_str());
+        std::vector<uint8_t> page(static_cast<size_t>(pageWidth) * static_cast<size_t>(pageHeight) * 4, 0);
+        for (int32_t t = 0; t < count; ++t) {
+            const int32_t sx = (t % columns) * tw, sy = (t / columns) * th;
+            const int32_t dx = (t % columns) * cw, dy = (t / columns) * ch;
+            for (int32_t y = 0; y < ch; ++y)
+                for (int32_t x = 0; x < cw; ++x) {
+                    const int32_t fx = sx + std::clamp(x - border, 0, tw - 1);
+                    const int32_t fy = sy + std::clamp(y - border, 0, th - 1);
+                    std::memcpy(&page[(static_cast<size_t>(dy + y) * static_cast<size_t>(pageWidth) +
+                                       static_cast<size_t>(dx + x)) *
+                                      4],
+                                &rgba[(static_cast<size_t>(fy) * static_cast<size_t>(width) +
+                                       static_cast<size_t>(fx)) *
+                                      4],
+                                4);
+                }
+        }
+        TexturePageInfo pageInfo;
+        pageInfo.width = static_cast<int16_t>(pageWidth);
+        pageInfo.height = static_cast<int16_t>(pageHeight);
+        pageInfo.data = Zvpack_EncodeQoif(page.data(), pageWidth, pageHeight, false);
+        if (pageInfo.data.empty()) Fail("%s: the tiles could not be encoded", where.c_str());
+        const auto pageIndex = static_cast<int16_t>(game->pages.size());
+        game->pages.push_back(std::move(pageInfo));
+        const auto s16 = [](int32_t v) { return static_cast<int16_t>(v); };
+        game->tilesetEntries.push_back(game->entries.size());
+        game->entries.push_back({0, 0, s16(pageWidth), s16(pageHeight), 0, 0, s16(pageWidth), s16(pageHeight),
+                                 s16(pageWidth), s16(pageHeight), pageIndex});
+        info.tileWidth = tw;
+        info.tileHeight = th;
+        info.tileHSeparator = info.tileVSeparator = border;
+        info.tileColumns = columns;
+        info.tileCount = count;
+        if (std::optional<std::string> sprite = OptionalText(o, "sprite", where)) {
+            auto found = spriteIndices.find(*sprite);
+            if (found == spriteIndices.end())
+                Fail("%s: \"%s\" is not a sprite", where.c_str(), sprite->c_str());
+            info.collisionSprite = found->second;
+        }
+        game->tilesets.push_back(std::move(info));
     });
 }
 
@@ -435,8 +509,27 @@ void ReadRooms(json_object* root, const std::map<std::string, int32_t>& objectIn
                     room.instances.push_back(record);
                     layer.instanceIds.push_back(record.id);
                 });
+            } else if (type == "tilemap") {
+                layer.type = 4;
+                const std::string tileset = Text(l, "tileset", at);
+                auto found = game->tilesetIndices.find(tileset);
+                if (found == game->tilesetIndices.end())
+                    Fail("%s: \"%s\" is not a tileset", at.c_str(), tileset.c_str());
+                layer.tileset = found->second;
+                layer.tilemapWidth = Int(l, "width", 0, 1, 4096, at);
+                layer.tilemapHeight = Int(l, "height", 0, 1, 4096, at);
+                if (layer.tilemapWidth == 0 || layer.tilemapHeight == 0)
+                    Fail("%s: \"width\" and \"height\" are needed", at.c_str());
+                layer.cells.assign(
+                    static_cast<size_t>(layer.tilemapWidth) * static_cast<size_t>(layer.tilemapHeight), 0);
+                ForEach(ArrayMember(l, "cells", at), [&](json_object* cell, size_t n) {
+                    if (n >= layer.cells.size()) Fail("%s: more cells than width x height", at.c_str());
+                    if (!json_object_is_type(cell, json_type_int))
+                        Fail("%s: cell %zu is not a whole number", at.c_str(), n);
+                    layer.cells[n] = static_cast<uint32_t>(json_object_get_int64(cell));
+                });
             } else {
-                Fail("%s: unknown layer type \"%s\" (known: background, instances)", at.c_str(),
+                Fail("%s: unknown layer type \"%s\" (known: background, instances, tilemap)", at.c_str(),
                      type.c_str());
             }
             room.layers.push_back(std::move(layer));
@@ -538,7 +631,8 @@ void ReadPaths(json_object* root, Game* game) {
         path.closed = Bool(p, "closed", false, where);
         path.precision = static_cast<uint32_t>(Int(p, "precision", 4, 0, 8, where));
         ForEach(ArrayMember(p, "points", where), [&](json_object* point, size_t k) {
-            const size_t n = json_object_is_type(point, json_type_array) ? json_object_array_length(point) : 0;
+            const size_t n =
+                json_object_is_type(point, json_type_array) ? json_object_array_length(point) : 0;
             if (n < 2 || n > 3) Fail("%s: point %zu must be [x, y] or [x, y, speed]", where.c_str(), k);
             auto number = [&](size_t at) {
                 json_object* v = json_object_array_get_idx(point, at);
@@ -580,6 +674,10 @@ std::vector<uint8_t> Write(const Game& game, const ContentNames& functions) {
         for (size_t i = 0; i < sprites.size(); ++i)
             for (size_t entry : game.spriteEntries[i]) sprites[i]->frames.push_back({"TPAG", at[entry]});
         if (!sprites.empty()) Zvpack_WriteSPRT(writer, sprites);
+        std::vector<std::optional<BackgroundInfo>> tilesets = game.tilesets;
+        for (size_t i = 0; i < tilesets.size(); ++i)
+            tilesets[i]->entry = {"TPAG", at[game.tilesetEntries[i]]};
+        if (!tilesets.empty()) Zvpack_WriteBGND(writer, tilesets);
         std::vector<std::optional<FontInfo>> fonts;
         bool distanceFields = false;
         for (size_t i = 0; i < game.fonts.size(); ++i) {
@@ -629,6 +727,7 @@ bool Zvpack_BuildContentText(const std::string& json, const ContentNames& functi
         ReadFunctions(functions, &game, &codeIndices);
         ReadPages(doc.root, &game);
         ReadSprites(doc.root, &game, &spriteIndices);
+        ReadTilesets(doc.root, spriteIndices, &game);
         ReadObjects(doc.root, codeIndices, spriteIndices, &game, &objectIndices);
         ReadRooms(doc.root, objectIndices, &game);
         ReadSounds(doc.root, &game);

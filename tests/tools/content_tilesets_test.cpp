@@ -1,0 +1,119 @@
+// Tilesets in the content format: a PNG of tiles becomes a page with a border repeated around each
+// tile, a BGND record the runner reads back, and a tilemap layer that names it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "runner/graphics/image/image.h"
+#include "runner/graphics/page/texture_page.h"
+#include "runner/graphics/tileset/background.h"
+#include "runner/shell/datafile/game_data.h"
+#include "tools/zvpack/lib/content.h"
+
+namespace {
+
+class ContentTilesets : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char folder[] = "/tmp/zv_tilesets_XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        folder_ = folder;
+        // Two 2 x 2 tiles side by side: red and green.
+        std::vector<uint32_t> px(4 * 2);
+        for (int32_t y = 0; y < 2; ++y)
+            for (int32_t x = 0; x < 4; ++x)
+                px[static_cast<size_t>(y * 4 + x)] = x < 2 ? 0xFF0000FFu : 0xFF00FF00u;
+        ASSERT_TRUE(Image_WritePNGFile((folder_ + "/tiles.png").c_str(), px.data(), 4, 2));
+    }
+    void TearDown() override {
+        Background_FreeAll();
+        GR_TPE_ForgetAll();
+        std::system(("rm -rf '" + folder_ + "'").c_str());
+    }
+    bool Build(const std::string& json, std::string* error) {
+        return Zvpack_BuildContentText(json, ContentNames{}, &bytes_, error, folder_);
+    }
+    std::string folder_;
+    std::vector<uint8_t> bytes_;
+};
+
+const char kGame[] = R"({"sprites": [{"name": "spr_tiles", "file": "tiles.png"}],
+  "tilesets": [{"name": "ts_floor", "file": "tiles.png", "tile_width": 2, "tile_height": 2, "border": 1,
+                "sprite": "spr_tiles"}],
+  "rooms": [{"name": "rm", "layers": [{"name": "Ground", "type": "tilemap", "tileset": "ts_floor",
+                                        "width": 3, "height": 1, "cells": [1, 0, 1]}]}]})";
+
+TEST_F(ContentTilesets, ATilesetPageAndRecordComeFromThePng) {
+    std::string error;
+    ASSERT_TRUE(Build(kGame, &error)) << error;
+    GameDataChunk bgnd{}, txtr{};
+    ASSERT_TRUE(GameData_ForEachChunk(bytes_.data(), bytes_.size(), [&](const GameDataChunk& c) {
+        if (GameData_ChunkName(c.id) == "BGND") bgnd = c;
+        if (GameData_ChunkName(c.id) == "TXTR") txtr = c;
+        return true;
+    }));
+    ASSERT_GT(bgnd.length, 0u);
+    ASSERT_TRUE(Background_LoadChunk(bgnd)) << GameData_LastError().message;
+    const CBackground* b = Tileset_Data(0);
+    ASSERT_NE(b, nullptr);
+    EXPECT_STREQ(Background_GetName(0), "ts_floor");
+    EXPECT_EQ(b->tileWidth, 2);
+    EXPECT_EQ(b->tileHSeparator, 1);
+    EXPECT_EQ(b->tileColumns, 2);
+    EXPECT_EQ(b->tileCount, 2);
+    EXPECT_EQ(b->furtherValue, 0);  // the collision sprite
+    EXPECT_EQ(b->GetWidth(), 8);    // two tiles of 2 + 2 x 1 border
+    EXPECT_EQ(b->GetHeight(), 4);
+
+    // The tileset's page: the sprite's page comes first, then this one.
+    uint32_t count = 0, record = 0, length = 0, data = 0;
+    std::memcpy(&count, bytes_.data() + txtr.payloadOffset, 4);
+    ASSERT_EQ(count, 2u);
+    std::memcpy(&record, bytes_.data() + txtr.payloadOffset + 8, 4);
+    std::memcpy(&length, bytes_.data() + record + 8, 4);
+    std::memcpy(&data, bytes_.data() + record + 24, 4);
+    int32_t w = 0, h = 0;
+    auto* px = static_cast<uint32_t*>(QoifImage_Decode(bytes_.data() + data, length, &w, &h));
+    ASSERT_NE(px, nullptr);
+    ASSERT_EQ(w, 8);
+    ASSERT_EQ(h, 4);
+    EXPECT_EQ(px[0], 0xFF0000FFu);  // the border repeats the red tile's corner
+    EXPECT_EQ(px[1 * 8 + 2], 0xFF0000FFu);
+    EXPECT_EQ(px[1 * 8 + 3], 0xFF0000FFu);  // right border of the red tile
+    EXPECT_EQ(px[1 * 8 + 4], 0xFF00FF00u);  // left border of the green tile
+    EXPECT_EQ(px[3 * 8 + 7], 0xFF00FF00u);
+    ReadPNG_FreeImage(px);
+}
+
+TEST_F(ContentTilesets, WrongTilesetsAreRefusedByName) {
+    struct Case {
+        const char* json;
+        const char* says;
+    } cases[] = {
+        {R"({"tilesets": [{"name": "t", "file": "tiles.png", "tile_width": 8, "tile_height": 8}], "rooms": []})",
+         "the image holds no whole tile"},
+        {R"({"tilesets": [{"name": "t", "file": "tiles.png", "tile_width": 2}], "rooms": []})",
+         "\"tile_width\" and \"tile_height\" are needed"},
+        {R"({"tilesets": [{"name": "t", "file": "tiles.png", "tile_width": 2, "tile_height": 2, "sprite": "x"}],
+             "rooms": []})",
+         "\"x\" is not a sprite"},
+        {R"({"rooms": [{"name": "rm", "layers": [{"name": "G", "type": "tilemap", "tileset": "none",
+             "width": 1, "height": 1}]}]})",
+         "\"none\" is not a tileset"},
+        {R"({"tilesets": [{"name": "t", "file": "tiles.png", "tile_width": 2, "tile_height": 2}],
+             "rooms": [{"name": "rm", "layers": [{"name": "G", "type": "tilemap", "tileset": "t",
+             "width": 1, "height": 1, "cells": [1, 1]}]}]})",
+         "more cells than width x height"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(Build(c.json, &error)) << c.json;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+}
+
+}  // namespace

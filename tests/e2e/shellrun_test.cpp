@@ -419,17 +419,9 @@ const char* const kWaitingForSubsystems[] = {
     "ExtensionCallHooks.kindOf",
     "ExtensionCallHooks.nativeIndexOf",
     "ExtensionCallHooks.callNative",
-    // shaders, the bytecode machine and the debugger link
+    // shaders and the debugger link
     "ErrorHooks.shaderErrorName",
-    "ErrorHooks.bytecodeContext",
     "ErrorHooks.debuggerTakesError",
-    // the bytecode machine
-    "ExceptionMachineHooks.armHandler",
-    "ExceptionMachineHooks.openTry",
-    "ExceptionMachineHooks.closeTry",
-    // the bytecode machine
-    "ObjectModelMachineHooks.runningCode",
-    "ObjectModelMachineHooks.execute",
     // the bytecode machine and show_message
     "VariableWorld.runningStaticStruct",
     "VariableWorld.runningSelfId",

@@ -735,9 +735,7 @@ VM_HANDLER(DoDup) {
     const uint32_t n = (word & 0x7FFF) + 1;
     const size_t bytes = size_t{size} * n;
     VM_Need(state, sp, bytes);
-    if (sp - state->stackBlock < static_cast<ptrdiff_t>(bytes) + 256) sp = VM_GrowStack(sp, state);
-    if (sp - state->stackBlock < static_cast<ptrdiff_t>(bytes) + 256)
-        VM_Raise(state, "Execution Error - a duplicate of %zu bytes does not fit the stack", bytes);
+    while (sp - state->stackBlock < static_cast<ptrdiff_t>(bytes) + 1024) sp = GrowStackBlock(sp, state);
     uint8_t* out = sp - bytes;
     std::memcpy(out, sp, bytes);
     for (uint32_t i = 0; i < n; ++i) {

@@ -74,6 +74,9 @@ inline uint8_t* VM_Floor(const VMState* state) {
 // Pumps the window's messages every 4,096 branches; the shell installs it.
 extern void (*VM_BranchPumpHook)();
 
+// Moves the stack into a block 16 KB larger; answers the moved stack pointer.
+uint8_t* GrowStackBlock(uint8_t* sp, VMState* s);
+
 // Raises the machine's error when fewer than bytes lie between sp and the floor.
 void VM_Underflow(VMState* state);
 inline void VM_Need(VMState* state, const uint8_t* sp, size_t bytes) {

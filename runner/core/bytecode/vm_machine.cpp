@@ -324,6 +324,7 @@ void VM_Underflow(VMState* state) {
 
 // ---- jumps, stack growth, frames -----------------------------------------------------------
 
+
 void VM_Jump(VMState* state, int32_t pc) {
     const int32_t index = pc >= 0 && pc <= state->codeSize && (pc & 3) == 0 ? state->indexMap[pc / 4] : -1;
     if (index < 0) VM_Raise(state, "Execution Error - jump to %d, which is not an instruction", pc);
@@ -333,6 +334,10 @@ void VM_Jump(VMState* state, int32_t pc) {
 
 uint8_t* VM_GrowStack(uint8_t* sp, VMState* s) {
     if (sp - s->stackBlock >= kStackReserve) return sp;
+    return GrowStackBlock(sp, s);
+}
+
+uint8_t* GrowStackBlock(uint8_t* sp, VMState* s) {
     const int32_t newSize = s->stackSize + kGrowStep;
     auto* block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(newSize)));
     if (!block) {
@@ -374,7 +379,7 @@ uint8_t* VM_CallCode(CCode* code, int32_t argc, uint8_t* sp, VMState* s, KKObjec
     const int32_t padding = declared > argc ? declared - argc : 0;
     if (sp - s->stackBlock < kStackReserve + 120 + 16 * padding) {
         const int32_t before = Distance(s, sp);
-        while (At(s, before) - s->stackBlock < kStackReserve + 120 + 16 * padding) VM_GrowStack(At(s, before), s);
+        while (At(s, before) - s->stackBlock < kStackReserve + 120 + 16 * padding) GrowStackBlock(At(s, before), s);
         sp = At(s, before);
     }
     if (padding > 0) {

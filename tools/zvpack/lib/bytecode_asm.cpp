@@ -124,6 +124,7 @@ struct Pending {
     size_t wordAt;       // byte offset of the instruction word
     std::string label;
     int line;
+    bool absolute = false;  // the operand takes the label's byte offset (try positions)
 };
 
 class Assembler {
@@ -167,6 +168,11 @@ class Assembler {
             auto it = labels_.find(p.label);
             line_ = p.line;
             if (it == labels_.end()) return Fail("unknown label " + p.label);
+            if (p.absolute) {
+                const uint32_t target = static_cast<uint32_t>(it->second);
+                std::memcpy(out_->bytecode.data() + p.wordAt + 4, &target, 4);
+                continue;
+            }
             const int64_t offset = (static_cast<int64_t>(it->second) - static_cast<int64_t>(p.wordAt)) / 4;
             uint32_t word;
             std::memcpy(&word, out_->bytecode.data() + p.wordAt, 4);
@@ -281,6 +287,12 @@ class Assembler {
                     case VT_INT32:
                     case VT_BOOL:
                     case VT_INT64:
+                        if (t1 == VT_INT32 && a.size() == 1 && a[0].size() > 1 && a[0][0] == '@') {
+                            pending_.push_back({Offset(), a[0].substr(1), line_, true});
+                            Put32(VMWord_Make(op, t1, 0, 0, true));
+                            Put32(0);
+                            return true;
+                        }
                         if (a.size() != 1 || !ParseInt(a[0], &n)) return Fail("push takes an integer");
                         Put32(VMWord_Make(op, t1, 0, 0, true));
                         if (t1 == VT_INT64)

@@ -3,7 +3,7 @@
 // references that bind their names at load.
 //
 //   ; comment                        label:
-//   push.i 5   push.d 1.5   push.l 7   push.b 1   push.s "text"   push.e -3 (the 16-bit field)
+//   push.i 5   push.i @label (its byte offset)   push.d 1.5   push.l 7   push.b 1   push.s "text"   push.e -3 (the 16-bit field)
 //   push.v self.hp  push.v global.score  push.v local.n  push.v 0.hp (object 0)  push.v self.list[]
 //   pop.v.i self.hp   (form, value type)    pop.e.v 2 0 (shuffle e m)    pushi 7
 //   add.i.v  (type of the top slot, then of the one below)  conv.i.v (from, to)   cmp.v.v lt

@@ -303,6 +303,7 @@ class Assembler {
                     case VT_STRING:
                         if (a.size() != 1 || a[0].empty() || a[0][0] != '"') return Fail("push.s takes a quoted text");
                         Put32(VMWord_Make(op, t1, 0, 0, true));
+                        out_->stringRefs.push_back(static_cast<uint32_t>(Offset()));
                         Put32(StringIndex(a[0].substr(1)));
                         return true;
                     case VT_IMMEDIATE:
@@ -601,8 +602,8 @@ std::string Zvpack_DisassembleBytecode(const BytecodeAssembly& assembly, const s
 }
 
 bool Zvpack_WriteBytecodeCODE(DataFileWriter& writer, const CompiledFunctionTable* table,
-                              const std::vector<BytecodeEntryInfo>& entries, std::vector<std::string>* strings,
-                              BytecodeRefs* refs, std::string* why) {
+                              const std::vector<BytecodeEntryInfo>& entries, const std::vector<std::string>& scripts,
+                              std::vector<std::string>* strings, BytecodeRefs* refs, std::string* why) {
     std::vector<CodeEntryInfo> code;
     if (table) {
         for (size_t i = 0; i < table->count; ++i) {
@@ -619,6 +620,23 @@ bool Zvpack_WriteBytecodeCODE(DataFileWriter& writer, const CompiledFunctionTabl
             return false;
         }
         BytecodeAssembly& a = assembled[i];
+        std::vector<std::pair<std::string, uint32_t>> named;
+        for (const auto& [name, at] : a.functionRefs) {
+            const auto slot = std::find(scripts.begin(), scripts.end(), name);
+            if (slot == scripts.end()) {
+                named.emplace_back(name, at);
+                continue;
+            }
+            const uint32_t id = 100000u + static_cast<uint32_t>(slot - scripts.begin());
+            std::memcpy(a.bytecode.data() + at, &id, 4);
+        }
+        a.functionRefs = std::move(named);
+        for (uint32_t at : a.stringRefs) {
+            uint32_t index;
+            std::memcpy(&index, a.bytecode.data() + at, 4);
+            const uint32_t placed = static_cast<uint32_t>(writer.AddString((*strings)[index]));
+            std::memcpy(a.bytecode.data() + at, &placed, 4);
+        }
         // One chain per name and entry; the loader walks each chain from its first word.
         std::map<std::string, std::vector<uint32_t>> functions, variables;
         for (const auto& [name, at] : a.functionRefs) functions[name].push_back(at);

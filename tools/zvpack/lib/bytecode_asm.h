@@ -25,6 +25,8 @@ struct BytecodeAssembly {
     // Names of functions and variables with the bytecode offset of each operand word naming them.
     std::vector<std::pair<std::string, uint32_t>> functionRefs;
     std::vector<std::pair<std::string, uint32_t>> variableRefs;
+    // Bytecode offsets of the operand words holding string table indices.
+    std::vector<uint32_t> stringRefs;
 };
 
 // Assembles text; string constants are entered in strings (an existing equal text is reused).
@@ -48,10 +50,13 @@ struct BytecodeRefs {
 
 // Writes the CODE chunk (new layouts): one entry without bytecode per compiled function of table
 // (which may be null), then the bytecode entries in order, so entry k has code index
-// table count + k. False with the entry's name and the reason in why when one does not assemble.
+// table count + k. String constants take their places in the writer's string table (write the
+// STRG chunk too). Calls of the scripts named in scripts (the SCPT slots in order) get their ids
+// here, since the loader reads FUNC before SCPT; other function names go to FUNC. False with the
+// entry's name and the reason in why when one does not assemble.
 bool Zvpack_WriteBytecodeCODE(DataFileWriter& writer, const CompiledFunctionTable* table,
-                              const std::vector<BytecodeEntryInfo>& entries, std::vector<std::string>* strings,
-                              BytecodeRefs* refs, std::string* why);
+                              const std::vector<BytecodeEntryInfo>& entries, const std::vector<std::string>& scripts,
+                              std::vector<std::string>* strings, BytecodeRefs* refs, std::string* why);
 // FUNC and VARI for those references. Scripts the bytecode calls by name must be in a SCPT chunk
 // written before these.
 void Zvpack_WriteBytecodeRefs(DataFileWriter& writer, const BytecodeRefs& refs);

@@ -503,7 +503,7 @@ std::string Zvpack_DisassembleBytecode(const BytecodeAssembly& assembly, const s
             return labels[static_cast<uint32_t>(static_cast<int64_t>(at) + VMWord_BranchOffset(w) * 4LL)];
         };
         if (VMWord_IsBreak(w)) {
-            if (w & kVMOperandFlag)
+            if (VMWord_OperandSize(w) > 0)
                 line = "break.i " + std::to_string(VMWord_Field(w)) + " " + std::to_string(operand);
             else
                 line = "break " + std::to_string(VMWord_Field(w));

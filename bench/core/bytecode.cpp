@@ -65,7 +65,8 @@ struct Runtime {
     GCObjectContainer* root;
 };
 
-CCode* MakeCode(const std::vector<uint32_t>& words, std::vector<uint8_t>* bytes, int32_t locals, int32_t args) {
+CCode* MakeCode(const std::vector<uint32_t>& words, std::vector<uint8_t>* bytes, int32_t locals,
+                int32_t args) {
     bytes->resize(words.size() * 4);
     std::memcpy(bytes->data(), words.data(), bytes->size());
     auto* code = new CCode(-1, 0);

@@ -348,6 +348,7 @@ void RegisterMiscGroup() {
     Gesture_Register();
     General_RegisterEventBuiltins();
     General_RegisterDebugBuiltins();
+    VM_RegisterBuiltins();
     General_RegisterAlarmBuiltins();
     General_RegisterVariableBuiltins();
     General_RegisterCollectorBuiltins();

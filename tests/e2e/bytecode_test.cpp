@@ -70,6 +70,7 @@ CompiledNameEntry* const kVariableNames[] = {&v_sum, &v_caught, nullptr};
 const CompiledFunctionTable kTable{kDefs, 3, kFunctionNames, kVariableNames, 8, 8};
 
 // Create: hp = 10; label = "made"; doubled = double_it(21); biggest = max(3, 8);
+//         frames = array_length(debug_get_callstack());
 //         visits = 0; with (obj_probe) visits += 1;
 //         try { fails() } catch (e) { recovered = 1 }
 const char* kCreate = R"(
@@ -89,6 +90,9 @@ const char* kCreate = R"(
     conv.i.v
     call.i max 2
     pop.v.v self.biggest
+    call.i debug_get_callstack 0
+    call.i array_length 1
+    pop.v.v self.frames
     push.i 0
     conv.i.v
     pop.v.v self.visits
@@ -161,7 +165,8 @@ E2EOptions BytecodeGame(std::vector<BytecodeEntryInfo> entries) {
     Zvpack_WriteGEN8(w, g);
     Zvpack_WriteOPTN(w, OptionsInfo{});
     std::vector<std::optional<ScriptInfo>> scripts = {ScriptInfo{"double_it", 1}, ScriptInfo{"fails", 2}};
-    for (size_t i = 1; i < entries.size(); ++i) scripts.push_back(ScriptInfo{entries[i].name, static_cast<int32_t>(3 + i)});
+    for (size_t i = 1; i < entries.size(); ++i)
+        scripts.push_back(ScriptInfo{entries[i].name, static_cast<int32_t>(3 + i)});
     std::vector<std::string> scriptNames;
     for (const auto& s : scripts) scriptNames.push_back(s->name);
     std::vector<std::string> strings;
@@ -206,6 +211,8 @@ TEST(BytecodeE2E, BytecodeAndCompiledCodeCallEachOtherInARunningGame) {
     EXPECT_EQ(harness->InstanceString(probe, "label"), "made");
     EXPECT_EQ(harness->InstanceReal(probe, "doubled"), 42);
     EXPECT_EQ(harness->InstanceReal(probe, "biggest"), 8);
+    // The built-in's frame, the Create event's and the trailing 0 at least.
+    EXPECT_GE(harness->InstanceReal(probe, "frames"), 3);
     EXPECT_EQ(harness->InstanceReal(probe, "visits"), 1);
     EXPECT_EQ(harness->InstanceReal(probe, "recovered"), 1);
     // The compiled Step calling bytecode scripts.

@@ -49,8 +49,8 @@ enum VMType : uint32_t {
     VT_VARIABLE = 5,
     VT_STRING = 6,
     VT_DEBUG_STRING = 7,
-    VT_DELETE = 8,     // pop: remove the variable
-    VT_UNSET = 9,      // pop: store an unset value
+    VT_DELETE = 8,  // pop: remove the variable
+    VT_UNSET = 9,   // pop: store an unset value
     VT_RESOLVED_REF = 10,
     VT_IMMEDIATE = 15,
 };

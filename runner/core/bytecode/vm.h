@@ -121,6 +121,11 @@ extern const char* (*VM_StringTableHook)(uint32_t index);
 // dispatcher, error report, variable world). Called once at start-up.
 void VM_Install();
 
+// The built-in debug_get_callstack([max]): the frames of the script stack as "name:line" texts
+// (the name alone for a frame without a line), newest first, then a trailing 0.
+void F_DebugGetCallstack(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void VM_RegisterBuiltins();
+
 // ---- the reader -----------------------------------------------------------------------------
 
 // What the entries of the loaded game may name.

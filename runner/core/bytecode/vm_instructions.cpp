@@ -14,10 +14,10 @@
 #include "runner/core/variable/variable.h"
 
 const VMHandler g_VMOpcodeHandlers[kVMOpcodeCount] = {
-    DoPush,   DoPushLocal, DoPushGlobal, DoPushBuiltin, DoPushImmediate, DoPop,   DoDup,      DoConv,
-    DoMul,    DoDiv,       DoRem,        DoMod,         DoAdd,           DoSub,   DoAnd,      DoOr,
-    DoXor,    DoNeg,       DoNot,        DoShl,         DoShr,           DoSet,   DoBranch,   DoBranchTrue,
-    DoBranchFalse, DoCall, DoPushEnv,    DoPopEnv,      DoRet,           DoExit,  DoPopNull,  DoPopNull,
+    DoPush,        DoPushLocal, DoPushGlobal, DoPushBuiltin, DoPushImmediate, DoPop,  DoDup,     DoConv,
+    DoMul,         DoDiv,       DoRem,        DoMod,         DoAdd,           DoSub,  DoAnd,     DoOr,
+    DoXor,         DoNeg,       DoNot,        DoShl,         DoShr,           DoSet,  DoBranch,  DoBranchTrue,
+    DoBranchFalse, DoCall,      DoPushEnv,    DoPopEnv,      DoRet,           DoExit, DoPopNull, DoPopNull,
 };
 
 namespace {
@@ -108,7 +108,8 @@ bool ReadVariable(VMState* state, const VarRef& ref, RValue* result, uint8_t* ta
         case TARGET_BUILTIN:
         case TARGET_LOCAL_OR_SELF:
             if (ref.target == TARGET_LOCAL_OR_SELF && ref.id >= kVariableIdBase) {
-                if (RValue* local = LocalMember(state, ref.id, false); local && RValue_Kind(local) != VALUE_UNSET)
+                if (RValue* local = LocalMember(state, ref.id, false);
+                    local && RValue_Kind(local) != VALUE_UNSET)
                     return Variable_GetIndexed(result, local, self, ref.index, false, false);
             }
             if (Variable_IsGlobal(ref.id)) return Variable_GetGlobal(ref.id, ref.index, result, false, false);
@@ -137,8 +138,8 @@ bool ReadVariable(VMState* state, const VarRef& ref, RValue* result, uint8_t* ta
                     VM_SetUndefined(result);
                     return true;
                 }
-                Error_Raise("Variable %s.%s(%d, %d) cannot be resolved.", "<undefined>", Variable_GetName(ref.id), ref.id,
-                            ref.index);
+                Error_Raise("Variable %s.%s(%d, %d) cannot be resolved.", "<undefined>",
+                            Variable_GetName(ref.id), ref.id, ref.index);
                 VM_Abort(state);
             }
             const int32_t id = RValue_ToInt32(t);
@@ -153,7 +154,8 @@ bool ReadVariable(VMState* state, const VarRef& ref, RValue* result, uint8_t* ta
             RValue* k = VM_Value(key);
             const uint32_t kind = RValue_Kind(container);
             if (kind == VALUE_ARRAY)
-                return Variable_GetIndexed(result, container, self, Real_TruncInt32(RValue_ToReal(k)), false, false);
+                return Variable_GetIndexed(result, container, self, Real_TruncInt32(RValue_ToReal(k)), false,
+                                           false);
             if (KKObjectBase* object = ObjectOf(container)) {
                 TextCursor cursor;
                 TextCursor_Init(&cursor, 32);
@@ -170,8 +172,8 @@ bool ReadVariable(VMState* state, const VarRef& ref, RValue* result, uint8_t* ta
                     VM_SetUndefined(result);
                     return true;
                 }
-                Error_Raise("Variable %s.%s(%d, %d) cannot be resolved.", "<undefined>", Variable_GetName(ref.id), ref.id,
-                            ref.index);
+                Error_Raise("Variable %s.%s(%d, %d) cannot be resolved.", "<undefined>",
+                            Variable_GetName(ref.id), ref.id, ref.index);
                 VM_Abort(state);
             }
             const int32_t id = RValue_ToInt32(container);
@@ -184,7 +186,8 @@ bool ReadVariable(VMState* state, const VarRef& ref, RValue* result, uint8_t* ta
         case TARGET_ARGUMENT: {
             const int32_t k = ref.id & 0xFF;
             if ((ref.id >> 8) & 0xFF) {
-                Error_Raise("Unable to find any instance for argument scope '%d / %d'", (ref.id >> 8) & 0xFF, k);
+                Error_Raise("Unable to find any instance for argument scope '%d / %d'", (ref.id >> 8) & 0xFF,
+                            k);
                 VM_Abort(state);
             }
             if (k >= state->argc) {
@@ -208,7 +211,8 @@ bool ReadVariable(VMState* state, const VarRef& ref, RValue* result, uint8_t* ta
         }
         case TARGET_STATIC:
             if (!state->code) return false;
-            return Variable_GetFromObject(state->code->GetStaticStruct(), ref.id, ref.index, result, false, false);
+            return Variable_GetFromObject(state->code->GetStaticStruct(), ref.id, ref.index, result, false,
+                                          false);
         case TARGET_NOONE:
             g_InstanceNotFound = true;
             return false;
@@ -239,7 +243,8 @@ bool WriteVariable(VMState* state, const VarRef& ref, RValue* value, uint8_t* ta
                 Variable_SetGlobal(ref.id, ref.index, value);
                 return true;
             }
-            if (ref.target == TARGET_BUILTIN && ref.id >= BuiltinVar_InstanceCount() && ref.id < kVariableIdBuiltinLimit) {
+            if (ref.target == TARGET_BUILTIN && ref.id >= BuiltinVar_InstanceCount() &&
+                ref.id < kVariableIdBuiltinLimit) {
                 if (!BuiltinVar_Write(self, ref.id, ref.index, value)) {
                     const char* name = BuiltinVar_GetName(ref.id);
                     Error_Raise("unable to set built in variable %s\n", name ? name : "");
@@ -255,7 +260,8 @@ bool WriteVariable(VMState* state, const VarRef& ref, RValue* value, uint8_t* ta
             if (ref.index == ARRAY_INDEX_NONE) {
                 AssignValue(local, value);
                 if (KKObjectBase* object = ObjectOf(value)) GC_WriteBarrier(state->locals, object);
-                if (RValue_Kind(value) == VALUE_ARRAY && value->arr) GC_WriteBarrier(state->locals, value->arr->holder);
+                if (RValue_Kind(value) == VALUE_ARRAY && value->arr)
+                    GC_WriteBarrier(state->locals, value->arr->holder);
             } else {
                 Array_SetElementInValue(local, value, self, ref.index);
             }
@@ -264,11 +270,13 @@ bool WriteVariable(VMState* state, const VarRef& ref, RValue* value, uint8_t* ta
         case TARGET_STACK: {
             RValue* t = VM_Value(targetValue);
             const uint32_t kind = RValue_Kind(t);
-            if (kind == VALUE_OBJECT || kind == VALUE_PTR) return t->obj && Variable_SetOnObject(t->obj, ref.id, ref.index, value);
-            if (IsNumberKind(kind)) return Variable_SetOnInstances(RValue_ToInt32(t), ref.id, ref.index, value);
+            if (kind == VALUE_OBJECT || kind == VALUE_PTR)
+                return t->obj && Variable_SetOnObject(t->obj, ref.id, ref.index, value);
+            if (IsNumberKind(kind))
+                return Variable_SetOnInstances(RValue_ToInt32(t), ref.id, ref.index, value);
             if (g_VMBadRefsIgnore) return true;
-            Error_Raise("Variable %s.%s(%d, %d) cannot be resolved.", "<undefined>", Variable_GetName(ref.id), ref.id,
-                        ref.index);
+            Error_Raise("Variable %s.%s(%d, %d) cannot be resolved.", "<undefined>", Variable_GetName(ref.id),
+                        ref.id, ref.index);
             VM_Abort(state);
         }
         case TARGET_CONTAINER: {
@@ -288,17 +296,19 @@ bool WriteVariable(VMState* state, const VarRef& ref, RValue* value, uint8_t* ta
                 WriteOwnerScope owner(object);
                 AssignValue(member, value);
                 if (KKObjectBase* stored = ObjectOf(value)) GC_WriteBarrier(object, stored);
-                if (RValue_Kind(value) == VALUE_ARRAY && value->arr) GC_WriteBarrier(object, value->arr->holder);
+                if (RValue_Kind(value) == VALUE_ARRAY && value->arr)
+                    GC_WriteBarrier(object, value->arr->holder);
                 return true;
             }
-            Error_Raise("Variable %s[%s](%d, %d) cannot be resolved.", "<undefined>", Variable_GetName(ref.id), ref.id,
-                        ref.index);
+            Error_Raise("Variable %s[%s](%d, %d) cannot be resolved.", "<undefined>",
+                        Variable_GetName(ref.id), ref.id, ref.index);
             VM_Abort(state);
         }
         case TARGET_ARGUMENT: {
             const int32_t k = ref.id & 0xFF;
             if (((ref.id >> 8) & 0xFF) || k >= state->argc) {
-                Error_Raise("Unable to find any instance for argument scope '%d / %d'", (ref.id >> 8) & 0xFF, k);
+                Error_Raise("Unable to find any instance for argument scope '%d / %d'", (ref.id >> 8) & 0xFF,
+                            k);
                 VM_Abort(state);
             }
             AssignValue(&state->args[k], value);
@@ -311,7 +321,8 @@ bool WriteVariable(VMState* state, const VarRef& ref, RValue* value, uint8_t* ta
             return true;
         }
         case TARGET_STATIC:
-            return state->code && Variable_SetOnObject(state->code->GetStaticStruct(), ref.id, ref.index, value);
+            return state->code &&
+                   Variable_SetOnObject(state->code->GetStaticStruct(), ref.id, ref.index, value);
         default:
             VM_Raise(state, "Pop :: Execution Error - Variable references invalid object (%d).%s", ref.target,
                      Variable_GetName(ref.id));
@@ -430,11 +441,13 @@ uint8_t* CallById(int32_t id, int32_t argc, uint8_t* sp, VMState* state) {
     CScript* script = Script_GetRecord(id - kFunctionIdScriptBase);
     if (!script) VM_Raise(state, "call to non-existent script\n");
     if (script->code) return VM_CallScript(script, argc, sp, state, nullptr);
-    if (!script->compiledEntry || !script->compiledEntry->function) VM_Raise(state, "call to non-existent script\n");
+    if (!script->compiledEntry || !script->compiledEntry->function)
+        VM_Raise(state, "call to non-existent script\n");
     RValue result;
     VM_SetUndefined(&result);
     std::vector<RValue*> pointers = Pointers(sp, argc);
-    script->compiledEntry->function(VM_Self(state), VM_Other(state), &result, argc, argc ? pointers.data() : nullptr);
+    script->compiledEntry->function(VM_Self(state), VM_Other(state), &result, argc,
+                                    argc ? pointers.data() : nullptr);
     g_pCurrentVMState = state;
     ReleaseArguments(sp, argc);
     return PlaceResult(sp, argc, &result);
@@ -451,7 +464,8 @@ uint8_t* CallValue(int32_t argc, uint8_t* sp, VMState* state) {
     sp += 32;
     const uint32_t kind = RValue_Kind(&function);
     if (kind == VALUE_UNSET) VM_Raise(state, "Invalid callv target");
-    const bool callable = IsNumberKind(kind) || (kind == VALUE_OBJECT && function.obj && Object_IsMethod(function.obj));
+    const bool callable =
+        IsNumberKind(kind) || (kind == VALUE_OBJECT && function.obj && Object_IsMethod(function.obj));
     if (!callable) {
         if (g_VMBadRefsIgnore) return sp - 16;
         VM_Raise(state, "Invalid callv target #2");
@@ -504,7 +518,8 @@ VM_HANDLER(DoPush) {
         case VT_VARIABLE:
             break;
         default:
-            VM_Raise(state, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", VMWord_Field(word), "", 0, 0);
+            VM_Raise(state, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", VMWord_Field(word), "", 0,
+                     0);
     }
     VarRef ref;
     sp = DecodeRef(word, sp, operand, state, &ref);
@@ -535,21 +550,22 @@ VM_HANDLER(DoPush) {
     }
     if (RValue_Kind(&result) == VALUE_UNSET) {
         if (ref.target == TARGET_LOCAL)
-            VM_Raise(state, "local variable %s(%d) not set before reading it.", Variable_GetName(ref.id), ref.id);
-        VM_Raise(state, "Variable %s.%s(%d, %d) not set before reading it.", TargetName(state, ref.target, ref.id),
-                 Variable_GetName(ref.id), ref.id, ref.index);
+            VM_Raise(state, "local variable %s(%d) not set before reading it.", Variable_GetName(ref.id),
+                     ref.id);
+        VM_Raise(state, "Variable %s.%s(%d, %d) not set before reading it.",
+                 TargetName(state, ref.target, ref.id), Variable_GetName(ref.id), ref.id, ref.index);
     }
     if (!ok) {
         FreeValueIfCounted(&result);
         if (g_ArrayIndexError.raised)
             VM_Raise(state, "Push :: Execution Error - Variable Index [%d] out of range [%d] - %d.%s(%d,%d)",
-                     g_ArrayIndexError.index, g_ArrayIndexError.length, ref.target, Variable_GetName(ref.id), ref.id,
-                     ref.index);
+                     g_ArrayIndexError.index, g_ArrayIndexError.length, ref.target, Variable_GetName(ref.id),
+                     ref.id, ref.index);
         if (g_InstanceNotFound)
             VM_Raise(state, "Unable to find any instance for object index '%d' name '%s'", ref.target,
                      TargetName(state, ref.target, ref.id));
-        VM_Raise(state, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", ref.target, Variable_GetName(ref.id),
-                 ref.id, ref.index);
+        VM_Raise(state, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", ref.target,
+                 Variable_GetName(ref.id), ref.id, ref.index);
     }
     std::memcpy(at, static_cast<void*>(&result), sizeof(RValue));
     return at;
@@ -572,7 +588,8 @@ VM_HANDLER(DoPushGlobal) {
     const int32_t id = static_cast<int32_t>(VM_Read<uint32_t>(operand) & kRefIdMask);
     RValue* member = g_pGlobalObject ? g_pGlobalObject->FindMapMember(id) : nullptr;
     if (!member || RValue_Kind(member) == VALUE_UNSET)
-        VM_Raise(state, "global variable name '%s' index (%d) not set before reading it.", Variable_GetName(id), id);
+        VM_Raise(state, "global variable name '%s' index (%d) not set before reading it.",
+                 Variable_GetName(id), id);
     sp -= 16;
     ConstructValueCopy(VM_Value(sp), member);
     return sp;
@@ -582,7 +599,8 @@ VM_HANDLER(DoPushBuiltin) {
     (void)word;
     const int32_t index = static_cast<int32_t>(VM_Read<uint32_t>(operand) & kRefIdMask);
     if (index >= BuiltinVar_Count())
-        VM_Raise(state, "DoPushBuiltin :: variable index is out of range %d max is %d", index, BuiltinVar_Count());
+        VM_Raise(state, "DoPushBuiltin :: variable index is out of range %d max is %d", index,
+                 BuiltinVar_Count());
     RValue result;
     result.flags = 0;
     result.bits = 0;
@@ -619,10 +637,11 @@ VM_HANDLER(DoPop) {
         VM_Need(state, sp, static_cast<size_t>(m));
         return sp + m;
     }
-    if (form != VT_INT32 && form != VT_VARIABLE) VM_Raise(state, "Pop :: Execution Error - Instruction malformed");
+    if (form != VT_INT32 && form != VT_VARIABLE)
+        VM_Raise(state, "Pop :: Execution Error - Instruction malformed");
     if (!(word & kVMOperandFlag)) VM_Raise(state, "Pop :: Execution Error - Instruction malformed");
-    if (valueType == VT_FLOAT || valueType == VT_DEBUG_STRING ||
-        (valueType > VT_UNSET) || (form == VT_INT32 && valueType >= VT_DELETE))
+    if (valueType == VT_FLOAT || valueType == VT_DEBUG_STRING || (valueType > VT_UNSET) ||
+        (form == VT_INT32 && valueType >= VT_DELETE))
         VM_Raise(state, "Pop :: Execution Engine");
     RValue value;
     VarRef ref;
@@ -651,7 +670,8 @@ VM_HANDLER(DoPop) {
         if (valueType == VT_DELETE) {
             if (ref.target == TARGET_LOCAL) {
                 RValue* local = LocalMember(state, ref.id, false);
-                const bool undefined = !local || RValue_Kind(local) == VALUE_UNDEFINED || RValue_Kind(local) == VALUE_UNSET;
+                const bool undefined =
+                    !local || RValue_Kind(local) == VALUE_UNDEFINED || RValue_Kind(local) == VALUE_UNSET;
                 if (targetValue) {
                     FreeValueIfCounted(VM_Value(targetValue));
                     if (key) FreeValueIfCounted(VM_Value(key));
@@ -686,9 +706,10 @@ VM_HANDLER(DoPop) {
     if (!ok) {
         if (g_ArrayIndexError.raised)
             VM_Raise(state, "Pop :: Execution Error - Variable Index [%d] out of range [%d] - %d.%s(%d,%d)",
-                     g_ArrayIndexError.index, g_ArrayIndexError.length, ref.target, Variable_GetName(ref.id), ref.id,
-                     ref.index);
-        VM_Raise(state, "Pop :: Execution Error - Variable set failed %s - read only variable?", Variable_GetName(ref.id));
+                     g_ArrayIndexError.index, g_ArrayIndexError.length, ref.target, Variable_GetName(ref.id),
+                     ref.id, ref.index);
+        VM_Raise(state, "Pop :: Execution Error - Variable set failed %s - read only variable?",
+                 Variable_GetName(ref.id));
     }
     return sp;
 }
@@ -791,7 +812,8 @@ VM_HANDLER(DoBranchFalse) {
 VM_HANDLER(DoCall) {
     const int32_t argc = static_cast<int32_t>(word & 0xFFFF);
     const uint32_t type = VMWord_Type1(word);
-    if (type == VT_INT32 && (word & kVMOperandFlag)) return CallById(VM_Read<int32_t>(operand), argc, sp, state);
+    if (type == VT_INT32 && (word & kVMOperandFlag))
+        return CallById(VM_Read<int32_t>(operand), argc, sp, state);
     if (type == VT_VARIABLE) return CallValue(argc, sp, state);
     VM_Raise(state, "DoCall :: Execution Engine type error");
 }
@@ -920,7 +942,8 @@ VM_HANDLER(DoPopEnv) {
     (void)operand;
     VM_Need(state, sp, 16);
     const auto frame = VM_Read<WithFrame>(sp);
-    if (frame.marker != kWithMarker || !frame.it) VM_Raise(state, "Execution Error - with block end without its start");
+    if (frame.marker != kWithMarker || !frame.it)
+        VM_Raise(state, "Execution Error - with block end without its start");
     CInstance* self = VM_Self(state);
     CInstance* other = VM_Other(state);
     const bool early = ((word >> 16) & 0xFF) == 0xF0;
@@ -958,7 +981,8 @@ VM_HANDLER(DoBreak) {
             ConstructValueUnset(&result);
             g_ArrayIndexError.raised = 0;
             const bool ok = Variable_GetIndexed(&result, container, VM_Self(state), index, false, false);
-            const int32_t length = RValue_Kind(container) == VALUE_ARRAY && container->arr ? container->arr->length : 0;
+            const int32_t length =
+                RValue_Kind(container) == VALUE_ARRAY && container->arr ? container->arr->length : 0;
             if (!ok || RValue_Kind(&result) == VALUE_UNSET) {
                 FreeValueIfCounted(&result);
                 VM_Raise(state, "Variable Index [%d] out of range [%d]", index, length);
@@ -975,7 +999,8 @@ VM_HANDLER(DoBreak) {
             KKObjectBase* statics = state->code ? state->code->GetStaticStruct() : nullptr;
             RValue* mark = statics ? statics->FindMember("__initialised") : nullptr;
             sp -= 4;
-            VM_Write(sp, static_cast<int32_t>(mark && RValue_Kind(mark) != VALUE_UNSET && RValue_ToBool(mark)));
+            VM_Write(sp,
+                     static_cast<int32_t>(mark && RValue_Kind(mark) != VALUE_UNSET && RValue_ToBool(mark)));
             return sp;
         }
         case -7:
@@ -989,7 +1014,8 @@ VM_HANDLER(DoBreak) {
             VM_Need(state, sp, 16);
             const RValue* v = VM_Value(sp);
             const uint32_t kind = RValue_Kind(v);
-            const bool nullish = kind == VALUE_UNDEFINED || kind == VALUE_NULL || (kind == VALUE_PTR && !v->ptr);
+            const bool nullish =
+                kind == VALUE_UNDEFINED || kind == VALUE_NULL || (kind == VALUE_PTR && !v->ptr);
             sp -= 4;
             VM_Write(sp, static_cast<int32_t>(nullish));
             return sp;
@@ -1001,7 +1027,8 @@ VM_HANDLER(DoBreak) {
             RValue* v = VM_Value(sp);
             v->flags = 0;
             const int32_t type = top == 14 ? REFTYPE_INSTANCE : static_cast<int32_t>(0x1000000 + top);
-            v->i64 = static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(type)) << 32 | (d & 0xFFFFFF));
+            v->i64 = static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(type)) << 32 |
+                                          (d & 0xFFFFFF));
             v->kind = VALUE_REF;
             return sp;
         }

@@ -61,7 +61,8 @@ class VMStackPool {
 
   private:
     void AddChunk() {
-        auto* chunk = static_cast<uint8_t*>(std::aligned_alloc(kBlockSize, size_t{kChunkBlocks} * kBlockSize));
+        auto* chunk =
+            static_cast<uint8_t*>(std::aligned_alloc(kBlockSize, size_t{kChunkBlocks} * kBlockSize));
         if (!chunk) return;
         std::memset(chunk, 0x78, size_t{kChunkBlocks} * kBlockSize);
         chunks_.push_back(chunk);
@@ -91,7 +92,8 @@ std::unordered_map<const uint8_t*, SharedDispatch*>& DispatchCache() {
 VMHandler ChooseHandler(uint32_t word, const uint8_t* operand) {
     const uint32_t op = VMWord_Opcode(word);
     const uint32_t types = (word >> 16) & 0xFF;
-    if (op == OP_POP && types == 0x55 && (word & 0xFFFF) == 0xFFF9 && (word & kVMOperandFlag)) return DoPopLocal;
+    if (op == OP_POP && types == 0x55 && (word & 0xFFFF) == 0xFFF9 && (word & kVMOperandFlag))
+        return DoPopLocal;
     if (op == OP_CONV && (word & 0xF00) == 0 && types == 0x52) return DoConvIntToVar;
     if (op == OP_CALL && VMWord_Type1(word) == VT_INT32 && (word & kVMOperandFlag)) {
         const int32_t id = VM_Read<int32_t>(operand);
@@ -152,9 +154,10 @@ void SetArgumentsGlobals(RValue* args, int32_t argc) {
 }
 
 bool FrameHasTry(const VMState* s) {
-    for (VMCallFrame* f = s->frame; f; f = f->callerCode ? (f->callerFrame < 0 ? nullptr
-                                                            : reinterpret_cast<VMCallFrame*>(At(s, f->callerFrame)))
-                                                          : nullptr) {
+    for (VMCallFrame* f = s->frame; f;
+         f = f->callerCode
+                 ? (f->callerFrame < 0 ? nullptr : reinterpret_cast<VMCallFrame*>(At(s, f->callerFrame)))
+                 : nullptr) {
         if (f->tryRecord) return true;
     }
     return false;
@@ -319,11 +322,11 @@ void VM_Raise(VMState* state, const char* format, ...) {
 }
 
 void VM_Underflow(VMState* state) {
-    VM_Raise(state, "Execution Error - the instruction at %d reads below its function's stack", state->current);
+    VM_Raise(state, "Execution Error - the instruction at %d reads below its function's stack",
+             state->current);
 }
 
 // ---- jumps, stack growth, frames -----------------------------------------------------------
-
 
 void VM_Jump(VMState* state, int32_t pc) {
     const int32_t index = pc >= 0 && pc <= state->codeSize && (pc & 3) == 0 ? state->indexMap[pc / 4] : -1;
@@ -354,7 +357,8 @@ uint8_t* GrowStackBlock(uint8_t* sp, VMState* s) {
     };
     if (g_ScriptArguments && inOld(g_ScriptArguments))
         g_ScriptArguments = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(g_ScriptArguments) + shift);
-    if (s->args && inOld(s->args)) s->args = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(s->args) + shift);
+    if (s->args && inOld(s->args))
+        s->args = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(s->args) + shift);
     if (s->frame) s->frame = reinterpret_cast<VMCallFrame*>(reinterpret_cast<uint8_t*>(s->frame) + shift);
     sp += shift;
     s->stackBlock = block;
@@ -366,7 +370,8 @@ uint8_t* GrowStackBlock(uint8_t* sp, VMState* s) {
 uint8_t* VM_CallCode(CCode* code, int32_t argc, uint8_t* sp, VMState* s, KKObjectBase* locals,
                      bool localsBorrowed) {
     VM_Need(s, sp, static_cast<size_t>(argc) * 16);
-    if (!code || !code->codeBuffer || code->codeBuffer->size <= 0 || !VM_PrepareDispatchTable(code->codeBuffer)) {
+    if (!code || !code->codeBuffer || code->codeBuffer->size <= 0 ||
+        !VM_PrepareDispatchTable(code->codeBuffer)) {
         // Nothing to run: the arguments are released and the result is undefined.
         for (int32_t i = 0; i < argc; ++i) VM_Release(VM_Value(sp + 16 * i));
         uint8_t* result = sp + 16 * (argc > 0 ? argc - 1 : -1);
@@ -379,7 +384,8 @@ uint8_t* VM_CallCode(CCode* code, int32_t argc, uint8_t* sp, VMState* s, KKObjec
     const int32_t padding = declared > argc ? declared - argc : 0;
     if (sp - s->stackBlock < kStackReserve + 120 + 16 * padding) {
         const int32_t before = Distance(s, sp);
-        while (At(s, before) - s->stackBlock < kStackReserve + 120 + 16 * padding) GrowStackBlock(At(s, before), s);
+        while (At(s, before) - s->stackBlock < kStackReserve + 120 + 16 * padding)
+            GrowStackBlock(At(s, before), s);
         sp = At(s, before);
     }
     if (padding > 0) {
@@ -486,8 +492,8 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMState* s) {
 
 // ---- entry --------------------------------------------------------------------------------
 
-void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, KKObjectBase* locals, int32_t argc,
-                RValue* args) {
+void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, KKObjectBase* locals,
+                int32_t argc, RValue* args) {
     if (!code || !code->codeBuffer || !VM_PrepareDispatchTable(code->codeBuffer)) return;
     if (argc < 0 || !args) argc = 0;
     VMState state;
@@ -503,7 +509,8 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     const int32_t n = std::max(argc, code->argumentCount);
     uint8_t* top = state.stackBlock + kBlockSize - kTopFree;
     auto* stackArgs = reinterpret_cast<RValue*>(top - 16 * n);
-    if (argc > 0) std::memcpy(static_cast<void*>(stackArgs), args, sizeof(RValue) * static_cast<size_t>(argc));
+    if (argc > 0)
+        std::memcpy(static_cast<void*>(stackArgs), args, sizeof(RValue) * static_cast<size_t>(argc));
     for (int32_t i = argc; i < n; ++i) VM_SetUndefined(&stackArgs[i]);
     auto* base = reinterpret_cast<VMCallFrame*>(reinterpret_cast<uint8_t*>(stackArgs) - 120);
     std::memset(static_cast<void*>(base), 0, sizeof(VMCallFrame));
@@ -555,7 +562,8 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
         DeleteTryRecords(base);
         g_pCurrentVMState = previous;
         if (previous) previous->inner = nullptr;
-        if (argc > 0) std::memcpy(static_cast<void*>(args), stackArgs, sizeof(RValue) * static_cast<size_t>(argc));
+        if (argc > 0)
+            std::memcpy(static_cast<void*>(args), stackArgs, sizeof(RValue) * static_cast<size_t>(argc));
         for (int32_t i = argc; i < n; ++i) VM_Release(&stackArgs[i]);
         SetArgumentsGlobals(savedArgs, savedArgc);
         g_CurrentArrayOwner = savedOwner;

@@ -36,7 +36,8 @@ const char* OpName(Op op) {
 // The operand errors: "<op> :<n>: what", without the operator name for DoMul, and with an empty
 // position for the first operand of DoShl.
 [[noreturn]] void OperandError(VMState* state, Op op, int which, const char* what) {
-    if (op == Op::Mul) VM_Raise(state, "%s", std::strcmp(what, "Malformed variable") == 0 ? "Variable is malformed" : what);
+    if (op == Op::Mul)
+        VM_Raise(state, "%s", std::strcmp(what, "Malformed variable") == 0 ? "Variable is malformed" : what);
     if (op == Op::Shl && which == 1) VM_Raise(state, "DoShl :: %s", what);
     VM_Raise(state, "%s :%d: %s", OpName(op), which, what);
     VM_Abort(state);
@@ -237,7 +238,8 @@ bool Compute(Op op, Operand& a, Operand& b, VMState* state, Result* out) {
                 if (n > 0 && length > 0) {
                     if (n > kMaxRepeatBytes / length)
                         VM_Raise(state, "DoMul :: string repetition of %lld bytes is too long",
-                                 static_cast<long long>(length) * static_cast<long long>(std::min<int64_t>(n, kMaxRepeatBytes)));
+                                 static_cast<long long>(length) *
+                                     static_cast<long long>(std::min<int64_t>(n, kMaxRepeatBytes)));
                     text.reserve(static_cast<size_t>(n * length));
                     for (int64_t i = 0; i < n; ++i) text.append(Text(b.s), static_cast<size_t>(length));
                 }
@@ -316,7 +318,8 @@ bool Compute(Op op, Operand& a, Operand& b, VMState* state, Result* out) {
             auto combine = [op](int64_t x, int64_t y) {
                 return op == Op::And ? x & y : op == Op::Or ? x | y : x ^ y;
             };
-            if (op != Op::Xor && ((a.code == VT_BOOL && b.code == VT_DOUBLE) || (a.code == VT_DOUBLE && b.code == VT_BOOL))) {
+            if (op != Op::Xor &&
+                ((a.code == VT_BOOL && b.code == VT_DOUBLE) || (a.code == VT_DOUBLE && b.code == VT_BOOL))) {
                 const int64_t x = a.code == VT_BOOL ? a.l : Real_TruncInt64(a.d);
                 const int64_t y = b.code == VT_BOOL ? b.l : Real_TruncInt64(b.d);
                 *out = Real(static_cast<double>(combine(x, y)));
@@ -346,7 +349,8 @@ bool Compute(Op op, Operand& a, Operand& b, VMState* state, Result* out) {
                 uint32_t r = left ? static_cast<uint32_t>(v) << c : static_cast<uint32_t>(v >> c);
                 if (clearTop) r &= 0x7FFFFFFFu;
                 if (b.code == VT_DOUBLE)
-                    *out = Real(clearTop ? static_cast<double>(r) : static_cast<double>(static_cast<int32_t>(r)));
+                    *out = Real(clearTop ? static_cast<double>(r)
+                                         : static_cast<double>(static_cast<int32_t>(r)));
                 else
                     *out = Int32(static_cast<int32_t>(r));
                 return true;
@@ -837,8 +841,9 @@ VM_HANDLER(DoConv) {
             VM_Write(at, static_cast<float>(r.code == VT_DOUBLE || r.code == VT_FLOAT ? r.d : d));
             break;
         case VT_INT32:
-            VM_Write(at, static_cast<int32_t>(r.code == VT_DOUBLE || r.code == VT_FLOAT ? Real_TruncInt32(r.d)
-                                                                                       : static_cast<int32_t>(l)));
+            VM_Write(at, static_cast<int32_t>(r.code == VT_DOUBLE || r.code == VT_FLOAT
+                                                  ? Real_TruncInt32(r.d)
+                                                  : static_cast<int32_t>(l)));
             break;
         case VT_INT64:
             VM_Write(at, l);
@@ -1033,7 +1038,8 @@ bool Compare(Resolved& a, Resolved& b, uint32_t kind, VMState* state) {
             else if (CountedString_Length(a.s) != CountedString_Length(b.s))
                 equal = false;
             else
-                equal = std::memcmp(a.s->text, b.s->text, static_cast<size_t>(CountedString_Length(a.s))) == 0;
+                equal =
+                    std::memcmp(a.s->text, b.s->text, static_cast<size_t>(CountedString_Length(a.s))) == 0;
             return kind == CMP_EQ ? equal : !equal;
         }
         return FromOrder(CompareTexts(a.s, b.s), kind);
@@ -1056,7 +1062,8 @@ VM_HANDLER(DoSet) {
     const uint32_t kind = (word >> 8) & 0xF;
     Resolved right = ResolveForSet(typeTop, sp, state, 1);
     Resolved left = ResolveForSet(typeBelow, sp + sizeTop, state, 2);
-    if ((left.cls == Resolved::Reference || right.cls == Resolved::Reference) && kind != CMP_EQ && kind != CMP_NE &&
+    if ((left.cls == Resolved::Reference || right.cls == Resolved::Reference) && kind != CMP_EQ &&
+        kind != CMP_NE &&
         ((typeTop == VT_VARIABLE && RValue_Kind(VM_Value(sp)) == VALUE_ARRAY) ||
          (typeBelow == VT_VARIABLE && RValue_Kind(VM_Value(sp + sizeTop)) == VALUE_ARRAY)))
         VM_Raise(state, "illegal array use");

@@ -41,8 +41,10 @@ bool CheckReference(uint32_t word, uint32_t ref, uint32_t at, const VMLimits& li
     const int32_t id = static_cast<int32_t>(ref & kRefIdMask);
     int32_t target = (ref & kRefTargetInField) ? VMWord_Field(word) : TARGET_SELF;
     if (ref & kRefAddIdBase) target += kVariableIdBase;
-    if ((ref & kRefTargetInField) && target < TARGET_STATIC) return Fail(why, at, "unknown target %lld", target);
-    const bool namesVariable = !(ref & kRefTargetInField) || (target != TARGET_ARGUMENT && target != TARGET_UNSET);
+    if ((ref & kRefTargetInField) && target < TARGET_STATIC)
+        return Fail(why, at, "unknown target %lld", target);
+    const bool namesVariable =
+        !(ref & kRefTargetInField) || (target != TARGET_ARGUMENT && target != TARGET_UNSET);
     if (namesVariable && !VariableIdValid(id, limits)) return Fail(why, at, "unknown variable id %lld", id);
     return true;
 }
@@ -64,7 +66,8 @@ bool VM_VerifyBytecode(const uint8_t* code, uint32_t length, uint32_t start, con
         at += 4 + size;
     }
     starts[length / 4] = 1;
-    if (start > length || !starts[start / 4] || start % 4) return Fail(why, start, "the entry starts inside an instruction");
+    if (start > length || !starts[start / 4] || start % 4)
+        return Fail(why, start, "the entry starts inside an instruction");
     auto landsOn = [&](uint32_t at, int32_t offsetWords, bool allowEnd) {
         const int64_t target = static_cast<int64_t>(at) + int64_t{offsetWords} * 4;
         if (target < 0 || target > length) return false;
@@ -82,7 +85,8 @@ bool VM_VerifyBytecode(const uint8_t* code, uint32_t length, uint32_t start, con
             const int32_t sub = VMWord_Field(word);
             if (sub > -1 || sub < -11 || sub == -3 || sub == -4)
                 return Fail(why, at, "unknown break operation %lld", sub);
-            if (sub == -11 && !(hasOperand && t1 == VT_INT32)) return Fail(why, at, "reference push without its operand");
+            if (sub == -11 && !(hasOperand && t1 == VT_INT32))
+                return Fail(why, at, "reference push without its operand");
             at += 4 + size;
             continue;
         }
@@ -106,8 +110,10 @@ bool VM_VerifyBytecode(const uint8_t* code, uint32_t length, uint32_t start, con
             }
             case OP_POP:
                 if (t1 == VT_IMMEDIATE) break;
-                if ((t1 != VT_INT32 && t1 != VT_VARIABLE) || !hasOperand) return Fail(why, at, "malformed store");
-                if (t2 == VT_FLOAT || t2 == VT_DEBUG_STRING || t2 > VT_UNSET || (t1 == VT_INT32 && t2 >= VT_DELETE))
+                if ((t1 != VT_INT32 && t1 != VT_VARIABLE) || !hasOperand)
+                    return Fail(why, at, "malformed store");
+                if (t2 == VT_FLOAT || t2 == VT_DEBUG_STRING || t2 > VT_UNSET ||
+                    (t1 == VT_INT32 && t2 >= VT_DELETE))
                     return Fail(why, at, "store of type %lld", t2);
                 if (!CheckReference(word, operand, at, limits, why)) return false;
                 break;
@@ -123,7 +129,8 @@ bool VM_VerifyBytecode(const uint8_t* code, uint32_t length, uint32_t start, con
             case OP_XOR:
             case OP_SHL:
             case OP_SHR:
-                if (!TypedSlot(t1) || !TypedSlot(t2)) return Fail(why, at, "operator on types %lld", (t2 << 4) | t1);
+                if (!TypedSlot(t1) || !TypedSlot(t2))
+                    return Fail(why, at, "operator on types %lld", (t2 << 4) | t1);
                 break;
             case OP_SET: {
                 const uint32_t kind = (word >> 8) & 0xF;
@@ -140,7 +147,8 @@ bool VM_VerifyBytecode(const uint8_t* code, uint32_t length, uint32_t start, con
                 break;
             case OP_CALL:
                 if (t1 == VT_INT32 && hasOperand) {
-                    if (!FunctionIdValid(static_cast<int32_t>(operand), static_cast<int32_t>(word & 0xFFFF), limits))
+                    if (!FunctionIdValid(static_cast<int32_t>(operand), static_cast<int32_t>(word & 0xFFFF),
+                                         limits))
                         return Fail(why, at, "call of unknown function %lld", static_cast<int32_t>(operand));
                 } else if (t1 != VT_VARIABLE) {
                     return Fail(why, at, "malformed call");

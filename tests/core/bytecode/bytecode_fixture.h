@@ -77,9 +77,11 @@ class BytecodeTest : public CallTest {
     CCode* Code(const std::string& text, int32_t locals = 4, int32_t arguments = 0, const char* name = "bc") {
         std::vector<uint8_t>* bytes = Assemble(text);
         std::string why;
-        EXPECT_TRUE(VM_VerifyBytecode(bytes->data(), static_cast<uint32_t>(bytes->size()), 0, Limits(), &why)) << why;
+        EXPECT_TRUE(VM_VerifyBytecode(bytes->data(), static_cast<uint32_t>(bytes->size()), 0, Limits(), &why))
+            << why;
         auto code = std::make_unique<CCode>(-1, 0);
-        code->codeBuffer = new VMBuffer(static_cast<int32_t>(bytes->size()), locals, arguments, bytes->data());
+        code->codeBuffer =
+            new VMBuffer(static_cast<int32_t>(bytes->size()), locals, arguments, bytes->data());
         code->localsCount = locals;
         code->argumentCount = arguments;
         code->name = name;
@@ -92,7 +94,8 @@ class BytecodeTest : public CallTest {
         names_.clear();
         std::vector<std::pair<const char*, uint32_t>> slots;
         for (const auto& s : scripts) names_.push_back(s.first);
-        for (size_t i = 0; i < scripts.size(); ++i) slots.push_back({names_[i].c_str(), static_cast<uint32_t>(i)});
+        for (size_t i = 0; i < scripts.size(); ++i)
+            slots.push_back({names_[i].c_str(), static_cast<uint32_t>(i)});
         scriptImage_ = ScriptChunkImage(slots);
         ASSERT_TRUE(LoadScripts(scriptImage_));
         Function_SetScriptLookup(Script_FindExact);
@@ -114,7 +117,8 @@ class BytecodeTest : public CallTest {
     RValue Run(CCode* code, std::vector<RValue> args = {}, KKObjectBase* self = nullptr) {
         RValue result = Undefined();
         CInstance* s = self ? Object_AsSelf(self) : nullptr;
-        VM_Execute(code, s, s, &result, nullptr, static_cast<int32_t>(args.size()), args.empty() ? nullptr : args.data());
+        VM_Execute(code, s, s, &result, nullptr, static_cast<int32_t>(args.size()),
+                   args.empty() ? nullptr : args.data());
         for (RValue& a : args) FreeValueIfCounted(&a);
         return result;
     }
@@ -133,15 +137,31 @@ class BytecodeTest : public CallTest {
     static std::string Describe(const RValue* v) {
         const char* kind = "?";
         switch (RValue_Kind(v)) {
-            case VALUE_REAL: kind = "real"; break;
-            case VALUE_STRING: kind = "string"; break;
-            case VALUE_INT32: kind = "int32"; break;
-            case VALUE_INT64: kind = "int64"; break;
-            case VALUE_BOOL: kind = "bool"; break;
-            case VALUE_UNDEFINED: return "undefined";
-            case VALUE_ARRAY: kind = "array"; break;
-            case VALUE_OBJECT: kind = "struct"; break;
-            default: break;
+            case VALUE_REAL:
+                kind = "real";
+                break;
+            case VALUE_STRING:
+                kind = "string";
+                break;
+            case VALUE_INT32:
+                kind = "int32";
+                break;
+            case VALUE_INT64:
+                kind = "int64";
+                break;
+            case VALUE_BOOL:
+                kind = "bool";
+                break;
+            case VALUE_UNDEFINED:
+                return "undefined";
+            case VALUE_ARRAY:
+                kind = "array";
+                break;
+            case VALUE_OBJECT:
+                kind = "struct";
+                break;
+            default:
+                break;
         }
         return std::string(kind) + " " + Text(v);
     }

@@ -44,8 +44,8 @@ TEST_F(Machine, ConstantsConversionsAndStackInstructions) {
         {"pushi", "pushi 12\nconv.i.v\nret.v", "real 12"},
         {"string", "push.s \"hello\"\nconv.s.v\nret.v", "string hello"},
         {"ret of a typed slot", "push.i 4\nret.i", "real 4"},
-        {"dup of two values keeps order", "push.i 1\nconv.i.v\npush.i 2\nconv.i.v\ndup.v 1\nsub.v.v\npopz.v\nsub.v.v\nret.v",
-         "real -1"},
+        {"dup of two values keeps order",
+         "push.i 1\nconv.i.v\npush.i 2\nconv.i.v\ndup.v 1\nsub.v.v\npopz.v\nsub.v.v\nret.v", "real -1"},
         {"dup of a string copies it", "push.s \"ab\"\ndup.s 0\nadd.s.s\nconv.s.v\nret.v", "string abab"},
         {"swap", "push.i 1\npush.i 2\ndup.i swap 1 1\nsub.i.i\nconv.i.v\nret.v", "real 1"},
         {"int32 wraps", "push.i 2147483647\npush.i 1\nadd.i.i\nconv.i.v\nret.v", "real -2147483648"},
@@ -103,7 +103,8 @@ TEST_F(Machine, BranchesLoopAndTheEpsilonComparison) {
 TEST_F(Machine, CallsPassArgumentsReturnResultsAndKeepLocalsApart) {
     Scripts({
         // add3(a, b, c): a * 100 + b * 10 + c, with a local of its own
-        {"add3", {R"(
+        {"add3",
+         {R"(
             push.v arg.0
             push.i 100
             mul.i.v
@@ -116,7 +117,8 @@ TEST_F(Machine, CallsPassArgumentsReturnResultsAndKeepLocalsApart) {
             pop.v.v local.n
             push.v local.n
             ret.v
-        )", 3}},
+        )",
+          3}},
         // missing(a, b): b is undefined when only a is passed
         {"missing", {"push.v arg.1\nret.v", 2}},
         // offend(): runs off its end
@@ -144,8 +146,9 @@ TEST_F(Machine, CallsPassArgumentsReturnResultsAndKeepLocalsApart) {
     EXPECT_EQ(Outcome(Code("call.i offend 0\nret.v")), "real 0");
     EXPECT_EQ(Outcome(Code("call.i quits 0\nret.v")), "undefined");
     // A built-in with three arguments: the result takes the deepest argument's slot.
-    EXPECT_EQ(Outcome(Code("push.i 3\nconv.i.v\npush.i 2\nconv.i.v\npush.i 1\nconv.i.v\ncall.i digits 3\nret.v")),
-              "real 123");
+    EXPECT_EQ(
+        Outcome(Code("push.i 3\nconv.i.v\npush.i 2\nconv.i.v\npush.i 1\nconv.i.v\ncall.i digits 3\nret.v")),
+        "real 123");
     EXPECT_EQ(Outcome(Code("call.i digits 0\nret.v")), "real 0");
 }
 
@@ -164,7 +167,8 @@ TEST_F(Machine, ArgumentsComeBackToTheCallerAndAreNotReleased) {
 TEST_F(Machine, RecursionGrowsTheStackAndStopsAtTheCompiledDepthLimit) {
     Scripts({
         // fib(n): n < 2 ? n : fib(n - 1) + fib(n - 2)
-        {"fib", {R"(
+        {"fib",
+         {R"(
             push.v arg.0
             push.i 2
             cmp.i.v lt
@@ -182,9 +186,11 @@ TEST_F(Machine, RecursionGrowsTheStackAndStopsAtTheCompiledDepthLimit) {
             call.i fib 1
             add.v.v
             ret.v
-        )", 1}},
+        )",
+          1}},
         // down(n): n == 0 ? 0 : down(n - 1), deep enough to move the stack block many times
-        {"down", {R"(
+        {"down",
+         {R"(
             push.v arg.0
             push.i 0
             cmp.i.v eq
@@ -197,7 +203,8 @@ TEST_F(Machine, RecursionGrowsTheStackAndStopsAtTheCompiledDepthLimit) {
             sub.i.v
             call.i down 1
             ret.v
-        )", 1}},
+        )",
+          1}},
     });
     EXPECT_EQ(Outcome(Code("push.i 15\nconv.i.v\ncall.i fib 1\nret.v")), "real 610");
     EXPECT_EQ(Outcome(Code("push.i 2000\nconv.i.v\ncall.i down 1\nret.v")), "real 0");
@@ -288,12 +295,16 @@ TEST_F(Machine, TheReaderRefusesDamagedBytecode) {
         {"operand past the end", words({pushI}), "operand runs past the end"},
         {"branch outside", words({VMWord_Make(OP_B, 0, 0, 9, false)}), "branch to 36"},
         {"branch into an operand", words({pushI, 5, OP_B << 24 | 0x7FFFFFu}), "branch to 4"},
-        {"unknown builtin", words({VMWord_Make(OP_CALL, VT_INT32, 0, 0, true), 4000}), "call of unknown function 4000"},
-        {"unknown script", words({VMWord_Make(OP_CALL, VT_INT32, 0, 0, true), 100000}), "call of unknown function 100000"},
-        {"unknown variable", words({VMWord_Make(OP_PUSH, VT_VARIABLE, 0, 0xFFFF, true), 0xA0000000u | 123456}),
+        {"unknown builtin", words({VMWord_Make(OP_CALL, VT_INT32, 0, 0, true), 4000}),
+         "call of unknown function 4000"},
+        {"unknown script", words({VMWord_Make(OP_CALL, VT_INT32, 0, 0, true), 100000}),
+         "call of unknown function 100000"},
+        {"unknown variable",
+         words({VMWord_Make(OP_PUSH, VT_VARIABLE, 0, 0xFFFF, true), 0xA0000000u | 123456}),
          "unknown variable id 123456"},
         {"string outside the table", words({VMWord_Make(OP_PUSH, VT_STRING, 0, 0, true), 77}), "string 77"},
-        {"with without its end", words({VMWord_Make(OP_PUSHENV, 0, 0, 1, false), 0}), "with block without its end"},
+        {"with without its end", words({VMWord_Make(OP_PUSHENV, 0, 0, 1, false), 0}),
+         "with block without its end"},
         {"unknown break", words({0xFFFF0000u | 0xFFF0u}), "unknown break operation -16"},
         {"operator on no slot", words({VMWord_Make(OP_ADD, 8, 2, 0, false)}), "operator on types"},
     };
@@ -301,7 +312,8 @@ TEST_F(Machine, TheReaderRefusesDamagedBytecode) {
         std::vector<uint8_t> bytes(c.code.size() * 4);
         std::memcpy(bytes.data(), c.code.data(), bytes.size());
         std::string why;
-        EXPECT_FALSE(VM_VerifyBytecode(bytes.data(), static_cast<uint32_t>(bytes.size()), 0, Limits(), &why)) << c.what;
+        EXPECT_FALSE(VM_VerifyBytecode(bytes.data(), static_cast<uint32_t>(bytes.size()), 0, Limits(), &why))
+            << c.what;
         EXPECT_NE(why.find(c.says), std::string::npos) << c.what << ": " << why;
     }
     const std::vector<uint8_t> cut = {0x01, 0x02, 0x03};
@@ -316,6 +328,32 @@ TEST_F(Machine, CodeObjectsOverOneBytecodeShareTheirDispatchTable) {
     ASSERT_TRUE(VM_PrepareDispatchTable(&a));
     ASSERT_TRUE(VM_PrepareDispatchTable(&b));
     EXPECT_EQ(a.dispatch, b.dispatch);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Machine, DebugGetCallstackListsTheFramesNewestFirst) {
+    Function_Register("debug_get_callstack", F_DebugGetCallstack, -1);
+    Scripts({
+        {"inner", {"call.i debug_get_callstack 0\nret.v", 0}},
+        {"outer", {"call.i inner 0\nret.v", 0}},
+        {"limited", {"push.i 0\nconv.i.v\ncall.i debug_get_callstack 1\nret.v", 0}},
+    });
+    RValue r = Run(Code("call.i outer 0\nret.v", 4, 0, "top"));
+    ASSERT_EQ(RValue_Kind(&r), VALUE_ARRAY);
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i < r.arr->length; ++i) texts.push_back(Describe(&r.arr->items[i]));
+    // The built-in's own frame first, then the bytecode functions (no line table: names alone).
+    EXPECT_EQ(texts, (std::vector<std::string>{"string debug_get_callstack", "string inner", "string outer",
+                                               "string top", "real 0"}));
+    FreeValueIfCounted(&r);
+    r = Run(Code("call.i limited 0\nret.v"));
+    ASSERT_EQ(RValue_Kind(&r), VALUE_ARRAY);
+    EXPECT_EQ(r.arr->length, 1);
+    EXPECT_EQ(Describe(&r.arr->items[0]), "real 0");
+    FreeValueIfCounted(&r);
 }
 
 }  // namespace

@@ -44,16 +44,22 @@ struct Operator {
 // Where the machine's own rules part from the compiled operators: a bool read from a variable counts
 // as a real, a text subtracted is read as a real, and only a real or int32 count repeats a text.
 const std::map<std::string, std::string> kMachineRules = {
-    {"int32 3 add bool true", "real 4"},   {"int64 5 add bool true", "real 6"},
-    {"int32 3 sub bool true", "real 2"},   {"int64 5 sub bool true", "real 4"},
-    {"int32 3 sub string 4", "real -1"},   {"int64 5 sub string 4", "real 1"},
+    {"int32 3 add bool true", "real 4"},
+    {"int64 5 add bool true", "real 6"},
+    {"int32 3 sub bool true", "real 2"},
+    {"int64 5 sub bool true", "real 4"},
+    {"int32 3 sub string 4", "real -1"},
+    {"int64 5 sub string 4", "real 1"},
     {"int64 5 mul string ab", "error: DoMul :: Execution Error"},
     {"int64 5 mul string 4", "error: DoMul :: Execution Error"},
 };
 
 TEST_F(Operators, EveryKindPairAgreesWithTheCompiledRuntime) {
-    const Operator ops[] = {{"add", AddValues},      {"sub", SubtractValues}, {"mul", MultiplyValues},
-                            {"div", DivideValues},   {"mod", ModValues}};
+    const Operator ops[] = {{"add", AddValues},
+                            {"sub", SubtractValues},
+                            {"mul", MultiplyValues},
+                            {"div", DivideValues},
+                            {"mod", ModValues}};
     for (const Operator& op : ops) {
         CCode* code = Code(std::string("push.v arg.0\npush.v arg.1\n") + op.mnemonic + ".v.v\nret.v", 0, 2);
         for (const Sample& left : Samples()) {
@@ -79,7 +85,8 @@ TEST_F(Operators, EveryKindPairAgreesWithTheCompiledRuntime) {
                 const bool machineRaised = machine.rfind("error", 0) == 0;
                 if (machineRaised || compiled == "error")
                     EXPECT_EQ(machineRaised, compiled == "error")
-                        << left.name << " " << op.mnemonic << " " << right.name << ": " << machine << " / " << compiled;
+                        << left.name << " " << op.mnemonic << " " << right.name << ": " << machine << " / "
+                        << compiled;
                 else
                     EXPECT_EQ(machine, compiled) << left.name << " " << op.mnemonic << " " << right.name;
             }

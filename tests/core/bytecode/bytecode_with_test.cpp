@@ -43,7 +43,8 @@ TEST_F(With, BodiesRunWithSelfAndOtherSetAndBothComeBack) {
         conv.i.v
         pop.v.v self.mark
         exit.i
-    )", 0, 1);
+    )",
+                           0, 1);
     RValue args[1];
     args[0].flags = 0;
     SetValueToObject(&args[0], second);

@@ -15,31 +15,65 @@ struct Mnemonic {
     uint32_t opcode;
 };
 constexpr Mnemonic kMnemonics[] = {
-    {"push", OP_PUSH}, {"pushloc", OP_PUSHLOC}, {"pushglb", OP_PUSHGLB}, {"pushbltn", OP_PUSHBLTN},
-    {"pushi", OP_PUSHI}, {"pop", OP_POP},       {"dup", OP_DUP},         {"conv", OP_CONV},
-    {"mul", OP_MUL},   {"div", OP_DIV},         {"rem", OP_REM},         {"mod", OP_MOD},
-    {"add", OP_ADD},   {"sub", OP_SUB},         {"and", OP_AND},         {"or", OP_OR},
-    {"xor", OP_XOR},   {"neg", OP_NEG},         {"not", OP_NOT},         {"shl", OP_SHL},
-    {"shr", OP_SHR},   {"cmp", OP_SET},         {"b", OP_B},             {"bt", OP_BT},
-    {"bf", OP_BF},     {"call", OP_CALL},       {"pushenv", OP_PUSHENV}, {"popenv", OP_POPENV},
-    {"ret", OP_RET},   {"exit", OP_EXIT},       {"popz", OP_POPZ},
+    {"push", OP_PUSH},
+    {"pushloc", OP_PUSHLOC},
+    {"pushglb", OP_PUSHGLB},
+    {"pushbltn", OP_PUSHBLTN},
+    {"pushi", OP_PUSHI},
+    {"pop", OP_POP},
+    {"dup", OP_DUP},
+    {"conv", OP_CONV},
+    {"mul", OP_MUL},
+    {"div", OP_DIV},
+    {"rem", OP_REM},
+    {"mod", OP_MOD},
+    {"add", OP_ADD},
+    {"sub", OP_SUB},
+    {"and", OP_AND},
+    {"or", OP_OR},
+    {"xor", OP_XOR},
+    {"neg", OP_NEG},
+    {"not", OP_NOT},
+    {"shl", OP_SHL},
+    {"shr", OP_SHR},
+    {"cmp", OP_SET},
+    {"b", OP_B},
+    {"bt", OP_BT},
+    {"bf", OP_BF},
+    {"call", OP_CALL},
+    {"pushenv", OP_PUSHENV},
+    {"popenv", OP_POPENV},
+    {"ret", OP_RET},
+    {"exit", OP_EXIT},
+    {"popz", OP_POPZ},
 };
 
 constexpr char kTypeLetters[] = "dfilbvsxu";  // codes 0..6, then 8 (x) and 9 (u)
 
 int TypeCode(char c) {
     switch (c) {
-        case 'd': return VT_DOUBLE;
-        case 'f': return VT_FLOAT;
-        case 'i': return VT_INT32;
-        case 'l': return VT_INT64;
-        case 'b': return VT_BOOL;
-        case 'v': return VT_VARIABLE;
-        case 's': return VT_STRING;
-        case 'x': return VT_DELETE;
-        case 'u': return VT_UNSET;
-        case 'e': return VT_IMMEDIATE;
-        default: return -1;
+        case 'd':
+            return VT_DOUBLE;
+        case 'f':
+            return VT_FLOAT;
+        case 'i':
+            return VT_INT32;
+        case 'l':
+            return VT_INT64;
+        case 'b':
+            return VT_BOOL;
+        case 'v':
+            return VT_VARIABLE;
+        case 's':
+            return VT_STRING;
+        case 'x':
+            return VT_DELETE;
+        case 'u':
+            return VT_UNSET;
+        case 'e':
+            return VT_IMMEDIATE;
+        default:
+            return -1;
     }
 }
 
@@ -56,11 +90,13 @@ struct TargetName {
     int32_t target;
 };
 constexpr TargetName kTargets[] = {
-    {"self", TARGET_SELF},       {"other", TARGET_OTHER},      {"all", TARGET_ALL},
-    {"noone", TARGET_NOONE},     {"global", TARGET_GLOBAL},    {"builtin", TARGET_BUILTIN},
-    {"local", TARGET_LOCAL},     {"localorself", TARGET_LOCAL_OR_SELF}, {"stack", TARGET_STACK},
-    {"container", TARGET_CONTAINER}, {"arg", TARGET_ARGUMENT}, {"unset", TARGET_UNSET},
-    {"args", TARGET_ARGUMENTS},  {"static", TARGET_STATIC},
+    {"self", TARGET_SELF},      {"other", TARGET_OTHER},
+    {"all", TARGET_ALL},        {"noone", TARGET_NOONE},
+    {"global", TARGET_GLOBAL},  {"builtin", TARGET_BUILTIN},
+    {"local", TARGET_LOCAL},    {"localorself", TARGET_LOCAL_OR_SELF},
+    {"stack", TARGET_STACK},    {"container", TARGET_CONTAINER},
+    {"arg", TARGET_ARGUMENT},   {"unset", TARGET_UNSET},
+    {"args", TARGET_ARGUMENTS}, {"static", TARGET_STATIC},
 };
 
 const char* kCompareNames[] = {"", "lt", "le", "eq", "ne", "ge", "gt"};
@@ -121,7 +157,7 @@ std::vector<std::string> Words(const std::string& line, bool* ok) {
 }
 
 struct Pending {
-    size_t wordAt;       // byte offset of the instruction word
+    size_t wordAt;  // byte offset of the instruction word
     std::string label;
     int line;
     bool absolute = false;  // the operand takes the label's byte offset (try positions)
@@ -154,10 +190,12 @@ class Assembler {
         if (!m) return Fail("unknown instruction " + parts[0]);
         int t1 = VT_IMMEDIATE, t2 = 0;
         if (parts.size() > 1) {
-            if (parts[1].size() != 1 || (t1 = TypeCode(parts[1][0])) < 0) return Fail("unknown type " + parts[1]);
+            if (parts[1].size() != 1 || (t1 = TypeCode(parts[1][0])) < 0)
+                return Fail("unknown type " + parts[1]);
         }
         if (parts.size() > 2) {
-            if (parts[2].size() != 1 || (t2 = TypeCode(parts[2][0])) < 0) return Fail("unknown type " + parts[2]);
+            if (parts[2].size() != 1 || (t2 = TypeCode(parts[2][0])) < 0)
+                return Fail("unknown type " + parts[2]);
         }
         const std::vector<std::string> args(w.begin() + 1, w.end());
         return Instruction(m->opcode, static_cast<uint32_t>(t1), static_cast<uint32_t>(t2), args);
@@ -301,7 +339,8 @@ class Assembler {
                             Put32(static_cast<uint32_t>(n));
                         return true;
                     case VT_STRING:
-                        if (a.size() != 1 || a[0].empty() || a[0][0] != '"') return Fail("push.s takes a quoted text");
+                        if (a.size() != 1 || a[0].empty() || a[0][0] != '"')
+                            return Fail("push.s takes a quoted text");
                         Put32(VMWord_Make(op, t1, 0, 0, true));
                         out_->stringRefs.push_back(static_cast<uint32_t>(Offset()));
                         Put32(StringIndex(a[0].substr(1)));
@@ -331,8 +370,11 @@ class Assembler {
             case OP_POP:
                 if (t1 == VT_IMMEDIATE) {
                     int64_t e, m;
-                    if (a.size() != 2 || !ParseInt(a[0], &e) || !ParseInt(a[1], &m)) return Fail("pop.e takes e and m");
-                    Put32(VMWord_Make(op, t1, t2, (static_cast<uint32_t>(m) & 0xFF) << 8 | (static_cast<uint32_t>(e) & 0xFF), false));
+                    if (a.size() != 2 || !ParseInt(a[0], &e) || !ParseInt(a[1], &m))
+                        return Fail("pop.e takes e and m");
+                    Put32(VMWord_Make(
+                        op, t1, t2,
+                        (static_cast<uint32_t>(m) & 0xFF) << 8 | (static_cast<uint32_t>(e) & 0xFF), false));
                     return true;
                 }
                 if (a.size() != 1) return Fail("pop takes a variable");
@@ -341,7 +383,10 @@ class Assembler {
                 if (a.size() == 3 && a[0] == "swap") {
                     int64_t m;
                     if (!ParseInt(a[1], &n) || !ParseInt(a[2], &m)) return Fail("dup swap takes n and m");
-                    Put32(VMWord_Make(op, t1, t2, 0x8000u | (static_cast<uint32_t>(m) & 0xF) << 11 | (static_cast<uint32_t>(n) & 0x7FF), false));
+                    Put32(VMWord_Make(
+                        op, t1, t2,
+                        0x8000u | (static_cast<uint32_t>(m) & 0xF) << 11 | (static_cast<uint32_t>(n) & 0x7FF),
+                        false));
                     return true;
                 }
                 if (a.size() != 1 || !ParseInt(a[0], &n)) return Fail("dup takes a count");
@@ -375,7 +420,8 @@ class Assembler {
                     Put32(VMWord_Make(op, t1, 0, static_cast<uint32_t>(n), false));
                     return true;
                 }
-                if (a.size() != 2 || !ParseInt(a[1], &n)) return Fail("call.i takes a function and the argument count");
+                if (a.size() != 2 || !ParseInt(a[1], &n))
+                    return Fail("call.i takes a function and the argument count");
                 Put32(VMWord_Make(op, VT_INT32, 0, static_cast<uint32_t>(n), true));
                 if (a[0][0] == '#') {
                     int64_t id;
@@ -431,8 +477,8 @@ void Chain(std::vector<uint8_t>& code, std::vector<uint32_t>& at, Encode encode)
 
 }  // namespace
 
-bool Zvpack_AssembleBytecode(const std::string& text, std::vector<std::string>* strings, BytecodeAssembly* out,
-                             std::string* why) {
+bool Zvpack_AssembleBytecode(const std::string& text, std::vector<std::string>* strings,
+                             BytecodeAssembly* out, std::string* why) {
     *out = BytecodeAssembly{};
     Assembler a(strings, out);
     std::stringstream ss(text);
@@ -451,7 +497,8 @@ bool Zvpack_AssembleBytecode(const std::string& text, std::vector<std::string>* 
     return true;
 }
 
-std::string Zvpack_DisassembleBytecode(const BytecodeAssembly& assembly, const std::vector<std::string>& strings) {
+std::string Zvpack_DisassembleBytecode(const BytecodeAssembly& assembly,
+                                       const std::vector<std::string>& strings) {
     const std::vector<uint8_t>& code = assembly.bytecode;
     std::map<uint32_t, std::string> functionAt, variableAt;
     for (const auto& [name, at] : assembly.functionRefs) functionAt[at] = name;
@@ -466,10 +513,12 @@ std::string Zvpack_DisassembleBytecode(const BytecodeAssembly& assembly, const s
     for (size_t at = 0; at + 4 <= code.size();) {
         const uint32_t w = word(at);
         const uint32_t op = VMWord_Opcode(w);
-        const bool jumps = !VMWord_IsBreak(w) && (op == OP_B || op == OP_BT || op == OP_BF || op == OP_PUSHENV ||
-                                                  (op == OP_POPENV && ((w >> 16) & 0xFF) != 0xF0));
+        const bool jumps =
+            !VMWord_IsBreak(w) && (op == OP_B || op == OP_BT || op == OP_BF || op == OP_PUSHENV ||
+                                   (op == OP_POPENV && ((w >> 16) & 0xFF) != 0xF0));
         if (jumps) {
-            const uint32_t target = static_cast<uint32_t>(static_cast<int64_t>(at) + VMWord_BranchOffset(w) * 4LL);
+            const uint32_t target =
+                static_cast<uint32_t>(static_cast<int64_t>(at) + VMWord_BranchOffset(w) * 4LL);
             labels[target] = "L" + std::to_string(target);
         }
         at += 4 + VMWord_OperandSize(w);
@@ -495,7 +544,9 @@ std::string Zvpack_DisassembleBytecode(const BytecodeAssembly& assembly, const s
             if (t == TARGET_ARGUMENT || t == TARGET_UNSET)
                 s += std::to_string(operand & kRefIdMask);
             else
-                s += variableAt.count(static_cast<uint32_t>(at + 4)) ? variableAt[static_cast<uint32_t>(at + 4)] : "?";
+                s += variableAt.count(static_cast<uint32_t>(at + 4))
+                         ? variableAt[static_cast<uint32_t>(at + 4)]
+                         : "?";
             if (!(operand & kRefNoIndex)) s += "[]";
             return s;
         };
@@ -534,7 +585,8 @@ std::string Zvpack_DisassembleBytecode(const BytecodeAssembly& assembly, const s
                             break;
                         }
                         case VT_STRING:
-                            line = mnemonic(1) + " " + Quote(operand < strings.size() ? strings[operand] : "");
+                            line =
+                                mnemonic(1) + " " + Quote(operand < strings.size() ? strings[operand] : "");
                             break;
                         case VT_VARIABLE:
                             line = mnemonic(1) + " " + reference();
@@ -550,7 +602,9 @@ std::string Zvpack_DisassembleBytecode(const BytecodeAssembly& assembly, const s
                 case OP_PUSHGLB:
                 case OP_PUSHBLTN:
                     line = mnemonic(0) + " " +
-                           (variableAt.count(static_cast<uint32_t>(at + 4)) ? variableAt[static_cast<uint32_t>(at + 4)] : "?");
+                           (variableAt.count(static_cast<uint32_t>(at + 4))
+                                ? variableAt[static_cast<uint32_t>(at + 4)]
+                                : "?");
                     break;
                 case OP_PUSHI:
                     line = mnemonic(0) + " " + std::to_string(VMWord_Field(w));
@@ -564,7 +618,8 @@ std::string Zvpack_DisassembleBytecode(const BytecodeAssembly& assembly, const s
                     break;
                 case OP_DUP:
                     if (w & 0x8000u)
-                        line = mnemonic(2) + " swap " + std::to_string(w & 0x7FF) + " " + std::to_string((w >> 11) & 0xF);
+                        line = mnemonic(2) + " swap " + std::to_string(w & 0x7FF) + " " +
+                               std::to_string((w >> 11) & 0xF);
                     else
                         line = mnemonic(2) + " " + std::to_string(w & 0x7FFF);
                     break;
@@ -586,8 +641,9 @@ std::string Zvpack_DisassembleBytecode(const BytecodeAssembly& assembly, const s
                     } else {
                         const auto f = functionAt.find(static_cast<uint32_t>(at + 4));
                         line = mnemonic(1) + " " +
-                               (f != functionAt.end() ? f->second : "#" + std::to_string(static_cast<int32_t>(operand))) + " " +
-                               std::to_string(w & 0xFFFF);
+                               (f != functionAt.end() ? f->second
+                                                      : "#" + std::to_string(static_cast<int32_t>(operand))) +
+                               " " + std::to_string(w & 0xFFFF);
                     }
                     break;
                 default:
@@ -597,13 +653,15 @@ std::string Zvpack_DisassembleBytecode(const BytecodeAssembly& assembly, const s
         out += "  " + line + "\n";
         at += 4 + VMWord_OperandSize(w);
     }
-    if (labels.count(static_cast<uint32_t>(code.size()))) out += labels[static_cast<uint32_t>(code.size())] + ":\n";
+    if (labels.count(static_cast<uint32_t>(code.size())))
+        out += labels[static_cast<uint32_t>(code.size())] + ":\n";
     return out;
 }
 
 bool Zvpack_WriteBytecodeCODE(DataFileWriter& writer, const CompiledFunctionTable* table,
-                              const std::vector<BytecodeEntryInfo>& entries, const std::vector<std::string>& scripts,
-                              std::vector<std::string>* strings, BytecodeRefs* refs, std::string* why) {
+                              const std::vector<BytecodeEntryInfo>& entries,
+                              const std::vector<std::string>& scripts, std::vector<std::string>* strings,
+                              BytecodeRefs* refs, std::string* why) {
     std::vector<CodeEntryInfo> code;
     if (table) {
         for (size_t i = 0; i < table->count; ++i) {
@@ -644,7 +702,8 @@ bool Zvpack_WriteBytecodeCODE(DataFileWriter& writer, const CompiledFunctionTabl
         for (auto& [name, at] : functions)
             Chain(a.bytecode, at, [](uint32_t, uint32_t next) { return next; });
         for (auto& [name, at] : variables)
-            Chain(a.bytecode, at, [](uint32_t old, uint32_t next) { return (old & 0xF0000000u) | (next & 0x0FFFFFFFu); });
+            Chain(a.bytecode, at,
+                  [](uint32_t old, uint32_t next) { return (old & 0xF0000000u) | (next & 0x0FFFFFFFu); });
         CodeEntryInfo e;
         e.name = entries[i].name;
         e.bytecode = a.bytecode;

@@ -93,6 +93,17 @@ RValue* LocalMember(VMState* state, int32_t id, bool make) {
     return make ? state->locals->FindOrAddOwnMember(id) : state->locals->FindMapMember(id);
 }
 
+// A read through an undefined target: undefined in the bad-reference mode, else the error.
+bool UnresolvedTarget(VMState* state, const VarRef& ref, RValue* result) {
+    if (g_VMBadRefsIgnore) {
+        VM_SetUndefined(result);
+        return true;
+    }
+    Error_Raise("Variable %s.%s(%d, %d) cannot be resolved.", "<undefined>", Variable_GetName(ref.id), ref.id,
+                ref.index);
+    VM_Abort(state);
+}
+
 // Reads the variable into result (unset when it is not there); false when the read failed.
 bool ReadVariable(VMState* state, const VarRef& ref, RValue* result, uint8_t* targetValue, uint8_t* key) {
     CInstance* self = VM_Self(state);
@@ -133,15 +144,7 @@ bool ReadVariable(VMState* state, const VarRef& ref, RValue* result, uint8_t* ta
             const uint32_t kind = RValue_Kind(t);
             if (kind == VALUE_OBJECT || kind == VALUE_PTR)
                 return t->obj && Variable_GetFromObject(t->obj, ref.id, ref.index, result, false, false);
-            if (kind == VALUE_UNDEFINED || kind == VALUE_UNSET) {
-                if (g_VMBadRefsIgnore) {
-                    VM_SetUndefined(result);
-                    return true;
-                }
-                Error_Raise("Variable %s.%s(%d, %d) cannot be resolved.", "<undefined>",
-                            Variable_GetName(ref.id), ref.id, ref.index);
-                VM_Abort(state);
-            }
+            if (kind == VALUE_UNDEFINED || kind == VALUE_UNSET) return UnresolvedTarget(state, ref, result);
             const int32_t id = RValue_ToInt32(t);
             if (!Variable_GetFromInstanceTarget(id, ref.id, ref.index, result, false, false)) {
                 if (g_InstanceNotFound) Error_Raise("Unable to find instance for object index %d", id);
@@ -167,15 +170,7 @@ bool ReadVariable(VMState* state, const VarRef& ref, RValue* result, uint8_t* ta
                 ConstructValueCopy(result, member);
                 return true;
             }
-            if (kind == VALUE_UNDEFINED || kind == VALUE_UNSET) {
-                if (g_VMBadRefsIgnore) {
-                    VM_SetUndefined(result);
-                    return true;
-                }
-                Error_Raise("Variable %s.%s(%d, %d) cannot be resolved.", "<undefined>",
-                            Variable_GetName(ref.id), ref.id, ref.index);
-                VM_Abort(state);
-            }
+            if (kind == VALUE_UNDEFINED || kind == VALUE_UNSET) return UnresolvedTarget(state, ref, result);
             const int32_t id = RValue_ToInt32(container);
             if (!Variable_GetFromInstanceTarget(id, ref.id, ref.index, result, false, false)) {
                 Error_Raise("Unable to get object for index %d\n", id);

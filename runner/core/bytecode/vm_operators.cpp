@@ -646,6 +646,32 @@ VM_HANDLER(DoNot) {
 
 namespace {
 
+// Numbers and texts held in a variable, read alike by conversion and comparison; false for the
+// other kinds, which each reads its own way.
+bool ResolveScalar(const RValue* v, Resolved* r) {
+    switch (RValue_Kind(v)) {
+        case VALUE_REAL:
+        case VALUE_BOOL:
+            r->d = v->real;
+            return true;
+        case VALUE_STRING:
+            r->cls = Resolved::String;
+            r->s = v->str;
+            return true;
+        case VALUE_INT32:
+        case VALUE_REF:
+            r->code = VT_INT32;
+            r->l = v->i32;
+            return true;
+        case VALUE_INT64:
+            r->code = VT_INT64;
+            r->l = v->i64;
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Reads the slot of type at p into a resolved value (variables by their kind).
 Resolved ResolveForConv(uint32_t type, uint8_t* p, uint32_t target, VMState* state) {
     Resolved r;
@@ -677,21 +703,8 @@ Resolved ResolveForConv(uint32_t type, uint8_t* p, uint32_t target, VMState* sta
             break;
     }
     RValue* v = VM_Value(p);
+    if (ResolveScalar(v, &r)) return r;
     switch (RValue_Kind(v)) {
-        case VALUE_REAL:
-        case VALUE_BOOL:
-            r.d = v->real;
-            return r;
-        case VALUE_STRING:
-            r.cls = Resolved::String;
-            r.s = v->str;
-            return r;
-        case VALUE_INT32:
-        case VALUE_REF:
-            r.code = VT_INT32;
-            r.l = v->i32;
-            return r;
-        case VALUE_INT64:
         case VALUE_PTR:
         case VALUE_OBJECT:
             r.code = VT_INT64;
@@ -893,24 +906,8 @@ Resolved ResolveForSet(uint32_t type, uint8_t* p, VMState* state, int which) {
     if (type != VT_VARIABLE) return ResolveForConv(type, p, VT_DOUBLE, state);
     Resolved r;
     RValue* v = VM_Value(p);
+    if (ResolveScalar(v, &r)) return r;
     switch (RValue_Kind(v)) {
-        case VALUE_REAL:
-        case VALUE_BOOL:
-            r.d = v->real;
-            return r;
-        case VALUE_STRING:
-            r.cls = Resolved::String;
-            r.s = v->str;
-            return r;
-        case VALUE_INT32:
-        case VALUE_REF:
-            r.code = VT_INT32;
-            r.l = v->i32;
-            return r;
-        case VALUE_INT64:
-            r.code = VT_INT64;
-            r.l = v->i64;
-            return r;
         case VALUE_ARRAY:
         case VALUE_PTR:
         case VALUE_OBJECT:

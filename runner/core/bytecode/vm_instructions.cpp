@@ -370,6 +370,27 @@ void ReleaseArguments(uint8_t* sp, int32_t argc) {
     for (int32_t i = 0; i < argc; ++i) VM_Release(VM_Value(sp + 16 * i));
 }
 
+// Releases the arguments of a native call (and what its result holds) when the call leaves by an
+// exception: nothing else owns them then.
+class NativeCallGuard {
+  public:
+    NativeCallGuard(uint8_t* sp, int32_t argc, RValue* result) : sp_(sp), argc_(argc), result_(result) {}
+    ~NativeCallGuard() {
+        if (done_) return;
+        ReleaseArguments(sp_, argc_);
+        FreeValueIfCounted(result_);
+    }
+    NativeCallGuard(const NativeCallGuard&) = delete;
+    NativeCallGuard& operator=(const NativeCallGuard&) = delete;
+    void Done() { done_ = true; }
+
+  private:
+    uint8_t* sp_;
+    int32_t argc_;
+    RValue* result_;
+    bool done_ = false;
+};
+
 // Restores the current built-in entry and the stack-trace chain on every exit.
 class BuiltinCallScope {
   public:
@@ -396,8 +417,10 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMState* state) {
     VM_SetUndefined(&result);
     state->callHeight = static_cast<int32_t>(state->stackBlock + state->stackSize - (sp + 16 * argc));
     {
+        NativeCallGuard guard(sp, argc, &result);
         BuiltinCallScope scope(entry);
         entry->implementation(result, VM_Self(state), VM_Other(state), argc, VM_Value(sp));
+        guard.Done();
     }
     g_pCurrentVMState = state;
     ReleaseArguments(sp, argc);
@@ -428,7 +451,9 @@ uint8_t* CallById(int32_t id, int32_t argc, uint8_t* sp, VMState* state) {
         RValue result;
         VM_SetUndefined(&result);
         std::vector<RValue*> pointers = Pointers(sp, argc);
+        NativeCallGuard guard(sp, argc, &result);
         Extension_CallByIndex(VM_Self(state), VM_Other(state), result, argc, id, pointers.data());
+        guard.Done();
         g_pCurrentVMState = state;
         ReleaseArguments(sp, argc);
         return PlaceResult(sp, argc, &result);
@@ -441,8 +466,10 @@ uint8_t* CallById(int32_t id, int32_t argc, uint8_t* sp, VMState* state) {
     RValue result;
     VM_SetUndefined(&result);
     std::vector<RValue*> pointers = Pointers(sp, argc);
+    NativeCallGuard guard(sp, argc, &result);
     script->compiledEntry->function(VM_Self(state), VM_Other(state), &result, argc,
                                     argc ? pointers.data() : nullptr);
+    guard.Done();
     g_pCurrentVMState = state;
     ReleaseArguments(sp, argc);
     return PlaceResult(sp, argc, &result);
@@ -477,7 +504,9 @@ uint8_t* CallValue(int32_t argc, uint8_t* sp, VMState* state) {
     RValue result;
     VM_SetUndefined(&result);
     std::vector<RValue*> pointers = Pointers(sp, argc);
+    NativeCallGuard guard(sp, argc, &result);
     Method_Call(self, VM_Other(state), &result, argc, &function, argc ? pointers.data() : nullptr);
+    guard.Done();
     g_pCurrentVMState = state;
     ReleaseArguments(sp, argc);
     return PlaceResult(sp, argc, &result);

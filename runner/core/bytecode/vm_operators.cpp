@@ -18,7 +18,9 @@ struct Operand {
     int64_t l = 0;  // int32 (sign-extended), int64 and bool words
     CountedString* s = nullptr;
     uint32_t size = 0;
-    RValue* var = nullptr;  // the variable value the operand was read from
+    RValue* var = nullptr;    // the variable value the operand was read from
+    uint8_t* slot = nullptr;  // its slot on the stack, and the slot's type
+    uint32_t slotType = 0;
 };
 
 const char* Text(const CountedString* s) {
@@ -46,6 +48,8 @@ const char* OpName(Op op) {
 Operand Resolve(uint32_t type, uint8_t* p, VMState* state, Op op, int which) {
     Operand o;
     o.size = VMType_SlotSize(type);
+    o.slot = p;
+    o.slotType = type;
     switch (type) {
         case VT_DOUBLE:
             o.d = VM_Read<double>(p);
@@ -107,13 +111,19 @@ Operand Resolve(uint32_t type, uint8_t* p, VMState* state, Op op, int which) {
 }
 
 // Releases what an operand slot owns.
-void ReleaseOperand(Operand& o) {
-    if (o.var) {
-        FreeValueIfCounted(o.var);
-        o.var = nullptr;
-    } else if (o.code == VT_STRING && o.s) {
-        ReleaseStringRecord(o.s);
+// Releases what an operand's slot owns and empties the slot, so a later release finds nothing.
+void ReleaseSlot(uint32_t type, uint8_t* p) {
+    if (type == VT_VARIABLE) {
+        VM_Release(VM_Value(p));
+    } else if (type == VT_STRING) {
+        if (auto* s = VM_Read<CountedString*>(p)) ReleaseStringRecord(s);
+        VM_Write(p, static_cast<CountedString*>(nullptr));
     }
+}
+
+void ReleaseOperand(Operand& o) {
+    if (o.slot) ReleaseSlot(o.slotType, o.slot);
+    o.var = nullptr;
     o.s = nullptr;
 }
 
@@ -375,15 +385,23 @@ uint8_t* Binary(Op op, uint32_t word, uint8_t* sp, VMState* state) {
     const uint32_t sizeTop = VMType_SlotSize(typeTop), sizeBelow = VMType_SlotSize(typeBelow);
     if (sizeTop == 0 || sizeBelow == 0) VM_Raise(state, "%s :: Execution Error", OpName(op));
     VM_Need(state, sp, sizeTop + sizeBelow);
-    Operand right = Resolve(typeTop, sp, state, op, 1);
-    Operand left = Resolve(typeBelow, sp + sizeTop, state, op, 2);
     const bool variable = typeTop == VT_VARIABLE || typeBelow == VT_VARIABLE;
     Result r;
-    if (!Compute(op, left, right, state, &r)) {
-        if (op == Op::Sub)
-            VM_Raise(state, "DoSub:: Execution Error");
-        else
-            VM_Raise(state, "%s :: Execution Error", OpName(op));
+    Operand right, left;
+    try {
+        right = Resolve(typeTop, sp, state, op, 1);
+        left = Resolve(typeBelow, sp + sizeTop, state, op, 2);
+        if (!Compute(op, left, right, state, &r)) {
+            if (op == Op::Sub)
+                VM_Raise(state, "DoSub:: Execution Error");
+            else
+                VM_Raise(state, "%s :: Execution Error", OpName(op));
+        }
+    } catch (...) {
+        // The operands are consumed whatever happens: a caught error must not leave them owned.
+        ReleaseSlot(typeTop, sp);
+        ReleaseSlot(typeBelow, sp + sizeTop);
+        throw;
     }
     ReleaseOperand(left);
     ReleaseOperand(right);

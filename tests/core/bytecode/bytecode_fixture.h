@@ -117,9 +117,15 @@ class BytecodeTest : public CallTest {
     RValue Run(CCode* code, std::vector<RValue> args = {}, KKObjectBase* self = nullptr) {
         RValue result = Undefined();
         CInstance* s = self ? Object_AsSelf(self) : nullptr;
+        // The caller's arguments are released also when the code raises.
+        struct Release {
+            std::vector<RValue>& values;
+            ~Release() {
+                for (RValue& a : values) FreeValueIfCounted(&a);
+            }
+        } release{args};
         VM_Execute(code, s, s, &result, nullptr, static_cast<int32_t>(args.size()),
                    args.empty() ? nullptr : args.data());
-        for (RValue& a : args) FreeValueIfCounted(&a);
         return result;
     }
     // The text form of what code returns, or "error: <message>" when it raises.

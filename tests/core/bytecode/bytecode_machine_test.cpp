@@ -264,7 +264,7 @@ TEST_F(Machine, MisusedInstructionsRaiseTheirErrors) {
         {"push.i -1\nbreak -1\nret.i", "Array index must be positive"},
         {"push.i 1\npush.i 0\ndiv.i.i\nret.i", "DoDiv :: Divide by zero"},
         {"push.s \"x\"\npush.i 1\nsub.i.s\nret.d", "unable to convert string \"x\" to float"},
-        {"push.i 2\npush.s \"ab\"\nadd.i.s\nret.s", "DoAdd :: Execution Error"},
+        {"push.s \"ab\"\npush.i 2\nadd.i.s\nret.s", "DoAdd :: Execution Error"},
         {"push.i 1\npush.i 1\ncall.i digits 1\npopz.v\npushenv end\nend:\npopenv exit\nret.i",
          "Cannot use local in with statement"},
     };

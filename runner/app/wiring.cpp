@@ -7,6 +7,7 @@
 
 #include "runner/audio/builtins/audio_builtins.h"
 #include "runner/audio/runner/runner_audio.h"
+#include "runner/core/bytecode/vm.h"
 #include "runner/core/call/call.h"
 #include "runner/core/code/code.h"
 #include "runner/core/error/console.h"
@@ -400,6 +401,7 @@ void RegisterMiscGroup() {
     Gesture_Register();
     General_RegisterEventBuiltins();
     General_RegisterDebugBuiltins();
+    VM_RegisterBuiltins();
     General_RegisterAlarmBuiltins();
     General_RegisterVariableBuiltins();
     General_RegisterCollectorBuiltins();
@@ -937,6 +939,12 @@ void AdvanceRealTimeSources(int64_t microseconds) {
     if (CallLaterTimeSourceRoot) CallLaterTimeSourceRoot->AddTime(microseconds);
 }
 
+// The bytecode machine, reading string constants from the loaded game's string table.
+void InstallBytecodeMachine() {
+    VM_Install();
+    VM_StringTableHook = GameData_StringTableText;
+}
+
 }  // namespace
 
 void Runner_SetCompiledFunctions(const CompiledFunctionTable* table) {
@@ -949,6 +957,7 @@ void Startup_InstallAll() {
     Object_InstallHooks();
     Property_InstallHooks();
     Exception_Install();
+    InstallBytecodeMachine();
     BuiltinCatalogue_Install();
     BuiltinCatalogue_SetInputRegistrar(Input_RegisterBuiltinVariables);
     // The built-in variables over each owner's state.

@@ -416,17 +416,9 @@ TEST_F(ShellRun, TheRoomClearsTheWindowWithTheWindowColourOfTheOptions) {
 // Entries start-up leaves empty because what would fill them does not exist yet, as
 // "Table.entry". Each subsystem that arrives installs its entries and takes them off this list.
 const char* const kWaitingForSubsystems[] = {
-    // shaders, the bytecode machine and the debugger link
+    // shaders and the debugger link
     "ErrorHooks.shaderErrorName",
-    "ErrorHooks.bytecodeContext",
     "ErrorHooks.debuggerTakesError",
-    // the bytecode machine
-    "ExceptionMachineHooks.armHandler",
-    "ExceptionMachineHooks.openTry",
-    "ExceptionMachineHooks.closeTry",
-    // the bytecode machine
-    "ObjectModelMachineHooks.runningCode",
-    "ObjectModelMachineHooks.execute",
     // the bytecode machine and show_message
     "VariableWorld.runningStaticStruct",
     "VariableWorld.runningSelfId",

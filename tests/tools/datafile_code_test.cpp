@@ -27,9 +27,10 @@ TEST_F(Code, EntriesRoundTripThroughTheCodeObjectReaderInBothLayouts) {
         SCOPED_TRACE(newLayouts);
         DataFileWriter w;
         Zvpack_WriteGEN8(w, General(newLayouts ? 17 : 14));
-        // Opcode 0 is the same in both numberings, so the old layout's conversion keeps these.
-        CodeEntryInfo a{"zvl_Script_first", Words({0x00000007u, 0x00000001u}), 3, 0x2002, 4, -1};
-        CodeEntryInfo b{"zvl_Object_x_Step_0", Words({0x00000002u}), 0, 0, 0, -1};
+        // Opcode 0 (here pushes of the 16-bit field) is the same in both numberings, so the old
+        // layout's conversion keeps these.
+        CodeEntryInfo a{"zvl_Script_first", Words({0x000F0007u, 0x000F0001u}), 3, 0x2002, 4, -1};
+        CodeEntryInfo b{"zvl_Object_x_Step_0", Words({0x000F0002u}), 0, 0, 0, -1};
         CodeEntryInfo nested{"zvl_Script_first_inner", {}, 1, 1, 4, 0};
         std::vector<CodeEntryInfo> entries = {a, b};
         if (newLayouts) entries.push_back(nested);
@@ -59,15 +60,15 @@ TEST_F(Code, EntriesRoundTripThroughTheCodeObjectReaderInBothLayouts) {
 TEST_F(Code, OldLayoutBytecodeIsConvertedToTheCurrentOpcodesOnce) {
     DataFileWriter w;
     Zvpack_WriteGEN8(w, General(14));
-    // 0x11: old compare; 0x41: old opcode 1 with an int32 operand (type 2) that must be skipped;
-    // 0x1F: the last table entry; 0x83: opcode 3 with a high bit that stays.
-    const std::vector<uint8_t> old = Words({0x11000000u, 0x41020000u, 0x11000000u, 0x1F000000u, 0x83000000u});
+    // 0x11: old compare; 0x40: a push with an int32 operand (type 2) that must be skipped, though it
+    // reads as an old compare; 0x1F: the last table entry; 0x83: opcode 3 with a high bit that stays.
+    const std::vector<uint8_t> old = Words({0x11000000u, 0x40020000u, 0x11000000u, 0x1F000000u, 0x83000000u});
     Zvpack_WriteCODE(w, false, {{"old", old, 0, 0, 0, -1}});
     ASSERT_TRUE(Load(w.Build())) << GameData_LastError().message;
     CodeEntry e;
     ASSERT_TRUE(Code_ReadEntry(&g_CodeChunk, 0, &e));
     EXPECT_EQ(std::vector<uint8_t>(e.bytecode, e.bytecode + e.length),
-              Words({0x15000100u, 0x45020000u, 0x11000000u, 0x1F000000u, 0x87000000u}));
+              Words({0x15000100u, 0x40020000u, 0x11000000u, 0x1F000000u, 0x87000000u}));
 }
 
 TEST_F(Code, FunctionReferenceChainsGetTheIdAndTheMarkedOnesTheFlag) {
@@ -77,8 +78,9 @@ TEST_F(Code, FunctionReferenceChainsGetTheIdAndTheMarkedOnesTheFlag) {
     ASSERT_TRUE(Function_FindIdByName("array_length", &id));
     DataFileWriter w;
     Zvpack_WriteGEN8(w, General(17));
-    // References at 4 and 16; the second has 0xFFF5 four bytes before it.
-    std::vector<uint8_t> code = Words({0, 12, 0, 0xFFF50000u >> 16, 0, 0});
+    // Calls with references at 4 and 16; the second has 0xFFF5 four bytes before it (its argument
+    // count field).
+    std::vector<uint8_t> code = Words({0x59020000u, 12, 0x000F0000u, 0x5902FFF5u, 0, 0x000F0000u});
     Zvpack_WriteCODE(w, true, {{"zvl_Script_s", code, 0, 0, 0, -1}});
     const size_t block = FirstBlock(1);
     Zvpack_WriteFUNC(w, true, {{"array_length", 2, {"CODE", block + 4}}});
@@ -86,7 +88,7 @@ TEST_F(Code, FunctionReferenceChainsGetTheIdAndTheMarkedOnesTheFlag) {
     const size_t at = w.PayloadOffset("CODE") + block;
     EXPECT_EQ(WordAt(at + 4), static_cast<uint32_t>(id));
     EXPECT_EQ(WordAt(at + 16), static_cast<uint32_t>(id) | 0x05000000u);
-    EXPECT_EQ(WordAt(at + 20), 0u);  // past the chain: untouched
+    EXPECT_EQ(WordAt(at + 20), 0x000F0000u);  // past the chain: untouched
 
     // The old layout has no count and its first word lies 4 bytes past the offset.
     Reset();
@@ -94,7 +96,7 @@ TEST_F(Code, FunctionReferenceChainsGetTheIdAndTheMarkedOnesTheFlag) {
     Function_Register("array_length", nullptr, 1);
     DataFileWriter old;
     Zvpack_WriteGEN8(old, General(14));
-    Zvpack_WriteCODE(old, false, {{"s", Words({0, 0, 0xFFF5, 0}), 0, 0, 0, -1}});
+    Zvpack_WriteCODE(old, false, {{"s", Words({0x000F0000u, 0x000F0000u, 0x5A02FFF5u, 0}), 0, 0, 0, -1}});
     // The bytecode starts at 16; the reference is its word 3, after the 0xFFF5 word.
     Zvpack_WriteFUNC(old, false, {{"array_length", 1, {"CODE", 16 + 12 - 4}}});
     ASSERT_TRUE(Load(old.Build())) << GameData_LastError().message;
@@ -132,8 +134,9 @@ TEST_F(Code, BadFunctionReferencesEndTheLoadWithAMessage) {
 TEST_F(Code, VariableReferenceChainsKeepTheirTopBitsAndTakeTheSlot) {
     DataFileWriter w;
     Zvpack_WriteGEN8(w, General(17));
-    // Words at 4 (distance 8, top bits 0xA0) and 12 (last); the chain starts 4 bytes before 4.
-    std::vector<uint8_t> code = Words({0, 0xA0000008u, 0, 0x58000000u, 0});
+    // Pushes with reference words at 4 (distance 8, top bits 0xA0) and 12 (last); the chain starts 4
+    // bytes before 4.
+    std::vector<uint8_t> code = Words({0x4005FFFFu, 0xA0000008u, 0x40050000u, 0x58000000u, 0x000F0000u});
     Zvpack_WriteCODE(w, true, {{"s", code, 0, 0, 0, -1}});
     const size_t block = FirstBlock(1);
     Zvpack_WriteVARI(w, true, {1, 3, 0}, {{"score", -1, 0, 2, {"CODE", block}}, {"lives", -1, 1, 0, {}}});
@@ -144,13 +147,13 @@ TEST_F(Code, VariableReferenceChainsKeepTheirTopBitsAndTakeTheSlot) {
     const size_t at = w.PayloadOffset("CODE") + block;
     EXPECT_EQ(WordAt(at + 4), 0xA0000000u | static_cast<uint32_t>(score));
     EXPECT_EQ(WordAt(at + 12), 0x58000000u | static_cast<uint32_t>(score));
-    EXPECT_EQ(WordAt(at + 16), 0u);
+    EXPECT_EQ(WordAt(at + 16), 0x000F0000u);
 
     // Old layout: globals, 29-bit distances.
     Reset();
     DataFileWriter old;
     Zvpack_WriteGEN8(old, General(14));
-    Zvpack_WriteCODE(old, false, {{"s", Words({0, 0x00000008u, 0, 0, 0}), 0, 0, 0, -1}});
+    Zvpack_WriteCODE(old, false, {{"s", Words({0x40050000u, 0x00000008u, 0x40050000u, 0, 0x000F0000u}), 0, 0, 0, -1}});
     Zvpack_WriteVARI(old, false, {}, {{"hiscore", 0, 0, 2, {"CODE", 16}}});
     ASSERT_TRUE(Load(old.Build())) << GameData_LastError().message;
     const int32_t slot = Variable_FindOrAddGlobal("hiscore");

@@ -226,6 +226,10 @@ TEST_F(Walk, ARestartReadsTheFileAgainInsteadOfTheImageAnEarlierPassPatched) {
     code.name = "zvl_Script_a";
     code.bytecode.assign(16, 0);
     code.bytecode[4] = 8;  // the reference at 4 links to the one at 12
+    for (size_t call : {size_t{0}, size_t{8}}) {
+        code.bytecode[call + 2] = 0x02;  // calls with an int32 function id operand
+        code.bytecode[call + 3] = 0x59;
+    }
     Zvpack_WriteCODE(w, true, {code});
     // The bytecode block follows the count, one offset and one 20-byte entry.
     Zvpack_WriteFUNC(w, true, {{"show_debug_message", 2, {"CODE", 4 + 4 + 20 + 4}}});

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "runner/core/bytecode/vm.h"
+
 const CompiledLinkData* g_pCompiledLinkData = nullptr;
 CodeChunk g_CodeChunk;
 CCode* g_pFirstCode = nullptr;
@@ -100,7 +102,9 @@ bool Code_ReadEntry(const CodeChunk* chunk, uint32_t index, CodeEntry* out) {
 VMBuffer::VMBuffer(int32_t size_, int32_t locals, int32_t argWord, const uint8_t* data_)
     : size(size_), localsCount(locals), argumentWord(argWord), data(data_) {}
 
-VMBuffer::~VMBuffer() = default;
+VMBuffer::~VMBuffer() {
+    VM_FreeDispatchTable(this);
+}
 
 // ---- CCode ----------------------------------------------------------------------------------
 
@@ -113,8 +117,11 @@ CCode::CCode(int32_t index, uint8_t flag) : sourceText(""), sourceText2(nullptr)
     flags = index & CODE_FLAG_CONSTRUCTOR;
 
     const CompiledLinkData* link = g_pCompiledLinkData;
-    if (link && link->functions) {
-        if (codeIndex < link->codeCount) {
+    // An entry the compiled table does not hold runs as bytecode, also in a compiled game.
+    const bool compiled = link && link->functions && codeIndex < link->codeCount &&
+                          link->functions[codeIndex].function;
+    if (compiled) {
+        {
             compiledEntry = &link->functions[codeIndex];
             name = compiledEntry->name;
             if (name && (std::strncmp(name, "zvl_Script", 10) == 0 ||

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runner/core/bytecode/vm.h"
 #include "runner/core/call/call.h"
 #include "runner/core/compiled/toolkit.h"
 #include "runner/core/error/error.h"
@@ -224,9 +225,9 @@ bool Script_Prepare() {
         CScript* script = g_scripts[i];
         if (!script) continue;
         const int32_t entry = script->codeIndex & 0x7FFFFFFF;
-        if (link && link->functions && entry < link->codeCount) {
+        if (link && link->functions && entry < link->codeCount && link->functions[entry].function) {
             script->compiledEntry = &link->functions[entry];
-        } else if (!link && g_CodeChunk.image) {
+        } else if (g_CodeChunk.image && entry < static_cast<int32_t>(g_CodeChunk.count)) {
             if (!script->code) script->code = new CCode(script->codeIndex, 0);
         } else {
             Error_Raise("COMPILATION ERROR in Script: %s\n%s", g_names[i] ? g_names[i] : "",
@@ -371,22 +372,11 @@ bool Script_Run(int32_t id, CInstance* self, CInstance* other, int32_t argc, RVa
         return true;
     }
     CCode* code = script->code;
-    if (code->codeBuffer && code->codeBuffer->size == 0) return true;
-    const bool ran = Code_RunOrErrorText(self, other, code, result, self != nullptr);
-    if (!ran) {
-        char text[1024];
-        std::snprintf(text, sizeof(text), "In script %s:\n%s",
-                      g_names[id - kScriptIdBase] ? g_names[id - kScriptIdBase] : "<undefined>",
-                      Code_LastErrorText());
-        Code_SetLastErrorText(text);
-    }
-    for (int32_t i = 0; i < argc; ++i) {
-        FreeValueIfCounted(&args[i]);
-        args[i].bits = 0;
-        args[i].flags = 0;
-        args[i].kind = VALUE_UNDEFINED;
-    }
-    return ran;
+    if (!code->codeBuffer || code->codeBuffer->size == 0) return true;
+    // The arguments are borrowed: the machine hands them back as it found them (or as the script
+    // changed them), and the caller releases them.
+    VM_Execute(code, self, other, result, nullptr, argc, args);
+    return true;
 }
 
 bool Script_RunWithArgs(int32_t id, CInstance* self, CInstance* other, int32_t argc, RValue* result,

@@ -217,7 +217,12 @@ const char* Variable_GetName(void*, int32_t id) {
 
 void Variable_BindCompiledNames(CompiledVariableCounts counts, CompiledNameEntry* const* entries) {
     if (!g_pGlobalObject && counts.globalCount >= 1) Variable_SetGlobalSlotCount(counts.globalCount);
-    Variable_InitNameTables(counts.globalCount, counts.instanceCount);
+    // The header pass may have read a VARI chunk (bytecode entries' names) whose ids are already
+    // patched into the code: the compiled names join those tables instead of replacing them.
+    if (Variable_NameTablesExist())
+        g_compiledUsed = 0;
+    else
+        Variable_InitNameTables(counts.globalCount, counts.instanceCount);
     for (; entries && *entries; ++entries) {
         CompiledNameEntry* entry = *entries;
         entry->id = Variable_FindOrAddInstanceVar(entry->name);

@@ -1,7 +1,13 @@
 #include "runner/shell/datafile/code_refs.h"
 
+#include <algorithm>
+#include <string>
+
+#include "runner/core/bytecode/vm.h"
 #include "runner/core/code/code.h"
 #include "runner/core/function/function.h"
+#include "runner/core/script/script.h"
+#include "runner/core/variable/variable.h"
 #include "runner/core/variable/varnames.h"
 
 namespace {
@@ -34,6 +40,12 @@ bool WalkChain(uint8_t* image, size_t size, int64_t at, uint32_t count, Distance
         at += distance(old);
     }
     return true;
+}
+
+// A compiled game bound its variable names before the walk: the bytecode's names join those tables
+// instead of replacing them.
+bool CompiledNamesBound() {
+    return g_pCompiledLinkData && g_pCompiledLinkData->variableNames;
 }
 
 }  // namespace
@@ -85,7 +97,7 @@ bool VARI_Load(const GameDataChunk& chunk) {
     if (newLayout) {
         if (chunk.length < 32) {
             // No variables: empty tables, and the chunk is not taken.
-            Variable_InitNameTables(0, 0);
+            if (!CompiledNamesBound()) Variable_InitNameTables(0, 0);
             return true;
         }
         uint32_t globals = 0, instances = 0;
@@ -93,7 +105,8 @@ bool VARI_Load(const GameDataChunk& chunk) {
         file.U32(base + 4, &instances);
         if (instances == 0) instances = 2;
         if (globals > chunk.length) return GameData_Fail("Damaged VARI chunk: %u global variables", globals);
-        Variable_InitNameTables(static_cast<int32_t>(globals), static_cast<int32_t>((chunk.length + 7) / 20));
+        if (!CompiledNamesBound())
+            Variable_InitNameTables(static_cast<int32_t>(globals), static_cast<int32_t>((chunk.length + 7) / 20));
         for (size_t e = base + 12; e + 20 <= base + chunk.length; e += 20) {
             uint32_t nameOffset = 0, refs = 0, first = 0;
             file.U32(e, &nameOffset);
@@ -172,6 +185,29 @@ bool Code_LoadChunk(const GameDataChunk& chunk) {
             return GameData_Fail("Damaged CODE chunk: entry %u lies outside the file", i);
         if (version < 15 && entry.length >= 1)
             Code_ConvertOldBytecode(const_cast<uint8_t*>(entry.bytecode), entry.length);
+    }
+    return true;
+}
+
+bool Code_VerifyBytecodeEntries() {
+    if (!g_CodeChunk.image) return true;
+    VMLimits limits;
+    limits.builtinFunctionCount = Function_Count();
+    limits.scriptCount = Script_GetCount();
+    limits.stringCount = g_GameData.stringCount;
+    limits.builtinVariableCount = BuiltinVar_Count();
+    limits.namedVariableCount = std::max(Variable_InstanceNameCount(), Variable_GlobalNameCount());
+    const CompiledLinkData* link = g_pCompiledLinkData;
+    for (uint32_t i = 0; i < g_CodeChunk.count; ++i) {
+        CodeEntry entry;
+        if (!Code_ReadEntry(&g_CodeChunk, i, &entry))
+            return GameData_Fail("Damaged CODE chunk: entry %u lies outside the file", i);
+        const bool compiled = link && link->functions && i < static_cast<uint32_t>(link->codeCount) &&
+                              link->functions[i].function;
+        if (compiled || entry.length == 0) continue;
+        std::string why;
+        if (!VM_VerifyBytecode(entry.bytecode, entry.length, entry.start, limits, &why))
+            return GameData_Fail("Damaged CODE entry %s: %s", entry.name ? entry.name : "<unnamed>", why.c_str());
     }
     return true;
 }

@@ -28,6 +28,11 @@ bool CompiledTable_LinkCode(const CompiledFunctionTable& table, std::vector<Comp
         if (!Code_ReadEntry(&g_CodeChunk, i, &entry) || !entry.name)
             return GameData_FailFatal("Error on load\nCode entry %u has no name\n", i);
         const int32_t at = table.IndexOf(entry.name);
+        if (at < 0 && entry.length > 0) {
+            // Bytecode: the code object runs it through the bytecode machine.
+            out->push_back({entry.name, nullptr, nullptr});
+            continue;
+        }
         if (at < 0) return GameData_FailFatal("Error on load\nUnable to find compiled code %s\n", entry.name);
         const char* name = table.entries[at].name;
         CompiledNameEntry* own = nullptr;

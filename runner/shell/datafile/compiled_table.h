@@ -33,8 +33,9 @@ struct CompiledFunctionTable {
 
 // One compiled-function entry per entry of the current CODE chunk, found by the entry's name. A
 // script ("zvl_Script_<name>") gets a name entry for <name> in scriptNames, which loading binds to
-// the script's function id. False, with GameData_FailFatal naming it, when an entry has no name or
-// a name the list does not hold.
+// the script's function id. An entry the list does not hold but that has bytecode gets an entry
+// without a function (it runs as bytecode). False, with GameData_FailFatal naming it, when an entry
+// has no name, or a name the list does not hold and no bytecode.
 bool CompiledTable_LinkCode(const CompiledFunctionTable& table, std::vector<CompiledFunctionEntry>* out,
                             std::vector<CompiledNameEntry>* scriptNames);
 

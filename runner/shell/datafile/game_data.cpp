@@ -423,6 +423,8 @@ bool GameData_ProcessChunks() {
                                       missing && missing->name ? missing->name : "");
         }
     }
+    // Bytecode names what the whole walk bound: it is checked before anything can run it.
+    if (!Code_VerifyBytecodeEntries()) return false;
     if (g_hooks.afterWalk) g_hooks.afterWalk();
     if (!allKnown) GameData_Fail("The game data file holds a chunk this runner does not know");
     return allKnown;

@@ -1,0 +1,148 @@
+// The bytecode machine: the interpreter of code objects that hold bytecode instead of a compiled
+// function, its value stack and call frames, and the reader that checks an entry before it runs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "runner/core/bytecode/opcodes.h"
+#include "runner/core/code/code.h"
+#include "runner/core/compiled/frame.h"
+#include "runner/core/value/value.h"
+
+class CScript;
+class KKObjectBase;
+struct VMState;
+struct WithIterator;
+
+using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state);
+
+// One buffer's dispatch table: a handler per instruction in order, and the instruction number of
+// each 4-byte word (-1 for operand words).
+struct VMDispatch {
+    VMHandler* handlers = nullptr;
+    int32_t* indexMap = nullptr;
+    int32_t count = 0;
+    VMBuffer* builder = nullptr;
+};
+
+// The record under the arguments of every bytecode call: what the caller needs back.
+struct VMCallFrame {
+    uint32_t guard;
+    int32_t callerPc;
+    int32_t callerCallWord;
+    int32_t callerArgc;
+    int32_t callerFrame;  // distance from the block's top, -1 for none
+    int32_t callerLocalsBorrowed;
+    int32_t callerArgs;  // distance from the block's top
+    int32_t reserved0;
+    KKObjectBase* callerSelf;
+    KKObjectBase* callerOther;
+    CCode* callerCode;
+    VMBuffer* callerBuffer;
+    VMBuffer* callerLineBuffer;
+    const char* callerSourceText;
+    const char* callerScriptName;
+    struct TryRecord* tryRecord;
+    KKObjectBase* callerLocals;
+    uint64_t reserved1;
+    KKObjectBase* staticRef;
+};
+static_assert(sizeof(VMCallFrame) == 120, "call frame layout");
+
+struct VMState {
+    VMState* inner = nullptr;
+    VMState* outer = nullptr;
+    uint8_t* stackBlock = nullptr;
+    int32_t localsBorrowed = 0;
+    KKObjectBase* locals = nullptr;
+    KKObjectBase* self = nullptr;
+    KKObjectBase* other = nullptr;
+    CCode* code = nullptr;
+    RValue* args = nullptr;
+    int32_t argc = 0;
+    const uint8_t* bytecode = nullptr;
+    VMCallFrame* frame = nullptr;
+    VMBuffer* buffer = nullptr;
+    int32_t callWord = 0;
+    const char* scriptName = nullptr;
+    VMBuffer* lineBuffer = nullptr;
+    const char* sourceText = nullptr;
+    int32_t stackSize = 0;
+    int32_t pc = 0;
+    int32_t nextIndex = 0;
+    int32_t callDepth = 0;
+    int32_t codeSize = 0;
+    int32_t current = 0;
+    VMHandler* dispatch = nullptr;
+    int32_t* indexMap = nullptr;
+    // Stack-trace frames of the bytecode calls of this interpreter, innermost last.
+    std::deque<StackTraceFrame> traces;
+    // Set by an error that returns (errors suppressed): the run ends.
+    bool stop = false;
+    // Set by a return at depth 0: the result lies at the stack pointer.
+    bool returned = false;
+    // Distance from the block's top of the stack height before the arguments of the built-in being
+    // called were pushed: where a try block opened by that call resumes.
+    int32_t callHeight = 0;
+};
+
+// The innermost running interpreter, or null.
+extern VMState* g_pCurrentVMState;
+
+// ---- the machine ----------------------------------------------------------------------------
+
+// Runs one bytecode code object. args (argc values) are moved onto the value stack and moved back
+// when the code returns, so the caller keeps them; locals replaces a new locals object when given.
+void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, KKObjectBase* locals,
+                int32_t argc, RValue* args);
+// The frames of bytecode calls: push one for the script whose argc arguments lie at sp, and pop
+// the current one. Both answer the new stack pointer.
+uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMState* state, KKObjectBase* locals);
+uint8_t* VM_CallCode(CCode* code, int32_t argc, uint8_t* sp, VMState* state, KKObjectBase* locals,
+                     bool localsBorrowed);
+uint8_t* VM_PopFrame(uint8_t* sp, VMState* state);
+uint8_t* VM_GrowStack(uint8_t* sp, VMState* state);
+// Sets pc and the next dispatch index of the running buffer.
+void VM_Jump(VMState* state, int32_t pc);
+// Ends the running interpreter's code after an error that returned.
+[[noreturn]] void VM_Abort(VMState* state);
+
+// Builds (or shares) the dispatch table of a buffer; false when the buffer holds no instruction.
+bool VM_PrepareDispatchTable(VMBuffer* buffer);
+void VM_FreeDispatchTable(VMBuffer* buffer);
+
+// The text of entry index of the game file's string table; the data-file loader installs it.
+extern const char* (*VM_StringTableHook)(uint32_t index);
+
+// Installs the machine in the hooks of the layers around it (code runner, object model, exception
+// dispatcher, error report, variable world). Called once at start-up.
+void VM_Install();
+
+// The built-in debug_get_callstack([max]): the frames of the script stack as "name:line" texts
+// (the name alone for a frame without a line), newest first, then a trailing 0.
+void F_DebugGetCallstack(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void VM_RegisterBuiltins();
+
+// ---- the reader -----------------------------------------------------------------------------
+
+// What the entries of the loaded game may name.
+struct VMLimits {
+    int32_t builtinFunctionCount = 0;
+    int32_t scriptCount = 0;
+    uint32_t stringCount = 0;
+    int32_t builtinVariableCount = 0;
+    int32_t namedVariableCount = 0;  // ids 100000 .. 100000 + count - 1
+};
+// Checks every instruction of an entry: lengths, jump targets, variable and function indices and
+// constants. False with the reason in why (the instruction's offset included).
+bool VM_VerifyBytecode(const uint8_t* code, uint32_t length, uint32_t start, const VMLimits& limits,
+                       std::string* why);
+
+// ---- text conversions with failure reports ---------------------------------------------------
+
+bool String_ToBoolChecked(const char* text, bool raise, bool* error);
+double String_ToFloatChecked(const char* text, bool raise, bool* error);
+int64_t String_ToInt64Checked(const char* text, bool raise, bool* error);

@@ -1,0 +1,1062 @@
+// The instructions that move values between the value stack and variables, call functions, branch,
+// return, run with blocks, and the extended operations of the break instruction.
+#include <cmath>
+#include <vector>
+
+#include "runner/core/bytecode/vm_internal.h"
+#include "runner/core/call/call.h"
+#include "runner/core/call/with.h"
+#include "runner/core/function/function.h"
+#include "runner/core/gc/collector.h"
+#include "runner/core/gc/object_base.h"
+#include "runner/core/script/script.h"
+#include "runner/core/value/convert.h"
+#include "runner/core/variable/variable.h"
+
+const VMHandler g_VMOpcodeHandlers[kVMOpcodeCount] = {
+    DoPush,        DoPushLocal, DoPushGlobal, DoPushBuiltin, DoPushImmediate, DoPop,  DoDup,     DoConv,
+    DoMul,         DoDiv,       DoRem,        DoMod,         DoAdd,           DoSub,  DoAnd,     DoOr,
+    DoXor,         DoNeg,       DoNot,        DoShl,         DoShr,           DoSet,  DoBranch,  DoBranchTrue,
+    DoBranchFalse, DoCall,      DoPushEnv,    DoPopEnv,      DoRet,           DoExit, DoPopNull, DoPopNull,
+};
+
+namespace {
+
+// The reference of a push or pop of a variable: what it names and what it took from the stack.
+struct VarRef {
+    int32_t id = 0;
+    int32_t index = ARRAY_INDEX_NONE;
+    int32_t target = TARGET_SELF;
+    uint32_t word = 0;
+};
+
+// Decodes the reference word and pops the index and target it takes; answers the new sp.
+uint8_t* DecodeRef(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state, VarRef* ref) {
+    const uint32_t r = VM_Read<uint32_t>(operand);
+    ref->word = r;
+    ref->id = static_cast<int32_t>(r & kRefIdMask);
+    const bool takesIndex = (r & kRefNoIndex) == 0;
+    if (takesIndex) {
+        VM_Need(state, sp, 4);
+        ref->index = VM_Read<int32_t>(sp);
+        sp += 4;
+    }
+    if (r & kRefTargetInField) {
+        ref->target = VMWord_Field(word);
+    } else {
+        VM_Need(state, sp, 4);
+        ref->target = VM_Read<int32_t>(sp);
+        sp += 4;
+    }
+    if (r & kRefAddIdBase) ref->target += kVariableIdBase;
+    return sp;
+}
+
+KKObjectBase* ObjectOf(const RValue* v) {
+    return RValue_Kind(v) == VALUE_OBJECT ? v->obj : nullptr;
+}
+
+bool IsNumberKind(uint32_t kind) {
+    return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
+           kind == VALUE_REF;
+}
+
+// Argument variable ids: base + 1 is `argument`, base + 2 + k is `argument<k>`.
+int32_t ArgumentBase() {
+    static uint32_t generation = ~0u;
+    static int32_t base = -1;
+    if (generation != BuiltinVar_TableGeneration()) {
+        generation = BuiltinVar_TableGeneration();
+        base = BuiltinVar_FindIndex("argument_relative");
+    }
+    return base;
+}
+
+RValue* ArgumentSlot(VMState* state, int32_t id, int32_t index) {
+    const int32_t base = ArgumentBase();
+    if (base < 0) return nullptr;
+    int32_t k = -1;
+    if (id == base + 1)
+        k = index == ARRAY_INDEX_NONE ? 0 : index;
+    else if (id >= base + 2)
+        k = id - base - 2;
+    if (k < 0 || k >= state->argc) return nullptr;
+    return &state->args[k];
+}
+
+const char* TargetName(VMState* state, int32_t target, int32_t id) {
+    return Variable_GetTargetTypeName(VM_Self(state), VM_Other(state), target, id);
+}
+
+RValue* LocalMember(VMState* state, int32_t id, bool make) {
+    if (!state->locals) return nullptr;
+    return make ? state->locals->FindOrAddOwnMember(id) : state->locals->FindMapMember(id);
+}
+
+// A read through an undefined target: undefined in the bad-reference mode, else the error.
+bool UnresolvedTarget(VMState* state, const VarRef& ref, RValue* result) {
+    if (g_VMBadRefsIgnore) {
+        VM_SetUndefined(result);
+        return true;
+    }
+    Error_Raise("Variable %s.%s(%d, %d) cannot be resolved.", "<undefined>", Variable_GetName(ref.id), ref.id,
+                ref.index);
+    VM_Abort(state);
+}
+
+// Reads the variable into result (unset when it is not there); false when the read failed.
+bool ReadVariable(VMState* state, const VarRef& ref, RValue* result, uint8_t* targetValue, uint8_t* key) {
+    CInstance* self = VM_Self(state);
+    switch (ref.target) {
+        case TARGET_SELF:
+        case TARGET_OTHER: {
+            KKObjectBase* object = ref.target == TARGET_SELF ? state->self : state->other;
+            if (!object) return false;
+            return Variable_GetFromObject(object, ref.id, ref.index, result, false, false);
+        }
+        case TARGET_GLOBAL:
+            return Variable_GetGlobal(ref.id, ref.index, result, false, false);
+        case TARGET_BUILTIN:
+        case TARGET_LOCAL_OR_SELF:
+            if (ref.target == TARGET_LOCAL_OR_SELF && ref.id >= kVariableIdBase) {
+                if (RValue* local = LocalMember(state, ref.id, false);
+                    local && RValue_Kind(local) != VALUE_UNSET)
+                    return Variable_GetIndexed(result, local, self, ref.index, false, false);
+            }
+            if (Variable_IsGlobal(ref.id)) return Variable_GetGlobal(ref.id, ref.index, result, false, false);
+            if (ref.id >= BuiltinVar_InstanceCount() && ref.id < kVariableIdBuiltinLimit)
+                return BuiltinVar_Read(self, ref.id, ref.index, result);
+            if (!state->self) return false;
+            return Variable_GetFromObject(state->self, ref.id, ref.index, result, false, false);
+        case TARGET_LOCAL: {
+            RValue* local = LocalMember(state, ref.id, true);
+            if (!local) return false;
+            if ((ref.word & kRefMakeArray) && RValue_Kind(local) != VALUE_ARRAY) {
+                FreeValueIfCounted(local);
+                local->arr = Array_Create();
+                local->kind = VALUE_ARRAY;
+                GC_WriteBarrier(state->locals, local->arr->holder);
+            }
+            return Variable_GetIndexed(result, local, self, ref.index, false, false);
+        }
+        case TARGET_STACK: {
+            RValue* t = VM_Value(targetValue);
+            const uint32_t kind = RValue_Kind(t);
+            if (kind == VALUE_OBJECT || kind == VALUE_PTR)
+                return t->obj && Variable_GetFromObject(t->obj, ref.id, ref.index, result, false, false);
+            if (kind == VALUE_UNDEFINED || kind == VALUE_UNSET) return UnresolvedTarget(state, ref, result);
+            const int32_t id = RValue_ToInt32(t);
+            if (!Variable_GetFromInstanceTarget(id, ref.id, ref.index, result, false, false)) {
+                if (g_InstanceNotFound) Error_Raise("Unable to find instance for object index %d", id);
+                return false;
+            }
+            return true;
+        }
+        case TARGET_CONTAINER: {
+            RValue* container = VM_Value(targetValue);
+            RValue* k = VM_Value(key);
+            const uint32_t kind = RValue_Kind(container);
+            if (kind == VALUE_ARRAY)
+                return Variable_GetIndexed(result, container, self, Real_TruncInt32(RValue_ToReal(k)), false,
+                                           false);
+            if (KKObjectBase* object = ObjectOf(container)) {
+                TextCursor cursor;
+                TextCursor_Init(&cursor, 32);
+                RValue_AppendText(&cursor, k);
+                RValue* member = object->FindMember(cursor.start ? cursor.start : "");
+                TextCursor_Free(&cursor);
+                if (!member) return true;
+                FreeValueIfCounted(result);
+                ConstructValueCopy(result, member);
+                return true;
+            }
+            if (kind == VALUE_UNDEFINED || kind == VALUE_UNSET) return UnresolvedTarget(state, ref, result);
+            const int32_t id = RValue_ToInt32(container);
+            if (!Variable_GetFromInstanceTarget(id, ref.id, ref.index, result, false, false)) {
+                Error_Raise("Unable to get object for index %d\n", id);
+                VM_Abort(state);
+            }
+            return true;
+        }
+        case TARGET_ARGUMENT: {
+            const int32_t k = ref.id & 0xFF;
+            if ((ref.id >> 8) & 0xFF) {
+                Error_Raise("Unable to find any instance for argument scope '%d / %d'", (ref.id >> 8) & 0xFF,
+                            k);
+                VM_Abort(state);
+            }
+            if (k >= state->argc) {
+                VM_SetUndefined(result);
+                return true;
+            }
+            FreeValueIfCounted(result);
+            ConstructValueCopy(result, &state->args[k]);
+            return true;
+        }
+        case TARGET_UNSET:
+            return true;
+        case TARGET_ARGUMENTS: {
+            RValue* slot = ArgumentSlot(state, ref.id, ref.index);
+            FreeValueIfCounted(result);
+            if (slot)
+                ConstructValueCopy(result, slot);
+            else
+                VM_SetUndefined(result);
+            return true;
+        }
+        case TARGET_STATIC:
+            if (!state->code) return false;
+            return Variable_GetFromObject(state->code->GetStaticStruct(), ref.id, ref.index, result, false,
+                                          false);
+        case TARGET_NOONE:
+            g_InstanceNotFound = true;
+            return false;
+        default:
+            return Variable_GetFromNumericTarget(ref.target, ref.id, ref.index, result, false, false);
+    }
+}
+
+// Stores value (which the caller still owns) into the variable; false when the store failed.
+bool WriteVariable(VMState* state, const VarRef& ref, RValue* value, uint8_t* targetValue, uint8_t* key) {
+    CInstance* self = VM_Self(state);
+    if (ref.target >= 0) return Variable_SetOnInstances(ref.target, ref.id, ref.index, value);
+    switch (ref.target) {
+        case TARGET_SELF:
+        case TARGET_OTHER: {
+            KKObjectBase* object = ref.target == TARGET_SELF ? state->self : state->other;
+            return object && Variable_SetOnObject(object, ref.id, ref.index, value);
+        }
+        case TARGET_GLOBAL: {
+            WriteOwnerScope owner(g_pGlobalObject);
+            Variable_SetGlobal(ref.id, ref.index, value);
+            return true;
+        }
+        case TARGET_BUILTIN:
+        case TARGET_LOCAL_OR_SELF:
+            if (Variable_IsGlobal(ref.id)) {
+                WriteOwnerScope owner(g_pGlobalObject);
+                Variable_SetGlobal(ref.id, ref.index, value);
+                return true;
+            }
+            if (ref.target == TARGET_BUILTIN && ref.id >= BuiltinVar_InstanceCount() &&
+                ref.id < kVariableIdBuiltinLimit) {
+                if (!BuiltinVar_Write(self, ref.id, ref.index, value)) {
+                    const char* name = BuiltinVar_GetName(ref.id);
+                    Error_Raise("unable to set built in variable %s\n", name ? name : "");
+                    VM_Abort(state);
+                }
+                return true;
+            }
+            return state->self && Variable_SetOnObject(state->self, ref.id, ref.index, value);
+        case TARGET_LOCAL: {
+            RValue* local = LocalMember(state, ref.id, true);
+            if (!local) return true;  // no locals object: the value is dropped
+            WriteOwnerScope owner(state->locals);
+            if (ref.index == ARRAY_INDEX_NONE) {
+                AssignValue(local, value);
+                if (KKObjectBase* object = ObjectOf(value)) GC_WriteBarrier(state->locals, object);
+                if (RValue_Kind(value) == VALUE_ARRAY && value->arr)
+                    GC_WriteBarrier(state->locals, value->arr->holder);
+            } else {
+                Array_SetElementInValue(local, value, self, ref.index);
+            }
+            return true;
+        }
+        case TARGET_STACK: {
+            RValue* t = VM_Value(targetValue);
+            const uint32_t kind = RValue_Kind(t);
+            if (kind == VALUE_OBJECT || kind == VALUE_PTR)
+                return t->obj && Variable_SetOnObject(t->obj, ref.id, ref.index, value);
+            if (IsNumberKind(kind))
+                return Variable_SetOnInstances(RValue_ToInt32(t), ref.id, ref.index, value);
+            if (g_VMBadRefsIgnore) return true;
+            Error_Raise("Variable %s.%s(%d, %d) cannot be resolved.", "<undefined>", Variable_GetName(ref.id),
+                        ref.id, ref.index);
+            VM_Abort(state);
+        }
+        case TARGET_CONTAINER: {
+            RValue* container = VM_Value(targetValue);
+            RValue* k = VM_Value(key);
+            if (RValue_Kind(container) == VALUE_ARRAY) {
+                Array_SetElementInValue(container, value, self, Real_TruncInt32(RValue_ToReal(k)));
+                return true;
+            }
+            if (KKObjectBase* object = ObjectOf(container)) {
+                TextCursor cursor;
+                TextCursor_Init(&cursor, 32);
+                RValue_AppendText(&cursor, k);
+                RValue* member = object->FindOrAddMemberByName(cursor.start ? cursor.start : "");
+                TextCursor_Free(&cursor);
+                if (!member) return false;
+                WriteOwnerScope owner(object);
+                AssignValue(member, value);
+                if (KKObjectBase* stored = ObjectOf(value)) GC_WriteBarrier(object, stored);
+                if (RValue_Kind(value) == VALUE_ARRAY && value->arr)
+                    GC_WriteBarrier(object, value->arr->holder);
+                return true;
+            }
+            Error_Raise("Variable %s[%s](%d, %d) cannot be resolved.", "<undefined>",
+                        Variable_GetName(ref.id), ref.id, ref.index);
+            VM_Abort(state);
+        }
+        case TARGET_ARGUMENT: {
+            const int32_t k = ref.id & 0xFF;
+            if (((ref.id >> 8) & 0xFF) || k >= state->argc) {
+                Error_Raise("Unable to find any instance for argument scope '%d / %d'", (ref.id >> 8) & 0xFF,
+                            k);
+                VM_Abort(state);
+            }
+            AssignValue(&state->args[k], value);
+            return true;
+        }
+        case TARGET_ARGUMENTS: {
+            RValue* slot = ArgumentSlot(state, ref.id, ref.index);
+            if (!slot) return false;
+            AssignValue(slot, value);
+            return true;
+        }
+        case TARGET_STATIC:
+            return state->code &&
+                   Variable_SetOnObject(state->code->GetStaticStruct(), ref.id, ref.index, value);
+        default:
+            VM_Raise(state, "Pop :: Execution Error - Variable references invalid object (%d).%s", ref.target,
+                     Variable_GetName(ref.id));
+    }
+}
+
+// The value of a typed slot as a variable value; the slot's string record moves into it.
+void SlotToValue(uint32_t type, uint8_t* p, bool keepInt64, RValue* out) {
+    out->flags = 0;
+    switch (type) {
+        case VT_DOUBLE:
+            ConstructValueReal(out, VM_Read<double>(p));
+            return;
+        case VT_FLOAT:
+            ConstructValueReal(out, VM_Read<float>(p));
+            return;
+        case VT_INT32:
+            ConstructValueReal(out, VM_Read<int32_t>(p));
+            return;
+        case VT_INT64:
+            if (keepInt64)
+                ConstructValueInt64(out, VM_Read<int64_t>(p));
+            else
+                ConstructValueReal(out, static_cast<double>(VM_Read<int64_t>(p)));
+            return;
+        case VT_BOOL:
+            out->real = VM_Read<int32_t>(p) != 0 ? 1.0 : 0.0;
+            out->kind = VALUE_BOOL;
+            return;
+        case VT_STRING:
+            out->str = VM_Read<CountedString*>(p);
+            out->kind = VALUE_STRING;
+            return;
+        case VT_VARIABLE:
+            std::memcpy(static_cast<void*>(out), p, sizeof(RValue));
+            return;
+        default:
+            VM_SetUndefined(out);
+    }
+}
+
+// Places the result of a call in the slot of the deepest argument (pushed when there is none).
+uint8_t* PlaceResult(uint8_t* sp, int32_t argc, RValue* result) {
+    uint8_t* at = sp + 16 * argc - 16;
+    std::memcpy(at, static_cast<void*>(result), sizeof(RValue));
+    return at;
+}
+
+void ReleaseArguments(uint8_t* sp, int32_t argc) {
+    for (int32_t i = 0; i < argc; ++i) VM_Release(VM_Value(sp + 16 * i));
+}
+
+// Releases the arguments of a native call (and what its result holds) when the call leaves by an
+// exception: nothing else owns them then.
+class NativeCallGuard {
+  public:
+    NativeCallGuard(uint8_t* sp, int32_t argc, RValue* result) : sp_(sp), argc_(argc), result_(result) {}
+    ~NativeCallGuard() {
+        if (done_) return;
+        ReleaseArguments(sp_, argc_);
+        FreeValueIfCounted(result_);
+    }
+    NativeCallGuard(const NativeCallGuard&) = delete;
+    NativeCallGuard& operator=(const NativeCallGuard&) = delete;
+    void Done() { done_ = true; }
+
+  private:
+    uint8_t* sp_;
+    int32_t argc_;
+    RValue* result_;
+    bool done_ = false;
+};
+
+// Restores the current built-in entry and the stack-trace chain on every exit.
+class BuiltinCallScope {
+  public:
+    BuiltinCallScope(const FunctionEntry* entry) : saved_(Function_GetCurrentEntry()) {
+        Function_SetCurrentEntry(entry);
+        PushStackFrame(&frame_, entry->name, -1);
+    }
+    ~BuiltinCallScope() {
+        PopStackFrame(&frame_);
+        Function_SetCurrentEntry(saved_);
+    }
+    BuiltinCallScope(const BuiltinCallScope&) = delete;
+    BuiltinCallScope& operator=(const BuiltinCallScope&) = delete;
+
+  private:
+    const FunctionEntry* saved_;
+    StackTraceFrame frame_;
+};
+
+uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMState* state) {
+    const FunctionEntry* entry = Function_EntryAt(id);
+    if (!entry || !entry->implementation) VM_Raise(state, "DoCall :: Execution Engine type error");
+    RValue result;
+    VM_SetUndefined(&result);
+    state->callHeight = static_cast<int32_t>(state->stackBlock + state->stackSize - (sp + 16 * argc));
+    {
+        NativeCallGuard guard(sp, argc, &result);
+        BuiltinCallScope scope(entry);
+        entry->implementation(result, VM_Self(state), VM_Other(state), argc, VM_Value(sp));
+        guard.Done();
+    }
+    g_pCurrentVMState = state;
+    ReleaseArguments(sp, argc);
+    return PlaceResult(sp, argc, &result);
+}
+
+std::vector<RValue*> Pointers(uint8_t* sp, int32_t argc) {
+    std::vector<RValue*> out(static_cast<size_t>(argc));
+    for (int32_t i = 0; i < argc; ++i) out[static_cast<size_t>(i)] = VM_Value(sp + 16 * i);
+    return out;
+}
+
+uint8_t* CallById(int32_t id, int32_t argc, uint8_t* sp, VMState* state) {
+    VM_Need(state, sp, static_cast<size_t>(argc) * 16);
+    if (id == 499999) {
+        if (argc < 1) VM_Raise(state, "DoCall :: Execution Engine type error");
+        const int32_t target = RValue_ToInt32(VM_Value(sp));
+        VM_Release(VM_Value(sp));
+        sp += 16;
+        --argc;
+        id = target;
+        if (id >= 0 && id < kFunctionIdScriptBase) return CallBuiltin(id, argc, sp, state);
+        if (id < kFunctionIdScriptBase || id >= kFunctionIdExtensionBase || id == 499999)
+            VM_Raise(state, "attempting to call invalid function with script index %d", id);
+    }
+    if (id >= 0 && id < kFunctionIdScriptBase) return CallBuiltin(id, argc, sp, state);
+    if (id >= kFunctionIdExtensionBase) {
+        RValue result;
+        VM_SetUndefined(&result);
+        std::vector<RValue*> pointers = Pointers(sp, argc);
+        NativeCallGuard guard(sp, argc, &result);
+        Extension_CallByIndex(VM_Self(state), VM_Other(state), result, argc, id, pointers.data());
+        guard.Done();
+        g_pCurrentVMState = state;
+        ReleaseArguments(sp, argc);
+        return PlaceResult(sp, argc, &result);
+    }
+    CScript* script = Script_GetRecord(id - kFunctionIdScriptBase);
+    if (!script) VM_Raise(state, "call to non-existent script\n");
+    if (script->code) return VM_CallScript(script, argc, sp, state, nullptr);
+    if (!script->compiledEntry || !script->compiledEntry->function)
+        VM_Raise(state, "call to non-existent script\n");
+    RValue result;
+    VM_SetUndefined(&result);
+    std::vector<RValue*> pointers = Pointers(sp, argc);
+    NativeCallGuard guard(sp, argc, &result);
+    script->compiledEntry->function(VM_Self(state), VM_Other(state), &result, argc,
+                                    argc ? pointers.data() : nullptr);
+    guard.Done();
+    g_pCurrentVMState = state;
+    ReleaseArguments(sp, argc);
+    return PlaceResult(sp, argc, &result);
+}
+
+// A call through a function value: the function on top, the self to use below it, then the
+// arguments.
+uint8_t* CallValue(int32_t argc, uint8_t* sp, VMState* state) {
+    VM_Need(state, sp, 32 + static_cast<size_t>(argc) * 16);
+    RValue function = *VM_Value(sp);
+    RValue selfValue = *VM_Value(sp + 16);
+    ValueReleaseGuard releaseFunction{&function};
+    ValueReleaseGuard releaseSelf{&selfValue};
+    sp += 32;
+    const uint32_t kind = RValue_Kind(&function);
+    if (kind == VALUE_UNSET) VM_Raise(state, "Invalid callv target");
+    const bool callable =
+        IsNumberKind(kind) || (kind == VALUE_OBJECT && function.obj && Object_IsMethod(function.obj));
+    if (!callable) {
+        if (g_VMBadRefsIgnore) return sp - 16;
+        VM_Raise(state, "Invalid callv target #2");
+    }
+    CInstance* self = VM_Self(state);
+    if (KKObjectBase* object = ObjectOf(&selfValue)) {
+        self = Object_AsSelf(object);
+    } else if (RValue_Kind(&selfValue) == VALUE_REF) {
+        const VariableWorld& world = Variable_World();
+        CInstance* found = world.findInstance ? world.findInstance(RValue_ToInt32(&selfValue)) : nullptr;
+        if (!found) VM_Raise(state, "Unable to get object for index %d\n", RValue_ToInt32(&selfValue));
+        self = found;
+    }
+    RValue result;
+    VM_SetUndefined(&result);
+    std::vector<RValue*> pointers = Pointers(sp, argc);
+    NativeCallGuard guard(sp, argc, &result);
+    Method_Call(self, VM_Other(state), &result, argc, &function, argc ? pointers.data() : nullptr);
+    guard.Done();
+    g_pCurrentVMState = state;
+    ReleaseArguments(sp, argc);
+    return PlaceResult(sp, argc, &result);
+}
+
+}  // namespace
+
+// ---- push ---------------------------------------------------------------------------------
+
+VM_HANDLER(DoPush) {
+    switch (VMWord_Type1(word)) {
+        case VT_DOUBLE:
+        case VT_INT64:
+            sp -= 8;
+            std::memcpy(sp, operand, 8);
+            return sp;
+        case VT_FLOAT:
+        case VT_INT32:
+        case VT_BOOL:
+            sp -= 4;
+            std::memcpy(sp, operand, 4);
+            return sp;
+        case VT_STRING: {
+            const char* text = VM_StringTableHook ? VM_StringTableHook(VM_Read<uint32_t>(operand)) : nullptr;
+            sp -= 8;
+            VM_Write(sp, text ? VM_NewStringRecord(text) : static_cast<CountedString*>(nullptr));
+            return sp;
+        }
+        case VT_IMMEDIATE:
+            sp -= 4;
+            VM_Write(sp, static_cast<int32_t>(VMWord_Field(word)));
+            return sp;
+        case VT_VARIABLE:
+            break;
+        default:
+            VM_Raise(state, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", VMWord_Field(word), "", 0,
+                     0);
+    }
+    VarRef ref;
+    sp = DecodeRef(word, sp, operand, state, &ref);
+    uint8_t* targetValue = nullptr;
+    uint8_t* key = nullptr;
+    uint8_t* at;
+    if (ref.target == TARGET_STACK) {
+        VM_Need(state, sp, 16);
+        targetValue = sp;
+        at = sp;
+    } else if (ref.target == TARGET_CONTAINER) {
+        VM_Need(state, sp, 32);
+        targetValue = sp;
+        key = sp + 16;
+        at = sp + 16;
+    } else {
+        at = sp - 16;
+    }
+    RValue result;
+    result.flags = 0;
+    ConstructValueUnset(&result);
+    g_ArrayIndexError.raised = 0;
+    g_InstanceNotFound = false;
+    const bool ok = ReadVariable(state, ref, &result, targetValue, key);
+    if (targetValue) {
+        FreeValueIfCounted(VM_Value(targetValue));
+        if (key) FreeValueIfCounted(VM_Value(key));
+    }
+    if (RValue_Kind(&result) == VALUE_UNSET) {
+        if (ref.target == TARGET_LOCAL)
+            VM_Raise(state, "local variable %s(%d) not set before reading it.", Variable_GetName(ref.id),
+                     ref.id);
+        VM_Raise(state, "Variable %s.%s(%d, %d) not set before reading it.",
+                 TargetName(state, ref.target, ref.id), Variable_GetName(ref.id), ref.id, ref.index);
+    }
+    if (!ok) {
+        FreeValueIfCounted(&result);
+        if (g_ArrayIndexError.raised)
+            VM_Raise(state, "Push :: Execution Error - Variable Index [%d] out of range [%d] - %d.%s(%d,%d)",
+                     g_ArrayIndexError.index, g_ArrayIndexError.length, ref.target, Variable_GetName(ref.id),
+                     ref.id, ref.index);
+        if (g_InstanceNotFound)
+            VM_Raise(state, "Unable to find any instance for object index '%d' name '%s'", ref.target,
+                     TargetName(state, ref.target, ref.id));
+        VM_Raise(state, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", ref.target,
+                 Variable_GetName(ref.id), ref.id, ref.index);
+    }
+    std::memcpy(at, static_cast<void*>(&result), sizeof(RValue));
+    return at;
+}
+
+VM_HANDLER(DoPushLocal) {
+    (void)word;
+    const int32_t id = static_cast<int32_t>(VM_Read<uint32_t>(operand) & kRefIdMask);
+    RValue* member = LocalMember(state, id, false);
+    if (!member || RValue_Kind(member) == VALUE_UNSET)
+        VM_Raise(state, "local variable %s(%d) not set before reading it.", Variable_GetName(id), id);
+    sp -= 16;
+    RValue* v = VM_Value(sp);
+    ConstructValueCopy(v, member);
+    return sp;
+}
+
+VM_HANDLER(DoPushGlobal) {
+    (void)word;
+    const int32_t id = static_cast<int32_t>(VM_Read<uint32_t>(operand) & kRefIdMask);
+    RValue* member = g_pGlobalObject ? g_pGlobalObject->FindMapMember(id) : nullptr;
+    if (!member || RValue_Kind(member) == VALUE_UNSET)
+        VM_Raise(state, "global variable name '%s' index (%d) not set before reading it.",
+                 Variable_GetName(id), id);
+    sp -= 16;
+    ConstructValueCopy(VM_Value(sp), member);
+    return sp;
+}
+
+VM_HANDLER(DoPushBuiltin) {
+    (void)word;
+    const int32_t index = static_cast<int32_t>(VM_Read<uint32_t>(operand) & kRefIdMask);
+    if (index >= BuiltinVar_Count())
+        VM_Raise(state, "DoPushBuiltin :: variable index is out of range %d max is %d", index,
+                 BuiltinVar_Count());
+    RValue result;
+    result.flags = 0;
+    result.bits = 0;
+    result.kind = VALUE_REAL;
+    BuiltinVar_Read(nullptr, index, ARRAY_INDEX_NONE, &result);
+    sp -= 16;
+    std::memcpy(sp, static_cast<void*>(&result), sizeof(RValue));
+    return sp;
+}
+
+VM_HANDLER(DoPushImmediate) {
+    (void)operand;
+    (void)state;
+    sp -= 4;
+    VM_Write(sp, static_cast<int32_t>(VMWord_Field(word)));
+    return sp;
+}
+
+// ---- pop ----------------------------------------------------------------------------------
+
+VM_HANDLER(DoPop) {
+    const uint32_t form = VMWord_Type1(word), valueType = VMWord_Type2(word);
+    if (form == VT_IMMEDIATE) {
+        // The shuffle: the top s bytes move e bytes down the stack, then sp moves by m.
+        const uint32_t s = valueType <= VT_STRING ? VMType_SlotSize(valueType) : 0;
+        const int32_t e = static_cast<int8_t>(word & 0xFF) * 4;
+        const int32_t m = static_cast<int8_t>((word >> 8) & 0xFF) * 4;
+        if (e < 0 || m < 0) VM_Raise(state, "Pop :: Execution Error - Instruction malformed");
+        VM_Need(state, sp, s + static_cast<size_t>(e));
+        uint8_t saved[16];
+        std::memcpy(saved, sp, s);
+        std::memmove(sp, sp + s, static_cast<size_t>(e));
+        std::memcpy(sp + e, saved, s);
+        VM_Need(state, sp, static_cast<size_t>(m));
+        return sp + m;
+    }
+    if (form != VT_INT32 && form != VT_VARIABLE)
+        VM_Raise(state, "Pop :: Execution Error - Instruction malformed");
+    if (!(word & kVMOperandFlag)) VM_Raise(state, "Pop :: Execution Error - Instruction malformed");
+    if (valueType == VT_FLOAT || valueType == VT_DEBUG_STRING || (valueType > VT_UNSET) ||
+        (form == VT_INT32 && valueType >= VT_DELETE))
+        VM_Raise(state, "Pop :: Execution Engine");
+    RValue value;
+    VarRef ref;
+    uint8_t* targetValue = nullptr;
+    uint8_t* key = nullptr;
+    if (form == VT_INT32) {
+        const uint32_t size = VMType_SlotSize(valueType);
+        VM_Need(state, sp, size);
+        SlotToValue(valueType, sp, false, &value);
+        sp += size;
+        sp = DecodeRef(word, sp, operand, state, &ref);
+    } else {
+        sp = DecodeRef(word, sp, operand, state, &ref);
+    }
+    if (ref.target == TARGET_STACK) {
+        VM_Need(state, sp, 16);
+        targetValue = sp;
+        sp += 16;
+    } else if (ref.target == TARGET_CONTAINER) {
+        VM_Need(state, sp, 32);
+        targetValue = sp;
+        key = sp + 16;
+        sp += 32;
+    }
+    if (form == VT_VARIABLE) {
+        if (valueType == VT_DELETE) {
+            if (ref.target == TARGET_LOCAL) {
+                RValue* local = LocalMember(state, ref.id, false);
+                const bool undefined =
+                    !local || RValue_Kind(local) == VALUE_UNDEFINED || RValue_Kind(local) == VALUE_UNSET;
+                if (targetValue) {
+                    FreeValueIfCounted(VM_Value(targetValue));
+                    if (key) FreeValueIfCounted(VM_Value(key));
+                }
+                sp -= 16;
+                RValue* out = VM_Value(sp);
+                out->flags = 0;
+                out->real = state->locals && undefined ? 1.0 : 0.0;
+                out->kind = VALUE_BOOL;
+                return sp;
+            }
+            VM_Raise(state, "Cannot find variable to delete");
+        }
+        if (valueType == VT_UNSET) {
+            value.flags = 0;
+            ConstructValueUnset(&value);
+        } else {
+            const uint32_t size = VMType_SlotSize(valueType);
+            VM_Need(state, sp, size);
+            SlotToValue(valueType, sp, true, &value);
+            sp += size;
+        }
+    }
+    ValueReleaseGuard releaseValue{&value};
+    if (ref.word & kRefMakeArray) value.flags &= ~2u;
+    g_ArrayIndexError.raised = 0;
+    const bool ok = WriteVariable(state, ref, &value, targetValue, key);
+    if (targetValue) {
+        VM_Release(VM_Value(targetValue));
+        if (key) VM_Release(VM_Value(key));
+    }
+    if (!ok) {
+        if (g_ArrayIndexError.raised)
+            VM_Raise(state, "Pop :: Execution Error - Variable Index [%d] out of range [%d] - %d.%s(%d,%d)",
+                     g_ArrayIndexError.index, g_ArrayIndexError.length, ref.target, Variable_GetName(ref.id),
+                     ref.id, ref.index);
+        VM_Raise(state, "Pop :: Execution Error - Variable set failed %s - read only variable?",
+                 Variable_GetName(ref.id));
+    }
+    return sp;
+}
+
+VM_HANDLER(DoPopLocal) {
+    return DoPop(word, sp, operand, state);
+}
+
+VM_HANDLER(DoPopNull) {
+    if (VMWord_IsBreak(word)) return DoBreak(word, sp, operand, state);
+    const uint32_t type = VMWord_Type1(word);
+    const uint32_t size = VMType_SlotSize(type);
+    VM_Need(state, sp, size);
+    if (type == VT_STRING) {
+        if (auto* s = VM_Read<CountedString*>(sp)) ReleaseStringRecord(s);
+    } else if (type == VT_VARIABLE) {
+        RValue* v = VM_Value(sp);
+        if (RValue_Kind(v) == VALUE_UNSET) VM_Raise(state, "DoPopNull : Could not find variable");
+        FreeValueIfCounted(v);
+    }
+    return sp + size;
+}
+
+// ---- dup ----------------------------------------------------------------------------------
+
+VM_HANDLER(DoDup) {
+    (void)operand;
+    const uint32_t type = (word >> 16) & 0xFF;
+    if (type > VT_STRING) return sp;
+    const uint32_t size = VMType_SlotSize(type);
+    if (word & 0x8000u) {
+        const uint32_t n = word & 0x7FF, m = (word >> 11) & 0xF;
+        if (type != VT_INT32 && type != VT_VARIABLE) {
+            Error_Raise("Argument type %d currently unhandled by DoDup swap mode", static_cast<int>(type));
+            return sp;
+        }
+        const size_t top = size * n, next = size * m;
+        VM_Need(state, sp, top + next);
+        std::vector<uint8_t> saved(sp, sp + top);
+        std::memmove(sp, sp + top, next);
+        std::memcpy(sp + next, saved.data(), top);
+        return sp;
+    }
+    const uint32_t n = (word & 0x7FFF) + 1;
+    const size_t bytes = size_t{size} * n;
+    VM_Need(state, sp, bytes);
+    while (sp - state->stackBlock < static_cast<ptrdiff_t>(bytes) + 1024) sp = GrowStackBlock(sp, state);
+    uint8_t* out = sp - bytes;
+    std::memcpy(out, sp, bytes);
+    for (uint32_t i = 0; i < n; ++i) {
+        uint8_t* slot = out + size_t{size} * i;
+        if (type == VT_VARIABLE) {
+            RValue* v = VM_Value(slot);
+            if (RValue_IsCounted(v)) CopyValue(v, VM_Value(sp + size_t{size} * i));
+        } else if (type == VT_STRING) {
+            auto* s = VM_Read<CountedString*>(slot);
+            VM_Write(slot, s ? VM_NewStringRecord(s->text ? s->text : "") : s);
+        }
+    }
+    return out;
+}
+
+// ---- branches -----------------------------------------------------------------------------
+
+namespace {
+
+uint32_t g_branchCount = 0;
+
+void BranchTo(VMState* state, int32_t offsetWords) {
+    if ((++g_branchCount & 4095) == 0 && VM_BranchPumpHook) VM_BranchPumpHook();
+    VM_Jump(state, state->current + offsetWords * 4);
+}
+
+}  // namespace
+
+void (*VM_BranchPumpHook)() = nullptr;
+
+VM_HANDLER(DoBranch) {
+    (void)operand;
+    BranchTo(state, VMWord_BranchOffset(word));
+    return sp;
+}
+
+VM_HANDLER(DoBranchTrue) {
+    (void)operand;
+    VM_Need(state, sp, 4);
+    if (VM_Read<int32_t>(sp) != 0) BranchTo(state, VMWord_BranchOffset(word));
+    return sp + 4;
+}
+
+VM_HANDLER(DoBranchFalse) {
+    (void)operand;
+    VM_Need(state, sp, 4);
+    if (VM_Read<int32_t>(sp) == 0) BranchTo(state, VMWord_BranchOffset(word));
+    return sp + 4;
+}
+
+// ---- calls and returns ----------------------------------------------------------------------
+
+VM_HANDLER(DoCall) {
+    const int32_t argc = static_cast<int32_t>(word & 0xFFFF);
+    const uint32_t type = VMWord_Type1(word);
+    if (type == VT_INT32 && (word & kVMOperandFlag))
+        return CallById(VM_Read<int32_t>(operand), argc, sp, state);
+    if (type == VT_VARIABLE) return CallValue(argc, sp, state);
+    VM_Raise(state, "DoCall :: Execution Engine type error");
+}
+
+VM_HANDLER(DoCallScript) {
+    return CallById(VM_Read<int32_t>(operand), static_cast<int32_t>(word & 0xFFFF), sp, state);
+}
+
+VM_HANDLER(DoCallBuiltin) {
+    const int32_t argc = static_cast<int32_t>(word & 0xFFFF);
+    VM_Need(state, sp, static_cast<size_t>(argc) * 16);
+    return CallBuiltin(VM_Read<int32_t>(operand), argc, sp, state);
+}
+
+VM_HANDLER(DoRet) {
+    (void)operand;
+    const uint32_t type = VMWord_Type1(word);
+    RValue value;
+    uint32_t size = 0;
+    if (type == VT_IMMEDIATE) {
+        VM_SetUndefined(&value);
+    } else {
+        size = VMType_SlotSize(type);
+        if (size == 0) {
+            VM_SetUndefined(&value);
+        } else {
+            VM_Need(state, sp, size);
+            SlotToValue(type, sp, true, &value);
+        }
+    }
+    sp += size;
+    if (state->callDepth <= 0) {
+        sp -= 16;
+        std::memcpy(sp, static_cast<void*>(&value), sizeof(RValue));
+        state->pc = state->codeSize;
+        state->returned = true;
+        return sp;
+    }
+    uint8_t* above = VM_PopFrame(sp, state);
+    uint8_t* at = above - 16;
+    std::memcpy(at, static_cast<void*>(&value), sizeof(RValue));
+    return at;
+}
+
+VM_HANDLER(DoExit) {
+    (void)word;
+    (void)operand;
+    if (state->callDepth <= 0) {
+        state->pc = state->codeSize;
+        return sp;
+    }
+    uint8_t* above = VM_PopFrame(sp, state);
+    uint8_t* at = above - 16;
+    VM_SetUndefined(VM_Value(at));
+    return at;
+}
+
+// ---- with ---------------------------------------------------------------------------------
+
+namespace {
+
+// The with frame on the value stack: the iterator (owned) and a marker.
+struct WithFrame {
+    WithIterator* it;
+    uint64_t marker;
+};
+static_assert(sizeof(WithFrame) == 16, "with frame layout");
+constexpr uint64_t kWithMarker = 0x57495448u;
+
+}  // namespace
+
+VM_HANDLER(DoPushEnv) {
+    (void)operand;
+    RValue target;
+    target.flags = 0;
+    ValueReleaseGuard releaseTarget{&target};
+    if (word & (1u << 23)) {
+        VM_Need(state, sp, 16);
+        std::memcpy(static_cast<void*>(&target), sp, sizeof(RValue));
+        if (RValue_Kind(&target) != VALUE_OBJECT || !target.obj) VM_Raise(state, "FOo");
+        sp += 16;
+    } else {
+        VM_Need(state, sp, 4);
+        const int32_t id = VM_Read<int32_t>(sp);
+        sp += 4;
+        if (id == TARGET_LOCAL) VM_Raise(state, "Cannot use local in with statement");
+        if (id == TARGET_GLOBAL) VM_Raise(state, "Cannot use global in with statement");
+        if (id == TARGET_STACK) {
+            VM_Need(state, sp, 16);
+            std::memcpy(static_cast<void*>(&target), sp, sizeof(RValue));
+            sp += 16;
+            const uint32_t kind = RValue_Kind(&target);
+            if (!IsNumberKind(kind) && kind != VALUE_OBJECT && kind != VALUE_UNDEFINED) {
+                Error_Raise("invalid with reference");
+                VM_Abort(state);
+            }
+        } else {
+            ConstructValueReal(&target, id);
+        }
+    }
+    auto* it = new WithIterator();
+    CInstance* self = VM_Self(state);
+    CInstance* other = VM_Other(state);
+    int32_t count;
+    try {
+        count = With_Begin(it, &self, &other, &target);
+    } catch (...) {
+        delete it;
+        throw;
+    }
+    if (count <= 0) {
+        DiscardWithIterator(it);
+        delete it;
+        // Nothing to visit: straight past the matching pop.
+        VM_Jump(state, state->current + VMWord_BranchOffset(word) * 4 + 4);
+        return sp;
+    }
+    state->self = Self_AsObject(self);
+    state->other = Self_AsObject(other);
+    sp -= 16;
+    VM_Write(sp, WithFrame{it, kWithMarker});
+    return sp;
+}
+
+VM_HANDLER(DoPopEnv) {
+    (void)operand;
+    VM_Need(state, sp, 16);
+    const auto frame = VM_Read<WithFrame>(sp);
+    if (frame.marker != kWithMarker || !frame.it)
+        VM_Raise(state, "Execution Error - with block end without its start");
+    CInstance* self = VM_Self(state);
+    CInstance* other = VM_Other(state);
+    const bool early = ((word >> 16) & 0xFF) == 0xF0;
+    if (!early && With_Next(frame.it, &self)) {
+        state->self = Self_AsObject(self);
+        VM_Jump(state, state->current + VMWord_BranchOffset(word) * 4);
+        return sp;
+    }
+    With_End(frame.it, &self, &other);
+    delete frame.it;
+    state->self = Self_AsObject(self);
+    state->other = Self_AsObject(other);
+    return sp + 16;
+}
+
+// ---- break --------------------------------------------------------------------------------
+
+VM_HANDLER(DoBreak) {
+    const int32_t op = VMWord_Field(word);
+    switch (op) {
+        case -1: {
+            VM_Need(state, sp, 4);
+            const int32_t index = VM_Read<int32_t>(sp);
+            if (index < 0) VM_Raise(state, "Array index must be positive");
+            if (index >= 32000) VM_Raise(state, "Array index must be < %d", 32000);
+            return sp;
+        }
+        case -2: {
+            VM_Need(state, sp, 20);
+            const int32_t index = VM_Read<int32_t>(sp);
+            sp += 4;
+            RValue* container = VM_Value(sp);
+            RValue result;
+            result.flags = 0;
+            ConstructValueUnset(&result);
+            g_ArrayIndexError.raised = 0;
+            const bool ok = Variable_GetIndexed(&result, container, VM_Self(state), index, false, false);
+            const int32_t length =
+                RValue_Kind(container) == VALUE_ARRAY && container->arr ? container->arr->length : 0;
+            if (!ok || RValue_Kind(&result) == VALUE_UNSET) {
+                FreeValueIfCounted(&result);
+                VM_Raise(state, "Variable Index [%d] out of range [%d]", index, length);
+            }
+            FreeValueIfCounted(container);
+            std::memcpy(sp, static_cast<void*>(&result), sizeof(RValue));
+            return sp;
+        }
+        case -5:
+            VM_Need(state, sp, 4);
+            g_CurrentArrayOwner = VM_Read<int32_t>(sp);
+            return sp + 4;
+        case -6: {
+            KKObjectBase* statics = state->code ? state->code->GetStaticStruct() : nullptr;
+            RValue* mark = statics ? statics->FindMember("__initialised") : nullptr;
+            sp -= 4;
+            VM_Write(sp,
+                     static_cast<int32_t>(mark && RValue_Kind(mark) != VALUE_UNSET && RValue_ToBool(mark)));
+            return sp;
+        }
+        case -7:
+            if (KKObjectBase* statics = state->code ? state->code->GetStaticStruct() : nullptr)
+                statics->AddNumber("__initialised", 1.0, 0);
+            return sp;
+        case -8:
+        case -9:
+            return sp;
+        case -10: {
+            VM_Need(state, sp, 16);
+            const RValue* v = VM_Value(sp);
+            const uint32_t kind = RValue_Kind(v);
+            const bool nullish =
+                kind == VALUE_UNDEFINED || kind == VALUE_NULL || (kind == VALUE_PTR && !v->ptr);
+            sp -= 4;
+            VM_Write(sp, static_cast<int32_t>(nullish));
+            return sp;
+        }
+        case -11: {
+            const uint32_t d = (word & kVMOperandFlag) ? VM_Read<uint32_t>(operand) : 0;
+            const uint32_t top = d >> 24;
+            sp -= 16;
+            RValue* v = VM_Value(sp);
+            v->flags = 0;
+            const int32_t type = top == 14 ? REFTYPE_INSTANCE : static_cast<int32_t>(0x1000000 + top);
+            v->i64 = static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(type)) << 32 |
+                                          (d & 0xFFFFFF));
+            v->kind = VALUE_REF;
+            return sp;
+        }
+        default:
+            VM_Raise(state, "Unhandled break instruction %08x", static_cast<unsigned>(word & 0xFFFF));
+    }
+}

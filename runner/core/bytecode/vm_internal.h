@@ -1,0 +1,111 @@
+// What the machine's parts share: the handlers of the opcode table and the helpers that read and
+// write typed slots of the value stack.
+#pragma once
+
+#include <cstring>
+
+#include "runner/core/bytecode/vm.h"
+#include "runner/core/error/error.h"
+
+#define VM_HANDLER(name) uint8_t* name(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state)
+
+VM_HANDLER(DoPush);
+VM_HANDLER(DoPushLocal);
+VM_HANDLER(DoPushGlobal);
+VM_HANDLER(DoPushBuiltin);
+VM_HANDLER(DoPushImmediate);
+VM_HANDLER(DoPop);
+VM_HANDLER(DoPopLocal);
+VM_HANDLER(DoDup);
+VM_HANDLER(DoConv);
+VM_HANDLER(DoConvIntToVar);
+VM_HANDLER(DoMul);
+VM_HANDLER(DoDiv);
+VM_HANDLER(DoRem);
+VM_HANDLER(DoMod);
+VM_HANDLER(DoAdd);
+VM_HANDLER(DoSub);
+VM_HANDLER(DoAnd);
+VM_HANDLER(DoOr);
+VM_HANDLER(DoXor);
+VM_HANDLER(DoNeg);
+VM_HANDLER(DoNot);
+VM_HANDLER(DoShl);
+VM_HANDLER(DoShr);
+VM_HANDLER(DoSet);
+VM_HANDLER(DoBranch);
+VM_HANDLER(DoBranchTrue);
+VM_HANDLER(DoBranchFalse);
+VM_HANDLER(DoCall);
+VM_HANDLER(DoCallScript);
+VM_HANDLER(DoCallBuiltin);
+VM_HANDLER(DoPushEnv);
+VM_HANDLER(DoPopEnv);
+VM_HANDLER(DoRet);
+VM_HANDLER(DoExit);
+VM_HANDLER(DoPopNull);
+VM_HANDLER(DoBreak);
+
+extern const VMHandler g_VMOpcodeHandlers[kVMOpcodeCount];
+
+// ---- typed slots --------------------------------------------------------------------------
+
+template <typename T>
+inline T VM_Read(const uint8_t* p) {
+    T v;
+    std::memcpy(&v, p, sizeof(T));
+    return v;
+}
+template <typename T>
+inline void VM_Write(uint8_t* p, const T& v) {
+    std::memcpy(p, &v, sizeof(T));
+}
+inline RValue* VM_Value(uint8_t* p) {
+    return reinterpret_cast<RValue*>(p);
+}
+
+// The lowest address above which the running function may not pop: its call frame.
+inline uint8_t* VM_Floor(const VMState* state) {
+    return reinterpret_cast<uint8_t*>(state->frame);
+}
+// The machine's error (VM_Error) that never comes back: when raising returns, the run ends.
+[[noreturn]] void VM_Raise(VMState* state, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Pumps the window's messages every 4,096 branches; the shell installs it.
+extern void (*VM_BranchPumpHook)();
+
+// Moves the stack into a block 16 KB larger; answers the moved stack pointer.
+uint8_t* GrowStackBlock(uint8_t* sp, VMState* s);
+
+// Raises the machine's error when fewer than bytes lie between sp and the floor.
+void VM_Underflow(VMState* state);
+inline void VM_Need(VMState* state, const uint8_t* sp, size_t bytes) {
+    if (static_cast<size_t>(VM_Floor(state) - sp) < bytes) VM_Underflow(state);
+}
+
+inline void VM_SetUndefined(RValue* v) {
+    v->bits = 0;
+    v->flags = 0;
+    v->kind = VALUE_UNDEFINED;
+}
+// Frees what a value slot holds and leaves it undefined.
+inline void VM_Release(RValue* v) {
+    FreeValueIfCounted(v);
+    VM_SetUndefined(v);
+}
+
+// The current self and other as the variable layer takes them.
+inline CInstance* VM_Self(const VMState* state) {
+    return reinterpret_cast<CInstance*>(state->self);
+}
+inline CInstance* VM_Other(const VMState* state) {
+    return reinterpret_cast<CInstance*>(state->other);
+}
+
+// A counted string value of text (count 1).
+inline void VM_MakeString(RValue* v, const char* text) {
+    v->flags = 0;
+    RValue_InitString(v, text ? text : "");
+}
+// A new string slot (a record pointer) holding a copy of text.
+CountedString* VM_NewStringRecord(const char* text);

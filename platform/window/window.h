@@ -64,6 +64,7 @@ enum class OsCursorShape {
 struct OsDisplayInfo {
     int width = 0, height = 0;  // primary screen in pixels
     int refreshRate = 0;        // Hz, 0 when unknown
+    float dpiX = 0, dpiY = 0;   // pixels per inch, 0 when the system does not say
 };
 
 // Raw input as a driver (or a test) reports it, before translation into messages. Keys are virtual-key

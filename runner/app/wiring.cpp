@@ -515,6 +515,11 @@ void InstallGestureServices() {
         GR_Window_ToViewCoords(static_cast<uint32_t>(view), x, y, rx, ry);
     };
     gestures.viewAtPoint = GR_Window_FindViewAtPoint;
+    // Distances are measured in inches of the screen the window system reports.
+    gestures.screenDpi = [](float* dpiX, float* dpiY) {
+        *dpiX = static_cast<float>(Platform_GetDpiX());
+        *dpiY = static_cast<float>(Platform_GetDpiY());
+    };
     Gesture_SetHooks(gestures);
 }
 

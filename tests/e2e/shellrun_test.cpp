@@ -448,8 +448,6 @@ const char* const kWaitingForSubsystems[] = {
     "InputEventWorld.profilerOn",
     "InputEventWorld.profilerBegin",
     "InputEventWorld.profilerEnd",
-    // the screen's pixels per inch (the platform window layer does not report it yet)
-    "GestureHooks.screenDpi",
     // input recording, gamepads, virtual keys and the debug overlay
     "InputHooks.debugOverlayAddCharacter",
     // asset lookups

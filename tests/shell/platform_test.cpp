@@ -1,6 +1,8 @@
 // The random generator and the platform queries.
 #include <gtest/gtest.h>
 
+#include "platform/window/window.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -157,6 +159,16 @@ TEST_F(PlatformQueries, LanguageAndRegionComeFromTheLocale) {
 TEST_F(PlatformQueries, SmallAnswers) {
     EXPECT_EQ(Platform_GetDevice(), -1);
     EXPECT_EQ(Platform_GetDpiX(), 96);
+    // The screen's own density when the window system reports one; 96 when it reports none.
+    ASSERT_TRUE(OsWindow_Init(OsWindow_HeadlessDriver()));
+    OsHeadless_SetDisplay(OsDisplayInfo{1920, 1080, 60, 144.0f, 120.0f});
+    EXPECT_EQ(Platform_GetDpiX(), 144);
+    EXPECT_EQ(Platform_GetDpiY(), 120);
+    OsHeadless_SetDisplay(OsDisplayInfo{1920, 1080, 60, 0.0f, -1.0f});
+    EXPECT_EQ(Platform_GetDpiX(), 96);
+    EXPECT_EQ(Platform_GetDpiY(), 96);
+    OsHeadless_SetDisplay(OsDisplayInfo{1920, 1080, 60});
+    OsWindow_Shutdown();
     Platform_SetBrowserSize(800, 600);
     EXPECT_EQ(Platform_GetBrowserWidth(), 800);
     EXPECT_EQ(Platform_GetBrowserHeight(), 600);

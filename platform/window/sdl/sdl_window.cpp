@@ -462,6 +462,11 @@ bool GetDisplayInfo(OsDisplayInfo* info) {
     info->width = mode.w;
     info->height = mode.h;
     info->refreshRate = mode.refresh_rate;
+    float diagonal = 0, horizontal = 0, vertical = 0;
+    if (SDL_GetDisplayDPI(0, &diagonal, &horizontal, &vertical) == 0) {
+        info->dpiX = horizontal;
+        info->dpiY = vertical;
+    }
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "runner/shell/platform/platform_query.h"
+#include "platform/window/window.h"
 
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -101,11 +102,21 @@ const PlatformHooks& Platform_Hooks() {
 }
 
 // The window layer reports no screen density, so the answer is the one for no device context.
+namespace {
+// The screen's pixels per inch as the window system reports them; 96 when it says nothing usable.
+double ScreenDpi(bool horizontal) {
+    OsDisplayInfo info;
+    if (!OsWindow_GetDisplayInfo(&info)) return 96.0;
+    const double dpi = horizontal ? info.dpiX : info.dpiY;
+    return dpi > 0 && dpi < 10000 ? dpi : 96.0;
+}
+}  // namespace
+
 double Platform_GetDpiX() {
-    return 96.0;
+    return ScreenDpi(true);
 }
 double Platform_GetDpiY() {
-    return 96.0;
+    return ScreenDpi(false);
 }
 
 void Platform_SetBrowserSize(int32_t width, int32_t height) {

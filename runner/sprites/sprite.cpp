@@ -86,7 +86,7 @@ void CSprite::Clear() {
     fileFrames.shrink_to_fit();
     for (CSpriteBitmap* b : bitmaps) delete b;
     bitmaps.clear();
-    Sprite_SetNineSlice(this, nullptr);
+    SetNineSlice(nullptr);
     delete vector;
     vector = nullptr;
     FreeTextures();
@@ -307,7 +307,7 @@ bool CSprite::LoadFromChunk(const GameDataView& file, uint32_t offset, std::stri
         int32_t n[10];
         for (int i = 0; i < 10; ++i)
             if (!r.I32(static_cast<uint32_t>(nineOffset) + 4u * static_cast<size_t>(i), &n[i])) return false;
-        Sprite_SetNineSlice(this, NineSlice_New());
+        SetNineSlice(NineSlice_New());
         nineSlice->left = n[0];
         nineSlice->top = n[1];
         nineSlice->right = n[2];

@@ -125,6 +125,9 @@ class CSprite {
     // offsets and size, or the opaque pixels of the frame's bitmap; zero outside the frames.
     void GetFrameBounds(int32_t frame, float out[4]) const;
     void SetBBoxMode(uint32_t mode);
+    // Attaches (or, with null, removes) the nine-slice struct the sprite draws with; the sprite
+    // keeps an attached struct alive.
+    void SetNineSlice(CNineSliceData* data);
 
     // ---- drawing ----
     void Draw(float frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,

@@ -96,7 +96,7 @@ void CSprite::Assign(const CSprite* src) {
     }
     BuildMasks();
     if (src->nineSlice) {
-        Sprite_SetNineSlice(this, NineSlice_New());
+        SetNineSlice(NineSlice_New());
         *nineSlice = *src->nineSlice;
     }
 }

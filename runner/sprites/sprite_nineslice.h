@@ -29,7 +29,5 @@ class CNineSliceData : public KKObjectBase {
 
 // A new struct, registered with the collector.
 CNineSliceData* NineSlice_New();
-// Attaches (or, with null, removes) the sprite's nine-slice struct.
-void Sprite_SetNineSlice(CSprite* sprite, CNineSliceData* nineSlice);
 // Makes the attached structs collector roots once the root set exists (after the game data is read).
 void Sprite_AddNineSliceRoots();

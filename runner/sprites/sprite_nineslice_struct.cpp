@@ -133,9 +133,9 @@ CNineSliceData* NineSlice_New() {
     return new CNineSliceData();
 }
 
-void Sprite_SetNineSlice(CSprite* sprite, CNineSliceData* nineSlice) {
-    if (!sprite || sprite->nineSliceObject == nineSlice) return;
-    if (CNineSliceData* old = sprite->nineSliceObject) {
+void CSprite::SetNineSlice(CNineSliceData* data) {
+    if (nineSliceObject == data) return;
+    if (CNineSliceData* old = nineSliceObject) {
         // While a game runs the collector frees it once scripts let go; otherwise nothing else can
         // hold it.
         if (g_GCRootContainer) {
@@ -145,9 +145,9 @@ void Sprite_SetNineSlice(CSprite* sprite, CNineSliceData* nineSlice) {
             delete old;
         }
     }
-    sprite->nineSliceObject = nineSlice;
-    sprite->nineSlice = nineSlice ? &nineSlice->data : nullptr;
-    if (nineSlice) GC_AddRoot(nineSlice);
+    nineSliceObject = data;
+    nineSlice = data ? &data->data : nullptr;
+    if (data) GC_AddRoot(data);
 }
 
 void Sprite_AddNineSliceRoots() {

@@ -254,7 +254,7 @@ void F_SpriteGetNineslice(RValue& result, CInstance*, CInstance*, int32_t argc, 
     CSprite* s = StrictSprite(args, 0);
     if (!s) return;
     // A sprite without one gets a fresh struct, so scripts always have one to edit.
-    if (!s->nineSliceObject) Sprite_SetNineSlice(s, NineSlice_New());
+    if (!s->nineSliceObject) s->SetNineSlice(NineSlice_New());
     ResultStruct(result, s->nineSliceObject);
 }
 
@@ -269,11 +269,11 @@ void F_SpriteSetNineslice(RValue& result, CInstance*, CInstance*, int32_t argc, 
     RValue* value = &args[1];
     if (RValue_Kind(value) == VALUE_OBJECT) {
         if (value->obj && value->obj->objectKind == OBJECT_KIND_NINESLICE) {
-            Sprite_SetNineSlice(s, static_cast<CNineSliceData*>(value->obj));
+            s->SetNineSlice(static_cast<CNineSliceData*>(value->obj));
             return;
         }
     } else if (RValue_ToInt32(value) == -1) {
-        Sprite_SetNineSlice(s, nullptr);
+        s->SetNineSlice(nullptr);
         return;
     }
     if (MainConsole)

@@ -10,7 +10,7 @@ class Copies : public SpriteTable {};
 TEST_F(Copies, DuplicatesOwnTheirPixelsAndMergesScaleToTheDestination) {
     CSprite* small = MakeBitmapSprite(2, 2, {Pixels({"#.", ".."})});
     small->originX = 1;
-    Sprite_SetNineSlice(small, NineSlice_New());
+    small->SetNineSlice(NineSlice_New());
     small->nineSlice->left = 1;
     CSprite* big = MakeBitmapSprite(4, 4, {Pixels({"####", "####", "....", "...."})});
     const int32_t copy = Sprite_Duplicate(small->index);

@@ -112,7 +112,7 @@ TEST_F(SpriteDrawGl, NothingDrawsForEmptySizesAndNineSliceRefusesParts) {
     sprite_->DrawStretched(0, 10, 10, 0, 8, 0xFFFFFF, 1);
     ExpectNear(At(10, 10), kBlack, "zero width");
     EXPECT_FALSE(console.Saw("Error attempting to draw sprite"));
-    Sprite_SetNineSlice(sprite_, NineSlice_New());
+    sprite_->SetNineSlice(NineSlice_New());
     sprite_->nineSlice->enabled = true;
     sprite_->DrawPart(0, 0, 0, 4, 4, 10, 10, 1, 1, 0xFFFFFF, 1);
     EXPECT_TRUE(TakeRaised());

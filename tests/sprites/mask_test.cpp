@@ -140,7 +140,7 @@ TEST_F(Masks, NineSliceBoxWithAZeroWidthCentreStaysFinite) {
     s.bboxRight = 5;
     s.bboxBottom = 5;
     s.frameCount = 1;
-    Sprite_SetNineSlice(&s, NineSlice_New());
+    s.SetNineSlice(NineSlice_New());
     s.nineSlice->left = s.nineSlice->right = 4;
     s.nineSlice->top = s.nineSlice->bottom = 4;
     s.nineSlice->enabled = true;

@@ -50,7 +50,7 @@ class NineSliceGl : public SpriteGlTest {
         sprite_ = MakeBitmapSprite(8, 8, {px});
         sprite_->CreateTextures(false);
         sprite_->CreateFrameEntries();
-        Sprite_SetNineSlice(sprite_, NineSlice_New());
+        sprite_->SetNineSlice(NineSlice_New());
         SpriteNineSlice& n = *sprite_->nineSlice;
         n.left = n.top = n.right = n.bottom = 2;
         n.enabled = true;

@@ -7,6 +7,7 @@
 
 struct RValue;
 class CAnimCurve;
+class CSequence;
 
 enum AssetType : int32_t {
     ASSET_OBJECT = 0,
@@ -50,6 +51,9 @@ void Asset_MakeRef(RValue* out, int32_t assetType, int32_t index);
 // The curve argument i names: a curve struct, or a reference or number read strictly against the
 // curve table's slots; null when it names none.
 CAnimCurve* AnimCurve_FromValue(RValue* args, int32_t i);
+// The sequence argument i names: a sequence struct, a name (exact), or a reference or number read
+// strictly against the sequence table's slots; null when it names none.
+CSequence* Sequence_FromValue(RValue* args, int32_t i);
 // Argument i as a list of texts (owned by the argument values); false, with a console line, when
 // the argument is neither a string nor an array.
 bool Arg_GetStringList(RValue* args, int32_t i, const char* builtinName, std::vector<const char*>* out);

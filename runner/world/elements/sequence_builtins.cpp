@@ -54,9 +54,11 @@ CSequenceInstance* InstanceFor(RValue& result, double initial, int32_t argc, int
 // A sequence argument: a sequence struct still in the table, a name (exact letter case) or a
 // sequence reference or index in range.
 const CSequence* Sequence_FindFromArg(RValue* args, int32_t i) {
-    if (RValue_Kind(&args[i]) == VALUE_STRING) return SequenceManager::FindSequenceByName(Arg_GetString(args, i));
+    if (RValue_Kind(&args[i]) == VALUE_STRING)
+        return SequenceManager::FindSequenceByName(Arg_GetString(args, i));
     if (RValue_Kind(&args[i]) == VALUE_OBJECT)
-        return SequenceManager::HasSequence(args[i].obj) ? static_cast<const CSequence*>(args[i].obj) : nullptr;
+        return SequenceManager::HasSequence(args[i].obj) ? static_cast<const CSequence*>(args[i].obj)
+                                                         : nullptr;
     return Sequence_Get(Arg_GetRef(args, i, REFTYPE_SEQUENCE, Sequence_Count(), nullptr, false, false));
 }
 

@@ -8,6 +8,7 @@
 #include "runner/core/gc/collector.h"
 #include "runner/core/value/convert.h"
 #include "runner/core/value/value.h"
+#include "runner/sequences/slot_table.h"
 
 namespace {
 
@@ -361,15 +362,10 @@ int32_t Sequence_FindByName(const char* name) {
 namespace SequenceManager {
 
 CSequence* CreateSequence() {
-    auto empty = std::find(g_slots.begin(), g_slots.end(), nullptr);
-    if (empty == g_slots.end()) {
-        const size_t used = g_slots.size();
-        g_slots.resize(used == 0 ? 1 : used * 2, nullptr);
-        empty = g_slots.begin() + static_cast<std::ptrdiff_t>(used);
-    }
+    const size_t slot = Slots_FirstEmpty(g_slots);
     auto* seq = new CSequence();
-    seq->index = static_cast<int32_t>(empty - g_slots.begin());
-    *empty = seq;
+    seq->index = static_cast<int32_t>(slot);
+    g_slots[slot] = seq;
     ++g_live;
     GC_AddRoot(seq);
     return seq;

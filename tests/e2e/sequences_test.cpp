@@ -11,8 +11,8 @@
 #include "runner/sequences/sequence.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
-#include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/seqn.h"
 
 namespace {
@@ -22,35 +22,14 @@ namespace {
 // 2 seq_plain (a real track only).
 E2EOptions SequenceGame(std::function<void(DataFileWriter&)> sequences) {
     StepProbe_Reset();
-    DataFileWriter w;
-    GeneralInfo g;
-    g.displayName = "e2e sequences";
-    g.roomOrder = {0};
-    Zvpack_WriteGEN8(w, g);
-    Zvpack_WriteOPTN(w, OptionsInfo{});
-    Zvpack_WriteCompiledCODE(w, StepProbe_Table());
-    ObjectInfo probe;
-    probe.name = "obj_probe";
-    probe.events.resize(4);
-    probe.events[3] = {{0, 0}};
+    ProbeGameSetup setup;
+    setup.displayName = "e2e sequences";
     ObjectInfo a, b;
     a.name = "obj_a";
     b.name = "obj_b";
-    Zvpack_WriteOBJT(w, 17, {probe, a, b});
-    RoomInfo room;
-    room.name = "rm_sequences";
-    room.instances = {{0, 0, 0, 100001}};
-    LayerInfo layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    layer.instanceIds = {100001};
-    room.layers = {layer};
-    Zvpack_WriteROOM(w, {room});
-    sequences(w);
-    E2EOptions o;
-    o.dataFile = w.Build();
-    o.functions = &StepProbe_Table();
-    return o;
+    setup.moreObjects = {a, b};
+    setup.moreChunks = sequences;
+    return ProbeGameOptions(StepProbe_Table(), setup);
 }
 
 void TwoSequences(DataFileWriter& w) {

@@ -15,12 +15,6 @@
 
 namespace {
 
-void ResultObject(RValue& result, KKObjectBase* object) {
-    FreeValueIfCounted(&result);
-    result.flags = 0;
-    SetValueToObject(&result, object);
-}
-
 // The sequence the argument names that the table still holds; a struct of a destroyed sequence
 // names none.
 CSequence* HeldSequence(RValue* args, int32_t i) {
@@ -32,7 +26,7 @@ void F_SequenceCreate(RValue& result, CInstance*, CInstance*, int32_t, RValue*) 
     Arg_ResultReal(result, -1);
     CSequence* seq = SequenceManager::CreateSequence();
     if (!seq) return Error_Raise("sequence_create() - could not create new sequence");
-    ResultObject(result, seq);
+    Asset_ResultObject(result, seq);
 }
 
 void F_SequenceDestroy(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -64,7 +58,7 @@ void F_SequenceGet(RValue& result, CInstance*, CInstance*, int32_t argc, RValue*
     if (argc != 1) return Error_Raise("sequence_get() - requires a sequence ID");
     CSequence* seq = HeldSequence(args, 0);
     if (!seq) return Error_Raise("sequence_get() - specified sequence not valid");
-    ResultObject(result, seq);
+    Asset_ResultObject(result, seq);
 }
 
 void F_SequenceGetObjects(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -112,7 +106,7 @@ void Construct(RValue& result, int32_t argc, RValue* args, const char* countErro
     if (argc != 1) return Error_Raise("%s", countError);
     KKObjectBase* made = Make(Arg_GetInt32(args, 0));
     if (!made) return Error_Raise("%s", typeError);
-    ResultObject(result, made);
+    Asset_ResultObject(result, made);
 }
 
 KKObjectBase* NewTrack(int32_t type) {

@@ -389,6 +389,9 @@ bool HasSequence(const KKObjectBase* object) {
 
 void DestroySequence(CSequence* sequence) {
     if (!sequence || GetSequence(sequence->index) != sequence) return;
+    // Instances playing it play nothing from now on, not whatever sequence takes the slot next.
+    for (CSequenceInstance* inst : g_instances)
+        if (inst && inst->sequenceIndex == sequence->index) inst->sequenceIndex = -1;
     g_slots[static_cast<size_t>(sequence->index)] = nullptr;
     --g_live;
     sequence->index = -1;

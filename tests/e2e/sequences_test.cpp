@@ -316,10 +316,16 @@ TEST(SequencesE2E, APlayingInstanceShowsAnInstanceInPlaceOfAnObject) {
         ASSERT_EQ(inst.Kind(), VALUE_OBJECT);
         EXPECT_EQ(Call(self, "layer_sequence_get_length", {element}).Real(), 5);
         Call(self, "sequence_destroy", {made});
+        // The next sequence takes the freed slot; the instance still plays nothing.
+        Val next = Call(self, "sequence_create");
+        Val tracks = Member(self, Call(self, "sequence_get", {Val(0)}), "tracks");
+        SetMember(self, next, "tracks", tracks);
+        EXPECT_EQ(Call(self, "layer_sequence_get_length", {element}).Real(), -1);
         EXPECT_EQ(ErrorOf([&] {
                       Call(self, "sequence_instance_override_object", {inst, Val(99), Val(1)});
                   }),
                   "<no error>");
+        Call(self, "sequence_instance_override_object", {inst, Val(1), Val(100001)});
         EXPECT_TRUE(static_cast<CSequenceInstance*>(inst.v.obj)->overrides.empty());
     }));
     h->RunFrames(2);

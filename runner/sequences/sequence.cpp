@@ -324,6 +324,7 @@ bool Sequence_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLe
 void Sequence_AddRoots() {
     for (CSequence* seq : g_slots)
         if (seq) GC_AddRoot(seq);
+    SequenceObjects_RootPrototypes(g_sequencePrototype);
 }
 
 void Sequence_Clear() {
@@ -388,7 +389,7 @@ bool HasSequence(const KKObjectBase* object) {
 }
 
 void DestroySequence(CSequence* sequence) {
-    if (!sequence || GetSequence(sequence->index) != sequence) return;
+    if (!HasSequence(sequence)) return;
     // Instances playing it play nothing from now on, not whatever sequence takes the slot next.
     for (CSequenceInstance* inst : g_instances)
         if (inst && inst->sequenceIndex == sequence->index) inst->sequenceIndex = -1;

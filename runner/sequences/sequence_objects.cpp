@@ -12,6 +12,7 @@ namespace {
 
 KKObjectBase* g_storePrototype = nullptr;
 KKObjectBase* g_trackWithStorePrototype = nullptr;
+KKObjectBase* g_genericPrototype = nullptr;  // the plain struct prototype the objects start from
 
 void ListenForFreeAll() {
     static bool listening = false;
@@ -184,6 +185,8 @@ uint32_t NextPowerOfTwo(uint32_t n) {
 CSequenceBaseClass::CSequenceBaseClass(int32_t kind, const char* name) : KKObjectBase(4, VALUE_UNSET) {
     objectKind = kind;
     Struct_SetupGenericObjectOn(this);
+    g_genericPrototype = prototype;
+    ListenForFreeAll();
     className = name;
     GC_RegisterObject(this);
 }
@@ -348,4 +351,10 @@ int32_t SequenceKey_ObjectIndex(KKObjectBase* key) {
 void SequenceObjects_ForgetPrototypes() {
     g_storePrototype = nullptr;
     g_trackWithStorePrototype = nullptr;
+    g_genericPrototype = nullptr;
+}
+
+void SequenceObjects_RootPrototypes(KKObjectBase* more) {
+    for (KKObjectBase* proto : {g_storePrototype, g_trackWithStorePrototype, g_genericPrototype, more})
+        if (proto) GC_AddRoot(proto);
 }

@@ -173,3 +173,6 @@ int32_t SequenceKey_ObjectIndex(KKObjectBase* key);
 
 // Forgets the shared prototypes once every object is freed.
 void SequenceObjects_ForgetPrototypes();
+// Roots the shared prototypes (and `more`): those made while the game data was read, before the
+// root set existed, would otherwise go with the last object that uses them.
+void SequenceObjects_RootPrototypes(KKObjectBase* more);

@@ -103,8 +103,10 @@ TEST(SequencesE2E, DataFileSequencesAreFoundListedAndKept) {
             double want;
         } exists[] = {{byIndex, 1}, {Val(0), 1}, {Val(1), 0}, {Val(2), 1}, {Val(), 0}};
         for (const auto& c : exists) EXPECT_EQ(Call(self, "sequence_exists", {c.arg}).Real(), c.want);
-        Val plain = Call(self, "animcurve_point_new");  // a struct of another kind
+        Val plain = Call(self, "json_parse", {Val("{\"name\": \"seq_intro\"}")});
+        ASSERT_EQ(plain.Kind(), VALUE_OBJECT);
         EXPECT_EQ(Call(self, "sequence_exists", {plain}).Real(), 0);
+        EXPECT_EQ(Call(self, "sequence_exists", {Call(self, "animcurve_point_new")}).Real(), 0);
 
         const struct {
             std::function<void()> call;

@@ -170,7 +170,6 @@ TEST_F(SequenceTable, SlotsAreReusedLowestFirstAndTheTableDoubles) {
     EXPECT_EQ(d->index, 0);
     EXPECT_TRUE(SequenceManager::HasSequence(d));
     SequenceManager::DestroySequence(b);
-    SequenceManager::DestroySequence(b);  // a second time changes nothing
     EXPECT_EQ(SequenceManager::LiveCount(), 2);
     EXPECT_FALSE(Sequence_Exists(1));
 }

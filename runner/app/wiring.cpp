@@ -451,8 +451,8 @@ void InstallAssetKinds() {
                                           return -1;
                                       },
                                       Shader_Count});
-    Asset_SetKindHooks(ASSET_SEQUENCE, {Sequence_Exists, Sequence_GetName, Sequence_FindByName,
-                                        SequenceManager::Capacity});
+    Asset_SetKindHooks(ASSET_SEQUENCE,
+                       {Sequence_Exists, Sequence_GetName, Sequence_FindByName, SequenceManager::Capacity});
     Asset_SetKindHooks(ASSET_ANIMCURVE, {AnimCurve_Exists, AnimCurve_GetName, AnimCurve_FindByName,
                                          AnimCurveManager::Capacity});
 }

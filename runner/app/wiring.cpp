@@ -210,7 +210,9 @@ bool ReadScripts(const GameDataChunk& chunk) {
 }
 
 bool ReadSequences(const GameDataChunk& chunk) {
-    return Sequence_LoadChunk(Image(chunk), chunk.payloadOffset, chunk.length);
+    std::string why;
+    if (Sequence_LoadChunk(Image(chunk), chunk.payloadOffset, chunk.length, &why)) return true;
+    return GameData_Fail("SEQN chunk is damaged: %s", why.c_str());
 }
 
 bool ReadTimeLines(const GameDataChunk& chunk) {
@@ -280,6 +282,7 @@ void AfterWalk() {
     }
     GC_SetupGlobalObject(g_pGlobalObject);
     AnimCurve_AddRoots();
+    Sequence_AddRoots();
     Sprite_AddNineSliceRoots();
     Font_InitSdfShaders();
 }
@@ -480,13 +483,7 @@ void InstallAssetKinds() {
                                       [](int32_t i) { return Shader_Get(i) ? Shader_Get(i)->name : nullptr; },
                                       Shader_FindByName, Shader_Count});
     Asset_SetKindHooks(ASSET_SEQUENCE,
-                       {[](int32_t i) { return Sequence_Get(i) != nullptr; },
-                        [](int32_t i) { return Sequence_Get(i) ? Sequence_Get(i)->name.c_str() : nullptr; },
-                        [](const char* name) {
-                            const CSequence* s = Sequence_FindByName(name);
-                            return s ? s->index : -1;
-                        },
-                        Sequence_Count});
+                       {Sequence_Exists, Sequence_GetName, Sequence_FindByName, SequenceManager::Capacity});
     Asset_SetKindHooks(ASSET_ANIMCURVE, {AnimCurve_Exists, AnimCurve_GetName, AnimCurve_FindByName,
                                          AnimCurveManager::Capacity});
 }
@@ -773,7 +770,7 @@ void InstallHandleChecks() {
     Handle_SetCheck(REFTYPE_ANIMCURVE, AnimCurve_Exists);
     Handle_SetCheck(REFTYPE_FONT, Font_Exists);
     Handle_SetCheck(REFTYPE_SOUND, Audio_SoundExists);
-    Handle_SetCheck(REFTYPE_SEQUENCE, [](int32_t index) { return Sequence_Get(index) != nullptr; });
+    Handle_SetCheck(REFTYPE_SEQUENCE, Sequence_Exists);
     Handle_SetCheck(REFTYPE_LAYER, [](int32_t id) { return Layer_FindById(Layer_GetTargetRoom(), id) != nullptr; });
 }
 

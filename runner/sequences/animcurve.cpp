@@ -10,6 +10,8 @@
 #include "runner/core/gc/collector.h"
 #include "runner/core/value/convert.h"
 #include "runner/core/value/value.h"
+#include "runner/sequences/sequence_objects.h"
+#include "runner/sequences/slot_table.h"
 
 namespace {
 
@@ -28,27 +30,6 @@ void SetupObject(KKObjectBase* object, int32_t kind, const char* className) {
     Struct_SetupGenericObjectOn(object);
     object->className = className;
     GC_RegisterObject(object);
-}
-
-// Sets the member to an array of the objects.
-void SetObjectList(KKObjectBase* into, const char* name, const std::vector<KKObjectBase*>& items) {
-    RValue list;
-    list.flags = 0;
-    if (items.empty()) {
-        list.kind = VALUE_ARRAY;
-        list.arr = Array_Create();
-        list.arr->ownerStamp = g_CurrentArrayOwner;
-    } else {
-        list.kind = VALUE_UNDEFINED;
-        for (size_t i = 0; i < items.size(); ++i) {
-            RValue item;
-            item.flags = 0;
-            SetValueToObject(&item, items[i]);
-            if (RValue* slot = GetArrayElementForWrite(&list, static_cast<int32_t>(i))) AssignValue(slot, &item);
-        }
-    }
-    into->AddValue(name, &list, 0);
-    FreeValue(&list);
 }
 
 // The elements of an array member, or none.
@@ -88,8 +69,8 @@ std::vector<Sample> Samples(KKObjectBase* channel) {
             points.push_back(Sample{static_cast<float>(MemberReal(p, "posx", 0)),
                                     static_cast<float>(MemberReal(p, "value", 0))});
     if (MemberReal(channel, "type", 0) != 1 || points.size() < 2) return points;
-    const auto iterations = static_cast<int32_t>(
-        std::clamp(MemberReal(channel, "iterations", kDefaultIterations), 1.0, static_cast<double>(kMaxIterations)));
+    const auto iterations = static_cast<int32_t>(std::clamp(
+        MemberReal(channel, "iterations", kDefaultIterations), 1.0, static_cast<double>(kMaxIterations)));
     std::vector<Sample> smooth;
     for (size_t i = 0; i + 1 < points.size(); ++i) {
         const Sample& a = points[i == 0 ? 0 : i - 1];
@@ -98,7 +79,8 @@ std::vector<Sample> Samples(KKObjectBase* channel) {
         const Sample& d = points[std::min(i + 2, points.size() - 1)];
         for (int32_t k = 0; k < iterations; ++k) {
             const float t = static_cast<float>(k) / static_cast<float>(iterations);
-            smooth.push_back(Sample{Smooth(a.x, b.x, c.x, d.x, t), Smooth(a.value, b.value, c.value, d.value, t)});
+            smooth.push_back(
+                Sample{Smooth(a.x, b.x, c.x, d.x, t), Smooth(a.value, b.value, c.value, d.value, t)});
         }
     }
     smooth.push_back(points.back());
@@ -118,21 +100,16 @@ void ReleaseSlot(int32_t index) {
 CAnimCurve::CAnimCurve() : KKObjectBase(4, VALUE_UNSET) {
     SetupObject(this, OBJECT_KIND_ANIMCURVE, "AnimCurve");
     AddString("name", "", 0);
-    SetObjectList(this, "channels", {});
+    SequenceObject_SetList(this, "channels", {});
 }
 
 namespace AnimCurveManager {
 
 CAnimCurve* CreateCurve() {
-    auto empty = std::find(g_slots.begin(), g_slots.end(), nullptr);
-    if (empty == g_slots.end()) {
-        const size_t used = g_slots.size();
-        g_slots.resize(used == 0 ? 1 : used * 2, nullptr);
-        empty = g_slots.begin() + static_cast<std::ptrdiff_t>(used);
-    }
+    const size_t slot = Slots_FirstEmpty(g_slots);
     auto* curve = new CAnimCurve();
-    curve->index = static_cast<int32_t>(empty - g_slots.begin());
-    *empty = curve;
+    curve->index = static_cast<int32_t>(slot);
+    g_slots[slot] = curve;
     ++g_live;
     GC_AddRoot(curve);
     return curve;
@@ -158,7 +135,8 @@ bool Holds(const KKObjectBase* object) {
 }  // namespace AnimCurveManager
 
 void AnimCurve_Destroy(CAnimCurve* curve) {
-    if (curve && curve->index >= 0 && AnimCurveManager::GetCurve(curve->index) == curve) ReleaseSlot(curve->index);
+    if (curve && curve->index >= 0 && AnimCurveManager::GetCurve(curve->index) == curve)
+        ReleaseSlot(curve->index);
 }
 
 bool AnimCurve_Exists(int32_t index) {
@@ -203,7 +181,7 @@ KKObjectBase* AnimCurveChannel_New() {
     channel->AddString("name", "", 0);
     channel->AddNumber("type", 0, 0);
     channel->AddNumber("iterations", kDefaultIterations, 0);
-    SetObjectList(channel, "points", {});
+    SequenceObject_SetList(channel, "points", {});
     return channel;
 }
 
@@ -240,7 +218,8 @@ bool AnimCurve_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyL
     if (!file.Has(bodyOffset, bodyLength)) return false;
     const size_t end = bodyOffset + bodyLength;
     uint32_t version = 0, count = 0;
-    if (bodyLength < 8 || !file.Read(bodyOffset, &version) || !file.Read(bodyOffset + 4, &count)) return false;
+    if (bodyLength < 8 || !file.Read(bodyOffset, &version) || !file.Read(bodyOffset + 4, &count))
+        return false;
     if (version != kChunkVersion || count > kMaxCurves || count > (bodyLength - 8) / 4) return false;
 
     // Everything is read and checked before a single object is made.
@@ -305,10 +284,10 @@ bool AnimCurve_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyL
             channel->AddNumber("iterations", ch.iterations, 0);
             std::vector<KKObjectBase*> points;
             for (const Sample& s : ch.points) points.push_back(CurvePoint_New(s.x, s.value));
-            SetObjectList(channel, "points", points);
+            SequenceObject_SetList(channel, "points", points);
             channels.push_back(channel);
         }
-        SetObjectList(curve, "channels", channels);
+        SequenceObject_SetList(curve, "channels", channels);
         g_slots[i] = curve;
         ++g_live;
     }

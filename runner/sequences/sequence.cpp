@@ -1,15 +1,85 @@
 #include "runner/sequences/sequence.h"
 
+#include <algorithm>
 #include <cmath>
-#include <memory>
-#include <vector>
+#include <cstring>
+#include <unordered_set>
 
-#include "runner/core/error/console.h"
+#include "runner/core/gc/collector.h"
+#include "runner/core/value/convert.h"
+#include "runner/core/value/value.h"
+#include "runner/sequences/slot_table.h"
 
 namespace {
 
-std::vector<std::unique_ptr<CSequence>> g_sequences;
-std::vector<std::unique_ptr<CSequenceInstance>> g_instances;
+// Bounds on what a data file may ask for: tracks in the whole chunk and how deep they nest.
+constexpr uint32_t kMaxTracks = 1u << 16;
+constexpr int32_t kMaxTrackDepth = 32;
+
+std::vector<CSequence*> g_slots;
+int32_t g_live = 0;
+std::vector<CSequenceInstance*> g_instances;
+std::vector<KKObjectBase*> g_evalStack;
+KKObjectBase* g_sequencePrototype = nullptr;
+
+// Every object is already gone: only the pointers are dropped.
+void ForgetAll() {
+    g_slots.clear();
+    g_live = 0;
+    g_instances.clear();
+    g_evalStack.clear();
+    g_sequencePrototype = nullptr;
+}
+
+void ListenForFreeAll() {
+    static bool listening = false;
+    if (!listening) GC_AddFreeAllListener(ForgetAll);
+    listening = true;
+}
+
+// An object a table lets go of: the collector's once roots are in use, else deleted here.
+void Release(KKObjectBase* object) {
+    if (!object) return;
+    if (g_GCRootContainer) {
+        GC_RemoveRoot(object);
+        return;
+    }
+    GC_FreeObject(object, false);
+}
+
+CSequence* SequenceOf(CInstance* self) {
+    KKObjectBase* object = Self_AsObject(self);
+    return object && object->objectKind == OBJECT_KIND_SEQUENCE ? static_cast<CSequence*>(object) : nullptr;
+}
+
+RValue* Sequence_GetNameProperty(CInstance* self, CInstance*, RValue* result, int, RValue**) {
+    CSequence* seq = SequenceOf(self);
+    FreeValueIfCounted(result);
+    result->flags = 0;
+    RValue_AssignString(result, seq ? seq->name.c_str() : "");
+    return result;
+}
+RValue* Sequence_SetNameProperty(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
+    CSequence* seq = SequenceOf(self);
+    const char* text = RValue_Kind(args[0]) == VALUE_STRING ? RValue_StringText(args[0]) : nullptr;
+    if (seq && text) seq->name = text;
+    return result;
+}
+RValue* Sequence_GetLengthProperty(CInstance* self, CInstance*, RValue* result, int, RValue**) {
+    CSequence* seq = SequenceOf(self);
+    AssignReal(result, seq ? seq->length : 0.0);
+    return result;
+}
+RValue* Sequence_SetLengthProperty(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
+    CSequence* seq = SequenceOf(self);
+    const double v = RValue_ToReal(args[0]);
+    if (seq && std::isfinite(v)) seq->length = static_cast<float>(std::max(v, 0.0));
+    return result;
+}
+const ObjectPropertyEntry kSequenceProperties[] = {
+    {"name", Sequence_GetNameProperty, Sequence_SetNameProperty},
+    {"length", Sequence_GetLengthProperty, Sequence_SetLengthProperty},
+};
 
 // The head at the ends of the sequence, by its playback mode.
 void ApplyPlayback(CSequenceInstance* inst, const CSequence* seq) {
@@ -37,93 +107,339 @@ void ApplyPlayback(CSequenceInstance* inst, const CSequence* seq) {
     }
 }
 
-}  // namespace
+// ---- the track tree -----------------------------------------------------------------------------
 
-bool Sequence_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLength) {
-    uint32_t n = 0;
-    const bool ok = bodyLength >= 4 && file.Has(bodyOffset, bodyLength) && file.Read(bodyOffset, &n) &&
-                    (bodyLength - 4) / 4 >= n;
-    if (!ok) {
-        if (DebugConsole) DebugConsole->Output("SEQN chunk is damaged\n");
+// The key data of every channel of every keyframe of the track.
+std::vector<KKObjectBase*> KeysOf(KKObjectBase* track) {
+    std::vector<KKObjectBase*> keys;
+    if (SequenceTrack_Type(track) < 0) return keys;
+    IKeyframeStore* store = static_cast<CSequenceBaseTrack*>(track)->store;
+    if (!store) return keys;
+    for (KKObjectBase* keyframe : store->keyframes)
+        for (KKObjectBase* key : SequenceObject_List(keyframe, "channels", OBJECT_KIND_TRACK_KEY))
+            keys.push_back(key);
+    return keys;
+}
+
+// Visits each track below the list once, depth first, with its path of indices; a track reached
+// again (scripts may link a track into its own sub-tracks) is not walked twice.
+template <typename Visit>
+void WalkTracks(const std::vector<KKObjectBase*>& tracks, std::vector<int32_t>& path,
+                std::unordered_set<KKObjectBase*>& seen, const Visit& visit) {
+    if (static_cast<int32_t>(path.size()) >= kMaxTrackDepth) return;
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        KKObjectBase* track = tracks[i];
+        if (!seen.insert(track).second) continue;
+        SequenceEvalScope evaluating(track);
+        path.push_back(static_cast<int32_t>(i));
+        visit(track, path);
+        WalkTracks(SequenceObject_List(track, "tracks", OBJECT_KIND_SEQUENCE_TRACK), path, seen, visit);
+        path.pop_back();
+    }
+}
+
+template <typename Visit>
+void WalkTracks(const std::vector<KKObjectBase*>& tracks, const Visit& visit) {
+    std::vector<int32_t> path;
+    std::unordered_set<KKObjectBase*> seen;
+    WalkTracks(tracks, path, seen, visit);
+}
+
+// ---- the SEQN chunk -----------------------------------------------------------------------------
+
+struct KeyRecord {
+    float frame, length;
+    int32_t objectIndex;
+};
+struct TrackRecord {
+    int32_t type = 0;
+    const char* name = nullptr;
+    std::vector<KeyRecord> keys;
+    std::vector<TrackRecord> tracks;
+};
+struct SequenceRecord {
+    const char* name = nullptr;
+    int32_t playback = 0, playbackSpeedType = 1;
+    float playbackSpeed = 1, length = 0;
+    std::vector<TrackRecord> tracks;
+};
+
+class ChunkReader {
+  public:
+    ChunkReader(const ChunkImage& f, size_t begin, size_t end, std::string* w)
+        : file(f), chunkBegin(begin), chunkEnd(end), why(w) {}
+
+    bool Fail(const std::string& reason) {
+        if (why) *why = reason;
         return false;
     }
-    // Every record is read before the table changes.
-    std::vector<std::unique_ptr<CSequence>> loaded(n);
-    for (uint32_t k = 0; k < n; ++k) {
-        uint32_t record = 0, nameOffset = 0;
-        file.Read(bodyOffset + 4 + size_t{4} * k, &record);
-        if (record == 0) continue;
-        auto seq = std::make_unique<CSequence>();
-        const char* name = nullptr;
-        const bool read = file.Read(record, &nameOffset) && (name = file.Text(nameOffset)) != nullptr &&
-                          file.Read(size_t{record} + 4, &seq->playback) &&
-                          file.Read(size_t{record} + 8, &seq->playbackSpeed) &&
-                          file.Read(size_t{record} + 12, &seq->playbackSpeedType) &&
-                          file.Read(size_t{record} + 16, &seq->length) && std::isfinite(seq->length);
-        if (!read) {
-            if (DebugConsole) DebugConsole->Output("SEQN record %u is damaged\n", k);
+    template <typename T>
+    bool Word(size_t& at, T* v) {
+        if (at < chunkBegin || at + 4 > chunkEnd || !file.Read(at, v)) return false;
+        at += 4;
+        return true;
+    }
+    bool Text(size_t& at, const char** text) {
+        uint32_t offset = 0;
+        return Word(at, &offset) && (*text = file.Text(offset)) != nullptr;
+    }
+    bool Tracks(size_t& at, std::vector<TrackRecord>* out, int32_t depth) {
+        uint32_t count = 0;
+        if (!Word(at, &count)) return Fail("a track count lies outside the chunk");
+        if (depth >= kMaxTrackDepth) return Fail("tracks nest too deep");
+        if (count > kMaxTracks - tracksRead || count > (chunkEnd - at) / 16) return Fail("too many tracks");
+        tracksRead += count;
+        out->resize(count);
+        for (TrackRecord& t : *out) {
+            uint32_t keys = 0;
+            if (!Word(at, &t.type) || !Text(at, &t.name) || !Word(at, &keys))
+                return Fail("a track lies outside the chunk or names no text");
+            if (keys > (chunkEnd - at) / 12) return Fail("a track's keys lie outside the chunk");
+            t.keys.resize(keys);
+            for (KeyRecord& k : t.keys) {
+                Word(at, &k.frame);
+                Word(at, &k.length);
+                Word(at, &k.objectIndex);
+                if (!std::isfinite(k.frame) || !std::isfinite(k.length))
+                    return Fail("a key's frame is not a number");
+            }
+            if (!Tracks(at, &t.tracks, depth + 1)) return false;
+        }
+        return true;
+    }
+
+    const ChunkImage& file;
+    size_t chunkBegin, chunkEnd;
+    std::string* why;
+    uint32_t tracksRead = 0;
+};
+
+// The objects of a track record, or false (and nothing kept) when its type makes no such track.
+bool BuildTracks(const std::vector<TrackRecord>& records, std::vector<KKObjectBase*>* out, std::string* why) {
+    for (const TrackRecord& r : records) {
+        CSequenceBaseTrack* track = SequenceTrack_New(r.type);
+        if (!track) {
+            if (why) *why = "track type " + std::to_string(r.type) + " makes no track";
             return false;
         }
-        seq->name = name;
-        seq->index = static_cast<int32_t>(k);
-        loaded[k] = std::move(seq);
+        out->push_back(track);
+        track->AddString("name", r.name, 0);
+        if (!r.keys.empty()) {
+            std::vector<KKObjectBase*> keyframes;
+            for (const KeyRecord& k : r.keys) {
+                KKObjectBase* keyframe = track->store ? SequenceKeyframe_New(r.type) : nullptr;
+                if (!keyframe) {
+                    if (why) *why = "a track of type " + std::to_string(r.type) + " holds no keys";
+                    return false;
+                }
+                keyframe->AddNumber("frame", k.frame, 0);
+                keyframe->AddNumber("length", k.length, 0);
+                KKObjectBase* key = SequenceKeyData_New(r.type);
+                if (r.type == eSTT_Instance) key->AddNumber("objectIndex", k.objectIndex, 0);
+                SequenceObject_SetList(keyframe, "channels", {key});
+                keyframes.push_back(keyframe);
+            }
+            track->store->SetKeyframes(keyframes);
+        }
+        std::vector<KKObjectBase*> children;
+        if (!BuildTracks(r.tracks, &children, why)) return false;
+        SequenceObject_SetList(track, "tracks", children);
     }
-    SequenceInstance_DestroyAll();
-    g_sequences = std::move(loaded);
     return true;
+}
+
+}  // namespace
+
+CSequence::CSequence() : CSequenceBaseClass(OBJECT_KIND_SEQUENCE, "Sequence") {
+    ListenForFreeAll();
+    InitWithPrototype(&g_sequencePrototype, "Sequence", "SequencePrototype", kSequenceProperties, 2);
+    SequenceObject_SetList(this, "tracks", {});
+}
+
+std::vector<KKObjectBase*> CSequence::Tracks() {
+    return SequenceObject_List(this, "tracks", OBJECT_KIND_SEQUENCE_TRACK);
+}
+
+CSequenceInstance::CSequenceInstance()
+    : CSequenceBaseClass(OBJECT_KIND_SEQUENCE_INSTANCE, "SequenceInstance") {}
+
+bool Sequence_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLength, std::string* why) {
+    ChunkReader reader(file, bodyOffset, bodyOffset + bodyLength, why);
+    uint32_t n = 0;
+    if (bodyLength < 4 || !file.Has(bodyOffset, bodyLength) || !file.Read(bodyOffset, &n) ||
+        (bodyLength - 4) / 4 < n)
+        return reader.Fail("the sequence count does not fit the chunk");
+    // Every record is read and checked before the table changes.
+    std::vector<SequenceRecord> records(n);
+    std::vector<bool> present(n, false);
+    for (uint32_t k = 0; k < n; ++k) {
+        uint32_t record = 0;
+        file.Read(bodyOffset + 4 + size_t{4} * k, &record);
+        if (record == 0) continue;
+        present[k] = true;
+        SequenceRecord& r = records[k];
+        size_t at = record;
+        const bool read = reader.Text(at, &r.name) && reader.Word(at, &r.playback) &&
+                          reader.Word(at, &r.playbackSpeed) && reader.Word(at, &r.playbackSpeedType) &&
+                          reader.Word(at, &r.length) && std::isfinite(r.length);
+        if (!read) return reader.Fail("sequence " + std::to_string(k) + " lies outside the chunk");
+        if (!reader.Tracks(at, &r.tracks, 0)) {
+            if (why) *why = "sequence " + std::to_string(k) + ": " + *why;
+            return false;
+        }
+    }
+    // Made off the table; dropped again when a track type turns out unusable.
+    std::vector<CSequence*> loaded(n, nullptr);
+    for (uint32_t k = 0; k < n; ++k) {
+        if (!present[k]) continue;
+        auto* seq = new CSequence();
+        loaded[k] = seq;
+        const SequenceRecord& r = records[k];
+        seq->name = r.name;
+        seq->playback = r.playback;
+        seq->playbackSpeed = r.playbackSpeed;
+        seq->playbackSpeedType = r.playbackSpeedType;
+        seq->length = r.length;
+        seq->index = static_cast<int32_t>(k);
+        seq->fromGameData = true;
+        std::vector<KKObjectBase*> tracks;
+        std::string reason;
+        if (!BuildTracks(r.tracks, &tracks, &reason)) {
+            for (CSequence* made : loaded) Release(made);
+            if (why) *why = "sequence " + std::to_string(k) + ": " + reason;
+            return false;
+        }
+        SequenceObject_SetList(seq, "tracks", tracks);
+    }
+    Sequence_Clear();
+    g_slots = std::move(loaded);
+    for (CSequence* seq : g_slots) {
+        if (!seq) continue;
+        ++g_live;
+        GC_AddRoot(seq);
+    }
+    return true;
+}
+
+void Sequence_AddRoots() {
+    for (CSequence* seq : g_slots)
+        if (seq) GC_AddRoot(seq);
+    SequenceObjects_RootPrototypes(g_sequencePrototype);
 }
 
 void Sequence_Clear() {
     SequenceInstance_DestroyAll();
-    g_sequences.clear();
+    for (CSequence* seq : g_slots)
+        if (seq) {
+            seq->index = -1;
+            Release(seq);
+        }
+    g_slots.clear();
+    g_live = 0;
 }
 
 int32_t Sequence_Count() {
-    return static_cast<int32_t>(g_sequences.size());
+    return SequenceManager::Capacity();
 }
 
 CSequence* Sequence_Get(int32_t index) {
-    if (index < 0 || index >= Sequence_Count()) return nullptr;
-    return g_sequences[static_cast<size_t>(index)].get();
+    return SequenceManager::GetSequence(index);
 }
 
-CSequence* Sequence_FindByName(const char* name) {
+bool Sequence_Exists(int32_t index) {
+    return Sequence_Get(index) != nullptr;
+}
+
+const char* Sequence_GetName(int32_t index) {
+    CSequence* seq = Sequence_Get(index);
+    return seq ? seq->name.c_str() : nullptr;
+}
+
+int32_t Sequence_FindByName(const char* name) {
+    CSequence* seq = SequenceManager::FindSequenceByName(name);
+    return seq ? seq->index : -1;
+}
+
+namespace SequenceManager {
+
+CSequence* CreateSequence() {
+    const size_t slot = Slots_FirstEmpty(g_slots);
+    auto* seq = new CSequence();
+    seq->index = static_cast<int32_t>(slot);
+    g_slots[slot] = seq;
+    ++g_live;
+    GC_AddRoot(seq);
+    return seq;
+}
+
+CSequence* GetSequence(int32_t index) {
+    if (index < 0 || index >= Capacity()) return nullptr;
+    return g_slots[static_cast<size_t>(index)];
+}
+
+CSequence* FindSequenceByName(const char* name) {
     if (!name) return nullptr;
-    for (auto& s : g_sequences)
-        if (s && s->name == name) return s.get();
+    for (CSequence* seq : g_slots)
+        if (seq && seq->name == name) return seq;
     return nullptr;
 }
 
-CSequenceInstance* SequenceManager::GetInstance(int32_t index) {
-    if (index < 0 || index >= static_cast<int32_t>(g_instances.size())) return nullptr;
-    return g_instances[static_cast<size_t>(index)].get();
+bool HasSequence(const KKObjectBase* object) {
+    return object && std::find(g_slots.begin(), g_slots.end(), object) != g_slots.end();
 }
 
-CSequence* SequenceManager::GetSequence(const CSequenceInstance* instance) {
-    return instance ? Sequence_Get(instance->sequenceIndex) : nullptr;
+void DestroySequence(CSequence* sequence) {
+    if (!HasSequence(sequence)) return;
+    // Instances playing it play nothing from now on, not whatever sequence takes the slot next.
+    for (CSequenceInstance* inst : g_instances)
+        if (inst && inst->sequenceIndex == sequence->index) inst->sequenceIndex = -1;
+    g_slots[static_cast<size_t>(sequence->index)] = nullptr;
+    --g_live;
+    sequence->index = -1;
+    Release(sequence);
 }
+
+int32_t Capacity() {
+    return static_cast<int32_t>(g_slots.size());
+}
+
+int32_t LiveCount() {
+    return g_live;
+}
+
+CSequenceInstance* GetInstance(int32_t index) {
+    if (index < 0 || index >= static_cast<int32_t>(g_instances.size())) return nullptr;
+    return g_instances[static_cast<size_t>(index)];
+}
+
+CSequence* GetSequence(const CSequenceInstance* instance) {
+    return instance ? GetSequence(instance->sequenceIndex) : nullptr;
+}
+
+}  // namespace SequenceManager
 
 int32_t SequenceInstance_Create(int32_t sequence, float headPosition, float speedScale) {
     if (!Sequence_Get(sequence)) return -1;
-    auto inst = std::make_unique<CSequenceInstance>();
+    ListenForFreeAll();
+    auto* inst = new CSequenceInstance();
     inst->sequenceIndex = sequence;
     inst->headPosition = inst->lastHeadPosition = headPosition;
     inst->speedScale = speedScale;
+    GC_AddRoot(inst);
     // Slots of destroyed instances are reused, so the table stays as large as the most alive at once.
-    for (size_t i = 0; i < g_instances.size(); ++i)
-        if (!g_instances[i]) {
-            inst->index = static_cast<int32_t>(i);
-            g_instances[i] = std::move(inst);
-            return static_cast<int32_t>(i);
-        }
-    inst->index = static_cast<int32_t>(g_instances.size());
-    g_instances.push_back(std::move(inst));
-    return static_cast<int32_t>(g_instances.size() - 1);
+    auto empty = std::find(g_instances.begin(), g_instances.end(), nullptr);
+    if (empty == g_instances.end()) empty = g_instances.insert(g_instances.end(), nullptr);
+    inst->index = static_cast<int32_t>(empty - g_instances.begin());
+    *empty = inst;
+    return inst->index;
 }
 
 void SequenceInstance_Destroy(int32_t index) {
-    if (index >= 0 && index < static_cast<int32_t>(g_instances.size()))
-        g_instances[static_cast<size_t>(index)].reset();
+    CSequenceInstance* inst = SequenceManager::GetInstance(index);
+    if (!inst) return;
+    g_instances[static_cast<size_t>(index)] = nullptr;
+    inst->index = -1;
+    Release(inst);
 }
 
 void SequenceInstance_Pause(CSequenceInstance* instance) {
@@ -135,11 +451,12 @@ void SequenceInstance_Resume(CSequenceInstance* instance) {
 }
 
 void SequenceInstance_DestroyAll() {
+    for (int32_t i = 0; i < static_cast<int32_t>(g_instances.size()); ++i) SequenceInstance_Destroy(i);
     g_instances.clear();
 }
 
 void Sequence_AdvanceInstances(double gameSpeed) {
-    for (auto& inst : g_instances) {
+    for (CSequenceInstance* inst : g_instances) {
         if (!inst || inst->paused || inst->finished) continue;
         const CSequence* seq = Sequence_Get(inst->sequenceIndex);
         if (!seq) continue;
@@ -147,6 +464,59 @@ void Sequence_AdvanceInstances(double gameSpeed) {
         if (seq->playbackSpeedType != 1) step = gameSpeed > 0 ? step / gameSpeed : 0;
         inst->lastHeadPosition = inst->headPosition;
         inst->headPosition += static_cast<float>(step);
-        ApplyPlayback(inst.get(), seq);
+        ApplyPlayback(inst, seq);
     }
+}
+
+std::vector<int32_t> Sequence_GetObjects(CSequence* sequence) {
+    std::vector<int32_t> objects;
+    if (!sequence) return objects;
+    WalkTracks(sequence->Tracks(), [&](KKObjectBase* track, const std::vector<int32_t>&) {
+        if (SequenceTrack_Type(track) != eSTT_Instance) return;
+        for (KKObjectBase* key : KeysOf(track)) {
+            const int32_t object = SequenceKey_ObjectIndex(key);
+            if (object != -1 && std::find(objects.begin(), objects.end(), object) == objects.end())
+                objects.push_back(object);
+        }
+    });
+    return objects;
+}
+
+void SequenceInstance_OverrideObject(CSequenceInstance* instance, const std::vector<KKObjectBase*>& tracks,
+                                     int32_t objectIndex, int32_t instanceId) {
+    if (!instance) return;
+    WalkTracks(tracks, [&](KKObjectBase* track, const std::vector<int32_t>& path) {
+        if (SequenceTrack_Type(track) != eSTT_Instance) return;
+        const std::vector<KKObjectBase*> keys = KeysOf(track);
+        if (std::none_of(keys.begin(), keys.end(),
+                         [&](KKObjectBase* key) { return SequenceKey_ObjectIndex(key) == objectIndex; }))
+            return;
+        for (CSequenceInstance::Override& o : instance->overrides)
+            if (o.path == path) {
+                o.instanceId = instanceId;
+                return;
+            }
+        instance->overrides.push_back({path, instanceId});
+    });
+}
+
+int32_t SequenceInstance_OverrideAt(const CSequenceInstance* instance, const std::vector<int32_t>& path) {
+    if (!instance) return -1;
+    for (const CSequenceInstance::Override& o : instance->overrides)
+        if (o.path == path) return o.instanceId;
+    return -1;
+}
+
+void SequenceEvalStack_Push(KKObjectBase* item) {
+    if (g_evalStack.size() == g_evalStack.capacity())
+        g_evalStack.reserve(std::max<size_t>(4, g_evalStack.size() * 2));
+    g_evalStack.push_back(item);
+}
+
+void SequenceEvalStack_Pop() {
+    if (!g_evalStack.empty()) g_evalStack.pop_back();
+}
+
+int32_t SequenceEvalStack_Depth() {
+    return static_cast<int32_t>(g_evalStack.size());
 }

@@ -1,13 +1,19 @@
-// Sequences, as far as the layer elements that play them need: the sequence record (name, length,
-// playback), the instances that play one on a layer element (head position and direction, speed
-// scale, pause, finish), and their advance once per frame. Tracks, keyframes and sequence events
-// are not kept.
+// Sequences: the sequence table (records of the data file and sequences made by scripts), the
+// instances that play one on a layer element (head position and direction, speed scale, pause,
+// finish) and their advance once per frame, and the queries the sequence built-ins make of a
+// sequence's track tree. Sequences and their instances are collected structs: a table slot keeps
+// one alive, and once out of its table it lives as long as scripts hold it.
+//
+// A sequence shows scripts the members "name" and "length" (its own fields) and "tracks" (its root
+// track list, see sequence_objects.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "runner/objects/object/chunk_image.h"
+#include "runner/sequences/sequence_objects.h"
 
 enum SequencePlayback : int32_t {
     eSequencePlayback_Once = 0,
@@ -15,16 +21,25 @@ enum SequencePlayback : int32_t {
     eSequencePlayback_PingPong = 2,
 };
 
-struct CSequence {
+class CSequence : public CSequenceBaseClass {
+  public:
+    CSequence();
+    // The root tracks, in order.
+    std::vector<KKObjectBase*> Tracks();
+
     int32_t index = -1;
     std::string name;
     int32_t playback = eSequencePlayback_Once;
     float playbackSpeed = 1.0f;
     int32_t playbackSpeedType = 1;  // 1 frames per game frame, 0 frames per second
     float length = 0.0f;            // in frames
+    bool fromGameData = false;
 };
 
-struct CSequenceInstance {
+class CSequenceInstance : public CSequenceBaseClass {
+  public:
+    CSequenceInstance();
+
     int32_t index = -1;
     int32_t sequenceIndex = -1;
     float headPosition = 0.0f;
@@ -33,19 +48,45 @@ struct CSequenceInstance {
     float speedScale = 1.0f;
     bool paused = false;
     bool finished = false;
+    // The instances shown in place of an object, by the path of track indices from the root list.
+    struct Override {
+        std::vector<int32_t> path;
+        int32_t instanceId;
+    };
+    std::vector<Override> overrides;
 };
 
-// The SEQN chunk: a u32 count and as many record offsets (0: empty slot); a record is the name
-// (text offset), playback (i32), playback speed (f32), its type (i32) and the length (f32). False
-// (with a console line, the table unchanged) when the chunk is damaged.
-bool Sequence_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLength);
+// The SEQN chunk: a u32 count and as many record offsets (0: empty slot). A record: the name (text
+// offset), playback (i32), playback speed (f32), its type (i32), the length (f32), then its root
+// tracks: a u32 count and that many tracks. A track: type (i32), name (text offset), a u32 key
+// count and that many keys (frame f32, length f32, object index i32: the object an instance key
+// shows, ignored by other types), then its sub-tracks as a u32 count and that many tracks. False,
+// with the reason in `why` and the table unchanged, when the chunk is damaged.
+bool Sequence_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLength,
+                        std::string* why = nullptr);
+// The loaded sequences become collector roots once the root set exists (after the data is read).
+void Sequence_AddRoots();
 void Sequence_Clear();
+// The table's capacity: the bound of sequence indices.
 int32_t Sequence_Count();
 CSequence* Sequence_Get(int32_t index);
-// The first sequence whose name equals the text exactly; null when none.
-CSequence* Sequence_FindByName(const char* name);
+bool Sequence_Exists(int32_t index);
+const char* Sequence_GetName(int32_t index);  // null when there is no sequence
+// The index of the first sequence whose name equals the text exactly; -1 when none.
+int32_t Sequence_FindByName(const char* name);
 
 namespace SequenceManager {
+// A new empty sequence in the first empty slot (the capacity doubles, to 1 from 0, when full).
+CSequence* CreateSequence();
+CSequence* GetSequence(int32_t index);
+CSequence* FindSequenceByName(const char* name);
+bool HasSequence(const KKObjectBase* object);
+// Empties the sequence's slot; the sequence is left to the collector (deleted at once when no
+// collector runs).
+void DestroySequence(CSequence* sequence);
+int32_t Capacity();
+int32_t LiveCount();
+
 CSequenceInstance* GetInstance(int32_t index);
 CSequence* GetSequence(const CSequenceInstance* instance);
 }  // namespace SequenceManager
@@ -60,3 +101,26 @@ void SequenceInstance_DestroyAll();
 // Moves every playing instance's head by its speed (per game frame, or per second at the game
 // speed given) and applies the playback mode at the ends.
 void Sequence_AdvanceInstances(double gameSpeed);
+
+// The distinct object indices the keys of the sequence's instance tracks name (sub-tracks
+// included), in first-seen order, -1 skipped.
+std::vector<int32_t> Sequence_GetObjects(CSequence* sequence);
+// Makes the playing instance show the instance id wherever the track tree below `tracks` (the
+// sequence's root list) shows the object: each instance track with a key naming it.
+void SequenceInstance_OverrideObject(CSequenceInstance* instance, const std::vector<KKObjectBase*>& tracks,
+                                     int32_t objectIndex, int32_t instanceId);
+// The instance shown for an instance track at a path, -1 when none overrides it.
+int32_t SequenceInstance_OverrideAt(const CSequenceInstance* instance, const std::vector<int32_t>& path);
+
+// The stack of what is under evaluation (sequences and tracks).
+void SequenceEvalStack_Push(KKObjectBase* item);
+void SequenceEvalStack_Pop();
+int32_t SequenceEvalStack_Depth();
+// Pushes on construction and pops on every exit, exceptions included.
+class SequenceEvalScope {
+  public:
+    explicit SequenceEvalScope(KKObjectBase* item) { SequenceEvalStack_Push(item); }
+    ~SequenceEvalScope() { SequenceEvalStack_Pop(); }
+    SequenceEvalScope(const SequenceEvalScope&) = delete;
+    SequenceEvalScope& operator=(const SequenceEvalScope&) = delete;
+};

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 struct CLayerTilemapElement;
-struct CSequence;
+class CSequence;
 struct RValue;
 
 struct LayerDrawHooks {

@@ -23,6 +23,8 @@ struct ProbeGameSetup {
     std::vector<std::vector<ObjectEventInfo>> probeEvents;
     // Scripts over the table's entries; none by default.
     std::vector<std::optional<ScriptInfo>> scripts;
+    // Objects after the probe (indices 1, 2, ...); none by default.
+    std::vector<ObjectInfo> moreObjects;
     // Further chunks of the test's own (fonts, paths, ...), written after the room.
     std::function<void(DataFileWriter&)> moreChunks;
     // Texture pages of the TXTR chunk; none by default.
@@ -48,7 +50,9 @@ inline E2EOptions ProbeGameOptions(const CompiledFunctionTable& table, const Pro
         probe.events.resize(4);
         probe.events[3] = {{0, 0}};
     }
-    Zvpack_WriteOBJT(w, 17, {probe});
+    std::vector<std::optional<ObjectInfo>> objects = {probe};
+    objects.insert(objects.end(), setup.moreObjects.begin(), setup.moreObjects.end());
+    Zvpack_WriteOBJT(w, 17, objects);
     if (!setup.scripts.empty()) Zvpack_WriteSCPT(w, setup.scripts);
     if (!setup.texturePages.empty()) Zvpack_WriteTXTR(w, setup.texturePages);
     RoomInfo room;

@@ -13,12 +13,6 @@
 
 namespace {
 
-void ResultObject(RValue& result, KKObjectBase* object) {
-    FreeValueIfCounted(&result);
-    result.flags = 0;
-    SetValueToObject(&result, object);
-}
-
 KKObjectBase* StructArg(RValue* args, int32_t i) {
     return RValue_Kind(&args[i]) == VALUE_OBJECT ? args[i].obj : nullptr;
 }
@@ -34,7 +28,7 @@ void F_AnimcurveGet(RValue& result, CInstance*, CInstance*, int32_t argc, RValue
         Error_Raise("animcurve_get() - specified curve not valid");
         return;
     }
-    ResultObject(result, curve);
+    Asset_ResultObject(result, curve);
 }
 
 void F_AnimcurveGetChannel(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -62,7 +56,7 @@ void F_AnimcurveGetChannel(RValue& result, CInstance*, CInstance*, int32_t argc,
             KKObjectBase* channel = AnimCurve_Channel(curve, i);
             const char* name = AnimCurveChannel_Name(channel);
             if (channel && name && wanted && std::strcmp(name, wanted) == 0) {
-                ResultObject(result, channel);
+                Asset_ResultObject(result, channel);
                 return;
             }
         }
@@ -78,7 +72,7 @@ void F_AnimcurveGetChannel(RValue& result, CInstance*, CInstance*, int32_t argc,
         Error_Raise("animcurve_get_channel() - specified channel is invalid");
         return;
     }
-    ResultObject(result, channel);
+    Asset_ResultObject(result, channel);
 }
 
 void F_AnimcurveGetChannelIndex(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -123,7 +117,7 @@ void F_AnimcurveCreate(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
         Error_Raise("animcurve_create() - could not create new curve");
         return;
     }
-    ResultObject(result, curve);
+    Asset_ResultObject(result, curve);
 }
 
 void F_AnimcurveDestroy(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -162,11 +156,11 @@ void F_AnimcurveExists(RValue& result, CInstance*, CInstance*, int32_t argc, RVa
 }
 
 void F_AnimcurveChannelNew(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-    ResultObject(result, AnimCurveChannel_New());
+    Asset_ResultObject(result, AnimCurveChannel_New());
 }
 
 void F_AnimcurvePointNew(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-    ResultObject(result, CurvePoint_New(0, 0));
+    Asset_ResultObject(result, CurvePoint_New(0, 0));
 }
 
 }  // namespace

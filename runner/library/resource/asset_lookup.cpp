@@ -69,6 +69,12 @@ void Asset_MakeRef(RValue* out, int32_t assetType, int32_t index) {
                 static_cast<uint32_t>(index);
 }
 
+void Asset_ResultObject(RValue& result, KKObjectBase* object) {
+    FreeValueIfCounted(&result);
+    result.flags = 0;
+    SetValueToObject(&result, object);
+}
+
 void Asset_RefByName(const char* name, RValue* out) {
     FreeValueIfCounted(out);
     out->flags = 0;

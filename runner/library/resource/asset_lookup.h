@@ -7,6 +7,8 @@
 
 struct RValue;
 class CAnimCurve;
+class KKObjectBase;
+class CSequence;
 
 enum AssetType : int32_t {
     ASSET_OBJECT = 0,
@@ -47,9 +49,14 @@ void Asset_RefByName(const char* name, RValue* out);
 void Asset_CollectIds(int32_t assetType, std::vector<int32_t>* out);
 // An asset reference of the type holding the index.
 void Asset_MakeRef(RValue* out, int32_t assetType, int32_t index);
+// A built-in's result becomes a struct value holding the object (what it held is released).
+void Asset_ResultObject(RValue& result, KKObjectBase* object);
 // The curve argument i names: a curve struct, or a reference or number read strictly against the
 // curve table's slots; null when it names none.
 CAnimCurve* AnimCurve_FromValue(RValue* args, int32_t i);
+// The sequence argument i names: a sequence struct, a name (exact), or a reference or number read
+// strictly against the sequence table's slots; null when it names none.
+CSequence* Sequence_FromValue(RValue* args, int32_t i);
 // Argument i as a list of texts (owned by the argument values); false, with a console line, when
 // the argument is neither a string nor an array.
 bool Arg_GetStringList(RValue* args, int32_t i, const char* builtinName, std::vector<const char*>* out);

@@ -279,6 +279,7 @@ void Resource_RegisterBuiltins() {
     Tags_RegisterBuiltins();
     Resource_RegisterTimelineBuiltins();
     Resource_RegisterAnimCurveBuiltins();
+    Resource_RegisterSequenceBuiltins();
     Function_Register("object_exists", F_ObjectExists, 1);
     Function_Register("object_get_name", F_ObjectGetName, 1);
     Function_Register("object_get_sprite", GetIndexField<&CObject::spriteIndex>, 1);

@@ -9,3 +9,5 @@ void Resource_RegisterScriptBuiltins();
 void Resource_RegisterAnimCurveBuiltins();
 // The timeline built-ins; part of the group above.
 void Resource_RegisterTimelineBuiltins();
+// The sequence built-ins; part of the group above.
+void Resource_RegisterSequenceBuiltins();

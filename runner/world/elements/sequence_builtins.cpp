@@ -12,6 +12,12 @@
 
 namespace {
 
+void LayerResult_Object(RValue& result, KKObjectBase* object) {
+    FreeValueIfCounted(&result);
+    result.flags = 0;
+    SetValueToObject(&result, object);
+}
+
 constexpr uint64_t kChangedAngle = 0x100;
 constexpr uint64_t kChangedPosition = 0x4000;
 constexpr uint64_t kChangedScale = 0x8000;
@@ -45,11 +51,14 @@ CSequenceInstance* InstanceFor(RValue& result, double initial, int32_t argc, int
 
 }  // namespace
 
-// A sequence argument: a name (exact letter case) or a sequence reference or index in range.
-// Sequences are no script objects here, so an object value names none.
+// A sequence argument: a sequence struct still in the table, a name (exact letter case) or a
+// sequence reference or index in range.
 const CSequence* Sequence_FindFromArg(RValue* args, int32_t i) {
-    if (RValue_Kind(&args[i]) == VALUE_STRING) return Sequence_FindByName(Arg_GetString(args, i));
-    if (RValue_Kind(&args[i]) == VALUE_OBJECT) return nullptr;
+    if (RValue_Kind(&args[i]) == VALUE_STRING)
+        return SequenceManager::FindSequenceByName(Arg_GetString(args, i));
+    if (RValue_Kind(&args[i]) == VALUE_OBJECT)
+        return SequenceManager::HasSequence(args[i].obj) ? static_cast<const CSequence*>(args[i].obj)
+                                                         : nullptr;
     return Sequence_Get(Arg_GetRef(args, i, REFTYPE_SEQUENCE, Sequence_Count(), nullptr, false, false));
 }
 
@@ -98,16 +107,15 @@ void F_LayerSequenceGetLength(RValue& result, CInstance*, CInstance*, int32_t ar
     if (const CSequence* seq = SequenceManager::GetSequence(inst)) AssignReal(&result, seq->length);
 }
 
-// Sequences and their instances are not script objects here: scripts get their indices.
+// The instance and the sequence are script structs.
 void F_LayerSequenceGetInstance(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (CSequenceInstance* inst = InstanceFor(result, -1, argc, 1, args, "layer_sequence_get_instance"))
-        AssignReal(&result, inst->index);
+        LayerResult_Object(result, inst);
 }
 
 void F_LayerSequenceGetSequence(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     CSequenceInstance* inst = InstanceFor(result, -1, argc, 1, args, "layer_sequence_get_sequence");
-    if (const CSequence* seq = SequenceManager::GetSequence(inst))
-        LayerResult_Ref(result, REFTYPE_SEQUENCE, seq->index);
+    if (CSequence* seq = SequenceManager::GetSequence(inst)) LayerResult_Object(result, seq);
 }
 
 void F_LayerSequenceHeadpos(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {

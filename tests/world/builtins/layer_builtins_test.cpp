@@ -350,8 +350,8 @@ TEST(SequenceChunk, RecordsRoundTripAndDamagedChunksChangeNothing) {
     walk.length = 30;
     ASSERT_TRUE(LoadSequences({walk, std::nullopt, SequenceInfo{"seq_b", 2, 1, 0, 8}}));
     EXPECT_EQ(Sequence_Count(), 3);
-    ASSERT_NE(Sequence_FindByName("seq_walk"), nullptr);
-    EXPECT_EQ(Sequence_FindByName("SEQ_WALK"), nullptr);
+    ASSERT_EQ(Sequence_FindByName("seq_walk"), 0);
+    EXPECT_EQ(Sequence_FindByName("SEQ_WALK"), -1);
     const CSequence* s = Sequence_Get(0);
     EXPECT_EQ(s->playback, 1);
     EXPECT_EQ(s->playbackSpeed, 0.5f);

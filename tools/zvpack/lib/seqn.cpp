@@ -1,5 +1,24 @@
 #include "tools/zvpack/lib/seqn.h"
 
+namespace {
+
+void WriteTracks(ChunkBuilder& c, const std::vector<SequenceTrackInfo>& tracks) {
+    c.U32(static_cast<uint32_t>(tracks.size()));
+    for (const SequenceTrackInfo& t : tracks) {
+        c.I32(t.type);
+        c.Text(t.name);
+        c.U32(static_cast<uint32_t>(t.keys.size()));
+        for (const SequenceKeyInfo& k : t.keys) {
+            c.F32(k.frame);
+            c.F32(k.length);
+            c.I32(k.objectIndex);
+        }
+        WriteTracks(c, t.tracks);
+    }
+}
+
+}  // namespace
+
 void Zvpack_WriteSEQN(DataFileWriter& writer, const std::vector<std::optional<SequenceInfo>>& sequences) {
     ChunkBuilder& c = writer.Chunk("SEQN");
     c.U32(static_cast<uint32_t>(sequences.size()));
@@ -13,5 +32,6 @@ void Zvpack_WriteSEQN(DataFileWriter& writer, const std::vector<std::optional<Se
         c.F32(s.playbackSpeed);
         c.I32(s.playbackSpeedType);
         c.F32(s.length);
+        WriteTracks(c, s.tracks);
     }
 }

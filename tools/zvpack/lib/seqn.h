@@ -1,20 +1,43 @@
 // The SEQN chunk writer: sequences with the name, playback mode, playback speed and its type, and
-// length that the runner's layer sequence elements play.
+// length that the runner's layer sequence elements play, and their track trees (tracks with keys
+// and sub-tracks).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/zvpack/lib/writer.h"
 
+struct SequenceKeyInfo {
+    float frame = 0.0f;
+    float length = 1.0f;
+    int32_t objectIndex = -1;  // the object an instance track's key shows
+};
+struct SequenceTrackInfo {
+    int32_t type = 14;  // the runner's track type codes (14 instance, 11 group, ...)
+    std::string name;
+    std::vector<SequenceKeyInfo> keys;
+    std::vector<SequenceTrackInfo> tracks;
+};
 struct SequenceInfo {
+    SequenceInfo() = default;
+    SequenceInfo(std::string n, int32_t mode = 0, float speed = 1.0f, int32_t speedType = 1,
+                 float frames = 60.0f, std::vector<SequenceTrackInfo> roots = {})
+        : name(std::move(n)),
+          playback(mode),
+          playbackSpeed(speed),
+          playbackSpeedType(speedType),
+          length(frames),
+          tracks(std::move(roots)) {}
     std::string name;
     int32_t playback = 0;  // 0 once, 1 loop, 2 back and forth
     float playbackSpeed = 1.0f;
     int32_t playbackSpeedType = 1;  // 1 frames per game frame, 0 frames per second
     float length = 60.0f;           // frames
+    std::vector<SequenceTrackInfo> tracks;
 };
 // A missing entry leaves an empty slot (offset 0).
 void Zvpack_WriteSEQN(DataFileWriter& writer, const std::vector<std::optional<SequenceInfo>>& sequences);

@@ -1,0 +1,222 @@
+// The sequence table, the SEQN chunk's track trees read back, the walks over a track tree, the
+// keyframe stores and the stack of what is under evaluation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "runner/core/gc/collector.h"
+#include "runner/sequences/sequence.h"
+#include "tools/zvpack/lib/seqn.h"
+
+namespace {
+
+class SequenceTable : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        Sequence_Clear();
+        GC_FreeAllObjects();
+    }
+};
+
+struct Loaded {
+    bool ok;
+    std::string why;
+};
+
+// Sequences read from a SEQN chunk that zvpack wrote; `patch` may damage the bytes first.
+Loaded Load(const std::vector<std::optional<SequenceInfo>>& list,
+            const std::function<void(std::vector<uint8_t>&, size_t payload)>& patch = nullptr) {
+    DataFileWriter w;
+    Zvpack_WriteSEQN(w, list);
+    std::vector<uint8_t> bytes = w.Build();
+    const size_t payload = w.PayloadOffset("SEQN");
+    uint32_t length = 0;
+    std::memcpy(&length, bytes.data() + payload - 4, 4);
+    if (patch) patch(bytes, payload);
+    Loaded r{};
+    r.ok = Sequence_LoadChunk(ChunkImage{bytes.data(), bytes.size()}, payload, length, &r.why);
+    return r;
+}
+
+std::string Name(KKObjectBase* object) {
+    RValue* v = object->FindMember("name");
+    return v && RValue_StringText(v) ? RValue_StringText(v) : "";
+}
+
+SequenceTrackInfo Nested(int depth) {
+    SequenceTrackInfo t{11, "group", {}, {}};
+    if (depth > 1) t.tracks.push_back(Nested(depth - 1));
+    return t;
+}
+
+KKObjectBase* InstanceTrack(std::vector<int32_t> objects) {
+    CSequenceBaseTrack* track = SequenceTrack_New(eSTT_Instance);
+    std::vector<KKObjectBase*> keyframes;
+    for (int32_t object : objects) {
+        KKObjectBase* keyframe = SequenceKeyframe_New(eSTT_Instance);
+        KKObjectBase* key = SequenceKeyData_New(eSTT_Instance);
+        key->AddNumber("objectIndex", object, 0);
+        SequenceObject_SetList(keyframe, "channels", {key});
+        keyframes.push_back(keyframe);
+    }
+    track->store->SetKeyframes(keyframes);
+    return track;
+}
+
+}  // namespace
+
+TEST_F(SequenceTable, TrackTreesRoundTripThroughTheChunk) {
+    SequenceTrackInfo placing{14, "placing", {{0, 10, 3}, {10, 5, -1}}, {}};
+    SequenceTrackInfo group{11, "group", {}, {placing}};
+    SequenceTrackInfo alpha{3, "alpha", {{2, 8, -1}}, {}};
+    const Loaded r = Load({SequenceInfo{"seq_a", 1, 0.5f, 0, 30.0f, {group, alpha}}, std::nullopt});
+    ASSERT_TRUE(r.ok) << r.why;
+    ASSERT_EQ(Sequence_Count(), 2);
+    CSequence* seq = Sequence_Get(0);
+    ASSERT_NE(seq, nullptr);
+    EXPECT_TRUE(seq->fromGameData);
+    EXPECT_EQ(seq->name, "seq_a");
+    EXPECT_EQ(seq->playback, 1);
+    EXPECT_EQ(seq->playbackSpeed, 0.5f);
+    EXPECT_EQ(seq->playbackSpeedType, 0);
+    EXPECT_EQ(seq->length, 30.0f);
+    EXPECT_EQ(Sequence_Get(1), nullptr);
+
+    const std::vector<KKObjectBase*> roots = seq->Tracks();
+    ASSERT_EQ(roots.size(), 2u);
+    EXPECT_EQ(SequenceTrack_Type(roots[0]), eSTT_Group);
+    EXPECT_EQ(Name(roots[0]), "group");
+    EXPECT_EQ(SequenceTrack_Type(roots[1]), eSTT_Real);
+    const auto children = SequenceObject_List(roots[0], "tracks", OBJECT_KIND_SEQUENCE_TRACK);
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(Name(children[0]), "placing");
+    IKeyframeStore* store = static_cast<CSequenceBaseTrack*>(children[0])->store;
+    ASSERT_NE(store, nullptr);
+    ASSERT_EQ(store->Count(), 2);
+    EXPECT_EQ(store->At(0)->FindMember("length")->real, 10);
+    EXPECT_EQ(store->At(1)->FindMember("frame")->real, 10);
+    const auto keys = SequenceObject_List(store->At(0), "channels", OBJECT_KIND_TRACK_KEY);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(SequenceKey_ObjectIndex(keys[0]), 3);
+    EXPECT_EQ(Sequence_GetObjects(seq), std::vector<int32_t>{3});
+}
+
+TEST_F(SequenceTable, ADamagedChunkIsRefusedWithItsReasonAndChangesNothing) {
+    ASSERT_TRUE(Load({SequenceInfo{"seq_kept"}}).ok);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* what;
+        std::vector<std::optional<SequenceInfo>> list;
+        std::function<void(std::vector<uint8_t>&, size_t)> patch;
+        const char* why;
+    } cases[] = {
+        {"a count past the chunk",
+         {SequenceInfo{"s"}},
+         [](std::vector<uint8_t>& b, size_t p) { b[p + 3] = 0x7F; },
+         "the sequence count does not fit the chunk"},
+        {"a record offset past the chunk",
+         {SequenceInfo{"s"}},
+         [](std::vector<uint8_t>& b, size_t p) { b[p + 7] = 0x7F; },
+         "sequence 0 lies outside the chunk"},
+        {"a track type that makes no track",
+         {SequenceInfo{"s", 0, 1, 1, 10, {{12, "t", {}, {}}}}},
+         nullptr,
+         "sequence 0: track type 12 makes no track"},
+        {"keys on a group track",
+         {SequenceInfo{"s", 0, 1, 1, 10, {{11, "g", {{0, 1, 0}}, {}}}}},
+         nullptr,
+         "sequence 0: a track of type 11 holds no keys"},
+        {"a key frame that is no number",
+         {SequenceInfo{"s", 0, 1, 1, 10, {{14, "i", {{nan, 1, 0}}, {}}}}},
+         nullptr,
+         "sequence 0: a key's frame is not a number"},
+        {"tracks nested too deep",
+         {SequenceInfo{"s", 0, 1, 1, 10, {Nested(40)}}},
+         nullptr,
+         "sequence 0: tracks nest too deep"},
+        // The root track count of the one record sits right after its five words.
+        {"a track count past the chunk",
+         {SequenceInfo{"s"}},
+         [](std::vector<uint8_t>& b, size_t p) { b[p + 8 + 20 + 3] = 0x7F; },
+         "sequence 0: too many tracks"},
+    };
+    for (const auto& c : cases) {
+        const Loaded r = Load(c.list, c.patch);
+        EXPECT_FALSE(r.ok) << c.what;
+        EXPECT_EQ(r.why, c.why) << c.what;
+        ASSERT_EQ(Sequence_Count(), 1) << c.what;
+        EXPECT_EQ(Sequence_GetName(0), std::string("seq_kept")) << c.what;
+    }
+}
+
+TEST_F(SequenceTable, SlotsAreReusedLowestFirstAndTheTableDoubles) {
+    CSequence* a = SequenceManager::CreateSequence();
+    CSequence* b = SequenceManager::CreateSequence();
+    CSequence* c = SequenceManager::CreateSequence();
+    EXPECT_EQ(a->index, 0);
+    EXPECT_EQ(c->index, 2);
+    EXPECT_EQ(SequenceManager::Capacity(), 4);
+    a->name = b->name = "twin";
+    EXPECT_EQ(SequenceManager::FindSequenceByName("twin"), a);
+    SequenceManager::DestroySequence(a);
+    EXPECT_FALSE(SequenceManager::HasSequence(nullptr));
+    EXPECT_EQ(Sequence_FindByName("twin"), 1);
+    EXPECT_EQ(SequenceManager::LiveCount(), 2);
+    CSequence* d = SequenceManager::CreateSequence();
+    EXPECT_EQ(d->index, 0);
+    EXPECT_TRUE(SequenceManager::HasSequence(d));
+    SequenceManager::DestroySequence(b);
+    EXPECT_EQ(SequenceManager::LiveCount(), 2);
+    EXPECT_FALSE(Sequence_Exists(1));
+}
+
+TEST_F(SequenceTable, WalksListObjectsOnceAndSurviveTracksLinkedIntoThemselves) {
+    CSequence* seq = SequenceManager::CreateSequence();
+    KKObjectBase* first = InstanceTrack({4, -1, 2, 4});
+    KKObjectBase* group = SequenceTrack_New(eSTT_Group);
+    KKObjectBase* inner = InstanceTrack({2, 7});
+    // The group holds the inner track and itself.
+    SequenceObject_SetList(group, "tracks", {inner, group});
+    SequenceObject_SetList(seq, "tracks", {first, group});
+    EXPECT_EQ(Sequence_GetObjects(seq), (std::vector<int32_t>{4, 2, 7}));
+
+    const int32_t playing = SequenceInstance_Create(seq->index, 0, 1);
+    CSequenceInstance* inst = SequenceManager::GetInstance(playing);
+    ASSERT_NE(inst, nullptr);
+    SequenceInstance_OverrideObject(inst, seq->Tracks(), 2, 100007);
+    EXPECT_EQ(SequenceInstance_OverrideAt(inst, {0}), 100007);
+    EXPECT_EQ(SequenceInstance_OverrideAt(inst, {1, 0}), 100007);
+    EXPECT_EQ(SequenceInstance_OverrideAt(inst, {1}), -1);
+    SequenceInstance_OverrideObject(inst, seq->Tracks(), 7, 100008);
+    EXPECT_EQ(SequenceInstance_OverrideAt(inst, {1, 0}), 100008);
+    EXPECT_EQ(inst->overrides.size(), 2u);
+    EXPECT_EQ(SequenceEvalStack_Depth(), 0);
+}
+
+TEST_F(SequenceTable, StoresGrowToPowersOfTwoAndTheEvalStackUnwinds) {
+    CSequenceBaseTrack* track = SequenceTrack_New(eSTT_Real);
+    ASSERT_NE(track->store, nullptr);
+    EXPECT_EQ(track->store->capacity, 0);
+    std::vector<KKObjectBase*> keyframes;
+    for (int i = 0; i < 5; ++i) keyframes.push_back(SequenceKeyframe_New(eSTT_Real));
+    track->store->SetKeyframes(keyframes);
+    EXPECT_EQ(track->store->Count(), 5);
+    EXPECT_EQ(track->store->capacity, 8);
+    track->store->SetKeyframes({keyframes[0]});
+    EXPECT_EQ(track->store->Count(), 1);
+    EXPECT_EQ(track->store->At(1), nullptr);
+
+    EXPECT_THROW(
+        {
+            SequenceEvalScope outer(track);
+            SequenceEvalScope inner(track->store);
+            EXPECT_EQ(SequenceEvalStack_Depth(), 2);
+            throw std::runtime_error("unwinding");
+        },
+        std::runtime_error);
+    EXPECT_EQ(SequenceEvalStack_Depth(), 0);
+}

@@ -281,9 +281,7 @@ void AfterWalk() {
         g_pGlobalObject = global;
     }
     GC_SetupGlobalObject(g_pGlobalObject);
-    AnimCurve_AddRoots();
     Sequence_AddRoots();
-    Sprite_AddNineSliceRoots();
     Font_InitSdfShaders();
 }
 

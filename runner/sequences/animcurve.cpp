@@ -290,13 +290,10 @@ bool AnimCurve_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyL
         SequenceObject_SetList(curve, "channels", channels);
         g_slots[i] = curve;
         ++g_live;
+        // Read before the root set exists: it joins the roots when the set is made.
+        GC_AddRoot(curve);
     }
     return true;
-}
-
-void AnimCurve_AddRoots() {
-    for (CAnimCurve* curve : g_slots)
-        if (curve) GC_AddRoot(curve);
 }
 
 void AnimCurve_FreeAll() {

@@ -50,6 +50,4 @@ KKObjectBase* CurvePoint_New(float posx, float value);
 float AnimCurveChannel_Evaluate(KKObjectBase* channel, float position);
 
 bool AnimCurve_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLength);
-// Makes the loaded curves collector roots once the root set exists (after the game data is read).
-void AnimCurve_AddRoots();
 void AnimCurve_FreeAll();

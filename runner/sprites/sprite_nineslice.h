@@ -29,5 +29,3 @@ class CNineSliceData : public KKObjectBase {
 
 // A new struct, registered with the collector.
 CNineSliceData* NineSlice_New();
-// Makes the attached structs collector roots once the root set exists (after the game data is read).
-void Sprite_AddNineSliceRoots();

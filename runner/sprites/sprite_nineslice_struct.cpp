@@ -149,9 +149,3 @@ void CSprite::SetNineSlice(CNineSliceData* data) {
     nineSlice = data ? &data->data : nullptr;
     if (data) GC_AddRoot(data);
 }
-
-void Sprite_AddNineSliceRoots() {
-    for (int32_t i = 0; i < Sprite_Count(); ++i)
-        if (CSprite* s = Sprite_Data(i))
-            if (s->nineSliceObject) GC_AddRoot(s->nineSliceObject);
-}

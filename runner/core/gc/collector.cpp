@@ -4,6 +4,7 @@
 #include "runner/core/gc/collector.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <pthread.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "runner/core/error/console.h"
@@ -484,7 +486,30 @@ int32_t GC_RegisterObject(KKObjectBase* obj) {
     return slot;
 }
 
+namespace {
+// Roots asked for while the game data is read, before the root set exists: they join it when it is
+// made (shared prototypes, curves and other objects the data file makes). The freeing thread may
+// unregister objects while the main thread adds, hence the lock.
+std::mutex g_EarlyRootsLock;
+std::vector<KKObjectBase*> g_EarlyRoots;
+std::atomic<bool> g_HaveEarlyRoots{false};  // spares every freed object the lock
+
+void ForgetEarlyRoot(KKObjectBase* obj) {
+    if (!g_HaveEarlyRoots.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::mutex> lock(g_EarlyRootsLock);
+    g_EarlyRoots.erase(std::remove(g_EarlyRoots.begin(), g_EarlyRoots.end(), obj), g_EarlyRoots.end());
+    g_HaveEarlyRoots.store(!g_EarlyRoots.empty(), std::memory_order_release);
+}
+
+std::vector<KKObjectBase*> TakeEarlyRoots() {
+    std::lock_guard<std::mutex> lock(g_EarlyRootsLock);
+    g_HaveEarlyRoots.store(false, std::memory_order_release);
+    return std::exchange(g_EarlyRoots, {});
+}
+}  // namespace
+
 void GC_UnregisterObject(KKObjectBase* obj) {
+    ForgetEarlyRoot(obj);
     GCObjectTable& t = g_GCObjectTable;
     if (obj->gcSlot >= 0 && obj->gcSlot < t.capacity && t.slots[obj->gcSlot] == obj) ReleaseSlot(obj->gcSlot);
     obj->gcSlot = -1;
@@ -581,14 +606,23 @@ bool GC_IsRunning() {
     return g_GCSettings.generationalOn && g_GCRootContainer != nullptr;
 }
 
+
 void GC_AddRoot(KKObjectBase* obj) {
-    if (!g_GCRootContainer || !obj) return;
+    if (!obj) return;
+    if (!g_GCRootContainer) {
+        std::lock_guard<std::mutex> lock(g_EarlyRootsLock);
+        if (std::find(g_EarlyRoots.begin(), g_EarlyRoots.end(), obj) == g_EarlyRoots.end())
+            g_EarlyRoots.push_back(obj);
+        g_HaveEarlyRoots.store(true, std::memory_order_release);
+        return;
+    }
     g_GCRootContainer->Insert(obj);
     GC_WriteBarrier(g_GCRootContainer, obj);
 }
 
 void GC_RemoveRoot(KKObjectBase* obj) {
     if (!obj) return;
+    ForgetEarlyRoot(obj);
     if (obj->objectKind == OBJECT_KIND_INSTANCE && GC_InstanceRemoveRootHook) GC_InstanceRemoveRootHook(obj);
     if (!g_GCRootContainer) return;
     g_GCRootContainer->Remove(obj);
@@ -1074,6 +1108,7 @@ void GC_SetupGlobalObject(KKObjectBase* global) {
         g_GCGenerations[global->generation].Remember(global);
     }
     GC_SetRootContainer(container);
+    for (KKObjectBase* early : TakeEarlyRoots()) GC_AddRoot(early);
     GC_SetAllocationGeneration(savedGeneration);
     if (g_GCSettings.generationalOn) GC_StartThread();
 }
@@ -1084,6 +1119,7 @@ void GC_ReleaseGlobalObjects() {
     if (g_pGlobalObject) GC_ForgetObject(g_pGlobalObject);
     g_pGlobalObject = nullptr;
     g_GCRootContainer = nullptr;
+    TakeEarlyRoots();
     if (GC_ReleaseGlobalObjectsHook) GC_ReleaseGlobalObjectsHook();
 }
 

@@ -371,6 +371,29 @@ TEST_F(Collector, GameEndReleasesTheGlobalScopeAndAllItHolds) {
     EXPECT_EQ(GC_LiveObjectCount(), 0);
 }
 
+// Objects the game data makes ask to be roots before the root set exists; they join it when it is
+// made, unless they were let go of meanwhile.
+TEST_F(Collector, RootsAskedForBeforeTheRootSetJoinItWhenItIsMade) {
+    GC_SetRootContainer(nullptr);
+    KKObjectBase* early = NewStruct();
+    KKObjectBase* droppedRoot = NewStruct();
+    KKObjectBase* deleted = NewStruct();
+    for (KKObjectBase* obj : {early, droppedRoot, deleted}) GC_AddRoot(obj);
+    GC_RemoveRoot(droppedRoot);
+    delete deleted;
+    auto* global = new KKObjectBase(0, VALUE_UNSET);
+    GC_SetAllocationGeneration(4);
+    GC_RegisterObject(global);
+    GC_SetAllocationGeneration(0);
+    GC_SetupGlobalObject(global);
+    EXPECT_EQ(g_GCRootContainer->set->Find(early), early);
+    EXPECT_EQ(g_GCRootContainer->set->Find(droppedRoot), nullptr);
+    GC_CollectNow();
+    GC_WaitForThread();
+    EXPECT_EQ(g_GCObjectTable.slots[early->gcSlot], early);
+    GC_ReleaseGlobalObjects();
+}
+
 TEST_F(Collector, RemovingRootsShrinksTheRootSet) {
     std::vector<KKObjectBase*> objs;
     for (int i = 0; i < 21; ++i) {

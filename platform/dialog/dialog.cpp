@@ -119,7 +119,6 @@ int ZenityChoose(const std::string& caption, const std::string& text, const char
     return -1;
 }
 
-
 // "description|pattern;pattern|..." as zenity's filters, "description | pattern pattern".
 std::vector<std::string> ZenityFilters(const std::string& filter) {
     std::vector<std::string> parts;
@@ -152,8 +151,8 @@ bool ZenityAsk(const DialogRequest& r, DialogAnswer* a) {
             args = {"--entry", "--title=" + r.caption, "--text=" + r.text, "--entry-text=" + r.defaultText};
             break;
         case DIALOG_QUESTION:
-            args = {"--question", "--no-markup", "--title=" + r.caption, "--text=" + r.text, "--ok-label=Yes",
-                    "--cancel-label=No"};
+            args = {"--question",       "--no-markup",    "--title=" + r.caption,
+                    "--text=" + r.text, "--ok-label=Yes", "--cancel-label=No"};
             break;
         case DIALOG_MESSAGE:
             args = {"--info", "--no-markup", "--title=" + r.caption, "--text=" + r.text};
@@ -225,7 +224,6 @@ int ConsoleChoose(const std::string& caption, const std::string& text, const cha
             if (SameLabel(typed, buttons[i])) return i;
     }
 }
-
 
 // Reads one line from fd (without its line feed), keeping at most max bytes of it; false at the end
 // of the input with nothing read, on a failure, or when the dialog was cancelled.
@@ -320,11 +318,13 @@ bool ConsoleFile(const DialogRequest& r, DialogAnswer* a, int fd, uint64_t gener
 bool ConsoleAsk(const DialogRequest& r, DialogAnswer* a) {
     const uint64_t generation = t_askGeneration;
     const int fd = g_consoleFd.load();
-    std::fprintf(stderr, "\n== %s ==\n%s\n", r.kind == DIALOG_LOGIN ? "Login" : r.caption.c_str(), r.text.c_str());
+    std::fprintf(stderr, "\n== %s ==\n%s\n", r.kind == DIALOG_LOGIN ? "Login" : r.caption.c_str(),
+                 r.text.c_str());
     std::string line;
     switch (r.kind) {
         case DIALOG_INPUT:
-            std::fprintf(stderr, "Answer (Enter keeps \"%s\", end of input cancels): ", r.defaultText.c_str());
+            std::fprintf(stderr,
+                         "Answer (Enter keeps \"%s\", end of input cancels): ", r.defaultText.c_str());
             std::fflush(stderr);
             if (!ReadLine(fd, kDialogAnswerMax, &line, generation)) return false;
             a->text = line.empty() ? r.defaultText : line;
@@ -370,7 +370,6 @@ int ScriptedChoose(const std::string&, const std::string& text, const char* cons
         if (want == buttons[i]) return i;
     return -1;
 }
-
 
 bool ScriptedAsk(const DialogRequest& request, DialogAnswer* answer) {
     if (!g_script) return false;
@@ -514,7 +513,8 @@ bool Dialog_Ask(const DialogRequest& in, DialogAnswer* answer, uint64_t generati
         if (request.kind == DIALOG_SAVE_FILE && !answer->text.empty()) {
             const std::string ext = Dialog_DefaultExtension(request.filter);
             const size_t slash = answer->text.find_last_of('/');
-            const std::string leaf = slash == std::string::npos ? answer->text : answer->text.substr(slash + 1);
+            const std::string leaf =
+                slash == std::string::npos ? answer->text : answer->text.substr(slash + 1);
             if (!ext.empty() && leaf.find('.') == std::string::npos) answer->text += "." + ext;
         }
         // A path the name buffer cannot hold would be cut into another file's name: refused.

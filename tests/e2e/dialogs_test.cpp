@@ -110,8 +110,10 @@ TEST_F(Dialogs, AsynchronousDialogsAnswerThroughTheDialogEventOneAtATime) {
     using M = std::map<std::string, std::string>;
     auto id = [&](int i) { return std::to_string(static_cast<long long>(ids[i])); };
     EXPECT_EQ(g_probe.dialogs[0], (M{{"id", id(0)}, {"status", "1"}}));
-    EXPECT_EQ(g_probe.dialogs[1], (M{{"id", id(1)}, {"status", "1"}, {"result", "12 apples"}, {"value", "12"}}));
-    EXPECT_EQ(g_probe.dialogs[2], (M{{"id", id(2)}, {"status", "4"}, {"username", "ada"}, {"password", "s3cret"}}));
+    EXPECT_EQ(g_probe.dialogs[1],
+              (M{{"id", id(1)}, {"status", "1"}, {"result", "12 apples"}, {"value", "12"}}));
+    EXPECT_EQ(g_probe.dialogs[2],
+              (M{{"id", id(2)}, {"status", "4"}, {"username", "ada"}, {"password", "s3cret"}}));
     EXPECT_EQ(g_probe.dialogs[3], (M{{"id", id(3)}, {"status", "0"}, {"result", ""}, {"value", "0"}}));
     EXPECT_EQ(g_probe.dialogs[4], (M{{"id", id(4)}, {"status", "0"}, {"result", ""}, {"value", "0"}}));
     ASSERT_EQ(script_.asked.size(), 5u);
@@ -121,7 +123,8 @@ TEST_F(Dialogs, AsynchronousDialogsAnswerThroughTheDialogEventOneAtATime) {
     EXPECT_EQ(script_.asked[2].defaultPassword, "old");
     EXPECT_TRUE(harness_->ConsoleHas("Finished dialog - IDCANCEL"));
     // The password reaches the game and nothing else.
-    for (const std::string& line : harness_->ConsoleLines()) EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+    for (const std::string& line : harness_->ConsoleLines())
+        EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
 }
 
 TEST_F(Dialogs, ModalDialogsAndFileDialogs) {
@@ -130,11 +133,12 @@ TEST_F(Dialogs, ModalDialogsAndFileDialogs) {
         std::ofstream f(outside);
         f << "from outside\n";
     }
-    script_.replies = {Ok("typed"), DialogAnswer{}, Ok(""), Ok(outside), DialogAnswer{},
-                       Ok(harness_->GameFolder() + "/../saved")};
+    script_.replies = {Ok("typed"), DialogAnswer{}, Ok(""),
+                       Ok(outside), DialogAnswer{}, Ok(harness_->GameFolder() + "/../saved")};
     InStep([&](CInstance* self) {
         EXPECT_EQ(Call(self, "get_string", {Val("Name?"), Val("d")}).Text(), "typed");
-        EXPECT_EQ(Call(self, "get_integer", {Val("Number?"), Val(3)}).Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
+        EXPECT_EQ(Call(self, "get_integer", {Val("Number?"), Val(3)}).Kind(),
+                  static_cast<uint32_t>(VALUE_UNDEFINED));
         EXPECT_EQ(Call(self, "show_question", {Val("Sure?")}).Real(), 1);
         // A picked file outside the save area can then be read by the file built-ins.
         const std::string picked = Call(self, "get_open_filename", {Val("Text|*.txt"), Val("")}).Text();
@@ -144,7 +148,8 @@ TEST_F(Dialogs, ModalDialogsAndFileDialogs) {
         EXPECT_EQ(Call(self, "file_text_read_string", {file}).Text(), "from outside");
         Call(self, "file_text_close", {file});
         EXPECT_EQ(Call(self, "get_save_filename", {Val("Text|*.txt"), Val("a")}).Text(), "");
-        EXPECT_EQ(Call(self, "get_save_filename_ext", {Val("Text|*.txt"), Val("b"), Val("/tmp"), Val("Save")}).Text(),
+        EXPECT_EQ(Call(self, "get_save_filename_ext", {Val("Text|*.txt"), Val("b"), Val("/tmp"), Val("Save")})
+                      .Text(),
                   harness_->GameFolder() + "/../saved.txt");
     });
     ASSERT_EQ(script_.asked.size(), 6u);

@@ -83,24 +83,42 @@ TEST_F(DialogTest, EachAsynchronousKindAnswersWithItsMap) {
         ResultMap expected;  // without "id"
     };
     const Case cases[] = {
-        {"input", [] { return InputQuery_Async("Cap", "Age?", "7"); }, Ok("42"),
+        {"input",
+         [] { return InputQuery_Async("Cap", "Age?", "7"); },
+         Ok("42"),
          {{"result", "42"}, {"value", "42"}, {"status", "1"}}},
-        {"input with letters", [] { return InputQuery_Async("Cap", "Age?", ""); }, Ok("12abc"),
+        {"input with letters",
+         [] { return InputQuery_Async("Cap", "Age?", ""); },
+         Ok("12abc"),
          {{"result", "12abc"}, {"value", "12"}, {"status", "1"}}},
-        {"input cancelled", [] { return InputQuery_Async("Cap", "Age?", "7"); }, DialogAnswer{},
+        {"input cancelled",
+         [] { return InputQuery_Async("Cap", "Age?", "7"); },
+         DialogAnswer{},
          {{"result", ""}, {"value", "0"}, {"status", "0"}}},
-        {"question yes", [] { return Question_Async("Cap", "Sure?"); }, Ok(""),
+        {"question yes",
+         [] { return Question_Async("Cap", "Sure?"); },
+         Ok(""),
          {{"result", "1"}, {"value", "1"}, {"status", "1"}}},
-        {"question no", [] { return Question_Async("Cap", "Sure?"); }, DialogAnswer{},
+        {"question no",
+         [] { return Question_Async("Cap", "Sure?"); },
+         DialogAnswer{},
          {{"result", ""}, {"value", "0"}, {"status", "0"}}},
         {"message", [] { return Message_Async("Cap", "Hello"); }, Ok(""), {{"status", "1"}}},
-        {"login", [] { return Login_Async("me", "old"); }, Ok("ab", "s3cret"),
+        {"login",
+         [] { return Login_Async("me", "old"); },
+         Ok("ab", "s3cret"),
          {{"username", "ab"}, {"password", "s3cret"}, {"status", "3"}}},
-        {"login with three bytes", [] { return Login_Async("", ""); }, Ok("abc", "x"),
+        {"login with three bytes",
+         [] { return Login_Async("", ""); },
+         Ok("abc", "x"),
          {{"username", "abc"}, {"password", "x"}, {"status", "4"}}},
-        {"login without a name", [] { return Login_Async("", ""); }, Ok("", "typed"),
+        {"login without a name",
+         [] { return Login_Async("", ""); },
+         Ok("", "typed"),
          {{"username", ""}, {"password", ""}, {"status", "0"}}},
-        {"login cancelled", [] { return Login_Async("me", "old"); }, DialogAnswer{},
+        {"login cancelled",
+         [] { return Login_Async("me", "old"); },
+         DialogAnswer{},
          {{"username", ""}, {"password", ""}, {"status", "0"}}},
     };
     for (const Case& c : cases) {
@@ -229,7 +247,9 @@ class ConsoleDialogTest : public DialogTest {
         close(fds[0]);
         if (fds[1] >= 0) close(fds[1]);
     }
-    void Type(const std::string& text) { ASSERT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size())); }
+    void Type(const std::string& text) {
+        ASSERT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
     void EndInput() {
         close(fds[1]);
         fds[1] = -1;
@@ -270,7 +290,8 @@ TEST_F(ConsoleDialogTest, AnAsynchronousDialogWaitsForItsAnswerWithoutHoldingThe
     EXPECT_TRUE(maps.empty());
     Type("Ada\n");
     ASSERT_TRUE(DispatchUntil(1));
-    EXPECT_EQ(maps[0], (ResultMap{{"id", std::to_string(id)}, {"result", "Ada"}, {"value", "0"}, {"status", "1"}}));
+    EXPECT_EQ(maps[0],
+              (ResultMap{{"id", std::to_string(id)}, {"result", "Ada"}, {"value", "0"}, {"status", "1"}}));
 
     // A dialog nobody answers ends with the runner: its thread stops and its request goes quietly.
     Message_Async("C", "never read");

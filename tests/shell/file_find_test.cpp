@@ -13,7 +13,8 @@ class FileFindTest : public FileBuiltinsTest {
     // Every name the search lists, in its order.
     std::vector<std::string> Found(const char* mask, int attributes) {
         std::vector<std::string> names;
-        for (std::string n = Text("file_find_first", {mask, attributes}); !n.empty(); n = Text("file_find_next"))
+        for (std::string n = Text("file_find_first", {mask, attributes}); !n.empty();
+             n = Text("file_find_next"))
             names.push_back(n);
         Call("file_find_close");
         return names;

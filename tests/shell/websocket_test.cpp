@@ -101,8 +101,8 @@ std::vector<uint8_t> ServerFrame(int op, const std::string& payload, bool fin = 
     // The server side's own framing, with its first byte set for the opcode under test.
     std::vector<uint8_t> frame(payload.size() + 10);
     size_t capacity = frame.size();
-    WebSocket_WriteFrame(frame.data(), &capacity, reinterpret_cast<const uint8_t*>(payload.data()), payload.size(),
-                         false);
+    WebSocket_WriteFrame(frame.data(), &capacity, reinterpret_cast<const uint8_t*>(payload.data()),
+                         payload.size(), false);
     frame.resize(capacity);
     frame[0] = static_cast<uint8_t>((fin ? 0x80 : 0) | op);
     return frame;
@@ -143,7 +143,9 @@ class Server {
         shutdown(listener, SHUT_RDWR);
         if (thread.joinable()) thread.join();
     }
-    std::string Url(const std::string& path = "/chat") const { return "ws://127.0.0.1:" + std::to_string(port) + path; }
+    std::string Url(const std::string& path = "/chat") const {
+        return "ws://127.0.0.1:" + std::to_string(port) + path;
+    }
 
     int listener = -1;
     uint16_t port = 0;
@@ -165,7 +167,8 @@ std::string Accept(const std::string& head) {
 }
 
 std::string Upgraded(const std::string& head) {
-    return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " +
+    return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: "
+           "Upgrade\r\nSec-WebSocket-Accept: " +
            Accept(head) + "\r\n\r\n";
 }
 
@@ -228,8 +231,8 @@ TEST(WebSocketUrlTest, PartsAndFailures) {
         EXPECT_EQ(u.port, c.port) << c.url;
         EXPECT_EQ(u.path, c.path) << c.url;
     }
-    for (const char* bad : {"http://example.org", "ws://", "ws://:80/", "ws://h:65536", "ws://h:/x", "ws://h:80x",
-                            "ws://h:99999999999999999999"}) {
+    for (const char* bad : {"http://example.org", "ws://", "ws://:80/", "ws://h:65536", "ws://h:/x",
+                            "ws://h:80x", "ws://h:99999999999999999999"}) {
         try {
             WebSocketUrl_Parse(bad, 0);
             ADD_FAILURE() << bad << " parsed";
@@ -240,7 +243,8 @@ TEST(WebSocketUrlTest, PartsAndFailures) {
 }
 
 TEST(WebSocketFrameTest, HeaderSizesAndCapacity) {
-    for (const auto& [length, header] : std::vector<std::pair<size_t, size_t>>{{125, 2}, {126, 4}, {65535, 4}, {65536, 10}}) {
+    for (const auto& [length, header] :
+         std::vector<std::pair<size_t, size_t>>{{125, 2}, {126, 4}, {65535, 4}, {65536, 10}}) {
         std::vector<uint8_t> payload(length, 7);
         size_t capacity = 0;
         EXPECT_FALSE(WebSocket_WriteFrame(nullptr, &capacity, payload.data(), length, true));
@@ -332,7 +336,8 @@ TEST_F(WebSocketTest, RefusedUpgradesFailTheConnection) {
          "Socket(7): Bad HTTP response code from server (200)\n"},
         {"wrong accept key",
          [](const std::string&) {
-             return std::string("HTTP/1.1 101 Switching\r\nUpgrade: websocket\r\nSec-WebSocket-Accept: bogus\r\n\r\n");
+             return std::string(
+                 "HTTP/1.1 101 Switching\r\nUpgrade: websocket\r\nSec-WebSocket-Accept: bogus\r\n\r\n");
          },
          "Socket(7): WebSocket upgrade failed"},
         {"endless head", [](const std::string&) { return "HTTP/1.1 101 X\r\n" + std::string(40000, 'h'); },
@@ -357,8 +362,11 @@ TEST_F(WebSocketTest, RefusedUpgradesFailTheConnection) {
 }
 
 TEST_F(WebSocketTest, ABodyIsPrintedLineByLine) {
-    Server server([](const std::string&) { return std::string("HTTP/1.1 403 No\r\nContent-Length: 17\r\n\r\nnot here\r\ngo away"); },
-                  nullptr);
+    Server server(
+        [](const std::string&) {
+            return std::string("HTTP/1.1 403 No\r\nContent-Length: 17\r\n\r\nnot here\r\ngo away");
+        },
+        nullptr);
     WinHTTPWebSocketClient client(8, WebSocketUrl_Parse(server.Url().c_str(), 0), nullptr);
     EXPECT_EQ(client.WaitConnected(-1), 2);
     EXPECT_TRUE(lines.Has("Socket(8): not here\nSocket(8): go away\n")) << lines.text;
@@ -366,11 +374,13 @@ TEST_F(WebSocketTest, ABodyIsPrintedLineByLine) {
 
 TEST_F(WebSocketTest, AClientFreedWhileConnectingStopsItsThread) {
     // The server accepts and never answers; the client goes away while it waits.
-    Server server([](const std::string&) { return std::string(); }, [](int fd) {
-        uint8_t b;
-        ReadExactly(fd, &b, 1);
-    });
-    auto client = std::make_unique<WinHTTPWebSocketClient>(9, WebSocketUrl_Parse(server.Url().c_str(), 0), nullptr);
+    Server server([](const std::string&) { return std::string(); },
+                  [](int fd) {
+                      uint8_t b;
+                      ReadExactly(fd, &b, 1);
+                  });
+    auto client =
+        std::make_unique<WinHTTPWebSocketClient>(9, WebSocketUrl_Parse(server.Url().c_str(), 0), nullptr);
     EXPECT_EQ(client->WaitConnected(0), 0);
     client.reset();
     // And a request line cannot be broken by what the URL or subprotocol hold.

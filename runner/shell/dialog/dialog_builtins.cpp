@@ -1,5 +1,6 @@
 #include "runner/shell/dialog/dialog_builtins.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -104,12 +105,14 @@ void FileResult(RValue& result, const char* path, FileAllowList* list) {
 
 void F_GetOpenFilename(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     const std::string filter = Arg_GetString(args, 0), name = Arg_GetString(args, 1);
-    FileResult(result, Dialog_GetOpenFileName(filter.c_str(), name.c_str(), nullptr, nullptr), &BundleReadList);
+    FileResult(result, Dialog_GetOpenFileName(filter.c_str(), name.c_str(), nullptr, nullptr),
+               &BundleReadList);
 }
 
 void F_GetSaveFilename(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     const std::string filter = Arg_GetString(args, 0), name = Arg_GetString(args, 1);
-    FileResult(result, Dialog_GetSaveFileName(filter.c_str(), name.c_str(), nullptr, nullptr), &SaveWriteList);
+    FileResult(result, Dialog_GetSaveFileName(filter.c_str(), name.c_str(), nullptr, nullptr),
+               &SaveWriteList);
 }
 
 void F_GetOpenFilenameExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {

@@ -1,5 +1,6 @@
 #include "runner/shell/dialog/dialog_queue.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -70,7 +71,8 @@ void Finish(int32_t id, int32_t status, const char* bytes, int32_t size, int32_t
         std::memset(record->data, 0, static_cast<size_t>(record->capacity));
         MemoryManager_FreeDefault(record->data);
     }
-    record->data = static_cast<uint8_t*>(MemoryManager_Alloc(static_cast<uint64_t>(size), __FILE__, __LINE__, true));
+    record->data =
+        static_cast<uint8_t*>(MemoryManager_Alloc(static_cast<uint64_t>(size), __FILE__, __LINE__, true));
     std::memcpy(record->data, bytes, static_cast<size_t>(size));
     record->capacity = size;
     record->received = received;
@@ -193,7 +195,8 @@ int32_t BuildLogin(HTTP_REQ_CONTEXT* record, void*, int32_t* asyncLoad) {
     const size_t userLength = std::min(held, static_cast<size_t>(std::max(record->received, 0)));
     std::string user(bytes ? bytes : "", userLength);
     std::string password;
-    if (held > userLength + 1) password.assign(bytes + userLength + 1, strnlen(bytes + userLength + 1, held - userLength - 1));
+    if (held > userLength + 1)
+        password.assign(bytes + userLength + 1, strnlen(bytes + userLength + 1, held - userLength - 1));
     const AsyncMapEntry entries[] = {
         {"id", nullptr, static_cast<double>(record->id)},
         {"username", user.c_str(), 0},

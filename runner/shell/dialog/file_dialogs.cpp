@@ -9,8 +9,8 @@ namespace {
 char g_openName[kDialogPathMax + 1];
 char g_saveName[kDialogPathMax + 1];
 
-const char* Ask(DialogKind kind, char* buffer, const char* filter, const char* defaultName, const char* folder,
-                const char* title) {
+const char* Ask(DialogKind kind, char* buffer, const char* filter, const char* defaultName,
+                const char* folder, const char* title) {
     DialogRequest request;
     request.kind = kind;
     request.filter = filter ? filter : "";

@@ -23,7 +23,8 @@ WebSocketUrl WebSocketUrl_Parse(const char* url, int32_t defaultScheme);
 
 // Writes one final, unmasked frame; when capacity is too small, sets it to the size needed and
 // answers false without writing.
-bool WebSocket_WriteFrame(uint8_t* buffer, size_t* capacity, const uint8_t* payload, size_t length, bool isText);
+bool WebSocket_WriteFrame(uint8_t* buffer, size_t* capacity, const uint8_t* payload, size_t length,
+                          bool isText);
 
 // Limits on what a peer may send: one frame, and one message put together from its fragments.
 constexpr uint64_t kWebSocketMaxFrame = 16u * 1024 * 1024;
@@ -66,7 +67,8 @@ class WinHTTPWebSocketClient : public WebSocketClient {
     void Run(std::string subprotocol);
     bool Upgrade(Connection& c, const std::string& subprotocol);
     void Serve(Connection& c);
-    bool ReadFrames(Connection& c, std::vector<uint8_t>& pending, std::vector<uint8_t>& message, int& messageOp);
+    bool ReadFrames(Connection& c, std::vector<uint8_t>& pending, std::vector<uint8_t>& message,
+                    int& messageOp);
     bool WriteFrame(Connection& c, int opcode, const uint8_t* bytes, size_t length);
     void Fail();
     void Lost();

@@ -54,7 +54,8 @@ bool PlainText(const std::string& s, bool spacesAllowed) {
 
 std::string Base64(const uint8_t* bytes, size_t length) {
     std::string out(4 * ((length + 2) / 3) + 1, '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes, static_cast<int>(length));
+    const int n =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes, static_cast<int>(length));
     out.resize(static_cast<size_t>(std::max(n, 0)));
     return out;
 }
@@ -71,7 +72,8 @@ std::string HeaderValue(const std::string& head, const char* name) {
     while (at != std::string::npos && at + 2 < head.size()) {
         const size_t start = at + 2;
         const size_t end = head.find("\r\n", start);
-        const std::string line = head.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string line =
+            head.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (Lower(line.substr(0, want.size())) == want) {
             std::string value = line.substr(want.size());
             while (!value.empty() && value.front() == ' ') value.erase(0, 1);
@@ -142,7 +144,8 @@ struct WinHTTPWebSocketClient::Connection {
     }
 };
 
-WinHTTPWebSocketClient::WinHTTPWebSocketClient(int32_t id, const WebSocketUrl& target, const char* subprotocol)
+WinHTTPWebSocketClient::WinHTTPWebSocketClient(int32_t id, const WebSocketUrl& target,
+                                               const char* subprotocol)
     : socketId(id), url(target) {
     if (pipe2(wakeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
         Say("Socket(%d): Error opening WebSocket connection (error code %d)\n", socketId, errno);
@@ -230,7 +233,8 @@ void WinHTTPWebSocketClient::Run(std::string subprotocol) {
             }
             int error = 0;
             socklen_t len = sizeof error;
-            ok = (p[0].revents & POLLOUT) && getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
+            ok = (p[0].revents & POLLOUT) && getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &len) == 0 &&
+                 error == 0;
             lastError = error;
         } else if (!ok) {
             lastError = errno;
@@ -278,7 +282,8 @@ bool WinHTTPWebSocketClient::Upgrade(Connection& c, const std::string& subprotoc
     uint8_t nonce[16];
     if (RAND_bytes(nonce, sizeof nonce) != 1) return false;
     const std::string key = Base64(nonce, sizeof nonce);
-    std::string request = "GET " + url.path + " HTTP/1.1\r\nHost: " + url.host + ":" + std::to_string(url.port) +
+    std::string request = "GET " + url.path + " HTTP/1.1\r\nHost: " + url.host + ":" +
+                          std::to_string(url.port) +
                           "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key +
                           "\r\nSec-WebSocket-Version: 13\r\nUser-Agent: Zorvant\r\n";
     if (!subprotocol.empty()) request += "Sec-WebSocket-Protocol: " + subprotocol + "\r\n";
@@ -320,8 +325,10 @@ bool WinHTTPWebSocketClient::Upgrade(Connection& c, const std::string& subprotoc
         Say("Socket(%d): Bad HTTP response code from server (%u)\n", socketId, status);
         // The body says why; it is printed line by line, as much of it as the limit lets through.
         const std::string lengthText = HeaderValue(head, "Content-Length");
-        const size_t wanted = lengthText.empty() ? kMaxResponseBody
-                                                 : std::min<size_t>(kMaxResponseBody, std::strtoull(lengthText.c_str(), nullptr, 10));
+        const size_t wanted =
+            lengthText.empty()
+                ? kMaxResponseBody
+                : std::min<size_t>(kMaxResponseBody, std::strtoull(lengthText.c_str(), nullptr, 10));
         while (rest.size() < wanted) {
             bool woken = false;
             if (!c.WaitReadable(&woken)) break;
@@ -370,7 +377,8 @@ bool WinHTTPWebSocketClient::WriteFrame(Connection& c, int opcode, const uint8_t
         frame.push_back(static_cast<uint8_t>(length));
     } else {
         frame.push_back(0x80 | 127);
-        for (int i = 0; i < 8; ++i) frame.push_back(static_cast<uint8_t>(static_cast<uint64_t>(length) >> (56 - 8 * i)));
+        for (int i = 0; i < 8; ++i)
+            frame.push_back(static_cast<uint8_t>(static_cast<uint64_t>(length) >> (56 - 8 * i)));
     }
     uint8_t mask[4];
     if (RAND_bytes(mask, sizeof mask) != 1) return false;
@@ -380,8 +388,8 @@ bool WinHTTPWebSocketClient::WriteFrame(Connection& c, int opcode, const uint8_t
 }
 
 // Takes every whole frame off the front of pending; false when the connection must end.
-bool WinHTTPWebSocketClient::ReadFrames(Connection& c, std::vector<uint8_t>& pending, std::vector<uint8_t>& message,
-                                        int& messageOp) {
+bool WinHTTPWebSocketClient::ReadFrames(Connection& c, std::vector<uint8_t>& pending,
+                                        std::vector<uint8_t>& message, int& messageOp) {
     size_t at = 0;
     auto protocolError = [&](const char* why) {
         Say("Socket(%d): WebSocket protocol error (%s)\n", socketId, why);
@@ -410,8 +418,10 @@ bool WinHTTPWebSocketClient::ReadFrames(Connection& c, std::vector<uint8_t>& pen
         if (p[1] & 0x80) return protocolError("masked frame from the server");
         if (length > kWebSocketMaxFrame) {
             // Refused before a byte of it is kept.
-            Say("Socket(%d): WebSocket frame of %llu bytes is over the limit of %llu, dropping the connection\n",
-                socketId, static_cast<unsigned long long>(length), static_cast<unsigned long long>(kWebSocketMaxFrame));
+            Say("Socket(%d): WebSocket frame of %llu bytes is over the limit of %llu, dropping the "
+                "connection\n",
+                socketId, static_cast<unsigned long long>(length),
+                static_cast<unsigned long long>(kWebSocketMaxFrame));
             return false;
         }
         if (op >= 8 && (!fin || length > 125)) return protocolError("bad control frame");
@@ -429,7 +439,8 @@ bool WinHTTPWebSocketClient::ReadFrames(Connection& c, std::vector<uint8_t>& pen
                     messageOp = op;
                 }
                 if (message.size() + size > kWebSocketMaxMessage) {
-                    Say("Socket(%d): WebSocket message over the limit of %llu bytes, dropping the connection\n",
+                    Say("Socket(%d): WebSocket message over the limit of %llu bytes, dropping the "
+                        "connection\n",
                         socketId, static_cast<unsigned long long>(kWebSocketMaxMessage));
                     return false;
                 }
@@ -470,6 +481,7 @@ void WinHTTPWebSocketClient::Serve(Connection& c) {
     while (open) {
         bool woken = false;
         const bool readable = c.WaitReadable(&woken);
+        if (!readable && !woken) break;  // the socket failed
         {
             std::lock_guard<std::mutex> guard(connectionLock);
             if (stopping) return;
@@ -487,7 +499,8 @@ void WinHTTPWebSocketClient::Serve(Connection& c) {
                 packet = std::move(sendQueue.front());
                 sendQueue.pop_front();
             }
-            if (!WriteFrame(c, packet.isText ? kOpText : kOpBinary, packet.bytes.data(), packet.bytes.size())) {
+            if (!WriteFrame(c, packet.isText ? kOpText : kOpBinary, packet.bytes.data(),
+                            packet.bytes.size())) {
                 open = false;
                 break;
             }

@@ -55,16 +55,13 @@ WebSocketUrl WebSocketUrl_Parse(const char* urlText, int32_t defaultScheme) {
     } else {
         out.port = out.scheme == 1 ? 443 : 80;
     }
-    if (at == url.size()) {
-        out.path = "/";
-    } else {
-        if (url[at] != '/') Invalid(url.c_str());
-        out.path = url.substr(at);
-    }
+    if (at < url.size() && url[at] != '/') Invalid(url.c_str());
+    out.path = at == url.size() ? std::string(1, '/') : url.substr(at);
     return out;
 }
 
-bool WebSocket_WriteFrame(uint8_t* buffer, size_t* capacity, const uint8_t* payload, size_t length, bool isText) {
+bool WebSocket_WriteFrame(uint8_t* buffer, size_t* capacity, const uint8_t* payload, size_t length,
+                          bool isText) {
     const size_t header = length < 126 ? 2 : (length < 65536 ? 4 : 10);
     const size_t needed = header + length;
     if (!buffer || *capacity < needed) {
@@ -80,7 +77,8 @@ bool WebSocket_WriteFrame(uint8_t* buffer, size_t* capacity, const uint8_t* payl
         buffer[3] = static_cast<uint8_t>(length);
     } else {
         buffer[1] = 127;
-        for (int i = 0; i < 8; ++i) buffer[2 + i] = static_cast<uint8_t>(static_cast<uint64_t>(length) >> (56 - 8 * i));
+        for (int i = 0; i < 8; ++i)
+            buffer[2 + i] = static_cast<uint8_t>(static_cast<uint64_t>(length) >> (56 - 8 * i));
     }
     if (length) std::memcpy(buffer + header, payload, length);
     *capacity = needed;

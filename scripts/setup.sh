@@ -12,7 +12,7 @@ PACKAGES=(
   zlib1g-dev libsdl2-dev libogg-dev libvorbisidec-dev libvorbis-dev
   libpng-dev libbz2-dev libgl-dev libegl1 libgl1-mesa-dri libegl-mesa0
   libjson-c-dev
-  libfreetype-dev libjpeg-dev libgif-dev libcairo2-dev libbox2d-dev libzip-dev libcurl4-openssl-dev
+  libfreetype-dev libjpeg-dev libgif-dev libcairo2-dev libbox2d-dev libzip-dev libcurl4-openssl-dev libssl-dev
   fonts-dejavu-core
   glslang-tools
   # tools the tests use to make sound files

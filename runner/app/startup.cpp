@@ -45,6 +45,7 @@
 #include "runner/objects/timeline/timeline.h"
 #include "runner/objects/timesource/timesource.h"
 #include "runner/sprites/sprite.h"
+#include "runner/shell/dialog/dialog_queue.h"
 #include "runner/shell/builtins/file_builtins.h"
 #include "runner/shell/http/http_request.h"
 #include "runner/shell/datafile/game_data.h"
@@ -439,6 +440,7 @@ void Runner_Shutdown() {
     Guarded([] {
         // Request threads write into their records: they end before anything those records name.
         HTTP_Shutdown();
+        Dialog_Shutdown();
         HighScore_Save();
         Gesture_FreeAll();
         AnimCurve_FreeAll();

@@ -95,6 +95,7 @@
 #include "runner/shell/http/http_request.h"
 #include "runner/library/zip/zip_builtins.h"
 #include "runner/shell/datafile/code_refs.h"
+#include "runner/shell/dialog/dialog_builtins.h"
 #include "runner/shell/datafile/compiled_table.h"
 #include "runner/shell/datafile/game_data.h"
 #include "runner/shell/error/error_form.h"
@@ -302,6 +303,11 @@ void RegisterFileGroup() {
 }
 
 // Platform services and general built-ins.
+void RegisterInteractionGroup() {
+    HighScore_RegisterBuiltins();
+    Dialog_RegisterBuiltins();
+}
+
 void RegisterKavokoGroup() {
     System_RegisterBuiltins();
     Hash_RegisterBuiltins();
@@ -1025,7 +1031,7 @@ void Startup_InstallAll() {
     // The high-score table starts at its defaults; the stored one is read once the save area is
     // known (after the header), before any script runs. Its built-ins are the interaction group's.
     Function_SetGroupRegistrar(FunctionGroup::HighScore, HighScore_Init);
-    Function_SetGroupRegistrar(FunctionGroup::Interaction, HighScore_RegisterBuiltins);
+    Function_SetGroupRegistrar(FunctionGroup::Interaction, RegisterInteractionGroup);
     g_HighScoreDrawHooks.drawText = [](float x, float y, const char* text) { Text_Draw(x, y, text, -1, -1); };
     g_HighScoreDrawHooks.textWidth = [](const char* text) -> float {
         return static_cast<float>(Text_GetWidth(text, -1, -1));

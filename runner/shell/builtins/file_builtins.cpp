@@ -497,8 +497,7 @@ void F_FileFindFirst(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
     const std::string mask = Arg_GetString(args, 0);
     const int32_t attributes = Arg_GetInt32(args, 1);
     g_find.Clear();
-    g_find.AddMatches(SavePath(mask.c_str()).c_str(), attributes);
-    g_find.AddMatches(BundlePath(mask.c_str()).c_str(), attributes);
+    g_find.AddMatches(SavePath(mask.c_str()).c_str(), BundlePath(mask.c_str()).c_str(), attributes);
     g_find.active = !g_find.names.empty();
     NextFound(result);
 }

@@ -26,7 +26,8 @@ int32_t File_GetAttributes(const char* path) {
     int32_t attributes = 0;
     if (S_ISDIR(st.st_mode)) attributes |= kFileAttrDirectory;
     if (S_ISREG(st.st_mode)) attributes |= kFileAttrArchive;
-    if (access(path, W_OK) != 0) attributes |= kFileAttrReadOnly;
+    if (access(path, W_OK) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        attributes |= kFileAttrReadOnly;
     const char* slash = std::strrchr(path, '/');
     const char* base = slash ? slash + 1 : path;
     if (base[0] == '.' && std::strcmp(base, ".") != 0 && std::strcmp(base, "..") != 0)
@@ -60,4 +61,9 @@ void FileFindList::AddMatches(const char* resolvedMask, int32_t attributes) {
         if (listed) Add(entry->d_name);
     }
     closedir(dir);
+}
+
+void FileFindList::AddMatches(const char* savePattern, const char* programPattern, int32_t attributes) {
+    AddMatches(savePattern, attributes);
+    AddMatches(programPattern, attributes);
 }

@@ -1,0 +1,177 @@
+// Dialogs and file searches in a running game: a probe's Step calls the dialog built-ins by name as
+// compiled code does, answered by the scripted answerer; the asynchronous answers come back through
+// the Dialog event, whose handler reads async_load.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dialog/dialog.h"
+#include "runner/core/variable/builtin_catalogue.h"
+#include "tests/e2e/ds_probe.h"
+#include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
+
+namespace {
+
+constexpr int kEventOther = 7;
+
+struct Probe {
+    std::function<void(CInstance*)> step;
+    std::vector<std::map<std::string, std::string>> dialogs;  // Dialog event maps, values as text
+};
+Probe g_probe;
+
+void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (!g_probe.step) return;
+    auto step = std::move(g_probe.step);
+    g_probe.step = nullptr;
+    step(self);
+}
+
+std::string AsText(const Val& v) {
+    return v.Kind() == VALUE_STRING ? v.Text() : std::to_string(static_cast<long long>(v.Real()));
+}
+
+void ProbeDialog(CInstance* self, CInstance*, CCode*, RValue*) {
+    Val map;
+    ASSERT_TRUE(BuiltinVar_Read(self, BuiltinVar_FindIndex("async_load"), ARRAY_INDEX_NONE, &map.v));
+    std::map<std::string, std::string> result;
+    for (const char* key : {"id", "status", "result", "value", "username", "password"})
+        if (Call(self, "ds_map_exists", {map, Val(key)}).Real() != 0)
+            result[key] = AsText(Call(self, "ds_map_find_value", {map, Val(key)}));
+    g_probe.dialogs.push_back(result);
+}
+
+template <typename F>
+CompiledFunction AsCompiled(F* function) {
+    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
+}
+
+const CompiledFunctionDef kDefs[] = {
+    {"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)},
+    {"zvl_Object_obj_probe_Other_63", AsCompiled(&ProbeDialog)},
+};
+const CompiledFunctionTable kTable{kDefs, 2};
+
+DialogAnswer Ok(const std::string& text, const std::string& password = "") {
+    DialogAnswer a;
+    a.confirmed = true;
+    a.text = text;
+    a.password = password;
+    return a;
+}
+
+class Dialogs : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        g_probe = Probe{};
+        ProbeGameSetup setup;
+        setup.displayName = "e2e dialogs";
+        setup.probeEvents.resize(8);
+        setup.probeEvents[3] = {{0, 0}};
+        setup.probeEvents[kEventOther] = {{63, 1}};
+        harness_ = std::make_unique<E2EHarness>(ProbeGameOptions(kTable, setup));
+        ASSERT_TRUE(harness_->Start());
+        Dialog_SetDriver(Dialog_ScriptedDriver(&script_));
+    }
+    void TearDown() override { harness_.reset(); }
+    void InStep(std::function<void(CInstance*)> f) {
+        bool ran = false;
+        g_probe.step = [&](CInstance* self) {
+            f(self);
+            ran = true;
+        };
+        harness_->RunFrames(1);
+        EXPECT_TRUE(ran);
+    }
+    std::unique_ptr<E2EHarness> harness_;
+    DialogScript script_;
+};
+
+TEST_F(Dialogs, AsynchronousDialogsAnswerThroughTheDialogEventOneAtATime) {
+    script_.replies = {Ok(""), Ok("12 apples"), Ok("ada", "s3cret"), DialogAnswer{}, DialogAnswer{}};
+    std::vector<double> ids;
+    InStep([&](CInstance* self) {
+        ids.push_back(Call(self, "show_message_async", {Val("Welcome")}).Real());
+        ids.push_back(Call(self, "get_integer_async", {Val("How many?"), Val(7)}).Real());
+        ids.push_back(Call(self, "get_login_async", {Val("me"), Val("old")}).Real());
+        ids.push_back(Call(self, "show_question_async", {Val("Quit?")}).Real());
+        ids.push_back(Call(self, "get_string_async", {Val("Name?"), Val("x")}).Real());
+        // The first is on screen at once; the others wait for its event.
+        EXPECT_EQ(script_.asked.size(), 1u);
+    });
+    ASSERT_TRUE(harness_->RunUntil([] { return g_probe.dialogs.size() == 5; }, 20));
+    using M = std::map<std::string, std::string>;
+    auto id = [&](int i) { return std::to_string(static_cast<long long>(ids[i])); };
+    EXPECT_EQ(g_probe.dialogs[0], (M{{"id", id(0)}, {"status", "1"}}));
+    EXPECT_EQ(g_probe.dialogs[1],
+              (M{{"id", id(1)}, {"status", "1"}, {"result", "12 apples"}, {"value", "12"}}));
+    EXPECT_EQ(g_probe.dialogs[2],
+              (M{{"id", id(2)}, {"status", "4"}, {"username", "ada"}, {"password", "s3cret"}}));
+    EXPECT_EQ(g_probe.dialogs[3], (M{{"id", id(3)}, {"status", "0"}, {"result", ""}, {"value", "0"}}));
+    EXPECT_EQ(g_probe.dialogs[4], (M{{"id", id(4)}, {"status", "0"}, {"result", ""}, {"value", "0"}}));
+    ASSERT_EQ(script_.asked.size(), 5u);
+    EXPECT_EQ(script_.asked[0].caption, "e2e dialogs");  // the game's display name
+    EXPECT_EQ(script_.asked[0].text, "Welcome");
+    EXPECT_EQ(script_.asked[1].defaultText, "7");
+    EXPECT_EQ(script_.asked[2].defaultPassword, "old");
+    EXPECT_TRUE(harness_->ConsoleHas("Finished dialog - IDCANCEL"));
+    // The password reaches the game and nothing else.
+    for (const std::string& line : harness_->ConsoleLines())
+        EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+}
+
+TEST_F(Dialogs, ModalDialogsAndFileDialogs) {
+    const std::string outside = harness_->GameFolder() + "/../picked.txt";
+    {
+        std::ofstream f(outside);
+        f << "from outside\n";
+    }
+    script_.replies = {Ok("typed"), DialogAnswer{}, Ok(""),
+                       Ok(outside), DialogAnswer{}, Ok(harness_->GameFolder() + "/../saved")};
+    InStep([&](CInstance* self) {
+        EXPECT_EQ(Call(self, "get_string", {Val("Name?"), Val("d")}).Text(), "typed");
+        EXPECT_EQ(Call(self, "get_integer", {Val("Number?"), Val(3)}).Kind(),
+                  static_cast<uint32_t>(VALUE_UNDEFINED));
+        EXPECT_EQ(Call(self, "show_question", {Val("Sure?")}).Real(), 1);
+        // A picked file outside the save area can then be read by the file built-ins.
+        const std::string picked = Call(self, "get_open_filename", {Val("Text|*.txt"), Val("")}).Text();
+        EXPECT_EQ(picked, outside);
+        Val file = Call(self, "file_text_open_read", {Val(picked.c_str())});
+        EXPECT_GE(file.Real(), 0);
+        EXPECT_EQ(Call(self, "file_text_read_string", {file}).Text(), "from outside");
+        Call(self, "file_text_close", {file});
+        EXPECT_EQ(Call(self, "get_save_filename", {Val("Text|*.txt"), Val("a")}).Text(), "");
+        EXPECT_EQ(Call(self, "get_save_filename_ext", {Val("Text|*.txt"), Val("b"), Val("/tmp"), Val("Save")})
+                      .Text(),
+                  harness_->GameFolder() + "/../saved.txt");
+    });
+    ASSERT_EQ(script_.asked.size(), 6u);
+    EXPECT_EQ(script_.asked[5].folder, "/tmp");
+    EXPECT_EQ(script_.asked[5].caption, "Save");
+    std::remove(outside.c_str());
+}
+
+TEST_F(Dialogs, FileSearchesListTheSaveArea) {
+    ASSERT_TRUE(harness_->WriteSavedFile("slot1.sav", "1"));
+    ASSERT_TRUE(harness_->WriteSavedFile("slot2.sav", "2"));
+    ASSERT_TRUE(harness_->WriteSavedFile("notes.txt", "n"));
+    std::vector<std::string> found;
+    InStep([&](CInstance* self) {
+        for (std::string n = Call(self, "file_find_first", {Val("*.sav"), Val(0)}).Text(); !n.empty();
+             n = Call(self, "file_find_next").Text())
+            found.push_back(n);
+        Call(self, "file_find_close");
+        EXPECT_EQ(Call(self, "file_find_next").Text(), "");
+    });
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"slot1.sav", "slot2.sav"}));
+}
+
+}  // namespace

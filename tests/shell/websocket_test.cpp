@@ -1,0 +1,391 @@
+// The WebSocket client against a small server of the test's own on 127.0.0.1: the upgrade, messages
+// both ways, fragments, ping and pong, the close, a frame length of 4 GB, and refused upgrades.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdarg>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runner/core/error/console.h"
+#include "runner/shell/websocket/websocket.h"
+
+namespace {
+
+class Lines : public tagIConsole {
+  public:
+    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3))) {
+        char line[2048];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(line, sizeof line, format, args);
+        va_end(args);
+        std::lock_guard<std::mutex> guard(lock);
+        text += line;
+    }
+    bool Has(const std::string& s) {
+        std::lock_guard<std::mutex> guard(lock);
+        return text.find(s) != std::string::npos;
+    }
+    std::mutex lock;
+    std::string text;
+};
+
+// Reads exactly n bytes; false when the peer went away.
+bool ReadExactly(int fd, uint8_t* out, size_t n) {
+    while (n > 0) {
+        const ssize_t got = recv(fd, out, n, 0);
+        if (got <= 0) return false;
+        out += got;
+        n -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+void SendAll(int fd, const std::vector<uint8_t>& bytes) {
+    size_t at = 0;
+    while (at < bytes.size()) {
+        const ssize_t n = send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+        if (n <= 0) return;
+        at += static_cast<size_t>(n);
+    }
+}
+
+std::vector<uint8_t> Bytes(const std::string& s) {
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+struct Frame {
+    int op = -1;
+    bool masked = false;
+    std::string payload;
+};
+
+// One frame from the client, unmasked.
+Frame ReadFrame(int fd) {
+    Frame f;
+    uint8_t h[2];
+    if (!ReadExactly(fd, h, 2)) return f;
+    f.op = h[0] & 0x0F;
+    f.masked = (h[1] & 0x80) != 0;
+    uint64_t length = h[1] & 0x7F;
+    uint8_t ext[8];
+    if (length == 126) {
+        ReadExactly(fd, ext, 2);
+        length = (ext[0] << 8) | ext[1];
+    } else if (length == 127) {
+        ReadExactly(fd, ext, 8);
+        length = 0;
+        for (uint8_t b : ext) length = (length << 8) | b;
+    }
+    uint8_t mask[4] = {0, 0, 0, 0};
+    if (f.masked) ReadExactly(fd, mask, 4);
+    f.payload.resize(length);
+    ReadExactly(fd, reinterpret_cast<uint8_t*>(f.payload.data()), length);
+    for (size_t i = 0; i < length; ++i) f.payload[i] = static_cast<char>(f.payload[i] ^ mask[i & 3]);
+    return f;
+}
+
+std::vector<uint8_t> ServerFrame(int op, const std::string& payload, bool fin = true) {
+    // The server side's own framing, with its first byte set for the opcode under test.
+    std::vector<uint8_t> frame(payload.size() + 10);
+    size_t capacity = frame.size();
+    WebSocket_WriteFrame(frame.data(), &capacity, reinterpret_cast<const uint8_t*>(payload.data()),
+                         payload.size(), false);
+    frame.resize(capacity);
+    frame[0] = static_cast<uint8_t>((fin ? 0x80 : 0) | op);
+    return frame;
+}
+
+// A one-connection server: answers the upgrade through `answer` (given the request head), then runs
+// `script` on the connection.
+class Server {
+  public:
+    using Answer = std::function<std::string(const std::string& head)>;
+    Server(Answer answer, std::function<void(int fd)> script) {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        listen(listener, 1);
+        thread = std::thread([this, answer, script] {
+            const int fd = accept(listener, nullptr, nullptr);
+            if (fd < 0) return;
+            std::string head;
+            char c;
+            while (head.find("\r\n\r\n") == std::string::npos && recv(fd, &c, 1, 0) == 1) head.push_back(c);
+            request = head;
+            SendAll(fd, Bytes(answer(head)));
+            if (script) script(fd);
+            close(fd);
+        });
+    }
+    ~Server() {
+        Join();
+        close(listener);
+    }
+    void Join() {
+        shutdown(listener, SHUT_RDWR);
+        if (thread.joinable()) thread.join();
+    }
+    std::string Url(const std::string& path = "/chat") const {
+        return "ws://127.0.0.1:" + std::to_string(port) + path;
+    }
+
+    int listener = -1;
+    uint16_t port = 0;
+    std::string request;
+    std::thread thread;
+};
+
+std::string Accept(const std::string& head) {
+    const std::string name = "Sec-WebSocket-Key: ";
+    const size_t at = head.find(name);
+    if (at == std::string::npos) return "";
+    const std::string key = head.substr(at + name.size(), head.find("\r\n", at) - at - name.size());
+    const std::string proof = key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+    unsigned char digest[SHA_DIGEST_LENGTH];
+    SHA1(reinterpret_cast<const unsigned char*>(proof.data()), proof.size(), digest);
+    unsigned char out[64];
+    const int n = EVP_EncodeBlock(out, digest, sizeof digest);
+    return std::string(reinterpret_cast<char*>(out), static_cast<size_t>(n));
+}
+
+std::string Upgraded(const std::string& head) {
+    return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: "
+           "Upgrade\r\nSec-WebSocket-Accept: " +
+           Accept(head) + "\r\n\r\n";
+}
+
+// Spins until cond holds or a few seconds passed (threads answer in their own time; nothing sleeps).
+template <typename Cond>
+bool Eventually(Cond cond) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+struct Message {
+    std::string bytes;
+    bool isText;
+    bool operator==(const Message& o) const { return bytes == o.bytes && isText == o.isText; }
+};
+
+class WebSocketTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        saved = MainConsole;
+        MainConsole = &lines;
+    }
+    void TearDown() override { MainConsole = saved; }
+    bool Next(WebSocketClient& client, Message* m) {
+        const uint8_t* bytes = nullptr;
+        size_t length = 0;
+        bool text = false;
+        if (!Eventually([&] { return client.Receive(&bytes, &length, &text); })) return false;
+        *m = Message{std::string(reinterpret_cast<const char*>(bytes), length), text};
+        return true;
+    }
+    Lines lines;
+    tagIConsole* saved = nullptr;
+};
+
+TEST(WebSocketUrlTest, PartsAndFailures) {
+    struct Case {
+        const char* url;
+        int32_t defaultScheme;
+        int32_t scheme;
+        const char* host;
+        uint16_t port;
+        const char* path;
+    };
+    const Case good[] = {
+        {"ws://example.org:8080", 0, 0, "example.org", 8080, "/"},
+        {"wss://example.org", 0, 1, "example.org", 443, "/"},
+        {"example.org", 0, 0, "example.org", 80, "/"},
+        {"example.org/a/b?c", 1, 1, "example.org", 443, "/a/b?c"},
+        {"ws:///host:1/x", 1, 0, "host", 1, "/x"},
+    };
+    for (const Case& c : good) {
+        const WebSocketUrl u = WebSocketUrl_Parse(c.url, c.defaultScheme);
+        EXPECT_EQ(u.scheme, c.scheme) << c.url;
+        EXPECT_EQ(u.host, c.host) << c.url;
+        EXPECT_EQ(u.port, c.port) << c.url;
+        EXPECT_EQ(u.path, c.path) << c.url;
+    }
+    for (const char* bad : {"http://example.org", "ws://", "ws://:80/", "ws://h:65536", "ws://h:/x",
+                            "ws://h:80x", "ws://h:99999999999999999999"}) {
+        try {
+            WebSocketUrl_Parse(bad, 0);
+            ADD_FAILURE() << bad << " parsed";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("Invalid WebSocket URL '") + bad + "'");
+        }
+    }
+}
+
+TEST(WebSocketFrameTest, HeaderSizesAndCapacity) {
+    for (const auto& [length, header] :
+         std::vector<std::pair<size_t, size_t>>{{125, 2}, {126, 4}, {65535, 4}, {65536, 10}}) {
+        std::vector<uint8_t> payload(length, 7);
+        size_t capacity = 0;
+        EXPECT_FALSE(WebSocket_WriteFrame(nullptr, &capacity, payload.data(), length, true));
+        EXPECT_EQ(capacity, header + length);
+        std::vector<uint8_t> buffer(capacity);
+        ASSERT_TRUE(WebSocket_WriteFrame(buffer.data(), &capacity, payload.data(), length, false));
+        EXPECT_EQ(buffer[0], 0x82);
+        EXPECT_EQ(buffer[header], 7);
+    }
+}
+
+TEST_F(WebSocketTest, MessagesBothWaysPingCloseAndFragments) {
+    Frame pong, text, binary, closeReply;
+    Server server(Upgraded, [&](int fd) {
+        SendAll(fd, ServerFrame(1, "hello"));
+        SendAll(fd, ServerFrame(2, std::string("\0\1\2", 3)));
+        SendAll(fd, ServerFrame(1, "frag", false));
+        SendAll(fd, ServerFrame(0, "men", false));
+        SendAll(fd, ServerFrame(0, "ted"));
+        SendAll(fd, ServerFrame(9, "ping?"));
+        // The pong and the two messages may come in either order.
+        for (int i = 0; i < 3; ++i) {
+            Frame f = ReadFrame(fd);
+            (f.op == 10 ? pong : f.op == 1 ? text : binary) = f;
+        }
+        SendAll(fd, ServerFrame(8, "\x03\xE8"));
+        closeReply = ReadFrame(fd);
+    });
+    WinHTTPWebSocketClient client(5, WebSocketUrl_Parse(server.Url().c_str(), 0), "chat");
+    ASSERT_EQ(client.WaitConnected(-1), 1);
+    EXPECT_EQ(client.PollConnect(), 1);
+    Message m;
+    ASSERT_TRUE(Next(client, &m));
+    EXPECT_EQ(m, (Message{"hello", true}));
+    ASSERT_TRUE(Next(client, &m));
+    EXPECT_EQ(m, (Message{std::string("\0\1\2", 3), false}));
+    ASSERT_TRUE(Next(client, &m));
+    EXPECT_EQ(m, (Message{"fragmented", true}));  // handed out once, whole
+    EXPECT_TRUE(client.Send(reinterpret_cast<const uint8_t*>("hi there"), 8, true));
+    const std::string big(70000, 'b');
+    EXPECT_TRUE(client.Send(reinterpret_cast<const uint8_t*>(big.data()), big.size(), false));
+    ASSERT_TRUE(Eventually([&] { return client.IsClosed(); }));
+    server.Join();
+
+    EXPECT_NE(server.request.find("GET /chat HTTP/1.1\r\n"), std::string::npos);
+    EXPECT_NE(server.request.find("Sec-WebSocket-Protocol: chat\r\n"), std::string::npos);
+    EXPECT_EQ(pong.op, 10);
+    EXPECT_EQ(pong.payload, "ping?");
+    EXPECT_TRUE(pong.masked);
+    EXPECT_EQ(text.op, 1);
+    EXPECT_EQ(text.payload, "hi there");
+    EXPECT_EQ(binary.op, 2);
+    EXPECT_EQ(binary.payload, big);
+    EXPECT_EQ(closeReply.op, 8);
+    EXPECT_EQ(closeReply.payload, "\x03\xE8");
+    EXPECT_TRUE(lines.Has("Socket(5): WebSocket connection established\n"));
+    EXPECT_TRUE(lines.Has("Socket(5) - Lost connection to 127.0.0.1\n"));
+    EXPECT_FALSE(client.Send(reinterpret_cast<const uint8_t*>("late"), 4, true));
+    EXPECT_TRUE(lines.Has("Attempted to send packet on closed WebSocket\n"));
+}
+
+TEST_F(WebSocketTest, AFourGigabyteFrameLengthDropsTheConnection) {
+    Server server(Upgraded, [](int fd) {
+        SendAll(fd, ServerFrame(1, "before"));
+        SendAll(fd, std::vector<uint8_t>{0x82, 127, 0, 0, 0, 1, 0, 0, 0, 0, 'x', 'y'});
+        uint8_t c;
+        ReadExactly(fd, &c, 1);  // until the client hangs up
+    });
+    WinHTTPWebSocketClient client(6, WebSocketUrl_Parse(server.Url().c_str(), 0), nullptr);
+    ASSERT_EQ(client.WaitConnected(-1), 1);
+    ASSERT_TRUE(Eventually([&] { return client.IsClosed(); }));
+    EXPECT_TRUE(lines.Has("Socket(6): WebSocket frame of 4294967296 bytes is over the limit"));
+    Message m;
+    ASSERT_TRUE(Next(client, &m));  // what came before is not lost
+    EXPECT_EQ(m, (Message{"before", true}));
+}
+
+TEST_F(WebSocketTest, RefusedUpgradesFailTheConnection) {
+    struct Case {
+        const char* name;
+        Server::Answer answer;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"200 with a body",
+         [](const std::string&) {
+             return std::string("HTTP/1.1 200 OK\r\nContent-Length: 17\r\n\r\nnot here\r\ngo away");
+         },
+         "Socket(7): Bad HTTP response code from server (200)\n"},
+        {"wrong accept key",
+         [](const std::string&) {
+             return std::string(
+                 "HTTP/1.1 101 Switching\r\nUpgrade: websocket\r\nSec-WebSocket-Accept: bogus\r\n\r\n");
+         },
+         "Socket(7): WebSocket upgrade failed"},
+        {"endless head", [](const std::string&) { return "HTTP/1.1 101 X\r\n" + std::string(40000, 'h'); },
+         "Socket(7): Bad response (header too long)\n"},
+        {"no status line", [](const std::string&) { return std::string("garbage\r\n\r\n"); },
+         "Socket(7): Error getting response status code\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.text.clear();
+        Server server(c.answer, [](int fd) {
+            uint8_t b;
+            ReadExactly(fd, &b, 1);
+        });
+        WinHTTPWebSocketClient client(7, WebSocketUrl_Parse(server.Url().c_str(), 0), nullptr);
+        EXPECT_EQ(client.WaitConnected(-1), 2);
+        EXPECT_EQ(client.PollConnect(), 2);
+        EXPECT_TRUE(lines.Has(c.line)) << lines.text;
+        EXPECT_FALSE(client.Send(reinterpret_cast<const uint8_t*>("x"), 1, true));
+    }
+    EXPECT_TRUE(lines.Has("Socket(7): Error getting response status code\n"));
+}
+
+TEST_F(WebSocketTest, ABodyIsPrintedLineByLine) {
+    Server server(
+        [](const std::string&) {
+            return std::string("HTTP/1.1 403 No\r\nContent-Length: 17\r\n\r\nnot here\r\ngo away");
+        },
+        nullptr);
+    WinHTTPWebSocketClient client(8, WebSocketUrl_Parse(server.Url().c_str(), 0), nullptr);
+    EXPECT_EQ(client.WaitConnected(-1), 2);
+    EXPECT_TRUE(lines.Has("Socket(8): not here\nSocket(8): go away\n")) << lines.text;
+}
+
+TEST_F(WebSocketTest, AClientFreedWhileConnectingStopsItsThread) {
+    // The server accepts and never answers; the client goes away while it waits.
+    Server server([](const std::string&) { return std::string(); },
+                  [](int fd) {
+                      uint8_t b;
+                      ReadExactly(fd, &b, 1);
+                  });
+    auto client =
+        std::make_unique<WinHTTPWebSocketClient>(9, WebSocketUrl_Parse(server.Url().c_str(), 0), nullptr);
+    EXPECT_EQ(client->WaitConnected(0), 0);
+    client.reset();
+    // And a request line cannot be broken by what the URL or subprotocol hold.
+    WinHTTPWebSocketClient bad(10, WebSocketUrl_Parse("ws://127.0.0.1:1/a\r\nX: y", 0), nullptr);
+    EXPECT_EQ(bad.WaitConnected(-1), 2);
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runner/objects/instance/instance.h"
+#include "runner/world/physics/physics_world.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/chunks.h"
@@ -158,6 +159,10 @@ TEST(PhysicsParticlesE2E, ParticlesFallOntoTheFloorAndAreReadBackAndDrawn) {
     g_seen = Seen{};
     E2EHarness h(ParticleGame());
     ASSERT_TRUE(h.Start());
+    // Start-up installed every service the particles lean on.
+    const PhysicsHooks& hooks = g_PhysicsHooks;
+    EXPECT_TRUE(hooks.spriteFrame && hooks.drawTriangles && hooks.quadColours && hooks.cornerIdMode &&
+                hooks.findBuffer && hooks.bufferTell && hooks.bufferSeek && hooks.listNumbers);
     ASSERT_EQ(h.RunFrames(1), 1);
     EXPECT_EQ(g_seen.group, 0);
     EXPECT_GT(g_seen.groupCount, 10);

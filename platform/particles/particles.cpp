@@ -22,6 +22,17 @@ uint64_t CellKey(int32_t x, int32_t y) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(y);
 }
 
+// A grid coordinate that is always a valid integer: far-away or broken positions share edge cells
+// instead of overflowing the conversion.
+int32_t CellCoord(float v, float size) {
+    const double c = std::floor(static_cast<double>(v) / size);
+    return std::isfinite(c) ? static_cast<int32_t>(std::clamp(c, -1e9, 1e9)) : 0;
+}
+
+bool Finite(b2Vec2 p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
 float Cross(b2Vec2 a, b2Vec2 b) {
     return a.x * b.y - a.y * b.x;
 }
@@ -168,10 +179,13 @@ PtGroup* PtSystem::CreateParticleGroup(const PtGroupDef& def) {
         for (int32_t child = 0; child < def.shape->GetChildCount(); ++child) {
             b2AABB box;
             def.shape->ComputeAABB(&box, xf, child);
-            const double x0 = std::floor(box.lowerBound.x / stride), x1 = std::floor(box.upperBound.x / stride);
-            const double y0 = std::floor(box.lowerBound.y / stride), y1 = std::floor(box.upperBound.y / stride);
+            const double x0 = std::floor(box.lowerBound.x / stride),
+                         x1 = std::floor(box.upperBound.x / stride);
+            const double y0 = std::floor(box.lowerBound.y / stride),
+                         y1 = std::floor(box.upperBound.y / stride);
             // The grid is bounded before it is walked: a huge shape is refused, not filled for ever.
-            if (!std::isfinite(x0) || !std::isfinite(y1) || (x1 - x0 + 1) * (y1 - y0 + 1) > 4.0 * kPtParticleCap)
+            if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1) ||
+                (x1 - x0 + 1) * (y1 - y0 + 1) > 4.0 * kPtParticleCap)
                 return nullptr;
             for (double gy = y0; gy <= y1; ++gy)
                 for (double gx = x0; gx <= x1; ++gx) {
@@ -281,9 +295,7 @@ void PtSystem::NeighbourForces(float dt) {
     const float d = 2 * radius_;
     std::unordered_map<uint64_t, std::vector<int32_t>> cells;
     cells.reserve(static_cast<size_t>(n));
-    auto cellOf = [&](b2Vec2 p) {
-        return std::make_pair(static_cast<int32_t>(std::floor(p.x / d)), static_cast<int32_t>(std::floor(p.y / d)));
-    };
+    auto cellOf = [&](b2Vec2 p) { return std::make_pair(CellCoord(p.x, d), CellCoord(p.y, d)); };
     for (int32_t i = 0; i < n; ++i) {
         const auto c = cellOf(position_[i]);
         cells[CellKey(c.first, c.second)].push_back(i);
@@ -299,7 +311,8 @@ void PtSystem::NeighbourForces(float dt) {
                     if (j <= i) continue;
                     b2Vec2 delta = position_[j] - position_[i];
                     const float dist = delta.Length();
-                    if (dist >= d) continue;
+                    // Also skips broken positions, so they cannot spread to their neighbours.
+                    if (!(dist < d)) continue;
                     const b2Vec2 normal = dist > b2_epsilon ? (1.0f / dist) * delta : b2Vec2(0, 1);
                     const float overlap = 1 - dist / d;
                     // Pressure: pairs closer than a diameter push apart along their line.
@@ -323,7 +336,8 @@ void PtSystem::RigidGroups(float dt) {
         if (!(g->groupFlags & kPtRigidGroup) || g->count_ == 0) continue;
         const b2Vec2 c = g->GetCenter(), v = g->GetLinearVelocity();
         const float w = g->GetAngularVelocity();
-        for (int32_t i = g->first_; i < g->first_ + g->count_; ++i) velocity_[i] = v + b2Cross(w, position_[i] - c);
+        for (int32_t i = g->first_; i < g->first_ + g->count_; ++i)
+            velocity_[i] = v + b2Cross(w, position_[i] - c);
         g->transform_.p += dt * v;
         g->transform_.q = b2Rot(g->transform_.q.GetAngle() + dt * w);
     }
@@ -342,7 +356,7 @@ void PtSystem::CollideWithFixtures() {
     circle.m_radius = radius_;
     const b2Transform particleXf(b2Vec2(0, 0), b2Rot(0));
     for (int32_t i = 0; i < GetParticleCount(); ++i) {
-        if (flags_[i] & kPtWall) continue;
+        if ((flags_[i] & kPtWall) || !Finite(position_[i])) continue;
         b2AABB box;
         box.lowerBound = position_[i] - b2Vec2(radius_, radius_);
         box.upperBound = position_[i] + b2Vec2(radius_, radius_);
@@ -361,7 +375,8 @@ void PtSystem::CollideWithFixtures() {
                         b2CollideCircles(&m, static_cast<const b2CircleShape*>(shape), xf, &circle, pxf);
                         break;
                     case b2Shape::e_polygon:
-                        b2CollidePolygonAndCircle(&m, static_cast<const b2PolygonShape*>(shape), xf, &circle, pxf);
+                        b2CollidePolygonAndCircle(&m, static_cast<const b2PolygonShape*>(shape), xf, &circle,
+                                                  pxf);
                         break;
                     case b2Shape::e_edge:
                         b2CollideEdgeAndCircle(&m, static_cast<const b2EdgeShape*>(shape), xf, &circle, pxf);

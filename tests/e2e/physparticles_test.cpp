@@ -52,7 +52,8 @@ void ControllerCreate(CInstance* self, CInstance*, CCode*, RValue*) {
          {Val(0), Val(220), Val(80), Val(0), Val(0), Val(0x00FF00), Val(1), Val(2)});
     // A red square of water particles, category 1.
     Call(self, "physics_particle_group_begin",
-         {Val(0), Val(0), Val(90), Val(150), Val(0), Val(0), Val(0), Val(0), Val(0x0000FF), Val(1), Val(1), Val(1)});
+         {Val(0), Val(0), Val(90), Val(150), Val(0), Val(0), Val(0), Val(0), Val(0x0000FF), Val(1), Val(1),
+          Val(1)});
     Call(self, "physics_particle_group_box", {Val(15), Val(15)});
     g_seen.group = Call(self, "physics_particle_group_end").Real();
     g_seen.error = ErrorOf([&] { Call(self, "physics_particle_set_max_count", {Val(1000000)}); });
@@ -73,8 +74,8 @@ void ControllerStep(CInstance* self, CInstance*, CCode*, RValue*) {
 // The group in its own colours; the lone particle turned, halved and tinted blue.
 void ControllerDraw(CInstance* self, CInstance*, CCode*, RValue*) {
     Call(self, "physics_particle_draw", {Val(0xFFFF), Val(1), Val(0), Val(0)});
-    Call(self, "physics_particle_draw_ext", {Val(0xFFFF), Val(2), Val(0), Val(0), Val(0.5), Val(0.5), Val(0),
-                                             Val(0xFF0000), Val(1)});
+    Call(self, "physics_particle_draw_ext",
+         {Val(0xFFFF), Val(2), Val(0), Val(0), Val(0.5), Val(0.5), Val(0), Val(0xFF0000), Val(1)});
 }
 
 const CompiledFunctionDef kDefs[] = {
@@ -133,7 +134,8 @@ E2EOptions ParticleGame() {
     room.gravityX = 0;
     room.gravityY = 10;
     room.pixelsToMetres = 0.1f;
-    room.instances = {{160, static_cast<int32_t>(kFloorTop) + 10, kFloor, 100001}, {0, 0, kController, 100002}};
+    room.instances = {{160, static_cast<int32_t>(kFloorTop) + 10, kFloor, 100001},
+                      {0, 0, kController, 100002}};
     LayerInfo layer;
     layer.name = "Instances";
     layer.id = 1;

@@ -121,9 +121,9 @@ uint32_t CPhysicsWorld::GetParticleGroupFlags(int32_t group) const {
     return g ? g->groupFlags : 0;
 }
 
-void CPhysicsWorld::BeginParticleGroup(uint32_t flags, uint32_t groupFlags, float x, float y, float angle, float vx,
-                                       float vy, float angularVelocity, uint32_t colour, float alpha, float strength,
-                                       int32_t category) {
+void CPhysicsWorld::BeginParticleGroup(uint32_t flags, uint32_t groupFlags, float x, float y, float angle,
+                                       float vx, float vy, float angularVelocity, uint32_t colour,
+                                       float alpha, float strength, int32_t category) {
     PtGroupDef& d = particles_->pending;
     d.flags = flags;
     d.groupFlags = groupFlags;
@@ -246,7 +246,8 @@ float CPhysicsWorld::GetParticleGroupStat(int32_t group, GroupStat stat) const {
     return 0;
 }
 
-void CPhysicsWorld::WriteParticleData(IBuffer* buffer, uint32_t dataFlags, int32_t first, int32_t last) const {
+void CPhysicsWorld::WriteParticleData(IBuffer* buffer, uint32_t dataFlags, int32_t first,
+                                      int32_t last) const {
     const PtSystem& s = particles_->system;
     const int32_t count = s.GetParticleCount();
     if (!buffer || first < 0 || first >= count || last < first || last > count) return;
@@ -263,9 +264,10 @@ void CPhysicsWorld::WriteParticleData(IBuffer* buffer, uint32_t dataFlags, int32
         }
         if (dataFlags & 8) {
             const PtColour c = s.GetColour(i);
-            WriteValue(buffer, BUFFER_U32,
-                       static_cast<double>(static_cast<uint32_t>(c.a) << 24 | static_cast<uint32_t>(c.r) << 16 |
-                                           static_cast<uint32_t>(c.g) << 8 | c.b));
+            WriteValue(
+                buffer, BUFFER_U32,
+                static_cast<double>(static_cast<uint32_t>(c.a) << 24 | static_cast<uint32_t>(c.r) << 16 |
+                                    static_cast<uint32_t>(c.g) << 8 | c.b));
         }
         if (dataFlags & 16) WriteValue(buffer, BUFFER_S32, s.GetUserData(i));
     }
@@ -304,7 +306,8 @@ struct ParticleQuadDraw {
     void Emit(int32_t batch, Corner corner, Colours colours) const {
         std::vector<PhysicsVertex> v;
         v.reserve(static_cast<size_t>(std::min(batch, 6 * system.GetParticleCount())));
-        const float us[4] = {frame.u0, frame.u1, frame.u1, frame.u0}, vs[4] = {frame.v0, frame.v0, frame.v1, frame.v1};
+        const float us[4] = {frame.u0, frame.u1, frame.u1, frame.u0},
+                    vs[4] = {frame.v0, frame.v0, frame.v1, frame.v1};
         const int order[6] = {0, 1, 2, 2, 3, 0};
         for (int32_t i = 0; i < system.GetParticleCount(); ++i) {
             if (!Selected(i)) continue;
@@ -358,7 +361,8 @@ void CPhysicsWorld::DrawParticles(uint32_t typeMask, int32_t category, int32_t s
 }
 
 void CPhysicsWorld::DrawParticlesExt(uint32_t typeMask, int32_t category, int32_t sprite, int32_t frame,
-                                     float xScale, float yScale, float angle, uint32_t colour, float alpha) const {
+                                     float xScale, float yScale, float angle, uint32_t colour,
+                                     float alpha) const {
     ParticleQuadDraw d{particles_->system, scale, typeMask, category, {}};
     if (d.system.GetParticleCount() == 0 || !FrameFor(sprite, frame, &d.frame)) return;
     const PhysicsSpriteFrame& f = d.frame;
@@ -366,7 +370,8 @@ void CPhysicsWorld::DrawParticlesExt(uint32_t typeMask, int32_t category, int32_
     if (g_PhysicsHooks.quadColours) g_PhysicsHooks.quadColours(colour, alpha, quad);
     const bool turn = std::fabs(angle) >= 0.001f;
     const float cs = std::cos(angle), sn = std::sin(angle);
-    const float l = f.xOffset * xScale, r = l + f.width * xScale, t = f.yOffset * yScale, b = t + f.height * yScale;
+    const float l = f.xOffset * xScale, r = l + f.width * xScale, t = f.yOffset * yScale,
+                b = t + f.height * yScale;
     // One request for every vertex, however many.
     d.Emit(
         std::numeric_limits<int32_t>::max(),

@@ -46,9 +46,10 @@ void F_Create(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args
         Error_Raise("physics_particle_create() cannot make more than %d particles", kPtParticleCap);
         return;
     }
-    Arg_ResultReal(result, w->CreateParticle(Arg_GetUInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
-                                             Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetUInt32(args, 5),
-                                             Arg_GetFloat(args, 6), Arg_GetInt32(args, 7)));
+    Arg_ResultReal(result,
+                   w->CreateParticle(Arg_GetUInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+                                     Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetUInt32(args, 5),
+                                     Arg_GetFloat(args, 6), Arg_GetInt32(args, 7)));
 }
 
 void F_Delete(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -79,7 +80,8 @@ void F_DeletePoly(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
         return;
     }
     if (items.size() < 2) return;
-    std::vector<float> points(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(items.size() / 2 * 2));
+    std::vector<float> points(items.begin(),
+                              items.begin() + static_cast<std::ptrdiff_t>(items.size() / 2 * 2));
     w->DeleteParticlesInPolygon(points.data(), static_cast<int32_t>(points.size() / 2));
 }
 
@@ -104,20 +106,23 @@ int32_t SpriteArg(RValue* args, int32_t i) {
 void F_Draw(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
     NEED(4);
     if (CPhysicsWorld* w = ParticleWorld("physics_particles_draw"))
-        w->DrawParticles(Arg_GetUInt32(args, 0), Arg_GetInt32(args, 1), SpriteArg(args, 2), Arg_GetInt32(args, 3));
+        w->DrawParticles(Arg_GetUInt32(args, 0), Arg_GetInt32(args, 1), SpriteArg(args, 2),
+                         Arg_GetInt32(args, 3));
 }
 
 void F_DrawExt(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
     NEED(9);
     if (CPhysicsWorld* w = ParticleWorld("physics_particles_draw"))
-        w->DrawParticlesExt(Arg_GetUInt32(args, 0), Arg_GetInt32(args, 1), SpriteArg(args, 2), Arg_GetInt32(args, 3),
-                            Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetFloat(args, 6) * kPi / 180.0f,
-                            Arg_GetUInt32(args, 7), Arg_GetFloat(args, 8));
+        w->DrawParticlesExt(Arg_GetUInt32(args, 0), Arg_GetInt32(args, 1), SpriteArg(args, 2),
+                            Arg_GetInt32(args, 3), Arg_GetFloat(args, 4), Arg_GetFloat(args, 5),
+                            Arg_GetFloat(args, 6) * kPi / 180.0f, Arg_GetUInt32(args, 7),
+                            Arg_GetFloat(args, 8));
 }
 
 void F_Count(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
     Arg_ResultReal(result, -1);
-    if (CPhysicsWorld* w = ParticleWorld("physics_particle_count")) Arg_ResultReal(result, w->GetParticleCount());
+    if (CPhysicsWorld* w = ParticleWorld("physics_particle_count"))
+        Arg_ResultReal(result, w->GetParticleCount());
 }
 
 void F_GetData(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -133,7 +138,8 @@ void F_GetDataParticle(RValue& result, CInstance*, CInstance*, int32_t argc, RVa
     NEED(3);
     CPhysicsWorld* w = ParticleWorld("physics_particle_get_data_particle");
     if (!w) return;
-    if (IBuffer* b = NeedBuffer(args, 1)) w->WriteOneParticleData(b, Arg_GetUInt32(args, 2), Arg_GetInt32(args, 0));
+    if (IBuffer* b = NeedBuffer(args, 1))
+        w->WriteOneParticleData(b, Arg_GetUInt32(args, 2), Arg_GetInt32(args, 0));
 }
 
 // ---- groups -------------------------------------------------------------------------------------
@@ -190,7 +196,8 @@ void F_GroupJoin(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
 
 void F_GroupDelete(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
     NEED(1);
-    if (CPhysicsWorld* w = ParticleWorld("physics_particle_group_delete")) w->DeleteParticleGroup(Arg_GetInt32(args, 0));
+    if (CPhysicsWorld* w = ParticleWorld("physics_particle_group_delete"))
+        w->DeleteParticleGroup(Arg_GetInt32(args, 0));
 }
 
 void F_GroupCount(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -205,7 +212,8 @@ void F_GroupGetData(RValue& result, CInstance*, CInstance*, int32_t argc, RValue
     NEED(3);
     CPhysicsWorld* w = ParticleWorld("physics_particle_group_get_data");
     if (!w) return;
-    if (IBuffer* b = NeedBuffer(args, 1)) w->WriteGroupParticleData(b, Arg_GetUInt32(args, 2), Arg_GetInt32(args, 0));
+    if (IBuffer* b = NeedBuffer(args, 1))
+        w->WriteGroupParticleData(b, Arg_GetUInt32(args, 2), Arg_GetInt32(args, 0));
 }
 
 using Stat = CPhysicsWorld::GroupStat;
@@ -214,11 +222,16 @@ struct StatRow {
     Stat stat;
 };
 constexpr StatRow kStats[] = {
-    {"physics_particle_group_get_mass", Stat::Mass},         {"physics_particle_group_get_inertia", Stat::Inertia},
-    {"physics_particle_group_get_centre_x", Stat::CentreX}, {"physics_particle_group_get_centre_y", Stat::CentreY},
-    {"physics_particle_group_get_vel_x", Stat::VelX},       {"physics_particle_group_get_vel_y", Stat::VelY},
-    {"physics_particle_group_get_ang_vel", Stat::AngVel},   {"physics_particle_group_get_x", Stat::X},
-    {"physics_particle_group_get_y", Stat::Y},              {"physics_particle_group_get_angle", Stat::Angle},
+    {"physics_particle_group_get_mass", Stat::Mass},
+    {"physics_particle_group_get_inertia", Stat::Inertia},
+    {"physics_particle_group_get_centre_x", Stat::CentreX},
+    {"physics_particle_group_get_centre_y", Stat::CentreY},
+    {"physics_particle_group_get_vel_x", Stat::VelX},
+    {"physics_particle_group_get_vel_y", Stat::VelY},
+    {"physics_particle_group_get_ang_vel", Stat::AngVel},
+    {"physics_particle_group_get_x", Stat::X},
+    {"physics_particle_group_get_y", Stat::Y},
+    {"physics_particle_group_get_angle", Stat::Angle},
 };
 
 template <int Row>
@@ -276,7 +289,8 @@ void F_Setting(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* arg
 
 void F_GetMaxCount(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
     Arg_ResultReal(result, -1);
-    if (CPhysicsWorld* w = ParticleWorld("physics_particle_max_count")) Arg_ResultReal(result, w->GetParticleMaxCount());
+    if (CPhysicsWorld* w = ParticleWorld("physics_particle_max_count"))
+        Arg_ResultReal(result, w->GetParticleMaxCount());
 }
 
 void F_SetMaxCount(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -285,7 +299,8 @@ void F_SetMaxCount(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) 
     if (!w) return;
     const int32_t count = Arg_GetInt32(args, 0);
     if (!w->SetParticleMaxCount(count))
-        Error_Raise("physics_particle_set_max_count() the count %d is outside 0 to %d", count, kPtParticleCap);
+        Error_Raise("physics_particle_set_max_count() the count %d is outside 0 to %d", count,
+                    kPtParticleCap);
 }
 
 }  // namespace

@@ -104,8 +104,9 @@ class CPhysicsWorld {
     void SetParticleCategoryFlags(int32_t category, uint32_t flags);
     void SetParticleGroupFlags(int32_t group, uint32_t flags);
     uint32_t GetParticleGroupFlags(int32_t group) const;
-    void BeginParticleGroup(uint32_t flags, uint32_t groupFlags, float x, float y, float angle, float vx, float vy,
-                            float angularVelocity, uint32_t colour, float alpha, float strength, int32_t category);
+    void BeginParticleGroup(uint32_t flags, uint32_t groupFlags, float x, float y, float angle, float vx,
+                            float vy, float angularVelocity, uint32_t colour, float alpha, float strength,
+                            int32_t category);
     void SetParticleGroupCircle(float radius);
     void SetParticleGroupBox(float halfWidth, float halfHeight);
     void SetParticleGroupPolygon();

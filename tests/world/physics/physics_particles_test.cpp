@@ -146,6 +146,22 @@ TEST_F(ParticleLayer, ParticlesFallUnderGravityAndRestOnAStaticBox) {
     EXPECT_EQ(system.GetPosition(1).y, 0.0f);
 }
 
+TEST_F(ParticleLayer, FarAwayAndBrokenPositionsStepWithoutHarm) {
+    b2BodyDef groundDef;
+    b2PolygonShape groundBox;
+    groundBox.SetAsBox(1, 1);
+    world.CreateBody(&groundDef)->CreateFixture(&groundBox, 0);
+    for (b2Vec2 p : {b2Vec2(NAN, 0), b2Vec2(1e30f, -1e30f), b2Vec2(INFINITY, 0), b2Vec2(0.5f, 0.5f)}) {
+        PtParticleDef def;
+        def.position = p;
+        system.CreateParticle(def);
+    }
+    for (int i = 0; i < 3; ++i) system.Step(1.0f / 60);
+    EXPECT_EQ(system.GetParticleCount(), 4);
+    // The one inside the box was pushed out of it.
+    EXPECT_FALSE(groundBox.TestPoint(b2Transform(b2Vec2(0, 0), b2Rot(0)), system.GetPosition(3)));
+}
+
 // ---- the world and the built-ins ----------------------------------------------------------------
 
 // A buffer of alignment 1 in memory, as much of one as the export uses.
@@ -227,7 +243,8 @@ TEST_F(ParticleBuiltins, GroupTableReusesEmptiedEntriesAndGrowsByHalf) {
     EXPECT_EQ(Group(500, 100, 10), 3);
     EXPECT_EQ(World()->ParticleGroupTableCapacity(), 6);
     // Joining empties the second entry.
-    const double both = Num("physics_particle_group_count", {Real(0)}) + Num("physics_particle_group_count", {Real(2)});
+    const double both =
+        Num("physics_particle_group_count", {Real(0)}) + Num("physics_particle_group_count", {Real(2)});
     Call("physics_particle_group_join", nullptr, {Real(0), Real(2)});
     EXPECT_EQ(Num("physics_particle_group_count", {Real(0)}), both);
     EXPECT_EQ(Num("physics_particle_group_count", {Real(2)}), 0);
@@ -279,7 +296,9 @@ TEST_F(ParticleBuiltins, DataExportWritesRecordsAndReturnsThePosition) {
     EXPECT_FLOAT_EQ(buffer.At<float>(0), 10);
     EXPECT_FLOAT_EQ(buffer.At<float>(4), 20);
     EXPECT_EQ(buffer.At<uint32_t>(8), 0x7F112233u);
-    EXPECT_EQ(raised.MessageOf([&] { Call("physics_particle_get_data", nullptr, {Real(4), Real(1)}); }),
+    EXPECT_EQ(raised.MessageOf([&] {
+        Call("physics_particle_get_data", nullptr, {Real(4), Real(1)});
+    }),
               "Illegal Buffer Index 4");
 }
 
@@ -292,7 +311,8 @@ TEST_F(ParticleBuiltins, DrawingSelectsByFlagsAndCategoryAndBatchesEveryParticle
     Call("physics_particle_set_max_count", nullptr, {Real(0)});
     for (int i = 0; i < 3000; ++i)
         Call("physics_particle_create", nullptr,
-             {Real(i % 2 ? 4 : 0), Real(i), Real(0), Real(0), Real(0), Real(0xFF), Real(1), Real(i < 2990 ? 1 : 2)});
+             {Real(i % 2 ? 4 : 0), Real(i), Real(0), Real(0), Real(0), Real(0xFF), Real(1),
+              Real(i < 2990 ? 1 : 2)});
     Call("physics_particle_draw", nullptr, {Real(4), Real(0), Real(0), Real(0)});
     ASSERT_EQ(g_batches.size(), 2u);
     EXPECT_EQ(g_batches[0].size(), 16380u);
@@ -338,8 +358,9 @@ TEST_F(ParticleBuiltins, BadCountsAndMissingWorldsRaiseTheirMessages) {
         {"physics_particle_group_get_ang_vel", {Real(0)}, "physics_particle_group_get_ang_vel"},
     };
     for (Row& r : rows) {
-        EXPECT_EQ(raised.MessageOf([&] { Call(r.name, nullptr, r.args); }),
-                  std::string(r.message) + "() The current room does not have a physics world representation");
+        EXPECT_EQ(
+            raised.MessageOf([&] { Call(r.name, nullptr, r.args); }),
+            std::string(r.message) + "() The current room does not have a physics world representation");
     }
     // The result was set before the check.
     RValue result{};

@@ -17,7 +17,7 @@ struct PhysicsParticleState {
     // Script group indices; null entries are free. Its size is the table's capacity.
     std::vector<PtGroup*> table;
     PtGroupDef pending;
-    // The pending shape: none, a circle or a polygon (its points kept until the group is made).
+    // The pending shape: none, a circle, a box or a polygon (its points kept until the group is made).
     enum class Shape { None, Circle, Box, Polygon } shapeKind = Shape::None;
     b2CircleShape circle;
     b2PolygonShape box;

@@ -192,6 +192,21 @@ TEST(PhysicsParticlesE2E, ParticlesFallOntoTheFloorAndAreReadBackAndDrawn) {
     EXPECT_TRUE(Near(rgba, 0xFF0000FF)) << std::hex << rgba;
     ASSERT_TRUE(h.Pixel(20, 20, &rgba));
     EXPECT_FALSE(Near(rgba, 0xFF0000FF)) << std::hex << rgba;
+    // A polygon region read from a list removes the lone particle at the world's next step.
+    CInstance* self = h.FirstInstance("obj_controller");
+    ASSERT_NE(self, nullptr);
+    const double before = g_seen.count;
+    const Val list = Call(self, "ds_list_create");
+    for (double v : {210.0, 180.0, 230.0, 180.0, 230.0, 199.0, 210.0, 199.0, 5.0})  // odd last item ignored
+        Call(self, "ds_list_add", {list, Val(v)});
+    Call(self, "physics_particle_delete_region_poly", {list});
+    // Counted until the world steps, which comes after the Step event that reads the count.
+    ASSERT_EQ(h.RunFrames(1), 1);
+    EXPECT_EQ(g_seen.count, before);
+    ASSERT_EQ(h.RunFrames(1), 1);
+    EXPECT_EQ(g_seen.count, before - 1);
+    EXPECT_EQ(ErrorOf([&] { Call(self, "physics_particle_delete_region_poly", {Val(999)}); }),
+              "Data structure with index does not exist.");
 }
 
 }  // namespace

@@ -139,6 +139,7 @@
 #include "runner/world/flex/flex_node.h"
 #include "runner/world/mpgrid/mp_grid.h"
 #include "runner/world/path/path.h"
+#include "runner/app/physics_particle_wiring.h"
 #include "runner/world/physics/physics_builtins.h"
 #include "runner/world/physics/physics_install.h"
 #include "runner/world/physics/physics_world.h"
@@ -936,6 +937,7 @@ void InstallPhysicsServices() {
     h.line = GR_Draw_Line;
     h.triangle = GR_Draw_Triangle;
     h.ellipse = GR_Draw_Ellipse;
+    PhysicsParticles_InstallHooks();
 }
 
 // The frame driver hands the real time that passed to the time sources that run on it; the game

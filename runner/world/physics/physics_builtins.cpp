@@ -660,4 +660,5 @@ void Physics_RegisterBuiltins() {
     Function_Register("physics_joint_set_value", F_PhysicsJointSetValue, 3);
     Function_Register("physics_joint_delete", F_PhysicsJointDelete, 1);
     Function_Register("physics_raycast", F_PhysicsRaycast, 5);
+    Physics_RegisterParticleBuiltins();
 }

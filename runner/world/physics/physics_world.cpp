@@ -18,6 +18,7 @@
 #include "runner/world/physics/physics_fixture.h"
 #include "runner/world/physics/physics_joint.h"
 #include "runner/world/physics/physics_object.h"
+#include "runner/world/physics/physics_particles.h"
 #include "runner/world/room.h"
 
 PhysicsHooks g_PhysicsHooks;
@@ -71,6 +72,7 @@ void CPhysicsWorld::InitListeners() {
     for (PhysicsCollisionCategory& c : categories_) c = PhysicsCollisionCategory{};
     drawer_ = std::make_unique<CPhysicsDebugRender>(this);
     world_->SetDebugDraw(drawer_.get());
+    InitParticles();
 }
 
 CPhysicsWorld::~CPhysicsWorld() {
@@ -83,6 +85,7 @@ CPhysicsWorld::~CPhysicsWorld() {
         body = next;
     }
     PhysicsJoint_ForgetWorld(this);
+    DestroyParticles();
     world_->SetDebugDraw(nullptr);
     world_.reset();
 }
@@ -285,6 +288,7 @@ void CPhysicsWorld::Update(int32_t fps, bool anyPath) {
     for (float d = static_cast<float>(updateSpeed) / static_cast<float>(fps); d > 0; d -= 1) {
         const float dt = d > 1 ? 1.0f / static_cast<float>(updateSpeed) : d / static_cast<float>(updateSpeed);
         world_->Step(dt, its, its);
+        StepParticles(dt);
     }
     world_->ClearForces();
 

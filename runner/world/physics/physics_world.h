@@ -19,6 +19,8 @@ class CPhysicsJoint;
 class CRunnerContactListener;
 class CRunnerContactFilter;
 class CPhysicsDebugRender;
+class IBuffer;
+struct PhysicsParticleState;
 
 struct PhysicsCollisionCategory {
     int32_t object = -1;  // -1: the slot is free
@@ -90,6 +92,54 @@ class CPhysicsWorld {
     int32_t CreateGearJoint(CPhysicsObject* a, CPhysicsObject* b, CPhysicsJoint* joint1,
                             CPhysicsJoint* joint2, float ratio);
 
+    // Particles and particle groups (physics_particles.cpp). Positions, velocities and sizes in
+    // pixels, angles in degrees (group begin) or radians (drawing); groups are group-table indices.
+    int32_t CreateParticle(uint32_t flags, float x, float y, float vx, float vy, uint32_t colour, float alpha,
+                           int32_t category);
+    void DeleteParticle(int32_t index);
+    void DeleteParticlesInCircle(float x, float y, float radius);
+    void DeleteParticlesInBox(float x, float y, float halfWidth, float halfHeight);
+    void DeleteParticlesInPolygon(const float* points, int32_t count);
+    void SetParticleFlags(int32_t index, uint32_t flags);
+    void SetParticleCategoryFlags(int32_t category, uint32_t flags);
+    void SetParticleGroupFlags(int32_t group, uint32_t flags);
+    uint32_t GetParticleGroupFlags(int32_t group) const;
+    void BeginParticleGroup(uint32_t flags, uint32_t groupFlags, float x, float y, float angle, float vx,
+                            float vy, float angularVelocity, uint32_t colour, float alpha, float strength,
+                            int32_t category);
+    void SetParticleGroupCircle(float radius);
+    void SetParticleGroupBox(float halfWidth, float halfHeight);
+    void SetParticleGroupPolygon();
+    void AddParticleGroupPoint(float x, float y);
+    // The new group's index, or -1 when the fill would pass the particle cap (nothing made).
+    int32_t EndParticleGroup();
+    void JoinParticleGroups(int32_t a, int32_t b);
+    void DeleteParticleGroup(int32_t group);
+    int32_t GetParticleGroupCount(int32_t group) const;
+    enum class GroupStat { Mass, Inertia, CentreX, CentreY, VelX, VelY, AngVel, X, Y, Angle };
+    float GetParticleGroupStat(int32_t group, GroupStat stat) const;
+    void WriteParticleData(IBuffer* buffer, uint32_t dataFlags, int32_t first, int32_t last) const;
+    void WriteAllParticleData(IBuffer* buffer, uint32_t dataFlags) const;
+    void WriteGroupParticleData(IBuffer* buffer, uint32_t dataFlags, int32_t group) const;
+    void WriteOneParticleData(IBuffer* buffer, uint32_t dataFlags, int32_t index) const;
+    void DrawParticles(uint32_t typeMask, int32_t category, int32_t sprite, int32_t frame) const;
+    void DrawParticlesExt(uint32_t typeMask, int32_t category, int32_t sprite, int32_t frame, float xScale,
+                          float yScale, float angle, uint32_t colour, float alpha) const;
+    int32_t GetParticleCount() const;
+    int32_t GetParticleMaxCount() const;
+    // False when the count is negative or above the cap.
+    bool SetParticleMaxCount(int32_t count);
+    float GetParticleRadius() const;
+    void SetParticleRadius(float radius);
+    float GetParticleDensity() const;
+    void SetParticleDensity(float density);
+    float GetParticleDamping() const;
+    void SetParticleDamping(float damping);
+    float GetParticleGravityScale() const;
+    void SetParticleGravityScale(float scale);
+    // The group-table capacity (its growth is part of the behaviour scripts see).
+    int32_t ParticleGroupTableCapacity() const;
+
     b2World* World() { return world_.get(); }
     const b2World* World() const { return world_.get(); }
     const PhysicsCollisionCategory& Category(int32_t slot) const { return categories_[slot]; }
@@ -106,6 +156,9 @@ class CPhysicsWorld {
   private:
     void InitListeners();
     void GrowContacts();
+    void InitParticles();
+    void DestroyParticles();
+    void StepParticles(float dt);
 
     std::unique_ptr<b2World> world_;
     std::vector<PhysicsContactRecord> contacts_;
@@ -114,6 +167,8 @@ class CPhysicsWorld {
     std::unique_ptr<CRunnerContactFilter> filter_;
     std::unique_ptr<CPhysicsDebugRender> drawer_;
     PhysicsCollisionCategory categories_[32];
+    // After world_, so the particles go before the library world they query.
+    std::unique_ptr<PhysicsParticleState> particles_;
 };
 
 // The fixture's 32-bit category and mask, kept in its user data (the library's filter is 16-bit).
@@ -139,5 +194,30 @@ struct PhysicsHooks {
     void (*line)(float x1, float y1, float x2, float y2) = nullptr;
     void (*triangle)(float x1, float y1, float x2, float y2, float x3, float y3, bool outline) = nullptr;
     void (*ellipse)(float x1, float y1, float x2, float y2, bool outline) = nullptr;
+    // Particle drawing: a sprite frame's placement and texture (false: no such frame or no texture),
+    // and textured triangles at the current depth (n a multiple of 3; vertex colours 0xAABBGGRR).
+    bool (*spriteFrame)(int32_t sprite, int32_t frame, struct PhysicsSpriteFrame* out) = nullptr;
+    void (*drawTriangles)(void* texture, const struct PhysicsVertex* vertices, int32_t n) = nullptr;
+    // The four corner colours of a quad (top-left, top-right, bottom-right, bottom-left).
+    void (*quadColours)(uint32_t colour, float alpha, uint32_t out[4]) = nullptr;
+    bool (*cornerIdMode)() = nullptr;
+    // Buffers: one by index (null: none), the write position, and moving it back (from the start).
+    IBuffer* (*findBuffer)(int32_t index) = nullptr;
+    int64_t (*bufferTell)(IBuffer* buffer) = nullptr;
+    void (*bufferSeek)(IBuffer* buffer, int64_t position) = nullptr;
+    // A ds_list's items read as numbers (false: no such list).
+    bool (*listNumbers)(int32_t list, std::vector<double>* out) = nullptr;
+};
+
+struct PhysicsSpriteFrame {
+    void* texture = nullptr;
+    float xOffset = 0, yOffset = 0;  // the frame's offset minus the sprite's origin
+    float width = 0, height = 0;     // drawn size in pixels
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+};
+
+struct PhysicsVertex {
+    float x, y, u, v;
+    uint32_t colour;
 };
 extern PhysicsHooks g_PhysicsHooks;

@@ -10,6 +10,7 @@
 #include "runner/objects/instance/instance.h"
 #include "runner/world/layer.h"
 #include "runner/world/room.h"
+#include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/images.h"
@@ -88,7 +89,7 @@ RoomViewRecord View(int32_t w, int32_t h, int32_t portX) {
 
 // The room: view 0 shows it whole on the left of the window, view 1 its top-left quarter, twice
 // the size, on the right.
-E2EOptions LayeredRoom() {
+E2EOptions LayeredRoom(bool nineSliceBackground = false) {
     DataFileWriter w;
     GeneralInfo g;
     g.displayName = "e2e room layers";
@@ -117,7 +118,9 @@ E2EOptions LayeredRoom() {
     for (int16_t cell : {0, 1, 4, 5}) entries.push_back({static_cast<int16_t>(cell * 8), 0, 8, 8, 0, 0, 8, 8, 8, 8, 0});
     entries.push_back({16, 0, 16, 8, 0, 0, 16, 8, 16, 8, 0});  // the tileset's two tiles
     const std::vector<size_t> at = Zvpack_WriteTPAG(w, entries);
-    Zvpack_WriteSPRT(w, {Sprite8("spr_back", {"TPAG", at[0]}), Sprite8("spr_stripes", {"TPAG", at[1]}),
+    SpriteInfo backSprite = Sprite8("spr_back", {"TPAG", at[0]});
+    if (nineSliceBackground) backSprite.nineSlice = SpriteNineSliceInfo{2, 2, 2, 2};
+    Zvpack_WriteSPRT(w, {backSprite, Sprite8("spr_stripes", {"TPAG", at[1]}),
                          Sprite8("spr_blue", {"TPAG", at[2]}), Sprite8("spr_yellow", {"TPAG", at[3]})});
     BackgroundInfo tileset;
     tileset.name = "ts_green";
@@ -233,6 +236,34 @@ TEST(RoomDrawE2E, DrawEventsRunInFrameOrderOncePerView) {
     g_events.clear();
     ASSERT_EQ(h.RunFrames(1), 1);
     EXPECT_EQ(g_events, (std::vector<std::string>{"76", "72", "0", "73", "72", "0", "73", "77", "64"}));
+}
+
+// Deactivated instances end their layer's instance elements; elements of other kinds after them
+// are still drawn.
+TEST(RoomDrawE2E, DeactivatedInstancesLeaveTheLayersOtherElementsDrawn) {
+    E2EHarness h(LayeredRoom());
+    ASSERT_TRUE(h.Start());
+    CInstance* probe = h.FirstInstance("obj_probe");
+    ASSERT_NE(probe, nullptr);
+    Call(probe, "instance_deactivate_object", {Val(0)});
+    Call(probe, "layer_sprite_create", {Val("Instances"), Val(80), Val(20), Val(2)});
+    ASSERT_EQ(h.RunFrames(1), 1);
+    EXPECT_TRUE(Near(At(h, 18, 12), kBlue)) << std::hex << At(h, 18, 12);  // the block is gone
+    EXPECT_TRUE(Near(At(h, 84, 24), kBlue)) << std::hex << At(h, 84, 24);  // the sprite after it stays
+}
+
+// A nine-slice sprite cannot be tiled: the background says so once and is drawn as a plain sprite.
+TEST(RoomDrawE2E, NineSliceBackgroundIsReportedOnceAndStillDrawn) {
+    E2EHarness h(LayeredRoom(true));
+    ASSERT_TRUE(h.Start());
+    ASSERT_EQ(h.RunFrames(3), 3);
+    int lines = 0;
+    for (const std::string& line : h.ConsoleLines())
+        lines += line.find("Background can't draw sprites that have nine-slice drawing enabled") != std::string::npos;
+    EXPECT_EQ(lines, 1);
+    const int between = 20 + static_cast<int>(std::lround(StripesOffset())) % 8;  // between two stripes
+    EXPECT_TRUE(Near(At(h, between, 62), kRed)) << std::hex << At(h, between, 62);
+    EXPECT_TRUE(Near(At(h, between + 48, 62), kDarkRed)) << std::hex << At(h, between + 48, 62);
 }
 
 }  // namespace

@@ -21,6 +21,9 @@ void LayerInfo(const void* handle, RoomDrawLayer* out) {
     out->x = layer->xoffset;
     out->y = layer->yoffset;
     out->visible = layer->visible;
+    out->shaderId = layer->shaderID;
+    out->beginScript = layer->HasBeginScript() ? &layer->beginScript : nullptr;
+    out->endScript = layer->HasEndScript() ? &layer->endScript : nullptr;
     out->firstElement = layer->first;
     out->next = layer->prev;
 }

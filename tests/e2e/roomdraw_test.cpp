@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/objects/event/dispatch.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/world/layer.h"
 #include "runner/world/room.h"
@@ -24,6 +25,12 @@ void Record(CInstance*, CInstance*, CCode*, RValue*) {
     g_events.push_back(std::to_string(Subtype));
 }
 
+// A layer script: the pass it runs in and the layer it runs for.
+RValue* LayerScript(CInstance*, CInstance*, RValue* result, int, RValue**) {
+    g_events.push_back("L" + std::to_string(event_number) + ":" + std::to_string(event_object));
+    return result;
+}
+
 template <typename F>
 CompiledFunction AsCompiled(F* function) {
     return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
@@ -33,8 +40,9 @@ const CompiledFunctionDef kDefs[] = {
     {"zvl_Object_obj_probe_Draw_76", AsCompiled(&Record<76>)}, {"zvl_Object_obj_probe_Draw_72", AsCompiled(&Record<72>)},
     {"zvl_Object_obj_probe_Draw_0", AsCompiled(&Record<0>)},   {"zvl_Object_obj_probe_Draw_73", AsCompiled(&Record<73>)},
     {"zvl_Object_obj_probe_Draw_77", AsCompiled(&Record<77>)}, {"zvl_Object_obj_probe_Draw_64", AsCompiled(&Record<64>)},
+    {"zvl_Script_scr_layer", LayerScript},
 };
-const CompiledFunctionTable kTable{kDefs, 6};
+const CompiledFunctionTable kTable{kDefs, 7};
 
 constexpr int32_t kRoomW = 96, kRoomH = 64;
 constexpr uint32_t kRed = 0xFF0000FFu, kDarkRed = 0xFF000080u, kMagenta = 0xFFFF00FFu, kGreen = 0xFF00FF00u,
@@ -107,6 +115,7 @@ E2EOptions LayeredRoom(bool nineSliceBackground = false) {
     probe.events.resize(9);
     probe.events[8] = {{76, 0}, {72, 1}, {0, 2}, {73, 3}, {77, 4}, {64, 5}};
     Zvpack_WriteOBJT(w, 17, {block, probe});
+    Zvpack_WriteSCPT(w, {ScriptInfo{"scr_layer", 6, false}});
 
     const std::vector<uint8_t> rgba = PagePixels();
     TexturePageInfo page;
@@ -236,6 +245,36 @@ TEST(RoomDrawE2E, DrawEventsRunInFrameOrderOncePerView) {
     g_events.clear();
     ASSERT_EQ(h.RunFrames(1), 1);
     EXPECT_EQ(g_events, (std::vector<std::string>{"76", "72", "0", "73", "72", "0", "73", "77", "64"}));
+}
+
+// A layer's begin and end scripts run around it in every pass, before the shallower instances'
+// events, with the pass and the layer in the event variables.
+TEST(RoomDrawE2E, LayerScriptsRunAroundTheLayerInEveryPass) {
+    E2EHarness h(LayeredRoom());
+    ASSERT_TRUE(h.Start());
+    CInstance* probe = h.FirstInstance("obj_probe");
+    ASSERT_NE(probe, nullptr);
+    Call(probe, "layer_script_begin", {Val("Tiles"), Val(0)});
+    Call(probe, "layer_script_end", {Val("Tiles"), Val(0)});
+    g_events.clear();
+    ASSERT_EQ(h.RunFrames(1), 1);
+    std::vector<std::string> want;
+    const auto pass = [&](int subtype, bool probeRuns) {
+        want.push_back("L" + std::to_string(subtype) + ":4");
+        want.push_back("L" + std::to_string(subtype) + ":4");
+        if (probeRuns) want.push_back(std::to_string(subtype));
+    };
+    pass(76, true);
+    for (int view = 0; view < 2; ++view) {
+        pass(72, true);
+        pass(0, true);
+        pass(73, true);
+    }
+    pass(77, true);
+    pass(74, false);
+    pass(64, true);
+    pass(75, false);
+    EXPECT_EQ(g_events, want);
 }
 
 // Deactivated instances end their layer's instance elements; elements of other kinds after them

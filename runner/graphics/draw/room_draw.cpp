@@ -9,6 +9,7 @@
 #include "runner/graphics/font/text.h"
 #include "runner/graphics/maths/matrix.h"
 #include "runner/graphics/prim/primitives.h"
+#include "runner/graphics/shader/current_shader.h"
 #include "runner/graphics/tileset/background.h"
 #include "runner/graphics/view/view_setup.h"
 #include "runner/graphics/window/game_window.h"
@@ -39,6 +40,17 @@ bool ActiveAndVisible(const CInstance* inst) {
 
 bool SelectLayer(const RoomDrawLayer& layer, int32_t passMask) {
     return layer.visible && (passMask == 0 || (layer.drawPass & passMask) != 0);
+}
+
+// Around a layer's elements: its shader and begin script, then its end script and the shader reset.
+void BeginLayer(const RoomDrawLayer& layer, int32_t subtype) {
+    if (layer.shaderId != -1) KKC_ShaderSet(layer.shaderId);
+    Layer_RunDrawScript(layer.id, layer.beginScript, EVENT_DRAW, subtype);
+}
+
+void EndLayer(const RoomDrawLayer& layer, int32_t subtype) {
+    Layer_RunDrawScript(layer.id, layer.endScript, EVENT_DRAW, subtype);
+    if (layer.shaderId != -1) KKC_ShaderReset();
 }
 
 template <typename Visit>
@@ -238,10 +250,20 @@ void DrawThroughCamera(int32_t cameraId, const RoomDrawView& view) {
 
 const RoomDrawRect& Room_ViewRect() { return g_viewRect; }
 
+void Layer_RunDrawScript(int32_t layerId, const RValue* script, int32_t type, int32_t subtype) {
+    if (!script) return;
+    EventVariablesScope saved;
+    event_object = layerId;
+    event_type = type;
+    event_number = subtype;
+    Camera_RunScriptValue(script);
+}
+
 void Room_PerformDrawEvent(const RoomDrawRect& rect, int32_t subtype, int32_t passMask) {
     SetView(rect);
     ForEachLayer([&](const RoomDrawLayer& layer) {
         if (!SelectLayer(layer, passMask)) return;
+        BeginLayer(layer, subtype);
         if (passMask != 0) GR_SetDepth(static_cast<float>(layer.depth));
         // The instance elements lead the list, the active ones first.
         RoomDrawElement e;
@@ -252,6 +274,7 @@ void Room_PerformDrawEvent(const RoomDrawRect& rect, int32_t subtype, int32_t pa
             if (ActiveAndVisible(e.instance) && ObjectHasEvent(e.instance, subtype))
                 Event_Perform(e.instance, e.instance, EVENT_DRAW, subtype);
         }
+        EndLayer(layer, subtype);
     });
 }
 
@@ -259,6 +282,7 @@ void Room_DrawLayers(int32_t passMask) {
     ForEachLayer([&](const RoomDrawLayer& layer) {
         if (!SelectLayer(layer, passMask)) return;
         GR_SetDepth(static_cast<float>(layer.depth));
+        BeginLayer(layer, kDrawNormal);
         RoomDrawElement e;
         for (const void* handle = layer.firstElement; handle; handle = e.next) {
             e = RoomDrawElement{};
@@ -271,6 +295,7 @@ void Room_DrawLayers(int32_t passMask) {
             }
             DrawElement(layer, e);
         }
+        EndLayer(layer, kDrawNormal);
     });
     VertexBuilder_Flush();
 }

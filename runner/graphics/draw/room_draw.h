@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class CInstance;
+struct RValue;
 
 struct RoomDrawView {
     bool visible = false;
@@ -33,6 +34,10 @@ struct RoomDrawLayer {
     int32_t id = -1, depth = 0, drawPass = kLayerPassWorld;
     float x = 0, y = 0;
     bool visible = false;
+    int32_t shaderId = -1;  // -1: none
+    // Script values run around the layer (a method or a script index; -1 none); null: none.
+    const RValue* beginScript = nullptr;
+    const RValue* endScript = nullptr;
     const void* firstElement = nullptr;
     const void* next = nullptr;
 };
@@ -99,6 +104,9 @@ void Room_DrawLayers(int32_t passMask);
 // Runs one draw-type event (event 8, `subtype`) for the active visible instances, layer by layer;
 // layers are selected by passMask, or all visible ones when passMask is 0.
 void Room_PerformDrawEvent(const RoomDrawRect& rect, int32_t subtype, int32_t passMask);
+
+// Runs a layer's begin or end script value with the event variables naming the layer and the pass.
+void Layer_RunDrawScript(int32_t layerId, const RValue* script, int32_t type, int32_t subtype);
 
 // The view rectangle the element drawers cull against.
 const RoomDrawRect& Room_ViewRect();

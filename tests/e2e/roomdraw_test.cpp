@@ -148,6 +148,12 @@ E2EOptions LayeredRoom(bool nineSliceBackground = false) {
     room.flags |= 1;
     // A yellow block under the sprite element's right half, one under the text, and the probe.
     room.instances = {{16, 8, 0, 100001}, {40, 32, 0, 100002, -1, 4.0f, 3.0f}, {0, 0, 1, 100003}};
+    // Drawn in the pixels of each view's port.
+    LayerInfo gui = Layer("gui_layer", 7, 3, -200);
+    LayerSpriteInfo badge;
+    badge.sprite = 2;
+    badge.x = badge.y = 4;
+    gui.sprites = {badge};
     LayerInfo text = Layer("Text", 1, 3, -100);
     LayerTextInfo words;
     words.x = 40;
@@ -177,7 +183,7 @@ E2EOptions LayeredRoom(bool nineSliceBackground = false) {
     LayerInfo back = Layer("Back", 6, 1, 500);
     back.bgSprite = 0;
     back.bgStretch = true;
-    room.layers = {text, instances, assets, tiles, stripes, back};
+    room.layers = {gui, text, instances, assets, tiles, stripes, back};
     Zvpack_WriteROOM(w, {room});
     E2EOptions o;
     o.dataFile = w.Build();
@@ -227,6 +233,11 @@ TEST(RoomDrawE2E, LayersDrawInDepthOrderThroughBothViews) {
     EXPECT_TRUE(Near(At(h, kRoomW + 2 * 9, 2 * 12), kGreen));
     EXPECT_TRUE(Near(At(h, kRoomW + 2 * 14, 2 * 12), kBlue));
     EXPECT_TRUE(Near(At(h, kRoomW + 2 * 18, 2 * 12), kYellow));
+    // The gui_layer sprite keeps its size in both ports: room (4, 4) to (11, 11) in view 0, port
+    // pixels (4, 4) to (11, 11) in view 1, where the room around it is shown twice the size.
+    EXPECT_TRUE(Near(At(h, 7, 7), kBlue)) << std::hex << At(h, 7, 7);
+    EXPECT_TRUE(Near(At(h, kRoomW + 7, 7), kBlue)) << std::hex << At(h, kRoomW + 7, 7);
+    EXPECT_TRUE(Near(At(h, kRoomW + 20, 20), kGreen)) << std::hex << At(h, kRoomW + 20, 20);
     // The text lies over the big yellow block (x 40 to 71, y 32 to 55): some of its pixels show.
     int textPixels = 0, yellowPixels = 0;
     for (int y = 32; y < 56; ++y)

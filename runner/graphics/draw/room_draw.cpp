@@ -27,6 +27,7 @@ constexpr int32_t kDrawNormal = 0, kDrawGui = 64, kDrawBegin = 72, kDrawEnd = 73
 
 RoomDrawRect g_viewRect;
 RoomDrawRoom g_room;
+int32_t g_viewCurrent = 0;  // the view being drawn; 0 outside the view loop and with views off
 
 bool ObjectHasEvent(const CInstance* inst, int32_t subtype) {
     const CObject* object = Object_Get(inst->objectIndex);
@@ -40,6 +41,57 @@ bool ActiveAndVisible(const CInstance* inst) {
 
 bool SelectLayer(const RoomDrawLayer& layer, int32_t passMask) {
     return layer.visible && (passMask == 0 || (layer.drawPass & passMask) != 0);
+}
+
+// What a gui_layer layer changes to be drawn in the pixels of the current view's port.
+struct GuiViewSave {
+    bool pushed = false;
+    int32_t viewport[4] = {};
+    int32_t camera = -1;
+    float view[16], projection[16];
+    RoomDrawRect rect;
+};
+
+// The port of the current view becomes the viewport and the view shows (0, 0, port size). The view
+// camera keeps its own matrices: the set-up goes to the device only and is undone by PopGuiView.
+void PushGuiView(const RoomDrawLayer& layer, GuiViewSave* save) {
+    if (layer.drawPass != kLayerPassGui) return;
+    save->pushed = true;
+    GR_GetViewport(save->viewport);
+    GR_GetMatrix(kMatrixView, save->view);
+    GR_GetMatrix(kMatrixProjection, save->projection);
+    CCamera* active = g_CameraManager.GetActiveCamera();
+    save->camera = active ? active->GetID() : -1;
+    if (active) {
+        active->RunBeginScript();
+        active->Apply();
+    }
+    int32_t port[4] = {save->viewport[0], save->viewport[1], save->viewport[2], save->viewport[3]};
+    if (g_room.viewsEnabled && g_viewCurrent >= 0 && g_viewCurrent < 8) {
+        const RoomDrawView& v = g_room.views[g_viewCurrent];
+        port[0] = v.portX;
+        port[1] = v.portY;
+        port[2] = v.portWidth;
+        port[3] = v.portHeight;
+    }
+    GR_D3D_SetViewport(port[0], port[1], port[2], port[3]);
+    GR_SetView(0, 0, static_cast<float>(port[2]), static_cast<float>(port[3]), 0);
+    save->rect = g_viewRect;
+    g_viewRect = {0, 0, static_cast<float>(port[2]), static_cast<float>(port[3])};
+}
+
+void PopGuiView(const GuiViewSave& save) {
+    if (!save.pushed) return;
+    GR_D3D_SetViewport(save.viewport[0], save.viewport[1], save.viewport[2], save.viewport[3]);
+    g_CameraManager.SetActiveCamera(save.camera);
+    if (CCamera* active = g_CameraManager.GetActiveCamera()) {
+        active->RunBeginScript();
+        active->Apply();
+    } else {
+        GR_SetMatrix(kMatrixView, save.view);
+        GR_SetMatrix(kMatrixProjection, save.projection);
+    }
+    g_viewRect = save.rect;
 }
 
 // Around a layer's elements: its shader and begin script, then its end script and the shader reset.
@@ -263,6 +315,8 @@ void Room_PerformDrawEvent(const RoomDrawRect& rect, int32_t subtype, int32_t pa
     SetView(rect);
     ForEachLayer([&](const RoomDrawLayer& layer) {
         if (!SelectLayer(layer, passMask)) return;
+        GuiViewSave gui;
+        if (passMask != 0) PushGuiView(layer, &gui);
         BeginLayer(layer, subtype);
         if (passMask != 0) GR_SetDepth(static_cast<float>(layer.depth));
         // The instance elements lead the list, the active ones first.
@@ -275,6 +329,7 @@ void Room_PerformDrawEvent(const RoomDrawRect& rect, int32_t subtype, int32_t pa
                 Event_Perform(e.instance, e.instance, EVENT_DRAW, subtype);
         }
         EndLayer(layer, subtype);
+        PopGuiView(gui);
     });
 }
 
@@ -282,6 +337,8 @@ void Room_DrawLayers(int32_t passMask) {
     ForEachLayer([&](const RoomDrawLayer& layer) {
         if (!SelectLayer(layer, passMask)) return;
         GR_SetDepth(static_cast<float>(layer.depth));
+        GuiViewSave gui;
+        PushGuiView(layer, &gui);
         BeginLayer(layer, kDrawNormal);
         RoomDrawElement e;
         for (const void* handle = layer.firstElement; handle; handle = e.next) {
@@ -296,6 +353,7 @@ void Room_DrawLayers(int32_t passMask) {
             DrawElement(layer, e);
         }
         EndLayer(layer, kDrawNormal);
+        PopGuiView(gui);
     });
     VertexBuilder_Flush();
 }
@@ -324,11 +382,13 @@ void Room_Draw() {
                           kPreDraw, 0);
 
     if (room.viewsEnabled) {
-        for (const RoomDrawView& view : room.views) {
+        for (g_viewCurrent = 0; g_viewCurrent < 8; ++g_viewCurrent) {
+            const RoomDrawView& view = room.views[g_viewCurrent];
             if (!view.visible) continue;
             GR_D3D_SetViewport(view.portX, view.portY, view.portWidth, view.portHeight);
             DrawThroughCamera(view.cameraId, view);
         }
+        g_viewCurrent = 0;
     } else {
         GR_D3D_SetViewport(0, 0, room.width, room.height);
         Camera_ApplyDefaultView(0, 0, roomW, roomH, 0);

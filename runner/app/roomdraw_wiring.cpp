@@ -11,7 +11,9 @@
 namespace {
 
 // The room keeps its layers by ascending depth; drawing starts at the deepest.
-const void* FirstLayer() { return Run_Room ? Run_Room->lastLayer : nullptr; }
+const void* FirstLayer() {
+    return Run_Room ? Run_Room->lastLayer : nullptr;
+}
 
 void LayerInfo(const void* handle, RoomDrawLayer* out) {
     const auto* layer = static_cast<const CLayer*>(handle);
@@ -164,7 +166,8 @@ void RoomDraw_Install() {
     };
     h.drawSpritePart = [](int32_t index, float left, float top, float width, float height, float x, float y,
                           float xscale, float yscale, uint32_t colour, float alpha) {
-        if (CSprite* s = Sprite_Data(index)) s->DrawPart(0, left, top, width, height, x, y, xscale, yscale, colour, alpha);
+        if (CSprite* s = Sprite_Data(index))
+            s->DrawPart(0, left, top, width, height, x, y, xscale, yscale, colour, alpha);
     };
     h.drawSpriteTiled = DrawSpriteTiled;
 }

@@ -37,9 +37,12 @@ CompiledFunction AsCompiled(F* function) {
 }
 
 const CompiledFunctionDef kDefs[] = {
-    {"zvl_Object_obj_probe_Draw_76", AsCompiled(&Record<76>)}, {"zvl_Object_obj_probe_Draw_72", AsCompiled(&Record<72>)},
-    {"zvl_Object_obj_probe_Draw_0", AsCompiled(&Record<0>)},   {"zvl_Object_obj_probe_Draw_73", AsCompiled(&Record<73>)},
-    {"zvl_Object_obj_probe_Draw_77", AsCompiled(&Record<77>)}, {"zvl_Object_obj_probe_Draw_64", AsCompiled(&Record<64>)},
+    {"zvl_Object_obj_probe_Draw_76", AsCompiled(&Record<76>)},
+    {"zvl_Object_obj_probe_Draw_72", AsCompiled(&Record<72>)},
+    {"zvl_Object_obj_probe_Draw_0", AsCompiled(&Record<0>)},
+    {"zvl_Object_obj_probe_Draw_73", AsCompiled(&Record<73>)},
+    {"zvl_Object_obj_probe_Draw_77", AsCompiled(&Record<77>)},
+    {"zvl_Object_obj_probe_Draw_64", AsCompiled(&Record<64>)},
     {"zvl_Script_scr_layer", LayerScript},
 };
 const CompiledFunctionTable kTable{kDefs, 7};
@@ -124,7 +127,8 @@ E2EOptions LayeredRoom(bool nineSliceBackground = false) {
     page.data = Zvpack_EncodeQoif(rgba.data(), 48, 8, false);
     Zvpack_WriteTXTR(w, {page});
     std::vector<std::array<int16_t, 11>> entries;
-    for (int16_t cell : {0, 1, 4, 5}) entries.push_back({static_cast<int16_t>(cell * 8), 0, 8, 8, 0, 0, 8, 8, 8, 8, 0});
+    for (int16_t cell : {0, 1, 4, 5})
+        entries.push_back({static_cast<int16_t>(cell * 8), 0, 8, 8, 0, 0, 8, 8, 8, 8, 0});
     entries.push_back({16, 0, 16, 8, 0, 0, 16, 8, 16, 8, 0});  // the tileset's two tiles
     const std::vector<size_t> at = Zvpack_WriteTPAG(w, entries);
     SpriteInfo backSprite = Sprite8("spr_back", {"TPAG", at[0]});
@@ -309,7 +313,8 @@ TEST(RoomDrawE2E, NineSliceBackgroundIsReportedOnceAndStillDrawn) {
     ASSERT_EQ(h.RunFrames(3), 3);
     int lines = 0;
     for (const std::string& line : h.ConsoleLines())
-        lines += line.find("Background can't draw sprites that have nine-slice drawing enabled") != std::string::npos;
+        lines += line.find("Background can't draw sprites that have nine-slice drawing enabled") !=
+                 std::string::npos;
     EXPECT_EQ(lines, 1);
     const int between = 20 + static_cast<int>(std::lround(StripesOffset())) % 8;  // between two stripes
     EXPECT_TRUE(Near(At(h, between, 62), kRed)) << std::hex << At(h, between, 62);

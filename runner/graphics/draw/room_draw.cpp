@@ -135,7 +135,8 @@ void FillView(uint32_t colour, float alpha) {
 void DrawBackground(const RoomDrawLayer& layer, const RoomDrawElement& e) {
     if (!e.visible) return;
     int32_t width = 0, height = 0;
-    if (e.sprite < 0 || !g_RoomDrawHooks.spriteSize || !g_RoomDrawHooks.spriteSize(e.sprite, &width, &height)) {
+    if (e.sprite < 0 || !g_RoomDrawHooks.spriteSize ||
+        !g_RoomDrawHooks.spriteSize(e.sprite, &width, &height)) {
         FillView(e.colour, e.alpha);
         return;
     }
@@ -151,8 +152,8 @@ void DrawBackground(const RoomDrawLayer& layer, const RoomDrawElement& e) {
 
 void DrawSpriteElement(const RoomDrawLayer& layer, const RoomDrawElement& e) {
     if (g_RoomDrawHooks.drawSprite)
-        g_RoomDrawHooks.drawSprite(e.sprite, e.frame, e.x + layer.x, e.y + layer.y, e.xscale, e.yscale, e.angle,
-                                   e.colour, e.alpha);
+        g_RoomDrawHooks.drawSprite(e.sprite, e.frame, e.x + layer.x, e.y + layer.y, e.xscale, e.yscale,
+                                   e.angle, e.colour, e.alpha);
 }
 
 void DrawTileElement(const RoomDrawLayer& layer, const RoomDrawElement& e) {
@@ -179,15 +180,23 @@ void DrawTilemap(const RoomDrawLayer& layer, const RoomDrawElement& e) {
     const CCamera* camera = g_CameraManager.GetActiveCamera();
     if (!GR_GetSpriteCullingOff() && !(camera && camera->angle != 0)) {
         const auto ix = static_cast<int32_t>(ox), iy = static_cast<int32_t>(oy);
-        row0 = std::max(0, static_cast<int32_t>((g_viewRect.top - static_cast<float>(iy)) / static_cast<float>(th)));
-        rowEnd = std::min(e.height, static_cast<int32_t>((g_viewRect.bottom - static_cast<float>(iy) + static_cast<float>(th)) / static_cast<float>(th)));
-        col0 = std::max(0, static_cast<int32_t>((g_viewRect.left - static_cast<float>(ix)) / static_cast<float>(tw)));
-        colEnd = std::min(e.width, static_cast<int32_t>((g_viewRect.right - static_cast<float>(ix) + static_cast<float>(tw)) / static_cast<float>(tw)));
+        row0 = std::max(
+            0, static_cast<int32_t>((g_viewRect.top - static_cast<float>(iy)) / static_cast<float>(th)));
+        rowEnd = std::min(e.height, static_cast<int32_t>((g_viewRect.bottom - static_cast<float>(iy) +
+                                                          static_cast<float>(th)) /
+                                                         static_cast<float>(th)));
+        col0 = std::max(
+            0, static_cast<int32_t>((g_viewRect.left - static_cast<float>(ix)) / static_cast<float>(tw)));
+        colEnd = std::min(e.width, static_cast<int32_t>(
+                                       (g_viewRect.right - static_cast<float>(ix) + static_cast<float>(tw)) /
+                                       static_cast<float>(tw)));
     }
     const auto frame = static_cast<int32_t>(e.frame);
     for (int32_t row = row0; row < rowEnd; ++row)
         for (int32_t col = col0; col < colEnd; ++col) {
-            const uint32_t cell = e.cells[static_cast<size_t>(row) * static_cast<size_t>(e.width) + static_cast<size_t>(col)] & e.mask;
+            const uint32_t cell =
+                e.cells[static_cast<size_t>(row) * static_cast<size_t>(e.width) + static_cast<size_t>(col)] &
+                e.mask;
             if ((cell & 0x7FFFF) == 0) continue;
             Tileset_DrawTile(e.tileset, cell, frame, ox + static_cast<float>(col * tw),
                              oy + static_cast<float>(row * th), 0xFFFFFFFF, 1.0f);
@@ -263,19 +272,27 @@ void DrawInstance(CInstance* inst) {
 
 void DrawElement(const RoomDrawLayer& layer, const RoomDrawElement& e) {
     switch (e.kind) {
-        case 1: return DrawBackground(layer, e);
-        case 4: return DrawSpriteElement(layer, e);
-        case 5: return DrawTilemap(layer, e);
+        case 1:
+            return DrawBackground(layer, e);
+        case 4:
+            return DrawSpriteElement(layer, e);
+        case 5:
+            return DrawTilemap(layer, e);
         case 6:
             if (g_RoomDrawHooks.drawParticleElement) g_RoomDrawHooks.drawParticleElement(e.record);
             return;
-        case 7: return DrawTileElement(layer, e);
-        case 9: return DrawText(layer, e);
-        default: return;
+        case 7:
+            return DrawTileElement(layer, e);
+        case 9:
+            return DrawText(layer, e);
+        default:
+            return;
     }
 }
 
-void SetView(const RoomDrawRect& rect) { g_viewRect = rect; }
+void SetView(const RoomDrawRect& rect) {
+    g_viewRect = rect;
+}
 
 RoomDrawRect CameraRect(const CCamera* camera, const RoomDrawView& fallback) {
     if (!camera) return {fallback.x, fallback.y, fallback.x + fallback.width, fallback.y + fallback.height};
@@ -300,7 +317,9 @@ void DrawThroughCamera(int32_t cameraId, const RoomDrawView& view) {
 
 }  // namespace
 
-const RoomDrawRect& Room_ViewRect() { return g_viewRect; }
+const RoomDrawRect& Room_ViewRect() {
+    return g_viewRect;
+}
 
 void Layer_RunDrawScript(int32_t layerId, const RValue* script, int32_t type, int32_t subtype) {
     if (!script) return;
@@ -360,8 +379,10 @@ void Room_DrawLayers(int32_t passMask) {
 
 void Room_DrawView(const RoomDrawRect& rect) {
     SetView(rect);
-    if (g_room.showColour) GR_D3D_Clear(0xFF000000u | (g_room.colour & 0xFFFFFFu), 1.0f, 0, 7);
-    else GR_D3D_Clear(0, 1.0f, 0, 6);
+    if (g_room.showColour)
+        GR_D3D_Clear(0xFF000000u | (g_room.colour & 0xFFFFFFu), 1.0f, 0, 7);
+    else
+        GR_D3D_Clear(0, 1.0f, 0, 6);
     Room_PerformDrawEvent(rect, kDrawBegin, kPassMaskViews);
     Room_DrawLayers(kPassMaskViews);
     Room_PerformDrawEvent(rect, kDrawEnd, kPassMaskViews);

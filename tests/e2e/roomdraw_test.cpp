@@ -3,7 +3,10 @@
 // the draw-type events in their order.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -19,10 +22,15 @@
 namespace {
 
 std::vector<std::string> g_events;
+bool g_leaveSurfaceSet = false;
 
 template <int Subtype>
-void Record(CInstance*, CInstance*, CCode*, RValue*) {
+void Record(CInstance* self, CInstance*, CCode*, RValue*) {
     g_events.push_back(std::to_string(Subtype));
+    if (Subtype == 77 && g_leaveSurfaceSet) {
+        g_leaveSurfaceSet = false;
+        Call(self, "surface_set_target", {Call(self, "surface_create", {Val(8), Val(8)})});
+    }
 }
 
 // A layer script: the pass it runs in and the layer it runs for.
@@ -290,6 +298,23 @@ TEST(RoomDrawE2E, LayerScriptsRunAroundTheLayerInEveryPass) {
     pass(64, true);
     pass(75, false);
     EXPECT_EQ(g_events, want);
+}
+
+// A surface target left set after the post-draw events is a runtime error the runner reports,
+// ending the game, before the GUI pass.
+TEST(RoomDrawDeathTest, ASurfaceLeftSetAfterPostDrawIsARuntimeError) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);  // the runner's console goes to stdout; the death test reads stderr
+            E2EHarness h(LayeredRoom());
+            if (!h.Start()) std::exit(3);
+            g_leaveSurfaceSet = true;
+            h.RunFrames(2);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1),
+        "Unbalanced surface stack. You MUST use surface_reset_target\\(\\) for each set. \\{1\\}");
 }
 
 // Deactivated instances end their layer's instance elements; elements of other kinds after them

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runner/core/error/error.h"
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/camera/camera.h"
 #include "runner/graphics/device/graphics.h"
@@ -10,6 +11,7 @@
 #include "runner/graphics/maths/matrix.h"
 #include "runner/graphics/prim/primitives.h"
 #include "runner/graphics/shader/current_shader.h"
+#include "runner/graphics/surface/surface.h"
 #include "runner/graphics/tileset/background.h"
 #include "runner/graphics/view/view_setup.h"
 #include "runner/graphics/window/game_window.h"
@@ -427,6 +429,12 @@ void Room_Draw() {
     const RoomDrawRect window{0, 0, static_cast<float>(GR_Window_GetClientWidth()),
                               static_cast<float>(GR_Window_GetClientHeight())};
     Room_PerformDrawEvent(window, kPostDraw, kPassMaskViews);
+    // A surface target left set would take the GUI pass: the frame's drawing stops here.
+    if (const int32_t left = GR_Surface_StackCount(); left > 0) {
+        Error_Raise("Unbalanced surface stack. You MUST use surface_reset_target() for each set. {%d}\n",
+                    left);
+        return;
+    }
     RoomDrawRect gui;
     GR_GetGuiSize(&gui.right, &gui.bottom);
     Room_PerformDrawEvent(gui, kDrawBegin, kPassMaskGui);

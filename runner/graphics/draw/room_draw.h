@@ -107,6 +107,3 @@ void Room_PerformDrawEvent(const RoomDrawRect& rect, int32_t subtype, int32_t pa
 
 // Runs a layer's begin or end script value with the event variables naming the layer and the pass.
 void Layer_RunDrawScript(int32_t layerId, const RValue* script, int32_t type, int32_t subtype);
-
-// The view rectangle the element drawers cull against.
-const RoomDrawRect& Room_ViewRect();

@@ -319,10 +319,6 @@ void DrawThroughCamera(int32_t cameraId, const RoomDrawView& view) {
 
 }  // namespace
 
-const RoomDrawRect& Room_ViewRect() {
-    return g_viewRect;
-}
-
 void Layer_RunDrawScript(int32_t layerId, const RValue* script, int32_t type, int32_t subtype) {
     if (!script) return;
     EventVariablesScope saved;

@@ -124,18 +124,10 @@ void InstallWorld() {
         element->systemIndex =
             ParticleSystemAsset_CreateInstance(element->assetIndex, -1, false, element->id);
     };
-    g_RoomDrawHooks.layerDrawables = [](std::vector<RoomDrawable>* out) {
-        if (!Run_Room) return;
-        // Depth changes asked for during the frame's stages land before the drawing.
-        ParticleSystem_ApplyPendingDepths();
-        for (const CLayer* layer = Run_Room->firstLayer; layer; layer = layer->next) {
-            if (!layer->visible) continue;
-            for (const CLayerElementBase* e = layer->first; e; e = e->next)
-                if (e->type == eLayerElement_ParticleSystem &&
-                    static_cast<const CLayerParticleElement*>(e)->systemIndex >= 0)
-                    out->push_back(RoomDrawable{layer->depth, DrawElement, e});
-        }
-    };
+    // Depth changes asked for during the frame's stages land before the drawing; each system is
+    // drawn by the layer walk at its element.
+    g_RoomDrawHooks.beforeDrawing = ParticleSystem_ApplyPendingDepths;
+    g_RoomDrawHooks.drawParticleElement = DrawElement;
 }
 
 void InstallRun() {

@@ -149,6 +149,7 @@
 #include "runner/world/run/world_variables.h"
 #include "runner/app/run_wiring.h"
 #include "runner/app/particle_wiring.h"
+#include "runner/app/roomdraw_wiring.h"
 #include "runner/sprites/particles/particle.h"
 #include "runner/app/texture_wiring.h"
 
@@ -1088,6 +1089,7 @@ void Startup_InstallAll() {
     InstallSpriteServices();
     Startup_WireExtensions();
     Particles_Install();
+    RoomDraw_Install();
     InstallTextureServices();
 
     // The run's hooks, then the frame driver's table merged from its owners.

@@ -552,7 +552,9 @@ std::vector<HookEntry> HookTableEntries() {
           F(firstTargetObject));
     TABLE(VertexBuilderHooks, VertexBuilder_Hooks(), F(findFormat), F(customLayout), F(userShaderCurrent),
           F(userShaderBind), F(userShaderMatrices), F(userShaderSuspend), F(userShaderResume));
-    TABLE(RoomDrawHooks, g_RoomDrawHooks, F(currentRoom), F(layerDrawables));
+    TABLE(RoomDrawHooks, g_RoomDrawHooks, F(currentRoom), F(firstLayer), F(layerInfo), F(elementInfo),
+          F(beforeDrawing), F(drawInstanceSprite), F(drawParticleElement), F(spriteSize), F(drawSprite),
+          F(drawSpritePart), F(drawSpriteTiled));
     TABLE(TexturePageLoaderHooks, GR_Texture_LoaderHooks(), F(implicitLoading), F(asyncLoading),
           F(groupIsDynamic), F(groupLoaded), F(clearGroupLoaded), F(updateGroupStatus), F(groupJobPending),
           F(pageLoadPending), F(loadGroup), F(fetchPage), F(placeholderPage));

@@ -285,6 +285,12 @@ void CCamera::Update() {
 bool CCamera::RunScript(RValue* script) {
     const int32_t savedObject = event_object;
     event_object = id;
+    const bool ran = Camera_RunScriptValue(script);
+    event_object = savedObject;
+    return ran;
+}
+
+bool Camera_RunScriptValue(const RValue* script) {
     CCameraManager& manager = g_CameraManager;
     RValue result{};
     ConstructValueUnset(&result);
@@ -296,17 +302,13 @@ bool CCamera::RunScript(RValue* script) {
         FreeValueIfCounted(&callee);
     } else {
         int32_t index = RValue_ToInt32(script);
-        if (index == -1) {
-            event_object = savedObject;
-            return false;
-        }
+        if (index == -1) return false;
         if (manager.scriptInstance) {
             if (index < kInstanceIdBase) index += kInstanceIdBase;
             Script_Run(index, manager.scriptInstance, manager.scriptInstance, 0, &result, nullptr);
         }
     }
     FreeValueIfCounted(&result);
-    event_object = savedObject;
     return true;
 }
 

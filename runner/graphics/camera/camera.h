@@ -126,6 +126,10 @@ class CCameraManager {
 };
 
 extern CCameraManager g_CameraManager;
+
+// Runs a script value (a method, or a script index; -1 runs nothing) with the camera system's script
+// instance as self; false when there was nothing to run.
+bool Camera_RunScriptValue(const RValue* script);
 extern int32_t defaultCameraId;
 
 // What the cameras read of the rest of the runner; the composition root installs it.

@@ -3,9 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runner/core/error/error.h"
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/camera/camera.h"
 #include "runner/graphics/device/graphics.h"
+#include "runner/graphics/font/text.h"
+#include "runner/graphics/maths/matrix.h"
+#include "runner/graphics/prim/primitives.h"
+#include "runner/graphics/shader/current_shader.h"
+#include "runner/graphics/surface/surface.h"
+#include "runner/graphics/tileset/background.h"
 #include "runner/graphics/view/view_setup.h"
 #include "runner/graphics/window/game_window.h"
 #include "runner/objects/event/dispatch.h"
@@ -17,37 +24,287 @@ RoomDrawHooks g_RoomDrawHooks;
 
 namespace {
 
-constexpr int32_t kDrawNormal = 0;
-constexpr int32_t kDrawGui = 64;
+constexpr int32_t kDrawNormal = 0, kDrawGui = 64, kDrawBegin = 72, kDrawEnd = 73, kDrawGuiBegin = 74,
+                  kDrawGuiEnd = 75, kPreDraw = 76, kPostDraw = 77;
 
-bool HasDrawEvent(const CInstance* inst, int32_t subtype) {
+RoomDrawRect g_viewRect;
+RoomDrawRoom g_room;
+int32_t g_viewCurrent = 0;  // the view being drawn; 0 outside the view loop and with views off
+
+bool ObjectHasEvent(const CInstance* inst, int32_t subtype) {
     const CObject* object = Object_Get(inst->objectIndex);
     return object && object->HasEvent(EVENT_DRAW, subtype);
 }
 
-void RunDrawEvents(const std::vector<CInstance*>& instances, int32_t subtype,
-                   const std::vector<RoomDrawable>* drawables = nullptr) {
-    size_t next = 0;
-    // Deeper elements go before an instance; those of its depth after the instances of that depth.
-    auto drawDeeperThan = [&](double depth) {
-        for (; drawables && next < drawables->size() && (*drawables)[next].depth > depth; ++next)
-            (*drawables)[next].draw((*drawables)[next].item);
-    };
-    for (CInstance* inst : instances) {
-        drawDeeperThan(inst->depth);
-        if (inst->HasFlag(InstanceFlags::Absent)) continue;
-        if (subtype == kDrawNormal && !HasDrawEvent(inst, subtype) && g_RoomDrawHooks.drawInstanceSprite)
-            g_RoomDrawHooks.drawInstanceSprite(inst);
-        else
-            Event_Perform(inst, inst, EVENT_DRAW, subtype);
-    }
-    drawDeeperThan(-HUGE_VAL);
+// Visible, neither destroyed nor deactivated nor waiting for a rollback destroy.
+bool ActiveAndVisible(const CInstance* inst) {
+    return (inst->instFlags & (InstanceFlags::Absent | InstanceFlags::Visible)) == InstanceFlags::Visible;
 }
 
-// One view drawn through its camera: begin script, the camera applied, the Draw events, end script.
-// A view whose camera is gone shows its own rectangle.
-void DrawThroughCamera(int32_t cameraId, const RoomDrawView& view, const std::vector<CInstance*>& instances,
-                       const std::vector<RoomDrawable>& drawables) {
+bool SelectLayer(const RoomDrawLayer& layer, int32_t passMask) {
+    return layer.visible && (passMask == 0 || (layer.drawPass & passMask) != 0);
+}
+
+// What a gui_layer layer changes to be drawn in the pixels of the current view's port.
+struct GuiViewSave {
+    bool pushed = false;
+    int32_t viewport[4] = {};
+    int32_t camera = -1;
+    float view[16], projection[16];
+    RoomDrawRect rect;
+};
+
+// The port of the current view becomes the viewport and the view shows (0, 0, port size). The view
+// camera keeps its own matrices: the set-up goes to the device only and is undone by PopGuiView.
+void PushGuiView(const RoomDrawLayer& layer, GuiViewSave* save) {
+    if (layer.drawPass != kLayerPassGui) return;
+    save->pushed = true;
+    GR_GetViewport(save->viewport);
+    GR_GetMatrix(kMatrixView, save->view);
+    GR_GetMatrix(kMatrixProjection, save->projection);
+    CCamera* active = g_CameraManager.GetActiveCamera();
+    save->camera = active ? active->GetID() : -1;
+    if (active) {
+        active->RunBeginScript();
+        active->Apply();
+    }
+    int32_t port[4] = {save->viewport[0], save->viewport[1], save->viewport[2], save->viewport[3]};
+    if (g_room.viewsEnabled && g_viewCurrent >= 0 && g_viewCurrent < 8) {
+        const RoomDrawView& v = g_room.views[g_viewCurrent];
+        port[0] = v.portX;
+        port[1] = v.portY;
+        port[2] = v.portWidth;
+        port[3] = v.portHeight;
+    }
+    GR_D3D_SetViewport(port[0], port[1], port[2], port[3]);
+    GR_SetView(0, 0, static_cast<float>(port[2]), static_cast<float>(port[3]), 0);
+    save->rect = g_viewRect;
+    g_viewRect = {0, 0, static_cast<float>(port[2]), static_cast<float>(port[3])};
+}
+
+void PopGuiView(const GuiViewSave& save) {
+    if (!save.pushed) return;
+    GR_D3D_SetViewport(save.viewport[0], save.viewport[1], save.viewport[2], save.viewport[3]);
+    g_CameraManager.SetActiveCamera(save.camera);
+    if (CCamera* active = g_CameraManager.GetActiveCamera()) {
+        active->RunBeginScript();
+        active->Apply();
+    } else {
+        GR_SetMatrix(kMatrixView, save.view);
+        GR_SetMatrix(kMatrixProjection, save.projection);
+    }
+    g_viewRect = save.rect;
+}
+
+// Around a layer's elements: its shader and begin script, then its end script and the shader reset.
+void BeginLayer(const RoomDrawLayer& layer, int32_t subtype) {
+    if (layer.shaderId != -1) KKC_ShaderSet(layer.shaderId);
+    Layer_RunDrawScript(layer.id, layer.beginScript, EVENT_DRAW, subtype);
+}
+
+void EndLayer(const RoomDrawLayer& layer, int32_t subtype) {
+    Layer_RunDrawScript(layer.id, layer.endScript, EVENT_DRAW, subtype);
+    if (layer.shaderId != -1) KKC_ShaderReset();
+}
+
+template <typename Visit>
+void ForEachLayer(Visit visit) {
+    if (!g_RoomDrawHooks.firstLayer || !g_RoomDrawHooks.layerInfo || !g_RoomDrawHooks.elementInfo) return;
+    RoomDrawLayer layer;
+    for (const void* handle = g_RoomDrawHooks.firstLayer(); handle; handle = layer.next) {
+        layer = RoomDrawLayer{};
+        g_RoomDrawHooks.layerInfo(handle, &layer);
+        visit(layer);
+    }
+}
+
+// ---- element drawers ----------------------------------------------------------------------------
+
+// A coloured fill of everything the view shows (a rotated view's corners included).
+void FillView(uint32_t colour, float alpha) {
+    const RoomDrawRect& r = g_viewRect;
+    const float cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+    const float half = std::hypot(r.right - r.left, r.bottom - r.top) / 2 + 1;
+    const uint32_t oldColour = GR_Draw_GetColour();
+    const float oldAlpha = GR_Draw_GetAlpha();
+    GR_Draw_SetColour(colour & 0xFFFFFFu);
+    GR_Draw_SetAlpha(std::clamp(alpha, 0.0f, 1.0f));
+    GR_Draw_Rectangle(cx - half, cy - half, cx + half, cy + half, false);
+    GR_Draw_SetColour(oldColour);
+    GR_Draw_SetAlpha(oldAlpha);
+}
+
+void DrawBackground(const RoomDrawLayer& layer, const RoomDrawElement& e) {
+    if (!e.visible) return;
+    int32_t width = 0, height = 0;
+    if (e.sprite < 0 || !g_RoomDrawHooks.spriteSize ||
+        !g_RoomDrawHooks.spriteSize(e.sprite, &width, &height)) {
+        FillView(e.colour, e.alpha);
+        return;
+    }
+    float xscale = e.xscale, yscale = e.yscale;
+    if (e.stretch && g_room.width > 0 && g_room.height > 0 && width > 0 && height > 0) {
+        xscale = static_cast<float>(g_room.width) / static_cast<float>(width);
+        yscale = static_cast<float>(g_room.height) / static_cast<float>(height);
+    }
+    if (g_RoomDrawHooks.drawSpriteTiled)
+        g_RoomDrawHooks.drawSpriteTiled(e.sprite, std::trunc(e.frame), layer.x, layer.y, xscale, yscale,
+                                        e.htiled, e.vtiled, g_viewRect, e.colour, e.alpha);
+}
+
+void DrawSpriteElement(const RoomDrawLayer& layer, const RoomDrawElement& e) {
+    if (g_RoomDrawHooks.drawSprite)
+        g_RoomDrawHooks.drawSprite(e.sprite, e.frame, e.x + layer.x, e.y + layer.y, e.xscale, e.yscale,
+                                   e.angle, e.colour, e.alpha);
+}
+
+void DrawTileElement(const RoomDrawLayer& layer, const RoomDrawElement& e) {
+    if (!e.visible || !g_RoomDrawHooks.drawSpritePart) return;
+    const float x2 = e.x + static_cast<float>(e.width) * e.xscale;
+    const float y2 = e.y + static_cast<float>(e.height) * e.yscale;
+    const RoomDrawRect& v = g_viewRect;
+    if (v.right < std::min(e.x, x2) || v.bottom < std::min(e.y, y2) || v.left > std::max(e.x, x2) ||
+        v.top > std::max(e.y, y2))
+        return;
+    g_RoomDrawHooks.drawSpritePart(e.sprite, static_cast<float>(e.left), static_cast<float>(e.top),
+                                   static_cast<float>(e.width), static_cast<float>(e.height), layer.x + e.x,
+                                   layer.y + e.y, e.xscale, e.yscale, e.colour, e.alpha);
+}
+
+// Only the cells the view shows are visited, unless sprite culling is off or the view is turned.
+void DrawTilemap(const RoomDrawLayer& layer, const RoomDrawElement& e) {
+    const CBackground* tileset = Tileset_Data(e.tileset);
+    if (!tileset || !e.cells || e.width <= 0 || e.height <= 0) return;
+    const int32_t tw = tileset->tileWidth, th = tileset->tileHeight;
+    if (tw <= 0 || th <= 0) return;
+    const float ox = layer.x + e.x, oy = layer.y + e.y;
+    int32_t row0 = 0, rowEnd = e.height, col0 = 0, colEnd = e.width;
+    const CCamera* camera = g_CameraManager.GetActiveCamera();
+    if (!GR_GetSpriteCullingOff() && !(camera && camera->angle != 0)) {
+        const auto ix = static_cast<int32_t>(ox), iy = static_cast<int32_t>(oy);
+        row0 = std::max(
+            0, static_cast<int32_t>((g_viewRect.top - static_cast<float>(iy)) / static_cast<float>(th)));
+        rowEnd = std::min(e.height, static_cast<int32_t>((g_viewRect.bottom - static_cast<float>(iy) +
+                                                          static_cast<float>(th)) /
+                                                         static_cast<float>(th)));
+        col0 = std::max(
+            0, static_cast<int32_t>((g_viewRect.left - static_cast<float>(ix)) / static_cast<float>(tw)));
+        colEnd = std::min(e.width, static_cast<int32_t>(
+                                       (g_viewRect.right - static_cast<float>(ix) + static_cast<float>(tw)) /
+                                       static_cast<float>(tw)));
+    }
+    const auto frame = static_cast<int32_t>(e.frame);
+    for (int32_t row = row0; row < rowEnd; ++row)
+        for (int32_t col = col0; col < colEnd; ++col) {
+            const uint32_t cell =
+                e.cells[static_cast<size_t>(row) * static_cast<size_t>(e.width) + static_cast<size_t>(col)] &
+                e.mask;
+            if ((cell & 0x7FFFF) == 0) continue;
+            Tileset_DrawTile(e.tileset, cell, frame, ox + static_cast<float>(col * tw),
+                             oy + static_cast<float>(row * th), 0xFFFFFFFF, 1.0f);
+        }
+}
+
+bool IsIdentity(const float* m) {
+    float id[16];
+    Matrix_Identity(id);
+    return std::equal(id, id + 16, m);
+}
+
+void DrawText(const RoomDrawLayer& layer, const RoomDrawElement& e) {
+    if (!e.text || !*e.text) return;
+    // The local transform: origin, scale, rotation, then the position on the layer.
+    float local[16], step[16], product[16];
+    Matrix_Identity(local);
+    auto apply = [&](const float* m) {
+        if (IsIdentity(m)) return;
+        Matrix_Multiply(product, local, m);
+        std::copy(product, product + 16, local);
+    };
+    Matrix_Identity(step);
+    step[12] = -e.xorigin;
+    step[13] = -e.yorigin;
+    apply(step);
+    Matrix_Identity(step);
+    step[0] = e.xscale;
+    step[5] = e.yscale;
+    apply(step);
+    Matrix_BuildRotationZ(step, e.angle);
+    apply(step);
+    Matrix_Identity(step);
+    step[12] = e.x + layer.x;
+    step[13] = e.y + layer.y;
+    apply(step);
+    float world[16], combined[16];
+    GR_GetMatrix(kMatrixWorld, world);
+    Matrix_Multiply(combined, local, world);
+    GR_SetMatrix(kMatrixWorld, combined);
+
+    const int32_t oldFont = Text_GetFont();
+    const uint32_t oldColour = GR_Draw_GetColour();
+    const float oldAlpha = GR_Draw_GetAlpha();
+    GR_Draw_SetColour(e.colour & 0xFFFFFFu);
+    GR_Draw_SetAlpha(std::clamp(e.alpha, 0.0f, 1.0f));
+    Text_SetFont(e.font);
+    TextLineList lines;
+    float widest = 0, height = 0;
+    Text_LayoutBlock(e.text, &lines, static_cast<int32_t>(e.frameWidth), static_cast<int32_t>(e.frameHeight),
+                     e.alignment, e.wrap, e.charSpacing, e.lineSpacing, 0, &widest, &height);
+    Text_DrawBlock(0, 0, &lines, e.charSpacing, e.lineSpacing, 0, nullptr, false);
+    Text_FreeLines(&lines);
+    VertexBuilder_Flush();
+    Text_SetFont(oldFont);
+    GR_Draw_SetColour(oldColour);
+    GR_Draw_SetAlpha(oldAlpha);
+    GR_SetMatrix(kMatrixWorld, world);
+}
+
+// An instance element: its Draw event, or its sprite when its object has none.
+void DrawInstance(CInstance* inst) {
+    if (!ActiveAndVisible(inst)) return;
+    // An instance a sequence draws is left to it.
+    if ((inst->instFlags & InstanceFlags::SequenceCreated) == InstanceFlags::SequenceCreated) return;
+    if (!Object_Get(inst->objectIndex)) return;
+    if (ObjectHasEvent(inst, kDrawNormal)) {
+        Event_Perform(inst, inst, EVENT_DRAW, kDrawNormal);
+    } else if (g_RoomDrawHooks.drawInstanceSprite) {
+        g_RoomDrawHooks.drawInstanceSprite(inst);
+    }
+}
+
+void DrawElement(const RoomDrawLayer& layer, const RoomDrawElement& e) {
+    switch (e.kind) {
+        case 1:
+            return DrawBackground(layer, e);
+        case 4:
+            return DrawSpriteElement(layer, e);
+        case 5:
+            return DrawTilemap(layer, e);
+        case 6:
+            if (g_RoomDrawHooks.drawParticleElement) g_RoomDrawHooks.drawParticleElement(e.record);
+            return;
+        case 7:
+            return DrawTileElement(layer, e);
+        case 9:
+            return DrawText(layer, e);
+        default:
+            return;
+    }
+}
+
+void SetView(const RoomDrawRect& rect) {
+    g_viewRect = rect;
+}
+
+RoomDrawRect CameraRect(const CCamera* camera, const RoomDrawView& fallback) {
+    if (!camera) return {fallback.x, fallback.y, fallback.x + fallback.width, fallback.y + fallback.height};
+    return {camera->viewRectX, camera->viewRectY, camera->viewRectX + camera->viewRectWidth,
+            camera->viewRectY + camera->viewRectHeight};
+}
+
+// One view through its camera: begin script, the camera applied, the view drawn, end script. A
+// view whose camera is gone shows its own rectangle.
+void DrawThroughCamera(int32_t cameraId, const RoomDrawView& view) {
     CCamera* camera = g_CameraManager.SetActiveCamera(cameraId);
     if (camera) {
         camera->RunBeginScript();
@@ -55,60 +312,133 @@ void DrawThroughCamera(int32_t cameraId, const RoomDrawView& view, const std::ve
     } else {
         GR_SetView(view.x, view.y, view.width, view.height, view.angle);
     }
-    RunDrawEvents(instances, kDrawNormal, &drawables);
-    VertexBuilder_Flush();
+    Room_DrawView(CameraRect(camera, view));
     if (CCamera* active = g_CameraManager.GetActiveCamera()) active->RunEndScript();
     g_CameraManager.SetActiveCamera(-1);
 }
 
 }  // namespace
 
-void RoomDraw_CollectInstances(std::vector<CInstance*>* out) {
-    out->clear();
-    CInstance* active = nullptr;
-    CInstance* deactivated = nullptr;
-    if (!g_InstanceWorldHooks.currentRoomLists ||
-        !g_InstanceWorldHooks.currentRoomLists(&active, &deactivated))
-        return;
-    for (CInstance* inst = active; inst; inst = inst->roomNext)
-        if (inst->HasFlag(InstanceFlags::Visible) && !inst->HasFlag(InstanceFlags::Absent))
-            out->push_back(inst);
-    std::stable_sort(out->begin(), out->end(),
-                     [](const CInstance* a, const CInstance* b) { return a->depth > b->depth; });
+void Layer_RunDrawScript(int32_t layerId, const RValue* script, int32_t type, int32_t subtype) {
+    if (!script) return;
+    EventVariablesScope saved;
+    event_object = layerId;
+    event_type = type;
+    event_number = subtype;
+    Camera_RunScriptValue(script);
+}
+
+void Room_PerformDrawEvent(const RoomDrawRect& rect, int32_t subtype, int32_t passMask) {
+    SetView(rect);
+    ForEachLayer([&](const RoomDrawLayer& layer) {
+        if (!SelectLayer(layer, passMask)) return;
+        GuiViewSave gui;
+        if (passMask != 0) PushGuiView(layer, &gui);
+        BeginLayer(layer, subtype);
+        if (passMask != 0) GR_SetDepth(static_cast<float>(layer.depth));
+        // The instance elements lead the list, the active ones first.
+        RoomDrawElement e;
+        for (const void* handle = layer.firstElement; handle; handle = e.next) {
+            e = RoomDrawElement{};
+            g_RoomDrawHooks.elementInfo(handle, &e);
+            if (e.kind != 2 || !e.instance || e.instance->HasFlag(InstanceFlags::Deactivated)) break;
+            if (ActiveAndVisible(e.instance) && ObjectHasEvent(e.instance, subtype))
+                Event_Perform(e.instance, e.instance, EVENT_DRAW, subtype);
+        }
+        EndLayer(layer, subtype);
+        PopGuiView(gui);
+    });
+}
+
+void Room_DrawLayers(int32_t passMask) {
+    ForEachLayer([&](const RoomDrawLayer& layer) {
+        if (!SelectLayer(layer, passMask)) return;
+        GR_SetDepth(static_cast<float>(layer.depth));
+        GuiViewSave gui;
+        PushGuiView(layer, &gui);
+        BeginLayer(layer, kDrawNormal);
+        RoomDrawElement e;
+        for (const void* handle = layer.firstElement; handle; handle = e.next) {
+            e = RoomDrawElement{};
+            g_RoomDrawHooks.elementInfo(handle, &e);
+            if (e.kind == 2) {
+                // Deactivated instances sit at the end of the instance elements; the elements of other
+                // kinds that follow them are still drawn.
+                if (e.instance && !e.instance->HasFlag(InstanceFlags::Deactivated)) DrawInstance(e.instance);
+                continue;
+            }
+            DrawElement(layer, e);
+        }
+        EndLayer(layer, kDrawNormal);
+        PopGuiView(gui);
+    });
+    VertexBuilder_Flush();
+}
+
+void Room_DrawView(const RoomDrawRect& rect) {
+    SetView(rect);
+    if (g_room.showColour)
+        GR_D3D_Clear(0xFF000000u | (g_room.colour & 0xFFFFFFu), 1.0f, 0, 7);
+    else
+        GR_D3D_Clear(0, 1.0f, 0, 6);
+    Room_PerformDrawEvent(rect, kDrawBegin, kPassMaskViews);
+    Room_DrawLayers(kPassMaskViews);
+    Room_PerformDrawEvent(rect, kDrawEnd, kPassMaskViews);
+    VertexBuilder_Flush();
 }
 
 void Room_Draw() {
-    RoomDrawRoom room;
-    if (!g_RoomDrawHooks.currentRoom || !g_RoomDrawHooks.currentRoom(&room)) return;
+    g_room = RoomDrawRoom{};
+    if (!g_RoomDrawHooks.currentRoom || !g_RoomDrawHooks.currentRoom(&g_room)) return;
+    if (g_RoomDrawHooks.beforeDrawing) g_RoomDrawHooks.beforeDrawing();
+    const RoomDrawRoom& room = g_room;
     // The views' cameras and the window-to-room mapping follow this frame's views.
     Room_UpdateViews();
+    const float roomW = static_cast<float>(room.width), roomH = static_cast<float>(room.height);
     if (room.clearDisplay) GR_D3D_Clear(GR_GameWindow.windowColour, 1.0f, 0, 1);
-    if (room.showColour) GR_D3D_Clear(0xFF000000u | (room.colour & 0xFFFFFFu), 1.0f, 0, 1);
+    Room_PerformDrawEvent({0, 0, static_cast<float>(GR_Window_GetClientWidth()),
+                           static_cast<float>(GR_Window_GetClientHeight())},
+                          kPreDraw, 0);
 
-    std::vector<CInstance*> instances;
-    RoomDraw_CollectInstances(&instances);
-    std::vector<RoomDrawable> drawables;
-    if (g_RoomDrawHooks.layerDrawables) g_RoomDrawHooks.layerDrawables(&drawables);
-    std::stable_sort(drawables.begin(), drawables.end(),
-                     [](const RoomDrawable& a, const RoomDrawable& b) { return a.depth > b.depth; });
     if (room.viewsEnabled) {
-        for (const RoomDrawView& view : room.views) {
+        for (g_viewCurrent = 0; g_viewCurrent < 8; ++g_viewCurrent) {
+            const RoomDrawView& view = room.views[g_viewCurrent];
             if (!view.visible) continue;
             GR_D3D_SetViewport(view.portX, view.portY, view.portWidth, view.portHeight);
-            DrawThroughCamera(view.cameraId, view, instances, drawables);
+            DrawThroughCamera(view.cameraId, view);
         }
+        g_viewCurrent = 0;
     } else {
         GR_D3D_SetViewport(0, 0, room.width, room.height);
-        const float w = static_cast<float>(room.width), h = static_cast<float>(room.height);
-        Camera_ApplyDefaultView(0, 0, w, h, 0);
+        Camera_ApplyDefaultView(0, 0, roomW, roomH, 0);
         const CCamera* camera = g_CameraManager.GetActiveCamera();
         RoomDrawView whole;
-        whole.width = w;
-        whole.height = h;
-        DrawThroughCamera(camera ? camera->id : -1, whole, instances, drawables);
+        whole.width = roomW;
+        whole.height = roomH;
+        DrawThroughCamera(camera ? camera->id : -1, whole);
     }
     VertexBuilder_Flush();
+
+    // Post-draw and GUI in window space: draw-GUI events run for the instances of world and gui_layer
+    // layers, while gui_gui_layer layers get their begin and end events around their own walk.
     GR_RestoreGuiTransform();
-    RunDrawEvents(instances, kDrawGui);
+    const RoomDrawRect window{0, 0, static_cast<float>(GR_Window_GetClientWidth()),
+                              static_cast<float>(GR_Window_GetClientHeight())};
+    Room_PerformDrawEvent(window, kPostDraw, kPassMaskViews);
+    // A surface target left set would take the GUI pass: the frame's drawing stops here.
+    if (const int32_t left = GR_Surface_StackCount(); left > 0) {
+        Error_Raise("Unbalanced surface stack. You MUST use surface_reset_target() for each set. {%d}\n",
+                    left);
+        return;
+    }
+    RoomDrawRect gui;
+    GR_GetGuiSize(&gui.right, &gui.bottom);
+    Room_PerformDrawEvent(gui, kDrawBegin, kPassMaskGui);
+    Room_PerformDrawEvent(gui, kDrawGuiBegin, kPassMaskViews);
+    SetView(gui);
+    Room_DrawLayers(kPassMaskGui);
+    Room_PerformDrawEvent(gui, kDrawGui, kPassMaskViews);
+    Room_PerformDrawEvent(gui, kDrawEnd, kPassMaskGui);
+    Room_PerformDrawEvent(gui, kDrawGuiEnd, kPassMaskViews);
     VertexBuilder_Flush();
 }

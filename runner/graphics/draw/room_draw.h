@@ -1,13 +1,13 @@
-// The least drawing of the current room: the room colour, then for each visible view (or the whole
-// room when views are off) the 2-D view and the Draw events, deepest instance first, then the Draw
-// GUI events in GUI space. Layers, backgrounds and default sprite drawing come with the full room
-// renderer.
+// Drawing of the current room: the pre-draw events, every visible view (or the whole room) through
+// its camera with the room's layers walked in depth order and each element drawn by its kind, the
+// post-draw events, then the GUI pass in window space. The world and the sprites sit above the
+// renderer, so their records and drawers are reached through the hooks the start-up installs.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 class CInstance;
+struct RValue;
 
 struct RoomDrawView {
     bool visible = false;
@@ -25,28 +25,85 @@ struct RoomDrawRoom {
     RoomDrawView views[8];
 };
 
-// A layer element other than an instance (a particle system), drawn among the instances by the
-// depth of its layer.
-struct RoomDrawable {
-    int32_t depth = 0;
-    void (*draw)(const void* item) = nullptr;
-    const void* item = nullptr;
+// Draw passes of a layer (from its name) and the pass masks the walks select them by.
+constexpr int32_t kLayerPassWorld = 1, kLayerPassGui = 2, kLayerPassGuiGui = 4;
+constexpr int32_t kPassMaskViews = kLayerPassWorld | kLayerPassGui, kPassMaskGui = kLayerPassGuiGui;
+
+// What the drawing reads of one layer; `handle` and the element handles are the world's own.
+struct RoomDrawLayer {
+    int32_t id = -1, depth = 0, drawPass = kLayerPassWorld;
+    float x = 0, y = 0;
+    bool visible = false;
+    int32_t shaderId = -1;  // -1: none
+    // Script values run around the layer (a method or a script index; -1 none); null: none.
+    const RValue* beginScript = nullptr;
+    const RValue* endScript = nullptr;
+    const void* firstElement = nullptr;
+    const void* next = nullptr;
 };
 
-// What the drawing reads of the world; the world's installer fills it. The instances come from the
-// objects layer's current-room lists.
+// What the drawing reads of one element; the fields used depend on the kind (the world's element
+// kinds: 1 background, 2 instance, 3 old tiles, 4 sprite, 5 tilemap, 6 particle system, 7 tile,
+// 8 sequence, 9 text).
+struct RoomDrawElement {
+    uint32_t kind = 0;
+    const void* next = nullptr;
+    const void* record = nullptr;   // handed back to the kind's own drawer hook
+    CInstance* instance = nullptr;  // instance
+    bool visible = true;
+    int32_t sprite = -1;  // background, sprite, tile
+    float frame = 0;      // image index; a tilemap's animation frame
+    float x = 0, y = 0, xscale = 1, yscale = 1, angle = 0;
+    uint32_t colour = 0xFFFFFF;  // 0xBBGGRR
+    float alpha = 1;
+    bool htiled = false, vtiled = false, stretch = false;  // background
+    int32_t left = 0, top = 0, width = 0, height = 0;      // tile source; tilemap cells across, down
+    int32_t tileset = -1;                                  // tilemap
+    const uint32_t* cells = nullptr;
+    uint32_t mask = 0xFFFFFFFF;
+    int32_t font = -1;  // text
+    const char* text = nullptr;
+    int32_t alignment = 0;
+    float xorigin = 0, yorigin = 0, charSpacing = 0, lineSpacing = 0, frameWidth = -1, frameHeight = -1;
+    bool wrap = false;
+};
+
+// The area of the room being drawn, for culling: left, top, right, bottom.
+struct RoomDrawRect {
+    float left = 0, top = 0, right = 0, bottom = 0;
+};
+
 struct RoomDrawHooks {
     // The current room's settings; false when no room runs.
     bool (*currentRoom)(RoomDrawRoom* out) = nullptr;
+    // The current room's deepest layer (the list runs by descending depth); null when none.
+    const void* (*firstLayer)() = nullptr;
+    void (*layerInfo)(const void* layer, RoomDrawLayer* out) = nullptr;
+    void (*elementInfo)(const void* element, RoomDrawElement* out) = nullptr;
+    // Run once per frame before anything is drawn (work the areas defer to the drawing).
+    void (*beforeDrawing)() = nullptr;
     // An instance whose object has no Draw event shows its sprite (nothing when null).
     void (*drawInstanceSprite)(CInstance* inst) = nullptr;
-    // The current room's drawable layer elements, in layer order (none when null).
-    void (*layerDrawables)(std::vector<RoomDrawable>* out) = nullptr;
+    void (*drawParticleElement)(const void* record) = nullptr;
+    // Sprites: the size of one (false when it does not exist), a frame drawn whole, a part of
+    // frame 0, and a frame tiled over an area from its top-left corner.
+    bool (*spriteSize)(int32_t sprite, int32_t* width, int32_t* height) = nullptr;
+    void (*drawSprite)(int32_t sprite, float frame, float x, float y, float xscale, float yscale, float angle,
+                       uint32_t colour, float alpha) = nullptr;
+    void (*drawSpritePart)(int32_t sprite, float left, float top, float width, float height, float x, float y,
+                           float xscale, float yscale, uint32_t colour, float alpha) = nullptr;
+    void (*drawSpriteTiled)(int32_t sprite, float frame, float x, float y, float xscale, float yscale,
+                            bool htiled, bool vtiled, const RoomDrawRect& area, uint32_t colour,
+                            float alpha) = nullptr;
 };
 extern RoomDrawHooks g_RoomDrawHooks;
 
 void Room_Draw();
+void Room_DrawView(const RoomDrawRect& rect);
+void Room_DrawLayers(int32_t passMask);
+// Runs one draw-type event (event 8, `subtype`) for the active visible instances, layer by layer;
+// layers are selected by passMask, or all visible ones when passMask is 0.
+void Room_PerformDrawEvent(const RoomDrawRect& rect, int32_t subtype, int32_t passMask);
 
-// The instances whose Draw events run this frame: visible, present, deepest first and in list
-// order among equal depths.
-void RoomDraw_CollectInstances(std::vector<CInstance*>* out);
+// Runs a layer's begin or end script value with the event variables naming the layer and the pass.
+void Layer_RunDrawScript(int32_t layerId, const RValue* script, int32_t type, int32_t subtype);

@@ -1,0 +1,173 @@
+#include "runner/app/roomdraw_wiring.h"
+
+#include <set>
+
+#include "runner/core/error/console.h"
+#include "runner/graphics/draw/room_draw.h"
+#include "runner/sprites/sprite.h"
+#include "runner/world/layer.h"
+#include "runner/world/room.h"
+
+namespace {
+
+// The room keeps its layers by ascending depth; drawing starts at the deepest.
+const void* FirstLayer() {
+    return Run_Room ? Run_Room->lastLayer : nullptr;
+}
+
+void LayerInfo(const void* handle, RoomDrawLayer* out) {
+    const auto* layer = static_cast<const CLayer*>(handle);
+    out->id = layer->id;
+    out->depth = layer->depth;
+    out->drawPass = layer->guiMode;
+    out->x = layer->xoffset;
+    out->y = layer->yoffset;
+    out->visible = layer->visible;
+    out->shaderId = layer->shaderID;
+    out->beginScript = layer->HasBeginScript() ? &layer->beginScript : nullptr;
+    out->endScript = layer->HasEndScript() ? &layer->endScript : nullptr;
+    out->firstElement = layer->first;
+    out->next = layer->prev;
+}
+
+void ElementInfo(const void* handle, RoomDrawElement* out) {
+    const auto* base = static_cast<const CLayerElementBase*>(handle);
+    out->kind = base->type;
+    out->next = base->next;
+    out->record = base;
+    switch (base->type) {
+        case eLayerElement_Background: {
+            const CLayerBackground* b = static_cast<const CLayerBackgroundElement*>(base)->background;
+            if (!b) {
+                out->visible = false;
+                break;
+            }
+            out->visible = b->visible;
+            out->sprite = b->sprite_index;
+            out->htiled = b->htiled;
+            out->vtiled = b->vtiled;
+            out->stretch = b->stretch;
+            out->xscale = b->xscale;
+            out->yscale = b->yscale;
+            out->colour = b->blendColour;
+            out->alpha = b->blendAlpha;
+            out->frame = b->image_index;
+            break;
+        }
+        case eLayerElement_Instance:
+            out->instance = static_cast<const CLayerInstanceElement*>(base)->instance;
+            break;
+        case eLayerElement_Sprite: {
+            const auto* s = static_cast<const CLayerSpriteElement*>(base);
+            out->sprite = s->sprite_index;
+            out->frame = s->image_index;
+            out->x = s->x;
+            out->y = s->y;
+            out->xscale = s->image_xscale;
+            out->yscale = s->image_yscale;
+            out->angle = s->image_angle;
+            out->colour = s->image_blend;
+            out->alpha = s->image_alpha;
+            break;
+        }
+        case eLayerElement_Tilemap: {
+            // Cells still packed in the game data are unpacked on first use.
+            auto* map = const_cast<CLayerTilemapElement*>(static_cast<const CLayerTilemapElement*>(base));
+            if (!Tilemap_EnsureCells(map)) break;
+            out->tileset = map->tileset_index;
+            out->x = map->x;
+            out->y = map->y;
+            out->width = map->width;
+            out->height = map->height;
+            out->cells = map->cells;
+            out->frame = map->frame;
+            out->mask = map->data_mask & g_TilemapGlobalMask;
+            break;
+        }
+        case eLayerElement_Tile: {
+            const auto* t = static_cast<const CLayerTileElement*>(base);
+            out->visible = t->visible;
+            out->sprite = t->sprite_index;
+            out->x = t->x;
+            out->y = t->y;
+            out->width = t->width;
+            out->height = t->height;
+            out->left = t->xo;
+            out->top = t->yo;
+            out->xscale = t->image_xscale;
+            out->yscale = t->image_yscale;
+            out->colour = t->image_blend;
+            out->alpha = t->image_alpha;
+            break;
+        }
+        case eLayerElement_Text: {
+            const auto* t = static_cast<const CLayerTextElement*>(base);
+            out->x = t->x;
+            out->y = t->y;
+            out->font = t->font_index;
+            out->xscale = t->xscale;
+            out->yscale = t->yscale;
+            out->angle = t->angle;
+            out->colour = t->blend;
+            out->alpha = t->alpha;
+            out->xorigin = t->xorigin;
+            out->yorigin = t->yorigin;
+            out->text = t->text.text;
+            out->alignment = t->alignment;
+            out->charSpacing = t->char_spacing;
+            out->lineSpacing = t->line_spacing;
+            out->frameWidth = t->frame_width;
+            out->frameHeight = t->frame_height;
+            out->wrap = t->wrap;
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+// Backgrounds tile from the image's top-left corner. A nine-slice sprite cannot be tiled: it is
+// reported once and tiled as a plain sprite.
+void DrawSpriteTiled(int32_t index, float frame, float x, float y, float xscale, float yscale, bool htiled,
+                     bool vtiled, const RoomDrawRect& area, uint32_t colour, float alpha) {
+    CSprite* s = Sprite_Data(index);
+    if (!s) return;
+    static std::set<int32_t> reported;
+    bool* nineSlice = s->nineSlice && s->nineSlice->enabled ? &s->nineSlice->enabled : nullptr;
+    if (nineSlice && reported.insert(index).second)
+        MainConsole->Output("Background can't draw sprites that have nine-slice drawing enabled\n");
+    if (nineSlice) *nineSlice = false;
+    const int32_t ox = s->originX, oy = s->originY;
+    s->originX = s->originY = 0;
+    s->DrawTiled(frame, x, y, xscale, yscale, htiled, vtiled, area.left, area.top, area.right - area.left,
+                 area.bottom - area.top, colour, alpha);
+    s->originX = ox;
+    s->originY = oy;
+    if (nineSlice) *nineSlice = true;
+}
+
+}  // namespace
+
+void RoomDraw_Install() {
+    RoomDrawHooks& h = g_RoomDrawHooks;
+    h.firstLayer = FirstLayer;
+    h.layerInfo = LayerInfo;
+    h.elementInfo = ElementInfo;
+    h.spriteSize = [](int32_t index, int32_t* width, int32_t* height) {
+        const CSprite* s = Sprite_Data(index);
+        if (!s) return false;
+        *width = s->width;
+        *height = s->height;
+        return true;
+    };
+    h.drawSprite = [](int32_t index, float frame, float x, float y, float xscale, float yscale, float angle,
+                      uint32_t colour, float alpha) {
+        if (CSprite* s = Sprite_Data(index)) s->Draw(frame, x, y, xscale, yscale, angle, colour, alpha);
+    };
+    h.drawSpritePart = [](int32_t index, float left, float top, float width, float height, float x, float y,
+                          float xscale, float yscale, uint32_t colour, float alpha) {
+        if (CSprite* s = Sprite_Data(index))
+            s->DrawPart(0, left, top, width, height, x, y, xscale, yscale, colour, alpha);
+    };
+    h.drawSpriteTiled = DrawSpriteTiled;
+}

@@ -255,9 +255,13 @@ TEST_F(SaveStateE2E, TruncatedAndDamagedSavesLeaveTheGameAsItWas) {
     const std::string changed = Snapshot();
 
     // Cut inside the header, the globals, the cameras, the rooms and the last virtual key.
+    // at sixteen points spread over the state, and at every 40th byte of the cameras and rooms before
+    // the virtual keys.
     const size_t vkBlock = 8 + 128 * 44;
-    for (size_t cut : {size_t{0}, size_t{2}, size_t{30}, size_t{90}, bytes.size() / 2, bytes.size() - vkBlock - 20,
-                       bytes.size() - vkBlock, bytes.size() - 1}) {
+    std::vector<size_t> cuts = {0, 2, 30, 90, bytes.size() - vkBlock - 20, bytes.size() - vkBlock, bytes.size() - 1};
+    for (size_t k = 1; k <= 16; ++k) cuts.push_back(bytes.size() * k / 17);
+    for (size_t back = 40; back < 1600; back += 40) cuts.push_back(bytes.size() - vkBlock - back);
+    for (size_t cut : cuts) {
         SCOPED_TRACE(cut);
         LoadBytes(bytes.substr(0, cut));
         EXPECT_EQ(Snapshot(), changed);

@@ -174,7 +174,7 @@ struct SavedHeader {
 };
 
 // Everything read before it is applied; whatever was not taken over goes with the record.
-struct SavedState {
+struct GameSaveState {
     SavedHeader header{};
     SavedGlobals globals;
     std::vector<CCamera*> cameras;
@@ -182,10 +182,10 @@ struct SavedState {
     int32_t lastInstanceId = 0, lastTileId = 0;
     std::vector<VirtualKey> keys;
 
-    SavedState() = default;
-    SavedState(const SavedState&) = delete;
-    SavedState& operator=(const SavedState&) = delete;
-    ~SavedState() {
+    GameSaveState() = default;
+    GameSaveState(const GameSaveState&) = delete;
+    GameSaveState& operator=(const GameSaveState&) = delete;
+    ~GameSaveState() {
         for (CCamera* c : cameras) delete c;
         for (CRoom* room : rooms) {
             Room_DiscardWithoutEvents(room);
@@ -215,7 +215,7 @@ bool ReadHeader(StateReader& r, SavedHeader* h) {
     return r.ok || r.Fail("the data ends inside the header");
 }
 
-bool ReadRooms(StateReader& r, SavedState* state, int32_t current) {
+bool ReadRooms(StateReader& r, GameSaveState* state, int32_t current) {
     // Every room index holds at least its flag.
     const int32_t count = r.Count(4, "the room count does not fit the data");
     state->lastInstanceId = r.S32();
@@ -298,7 +298,7 @@ bool GameState_Read(CBuffer* buffer) {
         ReportDamaged("it is no saved game of this format");
         return false;
     }
-    SavedState state;
+    GameSaveState state;
     if (!ReadHeader(r, &state.header)) {
         ReportDamaged(r.why);
         return false;

@@ -61,11 +61,19 @@ CompiledFunction AsCompiled(F* function) {
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_ctl_Step_0", AsCompiled(&ControllerStep)},
                                      {"zvl_Object_obj_thing_Create_0", AsCompiled(&ThingCreate)}};
-CompiledNameEntry* const kFunctions[] = {
-    &f_game_save.entry,   &f_game_load.entry,         &f_game_save_buffer.entry,  &f_game_load_buffer.entry,
-    &f_buffer_create.entry, &f_buffer_exists.entry,   &f_instance_destroy.entry,  &f_instance_create_depth.entry,
-    &f_room_goto.entry,   &f_view_get_camera.entry,   &f_camera_set_view_pos.entry, &f_camera_get_view_x.entry,
-    nullptr};
+CompiledNameEntry* const kFunctions[] = {&f_game_save.entry,
+                                         &f_game_load.entry,
+                                         &f_game_save_buffer.entry,
+                                         &f_game_load_buffer.entry,
+                                         &f_buffer_create.entry,
+                                         &f_buffer_exists.entry,
+                                         &f_instance_destroy.entry,
+                                         &f_instance_create_depth.entry,
+                                         &f_room_goto.entry,
+                                         &f_view_get_camera.entry,
+                                         &f_camera_set_view_pos.entry,
+                                         &f_camera_get_view_x.entry,
+                                         nullptr};
 CompiledNameEntry* const kVariables[] = {&v_hp, &v_gold, &v_title, nullptr};
 const CompiledFunctionTable kTable{kDefs, 2, kFunctions, kVariables, 3, 3};
 
@@ -137,8 +145,9 @@ class SaveStateE2E : public ::testing::Test {
     std::string Snapshot() {
         std::string s = "room " + std::to_string(h_->CurrentRoom());
         for (CInstance* inst : h_->Instances("obj_thing"))
-            s += " | thing " + std::to_string(inst->id) + " at " + std::to_string(h_->InstanceReal(inst, "x")) +
-                 " hp " + std::to_string(h_->InstanceReal(inst, "hp"));
+            s += " | thing " + std::to_string(inst->id) + " at " +
+                 std::to_string(h_->InstanceReal(inst, "x")) + " hp " +
+                 std::to_string(h_->InstanceReal(inst, "hp"));
         s += " | gold " + std::to_string(h_->GlobalReal("gold")) + " title " + h_->GlobalString("title");
         if (h_->CurrentRoom() == 0) {
             double camX = -1;
@@ -188,7 +197,8 @@ class SaveStateE2E : public ::testing::Test {
     void LoadBytes(const std::string& bytes) {
         const int32_t buffer = BufferManager_CreateBuffer(static_cast<int64_t>(bytes.size()), 1, 1);
         ASSERT_GE(buffer, 0);
-        if (!bytes.empty()) BufferManager_WriteBytes(buffer, bytes.data(), static_cast<int64_t>(bytes.size()));
+        if (!bytes.empty())
+            BufferManager_WriteBytes(buffer, bytes.data(), static_cast<int64_t>(bytes.size()));
         InStep([&](CInstance*) { Call(f_game_load_buffer, buffer); });
         ASSERT_EQ(h_->RunFrames(1), 1);
         BufferManager_FreeBuffer(buffer);
@@ -258,7 +268,8 @@ TEST_F(SaveStateE2E, TruncatedAndDamagedSavesLeaveTheGameAsItWas) {
     // at sixteen points spread over the state, and at every 40th byte of the cameras and rooms before
     // the virtual keys.
     const size_t vkBlock = 8 + 128 * 44;
-    std::vector<size_t> cuts = {0, 2, 30, 90, bytes.size() - vkBlock - 20, bytes.size() - vkBlock, bytes.size() - 1};
+    std::vector<size_t> cuts = {
+        0, 2, 30, 90, bytes.size() - vkBlock - 20, bytes.size() - vkBlock, bytes.size() - 1};
     for (size_t k = 1; k <= 16; ++k) cuts.push_back(bytes.size() * k / 17);
     for (size_t back = 40; back < 1600; back += 40) cuts.push_back(bytes.size() - vkBlock - back);
     for (size_t cut : cuts) {

@@ -125,8 +125,8 @@ void WriteVirtualKeys(IBuffer* b) {
         const VirtualKey& k = keys[i];
         WriteNumber(b, BUFFER_S16, k.flags);
         WriteNumber(b, BUFFER_S16, k.index);
-        for (int32_t v : {k.left, k.top, k.right, k.bottom, k.width, k.height, k.kept[0], k.kept[1], k.keyCode,
-                          k.mouseButton})
+        for (int32_t v : {k.left, k.top, k.right, k.bottom, k.width, k.height, k.kept[0], k.kept[1],
+                          k.keyCode, k.mouseButton})
             WriteS32(b, v);
     }
 }

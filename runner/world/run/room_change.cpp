@@ -207,7 +207,8 @@ void Room_DiscardWithoutEvents(CRoom* room) {
     if (!room) return;
     // Marked destroyed, the instances run no Clean Up when the room deletes them.
     for (RoomInstanceList* list : {&room->active, &room->deactivated})
-        for (CInstance* inst = list->first; inst; inst = inst->roomNext) inst->instFlags |= InstanceFlags::Destroyed;
+        for (CInstance* inst = list->first; inst; inst = inst->roomNext)
+            inst->instFlags |= InstanceFlags::Destroyed;
     // The views' cameras belong to the camera table, which a saved game replaces on its own.
     for (RoomView& view : room->views) view.cameraID = -1;
 }
@@ -222,7 +223,8 @@ void Run_ReplaceLiveRooms(std::vector<CRoom*>* rooms, int32_t current) {
     // Whatever the id map still holds belongs to no room any more.
     std::vector<CInstance*> left;
     for (const InstanceRegistryBucket& bucket : g_InstanceRegistry.buckets)
-        for (const InstanceRegistryNode* node = bucket.first; node; node = node->next) left.push_back(node->instance);
+        for (const InstanceRegistryNode* node = bucket.first; node; node = node->next)
+            left.push_back(node->instance);
     for (CInstance* inst : left) {
         inst->instFlags |= InstanceFlags::Destroyed;
         inst->Unregister();

@@ -29,6 +29,7 @@ ScriptBuiltin f_game_save_buffer("game_save_buffer");
 ScriptBuiltin f_game_load_buffer("game_load_buffer");
 ScriptBuiltin f_buffer_create("buffer_create");
 ScriptBuiltin f_buffer_exists("buffer_exists");
+ScriptBuiltin f_buffer_delete("buffer_delete");
 ScriptBuiltin f_instance_destroy("instance_destroy");
 ScriptBuiltin f_instance_create_depth("instance_create_depth");
 ScriptBuiltin f_room_goto("room_goto");
@@ -67,6 +68,7 @@ CompiledNameEntry* const kFunctions[] = {&f_game_save.entry,
                                          &f_game_load_buffer.entry,
                                          &f_buffer_create.entry,
                                          &f_buffer_exists.entry,
+                                         &f_buffer_delete.entry,
                                          &f_instance_destroy.entry,
                                          &f_instance_create_depth.entry,
                                          &f_room_goto.entry,
@@ -255,6 +257,18 @@ TEST_F(SaveStateE2E, ABufferSaveRoundTripsAndTheScriptKeepsItsBuffer) {
     EXPECT_EQ(Snapshot(), saved);
     InStep([&](CInstance*) { exists = Call(f_buffer_exists, buffer).Real(); });
     EXPECT_EQ(exists, 1);
+
+    // A buffer deleted before the load is applied: nothing is read.
+    ChangeEverything();
+    const std::string changed = Snapshot();
+    InStep([&](CInstance*) {
+        Call(f_game_load_buffer, buffer);
+        Call(f_buffer_delete, buffer);
+    });
+    ASSERT_EQ(h_->RunFrames(1), 1);
+    EXPECT_TRUE(
+        h_->ConsoleHas("WARNING: No buffer available for " + std::to_string(static_cast<int>(buffer))));
+    EXPECT_EQ(Snapshot(), changed);
 }
 
 TEST_F(SaveStateE2E, TruncatedAndDamagedSavesLeaveTheGameAsItWas) {

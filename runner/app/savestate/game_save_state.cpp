@@ -27,12 +27,13 @@
 namespace {
 
 constexpr int64_t kSaveBufferSize = 131072;
-constexpr int32_t kVirtualKeyValues = 12;
 
-// The load the next frame body applies: a buffer index (-1 none) and whether the runner made it.
+// The load the next frame body applies: a buffer index (-1 none), whether the runner made it, and
+// the buffer itself: a slot given to another buffer since is not read (nor freed) in its place.
 struct PendingLoad {
     int32_t buffer = -1;
     bool owned = false;
+    const CBuffer* held = nullptr;
 };
 PendingLoad g_pending;
 
@@ -413,7 +414,7 @@ void GameState_LoadFile(const char* name) {
         BufferManager_FreeBuffer(index);
         return;
     }
-    g_pending = {index, true};
+    g_pending = {index, true, buffer};
 }
 
 bool GameState_LoadBuffer(int32_t index) {
@@ -421,24 +422,27 @@ bool GameState_LoadBuffer(int32_t index) {
         MainConsole->Output("WARNING: Load game being ignored due to load game already queued\n");
         return false;
     }
-    if (!BufferManager_GetBuffer(index)) {
+    const CBuffer* buffer = BufferManager_GetBuffer(index);
+    if (!buffer) {
         MainConsole->Output("WARNING: No buffer available for %d\n", index);
         return false;
     }
-    g_pending = {index, false};
+    g_pending = {index, false, buffer};
     return true;
 }
 
 bool GameState_ApplyPendingLoad() {
     if (g_pending.buffer < 0) return false;
-    OwnedBuffer pending{g_pending.buffer, g_pending.owned};
+    const PendingLoad load = g_pending;
     g_pending = {};
-    // A script may have freed its buffer since it asked.
-    CBuffer* buffer = BufferManager_GetBuffer(pending.index);
-    if (!buffer) {
-        MainConsole->Output("WARNING: No buffer available for %d\n", pending.index);
+    // A script may have freed its buffer since it asked (or the game restarted): the slot then holds
+    // nothing, or a buffer that is not the one queued. The record is checked whole either way.
+    CBuffer* buffer = BufferManager_GetBuffer(load.buffer);
+    if (!buffer || buffer != load.held) {
+        MainConsole->Output("WARNING: No buffer available for %d\n", load.buffer);
         return false;
     }
+    OwnedBuffer pending{load.buffer, load.owned};
     if (buffer->position != 0) buffer->Seek(0, 0);
     return GameState_Read(buffer);
 }

@@ -119,6 +119,7 @@
 #include "runner/shell/support/timing.h"
 #include "runner/shell/window/main_window.h"
 #include "runner/app/camera_wiring.h"
+#include "runner/app/savestate/game_save_state.h"
 #include "runner/app/command_line.h"
 #include "runner/app/entry.h"
 #include "runner/app/extension_wiring.h"
@@ -1095,6 +1096,7 @@ void Startup_InstallAll() {
     // The run's hooks, then the frame driver's table merged from its owners.
     Startup_WireRun();
     Startup_WireCameras();
+    GameState_Install();
     FrameDriverHooks frame;
     frame.frameStart = Nursery_Reset;
     frame.advanceTimeSources = AdvanceRealTimeSources;

@@ -463,11 +463,6 @@ const char* const kWaitingForSubsystems[] = {
     "MainWindowHooks.refreshJoysticks",
     "MainWindowHooks.dialogMessage",
     "MainWindowHooks.listMonitors",
-    // game saves
-    "GameStateHooks.saveFile",
-    "GameStateHooks.saveBuffer",
-    "GameStateHooks.loadFile",
-    "GameStateHooks.loadBuffer",
     // sequences, tilesets, effects
     "RoomWorldHooks.spriteFrameCount",
     "RoomWorldHooks.loadSequences",
@@ -478,7 +473,6 @@ const char* const kWaitingForSubsystems[] = {
     "RoomWorldHooks.isEffectInstance",
     // texture groups, saves, gamepads, effects, extensions, sequences, networking,
     // video, the debugger link and the profiler
-    "RunHooks.applyQueuedLoad",
     "RunHooks.loadSavedGame",
     "RunHooks.effectsNotify",
     "RunHooks.effectsReset",

@@ -657,28 +657,23 @@ void Variable_GlobalsWriteToBuffer(IBuffer* buffer) {
     for (int32_t n = 0; n < g_globalFlagCount; ++n) WriteInt32(buffer, g_globalFlags[n]);
 }
 
-bool Variable_GlobalsReadFromBuffer(IBuffer* buffer) {
+SavedGlobals::~SavedGlobals() {
+    for (RValue& v : values) FreeValueIfCounted(&v);
+}
+
+SavedGlobalsRead Variable_GlobalsReadStaged(IBuffer* buffer, SavedGlobals* saved) {
     KKObjectBase* global = g_pGlobalObject;
     const int32_t count = RValue_ReadInt32FromBuffer(buffer);
-    if (count != (global ? g_globalSlotCount : 0)) {
-        Error_Raise("Save game format has changed");
-        return false;
-    }
-    // The whole block is read before any global changes: values and flags arrive one at a time, so a
-    // count beyond the data stops at its end, and a short or damaged block changes nothing.
-    std::vector<RValue> values;
-    auto release = [&values] {
-        for (RValue& v : values) FreeValueIfCounted(&v);
-    };
+    if (count != (global ? g_globalSlotCount : 0)) return SavedGlobalsRead::FormatChanged;
+    // Values and flags arrive one at a time, so a count beyond the data stops at its end.
     bool ok = true;
     for (int32_t n = 0; ok && n < count; ++n) {
         RValue loaded;
         loaded.flags = 0;
         ConstructValueUnset(&loaded);
         ok = RValue_ReadFromBuffer(&loaded, buffer);
-        values.push_back(loaded);
+        saved->values.push_back(loaded);
     }
-    std::vector<uint8_t> flags;
     RValue word;
     word.flags = 0;
     ConstructValueUnset(&word);
@@ -690,19 +685,31 @@ bool Variable_GlobalsReadFromBuffer(IBuffer* buffer) {
         flag.flags = 0;
         ConstructValueUnset(&flag);
         ok = buffer->Read(BUFFER_S32, &flag) == 0;
-        if (ok) flags.push_back(Arg_GetBool(&flag, 0) ? 1 : 0);
+        if (ok) saved->flags.push_back(Arg_GetBool(&flag, 0) ? 1 : 0);
         FreeValueIfCounted(&flag);
     }
-    if (!ok || !ResizeGlobalFlags(flagCount, "cARRAY_STRUCTURE", 93)) {
-        release();
+    return ok ? SavedGlobalsRead::Complete : SavedGlobalsRead::Damaged;
+}
+
+bool Variable_GlobalsApply(const SavedGlobals& saved) {
+    KKObjectBase* global = g_pGlobalObject;
+    const int32_t flagCount = static_cast<int32_t>(saved.flags.size());
+    if (!ResizeGlobalFlags(flagCount, "cARRAY_STRUCTURE", 93)) return false;
+    for (size_t n = 0; global && n < saved.values.size(); ++n) {
+        WriteOwnerScope owner(global);
+        AssignValue(global->FindOrAddOwnMember(kVariableIdBase + static_cast<int32_t>(n)), &saved.values[n]);
+    }
+    if (flagCount > 0) std::memcpy(g_globalFlags, saved.flags.data(), saved.flags.size());
+    return true;
+}
+
+bool Variable_GlobalsReadFromBuffer(IBuffer* buffer) {
+    // The whole block is read before any global changes: a short or damaged block changes nothing.
+    SavedGlobals saved;
+    if (Variable_GlobalsReadStaged(buffer, &saved) != SavedGlobalsRead::Complete ||
+        !Variable_GlobalsApply(saved)) {
         Error_Raise("Save game format has changed");
         return false;
     }
-    for (int32_t n = 0; n < count; ++n) {
-        WriteOwnerScope owner(global);
-        AssignValue(global->FindOrAddOwnMember(kVariableIdBase + n), &values[static_cast<size_t>(n)]);
-    }
-    release();
-    if (flagCount > 0) std::memcpy(g_globalFlags, flags.data(), flags.size());
     return true;
 }

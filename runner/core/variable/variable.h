@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "runner/core/variable/varnames.h"
 
@@ -151,3 +152,17 @@ uint8_t* Variable_GlobalFlags();
 // Saved-game globals block, inside the game save stream.
 void Variable_GlobalsWriteToBuffer(IBuffer* buffer);
 bool Variable_GlobalsReadFromBuffer(IBuffer* buffer);
+// The same block read in two steps, so a saved game can read all of its blocks before it changes
+// anything: the staged values are owned by the record until it goes.
+struct SavedGlobals {
+    SavedGlobals() = default;
+    ~SavedGlobals();
+    SavedGlobals(const SavedGlobals&) = delete;
+    SavedGlobals& operator=(const SavedGlobals&) = delete;
+    std::vector<RValue> values;
+    std::vector<uint8_t> flags;
+};
+enum class SavedGlobalsRead { Complete, FormatChanged, Damaged };
+SavedGlobalsRead Variable_GlobalsReadStaged(IBuffer* buffer, SavedGlobals* saved);
+// False when the flag table cannot be made (nothing changed then).
+bool Variable_GlobalsApply(const SavedGlobals& saved);

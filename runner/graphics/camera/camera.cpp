@@ -549,12 +549,11 @@ void CCameraManager::WriteToBuffer(IBuffer* b) const {
     }
 }
 
-bool CCameraManager::ReadFromBuffer(IBuffer* b) {
+bool CCameraManager::ReadStaged(IBuffer* b, std::vector<CCamera*>* read) {
     // A slot count beyond this is no table a game made.
     constexpr int32_t kMostSlots = 1 << 20;
     RecordReader r{b};
     const int32_t count = r.S32();
-    std::vector<CCamera*> read;
     bool ok = r.ok && count >= 0 && count <= kMostSlots;
     for (int32_t s = 0; ok && s < count; ++s) {
         if (r.S32() == 0) {
@@ -562,17 +561,30 @@ bool CCameraManager::ReadFromBuffer(IBuffer* b) {
             continue;
         }
         auto* c = new CCamera();
-        read.push_back(c);
+        read->push_back(c);
         ok = c->ReadFromBuffer(r) && c->id >= 0 && c->id < count;
     }
     if (!ok) {
-        for (CCamera* c : read) delete c;
+        for (CCamera* c : *read) delete c;
+        read->clear();
+    }
+    return ok;
+}
+
+void CCameraManager::ApplyStaged(std::vector<CCamera*>* read) {
+    for (int32_t s = 0; s < tableCapacity; ++s)
+        if (cameras[static_cast<size_t>(s)]) DestroyCamera(cameras[static_cast<size_t>(s)]->id);
+    for (CCamera* c : *read) AddCameraAt(c, c->id);
+    read->clear();
+}
+
+bool CCameraManager::ReadFromBuffer(IBuffer* b) {
+    std::vector<CCamera*> read;
+    if (!ReadStaged(b, &read)) {
         if (MainConsole) MainConsole->Output("The saved cameras are damaged: the cameras stay as they are\n");
         return false;
     }
-    for (int32_t s = 0; s < tableCapacity; ++s)
-        if (cameras[static_cast<size_t>(s)]) DestroyCamera(cameras[static_cast<size_t>(s)]->id);
-    for (CCamera* c : read) AddCameraAt(c, c->id);
+    ApplyStaged(&read);
     return true;
 }
 

@@ -119,6 +119,10 @@ class CCameraManager {
     // reads whole and names no slot beyond its own count; a damaged one leaves the table as it was.
     void WriteToBuffer(IBuffer* buffer) const;
     bool ReadFromBuffer(IBuffer* buffer);
+    // The same in two steps: the record read whole into new cameras (none kept when it is
+    // damaged), then the table replaced by them (the list is emptied: the table owns them).
+    bool ReadStaged(IBuffer* buffer, std::vector<CCamera*>* read);
+    void ApplyStaged(std::vector<CCamera*>* read);
 
   private:
     void Place(CCamera* camera, int32_t slot);

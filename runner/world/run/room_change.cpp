@@ -203,6 +203,55 @@ void Run_FreeLiveRooms() {
     g_Run.frameCounter = 0;
 }
 
+void Room_DiscardWithoutEvents(CRoom* room) {
+    if (!room) return;
+    // Marked destroyed, the instances run no Clean Up when the room deletes them.
+    for (RoomInstanceList* list : {&room->active, &room->deactivated})
+        for (CInstance* inst = list->first; inst; inst = inst->roomNext)
+            inst->instFlags |= InstanceFlags::Destroyed;
+    // The views' cameras belong to the camera table, which a saved game replaces on its own.
+    for (RoomView& view : room->views) view.cameraID = -1;
+}
+
+void Run_ReplaceLiveRooms(std::vector<CRoom*>* rooms, int32_t current) {
+    if (g_RoomWorldHooks.clearCollisionTrees) g_RoomWorldHooks.clearCollisionTrees();
+    if (Run_Room) Run_Room->StopLayerElements();
+    for (CRoom* room : g_LiveRooms) Room_DiscardWithoutEvents(room);
+    Run_FreeLiveRooms();
+    Run_ResetPersistentLists();
+    PointerList_Clear(&InstanceActivationChanges);
+    // Whatever the id map still holds belongs to no room any more.
+    std::vector<CInstance*> left;
+    for (const InstanceRegistryBucket& bucket : g_InstanceRegistry.buckets)
+        for (const InstanceRegistryNode* node = bucket.first; node; node = node->next)
+            left.push_back(node->instance);
+    for (CInstance* inst : left) {
+        inst->instFlags |= InstanceFlags::Destroyed;
+        inst->Unregister();
+        Room_ReleaseInstance(inst);
+    }
+
+    g_LiveRooms = std::move(*rooms);
+    rooms->clear();
+    if (static_cast<int32_t>(g_LiveRooms.size()) < Room_GetCount())
+        g_LiveRooms.resize(static_cast<size_t>(Room_GetCount()), nullptr);
+    g_Run.currentRoomIndex = current;
+    CRoom* room = Run_GetLiveRoom(current);
+    Run_Room = room;
+    if (!room) return;
+    for (RoomInstanceList* list : {&room->active, &room->deactivated})
+        for (CInstance* inst = list->first; inst; inst = inst->roomNext) {
+            if (list == &room->active) inst->RejoinObjectLists();
+            if (Instance_Find(inst->id) != inst) Instance_Register(inst);
+            inst->instFlags &= ~InstanceFlags::InCollisionTree;
+            inst->MakeDirty();
+            Layer_AddInstance(room, inst);
+        }
+    room->StartLayerElements();
+    if (g_RoomWorldHooks.rebuildCollisionTrees) g_RoomWorldHooks.rebuildCollisionTrees(room);
+    Call(g_RunHooks.sizeApplicationSurface);
+}
+
 int32_t Run_CarriedCount() {
     return static_cast<int32_t>(g_Carried.size());
 }

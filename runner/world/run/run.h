@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "runner/core/error/error.h"
 
@@ -159,6 +160,13 @@ void Run_ResetPersistentLists();
 CRoom* Run_GetLiveRoom(int32_t index);
 // Deletes every running room copy and forgets the current room (game load, shutdown).
 void Run_FreeLiveRooms();
+// A saved game's rooms (by room index, taken over) replace the running copies without events; the
+// instances of the old rooms go, those of the current room join their objects, the id map and their
+// layers.
+void Run_ReplaceLiveRooms(std::vector<CRoom*>* rooms, int32_t current);
+// A room record let go of without events: its instances run no Clean Up, its views keep no cameras.
+// The caller deletes it.
+void Room_DiscardWithoutEvents(CRoom* room);
 // How many instances wait in the carry list between a room end and the next room start, and each
 // of them (null past the last).
 int32_t Run_CarriedCount();

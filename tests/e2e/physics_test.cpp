@@ -117,6 +117,7 @@ E2EOptions ArenaGame() {
     GeneralInfo g;
     g.displayName = "e2e physics";
     g.roomOrder = {0};
+    g.firstInstanceId = 100003;  // pieces take ids after the room's two instances
     Zvpack_WriteGEN8(w, g);
     Zvpack_WriteOPTN(w, OptionsInfo{});
     Zvpack_WriteCompiledCODE(w, kTable);

@@ -37,6 +37,8 @@ inline E2EOptions ProbeGameOptions(const CompiledFunctionTable& table, const Pro
     g.displayName = setup.displayName;
     g.roomOrder = {0};
     g.gameSpeed = setup.gameSpeed;
+    // Instances made at run time take ids after the probe's own (100001).
+    g.firstInstanceId = 100002;
     g.windowWidth = setup.windowWidth;
     g.windowHeight = setup.windowHeight;
     Zvpack_WriteGEN8(w, g);

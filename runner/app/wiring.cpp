@@ -268,6 +268,12 @@ void BeforeWalk() {
 
 void AfterWalk() {
     HighScore_Load();
+    // A data file whose header names a last instance id below its rooms' own would give new
+    // instances the ids of placed ones: new ids start after every id the rooms place.
+    for (int32_t i = 0; i < Room_GetCount(); ++i)
+        if (const CRoom* room = Room_Get(i))
+            for (int32_t k = 0; k < room->InstanceRecordCount(); ++k)
+                g_NextInstanceIdFromData = std::max(g_NextInstanceIdFromData, room->InstanceRecord(k)->id);
     // The event lists were computed from the last game's objects.
     EventStages_ResetObjectLists();
     Particle_BindShapeImages();

@@ -18,6 +18,8 @@ struct ProbeGameSetup {
     std::vector<RoomViewRecord> views;
     bool showRoomColour = true;
     int32_t probeX = 0, probeY = 0;
+    // The header's last instance id: instances made at run time take ids after the probe's own.
+    uint32_t lastInstanceId = 100001;
     int32_t probeSprite = -1;
     // Handlers by event type, as the object record lists them; empty: Step -> entry 0.
     std::vector<std::vector<ObjectEventInfo>> probeEvents;
@@ -37,8 +39,7 @@ inline E2EOptions ProbeGameOptions(const CompiledFunctionTable& table, const Pro
     g.displayName = setup.displayName;
     g.roomOrder = {0};
     g.gameSpeed = setup.gameSpeed;
-    // Instances made at run time take ids after the probe's own (100001).
-    g.firstInstanceId = 100002;
+    g.firstInstanceId = setup.lastInstanceId;
     g.windowWidth = setup.windowWidth;
     g.windowHeight = setup.windowHeight;
     Zvpack_WriteGEN8(w, g);

@@ -205,3 +205,23 @@ TEST_F(Wiring, EveryBuiltinNameIsRegisteredOnce) {
 }
 
 }  // namespace
+
+#include "tests/e2e/ds_probe.h"
+#include "tests/e2e/step_probe.h"
+
+// A header whose last instance id lies below the ids its rooms place: instances made at run time
+// still take new ids, after the placed ones, and every one of them joins its layer.
+TEST(WiringIds, NewInstancesTakeIdsAfterThoseTheRoomsPlace) {
+    StepProbe_Reset();
+    ProbeGameSetup setup;
+    setup.displayName = "e2e stale last id";
+    setup.lastInstanceId = 100000;  // the probe is placed with 100001
+    E2EHarness h(ProbeGameOptions(StepProbe_Table(), setup));
+    ASSERT_TRUE(h.Start());
+    EXPECT_TRUE(StepProbe_Run(h, [](CInstance* self) {
+        const Val made = Call(self, "instance_create_depth", {Val(0), Val(0), Val(0), Val(0)});
+        EXPECT_EQ(made.Real(), 100002);
+    }));
+    EXPECT_EQ(h.InstanceCount("obj_probe"), 2);
+    EXPECT_FALSE(h.ConsoleHas("multiple times"));
+}

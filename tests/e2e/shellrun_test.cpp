@@ -61,6 +61,9 @@
 #include "tests/e2e/probe_game.h"
 #include "tools/zvpack/lib/images.h"
 #include "tools/zvpack/lib/chunks.h"
+#include "runner/graphics/font/font.h"
+#include "runner/library/highscore/highscore.h"
+#include "runner/world/path/path.h"
 
 namespace {
 
@@ -610,6 +613,9 @@ std::vector<HookEntry> HookTableEntries() {
     TABLE(MainWindowHooks, Window_Hooks(), F(createGamepadPool), F(setFullscreen), F(registerPauseEvent),
           F(refreshJoysticks), F(rescanXInput), F(rescanDirectInput), F(dialogMessage), F(runFrame),
           F(loadImage), F(listMonitors));
+    TABLE(PathDrawHooks, g_PathDrawHooks, F(lineStrip));
+    TABLE(HighScoreDrawHooks, g_HighScoreDrawHooks, F(drawText), F(textWidth));
+    TABLE(FontSpriteHooks, Font_SpriteHooks(), F(describe), F(frameExtent), F(draw), F(drawGeneral));
     TABLE(GameStateHooks, g_GameStateHooks, F(saveFile), F(saveBuffer), F(loadFile), F(loadBuffer));
     TABLE(RoomWorldHooks, g_RoomWorldHooks, F(createCamera), F(cloneCamera), F(codeAppend), F(makeRoomCode),
           F(createPhysicsWorld), F(copyPhysicsWorld), F(deletePhysicsWorld), F(hasBytecode),

@@ -76,13 +76,13 @@ void Layer_GCProxy_Release(Layer_GCProxy* proxy) {
 
 void CLayer::SetBeginScript(const RValue* value) {
     if (!value) return;
-    if (!Arg_NamesScript(value)) return Error_Raise("%s :: invalid script reference", "layer_script_begin");
+    if (!ScriptRef_CheckArg(value, "layer_script_begin")) return;
     StoreValue(this, &beginScript, value);
 }
 
 void CLayer::SetEndScript(const RValue* value) {
     if (!value) return;
-    if (!Arg_NamesScript(value)) return Error_Raise("%s :: invalid script reference", "layer_script_end");
+    if (!ScriptRef_CheckArg(value, "layer_script_end")) return;
     StoreValue(this, &endScript, value);
 }
 

@@ -327,7 +327,8 @@ void Arg_ResultReal(RValue& result, double d) {
     ConstructValueReal(&result, d);
 }
 
-bool Arg_NamesScript(const RValue* v) {
+namespace {
+bool NamesScript(const RValue* v) {
     switch (RValue_Kind(v)) {
         case VALUE_REAL:
         case VALUE_INT32:
@@ -341,4 +342,11 @@ bool Arg_NamesScript(const RValue* v) {
         default:
             return false;
     }
+}
+}  // namespace
+
+bool ScriptRef_CheckArg(const RValue* value, const char* builtinName) {
+    if (NamesScript(value)) return true;
+    Error_Raise("%s :: invalid script reference", builtinName);
+    return false;
 }

@@ -35,9 +35,9 @@ using RefValidator = bool (*)(int32_t index);
 int64_t Arg_GetRefChecked(RValue* args, int32_t i, int32_t expectedType, RefValidator validator, bool quiet,
                           bool innerQuiet);
 
-// A number, a boolean, a method or a script reference names a script (what script-valued settings
-// such as layer and camera scripts accept).
-bool Arg_NamesScript(const RValue* value);
+// What script-valued settings (layer and camera scripts) accept: a number, a boolean, a method or a
+// script reference. Anything else raises "<name> :: invalid script reference"; false then.
+bool ScriptRef_CheckArg(const RValue* value, const char* builtinName);
 
 // Raises unless self is an instance.
 void Arg_RequireInstanceSelf(CInstance* self);

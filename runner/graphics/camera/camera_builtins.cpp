@@ -177,7 +177,7 @@ void F_CameraSetScript(RValue& result, CInstance*, CInstance*, int32_t argc, RVa
     if (!CheckCount(result, kNames[Slot], argc, 2)) return;
     CCamera* c = CameraArg(result, args);
     if (!c) return;
-    if (!Arg_NamesScript(&args[1])) return Error_Raise("%s :: invalid script reference", kNames[Slot]);
+    if (!ScriptRef_CheckArg(&args[1], kNames[Slot])) return;
     c->SetScript(ScriptField(c, Slot), &args[1]);
 }
 

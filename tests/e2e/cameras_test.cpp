@@ -385,6 +385,8 @@ TEST_F(CamerasInGame, DisplayAndWindowBuiltinsOverTheOffScreenWindow) {
         EXPECT_EQ(Call(self, "window_get_fullscreen").Real(), 1);
         Call(self, "window_set_fullscreen", {Val(0)});
     });
+    // The window leaves full screen before the game ends.
+    ASSERT_EQ(harness_->RunFrames(3), 3);
 }
 
 }  // namespace

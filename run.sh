@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds the runner and the data-file builder, builds the default game data from content/
-# and starts the runner on it. Arguments are passed on to zorvant.
+# and the arena scene's data from content/arena, and starts the runner on the default game (or the
+# one given with -game). Arguments are passed on to zorvant.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -11,6 +12,8 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build build -j "$(nproc)" --target zorvant zvpack
 mkdir -p build/game
 build/tools/zvpack/zvpack -o build/game/data.win -content content
+mkdir -p build/arena
+build/tools/zvpack/zvpack -o build/arena/arena.win -content content/arena
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run: no display found; running off-screen"
   export SDL_VIDEODRIVER=offscreen

@@ -4,16 +4,42 @@
 
 #include "game/support/script_access.h"
 
-#define ZV_GAME_BUILTINS(X)   \
-    X(draw_set_font)          \
-    X(draw_text)              \
-    X(file_exists)            \
-    X(file_text_close)        \
-    X(file_text_open_write)   \
-    X(file_text_write_string) \
-    X(file_text_writeln)      \
-    X(instance_create_depth)  \
-    X(instance_destroy)
+#define ZV_GAME_BUILTINS(X)             \
+    X(array_length)                     \
+    X(array_push)                       \
+    X(array_sort)                       \
+    X(display_set_timing_method)        \
+    X(draw_set_colour)                  \
+    X(draw_set_font)                    \
+    X(draw_sprite_ext)                  \
+    X(draw_text)                        \
+    X(environment_get_variable)         \
+    X(file_exists)                      \
+    X(file_text_close)                  \
+    X(file_text_open_write)             \
+    X(file_text_write_string)           \
+    X(file_text_writeln)                \
+    X(game_end)                         \
+    X(get_timer)                        \
+    X(instance_create_depth)            \
+    X(instance_destroy)                 \
+    X(instance_number)                  \
+    X(irandom)                          \
+    X(physics_fixture_bind)             \
+    X(physics_fixture_create)           \
+    X(physics_fixture_delete)           \
+    X(physics_fixture_set_circle_shape) \
+    X(physics_fixture_set_density)      \
+    X(physics_fixture_set_edge_shape)   \
+    X(physics_fixture_set_friction)     \
+    X(physics_fixture_set_restitution)  \
+    X(random)                           \
+    X(random_set_seed)                  \
+    X(real)                             \
+    X(show_debug_message)               \
+    X(string)                           \
+    X(string_digits)                    \
+    X(string_format)
 
 #define ZV_GAME_BUILTIN_DECLARE(name) extern ScriptBuiltin f_##name;
 ZV_GAME_BUILTINS(ZV_GAME_BUILTIN_DECLARE)

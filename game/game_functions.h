@@ -22,7 +22,16 @@
     X(zvl_Object_obj_spark_Draw_0)        \
     X(zvl_Object_obj_goal_Create_0)       \
     X(zvl_Object_obj_goal_Step_0)         \
-    X(zvl_Object_obj_goal_Draw_0)
+    X(zvl_Object_obj_goal_Draw_0)                            \
+    X(zvl_Object_obj_arena_manager_Create_0)                 \
+    X(zvl_Object_obj_arena_manager_Step_1)                   \
+    X(zvl_Object_obj_arena_manager_Step_0)                   \
+    X(zvl_Object_obj_arena_manager_Draw_64)                  \
+    X(zvl_Object_obj_arena_wall_Create_0)                    \
+    X(zvl_Object_obj_arena_piece_Create_0)                   \
+    X(zvl_Object_obj_arena_piece_Collision_obj_arena_piece)  \
+    X(zvl_Object_obj_arena_piece_Collision_obj_arena_wall)   \
+    X(zvl_Object_obj_arena_piece_Draw_0)
 
 // The list as plain texts, for tools that only need the names.
 #define ZV_GAME_FUNCTION_NAME(name) #name,

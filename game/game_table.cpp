@@ -1,5 +1,6 @@
 #include "game/game_table.h"
 
+#include "game/arena/arena.h"
 #include "game/game_builtins.h"
 #include "game/game_functions.h"
 #include "game/game_variables.h"

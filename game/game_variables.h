@@ -6,14 +6,24 @@
 #include "runner/core/code/code.h"  // CompiledNameEntry
 
 #define ZV_GAME_VARIABLES(X) \
+    X(frame_count)           \
+    X(frame_goal)            \
+    X(frame_times)           \
     X(held_steps)            \
     X(keys_seen)             \
     X(kind)                  \
+    X(last_timer)            \
     X(life)                  \
+    X(merged)                \
+    X(merges)                \
+    X(next_tier)             \
+    X(piece_goal)            \
     X(saved)                 \
+    X(merge_score)           \
     X(sparks_destroyed)      \
     X(sparks_made)           \
     X(steps)                 \
+    X(tier)                  \
     X(title)
 
 #define ZV_GAME_VARIABLE_DECLARE(name) extern CompiledNameEntry g_VAR_##name;

@@ -70,13 +70,15 @@ class InstanceAccess {
     VarRef<BuiltinVarAccess> depth() const { return Builtin(depth_); }
     VarRef<BuiltinVarAccess> id() const { return Builtin(id_); }
     VarRef<BuiltinVarAccess> object_index() const { return Builtin(objectIndex_); }
+    VarRef<BuiltinVarAccess> image_angle() const { return Builtin(imageAngle_); }
     CInstance* Instance() const { return other_ ? CurrentOther() : CurrentSelf(); }
 
   private:
     VarRef<BuiltinVarAccess> Builtin(BuiltinVarName& name) const {
         return VarRef<BuiltinVarAccess>(BuiltinVarAccess{Instance(), &name});
     }
-    static inline BuiltinVarName x_{"x"}, y_{"y"}, depth_{"depth"}, id_{"id"}, objectIndex_{"object_index"};
+    static inline BuiltinVarName x_{"x"}, y_{"y"}, depth_{"depth"}, id_{"id"}, objectIndex_{"object_index"},
+        imageAngle_{"image_angle"};
     bool other_;
 };
 

@@ -49,6 +49,16 @@ uint32_t Word(const std::vector<uint8_t>& bytes, size_t at) {
     return v;
 }
 
+// Texture page index of a built file, decoded (free with ReadPNG_FreeImage); null when unreadable.
+uint8_t* DecodePage(const std::vector<uint8_t>& bytes, const std::map<std::string, GameDataChunk>& chunks,
+                    uint32_t index, int32_t* w, int32_t* h) {
+    const size_t page = Word(bytes, chunks.at("TXTR").payloadOffset + 4 + 4 * index);
+    const uint32_t length = Word(bytes, page + 8);
+    const uint32_t data = Word(bytes, page + 24);
+    if (size_t{data} + length > bytes.size()) return nullptr;
+    return static_cast<uint8_t*>(QoifImage_Decode(bytes.data() + data, length, w, h));
+}
+
 class DefaultContent : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -135,12 +145,8 @@ TEST_F(DefaultContent, RoomOrderAndTheDrawnTexturePage) {
     ASSERT_EQ(Word(bytes, txtr), 3u);  // the drawn art, then a page for each of the two fonts
     ASSERT_EQ(chunks.count("FONT"), 1u);
     EXPECT_EQ(chunks.count("SHDR"), 1u) << "the distance-field font brings its shaders";
-    const size_t page = Word(bytes, txtr + 4);
-    const uint32_t length = Word(bytes, page + 8);
-    const uint32_t data = Word(bytes, page + 24);
-    ASSERT_LE(size_t{data} + length, bytes.size());
     int32_t w = 0, h = 0;
-    auto* pixels = static_cast<uint8_t*>(QoifImage_Decode(bytes.data() + data, length, &w, &h));
+    uint8_t* pixels = DecodePage(bytes, chunks, 0, &w, &h);
     ASSERT_NE(pixels, nullptr);
     ASSERT_EQ(w, 32);
     ASSERT_EQ(h, 32);
@@ -156,6 +162,29 @@ TEST_F(DefaultContent, RoomOrderAndTheDrawnTexturePage) {
     ReadPNG_FreeImage(pixels);
 
     EXPECT_EQ(Word(bytes, chunks.at("TPAG").payloadOffset), 4u);  // two art entries, one per font
+}
+
+// The arena's piece is drawn here: a disc whose colour fades from the centre, clear outside it.
+TEST(ArenaContent, ThePieceSpriteIsADrawnDisc) {
+    std::string folder = ContentFolder() + "/arena";
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(Zvpack_BuildContentFolder(folder, kGameNames, &bytes, &error)) << error;
+    std::map<std::string, GameDataChunk> chunks = Chunks(bytes);
+    int32_t w = 0, h = 0;
+    uint8_t* pixels = DecodePage(bytes, chunks, 0, &w, &h);  // the sprite's page comes first
+    ASSERT_NE(pixels, nullptr);
+    ASSERT_EQ(w, 128);
+    ASSERT_EQ(h, 128);
+    const auto rgba = [&](int x, int y) {
+        const uint8_t* p = pixels + (y * w + x) * 4;
+        return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+    };
+    EXPECT_EQ(rgba(64, 64), 0xFFFE80FFu);  // red 1, green 1 - d / 128 (d under a pixel), blue 0.5
+    EXPECT_EQ(rgba(64 + 50, 64) >> 16 & 0xFF, 154u);  // 50.5 pixels out: green 1 - 50.5 / 128
+    EXPECT_EQ(rgba(64 + 63, 64) & 0xFF, 0u);  // outside radius 63
+    EXPECT_EQ(rgba(0, 0) & 0xFF, 0u);
+    ReadPNG_FreeImage(pixels);
 }
 
 // ---- refusals -------------------------------------------------------------------------------------
@@ -204,6 +233,11 @@ TEST(ContentRefusals, WrongDescriptionsNameWhatIsWrong) {
         {SmallGame(kObjects,
                    R"([{"name": "r", "width": 0, "layers": [{"name": "B", "type": "background"}]}])"),
          "\"width\" is 0, outside 1"},
+        {R"({"sprites": [{"name": "s", "draw": {"shape": "star", "size": 8}}], "rooms": [], "objects": []})",
+         "unknown shape \"star\""},
+        {SmallGame(kObjects, R"([{"name": "r", "physics": {"gravity": [1]}, "layers": [{"name": "B",
+                                  "type": "background"}]}])"),
+         "\"gravity\" must be [x, y]"},
         {R"({"texture_pages": [{"width": 8, "height": 8, "pattern": "stripes", "entries": []}], "rooms": [],
             "objects": []})",
          "unknown pattern \"stripes\""},

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -176,6 +177,37 @@ std::vector<uint8_t> DrawPage(json_object* page, int32_t width, int32_t height, 
     return pixels;
 }
 
+// A disc drawn here: {"shape": "disc", "size" (the square's side), "radius", "inner" (the colour at
+// the centre), "outer" (the colour "fade" pixels from the centre)}, the colour blended linearly in
+// between; transparent outside the radius.
+std::vector<uint8_t> DrawDisc(json_object* d, int32_t* width, int32_t* height, const std::string& where) {
+    const std::string shape = Text(d, "shape", where);
+    if (shape != "disc") Fail("%s: unknown shape \"%s\" (known: disc)", where.c_str(), shape.c_str());
+    const int32_t size = Int(d, "size", 0, 1, 4096, where);
+    if (size == 0) Fail("%s: \"size\" is needed", where.c_str());
+    const double radius = Number(d, "radius", size / 2.0, 0.0, 4096.0, where);
+    const double fade = Number(d, "fade", radius, 0.001, 1e6, where);
+    const uint32_t inner = Colour(d, "inner", 0xFFFFFF, where);
+    const uint32_t outer = Colour(d, "outer", inner, where);
+    const double centre = size / 2.0;
+    std::vector<uint8_t> pixels(static_cast<size_t>(size) * static_cast<size_t>(size) * 4, 0);
+    for (int32_t y = 0; y < size; ++y) {
+        for (int32_t x = 0; x < size; ++x) {
+            const double dist = std::hypot(x + 0.5 - centre, y + 0.5 - centre);
+            if (dist > radius) continue;
+            const double t = std::min(dist / fade, 1.0);
+            uint8_t* p = &pixels[(static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)) * 4];
+            for (int c = 0; c < 3; ++c) {
+                const double a = (inner >> (8 * c)) & 0xFF, b = (outer >> (8 * c)) & 0xFF;
+                p[c] = static_cast<uint8_t>(std::lround(a + (b - a) * t));
+            }
+            p[3] = 255;
+        }
+    }
+    *width = *height = size;
+    return pixels;
+}
+
 // ---- the game ---------------------------------------------------------------------------------------
 
 struct Game {
@@ -255,14 +287,18 @@ void ReadSprites(json_object* root, Game* game, std::map<std::string, int32_t>* 
         info.name = Text(o, "name", where);
         if (!spriteIndices->emplace(info.name, static_cast<int32_t>(i)).second)
             Fail("sprite \"%s\" is described twice", info.name.c_str());
-        const std::string file = Text(o, "file", where);
         const int32_t frames = Int(o, "frames", 1, 1, 1024, where);
         std::vector<uint8_t> rgba;
         int32_t width = 0, height = 0;
         std::string why;
-        if (!Zvpack_ReadPng(game->folder.empty() ? file : game->folder + "/" + file, &rgba, &width, &height,
-                            &why))
-            Fail("%s: %s", where.c_str(), why.c_str());
+        if (json_object* draw = Member(o, "draw")) {
+            rgba = DrawDisc(draw, &width, &height, where);
+        } else {
+            const std::string file = Text(o, "file", where);
+            if (!Zvpack_ReadPng(game->folder.empty() ? file : game->folder + "/" + file, &rgba, &width,
+                                &height, &why))
+                Fail("%s: %s", where.c_str(), why.c_str());
+        }
         if (width > 4096 || height > 4096) Fail("%s: the image is larger than a page", where.c_str());
         const int32_t fw = width / frames;
         if (fw < 1) Fail("%s: %d frames do not fit %d pixels", where.c_str(), frames, width);
@@ -479,6 +515,24 @@ void ReadRooms(json_object* root, const std::map<std::string, int32_t>& objectIn
         room.speed = Int(r, "speed", static_cast<int32_t>(game->general.gameSpeed), 1, 1000, where);
         room.persistent = Bool(r, "persistent", false, where);
         room.colour = Colour(r, "colour", 0, where);
+        // "physics": {"gravity": [x, y] in metres per second squared, "pixels_per_metre"}.
+        if (json_object* physics = Member(r, "physics")) {
+            const std::string at = where + ", physics";
+            room.physicsWorld = true;
+            room.pixelsToMetres = static_cast<float>(1.0 / Number(physics, "pixels_per_metre", 10, 0.001, 1e6, at));
+            json_object* gravity = ArrayMember(physics, "gravity", at);
+            if (gravity) {
+                if (json_object_array_length(gravity) != 2) Fail("%s: \"gravity\" must be [x, y]", at.c_str());
+                const auto axis = [&](size_t k) {
+                    json_object* v = json_object_array_get_idx(gravity, k);
+                    if (!json_object_is_type(v, json_type_double) && !json_object_is_type(v, json_type_int))
+                        Fail("%s: \"gravity\" must hold numbers", at.c_str());
+                    return static_cast<float>(json_object_get_double(v));
+                };
+                room.gravityX = axis(0);
+                room.gravityY = axis(1);
+            }
+        }
         json_object* layers = ArrayMember(r, "layers", where);
         if (!layers || json_object_array_length(layers) == 0)
             Fail("%s: \"layers\" is missing", where.c_str());

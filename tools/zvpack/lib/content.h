@@ -9,9 +9,11 @@
 //                      "entries": [{"x", "y", "width", "height"}]}]        (entries: TPAG, in order)
 //   "sprites": [{"name", "file" (a PNG beside game.json, its frames side by side), "frames",
 //                "xorigin", "yorigin", "precise"}]                         (index = list position)
+//              or "draw": {"shape": "disc", "size", "radius", "inner", "outer", "fade"} in place of "file"
 //   "objects": [{"name", "sprite", "parent", "visible", "solid", "persistent", "depth",
 //                "events": ["zvl_Object_<name>_<Event>_<number>", ...]}]   (index = list position)
 //   "rooms": [{"name", "caption", "width", "height", "speed", "persistent", "colour",
+//              "physics": {"gravity": [x, y] (metres per second squared), "pixels_per_metre"},
 //              "layers": [{"name", "type": "instances" | "background", "depth", "visible",
 //                          "colour" (background), "instances": [{"object", "x", "y"}]}]}]
 //   "sounds": [{"name", "wave": "sine" | "square" | "saw" | "noise", "frequency", "seconds", "amplitude",

@@ -5,6 +5,7 @@
 #include "runner/core/gc/collector.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/draw/room_draw.h"
+#include "runner/shell/video/video_player.h"
 #include "runner/graphics/prim/primitives.h"
 #include "runner/graphics/state/render_state.h"
 #include "runner/graphics/view/view_setup.h"
@@ -134,6 +135,7 @@ void Startup_WireRun() {
     Fill(h.keyboardEvents, IO_DispatchKeyboardEvents);
     Fill(h.mouseEvents, IO_DispatchMouseEvents);
     Fill(h.asyncRequests, Async_ProcessQueue);
+    Fill(h.videoFrame, Video_Update);
     Fill(
         h.collectGarbage, +[] { GC_Collect(-1); });
     Fill(

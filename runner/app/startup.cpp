@@ -56,6 +56,8 @@
 #include "runner/shell/files/save_area.h"
 #include "runner/shell/frame/frame_driver.h"
 #include "runner/shell/frame/frame_sleep.h"
+#include "runner/shell/video/video_player.h"
+#include "runner/library/video/video_builtins.h"
 #include "runner/shell/frame/game_speed.h"
 #include "runner/shell/input/gesture.h"
 #include "runner/shell/input/io_state.h"
@@ -441,6 +443,8 @@ void Runner_Shutdown() {
         // Request threads write into their records: they end before anything those records name.
         HTTP_Shutdown();
         Dialog_Shutdown();
+        Video_Shutdown();
+        Video_ResetDrawCache();
         HighScore_Save();
         Gesture_FreeAll();
         AnimCurve_FreeAll();

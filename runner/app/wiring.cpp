@@ -36,6 +36,7 @@
 #include "runner/graphics/prim/primitives.h"
 #include "runner/graphics/font/text.h"
 #include "runner/library/highscore/highscore.h"
+#include "runner/library/video/video_builtins.h"
 #include "runner/library/resource/tags.h"
 #include "runner/sequences/animcurve.h"
 #include "runner/sprites/sprite_nineslice.h"
@@ -322,6 +323,7 @@ void RegisterKavokoGroup() {
     Hash_RegisterBuiltins();
     VirtualKey_RegisterBuiltins();
     InputRecording_RegisterBuiltins();
+    Video_RegisterBuiltins();
     SystemStubs_Register();
     Input_RegisterPlatformStubs();
     Layer_RegisterBuiltins();
@@ -380,6 +382,18 @@ void InstallBufferSurfaces() {
     hooks.format = GR_Surface_GetFormat;
     hooks.formatName = GR_Surface_FormatName;
     Buffer_SetSurfaceHooks(hooks);
+    VideoSurfaceHooks video;
+    video.create = [](int32_t width, int32_t height) {
+        // The video's surface never has a depth buffer, whatever new surfaces get.
+        const bool depth = GR_Surface_DepthEnabled();
+        GR_Surface_SetDepthEnabled(false);
+        const int32_t id = GR_Surface_Create(width, height, -1, 6);  // surface_rgba8unorm
+        GR_Surface_SetDepthEnabled(depth);
+        return id;
+    };
+    video.exists = GR_Surface_Exists;
+    video.free = [](int32_t id) { GR_Surface_Free(id, false); };
+    Video_SetSurfaceHooks(video);
     Buffer_SetVertexLookup([](int32_t index, BufferVertexSource* out) {
         VertexBuffer* vb = VertexBuffer_Get(index);
         if (vb == nullptr) return false;

@@ -40,19 +40,7 @@ void LayerResult_Ref(RValue& result, int32_t type, int32_t index);
 // sized once.
 template <typename F>
 void LayerResult_Array(RValue& result, int32_t count, F&& fill) {
-    RValue array;
-    array.flags = 0;
-    array.kind = VALUE_ARRAY;
-    array.arr = Array_Create();
-    array.arr->ownerStamp = g_CurrentArrayOwner;
-    ValueReleaseGuard guard{&array};
-    {
-        WriteOwnerScope owner(array.arr->holder);
-        for (int32_t i = count; i-- > 0;)
-            if (RValue* cell = Array_ElementForWrite(&array, i)) fill(cell, i);
-    }
-    FreeValueIfCounted(&result);
-    ConstructValueCopy(&result, &array);
+    Array_MakeValue(&result, count, fill);
 }
 // An element made by a create built-in: numbered, linked, and started when the room runs.
 int32_t Layer_AddCreatedElement(CRoom* room, CLayer* layer, CLayerElementBase* element);

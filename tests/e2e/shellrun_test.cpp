@@ -481,7 +481,6 @@ const char* const kWaitingForSubsystems[] = {
     "RunHooks.effectsReset",
     "RunHooks.effectsClear",
     "RunHooks.debugRoomSwitch",
-    "RunHooks.videoFrame",
     "RunHooks.profilerMarker",
     "RunHooks.networkEvents",
     "RunHooks.effectsStep",

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "runner/core/error/error.h"
+#include "runner/core/gc/collector.h"
+#include "runner/core/value/convert.h"
 #include "runner/core/memory/memory.h"
 #include "runner/core/value/collected.h"
 #include "runner/core/value/value.h"
@@ -128,6 +130,23 @@ ScriptArray* Array_Create() {
         arr->ownerStamp = 0;
     }
     return arr;
+}
+
+void Array_MakeValue(RValue* out, int32_t count, const std::function<void(RValue* cell, int32_t index)>& fill) {
+    RValue array;
+    array.flags = 0;
+    array.kind = VALUE_ARRAY;
+    array.arr = Array_Create();
+    array.arr->ownerStamp = g_CurrentArrayOwner;
+    ValueReleaseGuard guard{&array};
+    {
+        WriteOwnerScope owner(array.arr->holder);
+        // From the last cell, so the array is sized once.
+        for (int32_t i = count; i-- > 0;)
+            if (RValue* cell = Array_ElementForWrite(&array, i)) fill(cell, i);
+    }
+    FreeValueIfCounted(out);
+    ConstructValueCopy(out, &array);
 }
 
 ScriptArray* Array_CloneRange(ScriptArray* src, int64_t owner, int32_t start, int32_t count) {

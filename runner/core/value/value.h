@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 class KKObjectBase;
 class GCArrayThing;
@@ -269,6 +270,8 @@ inline const char* RValue_StringText(const RValue* v) {
 // before the answer is stored. Element pointers for writing are null for a negative index
 // (and for an immutable array when the error is suppressed): callers must not store then.
 ScriptArray* Array_Create();
+// A new array of count cells in out (its old content released); fill sets each fresh cell.
+void Array_MakeValue(RValue* out, int32_t count, const std::function<void(RValue* cell, int32_t index)>& fill);
 ScriptArray* Array_CloneRange(ScriptArray* src, int64_t owner, int32_t start, int32_t count);
 RValue* Array_ElementForWrite(RValue* v, int32_t index);
 RValue* GetArrayElementForWrite(RValue* v, int32_t index);

@@ -29,21 +29,8 @@ void ResultFontRef(RValue& result, int32_t index) {
 }
 
 void ResultRealArray(RValue& result, const std::vector<double>& values) {
-    RValue array;
-    array.flags = 0;
-    array.kind = VALUE_ARRAY;
-    array.arr = Array_Create();
-    array.arr->ownerStamp = g_CurrentArrayOwner;
-    ValueReleaseGuard guard{&array};
-    {
-        WriteOwnerScope owner(array.arr->holder);
-        // Filled from the last index so the array is sized once.
-        for (size_t i = values.size(); i-- > 0;)
-            if (RValue* cell = Array_ElementForWrite(&array, static_cast<int32_t>(i)))
-                AssignReal(cell, values[i]);
-    }
-    FreeValueIfCounted(&result);
-    ConstructValueCopy(&result, &array);
+    Array_MakeValue(&result, static_cast<int32_t>(values.size()),
+                    [&](RValue* cell, int32_t i) { AssignReal(cell, values[static_cast<size_t>(i)]); });
 }
 
 // The font argument as a reference bounded by the table; -1 after the reference error.

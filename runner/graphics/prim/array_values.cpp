@@ -8,23 +8,10 @@
 #include "runner/core/value/value.h"
 
 void RValue_MakeRealArray(RValue* result, int32_t n, const double* values) {
-    RValue array;
-    array.flags = 0;
-    array.kind = VALUE_ARRAY;
-    array.arr = Array_Create();
-    array.arr->ownerStamp = g_CurrentArrayOwner;
-    ValueReleaseGuard guard{&array};
-    {
-        WriteOwnerScope owner(array.arr->holder);
-        // From the last index so the array is sized once.
-        for (int32_t i = n; i-- > 0;)
-            if (RValue* cell = Array_ElementForWrite(&array, i)) {
-                FreeValueIfCounted(cell);
-                ConstructValueReal(cell, values[i]);
-            }
-    }
-    FreeValueIfCounted(result);
-    ConstructValueCopy(result, &array);
+    Array_MakeValue(result, n, [&](RValue* cell, int32_t i) {
+        FreeValueIfCounted(cell);
+        ConstructValueReal(cell, values[i]);
+    });
 }
 
 int32_t RValue_ArrayLength(const RValue* value) {

@@ -68,23 +68,13 @@ std::string Joined(const std::vector<std::string>& texts, std::string_view separ
 
 // A new array holding the pieces, filled from the last index so it is sized once.
 void ResultArray(RValue& result, const std::vector<std::string>& pieces, const RValue* single = nullptr) {
-    RValue array;
-    array.flags = 0;
-    array.kind = VALUE_ARRAY;
-    array.arr = Array_Create();
-    array.arr->ownerStamp = g_CurrentArrayOwner;
-    ValueReleaseGuard guard{&array};
-    {
-        WriteOwnerScope owner(array.arr->holder);
-        if (single) {
-            if (RValue* cell = Array_ElementForWrite(&array, 0)) AssignValue(cell, single);
-        }
-        for (size_t i = pieces.size(); i-- > 0;)
-            if (RValue* cell = Array_ElementForWrite(&array, static_cast<int32_t>(i)))
-                RValue_AssignString(cell, pieces[i].c_str());
-    }
-    FreeValueIfCounted(&result);
-    ConstructValueCopy(&result, &array);
+    const auto count = static_cast<int32_t>(single && pieces.empty() ? 1 : pieces.size());
+    Array_MakeValue(&result, count, [&](RValue* cell, int32_t i) {
+        if (static_cast<size_t>(i) < pieces.size())
+            RValue_AssignString(cell, pieces[static_cast<size_t>(i)].c_str());
+        else
+            AssignValue(cell, single);
+    });
 }
 
 void FillPlaceholders(RValue& result, std::string_view format, std::vector<std::string> texts) {

@@ -269,20 +269,7 @@ void Extension_GetOptionNames(int32_t packageIndex, RValue* out) {
 }
 
 void Extension_MakeArrayValue(RValue* out, int32_t count, const std::function<void(RValue*, int32_t)>& fill) {
-    RValue array;
-    array.flags = 0;
-    array.kind = VALUE_ARRAY;
-    array.arr = Array_Create();
-    array.arr->ownerStamp = g_CurrentArrayOwner;
-    ValueReleaseGuard guard{&array};
-    {
-        WriteOwnerScope owner(array.arr->holder);
-        // From the last cell, so the array is sized once.
-        for (int32_t i = count; i-- > 0;)
-            if (RValue* cell = Array_ElementForWrite(&array, i)) fill(cell, i);
-    }
-    FreeValueIfCounted(out);
-    ConstructValueCopy(out, &array);
+    Array_MakeValue(out, count, fill);
 }
 
 void Extension_GetOptions(int32_t packageIndex, RValue* out) {

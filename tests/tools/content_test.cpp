@@ -132,8 +132,12 @@ TEST_F(DefaultContent, RoomOrderAndTheDrawnTexturePage) {
     EXPECT_EQ(header.windowWidth, 320);
 
     const size_t txtr = chunks.at("TXTR").payloadOffset;
-    ASSERT_EQ(Word(bytes, txtr), 3u);  // the drawn art, then a page for each of the two fonts
     ASSERT_EQ(chunks.count("FONT"), 1u);
+    const uint32_t fonts = Word(bytes, chunks.at("FONT").payloadOffset);
+    EXPECT_EQ(fonts, 2u + 54u);  // the test game's two, then those of fonts/fonts.json
+    // The drawn art, the pages of the two sprites made from fonts (an MSDF atlas, a glyph strip),
+    // then a page per font.
+    ASSERT_EQ(Word(bytes, txtr), 3u + fonts);
     EXPECT_EQ(chunks.count("SHDR"), 1u) << "the distance-field font brings its shaders";
     const size_t page = Word(bytes, txtr + 4);
     const uint32_t length = Word(bytes, page + 8);
@@ -155,7 +159,8 @@ TEST_F(DefaultContent, RoomOrderAndTheDrawnTexturePage) {
     EXPECT_EQ(rgb(0, 5), 0x8030E0u);
     ReadPNG_FreeImage(pixels);
 
-    EXPECT_EQ(Word(bytes, chunks.at("TPAG").payloadOffset), 4u);  // two art entries, one per font
+    // Two art entries, the atlas, a frame per character of the glyph strip, one per font.
+    EXPECT_EQ(Word(bytes, chunks.at("TPAG").payloadOffset), 2u + 1u + 12u + fonts);
 }
 
 // ---- refusals -------------------------------------------------------------------------------------

@@ -303,3 +303,63 @@ TEST(MsdfAtlas, RefusesWhatItCannotMake) {
 }
 
 }  // namespace
+
+namespace {
+
+// A circle of four cubic arcs (radius r about (cx, cy)), traced the way a PostScript outline runs.
+std::vector<MsdfSegment> CubicCircle(double cx, double cy, double r) {
+    constexpr double k = 0.5522847498;  // control distance of a quarter circle
+    std::vector<MsdfSegment> arcs;
+    for (int q = 0; q < 4; ++q) {
+        const double a0 = q * M_PI / 2, a1 = a0 + M_PI / 2;
+        MsdfSegment s;
+        s.order = 3;
+        s.x[0] = cx + r * std::cos(a0);
+        s.y[0] = cy + r * std::sin(a0);
+        s.x[3] = cx + r * std::cos(a1);
+        s.y[3] = cy + r * std::sin(a1);
+        s.x[1] = s.x[0] - k * r * std::sin(a0);
+        s.y[1] = s.y[0] + k * r * std::cos(a0);
+        s.x[2] = s.x[3] + k * r * std::sin(a1);
+        s.y[2] = s.y[3] - k * r * std::cos(a1);
+        arcs.push_back(s);
+    }
+    return arcs;
+}
+
+double Median3(const uint8_t* p) {
+    const double r = p[0], g = p[1], b = p[2];
+    return std::max(std::min(r, g), std::min(std::max(r, g), b));
+}
+
+}  // namespace
+
+// Cubic edges (the installed faces have quadratics only): a ring of two cubic circles, the inner one
+// running the other way, has a field that is the distance to the nearer circle.
+TEST(MsdfField, CubicContoursGiveTheDistanceToTheCurve) {
+    constexpr int32_t kSize = 48;
+    constexpr double kFieldRange = 6;
+    std::vector<MsdfSegment> inner = CubicCircle(24, 24, 8);
+    std::reverse(inner.begin(), inner.end());
+    for (MsdfSegment& s : inner) {
+        std::swap(s.x[0], s.x[3]);
+        std::swap(s.y[0], s.y[3]);
+        std::swap(s.x[1], s.x[2]);
+        std::swap(s.y[1], s.y[2]);
+    }
+    std::vector<uint8_t> rgba(kSize * kSize * 4);
+    Zvpack_MsdfField({CubicCircle(24, 24, 18), inner}, true, 0, 0, kSize, kSize, kFieldRange, rgba.data(), kSize);
+    int checked = 0;
+    for (int32_t row = 0; row < kSize; ++row)
+        for (int32_t col = 0; col < kSize; ++col) {
+            const double x = col + 0.5, y = kSize - row - 0.5;
+            const double d = std::hypot(x - 24, y - 24);
+            const double expected = std::min(18 - d, d - 8);  // positive inside the ring
+            if (std::fabs(expected) > kFieldRange / 2 - 0.2) continue;
+            const double got = (Median3(&rgba[(row * kSize + col) * 4]) / 255 - 0.5) * kFieldRange;
+            // The cubic arcs stray from the true circle by under 0.03 % of the radius.
+            EXPECT_NEAR(got, expected, 0.05) << "at " << x << ", " << y;
+            ++checked;
+        }
+    EXPECT_GT(checked, 300);
+}

@@ -389,7 +389,9 @@ void FillField(const std::vector<Contour>& contours, double inside, double left,
     for (int32_t row = 0; row < h; ++row) {
         const double y = bottom + (h - row) - 0.5;
         crossings.clear();
-        for (const Edge* e : edges) e->Crossings(y, &crossings);
+        // Just off the texel row, so that no vertex lies on the scan line (half-pixel vertices are
+        // common in fonts).
+        for (const Edge* e : edges) e->Crossings(y + 1.0 / 65536 / 3, &crossings);
         for (int32_t col = 0; col < w; ++col) {
             const Vec q{left + col + 0.5, y};
             // Non-zero winding to the right of the point decides inside, whatever the edges' sides say.
@@ -569,6 +571,24 @@ bool MakeAtlas(const FontFaceRef& faceRef, const std::vector<uint32_t>& chars, d
 }
 
 }  // namespace
+
+void Zvpack_MsdfField(const std::vector<std::vector<MsdfSegment>>& contours, bool fillLeft, double left,
+                      double bottom, int32_t w, int32_t h, double range, uint8_t* rgba, int32_t stride) {
+    std::vector<Contour> shape;
+    for (const std::vector<MsdfSegment>& segments : contours) {
+        Contour contour;
+        for (const MsdfSegment& s : segments) {
+            Edge e;
+            e.order = std::clamp(s.order, 1, 3);
+            for (int k = 0; k <= e.order; ++k) e.p[k] = {s.x[k], s.y[k]};
+            contour.push_back(e);
+        }
+        if (contour.empty()) continue;
+        ColourEdges(&contour);
+        shape.push_back(std::move(contour));
+    }
+    FillField(shape, fillLeft ? 1 : -1, left, bottom, w, h, range, rgba, stride);
+}
 
 bool Zvpack_MakeMsdfAtlas(const FontFaceRef& faceRef, const std::vector<uint32_t>& chars, double emPixels,
                           double range, MsdfAtlas* out, std::string* error, bool reuse) {

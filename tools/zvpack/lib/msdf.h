@@ -43,6 +43,18 @@ struct MsdfAtlas {
 bool Zvpack_MakeMsdfAtlas(const FontFaceRef& face, const std::vector<uint32_t>& chars, double emPixels,
                           double range, MsdfAtlas* out, std::string* error, bool reuse = true);
 
+// One edge of an outline: a line (order 1), a quadratic (2) or a cubic (3) through points 0 to order.
+struct MsdfSegment {
+    int order = 1;
+    double x[4] = {}, y[4] = {};
+};
+// The field of closed contours (pixel units, y up) into a w x h box of RGBA rows (stride in pixels)
+// whose bottom-left corner lies at (left, bottom): the contours are coloured here; fillLeft says the
+// filled side lies left of the edges' direction (PostScript's way; TrueType fills right). Inside and
+// outside follow the non-zero rule.
+void Zvpack_MsdfField(const std::vector<std::vector<MsdfSegment>>& contours, bool fillLeft, double left,
+                      double bottom, int32_t w, int32_t h, double range, uint8_t* rgba, int32_t stride);
+
 // The description as JSON text: "atlas" (type, distanceRange, size, width, height, yOrigin "bottom"),
 // "metrics" (emSize 1, lineHeight, ascender, descender, underlineY, underlineThickness), "glyphs"
 // (unicode, advance, and for glyphs with a rectangle planeBounds and atlasBounds, the latter in

@@ -384,8 +384,23 @@ void FillField(const std::vector<Contour>& contours, double inside, double left,
     std::vector<const Edge*> edges;
     for (const Contour& c : contours)
         for (const Edge& e : c) edges.push_back(&e);
+    // Each edge lies in the box of its points: the distance to the box bounds the distance to the
+    // edge from below, so edges that cannot beat what a texel has found are passed over.
+    struct Box {
+        double x0, y0, x1, y1;
+    };
+    std::vector<Box> boxes;
+    for (const Edge* e : edges) {
+        Box b{e->p[0].x, e->p[0].y, e->p[0].x, e->p[0].y};
+        for (int k = 1; k <= e->order; ++k) {
+            b.x0 = std::min(b.x0, e->p[k].x);
+            b.y0 = std::min(b.y0, e->p[k].y);
+            b.x1 = std::max(b.x1, e->p[k].x);
+            b.y1 = std::max(b.y1, e->p[k].y);
+        }
+        boxes.push_back(b);
+    }
     std::vector<std::pair<double, int>> crossings;
-    std::vector<EdgeDistance> near(edges.size());
     for (int32_t row = 0; row < h; ++row) {
         const double y = bottom + (h - row) - 0.5;
         crossings.clear();
@@ -403,6 +418,14 @@ void FillField(const std::vector<Contour>& contours, double inside, double left,
             std::array<const Edge*, 3> channelEdge{nullptr, nullptr, nullptr};
             EdgeDistance nearest;
             for (size_t k = 0; k < edges.size(); ++k) {
+                const Box& b = boxes[k];
+                const double bx = std::max({b.x0 - q.x, 0.0, q.x - b.x1}), by = std::max({b.y0 - q.y, 0.0, q.y - b.y1});
+                const double bound = std::sqrt(bx * bx + by * by);
+                bool useful = std::isinf(nearest.distance) || bound <= std::fabs(nearest.distance);
+                for (int c = 0; c < 3 && !useful; ++c)
+                    useful = (edges[k]->colour & (1 << c)) &&
+                             (!channelEdge[c] || bound <= std::fabs(channel[c].distance));
+                if (!useful) continue;
                 const EdgeDistance d = edges[k]->Distance(q);
                 if (std::isinf(nearest.distance) || d.Closer(nearest)) nearest = d;
                 for (int c = 0; c < 3; ++c)

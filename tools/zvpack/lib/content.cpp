@@ -222,20 +222,25 @@ void ReadGeneral(json_object* root, Game* game) {
     info.gameSpeed = static_cast<float>(Int(g, "speed", 60, 1, 1000, where));
 }
 
+// A page of the data file from RGBA pixels; answers its index.
+int16_t AddPage(Game* game, const std::vector<uint8_t>& rgba, int32_t width, int32_t height,
+                const std::string& where) {
+    TexturePageInfo page;
+    page.width = static_cast<int16_t>(width);
+    page.height = static_cast<int16_t>(height);
+    page.data = Zvpack_EncodeQoif(rgba.data(), width, height, false);
+    if (page.data.empty()) Fail("%s: the picture could not be encoded", where.c_str());
+    game->pages.push_back(std::move(page));
+    return static_cast<int16_t>(game->pages.size() - 1);
+}
+
 void ReadPages(json_object* root, Game* game) {
     ForEach(ArrayMember(root, "texture_pages", "the game"), [&](json_object* page, size_t i) {
         const std::string where = Where("texture page", i, page);
         const int32_t width = Int(page, "width", 0, 1, 4096, where);
         const int32_t height = Int(page, "height", 0, 1, 4096, where);
         if (width == 0 || height == 0) Fail("%s: \"width\" and \"height\" are needed", where.c_str());
-        const std::vector<uint8_t> pixels = DrawPage(page, width, height, where);
-        TexturePageInfo info;
-        info.width = static_cast<int16_t>(width);
-        info.height = static_cast<int16_t>(height);
-        info.data = Zvpack_EncodeQoif(pixels.data(), width, height, false);
-        if (info.data.empty()) Fail("%s: the picture could not be encoded", where.c_str());
-        const int16_t pageIndex = static_cast<int16_t>(game->pages.size());
-        game->pages.push_back(std::move(info));
+        const int16_t pageIndex = AddPage(game, DrawPage(page, width, height, where), width, height, where);
         json_object* list = ArrayMember(page, "entries", where);
         if (!list) Fail("%s: \"entries\" is missing", where.c_str());
         ForEach(list, [&](json_object* e, size_t k) {
@@ -294,13 +299,7 @@ void ReadSprites(json_object* root, Game* game, std::map<std::string, int32_t>* 
         info.bboxTop = t;
         info.bboxRight = r;
         info.bboxBottom = b;
-        TexturePageInfo page;
-        page.width = static_cast<int16_t>(width);
-        page.height = static_cast<int16_t>(height);
-        page.data = Zvpack_EncodeQoif(rgba.data(), width, height, false);
-        if (page.data.empty()) Fail("%s: the picture could not be encoded", where.c_str());
-        const auto pageIndex = static_cast<int16_t>(game->pages.size());
-        game->pages.push_back(std::move(page));
+        const int16_t pageIndex = AddPage(game, rgba, width, height, where);
         std::vector<size_t> entries;
         const auto s16 = [](int32_t v) { return static_cast<int16_t>(v); };
         for (int32_t f = 0; f < frames; ++f) {
@@ -708,13 +707,7 @@ void AddGeneratedSprite(Game* game, const std::string& name, int32_t width, int3
                         std::map<std::string, int32_t>* spriteIndices) {
     const auto index = static_cast<int32_t>(game->sprites.size());
     if (!spriteIndices->emplace(name, index).second) Fail("sprite \"%s\" is described twice", name.c_str());
-    TexturePageInfo page;
-    page.width = static_cast<int16_t>(pageWidth);
-    page.height = static_cast<int16_t>(pageHeight);
-    page.data = Zvpack_EncodeQoif(rgba.data(), pageWidth, pageHeight, false);
-    if (page.data.empty()) Fail("sprite \"%s\": the picture could not be encoded", name.c_str());
-    const auto pageIndex = static_cast<int16_t>(game->pages.size());
-    game->pages.push_back(std::move(page));
+    const int16_t pageIndex = AddPage(game, rgba, pageWidth, pageHeight, "sprite \"" + name + "\"");
     SpriteInfo info;
     info.name = name;
     info.width = width;

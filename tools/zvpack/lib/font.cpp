@@ -72,6 +72,16 @@ struct Bitmap {
     int32_t shift, offset;
 };
 
+// The rendered image of a slot into a bitmap record.
+void CopyCoverage(const FT_Bitmap& image, Bitmap* b) {
+    b->w = static_cast<int32_t>(image.width);
+    b->rows = static_cast<int32_t>(image.rows);
+    b->alpha.resize(static_cast<size_t>(b->w) * b->rows);
+    for (int32_t r = 0; r < b->rows; ++r)
+        std::copy_n(image.buffer + static_cast<ptrdiff_t>(r) * image.pitch, b->w,
+                    b->alpha.begin() + static_cast<ptrdiff_t>(r) * b->w);
+}
+
 // How one rasterisation lays its glyphs out.
 struct RasterPlan {
     std::vector<uint32_t> chars;
@@ -115,12 +125,7 @@ bool Rasterise(const FontFaceRef& faceRef, float size, const RasterPlan& plan, R
             if (ok && plan.sdfSpread > 0) ok = FT_Render_Glyph(slot, FT_RENDER_MODE_SDF) == 0;
             if (ok && slot->bitmap.width > 0 && slot->bitmap.rows > 0) {
                 b.top = std::max(0, Ceil26(metrics.ascender - slot->metrics.horiBearingY));
-                b.w = static_cast<int32_t>(slot->bitmap.width);
-                b.rows = static_cast<int32_t>(slot->bitmap.rows);
-                b.alpha.resize(static_cast<size_t>(b.w) * b.rows);
-                for (int32_t r = 0; r < b.rows; ++r)
-                    std::copy_n(slot->bitmap.buffer + static_cast<ptrdiff_t>(r) * slot->bitmap.pitch, b.w,
-                                b.alpha.begin() + static_cast<ptrdiff_t>(r) * b.w);
+                CopyCoverage(slot->bitmap, &b);
             }
         }
         bitmaps.push_back(std::move(b));
@@ -355,12 +360,7 @@ bool RasteriseStrip(const FontFaceRef& faceRef, float size, const std::vector<ui
             if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 && slot->bitmap.width > 0 && slot->bitmap.rows > 0) {
                 b.offset = slot->bitmap_left;
                 b.top = ascender - slot->bitmap_top;
-                b.w = static_cast<int32_t>(slot->bitmap.width);
-                b.rows = static_cast<int32_t>(slot->bitmap.rows);
-                b.alpha.resize(static_cast<size_t>(b.w) * b.rows);
-                for (int32_t r = 0; r < b.rows; ++r)
-                    std::copy_n(slot->bitmap.buffer + static_cast<ptrdiff_t>(r) * slot->bitmap.pitch, b.w,
-                                b.alpha.begin() + static_cast<ptrdiff_t>(r) * b.w);
+                CopyCoverage(slot->bitmap, &b);
             }
         }
         cellWidth = std::max({cellWidth, b.shift, b.offset + b.w});

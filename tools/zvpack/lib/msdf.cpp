@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -629,13 +631,15 @@ json_object* Number(double v) {
     return json_object_new_double(v);
 }
 
-json_object* Bounds(double left, double bottom, double right, double top) {
+// An object of number members, in order.
+json_object* Numbers(std::initializer_list<std::pair<const char*, double>> members) {
     json_object* o = json_object_new_object();
-    json_object_object_add(o, "left", Number(left));
-    json_object_object_add(o, "bottom", Number(bottom));
-    json_object_object_add(o, "right", Number(right));
-    json_object_object_add(o, "top", Number(top));
+    for (const auto& [key, value] : members) json_object_object_add(o, key, Number(value));
     return o;
+}
+
+json_object* Bounds(double left, double bottom, double right, double top) {
+    return Numbers({{"left", left}, {"bottom", bottom}, {"right", right}, {"top", top}});
 }
 
 }  // namespace
@@ -650,14 +654,13 @@ std::string Zvpack_MsdfDescription(const MsdfAtlas& a) {
     json_object_object_add(atlas, "height", json_object_new_int(a.height));
     json_object_object_add(atlas, "yOrigin", json_object_new_string("bottom"));
     json_object_object_add(root, "atlas", atlas);
-    json_object* metrics = json_object_new_object();
-    json_object_object_add(metrics, "emSize", Number(1));
-    json_object_object_add(metrics, "lineHeight", Number(a.lineHeight));
-    json_object_object_add(metrics, "ascender", Number(a.ascender));
-    json_object_object_add(metrics, "descender", Number(a.descender));
-    json_object_object_add(metrics, "underlineY", Number(a.underlineY));
-    json_object_object_add(metrics, "underlineThickness", Number(a.underlineThickness));
-    json_object_object_add(root, "metrics", metrics);
+    json_object_object_add(root, "metrics",
+                           Numbers({{"emSize", 1},
+                                    {"lineHeight", a.lineHeight},
+                                    {"ascender", a.ascender},
+                                    {"descender", a.descender},
+                                    {"underlineY", a.underlineY},
+                                    {"underlineThickness", a.underlineThickness}}));
     json_object* glyphs = json_object_new_array();
     for (const MsdfGlyph& g : a.glyphs) {
         json_object* o = json_object_new_object();
@@ -675,11 +678,7 @@ std::string Zvpack_MsdfDescription(const MsdfAtlas& a) {
     json_object_object_add(root, "glyphs", glyphs);
     json_object* kerning = json_object_new_array();
     for (const MsdfKerning& k : a.kerning) {
-        json_object* o = json_object_new_object();
-        json_object_object_add(o, "unicode1", json_object_new_int64(k.first));
-        json_object_object_add(o, "unicode2", json_object_new_int64(k.second));
-        json_object_object_add(o, "advance", Number(k.advance));
-        json_object_array_add(kerning, o);
+        json_object_array_add(kerning, Numbers({{"unicode1", k.first}, {"unicode2", k.second}, {"advance", k.advance}}));
     }
     json_object_object_add(root, "kerning", kerning);
     std::string text = json_object_to_json_string_ext(root, JSON_C_TO_STRING_PLAIN);

@@ -1,6 +1,6 @@
 // The default game's data as ./run.sh builds it from content/, its fonts seen by a running runner:
 // every font of the font list is a font record whose glyphs all stand as high as its space (the
-// line), the MSDF atlas is a sprite under its tag with its description beside the data file, the
+// line) while the test game's own fonts carry the skip tag, the MSDF atlas is a sprite under its tag with its description beside the data file, the
 // KrutiDev stand-in carries its tag, and the glyph strip makes a sprite font of trimmed frames.
 #include <gtest/gtest.h>
 
@@ -115,8 +115,16 @@ TEST_F(DefaultGameFonts, EveryListedFontIsARecordWhoseGlyphsStandAsHighAsItsSpac
         if (Call("font_exists", {&index}).Real() != 1) break;
         const std::string name = Call("font_get_name", {&index}).Text();
         seen.insert(name);
-        if (name == "fnt_label" || name == "fnt_title") continue;  // the test game's own, laid out on shelves
         SCOPED_TRACE(name);
+        const Val fontType(6.0);
+        const Val tags = Call("asset_get_tags", {&index, &fontType});
+        if (Call("array_length", {&tags}).Real() == 1) {
+            // The test game's own fonts, laid out on shelves (a space without height), stay out of
+            // the text library.
+            const Val first(0.0);
+            EXPECT_EQ(Call("array_get", {&tags, &first}).Text(), name == "fnt_krutidev_sample" ? "vevizuri krutidev" : "vevizuri skip");
+            if (name != "fnt_krutidev_sample") continue;
+        }
         const Val info = Call("font_get_info", {&index});
         const Val glyphs = Member(info, "glyphs");
         const Val space = Member(glyphs, " ");

@@ -1,7 +1,8 @@
 // The default game's data as ./run.sh builds it from content/, its fonts seen by a running runner:
 // every font of the font list is a font record whose glyphs all stand as high as its space (the
-// line) while the test game's own fonts carry the skip tag, the MSDF atlas is a sprite under its tag with its description beside the data file, the
-// KrutiDev stand-in carries its tag, and the glyph strip makes a sprite font of trimmed frames.
+// line) while the test game's own fonts carry the skip tag, the MSDF atlas is a sprite under its tag with its
+// description beside the data file, the KrutiDev stand-in carries its tag, and the glyph strip makes a sprite
+// font of trimmed frames.
 #include <gtest/gtest.h>
 
 #include <json-c/json.h>
@@ -43,7 +44,9 @@ struct Val {
     ~Val() { FreeValueIfCounted(&v); }
     double Real() const {
         const uint32_t kind = RValue_Kind(&v);
-        return kind == VALUE_INT64 ? static_cast<double>(v.i64) : kind == VALUE_REAL || kind == VALUE_BOOL ? v.real : NAN;
+        return kind == VALUE_INT64                        ? static_cast<double>(v.i64)
+               : kind == VALUE_REAL || kind == VALUE_BOOL ? v.real
+                                                          : NAN;
     }
     std::string Text() const {
         const char* t = RValue_Kind(&v) == VALUE_STRING ? RValue_StringText(&v) : nullptr;
@@ -92,8 +95,10 @@ class DefaultGameFonts : public ::testing::Test {
         E2EOptions options;
         std::string error;
         ContentSideFiles side;
-        const ContentNames names{kGameFunctionNames, sizeof kGameFunctionNames / sizeof kGameFunctionNames[0]};
-        ASSERT_TRUE(Zvpack_BuildContentFolder(ContentFolder(), names, &options.dataFile, &error, &side)) << error;
+        const ContentNames names{kGameFunctionNames,
+                                 sizeof kGameFunctionNames / sizeof kGameFunctionNames[0]};
+        ASSERT_TRUE(Zvpack_BuildContentFolder(ContentFolder(), names, &options.dataFile, &error, &side))
+            << error;
         for (const auto& [name, text] : side) options.files[name] = text;
         options.functions = &Game_CompiledFunctions();
         harness = new E2EHarness(std::move(options));
@@ -122,7 +127,8 @@ TEST_F(DefaultGameFonts, EveryListedFontIsARecordWhoseGlyphsStandAsHighAsItsSpac
             // The test game's own fonts, laid out on shelves (a space without height), stay out of
             // the text library.
             const Val first(0.0);
-            EXPECT_EQ(Call("array_get", {&tags, &first}).Text(), name == "fnt_krutidev_sample" ? "vevizuri krutidev" : "vevizuri skip");
+            EXPECT_EQ(Call("array_get", {&tags, &first}).Text(),
+                      name == "fnt_krutidev_sample" ? "vevizuri krutidev" : "vevizuri skip");
             if (name != "fnt_krutidev_sample") continue;
         }
         const Val info = Call("font_get_info", {&index});
@@ -133,10 +139,12 @@ TEST_F(DefaultGameFonts, EveryListedFontIsARecordWhoseGlyphsStandAsHighAsItsSpac
         EXPECT_LT(Member(info, "size").Real(), height) << "no scaling at registration";
         const std::vector<std::string> chars = MemberNames(glyphs);
         EXPECT_GE(chars.size(), 95u);
-        for (const std::string& c : chars) EXPECT_EQ(Member(Member(glyphs, c.c_str()), "h").Real(), height) << c;
+        for (const std::string& c : chars)
+            EXPECT_EQ(Member(Member(glyphs, c.c_str()), "h").Real(), height) << c;
     }
     EXPECT_EQ(seen.size(), 2u + 54u);
-    for (const char* name : {"vevizuri_fallback_font", "Font1_Chinese", "TitleFont_JP", "NB_Russian_Big", "B_Small"})
+    for (const char* name :
+         {"vevizuri_fallback_font", "Font1_Chinese", "TitleFont_JP", "NB_Russian_Big", "B_Small"})
         EXPECT_EQ(seen.count(name), 1u) << name;
 }
 
@@ -171,7 +179,8 @@ TEST_F(DefaultGameFonts, TheMsdfAtlasIsATaggedSpriteWithItsDescriptionBesideTheD
     ASSERT_NE(root, nullptr);
     json_object *atlas = nullptr, *w = nullptr, *h = nullptr;
     ASSERT_TRUE(json_object_object_get_ex(root, "atlas", &atlas));
-    ASSERT_TRUE(json_object_object_get_ex(atlas, "width", &w) && json_object_object_get_ex(atlas, "height", &h));
+    ASSERT_TRUE(json_object_object_get_ex(atlas, "width", &w) &&
+                json_object_object_get_ex(atlas, "height", &h));
     EXPECT_EQ(json_object_get_int(w), width);
     EXPECT_EQ(json_object_get_int(h), height);
     json_object_put(root);

@@ -225,7 +225,8 @@ json_object* Get(json_object* o, const char* key) {
 
 double Num(json_object* o, const char* key) {
     json_object* v = Get(o, key);
-    EXPECT_TRUE(v && (json_object_is_type(v, json_type_double) || json_object_is_type(v, json_type_int))) << key;
+    EXPECT_TRUE(v && (json_object_is_type(v, json_type_double) || json_object_is_type(v, json_type_int)))
+        << key;
     const double d = v ? json_object_get_double(v) : NAN;
     EXPECT_TRUE(std::isfinite(d)) << key;
     return d;
@@ -348,7 +349,8 @@ TEST(MsdfField, CubicContoursGiveTheDistanceToTheCurve) {
         std::swap(s.y[1], s.y[2]);
     }
     std::vector<uint8_t> rgba(kSize * kSize * 4);
-    Zvpack_MsdfField({CubicCircle(24, 24, 18), inner}, true, 0, 0, kSize, kSize, kFieldRange, rgba.data(), kSize);
+    Zvpack_MsdfField({CubicCircle(24, 24, 18), inner}, true, 0, 0, kSize, kSize, kFieldRange, rgba.data(),
+                     kSize);
     int checked = 0;
     for (int32_t row = 0; row < kSize; ++row)
         for (int32_t col = 0; col < kSize; ++col) {

@@ -53,8 +53,9 @@ TEST(ProjectFonts, FamiliesResolveThroughFontconfigAndAMissingOneIsNamed) {
         const bool found = Zvpack_FindFontFace(c.family, c.style, &face, &error);
         ASSERT_EQ(found, c.file != nullptr) << error;
         if (found) {
-            EXPECT_TRUE(face.file.size() > std::strlen(c.file) &&
-                        face.file.compare(face.file.size() - std::strlen(c.file), std::string::npos, c.file) == 0)
+            EXPECT_TRUE(
+                face.file.size() > std::strlen(c.file) &&
+                face.file.compare(face.file.size() - std::strlen(c.file), std::string::npos, c.file) == 0)
                 << face.file;
         } else {
             EXPECT_NE(error.find(c.family), std::string::npos) << error;
@@ -104,8 +105,8 @@ TEST(ProjectFonts, GlyphStripFramesAreTrimmedToTheirInk) {
     GlyphStrip strip;
     std::string error;
     const std::vector<uint32_t> chars = {'1', 'i', ' ', '.', 'W'};
-    ASSERT_TRUE(Zvpack_RasteriseGlyphStrip({"/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf", 0}, 16,
-                                           chars, &strip, &error))
+    ASSERT_TRUE(Zvpack_RasteriseGlyphStrip({"/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf", 0},
+                                           16, chars, &strip, &error))
         << error;
     ASSERT_EQ(strip.frames.size(), chars.size());
     const auto alpha = [&](int32_t x, int32_t y) {
@@ -260,7 +261,8 @@ TEST(DefaultContentFonts, EveryFontTheGameNamesIsThere) {
         return true;
     });
     std::set<std::string> wanted = {"vevizuri_fallback_font"};
-    for (const char* working : {"BigFont", "Font1", "Font2", "FontMax", "MidFont", "MidFontLight", "TitleFont"})
+    for (const char* working :
+         {"BigFont", "Font1", "Font2", "FontMax", "MidFont", "MidFontLight", "TitleFont"})
         for (const char* language : {"_ref", "_Chinese", "_Russian", "_JP"})
             wanted.insert(std::string(working) + language);
     for (const char* size : {"_Small", "_Medium", "_Big"})

@@ -23,7 +23,8 @@ bool HasValue(FcPattern* pattern, const char* object, const std::string& text) {
 
 bool Zvpack_FindFontFace(const std::string& family, const std::string& style, FontFaceRef* out,
                          std::string* error) {
-    const std::string wanted = "font family \"" + family + "\"" + (style.empty() ? "" : " style \"" + style + "\"");
+    const std::string wanted =
+        "font family \"" + family + "\"" + (style.empty() ? "" : " style \"" + style + "\"");
     // One configuration and one answer per face for the whole run: loading the configuration
     // costs more than all look-ups of a game together.
     static std::mutex lock;
@@ -41,7 +42,8 @@ bool Zvpack_FindFontFace(const std::string& family, const std::string& style, Fo
     }
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    if (!style.empty()) FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(style.c_str()));
+    if (!style.empty())
+        FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(style.c_str()));
     FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;

@@ -213,7 +213,8 @@ EdgeDistance Edge::Distance(Vec q) const {
     if (order == 2) {
         const Vec qa = p[0] - q, ab = p[1] - p[0], br = p[2] - p[1] - ab;
         double roots[3];
-        const int n = SolveCubic(Dot(br, br), 3 * Dot(ab, br), 2 * Dot(ab, ab) + Dot(qa, br), Dot(qa, ab), roots);
+        const int n =
+            SolveCubic(Dot(br, br), 3 * Dot(ab, br), 2 * Dot(ab, ab) + Dot(qa, br), Dot(qa, ab), roots);
         for (int i = 0; i < n; ++i)
             if (roots[i] > 0 && roots[i] < 1) consider(roots[i]);
         return best;
@@ -350,7 +351,8 @@ void ColourEdges(Contour* contour) {
         }
         static const uint8_t kParts[] = {kMagenta, kWhite, kYellow};
         const size_t m = edges.size();
-        for (size_t k = 0; k < m; ++k) edges[(corners[0] + k) % m].colour = kParts[std::min<size_t>(2, 3 * k / m)];
+        for (size_t k = 0; k < m; ++k)
+            edges[(corners[0] + k) % m].colour = kParts[std::min<size_t>(2, 3 * k / m)];
         return;
     }
     const size_t m = edges.size(), start = corners[0];
@@ -421,7 +423,8 @@ void FillField(const std::vector<Contour>& contours, double inside, double left,
             EdgeDistance nearest;
             for (size_t k = 0; k < edges.size(); ++k) {
                 const Box& b = boxes[k];
-                const double bx = std::max({b.x0 - q.x, 0.0, q.x - b.x1}), by = std::max({b.y0 - q.y, 0.0, q.y - b.y1});
+                const double bx = std::max({b.x0 - q.x, 0.0, q.x - b.x1}),
+                             by = std::max({b.y0 - q.y, 0.0, q.y - b.y1});
                 const double bound = std::sqrt(bx * bx + by * by);
                 bool useful = std::isinf(nearest.distance) || bound <= std::fabs(nearest.distance);
                 for (int c = 0; c < 3 && !useful; ++c)
@@ -431,8 +434,7 @@ void FillField(const std::vector<Contour>& contours, double inside, double left,
                 const EdgeDistance d = edges[k]->Distance(q);
                 if (std::isinf(nearest.distance) || d.Closer(nearest)) nearest = d;
                 for (int c = 0; c < 3; ++c)
-                    if ((edges[k]->colour & (1 << c)) &&
-                        (!channelEdge[c] || d.Closer(channel[c]))) {
+                    if ((edges[k]->colour & (1 << c)) && (!channelEdge[c] || d.Closer(channel[c]))) {
                         channel[c] = d;
                         channelEdge[c] = edges[k];
                     }
@@ -466,7 +468,8 @@ bool MakeAtlas(const FontFaceRef& faceRef, const std::vector<uint32_t>& chars, d
         return false;
     }
     FaceHandle h;
-    if (FT_Init_FreeType(&h.library) != 0 || FT_New_Face(h.library, faceRef.file.c_str(), faceRef.index, &h.face) != 0 ||
+    if (FT_Init_FreeType(&h.library) != 0 ||
+        FT_New_Face(h.library, faceRef.file.c_str(), faceRef.index, &h.face) != 0 ||
         FT_Select_Charmap(h.face, FT_ENCODING_UNICODE) != 0 || !FT_IS_SCALABLE(h.face)) {
         *error = faceRef.file + ": not a scalable font FreeType can read";
         return false;
@@ -578,16 +581,16 @@ bool MakeAtlas(const FontFaceRef& faceRef, const std::vector<uint32_t>& chars, d
         const MsdfGlyph& g = out->glyphs[i];
         if (!g.hasBounds) continue;
         FillField(shapes[i].contours, shapes[i].inside, shapes[i].left, shapes[i].bottom, g.atlasWidth,
-                  g.atlasHeight, range, &out->rgba[(static_cast<size_t>(g.atlasY) * out->width + g.atlasX) * 4],
-                  out->width);
+                  g.atlasHeight, range,
+                  &out->rgba[(static_cast<size_t>(g.atlasY) * out->width + g.atlasX) * 4], out->width);
     }
 
     if (FT_HAS_KERNING(face)) {
         for (const MsdfGlyph& a : out->glyphs)
             for (const MsdfGlyph& b : out->glyphs) {
                 FT_Vector k;
-                if (FT_Get_Kerning(face, FT_Get_Char_Index(face, a.unicode), FT_Get_Char_Index(face, b.unicode),
-                                   FT_KERNING_UNSCALED, &k) == 0 &&
+                if (FT_Get_Kerning(face, FT_Get_Char_Index(face, a.unicode),
+                                   FT_Get_Char_Index(face, b.unicode), FT_KERNING_UNSCALED, &k) == 0 &&
                     k.x != 0)
                     out->kerning.push_back({a.unicode, b.unicode, k.x / upem});
             }
@@ -618,8 +621,9 @@ void Zvpack_MsdfField(const std::vector<std::vector<MsdfSegment>>& contours, boo
 bool Zvpack_MakeMsdfAtlas(const FontFaceRef& faceRef, const std::vector<uint32_t>& chars, double emPixels,
                           double range, MsdfAtlas* out, std::string* error, bool reuse) {
     if (!reuse) return MakeAtlas(faceRef, chars, emPixels, range, out, error);
-    const std::string key = faceRef.file + "#" + std::to_string(faceRef.index) + "@" + std::to_string(emPixels) +
-                            "/" + std::to_string(range) + ":" + Zvpack_MemoChars(chars);
+    const std::string key = faceRef.file + "#" + std::to_string(faceRef.index) + "@" +
+                            std::to_string(emPixels) + "/" + std::to_string(range) + ":" +
+                            Zvpack_MemoChars(chars);
     return Zvpack_Memo(key, out, error, [&](MsdfAtlas* made, std::string* why) {
         return MakeAtlas(faceRef, chars, emPixels, range, made, why);
     });
@@ -667,18 +671,20 @@ std::string Zvpack_MsdfDescription(const MsdfAtlas& a) {
         json_object_object_add(o, "unicode", json_object_new_int64(g.unicode));
         json_object_object_add(o, "advance", Number(g.advance));
         if (g.hasBounds) {
-            json_object_object_add(o, "planeBounds", Bounds(g.planeLeft, g.planeBottom, g.planeRight, g.planeTop));
+            json_object_object_add(o, "planeBounds",
+                                   Bounds(g.planeLeft, g.planeBottom, g.planeRight, g.planeTop));
             // Up from the bottom edge: the image's rows count down from the top.
             json_object_object_add(o, "atlasBounds",
-                                   Bounds(g.atlasX, a.height - (g.atlasY + g.atlasHeight), g.atlasX + g.atlasWidth,
-                                          a.height - g.atlasY));
+                                   Bounds(g.atlasX, a.height - (g.atlasY + g.atlasHeight),
+                                          g.atlasX + g.atlasWidth, a.height - g.atlasY));
         }
         json_object_array_add(glyphs, o);
     }
     json_object_object_add(root, "glyphs", glyphs);
     json_object* kerning = json_object_new_array();
     for (const MsdfKerning& k : a.kerning) {
-        json_object_array_add(kerning, Numbers({{"unicode1", k.first}, {"unicode2", k.second}, {"advance", k.advance}}));
+        json_object_array_add(
+            kerning, Numbers({{"unicode1", k.first}, {"unicode2", k.second}, {"advance", k.advance}}));
     }
     json_object_object_add(root, "kerning", kerning);
     std::string text = json_object_to_json_string_ext(root, JSON_C_TO_STRING_PLAIN);

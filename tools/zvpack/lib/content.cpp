@@ -638,7 +638,8 @@ bool DecodeUtf8(const std::string& text, std::vector<uint32_t>* out) {
 FontFaceRef FaceOf(json_object* o, const std::string& where) {
     FontFaceRef face;
     std::string why;
-    if (!Zvpack_FindFontFace(Text(o, "family", where), OptionalText(o, "style", where).value_or(""), &face, &why))
+    if (!Zvpack_FindFontFace(Text(o, "family", where), OptionalText(o, "style", where).value_or(""), &face,
+                             &why))
         Fail("%s: %s", where.c_str(), why.c_str());
     return face;
 }
@@ -666,7 +667,8 @@ std::vector<uint32_t> CharactersOf(json_object* o, const Game& game, const std::
         std::ostringstream text;
         text << in.rdbuf();
         std::vector<uint32_t> found;
-        if (!DecodeUtf8(text.str(), &found)) Fail("%s: \"%s\" is not UTF-8 text", where.c_str(), file.c_str());
+        if (!DecodeUtf8(text.str(), &found))
+            Fail("%s: \"%s\" is not UTF-8 text", where.c_str(), file.c_str());
         for (uint32_t c : found)
             if (c >= 32) chars.push_back(c);
     }
@@ -682,8 +684,8 @@ void ReadFont(json_object* f, const std::string& where, Game* game) {
     RasterisedFont font;
     std::string why;
     if (Member(f, "family")) {
-        if (!Zvpack_RasteriseFontCells(FaceOf(f, where), static_cast<float>(size), CharactersOf(f, *game, where),
-                                       &font, &why))
+        if (!Zvpack_RasteriseFontCells(FaceOf(f, where), static_cast<float>(size),
+                                       CharactersOf(f, *game, where), &font, &why))
             Fail("%s: %s", where.c_str(), why.c_str());
     } else {
         const std::string file = InFolder(*game, Text(f, "file", where));
@@ -742,12 +744,13 @@ void ReadMsdfFont(json_object* f, const std::string& where, Game* game,
     const std::string name = Text(f, "name", where);
     MsdfAtlas atlas;
     std::string why;
-    if (!Zvpack_MakeMsdfAtlas(FaceOf(f, where), CharactersOf(f, *game, where), Number(f, "em", 32, 4, 256, where),
-                              Number(f, "range", 4, 1, 32, where), &atlas, &why))
+    if (!Zvpack_MakeMsdfAtlas(FaceOf(f, where), CharactersOf(f, *game, where),
+                              Number(f, "em", 32, 4, 256, where), Number(f, "range", 4, 1, 32, where), &atlas,
+                              &why))
         Fail("%s: %s", where.c_str(), why.c_str());
     std::vector<std::string> tags = Texts(f, "tags", where);
-    static const char* const kMsdfTags[] = {"Vevizuri MSDF", "vevizuri MSDF", "Vevizuri msdf", "vevizuri msdf",
-                                            "vevizurimsdf"};
+    static const char* const kMsdfTags[] = {"Vevizuri MSDF", "vevizuri MSDF", "Vevizuri msdf",
+                                            "vevizuri msdf", "vevizurimsdf"};
     if (std::none_of(tags.begin(), tags.end(), [](const std::string& t) {
             return std::find(std::begin(kMsdfTags), std::end(kMsdfTags), t) != std::end(kMsdfTags);
         }))
@@ -763,16 +766,18 @@ void ReadSpriteFont(json_object* f, const std::string& where, Game* game,
                     std::map<std::string, int32_t>* spriteIndices) {
     const std::string name = Text(f, "name", where);
     std::vector<uint32_t> chars;
-    if (!DecodeUtf8(Text(f, "characters", where), &chars)) Fail("%s: \"characters\" is not UTF-8", where.c_str());
+    if (!DecodeUtf8(Text(f, "characters", where), &chars))
+        Fail("%s: \"characters\" is not UTF-8", where.c_str());
     GlyphStrip strip;
     std::string why;
-    if (!Zvpack_RasteriseGlyphStrip(FaceOf(f, where), static_cast<float>(Number(f, "size", 12, 1, 256, where)),
-                                    chars, &strip, &why))
+    if (!Zvpack_RasteriseGlyphStrip(
+            FaceOf(f, where), static_cast<float>(Number(f, "size", 12, 1, 256, where)), chars, &strip, &why))
         Fail("%s: %s", where.c_str(), why.c_str());
     std::vector<std::array<int32_t, 6>> frames;
-    for (const GlyphStripFrame& g : strip.frames) frames.push_back({g.x, g.y, g.w, g.h, g.xoffset, g.yoffset});
-    AddGeneratedSprite(game, name, strip.width, strip.height, strip.rgba, strip.pageWidth, strip.pageHeight, frames,
-                       Texts(f, "tags", where), spriteIndices);
+    for (const GlyphStripFrame& g : strip.frames)
+        frames.push_back({g.x, g.y, g.w, g.h, g.xoffset, g.yoffset});
+    AddGeneratedSprite(game, name, strip.width, strip.height, strip.rgba, strip.pageWidth, strip.pageHeight,
+                       frames, Texts(f, "tags", where), spriteIndices);
 }
 
 // "fonts" of the description, then those of each of its "font_files" (files of the content folder

@@ -329,8 +329,8 @@ bool Zvpack_RasteriseGlyphStrip(const FontFaceRef& faceRef, float size, const st
 
 namespace {
 
-bool RasteriseStrip(const FontFaceRef& faceRef, float size, const std::vector<uint32_t>& chars, GlyphStrip* out,
-                    std::string* error) {
+bool RasteriseStrip(const FontFaceRef& faceRef, float size, const std::vector<uint32_t>& chars,
+                    GlyphStrip* out, std::string* error) {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
     const auto done = [&](bool ok) {
@@ -338,7 +338,8 @@ bool RasteriseStrip(const FontFaceRef& faceRef, float size, const std::vector<ui
         if (library) FT_Done_FreeType(library);
         return ok;
     };
-    if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, faceRef.file.c_str(), faceRef.index, &face) != 0 ||
+    if (FT_Init_FreeType(&library) != 0 ||
+        FT_New_Face(library, faceRef.file.c_str(), faceRef.index, &face) != 0 ||
         FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(size * 64), 96, 96) != 0 ||
         FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
         *error = faceRef.file + ": not a font FreeType can render at that size";
@@ -357,7 +358,8 @@ bool RasteriseStrip(const FontFaceRef& faceRef, float size, const std::vector<ui
         if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) == 0) {
             FT_GlyphSlot slot = face->glyph;
             b.shift = Ceil26(slot->advance.x);
-            if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 && slot->bitmap.width > 0 && slot->bitmap.rows > 0) {
+            if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 && slot->bitmap.width > 0 &&
+                slot->bitmap.rows > 0) {
                 b.offset = slot->bitmap_left;
                 b.top = ascender - slot->bitmap_top;
                 CopyCoverage(slot->bitmap, &b);
@@ -383,7 +385,8 @@ bool RasteriseStrip(const FontFaceRef& faceRef, float size, const std::vector<ui
                 if (ink.l == ink.r) {
                     ink = {cx, cy, cx + 1, cy + 1};
                 } else {
-                    ink = {std::min(ink.l, cx), std::min(ink.t, cy), std::max(ink.r, cx + 1), std::max(ink.b, cy + 1)};
+                    ink = {std::min(ink.l, cx), std::min(ink.t, cy), std::max(ink.r, cx + 1),
+                           std::max(ink.b, cy + 1)};
                 }
             }
         if (ink.l == ink.r) ink = {0, 0, 1, 1};

@@ -148,13 +148,36 @@ TEST_F(DefaultGameFonts, EveryListedFontIsARecordWhoseGlyphsStandAsHighAsItsSpac
         EXPECT_EQ(seen.count(name), 1u) << name;
 }
 
-TEST_F(DefaultGameFonts, TheCjkFontsHoldTheTranslationTablesCharacters) {
-    const Val name("Font1_JP");
-    const Val index = Call("asset_get_index", {&name});
-    const Val glyphs = Member(Call("font_get_info", {&index}), "glyphs");
-    for (const char* c : {"\xE6\x96\xB0", "\xE3\x83\x8B", "\xE8\xA8\xAD", "A"}) {  // 新, ニ, 設, A
-        const Val glyph = Member(glyphs, c);
-        EXPECT_EQ(RValue_Kind(&glyph.v), VALUE_OBJECT) << c;
+TEST_F(DefaultGameFonts, EachLanguagesFontsHoldTheTranslationTablesCharacters) {
+    const struct {
+        const char* font;
+        const char* text;  // UTF-8 characters of content/locale.csv, and ASCII
+    } cases[] = {
+        {"Font1_JP",
+         "\xE6\x96\xB0\xE3\x83\x8B\xE8\xA8\xAD"
+         "A"},  // 新ニ設A
+        {"B_Chinese_Big",
+         "\xE9\x80\x80\xEF\xBC\x9A"
+         "z"},  // 退：z
+        {"NB_Russian_Medium",
+         "\xD0\x9D\xD1\x91"
+         "1"},  // Нё1
+        {"TitleFont_ref",
+         "\xC3\xA8\xC3\xA7"
+         "?"},  // èç?
+    };
+    for (const auto& c : cases) {
+        const Val name(c.font);
+        const Val index = Call("asset_get_index", {&name});
+        const Val glyphs = Member(Call("font_get_info", {&index}), "glyphs");
+        const std::string text = c.text;
+        for (size_t at = 0; at < text.size();) {
+            size_t n = 1;
+            while (at + n < text.size() && (static_cast<uint8_t>(text[at + n]) & 0xC0) == 0x80) ++n;
+            const Val glyph = Member(glyphs, text.substr(at, n).c_str());
+            EXPECT_EQ(RValue_Kind(&glyph.v), VALUE_OBJECT) << c.font << " " << text.substr(at, n);
+            at += n;
+        }
     }
 }
 

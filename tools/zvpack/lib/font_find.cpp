@@ -3,6 +3,8 @@
 
 #include <strings.h>
 
+#include <cstdlib>
+
 #include <map>
 #include <mutex>
 #include <utility>
@@ -35,7 +37,11 @@ bool Zvpack_FindFontFace(const std::string& family, const std::string& style, Fo
         *out = it->second;
         return true;
     }
-    if (!config) config = FcInitLoadConfigAndFonts();
+    if (!config && FcInit()) {
+        config = FcConfigGetCurrent();
+        // The library's own state goes at exit with it.
+        std::atexit(FcFini);
+    }
     if (!config) {
         *error = "fontconfig could not start to look for the " + wanted;
         return false;

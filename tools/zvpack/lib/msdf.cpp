@@ -470,7 +470,8 @@ bool MakeAtlas(const FontFaceRef& faceRef, const std::vector<uint32_t>& chars, d
     FaceHandle h;
     if (FT_Init_FreeType(&h.library) != 0 ||
         FT_New_Face(h.library, faceRef.file.c_str(), faceRef.index, &h.face) != 0 ||
-        FT_Select_Charmap(h.face, FT_ENCODING_UNICODE) != 0 || !FT_IS_SCALABLE(h.face)) {
+        FT_Select_Charmap(h.face, FT_ENCODING_UNICODE) != 0 || !FT_IS_SCALABLE(h.face) ||
+        h.face->units_per_EM == 0) {
         *error = faceRef.file + ": not a scalable font FreeType can read";
         return false;
     }

@@ -142,8 +142,12 @@ TEST_F(DefaultContent, RoomOrderAndTheDrawnTexturePage) {
     EXPECT_EQ(header.windowWidth, 320);
 
     const size_t txtr = chunks.at("TXTR").payloadOffset;
-    ASSERT_EQ(Word(bytes, txtr), 3u);  // the drawn art, then a page for each of the two fonts
     ASSERT_EQ(chunks.count("FONT"), 1u);
+    const uint32_t fonts = Word(bytes, chunks.at("FONT").payloadOffset);
+    EXPECT_EQ(fonts, 2u + 54u);  // the test game's two, then those of fonts/fonts.json
+    // The drawn art, the pages of the two sprites made from fonts (an MSDF atlas, a glyph strip),
+    // then a page per font.
+    ASSERT_EQ(Word(bytes, txtr), 3u + fonts);
     EXPECT_EQ(chunks.count("SHDR"), 1u) << "the distance-field font brings its shaders";
     int32_t w = 0, h = 0;
     uint8_t* pixels = DecodePage(bytes, chunks, 0, &w, &h);
@@ -161,7 +165,8 @@ TEST_F(DefaultContent, RoomOrderAndTheDrawnTexturePage) {
     EXPECT_EQ(rgb(0, 5), 0x8030E0u);
     ReadPNG_FreeImage(pixels);
 
-    EXPECT_EQ(Word(bytes, chunks.at("TPAG").payloadOffset), 4u);  // two art entries, one per font
+    // Two art entries, the atlas, a frame per character of the glyph strip, one per font.
+    EXPECT_EQ(Word(bytes, chunks.at("TPAG").payloadOffset), 2u + 1u + 12u + fonts);
 }
 
 // The arena's piece is drawn here: a disc whose colour fades from the centre, clear outside it.

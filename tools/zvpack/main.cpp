@@ -77,8 +77,9 @@ int main(int argc, char** argv) {
     if (!content.empty()) {
         std::vector<uint8_t> bytes;
         std::string error;
+        ContentSideFiles sideFiles;
         const ContentNames names{kGameFunctionNames, sizeof kGameFunctionNames / sizeof kGameFunctionNames[0]};
-        if (!Zvpack_BuildContentFolder(content, names, &bytes, &error)) {
+        if (!Zvpack_BuildContentFolder(content, names, &bytes, &error, &sideFiles)) {
             std::fprintf(stderr, "zvpack: %s\n", error.c_str());
             return 1;
         }
@@ -86,6 +87,14 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "zvpack: cannot write %s\n", output.c_str());
             return 1;
         }
+        // The side files go where the runner looks for included files: beside the data file.
+        const size_t slash = output.rfind('/');
+        const std::string folder = slash == std::string::npos ? "" : output.substr(0, slash + 1);
+        for (const auto& [name, text] : sideFiles)
+            if (!Zvpack_SaveFile(folder + name, std::vector<uint8_t>(text.begin(), text.end()))) {
+                std::fprintf(stderr, "zvpack: cannot write %s\n", (folder + name).c_str());
+                return 1;
+            }
         std::printf("zvpack: wrote %s (%zu bytes) from %s\n", output.c_str(), bytes.size(), content.c_str());
         return 0;
     }

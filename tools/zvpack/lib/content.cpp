@@ -19,9 +19,11 @@
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/images.h"
 #include "tools/zvpack/lib/font.h"
+#include "tools/zvpack/lib/msdf.h"
 #include "tools/zvpack/lib/path.h"
 #include "tools/zvpack/lib/shdr.h"
 #include "tools/zvpack/lib/sond.h"
+#include "tools/zvpack/lib/tags.h"
 
 namespace {
 
@@ -228,6 +230,8 @@ struct Game {
     std::vector<std::optional<BackgroundInfo>> tilesets;
     std::vector<size_t> tilesetEntries;  // each tileset's image as an index into entries
     std::map<std::string, int32_t> tilesetIndices;
+    std::vector<AssetTagsInfo> tags;
+    ContentSideFiles sideFiles;  // written beside the data file
 };
 
 std::map<std::string, int32_t>* g_objectIndices = nullptr;  // for the handler-name parser's lookup
@@ -250,20 +254,25 @@ void ReadGeneral(json_object* root, Game* game) {
     info.gameSpeed = static_cast<float>(Int(g, "speed", 60, 1, 1000, where));
 }
 
+// A page of the data file from RGBA pixels; answers its index.
+int16_t AddPage(Game* game, const std::vector<uint8_t>& rgba, int32_t width, int32_t height,
+                const std::string& where) {
+    TexturePageInfo page;
+    page.width = static_cast<int16_t>(width);
+    page.height = static_cast<int16_t>(height);
+    page.data = Zvpack_EncodeQoif(rgba.data(), width, height, false);
+    if (page.data.empty()) Fail("%s: the picture could not be encoded", where.c_str());
+    game->pages.push_back(std::move(page));
+    return static_cast<int16_t>(game->pages.size() - 1);
+}
+
 void ReadPages(json_object* root, Game* game) {
     ForEach(ArrayMember(root, "texture_pages", "the game"), [&](json_object* page, size_t i) {
         const std::string where = Where("texture page", i, page);
         const int32_t width = Int(page, "width", 0, 1, 4096, where);
         const int32_t height = Int(page, "height", 0, 1, 4096, where);
         if (width == 0 || height == 0) Fail("%s: \"width\" and \"height\" are needed", where.c_str());
-        const std::vector<uint8_t> pixels = DrawPage(page, width, height, where);
-        TexturePageInfo info;
-        info.width = static_cast<int16_t>(width);
-        info.height = static_cast<int16_t>(height);
-        info.data = Zvpack_EncodeQoif(pixels.data(), width, height, false);
-        if (info.data.empty()) Fail("%s: the picture could not be encoded", where.c_str());
-        const int16_t pageIndex = static_cast<int16_t>(game->pages.size());
-        game->pages.push_back(std::move(info));
+        const int16_t pageIndex = AddPage(game, DrawPage(page, width, height, where), width, height, where);
         json_object* list = ArrayMember(page, "entries", where);
         if (!list) Fail("%s: \"entries\" is missing", where.c_str());
         ForEach(list, [&](json_object* e, size_t k) {
@@ -326,13 +335,7 @@ void ReadSprites(json_object* root, Game* game, std::map<std::string, int32_t>* 
         info.bboxTop = t;
         info.bboxRight = r;
         info.bboxBottom = b;
-        TexturePageInfo page;
-        page.width = static_cast<int16_t>(width);
-        page.height = static_cast<int16_t>(height);
-        page.data = Zvpack_EncodeQoif(rgba.data(), width, height, false);
-        if (page.data.empty()) Fail("%s: the picture could not be encoded", where.c_str());
-        const auto pageIndex = static_cast<int16_t>(game->pages.size());
-        game->pages.push_back(std::move(page));
+        const int16_t pageIndex = AddPage(game, rgba, width, height, where);
         std::vector<size_t> entries;
         const auto s16 = [](int32_t v) { return static_cast<int16_t>(v); };
         for (int32_t f = 0; f < frames; ++f) {
@@ -648,29 +651,220 @@ void ReadSounds(json_object* root, Game* game) {
     });
 }
 
-// "fonts": [{"name", "file", "size" (12), "first" (32), "last" (127), "sdf" (0: plain; above 0 the
-// distance-field spread)}], rasterised here with FreeType. A relative file is looked for in the
-// content folder.
-void ReadFonts(json_object* root, Game* game) {
-    std::map<std::string, size_t> names;
-    ForEach(ArrayMember(root, "fonts", "the game"), [&](json_object* f, size_t i) {
-        const std::string where = Where("font", i, f);
-        const std::string name = Text(f, "name", where);
-        if (!names.emplace(name, i).second) Fail("font \"%s\" is described twice", name.c_str());
-        std::string file = Text(f, "file", where);
-        if (!file.empty() && file[0] != '/' && !game->folder.empty()) file = game->folder + "/" + file;
-        const double size = Number(f, "size", 12.0, 1.0, 256.0, where);
+constexpr int32_t kAssetSprite = 1, kAssetFont = 6;
+
+std::string InFolder(const Game& game, const std::string& file) {
+    return file.empty() || file[0] == '/' || game.folder.empty() ? file : game.folder + "/" + file;
+}
+
+std::vector<std::string> Texts(json_object* o, const char* key, const std::string& where) {
+    std::vector<std::string> out;
+    ForEach(ArrayMember(o, key, where), [&](json_object* t, size_t) {
+        if (!json_object_is_type(t, json_type_string)) Fail("%s: \"%s\" must list texts", where.c_str(), key);
+        out.emplace_back(json_object_get_string(t));
+    });
+    return out;
+}
+
+void AddTags(Game* game, int32_t type, size_t index, std::vector<std::string> tags) {
+    if (!tags.empty()) game->tags.push_back({type, static_cast<int32_t>(index), std::move(tags)});
+}
+
+// The code points of UTF-8 text; false at the first malformed sequence.
+bool DecodeUtf8(const std::string& text, std::vector<uint32_t>* out) {
+    for (size_t i = 0; i < text.size();) {
+        const auto b = static_cast<uint8_t>(text[i]);
+        const int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+        if (extra < 0 || text.size() - i <= static_cast<size_t>(extra)) return false;
+        uint32_t c = extra == 0 ? b : b & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k) {
+            const auto n = static_cast<uint8_t>(text[i + k]);
+            if ((n & 0xC0) != 0x80) return false;
+            c = c << 6 | (n & 0x3F);
+        }
+        out->push_back(c);
+        i += extra + 1;
+    }
+    return true;
+}
+
+// The face an entry names: "family" and "style", found with fontconfig.
+FontFaceRef FaceOf(json_object* o, const std::string& where) {
+    FontFaceRef face;
+    std::string why;
+    if (!Zvpack_FindFontFace(Text(o, "family", where), OptionalText(o, "style", where).value_or(""), &face,
+                             &why))
+        Fail("%s: %s", where.c_str(), why.c_str());
+    return face;
+}
+
+// The characters an entry asks for: printable ASCII, "ranges" ([[first, last], ...]) and every
+// character of the "text_files" (UTF-8 files of the content folder, such as the translation table).
+std::vector<uint32_t> CharactersOf(json_object* o, const Game& game, const std::string& where) {
+    std::vector<uint32_t> chars;
+    for (uint32_t c = 32; c < 127; ++c) chars.push_back(c);
+    ForEach(ArrayMember(o, "ranges", where), [&](json_object* r, size_t k) {
+        json_object* a = json_object_is_type(r, json_type_array) && json_object_array_length(r) == 2
+                             ? json_object_array_get_idx(r, 0)
+                             : nullptr;
+        json_object* b = a ? json_object_array_get_idx(r, 1) : nullptr;
+        if (!a || !json_object_is_type(a, json_type_int) || !json_object_is_type(b, json_type_int))
+            Fail("%s: range %zu must be [first, last]", where.c_str(), k);
+        const int64_t first = json_object_get_int64(a), last = json_object_get_int64(b);
+        if (first < 32 || last > 0xFFFF || first > last)
+            Fail("%s: range %zu must lie within 32 to 65535, first before last", where.c_str(), k);
+        for (int64_t c = first; c <= last; ++c) chars.push_back(static_cast<uint32_t>(c));
+    });
+    for (const std::string& file : Texts(o, "text_files", where)) {
+        std::ifstream in(InFolder(game, file), std::ios::binary);
+        if (!in) Fail("%s: cannot read the text file \"%s\"", where.c_str(), file.c_str());
+        std::ostringstream text;
+        text << in.rdbuf();
+        std::vector<uint32_t> found;
+        if (!DecodeUtf8(text.str(), &found))
+            Fail("%s: \"%s\" is not UTF-8 text", where.c_str(), file.c_str());
+        for (uint32_t c : found)
+            if (c >= 32) chars.push_back(c);
+    }
+    return chars;
+}
+
+// One font of a list: {"name", "file", "size" (12), "first" (32), "last" (127), "sdf" (0: plain; above
+// 0 the distance-field spread), "tags"}, or in place of the file an installed face by "family" and
+// "style" with "ranges" and "text_files" (CharactersOf), rasterised as whole-line cells.
+void ReadFont(json_object* f, const std::string& where, Game* game) {
+    const std::string name = Text(f, "name", where);
+    const double size = Number(f, "size", 12.0, 1.0, 256.0, where);
+    RasterisedFont font;
+    std::string why;
+    if (Member(f, "family")) {
+        if (!Zvpack_RasteriseFontCells(FaceOf(f, where), static_cast<float>(size),
+                                       CharactersOf(f, *game, where), &font, &why))
+            Fail("%s: %s", where.c_str(), why.c_str());
+    } else {
+        const std::string file = InFolder(*game, Text(f, "file", where));
         const int32_t first = Int(f, "first", 32, 0, 0xFFFF, where);
         const int32_t last = Int(f, "last", 127, first, 0xFFFF, where);
         const int32_t spread = Int(f, "sdf", 0, 0, 64, where);
-        RasterisedFont font;
-        std::string why;
         if (!Zvpack_RasteriseFont(file, static_cast<float>(size), static_cast<uint32_t>(first),
                                   static_cast<uint32_t>(last), spread, &font, &why))
             Fail("%s: %s", where.c_str(), why.c_str());
-        font.info.name = name;
-        game->fonts.push_back(std::move(font));
-    });
+    }
+    font.info.name = name;
+    AddTags(game, kAssetFont, game->fonts.size(), Texts(f, "tags", where));
+    game->fonts.push_back(std::move(font));
+}
+
+// A sprite of one page made here; frames are (x, y, w, h, xoffset, yoffset) on the page, of a
+// width x height sprite.
+void AddGeneratedSprite(Game* game, const std::string& name, int32_t width, int32_t height,
+                        const std::vector<uint8_t>& rgba, int32_t pageWidth, int32_t pageHeight,
+                        const std::vector<std::array<int32_t, 6>>& frames, std::vector<std::string> tags,
+                        std::map<std::string, int32_t>* spriteIndices) {
+    const auto index = static_cast<int32_t>(game->sprites.size());
+    if (!spriteIndices->emplace(name, index).second) Fail("sprite \"%s\" is described twice", name.c_str());
+    const int16_t pageIndex = AddPage(game, rgba, pageWidth, pageHeight, "sprite \"" + name + "\"");
+    SpriteInfo info;
+    info.name = name;
+    info.width = width;
+    info.height = height;
+    info.collisionKind = 0;
+    int32_t l = width, t = height, r = -1, b = -1;
+    std::vector<size_t> entries;
+    const auto s16 = [](int32_t v) { return static_cast<int16_t>(v); };
+    for (const auto& [x, y, w, h, xo, yo] : frames) {
+        entries.push_back(game->entries.size());
+        game->entries.push_back({s16(x), s16(y), s16(w), s16(h), s16(xo), s16(yo), s16(w), s16(h), s16(width),
+                                 s16(height), pageIndex});
+        l = std::min(l, xo);
+        t = std::min(t, yo);
+        r = std::max(r, xo + w - 1);
+        b = std::max(b, yo + h - 1);
+    }
+    info.bboxLeft = l;
+    info.bboxTop = t;
+    info.bboxRight = r;
+    info.bboxBottom = b;
+    game->spriteEntries.push_back(std::move(entries));
+    game->sprites.push_back(std::move(info));
+    AddTags(game, kAssetSprite, static_cast<size_t>(index), std::move(tags));
+}
+
+// {"name", "family", "style", "em" (pixels per em, 32), "range" (pixels, 4), "ranges", "text_files",
+// "tags"}: a sprite whose frame 0 is the atlas, tagged for the text library, and <name>.json beside
+// the data file.
+void ReadMsdfFont(json_object* f, const std::string& where, Game* game,
+                  std::map<std::string, int32_t>* spriteIndices) {
+    const std::string name = Text(f, "name", where);
+    MsdfAtlas atlas;
+    std::string why;
+    if (!Zvpack_MakeMsdfAtlas(FaceOf(f, where), CharactersOf(f, *game, where),
+                              Number(f, "em", 32, 4, 256, where), Number(f, "range", 4, 1, 32, where), &atlas,
+                              &why))
+        Fail("%s: %s", where.c_str(), why.c_str());
+    std::vector<std::string> tags = Texts(f, "tags", where);
+    static const char* const kMsdfTags[] = {"Vevizuri MSDF", "vevizuri MSDF", "Vevizuri msdf",
+                                            "vevizuri msdf", "vevizurimsdf"};
+    if (std::none_of(tags.begin(), tags.end(), [](const std::string& t) {
+            return std::find(std::begin(kMsdfTags), std::end(kMsdfTags), t) != std::end(kMsdfTags);
+        }))
+        tags.emplace_back("vevizuri msdf");
+    AddGeneratedSprite(game, name, atlas.width, atlas.height, atlas.rgba, atlas.width, atlas.height,
+                       {{0, 0, atlas.width, atlas.height, 0, 0}}, std::move(tags), spriteIndices);
+    game->sideFiles[name + ".json"] = Zvpack_MsdfDescription(atlas);
+}
+
+// {"name", "family", "style", "size" (12), "characters" (UTF-8 text: frame k draws character k),
+// "tags"}: the glyph-strip sprite a sprite font is made from at run time.
+void ReadSpriteFont(json_object* f, const std::string& where, Game* game,
+                    std::map<std::string, int32_t>* spriteIndices) {
+    const std::string name = Text(f, "name", where);
+    std::vector<uint32_t> chars;
+    if (!DecodeUtf8(Text(f, "characters", where), &chars))
+        Fail("%s: \"characters\" is not UTF-8", where.c_str());
+    GlyphStrip strip;
+    std::string why;
+    if (!Zvpack_RasteriseGlyphStrip(
+            FaceOf(f, where), static_cast<float>(Number(f, "size", 12, 1, 256, where)), chars, &strip, &why))
+        Fail("%s: %s", where.c_str(), why.c_str());
+    std::vector<std::array<int32_t, 6>> frames;
+    for (const GlyphStripFrame& g : strip.frames)
+        frames.push_back({g.x, g.y, g.w, g.h, g.xoffset, g.yoffset});
+    AddGeneratedSprite(game, name, strip.width, strip.height, strip.rgba, strip.pageWidth, strip.pageHeight,
+                       frames, Texts(f, "tags", where), spriteIndices);
+}
+
+// "fonts" of the description, then those of each of its "font_files" (files of the content folder
+// holding "fonts", "msdf_fonts" and "sprite_fonts" lists); the last two become sprites after the
+// described ones.
+void ReadFonts(json_object* root, Game* game, std::map<std::string, int32_t>* spriteIndices) {
+    std::map<std::string, size_t> names;
+    const auto readList = [&](json_object* list, const std::string& listWhere) {
+        ForEach(ArrayMember(list, "fonts", listWhere), [&](json_object* f, size_t i) {
+            const std::string where = Where("font", i, f);
+            if (!names.emplace(Text(f, "name", where), i).second)
+                Fail("font \"%s\" is described twice", Text(f, "name", where).c_str());
+            ReadFont(f, where, game);
+        });
+        ForEach(ArrayMember(list, "msdf_fonts", listWhere), [&](json_object* f, size_t i) {
+            ReadMsdfFont(f, Where("MSDF font", i, f), game, spriteIndices);
+        });
+        ForEach(ArrayMember(list, "sprite_fonts", listWhere), [&](json_object* f, size_t i) {
+            ReadSpriteFont(f, Where("sprite font", i, f), game, spriteIndices);
+        });
+    };
+    readList(root, "the game");
+    for (const std::string& file : Texts(root, "font_files", "the game")) {
+        std::ifstream in(InFolder(*game, file), std::ios::binary);
+        if (!in) Fail("cannot read the font list \"%s\"", file.c_str());
+        std::ostringstream text;
+        text << in.rdbuf();
+        Document doc;
+        doc.root = json_tokener_parse(text.str().c_str());
+        if (!doc.root || !json_object_is_type(doc.root, json_type_object))
+            Fail("the font list \"%s\" is not one JSON object", file.c_str());
+        readList(doc.root, file);
+    }
 }
 
 // "paths": [{"name", "smooth" (false), "closed" (false), "precision" (4), "points": [[x, y, speed?]]}].
@@ -748,6 +942,7 @@ std::vector<uint8_t> Write(const Game& game, const ContentNames& functions) {
             Zvpack_WriteSHDR(writer, shaders);
         }
     }
+    if (!game.tags.empty()) Zvpack_WriteTAGS(writer, game.tags);
     if (!game.sounds.empty()) {
         Zvpack_WriteSOND(writer, game.sounds);
         Zvpack_WriteAUDO(writer, game.soundData);
@@ -760,7 +955,8 @@ std::vector<uint8_t> Write(const Game& game, const ContentNames& functions) {
 }  // namespace
 
 bool Zvpack_BuildContentText(const std::string& json, const ContentNames& functions,
-                             std::vector<uint8_t>* out, std::string* error, const std::string& folder) {
+                             std::vector<uint8_t>* out, std::string* error, const std::string& folder,
+                             ContentSideFiles* sideFiles) {
     try {
         Document doc;
         json_tokener* tokener = json_tokener_new();
@@ -786,8 +982,9 @@ bool Zvpack_BuildContentText(const std::string& json, const ContentNames& functi
         ReadRooms(doc.root, objectIndices, &game);
         ReadSounds(doc.root, &game);
         ReadPaths(doc.root, &game);
-        ReadFonts(doc.root, &game);
+        ReadFonts(doc.root, &game, &spriteIndices);
         *out = Write(game, functions);
+        if (sideFiles) *sideFiles = std::move(game.sideFiles);
         return true;
     } catch (const ContentError& e) {
         if (error) *error = e.message;
@@ -796,7 +993,7 @@ bool Zvpack_BuildContentText(const std::string& json, const ContentNames& functi
 }
 
 bool Zvpack_BuildContentFolder(const std::string& folder, const ContentNames& functions,
-                               std::vector<uint8_t>* out, std::string* error) {
+                               std::vector<uint8_t>* out, std::string* error, ContentSideFiles* sideFiles) {
     const std::string path = folder + "/game.json";
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -805,7 +1002,7 @@ bool Zvpack_BuildContentFolder(const std::string& folder, const ContentNames& fu
     }
     std::ostringstream text;
     text << in.rdbuf();
-    if (!Zvpack_BuildContentText(text.str(), functions, out, error, folder)) {
+    if (!Zvpack_BuildContentText(text.str(), functions, out, error, folder, sideFiles)) {
         if (error) *error = path + ": " + *error;
         return false;
     }

@@ -19,12 +19,16 @@
 //   "sounds": [{"name", "wave": "sine" | "square" | "saw" | "noise", "frequency", "seconds", "amplitude",
 //               "rate", "channels", "attack", "decay", "sustain", "release", "seed", "gain",
 //               "format": "wav" | "ogg", "decode": "load" | "play" (ogg only)}]  (index = list position)
+//   "fonts": [{"name", "file" | "family" + "style", "size", "tags", ...}]   (index = list position)
+//   "font_files": ["fonts/fonts.json"]   (more "fonts", then "msdf_fonts" and "sprite_fonts", which
+//                                         become sprites after the described ones)
 // Rooms are played in list order. Every compiled function named zvl_Script_<name> becomes script
 // <name>; every zvl_GlobalScript_<name> runs once at game start.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,11 +37,16 @@ struct ContentNames {
     size_t count = 0;
 };
 
+// Files the game reads beside its data file (name -> bytes), such as the MSDF font descriptions.
+using ContentSideFiles = std::map<std::string, std::string>;
+
 // The data file's bytes from the text of a game description; false with a message naming the
 // offending entry when the text or a name in it is wrong (nothing is written then).
 // Files the description names are looked for in folder (the working folder when empty).
 bool Zvpack_BuildContentText(const std::string& json, const ContentNames& functions,
-                             std::vector<uint8_t>* out, std::string* error, const std::string& folder = "");
+                             std::vector<uint8_t>* out, std::string* error, const std::string& folder = "",
+                             ContentSideFiles* sideFiles = nullptr);
 // The same from <folder>/game.json.
 bool Zvpack_BuildContentFolder(const std::string& folder, const ContentNames& functions,
-                               std::vector<uint8_t>* out, std::string* error);
+                               std::vector<uint8_t>* out, std::string* error,
+                               ContentSideFiles* sideFiles = nullptr);

@@ -50,6 +50,22 @@ struct RasterisedFont {
 bool Zvpack_RasteriseFont(const std::string& fontFile, float size, uint32_t first, uint32_t last,
                           int32_t sdfSpread, RasterisedFont* out, std::string* error);
 
+// A face of a font file (collections hold several).
+struct FontFaceRef {
+    std::string file;
+    int32_t index = 0;
+};
+// The installed face of a family and style (fontconfig), e.g. ("DejaVu Sans", "Bold"); an empty style
+// takes the family's regular face. False with a message naming the family when none is installed:
+// fontconfig's nearest substitute is refused, since it would quietly change the game's look.
+bool Zvpack_FindFontFace(const std::string& family, const std::string& style, FontFaceRef* out,
+                         std::string* error);
+// The characters of chars the face maps, rasterised as cells: every glyph (blank ones too, the space
+// with its advance as width) spans the line from its top, h = the line height, so a reader that takes
+// a glyph's height for the font's finds the line height. The page grows square as glyphs need.
+bool Zvpack_RasteriseFontCells(const FontFaceRef& face, float size, const std::vector<uint32_t>& chars,
+                               RasterisedFont* out, std::string* error);
+
 // A whole texture page (QOIF) for the rasterised image and its entry (placed on page `pageIndex`).
 TexturePageInfo Zvpack_FontPage(const RasterisedFont& font);
 std::array<int16_t, 11> Zvpack_FontPageEntry(const RasterisedFont& font, int16_t pageIndex);
@@ -58,3 +74,19 @@ std::array<int16_t, 11> Zvpack_FontPageEntry(const RasterisedFont& font, int16_t
 // "__kk_sdf_effect_shader", "__kk_sdf_blur_shader"), from content/shaders/, validated and reflected
 // for SHDR. False with the validator's message when one is refused.
 bool Zvpack_SdfShaders(std::vector<ShaderInfo>* out, std::string* error);
+
+// A sprite whose frame k draws character k of a list (a sprite font's source): every frame is a
+// cell of the sprite's size with the glyph at the pen (x 0) and its baseline at the ascender,
+// trimmed to the glyph's ink; a blank character keeps one clear texel.
+struct GlyphStripFrame {
+    int32_t x = 0, y = 0, w = 0, h = 0;  // the trimmed image on the page
+    int32_t xoffset = 0, yoffset = 0;    // where it lies in the cell
+};
+struct GlyphStrip {
+    int32_t width = 0, height = 0;  // the cell: the widest advance by the line height
+    std::vector<GlyphStripFrame> frames;
+    int32_t pageWidth = 0, pageHeight = 0;
+    std::vector<uint8_t> rgba;  // the page, white with the coverage as alpha
+};
+bool Zvpack_RasteriseGlyphStrip(const FontFaceRef& face, float size, const std::vector<uint32_t>& chars,
+                                GlyphStrip* out, std::string* error);

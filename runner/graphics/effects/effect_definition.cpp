@@ -142,7 +142,7 @@ bool EffectDefinition_Parse(EffectDefinition* def, const char* text, std::string
     for (size_t i = 0; i < count; ++i) {
         json_object* entry = json_object_array_get_idx(params, i);
         if (!json_object_is_type(entry, json_type_object)) {
-            MainConsole->Output("Malformed parameter in filter/effect %s\n", def->name.c_str());
+            if (MainConsole) MainConsole->Output("Malformed parameter in filter/effect %s\n", def->name.c_str());
             continue;
         }
         EffectParameterDef p;
@@ -219,7 +219,7 @@ bool FilterEffect_LoadChunkData(const uint8_t* image, size_t size, size_t payloa
         auto def = std::make_unique<EffectDefinition>();
         std::string why;
         if (!EffectDefinition_Parse(def.get(), e.definition, &why)) {
-            MainConsole->Output("Effect definition \"%s\" skipped: JSON parse error (%s)\n", e.name, why.c_str());
+            if (MainConsole) MainConsole->Output("Effect definition \"%s\" skipped: JSON parse error (%s)\n", e.name, why.c_str());
             continue;
         }
         g_EffectsManager.AddDefinition(e.name, std::move(def));

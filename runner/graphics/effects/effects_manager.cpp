@@ -330,11 +330,11 @@ EffectDefinition* EffectsManager::FindDefinition(const char* name) {
     const RValue* info = g_pGlobalObject ? g_pGlobalObject->FindMember(infoName.c_str()) : nullptr;
     if (info && RValue_Kind(info) == VALUE_STRING) {
         const char* text = RValue_StringText(info);
-        MainConsole->Output("Info string found for filter/effect \"%s\":\n%s\n", name, text ? text : "");
+        if (MainConsole) MainConsole->Output("Info string found for filter/effect \"%s\":\n%s\n", name, text ? text : "");
         std::string why;
         // A text that does not parse leaves an empty definition: no instance can be made of it.
         if (!EffectDefinition_Parse(def.get(), text, &why))
-            MainConsole->Output("Effect definition \"%s\": JSON parse error (%s)\n", name, why.c_str());
+            if (MainConsole) MainConsole->Output("Effect definition \"%s\": JSON parse error (%s)\n", name, why.c_str());
     } else {
         def->name = def->displayName = name;
         if (StartsWith(name, "effect_") || StartsWith(name, "_effect_")) {
@@ -519,7 +519,7 @@ int32_t EffectsManager::AcquireTempSurface(int32_t width, int32_t height) {
 void EffectsManager::ReleaseTempSurface(int32_t id) {
     for (TempSurface& t : pool)
         if (t.id == id) {
-            if (!t.inUse) MainConsole->Output("Effects: temporary surface %d released while not in use\n", id);
+            if (!t.inUse && MainConsole) MainConsole->Output("Effects: temporary surface %d released while not in use\n", id);
             t.inUse = false;
             t.releaseFrame = frame;
             return;

@@ -314,7 +314,7 @@ void FilterHost::LayerEnd(int32_t) {
         RenderStateManager::SetRenderState(kRS_ZWriteEnable, 0);
         RenderStateManager::SetRenderState(kRS_AlphaBlendEnable, 0);
         RenderStateManager::SetRenderState(kRS_ColourWriteEnable, 0xF);
-        RenderStateManager::SetRenderState(kRS_CullMode, 1);
+        RenderStateManager::SetRenderState(kRS_CullMode, 0);
         SetIdentityMatrices();
         const float seconds = static_cast<float>(static_cast<double>(elapsed) / 1000000.0);
         const float size[2] = {static_cast<float>(w), static_cast<float>(h)};

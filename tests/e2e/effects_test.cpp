@@ -1,0 +1,275 @@
+// Layer effects in a running game on the real device: the room's filters from the data file (the
+// tint filter on one layer alone, the greyscale filter over everything below it), filters made,
+// set, moved and switched from scripts, and a script effect receiving its hooks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "runner/graphics/effects/effects_manager.h"
+#include "runner/objects/event/dispatch.h"
+#include "runner/world/layer.h"
+#include "runner/world/room.h"
+#include "runner/world/run/run.h"
+#include "tests/e2e/ds_probe.h"
+#include "tests/e2e/harness.h"
+#include "tools/zvpack/lib/chunks.h"
+#include "tools/zvpack/lib/feds.h"
+
+namespace {
+
+constexpr int32_t kRoomW = 64, kRoomH = 48;
+constexpr int32_t kBoxesLayer = 2, kScriptLayer = 5;
+// Pixels as the frame reads back: 0xAABBGGRR.
+constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlue = 0xFFFF0000u, kWhite = 0xFFFFFFFFu,
+                   kBlack = 0xFF000000u;
+
+// What the script effect's hooks saw.
+struct HookLog {
+    std::map<std::string, int> calls;
+    int normalBegins = 0, normalEnds = 0;  // in the Draw pass (event 8, 0)
+    int lastLayer = -1;
+};
+HookLog g_log;
+
+// obj_box's Draw: a white square from (8, 8) to (23, 23).
+void BoxDraw(CInstance* self, CInstance*, CCode*, RValue*) {
+    Call(self, "draw_set_colour", {Val(0xFFFFFF)});
+    Call(self, "draw_rectangle", {Val(8), Val(8), Val(23), Val(23), Val(0)});
+}
+
+template <const char* Name>
+RValue* Hook(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
+    const std::string name = Name;
+    ++g_log.calls[name];
+    if (argc > 0) g_log.lastLayer = RValue_ToInt32(args[0]);
+    if (event_type == 8 && event_number == 0) {
+        if (name == "layer_begin") ++g_log.normalBegins;
+        if (name == "layer_end") ++g_log.normalEnds;
+    }
+    return result;
+}
+constexpr char kStep[] = "step", kBegin[] = "layer_begin", kEnd[] = "layer_end", kRoomStart[] = "room_start",
+               kRoomEnd[] = "room_end";
+
+// The script effect's constructor: each hook a method over its own script.
+RValue* EffectConstructor(CInstance* self, CInstance*, RValue* result, int, RValue**) {
+    for (const char* hook : {kStep, kBegin, kEnd, kRoomStart, kRoomEnd}) {
+        int32_t script = -1;
+        Function_FindIdByName((std::string("fx_hook_") + hook).c_str(), &script);
+        Val method = Call(self, "method", {Val(), Val(script)});
+        Self_AsObject(self)->AddValue(hook, &method.v, PROPERTY_ENUMERABLE | PROPERTY_WRITABLE);
+    }
+    return result;
+}
+
+template <typename F>
+CompiledFunction AsCompiled(F* function) {
+    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
+}
+
+const CompiledFunctionDef kDefs[] = {
+    {"zvl_Object_obj_box_Draw_0", AsCompiled(&BoxDraw)},
+    {"zvl_Script__effect_probe", EffectConstructor},
+    {"zvl_Script_fx_hook_step", Hook<kStep>},
+    {"zvl_Script_fx_hook_layer_begin", Hook<kBegin>},
+    {"zvl_Script_fx_hook_layer_end", Hook<kEnd>},
+    {"zvl_Script_fx_hook_room_start", Hook<kRoomStart>},
+    {"zvl_Script_fx_hook_room_end", Hook<kRoomEnd>},
+};
+const CompiledFunctionTable kTable{kDefs, 7};
+
+LayerInfo Layer(const char* name, int32_t id, int32_t type, int32_t depth) {
+    LayerInfo l;
+    l.name = name;
+    l.id = id;
+    l.type = type;
+    l.depth = depth;
+    return l;
+}
+
+// The room, deepest first: a red background; the white square of obj_box under the tint filter
+// (green, that layer alone); the probe; an effect layer named for the greyscale filter (off); a
+// layer named for the script effect.
+E2EOptions EffectsRoom() {
+    DataFileWriter w;
+    GeneralInfo g;
+    g.displayName = "e2e layer effects";
+    g.roomOrder = {0};
+    g.windowWidth = kRoomW;
+    g.windowHeight = kRoomH;
+    g.firstInstanceId = 100002;
+    Zvpack_WriteGEN8(w, g);
+    Zvpack_WriteOPTN(w, OptionsInfo{});
+    Zvpack_WriteCompiledCODE(w, kTable);
+    ObjectInfo box;
+    box.name = "obj_box";
+    box.events.resize(9);
+    box.events[8] = {{0, 0}};
+    ObjectInfo probe;
+    probe.name = "obj_probe";
+    Zvpack_WriteOBJT(w, 17, {box, probe});
+    std::vector<std::optional<ScriptInfo>> scripts = {ScriptInfo{"_effect_probe", 1, true}};
+    int32_t code = 2;
+    for (const char* hook : {kStep, kBegin, kEnd, kRoomStart, kRoomEnd})
+        scripts.push_back(ScriptInfo{std::string("fx_hook_") + hook, code++, false});
+    Zvpack_WriteSCPT(w, scripts);
+
+    RoomInfo room;
+    room.name = "rm_effects";
+    room.width = kRoomW;
+    room.height = kRoomH;
+    room.colour = 0;
+    room.instances = {{0, 0, 0, 100001}, {0, 0, 1, 100002}};
+    LayerInfo back = Layer("Back", 1, 1, 300);
+    back.bgColour = kRed;
+    LayerInfo boxes = Layer("Boxes", kBoxesLayer, 2, 200);
+    boxes.instanceIds = {100001};
+    boxes.effectEnabled = true;
+    boxes.effectType = std::string("_filter_tint");
+    boxes.effectParams = {{1, "g_TintCol", "#FF00FF00"}};
+    LayerInfo instances = Layer("Instances", 3, 2, 150);
+    instances.instanceIds = {100002};
+    LayerInfo grey = Layer("filter_greyscale", 4, 6, 100);
+    LayerInfo script = Layer("effect_probe", kScriptLayer, 2, 50);
+    script.effectEnabled = true;
+    room.layers = {back, boxes, instances, grey, script};
+    Zvpack_WriteROOM(w, {room});
+    Zvpack_WriteFEDS(w, Zvpack_FilterDefinitions());
+    std::vector<ShaderInfo> shaders;
+    std::string error;
+    EXPECT_TRUE(Zvpack_FilterShaders(&shaders, &error)) << error;
+    Zvpack_WriteSHDR(w, shaders);
+    E2EOptions o;
+    o.dataFile = w.Build();
+    o.functions = &kTable;
+    o.realGpu = true;
+    return o;
+}
+
+bool Near(uint32_t rgba, uint32_t want) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int a = static_cast<int>((rgba >> shift) & 0xFF), b = static_cast<int>((want >> shift) & 0xFF);
+        if (std::abs(a - b) > 2) return false;
+    }
+    return true;
+}
+
+// The square's pixel and the background's, after two frames.
+void ExpectFrame(E2EHarness& h, uint32_t square, uint32_t background, const char* when) {
+    ASSERT_EQ(h.RunFrames(2), 2);
+    uint32_t s = 0, b = 0;
+    ASSERT_TRUE(h.Pixel(15, 15, &s));
+    ASSERT_TRUE(h.Pixel(40, 30, &b));
+    EXPECT_TRUE(Near(s, square)) << when << ": square " << std::hex << s;
+    EXPECT_TRUE(Near(b, background)) << when << ": background " << std::hex << b;
+}
+
+std::vector<double> Numbers(const Val& array) {
+    std::vector<double> out;
+    if (array.Kind() != VALUE_ARRAY || !array.v.arr) return out;
+    for (int32_t i = 0; i < array.v.arr->length; ++i) out.push_back(RValue_ToReal(&array.v.arr->items[i]));
+    return out;
+}
+
+bool EffectLayerListed(int32_t id) {
+    for (int32_t listed : Run_Room->effectLayers)
+        if (listed == id) return true;
+    return false;
+}
+
+TEST(EffectsE2E, RoomFiltersAndScriptsChangeWhatIsDrawn) {
+    E2EHarness h(EffectsRoom());
+    ASSERT_TRUE(h.Start());
+    CInstance* probe = h.FirstInstance("obj_probe");
+    ASSERT_NE(probe, nullptr);
+
+    // The room file's tint, on its layer alone: the square turns green over the untouched red.
+    ExpectFrame(h, kGreen, kRed, "room tint");
+    Val roomFx = Call(probe, "layer_get_fx", {Val("Boxes")});
+    ASSERT_EQ(roomFx.Kind(), VALUE_OBJECT);
+    EXPECT_EQ(Call(probe, "fx_get_name", {roomFx}).Text(), "_filter_tint");
+    EXPECT_EQ(Call(probe, "fx_get_single_layer", {roomFx}).Real(), 1);
+    EXPECT_EQ(Numbers(Call(probe, "fx_get_parameter", {roomFx, Val("g_TintCol")})),
+              (std::vector<double>{0, 1, 0, 1}));
+    EXPECT_EQ(Call(probe, "fx_get_parameter", {roomFx, Val("g_tintcol")}).Real(), -1);  // names are exact
+    Val names = Call(probe, "fx_get_parameter_names", {roomFx});
+    ASSERT_EQ(names.Kind(), VALUE_ARRAY);
+    ASSERT_EQ(names.v.arr->length, 1);
+    EXPECT_STREQ(RValue_StringText(&names.v.arr->items[0]), "g_TintCol");
+    EXPECT_EQ(Call(probe, "fx_create", {Val("no_such_effect")}).Real(), -1);
+    // The layer named for the greyscale filter holds it, switched off by the room file.
+    EXPECT_EQ(Call(probe, "layer_get_fx", {Val("filter_greyscale")}).Kind(), VALUE_OBJECT);
+    EXPECT_EQ(Call(probe, "layer_fx_is_enabled", {Val("filter_greyscale")}).Real(), 0);
+
+    // A new tint from a script, blue, over everything drawn so far.
+    Val fx = Call(probe, "fx_create", {Val("_filter_tint")});
+    ASSERT_EQ(fx.Kind(), VALUE_OBJECT);
+    EXPECT_EQ(Call(probe, "fx_get_single_layer", {fx}).Real(), 0);
+    Call(probe, "fx_set_parameter", {fx, Val("g_TintCol"), Val(0), Val(0), Val(1), Val(1)});
+    EXPECT_EQ(Numbers(Call(probe, "fx_get_parameter", {fx, Val("g_TintCol")})), (std::vector<double>{0, 0, 1, 1}));
+    Call(probe, "layer_set_fx", {Val("Boxes"), fx});
+    Call(probe, "layer_set_fx", {Val("Boxes"), fx});
+    EXPECT_EQ(std::count(Run_Room->effectLayers.begin(), Run_Room->effectLayers.end(), kBoxesLayer), 1);
+    ExpectFrame(h, kBlue, kBlack, "script tint");
+
+    // Off: drawn as without an effect; on again for the layer alone.
+    Call(probe, "layer_enable_fx", {Val("Boxes"), Val(0)});
+    EXPECT_EQ(Call(probe, "layer_fx_is_enabled", {Val("Boxes")}).Real(), 0);
+    ExpectFrame(h, kWhite, kRed, "tint off");
+    Call(probe, "layer_enable_fx", {Val("Boxes"), Val(1)});
+    Call(probe, "fx_set_single_layer", {fx, Val(1)});
+    EXPECT_EQ(Call(probe, "fx_get_single_layer", {fx}).Real(), 1);
+    ExpectFrame(h, kBlue, kRed, "tint on the layer alone");
+
+    // The greyscale filter over everything below it: blue and red by their luminance.
+    Call(probe, "layer_enable_fx", {Val("filter_greyscale"), Val(1)});
+    ExpectFrame(h, 0xFF1D1D1Du, 0xFF4C4C4Cu, "greyscale");
+    Call(probe, "fx_set_parameter", {Call(probe, "layer_get_fx", {Val("filter_greyscale")}), Val("g_Intensity"), Val(0)});
+    ExpectFrame(h, kBlue, kRed, "greyscale at intensity 0");
+
+    // Cleared: the layer no longer holds an effect, nor the room's list the layer.
+    Call(probe, "layer_clear_fx", {Val("Boxes")});
+    EXPECT_EQ(Call(probe, "layer_get_fx", {Val("Boxes")}).Real(), -1);
+    EXPECT_FALSE(EffectLayerListed(kBoxesLayer));
+    EXPECT_EQ(Call(probe, "layer_fx_is_enabled", {Val("no_such_layer")}).Real(), 1);
+    ExpectFrame(h, kWhite, kRed, "cleared");
+    EXPECT_EQ(ErrorOf([&] { Call(probe, "layer_set_fx", {Val("Boxes"), Val(3)}); }),
+              "layer_set_fx() - second parameter should be an FX object");
+    EXPECT_EQ(ErrorOf([&] { Call(probe, "fx_get_name", {Val(3)}); }),
+              "fx_get_name() - parameter should be an FX object");
+}
+
+TEST(EffectsE2E, AScriptEffectReceivesItsHooks) {
+    g_log = HookLog{};
+    {
+        E2EHarness h(EffectsRoom());
+        ASSERT_TRUE(h.Start());
+        CInstance* probe = h.FirstInstance("obj_probe");
+        ASSERT_NE(probe, nullptr);
+        Val fx = Call(probe, "layer_get_fx", {Val("effect_probe")});
+        ASSERT_EQ(fx.Kind(), VALUE_OBJECT);
+        EXPECT_EQ(Call(probe, "fx_get_single_layer", {fx}).Real(), 0);
+        EXPECT_EQ(g_log.calls["room_start"], 1);
+        HookLog before = g_log;
+        ASSERT_EQ(h.RunFrames(3), 3);
+        // One step a frame, and the Draw pass's hooks once a frame around the layer.
+        EXPECT_EQ(g_log.calls["step"] - before.calls["step"], 3);
+        EXPECT_EQ(g_log.normalBegins - before.normalBegins, 3);
+        EXPECT_EQ(g_log.normalEnds - before.normalEnds, 3);
+        EXPECT_EQ(g_log.lastLayer, kScriptLayer);
+        // Switched off, neither its layer hooks nor its step run.
+        Call(probe, "layer_enable_fx", {Val("effect_probe"), Val(0)});
+        HookLog off = g_log;
+        ASSERT_EQ(h.RunFrames(2), 2);
+        EXPECT_EQ(g_log.normalBegins, off.normalBegins);
+        EXPECT_EQ(g_log.calls["step"], off.calls["step"]);
+        EXPECT_EQ(g_log.calls["room_end"], 0);
+    }
+    EXPECT_EQ(g_log.calls["room_end"], 1);
+}
+
+}  // namespace

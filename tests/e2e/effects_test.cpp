@@ -18,6 +18,7 @@
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/feds.h"
+#include "tools/zvpack/lib/images.h"
 
 namespace {
 
@@ -91,10 +92,41 @@ LayerInfo Layer(const char* name, int32_t id, int32_t type, int32_t depth) {
     return l;
 }
 
+// A definition of every parameter type over the tint filter's shader, with the sprite its samplers
+// name.
+void WriteParameterAssets(DataFileWriter& w) {
+    std::vector<EffectDefinitionInfo> defs = Zvpack_FilterDefinitions();
+    defs.push_back({"_filter_params", R"({"name": "_filter_tint", "type": "filter", "parameters": [
+        {"name": "g_TintCol", "type": "float", "elements": 4, "defaults": [1, 0.5, 0.25, 1]},
+        {"name": "f_speed", "type": "float", "elements": 1, "default": 2.5, "convertValueToTimeModulated": 2},
+        {"name": "i_grid", "type": "int", "elements": 2, "arraysize": 3, "defaults": [1, 2, 3, 4, 5, 6]},
+        {"name": "b_on", "type": "bool", "elements": 1, "default": true},
+        {"name": "s_tex", "type": "sampler", "elements": 1, "default": "spr_noise", "options": "repeat"},
+        {"name": "s_many", "type": "sampler", "elements": 1, "arraysize": 2, "defaults": ["spr_none", "spr_noise"]}]})"});
+    Zvpack_WriteFEDS(w, defs);
+    std::vector<ShaderInfo> shaders;
+    std::string error;
+    EXPECT_TRUE(Zvpack_FilterShaders(&shaders, &error)) << error;
+    Zvpack_WriteSHDR(w, shaders);
+    const std::vector<uint8_t> rgba(8 * 8 * 4, 0xFF);
+    TexturePageInfo page;
+    page.width = page.height = 8;
+    page.data = Zvpack_EncodeQoif(rgba.data(), 8, 8, false);
+    Zvpack_WriteTXTR(w, {page});
+    const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}});
+    SpriteInfo noise;
+    noise.name = "spr_noise";
+    noise.width = noise.height = 8;
+    noise.bboxRight = noise.bboxBottom = 7;
+    noise.collisionKind = 0;
+    noise.frames = {{"TPAG", at[0]}};
+    Zvpack_WriteSPRT(w, {noise});
+}
+
 // The room, deepest first: a red background; the white square of obj_box under the tint filter
 // (green, that layer alone); the probe; an effect layer named for the greyscale filter (off); a
 // layer named for the script effect.
-E2EOptions EffectsRoom() {
+E2EOptions EffectsRoom(bool realGpu = true) {
     DataFileWriter w;
     GeneralInfo g;
     g.displayName = "e2e layer effects";
@@ -136,17 +168,22 @@ E2EOptions EffectsRoom() {
     LayerInfo grey = Layer("filter_greyscale", 4, 6, 100);
     LayerInfo script = Layer("effect_probe", kScriptLayer, 2, 50);
     script.effectEnabled = true;
-    room.layers = {back, boxes, instances, grey, script};
+    // The room file's values of each kind: floats (two under one name make an array), a colour as
+    // four floats, a texture by its sprite's name.
+    LayerInfo params = Layer("Params", 6, 2, 40);
+    params.effectType = std::string("_filter_params");
+    params.effectParams = {{0, "f_speed", "0.75"},
+                           {1, "g_TintCol", "#80402010"},
+                           {0, "i_grid", "3"},
+                           {0, "i_grid", "4"},
+                           {2, "s_tex", "spr_noise"}};
+    room.layers = {back, boxes, instances, grey, script, params};
     Zvpack_WriteROOM(w, {room});
-    Zvpack_WriteFEDS(w, Zvpack_FilterDefinitions());
-    std::vector<ShaderInfo> shaders;
-    std::string error;
-    EXPECT_TRUE(Zvpack_FilterShaders(&shaders, &error)) << error;
-    Zvpack_WriteSHDR(w, shaders);
+    WriteParameterAssets(w);
     E2EOptions o;
     o.dataFile = w.Build();
     o.functions = &kTable;
-    o.realGpu = true;
+    o.realGpu = realGpu;
     return o;
 }
 
@@ -270,6 +307,66 @@ TEST(EffectsE2E, AScriptEffectReceivesItsHooks) {
         EXPECT_EQ(g_log.calls["room_end"], 0);
     }
     EXPECT_EQ(g_log.calls["room_end"], 1);
+}
+
+// Values of one parameter as a script reads them back.
+std::vector<double> Param(CInstance* probe, const Val& fx, const char* name) {
+    Val v = Call(probe, "fx_get_parameter", {fx, Val(name)});
+    return v.Kind() == VALUE_ARRAY ? Numbers(v) : std::vector<double>{v.Real()};
+}
+
+TEST(EffectsE2E, ParametersTakeTheirDefaultsAndRoomValuesByType) {
+    E2EHarness h(EffectsRoom(false));
+    ASSERT_TRUE(h.Start());
+    CInstance* probe = h.FirstInstance("obj_probe");
+    ASSERT_NE(probe, nullptr);
+    const double noise = Call(probe, "asset_get_index", {Val("spr_noise")}).Real();
+    ASSERT_GE(noise, 0);
+
+    // Defaults: a colour of four floats, one float, six ints, a bool as an int, sprites by name.
+    Val fx = Call(probe, "fx_create", {Val("_filter_params")});
+    ASSERT_EQ(fx.Kind(), VALUE_OBJECT);
+    EXPECT_EQ(Param(probe, fx, "g_TintCol"), (std::vector<double>{1, 0.5, 0.25, 1}));
+    EXPECT_EQ(Param(probe, fx, "f_speed"), std::vector<double>{2.5});
+    EXPECT_EQ(Param(probe, fx, "i_grid"), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(Call(probe, "fx_get_parameter", {fx, Val("i_grid")}).v.arr->items[0].kind, VALUE_INT32);
+    EXPECT_EQ(Param(probe, fx, "b_on"), std::vector<double>{1});
+    EXPECT_EQ(Call(probe, "fx_get_parameter", {fx, Val("b_on")}).Kind(), VALUE_INT32);
+    EXPECT_EQ(Param(probe, fx, "s_tex"), std::vector<double>{noise});
+    EXPECT_EQ(Param(probe, fx, "s_many"), (std::vector<double>{-1, noise}));
+    EXPECT_EQ(Param(probe, fx, "no_such"), std::vector<double>{-1});
+
+    // The room file's values on the layer's own instance.
+    Val layerFx = Call(probe, "layer_get_fx", {Val("Params")});
+    ASSERT_EQ(layerFx.Kind(), VALUE_OBJECT);
+    EXPECT_EQ(Param(probe, layerFx, "f_speed"), std::vector<double>{0.75f});
+    const std::vector<double> colour = Param(probe, layerFx, "g_TintCol");
+    ASSERT_EQ(colour.size(), 4u);
+    EXPECT_NEAR(colour[0], 0x10 / 255.0, 1e-6);
+    EXPECT_NEAR(colour[1], 0x20 / 255.0, 1e-6);
+    EXPECT_NEAR(colour[2], 0x40 / 255.0, 1e-6);
+    EXPECT_NEAR(colour[3], 0x80 / 255.0, 1e-6);
+    EXPECT_EQ(Param(probe, layerFx, "i_grid"), (std::vector<double>{3, 4}));
+    EXPECT_EQ(Param(probe, layerFx, "s_tex"), std::vector<double>{noise});
+    EXPECT_EQ(Param(probe, layerFx, "b_on"), std::vector<double>{1});  // not in the room file: the default
+
+    // The parameter struct, and setting from one: only the definition's names are taken.
+    Val values = Call(probe, "fx_get_parameters", {fx});
+    ASSERT_EQ(values.Kind(), VALUE_OBJECT);
+    EXPECT_STREQ(values.v.obj->className, "EffectParameterObject");
+    RValue* speed = values.v.obj->FindMember("f_speed");
+    ASSERT_NE(speed, nullptr);
+    AssignReal(speed, 9);
+    Val extra(7);
+    values.v.obj->AddValue("not_a_parameter", &extra.v, PROPERTY_ENUMERABLE | PROPERTY_WRITABLE);
+    Call(probe, "fx_set_parameters", {layerFx, values});
+    EXPECT_EQ(Param(probe, layerFx, "f_speed"), std::vector<double>{9});
+    EXPECT_EQ(Param(probe, layerFx, "i_grid"), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(Call(probe, "fx_get_parameter", {layerFx, Val("not_a_parameter")}).Real(), -1);
+    EXPECT_EQ(ErrorOf([&] { Call(probe, "fx_set_parameters", {layerFx, Val(2)}); }),
+              "fx_set_parameters() - second parameter should be a parameter struct");
+    EXPECT_EQ(ErrorOf([&] { Call(probe, "fx_set_parameter", {layerFx, Val("f_speed")}); }),
+              "fx_set_parameter() - wrong number of arguments");
 }
 
 }  // namespace

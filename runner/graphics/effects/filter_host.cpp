@@ -74,14 +74,6 @@ void SetIdentityMatrices() {
     GR_SetMatrix(kMatrixProjection, identity);
 }
 
-// sign(v) x the phase of t in a period of P / |v|: a sawtooth from 0 to 1 (or -1).
-float TimeModulated(float value, float period, float seconds) {
-    if (period <= 0 || value == 0) return value;
-    const double span = static_cast<double>(period) / std::fabs(static_cast<double>(value));
-    const double phase = std::fmod(static_cast<double>(seconds), span) / span;
-    return static_cast<float>(value < 0 ? -phase : phase);
-}
-
 float Reciprocal(float size) {
     return size < 1 ? 0.0f : 1.0f / size;
 }
@@ -104,6 +96,13 @@ void NativeLayerEnd(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* 
 }
 
 }  // namespace
+
+float Effect_TimeModulate(float value, float period, float seconds) {
+    if (period <= 0 || value == 0) return value;
+    const double span = static_cast<double>(period) / std::fabs(static_cast<double>(value));
+    const double phase = std::fmod(static_cast<double>(seconds), span) / span;
+    return static_cast<float>(value < 0 ? -phase : phase);
+}
 
 FilterHost::FilterHost(int32_t shaderIndex, const EffectDefinition* def)
     : KKObjectBase(0, VALUE_UNSET), shader(shaderIndex), definition(def) {
@@ -217,7 +216,7 @@ void FilterHost::SendParameters(float seconds) {
                 std::vector<float> floats(static_cast<size_t>(n));
                 for (int32_t k = 0; k < n; ++k)
                     floats[static_cast<size_t>(k)] =
-                        TimeModulated(static_cast<float>(RValue_ToReal(&v->arr->items[k])), p.period, seconds);
+                        Effect_TimeModulate(static_cast<float>(RValue_ToReal(&v->arr->items[k])), p.period, seconds);
                 Shader_SetUniformFloatArray(handle, n, floats.data());
             } else if (p.type == kEffectParamInt || p.type == kEffectParamBool) {
                 std::vector<int32_t> ints(static_cast<size_t>(n));
@@ -228,7 +227,7 @@ void FilterHost::SendParameters(float seconds) {
         }
         switch (p.type) {
             case kEffectParamFloat: {
-                const float f = TimeModulated(static_cast<float>(RValue_ToReal(v)), p.period, seconds);
+                const float f = Effect_TimeModulate(static_cast<float>(RValue_ToReal(v)), p.period, seconds);
                 Shader_SetUniformFloats(handle, 1, &f);
                 break;
             }

@@ -41,5 +41,9 @@ class FilterHost : public KKObjectBase {
     RenderStateManager::Data::Entry beginStates{};
 };
 
+// A time-modulated parameter: with period P > 0 a value v becomes a sawtooth over P / |v| seconds,
+// from 0 to sign(v); P = 0 or v = 0 leave it as it is.
+float Effect_TimeModulate(float value, float period, float seconds);
+
 // The filter's native methods, as members of every host.
 void FilterHost_AddMethods(FilterHost* host);

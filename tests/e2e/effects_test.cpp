@@ -11,6 +11,7 @@
 
 #include "runner/graphics/effects/effects_manager.h"
 #include "runner/objects/event/dispatch.h"
+#include "runner/objects/instance/instance.h"
 #include "runner/world/layer.h"
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
@@ -36,10 +37,11 @@ struct HookLog {
 };
 HookLog g_log;
 
-// obj_box's Draw: a white square from (8, 8) to (23, 23).
+// obj_box's Draw: a white square from (x + 8, 8) to (x + 23, 23).
 void BoxDraw(CInstance* self, CInstance*, CCode*, RValue*) {
     Call(self, "draw_set_colour", {Val(0xFFFFFF)});
-    Call(self, "draw_rectangle", {Val(8), Val(8), Val(23), Val(23), Val(0)});
+    const double x = self->x;
+    Call(self, "draw_rectangle", {Val(x + 8), Val(8), Val(x + 23), Val(23), Val(0)});
 }
 
 template <const char* Name>
@@ -126,14 +128,16 @@ void WriteParameterAssets(DataFileWriter& w) {
 // The room, deepest first: a red background; the white square of obj_box under the tint filter
 // (green, that layer alone); the probe; an effect layer named for the greyscale filter (off); a
 // layer named for the script effect.
-E2EOptions EffectsRoom(bool realGpu = true) {
+// withView: the room is shown through a view in the right half of a window twice as wide, and a
+// second box on the probe's layer, above the tint, sits at x 32.
+E2EOptions EffectsRoom(bool realGpu = true, bool withView = false) {
     DataFileWriter w;
     GeneralInfo g;
     g.displayName = "e2e layer effects";
     g.roomOrder = {0};
-    g.windowWidth = kRoomW;
+    g.windowWidth = withView ? 2 * kRoomW : kRoomW;
     g.windowHeight = kRoomH;
-    g.firstInstanceId = 100002;
+    g.firstInstanceId = 100003;
     Zvpack_WriteGEN8(w, g);
     Zvpack_WriteOPTN(w, OptionsInfo{});
     Zvpack_WriteCompiledCODE(w, kTable);
@@ -156,6 +160,13 @@ E2EOptions EffectsRoom(bool realGpu = true) {
     room.height = kRoomH;
     room.colour = 0;
     room.instances = {{0, 0, 0, 100001}, {0, 0, 1, 100002}};
+    if (withView) {
+        RoomViewRecord view;
+        view.fields = {1, 0, 0, kRoomW, kRoomH, kRoomW, 0, kRoomW, kRoomH, 0, 0, -1, -1, -1};
+        room.views = {view};
+        room.flags |= 1;
+        room.instances.push_back({32, 0, 0, 100003});
+    }
     LayerInfo back = Layer("Back", 1, 1, 300);
     back.bgColour = kRed;
     LayerInfo boxes = Layer("Boxes", kBoxesLayer, 2, 200);
@@ -165,6 +176,7 @@ E2EOptions EffectsRoom(bool realGpu = true) {
     boxes.effectParams = {{1, "g_TintCol", "#FF00FF00"}};
     LayerInfo instances = Layer("Instances", 3, 2, 150);
     instances.instanceIds = {100002};
+    if (withView) instances.instanceIds.push_back(100003);
     LayerInfo grey = Layer("filter_greyscale", 4, 6, 100);
     LayerInfo script = Layer("effect_probe", kScriptLayer, 2, 50);
     script.effectEnabled = true;
@@ -307,6 +319,62 @@ TEST(EffectsE2E, AScriptEffectReceivesItsHooks) {
         EXPECT_EQ(g_log.calls["room_end"], 0);
     }
     EXPECT_EQ(g_log.calls["room_end"], 1);
+}
+
+// The layers after a filter draw in the view's port again: the filter's passes over the whole
+// target leave the viewport as they found it.
+TEST(EffectsE2E, LayersAfterAFilterKeepTheirViewPort) {
+    E2EHarness h(EffectsRoom(true, true));
+    ASSERT_TRUE(h.Start());
+    CInstance* probe = h.FirstInstance("obj_probe");
+    ASSERT_NE(probe, nullptr);
+    Val fx = Call(probe, "fx_create", {Val("_filter_tint")});
+    Call(probe, "fx_set_parameter", {fx, Val("g_TintCol"), Val(0), Val(0), Val(1), Val(1)});
+    Call(probe, "layer_set_fx", {Val("Boxes"), fx});
+    ASSERT_EQ(h.RunFrames(2), 2);
+    uint32_t p = 0;
+    // The tinted square (room x 8 to 23) and the second box (room x 40 to 55), both in the port.
+    ASSERT_TRUE(h.Pixel(kRoomW + 15, 15, &p));
+    EXPECT_TRUE(Near(p, kBlue)) << std::hex << p;
+    ASSERT_TRUE(h.Pixel(kRoomW + 54, 15, &p));
+    EXPECT_TRUE(Near(p, kWhite)) << std::hex << p;
+    ASSERT_TRUE(h.Pixel(kRoomW + 30, 15, &p));
+    EXPECT_TRUE(Near(p, kBlack)) << std::hex << p;
+}
+
+// A restarted game starts its rooms with their effects again: the game end took them off the room
+// definitions, and the next game start makes them anew.
+TEST(EffectsE2E, ARestartedGameKeepsTheRoomsEffects) {
+    E2EHarness h(EffectsRoom(false));
+    ASSERT_TRUE(h.Start());
+    Call(h.FirstInstance("obj_probe"), "game_restart");
+    ASSERT_EQ(h.RunFrames(2), 2);
+    CInstance* probe = h.FirstInstance("obj_probe");
+    ASSERT_NE(probe, nullptr);
+    Val fx = Call(probe, "layer_get_fx", {Val("Boxes")});
+    ASSERT_EQ(fx.Kind(), VALUE_OBJECT);
+    EXPECT_EQ(Numbers(Call(probe, "fx_get_parameter", {fx, Val("g_TintCol")})), (std::vector<double>{0, 1, 0, 1}));
+    EXPECT_EQ(Call(probe, "layer_get_fx", {Val("effect_probe")}).Kind(), VALUE_OBJECT);
+}
+
+// A definition from an "_info" global: its text names the filter, its shader and its parameters.
+TEST(EffectsE2E, AnInfoGlobalDefinesAnEffect) {
+    E2EHarness h(EffectsRoom(false));
+    ASSERT_TRUE(h.Start());
+    CInstance* probe = h.FirstInstance("obj_probe");
+    ASSERT_NE(probe, nullptr);
+    Call(probe, "variable_global_set",
+         {Val("_filter_warm_info"), Val(R"({"name": "_filter_tint", "type": "filter", "parameters": [
+             {"name": "g_TintCol", "type": "float", "elements": 4, "defaults": [1, 0.75, 0.5, 1]}]})")});
+    Val fx = Call(probe, "fx_create", {Val("_filter_warm")});
+    ASSERT_EQ(fx.Kind(), VALUE_OBJECT);
+    EXPECT_TRUE(h.ConsoleHas("Info string found for filter/effect \"_filter_warm\""));
+    EXPECT_EQ(Call(probe, "fx_get_name", {fx}).Text(), "_filter_tint");
+    EXPECT_EQ(Numbers(Call(probe, "fx_get_parameter", {fx, Val("g_TintCol")})), (std::vector<double>{1, 0.75, 0.5, 1}));
+    // A text that does not parse leaves a definition of which nothing can be made.
+    Call(probe, "variable_global_set", {Val("_filter_broken_info"), Val("{\"name\": ")});
+    EXPECT_EQ(Call(probe, "fx_create", {Val("_filter_broken")}).Real(), -1);
+    EXPECT_TRUE(h.ConsoleHas("Effect definition \"_filter_broken\": JSON parse error"));
 }
 
 // Values of one parameter as a script reads them back.

@@ -88,15 +88,10 @@ void F_FxSetParameter(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
     // More values than one make an array of them, in order.
     RValue array;
     array.flags = 0;
-    array.kind = VALUE_ARRAY;
-    array.arr = Array_Create();
-    ValueReleaseGuard guard{&array};
-    {
-        WriteOwnerScope owner(array.arr->holder);
-        for (int32_t i = argc - 1; i >= 2; --i)
-            if (RValue* cell = Array_ElementForWrite(&array, i - 2)) ConstructValueCopy(cell, &args[i]);
-    }
+    ConstructValueUnset(&array);
+    Effects_NewArray(&array, argc - 2, [&](RValue* cell, int32_t i) { ConstructValueCopy(cell, &args[i + 2]); });
     fx->SetParameter(name, &array);
+    FreeValueIfCounted(&array);
 }
 
 void F_FxSetParameters(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {

@@ -78,15 +78,10 @@ void SetMemberFromValues(KKObjectBase* host, const char* name, int32_t type, int
         return;
     }
     value.flags = 0;
-    value.kind = VALUE_ARRAY;
-    value.arr = Array_Create();
-    {
-        ValueReleaseGuard guard{&value};
-        WriteOwnerScope owner(value.arr->holder);
-        for (int32_t i = n; i-- > 0;)
-            if (RValue* cell = Array_ElementForWrite(&value, i)) ValueAt(type, values, static_cast<size_t>(i), cell);
-        SetMember(host, name, &value);
-    }
+    ConstructValueUnset(&value);
+    Effects_NewArray(&value, n, [&](RValue* cell, int32_t i) { ValueAt(type, values, static_cast<size_t>(i), cell); });
+    SetMember(host, name, &value);
+    FreeValueIfCounted(&value);
 }
 
 // The native dispose member of a script effect's struct runs its "cleanup" method.
@@ -184,19 +179,9 @@ void EffectInstance::ClearWeakRefs() {
 
 bool EffectInstance::GetParameterNames(RValue* out) const {
     if (!host || !definition || definition->parameters.empty()) return false;
-    RValue array;
-    array.flags = 0;
-    array.kind = VALUE_ARRAY;
-    array.arr = Array_Create();
-    ValueReleaseGuard guard{&array};
-    {
-        WriteOwnerScope owner(array.arr->holder);
-        for (size_t i = definition->parameters.size(); i-- > 0;)
-            if (RValue* cell = Array_ElementForWrite(&array, static_cast<int32_t>(i)))
-                RValue_InitString(cell, definition->parameters[i].name.c_str());
-    }
-    FreeValueIfCounted(out);
-    ConstructValueCopy(out, &array);
+    Effects_NewArray(out, static_cast<int32_t>(definition->parameters.size()), [&](RValue* cell, int32_t i) {
+        RValue_InitString(cell, definition->parameters[static_cast<size_t>(i)].name.c_str());
+    });
     return true;
 }
 
@@ -350,47 +335,40 @@ EffectDefinition* EffectsManager::FindDefinition(const char* name) {
     return kept;
 }
 
+KKObjectBase* EffectsManager::NewScriptHost(const EffectDefinition* def, RValue* holder) {
+    const int32_t script = Script_FindIndexByName(def->targetName.c_str());
+    if (script < 0) return nullptr;
+    if (!scriptInstance) {
+        scriptInstance = new CInstance(0, 0, 0, g_InternalObjectIndex, false);
+        GC_AddRoot(scriptInstance);
+    }
+    RValue constructor;
+    constructor.flags = 0;
+    ConstructValueReal(&constructor, script);
+    F_NewZVLObject(*holder, scriptInstance, scriptInstance, 1, &constructor);
+    KKObjectBase* host = ValueAsObject(holder);
+    if (host)
+        host->AddObject("@@Dispose@@", Function_CreateObject(ScriptEffectDispose, 0, false),
+                        PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
+    return host;
+}
+
 EffectInstance* EffectsManager::CreateInstance(const char* name) {
     if (!name) return nullptr;
     const EffectDefinition* def = FindDefinition(name);
+    RValue made;
+    made.flags = 0;
+    ConstructValueUnset(&made);
     KKObjectBase* host = nullptr;
     if (def->type == kEffectTypeEffect) {
-        const int32_t script = Script_FindIndexByName(def->targetName.c_str());
-        if (script < 0) return nullptr;
-        if (!scriptInstance) {
-            scriptInstance = new CInstance(0, 0, 0, g_InternalObjectIndex, false);
-            GC_AddRoot(scriptInstance);
-        }
-        RValue made, constructor;
-        made.flags = constructor.flags = 0;
-        ConstructValueUnset(&made);
-        ConstructValueReal(&constructor, script);
-        F_NewZVLObject(made, scriptInstance, scriptInstance, 1, &constructor);
-        host = ValueAsObject(&made);
-        if (!host) {
-            FreeValueIfCounted(&made);
-            return nullptr;
-        }
-        host->AddObject("@@Dispose@@", Function_CreateObject(ScriptEffectDispose, 0, false),
-                        PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
-        // The instance made below holds the struct from here on.
-        auto* instance = new EffectInstance(host, def, g_serial);
-        FreeValueIfCounted(&made);
-        g_serial = g_serial == INT32_MAX ? 0 : g_serial + 1;
-        host = instance->host;
-        for (const EffectParameterDef& p : def->parameters)
-            if (!p.name.empty() && p.defaults.present)
-                SetMemberFromValues(host, p.name.c_str(), p.type, p.ValueCount(), p.defaults);
-        RValue zero;
-        MakeInt32(&zero, 0);
-        SetMember(host, kSingleLayerMember, &zero);
-        return instance;
+        host = NewScriptHost(def, &made);
+    } else if (def->type == kEffectTypeFilter) {
+        const int32_t shader = Shader_FindByName(def->targetName.c_str());
+        if (shader >= 0) host = new FilterHost(shader, def);
     }
-    if (def->type != kEffectTypeFilter) return nullptr;
-    const int32_t shader = Shader_FindByName(def->targetName.c_str());
-    if (shader < 0) return nullptr;
-    host = new FilterHost(shader, def);
-    auto* instance = new EffectInstance(host, def, g_serial);
+    EffectInstance* instance = host ? new EffectInstance(host, def, g_serial) : nullptr;
+    FreeValueIfCounted(&made);
+    if (!instance) return nullptr;
     g_serial = g_serial == INT32_MAX ? 0 : g_serial + 1;
     for (const EffectParameterDef& p : def->parameters)
         if (!p.name.empty() && p.defaults.present)

@@ -7,6 +7,7 @@
 #include "runner/core/value/convert.h"
 #include "runner/core/value/value.h"
 #include "runner/graphics/effects/effects_manager.h"
+#include "runner/shell/extension/extension_main.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ void F_FxSetParameter(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
     RValue array;
     array.flags = 0;
     ConstructValueUnset(&array);
-    Effects_NewArray(&array, argc - 2, [&](RValue* cell, int32_t i) { ConstructValueCopy(cell, &args[i + 2]); });
+    Extension_MakeArrayValue(&array, argc - 2, [&](RValue* cell, int32_t i) { ConstructValueCopy(cell, &args[i + 2]); });
     fx->SetParameter(name, &array);
     FreeValueIfCounted(&array);
 }

@@ -15,6 +15,7 @@
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/object/object_table.h"
 #include "runner/objects/room/room_table.h"
+#include "runner/shell/extension/extension_main.h"
 
 EffectsWorldHooks g_EffectsWorldHooks;
 EffectsManager g_EffectsManager;
@@ -79,7 +80,7 @@ void SetMemberFromValues(KKObjectBase* host, const char* name, int32_t type, int
     }
     value.flags = 0;
     ConstructValueUnset(&value);
-    Effects_NewArray(&value, n, [&](RValue* cell, int32_t i) { ValueAt(type, values, static_cast<size_t>(i), cell); });
+    Extension_MakeArrayValue(&value, n, [&](RValue* cell, int32_t i) { ValueAt(type, values, static_cast<size_t>(i), cell); });
     SetMember(host, name, &value);
     FreeValueIfCounted(&value);
 }
@@ -179,7 +180,7 @@ void EffectInstance::ClearWeakRefs() {
 
 bool EffectInstance::GetParameterNames(RValue* out) const {
     if (!host || !definition || definition->parameters.empty()) return false;
-    Effects_NewArray(out, static_cast<int32_t>(definition->parameters.size()), [&](RValue* cell, int32_t i) {
+    Extension_MakeArrayValue(out, static_cast<int32_t>(definition->parameters.size()), [&](RValue* cell, int32_t i) {
         RValue_InitString(cell, definition->parameters[static_cast<size_t>(i)].name.c_str());
     });
     return true;

@@ -11,7 +11,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "runner/core/gc/collector.h"
 #include "runner/core/gc/object_base.h"
 #include "runner/graphics/effects/effect_definition.h"
 
@@ -92,23 +91,6 @@ class EffectInstance : public KKObjectBase {
     int32_t serial = 0;
     int64_t lastStep = -1;
 };
-
-// out becomes a new array of count values, each set by fill(cell, index).
-template <typename Fill>
-void Effects_NewArray(RValue* out, int32_t count, Fill&& fill) {
-    RValue array;
-    array.flags = 0;
-    array.kind = VALUE_ARRAY;
-    array.arr = Array_Create();
-    ValueReleaseGuard guard{&array};
-    {
-        WriteOwnerScope owner(array.arr->holder);
-        for (int32_t i = count; i-- > 0;)
-            if (RValue* cell = Array_ElementForWrite(&array, i)) fill(cell, i);
-    }
-    FreeValueIfCounted(out);
-    ConstructValueCopy(out, &array);
-}
 
 // The effect instance a value holds, or null.
 EffectInstance* EffectInstance_FromValue(const RValue* value);

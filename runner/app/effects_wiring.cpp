@@ -79,7 +79,9 @@ void Effects_Install() {
     h.layerView = LayerView;
     h.layerEffectParam = LayerEffectParam;
     h.setLayerEffect = SetLayerEffect;
-    h.effectLayers = [](CRoom* room) -> const std::vector<int32_t>* { return room ? &room->effectLayers : nullptr; };
+    h.effectLayers = [](CRoom* room) -> const std::vector<int32_t>* {
+        return room ? &room->effectLayers : nullptr;
+    };
     h.clearEffectLayers = [](CRoom* room) {
         if (room) room->ClearEffectLayers();
     };
@@ -91,7 +93,9 @@ void Effects_Install() {
     h.spriteTexture = SpriteTexture;
     GC_AddFreeAllListener([] { g_EffectsManager.ForgetObjects(); });
 
-    g_RoomWorldHooks.isEffectInstance = [](const RValue* value) { return EffectInstance_FromValue(value) != nullptr; };
+    g_RoomWorldHooks.isEffectInstance = [](const RValue* value) {
+        return EffectInstance_FromValue(value) != nullptr;
+    };
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("FEDS"), FilterEffect_LoadChunk);
     RunHooks& run = g_RunHooks;
     run.effectsInit = [] { g_EffectsManager.Init(); };

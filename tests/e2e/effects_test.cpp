@@ -261,7 +261,8 @@ TEST(EffectsE2E, RoomFiltersAndScriptsChangeWhatIsDrawn) {
     ASSERT_EQ(fx.Kind(), VALUE_OBJECT);
     EXPECT_EQ(Call(probe, "fx_get_single_layer", {fx}).Real(), 0);
     Call(probe, "fx_set_parameter", {fx, Val("g_TintCol"), Val(0), Val(0), Val(1), Val(1)});
-    EXPECT_EQ(Numbers(Call(probe, "fx_get_parameter", {fx, Val("g_TintCol")})), (std::vector<double>{0, 0, 1, 1}));
+    EXPECT_EQ(Numbers(Call(probe, "fx_get_parameter", {fx, Val("g_TintCol")})),
+              (std::vector<double>{0, 0, 1, 1}));
     Call(probe, "layer_set_fx", {Val("Boxes"), fx});
     Call(probe, "layer_set_fx", {Val("Boxes"), fx});
     EXPECT_EQ(std::count(Run_Room->effectLayers.begin(), Run_Room->effectLayers.end(), kBoxesLayer), 1);
@@ -279,7 +280,8 @@ TEST(EffectsE2E, RoomFiltersAndScriptsChangeWhatIsDrawn) {
     // The greyscale filter over everything below it: blue and red by their luminance.
     Call(probe, "layer_enable_fx", {Val("filter_greyscale"), Val(1)});
     ExpectFrame(h, 0xFF1D1D1Du, 0xFF4C4C4Cu, "greyscale");
-    Call(probe, "fx_set_parameter", {Call(probe, "layer_get_fx", {Val("filter_greyscale")}), Val("g_Intensity"), Val(0)});
+    Call(probe, "fx_set_parameter",
+         {Call(probe, "layer_get_fx", {Val("filter_greyscale")}), Val("g_Intensity"), Val(0)});
     ExpectFrame(h, kBlue, kRed, "greyscale at intensity 0");
 
     // Cleared: the layer no longer holds an effect, nor the room's list the layer.
@@ -288,7 +290,9 @@ TEST(EffectsE2E, RoomFiltersAndScriptsChangeWhatIsDrawn) {
     EXPECT_FALSE(EffectLayerListed(kBoxesLayer));
     EXPECT_EQ(Call(probe, "layer_fx_is_enabled", {Val("no_such_layer")}).Real(), 1);
     ExpectFrame(h, kWhite, kRed, "cleared");
-    EXPECT_EQ(ErrorOf([&] { Call(probe, "layer_set_fx", {Val("Boxes"), Val(3)}); }),
+    EXPECT_EQ(ErrorOf([&] {
+                  Call(probe, "layer_set_fx", {Val("Boxes"), Val(3)});
+              }),
               "layer_set_fx() - second parameter should be an FX object");
     EXPECT_EQ(ErrorOf([&] { Call(probe, "fx_get_name", {Val(3)}); }),
               "fx_get_name() - parameter should be an FX object");
@@ -355,7 +359,8 @@ TEST(EffectsE2E, ARestartedGameKeepsTheRoomsEffects) {
     ASSERT_NE(probe, nullptr);
     Val fx = Call(probe, "layer_get_fx", {Val("Boxes")});
     ASSERT_EQ(fx.Kind(), VALUE_OBJECT);
-    EXPECT_EQ(Numbers(Call(probe, "fx_get_parameter", {fx, Val("g_TintCol")})), (std::vector<double>{0, 1, 0, 1}));
+    EXPECT_EQ(Numbers(Call(probe, "fx_get_parameter", {fx, Val("g_TintCol")})),
+              (std::vector<double>{0, 1, 0, 1}));
     EXPECT_EQ(Call(probe, "layer_get_fx", {Val("effect_probe")}).Kind(), VALUE_OBJECT);
 }
 
@@ -372,7 +377,8 @@ TEST(EffectsE2E, AnInfoGlobalDefinesAnEffect) {
     ASSERT_EQ(fx.Kind(), VALUE_OBJECT);
     EXPECT_TRUE(h.ConsoleHas("Info string found for filter/effect \"_filter_warm\""));
     EXPECT_EQ(Call(probe, "fx_get_name", {fx}).Text(), "_filter_tint");
-    EXPECT_EQ(Numbers(Call(probe, "fx_get_parameter", {fx, Val("g_TintCol")})), (std::vector<double>{1, 0.75, 0.5, 1}));
+    EXPECT_EQ(Numbers(Call(probe, "fx_get_parameter", {fx, Val("g_TintCol")})),
+              (std::vector<double>{1, 0.75, 0.5, 1}));
     // A text that does not parse leaves a definition of which nothing can be made.
     Call(probe, "variable_global_set", {Val("_filter_broken_info"), Val("{\"name\": ")});
     EXPECT_EQ(Call(probe, "fx_create", {Val("_filter_broken")}).Real(), -1);
@@ -433,9 +439,13 @@ TEST(EffectsE2E, ParametersTakeTheirDefaultsAndRoomValuesByType) {
     EXPECT_EQ(Param(probe, layerFx, "f_speed"), std::vector<double>{9});
     EXPECT_EQ(Param(probe, layerFx, "i_grid"), (std::vector<double>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(Call(probe, "fx_get_parameter", {layerFx, Val("not_a_parameter")}).Real(), -1);
-    EXPECT_EQ(ErrorOf([&] { Call(probe, "fx_set_parameters", {layerFx, Val(2)}); }),
+    EXPECT_EQ(ErrorOf([&] {
+                  Call(probe, "fx_set_parameters", {layerFx, Val(2)});
+              }),
               "fx_set_parameters() - second parameter should be a parameter struct");
-    EXPECT_EQ(ErrorOf([&] { Call(probe, "fx_set_parameter", {layerFx, Val("f_speed")}); }),
+    EXPECT_EQ(ErrorOf([&] {
+                  Call(probe, "fx_set_parameter", {layerFx, Val("f_speed")});
+              }),
               "fx_set_parameter() - wrong number of arguments");
 }
 

@@ -52,7 +52,8 @@ void F_FxGetName(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* a
 
 void F_FxGetParameterNames(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (!Begin(result, -1, argc == 1, "fx_get_parameter_names")) return;
-    if (EffectInstance* fx = FxArg(args, 0, "fx_get_parameter_names", "parameter")) fx->GetParameterNames(&result);
+    if (EffectInstance* fx = FxArg(args, 0, "fx_get_parameter_names", "parameter"))
+        fx->GetParameterNames(&result);
 }
 
 void F_FxGetParameter(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -90,7 +91,8 @@ void F_FxSetParameter(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
     RValue array;
     array.flags = 0;
     ConstructValueUnset(&array);
-    Extension_MakeArrayValue(&array, argc - 2, [&](RValue* cell, int32_t i) { ConstructValueCopy(cell, &args[i + 2]); });
+    Extension_MakeArrayValue(&array, argc - 2,
+                             [&](RValue* cell, int32_t i) { ConstructValueCopy(cell, &args[i + 2]); });
     fx->SetParameter(name, &array);
     FreeValueIfCounted(&array);
 }
@@ -115,7 +117,8 @@ void F_FxSetSingleLayer(RValue& result, CInstance*, CInstance*, int32_t argc, RV
     flag.flags = 0;
     flag.i32 = Arg_GetBool(args, 1) ? 1 : 0;
     flag.kind = VALUE_INT32;
-    fx->host->AddValue(kSingleLayerMember, &flag, PROPERTY_ENUMERABLE | PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
+    fx->host->AddValue(kSingleLayerMember, &flag,
+                       PROPERTY_ENUMERABLE | PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
 }
 
 // The layer the first argument names in the target room; null when there is none.

@@ -61,7 +61,8 @@ void AppendValue(EffectValues* out, int32_t type, json_object* v) {
             out->bools.push_back(json_object_get_boolean(v) ? 1 : 0);
             break;
         case kEffectParamSampler:
-            out->strings.emplace_back(json_object_is_type(v, json_type_string) ? json_object_get_string(v) : "");
+            out->strings.emplace_back(json_object_is_type(v, json_type_string) ? json_object_get_string(v)
+                                                                               : "");
             break;
         default:
             break;
@@ -142,7 +143,8 @@ bool EffectDefinition_Parse(EffectDefinition* def, const char* text, std::string
     for (size_t i = 0; i < count; ++i) {
         json_object* entry = json_object_array_get_idx(params, i);
         if (!json_object_is_type(entry, json_type_object)) {
-            if (MainConsole) MainConsole->Output("Malformed parameter in filter/effect %s\n", def->name.c_str());
+            if (MainConsole)
+                MainConsole->Output("Malformed parameter in filter/effect %s\n", def->name.c_str());
             continue;
         }
         EffectParameterDef p;
@@ -219,7 +221,9 @@ bool FilterEffect_LoadChunkData(const uint8_t* image, size_t size, size_t payloa
         auto def = std::make_unique<EffectDefinition>();
         std::string why;
         if (!EffectDefinition_Parse(def.get(), e.definition, &why)) {
-            if (MainConsole) MainConsole->Output("Effect definition \"%s\" skipped: JSON parse error (%s)\n", e.name, why.c_str());
+            if (MainConsole)
+                MainConsole->Output("Effect definition \"%s\" skipped: JSON parse error (%s)\n", e.name,
+                                    why.c_str());
             continue;
         }
         g_EffectsManager.AddDefinition(e.name, std::move(def));

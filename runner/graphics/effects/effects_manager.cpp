@@ -80,7 +80,8 @@ void SetMemberFromValues(KKObjectBase* host, const char* name, int32_t type, int
     }
     value.flags = 0;
     ConstructValueUnset(&value);
-    Extension_MakeArrayValue(&value, n, [&](RValue* cell, int32_t i) { ValueAt(type, values, static_cast<size_t>(i), cell); });
+    Extension_MakeArrayValue(
+        &value, n, [&](RValue* cell, int32_t i) { ValueAt(type, values, static_cast<size_t>(i), cell); });
     SetMember(host, name, &value);
     FreeValueIfCounted(&value);
 }
@@ -131,7 +132,8 @@ void ForEachRoomLayer(Visit visit) {
     for (int32_t r = 0; r < Room_GetCount(); ++r) {
         CRoom* room = Room_Get(r);
         if (!room) continue;
-        for (void* layer = g_EffectsWorldHooks.firstLayer(room); layer; layer = g_EffectsWorldHooks.nextLayer(layer))
+        for (void* layer = g_EffectsWorldHooks.firstLayer(room); layer;
+             layer = g_EffectsWorldHooks.nextLayer(layer))
             visit(room, layer);
     }
 }
@@ -180,9 +182,10 @@ void EffectInstance::ClearWeakRefs() {
 
 bool EffectInstance::GetParameterNames(RValue* out) const {
     if (!host || !definition || definition->parameters.empty()) return false;
-    Extension_MakeArrayValue(out, static_cast<int32_t>(definition->parameters.size()), [&](RValue* cell, int32_t i) {
-        RValue_InitString(cell, definition->parameters[static_cast<size_t>(i)].name.c_str());
-    });
+    Extension_MakeArrayValue(
+        out, static_cast<int32_t>(definition->parameters.size()), [&](RValue* cell, int32_t i) {
+            RValue_InitString(cell, definition->parameters[static_cast<size_t>(i)].name.c_str());
+        });
     return true;
 }
 
@@ -254,7 +257,8 @@ void EffectInstance::SetParameterFromData(const char* name, int32_t type, int32_
 
 EffectInstance* EffectInstance_FromValue(const RValue* value) {
     KKObjectBase* obj = value ? ValueAsObject(value) : nullptr;
-    return obj && obj->objectKind == OBJECT_KIND_EFFECT_INSTANCE ? static_cast<EffectInstance*>(obj) : nullptr;
+    return obj && obj->objectKind == OBJECT_KIND_EFFECT_INSTANCE ? static_cast<EffectInstance*>(obj)
+                                                                 : nullptr;
 }
 
 KKObjectBase* Effect_GetHost(const RValue* value) {
@@ -316,11 +320,13 @@ EffectDefinition* EffectsManager::FindDefinition(const char* name) {
     const RValue* info = g_pGlobalObject ? g_pGlobalObject->FindMember(infoName.c_str()) : nullptr;
     if (info && RValue_Kind(info) == VALUE_STRING) {
         const char* text = RValue_StringText(info);
-        if (MainConsole) MainConsole->Output("Info string found for filter/effect \"%s\":\n%s\n", name, text ? text : "");
+        if (MainConsole)
+            MainConsole->Output("Info string found for filter/effect \"%s\":\n%s\n", name, text ? text : "");
         std::string why;
         // A text that does not parse leaves an empty definition: no instance can be made of it.
         if (!EffectDefinition_Parse(def.get(), text, &why))
-            if (MainConsole) MainConsole->Output("Effect definition \"%s\": JSON parse error (%s)\n", name, why.c_str());
+            if (MainConsole)
+                MainConsole->Output("Effect definition \"%s\": JSON parse error (%s)\n", name, why.c_str());
     } else {
         def->name = def->displayName = name;
         if (StartsWith(name, "effect_") || StartsWith(name, "_effect_")) {
@@ -430,7 +436,8 @@ void EffectsManager::Step(CRoom* room) {
     ForEachEffectLayer(room, [&](void*, const EffectsLayerView& view) {
         if (view.effectEnabled && view.effectToBeEnabled) *view.effectEnabled = *view.effectToBeEnabled;
         EffectInstance* instance = EffectInstance_FromValue(view.effect);
-        if (!view.visible || !view.effectEnabled || !*view.effectEnabled || !instance || instance->lastStep == frame)
+        if (!view.visible || !view.effectEnabled || !*view.effectEnabled || !instance ||
+            instance->lastStep == frame)
             return;
         instance->lastStep = frame;
         Effect_CallMethod(instance->host, "step", 0, nullptr);
@@ -498,7 +505,8 @@ int32_t EffectsManager::AcquireTempSurface(int32_t width, int32_t height) {
 void EffectsManager::ReleaseTempSurface(int32_t id) {
     for (TempSurface& t : pool)
         if (t.id == id) {
-            if (!t.inUse && MainConsole) MainConsole->Output("Effects: temporary surface %d released while not in use\n", id);
+            if (!t.inUse && MainConsole)
+                MainConsole->Output("Effects: temporary surface %d released while not in use\n", id);
             t.inUse = false;
             t.releaseFrame = frame;
             return;

@@ -120,7 +120,7 @@ void FilterHost_AddMethods(FilterHost* host) {
         const char* name;
         BuiltinFunction function;
         int32_t arguments;
-    } methods[] = {{"cleanup", NativeCleanup, 0},       {"step", NativeStep, 0},
+    } methods[] = {{"cleanup", NativeCleanup, 0},        {"step", NativeStep, 0},
                    {"layer_begin", NativeLayerBegin, 1}, {"layer_end", NativeLayerEnd, 1},
                    {"room_start", NativeRoomStart, 0},   {"room_end", NativeRoomEnd, 0},
                    {"@@Dispose@@", NativeCleanup, 0}};
@@ -151,8 +151,12 @@ void FilterHost::LookUpHandles() {
     ShaderRecord* record = Shader_GetRecord(shader);
     if (handlesKnown || !record || !CompiledShader_Get(record->compiled)) return;
     handlesKnown = true;
-    const char* names[kBuiltinCount] = {"zv_vTime",           "zv_pTime",      "zv_pSurfaceDimensions",
-                                        "zv_pSurfaceTexelSize", "zv_pCamOffset", "zv_pPreMultiplyAlpha"};
+    const char* names[kBuiltinCount] = {"zv_vTime",
+                                        "zv_pTime",
+                                        "zv_pSurfaceDimensions",
+                                        "zv_pSurfaceTexelSize",
+                                        "zv_pCamOffset",
+                                        "zv_pPreMultiplyAlpha"};
     for (int i = 0; i < kBuiltinCount; ++i) builtins[i] = Shader_GetUniform(record, names[i]);
     paramHandles.clear();
     dimensionHandles.clear();
@@ -215,12 +219,13 @@ void FilterHost::SendParameters(float seconds) {
             if (p.type == kEffectParamFloat) {
                 std::vector<float> floats(static_cast<size_t>(n));
                 for (int32_t k = 0; k < n; ++k)
-                    floats[static_cast<size_t>(k)] =
-                        Effect_TimeModulate(static_cast<float>(RValue_ToReal(&v->arr->items[k])), p.period, seconds);
+                    floats[static_cast<size_t>(k)] = Effect_TimeModulate(
+                        static_cast<float>(RValue_ToReal(&v->arr->items[k])), p.period, seconds);
                 Shader_SetUniformFloatArray(handle, n, floats.data());
             } else if (p.type == kEffectParamInt || p.type == kEffectParamBool) {
                 std::vector<int32_t> ints(static_cast<size_t>(n));
-                for (int32_t k = 0; k < n; ++k) ints[static_cast<size_t>(k)] = RValue_ToInt32(&v->arr->items[k]);
+                for (int32_t k = 0; k < n; ++k)
+                    ints[static_cast<size_t>(k)] = RValue_ToInt32(&v->arr->items[k]);
                 Shader_SetUniformIntArray(handle, n, ints.data());
             }
             continue;

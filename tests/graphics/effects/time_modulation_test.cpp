@@ -9,9 +9,9 @@ TEST(EffectTimeModulation, ASawtoothOverThePeriodByTheValue) {
     const struct {
         float value, period, seconds, want;
     } cases[] = {
-        {4, 2, 0.0f, 0.0f},     {4, 2, 0.25f, 0.5f},   {4, 2, 0.5f, 0.0f},    {4, 2, 0.625f, 0.25f},
-        {-4, 2, 0.25f, -0.5f},  {-4, 2, 0.375f, -0.75f},  // the same teeth, downward
-        {4, 0, 0.25f, 4.0f},    {0, 2, 0.25f, 0.0f},       // off: the value as it is
+        {4, 2, 0.0f, 0.0f},    {4, 2, 0.25f, 0.5f},   {4, 2, 0.5f, 0.0f},
+        {4, 2, 0.625f, 0.25f}, {-4, 2, 0.25f, -0.5f}, {-4, 2, 0.375f, -0.75f},  // the same teeth, downward
+        {4, 0, 0.25f, 4.0f},   {0, 2, 0.25f, 0.0f},                             // off: the value as it is
         {1, 3, 4.5f, 0.5f},
     };
     for (const auto& c : cases)

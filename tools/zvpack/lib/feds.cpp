@@ -30,8 +30,9 @@ std::vector<EffectDefinitionInfo> Zvpack_FilterDefinitions() {
 }
 
 bool Zvpack_FilterShaders(std::vector<ShaderInfo>* out, std::string* error) {
-    const std::pair<const char*, const char*> shaders[] = {{"_filter_tint_shader", kGlsl_filter_tint_frag},
-                                                           {"_filter_greyscale_shader", kGlsl_filter_greyscale_frag}};
+    const std::pair<const char*, const char*> shaders[] = {
+        {"_filter_tint_shader", kGlsl_filter_tint_frag},
+        {"_filter_greyscale_shader", kGlsl_filter_greyscale_frag}};
     for (const auto& [name, pixel] : shaders) {
         ShaderInfo info;
         if (!Zvpack_ShaderFromGlsl(name, kGlsl_filter_vert, pixel, &info, error)) return false;

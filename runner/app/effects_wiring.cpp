@@ -52,17 +52,13 @@ void SetLayerEffect(CRoom* room, void* handle, const RValue* value) {
         room->RemoveEffectLayer(layer->id);
 }
 
-bool SpriteTexture(int32_t index, GPUTexture** texture, float uv[4], int32_t* width, int32_t* height) {
+bool SpriteTexture(int32_t index, GPUTexture** texture, int32_t* width, int32_t* height) {
     const CSprite* s = Sprite_Data(index);
     if (!s || s->kind != kSpriteBitmap) return false;
     TPageEntry* entry = s->GetTPE(0);
-    TexturePage* page = entry ? GR_Texture_GetForDraw(s->GetTexture(0), false, false, true, false) : nullptr;
+    TexturePage* page = entry ? GR_Texture_GetForDraw(entry->page, false, false, false, true) : nullptr;
     if (!page || !page->texture) return false;
     *texture = page->texture;
-    uv[0] = entry->x * page->invTextureWidth;
-    uv[1] = entry->y * page->invTextureHeight;
-    uv[2] = (entry->x + entry->width) * page->invTextureWidth;
-    uv[3] = (entry->y + entry->height) * page->invTextureHeight;
     *width = s->width;
     *height = s->height;
     return true;

@@ -17,6 +17,8 @@
 #include "runner/world/run/run.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
+#include "tests/graphics/textured_glsl.h"
+#include "tools/zvpack/lib/glsl.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/feds.h"
 #include "tools/zvpack/lib/images.h"
@@ -94,6 +96,23 @@ LayerInfo Layer(const char* name, int32_t id, int32_t type, int32_t depth) {
     return l;
 }
 
+// A filter over a second texture: the layer's colours mixed toward the sampler's sprite, once the
+// sprite's size has reached its uniform.
+const char kOverlayPixel[] = R"(#version 450 core
+layout(std140, binding = 16) uniform Overlay { vec2 g_OverlayDimensions; float g_Mix; };
+layout(binding = 0) uniform sampler2D zv_BaseTexture;
+layout(binding = 1) uniform sampler2D g_Overlay;
+in vec4 v_colour;
+in vec2 v_uv;
+layout(location = 0) out vec4 o_colour;
+void main() {
+  vec4 base = texture(zv_BaseTexture, v_uv);
+  vec4 over = texture(g_Overlay, v_uv);
+  float sized = g_OverlayDimensions.x == 8.0 ? 1.0 : 0.0;
+  o_colour = vec4(mix(base.rgb, over.rgb, g_Mix * sized), base.a);
+}
+)";
+
 // A definition of every parameter type over the tint filter's shader, with the sprite its samplers
 // name.
 void WriteParameterAssets(DataFileWriter& w) {
@@ -105,12 +124,22 @@ void WriteParameterAssets(DataFileWriter& w) {
         {"name": "b_on", "type": "bool", "elements": 1, "default": true},
         {"name": "s_tex", "type": "sampler", "elements": 1, "default": "spr_noise", "options": "repeat"},
         {"name": "s_many", "type": "sampler", "elements": 1, "arraysize": 2, "defaults": ["spr_none", "spr_noise"]}]})"});
+    defs.push_back({"_filter_overlay", R"({"name": "_filter_overlay", "type": "filter", "parameters": [
+        {"name": "g_Overlay", "type": "sampler", "elements": 1, "default": "spr_noise", "options": "filter"},
+        {"name": "g_Mix", "type": "float", "elements": 1, "default": 1}]})"});
     Zvpack_WriteFEDS(w, defs);
     std::vector<ShaderInfo> shaders;
     std::string error;
     EXPECT_TRUE(Zvpack_FilterShaders(&shaders, &error)) << error;
+    ShaderInfo overlay;
+    EXPECT_TRUE(
+        Zvpack_ShaderFromGlsl("_filter_overlay_shader", kTexturedVertexGlsl, kOverlayPixel, &overlay, &error))
+        << error;
+    shaders.push_back(overlay);
     Zvpack_WriteSHDR(w, shaders);
-    const std::vector<uint8_t> rgba(8 * 8 * 4, 0xFF);
+    // spr_noise is magenta.
+    std::vector<uint8_t> rgba;
+    for (int i = 0; i < 8 * 8; ++i) rgba.insert(rgba.end(), {0xFF, 0x00, 0xFF, 0xFF});
     TexturePageInfo page;
     page.width = page.height = 8;
     page.data = Zvpack_EncodeQoif(rgba.data(), 8, 8, false);
@@ -325,6 +354,20 @@ TEST(EffectsE2E, AScriptEffectReceivesItsHooks) {
         EXPECT_EQ(g_log.calls["room_end"], 0);
     }
     EXPECT_EQ(g_log.calls["room_end"], 1);
+}
+
+TEST(EffectsE2E, ASamplerParameterHandsItsSpriteToTheShader) {
+    E2EHarness h(EffectsRoom());
+    ASSERT_TRUE(h.Start());
+    CInstance* probe = h.FirstInstance("obj_probe");
+    ASSERT_NE(probe, nullptr);
+    Val fx = Call(probe, "fx_create", {Val("_filter_overlay")});
+    ASSERT_EQ(fx.Kind(), VALUE_OBJECT);
+    Call(probe, "layer_set_fx", {Val("Boxes"), fx});
+    constexpr uint32_t kMagenta = 0xFFFF00FFu;
+    ExpectFrame(h, kMagenta, kMagenta, "overlay");
+    Call(probe, "fx_set_parameter", {fx, Val("g_Mix"), Val(0)});
+    ExpectFrame(h, kWhite, kRed, "overlay mixed out");
 }
 
 // The layers after a filter draw in the view's port again: the filter's passes over the whole

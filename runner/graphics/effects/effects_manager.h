@@ -60,11 +60,10 @@ struct EffectsWorldHooks {
     // The layer a built-in's argument names in the layer built-ins' target room (by name ignoring
     // case, else by id, raising the argument error for a wrong kind); null when none.
     void* (*layerFromArg)(RValue* args, int32_t index, CRoom** room) = nullptr;
-    // Sprites for sampler parameters: index by name (-1 none); a bitmap sprite's frame 0 texture
-    // with its texture-coordinate rectangle and its size; false for other kinds or a missing one.
+    // Sprites for sampler parameters: index by name (-1 none); the texture page of a bitmap sprite's
+    // frame 0 and the sprite's size; false for other kinds or a missing one.
     int32_t (*spriteFind)(const char* name) = nullptr;
-    bool (*spriteTexture)(int32_t sprite, GPUTexture** texture, float uv[4], int32_t* width,
-                          int32_t* height) = nullptr;
+    bool (*spriteTexture)(int32_t sprite, GPUTexture** texture, int32_t* width, int32_t* height) = nullptr;
 };
 extern EffectsWorldHooks g_EffectsWorldHooks;
 

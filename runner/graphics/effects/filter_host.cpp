@@ -244,11 +244,10 @@ void FilterHost::SendParameters(float seconds) {
             }
             case kEffectParamSampler: {
                 GPUTexture* texture = nullptr;
-                float uv[4];
                 int32_t w = 0, h = 0;
                 const int32_t sprite = RValue_ToInt32(v);
                 if (handle < 0 || !g_EffectsWorldHooks.spriteTexture ||
-                    !g_EffectsWorldHooks.spriteTexture(sprite, &texture, uv, &w, &h))
+                    !g_EffectsWorldHooks.spriteTexture(sprite, &texture, &w, &h))
                     break;
                 GR_D3D_SetTexture(handle, texture);
                 const float size[2] = {static_cast<float>(w), static_cast<float>(h)};

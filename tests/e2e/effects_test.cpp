@@ -58,11 +58,11 @@ RValue* Hook(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
     return result;
 }
 constexpr char kStep[] = "step", kBegin[] = "layer_begin", kEnd[] = "layer_end", kRoomStart[] = "room_start",
-               kRoomEnd[] = "room_end";
+               kRoomEnd[] = "room_end", kCleanup[] = "cleanup";
 
 // The script effect's constructor: each hook a method over its own script.
 RValue* EffectConstructor(CInstance* self, CInstance*, RValue* result, int, RValue**) {
-    for (const char* hook : {kStep, kBegin, kEnd, kRoomStart, kRoomEnd}) {
+    for (const char* hook : {kStep, kBegin, kEnd, kRoomStart, kRoomEnd, kCleanup}) {
         int32_t script = -1;
         Function_FindIdByName((std::string("fx_hook_") + hook).c_str(), &script);
         Val method = Call(self, "method", {Val(), Val(script)});
@@ -84,8 +84,9 @@ const CompiledFunctionDef kDefs[] = {
     {"zvl_Script_fx_hook_layer_end", Hook<kEnd>},
     {"zvl_Script_fx_hook_room_start", Hook<kRoomStart>},
     {"zvl_Script_fx_hook_room_end", Hook<kRoomEnd>},
+    {"zvl_Script_fx_hook_cleanup", Hook<kCleanup>},
 };
-const CompiledFunctionTable kTable{kDefs, 7};
+const CompiledFunctionTable kTable{kDefs, 8};
 
 LayerInfo Layer(const char* name, int32_t id, int32_t type, int32_t depth) {
     LayerInfo l;
@@ -181,7 +182,7 @@ E2EOptions EffectsRoom(bool realGpu = true, bool withView = false) {
     Zvpack_WriteOBJT(w, 17, {box, probe});
     std::vector<std::optional<ScriptInfo>> scripts = {ScriptInfo{"_effect_probe", 1, true}};
     int32_t code = 2;
-    for (const char* hook : {kStep, kBegin, kEnd, kRoomStart, kRoomEnd})
+    for (const char* hook : {kStep, kBegin, kEnd, kRoomStart, kRoomEnd, kCleanup})
         scripts.push_back(ScriptInfo{std::string("fx_hook_") + hook, code++, false});
     Zvpack_WriteSCPT(w, scripts);
 
@@ -309,6 +310,8 @@ TEST(EffectsE2E, RoomFiltersAndScriptsChangeWhatIsDrawn) {
     // The greyscale filter over everything below it: blue and red by their luminance.
     Call(probe, "layer_enable_fx", {Val("filter_greyscale"), Val(1)});
     ExpectFrame(h, 0xFF1D1D1Du, 0xFF4C4C4Cu, "greyscale");
+    // The tint's capture and the greyscale's copy, one after the other: one surface serves both.
+    EXPECT_EQ(g_EffectsManager.pool.size(), 1u);
     Call(probe, "fx_set_parameter",
          {Call(probe, "layer_get_fx", {Val("filter_greyscale")}), Val("g_Intensity"), Val(0)});
     ExpectFrame(h, kBlue, kRed, "greyscale at intensity 0");
@@ -352,6 +355,20 @@ TEST(EffectsE2E, AScriptEffectReceivesItsHooks) {
         EXPECT_EQ(g_log.normalBegins, off.normalBegins);
         EXPECT_EQ(g_log.calls["step"], off.calls["step"]);
         EXPECT_EQ(g_log.calls["room_end"], 0);
+        // One made by a script and let go: the collector's dispose runs its cleanup method. (The
+        // constructor keeps the struct it made last: a second one takes its place there.)
+        for (int i = 0; i < 2; ++i) {
+            Val made = Call(probe, "fx_create", {Val("_effect_probe")});
+            ASSERT_EQ(made.Kind(), VALUE_OBJECT);
+        }
+        EXPECT_EQ(g_log.calls["cleanup"], 0);
+        h.RunUntil(
+            [&] {
+                Call(probe, "gc_collect");
+                return g_log.calls["cleanup"] > 0;
+            },
+            10);
+        EXPECT_EQ(g_log.calls["cleanup"], 1);
     }
     EXPECT_EQ(g_log.calls["room_end"], 1);
 }

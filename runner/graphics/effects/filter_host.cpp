@@ -141,8 +141,9 @@ void FilterHost::Step() {
         elapsed = now - startTime;
 }
 
+// A capture left over (a layer whose end never came) goes back to the pool, which frees it once idle.
 void FilterHost::RoomEnd() {
-    if (captureSurface != -1) GR_Surface_Free(captureSurface, true);
+    if (captureSurface != -1) g_EffectsManager.ReleaseTempSurface(captureSurface);
     captureSurface = -1;
 }
 

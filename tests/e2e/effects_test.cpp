@@ -158,17 +158,17 @@ void WriteParameterAssets(DataFileWriter& w) {
 // The room, deepest first: a red background; the white square of obj_box under the tint filter
 // (green, that layer alone); the probe; an effect layer named for the greyscale filter (off); a
 // layer named for the script effect.
-// The window is twice as wide as the room, which shows in its left half, or with withView through
-// a view in its right half; withView also puts a second box on the probe's layer, above the tint,
-// at x 32.
+// The room shows at the window's top-left corner, or with withView through a view just to the right
+// of that; withView also puts a second box on the probe's layer, above the tint, at x 32.
 E2EOptions EffectsRoom(bool realGpu = true, bool withView = false) {
     DataFileWriter w;
     GeneralInfo g;
     g.displayName = "e2e layer effects";
     g.roomOrder = {0};
-    // One window size for every game here: a run in the same process keeps the window it found.
-    g.windowWidth = 2 * kRoomW;
-    g.windowHeight = kRoomH;
+    // The probe games' window size: a run in the same process may keep the window it found, and a
+    // smaller one would cut off the pixels later tests read.
+    g.windowWidth = 640;
+    g.windowHeight = 480;
     g.firstInstanceId = 100003;
     Zvpack_WriteGEN8(w, g);
     Zvpack_WriteOPTN(w, OptionsInfo{});

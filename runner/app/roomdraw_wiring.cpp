@@ -24,6 +24,8 @@ void LayerInfo(const void* handle, RoomDrawLayer* out) {
     out->y = layer->yoffset;
     out->visible = layer->visible;
     out->shaderId = layer->shaderID;
+    out->effect = &layer->effect;
+    out->effectEnabled = layer->effectEnabled;
     out->beginScript = layer->HasBeginScript() ? &layer->beginScript : nullptr;
     out->endScript = layer->HasEndScript() ? &layer->endScript : nullptr;
     out->firstElement = layer->first;

@@ -72,6 +72,7 @@
 #include "runner/world/mpgrid/mp_grid.h"
 #include "runner/world/path/path.h"
 #include "runner/world/run/run.h"
+#include "runner/app/effects_wiring.h"
 #include "runner/app/particle_wiring.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/sprites/particles/particle.h"
@@ -449,6 +450,7 @@ void Runner_Shutdown() {
         Gesture_FreeAll();
         AnimCurve_FreeAll();
         Particles_Shutdown();
+        Effects_Shutdown();
         // Sockets, motion grids, streams,
         // the profiler and audio have no runner state of their own yet; their shutdowns join
         // this list as those subsystems arrive.

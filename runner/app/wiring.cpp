@@ -54,6 +54,7 @@
 #include "runner/graphics/vertex/vertex_buffer.h"
 #include "runner/graphics/vertex/vertex_format.h"
 #include "runner/graphics/view/view_setup.h"
+#include "runner/graphics/effects/effect_builtins.h"
 #include "runner/graphics/window/game_window.h"
 #include "runner/graphics/window/window_hooks.h"
 #include "runner/graphics/window/window_views.h"
@@ -152,6 +153,7 @@
 #include "runner/app/run_wiring.h"
 #include "runner/app/particle_wiring.h"
 #include "runner/app/roomdraw_wiring.h"
+#include "runner/app/effects_wiring.h"
 #include "runner/sprites/particles/particle.h"
 #include "runner/app/texture_wiring.h"
 
@@ -447,6 +449,7 @@ void RegisterResourceGroup() {
     Sprite_RegisterLoadBuiltins();
     Sprite_RegisterQueryBuiltins();
     Resource_RegisterBuiltins();
+    Effects_RegisterBuiltins();
 }
 
 // The room built-ins reach the world's room definitions.
@@ -1111,6 +1114,7 @@ void Startup_InstallAll() {
     Startup_WireExtensions();
     Particles_Install();
     RoomDraw_Install();
+    Effects_Install();
     InstallTextureServices();
 
     // The run's hooks, then the frame driver's table merged from its owners.

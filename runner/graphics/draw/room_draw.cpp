@@ -7,6 +7,7 @@
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/camera/camera.h"
 #include "runner/graphics/device/graphics.h"
+#include "runner/graphics/effects/effects_manager.h"
 #include "runner/graphics/font/text.h"
 #include "runner/graphics/maths/matrix.h"
 #include "runner/graphics/prim/primitives.h"
@@ -96,15 +97,21 @@ void PopGuiView(const GuiViewSave& save) {
     g_viewRect = save.rect;
 }
 
-// Around a layer's elements: its shader and begin script, then its end script and the shader reset.
-void BeginLayer(const RoomDrawLayer& layer, int32_t subtype) {
+// Around a layer's elements: its effect's begin hook, its shader and begin script, then its end
+// script, the shader reset and the effect's end hook. The layer walk asks for an enabled effect; the
+// draw-event walks call the hooks of any effect the layer holds.
+void BeginLayer(const RoomDrawLayer& layer, int32_t subtype, bool effectMustBeEnabled) {
+    if (layer.effectEnabled || !effectMustBeEnabled)
+        Layer_CallEffectHook(layer.effect, layer.id, "layer_begin", EVENT_DRAW, subtype);
     if (layer.shaderId != -1) KKC_ShaderSet(layer.shaderId);
     Layer_RunDrawScript(layer.id, layer.beginScript, EVENT_DRAW, subtype);
 }
 
-void EndLayer(const RoomDrawLayer& layer, int32_t subtype) {
+void EndLayer(const RoomDrawLayer& layer, int32_t subtype, bool effectMustBeEnabled) {
     Layer_RunDrawScript(layer.id, layer.endScript, EVENT_DRAW, subtype);
     if (layer.shaderId != -1) KKC_ShaderReset();
+    if (layer.effectEnabled || !effectMustBeEnabled)
+        Layer_CallEffectHook(layer.effect, layer.id, "layer_end", EVENT_DRAW, subtype);
 }
 
 template <typename Visit>
@@ -334,7 +341,7 @@ void Room_PerformDrawEvent(const RoomDrawRect& rect, int32_t subtype, int32_t pa
         if (!SelectLayer(layer, passMask)) return;
         GuiViewSave gui;
         if (passMask != 0) PushGuiView(layer, &gui);
-        BeginLayer(layer, subtype);
+        BeginLayer(layer, subtype, false);
         if (passMask != 0) GR_SetDepth(static_cast<float>(layer.depth));
         // The instance elements lead the list, the active ones first.
         RoomDrawElement e;
@@ -345,7 +352,7 @@ void Room_PerformDrawEvent(const RoomDrawRect& rect, int32_t subtype, int32_t pa
             if (ActiveAndVisible(e.instance) && ObjectHasEvent(e.instance, subtype))
                 Event_Perform(e.instance, e.instance, EVENT_DRAW, subtype);
         }
-        EndLayer(layer, subtype);
+        EndLayer(layer, subtype, false);
         PopGuiView(gui);
     });
 }
@@ -356,7 +363,7 @@ void Room_DrawLayers(int32_t passMask) {
         GR_SetDepth(static_cast<float>(layer.depth));
         GuiViewSave gui;
         PushGuiView(layer, &gui);
-        BeginLayer(layer, kDrawNormal);
+        BeginLayer(layer, kDrawNormal, true);
         RoomDrawElement e;
         for (const void* handle = layer.firstElement; handle; handle = e.next) {
             e = RoomDrawElement{};
@@ -369,7 +376,7 @@ void Room_DrawLayers(int32_t passMask) {
             }
             DrawElement(layer, e);
         }
-        EndLayer(layer, kDrawNormal);
+        EndLayer(layer, kDrawNormal, true);
         PopGuiView(gui);
     });
     VertexBuilder_Flush();

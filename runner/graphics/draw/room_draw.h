@@ -35,6 +35,9 @@ struct RoomDrawLayer {
     float x = 0, y = 0;
     bool visible = false;
     int32_t shaderId = -1;  // -1: none
+    // The layer's effect value (null: none) and whether its effect is enabled.
+    const RValue* effect = nullptr;
+    bool effectEnabled = false;
     // Script values run around the layer (a method or a script index; -1 none); null: none.
     const RValue* beginScript = nullptr;
     const RValue* endScript = nullptr;

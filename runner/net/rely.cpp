@@ -213,9 +213,11 @@ void Rely_Reset() {
     g_Sequence = 1;
 }
 
-int32_t Rely_QueuedCount() {
+int32_t Rely_QueuedCount(bool payloadsOnly) {
     std::lock_guard<std::recursive_mutex> guard(SocketMutex());
-    return static_cast<int32_t>(g_Queue.size());
+    int32_t n = 0;
+    for (const RelyQueued& q : g_Queue) n += !payloadsOnly || q.datagram[4] == kRelySequenced ? 1 : 0;
+    return n;
 }
 
 int32_t Rely_PeerCount() {

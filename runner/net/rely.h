@@ -26,6 +26,6 @@ int64_t Rely_SendRaw(int32_t socketId, const char* host, int32_t port, const uin
 void Rely_Update();
 // Forgets every record and queued packet (game end).
 void Rely_Reset();
-// Queued packets and peer records, for the upkeep's checks.
-int32_t Rely_QueuedCount();
+// Queued packets (sequenced payloads only, or with the acknowledgement lists too) and peer records.
+int32_t Rely_QueuedCount(bool payloadsOnly = false);
 int32_t Rely_PeerCount();

@@ -483,7 +483,6 @@ const char* const kWaitingForSubsystems[] = {
     "RunHooks.debugRoomSwitch",
     "RunHooks.videoFrame",
     "RunHooks.profilerMarker",
-    "RunHooks.networkEvents",
     "RunHooks.effectsStep",
     "RunHooks.sequenceStep",
     "RunHooks.spriteMessages",

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "runner/core/value/value.h"
+#include "runner/library/buffer/buffer_manager.h"
 #include "runner/library/ds/ds_core.h"
 #include "runner/library/ds/ds_entries.h"
 #include "runner/library/ds/ds_map.h"
@@ -26,7 +27,10 @@ void NetworkEvent_Connection(int32_t serverId, int32_t clientId, int32_t port, i
 
 void NetworkEvent_Data(int32_t socketId, int32_t bufferId, uint32_t size, const int32_t* messageType) {
     std::lock_guard<std::recursive_mutex> guard(SocketMutex());
-    if (socketId < 0 || socketId >= kSocketTableSize) return;
+    if (socketId < 0 || socketId >= kSocketTableSize || !g_SocketTable[socketId].inUse) {
+        BufferManager_FreeBuffer(bufferId);  // nobody is left to hand it to
+        return;
+    }
     const SocketTableEntry& e = g_SocketTable[socketId];
     const kkSocket* s = e.server ? e.server->listener : e.socket;
     DsLockScope ds;

@@ -99,7 +99,7 @@ TEST_F(Framing, StreamPacketsAreCutBackOutOfTheBytes) {
     SendAll(peer_, two.substr(14));
     Read(s);
     EXPECT_EQ(Payloads(), (std::vector<std::string>{"first", "first", "second!", "second!"}));
-    const Event& e = EventsOfType(3).back();
+    const Event e = EventsOfType(3).back();
     EXPECT_EQ(e.Int("id"), s->id);
     EXPECT_EQ(e.Int("size"), 7);
     EXPECT_FALSE(e.Has("server"));

@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <ifaddrs.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -31,6 +33,7 @@ SocketTableEntry g_SocketTable[kSocketTableSize];
 namespace {
 
 std::atomic<bool> g_InterfacesChanged{true};
+int g_InterfaceWatch = -1;  // routing messages about links and IPv6 addresses
 std::set<uint32_t> g_Interfaces;
 char g_FromText[256];
 
@@ -141,8 +144,21 @@ void Network_HexDump(const char* label, const uint8_t* bytes, size_t length) {
 // ---- start-up and queries --------------------------------------------------------------------
 
 int Socket_InitWinsock() {
-    // POSIX sockets need no start-up; interface changes are seen by the per-frame refresh.
-    g_InterfacesChanged.store(true);
+    // POSIX sockets need no start-up; the interface changes arrive as routing messages that the
+    // per-frame refresh reads.
+    if (g_InterfaceWatch < 0) {
+        const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_ROUTE);
+        sockaddr_nl a{};
+        a.nl_family = AF_NETLINK;
+        a.nl_groups = RTMGRP_LINK | RTMGRP_IPV6_IFADDR;
+        if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+            g_InterfaceWatch = fd;
+        } else {
+            Network_Say("Unable to register for network interface change events (%u)\n",
+                        static_cast<unsigned>(LastError()));
+            if (fd >= 0) close(fd);
+        }
+    }
     return 0;
 }
 
@@ -266,6 +282,10 @@ const std::set<uint32_t>& Socket_Interfaces() {
 }
 
 bool Socket_RefreshInterfaces() {
+    if (g_InterfaceWatch >= 0) {
+        char message[8192];
+        while (recv(g_InterfaceWatch, message, sizeof message, MSG_DONTWAIT) > 0) g_InterfacesChanged.store(true);
+    }
     if (!g_InterfacesChanged.exchange(false)) return false;
     g_Interfaces.clear();
     ifaddrs* list = nullptr;

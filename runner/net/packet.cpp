@@ -327,9 +327,7 @@ int kkSocket::ReadExact(void* buffer, int32_t size) {
 int64_t kkSocket::SendPacket(const void* data, uint32_t length) {
     if (g_NetworkSettings.debugDump) Network_HexDump("WRI : ", static_cast<const uint8_t*>(data), length);
     Grow(sendScratch, length + kNetworkPacketHeader);
-    Net_WriteU32(sendScratch.data(), kNetworkPacketTag);
-    Net_WriteU32(sendScratch.data() + 4, kNetworkPacketHeader);
-    Net_WriteU32(sendScratch.data() + 8, length);
+    NetworkPacket::WriteHeader(sendScratch.data(), length);
     if (length) std::memcpy(sendScratch.data() + kNetworkPacketHeader, data, length);
     return Write(sendScratch.data(), length + kNetworkPacketHeader);
 }
@@ -337,11 +335,7 @@ int64_t kkSocket::SendPacket(const void* data, uint32_t length) {
 int64_t kkSocket::SendDatagram(const char* host, int32_t toPort, const void* data, uint32_t length, bool framed) {
     const uint32_t header = framed ? kNetworkPacketHeader : 0;
     Grow(sendScratch, length + header);
-    if (framed) {
-        Net_WriteU32(sendScratch.data(), kNetworkPacketTag);
-        Net_WriteU32(sendScratch.data() + 4, kNetworkPacketHeader);
-        Net_WriteU32(sendScratch.data() + 8, length);
-    }
+    if (framed) NetworkPacket::WriteHeader(sendScratch.data(), length);
     if (length) std::memcpy(sendScratch.data() + header, data, length);
     const int r = SendTo(host, toPort, sendScratch.data(), length + header);
     return r < 0 ? r : static_cast<int64_t>(length + header);
@@ -354,9 +348,7 @@ int64_t kkSocket::SendWebSocket(const void* data, uint32_t length, bool framed, 
     size_t size = length;
     if (framed) {
         block.resize(length + kNetworkPacketHeader);
-        Net_WriteU32(block.data(), kNetworkPacketTag);
-        Net_WriteU32(block.data() + 4, kNetworkPacketHeader);
-        Net_WriteU32(block.data() + 8, length);
+        NetworkPacket::WriteHeader(block.data(), length);
         if (length) std::memcpy(block.data() + kNetworkPacketHeader, data, length);
         bytes = block.data();
         size = block.size();
@@ -394,13 +386,13 @@ int kkSocket::ProcessZVSHandshake() {
             char greeting[18];
             const int r = ReadExact(greeting, 18);
             if (r == 2) {
-                if (std::strncmp(greeting, kHandshakeGreeting, 18) != 0) {
+                if (std::strncmp(greeting, NetworkHandshake::kGreeting, 18) != 0) {
                     Network_Say("Socket(%d): Handshake step 1 failed (format mismatch).\n", id);
                     return 0;
                 }
                 uint8_t identify[16];
-                Net_WriteU32(identify, kIdentifyWordA);
-                Net_WriteU32(identify + 4, kIdentifyWordB);
+                Net_WriteU32(identify, NetworkHandshake::kIdentifyWordA);
+                Net_WriteU32(identify + 4, NetworkHandshake::kIdentifyWordB);
                 Net_WriteU32(identify + 8, 16);
                 Net_WriteU32(identify + 12, 0);
                 send(identify, sizeof identify);
@@ -425,7 +417,7 @@ int kkSocket::ProcessZVSHandshake() {
             const int r = ReadExact(confirm, 12);
             if (r == 2) {
                 const uint32_t a = Net_ReadU32(confirm), b = Net_ReadU32(confirm + 4), size = Net_ReadU32(confirm + 8);
-                if (a == kConfirmWordA && b == kConfirmWordB && size == 12) {
+                if (a == NetworkHandshake::kConfirmWordA && b == NetworkHandshake::kConfirmWordB && size == 12) {
                     Network_Say("ProcessZVSHandshakeData2 returning true %d\n", id);
                     Network_Say("Socket(%d): Handshake completed.\n", id);
                     return 2;

@@ -15,7 +15,7 @@ RelySettings g_RelySettings;
 
 namespace {
 
-constexpr uint32_t kRelyHeader = 12;
+constexpr uint32_t kRelyHeader = sizeof(RelyPacket);
 constexpr uint8_t kRelyPlain = 0, kRelySequenced = 1, kRelyAcks = 2;
 constexpr int kRing = 255;
 
@@ -56,14 +56,14 @@ uint32_t Checksum(const uint8_t* datagram, uint32_t length) {
 // A datagram of the given kind: the header, the body, and the checksum over bytes 4 onwards.
 std::vector<uint8_t> Build(uint8_t kind, uint32_t sequence, const uint8_t* body, uint32_t length) {
     std::vector<uint8_t> d(kRelyHeader + length, 0);
-    d[4] = kind;
-    Net_WriteU32(d.data() + 8, sequence);
+    RelyPacket header{0, kind, {0, 0, 0}, sequence};
+    std::memcpy(d.data(), &header, sizeof header);  // little-endian like the wire
     if (length) std::memcpy(d.data() + kRelyHeader, body, length);
     Net_WriteU32(d.data(), Checksum(d.data(), static_cast<uint32_t>(d.size())));
     return d;
 }
 
-void QueueResend(int32_t socketId, const char* host, int32_t port, std::vector<uint8_t> datagram,
+void Rely_QueueResend(int32_t socketId, const char* host, int32_t port, std::vector<uint8_t> datagram,
                  uint32_t sequence) {
     RelyQueued q;
     q.sequence = sequence;
@@ -75,7 +75,7 @@ void QueueResend(int32_t socketId, const char* host, int32_t port, std::vector<u
     g_Queue.push_back(std::move(q));
 }
 
-void SendAcks(RelyPeer& peer) {
+void Rely_SendAcks(RelyPeer& peer) {
     const int pending = peer.Pending();
     if (pending == 0) return;
     std::vector<uint8_t> numbers(static_cast<size_t>(pending) * 4);
@@ -84,7 +84,7 @@ void SendAcks(RelyPeer& peer) {
     const uint32_t sequence = g_Sequence++;
     std::vector<uint8_t> d = Build(kRelyAcks, sequence, numbers.data(), static_cast<uint32_t>(numbers.size()));
     Rely_SendRaw(peer.socketId, peer.sender.c_str(), peer.port, d.data(), static_cast<uint32_t>(d.size()));
-    QueueResend(peer.socketId, peer.sender.c_str(), peer.port, std::move(d), sequence);
+    Rely_QueueResend(peer.socketId, peer.sender.c_str(), peer.port, std::move(d), sequence);
     peer.start = peer.write;
     peer.lastAck = Network_Now();
 }
@@ -105,7 +105,7 @@ int64_t Rely_Send(int32_t socketId, const char* host, int32_t port, const uint8_
     const uint32_t sequence = g_Sequence++;
     std::vector<uint8_t> d = Build(kRelySequenced, sequence, payload, length);
     const int64_t sent = Rely_SendRaw(socketId, host, port, d.data(), static_cast<uint32_t>(d.size()));
-    QueueResend(socketId, host, port, std::move(d), sequence);
+    Rely_QueueResend(socketId, host, port, std::move(d), sequence);
     if (sent < 0) return sent;
     return sent > kRelyHeader ? sent - kRelyHeader : -4;
 }
@@ -142,7 +142,7 @@ bool Rely_NoteReceived(int32_t socketId, const char* sender, int32_t senderPort,
     peer->lastHeard = now;
     peer->ring[peer->write] = sequence;
     peer->write = static_cast<uint8_t>((peer->write + 1) % kRing);
-    if (peer->Pending() >= kRing - 1) SendAcks(*peer);
+    if (peer->Pending() >= kRing - 1) Rely_SendAcks(*peer);
     return true;
 }
 
@@ -181,7 +181,7 @@ void Rely_Update() {
     std::lock_guard<std::recursive_mutex> guard(SocketMutex());
     const int64_t now = Network_Now();
     for (auto it = g_Peers.begin(); it != g_Peers.end();) {
-        if (SecondsSince(it->lastAck, now) > g_RelySettings.ackInterval) SendAcks(*it);
+        if (SecondsSince(it->lastAck, now) > g_RelySettings.ackInterval) Rely_SendAcks(*it);
         // A peer silent for longer than the time-out goes, so the bounded records free up.
         if (it->Pending() == 0 && SecondsSince(it->lastHeard, now) > g_RelySettings.peerTimeout)
             it = g_Peers.erase(it);

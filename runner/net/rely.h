@@ -5,6 +5,15 @@
 
 #include <cstdint>
 
+// The head of every reliable datagram (little-endian); the checksum covers bytes 4 to the end.
+struct RelyPacket {
+    uint32_t checksum;
+    uint8_t kind;  // 0 plain, 1 sequenced, 2 acknowledgement list
+    uint8_t reserved[3];
+    uint32_t sequence;  // kinds 1 and 2; a plain datagram's payload starts here
+};
+static_assert(sizeof(RelyPacket) == 12, "the head is twelve bytes");
+
 struct RelySettings {
     float resendInterval = 3.0f;  // seconds
     float ackInterval = 1.0f;     // seconds

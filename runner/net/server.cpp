@@ -151,7 +151,7 @@ bool kkServer::RemoveClient(kkSocket* client) {
 void kkServer::Refuse(kkSocket* client) {
     client->GetPeerName();
     Network_Say("Client Refused: %s\n", client->ip);
-    if (client->Write(kHandshakeRefusal, sizeof kHandshakeRefusal) < static_cast<int64_t>(sizeof kHandshakeRefusal))
+    if (client->Write(NetworkHandshake::kRefusal, sizeof NetworkHandshake::kRefusal) < static_cast<int64_t>(sizeof NetworkHandshake::kRefusal))
         Network_Say("send error");
     client->Close();
     delete client;
@@ -185,8 +185,8 @@ void kkServer::Accept() {
     client->port = listener->port;
     if (!raw && kind != eSocketType_ws) {
         client->connectionState = 1;
-        if (client->Write(kHandshakeGreeting, sizeof kHandshakeGreeting) <
-            static_cast<int64_t>(sizeof kHandshakeGreeting)) {
+        if (client->Write(NetworkHandshake::kGreeting, sizeof NetworkHandshake::kGreeting) <
+            static_cast<int64_t>(sizeof NetworkHandshake::kGreeting)) {
             RemoveClient(client);
             Network_Say("send error");
         }
@@ -237,11 +237,11 @@ void kkServer::HandleData(kkSocket* client, const uint8_t* data, uint32_t length
         return;
     }
     if (!datagram && client->connectionState == 1) {
-        if (length >= 12 && Net_ReadU32(data) == kIdentifyWordA && Net_ReadU32(data + 4) == kIdentifyWordB &&
+        if (length >= 12 && Net_ReadU32(data) == NetworkHandshake::kIdentifyWordA && Net_ReadU32(data + 4) == NetworkHandshake::kIdentifyWordB &&
             Net_ReadU32(data + 8) == 16) {
             uint8_t confirm[12];
-            Net_WriteU32(confirm, kConfirmWordA);
-            Net_WriteU32(confirm + 4, kConfirmWordB);
+            Net_WriteU32(confirm, NetworkHandshake::kConfirmWordA);
+            Net_WriteU32(confirm + 4, NetworkHandshake::kConfirmWordB);
             Net_WriteU32(confirm + 8, 12);
             if (kind == eSocketType_ws)
                 client->SendWebSocket(confirm, sizeof confirm, false, false);
@@ -348,6 +348,6 @@ void kkServer::UpgradeWebSocket(kkSocket* client, const uint8_t* request, uint32
         NetworkEvent_Connection(id, client->id, client->port, client->otherPort, client->ip, true);
     } else {
         client->connectionState = 1;
-        client->SendWebSocket(kHandshakeGreeting, sizeof kHandshakeGreeting, false, false);
+        client->SendWebSocket(NetworkHandshake::kGreeting, sizeof NetworkHandshake::kGreeting, false, false);
     }
 }

@@ -37,11 +37,23 @@ constexpr uint32_t kNetworkPacketHeader = 12;
 constexpr uint32_t kDebuggerPacketTag = 0xBE11C0DE;
 constexpr uint32_t kDebuggerPacketHeader = 44;
 
+// The header in front of every framed payload, as little-endian words.
+struct NetworkPacket {
+    uint32_t tag;         // kNetworkPacketTag
+    uint32_t headerSize;  // kNetworkPacketHeader
+    uint32_t length;      // payload bytes after the header
+    // Writes the header for a payload of length bytes at out.
+    static void WriteHeader(uint8_t* out, uint32_t length);
+};
+static_assert(sizeof(NetworkPacket) == kNetworkPacketHeader, "the header is three words");
+
 // The engine handshake: texts and words both ends must agree on.
-constexpr char kHandshakeGreeting[18] = "ZorvantNetHello01";  // 17 characters and the zero
-constexpr char kHandshakeRefusal[6] = {'N', 'o', 'R', 'o', 'o', 'm'};
-constexpr uint32_t kIdentifyWordA = 0x5A4E4554, kIdentifyWordB = 0x0C1A55ED;
-constexpr uint32_t kConfirmWordA = 0x5A4E4F4B, kConfirmWordB = 0x0ACCE97E;
+struct NetworkHandshake {
+    static constexpr char kGreeting[18] = "ZorvantNetHello01";  // 17 characters and the zero
+    static constexpr char kRefusal[6] = {'N', 'o', 'R', 'o', 'o', 'm'};
+    static constexpr uint32_t kIdentifyWordA = 0x5A4E4554, kIdentifyWordB = 0x0C1A55ED;
+    static constexpr uint32_t kConfirmWordA = 0x5A4E4F4B, kConfirmWordB = 0x0ACCE97E;
+};
 
 // Settings of the module. Peers never size a block beyond maxMessage bytes: one that announces more
 // is dropped.
@@ -201,4 +213,10 @@ inline void Net_WriteU32(uint8_t* p, uint32_t v) {
     p[1] = static_cast<uint8_t>(v >> 8);
     p[2] = static_cast<uint8_t>(v >> 16);
     p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+inline void NetworkPacket::WriteHeader(uint8_t* out, uint32_t length) {
+    Net_WriteU32(out, kNetworkPacketTag);
+    Net_WriteU32(out + 4, kNetworkPacketHeader);
+    Net_WriteU32(out + 8, length);
 }

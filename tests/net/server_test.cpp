@@ -28,12 +28,12 @@ class Server : public NetFixture {
             greeting += Receive(fd, 0);
             return greeting.size() >= 18;
         }));
-        EXPECT_EQ(greeting, std::string(kHandshakeGreeting, 18));
+        EXPECT_EQ(greeting, std::string(NetworkHandshake::kGreeting, 18));
         SendAll(fd, identification);
         return fd;
     }
     static std::string GoodIdentification() {
-        return Word(kIdentifyWordA) + Word(kIdentifyWordB) + Word(16) + Word(0);
+        return Word(NetworkHandshake::kIdentifyWordA) + Word(NetworkHandshake::kIdentifyWordB) + Word(16) + Word(0);
     }
     int ClientsInTable() {
         int n = 0;
@@ -48,7 +48,7 @@ TEST_F(Server, IdentifiesClientsAndRefusesThoseBeyondTheLimit) {
     const int a = Identify(GoodIdentification());
     ASSERT_TRUE(Until([&] { return EventsOfType(1).size() == 1; }));
     std::string confirmation = Receive(a);
-    EXPECT_EQ(confirmation, Word(kConfirmWordA) + Word(kConfirmWordB) + Word(12));
+    EXPECT_EQ(confirmation, Word(NetworkHandshake::kConfirmWordA) + Word(NetworkHandshake::kConfirmWordB) + Word(12));
     const Event connected = EventsOfType(1)[0];
     EXPECT_EQ(connected.Int("id"), server->id);
     EXPECT_EQ(connected.keys.at("ip"), "127.0.0.1");
@@ -71,7 +71,7 @@ TEST_F(Server, IdentifiesClientsAndRefusesThoseBeyondTheLimit) {
         refusal += Receive(c, 0);
         return refusal.size() >= 6;
     }));
-    EXPECT_EQ(refusal, std::string(kHandshakeRefusal, 6));
+    EXPECT_EQ(refusal, std::string(NetworkHandshake::kRefusal, 6));
     EXPECT_TRUE(lines.Has("Client Refused: 127.0.0.1\n"));
     EXPECT_EQ(server->clientCount, 2);
     close(c);
@@ -139,7 +139,7 @@ TEST_F(Server, UpgradesWebSocketClientsAndRefusesBadRequests) {
               "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: "
               "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n");
     const std::string greeting = reply.substr(reply.find("\r\n\r\n") + 4);
-    EXPECT_EQ(greeting, std::string("\x82\x12", 2) + std::string(kHandshakeGreeting, 18));
+    EXPECT_EQ(greeting, std::string("\x82\x12", 2) + std::string(NetworkHandshake::kGreeting, 18));
     close(fd);
 
     struct Case {

@@ -19,22 +19,11 @@
 #include "runner/net/server.h"
 #include "runner/net/socket.h"
 #include "runner/shell/async/async_queue.h"
+#include "tests/net/loopback_port.h"
 
 namespace {
 
 int64_t g_events = 0;
-
-int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 // Quiet console, events counted and freed as the frame's dispatch would.
 struct Setup {
@@ -57,7 +46,7 @@ struct Setup {
 
 // A TCP server and a client that passed the handshake, both in the table.
 kkSocket* ConnectedClient() {
-    const int port = FreePort();
+    const int port = FreeLoopbackPort();
     auto* server = new kkServer(false);
     const int32_t serverSlot = SocketTable_Alloc();
     g_SocketTable[serverSlot].server = server;

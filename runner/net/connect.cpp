@@ -91,6 +91,21 @@ int kkSocket::ConnectWrap(const char* target, int32_t targetPort, bool handshake
     return 0;
 }
 
+bool kkSocket::ConnectionMade(bool connected) {
+    if (!connected) {
+        NetworkEvent_ConnectResult(id, false);
+        return false;
+    }
+    // A wanted handshake runs from the next step on; without one the connection is complete.
+    if (handshakeWanted2) {
+        handshakeState = 0;
+        handshakePending = true;
+    } else {
+        NetworkEvent_ConnectResult(id, true);
+    }
+    return true;
+}
+
 void kkSocket::UpdateConnect() {
     const int64_t now = Network_Now();
     if (connectPending) {
@@ -105,17 +120,8 @@ void kkSocket::UpdateConnect() {
             return;
         }
         connectPending = false;
-        if (r < 0) {
-            Close();
-            NetworkEvent_ConnectResult(id, false);
-            return;
-        }
-        if (handshakeWanted2) {
-            handshakeState = 0;
-            handshakePending = true;
-        } else {
-            NetworkEvent_ConnectResult(id, true);
-        }
+        if (r < 0) Close();
+        if (!ConnectionMade(r > 0)) return;
     }
     if (wsConnectPending) {
         const uint8_t state = wsClient ? wsClient->PollConnect() : 2;
@@ -129,17 +135,8 @@ void kkSocket::UpdateConnect() {
             return;
         }
         wsConnectPending = false;
-        if (state != 1) {
-            wsClient.reset();
-            NetworkEvent_ConnectResult(id, false);
-            return;
-        }
-        if (handshakeWanted2) {
-            handshakeState = 0;
-            handshakePending = true;
-        } else {
-            NetworkEvent_ConnectResult(id, true);
-        }
+        if (state != 1) wsClient.reset();
+        if (!ConnectionMade(state == 1)) return;
     }
     if (handshakePending) {
         const int r = ProcessZVSHandshake();

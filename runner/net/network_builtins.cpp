@@ -64,22 +64,30 @@ bool KindAllowed(int32_t kind) {
     return true;
 }
 
+// A socket of the kind in the first free slot, with its receive buffer; null after the raise.
+kkSocket* NewSocket(int32_t kind) {
+    if (!KindAllowed(kind)) return nullptr;
+    const int32_t slot = SocketTable_Alloc();
+    if (slot < 0) {
+        Error_Raise("Cannot allocate any more sockets");
+        return nullptr;
+    }
+    auto* s = new kkSocket(kind);
+    s->id = slot;
+    s->AllocReceiveBuffer(kSocketReceiveBuffer);
+    g_SocketTable[slot].socket = s;
+    return s;
+}
+
 void F_NetworkCreateSocket(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     Arg_ResultReal(result, -1);
     if (!Allowed("network_create_socket") || !Arg_HasCount(argc, 1)) return;
     StartSockets();
     Guard guard(SocketMutex());
     const int32_t kind = Arg_GetInt32(args, 0);
-    if (!KindAllowed(kind)) return;
-    const int32_t slot = SocketTable_Alloc();
-    if (slot < 0) {
-        Error_Raise("Cannot allocate any more sockets");
-        return;
-    }
-    auto* s = new kkSocket(kind);
-    s->id = slot;
-    s->AllocReceiveBuffer(kSocketReceiveBuffer);
-    g_SocketTable[slot].socket = s;
+    kkSocket* s = NewSocket(kind);
+    if (!s) return;
+    const int32_t slot = s->id;
     if (Socket_IsDatagramKind(kind)) {
         s->Create();
         // Where servers listen on one address only, unbound datagram sockets take it too.
@@ -95,16 +103,9 @@ void F_NetworkCreateSocketExt(RValue& result, CInstance*, CInstance*, int32_t ar
     Guard guard(SocketMutex());
     const int32_t kind = Arg_GetInt32(args, 0);
     const int32_t port = Arg_GetInt32(args, 1);
-    if (!KindAllowed(kind)) return;
-    const int32_t slot = SocketTable_Alloc();
-    if (slot < 0) {
-        Error_Raise("Cannot allocate any more sockets");
-        return;
-    }
-    auto* s = new kkSocket(kind);
-    s->id = slot;
-    s->AllocReceiveBuffer(kSocketReceiveBuffer);
-    g_SocketTable[slot].socket = s;
+    kkSocket* s = NewSocket(kind);
+    if (!s) return;
+    const int32_t slot = s->id;
     s->Create();
     if (kind != 3 && (s->handle < 0 || s->BindAny(port) != 0)) {
         FreeSocket(slot);

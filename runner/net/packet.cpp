@@ -372,6 +372,19 @@ int kkSocket::ProcessZVSHandshake() {
             Write(bytes, size);
         }
     };
+    // A step whose bytes are not (all) there: a wrong size fails, else it waits up to the time-out.
+    auto notYet = [&](int readResult, int step) {
+        if (readResult == 0) {
+            Network_Say("Socket(%d): Handshake step %d failed (format mismatch).\n", id, step);
+            return 0;
+        }
+        if (timedOut) {
+            Network_Say("Socket(%d): Handshake step %d timed out (start=%lld, now=%lld).\n", id, step,
+                        static_cast<long long>(handshakeStepStart), static_cast<long long>(now));
+            return 0;
+        }
+        return 1;
+    };
     switch (handshakeState) {
         case 0:
             handshakeStepStart = now;
@@ -401,16 +414,7 @@ int kkSocket::ProcessZVSHandshake() {
                 handshakeState = 3;
                 return 1;
             }
-            if (r == 0) {
-                Network_Say("Socket(%d): Handshake step 1 failed (format mismatch).\n", id);
-                return 0;
-            }
-            if (timedOut) {
-                Network_Say("Socket(%d): Handshake step 1 timed out (start=%lld, now=%lld).\n", id,
-                            static_cast<long long>(handshakeStepStart), static_cast<long long>(now));
-                return 0;
-            }
-            return 1;
+            return notYet(r, 1);
         }
         case 3: {
             uint8_t confirm[12];
@@ -427,16 +431,7 @@ int kkSocket::ProcessZVSHandshake() {
                 Network_Say("Socket(%d): Handshake step 2 failed (format mismatch).\n", id);
                 return 0;
             }
-            if (r == 0) {
-                Network_Say("Socket(%d): Handshake step 2 failed (format mismatch).\n", id);
-                return 0;
-            }
-            if (timedOut) {
-                Network_Say("Socket(%d): Handshake step 2 timed out (start=%lld, now=%lld).\n", id,
-                            static_cast<long long>(handshakeStepStart), static_cast<long long>(now));
-                return 0;
-            }
-            return 1;
+            return notYet(r, 2);
         }
         default:
             return 1;

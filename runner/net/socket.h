@@ -164,6 +164,9 @@ class kkSocket {
 
   private:
     bool CheckAnnounced(uint64_t announced);
+    // A pending connection finished: the failure event, or the handshake's start or the success
+    // event; false when it failed.
+    bool ConnectionMade(bool connected);
 };
 
 // Start-up and queries.

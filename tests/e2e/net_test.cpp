@@ -22,6 +22,7 @@
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/net/loopback_port.h"
 
 namespace {
 
@@ -73,18 +74,6 @@ const CompiledFunctionDef kDefs[] = {
     {"zvl_Object_obj_probe_Other_68", AsCompiled(&ProbeNetworking)},
 };
 const CompiledFunctionTable kTable{kDefs, 2};
-
-int FreePort(int type) {
-    const int fd = socket(AF_INET, type, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 class Networking : public ::testing::Test {
   protected:
@@ -141,7 +130,7 @@ class Networking : public ::testing::Test {
 };
 
 TEST_F(Networking, TcpServerAndClientExchangePacketsWithTheirEvents) {
-    const int port = FreePort(SOCK_STREAM);
+    const int port = FreeLoopbackPort(SOCK_STREAM);
     double server = -1, client = -1, connected = -1, sent = -1;
     InStep([&](CInstance* self) {
         server = Call(self, "network_create_server", {Val(kTcp), Val(port), Val(4)}).Real();
@@ -181,7 +170,7 @@ TEST_F(Networking, TcpServerAndClientExchangePacketsWithTheirEvents) {
     EXPECT_EQ(back->count("server"), 0u);
 
     // A non-blocking connect reports through one type 4 event; so does one that is refused.
-    const int closed = FreePort(SOCK_STREAM);
+    const int closed = FreeLoopbackPort(SOCK_STREAM);
     double later = -1, refused = -1;
     InStep([&](CInstance* self) {
         const Val a = Call(self, "network_create_socket", {Val(kTcp)});
@@ -203,7 +192,7 @@ TEST_F(Networking, TcpServerAndClientExchangePacketsWithTheirEvents) {
 }
 
 TEST_F(Networking, DatagramsPlainAndReliable) {
-    const int port = FreePort(SOCK_DGRAM);
+    const int port = FreeLoopbackPort(SOCK_DGRAM);
     double receiver = -1, sender = -1, plain = -1, reliable = -1;
     InStep([&](CInstance* self) {
         receiver = Call(self, "network_create_socket_ext", {Val(kUdp), Val(port)}).Real();
@@ -231,7 +220,7 @@ TEST_F(Networking, DatagramsPlainAndReliable) {
 }
 
 TEST_F(Networking, WebSocketClientThroughTheGamesOwnServer) {
-    const int port = FreePort(SOCK_STREAM);
+    const int port = FreeLoopbackPort(SOCK_STREAM);
     double server = -1, client = -1, connected = -1;
     const std::string url = "ws://127.0.0.1:" + std::to_string(port) + "/game";
     InStep([&](CInstance* self) {
@@ -260,7 +249,7 @@ TEST_F(Networking, WebSocketClientThroughTheGamesOwnServer) {
 
 TEST_F(Networking, MisuseRaisesTheBuiltInsErrors) {
     InStep([&](CInstance* self) {
-        const int port = FreePort(SOCK_STREAM);
+        const int port = FreeLoopbackPort(SOCK_STREAM);
         EXPECT_EQ(ErrorOf([&] { Call(self, "network_create_server", {Val(kTcp), Val(port), Val(1015)}); }),
                   "Maximum number of clients for server must be less than 1014 on this platform");
         EXPECT_EQ(ErrorOf([&] { Call(self, "network_create_server", {Val(kTcp), Val(port), Val(0)}); }),
@@ -275,7 +264,7 @@ TEST_F(Networking, MisuseRaisesTheBuiltInsErrors) {
         EXPECT_EQ(ErrorOf([&] { Call(self, "network_send_raw", {udp, Val(0), Val(1), Val(3)}); }),
                   "network_send_raw() - Invalid combined use of network_send_binary and network_send_text");
         EXPECT_EQ(ErrorOf([&] { Call(self, "network_set_config", {Val(9)}); }), "network_set_config : unknown parameter");
-        const Val server = Call(self, "network_create_server", {Val(kUdp), Val(FreePort(SOCK_DGRAM)), Val(2)});
+        const Val server = Call(self, "network_create_server", {Val(kUdp), Val(FreeLoopbackPort(SOCK_DGRAM)), Val(2)});
         EXPECT_EQ(ErrorOf([&] { Call(self, "network_set_config", {Val(2), server}); }),
                   "unable to enable reliable UDP on a server it must be a socket");
         // Slots come back lowest first.

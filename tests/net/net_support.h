@@ -23,8 +23,13 @@
 #include "runner/net/rely.h"
 #include "runner/net/socket.h"
 #include "runner/shell/async/async_queue.h"
+#include "tests/net/loopback_port.h"
 
 namespace nettest {
+
+inline int FreePort(int type = SOCK_STREAM) {
+    return FreeLoopbackPort(type);
+}
 
 class Lines : public tagIConsole {
   public:
@@ -144,19 +149,6 @@ class NetFixture : public ::testing::Test {
   private:
     tagIConsole* previousConsole_ = nullptr;
 };
-
-// A free loopback port (TCP or UDP), found by binding port 0 and letting it go.
-inline int FreePort(int type = SOCK_STREAM) {
-    const int fd = socket(AF_INET, type, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 // A plain blocking TCP client of the test's own.
 inline int ConnectTcp(int port) {

@@ -224,16 +224,23 @@ void F_NetworkConnectRaw(RValue& result, CInstance*, CInstance*, int32_t argc, R
     Arg_ResultReal(result, s->kind == 6 || s->kind == 7 ? s->ConnectWrap(url, port, false) : s->Connect(url, port));
 }
 
+// The socket (not a server) and the buffer's bytes that a send built-in names; null when either is
+// missing.
+kkSocket* SendTarget(RValue* args, const uint8_t** bytes, uint32_t* size) {
+    const int32_t id = Arg_GetInt32(args, 0);
+    if (!ValidSlot(id) || !g_SocketTable[id].socket) return nullptr;
+    *bytes = BufferBytes(args, 1, 2, size);
+    return *bytes ? g_SocketTable[id].socket : nullptr;
+}
+
 void F_NetworkSendPacket(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     Arg_ResultReal(result, -1);
     if (!Allowed("network_send_packet") || !Arg_HasCount(argc, 3)) return;
     Guard guard(SocketMutex());
-    const int32_t id = Arg_GetInt32(args, 0);
-    if (!ValidSlot(id) || !g_SocketTable[id].socket) return;
-    kkSocket* s = g_SocketTable[id].socket;
     uint32_t size = 0;
-    const uint8_t* bytes = BufferBytes(args, 1, 2, &size);
-    if (!bytes) return;
+    const uint8_t* bytes = nullptr;
+    kkSocket* s = SendTarget(args, &bytes, &size);
+    if (!s) return;
     if (s->raw && Socket_IsStreamKind(s->kind))
         Network_Say("WARNING: network_send_packet() called on RAW socket - you appear to be mixing raw/non-raw "
                     "APIs.\n");
@@ -254,12 +261,10 @@ void F_NetworkSendRaw(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
         return;
     }
     Guard guard(SocketMutex());
-    const int32_t id = Arg_GetInt32(args, 0);
-    if (!ValidSlot(id) || !g_SocketTable[id].socket) return;
-    kkSocket* s = g_SocketTable[id].socket;
     uint32_t size = 0;
-    const uint8_t* bytes = BufferBytes(args, 1, 2, &size);
-    if (!bytes) return;
+    const uint8_t* bytes = nullptr;
+    kkSocket* s = SendTarget(args, &bytes, &size);
+    if (!s) return;
     if (!s->raw && Socket_IsStreamKind(s->kind))
         Network_Say("WARNING: network_send_raw() called on NON-RAW socket - you appear to be mixing raw/non-raw "
                     "APIs.\n");

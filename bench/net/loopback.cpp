@@ -78,7 +78,8 @@ void BM_TcpPackets(benchmark::State& state) {
     const int batch = 1000;
     for (auto _ : state) {
         const int64_t target = g_events + batch;
-        for (int i = 0; i < batch; ++i) client->SendPacket(payload.data(), static_cast<uint32_t>(payload.size()));
+        for (int i = 0; i < batch; ++i)
+            client->SendPacket(payload.data(), static_cast<uint32_t>(payload.size()));
         Pump(target);
     }
     state.SetItemsProcessed(state.iterations() * batch);
@@ -132,7 +133,8 @@ void BM_ReliableUdpPackets(benchmark::State& state) {
     for (auto _ : state) {
         const int64_t target = g_events + batch;
         for (int i = 0; i < batch; ++i)
-            Rely_Send(pair.sender->id, "127.0.0.1", pair.receiverPort, reinterpret_cast<const uint8_t*>(payload.data()),
+            Rely_Send(pair.sender->id, "127.0.0.1", pair.receiverPort,
+                      reinterpret_cast<const uint8_t*>(payload.data()),
                       static_cast<uint32_t>(payload.size()));
         Pump(target);
     }
@@ -147,8 +149,8 @@ void BM_ReliableUdpLatency(benchmark::State& state) {
     const std::string payload(64, 'u');
     for (auto _ : state) {
         const int64_t target = g_events + 1;
-        Rely_Send(pair.sender->id, "127.0.0.1", pair.receiverPort, reinterpret_cast<const uint8_t*>(payload.data()),
-                  static_cast<uint32_t>(payload.size()));
+        Rely_Send(pair.sender->id, "127.0.0.1", pair.receiverPort,
+                  reinterpret_cast<const uint8_t*>(payload.data()), static_cast<uint32_t>(payload.size()));
         Pump(target);
     }
 }

@@ -30,7 +30,8 @@ int kkSocket::ConnectWrap(const char* target, int32_t targetPort, bool handshake
             return -1;
         }
         if (kind == 7 && url.scheme != 1) {
-            Network_Say("Socket type is eSocketType_wss, but URL (%s) is insecure - upgrading to wss://\n", target);
+            Network_Say("Socket type is eSocketType_wss, but URL (%s) is insecure - upgrading to wss://\n",
+                        target);
             url.scheme = 1;
             if (url.port == 80) url.port = 443;
         }
@@ -51,16 +52,18 @@ int kkSocket::ConnectWrap(const char* target, int32_t targetPort, bool handshake
     } else {
         std::snprintf(ip, sizeof ip, "%s", host.c_str());
         port = remotePort;
-        wsClient = std::make_unique<WinHTTPWebSocketClient>(id, *wsUrl, wsProtocol.empty() ? nullptr : wsProtocol.c_str());
+        wsClient = std::make_unique<WinHTTPWebSocketClient>(
+            id, *wsUrl, wsProtocol.empty() ? nullptr : wsProtocol.c_str());
         wsConnectPending = true;
     }
     if (g_network_async_connect) {
-        Network_Say("ConnectWrap with g_network_async_connect setting handshake state to %d %d\n", handshake ? 1 : 0,
-                    id);
+        Network_Say("ConnectWrap with g_network_async_connect setting handshake state to %d %d\n",
+                    handshake ? 1 : 0, id);
         return 0;
     }
     if (webSocket) {
-        Network_Say("Socket(%d): Waiting for synchronous connection to %s to complete...\n", id, host.c_str());
+        Network_Say("Socket(%d): Waiting for synchronous connection to %s to complete...\n", id,
+                    host.c_str());
         uint8_t state = 0;
         while (state == 0) {
             if (!InTime(connectStart, Network_Now())) {
@@ -175,7 +178,8 @@ void Network_Update() {
         if (changed && s->multicast) s->SyncMulticastGroups(Socket_Interfaces());
         s->UpdateConnect();
         if (!e.inUse || e.socket != s) continue;
-        if (s->receiveBuffer.empty() || e.owner || s->connectPending || s->wsConnectPending || s->handshakePending)
+        if (s->receiveBuffer.empty() || e.owner || s->connectPending || s->wsConnectPending ||
+            s->handshakePending)
             continue;
         if (Socket_IsStreamKind(s->kind))
             s->ReceiveStream(nullptr);

@@ -123,7 +123,8 @@ void CreateServer(RValue& result, int32_t argc, RValue* args, bool raw, const ch
     const int32_t port = Arg_GetInt32(args, 1);
     const int32_t maximum = Arg_GetInt32(args, 2);
     if (maximum > kMaxServerClients) {
-        Error_Raise("Maximum number of clients for server must be less than %d on this platform", kMaxServerClients);
+        Error_Raise("Maximum number of clients for server must be less than %d on this platform",
+                    kMaxServerClients);
         return;
     }
     if (maximum < 1) {
@@ -221,7 +222,8 @@ void F_NetworkConnectRaw(RValue& result, CInstance*, CInstance*, int32_t argc, R
     s->raw = true;
     const char* url = Arg_GetString(args, 1);
     const int32_t port = Arg_GetInt32(args, 2);
-    Arg_ResultReal(result, s->kind == 6 || s->kind == 7 ? s->ConnectWrap(url, port, false) : s->Connect(url, port));
+    Arg_ResultReal(result,
+                   s->kind == 6 || s->kind == 7 ? s->ConnectWrap(url, port, false) : s->Connect(url, port));
 }
 
 // The socket (not a server) and the buffer's bytes that a send built-in names; null when either is
@@ -242,10 +244,12 @@ void F_NetworkSendPacket(RValue& result, CInstance*, CInstance*, int32_t argc, R
     kkSocket* s = SendTarget(args, &bytes, &size);
     if (!s) return;
     if (s->raw && Socket_IsStreamKind(s->kind))
-        Network_Say("WARNING: network_send_packet() called on RAW socket - you appear to be mixing raw/non-raw "
-                    "APIs.\n");
-    Arg_ResultReal(result, static_cast<double>(s->kind == 6 || s->kind == 7 ? s->SendWebSocket(bytes, size, true, false)
-                                                                            : s->SendPacket(bytes, size)));
+        Network_Say(
+            "WARNING: network_send_packet() called on RAW socket - you appear to be mixing raw/non-raw "
+            "APIs.\n");
+    Arg_ResultReal(
+        result, static_cast<double>(s->kind == 6 || s->kind == 7 ? s->SendWebSocket(bytes, size, true, false)
+                                                                 : s->SendPacket(bytes, size)));
 }
 
 void F_NetworkSendRaw(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -266,14 +270,16 @@ void F_NetworkSendRaw(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
     kkSocket* s = SendTarget(args, &bytes, &size);
     if (!s) return;
     if (!s->raw && Socket_IsStreamKind(s->kind))
-        Network_Say("WARNING: network_send_raw() called on NON-RAW socket - you appear to be mixing raw/non-raw "
-                    "APIs.\n");
+        Network_Say(
+            "WARNING: network_send_raw() called on NON-RAW socket - you appear to be mixing raw/non-raw "
+            "APIs.\n");
     if (s->kind == 6 || s->kind == 7) {
         Arg_ResultReal(result, static_cast<double>(s->SendWebSocket(bytes, size, false, (options & 2) != 0)));
         return;
     }
     if (options & 1) {
-        Error_Raise("network_send_raw() - Invalid use of network_send_binary option with non-WebSocket socket");
+        Error_Raise(
+            "network_send_raw() - Invalid use of network_send_binary option with non-WebSocket socket");
         return;
     }
     if (options & 2) {

@@ -11,8 +11,8 @@
 #include "runner/net/socket.h"
 #include "runner/shell/async/async_queue.h"
 
-void NetworkEvent_Connection(int32_t serverId, int32_t clientId, int32_t port, int32_t otherPort, const char* ip,
-                             bool connected) {
+void NetworkEvent_Connection(int32_t serverId, int32_t clientId, int32_t port, int32_t otherPort,
+                             const char* ip, bool connected) {
     DsLockScope ds;
     const DsMapTriple entries[] = {
         {"type", static_cast<double>(connected ? kNetworkEventConnect : kNetworkEventDisconnect), nullptr},
@@ -40,7 +40,8 @@ void NetworkEvent_Data(int32_t socketId, int32_t bufferId, uint32_t size, const 
     DsMap_AddReal(map, "size", size);
     if (e.owner) DsMap_AddReal(map, "server", e.owner->id);
     RValue buffer{};
-    buffer.bits = (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_BUFFER)) << 32) | static_cast<uint32_t>(bufferId);
+    buffer.bits = (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_BUFFER)) << 32) |
+                  static_cast<uint32_t>(bufferId);
     buffer.kind = VALUE_REF;
     DsMap_AddValue(map, "buffer", &buffer);
     DsMap_AddString(map, "ip", s ? s->ip : "");
@@ -51,7 +52,8 @@ void NetworkEvent_Data(int32_t socketId, int32_t bufferId, uint32_t size, const 
 
 void NetworkEvent_ConnectResult(int32_t socketId, bool succeeded) {
     std::lock_guard<std::recursive_mutex> guard(SocketMutex());
-    const kkSocket* s = socketId >= 0 && socketId < kSocketTableSize ? g_SocketTable[socketId].socket : nullptr;
+    const kkSocket* s =
+        socketId >= 0 && socketId < kSocketTableSize ? g_SocketTable[socketId].socket : nullptr;
     DsLockScope ds;
     const DsMapTriple entries[] = {
         {"type", static_cast<double>(kNetworkEventConnectResult), nullptr},

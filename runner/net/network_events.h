@@ -9,8 +9,8 @@ constexpr int32_t kNetworkEventDisconnect = 2;
 constexpr int32_t kNetworkEventData = 3;
 constexpr int32_t kNetworkEventConnectResult = 4;
 
-void NetworkEvent_Connection(int32_t serverId, int32_t clientId, int32_t port, int32_t otherPort, const char* ip,
-                             bool connected);
+void NetworkEvent_Connection(int32_t serverId, int32_t clientId, int32_t port, int32_t otherPort,
+                             const char* ip, bool connected);
 // The queue frees the buffer with the map after the event.
 void NetworkEvent_Data(int32_t socketId, int32_t bufferId, uint32_t size, const int32_t* messageType);
 void NetworkEvent_ConnectResult(int32_t socketId, bool succeeded);

@@ -27,8 +27,8 @@ bool kkSocket::CheckAnnounced(uint64_t announced) {
 }
 
 void kkSocket::DropOversizedPeer(uint64_t announced) {
-    Network_Say("Socket(%d): peer announced %llu bytes, over the limit of %llu; dropping the connection\n", id,
-                static_cast<unsigned long long>(announced),
+    Network_Say("Socket(%d): peer announced %llu bytes, over the limit of %llu; dropping the connection\n",
+                id, static_cast<unsigned long long>(announced),
                 static_cast<unsigned long long>(g_NetworkSettings.maxMessage));
     peerDropped = true;
     reassembly.clear();
@@ -42,7 +42,8 @@ void kkSocket::DropOversizedPeer(uint64_t announced) {
     NetworkEvent_Connection(id, id, port, otherPort, ip, false);
 }
 
-bool kkSocket::UnpackZVS(const uint8_t** cursor, const uint8_t** end, const uint8_t** payload, uint32_t* length) {
+bool kkSocket::UnpackZVS(const uint8_t** cursor, const uint8_t** end, const uint8_t** payload,
+                         uint32_t* length) {
     // Kept bytes wait for new ones: without any there is nothing new to unpack.
     if (peerDropped || discarded || *cursor >= *end) return false;
     if (!reassembly.empty()) {
@@ -96,8 +97,9 @@ bool kkSocket::UnpackZVS(const uint8_t** cursor, const uint8_t** end, const uint
         }
     }
     if (malformed && Socket_IsStreamKind(kind)) {
-        Network_Say("WARNING: Discarding malformed data on socket %d - are you mixing raw/non-raw network APIs?\n",
-                    id);
+        Network_Say(
+            "WARNING: Discarding malformed data on socket %d - are you mixing raw/non-raw network APIs?\n",
+            id);
         *cursor = *end;
         return false;
     }
@@ -119,7 +121,8 @@ void kkSocket::Deliver(uint32_t length, const uint8_t* payload, const int32_t* m
 void kkSocket::ReceiveUDP() {
     for (;;) {
         const int32_t waiting = BytesAvailable();
-        if (waiting > static_cast<int32_t>(receiveBuffer.size())) receiveBuffer.resize(receiveBuffer.size() + 32768);
+        if (waiting > static_cast<int32_t>(receiveBuffer.size()))
+            receiveBuffer.resize(receiveBuffer.size() + 32768);
         if (waiting <= 0) {
             // A datagram of no bytes still waits in the queue: take it off.
             uint8_t none;
@@ -216,8 +219,8 @@ bool kkSocket::ReceiveStream(kkServer* owner) {
     return true;
 }
 
-bool kkSocket::ReadWebSocketFrame(const uint8_t** cursor, const uint8_t** end, uint8_t** message, uint32_t* length,
-                                  bool* isText) {
+bool kkSocket::ReadWebSocketFrame(const uint8_t** cursor, const uint8_t** end, uint8_t** message,
+                                  uint32_t* length, bool* isText) {
     if (connectionState == 4 || kind != 6 || !server) {
         if (*cursor == *end) return false;
         *message = const_cast<uint8_t*>(*cursor);
@@ -332,7 +335,8 @@ int64_t kkSocket::SendPacket(const void* data, uint32_t length) {
     return Write(sendScratch.data(), length + kNetworkPacketHeader);
 }
 
-int64_t kkSocket::SendDatagram(const char* host, int32_t toPort, const void* data, uint32_t length, bool framed) {
+int64_t kkSocket::SendDatagram(const char* host, int32_t toPort, const void* data, uint32_t length,
+                               bool framed) {
     const uint32_t header = framed ? kNetworkPacketHeader : 0;
     Grow(sendScratch, length + header);
     if (framed) NetworkPacket::WriteHeader(sendScratch.data(), length);
@@ -389,7 +393,8 @@ int kkSocket::ProcessZVSHandshake() {
         case 0:
             handshakeStepStart = now;
             if (handshakeWanted2) {
-                Network_Say("Starting ZVS handshake for socket(%d) at t=%lld\n", id, static_cast<long long>(now));
+                Network_Say("Starting ZVS handshake for socket(%d) at t=%lld\n", id,
+                            static_cast<long long>(now));
                 handshakeState = 1;
                 return 1;
             }
@@ -420,8 +425,10 @@ int kkSocket::ProcessZVSHandshake() {
             uint8_t confirm[12];
             const int r = ReadExact(confirm, 12);
             if (r == 2) {
-                const uint32_t a = Net_ReadU32(confirm), b = Net_ReadU32(confirm + 4), size = Net_ReadU32(confirm + 8);
-                if (a == NetworkHandshake::kConfirmWordA && b == NetworkHandshake::kConfirmWordB && size == 12) {
+                const uint32_t a = Net_ReadU32(confirm), b = Net_ReadU32(confirm + 4),
+                               size = Net_ReadU32(confirm + 8);
+                if (a == NetworkHandshake::kConfirmWordA && b == NetworkHandshake::kConfirmWordB &&
+                    size == 12) {
                     Network_Say("ProcessZVSHandshakeData2 returning true %d\n", id);
                     Network_Say("Socket(%d): Handshake completed.\n", id);
                     return 2;

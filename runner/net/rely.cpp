@@ -64,7 +64,7 @@ std::vector<uint8_t> Build(uint8_t kind, uint32_t sequence, const uint8_t* body,
 }
 
 void Rely_QueueResend(int32_t socketId, const char* host, int32_t port, std::vector<uint8_t> datagram,
-                 uint32_t sequence) {
+                      uint32_t sequence) {
     RelyQueued q;
     q.sequence = sequence;
     q.datagram = std::move(datagram);
@@ -82,7 +82,8 @@ void Rely_SendAcks(RelyPeer& peer) {
     for (int i = 0; i < pending; ++i)
         Net_WriteU32(numbers.data() + 4 * i, peer.ring[(peer.start + i) % kRing]);
     const uint32_t sequence = g_Sequence++;
-    std::vector<uint8_t> d = Build(kRelyAcks, sequence, numbers.data(), static_cast<uint32_t>(numbers.size()));
+    std::vector<uint8_t> d =
+        Build(kRelyAcks, sequence, numbers.data(), static_cast<uint32_t>(numbers.size()));
     Rely_SendRaw(peer.socketId, peer.sender.c_str(), peer.port, d.data(), static_cast<uint32_t>(d.size()));
     Rely_QueueResend(peer.socketId, peer.sender.c_str(), peer.port, std::move(d), sequence);
     peer.start = peer.write;
@@ -121,7 +122,8 @@ bool Rely_NoteReceived(int32_t socketId, const char* sender, int32_t senderPort,
     if (!peer) {
         // Records are bounded: a flood of new senders cannot grow them without end.
         if (static_cast<int32_t>(g_Peers.size()) >= g_RelySettings.maxPeers) {
-            Network_Say("RELY: too many peers, dropping packet %u from %s:%d\n", sequence, sender, senderPort);
+            Network_Say("RELY: too many peers, dropping packet %u from %s:%d\n", sequence, sender,
+                        senderPort);
             return false;
         }
         g_Peers.emplace_back();
@@ -150,7 +152,8 @@ const uint8_t* Rely_Receive(int32_t socketId, const uint8_t* d, uint32_t length,
                             int32_t senderPort) {
     std::lock_guard<std::recursive_mutex> guard(SocketMutex());
     if (length < 8 || Net_ReadU32(d) != Checksum(d, length)) {
-        Network_Say("RELY: crc on incoming packet from %s:%d does not match, discarding!\n", sender, senderPort);
+        Network_Say("RELY: crc on incoming packet from %s:%d does not match, discarding!\n", sender,
+                    senderPort);
         return nullptr;
     }
     const uint8_t kind = d[4];
@@ -160,7 +163,8 @@ const uint8_t* Rely_Receive(int32_t socketId, const uint8_t* d, uint32_t length,
         return nullptr;
     }
     if (kind == kRelySequenced)
-        return Rely_NoteReceived(socketId, sender, senderPort, Net_ReadU32(d + 8)) ? d + kRelyHeader : nullptr;
+        return Rely_NoteReceived(socketId, sender, senderPort, Net_ReadU32(d + 8)) ? d + kRelyHeader
+                                                                                   : nullptr;
     if (kind == kRelyAcks) {
         if (!Rely_NoteReceived(socketId, sender, senderPort, Net_ReadU32(d + 8))) return nullptr;
         for (uint32_t at = kRelyHeader; at + 4 <= length; at += 4) {
@@ -192,8 +196,8 @@ void Rely_Update() {
         RelyQueued q = std::move(g_Queue.front());
         g_Queue.pop_front();
         if (q.resends >= g_RelySettings.maxResends) {
-            Network_Say("RELY: giving up on packet %u to %s:%d after %d resends\n", q.sequence, q.host.c_str(), q.port,
-                        q.resends);
+            Network_Say("RELY: giving up on packet %u to %s:%d after %d resends\n", q.sequence,
+                        q.host.c_str(), q.port, q.resends);
             continue;
         }
         const int64_t r = Rely_SendRaw(q.socketId, q.host.c_str(), q.port, q.datagram.data(),

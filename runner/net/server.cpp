@@ -9,7 +9,8 @@
 // ---- SocketSet -------------------------------------------------------------------------------
 
 bool SocketSet::Add(kkSocket* socket, bool readable, bool writable, bool error) {
-    const short events = static_cast<short>((readable ? POLLIN : 0) | (writable ? POLLOUT : 0) | (error ? POLLPRI : 0));
+    const short events =
+        static_cast<short>((readable ? POLLIN : 0) | (writable ? POLLOUT : 0) | (error ? POLLPRI : 0));
     for (Member& m : members_)
         if (m.socket == socket) {
             m.events = static_cast<short>(m.events | events);
@@ -151,7 +152,8 @@ bool kkServer::RemoveClient(kkSocket* client) {
 void kkServer::Refuse(kkSocket* client) {
     client->GetPeerName();
     Network_Say("Client Refused: %s\n", client->ip);
-    if (client->Write(NetworkHandshake::kRefusal, sizeof NetworkHandshake::kRefusal) < static_cast<int64_t>(sizeof NetworkHandshake::kRefusal))
+    if (client->Write(NetworkHandshake::kRefusal, sizeof NetworkHandshake::kRefusal) <
+        static_cast<int64_t>(sizeof NetworkHandshake::kRefusal))
         Network_Say("send error");
     client->Close();
     delete client;
@@ -230,15 +232,16 @@ void kkServer::AcceptClients() {
     }
 }
 
-void kkServer::HandleData(kkSocket* client, const uint8_t* data, uint32_t length, const int32_t* messageType) {
+void kkServer::HandleData(kkSocket* client, const uint8_t* data, uint32_t length,
+                          const int32_t* messageType) {
     const bool datagram = Socket_IsDatagramKind(kind);
     if (!datagram && client->connectionState == 4) {
         UpgradeWebSocket(client, data, length);
         return;
     }
     if (!datagram && client->connectionState == 1) {
-        if (length >= 12 && Net_ReadU32(data) == NetworkHandshake::kIdentifyWordA && Net_ReadU32(data + 4) == NetworkHandshake::kIdentifyWordB &&
-            Net_ReadU32(data + 8) == 16) {
+        if (length >= 12 && Net_ReadU32(data) == NetworkHandshake::kIdentifyWordA &&
+            Net_ReadU32(data + 4) == NetworkHandshake::kIdentifyWordB && Net_ReadU32(data + 8) == 16) {
             uint8_t confirm[12];
             Net_WriteU32(confirm, NetworkHandshake::kConfirmWordA);
             Net_WriteU32(confirm + 4, NetworkHandshake::kConfirmWordB);
@@ -290,7 +293,8 @@ void kkServer::UpgradeWebSocket(kkSocket* client, const uint8_t* request, uint32
                 std::snprintf(cell, sizeof cell, " %02x", request[i]);
             dump += cell;
         }
-        Network_Say("Socket(%d): WS handshake failed (%s).\n", client->id, "first packet isn't a HTTP request");
+        Network_Say("Socket(%d): WS handshake failed (%s).\n", client->id,
+                    "first packet isn't a HTTP request");
         Network_Say("%s\n", dump.c_str());
         Discard(client);
         return;
@@ -339,7 +343,8 @@ void kkServer::UpgradeWebSocket(kkSocket* client, const uint8_t* request, uint32
     if (!sawConnection) return fail("'Connection' was not sent");
     if (!sawUpgrade) return fail("'Upgrade' was not sent");
     const std::string reply =
-        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " +
+        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: "
+        "Upgrade\r\nSec-WebSocket-Accept: " +
         WebSocket_AcceptValue(key) + "\r\n\r\n";
     client->Write(reply.data(), reply.size());
     Network_Say("Socket(%d): WebSocket handshake completed, switching to WS protocol.\n", client->id);

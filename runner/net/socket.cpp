@@ -284,7 +284,8 @@ const std::set<uint32_t>& Socket_Interfaces() {
 bool Socket_RefreshInterfaces() {
     if (g_InterfaceWatch >= 0) {
         char message[8192];
-        while (recv(g_InterfaceWatch, message, sizeof message, MSG_DONTWAIT) > 0) g_InterfacesChanged.store(true);
+        while (recv(g_InterfaceWatch, message, sizeof message, MSG_DONTWAIT) > 0)
+            g_InterfacesChanged.store(true);
     }
     if (!g_InterfacesChanged.exchange(false)) return false;
     g_Interfaces.clear();
@@ -401,7 +402,8 @@ int kkSocket::Connect(const char* host, int32_t remotePort) {
             if (error < 0)
                 Network_Say("Socket(%d): Connection to %s failed (unknown error)\n", id, host);
             else
-                Network_Say("Socket(%d): Connection to %s failed (%u)\n", id, host, static_cast<unsigned>(error));
+                Network_Say("Socket(%d): Connection to %s failed (%u)\n", id, host,
+                            static_cast<unsigned>(error));
             break;
     }
     Close();
@@ -437,7 +439,8 @@ int kkSocket::BindAny(int32_t localPort) {
     sockaddr_in6 a{};
     a.sin6_family = AF_INET6;
     a.sin6_port = htons(static_cast<uint16_t>(localPort));
-    if (inet_pton(AF_INET6, g_NetworkSettings.bindAddress.c_str(), &a.sin6_addr) != 1) a.sin6_addr = in6addr_any;
+    if (inet_pton(AF_INET6, g_NetworkSettings.bindAddress.c_str(), &a.sin6_addr) != 1)
+        a.sin6_addr = in6addr_any;
     return Bind(reinterpret_cast<sockaddr*>(&a), sizeof a);
 }
 
@@ -450,7 +453,8 @@ int kkSocket::Listen(int backlog) {
 int64_t kkSocket::Accept() {
     sockaddr_storage from{};
     socklen_t length = sizeof from;
-    const int fd = accept4(static_cast<int>(handle), reinterpret_cast<sockaddr*>(&from), &length, SOCK_CLOEXEC);
+    const int fd =
+        accept4(static_cast<int>(handle), reinterpret_cast<sockaddr*>(&from), &length, SOCK_CLOEXEC);
     if (fd < 0) {
         Socket_LogError();
         return -1;
@@ -476,7 +480,8 @@ int64_t kkSocket::Write(const void* data, size_t length) {
     return send(static_cast<int>(handle), data, length, MSG_NOSIGNAL);
 }
 
-int64_t kkSocket::ReadFrom(void* buffer, size_t size, int flags, const char** addressText, int32_t* fromPort) {
+int64_t kkSocket::ReadFrom(void* buffer, size_t size, int flags, const char** addressText,
+                           int32_t* fromPort) {
     if (handle < 0) return -1;
     sockaddr_storage from{};
     socklen_t length = sizeof from;

@@ -138,7 +138,8 @@ class kkSocket {
     bool multicast = false;
     bool broadcastEnabled = false;
     bool peerDropped = false;
-    bool discarded = false;  // a server refused it while reading it: freed after the read  // set by DropOversizedPeer until the batch ends
+    bool discarded = false;  // a server refused it while reading it: freed after the read  // set by
+                             // DropOversizedPeer until the batch ends
     int32_t handshakeState = 0;
     int64_t handshakeStepStart = 0;
     int64_t connectStart = 0;

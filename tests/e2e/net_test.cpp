@@ -49,8 +49,8 @@ void ProbeNetworking(CInstance* self, CInstance*, CCode*, RValue*) {
     Val map;
     EXPECT_TRUE(BuiltinVar_Read(self, BuiltinVar_FindIndex("async_load"), ARRAY_INDEX_NONE, &map.v));
     EventMap e;
-    for (const char* key :
-         {"type", "id", "socket", "size", "server", "ip", "port", "other_port", "message_type", "succeeded"}) {
+    for (const char* key : {"type", "id", "socket", "size", "server", "ip", "port", "other_port",
+                            "message_type", "succeeded"}) {
         if (Call(self, "ds_map_exists", {map, Val(key)}).Real() == 0) continue;
         Val v = Call(self, "ds_map_find_value", {map, Val(key)});
         e[key] = v.Kind() == VALUE_STRING ? v.Text() : std::to_string(static_cast<long long>(v.Real()));
@@ -121,9 +121,11 @@ class Networking : public ::testing::Test {
         for (char c : text) Call(self, "buffer_write", {buffer, Val(1), Val(static_cast<int>(c))});
         return buffer;
     }
-    static std::function<bool(const EventMap&)> Is(int type, const std::string& key, const std::string& value) {
+    static std::function<bool(const EventMap&)> Is(int type, const std::string& key,
+                                                   const std::string& value) {
         return [=](const EventMap& e) {
-            return e.count("type") && e.at("type") == std::to_string(type) && e.count(key) && e.at(key) == value;
+            return e.count("type") && e.at("type") == std::to_string(type) && e.count(key) &&
+                   e.at(key) == value;
         };
     }
     std::unique_ptr<E2EHarness> harness_;
@@ -197,7 +199,8 @@ TEST_F(Networking, DatagramsPlainAndReliable) {
     InStep([&](CInstance* self) {
         receiver = Call(self, "network_create_socket_ext", {Val(kUdp), Val(port)}).Real();
         sender = Call(self, "network_create_socket", {Val(kUdp)}).Real();
-        plain = Call(self, "network_send_udp", {Val(sender), Val("127.0.0.1"), Val(port), Bytes(self, "dgram"), Val(5)})
+        plain = Call(self, "network_send_udp",
+                     {Val(sender), Val("127.0.0.1"), Val(port), Bytes(self, "dgram"), Val(5)})
                     .Real();
     });
     EXPECT_EQ(plain, 17);
@@ -209,9 +212,9 @@ TEST_F(Networking, DatagramsPlainAndReliable) {
     InStep([&](CInstance* self) {
         Call(self, "network_set_config", {Val(2), Val(sender)});
         Call(self, "network_set_config", {Val(2), Val(receiver)});
-        reliable =
-            Call(self, "network_send_udp", {Val(sender), Val("localhost"), Val(port), Bytes(self, "sure"), Val(4)})
-                .Real();
+        reliable = Call(self, "network_send_udp",
+                        {Val(sender), Val("localhost"), Val(port), Bytes(self, "sure"), Val(4)})
+                       .Real();
     });
     EXPECT_EQ(reliable, 4);
     got = Await(Is(3, "id", std::to_string(static_cast<int>(receiver))));
@@ -250,22 +253,37 @@ TEST_F(Networking, WebSocketClientThroughTheGamesOwnServer) {
 TEST_F(Networking, MisuseRaisesTheBuiltInsErrors) {
     InStep([&](CInstance* self) {
         const int port = FreeLoopbackPort(SOCK_STREAM);
-        EXPECT_EQ(ErrorOf([&] { Call(self, "network_create_server", {Val(kTcp), Val(port), Val(1015)}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "network_create_server", {Val(kTcp), Val(port), Val(1015)});
+                  }),
                   "Maximum number of clients for server must be less than 1014 on this platform");
-        EXPECT_EQ(ErrorOf([&] { Call(self, "network_create_server", {Val(kTcp), Val(port), Val(0)}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "network_create_server", {Val(kTcp), Val(port), Val(0)});
+                  }),
                   "Maximum number of clients for server cannot be less than 1");
         EXPECT_EQ(ErrorOf([&] { Call(self, "network_create_socket", {Val(2)}); }),
                   "Error: Bluetooth not yet implemented");
         const Val udp = Call(self, "network_create_socket", {Val(kUdp)});
         EXPECT_EQ(udp.Real(), 0);
-        EXPECT_EQ(ErrorOf([&] { Call(self, "network_connect", {udp, Val("127.0.0.1")}); }), "Illegal argument count");
-        EXPECT_EQ(ErrorOf([&] { Call(self, "network_connect", {Val(-1), Val("127.0.0.1"), Val(port)}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "network_connect", {udp, Val("127.0.0.1")});
+                  }),
+                  "Illegal argument count");
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "network_connect", {Val(-1), Val("127.0.0.1"), Val(port)});
+                  }),
                   "Illegal socket index");
-        EXPECT_EQ(ErrorOf([&] { Call(self, "network_send_raw", {udp, Val(0), Val(1), Val(3)}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "network_send_raw", {udp, Val(0), Val(1), Val(3)});
+                  }),
                   "network_send_raw() - Invalid combined use of network_send_binary and network_send_text");
-        EXPECT_EQ(ErrorOf([&] { Call(self, "network_set_config", {Val(9)}); }), "network_set_config : unknown parameter");
-        const Val server = Call(self, "network_create_server", {Val(kUdp), Val(FreeLoopbackPort(SOCK_DGRAM)), Val(2)});
-        EXPECT_EQ(ErrorOf([&] { Call(self, "network_set_config", {Val(2), server}); }),
+        EXPECT_EQ(ErrorOf([&] { Call(self, "network_set_config", {Val(9)}); }),
+                  "network_set_config : unknown parameter");
+        const Val server =
+            Call(self, "network_create_server", {Val(kUdp), Val(FreeLoopbackPort(SOCK_DGRAM)), Val(2)});
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "network_set_config", {Val(2), server});
+                  }),
                   "unable to enable reliable UDP on a server it must be a socket");
         // Slots come back lowest first.
         Call(self, "network_destroy", {udp});

@@ -64,7 +64,8 @@ inline void NetFrameFuzz_OneInput(const uint8_t* data, size_t size) {
                 const uint8_t* mc = message;
                 const uint8_t* me = message + messageLength;
                 const int32_t type = isText ? 2 : 1;
-                while (s->UnpackZVS(&mc, &me, &payload, &length)) server->HandleData(s, payload, length, &type);
+                while (s->UnpackZVS(&mc, &me, &payload, &length))
+                    server->HandleData(s, payload, length, &type);
             }
         } else {
             while (s->UnpackZVS(&cursor, &end, &payload, &length)) s->Deliver(length, payload, nullptr);

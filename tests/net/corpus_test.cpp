@@ -20,9 +20,11 @@ TEST(NetCorpus, EveryFileIsReadOrRefused) {
     tagIConsole* previous = MainConsole;
     MainConsole = &quiet;
     size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(fixtures) / "fuzz" / "net")) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(fixtures) / "fuzz" / "net")) {
         std::ifstream in(entry.path(), std::ios::binary);
-        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                         std::istreambuf_iterator<char>()};
         NetFrameFuzz_OneInput(bytes.data(), bytes.size());
         for (const SocketTableEntry& e : g_SocketTable) EXPECT_FALSE(e.inUse) << entry.path();
         ++files;

@@ -131,7 +131,8 @@ TEST_F(Framing, DatagramsAreUnwrappedOnlyWhenWhole) {
     SendAll(peer_, Packet("one") + Packet("two"));
     SendAll(peer_, Packet("cut").substr(0, 13));
     Read(s);
-    EXPECT_EQ(Payloads(), (std::vector<std::string>{"not an engine packet", "one", Packet("cut").substr(0, 13)}));
+    EXPECT_EQ(Payloads(),
+              (std::vector<std::string>{"not an engine packet", "one", Packet("cut").substr(0, 13)}));
 }
 
 TEST_F(Framing, HostileLengthsDropThePeerWithAnEvent) {

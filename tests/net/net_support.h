@@ -105,7 +105,8 @@ class NetFixture : public ::testing::Test {
                     const auto index = static_cast<int32_t>(v.bits & 0xFFFFFFFF);
                     e.keys[key] = "buffer";
                     if (CBuffer* b = BufferManager_GetBuffer(index))
-                        e.bytes.assign(reinterpret_cast<const char*>(b->data), static_cast<size_t>(b->usedSize));
+                        e.bytes.assign(reinterpret_cast<const char*>(b->data),
+                                       static_cast<size_t>(b->usedSize));
                 } else {
                     e.keys[key] = std::to_string(static_cast<long long>(v.real));
                 }
@@ -189,8 +190,8 @@ inline std::string Word(uint32_t v) {
 }
 
 inline std::string Packet(const std::string& payload) {
-    return Word(kNetworkPacketTag) + Word(kNetworkPacketHeader) + Word(static_cast<uint32_t>(payload.size())) +
-           payload;
+    return Word(kNetworkPacketTag) + Word(kNetworkPacketHeader) +
+           Word(static_cast<uint32_t>(payload.size())) + payload;
 }
 
 }  // namespace nettest

@@ -40,8 +40,8 @@ class Rely : public NetFixture {
             if (n <= 0) break;
             if (!keep()) continue;
             const std::string sender = from;
-            const uint8_t* payload = Rely_Receive(end.socket->id, buffer, static_cast<uint32_t>(n), sender.c_str(),
-                                                  fromPort);
+            const uint8_t* payload =
+                Rely_Receive(end.socket->id, buffer, static_cast<uint32_t>(n), sender.c_str(), fromPort);
             if (payload && payloads)
                 payloads->emplace_back(reinterpret_cast<const char*>(payload),
                                        static_cast<size_t>(buffer + n - payload));
@@ -64,9 +64,10 @@ TEST_F(Rely, EveryPacketArrivesOnceUnderTwentyPercentLoss) {
     constexpr int kCount = 200;
     for (int i = 0; i < kCount; ++i) {
         const std::string payload = "message " + std::to_string(i);
-        EXPECT_EQ(Rely_Send(a.socket->id, "127.0.0.1", b.port, reinterpret_cast<const uint8_t*>(payload.data()),
-                            static_cast<uint32_t>(payload.size())),
-                  static_cast<int64_t>(payload.size()));
+        EXPECT_EQ(
+            Rely_Send(a.socket->id, "127.0.0.1", b.port, reinterpret_cast<const uint8_t*>(payload.data()),
+                      static_cast<uint32_t>(payload.size())),
+            static_cast<int64_t>(payload.size()));
     }
     std::vector<std::string> received;
     int frames = 0;
@@ -106,12 +107,14 @@ TEST_F(Rely, DamagedDuplicateAndForeignDatagramsAreDropped) {
     FakeNow() += 2900000;
     Rely_Update();
     WaitForTraffic();
-    Drain(b, [] { return true; }, &received);
+    Drain(
+        b, [] { return true; }, &received);
     EXPECT_TRUE(received.empty());  // not yet three seconds
     FakeNow() += 200000;
     Rely_Update();
     WaitForTraffic();
-    Drain(b, [] { return true; }, &received);
+    Drain(
+        b, [] { return true; }, &received);
     EXPECT_EQ(received, std::vector<std::string>{"checked"});
     EXPECT_FALSE(damage);
     // The same datagram again is a duplicate.

@@ -33,7 +33,8 @@ class Server : public NetFixture {
         return fd;
     }
     static std::string GoodIdentification() {
-        return Word(NetworkHandshake::kIdentifyWordA) + Word(NetworkHandshake::kIdentifyWordB) + Word(16) + Word(0);
+        return Word(NetworkHandshake::kIdentifyWordA) + Word(NetworkHandshake::kIdentifyWordB) + Word(16) +
+               Word(0);
     }
     int ClientsInTable() {
         int n = 0;
@@ -48,7 +49,8 @@ TEST_F(Server, IdentifiesClientsAndRefusesThoseBeyondTheLimit) {
     const int a = Identify(GoodIdentification());
     ASSERT_TRUE(Until([&] { return EventsOfType(1).size() == 1; }));
     std::string confirmation = Receive(a);
-    EXPECT_EQ(confirmation, Word(NetworkHandshake::kConfirmWordA) + Word(NetworkHandshake::kConfirmWordB) + Word(12));
+    EXPECT_EQ(confirmation,
+              Word(NetworkHandshake::kConfirmWordA) + Word(NetworkHandshake::kConfirmWordB) + Word(12));
     const Event connected = EventsOfType(1)[0];
     EXPECT_EQ(connected.Int("id"), server->id);
     EXPECT_EQ(connected.keys.at("ip"), "127.0.0.1");
@@ -125,7 +127,8 @@ TEST_F(Server, UpgradesWebSocketClientsAndRefusesBadRequests) {
     // follows as a binary message.
     const int fd = ConnectTcp(port_);
     const std::string request = UpgradeRequest(
-        "Upgrade: websocket\r\nConnection: keep-alive, Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n");
+        "Upgrade: websocket\r\nConnection: keep-alive, Upgrade\r\nSec-WebSocket-Key: "
+        "dGhlIHNhbXBsZSBub25jZQ==\r\n");
     SendAll(fd, request.substr(0, 20));
     ASSERT_TRUE(Until([&] { return ClientsInTable() == 1; }));
     Frame();
@@ -136,7 +139,8 @@ TEST_F(Server, UpgradesWebSocketClientsAndRefusesBadRequests) {
         return reply.find("\r\n\r\n") != std::string::npos && reply.size() >= reply.find("\r\n\r\n") + 4 + 20;
     }));
     EXPECT_EQ(reply.substr(0, reply.find("\r\n\r\n") + 4),
-              "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: "
+              "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: "
+              "Upgrade\r\nSec-WebSocket-Accept: "
               "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n");
     const std::string greeting = reply.substr(reply.find("\r\n\r\n") + 4);
     EXPECT_EQ(greeting, std::string("\x82\x12", 2) + std::string(NetworkHandshake::kGreeting, 18));
@@ -148,7 +152,8 @@ TEST_F(Server, UpgradesWebSocketClientsAndRefusesBadRequests) {
     };
     const Case cases[] = {
         {"Upgrade: websocket\r\nConnection: Upgrade\r\n", "'Sec-WebSocket-Key' was not sent"},
-        {"Upgrade: websocket\r\nconnection: Upgrade\r\nSec-WebSocket-Key: abc\r\n", "'Connection' was not sent"},
+        {"Upgrade: websocket\r\nconnection: Upgrade\r\nSec-WebSocket-Key: abc\r\n",
+         "'Connection' was not sent"},
         {"Upgrade: web\r\nConnection: Upgrade\r\nSec-WebSocket-Key: abc\r\n", "'Upgrade' is not 'websocket'"},
         {"Connection: Upgrade\r\nSec-WebSocket-Key: abc\r\n", "'Upgrade' was not sent"},
         // A header line that ends right after its colon has no value to read.

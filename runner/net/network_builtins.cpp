@@ -405,7 +405,10 @@ void F_NetworkSetConfig(RValue& result, CInstance*, CInstance*, int32_t argc, RV
                 Error_Raise("unable to set WS Protocol on a server it must be a socket");
                 return;
             }
-            if (e.socket) e.socket->wsProtocol = Arg_GetString(args, 2);
+            if (e.socket) {
+                const char* protocol = Arg_GetString(args, 2);
+                e.socket->wsProtocol = protocol ? protocol : "";
+            }
             break;
         default:
             if (kkSocket* s = SlotSocket(id)) s->SetMulticast(option == 6);

@@ -1,6 +1,7 @@
 // The engine's framing (a 12-byte header in front of every payload), the receive loops of datagram,
 // stream and WebSocket sockets, the server-side WebSocket frame reader, the send operations and the
 // client side of the engine handshake.
+#include <algorithm>
 #include <cstring>
 
 #include "runner/library/buffer/buffer.h"
@@ -121,7 +122,7 @@ void kkSocket::Deliver(uint32_t length, const uint8_t* payload, const int32_t* m
 void kkSocket::ReceiveUDP() {
     for (;;) {
         const int32_t waiting = BytesAvailable();
-        if (waiting > static_cast<int32_t>(receiveBuffer.size()))
+        while (waiting > static_cast<int32_t>(receiveBuffer.size()))
             receiveBuffer.resize(receiveBuffer.size() + 32768);
         if (waiting <= 0) {
             // A datagram of no bytes still waits in the queue: take it off.
@@ -180,7 +181,9 @@ bool kkSocket::ReceiveStream(kkServer* owner) {
     for (;;) {
         if (static_cast<size_t>(waiting) > receiveBuffer.size() - used)
             receiveBuffer.resize(used + static_cast<size_t>(waiting) + 16384);
-        const int64_t n = Read(receiveBuffer.data() + used, static_cast<size_t>(first), 0);
+        // Never more than the room left, whatever the first count was.
+        const size_t want = std::min(static_cast<size_t>(first), receiveBuffer.size() - used);
+        const int64_t n = Read(receiveBuffer.data() + used, want, 0);
         if (n <= 0) break;
         used += static_cast<size_t>(n);
         if (n == first) break;
@@ -246,7 +249,8 @@ bool kkSocket::ReadWebSocketFrame(const uint8_t** cursor, const uint8_t** end, u
             *cursor = *end;
             return false;
         }
-        if (!CheckAnnounced(h.length) || !CheckAnnounced(wsMessage.size() + h.length)) return false;
+        if (!CheckAnnounced(h.length) || (h.opcode <= 2 && !CheckAnnounced(wsMessage.size() + h.length)))
+            return false;
         if (left - h.headerSize < h.length) {
             wsRemainder.assign(p, p + left);
             *cursor = *end;

@@ -123,7 +123,7 @@ void kkServer::ProcessDatagrams() {
         kkSocket* s = polling->At(i);
         for (;;) {
             const int32_t waiting = s->BytesAvailable();
-            if (waiting > static_cast<int32_t>(buffer.size())) buffer.resize(buffer.size() + 32768);
+            while (waiting > static_cast<int32_t>(buffer.size())) buffer.resize(buffer.size() + 32768);
             if (waiting <= 0) break;
             const char* from = nullptr;
             int32_t fromPort = 0;

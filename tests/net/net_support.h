@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runner/core/error/console.h"
@@ -135,7 +136,7 @@ class NetFixture : public ::testing::Test {
         for (int i = 0; i < frames; ++i) {
             Frame();
             if (pred()) return true;
-            poll(nullptr, 0, 1);
+            std::this_thread::yield();  // loopback bytes are there at once; other threads get a turn
         }
         return false;
     }

@@ -1,6 +1,7 @@
 // Reliable UDP between two sockets on 127.0.0.1. The test reads the datagrams itself and drops some of
 // them, so loss is exact and repeatable; the clock is the test's own.
 #include <set>
+#include <thread>
 
 #include "tests/net/net_support.h"
 
@@ -47,7 +48,7 @@ class Rely : public NetFixture {
                                        static_cast<size_t>(buffer + n - payload));
         }
     }
-    static void WaitForTraffic() { poll(nullptr, 0, 1); }
+    static void WaitForTraffic() { std::this_thread::yield(); }
 };
 
 TEST_F(Rely, EveryPacketArrivesOnceUnderTwentyPercentLoss) {

@@ -250,6 +250,35 @@ TEST_F(Networking, WebSocketClientThroughTheGamesOwnServer) {
     EXPECT_EQ(back->at("message_type"), "1");
 }
 
+TEST_F(Networking, RawServersAndAsynchronousWebSocketConnects) {
+    const int rawPort = FreeLoopbackPort(SOCK_STREAM), wsPort = FreeLoopbackPort(SOCK_STREAM);
+    double rawServer = -1, rawClient = -1, rawConnected = -1, wsClient = -1, started = -1;
+    const std::string url = "ws://127.0.0.1:" + std::to_string(wsPort);
+    InStep([&](CInstance* self) {
+        rawServer = Call(self, "network_create_server_raw", {Val(kTcp), Val(rawPort), Val(2)}).Real();
+        rawClient = Call(self, "network_create_socket", {Val(kTcp)}).Real();
+        rawConnected =
+            Call(self, "network_connect_raw", {Val(rawClient), Val("127.0.0.1"), Val(rawPort)}).Real();
+        Call(self, "network_send_raw", {Val(rawClient), Bytes(self, "as it is"), Val(8)});
+        Call(self, "network_create_server", {Val(kWs), Val(wsPort), Val(2)});
+        wsClient = Call(self, "network_create_socket", {Val(kWs)}).Real();
+        started = Call(self, "network_connect_async", {Val(wsClient), Val(url.c_str()), Val(0)}).Real();
+    });
+    EXPECT_EQ(rawConnected, 0);
+    EXPECT_EQ(started, wsClient);
+    // A raw server announces its client at once and passes the bytes without framing.
+    EXPECT_TRUE(Await(Is(1, "id", std::to_string(static_cast<int>(rawServer)))));
+    const std::optional<EventMap> raw = Await(Is(3, "server", std::to_string(static_cast<int>(rawServer))));
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->at("bytes"), "as it is");
+    // The WebSocket connection and its handshake finish over later frames: one type 4 event.
+    const std::optional<EventMap> done = Await(Is(4, "socket", std::to_string(static_cast<int>(wsClient))));
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->at("succeeded"), "1");
+    EXPECT_EQ(done->at("ip"), "127.0.0.1");
+    EXPECT_EQ(done->at("port"), std::to_string(wsPort));
+}
+
 TEST_F(Networking, MisuseRaisesTheBuiltInsErrors) {
     InStep([&](CInstance* self) {
         const int port = FreeLoopbackPort(SOCK_STREAM);

@@ -48,6 +48,7 @@
 #include "runner/shell/dialog/dialog_queue.h"
 #include "runner/shell/builtins/file_builtins.h"
 #include "runner/shell/http/http_request.h"
+#include "runner/net/network_update.h"
 #include "runner/shell/datafile/game_data.h"
 #include "runner/shell/datafile/options.h"
 #include "runner/shell/extension/extension_main.h"
@@ -443,6 +444,7 @@ void Runner_Shutdown() {
     Guarded([] {
         // Request threads write into their records: they end before anything those records name.
         HTTP_Shutdown();
+        Network_Shutdown();
         Dialog_Shutdown();
         Video_Shutdown();
         Video_ResetDrawCache();
@@ -451,7 +453,7 @@ void Runner_Shutdown() {
         AnimCurve_FreeAll();
         Particles_Shutdown();
         Effects_Shutdown();
-        // Sockets, motion grids, streams,
+        // Motion grids, streams,
         // the profiler and audio have no runner state of their own yet; their shutdowns join
         // this list as those subsystems arrive.
         Room_FreeAll();

@@ -156,6 +156,9 @@
 #include "runner/app/effects_wiring.h"
 #include "runner/sprites/particles/particle.h"
 #include "runner/app/texture_wiring.h"
+#include "runner/net/network_builtins.h"
+#include "runner/net/network_update.h"
+#include "runner/net/socket.h"
 
 namespace {
 
@@ -443,6 +446,12 @@ void RegisterMiscGroup() {
     Function_Register("zvl_release_mode", F_ZvlReleaseMode, 1);
     FlexPanel_RegisterBuiltins();
     Gif_RegisterBuiltins();
+}
+
+void RegisterNetworkGroup() {
+    g_NetworkSettings.liveWallpaper = g_CommandLine.wallpaper;
+    g_NetworkSettings.debugDump = g_CommandLine.networkDebug;
+    Network_RegisterBuiltins();
 }
 
 void RegisterResourceGroup() {
@@ -1078,6 +1087,7 @@ void Startup_InstallAll() {
     Function_SetGroupRegistrar(FunctionGroup::Buffers, RegisterBuffersGroup);
     Function_SetGroupRegistrar(FunctionGroup::Physics, Physics_RegisterBuiltins);
     Function_SetGroupRegistrar(FunctionGroup::Shaders, RegisterShadersGroup);
+    Function_SetGroupRegistrar(FunctionGroup::Networking, RegisterNetworkGroup);
     File_ConnectReaders();
     VertexBuffer_SetBinaryBufferLookup(BufferManager_GetBytes);
     InstallBufferSurfaces();
@@ -1119,6 +1129,7 @@ void Startup_InstallAll() {
 
     // The run's hooks, then the frame driver's table merged from its owners.
     Startup_WireRun();
+    g_RunHooks.networkEvents = Network_Update;
     Startup_WireCameras();
     GameState_Install();
     FrameDriverHooks frame;

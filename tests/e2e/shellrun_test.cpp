@@ -478,7 +478,6 @@ const char* const kWaitingForSubsystems[] = {
     "RunHooks.loadSavedGame",
     "RunHooks.debugRoomSwitch",
     "RunHooks.profilerMarker",
-    "RunHooks.networkEvents",
     "RunHooks.sequenceStep",
     "RunHooks.spriteMessages",
     "RunHooks.sequenceEndStep",

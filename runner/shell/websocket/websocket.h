@@ -26,6 +26,21 @@ WebSocketUrl WebSocketUrl_Parse(const char* url, int32_t defaultScheme);
 bool WebSocket_WriteFrame(uint8_t* buffer, size_t* capacity, const uint8_t* payload, size_t length,
                           bool isText);
 
+// The head of one RFC 6455 frame.
+struct WebSocketFrameHeader {
+    uint8_t first = 0;  // the first header byte as it came
+    bool fin = false;
+    int opcode = 0;
+    bool masked = false;
+    uint8_t mask[4] = {};
+    uint64_t length = 0;
+    size_t headerSize = 0;  // bytes before the payload
+};
+// Reads a frame's head from the bytes available; false when they end inside it.
+bool WebSocket_ReadFrameHeader(const uint8_t* bytes, size_t available, WebSocketFrameHeader* header);
+// The Sec-WebSocket-Accept value that answers a Sec-WebSocket-Key.
+std::string WebSocket_AcceptValue(const std::string& key);
+
 // Limits on what a peer may send: one frame, and one message put together from its fragments.
 constexpr uint64_t kWebSocketMaxFrame = 16u * 1024 * 1024;
 constexpr uint64_t kWebSocketMaxMessage = 64u * 1024 * 1024;

@@ -4,7 +4,6 @@
 #include <netinet/tcp.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <openssl/sha.h>
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -83,12 +82,6 @@ std::string HeaderValue(const std::string& head, const char* name) {
         at = end;
     }
     return std::string();
-}
-
-uint64_t BigEndian(const uint8_t* p, int bytes) {
-    uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
-    return v;
 }
 
 }  // namespace
@@ -348,11 +341,8 @@ bool WinHTTPWebSocketClient::Upgrade(Connection& c, const std::string& subprotoc
         }
         return false;
     }
-    uint8_t digest[SHA_DIGEST_LENGTH];
-    const std::string proof = key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
-    SHA1(reinterpret_cast<const unsigned char*>(proof.data()), proof.size(), digest);
     if (Lower(HeaderValue(head, "Upgrade")) != "websocket" ||
-        HeaderValue(head, "Sec-WebSocket-Accept") != Base64(digest, sizeof digest)) {
+        HeaderValue(head, "Sec-WebSocket-Accept") != WebSocket_AcceptValue(key)) {
         Say("Socket(%d): WebSocket upgrade failed (the server's answer does not complete it)\n", socketId);
         return false;
     }
@@ -400,22 +390,14 @@ bool WinHTTPWebSocketClient::ReadFrames(Connection& c, std::vector<uint8_t>& pen
         const size_t left = pending.size() - at;
         if (left < 2) break;
         const uint8_t* p = pending.data() + at;
-        const bool fin = (p[0] & 0x80) != 0;
-        const int op = p[0] & 0x0F;
-        const int lengthCode = p[1] & 0x7F;
-        size_t header = 2;
-        uint64_t length = static_cast<uint64_t>(lengthCode);
-        if (lengthCode == 126) {
-            if (left < 4) break;
-            length = BigEndian(p + 2, 2);
-            header = 4;
-        } else if (lengthCode == 127) {
-            if (left < 10) break;
-            length = BigEndian(p + 2, 8);
-            header = 10;
-        }
+        WebSocketFrameHeader h;
+        if (!WebSocket_ReadFrameHeader(p, left, &h)) break;
+        const bool fin = h.fin;
+        const int op = h.opcode;
+        const size_t header = h.headerSize;
+        const uint64_t length = h.length;
         if (p[0] & 0x70) return protocolError("reserved bits set");
-        if (p[1] & 0x80) return protocolError("masked frame from the server");
+        if (h.masked) return protocolError("masked frame from the server");
         if (length > kWebSocketMaxFrame) {
             // Refused before a byte of it is kept.
             Say("Socket(%d): WebSocket frame of %llu bytes is over the limit of %llu, dropping the "

@@ -8,6 +8,9 @@
 #include "runner/core/compiled/script_scope.h"
 #include "tests/textlib/textlib_game.h"
 #include "tools/zvpack/lib/font.h"
+#include "tools/zvpack/lib/images.h"
+#include "tools/zvpack/lib/tags.h"
+#include "textlib/support/library_script.h"
 
 using namespace zv;
 using namespace zv::textlib;
@@ -84,4 +87,281 @@ TEST(TextcoreE2E, StartUpRegistersEveryFontAndTicksOncePerFrame) {
         framesAfter = state[v___frames].Real();
     }));
     EXPECT_EQ(framesAfter - framesBefore, 121) << Console(h);
+}
+
+namespace {
+
+// Runs body as the probe's Step in a started library game; the harness stays for console checks.
+void InLibraryGame(E2EHarness& h, const std::function<void()>& body) {
+    ASSERT_TRUE(h.Start()) << Console(h);
+    ASSERT_TRUE(StepProbe_Run(h, [&](CInstance* self) {
+        Script script("probe", self, self);
+        body();
+    }));
+}
+
+Value Find(const Value& map, const Value& key) {
+    return Call(f_ds_map_find_value, map, key);
+}
+
+// A 256 x 256 atlas sprite "spr_msdf" tagged for MSDF use, and its description beside the game.
+E2EOptions MsdfGame(const std::string& description) {
+    TexturePageInfo page;
+    page.width = page.height = 256;
+    std::vector<uint8_t> px(256 * 256 * 4, 0);
+    page.data = Zvpack_EncodeQoif(px.data(), 256, 256, false);
+    E2EOptions o = TextlibProbe_Options(
+        [](DataFileWriter& w) {
+            const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{{0, 0, 256, 256, 0, 0, 256, 256, 256, 256, 0}}});
+            SpriteInfo atlas;
+            atlas.name = "spr_msdf";
+            atlas.width = atlas.height = 256;
+            atlas.bboxRight = atlas.bboxBottom = 255;
+            atlas.collisionKind = 0;
+            atlas.frames = {{"TPAG", at[0]}};
+            Zvpack_WriteSPRT(w, {atlas});
+            Zvpack_WriteTAGS(w, {{1, 0, {"vevizuri msdf"}}});
+        },
+        {page});
+    o.files["spr_msdf.json"] = description;
+    return o;
+}
+
+}  // namespace
+
+TEST(TextcoreE2E, AnMsdfDescriptionBecomesAFontWithTheWorkedNumbers) {
+    E2EHarness h(MsdfGame(R"({"atlas": {"size": 32, "distanceRange": 4, "width": 256, "height": 256},
+        "metrics": {"lineHeight": 1.2},
+        "glyphs": [{"unicode": 65, "advance": 0.55,
+                    "planeBounds": {"left": -0.05, "top": 0.8, "right": 0.5, "bottom": 0},
+                    "atlasBounds": {"left": 10, "top": 130, "right": 30, "bottom": 100}}],
+        "kerning": [{"unicode1": 65, "unicode2": 86, "advance": -0.05},
+                    {"unicode1": 65, "unicode2": 87, "advance": 0.078125},
+                    {"unicode1": 65, "unicode2": 88, "advance": 0.01}]})"));
+    InLibraryGame(h, [] {
+        Value record = Call(zvl_Script___vevizuri_get_font_data, "spr_msdf");
+        ASSERT_FALSE(record.IsUndefined());
+        const Value grid = record[v___glyph_data_grid];
+        auto cell = [&](int column, int row) { return Call(f_ds_grid_get, grid, column, row).Real(); };
+        EXPECT_TRUE(static_cast<bool>(record[v___msdf]));
+        EXPECT_EQ(record[v___msdf_pxrange].Real(), 4);
+        // Glyph A: L 38.4, x -1.6, y 6.4, advance 18, left offset 0.6; bounds 11, 127, 29, 155.
+        EXPECT_NEAR(cell(0, 3), -1.6, 1e-9);
+        EXPECT_NEAR(cell(0, 4), 6.4, 1e-9);
+        EXPECT_EQ(cell(0, 5), 18);
+        EXPECT_EQ(cell(0, 6), 28);
+        EXPECT_NEAR(cell(0, 7), 38.4, 1e-9);
+        EXPECT_EQ(cell(0, 8), 18);
+        EXPECT_NEAR(cell(0, 9), 0.6, 1e-9);
+        EXPECT_NEAR(cell(0, 12), 11.0 / 256, 1e-9);
+        EXPECT_NEAR(cell(0, 13), 29.0 / 256, 1e-9);
+        EXPECT_NEAR(cell(0, 14), 127.0 / 256, 1e-9);
+        EXPECT_NEAR(cell(0, 15), 155.0 / 256, 1e-9);
+        EXPECT_EQ(cell(0, 16), 4);
+        EXPECT_TRUE(static_cast<bool>(Value(Call(f_ds_grid_get, grid, 0, 18))));
+        // The space was added: column 1, advance and width L / 2, height L, no texture coordinates.
+        EXPECT_EQ(Find(record[v___glyphs_map], 32).Real(), 1);
+        EXPECT_NEAR(cell(1, 5), 19.2, 1e-9);
+        EXPECT_NEAR(cell(1, 8), 19.2, 1e-9);
+        EXPECT_NEAR(cell(1, 6), 38.4, 1e-9);
+        EXPECT_EQ(cell(1, 12), 0);
+        EXPECT_TRUE(Value(Call(f_ds_grid_get, grid, 1, 16)).IsUndefined());
+        EXPECT_NEAR(record[v___height].Real(), 38.4, 1e-9);
+        // Kerning: A then V is -2 under 5636161; 2.5 rounds to even; 0.32 rounds to 0 and is left out.
+        const Value kerning = record[v___kerning_map];
+        EXPECT_EQ(Find(kerning, Value(int64_t{5636161})).Real(), -2);
+        EXPECT_EQ(Find(kerning, Value(int64_t{(87 << 16) | 65})).Real(), 2);
+        EXPECT_FALSE(static_cast<bool>(Call(f_ds_map_exists, kerning, Value(int64_t{(88 << 16) | 65}))));
+    });
+    EXPECT_TRUE(h.ConsoleHas("Vevizuri: Warning! Space character not found in character set for MSDF font \"spr_msdf\""));
+}
+
+TEST(TextcoreE2E, TheFixedTablesHoldTheirEntries) {
+    E2EHarness h(TextlibProbe_Options());
+    InLibraryGame(h, [] {
+        Value data = Call(zvl_Script___vevizuri_get_glyph_data);
+        const Value bidi = data[v___bidi_map];
+        EXPECT_EQ(Call(f_ds_map_size, bidi).Int(), 1385);
+        const struct {
+            int32_t code;
+            int bidiClass;
+        } classes[] = {{0x0A, 2},   {0x09, 1},   {0x0D, 1},   {0x20, 0},   {0xA0, 1},   {-1, 1},     {-2, 1},
+                       {0x200E, 4}, {0x200F, 6}, {0x060C, 1}, {0x066B, 6}, {0x066C, 6}, {0x0660, 7}, {0x06FF, 7},
+                       {0x05D0, 6}, {0x0915, 5}, {0xFB50, 7}, {0xFDFF, 7}, {0xFE70, 7}, {0xFEFF, 7}};
+        for (const auto& c : classes) EXPECT_EQ(Find(bidi, c.code).Real(), c.bidiClass) << c.code;
+        for (int32_t code : {0x41, 0x30, 0x2B, 0xFE00, 0xFE6F}) EXPECT_TRUE(Find(bidi, code).IsUndefined()) << code;
+        EXPECT_EQ(Find(data[v___mirror_map], 0x28).Real(), 0x29);
+        EXPECT_EQ(Find(data[v___mirror_map], 0x29).Real(), 0x28);
+        EXPECT_EQ(Call(f_ds_map_size, data[v___arabic_isolated_map]).Int(), 45);
+        EXPECT_EQ(Find(data[v___arabic_medial_map], 0x0627).Real(), 0xFE8E);
+        EXPECT_EQ(Find(data[v___arabic_initial_map], 0x0628).Real(), 0xFE91);
+        EXPECT_EQ(Find(data[v___arabic_initial_map], 0xFEF8).Real(), 0xFEF7);
+        EXPECT_TRUE(static_cast<bool>(Find(data[v___arabic_join_prev_map], 0x0627)));
+        EXPECT_FALSE(static_cast<bool>(Find(data[v___arabic_join_next_map], 0x0627)));
+        EXPECT_FALSE(static_cast<bool>(Find(data[v___arabic_join_prev_map], 0x0621)));
+        EXPECT_TRUE(static_cast<bool>(Find(data[v___arabic_join_next_map], 0x0640)));
+        EXPECT_TRUE(Find(data[v___arabic_isolated_map], 0x067E).IsUndefined());
+        EXPECT_EQ(Call(f_ds_map_size, data[v___thai_base_map]).Int(), 50);
+        EXPECT_TRUE(Find(data[v___thai_base_map], 0x0E32).IsUndefined());
+        // KrutiDev: 168 rows, 14 signs; a key above 2^53 is found exactly.
+        const Value lookup = Call(zvl_Script___vevizuri_get_krutidev_lookup_map);
+        EXPECT_EQ(Call(f_ds_map_size, lookup).Int(), 168);
+        EXPECT_EQ(Call(f_ds_map_size, Call(zvl_Script___vevizuri_get_krutidev_matra_lookup_map)).Int(), 14);
+        Value tta = Find(lookup, Value(int64_t{0x094D0924094D0924}));
+        ASSERT_EQ(Call(f_array_length, tta).Int(), 1);
+        EXPECT_EQ(tta[0].Real(), 0xD9);
+        EXPECT_TRUE(Find(lookup, Value(int64_t{0x094D0924094D0925})).IsUndefined());
+        Value ksha = Find(lookup, Value(int64_t{0x0937094D0915}));
+        EXPECT_EQ(Call(f_array_length, ksha).Int(), 2);
+        EXPECT_EQ(ksha[1].Real(), 0x6B);
+        // The effect and typist maps, the colours.
+        EXPECT_EQ(Find(Call(zvl_Script___vevizuri_get_effects_map), "SLANT").Real(), 10);
+        EXPECT_EQ(Find(Call(zvl_Script___vevizuri_get_effects_slash_map), "/wave").Real(), 1);
+        EXPECT_TRUE(Find(Call(zvl_Script___vevizuri_get_effects_map), "Wave").IsUndefined());
+        EXPECT_EQ(Call(f_ds_map_size, Call(zvl_Script___vevizuri_get_typewriter_events_map)).Int(), 5);
+        Value colours = Call(zvl_Script___vevizuri_config_colours);
+        EXPECT_EQ(colours[v_c_coquelicot].Real(), 14591);
+        EXPECT_EQ(Call(zvl_Script_vevizuri_rgb_to_bgr, 0x12345678).Real(), 0x12785634);
+        EXPECT_EQ(Call(zvl_Script___vevizuri_process_colour, "c_white").Real(), 16777215);
+        // The animation defaults after start-up, and a setter that changes nothing.
+        Value anim = Call(zvl_Script___vevizuri_get_anim_properties);
+        EXPECT_EQ(anim[20].Real(), 0.25);
+        Value state = Call(zvl_Script___vevizuri_get_state);
+        state[v___standard_anim_desync] = false;
+        Call(zvl_Script_vevizuri_anim_wave, 4, 50, 0.2);
+        EXPECT_FALSE(static_cast<bool>(state[v___standard_anim_desync]));
+        Call(zvl_Script_vevizuri_anim_wheel, 2, 0.5, 0.2);
+        EXPECT_EQ(anim[11].Real(), 2);
+        EXPECT_TRUE(static_cast<bool>(state[v___standard_anim_desync]));
+    });
+}
+
+TEST(TextcoreE2E, UtilitiesAnswerAsTheirReferencesDo) {
+    E2EHarness h(TextlibProbe_Options());
+    InLibraryGame(h, [] {
+        // UTF-8 bytes as Python's codecs give them, written and read back.
+        const struct {
+            int32_t code;
+            std::vector<int> bytes;
+        } utf8[] = {{65, {65}},
+                    {233, {195, 169}},
+                    {3635, {224, 184, 179}},
+                    {128512, {240, 159, 152, 128}},
+                    {2047, {223, 191}},
+                    {2048, {224, 160, 128}},
+                    {65535, {239, 191, 191}},
+                    {65536, {240, 144, 128, 128}},
+                    {1114111, {244, 143, 191, 191}}};
+        const Value buffer = Call(f_buffer_create, 16, 1, 1);
+        for (const auto& c : utf8) {
+            SCOPED_TRACE(c.code);
+            Call(f_buffer_seek, buffer, 0, 0);
+            Call(zvl_Script___vevizuri_buffer_write_unicode, buffer, c.code);
+            for (size_t k = 0; k < c.bytes.size(); ++k)
+                EXPECT_EQ(Call(f_buffer_peek, buffer, static_cast<int32_t>(k), 1).Real(), c.bytes[k]);
+            EXPECT_EQ(Call(zvl_Script___vevizuri_buffer_peek_unicode, buffer, 0).Real(), c.code);
+            Call(f_buffer_seek, buffer, 0, 0);
+            EXPECT_EQ(Call(zvl_Script___vevizuri_buffer_read_unicode, buffer).Real(), c.code);
+            EXPECT_EQ(Call(f_buffer_tell, buffer).Real(), c.bytes.size());
+        }
+        Call(f_buffer_delete, buffer);
+        // The inverse against exact rational elimination; a singular matrix answers undefined.
+        Value m = Value::Array({2, 0, 1, 3, 1, 3, 0, 0.5, 0, 1, 4, 1, 0.25, 0, 1, 2});
+        const double expected[16] = {0.6394052044609665,   -0.02973977695167286, 0.08921933085501858,
+                                     -0.9962825278810409,  -0.19330855018587362, 0.3345724907063197,
+                                     -0.0037174721189591076, 0.20817843866171004, 0.07806691449814127,
+                                     -0.09665427509293681, 0.2899628252788104,   -0.2379182156133829,
+                                     -0.11895910780669144, 0.05204460966542751,  -0.15613382899628253,
+                                     0.7434944237918215};
+        Value inverse = Call(zvl_Script___vevizuri_matrix_inverse, m);
+        ASSERT_EQ(Call(f_array_length, inverse).Int(), 16);
+        for (int i = 0; i < 16; ++i) EXPECT_NEAR(inverse[i].Real(), expected[i], 1e-12) << i;
+        Value tiny = Value::Array({0.000001, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+        EXPECT_TRUE(Call(zvl_Script___vevizuri_matrix_inverse, tiny).IsUndefined());
+        // Array search and the random step.
+        Value a = Value::Array({3, 4, 3});
+        EXPECT_EQ(Call(zvl_Script___vevizuri_array_find_index, a, 4).Real(), 1);
+        EXPECT_EQ(Call(zvl_Script___vevizuri_array_find_index, 5, 5).Real(), -1);
+    });
+    EXPECT_TRUE(h.ConsoleHas("Vevizuri: Warning! Determinant of the matrix is zero"));
+}
+
+TEST(TextcoreE2E, FontRecordsCopyRenameScaleAndDestroy) {
+    E2EHarness h(TextlibProbe_Options());
+    InLibraryGame(h, [] {
+        const Value map = Call(zvl_Script___vevizuri_get_font_data_map);
+        Value a = New(zvl_Script___vevizuri_class_font, "__vevizuri_class_font", "fa", 2, false);
+        EXPECT_EQ(Call(f_instanceof, a).Text(), "__vevizuri_class_font");
+        EXPECT_EQ(Call(f_ds_grid_height, a[v___glyph_data_grid]).Int(), 19);
+        Call(f_ds_map_set, a[v___glyphs_map], 32, 1);
+        Call(f_ds_grid_set, a[v___glyph_data_grid], 1, 6, 20);
+        Call(f_ds_grid_set, a[v___glyph_data_grid], 1, 12, 0.5);
+        Call(f_ds_map_set, a[v___kerning_map], 65, -1);
+        a[v___style_bold] = "fa_bold";
+        // Scale: metric rows only, cumulative, height recomputed.
+        Call(zvl_Script_vevizuri_font_scale, "fa", 1.5);
+        EXPECT_EQ(a[v___height].Real(), 30);
+        EXPECT_EQ(a[v___scale].Real(), 1.5);
+        EXPECT_EQ(Call(f_ds_grid_get, a[v___glyph_data_grid], 1, 12).Real(), 0.5);
+        // Copy: own containers for the target, styles only when asked.
+        Value b = New(zvl_Script___vevizuri_class_font, "__vevizuri_class_font", "fb", 5, false);
+        Invoke(a, v___copy_to, b, false);
+        EXPECT_EQ(Call(f_ds_grid_width, b[v___glyph_data_grid]).Int(), 2);
+        EXPECT_TRUE(b[v___style_bold].Get().IsUndefined());
+        EXPECT_EQ(b[v___name].Text(), "fb");
+        EXPECT_FALSE(b[v___kerning_map] == a[v___kerning_map]);
+        EXPECT_EQ(Find(b[v___kerning_map], 65).Real(), -1);
+        // Rename: the same name changes nothing; another moves the entry and the default font.
+        Value state = Call(zvl_Script___vevizuri_get_state);
+        state[v___default_font] = "fa";
+        Call(zvl_Script_vevizuri_font_rename, "fa", "fa");
+        EXPECT_TRUE(Find(map, "fa") == a);
+        Call(zvl_Script_vevizuri_font_rename, "fa", "fz");
+        EXPECT_TRUE(Find(map, "fa").IsUndefined());
+        EXPECT_TRUE(Find(map, "fz") == a);
+        EXPECT_EQ(state[v___default_font].Text(), "fz");
+        EXPECT_EQ(a[v___name].Text(), "fa");
+        // Destroy removes every key naming the record, the renamed one too.
+        Call(f_ds_map_set, map, "__newfont7", a);
+        Invoke(a, v___destroy);
+        EXPECT_TRUE(Find(map, "fz").IsUndefined());
+        EXPECT_TRUE(Find(map, "__newfont7").IsUndefined());
+        EXPECT_TRUE(Find(map, "fb") == b);
+    });
+}
+
+TEST(TextcoreE2E, UpkeepDropsAnUndrawnElementElevenTicksAfterItsLastDraw) {
+    E2EHarness h(TextlibProbe_Options());
+    Value drawn, undrawn;
+    double created = 0;
+    InLibraryGame(h, [&] {
+        Value state = Call(zvl_Script___vevizuri_get_state);
+        Value cache = Call(zvl_Script___vevizuri_get_cache_state);
+        created = state[v___frames].Real();
+        for (Value* e : {&drawn, &undrawn}) {
+            *e = Value::Struct();
+            (*e)[v___last_drawn] = created;
+            (*e)[v___cache_name] = e == &drawn ? "drawn:default" : "undrawn:default";
+            Call(f_array_push, cache[v___ecache_array], *e);
+            Call(f_variable_struct_set, cache[v___ecache_dict], (*e)[v___cache_name], Call(f_weak_ref_create, *e));
+        }
+    });
+    auto inCache = [&](const char* name) {
+        bool found = false;
+        StepProbe_Run(h, [&](CInstance* self) {
+            Script script("probe", self, self);
+            Value cache = Call(zvl_Script___vevizuri_get_cache_state);
+            Value state = Call(zvl_Script___vevizuri_get_state);
+            drawn[v___last_drawn] = state[v___frames];
+            found = !Call(f_variable_struct_get, cache[v___ecache_dict], name).IsUndefined();
+        });
+        return found;
+    };
+    // The probe's Step runs before the frame's time sources: frames reaches D + 10 after 10 more.
+    for (int i = 0; i < 9; ++i) EXPECT_TRUE(inCache("undrawn:default")) << i;
+    EXPECT_TRUE(inCache("undrawn:default"));
+    EXPECT_FALSE(inCache("undrawn:default"));
+    EXPECT_TRUE(inCache("drawn:default"));
+    drawn = Value();
+    undrawn = Value();
 }

@@ -16,7 +16,6 @@ namespace {
 constexpr int kAssetSprite = 1;
 constexpr int kBufferText = 13;
 constexpr int kDsTypeMap = 1;
-constexpr int kDsTypeList = 2;
 
 // Reads the description key by key. It comes from outside the game's data, so every value read is
 // checked (containers of the right kind, finite numbers, atlas rectangles inside the atlas); the
@@ -41,7 +40,7 @@ class DescriptionReader {
     Value ListEntry(const Value& list, int32_t i, const std::string& path) {
         if (Failed()) return Value();
         const Value found = Call(f_ds_list_find_value, list, i);
-        if (!Call(f_is_real, found) || !Call(f_ds_exists, found, kDsTypeMap)) Fail(path);
+        if (found.IsUndefined() || !Call(f_ds_exists, found, kDsTypeMap)) Fail(path);
         return Failed() ? Value() : found;
     }
     double Number(const Value& map, const char* key, const std::string& path) {
@@ -168,11 +167,11 @@ RValue* zvl_Script___vevizuri_font_add_msdf_from_project(CInstance* s, CInstance
     Line(5);
     DescriptionReader reader(W, H);
     MsdfDescription d;
-    if (!Call(f_is_real, json) || !Call(f_ds_exists, json, kDsTypeMap))
+    if (json.IsUndefined() || !Call(f_ds_exists, json, kDsTypeMap))
         reader.Fail("(the file is not a JSON object)");
     else
         ReadDescription(json, reader, &d);
-    if (Call(f_is_real, json) && Call(f_ds_exists, json, kDsTypeMap)) Call(f_ds_map_destroy, json);
+    if (!json.IsUndefined() && Call(f_ds_exists, json, kDsTypeMap)) Call(f_ds_map_destroy, json);
     if (reader.Failed()) {
         Call(zvl_Script___vevizuri_error, "The MSDF font description ", "\"", file, "\"",
              " is damaged at key ", "\"", reader.BadKey(), "\"");

@@ -74,15 +74,21 @@ TEST_F(DefaultContent, CodeScriptsAndGlobalInitComeFromTheNamesList) {
         EXPECT_STREQ(entry.name, kGameNames.names[i]);
     }
 
-    // SCPT: one script, named without the prefix, pointing at its code entry.
+    // SCPT: one script per zvl_Script_ name (the game's first, then the text library's), named
+    // without the prefix, pointing at its code entry; GLOB likewise for zvl_GlobalScript_ names.
+    uint32_t scripts = 0, globals = 0;
+    for (size_t i = 0; i < kGameNames.count; ++i) {
+        scripts += std::strncmp(kGameNames.names[i], "zvl_Script_", 11) == 0;
+        globals += std::strncmp(kGameNames.names[i], "zvl_GlobalScript_", 17) == 0;
+    }
     const size_t scpt = chunks.at("SCPT").payloadOffset;
-    ASSERT_EQ(Word(bytes, scpt), 1u);
+    ASSERT_EQ(Word(bytes, scpt), scripts);
     const size_t record = Word(bytes, scpt + 4);
     EXPECT_STREQ(reinterpret_cast<const char*>(bytes.data() + Word(bytes, record)), "save_progress");
     EXPECT_EQ(static_cast<int32_t>(Word(bytes, record + 4)), CodeIndex("zvl_Script_save_progress"));
 
     const size_t glob = chunks.at("GLOB").payloadOffset;
-    ASSERT_EQ(Word(bytes, glob), 1u);
+    ASSERT_EQ(Word(bytes, glob), globals);
     EXPECT_EQ(static_cast<int32_t>(Word(bytes, glob + 4)), CodeIndex("zvl_GlobalScript_init_counters"));
 }
 

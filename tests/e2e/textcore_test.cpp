@@ -2,6 +2,8 @@
 // becomes a library font, and its upkeep ticks once per frame.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <memory>
 
@@ -174,6 +176,41 @@ TEST(TextcoreE2E, AnMsdfDescriptionBecomesAFontWithTheWorkedNumbers) {
         EXPECT_FALSE(static_cast<bool>(Call(f_ds_map_exists, kerning, Value(int64_t{(88 << 16) | 65}))));
     });
     EXPECT_TRUE(h.ConsoleHas("Vevizuri: Warning! Space character not found in character set for MSDF font \"spr_msdf\""));
+}
+
+// A damaged description ends the game with the library's error naming the file and the key; nothing
+// is read past the damage. The game's end ends the process, so each case runs in a child.
+TEST(TextcoreE2EDeathTest, ADamagedMsdfDescriptionIsTheLibrarysErrorNamingFileAndKey) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* description;
+        const char* key;
+    } cases[] = {
+        {R"({"atlas": {"size": 32, "distanceRange": 4}, "metrics": {"lineHeight": 1.2},
+            "glyphs": [{"unicode": 65, "advance": 0.5, "atlasBounds": {"left": 10, "top": 300, "right": 30, "bottom": 0}}],
+            "kerning": []})",
+         "glyphs\\[0\\]\\.atlasBounds\\.top"},
+        {R"({"atlas": {"size": "big", "distanceRange": 4}, "metrics": {"lineHeight": 1.2}, "glyphs": [], "kerning": []})",
+         "atlas\\.size"},
+        {R"({"atlas": {"size": 32, "distanceRange": 4}, "glyphs": [], "kerning": []})", "metrics"},
+        {R"({"atlas": {"size": 32, "distanceRange": 4}, "metrics": {"lineHeight": 1.2},
+            "glyphs": [{"unicode": 1e999, "advance": 0.5}], "kerning": []})",
+         "glyphs\\[0\\]\\.unicode"},
+        {"not json at all", "atlas"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const E2EOptions options = MsdfGame(c.description);
+        EXPECT_EXIT(
+            {
+                // The console goes to standard output; the check reads standard error.
+                dup2(2, 1);
+                E2EHarness h(options);
+                h.Start();
+            },
+            ::testing::ExitedWithCode(1),
+            std::string("The MSDF font description \"spr_msdf\\.json\" is damaged at key \"") + c.key + "\"");
+    }
 }
 
 TEST(TextcoreE2E, TheFixedTablesHoldTheirEntries) {

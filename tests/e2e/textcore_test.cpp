@@ -402,3 +402,143 @@ TEST(TextcoreE2E, UpkeepDropsAnUndrawnElementElevenTicksAfterItsLastDraw) {
     drawn = Value();
     undrawn = Value();
 }
+
+namespace {
+
+FontGlyphInfo Glyph(uint16_t ch, int16_t w, int16_t h, int16_t shift, int16_t offset,
+                    std::vector<std::pair<uint16_t, int16_t>> kerning = {}) {
+    FontGlyphInfo g;
+    g.ch = ch;
+    g.x = 2;
+    g.y = 4;
+    g.w = w;
+    g.h = h;
+    g.shift = shift;
+    g.offset = offset;
+    g.kerning = std::move(kerning);
+    return g;
+}
+
+// Fonts in table order: a plain one with a kerning list, one tagged skip in mixed case, two whose
+// names test the "__newfont" prefix, a KrutiDev one, a gap, and one after the gap.
+E2EOptions LoaderGame() {
+    TexturePageInfo page;
+    page.width = page.height = 64;
+    std::vector<uint8_t> px(64 * 64 * 4, 0);
+    page.data = Zvpack_EncodeQoif(px.data(), 64, 64, false);
+    return TextlibProbe_Options(
+        [](DataFileWriter& w) {
+            const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{{0, 0, 64, 64, 0, 0, 64, 64, 64, 64, 0}}});
+            auto font = [&](const char* name) {
+                FontInfo f;
+                f.name = name;
+                f.faceName = "Test";
+                f.size = 12;
+                f.entry = {"TPAG", at[0]};
+                f.glyphs = {Glyph(32, 4, 16, 5, 0), Glyph(65, 8, 12, 9, 1),
+                            Glyph(66, 7, 12, 8, -1, {{0, 5}, {65, -2}}), Glyph(100, 6, 12, 7, 0)};
+                return std::optional<FontInfo>(f);
+            };
+            Zvpack_WriteFONT(w, 17,
+                             {font("fnt_plain"), font("fnt_skip"), font("__newfont3"), font("__newfon"),
+                              font("fnt_kruti"), std::nullopt, font("fnt_after")});
+            Zvpack_WriteTAGS(w, {{6, 1, {"VeViZuRi SkIp"}}, {6, 4, {"Vevizuri Krutidev"}}});
+        },
+        {page});
+}
+
+}  // namespace
+
+TEST(TextcoreE2E, TheProjectFontLoaderFollowsTagsNamesAndGaps) {
+    E2EHarness h(LoaderGame());
+    InLibraryGame(h, [] {
+        const Value map = Call(zvl_Script___vevizuri_get_font_data_map);
+        for (const char* name : {"fnt_plain", "__newfon", "fnt_kruti"}) EXPECT_FALSE(Find(map, name).IsUndefined()) << name;
+        for (const char* name : {"fnt_skip", "__newfont3", "fnt_after"}) EXPECT_TRUE(Find(map, name).IsUndefined()) << name;
+        Value plain = Find(map, "fnt_plain");
+        const Value grid = plain[v___glyph_data_grid];
+        const Value b = Find(plain[v___glyphs_map], 66);
+        ASSERT_FALSE(b.IsUndefined());
+        auto cell = [&](const Value& column, int row) { return Value(Call(f_ds_grid_get, grid, column, row)); };
+        // B: offset -1, no y offset, 7 x 12, advance 8, left offset 1, texture coordinates on the page.
+        EXPECT_EQ(cell(b, 0).Text(), "B");
+        EXPECT_EQ(cell(b, 2).Real(), 4);
+        EXPECT_EQ(cell(b, 3).Real(), -1);
+        EXPECT_EQ(cell(b, 4).Real(), 0);
+        EXPECT_EQ(cell(b, 7).Real(), 12);
+        EXPECT_EQ(cell(b, 9).Real(), 1);
+        EXPECT_NEAR(cell(b, 12).Real(), 2.0 / 64, 1e-9);
+        EXPECT_NEAR(cell(b, 13).Real(), 9.0 / 64, 1e-9);
+        EXPECT_NEAR(cell(b, 15).Real(), 16.0 / 64, 1e-9);
+        EXPECT_TRUE(cell(b, 16).IsUndefined());
+        // Kerning [0, 5, 65, -2]: one entry, for A before B; the pair naming 0 is left out.
+        const Value kerning = plain[v___kerning_map];
+        EXPECT_EQ(Call(f_ds_map_size, kerning).Int(), 1);
+        EXPECT_EQ(Find(kerning, Value(int64_t{(66 << 16) | 65})).Real(), -2);
+        // Size 12 over a 16-pixel space: no scaling.
+        EXPECT_EQ(plain[v___scale].Real(), 1);
+        EXPECT_EQ(plain[v___height].Real(), 16);
+        // KrutiDev: every glyph but the space moves up by 0xFFFF with the Devanagari class.
+        Value kruti = Find(map, "fnt_kruti");
+        EXPECT_TRUE(static_cast<bool>(kruti[v___is_krutidev]));
+        const Value d = Find(kruti[v___glyphs_map], 100 + 0xFFFF);
+        ASSERT_FALSE(d.IsUndefined());
+        EXPECT_EQ(Call(f_ds_grid_get, kruti[v___glyph_data_grid], d, 2).Real(), 5);
+        EXPECT_TRUE(Find(kruti[v___glyphs_map], 100).IsUndefined());
+        const Value space = Find(kruti[v___glyphs_map], 32);
+        ASSERT_FALSE(space.IsUndefined());
+        EXPECT_EQ(Call(f_ds_grid_get, kruti[v___glyph_data_grid], space, 2).Real(), 0);
+    });
+}
+
+TEST(TextcoreE2E, ASpriteFontIsALibraryFontUnderBothNames) {
+    TexturePageInfo page;
+    page.width = page.height = 64;
+    std::vector<uint8_t> px(64 * 64 * 4, 0);
+    page.data = Zvpack_EncodeQoif(px.data(), 64, 64, false);
+    E2EHarness h(TextlibProbe_Options(
+        [](DataFileWriter& w) {
+            // Two frames trimmed to 10 x 14 with 3 pixels off the left and 1 off the top.
+            const std::vector<size_t> at = Zvpack_WriteTPAG(
+                w, {{{0, 0, 10, 14, 3, 1, 10, 14, 16, 16, 0}}, {{16, 0, 10, 14, 3, 1, 10, 14, 16, 16, 0}}});
+            SpriteInfo letters;
+            letters.name = "spr_letters";
+            letters.width = letters.height = 16;
+            letters.bboxLeft = 2;
+            letters.bboxRight = 9;
+            letters.bboxBottom = 15;
+            letters.collisionKind = 0;
+            letters.frames = {{"TPAG", at[0]}, {"TPAG", at[1]}};
+            Zvpack_WriteSPRT(w, {letters});
+        },
+        {page}));
+    InLibraryGame(h, [] {
+        const Value map = Call(zvl_Script___vevizuri_get_font_data_map);
+        const Value font = Call(zvl_Script___vevizuri_font_add_sprite, 0, 65, true, 2);
+        Value record = Find(map, "spr_letters");
+        ASSERT_FALSE(record.IsUndefined());
+        EXPECT_TRUE(Find(map, Call(f_font_get_name, font)) == record);
+        const Value grid = record[v___glyph_data_grid];
+        const Value a = Find(record[v___glyphs_map], 65);
+        ASSERT_FALSE(a.IsUndefined());
+        const double proportional[] = {0, 1, 10, 14, 16, 12, 0};
+        for (int row = 3; row <= 9; ++row)
+            EXPECT_EQ(Call(f_ds_grid_get, grid, a, row).Real(), proportional[row - 3]) << row;
+        // The engine's appended space lies beyond the frames: bounding box 2..9 plus one, plus 1.
+        const Value space = Find(record[v___glyphs_map], 32);
+        ASSERT_FALSE(space.IsUndefined());
+        EXPECT_EQ(Call(f_ds_grid_get, grid, space, 5).Real(), 10);
+        EXPECT_EQ(record[v___height].Real(), 16);
+        // Monospaced, made again: the warning, the record replaced, the new engine name mapped.
+        const Value mono = Call(zvl_Script___vevizuri_font_add_sprite, 0, 65, false, 2);
+        Value again = Find(map, "spr_letters");
+        EXPECT_FALSE(again == record);
+        EXPECT_TRUE(Find(map, Call(f_font_get_name, mono)) == again);
+        EXPECT_TRUE(Find(map, Call(f_font_get_name, font)).IsUndefined());
+        const Value a2 = Find(again[v___glyphs_map], 65);
+        EXPECT_EQ(Call(f_ds_grid_get, again[v___glyph_data_grid], a2, 3).Real(), 3);
+        EXPECT_EQ(Call(f_ds_grid_get, again[v___glyph_data_grid], a2, 8).Real(), 18);
+        EXPECT_EQ(Call(f_ds_grid_get, again[v___glyph_data_grid], a2, 9).Real(), -3);
+    });
+    EXPECT_TRUE(h.ConsoleHas("Vevizuri: Warning! A spritefont for \"spr_letters\" has already been added."));
+}

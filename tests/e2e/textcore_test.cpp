@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <memory>
 
 #include "runner/core/compiled/script_scope.h"
@@ -541,4 +544,111 @@ TEST(TextcoreE2E, ASpriteFontIsALibraryFontUnderBothNames) {
         EXPECT_EQ(Call(f_ds_grid_get, again[v___glyph_data_grid], a2, 9).Real(), -3);
     });
     EXPECT_TRUE(h.ConsoleHas("Vevizuri: Warning! A spritefont for \"spr_letters\" has already been added."));
+}
+
+namespace {
+
+// Unicode's own data: the single-letter presentation forms of Arabic Presentation Forms-B by
+// letter and form, and each letter's joining type.
+struct UnicodeArabic {
+    std::map<int32_t, std::map<std::string, int32_t>> forms;
+    std::map<int32_t, std::pair<int32_t, int32_t>> ligatures;  // ligature -> (isolated, final) of its pair
+    std::map<int32_t, char> joining;
+};
+
+UnicodeArabic ReadUnicodeArabic() {
+    UnicodeArabic u;
+    std::ifstream data("/usr/share/unicode/UnicodeData.txt");
+    std::string line;
+    std::map<std::string, std::map<std::string, int32_t>> ligatureForms;
+    while (std::getline(data, line)) {
+        std::vector<std::string> fields;
+        std::stringstream split(line);
+        for (std::string f; std::getline(split, f, ';');) fields.push_back(f);
+        if (fields.size() < 6) continue;
+        const int32_t code = static_cast<int32_t>(std::stol(fields[0], nullptr, 16));
+        if (code < 0xFE70 || code > 0xFEFF || fields[5].empty() || fields[5][0] != '<') continue;
+        const size_t close = fields[5].find('>');
+        const std::string form = fields[5].substr(1, close - 1);
+        const std::string rest = fields[5].substr(close + 2);
+        if (rest.find(' ') == std::string::npos)
+            u.forms[static_cast<int32_t>(std::stol(rest, nullptr, 16))][form] = code;
+        else if (rest.rfind("0644 ", 0) == 0)
+            ligatureForms[rest][form] = code;
+    }
+    for (auto& [letters, f] : ligatureForms)
+        for (const auto& [form, code] : f) u.ligatures[code] = {f["isolated"], f["final"]};
+    std::ifstream shaping("/usr/share/unicode/ArabicShaping.txt");
+    while (std::getline(shaping, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const int32_t code = static_cast<int32_t>(std::stol(line.substr(0, line.find(';')), nullptr, 16));
+        const size_t second = line.find(';', line.find(';') + 1);
+        u.joining[code] = line[second + 2];
+    }
+    return u;
+}
+
+}  // namespace
+
+TEST(TextcoreE2E, ArabicFormsAndJoiningFollowUnicodeWithTheFillRules) {
+    const UnicodeArabic unicode = ReadUnicodeArabic();
+    ASSERT_GT(unicode.forms.size(), 30u) << "UnicodeData.txt (unicode-data) is needed";
+    ASSERT_EQ(unicode.ligatures.size(), 8u);
+    E2EHarness h(TextlibProbe_Options());
+    InLibraryGame(h, [&] {
+        Value data = Call(zvl_Script___vevizuri_get_glyph_data);
+        auto form = [&](const CompiledNameEntry& table, int32_t code) { return Find(data[table], code); };
+        int32_t keys = 0;
+        for (int32_t letter = 0x0600; letter <= 0x06FF; ++letter) {
+            SCOPED_TRACE(letter);
+            const auto found = unicode.forms.find(letter);
+            const bool expected = found != unicode.forms.end() || letter == 0x0640;
+            const Value isolated = form(v___arabic_isolated_map, letter);
+            ASSERT_EQ(!isolated.IsUndefined(), expected);
+            if (!expected) continue;
+            ++keys;
+            // Missing forms: initial from isolated, final from isolated, medial from final;
+            // a letter with no forms at all stands for itself.
+            std::map<std::string, int32_t> f = found != unicode.forms.end() ? found->second
+                                                                             : std::map<std::string, int32_t>{};
+            const int32_t iso = f.count("isolated") ? f["isolated"] : letter;
+            const int32_t fin = f.count("final") ? f["final"] : iso;
+            const int32_t ini = f.count("initial") ? f["initial"] : iso;
+            const int32_t med = f.count("medial") ? f["medial"] : fin;
+            EXPECT_EQ(isolated.Real(), iso);
+            EXPECT_EQ(form(v___arabic_initial_map, letter).Real(), ini);
+            EXPECT_EQ(form(v___arabic_medial_map, letter).Real(), med);
+            EXPECT_EQ(form(v___arabic_final_map, letter).Real(), fin);
+            // Joining from ArabicShaping.txt, as far as Forms-B can show it: a dual-joining letter
+            // without an initial form there (alef maksura) joins only to the letter before.
+            const char type = unicode.joining.at(letter);
+            const bool dual = type == 'C' || (type == 'D' && f.count("initial"));
+            EXPECT_EQ(static_cast<bool>(form(v___arabic_join_prev_map, letter)), type == 'D' || type == 'C' || type == 'R');
+            EXPECT_EQ(static_cast<bool>(form(v___arabic_join_next_map, letter)), dual);
+        }
+        for (const auto& [ligature, pair] : unicode.ligatures) {
+            SCOPED_TRACE(ligature);
+            ++keys;
+            EXPECT_EQ(form(v___arabic_isolated_map, ligature).Real(), pair.first);
+            EXPECT_EQ(form(v___arabic_initial_map, ligature).Real(), pair.first);
+            EXPECT_EQ(form(v___arabic_medial_map, ligature).Real(), pair.second);
+            EXPECT_EQ(form(v___arabic_final_map, ligature).Real(), pair.second);
+            EXPECT_TRUE(static_cast<bool>(form(v___arabic_join_prev_map, ligature)));
+            EXPECT_FALSE(static_cast<bool>(form(v___arabic_join_next_map, ligature)));
+        }
+        EXPECT_EQ(keys, 45);
+        // Thai sets by name.
+        const struct {
+            const CompiledNameEntry* table;
+            std::vector<int32_t> members;
+        } thai[] = {{&v___thai_base_descender_map, {0x0E0E, 0x0E0F}},
+                    {&v___thai_base_ascender_map, {0x0E1B, 0x0E1D, 0x0E1F, 0x0E2C}},
+                    {&v___thai_top_map, {0x0E48, 0x0E49, 0x0E4A, 0x0E4B, 0x0E4C}},
+                    {&v___thai_lower_map, {0x0E38, 0x0E39, 0x0E3A}},
+                    {&v___thai_upper_map, {0x0E31, 0x0E34, 0x0E35, 0x0E36, 0x0E37, 0x0E47, 0x0E4D}}};
+        for (const auto& set : thai) {
+            EXPECT_EQ(Call(f_ds_map_size, data[*set.table]).Int(), static_cast<int32_t>(set.members.size()));
+            for (int32_t code : set.members) EXPECT_TRUE(static_cast<bool>(form(*set.table, code))) << code;
+        }
+    });
 }

@@ -372,18 +372,17 @@ TEST(TextcoreE2E, FontRecordsCopyRenameScaleAndDestroy) {
 
 TEST(TextcoreE2E, UpkeepDropsAnUndrawnElementElevenTicksAfterItsLastDraw) {
     E2EHarness h(TextlibProbe_Options());
-    Value drawn, undrawn;
-    double created = 0;
+    // The elements are globals as well, so that only the cache's hold is in question.
     InLibraryGame(h, [&] {
         Value state = Call(zvl_Script___vevizuri_get_state);
         Value cache = Call(zvl_Script___vevizuri_get_cache_state);
-        created = state[v___frames].Real();
-        for (Value* e : {&drawn, &undrawn}) {
-            *e = Value::Struct();
-            (*e)[v___last_drawn] = created;
-            (*e)[v___cache_name] = e == &drawn ? "drawn:default" : "undrawn:default";
-            Call(f_array_push, cache[v___ecache_array], *e);
-            Call(f_variable_struct_set, cache[v___ecache_dict], (*e)[v___cache_name], Call(f_weak_ref_create, *e));
+        for (const char* name : {"drawn", "undrawn"}) {
+            Value element = Value::Struct();
+            element[v___last_drawn] = state[v___frames];
+            element[v___cache_name] = std::string(name) + ":default";
+            Call(f_array_push, cache[v___ecache_array], element);
+            Call(f_variable_struct_set, cache[v___ecache_dict], element[v___cache_name], Call(f_weak_ref_create, element));
+            Call(f_variable_global_set, name, element);
         }
     });
     auto inCache = [&](const char* name) {
@@ -392,18 +391,16 @@ TEST(TextcoreE2E, UpkeepDropsAnUndrawnElementElevenTicksAfterItsLastDraw) {
             Script script("probe", self, self);
             Value cache = Call(zvl_Script___vevizuri_get_cache_state);
             Value state = Call(zvl_Script___vevizuri_get_state);
+            Value drawn = Call(f_variable_global_get, "drawn");
             drawn[v___last_drawn] = state[v___frames];
             found = !Call(f_variable_struct_get, cache[v___ecache_dict], name).IsUndefined();
         });
         return found;
     };
-    // The probe's Step runs before the frame's time sources: frames reaches D + 10 after 10 more.
-    for (int i = 0; i < 9; ++i) EXPECT_TRUE(inCache("undrawn:default")) << i;
-    EXPECT_TRUE(inCache("undrawn:default"));
+    // The probe's Step runs before the frame's time sources: frames reaches D + 11 in the 11th tick.
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(inCache("undrawn:default")) << i;
     EXPECT_FALSE(inCache("undrawn:default"));
     EXPECT_TRUE(inCache("drawn:default"));
-    drawn = Value();
-    undrawn = Value();
 }
 
 namespace {
@@ -650,5 +647,71 @@ TEST(TextcoreE2E, ArabicFormsAndJoiningFollowUnicodeWithTheFillRules) {
             EXPECT_EQ(Call(f_ds_map_size, data[*set.table]).Int(), static_cast<int32_t>(set.members.size()));
             for (int32_t code : set.members) EXPECT_TRUE(static_cast<bool>(form(*set.table, code))) << code;
         }
+    });
+}
+
+namespace {
+
+// Cached elements that expired long ago, named e0, e1, ...
+void AddExpiredElements(int count) {
+    Value cache = Call(zvl_Script___vevizuri_get_cache_state);
+    for (int i = 0; i < count; ++i) {
+        Value element = Value::Struct();
+        element[v___last_drawn] = -100;
+        element[v___cache_name] = "e" + std::to_string(i);
+        Call(f_array_push, cache[v___ecache_array], element);
+    }
+}
+
+int CachedElements() {
+    Value cache = Call(zvl_Script___vevizuri_get_cache_state);
+    return Call(f_array_length, cache[v___ecache_array]).Int();
+}
+
+}  // namespace
+
+TEST(TextcoreE2E, EachUpkeepTickVisitsTheSquareRootOfTheListAtLeastThreeTimes) {
+    E2EHarness h(TextlibProbe_Options());
+    auto step = [&](const std::function<void()>& body) {
+        ASSERT_TRUE(StepProbe_Run(h, [&](CInstance* self) {
+            Script script("probe", self, self);
+            body();
+        }));
+    };
+    ASSERT_TRUE(h.Start());
+    // 100 expired elements: one tick drops 10; then 90 drop ceil(sqrt(90)) = 10 again.
+    step([] { AddExpiredElements(100); });
+    step([] { EXPECT_EQ(CachedElements(), 90); });
+    step([] { EXPECT_EQ(CachedElements(), 80); });
+    step([] {
+        Value cache = Call(zvl_Script___vevizuri_get_cache_state);
+        Call(f_array_delete, cache[v___ecache_array], 0, CachedElements());
+    });
+    // Five entries from a fresh walk down from the end: indices 4, 3, 2 go first.
+    step([] { AddExpiredElements(5); });
+    step([] {
+        Value cache = Call(zvl_Script___vevizuri_get_cache_state);
+        Value left = cache[v___ecache_array];
+        ASSERT_EQ(CachedElements(), 2);
+        EXPECT_EQ(Value(left[0])[v___cache_name].Text(), "e0");
+        EXPECT_EQ(Value(left[1])[v___cache_name].Text(), "e1");
+    });
+    step([] { EXPECT_EQ(CachedElements(), 0); });
+    // A vertex buffer goes once its page is collected, and only then (the kept page is a global's).
+    step([&] {
+        Value cache = Call(zvl_Script___vevizuri_get_cache_state);
+        Value kept = Value::Struct();
+        Value dropped = Value::Struct();
+        Call(f_variable_global_set, "kept_page", kept);
+        for (Value* page : {&kept, &dropped}) {
+            Call(f_array_push, cache[v___gc_vbuff_refs], Call(f_weak_ref_create, *page));
+            Call(f_array_push, cache[v___gc_vbuff_ids], Call(f_vertex_create_buffer));
+        }
+    });
+    step([] { Call(f_gc_collect); });
+    step([] {
+        Value cache = Call(zvl_Script___vevizuri_get_cache_state);
+        EXPECT_EQ(Call(f_array_length, cache[v___gc_vbuff_refs]).Int(), 1);
+        EXPECT_EQ(Call(f_array_length, cache[v___gc_vbuff_ids]).Int(), 1);
     });
 }

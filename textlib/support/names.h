@@ -25,7 +25,7 @@
     X(texture_get_texel_height) X(texture_get_texel_width) X(time_source_create)                    \
     X(time_source_start) X(variable_global_set) X(variable_struct_exists) X(variable_struct_get)   \
     X(variable_struct_get_names) X(variable_struct_remove) X(variable_struct_set)                  \
-    X(vertex_delete_buffer) X(weak_ref_alive) X(weak_ref_create) X(buffer_seek) X(buffer_tell) X(json_decode) X(ds_map_is_map) X(ds_map_is_list) X(ds_exists)
+    X(vertex_delete_buffer) X(weak_ref_alive) X(weak_ref_create) X(buffer_seek) X(buffer_tell) X(vertex_create_buffer) X(gc_collect) X(variable_global_get) X(json_decode) X(ds_map_is_map) X(ds_map_is_list) X(ds_exists)
 
 #define ZV_TEXTLIB_VARIABLES(X)                                                                     \
     /* library state */                                                                             \

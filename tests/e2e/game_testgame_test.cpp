@@ -26,7 +26,9 @@ std::string ContentFolder() {
 E2EOptions GameOptions(bool realGpu = false) {
     E2EOptions options;
     std::string error;
-    const ContentNames names{kGameFunctionNames, sizeof kGameFunctionNames / sizeof kGameFunctionNames[0]};
+    const ContentNames names{kGameFunctionNames, sizeof kGameFunctionNames / sizeof kGameFunctionNames[0],
+                             kTextlibConstructorNames,
+                             sizeof kTextlibConstructorNames / sizeof kTextlibConstructorNames[0]};
     EXPECT_TRUE(Zvpack_BuildContentFolder(ContentFolder(), names, &options.dataFile, &error)) << error;
     options.functions = &Game_CompiledFunctions();
     options.realGpu = realGpu;

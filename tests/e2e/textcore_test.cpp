@@ -4,13 +4,18 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <memory>
 
+#include "game/game_functions.h"
+#include "game/game_table.h"
 #include "runner/core/compiled/script_scope.h"
+#include "runner/core/script/script.h"
+#include "tools/zvpack/lib/content.h"
 #include "tests/textlib/textlib_game.h"
 #include "tools/zvpack/lib/font.h"
 #include "tools/zvpack/lib/images.h"
@@ -714,4 +719,29 @@ TEST(TextcoreE2E, EachUpkeepTickVisitsTheSquareRootOfTheListAtLeastThreeTimes) {
         EXPECT_EQ(Call(f_array_length, cache[v___gc_vbuff_refs]).Int(), 1);
         EXPECT_EQ(Call(f_array_length, cache[v___gc_vbuff_ids]).Int(), 1);
     });
+}
+
+// The default game, built by zvpack from content/ with the joined table: its two fonts are library
+// fonts before the first room, and the library's constructor is a constructor script.
+TEST(TextcoreE2E, TheDefaultGameStartsTheLibraryWithItsFonts) {
+    std::string folder = __FILE__;
+    folder = folder.substr(0, folder.rfind("/tests/")) + "/content";
+    if (const char* fixtures = std::getenv("ZV_FIXTURES")) folder = std::string(fixtures) + "/../../content";
+    E2EOptions options;
+    std::string error;
+    const ContentNames names{kGameFunctionNames, sizeof kGameFunctionNames / sizeof kGameFunctionNames[0],
+                             kTextlibConstructorNames,
+                             sizeof kTextlibConstructorNames / sizeof kTextlibConstructorNames[0]};
+    ASSERT_TRUE(Zvpack_BuildContentFolder(folder, names, &options.dataFile, &error)) << error;
+    options.functions = &Game_CompiledFunctions();
+    E2EHarness h(options);
+    ASSERT_TRUE(h.Start()) << Console(h);
+    EXPECT_TRUE(h.ConsoleHas("Vevizuri: Welcome to Vevizuri")) << Console(h);
+    const CScript* constructor = Script_FindByFunction(zvl_Script___vevizuri_class_font);
+    ASSERT_NE(constructor, nullptr);
+    EXPECT_TRUE(constructor->codeIndex & CODE_FLAG_CONSTRUCTOR);
+    Script scope("probe", nullptr, nullptr);
+    const Value map = Call(zvl_Script___vevizuri_get_font_data_map);
+    EXPECT_FALSE(Find(map, "fnt_label").IsUndefined());
+    EXPECT_FALSE(Find(map, "fnt_title").IsUndefined());
 }

@@ -77,7 +77,9 @@ int main(int argc, char** argv) {
     if (!content.empty()) {
         std::vector<uint8_t> bytes;
         std::string error;
-        const ContentNames names{kGameFunctionNames, sizeof kGameFunctionNames / sizeof kGameFunctionNames[0]};
+        const ContentNames names{kGameFunctionNames, sizeof kGameFunctionNames / sizeof kGameFunctionNames[0],
+                                 kTextlibConstructorNames,
+                                 sizeof kTextlibConstructorNames / sizeof kTextlibConstructorNames[0]};
         if (!Zvpack_BuildContentFolder(content, names, &bytes, &error)) {
             std::fprintf(stderr, "zvpack: %s\n", error.c_str());
             return 1;

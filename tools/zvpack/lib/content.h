@@ -29,6 +29,9 @@
 struct ContentNames {
     const char* const* names = nullptr;  // in code-index order
     size_t count = 0;
+    // The scripts among them that are constructors (their SCPT records carry the flag).
+    const char* const* constructors = nullptr;
+    size_t constructorCount = 0;
 };
 
 // The data file's bytes from the text of a game description; false with a message naming the

@@ -40,8 +40,8 @@ const Fonts& ProjectFonts() {
             RasterisedFont font;
             const bool cjk = i >= 50;
             const bool ok = cjk ? Zvpack_RasteriseFont(kCjk, 16, 0x4E00, 0x4E00 + 2999, 0, &font, &error)
-                                : Zvpack_RasteriseFont(kLatin, 10 + static_cast<float>(i % 20), 32, 127, 0, &font,
-                                                       &error);
+                                : Zvpack_RasteriseFont(kLatin, 10 + static_cast<float>(i % 20), 32, 127, 0,
+                                                       &font, &error);
             if (!ok) std::fprintf(stderr, "bench: %s\n", error.c_str());
             if (cjk && !font.info.glyphs.empty()) {
                 // The ideograph range has no space; the library needs one for the font's height.

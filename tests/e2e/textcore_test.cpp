@@ -82,8 +82,10 @@ TEST(TextcoreE2E, StartUpRegistersEveryFontAndTicksOncePerFrame) {
                 Value g = Call(f_variable_struct_get, glyphs, names[i]);
                 const Value column = Call(f_ds_map_find_value, record[v___glyphs_map], g[v_char]);
                 ASSERT_FALSE(column.IsUndefined());
-                EXPECT_EQ(Call(f_ds_grid_get, record[v___glyph_data_grid], column, 8).Real(), scale * g[v_shift].Real());
-                EXPECT_EQ(Call(f_ds_grid_get, record[v___glyph_data_grid], column, 5).Real(), scale * g[v_w].Real());
+                EXPECT_EQ(Call(f_ds_grid_get, record[v___glyph_data_grid], column, 8).Real(),
+                          scale * g[v_shift].Real());
+                EXPECT_EQ(Call(f_ds_grid_get, record[v___glyph_data_grid], column, 5).Real(),
+                          scale * g[v_w].Real());
             }
         }
         Value state = Call(zvl_Script___vevizuri_get_state);
@@ -122,7 +124,8 @@ E2EOptions MsdfGame(const std::string& description) {
     page.data = Zvpack_EncodeQoif(px.data(), 256, 256, false);
     E2EOptions o = TextlibProbe_Options(
         [](DataFileWriter& w) {
-            const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{{0, 0, 256, 256, 0, 0, 256, 256, 256, 256, 0}}});
+            const std::vector<size_t> at =
+                Zvpack_WriteTPAG(w, {{{0, 0, 256, 256, 0, 0, 256, 256, 256, 256, 0}}});
             SpriteInfo atlas;
             atlas.name = "spr_msdf";
             atlas.width = atlas.height = 256;
@@ -183,7 +186,8 @@ TEST(TextcoreE2E, AnMsdfDescriptionBecomesAFontWithTheWorkedNumbers) {
         EXPECT_EQ(Find(kerning, Value(int64_t{(87 << 16) | 65})).Real(), 2);
         EXPECT_FALSE(static_cast<bool>(Call(f_ds_map_exists, kerning, Value(int64_t{(88 << 16) | 65}))));
     });
-    EXPECT_TRUE(h.ConsoleHas("Vevizuri: Warning! Space character not found in character set for MSDF font \"spr_msdf\""));
+    EXPECT_TRUE(h.ConsoleHas(
+        "Vevizuri: Warning! Space character not found in character set for MSDF font \"spr_msdf\""));
 }
 
 // A damaged description ends the game with the library's error naming the file and the key; nothing
@@ -230,11 +234,13 @@ TEST(TextcoreE2E, TheFixedTablesHoldTheirEntries) {
         const struct {
             int32_t code;
             int bidiClass;
-        } classes[] = {{0x0A, 2},   {0x09, 1},   {0x0D, 1},   {0x20, 0},   {0xA0, 1},   {-1, 1},     {-2, 1},
-                       {0x200E, 4}, {0x200F, 6}, {0x060C, 1}, {0x066B, 6}, {0x066C, 6}, {0x0660, 7}, {0x06FF, 7},
-                       {0x05D0, 6}, {0x0915, 5}, {0xFB50, 7}, {0xFDFF, 7}, {0xFE70, 7}, {0xFEFF, 7}};
+        } classes[] = {{0x0A, 2},   {0x09, 1},   {0x0D, 1},   {0x20, 0},   {0xA0, 1},
+                       {-1, 1},     {-2, 1},     {0x200E, 4}, {0x200F, 6}, {0x060C, 1},
+                       {0x066B, 6}, {0x066C, 6}, {0x0660, 7}, {0x06FF, 7}, {0x05D0, 6},
+                       {0x0915, 5}, {0xFB50, 7}, {0xFDFF, 7}, {0xFE70, 7}, {0xFEFF, 7}};
         for (const auto& c : classes) EXPECT_EQ(Find(bidi, c.code).Real(), c.bidiClass) << c.code;
-        for (int32_t code : {0x41, 0x30, 0x2B, 0xFE00, 0xFE6F}) EXPECT_TRUE(Find(bidi, code).IsUndefined()) << code;
+        for (int32_t code : {0x41, 0x30, 0x2B, 0xFE00, 0xFE6F})
+            EXPECT_TRUE(Find(bidi, code).IsUndefined()) << code;
         EXPECT_EQ(Find(data[v___mirror_map], 0x28).Real(), 0x29);
         EXPECT_EQ(Find(data[v___mirror_map], 0x29).Real(), 0x28);
         EXPECT_EQ(Call(f_ds_map_size, data[v___arabic_isolated_map]).Int(), 45);
@@ -312,12 +318,11 @@ TEST(TextcoreE2E, UtilitiesAnswerAsTheirReferencesDo) {
         Call(f_buffer_delete, buffer);
         // The inverse against exact rational elimination; a singular matrix answers undefined.
         Value m = Value::Array({2, 0, 1, 3, 1, 3, 0, 0.5, 0, 1, 4, 1, 0.25, 0, 1, 2});
-        const double expected[16] = {0.6394052044609665,   -0.02973977695167286, 0.08921933085501858,
-                                     -0.9962825278810409,  -0.19330855018587362, 0.3345724907063197,
-                                     -0.0037174721189591076, 0.20817843866171004, 0.07806691449814127,
-                                     -0.09665427509293681, 0.2899628252788104,   -0.2379182156133829,
-                                     -0.11895910780669144, 0.05204460966542751,  -0.15613382899628253,
-                                     0.7434944237918215};
+        const double expected[16] = {
+            0.6394052044609665,   -0.02973977695167286, 0.08921933085501858,    -0.9962825278810409,
+            -0.19330855018587362, 0.3345724907063197,   -0.0037174721189591076, 0.20817843866171004,
+            0.07806691449814127,  -0.09665427509293681, 0.2899628252788104,     -0.2379182156133829,
+            -0.11895910780669144, 0.05204460966542751,  -0.15613382899628253,   0.7434944237918215};
         Value inverse = Call(zvl_Script___vevizuri_matrix_inverse, m);
         ASSERT_EQ(Call(f_array_length, inverse).Int(), 16);
         for (int i = 0; i < 16; ++i) EXPECT_NEAR(inverse[i].Real(), expected[i], 1e-12) << i;
@@ -386,7 +391,8 @@ TEST(TextcoreE2E, UpkeepDropsAnUndrawnElementElevenTicksAfterItsLastDraw) {
             element[v___last_drawn] = state[v___frames];
             element[v___cache_name] = std::string(name) + ":default";
             Call(f_array_push, cache[v___ecache_array], element);
-            Call(f_variable_struct_set, cache[v___ecache_dict], element[v___cache_name], Call(f_weak_ref_create, element));
+            Call(f_variable_struct_set, cache[v___ecache_dict], element[v___cache_name],
+                 Call(f_weak_ref_create, element));
             Call(f_variable_global_set, name, element);
         }
     });
@@ -458,13 +464,17 @@ TEST(TextcoreE2E, TheProjectFontLoaderFollowsTagsNamesAndGaps) {
     E2EHarness h(LoaderGame());
     InLibraryGame(h, [] {
         const Value map = Call(zvl_Script___vevizuri_get_font_data_map);
-        for (const char* name : {"fnt_plain", "__newfon", "fnt_kruti"}) EXPECT_FALSE(Find(map, name).IsUndefined()) << name;
-        for (const char* name : {"fnt_skip", "__newfont3", "fnt_after"}) EXPECT_TRUE(Find(map, name).IsUndefined()) << name;
+        for (const char* name : {"fnt_plain", "__newfon", "fnt_kruti"})
+            EXPECT_FALSE(Find(map, name).IsUndefined()) << name;
+        for (const char* name : {"fnt_skip", "__newfont3", "fnt_after"})
+            EXPECT_TRUE(Find(map, name).IsUndefined()) << name;
         Value plain = Find(map, "fnt_plain");
         const Value grid = plain[v___glyph_data_grid];
         const Value b = Find(plain[v___glyphs_map], 66);
         ASSERT_FALSE(b.IsUndefined());
-        auto cell = [&](const Value& column, int row) { return Value(Call(f_ds_grid_get, grid, column, row)); };
+        auto cell = [&](const Value& column, int row) {
+            return Value(Call(f_ds_grid_get, grid, column, row));
+        };
         // B: offset -1, no y offset, 7 x 12, advance 8, left offset 1, texture coordinates on the page.
         EXPECT_EQ(cell(b, 0).Text(), "B");
         EXPECT_EQ(cell(b, 2).Real(), 4);
@@ -611,8 +621,8 @@ TEST(TextcoreE2E, ArabicFormsAndJoiningFollowUnicodeWithTheFillRules) {
             ++keys;
             // Missing forms: initial from isolated, final from isolated, medial from final;
             // a letter with no forms at all stands for itself.
-            std::map<std::string, int32_t> f = found != unicode.forms.end() ? found->second
-                                                                             : std::map<std::string, int32_t>{};
+            std::map<std::string, int32_t> f =
+                found != unicode.forms.end() ? found->second : std::map<std::string, int32_t>{};
             const int32_t iso = f.count("isolated") ? f["isolated"] : letter;
             const int32_t fin = f.count("final") ? f["final"] : iso;
             const int32_t ini = f.count("initial") ? f["initial"] : iso;
@@ -625,7 +635,8 @@ TEST(TextcoreE2E, ArabicFormsAndJoiningFollowUnicodeWithTheFillRules) {
             // without an initial form there (alef maksura) joins only to the letter before.
             const char type = unicode.joining.at(letter);
             const bool dual = type == 'C' || (type == 'D' && f.count("initial"));
-            EXPECT_EQ(static_cast<bool>(form(v___arabic_join_prev_map, letter)), type == 'D' || type == 'C' || type == 'R');
+            EXPECT_EQ(static_cast<bool>(form(v___arabic_join_prev_map, letter)),
+                      type == 'D' || type == 'C' || type == 'R');
             EXPECT_EQ(static_cast<bool>(form(v___arabic_join_next_map, letter)), dual);
         }
         for (const auto& [ligature, pair] : unicode.ligatures) {

@@ -19,7 +19,8 @@
 inline const CompiledFunctionTable& TextlibProbe_Table() {
     static const std::vector<CompiledFunctionDef> defs = [] {
         std::vector<CompiledFunctionDef> d = {
-            {"zvl_Object_obj_probe_Step_0", reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(&StepProbe_Handler))}};
+            {"zvl_Object_obj_probe_Step_0",
+             reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(&StepProbe_Handler))}};
 #define TEXTLIB_PROBE_ENTRY(name) d.push_back({#name, &name});
         ZV_TEXTLIB_FUNCTIONS(TEXTLIB_PROBE_ENTRY)
 #undef TEXTLIB_PROBE_ENTRY
@@ -49,7 +50,8 @@ inline void TextlibProbe_WriteScripts(DataFileWriter& w) {
         const char* name = table.entries[i].name;
         if (std::strncmp(name, "zvl_Script_", 11) == 0) {
             bool constructor = false;
-            for (const char* c : kTextlibConstructorNames) constructor = constructor || std::strcmp(c, name) == 0;
+            for (const char* c : kTextlibConstructorNames)
+                constructor = constructor || std::strcmp(c, name) == 0;
             scripts.push_back(ScriptInfo{name + 11, static_cast<int32_t>(i), constructor});
         } else if (std::strncmp(name, "zvl_GlobalScript_", 17) == 0) {
             globals.push_back(static_cast<int32_t>(i));

@@ -28,7 +28,8 @@ class DescriptionReader {
 
     // A map or list member marked as such by the decoder; undefined (and, unless optional, damage)
     // when it is missing or of another kind.
-    Value Container(const Value& map, const char* key, const std::string& path, bool list, bool optional = false) {
+    Value Container(const Value& map, const char* key, const std::string& path, bool list,
+                    bool optional = false) {
         if (Failed()) return Value();
         const Value found = Call(f_ds_map_find_value, map, key);
         if (found.IsUndefined() && optional) return found;
@@ -134,7 +135,8 @@ RValue* zvl_Script___vevizuri_font_add_msdf_from_project(CInstance* s, CInstance
     Script script(__func__, s, o);
     ScriptArguments arguments(argc, args, 1);
     Value statics = Statics(zvl_Script___vevizuri_font_add_msdf_from_project);
-    StaticInit(statics, v__once, [&] { statics[v__font_data_map] = Call(zvl_Script___vevizuri_get_font_data_map); });
+    StaticInit(statics, v__once,
+               [&] { statics[v__font_data_map] = Call(zvl_Script___vevizuri_get_font_data_map); });
     const Value fontMap = statics[v__font_data_map];
     const Value sprite = Value::Copy(arguments[0]);
     Line(1);
@@ -219,33 +221,55 @@ RValue* zvl_Script___vevizuri_font_add_msdf_from_project(CInstance* s, CInstance
             bidi = Value(int64_t{BIDI_L2R_DEVANAGARI});
             u = u + 0xFFFF;
         }
-        const Value cells[GLYPH_ROW_COUNT] = {c, u, bidi, xOffset, yOffset, r - l, b - t, L, advance,
-                                              1 - xOffset - R / 2, 1, T,
-                                              Call(f_lerp, pl, pr, l / W), Call(f_lerp, pl, pr, r / W),
-                                              Call(f_lerp, pt, pb, t / H), Call(f_lerp, pt, pb, b / H), R, 0, true};
+        const Value cells[GLYPH_ROW_COUNT] = {c,
+                                              u,
+                                              bidi,
+                                              xOffset,
+                                              yOffset,
+                                              r - l,
+                                              b - t,
+                                              L,
+                                              advance,
+                                              1 - xOffset - R / 2,
+                                              1,
+                                              T,
+                                              Call(f_lerp, pl, pr, l / W),
+                                              Call(f_lerp, pl, pr, r / W),
+                                              Call(f_lerp, pt, pb, t / H),
+                                              Call(f_lerp, pt, pb, b / H),
+                                              R,
+                                              0,
+                                              true};
         for (int32_t row = 0; row < GLYPH_ROW_COUNT; ++row) Font_GridSet(grid, i, row, cells[row]);
         Call(f_ds_map_set, glyphsMap, u, i);
     }
     Line(10);
     if (!Call(f_ds_map_exists, glyphsMap, 32)) {
-        Call(zvl_Script___vevizuri_trace, "Warning! Space character not found in character set for MSDF font ", "\"",
-             name, "\"");
+        Call(zvl_Script___vevizuri_trace,
+             "Warning! Space character not found in character set for MSDF font ", "\"", name, "\"");
         Call(f_ds_grid_resize, grid, n + 1, static_cast<int32_t>(GLYPH_ROW_COUNT));
         Call(f_ds_map_set, glyphsMap, 32, n);
-        const Value cells[GLYPH_ROW_COUNT] = {" ", 32, Value(int64_t{BIDI_WHITESPACE}), 0, 0, L / 2, L, L, L / 2, 0, 1,
-                                              T, 0, 0, 0, 0, Value(), Value(), Value()};
+        const Value cells[GLYPH_ROW_COUNT] = {" ",    32,      Value(int64_t{BIDI_WHITESPACE}),
+                                              0,      0,       L / 2,
+                                              L,      L,       L / 2,
+                                              0,      1,       T,
+                                              0,      0,       0,
+                                              0,      Value(), Value(),
+                                              Value()};
         for (int32_t row = 0; row < GLYPH_ROW_COUNT; ++row) Font_GridSet(grid, n, row, cells[row]);
     }
     Line(11);
     const Value space = Call(f_ds_map_find_value, glyphsMap, 32);
-    Font_GridSet(grid, space.Int(), GLYPH_WIDTH, Call(f_ds_grid_get, grid, space, static_cast<int32_t>(GLYPH_ADVANCE)));
+    Font_GridSet(grid, space.Int(), GLYPH_WIDTH,
+                 Call(f_ds_grid_get, grid, space, static_cast<int32_t>(GLYPH_ADVANCE)));
     Font_GridSet(grid, space.Int(), GLYPH_HEIGHT, L);
     Line(12);
     for (const MsdfKerning& k : d.kerning) {
         const Value amount = Call(f_round, S * k.advance);
         if (amount != 0)
             Call(f_ds_map_set, kerningMap,
-                 Value(((static_cast<int64_t>(k.second) & 0xFFFF) << 16) | (static_cast<int64_t>(k.first) & 0xFFFF)),
+                 Value(((static_cast<int64_t>(k.second) & 0xFFFF) << 16) |
+                       (static_cast<int64_t>(k.first) & 0xFFFF)),
                  amount);
     }
     Line(13);

@@ -16,7 +16,8 @@ constexpr int kAssetSprite = 1;
 constexpr int kAssetFont = 6;
 }  // namespace
 
-RValue* zvl_Script___vevizuri_font_add_all_from_project(CInstance* s, CInstance* o, RValue* result, int, RValue**) {
+RValue* zvl_Script___vevizuri_font_add_all_from_project(CInstance* s, CInstance* o, RValue* result, int,
+                                                        RValue**) {
     Script script(__func__, s, o);
     Line(1);
     for (int32_t i = 0; i < 1000 && Call(f_font_exists, i); ++i) {
@@ -24,7 +25,8 @@ RValue* zvl_Script___vevizuri_font_add_all_from_project(CInstance* s, CInstance*
         Value tags = Call(f_asset_get_tags, i, kAssetFont);
         bool skip = false;
         const int32_t tagCount = Call(f_is_array, tags) ? Call(f_array_length, tags).Int() : 0;
-        for (int32_t t = 0; t < tagCount && !skip; ++t) skip = Call(f_string_lower, tags[t]) == "vevizuri skip";
+        for (int32_t t = 0; t < tagCount && !skip; ++t)
+            skip = Call(f_string_lower, tags[t]) == "vevizuri skip";
         if (skip) continue;
         Line(3);
         if (Call(f_string_copy, Call(f_font_get_name, i), 1, 9) == "__newfont") continue;
@@ -33,7 +35,8 @@ RValue* zvl_Script___vevizuri_font_add_all_from_project(CInstance* s, CInstance*
     }
     Line(5);
     Value assets = Value::Array({});
-    for (const char* tag : {"Vevizuri MSDF", "vevizuri MSDF", "Vevizuri msdf", "vevizuri msdf", "vevizurimsdf"}) {
+    for (const char* tag :
+         {"Vevizuri MSDF", "vevizuri MSDF", "Vevizuri msdf", "vevizuri msdf", "vevizurimsdf"}) {
         const Value tagged = Call(f_tag_get_assets, tag);
         if (Call(f_is_array, tagged))
             Call(f_array_copy, assets, Call(f_array_length, assets), tagged, 0, Call(f_array_length, tagged));
@@ -56,7 +59,8 @@ RValue* zvl_Script___vevizuri_font_add_from_project(CInstance* s, CInstance* o, 
     Script script(__func__, s, o);
     ScriptArguments arguments(argc, args, 1);
     Value statics = Statics(zvl_Script___vevizuri_font_add_from_project);
-    StaticInit(statics, v__once, [&] { statics[v__font_data_map] = Call(zvl_Script___vevizuri_get_font_data_map); });
+    StaticInit(statics, v__once,
+               [&] { statics[v__font_data_map] = Call(zvl_Script___vevizuri_get_font_data_map); });
     const Value fontMap = statics[v__font_data_map];
     const Value font = Value::Copy(arguments[0]);
     Line(1);
@@ -103,29 +107,47 @@ RValue* zvl_Script___vevizuri_font_add_from_project(CInstance* s, CInstance* o, 
                 for (int32_t p = 0; p < pairs; ++p) {
                     const Value other = kerning[2 * p];
                     if (other > 0)
-                        Call(f_ds_map_set, kerningMap, Value(((code.Int64() & 0xFFFF) << 16) | (other.Int64() & 0xFFFF)),
+                        Call(f_ds_map_set, kerningMap,
+                             Value(((code.Int64() & 0xFFFF) << 16) | (other.Int64() & 0xFFFF)),
                              kerning[2 * p + 1]);
                 }
             }
             const Value u0 = g[v_x] * tw;
             const Value v0 = g[v_y] * th;
-            const Value cells[GLYPH_ROW_COUNT] = {
-                Call(f_chr, code), code, bidi, g[v_offset], 0, g[v_w], g[v_h], g[v_h], g[v_shift],
-                -1 * g[v_offset], 1, texture, u0, u0 + g[v_w] * tw, v0, v0 + g[v_h] * th, Value(), Value(), Value()};
+            const Value cells[GLYPH_ROW_COUNT] = {Call(f_chr, code),
+                                                  code,
+                                                  bidi,
+                                                  g[v_offset],
+                                                  0,
+                                                  g[v_w],
+                                                  g[v_h],
+                                                  g[v_h],
+                                                  g[v_shift],
+                                                  -1 * g[v_offset],
+                                                  1,
+                                                  texture,
+                                                  u0,
+                                                  u0 + g[v_w] * tw,
+                                                  v0,
+                                                  v0 + g[v_h] * th,
+                                                  Value(),
+                                                  Value(),
+                                                  Value()};
             for (int32_t row = 0; row < GLYPH_ROW_COUNT; ++row) Font_GridSet(grid, i, row, cells[row]);
             Call(f_ds_map_set, glyphsMap, code, i);
         }
         Line(6);
         Invoke(record, v___calculate_font_height);
         Line(7);
-        const Value spaceHeight = Call(f_ds_grid_get, grid, Call(f_ds_map_find_value, glyphsMap, 32), static_cast<int32_t>(GLYPH_HEIGHT));
+        const Value spaceHeight = Call(f_ds_grid_get, grid, Call(f_ds_map_find_value, glyphsMap, 32),
+                                       static_cast<int32_t>(GLYPH_HEIGHT));
         const Value factor = info[v_size] / spaceHeight;
         Line(8);
         // A space of no height gives no factor to scale by (an infinite one would wreck every metric).
         if (factor > 1 && std::isfinite(factor.Real())) {
             Call(zvl_Script___vevizuri_trace, "Warning! Font ", "\"", name, "\"",
-                 " may have been scaled during compilation (font size = ", info[v_size], ", space height = ",
-                 spaceHeight, ", scaling factor = ", factor,
+                 " may have been scaled during compilation (font size = ", info[v_size],
+                 ", space height = ", spaceHeight, ", scaling factor = ", factor,
                  "). Check that the font is rendering correctly. If it is not, try setting "
                  "VEVIZURI_ATTEMPT_FONT_SCALING_FIX to <false>");
             Call(zvl_Script_vevizuri_font_scale, name, Call(f_ceil, factor));

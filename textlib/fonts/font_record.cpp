@@ -15,7 +15,8 @@ Value Font_BidiClassOf(const Value& code, const Value& bidiMap) {
     if ((c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFF0F) || (c >= 0xFF1A && c <= 0xFF1F) ||
         (c >= 0xFF5B && c <= 0xFF64))
         return Value(int64_t{BIDI_SYMBOL});
-    if ((c >= 0x3040 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF)) return Value(int64_t{BIDI_ISOLATED_CJK});
+    if ((c >= 0x3040 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF))
+        return Value(int64_t{BIDI_ISOLATED_CJK});
     const Value mapped = Call(f_ds_map_find_value, bidiMap, code);
     return mapped.IsUndefined() ? Value(int64_t{BIDI_L2R}) : Value(mapped.Int64());
 }
@@ -29,7 +30,8 @@ void Font_GridSet(const Value& grid, int32_t column, int32_t row, const Value& v
 namespace {
 
 Value FontDataMap(Value& statics) {
-    StaticInit(statics, v__once, [&] { statics[v__font_data_map] = Call(zvl_Script___vevizuri_get_font_data_map); });
+    StaticInit(statics, v__once,
+               [&] { statics[v__font_data_map] = Call(zvl_Script___vevizuri_get_font_data_map); });
     return statics[v__font_data_map];
 }
 
@@ -55,7 +57,8 @@ RValue* Font_CopyTo(CInstance* s, CInstance* o, RValue* result, int argc, RValue
         } else if (name == "__name") {
         } else if (name == "__style_regular" || name == "__style_bold" || name == "__style_italic" ||
                    name == "__style_bold_italic") {
-            if (Value::Copy(arguments[1])) Call(f_variable_struct_set, target, name, Call(f_variable_struct_get, me, name));
+            if (Value::Copy(arguments[1]))
+                Call(f_variable_struct_set, target, name, Call(f_variable_struct_get, me, name));
         } else {
             Call(f_variable_struct_set, target, name, Call(f_variable_struct_get, me, name));
         }
@@ -126,7 +129,8 @@ RValue* Font_Destroy(CInstance* s, CInstance* o, RValue* result, int, RValue**) 
 
 }  // namespace
 
-RValue* zvl_Script___vevizuri_class_font(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zvl_Script___vevizuri_class_font(CInstance* s, CInstance* o, RValue* result, int argc,
+                                         RValue** args) {
     Script script(__func__, s, o);
     ScriptArguments arguments(argc, args, 3);
     Value statics = Statics(zvl_Script___vevizuri_class_font);

@@ -11,8 +11,8 @@ using namespace zv::textlib;
 namespace {
 constexpr int kAssetSprite = 1;
 
-RValue* AddSpriteWith(const char* name, const ScriptBuiltin& builtin, CInstance* s, CInstance* o, RValue* result,
-                      int argc, RValue** args) {
+RValue* AddSpriteWith(const char* name, const ScriptBuiltin& builtin, CInstance* s, CInstance* o,
+                      RValue* result, int argc, RValue** args) {
     Script script(name, s, o);
     ScriptArguments arguments(argc, args, 4);
     Line(1);
@@ -23,11 +23,13 @@ RValue* AddSpriteWith(const char* name, const ScriptBuiltin& builtin, CInstance*
 }
 }  // namespace
 
-RValue* zvl_Script___vevizuri_font_add_sprite(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zvl_Script___vevizuri_font_add_sprite(CInstance* s, CInstance* o, RValue* result, int argc,
+                                              RValue** args) {
     return AddSpriteWith(__func__, f_font_add_sprite, s, o, result, argc, args);
 }
 
-RValue* zvl_Script___vevizuri_font_add_sprite_ext(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zvl_Script___vevizuri_font_add_sprite_ext(CInstance* s, CInstance* o, RValue* result, int argc,
+                                                  RValue** args) {
     return AddSpriteWith(__func__, f_font_add_sprite_ext, s, o, result, argc, args);
 }
 
@@ -97,12 +99,17 @@ RValue* zvl_Script___vevizuri_font_add_sprite_common(CInstance* s, CInstance* o,
             else if (f < frameCount)
                 spaceWidth = Value(frames[f.Int()])[v_crop_width] + separation;
             else
-                spaceWidth = (1 + Call(f_sprite_get_bbox_right, sprite) - Call(f_sprite_get_bbox_left, sprite)) +
-                             separation;
+                spaceWidth =
+                    (1 + Call(f_sprite_get_bbox_right, sprite) - Call(f_sprite_get_bbox_left, sprite)) +
+                    separation;
             Value first = frames[0];
-            const Value cells[GLYPH_ROW_COUNT] = {glyphName, 32, Value(int64_t{BIDI_WHITESPACE}), -1 * X, -1 * Y,
-                                                  spaceWidth, H, H, spaceWidth, 0, 1, first[v_texture], 0, 0, 0, 0,
-                                                  Value(), Value(), Value()};
+            const Value cells[GLYPH_ROW_COUNT] = {glyphName, 32,      Value(int64_t{BIDI_WHITESPACE}),
+                                                  -1 * X,    -1 * Y,  spaceWidth,
+                                                  H,         H,       spaceWidth,
+                                                  0,         1,       first[v_texture],
+                                                  0,         0,       0,
+                                                  0,         Value(), Value(),
+                                                  Value()};
             for (int32_t row = 0; row < GLYPH_ROW_COUNT; ++row) Font_GridSet(grid, i, row, cells[row]);
         } else {
             // A frame index the engine's font does not have would be read past the frames.
@@ -125,9 +132,25 @@ RValue* zvl_Script___vevizuri_font_add_sprite_common(CInstance* s, CInstance* o,
                 bidi = Value(int64_t{BIDI_L2R_DEVANAGARI});
                 code = code + 0xFFFF;
             }
-            const Value cells[GLYPH_ROW_COUNT] = {glyphName, code, bidi, base - X, fr[v_y_offset] - Y,
-                                                  fr[v_crop_width], fr[v_crop_height], H, advance, -1 * base, 1,
-                                                  handle, uv[0], uv[2], uv[1], uv[3], Value(), Value(), Value()};
+            const Value cells[GLYPH_ROW_COUNT] = {glyphName,
+                                                  code,
+                                                  bidi,
+                                                  base - X,
+                                                  fr[v_y_offset] - Y,
+                                                  fr[v_crop_width],
+                                                  fr[v_crop_height],
+                                                  H,
+                                                  advance,
+                                                  -1 * base,
+                                                  1,
+                                                  handle,
+                                                  uv[0],
+                                                  uv[2],
+                                                  uv[1],
+                                                  uv[3],
+                                                  Value(),
+                                                  Value(),
+                                                  Value()};
             for (int32_t row = 0; row < GLYPH_ROW_COUNT; ++row) Font_GridSet(grid, i, row, cells[row]);
         }
         Call(f_ds_map_set, glyphsMap, code, i);

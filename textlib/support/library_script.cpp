@@ -82,7 +82,8 @@ Value NewInstanceOf(CompiledFunction constructor, const char* className) {
 
 Value InvokeValue(const Value& target, const Value& method, int32_t argc, RValue** argv) {
     Value result;
-    CInstance* self = RValue_Kind(target.raw()) == VALUE_OBJECT ? Object_AsSelf(target.raw()->obj) : CurrentSelf();
+    CInstance* self =
+        RValue_Kind(target.raw()) == VALUE_OBJECT ? Object_AsSelf(target.raw()->obj) : CurrentSelf();
     Method_Call(self, CurrentSelf(), result.raw(), argc, const_cast<RValue*>(method.raw()), argv);
     return result;
 }

@@ -65,8 +65,8 @@ void StaticInit(Value& statics, const CompiledNameEntry& flag, Body&& body) {
 // The getter pattern: an argument-less script whose object is made by make() on its first call in
 // the game, kept in the static `member`, and returned on every call.
 template <class Make>
-RValue* Getter(const char* name, CompiledFunction getter, CInstance* inSelf, CInstance* inOther, RValue* result,
-               const CompiledNameEntry& member, Make make) {
+RValue* Getter(const char* name, CompiledFunction getter, CInstance* inSelf, CInstance* inOther,
+               RValue* result, const CompiledNameEntry& member, Make make) {
     Script script(name, inSelf, inOther);
     Value statics = Statics(getter);
     Line(1);

@@ -55,12 +55,13 @@ RValue* zvl_Script___vevizuri_config_colours(CInstance* s, CInstance* o, RValue*
     return Return(result, statics[v__colours]);
 }
 
-RValue* zvl_Script___vevizuri_effects_maps_initialize(CInstance* s, CInstance* o, RValue* result, int, RValue**) {
+RValue* zvl_Script___vevizuri_effects_maps_initialize(CInstance* s, CInstance* o, RValue* result, int,
+                                                      RValue**) {
     Script script(__func__, s, o);
-    static const char* const kLower[] = {"wave", "shake", "rainbow", "wobble", "pulse",
-                                         "wheel", "cycle", "jitter", "blink", "slant"};
-    static const char* const kUpper[] = {"WAVE", "SHAKE", "RAINBOW", "WOBBLE", "PULSE",
-                                         "WHEEL", "CYCLE", "JITTER", "BLINK", "SLANT"};
+    static const char* const kLower[] = {"wave",  "shake", "rainbow", "wobble", "pulse",
+                                         "wheel", "cycle", "jitter",  "blink",  "slant"};
+    static const char* const kUpper[] = {"WAVE",  "SHAKE", "RAINBOW", "WOBBLE", "PULSE",
+                                         "WHEEL", "CYCLE", "JITTER",  "BLINK",  "SLANT"};
     Line(1);
     const Value effects = Call(zvl_Script___vevizuri_get_effects_map);
     const Value closing = Call(zvl_Script___vevizuri_get_effects_slash_map);
@@ -76,12 +77,12 @@ RValue* zvl_Script___vevizuri_effects_maps_initialize(CInstance* s, CInstance* o
 
 namespace {
 
-constexpr double kAnimDefaults[21] = {4,   50,  0.2, 2,   0.4,  0.5, 0.01, 40,  0.15, 0.4, 0.1,
-                                      1,   0.5, 0.2, 0.5, 180,  255, 0.7,  1.2, 0.4,  0.25};
+constexpr double kAnimDefaults[21] = {4, 50,  0.2, 2,   0.4, 0.5, 0.01, 40,  0.15, 0.4, 0.1,
+                                      1, 0.5, 0.2, 0.5, 180, 255, 0.7,  1.2, 0.4,  0.25};
 
 // The eight setters share one body: compare, write on a change, and mark both shaders.
-RValue* AnimSetter(const char* name, CompiledFunction fn, CInstance* s, CInstance* o, RValue* result, int argc,
-                   RValue** args, int first, int count) {
+RValue* AnimSetter(const char* name, CompiledFunction fn, CInstance* s, CInstance* o, RValue* result,
+                   int argc, RValue** args, int first, int count) {
     Script script(name, s, o);
     ScriptArguments arguments(argc, args, count);
     Value statics = Statics(fn);
@@ -108,9 +109,9 @@ RValue* AnimSetter(const char* name, CompiledFunction fn, CInstance* s, CInstanc
 
 }  // namespace
 
-#define ZV_ANIM_SETTER(script_name, first, count)                                                       \
-    RValue* script_name(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {          \
-        return AnimSetter(__func__, script_name, s, o, result, argc, args, first, count);               \
+#define ZV_ANIM_SETTER(script_name, first, count)                                              \
+    RValue* script_name(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) { \
+        return AnimSetter(__func__, script_name, s, o, result, argc, args, first, count);      \
     }
 ZV_ANIM_SETTER(zvl_Script_vevizuri_anim_wave, 0, 3)
 ZV_ANIM_SETTER(zvl_Script_vevizuri_anim_shake, 3, 2)

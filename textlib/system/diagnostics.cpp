@@ -25,7 +25,8 @@ Value JoinForTrace(const char* prefix, int argc, RValue** args) {
 
 }  // namespace
 
-RValue* zvl_Script___vevizuri_trace(CInstance* inSelf, CInstance* inOther, RValue* result, int argc, RValue** args) {
+RValue* zvl_Script___vevizuri_trace(CInstance* inSelf, CInstance* inOther, RValue* result, int argc,
+                                    RValue** args) {
     Script script(__func__, inSelf, inOther);
     Line(1);
     Call(f_show_debug_message, JoinForTrace("Vevizuri: ", argc, args));
@@ -33,7 +34,8 @@ RValue* zvl_Script___vevizuri_trace(CInstance* inSelf, CInstance* inOther, RValu
 }
 
 // The box is the asynchronous one: a library notice must never hold the frame loop.
-RValue* zvl_Script___vevizuri_loud(CInstance* inSelf, CInstance* inOther, RValue* result, int argc, RValue** args) {
+RValue* zvl_Script___vevizuri_loud(CInstance* inSelf, CInstance* inOther, RValue* result, int argc,
+                                   RValue** args) {
     Script script(__func__, inSelf, inOther);
     Line(1);
     const Value text = JoinForTrace("Vevizuri:\n", argc, args);
@@ -44,13 +46,15 @@ RValue* zvl_Script___vevizuri_loud(CInstance* inSelf, CInstance* inOther, RValue
     return Return(result, Value());
 }
 
-RValue* zvl_Script___vevizuri_error(CInstance* inSelf, CInstance* inOther, RValue* result, int argc, RValue** args) {
+RValue* zvl_Script___vevizuri_error(CInstance* inSelf, CInstance* inOther, RValue* result, int argc,
+                                    RValue** args) {
     Script script(__func__, inSelf, inOther);
     Line(1);
     Value message = "";
     for (int i = 0; i < argc; ++i) message += Call(f_string, Value::Copy(args[i]));
     Line(2);
-    Call(f_show_debug_message, "Vevizuri 8.7.0: " + Call(f_string_replace_all, message, "\n", "\n          "));
+    Call(f_show_debug_message,
+         "Vevizuri 8.7.0: " + Call(f_string_replace_all, message, "\n", "\n          "));
     Line(3);
     Call(f_show_error, "Vevizuri:\n" + message + "\n ", true);
     return Return(result, Value());

@@ -51,7 +51,8 @@ RValue* GeneratorState_Reset(CInstance* s, CInstance* o, RValue* result, int, RV
 
 }  // namespace
 
-RValue* zvl_Script___vevizuri_class_generator_state(CInstance* s, CInstance* o, RValue* result, int, RValue**) {
+RValue* zvl_Script___vevizuri_class_generator_state(CInstance* s, CInstance* o, RValue* result, int,
+                                                    RValue**) {
     Script script(__func__, s, o);
     Value statics = Statics(zvl_Script___vevizuri_class_generator_state);
     Value me = SelfValue();

@@ -72,11 +72,13 @@ RValue* zvl_Script___vevizuri_get_krutidev_lookup_map(CInstance* s, CInstance* o
     return Getter(__func__, zvl_Script___vevizuri_get_krutidev_lookup_map, s, o, r, v__map, NewMap);
 }
 
-RValue* zvl_Script___vevizuri_get_krutidev_matra_lookup_map(CInstance* s, CInstance* o, RValue* r, int, RValue**) {
+RValue* zvl_Script___vevizuri_get_krutidev_matra_lookup_map(CInstance* s, CInstance* o, RValue* r, int,
+                                                            RValue**) {
     return Getter(__func__, zvl_Script___vevizuri_get_krutidev_matra_lookup_map, s, o, r, v__map, NewMap);
 }
 
-RValue* zvl_Script___vevizuri_get_typewriter_events_map(CInstance* s, CInstance* o, RValue* r, int, RValue**) {
+RValue* zvl_Script___vevizuri_get_typewriter_events_map(CInstance* s, CInstance* o, RValue* r, int,
+                                                        RValue**) {
     return Getter(__func__, zvl_Script___vevizuri_get_typewriter_events_map, s, o, r, v__map, NewMap);
 }
 
@@ -96,10 +98,11 @@ RValue* zvl_Script___vevizuri_get_cache_state(CInstance* s, CInstance* o, RValue
 }
 
 RValue* zvl_Script___vevizuri_typewrite_events_map_initialize(CInstance* s, CInstance* o, RValue* result, int,
-                                                               RValue**) {
+                                                              RValue**) {
     Script script(__func__, s, o);
     Line(1);
     const Value map = Call(zvl_Script___vevizuri_get_typewriter_events_map);
-    for (const char* name : {"pause", "delay", "sync", "speed", "/speed"}) Call(f_ds_map_set, map, name, Value());
+    for (const char* name : {"pause", "delay", "sync", "speed", "/speed"})
+        Call(f_ds_map_set, map, name, Value());
     return Return(result, Value());
 }

@@ -29,10 +29,12 @@ RValue* zvl_Script___vevizuri_initialize(CInstance* s, CInstance* o, RValue* res
     if (!statics[v__initialized].Get().IsUndefined()) return Return(result, Value());
     statics[v__initialized] = true;
     Line(2);
-    Call(zvl_Script___vevizuri_trace, "Welcome to Vevizuri, the text library that draws this game's words! "
-                                      "This is version 8.7.0, 2023-03-13");
+    Call(zvl_Script___vevizuri_trace,
+         "Welcome to Vevizuri, the text library that draws this game's words! "
+         "This is version 8.7.0, 2023-03-13");
     Line(3);
-    Call(zvl_Script___vevizuri_trace, "Verbose mode is off, set VEVIZURI_VERBOSE to <true> to see more information");
+    Call(zvl_Script___vevizuri_trace,
+         "Verbose mode is off, set VEVIZURI_VERBOSE to <true> to see more information");
     Line(4);
     {
         ScriptTry guard;
@@ -92,7 +94,8 @@ RValue* zvl_GlobalScript___vevizuri_system(CInstance* s, CInstance* o, RValue* r
         {"__vevizuri_image_speed_get", zvl_Script___vevizuri_image_speed_get},
         {"__vevizuri_matrix_inverse", zvl_Script___vevizuri_matrix_inverse},
     };
-    for (const auto& binding : kBindings) Call(f_variable_global_set, binding.name, MethodOf(binding.function));
+    for (const auto& binding : kBindings)
+        Call(f_variable_global_set, binding.name, MethodOf(binding.function));
     return Return(result, Value());
 }
 
@@ -106,7 +109,8 @@ template <class Visit>
 void RoundRobin(Value& statics, const CompiledNameEntry& cursorName, const Value& list, Visit visit) {
     const int32_t length = Call(f_array_length, list).Int();
     double cursor = std::min(statics[cursorName].Real(), static_cast<double>(length));
-    const int32_t budget = std::max(3, static_cast<int32_t>(std::ceil(std::sqrt(static_cast<double>(length)))));
+    const int32_t budget =
+        std::max(3, static_cast<int32_t>(std::ceil(std::sqrt(static_cast<double>(length)))));
     for (int32_t i = 0; i < budget; ++i) {
         cursor -= 1;
         if (cursor < 0) {
@@ -178,11 +182,13 @@ RValue* zvl_Script___vevizuri_tick(CInstance* s, CInstance* o, RValue* result, i
     });
     Line(5);
     Value elementNames = statics[v__ecache_name_array];
-    RoundRobin(statics, v__ecache_name_index, elementNames, [&](int32_t i) { PruneName(elementDict, elementNames, i); });
+    RoundRobin(statics, v__ecache_name_index, elementNames,
+               [&](int32_t i) { PruneName(elementDict, elementNames, i); });
     Line(6);
     Value modelNames = statics[v__mcache_name_array];
     const Value modelDict = statics[v__mcache_dict];
-    RoundRobin(statics, v__mcache_name_index, modelNames, [&](int32_t i) { PruneName(modelDict, modelNames, i); });
+    RoundRobin(statics, v__mcache_name_index, modelNames,
+               [&](int32_t i) { PruneName(modelDict, modelNames, i); });
     Line(7);
     Value refs = statics[v__gc_vbuff_refs];
     Value ids = statics[v__gc_vbuff_ids];

@@ -52,7 +52,8 @@ void SetRange(const Value& map, int32_t first, int32_t last, const Value& value)
 }
 
 // Isolated, initial, medial and final forms into the four tables.
-void SetForms(const Value& data, int32_t key, int32_t isolated, int32_t initial, int32_t medial, int32_t final) {
+void SetForms(const Value& data, int32_t key, int32_t isolated, int32_t initial, int32_t medial,
+              int32_t final) {
     Value d = data;
     Call(f_ds_map_set, d[v___arabic_isolated_map], key, isolated);
     Call(f_ds_map_set, d[v___arabic_final_map], key, final);
@@ -67,21 +68,23 @@ RValue* zvl_Script___vevizuri_get_glyph_data(CInstance* s, CInstance* o, RValue*
         Value data = Value::Struct();
         for (const CompiledNameEntry* member :
              {&v___bidi_map, &v___mirror_map, &v___arabic_isolated_map, &v___arabic_initial_map,
-              &v___arabic_medial_map, &v___arabic_final_map, &v___arabic_join_prev_map, &v___arabic_join_next_map,
-              &v___thai_base_map, &v___thai_base_descender_map, &v___thai_base_ascender_map, &v___thai_top_map,
-              &v___thai_lower_map, &v___thai_upper_map})
+              &v___arabic_medial_map, &v___arabic_final_map, &v___arabic_join_prev_map,
+              &v___arabic_join_next_map, &v___thai_base_map, &v___thai_base_descender_map,
+              &v___thai_base_ascender_map, &v___thai_top_map, &v___thai_lower_map, &v___thai_upper_map})
             data[*member] = Call(f_ds_map_create);
         return data;
     });
 }
 
-RValue* zvl_Script___vevizuri_glyph_data_initialize(CInstance* s, CInstance* o, RValue* result, int, RValue**) {
+RValue* zvl_Script___vevizuri_glyph_data_initialize(CInstance* s, CInstance* o, RValue* result, int,
+                                                    RValue**) {
     Script script(__func__, s, o);
     Line(1);
     Value data = Call(zvl_Script___vevizuri_get_glyph_data);
     Line(2);
     const Value bidi = data[v___bidi_map];
-    for (const ClassRange& range : kBidiRanges) SetRange(bidi, range.first, range.last, Value(int64_t{range.bidiClass}));
+    for (const ClassRange& range : kBidiRanges)
+        SetRange(bidi, range.first, range.last, Value(int64_t{range.bidiClass}));
     Line(3);
     const Value mirror = data[v___mirror_map];
     for (const auto& pair : kMirrors) {
@@ -333,8 +336,8 @@ RValue* zvl_Script___vevizuri_krutidev_lookup_map_initialize(CInstance* s, CInst
     return Return(result, Value());
 }
 
-RValue* zvl_Script___vevizuri_krutidev_matra_lookup_map_initialize(CInstance* s, CInstance* o, RValue* result, int,
-                                                                   RValue**) {
+RValue* zvl_Script___vevizuri_krutidev_matra_lookup_map_initialize(CInstance* s, CInstance* o, RValue* result,
+                                                                   int, RValue**) {
     Script script(__func__, s, o);
     Line(1);
     const Value map = Call(zvl_Script___vevizuri_get_krutidev_matra_lookup_map);

@@ -40,20 +40,21 @@ RValue* zvl_Script___vevizuri_get_font_directory(CInstance* s, CInstance* o, RVa
         }
         Line(4);
         if (statics[v__font_directory] != "" && !Call(f_directory_exists, statics[v__font_directory]))
-            Call(zvl_Script___vevizuri_trace, "Warning! Font directory \"" +
-                                                  Call(f_string, statics[v__font_directory]) +
-                                                  "\" could not be found in \"" + Call(f_string, BuiltinVariable("game_save_id")) +
-                                                  "\"!");
+            Call(zvl_Script___vevizuri_trace,
+                 "Warning! Font directory \"" + Call(f_string, statics[v__font_directory]) +
+                     "\" could not be found in \"" + Call(f_string, BuiltinVariable("game_save_id")) + "\"!");
     }
     return Return(result, statics[v__font_directory]);
 }
 
-RValue* zvl_Script___vevizuri_get_font_data(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zvl_Script___vevizuri_get_font_data(CInstance* s, CInstance* o, RValue* result, int argc,
+                                            RValue** args) {
     Script script(__func__, s, o);
     ScriptArguments arguments(argc, args, 1);
     Value statics = Statics(zvl_Script___vevizuri_get_font_data);
     Line(1);
-    StaticInit(statics, v__once, [&] { statics[v__font_data_map] = Call(zvl_Script___vevizuri_get_font_data_map); });
+    StaticInit(statics, v__once,
+               [&] { statics[v__font_data_map] = Call(zvl_Script___vevizuri_get_font_data_map); });
     Line(2);
     const Value found = Call(f_ds_map_find_value, statics[v__font_data_map], arguments[0]);
     Line(3);
@@ -61,12 +62,14 @@ RValue* zvl_Script___vevizuri_get_font_data(CInstance* s, CInstance* o, RValue* 
     return Return(result, found);
 }
 
-RValue* zvl_Script___vevizuri_process_colour(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zvl_Script___vevizuri_process_colour(CInstance* s, CInstance* o, RValue* result, int argc,
+                                             RValue** args) {
     Script script(__func__, s, o);
     ScriptArguments arguments(argc, args, 1);
     Value statics = Statics(zvl_Script___vevizuri_process_colour);
     Line(1);
-    StaticInit(statics, v__once, [&] { statics[v__colors_struct] = Call(zvl_Script___vevizuri_config_colours); });
+    StaticInit(statics, v__once,
+               [&] { statics[v__colors_struct] = Call(zvl_Script___vevizuri_config_colours); });
     Line(2);
     if (Call(f_is_string, arguments[0])) {
         if (!Call(f_variable_struct_exists, statics[v__colors_struct], arguments[0]))
@@ -90,7 +93,8 @@ RValue* zvl_Script___vevizuri_random(CInstance* s, CInstance* o, RValue* result,
     return Return(result, statics[v__lcg] / 2147483648.0);
 }
 
-RValue* zvl_Script___vevizuri_array_find_index(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zvl_Script___vevizuri_array_find_index(CInstance* s, CInstance* o, RValue* result, int argc,
+                                               RValue** args) {
     Script script(__func__, s, o);
     ScriptArguments arguments(argc, args, 2);
     Value array = Value::Copy(arguments[0]);
@@ -103,7 +107,8 @@ RValue* zvl_Script___vevizuri_array_find_index(CInstance* s, CInstance* o, RValu
     return Return(result, -1);
 }
 
-RValue* zvl_Script___vevizuri_asset_is_krutidev(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zvl_Script___vevizuri_asset_is_krutidev(CInstance* s, CInstance* o, RValue* result, int argc,
+                                                RValue** args) {
     Script script(__func__, s, o);
     ScriptArguments arguments(argc, args, 2);
     Line(1);
@@ -145,7 +150,8 @@ constexpr double kLargestWritten = 0x1FFFFF;
 
 }  // namespace
 
-RValue* zvl_Script___vevizuri_buffer_read_unicode(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zvl_Script___vevizuri_buffer_read_unicode(CInstance* s, CInstance* o, RValue* result, int argc,
+                                                  RValue** args) {
     Script script(__func__, s, o);
     ScriptArguments arguments(argc, args, 1);
     const Value buffer = Value::Copy(arguments[0]);
@@ -153,16 +159,19 @@ RValue* zvl_Script___vevizuri_buffer_read_unicode(CInstance* s, CInstance* o, RV
     return Return(result, DecodeUtf8([&](int) { return Call(f_buffer_read, buffer, kBufferU8); }));
 }
 
-RValue* zvl_Script___vevizuri_buffer_peek_unicode(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zvl_Script___vevizuri_buffer_peek_unicode(CInstance* s, CInstance* o, RValue* result, int argc,
+                                                  RValue** args) {
     Script script(__func__, s, o);
     ScriptArguments arguments(argc, args, 2);
     const Value buffer = Value::Copy(arguments[0]);
     const Value offset = Value::Copy(arguments[1]);
     Line(1);
-    return Return(result, DecodeUtf8([&](int k) { return Call(f_buffer_peek, buffer, offset + k, kBufferU8); }));
+    return Return(result,
+                  DecodeUtf8([&](int k) { return Call(f_buffer_peek, buffer, offset + k, kBufferU8); }));
 }
 
-RValue* zvl_Script___vevizuri_buffer_write_unicode(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zvl_Script___vevizuri_buffer_write_unicode(CInstance* s, CInstance* o, RValue* result, int argc,
+                                                   RValue** args) {
     Script script(__func__, s, o);
     ScriptArguments arguments(argc, args, 2);
     const Value buffer = Value::Copy(arguments[0]);
@@ -189,11 +198,13 @@ RValue* zvl_Script___vevizuri_buffer_write_unicode(CInstance* s, CInstance* o, R
     return Return(result, Value());
 }
 
-RValue* zvl_Script___vevizuri_image_speed_get(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zvl_Script___vevizuri_image_speed_get(CInstance* s, CInstance* o, RValue* result, int argc,
+                                              RValue** args) {
     Script script(__func__, s, o);
     ScriptArguments arguments(argc, args, 1);
     Line(1);
-    if (Call(f_sprite_get_speed_type, arguments[0]) == 1) return Return(result, Call(f_sprite_get_speed, arguments[0]));
+    if (Call(f_sprite_get_speed_type, arguments[0]) == 1)
+        return Return(result, Call(f_sprite_get_speed, arguments[0]));
     Line(2);
     return Return(result, Call(f_sprite_get_speed, arguments[0]) / Call(f_game_get_speed, 0));
 }
@@ -201,7 +212,8 @@ RValue* zvl_Script___vevizuri_image_speed_get(CInstance* s, CInstance* o, RValue
 // Adjugate over determinant, every cofactor written out. A singular matrix (within the comparison
 // epsilon) answers undefined with its warning: handing the argument back would pass a matrix that
 // maps nothing back for an inverse.
-RValue* zvl_Script___vevizuri_matrix_inverse(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zvl_Script___vevizuri_matrix_inverse(CInstance* s, CInstance* o, RValue* result, int argc,
+                                             RValue** args) {
     Script script(__func__, s, o);
     ScriptArguments arguments(argc, args, 1);
     Value mv = Value::Copy(arguments[0]);
@@ -210,22 +222,38 @@ RValue* zvl_Script___vevizuri_matrix_inverse(CInstance* s, CInstance* o, RValue*
     for (int i = 0; i < 16; ++i) m[i] = mv[i];
     Value a = Call(f_array_create, 16, Value());
     Line(2);
-    a[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] + m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
-    a[4] = -1 * m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] - m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
-    a[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] + m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
-    a[12] = -1 * m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] - m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
-    a[1] = -1 * m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] - m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
-    a[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] + m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
-    a[9] = -1 * m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] - m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
-    a[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] + m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
-    a[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] + m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
-    a[6] = -1 * m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] - m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
-    a[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] + m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
-    a[14] = -1 * m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] - m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
-    a[3] = -1 * m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] - m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
-    a[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] + m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
-    a[11] = -1 * m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] - m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
-    a[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] + m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+    a[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
+           m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
+    a[4] = -1 * m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
+           m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
+    a[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] +
+           m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
+    a[12] = -1 * m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] -
+            m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
+    a[1] = -1 * m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] -
+           m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
+    a[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] +
+           m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
+    a[9] = -1 * m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] -
+           m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
+    a[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] +
+            m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
+    a[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] +
+           m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
+    a[6] = -1 * m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] -
+           m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
+    a[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] +
+            m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
+    a[14] = -1 * m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] -
+            m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
+    a[3] = -1 * m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] -
+           m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
+    a[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] +
+           m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
+    a[11] = -1 * m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
+            m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
+    a[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
+            m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
     Line(3);
     Value det = m[0] * a[0] + m[1] * a[4] + m[2] * a[8] + m[3] * a[12];
     Line(4);

@@ -35,7 +35,8 @@ CTimeSource* FindSource(int32_t id) {
 void SetSourceResult(RValue& result, int32_t id) {
     FreeValueIfCounted(&result);
     result.flags = 0;
-    result.bits = (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_TIME_SOURCE)) << 32) | static_cast<uint32_t>(id);
+    result.bits =
+        (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_TIME_SOURCE)) << 32) | static_cast<uint32_t>(id);
     result.kind = VALUE_REF;
 }
 
@@ -50,7 +51,8 @@ void F_TimeSourceCreate(RValue& result, CInstance*, CInstance*, int32_t argc, RV
     const int32_t parentId = SourceId(args, 0);
     CTimeSource* parent = FindSource(parentId);
     if (!parent) {
-        if (MainConsole) MainConsole->Output("Error: Index %d does not correspond to an existing time source\n", parentId);
+        if (MainConsole)
+            MainConsole->Output("Error: Index %d does not correspond to an existing time source\n", parentId);
         return;
     }
     const double period = Arg_GetReal(args, 1);
@@ -59,9 +61,9 @@ void F_TimeSourceCreate(RValue& result, CInstance*, CInstance*, int32_t argc, RV
     const int64_t repetitions = argc > 5 ? static_cast<int64_t>(Arg_GetReal(args, 5)) : 1;
     const int32_t expiry = argc > 6 ? Arg_GetInt32(args, 6) : 1;
     if (expiry < 0) Error_Raise("Illegal time source expiry type: %d", expiry);
-    CConfigurableTimeSource* made = parent->CreateChild(period, static_cast<uint32_t>(units), &args[3],
-                                                        argc > 4 ? &args[4] : nullptr, repetitions,
-                                                        static_cast<uint32_t>(expiry));
+    CConfigurableTimeSource* made =
+        parent->CreateChild(period, static_cast<uint32_t>(units), &args[3], argc > 4 ? &args[4] : nullptr,
+                            repetitions, static_cast<uint32_t>(expiry));
     SetSourceResult(result, made->GetIndex());
 }
 
@@ -73,9 +75,11 @@ void F_TimeSourceStart(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
     CTimeSource* source = FindSource(id);
     auto* stateful = dynamic_cast<CStatefulTimeSource*>(source);
     if (!source) {
-        if (MainConsole) MainConsole->Output("Error: Index %d does not correspond to an existing time source\n", id);
+        if (MainConsole)
+            MainConsole->Output("Error: Index %d does not correspond to an existing time source\n", id);
     } else if (!stateful) {
-        if (MainConsole) MainConsole->Output("Error: Cannot change the state of a stateless built-in time source\n");
+        if (MainConsole)
+            MainConsole->Output("Error: Cannot change the state of a stateless built-in time source\n");
     } else {
         stateful->Start();
     }

@@ -59,9 +59,7 @@ RValue* zvl_Script___vevizuri_font_add_from_project(CInstance* s, CInstance* o, 
     Script script(__func__, s, o);
     ScriptArguments arguments(argc, args, 1);
     Value statics = Statics(zvl_Script___vevizuri_font_add_from_project);
-    StaticInit(statics, v__once,
-               [&] { statics[v__font_data_map] = Call(zvl_Script___vevizuri_get_font_data_map); });
-    const Value fontMap = statics[v__font_data_map];
+    const Value fontMap = Font_DataMapStatic(statics);
     const Value font = Value::Copy(arguments[0]);
     Line(1);
     const Value name = Call(f_font_get_name, font);

@@ -21,6 +21,12 @@ Value Font_BidiClassOf(const Value& code, const Value& bidiMap) {
     return mapped.IsUndefined() ? Value(int64_t{BIDI_L2R}) : Value(mapped.Int64());
 }
 
+Value Font_DataMapStatic(Value& statics) {
+    StaticInit(statics, v__once,
+               [&] { statics[v__font_data_map] = Call(zvl_Script___vevizuri_get_font_data_map); });
+    return statics[v__font_data_map];
+}
+
 void Font_GridSet(const Value& grid, int32_t column, int32_t row, const Value& value) {
     Call(f_ds_grid_set, grid, column, row, value);
 }
@@ -28,12 +34,6 @@ void Font_GridSet(const Value& grid, int32_t column, int32_t row, const Value& v
 }  // namespace zv::textlib
 
 namespace {
-
-Value FontDataMap(Value& statics) {
-    StaticInit(statics, v__once,
-               [&] { statics[v__font_data_map] = Call(zvl_Script___vevizuri_get_font_data_map); });
-    return statics[v__font_data_map];
-}
 
 // __copy_to(target, copy_styles): the glyph data and every member but the name onto target; the
 // target keeps its own containers, filled with copies, so each record still owns what it frees.
@@ -101,7 +101,7 @@ RValue* Font_Destroy(CInstance* s, CInstance* o, RValue* result, int, RValue**) 
     Script script("__vevizuri_class_font.__destroy", s, o);
     Value statics = Statics(zvl_Script___vevizuri_class_font);
     Value me = SelfValue();
-    const Value fontMap = FontDataMap(statics);
+    const Value fontMap = Font_DataMapStatic(statics);
     Line(1);
     Call(f_ds_map_destroy, me[v___glyphs_map]);
     Call(f_ds_grid_destroy, me[v___glyph_data_grid]);
@@ -136,7 +136,7 @@ RValue* zvl_Script___vevizuri_class_font(CInstance* s, CInstance* o, RValue* res
     Value statics = Statics(zvl_Script___vevizuri_class_font);
     Value me = SelfValue();
     Line(1);
-    const Value fontMap = FontDataMap(statics);
+    const Value fontMap = Font_DataMapStatic(statics);
     if (statics[v___destroy].Get().IsUndefined()) {
         statics[v___copy_to] = MethodOf(Font_CopyTo);
         statics[v___calculate_font_height] = MethodOf(Font_CalculateFontHeight);
@@ -172,7 +172,7 @@ RValue* zvl_Script_vevizuri_font_rename(CInstance* s, CInstance* o, RValue* resu
     Script script(__func__, s, o);
     ScriptArguments arguments(argc, args, 2);
     Value statics = Statics(zvl_Script_vevizuri_font_rename);
-    const Value fontMap = FontDataMap(statics);
+    const Value fontMap = Font_DataMapStatic(statics);
     Line(1);
     const Value record = Call(zvl_Script___vevizuri_get_font_data, arguments[0]);
     if (record.IsUndefined()) return Return(result, Value());

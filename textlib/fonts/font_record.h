@@ -43,6 +43,9 @@ enum BidiClass : int64_t {
 // integer.
 Value Font_BidiClassOf(const Value& code, const Value& bidiMap);
 
+// The font data map kept in a script's static `_font_data_map`, fetched on the script's first call.
+Value Font_DataMapStatic(Value& statics);
+
 // grid[# column, row] = value
 void Font_GridSet(const Value& grid, int32_t column, int32_t row, const Value& value);
 

@@ -225,6 +225,53 @@ TEST(TextcoreE2EDeathTest, ADamagedMsdfDescriptionIsTheLibrarysErrorNamingFileAn
     }
 }
 
+// A project font without a space, and an MSDF tag on a font asset: the library's fatal errors.
+TEST(TextcoreE2EDeathTest, FontsTheLibraryCannotTakeEndTheGameWithItsError) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TexturePageInfo page;
+    page.width = page.height = 16;
+    std::vector<uint8_t> px(16 * 16 * 4, 0);
+    page.data = Zvpack_EncodeQoif(px.data(), 16, 16, false);
+    auto game = [&](bool space, const char* tag) {
+        return TextlibProbe_Options(
+            [=](DataFileWriter& w) {
+                const std::vector<size_t> at =
+                    Zvpack_WriteTPAG(w, {{{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 0}}});
+                FontInfo f;
+                f.name = "fnt_only";
+                f.faceName = "Test";
+                f.entry = {"TPAG", at[0]};
+                FontGlyphInfo a;
+                a.ch = 65;
+                a.w = a.h = 8;
+                f.glyphs = {a};
+                if (space) {
+                    a.ch = 32;
+                    f.glyphs.insert(f.glyphs.begin(), a);
+                }
+                Zvpack_WriteFONT(w, 17, {f});
+                Zvpack_WriteTAGS(w, {{6, 0, {tag}}});
+            },
+            {page});
+    };
+    const E2EOptions noSpace = game(false, "plain");
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            E2EHarness h(noSpace);
+            h.Start();
+        },
+        ::testing::ExitedWithCode(1), "There was an error whilst reading \"fnt_only\"");
+    const E2EOptions tagged = game(true, "vevizuri msdf");
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            E2EHarness h(tagged);
+            h.Start();
+        },
+        ::testing::ExitedWithCode(1), "\"vevizuri msdf\" tag should only be applied to sprite assets");
+}
+
 TEST(TextcoreE2E, TheFixedTablesHoldTheirEntries) {
     E2EHarness h(TextlibProbe_Options());
     InLibraryGame(h, [] {

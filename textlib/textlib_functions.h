@@ -65,7 +65,43 @@
     X(zvl_Script___vevizuri_font_add_sprite_ext)                  \
     X(zvl_Script___vevizuri_font_add_sprite_common)               \
     X(zvl_Script_vevizuri_font_rename)                            \
-    X(zvl_Script_vevizuri_font_scale)
+    X(zvl_Script_vevizuri_font_scale)                             \
+    X(zvl_GlobalScript___vevizuri_tick)                           \
+    X(zvl_GlobalScript___vevizuri_get_state)                      \
+    X(zvl_GlobalScript___vevizuri_get_macros_map)                 \
+    X(zvl_GlobalScript___vevizuri_get_cache_state)                \
+    X(zvl_GlobalScript___vevizuri_get_typewriter_events_map)      \
+    X(zvl_GlobalScript___vevizuri_get_krutidev_lookup_map)        \
+    X(zvl_GlobalScript___vevizuri_get_krutidev_matra_lookup_map)  \
+    X(zvl_GlobalScript___vevizuri_get_glyph_data)                 \
+    X(zvl_GlobalScript___vevizuri_get_generator_state)            \
+    X(zvl_GlobalScript___vevizuri_get_anim_properties)            \
+    X(zvl_GlobalScript___vevizuri_get_buffer_a)                   \
+    X(zvl_GlobalScript___vevizuri_get_buffer_b)                   \
+    X(zvl_GlobalScript___vevizuri_get_effects_map)                \
+    X(zvl_GlobalScript___vevizuri_get_effects_slash_map)          \
+    X(zvl_GlobalScript___vevizuri_get_external_sound_map)         \
+    X(zvl_GlobalScript___vevizuri_get_font_data_map)              \
+    X(zvl_GlobalScript___vevizuri_config_colours)                 \
+    X(zvl_GlobalScript_vevizuri_rgb_to_bgr)                       \
+    X(zvl_GlobalScript___vevizuri_effects_maps_initialize)        \
+    X(zvl_GlobalScript___vevizuri_class_font)                     \
+    X(zvl_GlobalScript___vevizuri_font_add_all_from_project)      \
+    X(zvl_GlobalScript___vevizuri_font_add_from_project)          \
+    X(zvl_GlobalScript___vevizuri_font_add_msdf_from_project)     \
+    X(zvl_GlobalScript___vevizuri_font_add_sprite)                \
+    X(zvl_GlobalScript_vevizuri_font_rename)                      \
+    X(zvl_GlobalScript_vevizuri_font_scale)                       \
+    X(zvl_GlobalScript_vevizuri_anim_wave)                        \
+    X(zvl_GlobalScript_vevizuri_anim_shake)                       \
+    X(zvl_GlobalScript_vevizuri_anim_rainbow)                     \
+    X(zvl_GlobalScript_vevizuri_anim_wobble)                      \
+    X(zvl_GlobalScript_vevizuri_anim_pulse)                       \
+    X(zvl_GlobalScript_vevizuri_anim_wheel)                       \
+    X(zvl_GlobalScript_vevizuri_anim_cycle)                       \
+    X(zvl_GlobalScript_vevizuri_anim_jitter)                      \
+    X(zvl_GlobalScript_vevizuri_anim_blink)                       \
+    X(zvl_GlobalScript_vevizuri_anim_reset)
 
 #define ZV_TEXTLIB_CONSTRUCTORS(X)                 \
     X(zvl_Script___vevizuri_class_generator_state) \

@@ -90,6 +90,10 @@ TEST(TextcoreE2E, StartUpRegistersEveryFontAndTicksOncePerFrame) {
         }
         Value state = Call(zvl_Script___vevizuri_get_state);
         EXPECT_EQ(state[v___default_font].Text(), "vevizuri_fallback_font");
+        // Each script file's initialiser bound its scripts as global functions.
+        for (const char* bound : {"__vevizuri_trace", "__vevizuri_matrix_inverse", "__vevizuri_tick",
+                                  "vevizuri_font_scale", "__vevizuri_font_add_sprite_ext", "vevizuri_anim_reset"})
+            EXPECT_TRUE(static_cast<bool>(Call(f_is_method, Call(f_variable_global_get, bound)))) << bound;
         framesBefore = state[v___frames].Real();
     }));
     h.RunFrames(120);

@@ -6,6 +6,7 @@
 #include "runner/core/gc/collector.h"
 #include "runner/core/script/script.h"
 #include "runner/core/variable/variable.h"
+#include "textlib/support/names.h"
 
 namespace zv::textlib {
 
@@ -78,6 +79,11 @@ Value NewInstanceOf(CompiledFunction constructor, const char* className) {
     object->prototype = statics.raw()->obj;
     GC_WriteBarrier(object, object->prototype);
     return made;
+}
+
+void BindGlobals(std::initializer_list<GlobalBinding> bindings) {
+    for (const GlobalBinding& binding : bindings)
+        Call(f_variable_global_set, binding.name, MethodOf(binding.function));
 }
 
 Value InvokeValue(const Value& target, const Value& method, int32_t argc, RValue** argv) {

@@ -7,6 +7,8 @@
 //   Invoke(record, v___destroy);                                   // record.__destroy()
 #pragma once
 
+#include <initializer_list>
+
 #include "runner/core/compiled/builtin_call.h"
 #include "runner/core/compiled/script_scope.h"
 #include "runner/core/compiled/script_value.h"
@@ -61,6 +63,13 @@ void StaticInit(Value& statics, const CompiledNameEntry& flag, Body&& body) {
     body();
     statics[flag] = true;
 }
+
+// A script file's initialiser binds its scripts as global functions under their own names.
+struct GlobalBinding {
+    const char* name;
+    CompiledFunction function;
+};
+void BindGlobals(std::initializer_list<GlobalBinding> bindings);
 
 // The getter pattern: an argument-less script whose object is made by make() on its first call in
 // the game, kept in the static `member`, and returned on every call.

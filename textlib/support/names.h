@@ -63,6 +63,7 @@
     X(gc_collect)                \
     X(instanceof)                \
     X(is_array)                  \
+    X(is_method)                \
     X(is_real)                   \
     X(is_string)                 \
     X(is_struct)                 \

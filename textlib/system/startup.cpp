@@ -74,10 +74,7 @@ RValue* zvl_GlobalScript___vevizuri_system(CInstance* s, CInstance* o, RValue* r
     Line(2);
     Call(zvl_Script___vevizuri_font_add_all_from_project);
     Line(3);
-    const struct {
-        const char* name;
-        CompiledFunction function;
-    } kBindings[] = {
+    BindGlobals({
         {"__vevizuri_initialize", zvl_Script___vevizuri_initialize},
         {"__vevizuri_trace", zvl_Script___vevizuri_trace},
         {"__vevizuri_loud", zvl_Script___vevizuri_loud},
@@ -93,9 +90,7 @@ RValue* zvl_GlobalScript___vevizuri_system(CInstance* s, CInstance* o, RValue* r
         {"__vevizuri_buffer_write_unicode", zvl_Script___vevizuri_buffer_write_unicode},
         {"__vevizuri_image_speed_get", zvl_Script___vevizuri_image_speed_get},
         {"__vevizuri_matrix_inverse", zvl_Script___vevizuri_matrix_inverse},
-    };
-    for (const auto& binding : kBindings)
-        Call(f_variable_global_set, binding.name, MethodOf(binding.function));
+    });
     return Return(result, Value());
 }
 

@@ -91,8 +91,9 @@ TEST(TextcoreE2E, StartUpRegistersEveryFontAndTicksOncePerFrame) {
         Value state = Call(zvl_Script___vevizuri_get_state);
         EXPECT_EQ(state[v___default_font].Text(), "vevizuri_fallback_font");
         // Each script file's initialiser bound its scripts as global functions.
-        for (const char* bound : {"__vevizuri_trace", "__vevizuri_matrix_inverse", "__vevizuri_tick",
-                                  "vevizuri_font_scale", "__vevizuri_font_add_sprite_ext", "vevizuri_anim_reset"})
+        for (const char* bound :
+             {"__vevizuri_trace", "__vevizuri_matrix_inverse", "__vevizuri_tick", "vevizuri_font_scale",
+              "__vevizuri_font_add_sprite_ext", "vevizuri_anim_reset"})
             EXPECT_TRUE(static_cast<bool>(Call(f_is_method, Call(f_variable_global_get, bound)))) << bound;
         framesBefore = state[v___frames].Real();
     }));
@@ -783,8 +784,9 @@ TEST(TextcoreE2E, EachUpkeepTickVisitsTheSquareRootOfTheListAtLeastThreeTimes) {
     });
 }
 
-// The default game, built by zvpack from content/ with the joined table: its two fonts are library
-// fonts before the first room, and the library's constructor is a constructor script.
+// The default game, built by zvpack from content/ with the joined table: every font asset not tagged
+// "vevizuri skip" is a library font before the first room, and the library's constructor is a
+// constructor script.
 TEST(TextcoreE2E, TheDefaultGameStartsTheLibraryWithItsFonts) {
     std::string folder = __FILE__;
     folder = folder.substr(0, folder.rfind("/tests/")) + "/content";
@@ -804,6 +806,14 @@ TEST(TextcoreE2E, TheDefaultGameStartsTheLibraryWithItsFonts) {
     EXPECT_TRUE(constructor->codeIndex & CODE_FLAG_CONSTRUCTOR);
     Script scope("probe", nullptr, nullptr);
     const Value map = Call(zvl_Script___vevizuri_get_font_data_map);
-    EXPECT_FALSE(Find(map, "fnt_label").IsUndefined());
-    EXPECT_FALSE(Find(map, "fnt_title").IsUndefined());
+    int fonts = 0;
+    for (int32_t i = 0; Call(f_font_exists, i); ++i, ++fonts) {
+        const Value name = Call(f_font_get_name, i);
+        Value tags = Call(f_asset_get_tags, i, 6);
+        bool skip = false;
+        for (int32_t t = 0; t < Call(f_array_length, tags).Int(); ++t)
+            skip = skip || Call(f_string_lower, tags[t]) == "vevizuri skip";
+        EXPECT_EQ(Find(map, name).IsUndefined(), skip) << name.Text();
+    }
+    EXPECT_GT(fonts, 0);
 }

@@ -7,6 +7,8 @@
 // game start.
 #pragma once
 
+#include "textlib/textlib_functions.h"
+
 #define ZV_GAME_FUNCTIONS(X)              \
     X(zvl_GlobalScript_init_counters)     \
     X(zvl_Script_save_progress)           \
@@ -33,7 +35,9 @@
     X(zvl_Object_obj_arena_piece_Collision_obj_arena_wall)   \
     X(zvl_Object_obj_arena_piece_Draw_0)
 
-// The list as plain texts, for tools that only need the names.
+// The list as plain texts, for tools that only need the names: the game's, then the text library's
+// (textlib/textlib_functions.h), the order of the joined table.
 #define ZV_GAME_FUNCTION_NAME(name) #name,
-inline constexpr const char* kGameFunctionNames[] = {ZV_GAME_FUNCTIONS(ZV_GAME_FUNCTION_NAME)};
+inline constexpr const char* kGameFunctionNames[] = {ZV_GAME_FUNCTIONS(ZV_GAME_FUNCTION_NAME)
+                                                         ZV_TEXTLIB_FUNCTIONS(ZV_GAME_FUNCTION_NAME)};
 #undef ZV_GAME_FUNCTION_NAME

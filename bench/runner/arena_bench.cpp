@@ -10,12 +10,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "game/game_functions.h"
 #include "game/game_table.h"
 #include "runner/shell/frame/frame_driver.h"
 #include "runner/world/run/run.h"
 #include "tests/e2e/harness.h"
-#include "tools/zvpack/lib/content.h"
+#include "tools/zvpack/game_names.h"
 
 namespace {
 
@@ -73,8 +72,7 @@ void BM_ArenaFrame(benchmark::State& state) {
     setenv("FRAMES", "1000000", 1);  // the harness ends the game, not the scene's report
     E2EOptions options;
     std::string error;
-    const ContentNames names{kGameFunctionNames, sizeof kGameFunctionNames / sizeof kGameFunctionNames[0]};
-    if (!Zvpack_BuildContentFolder(ArenaFolder(), names, &options.dataFile, &error)) {
+    if (!Zvpack_BuildContentFolder(ArenaFolder(), Zvpack_GameContentNames(), &options.dataFile, &error)) {
         state.SkipWithError(error.c_str());
         return;
     }

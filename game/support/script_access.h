@@ -1,5 +1,6 @@
 // What the game's compiled functions reach by name: instance and global variables (the name entries
-// of game_variables.h) and built-in functions (the ScriptBuiltin entries of game_builtins.h). Loading
+// of game_variables.h) and built-in functions (the ScriptBuiltin entries of game_builtins.h, whose
+// class lives with the compiled-code toolkit in runner/core so that the text library shares it). Loading
 // binds every entry to its id once; the accessors below then use that id and never the name.
 #pragma once
 
@@ -7,6 +8,7 @@
 #include <initializer_list>
 
 #include "runner/core/code/code.h"
+#include "runner/core/compiled/builtin_call.h"  // ScriptBuiltin, Call(f_name, ...)
 #include "runner/core/function/function.h"
 #include "runner/core/value/value.h"
 
@@ -23,23 +25,3 @@ void Self_SetReal(CInstance* self, const CompiledNameEntry& variable, double val
 double Self_GetReal(CInstance* self, const CompiledNameEntry& variable);
 void Global_GetVariable(const CompiledNameEntry& variable, RValue* out);
 void Global_SetVariable(const CompiledNameEntry& variable, RValue* value);
-
-// A built-in the compiled code calls. The game's own are listed in a table that loading binds; one
-// made while a game runs (a function-local object) is bound to the running game's table when made.
-class ScriptBuiltin {
-  public:
-    explicit ScriptBuiltin(const char* name);
-    const char* Name() const { return entry.name; }
-    // The built-in's index in the function table, or -1 when the name is bound to no built-in.
-    int32_t Index() const { return entry.id >= 0 && entry.id < kFunctionIdScriptBase ? entry.id : -1; }
-
-    // The name entry loading binds.
-    CompiledNameEntry entry;
-};
-
-// Calls a built-in with borrowed arguments, as compiled code does; a name bound to no built-in
-// raises a runtime error and leaves result undefined.
-RValue* Script_CallBuiltin(const ScriptBuiltin& builtin, CInstance* self, CInstance* other, RValue* result,
-                           std::initializer_list<RValue*> args);
-RValue* Script_CallBuiltinArgs(const ScriptBuiltin& builtin, CInstance* self, CInstance* other,
-                               RValue* result, int32_t argc, RValue** args);

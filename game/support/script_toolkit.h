@@ -93,14 +93,4 @@ inline constexpr InstanceAccess self{false};
 inline constexpr InstanceAccess other{true};
 inline constexpr GlobalAccess global{};
 
-// A built-in of the game's table, with the current self and other.
-template <Operand... A>
-Value Call(const ScriptBuiltin& builtin, const A&... args) {
-    return CallWith(
-        [&](RValue* result, int32_t argc, RValue** argv) {
-            Script_CallBuiltinArgs(builtin, CurrentSelf(), CurrentOther(), result, argc, argv);
-        },
-        args...);
-}
-
 }  // namespace zv

@@ -89,6 +89,7 @@
 #include "runner/objects/object/object_table.h"
 #include "runner/objects/room/room_table.h"
 #include "runner/objects/timeline/timeline.h"
+#include "runner/objects/timesource/timesource_builtins.h"
 #include "runner/objects/timesource/timesource.h"
 #include "runner/shell/async/async_queue.h"
 #include "runner/shell/builtins/shell_variables.h"
@@ -436,6 +437,7 @@ void RegisterMiscGroup() {
     Gesture_Register();
     General_RegisterEventBuiltins();
     General_RegisterDebugBuiltins();
+    TimeSource_RegisterBuiltins();
     VM_RegisterBuiltins();
     General_RegisterAlarmBuiltins();
     General_RegisterVariableBuiltins();

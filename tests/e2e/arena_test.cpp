@@ -9,24 +9,14 @@
 #include "game/arena/arena.h"
 #include "game/game_functions.h"
 #include "game/game_table.h"
+#include "tests/e2e/content_game.h"
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/content.h"
 
 namespace {
 
-std::string ArenaFolder() {
-    if (const char* fixtures = std::getenv("ZV_FIXTURES")) return std::string(fixtures) + "/../../content/arena";
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind("/tests/")) + "/content/arena";
-}
-
 E2EOptions ArenaOptions() {
-    E2EOptions options;
-    std::string error;
-    const ContentNames names{kGameFunctionNames, sizeof kGameFunctionNames / sizeof kGameFunctionNames[0]};
-    EXPECT_TRUE(Zvpack_BuildContentFolder(ArenaFolder(), names, &options.dataFile, &error)) << error;
-    options.functions = &Game_CompiledFunctions();
-    return options;
+    return ContentGame_Options(ContentGame_Folder("arena"));
 }
 
 // The counts come from the environment; each test sets its own.

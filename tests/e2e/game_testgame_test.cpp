@@ -10,6 +10,7 @@
 #include "game/game_table.h"
 #include "game/testgame/testgame.h"
 #include "platform/window/codes.h"
+#include "tests/e2e/content_game.h"
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/content.h"
 
@@ -17,20 +18,8 @@ namespace {
 
 using namespace testgame;
 
-std::string ContentFolder() {
-    if (const char* fixtures = std::getenv("ZV_FIXTURES")) return std::string(fixtures) + "/../../content";
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind("/tests/")) + "/content";
-}
-
 E2EOptions GameOptions(bool realGpu = false) {
-    E2EOptions options;
-    std::string error;
-    const ContentNames names{kGameFunctionNames, sizeof kGameFunctionNames / sizeof kGameFunctionNames[0]};
-    EXPECT_TRUE(Zvpack_BuildContentFolder(ContentFolder(), names, &options.dataFile, &error)) << error;
-    options.functions = &Game_CompiledFunctions();
-    options.realGpu = realGpu;
-    return options;
+    return ContentGame_Options(ContentGame_Folder(), realGpu);
 }
 
 constexpr int kVkN = 'N';

@@ -18,16 +18,11 @@
 #include "game/game_table.h"
 #include "runner/core/function/function.h"
 #include "runner/core/value/value.h"
+#include "tests/e2e/content_game.h"
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/content.h"
 
 namespace {
-
-std::string ContentFolder() {
-    if (const char* fixtures = std::getenv("ZV_FIXTURES")) return std::string(fixtures) + "/../../content";
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind("/tests/")) + "/content";
-}
 
 // A value the test owns.
 struct Val {
@@ -92,16 +87,7 @@ std::vector<std::string> MemberNames(const Val& s) {
 class DefaultGameFonts : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        E2EOptions options;
-        std::string error;
-        ContentSideFiles side;
-        const ContentNames names{kGameFunctionNames,
-                                 sizeof kGameFunctionNames / sizeof kGameFunctionNames[0]};
-        ASSERT_TRUE(Zvpack_BuildContentFolder(ContentFolder(), names, &options.dataFile, &error, &side))
-            << error;
-        for (const auto& [name, text] : side) options.files[name] = text;
-        options.functions = &Game_CompiledFunctions();
-        harness = new E2EHarness(std::move(options));
+        harness = new E2EHarness(ContentGame_Options(ContentGame_Folder()));
         ASSERT_TRUE(harness->Start());
     }
     static void TearDownTestSuite() {

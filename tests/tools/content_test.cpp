@@ -14,6 +14,7 @@
 #include "runner/objects/object/object.h"
 #include "runner/objects/object/object_table.h"
 #include "runner/shell/datafile/game_data.h"
+#include "tools/zvpack/game_names.h"
 #include "tools/zvpack/lib/content.h"
 
 namespace {
@@ -24,7 +25,7 @@ std::string ContentFolder() {
     return here.substr(0, here.rfind("/tests/")) + "/content";
 }
 
-const ContentNames kGameNames{kGameFunctionNames, sizeof kGameFunctionNames / sizeof kGameFunctionNames[0]};
+const ContentNames kGameNames = Zvpack_GameContentNames();
 
 int32_t CodeIndex(const char* name) {
     for (size_t i = 0; i < kGameNames.count; ++i)
@@ -84,15 +85,21 @@ TEST_F(DefaultContent, CodeScriptsAndGlobalInitComeFromTheNamesList) {
         EXPECT_STREQ(entry.name, kGameNames.names[i]);
     }
 
-    // SCPT: one script, named without the prefix, pointing at its code entry.
+    // SCPT: one script per zvl_Script_ name (the game's first, then the text library's), named
+    // without the prefix, pointing at its code entry; GLOB likewise for zvl_GlobalScript_ names.
+    uint32_t scripts = 0, globals = 0;
+    for (size_t i = 0; i < kGameNames.count; ++i) {
+        scripts += std::strncmp(kGameNames.names[i], "zvl_Script_", 11) == 0;
+        globals += std::strncmp(kGameNames.names[i], "zvl_GlobalScript_", 17) == 0;
+    }
     const size_t scpt = chunks.at("SCPT").payloadOffset;
-    ASSERT_EQ(Word(bytes, scpt), 1u);
+    ASSERT_EQ(Word(bytes, scpt), scripts);
     const size_t record = Word(bytes, scpt + 4);
     EXPECT_STREQ(reinterpret_cast<const char*>(bytes.data() + Word(bytes, record)), "save_progress");
     EXPECT_EQ(static_cast<int32_t>(Word(bytes, record + 4)), CodeIndex("zvl_Script_save_progress"));
 
     const size_t glob = chunks.at("GLOB").payloadOffset;
-    ASSERT_EQ(Word(bytes, glob), 1u);
+    ASSERT_EQ(Word(bytes, glob), globals);
     EXPECT_EQ(static_cast<int32_t>(Word(bytes, glob + 4)), CodeIndex("zvl_GlobalScript_init_counters"));
 }
 

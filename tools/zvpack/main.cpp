@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "game/game_functions.h"
+#include "tools/zvpack/game_names.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/content.h"
 #include "tools/zvpack/lib/sond.h"
@@ -78,8 +78,7 @@ int main(int argc, char** argv) {
         std::vector<uint8_t> bytes;
         std::string error;
         ContentSideFiles sideFiles;
-        const ContentNames names{kGameFunctionNames, sizeof kGameFunctionNames / sizeof kGameFunctionNames[0]};
-        if (!Zvpack_BuildContentFolder(content, names, &bytes, &error, &sideFiles)) {
+        if (!Zvpack_BuildContentFolder(content, Zvpack_GameContentNames(), &bytes, &error, &sideFiles)) {
             std::fprintf(stderr, "zvpack: %s\n", error.c_str());
             return 1;
         }

@@ -300,6 +300,18 @@ void F_DebugEvent(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* 
     RunCommand(command ? command : "", run);
 }
 
+// show_error(text, abort): the runtime's error form; abort ends the game.
+void F_ShowError(RValue&, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 2)) return;
+    RValue text;
+    text.kind = VALUE_UNDEFINED;
+    text.flags = 0;
+    ValueReleaseGuard guard{&text};
+    F_String(text, self, other, 1, args);
+    const char* message = RValue_StringText(&text);
+    Error_ShowOrThrow(message ? message : "", Arg_GetBool(args, 1), false);
+}
+
 }  // namespace
 
 void DebugMessage_Output(const RValue* value) {
@@ -322,6 +334,7 @@ void DebugEvent_SetHooks(const DebugEventHooks& hooks) {
 void General_RegisterDebugBuiltins() {
     Function_Register("show_debug_message", F_ShowDebugMessage, -1);
     Function_Register("show_debug_message_ext", F_ShowDebugMessageExt, 2);
+    Function_Register("show_error", F_ShowError, 2);
     Function_Register("show_debug_overlay", F_ShowDebugOverlay, -1);
     Function_Register("is_debug_overlay_open", F_IsDebugOverlayOpen, 0);
     Function_Register("show_debug_log", F_ShowDebugLog, 1);

@@ -431,7 +431,10 @@ void ReadFunctions(const ContentNames& functions, Game* game, std::map<std::stri
         if (!codeIndices->emplace(name, static_cast<int32_t>(i)).second)
             Fail("compiled function %s is listed twice", name);
         if (std::strncmp(name, kScript, sizeof kScript - 1) == 0) {
-            game->scripts.push_back(ScriptInfo{name + sizeof kScript - 1, static_cast<int32_t>(i), false});
+            bool constructor = false;
+            for (size_t c = 0; c < functions.constructorCount; ++c)
+                constructor = constructor || std::strcmp(functions.constructors[c], name) == 0;
+            game->scripts.push_back(ScriptInfo{name + sizeof kScript - 1, static_cast<int32_t>(i), constructor});
         } else if (std::strncmp(name, kGlobalScript, sizeof kGlobalScript - 1) == 0) {
             game->globalScripts.push_back(static_cast<int32_t>(i));
         }

@@ -35,6 +35,9 @@
 struct ContentNames {
     const char* const* names = nullptr;  // in code-index order
     size_t count = 0;
+    // The scripts among them that are constructors (their SCPT records carry the flag).
+    const char* const* constructors = nullptr;
+    size_t constructorCount = 0;
 };
 
 // Files the game reads beside its data file (name -> bytes), such as the MSDF font descriptions.

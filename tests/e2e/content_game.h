@@ -1,0 +1,36 @@
+// A game of the project's content folders (content/, content/arena) built with zvpack against the
+// game's compiled functions, its side files laid beside the data file.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "game/game_table.h"
+#include "tests/e2e/harness.h"
+#include "tools/zvpack/game_names.h"
+
+// content/<sub> of the source tree ("" for content/ itself).
+inline std::string ContentGame_Folder(const std::string& sub = "") {
+    std::string root;
+    if (const char* fixtures = std::getenv("ZV_FIXTURES")) {
+        root = std::string(fixtures) + "/../../content";
+    } else {
+        root = __FILE__;
+        root = root.substr(0, root.rfind("/tests/")) + "/content";
+    }
+    return sub.empty() ? root : root + "/" + sub;
+}
+
+inline E2EOptions ContentGame_Options(const std::string& folder, bool realGpu = false) {
+    E2EOptions options;
+    std::string error;
+    ContentSideFiles sideFiles;
+    EXPECT_TRUE(Zvpack_BuildContentFolder(folder, Zvpack_GameContentNames(), &options.dataFile, &error, &sideFiles))
+        << error;
+    for (auto& [name, bytes] : sideFiles) options.files[name] = bytes;
+    options.functions = &Game_CompiledFunctions();
+    options.realGpu = realGpu;
+    return options;
+}

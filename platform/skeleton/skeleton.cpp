@@ -28,6 +28,26 @@ bool YDown() {
     return g_yDown;
 }
 
+namespace {
+constexpr uint8_t kScrambleSeed = 0x5B;
+}  // namespace
+
+void Scramble(char* text, size_t length) {
+    uint8_t k = kScrambleSeed;
+    for (size_t i = 0; i < length; ++i) {
+        text[i] = static_cast<char>(static_cast<uint8_t>(text[i]) + k);
+        k = static_cast<uint8_t>(k * (k + 1));
+    }
+}
+
+void Descramble(char* text, size_t length) {
+    uint8_t k = kScrambleSeed;
+    for (size_t i = 0; i < length; ++i) {
+        text[i] = static_cast<char>(static_cast<uint8_t>(text[i]) - k);
+        k = static_cast<uint8_t>(k * (k + 1));
+    }
+}
+
 void Color::Clamp() {
     r = std::clamp(r, 0.0f, 1.0f);
     g = std::clamp(g, 0.0f, 1.0f);
@@ -368,6 +388,10 @@ bool SkeletonBounds::PolygonContainsPoint(const std::vector<float>& p, float x, 
 
 bool SkeletonBounds::PolygonIntersectsSegment(const std::vector<float>& p, float x1, float y1, float x2,
                                               float y2) {
+    // A little slack: segments clipped to the bounds' box end exactly on an edge.
+    const auto within = [](float v, float a, float b) {
+        return v >= std::min(a, b) - 1e-3f && v <= std::max(a, b) + 1e-3f;
+    };
     const size_t n = p.size() / 2;
     const float w12 = x1 - x2, h12 = y1 - y2, det1 = x1 * y2 - y1 * x2;
     float x3 = p[2 * (n - 1)], y3 = p[2 * (n - 1) + 1];
@@ -376,14 +400,9 @@ bool SkeletonBounds::PolygonIntersectsSegment(const std::vector<float>& p, float
         const float det2 = x3 * y4 - y3 * x4, w34 = x3 - x4, h34 = y3 - y4;
         const float det3 = w12 * h34 - h12 * w34;
         if (det3 != 0) {
-            const float px = (det1 * w34 - w12 * det2) / det3;
-            if (((px >= x3 && px <= x4) || (px >= x4 && px <= x3)) &&
-                ((px >= x1 && px <= x2) || (px >= x2 && px <= x1))) {
-                const float py = (det1 * h34 - h12 * det2) / det3;
-                if (((py >= y3 && py <= y4) || (py >= y4 && py <= y3)) &&
-                    ((py >= y1 && py <= y2) || (py >= y2 && py <= y1)))
-                    return true;
-            }
+            const float px = (det1 * w34 - w12 * det2) / det3, py = (det1 * h34 - h12 * det2) / det3;
+            if (within(px, x3, x4) && within(px, x1, x2) && within(py, y3, y4) && within(py, y1, y2))
+                return true;
         }
         x3 = x4;
         y3 = y4;

@@ -30,6 +30,11 @@ enum class AttachmentType { Region = 0, BoundingBox = 1, Mesh = 2, Clipping = 6 
 void SetYDown(bool on);
 bool YDown();
 
+// The texts of a skeleton stored in a game data file are scrambled byte by byte with a running key
+// (the data-file builder scrambles, the runner descrambles).
+void Scramble(char* text, size_t length);
+void Descramble(char* text, size_t length);
+
 // ---- atlas ----
 
 struct AtlasPage {

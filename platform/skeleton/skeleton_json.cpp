@@ -484,7 +484,9 @@ std::unique_ptr<SkeletonData> ReadSkeletonJson(const char* text, size_t length, 
     if (!root || jerr != json_tokener_success || !json_object_is_type(root, json_type_object)) {
         if (root) json_object_put(root);
         if (error)
-            *error = std::string("the skeleton text is not a JSON object: ") + json_tokener_error_desc(jerr);
+            *error = jerr == json_tokener_continue ? std::string("the skeleton text ends early")
+                                                   : std::string("the skeleton text is not a JSON object: ") +
+                                                         json_tokener_error_desc(jerr);
         return nullptr;
     }
     auto data = std::make_unique<SkeletonData>();

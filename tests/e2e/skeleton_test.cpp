@@ -135,11 +135,15 @@ void WalkerCreate(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     self[v_event_frame] = Call(f_event_frames, "walk", "step")[0];
 }
 
-// Walker Step: data_after = event_data (no event runs now).
+// Walker Draw Begin (the ghost's Step): data_after = event_data (no event runs now); a collision
+// test at its own hitbox, collision_point(x + 10, y - 20, object_index, true, false).
 void WalkerStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script("zvl_Object_obj_walker_Step_0", inSelf, inOther);
     Line(1);
     self[v_data_after] = EventData().Real();
+    // A collision test poses the walker before its draw does: a wrap of its image index must still
+    // step the animation once.
+    Call(f_collision_point, self.x() + 10, self.y() - 20, self.object_index(), true, false);
 }
 
 // Walker Other 59: events += 1; the event's values from event_data.
@@ -220,27 +224,33 @@ std::vector<uint8_t> SkeletonGame() {
     knight[0] = {{0, 0}};
     knight[3] = {{0, 1}};
     wizard[0] = {{0, 2}};
-    std::vector<std::vector<ObjectEventInfo>> painter(9);
+    // The ghost walks unseen: only its collision tests pose it.
+    std::vector<std::vector<ObjectEventInfo>> ghost(9), painter(9);
+    ghost[0] = {{0, 4}};
+    ghost[3] = {{0, 5}};
+    ghost[7] = {{59, 6}};
     painter[8] = {{0, 3}};
     walker[0] = {{0, 4}};
-    walker[3] = {{0, 5}};
+    walker[8] = {{72, 5}};
     walker[7] = {{59, 6}};
+    ObjectInfo ghostObject = HeroObject("obj_ghost", ghost);
+    ghostObject.visible = false;
     Zvpack_WriteOBJT(w, 17,
                      {HeroObject("obj_knight", knight), HeroObject("obj_wizard", wizard),
-                      HeroObject("obj_walker", walker), HeroObject("obj_painter", painter)});
+                      HeroObject("obj_walker", walker), HeroObject("obj_painter", painter), ghostObject});
     RoomInfo room;
     room.name = "rm_skeletons";
     room.width = 160;
     room.height = 120;
     room.colour = 0;
     RoomInstanceInfo a{40, 100, 0, 100001}, b{100, 100, 1, 100002}, c{140, 100, 2, 100003},
-        d{0, 0, 3, 100004};
+        d{0, 0, 3, 100004}, e{70, 40, 4, 100005};
     a.imageSpeed = b.imageSpeed = 0;
-    room.instances = {a, b, c, d};
+    room.instances = {a, b, c, d, e};
     LayerInfo layer;
     layer.name = "Instances";
     layer.id = 1;
-    layer.instanceIds = {100001, 100002, 100003, 100004};
+    layer.instanceIds = {100001, 100002, 100003, 100004, 100005};
     room.layers = {layer};
     Zvpack_WriteROOM(w, {room});
     return w.Build();
@@ -348,6 +358,10 @@ TEST(SkeletonE2E, SkeletonSpritesDrawAnimateAndCollide) {
     EXPECT_EQ(h.InstanceReal(walker, "image_number"), 30);
     ASSERT_EQ(h.RunFrames(60), 60);
     EXPECT_EQ(h.InstanceReal(walker, "events"), 3);
+    // Unseen, the ghost's wraps are taken by its collision tests: the same three events.
+    CInstance* ghost = h.FirstInstance("obj_ghost");
+    ASSERT_TRUE(ghost);
+    EXPECT_EQ(h.InstanceReal(ghost, "events"), 3);
 }
 
 }  // namespace

@@ -102,6 +102,8 @@ bool CSkeletonInstance::Update(float frame, float x, float y, float xscale, floa
     if (dirty || changed || x != skeleton->x || y != skeleton->y || xscale != skeleton->scaleX ||
         yscale != skeleton->scaleY || a != angle) {
         if (!spr && inst) spr = Sprite_Data(inst->spriteIndex);
+        // An instance's state keeps counting frames at its sprite's rate whichever call poses it.
+        if (!spr && spriteIndex >= 0) spr = Sprite_Data(spriteIndex);
         const double fps = Skeleton_FrameRate(spr);
         const skl::TrackEntry* t0 = state->GetCurrent(0);
         const float length = t0 && t0->animation ? static_cast<float>(t0->animation->duration * fps) : 0;

@@ -48,6 +48,11 @@ void MixKeyToSetup(Skeleton& skeleton, int32_t key, float alpha) {
     }
 }
 
+// The last key at or before the time; -1 before the first.
+int32_t KeyAt(const std::vector<float>& times, float time) {
+    return static_cast<int32_t>(std::upper_bound(times.begin(), times.end(), time) - times.begin()) - 1;
+}
+
 void CollectKeys(const TrackEntry* e, std::vector<int32_t>* keys) {
     for (; e; e = e->mixingFrom.get())
         if (e->animation)
@@ -63,18 +68,7 @@ bool HasKey(const Animation* a, int32_t key) {
 // ---- timelines ----
 
 int32_t CurveTimeline::FrameAt(float time) const {
-    // The last frame whose time is at or before time; -1 before the first.
-    int32_t lo = 0, hi = static_cast<int32_t>(times.size()) - 1, found = -1;
-    while (lo <= hi) {
-        const int32_t mid = (lo + hi) / 2;
-        if (times[size_t(mid)] <= time) {
-            found = mid;
-            lo = mid + 1;
-        } else {
-            hi = mid - 1;
-        }
-    }
-    return found;
+    return KeyAt(times, time);
 }
 
 void CurveTimeline::Sample(float time, float* out) const {
@@ -135,16 +129,7 @@ void ColorTimeline::Apply(Skeleton& skeleton, float, float time, std::vector<con
 
 void AttachmentTimeline::Apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*,
                                float) const {
-    int32_t lo = 0, hi = static_cast<int32_t>(times.size()) - 1, f = -1;
-    while (lo <= hi) {
-        const int32_t mid = (lo + hi) / 2;
-        if (times[size_t(mid)] <= time) {
-            f = mid;
-            lo = mid + 1;
-        } else {
-            hi = mid - 1;
-        }
-    }
+    const int32_t f = KeyAt(times, time);
     if (f < 0) return;
     const std::string& name = names[size_t(f)];
     skeleton.slots[size_t(slot)]->attachment = name.empty() ? nullptr : skeleton.GetAttachment(slot, name);

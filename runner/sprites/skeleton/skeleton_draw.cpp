@@ -278,12 +278,7 @@ bool CSkeletonInstance::GetBoundingBox(float frame, float x, float y, float xsca
                                        float out[4]) {
     CInstance* owner = g_CurrentDrawInstance;
     Update(frame, x, y, xscale, yscale, a, nullptr, owner ? Sprite_Data(owner->spriteIndex) : nullptr);
-    if (!bounds || bounds->polygons.empty()) return false;
-    out[0] = bounds->minX;
-    out[1] = bounds->minY;
-    out[2] = bounds->maxX;
-    out[3] = bounds->maxY;
-    return true;
+    return GetMinMax(out);
 }
 
 bool CSkeletonInstance::CollidesWithPoint(float frame, float x, float y, float xs, float ys, float a,

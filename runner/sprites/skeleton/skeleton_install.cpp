@@ -60,30 +60,35 @@ bool Point(CInstance* inst, int32_t sprite, float px, float py) {
     return g_previous.precisePoint && g_previous.precisePoint(inst, sprite, px, py);
 }
 
+// A posed skeleton's test against a shape of four numbers (rectangle, ellipse box, segment): 1 or 0,
+// or -1 when the instance shows no skeleton.
+using ShapeTest = bool (CSkeletonInstance::*)(float, float, float, float, float, float, float, float, float,
+                                              float);
+int PosedTest(CInstance* inst, int32_t sprite, ShapeTest test, float a, float b, float c, float d) {
+    CSkeletonInstance* st = Posed(inst, sprite);
+    if (!st) return -1;
+    Owner o(inst);
+    return (st->*test)(Frame(inst), inst->x, inst->y, inst->imageXScale, inst->imageYScale, inst->imageAngle,
+                       a, b, c, d)
+               ? 1
+               : 0;
+}
+
 bool Rectangle(CInstance* inst, int32_t sprite, float x1, float y1, float x2, float y2) {
-    if (CSkeletonInstance* st = Posed(inst, sprite)) {
-        Owner o(inst);
-        return st->CollidesWithRectangle(Frame(inst), inst->x, inst->y, inst->imageXScale, inst->imageYScale,
-                                         inst->imageAngle, x1, y1, x2, y2);
-    }
+    const int r = PosedTest(inst, sprite, &CSkeletonInstance::CollidesWithRectangle, x1, y1, x2, y2);
+    if (r >= 0) return r == 1;
     return g_previous.preciseRectangle && g_previous.preciseRectangle(inst, sprite, x1, y1, x2, y2);
 }
 
 bool Ellipse(CInstance* inst, int32_t sprite, float l, float t, float r, float b) {
-    if (CSkeletonInstance* st = Posed(inst, sprite)) {
-        Owner o(inst);
-        return st->CollidesWithEllipse(Frame(inst), inst->x, inst->y, inst->imageXScale, inst->imageYScale,
-                                       inst->imageAngle, l, t, r, b);
-    }
+    const int hit = PosedTest(inst, sprite, &CSkeletonInstance::CollidesWithEllipse, l, t, r, b);
+    if (hit >= 0) return hit == 1;
     return g_previous.preciseEllipse && g_previous.preciseEllipse(inst, sprite, l, t, r, b);
 }
 
 bool Line(CInstance* inst, int32_t sprite, float x1, float y1, float x2, float y2) {
-    if (CSkeletonInstance* st = Posed(inst, sprite)) {
-        Owner o(inst);
-        return st->CollidesWithLine(Frame(inst), inst->x, inst->y, inst->imageXScale, inst->imageYScale,
-                                    inst->imageAngle, x1, y1, x2, y2);
-    }
+    const int r = PosedTest(inst, sprite, &CSkeletonInstance::CollidesWithLine, x1, y1, x2, y2);
+    if (r >= 0) return r == 1;
     return g_previous.preciseLine && g_previous.preciseLine(inst, sprite, x1, y1, x2, y2);
 }
 

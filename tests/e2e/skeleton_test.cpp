@@ -41,6 +41,9 @@ CompiledNameEntry v_event_frame{"event_frame", -1};
 CompiledNameEntry v_list_size{"list_size", -1};
 ScriptBuiltin f_skin_set("skeleton_skin_set");
 ScriptBuiltin f_skin_get("skeleton_skin_get");
+ScriptBuiltin f_skin_create("skeleton_skin_create");
+ScriptBuiltin f_array_create("array_create");
+CompiledNameEntry v_set_result{"set_result", -1};
 ScriptBuiltin f_attachment_set("skeleton_attachment_set");
 ScriptBuiltin f_attachment_get("skeleton_attachment_get");
 ScriptBuiltin f_slot_colour_set("skeleton_slot_colour_set");
@@ -133,6 +136,14 @@ void WalkerCreate(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     self[v_events] = 0;
     self[v_anim] = Call(f_animation_get);
     self[v_event_frame] = Call(f_event_frames, "walk", "step")[0];
+    Line(2);
+    // skin = skeleton_skin_create("mixed", ["knight", "nope"]); set_result = skeleton_skin_set(skin);
+    Value names = Call(f_array_create, 2, "knight");
+    names[1] = "nope";
+    Value skin = Call(f_skin_create, "mixed", names);
+    self[v_set_result] = Call(f_skin_set, skin);
+    self[v_skin] = Call(f_skin_get);
+    self[v_weapon] = Call(f_attachment_get, "weapon");
 }
 
 // Walker Draw Begin (the ghost's Step): data_after = event_data (no event runs now); a collision
@@ -172,34 +183,19 @@ const CompiledFunctionDef kDefs[] = {
     {"zvl_Object_obj_walker_Step_0", AsCompiled(&WalkerStep)},
     {"zvl_Object_obj_walker_Other_59", AsCompiled(&WalkerEvent)},
 };
-CompiledNameEntry* const kFunctionNames[] = {&f_skin_set.entry,
-                                             &f_skin_get.entry,
-                                             &f_attachment_set.entry,
-                                             &f_attachment_get.entry,
-                                             &f_slot_colour_set.entry,
-                                             &f_slot_colour_get.entry,
-                                             &f_num_bounds.entry,
-                                             &f_minmax.entry,
-                                             &f_get_bounds.entry,
-                                             &f_collision_point.entry,
-                                             &f_collision_rectangle.entry,
-                                             &f_collision_line.entry,
-                                             &f_animation_set.entry,
-                                             &f_animation_get.entry,
-                                             &f_event_frames.entry,
-                                             &f_find_value.entry,
-                                             &f_draw_self.entry,
-                                             &f_draw_skeleton.entry,
-                                             &f_ds_list_create.entry,
-                                             &f_ds_list_size.entry,
-                                             &f_animation_list.entry,
-                                             nullptr};
+CompiledNameEntry* const kFunctionNames[] = {
+    &f_skin_set.entry,        &f_skin_get.entry,        &f_attachment_set.entry,      &f_attachment_get.entry,
+    &f_slot_colour_set.entry, &f_slot_colour_get.entry, &f_num_bounds.entry,          &f_minmax.entry,
+    &f_get_bounds.entry,      &f_collision_point.entry, &f_collision_rectangle.entry, &f_collision_line.entry,
+    &f_animation_set.entry,   &f_animation_get.entry,   &f_event_frames.entry,        &f_find_value.entry,
+    &f_draw_self.entry,       &f_draw_skeleton.entry,   &f_ds_list_create.entry,      &f_ds_list_size.entry,
+    &f_animation_list.entry,  &f_skin_create.entry,     &f_array_create.entry,        nullptr};
 CompiledNameEntry* const kVariableNames[] = {
     &v_weapon,      &v_head,        &v_skin,      &v_slot_colour, &v_bounds,    &v_box_name,  &v_box_points,
     &v_missing_box, &v_mm_left,     &v_mm_top,    &v_mm_right,    &v_mm_bottom, &v_hit_point, &v_hit_inside,
     &v_hit_line,    &v_events,      &v_ev_name,   &v_ev_int,      &v_ev_string, &v_ev_track,  &v_data_after,
-    &v_anim,        &v_event_frame, &v_list_size, nullptr};
-const CompiledFunctionTable kTable{kDefs, 7, kFunctionNames, kVariableNames, 21, 24};
+    &v_anim,        &v_event_frame, &v_list_size, &v_set_result,  nullptr};
+const CompiledFunctionTable kTable{kDefs, 7, kFunctionNames, kVariableNames, 23, 25};
 
 ObjectInfo HeroObject(const char* name, std::vector<std::vector<ObjectEventInfo>> events) {
     ObjectInfo o;
@@ -348,6 +344,11 @@ TEST(SkeletonE2E, SkeletonSpritesDrawAnimateAndCollide) {
     // image index advances a frame a step, so after 40 steps (one loop and 10 frames) the event fell
     // once, after 100 (three loops and 10 frames) three times: each wrap steps the animation once.
     EXPECT_EQ(h.InstanceString(walker, "anim_name"), "walk");
+    // A skin made by the script joins the named skins; a missing one is skipped with a line.
+    EXPECT_EQ(h.InstanceReal(walker, "set_result"), -1);
+    EXPECT_EQ(h.InstanceString(walker, "skin_name"), "mixed");
+    EXPECT_EQ(h.InstanceString(walker, "weapon_name"), "weapon");
+    EXPECT_TRUE(h.ConsoleHas("Skin nope not found in skeleton"));
     EXPECT_EQ(h.InstanceReal(walker, "events"), 1);
     EXPECT_EQ(h.InstanceString(walker, "ev_name"), "step");
     EXPECT_EQ(h.InstanceReal(walker, "ev_int"), 7);

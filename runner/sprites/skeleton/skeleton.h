@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/skeleton/skeleton.h"
+#include "runner/core/gc/object_base.h"
 
 struct TPageEntry;
 class CInstance;
@@ -26,6 +27,18 @@ struct SkeletonPageTexture {
 // One page record of a skeleton block: the page image's size.
 struct SkeletonPageRecord {
     int32_t width = 0, height = 0;
+};
+
+// A skin made by a script (skeleton_skin_create): a collected object owning its kit skin, a
+// collector root while at least one skeleton state shows it.
+class CSkeletonSkin : public KKObjectBase {
+  public:
+    explicit CSkeletonSkin(std::unique_ptr<skl::Skin> s);
+    ~CSkeletonSkin() override;
+    void Attach();
+    void Detach();
+    std::unique_ptr<skl::Skin> skin;
+    int32_t attachments = 0;
 };
 
 class CSkeletonSprite {
@@ -111,6 +124,10 @@ class CSkeletonInstance {
 
     // ---- skins, attachments, slots, bones (skeleton_parts.cpp) ----
     void SetSkinByName(const char* name);
+    // A new skin joining the named skins of the data (a name the data lacks is skipped, with a line).
+    CSkeletonSkin* CreateSkin(const char* name, const std::vector<std::string>& skins) const;
+    void SetSkinObject(CSkeletonSkin* skin);
+    void DetachSkinObject();
     std::string GetSkinName() const;
     void CreateSpriteAttachment(const char* name, CSprite* sprite, int32_t frame, float x, float y,
                                 float xscale, float yscale, float rotation, uint32_t colour, float alpha,
@@ -170,6 +187,7 @@ class CSkeletonInstance {
     std::unique_ptr<skl::AnimationStateData> stateData;
     std::unique_ptr<skl::AnimationState> state;
     const skl::SkeletonData* data = nullptr;
+    CSkeletonSkin* skinObject = nullptr;
     CSkeletonSprite* sprite = nullptr;
     int32_t spriteIndex = -1;  // the sprite an instance's state was made for
 

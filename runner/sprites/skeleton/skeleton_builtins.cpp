@@ -209,8 +209,40 @@ void F_SkinSet(RValue& result, CInstance* self, CInstance*, int32_t argc, Args a
     if (!Arg_HasCount(argc, 1)) return;
     CSkeletonInstance* st = SelfSkeleton(self);
     if (!st) return;
+    KKObjectBase* o = RValue_Kind(&a[0]) == VALUE_OBJECT ? ValueAsObject(&a[0]) : nullptr;
+    if (o && o->objectKind == OBJECT_KIND_SKELETON_SKIN) {
+        // The result stays -1 for a skin struct.
+        st->SetSkinObject(static_cast<CSkeletonSkin*>(o));
+        return;
+    }
     st->SetSkinByName(Arg_GetString(a, 0));
     Arg_ResultReal(result, 1);
+}
+
+void F_SkinCreate(RValue& result, CInstance* self, CInstance*, int32_t argc, Args a) {
+    if (!Arg_HasCount(argc, 2)) return;
+    CSkeletonInstance* st = SelfSkeleton(self);
+    if (RValue_Kind(&a[1]) != VALUE_ARRAY || !a[1].arr) {
+        Error_Raise("skeleton_skin_create argument 2 incorrect type (%s) expecting an Array",
+                    RValue_KindName(&a[1]));
+        return;
+    }
+    std::vector<std::string> names;
+    const ScriptArray* arr = a[1].arr;
+    for (int32_t i = 0; i < arr->length; ++i) {
+        const RValue* e = &arr->items[i];
+        if (RValue_Kind(e) != VALUE_STRING) {
+            Error_Raise(
+                "skeleton_skin_create argument 2 [array element %d] incorrect type (%s) expecting a String",
+                i, RValue_KindName(e));
+            return;
+        }
+        names.push_back(RValue_StringText(e) ? RValue_StringText(e) : "");
+    }
+    if (!st) return;
+    const std::string name = Arg_GetString(a, 0);
+    FreeValueIfCounted(&result);
+    SetValueToObject(&result, st->CreateSkin(name.c_str(), names));
 }
 
 void F_SkinGet(RValue& result, CInstance* self, CInstance*, int32_t, Args) {
@@ -537,6 +569,7 @@ const Entry kBuiltins[] = {
     {"skeleton_animation_get_event_frames", F_AnimationGetEventFrames, 2},
     {"skeleton_skin_set", F_SkinSet, 2},
     {"skeleton_skin_get", F_SkinGet, 2},
+    {"skeleton_skin_create", F_SkinCreate, 2},
     {"skeleton_attachment_set", F_AttachmentSet, 2},
     {"skeleton_attachment_get", F_AttachmentGet, 2},
     {"skeleton_attachment_create", F_AttachmentCreate<false, false>, 8},

@@ -68,6 +68,7 @@ CSkeletonInstance::CSkeletonInstance(CSkeletonSprite* s) : sprite(s) {
 }
 
 CSkeletonInstance::~CSkeletonInstance() {
+    DetachSkinObject();
     state.reset();
     stateData.reset();
     bounds.reset();
@@ -330,8 +331,12 @@ void CSkeletonInstance::CopyFrom(const CSkeletonInstance& src) {
         if (e && e->animation && data->FindAnimation(e->animation->name))
             SetAnimationOnTrack(e->animation->name.c_str(), i, true, nullptr);
     }
-    const std::string skin = src.GetSkinName();
-    if (skin != GetSkinName() && skeleton->SetSkinByName(skin)) skeleton->SetSlotsToSetupPose();
+    if (src.skinObject) {
+        SetSkinObject(src.skinObject);
+    } else {
+        const std::string skin = src.GetSkinName();
+        if (skin != GetSkinName() && skeleton->SetSkinByName(skin)) skeleton->SetSlotsToSetupPose();
+    }
     for (const CustomAttachment& c : src.custom) {
         const skl::RegionAttachment& a = *c.attachment;
         CustomAttachment copy;

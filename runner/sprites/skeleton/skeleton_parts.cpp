@@ -5,6 +5,7 @@
 
 #include "runner/core/error/console.h"
 #include "runner/core/error/error.h"
+#include "runner/core/gc/collector.h"
 #include "runner/core/value/convert.h"
 #include "runner/core/value/value.h"
 #include "runner/graphics/page/texture_page.h"
@@ -44,7 +45,52 @@ void Rotate(float x, float y, float px, float py, double degrees, float* ox, flo
 
 // ---- skins ----
 
+CSkeletonSkin::CSkeletonSkin(std::unique_ptr<skl::Skin> s)
+    : KKObjectBase(0, VALUE_UNSET), skin(std::move(s)) {
+    objectKind = OBJECT_KIND_SKELETON_SKIN;
+    GC_RegisterObject(this);
+}
+
+CSkeletonSkin::~CSkeletonSkin() = default;
+
+void CSkeletonSkin::Attach() {
+    if (attachments++ == 0 && g_GCRootContainer) GC_AddRoot(this);
+}
+
+void CSkeletonSkin::Detach() {
+    if (attachments > 0 && --attachments == 0 && g_GCRootContainer) GC_RemoveRoot(this);
+}
+
+CSkeletonSkin* CSkeletonInstance::CreateSkin(const char* name, const std::vector<std::string>& skins) const {
+    auto skin = std::make_unique<skl::Skin>(name ? name : "");
+    for (const std::string& n : skins) {
+        const skl::Skin* s = data ? data->FindSkin(n) : nullptr;
+        if (s)
+            skin->AddSkin(*s);
+        else
+            Say("Skin %s not found in skeleton\n", n.c_str());
+    }
+    return new CSkeletonSkin(std::move(skin));
+}
+
+void CSkeletonInstance::DetachSkinObject() {
+    if (!skinObject) return;
+    if (skeleton && skeleton->skin == skinObject->skin.get()) skeleton->SetSkin(nullptr);
+    skinObject->Detach();
+    skinObject = nullptr;
+}
+
+void CSkeletonInstance::SetSkinObject(CSkeletonSkin* object) {
+    if (!skeleton || !object || skeleton->skin == object->skin.get()) return;
+    DetachSkinObject();
+    object->Attach();
+    skinObject = object;
+    skeleton->SetSkin(object->skin.get());
+    skeleton->SetSlotsToSetupPose();
+}
+
 void CSkeletonInstance::SetSkinByName(const char* name) {
+    DetachSkinObject();
     if (!skeleton || !data) return;
     skl::Skin* skin = name ? data->FindSkin(name) : data->defaultSkin;
     if (!skin) return;

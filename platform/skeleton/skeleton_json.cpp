@@ -15,6 +15,8 @@ namespace {
 
 constexpr size_t kMaxItems = 65535;  // bones, slots, skins, animations, keys of a timeline
 constexpr size_t kMaxVertexFloats = 1 << 20;
+// Longer animations are refused: frame counts derived from them must fit 32 bits.
+constexpr float kMaxKeyTime = 1e6f;
 
 struct Reader {
     SkeletonData& data;
@@ -39,6 +41,12 @@ float Num(json_object* o, const char* key, float fallback) {
         return fallback;
     const double d = json_object_get_double(v);
     return std::isfinite(d) ? static_cast<float>(d) : fallback;
+}
+
+// An integer value, clamped into the 32-bit range.
+int32_t Int(json_object* o, const char* key, int32_t fallback) {
+    const double d = Num(o, key, static_cast<float>(fallback));
+    return static_cast<int32_t>(std::clamp(d, -2147483648.0, 2147483647.0));
 }
 
 std::string Str(json_object* o, const char* key, const std::string& fallback = "") {
@@ -247,7 +255,7 @@ std::unique_ptr<Attachment> ReadAttachment(Reader& r, json_object* a, const std:
             }
             m->triangles.push_back(static_cast<uint16_t>(t));
         }
-        m->hullLength = static_cast<int32_t>(Num(a, "hull", 0)) * 2;
+        m->hullLength = std::clamp(Int(a, "hull", 0), 0, vertexCount) * 2;
         m->UpdateUVs();
         return m;
     }
@@ -321,7 +329,7 @@ bool ReadEvents(Reader& r, json_object* root) {
         if (r.data.events.size() >= kMaxItems) return r.Fail("too many events");
         auto e = std::make_unique<EventData>();
         e->name = name;
-        e->intValue = static_cast<int32_t>(Num(body, "int", 0));
+        e->intValue = Int(body, "int", 0);
         e->floatValue = Num(body, "float", 0);
         e->stringValue = Str(body, "string");
         r.data.events.push_back(std::move(e));
@@ -339,7 +347,8 @@ bool ReadKeys(Reader& r, json_object* keys, CurveTimeline* t,
     for (size_t i = 0; i < n; ++i) {
         json_object* k = json_object_array_get_idx(keys, i);
         const float time = Num(k, "time", 0);
-        if (time < 0 || time < last) return r.Fail(what + ": keys out of order");
+        if (time < 0 || time < last || time > kMaxKeyTime)
+            return r.Fail(what + ": keys out of order or past the longest animation");
         last = time;
         t->times.push_back(time);
         t->stepped.push_back(Str(k, "curve") == "stepped");
@@ -415,8 +424,8 @@ bool ReadAnimation(Reader& r, const std::string& name, json_object* body) {
                     for (size_t i = 0; i < n; ++i) {
                         json_object* k = json_object_array_get_idx(keys, i);
                         const float time = Num(k, "time", 0);
-                        if (time < 0 || (!at->times.empty() && time < at->times.back()))
-                            return r.Fail(what + ": keys out of order");
+                        if (time < 0 || time > kMaxKeyTime || (!at->times.empty() && time < at->times.back()))
+                            return r.Fail(what + ": keys out of order or past the longest animation");
                         at->times.push_back(time);
                         at->names.push_back(Str(k, "name"));
                         duration = std::max(duration, time);
@@ -440,9 +449,10 @@ bool ReadAnimation(Reader& r, const std::string& name, json_object* body) {
             Event e;
             e.data = data;
             e.time = Num(k, "time", 0);
-            if (e.time < 0 || (!et->events.empty() && e.time < et->events.back().time))
-                return r.Fail("event keys" + of + " out of order");
-            e.intValue = static_cast<int32_t>(Num(k, "int", static_cast<float>(data->intValue)));
+            if (e.time < 0 || e.time > kMaxKeyTime ||
+                (!et->events.empty() && e.time < et->events.back().time))
+                return r.Fail("event keys" + of + " out of order or past the longest animation");
+            e.intValue = Int(k, "int", data->intValue);
             e.floatValue = Num(k, "float", data->floatValue);
             e.hasString = Get(k, "string") != nullptr;
             e.stringValue = e.hasString ? Str(k, "string") : data->stringValue;

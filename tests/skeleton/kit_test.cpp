@@ -254,6 +254,8 @@ TEST(SkeletonKit, DamagedTextsAreRefusedWithAReason) {
         {"weighted run past the end", Replace(json, "[0, -2, 12, -2, 12, 2, 0, 2]", "[1, 2, 0, -2, 1, 5, 2]"),
          atlas, "influence"},
         {"undefined event", Replace(json, "\"name\": \"step\"}]", "\"name\": \"jump\"}]"), atlas, "event"},
+        {"key time past the longest animation",
+         Replace(json, "{\"time\": 1, \"angle\": 90}", "{\"time\": 1e30, \"angle\": 90}"), atlas, "longest"},
         {"keys out of order", Replace(json, "{\"time\": 1, \"angle\": 90}", "{\"time\": -1, \"angle\": 90}"),
          atlas, "order"},
         {"region missing from the atlas", json, Replace(atlas, "sword\n", "spear\n"), "region"},

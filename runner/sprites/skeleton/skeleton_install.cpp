@@ -1,5 +1,6 @@
 // Start-up wiring of skeleton sprites: the kit's page hooks, the instances' skeleton states, and the
 // skeleton shapes in the instance collision tests.
+#include <algorithm>
 #include <cmath>
 
 #include "runner/objects/instance/instance.h"
@@ -134,7 +135,8 @@ void Skeleton_Install() {
     };
     w.skeletonDelete = [](CSkeletonInstance* st) { delete st; };
     w.skeletonFrameCount = [](CSkeletonInstance* st) {
-        return static_cast<int32_t>(st->GetTrackFrameCount(Sprite_Data(st->spriteIndex), 0));
+        const double n = st->GetTrackFrameCount(Sprite_Data(st->spriteIndex), 0);
+        return static_cast<int32_t>(std::clamp(n, 0.0, 2147483647.0));
     };
     w.skeletonScaleFrame = [](CSkeletonInstance* st, float ratio) { st->lastFrame *= ratio; };
     // Installed over the sprites' own mask hooks, which it falls back to for every other sprite.

@@ -1,5 +1,6 @@
 // The playing state of one skeleton: frames of the instance's image index turned into time steps of
 // the animation state, tracks and mixes, and the animation events sent to the owning instance.
+#include <algorithm>
 #include <cmath>
 
 #include "runner/core/error/console.h"
@@ -293,7 +294,8 @@ int32_t CSkeletonInstance::GetAnimationFrames(const char* name) const {
         Warn("WARNING: Could not find animation \"%s\"\n", name ? name : "");
         return 0;
     }
-    return static_cast<int32_t>(std::trunc(GameSpeed_GetFPS()) * a->duration + 0.5);
+    const double frames = std::trunc(GameSpeed_GetFPS()) * a->duration + 0.5;
+    return static_cast<int32_t>(std::clamp(frames, -2147483648.0, 2147483647.0));
 }
 
 bool CSkeletonInstance::GetEventFrames(const char* animation, const char* event,

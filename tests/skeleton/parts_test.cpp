@@ -6,6 +6,7 @@
 
 #include "runner/core/value/convert.h"
 #include "runner/core/value/value.h"
+#include "runner/library/ds/ds_list.h"
 #include "runner/library/ds/ds_map.h"
 #include "runner/sprites/skeleton/skeleton.h"
 #include "tests/skeleton/hero_sprite.h"
@@ -125,6 +126,21 @@ TEST_F(SkeletonParts, SlotColoursAndAttachments) {
     EXPECT_TRUE(st->FindAttachment("weapon", "weapon", false));
     EXPECT_FALSE(st->FindAttachment("weapon", "weapon", true));
     EXPECT_EQ(sprite.ListSlotAttachmentNames("weapon").size(), 1u);  // in two skins, listed once
+}
+
+TEST_F(SkeletonParts, SlotsUnderAPointTopmostFirst) {
+    const int32_t list = DsList_Create();
+    // The body stands x 106..114, y 34..50; the hitbox covers x 104..116, y 18..50.
+    Skeleton_FindSlotsAtPoint(&sprite, nullptr, nullptr, nullptr, 0, 100, 50, 1, 1, 0, 110, 40, list);
+    CDS_List* l = DsList_Find(list);
+    ASSERT_TRUE(l);
+    ASSERT_EQ(l->Size(), 2);
+    EXPECT_STREQ(RValue_StringText(l->GetItem(0)), "hitbox");
+    EXPECT_STREQ(RValue_StringText(l->GetItem(1)), "body");
+    // On the hitbox's edge and outside the body: nothing.
+    Skeleton_FindSlotsAtPoint(&sprite, nullptr, nullptr, nullptr, 0, 100, 50, 1, 1, 0, 104, 30, list);
+    EXPECT_EQ(l->Size(), 0);
+    DsList_Destroy(list);
 }
 
 }  // namespace

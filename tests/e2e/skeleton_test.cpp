@@ -285,7 +285,7 @@ TEST(SkeletonE2E, SkeletonSpritesDrawAnimateAndCollide) {
     E2EHarness h(o);
     ASSERT_TRUE(h.Start());
     ASSERT_EQ(h.RunFrames(40), 40);
-    EXPECT_FALSE(h.ConsoleHas("Spine Error Detected"));
+    EXPECT_FALSE(h.ConsoleHas("Skeleton Error Detected"));
 
     // The knight against its reference, a few edge pixels of slack.
     int mismatches = 0;

@@ -122,7 +122,7 @@ void CSkeletonInstance::CreateSpriteAttachment(const char* name, CSprite* spr, i
         return;
     }
     if (e->cropWidth != e->frameWidth || e->cropHeight != e->frameHeight || e->xOffset || e->yOffset)
-        Say("WARNING: Sprite '%s' is cropped, sprites used by Spine must be uncropped\n", sname);
+        Say("WARNING: Sprite '%s' is cropped, sprites used by skeletons must be uncropped\n", sname);
     const float su = page->invTextureWidth, sv = page->invTextureHeight;
     auto it = std::find_if(custom.begin(), custom.end(),
                            [&](const CustomAttachment& c) { return c.attachment->name == name; });

@@ -205,7 +205,7 @@ void Sprite_ReportInvalidSkeleton(const CSprite* sprite) {
     const std::string bang(77, '!');
     const CSkeletonSprite* s = sprite->skeleton;
     MainConsole->Output("%s\n%s\n", bang.c_str(), bang.c_str());
-    MainConsole->Output("Spine Error Detected: %s - %s\n", sprite->name ? sprite->name : "",
+    MainConsole->Output("Skeleton Error Detected: %s - %s\n", sprite->name ? sprite->name : "",
                         s ? s->error.c_str() : "");
     MainConsole->Output("%s\n%s\n", bang.c_str(), bang.c_str());
 }

@@ -128,6 +128,7 @@
 #include "runner/app/extension_wiring.h"
 #include "runner/app/startup.h"
 #include "runner/shell/datafile/options.h"
+#include "runner/sprites/skeleton/skeleton.h"
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_builtins.h"
 #include "runner/sprites/sprite_instance.h"
@@ -349,6 +350,7 @@ void RegisterGraphicGroup() {
     Texture_RegisterBuiltins();
     Texture_RegisterGroupBuiltins();
     Sprite_RegisterTextureBuiltins();
+    Skeleton_RegisterBuiltins();
 }
 
 void RegisterDsGroup() {
@@ -769,6 +771,7 @@ void InstallSpriteServices() {
     // The instance geometry places boxes; it reads masks and per-pixel tests from the sprites.
     if (!Instance_ComputeBBoxHook) Instance_ComputeBBoxHook = Sprite_ComputeInstanceBBox;
     InstallSpriteMasks();
+    Skeleton_Install();
     g_RoomDrawHooks.drawInstanceSprite = [](CInstance* inst) {
         if (CSprite* s = Sprite_Data(inst->spriteIndex)) s->DrawForInstance(inst);
     };

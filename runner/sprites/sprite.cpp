@@ -12,6 +12,7 @@
 #include "runner/core/error/console.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/shell/datafile/game_data.h"
+#include "runner/sprites/skeleton/skeleton.h"
 #include "runner/sprites/sprite_vector.h"
 
 CInstance* g_CurrentDrawInstance = nullptr;
@@ -89,6 +90,8 @@ void CSprite::Clear() {
     SetNineSlice(nullptr);
     delete vector;
     vector = nullptr;
+    delete skeleton;
+    skeleton = nullptr;
     FreeTextures();
     textures.clear();
     FreeMasks();
@@ -298,10 +301,13 @@ bool CSprite::LoadFromChunk(const GameDataView& file, uint32_t offset, std::stri
             return false;
         }
     } else if (kind == kSpriteSkeleton) {
-        // Skeleton data is not read here; such a sprite draws nothing.
-        frameCount = 0x7FFFFFFF;
+        // The frame entries are the atlas pages; the sprite itself has no frames to wrap into.
+        std::vector<TPageEntry*> pages = std::move(fileFrames);
         fileFrames.clear();
         frames = nullptr;
+        frameCount = 0x7FFFFFFF;
+        skeleton = Sprite_LoadSkeletonBlock(file, at, pages, error);
+        if (!skeleton) return false;
     }
     if (nineOffset != 0) {
         int32_t n[10];
@@ -455,6 +461,7 @@ bool Sprite_LoadChunk(const GameDataView& file, size_t chunkOffset, size_t chunk
         sprite->index = static_cast<int32_t>(i);
         sprite->name = copy;
         g_sprites[i] = sprite;
+        if (sprite->skeleton && !sprite->skeleton->IsValid()) Sprite_ReportInvalidSkeleton(sprite);
     }
     return true;
 }

@@ -14,6 +14,7 @@ struct VectorData;
 struct SpriteLoadFlags;
 class CNineSliceData;
 class CInstance;
+class CSkeletonSprite;
 class GameDataView;
 
 // A frame image held in memory (sprites made or changed at run time): 32-bit pixels, the bytes red,
@@ -195,6 +196,7 @@ class CSprite {
     SpriteNineSlice* nineSlice = nullptr;  // the settings inside nineSliceObject
     CNineSliceData* nineSliceObject = nullptr;
     VectorData* vector = nullptr;  // shapes and timeline of a vector sprite
+    CSkeletonSprite* skeleton = nullptr;  // bones, skins, animations and atlas of a skeleton sprite
     int32_t bboxMode = kBBoxAutomatic;
     float bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
     int32_t frameCount = 0;

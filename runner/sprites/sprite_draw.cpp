@@ -13,6 +13,7 @@
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/core/memory/memory.h"
 #include "runner/objects/instance/instance.h"
+#include "runner/sprites/skeleton/skeleton.h"
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_nineslice.h"
 #include "runner/sprites/sprite_vector.h"
@@ -75,7 +76,11 @@ void CSprite::Draw(float frame, float x, float y, float xscale, float yscale, fl
                         angle, colour, alpha);
         return;
     }
-    if (kind != kSpriteBitmap) return;  // skeleton frames have no page entries here
+    if (kind == kSpriteSkeleton) {
+        if (skeleton) skeleton->Draw(frame, x, y, xscale, yscale, angle, colour, alpha, this);
+        return;
+    }
+    if (kind != kSpriteBitmap) return;
     if (NineSliceEnabled()) {
         Sprite_NineSliceDraw(*this, x, y, static_cast<float>(width) * xscale,
                              static_cast<float>(height) * yscale, angle, colour, alpha, f, false);
@@ -104,6 +109,18 @@ void CSprite::DrawForInstance(CInstance* inst) {
     if (kind == kSpriteVector) {
         DrawVectorFrame(f, static_cast<float>(originX), static_cast<float>(originY), x, y, inst->imageXScale,
                         inst->imageYScale, inst->imageAngle, inst->imageBlend, inst->imageAlpha);
+        return;
+    }
+    if (kind == kSpriteSkeleton) {
+        // The frames the image index wrapped past since the last draw count as steps forward.
+        const float frame = index + inst->wrapCarry;
+        inst->wrapCarry = 0;
+        CInstance* saved = g_CurrentDrawInstance;
+        g_CurrentDrawInstance = inst;
+        if (skeleton)
+            skeleton->Draw(frame, x, y, inst->imageXScale, inst->imageYScale, inst->imageAngle, inst->imageBlend,
+                           inst->imageAlpha, this);
+        g_CurrentDrawInstance = saved;
         return;
     }
     if (kind != kSpriteBitmap) return;
@@ -150,11 +167,19 @@ void CSprite::DrawUnscaled(int32_t f, float x, float y, int32_t entryFailure, in
 
 void CSprite::DrawSimple(float frame, float x, float y) {
     if (frameCount < 1) return;
+    if (kind == kSpriteSkeleton) {
+        Draw(frame, x, y, 1, 1, 0, 0xFFFFFF, 1);
+        return;
+    }
     DrawUnscaled(WrapFrame(static_cast<int32_t>(std::floor(frame))), x, y, 7, 6);
 }
 
 void CSprite::DrawForInstanceSimple(CInstance* inst) {
     if (frameCount < 1 || !inst) return;
+    if (kind == kSpriteSkeleton) {
+        DrawForInstance(inst);
+        return;
+    }
     // Truncated, not floored: -0.5 shows frame 0 here.
     DrawUnscaled(WrapFrame(static_cast<int32_t>(inst->GetImageIndex())), inst->x, inst->y, 9, 8);
 }

@@ -433,12 +433,8 @@ const char* const kWaitingForSubsystems[] = {
     // sequences, gamepads and the objects' event lists
     "EventStageHooks.sequencesPerformEvent",
     "EventStageHooks.joystickQuery",
-    // sprite sequences and skeletons
+    // sprite sequences
     "InstanceWorldHooks.spriteSequenceFirstKey",
-    "InstanceWorldHooks.skeletonCreate",
-    "InstanceWorldHooks.skeletonDelete",
-    "InstanceWorldHooks.skeletonFrameCount",
-    "InstanceWorldHooks.skeletonScaleFrame",
     "InstanceWorldHooks.defaultDrawDepth",
     // live wallpaper, virtual keys, game change, the debugger link and the profiler
     "FrameDriverHooks.coverTest",

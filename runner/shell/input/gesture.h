@@ -148,6 +148,8 @@ void GestureEventList_Clear();
 void Gesture_DispatchEvents();
 // The map of the gesture event that runs, else -1 (event_data).
 int32_t Gesture_EventDataMap();
+// Sets the map event_data reads (other events that hand a map to their handler); answers the old one.
+int32_t Gesture_SwapEventDataMap(int32_t map);
 void Gesture_ProvideBuiltinVariables();
 void Gesture_Register();
 // Forgets the cached count of objects with gesture events (after the object table changes).

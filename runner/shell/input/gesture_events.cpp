@@ -191,6 +191,12 @@ int32_t Gesture_EventDataMap() {
     return g_eventData;
 }
 
+int32_t Gesture_SwapEventDataMap(int32_t map) {
+    const int32_t old = g_eventData;
+    g_eventData = map;
+    return old;
+}
+
 // ---- event_data and the settings built-ins -----------------------------------------------------
 
 namespace {

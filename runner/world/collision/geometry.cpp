@@ -173,7 +173,14 @@ void Instance_ComputeBoundingBox(CInstance* inst, bool updateTree) {
     const bool ib = Instance_IntegerBounds;
     const float x = inst->x, y = inst->y, xs = inst->imageXScale, ys = inst->imageYScale;
     float l, t, r, b;
-    if (inst->imageAngle == 0.0f) {
+    float pose[4];
+    if (m.kind == kCollisionMaskSkeleton && g_CollisionMaskHooks.skeletonBox &&
+        g_CollisionMaskHooks.skeletonBox(inst, sprite, pose)) {
+        l = pose[0];
+        t = pose[1];
+        r = pose[2];
+        b = pose[3];
+    } else if (inst->imageAngle == 0.0f) {
         float nine[4];
         if (m.nineSlice && g_CollisionMaskHooks.nineSliceBox &&
             g_CollisionMaskHooks.nineSliceBox(sprite, xs, ys, nine)) {
@@ -220,7 +227,7 @@ void Instance_ComputeBoundingBox(CInstance* inst, bool updateTree) {
         }
     }
     SetBox(inst, l, t, r, b);
-    if (m.kind == kCollisionMaskPrecise)
+    if (m.kind == kCollisionMaskPrecise || m.kind == kCollisionMaskSkeleton)
         inst->instFlags |= InstanceFlags::PreciseMask;
     else
         inst->instFlags &= ~InstanceFlags::PreciseMask;
@@ -261,7 +268,9 @@ bool Instance_CollidesWithPoint(CInstance* inst, float px, float py, bool precis
     if (!MaskWithFrames(inst, &sprite, &m)) return false;
     if (m.kind == kCollisionMaskRotated && !Instance_GetOrientedBox(inst, m, sprite).ContainsPoint(px, py))
         return false;
-    if (!precise || m.kind != kCollisionMaskPrecise || !g_CollisionMaskHooks.precisePoint) return true;
+    if (!precise || (m.kind != kCollisionMaskPrecise && m.kind != kCollisionMaskSkeleton) ||
+        !g_CollisionMaskHooks.precisePoint)
+        return true;
     if (Instance_IntegerBounds) {
         px = Nearest(px);
         py = Nearest(py);
@@ -386,9 +395,12 @@ bool Instance_CollidesWithInstance(CInstance* inst, CInstance* other, bool refre
     int32_t sa, sb;
     CollisionMask ma, mb;
     if (!MaskWithFrames(inst, &sa, &ma) || !MaskWithFrames(other, &sb, &mb)) return false;
-    const bool anyPrecise = ma.kind == kCollisionMaskPrecise || mb.kind == kCollisionMaskPrecise;
+    const bool skeletal = ma.kind == kCollisionMaskSkeleton || mb.kind == kCollisionMaskSkeleton;
+    const bool anyPrecise = ma.kind == kCollisionMaskPrecise || mb.kind == kCollisionMaskPrecise || skeletal;
     const bool rotated = inst->imageAngle != 0.0f || other->imageAngle != 0.0f;
-    if (ma.kind == kCollisionMaskRotated || mb.kind == kCollisionMaskRotated || (anyPrecise && rotated)) {
+    // A skeleton's shapes are its polygons, not a box of the sprite.
+    if (!skeletal &&
+        (ma.kind == kCollisionMaskRotated || mb.kind == kCollisionMaskRotated || (anyPrecise && rotated))) {
         if (!Instance_GetOrientedBox(inst, ma, sa).Overlaps(Instance_GetOrientedBox(other, mb, sb)))
             return false;
     }

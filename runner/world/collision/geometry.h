@@ -32,6 +32,7 @@ struct CollisionMask {
 constexpr int32_t kCollisionMaskRectangle = 0;
 constexpr int32_t kCollisionMaskPrecise = 1;
 constexpr int32_t kCollisionMaskRotated = 2;
+constexpr int32_t kCollisionMaskSkeleton = 3;
 
 // The sprite area's answers. Unset: no sprite has a mask (instances have the point box); unset
 // precise tests leave the box or rotated-rectangle answer standing.
@@ -47,6 +48,9 @@ struct CollisionMaskHooks {
                            float bottom) = nullptr;
     bool (*preciseLine)(CInstance* inst, int32_t sprite, float x1, float y1, float x2, float y2) = nullptr;
     bool (*precisePair)(CInstance* a, int32_t spriteA, CInstance* b, int32_t spriteB) = nullptr;
+    // The room box (left, top, right, bottom) of a skeleton-shaped instance's current pose; false when
+    // the pose has no bounding polygon (the sprite's own box is then placed).
+    bool (*skeletonBox)(CInstance* inst, int32_t sprite, float box[4]) = nullptr;
 };
 extern CollisionMaskHooks g_CollisionMaskHooks;
 

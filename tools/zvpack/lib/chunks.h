@@ -351,7 +351,17 @@ struct SpriteInfo {
     // Vector sprites: the data version word and the payload that follows the frame list.
     int32_t vectorVersion = 8;
     std::vector<uint8_t> vectorPayload;
+    // Skeleton sprites (kind 2): the block after the frame list (Zvpack_SkeletonBlock); the frames
+    // are the atlas pages.
+    std::vector<uint8_t> skeletonBlock;
 };
+// The skeleton block of a kind-2 sprite: the header, the scrambled JSON and atlas texts, and one
+// record (width, height) per atlas page in the atlas's page order.
+struct SkeletonPageSize {
+    int32_t width = 0, height = 0;
+};
+std::vector<uint8_t> Zvpack_SkeletonBlock(const std::string& json, const std::string& atlas,
+                                          const std::vector<SkeletonPageSize>& pages);
 // A missing entry leaves an empty slot.
 void Zvpack_WriteSPRT(DataFileWriter& writer, const std::vector<std::optional<SpriteInfo>>& sprites);
 // A mask of RGBA pixels (width x height, rows top to bottom) over the inclusive box: rows of

@@ -1,5 +1,5 @@
 // Sprites (SPRT): one record per sprite with its frames' page entries, masks, nine-slice settings
-// and vector payload; all offsets are file offsets.
+// vector payload and skeleton block; all offsets are file offsets.
 #include "tools/zvpack/lib/chunks.h"
 
 void Zvpack_WriteSPRT(DataFileWriter& writer, const std::vector<std::optional<SpriteInfo>>& sprites) {
@@ -45,6 +45,9 @@ void Zvpack_WriteSPRT(DataFileWriter& writer, const std::vector<std::optional<Sp
             c.Align4();
         } else if (s.kind == 1) {
             c.Bytes(s.vectorPayload.data(), s.vectorPayload.size());
+            c.Align4();
+        } else if (s.kind == 2) {
+            c.Bytes(s.skeletonBlock.data(), s.skeletonBlock.size());
             c.Align4();
         }
         if (nineSlot != 0 && s.nineSlice) {

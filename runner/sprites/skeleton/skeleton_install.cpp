@@ -1,0 +1,152 @@
+// Start-up wiring of skeleton sprites: the kit's page hooks, the instances' skeleton states, and the
+// skeleton shapes in the instance collision tests.
+#include <algorithm>
+#include <cmath>
+
+#include "runner/objects/instance/instance.h"
+#include "runner/sprites/skeleton/skeleton.h"
+#include "runner/sprites/sprite.h"
+#include "runner/world/collision/geometry.h"
+
+void Skeleton_InstallAtlasHooks();
+
+namespace {
+
+CollisionMaskHooks g_previous;
+
+CSkeletonInstance* Posed(CInstance* inst, int32_t sprite) {
+    const CSprite* s = Sprite_Data(sprite);
+    if (!s || s->kind != kSpriteSkeleton || inst->spriteIndex != sprite) return nullptr;
+    CSkeletonInstance* st = Skeleton_OfInstance(inst);
+    return st && st->skeleton ? st : nullptr;
+}
+
+// The frames the image index wrapped past are taken by whichever pose comes first (box, test or
+// draw), so that one wrap steps the animation once.
+float Frame(CInstance* inst) {
+    const float frame = inst->GetImageIndex() + inst->wrapCarry;
+    inst->wrapCarry = 0;
+    return frame;
+}
+
+// The instance is the skeleton's owner while its pose is worked out.
+struct Owner {
+    CInstance* saved;
+    explicit Owner(CInstance* inst) : saved(g_CurrentDrawInstance) { g_CurrentDrawInstance = inst; }
+    ~Owner() { g_CurrentDrawInstance = saved; }
+};
+
+bool SkeletonBox(CInstance* inst, int32_t sprite, float box[4]) {
+    CSkeletonInstance* st = Posed(inst, sprite);
+    if (!st) return false;
+    Owner o(inst);
+    skl::SetYDown(true);
+    return st->GetBoundingBox(Frame(inst), inst->x, inst->y, inst->imageXScale, inst->imageYScale,
+                              inst->imageAngle, box);
+}
+
+bool Mask(int32_t sprite, CollisionMask* out) {
+    if (!g_previous.mask || !g_previous.mask(sprite, out)) return false;
+    const CSprite* s = Sprite_Data(sprite);
+    if (s && s->kind == kSpriteSkeleton) out->kind = kCollisionMaskSkeleton;
+    return true;
+}
+
+bool Point(CInstance* inst, int32_t sprite, float px, float py) {
+    if (CSkeletonInstance* st = Posed(inst, sprite)) {
+        Owner o(inst);
+        return st->CollidesWithPoint(Frame(inst), inst->x, inst->y, inst->imageXScale, inst->imageYScale,
+                                     inst->imageAngle, px, py);
+    }
+    return g_previous.precisePoint && g_previous.precisePoint(inst, sprite, px, py);
+}
+
+// A posed skeleton's test against a shape of four numbers (rectangle, ellipse box, segment): 1 or 0,
+// or -1 when the instance shows no skeleton.
+using ShapeTest = bool (CSkeletonInstance::*)(float, float, float, float, float, float, float, float, float,
+                                              float);
+int PosedTest(CInstance* inst, int32_t sprite, ShapeTest test, float a, float b, float c, float d) {
+    CSkeletonInstance* st = Posed(inst, sprite);
+    if (!st) return -1;
+    Owner o(inst);
+    return (st->*test)(Frame(inst), inst->x, inst->y, inst->imageXScale, inst->imageYScale, inst->imageAngle,
+                       a, b, c, d)
+               ? 1
+               : 0;
+}
+
+bool Rectangle(CInstance* inst, int32_t sprite, float x1, float y1, float x2, float y2) {
+    const int r = PosedTest(inst, sprite, &CSkeletonInstance::CollidesWithRectangle, x1, y1, x2, y2);
+    if (r >= 0) return r == 1;
+    return g_previous.preciseRectangle && g_previous.preciseRectangle(inst, sprite, x1, y1, x2, y2);
+}
+
+bool Ellipse(CInstance* inst, int32_t sprite, float l, float t, float r, float b) {
+    const int hit = PosedTest(inst, sprite, &CSkeletonInstance::CollidesWithEllipse, l, t, r, b);
+    if (hit >= 0) return hit == 1;
+    return g_previous.preciseEllipse && g_previous.preciseEllipse(inst, sprite, l, t, r, b);
+}
+
+bool Line(CInstance* inst, int32_t sprite, float x1, float y1, float x2, float y2) {
+    const int r = PosedTest(inst, sprite, &CSkeletonInstance::CollidesWithLine, x1, y1, x2, y2);
+    if (r >= 0) return r == 1;
+    return g_previous.preciseLine && g_previous.preciseLine(inst, sprite, x1, y1, x2, y2);
+}
+
+bool SkeletonAgainst(CInstance* a, CSkeletonInstance* st, CInstance* b, int32_t spriteB) {
+    Owner o(a);
+    const float frame = Frame(a);
+    if (CSkeletonInstance* other = Posed(b, spriteB))
+        return st->CollidesWithSkeleton(frame, a->x, a->y, a->imageXScale, a->imageYScale, a->imageAngle,
+                                        other, Frame(b), b->x, b->y, b->imageXScale, b->imageYScale,
+                                        b->imageAngle);
+    const CSprite* s = Sprite_Data(spriteB);
+    if (!s || s->kind == kSpriteSkeleton) return false;
+    const int32_t n = s->frameCount > 0 ? s->frameCount : 1;
+    const int32_t f = ((static_cast<int32_t>(std::floor(b->imageIndex)) % n) + n) % n;
+    const float box[4] = {b->bboxLeft, b->bboxTop, b->bboxRight, b->bboxBottom};
+    return st->CollidesWithMask(frame, a->x, a->y, a->imageXScale, a->imageYScale, a->imageAngle, s, f, box,
+                                b->x, b->y, b->imageXScale, b->imageYScale, b->imageAngle);
+}
+
+bool Pair(CInstance* a, int32_t spriteA, CInstance* b, int32_t spriteB) {
+    skl::SetYDown(true);
+    if (CSkeletonInstance* st = Posed(a, spriteA)) return SkeletonAgainst(a, st, b, spriteB);
+    if (CSkeletonInstance* st = Posed(b, spriteB)) return SkeletonAgainst(b, st, a, spriteA);
+    return g_previous.precisePair && g_previous.precisePair(a, spriteA, b, spriteB);
+}
+
+}  // namespace
+
+CSkeletonInstance* Skeleton_OfInstance(CInstance* inst) {
+    return inst ? inst->GetSkeleton() : nullptr;
+}
+
+void Skeleton_Install() {
+    Skeleton_InstallAtlasHooks();
+    InstanceWorldHooks& w = g_InstanceWorldHooks;
+    w.skeletonCreate = [](int32_t sprite) -> CSkeletonInstance* {
+        CSprite* s = Sprite_Data(sprite);
+        if (!s || !s->skeleton) return nullptr;
+        skl::SetYDown(true);
+        auto* st = new CSkeletonInstance(s->skeleton);
+        st->spriteIndex = sprite;
+        return st;
+    };
+    w.skeletonDelete = [](CSkeletonInstance* st) { delete st; };
+    w.skeletonFrameCount = [](CSkeletonInstance* st) {
+        const double n = st->GetTrackFrameCount(Sprite_Data(st->spriteIndex), 0);
+        return static_cast<int32_t>(std::clamp(n, 0.0, 2147483647.0));
+    };
+    w.skeletonScaleFrame = [](CSkeletonInstance* st, float ratio) { st->lastFrame *= ratio; };
+    // Installed over the sprites' own mask hooks, which it falls back to for every other sprite.
+    if (g_CollisionMaskHooks.skeletonBox) return;
+    g_previous = g_CollisionMaskHooks;
+    g_CollisionMaskHooks.mask = Mask;
+    g_CollisionMaskHooks.skeletonBox = SkeletonBox;
+    g_CollisionMaskHooks.precisePoint = Point;
+    g_CollisionMaskHooks.preciseRectangle = Rectangle;
+    g_CollisionMaskHooks.preciseEllipse = Ellipse;
+    g_CollisionMaskHooks.preciseLine = Line;
+    g_CollisionMaskHooks.precisePair = Pair;
+}

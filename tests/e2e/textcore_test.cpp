@@ -15,6 +15,7 @@
 #include "game/game_table.h"
 #include "runner/core/compiled/script_scope.h"
 #include "runner/core/script/script.h"
+#include "tests/e2e/content_game.h"
 #include "tools/zvpack/lib/content.h"
 #include "tests/textlib/textlib_game.h"
 #include "tools/zvpack/lib/font.h"

@@ -16,6 +16,7 @@
 #include "runner/core/variable/variable.h"
 #include "runner/net/rollback/session.h"
 #include "runner/net/rollback/state_stream.h"
+#include "runner/net/rollback/wallpaper_config.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/instance/registry.h"
 #include "tests/e2e/ds_probe.h"
@@ -448,6 +449,51 @@ TEST_F(Rollback, DamagedStreamsAreRefusedWithoutBuildingAnything) {
             Val out;
             ErrorOf([&] { map.ReadValue(reader, nullptr, nullptr, &out.v); });
         }
+    });
+}
+
+// ---- live-wallpaper configuration definition -------------------------------------------------
+
+// A struct value with the given members, and an array value of such structs.
+Val StructOf(std::vector<std::pair<const char*, Val>> members) {
+    Val v;
+    KKObjectBase* o = Wallpaper_NewStruct(&v.v);
+    for (auto& [name, value] : members) o->AddValue(name, &value.v, 0);
+    return v;
+}
+
+Val ArrayOf(CInstance* self, std::vector<Val> items) {
+    Val arr = Call(self, "array_create", {Val(0)});
+    for (Val& item : items) Call(self, "array_push", {arr, item});
+    return arr;
+}
+
+TEST_F(Rollback, WallpaperDefinitionBecomesAStructOfDefaults) {
+    InStep([](CInstance* self) {
+        Val speed = StructOf({{"name", Val("speed")}, {"value", Val(2)}});
+        Val section = StructOf({{"type", Val("section")}, {"name", Val("colours")}, {"children", ArrayOf(self, {speed})}});
+        Val on = StructOf({{"name", Val("on")}, {"value", Val::Kind(VALUE_BOOL, 0x3FF0000000000000ull)}});
+        Val plain = StructOf({{"type", Val("section")}, {"name", Val("title")}, {"value", Val("hello")}});
+        Val definition = ArrayOf(self, {section, on, plain});
+        Val target;
+        KKObjectBase* t = Wallpaper_NewStruct(&target.v);
+        ASSERT_TRUE(Wallpaper_ParseConfigDefinition(t, &definition.v));
+        KKObjectBase* colours = ValueAsObject(t->FindMember("colours"));
+        ASSERT_NE(colours, nullptr);
+        EXPECT_EQ(Member(colours, "speed"), 2);
+        EXPECT_EQ(RValue_Kind(t->FindMember("on")), VALUE_REAL);
+        EXPECT_EQ(Member(t, "on"), 1);
+        EXPECT_STREQ(RValue_StringText(t->FindMember("title")), "hello");
+
+        Val bad = ArrayOf(self, {StructOf({{"name", Val("list")}, {"value", ArrayOf(self, {})}})});
+        EXPECT_EQ(ErrorOf([&] { Wallpaper_ParseConfigDefinition(t, &bad.v); }),
+                  "Error in LiveWallpaper config definition. Unsupported value of property 'list' of kind '2'.");
+        Val badChildren = ArrayOf(self, {StructOf({{"type", Val("section")}, {"name", Val("s")}, {"children", StructOf({})}})});
+        EXPECT_EQ(ErrorOf([&] { Wallpaper_ParseConfigDefinition(t, &badChildren.v); }),
+                  "Error in LiveWallpaper config definition. Expected array in children property in section.");
+        Val notStruct = ArrayOf(self, {Val(3)});
+        EXPECT_EQ(ErrorOf([&] { Wallpaper_ParseConfigDefinition(t, &notStruct.v); }),
+                  "Error in LiveWallpaper config definition. Array members should be objects.");
     });
 }
 

@@ -35,7 +35,8 @@ struct Scene {
         harness = std::make_unique<E2EHarness>(ProbeGameOptions(kTable, setup));
         if (!harness->Start()) return;
         for (int32_t i = 0; i < kInstances; ++i) {
-            CInstance* inst = Run_Room->CreateInstance(static_cast<float>(i % 40), static_cast<float>(i / 40), 1);
+            CInstance* inst =
+                Run_Room->CreateInstance(static_cast<float>(i % 40), static_cast<float>(i / 40), 1);
             inst->AddNumber("n", i, 0);
             RValue data;
             data.flags = 0;
@@ -68,7 +69,8 @@ void BM_LoadThousandManagedInstances(benchmark::State& state) {
     std::vector<uint8_t> bytes;
     std::vector<int32_t> ids;
     Rollback_GetListener()->SaveState(&bytes, &ids);
-    for (auto _ : state) benchmark::DoNotOptimize(Rollback_GetListener()->LoadState(bytes.data(), bytes.size(), &ids));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Rollback_GetListener()->LoadState(bytes.data(), bytes.size(), &ids));
 }
 BENCHMARK(BM_LoadThousandManagedInstances)->Unit(benchmark::kMicrosecond);
 

@@ -165,7 +165,8 @@ TEST_F(Rollback, SyncTestRunsSixHundredFramesWithReSimulationAndStaysInSync) {
         Call(self, "rollback_create_game", {Val(2)});
     });
     EXPECT_TRUE(harness_->ConsoleHas("Starting in local synctest mode, all events will fire twice."));
-    EXPECT_TRUE(harness_->ConsoleHas("Warning: Function rollback_create_game is called from an unmanaged instance."));
+    EXPECT_TRUE(
+        harness_->ConsoleHas("Warning: Function rollback_create_game is called from an unmanaged instance."));
     harness_->KeyDown(39);  // right: player 0 moves right
     harness_->RunFrames(600);
     harness_->KeyUp(39);
@@ -206,13 +207,18 @@ TEST_F(Rollback, SyncTestRunsSixHundredFramesWithReSimulationAndStaysInSync) {
         Val info = Call(self, "rollback_get_info", {Val(1)});
         EXPECT_STREQ(RValue_StringText(ValueAsObject(&info.v)->FindMember("player_name")), "player 1");
         EXPECT_STREQ(RValue_StringText(ValueAsObject(&info.v)->FindMember("player_type")), "Guest");
-        EXPECT_EQ(ErrorOf([&] { Call(self, "rollback_get_info", {Val(2)}); }), "Info player_id 2 is out of range.");
-        EXPECT_EQ(ErrorOf([&] { Call(self, "rollback_get_input"); }),
-                  "Could not find player_id on this instance, you need to pass it in to rollback_get_input().");
+        EXPECT_EQ(ErrorOf([&] { Call(self, "rollback_get_info", {Val(2)}); }),
+                  "Info player_id 2 is out of range.");
+        EXPECT_EQ(
+            ErrorOf([&] { Call(self, "rollback_get_input"); }),
+            "Could not find player_id on this instance, you need to pass it in to rollback_get_input().");
         EXPECT_EQ(ErrorOf([&] { Call(self, "rollback_define_input", {Val(1)}); }),
                   "rollback_define_input must be called before rollback_create_game and rollback_join_game.");
-        EXPECT_EQ(ErrorOf([&] { Call(self, "rollback_create_game", {Val(1), Val(0)}); }),
-                  "rollback_create_game called while a rollback game exists. Call rollback_leave_game first.");
+        EXPECT_EQ(
+            ErrorOf([&] {
+                Call(self, "rollback_create_game", {Val(1), Val(0)});
+            }),
+            "rollback_create_game called while a rollback game exists. Call rollback_leave_game first.");
         Call(self, "rollback_leave_game");
     });
     harness_->RunFrames(3);
@@ -298,10 +304,13 @@ TEST_F(Rollback, BuiltInsRefuseWrongUse) {
             Call(self, "array_push", {coords, element});
         }
         EXPECT_NE(ErrorOf([&] { Call(self, "rollback_define_input", {big}); }), "<no error>");
-        EXPECT_EQ(ErrorOf([&] { Call(self, "rollback_create_game", {Val(2), Val(0)}); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "rollback_create_game", {Val(2), Val(0)});
+                  }),
                   "Multiplayer rollback is only supported in the tervani target.");
-        EXPECT_EQ(ErrorOf([&] { Call(self, "rollback_use_manual_start"); }),
-                  "rollback_use_manual_start must be called before rollback_create_game and rollback_join_game.");
+        EXPECT_EQ(
+            ErrorOf([&] { Call(self, "rollback_use_manual_start"); }),
+            "rollback_use_manual_start must be called before rollback_create_game and rollback_join_game.");
     });
     EXPECT_TRUE(harness_->ConsoleHas("Pushing 'jump' with keycode '32' to input definition, size"));
 }
@@ -413,7 +422,8 @@ TEST_F(Rollback, StateStreamRoundTripsEveryValueKindWithSharingAndCycles) {
         Val vec = Val::Kind(VALUE_VEC3, 0);
         RollbackByteWriter out;
         RollbackStateWriter writer({});
-        EXPECT_EQ(ErrorOf([&] { writer.WriteValue(out, nullptr, &vec.v); }), "Can't serialize RValue with kind=4 (vec3).");
+        EXPECT_EQ(ErrorOf([&] { writer.WriteValue(out, nullptr, &vec.v); }),
+                  "Can't serialize RValue with kind=4 (vec3).");
     });
 }
 
@@ -471,7 +481,8 @@ Val ArrayOf(CInstance* self, std::vector<Val> items) {
 TEST_F(Rollback, WallpaperDefinitionBecomesAStructOfDefaults) {
     InStep([](CInstance* self) {
         Val speed = StructOf({{"name", Val("speed")}, {"value", Val(2)}});
-        Val section = StructOf({{"type", Val("section")}, {"name", Val("colours")}, {"children", ArrayOf(self, {speed})}});
+        Val section = StructOf(
+            {{"type", Val("section")}, {"name", Val("colours")}, {"children", ArrayOf(self, {speed})}});
         Val on = StructOf({{"name", Val("on")}, {"value", Val::Kind(VALUE_BOOL, 0x3FF0000000000000ull)}});
         Val plain = StructOf({{"type", Val("section")}, {"name", Val("title")}, {"value", Val("hello")}});
         Val definition = ArrayOf(self, {section, on, plain});
@@ -486,11 +497,14 @@ TEST_F(Rollback, WallpaperDefinitionBecomesAStructOfDefaults) {
         EXPECT_STREQ(RValue_StringText(t->FindMember("title")), "hello");
 
         Val bad = ArrayOf(self, {StructOf({{"name", Val("list")}, {"value", ArrayOf(self, {})}})});
-        EXPECT_EQ(ErrorOf([&] { Wallpaper_ParseConfigDefinition(t, &bad.v); }),
-                  "Error in LiveWallpaper config definition. Unsupported value of property 'list' of kind '2'.");
-        Val badChildren = ArrayOf(self, {StructOf({{"type", Val("section")}, {"name", Val("s")}, {"children", StructOf({})}})});
-        EXPECT_EQ(ErrorOf([&] { Wallpaper_ParseConfigDefinition(t, &badChildren.v); }),
-                  "Error in LiveWallpaper config definition. Expected array in children property in section.");
+        EXPECT_EQ(
+            ErrorOf([&] { Wallpaper_ParseConfigDefinition(t, &bad.v); }),
+            "Error in LiveWallpaper config definition. Unsupported value of property 'list' of kind '2'.");
+        Val badChildren = ArrayOf(
+            self, {StructOf({{"type", Val("section")}, {"name", Val("s")}, {"children", StructOf({})}})});
+        EXPECT_EQ(
+            ErrorOf([&] { Wallpaper_ParseConfigDefinition(t, &badChildren.v); }),
+            "Error in LiveWallpaper config definition. Expected array in children property in section.");
         Val notStruct = ArrayOf(self, {Val(3)});
         EXPECT_EQ(ErrorOf([&] { Wallpaper_ParseConfigDefinition(t, &notStruct.v); }),
                   "Error in LiveWallpaper config definition. Array members should be objects.");

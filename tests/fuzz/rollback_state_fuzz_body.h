@@ -14,6 +14,7 @@ inline void RollbackStateFuzz_OneInput(const uint8_t* data, size_t size) {
         RollbackStream_CheckValue(value, listLength);
         RollbackByteReader records(data, size);
         const int32_t count = records.I32();
-        if (records.Ok() && count >= 0 && count < 64) RollbackStream_CheckInstances(records, count, listLength);
+        if (records.Ok() && count >= 0 && count < 64)
+            RollbackStream_CheckInstances(records, count, listLength);
     }
 }

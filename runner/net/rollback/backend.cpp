@@ -77,8 +77,8 @@ int32_t SinglePlayerBackend::AdvanceFrame() {
 
 // ---- sync test ----------------------------------------------------------------------------------------
 
-SyncTestBackend::SyncTestBackend(SessionListener* listener, int32_t players, int32_t inputSize, bool manualStart,
-                                 bool usePlayerPrefs)
+SyncTestBackend::SyncTestBackend(SessionListener* listener, int32_t players, int32_t inputSize,
+                                 bool manualStart, bool usePlayerPrefs)
     : LocalBackend(listener, manualStart, usePlayerPrefs),
       players_(players),
       inputSize_(std::clamp(inputSize, 1, kGameInputBytes)),
@@ -163,7 +163,8 @@ int32_t SyncTestBackend::AdvanceFrame() {
     if (saved_.checksum != again.checksum) {
         listener_->LogState("state-original.log", saved_.state.data(), saved_.state.size());
         listener_->LogState("state-rollback.log", again.state.data(), again.state.size());
-        listener_->CompareStates(saved_.state.data(), saved_.state.size(), again.state.data(), again.state.size());
+        listener_->CompareStates(saved_.state.data(), saved_.state.size(), again.state.data(),
+                                 again.state.size());
         std::cerr << "Checksum for frame " << f << " does not match saved (" << again.checksum
                   << " != " << saved_.checksum << ")\n";
         DebugBreak();

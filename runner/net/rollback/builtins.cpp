@@ -16,7 +16,8 @@
 
 namespace {
 
-#define ROLLBACK_BUILTIN(name) void name(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+#define ROLLBACK_BUILTIN(name) \
+    void name(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 
 bool Locked(const char* name) {
     if (!g_Rollback.sessionCreated) return false;
@@ -46,7 +47,8 @@ int32_t InstancePlayerId(CInstance* self, const char* message) {
 }
 
 KKObjectBase* StructArg(RValue* args, int32_t i) {
-    return RValue_Kind(&args[i]) == VALUE_OBJECT && args[i].obj && args[i].obj->objectKind != OBJECT_KIND_INSTANCE
+    return RValue_Kind(&args[i]) == VALUE_OBJECT && args[i].obj &&
+                   args[i].obj->objectKind != OBJECT_KIND_INSTANCE
                ? args[i].obj
                : nullptr;
 }
@@ -65,7 +67,8 @@ ROLLBACK_BUILTIN(F_RollbackChat) {
     (void)result, (void)self, (void)other;
     if (g_Rollback.sessionType == RollbackSessionType::Multiplayer && !g_Rollback.connected) {
         Error_Raise(
-            "Could not call rollback_chat before fully connected to the game. Try waiting for the rollback_game_info "
+            "Could not call rollback_chat before fully connected to the game. Try waiting for the "
+            "rollback_game_info "
             "event.");
         return;
     }
@@ -97,7 +100,8 @@ ROLLBACK_BUILTIN(F_RollbackSetPlayerPrefs) {
     }
     RollbackPrefsRecord record;
     if (!RollbackPrefs_FromValue(&record, &args[0])) return;
-    if (!g_Rollback.session || (g_Rollback.sessionType == RollbackSessionType::Multiplayer && !g_Rollback.connected)) {
+    if (!g_Rollback.session ||
+        (g_Rollback.sessionType == RollbackSessionType::Multiplayer && !g_Rollback.connected)) {
         g_Rollback.defaultPrefs = record;
         return;
     }
@@ -148,7 +152,8 @@ ROLLBACK_BUILTIN(F_RollbackDefineMockInput) {
     (void)result, (void)self, (void)other;
     if (Locked("rollback_define_mock_input")) return;
     if (argc < 2) return;
-    if (KKObjectBase* definition = StructArg(args, 1)) RollbackInputs::DefineMock(TruncatedId(&args[0]), definition);
+    if (KKObjectBase* definition = StructArg(args, 1))
+        RollbackInputs::DefineMock(TruncatedId(&args[0]), definition);
 }
 
 ROLLBACK_BUILTIN(F_RollbackDefineInputFrameDelay) {
@@ -174,14 +179,16 @@ void SetDefaultPrefs(bool forEach, int32_t player) {
     if (!prefs.present) return;
     const int32_t r = forEach ? g_Rollback.session->SetPlayerPrefsFor(prefs.data, prefs.size, player)
                               : g_Rollback.session->SetPlayerPrefs(prefs.data, prefs.size);
-    if (r != RollbackResult_Ok) Error_Raise("rollback_create_game failed to set the default player preferences.");
+    if (r != RollbackResult_Ok)
+        Error_Raise("rollback_create_game failed to set the default player preferences.");
 }
 
 ROLLBACK_BUILTIN(F_RollbackCreateGame) {
     (void)result, (void)other;
     // One session at a time: a second create is refused and the running session is left alone.
     if (g_Rollback.session) {
-        Error_Raise("rollback_create_game called while a rollback game exists. Call rollback_leave_game first.");
+        Error_Raise(
+            "rollback_create_game called while a rollback game exists. Call rollback_leave_game first.");
         return;
     }
     MarkSessionCreated();
@@ -195,18 +202,21 @@ ROLLBACK_BUILTIN(F_RollbackCreateGame) {
     const int32_t players = Arg_GetInt32(args, 0);
     g_Rollback.numPlayers = players;
     if (players < 1 || players > 4) {
-        Error_Raise("rollback_create_game, number of players set to %d but must be in the range 1 to 4.", players);
+        Error_Raise("rollback_create_game, number of players set to %d but must be in the range 1 to 4.",
+                    players);
         return;
     }
     const bool syncTest = argc < 2 || Arg_GetBool(args, 1);
-    g_Rollback.sessionType = syncTest ? RollbackSessionType::SyncTest
-                                      : (players == 1 ? RollbackSessionType::SinglePlayer
-                                                      : RollbackSessionType::Multiplayer);
+    g_Rollback.sessionType =
+        syncTest ? RollbackSessionType::SyncTest
+                 : (players == 1 ? RollbackSessionType::SinglePlayer : RollbackSessionType::Multiplayer);
     if (argc >= 3) (void)Arg_GetString(args, 2);
     RollbackInputs::DefineDefault();
     if (g_Rollback.sessionType == RollbackSessionType::SyncTest) {
-        if (MainConsole) MainConsole->Output("Starting in local synctest mode, all events will fire twice.\n");
-        if (g_Rollback.displayEvents) Rollback_DisplayEvent("Starting in local synctest mode, all events will fire twice.");
+        if (MainConsole)
+            MainConsole->Output("Starting in local synctest mode, all events will fire twice.\n");
+        if (g_Rollback.displayEvents)
+            Rollback_DisplayEvent("Starting in local synctest mode, all events will fire twice.");
         g_Rollback.session = std::make_unique<RollbackSession>();
         g_Rollback.session->StartSyncTest(Rollback_GetListener(), players, RollbackInputs::InputSize(),
                                           g_Rollback.manualStart, g_Rollback.usePlayerPrefs);
@@ -247,7 +257,8 @@ ROLLBACK_BUILTIN(F_RollbackJoinGame) {
     (void)self, (void)other, (void)argc, (void)args;
     SetBoolResult(result, false);
     MarkSessionCreated();
-    if (MainConsole) MainConsole->Output("Warning: You can only join multiplayer games in the tervani target.\n");
+    if (MainConsole)
+        MainConsole->Output("Warning: You can only join multiplayer games in the tervani target.\n");
 }
 
 ROLLBACK_BUILTIN(F_RollbackStartGame) {

@@ -45,7 +45,8 @@ const char* Name(int32_t id) {
 
 }  // namespace
 
-void RollbackStateDiff::Run(const uint8_t* base, size_t baseLength, const uint8_t* again, size_t againLength) {
+void RollbackStateDiff::Run(const uint8_t* base, size_t baseLength, const uint8_t* again,
+                            size_t againLength) {
     Out("============= Diff =============\n");
     const size_t shorter = baseLength < againLength ? baseLength : againLength;
     size_t first = 0;
@@ -65,7 +66,8 @@ void RollbackStateDiff::Run(const uint8_t* base, size_t baseLength, const uint8_
             static_cast<int32_t>(againLength));
     std::vector<CInstance*> ia, ib;
     if (!ra.Ok() || !RollbackInstances::ReadDetached(ra, &ia)) Out("Couldn't deserialize orig instances\n");
-    if (!rb.Ok() || !RollbackInstances::ReadDetached(rb, &ib)) Out("Couldn't deserialize rollback instances\n");
+    if (!rb.Ok() || !RollbackInstances::ReadDetached(rb, &ib))
+        Out("Couldn't deserialize rollback instances\n");
     try {
         if (ia.size() != ib.size()) {
             Out("Diff in number of instances: %d != %d\n", static_cast<int32_t>(ia.size()),
@@ -81,10 +83,14 @@ void RollbackStateDiff::Run(const uint8_t* base, size_t baseLength, const uint8_
                 CompareInts(n, nm, "i_objectindex", x->objectIndex, y->objectIndex);
                 CompareInts(n, nm, "i_spriteindex", x->spriteIndex, y->spriteIndex);
                 const std::pair<const char*, float CInstance::*> floats[] = {
-                    {"i_sequencePos", &CInstance::sequenceHead}, {"i_lastSequencePos", &CInstance::wrapCarry},
-                    {"i_sequenceDir", &CInstance::sequenceSpeed}, {"i_imageindex", &CInstance::imageIndex},
-                    {"i_imagespeed", &CInstance::imageSpeed},    {"i_imagescalex", &CInstance::imageXScale},
-                    {"i_imagescaley", &CInstance::imageYScale},  {"i_imageangle", &CInstance::imageAngle},
+                    {"i_sequencePos", &CInstance::sequenceHead},
+                    {"i_lastSequencePos", &CInstance::wrapCarry},
+                    {"i_sequenceDir", &CInstance::sequenceSpeed},
+                    {"i_imageindex", &CInstance::imageIndex},
+                    {"i_imagespeed", &CInstance::imageSpeed},
+                    {"i_imagescalex", &CInstance::imageXScale},
+                    {"i_imagescaley", &CInstance::imageYScale},
+                    {"i_imageangle", &CInstance::imageAngle},
                     {"i_imagealpha", &CInstance::imageAlpha}};
                 for (const auto& [label, field] : floats) CompareFloats(n, nm, label, x->*field, y->*field);
                 CompareUnsigned(n, nm, "i_imageblend", x->imageBlend, y->imageBlend);
@@ -130,8 +136,8 @@ void RollbackStateDiff::Run(const uint8_t* base, size_t baseLength, const uint8_
                     CompareFloats(n, nm, "pPath->i_timelineposition", p.timelinePosition, q.timelinePosition);
                     CompareFloats(n, nm, "pPath->i_timelinespeed", p.timelineSpeed, q.timelineSpeed);
                 } else if (!x->pathState != !y->pathState) {
-                    Out("Diff in paths %d: orig path exists: %d rollback path exists: %d\n", n, x->pathState ? 1 : 0,
-                        y->pathState ? 1 : 0);
+                    Out("Diff in paths %d: orig path exists: %d rollback path exists: %d\n", n,
+                        x->pathState ? 1 : 0, y->pathState ? 1 : 0);
                 }
                 CompareInts(n, nm, "m_nMouseOver", static_cast<int16_t>(x->mouseOverState),
                             static_cast<int16_t>(y->mouseOverState));
@@ -153,8 +159,8 @@ void RollbackStateDiff::Run(const uint8_t* base, size_t baseLength, const uint8_
     Out("=========== End Diff ===========\n");
 }
 
-void RollbackStateDiff::CompareMemberMaps(int32_t i, const char* name, const std::string& path, KKObjectBase* a,
-                                          KKObjectBase* b) {
+void RollbackStateDiff::CompareMemberMaps(int32_t i, const char* name, const std::string& path,
+                                          KKObjectBase* a, KKObjectBase* b) {
     if (!a->members || !b->members) return;
     const auto sa = UsedSlots(a);
     const auto sb = UsedSlots(b);
@@ -189,8 +195,8 @@ void RollbackStateDiff::CompareValue(int32_t i, const char* name, const std::str
     const bool seenB = !seen_.insert(b).second;
     if (seenA && seenB) return;
     if (seenA != seenB) {
-        Out("Instance %d (%s) diff in graph structure: orig instance seen: %u rollback instance seens: %u\n", i,
-            name, seenA ? 1u : 0u, seenB ? 1u : 0u);
+        Out("Instance %d (%s) diff in graph structure: orig instance seen: %u rollback instance seens: %u\n",
+            i, name, seenA ? 1u : 0u, seenB ? 1u : 0u);
         return;
     }
     switch (RValue_Kind(a)) {
@@ -230,12 +236,13 @@ void RollbackStateDiff::CompareArrays(int32_t i, const char* name, const std::st
                                       ScriptArray* b) {
     if (!a && !b) return;
     if (!a || !b) {
-        Out("Instance %d (%s) diff in %s arrays: %d %d\n", i, name, path.c_str(), static_cast<int32_t>(Low32(a)),
-            static_cast<int32_t>(Low32(b)));
+        Out("Instance %d (%s) diff in %s arrays: %d %d\n", i, name, path.c_str(),
+            static_cast<int32_t>(Low32(a)), static_cast<int32_t>(Low32(b)));
         return;
     }
     if (a->length != b->length) {
-        Out("Instance %d (%s) diff in %s array lengths: %d %d\n", i, name, path.c_str(), a->length, b->length);
+        Out("Instance %d (%s) diff in %s array lengths: %d %d\n", i, name, path.c_str(), a->length,
+            b->length);
         return;
     }
     for (int32_t j = 0; j < a->length && a->items && b->items; ++j)
@@ -246,13 +253,13 @@ void RollbackStateDiff::CompareObject(int32_t i, const char* name, const std::st
                                       KKObjectBase* b) {
     if (!a && !b) return;
     if (!a || !b) {
-        Out("Instance %d (%s) diff in %s ojbs: %d %d\n", i, name, path.c_str(), static_cast<int32_t>(Low32(a)),
-            static_cast<int32_t>(Low32(b)));
+        Out("Instance %d (%s) diff in %s ojbs: %d %d\n", i, name, path.c_str(),
+            static_cast<int32_t>(Low32(a)), static_cast<int32_t>(Low32(b)));
         return;
     }
     if (a->objectKind != b->objectKind) {
-        Out("Instance %d (%s) diff in %s kind: %u %u\n", i, name, path.c_str(), static_cast<uint32_t>(a->objectKind),
-            static_cast<uint32_t>(b->objectKind));
+        Out("Instance %d (%s) diff in %s kind: %u %u\n", i, name, path.c_str(),
+            static_cast<uint32_t>(a->objectKind), static_cast<uint32_t>(b->objectKind));
         return;
     }
     switch (a->objectKind) {
@@ -286,27 +293,29 @@ void RollbackStateDiff::CompareCurve(int32_t i, const char* name, const std::str
     CompareStrings(i, name, path, RollbackCurve_Name(a), RollbackCurve_Name(b));
     const int32_t ca = AnimCurve_ChannelCount(a), cb = AnimCurve_ChannelCount(b);
     CompareInts(i, name, path, ca, cb);
-    CompareInts(i, name, path, static_cast<CAnimCurve*>(a)->fromGameData, static_cast<CAnimCurve*>(b)->fromGameData);
+    CompareInts(i, name, path, static_cast<CAnimCurve*>(a)->fromGameData,
+                static_cast<CAnimCurve*>(b)->fromGameData);
     if (ca != cb) return;
     for (int32_t j = 0; j < ca; ++j)
         CompareCurveChannel(i, name, path + ".channels[" + std::to_string(j) + "]", AnimCurve_Channel(a, j),
                             AnimCurve_Channel(b, j));
 }
 
-void RollbackStateDiff::CompareCurveChannel(int32_t i, const char* name, const std::string& path, KKObjectBase* a,
-                                            KKObjectBase* b) {
+void RollbackStateDiff::CompareCurveChannel(int32_t i, const char* name, const std::string& path,
+                                            KKObjectBase* a, KKObjectBase* b) {
     const RollbackCurveChannelFields fa = RollbackCurve_ChannelFields(a), fb = RollbackCurve_ChannelFields(b);
     CompareStrings(i, name, path, fa.name, fb.name);
     CompareInts(i, name, path, fa.type, fb.type);
     CompareInts(i, name, path, fa.iterations, fb.iterations);
-    CompareInts(i, name, path, static_cast<int32_t>(fa.points.size()), static_cast<int32_t>(fb.points.size()));
+    CompareInts(i, name, path, static_cast<int32_t>(fa.points.size()),
+                static_cast<int32_t>(fb.points.size()));
     if (fa.points.size() != fb.points.size()) return;
     for (size_t j = 0; j < fa.points.size(); ++j)
         CompareCurvePoint(i, name, path + ".points[" + std::to_string(j) + "]", fa.points[j], fb.points[j]);
 }
 
-void RollbackStateDiff::CompareCurvePoint(int32_t i, const char* name, const std::string& path, KKObjectBase* a,
-                                          KKObjectBase* b) {
+void RollbackStateDiff::CompareCurvePoint(int32_t i, const char* name, const std::string& path,
+                                          KKObjectBase* a, KKObjectBase* b) {
     const RollbackCurvePointFields pa = RollbackCurve_PointFields(a), pb = RollbackCurve_PointFields(b);
     for (size_t k = 0; k < pa.values.size(); ++k) CompareFloats(i, name, path, pa.values[k], pb.values[k]);
 }
@@ -320,7 +329,8 @@ void RollbackStateDiff::CompareStrings(int32_t i, const char* name, const std::s
         Out("Instance %d (%s) diff in %s: %s %s\n", i, name, label.c_str(), x, y);
 }
 
-void RollbackStateDiff::CompareInts(int32_t i, const char* name, const std::string& label, int32_t a, int32_t b) {
+void RollbackStateDiff::CompareInts(int32_t i, const char* name, const std::string& label, int32_t a,
+                                    int32_t b) {
     if (a != b) Out("Instance %d (%s) diff in %s: %d %d\n", i, name, label.c_str(), a, b);
 }
 
@@ -329,7 +339,8 @@ void RollbackStateDiff::CompareUnsigned(int32_t i, const char* name, const std::
     if (a != b) Out("Instance %d (%s) diff in %s: %u %u\n", i, name, label.c_str(), a, b);
 }
 
-void RollbackStateDiff::CompareFloats(int32_t i, const char* name, const std::string& label, float a, float b) {
+void RollbackStateDiff::CompareFloats(int32_t i, const char* name, const std::string& label, float a,
+                                      float b) {
     if (a != b || std::isnan(a) || std::isnan(b))
         Out("Instance %d (%s) diff in %s: %f %f\n", i, name, label.c_str(), static_cast<double>(a),
             static_cast<double>(b));

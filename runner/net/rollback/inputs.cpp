@@ -104,8 +104,8 @@ void AddEntry(std::set<int32_t>* seen, int32_t* totalBits, const std::string& la
     }
     *totalBits += RollbackInputs::Width(keycode);
     if (MainConsole)
-        MainConsole->Output("Pushing '%s' with keycode '%d' to input definition, size %d bits.\n", label.c_str(),
-                            keycode, *totalBits);
+        MainConsole->Output("Pushing '%s' with keycode '%d' to input definition, size %d bits.\n",
+                            label.c_str(), keycode, *totalBits);
     g_in.definitions.push_back({label, keycode});
 }
 
@@ -175,7 +175,8 @@ void Define(KKObjectBase* definition) {
                     AddEntry(&seen, &total, label, TruncatedInt(&arr->items[i]));
                 }
             } else {
-                Error_Raise("Input definition with label %s is not a real value or array of reals.", label.c_str());
+                Error_Raise("Input definition with label %s is not a real value or array of reals.",
+                            label.c_str());
                 failed = true;
             }
             if (failed) break;
@@ -194,8 +195,9 @@ void Define(KKObjectBase* definition) {
         g_in.definitions.swap(previous);
         return;
     }
-    std::stable_sort(g_in.definitions.begin(), g_in.definitions.end(),
-                     [](const RollbackInputDef& a, const RollbackInputDef& b) { return a.keycode < b.keycode; });
+    std::stable_sort(
+        g_in.definitions.begin(), g_in.definitions.end(),
+        [](const RollbackInputDef& a, const RollbackInputDef& b) { return a.keycode < b.keycode; });
     g_in.inputSize = (total + 7) / 8;
 }
 
@@ -222,10 +224,11 @@ void DefineMock(int32_t playerId, KKObjectBase* definition) {
 
 void DefineDefault() {
     if (!g_in.definitions.empty()) return;
-    g_in.definitions = {{"w", 87},    {"a", 65},  {"s", 83},    {"d", 68},   {"z", 90},    {"x", 88},
-                        {"c", 67},    {"space", 32}, {"up", 38}, {"left", 37}, {"down", 40}, {"right", 39}};
-    std::stable_sort(g_in.definitions.begin(), g_in.definitions.end(),
-                     [](const RollbackInputDef& a, const RollbackInputDef& b) { return a.keycode < b.keycode; });
+    g_in.definitions = {{"w", 87}, {"a", 65},     {"s", 83},  {"d", 68},    {"z", 90},    {"x", 88},
+                        {"c", 67}, {"space", 32}, {"up", 38}, {"left", 37}, {"down", 40}, {"right", 39}};
+    std::stable_sort(
+        g_in.definitions.begin(), g_in.definitions.end(),
+        [](const RollbackInputDef& a, const RollbackInputDef& b) { return a.keycode < b.keycode; });
     g_in.inputSize = (12 + 7) / 8;
 }
 
@@ -277,12 +280,14 @@ InputBlock& PackLocal() {
         } else if (IsPadTrigger(k)) {
             int32_t p = pos;
             const float v = PadPresent() ? Ask(g_dev.padValue, k) : 0.0f;
-            if (PadPresent()) WriteBits(local, &p, static_cast<uint32_t>(static_cast<int32_t>(v * 250.0f)), width);
+            if (PadPresent())
+                WriteBits(local, &p, static_cast<uint32_t>(static_cast<int32_t>(v * 250.0f)), width);
         } else if (IsPadAxis(k)) {
             int32_t p = pos;
             const float v = PadPresent() ? Ask(g_dev.padValue, k) : 0.0f;
             if (PadPresent())
-                WriteBits(local, &p, static_cast<uint32_t>(static_cast<int32_t>((v + 1.0f) * 500.0f * 0.5f)), width);
+                WriteBits(local, &p, static_cast<uint32_t>(static_cast<int32_t>((v + 1.0f) * 500.0f * 0.5f)),
+                          width);
         } else if (k == 0xA000 || k == 0xA001) {
             int32_t p = pos;
             WriteBits(local, &p, static_cast<uint32_t>(RoomCoordinate(k == 0xA001)), 32);
@@ -322,8 +327,8 @@ uint32_t ReadBits(const InputBlock& block, int32_t keycode, int32_t* position) {
     return result;
 }
 
-void SetInputMember(KKObjectBase* target, std::unordered_map<std::string, float>* seen, const std::string& name,
-                    float value) {
+void SetInputMember(KKObjectBase* target, std::unordered_map<std::string, float>* seen,
+                    const std::string& name, float value) {
     auto it = seen->find(name);
     if (it != seen->end() && it->second != 0.0f) return;
     target->AddNumber(name.c_str(), value, PROPERTY_ENUMERABLE | PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
@@ -382,8 +387,8 @@ void GetPlayerInput(RValue* result, int32_t playerId, bool syncTest) {
             if (g_dev.toRoom) g_dev.toRoom(rx, ry, &rx, &ry);
             target->AddInteger(def.label.c_str(), k == 0xA000 ? rx : ry, flags);
         } else if (k == 0xA002 || k == 0xA003) {
-            target->AddInteger(def.label.c_str(), k == 0xA002 ? Ask(g_dev.windowMouseX) : Ask(g_dev.windowMouseY),
-                               flags);
+            target->AddInteger(def.label.c_str(),
+                               k == 0xA002 ? Ask(g_dev.windowMouseX) : Ask(g_dev.windowMouseY), flags);
         } else {
             SetBool(target, def.label, KeyHeld(k));
             SetBool(target, def.label + "_pressed", k >= 0 && k <= 255 && Ask(g_dev.keyPressed, k));

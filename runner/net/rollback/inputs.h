@@ -66,8 +66,8 @@ void Advance();
 uint32_t ReadBits(const InputBlock& block, int32_t keycode, int32_t* bitPosition);
 // Makes result a new struct with the player's inputs.
 void GetPlayerInput(RValue* result, int32_t playerId, bool syncTest);
-void SetInputMember(KKObjectBase* target, std::unordered_map<std::string, float>* seen, const std::string& name,
-                    float value);
+void SetInputMember(KKObjectBase* target, std::unordered_map<std::string, float>* seen,
+                    const std::string& name, float value);
 const std::vector<RollbackInputDef>& Definitions();
 int32_t PlayerCount();
 }  // namespace RollbackInputs

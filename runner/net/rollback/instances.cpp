@@ -171,12 +171,14 @@ void RollbackReferenceCheck::WalkValue(KKObjectBase* root, int32_t variableId, c
         case VALUE_ARRAY: {
             ScriptArray* arr = value->arr;
             if (!arr || IsVisited(root, arr->holder)) return;
-            for (int32_t i = 0; i < arr->length && arr->items; ++i) WalkValue(root, variableId, &arr->items[i]);
+            for (int32_t i = 0; i < arr->length && arr->items; ++i)
+                WalkValue(root, variableId, &arr->items[i]);
             return;
         }
         case VALUE_OBJECT: {
             KKObjectBase* obj = value->obj;
-            if (!obj || obj->objectKind == OBJECT_KIND_INSTANCE || obj == root || IsVisited(root, obj)) return;
+            if (!obj || obj->objectKind == OBJECT_KIND_INSTANCE || obj == root || IsVisited(root, obj))
+                return;
             WalkMembers(root, obj);
             return;
         }

@@ -52,7 +52,8 @@ bool Compress(const uint8_t* bytes, size_t size, std::vector<uint8_t>* out, bool
     CBuffer scratch(const_cast<uint8_t*>(bytes), static_cast<int64_t>(size), kBufferFixed, 1, false);
     scratch.usedSize = static_cast<int64_t>(size);
     int64_t outSize = 0;
-    uint8_t* block = decompress ? scratch.Decompress(&outSize) : scratch.Compress(0, scratch.usedSize, &outSize);
+    uint8_t* block =
+        decompress ? scratch.Decompress(&outSize) : scratch.Compress(0, scratch.usedSize, &outSize);
     if (!block) return false;
     const bool ok = outSize > 0;
     if (ok) out->assign(block, block + outSize);
@@ -181,8 +182,9 @@ bool ZVSessionListener::OnEvent(const RollbackEvent& event) {
             param->AddInteger("player_id", event.a, flags);
             break;
         case 1001:
-            if (event.b == 1) Console("Synchronizing with player %d, progress: %d%%\n", event.a,
-                                      payloadInt != 0 ? 100 / payloadInt : 0);
+            if (event.b == 1)
+                Console("Synchronizing with player %d, progress: %d%%\n", event.a,
+                        payloadInt != 0 ? 100 / payloadInt : 0);
             param->AddInteger("player_id", event.a, flags);
             param->AddInteger("count", event.b, flags);
             param->AddInteger("total", payloadInt, flags);
@@ -196,7 +198,8 @@ bool ZVSessionListener::OnEvent(const RollbackEvent& event) {
             if (!c.lateJoinActive) c.playerInstances[c.localPlayerId] = -1;
             if (c.sessionType == RollbackSessionType::SyncTest)
                 for (int32_t i = 0; i < c.numPlayers; ++i) c.playerInstances[i] = -1;
-            if (c.sessionType == RollbackSessionType::SinglePlayer || c.sessionType == RollbackSessionType::SyncTest)
+            if (c.sessionType == RollbackSessionType::SinglePlayer ||
+                c.sessionType == RollbackSessionType::SyncTest)
                 RollbackInputs::AllocatePlayers(c.numPlayers);
             c.gameRunning = true;
             Run_SetFrameNumber(c.currentFrame);
@@ -209,7 +212,8 @@ bool ZVSessionListener::OnEvent(const RollbackEvent& event) {
             auto it = c.playerInstances.find(event.a);
             if (it != c.playerInstances.end()) {
                 if (it->second != -1) {
-                    if (CInstance* inst = Instance_Find(it->second)) Instance_DestroyMatching(inst, inst, -1, true, false);
+                    if (CInstance* inst = Instance_Find(it->second))
+                        Instance_DestroyMatching(inst, inst, -1, true, false);
                 }
                 c.playerInstances.erase(it);
             }
@@ -224,7 +228,8 @@ bool ZVSessionListener::OnEvent(const RollbackEvent& event) {
             return true;
         }
         case 1006:
-            Console("Connection to player %u interrupted, timeout: %d\n", static_cast<uint32_t>(event.a), event.b);
+            Console("Connection to player %u interrupted, timeout: %d\n", static_cast<uint32_t>(event.a),
+                    event.b);
             param->AddInteger("player_id", event.a, flags);
             param->AddInteger("timeout", event.b, flags);
             Rollback_SetPlayerStatus(event.a, "INTERRUPTED");
@@ -284,13 +289,15 @@ bool ZVSessionListener::OnEvent(const RollbackEvent& event) {
             if (event.b == -1)
                 Console("Received chat message from player %d to everyone: \"%s\".\n", event.a, text.c_str());
             else
-                Console("Received chat message from player %d to %d: \"%s\".\n", event.a, event.b, text.c_str());
+                Console("Received chat message from player %d to %d: \"%s\".\n", event.a, event.b,
+                        text.c_str());
             break;
         }
         case 1014: {
             Console("Preferences set for player %d.\n", event.a);
             RollbackPrefsRecord record;
-            record.size = event.b < 0 ? 0 : (event.b > kRollbackPayloadBytes ? kRollbackPayloadBytes : event.b);
+            record.size =
+                event.b < 0 ? 0 : (event.b > kRollbackPayloadBytes ? kRollbackPayloadBytes : event.b);
             record.present = true;
             std::memcpy(record.data, event.payload, static_cast<size_t>(record.size));
             RValue prefs;

@@ -30,7 +30,8 @@ int32_t PlaceholderAvatar() {
     for (int32_t y = 0; y < 64; ++y)
         for (int32_t x = 0; x < 64; ++x) {
             const float dx = x + 0.5f - 32.0f, dy = y + 0.5f - 32.0f;
-            if (dx * dx + dy * dy <= 32.0f * 32.0f) pixels[static_cast<size_t>(y * 64 + x)] = 0xFF000000u | colour;
+            if (dx * dx + dy * dy <= 32.0f * 32.0f)
+                pixels[static_cast<size_t>(y * 64 + x)] = 0xFF000000u | colour;
         }
     sprite->LoadFromBitmap(pixels.data(), 64, 64, 0, true, false, false, 0, 0, false);
     return index;
@@ -105,7 +106,8 @@ void Rollback_CreatePlayerObjects() {
     CLayer* layer = Rollback_FindPlayerLayer();
     if (!layer) {
         Error_Raise(
-            "Could not get the layer to create players. You should pass layer name to the rollback_define_player "
+            "Could not get the layer to create players. You should pass layer name to the "
+            "rollback_define_player "
             "function or create Instances layer.");
         return;
     }
@@ -120,7 +122,8 @@ void Rollback_CreatePlayerObject(CLayer* layer, int32_t player) {
     if (object == -1) {
         if (MainConsole)
             MainConsole->Output(
-                "If player objects are created manually, make sure they are managed or multiplayer may not work "
+                "If player objects are created manually, make sure they are managed or multiplayer may not "
+                "work "
                 "correctly.\n");
         return;
     }

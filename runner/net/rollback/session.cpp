@@ -221,7 +221,8 @@ bool Rollback_AdvanceFrame() {
     if (!session) return false;
     InputBlock& frame = RollbackInputs::FrameInputs();
     int32_t disconnectFlags = 0;
-    if (session->SyncInput(frame.bytes.data(), frame.Size(), &disconnectFlags) != RollbackResult_Ok) return false;
+    if (session->SyncInput(frame.bytes.data(), frame.Size(), &disconnectFlags) != RollbackResult_Ok)
+        return false;
     RollbackInputs::Advance();
     Run_SimulateStep(Run_GetFrameContext());
     if (g_Rollback.gameEnded) return false;
@@ -229,8 +230,9 @@ bool Rollback_AdvanceFrame() {
     if (target != kRoomChangeNone) {
         if (session->SyncOnFrame(true) != RollbackResult_Ok) {
             if (MainConsole)
-                MainConsole->Output("Failed sync_on_frame: %ld, skip changing rooms to %d and rerun the frame.\n",
-                                    static_cast<long>(g_Rollback.currentFrame), target);
+                MainConsole->Output(
+                    "Failed sync_on_frame: %ld, skip changing rooms to %d and rerun the frame.\n",
+                    static_cast<long>(g_Rollback.currentFrame), target);
             RoomChangeCode = kRoomChangeNone;
             return false;
         }

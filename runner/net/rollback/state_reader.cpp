@@ -64,9 +64,9 @@ bool RollbackInstance_ReadFields(RollbackByteReader& b, RollbackInstanceFields* 
     f->imageBlend = b.U32();
     f->maskIndex = b.I32();
     f->depth = b.F32();
-    for (float* p : {&f->x, &f->y, &f->xstart, &f->ystart, &f->xprevious, &f->yprevious, &f->direction, &f->speed,
-                     &f->friction, &f->gravityDirection, &f->gravity, &f->hspeed, &f->vspeed, &f->bboxLeft,
-                     &f->bboxRight, &f->bboxTop, &f->bboxBottom})
+    for (float* p : {&f->x, &f->y, &f->xstart, &f->ystart, &f->xprevious, &f->yprevious, &f->direction,
+                     &f->speed, &f->friction, &f->gravityDirection, &f->gravity, &f->hspeed, &f->vspeed,
+                     &f->bboxLeft, &f->bboxRight, &f->bboxTop, &f->bboxBottom})
         *p = b.F32();
     f->persistent = b.I32();
     for (int32_t& a : f->alarms) a = b.I32();
@@ -157,14 +157,16 @@ bool RollbackRefMap::ReadValue(RollbackByteReader& buffer, CInstance* owner, KKO
                     n = instanceIds_[static_cast<size_t>(n)];
                 } else {
                     Error_Raise(
-                        "Instance mapping is enabled but we tried to deserialise an out of range index. %d is "
+                        "Instance mapping is enabled but we tried to deserialise an out of range index. %d "
+                        "is "
                         "not in [0, %d].",
                         n, static_cast<int32_t>(instanceIds_.size()));
                     buffer.Fail();
                     break;
                 }
             }
-            value->bits = (static_cast<uint64_t>(static_cast<uint32_t>(type)) << 32) | static_cast<uint32_t>(n);
+            value->bits =
+                (static_cast<uint64_t>(static_cast<uint32_t>(type)) << 32) | static_cast<uint32_t>(n);
             value->kind = VALUE_REF;
             break;
         }
@@ -358,7 +360,8 @@ bool RollbackRefMap::ReadObject(RollbackByteReader& buffer, CInstance* owner, KK
         if (CInstance* inst = Instance_Find(id)) {
             value->obj = inst;
         } else if (destination.known) {
-            pending_.push_back({destination.container, destination.slot, id, objectIndex, destination.inArray});
+            pending_.push_back(
+                {destination.container, destination.slot, id, objectIndex, destination.inArray});
         }
         return true;
     }

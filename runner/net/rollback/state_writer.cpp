@@ -111,7 +111,8 @@ bool RollbackStateWriter::WriteObject(RollbackByteWriter& buffer, KKObjectBase* 
             buffer.Text(RollbackCurve_Name(obj));
             buffer.I32(channels);
             buffer.I32(static_cast<CAnimCurve*>(obj)->fromGameData ? 1 : 0);
-            for (int32_t i = 0; i < channels; ++i) WriteCurveChannel(buffer, owner, AnimCurve_Channel(obj, i));
+            for (int32_t i = 0; i < channels; ++i)
+                WriteCurveChannel(buffer, owner, AnimCurve_Channel(obj, i));
             break;
         }
         case OBJECT_KIND_ANIMCURVE_CHANNEL:
@@ -126,7 +127,8 @@ bool RollbackStateWriter::WriteObject(RollbackByteWriter& buffer, KKObjectBase* 
     return WriteCountedMembers(buffer, owner, obj);
 }
 
-bool RollbackStateWriter::WriteReference(RollbackByteWriter& buffer, KKObjectBase* owner, const void* identity) {
+bool RollbackStateWriter::WriteReference(RollbackByteWriter& buffer, KKObjectBase* owner,
+                                         const void* identity) {
     if (identity == owner) {
         buffer.U8(static_cast<uint8_t>(ReferenceKind::Owner));
         return true;
@@ -190,7 +192,8 @@ bool RollbackStateWriter::WriteCurvePoint(RollbackByteWriter& buffer, KKObjectBa
 }
 
 bool RollbackStateWriter::WriteInstance(RollbackByteWriter& buffer, CInstance* inst) {
-    if ((inst->instFlags & InstanceFlags::BBoxDirty) && Instance_ComputeBBoxHook) Instance_ComputeBBoxHook(inst);
+    if ((inst->instFlags & InstanceFlags::BBoxDirty) && Instance_ComputeBBoxHook)
+        Instance_ComputeBBoxHook(inst);
     const uint32_t flags = inst->instFlags;
     buffer.U32(flags & ~(InstanceFlags::OnLayer | InstanceFlags::InCollisionTree));
     buffer.I32(inst->objectIndex);
@@ -207,9 +210,10 @@ bool RollbackStateWriter::WriteInstance(RollbackByteWriter& buffer, CInstance* i
     buffer.U32(inst->imageBlend);
     buffer.I32(inst->maskIndex);
     buffer.F32(inst->depth);
-    for (float v : {inst->x, inst->y, inst->xstart, inst->ystart, inst->xprevious, inst->yprevious, inst->direction,
-                    inst->speed, inst->friction, inst->gravityDirection, inst->gravity, inst->hspeed, inst->vspeed,
-                    inst->bboxLeft, inst->bboxRight, inst->bboxTop, inst->bboxBottom})
+    for (float v :
+         {inst->x, inst->y, inst->xstart, inst->ystart, inst->xprevious, inst->yprevious, inst->direction,
+          inst->speed, inst->friction, inst->gravityDirection, inst->gravity, inst->hspeed, inst->vspeed,
+          inst->bboxLeft, inst->bboxRight, inst->bboxTop, inst->bboxBottom})
         buffer.F32(v);
     buffer.I32((flags >> 6) & 1);
     for (int32_t alarm : inst->alarms) buffer.I32(alarm);

@@ -138,7 +138,8 @@ class StreamCheck {
                 b_.Text();
                 const int32_t channels = b_.I32();
                 b_.I32();
-                if (channels < 0 || channels > kRollbackMaxCount || !b_.Has(static_cast<size_t>(channels) * 16))
+                if (channels < 0 || channels > kRollbackMaxCount ||
+                    !b_.Has(static_cast<size_t>(channels) * 16))
                     return Fail();
                 for (int32_t i = 0; i < channels && b_.Ok(); ++i) Channel();
                 break;

@@ -159,9 +159,9 @@ void Rollback_Log(const char* format, ...) {
         }
     }
     if (!g_log.enabled) return;
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                          g_log.start)
-                        .count();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - g_log.start)
+            .count();
     FILE* out = g_log.file ? g_log.file : stdout;
     std::fprintf(out, "%d.%03d : ", static_cast<int>(ms / 1000), static_cast<int>(ms % 1000));
     va_list args;

@@ -64,7 +64,9 @@ bool Wallpaper_ParseConfigDefinition(KKObjectBase* target, const RValue* definit
         const Element e = Examine(object);
         if (e.isSection && e.children) {
             if (RValue_Kind(e.children) != VALUE_ARRAY) {
-                Error_Raise("Error in LiveWallpaper config definition. Expected array in children property in section.");
+                Error_Raise(
+                    "Error in LiveWallpaper config definition. Expected array in children property in "
+                    "section.");
                 return false;
             }
             RValue nested;
@@ -73,7 +75,9 @@ bool Wallpaper_ParseConfigDefinition(KKObjectBase* target, const RValue* definit
             KKObjectBase* section = Wallpaper_NewStruct(&nested);
             if (!Wallpaper_ParseConfigDefinition(section, e.children)) return false;
             // A section without a usable name has no member to go under and is skipped.
-            if (e.name) target->AddObject(e.name, section, PROPERTY_ENUMERABLE | PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
+            if (e.name)
+                target->AddObject(e.name, section,
+                                  PROPERTY_ENUMERABLE | PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
             continue;
         }
         if (!e.name || !e.value) continue;
@@ -96,8 +100,10 @@ bool Wallpaper_ParseConfigDefinition(KKObjectBase* target, const RValue* definit
                 converted.bits = e.value->bits;
                 break;
             default:
-                Error_Raise("Error in LiveWallpaper config definition. Unsupported value of property '%s' of kind '%i'.",
-                            e.name, static_cast<int>(RValue_Kind(e.value)));
+                Error_Raise(
+                    "Error in LiveWallpaper config definition. Unsupported value of property '%s' of kind "
+                    "'%i'.",
+                    e.name, static_cast<int>(RValue_Kind(e.value)));
                 return false;
         }
         target->AddValue(e.name, &converted, PROPERTY_ENUMERABLE | PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);

@@ -237,8 +237,8 @@ TEST(RollbackBackends, SessionHandleWithoutBackendAnswersNoSession) {
 }
 
 TEST(RollbackConfig, SwitchesReadNumbersAndTrue) {
-    const std::pair<const char*, bool> cases[] = {{"1", true}, {"0", false}, {"TRUE", true}, {"yes", false},
-                                                  {"12", true}};
+    const std::pair<const char*, bool> cases[] = {
+        {"1", true}, {"0", false}, {"TRUE", true}, {"yes", false}, {"12", true}};
     for (const auto& [value, expected] : cases) {
         setenv("zv_rollback_switch", value, 1);
         EXPECT_EQ(Platform_GetConfigBool("zv_rollback_switch"), expected) << value;
@@ -248,7 +248,8 @@ TEST(RollbackConfig, SwitchesReadNumbersAndTrue) {
 }
 
 TEST(RollbackConfig, LogFileNamedByTheProcessReceivesSavedFrameLines) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zv_rollback_log_" + std::to_string(getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("zv_rollback_log_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(dir);
@@ -338,7 +339,8 @@ TEST(RollbackStreamCheck, FuzzCorpusEndsInsideItsBytes) {
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(ZV_ROLLBACK_CORPUS)) {
         std::ifstream in(entry.path(), std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
         RollbackStateFuzz_OneInput(bytes.data(), bytes.size());
         ++files;
     }

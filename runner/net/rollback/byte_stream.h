@@ -44,41 +44,13 @@ class RollbackByteReader {
   public:
     RollbackByteReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
 
-    uint8_t U8() {
-        uint8_t v = 0;
-        Raw(&v, 1);
-        return v;
-    }
-    int16_t I16() {
-        int16_t v = 0;
-        Raw(&v, 2);
-        return v;
-    }
-    uint32_t U32() {
-        uint32_t v = 0;
-        Raw(&v, 4);
-        return v;
-    }
-    int32_t I32() {
-        int32_t v = 0;
-        Raw(&v, 4);
-        return v;
-    }
-    float F32() {
-        float v = 0;
-        Raw(&v, 4);
-        return v;
-    }
-    double F64() {
-        double v = 0;
-        Raw(&v, 8);
-        return v;
-    }
-    uint64_t U64() {
-        uint64_t v = 0;
-        Raw(&v, 8);
-        return v;
-    }
+    uint8_t U8() { return Get<uint8_t>(); }
+    int16_t I16() { return Get<int16_t>(); }
+    uint32_t U32() { return Get<uint32_t>(); }
+    int32_t I32() { return Get<int32_t>(); }
+    float F32() { return Get<float>(); }
+    double F64() { return Get<double>(); }
+    uint64_t U64() { return Get<uint64_t>(); }
     // Text up to its zero byte; a text without one fails the reader and reads as "".
     std::string Text() {
         if (!ok_) return {};
@@ -113,6 +85,14 @@ class RollbackByteReader {
     const uint8_t* Data() const { return data_; }
 
   private:
+    // A field of the stream; zero once the reader has failed.
+    template <typename T>
+    T Get() {
+        T v{};
+        Raw(&v, sizeof v);
+        return v;
+    }
+
     const uint8_t* data_;
     size_t size_;
     size_t pos_ = 0;

@@ -98,8 +98,9 @@ void BoxStep(CInstance* self, CInstance*, CCode*, RValue*) {
     ++g_game.boxSteps;
     self->x += static_cast<float>(Call(self, "irandom", {Val(2)}).Real() - 1);
     self->AddNumber("n", Member(self, "n") + 1, 0);
-    KKObjectBase* data = ValueAsObject(self->FindMember("data"));
-    data->AddNumber("hits", Member(data, "hits") + 1, 0);
+    RValue* cell = self->FindMember("data");
+    if (KKObjectBase* data = cell ? ValueAsObject(cell) : nullptr)
+        data->AddNumber("hits", Member(data, "hits") + 1, 0);
 }
 
 // State kept outside the game: the re-simulated frame differs from the first run.
@@ -508,6 +509,48 @@ TEST_F(Rollback, WallpaperDefinitionBecomesAStructOfDefaults) {
         Val notStruct = ArrayOf(self, {Val(3)});
         EXPECT_EQ(ErrorOf([&] { Wallpaper_ParseConfigDefinition(t, &notStruct.v); }),
                   "Error in LiveWallpaper config definition. Array members should be objects.");
+    });
+}
+
+// ---- saved frames -------------------------------------------------------------------------------
+
+// A saved frame brings back an instance destroyed since, and a reference to it read before it was
+// made again; a damaged frame is refused and changes nothing.
+TEST_F(Rollback, LoadRebuildsDestroyedInstancesAndRefusesDamagedStates) {
+    std::vector<uint8_t> bytes;
+    std::vector<int32_t> ids;
+    int32_t firstId = -1, secondId = -1;
+    InStep([&](CInstance* self) {
+        CInstance* a = Instance_Find(static_cast<int32_t>(
+            Call(self, "instance_create_depth", {Val(5), Val(6), Val(0), Val(kObjBox)}).Real()));
+        CInstance* b = Instance_Find(static_cast<int32_t>(
+            Call(self, "instance_create_depth", {Val(7), Val(8), Val(0), Val(kObjBox)}).Real()));
+        ASSERT_TRUE(a && b);
+        firstId = a->id;
+        secondId = b->id;
+        Val friendValue;
+        SetValueToObject(&friendValue.v, b);
+        a->AddValue("friend", &friendValue.v, 0);
+        ASSERT_TRUE(Rollback_GetListener()->SaveState(&bytes, &ids));
+        EXPECT_EQ(ids, (std::vector<int32_t>{2, firstId, secondId}));
+        Call(b, "instance_destroy");
+    });
+    harness_->RunFrames(1);
+    ASSERT_EQ(Instance_Find(secondId), nullptr);
+    InStep([&](CInstance*) {
+        CInstance* a = Instance_Find(firstId);
+        a->x = 99;
+        std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 80);
+        EXPECT_FALSE(Rollback_GetListener()->LoadState(cut.data(), cut.size(), &ids));
+        EXPECT_EQ(a->x, 99);
+        EXPECT_EQ(Instance_Find(secondId), nullptr);
+        ASSERT_TRUE(Rollback_GetListener()->LoadState(bytes.data(), bytes.size(), &ids));
+        EXPECT_EQ(a->x, 5);
+        CInstance* b = Instance_Find(secondId);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->objectIndex, kObjBox);
+        EXPECT_EQ(b->x, 7);
+        EXPECT_EQ(ValueAsObject(a->FindMember("friend")), b);
     });
 }
 

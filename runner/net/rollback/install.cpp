@@ -46,6 +46,9 @@ void Rollback_Install() {
     g_Rollback.eventParam = nullptr;
     Rollback_Shutdown();
     Run_SetFrameCallback(nullptr);
+    Run_SetRollbackActive(false);
+    Run_SetFrameNumber(0);
+    Run_SetConfirmedFrame(0);
     RollbackInputDevices devices;
     devices.keyHeld = IO_KeyDown;
     devices.keyPressed = IO_KeyPressed;

@@ -22,11 +22,16 @@ struct RunFrameContext;
 
 enum class RollbackSessionType : int32_t { SinglePlayer = 0, SyncTest = 1, Multiplayer = 2, None = 3 };
 
+// One player's preferences: one value in the state-stream form, at most 800 bytes.
 struct RollbackPrefsRecord {
     int32_t size = 0;
     bool present = false;
     uint8_t data[kRollbackPayloadBytes] = {};
 };
+using RollbackPlayerPrefs = RollbackPrefsRecord;
+
+// The game generator's whole state (16 state words, index, seed) as a session keeps it.
+using RandomStateRecord = RandomState;
 
 struct RollbackPlayerInfo {
     int32_t playerId = 0;
@@ -55,7 +60,7 @@ struct RollbackContext {
     int64_t eventId = 0;
     KKObjectBase* eventParam = nullptr;  // a collector root while it is the parameter
     int64_t waitUntil = 0;
-    RandomState simulationRandom{};
+    RandomStateRecord simulationRandom{};
     int32_t playerObject = -1;
     std::string playerLayer;
     int32_t inputFrameDelay = -1;

@@ -59,6 +59,7 @@
 #include "runner/graphics/window/window_hooks.h"
 #include "runner/graphics/window/window_views.h"
 #include "runner/library/buffer/buffer.h"
+#include "runner/net/rollback/session.h"
 #include "runner/library/buffer/buffer_manager.h"
 #include "runner/library/buffer/gif_writer.h"
 #include "runner/library/date/date.h"
@@ -450,6 +451,7 @@ void RegisterMiscGroup() {
     Function_Register("zvl_release_mode", F_ZvlReleaseMode, 1);
     FlexPanel_RegisterBuiltins();
     Gif_RegisterBuiltins();
+    Rollback_RegisterFunctions();
 }
 
 void RegisterNetworkGroup() {
@@ -1131,6 +1133,7 @@ void Startup_InstallAll() {
     RoomDraw_Install();
     Effects_Install();
     InstallTextureServices();
+    Rollback_Install();
 
     // The run's hooks, then the frame driver's table merged from its owners.
     Startup_WireRun();

@@ -647,12 +647,6 @@ const WaitingEntry kWaiting[] = {
     {"drawn_by_sequence", "sequences", AnswerZero},
     {"view_current", "view drawing", AnswerZero},
     {"view_surface_id", "view surfaces", AnswerMinusOne},
-    {"rollback_current_frame", "rollback", Unprovided},
-    {"rollback_confirmed_frame", "rollback", Unprovided},
-    {"rollback_event_id", "rollback", Unprovided},
-    {"rollback_event_param", "rollback", Unprovided},
-    {"rollback_game_running", "rollback", Unprovided},
-    {"rollback_api_server", "rollback", Unprovided},
     {"wallpaper_config", "live wallpaper", Unprovided},
     {"wallpaper_subscription_data", "live wallpaper", Unprovided},
 };

@@ -1,0 +1,202 @@
+#include "runner/net/rollback/instances.h"
+
+#include <unordered_map>
+
+#include "runner/core/error/console.h"
+#include "runner/core/gc/collector.h"
+#include "runner/core/gc/object_base.h"
+#include "runner/core/variable/varnames.h"
+#include "runner/net/rollback/state_stream.h"
+#include "runner/objects/instance/instance.h"
+#include "runner/objects/object/object_table.h"
+#include "runner/world/builtins/instance_ops.h"
+#include "runner/world/room.h"
+#include "runner/world/run/run.h"
+
+namespace {
+
+bool Captured(const CInstance* inst) {
+    return (inst->instFlags & InstanceFlags::Managed) &&
+           !(inst->instFlags & (InstanceFlags::Destroyed | InstanceFlags::RollbackDestroyPending));
+}
+
+template <typename F>
+void ForEachRoomInstance(F&& visit) {
+    if (!Run_Room) return;
+    for (CInstance* inst = Run_Room->active.first; inst;) {
+        CInstance* next = inst->roomNext;
+        visit(inst);
+        inst = next;
+    }
+    for (CInstance* inst = Run_Room->deactivated.first; inst;) {
+        CInstance* next = inst->roomNext;
+        visit(inst);
+        inst = next;
+    }
+}
+
+// An instance made to take a saved instance's place gets the saved id, which references use.
+CInstance* CreateInPlaceOf(int32_t id) {
+    CInstance* inst = Run_Room->CreateInstance(0, 0, g_InternalObjectIndex);
+    Instance_RemoveFromIdMap(inst);
+    inst->id = id;
+    Instance_AddToIdMap(inst);
+    return inst;
+}
+
+void ReadInto(RollbackRefMap& map, RollbackByteReader& buffer, CInstance* inst, bool apply) {
+    const bool wasPending = inst->instFlags & InstanceFlags::RollbackDestroyPending;
+    map.ReadInstance(buffer, inst, apply);
+    // A destroy stamped after the saved frame is undone with the state.
+    if (wasPending && !(inst->instFlags & InstanceFlags::RollbackDestroyPending)) {
+        --g_RoomPendingDestroyCount;
+        inst->rollbackDestroyFrame = -1;
+    }
+}
+
+}  // namespace
+
+namespace RollbackInstances {
+
+std::vector<CInstance*> Gather() {
+    std::vector<CInstance*> list;
+    ForEachRoomInstance([&](CInstance* inst) {
+        if (Captured(inst)) list.push_back(inst);
+    });
+    return list;
+}
+
+bool Capture(RollbackByteWriter& buffer, std::vector<int32_t>* savedIdList, int32_t* count) {
+    const std::vector<CInstance*> list = Gather();
+    const auto n = static_cast<int32_t>(list.size());
+    *count = n;
+    savedIdList->clear();
+    savedIdList->reserve(list.size() + 1);
+    savedIdList->push_back(n);
+    for (CInstance* inst : list) savedIdList->push_back(inst->id);
+    RollbackStateWriter writer(list);
+    buffer.I32(n);
+    for (CInstance* inst : list)
+        if (!writer.WriteInstance(buffer, inst)) return false;
+    return true;
+}
+
+bool Restore(RollbackByteReader& buffer, const std::vector<int32_t>* savedIds) {
+    if (!Run_Room) return false;
+    std::vector<int32_t> ids;
+    if (savedIds && !savedIds->empty()) ids.assign(savedIds->begin() + 1, savedIds->end());
+    {
+        RollbackByteReader check(buffer.Data() + buffer.Position(), buffer.Size() - buffer.Position());
+        const int32_t n = check.I32();
+        if (!check.Ok() || n < 0 || (savedIds && n != static_cast<int32_t>(ids.size())) ||
+            !RollbackStream_CheckInstances(check, n, static_cast<int32_t>(ids.size())))
+            return false;
+    }
+    const std::unordered_set<int32_t> wanted(ids.begin(), ids.end());
+    std::unordered_map<int32_t, CInstance*> kept;
+    ForEachRoomInstance([&](CInstance* inst) {
+        if (!(inst->instFlags & InstanceFlags::Managed)) return;
+        if (wanted.count(inst->id)) {
+            kept[inst->id] = inst;
+            return;
+        }
+        const bool pending = inst->instFlags & InstanceFlags::RollbackDestroyPending;
+        if (!pending || inst->rollbackDestroyFrame > Run_GetFrameNumber())
+            Instance_DestroyMatching(inst, inst, -1, false, true);
+    });
+    RollbackRefMap map(ids);
+    const int32_t n = buffer.I32();
+    if (!savedIds) {
+        for (int32_t i = 0; i < n && buffer.Ok(); ++i)
+            map.ReadInstance(buffer, Run_Room->CreateInstance(0, 0, g_InternalObjectIndex), true);
+    } else {
+        for (int32_t id : ids) {
+            auto it = kept.find(id);
+            if (it != kept.end())
+                ReadInto(map, buffer, it->second, false);
+            else
+                ReadInto(map, buffer, CreateInPlaceOf(id), true);
+            if (!buffer.Ok()) return false;
+        }
+    }
+    map.ResolvePendingInstances();
+    return buffer.Ok();
+}
+
+bool ReadDetached(RollbackByteReader& buffer, std::vector<CInstance*>* out) {
+    RollbackByteReader check(buffer.Data() + buffer.Position(), buffer.Size() - buffer.Position());
+    const int32_t checkCount = check.I32();
+    if (!check.Ok() || checkCount < 0 || !RollbackStream_CheckInstances(check, checkCount, 0)) return false;
+    const int32_t n = buffer.I32();
+    RollbackRefMap map({});
+    for (int32_t i = 0; i < n && buffer.Ok(); ++i) {
+        auto* inst = new CInstance(0, 0, 0, g_InternalObjectIndex, false);
+        out->push_back(inst);
+        map.ReadInstance(buffer, inst, true, false);
+    }
+    return buffer.Ok();
+}
+
+void FreeDetached(std::vector<CInstance*>* list) {
+    for (CInstance* inst : *list) {
+        inst->ReleaseRunnerState();
+        if (!GC_IsRunning()) delete inst;
+    }
+    list->clear();
+}
+
+}  // namespace RollbackInstances
+
+// ---- reference check ---------------------------------------------------------------------------
+
+RollbackReferenceCheck::RollbackReferenceCheck(const std::vector<CInstance*>& instances) {
+    for (CInstance* inst : instances) managedIds_.insert(inst->id);
+}
+
+void RollbackReferenceCheck::CheckInstance(CInstance* instance) {
+    if (instance->members) WalkMembers(instance, instance);
+}
+
+void RollbackReferenceCheck::WalkMembers(KKObjectBase* root, KKObjectBase* object) {
+    if (!object->members) return;
+    std::vector<std::pair<int32_t, const RValue*>> cells;
+    object->members->ForEach([&](int32_t id, RValue* cell) {
+        if (cell && cell->kind != VALUE_UNSET) cells.emplace_back(id, cell);
+    });
+    for (const auto& [id, cell] : cells) WalkValue(root, id, cell);
+}
+
+void RollbackReferenceCheck::WalkValue(KKObjectBase* root, int32_t variableId, const RValue* value) {
+    switch (RValue_Kind(value)) {
+        case VALUE_ARRAY: {
+            ScriptArray* arr = value->arr;
+            if (!arr || IsVisited(root, arr->holder)) return;
+            for (int32_t i = 0; i < arr->length && arr->items; ++i)
+                WalkValue(root, variableId, &arr->items[i]);
+            return;
+        }
+        case VALUE_OBJECT: {
+            KKObjectBase* obj = value->obj;
+            if (!obj || obj->objectKind == OBJECT_KIND_INSTANCE || obj == root || IsVisited(root, obj))
+                return;
+            WalkMembers(root, obj);
+            return;
+        }
+        case VALUE_REF:
+            // Only instances are saved; references of other kinds keep their own number.
+            if (static_cast<int32_t>(value->bits >> 32) != REFTYPE_INSTANCE) return;
+            if (!managedIds_.count(static_cast<int32_t>(value->bits)) && MainConsole)
+                MainConsole->Output(
+                    "Warning! Object referenced in variable '%s' does not exist in the current room. Likely "
+                    "caused by creating the object in a different room. This reference will be replaced with "
+                    "'undefined' in Rollback state.\n",
+                    Variable_GetName(variableId));
+            return;
+        default:
+            return;
+    }
+}
+
+bool RollbackReferenceCheck::IsVisited(KKObjectBase*, const void* identity) {
+    return !visited_.insert(identity).second;
+}

@@ -58,6 +58,7 @@
 #include "runner/shell/frame/frame_driver.h"
 #include "runner/shell/frame/frame_sleep.h"
 #include "runner/shell/video/video_player.h"
+#include "runner/world/physics/physics_install.h"
 #include "runner/library/video/video_builtins.h"
 #include "runner/shell/frame/game_speed.h"
 #include "runner/shell/input/gesture.h"
@@ -335,6 +336,12 @@ void Runner_StartUp() {
         // folder before the general chunk names it again.
         LoadSave_SetGameFilePath(g_GameFileName.c_str());
         if (!RunnerLoadGame(g_GameFileName.c_str())) return;
+        // Debug mode, from the command line or options.ini, reports the physics library's
+        // assertions as runtime errors.
+        if (g_CommandLine.debugMode || g_OptionsIni.debugMode)
+            Physics_InstallAssertHandler();
+        else
+            Physics_RemoveAssertHandler();
         g_Startup.startTime = static_cast<int64_t>(std::time(nullptr));
 
         Step("Get Resolution");
@@ -448,6 +455,9 @@ void Runner_Shutdown() {
         Dialog_Shutdown();
         Video_Shutdown();
         Video_ResetDrawCache();
+        // The frame timing a game chose ends with it.
+        g_FrameDriver.timingMethod = TIMING_SLEEP_OR_SWAP;
+        GR_Pacer.timingMethod = TIMING_SLEEP_OR_SWAP;
         HighScore_Save();
         Gesture_FreeAll();
         AnimCurve_FreeAll();

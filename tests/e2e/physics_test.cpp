@@ -13,6 +13,7 @@
 #include "runner/core/variable/builtin_catalogue.h"
 #include "runner/core/variable/variable.h"
 #include "runner/objects/instance/instance.h"
+#include "runner/world/physics/physics_install.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/chunks.h"
@@ -247,3 +248,26 @@ TEST(PhysicsRoom, TwoRunsWithTheSameSeedGoTheSameWayFrameByFrame) {
 }
 
 }  // namespace
+
+// Debug mode (options.ini's Debug key) reports the physics library's assertions as runtime errors;
+// without it a failed check refuses silently.
+TEST(PhysicsAssertions, DebugModeRaisesThemAsRuntimeErrors) {
+    for (const bool debug : {true, false}) {
+        SCOPED_TRACE(debug ? "debug" : "no debug");
+        E2EOptions o = ArenaGame();
+        if (debug) o.files["options.ini"] = "[DEFAULT]\nDebug=1\n";
+        E2EHarness h(std::move(o));
+        ASSERT_TRUE(h.Start());
+        EXPECT_EQ(Physics_AssertHandlerInstalled(), debug);
+        std::string error;
+        bool held = true;
+        error = ErrorOf([&] { held = Physics_Check(false, "IsLocked() == false"); });
+        if (debug) {
+            EXPECT_EQ(error, "IsLocked() == false ");
+        } else {
+            EXPECT_FALSE(held);
+            EXPECT_EQ(error, "<no error>");
+        }
+        EXPECT_TRUE(Physics_Check(true, "never reported"));
+    }
+}

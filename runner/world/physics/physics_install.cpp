@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "runner/core/error/console.h"
 #include "runner/core/error/error.h"
@@ -20,6 +21,34 @@ namespace {
 constexpr uint32_t kShapeCircle = 0, kShapeBox = 1, kShapePolygon = 2;
 
 }  // namespace
+
+namespace {
+bool g_assertHook = false;
+std::string g_assertDetail;
+}  // namespace
+
+void Physics_AssertHandler(bool holds, const char* expression) {
+    if (holds) return;
+    Error_Raise("%s %s", expression ? expression : "", g_assertDetail.c_str());
+}
+
+void Physics_InstallAssertHandler() {
+    g_assertDetail.clear();
+    g_assertHook = true;
+}
+
+bool Physics_AssertHandlerInstalled() {
+    return g_assertHook;
+}
+
+void Physics_RemoveAssertHandler() {
+    g_assertHook = false;
+}
+
+bool Physics_Check(bool holds, const char* expression) {
+    if (!holds && g_assertHook) Physics_AssertHandler(holds, expression);
+    return holds;
+}
 
 void Physics_CreateBodyFromObject(CInstance* inst) {
     if (!inst || inst->physicsObject) return;

@@ -11,3 +11,14 @@ void Physics_ProvideBuiltinVariables();
 // The body an instance of a physics object gets from its object's shape, in the current room's
 // world; nothing without a sprite, a room world or a shape.
 void Physics_CreateBodyFromObject(CInstance* instance);
+
+// The physics library's assertions: where our layer checks a condition the library would assert
+// on, a failed check reports through the hook, which debug mode installs; without it the check
+// refuses silently. Answers the condition.
+bool Physics_Check(bool holds, const char* expression);
+// Raises a failed assertion as a runtime error: the expression and the detail text.
+void Physics_AssertHandler(bool holds, const char* expression);
+void Physics_InstallAssertHandler();
+bool Physics_AssertHandlerInstalled();
+// Debug mode ends with the game: the next game starts without the hook.
+void Physics_RemoveAssertHandler();

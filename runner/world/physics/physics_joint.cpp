@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "runner/world/physics/physics_install.h"
 #include "runner/world/physics/physics_world.h"
 
 namespace {
@@ -82,7 +83,9 @@ void PhysicsJoint_ForgetWorld(const CPhysicsWorld* world) {
 }
 
 CPhysicsJoint* CPhysicsWorld::CreateJoint(const b2JointDef& definition) {
+    if (!Physics_Check(!world_->IsLocked(), "IsLocked() == false")) return nullptr;
     b2Joint* joint = world_->CreateJoint(&definition);
+    if (!joint) return nullptr;
     const int32_t id = ++g_lastJointId;
     auto record = std::make_unique<CPhysicsJoint>(this, joint, id);
     CPhysicsJoint* out = record.get();

@@ -24,8 +24,14 @@ bool Prepare(CPhysicsObject* a, CPhysicsObject* b) {
     return true;
 }
 
+// The new joint's id, -1 when the world refused it.
+int32_t IdOf(const CPhysicsJoint* joint) {
+    return joint ? joint->id : -1;
+}
+
 // The spring as the script gave it, turned into the library's stiffness and damping.
 int32_t WithSpring(CPhysicsJoint* joint, float frequency, float dampingRatio) {
+    if (!joint) return -1;
     joint->frequency = frequency;
     joint->dampingRatio = dampingRatio;
     joint->ApplySpring();
@@ -44,7 +50,7 @@ int32_t CPhysicsWorld::CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b,
     d.stiffness = 0;
     d.damping = 0;
     d.collideConnected = collide;
-    return CreateJoint(d)->id;
+    return IdOf(CreateJoint(d));
 }
 
 int32_t CPhysicsWorld::CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchorA, b2Vec2 anchorB,
@@ -63,8 +69,8 @@ int32_t CPhysicsWorld::CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, b2V
     d.damping = 0;
     d.collideConnected = collide;
     CPhysicsJoint* j = CreateJoint(d);
-    j->rope = true;
-    return j->id;
+    if (j) j->rope = true;
+    return IdOf(j);
 }
 
 int32_t CPhysicsWorld::CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchor, float lower,
@@ -80,7 +86,7 @@ int32_t CPhysicsWorld::CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b,
     d.motorSpeed = speed;
     d.enableMotor = motor;
     d.collideConnected = collide;
-    return CreateJoint(d)->id;
+    return IdOf(CreateJoint(d));
 }
 
 int32_t CPhysicsWorld::CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchor, b2Vec2 axis,
@@ -96,7 +102,7 @@ int32_t CPhysicsWorld::CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b
     d.motorSpeed = speed;
     d.enableMotor = motor;
     d.collideConnected = collide;
-    return CreateJoint(d)->id;
+    return IdOf(CreateJoint(d));
 }
 
 int32_t CPhysicsWorld::CreatePulleyJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 groundA, b2Vec2 groundB,
@@ -107,7 +113,7 @@ int32_t CPhysicsWorld::CreatePulleyJoint(CPhysicsObject* a, CPhysicsObject* b, b
     b2PulleyJointDef d;
     d.Initialize(a->body, b->body, groundA, groundB, anchorA, anchorB, ratio);
     d.collideConnected = collide;
-    return CreateJoint(d)->id;
+    return IdOf(CreateJoint(d));
 }
 
 int32_t CPhysicsWorld::CreateWheelJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchor, b2Vec2 axis,
@@ -142,7 +148,7 @@ int32_t CPhysicsWorld::CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b,
     d.maxForce = maxForce;
     d.maxTorque = maxTorque;
     d.collideConnected = collide;
-    return CreateJoint(d)->id;
+    return IdOf(CreateJoint(d));
 }
 
 int32_t CPhysicsWorld::CreateGearJoint(CPhysicsObject* a, CPhysicsObject* b, CPhysicsJoint* joint1,
@@ -163,5 +169,5 @@ int32_t CPhysicsWorld::CreateGearJoint(CPhysicsObject* a, CPhysicsObject* b, CPh
     d.joint2 = joint2->joint;
     d.ratio = ratio;
     d.collideConnected = false;
-    return CreateJoint(d)->id;
+    return IdOf(CreateJoint(d));
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runner/core/error/error.h"
+#include "runner/world/physics/physics_install.h"
 #include "runner/objects/event/dispatch.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/object/object.h"
@@ -210,6 +211,7 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* inst, fl
             bd.position.Set(inst->x * scale, inst->y * scale);
             shift = rotate(ox * scale, oy * scale, h);
         }
+        if (!Physics_Check(!world_->IsLocked(), "IsLocked() == false")) return -1;
         b2Body* body = world_->CreateBody(&bd);
         auto* object = new CPhysicsObject(this, body, inst, keepOffset ? ox : 0, keepOffset ? oy : 0, slot);
         inst->physicsObject = object;
@@ -230,6 +232,7 @@ void CPhysicsWorld::DestroyPhysicsObject(CInstance* inst) {
 
 void CPhysicsWorld::DestroyBody(CPhysicsObject* object) {
     if (!object || !object->body) return;
+    if (!Physics_Check(!world_->IsLocked(), "IsLocked() == false")) return;
     for (b2Fixture* f = object->body->GetFixtureList(); f; f = f->GetNext()) ForgetFixtureContacts(f);
     PhysicsJoint_ForgetBody(object->body);
     world_->DestroyBody(object->body);

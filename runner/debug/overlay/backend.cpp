@@ -20,29 +20,6 @@ namespace {
 GPUTexture* g_fontTexture = nullptr;
 int64_t (*g_frameDelta)() = nullptr;
 
-struct SavedStates {
-    uint32_t depth, cull, lighting, fog;
-    float view[16], projection[16];
-};
-
-void SaveStates(SavedStates* s) {
-    s->depth = RenderStateManager::GetRenderState(kRS_ZEnable);
-    s->cull = RenderStateManager::GetRenderState(kRS_CullMode);
-    s->lighting = RenderStateManager::GetRenderState(kRS_Lighting);
-    s->fog = RenderStateManager::GetRenderState(kRS_FogEnable);
-    GR_GetMatrix(kMatrixView, s->view);
-    GR_GetMatrix(kMatrixProjection, s->projection);
-}
-
-void RestoreStates(const SavedStates& s) {
-    RenderStateManager::SetRenderState(kRS_ZEnable, s.depth);
-    RenderStateManager::SetRenderState(kRS_CullMode, s.cull);
-    RenderStateManager::SetRenderState(kRS_Lighting, s.lighting);
-    RenderStateManager::SetRenderState(kRS_FogEnable, s.fog);
-    RenderStateManager::SetRenderState(kRS_AlphaBlendEnable, 1);
-    GR_SetViewProjMatrices(nullptr, s.view, s.projection);
-}
-
 // The most indices one reservation takes: whole triangles within the batcher's limit.
 constexpr int32_t kMaxIndicesPerReservation = VertexBuilder_MaxVerts - VertexBuilder_MaxVerts % 3;
 
@@ -58,6 +35,29 @@ void DebugOverlay_SetScreenCamera(int32_t w, int32_t h) {
     view[13] = -static_cast<float>(h) / 2.0f + 1.0f / fh;
     view[14] = 16000.0f;
     GR_SetViewProjMatrices(world, view, projection);
+}
+
+void ScreenSpace_Begin(ScreenSpaceState* s) {
+    RenderStateManager::PushState();
+    s->depth = RenderStateManager::GetRenderState(kRS_ZEnable);
+    s->cull = RenderStateManager::GetRenderState(kRS_CullMode);
+    s->lighting = RenderStateManager::GetRenderState(kRS_Lighting);
+    s->fog = RenderStateManager::GetRenderState(kRS_FogEnable);
+    GR_GetMatrix(kMatrixView, s->view);
+    GR_GetMatrix(kMatrixProjection, s->projection);
+    DebugOverlay_SetupRenderState(nullptr, 0, 0);
+}
+
+void ScreenSpace_End(const ScreenSpaceState& s) {
+    // Vertices still waiting go out under the screen-space states they were made for.
+    VertexBuilder_Flush();
+    RenderStateManager::SetRenderState(kRS_ZEnable, s.depth);
+    RenderStateManager::SetRenderState(kRS_CullMode, s.cull);
+    RenderStateManager::SetRenderState(kRS_Lighting, s.lighting);
+    RenderStateManager::SetRenderState(kRS_FogEnable, s.fog);
+    RenderStateManager::SetRenderState(kRS_AlphaBlendEnable, 1);
+    GR_SetViewProjMatrices(nullptr, s.view, s.projection);
+    RenderStateManager::PopState(true);
 }
 
 void DebugOverlay_SetFrameDeltaSource(int64_t (*frameDelta)()) {
@@ -184,10 +184,8 @@ void DebugOverlay_RenderDrawData(ImDrawData* data) {
     const int32_t fbWidth = static_cast<int32_t>(data->DisplaySize.x * data->FramebufferScale.x);
     const int32_t fbHeight = static_cast<int32_t>(data->DisplaySize.y * data->FramebufferScale.y);
     if (fbWidth <= 0 || fbHeight <= 0) return;
-    RenderStateManager::PushState();
-    SavedStates saved;
-    SaveStates(&saved);
-    DebugOverlay_SetupRenderState(data, fbWidth, fbHeight);
+    ScreenSpaceState saved;
+    ScreenSpace_Begin(&saved);
     const ImVec2 offset = data->DisplayPos;
     const ImVec2 scale = data->FramebufferScale;
     for (int32_t n = 0; n < data->CmdListsCount; ++n) {
@@ -225,10 +223,6 @@ void DebugOverlay_RenderDrawData(ImDrawData* data) {
             }
         }
     }
-    // The last command's vertices go out under the overlay's own states.
-    VertexBuilder_Flush();
-    RestoreStates(saved);
-    RenderStateManager::PopState(true);
-    VertexBuilder_Flush();
+    ScreenSpace_End(saved);
     GR_D3D_SetScissor(0, 0, GR_D3D_GetWindowWidth(), GR_D3D_GetWindowHeight());
 }

@@ -115,7 +115,10 @@ void DBGBoundControl::DrawTwoColumn() {
         ScopedValue value;
         const bool good = ref->GetValue(&value.v);
         ImGui::BeginDisabled(!good);
+        // The widget fills its column, whatever the window's width.
+        ImGui::PushItemWidth(-1);
         if (Widget(&value.v, good)) ref->SetValue(&value.v);
+        ImGui::PopItemWidth();
         ImGui::EndDisabled();
     }
     ImGui::NextColumn();

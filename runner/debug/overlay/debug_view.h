@@ -217,6 +217,8 @@ void DebugView_AddSameLine();
 // Font requests of dbg_add_font_glyphs, merged at the overlay's next frame.
 void DebugView_AddFontGlyphs(std::vector<uint8_t> bytes, int32_t pixelSize, int32_t kind);
 int32_t DebugView_PendingFontRequests();
+// Whether font file bytes can be merged at that pixel size.
+bool DebugView_FontUsable(const std::vector<uint8_t>& bytes, int32_t pixelSize);
 
 // The text form of a value, as the controls show it.
 std::string DebugView_ValueText(const RValue* value);

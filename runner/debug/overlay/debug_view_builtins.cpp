@@ -255,11 +255,7 @@ void F_DbgAddFontGlyphs(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a
     if (!bytes) return;
     std::vector<uint8_t> data(static_cast<uint8_t*>(bytes), static_cast<uint8_t*>(bytes) + std::max(length, 0));
     MemoryManager_FreeDefault(bytes);
-    // The GUI library stops the process on a font it cannot read or a size of nothing, so such a file
-    // is refused here, with a line saying why.
-    stbtt_fontinfo info;
-    const int offset = data.empty() ? -1 : stbtt_GetFontOffsetForIndex(data.data(), 0);
-    if (size <= 0 || offset < 0 || !stbtt_InitFont(&info, data.data(), offset)) {
+    if (!DebugView_FontUsable(data, size)) {
         Error_Raise("dbg_add_font_glyphs :: \"%s\" is not a font that can be used at size %d", file.c_str(), size);
         return;
     }
@@ -275,6 +271,26 @@ void F_IsKeyboardUsedDebugOverlay(RValue& result, CInstance*, CInstance*, int32_
 }
 
 }  // namespace
+
+bool DebugView_FontUsable(const std::vector<uint8_t>& bytes, int32_t pixelSize) {
+    // The GUI library stops the process on a font it cannot read or a size of nothing, so such a
+    // request is refused before it reaches the library.
+    if (pixelSize <= 0 || bytes.size() < 12) return false;
+    const int offset = stbtt_GetFontOffsetForIndex(bytes.data(), 0);
+    if (offset < 0 || static_cast<size_t>(offset) + 12 > bytes.size()) return false;
+    // Every table the directory lists must lie inside the file: the font reader trusts them.
+    const auto u16 = [&](size_t at) { return static_cast<uint32_t>(bytes[at] << 8 | bytes[at + 1]); };
+    const auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+    const size_t tables = u16(static_cast<size_t>(offset) + 4);
+    const size_t directoryEnd = static_cast<size_t>(offset) + 12 + 16 * tables;
+    if (directoryEnd > bytes.size()) return false;
+    for (size_t t = 0; t < tables; ++t) {
+        const size_t record = static_cast<size_t>(offset) + 12 + 16 * t;
+        if (static_cast<uint64_t>(u32(record + 8)) + u32(record + 12) > bytes.size()) return false;
+    }
+    stbtt_fontinfo info;
+    return stbtt_InitFont(&info, bytes.data(), offset) != 0;
+}
 
 void DebugView_RegisterBuiltins() {
     DebugView_RegisterRefBuiltins();

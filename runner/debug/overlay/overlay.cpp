@@ -23,6 +23,7 @@ namespace {
 ZVDebugWindowBase* g_windows = nullptr;
 int64_t (*g_now)() = nullptr;
 DebugTextDisplays g_displays;
+const char* g_settingsFile = "imgui.ini";
 
 uint32_t WindowBits(uint32_t mask, uint32_t bit) {
     return bit & mask & ~kDebugOverlayShown;
@@ -40,6 +41,7 @@ void CreateContext() {
     io.BackendFlags |= ImGuiBackendFlags_HasMouseCursors;
     io.BackendRendererName = "imgui_impl_zv_gfx";
     io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    io.IniFilename = g_settingsFile;
     ImGuiCompat_SetupKeyMap();
     g_OverlayFrame.initialised = true;
     DebugLog_InstallSink();
@@ -121,33 +123,14 @@ void DrawMainMenu() {
 }
 
 void DebugTextPass() {
-    int32_t w = GR_D3D_GetWindowWidth(), h = GR_D3D_GetWindowHeight();
-    RenderStateManager::PushState();
-    const uint32_t depth = RenderStateManager::GetRenderState(kRS_ZEnable);
-    const uint32_t cull = RenderStateManager::GetRenderState(kRS_CullMode);
-    const uint32_t lighting = RenderStateManager::GetRenderState(kRS_Lighting);
-    const uint32_t fog = RenderStateManager::GetRenderState(kRS_FogEnable);
-    float view[16], projection[16];
-    GR_GetMatrix(kMatrixView, view);
-    GR_GetMatrix(kMatrixProjection, projection);
-    DebugOverlay_SetScreenCamera(w, h);
-    RenderStateManager::SetRenderState(kRS_CullMode, 0);
-    RenderStateManager::SetRenderState(kRS_ZEnable, 0);
-    RenderStateManager::SetRenderState(kRS_Lighting, 0);
-    RenderStateManager::SetRenderState(kRS_FogEnable, 0);
-    RenderStateManager::SetRenderState(kRS_AlphaBlendEnable, 1);
+    ScreenSpaceState saved;
+    ScreenSpace_Begin(&saved);
     GR_D3D_SetTexture(0, DebugText_FontTexture());
     if ((g_DebugOverlay.openMask & kDebugSyncGroupDisplay) && g_displays.syncGroups) g_displays.syncGroups();
     if ((g_DebugOverlay.openMask & kDebugTextureGroupDisplay) && g_displays.textureGroups) g_displays.textureGroups();
     VertexBuilder_Flush();
     GR_D3D_SetTexture(0, nullptr);
-    RenderStateManager::SetRenderState(kRS_CullMode, cull);
-    RenderStateManager::SetRenderState(kRS_ZEnable, depth);
-    RenderStateManager::SetRenderState(kRS_Lighting, lighting);
-    RenderStateManager::SetRenderState(kRS_FogEnable, fog);
-    RenderStateManager::SetRenderState(kRS_AlphaBlendEnable, 1);
-    GR_SetViewProjMatrices(nullptr, view, projection);
-    RenderStateManager::PopState(true);
+    ScreenSpace_End(saved);
 }
 
 }  // namespace
@@ -224,6 +207,9 @@ void DebugOverlay_BeginFrame() {
         CreateWindows();
     }
     if (f.initialised && !f.newFramePending) {
+        // Whoever took the console's line hook since (a new run's start-up) now passes lines on to
+        // the overlay's log first.
+        DebugLog_InstallSink();
         DebugView_ApplyFontRequests();
         DebugOverlay_FeedInput();
         if (!DebugOverlay_FontTexture()) DebugOverlay_CreateFontTexture();
@@ -282,6 +268,11 @@ bool DebugOverlay_WantsKeyboard() {
 bool DebugOverlay_WantsMouse() {
     return g_OverlayFrame.initialised && (g_DebugOverlay.openMask & kDebugOverlayShown) &&
            ImGui::GetIO().WantCaptureMouse;
+}
+
+void DebugOverlay_SetSettingsFile(const char* file) {
+    g_settingsFile = file;
+    if (g_OverlayFrame.initialised) ImGui::GetIO().IniFilename = file;
 }
 
 float DebugOverlay_FpsReal() {

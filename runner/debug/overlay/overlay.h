@@ -89,6 +89,10 @@ float DebugOverlay_FpsReal();
 void DebugOverlay_SetClock(int64_t (*now)());
 int64_t DebugOverlay_Now();
 
+// Where the GUI library keeps window places between runs ("imgui.ini" in the working folder; null:
+// nowhere, which tests use so that earlier runs do not move their windows).
+void DebugOverlay_SetSettingsFile(const char* file);
+
 // The runner's own version, shown in the menu bar.
 constexpr int32_t kRunnerVersion[4] = {2024, 1, 0, 0};
 
@@ -107,6 +111,15 @@ void DebugOverlay_SetupRenderState(ImDrawData* drawData, int32_t framebufferWidt
 
 // The screen-space camera the overlay and the virtual keys draw under: a window of w x h pixels.
 void DebugOverlay_SetScreenCamera(int32_t w, int32_t h);
+// The bracket around screen-space drawing: the render state pushed, depth test, culling, lighting
+// and fog remembered and switched off, blending on, the camera set to the window's pixels; End puts
+// the remembered states and matrices back and pops.
+struct ScreenSpaceState {
+    uint32_t depth, cull, lighting, fog;
+    float view[16], projection[16];
+};
+void ScreenSpace_Begin(ScreenSpaceState* saved);
+void ScreenSpace_End(const ScreenSpaceState& saved);
 
 // The built-in bitmap font of the debug text: 105 cells for the characters 32 to 136.
 struct DebugGlyph {

@@ -1,0 +1,260 @@
+// The in-game debug overlay run by the whole runner: a script builds a view with sections and
+// controls bound to references, the scripted mouse moves a slider and the script reads the value
+// back, a button's function runs a frame later, the console runs typed commands, and the FPS window
+// opens collapsed with the real frame rate kept every frame.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <memory>
+#include <string>
+
+#include "game/support/script_toolkit.h"
+#include "platform/gpu/recording.h"
+#include "platform/window/codes.h"
+#include "runner/debug/overlay/debug_view.h"
+#include "runner/debug/overlay/log_window.h"
+#include "runner/debug/overlay/overlay.h"
+#include "runner/graphics/d3d/display.h"
+#include "runner/graphics/texture/gpu_texture.h"
+#include "runner/library/general/general.h"
+#include "runner/objects/instance/instance.h"
+#include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
+
+namespace {
+
+using namespace zv;
+
+CompiledNameEntry v_speed{"speed", -1};
+CompiledNameEntry v_flag{"flag", -1};
+CompiledNameEntry v_choice{"choice", -1};
+CompiledNameEntry v_view{"view", -1};
+CompiledNameEntry v_exists{"exists", -1};
+CompiledNameEntry v_bumps{"bumps", -1};
+CompiledNameEntry v_mode{"mode", -1};
+ScriptBuiltin f_ref_create("ref_create");
+ScriptBuiltin f_dbg_view("dbg_view");
+ScriptBuiltin f_dbg_view_exists("dbg_view_exists");
+ScriptBuiltin f_dbg_section("dbg_section");
+ScriptBuiltin f_dbg_slider("dbg_slider");
+ScriptBuiltin f_dbg_checkbox("dbg_checkbox");
+ScriptBuiltin f_dbg_drop_down("dbg_drop_down");
+ScriptBuiltin f_dbg_watch("dbg_watch");
+ScriptBuiltin f_dbg_button("dbg_button");
+ScriptBuiltin f_show_debug_log("show_debug_log");
+ScriptBuiltin f_show_debug_overlay("show_debug_overlay");
+
+// Step: on the first frame, by mode
+//   0: speed = 2.5; flag = false; choice = 5; bumps = 0;
+//      view = dbg_view("Tuning", true, 10, 40, 420, 300); dbg_section("Values");
+//      dbg_slider(ref_create(self, "speed"), 0, 10); dbg_checkbox(ref_create(self, "flag"), "Flag");
+//      dbg_drop_down(ref_create(self, "choice"), "Low,Mid:5,High"); dbg_watch(ref_create(self, "speed"));
+//      dbg_button("Bump", scr_bump); exists = dbg_view_exists(view);
+//   1: show_debug_log(true);   2: show_debug_overlay(true);
+void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script("zvl_Object_obj_probe_Step_0", inSelf, inOther);
+    Line(1);
+    if (!self[v_bumps].Get().IsUndefined()) return;
+    self[v_bumps] = 0;
+    Line(2);
+    if (self[v_mode] == 1) {
+        Call(f_show_debug_log, true);
+        return;
+    }
+    if (self[v_mode] == 2) {
+        Call(f_show_debug_overlay, true);
+        return;
+    }
+    self[v_speed] = 2.5;
+    self[v_flag] = false;
+    self[v_choice] = 5;
+    Line(3);
+    self[v_view] = Call(f_dbg_view, "Tuning", true, 10, 40, 420, 300);
+    Call(f_dbg_section, "Values");
+    Call(f_dbg_slider, Call(f_ref_create, -1, "speed"), 0, 10);
+    Call(f_dbg_checkbox, Call(f_ref_create, -1, "flag"), "Flag");
+    Call(f_dbg_drop_down, Call(f_ref_create, -1, "choice"), "Low,Mid:5,High");
+    Call(f_dbg_watch, Call(f_ref_create, -1, "speed"));
+    Call(f_dbg_button, "Bump", 100000);  // the script scr_bump
+    self[v_exists] = Call(f_dbg_view_exists, self[v_view]);
+}
+
+// scr_bump: with (obj_probe) bumps += 1;
+void ScrBump(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script("zvl_Script_scr_bump", inSelf, inOther);
+    Line(1);
+    With(0, [&] { self[v_bumps] += 1; });
+}
+
+template <typename F>
+CompiledFunction AsCompiled(F* function) {
+    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
+}
+
+const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)},
+                                     {"zvl_Script_scr_bump", AsCompiled(&ScrBump)}};
+CompiledNameEntry* const kFunctionNames[] = {
+    &f_ref_create.entry,     &f_dbg_view.entry,  &f_dbg_view_exists.entry,   &f_dbg_section.entry,
+    &f_dbg_slider.entry,     &f_dbg_checkbox.entry, &f_dbg_drop_down.entry, &f_dbg_watch.entry,
+    &f_dbg_button.entry,     &f_show_debug_log.entry, &f_show_debug_overlay.entry, nullptr};
+CompiledNameEntry* const kVariableNames[] = {&v_speed,  &v_flag,  &v_choice, &v_view, &v_exists,
+                                             &v_bumps, &v_mode, nullptr};
+const CompiledFunctionTable kTable{kDefs, 2, kFunctionNames, kVariableNames, 11, 7};
+
+// Each test starts with the overlay hidden and no views left from another run.
+class OverlayE2E : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        g_DebugOverlay = DebugOverlayState{};
+        DebugView_DeleteAll();
+        DebugOverlay_SetSettingsFile(nullptr);
+    }
+    void TearDown() override {
+        harness.reset();
+        g_DebugOverlay = DebugOverlayState{};
+        DebugView_DeleteAll();
+    }
+    bool Start(int mode) {
+        ProbeGameSetup setup;
+        setup.displayName = "e2e overlay";
+        setup.scripts = {ScriptInfo{"scr_bump", 1}};
+        E2EOptions options = ProbeGameOptions(kTable, setup);
+        harness = std::make_unique<E2EHarness>(std::move(options));
+        if (!harness->Start()) return false;
+        probe = harness->FirstInstance("obj_probe");
+        if (!probe) return false;
+        RValue m;
+        ConstructValueReal(&m, mode);
+        Self_SetVariable(probe, v_mode, &m);
+        return true;
+    }
+    // The widget under a window point once the overlay has seen the mouse there: the frame after the
+    // message reads it, and the GUI takes it at the start of the frame after that.
+    ImGuiID HoveredAt(float x, float y) {
+        harness->MouseMove(static_cast<int>(x), static_cast<int>(y));
+        harness->RunFrames(3);
+        return GImGui->HoveredId;
+    }
+    std::unique_ptr<E2EHarness> harness;
+    CInstance* probe = nullptr;
+};
+
+TEST_F(OverlayE2E, ScriptBuiltViewSliderFollowsTheMouseAndButtonRunsItsFunction) {
+    ASSERT_TRUE(Start(0));
+    ASSERT_EQ(harness->RunFrames(3), 3);
+    EXPECT_EQ(harness->InstanceReal(probe, "exists"), 1);
+    // Creating the view opened the overlay and its window.
+    EXPECT_EQ(g_DebugOverlay.openMask & 0x40000100u, 0x40000100u);
+    ImGuiWindow* window = ImGui::FindWindowByName("Tuning");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Pos.x, 10);
+    EXPECT_EQ(window->Pos.y, 40);
+
+    // Down a line through the right-hand column: the section header comes first, then the slider.
+    const float x = window->Pos.x + window->Size.x * 0.62f;
+    ImGuiID header = 0, slider = 0;
+    float sliderY = 0;
+    for (float y = window->Pos.y + 22; y < window->Pos.y + window->Size.y && !slider; y += 3) {
+        const ImGuiID id = HoveredAt(x, y);
+        if (id == 0) continue;
+        if (!header)
+            header = id;
+        else if (id != header) {
+            slider = id;
+            sliderY = y;
+        }
+    }
+    ASSERT_NE(slider, 0u);
+    float right = x, left = x;
+    while (HoveredAt(right + 3, sliderY) == slider) right += 3;
+    while (HoveredAt(left - 3, sliderY) == slider) left -= 3;
+
+    harness->Click(static_cast<int>(right), static_cast<int>(sliderY));
+    harness->RunFrames(3);
+    EXPECT_NEAR(harness->InstanceReal(probe, "speed"), 10.0, 0.5);
+    harness->Click(static_cast<int>(left), static_cast<int>(sliderY));
+    harness->RunFrames(3);
+    EXPECT_NEAR(harness->InstanceReal(probe, "speed"), 0.0, 0.5);
+    harness->Click(static_cast<int>((left + right) / 2), static_cast<int>(sliderY));
+    harness->RunFrames(3);
+    const double middle = harness->InstanceReal(probe, "speed");
+    EXPECT_GT(middle, 3.0);
+    EXPECT_LT(middle, 7.0);
+
+    // Down the left edge below the slider: the labels of two-column rows hover nothing, so the first
+    // widget met is the button, which spans the section.
+    float buttonY = 0;
+    for (float y = sliderY + 3; y < window->Pos.y + window->Size.y && buttonY == 0; y += 3)
+        if (HoveredAt(window->Pos.x + 30, y) != 0) buttonY = y;
+    ASSERT_GT(buttonY, 0);
+    harness->Click(static_cast<int>(window->Pos.x + 30), static_cast<int>(buttonY));
+    harness->RunFrames(4);
+    EXPECT_EQ(harness->InstanceReal(probe, "bumps"), 1);
+}
+
+TEST_F(OverlayE2E, ConsoleRunsTypedCommands) {
+    ASSERT_TRUE(Start(1));
+    ASSERT_EQ(harness->RunFrames(3), 3);
+    EXPECT_EQ(g_DebugOverlay.openMask & 0x40000004u, 0x40000004u);
+    harness->TypeText("fps_real");
+    harness->RunFrames(2);
+    harness->PressKey(VK_RETURN);
+    harness->RunFrames(2);
+    EXPECT_TRUE(harness->ConsoleHas(">fps_real"));
+    harness->TypeText("show_debug_message \"hi there\"");
+    harness->RunFrames(2);
+    harness->PressKey(VK_RETURN);
+    harness->RunFrames(2);
+    EXPECT_TRUE(harness->ConsoleHas("hi there"));
+    harness->TypeText("no_such_thing 1");
+    harness->RunFrames(2);
+    harness->PressKey(VK_RETURN);
+    harness->RunFrames(2);
+    EXPECT_TRUE(harness->ConsoleHas("ERROR : unknown command \"no_such_thing\""));
+    // A completion popup left open after a search that found nothing is stepped through without
+    // dividing by its empty candidate count.
+    harness->TypeText("inst");
+    harness->RunFrames(3);
+    harness->PressKey(VK_TAB);
+    harness->RunFrames(3);
+    harness->TypeText("qqqqq");
+    harness->RunFrames(3);
+    harness->PressKey(VK_DOWN);
+    harness->RunFrames(3);
+    harness->PressKey(VK_UP);
+    harness->RunFrames(3);
+    EXPECT_TRUE(harness->Running());
+    // The overlay's own log received the same lines.
+    EXPECT_NE(DebugLog_Text().find("hi there"), std::string::npos);
+}
+
+// The overlay's clock, moving 2 ms at every read, so that a frame's work takes time.
+int64_t g_overlayClock = 0;
+int64_t OverlayClock() {
+    return g_overlayClock += 2000;
+}
+
+TEST_F(OverlayE2E, FpsWindowOpensCollapsedAndFrameRateIsKept) {
+    DebugOverlay_SetClock(OverlayClock);
+    ASSERT_TRUE(Start(2));
+    ASSERT_EQ(harness->RunFrames(10), 10);
+    ImGuiWindow* fps = ImGui::FindWindowByName("###FPS");
+    ASSERT_NE(fps, nullptr);
+    EXPECT_TRUE(fps->Collapsed);
+    EXPECT_GT(DebugOverlay_FpsReal(), 0.0f);
+    EXPECT_LT(DebugOverlay_FpsReal(), 500.0f);
+    DebugOverlay_SetClock(nullptr);
+    // The overlay drew through the batcher with its own font texture.
+    auto* device = static_cast<GpuRecordingDevice*>(DisplayDevice.device);
+    ASSERT_NE(device, nullptr);
+    GPUTexture* font = DebugOverlay_FontTexture();
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(font->objects, nullptr);
+    bool drewOverlay = false;
+    for (const GpuDrawRecord& d : device->Draws())
+        if (d.views[0] == font->objects->srv) drewOverlay = true;
+    EXPECT_TRUE(drewOverlay);
+}
+
+}  // namespace

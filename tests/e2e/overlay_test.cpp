@@ -7,14 +7,19 @@
 #include <imgui_internal.h>
 
 #include <memory>
+#include <cstring>
 #include <string>
 
 #include "game/support/script_toolkit.h"
 #include "platform/gpu/recording.h"
 #include "platform/window/codes.h"
+#include "runner/core/exception/exception.h"
+#include "runner/core/gc/object_base.h"
+#include "runner/core/value/convert.h"
 #include "runner/debug/overlay/debug_view.h"
 #include "runner/debug/overlay/log_window.h"
 #include "runner/debug/overlay/overlay.h"
+#include "runner/debug/overlay/refs.h"
 #include "runner/graphics/d3d/display.h"
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/library/general/general.h"
@@ -33,6 +38,11 @@ CompiledNameEntry v_view{"view", -1};
 CompiledNameEntry v_exists{"exists", -1};
 CompiledNameEntry v_bumps{"bumps", -1};
 CompiledNameEntry v_mode{"mode", -1};
+CompiledNameEntry v_hp{"hp", -1};
+CompiledNameEntry v_list{"list", -1};
+CompiledNameEntry v_i{"i", -1};
+CompiledNameEntry v_refs{"refs", -1};
+CompiledNameEntry v_refused{"refused", -1};
 ScriptBuiltin f_ref_create("ref_create");
 ScriptBuiltin f_dbg_view("dbg_view");
 ScriptBuiltin f_dbg_view_exists("dbg_view_exists");
@@ -52,9 +62,32 @@ ScriptBuiltin f_show_debug_overlay("show_debug_overlay");
 //      dbg_drop_down(ref_create(self, "choice"), "Low,Mid:5,High"); dbg_watch(ref_create(self, "speed"));
 //      dbg_button("Bump", scr_bump); exists = dbg_view_exists(view);
 //   1: show_debug_log(true);   2: show_debug_overlay(true);
+//   3: hp = 10; list = [1, 2, 3]; i = 1; var l = ref_create(self, "list");
+//      refs = [ref_create(self, "hp"), ref_create(self, "hp", 3), l, ref_create(l, 2),
+//              ref_create(l, ref_create(self, "i"))];
+//      and on the next frame try { ref_create(<a dbgref handle nothing made>, "x") }
+//      catch (e) { refused = e.message is the reference error ? 1 : 2 }
 void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script("zvl_Object_obj_probe_Step_0", inSelf, inOther);
     Line(1);
+    if (self[v_mode] == 3 && !self[v_refs].Get().IsUndefined()) {
+        if (!self[v_refused].Get().IsUndefined()) return;
+        RValue forged;
+        DebugView_MakeRefValue(&forged, 999999);
+        ScriptTry guard;
+        try {
+            Call(f_ref_create, Value::Adopt(forged), "x");
+            self[v_refused] = 0;
+        } catch (const KKZVLException& e) {
+            LocalValue caught;
+            guard.Catch(e, &caught);
+            KKObjectBase* ex = ValueAsObject(caught.get());
+            RValue* message = ex ? ex->FindMember("message") : nullptr;
+            const char* text = message ? RValue_StringText(message) : nullptr;
+            self[v_refused] = text && std::strstr(text, "invalid reference to (dbgref) - requested 999999") ? 1 : 2;
+        }
+        return;
+    }
     if (!self[v_bumps].Get().IsUndefined()) return;
     self[v_bumps] = 0;
     Line(2);
@@ -64,6 +97,15 @@ void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     }
     if (self[v_mode] == 2) {
         Call(f_show_debug_overlay, true);
+        return;
+    }
+    if (self[v_mode] == 3) {
+        self[v_hp] = 10;
+        self[v_list] = Value::Array({1, 2, 3});
+        self[v_i] = 1;
+        const Value list = Call(f_ref_create, -1, "list");
+        self[v_refs] = Value::Array({Call(f_ref_create, -1, "hp"), Call(f_ref_create, -1, "hp", 3), list,
+                                     Call(f_ref_create, list, 2), Call(f_ref_create, list, Call(f_ref_create, -1, "i"))});
         return;
     }
     self[v_speed] = 2.5;
@@ -99,8 +141,9 @@ CompiledNameEntry* const kFunctionNames[] = {
     &f_dbg_slider.entry,     &f_dbg_checkbox.entry, &f_dbg_drop_down.entry, &f_dbg_watch.entry,
     &f_dbg_button.entry,     &f_show_debug_log.entry, &f_show_debug_overlay.entry, nullptr};
 CompiledNameEntry* const kVariableNames[] = {&v_speed,  &v_flag,  &v_choice, &v_view, &v_exists,
-                                             &v_bumps, &v_mode, nullptr};
-const CompiledFunctionTable kTable{kDefs, 2, kFunctionNames, kVariableNames, 11, 7};
+                                             &v_bumps, &v_mode,
+                                             &v_hp,    &v_list,  &v_i,      &v_refs, &v_refused, nullptr};
+const CompiledFunctionTable kTable{kDefs, 2, kFunctionNames, kVariableNames, 11, 12};
 
 // Each test starts with the overlay hidden and no views left from another run.
 class OverlayE2E : public ::testing::Test {
@@ -255,6 +298,52 @@ TEST_F(OverlayE2E, FpsWindowOpensCollapsedAndFrameRateIsKept) {
     for (const GpuDrawRecord& d : device->Draws())
         if (d.views[0] == font->objects->srv) drewOverlay = true;
     EXPECT_TRUE(drewOverlay);
+}
+
+TEST_F(OverlayE2E, ReferencesNameWhatTheyReachAndRefuseHandlesNothingMade) {
+    ASSERT_TRUE(Start(3));
+    ASSERT_EQ(harness->RunFrames(1), 1);
+    RValue refs;
+    ConstructValueReal(&refs, 0);
+    Self_GetVariable(probe, v_refs, &refs);
+    ASSERT_EQ(RValue_Kind(&refs), VALUE_ARRAY);
+    ASSERT_EQ(refs.arr->length, 5);
+    const char* names[] = {"hp", "hp@3", "list", "list@2", "list@i"};
+    std::vector<DBGRef*> made;
+    for (int k = 0; k < 5; ++k) {
+        const RValue& h = refs.arr->items[k];
+        ASSERT_EQ(RValue_Kind(&h), VALUE_REF);
+        EXPECT_EQ(static_cast<int32_t>(h.bits >> 32), REFTYPE_DBGREF);
+        DBGRef* r = DebugView_GetRef(static_cast<int32_t>(static_cast<uint32_t>(h.bits)));
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->name, names[k]);
+        made.push_back(r);
+    }
+    FreeValue(&refs);
+    // Reading through them: the whole member, an element, and an element picked by another variable.
+    const struct {
+        int k;
+        double value;
+    } reads[] = {{0, 10}, {3, 3}, {4, 2}};
+    for (const auto& r : reads) {
+        RValue v;
+        ConstructValueReal(&v, 0);
+        ASSERT_TRUE(made[static_cast<size_t>(r.k)]->GetValue(&v)) << names[r.k];
+        EXPECT_EQ(RValue_ToReal(&v), r.value) << names[r.k];
+        FreeValue(&v);
+    }
+    // Writing through an element reference changes the script's array.
+    RValue nine;
+    ConstructValueReal(&nine, 9);
+    EXPECT_TRUE(made[3]->SetValue(&nine));
+    RValue v;
+    ConstructValueReal(&v, 0);
+    ASSERT_TRUE(made[3]->GetValue(&v));
+    EXPECT_EQ(RValue_ToReal(&v), 9);
+    FreeValue(&v);
+    // A handle the table does not hold is refused with the reference error, not followed.
+    harness->RunFrames(1);
+    EXPECT_EQ(harness->InstanceReal(probe, "refused"), 1);
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include <imgui_internal.h>
 
 #include <memory>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "game/support/script_toolkit.h"
@@ -20,7 +23,9 @@
 #include "runner/debug/overlay/log_window.h"
 #include "runner/debug/overlay/overlay.h"
 #include "runner/debug/overlay/refs.h"
+#include "runner/core/memory/memory.h"
 #include "runner/graphics/d3d/display.h"
+#include "runner/graphics/image/image.h"
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/library/general/general.h"
 #include "runner/objects/instance/instance.h"
@@ -61,7 +66,7 @@ ScriptBuiltin f_show_debug_overlay("show_debug_overlay");
 //      dbg_slider(ref_create(self, "speed"), 0, 10); dbg_checkbox(ref_create(self, "flag"), "Flag");
 //      dbg_drop_down(ref_create(self, "choice"), "Low,Mid:5,High"); dbg_watch(ref_create(self, "speed"));
 //      dbg_button("Bump", scr_bump); exists = dbg_view_exists(view);
-//   1: show_debug_log(true);   2: show_debug_overlay(true);
+//   1: show_debug_log(true);   2: show_debug_overlay(true);   4: show_debug_overlay(true), then as 0;
 //   3: hp = 10; list = [1, 2, 3]; i = 1; var l = ref_create(self, "list");
 //      refs = [ref_create(self, "hp"), ref_create(self, "hp", 3), l, ref_create(l, 2),
 //              ref_create(l, ref_create(self, "i"))];
@@ -108,6 +113,7 @@ void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
                                      Call(f_ref_create, list, 2), Call(f_ref_create, list, Call(f_ref_create, -1, "i"))});
         return;
     }
+    if (self[v_mode] == 4) Call(f_show_debug_overlay, true);
     self[v_speed] = 2.5;
     self[v_flag] = false;
     self[v_choice] = 5;
@@ -145,6 +151,13 @@ CompiledNameEntry* const kVariableNames[] = {&v_speed,  &v_flag,  &v_choice, &v_
                                              &v_hp,    &v_list,  &v_i,      &v_refs, &v_refused, nullptr};
 const CompiledFunctionTable kTable{kDefs, 2, kFunctionNames, kVariableNames, 11, 12};
 
+// The overlay's clock, moving 2 ms at every read, so that a frame's work takes time and the timing
+// bar is the same on every run.
+int64_t g_overlayClock = 0;
+int64_t OverlayClock() {
+    return g_overlayClock += 2000;
+}
+
 // Each test starts with the overlay hidden and no views left from another run.
 class OverlayE2E : public ::testing::Test {
   protected:
@@ -158,11 +171,12 @@ class OverlayE2E : public ::testing::Test {
         g_DebugOverlay = DebugOverlayState{};
         DebugView_DeleteAll();
     }
-    bool Start(int mode) {
+    bool Start(int mode, bool realGpu = false) {
         ProbeGameSetup setup;
         setup.displayName = "e2e overlay";
         setup.scripts = {ScriptInfo{"scr_bump", 1}};
         E2EOptions options = ProbeGameOptions(kTable, setup);
+        options.realGpu = realGpu;
         harness = std::make_unique<E2EHarness>(std::move(options));
         if (!harness->Start()) return false;
         probe = harness->FirstInstance("obj_probe");
@@ -272,10 +286,59 @@ TEST_F(OverlayE2E, ConsoleRunsTypedCommands) {
     EXPECT_NE(DebugLog_Text().find("hi there"), std::string::npos);
 }
 
-// The overlay's clock, moving 2 ms at every read, so that a frame's work takes time.
-int64_t g_overlayClock = 0;
-int64_t OverlayClock() {
-    return g_overlayClock += 2000;
+// The window's pixels averaged over 4 x 4 blocks: 160 x 120 RGBA.
+std::vector<uint8_t> ScreenBlocks() {
+    int32_t w = 640, h = 480;
+    uint32_t kind = 0;
+    uint8_t* px = GR_D3D_ReadScreenPixels(0, 0, &w, &h, &kind);
+    std::vector<uint8_t> out;
+    if (!px) return out;
+    out.assign(160 * 120 * 4, 0);
+    for (int by = 0; by < 120; ++by)
+        for (int bx = 0; bx < 160; ++bx)
+            for (int c = 0; c < 4; ++c) {
+                int sum = 0;
+                for (int y = 0; y < 4; ++y)
+                    for (int x = 0; x < 4; ++x) sum += px[((by * 4 + y) * 640 + bx * 4 + x) * 4 + c];
+                out[(by * 160 + bx) * 4 + c] = static_cast<uint8_t>(sum / 16);
+            }
+    MemoryManager_Free(px, false);
+    return out;
+}
+
+TEST_F(OverlayE2E, ScreenOfTheFpsWindowAndAViewMatchesItsReference) {
+    DebugOverlay_SetClock(OverlayClock);
+    g_overlayClock = 0;
+    ASSERT_TRUE(Start(4, true));
+    ASSERT_EQ(harness->RunFrames(12), 12);
+    const std::vector<uint8_t> shot = ScreenBlocks();
+    DebugOverlay_SetClock(nullptr);
+    ASSERT_EQ(shot.size(), 160u * 120u * 4u);
+    const char* fixtures = std::getenv("ZV_FIXTURES");
+    ASSERT_NE(fixtures, nullptr);
+    const std::string reference = std::string(fixtures) + "/../e2e/overlay_reference.png";
+    if (std::getenv("ZV_UPDATE_REFERENCES"))
+        ASSERT_TRUE(Image_WritePNGFile(reference.c_str(), shot.data(), 160, 120));
+    std::ifstream file(reference, std::ios::binary);
+    ASSERT_TRUE(file) << reference;
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    int32_t w = 0, h = 0;
+    auto* expected = static_cast<uint8_t*>(Image_DecodePNG(bytes.data(), bytes.size(), &w, &h, false));
+    ASSERT_NE(expected, nullptr);
+    ASSERT_EQ(w, 160);
+    ASSERT_EQ(h, 120);
+    int off = 0, lit = 0;
+    for (int i = 0; i < 160 * 120; ++i) {
+        bool differs = false;
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(shot[static_cast<size_t>(i * 4 + c)] - expected[i * 4 + c]) > 24) differs = true;
+        off += differs ? 1 : 0;
+        if (shot[static_cast<size_t>(i * 4)] > 60 || shot[static_cast<size_t>(i * 4 + 1)] > 60) ++lit;
+    }
+    ReadPNG_FreeImage(expected);
+    // The overlay drew something (its windows are lighter than the cleared screen), and as the reference.
+    EXPECT_GT(lit, 200);
+    EXPECT_LE(off, 160 * 120 / 100) << off << " blocks differ";
 }
 
 TEST_F(OverlayE2E, FpsWindowOpensCollapsedAndFrameRateIsKept) {

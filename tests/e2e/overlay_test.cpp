@@ -26,11 +26,14 @@
 #include "runner/core/memory/memory.h"
 #include "runner/graphics/d3d/display.h"
 #include "runner/graphics/image/image.h"
+#include "runner/graphics/page/texture_page.h"
+#include "runner/sprites/sprite.h"
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/library/general/general.h"
 #include "runner/objects/instance/instance.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tools/zvpack/lib/images.h"
 
 namespace {
 
@@ -48,6 +51,9 @@ CompiledNameEntry v_list{"list", -1};
 CompiledNameEntry v_i{"i", -1};
 CompiledNameEntry v_refs{"refs", -1};
 CompiledNameEntry v_refused{"refused", -1};
+CompiledNameEntry v_spr{"spr", -1};
+CompiledNameEntry v_fr{"fr", -1};
+ScriptBuiltin f_dbg_sprite("dbg_sprite");
 ScriptBuiltin f_ref_create("ref_create");
 ScriptBuiltin f_dbg_view("dbg_view");
 ScriptBuiltin f_dbg_view_exists("dbg_view_exists");
@@ -65,7 +71,9 @@ ScriptBuiltin f_show_debug_overlay("show_debug_overlay");
 //      view = dbg_view("Tuning", true, 10, 40, 420, 300); dbg_section("Values");
 //      dbg_slider(ref_create(self, "speed"), 0, 10); dbg_checkbox(ref_create(self, "flag"), "Flag");
 //      dbg_drop_down(ref_create(self, "choice"), "Low,Mid:5,High"); dbg_watch(ref_create(self, "speed"));
-//      dbg_button("Bump", scr_bump); exists = dbg_view_exists(view);
+//      dbg_button("Bump", scr_bump); spr = spr_box; fr = 7;
+//      dbg_sprite(ref_create(self, "spr"), ref_create(self, "fr"), "Sprite", 32); exists =
+//      dbg_view_exists(view);
 //   1: show_debug_log(true);   2: show_debug_overlay(true);   4: show_debug_overlay(true), then as 0;
 //   3: hp = 10; list = [1, 2, 3]; i = 1; var l = ref_create(self, "list");
 //      refs = [ref_create(self, "hp"), ref_create(self, "hp", 3), l, ref_create(l, 2),
@@ -89,7 +97,8 @@ void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
             KKObjectBase* ex = ValueAsObject(caught.get());
             RValue* message = ex ? ex->FindMember("message") : nullptr;
             const char* text = message ? RValue_StringText(message) : nullptr;
-            self[v_refused] = text && std::strstr(text, "invalid reference to (dbgref) - requested 999999") ? 1 : 2;
+            self[v_refused] =
+                text && std::strstr(text, "invalid reference to (dbgref) - requested 999999") ? 1 : 2;
         }
         return;
     }
@@ -110,7 +119,8 @@ void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
         self[v_i] = 1;
         const Value list = Call(f_ref_create, -1, "list");
         self[v_refs] = Value::Array({Call(f_ref_create, -1, "hp"), Call(f_ref_create, -1, "hp", 3), list,
-                                     Call(f_ref_create, list, 2), Call(f_ref_create, list, Call(f_ref_create, -1, "i"))});
+                                     Call(f_ref_create, list, 2),
+                                     Call(f_ref_create, list, Call(f_ref_create, -1, "i"))});
         return;
     }
     if (self[v_mode] == 4) Call(f_show_debug_overlay, true);
@@ -125,6 +135,9 @@ void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Call(f_dbg_drop_down, Call(f_ref_create, -1, "choice"), "Low,Mid:5,High");
     Call(f_dbg_watch, Call(f_ref_create, -1, "speed"));
     Call(f_dbg_button, "Bump", 100000);  // the script scr_bump
+    self[v_spr] = 0;
+    self[v_fr] = 7;
+    Call(f_dbg_sprite, Call(f_ref_create, -1, "spr"), Call(f_ref_create, -1, "fr"), "Sprite", 32);
     self[v_exists] = Call(f_dbg_view_exists, self[v_view]);
 }
 
@@ -142,14 +155,23 @@ CompiledFunction AsCompiled(F* function) {
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)},
                                      {"zvl_Script_scr_bump", AsCompiled(&ScrBump)}};
-CompiledNameEntry* const kFunctionNames[] = {
-    &f_ref_create.entry,     &f_dbg_view.entry,  &f_dbg_view_exists.entry,   &f_dbg_section.entry,
-    &f_dbg_slider.entry,     &f_dbg_checkbox.entry, &f_dbg_drop_down.entry, &f_dbg_watch.entry,
-    &f_dbg_button.entry,     &f_show_debug_log.entry, &f_show_debug_overlay.entry, nullptr};
-CompiledNameEntry* const kVariableNames[] = {&v_speed,  &v_flag,  &v_choice, &v_view, &v_exists,
-                                             &v_bumps, &v_mode,
-                                             &v_hp,    &v_list,  &v_i,      &v_refs, &v_refused, nullptr};
-const CompiledFunctionTable kTable{kDefs, 2, kFunctionNames, kVariableNames, 11, 12};
+CompiledNameEntry* const kFunctionNames[] = {&f_ref_create.entry,
+                                             &f_dbg_view.entry,
+                                             &f_dbg_view_exists.entry,
+                                             &f_dbg_section.entry,
+                                             &f_dbg_slider.entry,
+                                             &f_dbg_checkbox.entry,
+                                             &f_dbg_drop_down.entry,
+                                             &f_dbg_watch.entry,
+                                             &f_dbg_button.entry,
+                                             &f_show_debug_log.entry,
+                                             &f_show_debug_overlay.entry,
+                                             &f_dbg_sprite.entry,
+                                             nullptr};
+CompiledNameEntry* const kVariableNames[] = {&v_speed, &v_flag,    &v_choice, &v_view, &v_exists,
+                                             &v_bumps, &v_mode,    &v_hp,     &v_list, &v_i,
+                                             &v_refs,  &v_refused, &v_spr,    &v_fr,   nullptr};
+const CompiledFunctionTable kTable{kDefs, 2, kFunctionNames, kVariableNames, 12, 14};
 
 // The overlay's clock, moving 2 ms at every read, so that a frame's work takes time and the timing
 // bar is the same on every run.
@@ -175,6 +197,21 @@ class OverlayE2E : public ::testing::Test {
         ProbeGameSetup setup;
         setup.displayName = "e2e overlay";
         setup.scripts = {ScriptInfo{"scr_bump", 1}};
+        // One 8 x 8 sprite, spr_box, for the sprite display.
+        TexturePageInfo page;
+        page.width = page.height = 8;
+        const std::vector<uint8_t> red(8 * 8 * 4, 0xFF);
+        page.data = Zvpack_EncodeQoif(red.data(), 8, 8, false);
+        setup.texturePages = {page};
+        setup.moreChunks = [](DataFileWriter& w) {
+            const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}}});
+            SpriteInfo box;
+            box.name = "spr_box";
+            box.width = box.height = 8;
+            box.bboxRight = box.bboxBottom = 7;
+            box.frames = {{"TPAG", at[0]}};
+            Zvpack_WriteSPRT(w, {box});
+        };
         E2EOptions options = ProbeGameOptions(kTable, setup);
         options.realGpu = realGpu;
         harness = std::make_unique<E2EHarness>(std::move(options));
@@ -248,6 +285,22 @@ TEST_F(OverlayE2E, ScriptBuiltViewSliderFollowsTheMouseAndButtonRunsItsFunction)
     harness->Click(static_cast<int>(window->Pos.x + 30), static_cast<int>(buttonY));
     harness->RunFrames(4);
     EXPECT_EQ(harness->InstanceReal(probe, "bumps"), 1);
+    // The sprite display drew frame 7 of the one-frame sprite, that is its only frame, from its page.
+    const CSprite* sprite = Sprite_Data(0);
+    ASSERT_NE(sprite, nullptr);
+    ASSERT_EQ(sprite->frameCount, 1);
+    ASSERT_NE(sprite->frames, nullptr);
+    TexturePage* page = GR_Texture_GetForDraw(sprite->frames[0]->page, false, false, false, true);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->texture, nullptr);
+    ASSERT_NE(page->texture->objects, nullptr);
+    auto* device = static_cast<GpuRecordingDevice*>(DisplayDevice.device);
+    device->ClearLog();
+    harness->RunFrames(1);
+    bool drewSprite = false;
+    for (const GpuDrawRecord& d : device->Draws())
+        if (d.views[0] == page->texture->objects->srv) drewSprite = true;
+    EXPECT_TRUE(drewSprite);
 }
 
 TEST_F(OverlayE2E, ConsoleRunsTypedCommands) {
@@ -317,11 +370,13 @@ TEST_F(OverlayE2E, ScreenOfTheFpsWindowAndAViewMatchesItsReference) {
     const char* fixtures = std::getenv("ZV_FIXTURES");
     ASSERT_NE(fixtures, nullptr);
     const std::string reference = std::string(fixtures) + "/../e2e/overlay_reference.png";
-    if (std::getenv("ZV_UPDATE_REFERENCES"))
+    if (std::getenv("ZV_UPDATE_REFERENCES")) {
         ASSERT_TRUE(Image_WritePNGFile(reference.c_str(), shot.data(), 160, 120));
+    }
     std::ifstream file(reference, std::ios::binary);
     ASSERT_TRUE(file) << reference;
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                     std::istreambuf_iterator<char>());
     int32_t w = 0, h = 0;
     auto* expected = static_cast<uint8_t*>(Image_DecodePNG(bytes.data(), bytes.size(), &w, &h, false));
     ASSERT_NE(expected, nullptr);

@@ -70,48 +70,90 @@ int32_t DebugOverlay_VirtualKeyToImGuiKey(int32_t vk) {
     if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return OverlayKey_Keypad0 + (vk - VK_NUMPAD0);
     if (vk >= VK_F1 && vk < VK_F1 + 12) return OverlayKey_F1 + (vk - VK_F1);
     switch (vk) {
-        case VK_TAB: return OverlayKey_Tab;
-        case VK_LEFT: return OverlayKey_LeftArrow;
-        case VK_RIGHT: return OverlayKey_RightArrow;
-        case VK_UP: return OverlayKey_UpArrow;
-        case VK_DOWN: return OverlayKey_DownArrow;
-        case VK_PRIOR: return OverlayKey_PageUp;
-        case VK_NEXT: return OverlayKey_PageDown;
-        case VK_HOME: return OverlayKey_Home;
-        case VK_END: return OverlayKey_End;
-        case VK_INSERT: return OverlayKey_Insert;
-        case VK_DELETE: return OverlayKey_Delete;
-        case VK_BACK: return OverlayKey_Backspace;
-        case VK_SPACE: return OverlayKey_Space;
-        case VK_RETURN: return OverlayKey_Enter;
-        case VK_ESCAPE: return OverlayKey_Escape;
-        case VK_PAUSE: return OverlayKey_Pause;
-        case VK_SNAPSHOT: return OverlayKey_PrintScreen;
-        case VK_DECIMAL: return OverlayKey_KeypadDecimal;
-        case VK_DIVIDE: return OverlayKey_KeypadDivide;
-        case VK_MULTIPLY: return OverlayKey_KeypadMultiply;
-        case VK_SUBTRACT: return OverlayKey_KeypadSubtract;
-        case VK_ADD: return OverlayKey_KeypadAdd;
-        case VK_LSHIFT: return OverlayKey_LeftShift;
-        case VK_LCONTROL: return OverlayKey_LeftCtrl;
-        case VK_LMENU: return OverlayKey_LeftAlt;
-        case VK_LWIN: return OverlayKey_LeftSuper;
-        case VK_RSHIFT: return OverlayKey_RightShift;
-        case VK_RCONTROL: return OverlayKey_RightCtrl;
-        case VK_RMENU: return OverlayKey_RightAlt;
-        case VK_RWIN: return OverlayKey_RightSuper;
-        case VK_OEM_1: return OverlayKey_Semicolon;
-        case VK_OEM_PLUS: return OverlayKey_Equal;
-        case VK_OEM_COMMA: return OverlayKey_Comma;
-        case VK_OEM_MINUS: return OverlayKey_Minus;
-        case VK_OEM_PERIOD: return OverlayKey_Period;
-        case VK_OEM_2: return OverlayKey_Slash;
-        case VK_OEM_3: return OverlayKey_GraveAccent;
-        case VK_OEM_4: return OverlayKey_LeftBracket;
-        case VK_OEM_5: return OverlayKey_Backslash;
-        case VK_OEM_6: return OverlayKey_RightBracket;
-        case VK_OEM_7: return OverlayKey_Apostrophe;
-        default: return OverlayKey_None;
+        case VK_TAB:
+            return OverlayKey_Tab;
+        case VK_LEFT:
+            return OverlayKey_LeftArrow;
+        case VK_RIGHT:
+            return OverlayKey_RightArrow;
+        case VK_UP:
+            return OverlayKey_UpArrow;
+        case VK_DOWN:
+            return OverlayKey_DownArrow;
+        case VK_PRIOR:
+            return OverlayKey_PageUp;
+        case VK_NEXT:
+            return OverlayKey_PageDown;
+        case VK_HOME:
+            return OverlayKey_Home;
+        case VK_END:
+            return OverlayKey_End;
+        case VK_INSERT:
+            return OverlayKey_Insert;
+        case VK_DELETE:
+            return OverlayKey_Delete;
+        case VK_BACK:
+            return OverlayKey_Backspace;
+        case VK_SPACE:
+            return OverlayKey_Space;
+        case VK_RETURN:
+            return OverlayKey_Enter;
+        case VK_ESCAPE:
+            return OverlayKey_Escape;
+        case VK_PAUSE:
+            return OverlayKey_Pause;
+        case VK_SNAPSHOT:
+            return OverlayKey_PrintScreen;
+        case VK_DECIMAL:
+            return OverlayKey_KeypadDecimal;
+        case VK_DIVIDE:
+            return OverlayKey_KeypadDivide;
+        case VK_MULTIPLY:
+            return OverlayKey_KeypadMultiply;
+        case VK_SUBTRACT:
+            return OverlayKey_KeypadSubtract;
+        case VK_ADD:
+            return OverlayKey_KeypadAdd;
+        case VK_LSHIFT:
+            return OverlayKey_LeftShift;
+        case VK_LCONTROL:
+            return OverlayKey_LeftCtrl;
+        case VK_LMENU:
+            return OverlayKey_LeftAlt;
+        case VK_LWIN:
+            return OverlayKey_LeftSuper;
+        case VK_RSHIFT:
+            return OverlayKey_RightShift;
+        case VK_RCONTROL:
+            return OverlayKey_RightCtrl;
+        case VK_RMENU:
+            return OverlayKey_RightAlt;
+        case VK_RWIN:
+            return OverlayKey_RightSuper;
+        case VK_OEM_1:
+            return OverlayKey_Semicolon;
+        case VK_OEM_PLUS:
+            return OverlayKey_Equal;
+        case VK_OEM_COMMA:
+            return OverlayKey_Comma;
+        case VK_OEM_MINUS:
+            return OverlayKey_Minus;
+        case VK_OEM_PERIOD:
+            return OverlayKey_Period;
+        case VK_OEM_2:
+            return OverlayKey_Slash;
+        case VK_OEM_3:
+            return OverlayKey_GraveAccent;
+        case VK_OEM_4:
+            return OverlayKey_LeftBracket;
+        case VK_OEM_5:
+            return OverlayKey_Backslash;
+        case VK_OEM_6:
+            return OverlayKey_RightBracket;
+        case VK_OEM_7:
+            return OverlayKey_Apostrophe;
+        default:
+            return OverlayKey_None;
     }
 }
 
@@ -152,8 +194,8 @@ void DebugOverlay_CreateFontTexture() {
     io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
     if (!pixels || width <= 0 || height <= 0) return;
     TextureInfo info;
-    g_fontTexture = GR_D3D_CreateTextureFromPixels(pixels, static_cast<size_t>(width) * height * 4, width, height,
-                                                   &info, kFormatRGBA8);
+    g_fontTexture = GR_D3D_CreateTextureFromPixels(pixels, static_cast<size_t>(width) * height * 4, width,
+                                                   height, &info, kFormatRGBA8);
     io.Fonts->SetTexID(static_cast<ImTextureID>(g_fontTexture));
 }
 
@@ -199,8 +241,10 @@ void DebugOverlay_RenderDrawData(ImDrawData* data) {
                     cmd.UserCallback(list, &cmd);
                 continue;
             }
-            const float minX = (cmd.ClipRect.x - offset.x) * scale.x, minY = (cmd.ClipRect.y - offset.y) * scale.y;
-            const float maxX = (cmd.ClipRect.z - offset.x) * scale.x, maxY = (cmd.ClipRect.w - offset.y) * scale.y;
+            const float minX = (cmd.ClipRect.x - offset.x) * scale.x,
+                        minY = (cmd.ClipRect.y - offset.y) * scale.y;
+            const float maxX = (cmd.ClipRect.z - offset.x) * scale.x,
+                        maxY = (cmd.ClipRect.w - offset.y) * scale.y;
             if (maxX <= minX || maxY <= minY) continue;
             VertexBuilder_Flush();
             GR_D3D_SetScissor(static_cast<int32_t>(minX), static_cast<int32_t>(minY),
@@ -210,14 +254,15 @@ void DebugOverlay_RenderDrawData(ImDrawData* data) {
             const ImDrawVert* vertices = list->VtxBuffer.Data + cmd.VtxOffset;
             // Vertices are expanded from the indices, so no index buffer is needed.
             for (int32_t done = 0; done < static_cast<int32_t>(cmd.ElemCount);) {
-                const int32_t n = std::min<int32_t>(static_cast<int32_t>(cmd.ElemCount) - done,
-                                                    kMaxIndicesPerReservation);
+                const int32_t n =
+                    std::min<int32_t>(static_cast<int32_t>(cmd.ElemCount) - done, kMaxIndicesPerReservation);
                 auto* out = static_cast<VertexTextured*>(
                     VertexBuilder_AllocVerts(kPrimTriangleList, texture, kVertexFormatTextured, n));
                 if (!out) break;
                 for (int32_t k = 0; k < n; ++k) {
                     const ImDrawVert& v = vertices[indices[done + k]];
-                    out[k] = VertexTextured_At(v.pos.x * scale.x, v.pos.y * scale.y, 0.0f, v.col, v.uv.x, v.uv.y);
+                    out[k] =
+                        VertexTextured_At(v.pos.x * scale.x, v.pos.y * scale.y, 0.0f, v.col, v.uv.x, v.uv.y);
                 }
                 done += n;
             }

@@ -67,7 +67,8 @@ void BuildImage() {
     };
     const int32_t advance = font ? static_cast<int32_t>(font->FindGlyph('M')->AdvanceX + 0.5f) : 7;
     for (int32_t c = kDebugGlyphFirst; c <= kDebugGlyphLast; ++c) {
-        const ImFontGlyph* g = (font && c < 128) ? font->FindGlyphNoFallback(static_cast<ImWchar>(c)) : nullptr;
+        const ImFontGlyph* g =
+            (font && c < 128) ? font->FindGlyphNoFallback(static_cast<ImWchar>(c)) : nullptr;
         const int32_t w = g ? static_cast<int32_t>(g->AdvanceX + 0.5f) : advance;
         DebugGlyph cell = place(w > 0 ? w : advance);
         g_glyphs[c - kDebugGlyphFirst] = cell;
@@ -75,8 +76,10 @@ void BuildImage() {
             DrawBox(cell);
             continue;
         }
-        const int32_t u0 = static_cast<int32_t>(g->U0 * atlasW + 0.5f), v0 = static_cast<int32_t>(g->V0 * atlasH + 0.5f);
-        const int32_t u1 = static_cast<int32_t>(g->U1 * atlasW + 0.5f), v1 = static_cast<int32_t>(g->V1 * atlasH + 0.5f);
+        const int32_t u0 = static_cast<int32_t>(g->U0 * atlasW + 0.5f),
+                      v0 = static_cast<int32_t>(g->V0 * atlasH + 0.5f);
+        const int32_t u1 = static_cast<int32_t>(g->U1 * atlasW + 0.5f),
+                      v1 = static_cast<int32_t>(g->V1 * atlasH + 0.5f);
         const int32_t ox = static_cast<int32_t>(g->X0), oy = static_cast<int32_t>(g->Y0);
         for (int32_t y = v0; y < v1; ++y)
             for (int32_t x = u0; x < u1; ++x) {
@@ -102,8 +105,8 @@ bool DebugText_LoadFont() {
     if (!g_tableBuilt) BuildImage();
     if (g_texture) return true;
     TextureInfo info;
-    g_texture = GR_D3D_CreateTextureFromPixels(g_pixels.data(), g_pixels.size(), kDebugFontWidth, kDebugFontHeight,
-                                               &info, kFormatRGBA8);
+    g_texture = GR_D3D_CreateTextureFromPixels(g_pixels.data(), g_pixels.size(), kDebugFontWidth,
+                                               kDebugFontHeight, &info, kFormatRGBA8);
     return g_texture != nullptr;
 }
 
@@ -151,7 +154,8 @@ int32_t DebugText_Draw(float x, float y, float sx, float sy, uint32_t colour, co
     return static_cast<int32_t>(pen - x);
 }
 
-int32_t DebugOverlay_DrawOutlinedText(float x, float y, uint32_t outline, uint32_t fill, const char* format, ...) {
+int32_t DebugOverlay_DrawOutlinedText(float x, float y, uint32_t outline, uint32_t fill, const char* format,
+                                      ...) {
     if (!format) return 0;
     char text[2048];
     va_list args;

@@ -35,15 +35,6 @@ void OpenViewWindow() {
     g_DebugOverlay.openMask |= kViewBits;
 }
 
-// A value that starts as the real 0 and is released on every exit.
-struct ScopedValue {
-    RValue v;
-    ScopedValue() { ConstructValueReal(&v, 0); }
-    ~ScopedValue() { FreeValue(&v); }
-    ScopedValue(const ScopedValue&) = delete;
-    ScopedValue& operator=(const ScopedValue&) = delete;
-};
-
 template <typename T>
 void Unlink(T* item, T*& first, T*& last) {
     if (item->prev)
@@ -74,14 +65,16 @@ const void* PointerOf(const RValue* value) {
 float ToFloatClamped(double d) {
     // Bounds beyond the widget's range are pulled in: the library refuses ranges past half the float range.
     if (std::isnan(d)) return 0.0f;
-    return static_cast<float>(std::clamp(d, -static_cast<double>(FLT_MAX) / 2, static_cast<double>(FLT_MAX) / 2));
+    return static_cast<float>(
+        std::clamp(d, -static_cast<double>(FLT_MAX) / 2, static_cast<double>(FLT_MAX) / 2));
 }
 
 int32_t ToIntClamped(double d) {
     // Integer sliders take whole numbers within half the int range: wider bounds, the defaults among
     // them, are pulled in so the range is representable.
     if (std::isnan(d)) return 0;
-    return static_cast<int32_t>(std::clamp(std::trunc(d), static_cast<double>(INT_MIN / 2), static_cast<double>(INT_MAX / 2)));
+    return static_cast<int32_t>(
+        std::clamp(std::trunc(d), static_cast<double>(INT_MIN / 2), static_cast<double>(INT_MAX / 2)));
 }
 
 bool Stepped(double step) {
@@ -124,18 +117,26 @@ void DBGBoundControl::DrawTwoColumn() {
     ImGui::NextColumn();
 }
 
-void DBGBoundControl::SaveValue(json_object* object) {
+void DebugView_SaveRefValue(json_object* object, const DBGRef* ref) {
     if (!ref) return;
     ScopedValue value;
     if (!ref->GetValue(&value.v)) return;
     json_object_object_add(object, ref->name.c_str(), Json_ObjectFromValue(ref->name.c_str(), &value.v));
 }
 
-void DBGBoundControl::LoadValue(const char* key, json_object* json) {
+void DebugView_LoadRefValue(const char* key, json_object* json, const DBGRef* ref) {
     if (!ref || !key || ref->name != key) return;
     ScopedValue value;
     Json_ValueFromObject(&value.v, key, json);
     ref->SetValue(&value.v);
+}
+
+void DBGBoundControl::SaveValue(json_object* object) {
+    DebugView_SaveRefValue(object, ref);
+}
+
+void DBGBoundControl::LoadValue(const char* key, json_object* json) {
+    DebugView_LoadRefValue(key, json, ref);
 }
 
 std::string DebugView_ValueText(const RValue* value) {
@@ -156,10 +157,14 @@ bool DBGCheckBox::Widget(RValue* value, bool good) {
 
 bool DBGColour::Widget(RValue* value, bool good) {
     const uint32_t c = static_cast<uint32_t>(good ? RValue_ToInt32(value) : -1);
-    float rgba[4] = {(c & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, ((c >> 16) & 0xFF) / 255.0f, (c >> 24) / 255.0f};
+    float rgba[4] = {(c & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, ((c >> 16) & 0xFF) / 255.0f,
+                     (c >> 24) / 255.0f};
     if (!ImGui::ColorEdit3(WidgetId().c_str(), rgba, 0)) return false;
-    const auto channel = [&](int i) { return static_cast<int64_t>(static_cast<uint32_t>(rgba[i] * 255.0f) & 0xFF); };
-    const int64_t packed = channel(0) | (channel(1) << 8) | (channel(2) << 16) | (static_cast<int64_t>(c >> 24) << 24);
+    const auto channel = [&](int i) {
+        return static_cast<int64_t>(static_cast<uint32_t>(rgba[i] * 255.0f) & 0xFF);
+    };
+    const int64_t packed =
+        channel(0) | (channel(1) << 8) | (channel(2) << 16) | (static_cast<int64_t>(c >> 24) << 24);
     FreeValue(value);
     ConstructValueInt64(value, packed);
     return true;
@@ -172,7 +177,8 @@ DBGDropDown::DBGDropDown(const char* text, DBGRef* reference, const char* specif
     size_t start = 0;
     while (true) {
         const size_t comma = spec.find(',', start);
-        const std::string piece = spec.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const std::string piece =
+            spec.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         const size_t colon = piece.find(':');
         if (colon == std::string::npos) {
             ++number;
@@ -188,8 +194,8 @@ DBGDropDown::DBGDropDown(const char* text, DBGRef* reference, const char* specif
     }
 }
 
-DBGDropDown::DBGDropDown(const char* text, DBGRef* reference, int32_t count, const std::vector<std::string>* labels,
-                         const RValue* values)
+DBGDropDown::DBGDropDown(const char* text, DBGRef* reference, int32_t count,
+                         const std::vector<std::string>* labels, const RValue* values)
     : DBGBoundControl(text, reference) {
     for (int32_t i = 0; i < count; ++i) {
         const bool has = labels && i < static_cast<int32_t>(labels->size());
@@ -216,19 +222,22 @@ int32_t DBGDropDown::Selection(const RValue* value, bool good) const {
         return 0;
     }
     for (size_t i = 0; i < itemValues.size(); ++i)
-        if (RValue_CompareChecked(&itemValues[i], value, ScriptEpsilon, false) == 0) return static_cast<int32_t>(i);
+        if (RValue_CompareChecked(&itemValues[i], value, ScriptEpsilon, false) == 0)
+            return static_cast<int32_t>(i);
     return 0;
 }
 
 bool DBGDropDown::Widget(RValue* value, bool good) {
     int32_t selection = Selection(value, good);
     std::vector<const char*> texts;
-    for (size_t i = 0; i < itemLabels.size(); ++i) texts.push_back(labelled[i] ? itemLabels[i].c_str() : nullptr);
+    for (size_t i = 0; i < itemLabels.size(); ++i)
+        texts.push_back(labelled[i] ? itemLabels[i].c_str() : nullptr);
     const auto getter = [](void* data, int idx, const char** out) {
         *out = static_cast<const char**>(data)[idx];
         return *out != nullptr;
     };
-    if (!ImGui::Combo(WidgetId().c_str(), &selection, getter, texts.data(), static_cast<int>(texts.size()), 4))
+    if (!ImGui::Combo(WidgetId().c_str(), &selection, getter, texts.data(), static_cast<int>(texts.size()),
+                      4))
         return false;
     if (selection < 0 || selection >= static_cast<int32_t>(itemLabels.size())) return false;
     FreeValue(value);
@@ -248,10 +257,12 @@ bool DBGSlider::Widget(RValue* value, bool good) {
         int32_t n = ToIntClamped((v - minimum) / step);
         char shown[64];
         std::snprintf(shown, sizeof(shown), "%.3f", static_cast<double>(v));
-        changed = ImGui::SliderInt(WidgetId().c_str(), &n, 0, ToIntClamped((maximum - minimum) / step), shown, 0);
+        changed =
+            ImGui::SliderInt(WidgetId().c_str(), &n, 0, ToIntClamped((maximum - minimum) / step), shown, 0);
         v = static_cast<float>(n * step + minimum);
     } else {
-        changed = ImGui::SliderFloat(WidgetId().c_str(), &v, ToFloatClamped(minimum), ToFloatClamped(maximum), "%.3f", 0);
+        changed = ImGui::SliderFloat(WidgetId().c_str(), &v, ToFloatClamped(minimum), ToFloatClamped(maximum),
+                                     "%.3f", 0);
     }
     if (!changed) return false;
     FreeValue(value);
@@ -266,10 +277,12 @@ bool DBGSliderInt::Widget(RValue* value, bool good) {
         int32_t n = ToIntClamped((v - minimum) / step);
         char shown[32];
         std::snprintf(shown, sizeof(shown), "%d", v);
-        changed = ImGui::SliderInt(WidgetId().c_str(), &n, 0, ToIntClamped((maximum - minimum) / step), shown, 0);
+        changed =
+            ImGui::SliderInt(WidgetId().c_str(), &n, 0, ToIntClamped((maximum - minimum) / step), shown, 0);
         v = ToIntClamped(minimum) + ToIntClamped(n * step);
     } else {
-        changed = ImGui::SliderInt(WidgetId().c_str(), &v, ToIntClamped(minimum), ToIntClamped(maximum), "%d", 0);
+        changed =
+            ImGui::SliderInt(WidgetId().c_str(), &v, ToIntClamped(minimum), ToIntClamped(maximum), "%d", 0);
     }
     if (!changed) return false;
     FreeValue(value);
@@ -277,7 +290,8 @@ bool DBGSliderInt::Widget(RValue* value, bool good) {
     return true;
 }
 
-DBGTextInput::DBGTextInput(const char* text, DBGRef* reference, const char* type) : DBGBoundControl(text, reference) {
+DBGTextInput::DBGTextInput(const char* text, DBGRef* reference, const char* type)
+    : DBGBoundControl(text, reference) {
     const char c = type ? type[0] : 's';
     valueType = (c == 'd' || c == 'i') ? 2 : (c == 'f' || c == 'g' || c == 'r') ? 3 : 1;
 }
@@ -320,10 +334,12 @@ void DBGText::Draw() {
         return;
     }
     ScopedValue value;
-    ImGui::TextUnformatted(ref->GetValue(&value.v) ? DebugView_ValueText(&value.v).c_str() : "Unable to evaluate");
+    ImGui::TextUnformatted(ref->GetValue(&value.v) ? DebugView_ValueText(&value.v).c_str()
+                                                   : "Unable to evaluate");
 }
 
-DBGTextSeparator::DBGTextSeparator(const char* text, DBGRef* reference, int32_t code) : DBGBoundControl(text, reference) {
+DBGTextSeparator::DBGTextSeparator(const char* text, DBGRef* reference, int32_t code)
+    : DBGBoundControl(text, reference) {
     fullWidth = 1;
     alignment = code == 1 ? 0.5f : code == 2 ? 1.0f : 0.0f;
 }
@@ -343,7 +359,8 @@ void DBGButton::Draw() {
     ScopedValue value;
     const bool enabled = ref->GetValue(&value.v) && Value_IsCallable(&value.v);
     ImGui::BeginDisabled(!enabled);
-    if (ImGui::Button(label.c_str(), ImVec2(static_cast<float>(width), static_cast<float>(height))) && enabled)
+    if (ImGui::Button(label.c_str(), ImVec2(static_cast<float>(width), static_cast<float>(height))) &&
+        enabled)
         Async_QueueDeferredCall(&value.v, nullptr);
     ImGui::EndDisabled();
 }
@@ -415,7 +432,8 @@ DBGView::~DBGView() {
 
 void DBGView::Draw() {
     if (x != -1 || y != -1)
-        ImGui::SetNextWindowPos(ImVec2(static_cast<float>(x), static_cast<float>(y)), ImGuiCond_Once, ImVec2(0, 0));
+        ImGui::SetNextWindowPos(ImVec2(static_cast<float>(x), static_cast<float>(y)), ImGuiCond_Once,
+                                ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(static_cast<float>(width), static_cast<float>(height)), ImGuiCond_Once);
     ImGui::SetNextWindowCollapsed(collapsed, ImGuiCond_Always);
     if (!visible) return;
@@ -436,7 +454,8 @@ DBGView* DebugView_FirstView() {
     return g_firstView;
 }
 
-DBGView* DebugView_AddView(const char* name, bool visible, int32_t x, int32_t y, int32_t width, int32_t height) {
+DBGView* DebugView_AddView(const char* name, bool visible, int32_t x, int32_t y, int32_t width,
+                           int32_t height) {
     auto* view = new DBGView(name, visible, x, y, width, height);
     Append(view, g_firstView, g_lastView);
     OpenViewWindow();
@@ -586,15 +605,24 @@ std::vector<std::vector<uint8_t>> g_mergedFonts;
 const ImWchar* GlyphRanges(int32_t kind) {
     ImFontAtlas* fonts = ImGui::GetIO().Fonts;
     switch (kind) {
-        case 0: return fonts->GetGlyphRangesDefault();  // the packaged version has no Greek table
-        case 1: return fonts->GetGlyphRangesKorean();
-        case 2: return fonts->GetGlyphRangesJapanese();
-        case 3: return fonts->GetGlyphRangesChineseFull();
-        case 4: return fonts->GetGlyphRangesChineseSimplifiedCommon();
-        case 5: return fonts->GetGlyphRangesCyrillic();
-        case 6: return fonts->GetGlyphRangesThai();
-        case 7: return fonts->GetGlyphRangesVietnamese();
-        default: return fonts->GetGlyphRangesDefault();
+        case 0:
+            return fonts->GetGlyphRangesDefault();  // the packaged version has no Greek table
+        case 1:
+            return fonts->GetGlyphRangesKorean();
+        case 2:
+            return fonts->GetGlyphRangesJapanese();
+        case 3:
+            return fonts->GetGlyphRangesChineseFull();
+        case 4:
+            return fonts->GetGlyphRangesChineseSimplifiedCommon();
+        case 5:
+            return fonts->GetGlyphRangesCyrillic();
+        case 6:
+            return fonts->GetGlyphRangesThai();
+        case 7:
+            return fonts->GetGlyphRangesVietnamese();
+        default:
+            return fonts->GetGlyphRangesDefault();
     }
 }
 
@@ -627,8 +655,8 @@ void DebugView_ApplyFontRequests() {
         config.FontDataOwnedByAtlas = false;
         g_mergedFonts.push_back(std::move(it->bytes));
         std::vector<uint8_t>& bytes = g_mergedFonts.back();
-        fonts->AddFontFromMemoryTTF(bytes.data(), static_cast<int>(bytes.size()), static_cast<float>(it->pixelSize),
-                                    &config, GlyphRanges(it->kind));
+        fonts->AddFontFromMemoryTTF(bytes.data(), static_cast<int>(bytes.size()),
+                                    static_cast<float>(it->pixelSize), &config, GlyphRanges(it->kind));
     }
     fonts->Build();
     DebugOverlay_ForgetFontTexture();

@@ -11,6 +11,15 @@
 struct json_object;
 struct DBGRef;
 
+// A value that starts as the real 0 and is released on every exit.
+struct ScopedValue {
+    RValue v;
+    ScopedValue() { ConstructValueReal(&v, 0); }
+    ~ScopedValue() { FreeValue(&v); }
+    ScopedValue(const ScopedValue&) = delete;
+    ScopedValue& operator=(const ScopedValue&) = delete;
+};
+
 class DBGControl {
   public:
     DBGControl();
@@ -156,6 +165,28 @@ class DBGSameLine final : public DBGControl {
     void Draw() override;
 };
 
+// A frame of a sprite beside its label; the sprite and frame come through two references.
+class DBGSprite : public DBGBoundControl {
+  public:
+    DBGSprite(const char* label, DBGRef* sprite, DBGRef* frame, int32_t width, int32_t height);
+    void Draw() override;
+    bool Widget(RValue*, bool) override { return false; }
+    void SaveValue(json_object* object) override;
+    void LoadValue(const char* key, json_object* value) override;
+    DBGRef* frameRef;
+    int32_t width, height;
+};
+
+// A region of a sprite's frame as an image button that calls a function.
+class DBGSpriteButton final : public DBGSprite {
+  public:
+    using DBGSprite::DBGSprite;
+    void Draw() override;
+    DBGRef* callable = nullptr;
+    int32_t regionX = 0, regionY = 0, regionW = 0, regionH = 0;
+    uint32_t background = 0xFF000000u, tint = 0xFFFFFFFFu;
+};
+
 class DBGSection final : public DBGControl {
   public:
     DBGSection(const char* name, bool open) : name(name ? name : ""), open(open) {}
@@ -188,7 +219,8 @@ class DBGView final : public DBGControl {
 
 // The list of views (owned by the DebugView window).
 DBGView* DebugView_FirstView();
-DBGView* DebugView_AddView(const char* name, bool visible, int32_t x, int32_t y, int32_t width, int32_t height);
+DBGView* DebugView_AddView(const char* name, bool visible, int32_t x, int32_t y, int32_t width,
+                           int32_t height);
 DBGSection* DebugView_AddSection(const char* name, bool open);
 // Appends a control to the current section of the current view, making "Default" ones when needed.
 void ZVDebugViewControl_AddControl(DBGControl* control);
@@ -213,12 +245,24 @@ void DebugView_AddTextInput(const char* label, int32_t ref, const char* type);
 void DebugView_AddTextSeparator(const char* label, int32_t ref, int32_t alignment);
 void DebugView_AddWatch(const char* label, int32_t ref);
 void DebugView_AddSameLine();
+void DebugView_AddSprite(const char* label, int32_t sprite, int32_t frame, int32_t width, int32_t height);
+struct SpriteButtonSettings {
+    int32_t width = 0, height = 0;
+    int32_t regionX = 0, regionY = 0, regionW = 0, regionH = 0;
+    uint32_t background = 0xFF000000u, tint = 0xFFFFFFFFu;
+};
+void DebugView_AddSpriteButton(const char* label, int32_t callable, int32_t sprite, int32_t frame,
+                               const SpriteButtonSettings& settings);
 
 // Font requests of dbg_add_font_glyphs, merged at the overlay's next frame.
 void DebugView_AddFontGlyphs(std::vector<uint8_t> bytes, int32_t pixelSize, int32_t kind);
 int32_t DebugView_PendingFontRequests();
 // Whether font file bytes can be merged at that pixel size.
 bool DebugView_FontUsable(const std::vector<uint8_t>& bytes, int32_t pixelSize);
+
+// Copy and Paste through one reference: its value under its name, and a member of that name written back.
+void DebugView_SaveRefValue(json_object* object, const DBGRef* ref);
+void DebugView_LoadRefValue(const char* key, json_object* json, const DBGRef* ref);
 
 // The text form of a value, as the controls show it.
 std::string DebugView_ValueText(const RValue* value);

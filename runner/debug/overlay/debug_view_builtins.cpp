@@ -1,5 +1,6 @@
 // The dbg_* built-ins: views, sections and controls bound to debug references, the font request and
 // the two queries about the overlay's use of the mouse and keyboard.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -146,7 +147,8 @@ void F_DbgTextInput(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
     ForEachRef(args, 0, [&](int32_t r) { DebugView_AddTextInput(label, r, type.c_str()); });
 }
 
-void SliderArgs(int32_t argc, RValue* args, double* minimum, double* maximum, const char** label, double* step) {
+void SliderArgs(int32_t argc, RValue* args, double* minimum, double* maximum, const char** label,
+                double* step) {
     *minimum = Present(argc, args, 1) ? Arg_GetReal(args, 1) : 2.2250738585072014e-308;
     *maximum = Present(argc, args, 2) ? Arg_GetReal(args, 2) : 1.7976931348623157e308;
     *label = OptionalText(argc, args, 3);
@@ -211,6 +213,40 @@ void F_DbgButton(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (ref >= 0) DebugView_AddButton(label.c_str(), ref, width, height);
 }
 
+void F_DbgSprite(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 2)) return;
+    const char* label = OptionalText(argc, args, 2);
+    const int32_t width = Present(argc, args, 3) ? Arg_GetInt32(args, 3) : -1;
+    const int32_t height = Present(argc, args, 4) ? Arg_GetInt32(args, 4) : -1;
+    if (IsArray(argc, args, 0) && IsArray(argc, args, 1)) {
+        ScriptArray* sprites = args[0].arr;
+        ScriptArray* frames = args[1].arr;
+        const int32_t n = std::min(sprites ? sprites->length : 0, frames ? frames->length : 0);
+        for (int32_t k = 0; k < n; ++k) {
+            const int32_t s = ReadRef(sprites->items, k), f = ReadRef(frames->items, k);
+            if (s >= 0 && f >= 0) DebugView_AddSprite(label, s, f, width, height);
+        }
+        return;
+    }
+    const int32_t s = ReadRef(args, 0), f = ReadRef(args, 1);
+    if (s >= 0 && f >= 0) DebugView_AddSprite(label, s, f, width, height);
+}
+
+void F_DbgSpriteButton(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 4)) return;
+    const std::string label = Arg_GetString(args, 0);
+    const int32_t callable = CallbackRef(args, 1);
+    if (callable < 0) return;
+    const int32_t sprite = ReadRef(args, 2), frame = ReadRef(args, 3);
+    SpriteButtonSettings s;
+    int32_t* numbers[] = {&s.width, &s.height, &s.regionX, &s.regionY, &s.regionW, &s.regionH};
+    for (int32_t k = 0; k < 6; ++k)
+        if (Present(argc, args, 4 + k)) *numbers[k] = Arg_GetInt32(args, 4 + k);
+    if (Present(argc, args, 10)) s.background = static_cast<uint32_t>(Arg_GetInt32(args, 10));
+    if (Present(argc, args, 11)) s.tint = static_cast<uint32_t>(Arg_GetInt32(args, 11));
+    DebugView_AddSpriteButton(label.c_str(), callable, sprite, frame, s);
+}
+
 void F_DbgDropDown(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (!Arg_HasCount(argc, 2)) return;
     const bool values = IsArray(argc, args, 1);
@@ -220,14 +256,14 @@ void F_DbgDropDown(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) 
         return;
     }
     const char* label = nullptr;
-    if (argc >= 4)
-        label = OptionalText(argc, args, 3);
+    if (argc >= 4) label = OptionalText(argc, args, 3);
     if (argc >= 3 && !labelArray) label = Arg_GetString(args, 2);
     const std::string labelText = label ? label : "";
     const char* labelOrNone = label ? labelText.c_str() : nullptr;
     if (!values) {
         const std::string specifier = Arg_GetString(args, 1);
-        ForEachRef(args, 0, [&](int32_t r) { DebugView_AddDropDownFromText(labelOrNone, r, specifier.c_str()); });
+        ForEachRef(args, 0,
+                   [&](int32_t r) { DebugView_AddDropDownFromText(labelOrNone, r, specifier.c_str()); });
         return;
     }
     ScriptArray* array = args[1].arr;
@@ -237,8 +273,9 @@ void F_DbgDropDown(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) 
     ScriptArray* source = labelArray ? args[2].arr : array;
     const int32_t labelCount = source ? std::min(source->length, count) : 0;
     for (int32_t k = 0; k < labelCount; ++k) labels.push_back(Arg_GetString(source->items, k));
-    ForEachRef(args, 0,
-               [&](int32_t r) { DebugView_AddDropDownFromValues(labelOrNone, r, count, &labels, array->items); });
+    ForEachRef(args, 0, [&](int32_t r) {
+        DebugView_AddDropDownFromValues(labelOrNone, r, count, &labels, array->items);
+    });
 }
 
 void F_DbgAddFontGlyphs(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -253,10 +290,12 @@ void F_DbgAddFontGlyphs(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a
     else if (LoadSave_BundleFileExists(file.c_str()))
         bytes = LoadSave_ReadBundleFile(file.c_str(), &length);
     if (!bytes) return;
-    std::vector<uint8_t> data(static_cast<uint8_t*>(bytes), static_cast<uint8_t*>(bytes) + std::max(length, 0));
+    std::vector<uint8_t> data(static_cast<uint8_t*>(bytes),
+                              static_cast<uint8_t*>(bytes) + std::max(length, 0));
     MemoryManager_FreeDefault(bytes);
     if (!DebugView_FontUsable(data, size)) {
-        Error_Raise("dbg_add_font_glyphs :: \"%s\" is not a font that can be used at size %d", file.c_str(), size);
+        Error_Raise("dbg_add_font_glyphs :: \"%s\" is not a font that can be used at size %d", file.c_str(),
+                    size);
         return;
     }
     DebugView_AddFontGlyphs(std::move(data), size, kind);
@@ -312,6 +351,8 @@ void DebugView_RegisterBuiltins() {
     Function_Register("dbg_drop_down", F_DbgDropDown, -1);
     Function_Register("dbg_button", F_DbgButton, -1);
     Function_Register("dbg_same_line", F_DbgSameLine, 0);
+    Function_Register("dbg_sprite", F_DbgSprite, -1);
+    Function_Register("dbg_sprite_button", F_DbgSpriteButton, -1);
     Function_Register("dbg_add_font_glyphs", F_DbgAddFontGlyphs, -1);
     Function_Register("is_mouse_over_debug_overlay", F_IsMouseOverDebugOverlay, 0);
     Function_Register("is_keyboard_used_debug_overlay", F_IsKeyboardUsedDebugOverlay, 0);

@@ -75,7 +75,8 @@ void ZVFPSWindow::Draw() {
         const float candidate = std::pow(10.0f, std::ceil(std::log10(static_cast<float>(sum))));
         if (candidate > yMax_) yMax_ = candidate;
     }
-    ImGui::SetNextWindowSize(ImVec2(0.8f * static_cast<float>(GR_D3D_GetWindowWidth()), -1), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(0.8f * static_cast<float>(GR_D3D_GetWindowWidth()), -1),
+                             ImGuiCond_FirstUseEver);
     char title[256];
     std::snprintf(title, sizeof(title), "FPS - tswaps=%d, vbatches=%d, %dfps###%s",
                   static_cast<int32_t>(GR_D3D_TextureSwapCount() - f.textureSwapsAtStart),
@@ -116,11 +117,12 @@ void ZVFPSWindow::Draw() {
         auto add = [&](int32_t i, const char* label, uint32_t colour) {
             const PlotRingBuffer& r = series_[static_cast<size_t>(i)];
             if (r.data.empty()) return;
-            lines.push_back(OverlayPlotSeries{label, &r.data[0].x, &r.data[0].y, static_cast<int32_t>(r.data.size()),
-                                              r.offset, 2, colour});
+            lines.push_back(OverlayPlotSeries{label, &r.data[0].x, &r.data[0].y,
+                                              static_cast<int32_t>(r.data.size()), r.offset, 2, colour});
         };
         if (stacked_)
-            for (int32_t i = 1; i < n; ++i) add(i, f.markers[i].name, colours_[static_cast<size_t>(i % 1024)]);
+            for (int32_t i = 1; i < n; ++i)
+                add(i, f.markers[i].name, colours_[static_cast<size_t>(i % 1024)]);
         if (n > 0) add(0, "FrameTime", 0xFFFFFFFFu);
         const auto bg = ImGui::GetColorU32(ImVec4(0.2f, 0.2f, 0.2f, g_DebugOverlay.alpha));
         OverlayPlot_Lines("##Scrolling", -1, 200, time_ - history_, time_, 0, yMax_, lines.data(),
@@ -136,8 +138,9 @@ ZVDebugWindowBase* DebugOverlay_MakeFPSWindow() {
     return new ZVFPSWindow();
 }
 
-void OverlayPlot_Lines(const char* id, float width, float height, double xMin, double xMax, double yMin, double yMax,
-                       const OverlayPlotSeries* series, int32_t seriesCount, uint32_t background) {
+void OverlayPlot_Lines(const char* id, float width, float height, double xMin, double xMax, double yMin,
+                       double yMax, const OverlayPlotSeries* series, int32_t seriesCount,
+                       uint32_t background) {
     ImGui::PushID(id);
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float w = width < 0 ? ImGui::GetContentRegionAvail().x : width;
@@ -152,7 +155,8 @@ void OverlayPlot_Lines(const char* id, float width, float height, double xMin, d
             ImVec2 previous;
             for (int32_t k = 0; k < p.count; ++k) {
                 const int32_t i = (p.offset + k) % p.count;
-                const double x = p.xs[static_cast<size_t>(i) * p.stride], y = p.ys[static_cast<size_t>(i) * p.stride];
+                const double x = p.xs[static_cast<size_t>(i) * p.stride],
+                             y = p.ys[static_cast<size_t>(i) * p.stride];
                 const ImVec2 point(origin.x + static_cast<float>((x - xMin) / xSpan) * w,
                                    end.y - static_cast<float>((y - yMin) / ySpan) * height);
                 if (k > 0) list->AddLine(previous, point, p.colour, 1.0f);

@@ -28,8 +28,8 @@ enum OverlayKey : int32_t {
     OverlayKey_Escape,
     OverlayKey_Pause,
     OverlayKey_PrintScreen,
-    OverlayKey_0,  // 0 ... 9 follow in order
-    OverlayKey_A = OverlayKey_0 + 10,  // A ... Z follow in order
+    OverlayKey_0,                            // 0 ... 9 follow in order
+    OverlayKey_A = OverlayKey_0 + 10,        // A ... Z follow in order
     OverlayKey_Keypad0 = OverlayKey_A + 26,  // Keypad0 ... Keypad9 follow in order
     OverlayKey_KeypadDecimal = OverlayKey_Keypad0 + 10,
     OverlayKey_KeypadDivide,

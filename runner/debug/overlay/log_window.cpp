@@ -154,7 +154,8 @@ void ZVLogWindow::Draw() {
         {
             std::lock_guard<std::mutex> lock(g_ImGuiTextMutex);
             const ImGuiStyle& style = ImGui::GetStyle();
-            ImGui::BeginChild("scrolling", ImVec2(0, -(style.ItemSpacing.y + ImGui::GetFrameHeightWithSpacing())));
+            ImGui::BeginChild("scrolling",
+                              ImVec2(0, -(style.ItemSpacing.y + ImGui::GetFrameHeightWithSpacing())));
             ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 1));
             ImGui::TextUnformatted(g_log.c_str(), g_log.c_str() + g_log.size());
             if (scrollToEnd_) ImGui::SetScrollHereY(1.0f);
@@ -167,7 +168,8 @@ void ZVLogWindow::Draw() {
             reclaimFocus_ = false;
         }
         ImGui::PushItemWidth(-12 * ImGui::GetStyle().ItemSpacing.x);
-        ImGuiInputTextFlags flags = ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackCompletion |
+        ImGuiInputTextFlags flags = ImGuiInputTextFlags_EnterReturnsTrue |
+                                    ImGuiInputTextFlags_CallbackCompletion |
                                     ImGuiInputTextFlags_CallbackHistory | ImGuiInputTextFlags_CallbackAlways;
         if (popupOpen_) flags |= ImGuiInputTextFlags_AlwaysOverwrite;
         if (ImGui::InputText("##Console", input_, sizeof(input_), flags, Callback, this)) {
@@ -295,7 +297,8 @@ std::string ExceptionText(const RValue* thrown) {
     out += MemberText(object, "message") + "\n";
     RValue stack;
     ConstructValueReal(&stack, 0);
-    if (Variable_GetFromObject(object, Variable_FindIdByName("stacktrace"), ARRAY_INDEX_NONE, &stack, false, false) &&
+    if (Variable_GetFromObject(object, Variable_FindIdByName("stacktrace"), ARRAY_INDEX_NONE, &stack, false,
+                               false) &&
         RValue_Kind(&stack) == VALUE_ARRAY) {
         for (int32_t i = 0;; ++i) {
             RValue* element = Array_ElementOrNull(&stack, i);

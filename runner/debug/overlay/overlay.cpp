@@ -112,12 +112,13 @@ void DrawMainMenu() {
         ImGui::EndMenu();
     }
     ImGui::SameLine(ImGui::GetWindowWidth() - 400);
-    ImGui::Text("Zorvant v%d.%d.%d.%d", kRunnerVersion[0], kRunnerVersion[1], kRunnerVersion[2], kRunnerVersion[3]);
+    ImGui::Text("Zorvant v%d.%d.%d.%d", kRunnerVersion[0], kRunnerVersion[1], kRunnerVersion[2],
+                kRunnerVersion[3]);
     if (g_GameData.header.present) {
         const char* name = g_GameData.header.displayName ? g_GameData.header.displayName : "";
         ImGui::SameLine();
-        ImGui::Text(" - v%d.%d.%d.%d %s", g_Options.versionMajor, g_Options.versionMinor, g_Options.versionRevision,
-                    g_Options.versionBuild, name);
+        ImGui::Text(" - v%d.%d.%d.%d %s", g_Options.versionMajor, g_Options.versionMinor,
+                    g_Options.versionRevision, g_Options.versionBuild, name);
     }
     ImGui::EndMainMenuBar();
 }
@@ -127,7 +128,8 @@ void DebugTextPass() {
     ScreenSpace_Begin(&saved);
     GR_D3D_SetTexture(0, DebugText_FontTexture());
     if ((g_DebugOverlay.openMask & kDebugSyncGroupDisplay) && g_displays.syncGroups) g_displays.syncGroups();
-    if ((g_DebugOverlay.openMask & kDebugTextureGroupDisplay) && g_displays.textureGroups) g_displays.textureGroups();
+    if ((g_DebugOverlay.openMask & kDebugTextureGroupDisplay) && g_displays.textureGroups)
+        g_displays.textureGroups();
     VertexBuilder_Flush();
     GR_D3D_SetTexture(0, nullptr);
     ScreenSpace_End(saved);
@@ -137,7 +139,8 @@ void DebugTextPass() {
 
 // ---- the window base ---------------------------------------------------------------------------
 
-ZVDebugWindowBase::ZVDebugWindowBase(const char* windowName, uint32_t bit) : name(strdup(windowName)), idBit(bit) {}
+ZVDebugWindowBase::ZVDebugWindowBase(const char* windowName, uint32_t bit)
+    : name(strdup(windowName)), idBit(bit) {}
 
 ZVDebugWindowBase::~ZVDebugWindowBase() {
     free(name);

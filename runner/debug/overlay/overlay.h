@@ -136,8 +136,8 @@ GPUTexture* DebugText_FontTexture();
 void DebugText_ForgetFont();
 
 int32_t DebugText_Draw(float x, float y, float sx, float sy, uint32_t colour, const char* text, int32_t max);
-int32_t DebugOverlay_DrawOutlinedText(float x, float y, uint32_t outline, uint32_t fill, const char* format, ...)
-    __attribute__((format(printf, 5, 6)));
+int32_t DebugOverlay_DrawOutlinedText(float x, float y, uint32_t outline, uint32_t fill, const char* format,
+                                      ...) __attribute__((format(printf, 5, 6)));
 int32_t DebugText_MeasureWidth(const char* text, int32_t max);
 void DebugOverlay_FillRect(float x, float y, float w, float h, uint32_t colour);
 

@@ -43,8 +43,8 @@ bool IsDbgRef(const RValue* v) {
 int32_t CheckedHandle(RValue* args, int32_t i) {
     const auto index = static_cast<int32_t>(static_cast<uint32_t>(args[i].bits));
     if (!DebugView_GetRef(index)) {
-        Error_Raise("ref_create argument %d invalid reference to (dbgref) - requested %d max is %d", i + 1, index,
-                    DebugView_RefCount());
+        Error_Raise("ref_create argument %d invalid reference to (dbgref) - requested %d max is %d", i + 1,
+                    index, DebugView_RefCount());
         return -1;
     }
     return index;
@@ -145,69 +145,63 @@ void F_RefCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc
 
 }  // namespace
 
-bool DBGRef::GetValue(RValue* out) const {
+bool DBGRef::Resolve(RValue* baseValue, KKObjectBase** object, int32_t* elementIndex) const {
+    *elementIndex = index;
+    *object = nullptr;
     if (!base) {
-        KKObjectBase* object = target ? target->target : nullptr;
-        if (!object) return false;
-        int32_t i = index;
-        if (indexRef) {
-            RValue iv;
-            ConstructValueReal(&iv, 0);
-            if (indexRef->GetValue(&iv)) i = ToInt32(&iv);
-            FreeValue(&iv);
-        }
-        return Variable_GetFromObject(object, variableId, i, out, false, false);
+        *object = target ? target->target : nullptr;
+        if (!*object) return false;
+        // An index reference that does not read leaves the index field in force.
+        RValue iv;
+        ConstructValueReal(&iv, 0);
+        if (indexRef && indexRef->GetValue(&iv)) *elementIndex = ToInt32(&iv);
+        FreeValue(&iv);
+        return true;
     }
+    if (!base->GetValue(baseValue)) return false;
+    const uint32_t kind = RValue_Kind(baseValue);
+    if (indexRef) {
+        RValue iv;
+        ConstructValueReal(&iv, 0);
+        const bool read = kind == VALUE_ARRAY && indexRef->GetValue(&iv);
+        if (read) *elementIndex = ToInt32(&iv);
+        FreeValue(&iv);
+        return read;
+    }
+    if (kind == VALUE_ARRAY) return true;
+    // A member of a struct or instance; an element reference (no member) does not resolve on one.
+    if (kind == VALUE_OBJECT && baseValue->obj && variableId >= 0) {
+        *object = baseValue->obj;
+        return true;
+    }
+    return false;
+}
+
+bool DBGRef::GetValue(RValue* out) const {
     RValue b;
     ConstructValueReal(&b, 0);
+    KKObjectBase* object = nullptr;
+    int32_t i = 0;
     bool ok = false;
-    if (base->GetValue(&b)) {
-        if (indexRef) {
-            RValue iv;
-            ConstructValueReal(&iv, 0);
-            if (RValue_Kind(&b) == VALUE_ARRAY && indexRef->GetValue(&iv))
-                ok = Variable_GetIndexed(out, &b, nullptr, ToInt32(&iv), false, false);
-            FreeValue(&iv);
-        } else if (RValue_Kind(&b) == VALUE_ARRAY) {
-            ok = Variable_GetIndexed(out, &b, nullptr, index, false, false);
-        } else if (RValue_Kind(&b) == VALUE_OBJECT && b.obj && variableId >= 0) {
-            ok = Variable_GetFromObject(b.obj, variableId, index, out, false, false);
-        }
-    }
+    if (Resolve(&b, &object, &i))
+        ok = object ? Variable_GetFromObject(object, variableId, i, out, false, false)
+                    : Variable_GetIndexed(out, &b, nullptr, i, false, false);
     FreeValue(&b);
     return ok;
 }
 
 bool DBGRef::SetValue(RValue* value) const {
-    if (!base) {
-        KKObjectBase* object = target ? target->target : nullptr;
-        if (!object) return false;
-        int32_t i = index;
-        if (indexRef) {
-            RValue iv;
-            ConstructValueReal(&iv, 0);
-            if (indexRef->GetValue(&iv)) i = ToInt32(&iv);
-            FreeValue(&iv);
-        }
-        return Variable_SetOnObject(object, variableId, i, value);
-    }
     RValue b;
     ConstructValueReal(&b, 0);
+    KKObjectBase* object = nullptr;
+    int32_t i = 0;
     bool ok = false;
-    if (base->GetValue(&b)) {
-        if (indexRef) {
-            RValue iv;
-            ConstructValueReal(&iv, 0);
-            if (RValue_Kind(&b) == VALUE_ARRAY && indexRef->GetValue(&iv)) {
-                Array_SetElementInValue(&b, value, nullptr, ToInt32(&iv));
-                ok = true;
-            }
-            FreeValue(&iv);
-        } else if (RValue_Kind(&b) == VALUE_ARRAY) {
-            Array_SetElementInValue(&b, value, nullptr, index);
+    if (Resolve(&b, &object, &i)) {
+        if (object) {
+            ok = Variable_SetOnObject(object, variableId, i, value);
+        } else {
+            Array_SetElementInValue(&b, value, nullptr, i);
             ok = true;
-        } else if (RValue_Kind(&b) == VALUE_OBJECT && b.obj) {
-            ok = Variable_SetOnObject(b.obj, variableId, index, value);
         }
     }
     FreeValue(&b);
@@ -245,9 +239,11 @@ int32_t DebugView_AddNamedRef(const char* name, KKObjectBase* object, int32_t va
     return RootRef(WithIndex(name ? name : "", index), object, variableId, index, nullptr);
 }
 
-int32_t DebugView_AddNamedRefByRef(const char* name, KKObjectBase* object, int32_t variableId, int32_t indexRef) {
+int32_t DebugView_AddNamedRefByRef(const char* name, KKObjectBase* object, int32_t variableId,
+                                   int32_t indexRef) {
     DBGRef* ir = DebugView_GetRef(indexRef);
-    return RootRef(std::string(name ? name : "") + "@" + (ir ? ir->name : ""), object, variableId, kNoIndex, ir);
+    return RootRef(std::string(name ? name : "") + "@" + (ir ? ir->name : ""), object, variableId, kNoIndex,
+                   ir);
 }
 
 int32_t DebugView_AddElementRef(int32_t parent, int32_t index) {
@@ -285,7 +281,8 @@ int32_t DebugView_AddIndexedRef(int32_t base, int32_t indexRef) {
 void DebugView_MakeRefValue(RValue* result, int32_t index) {
     FreeValueIfCounted(result);
     result->flags = 0;
-    result->bits = (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_DBGREF)) << 32) | static_cast<uint32_t>(index);
+    result->bits =
+        (static_cast<uint64_t>(static_cast<uint32_t>(REFTYPE_DBGREF)) << 32) | static_cast<uint32_t>(index);
     result->kind = VALUE_REF;
 }
 

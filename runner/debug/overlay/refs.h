@@ -11,6 +11,7 @@ class CWeakRef;
 struct RValue;
 
 struct DBGRef {
+  public:
     DBGRef* base = nullptr;
     DBGRef* indexRef = nullptr;
     CWeakRef* target = nullptr;
@@ -22,6 +23,11 @@ struct DBGRef {
     bool GetValue(RValue* out) const;
     // True when it wrote.
     bool SetValue(RValue* value) const;
+
+  private:
+    // What the reference addresses now: a member of *object, or (object null) an element of the
+    // array in *baseValue; false when it does not resolve.
+    bool Resolve(RValue* baseValue, KKObjectBase** object, int32_t* elementIndex) const;
 };
 
 int32_t DebugView_RefCount();
@@ -31,7 +37,8 @@ DBGRef* DebugView_GetRef(int32_t index);
 int32_t DebugView_RegisterRef(DBGRef* ref);
 
 int32_t DebugView_AddNamedRef(const char* name, KKObjectBase* object, int32_t variableId, int32_t index);
-int32_t DebugView_AddNamedRefByRef(const char* name, KKObjectBase* object, int32_t variableId, int32_t indexRef);
+int32_t DebugView_AddNamedRefByRef(const char* name, KKObjectBase* object, int32_t variableId,
+                                   int32_t indexRef);
 int32_t DebugView_AddElementRef(int32_t parent, int32_t index);
 int32_t DebugView_AddMemberRef(int32_t parent, int32_t variableId, int32_t index);
 int32_t DebugView_AddIndexedRef(int32_t base, int32_t indexRef);

@@ -26,5 +26,6 @@ struct OverlayPlotSeries {
     int32_t stride;  // in floats
     uint32_t colour;
 };
-void OverlayPlot_Lines(const char* id, float width, float height, double xMin, double xMax, double yMin, double yMax,
-                       const OverlayPlotSeries* series, int32_t seriesCount, uint32_t background);
+void OverlayPlot_Lines(const char* id, float width, float height, double xMin, double xMax, double yMin,
+                       double yMax, const OverlayPlotSeries* series, int32_t seriesCount,
+                       uint32_t background);

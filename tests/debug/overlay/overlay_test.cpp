@@ -284,10 +284,18 @@ TEST(OverlayInput, VirtualKeysMapToTheirNamedKeysOnly) {
         int vk;
         int32_t key;
     } cases[] = {
-        {VK_TAB, OverlayKey_Tab},       {VK_RETURN, OverlayKey_Enter},    {'0', OverlayKey_0},
-        {'7', OverlayKey_0 + 7},        {'Z', OverlayKey_A + 25},         {VK_NUMPAD0 + 3, OverlayKey_Keypad0 + 3},
-        {VK_F1 + 11, OverlayKey_F1 + 11}, {VK_OEM_7, OverlayKey_Apostrophe}, {VK_RCONTROL, OverlayKey_RightCtrl},
-        {VK_F1 + 12, OverlayKey_None},  {VK_APPS, OverlayKey_None},       {VK_NUMLOCK, OverlayKey_None},
+        {VK_TAB, OverlayKey_Tab},
+        {VK_RETURN, OverlayKey_Enter},
+        {'0', OverlayKey_0},
+        {'7', OverlayKey_0 + 7},
+        {'Z', OverlayKey_A + 25},
+        {VK_NUMPAD0 + 3, OverlayKey_Keypad0 + 3},
+        {VK_F1 + 11, OverlayKey_F1 + 11},
+        {VK_OEM_7, OverlayKey_Apostrophe},
+        {VK_RCONTROL, OverlayKey_RightCtrl},
+        {VK_F1 + 12, OverlayKey_None},
+        {VK_APPS, OverlayKey_None},
+        {VK_NUMLOCK, OverlayKey_None},
         {VK_LBUTTON, OverlayKey_None},
     };
     for (const auto& c : cases) EXPECT_EQ(DebugOverlay_VirtualKeyToImGuiKey(c.vk), c.key) << c.vk;

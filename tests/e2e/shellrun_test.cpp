@@ -445,14 +445,10 @@ const char* const kWaitingForSubsystems[] = {
     "FrameDriverHooks.drawVirtualKeys",
     "FrameDriverHooks.debuggerService",
     "FrameDriverHooks.endProfilerFrame",
-    // the debug overlay and the profiler
-    "InputEventWorld.overlayWantsKeyboard",
-    "InputEventWorld.overlayWantsMouse",
+    // the profiler
     "InputEventWorld.profilerOn",
     "InputEventWorld.profilerBegin",
     "InputEventWorld.profilerEnd",
-    // input recording, gamepads, virtual keys and the debug overlay
-    "InputHooks.debugOverlayAddCharacter",
     // asset lookups
     "JsonHooks.assetName",
     "JsonHooks.assetFind",
@@ -482,7 +478,6 @@ const char* const kWaitingForSubsystems[] = {
     "RunHooks.effectsClear",
     "RunHooks.debugRoomSwitch",
     "RunHooks.videoFrame",
-    "RunHooks.profilerMarker",
     "RunHooks.networkEvents",
     "RunHooks.effectsStep",
     "RunHooks.sequenceStep",

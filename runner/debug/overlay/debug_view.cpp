@@ -170,15 +170,15 @@ bool DBGColour::Widget(RValue* value, bool good) {
     return true;
 }
 
-DBGDropDown::DBGDropDown(const char* text, DBGRef* reference, const char* specifier)
+DBGDropDown::DBGDropDown(const char* text, DBGRef* reference, const char* items)
     : DBGBoundControl(text, reference) {
-    const std::string spec = specifier ? specifier : "";
+    const std::string list = items ? items : "";
     int64_t number = -1;
     size_t start = 0;
     while (true) {
-        const size_t comma = spec.find(',', start);
+        const size_t comma = list.find(',', start);
         const std::string piece =
-            spec.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         const size_t colon = piece.find(':');
         if (colon == std::string::npos) {
             ++number;
@@ -542,8 +542,8 @@ void DebugView_AddCheckBox(const char* label, int32_t ref) {
 void DebugView_AddColour(const char* label, int32_t ref) {
     AddBound<DBGColour>(label, ref);
 }
-void DebugView_AddDropDownFromText(const char* label, int32_t ref, const char* specifier) {
-    AddBound<DBGDropDown>(label, ref, specifier);
+void DebugView_AddDropDownFromText(const char* label, int32_t ref, const char* items) {
+    AddBound<DBGDropDown>(label, ref, items);
 }
 void DebugView_AddDropDownFromValues(const char* label, int32_t ref, int32_t count,
                                      const std::vector<std::string>* labels, const RValue* values) {

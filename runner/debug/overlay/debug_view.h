@@ -80,7 +80,7 @@ class DBGColour final : public DBGBoundControl {
 
 class DBGDropDown final : public DBGBoundControl {
   public:
-    DBGDropDown(const char* label, DBGRef* ref, const char* specifier);
+    DBGDropDown(const char* label, DBGRef* ref, const char* items);
     DBGDropDown(const char* label, DBGRef* ref, int32_t count, const std::vector<std::string>* labels,
                 const RValue* values);
     ~DBGDropDown() override;
@@ -90,7 +90,7 @@ class DBGDropDown final : public DBGBoundControl {
 
     std::vector<std::string> itemLabels;
     std::vector<bool> labelled;
-    std::vector<RValue> itemValues;  // empty when built from a specifier
+    std::vector<RValue> itemValues;  // empty when built from an item list
     std::vector<int64_t> itemNumbers;
 };
 
@@ -235,7 +235,7 @@ void DebugView_DeleteAll();
 void DebugView_AddButton(const char* label, int32_t ref, int32_t width, int32_t height);
 void DebugView_AddCheckBox(const char* label, int32_t ref);
 void DebugView_AddColour(const char* label, int32_t ref);
-void DebugView_AddDropDownFromText(const char* label, int32_t ref, const char* specifier);
+void DebugView_AddDropDownFromText(const char* label, int32_t ref, const char* items);
 void DebugView_AddDropDownFromValues(const char* label, int32_t ref, int32_t count,
                                      const std::vector<std::string>* labels, const RValue* values);
 void DebugView_AddSlider(const char* label, int32_t ref, double minimum, double maximum, double step);

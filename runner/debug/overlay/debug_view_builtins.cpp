@@ -261,9 +261,9 @@ void F_DbgDropDown(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) 
     const std::string labelText = label ? label : "";
     const char* labelOrNone = label ? labelText.c_str() : nullptr;
     if (!values) {
-        const std::string specifier = Arg_GetString(args, 1);
+        const std::string items = Arg_GetString(args, 1);
         ForEachRef(args, 0,
-                   [&](int32_t r) { DebugView_AddDropDownFromText(labelOrNone, r, specifier.c_str()); });
+                   [&](int32_t r) { DebugView_AddDropDownFromText(labelOrNone, r, items.c_str()); });
         return;
     }
     ScriptArray* array = args[1].arr;

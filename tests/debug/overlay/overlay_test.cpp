@@ -1,6 +1,6 @@
 // The overlay's frame and drawing on the recording device: timing markers and the real frame rate,
 // debug text, the renderer backend, the log's size limit, the console's line splitting, drop-down
-// specifiers, slider ranges, key mapping and font checks.
+// item lists, slider ranges, key mapping and font checks.
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -254,9 +254,9 @@ TEST(OverlayConsole, SplitsLinesAtWhiteSpaceOutsideQuotes) {
     }
 }
 
-TEST(OverlayControls, DropDownSpecifiersNumberTheirItems) {
+TEST(OverlayControls, DropDownItemListsNumberTheirItems) {
     const struct {
-        const char* specifier;
+        const char* items;
         std::vector<std::string> labels;
         std::vector<int64_t> numbers;
     } cases[] = {
@@ -266,9 +266,9 @@ TEST(OverlayControls, DropDownSpecifiersNumberTheirItems) {
         {"x: -3,y", {"x", "y"}, {-3, -2}},
     };
     for (const auto& c : cases) {
-        DBGDropDown d(nullptr, nullptr, c.specifier);
-        EXPECT_EQ(d.itemLabels, c.labels) << c.specifier;
-        EXPECT_EQ(d.itemNumbers, c.numbers) << c.specifier;
+        DBGDropDown d(nullptr, nullptr, c.items);
+        EXPECT_EQ(d.itemLabels, c.labels) << c.items;
+        EXPECT_EQ(d.itemNumbers, c.numbers) << c.items;
     }
     DBGDropDown d(nullptr, nullptr, "A,B:7,C");
     RValue seven, three;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runner/app/overlay_wiring.h"
 #include "runner/audio/builtins/audio_builtins.h"
 #include "runner/audio/runner/runner_audio.h"
 #include "runner/core/bytecode/vm.h"
@@ -22,6 +23,7 @@
 #include "runner/core/value/convert.h"
 #include "runner/core/variable/builtin_catalogue.h"
 #include "runner/core/variable/variable.h"
+#include "runner/debug/overlay/debug_view.h"
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/camera/camera_builtins.h"
 #include "runner/graphics/d3d/display.h"
@@ -352,6 +354,7 @@ void RegisterGraphicGroup() {
     Texture_RegisterGroupBuiltins();
     Sprite_RegisterTextureBuiltins();
     Skeleton_RegisterBuiltins();
+    DebugView_RegisterBuiltins();
 }
 
 void RegisterDsGroup() {
@@ -1139,6 +1142,7 @@ void Startup_InstallAll() {
     Startup_WireRun();
     g_RunHooks.networkEvents = Network_Update;
     Startup_WireCameras();
+    Startup_WireOverlay();
     GameState_Install();
     FrameDriverHooks frame;
     frame.frameStart = Nursery_Reset;

@@ -441,14 +441,10 @@ const char* const kWaitingForSubsystems[] = {
     "FrameDriverHooks.drawVirtualKeys",
     "FrameDriverHooks.debuggerService",
     "FrameDriverHooks.endProfilerFrame",
-    // the debug overlay and the profiler
-    "InputEventWorld.overlayWantsKeyboard",
-    "InputEventWorld.overlayWantsMouse",
+    // the profiler
     "InputEventWorld.profilerOn",
     "InputEventWorld.profilerBegin",
     "InputEventWorld.profilerEnd",
-    // input recording, gamepads, virtual keys and the debug overlay
-    "InputHooks.debugOverlayAddCharacter",
     // asset lookups
     "JsonHooks.assetName",
     "JsonHooks.assetFind",
@@ -473,7 +469,6 @@ const char* const kWaitingForSubsystems[] = {
     // video, the debugger link and the profiler
     "RunHooks.loadSavedGame",
     "RunHooks.debugRoomSwitch",
-    "RunHooks.profilerMarker",
     "RunHooks.sequenceStep",
     "RunHooks.spriteMessages",
     "RunHooks.sequenceEndStep",

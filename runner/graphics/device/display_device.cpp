@@ -340,17 +340,27 @@ void GR_Display_SetMouse(int32_t x, int32_t y) {
     OsCursor_Warp(win, x - wx, y - wy);
 }
 
+namespace {
+GR_SceneHooks g_sceneHooks;
+}  // namespace
+
+void GR_D3D_SetSceneHooks(const GR_SceneHooks& hooks) {
+    g_sceneHooks = hooks;
+}
+
 void GR_D3D_BeginScene() {
     if (DisplayDevice.inScene || !DisplayDevice.device) return;
     GR_D3D_ResetTextureStages();
     GPUTexture* screen = GR_D3D_ScreenTexture();
     GR_D3D_SetRenderTarget(0, screen, screen);
     DisplayDevice.inScene = 1;
+    if (g_sceneHooks.begin) g_sceneHooks.begin();
 }
 
 void GR_D3D_EndScene() {
     if (!DisplayDevice.inScene) return;
     if (DisplayDevice.device) {
+        if (g_sceneHooks.end) g_sceneHooks.end();
         VertexBuilder_Flush();
         VertexBuilder_EndFrame();
     }

@@ -25,6 +25,13 @@ bool GR_D3D_CreateDevice();
 void GR_D3D_CreateSwapChain(void* window, int32_t width, int32_t height, uint32_t displayFlags);
 void GR_D3D_BeginScene();
 void GR_D3D_EndScene();
+// Run by begin-scene once the frame's target is set, and by end-scene after the game has drawn and
+// before the last flush (the debug overlay's frame bracket).
+struct GR_SceneHooks {
+    void (*begin)() = nullptr;
+    void (*end)() = nullptr;
+};
+void GR_D3D_SetSceneHooks(const GR_SceneHooks& hooks);
 bool GR_D3D_Present();
 bool GR_D3D_WaitForVsync();
 void GR_D3D_RecoverLostDevice();

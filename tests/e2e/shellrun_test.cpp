@@ -444,13 +444,9 @@ const char* const kWaitingForSubsystems[] = {
     "FrameDriverHooks.coverTest",
     "FrameDriverHooks.drawVirtualKeys",
     "FrameDriverHooks.debuggerService",
-    "FrameDriverHooks.endProfilerFrame",
     // the debug overlay and the profiler
     "InputEventWorld.overlayWantsKeyboard",
     "InputEventWorld.overlayWantsMouse",
-    "InputEventWorld.profilerOn",
-    "InputEventWorld.profilerBegin",
-    "InputEventWorld.profilerEnd",
     // input recording, gamepads, virtual keys and the debug overlay
     "InputHooks.debugOverlayAddCharacter",
     // asset lookups

@@ -5,6 +5,7 @@
 
 #include "runner/core/bytecode/vm_internal.h"
 #include "runner/core/call/call.h"
+#include "runner/core/code/profile_sections.h"
 #include "runner/core/call/with.h"
 #include "runner/core/function/function.h"
 #include "runner/core/gc/collector.h"
@@ -418,6 +419,7 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMState* state) {
     state->callHeight = static_cast<int32_t>(state->stackBlock + state->stackSize - (sp + 16 * argc));
     {
         NativeCallGuard guard(sp, argc, &result);
+        ProfileScope section(PROFILE_BUILTIN, id);
         BuiltinCallScope scope(entry);
         entry->implementation(result, VM_Self(state), VM_Other(state), argc, VM_Value(sp));
         guard.Done();

@@ -10,6 +10,7 @@
 
 #include "runner/core/bytecode/vm_internal.h"
 #include "runner/core/call/call.h"
+#include "runner/core/code/profile_sections.h"
 #include "runner/core/exception/exception.h"
 #include "runner/core/gc/collector.h"
 #include "runner/core/gc/object_base.h"
@@ -412,6 +413,11 @@ uint8_t* VM_CallCode(CCode* code, int32_t argc, uint8_t* sp, VMState* s, KKObjec
     frame->callerScriptName = s->scriptName;
     frame->callerLocals = s->locals;
     frame->staticRef = nullptr;
+    // Marks a frame whose call opened a profiler section, so that its return closes it.
+    if (g_profiler_active && g_ProfilerSections.begin) {
+        g_ProfilerSections.begin(PROFILE_CODE, code->codeIndex);
+        frame->reserved0 = 1;
+    }
 
     s->code = code;
     s->buffer = code->codeBuffer;
@@ -457,6 +463,8 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMState* s) {
         std::abort();
     }
     --s->callDepth;
+    if (frame->reserved0 == 1 && g_ProfilerSections.end) g_ProfilerSections.end();
+    frame->reserved0 = 0;
     auto* above = reinterpret_cast<uint8_t*>(frame) + 120;
     if (!frame->callerCode) return above;
     const int32_t calleeArgc = s->argc;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runner/audio/runner/runner_audio.h"
+#include "runner/core/bytecode/vm.h"
 #include "runner/core/code/code.h"
 #include "runner/core/error/console.h"
 #include "runner/core/error/error.h"
@@ -211,6 +212,7 @@ void CommandLine_Apply() {
     ConsoleDebugOutputFile = s.debugOutputFile.empty() ? nullptr : s.debugOutputFile.c_str();
     ConsoleOutputDebugString = s.outputDebugString;
     g_VMTrace = s.vmTrace;
+    g_VMCallTrace = s.trace;
     InputStream_Configure(s.recording ? s.recordFile : std::string(), s.playback ? s.playbackFile : std::string());
     if (!s.debugOutputFile.empty()) Console_EnableTrace();
     ErrorDialogsEnabled = !s.noErrors && !s.headless;

@@ -1,7 +1,11 @@
 #include "runner/app/debug_wiring.h"
 
 #include "runner/app/command_line.h"
+#include "runner/core/bytecode/vm.h"
+#include "runner/core/error/console.h"
+#include "runner/debug/bytecode_listing.h"
 #include "runner/debug/profiler.h"
+#include "runner/debug/source_lines.h"
 #include "runner/shell/datafile/game_data.h"
 #include "runner/shell/frame/frame_driver.h"
 
@@ -25,6 +29,8 @@ void Startup_WireDebug(FrameDriverHooks* frame) {
     if (frame->frameStart != FrameStartWithProfiler) g_frameStartBefore = frame->frameStart;
     frame->frameStart = FrameStartWithProfiler;
     frame->endProfilerFrame = Profiler::FrameEnd;
+    VM_SourceLineHook = DebugInfo_LineAt;
+    VM_ListCodeHook = [](const char* label, const VMBuffer* buffer) { VM_ListCode(label, buffer, DebugConsole); };
 }
 
 void Startup_DebugRunStart() {

@@ -133,3 +133,20 @@ TEST(ProfilerE2E, TheProfileDumpReportsNestedScriptCallsPerFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProfilerE2E, TraceSwitchesNameEachRunAndListTheBytecode) {
+    E2EOptions options = NestedCallsGame();
+    options.arguments = {"-trace", "-vmtrace"};
+    auto harness = std::make_unique<E2EHarness>(std::move(options));
+    ASSERT_TRUE(harness->Start()) << GameData_LastError().message;
+    ASSERT_EQ(harness->RunFrames(1), 1);
+    EXPECT_TRUE(harness->ConsoleHas("script = bc_step"));
+    EXPECT_TRUE(harness->ConsoleHas("script call = bc_outer"));
+    // The listing of bc_step: its store into n and its calls of the script ids.
+    EXPECT_TRUE(harness->ConsoleHas("pop.v.v   $n$"));
+    EXPECT_TRUE(harness->ConsoleHas("call.i    100000"));
+}
+
+}  // namespace

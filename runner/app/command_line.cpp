@@ -173,6 +173,12 @@ void CommandLine_Parse(const char* text) {
         } else if (token == "-profiledump") {
             s.profileDumpFile = NextValue(&at, text);
             s.profileDumpCount = std::atoi(NextValue(&at, text).c_str());
+        } else if (token == "-debuggerport") {
+            // The debugger link listens on this loopback port (0: one the system picks).
+            const std::string port = NextValue(&at, text);
+            char* end = nullptr;
+            const long value = std::strtol(port.c_str(), &end, 10);
+            s.debuggerPort = !port.empty() && *end == 0 && value >= 0 && value <= 65535 ? static_cast<int32_t>(value) : -1;
         } else if (token == "-screenshot") {
             s.screenshotFile = NextValue(&at, text);
         } else if (token == "-screenshotframes") {

@@ -421,7 +421,6 @@ TEST_F(ShellRun, TheRoomClearsTheWindowWithTheWindowColourOfTheOptions) {
 const char* const kWaitingForSubsystems[] = {
     // shaders and the debugger link
     "ErrorHooks.shaderErrorName",
-    "ErrorHooks.debuggerTakesError",
     // the bytecode machine and show_message
     "VariableWorld.runningStaticStruct",
     "VariableWorld.runningSelfId",
@@ -443,7 +442,6 @@ const char* const kWaitingForSubsystems[] = {
     // live wallpaper, virtual keys, game change, the debugger link and the profiler
     "FrameDriverHooks.coverTest",
     "FrameDriverHooks.drawVirtualKeys",
-    "FrameDriverHooks.debuggerService",
     // the debug overlay and the profiler
     "InputEventWorld.overlayWantsKeyboard",
     "InputEventWorld.overlayWantsMouse",
@@ -476,7 +474,6 @@ const char* const kWaitingForSubsystems[] = {
     "RunHooks.effectsNotify",
     "RunHooks.effectsReset",
     "RunHooks.effectsClear",
-    "RunHooks.debugRoomSwitch",
     "RunHooks.videoFrame",
     "RunHooks.profilerMarker",
     "RunHooks.networkEvents",
@@ -485,12 +482,10 @@ const char* const kWaitingForSubsystems[] = {
     "RunHooks.spriteMessages",
     "RunHooks.sequenceEndStep",
     "RunHooks.wallpaperMessages",
-    "RunHooks.debuggerRestart",
     "RunHooks.reportMemory",
     "RunHooks.effectsInit",
     "RunHooks.renderStatePopPush",
     "RunHooks.runEndOfGameCode",
-    "RunHooks.debuggerStopped",
     "RunHooks.spritePlayback",
     "RunHooks.advanceSequenceSprite",
     "RunHooks.sequenceWrap",

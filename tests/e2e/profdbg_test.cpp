@@ -21,7 +21,7 @@
 
 namespace {
 
-// Step: n += 1; bc_outer(); bc_outer();
+// Step: n += 1; bc_outer(); bc_outer(); draw_texture_flush();
 const char* kStep = R"(
     push.v self.n
     push.i 1
@@ -30,6 +30,8 @@ const char* kStep = R"(
     call.i bc_outer 0
     popz.v
     call.i bc_outer 0
+    popz.v
+    call.i draw_texture_flush 0
     popz.v
     exit.i
 )";
@@ -298,6 +300,25 @@ bool StatusPaused(const std::vector<uint8_t>& answer) {
     return r.U32() == 77 && paused == 1;
 }
 
+// How many queued lines of a status answer carry the text.
+int QueuedLines(const std::vector<uint8_t>& answer, const std::string& text) {
+    PacketReader r(answer.data(), answer.size());
+    r.Skip(12 + 8);
+    const uint32_t samples = r.U32();
+    r.Skip(4 * size_t{samples} + 4 + 4 + 8);
+    uint16_t lines = 0;
+    r.Read(&lines);
+    int found = 0;
+    for (uint16_t i = 0; i < lines && !r.Failed(); ++i) {
+        uint16_t kind = 0;
+        r.Read(&kind);
+        std::string line;
+        r.String(&line);
+        if (kind == kDebugOutputSurface && line == text) ++found;
+    }
+    return r.Failed() ? -1 : found;
+}
+
 // The value of variable `id` in an instance answer (command 7, one id), NaN when absent.
 double InstanceVariable(const std::vector<uint8_t>& answer, int32_t* instanceId, int32_t variableId) {
     PacketReader r(answer.data(), answer.size());
@@ -376,6 +397,11 @@ TEST(DebuggerE2E, AClientOverLoopbackStopsTheGameAtABreakpointInspectsItAndLetsI
     // held before its first instruction, when n had moved on once.
     EXPECT_EQ(seenN, before + 1);
     EXPECT_EQ(harness->InstanceReal(probe, "n"), before + 3);
+
+    // The frames since queued their texture flushes for the IDE.
+    client.Send(1, StatusRequest());
+    ASSERT_EQ(harness->RunFrames(1), 1);
+    EXPECT_GE(QueuedLines(client.Receive(), "Flushed all textures"), 3);
 }
 
 TEST(DebuggerE2E, APacketWithABadHeaderDropsTheClientAndTheGameRunsOn) {

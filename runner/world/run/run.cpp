@@ -113,6 +113,7 @@ void EffectAndSequenceSteps() {
 // instances that existed before the stage), then the move by the speed.
 void Motion() {
     if (!Run_Room) return;
+    ProfileScope section(PROFILE_RUNNER, PROFILE_HANDLE_INSTANCE_MOVEMENT);
     if (Run_Room->physics && g_RunHooks.physicsStep) {
         g_RunHooks.physicsStep(GameSpeed_GetFPS(), g_SomeInstanceOnPath);
         return;

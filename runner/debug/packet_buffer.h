@@ -64,26 +64,17 @@ class PacketReader {
         at_ += sizeof(T);
         return true;
     }
-    uint32_t U32() {
-        uint32_t v;
+    // One value, 0 when it does not fit.
+    template <typename T>
+    T Take() {
+        T v;
         Read(&v);
         return v;
     }
-    int32_t S32() {
-        int32_t v;
-        Read(&v);
-        return v;
-    }
-    uint64_t U64() {
-        uint64_t v;
-        Read(&v);
-        return v;
-    }
-    double F64() {
-        double v;
-        Read(&v);
-        return v;
-    }
+    uint32_t U32() { return Take<uint32_t>(); }
+    int32_t S32() { return Take<int32_t>(); }
+    uint64_t U64() { return Take<uint64_t>(); }
+    double F64() { return Take<double>(); }
     // n bytes in place; null (and failed) when fewer remain.
     const uint8_t* Bytes(size_t n) {
         if (failed_ || size_ - at_ < n) {

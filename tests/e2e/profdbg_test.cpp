@@ -340,7 +340,7 @@ double InstanceVariable(const std::vector<uint8_t>& answer, int32_t* instanceId,
     return NAN;
 }
 
-TEST(DebuggerE2E, AClientOverLoopbackStopsTheGameAtABreakpointInspectsItAndLetsItGo) {
+TEST(DebuggerE2E, AClientOverLoopbackStopsTheGameAtABreakpointReadsItAndLetsItGo) {
     E2EOptions options = NestedCallsGame();
     options.arguments = {"-debuggerport", "0"};
     auto harness = std::make_unique<E2EHarness>(std::move(options));

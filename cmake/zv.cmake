@@ -20,11 +20,14 @@ function(zv_area target)
   endif()
 endfunction()
 
-# zv_test(<target> DEPS lib...): one GoogleTest program made of the sources in the folder.
+# zv_test(<target> DEPS lib... [EXCLUDE regex...]): one GoogleTest program made of the sources in the folder.
 function(zv_test target)
-  cmake_parse_arguments(ZT "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ZT "" "" "DEPS;EXCLUDE" ${ARGN})
   find_package(GTest REQUIRED)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(rx IN LISTS ZT_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${rx}")
+  endforeach()
   if(NOT srcs)
     return()
   endif()

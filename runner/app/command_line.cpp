@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runner/audio/runner/runner_audio.h"
+#include "runner/core/bytecode/vm.h"
 #include "runner/core/code/code.h"
 #include "runner/core/error/console.h"
 #include "runner/core/error/error.h"
@@ -172,6 +173,12 @@ void CommandLine_Parse(const char* text) {
         } else if (token == "-profiledump") {
             s.profileDumpFile = NextValue(&at, text);
             s.profileDumpCount = std::atoi(NextValue(&at, text).c_str());
+        } else if (token == "-debuggerport") {
+            // The debugger link listens on this loopback port (0: one the system picks).
+            const std::string port = NextValue(&at, text);
+            char* end = nullptr;
+            const long value = std::strtol(port.c_str(), &end, 10);
+            s.debuggerPort = !port.empty() && *end == 0 && value >= 0 && value <= 65535 ? static_cast<int32_t>(value) : -1;
         } else if (token == "-screenshot") {
             s.screenshotFile = NextValue(&at, text);
         } else if (token == "-screenshotframes") {
@@ -211,6 +218,7 @@ void CommandLine_Apply() {
     ConsoleDebugOutputFile = s.debugOutputFile.empty() ? nullptr : s.debugOutputFile.c_str();
     ConsoleOutputDebugString = s.outputDebugString;
     g_VMTrace = s.vmTrace;
+    g_VMCallTrace = s.trace;
     InputStream_Configure(s.recording ? s.recordFile : std::string(), s.playback ? s.playbackFile : std::string());
     if (!s.debugOutputFile.empty()) Console_EnableTrace();
     ErrorDialogsEnabled = !s.noErrors && !s.headless;

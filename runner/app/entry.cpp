@@ -17,6 +17,7 @@
 #include "runner/shell/job/job_manager.h"
 #include "runner/app/command_line.h"
 #include "runner/app/crash.h"
+#include "runner/app/debug_wiring.h"
 #include "runner/app/flatten.h"
 #include "runner/app/startup.h"
 #include "runner/shell/window/main_window.h"
@@ -144,7 +145,10 @@ bool Runner_EndPass() {
     if (!g_passBegun) return false;
     g_passBegun = false;
     // A headless run never ends its game: it only ran the first room's start.
-    if (g_Startup.runStarted && !(g_CommandLine.headless && g_Run.running)) Run_GameEnd();
+    if (g_Startup.runStarted && !(g_CommandLine.headless && g_Run.running)) {
+        Run_GameEnd();
+        Startup_DebugGameEnd();
+    }
     Runner_End();
     Win32_PostQuit();
     Runner_Shutdown();

@@ -66,6 +66,7 @@
 #include "runner/shell/job/job_manager.h"
 #include "runner/shell/job/shared_block.h"
 #include "runner/app/command_line.h"
+#include "runner/app/debug_wiring.h"
 #include "runner/app/entry.h"
 #include "runner/shell/support/timing.h"
 #include "runner/shell/thread/thread.h"
@@ -423,6 +424,7 @@ void Run_Start() {
         MainConsole->Output("**********************************.\n");
     }
     g_Run.frameBodyTime = Timing_GetMicroseconds();
+    Startup_DebugRunStart();
     g_Startup.runStarted = true;
     if (g_Run.waitingForDebugger) {
         g_Run.waitingAcknowledged = true;
@@ -463,9 +465,9 @@ void Runner_Shutdown() {
         AnimCurve_FreeAll();
         Particles_Shutdown();
         Effects_Shutdown();
-        // Motion grids, streams,
-        // the profiler and audio have no runner state of their own yet; their shutdowns join
-        // this list as those subsystems arrive.
+        Startup_DebugShutdown();
+        // Motion grids, streams and audio have no runner state of their own yet; their shutdowns
+        // join this list as those subsystems arrive.
         Room_FreeAll();
         Camera_FreeAll();
         Run_ResetPersistentLists();

@@ -127,6 +127,8 @@
 #include "runner/app/camera_wiring.h"
 #include "runner/app/savestate/game_save_state.h"
 #include "runner/app/command_line.h"
+#include "runner/app/debug_wiring.h"
+#include "runner/debug/profiler.h"
 #include "runner/app/entry.h"
 #include "runner/app/extension_wiring.h"
 #include "runner/app/startup.h"
@@ -586,6 +588,9 @@ void InstallInputEventWorld() {
     };
     world.windowVisible = [] { return !g_MainWindow.window || OsWindow_IsVisible(g_MainWindow.window); };
     world.gestureStep = Gesture_Step;
+    world.profilerOn = [] { return g_profiler_active; };
+    world.profilerBegin = Profiler::BeginSection;
+    world.profilerEnd = Profiler::EndSection;
     Input_SetEventWorld(world);
     InstallGestureServices();
 }
@@ -1155,5 +1160,6 @@ void Startup_InstallAll() {
     GR_Pacer.idleWork = Run_TrimFreeLists;
     GR_FillFrameDriverHooks(&frame);
     Run_FillFrameDriverHooks(&frame);
+    Startup_WireDebug(&frame);
     FrameDriver_SetHooks(frame);
 }

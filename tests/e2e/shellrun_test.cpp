@@ -421,7 +421,6 @@ TEST_F(ShellRun, TheRoomClearsTheWindowWithTheWindowColourOfTheOptions) {
 const char* const kWaitingForSubsystems[] = {
     // shaders and the debugger link
     "ErrorHooks.shaderErrorName",
-    "ErrorHooks.debuggerTakesError",
     // the bytecode machine and show_message
     "VariableWorld.runningStaticStruct",
     "VariableWorld.runningSelfId",
@@ -439,12 +438,6 @@ const char* const kWaitingForSubsystems[] = {
     // live wallpaper, virtual keys, game change, the debugger link and the profiler
     "FrameDriverHooks.coverTest",
     "FrameDriverHooks.drawVirtualKeys",
-    "FrameDriverHooks.debuggerService",
-    "FrameDriverHooks.endProfilerFrame",
-    // the profiler
-    "InputEventWorld.profilerOn",
-    "InputEventWorld.profilerBegin",
-    "InputEventWorld.profilerEnd",
     // asset lookups
     "JsonHooks.assetName",
     "JsonHooks.assetFind",
@@ -468,16 +461,13 @@ const char* const kWaitingForSubsystems[] = {
     // texture groups, saves, gamepads, extensions, sequences, networking,
     // video, the debugger link and the profiler
     "RunHooks.loadSavedGame",
-    "RunHooks.debugRoomSwitch",
     "RunHooks.sequenceStep",
     "RunHooks.spriteMessages",
     "RunHooks.sequenceEndStep",
     "RunHooks.wallpaperMessages",
-    "RunHooks.debuggerRestart",
     "RunHooks.reportMemory",
     "RunHooks.renderStatePopPush",
     "RunHooks.runEndOfGameCode",
-    "RunHooks.debuggerStopped",
     "RunHooks.spritePlayback",
     "RunHooks.advanceSequenceSprite",
     "RunHooks.sequenceWrap",

@@ -114,6 +114,44 @@ void VM_Jump(VMState* state, int32_t pc);
 bool VM_PrepareDispatchTable(VMBuffer* buffer);
 void VM_FreeDispatchTable(VMBuffer* buffer);
 
+// ---- the debugger's view of the machine ------------------------------------------------------
+
+// What the debugger link sets and installs. While attached is set the machine runs its
+// debugger-aware loop: it reads each instruction word afresh (so that break words patched into the
+// code are seen), serves the link every so often and stops where a step asks it to.
+struct VMDebugger {
+    bool attached = false;
+    int32_t stepMode = -1;  // -1 none, 0 into, 1 over, 2 out
+    bool breakRequest = false;
+    int32_t stepLine = -1;
+    const char* stepSource = nullptr;
+    int32_t stepDepth = 0;
+    int32_t pollCounter = 0;
+    // Serves the link when it is due (called every 20000 instructions).
+    void (*poll)() = nullptr;
+    // A break word at address, or a stop the loop decided on: holds the game when it should and
+    // puts the saved instruction words back, so that the word at address is the original one.
+    void (*breakpointHit)(const uint8_t* address) = nullptr;
+    // Patches the breakpoints in again after the original instruction ran.
+    void (*rearm)() = nullptr;
+};
+extern VMDebugger g_VMDebugger;
+
+// The source line of a position in the running code (its line table and source text), -1 when
+// unknown; and the total call depth over every running interpreter.
+int32_t VM_CurrentSourceLine(const VMState* state);
+// The line lookup behind it (a code object's line table, its source text and a code offset); the
+// debug area installs it.
+extern int32_t (*VM_SourceLineHook)(const VMBuffer* lineBuffer, const char* sourceText, int32_t offset);
+int32_t VM_TotalDepth();
+// The handler the machine runs for an instruction word.
+VMHandler VM_HandlerFor(uint32_t word, const uint8_t* operand);
+
+// Traces of the -trace and -vmtrace switches: the code's name on every entry and script call, and
+// the code's listing before it runs. The listing writer is installed by the debug area.
+extern bool g_VMCallTrace;
+extern void (*VM_ListCodeHook)(const char* label, const VMBuffer* buffer);
+
 // The text of entry index of the game file's string table; the data-file loader installs it.
 extern const char* (*VM_StringTableHook)(uint32_t index);
 

@@ -5,6 +5,7 @@
 
 #include "runner/core/bytecode/vm_internal.h"
 #include "runner/core/call/call.h"
+#include "runner/core/code/profile_sections.h"
 #include "runner/core/call/with.h"
 #include "runner/core/function/function.h"
 #include "runner/core/gc/collector.h"
@@ -418,6 +419,7 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMState* state) {
     state->callHeight = static_cast<int32_t>(state->stackBlock + state->stackSize - (sp + 16 * argc));
     {
         NativeCallGuard guard(sp, argc, &result);
+        ProfileScope section(PROFILE_BUILTIN, id);
         BuiltinCallScope scope(entry);
         entry->implementation(result, VM_Self(state), VM_Other(state), argc, VM_Value(sp));
         guard.Done();
@@ -988,6 +990,21 @@ VM_HANDLER(DoPopEnv) {
 VM_HANDLER(DoBreak) {
     const int32_t op = VMWord_Field(word);
     switch (op) {
+        case 0: {
+            // A breakpoint: the link decides whether to hold the game and puts the saved word back;
+            // the original instruction then runs and the breakpoints are patched in again.
+            const uint8_t* at = state->bytecode + state->current;
+            if (g_VMDebugger.breakpointHit) g_VMDebugger.breakpointHit(at);
+            g_pCurrentVMState = state;
+            const uint32_t original = VM_Read<uint32_t>(at);
+            if (VMWord_IsBreak(original) && VMWord_Field(original) == 0)
+                VM_Raise(state, "Unhandled break instruction %08x", 0u);
+            state->pc = state->current + 4 + static_cast<int32_t>(VMWord_OperandSize(original));
+            uint8_t* result = VM_HandlerFor(original, at + 4)(original, sp, at + 4, state);
+            g_pCurrentVMState = state;
+            if (g_VMDebugger.rearm) g_VMDebugger.rearm();
+            return result;
+        }
         case -1: {
             VM_Need(state, sp, 4);
             const int32_t index = VM_Read<int32_t>(sp);

@@ -10,6 +10,8 @@
 
 #include "runner/core/bytecode/vm_internal.h"
 #include "runner/core/call/call.h"
+#include "runner/core/code/profile_sections.h"
+#include "runner/core/error/console.h"
 #include "runner/core/exception/exception.h"
 #include "runner/core/gc/collector.h"
 #include "runner/core/gc/object_base.h"
@@ -18,6 +20,10 @@
 
 VMState* g_pCurrentVMState = nullptr;
 const char* (*VM_StringTableHook)(uint32_t index) = nullptr;
+VMDebugger g_VMDebugger;
+bool g_VMCallTrace = false;
+void (*VM_ListCodeHook)(const char* label, const VMBuffer* buffer) = nullptr;
+int32_t (*VM_SourceLineHook)(const VMBuffer* lineBuffer, const char* sourceText, int32_t offset) = nullptr;
 
 namespace {
 
@@ -197,20 +203,60 @@ bool CatchHere(VMState* s, const RValue* thrown, uint8_t** sp) {
     return true;
 }
 
-void RunLoop(VMState* s, uint8_t** spOut) {
+// Before an instruction of the debugger-aware loop: serve the link now and then, and stop where a
+// step or a pause request asks for it. Answers true when it stopped (the saved words are then back
+// in the code and must be patched in again after the instruction).
+bool DebugBeforeInstruction(VMState* s) {
+    VMDebugger& d = g_VMDebugger;
+    if (d.poll && ++d.pollCounter > 20000) {
+        d.pollCounter = 0;
+        d.poll();
+    }
+    bool stop = d.breakRequest;
+    if (!stop && d.stepMode >= 0 && s->sourceText) {
+        const int32_t line = VM_CurrentSourceLine(s);
+        if (line != d.stepLine || s->sourceText != d.stepSource) {
+            const int32_t depth = VM_TotalDepth();
+            if (d.stepMode == 0)
+                stop = true;
+            else if (d.stepMode == 2)
+                stop = depth <= d.stepDepth && s->sourceText != d.stepSource;
+            else
+                stop = depth <= d.stepDepth;
+        }
+    }
+    if (!stop || !d.breakpointHit) return false;
+    d.breakRequest = false;
+    d.stepMode = -1;
+    d.breakpointHit(s->bytecode + s->pc);
+    g_pCurrentVMState = s;
+    return true;
+}
+
+template <bool Debug>
+void RunLoopWith(VMState* s, uint8_t** spOut) {
     uint8_t* sp = *spOut;
     for (;;) {
         try {
             for (;;) {
                 while (s->pc < s->codeSize) {
                     if (sp - s->stackBlock < kStackReserve) sp = VM_GrowStack(sp, s);
+                    bool rearm = false;
+                    if constexpr (Debug) rearm = DebugBeforeInstruction(s);
                     s->current = s->pc;
                     const uint8_t* at = s->bytecode + s->pc;
                     const uint32_t word = VM_Read<uint32_t>(at);
-                    const VMHandler handler = s->dispatch[s->nextIndex++];
+                    VMHandler handler;
+                    if constexpr (Debug) {
+                        handler = ChooseHandler(word, at + 4);
+                        ++s->nextIndex;
+                    } else {
+                        handler = s->dispatch[s->nextIndex++];
+                    }
                     s->pc += 4 + static_cast<int32_t>(VMWord_OperandSize(word));
                     sp = handler(word, sp, at + 4, s);
                     g_pCurrentVMState = s;
+                    if (rearm && g_VMDebugger.rearm) g_VMDebugger.rearm();
                 }
                 if (s->callDepth <= 0) break;
                 // A called function ran off its end: it returns the real 0.
@@ -232,7 +278,31 @@ void RunLoop(VMState* s, uint8_t** spOut) {
     }
 }
 
+void RunLoop(VMState* s, uint8_t** spOut) {
+    if (g_VMDebugger.attached)
+        RunLoopWith<true>(s, spOut);
+    else
+        RunLoopWith<false>(s, spOut);
+}
+
 }  // namespace
+
+// ---- the debugger's view ------------------------------------------------------------------
+
+VMHandler VM_HandlerFor(uint32_t word, const uint8_t* operand) {
+    return ChooseHandler(word, operand);
+}
+
+int32_t VM_CurrentSourceLine(const VMState* state) {
+    if (!state || !VM_SourceLineHook) return -1;
+    return VM_SourceLineHook(state->lineBuffer, state->sourceText, state->pc);
+}
+
+int32_t VM_TotalDepth() {
+    int32_t depth = 0;
+    for (const VMState* s = g_pCurrentVMState; s; s = s->outer) depth += s->callDepth + 1;
+    return depth;
+}
 
 // ---- dispatch tables ----------------------------------------------------------------------
 
@@ -412,6 +482,11 @@ uint8_t* VM_CallCode(CCode* code, int32_t argc, uint8_t* sp, VMState* s, KKObjec
     frame->callerScriptName = s->scriptName;
     frame->callerLocals = s->locals;
     frame->staticRef = nullptr;
+    // Marks a frame whose call opened a profiler section, so that its return closes it.
+    if (g_profiler_active && g_ProfilerSections.begin) {
+        g_ProfilerSections.begin(PROFILE_CODE, code->codeIndex);
+        frame->reserved0 = 1;
+    }
 
     s->code = code;
     s->buffer = code->codeBuffer;
@@ -446,6 +521,7 @@ uint8_t* VM_CallCode(CCode* code, int32_t argc, uint8_t* sp, VMState* s, KKObjec
 
 uint8_t* VM_CallScript(CScript* script, int32_t argc, uint8_t* sp, VMState* state, KKObjectBase* locals) {
     if (!script) VM_Raise(state, "call to non-existent script\n");
+    if (g_VMCallTrace && DebugConsole) DebugConsole->Output("script call = %s\n", script->name ? script->name : "");
     return VM_CallCode(script->code, argc, sp, state, locals, locals != nullptr);
 }
 
@@ -457,6 +533,8 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMState* s) {
         std::abort();
     }
     --s->callDepth;
+    if (frame->reserved0 == 1 && g_ProfilerSections.end) g_ProfilerSections.end();
+    frame->reserved0 = 0;
     auto* above = reinterpret_cast<uint8_t*>(frame) + 120;
     if (!frame->callerCode) return above;
     const int32_t calleeArgc = s->argc;
@@ -496,6 +574,8 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
                 int32_t argc, RValue* args) {
     if (!code || !code->codeBuffer || !VM_PrepareDispatchTable(code->codeBuffer)) return;
     if (argc < 0 || !args) argc = 0;
+    if (g_VMCallTrace && DebugConsole) DebugConsole->Output("script = %s\n", code->name ? code->name : "");
+    if (g_VMTrace && VM_ListCodeHook) VM_ListCodeHook(code->name, code->codeBuffer);
     VMState state;
     StackTraceFrame* savedTrace = StackTraceHead;
     PushTrace(&state, code->name);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "runner/core/code/profile_sections.h"
 #include "runner/core/error/error.h"
 #include "runner/core/function/args.h"
 #include "runner/core/gc/collector.h"
@@ -388,6 +389,7 @@ bool Code_Run(CInstance* self, CInstance* other, CCode* code, RValue* result, in
     if (!g_NewExecution || !code) return true;
     SuppressedErrorRaised = false;
     if (code->kind == CODE_KIND_ORDINARY || code->kind == CODE_KIND_SECOND) {
+        ProfileScope section(PROFILE_CODE, code->codeIndex);
         const CompiledFunctionEntry* entry = code->compiledEntry;
         if (entry && entry->function) {
             if (code->start == 1)

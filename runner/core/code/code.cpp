@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runner/core/bytecode/vm.h"
+#include "runner/core/code/profile_sections.h"
 
 const CompiledLinkData* g_pCompiledLinkData = nullptr;
 CodeChunk g_CodeChunk;
@@ -11,6 +12,8 @@ CCode* g_pFirstCode = nullptr;
 int32_t g_CodeCount = 0;
 bool g_VMTrace = false;
 bool g_VMBadRefsIgnore = false;
+bool g_profiler_active = false;
+ProfilerSectionHooks g_ProfilerSections;
 
 const uint8_t* (*DebugInfo_FindForCode)(int32_t codeIndex) = nullptr;
 const char* (*DebugInfo_SourceForCode)(int32_t codeIndex) = nullptr;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runner/core/error/debug_output.h"
 #include "runner/core/memory/memory.h"
 
 namespace {
@@ -43,6 +44,7 @@ void WriteStdout(const char* line) {
 
 tagIConsole* MainConsole = &g_MainConsole;
 tagIConsole* DebugConsole = &g_DebugConsole;
+void (*DebugOutput_Hook)(uint16_t kind, const char* text) = nullptr;
 tagIConsole* TraceConsole = &g_TraceDummyConsole;
 
 const char* ConsoleOutputFile = nullptr;

@@ -224,9 +224,14 @@ int Method_Invoke(CInstance* self, CInstance* other, RValue* result, KKObjectBas
     return g_ExceptionUnwinding ? CONVERSION_UNWINDING : CONVERSION_OK;
 }
 
-int Method_CallIfMethod_2(CInstance* self, RValue* result, RValue* value, int32_t argc, RValue* args) {
+int Method_CallIfMethod(CInstance* self, CInstance* other, RValue* result, RValue* value, int32_t argc,
+                        RValue* args) {
     if (!value || RValue_Kind(value) != VALUE_OBJECT || !Object_IsFunction(value->obj)) return 1;
-    return Method_Invoke(self, self, result, value->obj, argc, args);
+    return Method_Invoke(self, other, result, value->obj, argc, args);
+}
+
+int Method_CallIfMethod_2(CInstance* self, RValue* result, RValue* value, int32_t argc, RValue* args) {
+    return Method_CallIfMethod(self, self, result, value, argc, args);
 }
 
 // ---- structs ----------------------------------------------------------------------------------

@@ -42,7 +42,10 @@ KKObjectBase* Function_CreateObject(BuiltinFunction function, int32_t length, bo
 // Runs a function object; 2 while a script exception unwinds through the bytecode machine, else 0.
 int Method_Invoke(CInstance* self, CInstance* other, RValue* result, KKObjectBase* function, int32_t argc,
                   RValue* args);
-// Invokes value when it holds a function object (self as self and other); else answers 1.
+// Invokes value when it holds a function object (a method); else answers 1 and calls nothing.
+int Method_CallIfMethod(CInstance* self, CInstance* other, RValue* result, RValue* value, int32_t argc,
+                        RValue* args);
+// The same with self as self and other.
 int Method_CallIfMethod_2(CInstance* self, RValue* result, RValue* value, int32_t argc, RValue* args);
 
 // An "Error" struct with message (first argument as text), name and callstack.

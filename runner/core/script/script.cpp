@@ -5,6 +5,7 @@
 
 #include "runner/core/bytecode/vm.h"
 #include "runner/core/call/call.h"
+#include "runner/core/code/profile_sections.h"
 #include "runner/core/compiled/toolkit.h"
 #include "runner/core/error/error.h"
 #include "runner/core/function/function.h"
@@ -363,6 +364,7 @@ bool Script_Run(int32_t id, CInstance* self, CInstance* other, int32_t argc, RVa
     }
     CScript* script = Script_GetRecord(id - kScriptIdBase);
     if (!script) return false;
+    ProfileScope section(PROFILE_CODE, script->codeIndex & 0x7FFFFFFF);
     if (!script->code) {
         if (!script->compiledEntry || !script->compiledEntry->function) return false;
         std::vector<RValue*> pointers(static_cast<size_t>(argc > 0 ? argc : 0));

@@ -263,6 +263,15 @@ char* String_Duplicate(const char* text);
 inline const char* RValue_StringText(const RValue* v) {
     return RValue_Kind(v) == VALUE_STRING && v->str ? v->str->text : nullptr;
 }
+// Text of a string value, or "" for anything else.
+inline const char* RValue_GetStringOrEmpty(const RValue* v) {
+    const char* text = RValue_StringText(v);
+    return text ? text : "";
+}
+// Hands its argument back: for callers that need a function value that changes nothing.
+inline void* Debug_PassThrough(void* p) {
+    return p;
+}
 
 // ---- arrays and indexed access --------------------------------------------------------
 

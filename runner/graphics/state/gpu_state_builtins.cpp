@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runner/core/error/console.h"
+#include "runner/core/error/debug_output.h"
 #include "runner/core/error/error.h"
 #include "runner/core/function/args.h"
 #include "runner/core/function/function.h"
@@ -828,6 +829,7 @@ void DrawFlush(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
 void DrawTextureFlush(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
     VertexBuilder_Flush();
     GR_Texture_FlushAll(false);
+    DebugOutput_Queue(kDebugOutputTexturesKind, "Flushed all textures");
     Arg_ResultReal(result, 0.0);
 }
 

@@ -8,6 +8,7 @@
 #include "runner/core/call/call.h"
 #include "runner/core/code/code.h"
 #include "runner/core/error/console.h"
+#include "runner/core/error/debug_output.h"
 #include "runner/core/error/error.h"
 #include "runner/core/function/args.h"
 #include "runner/core/function/function.h"
@@ -62,6 +63,7 @@ void OutputTextOf(BuiltinFunction build, CInstance* self, CInstance* other, int3
     ValueReleaseGuard guard{&text};
     build(text, self, other, argc, args);
     DebugMessage_Output(&text);
+    DebugOutput_Queue(kDebugOutputGeneralKind, RValue_StringText(&text));
 }
 
 void F_ShowDebugMessage(RValue&, CInstance* self, CInstance* other, int32_t argc, RValue* args) {

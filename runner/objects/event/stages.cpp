@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runner/core/call/call.h"
+#include "runner/core/code/profile_sections.h"
 #include "runner/core/error/error.h"
 #include "runner/core/gc/object_base.h"
 #include "runner/core/memory/memory.h"
@@ -93,12 +94,14 @@ void Event_ForEachInstanceWithEvent(int32_t type, int32_t subtype, void (*visit)
 // ---- step and alarms --------------------------------------------------------------------------
 
 void HandleStep(int32_t subtype) {
+    ProfileScope section(PROFILE_RUNNER, PROFILE_HANDLE_STEP);
     const uint64_t pass = Event_TakePass();
     ForEachPresent(EVENT_STEP, subtype, pass, kStageAbsentMask,
                    [subtype](CInstance* inst) { Event_Perform(inst, inst, EVENT_STEP, subtype); });
 }
 
 void HandleAlarm() {
+    ProfileScope section(PROFILE_RUNNER, PROFILE_HANDLE_ALARM);
     const uint64_t pass = Event_TakePass();
     for (int32_t a = 0; a < kAlarmCount; ++a) {
         ForEachPresent(EVENT_ALARM, a, pass, kStageAbsentMask, [a](CInstance* inst) {
@@ -236,6 +239,7 @@ bool OnViewBoundary(const ViewArea& v, CInstance* inst) {
 }  // namespace
 
 void HandleOther() {
+    ProfileScope section(PROFILE_RUNNER, PROFILE_HANDLE_OTHER);
     int32_t width = 0, height = 0;
     if (!g_EventStageHooks.roomSize || !g_EventStageHooks.roomSize(&width, &height)) return;
     const float w = static_cast<float>(width), h = static_cast<float>(height);

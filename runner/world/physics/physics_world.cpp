@@ -15,6 +15,7 @@
 #include "runner/objects/object/object_table.h"
 #include "runner/world/collision/trees.h"
 #include "runner/world/physics/physics_contacts.h"
+#include "runner/core/code/profile_sections.h"
 #include "runner/world/physics/physics_debug_draw.h"
 #include "runner/world/physics/physics_fixture.h"
 #include "runner/world/physics/physics_joint.h"
@@ -252,12 +253,7 @@ bool CPhysicsWorld::TestOverlap(CInstance* a, CInstance* b, float x, float y, fl
 }
 
 void CPhysicsWorld::Update(int32_t fps, bool anyPath) {
-    if (g_PhysicsHooks.profilerSection) g_PhysicsHooks.profilerSection("PhysicsWorldUpdate", true);
-    struct SectionEnd {
-        ~SectionEnd() {
-            if (g_PhysicsHooks.profilerSection) g_PhysicsHooks.profilerSection("PhysicsWorldUpdate", false);
-        }
-    } sectionEnd;
+    ProfileScope section(PROFILE_RUNNER, PROFILE_PHYSICS_WORLD_UPDATE);
     if (fps <= 0) return;
     if (anyPath && Run_Room) {
         for (CInstance* inst = Run_Room->active.first; inst;) {

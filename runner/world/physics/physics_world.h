@@ -186,8 +186,6 @@ bool Physics_GetContactNormal(const CPhysicsWorld* world, const CInstance* insta
 
 // Services of other areas the world calls; the composition root installs them.
 struct PhysicsHooks {
-    // Profiler section around the update (open true at its start).
-    void (*profilerSection)(const char* name, bool open) = nullptr;
     // Drawing in pixels with the runner's primitives, for the debug views.
     uint32_t (*getColour)() = nullptr;
     void (*setColour)(uint32_t colour) = nullptr;

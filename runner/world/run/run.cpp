@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "runner/core/code/profile_sections.h"
 #include "runner/core/error/console.h"
 #include "runner/objects/event/dispatch.h"
 #include "runner/objects/event/stages.h"
@@ -112,6 +113,7 @@ void EffectAndSequenceSteps() {
 // instances that existed before the stage), then the move by the speed.
 void Motion() {
     if (!Run_Room) return;
+    ProfileScope section(PROFILE_RUNNER, PROFILE_HANDLE_INSTANCE_MOVEMENT);
     if (Run_Room->physics && g_RunHooks.physicsStep) {
         g_RunHooks.physicsStep(GameSpeed_GetFPS(), g_SomeInstanceOnPath);
         return;
@@ -169,6 +171,7 @@ void Run_InputStep() {
 
 void Run_Update() {
     Marker marker("Update", 0xFF0000FFu);
+    ProfileStepScope step;
     UpdateStageHooks stages;
     stages.previousPositions = PreviousPositions;
     stages.listUpkeepAndSequenceBeginStep = LayersAndBeginStepSequences;
@@ -193,7 +196,10 @@ void Run_Draw() {
         Call(g_RunHooks.textureManagerFrame);
         if (Run_Room) Run_Room->DeleteDestroyedInstances();
         if (g_Run.drawEventsEnabled) {
-            Call(g_RunHooks.drawRoom);
+            {
+                ProfileScope section(PROFILE_RUNNER, PROFILE_DRAW_ROOM);
+                Call(g_RunHooks.drawRoom);
+            }
             Run_ProcessPendingChanges();
         }
     }
@@ -211,6 +217,7 @@ void Run_CollectGarbage() {
 // ---- pending changes ---------------------------------------------------------------------------
 
 void Run_ProcessPendingChanges() {
+    ProfileScope section(PROFILE_RUNNER, PROFILE_UPDATE_ACTIVE_LISTS);
     if (InstanceActivationChanges.count > 0) {
         if (Run_Room) Run_Room->UpdateActiveLists();
         PointerList_Clear(&InstanceActivationChanges);

@@ -1,0 +1,87 @@
+#include "runner/app/debug_wiring.h"
+
+#include "runner/app/command_line.h"
+#include "runner/core/bytecode/vm.h"
+#include "runner/core/error/console.h"
+#include "runner/core/error/debug_output.h"
+#include "runner/core/error/error.h"
+#include "runner/debug/bytecode_listing.h"
+#include "runner/debug/debug_link.h"
+#include "runner/debug/profiler.h"
+#include "runner/debug/source_lines.h"
+#include "runner/shell/datafile/game_data.h"
+#include "runner/shell/frame/frame_driver.h"
+#include "runner/shell/window/main_window.h"
+#include "runner/world/run/run.h"
+
+namespace {
+
+void (*g_frameStartBefore)() = nullptr;
+bool (*g_waitingBefore)() = nullptr;
+
+// The profiler's frame step follows the frame's own first step.
+void FrameStartWithProfiler() {
+    if (g_frameStartBefore) g_frameStartBefore();
+    Profiler::FrameStart();
+}
+
+// A game the debugger paused runs no frame body, like one waiting for the debugger.
+bool WaitingOrPaused() {
+    return Debug_IsPaused() || (g_waitingBefore && g_waitingBefore());
+}
+
+// Lines for the IDE only when the game data's debugger-off byte is clear.
+void QueueForDebugger(uint16_t kind, const char* text) {
+    if (g_GameData.header.releaseFlag == 0) Debug_QueueOutput(kind, "%s", text);
+}
+
+}  // namespace
+
+void Startup_WireDebug(FrameDriverHooks* frame) {
+    g_ProfilerSections.begin = Profiler::BeginSection;
+    g_ProfilerSections.end = Profiler::EndSection;
+    g_ProfilerSections.beginStep = Profiler::BeginStep;
+    g_ProfilerSections.endStep = Profiler::EndStep;
+    if (frame->frameStart != FrameStartWithProfiler) g_frameStartBefore = frame->frameStart;
+    frame->frameStart = FrameStartWithProfiler;
+    frame->endProfilerFrame = Profiler::FrameEnd;
+    VM_SourceLineHook = DebugInfo_LineAt;
+    VM_ListCodeHook = [](const char* label, const VMBuffer* buffer) { VM_ListCode(label, buffer, DebugConsole); };
+
+    Debug_InstallMachineHooks();
+    frame->debuggerService = Debug_UpdateRemoteInterface;
+    if (frame->waitingForDebugger != WaitingOrPaused) g_waitingBefore = frame->waitingForDebugger;
+    frame->waitingForDebugger = WaitingOrPaused;
+    g_RunHooks.debuggerStopped = Debug_IsPaused;
+    g_RunHooks.debuggerRestart = Debug_RearmAfterRestart;
+    g_RunHooks.debugRoomSwitch = [](const char* from, const char* to) {
+        if (g_GameData.header.releaseFlag == 0)
+            Debug_QueueOutput(kDebugOutputGameEvent, "Room switch from %s to %s", from ? from : "", to ? to : "");
+    };
+    g_ErrorHooks.debuggerTakesError = Debug_TakeError;
+    DebugOutput_Hook = QueueForDebugger;
+    g_DebugLinkHooks.processMessages = Win32_ProcessMessages;
+    g_DebugLinkHooks.restartGame = Game_RequestRestart;
+    g_DebugLinkHooks.realFps = [] {
+        return g_Run.frameDelta > 0 ? static_cast<float>(1e6 / static_cast<double>(g_Run.frameDelta)) : 0.0f;
+    };
+    g_DebugLinkHooks.framesLastSecond = [] { return g_FrameDriver.fps; };
+    g_DebugLinkHooks.setFrameWait = [](bool on) { g_FrameDriver.frameTimingEnabled = on; };
+}
+
+void Startup_DebugRunStart() {
+    if (g_CommandLine.debuggerPort >= 0 && !Debug_ServerExists()) Debug_InitRemoteInterface(g_CommandLine.debuggerPort);
+    if (g_GameData.header.releaseFlag != 0 || Profiler::Initialised()) return;
+    Profiler::SetGameName(g_GameFileName.c_str());
+    const std::string& file = g_CommandLine.profileDumpFile;
+    Profiler::Init(file.empty() ? nullptr : file.c_str(), file.empty() ? 0 : g_CommandLine.profileDumpCount);
+}
+
+void Startup_DebugGameEnd() {
+    Profiler::FinalDump();
+}
+
+void Startup_DebugShutdown() {
+    Debug_ShutdownRemoteInterface();
+    Profiler::Shutdown();
+}

@@ -1,0 +1,15 @@
+// Start-up wiring of the profiler and the debugger link: their hooks in the lower layers, their
+// start at run start and their end at game end and shutdown.
+#pragma once
+
+struct FrameDriverHooks;
+
+// Installs the profiler's sections and the link's hooks; wraps the frame driver's frame start.
+void Startup_WireDebug(FrameDriverHooks* frame);
+// Run start: the profiler (unless the game data's debugger-off byte is set) and the link when the
+// command line asks for it.
+void Startup_DebugRunStart();
+// Game end: the profiler's final report.
+void Startup_DebugGameEnd();
+// Shutdown: the link closes and the profiler frees its tables.
+void Startup_DebugShutdown();

@@ -1,0 +1,256 @@
+// The debugger's packets: dispatch by command number, the answers' headers and the status, state,
+// instance, ping and side-file answers. Every count and length a request gives is checked against
+// the bytes the packet holds; ids and addresses are looked up in the runner's own tables.
+#include <malloc.h>
+
+#include <cstring>
+
+#include "runner/core/bytecode/vm.h"
+#include "runner/core/containers/rvalue_pool.h"
+#include "runner/core/error/console.h"
+#include "runner/core/memory/memory.h"
+#include "runner/debug/debug_link.h"
+#include "runner/debug/debug_writers.h"
+#include "runner/debug/packet_buffer.h"
+#include "runner/debug/profiler.h"
+#include "runner/objects/instance/registry.h"
+#include "runner/shell/datafile/debug_file.h"
+
+namespace {
+
+enum DebugCommand : uint32_t {
+    CMD_STATUS = 1,
+    CMD_GAME_DATA = 2,
+    CMD_PAUSE = 3,
+    CMD_RESUME = 4,
+    CMD_STEP = 6,
+    CMD_INSTANCES = 7,
+    CMD_BREAKPOINTS = 9,
+    CMD_GAME_STATE = 11,
+    CMD_RESTART = 14,
+    CMD_PING = 15,
+    CMD_BATCH = 19,
+    CMD_QUIT = 20,
+    CMD_SIDE_FILE = 21,
+};
+
+void WriteHeader(PacketWriter* w, uint32_t command) {
+    w->WriteU32(kDebugPacketTag);
+    w->WriteU32(0);  // the length, filled in when the answer is complete
+    w->WriteU32(command);
+}
+
+void SendAnswer(PacketWriter* w) {
+    w->Patch(4, static_cast<uint32_t>(w->Size()));
+    Debug_SendBytes(w->Bytes());
+}
+
+struct MemoryFigures {
+    int64_t used = 0;
+    int64_t pooled = 0;
+};
+
+// The heap's in-use bytes less what the runner's own pools hold.
+MemoryFigures Memory() {
+    MemoryFigures m;
+    const struct mallinfo2 info = mallinfo2();
+    const int64_t heap = static_cast<int64_t>(info.uordblks + info.hblkhd);
+    const int64_t pooled = MemoryManager_GetPooledBytes(), values = RValuePool_GetMemoryUsage();
+    m.used = heap - pooled - values;
+    m.pooled = pooled + values;
+    DebuggerLinkState& l = g_DebuggerLink;
+    if (m.used > l.peakMemory) l.peakMemory = m.used;
+    return m;
+}
+
+void WriteStatus(PacketReader* in, PacketWriter* out) {
+    DebuggerLinkState& l = g_DebuggerLink;
+    const uint32_t cookie = in->U32();
+    const int32_t flags = in->S32();
+    out->WriteU32(l.paused ? 1 : 0);
+    out->WriteU32(cookie);
+    const MemoryFigures m = Memory();
+    out->WriteU32(static_cast<uint32_t>(l.fpsSamples.size()));
+    for (float f : l.fpsSamples) out->WriteF32(f);
+    l.fpsSamples.clear();
+    out->WriteS32(g_DebugLinkHooks.framesLastSecond ? g_DebugLinkHooks.framesLastSecond() : 0);
+    const int64_t own = static_cast<int64_t>(l.received.capacity() + out->Bytes().capacity() + 32768);
+    out->WriteU32(static_cast<uint32_t>(m.used - own));
+    out->WriteU64(static_cast<uint64_t>(m.pooled));
+    out->Write<uint16_t>(static_cast<uint16_t>(l.queue.size()));
+    for (const DebugOutputLine& line : l.queue) {
+        out->Write<uint16_t>(line.kind);
+        out->WriteString(line.text.c_str());
+    }
+    l.queue.clear();
+    l.overflow = false;
+    out->WriteString(l.echo.c_str());
+    l.echo.clear();
+    Profiler::SetEnabled((flags & 1) != 0);
+    if (g_DebugLinkHooks.setFrameWait) g_DebugLinkHooks.setFrameWait((flags & 2) == 0);
+    Profiler::WriteToBuffer(&out->Bytes());
+}
+
+void WriteInstances(PacketReader* in, PacketWriter* out) {
+    const uint32_t count = in->U32();
+    if (!in->CountFits(count, 4)) {
+        out->WriteU32(0);
+        return;
+    }
+    out->WriteU32(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const int32_t id = in->S32();
+        out->WriteS32(id);
+        CInstance* inst = id >= 0 ? Instance_Find(id) : nullptr;
+        if (!inst) {
+            out->WriteU32(0);
+            continue;
+        }
+        out->WriteU32(1);
+        DebugWrite_Instance(out, inst);
+    }
+}
+
+void WriteGameState(PacketReader* in, PacketWriter* out) {
+    const int32_t flags = in->S32();
+    DebuggerLinkState& l = g_DebuggerLink;
+    out->WriteU32(l.paused ? 1 : 0);
+    if (l.paused) {
+        const MemoryFigures m = Memory();
+        out->WriteU32(static_cast<uint32_t>(m.used));
+        out->WriteU64(static_cast<uint64_t>(m.pooled));
+        DebugWrite_PausedState(out, flags);
+    } else {
+        DebugWrite_RunningState(out, flags);
+    }
+}
+
+// One command's answer payload; false for a number this side does not answer.
+bool ReadCommand(uint32_t command, PacketReader* in, PacketWriter* out) {
+    switch (command) {
+        case CMD_STATUS: WriteStatus(in, out); return true;
+        case CMD_INSTANCES: WriteInstances(in, out); return true;
+        case CMD_GAME_STATE: WriteGameState(in, out); return true;
+        case CMD_PING: out->WriteS32(g_DebuggerLink.selectedInstance); return true;
+        default:
+            if (DebugConsole) DebugConsole->Output("Debug_ReadCommand: unknown command %d\n", static_cast<int>(command));
+            return false;
+    }
+}
+
+void AnswerCommand(uint32_t command, const uint8_t* packet, uint32_t length) {
+    PacketReader in(packet, length);
+    in.Skip(16);
+    PacketWriter out;
+    WriteHeader(&out, command);
+    if (command == CMD_BATCH) {
+        const int32_t count = in.S32();
+        // Each sub-command takes at least its own number.
+        const uint32_t n = count > 0 && in.CountFits(static_cast<uint32_t>(count), 4) ? static_cast<uint32_t>(count) : 0;
+        out.WriteU32(n);
+        for (uint32_t i = 0; i < n && !in.Failed(); ++i) {
+            const uint32_t sub = in.U32();
+            out.WriteU32(sub);
+            if (sub == CMD_BATCH) break;  // a batch does not nest
+            ReadCommand(sub, &in, &out);
+        }
+    } else {
+        ReadCommand(command, &in, &out);
+    }
+    SendAnswer(&out);
+}
+
+void Breakpoints(const uint8_t* packet, uint32_t length) {
+    PacketReader in(packet, length);
+    in.Skip(16);
+    const uint32_t count = in.U32();
+    if (!in.CountFits(count, 16)) return;
+    g_DebuggerLink.breakpointsReceived = true;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t address = in.U64();
+        const uint32_t add = in.U32();
+        const uint32_t conditionLength = in.U32();
+        if (!in.Bytes(conditionLength)) return;
+        if (add == 0) {
+            Debug_RemoveBreakpoint(address);
+        } else if (conditionLength != 0) {
+            // Conditions are compiled expressions this runner does not run for a peer.
+            if (MainConsole)
+                MainConsole->Output("Debugger breakpoint at %llx refused: conditions are not evaluated\n",
+                                    static_cast<unsigned long long>(address));
+        } else {
+            Debug_AddBreakpoint(address);
+        }
+    }
+}
+
+void Step(uint32_t mode) {
+    VMDebugger& d = g_VMDebugger;
+    const VMState* state = g_pCurrentVMState;
+    d.stepLine = state ? VM_CurrentSourceLine(state) : -1;
+    d.stepSource = state ? state->sourceText : nullptr;
+    d.stepDepth = state ? VM_TotalDepth() : 0;
+    g_DebuggerLink.paused = false;
+    d.stepMode = static_cast<int32_t>(mode);
+}
+
+void SendSideFile() {
+    PacketWriter out;
+    out.WriteU32(kDebugPacketTag);
+    out.WriteU32(0);
+    if (g_GameDebugFile.image.empty())
+        out.WriteU32(0);
+    else
+        out.WriteBytes(g_GameDebugFile.image.data(), g_GameDebugFile.image.size());
+    if (DebugConsole) DebugConsole->Output("Debug_SendKKDebug: packet size %d\n", static_cast<int>(out.Size()));
+    SendAnswer(&out);
+}
+
+void Restart() {
+    DebuggerLinkState& l = g_DebuggerLink;
+    l.restarting = true;
+    Debug_RestorePatchedWords();
+    if (g_DebugLinkHooks.restartGame) g_DebugLinkHooks.restartGame();
+    Debug_QueueOutput(kDebugOutputGameEvent, "Game restarted");
+    if (l.paused) Debug_SetPaused(false);
+}
+
+}  // namespace
+
+void ProcessDebugPacket(const uint8_t* packet, uint32_t length) {
+    PacketReader in(packet, length);
+    in.Skip(12);
+    const uint32_t command = in.U32();
+    uint32_t p0 = 0;
+    if (length >= 20) std::memcpy(&p0, packet + 16, 4);
+    switch (command) {
+        case CMD_STATUS:
+        case CMD_INSTANCES:
+        case CMD_GAME_STATE:
+        case CMD_PING:
+        case CMD_BATCH: AnswerCommand(command, packet, length); break;
+        case CMD_GAME_DATA: {
+            PacketWriter out;
+            WriteHeader(&out, CMD_GAME_DATA);
+            Debug_WriteGameData(&out);
+            SendAnswer(&out);
+            break;
+        }
+        case CMD_PAUSE: Debug_SetPaused(true); break;
+        case CMD_RESUME: Debug_SetPaused(false); break;
+        case CMD_STEP:
+            if (length >= 20) Step(p0);
+            break;
+        case CMD_BREAKPOINTS: Breakpoints(packet, length); break;
+        case CMD_RESTART: Restart(); break;
+        case CMD_QUIT:
+            g_DebuggerLink.quitRequested = true;
+            if (MainConsole) MainConsole->Output("Got Debugger quit command\n");
+            break;
+        case CMD_SIDE_FILE: SendSideFile(); break;
+        default:
+            if (MainConsole)
+                MainConsole->Output("ProcessDebugPacket called with unknown command %d\n", static_cast<int>(command));
+            break;
+    }
+}

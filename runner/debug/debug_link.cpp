@@ -1,0 +1,368 @@
+#include "runner/debug/debug_link.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "runner/core/bytecode/vm.h"
+#include "runner/core/code/code.h"
+#include "runner/core/error/console.h"
+#include "runner/debug/profiler.h"
+#include "runner/shell/support/timing.h"
+
+DebuggerLinkState g_DebuggerLink;
+DebugLinkHooks g_DebugLinkHooks;
+
+namespace {
+
+DebuggerLinkState& L() {
+    return g_DebuggerLink;
+}
+
+void CloseClient() {
+    if (L().clientFd >= 0) ::close(L().clientFd);
+    L().clientFd = -1;
+    L().received.clear();
+}
+
+// The IDE went away: its breakpoints go, the game runs on.
+void Disconnect() {
+    CloseClient();
+    Debug_ClearBreakpoints();
+    Debug_SetPaused(false);
+    Debug_SetConnected(false);
+}
+
+void AcceptClient() {
+    const int fd = ::accept4(L().listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return;
+    if (L().clientFd >= 0) {
+        // One IDE at a time.
+        ::close(fd);
+        return;
+    }
+    L().clientFd = fd;
+    Debug_SetConnected(true);
+}
+
+// Reads what the IDE sent; false when it closed the connection or the read failed.
+bool ReadClient() {
+    uint8_t chunk[65536];
+    for (;;) {
+        const ssize_t n = ::recv(L().clientFd, chunk, sizeof(chunk), 0);
+        if (n > 0) {
+            L().received.insert(L().received.end(), chunk, chunk + n);
+            // Never more than one largest packet waits unread.
+            if (L().received.size() > kDebugPacketMaxLength + sizeof(chunk)) return true;
+            continue;
+        }
+        if (n == 0) return false;
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    }
+}
+
+uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t at) {
+    uint32_t v;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+}
+
+// Handles every whole packet received; a header that is not a debugger packet's drops the IDE.
+void HandleReceived() {
+    size_t at = 0;
+    while (L().clientFd >= 0 && L().received.size() - at >= 16) {
+        const uint32_t tag = WordAt(L().received, at), header = WordAt(L().received, at + 4);
+        const uint32_t length = WordAt(L().received, at + 8);
+        if (tag != kDebugPacketTag || header != kDebugPacketHeaderTag || length < 16 ||
+            length > kDebugPacketMaxLength) {
+            if (MainConsole)
+                MainConsole->Output("Debugger packet refused (tag %08x, header %u, length %u): dropping the debugger\n",
+                                    tag, header, length);
+            Disconnect();
+            return;
+        }
+        if (L().received.size() - at < length) break;
+        const std::vector<uint8_t> packet(L().received.begin() + static_cast<ptrdiff_t>(at),
+                                          L().received.begin() + static_cast<ptrdiff_t>(at + length));
+        at += length;
+        ProcessDebugPacket(packet.data(), length);
+    }
+    if (L().clientFd >= 0) L().received.erase(L().received.begin(), L().received.begin() + static_cast<ptrdiff_t>(at));
+}
+
+// The code buffer and offset of an address: it must be the start of an instruction of a code
+// object's bytecode. Null otherwise.
+VMBuffer* FindInstruction(uint64_t address, uint32_t* offsetOut) {
+    for (CCode* code = g_pFirstCode; code; code = code->next) {
+        VMBuffer* b = code->codeBuffer;
+        if (!b || !b->data || b->size <= 0) continue;
+        const auto base = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(b->data));
+        if (address < base || address - base >= static_cast<uint64_t>(b->size)) continue;
+        const auto offset = static_cast<uint32_t>(address - base);
+        const auto size = static_cast<uint32_t>(b->size);
+        for (uint32_t at = 0; at + 4 <= size;) {
+            if (at == offset) {
+                *offsetOut = offset;
+                return b;
+            }
+            if (at > offset) break;
+            uint32_t word;
+            std::memcpy(&word, b->data + at, 4);
+            at += 4 + VMWord_OperandSize(word);
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
+uint8_t* WordAddress(const Breakpoint& b) {
+    return const_cast<uint8_t*>(b.buffer->data) + b.offset;
+}
+
+void BreakpointHit(const uint8_t* address) {
+    Profiler::SetPaused(true);
+    Debug_RestorePatchedWords();
+    if (Debug_ServerExists()) Debug_RunPausedLoop();
+    (void)address;
+}
+
+void PollFromMachine() {
+    if (Timing_GetMicroseconds() - L().lastServiceTime > 500000) Debug_UpdateRemoteInterface();
+}
+
+}  // namespace
+
+bool Debug_InitRemoteInterface(int32_t port) {
+    if (L().listenFd >= 0) return true;
+    if (port < 0 || port > 65535) return false;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    // Loopback only: the link is for an IDE on this machine.
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(fd, 1) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        if (MainConsole) MainConsole->Output("Debugger link: unable to listen on port %d\n", port);
+        ::close(fd);
+        return false;
+    }
+    L().listenFd = fd;
+    L().port = ntohs(addr.sin_port);
+    L().lastServiceTime = Timing_GetMicroseconds();
+    g_VMDebugger.attached = true;
+    if (MainConsole) MainConsole->Output("Debugger link listening on 127.0.0.1:%d\n", L().port);
+    return true;
+}
+
+int32_t Debug_ListeningPort() {
+    return L().listenFd >= 0 ? L().port : -1;
+}
+
+bool Debug_ServerExists() {
+    return L().listenFd >= 0;
+}
+
+void Debug_ShutdownRemoteInterface() {
+    if (L().clientFd >= 0) Disconnect();
+    Debug_RestorePatchedWords();
+    if (L().listenFd >= 0) ::close(L().listenFd);
+    L().listenFd = -1;
+    g_VMDebugger.attached = false;
+    g_VMDebugger.stepMode = -1;
+    g_VMDebugger.breakRequest = false;
+    const int32_t port = L().port;
+    L() = DebuggerLinkState();
+    L().port = port;
+}
+
+void Debug_ServeOnce(int timeoutMilliseconds) {
+    if (L().listenFd < 0) return;
+    pollfd fds[2] = {{L().listenFd, POLLIN, 0}, {L().clientFd, POLLIN, 0}};
+    const nfds_t n = L().clientFd >= 0 ? 2 : 1;
+    if (::poll(fds, n, timeoutMilliseconds) <= 0) return;
+    if (fds[0].revents & POLLIN) AcceptClient();
+    if (n == 2 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+        if (!ReadClient()) {
+            // What arrived before the close is still handled.
+            HandleReceived();
+            if (L().clientFd >= 0) Disconnect();
+            return;
+        }
+        HandleReceived();
+    }
+}
+
+void Debug_UpdateRemoteInterface() {
+    if (L().listenFd < 0) return;
+    L().lastServiceTime = Timing_GetMicroseconds();
+    Debug_RestorePatchedWords();
+    Debug_ServeOnce(0);
+    Debug_ArmBreakpoints();
+    if (!L().paused && g_DebugLinkHooks.realFps && L().fpsSamples.size() < 128)
+        L().fpsSamples.push_back(g_DebugLinkHooks.realFps());
+    if (!L().connected && L().quitRequested) {
+        if (MainConsole) MainConsole->Output("Killing debug server\n");
+        Debug_ShutdownRemoteInterface();
+    }
+}
+
+int32_t Debug_RunPausedLoop() {
+    g_VMDebugger.breakRequest = false;
+    L().paused = true;
+    while (L().paused && L().listenFd >= 0) {
+        if (g_DebugLinkHooks.quitMessage && g_DebugLinkHooks.quitMessage()) break;
+        L().lastServiceTime = Timing_GetMicroseconds();
+        if (g_DebugLinkHooks.processMessages) g_DebugLinkHooks.processMessages();
+        // Waits for the IDE's next packet (at most 16 ms, so the window stays served).
+        Debug_ServeOnce(16);
+        if (g_VMDebugger.stepMode >= 0) return 1;
+    }
+    return 0;
+}
+
+bool Debug_IsDebuggerConnected() {
+    return L().connected;
+}
+
+void Debug_SetConnected(bool on) {
+    L().connected = on;
+    if (MainConsole) MainConsole->Output(on ? "Debugger connected\n" : "Debugger disconnected\n");
+    if (!on) {
+        if (g_DebugLinkHooks.setFrameWait) g_DebugLinkHooks.setFrameWait(true);
+        Profiler::SetEnabled(false);
+    }
+}
+
+void Debug_SetPaused(bool on) {
+    Profiler::SetPaused(on);
+    L().paused = on;
+    g_VMDebugger.stepLine = -1;
+    g_VMDebugger.stepSource = nullptr;
+}
+
+bool Debug_IsPaused() {
+    return L().paused;
+}
+
+void Debug_QueueOutput(uint16_t kind, const char* format, ...) {
+    if (L().listenFd < 0) return;
+    if (L().queue.size() > 4095) {
+        L().overflow = true;
+        return;
+    }
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    L().queue.push_back(DebugOutputLine{kind, text});
+}
+
+void Debug_AppendConsoleEcho(const char* line) {
+    if (!line) return;
+    const size_t n = std::strlen(line);
+    if (L().echo.size() + n > 32766) return;
+    L().echo.append(line, n);
+}
+
+void Debug_RestorePatchedWords() {
+    for (const Breakpoint& b : L().breakpoints)
+        if (b.used) std::memcpy(WordAddress(b), &b.savedWord, 4);
+    L().armed = false;
+}
+
+void Debug_ArmBreakpoints() {
+    if (L().restarting) return;
+    for (const Breakpoint& b : L().breakpoints)
+        if (b.used) std::memcpy(WordAddress(b), &kBreakWord, 4);
+    L().armed = true;
+}
+
+void Debug_RearmAfterRestart() {
+    if (L().listenFd < 0 || !L().restarting) return;
+    L().restarting = false;
+    Debug_ArmBreakpoints();
+}
+
+bool Debug_AddBreakpoint(uint64_t address) {
+    uint32_t offset = 0;
+    VMBuffer* buffer = FindInstruction(address, &offset);
+    if (!buffer) {
+        if (MainConsole)
+            MainConsole->Output("Debugger breakpoint at %llx refused: not an instruction of the game's code\n",
+                                static_cast<unsigned long long>(address));
+        return false;
+    }
+    for (const Breakpoint& b : L().breakpoints)
+        if (b.used && b.buffer->data == buffer->data && b.offset == offset) return true;
+    for (Breakpoint& b : L().breakpoints) {
+        if (b.used) continue;
+        b.used = true;
+        b.buffer = buffer;
+        b.offset = offset;
+        std::memcpy(&b.savedWord, buffer->data + offset, 4);
+        return true;
+    }
+    return false;  // the table is full: dropped
+}
+
+void Debug_RemoveBreakpoint(uint64_t address) {
+    for (Breakpoint& b : L().breakpoints) {
+        if (!b.used || reinterpret_cast<uintptr_t>(WordAddress(b)) != address) continue;
+        std::memcpy(WordAddress(b), &b.savedWord, 4);
+        b = Breakpoint();
+    }
+}
+
+void Debug_ClearBreakpoints() {
+    Debug_RestorePatchedWords();
+    for (Breakpoint& b : L().breakpoints) b = Breakpoint();
+}
+
+bool Debug_TakeError(const char* text) {
+    if (!L().connected) return false;
+    L().pendingError = text ? text : "";
+    g_VMDebugger.stepMode = -1;
+    Debug_RunPausedLoop();
+    L().pendingError.clear();
+    return true;
+}
+
+void Debug_SendBytes(const std::vector<uint8_t>& bytes) {
+    if (L().clientFd < 0) return;
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(L().clientFd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            // The IDE reads slowly: wait until it can take more (a gone peer ends the wait).
+            pollfd p{L().clientFd, POLLOUT, 0};
+            if (::poll(&p, 1, 5000) > 0 && !(p.revents & (POLLERR | POLLHUP))) continue;
+        }
+        Disconnect();
+        return;
+    }
+}
+
+void Debug_InstallMachineHooks() {
+    g_VMDebugger.poll = PollFromMachine;
+    g_VMDebugger.breakpointHit = BreakpointHit;
+    g_VMDebugger.rearm = [] {
+        if (L().listenFd >= 0 && L().connected) Debug_ArmBreakpoints();
+    };
+}

@@ -1,0 +1,107 @@
+// The debugger link: an IDE attaches over a loopback stream socket, sends `DebuggerPacket`s and
+// gets answers; the link holds the game at breakpoints and steps, and queues console lines for the
+// IDE. It listens only when the command line asks for it, and only on 127.0.0.1.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class VMBuffer;
+class PacketWriter;
+
+constexpr uint32_t kDebugPacketTag = 0xBE11C0DEu;
+constexpr uint32_t kDebugPacketHeaderTag = 44;
+// A packet claiming more than this is refused and the peer dropped.
+constexpr uint32_t kDebugPacketMaxLength = 4u << 20;
+constexpr int32_t kBreakpointCount = 256;
+constexpr uint32_t kBreakWord = 0xFFFF0000u;
+
+// Output line kinds.
+constexpr uint16_t kDebugOutputGeneral = 1;
+constexpr uint16_t kDebugOutputGameEvent = 2;
+constexpr uint16_t kDebugOutputSurface = 4;
+
+struct DebugOutputLine {
+    uint16_t kind;
+    std::string text;
+};
+
+// One breakpoint: the code buffer and instruction offset it was checked against, and the word the
+// break word replaces while armed.
+struct Breakpoint {
+    bool used = false;
+    VMBuffer* buffer = nullptr;
+    uint32_t offset = 0;
+    uint32_t savedWord = 0;
+};
+
+struct DebuggerLinkState {
+    int listenFd = -1;
+    int clientFd = -1;
+    int32_t port = 0;
+    std::vector<uint8_t> received;
+    bool connected = false;
+    bool paused = false;
+    bool quitRequested = false;
+    bool restarting = false;
+    bool breakpointsReceived = false;
+    bool armed = false;
+    std::string echo;
+    std::vector<DebugOutputLine> queue;
+    bool overflow = false;
+    int64_t lastServiceTime = 0;
+    int32_t selectedInstance = -1;
+    bool mouseHeld = false;
+    std::vector<float> fpsSamples;
+    std::string pendingError;
+    Breakpoint breakpoints[kBreakpointCount];
+    int64_t peakMemory = 0;
+    int32_t firstUnnamedVariable = 0;
+};
+extern DebuggerLinkState g_DebuggerLink;
+
+// Services of the areas above the debug area; start-up fills them. Null entries do nothing.
+struct DebugLinkHooks {
+    void (*processMessages)() = nullptr;  // keeps the window alive while the game is held
+    void (*restartGame)() = nullptr;
+    float (*realFps)() = nullptr;
+    int32_t (*framesLastSecond)() = nullptr;
+    void (*setFrameWait)(bool on) = nullptr;
+    bool (*quitMessage)() = nullptr;  // the window asked to close: the held game lets go
+};
+extern DebugLinkHooks g_DebugLinkHooks;
+
+// Listens on 127.0.0.1:port (0: a port the system picks). False (and logged) when it cannot.
+bool Debug_InitRemoteInterface(int32_t port);
+// The port listened on, -1 without a server.
+int32_t Debug_ListeningPort();
+bool Debug_ServerExists();
+void Debug_ShutdownRemoteInterface();
+// The per-frame service: restore patched words, serve the socket, arm the breakpoints.
+void Debug_UpdateRemoteInterface();
+// Holds the game while paused, serving the socket; 1 when a step ended the hold.
+int32_t Debug_RunPausedLoop();
+bool Debug_IsDebuggerConnected();
+void Debug_SetConnected(bool on);
+void Debug_SetPaused(bool on);
+bool Debug_IsPaused();
+void Debug_QueueOutput(uint16_t kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Debug_AppendConsoleEcho(const char* line);
+void Debug_RestorePatchedWords();
+void Debug_ArmBreakpoints();
+void Debug_RearmAfterRestart();
+// Breakpoints by code address: the address must be an instruction of a code object's bytecode.
+bool Debug_AddBreakpoint(uint64_t address);
+void Debug_RemoveBreakpoint(uint64_t address);
+void Debug_ClearBreakpoints();
+// The error display's hand-over: true when the debugger took the error.
+bool Debug_TakeError(const char* text);
+// Serves the socket once: accepts, reads, handles every complete packet. Without a server nothing.
+void Debug_ServeOnce(int timeoutMilliseconds);
+// Handles one whole packet (header included) and sends its answer.
+void ProcessDebugPacket(const uint8_t* packet, uint32_t length);
+// Sends a finished answer to the IDE.
+void Debug_SendBytes(const std::vector<uint8_t>& bytes);
+// Installs the link in the machine's debugger view (poll, breakpoint handler, rearm).
+void Debug_InstallMachineHooks();

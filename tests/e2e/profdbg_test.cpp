@@ -1,0 +1,435 @@
+// The profiler and the debugger link in a running game made of bytecode: nested script calls timed
+// into the "-profiledump" report, and a test client talking to the link over loopback.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "runner/debug/debug_link.h"
+#include "runner/debug/packet_buffer.h"
+#include "runner/shell/datafile/game_data.h"
+#include "tests/e2e/harness.h"
+#include "tools/zvpack/lib/bytecode_asm.h"
+
+namespace {
+
+// Step: n += 1; bc_outer(); bc_outer(); draw_texture_flush();
+const char* kStep = R"(
+    push.v self.n
+    push.i 1
+    add.i.v
+    pop.v.v self.n
+    call.i bc_outer 0
+    popz.v
+    call.i bc_outer 0
+    popz.v
+    call.i draw_texture_flush 0
+    popz.v
+    exit.i
+)";
+// bc_outer(): return bc_inner() + 1
+const char* kOuter = R"(
+    call.i bc_inner 0
+    push.i 1
+    add.i.v
+    ret.v
+)";
+// bc_inner(): return max(1, 2)
+const char* kInner = R"(
+    push.i 2
+    conv.i.v
+    push.i 1
+    conv.i.v
+    call.i max 2
+    ret.v
+)";
+// Create: n = 0
+const char* kCreate = R"(
+    push.i 0
+    conv.i.v
+    pop.v.v self.n
+    exit.i
+)";
+
+E2EOptions NestedCallsGame() {
+    DataFileWriter w;
+    GeneralInfo g;
+    g.displayName = "e2e profdbg";
+    g.releaseFlag = 0;  // the debugger-off byte clear: the profiler and the link may run
+    g.roomOrder = {0};
+    Zvpack_WriteGEN8(w, g);
+    Zvpack_WriteOPTN(w, OptionsInfo{});
+    const std::vector<BytecodeEntryInfo> entries = {
+        {"bc_create", kCreate, 0, 0}, {"bc_step", kStep, 0, 0}, {"bc_outer", kOuter, 0, 0}, {"bc_inner", kInner, 0, 0}};
+    std::vector<std::optional<ScriptInfo>> scripts = {ScriptInfo{"bc_outer", 2}, ScriptInfo{"bc_inner", 3}};
+    std::vector<std::string> strings;
+    BytecodeRefs refs;
+    std::string why;
+    EXPECT_TRUE(Zvpack_WriteBytecodeCODE(w, nullptr, entries, {"bc_outer", "bc_inner"}, &strings, &refs, &why))
+        << why;
+    ObjectInfo probe;
+    probe.name = "obj_probe";
+    probe.events.resize(4);
+    probe.events[0] = {{0, 0}};  // Create
+    probe.events[3] = {{0, 1}};  // Step
+    Zvpack_WriteOBJT(w, 17, {probe});
+    Zvpack_WriteSCPT(w, scripts);
+    RoomInfo room;
+    room.name = "rm_probe";
+    room.width = 160;
+    room.height = 120;
+    room.instances = {{0, 0, 0, 100001}};
+    LayerInfo layer;
+    layer.name = "Instances";
+    layer.id = 1;
+    layer.instanceIds = {100001};
+    room.layers = {layer};
+    Zvpack_WriteROOM(w, {room});
+    Zvpack_WriteSTRG(w, strings);
+    Zvpack_WriteBytecodeRefs(w, refs);
+    E2EOptions o;
+    o.dataFile = w.Build();
+    return o;
+}
+
+// The report's line for a name: its three figures.
+bool ReportLine(const std::string& report, const std::string& name, double* perFrame, double* perCall,
+                double* callsPerFrame) {
+    std::istringstream lines(report);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.compare(0, name.size() + 1, name + " ") != 0) continue;
+        std::istringstream fields(line.substr(name.size()));
+        fields >> *perFrame >> *perCall >> *callsPerFrame;
+        return true;
+    }
+    return false;
+}
+
+TEST(ProfilerE2E, TheProfileDumpReportsNestedScriptCallsPerFrame) {
+    E2EOptions options = NestedCallsGame();
+    const std::string dumpName = "profile_report.txt";
+    options.arguments = {"-profiledump", dumpName, "0"};
+    auto harness = std::make_unique<E2EHarness>(std::move(options));
+    ASSERT_TRUE(harness->Start()) << GameData_LastError().message;
+    ASSERT_EQ(harness->RunFrames(4), 4);
+    CInstance* probe = harness->FirstInstance("obj_probe");
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(harness->InstanceReal(probe, "n"), 4);
+    // A bare file name goes into the save area; the report is written when the game ends.
+    harness->EndPass();
+    std::string report;
+    ASSERT_TRUE(harness->ReadSavedFile(dumpName, &report));
+    EXPECT_NE(report.find("Frame Count:"), std::string::npos);
+    double perFrame = 0, perCall = 0, calls = 0;
+    ASSERT_TRUE(ReportLine(report, "bc_step", &perFrame, &perCall, &calls)) << report;
+    EXPECT_DOUBLE_EQ(calls, 1.0);
+    ASSERT_TRUE(ReportLine(report, "bc_outer", &perFrame, &perCall, &calls)) << report;
+    EXPECT_DOUBLE_EQ(calls, 2.0);
+    ASSERT_TRUE(ReportLine(report, "bc_inner", &perFrame, &perCall, &calls)) << report;
+    EXPECT_DOUBLE_EQ(calls, 2.0);
+    ASSERT_TRUE(ReportLine(report, "max", &perFrame, &perCall, &calls)) << report;
+    EXPECT_DOUBLE_EQ(calls, 2.0);
+    ASSERT_TRUE(ReportLine(report, "[DoAStep]", &perFrame, &perCall, &calls)) << report;
+    EXPECT_DOUBLE_EQ(calls, 1.0);
+    ASSERT_TRUE(ReportLine(report, "[HandleStep]", &perFrame, &perCall, &calls)) << report;
+    EXPECT_DOUBLE_EQ(calls, 3.0);  // begin, normal and end step stages
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProfilerE2E, TraceSwitchesNameEachRunAndListTheBytecode) {
+    E2EOptions options = NestedCallsGame();
+    options.arguments = {"-trace", "-vmtrace"};
+    auto harness = std::make_unique<E2EHarness>(std::move(options));
+    ASSERT_TRUE(harness->Start()) << GameData_LastError().message;
+    ASSERT_EQ(harness->RunFrames(1), 1);
+    EXPECT_TRUE(harness->ConsoleHas("script = bc_step"));
+    EXPECT_TRUE(harness->ConsoleHas("script call = bc_outer"));
+    // The listing of bc_step: its store into n and its calls of the script ids.
+    EXPECT_TRUE(harness->ConsoleHas("pop.v.v   $n$"));
+    EXPECT_TRUE(harness->ConsoleHas("call.i    100000"));
+}
+
+}  // namespace
+
+// ---- the debugger link -----------------------------------------------------------------------------
+
+namespace {
+
+// The IDE's side: packets out, whole answers in. Reads wait for the runner's answer with a generous
+// time-out that only a broken link reaches.
+class TestClient {
+  public:
+    explicit TestClient(int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+    }
+    ~TestClient() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool Connected() const { return connected_; }
+    void Send(uint32_t command, const PacketWriter& payload = PacketWriter()) {
+        PacketWriter p;
+        p.WriteU32(kDebugPacketTag);
+        p.WriteU32(kDebugPacketHeaderTag);
+        p.WriteU32(static_cast<uint32_t>(16 + payload.Size()));
+        p.WriteU32(command);
+        p.WriteBytes(payload.Bytes().data(), payload.Size());
+        SendRaw(p.Bytes());
+    }
+    void SendRaw(const std::vector<uint8_t>& bytes) { ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    // One answer (header included); empty when the link closed or nothing came.
+    std::vector<uint8_t> Receive() {
+        std::vector<uint8_t> head;
+        if (!ReadExactly(8, &head)) return {};
+        uint32_t length;
+        std::memcpy(&length, head.data() + 4, 4);
+        std::vector<uint8_t> rest;
+        if (length < 8 || !ReadExactly(length - 8, &rest)) return {};
+        head.insert(head.end(), rest.begin(), rest.end());
+        return head;
+    }
+    // True when the runner closed the connection.
+    bool Closed() {
+        std::vector<uint8_t> b;
+        return !ReadExactly(1, &b);
+    }
+
+  private:
+    bool ReadExactly(size_t n, std::vector<uint8_t>* out) {
+        out->resize(n);
+        size_t got = 0;
+        while (got < n) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20000) <= 0) return false;
+            const ssize_t r = ::recv(fd_, out->data() + got, n - got, 0);
+            if (r <= 0) return false;
+            got += static_cast<size_t>(r);
+        }
+        return true;
+    }
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+struct GameDataAnswer {
+    bool ok = false;
+    uint64_t stepCode = 0;
+    std::string objectName;
+    std::vector<std::string> scripts;
+};
+
+GameDataAnswer ReadGameData(const std::vector<uint8_t>& answer) {
+    GameDataAnswer g;
+    PacketReader r(answer.data(), answer.size());
+    if (r.U32() != kDebugPacketTag || r.U32() != answer.size() || r.U32() != 2) return g;
+    if (r.U32() != 0x5645525Fu || r.U32() != 18) return g;
+    r.U32();
+    if (r.U32() != 0x434F4445u) return g;
+    const uint32_t codes = r.U32();
+    std::string name;
+    for (uint32_t i = 0; i < codes; ++i) {
+        r.U32();
+        r.String(&name);
+    }
+    if (r.U32() != 0x4F424A5Fu) return g;
+    const uint32_t objects = r.U32();
+    for (uint32_t o = 0; o < objects && !r.Failed(); ++o) {
+        r.Skip(24);
+        std::string objectName;
+        r.String(&objectName);
+        for (int type = 0; type < 15; ++type) {
+            const uint32_t n = r.U32();
+            for (uint32_t e = 0; e < n; ++e) {
+                r.U32();
+                r.U32();
+                const uint64_t address = r.U64();
+                r.String(&name);
+                if (type == 3 && objectName == "obj_probe") g.stepCode = address;
+            }
+        }
+        if (objectName == "obj_probe") g.objectName = objectName;
+    }
+    if (r.U32() != 0x53435254u) return g;
+    const uint32_t scripts = r.U32();
+    for (uint32_t i = 0; i < scripts; ++i) {
+        if (r.U32() != 0xFFFFFFFFu) r.Skip(16);
+        r.String(&name);
+        g.scripts.push_back(name);
+    }
+    g.ok = !r.Failed() && r.U32() == 0x46554E43u;
+    return g;
+}
+
+PacketWriter Breakpoint(uint64_t address, bool add) {
+    PacketWriter w;
+    w.WriteU32(1);
+    w.WriteU64(address);
+    w.WriteU32(add ? 1 : 0);
+    w.WriteU32(0);
+    return w;
+}
+
+PacketWriter StatusRequest() {
+    PacketWriter w;
+    w.WriteU32(77);  // cookie
+    w.WriteS32(0);
+    return w;
+}
+
+// The paused word and the cookie of a status answer.
+bool StatusPaused(const std::vector<uint8_t>& answer) {
+    PacketReader r(answer.data(), answer.size());
+    r.Skip(12);
+    const uint32_t paused = r.U32();
+    return r.U32() == 77 && paused == 1;
+}
+
+// How many queued lines of a status answer carry the text.
+int QueuedLines(const std::vector<uint8_t>& answer, const std::string& text) {
+    PacketReader r(answer.data(), answer.size());
+    r.Skip(12 + 8);
+    const uint32_t samples = r.U32();
+    r.Skip(4 * size_t{samples} + 4 + 4 + 8);
+    uint16_t lines = 0;
+    r.Read(&lines);
+    int found = 0;
+    for (uint16_t i = 0; i < lines && !r.Failed(); ++i) {
+        uint16_t kind = 0;
+        r.Read(&kind);
+        std::string line;
+        r.String(&line);
+        if (kind == kDebugOutputSurface && line == text) ++found;
+    }
+    return r.Failed() ? -1 : found;
+}
+
+// The value of variable `id` in an instance answer (command 7, one id), NaN when absent.
+double InstanceVariable(const std::vector<uint8_t>& answer, int32_t* instanceId, int32_t variableId) {
+    PacketReader r(answer.data(), answer.size());
+    r.Skip(12);
+    if (r.U32() != 1) return NAN;
+    *instanceId = r.S32();
+    if (r.U32() != 1) return NAN;
+    r.Skip(320);
+    r.U32();  // sequence_instance: undefined
+    const uint32_t count = r.U32();
+    for (uint32_t i = 0; i < count && !r.Failed(); ++i) {
+        int32_t id = r.S32();
+        std::string name;
+        if (id == -1) r.String(&name);
+        const uint32_t kind = r.U32();
+        if ((kind & 0xFFFFFF) == 0 && id == variableId) return r.F64();
+        if ((kind & 0xFFFFFF) == 0 || (kind & 0xFFFFFF) == 13) r.Skip(8);
+    }
+    return NAN;
+}
+
+TEST(DebuggerE2E, AClientOverLoopbackStopsTheGameAtABreakpointReadsItAndLetsItGo) {
+    E2EOptions options = NestedCallsGame();
+    options.arguments = {"-debuggerport", "0"};
+    auto harness = std::make_unique<E2EHarness>(std::move(options));
+    ASSERT_TRUE(harness->Start()) << GameData_LastError().message;
+    const int port = Debug_ListeningPort();
+    ASSERT_GT(port, 0);
+    TestClient client(port);
+    ASSERT_TRUE(client.Connected());
+
+    client.Send(2);
+    ASSERT_EQ(harness->RunFrames(2), 2);
+    EXPECT_TRUE(harness->ConsoleHas("Debugger connected"));
+    const GameDataAnswer game = ReadGameData(client.Receive());
+    ASSERT_TRUE(game.ok);
+    EXPECT_EQ(game.objectName, "obj_probe");
+    EXPECT_EQ(game.scripts, (std::vector<std::string>{"bc_outer", "bc_inner"}));
+    ASSERT_NE(game.stepCode, 0u);
+
+    // A breakpoint on the Step event's first instruction; a wild address is refused.
+    client.Send(9, Breakpoint(game.stepCode, true));
+    client.Send(9, Breakpoint(0x1000, true));
+    CInstance* probe = harness->FirstInstance("obj_probe");
+    ASSERT_NE(probe, nullptr);
+    const double before = harness->InstanceReal(probe, "n");
+
+    // The IDE's side runs beside the game, which stops inside the next frame's Step event.
+    bool sawPause = false;
+    double seenN = NAN;
+    int32_t seenId = -1;
+    std::thread ide([&] {
+        for (int tries = 0; tries < 1000 && !sawPause; ++tries) {
+            client.Send(1, StatusRequest());
+            const std::vector<uint8_t> status = client.Receive();
+            if (status.empty()) return;
+            sawPause = StatusPaused(status);
+        }
+        if (!sawPause) return;
+        PacketWriter ids;
+        ids.WriteU32(1);
+        ids.WriteS32(100001);
+        client.Send(7, ids);
+        seenN = InstanceVariable(client.Receive(), &seenId, 100000);
+        client.Send(9, Breakpoint(game.stepCode, false));
+        client.Send(4);
+        client.Send(15);
+        client.Receive();
+    });
+    ASSERT_EQ(harness->RunFrames(3), 3);
+    ide.join();
+    EXPECT_TRUE(sawPause);
+    EXPECT_TRUE(harness->ConsoleHas("Debugger breakpoint at 1000 refused"));
+    EXPECT_EQ(seenId, 100001);
+    // The breakpoint is patched in at the end of the first frame; the second frame's Step event is
+    // held before its first instruction, when n had moved on once.
+    EXPECT_EQ(seenN, before + 1);
+    EXPECT_EQ(harness->InstanceReal(probe, "n"), before + 3);
+
+    // The frames since queued their texture flushes for the IDE.
+    client.Send(1, StatusRequest());
+    ASSERT_EQ(harness->RunFrames(1), 1);
+    EXPECT_GE(QueuedLines(client.Receive(), "Flushed all textures"), 3);
+}
+
+TEST(DebuggerE2E, APacketWithABadHeaderDropsTheClientAndTheGameRunsOn) {
+    E2EOptions options = NestedCallsGame();
+    options.arguments = {"-debuggerport", "0"};
+    auto harness = std::make_unique<E2EHarness>(std::move(options));
+    ASSERT_TRUE(harness->Start()) << GameData_LastError().message;
+    TestClient client(Debug_ListeningPort());
+    ASSERT_TRUE(client.Connected());
+    PacketWriter bad;
+    bad.WriteU32(kDebugPacketTag);
+    bad.WriteU32(kDebugPacketHeaderTag);
+    bad.WriteU32(0xFFFFFFF0u);  // a length past any limit
+    bad.WriteU32(1);
+    client.SendRaw(bad.Bytes());
+    ASSERT_EQ(harness->RunFrames(3), 3);
+    EXPECT_TRUE(client.Closed());
+    EXPECT_TRUE(harness->ConsoleHas("Debugger packet refused"));
+    EXPECT_TRUE(harness->ConsoleHas("Debugger disconnected"));
+    // A new client is taken after the first one went.
+    TestClient again(Debug_ListeningPort());
+    again.Send(15);
+    ASSERT_EQ(harness->RunFrames(2), 2);
+    const std::vector<uint8_t> ping = again.Receive();
+    ASSERT_EQ(ping.size(), 16u);
+    int32_t selected = 0;
+    std::memcpy(&selected, ping.data() + 12, 4);
+    EXPECT_EQ(selected, -1);
+}
+
+}  // namespace

@@ -59,6 +59,7 @@
 #include "runner/shell/frame/frame_sleep.h"
 #include "runner/shell/video/video_player.h"
 #include "runner/world/physics/physics_install.h"
+#include "runner/library/general/general.h"
 #include "runner/library/video/video_builtins.h"
 #include "runner/shell/frame/game_speed.h"
 #include "runner/shell/input/gesture.h"
@@ -457,7 +458,9 @@ void Runner_Shutdown() {
         Dialog_Shutdown();
         Video_Shutdown();
         Video_ResetDrawCache();
-        // The frame timing a game chose ends with it.
+        // The overlay's windows and the frame timing a game chose end with it.
+        g_DebugOverlay.openMask = 0;
+        g_DebugOverlay.collapsedMask = 0;
         g_FrameDriver.timingMethod = TIMING_SLEEP_OR_SWAP;
         GR_Pacer.timingMethod = TIMING_SLEEP_OR_SWAP;
         HighScore_Save();

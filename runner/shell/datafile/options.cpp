@@ -257,8 +257,10 @@ void Options_ReadWindowsIni(IniFile* ini) {
 }
 
 void Options_ReadIni(IniFile* ini) {
-    if (!ini) return;
     OptionsIniSettings& s = g_OptionsIni;
+    // Debug mode comes from this game's file alone.
+    s.debugMode = false;
+    if (!ini) return;
     OptionsIniFile_GetSwitch(ini, "DEFAULT", "OrientLandscape", &s.orientLandscape);
     OptionsIniFile_GetSwitch(ini, "DEFAULT", "OrientLandscapeFlipped", &s.orientLandscapeFlipped);
     OptionsIniFile_GetSwitch(ini, "DEFAULT", "OrientPortrait", &s.orientPortrait);

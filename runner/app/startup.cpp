@@ -59,6 +59,8 @@
 #include "runner/shell/frame/frame_sleep.h"
 #include "runner/shell/video/video_player.h"
 #include "runner/world/physics/physics_install.h"
+#include "runner/debug/overlay/debug_view.h"
+#include "runner/debug/overlay/refs.h"
 #include "runner/library/general/general.h"
 #include "runner/library/video/video_builtins.h"
 #include "runner/shell/frame/game_speed.h"
@@ -458,7 +460,10 @@ void Runner_Shutdown() {
         Dialog_Shutdown();
         Video_Shutdown();
         Video_ResetDrawCache();
-        // The overlay's windows and the frame timing a game chose end with it.
+        // The overlay's views and references, its windows and the frame timing a game chose end
+        // with it.
+        DebugView_DeleteAll();
+        DebugView_FreeRefs();
         g_DebugOverlay.openMask = 0;
         g_DebugOverlay.collapsedMask = 0;
         g_FrameDriver.timingMethod = TIMING_SLEEP_OR_SWAP;

@@ -221,6 +221,15 @@ DBGRef* DebugView_GetRef(int32_t index) {
     return g_refs[static_cast<size_t>(index)];
 }
 
+void DebugView_FreeRefs() {
+    for (DBGRef*& r : g_refs) {
+        if (r && r->target) GC_RemoveRoot(r->target);
+        delete r;
+        r = nullptr;
+    }
+    g_refs.clear();
+}
+
 int32_t DebugView_RegisterRef(DBGRef* ref) {
     for (size_t i = 0; i < g_refs.size(); ++i)
         if (!g_refs[i]) {

@@ -35,6 +35,8 @@ int32_t DebugView_RefCapacity();
 // The record of a handle, null for a handle the table does not hold.
 DBGRef* DebugView_GetRef(int32_t index);
 int32_t DebugView_RegisterRef(DBGRef* ref);
+// Frees every reference (the views that use them must go first); the game's end calls it.
+void DebugView_FreeRefs();
 
 int32_t DebugView_AddNamedRef(const char* name, KKObjectBase* object, int32_t variableId, int32_t index);
 int32_t DebugView_AddNamedRefByRef(const char* name, KKObjectBase* object, int32_t variableId,

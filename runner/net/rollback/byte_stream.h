@@ -71,7 +71,7 @@ class RollbackByteReader {
             pos_ = size_;
             return false;
         }
-        std::memcpy(out, data_ + pos_, n);
+        if (n) std::memcpy(out, data_ + pos_, n);  // an empty read may come with no buffer at all
         pos_ += n;
         return true;
     }

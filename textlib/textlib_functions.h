@@ -5,8 +5,14 @@
 #pragma once
 
 #include "runner/core/code/code.h"
+#include "textlib/lists/fontkit_functions.h"
+#include "textlib/lists/markdown_functions.h"
+#include "textlib/lists/model_functions.h"
+#include "textlib/lists/pages_functions.h"
+#include "textlib/lists/parser_functions.h"
+#include "textlib/lists/stages_functions.h"
 
-#define ZV_TEXTLIB_FUNCTIONS(X)                                   \
+#define ZV_TEXTLIB_CORE_FUNCTIONS(X)                                   \
     X(zvl_GlobalScript___vevizuri_system)                         \
     X(zvl_Script___vevizuri_initialize)                           \
     X(zvl_Script___vevizuri_trace)                                \
@@ -103,9 +109,28 @@
     X(zvl_GlobalScript_vevizuri_anim_blink)                       \
     X(zvl_GlobalScript_vevizuri_anim_reset)
 
-#define ZV_TEXTLIB_CONSTRUCTORS(X)                 \
+#define ZV_TEXTLIB_CORE_CONSTRUCTORS(X)                 \
     X(zvl_Script___vevizuri_class_generator_state) \
     X(zvl_Script___vevizuri_class_font)
+
+// Each part of the library keeps its own list (textlib/lists/); the order here is the code order.
+#define ZV_TEXTLIB_FUNCTIONS(X)        \
+    ZV_TEXTLIB_CORE_FUNCTIONS(X)       \
+    ZV_TEXTLIB_STAGES_FUNCTIONS(X)     \
+    ZV_TEXTLIB_PARSER_FUNCTIONS(X)     \
+    ZV_TEXTLIB_PAGES_FUNCTIONS(X)      \
+    ZV_TEXTLIB_MODEL_FUNCTIONS(X)      \
+    ZV_TEXTLIB_FONTKIT_FUNCTIONS(X)    \
+    ZV_TEXTLIB_MARKDOWN_FUNCTIONS(X)
+
+#define ZV_TEXTLIB_CONSTRUCTORS(X)     \
+    ZV_TEXTLIB_CORE_CONSTRUCTORS(X)    \
+    ZV_TEXTLIB_STAGES_CONSTRUCTORS(X)  \
+    ZV_TEXTLIB_PARSER_CONSTRUCTORS(X)  \
+    ZV_TEXTLIB_PAGES_CONSTRUCTORS(X)   \
+    ZV_TEXTLIB_MODEL_CONSTRUCTORS(X)   \
+    ZV_TEXTLIB_FONTKIT_CONSTRUCTORS(X) \
+    ZV_TEXTLIB_MARKDOWN_CONSTRUCTORS(X)
 
 #define ZV_TEXTLIB_FUNCTION_DECLARE(name) RValue* name(CInstance*, CInstance*, RValue*, int, RValue**);
 ZV_TEXTLIB_FUNCTIONS(ZV_TEXTLIB_FUNCTION_DECLARE)

@@ -11,6 +11,7 @@
 #include "platform/gpu/recording.h"
 #include "platform/window/window.h"
 #include "runner/core/code/code.h"
+#include "runner/core/compiled/string_constant.h"
 #include "runner/core/error/console.h"
 #include "runner/core/error/error.h"
 #include "runner/core/exception/exception.h"
@@ -288,6 +289,7 @@ bool Runner_Init() {
         Timing_Init();
         Hash_InitCRC32Table();
         MemoryManager_Init();
+        zv::StringConstants_MakeAll();
         for (TouchSlot& slot : g_TouchSlots) slot = TouchSlot{};
         SharedRunnerBlock_Init();
         StartWindowLayer();

@@ -12,6 +12,7 @@
 #include "runner/core/compiled/builtin_call.h"
 #include "runner/core/compiled/script_scope.h"
 #include "runner/core/compiled/script_value.h"
+#include "runner/core/compiled/string_constant.h"
 #include "runner/core/gc/object_base.h"
 
 namespace zv::textlib {

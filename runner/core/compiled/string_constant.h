@@ -1,0 +1,54 @@
+// String literals of compiled code as constant script values: "pause"_k is one string value per
+// distinct literal, made once before the first script runs and shared by every use. Its record
+// points at the literal's own bytes (the length word's constant bit set), so the text is never
+// copied or freed; a use copies the value and adds one reference, as any string copy does.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <new>
+
+#include "runner/core/compiled/script_value.h"
+
+namespace zv {
+
+// One constant: its literal, its value once made, and its place in the list of all constants.
+struct StringConstant {
+    explicit StringConstant(const char* literal);
+    StringConstant(const StringConstant&) = delete;
+    StringConstant& operator=(const StringConstant&) = delete;
+
+    const char* text;
+    StringConstant* next = nullptr;  // registration order
+    StringConstant* madeBefore = nullptr;  // the constant made just before this one
+    bool made = false;
+    alignas(Value) unsigned char storage[sizeof(Value)];
+
+    const Value& Get() {
+        if (!made) Make();
+        return *std::launder(reinterpret_cast<const Value*>(storage));
+    }
+    void Make();
+};
+
+// Makes every registered constant (start-up calls this once the memory manager is ready); a
+// constant first used before that is made on that use. Release at process exit runs in the reverse
+// order of making.
+void StringConstants_MakeAll();
+int32_t StringConstants_Count();
+
+template <size_t N>
+struct LiteralText {
+    char text[N];
+    consteval LiteralText(const char (&s)[N]) { std::copy_n(s, N, text); }
+};
+
+template <LiteralText L>
+inline StringConstant g_StringConstant{L.text};
+
+}  // namespace zv
+
+template <zv::LiteralText L>
+const zv::Value& operator""_k() {
+    return zv::g_StringConstant<L>.Get();
+}

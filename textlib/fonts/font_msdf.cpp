@@ -28,14 +28,14 @@ class DescriptionReader {
 
     // A map or list member marked as such by the decoder; undefined (and, unless optional, damage)
     // when it is missing or of another kind.
-    Value Container(const Value& map, const char* key, const std::string& path, bool list,
+    Value Container(const Value& map, const Value& key, const std::string& path, bool list,
                     bool optional = false) {
         if (Failed()) return Value();
         const Value found = Call(f_ds_map_find_value, map, key);
         if (found.IsUndefined() && optional) return found;
         const bool marked = list ? static_cast<bool>(Call(f_ds_map_is_list, map, key))
                                  : static_cast<bool>(Call(f_ds_map_is_map, map, key));
-        if (!marked) Fail(path + key);
+        if (!marked) Fail(path + key.Text());
         return Failed() ? Value() : found;
     }
     Value ListEntry(const Value& list, int32_t i, const std::string& path) {
@@ -44,19 +44,19 @@ class DescriptionReader {
         if (found.IsUndefined() || !Call(f_ds_exists, found, kDsTypeMap)) Fail(path);
         return Failed() ? Value() : found;
     }
-    double Number(const Value& map, const char* key, const std::string& path) {
+    double Number(const Value& map, const Value& key, const std::string& path) {
         if (Failed()) return 0;
         const Value found = Call(f_ds_map_find_value, map, key);
         if (!Call(f_is_real, found) || !std::isfinite(found.Real())) {
-            Fail(path + key);
+            Fail(path + key.Text());
             return 0;
         }
         return found.Real();
     }
     // An atlas coordinate: a finite number inside [0, extent].
-    double Coordinate(const Value& map, const char* key, const std::string& path, bool horizontal) {
+    double Coordinate(const Value& map, const Value& key, const std::string& path, bool horizontal) {
         const double v = Number(map, key, path);
-        if (!Failed() && (v < 0 || v > (horizontal ? width_ : height_))) Fail(path + key);
+        if (!Failed() && (v < 0 || v > (horizontal ? width_ : height_))) Fail(path + key.Text());
         return v;
     }
     void Fail(const std::string& key) {
@@ -84,46 +84,46 @@ struct MsdfDescription {
 };
 
 void ReadDescription(const Value& json, DescriptionReader& r, MsdfDescription* d) {
-    const Value atlas = r.Container(json, "atlas", "", false);
-    d->size = r.Number(atlas, "size", "atlas.");
-    d->range = r.Number(atlas, "distanceRange", "atlas.");
-    const Value metrics = r.Container(json, "metrics", "", false);
-    d->lineHeight = r.Number(metrics, "lineHeight", "metrics.");
-    const Value glyphs = r.Container(json, "glyphs", "", true);
+    const Value atlas = r.Container(json, "atlas"_k, "", false);
+    d->size = r.Number(atlas, "size"_k, "atlas.");
+    d->range = r.Number(atlas, "distanceRange"_k, "atlas.");
+    const Value metrics = r.Container(json, "metrics"_k, "", false);
+    d->lineHeight = r.Number(metrics, "lineHeight"_k, "metrics.");
+    const Value glyphs = r.Container(json, "glyphs"_k, "", true);
     const int32_t n = r.Failed() ? 0 : Call(f_ds_list_size, glyphs).Int();
     for (int32_t i = 0; i < n && !r.Failed(); ++i) {
         const std::string path = "glyphs[" + std::to_string(i) + "]";
         const Value g = r.ListEntry(glyphs, i, path);
         MsdfGlyph glyph;
-        glyph.unicode = r.Number(g, "unicode", path + ".");
+        glyph.unicode = r.Number(g, "unicode"_k, path + ".");
         if (!r.Failed() && (glyph.unicode < 0 || glyph.unicode > 0x10FFFF)) r.Fail(path + ".unicode");
-        glyph.advance = r.Number(g, "advance", path + ".");
-        const Value plane = r.Container(g, "planeBounds", path + ".", false, true);
+        glyph.advance = r.Number(g, "advance"_k, path + ".");
+        const Value plane = r.Container(g, "planeBounds"_k, path + ".", false, true);
         if (!plane.IsUndefined() && !r.Failed()) {
             glyph.plane = true;
-            glyph.planeLeft = r.Number(plane, "left", path + ".planeBounds.");
-            glyph.planeTop = r.Number(plane, "top", path + ".planeBounds.");
+            glyph.planeLeft = r.Number(plane, "left"_k, path + ".planeBounds.");
+            glyph.planeTop = r.Number(plane, "top"_k, path + ".planeBounds.");
         }
-        const Value bounds = r.Container(g, "atlasBounds", path + ".", false, true);
+        const Value bounds = r.Container(g, "atlasBounds"_k, path + ".", false, true);
         if (!bounds.IsUndefined() && !r.Failed()) {
             const std::string at = path + ".atlasBounds.";
             glyph.bounds = true;
-            glyph.left = r.Coordinate(bounds, "left", at, true);
-            glyph.top = r.Coordinate(bounds, "top", at, false);
-            glyph.right = r.Coordinate(bounds, "right", at, true);
-            glyph.bottom = r.Coordinate(bounds, "bottom", at, false);
+            glyph.left = r.Coordinate(bounds, "left"_k, at, true);
+            glyph.top = r.Coordinate(bounds, "top"_k, at, false);
+            glyph.right = r.Coordinate(bounds, "right"_k, at, true);
+            glyph.bottom = r.Coordinate(bounds, "bottom"_k, at, false);
         }
         d->glyphs.push_back(glyph);
     }
-    const Value kerning = r.Container(json, "kerning", "", true);
+    const Value kerning = r.Container(json, "kerning"_k, "", true);
     const int32_t k = r.Failed() ? 0 : Call(f_ds_list_size, kerning).Int();
     for (int32_t i = 0; i < k && !r.Failed(); ++i) {
         const std::string path = "kerning[" + std::to_string(i) + "]";
         const Value entry = r.ListEntry(kerning, i, path);
         MsdfKerning pair;
-        pair.first = r.Number(entry, "unicode1", path + ".");
-        pair.second = r.Number(entry, "unicode2", path + ".");
-        pair.advance = r.Number(entry, "advance", path + ".");
+        pair.first = r.Number(entry, "unicode1"_k, path + ".");
+        pair.second = r.Number(entry, "unicode2"_k, path + ".");
+        pair.advance = r.Number(entry, "advance"_k, path + ".");
         d->kerning.push_back(pair);
     }
 }
@@ -152,12 +152,12 @@ RValue* zvl_Script___vevizuri_font_add_msdf_from_project(CInstance* s, CInstance
     const double pb = uvs[3].Real() + th * H * (1 - uvs[7].Real());
     Line(3);
     const Value dir = Call(zvl_Script___vevizuri_get_font_directory);
-    const Value file = dir + name + ".json";
+    const Value file = dir + name + ".json"_k;
     Value buffer = Call(f_buffer_load, file);
     if (buffer < 0) buffer = Call(f_buffer_load, dir + name);
     if (buffer < 0) {
-        Call(zvl_Script___vevizuri_error, "Could not find ", "\"", file, "\"", "\n",
-             "Please add it to the project's Included Files");
+        Call(zvl_Script___vevizuri_error, "Could not find "_k, "\""_k, file, "\""_k, "\n"_k,
+             "Please add it to the project's Included Files"_k);
         return Return(result, Value());
     }
     Line(4);
@@ -173,14 +173,14 @@ RValue* zvl_Script___vevizuri_font_add_msdf_from_project(CInstance* s, CInstance
         ReadDescription(json, reader, &d);
     if (!json.IsUndefined() && Call(f_ds_exists, json, kDsTypeMap)) Call(f_ds_map_destroy, json);
     if (reader.Failed()) {
-        Call(zvl_Script___vevizuri_error, "The MSDF font description ", "\"", file, "\"",
-             " is damaged at key ", "\"", reader.BadKey(), "\"");
+        Call(zvl_Script___vevizuri_error, "The MSDF font description "_k, "\""_k, file, "\""_k,
+             " is damaged at key "_k, "\""_k, reader.BadKey(), "\""_k);
         return Return(result, Value());
     }
     Line(6);
     if (Call(f_ds_map_exists, fontMap, name)) {
-        Call(zvl_Script___vevizuri_trace, "Warning! An MSDF font for ", "\"", name, "\"",
-             " has already been added. Destroying the old MSDF font and creating a new one");
+        Call(zvl_Script___vevizuri_trace, "Warning! An MSDF font for "_k, "\""_k, name, "\""_k,
+             " has already been added. Destroying the old MSDF font and creating a new one"_k);
         Invoke(Call(f_ds_map_find_value, fontMap, name), v___destroy);
     }
     Line(7);
@@ -244,10 +244,10 @@ RValue* zvl_Script___vevizuri_font_add_msdf_from_project(CInstance* s, CInstance
     Line(10);
     if (!Call(f_ds_map_exists, glyphsMap, 32)) {
         Call(zvl_Script___vevizuri_trace,
-             "Warning! Space character not found in character set for MSDF font ", "\"", name, "\"");
+             "Warning! Space character not found in character set for MSDF font "_k, "\""_k, name, "\""_k);
         Call(f_ds_grid_resize, grid, n + 1, static_cast<int32_t>(GLYPH_ROW_COUNT));
         Call(f_ds_map_set, glyphsMap, 32, n);
-        const Value cells[GLYPH_ROW_COUNT] = {" ",    32,      Value(int64_t{BIDI_WHITESPACE}),
+        const Value cells[GLYPH_ROW_COUNT] = {" "_k,    32,      Value(int64_t{BIDI_WHITESPACE}),
                                               0,      0,       L / 2,
                                               L,      L,       L / 2,
                                               0,      1,       T,

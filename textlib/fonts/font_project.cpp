@@ -26,18 +26,18 @@ RValue* zvl_Script___vevizuri_font_add_all_from_project(CInstance* s, CInstance*
         bool skip = false;
         const int32_t tagCount = Call(f_is_array, tags) ? Call(f_array_length, tags).Int() : 0;
         for (int32_t t = 0; t < tagCount && !skip; ++t)
-            skip = Call(f_string_lower, tags[t]) == "vevizuri skip";
+            skip = Call(f_string_lower, tags[t]) == "vevizuri skip"_k;
         if (skip) continue;
         Line(3);
-        if (Call(f_string_copy, Call(f_font_get_name, i), 1, 9) == "__newfont") continue;
+        if (Call(f_string_copy, Call(f_font_get_name, i), 1, 9) == "__newfont"_k) continue;
         Line(4);
         Call(zvl_Script___vevizuri_font_add_from_project, i);
     }
     Line(5);
     Value assets = Value::Array({});
-    for (const char* tag :
-         {"Vevizuri MSDF", "vevizuri MSDF", "Vevizuri msdf", "vevizuri msdf", "vevizurimsdf"}) {
-        const Value tagged = Call(f_tag_get_assets, tag);
+    for (const Value* tag :
+         {&"Vevizuri MSDF"_k, &"vevizuri MSDF"_k, &"Vevizuri msdf"_k, &"vevizuri msdf"_k, &"vevizurimsdf"_k}) {
+        const Value tagged = Call(f_tag_get_assets, *tag);
         if (Call(f_is_array, tagged))
             Call(f_array_copy, assets, Call(f_array_length, assets), tagged, 0, Call(f_array_length, tagged));
     }
@@ -46,8 +46,8 @@ RValue* zvl_Script___vevizuri_font_add_all_from_project(CInstance* s, CInstance*
     for (int32_t i = 0; i < count; ++i) {
         const Value asset = assets[i];
         if (Call(f_asset_get_type, asset) != kAssetSprite)
-            Call(zvl_Script___vevizuri_error, "\"", "vevizuri msdf", "\"",
-                 " tag should only be applied to sprite assets (", "\"", asset, "\"", " had the tag)");
+            Call(zvl_Script___vevizuri_error, "\""_k, "vevizuri msdf"_k, "\""_k,
+                 " tag should only be applied to sprite assets ("_k, "\""_k, asset, "\""_k, " had the tag)"_k);
         else
             Call(zvl_Script___vevizuri_font_add_msdf_from_project, Call(f_asset_get_index, asset));
     }
@@ -65,8 +65,8 @@ RValue* zvl_Script___vevizuri_font_add_from_project(CInstance* s, CInstance* o, 
     const Value name = Call(f_font_get_name, font);
     Line(2);
     if (Call(f_ds_map_exists, fontMap, name)) {
-        Call(zvl_Script___vevizuri_trace, "Warning! A font for ", "\"", name, "\"",
-             " has already been added. Destroying the old font and creating a new one");
+        Call(zvl_Script___vevizuri_trace, "Warning! A font for "_k, "\""_k, name, "\""_k,
+             " has already been added. Destroying the old font and creating a new one"_k);
         Invoke(Call(f_ds_map_find_value, fontMap, name), v___destroy);
     }
     Line(3);
@@ -143,20 +143,20 @@ RValue* zvl_Script___vevizuri_font_add_from_project(CInstance* s, CInstance* o, 
         Line(8);
         // A space of no height gives no factor to scale by (an infinite one would wreck every metric).
         if (factor > 1 && std::isfinite(factor.Real())) {
-            Call(zvl_Script___vevizuri_trace, "Warning! Font ", "\"", name, "\"",
-                 " may have been scaled during compilation (font size = ", info[v_size],
-                 ", space height = ", spaceHeight, ", scaling factor = ", factor,
-                 "). Check that the font is rendering correctly. If it is not, try setting "
-                 "VEVIZURI_ATTEMPT_FONT_SCALING_FIX to <false>");
+            Call(zvl_Script___vevizuri_trace, "Warning! Font "_k, "\""_k, name, "\""_k,
+                 " may have been scaled during compilation (font size = "_k, info[v_size],
+                 ", space height = "_k, spaceHeight, ", scaling factor = "_k, factor,
+                 "). Check that the font is rendering correctly. If it is not, try setting "_k
+                 "VEVIZURI_ATTEMPT_FONT_SCALING_FIX to <false>"_k);
             Call(zvl_Script_vevizuri_font_scale, name, Call(f_ceil, factor));
         }
     } catch (const KKZVLException& e) {
         Value caught;
         guard.Catch(e, caught.raw());
         Call(zvl_Script___vevizuri_trace, caught);
-        Call(zvl_Script___vevizuri_error, "There was an error whilst reading ", "\"", name, "\"", "\n",
-             "Please reimport the font into Zorvant and reset character ranges", "\n",
-             "If this issue persists, please report it");
+        Call(zvl_Script___vevizuri_error, "There was an error whilst reading "_k, "\""_k, name, "\""_k, "\n"_k,
+             "Please reimport the font into Zorvant and reset character ranges"_k, "\n"_k,
+             "If this issue persists, please report it"_k);
     }
     return Return(result, Value());
 }

@@ -48,15 +48,15 @@ RValue* Font_CopyTo(CInstance* s, CInstance* o, RValue* result, int argc, RValue
     Line(2);
     for (int32_t i = 0; i < count; ++i) {
         const Value name = names[i];
-        if (name == "__glyphs_map") {
+        if (name == "__glyphs_map"_k) {
             Call(f_ds_map_copy, target[v___glyphs_map], me[v___glyphs_map]);
-        } else if (name == "__glyph_data_grid") {
+        } else if (name == "__glyph_data_grid"_k) {
             Call(f_ds_grid_copy, target[v___glyph_data_grid], me[v___glyph_data_grid]);
-        } else if (name == "__kerning_map") {
+        } else if (name == "__kerning_map"_k) {
             Call(f_ds_map_copy, target[v___kerning_map], me[v___kerning_map]);
-        } else if (name == "__name") {
-        } else if (name == "__style_regular" || name == "__style_bold" || name == "__style_italic" ||
-                   name == "__style_bold_italic") {
+        } else if (name == "__name"_k) {
+        } else if (name == "__style_regular"_k || name == "__style_bold"_k || name == "__style_italic"_k ||
+                   name == "__style_bold_italic"_k) {
             if (Value::Copy(arguments[1]))
                 Call(f_variable_struct_set, target, name, Call(f_variable_struct_get, me, name));
         } else {
@@ -83,7 +83,7 @@ RValue* Font_Clear(CInstance* s, CInstance* o, RValue* result, int, RValue**) {
     Value me = SelfValue();
     Line(1);
     if (!me[v___superfont]) {
-        Call(zvl_Script___vevizuri_error, "Cannot clear non-superfont fonts");
+        Call(zvl_Script___vevizuri_error, "Cannot clear non-superfont fonts"_k);
         return Return(result, Value());
     }
     Line(2);

@@ -55,8 +55,8 @@ RValue* zvl_Script___vevizuri_font_add_sprite_common(CInstance* s, CInstance* o,
     const Value name = Call(f_sprite_get_name, sprite);
     Line(3);
     if (Call(f_ds_map_exists, fontMap, name)) {
-        Call(zvl_Script___vevizuri_trace, "Warning! A spritefont for ", "\"", name, "\"",
-             " has already been added. Destroying the old spritefont and creating a new one");
+        Call(zvl_Script___vevizuri_trace, "Warning! A spritefont for "_k, "\""_k, name, "\""_k,
+             " has already been added. Destroying the old spritefont and creating a new one"_k);
         Invoke(Call(f_ds_map_find_value, fontMap, name), v___destroy);
     }
     Line(4);
@@ -114,8 +114,8 @@ RValue* zvl_Script___vevizuri_font_add_sprite_common(CInstance* s, CInstance* o,
         } else {
             // A frame index the engine's font does not have would be read past the frames.
             if (!(f >= 0 && f < frameCount)) {
-                Call(zvl_Script___vevizuri_error, "Sprite font \"", name, "\" maps a character to frame ", f,
-                     ", which the sprite does not have");
+                Call(zvl_Script___vevizuri_error, "Sprite font \""_k, name, "\" maps a character to frame "_k, f,
+                     ", which the sprite does not have"_k);
                 return Return(result, font);
             }
             Value fr = frames[f.Int()];

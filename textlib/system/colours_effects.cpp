@@ -1,4 +1,6 @@
 // Named colours, the effect-tag maps and the animation defaults that text shaders receive.
+#include <utility>
+
 #include "textlib/support/library_script.h"
 #include "textlib/support/names.h"
 #include "textlib/textlib_functions.h"
@@ -58,17 +60,17 @@ RValue* zvl_Script___vevizuri_config_colours(CInstance* s, CInstance* o, RValue*
 RValue* zvl_Script___vevizuri_effects_maps_initialize(CInstance* s, CInstance* o, RValue* result, int,
                                                       RValue**) {
     Script script(__func__, s, o);
-    static const char* const kLower[] = {"wave",  "shake", "rainbow", "wobble", "pulse",
-                                         "wheel", "cycle", "jitter",  "blink",  "slant"};
-    static const char* const kUpper[] = {"WAVE",  "SHAKE", "RAINBOW", "WOBBLE", "PULSE",
-                                         "WHEEL", "CYCLE", "JITTER",  "BLINK",  "SLANT"};
+    const Value* const kLower[] = {&"wave"_k, &"shake"_k, &"rainbow"_k, &"wobble"_k, &"pulse"_k, &"wheel"_k, &"cycle"_k, &"jitter"_k, &"blink"_k, &"slant"_k};
+    const Value* const kUpper[] = {&"WAVE"_k, &"SHAKE"_k, &"RAINBOW"_k, &"WOBBLE"_k, &"PULSE"_k, &"WHEEL"_k, &"CYCLE"_k, &"JITTER"_k, &"BLINK"_k, &"SLANT"_k};
+    const Value* const kLowerClosing[] = {&"/wave"_k, &"/shake"_k, &"/rainbow"_k, &"/wobble"_k, &"/pulse"_k, &"/wheel"_k, &"/cycle"_k, &"/jitter"_k, &"/blink"_k, &"/slant"_k};
+    const Value* const kUpperClosing[] = {&"/WAVE"_k, &"/SHAKE"_k, &"/RAINBOW"_k, &"/WOBBLE"_k, &"/PULSE"_k, &"/WHEEL"_k, &"/CYCLE"_k, &"/JITTER"_k, &"/BLINK"_k, &"/SLANT"_k};
     Line(1);
     const Value effects = Call(zvl_Script___vevizuri_get_effects_map);
     const Value closing = Call(zvl_Script___vevizuri_get_effects_slash_map);
     Line(2);
-    for (const char* const* names : {kLower, kUpper}) {
-        for (int i = 0; i < 10; ++i) Call(f_ds_map_set, effects, names[i], i + 1);
-        for (int i = 0; i < 10; ++i) Call(f_ds_map_set, closing, std::string("/") + names[i], i + 1);
+    for (const auto& [open, close] : {std::pair{kLower, kLowerClosing}, std::pair{kUpper, kUpperClosing}}) {
+        for (int i = 0; i < 10; ++i) Call(f_ds_map_set, effects, *open[i], i + 1);
+        for (int i = 0; i < 10; ++i) Call(f_ds_map_set, closing, *close[i], i + 1);
     }
     return Return(result, Value());
 }

@@ -11,7 +11,7 @@ using namespace zv::textlib;
 namespace {
 
 // The pieces joined without separators: reals with four decimals, everything else as string().
-Value JoinForTrace(const char* prefix, int argc, RValue** args) {
+Value JoinForTrace(const Value& prefix, int argc, RValue** args) {
     Value text = prefix;
     for (int i = 0; i < argc; ++i) {
         const Value piece = Value::Copy(args[i]);
@@ -29,7 +29,7 @@ RValue* zvl_Script___vevizuri_trace(CInstance* inSelf, CInstance* inOther, RValu
                                     RValue** args) {
     Script script(__func__, inSelf, inOther);
     Line(1);
-    Call(f_show_debug_message, JoinForTrace("Vevizuri: ", argc, args));
+    Call(f_show_debug_message, JoinForTrace("Vevizuri: "_k, argc, args));
     return Return(result, Value());
 }
 
@@ -38,7 +38,7 @@ RValue* zvl_Script___vevizuri_loud(CInstance* inSelf, CInstance* inOther, RValue
                                    RValue** args) {
     Script script(__func__, inSelf, inOther);
     Line(1);
-    const Value text = JoinForTrace("Vevizuri:\n", argc, args);
+    const Value text = JoinForTrace("Vevizuri:\n"_k, argc, args);
     Line(2);
     Call(f_show_debug_message, text);
     Line(3);
@@ -50,12 +50,12 @@ RValue* zvl_Script___vevizuri_error(CInstance* inSelf, CInstance* inOther, RValu
                                     RValue** args) {
     Script script(__func__, inSelf, inOther);
     Line(1);
-    Value message = "";
+    Value message = ""_k;
     for (int i = 0; i < argc; ++i) message += Call(f_string, Value::Copy(args[i]));
     Line(2);
     Call(f_show_debug_message,
-         "Vevizuri 8.7.0: " + Call(f_string_replace_all, message, "\n", "\n          "));
+         "Vevizuri 8.7.0: "_k + Call(f_string_replace_all, message, "\n"_k, "\n          "_k));
     Line(3);
-    Call(f_show_error, "Vevizuri:\n" + message + "\n ", true);
+    Call(f_show_error, "Vevizuri:\n"_k + message + "\n "_k, true);
     return Return(result, Value());
 }

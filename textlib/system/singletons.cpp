@@ -17,7 +17,7 @@ RValue* zvl_Script___vevizuri_get_state(CInstance* s, CInstance* o, RValue* r, i
     return Getter(__func__, zvl_Script___vevizuri_get_state, s, o, r, v__struct, [] {
         Value state = Value::Struct();
         state[v___frames] = 0;
-        state[v___default_font] = "vevizuri_fallback_font";
+        state[v___default_font] = "vevizuri_fallback_font"_k;
         state[v___blink_on_duration] = 50;
         state[v___blink_off_duration] = 50;
         state[v___blink_time_offset] = 0;
@@ -102,7 +102,7 @@ RValue* zvl_Script___vevizuri_typewrite_events_map_initialize(CInstance* s, CIns
     Script script(__func__, s, o);
     Line(1);
     const Value map = Call(zvl_Script___vevizuri_get_typewriter_events_map);
-    for (const char* name : {"pause", "delay", "sync", "speed", "/speed"})
-        Call(f_ds_map_set, map, name, Value());
+    for (const Value* name : {&"pause"_k, &"delay"_k, &"sync"_k, &"speed"_k, &"/speed"_k})
+        Call(f_ds_map_set, map, *name, Value());
     return Return(result, Value());
 }

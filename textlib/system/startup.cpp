@@ -30,11 +30,11 @@ RValue* zvl_Script___vevizuri_initialize(CInstance* s, CInstance* o, RValue* res
     statics[v__initialized] = true;
     Line(2);
     Call(zvl_Script___vevizuri_trace,
-         "Welcome to Vevizuri, the text library that draws this game's words! "
-         "This is version 8.7.0, 2023-03-13");
+         "Welcome to Vevizuri, the text library that draws this game's words! "_k
+         "This is version 8.7.0, 2023-03-13"_k);
     Line(3);
     Call(zvl_Script___vevizuri_trace,
-         "Verbose mode is off, set VEVIZURI_VERBOSE to <true> to see more information");
+         "Verbose mode is off, set VEVIZURI_VERBOSE to <true> to see more information"_k);
     Line(4);
     {
         ScriptTry guard;
@@ -46,7 +46,7 @@ RValue* zvl_Script___vevizuri_initialize(CInstance* s, CInstance* o, RValue* res
             Value caught;
             guard.Catch(e, caught.raw());
             Call(zvl_Script___vevizuri_trace, caught);
-            Call(zvl_Script___vevizuri_error, "Versions earlier than Zorvant 2022 LTS are not supported");
+            Call(zvl_Script___vevizuri_error, "Versions earlier than Zorvant 2022 LTS are not supported"_k);
         }
     }
     Line(5);

@@ -32,16 +32,16 @@ RValue* zvl_Script___vevizuri_get_font_directory(CInstance* s, CInstance* o, RVa
         Line(2);
         statics[v__font_directory] = kFontDirectorySetting;
         Line(3);
-        if (statics[v__font_directory] != "") {
+        if (statics[v__font_directory] != ""_k) {
             const Value directory = statics[v__font_directory];
             const Value last = Call(f_string_char_at, directory, Call(f_string_length, directory));
-            if (last != "\\" && last != "/") statics[v__font_directory] += "\\";
-            Call(zvl_Script___vevizuri_trace, "Using font directory \"", statics[v__font_directory], "\"");
+            if (last != "\\"_k && last != "/"_k) statics[v__font_directory] += "\\"_k;
+            Call(zvl_Script___vevizuri_trace, "Using font directory \""_k, statics[v__font_directory], "\""_k);
         }
         Line(4);
-        if (statics[v__font_directory] != "" && !Call(f_directory_exists, statics[v__font_directory]))
+        if (statics[v__font_directory] != ""_k && !Call(f_directory_exists, statics[v__font_directory]))
             Call(zvl_Script___vevizuri_trace,
-                 "Warning! Font directory \"" + Call(f_string, statics[v__font_directory]) +
+                 "Warning! Font directory \""_k + Call(f_string, statics[v__font_directory]) +
                      "\" could not be found in \"" + Call(f_string, BuiltinVariable("game_save_id")) + "\"!");
     }
     return Return(result, statics[v__font_directory]);
@@ -58,7 +58,7 @@ RValue* zvl_Script___vevizuri_get_font_data(CInstance* s, CInstance* o, RValue* 
     Line(2);
     const Value found = Call(f_ds_map_find_value, statics[v__font_data_map], arguments[0]);
     Line(3);
-    if (found.IsUndefined()) Call(zvl_Script___vevizuri_error, "Font \"", arguments[0], "\" not recognised");
+    if (found.IsUndefined()) Call(zvl_Script___vevizuri_error, "Font \""_k, arguments[0], "\" not recognised"_k);
     return Return(result, found);
 }
 
@@ -73,8 +73,8 @@ RValue* zvl_Script___vevizuri_process_colour(CInstance* s, CInstance* o, RValue*
     Line(2);
     if (Call(f_is_string, arguments[0])) {
         if (!Call(f_variable_struct_exists, statics[v__colors_struct], arguments[0]))
-            Call(zvl_Script___vevizuri_error, "Colour \"", arguments[0],
-                 "\" not recognised. Please add it to __vevizuri_config_colours()");
+            Call(zvl_Script___vevizuri_error, "Colour \""_k, arguments[0],
+                 "\" not recognised. Please add it to __vevizuri_config_colours()"_k);
         const Value colour = Call(f_variable_struct_get, statics[v__colors_struct], arguments[0]);
         return Return(result, Value(colour.Int64() & 0xFFFFFF));
     }
@@ -117,7 +117,7 @@ RValue* zvl_Script___vevizuri_asset_is_krutidev(CInstance* s, CInstance* o, RVal
     const int32_t count = Call(f_is_array, tags) ? Call(f_array_length, tags).Int() : 0;
     for (int32_t i = 0; i < count; ++i) {
         const Value tag = tags[i];
-        if (tag == "vevizuri krutidev" || tag == "Vevizuri krutidev" || tag == "Vevizuri Krutidev")
+        if (tag == "vevizuri krutidev"_k || tag == "Vevizuri krutidev"_k || tag == "Vevizuri Krutidev"_k)
             return Return(result, true);
     }
     Line(3);
@@ -258,7 +258,7 @@ RValue* zvl_Script___vevizuri_matrix_inverse(CInstance* s, CInstance* o, RValue*
     Value det = m[0] * a[0] + m[1] * a[4] + m[2] * a[8] + m[3] * a[12];
     Line(4);
     if (det == 0) {
-        Call(zvl_Script___vevizuri_trace, "Warning! Determinant of the matrix is zero");
+        Call(zvl_Script___vevizuri_trace, "Warning! Determinant of the matrix is zero"_k);
         return Return(result, Value());
     }
     Line(5);

@@ -23,6 +23,7 @@
 #include "runner/core/value/convert.h"
 #include "runner/core/variable/builtin_catalogue.h"
 #include "runner/core/variable/variable.h"
+#include "runner/debug/overlay/virtual_keys_draw.h"
 #include "runner/debug/overlay/debug_view.h"
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/camera/camera_builtins.h"
@@ -1157,6 +1158,7 @@ void Startup_InstallAll() {
     frame.gameChangePending = CommandLine_GameChangePending;
     // Spare time before a frame (and before the vertical-blank wait) frees recycled objects.
     frame.trimFreeLists = KKObjectBase_TrimRecycled;
+    frame.drawVirtualKeys = IO_DrawVirtualKeys;
     GR_Pacer.idleWork = Run_TrimFreeLists;
     GR_FillFrameDriverHooks(&frame);
     Run_FillFrameDriverHooks(&frame);

@@ -437,7 +437,6 @@ const char* const kWaitingForSubsystems[] = {
     "InstanceWorldHooks.defaultDrawDepth",
     // live wallpaper, virtual keys, game change, the debugger link and the profiler
     "FrameDriverHooks.coverTest",
-    "FrameDriverHooks.drawVirtualKeys",
     // asset lookups
     "JsonHooks.assetName",
     "JsonHooks.assetFind",

@@ -49,6 +49,7 @@
 #include "runner/shell/dialog/dialog_queue.h"
 #include "runner/shell/builtins/file_builtins.h"
 #include "runner/shell/http/http_request.h"
+#include "runner/net/wallpaper/wallpaper_link.h"
 #include "runner/net/network_update.h"
 #include "runner/shell/datafile/game_data.h"
 #include "runner/shell/datafile/options.h"
@@ -388,7 +389,10 @@ void Runner_StartUp() {
         Particle_CreateShapeTextures();
         Step("Debug Init Remote Interface");
         Step("VM Init");
-        if (g_CommandLine.wallpaper) Step("Wallpaper Network");
+        if (g_CommandLine.wallpaper) {
+            Step("Wallpaper Network");
+            NetworkManager::Create();
+        }
         Step("Create Load Form");
         Step("Do The Work");
         std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -458,6 +462,8 @@ void Runner_Shutdown() {
     Guarded([] {
         // Request threads write into their records: they end before anything those records name.
         HTTP_Shutdown();
+        NetworkManager::Destroy();
+        Wallpaper_Reset();
         Network_Shutdown();
         Dialog_Shutdown();
         Video_Shutdown();

@@ -62,6 +62,7 @@
 #include "runner/graphics/window/window_hooks.h"
 #include "runner/graphics/window/window_views.h"
 #include "runner/library/buffer/buffer.h"
+#include "runner/net/wallpaper/wallpaper_link.h"
 #include "runner/net/rollback/session.h"
 #include "runner/library/buffer/buffer_manager.h"
 #include "runner/library/buffer/gif_writer.h"
@@ -464,6 +465,7 @@ void RegisterNetworkGroup() {
     g_NetworkSettings.liveWallpaper = g_CommandLine.wallpaper;
     g_NetworkSettings.debugDump = g_CommandLine.networkDebug;
     Network_RegisterBuiltins();
+    Wallpaper_RegisterBuiltins();
 }
 
 void RegisterResourceGroup() {
@@ -1143,10 +1145,12 @@ void Startup_InstallAll() {
     Effects_Install();
     InstallTextureServices();
     Rollback_Install();
+    Wallpaper_RegisterVariables();
 
     // The run's hooks, then the frame driver's table merged from its owners.
     Startup_WireRun();
     g_RunHooks.networkEvents = Network_Update;
+    g_RunHooks.wallpaperMessages = Wallpaper_ProcessMessages;
     Startup_WireCameras();
     Startup_WireOverlay();
     GameState_Install();

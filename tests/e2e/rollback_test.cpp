@@ -16,7 +16,7 @@
 #include "runner/core/variable/variable.h"
 #include "runner/net/rollback/session.h"
 #include "runner/net/rollback/state_stream.h"
-#include "runner/net/rollback/wallpaper_config.h"
+#include "runner/net/wallpaper/wallpaper_config.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/instance/registry.h"
 #include "tests/e2e/ds_probe.h"

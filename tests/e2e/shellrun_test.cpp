@@ -463,7 +463,6 @@ const char* const kWaitingForSubsystems[] = {
     "RunHooks.sequenceStep",
     "RunHooks.spriteMessages",
     "RunHooks.sequenceEndStep",
-    "RunHooks.wallpaperMessages",
     "RunHooks.reportMemory",
     "RunHooks.renderStatePopPush",
     "RunHooks.runEndOfGameCode",

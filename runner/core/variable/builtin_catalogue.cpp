@@ -647,8 +647,6 @@ const WaitingEntry kWaiting[] = {
     {"drawn_by_sequence", "sequences", AnswerZero},
     {"view_current", "view drawing", AnswerZero},
     {"view_surface_id", "view surfaces", AnswerMinusOne},
-    {"wallpaper_config", "live wallpaper", Unprovided},
-    {"wallpaper_subscription_data", "live wallpaper", Unprovided},
 };
 
 

@@ -123,7 +123,7 @@ TEST_F(Catalogue, VariablesWaitingForTheirSubsystemAnswerNothingThereAndRefuseWr
     } cases[] = {
         {"view_current", VALUE_REAL, 0},      {"cursor_sprite", VALUE_REAL, -1},
         {"sequence_instance", VALUE_UNDEFINED, 0},
-        {"drawn_by_sequence", VALUE_REAL, 0}, {"wallpaper_config", VALUE_UNDEFINED, 0},
+        {"drawn_by_sequence", VALUE_REAL, 0},
     };
     for (const auto& c : cases) {
         ASSERT_NE(BuiltinCatalogue_WaitingFor(c.name), nullptr) << c.name;

@@ -1,4 +1,4 @@
-#include "runner/net/rollback/wallpaper_config.h"
+#include "runner/net/wallpaper/wallpaper_config.h"
 
 #include <string>
 #include <vector>

@@ -87,6 +87,17 @@ void F_NotSupported(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
     AssignReal(&result, 0);
 }
 
+void F_ShowInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+    if (MainConsole) MainConsole->Output("show_info(str) not supported\n");
+    IO_ClearState();
+    result.kind = VALUE_UNDEFINED;
+}
+
+void F_LoadInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
+    if (MainConsole) MainConsole->Output("load_info(str) not supported\n");
+    AssignReal(&result, 0);
+}
+
 struct Stub {
     const char* name;
     int32_t count;
@@ -140,6 +151,8 @@ void Input_RegisterKeyboardBuiltins() {
     Function_Register("io_clear", F_IoClear, 0);
     Function_Register("device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 0);
     Function_Register("browser_input_capture", F_BrowserInputCapture, 1);
+    Function_Register("show_info", F_ShowInfo, 0);
+    Function_Register("load_info", F_LoadInfo, 1);
 }
 
 void Input_RegisterPlatformStubs() {

@@ -30,12 +30,11 @@ bool WaitingOrPaused() {
     return Debug_IsPaused() || (g_waitingBefore && g_waitingBefore());
 }
 
-// Lines for the IDE only when the game data's debugger-off byte is clear.
+}  // namespace
+
 void QueueForDebugger(uint16_t kind, const char* text) {
     if (g_GameData.header.releaseFlag == 0) Debug_QueueOutput(kind, "%s", text);
 }
-
-}  // namespace
 
 void Startup_WireDebug(FrameDriverHooks* frame) {
     g_ProfilerSections.begin = Profiler::BeginSection;

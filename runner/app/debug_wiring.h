@@ -2,7 +2,12 @@
 // start at run start and their end at game end and shutdown.
 #pragma once
 
+#include <cstdint>
+
 struct FrameDriverHooks;
+
+// A line for the IDE, queued only when the game data's debugger-off byte is clear.
+void QueueForDebugger(uint16_t kind, const char* text);
 
 // Installs the profiler's sections and the link's hooks; wraps the frame driver's frame start.
 void Startup_WireDebug(FrameDriverHooks* frame);

@@ -31,6 +31,8 @@ struct ProbeGameSetup {
     std::function<void(DataFileWriter&)> moreChunks;
     // Texture pages of the TXTR chunk; none by default.
     std::vector<TexturePageInfo> texturePages;
+    // The header's debugger-off byte (set: no profiler, no notices for the IDE).
+    uint8_t releaseFlag = 1;
 };
 
 inline E2EOptions ProbeGameOptions(const CompiledFunctionTable& table, const ProbeGameSetup& setup) {
@@ -42,6 +44,7 @@ inline E2EOptions ProbeGameOptions(const CompiledFunctionTable& table, const Pro
     g.firstInstanceId = setup.lastInstanceId;
     g.windowWidth = setup.windowWidth;
     g.windowHeight = setup.windowHeight;
+    g.releaseFlag = setup.releaseFlag;
     Zvpack_WriteGEN8(w, g);
     Zvpack_WriteOPTN(w, setup.options);
     Zvpack_WriteCompiledCODE(w, table);

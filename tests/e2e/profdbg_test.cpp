@@ -16,7 +16,10 @@
 #include "runner/debug/debug_link.h"
 #include "runner/debug/packet_buffer.h"
 #include "runner/shell/datafile/game_data.h"
+#include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/bytecode_asm.h"
 
 namespace {
@@ -301,7 +304,7 @@ bool StatusPaused(const std::vector<uint8_t>& answer) {
 }
 
 // How many queued lines of a status answer carry the text.
-int QueuedLines(const std::vector<uint8_t>& answer, const std::string& text) {
+int QueuedLines(const std::vector<uint8_t>& answer, const std::string& text, uint16_t wanted = kDebugOutputSurface) {
     PacketReader r(answer.data(), answer.size());
     r.Skip(12 + 8);
     const uint32_t samples = r.U32();
@@ -314,7 +317,7 @@ int QueuedLines(const std::vector<uint8_t>& answer, const std::string& text) {
         r.Read(&kind);
         std::string line;
         r.String(&line);
-        if (kind == kDebugOutputSurface && line == text) ++found;
+        if (kind == wanted && line == text) ++found;
     }
     return r.Failed() ? -1 : found;
 }
@@ -433,3 +436,28 @@ TEST(DebuggerE2E, APacketWithABadHeaderDropsTheClientAndTheGameRunsOn) {
 }
 
 }  // namespace
+
+TEST(DebuggerE2E, SavesAndAcceptedLoadsAreNoticedToTheIde) {
+    StepProbe_Reset();
+    ProbeGameSetup setup;
+    setup.releaseFlag = 0;
+    E2EOptions options = ProbeGameOptions(StepProbe_Table(), setup);
+    options.arguments = {"-debuggerport", "0"};
+    auto harness = std::make_unique<E2EHarness>(std::move(options));
+    ASSERT_TRUE(harness->Start());
+    TestClient client(Debug_ListeningPort());
+    ASSERT_TRUE(client.Connected());
+    ASSERT_TRUE(StepProbe_Run(*harness, [](CInstance* self) {
+        Call(self, "game_save", {Val("slot.dat")});
+        Call(self, "game_load", {Val("slot.dat")});
+        // Not found: no notice.
+        Call(self, "game_load", {Val("missing.dat")});
+    }));
+    harness->RunFrames(1);
+    client.Send(1, StatusRequest());
+    ASSERT_EQ(harness->RunFrames(1), 1);
+    const std::vector<uint8_t> status = client.Receive();
+    constexpr uint16_t kNotice = 2;
+    EXPECT_EQ(QueuedLines(status, "Save game", kNotice), 1);
+    EXPECT_EQ(QueuedLines(status, "Load game", kNotice), 1);
+}

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/app/debug_wiring.h"
 #include "runner/core/error/console.h"
 #include "runner/core/error/error.h"
 #include "runner/core/memory/memory.h"
@@ -25,6 +26,9 @@
 #include "runner/world/run/run.h"
 
 namespace {
+
+// The kind of the save and load notices on the debugger link.
+constexpr uint16_t kDebuggerNotice = 2;
 
 constexpr int64_t kSaveBufferSize = 131072;
 
@@ -369,8 +373,11 @@ void GameState_SaveFile(const char* name) {
     CBuffer* buffer = BufferManager_GetBuffer(made.index);
     if (!buffer) return;
     GameState_Write(buffer);
-    if (!LoadSave_WriteSaveFile(name, buffer->data, static_cast<size_t>(buffer->position)))
+    if (!LoadSave_WriteSaveFile(name, buffer->data, static_cast<size_t>(buffer->position))) {
         MainConsole->Output("WARNING: Game save failed, %s could not be written\n", name ? name : "");
+        return;
+    }
+    QueueForDebugger(kDebuggerNotice, "Save game");
 }
 
 bool GameState_SaveBuffer(int32_t index) {
@@ -378,6 +385,7 @@ bool GameState_SaveBuffer(int32_t index) {
     if (!buffer) return false;
     if (SomeRoomUsesPhysics()) return false;
     GameState_Write(buffer);
+    QueueForDebugger(kDebuggerNotice, "Save game");
     return true;
 }
 
@@ -415,6 +423,7 @@ void GameState_LoadFile(const char* name) {
         return;
     }
     g_pending = {index, true, buffer};
+    QueueForDebugger(kDebuggerNotice, "Load game");
 }
 
 bool GameState_LoadBuffer(int32_t index) {
@@ -428,6 +437,7 @@ bool GameState_LoadBuffer(int32_t index) {
         return false;
     }
     g_pending = {index, false, buffer};
+    QueueForDebugger(kDebuggerNotice, "Load game");
     return true;
 }
 

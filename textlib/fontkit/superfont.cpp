@@ -24,6 +24,36 @@ void SetLineHeightEverywhere(const Value& grid, const Value& height) {
          static_cast<int32_t>(GLYPH_FONT_HEIGHT), height);
 }
 
+// The two fonts of a copy, found by name (target first) and checked for their kind, with the
+// containers the copy reads and fills.
+struct SuperCopy {
+    Value target, source;
+    Value targetMap, targetGrid, sourceMap, sourceGrid;
+};
+SuperCopy SuperCopy_Begin(RValue* targetName, RValue* sourceName) {
+    SuperCopy copy;
+    copy.target = Call(zvl_Script___vevizuri_get_font_data, targetName);
+    copy.source = Call(zvl_Script___vevizuri_get_font_data, sourceName);
+    Call(zvl_Script___vevizuri_super_glyph_copy_common, copy.target, copy.source);
+    copy.targetMap = copy.target[v___glyphs_map];
+    copy.targetGrid = copy.target[v___glyph_data_grid];
+    copy.sourceMap = copy.source[v___glyphs_map];
+    copy.sourceGrid = copy.source[v___glyph_data_grid];
+    return copy;
+}
+
+// Every code point of every [first, last] pair of a work array, in order.
+template <class Each>
+void ForEachCodePoint(Value work, Each each) {
+    const int32_t pairs = Call(f_array_length, work).Int();
+    for (int32_t p = 0; p < pairs; ++p) {
+        Value pair = work[p];
+        const Value first = pair[0];
+        const int64_t count = (1 + pair[1] - first).Int64();
+        for (int64_t k = 0; k < count; ++k) each(first + static_cast<double>(k));
+    }
+}
+
 }  // namespace
 
 RValue* zvl_Script_vevizuri_super_create(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
@@ -154,27 +184,16 @@ RValue* zvl_Script_vevizuri_super_glyph_copy(CInstance* s, CInstance* o, RValue*
     Script script(__func__, s, o);
     ScriptArguments arguments(argc, args, 3);
     Line(1);
-    Value target = Call(zvl_Script___vevizuri_get_font_data, arguments[0]);
-    Value source = Call(zvl_Script___vevizuri_get_font_data, arguments[1]);
+    SuperCopy copy = SuperCopy_Begin(arguments[0], arguments[1]);
     Line(2);
-    Call(zvl_Script___vevizuri_super_glyph_copy_common, target, source);
-    Line(3);
-    const Value targetMap = target[v___glyphs_map], targetGrid = target[v___glyph_data_grid];
-    const Value sourceMap = source[v___glyphs_map], sourceGrid = source[v___glyph_data_grid];
-    Line(4);
     Value work = Call(zvl_Script___vevizuri_prepare_super_work_array, SpecifiersFrom(argc, args, 3));
-    Line(5);
-    const int32_t pairs = Call(f_array_length, work).Int();
-    for (int32_t p = 0; p < pairs; ++p) {
-        Value pair = work[p];
-        const Value first = pair[0];
-        const int64_t count = (1 + pair[1] - first).Int64();
-        for (int64_t k = 0; k < count; ++k)
-            Call(zvl_Script___vevizuri_glyph_duplicate, sourceMap, sourceGrid, targetMap, targetGrid,
-                 first + static_cast<double>(k), arguments[2]);
-    }
-    Line(6);
-    SetLineHeightEverywhere(targetGrid, Call(f_max, target[v___height], source[v___height]));
+    Line(3);
+    ForEachCodePoint(work, [&](const Value& code) {
+        Call(zvl_Script___vevizuri_glyph_duplicate, copy.sourceMap, copy.sourceGrid, copy.targetMap,
+             copy.targetGrid, code, arguments[2]);
+    });
+    Line(4);
+    SetLineHeightEverywhere(copy.targetGrid, Call(f_max, copy.target[v___height], copy.source[v___height]));
     return Return(result, Value());
 }
 
@@ -183,22 +202,18 @@ RValue* zvl_Script_vevizuri_super_glyph_copy_all(CInstance* s, CInstance* o, RVa
     Script script(__func__, s, o);
     ScriptArguments arguments(argc, args, 3);
     Line(1);
-    Value target = Call(zvl_Script___vevizuri_get_font_data, arguments[0]);
-    Value source = Call(zvl_Script___vevizuri_get_font_data, arguments[1]);
-    Call(zvl_Script___vevizuri_super_glyph_copy_common, target, source);
-    const Value targetMap = target[v___glyphs_map], targetGrid = target[v___glyph_data_grid];
-    const Value sourceMap = source[v___glyphs_map], sourceGrid = source[v___glyph_data_grid];
+    SuperCopy copy = SuperCopy_Begin(arguments[0], arguments[1]);
     Line(2);
-    Value codes = Call(f_ds_map_keys_to_array, sourceMap);
+    Value codes = Call(f_ds_map_keys_to_array, copy.sourceMap);
     Line(3);
     const int32_t count = Call(f_array_length, codes).Int();
     for (int32_t i = 0; i < count; ++i)
-        Call(zvl_Script___vevizuri_glyph_duplicate, sourceMap, sourceGrid, targetMap, targetGrid, codes[i],
-             arguments[2]);
+        Call(zvl_Script___vevizuri_glyph_duplicate, copy.sourceMap, copy.sourceGrid, copy.targetMap,
+             copy.targetGrid, codes[i], arguments[2]);
     Line(4);
-    target[v___height] = Call(f_max, target[v___height], source[v___height]);
+    copy.target[v___height] = Call(f_max, copy.target[v___height], copy.source[v___height]);
     Line(5);
-    SetLineHeightEverywhere(targetGrid, target[v___height]);
+    SetLineHeightEverywhere(copy.targetGrid, copy.target[v___height]);
     return Return(result, Value());
 }
 
@@ -218,13 +233,7 @@ RValue* zvl_Script_vevizuri_super_glyph_delete(CInstance* s, CInstance* o, RValu
     Value work = Call(zvl_Script___vevizuri_prepare_super_work_array, SpecifiersFrom(argc, args, 1));
     Line(3);
     const Value glyphsMap = record[v___glyphs_map];
-    const int32_t pairs = Call(f_array_length, work).Int();
-    for (int32_t p = 0; p < pairs; ++p) {
-        Value pair = work[p];
-        const Value first = pair[0];
-        const int64_t count = (1 + pair[1] - first).Int64();
-        for (int64_t k = 0; k < count; ++k) Call(f_ds_map_delete, glyphsMap, first + static_cast<double>(k));
-    }
+    ForEachCodePoint(work, [&](const Value& code) { Call(f_ds_map_delete, glyphsMap, code); });
     return Return(result, Value());
 }
 

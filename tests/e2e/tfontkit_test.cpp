@@ -155,6 +155,7 @@ TEST(TfontkitE2E, DuplicatesOutliveTheirSourceAndRenamedFontsDeleteWhole) {
                 if (y != 11) cells.push_back(Cell(a, x, y).Real());
         const int32_t glyphs = Call(f_ds_map_size, a[v___glyphs_map]).Int();
         const int32_t kerning = Call(f_ds_map_size, a[v___kerning_map]).Int();
+        ASSERT_GT(kerning, 0) << "the face kerns some pairs";
         Call(zvl_Script_vevizuri_font_duplicate, "fnt_a", "ui");
         Call(zvl_Script_vevizuri_font_delete, "fnt_a");
         EXPECT_EQ(Call(zvl_Script_vevizuri_font_exists, "fnt_a").Real(), 0);
@@ -706,6 +707,23 @@ TEST(TfontkitE2E, BakedOutlinesAndShadowsSurroundEveryGlyphPixel) {
             EXPECT_EQ(Cell(shadowed, dst, 3).Real(), Cell(hand, src, 3).Real());
             EXPECT_EQ(Cell(shadowed, dst, 8).Real(), Cell(hand, src, 8).Real() + 4);
         }
+
+        // A duplicate of a baked font keeps drawing from the sprite after the baked font is deleted.
+        Call(zvl_Script_vevizuri_font_duplicate, "o8", "o8_copy");
+        const Value sprite = Record("o8")[v___source_sprite];
+        Call(zvl_Script_vevizuri_font_delete, "o8");
+        EXPECT_TRUE(static_cast<bool>(Builtin("sprite_exists", sprite)));
+        Call(zvl_Script_vevizuri_font_delete, "o8_copy");
+        EXPECT_FALSE(static_cast<bool>(Builtin("sprite_exists", sprite)));
+
+        // A shader argument that is no shader stops the bake before anything is made or pushed.
+        EXPECT_NE(ErrorOf([] {
+                      Call(zvl_Script_vevizuri_font_bake_shader, "fnt_hand", "unshaded", 99, 2, 1, 1, 1, 1, 1, false,
+                           kSize);
+                  }).find("Illegal shader handle"),
+                  std::string::npos);
+        EXPECT_EQ(Call(zvl_Script_vevizuri_font_exists, "unshaded").Real(), 0);
+        EXPECT_EQ(Builtin("surface_get_target").Real(), target);
 
         // Baking again under a taken name replaces the old font and frees its structures.
         const int32_t maps = LiveMaps(), grids = LiveGrids();

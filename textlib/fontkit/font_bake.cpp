@@ -142,8 +142,12 @@ RValue* zvl_Script_vevizuri_font_bake_shader(CInstance* s, CInstance* o, RValue*
     Line(7);
     const Value sourceGrid = source[v___glyph_data_grid];
     const int32_t n = Call(f_ds_grid_width, sourceGrid).Int();
-    // Every cell is placed before the font is made, so a bake that cannot fit leaves nothing behind.
+    // A shader argument that names no shader stops here, not with a surface pushed and a font made.
     Line(8);
+    Call(f_shader_set, shader);
+    Call(f_shader_reset);
+    // Every cell is placed before the font is made, so a bake that cannot fit leaves nothing behind.
+    Line(9);
     std::vector<BakeCell> cells;
     if (!Bake_LayOut(sourceGrid, n, size, border, left, top, right, bottom, &cells)) {
         Call(zvl_Script___vevizuri_error, "No space left on "_k, size, "x"_k, size,
@@ -151,21 +155,21 @@ RValue* zvl_Script_vevizuri_font_bake_shader(CInstance* s, CInstance* o, RValue*
         return Return(result, Value());
     }
     // A font already under the new name would stay alive unreachable, with its grid, maps and sprite.
-    Line(9);
+    Line(10);
     const Value replaced = Call(f_ds_map_find_value, fontMap, newName);
     if (Call(f_is_struct, replaced) && replaced != source) {
         Call(zvl_Script___vevizuri_trace, "Warning! A font for "_k, "\""_k, newName, "\""_k,
              " has already been added. Destroying the old font and creating a new one"_k);
         Invoke(replaced, v___destroy);
     }
-    Line(10);
+    Line(11);
     Value record = New(zvl_Script___vevizuri_class_font, "__vevizuri_class_font", newName, n, false);
     Invoke(source, v___copy_to, record, false);
     record[v___runtime] = true;
     const Value grid = record[v___glyph_data_grid];
-    Line(11);
-    const Value textureMap = Call(f_ds_map_create);
     Line(12);
+    const Value textureMap = Call(f_ds_map_create);
+    Line(13);
     for (int32_t i = 0; i < n; ++i) {
         const BakeCell& cell = cells[static_cast<size_t>(i)];
         if (!cell.drawn) continue;
@@ -176,7 +180,7 @@ RValue* zvl_Script_vevizuri_font_bake_shader(CInstance* s, CInstance* o, RValue*
         const Value v0 = Call(f_ds_grid_get, sourceGrid, i, static_cast<int32_t>(GLYPH_V0));
         const Value u1 = Call(f_ds_grid_get, sourceGrid, i, static_cast<int32_t>(GLYPH_U1));
         const Value v1 = Call(f_ds_grid_get, sourceGrid, i, static_cast<int32_t>(GLYPH_V1));
-        Line(13);
+        Line(14);
         const Value key = Call(f_string, texture);
         Value page = Call(f_ds_map_find_value, textureMap, key);
         if (page.IsUndefined()) {
@@ -195,28 +199,28 @@ RValue* zvl_Script_vevizuri_font_bake_shader(CInstance* s, CInstance* o, RValue*
             Call(f_ds_map_set, textureMap, key, page);
         }
         const Value buffer = page[v___vertex_buffer];
-        Line(14);
+        Line(15);
         const Value l = cell.x + left, t = cell.y + top;
         const Value r = l + w, b = t + h;
-        Line(15);
+        Line(16);
         Bake_WriteVertex(buffer, l, t, u0, v0);
         Bake_WriteVertex(buffer, r, t, u1, v0);
         Bake_WriteVertex(buffer, l, b, u0, v1);
         Bake_WriteVertex(buffer, r, t, u1, v0);
         Bake_WriteVertex(buffer, r, b, u1, v1);
         Bake_WriteVertex(buffer, l, b, u0, v1);
-        Line(16);
+        Line(17);
         Font_GridSet(grid, i, GLYPH_U0, cell.x);
         Font_GridSet(grid, i, GLYPH_V0, cell.y);
         Font_GridSet(grid, i, GLYPH_U1, cell.x + w + left + right);
         Font_GridSet(grid, i, GLYPH_V1, cell.y + h + top + bottom);
     }
-    Line(17);
+    Line(18);
     const Value glyphSurface = Call(f_surface_create, size, size);
     Call(f_surface_set_target, glyphSurface);
     Call(f_draw_clear_alpha, kWhite, 0);
     Call(f_gpu_set_blendenable, false);
-    Line(18);
+    Line(19);
     Value pages = Call(f_ds_map_values_to_array, textureMap);
     const int32_t pageCount = Call(f_array_length, pages).Int();
     for (int32_t p = 0; p < pageCount; ++p) {
@@ -226,11 +230,11 @@ RValue* zvl_Script_vevizuri_font_bake_shader(CInstance* s, CInstance* o, RValue*
         Call(f_vertex_delete_buffer, page[v___vertex_buffer]);
     }
     Call(f_ds_map_destroy, textureMap);
-    Line(19);
+    Line(20);
     const Value shadedSurface = Call(f_surface_create, size, size);
     Call(f_gpu_set_blendenable, true);
     Call(f_surface_reset_target);
-    Line(20);
+    Line(21);
     const Value glyphTexture = Call(f_surface_get_texture, glyphSurface);
     Call(f_surface_set_target, shadedSurface);
     Call(f_draw_clear_alpha, kWhite, 0);
@@ -245,13 +249,13 @@ RValue* zvl_Script_vevizuri_font_bake_shader(CInstance* s, CInstance* o, RValue*
     Call(f_gpu_set_tex_filter, filter);
     Call(f_gpu_set_blendenable, true);
     Call(f_surface_reset_target);
-    Line(21);
-    Call(f_surface_free, glyphSurface);
     Line(22);
+    Call(f_surface_free, glyphSurface);
+    Line(23);
     const Value sprite = Call(f_sprite_create_from_surface, shadedSurface, 0, 0, size, size, false, false, 0, 0);
     record[v___source_sprite] = sprite;
     Call(f_surface_free, shadedSurface);
-    Line(23);
+    Line(24);
     if (n > 0) {
         const Value last = n - 1;
         Bake_Region(f_ds_grid_add_region, grid, last, GLYPH_X_OFFSET, -1 * left);
@@ -262,7 +266,7 @@ RValue* zvl_Script_vevizuri_font_bake_shader(CInstance* s, CInstance* o, RValue*
         Bake_Region(f_ds_grid_add_region, grid, last, GLYPH_ADVANCE, separation);
         Bake_Region(f_ds_grid_set_region, grid, last, GLYPH_TEXTURE, Call(f_sprite_get_texture, sprite, 0));
         Bake_Region(f_ds_grid_set_region, grid, last, GLYPH_BILINEAR, smooth);
-        Line(24);
+        Line(25);
         Value uvs = Call(f_sprite_get_uvs, sprite, 0);
         const Value su0 = uvs[0], sv0 = uvs[1], su1 = uvs[2], sv1 = uvs[3];
         Call(f_ds_grid_multiply_region, grid, 0, static_cast<int32_t>(GLYPH_U0), last,
@@ -277,7 +281,7 @@ RValue* zvl_Script_vevizuri_font_bake_shader(CInstance* s, CInstance* o, RValue*
         }
     }
     // The glyphs grew by the paddings; the font's height follows its space.
-    Line(25);
+    Line(26);
     if (Call(f_ds_map_exists, record[v___glyphs_map], 32)) Invoke(record, v___calculate_font_height);
     return Return(result, Value());
 }

@@ -41,7 +41,8 @@ void BM_BakeOutlined200GlyphFont(benchmark::State& state) {
     for (const char* name : {"outline_4dir", "outline_8dir_2px", "outline_8dir", "shadow"}) {
         ShaderInfo info;
         const std::string file = std::string("vevizuri_bake_") + name + ".frag";
-        if (!Zvpack_ShaderFromGlsl(std::string("shader_bake_") + name, vertex, ShaderFile(file), &info, &error)) {
+        if (!Zvpack_ShaderFromGlsl(std::string("shader_bake_") + name, vertex, ShaderFile(file), &info,
+                                   &error)) {
             state.SkipWithError(error.c_str());
             return;
         }

@@ -47,8 +47,8 @@ Value Builtin(const char* name, const A&... args) {
     std::vector<RValue*> raw(values.size() + 1);
     for (size_t i = 0; i < values.size(); ++i) raw[i] = values[i].raw();
     Value result;
-    Function_CallByIndex(CurrentSelf(), CurrentOther(), *result.raw(), static_cast<int32_t>(values.size()), id,
-                         raw.data());
+    Function_CallByIndex(CurrentSelf(), CurrentOther(), *result.raw(), static_cast<int32_t>(values.size()),
+                         id, raw.data());
     return result;
 }
 
@@ -191,11 +191,11 @@ TEST(TfontkitE2E, DuplicatesOutliveTheirSourceAndRenamedFontsDeleteWhole) {
         EXPECT_TRUE(static_cast<bool>(Record("m2")[v___msdf]));
 
         // Each file's initialiser bound its scripts as global functions.
-        for (const char* bound : {"vevizuri_font_exists", "vevizuri_font_delete", "vevizuri_font_duplicate",
-                                  "vevizuri_font_force_bilinear_filtering", "vevizuri_font_combine",
-                                  "vevizuri_super_create", "__vevizuri_glyph_duplicate",
-                                  "vevizuri_super_clear", "vevizuri_font_bake_shader",
-                                  "vevizuri_font_bake_shadow"})
+        for (const char* bound :
+             {"vevizuri_font_exists", "vevizuri_font_delete", "vevizuri_font_duplicate",
+              "vevizuri_font_force_bilinear_filtering", "vevizuri_font_combine", "vevizuri_super_create",
+              "__vevizuri_glyph_duplicate", "vevizuri_super_clear", "vevizuri_font_bake_shader",
+              "vevizuri_font_bake_shadow"})
             EXPECT_TRUE(static_cast<bool>(Call(f_is_method, Call(f_variable_global_get, bound)))) << bound;
     });
 }
@@ -235,13 +235,16 @@ TEST(TfontkitE2E, MisusedFontScriptsStopWithTheirMessages) {
             std::function<void()> call;
             const char* message;
         } cases[] = {
-            {[] { Call(zvl_Script_vevizuri_font_duplicate, "fnt_a", "fnt_b"); }, "Font \"fnt_b\" already exists"},
-            {[] { Call(zvl_Script_vevizuri_font_duplicate, "fnt_a", "fnt_a"); }, "Font \"fnt_a\" already exists"},
+            {[] { Call(zvl_Script_vevizuri_font_duplicate, "fnt_a", "fnt_b"); },
+             "Font \"fnt_b\" already exists"},
+            {[] { Call(zvl_Script_vevizuri_font_duplicate, "fnt_a", "fnt_a"); },
+             "Font \"fnt_a\" already exists"},
             {[] { Call(zvl_Script_vevizuri_font_duplicate, "nope", "x"); }, "Font \"nope\" not recognised"},
             {[] { Call(zvl_Script_vevizuri_font_force_bilinear_filtering, "nope", true); },
              "Font \"nope\" not recognised"},
             {[] { Call(zvl_Script_vevizuri_font_add_all); },
-             "vevizuri_font_add_all() has been fully deprecated - all standard fonts are automatically loaded "
+             "vevizuri_font_add_all() has been fully deprecated - all standard fonts are automatically "
+             "loaded "
              "on boot\nAdditionally, you can delete all .kk files from Included Files"},
             {[] { Call(zvl_Script_vevizuri_font_add, "fnt_a", 1, 2); },
              "vevizuri_font_add() has been fully deprecated"},
@@ -273,7 +276,9 @@ TEST(TfontkitE2E, MisusedFontScriptsStopWithTheirMessages) {
              "Source font cannot be an MSDF font"},
             {[] { Call(zvl_Script_vevizuri_font_bake_outline_4dir, "fnt_a", "baked", "c_nothing", false); },
              "Colour \"c_nothing\" not recognised"},
-            {[] { Call(zvl_Script_vevizuri_font_bake_shadow, "fnt_a", "baked", 1, 1, "c_nothing", 1, 0, false); },
+            {[] {
+                 Call(zvl_Script_vevizuri_font_bake_shadow, "fnt_a", "baked", 1, 1, "c_nothing", 1, 0, false);
+             },
              "Colour \"c_nothing\" not recognised"},
         };
         const Value map = Call(zvl_Script___vevizuri_get_font_data_map);
@@ -391,7 +396,8 @@ TEST(TfontkitE2E, SuperfontsCopyByValueIntoSlotsOfTheirOwn) {
         Call(zvl_Script_vevizuri_super_glyph_copy_all, "all", "fnt_a", false);
         Value all = Record("all");
         EXPECT_EQ(all[v___height].Real(), heightB);
-        EXPECT_EQ(Call(f_ds_map_size, all[v___glyphs_map]).Int(), Call(f_ds_map_size, a[v___glyphs_map]).Int());
+        EXPECT_EQ(Call(f_ds_map_size, all[v___glyphs_map]).Int(),
+                  Call(f_ds_map_size, a[v___glyphs_map]).Int());
         const int32_t allWidth = Call(f_ds_grid_width, all[v___glyph_data_grid]).Int();
         for (int32_t x = 0; x < allWidth; ++x) EXPECT_EQ(Cell(all, x, 7).Real(), heightB);
 
@@ -405,8 +411,9 @@ TEST(TfontkitE2E, SuperfontsCopyByValueIntoSlotsOfTheirOwn) {
     });
     EXPECT_TRUE(h.ConsoleHas("Vevizuri: Warning! Glyph 91.0000 ([) not found in source font")) << Console(h);
     EXPECT_TRUE(h.ConsoleHas("Vevizuri: Warning! Glyph 92.0000 (\\) not found in source font"));
-    EXPECT_TRUE(h.ConsoleHas(
-        "Vevizuri: Warning! A font for \"all\" has already been added. Destroying the old font and creating a new one"));
+    EXPECT_TRUE(
+        h.ConsoleHas("Vevizuri: Warning! A font for \"all\" has already been added. Destroying the old font "
+                     "and creating a new one"));
 }
 
 TEST(TfontkitE2E, SuperfontsKeepStandardAndMsdfGlyphsApart) {
@@ -423,11 +430,12 @@ TEST(TfontkitE2E, SuperfontsKeepStandardAndMsdfGlyphsApart) {
         msdf("m_norange", Value());
         Call(zvl_Script_vevizuri_super_create, "empty");
         const struct {
-            const char* first;   // filled from this first (none: a fresh superfont)
-            const char* second;  // then copied from this
+            const char* first;    // filled from this first (none: a fresh superfont)
+            const char* second;   // then copied from this
             const char* message;  // the error, or none
         } cases[] = {
-            {nullptr, "empty", "Cannot determine if the source font is an MSDF font. Please add glyphs to it"},
+            {nullptr, "empty",
+             "Cannot determine if the source font is an MSDF font. Please add glyphs to it"},
             {"fnt_a", "m4", "Cannot mix standard/sprite fonts with MSDF fonts (target is not an MSDF font)"},
             {"m4", "fnt_a", "Cannot mix standard/sprite fonts with MSDF fonts (source is not an MSDF font)"},
             {"m4", "m_norange", "Source font's MSDF pxrange must be defined before copying glyphs"},
@@ -546,7 +554,8 @@ constexpr int kRegionW = 40, kRegionH = 16;
 struct BakedImage {
     std::vector<uint32_t> px;
     uint32_t At(int x, int y) const {
-        return x < 0 || y < 0 || x >= kRegionW || y >= kRegionH ? 0 : px[static_cast<size_t>(y * kRegionW + x)];
+        return x < 0 || y < 0 || x >= kRegionW || y >= kRegionH ? 0
+                                                                : px[static_cast<size_t>(y * kRegionW + x)];
     }
 };
 BakedImage ReadBaked(Value record) {
@@ -613,17 +622,24 @@ TEST(TfontkitE2E, BakedOutlinesAndShadowsSurroundEveryGlyphPixel) {
         const struct {
             const char* name;
             std::function<void()> bake;
-            int pad;            // left and top padding
-            int reach;          // outline reach in pixels (0: the shadow)
-            bool corners;       // the outline takes the diagonal neighbours too
-            uint32_t colour;    // 0xBBGGRR
+            int pad;          // left and top padding
+            int reach;        // outline reach in pixels (0: the shadow)
+            bool corners;     // the outline takes the diagonal neighbours too
+            uint32_t colour;  // 0xBBGGRR
         } cases[] = {
-            {"o4", [] { Call(zvl_Script_vevizuri_font_bake_outline_4dir, "fnt_hand", "o4", 255, false, kSize); }, 1,
+            {"o4",
+             [] { Call(zvl_Script_vevizuri_font_bake_outline_4dir, "fnt_hand", "o4", 255, false, kSize); }, 1,
              1, false, 0x0000FF},
-            {"o8", [] { Call(zvl_Script_vevizuri_font_bake_outline_8dir, "fnt_hand", "o8", "c_lime", false, kSize); },
+            {"o8",
+             [] {
+                 Call(zvl_Script_vevizuri_font_bake_outline_8dir, "fnt_hand", "o8", "c_lime", false, kSize);
+             },
              1, 1, true, 0x00FF00},
             {"o8x2",
-             [] { Call(zvl_Script_vevizuri_font_bake_outline_8dir_2px, "fnt_hand", "o8x2", 0xFF0000, false, kSize); },
+             [] {
+                 Call(zvl_Script_vevizuri_font_bake_outline_8dir_2px, "fnt_hand", "o8x2", 0xFF0000, false,
+                      kSize);
+             },
              2, 2, true, 0xFF0000},
         };
         for (const auto& c : cases) {
@@ -638,7 +654,8 @@ TEST(TfontkitE2E, BakedOutlinesAndShadowsSurroundEveryGlyphPixel) {
             for (const HandGlyph& g : HandGlyphs()) {
                 const auto [gx, gy] = GlyphOrigin(baked, g.code, kSize, c.pad, c.pad);
                 auto ink = [&](int x, int y) {
-                    return x >= 0 && y >= 0 && x < g.w && y < kHandHeight && g.rows[static_cast<size_t>(y)][x] == '#';
+                    return x >= 0 && y >= 0 && x < g.w && y < kHandHeight &&
+                           g.rows[static_cast<size_t>(y)][x] == '#';
                 };
                 // Every pixel of the glyph's cell: ink stays white, a pixel within reach of ink (by the
                 // four edge directions, or all eight) takes the outline colour, the rest stays clear.
@@ -654,13 +671,14 @@ TEST(TfontkitE2E, BakedOutlinesAndShadowsSurroundEveryGlyphPixel) {
                                     near = true;
                             }
                         if (ink(x, y))
-                            EXPECT_TRUE(Opaque(px) && Near(px, 0xFFFFFF)) << g.code << " ink " << x << "," << y
-                                                                           << " " << std::hex << px;
+                            EXPECT_TRUE(Opaque(px) && Near(px, 0xFFFFFF))
+                                << g.code << " ink " << x << "," << y << " " << std::hex << px;
                         else if (near)
                             EXPECT_TRUE(Opaque(px) && Near(px, c.colour))
                                 << g.code << " outline " << x << "," << y << " " << std::hex << px;
                         else
-                            EXPECT_TRUE(Clear(px)) << g.code << " clear " << x << "," << y << " " << std::hex << px;
+                            EXPECT_TRUE(Clear(px))
+                                << g.code << " clear " << x << "," << y << " " << std::hex << px;
                     }
             }
             // The metrics grew by the paddings; the font's height follows its space.
@@ -688,7 +706,8 @@ TEST(TfontkitE2E, BakedOutlinesAndShadowsSurroundEveryGlyphPixel) {
         for (const HandGlyph& g : HandGlyphs()) {
             const auto [gx, gy] = GlyphOrigin(shadowed, g.code, 2048, 0, 0);
             auto ink = [&](int x, int y) {
-                return x >= 0 && y >= 0 && x < g.w && y < kHandHeight && g.rows[static_cast<size_t>(y)][x] == '#';
+                return x >= 0 && y >= 0 && x < g.w && y < kHandHeight &&
+                       g.rows[static_cast<size_t>(y)][x] == '#';
             };
             for (int y = 0; y < kHandHeight + 3; ++y)
                 for (int x = 0; x < g.w + 2; ++x) {
@@ -696,10 +715,11 @@ TEST(TfontkitE2E, BakedOutlinesAndShadowsSurroundEveryGlyphPixel) {
                     if (ink(x, y))
                         EXPECT_TRUE(Opaque(px) && Near(px, 0xFFFFFF)) << g.code << " ink " << x << "," << y;
                     else if (ink(x - 2, y - 3))
-                        EXPECT_TRUE(Opaque(px) && Near(px, 0)) << g.code << " shadow " << x << "," << y << " "
-                                                               << std::hex << px;
+                        EXPECT_TRUE(Opaque(px) && Near(px, 0))
+                            << g.code << " shadow " << x << "," << y << " " << std::hex << px;
                     else
-                        EXPECT_TRUE(Clear(px)) << g.code << " clear " << x << "," << y << " " << std::hex << px;
+                        EXPECT_TRUE(Clear(px))
+                            << g.code << " clear " << x << "," << y << " " << std::hex << px;
                 }
             const Value src = Slot(hand, g.code), dst = Slot(shadowed, g.code);
             EXPECT_EQ(Cell(shadowed, dst, 5).Real(), Cell(hand, src, 5).Real() + 2);
@@ -718,8 +738,8 @@ TEST(TfontkitE2E, BakedOutlinesAndShadowsSurroundEveryGlyphPixel) {
 
         // A shader argument that is no shader stops the bake before anything is made or pushed.
         EXPECT_NE(ErrorOf([] {
-                      Call(zvl_Script_vevizuri_font_bake_shader, "fnt_hand", "unshaded", 99, 2, 1, 1, 1, 1, 1, false,
-                           kSize);
+                      Call(zvl_Script_vevizuri_font_bake_shader, "fnt_hand", "unshaded", 99, 2, 1, 1, 1, 1, 1,
+                           false, kSize);
                   }).find("Illegal shader handle"),
                   std::string::npos);
         EXPECT_EQ(Call(zvl_Script_vevizuri_font_exists, "unshaded").Real(), 0);
@@ -734,8 +754,9 @@ TEST(TfontkitE2E, BakedOutlinesAndShadowsSurroundEveryGlyphPixel) {
         // A bake that cannot fit leaves no font and no structure behind.
         const std::string message = ErrorOf(
             [] { Call(zvl_Script_vevizuri_font_bake_outline_4dir, "fnt_hand", "tiny", 255, false, 12); });
-        EXPECT_NE(message.find("No space left on 12x12 texture page\nPlease increase the size of the texture page"),
-                  std::string::npos)
+        EXPECT_NE(
+            message.find("No space left on 12x12 texture page\nPlease increase the size of the texture page"),
+            std::string::npos)
             << message;
         EXPECT_EQ(Call(zvl_Script_vevizuri_font_exists, "tiny").Real(), 0);
         EXPECT_EQ(LiveMaps(), maps);

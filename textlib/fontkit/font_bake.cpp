@@ -57,7 +57,8 @@ void Bake_WriteVertex(const Value& buffer, const Value& x, const Value& y, const
 }
 
 // grid[# 0 .. last, row] op= value, for the region built-ins.
-void Bake_Region(const ScriptBuiltin& op, const Value& grid, const Value& last, GlyphRow row, const Value& value) {
+void Bake_Region(const ScriptBuiltin& op, const Value& grid, const Value& last, GlyphRow row,
+                 const Value& value) {
     Call(op, grid, 0, static_cast<int32_t>(row), last, static_cast<int32_t>(row), value);
 }
 
@@ -92,8 +93,8 @@ RValue* Bake_Outline(const char* name, CInstance* s, CInstance* o, RValue* resul
     Bake_SetColourUniform("u_vOutlineColor"_k, colour);
     Call(f_shader_reset);
     Line(3);
-    Call(zvl_Script_vevizuri_font_bake_shader, arguments[0], arguments[1], shader, 2, padding, padding, padding,
-         padding, padding, arguments[3], arguments[4]);
+    Call(zvl_Script_vevizuri_font_bake_shader, arguments[0], arguments[1], shader, 2, padding, padding,
+         padding, padding, padding, arguments[3], arguments[4]);
     return Return(result, Value());
 }
 
@@ -117,8 +118,9 @@ RValue* zvl_Script_vevizuri_font_bake_shader(CInstance* s, CInstance* o, RValue*
     Line(3);
     for (const Value* name : {&sourceName, &newName}) {
         if (!Call(f_is_string, *name)) {
-            Call(zvl_Script___vevizuri_error,
-                 "Fonts should be specified using their name as a string.\n(Input was an invalid datatype)"_k);
+            Call(
+                zvl_Script___vevizuri_error,
+                "Fonts should be specified using their name as a string.\n(Input was an invalid datatype)"_k);
             return Return(result, Value());
         }
     }
@@ -252,7 +254,8 @@ RValue* zvl_Script_vevizuri_font_bake_shader(CInstance* s, CInstance* o, RValue*
     Line(22);
     Call(f_surface_free, glyphSurface);
     Line(23);
-    const Value sprite = Call(f_sprite_create_from_surface, shadedSurface, 0, 0, size, size, false, false, 0, 0);
+    const Value sprite =
+        Call(f_sprite_create_from_surface, shadedSurface, 0, 0, size, size, false, false, 0, 0);
     record[v___source_sprite] = sprite;
     Call(f_surface_free, shadedSurface);
     Line(24);
@@ -312,12 +315,14 @@ RValue* zvl_Script_vevizuri_font_bake_shadow(CInstance* s, CInstance* o, RValue*
     const Value colour = Bake_Colour(Value::Copy(arguments[4]));
     Line(2);
     Call(f_shader_set, 3);
-    Call(f_shader_set_uniform_f, Call(f_shader_get_uniform, Call(f_shader_current), "u_vShadowDelta"_k), dx, dy);
+    Call(f_shader_set_uniform_f, Call(f_shader_get_uniform, Call(f_shader_current), "u_vShadowDelta"_k), dx,
+         dy);
     Bake_SetColourUniform("u_vShadowColor"_k, colour, arguments[5]);
     Call(f_shader_reset);
     Line(3);
     Call(zvl_Script_vevizuri_font_bake_shader, arguments[0], arguments[1], 3, 2, Call(f_max, 0, -1 * dx),
-         Call(f_max, 0, -1 * dy), Call(f_max, 0, dx), Call(f_max, 0, dy), arguments[6], arguments[7], Value());
+         Call(f_max, 0, -1 * dy), Call(f_max, 0, dx), Call(f_max, 0, dy), arguments[6], arguments[7],
+         Value());
     return Return(result, Value());
 }
 

@@ -57,8 +57,8 @@ RValue* zvl_Script_vevizuri_font_duplicate(CInstance* s, CInstance* o, RValue* r
 
 // Every column of the grid, not only as many as the glyph map holds: a superfont's or a thinned
 // font's mapped glyphs need not sit in the first columns.
-RValue* zvl_Script_vevizuri_font_force_bilinear_filtering(CInstance* s, CInstance* o, RValue* result, int argc,
-                                                          RValue** args) {
+RValue* zvl_Script_vevizuri_font_force_bilinear_filtering(CInstance* s, CInstance* o, RValue* result,
+                                                          int argc, RValue** args) {
     Script script(__func__, s, o);
     ScriptArguments arguments(argc, args, 2);
     Line(1);
@@ -96,9 +96,10 @@ RValue* zvl_Script_vevizuri_font_add(CInstance* s, CInstance* o, RValue* result,
 }
 
 RValue* zvl_Script_vevizuri_font_add_from_sprite(CInstance* s, CInstance* o, RValue* result, int, RValue**) {
-    return Retired(__func__, s, o, result,
-                   "vevizuri_font_add_from_sprite() has been fully deprecated\nPlease use ZV's native "
-                   "font_add_sprite_ext()\nSpace width can be customised with vevizuri_glyph_set() if required"_k);
+    return Retired(
+        __func__, s, o, result,
+        "vevizuri_font_add_from_sprite() has been fully deprecated\nPlease use ZV's native "
+        "font_add_sprite_ext()\nSpace width can be customised with vevizuri_glyph_set() if required"_k);
 }
 
 RValue* zvl_Script_vevizuri_font_add_msdf(CInstance* s, CInstance* o, RValue* result, int, RValue**) {
@@ -122,7 +123,8 @@ RValue* zvl_Script_vevizuri_font_bake_outline(CInstance* s, CInstance* o, RValue
 ZV_FONTKIT_FILE(vevizuri_font_exists, ZV_FONTKIT_BINDING(vevizuri_font_exists))
 ZV_FONTKIT_FILE(vevizuri_font_delete, ZV_FONTKIT_BINDING(vevizuri_font_delete))
 ZV_FONTKIT_FILE(vevizuri_font_duplicate, ZV_FONTKIT_BINDING(vevizuri_font_duplicate))
-ZV_FONTKIT_FILE(vevizuri_font_force_bilinear_filtering, ZV_FONTKIT_BINDING(vevizuri_font_force_bilinear_filtering))
+ZV_FONTKIT_FILE(vevizuri_font_force_bilinear_filtering,
+                ZV_FONTKIT_BINDING(vevizuri_font_force_bilinear_filtering))
 ZV_FONTKIT_FILE(vevizuri_font_add_all, ZV_FONTKIT_BINDING(vevizuri_font_add_all))
 ZV_FONTKIT_FILE(vevizuri_font_add, ZV_FONTKIT_BINDING(vevizuri_font_add))
 ZV_FONTKIT_FILE(vevizuri_font_add_from_sprite, ZV_FONTKIT_BINDING(vevizuri_font_add_from_sprite))

@@ -13,7 +13,10 @@ RValue* Fontkit_BindFile(const char* initialiser, CInstance* self, CInstance* ot
 
 }  // namespace zv::textlib
 
-#define ZV_FONTKIT_BINDING(script) zv::textlib::GlobalBinding{#script, zvl_Script_##script}
+#define ZV_FONTKIT_BINDING(script)   \
+    zv::textlib::GlobalBinding {     \
+#script, zvl_Script_##script \
+    }
 #define ZV_FONTKIT_FILE(file, ...)                                                               \
     RValue* zvl_GlobalScript_##file(CInstance* s, CInstance* o, RValue* result, int, RValue**) { \
         return zv::textlib::Fontkit_BindFile(__func__, s, o, result, {__VA_ARGS__});             \

@@ -20,8 +20,8 @@ Value SpecifiersFrom(int argc, RValue** args, int from) {
 
 // Writes height into the line-height field of every slot of a font's grid.
 void SetLineHeightEverywhere(const Value& grid, const Value& height) {
-    Call(f_ds_grid_set_region, grid, 0, static_cast<int32_t>(GLYPH_FONT_HEIGHT), Call(f_ds_grid_width, grid) - 1,
-         static_cast<int32_t>(GLYPH_FONT_HEIGHT), height);
+    Call(f_ds_grid_set_region, grid, 0, static_cast<int32_t>(GLYPH_FONT_HEIGHT),
+         Call(f_ds_grid_width, grid) - 1, static_cast<int32_t>(GLYPH_FONT_HEIGHT), height);
 }
 
 // The two fonts of a copy, found by name (target first) and checked for their kind, with the
@@ -56,7 +56,8 @@ void ForEachCodePoint(Value work, Each each) {
 
 }  // namespace
 
-RValue* zvl_Script_vevizuri_super_create(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zvl_Script_vevizuri_super_create(CInstance* s, CInstance* o, RValue* result, int argc,
+                                         RValue** args) {
     Script script(__func__, s, o);
     ScriptArguments arguments(argc, args, 1);
     Value statics = Statics(zvl_Script_vevizuri_super_create);
@@ -164,12 +165,14 @@ RValue* zvl_Script___vevizuri_super_glyph_copy_common(CInstance* s, CInstance* o
             return Return(result, Value());
         }
         if (source[v___msdf_pxrange].Get().IsUndefined()) {
-            Call(zvl_Script___vevizuri_error, "Source font's MSDF pxrange must be defined before copying glyphs"_k);
+            Call(zvl_Script___vevizuri_error,
+                 "Source font's MSDF pxrange must be defined before copying glyphs"_k);
             return Return(result, Value());
         }
-        if (!target[v___msdf_pxrange].Get().IsUndefined() && target[v___msdf_pxrange] != source[v___msdf_pxrange]) {
-            Call(zvl_Script___vevizuri_error, "MSDF font pxrange must match (target = "_k, target[v___msdf_pxrange],
-                 " vs. source = "_k, source[v___msdf_pxrange], ")"_k);
+        if (!target[v___msdf_pxrange].Get().IsUndefined() &&
+            target[v___msdf_pxrange] != source[v___msdf_pxrange]) {
+            Call(zvl_Script___vevizuri_error, "MSDF font pxrange must match (target = "_k,
+                 target[v___msdf_pxrange], " vs. source = "_k, source[v___msdf_pxrange], ")"_k);
             return Return(result, Value());
         }
     }

@@ -25,9 +25,15 @@
     X(buffer_write)              \
     X(ceil)                      \
     X(chr)                       \
+    X(colour_get_blue)           \
+    X(colour_get_green)          \
+    X(colour_get_red)            \
     X(date_current_datetime)     \
     X(directory_exists)          \
+    X(draw_clear_alpha)          \
+    X(draw_surface)              \
     X(ds_exists)                 \
+    X(ds_grid_add_region)        \
     X(ds_grid_copy)              \
     X(ds_grid_create)            \
     X(ds_grid_destroy)           \
@@ -36,6 +42,8 @@
     X(ds_grid_multiply_region)   \
     X(ds_grid_resize)            \
     X(ds_grid_set)               \
+    X(ds_grid_set_grid_region)   \
+    X(ds_grid_set_region)        \
     X(ds_grid_width)             \
     X(ds_list_find_value)        \
     X(ds_list_size)              \
@@ -53,6 +61,7 @@
     X(ds_map_keys_to_array)      \
     X(ds_map_set)                \
     X(ds_map_size)               \
+    X(ds_map_values_to_array)    \
     X(font_add_sprite)           \
     X(font_add_sprite_ext)       \
     X(font_exists)               \
@@ -61,20 +70,31 @@
     X(font_get_texture)          \
     X(game_get_speed)            \
     X(gc_collect)                \
+    X(gpu_get_tex_filter)        \
+    X(gpu_set_blendenable)       \
+    X(gpu_set_tex_filter)        \
     X(instanceof)                \
     X(is_array)                  \
     X(is_method)                \
+    X(is_numeric)                \
     X(is_real)                   \
     X(is_string)                 \
     X(is_struct)                 \
     X(json_decode)               \
     X(lerp)                      \
+    X(max)                       \
     X(ord)                       \
     X(os_is_paused)              \
     X(round)                     \
+    X(shader_current)            \
+    X(shader_get_uniform)        \
+    X(shader_reset)              \
+    X(shader_set)                \
+    X(shader_set_uniform_f)      \
     X(show_debug_message)        \
     X(show_error)                \
     X(show_message_async)        \
+    X(sprite_create_from_surface) \
     X(sprite_delete)             \
     X(sprite_get_bbox_left)      \
     X(sprite_get_bbox_right)     \
@@ -96,6 +116,11 @@
     X(string_length)             \
     X(string_lower)              \
     X(string_replace_all)        \
+    X(surface_create)            \
+    X(surface_free)              \
+    X(surface_get_texture)       \
+    X(surface_reset_target)      \
+    X(surface_set_target)        \
     X(tag_get_assets)            \
     X(texture_get_texel_height)  \
     X(texture_get_texel_width)   \
@@ -108,8 +133,19 @@
     X(variable_struct_get_names) \
     X(variable_struct_remove)    \
     X(variable_struct_set)       \
+    X(vertex_begin)              \
+    X(vertex_colour)             \
     X(vertex_create_buffer)      \
     X(vertex_delete_buffer)      \
+    X(vertex_end)                \
+    X(vertex_format_add_color)   \
+    X(vertex_format_add_position) \
+    X(vertex_format_add_texcoord) \
+    X(vertex_format_begin)       \
+    X(vertex_format_end)         \
+    X(vertex_position)           \
+    X(vertex_submit)             \
+    X(vertex_texcoord)           \
     X(weak_ref_alive)            \
     X(weak_ref_create)
 
@@ -274,7 +310,11 @@
     X(_font_directory)                   \
     X(_colors_struct)                    \
     X(_tex_index_lookup_map)             \
-    X(_once)
+    X(_once)                             \
+    X(_vertex_format)                    \
+    /* font baking */                    \
+    X(__vertex_buffer)                   \
+    X(__texture)
 
 // clang-format on
 

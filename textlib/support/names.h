@@ -12,9 +12,12 @@
     X(array_delete)              \
     X(array_length)              \
     X(array_push)                \
+    X(array_sort)                \
     X(asset_get_index)           \
     X(asset_get_tags)            \
     X(asset_get_type)            \
+    X(audio_exists)              \
+    X(buffer_copy)               \
     X(buffer_create)             \
     X(buffer_delete)             \
     X(buffer_load)               \
@@ -28,6 +31,7 @@
     X(date_current_datetime)     \
     X(directory_exists)          \
     X(ds_exists)                 \
+    X(ds_grid_add_region)        \
     X(ds_grid_copy)              \
     X(ds_grid_create)            \
     X(ds_grid_destroy)           \
@@ -36,6 +40,7 @@
     X(ds_grid_multiply_region)   \
     X(ds_grid_resize)            \
     X(ds_grid_set)               \
+    X(ds_grid_set_region)        \
     X(ds_grid_width)             \
     X(ds_list_find_value)        \
     X(ds_list_size)              \
@@ -63,7 +68,9 @@
     X(gc_collect)                \
     X(instanceof)                \
     X(is_array)                  \
+    X(is_bool)                   \
     X(is_method)                \
+    X(is_numeric)                \
     X(is_real)                   \
     X(is_string)                 \
     X(is_struct)                 \
@@ -71,11 +78,15 @@
     X(lerp)                      \
     X(ord)                       \
     X(os_is_paused)              \
+    X(ptr)                       \
     X(round)                     \
+    X(script_exists)             \
+    X(script_get_name)           \
     X(show_debug_message)        \
     X(show_error)                \
     X(show_message_async)        \
     X(sprite_delete)             \
+    X(sprite_exists)             \
     X(sprite_get_bbox_left)      \
     X(sprite_get_bbox_right)     \
     X(sprite_get_height)         \
@@ -90,6 +101,7 @@
     X(sprite_get_yoffset)        \
     X(sqrt)                      \
     X(string)                    \
+    X(string_byte_length)        \
     X(string_char_at)            \
     X(string_copy)               \
     X(string_format)             \
@@ -101,6 +113,7 @@
     X(texture_get_texel_width)   \
     X(time_source_create)        \
     X(time_source_start)         \
+    X(typeof)                    \
     X(variable_global_get)       \
     X(variable_global_set)       \
     X(variable_struct_exists)    \
@@ -248,6 +261,22 @@
     X(c_gold)                            \
     X(c_lightred)                        \
     X(c_lightgreen)                      \
+    /* markdown styles */                \
+    X(body)                              \
+    X(header1)                           \
+    X(header2)                           \
+    X(header3)                           \
+    X(quote)                             \
+    X(bold)                              \
+    X(italic)                            \
+    X(bold_italic)                       \
+    X(link)                              \
+    X(bullet_sprite)                     \
+    X(font)                              \
+    X(color)                             \
+    X(scale)                             \
+    X(prefix)                            \
+    X(suffix)                            \
     /* statics of the scripts */         \
     X(_map)                              \
     X(_buffer)                           \
@@ -274,6 +303,12 @@
     X(_font_directory)                   \
     X(_colors_struct)                    \
     X(_tex_index_lookup_map)             \
+    X(_empty_struct)                     \
+    X(_buffer_b)                         \
+    X(_func_delete_buffer)               \
+    X(_func_insert_buffer)               \
+    X(_func_delete_and_insert_buffer)    \
+    X(_colourDict)                       \
     X(_once)
 
 // clang-format on

@@ -164,6 +164,8 @@ TEST_F(TextMarkdown, TheExamplesConvertWithTheDefaultStyles) {
         // A target longer than the scratch buffers is kept whole.
         {"[x](" + longTarget + ")", "[region," + longTarget + "][d#16752607][b]x[/region]"},
         {"\xC3\xA9**\xC3\xA9**", "\xC3\xA9[b]\xC3\xA9"},
+        // An escaped character stays whole: no markup between its bytes.
+        {"**\\\xC3\xA9** x", "\xC3\xA9 x"},
     };
     InGame([&] {
         Call(zvl_Script_vevizuri_markdown_set_styles, Value::Struct());
@@ -391,6 +393,15 @@ TEST_F(TextMarkdown, TheDefaultFontAndTheTextElementTest) {
         Statics(StandInElement).raw()->obj->className = "__vevizuri_class_element";
         const Value element = NewInstanceOf(StandInElement, "__vevizuri_class_element");
         EXPECT_TRUE(static_cast<bool>(Call(zvl_Script_vevizuri_is_text_element, element)));
+        // Each script file's initialiser bound its scripts as global functions.
+        for (const char* bound :
+             {"vevizuri_markdown_format", "vevizuri_markdown_set_styles", "vevizuri_add_macro", "vevizuri_color_get",
+              "vevizuri_color_set", "vevizuri_external_sound_add", "vevizuri_external_sound_remove",
+              "vevizuri_external_sound_exists", "vevizuri_font_get_default", "vevizuri_font_set_default",
+              "vevizuri_font_get_glyph_ranges", "vevizuri_font_has_character", "vevizuri_is_text_element",
+              "vevizuri_font_set_style_family", "vevizuri_kerning_pair_get", "vevizuri_kerning_pair_set",
+              "vevizuri_glyph_get", "vevizuri_glyph_set"})
+            EXPECT_TRUE(static_cast<bool>(Call(f_is_method, Call(f_variable_global_get, bound)))) << bound;
     });
 }
 

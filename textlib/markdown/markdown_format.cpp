@@ -206,6 +206,10 @@ bool IsDigit(int32_t c) {
     return c >= '0' && c <= '9';
 }
 
+bool IsContinuation(int32_t c) {
+    return (c & 0xC0) == 0x80;
+}
+
 }  // namespace
 
 RValue* zvl_Script_vevizuri_markdown_format(CInstance* s, CInstance* o, RValue* result, int argc,
@@ -349,7 +353,9 @@ RValue* zvl_Script_vevizuri_markdown_format(CInstance* s, CInstance* o, RValue* 
         if (current == '\\') {
             if (next == 0) break;
             scan.Delete(1, at);
+            // The escaped character is passed over whole: markup never splits its UTF-8 bytes.
             at += 1;
+            while (IsContinuation(scan.Peek(at))) at += 1;
             continue;
         }
         Line(15);

@@ -41,8 +41,9 @@ E2EOptions LibraryGame() {
     EXPECT_TRUE(Zvpack_RasteriseFontCells({kFace, 0}, 12, CellCharacters(), &cells, &error)) << error;
     EXPECT_TRUE(Zvpack_RasteriseFontCells({kFace, 0}, 12, {32, 65, 66, 68}, &gaps, &error)) << error;
     auto chunks = [](DataFileWriter& w) {
-        const std::vector<size_t> at = Zvpack_WriteTPAG(
-            w, {Zvpack_FontPageEntry(cells, 0), Zvpack_FontPageEntry(gaps, 1), {0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 1}});
+        const std::vector<size_t> at = Zvpack_WriteTPAG(w, {Zvpack_FontPageEntry(cells, 0),
+                                                            Zvpack_FontPageEntry(gaps, 1),
+                                                            {0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 1}});
         FontInfo a = cells.info, b = cells.info, c = gaps.info;
         a.name = "fnt_cells";
         b.name = "fnt_edit";
@@ -101,7 +102,8 @@ std::string LibraryError(const std::function<void()>& f) {
         guard.Catch(e, caught.get());
         KKObjectBase* ex = ValueAsObject(caught.get());
         RValue* member = ex ? ex->FindMember("message") : nullptr;
-        std::string message = member && RValue_StringText(member) ? RValue_StringText(member) : "<no message>";
+        std::string message =
+            member && RValue_StringText(member) ? RValue_StringText(member) : "<no message>";
         if (message.rfind("Vevizuri:\n", 0) == 0) message.erase(0, 10);
         if (message.size() >= 2 && message.compare(message.size() - 2, 2, "\n ") == 0)
             message.erase(message.size() - 2);
@@ -128,7 +130,8 @@ TEST_F(TextMarkdown, TheExamplesConvertWithTheDefaultStyles) {
         std::string in, out;
     } cases[] = {
         {"# Title\nSome **bold** text\n> quoted",
-         "[scale,1.60][bi]Title\n[/scale][/bi]Some [b]bold [/b]text\n[scale,0.90][d#15198183][i]  [indent]quoted"},
+         "[scale,1.60][bi]Title\n[/scale][/bi]Some [b]bold [/b]text\n[scale,0.90][d#15198183][i]  "
+         "[indent]quoted"},
         {"## Sub", "[scale,1.40][b]Sub"},
         {"#### Deep", "[scale,1.20][i]Deep"},
         {"#tag", "#tag"},
@@ -211,14 +214,16 @@ TEST_F(TextMarkdown, AStyleSetThatFailsACheckEndsWithItsMessageAndIsNotStored) {
             {5, "Input was not a struct (datatype=number)"},
             {Struct({{"bullet", 1}}), "Root struct name \"bullet\" not permitted"},
             {Struct({{"bullet_sprite", 999}}), "<bullet_sprite> sprite999 does not exist"},
-            {Struct({{"bullet_sprite", "obj_probe"}}), "<bullet_sprite> sprite \"obj_probe\" is not a sprite"},
+            {Struct({{"bullet_sprite", "obj_probe"}}),
+             "<bullet_sprite> sprite \"obj_probe\" is not a sprite"},
             {Struct({{"bullet_sprite", Value::Array({1})}}),
              "<bullet_sprite> is the wrong datatype. It must be a sprite index or the name of a sprite "
              "(datatype=array)"},
             {Struct({{"header1", 3}}), "Child struct <header1> must be a struct (datatype=number)"},
             {Struct({{"header1", Struct({{"colour", 1}})}}),
              "Child struct property <colour> not permitted (style=header1)"},
-            {Struct({{"header1", undefinedColour}}), "Child struct property <colour> not permitted (style=header1)"},
+            {Struct({{"header1", undefinedColour}}),
+             "Child struct property <colour> not permitted (style=header1)"},
             {Struct({{"header1", Struct({{"font", 3}})}}),
              "Child struct property \"font\" must be the name of a font as a string (datatype=number, "
              "style=\"header1\")"},
@@ -259,15 +264,18 @@ TEST_F(TextMarkdown, MacrosColoursAndSoundAliasesRegisterWithTheirMessages) {
              "Invalid function provided\n(Input datatype was \"string\")"},
             {[] { Call(zvl_Script_vevizuri_add_macro, "m", 99999); },
              "Script with asset index 99999 doesn't exist\n 0"},
-            {[] { Call(zvl_Script_vevizuri_color_set, "c_mine", "red"); }, "Colour values should be 24-bit BGR values"},
-            {[] { Call(zvl_Script_vevizuri_external_sound_add, 12345, "beep"); }, "Audio asset 12345 could not be found"},
+            {[] { Call(zvl_Script_vevizuri_color_set, "c_mine", "red"); },
+             "Colour values should be 24-bit BGR values"},
+            {[] { Call(zvl_Script_vevizuri_external_sound_add, 12345, "beep"); },
+             "Audio asset 12345 could not be found"},
         };
         for (const auto& e : errors) EXPECT_EQ(LibraryError(e.call), e.message);
         const Value macros = Call(zvl_Script___vevizuri_get_macros_map);
         EXPECT_EQ(Call(f_ds_map_size, macros).Int(), 0);
 
         // Names of colours, effects and typist events are refused with a warning.
-        for (const char* taken : {"c_red", "SLANT", "pause"}) Call(zvl_Script_vevizuri_add_macro, taken, script);
+        for (const char* taken : {"c_red", "SLANT", "pause"})
+            Call(zvl_Script_vevizuri_add_macro, taken, script);
         EXPECT_EQ(Call(f_ds_map_size, macros).Int(), 0);
         Call(zvl_Script_vevizuri_add_macro, "m", script);
         Call(zvl_Script_vevizuri_add_macro, "m", method);
@@ -282,7 +290,8 @@ TEST_F(TextMarkdown, MacrosColoursAndSoundAliasesRegisterWithTheirMessages) {
         EXPECT_EQ(Call(zvl_Script_vevizuri_color_get, "c_flag").Kind(), static_cast<uint32_t>(VALUE_BOOL));
         Call(zvl_Script_vevizuri_color_set, "c_mine", Value());
         Call(zvl_Script_vevizuri_color_set, "c_never", Value());
-        EXPECT_FALSE(static_cast<bool>(Call(f_variable_struct_exists, Call(zvl_Script___vevizuri_config_colours), "c_mine")));
+        EXPECT_FALSE(static_cast<bool>(
+            Call(f_variable_struct_exists, Call(zvl_Script___vevizuri_config_colours), "c_mine")));
 
         // Sound aliases.
         EXPECT_EQ(Call(zvl_Script_vevizuri_external_sound_exists, "beep").Real(), 0);
@@ -368,7 +377,11 @@ TEST_F(TextMarkdown, GlyphRangesFollowTheFacesCharacterMap) {
                   "Font \"nope\" not recognised");
         // Characters: the first of a string counts.
         EXPECT_EQ(Call(zvl_Script_vevizuri_font_has_character, "fnt_cells", "A\xE2\x82\xAC").Real(), 1);
-        EXPECT_EQ(Call(zvl_Script_vevizuri_font_has_character, "fnt_cells", "\xE2\x82\xAC" "A").Real(), 0);
+        EXPECT_EQ(Call(zvl_Script_vevizuri_font_has_character, "fnt_cells",
+                       "\xE2\x82\xAC"
+                       "A")
+                      .Real(),
+                  0);
     });
 }
 
@@ -378,7 +391,8 @@ TEST_F(TextMarkdown, TheDefaultFontAndTheTextElementTest) {
         Call(zvl_Script_vevizuri_font_set_default, "no_such_font");
         EXPECT_EQ(Call(zvl_Script_vevizuri_font_get_default).Text(), "no_such_font");
         EXPECT_EQ(LibraryError([] { Call(zvl_Script_vevizuri_font_set_default, 12); }),
-                  "The default font should be defined using its name as a string.\n(Input was an invalid datatype)");
+                  "The default font should be defined using its name as a string.\n(Input was an invalid "
+                  "datatype)");
         EXPECT_EQ(Call(zvl_Script_vevizuri_font_get_default).Text(), "no_such_font");
         Call(zvl_Script_vevizuri_font_set_default, "vevizuri_fallback_font");
 
@@ -395,12 +409,12 @@ TEST_F(TextMarkdown, TheDefaultFontAndTheTextElementTest) {
         EXPECT_TRUE(static_cast<bool>(Call(zvl_Script_vevizuri_is_text_element, element)));
         // Each script file's initialiser bound its scripts as global functions.
         for (const char* bound :
-             {"vevizuri_markdown_format", "vevizuri_markdown_set_styles", "vevizuri_add_macro", "vevizuri_color_get",
-              "vevizuri_color_set", "vevizuri_external_sound_add", "vevizuri_external_sound_remove",
-              "vevizuri_external_sound_exists", "vevizuri_font_get_default", "vevizuri_font_set_default",
-              "vevizuri_font_get_glyph_ranges", "vevizuri_font_has_character", "vevizuri_is_text_element",
-              "vevizuri_font_set_style_family", "vevizuri_kerning_pair_get", "vevizuri_kerning_pair_set",
-              "vevizuri_glyph_get", "vevizuri_glyph_set"})
+             {"vevizuri_markdown_format", "vevizuri_markdown_set_styles", "vevizuri_add_macro",
+              "vevizuri_color_get", "vevizuri_color_set", "vevizuri_external_sound_add",
+              "vevizuri_external_sound_remove", "vevizuri_external_sound_exists", "vevizuri_font_get_default",
+              "vevizuri_font_set_default", "vevizuri_font_get_glyph_ranges", "vevizuri_font_has_character",
+              "vevizuri_is_text_element", "vevizuri_font_set_style_family", "vevizuri_kerning_pair_get",
+              "vevizuri_kerning_pair_set", "vevizuri_glyph_get", "vevizuri_glyph_set"})
             EXPECT_TRUE(static_cast<bool>(Call(f_is_method, Call(f_variable_global_get, bound)))) << bound;
     });
 }
@@ -475,7 +489,8 @@ TEST_F(TextMarkdown, GlyphFieldsKeepTheSpaceAndTheLineHeightTogether) {
                   "Character \"\xE2\x82\xAC\" not found for font \"fnt_edit\"");
         EXPECT_EQ(LibraryError([] { Call(zvl_Script_vevizuri_glyph_set, "fnt_gaps", "C", 5, 1); }),
                   "Character \"C\" not found for font \"fnt_gaps\"");
-        Value spaceless = New(zvl_Script___vevizuri_class_font, "__vevizuri_class_font", "fnt_spaceless", 1, false);
+        Value spaceless =
+            New(zvl_Script___vevizuri_class_font, "__vevizuri_class_font", "fnt_spaceless", 1, false);
         EXPECT_EQ(LibraryError([] { Call(zvl_Script_vevizuri_glyph_set, "fnt_spaceless", "all", 5, 1); }),
                   "Space character not found for font \"fnt_spaceless\"");
         EXPECT_EQ(Call(f_ds_grid_get, spaceless[v___glyph_data_grid], 0, 5).Real(), 1);
@@ -489,7 +504,8 @@ TEST_F(TextMarkdown, AStyleFamilyIsWrittenIntoEveryRegisteredMember) {
         auto styles = [](const char* font) {
             Value record = Call(zvl_Script___vevizuri_get_font_data, font);
             return std::vector<std::string>{record[v___style_regular].Text(), record[v___style_bold].Text(),
-                                            record[v___style_italic].Text(), record[v___style_bold_italic].Text()};
+                                            record[v___style_italic].Text(),
+                                            record[v___style_bold_italic].Text()};
         };
         Call(zvl_Script_vevizuri_font_set_style_family, "fam_r", "fam_b", "fam_i", "fam_bi");
         const std::vector<std::string> whole = {"fam_r", "fam_b", "fam_i", "fam_bi"};

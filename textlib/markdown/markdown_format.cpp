@@ -15,74 +15,57 @@ constexpr int32_t kBufferU8 = 1;
 constexpr int32_t kBufferString = 11;
 constexpr int32_t kBufferText = 13;
 
-// The bytes of text go into buffer B at 0 and the buffer's position there ends after them. A write
-// grows B to take them, where a poke would write nothing into a buffer too small.
-Value PutText(const Value& buffer, const Value& text) {
-    Call(f_buffer_seek, buffer, 0, 0);
-    Call(f_buffer_write, buffer, kBufferText, text);
-    return Call(f_buffer_tell, buffer);
+// The one edit the three operations make: text (possibly empty) replaces `count` bytes at position.
+// The text's bytes go into buffer B at 0 with the text's tail after them, and the whole comes back
+// at position. B is written, not poked, so that it grows to take a text longer than itself.
+Value ReplaceBytes(const Value& buffer, const Value& used, const Value& count, const Value& text,
+                   const Value& position) {
+    Value spare = Statics(zvl_Script_vevizuri_markdown_format)[v__buffer_b];
+    Line(1);
+    const Value k = Call(f_string_byte_length, text);
+    Call(f_buffer_seek, spare, 0, 0);
+    if (k > 0) Call(f_buffer_write, spare, kBufferText, text);
+    Line(2);
+    const Value tail = used - (position + count);
+    Call(f_buffer_copy, buffer, position + count, tail, spare, k);
+    Line(3);
+    Call(f_buffer_copy, spare, 0, k + tail, buffer, position);
+    return k - count;
+}
+
+// A missing position is the buffer's own.
+Value PositionOr(RValue* position, const Value& buffer) {
+    const Value given = Value::Copy(position);
+    return given.IsUndefined() ? Call(f_buffer_tell, buffer) : given;
 }
 
 // The edit operations on buffer A: (buffer, used size, ..., position); each answers the change in
-// the used size. The tail of the text goes through buffer B and back.
+// the used size.
 RValue* Markdown_DeleteBuffer(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
     Script script("vevizuri_markdown_format._func_delete_buffer", s, o);
     ScriptArguments arguments(argc, args, 4);
-    Value statics = Statics(zvl_Script_vevizuri_markdown_format);
     const Value buffer = Value::Copy(arguments[0]);
-    const Value count = Value::Copy(arguments[2]);
-    Line(1);
-    Value position = Value::Copy(arguments[3]);
-    if (position.IsUndefined()) position = Call(f_buffer_tell, buffer);
-    Line(2);
-    const Value tail = Value::Copy(arguments[1]) - (position + count);
-    Call(f_buffer_copy, buffer, position + count, tail, statics[v__buffer_b], 0);
-    Line(3);
-    Call(f_buffer_copy, statics[v__buffer_b], 0, tail, buffer, position);
-    return Return(result, 0 - count);
+    return Return(result, ReplaceBytes(buffer, Value::Copy(arguments[1]), Value::Copy(arguments[2]), ""_k,
+                                       PositionOr(arguments[3], buffer)));
 }
 
 RValue* Markdown_InsertBuffer(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
     Script script("vevizuri_markdown_format._func_insert_buffer", s, o);
     ScriptArguments arguments(argc, args, 4);
-    Value statics = Statics(zvl_Script_vevizuri_markdown_format);
     const Value buffer = Value::Copy(arguments[0]);
-    const Value text = Value::Copy(arguments[2]);
-    Line(1);
-    Value position = Value::Copy(arguments[3]);
-    if (position.IsUndefined()) position = Call(f_buffer_tell, buffer);
-    Line(2);
-    const Value k = Call(f_string_byte_length, text);
-    if (k == 0) return Return(result, 0);
-    Line(3);
-    PutText(statics[v__buffer_b], text);
-    const Value tail = Value::Copy(arguments[1]) - position;
-    Call(f_buffer_copy, buffer, position, tail, statics[v__buffer_b], k);
-    Line(4);
-    Call(f_buffer_copy, statics[v__buffer_b], 0, k + tail, buffer, position);
-    return Return(result, k);
+    if (Call(f_string_byte_length, arguments[2]) == 0) return Return(result, 0);
+    return Return(result, ReplaceBytes(buffer, Value::Copy(arguments[1]), 0, Value::Copy(arguments[2]),
+                                       PositionOr(arguments[3], buffer)));
 }
 
 RValue* Markdown_DeleteAndInsertBuffer(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
     Script script("vevizuri_markdown_format._func_delete_and_insert_buffer", s, o);
     ScriptArguments arguments(argc, args, 5);
-    Value statics = Statics(zvl_Script_vevizuri_markdown_format);
     const Value buffer = Value::Copy(arguments[0]);
-    const Value count = Value::Copy(arguments[2]);
-    Line(1);
     Value text = Value::Copy(arguments[3]);
     if (text.IsUndefined()) text = ""_k;
-    Value position = Value::Copy(arguments[4]);
-    if (position.IsUndefined()) position = Call(f_buffer_tell, buffer);
-    Line(2);
-    const Value k = Call(f_string_byte_length, text);
-    if (k > 0) PutText(statics[v__buffer_b], text);
-    Line(3);
-    const Value tail = Value::Copy(arguments[1]) - (position + count);
-    Call(f_buffer_copy, buffer, position + count, tail, statics[v__buffer_b], k);
-    Line(4);
-    Call(f_buffer_copy, statics[v__buffer_b], 0, k + tail, buffer, position);
-    return Return(result, k - count);
+    return Return(result, ReplaceBytes(buffer, Value::Copy(arguments[1]), Value::Copy(arguments[2]), text,
+                                       PositionOr(arguments[4], buffer)));
 }
 
 // The scan state of one conversion, and the steps the cases share.
@@ -91,8 +74,8 @@ struct MarkdownScan {
     Value buffer;
     Value user;
     Value defaults;
-    int32_t used = 0;        // bytes of text in buffer A, the terminating zero included
-    Value oldStyle;          // undefined: none yet
+    int32_t used = 0;  // bytes of text in buffer A, the terminating zero included
+    Value oldStyle;    // undefined: none yet
     Value newStyle = "body"_k;
     bool updatePending = true;
     bool atLineStart = true;
@@ -170,7 +153,8 @@ struct MarkdownScan {
         if (scaleFrom.IsUndefined()) scaleFrom = 1;
         Value scaleTo = Call(f_variable_struct_get, to, "scale"_k);
         if (scaleTo.IsUndefined()) scaleTo = 1;
-        if (scaleFrom != scaleTo) markup += scaleTo == 1 ? "[/scale]"_k : "[scale,"_k + Call(f_string, scaleTo) + "]"_k;
+        if (scaleFrom != scaleTo)
+            markup += scaleTo == 1 ? "[/scale]"_k : "[scale,"_k + Call(f_string, scaleTo) + "]"_k;
         Line(24);
         const Value colourTo = Call(f_variable_struct_get, to, "color"_k);
         if (Call(f_variable_struct_get, from, "color"_k) != colourTo)

@@ -97,8 +97,8 @@ bool CheckStyle(const Value& style, const Value& styleName) {
         } else if (property == "prefix"_k || property == "suffix"_k) {
             if (given && !Call(f_is_string, value)) wrongKind = &"\" must be a string (datatype="_k;
         } else {
-            Call(zvl_Script___vevizuri_error, "Child struct property <"_k, property, "> not permitted (style="_k,
-                 styleName, ")"_k);
+            Call(zvl_Script___vevizuri_error, "Child struct property <"_k, property,
+                 "> not permitted (style="_k, styleName, ")"_k);
             return false;
         }
         if (wrongKind) {
@@ -120,9 +120,10 @@ bool CheckBulletSprite(const Value& sprite) {
         return false;
     }
     if (!Call(f_is_string, sprite)) {
-        Call(zvl_Script___vevizuri_error,
-             "<bullet_sprite> is the wrong datatype. It must be a sprite index or the name of a sprite (datatype="_k,
-             Call(f_typeof, sprite), ")"_k);
+        Call(
+            zvl_Script___vevizuri_error,
+            "<bullet_sprite> is the wrong datatype. It must be a sprite index or the name of a sprite (datatype="_k,
+            Call(f_typeof, sprite), ")"_k);
         return false;
     }
     if (Call(f_asset_get_type, sprite) == 1) return true;

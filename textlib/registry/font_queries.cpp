@@ -107,6 +107,7 @@ RValue* zvl_Script_vevizuri_is_text_element(CInstance* s, CInstance* o, RValue* 
 
 ZV_TEXTLIB_FILE_INITIALISER(vevizuri_font_get_default, ZV_TEXTLIB_BINDING(vevizuri_font_get_default))
 ZV_TEXTLIB_FILE_INITIALISER(vevizuri_font_set_default, ZV_TEXTLIB_BINDING(vevizuri_font_set_default))
-ZV_TEXTLIB_FILE_INITIALISER(vevizuri_font_get_glyph_ranges, ZV_TEXTLIB_BINDING(vevizuri_font_get_glyph_ranges))
+ZV_TEXTLIB_FILE_INITIALISER(vevizuri_font_get_glyph_ranges,
+                            ZV_TEXTLIB_BINDING(vevizuri_font_get_glyph_ranges))
 ZV_TEXTLIB_FILE_INITIALISER(vevizuri_font_has_character, ZV_TEXTLIB_BINDING(vevizuri_font_has_character))
 ZV_TEXTLIB_FILE_INITIALISER(vevizuri_is_text_element, ZV_TEXTLIB_BINDING(vevizuri_is_text_element))

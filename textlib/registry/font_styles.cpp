@@ -28,7 +28,8 @@ Value KerningKey(const Value& first, const Value& second) {
 // A lookup that finds nothing (undefined or a null pointer) reads as 0.
 Value KerningAmount(const Value& kerning, const Value& key) {
     const Value amount = Call(f_ds_map_find_value, kerning, key);
-    return amount.IsUndefined() || (amount.Kind() == VALUE_PTR && amount.raw()->ptr == nullptr) ? Value(0) : amount;
+    return amount.IsUndefined() || (amount.Kind() == VALUE_PTR && amount.raw()->ptr == nullptr) ? Value(0)
+                                                                                                : amount;
 }
 
 // After a change of field `property` of the space glyph: its partner field takes the same value,
@@ -47,6 +48,15 @@ void SpaceRules(Value& record, const Value& space, int32_t property) {
         Call(f_ds_grid_set_region, grid, 0, row, Call(f_ds_grid_width, grid) - 1, row, now);
         Invoke(record, v___calculate_font_height);
     }
+}
+
+// The glyph index of a character, or undefined after the library's error.
+Value GlyphOf(Value& record, const Value& character, const Value& font) {
+    const Value glyph = Call(f_ds_map_find_value, record[v___glyphs_map], Registry_CodePointOf(character));
+    if (glyph.IsUndefined())
+        Call(zvl_Script___vevizuri_error, "Character \""_k, character, "\" not found for font \""_k, font,
+             "\""_k);
+    return glyph;
 }
 
 }  // namespace
@@ -119,16 +129,9 @@ RValue* zvl_Script_vevizuri_glyph_get(CInstance* s, CInstance* o, RValue* result
     Value record = Call(zvl_Script___vevizuri_get_font_data, arguments[0]);
     if (record.IsUndefined()) return Return(result, Value());
     Line(2);
-    const Value code = Registry_CodePointOf(Value::Copy(arguments[1]));
+    const Value glyph = GlyphOf(record, Value::Copy(arguments[1]), Value::Copy(arguments[0]));
+    if (glyph.IsUndefined()) return Return(result, Value());
     Line(3);
-    const Value glyph = Call(f_ds_map_find_value, record[v___glyphs_map], code);
-    Line(4);
-    if (glyph.IsUndefined()) {
-        Call(zvl_Script___vevizuri_error, "Character \""_k, arguments[1], "\" not found for font \""_k,
-             arguments[0], "\""_k);
-        return Return(result, Value());
-    }
-    Line(5);
     return Return(result, Call(f_ds_grid_get, record[v___glyph_data_grid], glyph, arguments[2]));
 }
 
@@ -149,11 +152,13 @@ RValue* zvl_Script_vevizuri_glyph_set(CInstance* s, CInstance* o, RValue* result
     const int32_t last = Call(f_ds_grid_width, grid).Int() - 1;
     Line(3);
     if (character == Value(-3) || character == "all"_k) {
-        Call(relative ? f_ds_grid_add_region : f_ds_grid_set_region, grid, 0, property, last, property, value);
+        Call(relative ? f_ds_grid_add_region : f_ds_grid_set_region, grid, 0, property, last, property,
+             value);
         Line(4);
         const Value space = Call(f_ds_map_find_value, record[v___glyphs_map], 32);
         if (space.IsUndefined()) {
-            Call(zvl_Script___vevizuri_error, "Space character not found for font \""_k, arguments[0], "\""_k);
+            Call(zvl_Script___vevizuri_error, "Space character not found for font \""_k, arguments[0],
+                 "\""_k);
             return Return(result, Value());
         }
         Line(5);
@@ -161,23 +166,19 @@ RValue* zvl_Script_vevizuri_glyph_set(CInstance* s, CInstance* o, RValue* result
         return Return(result, Value());
     }
     Line(7);
-    const Value code = Registry_CodePointOf(character);
-    const Value glyph = Call(f_ds_map_find_value, record[v___glyphs_map], code);
-    if (glyph.IsUndefined()) {
-        Call(zvl_Script___vevizuri_error, "Character \""_k, character, "\" not found for font \""_k, arguments[0],
-             "\""_k);
-        return Return(result, Value());
-    }
+    const Value glyph = GlyphOf(record, character, Value::Copy(arguments[0]));
+    if (glyph.IsUndefined()) return Return(result, Value());
     Line(8);
     const Value now = relative ? Call(f_ds_grid_get, grid, glyph, property) + value : value;
     Line(9);
     Font_GridSet(grid, glyph.Int(), property, now);
     Line(10);
-    if (code == 32) SpaceRules(record, glyph, property);
+    if (Registry_CodePointOf(character) == 32) SpaceRules(record, glyph, property);
     return Return(result, now);
 }
 
-ZV_TEXTLIB_FILE_INITIALISER(vevizuri_font_set_style_family, ZV_TEXTLIB_BINDING(vevizuri_font_set_style_family))
+ZV_TEXTLIB_FILE_INITIALISER(vevizuri_font_set_style_family,
+                            ZV_TEXTLIB_BINDING(vevizuri_font_set_style_family))
 ZV_TEXTLIB_FILE_INITIALISER(vevizuri_kerning_pair_get, ZV_TEXTLIB_BINDING(vevizuri_kerning_pair_get))
 ZV_TEXTLIB_FILE_INITIALISER(vevizuri_kerning_pair_set, ZV_TEXTLIB_BINDING(vevizuri_kerning_pair_set))
 ZV_TEXTLIB_FILE_INITIALISER(vevizuri_glyph_get, ZV_TEXTLIB_BINDING(vevizuri_glyph_get))

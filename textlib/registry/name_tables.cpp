@@ -10,7 +10,8 @@ using namespace zv::textlib;
 namespace {
 
 Value ColourStatic(Value& statics) {
-    StaticInit(statics, v__once, [&] { statics[v__colourDict] = Call(zvl_Script___vevizuri_config_colours); });
+    StaticInit(statics, v__once,
+               [&] { statics[v__colourDict] = Call(zvl_Script___vevizuri_config_colours); });
     return statics[v__colourDict];
 }
 
@@ -37,13 +38,15 @@ RValue* zvl_Script_vevizuri_add_macro(CInstance* s, CInstance* o, RValue* result
             return Return(result, Value());
         }
         if (!Call(f_script_exists, function)) {
-            Call(zvl_Script___vevizuri_error, "Script with asset index "_k, function, " doesn't exist\n "_k, false);
+            Call(zvl_Script___vevizuri_error, "Script with asset index "_k, function, " doesn't exist\n "_k,
+                 false);
             return Return(result, Value());
         }
     }
     Line(4);
     if (Call(f_variable_struct_exists, Call(zvl_Script___vevizuri_config_colours), name)) {
-        Call(zvl_Script___vevizuri_trace, "Warning! Macro name \""_k + name + "\" has already been defined as a colour"_k);
+        Call(zvl_Script___vevizuri_trace,
+             "Warning! Macro name \""_k + name + "\" has already been defined as a colour"_k);
         return Return(result, Value());
     }
     Line(5);
@@ -98,7 +101,8 @@ RValue* zvl_Script_vevizuri_color_set(CInstance* s, CInstance* o, RValue* result
         return Return(result, Value());
     }
     Line(3);
-    if (Call(f_variable_struct_get, colours, name) != colour) Call(f_variable_struct_set, colours, name, colour);
+    if (Call(f_variable_struct_get, colours, name) != colour)
+        Call(f_variable_struct_set, colours, name, colour);
     return Return(result, Value());
 }
 
@@ -139,12 +143,15 @@ RValue* zvl_Script_vevizuri_external_sound_exists(CInstance* s, CInstance* o, RV
     Script script(__func__, s, o);
     ScriptArguments arguments(argc, args, 1);
     Line(1);
-    return Return(result, Call(f_ds_map_exists, Call(zvl_Script___vevizuri_get_external_sound_map), arguments[0]));
+    return Return(result,
+                  Call(f_ds_map_exists, Call(zvl_Script___vevizuri_get_external_sound_map), arguments[0]));
 }
 
 ZV_TEXTLIB_FILE_INITIALISER(vevizuri_add_macro, ZV_TEXTLIB_BINDING(vevizuri_add_macro))
 ZV_TEXTLIB_FILE_INITIALISER(vevizuri_color_get, ZV_TEXTLIB_BINDING(vevizuri_color_get))
 ZV_TEXTLIB_FILE_INITIALISER(vevizuri_color_set, ZV_TEXTLIB_BINDING(vevizuri_color_set))
 ZV_TEXTLIB_FILE_INITIALISER(vevizuri_external_sound_add, ZV_TEXTLIB_BINDING(vevizuri_external_sound_add))
-ZV_TEXTLIB_FILE_INITIALISER(vevizuri_external_sound_remove, ZV_TEXTLIB_BINDING(vevizuri_external_sound_remove))
-ZV_TEXTLIB_FILE_INITIALISER(vevizuri_external_sound_exists, ZV_TEXTLIB_BINDING(vevizuri_external_sound_exists))
+ZV_TEXTLIB_FILE_INITIALISER(vevizuri_external_sound_remove,
+                            ZV_TEXTLIB_BINDING(vevizuri_external_sound_remove))
+ZV_TEXTLIB_FILE_INITIALISER(vevizuri_external_sound_exists,
+                            ZV_TEXTLIB_BINDING(vevizuri_external_sound_exists))

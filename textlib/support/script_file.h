@@ -5,9 +5,9 @@
 
 #include "textlib/support/library_script.h"
 
-#define ZV_TEXTLIB_BINDING(script) \
-    zv::textlib::GlobalBinding {   \
-        #script, zvl_Script_##script \
+#define ZV_TEXTLIB_BINDING(script)   \
+    zv::textlib::GlobalBinding {     \
+#script, zvl_Script_##script \
     }
 #define ZV_TEXTLIB_FILE_INITIALISER(file, ...)                                                   \
     RValue* zvl_GlobalScript_##file(CInstance* s, CInstance* o, RValue* result, int, RValue**) { \

@@ -161,6 +161,8 @@ TEST_F(TextMarkdown, TheExamplesConvertWithTheDefaultStyles) {
         {"# \nnext", "\n[scale,1.60][bi]next"},
         {"# **T**", "[scale,1.60][bi]T"},
         {"***both*** x", "[bi]both [/bi]x"},
+        {"*a **b** c*", "[i]a [bi]b [i]c"},
+        {"**a *b* c**", "[b]a [bi]b [b]c"},
         {"", ""},
         // A target cannot close its region tag early.
         {"[x](a]b) y", "[region,ab][d#16752607][b]x[/region] [/color][/b]y"},

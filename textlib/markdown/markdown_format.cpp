@@ -104,25 +104,16 @@ struct MarkdownScan {
         newStyle = style;
         if (oldStyle != newStyle) updatePending = true;
     }
-    void ToggleBold() {
-        if (newStyle == "body"_k)
-            Want("bold"_k);
-        else if (newStyle == "bold"_k)
-            Want("body"_k);
-        else if (newStyle == "italic"_k)
-            Want("bold_italic"_k);
-        else if (newStyle == "bold_italic"_k)
-            Want("italic"_k);
-    }
-    void ToggleItalic() {
-        if (newStyle == "body"_k)
-            Want("italic"_k);
-        else if (newStyle == "italic"_k)
-            Want("body"_k);
-        else if (newStyle == "bold"_k)
-            Want("bold_italic"_k);
-        else if (newStyle == "bold_italic"_k)
-            Want("bold"_k);
+    // Emphasis toggles one bit of the emphasis styles (italic 1, bold 2); a header, quote or link
+    // stays as it is.
+    void Toggle(int32_t bit) {
+        static const Value* const kEmphasisStyles[] = {&"body"_k, &"italic"_k, &"bold"_k, &"bold_italic"_k};
+        for (int32_t e = 0; e < 4; ++e) {
+            if (newStyle == *kEmphasisStyles[e]) {
+                Want(*kEmphasisStyles[e ^ bit]);
+                return;
+            }
+        }
     }
     void MarkerDone() {
         atLineStart = false;
@@ -314,17 +305,17 @@ RValue* zvl_Script_vevizuri_markdown_format(CInstance* s, CInstance* o, RValue* 
         Line(11);
         if (current == '*') {
             if (next == '*') {
-                scan.ToggleBold();
+                scan.Toggle(2);
                 scan.Delete(2, at);
             } else {
-                scan.ToggleItalic();
+                scan.Toggle(1);
                 scan.Delete(1, at);
             }
             continue;
         }
         Line(12);
         if (current == '_' && (scan.previous <= 32 || next <= 32)) {
-            scan.ToggleItalic();
+            scan.Toggle(1);
             scan.Delete(1, at);
             continue;
         }

@@ -12,9 +12,12 @@
     X(array_delete)              \
     X(array_length)              \
     X(array_push)                \
+    X(array_sort)                \
     X(asset_get_index)           \
     X(asset_get_tags)            \
     X(asset_get_type)            \
+    X(audio_exists)              \
+    X(buffer_copy)               \
     X(buffer_create)             \
     X(buffer_delete)             \
     X(buffer_load)               \
@@ -75,6 +78,7 @@
     X(gpu_set_tex_filter)        \
     X(instanceof)                \
     X(is_array)                  \
+    X(is_bool)                   \
     X(is_method)                \
     X(is_numeric)                \
     X(is_real)                   \
@@ -85,17 +89,21 @@
     X(max)                       \
     X(ord)                       \
     X(os_is_paused)              \
+    X(ptr)                       \
     X(round)                     \
     X(shader_current)            \
     X(shader_get_uniform)        \
     X(shader_reset)              \
     X(shader_set)                \
     X(shader_set_uniform_f)      \
+    X(script_exists)             \
+    X(script_get_name)           \
     X(show_debug_message)        \
     X(show_error)                \
     X(show_message_async)        \
     X(sprite_create_from_surface) \
     X(sprite_delete)             \
+    X(sprite_exists)             \
     X(sprite_get_bbox_left)      \
     X(sprite_get_bbox_right)     \
     X(sprite_get_height)         \
@@ -110,6 +118,7 @@
     X(sprite_get_yoffset)        \
     X(sqrt)                      \
     X(string)                    \
+    X(string_byte_length)        \
     X(string_char_at)            \
     X(string_copy)               \
     X(string_format)             \
@@ -126,6 +135,7 @@
     X(texture_get_texel_width)   \
     X(time_source_create)        \
     X(time_source_start)         \
+    X(typeof)                    \
     X(variable_global_get)       \
     X(variable_global_set)       \
     X(variable_struct_exists)    \
@@ -284,6 +294,22 @@
     X(c_gold)                            \
     X(c_lightred)                        \
     X(c_lightgreen)                      \
+    /* markdown styles */                \
+    X(body)                              \
+    X(header1)                           \
+    X(header2)                           \
+    X(header3)                           \
+    X(quote)                             \
+    X(bold)                              \
+    X(italic)                            \
+    X(bold_italic)                       \
+    X(link)                              \
+    X(bullet_sprite)                     \
+    X(font)                              \
+    X(color)                             \
+    X(scale)                             \
+    X(prefix)                            \
+    X(suffix)                            \
     /* statics of the scripts */         \
     X(_map)                              \
     X(_buffer)                           \
@@ -314,7 +340,13 @@
     X(_vertex_format)                    \
     /* font baking */                    \
     X(__vertex_buffer)                   \
-    X(__texture)
+    X(__texture)                         \
+    X(_empty_struct)                     \
+    X(_buffer_b)                         \
+    X(_func_delete_buffer)               \
+    X(_func_insert_buffer)               \
+    X(_func_delete_and_insert_buffer)    \
+    X(_colourDict)
 
 // clang-format on
 

@@ -164,7 +164,9 @@ void RValue_AppendText(TextCursor* cursor, const RValue* v) {
             break;
         case VALUE_PTR:
             if (v->ptr) {
-                std::snprintf(text, sizeof text, "%p", v->ptr);
+                // As the Windows C library writes "%p": 16 upper-case digits, no prefix.
+                std::snprintf(text, sizeof text, "%016llX",
+                              static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(v->ptr)));
                 TextCursor_Append(cursor, text);
             } else {
                 TextCursor_Append(cursor, "null");

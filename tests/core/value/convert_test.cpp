@@ -240,6 +240,8 @@ TEST_F(Conversions, TextFormOfScalars) {
         {Of(VALUE_BOOL, 0), "0"},
         {Of(VALUE_UNDEFINED), "undefined"},
         {Of(VALUE_PTR, 0), "null"},
+        {Of(VALUE_PTR, 0x20), "0000000000000020"},
+        {Of(VALUE_PTR, 0xABCDEF0123), "000000ABCDEF0123"},
         {Of(VALUE_OBJECT, 0), "null"},
         {Of(VALUE_REF, (uint64_t{REFTYPE_SPRITE} << 32) | 3), "ref sprite 3"},
         {Of(VALUE_VEC3, 1), ""},

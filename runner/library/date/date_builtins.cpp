@@ -101,10 +101,20 @@ void F_DateOfYear(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
     AssignReal(&result, FieldsOf(args, 0, &fields) ? SecondsIntoYear(fields, DayShift) / Divisor : 0.0);
 }
 
-// The distance in units of DaysPerUnit days, never negative.
-template <double DaysPerUnit>
+// The length of each span unit in days (functions: not every compiler takes a double as a template
+// argument).
+constexpr double DaysPerYear() { return 365.25; }
+constexpr double DaysPerMonth() { return 30.4375; }
+constexpr double DaysPerWeek() { return 7.0; }
+constexpr double DaysPerDay() { return 1.0; }
+constexpr double DaysPerHour() { return 1.0 / 24; }
+constexpr double DaysPerMinute() { return 1.0 / 1440; }
+constexpr double DaysPerSecond() { return 1.0 / 86400; }
+
+// The distance in units of DaysPerUnit() days, never negative.
+template <double (*DaysPerUnit)()>
 void F_DateSpan(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    AssignReal(&result, std::fabs(Arg_GetReal(args, 0) - Arg_GetReal(args, 1)) * (1.0 / DaysPerUnit));
+    AssignReal(&result, std::fabs(Arg_GetReal(args, 0) - Arg_GetReal(args, 1)) * (1.0 / DaysPerUnit()));
 }
 
 void F_DateCompareDatetime(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -230,13 +240,13 @@ void Date_RegisterBuiltins() {
     Function_Register("date_get_hour_of_year", F_DateOfYear<3600, 0>, 1);
     Function_Register("date_get_minute_of_year", F_DateOfYear<60, 0>, 1);
     Function_Register("date_get_second_of_year", F_DateOfYear<1, 0>, 1);
-    Function_Register("date_year_span", F_DateSpan<365.25>, 2);
-    Function_Register("date_month_span", F_DateSpan<30.4375>, 2);
-    Function_Register("date_week_span", F_DateSpan<7.0>, 2);
-    Function_Register("date_day_span", F_DateSpan<1.0>, 2);
-    Function_Register("date_hour_span", F_DateSpan<1.0 / 24>, 2);
-    Function_Register("date_minute_span", F_DateSpan<1.0 / 1440>, 2);
-    Function_Register("date_second_span", F_DateSpan<1.0 / 86400>, 2);
+    Function_Register("date_year_span", F_DateSpan<DaysPerYear>, 2);
+    Function_Register("date_month_span", F_DateSpan<DaysPerMonth>, 2);
+    Function_Register("date_week_span", F_DateSpan<DaysPerWeek>, 2);
+    Function_Register("date_day_span", F_DateSpan<DaysPerDay>, 2);
+    Function_Register("date_hour_span", F_DateSpan<DaysPerHour>, 2);
+    Function_Register("date_minute_span", F_DateSpan<DaysPerMinute>, 2);
+    Function_Register("date_second_span", F_DateSpan<DaysPerSecond>, 2);
     Function_Register("date_compare_datetime", F_DateCompareDatetime, 2);
     Function_Register("date_compare_date", F_DateCompareKey<DayKey>, 2);
     Function_Register("date_compare_time", F_DateCompareKey<TimeKey>, 2);

@@ -229,6 +229,8 @@ TEST_F(TextMarkdown, AStyleSetThatFailsACheckEndsWithItsMessageAndIsNotStored) {
             {Struct({{"header1", Struct({{"font", 3}})}}),
              "Child struct property \"font\" must be the name of a font as a string (datatype=number, "
              "style=\"header1\")"},
+            {Struct({{"header1", Struct({{"font", "no_such_font"}})}}),
+             "\"font\" property \"no_such_font\" is not a font (style=\"header1\")"},
             {Struct({{"quote", Struct({{"scale", "big"}})}}),
              "Child struct property \"scale\" must be a number (datatype=string, style=\"quote\")"},
             {Struct({{"bold", Struct({{"bold", 1}})}}),

@@ -90,6 +90,11 @@ bool CheckStyle(const Value& style, const Value& styleName) {
                      Call(f_typeof, value), ", style=\""_k, styleName, "\")"_k);
                 return false;
             }
+            if (given && !Call(zvl_Script_vevizuri_font_exists, value)) {
+                Call(zvl_Script___vevizuri_error, "\"font\" property \""_k, value, "\" is not a font (style=\""_k,
+                     styleName, "\")"_k);
+                return false;
+            }
         } else if (property == "color"_k || property == "scale"_k) {
             if (given && !Call(f_is_numeric, value)) wrongKind = &"\" must be a number (datatype="_k;
         } else if (property == "bold"_k || property == "italic"_k) {

@@ -25,6 +25,7 @@
 #include "runner/core/variable/variable.h"
 #include "runner/debug/overlay/virtual_keys_draw.h"
 #include "runner/debug/overlay/debug_view.h"
+#include "runner/graphics/tileset/background.h"
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/camera/camera_builtins.h"
 #include "runner/graphics/d3d/display.h"
@@ -530,6 +531,9 @@ void InstallRoomAccess() {
 // The asset kinds whose tables live above the library.
 void InstallAssetKinds() {
     Asset_SetKindHooks(ASSET_SPRITE, {Sprite_Exists, Sprite_GetName, Sprite_Find, Sprite_Count});
+    Asset_SetKindHooks(ASSET_SOUND, {[](int32_t i) { return Audio_AssetName(i) != nullptr; }, Audio_AssetName,
+                                     Audio_SoundFindByName, Audio_AssetSlots});
+    Asset_SetKindHooks(ASSET_TILESET, {Tileset_Exists, Background_GetName, Background_FindByName, Background_Count});
     Asset_SetKindHooks(ASSET_PATH, {Path_Exists, Path_GetName, Path_FindByName, Path_GetCount});
     Asset_SetKindHooks(ASSET_FONT, {Font_Exists, Font_GetName, Font_Find, Font_Count});
     Asset_SetKindHooks(ASSET_SHADER, {[](int32_t i) { return Shader_Get(i) != nullptr; },

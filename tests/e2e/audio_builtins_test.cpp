@@ -13,6 +13,7 @@
 
 #include "game/game_table.h"
 #include "game/support/script_toolkit.h"
+#include "runner/library/resource/asset_lookup.h"
 #include "runner/audio/api/kkal.h"
 #include "runner/audio/device/al.h"
 #include "runner/audio/device/alc_device.h"
@@ -401,6 +402,12 @@ TEST_F(AudioBuiltinsE2E, TheAudioChunksRegisterSoundsAndGroupsInTheirOrder) {
     ASSERT_EQ(KKAL_AssetGetPath(2, &path), KKAL_RESULT_OK);
     EXPECT_EQ(std::string(path), harness->GameFolder() + "/music.ogg");
     EXPECT_EQ(Audio_GroupGetName(1), "grp_late");
+    // Sounds are assets found by name (asset_get_index); the empty entry is none.
+    int32_t type = -1;
+    EXPECT_EQ(Asset_FindByName("snd_music", &type), 2);
+    EXPECT_EQ(type, ASSET_SOUND);
+    EXPECT_TRUE(Asset_KindHooks(ASSET_SOUND).exists(0));
+    EXPECT_EQ(Asset_KindHooks(ASSET_SOUND).count(), 3);
 }
 
 TEST_F(AudioBuiltinsE2E, ADamagedAudioChunkStopsTheLoadWithItsReason) {

@@ -1,5 +1,6 @@
 #include "runner/audio/runner/runner_audio.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdarg>
@@ -8,7 +9,9 @@
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
+#include "runner/audio/assets/audio_asset.h"
 #include "runner/audio/base/callbacks.h"
 #include "runner/audio/runner/audio_chunks.h"
 #include "runner/audio/runner/audio_structs.h"
@@ -440,6 +443,17 @@ int32_t Audio_SoundGetType(int32_t asset) {
 std::string Audio_SoundGetName(int32_t handle) {
     const char* name = Get<const char*>(nullptr, KKAL_AudioGetName, handle);
     return name ? name : "<undefined>";
+}
+const char* Audio_AssetName(int32_t asset) {
+    if (asset < 0 || asset >= kAudioInstanceHandleBase) return nullptr;
+    return Get<const char*>(nullptr, KKAL_AudioGetName, asset);
+}
+int32_t Audio_AssetSlots() {
+    std::vector<int32_t> ids;
+    Audio_AssetsGetIds(&ids);
+    int32_t slots = 0;
+    for (int32_t id : ids) slots = std::max(slots, id + 1);
+    return slots;
 }
 int32_t Audio_SoundFindByName(const char* name) {
     if (!g_enabled) return -1;

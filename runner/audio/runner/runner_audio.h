@@ -67,6 +67,10 @@ int32_t Audio_SoundGetGroup(int32_t handle);
 int32_t Audio_SoundGetType(int32_t asset);
 std::string Audio_SoundGetName(int32_t handle);
 int32_t Audio_SoundFindByName(const char* name);
+// A sound asset's name (null for an index that is no asset) and the slots of the asset table, for
+// the asset look-ups.
+const char* Audio_AssetName(int32_t asset);
+int32_t Audio_AssetSlots();
 bool Audio_IsPlaying(int32_t handle);
 bool Audio_IsPaused(int32_t handle);
 void Audio_StopSound(int32_t handle);

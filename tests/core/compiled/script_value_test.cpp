@@ -115,7 +115,10 @@ TEST_F(ScriptValues, EveryOperatorOverEveryPairOfKindsMatchesTheLongForm) {
 }
 
 TEST_F(ScriptValues, CppNumbersAndTextOnEitherSideUseTheLongFormsHelpers) {
-    for (const auto& [name, v] : Operands()) {
+    for (const auto& operand : Operands()) {
+        // Named copies, not structured bindings: lambdas below capture them.
+        const auto& name = operand.first;
+        const auto& v = operand.second;
         auto same = [&](const char* what, const std::function<Value()>& terse,
                         const std::function<Value()>& longForm) {
             EXPECT_EQ(Evaluate(errors, terse), Evaluate(errors, longForm)) << name << ": " << what;

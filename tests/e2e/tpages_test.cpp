@@ -444,7 +444,7 @@ TEST(TpagesE2E, LinesAlignAndTheirRunsGoInVisualOrder) {
     EXPECT_FALSE(h.ConsoleHas("ERROR")) << Console(h);
 }
 
-TEST(TpagesE2E, PastLine999OfAPageTheLineIndexStaysAt999WithOneTrace) {
+TEST(TpagesE2E, LongTextsGrowTheGridsAndPastLine999TheLineIndexStaysAt999) {
     E2EHarness h(PagesGame());
     InPagesGame(h, [&] {
         Build b;
@@ -457,6 +457,15 @@ TEST(TpagesE2E, PastLine999OfAPageTheLineIndexStaysAt999WithOneTrace) {
         EXPECT_EQ(b.GlyphCell(1002, GLYPH_ANIMATION_INDEX), 1002 * 1000 + 999);
         // Every glyph got its quad: the grids grew with the text.
         EXPECT_EQ(Vertices(Entries(b.Page(0))[0].Get()[0]).count, 6 * 1003);
+
+        // One line of 1500 glyphs 20 high in a line 30 high: every one is centred and placed.
+        Build wide;
+        wide.Text({1500}, 30);
+        wide.Run();
+        for (int32_t g : {0, 999, 1000, 1499}) {
+            EXPECT_EQ(wide.GlyphCell(g, GLYPH_Y), 5) << g;
+            EXPECT_EQ(wide.GlyphCell(g, GLYPH_X), 10.0 * g) << g;
+        }
     });
     EXPECT_EQ(ConsoleCount(h, "Vevizuri: Pages hold at most 1000 line indexes"), 1) << Console(h);
 }

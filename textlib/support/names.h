@@ -12,6 +12,7 @@
     X(array_delete)              \
     X(array_length)              \
     X(array_push)                \
+    X(array_resize)              \
     X(array_sort)                \
     X(asset_get_index)           \
     X(asset_get_tags)            \
@@ -27,6 +28,7 @@
     X(buffer_tell)               \
     X(buffer_write)              \
     X(ceil)                      \
+    X(choose)                    \
     X(chr)                       \
     X(colour_get_blue)           \
     X(colour_get_green)          \
@@ -37,10 +39,14 @@
     X(draw_surface)              \
     X(ds_exists)                 \
     X(ds_grid_add_region)        \
+    X(ds_grid_add_grid_region)   \
+    X(ds_grid_clear)             \
     X(ds_grid_copy)              \
     X(ds_grid_create)            \
     X(ds_grid_destroy)           \
     X(ds_grid_get)               \
+    X(ds_grid_get_max)           \
+    X(ds_grid_get_min)           \
     X(ds_grid_height)            \
     X(ds_grid_multiply_region)   \
     X(ds_grid_resize)            \
@@ -65,6 +71,7 @@
     X(ds_map_set)                \
     X(ds_map_size)               \
     X(ds_map_values_to_array)    \
+    X(floor)                     \
     X(font_add_sprite)           \
     X(font_add_sprite_ext)       \
     X(font_exists)               \
@@ -109,6 +116,7 @@
     X(sprite_get_height)         \
     X(sprite_get_info)           \
     X(sprite_get_name)           \
+    X(sprite_get_number)         \
     X(sprite_get_speed)          \
     X(sprite_get_speed_type)     \
     X(sprite_get_texture)        \
@@ -154,6 +162,15 @@
     X(vertex_format_begin)       \
     X(vertex_format_end)         \
     X(vertex_position)           \
+    X(vertex_argb)               \
+    X(vertex_float2)             \
+    X(vertex_format_add_colour)  \
+    X(vertex_format_add_custom)  \
+    X(vertex_format_add_normal)  \
+    X(vertex_format_add_position_3d) \
+    X(vertex_freeze)             \
+    X(vertex_normal)             \
+    X(vertex_position_3d)        \
     X(vertex_submit)             \
     X(vertex_texcoord)           \
     X(weak_ref_alive)            \
@@ -226,6 +243,59 @@
     X(__last_drawn)                      \
     X(__cache_name)                      \
     X(ref)                               \
+    /* pages and layout stages 7 to 9 */ \
+    X(__text)                            \
+    X(__created_frame)                   \
+    X(__frozen)                          \
+    X(__character_count)                 \
+    X(__glyph_start)                     \
+    X(__glyph_end)                       \
+    X(__line_start)                      \
+    X(__line_end)                        \
+    X(__width)                           \
+    X(__min_x)                           \
+    X(__min_y)                           \
+    X(__max_x)                           \
+    X(__max_y)                           \
+    X(__vertex_buffer_array)             \
+    X(__texture_to_vertex_buffer_dict)   \
+    X(__char_events)                     \
+    X(__line_events)                     \
+    X(__region_array)                    \
+    X(__vevizuri_state)                  \
+    X(__submit)                          \
+    X(__freeze)                          \
+    X(__get_glyph_data)                  \
+    X(__get_vertex_buffer)               \
+    X(__finalize_vertex_buffers)         \
+    X(__flush)                           \
+    X(__pages)                           \
+    X(__pages_array)                     \
+    X(__fit_scale)                       \
+    X(__valign)                          \
+    X(__uses_standard_font)              \
+    X(__uses_msdf_font)                  \
+    X(__new_page)                        \
+    X(__randomize_animation)             \
+    X(__wrap_no_pages)                   \
+    X(position)                          \
+    X(character_index)                   \
+    X(line_index)                        \
+    X(__bbox_array)                      \
+    X(__start_glyph)                     \
+    X(__end_glyph)                       \
+    X(__x1)                              \
+    X(__y1)                              \
+    X(__x2)                              \
+    X(__y2)                              \
+    X(_vertex_format)                    \
+    X(_msdf_u_vTexel)                    \
+    X(_msdf_u_fMSDFRange)                \
+    X(_msdf_u_fMSDFThicknessOffset)      \
+    X(_msdf_u_fSecondDraw)               \
+    X(_generator_state)                  \
+    X(_animation_randomize_array)        \
+    X(_shuffle)                          \
     /* font record */                    \
     X(__name)                            \
     X(__glyph_data_grid)                 \
@@ -337,7 +407,6 @@
     X(_colors_struct)                    \
     X(_tex_index_lookup_map)             \
     X(_once)                             \
-    X(_vertex_format)                    \
     /* font baking */                    \
     X(__vertex_buffer)                   \
     X(__texture)                         \

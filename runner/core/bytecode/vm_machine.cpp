@@ -13,6 +13,7 @@
 #include "runner/core/code/profile_sections.h"
 #include "runner/core/error/console.h"
 #include "runner/core/exception/exception.h"
+#include "runner/core/function/function.h"
 #include "runner/core/gc/collector.h"
 #include "runner/core/gc/object_base.h"
 #include "runner/core/object/object_model.h"
@@ -20,6 +21,7 @@
 
 VMState* g_pCurrentVMState = nullptr;
 const char* (*VM_StringTableHook)(uint32_t index) = nullptr;
+const char* (*VM_DebugStringHook)(uint32_t index) = nullptr;
 VMDebugger g_VMDebugger;
 bool g_VMCallTrace = false;
 void (*VM_ListCodeHook)(const char* label, const VMBuffer* buffer) = nullptr;
@@ -692,9 +694,24 @@ bool ArmHandler() {
     throw KKZVLException(&g_CurrentException);
 }
 
+// The reader checked the positions of try blocks opened by a direct call with constant positions;
+// any other way of reaching the try built-in from bytecode would resume at an unchecked place.
+bool OpenedByDirectCall(const VMState* s) {
+    if (!s->bytecode || s->current < 0 || s->current + 8 > s->codeSize) return false;
+    const uint32_t word = VM_Read<uint32_t>(s->bytecode + s->current);
+    const uint32_t shown = g_VMDebugger.originalWord && VMWord_IsBreak(word)
+                               ? g_VMDebugger.originalWord(s->bytecode + s->current)
+                               : word;
+    int32_t hook = -1;
+    if (!Function_FindIdByName("@@try_hook@@", &hook)) return false;
+    return VMWord_Opcode(shown) == OP_CALL && VMWord_Type1(shown) == VT_INT32 && (shown & kVMOperandFlag) &&
+           (shown & 0xFFFF) == 2 && VM_Read<int32_t>(s->bytecode + s->current + 4) == hook;
+}
+
 void OpenTry(int32_t catchPosition, int32_t finallyPosition) {
     VMState* s = g_pCurrentVMState;
     if (!s || !s->frame) return;
+    if (!OpenedByDirectCall(s)) VM_Raise(s, "Execution Error - a try block must be opened by a direct call");
     auto* r = new TryRecord();
     r->previous = s->frame->tryRecord;
     r->self = s->self;

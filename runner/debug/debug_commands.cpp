@@ -9,6 +9,7 @@
 #include "runner/core/containers/rvalue_pool.h"
 #include "runner/core/error/console.h"
 #include "runner/core/memory/memory.h"
+#include "runner/debug/debug_expressions.h"
 #include "runner/debug/debug_link.h"
 #include "runner/debug/debug_writers.h"
 #include "runner/debug/packet_buffer.h"
@@ -26,6 +27,7 @@ enum DebugCommand : uint32_t {
     CMD_STEP = 6,
     CMD_INSTANCES = 7,
     CMD_BREAKPOINTS = 9,
+    CMD_WATCHES = 10,
     CMD_GAME_STATE = 11,
     CMD_RESTART = 14,
     CMD_PING = 15,
@@ -131,6 +133,7 @@ bool ReadCommand(uint32_t command, PacketReader* in, PacketWriter* out) {
         case CMD_STATUS: WriteStatus(in, out); return true;
         case CMD_INSTANCES: WriteInstances(in, out); return true;
         case CMD_GAME_STATE: WriteGameState(in, out); return true;
+        case CMD_WATCHES: Debug_CmdWatches(in, out); return true;
         case CMD_PING: out->WriteS32(g_DebuggerLink.selectedInstance); return true;
         default:
             if (DebugConsole) DebugConsole->Output("Debug_ReadCommand: unknown command %d\n", static_cast<int>(command));
@@ -170,17 +173,13 @@ void Breakpoints(const uint8_t* packet, uint32_t length) {
         const uint64_t address = in.U64();
         const uint32_t add = in.U32();
         const uint32_t conditionLength = in.U32();
-        if (!in.Bytes(conditionLength)) return;
-        if (add == 0) {
+        const uint8_t* condition = in.Bytes(conditionLength);
+        if (in.Failed()) return;
+        if (add == 0)
             Debug_RemoveBreakpoint(address);
-        } else if (conditionLength != 0) {
-            // Conditions are compiled expressions this runner does not run for a peer.
-            if (MainConsole)
-                MainConsole->Output("Debugger breakpoint at %llx refused: conditions are not evaluated\n",
-                                    static_cast<unsigned long long>(address));
-        } else {
-            Debug_AddBreakpoint(address);
-        }
+        else
+            // The condition is checked each time the breakpoint is reached, as outside input.
+            Debug_AddBreakpoint(address, std::vector<uint8_t>(condition, condition + conditionLength));
     }
 }
 
@@ -227,6 +226,7 @@ void ProcessDebugPacket(const uint8_t* packet, uint32_t length) {
         case CMD_STATUS:
         case CMD_INSTANCES:
         case CMD_GAME_STATE:
+        case CMD_WATCHES:
         case CMD_PING:
         case CMD_BATCH: AnswerCommand(command, packet, length); break;
         case CMD_GAME_DATA: {

@@ -130,9 +130,12 @@ struct VMDebugger {
     int32_t pollCounter = 0;
     // Serves the link when it is due (called every 20000 instructions).
     void (*poll)() = nullptr;
-    // A break word at address, or a stop the loop decided on: holds the game when it should and
-    // puts the saved instruction words back, so that the word at address is the original one.
+    // A break word at address, or (address null) a stop the loop decided on: holds the game when it
+    // should and puts the saved instruction words back, so that the word at address is the original.
     void (*breakpointHit)(const uint8_t* address) = nullptr;
+    // Instructions the debugger-aware loop may still run before it raises an error; -1 without a
+    // limit. The debugger's own expressions run under one, so a peer's loop cannot hold the game.
+    int64_t budget = -1;
     // Patches the breakpoints in again after the original instruction ran.
     void (*rearm)() = nullptr;
     // The instruction word a break word patched over address replaced (the word itself otherwise).

@@ -11,6 +11,7 @@
 #include "runner/core/gc/collector.h"
 #include "runner/core/gc/object_base.h"
 #include "runner/core/script/script.h"
+#include "runner/core/value/array_element.h"
 #include "runner/core/value/convert.h"
 #include "runner/core/variable/variable.h"
 

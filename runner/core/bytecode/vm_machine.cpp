@@ -210,6 +210,7 @@ bool CatchHere(VMState* s, const RValue* thrown, uint8_t** sp) {
 // in the code and must be patched in again after the instruction).
 bool DebugBeforeInstruction(VMState* s) {
     VMDebugger& d = g_VMDebugger;
+    if (d.budget >= 0 && d.budget-- == 0) VM_Raise(s, "Execution Error - the expression ran too long");
     if (d.poll && ++d.pollCounter > 20000) {
         d.pollCounter = 0;
         d.poll();
@@ -230,7 +231,7 @@ bool DebugBeforeInstruction(VMState* s) {
     if (!stop || !d.breakpointHit) return false;
     d.breakRequest = false;
     d.stepMode = -1;
-    d.breakpointHit(s->bytecode + s->pc);
+    d.breakpointHit(nullptr);
     g_pCurrentVMState = s;
     return true;
 }
@@ -377,7 +378,10 @@ void VM_Error(VMState* state, const char* format, ...) {
     std::vsnprintf(text, sizeof(text), format, args);
     va_end(args);
     if (!state) state = g_pCurrentVMState;
-    if (!SuppressErrors) Error_Raise("%s", text);
+    if (!SuppressErrors)
+        Error_Raise("%s", text);
+    else
+        SuppressedErrorRaised = true;
     if (state) VM_Abort(state);
 }
 
@@ -388,7 +392,10 @@ void VM_Raise(VMState* state, const char* format, ...) {
     std::vsnprintf(text, sizeof(text), format, args);
     va_end(args);
     if (!state) state = g_pCurrentVMState;
-    if (!SuppressErrors) Error_Raise("%s", text);
+    if (!SuppressErrors)
+        Error_Raise("%s", text);
+    else
+        SuppressedErrorRaised = true;
     if (!state) throw VMAbortRun{nullptr};
     VM_Abort(state);
 }

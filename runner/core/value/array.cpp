@@ -1,5 +1,7 @@
 // Arrays held by values: creation, copy-on-write, growth, indexed reads and writes, and
 // accessor properties met on the way.
+#include "runner/core/value/array_element.h"
+
 #include <algorithm>
 #include <cstring>
 

@@ -284,9 +284,6 @@ void Array_MakeValue(RValue* out, int32_t count, const std::function<void(RValue
 ScriptArray* Array_CloneRange(ScriptArray* src, int64_t owner, int32_t start, int32_t count);
 RValue* Array_ElementForWrite(RValue* v, int32_t index);
 RValue* GetArrayElementForWrite(RValue* v, int32_t index);
-// The cell at index of the array itself (no copy made), the array grown to reach it and stamped with
-// the current owner; null for a negative index, an immutable array or no memory.
-RValue* Array_GrowForElement(ScriptArray* arr, int32_t index);
 void Array_SetElementInValue(RValue* target, RValue* source, CInstance* self, int32_t index);
 void Array_SetElement(RValue* arrayValue, RValue* source, CInstance* self, int32_t index);
 RValue* Array_ElementOrNull(RValue* v, int32_t index);

@@ -42,26 +42,8 @@ class Watches : public BytecodeTest {
         EXPECT_TRUE(Debug_WriteTestExpression(&w, "label", text, watch, &why)) << why;
         return w;
     }
-    void Send(uint32_t command, const PacketWriter& payload) {
-        PacketWriter p;
-        p.WriteU32(kDebugPacketTag);
-        p.WriteU32(kDebugPacketHeaderTag);
-        p.WriteU32(static_cast<uint32_t>(16 + payload.Size()));
-        p.WriteU32(command);
-        p.WriteBytes(payload.Bytes().data(), payload.Size());
-        ProcessDebugPacket(p.Bytes().data(), static_cast<uint32_t>(p.Size()));
-    }
-    std::vector<uint8_t> Answers() {
-        std::vector<uint8_t> out;
-        uint8_t chunk[4096];
-        pollfd p{pair_[1], POLLIN, 0};
-        while (::poll(&p, 1, 0) > 0) {
-            const ssize_t n = ::recv(pair_[1], chunk, sizeof(chunk), 0);
-            if (n <= 0) break;
-            out.insert(out.end(), chunk, chunk + n);
-        }
-        return out;
-    }
+    void Send(uint32_t command, const PacketWriter& payload) { Debug_ProcessTestPacket(command, payload); }
+    std::vector<uint8_t> Answers() { return Debug_ReadTestAnswers(pair_[1]); }
     // The answer to a watch request as "id=value" texts.
     std::vector<std::string> WatchAnswer(const std::vector<std::pair<uint32_t, std::string>>& watches) {
         PacketWriter request;
@@ -75,28 +57,7 @@ class Watches : public BytecodeTest {
         return ReadValues(Answers());
     }
     static std::vector<std::string> ReadValues(const std::vector<uint8_t>& answer) {
-        std::vector<std::string> out;
-        PacketReader r(answer.data(), answer.size());
-        if (r.U32() != kDebugPacketTag || r.U32() != answer.size() || r.U32() != 10) return {"bad header"};
-        const uint32_t count = r.U32();
-        for (uint32_t i = 0; i < count && !r.Failed(); ++i) {
-            const uint32_t id = r.U32();
-            const uint32_t kind = r.U32() & 0xFFFFFF;
-            std::string value;
-            if (kind == VALUE_REAL || kind == VALUE_BOOL) {
-                char text[32];
-                std::snprintf(text, sizeof(text), "%g", r.F64());
-                value = text;
-            } else if (kind == VALUE_STRING) {
-                r.String(&value);
-                value = "'" + value + "'";
-            } else {
-                value = "kind " + std::to_string(kind);
-            }
-            out.push_back(std::to_string(id) + "=" + value);
-        }
-        if (r.Failed()) out.push_back("damaged");
-        return out;
+        return Debug_ReadTestWatchAnswer(answer);
     }
     int pair_[2] = {-1, -1};
 };
@@ -113,9 +74,9 @@ TEST_F(Watches, EachWatchIsAnsweredAndAFaultyOneOnlyFailsItself) {
         {8, "push.v self.keep\nret.v"},                 // the scratch instance kept it
         {9, "call.i seven 0\nret.v"},
     });
-    EXPECT_EQ(answers, (std::vector<std::string>{"1=5", "2='abcd'", "3='Unable to evaluate'",
-                                                 "4='Unable to evaluate'", "5='Unable to evaluate'",
-                                                 "6='Unable to evaluate'", "7=kind 16777215", "8=41", "9=7"}));
+    EXPECT_EQ(answers, (std::vector<std::string>{"1=5", "2=abcd", "3=Unable to evaluate",
+                                                 "4=Unable to evaluate", "5=Unable to evaluate",
+                                                 "6=Unable to evaluate", "7=kind 16777215", "8=41", "9=7"}));
     // The game's own settings are back.
     EXPECT_FALSE(SuppressErrors);
     EXPECT_FALSE(g_VMBadRefsIgnore);
@@ -169,7 +130,7 @@ TEST_F(Watches, DamagedRequestsAnswerAsFarAsTheyCanBeRead) {
         request.WriteU32(c.stringSite ? 1 : 0);
         if (c.stringSite) request.WriteU32(4);  // the push's reference word names no string
         Send(10, request);
-        EXPECT_EQ(ReadValues(Answers()), (std::vector<std::string>{"3='Unable to evaluate'"})) << c.variableSite;
+        EXPECT_EQ(ReadValues(Answers()), (std::vector<std::string>{"3=Unable to evaluate"})) << c.variableSite;
     }
 }
 
@@ -242,6 +203,79 @@ TEST_F(Watches, AConditionalBreakpointHoldsTheGameOnlyWhenItsConditionHolds) {
     Debug_ServeOnce(0);
     runWith("push.v self.n\npush.i 3\ncmp.i.v eq\nret.b");  // holds once: held, then resumed
     EXPECT_FALSE(resumeWaiting());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Watches, StructsAndArraysAreListedOnlyAtAddressesTheCollectorKnows) {
+    RValue holder;
+    holder.flags = 0;
+    KKObjectBase* s = Struct_CreateInValue(&holder);
+    GC_AddRoot(s);
+    s->AddNumber("hp", 12, 0);
+    RValue list;
+    list.flags = 0;
+    Array_MakeValue(&list, 3, [](RValue* cell, int32_t i) { ConstructValueReal(cell, i * 10); });
+    ASSERT_EQ(RValue_Kind(&list), VALUE_ARRAY);
+    s->AddValue("list", &list, 0);
+
+    PacketWriter structs;
+    structs.WriteU32(3);
+    structs.WriteU64(reinterpret_cast<uintptr_t>(s));
+    structs.WriteU64(reinterpret_cast<uintptr_t>(&holder));  // not an object: never read
+    structs.WriteU64(0);
+    Send(8, structs);
+    std::vector<uint8_t> a = Answers();
+    PacketReader r(a.data(), a.size());
+    r.Skip(12);
+    ASSERT_EQ(r.U32(), 3u);
+    EXPECT_EQ(r.U64(), reinterpret_cast<uintptr_t>(s));
+    ASSERT_EQ(r.U32(), 1u);
+    const uint32_t members = r.U32();
+    EXPECT_EQ(members, 2u);
+    for (uint32_t i = 0; i < members; ++i) {
+        std::string name;
+        ASSERT_TRUE(r.String(&name));
+        const uint32_t kind = r.U32() & 0xFFFFFF;
+        if (name == "hp") {
+            EXPECT_EQ(kind, static_cast<uint32_t>(VALUE_REAL));
+            EXPECT_EQ(r.F64(), 12);
+        } else {
+            EXPECT_EQ(name, "list");
+            EXPECT_EQ(kind, static_cast<uint32_t>(VALUE_ARRAY));
+            r.U64();
+        }
+    }
+    r.U64();
+    EXPECT_EQ(r.U32(), 0u);
+    r.U64();
+    EXPECT_EQ(r.U32(), 0u);
+    EXPECT_FALSE(r.Failed());
+
+    PacketWriter arrays;
+    arrays.WriteU32(2);
+    arrays.WriteU64(reinterpret_cast<uintptr_t>(list.arr));
+    arrays.WriteS32(0);
+    arrays.WriteU64(reinterpret_cast<uintptr_t>(list.arr) + 8);  // inside the record: not an array
+    arrays.WriteS32(0);
+    Send(12, arrays);
+    a = Answers();
+    PacketReader q(a.data(), a.size());
+    q.Skip(12);
+    ASSERT_EQ(q.U32(), 2u);
+    q.U64();
+    EXPECT_EQ(q.U32(), 3u);
+    q.U32();
+    q.U32();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(q.U32() & 0xFFFFFF, static_cast<uint32_t>(VALUE_REAL));
+        EXPECT_EQ(q.F64(), i * 10);
+    }
+    q.U64();
+    EXPECT_EQ(q.U32(), 0u);
+    FreeValueIfCounted(&list);
 }
 
 }  // namespace

@@ -1140,6 +1140,17 @@ RValue* ElementOf(VMState* state, const RValue* slot) {
     return &arr->items[index];
 }
 
+// Pops the int32 index of an element operation; answers the value it indexes: the slot below, or
+// the element an element reference there names.
+RValue* IndexedContainer(VMState* state, uint8_t** sp, int32_t* index, bool* element) {
+    VM_Need(state, *sp, 20);
+    *index = VM_Read<int32_t>(*sp);
+    *sp += 4;
+    RValue* slot = VM_Value(*sp);
+    *element = RValue_Kind(slot) == VALUE_VM_ELEMENT;
+    return *element ? ElementOf(state, slot) : slot;
+}
+
 }  // namespace
 
 VM_HANDLER(DoBreak) {
@@ -1168,12 +1179,9 @@ VM_HANDLER(DoBreak) {
             return sp;
         }
         case -2: {
-            VM_Need(state, sp, 20);
-            const int32_t index = VM_Read<int32_t>(sp);
-            sp += 4;
-            RValue* slot = VM_Value(sp);
-            const bool element = RValue_Kind(slot) == VALUE_VM_ELEMENT;
-            RValue* container = element ? ElementOf(state, slot) : slot;
+            int32_t index;
+            bool element;
+            RValue* container = IndexedContainer(state, &sp, &index, &element);
             RValue result;
             result.flags = 0;
             ConstructValueUnset(&result);
@@ -1204,12 +1212,10 @@ VM_HANDLER(DoBreak) {
             return sp;
         }
         case -4: {
-            VM_Need(state, sp, 20);
-            const int32_t index = VM_Read<int32_t>(sp);
-            sp += 4;
+            int32_t index;
+            bool element;
+            RValue* container = IndexedContainer(state, &sp, &index, &element);
             RValue* slot = VM_Value(sp);
-            const bool element = RValue_Kind(slot) == VALUE_VM_ELEMENT;
-            RValue* container = element ? ElementOf(state, slot) : slot;
             if (RValue_Kind(container) != VALUE_ARRAY) VM_Raise(state, "variable is not an array");
             ScriptArray* arr = container->arr;
             if (!arr || index < 0) VM_Raise(state, "Variable Index [%d] out of range [%d]", index, arr ? arr->length : 0);

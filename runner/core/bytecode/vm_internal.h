@@ -107,6 +107,10 @@ inline void VM_MakeString(RValue* v, const char* text) {
     v->flags = 0;
     RValue_InitString(v, text ? text : "");
 }
+// The two-operand arithmetic and bitwise operators.
+inline bool VM_IsBinaryOperator(uint32_t opcode) {
+    return (opcode >= OP_MUL && opcode <= OP_XOR) || opcode == OP_SHL || opcode == OP_SHR;
+}
 // The type code of what a binary operator leaves for two typed slots (below, top), -1 when the
 // pair always fails; an operand that is a variable always leaves a variable.
 int32_t VM_OperatorResultType(uint32_t opcode, uint32_t below, uint32_t top);

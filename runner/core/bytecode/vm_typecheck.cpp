@@ -103,12 +103,15 @@ class TypePass {
         if (changed) work_.push_back(at);
         return true;
     }
-    bool DescribeMeet(uint32_t at, uint8_t a, uint8_t b) {
+    // A refusal naming slot kinds: format takes one or two texts.
+    bool Say(uint32_t at, const char* format, const char* a, const char* b = "") {
         char detail[160];
-        std::snprintf(detail, sizeof(detail), "paths meet here with %s and %s in one slot", KindName(a),
-                      KindName(b));
+        std::snprintf(detail, sizeof(detail), format, a, b);
         if (why_) *why_ = "instruction at " + std::to_string(at) + ": " + detail;
         return false;
+    }
+    bool DescribeMeet(uint32_t at, uint8_t a, uint8_t b) {
+        return Say(at, "paths meet here with %s and %s in one slot", KindName(a), KindName(b));
     }
 
     // Takes the top slot, which must be of kind (an int32 also takes a bool: both are one word).
@@ -121,18 +124,9 @@ class TypePass {
         s.pop_back();
         return true;
     }
-    bool Named(uint32_t at, const char* format, uint8_t kind) {
-        char detail[160];
-        std::snprintf(detail, sizeof(detail), format, KindName(kind));
-        if (why_) *why_ = "instruction at " + std::to_string(at) + ": " + detail;
-        return false;
-    }
+    bool Named(uint32_t at, const char* format, uint8_t kind) { return Say(at, format, KindName(kind)); }
     bool Mismatch(uint32_t at, uint8_t wanted, uint8_t found) {
-        char detail[160];
-        std::snprintf(detail, sizeof(detail), "takes %s where the stack holds %s", KindName(wanted),
-                      KindName(found));
-        if (why_) *why_ = "instruction at " + std::to_string(at) + ": " + detail;
-        return false;
+        return Say(at, "takes %s where the stack holds %s", KindName(wanted), KindName(found));
     }
     bool Push(uint32_t at, Stack& s, Slot slot) {
         if (s.size() >= kMaxDepth) return Fail(at, "the stack grows past %lld values", kMaxDepth);
@@ -164,6 +158,14 @@ class TypePass {
         const uint32_t operand = size >= 4 ? VM_Read<uint32_t>(code_ + at + 4) : 0;
         const uint32_t t1 = VMWord_Type1(word), t2 = VMWord_Type2(word);
         if (VMWord_IsBreak(word)) return Break(at, s, word, next);
+        if (VM_IsBinaryOperator(VMWord_Opcode(word))) {
+            if (!Take(at, s, static_cast<uint8_t>(t1)) || !Take(at, s, static_cast<uint8_t>(t2))) return false;
+            int32_t result = VT_VARIABLE;
+            if (t1 != VT_VARIABLE && t2 != VT_VARIABLE) result = VM_OperatorResultType(VMWord_Opcode(word), t2, t1);
+            if (result < 0) return true;  // always the operator's error: nothing follows
+            if (!Push(at, s, Of(static_cast<uint8_t>(result)))) return false;
+            return Reach(next, std::move(s), false);
+        }
         switch (VMWord_Opcode(word)) {
             case OP_PUSH:
                 if (t1 == VT_VARIABLE) {
@@ -202,27 +204,6 @@ class TypePass {
                 // An int32 constant made a variable stays known (a try block's positions).
                 if (t1 == VT_INT32 && (t2 == VT_VARIABLE || t2 == VT_INT32) && from.known) to = Constant(t2, from.value);
                 if (!Push(at, s, to)) return false;
-                break;
-            }
-            case OP_MUL:
-            case OP_DIV:
-            case OP_REM:
-            case OP_MOD:
-            case OP_ADD:
-            case OP_SUB:
-            case OP_AND:
-            case OP_OR:
-            case OP_XOR:
-            case OP_SHL:
-            case OP_SHR: {
-                if (!Take(at, s, static_cast<uint8_t>(t1)) || !Take(at, s, static_cast<uint8_t>(t2))) return false;
-                if (t1 == VT_VARIABLE || t2 == VT_VARIABLE) {
-                    if (!Push(at, s, Of(VT_VARIABLE))) return false;
-                    break;
-                }
-                const int32_t result = VM_OperatorResultType(VMWord_Opcode(word), t2, t1);
-                if (result < 0) return true;  // always the operator's error: nothing follows
-                if (!Push(at, s, Of(static_cast<uint8_t>(result)))) return false;
                 break;
             }
             case OP_NEG:

@@ -93,6 +93,8 @@ bool VM_VerifyBytecode(const uint8_t* code, uint32_t length, uint32_t start, con
             at += 4 + size;
             continue;
         }
+        if (VM_IsBinaryOperator(op) && (!TypedSlot(t1) || !TypedSlot(t2)))
+            return Fail(why, at, "operator on types %lld", (t2 << 4) | t1);
         switch (op) {
             case OP_PUSH:
                 if ((t1 == VT_DEBUG_STRING && !limits.debugStrings) || (t1 > VT_DEBUG_STRING && t1 != VT_IMMEDIATE))
@@ -123,17 +125,6 @@ bool VM_VerifyBytecode(const uint8_t* code, uint32_t length, uint32_t start, con
                 if (!CheckReference(word, operand, at, limits, why)) return false;
                 break;
             case OP_CONV:
-            case OP_MUL:
-            case OP_DIV:
-            case OP_REM:
-            case OP_MOD:
-            case OP_ADD:
-            case OP_SUB:
-            case OP_AND:
-            case OP_OR:
-            case OP_XOR:
-            case OP_SHL:
-            case OP_SHR:
                 if (!TypedSlot(t1) || !TypedSlot(t2))
                     return Fail(why, at, "operator on types %lld", (t2 << 4) | t1);
                 break;

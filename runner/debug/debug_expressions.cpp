@@ -55,7 +55,7 @@ bool SiteFits(const std::vector<uint8_t>& code, uint64_t at) {
     return at % 4 == 0 && at + 4 <= code.size();
 }
 
-bool NotRunnable(LinkedExpression* out, const std::string& why) {
+bool NotRunnable(CompiledExpression* out, const std::string& why) {
     if (out->runnable || out->why.empty()) out->why = why;
     out->runnable = false;
     return true;
@@ -69,8 +69,8 @@ void SetText(RValue* result, const char* text) {
 
 }  // namespace
 
-bool Debug_ReadExpression(PacketReader* in, bool watch, LinkedExpression* out) {
-    *out = LinkedExpression();
+bool Debug_ReadExpression(PacketReader* in, bool watch, CompiledExpression* out) {
+    *out = CompiledExpression();
     out->runnable = true;
     if (!in->String(&out->label)) return false;
     const uint32_t length = in->U32();
@@ -152,7 +152,7 @@ bool Debug_ReadExpression(PacketReader* in, bool watch, LinkedExpression* out) {
     return true;
 }
 
-bool Debug_EvaluateCode(const LinkedExpression& expression, RValue* result) {
+bool Debug_EvaluateCode(const CompiledExpression& expression, RValue* result) {
     FreeValueIfCounted(result);
     result->flags = 0;
     ConstructValueUnset(result);
@@ -222,7 +222,7 @@ void Debug_CmdWatches(PacketReader* in, PacketWriter* out) {
     if (in->CountFits(count, 28)) {
         for (uint32_t i = 0; i < count; ++i) {
             const uint32_t id = in->U32();
-            LinkedExpression expression;
+            CompiledExpression expression;
             if (!Debug_ReadExpression(in, true, &expression)) break;
             RValue value;
             value.flags = 0;
@@ -240,7 +240,7 @@ void Debug_CmdWatches(PacketReader* in, PacketWriter* out) {
 
 bool Debug_EvaluateCondition(const std::vector<uint8_t>& condition) {
     PacketReader in(condition.data(), condition.size());
-    LinkedExpression expression;
+    CompiledExpression expression;
     if (!Debug_ReadExpression(&in, false, &expression)) return true;
     RValue value;
     value.flags = 0;

@@ -11,7 +11,7 @@ class PacketReader;
 class PacketWriter;
 struct RValue;
 
-struct LinkedExpression {
+struct CompiledExpression {
     std::string label;
     std::vector<uint8_t> code;
     std::vector<std::string> strings;  // the expression's own string table
@@ -21,11 +21,11 @@ struct LinkedExpression {
 
 // Reads one expression from a request and links it. A watch patches function ids at a site's
 // offset, a condition at offset + 4. False when the request itself is damaged (the reader failed).
-bool Debug_ReadExpression(PacketReader* in, bool watch, LinkedExpression* out);
+bool Debug_ReadExpression(PacketReader* in, bool watch, CompiledExpression* out);
 // Runs a runnable expression against the running frame's self, other and locals (a scratch
 // instance without a frame) with errors suppressed and unset reads giving undefined. Result is the
 // value, or the text "Unable to evaluate" when the expression cannot run or raised; false then.
-bool Debug_EvaluateCode(const LinkedExpression& expression, RValue* result);
+bool Debug_EvaluateCode(const CompiledExpression& expression, RValue* result);
 // Command 10: the request's watches, each answered with its id and value.
 void Debug_CmdWatches(PacketReader* in, PacketWriter* out);
 // A breakpoint's condition bytes: true when the game should stop there (the condition holds, or it

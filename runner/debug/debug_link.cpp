@@ -326,7 +326,10 @@ bool Debug_AddBreakpoint(uint64_t address, std::vector<uint8_t> condition) {
     }
     for (Breakpoint& b : L().breakpoints)
         if (b.used && b.buffer->data == buffer->data && b.offset == offset) {
-            b.condition = std::move(condition);
+            if (condition.empty())
+                Debug_ClearBreakpointCondition(address);
+            else
+                b.condition = std::move(condition);
             return true;
         }
     for (Breakpoint& b : L().breakpoints) {
@@ -347,6 +350,11 @@ void Debug_RemoveBreakpoint(uint64_t address) {
         std::memcpy(WordAddress(b), &b.savedWord, 4);
         b = Breakpoint();
     }
+}
+
+void Debug_ClearBreakpointCondition(uint64_t address) {
+    for (Breakpoint& b : L().breakpoints)
+        if (b.used && reinterpret_cast<uintptr_t>(WordAddress(b)) == address) b.condition.clear();
 }
 
 void Debug_ClearBreakpoints() {

@@ -97,6 +97,8 @@ void Debug_RearmAfterRestart();
 // A condition (a compiled expression's bytes) makes the breakpoint stop only when it holds.
 bool Debug_AddBreakpoint(uint64_t address, std::vector<uint8_t> condition = {});
 void Debug_RemoveBreakpoint(uint64_t address);
+// The breakpoint at address stops unconditionally from now on.
+void Debug_ClearBreakpointCondition(uint64_t address);
 void Debug_ClearBreakpoints();
 // The error display's hand-over: true when the debugger took the error.
 bool Debug_TakeError(const char* text);

@@ -11,6 +11,7 @@
 #include "tests/debug/expression_writer.h"
 #include "tests/e2e/debug_client.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
 
 namespace {
 
@@ -40,43 +41,17 @@ const char* kStep = R"(
     exit.i
 )";
 
+const CompiledFunctionTable kNoFunctions{nullptr, 0};
+
 E2EOptions CountingGame() {
-    DataFileWriter w;
-    GeneralInfo g;
-    g.displayName = "e2e watches";
-    g.releaseFlag = 0;  // the debugger may attach
-    g.roomOrder = {0};
-    Zvpack_WriteGEN8(w, g);
-    Zvpack_WriteOPTN(w, OptionsInfo{});
-    std::vector<std::string> strings;
-    BytecodeRefs refs;
-    std::string why;
-    EXPECT_TRUE(Zvpack_WriteBytecodeCODE(w, nullptr, {{"bc_create", kCreate, 0, 0}, {"bc_step", kStep, 0, 0}}, {},
-                                         &strings, &refs, &why))
-        << why;
-    ObjectInfo counter;
-    counter.name = "obj_probe";
-    counter.events.resize(4);
-    counter.events[0] = {{0, 0}};
-    counter.events[3] = {{0, 1}};
-    Zvpack_WriteOBJT(w, 17, {counter});
-    Zvpack_WriteSCPT(w, {});
-    RoomInfo room;
-    room.name = "rm_counter";
-    room.width = 64;
-    room.height = 64;
-    room.instances = {{0, 0, 0, 100001}};
-    LayerInfo layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    layer.instanceIds = {100001};
-    room.layers = {layer};
-    Zvpack_WriteROOM(w, {room});
-    Zvpack_WriteSTRG(w, strings);
-    Zvpack_WriteBytecodeRefs(w, refs);
-    E2EOptions o;
-    o.dataFile = w.Build();
-    return o;
+    ProbeGameSetup setup;
+    setup.displayName = "e2e watches";
+    setup.releaseFlag = 0;  // the debugger may attach
+    setup.bytecode = {{"bc_create", kCreate, 0, 0}, {"bc_step", kStep, 0, 0}};
+    setup.probeEvents.resize(4);
+    setup.probeEvents[0] = {{0, 0}};
+    setup.probeEvents[3] = {{0, 1}};
+    return ProbeGameOptions(kNoFunctions, setup);
 }
 
 PacketWriter Watches(const std::vector<std::pair<uint32_t, std::string>>& watches) {

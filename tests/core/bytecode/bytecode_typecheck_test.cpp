@@ -223,6 +223,16 @@ TEST_F(TypePass, TryBlocksOpenOnlyThroughTheCheckedCall) {
     EXPECT_EQ(Outcome(code, {I32(hook)}), "error: Execution Error - a try block must be opened by a direct call");
 }
 
+TEST_F(TypePass, AnIgnoredBadCallLeavesUndefinedAndNotItsReleasedSelf) {
+    // A string is not a function: with bad references ignored the call gives undefined, its argument
+    // and self released, the stack as the reader expects it.
+    CCode* code = Code("push.i 5\nconv.i.v\npush.v arg.0\npush.v arg.0\ncall.v 1\nret.v", 4, 1);
+    g_VMBadRefsIgnore = true;
+    const std::string outcome = Outcome(code, {Str("not a function")});
+    g_VMBadRefsIgnore = false;
+    EXPECT_EQ(outcome, "undefined");
+}
+
 TEST_F(TypePass, CheckingALargeEntryStaysLinear) {
     // 20,000 statements of a loop body: the pass visits each instruction a bounded number of times.
     std::string text = "top:\n";

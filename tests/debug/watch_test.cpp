@@ -155,12 +155,14 @@ TEST_F(Watches, ConditionsHoldFailOrStopWhenTheyCannotBeEvaluated) {
 }
 
 TEST_F(Watches, AConditionalBreakpointHoldsTheGameOnlyWhenItsConditionHolds) {
-    // n = 0; repeat 5: n += 1 (the breakpoint sits on the add); return n
+    // n = 0; repeat 5: n += 1 (the breakpoint sits on the add); return n. The count is a variable,
+    // so the variables above it stay on 8-byte boundaries.
     CCode* code = Code(R"(
         push.i 0
         conv.i.v
         pop.v.v self.n
         push.i 5
+        conv.i.v
     top:
         push.v self.n
         push.i 1
@@ -168,10 +170,11 @@ TEST_F(Watches, AConditionalBreakpointHoldsTheGameOnlyWhenItsConditionHolds) {
         add.i.v
         pop.v.v self.n
         push.i 1
-        sub.i.i
-        dup.i 0
+        sub.i.v
+        dup.v 0
+        conv.v.i
         bt top
-        popz.i
+        popz.v
         push.v self.n
         ret.v
     )");
@@ -179,7 +182,7 @@ TEST_F(Watches, AConditionalBreakpointHoldsTheGameOnlyWhenItsConditionHolds) {
     holder.flags = 0;
     KKObjectBase* self = Struct_CreateInValue(&holder);
     GC_AddRoot(self);
-    const uint64_t add = reinterpret_cast<uintptr_t>(code->codeBuffer->data) + 44;
+    const uint64_t add = reinterpret_cast<uintptr_t>(code->codeBuffer->data) + 48;
     auto runWith = [&](const char* condition) {
         PacketWriter w = Expression(condition, false);
         ASSERT_TRUE(Debug_AddBreakpoint(add, w.Bytes()));

@@ -8,7 +8,10 @@
 #include "runner/core/bytecode/vm.h"
 #include "runner/core/containers/rvalue_pool.h"
 #include "runner/core/error/console.h"
+#include "runner/core/gc/collector.h"
+#include "runner/core/gc/object_base.h"
 #include "runner/core/memory/memory.h"
+#include "runner/debug/debug_expressions.h"
 #include "runner/debug/debug_link.h"
 #include "runner/debug/debug_writers.h"
 #include "runner/debug/packet_buffer.h"
@@ -25,8 +28,11 @@ enum DebugCommand : uint32_t {
     CMD_RESUME = 4,
     CMD_STEP = 6,
     CMD_INSTANCES = 7,
+    CMD_STRUCTS = 8,
     CMD_BREAKPOINTS = 9,
+    CMD_WATCHES = 10,
     CMD_GAME_STATE = 11,
+    CMD_ARRAYS = 12,
     CMD_RESTART = 14,
     CMD_PING = 15,
     CMD_BATCH = 19,
@@ -111,6 +117,71 @@ void WriteInstances(PacketReader* in, PacketWriter* out) {
     }
 }
 
+// A peer's address names a live collected object only when the collector's table holds it; nothing
+// is read through an address that is not there.
+KKObjectBase* LiveObject(uint64_t address) {
+    if (address == 0) return nullptr;
+    const GCObjectTable& t = g_GCObjectTable;
+    for (int32_t i = 0; i < t.capacity; ++i) {
+        KKObjectBase* o = t.slots[i];
+        if (o && reinterpret_cast<uintptr_t>(o) == address) return o;
+    }
+    return nullptr;
+}
+
+// The array record at an address, found through the holders in the collector's table.
+ScriptArray* LiveArray(uint64_t address) {
+    if (address == 0) return nullptr;
+    const GCObjectTable& t = g_GCObjectTable;
+    for (int32_t i = 0; i < t.capacity; ++i) {
+        KKObjectBase* o = t.slots[i];
+        if (!o || o->objectKind != OBJECT_KIND_ARRAY_HOLDER) continue;
+        auto* holder = dynamic_cast<GCArrayThing*>(o);
+        if (holder && reinterpret_cast<uintptr_t>(holder->array) == address) return holder->array;
+    }
+    return nullptr;
+}
+
+void WriteStructs(PacketReader* in, PacketWriter* out) {
+    const uint32_t count = in->U32();
+    if (!in->CountFits(count, 8)) {
+        out->WriteU32(0);
+        return;
+    }
+    out->WriteU32(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t address = in->U64();
+        out->WriteU64(address);
+        KKObjectBase* object = LiveObject(address);
+        if (!object || object->objectKind >= 30) {
+            out->WriteU32(0);
+            continue;
+        }
+        out->WriteU32(1);
+        DebugWrite_StructDump(out, object, true);
+    }
+}
+
+void WriteArrays(PacketReader* in, PacketWriter* out) {
+    const uint32_t count = in->U32();
+    if (!in->CountFits(count, 12)) {
+        out->WriteU32(0);
+        return;
+    }
+    out->WriteU32(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t address = in->U64();
+        in->S32();
+        ScriptArray* arr = LiveArray(address);
+        const uint32_t n = arr && arr->items ? static_cast<uint32_t>(arr->length) : 0;
+        out->WriteU64(address);
+        out->WriteU32(n);
+        out->WriteU32(0);
+        out->WriteU32(n);
+        for (uint32_t k = 0; k < n; ++k) DebugWrite_Value(out, &arr->items[k]);
+    }
+}
+
 void WriteGameState(PacketReader* in, PacketWriter* out) {
     const int32_t flags = in->S32();
     DebuggerLinkState& l = g_DebuggerLink;
@@ -130,7 +201,10 @@ bool ReadCommand(uint32_t command, PacketReader* in, PacketWriter* out) {
     switch (command) {
         case CMD_STATUS: WriteStatus(in, out); return true;
         case CMD_INSTANCES: WriteInstances(in, out); return true;
+        case CMD_STRUCTS: WriteStructs(in, out); return true;
+        case CMD_ARRAYS: WriteArrays(in, out); return true;
         case CMD_GAME_STATE: WriteGameState(in, out); return true;
+        case CMD_WATCHES: Debug_CmdWatches(in, out); return true;
         case CMD_PING: out->WriteS32(g_DebuggerLink.selectedInstance); return true;
         default:
             if (DebugConsole) DebugConsole->Output("Debug_ReadCommand: unknown command %d\n", static_cast<int>(command));
@@ -170,17 +244,13 @@ void Breakpoints(const uint8_t* packet, uint32_t length) {
         const uint64_t address = in.U64();
         const uint32_t add = in.U32();
         const uint32_t conditionLength = in.U32();
-        if (!in.Bytes(conditionLength)) return;
-        if (add == 0) {
+        const uint8_t* condition = in.Bytes(conditionLength);
+        if (in.Failed()) return;
+        if (add == 0)
             Debug_RemoveBreakpoint(address);
-        } else if (conditionLength != 0) {
-            // Conditions are compiled expressions this runner does not run for a peer.
-            if (MainConsole)
-                MainConsole->Output("Debugger breakpoint at %llx refused: conditions are not evaluated\n",
-                                    static_cast<unsigned long long>(address));
-        } else {
-            Debug_AddBreakpoint(address);
-        }
+        else
+            // The condition is checked each time the breakpoint is reached, as outside input.
+            Debug_AddBreakpoint(address, std::vector<uint8_t>(condition, condition + conditionLength));
     }
 }
 
@@ -226,7 +296,10 @@ void ProcessDebugPacket(const uint8_t* packet, uint32_t length) {
     switch (command) {
         case CMD_STATUS:
         case CMD_INSTANCES:
+        case CMD_STRUCTS:
+        case CMD_ARRAYS:
         case CMD_GAME_STATE:
+        case CMD_WATCHES:
         case CMD_PING:
         case CMD_BATCH: AnswerCommand(command, packet, length); break;
         case CMD_GAME_DATA: {

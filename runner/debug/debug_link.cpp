@@ -14,6 +14,7 @@
 #include "runner/core/bytecode/vm.h"
 #include "runner/core/code/code.h"
 #include "runner/core/error/console.h"
+#include "runner/debug/debug_expressions.h"
 #include "runner/debug/profiler.h"
 #include "runner/shell/support/timing.h"
 
@@ -126,11 +127,28 @@ uint8_t* WordAddress(const Breakpoint& b) {
     return const_cast<uint8_t*>(b.buffer->data) + b.offset;
 }
 
+// The original word of a patched instruction, for the machine's look at the code.
+uint32_t OriginalWord(const uint8_t* address) {
+    for (const Breakpoint& b : L().breakpoints)
+        if (b.used && WordAddress(b) == address) return b.savedWord;
+    uint32_t word;
+    std::memcpy(&word, address, 4);
+    return word;
+}
+
 void BreakpointHit(const uint8_t* address) {
-    Profiler::SetPaused(true);
     Debug_RestorePatchedWords();
+    if (address) {
+        for (const Breakpoint& b : L().breakpoints) {
+            if (!b.used || WordAddress(b) != address || b.condition.empty()) continue;
+            // A copy: the table may change while the condition runs.
+            const std::vector<uint8_t> condition = b.condition;
+            if (!Debug_EvaluateCondition(condition)) return;
+            break;
+        }
+    }
+    Profiler::SetPaused(true);
     if (Debug_ServerExists()) Debug_RunPausedLoop();
-    (void)address;
 }
 
 void PollFromMachine() {
@@ -182,6 +200,7 @@ void Debug_ShutdownRemoteInterface() {
     g_VMDebugger.attached = false;
     g_VMDebugger.stepMode = -1;
     g_VMDebugger.breakRequest = false;
+    Debug_FreeScratchInstance();
     const int32_t port = L().port;
     L() = DebuggerLinkState();
     L().port = port;
@@ -296,7 +315,7 @@ void Debug_RearmAfterRestart() {
     Debug_ArmBreakpoints();
 }
 
-bool Debug_AddBreakpoint(uint64_t address) {
+bool Debug_AddBreakpoint(uint64_t address, std::vector<uint8_t> condition) {
     uint32_t offset = 0;
     VMBuffer* buffer = FindInstruction(address, &offset);
     if (!buffer) {
@@ -305,13 +324,20 @@ bool Debug_AddBreakpoint(uint64_t address) {
                                 static_cast<unsigned long long>(address));
         return false;
     }
-    for (const Breakpoint& b : L().breakpoints)
-        if (b.used && b.buffer->data == buffer->data && b.offset == offset) return true;
+    for (Breakpoint& b : L().breakpoints)
+        if (b.used && b.buffer->data == buffer->data && b.offset == offset) {
+            if (condition.empty())
+                Debug_ClearBreakpointCondition(address);
+            else
+                b.condition = std::move(condition);
+            return true;
+        }
     for (Breakpoint& b : L().breakpoints) {
         if (b.used) continue;
         b.used = true;
         b.buffer = buffer;
         b.offset = offset;
+        b.condition = std::move(condition);
         std::memcpy(&b.savedWord, buffer->data + offset, 4);
         return true;
     }
@@ -324,6 +350,11 @@ void Debug_RemoveBreakpoint(uint64_t address) {
         std::memcpy(WordAddress(b), &b.savedWord, 4);
         b = Breakpoint();
     }
+}
+
+void Debug_ClearBreakpointCondition(uint64_t address) {
+    for (Breakpoint& b : L().breakpoints)
+        if (b.used && reinterpret_cast<uintptr_t>(WordAddress(b)) == address) b.condition.clear();
 }
 
 void Debug_ClearBreakpoints() {
@@ -365,4 +396,5 @@ void Debug_InstallMachineHooks() {
     g_VMDebugger.rearm = [] {
         if (L().listenFd >= 0 && L().connected) Debug_ArmBreakpoints();
     };
+    g_VMDebugger.originalWord = OriginalWord;
 }

@@ -34,6 +34,8 @@ struct Breakpoint {
     VMBuffer* buffer = nullptr;
     uint32_t offset = 0;
     uint32_t savedWord = 0;
+    // The compiled expression that must hold for the game to stop here; empty for none.
+    std::vector<uint8_t> condition;
 };
 
 struct DebuggerLinkState {
@@ -92,8 +94,11 @@ void Debug_RestorePatchedWords();
 void Debug_ArmBreakpoints();
 void Debug_RearmAfterRestart();
 // Breakpoints by code address: the address must be an instruction of a code object's bytecode.
-bool Debug_AddBreakpoint(uint64_t address);
+// A condition (a compiled expression's bytes) makes the breakpoint stop only when it holds.
+bool Debug_AddBreakpoint(uint64_t address, std::vector<uint8_t> condition = {});
 void Debug_RemoveBreakpoint(uint64_t address);
+// The breakpoint at address stops unconditionally from now on.
+void Debug_ClearBreakpointCondition(uint64_t address);
 void Debug_ClearBreakpoints();
 // The error display's hand-over: true when the debugger took the error.
 bool Debug_TakeError(const char* text);

@@ -1,6 +1,7 @@
 #include "runner/debug/debug_writers.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "runner/core/bytecode/vm.h"
 #include "runner/core/call/call.h"
@@ -107,6 +108,42 @@ void DebugWrite_StructMembers(PacketWriter* out, KKObjectBase* object, bool on) 
                    out->WriteS32(id);
                    return true;
                }));
+}
+
+void DebugWrite_StructDump(PacketWriter* out, KKObjectBase* object, bool on) {
+    const size_t at = out->Placeholder();
+    if (!on) return;
+    uint32_t count = 0;
+    // The chain is walked at most a bounded number of links: a cycle cannot hold the answer.
+    int links = 0;
+    for (KKObjectBase* o = object; o && links < 256; o = o->prototype, ++links) {
+        if (!o->members) continue;
+        const char* cls = o->className ? o->className : "";
+        if (std::strcmp(cls, "[[Instance]]") == 0 || std::strcmp(cls, "[[Method]]") == 0) continue;
+        o->members->ForEach([&](int32_t id, RValue* value) {
+            if (!value || RValue_Kind(value) == VALUE_UNSET) return;
+            out->WriteString(Variable_GetName(id));
+            if (RValue_Kind(value) == VALUE_UNDEFINED) {
+                DebugWrite_Value(out, value);
+            } else {
+                RValue read;
+                read.flags = 0;
+                ConstructValueUnset(&read);
+                // An accessor's getter may fail: the member then reads unset, the answer goes on.
+                ErrorSuppressScope quiet;
+                try {
+                    Variable_GetIndexed(&read, value, Object_AsSelf(o), ARRAY_INDEX_NONE, false, false);
+                } catch (...) {
+                    FreeValueIfCounted(&read);
+                    ConstructValueUnset(&read);
+                }
+                DebugWrite_Value(out, &read);
+                FreeValueIfCounted(&read);
+            }
+            ++count;
+        });
+    }
+    out->Patch(at, count);
 }
 
 void DebugWrite_Globals(PacketWriter* out, bool on) {

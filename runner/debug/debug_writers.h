@@ -13,6 +13,8 @@ void DebugWrite_Value(PacketWriter* out, const RValue* value);
 void DebugWrite_Instance(PacketWriter* out, CInstance* instance);
 void DebugWrite_InstanceVariables(PacketWriter* out, CInstance* instance, bool on);
 void DebugWrite_StructMembers(PacketWriter* out, KKObjectBase* object, bool on);
+// The object's members and those up its prototype chain by name, accessors read through.
+void DebugWrite_StructDump(PacketWriter* out, KKObjectBase* object, bool on);
 void DebugWrite_Globals(PacketWriter* out, bool on);
 void DebugWrite_RoomInstances(PacketWriter* out, bool on);
 void DebugWrite_DsCounts(PacketWriter* out);

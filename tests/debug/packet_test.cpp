@@ -14,6 +14,7 @@
 #include "runner/core/bytecode/vm.h"
 #include "runner/debug/debug_link.h"
 #include "runner/debug/packet_buffer.h"
+#include "tests/debug/expression_writer.h"
 #include "tests/fuzz/debug_packet_fuzz_body.h"
 
 namespace {
@@ -67,26 +68,9 @@ class DebugPackets : public ::testing::Test {
         ::close(pair_[1]);
     }
     void Send(uint32_t command, const PacketWriter& payload, uint32_t claimed = 0) {
-        PacketWriter p;
-        p.WriteU32(kDebugPacketTag);
-        p.WriteU32(kDebugPacketHeaderTag);
-        p.WriteU32(claimed ? claimed : static_cast<uint32_t>(16 + payload.Size()));
-        p.WriteU32(command);
-        p.WriteBytes(payload.Bytes().data(), payload.Size());
-        ProcessDebugPacket(p.Bytes().data(), static_cast<uint32_t>(p.Size()));
+        Debug_ProcessTestPacket(command, payload, claimed);
     }
-    // Everything answered so far.
-    std::vector<uint8_t> Answers() {
-        std::vector<uint8_t> out;
-        uint8_t chunk[4096];
-        pollfd p{pair_[1], POLLIN, 0};
-        while (::poll(&p, 1, 0) > 0) {
-            const ssize_t n = ::recv(pair_[1], chunk, sizeof(chunk), 0);
-            if (n <= 0) break;
-            out.insert(out.end(), chunk, chunk + n);
-        }
-        return out;
-    }
+    std::vector<uint8_t> Answers() { return Debug_ReadTestAnswers(pair_[1]); }
     int pair_[2] = {-1, -1};
 };
 

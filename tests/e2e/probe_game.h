@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "tests/e2e/harness.h"
+#include "tools/zvpack/lib/bytecode_asm.h"
 #include "tools/zvpack/lib/chunks.h"
 
 struct ProbeGameSetup {
@@ -31,7 +32,11 @@ struct ProbeGameSetup {
     std::function<void(DataFileWriter&)> moreChunks;
     // Texture pages of the TXTR chunk; none by default.
     std::vector<TexturePageInfo> texturePages;
-    // The header's debugger-off byte (set: no profiler, no notices for the IDE).
+    // Bytecode entries after the table's compiled ones (code index table count + k), with their
+    // strings and names; none by default.
+    std::vector<BytecodeEntryInfo> bytecode;
+    // The header's debugger-off byte (set: no profiler, no notices for the IDE; clear: the
+    // debugger link may attach).
     uint8_t releaseFlag = 1;
 };
 
@@ -47,7 +52,13 @@ inline E2EOptions ProbeGameOptions(const CompiledFunctionTable& table, const Pro
     g.releaseFlag = setup.releaseFlag;
     Zvpack_WriteGEN8(w, g);
     Zvpack_WriteOPTN(w, setup.options);
-    Zvpack_WriteCompiledCODE(w, table);
+    std::vector<std::string> strings;
+    BytecodeRefs refs;
+    std::string why;
+    if (setup.bytecode.empty())
+        Zvpack_WriteCompiledCODE(w, table);
+    else if (!Zvpack_WriteBytecodeCODE(w, &table, setup.bytecode, {}, &strings, &refs, &why))
+        return E2EOptions{};  // the harness then has no game to start
     ObjectInfo probe;
     probe.name = "obj_probe";
     probe.sprite = setup.probeSprite;
@@ -76,6 +87,10 @@ inline E2EOptions ProbeGameOptions(const CompiledFunctionTable& table, const Pro
     room.layers = {layer};
     Zvpack_WriteROOM(w, {room});
     if (setup.moreChunks) setup.moreChunks(w);
+    if (!setup.bytecode.empty()) {
+        Zvpack_WriteSTRG(w, strings);
+        Zvpack_WriteBytecodeRefs(w, refs);
+    }
     E2EOptions o;
     o.dataFile = w.Build();
     o.functions = &table;

@@ -15,6 +15,7 @@
 
 #include "runner/debug/debug_link.h"
 #include "runner/debug/packet_buffer.h"
+#include "tests/e2e/debug_client.h"
 #include "runner/shell/datafile/game_data.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
@@ -170,138 +171,7 @@ TEST(ProfilerE2E, TraceSwitchesNameEachRunAndListTheBytecode) {
 
 namespace {
 
-// The IDE's side: packets out, whole answers in. Reads wait for the runner's answer with a generous
-// time-out that only a broken link reaches.
-class TestClient {
-  public:
-    explicit TestClient(int port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(static_cast<uint16_t>(port));
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
-    }
-    ~TestClient() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    bool Connected() const { return connected_; }
-    void Send(uint32_t command, const PacketWriter& payload = PacketWriter()) {
-        PacketWriter p;
-        p.WriteU32(kDebugPacketTag);
-        p.WriteU32(kDebugPacketHeaderTag);
-        p.WriteU32(static_cast<uint32_t>(16 + payload.Size()));
-        p.WriteU32(command);
-        p.WriteBytes(payload.Bytes().data(), payload.Size());
-        SendRaw(p.Bytes());
-    }
-    void SendRaw(const std::vector<uint8_t>& bytes) { ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-    // One answer (header included); empty when the link closed or nothing came.
-    std::vector<uint8_t> Receive() {
-        std::vector<uint8_t> head;
-        if (!ReadExactly(8, &head)) return {};
-        uint32_t length;
-        std::memcpy(&length, head.data() + 4, 4);
-        std::vector<uint8_t> rest;
-        if (length < 8 || !ReadExactly(length - 8, &rest)) return {};
-        head.insert(head.end(), rest.begin(), rest.end());
-        return head;
-    }
-    // True when the runner closed the connection.
-    bool Closed() {
-        std::vector<uint8_t> b;
-        return !ReadExactly(1, &b);
-    }
-
-  private:
-    bool ReadExactly(size_t n, std::vector<uint8_t>* out) {
-        out->resize(n);
-        size_t got = 0;
-        while (got < n) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 20000) <= 0) return false;
-            const ssize_t r = ::recv(fd_, out->data() + got, n - got, 0);
-            if (r <= 0) return false;
-            got += static_cast<size_t>(r);
-        }
-        return true;
-    }
-    int fd_ = -1;
-    bool connected_ = false;
-};
-
-struct GameDataAnswer {
-    bool ok = false;
-    uint64_t stepCode = 0;
-    std::string objectName;
-    std::vector<std::string> scripts;
-};
-
-GameDataAnswer ReadGameData(const std::vector<uint8_t>& answer) {
-    GameDataAnswer g;
-    PacketReader r(answer.data(), answer.size());
-    if (r.U32() != kDebugPacketTag || r.U32() != answer.size() || r.U32() != 2) return g;
-    if (r.U32() != 0x5645525Fu || r.U32() != 18) return g;
-    r.U32();
-    if (r.U32() != 0x434F4445u) return g;
-    const uint32_t codes = r.U32();
-    std::string name;
-    for (uint32_t i = 0; i < codes; ++i) {
-        r.U32();
-        r.String(&name);
-    }
-    if (r.U32() != 0x4F424A5Fu) return g;
-    const uint32_t objects = r.U32();
-    for (uint32_t o = 0; o < objects && !r.Failed(); ++o) {
-        r.Skip(24);
-        std::string objectName;
-        r.String(&objectName);
-        for (int type = 0; type < 15; ++type) {
-            const uint32_t n = r.U32();
-            for (uint32_t e = 0; e < n; ++e) {
-                r.U32();
-                r.U32();
-                const uint64_t address = r.U64();
-                r.String(&name);
-                if (type == 3 && objectName == "obj_probe") g.stepCode = address;
-            }
-        }
-        if (objectName == "obj_probe") g.objectName = objectName;
-    }
-    if (r.U32() != 0x53435254u) return g;
-    const uint32_t scripts = r.U32();
-    for (uint32_t i = 0; i < scripts; ++i) {
-        if (r.U32() != 0xFFFFFFFFu) r.Skip(16);
-        r.String(&name);
-        g.scripts.push_back(name);
-    }
-    g.ok = !r.Failed() && r.U32() == 0x46554E43u;
-    return g;
-}
-
-PacketWriter Breakpoint(uint64_t address, bool add) {
-    PacketWriter w;
-    w.WriteU32(1);
-    w.WriteU64(address);
-    w.WriteU32(add ? 1 : 0);
-    w.WriteU32(0);
-    return w;
-}
-
-PacketWriter StatusRequest() {
-    PacketWriter w;
-    w.WriteU32(77);  // cookie
-    w.WriteS32(0);
-    return w;
-}
-
-// The paused word and the cookie of a status answer.
-bool StatusPaused(const std::vector<uint8_t>& answer) {
-    PacketReader r(answer.data(), answer.size());
-    r.Skip(12);
-    const uint32_t paused = r.U32();
-    return r.U32() == 77 && paused == 1;
-}
+using namespace debug_client;
 
 // How many queued lines of a status answer carry the text.
 int QueuedLines(const std::vector<uint8_t>& answer, const std::string& text, uint16_t wanted = kDebugOutputSurface) {
@@ -363,8 +233,8 @@ TEST(DebuggerE2E, AClientOverLoopbackStopsTheGameAtABreakpointReadsItAndLetsItGo
     ASSERT_NE(game.stepCode, 0u);
 
     // A breakpoint on the Step event's first instruction; a wild address is refused.
-    client.Send(9, Breakpoint(game.stepCode, true));
-    client.Send(9, Breakpoint(0x1000, true));
+    client.Send(9, BreakpointRequest(game.stepCode, true));
+    client.Send(9, BreakpointRequest(0x1000, true));
     CInstance* probe = harness->FirstInstance("obj_probe");
     ASSERT_NE(probe, nullptr);
     const double before = harness->InstanceReal(probe, "n");
@@ -386,7 +256,7 @@ TEST(DebuggerE2E, AClientOverLoopbackStopsTheGameAtABreakpointReadsItAndLetsItGo
         ids.WriteS32(100001);
         client.Send(7, ids);
         seenN = InstanceVariable(client.Receive(), &seenId, 100000);
-        client.Send(9, Breakpoint(game.stepCode, false));
+        client.Send(9, BreakpointRequest(game.stepCode, false));
         client.Send(4);
         client.Send(15);
         client.Receive();

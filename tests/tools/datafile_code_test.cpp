@@ -60,15 +60,18 @@ TEST_F(Code, EntriesRoundTripThroughTheCodeObjectReaderInBothLayouts) {
 TEST_F(Code, OldLayoutBytecodeIsConvertedToTheCurrentOpcodesOnce) {
     DataFileWriter w;
     Zvpack_WriteGEN8(w, General(14));
-    // 0x11: old compare; 0x40: a push with an int32 operand (type 2) that must be skipped, though it
-    // reads as an old compare; 0x1F: the last table entry; 0x83: opcode 3 with a high bit that stays.
-    const std::vector<uint8_t> old = Words({0x11000000u, 0x40020000u, 0x11000000u, 0x1F000000u, 0x83000000u});
+    // Two pushes of doubles; 0x11: old compare; 0x40: a push with an int32 operand (type 2) that must
+    // be skipped, though it reads as an old compare; 0x1F: the last table entry; 0x83: opcode 3 with
+    // a high bit that stays. The code takes the slots it pushed, as the reader checks.
+    const std::vector<uint8_t> old = Words({0x40000000u, 0, 0, 0x40000000u, 0, 0, 0x11000000u, 0x40020000u,
+                                            0x11000000u, 0x1F020000u, 0x83440000u});
     Zvpack_WriteCODE(w, false, {{"old", old, 0, 0, 0, -1}});
     ASSERT_TRUE(Load(w.Build())) << GameData_LastError().message;
     CodeEntry e;
     ASSERT_TRUE(Code_ReadEntry(&g_CodeChunk, 0, &e));
     EXPECT_EQ(std::vector<uint8_t>(e.bytecode, e.bytecode + e.length),
-              Words({0x15000100u, 0x40020000u, 0x11000000u, 0x1F000000u, 0x87000000u}));
+              Words({0x40000000u, 0, 0, 0x40000000u, 0, 0, 0x15000100u, 0x40020000u, 0x11000000u, 0x1F020000u,
+                     0x87440000u}));
 }
 
 TEST_F(Code, FunctionReferenceChainsGetTheIdAndTheMarkedOnesTheFlag) {
@@ -80,8 +83,10 @@ TEST_F(Code, FunctionReferenceChainsGetTheIdAndTheMarkedOnesTheFlag) {
     Zvpack_WriteGEN8(w, General(17));
     // Calls with references at 4 and 16; the second has 0xFFF5 four bytes before it (its argument
     // count field).
+    // The entry starts at its end: the calls are never run, so the reader does not need their
+    // arguments on the stack.
     std::vector<uint8_t> code = Words({0x59020000u, 12, 0x000F0000u, 0x5902FFF5u, 0, 0x000F0000u});
-    Zvpack_WriteCODE(w, true, {{"zvl_Script_s", code, 0, 0, 0, -1}});
+    Zvpack_WriteCODE(w, true, {{"zvl_Script_s", code, 0, 0, 24, -1}});
     const size_t block = FirstBlock(1);
     Zvpack_WriteFUNC(w, true, {{"array_length", 2, {"CODE", block + 4}}});
     ASSERT_TRUE(Load(w.Build())) << GameData_LastError().message;
@@ -96,7 +101,8 @@ TEST_F(Code, FunctionReferenceChainsGetTheIdAndTheMarkedOnesTheFlag) {
     Function_Register("array_length", nullptr, 1);
     DataFileWriter old;
     Zvpack_WriteGEN8(old, General(14));
-    Zvpack_WriteCODE(old, false, {{"s", Words({0x000F0000u, 0x000F0000u, 0x5A02FFF5u, 0}), 0, 0, 0, -1}});
+    // Its first instruction jumps past the call (old branch opcode 23).
+    Zvpack_WriteCODE(old, false, {{"s", Words({0x17000004u, 0x000F0000u, 0x5A02FFF5u, 0}), 0, 0, 0, -1}});
     // The bytecode starts at 16; the reference is its word 3, after the 0xFFF5 word.
     Zvpack_WriteFUNC(old, false, {{"array_length", 1, {"CODE", 16 + 12 - 4}}});
     ASSERT_TRUE(Load(old.Build())) << GameData_LastError().message;
@@ -137,7 +143,7 @@ TEST_F(Code, VariableReferenceChainsKeepTheirTopBitsAndTakeTheSlot) {
     // Pushes with reference words at 4 (distance 8, top bits 0xA0) and 12 (last); the chain starts 4
     // bytes before 4.
     std::vector<uint8_t> code = Words({0x4005FFFFu, 0xA0000008u, 0x40050000u, 0x58000000u, 0x000F0000u});
-    Zvpack_WriteCODE(w, true, {{"s", code, 0, 0, 0, -1}});
+    Zvpack_WriteCODE(w, true, {{"s", code, 0, 0, 20, -1}});  // never run: it starts at its end
     const size_t block = FirstBlock(1);
     Zvpack_WriteVARI(w, true, {1, 3, 0}, {{"score", -1, 0, 2, {"CODE", block}}, {"lives", -1, 1, 0, {}}});
     ASSERT_TRUE(Load(w.Build())) << GameData_LastError().message;
@@ -153,12 +159,15 @@ TEST_F(Code, VariableReferenceChainsKeepTheirTopBitsAndTakeTheSlot) {
     Reset();
     DataFileWriter old;
     Zvpack_WriteGEN8(old, General(14));
-    Zvpack_WriteCODE(old, false, {{"s", Words({0x40050000u, 0x00000008u, 0x40050000u, 0, 0x000F0000u}), 0, 0, 0, -1}});
-    Zvpack_WriteVARI(old, false, {}, {{"hiscore", 0, 0, 2, {"CODE", 16}}});
+    // A first branch jumps past the pushes (old branch opcode 23), which take index and target words
+    // the stack does not hold.
+    Zvpack_WriteCODE(old, false,
+                     {{"s", Words({0x17000006u, 0x40050000u, 0x00000008u, 0x40050000u, 0, 0x000F0000u}), 0, 0, 0, -1}});
+    Zvpack_WriteVARI(old, false, {}, {{"hiscore", 0, 0, 2, {"CODE", 20}}});
     ASSERT_TRUE(Load(old.Build())) << GameData_LastError().message;
     const int32_t slot = Variable_FindOrAddGlobal("hiscore");
-    EXPECT_EQ(WordAt(old.PayloadOffset("CODE") + 16 + 4), static_cast<uint32_t>(slot));
-    EXPECT_EQ(WordAt(old.PayloadOffset("CODE") + 16 + 12), static_cast<uint32_t>(slot));
+    EXPECT_EQ(WordAt(old.PayloadOffset("CODE") + 16 + 8), static_cast<uint32_t>(slot));
+    EXPECT_EQ(WordAt(old.PayloadOffset("CODE") + 16 + 16), static_cast<uint32_t>(slot));
 
     // A new-layout chunk shorter than 32 bytes holds no variables and is not taken.
     Reset();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "runner/core/bytecode/opcodes.h"
 #include "runner/core/code/code.h"
@@ -129,11 +130,16 @@ struct VMDebugger {
     int32_t pollCounter = 0;
     // Serves the link when it is due (called every 20000 instructions).
     void (*poll)() = nullptr;
-    // A break word at address, or a stop the loop decided on: holds the game when it should and
-    // puts the saved instruction words back, so that the word at address is the original one.
+    // A break word at address, or (address null) a stop the loop decided on: holds the game when it
+    // should and puts the saved instruction words back, so that the word at address is the original.
     void (*breakpointHit)(const uint8_t* address) = nullptr;
+    // Instructions the debugger-aware loop may still run before it raises an error; -1 without a
+    // limit. The debugger's own expressions run under one, so a peer's loop cannot hold the game.
+    int64_t budget = -1;
     // Patches the breakpoints in again after the original instruction ran.
     void (*rearm)() = nullptr;
+    // The instruction word a break word patched over address replaced (the word itself otherwise).
+    uint32_t (*originalWord)(const uint8_t* address) = nullptr;
 };
 extern VMDebugger g_VMDebugger;
 
@@ -154,6 +160,8 @@ extern void (*VM_ListCodeHook)(const char* label, const VMBuffer* buffer);
 
 // The text of entry index of the game file's string table; the data-file loader installs it.
 extern const char* (*VM_StringTableHook)(uint32_t index);
+// The text of entry index of the debugger's expression string table; the debugger link installs it.
+extern const char* (*VM_DebugStringHook)(uint32_t index);
 
 // Installs the machine in the hooks of the layers around it (code runner, object model, exception
 // dispatcher, error report, variable world). Called once at start-up.
@@ -173,11 +181,25 @@ struct VMLimits {
     uint32_t stringCount = 0;
     int32_t builtinVariableCount = 0;
     int32_t namedVariableCount = 0;  // ids 100000 .. 100000 + count - 1
+    // The built-in that opens a try block (its catch and finally positions are checked as jumps),
+    // -1 when the game has none.
+    int32_t tryHookFunction = -1;
+    // Strings of the debugger's expression table may be pushed (the debugger's own expressions).
+    bool debugStrings = false;
+    uint32_t debugStringCount = 0;
 };
 // Checks every instruction of an entry: lengths, jump targets, variable and function indices and
-// constants. False with the reason in why (the instruction's offset included).
+// constants, then the kinds of the values on the stack along every path from start: each
+// instruction must find the slots it takes, and paths that meet must agree. False with the reason
+// in why (the instruction's offset included).
 bool VM_VerifyBytecode(const uint8_t* code, uint32_t length, uint32_t start, const VMLimits& limits,
                        std::string* why);
+// The type pass alone, over an entry whose instructions start where starts (one flag per word) says.
+bool VM_TypeCheckBytecode(const uint8_t* code, uint32_t length, uint32_t start, const std::vector<uint8_t>& starts,
+                          const VMLimits& limits, std::string* why);
+// What the loaded tables allow: built-in functions and variables, scripts, variable names, the try
+// block's built-in, and stringCount entries of the string table.
+VMLimits VM_RuntimeLimits(uint32_t stringCount);
 
 // ---- text conversions with failure reports ---------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include "runner/core/gc/collector.h"
 #include "runner/core/gc/object_base.h"
 #include "runner/core/script/script.h"
+#include "runner/core/value/array_element.h"
 #include "runner/core/value/convert.h"
 #include "runner/core/variable/variable.h"
 
@@ -29,6 +30,7 @@ struct VarRef {
     int32_t index = ARRAY_INDEX_NONE;
     int32_t target = TARGET_SELF;
     uint32_t word = 0;
+    bool fromStack = false;  // the target was an int32 on the stack
 };
 
 // Decodes the reference word and pops the index and target it takes; answers the new sp.
@@ -47,10 +49,38 @@ uint8_t* DecodeRef(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* 
     } else {
         VM_Need(state, sp, 4);
         ref->target = VM_Read<int32_t>(sp);
+        ref->fromStack = true;
         sp += 4;
     }
     if (r & kRefAddIdBase) ref->target += kVariableIdBase;
     return sp;
+}
+
+// A target taken from the stack cannot be one that takes further values from the stack (the
+// reader only knows those from the instruction), nor a delete that leaves a value.
+bool TargetShapesStack(const VarRef& ref, bool deleting) {
+    if (!ref.fromStack) return false;
+    if (ref.target == TARGET_STACK || ref.target == TARGET_CONTAINER) return true;
+    return deleting && (ref.target == TARGET_LOCAL || ref.target == TARGET_ARGUMENT);
+}
+
+// Removes a member: through the object's delete protocol when it has one, else its cell is unset.
+void DeleteMember(KKObjectBase* object, int32_t id, const char* name) {
+    if (!object) return;
+    if (object->deletePropertyHook && name) {
+        object->deletePropertyHook(object, nullptr, name, false);
+        return;
+    }
+    RValue* cell = name && id < 0 ? object->FindMember(name) : object->FindMapMember(id);
+    if (!cell) return;
+    FreeValueIfCounted(cell);
+    ConstructValueUnset(cell);
+}
+
+bool DeleteOnInstance(CInstance* instance, void* context) {
+    const int32_t id = *static_cast<const int32_t*>(context);
+    DeleteMember(Self_AsObject(instance), id, Variable_GetName(id));
+    return true;
 }
 
 KKObjectBase* ObjectOf(const RValue* v) {
@@ -491,8 +521,12 @@ uint8_t* CallValue(int32_t argc, uint8_t* sp, VMState* state) {
     const bool callable =
         IsNumberKind(kind) || (kind == VALUE_OBJECT && function.obj && Object_IsMethod(function.obj));
     if (!callable) {
-        if (g_VMBadRefsIgnore) return sp - 16;
-        VM_Raise(state, "Invalid callv target #2");
+        if (!g_VMBadRefsIgnore) VM_Raise(state, "Invalid callv target #2");
+        // Ignored: the call gives undefined and its arguments go, as a call would leave them.
+        RValue result;
+        VM_SetUndefined(&result);
+        ReleaseArguments(sp, argc);
+        return PlaceResult(sp, argc, &result);
     }
     CInstance* self = VM_Self(state);
     if (KKObjectBase* object = ObjectOf(&selfValue)) {
@@ -541,6 +575,12 @@ VM_HANDLER(DoPush) {
             sp -= 4;
             VM_Write(sp, static_cast<int32_t>(VMWord_Field(word)));
             return sp;
+        case VT_DEBUG_STRING: {
+            const char* text = VM_DebugStringHook ? VM_DebugStringHook(VM_Read<uint32_t>(operand)) : nullptr;
+            sp -= 8;
+            VM_Write(sp, text ? VM_NewStringRecord(text) : static_cast<CountedString*>(nullptr));
+            return sp;
+        }
         case VT_VARIABLE:
             break;
         default:
@@ -549,6 +589,9 @@ VM_HANDLER(DoPush) {
     }
     VarRef ref;
     sp = DecodeRef(word, sp, operand, state, &ref);
+    if (TargetShapesStack(ref, false))
+        VM_Raise(state, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", ref.target, Variable_GetName(ref.id),
+                 ref.id, ref.index);
     uint8_t* targetValue = nullptr;
     uint8_t* key = nullptr;
     uint8_t* at;
@@ -647,6 +690,98 @@ VM_HANDLER(DoPushImmediate) {
 
 // ---- pop ----------------------------------------------------------------------------------
 
+namespace {
+
+// The delete form of a pop: the target is told to remove the variable. A local or an argument leaves
+// a bool value: whether the local was undefined (an argument: false).
+uint8_t* DeleteVariable(VMState* state, const VarRef& ref, uint8_t* targetValue, uint8_t* key, uint8_t* sp) {
+    struct ReleaseTargets {
+        uint8_t* target;
+        uint8_t* key;
+        ~ReleaseTargets() {
+            if (target) VM_Release(VM_Value(target));
+            if (key) VM_Release(VM_Value(key));
+        }
+    } release{targetValue, key};
+    const char* name = Variable_GetName(ref.id);
+    if (ref.target == TARGET_LOCAL || ref.target == TARGET_ARGUMENT) {
+        bool undefined = false;
+        if (ref.target == TARGET_LOCAL) {
+            RValue* local = LocalMember(state, ref.id, false);
+            undefined = state->locals &&
+                        (!local || RValue_Kind(local) == VALUE_UNDEFINED || RValue_Kind(local) == VALUE_UNSET);
+        }
+        sp -= 16;
+        RValue* out = VM_Value(sp);
+        out->flags = 0;
+        ConstructValueBool(out, undefined ? 1 : 0);
+        return sp;
+    }
+    if (ref.target >= 0) {
+        const VariableWorld& world = Variable_World();
+        int32_t id = ref.id;
+        if (ref.target >= kVariableIdBase) {
+            if (CInstance* instance = world.findInstance ? world.findInstance(ref.target) : nullptr)
+                DeleteOnInstance(instance, &id);
+        } else if (world.forEachObjectInstance) {
+            world.forEachObjectInstance(ref.target, ObjectInstanceLists::OwnThenChanged, DeleteOnInstance, &id);
+        }
+        return sp;
+    }
+    switch (ref.target) {
+        case TARGET_SELF:
+        case TARGET_OTHER:
+            DeleteMember(ref.target == TARGET_SELF ? state->self : state->other, ref.id, name);
+            return sp;
+        case TARGET_GLOBAL:
+            DeleteMember(g_pGlobalObject, ref.id, name);
+            return sp;
+        case TARGET_BUILTIN:
+        case TARGET_LOCAL_OR_SELF:
+            if (Variable_IsGlobal(ref.id))
+                DeleteMember(g_pGlobalObject, ref.id, name);
+            else if (ref.id >= BuiltinVar_InstanceCount() && ref.id < kVariableIdBuiltinLimit)
+                VM_Raise(state, "Cannot find variable to delete");
+            else
+                DeleteMember(state->self, ref.id, name);
+            return sp;
+        case TARGET_STACK:
+        case TARGET_CONTAINER: {
+            RValue* t = VM_Value(targetValue);
+            const uint32_t kind = RValue_Kind(t);
+            if (kind == VALUE_UNSET || kind == VALUE_UNDEFINED) VM_Raise(state, "Cannot find variable to delete");
+            if (KKObjectBase* object = kind == VALUE_OBJECT || kind == VALUE_PTR ? t->obj : nullptr) {
+                if (ref.target == TARGET_STACK) {
+                    DeleteMember(object, ref.id, name);
+                } else {
+                    TextCursor cursor;
+                    TextCursor_Init(&cursor, 32);
+                    RValue_AppendText(&cursor, VM_Value(key));
+                    DeleteMember(object, -1, cursor.start ? cursor.start : "");
+                    TextCursor_Free(&cursor);
+                }
+            } else if (kind == VALUE_ARRAY && ref.target == TARGET_CONTAINER) {
+                // An element cannot be removed: it becomes undefined.
+                RValue undefined;
+                VM_SetUndefined(&undefined);
+                Array_SetElementInValue(t, &undefined, VM_Self(state), Real_TruncInt32(RValue_ToReal(VM_Value(key))));
+            } else if (IsNumberKind(kind) && ref.target == TARGET_STACK) {
+                VarRef instances = ref;
+                instances.target = RValue_ToInt32(t);
+                if (instances.target >= 0) return DeleteVariable(state, instances, nullptr, nullptr, sp);
+            }
+            return sp;
+        }
+        case TARGET_STATIC:
+            if (state->code) DeleteMember(state->code->GetStaticStruct(), ref.id, name);
+            return sp;
+        default:
+            VM_Raise(state, "Pop :: Execution Error - Variable references invalid object (%d).%s", ref.target, name);
+    }
+}
+
+}  // namespace
+
 VM_HANDLER(DoPop) {
     const uint32_t form = VMWord_Type1(word), valueType = VMWord_Type2(word);
     if (form == VT_IMMEDIATE) {
@@ -679,9 +814,13 @@ VM_HANDLER(DoPop) {
         SlotToValue(valueType, sp, false, &value);
         sp += size;
         sp = DecodeRef(word, sp, operand, state, &ref);
+        if (TargetShapesStack(ref, false)) FreeValueIfCounted(&value);
     } else {
         sp = DecodeRef(word, sp, operand, state, &ref);
     }
+    if (TargetShapesStack(ref, form == VT_VARIABLE && valueType == VT_DELETE))
+        VM_Raise(state, "Pop :: Execution Error - Variable references invalid object (%d).%s", ref.target,
+                 Variable_GetName(ref.id));
     if (ref.target == TARGET_STACK) {
         VM_Need(state, sp, 16);
         targetValue = sp;
@@ -693,24 +832,7 @@ VM_HANDLER(DoPop) {
         sp += 32;
     }
     if (form == VT_VARIABLE) {
-        if (valueType == VT_DELETE) {
-            if (ref.target == TARGET_LOCAL) {
-                RValue* local = LocalMember(state, ref.id, false);
-                const bool undefined =
-                    !local || RValue_Kind(local) == VALUE_UNDEFINED || RValue_Kind(local) == VALUE_UNSET;
-                if (targetValue) {
-                    FreeValueIfCounted(VM_Value(targetValue));
-                    if (key) FreeValueIfCounted(VM_Value(key));
-                }
-                sp -= 16;
-                RValue* out = VM_Value(sp);
-                out->flags = 0;
-                out->real = state->locals && undefined ? 1.0 : 0.0;
-                out->kind = VALUE_BOOL;
-                return sp;
-            }
-            VM_Raise(state, "Cannot find variable to delete");
-        }
+        if (valueType == VT_DELETE) return DeleteVariable(state, ref, targetValue, key, sp);
         if (valueType == VT_UNSET) {
             value.flags = 0;
             ConstructValueUnset(&value);
@@ -911,6 +1033,22 @@ constexpr uint64_t kWithMarker = 0x57495448u;
 
 }  // namespace
 
+namespace {
+
+// Whether the running with block takes its target value from the stack: the reader and the machine
+// both tell that from the instruction before it (the word a breakpoint covers counts).
+bool WithOverStackValue(const VMState* state) {
+    const uint32_t at = static_cast<uint32_t>(state->current);
+    return VM_WithOverStackValue(
+        state->bytecode, at, [state](uint32_t w) { return state->indexMap[w] >= 0; },
+        [state](uint32_t o) {
+            const uint8_t* address = state->bytecode + o;
+            return g_VMDebugger.originalWord ? g_VMDebugger.originalWord(address) : VM_Read<uint32_t>(address);
+        });
+}
+
+}  // namespace
+
 VM_HANDLER(DoPushEnv) {
     (void)operand;
     RValue target;
@@ -927,6 +1065,10 @@ VM_HANDLER(DoPushEnv) {
         sp += 4;
         if (id == TARGET_LOCAL) VM_Raise(state, "Cannot use local in with statement");
         if (id == TARGET_GLOBAL) VM_Raise(state, "Cannot use global in with statement");
+        if (id == TARGET_STACK && !WithOverStackValue(state)) {
+            Error_Raise("invalid with reference");
+            VM_Abort(state);
+        }
         if (id == TARGET_STACK) {
             VM_Need(state, sp, 16);
             std::memcpy(static_cast<void*>(&target), sp, sizeof(RValue));
@@ -987,6 +1129,30 @@ VM_HANDLER(DoPopEnv) {
 
 // ---- break --------------------------------------------------------------------------------
 
+namespace {
+
+// The element an element reference names, checked again: the array may have shrunk since.
+RValue* ElementOf(VMState* state, const RValue* slot) {
+    ScriptArray* arr = slot->arr;
+    const int32_t index = static_cast<int32_t>(slot->flags);
+    if (!arr || index < 0 || index >= arr->length)
+        VM_Raise(state, "Variable Index [%d] out of range [%d]", index, arr ? arr->length : 0);
+    return &arr->items[index];
+}
+
+// Pops the int32 index of an element operation; answers the value it indexes: the slot below, or
+// the element an element reference there names.
+RValue* IndexedContainer(VMState* state, uint8_t** sp, int32_t* index, bool* element) {
+    VM_Need(state, *sp, 20);
+    *index = VM_Read<int32_t>(*sp);
+    *sp += 4;
+    RValue* slot = VM_Value(*sp);
+    *element = RValue_Kind(slot) == VALUE_VM_ELEMENT;
+    return *element ? ElementOf(state, slot) : slot;
+}
+
+}  // namespace
+
 VM_HANDLER(DoBreak) {
     const int32_t op = VMWord_Field(word);
     switch (op) {
@@ -1013,10 +1179,9 @@ VM_HANDLER(DoBreak) {
             return sp;
         }
         case -2: {
-            VM_Need(state, sp, 20);
-            const int32_t index = VM_Read<int32_t>(sp);
-            sp += 4;
-            RValue* container = VM_Value(sp);
+            int32_t index;
+            bool element;
+            RValue* container = IndexedContainer(state, &sp, &index, &element);
             RValue result;
             result.flags = 0;
             ConstructValueUnset(&result);
@@ -1028,8 +1193,47 @@ VM_HANDLER(DoBreak) {
                 FreeValueIfCounted(&result);
                 VM_Raise(state, "Variable Index [%d] out of range [%d]", index, length);
             }
-            FreeValueIfCounted(container);
+            if (!element) FreeValueIfCounted(container);
             std::memcpy(sp, static_cast<void*>(&result), sizeof(RValue));
+            return sp;
+        }
+        case -3: {
+            VM_Need(state, sp, 36);
+            const int32_t index = VM_Read<int32_t>(sp);
+            RValue* slot = VM_Value(sp + 4);
+            RValue value = *VM_Value(sp + 20);
+            ValueReleaseGuard releaseValue{&value};
+            sp += 36;
+            if (RValue_Kind(slot) != VALUE_VM_ELEMENT) VM_Raise(state, "Array setup incorrect");
+            RValue* element = ElementOf(state, slot);
+            ScriptArray* holder = slot->arr;
+            WriteOwnerScope owner(holder->holder);
+            Array_SetElementInValue(element, &value, VM_Self(state), index);
+            return sp;
+        }
+        case -4: {
+            int32_t index;
+            bool element;
+            RValue* container = IndexedContainer(state, &sp, &index, &element);
+            RValue* slot = VM_Value(sp);
+            if (RValue_Kind(container) != VALUE_ARRAY) VM_Raise(state, "variable is not an array");
+            ScriptArray* arr = container->arr;
+            if (!arr || index < 0) VM_Raise(state, "Variable Index [%d] out of range [%d]", index, arr ? arr->length : 0);
+            RValue* cell = Array_GrowForElement(arr, index);
+            if (!cell) VM_Raise(state, "Variable Index [%d] out of range [%d]", index, arr->length);
+            if (RValue_Kind(cell) != VALUE_ARRAY || !cell->arr) {
+                FreeValueIfCounted(cell);
+                cell->flags = 0;
+                cell->kind = VALUE_ARRAY;
+                cell->arr = Array_Create();
+                cell->arr->ownerStamp = g_CurrentArrayOwner;
+                GC_WriteBarrier(arr->holder, cell->arr->holder);
+            }
+            // The stack's copy of the outer array goes; the array lives in its variable.
+            if (!element) FreeValueIfCounted(slot);
+            slot->arr = arr;
+            slot->flags = static_cast<uint32_t>(index);
+            slot->kind = VALUE_VM_ELEMENT;
             return sp;
         }
         case -5:

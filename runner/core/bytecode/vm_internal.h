@@ -107,5 +107,38 @@ inline void VM_MakeString(RValue* v, const char* text) {
     v->flags = 0;
     RValue_InitString(v, text ? text : "");
 }
+// The two-operand arithmetic and bitwise operators.
+inline bool VM_IsBinaryOperator(uint32_t opcode) {
+    return (opcode >= OP_MUL && opcode <= OP_XOR) || opcode == OP_SHL || opcode == OP_SHR;
+}
+// The type code of what a binary operator leaves for two typed slots (below, top), -1 when the
+// pair always fails; an operand that is a variable always leaves a variable.
+int32_t VM_OperatorResultType(uint32_t opcode, uint32_t below, uint32_t top);
+// The slot a nested element store works through (break -4 makes it, -2, -3 and -4 take it): the
+// array and the element's index, never a raw address, so a store made after the array changed size
+// still lands inside it. The kind is the machine's own and no variable ever holds it.
+constexpr uint32_t VALUE_VM_ELEMENT = 0x00FFFFF0u;
+
+// Whether the instruction before the one at `at` pushes the constant target -9 (a value on the
+// stack): a with block over a stack value is written that way, so that the reader and the machine
+// both tell from the code alone whether the block takes that value. isStart(word index) answers
+// whether an instruction starts at a word; wordAt reads an instruction word.
+template <typename IsStart, typename WordAt>
+bool VM_WithOverStackValue(const uint8_t* code, uint32_t at, IsStart isStart, WordAt wordAt) {
+    uint32_t prev;
+    if (at >= 4 && isStart((at - 4) / 4))
+        prev = at - 4;
+    else if (at >= 8 && isStart((at - 8) / 4))
+        prev = at - 8;
+    else
+        return false;
+    const uint32_t w = wordAt(prev);
+    if (VMWord_IsBreak(w) || VMWord_OperandSize(w) != at - prev - 4) return false;
+    const uint32_t op = VMWord_Opcode(w), t = VMWord_Type1(w);
+    if (op == OP_PUSHI || (op == OP_PUSH && t == VT_IMMEDIATE)) return VMWord_Field(w) == TARGET_STACK;
+    if (op == OP_PUSH && t == VT_INT32) return VM_Read<int32_t>(code + prev + 4) == TARGET_STACK;
+    return false;
+}
+
 // A new string slot (a record pointer) holding a copy of text.
 CountedString* VM_NewStringRecord(const char* text);

@@ -13,6 +13,7 @@
 #include "runner/core/code/profile_sections.h"
 #include "runner/core/error/console.h"
 #include "runner/core/exception/exception.h"
+#include "runner/core/function/function.h"
 #include "runner/core/gc/collector.h"
 #include "runner/core/gc/object_base.h"
 #include "runner/core/object/object_model.h"
@@ -20,6 +21,7 @@
 
 VMState* g_pCurrentVMState = nullptr;
 const char* (*VM_StringTableHook)(uint32_t index) = nullptr;
+const char* (*VM_DebugStringHook)(uint32_t index) = nullptr;
 VMDebugger g_VMDebugger;
 bool g_VMCallTrace = false;
 void (*VM_ListCodeHook)(const char* label, const VMBuffer* buffer) = nullptr;
@@ -208,6 +210,7 @@ bool CatchHere(VMState* s, const RValue* thrown, uint8_t** sp) {
 // in the code and must be patched in again after the instruction).
 bool DebugBeforeInstruction(VMState* s) {
     VMDebugger& d = g_VMDebugger;
+    if (d.budget >= 0 && d.budget-- == 0) VM_Raise(s, "Execution Error - the expression ran too long");
     if (d.poll && ++d.pollCounter > 20000) {
         d.pollCounter = 0;
         d.poll();
@@ -228,7 +231,7 @@ bool DebugBeforeInstruction(VMState* s) {
     if (!stop || !d.breakpointHit) return false;
     d.breakRequest = false;
     d.stepMode = -1;
-    d.breakpointHit(s->bytecode + s->pc);
+    d.breakpointHit(nullptr);
     g_pCurrentVMState = s;
     return true;
 }
@@ -375,7 +378,10 @@ void VM_Error(VMState* state, const char* format, ...) {
     std::vsnprintf(text, sizeof(text), format, args);
     va_end(args);
     if (!state) state = g_pCurrentVMState;
-    if (!SuppressErrors) Error_Raise("%s", text);
+    if (!SuppressErrors)
+        Error_Raise("%s", text);
+    else
+        SuppressedErrorRaised = true;
     if (state) VM_Abort(state);
 }
 
@@ -386,7 +392,10 @@ void VM_Raise(VMState* state, const char* format, ...) {
     std::vsnprintf(text, sizeof(text), format, args);
     va_end(args);
     if (!state) state = g_pCurrentVMState;
-    if (!SuppressErrors) Error_Raise("%s", text);
+    if (!SuppressErrors)
+        Error_Raise("%s", text);
+    else
+        SuppressedErrorRaised = true;
     if (!state) throw VMAbortRun{nullptr};
     VM_Abort(state);
 }
@@ -692,9 +701,24 @@ bool ArmHandler() {
     throw KKZVLException(&g_CurrentException);
 }
 
+// The reader checked the positions of try blocks opened by a direct call with constant positions;
+// any other way of reaching the try built-in from bytecode would resume at an unchecked place.
+bool OpenedByDirectCall(const VMState* s) {
+    if (!s->bytecode || s->current < 0 || s->current + 8 > s->codeSize) return false;
+    const uint32_t word = VM_Read<uint32_t>(s->bytecode + s->current);
+    const uint32_t shown = g_VMDebugger.originalWord && VMWord_IsBreak(word)
+                               ? g_VMDebugger.originalWord(s->bytecode + s->current)
+                               : word;
+    int32_t hook = -1;
+    if (!Function_FindIdByName("@@try_hook@@", &hook)) return false;
+    return VMWord_Opcode(shown) == OP_CALL && VMWord_Type1(shown) == VT_INT32 && (shown & kVMOperandFlag) &&
+           (shown & 0xFFFF) == 2 && VM_Read<int32_t>(s->bytecode + s->current + 4) == hook;
+}
+
 void OpenTry(int32_t catchPosition, int32_t finallyPosition) {
     VMState* s = g_pCurrentVMState;
     if (!s || !s->frame) return;
+    if (!OpenedByDirectCall(s)) VM_Raise(s, "Execution Error - a try block must be opened by a direct call");
     auto* r = new TryRecord();
     r->previous = s->frame->tryRecord;
     r->self = s->self;

@@ -462,6 +462,51 @@ struct Resolved {
 
 }  // namespace
 
+int32_t VM_OperatorResultType(uint32_t opcode, uint32_t below, uint32_t top) {
+    // A float operand is read as a double; the pairs mirror Compute.
+    auto code = [](uint32_t t) { return t == VT_FLOAT ? VT_DOUBLE : t; };
+    uint32_t a = code(below), b = code(top);
+    auto number = [](uint32_t t) { return t == VT_DOUBLE || t == VT_INT32 || t == VT_INT64; };
+    auto widened = [](uint32_t x, uint32_t y) -> int32_t {
+        if (x == VT_DOUBLE || y == VT_DOUBLE) return VT_DOUBLE;
+        return x == VT_INT32 && y == VT_INT32 ? VT_INT32 : VT_INT64;
+    };
+    if (a > VT_STRING || b > VT_STRING || a == VT_VARIABLE || b == VT_VARIABLE) return -1;
+    if (opcode == OP_ADD || opcode == OP_MUL) {
+        if (number(a) && number(b)) return widened(a, b);
+        if (opcode == OP_ADD && a == VT_STRING && b == VT_STRING) return VT_STRING;
+        if (opcode == OP_ADD && b == VT_STRING && number(a)) return static_cast<int32_t>(a);
+        if (opcode == OP_MUL && b == VT_STRING && (a == VT_DOUBLE || a == VT_INT32)) return VT_STRING;
+        return -1;
+    }
+    // The others read a string operand as a real first.
+    if (a == VT_STRING) a = VT_DOUBLE;
+    if (b == VT_STRING) b = VT_DOUBLE;
+    switch (opcode) {
+        case OP_SUB:
+        case OP_DIV:
+        case OP_MOD:
+            return number(a) && number(b) ? widened(a, b) : -1;
+        case OP_REM:
+            if (!number(a) || !number(b)) return -1;
+            return a == VT_DOUBLE && b == VT_INT64 ? int32_t{VT_INT64} : widened(a, b);
+        case OP_AND:
+        case OP_OR:
+        case OP_XOR:
+            if (a == VT_BOOL && b == VT_BOOL) return VT_BOOL;
+            if (opcode != OP_XOR && ((a == VT_BOOL && b == VT_DOUBLE) || (a == VT_DOUBLE && b == VT_BOOL)))
+                return VT_DOUBLE;
+            return number(a) && number(b) ? widened(a, b) : -1;
+        case OP_SHL:
+        case OP_SHR:
+            if (!number(a) || !number(b)) return -1;
+            if (a == VT_INT32 && b != VT_INT64) return b == VT_DOUBLE ? VT_DOUBLE : VT_INT32;
+            return a == VT_DOUBLE || b == VT_DOUBLE ? VT_DOUBLE : VT_INT64;
+        default:
+            return -1;
+    }
+}
+
 CountedString* VM_NewStringRecord(const char* text) {
     RValue v;
     v.flags = 0;

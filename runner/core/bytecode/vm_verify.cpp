@@ -1,11 +1,14 @@
 // The reader's check of a bytecode entry before it may run: every instruction lies whole inside the
 // entry, every jump lands on an instruction, and every variable, function and constant it names
 // exists in the loaded game.
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "runner/core/bytecode/vm_internal.h"
 #include "runner/core/function/function.h"
+#include "runner/core/script/script.h"
+#include "runner/core/variable/variable.h"
 #include "runner/core/variable/varnames.h"
 
 namespace {
@@ -83,17 +86,21 @@ bool VM_VerifyBytecode(const uint8_t* code, uint32_t length, uint32_t start, con
         const uint32_t op = VMWord_Opcode(word);
         if (VMWord_IsBreak(word)) {
             const int32_t sub = VMWord_Field(word);
-            if (sub > -1 || sub < -11 || sub == -3 || sub == -4)
+            if (sub > -1 || sub < -11)
                 return Fail(why, at, "unknown break operation %lld", sub);
             if (sub == -11 && !(hasOperand && t1 == VT_INT32))
                 return Fail(why, at, "reference push without its operand");
             at += 4 + size;
             continue;
         }
+        if (VM_IsBinaryOperator(op) && (!TypedSlot(t1) || !TypedSlot(t2)))
+            return Fail(why, at, "operator on types %lld", (t2 << 4) | t1);
         switch (op) {
             case OP_PUSH:
-                if (t1 == VT_DEBUG_STRING || (t1 > VT_STRING && t1 != VT_IMMEDIATE))
+                if ((t1 == VT_DEBUG_STRING && !limits.debugStrings) || (t1 > VT_DEBUG_STRING && t1 != VT_IMMEDIATE))
                     return Fail(why, at, "push of type %lld", t1);
+                if (t1 == VT_DEBUG_STRING && operand >= limits.debugStringCount)
+                    return Fail(why, at, "expression string %lld is not in the table", operand);
                 if (t1 != VT_IMMEDIATE && !hasOperand) return Fail(why, at, "push without its operand");
                 if (t1 == VT_STRING && operand >= limits.stringCount)
                     return Fail(why, at, "string %lld is not in the string table", operand);
@@ -118,17 +125,6 @@ bool VM_VerifyBytecode(const uint8_t* code, uint32_t length, uint32_t start, con
                 if (!CheckReference(word, operand, at, limits, why)) return false;
                 break;
             case OP_CONV:
-            case OP_MUL:
-            case OP_DIV:
-            case OP_REM:
-            case OP_MOD:
-            case OP_ADD:
-            case OP_SUB:
-            case OP_AND:
-            case OP_OR:
-            case OP_XOR:
-            case OP_SHL:
-            case OP_SHR:
                 if (!TypedSlot(t1) || !TypedSlot(t2))
                     return Fail(why, at, "operator on types %lld", (t2 << 4) | t1);
                 break;
@@ -171,5 +167,17 @@ bool VM_VerifyBytecode(const uint8_t* code, uint32_t length, uint32_t start, con
         }
         at += 4 + size;
     }
-    return true;
+    return VM_TypeCheckBytecode(code, length, start, starts, limits, why);
+}
+
+VMLimits VM_RuntimeLimits(uint32_t stringCount) {
+    VMLimits limits;
+    limits.builtinFunctionCount = Function_Count();
+    limits.scriptCount = Script_GetCount();
+    limits.stringCount = stringCount;
+    limits.builtinVariableCount = BuiltinVar_Count();
+    limits.namedVariableCount = std::max(Variable_InstanceNameCount(), Variable_GlobalNameCount());
+    int32_t id = -1;
+    if (Function_FindIdByName("@@try_hook@@", &id)) limits.tryHookFunction = id;
+    return limits;
 }

@@ -1,5 +1,7 @@
 // Arrays held by values: creation, copy-on-write, growth, indexed reads and writes, and
 // accessor properties met on the way.
+#include "runner/core/value/array_element.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -170,6 +172,17 @@ ScriptArray* Array_CloneRange(ScriptArray* src, int64_t owner, int32_t start, in
     }
     if (g_ArrayCopyOnWrite) --src->refCount;
     return copy;
+}
+
+RValue* Array_GrowForElement(ScriptArray* arr, int32_t index) {
+    if (!arr || index < 0) return nullptr;
+    if (arr->flags & ARRAY_FLAG_IMMUTABLE) {
+        Error_Raise("Unable to write to immutable array");
+        return nullptr;
+    }
+    if (index >= arr->length && !Array_Grow(arr, int64_t{index} + 1, 1391)) return nullptr;
+    arr->ownerStamp = g_CurrentArrayOwner;
+    return &arr->items[index];
 }
 
 RValue* Array_ElementForWrite(RValue* v, int32_t index) {

@@ -191,12 +191,7 @@ bool Code_LoadChunk(const GameDataChunk& chunk) {
 
 bool Code_VerifyBytecodeEntries() {
     if (!g_CodeChunk.image) return true;
-    VMLimits limits;
-    limits.builtinFunctionCount = Function_Count();
-    limits.scriptCount = Script_GetCount();
-    limits.stringCount = g_GameData.stringCount;
-    limits.builtinVariableCount = BuiltinVar_Count();
-    limits.namedVariableCount = std::max(Variable_InstanceNameCount(), Variable_GlobalNameCount());
+    const VMLimits limits = VM_RuntimeLimits(g_GameData.stringCount);
     const CompiledLinkData* link = g_pCompiledLinkData;
     for (uint32_t i = 0; i < g_CodeChunk.count; ++i) {
         CodeEntry entry;

@@ -42,13 +42,7 @@ class BytecodeTest : public CallTest {
 
     // Limits of the names the tests bind.
     VMLimits Limits() const {
-        VMLimits limits;
-        limits.builtinFunctionCount = Function_Count();
-        limits.scriptCount = Script_GetCount();
-        limits.stringCount = static_cast<uint32_t>(strings_.size());
-        limits.builtinVariableCount = BuiltinVar_Count();
-        limits.namedVariableCount = Variable_InstanceNameCount();
-        return limits;
+        return VM_RuntimeLimits(static_cast<uint32_t>(strings_.size()));
     }
 
     // Assembles text and binds its names: functions by Function_FindIdByName, variables by

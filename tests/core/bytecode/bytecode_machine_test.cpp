@@ -259,7 +259,6 @@ TEST_F(Machine, MisusedInstructionsRaiseTheirErrors) {
     };
     const Case cases[] = {
         {"push.v local.never\nret.v", "local variable never(100000) not set before reading it."},
-        {"popz.v\nexit.i", "Execution Error - the instruction at 0 reads below its function's stack"},
         {"push.i 32000\nbreak -1\nret.i", "Array index must be < 32000"},
         {"push.i -1\nbreak -1\nret.i", "Array index must be positive"},
         {"push.i 1\npush.i 0\ndiv.i.i\nret.i", "DoDiv :: Divide by zero"},

@@ -1,0 +1,155 @@
+// The IDE's side of the debugger link in end-to-end tests: a client over loopback that sends
+// packets and reads whole answers, and the requests and answers the tests share.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runner/debug/debug_link.h"
+#include "runner/debug/packet_buffer.h"
+
+namespace debug_client {
+
+// The IDE's side: packets out, whole answers in. Reads wait for the runner's answer with a generous
+// time-out that only a broken link reaches.
+class TestClient {
+  public:
+    explicit TestClient(int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+    }
+    ~TestClient() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool Connected() const { return connected_; }
+    void Send(uint32_t command, const PacketWriter& payload = PacketWriter()) {
+        PacketWriter p;
+        p.WriteU32(kDebugPacketTag);
+        p.WriteU32(kDebugPacketHeaderTag);
+        p.WriteU32(static_cast<uint32_t>(16 + payload.Size()));
+        p.WriteU32(command);
+        p.WriteBytes(payload.Bytes().data(), payload.Size());
+        SendRaw(p.Bytes());
+    }
+    void SendRaw(const std::vector<uint8_t>& bytes) { ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    // One answer (header included); empty when the link closed or nothing came.
+    std::vector<uint8_t> Receive() {
+        std::vector<uint8_t> head;
+        if (!ReadExactly(8, &head)) return {};
+        uint32_t length;
+        std::memcpy(&length, head.data() + 4, 4);
+        std::vector<uint8_t> rest;
+        if (length < 8 || !ReadExactly(length - 8, &rest)) return {};
+        head.insert(head.end(), rest.begin(), rest.end());
+        return head;
+    }
+    // True when the runner closed the connection.
+    bool Closed() {
+        std::vector<uint8_t> b;
+        return !ReadExactly(1, &b);
+    }
+
+  private:
+    bool ReadExactly(size_t n, std::vector<uint8_t>* out) {
+        out->resize(n);
+        size_t got = 0;
+        while (got < n) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20000) <= 0) return false;
+            const ssize_t r = ::recv(fd_, out->data() + got, n - got, 0);
+            if (r <= 0) return false;
+            got += static_cast<size_t>(r);
+        }
+        return true;
+    }
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+struct GameDataAnswer {
+    bool ok = false;
+    uint64_t stepCode = 0;
+    std::string objectName;
+    std::vector<std::string> scripts;
+};
+
+inline GameDataAnswer ReadGameData(const std::vector<uint8_t>& answer) {
+    GameDataAnswer g;
+    PacketReader r(answer.data(), answer.size());
+    if (r.U32() != kDebugPacketTag || r.U32() != answer.size() || r.U32() != 2) return g;
+    if (r.U32() != 0x5645525Fu || r.U32() != 18) return g;
+    r.U32();
+    if (r.U32() != 0x434F4445u) return g;
+    const uint32_t codes = r.U32();
+    std::string name;
+    for (uint32_t i = 0; i < codes; ++i) {
+        r.U32();
+        r.String(&name);
+    }
+    if (r.U32() != 0x4F424A5Fu) return g;
+    const uint32_t objects = r.U32();
+    for (uint32_t o = 0; o < objects && !r.Failed(); ++o) {
+        r.Skip(24);
+        std::string objectName;
+        r.String(&objectName);
+        for (int type = 0; type < 15; ++type) {
+            const uint32_t n = r.U32();
+            for (uint32_t e = 0; e < n; ++e) {
+                r.U32();
+                r.U32();
+                const uint64_t address = r.U64();
+                r.String(&name);
+                if (type == 3 && objectName == "obj_probe") g.stepCode = address;
+            }
+        }
+        if (objectName == "obj_probe") g.objectName = objectName;
+    }
+    if (r.U32() != 0x53435254u) return g;
+    const uint32_t scripts = r.U32();
+    for (uint32_t i = 0; i < scripts; ++i) {
+        if (r.U32() != 0xFFFFFFFFu) r.Skip(16);
+        r.String(&name);
+        g.scripts.push_back(name);
+    }
+    g.ok = !r.Failed() && r.U32() == 0x46554E43u;
+    return g;
+}
+
+// Adds or removes one breakpoint; a condition is a compiled expression's bytes.
+inline PacketWriter BreakpointRequest(uint64_t address, bool add, const std::vector<uint8_t>& condition = {}) {
+    PacketWriter w;
+    w.WriteU32(1);
+    w.WriteU64(address);
+    w.WriteU32(add ? 1 : 0);
+    w.WriteU32(static_cast<uint32_t>(condition.size()));
+    w.WriteBytes(condition.data(), condition.size());
+    return w;
+}
+
+inline PacketWriter StatusRequest() {
+    PacketWriter w;
+    w.WriteU32(77);  // cookie
+    w.WriteS32(0);
+    return w;
+}
+
+// The paused word and the cookie of a status answer.
+inline bool StatusPaused(const std::vector<uint8_t>& answer) {
+    PacketReader r(answer.data(), answer.size());
+    r.Skip(12);
+    const uint32_t paused = r.U32();
+    return r.U32() == 77 && paused == 1;
+}
+
+}  // namespace debug_client

@@ -23,4 +23,3 @@ RValue* zvl_Script___vevizuri_gen_7_build_pages(CInstance*, CInstance*, RValue* 
 RValue* zvl_Script___vevizuri_gen_8_position_glyphs(CInstance*, CInstance*, RValue* result, int, RValue**) { return Pending(result); }
 RValue* zvl_Script___vevizuri_gen_9_write_vbuffs(CInstance*, CInstance*, RValue* result, int, RValue**) { return Pending(result); }
 RValue* zvl_Script___vevizuri_class_page(CInstance*, CInstance*, RValue* result, int, RValue**) { return Pending(result); }
-RValue* zvl_Script___vevizuri_class_model(CInstance*, CInstance*, RValue* result, int, RValue**) { return Pending(result); }

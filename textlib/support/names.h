@@ -180,6 +180,55 @@
     X(__last_drawn)                      \
     X(__cache_name)                      \
     X(ref)                               \
+    /* text model */                     \
+    X(__frozen)                          \
+    X(__flushed)                         \
+    X(__uses_standard_font)              \
+    X(__uses_msdf_font)                  \
+    X(__pages)                           \
+    X(__width)                           \
+    X(__min_x)                           \
+    X(__min_y)                           \
+    X(__max_x)                           \
+    X(__max_y)                           \
+    X(__valign)                          \
+    X(__fit_scale)                       \
+    X(__wrapped)                         \
+    X(__pad_bbox_l)                      \
+    X(__pad_bbox_t)                      \
+    X(__pad_bbox_r)                      \
+    X(__pad_bbox_b)                      \
+    X(__has_r2l)                         \
+    X(__has_arabic)                      \
+    X(__has_thai)                        \
+    X(__has_hebrew)                      \
+    X(__has_devanagari)                  \
+    X(__has_animation)                   \
+    X(__pages_array)                     \
+    X(__submit)                          \
+    X(__freeze)                          \
+    X(__flush)                           \
+    X(__reset)                           \
+    X(__get_bbox)                        \
+    X(__get_bbox_revealed)               \
+    X(__get_width)                       \
+    X(__get_height)                      \
+    X(__get_page_array)                  \
+    X(__get_page_count)                  \
+    X(__get_text)                        \
+    X(__get_glyph_data)                  \
+    X(__get_wrapped)                     \
+    X(__get_line_count)                  \
+    X(__get_glyph_count)                 \
+    X(__get_glyph_data_grid)             \
+    X(__new_page)                        \
+    X(__finalize_vertex_buffers)         \
+    X(__bidi_hint)                       \
+    X(left)                              \
+    X(top)                               \
+    X(right)                             \
+    X(bottom)                            \
+    X(_generator_state)                  \
     /* font record */                    \
     X(__name)                            \
     X(__glyph_data_grid)                 \

@@ -1,0 +1,407 @@
+// The text model in a running game: registration in the model cache, rebuilding, flushing and
+// resetting, drawing pages, the queries, and the library's shaders at the head of the shader table.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runner/core/compiled/script_scope.h"
+#include "runner/core/exception/exception.h"
+#include "runner/graphics/shader/shader.h"
+#include "tests/textlib/textlib_game.h"
+#include "textlib/model/shaders.h"
+#include "textlib/support/library_script.h"
+
+using namespace zv;
+using namespace zv::textlib;
+
+namespace {
+
+std::string Console(const E2EHarness& h) {
+    std::string all;
+    for (const std::string& line : h.ConsoleLines()) all += line + "\n";
+    return all;
+}
+
+int CountLines(const E2EHarness& h, const std::string& text) {
+    int n = 0;
+    for (const std::string& line : h.ConsoleLines()) n += line.find(text) != std::string::npos;
+    return n;
+}
+
+void InLibraryGame(E2EHarness& h, const std::function<void()>& body) {
+    ASSERT_TRUE(h.Start()) << Console(h);
+    ASSERT_TRUE(StepProbe_Run(h, [&](CInstance* self) {
+        Script script("probe", self, self);
+        body();
+    }));
+}
+
+Value Member(const Value& target, const char* name) {
+    return Call(f_variable_struct_get, target, name);
+}
+void SetMember(const Value& target, const char* name, const Value& value) {
+    Call(f_variable_struct_set, target, name, value);
+}
+
+// The message of the script error that body raises; empty when it raises none.
+std::string ErrorOf(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const KKZVLException& e) {
+        return Member(Value::Copy(&e.value), "message").Text();
+    }
+    return "";
+}
+
+// An element with the layout settings a fresh element has; its text and starting font from the test.
+Value MinimalElement(const std::string& text, const Value& font) {
+    Value e = Value::Struct();
+    SetMember(e, "__text", text);
+    SetMember(e, "__unique_id", Value());
+    SetMember(e, "__flushed", false);
+    SetMember(e, "__freeze", false);
+    SetMember(e, "__starting_font", font);
+    SetMember(e, "__starting_colour", 16777215.0);
+    SetMember(e, "__starting_halign", 0.0);
+    SetMember(e, "__starting_valign", 0.0);
+    SetMember(e, "__randomize_animation", false);
+    SetMember(e, "__pre_scale", 1.0);
+    SetMember(e, "__wrap_apply", false);
+    SetMember(e, "__wrap_max_width", -1.0);
+    SetMember(e, "__wrap_max_height", -1.0);
+    SetMember(e, "__wrap_per_char", false);
+    SetMember(e, "__wrap_no_pages", false);
+    SetMember(e, "__wrap_max_scale", 1.0);
+    SetMember(e, "__line_height_min", -1.0);
+    SetMember(e, "__line_height_max", -1.0);
+    SetMember(e, "__line_spacing", "100%");
+    SetMember(e, "__page", 0.0);
+    SetMember(e, "__ignore_command_tags", false);
+    SetMember(e, "__bezier_array", Call(f_array_create, 6, 0));
+    SetMember(e, "__bezier_using", false);
+    SetMember(e, "__padding_l", 0.0);
+    SetMember(e, "__padding_t", 0.0);
+    SetMember(e, "__padding_r", 0.0);
+    SetMember(e, "__padding_b", 0.0);
+    SetMember(e, "__msdf_feather_thickness", 1.0);
+    SetMember(e, "__msdf_border_thickness", 0.0);
+    SetMember(e, "__msdf_shadow_alpha", 0.0);
+    SetMember(e, "__bidi_hint", Value());
+    return e;
+}
+
+Value NewModel(const Value& element, const std::string& name) {
+    return New(zvl_Script___vevizuri_class_model, "__vevizuri_class_model", element, name);
+}
+
+// Pages that log their method calls: "<tag>.<method>(<arguments>)".
+std::vector<std::string>& PageLog() {
+    static std::vector<std::string> log;
+    return log;
+}
+
+void LogCall(const char* method, int argc, RValue** args) {
+    std::string line = Member(SelfValue(), "tag").Text() + "." + method + "(";
+    for (int i = 0; i < argc; ++i) {
+        const Value v = Value::Copy(args[i]);
+        line += (i ? "," : "") + (v.IsUndefined() ? std::string("undefined") : v.Text());
+    }
+    PageLog().push_back(line + ")");
+}
+
+#define FAKE_PAGE_METHOD(method)                                                         \
+    RValue* FakePage_##method(CInstance* s, CInstance* o, RValue* r, int argc, RValue** args) { \
+        Script script("fake page " #method, s, o);                                       \
+        LogCall(#method, argc, args);                                                   \
+        return Return(r, Value());                                                       \
+    }
+FAKE_PAGE_METHOD(__submit)
+FAKE_PAGE_METHOD(__freeze)
+FAKE_PAGE_METHOD(__flush)
+FAKE_PAGE_METHOD(__finalize_vertex_buffers)
+#undef FAKE_PAGE_METHOD
+
+RValue* FakePage_GlyphData(CInstance* s, CInstance* o, RValue* r, int argc, RValue** args) {
+    Script script("fake page __get_glyph_data", s, o);
+    LogCall("__get_glyph_data", argc, args);
+    return Return(r, "glyph");
+}
+
+Value FakePage(const char* tag, double minX, double minY, double maxX, double maxY, double lines, double glyphs) {
+    Value p = Value::Struct();
+    SetMember(p, "tag", tag);
+    SetMember(p, "__submit", MethodOf(FakePage___submit));
+    SetMember(p, "__freeze", MethodOf(FakePage___freeze));
+    SetMember(p, "__flush", MethodOf(FakePage___flush));
+    SetMember(p, "__finalize_vertex_buffers", MethodOf(FakePage___finalize_vertex_buffers));
+    SetMember(p, "__get_glyph_data", MethodOf(FakePage_GlyphData));
+    p[v___min_x] = minX;
+    p[v___min_y] = minY;
+    p[v___max_x] = maxX;
+    p[v___max_y] = maxY;
+    p[v___line_count] = lines;
+    p[v___glyph_count] = glyphs;
+    return p;
+}
+
+// A model whose layout results and pages are the test's: pages A and B, a box of (-5, -6, 100, 40).
+Value ModelWithFakePages(const Value& element, const std::string& name) {
+    Value m = NewModel(element, name);
+    Invoke(m, v___reset);
+    m[v___pages_array] = Value::Array({FakePage("A", 1, 2, 80, 20, 2, 11), FakePage("B", 3, 4, 90, 30, 1, 6)});
+    m[v___pages] = 2;
+    m[v___min_x] = -5;
+    m[v___min_y] = -6;
+    m[v___max_x] = 100;
+    m[v___max_y] = 40;
+    m[v___width] = 200;
+    m[v___height] = 46;
+    PageLog().clear();
+    return m;
+}
+
+Value Fallback() {
+    return Value("vevizuri_fallback_font");
+}
+
+}  // namespace
+
+TEST(TmodelE2E, TheLibrarysSixShadersLeadTheShaderTable) {
+    E2EOptions o = TextlibProbe_Options();
+    o.realGpu = true;
+    E2EHarness h(o);
+    InLibraryGame(h, [] {
+        for (int32_t i = 0; i < kLibraryShaderCount; ++i) {
+            SCOPED_TRACE(i);
+            const ShaderRecord* record = Shader_Get(i);
+            ASSERT_NE(record, nullptr);
+            EXPECT_STREQ(record->name, kLibraryShaderNames[i]);
+            EXPECT_EQ(record->errorText, nullptr) << record->errorText;
+        }
+        EXPECT_STREQ(Shader_Get(kShaderMsdf)->name, "shader_vevizuri_msdf");
+        EXPECT_STREQ(Shader_Get(kShaderStandard)->name, "shader_vevizuri_standard");
+        // The page-level uniforms of the MSDF shader are there to be set.
+        for (const char* uniform : {"u_vTexel", "u_fMSDFRange", "u_fMSDFThicknessOffset", "u_fSecondDraw"})
+            EXPECT_GE(Shader_GetUniform(Shader_Get(kShaderMsdf), uniform), 0) << uniform;
+    });
+}
+
+TEST(TmodelE2E, AModelRegistersItselfAndARebuildFlushesTheLiveModelOnce) {
+    E2EHarness h(TextlibProbe_Options());
+    InLibraryGame(h, [&] {
+        const Value element = MinimalElement("", Fallback());
+        Value cache = Call(zvl_Script___vevizuri_get_cache_state);
+        Value dict = cache[v___mcache_dict];
+        Value names = cache[v___mcache_name_array];
+        auto entry = [&](const char* name) { return Member(dict, name); };
+        auto occurrences = [&](const char* name) {
+            int n = 0;
+            for (int32_t i = 0; i < Call(f_array_length, names).Int(); ++i) n += names[i] == name;
+            return n;
+        };
+
+        Value first = NewModel(element, "abc:");
+        Value weak = entry("abc:");
+        ASSERT_TRUE(static_cast<bool>(Call(f_weak_ref_alive, weak)));
+        EXPECT_TRUE(weak[v_ref] == first);
+        EXPECT_EQ(occurrences("abc:"), 1);
+        EXPECT_EQ(first[v___cache_name].Get().Text(), "abc:");
+        EXPECT_FALSE(static_cast<bool>(first[v___flushed]));
+        EXPECT_EQ(CountLines(h, "Rebuilding model"), 0);
+        // The shared members are the cache state's own containers.
+        EXPECT_TRUE(first[v___mcache_dict] == dict);
+        EXPECT_TRUE(first[v___mcache_name_array] == names);
+
+        // A second build under the live name: one trace, the older model flushed, the entry moved.
+        Value second = NewModel(element, "abc:");
+        EXPECT_EQ(CountLines(h, "Vevizuri: Warning! Rebuilding model \"abc:\""), 1) << Console(h);
+        EXPECT_TRUE(static_cast<bool>(first[v___flushed]));
+        EXPECT_EQ(first[v___pages].Real(), 0);
+        EXPECT_TRUE(entry("abc:")[v_ref] == second);
+        EXPECT_EQ(occurrences("abc:"), 2);
+
+        // Flushing twice: the entry goes once, the name stays for the upkeep to remove.
+        Invoke(second, v___flush);
+        EXPECT_TRUE(entry("abc:").IsUndefined());
+        EXPECT_TRUE(static_cast<bool>(second[v___flushed]));
+        Invoke(second, v___flush);
+        EXPECT_EQ(occurrences("abc:"), 2);
+
+        // No live model under the name: no trace, no flush.
+        Value third = NewModel(element, "abc:");
+        EXPECT_EQ(CountLines(h, "Rebuilding model"), 1);
+        EXPECT_TRUE(entry("abc:")[v_ref] == third);
+        EXPECT_EQ(occurrences("abc:"), 3);
+        // Models of other names leave each other alone.
+        Value other = NewModel(element, "xyz:");
+        EXPECT_FALSE(static_cast<bool>(third[v___flushed]));
+        EXPECT_TRUE(entry("xyz:")[v_ref] == other);
+    });
+}
+
+TEST(TmodelE2E, ResetReleasesThePagesAndClearsOnlyTheLayoutResults) {
+    E2EHarness h(TextlibProbe_Options());
+    InLibraryGame(h, [&] {
+        Value m = ModelWithFakePages(MinimalElement("", Fallback()), "reset:");
+        Value oldPages = m[v___pages_array];
+        m[v___valign] = 2;
+        m[v___fit_scale] = 0.5;
+        m[v___wrapped] = true;
+        m[v___pad_bbox_l] = true;
+        m[v___has_arabic] = true;
+        m[v___uses_msdf_font] = true;
+        m[v___frozen] = true;
+        Invoke(m, v___reset);
+        EXPECT_EQ(PageLog(), (std::vector<std::string>{"A.__flush()", "B.__flush()"}));
+        for (const CompiledNameEntry* zero : {&v___pages, &v___width, &v___height, &v___min_x, &v___min_y,
+                                              &v___max_x, &v___max_y})
+            EXPECT_EQ(m[*zero].Real(), 0) << zero->name;
+        EXPECT_TRUE(m[v___valign].Get().IsUndefined());
+        EXPECT_EQ(m[v___fit_scale].Real(), 1);
+        EXPECT_EQ(Call(f_array_length, m[v___pages_array]).Int(), 0);
+        EXPECT_EQ(Call(f_array_length, oldPages).Int(), 2) << "a new array, not the old one emptied";
+        for (const CompiledNameEntry* kept : {&v___wrapped, &v___pad_bbox_l, &v___has_arabic, &v___uses_msdf_font,
+                                              &v___frozen})
+            EXPECT_TRUE(static_cast<bool>(m[*kept])) << kept->name;
+        EXPECT_FALSE(static_cast<bool>(m[v___flushed]));
+
+        // A page made on the emptied model stands at index 0.
+        Value page = Invoke(m, v___new_page);
+        EXPECT_EQ(m[v___pages].Real(), 1);
+        Value pages = m[v___pages_array];
+        EXPECT_TRUE(pages[0] == page);
+        EXPECT_EQ(Call(f_instanceof, page).Text(), "__vevizuri_class_page");
+    });
+}
+
+TEST(TmodelE2E, SubmitHandsThePageItsDrawAndAFlushedModelDrawsNothing) {
+    E2EHarness h(TextlibProbe_Options());
+    InLibraryGame(h, [&] {
+        Value m = ModelWithFakePages(MinimalElement("", Fallback()), "submit:");
+        // The second pass only for Arabic or Thai text, and only when asked for.
+        const struct {
+            bool arabic, thai;
+            Value asked;
+            const char* page;
+        } cases[] = {{false, false, true, "A.__submit(0.75,0)"}, {true, false, true, "A.__submit(0.75,1)"},
+                     {false, true, true, "A.__submit(0.75,1)"},  {true, true, false, "A.__submit(0.75,0)"},
+                     {true, false, Value(), "A.__submit(0.75,0)"}};
+        for (const auto& c : cases) {
+            PageLog().clear();
+            m[v___has_arabic] = c.arabic;
+            m[v___has_thai] = c.thai;
+            if (c.asked.IsUndefined())
+                Invoke(m, v___submit, 0, 0.75);
+            else
+                EXPECT_TRUE(Invoke(m, v___submit, 0, 0.75, c.asked).IsUndefined());
+            EXPECT_EQ(PageLog(), std::vector<std::string>{c.page}) << c.arabic << c.thai;
+        }
+        PageLog().clear();
+        Invoke(m, v___submit, 1, 2, false);
+        EXPECT_EQ(PageLog(), std::vector<std::string>{"B.__submit(2,0)"});
+        EXPECT_NE(ErrorOf([&] { Invoke(m, v___submit, 2, 1, false); }), "");
+        EXPECT_NE(ErrorOf([&] { Invoke(m, v___submit, Value(), 1, false); }), "");
+
+        // Freezing: every page once, in order, and never again.
+        PageLog().clear();
+        Invoke(m, v___freeze);
+        Invoke(m, v___freeze);
+        EXPECT_EQ(PageLog(), (std::vector<std::string>{"A.__freeze()", "B.__freeze()"}));
+        EXPECT_TRUE(m[v___frozen] == true);
+
+        // Finalising passes its argument through unchanged, a missing one as undefined.
+        PageLog().clear();
+        Invoke(m, v___finalize_vertex_buffers, true);
+        Invoke(m, v___finalize_vertex_buffers);
+        EXPECT_EQ(PageLog(),
+                  (std::vector<std::string>{"A.__finalize_vertex_buffers(1)", "B.__finalize_vertex_buffers(1)",
+                                            "A.__finalize_vertex_buffers(undefined)",
+                                            "B.__finalize_vertex_buffers(undefined)"}));
+
+        PageLog().clear();
+        Invoke(m, v___flush);
+        EXPECT_EQ(PageLog(), (std::vector<std::string>{"A.__flush()", "B.__flush()"}));
+        PageLog().clear();
+        EXPECT_TRUE(Invoke(m, v___submit, 0, 1, true).IsUndefined());
+        EXPECT_TRUE(Invoke(m, v___submit, 7, 1, true).IsUndefined()) << "no page is looked up";
+        EXPECT_TRUE(PageLog().empty());
+        EXPECT_EQ(Invoke(m, v___get_page_count).Real(), 0);
+        EXPECT_EQ(Call(f_array_length, Invoke(m, v___get_page_array)).Int(), 0);
+    });
+}
+
+TEST(TmodelE2E, QueriesReadTheBoxSizesAndPages) {
+    E2EHarness h(TextlibProbe_Options());
+    InLibraryGame(h, [&] {
+        Value m = ModelWithFakePages(MinimalElement("", Fallback()), "queries:");
+        auto box = [&](const Value& page) {
+            Value b = Invoke(m, v___get_bbox, page, 1, 2, 3, 4);
+            return std::vector<double>{b[v_left].Real(), b[v_top].Real(), b[v_right].Real(), b[v_bottom].Real()};
+        };
+        // Each padding widens the box on its own side when its flag is true, else on the other.
+        EXPECT_EQ(box(Value()), (std::vector<double>{-5 - 3, -6 - 4, 100 + 1, 40 + 2}));
+        for (const CompiledNameEntry* flag : {&v___pad_bbox_l, &v___pad_bbox_t, &v___pad_bbox_r, &v___pad_bbox_b})
+            m[*flag] = true;
+        EXPECT_EQ(box(Value()), (std::vector<double>{-5 - 1, -6 - 2, 100 + 3, 40 + 4}));
+        EXPECT_EQ(box(1), (std::vector<double>{3 - 1, 4 - 2, 90 + 3, 30 + 4}));
+        Value zero = Invoke(m, v___get_bbox, Value(), 0, 0, 0, 0);
+        EXPECT_EQ(zero[v_left].Real(), -5);
+        EXPECT_EQ(zero[v_bottom].Real(), 40);
+
+        m[v___fit_scale] = 0.5;
+        EXPECT_EQ(Invoke(m, v___get_width).Real(), 100);
+        EXPECT_EQ(Invoke(m, v___get_height).Real(), 23);
+        EXPECT_EQ(Invoke(m, v___get_page_count).Real(), 2);
+        EXPECT_TRUE(Invoke(m, v___get_page_array) == m[v___pages_array]) << "the array itself";
+        EXPECT_EQ(Invoke(m, v___get_line_count, 0).Real(), 2);
+        EXPECT_EQ(Invoke(m, v___get_glyph_count, 0).Real(), 10);
+        EXPECT_EQ(Invoke(m, v___get_glyph_count, 1).Real(), 5);
+        m[v___wrapped] = true;
+        EXPECT_TRUE(Invoke(m, v___get_wrapped) == true);
+        PageLog().clear();
+        EXPECT_EQ(Invoke(m, v___get_glyph_data, 7, 1).Text(), "glyph");
+        EXPECT_EQ(PageLog(), std::vector<std::string>{"B.__get_glyph_data(7)"});
+    });
+}
+
+// The library's fatal error: its message on the debug output, then the game's error, caught here.
+TEST(TmodelE2E, BadPageIndicesAndTheSwitchedOffGettersAreTheLibrarysErrors) {
+    E2EHarness h(TextlibProbe_Options());
+    InLibraryGame(h, [&] {
+        Value m = ModelWithFakePages(MinimalElement("", Fallback()), "errors:");
+        const struct {
+            std::function<void()> call;
+            const char* message;
+        } cases[] = {
+            {[&] { Invoke(m, v___get_bbox, 2, 0, 0, 0, 0); }, "Page index 2 doesn't exist. Maximum page index is 1"},
+            {[&] { Invoke(m, v___get_bbox, -1, 0, 0, 0, 0); }, "Page index -1 doesn't exist. Minimum page index is 0"},
+            {[&] { Invoke(m, v___get_line_count, 5); }, "Page index 5 doesn't exist. Maximum page index is 1"},
+            {[&] { Invoke(m, v___get_glyph_count, 2); }, "Page index 2 doesn't exist. Maximum page index is 1"},
+            {[&] { Invoke(m, v___get_glyph_data, 0, 9); }, "Page index 9 doesn't exist. Maximum page index is 1"},
+            {[&] { Invoke(m, v___get_text, 5); }, "Page index 5 doesn't exist. Maximum page index is 1"},
+            {[&] { Invoke(m, v___get_text, 0); },
+             "Cannot get text, VEVIZURI_ALLOW_TEXT_GETTER = <false>\nPlease set VEVIZURI_ALLOW_TEXT_GETTER to "
+             "<true> to get text"},
+            {[&] { Invoke(m, v___get_glyph_data_grid, 1); },
+             "Getting glyph data requires VEVIZURI_ALLOW_GLYPH_DATA_GETTER to be set to <true>"},
+            {[&] { Invoke(m, v___get_bbox_revealed, 0, 0, 10, 0, 0, 0, 0); },
+             "Getting the revealed glyph bounding box requires VEVIZURI_ALLOW_GLYPH_DATA_GETTER to be set to "
+             "<true>"},
+        };
+        for (const auto& c : cases) {
+            EXPECT_NE(ErrorOf(c.call).find(c.message), std::string::npos) << c.message;
+        }
+        // An undefined page passes both checks and fails as an index.
+        const std::string undefinedPage = ErrorOf([&] { Invoke(m, v___get_line_count, Value()); });
+        EXPECT_NE(undefinedPage, "");
+        EXPECT_EQ(undefinedPage.find("Page index"), std::string::npos) << undefinedPage;
+        // A model without pages names -1 as the largest index.
+        Invoke(m, v___reset);
+        EXPECT_NE(ErrorOf([&] { Invoke(m, v___get_line_count, 0); })
+                      .find("Page index 0 doesn't exist. Maximum page index is -1"),
+                  std::string::npos);
+    });
+    EXPECT_TRUE(h.ConsoleHas("Vevizuri 8.7.0: Page index 2 doesn't exist. Maximum page index is 1")) << Console(h);
+}

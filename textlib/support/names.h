@@ -81,6 +81,7 @@
     X(sprite_get_height)         \
     X(sprite_get_info)           \
     X(sprite_get_name)           \
+    X(sprite_get_number)         \
     X(sprite_get_speed)          \
     X(sprite_get_speed_type)     \
     X(sprite_get_texture)        \

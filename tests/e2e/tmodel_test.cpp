@@ -9,6 +9,8 @@
 #include "runner/core/compiled/script_scope.h"
 #include "runner/core/exception/exception.h"
 #include "runner/graphics/shader/shader.h"
+#include "tests/textlib/fixture_font.h"
+#include "tests/textlib/minimal_element.h"
 #include "tests/textlib/textlib_game.h"
 #include "textlib/model/shaders.h"
 #include "textlib/support/library_script.h"
@@ -38,13 +40,6 @@ void InLibraryGame(E2EHarness& h, const std::function<void()>& body) {
     }));
 }
 
-Value Member(const Value& target, const char* name) {
-    return Call(f_variable_struct_get, target, name);
-}
-void SetMember(const Value& target, const char* name, const Value& value) {
-    Call(f_variable_struct_set, target, name, value);
-}
-
 // The message of the script error that body raises; empty when it raises none.
 std::string ErrorOf(const std::function<void()>& body) {
     try {
@@ -53,47 +48,6 @@ std::string ErrorOf(const std::function<void()>& body) {
         return Member(Value::Copy(&e.value), "message").Text();
     }
     return "";
-}
-
-// An element with the layout settings a fresh element has; its text and starting font from the test.
-Value MinimalElement(const std::string& text, const Value& font) {
-    Value e = Value::Struct();
-    SetMember(e, "__text", text);
-    SetMember(e, "__unique_id", Value());
-    SetMember(e, "__flushed", false);
-    SetMember(e, "__freeze", false);
-    SetMember(e, "__starting_font", font);
-    SetMember(e, "__starting_colour", 16777215.0);
-    SetMember(e, "__starting_halign", 0.0);
-    SetMember(e, "__starting_valign", 0.0);
-    SetMember(e, "__randomize_animation", false);
-    SetMember(e, "__pre_scale", 1.0);
-    SetMember(e, "__wrap_apply", false);
-    SetMember(e, "__wrap_max_width", -1.0);
-    SetMember(e, "__wrap_max_height", -1.0);
-    SetMember(e, "__wrap_per_char", false);
-    SetMember(e, "__wrap_no_pages", false);
-    SetMember(e, "__wrap_max_scale", 1.0);
-    SetMember(e, "__line_height_min", -1.0);
-    SetMember(e, "__line_height_max", -1.0);
-    SetMember(e, "__line_spacing", "100%");
-    SetMember(e, "__page", 0.0);
-    SetMember(e, "__ignore_command_tags", false);
-    SetMember(e, "__bezier_array", Call(f_array_create, 6, 0));
-    SetMember(e, "__bezier_using", false);
-    SetMember(e, "__padding_l", 0.0);
-    SetMember(e, "__padding_t", 0.0);
-    SetMember(e, "__padding_r", 0.0);
-    SetMember(e, "__padding_b", 0.0);
-    SetMember(e, "__msdf_feather_thickness", 1.0);
-    SetMember(e, "__msdf_border_thickness", 0.0);
-    SetMember(e, "__msdf_shadow_alpha", 0.0);
-    SetMember(e, "__bidi_hint", Value());
-    return e;
-}
-
-Value NewModel(const Value& element, const std::string& name) {
-    return New(zvl_Script___vevizuri_class_model, "__vevizuri_class_model", element, name);
 }
 
 // Pages that log their method calls: "<tag>.<method>(<arguments>)".
@@ -148,7 +102,7 @@ Value FakePage(const char* tag, double minX, double minY, double maxX, double ma
 
 // A model whose layout results and pages are the test's: pages A and B, a box of (-5, -6, 100, 40).
 Value ModelWithFakePages(const Value& element, const std::string& name) {
-    Value m = NewModel(element, name);
+    Value m = TextElement_NewModel(element, name);
     Invoke(m, v___reset);
     m[v___pages_array] = Value::Array({FakePage("A", 1, 2, 80, 20, 2, 11), FakePage("B", 3, 4, 90, 30, 1, 6)});
     m[v___pages] = 2;
@@ -191,7 +145,7 @@ TEST(TmodelE2E, TheLibrarysSixShadersLeadTheShaderTable) {
 TEST(TmodelE2E, AModelRegistersItselfAndARebuildFlushesTheLiveModelOnce) {
     E2EHarness h(TextlibProbe_Options());
     InLibraryGame(h, [&] {
-        const Value element = MinimalElement("", Fallback());
+        const Value element = TextElement_Minimal("", Fallback());
         Value cache = Call(zvl_Script___vevizuri_get_cache_state);
         Value dict = cache[v___mcache_dict];
         Value names = cache[v___mcache_name_array];
@@ -202,7 +156,7 @@ TEST(TmodelE2E, AModelRegistersItselfAndARebuildFlushesTheLiveModelOnce) {
             return n;
         };
 
-        Value first = NewModel(element, "abc:");
+        Value first = TextElement_NewModel(element, "abc:");
         Value weak = entry("abc:");
         ASSERT_TRUE(static_cast<bool>(Call(f_weak_ref_alive, weak)));
         EXPECT_TRUE(weak[v_ref] == first);
@@ -215,7 +169,7 @@ TEST(TmodelE2E, AModelRegistersItselfAndARebuildFlushesTheLiveModelOnce) {
         EXPECT_TRUE(first[v___mcache_name_array] == names);
 
         // A second build under the live name: one trace, the older model flushed, the entry moved.
-        Value second = NewModel(element, "abc:");
+        Value second = TextElement_NewModel(element, "abc:");
         EXPECT_EQ(CountLines(h, "Vevizuri: Warning! Rebuilding model \"abc:\""), 1) << Console(h);
         EXPECT_TRUE(static_cast<bool>(first[v___flushed]));
         EXPECT_EQ(first[v___pages].Real(), 0);
@@ -230,12 +184,12 @@ TEST(TmodelE2E, AModelRegistersItselfAndARebuildFlushesTheLiveModelOnce) {
         EXPECT_EQ(occurrences("abc:"), 2);
 
         // No live model under the name: no trace, no flush.
-        Value third = NewModel(element, "abc:");
+        Value third = TextElement_NewModel(element, "abc:");
         EXPECT_EQ(CountLines(h, "Rebuilding model"), 1);
         EXPECT_TRUE(entry("abc:")[v_ref] == third);
         EXPECT_EQ(occurrences("abc:"), 3);
         // Models of other names leave each other alone.
-        Value other = NewModel(element, "xyz:");
+        Value other = TextElement_NewModel(element, "xyz:");
         EXPECT_FALSE(static_cast<bool>(third[v___flushed]));
         EXPECT_TRUE(entry("xyz:")[v_ref] == other);
     });
@@ -244,7 +198,7 @@ TEST(TmodelE2E, AModelRegistersItselfAndARebuildFlushesTheLiveModelOnce) {
 TEST(TmodelE2E, ResetReleasesThePagesAndClearsOnlyTheLayoutResults) {
     E2EHarness h(TextlibProbe_Options());
     InLibraryGame(h, [&] {
-        Value m = ModelWithFakePages(MinimalElement("", Fallback()), "reset:");
+        Value m = ModelWithFakePages(TextElement_Minimal("", Fallback()), "reset:");
         Value oldPages = m[v___pages_array];
         m[v___valign] = 2;
         m[v___fit_scale] = 0.5;
@@ -279,7 +233,7 @@ TEST(TmodelE2E, ResetReleasesThePagesAndClearsOnlyTheLayoutResults) {
 TEST(TmodelE2E, SubmitHandsThePageItsDrawAndAFlushedModelDrawsNothing) {
     E2EHarness h(TextlibProbe_Options());
     InLibraryGame(h, [&] {
-        Value m = ModelWithFakePages(MinimalElement("", Fallback()), "submit:");
+        Value m = ModelWithFakePages(TextElement_Minimal("", Fallback()), "submit:");
         // The second pass only for Arabic or Thai text, and only when asked for.
         const struct {
             bool arabic, thai;
@@ -335,7 +289,7 @@ TEST(TmodelE2E, SubmitHandsThePageItsDrawAndAFlushedModelDrawsNothing) {
 TEST(TmodelE2E, QueriesReadTheBoxSizesAndPages) {
     E2EHarness h(TextlibProbe_Options());
     InLibraryGame(h, [&] {
-        Value m = ModelWithFakePages(MinimalElement("", Fallback()), "queries:");
+        Value m = ModelWithFakePages(TextElement_Minimal("", Fallback()), "queries:");
         auto box = [&](const Value& page) {
             Value b = Invoke(m, v___get_bbox, page, 1, 2, 3, 4);
             return std::vector<double>{b[v_left].Real(), b[v_top].Real(), b[v_right].Real(), b[v_bottom].Real()};
@@ -370,7 +324,7 @@ TEST(TmodelE2E, QueriesReadTheBoxSizesAndPages) {
 TEST(TmodelE2E, BadPageIndicesAndTheSwitchedOffGettersAreTheLibrarysErrors) {
     E2EHarness h(TextlibProbe_Options());
     InLibraryGame(h, [&] {
-        Value m = ModelWithFakePages(MinimalElement("", Fallback()), "errors:");
+        Value m = ModelWithFakePages(TextElement_Minimal("", Fallback()), "errors:");
         const struct {
             std::function<void()> call;
             const char* message;

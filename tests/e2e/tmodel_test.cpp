@@ -116,8 +116,9 @@ Value ModelWithFakePages(const Value& element, const std::string& name) {
     return m;
 }
 
-Value Fallback() {
-    return Value("vevizuri_fallback_font");
+// Models are built on the layout fixture's font.
+Value Font() {
+    return Value(textfixture::kFont);
 }
 
 }  // namespace
@@ -143,9 +144,9 @@ TEST(TmodelE2E, TheLibrarysSixShadersLeadTheShaderTable) {
 }
 
 TEST(TmodelE2E, AModelRegistersItselfAndARebuildFlushesTheLiveModelOnce) {
-    E2EHarness h(TextlibProbe_Options());
+    E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
-        const Value element = TextElement_Minimal("", Fallback());
+        const Value element = TextElement_Minimal("", Font());
         Value cache = Call(zvl_Script___vevizuri_get_cache_state);
         Value dict = cache[v___mcache_dict];
         Value names = cache[v___mcache_name_array];
@@ -156,6 +157,8 @@ TEST(TmodelE2E, AModelRegistersItselfAndARebuildFlushesTheLiveModelOnce) {
             return n;
         };
 
+        // The script file's initialiser bound the constructor as a global function.
+        EXPECT_TRUE(static_cast<bool>(Call(f_is_method, Call(f_variable_global_get, "__vevizuri_class_model"))));
         Value first = TextElement_NewModel(element, "abc:");
         Value weak = entry("abc:");
         ASSERT_TRUE(static_cast<bool>(Call(f_weak_ref_alive, weak)));
@@ -196,9 +199,9 @@ TEST(TmodelE2E, AModelRegistersItselfAndARebuildFlushesTheLiveModelOnce) {
 }
 
 TEST(TmodelE2E, ResetReleasesThePagesAndClearsOnlyTheLayoutResults) {
-    E2EHarness h(TextlibProbe_Options());
+    E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
-        Value m = ModelWithFakePages(TextElement_Minimal("", Fallback()), "reset:");
+        Value m = ModelWithFakePages(TextElement_Minimal("", Font()), "reset:");
         Value oldPages = m[v___pages_array];
         m[v___valign] = 2;
         m[v___fit_scale] = 0.5;
@@ -231,9 +234,9 @@ TEST(TmodelE2E, ResetReleasesThePagesAndClearsOnlyTheLayoutResults) {
 }
 
 TEST(TmodelE2E, SubmitHandsThePageItsDrawAndAFlushedModelDrawsNothing) {
-    E2EHarness h(TextlibProbe_Options());
+    E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
-        Value m = ModelWithFakePages(TextElement_Minimal("", Fallback()), "submit:");
+        Value m = ModelWithFakePages(TextElement_Minimal("", Font()), "submit:");
         // The second pass only for Arabic or Thai text, and only when asked for.
         const struct {
             bool arabic, thai;
@@ -287,9 +290,9 @@ TEST(TmodelE2E, SubmitHandsThePageItsDrawAndAFlushedModelDrawsNothing) {
 }
 
 TEST(TmodelE2E, QueriesReadTheBoxSizesAndPages) {
-    E2EHarness h(TextlibProbe_Options());
+    E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
-        Value m = ModelWithFakePages(TextElement_Minimal("", Fallback()), "queries:");
+        Value m = ModelWithFakePages(TextElement_Minimal("", Font()), "queries:");
         auto box = [&](const Value& page) {
             Value b = Invoke(m, v___get_bbox, page, 1, 2, 3, 4);
             return std::vector<double>{b[v_left].Real(), b[v_top].Real(), b[v_right].Real(), b[v_bottom].Real()};
@@ -322,9 +325,9 @@ TEST(TmodelE2E, QueriesReadTheBoxSizesAndPages) {
 
 // The library's fatal error: its message on the debug output, then the game's error, caught here.
 TEST(TmodelE2E, BadPageIndicesAndTheSwitchedOffGettersAreTheLibrarysErrors) {
-    E2EHarness h(TextlibProbe_Options());
+    E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
-        Value m = ModelWithFakePages(TextElement_Minimal("", Fallback()), "errors:");
+        Value m = ModelWithFakePages(TextElement_Minimal("", Font()), "errors:");
         const struct {
             std::function<void()> call;
             const char* message;
@@ -359,3 +362,4 @@ TEST(TmodelE2E, BadPageIndicesAndTheSwitchedOffGettersAreTheLibrarysErrors) {
     });
     EXPECT_TRUE(h.ConsoleHas("Vevizuri 8.7.0: Page index 2 doesn't exist. Maximum page index is 1")) << Console(h);
 }
+

@@ -111,6 +111,7 @@
     X(variable_struct_set)       \
     X(vertex_create_buffer)      \
     X(vertex_delete_buffer)      \
+    X(vertex_get_number)         \
     X(weak_ref_alive)            \
     X(weak_ref_create)
 

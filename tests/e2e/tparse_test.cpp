@@ -2,7 +2,12 @@
 // controls in the generator state, with the direction and model flags the later stages read.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "runner/core/compiled/script_scope.h"
 #include "tests/textlib/fixture_font.h"
@@ -26,6 +31,99 @@ void InFixtureGame(E2EHarness& h, const std::function<void()>& body) {
         body();
     }));
 }
+
+// What one parse left: glyph records (the fields asked for), controls, direction and the model.
+struct Parsed {
+    std::vector<std::vector<double>> glyphs;  // per record: code, then the fields of `fields`
+    std::vector<std::pair<int, Value>> controls;
+    int64_t direction = 0;
+    Value model;
+    Value glyphGrid;
+    double Field(int32_t record, int32_t field) const {
+        return Call(f_ds_grid_get, glyphGrid, record, field).Real();
+    }
+    std::vector<double> Codes() const {
+        std::vector<double> codes;
+        for (const auto& g : glyphs) codes.push_back(g[0]);
+        return codes;
+    }
+    std::vector<int> ControlKinds() const {
+        std::vector<int> kinds;
+        for (const auto& c : controls) kinds.push_back(c.first);
+        return kinds;
+    }
+};
+
+struct ElementSetup {
+    bool ignoreTags = false;
+    Value hint;  // the element's direction hint; undefined: the parser decides
+    double preScale = 1;
+    Value startingFont = textfixture::kFont;
+};
+
+// The model's build as far as the parser: a model-like self with the flags the parser sets and an
+// element-like struct with the members it reads.
+Parsed Parse(const std::string& text, const ElementSetup& setup = {}) {
+    Value element = Value::Struct();
+    element[v___text] = text;
+    element[v___starting_colour] = 0xFFFFFF;
+    element[v___starting_halign] = 0;
+    element[v___starting_valign] = 0;
+    element[v___ignore_command_tags] = setup.ignoreTags;
+    element[v___pre_scale] = setup.preScale;
+    element[v___starting_font] = setup.startingFont;
+    Value model = Value::Struct();
+    model[v___valign] = Value();
+    for (const CompiledNameEntry* flag : {&v___has_devanagari, &v___has_arabic, &v___has_thai, &v___has_hebrew,
+                                          &v___has_r2l, &v___has_animation})
+        model[*flag] = false;
+    Value state = Call(zvl_Script___vevizuri_get_generator_state);
+    Invoke(state, v___Reset);
+    state[v___element] = element;
+    state[v___overall_bidi] = setup.hint;
+    With(model, [] { Call(zvl_Script___vevizuri_gen_2_parser); });
+    Parsed p;
+    p.model = model;
+    p.glyphGrid = state[v___glyph_grid];
+    const int32_t glyphs = state[v___glyph_count].Int();
+    for (int32_t i = 0; i < glyphs; ++i)
+        p.glyphs.push_back({Call(f_ds_grid_get, p.glyphGrid, i, 0).Real()});
+    const Value controls = state[v___control_grid];
+    for (int32_t i = 0; i < state[v___control_count].Int(); ++i)
+        p.controls.push_back({Call(f_ds_grid_get, controls, i, 0).Int(), Call(f_ds_grid_get, controls, i, 1)});
+    p.direction = Value(state[v___overall_bidi]).Int64();
+    return p;
+}
+
+// Macros of the tests: text with a colour tag, the first argument, one that names itself, and one
+// that builds a text inside the build.
+RValue* MacroColoured(CInstance*, CInstance*, RValue* result, int, RValue**) {
+    return Return(result, Value("x[c_red]y"));
+}
+RValue* MacroEcho(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
+    return Return(result, argc > 0 ? Value::Copy(args[0]) : Value("none"));
+}
+RValue* MacroLoop(CInstance*, CInstance*, RValue* result, int, RValue**) {
+    return Return(result, Value("l[loop]"));
+}
+RValue* MacroBuilds(CInstance* s, CInstance* o, RValue* result, int, RValue**) {
+    Script script("MacroBuilds", s, o);
+    Call(zvl_Script___vevizuri_gen_2_parser);
+    return Return(result, Value(""));
+}
+
+void AddMacros() {
+    const Value macros = Call(zvl_Script___vevizuri_get_macros_map);
+    Call(f_ds_map_set, macros, "coloured", MethodOf(MacroColoured));
+    Call(f_ds_map_set, macros, "echo", MethodOf(MacroEcho));
+    Call(f_ds_map_set, macros, "loop", MethodOf(MacroLoop));
+    Call(f_ds_map_set, macros, "builds", MethodOf(MacroBuilds));
+    // Names the rules before macros take first, and one a macro takes from the fonts.
+    Call(f_ds_map_set, macros, "wave", MethodOf(MacroEcho));
+    Call(f_ds_map_set, macros, textfixture::kBoldFont, MethodOf(MacroColoured));
+}
+
+constexpr int64_t kWhite = 0xFFFFFFFF;
 
 }  // namespace
 
@@ -63,4 +161,338 @@ TEST(TparseE2E, TheFixtureFontsAndSpriteLoadWithTheirRoundNumbers) {
         EXPECT_EQ(Call(f_sprite_get_width, sprite).Int(), kSpriteWidth);
         EXPECT_EQ(Call(f_sprite_get_height, sprite).Int(), kSpriteHeight);
     });
+}
+
+TEST(TparseE2E, StringsBecomeGlyphRecordsAndControls) {
+    E2EHarness h(TextFixture_Options());
+    InFixtureGame(h, [] {
+        const struct {
+            const char* text;
+            bool ignoreTags;
+            std::vector<double> codes;
+        } cases[] = {
+            {"", false, {0}},
+            {"a b", false, {'a', ' ', 'b', 0}},
+            {"a[[b", false, {'a', '[', 'b', 0}},
+            {"[[[[", false, {'[', '[', 0}},
+            {"[b]", true, {'[', 'b', ']', 0}},
+            {"a\r\nb", false, {'a', 10, 'b', 0}},
+            {"a\xC3", false, {'a', 0xC0, 0}},
+            {"\xA9", false, {169, 0}},
+            {"ab[c,d", false, {'a', 'b', 0}},
+            {"\t\xC2\xA0\xE2\x80\x8B", false, {9, 160, 8203, 0}},
+            {"[nbsp][&nbsp;][nbsp,3][nbsp,3,4][nbsp,0]", false, {160, 160, 160, 160, 160, 160, 0}},
+            {"[zwsp][r2l][l2r][/page]", false, {8203, 8207, 8206, 0, 0}},
+            {"\x01\x1F!", false, {'!', 0}},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.text);
+            ElementSetup setup;
+            setup.ignoreTags = c.ignoreTags;
+            Parsed p = Parse(c.text, setup);
+            EXPECT_EQ(p.Codes(), c.codes);
+            // Every parse starts with the font, the alignment and the colour; the terminator counts them.
+            ASSERT_GE(p.controls.size(), 3u);
+            EXPECT_EQ((std::vector<int>{p.controls[0].first, p.controls[1].first, p.controls[2].first}),
+                      (std::vector<int>{6, 1, 2}));
+            EXPECT_EQ(p.controls[0].second.Text(), textfixture::kFont);
+            EXPECT_EQ(p.controls[2].second.Int64(), kWhite);
+            const int32_t end = static_cast<int32_t>(p.glyphs.size()) - 1;
+            EXPECT_EQ(p.Field(end, 1), 4);
+            EXPECT_EQ(p.Field(end, 18), static_cast<double>(p.controls.size()));
+        }
+        // The space is the font's: 5 wide and advancing 5, as tall as the line; a letter is the font's glyph.
+        Parsed spaced = Parse("a b");
+        EXPECT_EQ(spaced.Field(1, 4), 5);
+        EXPECT_EQ(spaced.Field(1, 7), 5);
+        EXPECT_EQ(spaced.Field(1, 6), 20);
+        EXPECT_EQ(spaced.Field(0, 4), 10);
+        EXPECT_EQ(spaced.Field(0, 7), 10);
+        EXPECT_EQ(spaced.Field(0, 9), 1);
+        EXPECT_EQ(spaced.Field(0, 18), 3);
+        Parsed tab = Parse("\t");
+        EXPECT_EQ(tab.Field(0, 4), 20);
+        // Kerning: A then V moves the V closer by shortening the A's advance.
+        Parsed kerned = Parse("AVA");
+        EXPECT_EQ(kerned.Field(0, 7), 8);
+        EXPECT_EQ(kerned.Field(1, 7), 10);
+    });
+}
+
+TEST(TparseE2E, AMissingCharacterIsTracedAndDrawnAsTheQuestionMark) {
+    E2EHarness h(TextFixture_Options());
+    InFixtureGame(h, [] {
+        // U+4E00 then V: the "?" keeps the code read for kerning (no A-V pair) and for the last code.
+        Parsed p = Parse("\xE4\xB8\x80V");
+        EXPECT_EQ(p.Codes(), (std::vector<double>{'?', 'V', 0}));
+        EXPECT_EQ(p.Field(0, 7), 10);
+    });
+    EXPECT_TRUE(h.ConsoleHas("Vevizuri: Couldn't find glyph data for character code 19968 (\xE4\xB8\x80) in font "
+                             "\"fnt_fixture\""))
+        << Console(h);
+}
+
+TEST(TparseE2E, TagsWriteTheirControlsAndRecords) {
+    E2EHarness h(TextFixture_Options(nullptr, {.bold = true}));
+    InFixtureGame(h, [] {
+        // An alignment change after text starts a new line; after a line break it joins that break.
+        Parsed centred = Parse("abc[fa_center]d");
+        EXPECT_EQ(centred.Codes(), (std::vector<double>{'a', 'b', 'c', 10, 'd', 0}));
+        EXPECT_EQ(centred.ControlKinds(), (std::vector<int>{6, 1, 2, 1}));
+        EXPECT_EQ(centred.controls[3].second.Real(), 1);
+        EXPECT_EQ(centred.Field(3, 18), 4);
+        Parsed afterBreak = Parse("abc\n[fa_center]d");
+        EXPECT_EQ(afterBreak.Codes(), (std::vector<double>{'a', 'b', 'c', 10, 'd', 0}));
+        EXPECT_EQ(afterBreak.Field(3, 18), 4);
+        EXPECT_EQ(Parse("[fa_center][fa_center]a").ControlKinds(), (std::vector<int>{6, 1, 2, 1}));
+        EXPECT_EQ(Parse("[fa_left]a").ControlKinds(), (std::vector<int>{6, 1, 2}));
+
+        Parsed cycle = Parse("[cycle,10,20]a[/cycle]");
+        EXPECT_EQ(cycle.ControlKinds(), (std::vector<int>{6, 1, 2, 3, 4, 3, 4}));
+        EXPECT_EQ(cycle.controls[3].second.Int64(), int64_t{1} << 7);
+        EXPECT_EQ(cycle.controls[4].second.Int64(), 10 + 20 * 256);
+        EXPECT_EQ(cycle.controls[5].second.Int64(), 0);
+        EXPECT_TRUE(cycle.controls[6].second.IsUndefined());
+        EXPECT_TRUE(static_cast<bool>(Value(cycle.model[v___has_animation])));
+        EXPECT_EQ(Parse("[cycle]").controls[4].second.Int64(), 0);
+
+        // Colours keep the alpha; a hexadecimal colour is red-green-blue, stored blue-green-red.
+        const struct {
+            const char* text;
+            int64_t colour;
+        } colours[] = {{"[#FF0000]", 0xFF0000FF}, {"[$00FF00]", 0xFF00FF00}, {"[d#255]", 0xFF0000FF},
+                       {"[c_red]", 0xFF0000FF},   {"[alpha,0.5][c_red]", 0x7F0000FF}, {"[alpha,2]", 0xFFFFFFFF},
+                       {"[alpha,-1]", 0x00FFFFFF}, {"[alpha,0][/alpha]", 0xFFFFFFFF},
+                       {"[c_red][alpha,0][/c]", 0x00FFFFFF}, {"[d#zz]", 0xFFFFFFFF}};
+        for (const auto& c : colours) {
+            SCOPED_TRACE(c.text);
+            Parsed p = Parse(c.text);
+            EXPECT_EQ(p.controls.back().first, 2);
+            EXPECT_EQ(p.controls.back().second.Int64(), c.colour);
+        }
+        EXPECT_EQ(Parse("[#FF00FF00]").controls.size(), 3u);
+
+        // Scale runs multiply the metrics of their records once, when they close.
+        Parsed scaled = Parse("a[scale,2]b[/scale]c[scale]");
+        EXPECT_EQ(scaled.Field(0, 7), 10);
+        EXPECT_EQ(scaled.Field(1, 7), 20);
+        EXPECT_EQ(scaled.Field(1, 5), 40);
+        EXPECT_EQ(scaled.Field(1, 9), 2);
+        EXPECT_EQ(scaled.Field(2, 7), 10);
+        ElementSetup half;
+        half.preScale = 0.5;
+        Parsed stacked = Parse("a[scaleStack,4]b", half);
+        EXPECT_EQ(stacked.Field(0, 7), 5);
+        EXPECT_EQ(stacked.Field(1, 7), 20);
+
+        // Fonts, styles and the reset.
+        Value regular = Call(zvl_Script___vevizuri_get_font_data, textfixture::kFont);
+        Value boldRecord = Call(zvl_Script___vevizuri_get_font_data, textfixture::kBoldFont);
+        regular[v___style_bold] = textfixture::kBoldFont;
+        boldRecord[v___style_regular] = textfixture::kFont;
+        Parsed bold = Parse("[b]a b[/b]a[b][]a");
+        EXPECT_EQ(bold.Field(0, 7), 12);
+        EXPECT_EQ(bold.Field(1, 7), 6);
+        EXPECT_EQ(bold.Field(3, 7), 10);
+        EXPECT_EQ(bold.Field(4, 7), 10);
+        regular[v___style_bold] = Value();
+        boldRecord[v___style_regular] = Value();
+        // A style that is not set leaves the font as it is.
+        EXPECT_EQ(Parse("[i]a").Field(0, 7), 10);
+
+        Parsed marks = Parse("[region,r1]a[/region][indent]b[/indent]");
+        EXPECT_EQ(marks.ControlKinds(), (std::vector<int>{6, 1, 2, 5, 5, 7, 8}));
+        EXPECT_EQ(marks.controls[3].second.Text(), "r1");
+        EXPECT_EQ(marks.Field(0, 18), 4);
+
+        Parsed events = Parse("[pause][delay,200][typistSound,s,0,1,2][typistSoundPerChar,s,1,2]");
+        ASSERT_EQ(events.ControlKinds(), (std::vector<int>{6, 1, 2, 0, 0, 0, 0}));
+        Value delay = events.controls[4].second;
+        EXPECT_EQ(Value(delay[v_name]).Text(), "delay");
+        EXPECT_EQ(Value(delay[v_data]).Text(), "[ \"200\" ]");
+        EXPECT_TRUE(Value(delay[v_position]).IsUndefined());
+        EXPECT_EQ(Value(events.controls[5].second[v_name]).Text(), "__vevizuri_typist_sound__");
+        EXPECT_EQ(Value(events.controls[6].second[v_name]).Text(), "__vevizuri_typist_sound_per_char__");
+
+        // A sprite in the text: its size, frame and speed; two frames and a speed animate the model.
+        Parsed sprite = Parse("[spr_fixture,1,0.5]");
+        EXPECT_EQ(sprite.Codes(), (std::vector<double>{-1, 0}));
+        EXPECT_EQ(sprite.Field(0, 4), textfixture::kSpriteWidth);
+        EXPECT_EQ(sprite.Field(0, 5), textfixture::kSpriteHeight);
+        EXPECT_EQ(sprite.Field(0, 21), 1);
+        EXPECT_EQ(sprite.Field(0, 22), 0.5);
+        EXPECT_TRUE(static_cast<bool>(Value(sprite.model[v___has_animation])));
+        EXPECT_FALSE(static_cast<bool>(Value(Parse("[spr_fixture,1]").model[v___has_animation])));
+
+        Parsed valign = Parse("[fa_middle]a[fa_middle]");
+        EXPECT_EQ(Value(valign.model[v___valign]).Real(), 1);
+        EXPECT_EQ(Value(Parse("a").model[v___valign]).Real(), 0);
+    });
+    EXPECT_TRUE(h.ConsoleHas("Vevizuri: Error! \"zz\" could not be converted into a decimal")) << Console(h);
+    EXPECT_TRUE(h.ConsoleHas("Vevizuri: Warning! Unrecognised command tag [#FF00FF00]"));
+    EXPECT_TRUE(h.ConsoleHas("Vevizuri: Italic style not set for font \"fnt_fixture\""));
+}
+
+TEST(TparseE2E, NamesResolveInOrderAndMacrosSpliceTheirText) {
+    E2EHarness h(TextFixture_Options(nullptr, {.bold = true}));
+    InFixtureGame(h, [] {
+        AddMacros();
+        // "wave" is an effect before it is a macro; the bold font's name is a macro before a font.
+        Parsed wave = Parse("[wave]a[/wave]");
+        EXPECT_EQ(wave.Codes(), (std::vector<double>{'a', 0}));
+        EXPECT_EQ(wave.ControlKinds(), (std::vector<int>{6, 1, 2, 3, 3}));
+        EXPECT_EQ(wave.controls[3].second.Int64(), 2);
+        EXPECT_EQ(wave.controls[4].second.Int64(), 0);
+        EXPECT_EQ(Parse("[fnt_fixture_bold]").Codes(), (std::vector<double>{'x', 'y', 0}));
+
+        Parsed spliced = Parse("a[coloured]z");
+        EXPECT_EQ(spliced.Codes(), (std::vector<double>{'a', 'x', 'y', 'z', 0}));
+        EXPECT_EQ(spliced.ControlKinds(), (std::vector<int>{6, 1, 2, 2}));
+        EXPECT_EQ(spliced.Field(2, 18), 4);
+        EXPECT_EQ(Parse("[echo,b[[c]d").Codes(), (std::vector<double>{'b', '[', 'c', 'd', 0}));
+        EXPECT_EQ(Parse("[echo]").Codes(), (std::vector<double>{'n', 'o', 'n', 'e', 0}));
+        // Expansions one after another are not nested: a long text of macros parses whole.
+        std::string many;
+        for (int i = 0; i < 300; ++i) many += "[echo,ab]";
+        EXPECT_EQ(Parse(many).glyphs.size(), 601u);
+
+        Parsed zzz = Parse("[zzz,1,2]q");
+        EXPECT_EQ(zzz.Codes(), (std::vector<double>{'q', 0}));
+    });
+    EXPECT_TRUE(h.ConsoleHas("Vevizuri: Warning! Unrecognised command tag [zzz,1,2]")) << Console(h);
+}
+
+TEST(TparseE2E, DirectionAndScriptFlags) {
+    E2EHarness h(TextFixture_Options());
+    InFixtureGame(h, [] {
+        const struct {
+            const char* text;
+            int64_t direction;
+        } cases[] = {{"abc", 4},
+                     {"", 4},
+                     {"123", 4},
+                     {"12 !\xD7\x90", 6},
+                     {"[b]\xD7\x90", 6},
+                     {"[[\xD7\x90", 6},
+                     {"\xD8\xA8 abc", 6},
+                     {"a \xD7\x90", 4}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.text);
+            Parsed p = Parse(c.text);
+            EXPECT_EQ(p.direction, c.direction);
+            EXPECT_EQ(p.Field(static_cast<int32_t>(p.glyphs.size()) - 1, 1), static_cast<double>(c.direction));
+        }
+        ElementSetup rtl;
+        rtl.hint = Value(int64_t{6});
+        EXPECT_EQ(Parse("abc", rtl).direction, 6);
+
+        Parsed hebrew = Parse("\xD7\x90");
+        EXPECT_TRUE(static_cast<bool>(Value(hebrew.model[v___has_hebrew])));
+        EXPECT_TRUE(static_cast<bool>(Value(hebrew.model[v___has_r2l])));
+        Parsed deva = Parse("\xE0\xA4\x95" "a");
+        EXPECT_TRUE(static_cast<bool>(Value(deva.model[v___has_devanagari])));
+        EXPECT_EQ(deva.Codes(), (std::vector<double>{0x0915, 'a', 0}));
+        EXPECT_EQ(deva.Field(0, 18), 3);
+        Parsed thai = Parse("\xE0\xB8\x81");
+        EXPECT_TRUE(static_cast<bool>(Value(thai.model[v___has_thai])));
+        EXPECT_FALSE(static_cast<bool>(Value(thai.model[v___has_r2l])));
+    });
+}
+
+TEST(TparseE2E, ArabicLettersJoinAndThaiMarksShift) {
+    E2EHarness h(TextFixture_Options());
+    InFixtureGame(h, [] {
+        const struct {
+            const char* text;
+            std::vector<double> codes;
+        } cases[] = {
+            // Lam-alef is one glyph; the alef is not read again.
+            {"\xD9\x84\xD8\xA7", {0xFEFB, 0}},
+            // A lone beh between spaces is isolated; beh beh is initial then final.
+            {" \xD8\xA8 ", {' ', 0xFE8F, ' ', 0}},
+            {"\xD8\xA8\xD8\xA8", {0xFE91, 0xFE90, 0}},
+            // A haraka between them does not break the joining.
+            {"\xD8\xA8\xD9\x8E\xD8\xA8", {0xFE91, 0x064E, 0xFE90, 0}},
+            // Thai: ko kai (no ascender) + mai ek; po pla (ascender) + mai ek.
+            {"\xE0\xB8\x81\xE0\xB9\x88", {0x0E01, 0xF70A, 0}},
+            {"\xE0\xB8\x9B\xE0\xB9\x88", {0x0E1B, 0xF705, 0}},
+            // po pla + mai ek + sara am: four glyphs, the sara am consumed.
+            {"\xE0\xB8\x9B\xE0\xB9\x88\xE0\xB8\xB3", {0x0E1B, 0xF713, 0xF711, 0x0E32, 0}},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.text);
+            EXPECT_EQ(Parse(c.text).Codes(), c.codes);
+        }
+        // Lam then shadda: the shadda rises by 0.17 of its font height.
+        Parsed shadda = Parse("\xD9\x84\xD9\x91");
+        EXPECT_NEAR(shadda.Field(1, 3), -0.17 * 20, 1e-9);
+        EXPECT_TRUE(static_cast<bool>(Value(shadda.model[v___has_arabic])));
+        EXPECT_TRUE(static_cast<bool>(Value(shadda.model[v___has_r2l])));
+    });
+}
+
+TEST(TparseE2E, LongTextsKeepEveryRecordAndTheTerminator) {
+    E2EHarness h(TextFixture_Options());
+    InFixtureGame(h, [] {
+        const std::string thousand(1000, 'a');
+        Parsed p = Parse(thousand + "[nbsp,2000]b");
+        ASSERT_EQ(p.glyphs.size(), 3002u);
+        EXPECT_EQ(p.glyphs[999][0], 'a');
+        EXPECT_EQ(p.glyphs[2999][0], 160);
+        EXPECT_EQ(p.glyphs[3000][0], 'b');
+        EXPECT_EQ(p.glyphs[3001][0], 0);
+        EXPECT_EQ(p.Field(3001, 18), 3);
+        // The grid that grew keeps its width for the next build; a text of exactly 1000 keeps its end.
+        Parsed exact = Parse(thousand);
+        EXPECT_EQ(exact.glyphs.size(), 1001u);
+        EXPECT_EQ(exact.glyphs.back()[0], 0);
+        std::string controls;
+        for (int i = 0; i < 1200; ++i) controls += "[c_red]";
+        EXPECT_EQ(Parse(controls).controls.size(), 1203u);
+    });
+}
+
+// The library's fatal errors end the game; each case runs in a child.
+TEST(TparseE2EDeathTest, MisusedTagsAndRunawayMacrosAreTheLibrarysError) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"[region]", "\\[region\\] tags must contain a name"},
+        {"[typistSound,a]", "\\[typistSound\\] tags must use the same arguments as .sound\\(\\)"},
+        {"[typistSoundPerChar,a,b]", "\\[typistSoundPerChar\\] tags must use the same arguments"},
+        {"[fa_middle][fa_bottom]", "In-line vertical alignment cannot be set more than once"},
+        {"[echo,1,2,3,4,5,6,7,8,9]", "Macro argument count 10 unsupported"},
+        {"[loop]", "Macro expansion too deep"},
+        {"[builds]", "Text cannot be built while another text is being built"},
+        {"[scale,x]", "unable to convert"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const E2EOptions options = TextFixture_Options();
+        EXPECT_EXIT(
+            {
+                dup2(2, 1);
+                E2EHarness h(options);
+                InFixtureGame(h, [&] {
+                    AddMacros();
+                    Parse(c.text);
+                });
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(1), c.message);
+    }
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            E2EHarness h(TextFixture_Options());
+            InFixtureGame(h, [] {
+                ElementSetup none;
+                none.startingFont = Value();
+                Parse("a", none);
+            });
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "The default font has not been set");
 }

@@ -5,16 +5,23 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "runner/core/compiled/script_scope.h"
 #include "tests/textlib/fixture_font.h"
+#include "tests/fuzz/parser_fuzz_body.h"
+#include "tests/textlib/parse_probe.h"
 #include "textlib/support/library_script.h"
 
 using namespace zv;
 using namespace zv::textlib;
+using namespace parseprobe;
 
 namespace {
 
@@ -30,69 +37,6 @@ void InFixtureGame(E2EHarness& h, const std::function<void()>& body) {
         Script script("probe", self, self);
         body();
     }));
-}
-
-// What one parse left: glyph records (the fields asked for), controls, direction and the model.
-struct Parsed {
-    std::vector<std::vector<double>> glyphs;  // per record: code, then the fields of `fields`
-    std::vector<std::pair<int, Value>> controls;
-    int64_t direction = 0;
-    Value model;
-    Value glyphGrid;
-    double Field(int32_t record, int32_t field) const {
-        return Call(f_ds_grid_get, glyphGrid, record, field).Real();
-    }
-    std::vector<double> Codes() const {
-        std::vector<double> codes;
-        for (const auto& g : glyphs) codes.push_back(g[0]);
-        return codes;
-    }
-    std::vector<int> ControlKinds() const {
-        std::vector<int> kinds;
-        for (const auto& c : controls) kinds.push_back(c.first);
-        return kinds;
-    }
-};
-
-struct ElementSetup {
-    bool ignoreTags = false;
-    Value hint;  // the element's direction hint; undefined: the parser decides
-    double preScale = 1;
-    Value startingFont = textfixture::kFont;
-};
-
-// The model's build as far as the parser: a model-like self with the flags the parser sets and an
-// element-like struct with the members it reads.
-Parsed Parse(const std::string& text, const ElementSetup& setup = {}) {
-    Value element = Value::Struct();
-    element[v___text] = text;
-    element[v___starting_colour] = 0xFFFFFF;
-    element[v___starting_halign] = 0;
-    element[v___starting_valign] = 0;
-    element[v___ignore_command_tags] = setup.ignoreTags;
-    element[v___pre_scale] = setup.preScale;
-    element[v___starting_font] = setup.startingFont;
-    Value model = Value::Struct();
-    model[v___valign] = Value();
-    for (const CompiledNameEntry* flag : {&v___has_devanagari, &v___has_arabic, &v___has_thai, &v___has_hebrew,
-                                          &v___has_r2l, &v___has_animation})
-        model[*flag] = false;
-    Value state = Call(zvl_Script___vevizuri_get_generator_state);
-    Invoke(state, v___Reset);
-    state[v___element] = element;
-    state[v___overall_bidi] = setup.hint;
-    With(model, [] { Call(zvl_Script___vevizuri_gen_2_parser); });
-    Parsed p;
-    p.model = model;
-    p.glyphGrid = state[v___glyph_grid];
-    const int32_t glyphs = state[v___glyph_count].Int();
-    for (int32_t i = 0; i < glyphs; ++i)
-        p.glyphs.push_back({Call(f_ds_grid_get, p.glyphGrid, i, 0).Real()});
-    const Value controls = state[v___control_grid];
-    for (int32_t i = 0; i < state[v___control_count].Int(); ++i)
-        p.controls.push_back({Call(f_ds_grid_get, controls, i, 0).Int(), Call(f_ds_grid_get, controls, i, 1)});
-    p.direction = Value(state[v___overall_bidi]).Int64();
-    return p;
 }
 
 // Macros of the tests: text with a colour tag, the first argument, one that names itself, and one
@@ -449,6 +393,26 @@ TEST(TparseE2E, LongTextsKeepEveryRecordAndTheTerminator) {
         std::string controls;
         for (int i = 0; i < 1200; ++i) controls += "[c_red]";
         EXPECT_EQ(Parse(controls).controls.size(), 1203u);
+    });
+}
+
+// Every file of the parser's fuzz corpus parses whole or ends in a caught error, and leaves the
+// library able to parse again.
+TEST(TparseE2E, TheFuzzCorpusParsesOrIsRefusedCleanly) {
+    const char* fixtures = std::getenv("ZV_FIXTURES");
+    ASSERT_NE(fixtures, nullptr);
+    const std::filesystem::path folder = std::filesystem::path(fixtures) / "fuzz" / "parser";
+    E2EHarness h(TextFixture_Options());
+    InFixtureGame(h, [&] {
+        size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            EXPECT_TRUE(ParserFuzz_OneInput(bytes.data(), bytes.size())) << entry.path();
+            ++files;
+        }
+        EXPECT_GE(files, 10u);
+        EXPECT_EQ(Parse("ok").Codes(), (std::vector<double>{'o', 'k', 0}));
     });
 }
 

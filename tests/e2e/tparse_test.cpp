@@ -2,6 +2,9 @@
 // controls in the generator state, with the direction and model flags the later stages read.
 #include <gtest/gtest.h>
 
+#include <unicode/ushape.h>
+#include <unicode/ustring.h>
+
 #include <unistd.h>
 
 #include <cstdint>
@@ -372,6 +375,47 @@ TEST(TparseE2E, ArabicLettersJoinAndThaiMarksShift) {
         EXPECT_NEAR(shadda.Field(1, 3), -0.17 * 20, 1e-9);
         EXPECT_TRUE(static_cast<bool>(Value(shadda.model[v___has_arabic])));
         EXPECT_TRUE(static_cast<bool>(Value(shadda.model[v___has_r2l])));
+    });
+}
+
+// Words of letters only, shaped by ICU from their logical order, take the same presentation forms.
+TEST(TparseE2E, ArabicWordsTakeTheFormsOfAnOutsideShaper) {
+    static const char16_t kLetters[] = {0x0627, 0x0628, 0x0629, 0x062A, 0x062C, 0x062D, 0x062F, 0x0630,
+                                        0x0631, 0x0633, 0x0634, 0x0635, 0x0639, 0x063A, 0x0641, 0x0642,
+                                        0x0643, 0x0644, 0x0645, 0x0646, 0x0647, 0x0648, 0x0649, 0x064A};
+    constexpr size_t kCount = sizeof(kLetters) / sizeof(kLetters[0]);
+    std::vector<std::u16string> words;
+    uint32_t seed = 12345;
+    while (words.size() < 200) {
+        std::u16string word;
+        const size_t length = 1 + words.size() % 6;
+        for (size_t i = 0; i < length; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const char16_t letter = kLetters[(seed >> 16) % kCount];
+            // Lam then alef is the library's own ligature.
+            if (!word.empty() && word.back() == 0x0644 && letter >= 0x0622 && letter <= 0x0627) continue;
+            word += letter;
+        }
+        words.push_back(word);
+    }
+    E2EHarness h(TextFixture_Options());
+    InFixtureGame(h, [&] {
+        for (const std::u16string& word : words) {
+            UErrorCode status = U_ZERO_ERROR;
+            char16_t shaped[32];
+            const int32_t n = u_shapeArabic(reinterpret_cast<const UChar*>(word.data()),
+                                            static_cast<int32_t>(word.size()), reinterpret_cast<UChar*>(shaped), 32,
+                                            U_SHAPE_LETTERS_SHAPE | U_SHAPE_TEXT_DIRECTION_LOGICAL, &status);
+            ASSERT_TRUE(U_SUCCESS(status));
+            std::vector<double> expected(shaped, shaped + n);
+            expected.push_back(0);
+            char utf8[128];
+            int32_t bytes = 0;
+            u_strToUTF8(utf8, sizeof(utf8), &bytes, reinterpret_cast<const UChar*>(word.data()),
+                        static_cast<int32_t>(word.size()), &status);
+            ASSERT_TRUE(U_SUCCESS(status));
+            EXPECT_EQ(Parse(std::string(utf8, static_cast<size_t>(bytes))).Codes(), expected);
+        }
     });
 }
 

@@ -4,6 +4,7 @@
 #include "textlib/parser/parser.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "textlib/support/names.h"
 #include "textlib/textlib_functions.h"
@@ -57,19 +58,21 @@ void FillStatics(Value& statics) {
     statics[v__generator_state] = Call(zvl_Script___vevizuri_get_generator_state);
     statics[v__glyph_data_struct] = Call(zvl_Script___vevizuri_get_glyph_data);
     Value data = statics[v__glyph_data_struct];
-    statics[v__global_glyph_bidi_map] = data[v___bidi_map];
-    statics[v__arabic_join_next_map] = data[v___arabic_join_next_map];
-    statics[v__arabic_join_prev_map] = data[v___arabic_join_prev_map];
-    statics[v__arabic_isolated_map] = data[v___arabic_isolated_map];
-    statics[v__arabic_initial_map] = data[v___arabic_initial_map];
-    statics[v__arabic_medial_map] = data[v___arabic_medial_map];
-    statics[v__arabic_final_map] = data[v___arabic_final_map];
-    statics[v__thai_base_map] = data[v___thai_base_map];
-    statics[v__thai_base_descender_map] = data[v___thai_base_descender_map];
-    statics[v__thai_base_ascender_map] = data[v___thai_base_ascender_map];
-    statics[v__thai_top_map] = data[v___thai_top_map];
-    statics[v__thai_lower_map] = data[v___thai_lower_map];
-    statics[v__thai_upper_map] = data[v___thai_upper_map];
+    static const std::pair<const CompiledNameEntry*, const CompiledNameEntry*> kTables[] = {
+        {&v__global_glyph_bidi_map, &v___bidi_map},
+        {&v__arabic_join_next_map, &v___arabic_join_next_map},
+        {&v__arabic_join_prev_map, &v___arabic_join_prev_map},
+        {&v__arabic_isolated_map, &v___arabic_isolated_map},
+        {&v__arabic_initial_map, &v___arabic_initial_map},
+        {&v__arabic_medial_map, &v___arabic_medial_map},
+        {&v__arabic_final_map, &v___arabic_final_map},
+        {&v__thai_base_map, &v___thai_base_map},
+        {&v__thai_base_descender_map, &v___thai_base_descender_map},
+        {&v__thai_base_ascender_map, &v___thai_base_ascender_map},
+        {&v__thai_top_map, &v___thai_top_map},
+        {&v__thai_lower_map, &v___thai_lower_map},
+        {&v__thai_upper_map, &v___thai_upper_map}};
+    for (const auto& [mine, member] : kTables) statics[*mine] = data[*member];
 }
 
 // The first strong character decides; digits, like whitespace and symbols, pass.

@@ -110,6 +110,24 @@ TEST(TparseE2E, TheFixtureFontsAndSpriteLoadWithTheirRoundNumbers) {
     });
 }
 
+TEST(TparseE2E, TheEventRecordHoldsNameAndDataUntilLayoutPlacesIt) {
+    E2EHarness h(TextFixture_Options());
+    InFixtureGame(h, [] {
+        Value made = New(zvl_Script___vevizuri_class_event, "__vevizuri_class_event", "pause", Value::Array({1}));
+        EXPECT_EQ(Value(made[v_name]).Text(), "pause");
+        EXPECT_EQ(Value(made[v_data]).Text(), "[ 1 ]");
+        Value bare = New(zvl_Script___vevizuri_class_event, "__vevizuri_class_event");
+        for (Value* record : {&made, &bare})
+            for (const CompiledNameEntry* member : {&v_position, &v_character_index, &v_line_index})
+                EXPECT_TRUE(Value((*record)[*member]).IsUndefined());
+        EXPECT_TRUE(Value(bare[v_name]).IsUndefined());
+        EXPECT_TRUE(Value(bare[v_data]).IsUndefined());
+        // The files' initialisers bound both scripts as global functions.
+        for (const char* bound : {"__vevizuri_class_event", "__vevizuri_gen_2_parser"})
+            EXPECT_TRUE(static_cast<bool>(Call(f_is_method, Call(f_variable_global_get, bound)))) << bound;
+    });
+}
+
 TEST(TparseE2E, StringsBecomeGlyphRecordsAndControls) {
     E2EHarness h(TextFixture_Options());
     InFixtureGame(h, [] {

@@ -103,7 +103,7 @@ void StyleChange(ParserRun& run, int32_t tag) {
 }
 
 int64_t EffectBit(const Value& map, const Value& name) {
-    return int64_t{1} << (Call(f_ds_map_find_value, map, name).Int64() & 63);
+    return static_cast<int64_t>(uint64_t{1} << (Call(f_ds_map_find_value, map, name).Int64() & 63));
 }
 
 // The macro's result replaces the tag in the text: result and the rest of the string go to the
@@ -392,14 +392,14 @@ void Parser_DispatchTag(ParserRun& run) {
             break;
         }
         case TAG_CYCLE: {
-            int64_t word = 0;
+            uint64_t word = 0;
             for (int32_t k = 1; k <= 4; ++k) {
                 const int64_t p = run.parts > k ? Call(f_max, 1, Real(Param(run, k))).Int64() : 0;
-                word |= p << (8 * (k - 1));
+                word |= static_cast<uint64_t>(p) << (8 * (k - 1));
             }
             run.effects |= EffectBit(run.statics[v__effects_map], "cycle"_k);
             run.Control(PC_EFFECTS, Value(run.effects));
-            run.Control(PC_CYCLE, Value(word));
+            run.Control(PC_CYCLE, Value(static_cast<int64_t>(word)));
             run.model[v___has_animation] = true;
             break;
         }

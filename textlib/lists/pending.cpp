@@ -17,8 +17,6 @@ RValue* zvl_Script___vevizuri_gen_4_build_words(CInstance*, CInstance*, RValue* 
 RValue* zvl_Script___vevizuri_gen_5_finalize_bidi(CInstance*, CInstance*, RValue* result, int, RValue**) { return Pending(result); }
 RValue* zvl_Script___vevizuri_gen_6_build_lines(CInstance*, CInstance*, RValue* result, int, RValue**) { return Pending(result); }
 RValue* zvl_Script___vevizuri_gen_10_set_padding_flags(CInstance*, CInstance*, RValue* result, int, RValue**) { return Pending(result); }
-RValue* zvl_Script___vevizuri_gen_2_parser(CInstance*, CInstance*, RValue* result, int, RValue**) { return Pending(result); }
-RValue* zvl_Script___vevizuri_class_event(CInstance*, CInstance*, RValue* result, int, RValue**) { return Pending(result); }
 RValue* zvl_Script___vevizuri_gen_7_build_pages(CInstance*, CInstance*, RValue* result, int, RValue**) { return Pending(result); }
 RValue* zvl_Script___vevizuri_gen_8_position_glyphs(CInstance*, CInstance*, RValue* result, int, RValue**) { return Pending(result); }
 RValue* zvl_Script___vevizuri_gen_9_write_vbuffs(CInstance*, CInstance*, RValue* result, int, RValue**) { return Pending(result); }

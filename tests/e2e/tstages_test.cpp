@@ -1,0 +1,294 @@
+// The layout stages 1, 3, 4, 5, 6 and 10 in a running library game: each test fills the generator
+// state's grids as the markup parser leaves them (a fixture font of glyphs 10 wide and 20 high,
+// spaces 5 wide), runs the stages with a model struct as self and reads the tables they write.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <initializer_list>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "runner/core/compiled/script_scope.h"
+#include "runner/core/exception/try_scope.h"
+#include "tests/textlib/textlib_game.h"
+#include "textlib/support/library_script.h"
+
+using namespace zv;
+using namespace zv::textlib;
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+std::string Console(const E2EHarness& h) {
+    std::string all;
+    for (const std::string& line : h.ConsoleLines()) all += line + "\n";
+    return all;
+}
+
+// The generator state of one build, filled as the parser would fill it, with a minimal element and
+// model. Glyph codes take the library's own bidi classes; letters are 10 wide, spaces 5.
+class Build {
+  public:
+    Build() {
+        state = Call(zvl_Script___vevizuri_get_generator_state);
+        Invoke(state, v___Reset);
+        glyphs = state[v___glyph_grid];
+        controls = state[v___control_grid];
+        words = state[v___word_grid];
+        lines = state[v___line_grid];
+        bidiMap = Call(zvl_Script___vevizuri_get_glyph_data)[v___bidi_map];
+        element = Value::Struct();
+        element[v___wrap_max_width] = -1;
+        element[v___wrap_max_height] = -1;
+        element[v___padding_l] = 0;
+        element[v___padding_t] = 0;
+        element[v___padding_r] = 0;
+        element[v___padding_b] = 0;
+        element[v___line_height_min] = -1;
+        element[v___line_height_max] = -1;
+        element[v___line_spacing] = "100%";
+        element[v___bezier_array] = Value::Array({0, 0, 0, 0, 0, 0});
+        element[v___wrap_per_char] = false;
+        element[v___wrap_apply] = true;
+        element[v___wrap_no_pages] = false;
+        element[v___wrap_max_scale] = 1;
+        model = Value::Struct();
+        model[v___has_devanagari] = false;
+        model[v___has_r2l] = false;
+        model[v___fit_scale] = 1;
+        model[v___wrapped] = false;
+        model[v___valign] = Value();
+        model[v___pad_bbox_l] = false;
+        model[v___pad_bbox_t] = false;
+        model[v___pad_bbox_r] = false;
+        model[v___pad_bbox_b] = false;
+        state[v___element] = element;
+        Control(6, Value("fnt_fixture"));
+        Control(1, 0);
+        Control(2, Value(int64_t{0xFF000000}) + 0xFFFFFF);
+    }
+
+    void Control(int32_t kind, const Value& data) {
+        Call(f_ds_grid_set, controls, controlCount, 0, kind);
+        Call(f_ds_grid_set, controls, controlCount, 1, data);
+        ++controlCount;
+    }
+    // One glyph record: metrics as the parser copies them, the control count of this point.
+    void Glyph(double code, double bidi, double separation, double fontHeight = 20, double leftOffset = 0) {
+        if (glyphCount >= Call(f_ds_grid_width, glyphs).Int())
+            Call(f_ds_grid_resize, glyphs, 2 * glyphCount, 23);
+        const double row[] = {code, bidi, 0, 0, separation, fontHeight, fontHeight, separation, leftOffset, 1};
+        for (int32_t f = 0; f < 10; ++f) Call(f_ds_grid_set, glyphs, glyphCount, f, row[f]);
+        Call(f_ds_grid_set, glyphs, glyphCount, 18, controlCount);
+        ++glyphCount;
+    }
+    void Text(const std::u32string& text) {
+        for (char32_t c : text) {
+            if (c == U' ')
+                Glyph(32, 0, 5);
+            else if (c == U'\n')
+                Glyph(10, 2, 0);
+            else {
+                const Value found = Call(f_ds_map_find_value, bidiMap, static_cast<double>(c));
+                Glyph(c, found.IsUndefined() ? 4 : found.Real(), 10);
+            }
+        }
+    }
+    // The terminator, then the counters.
+    void End(double overall = 4) {
+        state[v___overall_bidi] = Value(static_cast<int64_t>(overall));
+        Glyph(0, overall, 0, 0);
+        state[v___glyph_count] = glyphCount;
+        state[v___control_count] = controlCount;
+    }
+    void Run(std::initializer_list<CompiledFunction> stages) {
+        With(model, [&] {
+            for (CompiledFunction stage : stages) Call(stage);
+        });
+    }
+    // Stages 1 to 6 as a model build runs them (the parser's part is the test's).
+    void Lines() {
+        Run({zvl_Script___vevizuri_gen_1_model_limits_and_bezier_curves, zvl_Script___vevizuri_gen_3_devanagari,
+             zvl_Script___vevizuri_gen_4_build_words, zvl_Script___vevizuri_gen_5_finalize_bidi,
+             zvl_Script___vevizuri_gen_6_build_lines});
+    }
+
+    Value G(int32_t i, int32_t f) const { return Call(f_ds_grid_get, glyphs, i, f); }
+    Value W(int32_t w, int32_t f) const { return Call(f_ds_grid_get, words, w, f); }
+    Value L(int32_t l, int32_t f) const { return Call(f_ds_grid_get, lines, l, f); }
+    int32_t WordCount() { return state[v___word_count].Int(); }
+    int32_t LineCount() { return state[v___line_count].Int(); }
+    // Each line's words as first-last pairs, and each word's glyph range.
+    std::vector<std::pair<int32_t, int32_t>> LineWords() {
+        std::vector<std::pair<int32_t, int32_t>> out;
+        for (int32_t l = 0; l < LineCount(); ++l) out.emplace_back(L(l, 2).Int(), L(l, 3).Int());
+        return out;
+    }
+    std::vector<std::pair<int32_t, int32_t>> WordGlyphs() {
+        std::vector<std::pair<int32_t, int32_t>> out;
+        for (int32_t w = 0; w < WordCount(); ++w) out.emplace_back(W(w, 2).Int(), W(w, 3).Int());
+        return out;
+    }
+    std::vector<double> Column(const Value& grid, int32_t count, int32_t field) {
+        std::vector<double> out;
+        for (int32_t i = 0; i < count; ++i) out.push_back(Call(f_ds_grid_get, grid, i, field).Real());
+        return out;
+    }
+
+    Value state, glyphs, controls, words, lines, bidiMap, element, model;
+    int32_t glyphCount = 0, controlCount = 0;
+};
+
+// Runs body as the probe's Step in a started library game.
+void InLibraryGame(E2EHarness& h, const std::function<void()>& body) {
+    ASSERT_TRUE(h.Start()) << Console(h);
+    ASSERT_TRUE(StepProbe_Run(h, [&](CInstance* self) {
+        Script script("probe", self, self);
+        body();
+    }));
+}
+
+// The library's fatal error a call ends in, as its message; empty when it returns.
+std::string FatalOf(const std::function<void()>& call) {
+    ScriptTry guard;
+    try {
+        call();
+    } catch (const KKZVLException& e) {
+        Value caught;
+        guard.Catch(e, caught.raw());
+        return caught.Text();
+    }
+    return "";
+}
+
+using Pairs = std::vector<std::pair<int32_t, int32_t>>;
+
+}  // namespace
+
+// ---- stage 1 ----------------------------------------------------------------------------------
+
+TEST(TstagesE2E, ModelLimitsFromTheElementsWrapPaddingHeightsAndSpacing) {
+    E2EHarness h(TextlibProbe_Options());
+    InLibraryGame(h, [&] {
+        struct Case {
+            double wrap, left, right;
+            double width;
+        } widths[] = {{300, 10, 20, 270}, {20, 15, 10, kInf}, {30, 10, 20, 0}, {-1, 0, 0, kInf}};
+        for (const Case& c : widths) {
+            Build b;
+            b.element[v___wrap_max_width] = c.wrap;
+            b.element[v___wrap_max_height] = c.wrap;
+            b.element[v___padding_l] = c.left;
+            b.element[v___padding_r] = c.right;
+            b.element[v___padding_t] = c.left;
+            b.element[v___padding_b] = c.right;
+            b.Run({zvl_Script___vevizuri_gen_1_model_limits_and_bezier_curves});
+            EXPECT_EQ(b.state[v___model_max_width].Real(), c.width) << c.wrap;
+            EXPECT_EQ(b.state[v___model_max_height].Real(), c.width) << c.wrap;
+            EXPECT_TRUE(b.state[v___bezier_lengths_array].Get().IsUndefined());
+        }
+        // Defaults: heights 1 and infinity, "100%" spacing; 0 stays 0.
+        Build b;
+        b.Run({zvl_Script___vevizuri_gen_1_model_limits_and_bezier_curves});
+        EXPECT_EQ(b.state[v___line_height_min].Real(), 1);
+        EXPECT_EQ(b.state[v___line_height_max].Real(), kInf);
+        EXPECT_EQ(b.state[v___line_spacing_add].Real(), 0);
+        EXPECT_EQ(b.state[v___line_spacing_multiply].Real(), 1);
+        b.element[v___line_height_min] = 0;
+        b.element[v___line_spacing] = "150%";
+        b.Run({zvl_Script___vevizuri_gen_1_model_limits_and_bezier_curves});
+        EXPECT_EQ(b.state[v___line_height_min].Real(), 0);
+        EXPECT_EQ(b.state[v___line_spacing_multiply].Real(), 1.5);
+        b.element[v___line_spacing] = 24;
+        b.Run({zvl_Script___vevizuri_gen_1_model_limits_and_bezier_curves});
+        EXPECT_EQ(b.state[v___line_spacing_add].Real(), 24);
+        EXPECT_EQ(b.state[v___line_spacing_multiply].Real(), 0);
+        // Unreadable spacings are fatal and leave the limits of the reset.
+        for (const char* bad : {"24", "abc%"}) {
+            Build f;
+            f.element[v___line_spacing] = bad;
+            const std::string error =
+                FatalOf([&] { f.Run({zvl_Script___vevizuri_gen_1_model_limits_and_bezier_curves}); });
+            EXPECT_NE(error.find(std::string("Could not parse line spacing \"") + bad +
+                                 "\"\nLine spacing must be number or percentage strings e.g. \"200%\""),
+                      std::string::npos)
+                << error;
+            EXPECT_EQ(f.state[v___model_max_width].Real(), 0) << bad;
+        }
+    });
+}
+
+TEST(TstagesE2E, BezierCurveLengthsReplaceTheWidthWithOneWarning) {
+    E2EHarness h(TextlibProbe_Options());
+    InLibraryGame(h, [&] {
+        Build b;
+        b.element[v___bezier_array] = Value::Array({0, 0, 0, 0, 300, 0});
+        b.element[v___wrap_max_width] = 500;
+        b.Run({zvl_Script___vevizuri_gen_1_model_limits_and_bezier_curves});
+        Value lengths = b.state[v___bezier_lengths_array];
+        ASSERT_EQ(Call(f_array_length, lengths).Int(), 20);
+        double t = 0;
+        for (int32_t i = 0; i < 20; ++i) {
+            EXPECT_NEAR(lengths[i].Real(), 300 * t * t * t, 1e-9) << i;
+            t += 1.0 / 19.0;
+        }
+        EXPECT_NEAR(b.state[v___model_max_width].Real(), 300, 1e-9);
+        EXPECT_EQ(b.state[v___model_max_width].Real(), lengths[19].Real());
+
+        // P1 equal to P3: no curve at all.
+        Build flat;
+        flat.element[v___bezier_array] = Value::Array({100, 0, 50, 80, 100, 0});
+        flat.element[v___wrap_max_width] = 200;
+        flat.Run({zvl_Script___vevizuri_gen_1_model_limits_and_bezier_curves});
+        EXPECT_EQ(flat.state[v___model_max_width].Real(), 200);
+        EXPECT_TRUE(flat.state[v___bezier_lengths_array].Get().IsUndefined());
+
+        // The default wrap width: the curve's length, without the warning.
+        Build quiet;
+        quiet.element[v___bezier_array] = Value::Array({0, 0, 0, 0, 0, 40});
+        quiet.Run({zvl_Script___vevizuri_gen_1_model_limits_and_bezier_curves});
+        EXPECT_NEAR(quiet.state[v___model_max_width].Real(), 40, 1e-9);
+    });
+    int warnings = 0;
+    for (const std::string& line : h.ConsoleLines())
+        if (line.find("Warning! Maximum width (500) has been replaced with Bezier curve length (300") !=
+                std::string::npos &&
+            line.find("). Use -1 as the maximum width to turn off this warning") != std::string::npos)
+            ++warnings;
+    EXPECT_EQ(warnings, 1) << Console(h);
+}
+
+// ---- stage 10 ---------------------------------------------------------------------------------
+
+TEST(TstagesE2E, PaddingFlagsFollowTheAlignmentsInUse) {
+    E2EHarness h(TextlibProbe_Options());
+    InLibraryGame(h, [&] {
+        struct Case {
+            bool left, center, right;
+            Value valign;
+            bool l, t, r, b;  // t and b false when valign leaves them
+        } cases[] = {
+            {true, false, false, Value(0), false, false, true, true},
+            {true, true, false, Value(1), true, true, true, true},
+            {true, false, true, Value(2), true, true, true, false},
+            {false, false, true, Value(-1), true, false, false, false},
+            {false, false, false, Value(), false, false, true, false},
+        };
+        for (const Case& c : cases) {
+            Build b;
+            b.state[v___uses_halign_left] = c.left;
+            b.state[v___uses_halign_center] = c.center;
+            b.state[v___uses_halign_right] = c.right;
+            b.model[v___valign] = c.valign;
+            b.Run({zvl_Script___vevizuri_gen_10_set_padding_flags});
+            SCOPED_TRACE(testing::Message() << c.left << c.center << c.right << " " << c.valign.Text());
+            EXPECT_EQ(static_cast<bool>(b.model[v___pad_bbox_l]), c.l);
+            EXPECT_EQ(static_cast<bool>(b.model[v___pad_bbox_t]), c.t);
+            EXPECT_EQ(static_cast<bool>(b.model[v___pad_bbox_r]), c.r);
+            EXPECT_EQ(static_cast<bool>(b.model[v___pad_bbox_b]), c.b);
+        }
+    });
+}

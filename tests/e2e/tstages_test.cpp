@@ -91,6 +91,8 @@ class Build {
                 Glyph(32, 0, 5);
             else if (c == U'\n')
                 Glyph(10, 2, 0);
+            else if ((c >= 0x3040 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF))
+                Glyph(c, 3, 10);  // the font loaders' class for kana and ideographs
             else {
                 const Value found = Call(f_ds_map_find_value, bidiMap, static_cast<double>(c));
                 Glyph(c, found.IsUndefined() ? 4 : found.Real(), 10);
@@ -290,5 +292,129 @@ TEST(TstagesE2E, PaddingFlagsFollowTheAlignmentsInUse) {
             EXPECT_EQ(static_cast<bool>(b.model[v___pad_bbox_r]), c.r);
             EXPECT_EQ(static_cast<bool>(b.model[v___pad_bbox_b]), c.b);
         }
+    });
+}
+
+// ---- stage 4 ----------------------------------------------------------------------------------
+
+TEST(TstagesE2E, WordsSplitByBidiClassWithTheirOffsetsAndAnimationIndexes) {
+    E2EHarness h(TextlibProbe_Options());
+    InLibraryGame(h, [&] {
+        const auto words = [](const std::u32string& text, bool perChar = false) {
+            Build b;
+            b.element[v___wrap_per_char] = perChar;
+            b.Text(text);
+            b.End();
+            b.Run({zvl_Script___vevizuri_gen_4_build_words});
+            return b;
+        };
+        struct Case {
+            std::u32string text;
+            bool perChar;
+            Pairs ranges;
+            std::vector<double> raw, bidi;
+        } cases[] = {
+            {U"", false, {{0, 0}}, {4}, {4}},
+            {U"a  b", false, {{0, 0}, {1, 1}, {2, 2}, {3, 4}}, {4, 0, 0, 4}, {4, 0, 0, 4}},
+            {U"a\nb", false, {{0, 0}, {1, 1}, {2, 3}}, {4, 2, 4}, {4, 4, 4}},
+            {U"(ab", false, {{0, 3}}, {4}, {4}},
+            {U"(\u05D0\u05D1", false, {{0, 2}, {3, 3}}, {6, 4}, {6, 4}},
+            {U"\u05D0\u05D1\u0633\u0644", false, {{0, 1}, {2, 3}, {4, 4}}, {6, 7, 4}, {6, 6, 4}},
+            {U"ab.", true, {{0, 0}, {1, 2}, {3, 3}}, {4, 4, 4}, {4, 4, 4}},
+            {U"\u4E00\u4E01", false, {{0, 0}, {1, 1}, {2, 2}}, {3, 3, 4}, {4, 4, 4}},
+            {U"(\u4E00", false, {{0, 1}, {2, 2}}, {3, 4}, {3, 4}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.text.begin(), c.text.end()).size());
+            Build b = words(c.text, c.perChar);
+            EXPECT_EQ(b.WordGlyphs(), c.ranges);
+            EXPECT_EQ(b.Column(b.words, b.WordCount(), 0), c.raw);
+            EXPECT_EQ(b.Column(b.words, b.WordCount(), 1), c.bidi);
+            // The sentinel after the last word.
+            const int32_t n = b.WordCount();
+            EXPECT_EQ(b.W(n, 2).Real(), b.glyphCount);
+            EXPECT_EQ(b.W(n, 3).Real(), b.glyphCount);
+            EXPECT_EQ(b.W(n, 0).Real(), 1);
+            EXPECT_EQ(b.W(n, 1).Real(), 1);
+            EXPECT_EQ(b.W(n, 4).Real(), 0);
+        }
+
+        // Left to right: offsets count the advances before each glyph; widths and heights per word.
+        Build ltr = words(U"ab c");
+        EXPECT_EQ(ltr.Column(ltr.glyphs, 5, 2), (std::vector<double>{0, 10, 0, 0, 10}));
+        EXPECT_EQ(ltr.Column(ltr.words, 3, 4), (std::vector<double>{20, 5, 10}));
+        EXPECT_EQ(ltr.Column(ltr.words, 3, 5), (std::vector<double>{20, 20, 20}));
+        EXPECT_EQ(ltr.Column(ltr.glyphs, 5, 19), (std::vector<double>{0, 1, 2, 3, 4}));
+
+        // Right to left: the first letter sits at the right end, a leading bracket re-placed with
+        // the letters; the width is positive; Hebrew glyphs keep their own animation indexes.
+        Build rtl = words(U"(\u05D0\u05D1");
+        EXPECT_EQ(rtl.Column(rtl.glyphs, 3, 2), (std::vector<double>{20, 10, 0}));
+        EXPECT_EQ(rtl.W(0, 4).Real(), 30);
+        EXPECT_EQ(rtl.Column(rtl.glyphs, 3, 19), (std::vector<double>{0, 1, 2}));
+
+        // Arabic and Devanagari words share their first glyph's animation index.
+        Build arabic = words(U"a \u0633\u0644\u0645");
+        EXPECT_EQ(arabic.Column(arabic.glyphs, 5, 19), (std::vector<double>{0, 1, 2, 2, 2}));
+        EXPECT_EQ(arabic.Column(arabic.glyphs, 5, 2), (std::vector<double>{0, 0, 20, 10, 0}));
+        Build deva = words(U"a \u0915\u093E");
+        EXPECT_EQ(deva.Column(deva.glyphs, 4, 19), (std::vector<double>{0, 1, 2, 2}));
+
+        // A sprite joins the word before it; after a space it opens a symbol word the letter adopts.
+        for (bool spaced : {false, true}) {
+            Build b;
+            b.Text(spaced ? U"a " : U"a");
+            b.Glyph(-1, 1, 16);
+            b.Text(U"b");
+            b.End();
+            b.Run({zvl_Script___vevizuri_gen_4_build_words});
+            EXPECT_EQ(b.WordGlyphs(), spaced ? (Pairs{{0, 0}, {1, 1}, {2, 4}}) : (Pairs{{0, 3}}));
+            EXPECT_EQ(b.W(b.WordCount() - 1, 0).Real(), 4);
+        }
+    });
+}
+
+// ---- stage 5 ----------------------------------------------------------------------------------
+
+TEST(TstagesE2E, NeutralWordsTakeTheirNeighboursDirection) {
+    E2EHarness h(TextlibProbe_Options());
+    InLibraryGame(h, [&] {
+        struct Case {
+            double overall;
+            std::vector<double> raw, bidi, resolved;
+        } cases[] = {
+            {4, {0}, {0}, {4}},
+            {6, {1}, {1}, {6}},
+            {4, {6, 0, 4}, {6, 0, 4}, {6, 4, 4}},
+            {4, {6, 0, 6}, {6, 0, 6}, {6, 6, 6}},
+            {6, {4, 0, 4}, {4, 0, 4}, {4, 4, 4}},
+            {4, {0, 6, 6}, {0, 6, 6}, {6, 6, 6}},
+            {4, {6, 0, 1, 0, 6}, {6, 0, 1, 0, 6}, {6, 6, 6, 6, 6}},
+            {4, {7, 0, 7}, {6, 0, 6}, {6, 6, 6}},
+            {4, {6, 0, 1, 4}, {6, 0, 1, 4}, {6, 6, 4, 4}},
+        };
+        for (const Case& c : cases) {
+            for (bool r2l : {true, false}) {
+                Build b;
+                b.model[v___has_r2l] = r2l;
+                b.state[v___overall_bidi] = Value(static_cast<int64_t>(c.overall));
+                const int32_t n = static_cast<int32_t>(c.raw.size());
+                for (int32_t w = 0; w < n; ++w) {
+                    Call(f_ds_grid_set, b.words, w, 0, c.raw[w]);
+                    Call(f_ds_grid_set, b.words, w, 1, c.bidi[w]);
+                }
+                b.state[v___word_count] = n;
+                b.Run({zvl_Script___vevizuri_gen_5_finalize_bidi});
+                EXPECT_EQ(b.Column(b.words, n, 1), r2l ? c.resolved : c.bidi) << c.overall << " " << n;
+                EXPECT_EQ(b.Column(b.words, n, 0), c.raw);
+            }
+        }
+        // From text: English and Hebrew words in a left-to-right paragraph.
+        Build b;
+        b.model[v___has_r2l] = true;
+        b.Text(U"one two \u05D0\u05D1 \u05D2\u05D3 six");
+        b.End();
+        b.Run({zvl_Script___vevizuri_gen_4_build_words, zvl_Script___vevizuri_gen_5_finalize_bidi});
+        EXPECT_EQ(b.Column(b.words, b.WordCount(), 1), (std::vector<double>{4, 4, 4, 4, 6, 6, 6, 4, 4}));
     });
 }

@@ -22,7 +22,8 @@ RValue* zvl_Script___vevizuri_gen_5_finalize_bidi(CInstance* s, CInstance* o, RV
         Value next = w < wordCount - 1 ? Cell(words, w + 1, 1).Get() : Value(1);
         if (previous <= 1) previous = next;
         if (next <= 1) next = previous;
-        Value resolved = (previous != overall && next != overall) ? previous : overall;
+        // With no strong word on either side the paragraph's direction holds.
+        Value resolved = (previous > 1 && previous != overall && next != overall) ? previous : overall;
         if (resolved <= 1) resolved = 4;
         Cell(words, w, 1) = resolved;
     }

@@ -151,6 +151,8 @@ void InLibraryGame(E2EHarness& h, const std::function<void()>& body) {
         Script script("probe", self, self);
         body();
     }));
+    // Every write and read stayed inside the grids.
+    EXPECT_FALSE(h.ConsoleHas("index out of bounds")) << Console(h);
 }
 
 // The library's fatal error a call ends in, as its message; empty when it returns.
@@ -416,5 +418,231 @@ TEST(TstagesE2E, NeutralWordsTakeTheirNeighboursDirection) {
         b.End();
         b.Run({zvl_Script___vevizuri_gen_4_build_words, zvl_Script___vevizuri_gen_5_finalize_bidi});
         EXPECT_EQ(b.Column(b.words, b.WordCount(), 1), (std::vector<double>{4, 4, 4, 4, 6, 6, 6, 4, 4}));
+    });
+}
+
+// ---- stage 6 ----------------------------------------------------------------------------------
+
+namespace {
+
+// Stages 1 to 6 over text at a wrap width, the parser's glyphs written by the test.
+Build LinesOf(const std::u32string& text, double wrap, const std::function<void(Build&)>& more = nullptr) {
+    Build b;
+    b.element[v___wrap_max_width] = wrap;
+    if (more) more(b);
+    b.Text(text);
+    b.End();
+    b.Lines();
+    return b;
+}
+
+}  // namespace
+
+TEST(TstagesE2E, LinesFitSplitAndTrimAtTheWrapWidth) {
+    E2EHarness h(TextlibProbe_Options());
+    InLibraryGame(h, [&] {
+        struct Case {
+            std::u32string text;
+            double wrap;
+            Pairs words, lines;
+            std::vector<double> widths;
+        } cases[] = {
+            // Fits; fits exactly; wraps before the word that does not fit.
+            {U"aaa bbb", 70, {{0, 2}, {3, 3}, {4, 7}}, {{0, 2}}, {65}},
+            {U"aaa bbb", 65, {{0, 2}, {3, 3}, {4, 7}}, {{0, 2}}, {65}},
+            {U"aaa bbb", 64, {{0, 2}, {3, 3}, {4, 7}}, {{0, 1}, {2, 2}}, {35, 30}},
+            // A space that does not fit ends its line, which the trim brings back to the wrap width.
+            {U"aaa bbb", 32, {{0, 2}, {3, 3}, {4, 7}}, {{0, 1}, {2, 2}}, {32, 30}},
+            // Over-wide words are cut; a glyph reaching the width exactly starts the next piece.
+            {U"aaaaaaaaaa", 35, {{0, 2}, {3, 5}, {6, 8}, {9, 10}}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}, {30, 30, 30, 10}},
+            {U"aaaaaaaaaa", 30, {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {8, 10}},
+             {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}, {20, 20, 20, 20, 20}},
+            // The words after a cut word follow its pieces.
+            {U"aaaaaaaaaa b", 35, {{0, 2}, {3, 5}, {6, 8}, {9, 9}, {10, 10}, {11, 12}},
+             {{0, 0}, {1, 1}, {2, 2}, {3, 5}}, {30, 30, 30, 25}},
+            // A right-to-left word wider than a line stays whole and counts on the line it closes.
+            {U"\u05D0\u05D1\u05D2\u05D3\u05D4 a", 30, {{0, 4}, {5, 5}, {6, 7}}, {{0, 0}, {1, 2}}, {50, 15}},
+            // Newlines; a text ending with one has a last line of the terminator alone.
+            {U"ab\ncd", -1, {{0, 1}, {2, 2}, {3, 5}}, {{0, 1}, {2, 2}}, {20, 20}},
+            {U"ab\n", -1, {{0, 1}, {2, 2}, {3, 3}}, {{0, 1}, {2, 2}}, {20, 0}},
+            {U"", -1, {{0, 0}}, {{0, 0}}, {0}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "wrap " << c.wrap << ", " << c.text.size() << " glyphs");
+            Build b = LinesOf(c.text, c.wrap);
+            EXPECT_EQ(b.WordGlyphs(), c.words);
+            EXPECT_EQ(b.LineWords(), c.lines);
+            EXPECT_EQ(b.Column(b.lines, b.LineCount(), 4), c.widths);
+            EXPECT_EQ(b.model[v___width].Real(), *std::max_element(c.widths.begin(), c.widths.end()));
+            EXPECT_EQ(static_cast<bool>(b.model[v___wrapped]), c.lines.size() > 1 && c.wrap > 0);
+        }
+        // The trim lowers the trailing space's own width and advance with the line's.
+        Build trim = LinesOf(U"aaa bbb", 32);
+        EXPECT_EQ(trim.W(1, 4).Real(), 2);
+        EXPECT_EQ(trim.G(3, 4).Real(), 2);
+        EXPECT_EQ(trim.G(3, 7).Real(), 2);
+        // Each piece of a cut word starts at x 0.
+        Build cut = LinesOf(U"aaaaaaaaaa", 35);
+        EXPECT_EQ(cut.Column(cut.glyphs, 11, 2), (std::vector<double>{0, 10, 20, 0, 10, 20, 0, 10, 20, 0, 10}));
+        // Line heights: the font height of the tallest word; y is left to the page stage.
+        EXPECT_EQ(cut.Column(cut.lines, 4, 5), (std::vector<double>{20, 20, 20, 20}));
+    });
+}
+
+TEST(TstagesE2E, LinesHonourPageBreaksControlsAndHeightBounds) {
+    E2EHarness h(TextlibProbe_Options());
+    InLibraryGame(h, [&] {
+        // A page break ends its line; the next line starts a page unless only the terminator follows.
+        for (bool more : {true, false}) {
+            Build b;
+            b.Text(U"ab");
+            b.Glyph(0, 2, 0);
+            if (more) b.Text(U"c");
+            b.End();
+            b.Lines();
+            EXPECT_EQ(b.LineWords(), (Pairs{{0, 1}, {2, 2}}));
+            EXPECT_FALSE(static_cast<bool>(b.L(0, 7)));
+            EXPECT_TRUE(static_cast<bool>(b.L(1, 7)));
+        }
+        // Heights clamped keeping their parity: minimum 10 over 7 and 8, maximum 20 over 25 and 24.
+        struct Clamp {
+            double min, max, natural, height;
+        } clamps[] = {{10, -1, 7, 11}, {10, -1, 8, 10}, {-1, 20, 25, 19}, {-1, 20, 24, 20}, {-1, -1, 13, 13}};
+        for (const Clamp& c : clamps) {
+            Build b;
+            b.element[v___line_height_min] = c.min;
+            b.element[v___line_height_max] = c.max;
+            b.Glyph('a', 4, 10, c.natural);
+            b.End();
+            b.Lines();
+            EXPECT_EQ(b.L(0, 5).Real(), c.height) << c.min << " " << c.max << " " << c.natural;
+        }
+        // Alignment controls: each line keeps the alignment in force when it opened; justified lines
+        // set none of the three flags.
+        Build aligned;
+        aligned.element[v___wrap_max_width] = 25;
+        aligned.Text(U"ab ");
+        aligned.Control(1, 1);
+        aligned.Text(U"cd ");
+        aligned.Control(1, 6);
+        aligned.Text(U"ef");
+        aligned.End();
+        aligned.Lines();
+        EXPECT_EQ(aligned.LineWords(), (Pairs{{0, 1}, {2, 3}, {4, 4}}));
+        EXPECT_EQ(aligned.Column(aligned.lines, 3, 6), (std::vector<double>{0, 1, 6}));
+        EXPECT_TRUE(static_cast<bool>(aligned.state[v___uses_halign_left]));
+        EXPECT_TRUE(static_cast<bool>(aligned.state[v___uses_halign_center]));
+        EXPECT_FALSE(static_cast<bool>(aligned.state[v___uses_halign_right]));
+        Build justified;
+        justified.Control(1, 6);
+        justified.Text(U"ab cd");
+        justified.End();
+        justified.Lines();
+        EXPECT_EQ(justified.L(0, 6).Real(), 6);
+        for (const CompiledNameEntry* flag : {&v___uses_halign_left, &v___uses_halign_center, &v___uses_halign_right})
+            EXPECT_FALSE(static_cast<bool>(justified.state[*flag]));
+
+        // An indent begins where its word begins and holds for the lines opened after it; a cut
+        // word's pieces start at the indent.
+        Build indented;
+        indented.element[v___wrap_max_width] = 60;
+        indented.Text(U"aa ");
+        indented.Control(7, Value());
+        indented.Text(U"bb cc");
+        indented.End();
+        indented.Lines();
+        EXPECT_EQ(indented.LineWords(), (Pairs{{0, 3}, {4, 4}}));
+        EXPECT_EQ(indented.Column(indented.lines, 2, 0), (std::vector<double>{0, 25}));
+        EXPECT_EQ(indented.L(1, 4).Real(), 45);
+        Build pieces;
+        pieces.element[v___wrap_max_width] = 60;
+        pieces.Text(U"aa ");
+        pieces.Control(7, Value());
+        pieces.Text(U"bbbbbbbbbb");
+        pieces.End();
+        pieces.Lines();
+        EXPECT_EQ(pieces.WordGlyphs(), (Pairs{{0, 1}, {2, 2}, {3, 5}, {6, 8}, {9, 11}, {12, 13}}));
+        EXPECT_EQ(pieces.Column(pieces.words, 6, 4), (std::vector<double>{20, 5, 30, 30, 30, 10}));
+        EXPECT_EQ(pieces.Column(pieces.lines, pieces.LineCount(), 0), (std::vector<double>{0, 25, 25, 25}));
+        EXPECT_EQ(pieces.G(9, 2).Real(), 0);
+        EXPECT_EQ(pieces.G(12, 2).Real(), 0);
+    });
+}
+
+TEST(TstagesE2E, FitToBoxSearchesTheLargestScaleThatFits) {
+    E2EHarness h(TextlibProbe_Options());
+    InLibraryGame(h, [&] {
+        struct Case {
+            std::u32string text;
+            double wrap, height, maxScale, scale;
+            bool wrapped;
+        } cases[] = {
+            {U"ab", 1000, 1000, 1, 1, false},                  // fits at once
+            {U"ab", 1000, 1000, 4, 4, false},                  // 1, 2, 4
+            {U"aaaaaaaaaa", 50, -1, 1, 0.5, true},             // halves, bisects, keeps the best fit
+            {U"aaaaaaaaaa", 1, 1000, 1, 0.03125, true},        // 1 down to 0.03125, twice
+            {U"ab\ncd\nef", 1000, 50, 1, 0.8125, false},       // the height decides
+        };
+        for (const Case& c : cases) {
+            Build b;
+            b.element[v___wrap_max_width] = c.wrap;
+            b.element[v___wrap_max_height] = c.height;
+            b.element[v___wrap_no_pages] = true;
+            b.element[v___wrap_max_scale] = c.maxScale;
+            b.Text(c.text);
+            b.End();
+            b.Lines();
+            SCOPED_TRACE(testing::Message() << c.wrap << " " << c.height << " " << c.maxScale);
+            EXPECT_EQ(b.model[v___fit_scale].Real(), c.scale);
+            EXPECT_EQ(static_cast<bool>(b.model[v___wrapped]), c.wrapped);
+            EXPECT_GE(b.LineCount(), 1);
+        }
+        // Fitting nowhere: the last pass ends at its first word and leaves one empty line.
+        Build none;
+        none.element[v___wrap_max_width] = 1;
+        none.element[v___wrap_no_pages] = true;
+        none.Text(U"aaaaaaaaaa");
+        none.End();
+        none.Lines();
+        EXPECT_EQ(none.LineCount(), 1);
+        EXPECT_EQ(none.L(0, 2).Real(), 0);
+        EXPECT_EQ(none.L(0, 3).Real(), -1);
+        EXPECT_EQ(none.L(0, 4).Real(), 0);
+        EXPECT_EQ(none.L(0, 5).Real(), 0);
+        EXPECT_EQ(none.model[v___width].Real(), 0);
+    });
+}
+
+TEST(TstagesE2E, LargeTextsGrowTheGridsAndKeepEveryRecord) {
+    E2EHarness h(TextlibProbe_Options());
+    InLibraryGame(h, [&] {
+        // 1 200 lines: more lines and words than the grids' first 1 000 records.
+        std::u32string many;
+        for (int i = 0; i < 1200; ++i) many += U"a\n";
+        Build tall = LinesOf(many, -1);
+        EXPECT_EQ(tall.WordCount(), 2401);
+        ASSERT_EQ(tall.LineCount(), 1201);
+        EXPECT_EQ(tall.L(1199, 2).Real(), 2398);
+        EXPECT_EQ(tall.L(1200, 2).Real(), 2400);
+        EXPECT_EQ(tall.W(2400, 2).Real(), 2400);  // the terminator's word
+        EXPECT_GE(Call(f_ds_grid_width, tall.lines).Int(), 1201);
+        EXPECT_EQ(Call(f_ds_grid_height, tall.lines).Int(), 8);
+        EXPECT_EQ(Call(f_ds_grid_height, tall.words).Int(), 6);
+
+        // A 1 500-glyph line, whole, then cut at 600 into pieces of 59 glyphs.
+        const std::u32string wide(1500, U'a');
+        Build whole = LinesOf(wide, -1);
+        EXPECT_EQ(whole.LineWords(), (Pairs{{0, 0}}));
+        EXPECT_EQ(whole.L(0, 4).Real(), 15000);
+        Build cut = LinesOf(wide, 600);
+        ASSERT_EQ(cut.LineCount(), 26);
+        EXPECT_EQ(cut.WordCount(), 26);
+        int32_t next = 0;
+        for (const auto& [first, last] : cut.WordGlyphs()) {
+            EXPECT_EQ(first, next);
+            next = last + 1;
+        }
+        EXPECT_EQ(next, 1501);
+        for (double width : cut.Column(cut.lines, 26, 4)) EXPECT_LE(width, 600);
     });
 }

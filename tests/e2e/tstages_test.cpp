@@ -646,3 +646,90 @@ TEST(TstagesE2E, LargeTextsGrowTheGridsAndKeepEveryRecord) {
         for (double width : cut.Column(cut.lines, 26, 4)) EXPECT_LE(width, 600);
     });
 }
+
+// ---- stage 3 ----------------------------------------------------------------------------------
+
+namespace {
+
+// A KrutiDev font in the library's font data map: ASCII at its own codes, the font's codes 33 to 255
+// stored at code + 65535 with class 5; every glyph 10 wide.
+void KrutidevFont() {
+    std::vector<int32_t> codes;
+    for (int32_t c = 32; c < 127; ++c) codes.push_back(c);
+    for (int32_t c = 33; c < 256; ++c) codes.push_back(c + 65535);
+    Value record = New(zvl_Script___vevizuri_class_font, "__vevizuri_class_font", "fnt_fixture",
+                       static_cast<int32_t>(codes.size()), false);
+    record[v___is_krutidev] = true;
+    const Value grid = record[v___glyph_data_grid];
+    const Value map = record[v___glyphs_map];
+    for (int32_t slot = 0; slot < static_cast<int32_t>(codes.size()); ++slot) {
+        const int32_t c = codes[slot];
+        const double cells[] = {static_cast<double>(c), c == 32 ? 0.0 : c > 65535 ? 5.0 : 4.0, 0, 0, 10, 20, 20, 10,
+                                0, 1};
+        for (int32_t f = 0; f < 10; ++f) Call(f_ds_grid_set, grid, slot, f + 1, cells[f]);
+        Call(f_ds_map_set, map, c, slot);
+    }
+}
+
+std::vector<double> Krutidev(const std::u32string& text, bool devanagari = true, Build* out = nullptr) {
+    Build b;
+    b.model[v___has_devanagari] = devanagari;
+    b.Text(text);
+    b.End();
+    b.Run({zvl_Script___vevizuri_gen_3_devanagari});
+    std::vector<double> codes = b.Column(b.glyphs, b.state[v___glyph_count].Int(), 0);
+    if (out) *out = b;
+    return codes;
+}
+
+}  // namespace
+
+TEST(TstagesE2E, DevanagariBecomesKrutidevCodesInVisualOrder) {
+    E2EHarness h(TextlibProbe_Options());
+    InLibraryGame(h, [&] {
+        KrutidevFont();
+        constexpr double K = 65535;
+        struct Case {
+            std::u32string text;
+            std::vector<double> codes;  // the terminator's 0 included
+        } cases[] = {
+            // Straight quotes alternate opening and closing forms; a closing single quote stays one.
+            {U"'ab'\"c\"", {K + 94, 97, 98, K + 42, K + 223, 99, K + 222, 0}},
+            // Nukta letters decompose (and the pair is then looked up), every later glyph visited.
+            {U"\u0958\u0959", {K + 0x64, K + 0x5B, K + 0x6B, 0}},
+            // The short i moves before its consonant, over a nukta, but not over a conjunct's first half.
+            {U"\u0915\u093F", {K + 102, K + 0x64, 0}},
+            {U"\u0915\u093C\u093F", {K + 102, K + 0x64, 0}},
+            {U"\u0915\u094D\u0937\u093F", {K + 0x44, K + 102, K + 0x22, K + 0x6B, 0}},
+            // A short i after a lone virama at the very start goes to the front.
+            {U"\u094D\u093F", {K + 102, K + 0x7E, 0}},
+            // The reph moves behind its syllable; at the very end it stays where it is.
+            {U"\u0930\u094D\u0915\u093E", {K + 0x64, K + 0x6B, K + 90, 0}},
+            {U"\u0915\u0930\u094D", {K + 0x64, K + 0x6A, K + 0x7E, 0}},
+            // A code the font lacks takes the question mark's glyph.
+            {U"\u0A05", {63, 0}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.text.size());
+            EXPECT_EQ(Krutidev(c.text), c.codes);
+        }
+        // Without Devanagari the grid stays as the parser left it.
+        EXPECT_EQ(Krutidev(U"'a\u0915'", false), (std::vector<double>{39, 97, 0x0915, 39, 0}));
+
+        // Reloaded metrics; the terminator is a line break keeping the parser's control count, so a
+        // control after the last glyph still takes effect.
+        Build b;
+        b.model[v___has_devanagari] = true;
+        b.Text(U"\u0915\u093F");
+        b.Control(0, "end event");
+        b.End();
+        b.Run({zvl_Script___vevizuri_gen_3_devanagari});
+        EXPECT_EQ(b.state[v___glyph_count].Real(), 3);
+        EXPECT_EQ(b.Column(b.glyphs, 3, 1), (std::vector<double>{5, 5, 2}));
+        EXPECT_EQ(b.Column(b.glyphs, 3, 18), (std::vector<double>{3, 3, 4}));
+        EXPECT_EQ(b.Column(b.glyphs, 3, 7), (std::vector<double>{10, 10, 0}));
+        EXPECT_EQ(Call(zvl_Script___vevizuri_debug_krutidev, b.glyphs).Text(), "fd");
+    });
+    EXPECT_TRUE(h.ConsoleHas("Vevizuri: Couldn't find glyph data for character code 2565 (")) << Console(h);
+    EXPECT_FALSE(h.ConsoleHas("Devanagari parser extended beyond the end")) << Console(h);
+}

@@ -120,6 +120,9 @@ RValue* zvl_Script___vevizuri_gen_3_devanagari(CInstance* s, CInstance* o, RValu
 
     Line(6);
     for (int32_t i = 0; i < n; ++i) {
+        // A glyph already in the font's codes (a quote, the i sign, a reph) is not Unicode any more:
+        // its low bits could spell a key of the map.
+        if (code(i) >= kOffset) continue;
         int64_t keys[4];
         int64_t key = 0;
         for (int32_t d = 0; d < 4; ++d) {

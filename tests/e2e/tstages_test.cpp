@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include <unicode/ubidi.h>
 
 #include "runner/core/compiled/script_scope.h"
 #include "runner/core/exception/try_scope.h"
@@ -80,7 +83,8 @@ class Build {
     void Glyph(double code, double bidi, double separation, double fontHeight = 20, double leftOffset = 0) {
         if (glyphCount >= Call(f_ds_grid_width, glyphs).Int())
             Call(f_ds_grid_resize, glyphs, 2 * glyphCount, 23);
-        const double row[] = {code, bidi, 0, 0, separation, fontHeight, fontHeight, separation, leftOffset, 1};
+        const double row[] = {code,       bidi,       0,          0,          separation,
+                              fontHeight, fontHeight, separation, leftOffset, 1};
         for (int32_t f = 0; f < 10; ++f) Call(f_ds_grid_set, glyphs, glyphCount, f, row[f]);
         Call(f_ds_grid_set, glyphs, glyphCount, 18, controlCount);
         ++glyphCount;
@@ -113,9 +117,9 @@ class Build {
     }
     // Stages 1 to 6 as a model build runs them (the parser's part is the test's).
     void Lines() {
-        Run({zvl_Script___vevizuri_gen_1_model_limits_and_bezier_curves, zvl_Script___vevizuri_gen_3_devanagari,
-             zvl_Script___vevizuri_gen_4_build_words, zvl_Script___vevizuri_gen_5_finalize_bidi,
-             zvl_Script___vevizuri_gen_6_build_lines});
+        Run({zvl_Script___vevizuri_gen_1_model_limits_and_bezier_curves,
+             zvl_Script___vevizuri_gen_3_devanagari, zvl_Script___vevizuri_gen_4_build_words,
+             zvl_Script___vevizuri_gen_5_finalize_bidi, zvl_Script___vevizuri_gen_6_build_lines});
     }
 
     Value G(int32_t i, int32_t f) const { return Call(f_ds_grid_get, glyphs, i, f); }
@@ -194,6 +198,12 @@ TEST(TstagesE2E, ModelLimitsFromTheElementsWrapPaddingHeightsAndSpacing) {
             EXPECT_EQ(b.state[v___model_max_height].Real(), c.width) << c.wrap;
             EXPECT_TRUE(b.state[v___bezier_lengths_array].Get().IsUndefined());
         }
+        // The stage files' initialisers bound their scripts as global functions at game start.
+        for (const char* bound :
+             {"__vevizuri_gen_1_model_limits_and_bezier_curves", "__vevizuri_gen_3_devanagari",
+              "__vevizuri_debug_krutidev", "__vevizuri_gen_4_build_words", "__vevizuri_gen_5_finalize_bidi",
+              "__vevizuri_gen_6_build_lines", "__vevizuri_gen_10_set_padding_flags"})
+            EXPECT_TRUE(static_cast<bool>(Call(f_is_method, Call(f_variable_global_get, bound)))) << bound;
         // Defaults: heights 1 and infinity, "100%" spacing; 0 stays 0.
         Build b;
         b.Run({zvl_Script___vevizuri_gen_1_model_limits_and_bezier_curves});
@@ -454,12 +464,22 @@ TEST(TstagesE2E, LinesFitSplitAndTrimAtTheWrapWidth) {
             // A space that does not fit ends its line, which the trim brings back to the wrap width.
             {U"aaa bbb", 32, {{0, 2}, {3, 3}, {4, 7}}, {{0, 1}, {2, 2}}, {32, 30}},
             // Over-wide words are cut; a glyph reaching the width exactly starts the next piece.
-            {U"aaaaaaaaaa", 35, {{0, 2}, {3, 5}, {6, 8}, {9, 10}}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}, {30, 30, 30, 10}},
-            {U"aaaaaaaaaa", 30, {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {8, 10}},
-             {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}, {20, 20, 20, 20, 20}},
+            {U"aaaaaaaaaa",
+             35,
+             {{0, 2}, {3, 5}, {6, 8}, {9, 10}},
+             {{0, 0}, {1, 1}, {2, 2}, {3, 3}},
+             {30, 30, 30, 10}},
+            {U"aaaaaaaaaa",
+             30,
+             {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {8, 10}},
+             {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}},
+             {20, 20, 20, 20, 20}},
             // The words after a cut word follow its pieces.
-            {U"aaaaaaaaaa b", 35, {{0, 2}, {3, 5}, {6, 8}, {9, 9}, {10, 10}, {11, 12}},
-             {{0, 0}, {1, 1}, {2, 2}, {3, 5}}, {30, 30, 30, 25}},
+            {U"aaaaaaaaaa b",
+             35,
+             {{0, 2}, {3, 5}, {6, 8}, {9, 9}, {10, 10}, {11, 12}},
+             {{0, 0}, {1, 1}, {2, 2}, {3, 5}},
+             {30, 30, 30, 25}},
             // A right-to-left word wider than a line stays whole and counts on the line it closes.
             {U"\u05D0\u05D1\u05D2\u05D3\u05D4 a", 30, {{0, 4}, {5, 5}, {6, 7}}, {{0, 0}, {1, 2}}, {50, 15}},
             // Newlines; a text ending with one has a last line of the terminator alone.
@@ -483,7 +503,8 @@ TEST(TstagesE2E, LinesFitSplitAndTrimAtTheWrapWidth) {
         EXPECT_EQ(trim.G(3, 7).Real(), 2);
         // Each piece of a cut word starts at x 0.
         Build cut = LinesOf(U"aaaaaaaaaa", 35);
-        EXPECT_EQ(cut.Column(cut.glyphs, 11, 2), (std::vector<double>{0, 10, 20, 0, 10, 20, 0, 10, 20, 0, 10}));
+        EXPECT_EQ(cut.Column(cut.glyphs, 11, 2),
+                  (std::vector<double>{0, 10, 20, 0, 10, 20, 0, 10, 20, 0, 10}));
         // Line heights: the font height of the tallest word; y is left to the page stage.
         EXPECT_EQ(cut.Column(cut.lines, 4, 5), (std::vector<double>{20, 20, 20, 20}));
     });
@@ -539,7 +560,8 @@ TEST(TstagesE2E, LinesHonourPageBreaksControlsAndHeightBounds) {
         justified.End();
         justified.Lines();
         EXPECT_EQ(justified.L(0, 6).Real(), 6);
-        for (const CompiledNameEntry* flag : {&v___uses_halign_left, &v___uses_halign_center, &v___uses_halign_right})
+        for (const CompiledNameEntry* flag :
+             {&v___uses_halign_left, &v___uses_halign_center, &v___uses_halign_right})
             EXPECT_FALSE(static_cast<bool>(justified.state[*flag]));
 
         // An indent begins where its word begins and holds for the lines opened after it; a cut
@@ -577,11 +599,11 @@ TEST(TstagesE2E, FitToBoxSearchesTheLargestScaleThatFits) {
             double wrap, height, maxScale, scale;
             bool wrapped;
         } cases[] = {
-            {U"ab", 1000, 1000, 1, 1, false},                  // fits at once
-            {U"ab", 1000, 1000, 4, 4, false},                  // 1, 2, 4
-            {U"aaaaaaaaaa", 50, -1, 1, 0.5, true},             // halves, bisects, keeps the best fit
-            {U"aaaaaaaaaa", 1, 1000, 1, 0.03125, true},        // 1 down to 0.03125, twice
-            {U"ab\ncd\nef", 1000, 50, 1, 0.8125, false},       // the height decides
+            {U"ab", 1000, 1000, 1, 1, false},             // fits at once
+            {U"ab", 1000, 1000, 4, 4, false},             // 1, 2, 4
+            {U"aaaaaaaaaa", 50, -1, 1, 0.5, true},        // halves, bisects, keeps the best fit
+            {U"aaaaaaaaaa", 1, 1000, 1, 0.03125, true},   // 1 down to 0.03125, twice
+            {U"ab\ncd\nef", 1000, 50, 1, 0.8125, false},  // the height decides
         };
         for (const Case& c : cases) {
             Build b;
@@ -664,8 +686,8 @@ void KrutidevFont() {
     const Value map = record[v___glyphs_map];
     for (int32_t slot = 0; slot < static_cast<int32_t>(codes.size()); ++slot) {
         const int32_t c = codes[slot];
-        const double cells[] = {static_cast<double>(c), c == 32 ? 0.0 : c > 65535 ? 5.0 : 4.0, 0, 0, 10, 20, 20, 10,
-                                0, 1};
+        const double cells[] = {
+            static_cast<double>(c), c == 32 ? 0.0 : c > 65535 ? 5.0 : 4.0, 0, 0, 10, 20, 20, 10, 0, 1};
         for (int32_t f = 0; f < 10; ++f) Call(f_ds_grid_set, grid, slot, f + 1, cells[f]);
         Call(f_ds_map_set, map, c, slot);
     }
@@ -732,4 +754,110 @@ TEST(TstagesE2E, DevanagariBecomesKrutidevCodesInVisualOrder) {
     });
     EXPECT_TRUE(h.ConsoleHas("Vevizuri: Couldn't find glyph data for character code 2565 (")) << Console(h);
     EXPECT_FALSE(h.ConsoleHas("Devanagari parser extended beyond the end")) << Console(h);
+}
+
+// ---- against the Unicode bidirectional algorithm ----------------------------------------------
+
+namespace {
+
+// Each character's direction (true: right to left) and the visual order, as the word stages leave
+// them: a word of class 6 runs right to left, any other takes the paragraph's side; runs reverse
+// as the levels 1 (right to left) and 0 or 2 (left to right in either paragraph) make them.
+struct Directions {
+    std::vector<bool> rtl;
+    std::vector<int32_t> visual;
+};
+
+std::vector<int32_t> ReorderByLevels(const std::vector<int32_t>& levels) {
+    std::vector<int32_t> order(levels.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int32_t>(i);
+    const int32_t top = levels.empty() ? 0 : *std::max_element(levels.begin(), levels.end());
+    for (int32_t level = top; level >= 1; --level) {
+        for (size_t i = 0; i < order.size();) {
+            if (levels[order[i]] < level) {
+                ++i;
+                continue;
+            }
+            size_t j = i;
+            while (j < order.size() && levels[order[j]] >= level) ++j;
+            std::reverse(order.begin() + static_cast<std::ptrdiff_t>(i),
+                         order.begin() + static_cast<std::ptrdiff_t>(j));
+            i = j;
+        }
+    }
+    return order;
+}
+
+Directions FromStages(const std::u32string& text, bool rtlParagraph) {
+    Build b;
+    b.model[v___has_r2l] = true;
+    b.Text(text);
+    b.End(rtlParagraph ? 6 : 4);
+    b.Run({zvl_Script___vevizuri_gen_4_build_words, zvl_Script___vevizuri_gen_5_finalize_bidi});
+    Directions d;
+    std::vector<int32_t> levels(text.size());
+    d.rtl.resize(text.size());
+    const Pairs ranges = b.WordGlyphs();
+    for (size_t w = 0; w < ranges.size(); ++w) {
+        const bool rtl = b.W(static_cast<int32_t>(w), 1).Real() >= 6;
+        for (int32_t g = ranges[w].first; g <= ranges[w].second && g < static_cast<int32_t>(text.size());
+             ++g) {
+            d.rtl[g] = rtl;
+            levels[g] = rtl ? 1 : rtlParagraph ? 2 : 0;
+        }
+    }
+    d.visual = ReorderByLevels(levels);
+    return d;
+}
+
+Directions FromIcu(const std::u32string& text, bool rtlParagraph) {
+    std::u16string utf16(text.begin(), text.end());  // the samples stay in the basic plane
+    UErrorCode error = U_ZERO_ERROR;
+    UBiDi* bidi = ubidi_open();
+    ubidi_setPara(bidi, reinterpret_cast<const UChar*>(utf16.data()), static_cast<int32_t>(utf16.size()),
+                  rtlParagraph ? 1 : 0, nullptr, &error);
+    EXPECT_TRUE(U_SUCCESS(error));
+    Directions d;
+    for (int32_t i = 0; i < static_cast<int32_t>(utf16.size()); ++i)
+        d.rtl.push_back(ubidi_getLevelAt(bidi, i) % 2);
+    d.visual.resize(utf16.size());
+    ubidi_getVisualMap(bidi, d.visual.data(), &error);
+    EXPECT_TRUE(U_SUCCESS(error));
+    ubidi_close(bidi);
+    return d;
+}
+
+}  // namespace
+
+TEST(TstagesE2E, WordDirectionsAndOrderAgreeWithTheBidirectionalAlgorithm) {
+    E2EHarness h(TextlibProbe_Options());
+    InLibraryGame(h, [&] {
+        const std::u32string samples[] = {
+            U"abc def",
+            U"\u05D0\u05D1 \u05D2\u05D3",
+            U"one \u05D0\u05D1 \u05D2\u05D3 two",
+            U"abc 123 def",
+            U"12 34",
+            U"\u05D0\u05D1 123 \u05D2\u05D3",
+            U"\u05D0\u05D1 abc 456 \u05D2\u05D3",
+            U"abc \u05D0\u05D1 12",
+        };
+        // The word model's known differences, all from digits: the algorithm counts numbers as right
+        // to left when it resolves the spaces beside them (so "12 34" reads "34 12" in a right-to-left
+        // paragraph, and digits join the Hebrew around them), while the stages treat digits as
+        // left-to-right letters and give such spaces the paragraph's direction.
+        const std::vector<std::string> known = {"4 rtl @2",    "4 rtl order", "5 ltr @2",   "5 ltr @6",
+                                                "5 ltr order", "7 ltr @6",    "7 ltr order"};
+        std::vector<std::string> differences;
+        for (const std::u32string& text : samples) {
+            for (bool rtl : {false, true}) {
+                const Directions ours = FromStages(text, rtl), icu = FromIcu(text, rtl);
+                std::string where = std::to_string(&text - samples) + (rtl ? " rtl" : " ltr");
+                for (size_t i = 0; i < text.size(); ++i)
+                    if (ours.rtl[i] != icu.rtl[i]) differences.push_back(where + " @" + std::to_string(i));
+                if (ours.visual != icu.visual) differences.push_back(where + " order");
+            }
+        }
+        EXPECT_EQ(differences, known);
+    });
 }

@@ -5,8 +5,8 @@
 using namespace zv;
 using namespace zv::textlib;
 
-RValue* zvl_GlobalScript___vevizuri_gen_1_model_limits_and_bezier_curves(CInstance* s, CInstance* o, RValue* r,
-                                                                         int, RValue**) {
+RValue* zvl_GlobalScript___vevizuri_gen_1_model_limits_and_bezier_curves(CInstance* s, CInstance* o,
+                                                                         RValue* r, int, RValue**) {
     return Layout_BindFile(__func__, s, o, r, "__vevizuri_gen_1_model_limits_and_bezier_curves",
                            zvl_Script___vevizuri_gen_1_model_limits_and_bezier_curves);
 }
@@ -20,16 +20,19 @@ RValue* zvl_GlobalScript___vevizuri_gen_3_devanagari(CInstance* s, CInstance* o,
 }
 
 RValue* zvl_GlobalScript___vevizuri_gen_4_build_words(CInstance* s, CInstance* o, RValue* r, int, RValue**) {
-    return Layout_BindFile(__func__, s, o, r, "__vevizuri_gen_4_build_words", zvl_Script___vevizuri_gen_4_build_words);
+    return Layout_BindFile(__func__, s, o, r, "__vevizuri_gen_4_build_words",
+                           zvl_Script___vevizuri_gen_4_build_words);
 }
 
-RValue* zvl_GlobalScript___vevizuri_gen_5_finalize_bidi(CInstance* s, CInstance* o, RValue* r, int, RValue**) {
+RValue* zvl_GlobalScript___vevizuri_gen_5_finalize_bidi(CInstance* s, CInstance* o, RValue* r, int,
+                                                        RValue**) {
     return Layout_BindFile(__func__, s, o, r, "__vevizuri_gen_5_finalize_bidi",
                            zvl_Script___vevizuri_gen_5_finalize_bidi);
 }
 
 RValue* zvl_GlobalScript___vevizuri_gen_6_build_lines(CInstance* s, CInstance* o, RValue* r, int, RValue**) {
-    return Layout_BindFile(__func__, s, o, r, "__vevizuri_gen_6_build_lines", zvl_Script___vevizuri_gen_6_build_lines);
+    return Layout_BindFile(__func__, s, o, r, "__vevizuri_gen_6_build_lines",
+                           zvl_Script___vevizuri_gen_6_build_lines);
 }
 
 RValue* zvl_GlobalScript___vevizuri_gen_10_set_padding_flags(CInstance* s, CInstance* o, RValue* r, int,

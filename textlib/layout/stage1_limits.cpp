@@ -48,10 +48,10 @@ RValue* zvl_Script___vevizuri_gen_1_model_limits_and_bezier_curves(CInstance* s,
             t += 1.0 / 19.0;
         }
         if (!(width < 0) && !Call(f_is_infinity, width))
-            Call(zvl_Script___vevizuri_trace, "Warning! Maximum width ("_k + Call(f_string, width) +
-                                                  ") has been replaced with Bezier curve length ("_k +
-                                                  Call(f_string, length) +
-                                                  "). Use -1 as the maximum width to turn off this warning"_k);
+            Call(zvl_Script___vevizuri_trace,
+                 "Warning! Maximum width ("_k + Call(f_string, width) +
+                     ") has been replaced with Bezier curve length ("_k + Call(f_string, length) +
+                     "). Use -1 as the maximum width to turn off this warning"_k);
         width = length;
         state[v___bezier_lengths_array] = lengths;
     }

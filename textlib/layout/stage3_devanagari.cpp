@@ -22,17 +22,28 @@ constexpr int32_t G_CODE = 0, G_CONTROL_COUNT = 18;
 // The nukta letters and their bases (canonical decomposition).
 int32_t NuktaBase(int32_t code) {
     switch (code) {
-        case 0x0929: return 0x0928;
-        case 0x0931: return 0x0930;
-        case 0x0958: return 0x0915;
-        case 0x0959: return 0x0916;
-        case 0x095A: return 0x0917;
-        case 0x095B: return 0x091C;
-        case 0x095C: return 0x0921;
-        case 0x095D: return 0x0922;
-        case 0x095E: return 0x092B;
-        case 0x095F: return 0x092F;
-        default: return 0;
+        case 0x0929:
+            return 0x0928;
+        case 0x0931:
+            return 0x0930;
+        case 0x0958:
+            return 0x0915;
+        case 0x0959:
+            return 0x0916;
+        case 0x095A:
+            return 0x0917;
+        case 0x095B:
+            return 0x091C;
+        case 0x095C:
+            return 0x0921;
+        case 0x095D:
+            return 0x0922;
+        case 0x095E:
+            return 0x092B;
+        case 0x095F:
+            return 0x092F;
+        default:
+            return 0;
     }
 }
 
@@ -167,8 +178,8 @@ RValue* zvl_Script___vevizuri_gen_3_devanagari(CInstance* s, CInstance* o, RValu
     int32_t control = 0;
     Value fontName, fontGrid, fontMap;
     const auto missing = [&](int32_t c) {
-        Call(zvl_Script___vevizuri_trace, "Couldn't find glyph data for character code "_k, Call(f_string, c), " ("_k,
-             Call(f_chr, c), ") in font "_k, "\""_k, fontName, "\""_k);
+        Call(zvl_Script___vevizuri_trace, "Couldn't find glyph data for character code "_k, Call(f_string, c),
+             " ("_k, Call(f_chr, c), ") in font "_k, "\""_k, fontName, "\""_k);
     };
     for (int32_t i = 0; i < n; ++i) {
         const int32_t count = Cell(glyphs, i, G_CONTROL_COUNT).Int();
@@ -210,7 +221,8 @@ RValue* zvl_Script___vevizuri_gen_3_devanagari(CInstance* s, CInstance* o, RValu
 }
 
 // The text a glyph grid spells, KrutiDev codes shown as their font codes; for debugging only.
-RValue* zvl_Script___vevizuri_debug_krutidev(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zvl_Script___vevizuri_debug_krutidev(CInstance* s, CInstance* o, RValue* result, int argc,
+                                             RValue** args) {
     Script script(__func__, s, o);
     ScriptArguments arguments(argc, args, 1);
     const Value grid = Value::Copy(arguments[0]);

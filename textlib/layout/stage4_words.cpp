@@ -49,7 +49,8 @@ RValue* zvl_Script___vevizuri_gen_4_build_words(CInstance* s, CInstance* o, RVal
         }
         Cell(words, wordCount, W_GLYPH_END) = last;
         Cell(words, wordCount, W_WIDTH) = std::fabs(width);
-        Cell(words, wordCount, W_HEIGHT) = Call(f_ds_grid_get_max, glyphs, start, G_FONT_HEIGHT, last, G_FONT_HEIGHT);
+        Cell(words, wordCount, W_HEIGHT) =
+            Call(f_ds_grid_get_max, glyphs, start, G_FONT_HEIGHT, last, G_FONT_HEIGHT);
         ++wordCount;
     };
     const auto split = [&](int32_t i, const Value& g) {

@@ -19,7 +19,8 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr int32_t kMaxPasses = 7;
 constexpr int32_t G_CODE = 0, G_X = 2, G_WIDTH = 4, G_SEPARATION = 7, G_LEFT_OFFSET = 8, G_CONTROL_COUNT = 18;
 constexpr int32_t W_BIDI_RAW = 0, W_BIDI = 1, W_GLYPH_START = 2, W_GLYPH_END = 3, W_WIDTH = 4, W_HEIGHT = 5;
-constexpr int32_t L_X = 0, L_WORD_START = 2, L_WORD_END = 3, L_WIDTH = 4, L_HEIGHT = 5, L_HALIGN = 6, L_NEW_PAGE = 7;
+constexpr int32_t L_X = 0, L_WORD_START = 2, L_WORD_END = 3, L_WIDTH = 4, L_HEIGHT = 5, L_HALIGN = 6,
+                  L_NEW_PAGE = 7;
 constexpr int32_t C_ALIGN = 1, C_INDENT = 7, C_INDENT_END = 8;
 
 // Even as the line height's parity test reads it: half of x equals half of x truncated to an

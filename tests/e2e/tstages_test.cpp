@@ -450,23 +450,21 @@ TEST(TstagesE2E, LinesHonourPageBreaksControlsAndHeightBounds) {
 
         // An indent begins where its word begins and holds for the lines opened after it; a cut
         // word's pieces start at the indent.
-        Build indented;
-        indented.element[v___wrap_max_width] = 60;
-        indented.Text(U"aa ");
-        indented.Control(7, Value());
-        indented.Text(U"bb cc");
-        indented.End();
-        indented.Lines();
+        const auto indentedAt60 = [](const std::u32string& after) {
+            Build b;
+            b.element[v___wrap_max_width] = 60;
+            b.Text(U"aa ");
+            b.Control(7, Value());
+            b.Text(after);
+            b.End();
+            b.Lines();
+            return b;
+        };
+        Build indented = indentedAt60(U"bb cc");
         EXPECT_EQ(indented.LineWords(), (Pairs{{0, 3}, {4, 4}}));
         EXPECT_EQ(indented.Column(indented.lines, 2, 0), (std::vector<double>{0, 25}));
         EXPECT_EQ(indented.L(1, 4).Real(), 45);
-        Build pieces;
-        pieces.element[v___wrap_max_width] = 60;
-        pieces.Text(U"aa ");
-        pieces.Control(7, Value());
-        pieces.Text(U"bbbbbbbbbb");
-        pieces.End();
-        pieces.Lines();
+        Build pieces = indentedAt60(U"bbbbbbbbbb");
         EXPECT_EQ(pieces.WordGlyphs(), (Pairs{{0, 1}, {2, 2}, {3, 5}, {6, 8}, {9, 11}, {12, 13}}));
         EXPECT_EQ(pieces.Column(pieces.words, 6, 4), (std::vector<double>{20, 5, 30, 30, 30, 10}));
         EXPECT_EQ(pieces.Column(pieces.lines, pieces.LineCount(), 0), (std::vector<double>{0, 25, 25, 25}));

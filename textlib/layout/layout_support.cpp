@@ -39,12 +39,4 @@ Value Layout_GeneratorState(CompiledFunction stage) {
     return statics[v__generator_state];
 }
 
-RValue* Layout_BindFile(const char* initialiser, CInstance* self, CInstance* other, RValue* result,
-                        const char* name, CompiledFunction script) {
-    Script scope(initialiser, self, other);
-    Line(1);
-    BindGlobals({GlobalBinding{name, script}});
-    return Return(result, Value());
-}
-
 }  // namespace zv::textlib

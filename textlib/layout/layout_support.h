@@ -1,6 +1,5 @@
 // What the layout stages share: grid cells as places, the generator grids' growth on demand, row
-// moves through a scratch grid, the runtime's tolerant comparisons on plain numbers, and the file
-// initialiser that binds one stage script.
+// moves through a scratch grid and the runtime's tolerant comparisons on plain numbers.
 #pragma once
 
 #include <cstdint>
@@ -46,9 +45,5 @@ inline bool Layout_Equal(double a, double b) {
 
 // The generator state a stage keeps in its static `_generator_state`, fetched on its first call.
 Value Layout_GeneratorState(CompiledFunction stage);
-
-// A stage file's initialiser: binds the one script of the file under its name.
-RValue* Layout_BindFile(const char* initialiser, CInstance* self, CInstance* other, RValue* result,
-                        const char* name, CompiledFunction script);
 
 }  // namespace zv::textlib

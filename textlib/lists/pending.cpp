@@ -11,8 +11,6 @@ RValue* Pending(RValue* result) {
 }
 }  // namespace
 
-RValue* zvl_Script___vevizuri_gen_2_parser(CInstance*, CInstance*, RValue* result, int, RValue**) { return Pending(result); }
-RValue* zvl_Script___vevizuri_class_event(CInstance*, CInstance*, RValue* result, int, RValue**) { return Pending(result); }
 RValue* zvl_Script___vevizuri_gen_7_build_pages(CInstance*, CInstance*, RValue* result, int, RValue**) { return Pending(result); }
 RValue* zvl_Script___vevizuri_gen_8_position_glyphs(CInstance*, CInstance*, RValue* result, int, RValue**) { return Pending(result); }
 RValue* zvl_Script___vevizuri_gen_9_write_vbuffs(CInstance*, CInstance*, RValue* result, int, RValue**) { return Pending(result); }

@@ -15,16 +15,21 @@
     X(asset_get_index)           \
     X(asset_get_tags)            \
     X(asset_get_type)            \
+    X(buffer_copy)               \
     X(buffer_create)             \
     X(buffer_delete)             \
+    X(buffer_get_size)           \
     X(buffer_load)               \
     X(buffer_peek)               \
+    X(buffer_poke)               \
     X(buffer_read)               \
+    X(buffer_resize)             \
     X(buffer_seek)               \
     X(buffer_tell)               \
     X(buffer_write)              \
     X(ceil)                      \
     X(chr)                       \
+    X(clamp)                     \
     X(date_current_datetime)     \
     X(directory_exists)          \
     X(ds_exists)                 \
@@ -57,6 +62,7 @@
     X(ds_map_keys_to_array)      \
     X(ds_map_set)                \
     X(ds_map_size)               \
+    X(floor)                     \
     X(font_add_sprite)           \
     X(font_add_sprite_ext)       \
     X(font_exists)               \
@@ -74,9 +80,10 @@
     X(is_struct)                 \
     X(json_decode)               \
     X(lerp)                      \
+    X(max)                       \
     X(ord)                       \
-    X(real)                      \
     X(os_is_paused)              \
+    X(real)                      \
     X(round)                     \
     X(show_debug_message)        \
     X(show_error)                \
@@ -87,6 +94,7 @@
     X(sprite_get_height)         \
     X(sprite_get_info)           \
     X(sprite_get_name)           \
+    X(sprite_get_number)         \
     X(sprite_get_speed)          \
     X(sprite_get_speed_type)     \
     X(sprite_get_texture)        \
@@ -96,12 +104,16 @@
     X(sprite_get_yoffset)        \
     X(sqrt)                      \
     X(string)                    \
+    X(string_byte_length)        \
     X(string_char_at)            \
     X(string_copy)               \
     X(string_format)             \
     X(string_length)             \
     X(string_lower)              \
     X(string_replace_all)        \
+    X(surface_get_height)        \
+    X(surface_get_texture)       \
+    X(surface_get_width)         \
     X(tag_get_assets)            \
     X(texture_get_texel_height)  \
     X(texture_get_texel_width)   \
@@ -188,9 +200,6 @@
     X(__wrap_apply)                      \
     X(__wrap_no_pages)                   \
     X(__wrap_max_scale)                  \
-    X(__has_devanagari)                  \
-    X(__has_r2l)                         \
-    X(__valign)                          \
     X(__pad_bbox_l)                      \
     X(__pad_bbox_t)                      \
     X(__pad_bbox_r)                      \
@@ -277,6 +286,51 @@
     X(c_gold)                            \
     X(c_lightred)                        \
     X(c_lightgreen)                      \
+    /* markup parser */                  \
+    X(__text)                            \
+    X(__starting_colour)                 \
+    X(__starting_halign)                 \
+    X(__starting_valign)                 \
+    X(__ignore_command_tags)             \
+    X(__pre_scale)                       \
+    X(__starting_font)                   \
+    X(__valign)                          \
+    X(__has_devanagari)                  \
+    X(__has_arabic)                      \
+    X(__has_thai)                        \
+    X(__has_hebrew)                      \
+    X(__has_r2l)                         \
+    X(__has_animation)                   \
+    X(_command_tag_lookup_accelerator_map) \
+    X(_effects_map)                      \
+    X(_effects_slash_map)                \
+    X(_typewriter_events_map)            \
+    X(_external_sound_map)               \
+    X(_macros_map)                       \
+    X(_string_buffer)                    \
+    X(_other_string_buffer)              \
+    X(_generator_state)                  \
+    X(_glyph_data_struct)                \
+    X(_global_glyph_bidi_map)            \
+    X(_arabic_join_next_map)             \
+    X(_arabic_join_prev_map)             \
+    X(_arabic_isolated_map)              \
+    X(_arabic_initial_map)               \
+    X(_arabic_medial_map)                \
+    X(_arabic_final_map)                 \
+    X(_thai_base_map)                    \
+    X(_thai_base_descender_map)          \
+    X(_thai_base_ascender_map)           \
+    X(_thai_top_map)                     \
+    X(_thai_lower_map)                   \
+    X(_thai_upper_map)                   \
+    X(_parsing)                          \
+    /* event record */                   \
+    X(name)                              \
+    X(data)                              \
+    X(position)                          \
+    X(character_index)                   \
+    X(line_index)                        \
     /* statics of the scripts */         \
     X(_map)                              \
     X(_buffer)                           \
@@ -303,7 +357,6 @@
     X(_font_directory)                   \
     X(_colors_struct)                    \
     X(_tex_index_lookup_map)             \
-    X(_generator_state)                  \
     X(_krutidev_lookup_map)              \
     X(_krutidev_matra_lookup_map)        \
     X(_once)

@@ -11,12 +11,6 @@ RValue* Pending(RValue* result) {
 }
 }  // namespace
 
-RValue* zvl_Script___vevizuri_gen_1_model_limits_and_bezier_curves(CInstance*, CInstance*, RValue* result, int, RValue**) { return Pending(result); }
-RValue* zvl_Script___vevizuri_gen_3_devanagari(CInstance*, CInstance*, RValue* result, int, RValue**) { return Pending(result); }
-RValue* zvl_Script___vevizuri_gen_4_build_words(CInstance*, CInstance*, RValue* result, int, RValue**) { return Pending(result); }
-RValue* zvl_Script___vevizuri_gen_5_finalize_bidi(CInstance*, CInstance*, RValue* result, int, RValue**) { return Pending(result); }
-RValue* zvl_Script___vevizuri_gen_6_build_lines(CInstance*, CInstance*, RValue* result, int, RValue**) { return Pending(result); }
-RValue* zvl_Script___vevizuri_gen_10_set_padding_flags(CInstance*, CInstance*, RValue* result, int, RValue**) { return Pending(result); }
 RValue* zvl_Script___vevizuri_gen_7_build_pages(CInstance*, CInstance*, RValue* result, int, RValue**) { return Pending(result); }
 RValue* zvl_Script___vevizuri_gen_8_position_glyphs(CInstance*, CInstance*, RValue* result, int, RValue**) { return Pending(result); }
 RValue* zvl_Script___vevizuri_gen_9_write_vbuffs(CInstance*, CInstance*, RValue* result, int, RValue**) { return Pending(result); }

@@ -33,15 +33,18 @@
     X(date_current_datetime)     \
     X(directory_exists)          \
     X(ds_exists)                 \
+    X(ds_grid_add_region)        \
     X(ds_grid_copy)              \
     X(ds_grid_create)            \
     X(ds_grid_destroy)           \
     X(ds_grid_get)               \
+    X(ds_grid_get_max)           \
     X(ds_grid_height)            \
     X(ds_grid_multiply_region)   \
     X(ds_grid_resize)            \
     X(ds_grid_set)               \
     X(ds_grid_set_grid_region)   \
+    X(ds_grid_set_region)        \
     X(ds_grid_width)             \
     X(ds_list_find_value)        \
     X(ds_list_size)              \
@@ -70,6 +73,7 @@
     X(gc_collect)                \
     X(instanceof)                \
     X(is_array)                  \
+    X(is_infinity)               \
     X(is_method)                \
     X(is_real)                   \
     X(is_string)                 \
@@ -184,6 +188,26 @@
     X(__line_spacing_add)                \
     X(__line_spacing_multiply)           \
     X(__Reset)                           \
+    /* layout stages: element and model */ \
+    X(__wrap_max_width)                  \
+    X(__wrap_max_height)                 \
+    X(__padding_l)                       \
+    X(__padding_t)                       \
+    X(__padding_r)                       \
+    X(__padding_b)                       \
+    X(__bezier_array)                    \
+    X(__line_spacing)                    \
+    X(__wrap_per_char)                   \
+    X(__wrap_apply)                      \
+    X(__wrap_no_pages)                   \
+    X(__wrap_max_scale)                  \
+    X(__pad_bbox_l)                      \
+    X(__pad_bbox_t)                      \
+    X(__pad_bbox_r)                      \
+    X(__pad_bbox_b)                      \
+    X(__fit_scale)                       \
+    X(__wrapped)                         \
+    X(__width)                           \
     /* cache state and elements */       \
     X(__mcache_dict)                     \
     X(__mcache_name_array)               \
@@ -383,6 +407,8 @@
     X(_font_directory)                   \
     X(_colors_struct)                    \
     X(_tex_index_lookup_map)             \
+    X(_krutidev_lookup_map)              \
+    X(_krutidev_matra_lookup_map)        \
     X(_once)
 
 // clang-format on

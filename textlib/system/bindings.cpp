@@ -1,23 +1,12 @@
 // Each script file's initialiser binds the file's scripts as global functions (method values) at
 // game start; the system file's, which also starts the library, is in startup.cpp.
+#include "textlib/support/file_initialiser.h"
 #include "textlib/support/library_script.h"
 #include "textlib/support/names.h"
 #include "textlib/textlib_functions.h"
 
 using namespace zv;
 using namespace zv::textlib;
-
-#define ZV_TEXTLIB_BINDING(script)   \
-    GlobalBinding {                  \
-#script, zvl_Script_##script \
-    }
-#define ZV_TEXTLIB_FILE_INITIALISER(file, ...)                                                   \
-    RValue* zvl_GlobalScript_##file(CInstance* s, CInstance* o, RValue* result, int, RValue**) { \
-        Script script(__func__, s, o);                                                           \
-        Line(1);                                                                                 \
-        BindGlobals({__VA_ARGS__});                                                              \
-        return Return(result, Value());                                                          \
-    }
 
 ZV_TEXTLIB_FILE_INITIALISER(__vevizuri_tick, ZV_TEXTLIB_BINDING(__vevizuri_tick))
 ZV_TEXTLIB_FILE_INITIALISER(__vevizuri_get_state, ZV_TEXTLIB_BINDING(__vevizuri_get_state))

@@ -12,6 +12,8 @@
     X(array_delete)              \
     X(array_length)              \
     X(array_push)                \
+    X(array_resize)              \
+    X(array_sort)                \
     X(asset_get_index)           \
     X(asset_get_tags)            \
     X(asset_get_type)            \
@@ -28,17 +30,21 @@
     X(buffer_tell)               \
     X(buffer_write)              \
     X(ceil)                      \
+    X(choose)                    \
     X(chr)                       \
     X(clamp)                     \
     X(date_current_datetime)     \
     X(directory_exists)          \
     X(ds_exists)                 \
     X(ds_grid_add_region)        \
+    X(ds_grid_add_grid_region)   \
+    X(ds_grid_clear)             \
     X(ds_grid_copy)              \
     X(ds_grid_create)            \
     X(ds_grid_destroy)           \
     X(ds_grid_get)               \
     X(ds_grid_get_max)           \
+    X(ds_grid_get_min)           \
     X(ds_grid_height)            \
     X(ds_grid_multiply_region)   \
     X(ds_grid_resize)            \
@@ -71,6 +77,8 @@
     X(font_get_texture)          \
     X(game_get_speed)            \
     X(gc_collect)                \
+    X(gpu_get_tex_filter)        \
+    X(gpu_set_tex_filter)        \
     X(instanceof)                \
     X(is_array)                  \
     X(is_infinity)               \
@@ -85,6 +93,10 @@
     X(os_is_paused)              \
     X(real)                      \
     X(round)                     \
+    X(shader_get_uniform)        \
+    X(shader_reset)              \
+    X(shader_set)                \
+    X(shader_set_uniform_f)      \
     X(show_debug_message)        \
     X(show_error)                \
     X(show_message_async)        \
@@ -126,9 +138,25 @@
     X(variable_struct_get_names) \
     X(variable_struct_remove)    \
     X(variable_struct_set)       \
+    X(vertex_argb)               \
+    X(vertex_begin)              \
     X(vertex_create_buffer)      \
     X(vertex_delete_buffer)      \
     X(vertex_get_number)         \
+    X(vertex_end)                \
+    X(vertex_float2)             \
+    X(vertex_format_add_colour)  \
+    X(vertex_format_add_custom)  \
+    X(vertex_format_add_normal)  \
+    X(vertex_format_add_position_3d) \
+    X(vertex_format_add_texcoord) \
+    X(vertex_format_begin)       \
+    X(vertex_format_end)         \
+    X(vertex_freeze)             \
+    X(vertex_normal)             \
+    X(vertex_position_3d)        \
+    X(vertex_submit)             \
+    X(vertex_texcoord)           \
     X(weak_ref_alive)            \
     X(weak_ref_create)
 
@@ -225,18 +253,19 @@
     X(__uses_standard_font)              \
     X(__uses_msdf_font)                  \
     X(__pages)                           \
-    X(__width)                           \
+    /* pages and layout stages 7 to 9 */ \
+    X(__text)                            \
+    X(__created_frame)                   \
+    X(__character_count)                 \
+    X(__glyph_start)                     \
+    X(__glyph_end)                       \
+    X(__line_start)                      \
+    X(__line_end)                        \
     X(__min_x)                           \
     X(__min_y)                           \
     X(__max_x)                           \
     X(__max_y)                           \
     X(__valign)                          \
-    X(__fit_scale)                       \
-    X(__wrapped)                         \
-    X(__pad_bbox_l)                      \
-    X(__pad_bbox_t)                      \
-    X(__pad_bbox_r)                      \
-    X(__pad_bbox_b)                      \
     X(__has_r2l)                         \
     X(__has_arabic)                      \
     X(__has_thai)                        \
@@ -268,6 +297,31 @@
     X(right)                             \
     X(bottom)                            \
     X(_generator_state)                  \
+    X(__vertex_buffer_array)             \
+    X(__texture_to_vertex_buffer_dict)   \
+    X(__char_events)                     \
+    X(__line_events)                     \
+    X(__region_array)                    \
+    X(__vevizuri_state)                  \
+    X(__get_vertex_buffer)               \
+    X(__randomize_animation)             \
+    X(position)                          \
+    X(character_index)                   \
+    X(line_index)                        \
+    X(__bbox_array)                      \
+    X(__start_glyph)                     \
+    X(__end_glyph)                       \
+    X(__x1)                              \
+    X(__y1)                              \
+    X(__x2)                              \
+    X(__y2)                              \
+    X(_vertex_format)                    \
+    X(_msdf_u_vTexel)                    \
+    X(_msdf_u_fMSDFRange)                \
+    X(_msdf_u_fMSDFThicknessOffset)      \
+    X(_msdf_u_fSecondDraw)               \
+    X(_animation_randomize_array)        \
+    X(_shuffle)                          \
     /* font record */                    \
     X(__name)                            \
     X(__glyph_data_grid)                 \
@@ -337,20 +391,12 @@
     X(c_lightred)                        \
     X(c_lightgreen)                      \
     /* markup parser */                  \
-    X(__text)                            \
     X(__starting_colour)                 \
     X(__starting_halign)                 \
     X(__starting_valign)                 \
     X(__ignore_command_tags)             \
     X(__pre_scale)                       \
     X(__starting_font)                   \
-    X(__valign)                          \
-    X(__has_devanagari)                  \
-    X(__has_arabic)                      \
-    X(__has_thai)                        \
-    X(__has_hebrew)                      \
-    X(__has_r2l)                         \
-    X(__has_animation)                   \
     X(_command_tag_lookup_accelerator_map) \
     X(_effects_map)                      \
     X(_effects_slash_map)                \
@@ -359,7 +405,6 @@
     X(_macros_map)                       \
     X(_string_buffer)                    \
     X(_other_string_buffer)              \
-    X(_generator_state)                  \
     X(_glyph_data_struct)                \
     X(_global_glyph_bidi_map)            \
     X(_arabic_join_next_map)             \
@@ -378,9 +423,6 @@
     /* event record */                   \
     X(name)                              \
     X(data)                              \
-    X(position)                          \
-    X(character_index)                   \
-    X(line_index)                        \
     /* statics of the scripts */         \
     X(_map)                              \
     X(_buffer)                           \

@@ -112,6 +112,8 @@ Value ModelWithFakePages(const Value& element, const std::string& name) {
     m[v___max_y] = 40;
     m[v___width] = 200;
     m[v___height] = 46;
+    for (const CompiledNameEntry* flag : {&v___pad_bbox_l, &v___pad_bbox_t, &v___pad_bbox_r, &v___pad_bbox_b})
+        m[*flag] = false;
     PageLog().clear();
     return m;
 }
@@ -363,3 +365,121 @@ TEST(TmodelE2E, BadPageIndicesAndTheSwitchedOffGettersAreTheLibrarysErrors) {
     EXPECT_TRUE(h.ConsoleHas("Vevizuri 8.7.0: Page index 2 doesn't exist. Maximum page index is 1")) << Console(h);
 }
 
+namespace {
+
+// A macro that builds text while the layout that called it runs.
+RValue* NestedBuildMacro(CInstance* s, CInstance* o, RValue* r, int, RValue**) {
+    Script script("nested build macro", s, o);
+    TextElement_NewModel(TextElement_Minimal("inner", textfixture::kFont), "inner:");
+    return Return(r, "x");
+}
+
+bool CacheHas(const char* name) {
+    Value cache = Call(zvl_Script___vevizuri_get_cache_state);
+    Value names = cache[v___mcache_name_array];
+    for (int32_t i = 0; i < Call(f_array_length, names).Int(); ++i)
+        if (names[i] == name) return true;
+    return !Member(cache[v___mcache_dict], name).IsUndefined();
+}
+
+}  // namespace
+
+// The whole chain in the running game: the probe builds a model of two lines on the fixture font,
+// its Draw hands page 0 to the model every frame, and the frame shows the glyphs.
+TEST(TmodelE2E, AnObjectBuildsAModelAndDrawsPageZero) {
+    using namespace textfixture;
+    E2EOptions o = TextFixture_Options();
+    o.realGpu = true;
+    E2EHarness h(o);
+    ASSERT_TRUE(h.Start()) << Console(h);
+    ASSERT_TRUE(StepProbe_Run(h, [&](CInstance* self) {
+        Script script("probe", self, self);
+        Value model = TextElement_NewModel(TextElement_Minimal("Hello world\nAV", kFont), "Hello world\nAV:e2e");
+        // The game's global keeps the model alive from frame to frame, as an element would.
+        Call(f_variable_global_set, "tmodel_model", model);
+        ASSERT_EQ(Invoke(model, v___get_page_count).Real(), 1) << Console(h);
+        EXPECT_EQ(Invoke(model, v___get_line_count, 0).Real(), 2);
+        // "Hello world" is 10 letters of 10 and a space of 5; "AV" kerns by -2; two lines of 20. The
+        // size counts both edges.
+        EXPECT_EQ(Invoke(model, v___get_width).Real(), 106);
+        EXPECT_EQ(Invoke(model, v___get_height).Real(), 41);
+        Value box = Invoke(model, v___get_bbox, Value(), 0, 0, 0, 0);
+        EXPECT_EQ(box[v_left].Real(), 0);
+        EXPECT_EQ(box[v_top].Real(), 0);
+        EXPECT_EQ(box[v_right].Real(), 105);
+        EXPECT_EQ(box[v_bottom].Real(), 40);
+        EXPECT_TRUE(model[v___valign] == 0) << "the starting alignment, none being given in the text";
+        EXPECT_TRUE(static_cast<bool>(model[v___uses_standard_font]));
+        EXPECT_FALSE(static_cast<bool>(model[v___uses_msdf_font]));
+        EXPECT_FALSE(static_cast<bool>(model[v___wrapped]));
+        // One texture, so one buffer: six vertices for each of the 12 visible glyphs.
+        Value pages = Invoke(model, v___get_page_array);
+        Value page = pages[0];
+        Value buffers = Member(page, "__vertex_buffer_array");
+        ASSERT_EQ(Call(f_array_length, buffers).Int(), 1);
+        Value entry = buffers[0];
+        EXPECT_EQ(Call(f_vertex_get_number, entry[0]).Int(), 72);
+    }));
+    DrawProbe_Closure() = [](CInstance* self) {
+        Script script("probe draw", self, self);
+        Invoke(Call(f_variable_global_get, "tmodel_model"), v___submit, 0, 1, false);
+    };
+    h.RunFrames(2);
+    uint32_t background = 0;
+    ASSERT_TRUE(h.Pixel(150, 110, &background));
+    ASSERT_NE(background & 0xFFFFFF, 0xFFFFFFu) << "the white glyphs must stand out";
+    const struct {
+        int x, y;
+        bool ink;
+        const char* what;
+    } probes[] = {{5, 10, true, "H"},           {95, 10, true, "d"},      {52, 10, false, "the space"},
+                  {108, 10, false, "past the line"}, {5, 30, true, "A"}, {15, 30, true, "V"},
+                  {22, 30, false, "past AV"},   {5, 45, false, "below the text"}};
+    for (const auto& p : probes) {
+        uint32_t got = 0;
+        ASSERT_TRUE(h.Pixel(p.x, p.y, &got));
+        if (p.ink)
+            EXPECT_EQ(got & 0xFFFFFF, 0xFFFFFFu) << p.what << " 0x" << std::hex << got;
+        else
+            EXPECT_EQ(got, background) << p.what << " 0x" << std::hex << got;
+    }
+
+    // Rebuilt under the same name: one trace, the drawn model flushed, so the next frames draw nothing.
+    ASSERT_TRUE(StepProbe_Run(h, [&](CInstance* self) {
+        Script script("probe", self, self);
+        Value again = TextElement_NewModel(TextElement_Minimal("Hello world\nAV", kFont), "Hello world\nAV:e2e");
+        Value drawn = Call(f_variable_global_get, "tmodel_model");
+        EXPECT_TRUE(static_cast<bool>(drawn[v___flushed]));
+        EXPECT_EQ(Invoke(drawn, v___get_page_count).Real(), 0);
+        EXPECT_EQ(Invoke(again, v___get_page_count).Real(), 1);
+    }));
+    // The cache name's line break splits the trace over two console lines.
+    EXPECT_EQ(CountLines(h, "Vevizuri: Warning! Rebuilding model \"Hello world"), 1) << Console(h);
+    h.RunFrames(2);
+    DrawProbe_Closure() = nullptr;
+    uint32_t got = 0;
+    ASSERT_TRUE(h.Pixel(5, 10, &got));
+    EXPECT_EQ(got, background);
+}
+
+// A macro that builds text during a layout: the library's error, and the inner build touched neither
+// the cache nor the generator state; the next build runs normally.
+TEST(TmodelE2E, ABuildStartedInsideABuildIsTheLibrarysErrorAndTouchesNothing) {
+    using namespace textfixture;
+    E2EHarness h(TextFixture_Options());
+    InLibraryGame(h, [&] {
+        Call(f_ds_map_set, Call(zvl_Script___vevizuri_get_macros_map), "nested", MethodOf(NestedBuildMacro));
+        const Value outer = TextElement_Minimal("a[nested]b", kFont);
+        const std::string message = ErrorOf([&] { TextElement_NewModel(outer, "outer:"); });
+        EXPECT_NE(message.find("Cannot build text \"inner:\" while other text is being laid out"), std::string::npos)
+            << message << Console(h);
+        EXPECT_FALSE(CacheHas("inner:"));
+        EXPECT_TRUE(CacheHas("outer:"));
+        Value state = Call(zvl_Script___vevizuri_get_generator_state);
+        EXPECT_TRUE(state[v___element] == outer);
+
+        Value after = TextElement_NewModel(TextElement_Minimal("b", kFont), "after:");
+        EXPECT_EQ(Invoke(after, v___get_page_count).Real(), 1);
+        EXPECT_TRUE(CacheHas("after:"));
+    });
+}

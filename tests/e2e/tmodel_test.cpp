@@ -14,6 +14,7 @@
 #include "tests/textlib/textlib_game.h"
 #include "textlib/model/shaders.h"
 #include "textlib/support/library_script.h"
+#include "tools/zvpack/lib/tags.h"
 
 using namespace zv;
 using namespace zv::textlib;
@@ -481,5 +482,48 @@ TEST(TmodelE2E, ABuildStartedInsideABuildIsTheLibrarysErrorAndTouchesNothing) {
         Value after = TextElement_NewModel(TextElement_Minimal("b", kFont), "after:");
         EXPECT_EQ(Invoke(after, v___get_page_count).Real(), 1);
         EXPECT_TRUE(CacheHas("after:"));
+    });
+}
+
+// A model of an MSDF font keeps its glyphs in buffers for the MSDF text shader.
+TEST(TmodelE2E, AnMsdfFontsModelUsesTheMsdfShader) {
+    TexturePageInfo atlas;
+    atlas.width = atlas.height = 64;
+    const std::vector<uint8_t> white(64 * 64 * 4, 255);
+    atlas.data = Zvpack_EncodeQoif(white.data(), 64, 64, false);
+    E2EOptions o = TextlibProbe_Options(
+        [](DataFileWriter& w) {
+            const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{{0, 0, 64, 64, 0, 0, 64, 64, 64, 64, 0}}});
+            SpriteInfo sprite;
+            sprite.name = "spr_msdf";
+            sprite.width = sprite.height = 64;
+            sprite.bboxRight = sprite.bboxBottom = 63;
+            sprite.collisionKind = 0;
+            sprite.frames = {{"TPAG", at[0]}};
+            Zvpack_WriteSPRT(w, {sprite});
+            Zvpack_WriteTAGS(w, {{1, 0, {"vevizuri msdf"}}});
+        },
+        {atlas});
+    // "A" is 20 by 30 atlas pixels at size 32: a quad of 20 x 30 at (0, 2).
+    o.files["spr_msdf.json"] = R"({"atlas": {"size": 32, "distanceRange": 4, "width": 64, "height": 64},
+        "metrics": {"lineHeight": 1.0},
+        "glyphs": [{"unicode": 65, "advance": 0.7,
+                    "planeBounds": {"left": 0, "top": 0.9375, "right": 0.625, "bottom": 0},
+                    "atlasBounds": {"left": 2, "top": 32, "right": 22, "bottom": 2}}], "kerning": []})";
+    E2EHarness h(o);
+    InLibraryGame(h, [&] {
+        Value model = TextElement_NewModel(TextElement_Minimal("A", "spr_msdf"), "A:msdf");
+        EXPECT_TRUE(static_cast<bool>(model[v___uses_msdf_font]));
+        EXPECT_FALSE(static_cast<bool>(model[v___uses_standard_font]));
+        Value box = Invoke(model, v___get_bbox, Value(), 0, 0, 0, 0);
+        EXPECT_LT(box[v_left].Real(), 10) << Console(h);
+        EXPECT_GT(box[v_right].Real(), 10);
+        Value pages = Invoke(model, v___get_page_array);
+        Value page = pages[0];
+        Value buffers = Member(page, "__vertex_buffer_array");
+        ASSERT_EQ(Call(f_array_length, buffers).Int(), 1);
+        Value entry = buffers[0];
+        EXPECT_EQ(entry[6].Real(), kShaderMsdf);
+        EXPECT_EQ(Call(f_vertex_get_number, entry[0]).Int(), 6);
     });
 }

@@ -27,6 +27,31 @@ Value CheckedPage(Value& me, const Value& page) {
     return pages[page.Int()];
 }
 
+// count(page): the page's `member` less `less`, after the page index check.
+RValue* PageCount(const char* name, CInstance* s, CInstance* o, RValue* result, int argc, RValue** args,
+                  const CompiledNameEntry& member, int32_t less) {
+    Script script(name, s, o);
+    ScriptArguments arguments(argc, args, 1);
+    Value me = SelfValue();
+    Line(1);
+    Value page = CheckedPage(me, Value::Copy(arguments[0]));
+    Line(2);
+    return Return(result, less == 0 ? Value(page[member]) : page[member] - less);
+}
+
+// getter(page): the page index check first, then the error of the switched-off getter.
+RValue* SwitchedOffPageGetter(const char* name, CInstance* s, CInstance* o, RValue* result, int argc,
+                              RValue** args, const Value& message) {
+    Script script(name, s, o);
+    ScriptArguments arguments(argc, args, 1);
+    Value me = SelfValue();
+    Line(1);
+    CheckedPage(me, Value::Copy(arguments[0]));
+    Line(2);
+    Call(zvl_Script___vevizuri_error, message);
+    return Return(result, Value());
+}
+
 }  // namespace
 
 namespace zv::textlib {
@@ -105,15 +130,9 @@ RValue* Model_GetPageCount(CInstance* s, CInstance* o, RValue* result, int, RVal
 }
 
 RValue* Model_GetText(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
-    Script script("__vevizuri_class_model.__get_text", s, o);
-    ScriptArguments arguments(argc, args, 1);
-    Value me = SelfValue();
-    Line(1);
-    CheckedPage(me, Value::Copy(arguments[0]));
-    Line(2);
-    Call(zvl_Script___vevizuri_error,
-         "Cannot get text, VEVIZURI_ALLOW_TEXT_GETTER = <false>\nPlease set VEVIZURI_ALLOW_TEXT_GETTER to <true> to get text"_k);
-    return Return(result, Value());
+    return SwitchedOffPageGetter(
+        "__vevizuri_class_model.__get_text", s, o, result, argc, args,
+        "Cannot get text, VEVIZURI_ALLOW_TEXT_GETTER = <false>\nPlease set VEVIZURI_ALLOW_TEXT_GETTER to <true> to get text"_k);
 }
 
 RValue* Model_GetGlyphData(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
@@ -134,35 +153,16 @@ RValue* Model_GetWrapped(CInstance* s, CInstance* o, RValue* result, int, RValue
 }
 
 RValue* Model_GetLineCount(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
-    Script script("__vevizuri_class_model.__get_line_count", s, o);
-    ScriptArguments arguments(argc, args, 1);
-    Value me = SelfValue();
-    Line(1);
-    Value page = CheckedPage(me, Value::Copy(arguments[0]));
-    Line(2);
-    return Return(result, page[v___line_count]);
+    return PageCount("__vevizuri_class_model.__get_line_count", s, o, result, argc, args, v___line_count, 0);
 }
 
 RValue* Model_GetGlyphCount(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
-    Script script("__vevizuri_class_model.__get_glyph_count", s, o);
-    ScriptArguments arguments(argc, args, 1);
-    Value me = SelfValue();
-    Line(1);
-    Value page = CheckedPage(me, Value::Copy(arguments[0]));
-    Line(2);
-    return Return(result, page[v___glyph_count] - 1);
+    return PageCount("__vevizuri_class_model.__get_glyph_count", s, o, result, argc, args, v___glyph_count, 1);
 }
 
 RValue* Model_GetGlyphDataGrid(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
-    Script script("__vevizuri_class_model.__get_glyph_data_grid", s, o);
-    ScriptArguments arguments(argc, args, 1);
-    Value me = SelfValue();
-    Line(1);
-    CheckedPage(me, Value::Copy(arguments[0]));
-    Line(2);
-    Call(zvl_Script___vevizuri_error,
-         "Getting glyph data requires VEVIZURI_ALLOW_GLYPH_DATA_GETTER to be set to <true>"_k);
-    return Return(result, Value());
+    return SwitchedOffPageGetter("__vevizuri_class_model.__get_glyph_data_grid", s, o, result, argc, args,
+                                 "Getting glyph data requires VEVIZURI_ALLOW_GLYPH_DATA_GETTER to be set to <true>"_k);
 }
 
 }  // namespace zv::textlib

@@ -59,12 +59,30 @@ RValue* MacroBuilds(CInstance* s, CInstance* o, RValue* result, int, RValue**) {
     return Return(result, Value(""));
 }
 
+// A macro that draws inside a try, as a game may: the inner build resets the generator state and
+// its parse is refused; the error is caught.
+RValue* MacroBuildsInTry(CInstance* s, CInstance* o, RValue* result, int, RValue**) {
+    Script script("MacroBuildsInTry", s, o);
+    Value state = Call(zvl_Script___vevizuri_get_generator_state);
+    Invoke(state, v___Reset);
+    state[v___element] = Value::Struct();
+    ScriptTry guard;
+    try {
+        Call(zvl_Script___vevizuri_gen_2_parser);
+    } catch (const KKZVLException& e) {
+        Value caught;
+        guard.Catch(e, caught.raw());
+    }
+    return Return(result, Value("m"));
+}
+
 void AddMacros() {
     const Value macros = Call(zvl_Script___vevizuri_get_macros_map);
     Call(f_ds_map_set, macros, "coloured", MethodOf(MacroColoured));
     Call(f_ds_map_set, macros, "echo", MethodOf(MacroEcho));
     Call(f_ds_map_set, macros, "loop", MethodOf(MacroLoop));
     Call(f_ds_map_set, macros, "builds", MethodOf(MacroBuilds));
+    Call(f_ds_map_set, macros, "buildsInTry", MethodOf(MacroBuildsInTry));
     // Names the rules before macros take first, and one a macro takes from the fonts.
     Call(f_ds_map_set, macros, "wave", MethodOf(MacroEcho));
     Call(f_ds_map_set, macros, textfixture::kBoldFont, MethodOf(MacroColoured));
@@ -320,6 +338,13 @@ TEST(TparseE2E, NamesResolveInOrderAndMacrosSpliceTheirText) {
         std::string many;
         for (int i = 0; i < 300; ++i) many += "[echo,ab]";
         EXPECT_EQ(Parse(many).glyphs.size(), 601u);
+
+        // A build refused inside this one leaves this build's state as it was.
+        Parsed outer = Parse("\xD7\x90[buildsInTry]b");
+        EXPECT_EQ(outer.Codes(), (std::vector<double>{0x05D0, 'm', 'b', 0}));
+        EXPECT_EQ(outer.direction, 6);
+        Value state = Call(zvl_Script___vevizuri_get_generator_state);
+        EXPECT_EQ(Value(Value(state[v___element])[v___text]).Text(), "\xD7\x90[buildsInTry]b");
 
         Parsed zzz = Parse("[zzz,1,2]q");
         EXPECT_EQ(zzz.Codes(), (std::vector<double>{'q', 0}));

@@ -1,6 +1,7 @@
 // Command tags: a tag's name selects a built-in by one map lookup, or is resolved among effects,
 // colours, typist events, macros, fonts, sprites, sounds and colour literals, in that order.
 #include <string>
+#include <utility>
 
 #include "runner/core/call/call.h"
 #include "runner/core/exception/try_scope.h"
@@ -135,6 +136,29 @@ void SpliceMacro(ParserRun& run, const Value& output) {
     run.position = 0;
 }
 
+// The generator state's members a build sets before and during the parse. A macro that starts a
+// build (by drawing or formatting text) resets them before its parse is refused; when the game
+// catches that error, this build goes on from its own values.
+class BuildMembers {
+  public:
+    explicit BuildMembers(Value state) : state_(std::move(state)) {
+        for (size_t i = 0; i < kCount; ++i) saved_[i] = state_[*kMembers[i]];
+    }
+    void Restore() {
+        for (size_t i = 0; i < kCount; ++i) state_[*kMembers[i]] = saved_[i];
+    }
+
+  private:
+    static constexpr const CompiledNameEntry* kMembers[] = {
+        &v___element,          &v___glyph_count,         &v___control_count,     &v___word_count,
+        &v___line_count,       &v___line_height_min,     &v___line_height_max,   &v___model_max_width,
+        &v___model_max_height, &v___overall_bidi,        &v___uses_halign_left,  &v___uses_halign_center,
+        &v___uses_halign_right, &v___bezier_lengths_array, &v___line_spacing_add, &v___line_spacing_multiply};
+    static constexpr size_t kCount = sizeof(kMembers) / sizeof(kMembers[0]);
+    Value state_;
+    Value saved_[kCount];
+};
+
 void CallMacro(ParserRun& run, const Value& function) {
     if (run.parts > 9) {
         Call(zvl_Script___vevizuri_error, "Macro argument count "_k, run.parts, " unsupported"_k);
@@ -147,8 +171,10 @@ void CallMacro(ParserRun& run, const Value& function) {
         args[i - 1] = values[i - 1].raw();
     }
     Value output;
+    BuildMembers members(run.state);
     Method_Call(CurrentSelf(), CurrentOther(), output.raw(), run.parts - 1, const_cast<RValue*>(function.raw()),
                 args);
+    members.Restore();
     SpliceMacro(run, Call(f_string, output));
 }
 

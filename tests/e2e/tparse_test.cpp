@@ -96,8 +96,8 @@ TEST(TparseE2E, TheFixtureFontsAndSpriteLoadWithTheirRoundNumbers) {
     using namespace textfixture;
     E2EHarness h(TextFixture_Options(nullptr, {.bold = true}));
     InFixtureGame(h, [] {
-        for (const auto& [name, width, space] :
-             {std::tuple{kFont, kGlyphWidth, kSpaceWidth}, std::tuple{kBoldFont, kBoldGlyphWidth, kBoldSpaceWidth}}) {
+        for (const auto& [name, width, space] : {std::tuple{kFont, kGlyphWidth, kSpaceWidth},
+                                                 std::tuple{kBoldFont, kBoldGlyphWidth, kBoldSpaceWidth}}) {
             SCOPED_TRACE(name);
             Value record = Call(zvl_Script___vevizuri_get_font_data, name);
             ASSERT_FALSE(record.IsUndefined());
@@ -131,7 +131,8 @@ TEST(TparseE2E, TheFixtureFontsAndSpriteLoadWithTheirRoundNumbers) {
 TEST(TparseE2E, TheEventRecordHoldsNameAndDataUntilLayoutPlacesIt) {
     E2EHarness h(TextFixture_Options());
     InFixtureGame(h, [] {
-        Value made = New(zvl_Script___vevizuri_class_event, "__vevizuri_class_event", "pause", Value::Array({1}));
+        Value made =
+            New(zvl_Script___vevizuri_class_event, "__vevizuri_class_event", "pause", Value::Array({1}));
         EXPECT_EQ(Value(made[v_name]).Text(), "pause");
         EXPECT_EQ(Value(made[v_data]).Text(), "[ 1 ]");
         Value bare = New(zvl_Script___vevizuri_class_event, "__vevizuri_class_event");
@@ -210,8 +211,9 @@ TEST(TparseE2E, AMissingCharacterIsTracedAndDrawnAsTheQuestionMark) {
         EXPECT_EQ(p.Codes(), (std::vector<double>{'?', 'V', 0}));
         EXPECT_EQ(p.Field(0, 7), 10);
     });
-    EXPECT_TRUE(h.ConsoleHas("Vevizuri: Couldn't find glyph data for character code 19968 (\xE4\xB8\x80) in font "
-                             "\"fnt_fixture\""))
+    EXPECT_TRUE(
+        h.ConsoleHas("Vevizuri: Couldn't find glyph data for character code 19968 (\xE4\xB8\x80) in font "
+                     "\"fnt_fixture\""))
         << Console(h);
 }
 
@@ -243,10 +245,16 @@ TEST(TparseE2E, TagsWriteTheirControlsAndRecords) {
         const struct {
             const char* text;
             int64_t colour;
-        } colours[] = {{"[#FF0000]", 0xFF0000FF}, {"[$00FF00]", 0xFF00FF00}, {"[d#255]", 0xFF0000FF},
-                       {"[c_red]", 0xFF0000FF},   {"[alpha,0.5][c_red]", 0x7F0000FF}, {"[alpha,2]", 0xFFFFFFFF},
-                       {"[alpha,-1]", 0x00FFFFFF}, {"[alpha,0][/alpha]", 0xFFFFFFFF},
-                       {"[c_red][alpha,0][/c]", 0x00FFFFFF}, {"[d#zz]", 0xFFFFFFFF}};
+        } colours[] = {{"[#FF0000]", 0xFF0000FF},
+                       {"[$00FF00]", 0xFF00FF00},
+                       {"[d#255]", 0xFF0000FF},
+                       {"[c_red]", 0xFF0000FF},
+                       {"[alpha,0.5][c_red]", 0x7F0000FF},
+                       {"[alpha,2]", 0xFFFFFFFF},
+                       {"[alpha,-1]", 0x00FFFFFF},
+                       {"[alpha,0][/alpha]", 0xFFFFFFFF},
+                       {"[c_red][alpha,0][/c]", 0x00FFFFFF},
+                       {"[d#zz]", 0xFFFFFFFF}};
         for (const auto& c : colours) {
             SCOPED_TRACE(c.text);
             Parsed p = Parse(c.text);
@@ -358,19 +366,14 @@ TEST(TparseE2E, DirectionAndScriptFlags) {
         const struct {
             const char* text;
             int64_t direction;
-        } cases[] = {{"abc", 4},
-                     {"", 4},
-                     {"123", 4},
-                     {"12 !\xD7\x90", 6},
-                     {"[b]\xD7\x90", 6},
-                     {"[[\xD7\x90", 6},
-                     {"\xD8\xA8 abc", 6},
-                     {"a \xD7\x90", 4}};
+        } cases[] = {{"abc", 4},         {"", 4},           {"123", 4},          {"12 !\xD7\x90", 6},
+                     {"[b]\xD7\x90", 6}, {"[[\xD7\x90", 6}, {"\xD8\xA8 abc", 6}, {"a \xD7\x90", 4}};
         for (const auto& c : cases) {
             SCOPED_TRACE(c.text);
             Parsed p = Parse(c.text);
             EXPECT_EQ(p.direction, c.direction);
-            EXPECT_EQ(p.Field(static_cast<int32_t>(p.glyphs.size()) - 1, 1), static_cast<double>(c.direction));
+            EXPECT_EQ(p.Field(static_cast<int32_t>(p.glyphs.size()) - 1, 1),
+                      static_cast<double>(c.direction));
         }
         ElementSetup rtl;
         rtl.hint = Value(int64_t{6});
@@ -379,7 +382,9 @@ TEST(TparseE2E, DirectionAndScriptFlags) {
         Parsed hebrew = Parse("\xD7\x90");
         EXPECT_TRUE(static_cast<bool>(Value(hebrew.model[v___has_hebrew])));
         EXPECT_TRUE(static_cast<bool>(Value(hebrew.model[v___has_r2l])));
-        Parsed deva = Parse("\xE0\xA4\x95" "a");
+        Parsed deva = Parse(
+            "\xE0\xA4\x95"
+            "a");
         EXPECT_TRUE(static_cast<bool>(Value(deva.model[v___has_devanagari])));
         EXPECT_EQ(deva.Codes(), (std::vector<double>{0x0915, 'a', 0}));
         EXPECT_EQ(deva.Field(0, 18), 3);
@@ -446,9 +451,10 @@ TEST(TparseE2E, ArabicWordsTakeTheFormsOfAnOutsideShaper) {
         for (const std::u16string& word : words) {
             UErrorCode status = U_ZERO_ERROR;
             char16_t shaped[32];
-            const int32_t n = u_shapeArabic(reinterpret_cast<const UChar*>(word.data()),
-                                            static_cast<int32_t>(word.size()), reinterpret_cast<UChar*>(shaped), 32,
-                                            U_SHAPE_LETTERS_SHAPE | U_SHAPE_TEXT_DIRECTION_LOGICAL, &status);
+            const int32_t n =
+                u_shapeArabic(reinterpret_cast<const UChar*>(word.data()), static_cast<int32_t>(word.size()),
+                              reinterpret_cast<UChar*>(shaped), 32,
+                              U_SHAPE_LETTERS_SHAPE | U_SHAPE_TEXT_DIRECTION_LOGICAL, &status);
             ASSERT_TRUE(U_SUCCESS(status));
             std::vector<double> expected(shaped, shaped + n);
             expected.push_back(0);
@@ -494,7 +500,8 @@ TEST(TparseE2E, TheFuzzCorpusParsesOrIsRefusedCleanly) {
         size_t files = 0;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             std::ifstream in(entry.path(), std::ios::binary);
-            const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                             std::istreambuf_iterator<char>()};
             EXPECT_TRUE(ParserFuzz_OneInput(bytes.data(), bytes.size())) << entry.path();
             ++files;
         }

@@ -315,6 +315,21 @@ TEST(TparseE2E, TagsWriteTheirControlsAndRecords) {
         EXPECT_TRUE(static_cast<bool>(Value(sprite.model[v___has_animation])));
         EXPECT_FALSE(static_cast<bool>(Value(Parse("[spr_fixture,1]").model[v___has_animation])));
 
+        // A surface in the text: its size, its texture and the whole of it.
+        static ScriptBuiltin surfaceCreate("surface_create");
+        static ScriptBuiltin surfaceGetTexture("surface_get_texture");
+        const Value surface = Call(surfaceCreate, 8, 6);
+        Parsed surfaced = Parse("[surface," + std::to_string(surface.Int()) + "]");
+        EXPECT_EQ(surfaced.Codes(), (std::vector<double>{-2, 0}));
+        EXPECT_EQ(surfaced.Field(0, 4), 8);
+        EXPECT_EQ(surfaced.Field(0, 5), 6);
+        EXPECT_EQ(surfaced.Field(0, 7), 8);
+        EXPECT_EQ(Call(f_string, Call(f_ds_grid_get, surfaced.glyphGrid, 0, 10)).Text(),
+                  Call(f_string, Call(surfaceGetTexture, surface)).Text());
+        EXPECT_EQ((std::vector<double>{surfaced.Field(0, 9), surfaced.Field(0, 11), surfaced.Field(0, 12),
+                                       surfaced.Field(0, 13), surfaced.Field(0, 14)}),
+                  (std::vector<double>{1, 0, 1, 0, 1}));
+
         Parsed valign = Parse("[fa_middle]a[fa_middle]");
         EXPECT_EQ(Value(valign.model[v___valign]).Real(), 1);
         EXPECT_EQ(Value(Parse("a").model[v___valign]).Real(), 0);

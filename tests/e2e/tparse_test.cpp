@@ -362,6 +362,13 @@ TEST(TparseE2E, NamesResolveInOrderAndMacrosSpliceTheirText) {
         for (int i = 0; i < 300; ++i) many += "[echo,ab]";
         EXPECT_EQ(Parse(many).glyphs.size(), 601u);
 
+        // A sound alias plays the sound it stands for.
+        Call(f_ds_map_set, Call(zvl_Script___vevizuri_get_external_sound_map), "snd_alias", "snd_real");
+        Parsed alias = Parse("[snd_alias]");
+        ASSERT_EQ(alias.ControlKinds(), (std::vector<int>{6, 1, 2, 0}));
+        EXPECT_EQ(Value(alias.controls[3].second[v_name]).Text(), "__vevizuri_audio_playback__");
+        EXPECT_EQ(Value(alias.controls[3].second[v_data]).Text(), "[ \"snd_real\" ]");
+
         // A build refused inside this one leaves this build's state as it was.
         Parsed outer = Parse("\xD7\x90[buildsInTry]b");
         EXPECT_EQ(outer.Codes(), (std::vector<double>{0x05D0, 'm', 'b', 0}));

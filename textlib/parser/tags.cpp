@@ -68,6 +68,15 @@ Value NewEvent(const Value& name, const Value& data) {
     return New(zvl_Script___vevizuri_class_event, "__vevizuri_class_event", name, data);
 }
 
+// The typist's sound tags carry the whole tag as the event's data.
+void TypistSound(ParserRun& run, bool arguments, const Value& event, const Value& misuse) {
+    if (!arguments) {
+        Call(zvl_Script___vevizuri_error, misuse);
+        return;
+    }
+    run.Control(PC_EVENT, NewEvent(event, run.params));
+}
+
 void WriteColour(ParserRun& run) {
     run.Control(PC_COLOUR, Value(run.colour));
 }
@@ -472,20 +481,12 @@ void Parser_DispatchTag(ParserRun& run) {
             run.WriteBuiltRecord(8203, 0, 0, run.fontHeight);
             break;
         case TAG_TYPIST_SOUND:
-            if (run.parts != 5) {
-                Call(zvl_Script___vevizuri_error,
-                     "[typistSound] tags must use the same arguments as .sound()"_k);
-                break;
-            }
-            run.Control(PC_EVENT, NewEvent("__vevizuri_typist_sound__"_k, run.params));
+            TypistSound(run, run.parts == 5, "__vevizuri_typist_sound__"_k,
+                        "[typistSound] tags must use the same arguments as .sound()"_k);
             break;
         case TAG_TYPIST_SOUND_PER_CHAR:
-            if (run.parts != 4 && run.parts != 5) {
-                Call(zvl_Script___vevizuri_error,
-                     "[typistSoundPerChar] tags must use the same arguments as .sound_per_char()"_k);
-                break;
-            }
-            run.Control(PC_EVENT, NewEvent("__vevizuri_typist_sound_per_char__"_k, run.params));
+            TypistSound(run, run.parts == 4 || run.parts == 5, "__vevizuri_typist_sound_per_char__"_k,
+                        "[typistSoundPerChar] tags must use the same arguments as .sound_per_char()"_k);
             break;
         case TAG_R2L:
             run.WriteBuiltRecord(8207, 6, 0, run.fontHeight);

@@ -59,12 +59,30 @@ RValue* MacroBuilds(CInstance* s, CInstance* o, RValue* result, int, RValue**) {
     return Return(result, Value(""));
 }
 
+// A macro that draws inside a try, as a game may: the inner build resets the generator state and
+// its parse is refused; the error is caught.
+RValue* MacroBuildsInTry(CInstance* s, CInstance* o, RValue* result, int, RValue**) {
+    Script script("MacroBuildsInTry", s, o);
+    Value state = Call(zvl_Script___vevizuri_get_generator_state);
+    Invoke(state, v___Reset);
+    state[v___element] = Value::Struct();
+    ScriptTry guard;
+    try {
+        Call(zvl_Script___vevizuri_gen_2_parser);
+    } catch (const KKZVLException& e) {
+        Value caught;
+        guard.Catch(e, caught.raw());
+    }
+    return Return(result, Value("m"));
+}
+
 void AddMacros() {
     const Value macros = Call(zvl_Script___vevizuri_get_macros_map);
     Call(f_ds_map_set, macros, "coloured", MethodOf(MacroColoured));
     Call(f_ds_map_set, macros, "echo", MethodOf(MacroEcho));
     Call(f_ds_map_set, macros, "loop", MethodOf(MacroLoop));
     Call(f_ds_map_set, macros, "builds", MethodOf(MacroBuilds));
+    Call(f_ds_map_set, macros, "buildsInTry", MethodOf(MacroBuildsInTry));
     // Names the rules before macros take first, and one a macro takes from the fonts.
     Call(f_ds_map_set, macros, "wave", MethodOf(MacroEcho));
     Call(f_ds_map_set, macros, textfixture::kBoldFont, MethodOf(MacroColoured));
@@ -78,8 +96,8 @@ TEST(TparseE2E, TheFixtureFontsAndSpriteLoadWithTheirRoundNumbers) {
     using namespace textfixture;
     E2EHarness h(TextFixture_Options(nullptr, {.bold = true}));
     InFixtureGame(h, [] {
-        for (const auto& [name, width, space] :
-             {std::tuple{kFont, kGlyphWidth, kSpaceWidth}, std::tuple{kBoldFont, kBoldGlyphWidth, kBoldSpaceWidth}}) {
+        for (const auto& [name, width, space] : {std::tuple{kFont, kGlyphWidth, kSpaceWidth},
+                                                 std::tuple{kBoldFont, kBoldGlyphWidth, kBoldSpaceWidth}}) {
             SCOPED_TRACE(name);
             Value record = Call(zvl_Script___vevizuri_get_font_data, name);
             ASSERT_FALSE(record.IsUndefined());
@@ -113,7 +131,8 @@ TEST(TparseE2E, TheFixtureFontsAndSpriteLoadWithTheirRoundNumbers) {
 TEST(TparseE2E, TheEventRecordHoldsNameAndDataUntilLayoutPlacesIt) {
     E2EHarness h(TextFixture_Options());
     InFixtureGame(h, [] {
-        Value made = New(zvl_Script___vevizuri_class_event, "__vevizuri_class_event", "pause", Value::Array({1}));
+        Value made =
+            New(zvl_Script___vevizuri_class_event, "__vevizuri_class_event", "pause", Value::Array({1}));
         EXPECT_EQ(Value(made[v_name]).Text(), "pause");
         EXPECT_EQ(Value(made[v_data]).Text(), "[ 1 ]");
         Value bare = New(zvl_Script___vevizuri_class_event, "__vevizuri_class_event");
@@ -192,8 +211,9 @@ TEST(TparseE2E, AMissingCharacterIsTracedAndDrawnAsTheQuestionMark) {
         EXPECT_EQ(p.Codes(), (std::vector<double>{'?', 'V', 0}));
         EXPECT_EQ(p.Field(0, 7), 10);
     });
-    EXPECT_TRUE(h.ConsoleHas("Vevizuri: Couldn't find glyph data for character code 19968 (\xE4\xB8\x80) in font "
-                             "\"fnt_fixture\""))
+    EXPECT_TRUE(
+        h.ConsoleHas("Vevizuri: Couldn't find glyph data for character code 19968 (\xE4\xB8\x80) in font "
+                     "\"fnt_fixture\""))
         << Console(h);
 }
 
@@ -225,10 +245,16 @@ TEST(TparseE2E, TagsWriteTheirControlsAndRecords) {
         const struct {
             const char* text;
             int64_t colour;
-        } colours[] = {{"[#FF0000]", 0xFF0000FF}, {"[$00FF00]", 0xFF00FF00}, {"[d#255]", 0xFF0000FF},
-                       {"[c_red]", 0xFF0000FF},   {"[alpha,0.5][c_red]", 0x7F0000FF}, {"[alpha,2]", 0xFFFFFFFF},
-                       {"[alpha,-1]", 0x00FFFFFF}, {"[alpha,0][/alpha]", 0xFFFFFFFF},
-                       {"[c_red][alpha,0][/c]", 0x00FFFFFF}, {"[d#zz]", 0xFFFFFFFF}};
+        } colours[] = {{"[#FF0000]", 0xFF0000FF},
+                       {"[$00FF00]", 0xFF00FF00},
+                       {"[d#255]", 0xFF0000FF},
+                       {"[c_red]", 0xFF0000FF},
+                       {"[alpha,0.5][c_red]", 0x7F0000FF},
+                       {"[alpha,2]", 0xFFFFFFFF},
+                       {"[alpha,-1]", 0x00FFFFFF},
+                       {"[alpha,0][/alpha]", 0xFFFFFFFF},
+                       {"[c_red][alpha,0][/c]", 0x00FFFFFF},
+                       {"[d#zz]", 0xFFFFFFFF}};
         for (const auto& c : colours) {
             SCOPED_TRACE(c.text);
             Parsed p = Parse(c.text);
@@ -289,6 +315,21 @@ TEST(TparseE2E, TagsWriteTheirControlsAndRecords) {
         EXPECT_TRUE(static_cast<bool>(Value(sprite.model[v___has_animation])));
         EXPECT_FALSE(static_cast<bool>(Value(Parse("[spr_fixture,1]").model[v___has_animation])));
 
+        // A surface in the text: its size, its texture and the whole of it.
+        static ScriptBuiltin surfaceCreate("surface_create");
+        static ScriptBuiltin surfaceGetTexture("surface_get_texture");
+        const Value surface = Call(surfaceCreate, 8, 6);
+        Parsed surfaced = Parse("[surface," + std::to_string(surface.Int()) + "]");
+        EXPECT_EQ(surfaced.Codes(), (std::vector<double>{-2, 0}));
+        EXPECT_EQ(surfaced.Field(0, 4), 8);
+        EXPECT_EQ(surfaced.Field(0, 5), 6);
+        EXPECT_EQ(surfaced.Field(0, 7), 8);
+        EXPECT_EQ(Call(f_string, Call(f_ds_grid_get, surfaced.glyphGrid, 0, 10)).Text(),
+                  Call(f_string, Call(surfaceGetTexture, surface)).Text());
+        EXPECT_EQ((std::vector<double>{surfaced.Field(0, 9), surfaced.Field(0, 11), surfaced.Field(0, 12),
+                                       surfaced.Field(0, 13), surfaced.Field(0, 14)}),
+                  (std::vector<double>{1, 0, 1, 0, 1}));
+
         Parsed valign = Parse("[fa_middle]a[fa_middle]");
         EXPECT_EQ(Value(valign.model[v___valign]).Real(), 1);
         EXPECT_EQ(Value(Parse("a").model[v___valign]).Real(), 0);
@@ -321,6 +362,20 @@ TEST(TparseE2E, NamesResolveInOrderAndMacrosSpliceTheirText) {
         for (int i = 0; i < 300; ++i) many += "[echo,ab]";
         EXPECT_EQ(Parse(many).glyphs.size(), 601u);
 
+        // A sound alias plays the sound it stands for.
+        Call(f_ds_map_set, Call(zvl_Script___vevizuri_get_external_sound_map), "snd_alias", "snd_real");
+        Parsed alias = Parse("[snd_alias]");
+        ASSERT_EQ(alias.ControlKinds(), (std::vector<int>{6, 1, 2, 0}));
+        EXPECT_EQ(Value(alias.controls[3].second[v_name]).Text(), "__vevizuri_audio_playback__");
+        EXPECT_EQ(Value(alias.controls[3].second[v_data]).Text(), "[ \"snd_real\" ]");
+
+        // A build refused inside this one leaves this build's state as it was.
+        Parsed outer = Parse("\xD7\x90[buildsInTry]b");
+        EXPECT_EQ(outer.Codes(), (std::vector<double>{0x05D0, 'm', 'b', 0}));
+        EXPECT_EQ(outer.direction, 6);
+        Value state = Call(zvl_Script___vevizuri_get_generator_state);
+        EXPECT_EQ(Value(Value(state[v___element])[v___text]).Text(), "\xD7\x90[buildsInTry]b");
+
         Parsed zzz = Parse("[zzz,1,2]q");
         EXPECT_EQ(zzz.Codes(), (std::vector<double>{'q', 0}));
     });
@@ -333,19 +388,14 @@ TEST(TparseE2E, DirectionAndScriptFlags) {
         const struct {
             const char* text;
             int64_t direction;
-        } cases[] = {{"abc", 4},
-                     {"", 4},
-                     {"123", 4},
-                     {"12 !\xD7\x90", 6},
-                     {"[b]\xD7\x90", 6},
-                     {"[[\xD7\x90", 6},
-                     {"\xD8\xA8 abc", 6},
-                     {"a \xD7\x90", 4}};
+        } cases[] = {{"abc", 4},         {"", 4},           {"123", 4},          {"12 !\xD7\x90", 6},
+                     {"[b]\xD7\x90", 6}, {"[[\xD7\x90", 6}, {"\xD8\xA8 abc", 6}, {"a \xD7\x90", 4}};
         for (const auto& c : cases) {
             SCOPED_TRACE(c.text);
             Parsed p = Parse(c.text);
             EXPECT_EQ(p.direction, c.direction);
-            EXPECT_EQ(p.Field(static_cast<int32_t>(p.glyphs.size()) - 1, 1), static_cast<double>(c.direction));
+            EXPECT_EQ(p.Field(static_cast<int32_t>(p.glyphs.size()) - 1, 1),
+                      static_cast<double>(c.direction));
         }
         ElementSetup rtl;
         rtl.hint = Value(int64_t{6});
@@ -354,7 +404,9 @@ TEST(TparseE2E, DirectionAndScriptFlags) {
         Parsed hebrew = Parse("\xD7\x90");
         EXPECT_TRUE(static_cast<bool>(Value(hebrew.model[v___has_hebrew])));
         EXPECT_TRUE(static_cast<bool>(Value(hebrew.model[v___has_r2l])));
-        Parsed deva = Parse("\xE0\xA4\x95" "a");
+        Parsed deva = Parse(
+            "\xE0\xA4\x95"
+            "a");
         EXPECT_TRUE(static_cast<bool>(Value(deva.model[v___has_devanagari])));
         EXPECT_EQ(deva.Codes(), (std::vector<double>{0x0915, 'a', 0}));
         EXPECT_EQ(deva.Field(0, 18), 3);
@@ -421,9 +473,10 @@ TEST(TparseE2E, ArabicWordsTakeTheFormsOfAnOutsideShaper) {
         for (const std::u16string& word : words) {
             UErrorCode status = U_ZERO_ERROR;
             char16_t shaped[32];
-            const int32_t n = u_shapeArabic(reinterpret_cast<const UChar*>(word.data()),
-                                            static_cast<int32_t>(word.size()), reinterpret_cast<UChar*>(shaped), 32,
-                                            U_SHAPE_LETTERS_SHAPE | U_SHAPE_TEXT_DIRECTION_LOGICAL, &status);
+            const int32_t n =
+                u_shapeArabic(reinterpret_cast<const UChar*>(word.data()), static_cast<int32_t>(word.size()),
+                              reinterpret_cast<UChar*>(shaped), 32,
+                              U_SHAPE_LETTERS_SHAPE | U_SHAPE_TEXT_DIRECTION_LOGICAL, &status);
             ASSERT_TRUE(U_SUCCESS(status));
             std::vector<double> expected(shaped, shaped + n);
             expected.push_back(0);
@@ -469,7 +522,8 @@ TEST(TparseE2E, TheFuzzCorpusParsesOrIsRefusedCleanly) {
         size_t files = 0;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             std::ifstream in(entry.path(), std::ios::binary);
-            const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                             std::istreambuf_iterator<char>()};
             EXPECT_TRUE(ParserFuzz_OneInput(bytes.data(), bytes.size())) << entry.path();
             ++files;
         }

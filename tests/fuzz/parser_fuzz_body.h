@@ -29,7 +29,8 @@ inline bool ParserFuzz_OneInput(const uint8_t* data, size_t size) {
             if (controls < previous || controls > static_cast<double>(p.controls.size())) return false;
             previous = controls;
         }
-        return p.Field(static_cast<int32_t>(p.glyphs.size()) - 1, 18) == static_cast<double>(p.controls.size());
+        return p.Field(static_cast<int32_t>(p.glyphs.size()) - 1, 18) ==
+               static_cast<double>(p.controls.size());
     } catch (const KKZVLException& e) {
         Value caught;
         guard.Catch(e, caught.raw());

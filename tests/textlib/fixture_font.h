@@ -51,7 +51,9 @@ inline std::vector<uint16_t> Characters() {
 }
 
 inline constexpr int32_t kColumns = 64;
-inline int32_t PageWidth() { return kColumns * kBoldGlyphWidth; }
+inline int32_t PageWidth() {
+    return kColumns * kBoldGlyphWidth;
+}
 inline int32_t PageHeight() {
     const int32_t rows = (static_cast<int32_t>(Characters().size()) + kColumns - 1) / kColumns;
     return (rows + 1) * kGlyphHeight;  // the last row holds the sprite's frames
@@ -123,8 +125,7 @@ inline void TextFixture_Write(DataFileWriter& w, int16_t page = 0, const TextFix
         }
         return info;
     };
-    std::vector<std::optional<FontInfo>> fonts = {
-        font(kFont, kGlyphWidth, kSpaceWidth, false)};
+    std::vector<std::optional<FontInfo>> fonts = {font(kFont, kGlyphWidth, kSpaceWidth, false)};
     if (options.bold) fonts.push_back(font(kBoldFont, kBoldGlyphWidth, kBoldSpaceWidth, true));
     Zvpack_WriteFONT(w, 17, fonts);
 }

@@ -59,8 +59,8 @@ inline Value RunParser(const std::string& text, const ElementSetup& setup = {}) 
     element[v___starting_font] = setup.startingFont;
     Value model = Value::Struct();
     model[v___valign] = Value();
-    for (const CompiledNameEntry* flag : {&v___has_devanagari, &v___has_arabic, &v___has_thai, &v___has_hebrew,
-                                          &v___has_r2l, &v___has_animation})
+    for (const CompiledNameEntry* flag : {&v___has_devanagari, &v___has_arabic, &v___has_thai,
+                                          &v___has_hebrew, &v___has_r2l, &v___has_animation})
         model[*flag] = false;
     Value state = Call(zvl_Script___vevizuri_get_generator_state);
     Invoke(state, v___Reset);
@@ -76,11 +76,11 @@ inline Parsed Parse(const std::string& text, const ElementSetup& setup = {}) {
     Value state = Call(zvl_Script___vevizuri_get_generator_state);
     p.glyphGrid = state[v___glyph_grid];
     const int32_t glyphs = state[v___glyph_count].Int();
-    for (int32_t i = 0; i < glyphs; ++i)
-        p.glyphs.push_back({Call(f_ds_grid_get, p.glyphGrid, i, 0).Real()});
+    for (int32_t i = 0; i < glyphs; ++i) p.glyphs.push_back({Call(f_ds_grid_get, p.glyphGrid, i, 0).Real()});
     const Value controls = state[v___control_grid];
     for (int32_t i = 0; i < state[v___control_count].Int(); ++i)
-        p.controls.push_back({Call(f_ds_grid_get, controls, i, 0).Int(), Call(f_ds_grid_get, controls, i, 1)});
+        p.controls.push_back(
+            {Call(f_ds_grid_get, controls, i, 0).Int(), Call(f_ds_grid_get, controls, i, 1)});
     p.direction = Value(state[v___overall_bidi]).Int64();
     return p;
 }

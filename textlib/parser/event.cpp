@@ -7,7 +7,8 @@
 using namespace zv;
 using namespace zv::textlib;
 
-RValue* zvl_Script___vevizuri_class_event(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zvl_Script___vevizuri_class_event(CInstance* s, CInstance* o, RValue* result, int argc,
+                                          RValue** args) {
     Script script(__func__, s, o);
     ScriptArguments arguments(argc, args, 2);
     Value me = SelfValue();

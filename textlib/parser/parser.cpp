@@ -187,8 +187,8 @@ bool ParserRun::LoadFont(const Value& name) {
     kerningMap = font[v___kerning_map];
     const Value space = Call(f_ds_map_find_value, glyphsMap, 32);
     if (space.IsUndefined()) {
-        Call(zvl_Script___vevizuri_error, "The space character is missing from font definition for \""_k, name,
-             "\""_k);
+        Call(zvl_Script___vevizuri_error, "The space character is missing from font definition for \""_k,
+             name, "\""_k);
         return false;
     }
     spaceWidth = Call(f_ds_grid_get, glyphData, space, 5);
@@ -222,8 +222,8 @@ void ParserRun::WriteGlyph(int64_t c) {
         index = Call(f_ds_map_find_value, glyphsMap, 63);
         if (index.IsUndefined()) {
             Call(zvl_Script___vevizuri_error,
-                 "Couldn't find \"missing character\" glyph data, character code 63 (?) in font \""_k, fontName,
-                 "\""_k);
+                 "Couldn't find \"missing character\" glyph data, character code 63 (?) in font \""_k,
+                 fontName, "\""_k);
             return;
         }
     }
@@ -302,7 +302,8 @@ RValue* zvl_Script___vevizuri_gen_2_parser(CInstance* s, CInstance* o, RValue* r
     const int32_t length = Call(f_string_length, text).Int();
     for (const CompiledNameEntry* member : {&v___glyph_grid, &v___word_grid, &v___vbuff_pos_grid}) {
         const Value grid = run.state[*member];
-        if (Call(f_ds_grid_width, grid) < length) Call(f_ds_grid_resize, grid, length, Call(f_ds_grid_height, grid));
+        if (Call(f_ds_grid_width, grid) < length)
+            Call(f_ds_grid_resize, grid, length, Call(f_ds_grid_height, grid));
     }
     run.glyphWidth = Call(f_ds_grid_width, run.glyphGrid).Int();
     Line(6);
@@ -344,11 +345,21 @@ RValue* zvl_Script___vevizuri_gen_2_parser(CInstance* s, CInstance* o, RValue* r
             continue;
         }
         switch (c) {
-            case 10: run.WriteBuiltRecord(10, 2, 0, run.fontHeight); break;
-            case 9: run.WriteBuiltRecord(9, 0, 4 * run.spaceWidth, run.fontHeight); break;
-            case 32: run.WriteBuiltRecord(32, 0, run.spaceWidth, run.fontHeight); break;
-            case 160: run.WriteBuiltRecord(160, 1, run.spaceWidth, run.fontHeight); break;
-            case 8203: run.WriteBuiltRecord(8203, 0, 0, run.fontHeight); break;
+            case 10:
+                run.WriteBuiltRecord(10, 2, 0, run.fontHeight);
+                break;
+            case 9:
+                run.WriteBuiltRecord(9, 0, 4 * run.spaceWidth, run.fontHeight);
+                break;
+            case 32:
+                run.WriteBuiltRecord(32, 0, run.spaceWidth, run.fontHeight);
+                break;
+            case 160:
+                run.WriteBuiltRecord(160, 1, run.spaceWidth, run.fontHeight);
+                break;
+            case 8203:
+                run.WriteBuiltRecord(8203, 0, 0, run.fontHeight);
+                break;
             default:
                 if (c > 32) Parser_WritePrintable(run, c);
                 break;

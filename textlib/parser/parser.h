@@ -68,7 +68,7 @@ struct ParserRun {
     Value halign;
     bool arabicJoin = false, escape = false;
 
-    Value buffer;         // _string_buffer: the text being read
+    Value buffer;          // _string_buffer: the text being read
     int64_t position = 0;  // its read position
     int64_t endOffset = 0;
 

@@ -38,8 +38,9 @@ int64_t ArabicForm(ParserRun& run, int64_t c) {
         next = run.PeekUnicode(offset);
     }
     const bool joinsNext = In(run, v__arabic_join_prev_map, next);
-    const CompiledNameEntry& formMap = run.arabicJoin ? (joinsNext ? v__arabic_medial_map : v__arabic_final_map)
-                                                      : (joinsNext ? v__arabic_initial_map : v__arabic_isolated_map);
+    const CompiledNameEntry& formMap = run.arabicJoin
+                                           ? (joinsNext ? v__arabic_medial_map : v__arabic_final_map)
+                                           : (joinsNext ? v__arabic_initial_map : v__arabic_isolated_map);
     const Value form = Call(f_ds_map_find_value, run.statics[formMap], static_cast<double>(c));
     if (!form.IsUndefined()) c = form.Int64();
     if (!IsHaraka(d)) run.arabicJoin = In(run, v__arabic_join_next_map, d);
@@ -76,14 +77,22 @@ int64_t ThaiForm(ParserRun& run, int64_t c) {
     }
     if (In(run, v__thai_upper_map, c) && run.glyphCount > 0 && In(run, v__thai_base_ascender_map, run.last)) {
         switch (c) {
-            case 0x0E31: return 0xF710;
-            case 0x0E34: return 0xF701;
-            case 0x0E35: return 0xF702;
-            case 0x0E36: return 0xF703;
-            case 0x0E37: return 0xF704;
-            case 0x0E4D: return 0xF711;
-            case 0x0E47: return 0xF712;
-            default: return c;
+            case 0x0E31:
+                return 0xF710;
+            case 0x0E34:
+                return 0xF701;
+            case 0x0E35:
+                return 0xF702;
+            case 0x0E36:
+                return 0xF703;
+            case 0x0E37:
+                return 0xF704;
+            case 0x0E4D:
+                return 0xF711;
+            case 0x0E47:
+                return 0xF712;
+            default:
+                return c;
         }
     }
     if (In(run, v__thai_lower_map, c) && run.glyphCount > 0 && In(run, v__thai_base_descender_map, run.last))

@@ -1,6 +1,7 @@
 // Command tags: a tag's name selects a built-in by one map lookup, or is resolved among effects,
 // colours, typist events, macros, fonts, sprites, sounds and colour literals, in that order.
 #include <string>
+#include <utility>
 
 #include "runner/core/call/call.h"
 #include "runner/core/exception/try_scope.h"
@@ -67,6 +68,15 @@ Value NewEvent(const Value& name, const Value& data) {
     return New(zvl_Script___vevizuri_class_event, "__vevizuri_class_event", name, data);
 }
 
+// The typist's sound tags carry the whole tag as the event's data.
+void TypistSound(ParserRun& run, bool arguments, const Value& event, const Value& misuse) {
+    if (!arguments) {
+        Call(zvl_Script___vevizuri_error, misuse);
+        return;
+    }
+    run.Control(PC_EVENT, NewEvent(event, run.params));
+}
+
 void WriteColour(ParserRun& run) {
     run.Control(PC_COLOUR, Value(run.colour));
 }
@@ -82,8 +92,8 @@ void LoadStartingFontUnlessCurrent(ParserRun& run) {
 void StyleChange(ParserRun& run, int32_t tag) {
     static const CompiledNameEntry* const members[] = {&v___style_regular, &v___style_bold, &v___style_italic,
                                                        &v___style_bold_italic};
-    static const char* const notSet[] = {"Regular style not set for font \"", "Bold style not set for font \"",
-                                         "Italic style not set for font \"",
+    static const char* const notSet[] = {"Regular style not set for font \"",
+                                         "Bold style not set for font \"", "Italic style not set for font \"",
                                          "Bold-Italic style not set for font \""};
     static const char* const notFound[] = {
         "\" not found (regular style for \"", "\" not found (bold style for \"",
@@ -111,9 +121,9 @@ int64_t EffectBit(const Value& map, const Value& name) {
 void SpliceMacro(ParserRun& run, const Value& output) {
     if (static_cast<int32_t>(run.macroEnds.size()) >= kParserMacroDepth ||
         run.splices >= kParserMacroSplices) {
-        Call(zvl_Script___vevizuri_error, "Macro expansion too deep or too long in \""_k, run.element[v___text],
-             "\"\nA macro's output may hold at most "_k, kParserMacroDepth, " levels of macros and a text "_k,
-             kParserMacroSplices, " expansions"_k);
+        Call(zvl_Script___vevizuri_error, "Macro expansion too deep or too long in \""_k,
+             run.element[v___text], "\"\nA macro's output may hold at most "_k, kParserMacroDepth,
+             " levels of macros and a text "_k, kParserMacroSplices, " expansions"_k);
         return;
     }
     ++run.splices;
@@ -135,6 +145,29 @@ void SpliceMacro(ParserRun& run, const Value& output) {
     run.position = 0;
 }
 
+// The generator state's members a build sets before and during the parse. A macro that starts a
+// build (by drawing or formatting text) resets them before its parse is refused; when the game
+// catches that error, this build goes on from its own values.
+class BuildMembers {
+  public:
+    explicit BuildMembers(Value state) : state_(std::move(state)) {
+        for (size_t i = 0; i < kCount; ++i) saved_[i] = state_[*kMembers[i]];
+    }
+    void Restore() {
+        for (size_t i = 0; i < kCount; ++i) state_[*kMembers[i]] = saved_[i];
+    }
+
+  private:
+    static constexpr const CompiledNameEntry* kMembers[] = {
+        &v___element,           &v___glyph_count,          &v___control_count,    &v___word_count,
+        &v___line_count,        &v___line_height_min,      &v___line_height_max,  &v___model_max_width,
+        &v___model_max_height,  &v___overall_bidi,         &v___uses_halign_left, &v___uses_halign_center,
+        &v___uses_halign_right, &v___bezier_lengths_array, &v___line_spacing_add, &v___line_spacing_multiply};
+    static constexpr size_t kCount = sizeof(kMembers) / sizeof(kMembers[0]);
+    Value state_;
+    Value saved_[kCount];
+};
+
 void CallMacro(ParserRun& run, const Value& function) {
     if (run.parts > 9) {
         Call(zvl_Script___vevizuri_error, "Macro argument count "_k, run.parts, " unsupported"_k);
@@ -147,8 +180,10 @@ void CallMacro(ParserRun& run, const Value& function) {
         args[i - 1] = values[i - 1].raw();
     }
     Value output;
-    Method_Call(CurrentSelf(), CurrentOther(), output.raw(), run.parts - 1, const_cast<RValue*>(function.raw()),
-                args);
+    BuildMembers members(run.state);
+    Method_Call(CurrentSelf(), CurrentOther(), output.raw(), run.parts - 1,
+                const_cast<RValue*>(function.raw()), args);
+    members.Restore();
     SpliceMacro(run, Call(f_string, output));
 }
 
@@ -205,7 +240,8 @@ bool ColourLiteral(ParserRun& run, const Value& name) {
         guard.Catch(e, caught.raw());
         Call(zvl_Script___vevizuri_trace, caught);
         Call(zvl_Script___vevizuri_trace, "Error! \""_k, digits,
-             hex ? "\" could not be converted into a hexcode"_k : "\" could not be converted into a decimal"_k);
+             hex ? "\" could not be converted into a hexcode"_k
+                 : "\" could not be converted into a decimal"_k);
         value = run.startingColour;
     }
     run.colour = (run.colour & 0xFF000000) | (value.Int64() & 0xFFFFFF);
@@ -346,7 +382,9 @@ void Parser_DispatchTag(ParserRun& run) {
             run.Control(PC_EFFECTS, Value(int64_t{0}));
             WriteColour(run);
             break;
-        case TAG_END_FONT: LoadStartingFontUnlessCurrent(run); break;
+        case TAG_END_FONT:
+            LoadStartingFontUnlessCurrent(run);
+            break;
         case TAG_END_COLOUR:
             run.colour = (run.colour & 0xFF000000) | run.startingColour.Int64();
             WriteColour(run);
@@ -359,12 +397,15 @@ void Parser_DispatchTag(ParserRun& run) {
             run.CloseScaleRun();
             run.scale = run.preScale;
             break;
-        case TAG_PAGE: run.WriteBuiltRecord(0, 2, 0, run.fontHeight); break;
+        case TAG_PAGE:
+            run.WriteBuiltRecord(0, 2, 0, run.fontHeight);
+            break;
         case TAG_SCALE:
         case TAG_SCALE_STACK:
             if (run.parts < 2) {
-                Call(zvl_Script___vevizuri_trace, tag == TAG_SCALE ? "Not enough parameters for [scale] tag!"_k
-                                                                   : "Not enough parameters for [scaleStack] tag!"_k);
+                Call(zvl_Script___vevizuri_trace, tag == TAG_SCALE
+                                                      ? "Not enough parameters for [scale] tag!"_k
+                                                      : "Not enough parameters for [scaleStack] tag!"_k);
                 break;
             }
             run.CloseScaleRun();
@@ -378,14 +419,22 @@ void Parser_DispatchTag(ParserRun& run) {
         }
         case TAG_FA_LEFT:
         case TAG_FA_CENTER:
-        case TAG_FA_RIGHT: run.pendingHalign = tag - TAG_FA_LEFT; break;
+        case TAG_FA_RIGHT:
+            run.pendingHalign = tag - TAG_FA_LEFT;
+            break;
         case TAG_FA_TOP:
         case TAG_FA_MIDDLE:
-        case TAG_FA_BOTTOM: run.pendingValign = tag - TAG_FA_TOP; break;
+        case TAG_FA_BOTTOM:
+            run.pendingValign = tag - TAG_FA_TOP;
+            break;
         case TAG_PIN_LEFT:
         case TAG_PIN_CENTER:
-        case TAG_PIN_RIGHT: run.pendingHalign = 3 + tag - TAG_PIN_LEFT; break;
-        case TAG_FA_JUSTIFY: run.pendingHalign = 6; break;
+        case TAG_PIN_RIGHT:
+            run.pendingHalign = 3 + tag - TAG_PIN_LEFT;
+            break;
+        case TAG_FA_JUSTIFY:
+            run.pendingHalign = 6;
+            break;
         case TAG_NBSP: {
             const int64_t n = run.parts == 2 ? Real(Param(run, 1)).Int64() : 1;
             for (int64_t i = 0; i < n; ++i) run.WriteBuiltRecord(160, 1, run.spaceWidth, run.fontHeight);
@@ -411,37 +460,48 @@ void Parser_DispatchTag(ParserRun& run) {
         case TAG_REGULAR:
         case TAG_BOLD:
         case TAG_ITALIC:
-        case TAG_BOLD_ITALIC: StyleChange(run, tag); break;
-        case TAG_SURFACE: SurfaceGlyph(run); break;
+        case TAG_BOLD_ITALIC:
+            StyleChange(run, tag);
+            break;
+        case TAG_SURFACE:
+            SurfaceGlyph(run);
+            break;
         case TAG_REGION:
             if (run.parts != 2) {
-                Call(zvl_Script___vevizuri_error, "[region] tags must contain a name e.g. [region,This is a region]"_k);
+                Call(zvl_Script___vevizuri_error,
+                     "[region] tags must contain a name e.g. [region,This is a region]"_k);
                 break;
             }
             run.Control(PC_REGION, Param(run, 1));
             break;
-        case TAG_END_REGION: run.Control(PC_REGION, Value()); break;
-        case TAG_ZWSP: run.WriteBuiltRecord(8203, 0, 0, run.fontHeight); break;
+        case TAG_END_REGION:
+            run.Control(PC_REGION, Value());
+            break;
+        case TAG_ZWSP:
+            run.WriteBuiltRecord(8203, 0, 0, run.fontHeight);
+            break;
         case TAG_TYPIST_SOUND:
-            if (run.parts != 5) {
-                Call(zvl_Script___vevizuri_error, "[typistSound] tags must use the same arguments as .sound()"_k);
-                break;
-            }
-            run.Control(PC_EVENT, NewEvent("__vevizuri_typist_sound__"_k, run.params));
+            TypistSound(run, run.parts == 5, "__vevizuri_typist_sound__"_k,
+                        "[typistSound] tags must use the same arguments as .sound()"_k);
             break;
         case TAG_TYPIST_SOUND_PER_CHAR:
-            if (run.parts != 4 && run.parts != 5) {
-                Call(zvl_Script___vevizuri_error,
-                     "[typistSoundPerChar] tags must use the same arguments as .sound_per_char()"_k);
-                break;
-            }
-            run.Control(PC_EVENT, NewEvent("__vevizuri_typist_sound_per_char__"_k, run.params));
+            TypistSound(run, run.parts == 4 || run.parts == 5, "__vevizuri_typist_sound_per_char__"_k,
+                        "[typistSoundPerChar] tags must use the same arguments as .sound_per_char()"_k);
             break;
-        case TAG_R2L: run.WriteBuiltRecord(8207, 6, 0, run.fontHeight); break;
-        case TAG_L2R: run.WriteBuiltRecord(8206, 4, 0, run.fontHeight); break;
-        case TAG_INDENT: run.Control(PC_INDENT_START, Value()); break;
-        case TAG_END_INDENT: run.Control(PC_INDENT_END, Value()); break;
-        default: break;
+        case TAG_R2L:
+            run.WriteBuiltRecord(8207, 6, 0, run.fontHeight);
+            break;
+        case TAG_L2R:
+            run.WriteBuiltRecord(8206, 4, 0, run.fontHeight);
+            break;
+        case TAG_INDENT:
+            run.Control(PC_INDENT_START, Value());
+            break;
+        case TAG_END_INDENT:
+            run.Control(PC_INDENT_END, Value());
+            break;
+        default:
+            break;
     }
 }
 
@@ -453,7 +513,8 @@ void Parser_AfterTag(ParserRun& run) {
             if (run.last != 0 && run.last != 10)
                 run.WriteBuiltRecord(10, 2, 0, run.fontHeight);
             else
-                run.Glyph(run.glyphCount - 1, PG_CONTROLS, run.GlyphField(run.glyphCount - 1, PG_CONTROLS) + 1);
+                run.Glyph(run.glyphCount - 1, PG_CONTROLS,
+                          run.GlyphField(run.glyphCount - 1, PG_CONTROLS) + 1);
         }
     }
     if (!run.pendingValign.IsUndefined()) {

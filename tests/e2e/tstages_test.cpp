@@ -15,6 +15,7 @@
 
 #include "runner/core/compiled/script_scope.h"
 #include "runner/core/exception/try_scope.h"
+#include "tests/textlib/parse_probe.h"
 #include "tests/textlib/stages_build.h"
 #include "tests/textlib/textlib_game.h"
 #include "textlib/support/library_script.h"
@@ -741,5 +742,94 @@ TEST(TstagesE2E, WordDirectionsAndOrderAgreeWithTheBidirectionalAlgorithm) {
             }
         }
         EXPECT_EQ(differences, known);
+    });
+}
+
+// ---- on parsed text ---------------------------------------------------------------------------
+
+namespace {
+
+// The parser's output on the fixture font, then stages 1 and 3 to 6 and 10 with the element given
+// the wrap width; answers the model.
+Value LaidOut(const std::string& text, double wrap) {
+    Value model = parseprobe::RunParser(text);
+    Value state = Call(zvl_Script___vevizuri_get_generator_state);
+    Value element = state[v___element];
+    element[v___wrap_max_width] = wrap;
+    element[v___wrap_max_height] = -1;
+    for (const CompiledNameEntry* zero : {&v___padding_l, &v___padding_t, &v___padding_r, &v___padding_b})
+        element[*zero] = 0;
+    element[v___line_height_min] = -1;
+    element[v___line_height_max] = -1;
+    element[v___line_spacing] = "100%";
+    element[v___bezier_array] = Value::Array({0, 0, 0, 0, 0, 0});
+    element[v___wrap_per_char] = false;
+    element[v___wrap_apply] = true;
+    element[v___wrap_no_pages] = false;
+    element[v___wrap_max_scale] = 1;
+    model[v___fit_scale] = 1;
+    model[v___wrapped] = false;
+    for (const CompiledNameEntry* flag : {&v___pad_bbox_l, &v___pad_bbox_t, &v___pad_bbox_r, &v___pad_bbox_b})
+        model[*flag] = false;
+    With(model, [] {
+        for (CompiledFunction stage :
+             {zvl_Script___vevizuri_gen_1_model_limits_and_bezier_curves,
+              zvl_Script___vevizuri_gen_3_devanagari, zvl_Script___vevizuri_gen_4_build_words,
+              zvl_Script___vevizuri_gen_5_finalize_bidi, zvl_Script___vevizuri_gen_6_build_lines,
+              zvl_Script___vevizuri_gen_10_set_padding_flags})
+            Call(stage);
+    });
+    return model;
+}
+
+std::vector<double> LineColumn(int32_t field) {
+    Value state = Call(zvl_Script___vevizuri_get_generator_state);
+    std::vector<double> out;
+    for (int32_t l = 0; l < state[v___line_count].Int(); ++l)
+        out.push_back(Call(f_ds_grid_get, state[v___line_grid], l, field).Real());
+    return out;
+}
+
+}  // namespace
+
+TEST(TstagesE2E, ParsedTextBreaksIntoLinesWithItsTagsAlignmentsAndDirection) {
+    E2EHarness h(TextFixture_Options());
+    InLibraryGame(h, [&] {
+        // Words of the fixture's 10-wide glyphs and 5-wide spaces, wrapped at 100.
+        Value model = LaidOut("Hello world, this is text.", 100);
+        EXPECT_EQ(LineColumn(4), (std::vector<double>{55, 65, 70, 50}));
+        EXPECT_EQ(LineColumn(5), (std::vector<double>{20, 20, 20, 20}));
+        EXPECT_TRUE(static_cast<bool>(model[v___wrapped]));
+        EXPECT_EQ(model[v___width].Real(), 70);
+        EXPECT_FALSE(static_cast<bool>(model[v___pad_bbox_l]));
+        EXPECT_TRUE(static_cast<bool>(model[v___pad_bbox_r]));
+
+        // Alignment tags take effect on the lines they open; the padding flags follow them.
+        model = LaidOut("[fa_center]ab\n[fa_right]cd\n[fa_justify]ef", -1);
+        EXPECT_EQ(LineColumn(6), (std::vector<double>{1, 2, 6}));
+        EXPECT_TRUE(static_cast<bool>(model[v___pad_bbox_l]));
+        EXPECT_TRUE(static_cast<bool>(model[v___pad_bbox_r]));
+
+        // A page break starts the next line on a new page; an indent holds from the next line on.
+        LaidOut("ab[/page]cd", -1);
+        EXPECT_EQ(LineColumn(7), (std::vector<double>{0, 1}));
+        LaidOut("ab [indent]cd ef", 50);
+        EXPECT_EQ(LineColumn(0), (std::vector<double>{0, 25}));
+
+        // Hebrew: the parser finds a right-to-left paragraph; both words and the space between them
+        // run right to left, each word's first letter at its right end.
+        model = LaidOut("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D", -1);
+        Value state = Call(zvl_Script___vevizuri_get_generator_state);
+        EXPECT_EQ(state[v___overall_bidi].Real(), 6);
+        std::vector<double> classes, firstX;
+        for (int32_t w = 0; w < state[v___word_count].Int(); ++w) {
+            classes.push_back(Call(f_ds_grid_get, state[v___word_grid], w, 1).Real());
+            firstX.push_back(
+                Call(f_ds_grid_get, state[v___glyph_grid], Call(f_ds_grid_get, state[v___word_grid], w, 2), 2)
+                    .Real());
+        }
+        EXPECT_EQ(classes, (std::vector<double>{6, 6, 6}));
+        EXPECT_EQ(firstX[0], 30);
+        EXPECT_EQ(firstX[2], 30);
     });
 }

@@ -221,7 +221,8 @@ struct Writer {
         const double yRatio = Call(f_sprite_get_height, sprite).Real() / h;
         const Value savedEffects = effects;
         if (speed > 0) effects = Value(effects.Int64() | 1);
-        int32_t frames = Call(f_sprite_get_number, sprite).Int();
+        const int32_t spriteFrames = Call(f_sprite_get_number, sprite).Int();
+        int32_t frames = spriteFrames;
         if (frames >= kMaxInlineFrames) {
             Call(zvl_Script___vevizuri_trace, "In-line sprites cannot have more than 64 frames ("_k,
                  Call(f_sprite_get_name, sprite), ")"_k);
@@ -239,8 +240,8 @@ struct Writer {
         double speedUnits = std::floor(1024 * speed);
         // The last quad's word must stay below 2^24: a first frame past the sprite's count is the same
         // frame taken modulo that count, and the speed gives way last.
-        if (4096 * speedUnits + 64.0 * frames + firstFrame + (repeats - 1) >= kExactFloatLimit && frames > 0)
-            firstFrame = std::fmod(std::fmod(firstFrame, frames) + frames, frames);
+        if (4096 * speedUnits + 64.0 * frames + firstFrame + (repeats - 1) >= kExactFloatLimit && spriteFrames > 0)
+            firstFrame = std::fmod(std::fmod(firstFrame, spriteFrames) + spriteFrames, spriteFrames);
         const double frameWord = 64.0 * frames + firstFrame + (repeats - 1);
         if (4096 * speedUnits + frameWord >= kExactFloatLimit)
             speedUnits = std::max(0.0, std::floor((kExactFloatLimit - 1 - frameWord) / 4096));

@@ -94,6 +94,28 @@ void ApplyWindowResize() {
     GR_ApplyWindowResize();
 }
 
+// TPAG: kept for the TXTR reader, and every entry made known as a texture handle, as the runner's
+// own entries are, so that scripts can pass the textures the data file's sprites and fonts answer.
+std::vector<TPageEntry*> g_fileEntries;
+bool ReadPageEntries(const GameDataChunk& chunk) {
+    for (TPageEntry* e : g_fileEntries) GR_TPE_Unregister(e);
+    g_fileEntries.clear();
+    if (!TexturePages_KeepChunk(chunk)) return false;
+    const GameDataView& file = chunk.file;
+    GameDataView payload(file.Image(), chunk.payloadOffset + chunk.length);
+    uint32_t n = 0;
+    if (!payload.List(chunk.payloadOffset, &n)) return true;  // the TXTR reader reports the damage
+    uint8_t* image = const_cast<uint8_t*>(file.Image());
+    for (uint32_t i = 0; i < n; ++i) {
+        uint32_t at = 0;
+        if (!payload.U32(chunk.payloadOffset + 4 + size_t{i} * 4, &at) || !file.Has(at, kTexturePageEntrySize))
+            continue;
+        g_fileEntries.push_back(reinterpret_cast<TPageEntry*>(image + at));
+        GR_TPE_Register(g_fileEntries.back());
+    }
+    return true;
+}
+
 }  // namespace
 
 void GR_InstallStartupHooks() {
@@ -101,7 +123,7 @@ void GR_InstallStartupHooks() {
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("EMBI"), ReadEmbeddedImages);
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("BGND"), Background_LoadChunk);
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("TGIN"), TextureGroupInfo_LoadChunk);
-    GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("TPAG"), TexturePages_KeepChunk);
+    GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("TPAG"), ReadPageEntries);
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("TXTR"), Texture_LoadChunk);
     TexturePageHooks pages;
     pages.createPage = CreatePage;

@@ -485,8 +485,9 @@ TEST(TmodelE2E, ABuildStartedInsideABuildIsTheLibrarysErrorAndTouchesNothing) {
     });
 }
 
-// A model of an MSDF font keeps its glyphs in buffers for the MSDF text shader.
-TEST(TmodelE2E, AnMsdfFontsModelUsesTheMsdfShader) {
+// A model of an MSDF font draws through the MSDF text shader: a white atlas is inside every glyph,
+// so the quad of "A" comes out solid.
+TEST(TmodelE2E, AnMsdfFontsModelDrawsWithTheMsdfShader) {
     TexturePageInfo atlas;
     atlas.width = atlas.height = 64;
     const std::vector<uint8_t> white(64 * 64 * 4, 255);
@@ -510,9 +511,11 @@ TEST(TmodelE2E, AnMsdfFontsModelUsesTheMsdfShader) {
         "glyphs": [{"unicode": 65, "advance": 0.7,
                     "planeBounds": {"left": 0, "top": 0.9375, "right": 0.625, "bottom": 0},
                     "atlasBounds": {"left": 2, "top": 32, "right": 22, "bottom": 2}}], "kerning": []})";
+    o.realGpu = true;
     E2EHarness h(o);
     InLibraryGame(h, [&] {
         Value model = TextElement_NewModel(TextElement_Minimal("A", "spr_msdf"), "A:msdf");
+        Call(f_variable_global_set, "tmodel_model", model);
         EXPECT_TRUE(static_cast<bool>(model[v___uses_msdf_font]));
         EXPECT_FALSE(static_cast<bool>(model[v___uses_standard_font]));
         Value box = Invoke(model, v___get_bbox, Value(), 0, 0, 0, 0);
@@ -526,4 +529,15 @@ TEST(TmodelE2E, AnMsdfFontsModelUsesTheMsdfShader) {
         EXPECT_EQ(entry[6].Real(), kShaderMsdf);
         EXPECT_EQ(Call(f_vertex_get_number, entry[0]).Int(), 6);
     });
+    DrawProbe_Closure() = [](CInstance* self) {
+        Script script("probe draw", self, self);
+        Invoke(Call(f_variable_global_get, "tmodel_model"), v___submit, 0, 1, false);
+    };
+    h.RunFrames(2);
+    DrawProbe_Closure() = nullptr;
+    uint32_t inside = 0, outside = 0;
+    ASSERT_TRUE(h.Pixel(10, 20, &inside));
+    ASSERT_TRUE(h.Pixel(150, 110, &outside));
+    EXPECT_EQ(inside & 0xFFFFFF, 0xFFFFFFu) << std::hex << inside;
+    EXPECT_NE(outside & 0xFFFFFF, 0xFFFFFFu) << std::hex << outside;
 }

@@ -86,12 +86,13 @@ E2EOptions PagesGame() {
     return TextlibProbe_Options(
         [](DataFileWriter& w) {
             std::vector<ShaderInfo> shaders;
-            for (const char* name : {"sh_text0", "sh_text1", "sh_text2", "sh_text3", "sh_text_msdf", "sh_text"})
+            for (const char* name :
+                 {"sh_text0", "sh_text1", "sh_text2", "sh_text3", "sh_text_msdf", "sh_text"})
                 shaders.push_back(TextShader(name));
             Zvpack_WriteSHDR(w, shaders);
-            const std::vector<size_t> at = Zvpack_WriteTPAG(
-                w, {{{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 0}}, {{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 1}},
-                    {{0, 0, 8, 8, 4, 2, 8, 8, 16, 16, 0}}});
+            const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 0}},
+                                                                {{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 1}},
+                                                                {{0, 0, 8, 8, 4, 2, 8, 8, 16, 16, 0}}});
             auto sprite = [&](const char* name, std::vector<ChunkPlace> frames) {
                 SpriteInfo s;
                 s.name = name;
@@ -183,15 +184,16 @@ struct Build {
     }
     void Word(int32_t i, double bidiRaw, double bidi, int32_t first, int32_t last, double width) {
         Pages_GridReserve(words, i + 1);
-        const double row[] = {bidiRaw, bidi, static_cast<double>(first), static_cast<double>(last), width, 20};
+        const double row[] = {bidiRaw, bidi, static_cast<double>(first), static_cast<double>(last),
+                              width,   20};
         for (int32_t f = 0; f < 6; ++f) Pages_SetCell(words, i, f, row[f]);
         state[v___word_count] = std::max(state[v___word_count].Int(), i + 1);
     }
-    void LineRow(int32_t i, int32_t wordStart, int32_t wordEnd, double width, double height, double halign = 0,
-                 bool newPage = false) {
+    void LineRow(int32_t i, int32_t wordStart, int32_t wordEnd, double width, double height,
+                 double halign = 0, bool newPage = false) {
         Pages_GridReserve(lines, i + 1);
-        const double row[] = {0, 0, static_cast<double>(wordStart), static_cast<double>(wordEnd), width, height,
-                              halign};
+        const double row[] = {
+            0, 0, static_cast<double>(wordStart), static_cast<double>(wordEnd), width, height, halign};
         for (int32_t f = 0; f < 7; ++f) Pages_SetCell(lines, i, f, row[f]);
         Pages_SetCell(lines, i, LINE_STARTS_NEW_PAGE, newPage);
         state[v___line_count] = std::max(state[v___line_count].Int(), i + 1);
@@ -326,19 +328,36 @@ TEST(TpagesE2E, PagesBreakWhereALineReachesThePageHeight) {
     EXPECT_FALSE(h.ConsoleHas("ERROR")) << Console(h);
 }
 
-TEST(TpagesE2E, ALayoutWithoutLinesGivesOneEmptyPage) {
+TEST(TpagesE2E, ALayoutWithoutLinesGivesOneEmptyPageAndAFrozenBuildFreezesItsPages) {
     E2EHarness h(PagesGame());
     InPagesGame(h, [&] {
-        Build b;
-        b.Glyph(0, 0, 0, 0, 0);
-        b.Run();
-        ASSERT_EQ(b.model[v___pages].Int(), 1);
-        Value page = b.Page(0);
-        for (const CompiledNameEntry* m : {&v___line_count, &v___glyph_count, &v___character_count, &v___width,
-                                           &v___height, &v___min_x, &v___max_x, &v___min_y, &v___max_y})
-            EXPECT_EQ(page[*m].Real(), 0) << m->name;
-        EXPECT_EQ(Length(Entries(page)), 0);
-        EXPECT_TRUE(static_cast<bool>(b.model[v___uses_standard_font]));
+        // No line at all, or the one empty line (no word, height 0) a pass that closed none leaves.
+        for (bool emptyLine : {false, true}) {
+            SCOPED_TRACE(emptyLine);
+            Build b;
+            b.Glyph(0, 97, 0, 0, 0);
+            b.Glyph(1, 0, 0, 0, 1);
+            b.Word(0, 4, 4, 0, 0, 10);
+            b.Word(1, 2, 4, 1, 1, 0);
+            if (emptyLine) b.LineRow(0, 0, -1, 0, 0);
+            b.Run();
+            ASSERT_EQ(b.model[v___pages].Int(), 1);
+            Value page = b.Page(0);
+            for (const CompiledNameEntry* m : {&v___glyph_count, &v___character_count, &v___width,
+                                               &v___height, &v___min_x, &v___max_x, &v___min_y, &v___max_y})
+                EXPECT_EQ(page[*m].Real(), 0) << m->name;
+            EXPECT_EQ(page[v___line_count].Real(), emptyLine ? 1 : 0);
+            EXPECT_EQ(Length(Entries(page)), 0);
+            EXPECT_TRUE(static_cast<bool>(b.model[v___uses_standard_font]));
+        }
+
+        // An element that asks for frozen buffers gets its pages frozen as the build ends.
+        Build frozen;
+        frozen.element[v___freeze] = true;
+        frozen.Text({2});
+        frozen.Run();
+        EXPECT_TRUE(static_cast<bool>(frozen.Page(0)[v___frozen]));
+        EXPECT_EQ(Length(Entries(frozen.Page(0))), 1);
     });
     EXPECT_FALSE(h.ConsoleHas("ERROR")) << Console(h);
 }
@@ -354,7 +373,8 @@ TEST(TpagesE2E, ShuffledAnimationGivesEachPageAPermutation) {
         ASSERT_EQ(b.model[v___pages].Int(), 2);
         for (auto [start, count] : {std::pair{0, 6}, std::pair{6, 4}}) {
             std::vector<int> seen;
-            for (int i = 0; i < count; ++i) seen.push_back(static_cast<int>(b.GlyphCell(start + i, GLYPH_ANIMATION_INDEX)));
+            for (int i = 0; i < count; ++i)
+                seen.push_back(static_cast<int>(b.GlyphCell(start + i, GLYPH_ANIMATION_INDEX)));
             std::sort(seen.begin(), seen.end());
             for (int i = 0; i < count; ++i) EXPECT_EQ(seen[i], i);
         }
@@ -368,8 +388,9 @@ TEST(TpagesE2E, LinesAlignAndTheirRunsGoInVisualOrder) {
         struct Case {
             double halign, width, bidi, x;
         };
-        for (const Case& c : {Case{1, 7, 4, -3}, Case{1, 8, 4, -4}, Case{2, 7, 4, -7}, Case{4, 7, 4, 46},
-                              Case{5, 30, 4, 70}, Case{0, 30, 6, 70}, Case{3, 30, 6, 70}, Case{0, 30, 4, 0}}) {
+        for (const Case& c :
+             {Case{1, 7, 4, -3}, Case{1, 8, 4, -4}, Case{2, 7, 4, -7}, Case{4, 7, 4, 46}, Case{5, 30, 4, 70},
+              Case{0, 30, 6, 70}, Case{3, 30, 6, 70}, Case{0, 30, 4, 0}}) {
             SCOPED_TRACE(testing::Message() << c.halign << " " << c.width << " " << c.bidi);
             Build b;
             b.state[v___model_max_width] = 100;
@@ -423,7 +444,7 @@ TEST(TpagesE2E, LinesAlignAndTheirRunsGoInVisualOrder) {
     EXPECT_FALSE(h.ConsoleHas("ERROR")) << Console(h);
 }
 
-TEST(TpagesE2E, PastLine999OfAPageTheLineIndexStaysAt999WithOneTrace) {
+TEST(TpagesE2E, LongTextsGrowTheGridsAndPastLine999TheLineIndexStaysAt999) {
     E2EHarness h(PagesGame());
     InPagesGame(h, [&] {
         Build b;
@@ -436,6 +457,15 @@ TEST(TpagesE2E, PastLine999OfAPageTheLineIndexStaysAt999WithOneTrace) {
         EXPECT_EQ(b.GlyphCell(1002, GLYPH_ANIMATION_INDEX), 1002 * 1000 + 999);
         // Every glyph got its quad: the grids grew with the text.
         EXPECT_EQ(Vertices(Entries(b.Page(0))[0].Get()[0]).count, 6 * 1003);
+
+        // One line of 1500 glyphs 20 high in a line 30 high: every one is centred and placed.
+        Build wide;
+        wide.Text({1500}, 30);
+        wide.Run();
+        for (int32_t g : {0, 999, 1000, 1499}) {
+            EXPECT_EQ(wide.GlyphCell(g, GLYPH_Y), 5) << g;
+            EXPECT_EQ(wide.GlyphCell(g, GLYPH_X), 10.0 * g) << g;
+        }
     });
     EXPECT_EQ(ConsoleCount(h, "Vevizuri: Pages hold at most 1000 line indexes"), 1) << Console(h);
 }
@@ -474,9 +504,9 @@ TEST(TpagesE2E, VisibleGlyphsBecomeSixVerticesInTheirTexturesBuffer) {
         ASSERT_EQ(second.count, 6);  // b
         // b: 10 x 10 at x 10, centred in its 20-high line, scale 2, colour opaque white.
         const float left = 10, top = 5, right = 20, bottom = 15;
-        const float corners[6][6] = {{left, top, 5, 0, 0, 5},      {right, bottom, -5, 1, 1, -5},
-                                     {left, bottom, 5, 0, 1, -5},  {right, bottom, -5, 1, 1, -5},
-                                     {left, top, 5, 0, 0, 5},      {right, top, -5, 1, 0, 5}};
+        const float corners[6][6] = {{left, top, 5, 0, 0, 5},     {right, bottom, -5, 1, 1, -5},
+                                     {left, bottom, 5, 0, 1, -5}, {right, bottom, -5, 1, 1, -5},
+                                     {left, top, 5, 0, 0, 5},     {right, top, -5, 1, 0, 5}};
         for (int32_t v = 0; v < 6; ++v) {
             SCOPED_TRACE(v);
             EXPECT_EQ(second.F(v, 0), corners[v][0]);
@@ -525,7 +555,8 @@ TEST(TpagesE2E, InlineSpritesWriteAQuadPerFrameWithAWordExactInAFloat) {
             for (int32_t v = 0; v < q.count; ++v) {
                 const float word = q.F(v, 4);
                 ASSERT_LT(word, 16777216.0f);
-                EXPECT_EQ(static_cast<int32_t>(word) & 63, static_cast<int32_t>(std::fmod(c.firstFrame, 70) + v / 6) & 63);
+                EXPECT_EQ(static_cast<int32_t>(word) & 63,
+                          static_cast<int32_t>(std::fmod(c.firstFrame, 70) + v / 6) & 63);
                 EXPECT_EQ(static_cast<int32_t>(q.F(v, 5)) & 1, c.animated ? 1 : 0);
             }
             if (std::strcmp(c.sprite, "spr_trim") == 0) {
@@ -552,13 +583,13 @@ TEST(TpagesE2E, EventsAreFiledByCharacterAndLineAndRegionsGetABoxPerLine) {
         Build b;
         Value events[4];
         for (Value& e : events) e = Value::Struct();
-        b.Control(0, 0, events[0]);          // before a
-        b.Control(1, 5, "link"_k);           // region opens at b
-        b.Control(2, 0, events[1]);          // before f
+        b.Control(0, 0, events[0]);                   // before a
+        b.Control(1, 5, "link"_k);                    // region opens at b
+        b.Control(2, 0, events[1]);                   // before f
         b.Control(3, 2, Value(int64_t{0x80FF0000}));  // colour from g
-        b.Control(4, 5, Value());            // region ends before h
-        b.Control(5, 5, "far"_k);            // a region across the page break, opened at h
-        b.Control(6, 0, events[2]);          // after the last glyph
+        b.Control(4, 5, Value());                     // region ends before h
+        b.Control(5, 5, "far"_k);                     // a region across the page break, opened at h
+        b.Control(6, 0, events[2]);                   // after the last glyph
         const int32_t controlsBefore[] = {1, 2, 2, 2, 2, 3, 3, 4, 6, 6, 6, 6, 6};
         const double codes[] = {97, 98, 99, 100, 101, 102, 10, 103, 104, 0, 105, 106, 0};
         for (int32_t i = 0; i < 13; ++i) {
@@ -618,7 +649,8 @@ TEST(TpagesE2E, ACurveWithAZeroLengthSegmentGivesFiniteParameters) {
         Build b;
         b.Text({4});
         Value lengths = Value::Array({});
-        for (int32_t k = 0; k < 20; ++k) lengths[k] = k < 2 ? 10.0 * k : 10.0 * (k - 1);  // 0, 10, 10, 20, ...
+        for (int32_t k = 0; k < 20; ++k)
+            lengths[k] = k < 2 ? 10.0 * k : 10.0 * (k - 1);  // 0, 10, 10, 20, ...
         b.state[v___bezier_lengths_array] = lengths;
         b.Run();
         Vertices q(Entries(b.Page(0))[0].Get()[0]);
@@ -675,7 +707,7 @@ TEST(TpagesE2E, PagesSubmitFreezeFlushAndHandTheirBuffersToTheUpkeep) {
         const Value filterBefore = Call(f_gpu_get_tex_filter);
         Invoke(page, v___submit, 1, true);
         EXPECT_EQ(Call(f_gpu_get_tex_filter).Real(), filterBefore.Real());
-        EXPECT_FALSE(static_cast<bool>(page[v___frozen]));  // made this frame: not frozen by a draw
+        EXPECT_FALSE(static_cast<bool>(page[v___frozen]));   // made this frame: not frozen by a draw
         Call(f_variable_global_set, "tpages_kept"_k, page);  // held where the collector sees it
 
         // A flushed page leaves the clean-up lists; a page nobody holds is left to the upkeep.

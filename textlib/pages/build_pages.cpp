@@ -59,7 +59,9 @@ RValue* zvl_Script___vevizuri_gen_7_build_pages(CInstance* s, CInstance* o, RVal
         Line(20);
         page[v___line_end] = last;
         page[v___line_count] = 1 + last - firstLine;
-        if (last < firstLine) {
+        // No line, or only the empty line of a pass that closed none: the page holds no glyph.
+        if (last < firstLine ||
+            Pages_Cell(lines, last, LINE_WORD_END) < Pages_Cell(lines, firstLine, LINE_WORD_START)) {
             page[v___glyph_end] = page[v___glyph_start] - 1;
             page[v___glyph_count] = 0;
             page[v___width] = 0;
@@ -97,8 +99,8 @@ RValue* zvl_Script___vevizuri_gen_7_build_pages(CInstance* s, CInstance* o, RVal
         page[v___character_count] = characters;
         Line(26);
         if (!randomize) {
-            Call(f_ds_grid_add_region, glyphs, glyphStart, GLYPH_ANIMATION_INDEX, glyphEnd, GLYPH_ANIMATION_INDEX,
-                 0 - first);
+            Call(f_ds_grid_add_region, glyphs, glyphStart, GLYPH_ANIMATION_INDEX, glyphEnd,
+                 GLYPH_ANIMATION_INDEX, 0 - first);
         } else {
             Value order = statics[v__animation_randomize_array];
             const int32_t count = characters.Int();
@@ -106,7 +108,8 @@ RValue* zvl_Script___vevizuri_gen_7_build_pages(CInstance* s, CInstance* o, RVal
             for (int32_t j = 0; j < count; ++j) order[j] = j;
             Call(f_array_sort, order, statics[v__shuffle]);
             const int32_t start = glyphStart.Int();
-            for (int32_t j = 0; j < count; ++j) Pages_SetCell(glyphs, start + j, GLYPH_ANIMATION_INDEX, order[j]);
+            for (int32_t j = 0; j < count; ++j)
+                Pages_SetCell(glyphs, start + j, GLYPH_ANIMATION_INDEX, order[j]);
         }
     };
 
@@ -120,7 +123,8 @@ RValue* zvl_Script___vevizuri_gen_7_build_pages(CInstance* s, CInstance* o, RVal
             Line(6);
             page = Invoke(me, v___new_page);
             page[v___line_start] = i;
-            page[v___glyph_start] = Pages_Cell(words, Pages_Cell(lines, i, LINE_WORD_START), WORD_GLYPH_START);
+            page[v___glyph_start] =
+                Pages_Cell(words, Pages_Cell(lines, i, LINE_WORD_START), WORD_GLYPH_START);
             firstLine = i;
             Pages_SetCell(lines, i, LINE_Y, 0);
             if (h > modelHeight) modelHeight = h;

@@ -120,7 +120,8 @@ RValue* Page_Submit(CInstance* s, CInstance* o, RValue* result, int argc, RValue
         const Value msdf(kMsdfTextShader);
         statics[v__msdf_u_vTexel] = Call(f_shader_get_uniform, msdf, "u_vTexel"_k);
         statics[v__msdf_u_fMSDFRange] = Call(f_shader_get_uniform, msdf, "u_fMSDFRange"_k);
-        statics[v__msdf_u_fMSDFThicknessOffset] = Call(f_shader_get_uniform, msdf, "u_fMSDFThicknessOffset"_k);
+        statics[v__msdf_u_fMSDFThicknessOffset] =
+            Call(f_shader_get_uniform, msdf, "u_fMSDFThicknessOffset"_k);
         statics[v__msdf_u_fSecondDraw] = Call(f_shader_get_uniform, msdf, "u_fSecondDraw"_k);
     });
     Line(2);

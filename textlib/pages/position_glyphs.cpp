@@ -47,8 +47,8 @@ RValue* zvl_Script___vevizuri_gen_8_position_glyphs(CInstance* s, CInstance* o, 
     Line(2);
     Call(f_ds_grid_clear, temp, 0);
     if (glyphCount > 0)
-        Call(f_ds_grid_multiply_region, glyphs, 0, GLYPH_ANIMATION_INDEX, glyphCount - 1, GLYPH_ANIMATION_INDEX,
-             1000);
+        Call(f_ds_grid_multiply_region, glyphs, 0, GLYPH_ANIMATION_INDEX, glyphCount - 1,
+             GLYPH_ANIMATION_INDEX, 1000);
     Line(3);
     double modelMinX = kInfinity, modelMinY = kInfinity, modelMaxX = -kInfinity, modelMaxY = -kInfinity;
     bool tracedLineIndex = false;
@@ -58,8 +58,8 @@ RValue* zvl_Script___vevizuri_gen_8_position_glyphs(CInstance* s, CInstance* o, 
     for (int32_t p = 0; p < pageCount; ++p) {
         Value page = pages[p];
         Line(5);
-        const double alignWidth =
-            (maxWidth.Real() != kInfinity ? maxWidth.Real() : me[v___width].Real()) / me[v___fit_scale].Real();
+        const double alignWidth = (maxWidth.Real() != kInfinity ? maxWidth.Real() : me[v___width].Real()) /
+                                  me[v___fit_scale].Real();
         double pageMinX = kInfinity, pageMaxX = -kInfinity;
         const int32_t lineStart = page[v___line_start].Int();
         const int32_t lineEnd = page[v___line_end].Int();
@@ -70,6 +70,7 @@ RValue* zvl_Script___vevizuri_gen_8_position_glyphs(CInstance* s, CInstance* o, 
             const Value lineY = Pages_Cell(lines, L, LINE_Y);
             const int32_t wordStart = Pages_Cell(lines, L, LINE_WORD_START).Int();
             const int32_t wordEnd = Pages_Cell(lines, L, LINE_WORD_END).Int();
+            if (wordEnd < wordStart) continue;  // the empty line of a pass that closed none
             const Value lineHeight = Pages_Cell(lines, L, LINE_HEIGHT);
             Value halign = Pages_Cell(lines, L, LINE_HALIGN);
             const int32_t firstGlyph = Pages_Cell(words, wordStart, WORD_GLYPH_START).Int();
@@ -80,12 +81,13 @@ RValue* zvl_Script___vevizuri_gen_8_position_glyphs(CInstance* s, CInstance* o, 
             if (lineIndex > kLastLineIndex) {
                 // Past 999 lines the index would run into the character part of the packed value.
                 if (!tracedLineIndex)
-                    Call(zvl_Script___vevizuri_trace, "Pages hold at most 1000 line indexes: lines after 999 count as line 999"_k);
+                    Call(zvl_Script___vevizuri_trace,
+                         "Pages hold at most 1000 line indexes: lines after 999 count as line 999"_k);
                 tracedLineIndex = true;
                 lineIndex = kLastLineIndex;
             }
-            Call(f_ds_grid_add_region, glyphs, firstGlyph, GLYPH_ANIMATION_INDEX, lastGlyph, GLYPH_ANIMATION_INDEX,
-                 lineIndex);
+            Call(f_ds_grid_add_region, glyphs, firstGlyph, GLYPH_ANIMATION_INDEX, lastGlyph,
+                 GLYPH_ANIMATION_INDEX, lineIndex);
             Line(8);
             if (n > 0) {
                 Pages_GridReserve(temp, n);
@@ -125,7 +127,8 @@ RValue* zvl_Script___vevizuri_gen_8_position_glyphs(CInstance* s, CInstance* o, 
             double gap = 0;
             double W = Pages_Cell(lines, L, LINE_WIDTH).Real();
             Line(13);
-            if (halign != 0 && halign != 3 && wordEnd >= 1 && Pages_Cell(words, wordEnd, WORD_BIDI_RAW) == 0 &&
+            if (halign != 0 && halign != 3 && wordEnd >= 1 &&
+                Pages_Cell(words, wordEnd, WORD_BIDI_RAW) == 0 &&
                 Pages_Cell(words, wordEnd - 1, WORD_BIDI_RAW) != 0) {
                 W -= Pages_Cell(words, wordEnd, WORD_WIDTH).Real();
                 Pages_SetCell(words, wordEnd, WORD_WIDTH, 0);

@@ -174,8 +174,8 @@ struct Writer {
         Call(f_vertex_float2, buffer, extraX, centreY);
     }
 
-    void Quad(const Value& texture, int32_t glyph, double left, double top, double right, double bottom, double hw,
-              double hh, double u0, double v0, double u1, double v1) {
+    void Quad(const Value& texture, int32_t glyph, double left, double top, double right, double bottom,
+              double hw, double hh, double u0, double v0, double u1, double v1) {
         if (texture != lastTexture) {
             lastTexture = texture;
             buffer = Invoke(page, v___get_vertex_buffer, texture, Pages_Cell(glyphs, glyph, GLYPH_MSDF_RANGE),
@@ -204,7 +204,8 @@ struct Writer {
         const double bottom = Pages_Cell(positions, glyph, kBottom).Real();
         extraX = Pages_Cell(glyphs, glyph, GLYPH_SCALE);
         Quad(Pages_Cell(glyphs, glyph, GLYPH_TEXTURE), glyph, left, top, right, bottom,
-             Pages_Cell(glyphs, glyph, GLYPH_WIDTH).Real() * 0.5, Pages_Cell(glyphs, glyph, GLYPH_HEIGHT).Real() * 0.5,
+             Pages_Cell(glyphs, glyph, GLYPH_WIDTH).Real() * 0.5,
+             Pages_Cell(glyphs, glyph, GLYPH_HEIGHT).Real() * 0.5,
              Pages_Cell(glyphs, glyph, GLYPH_TEX_U0).Real(), Pages_Cell(glyphs, glyph, GLYPH_TEX_V0).Real(),
              Pages_Cell(glyphs, glyph, GLYPH_TEX_U1).Real(), Pages_Cell(glyphs, glyph, GLYPH_TEX_V1).Real());
     }
@@ -229,18 +230,21 @@ struct Writer {
             frames = kMaxInlineFrames;
         }
         if (speed >= 4) {
-            Call(zvl_Script___vevizuri_trace, "Image speed cannot be more than 4.0 ("_k + Call(f_string, speed) + ")"_k);
+            Call(zvl_Script___vevizuri_trace,
+                 "Image speed cannot be more than 4.0 ("_k + Call(f_string, speed) + ")"_k);
             speed = 4;
         }
         if (speed < 0) {
-            Call(zvl_Script___vevizuri_trace, "Image speed cannot be less than 0.0 ("_k + Call(f_string, speed) + ")"_k);
+            Call(zvl_Script___vevizuri_trace,
+                 "Image speed cannot be less than 0.0 ("_k + Call(f_string, speed) + ")"_k);
             speed = 0;
         }
         const int32_t repeats = speed > 0 ? frames : 1;
         double speedUnits = std::floor(1024 * speed);
         // The last quad's word must stay below 2^24: a first frame past the sprite's count is the same
         // frame taken modulo that count, and the speed gives way last.
-        if (4096 * speedUnits + 64.0 * frames + firstFrame + (repeats - 1) >= kExactFloatLimit && spriteFrames > 0)
+        if (4096 * speedUnits + 64.0 * frames + firstFrame + (repeats - 1) >= kExactFloatLimit &&
+            spriteFrames > 0)
             firstFrame = std::fmod(std::fmod(firstFrame, spriteFrames) + spriteFrames, spriteFrames);
         const double frameWord = 64.0 * frames + firstFrame + (repeats - 1);
         if (4096 * speedUnits + frameWord >= kExactFloatLimit)
@@ -254,8 +258,8 @@ struct Writer {
             const double top = std::floor(y + uvs[5].Real() / yRatio);
             const double right = left + uvs[6].Real() * w;
             const double bottom = top + uvs[7].Real() * h;
-            Quad(texture, glyph, left, top, right, bottom, (right - left) * 0.5, (bottom - top) * 0.5, uvs[0].Real(),
-                 uvs[1].Real(), uvs[2].Real(), uvs[3].Real());
+            Quad(texture, glyph, left, top, right, bottom, (right - left) * 0.5, (bottom - top) * 0.5,
+                 uvs[0].Real(), uvs[1].Real(), uvs[2].Real(), uvs[3].Real());
             subImage += 1;
             spriteWord += 1;
         }
@@ -286,8 +290,10 @@ RValue* zvl_Script___vevizuri_gen_9_write_vbuffs(CInstance* s, CInstance* o, RVa
         const int32_t last = glyphCount - 1;
         Call(f_ds_grid_set_grid_region, wr.positions, wr.glyphs, 0, GLYPH_X, last, GLYPH_Y, 0, kLeft);
         Call(f_ds_grid_set_grid_region, wr.positions, wr.glyphs, 0, GLYPH_X, last, GLYPH_Y, 0, kRight);
-        Call(f_ds_grid_add_grid_region, wr.positions, wr.glyphs, 0, GLYPH_WIDTH, last, GLYPH_WIDTH, 0, kRight);
-        Call(f_ds_grid_add_grid_region, wr.positions, wr.glyphs, 0, GLYPH_HEIGHT, last, GLYPH_HEIGHT, 0, kBottom);
+        Call(f_ds_grid_add_grid_region, wr.positions, wr.glyphs, 0, GLYPH_WIDTH, last, GLYPH_WIDTH, 0,
+             kRight);
+        Call(f_ds_grid_add_grid_region, wr.positions, wr.glyphs, 0, GLYPH_HEIGHT, last, GLYPH_HEIGHT, 0,
+             kBottom);
     }
     Line(3);
     wr.lengths = state[v___bezier_lengths_array];

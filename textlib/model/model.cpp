@@ -2,6 +2,7 @@
 // vertex buffers; shared by cache name through the model cache, which holds it only weakly.
 #include "textlib/model/model.h"
 
+#include "textlib/support/file_initialiser.h"
 #include "textlib/support/library_script.h"
 #include "textlib/support/names.h"
 #include "textlib/textlib_functions.h"
@@ -213,9 +214,4 @@ RValue* zvl_Script___vevizuri_class_model(CInstance* s, CInstance* o, RValue* re
     return Return(result, Value());
 }
 
-RValue* zvl_GlobalScript___vevizuri_class_model(CInstance* s, CInstance* o, RValue* result, int, RValue**) {
-    Script script(__func__, s, o);
-    Line(1);
-    BindGlobals({{"__vevizuri_class_model", zvl_Script___vevizuri_class_model}});
-    return Return(result, Value());
-}
+ZV_TEXTLIB_FILE_INITIALISER(__vevizuri_class_model, ZV_TEXTLIB_BINDING(__vevizuri_class_model))

@@ -3,6 +3,7 @@
 // sprites, tags and side files come from the test.
 #pragma once
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -15,12 +16,15 @@
 #include "textlib/support/names.h"
 #include "textlib/textlib_functions.h"
 #include "tools/zvpack/lib/chunks.h"
+#include "tools/zvpack/lib/textlib_shaders.h"
 
 inline const CompiledFunctionTable& TextlibProbe_Table() {
     static const std::vector<CompiledFunctionDef> defs = [] {
         std::vector<CompiledFunctionDef> d = {
             {"zvl_Object_obj_probe_Step_0",
-             reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(&StepProbe_Handler))}};
+             reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(&StepProbe_Handler))},
+            {"zvl_Object_obj_probe_Draw_0",
+             reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(&DrawProbe_Handler))}};
 #define TEXTLIB_PROBE_ENTRY(name) d.push_back({#name, &name});
         ZV_TEXTLIB_FUNCTIONS(TEXTLIB_PROBE_ENTRY)
 #undef TEXTLIB_PROBE_ENTRY
@@ -61,14 +65,32 @@ inline void TextlibProbe_WriteScripts(DataFileWriter& w) {
     Zvpack_WriteGLOB(w, globals);
 }
 
+// The library's six shaders, which lead the shader table of every game that carries it; validated
+// once per test program.
+inline const std::vector<ShaderInfo>& TextlibProbe_Shaders() {
+    static const std::vector<ShaderInfo> shaders = [] {
+        std::vector<ShaderInfo> made;
+        std::string error;
+        // Games built without them fail to draw text, which the tests report.
+        if (!Zvpack_TextlibShaders(&made, &error)) std::fprintf(stderr, "the library's shaders: %s\n", error.c_str());
+        return made;
+    }();
+    return shaders;
+}
+
 inline E2EOptions TextlibProbe_Options(std::function<void(DataFileWriter&)> chunks = nullptr,
                                        std::vector<TexturePageInfo> pages = {}) {
     StepProbe_Reset();
     ProbeGameSetup setup;
     setup.displayName = "e2e text library";
     setup.texturePages = std::move(pages);
+    // The probe's Draw runs DrawProbe_Closure() (nothing unless a test sets it).
+    setup.probeEvents.resize(9);
+    setup.probeEvents[3] = {{0, 0}};
+    setup.probeEvents[8] = {{0, 1}};
     setup.moreChunks = [chunks](DataFileWriter& w) {
         TextlibProbe_WriteScripts(w);
+        Zvpack_WriteSHDR(w, TextlibProbe_Shaders());
         if (chunks) chunks(w);
     };
     return ProbeGameOptions(TextlibProbe_Table(), setup);

@@ -155,7 +155,9 @@ TEST_F(DefaultContent, RoomOrderAndTheDrawnTexturePage) {
     // The drawn art, the pages of the two sprites made from fonts (an MSDF atlas, a glyph strip),
     // then a page per font.
     ASSERT_EQ(Word(bytes, txtr), 3u + fonts);
-    EXPECT_EQ(chunks.count("SHDR"), 1u) << "the distance-field font brings its shaders";
+    ASSERT_EQ(chunks.count("SHDR"), 1u);
+    EXPECT_EQ(Word(bytes, chunks.at("SHDR").payloadOffset), 6u + 3u)
+        << "the text library's six shaders, then those the distance-field font brings";
     int32_t w = 0, h = 0;
     uint8_t* pixels = DecodePage(bytes, chunks, 0, &w, &h);
     ASSERT_NE(pixels, nullptr);

@@ -21,9 +21,12 @@
     X(buffer_copy)               \
     X(buffer_create)             \
     X(buffer_delete)             \
+    X(buffer_get_size)           \
     X(buffer_load)               \
     X(buffer_peek)               \
+    X(buffer_poke)               \
     X(buffer_read)               \
+    X(buffer_resize)             \
     X(buffer_seek)               \
     X(buffer_tell)               \
     X(buffer_write)              \
@@ -33,6 +36,7 @@
     X(colour_get_blue)           \
     X(colour_get_green)          \
     X(colour_get_red)            \
+    X(clamp)                     \
     X(date_current_datetime)     \
     X(directory_exists)          \
     X(draw_clear_alpha)          \
@@ -86,6 +90,7 @@
     X(instanceof)                \
     X(is_array)                  \
     X(is_bool)                   \
+    X(is_infinity)               \
     X(is_method)                \
     X(is_numeric)                \
     X(is_real)                   \
@@ -97,6 +102,7 @@
     X(ord)                       \
     X(os_is_paused)              \
     X(ptr)                       \
+    X(real)                      \
     X(round)                     \
     X(shader_current)            \
     X(shader_get_uniform)        \
@@ -138,6 +144,8 @@
     X(surface_get_texture)       \
     X(surface_reset_target)      \
     X(surface_set_target)        \
+    X(surface_get_height)        \
+    X(surface_get_width)         \
     X(tag_get_assets)            \
     X(texture_get_texel_height)  \
     X(texture_get_texel_width)   \
@@ -155,6 +163,7 @@
     X(vertex_colour)             \
     X(vertex_create_buffer)      \
     X(vertex_delete_buffer)      \
+    X(vertex_get_number)         \
     X(vertex_end)                \
     X(vertex_format_add_color)   \
     X(vertex_format_add_position) \
@@ -232,6 +241,26 @@
     X(__line_spacing_add)                \
     X(__line_spacing_multiply)           \
     X(__Reset)                           \
+    /* layout stages: element and model */ \
+    X(__wrap_max_width)                  \
+    X(__wrap_max_height)                 \
+    X(__padding_l)                       \
+    X(__padding_t)                       \
+    X(__padding_r)                       \
+    X(__padding_b)                       \
+    X(__bezier_array)                    \
+    X(__line_spacing)                    \
+    X(__wrap_per_char)                   \
+    X(__wrap_apply)                      \
+    X(__wrap_no_pages)                   \
+    X(__wrap_max_scale)                  \
+    X(__pad_bbox_l)                      \
+    X(__pad_bbox_t)                      \
+    X(__pad_bbox_r)                      \
+    X(__pad_bbox_b)                      \
+    X(__fit_scale)                       \
+    X(__wrapped)                         \
+    X(__width)                           \
     /* cache state and elements */       \
     X(__mcache_dict)                     \
     X(__mcache_name_array)               \
@@ -243,41 +272,64 @@
     X(__last_drawn)                      \
     X(__cache_name)                      \
     X(ref)                               \
+    /* text model */                     \
+    X(__frozen)                          \
+    X(__flushed)                         \
+    X(__uses_standard_font)              \
+    X(__uses_msdf_font)                  \
+    X(__pages)                           \
     /* pages and layout stages 7 to 9 */ \
     X(__text)                            \
     X(__created_frame)                   \
-    X(__frozen)                          \
     X(__character_count)                 \
     X(__glyph_start)                     \
     X(__glyph_end)                       \
     X(__line_start)                      \
     X(__line_end)                        \
-    X(__width)                           \
     X(__min_x)                           \
     X(__min_y)                           \
     X(__max_x)                           \
     X(__max_y)                           \
+    X(__valign)                          \
+    X(__has_r2l)                         \
+    X(__has_arabic)                      \
+    X(__has_thai)                        \
+    X(__has_hebrew)                      \
+    X(__has_devanagari)                  \
+    X(__has_animation)                   \
+    X(__pages_array)                     \
+    X(__submit)                          \
+    X(__freeze)                          \
+    X(__flush)                           \
+    X(__reset)                           \
+    X(__get_bbox)                        \
+    X(__get_bbox_revealed)               \
+    X(__get_width)                       \
+    X(__get_height)                      \
+    X(__get_page_array)                  \
+    X(__get_page_count)                  \
+    X(__get_text)                        \
+    X(__get_glyph_data)                  \
+    X(__get_wrapped)                     \
+    X(__get_line_count)                  \
+    X(__get_glyph_count)                 \
+    X(__get_glyph_data_grid)             \
+    X(__new_page)                        \
+    X(__finalize_vertex_buffers)         \
+    X(__bidi_hint)                       \
+    X(left)                              \
+    X(top)                               \
+    X(right)                             \
+    X(bottom)                            \
+    X(_generator_state)                  \
     X(__vertex_buffer_array)             \
     X(__texture_to_vertex_buffer_dict)   \
     X(__char_events)                     \
     X(__line_events)                     \
     X(__region_array)                    \
     X(__vevizuri_state)                  \
-    X(__submit)                          \
-    X(__freeze)                          \
-    X(__get_glyph_data)                  \
     X(__get_vertex_buffer)               \
-    X(__finalize_vertex_buffers)         \
-    X(__flush)                           \
-    X(__pages)                           \
-    X(__pages_array)                     \
-    X(__fit_scale)                       \
-    X(__valign)                          \
-    X(__uses_standard_font)              \
-    X(__uses_msdf_font)                  \
-    X(__new_page)                        \
     X(__randomize_animation)             \
-    X(__wrap_no_pages)                   \
     X(position)                          \
     X(character_index)                   \
     X(line_index)                        \
@@ -293,7 +345,6 @@
     X(_msdf_u_fMSDFRange)                \
     X(_msdf_u_fMSDFThicknessOffset)      \
     X(_msdf_u_fSecondDraw)               \
-    X(_generator_state)                  \
     X(_animation_randomize_array)        \
     X(_shuffle)                          \
     /* font record */                    \
@@ -380,6 +431,39 @@
     X(scale)                             \
     X(prefix)                            \
     X(suffix)                            \
+    /* markup parser */                  \
+    X(__starting_colour)                 \
+    X(__starting_halign)                 \
+    X(__starting_valign)                 \
+    X(__ignore_command_tags)             \
+    X(__pre_scale)                       \
+    X(__starting_font)                   \
+    X(_command_tag_lookup_accelerator_map) \
+    X(_effects_map)                      \
+    X(_effects_slash_map)                \
+    X(_typewriter_events_map)            \
+    X(_external_sound_map)               \
+    X(_macros_map)                       \
+    X(_string_buffer)                    \
+    X(_other_string_buffer)              \
+    X(_glyph_data_struct)                \
+    X(_global_glyph_bidi_map)            \
+    X(_arabic_join_next_map)             \
+    X(_arabic_join_prev_map)             \
+    X(_arabic_isolated_map)              \
+    X(_arabic_initial_map)               \
+    X(_arabic_medial_map)                \
+    X(_arabic_final_map)                 \
+    X(_thai_base_map)                    \
+    X(_thai_base_descender_map)          \
+    X(_thai_base_ascender_map)           \
+    X(_thai_top_map)                     \
+    X(_thai_lower_map)                   \
+    X(_thai_upper_map)                   \
+    X(_parsing)                          \
+    /* event record */                   \
+    X(name)                              \
+    X(data)                              \
     /* statics of the scripts */         \
     X(_map)                              \
     X(_buffer)                           \
@@ -415,7 +499,9 @@
     X(_func_delete_buffer)               \
     X(_func_insert_buffer)               \
     X(_func_delete_and_insert_buffer)    \
-    X(_colourDict)
+    X(_colourDict)                         \
+    X(_krutidev_lookup_map)              \
+    X(_krutidev_matra_lookup_map)
 
 // clang-format on
 

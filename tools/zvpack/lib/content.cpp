@@ -24,6 +24,7 @@
 #include "tools/zvpack/lib/shdr.h"
 #include "tools/zvpack/lib/sond.h"
 #include "tools/zvpack/lib/tags.h"
+#include "tools/zvpack/lib/textlib_shaders.h"
 
 namespace {
 
@@ -911,6 +912,10 @@ std::vector<uint8_t> Write(const Game& game, const ContentNames& functions) {
     Zvpack_WriteOBJT(writer, game.general.version, game.objects);
     Zvpack_WriteROOM(writer, game.rooms);
     if (!game.paths.empty()) Zvpack_WritePATH(writer, game.paths);
+    // The text library's shaders lead the shader table: its scripts address them by index.
+    std::vector<ShaderInfo> shaders;
+    std::string why;
+    if (!Zvpack_TextlibShaders(&shaders, &why)) Fail("the text library's shaders: %s", why.c_str());
     // Fonts follow the art: a page and an entry each, after the described ones.
     std::vector<TexturePageInfo> pages = game.pages;
     std::vector<std::array<int16_t, 11>> entries = game.entries;
@@ -938,13 +943,10 @@ std::vector<uint8_t> Write(const Game& game, const ContentNames& functions) {
             fonts.push_back(std::move(info));
         }
         if (!fonts.empty()) Zvpack_WriteFONT(writer, game.general.version, fonts);
-        if (distanceFields) {
-            std::vector<ShaderInfo> shaders;
-            std::string why;
-            if (!Zvpack_SdfShaders(&shaders, &why)) Fail("the distance-field text shaders: %s", why.c_str());
-            Zvpack_WriteSHDR(writer, shaders);
-        }
+        if (distanceFields && !Zvpack_SdfShaders(&shaders, &why))
+            Fail("the distance-field text shaders: %s", why.c_str());
     }
+    Zvpack_WriteSHDR(writer, shaders);
     if (!game.tags.empty()) Zvpack_WriteTAGS(writer, game.tags);
     if (!game.sounds.empty()) {
         Zvpack_WriteSOND(writer, game.sounds);

@@ -1,0 +1,9 @@
+// Bitmap glyphs: the glyph's texture times its vertex colour.
+#version 450 core
+layout(binding = 0) uniform sampler2D zv_BaseTexture;
+in vec4 v_colour;
+in vec2 v_uv;
+layout(location = 0) out vec4 o_colour;
+void main() {
+  o_colour = texture(zv_BaseTexture, v_uv) * v_colour;
+}

@@ -1,8 +1,8 @@
 // Each script file's initialiser binds the file's scripts as global functions (method values) at
 // game start; the system file's, which also starts the library, is in startup.cpp.
-#include "textlib/support/file_initialiser.h"
 #include "textlib/support/library_script.h"
 #include "textlib/support/names.h"
+#include "textlib/support/script_file.h"
 #include "textlib/textlib_functions.h"
 
 using namespace zv;
@@ -63,5 +63,3 @@ ZV_TEXTLIB_FILE_INITIALISER(vevizuri_anim_jitter, ZV_TEXTLIB_BINDING(vevizuri_an
 ZV_TEXTLIB_FILE_INITIALISER(vevizuri_anim_blink, ZV_TEXTLIB_BINDING(vevizuri_anim_blink))
 ZV_TEXTLIB_FILE_INITIALISER(vevizuri_anim_reset, ZV_TEXTLIB_BINDING(vevizuri_anim_reset))
 
-#undef ZV_TEXTLIB_FILE_INITIALISER
-#undef ZV_TEXTLIB_BINDING

@@ -1,7 +1,6 @@
-// A script file's initialiser: binds the file's scripts as global functions (method values) when
-// the game starts.
+// A script file's initialiser: binds the file's scripts as global functions under their own names.
 //
-//   ZV_TEXTLIB_FILE_INITIALISER(__vevizuri_tick, ZV_TEXTLIB_BINDING(__vevizuri_tick))
+//   ZV_TEXTLIB_FILE_INITIALISER(vevizuri_font_scale, ZV_TEXTLIB_BINDING(vevizuri_font_scale))
 #pragma once
 
 #include "textlib/support/library_script.h"

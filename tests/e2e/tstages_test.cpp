@@ -755,22 +755,8 @@ Value LaidOut(const std::string& text, double wrap) {
     Value model = parseprobe::RunParser(text);
     Value state = Call(zvl_Script___vevizuri_get_generator_state);
     Value element = state[v___element];
+    LayoutDefaults(element, model);
     element[v___wrap_max_width] = wrap;
-    element[v___wrap_max_height] = -1;
-    for (const CompiledNameEntry* zero : {&v___padding_l, &v___padding_t, &v___padding_r, &v___padding_b})
-        element[*zero] = 0;
-    element[v___line_height_min] = -1;
-    element[v___line_height_max] = -1;
-    element[v___line_spacing] = "100%";
-    element[v___bezier_array] = Value::Array({0, 0, 0, 0, 0, 0});
-    element[v___wrap_per_char] = false;
-    element[v___wrap_apply] = true;
-    element[v___wrap_no_pages] = false;
-    element[v___wrap_max_scale] = 1;
-    model[v___fit_scale] = 1;
-    model[v___wrapped] = false;
-    for (const CompiledNameEntry* flag : {&v___pad_bbox_l, &v___pad_bbox_t, &v___pad_bbox_r, &v___pad_bbox_b})
-        model[*flag] = false;
     With(model, [] {
         for (CompiledFunction stage :
              {zvl_Script___vevizuri_gen_1_model_limits_and_bezier_curves,

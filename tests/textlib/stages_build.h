@@ -16,6 +16,33 @@
 
 namespace zv::textlib {
 
+// The members the stages read of a text element and a model, at the element's defaults; a new
+// model struct when model is undefined.
+inline void LayoutDefaults(Value& element, Value& model) {
+    element[v___wrap_max_width] = -1;
+    element[v___wrap_max_height] = -1;
+    for (const CompiledNameEntry* zero : {&v___padding_l, &v___padding_t, &v___padding_r, &v___padding_b})
+        element[*zero] = 0;
+    element[v___line_height_min] = -1;
+    element[v___line_height_max] = -1;
+    element[v___line_spacing] = "100%";
+    element[v___bezier_array] = Value::Array({0, 0, 0, 0, 0, 0});
+    element[v___wrap_per_char] = false;
+    element[v___wrap_apply] = true;
+    element[v___wrap_no_pages] = false;
+    element[v___wrap_max_scale] = 1;
+    if (model.IsUndefined()) {
+        model = Value::Struct();
+        model[v___has_devanagari] = false;
+        model[v___has_r2l] = false;
+        model[v___valign] = Value();
+    }
+    model[v___fit_scale] = 1;
+    model[v___wrapped] = false;
+    for (const CompiledNameEntry* flag : {&v___pad_bbox_l, &v___pad_bbox_t, &v___pad_bbox_r, &v___pad_bbox_b})
+        model[*flag] = false;
+}
+
 // The generator state of one build, filled as the parser would fill it, with a minimal element and
 // model. Glyph codes take the library's own bidi classes; letters are 10 wide, spaces 5.
 class Build {
@@ -29,30 +56,7 @@ class Build {
         lines = state[v___line_grid];
         bidiMap = Call(zvl_Script___vevizuri_get_glyph_data)[v___bidi_map];
         element = Value::Struct();
-        element[v___wrap_max_width] = -1;
-        element[v___wrap_max_height] = -1;
-        element[v___padding_l] = 0;
-        element[v___padding_t] = 0;
-        element[v___padding_r] = 0;
-        element[v___padding_b] = 0;
-        element[v___line_height_min] = -1;
-        element[v___line_height_max] = -1;
-        element[v___line_spacing] = "100%";
-        element[v___bezier_array] = Value::Array({0, 0, 0, 0, 0, 0});
-        element[v___wrap_per_char] = false;
-        element[v___wrap_apply] = true;
-        element[v___wrap_no_pages] = false;
-        element[v___wrap_max_scale] = 1;
-        model = Value::Struct();
-        model[v___has_devanagari] = false;
-        model[v___has_r2l] = false;
-        model[v___fit_scale] = 1;
-        model[v___wrapped] = false;
-        model[v___valign] = Value();
-        model[v___pad_bbox_l] = false;
-        model[v___pad_bbox_t] = false;
-        model[v___pad_bbox_r] = false;
-        model[v___pad_bbox_b] = false;
+        LayoutDefaults(element, model);
         state[v___element] = element;
         Control(6, Value("fnt_fixture"));
         Control(1, 0);

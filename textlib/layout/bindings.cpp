@@ -1,5 +1,5 @@
 // Each layout stage's script file binds its scripts as global functions when the game starts.
-#include "textlib/support/file_initialiser.h"
+#include "textlib/support/script_file.h"
 #include "textlib/textlib_functions.h"
 
 ZV_TEXTLIB_FILE_INITIALISER(__vevizuri_gen_1_model_limits_and_bezier_curves,

@@ -1,6 +1,5 @@
 // Each script file's initialiser binds the file's scripts as global functions (method values) at
 // game start; the system file's, which also starts the library, is in startup.cpp.
-#include "textlib/support/file_initialiser.h"
 #include "textlib/support/library_script.h"
 #include "textlib/support/names.h"
 #include "textlib/support/script_file.h"

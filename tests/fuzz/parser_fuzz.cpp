@@ -9,6 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static E2EHarness* game = [] {
         auto* h = new E2EHarness(TextFixture_Options());
         if (!h->Start()) std::abort();
+        // The game ends before the process's statics go, so its threads never outlive them.
+        std::atexit([] { delete game; });
         return h;
     }();
     bool ok = true;

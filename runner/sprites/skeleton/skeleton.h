@@ -86,6 +86,8 @@ class CSkeletonSprite {
 
     std::unique_ptr<skl::Atlas> atlas;
     std::unique_ptr<skl::SkeletonData> data;
+    // Made when drawing first meets a clipping attachment.
+    std::unique_ptr<skl::SkeletonClipping> clipper;
     std::string error;
     bool premultiplied = false;
 };
@@ -204,7 +206,7 @@ CSkeletonSprite* Sprite_LoadSkeletonBlock(const GameDataView& file, size_t at,
 void Sprite_ReportInvalidSkeleton(const CSprite* sprite);
 
 // Poses and draws: every slot in draw order, rotated by angle about (cx, cy).
-void Skeleton_DrawSkeleton(const CSkeletonSprite* sprite, const skl::Skeleton& skeleton, uint32_t colour,
+void Skeleton_DrawSkeleton(CSkeletonSprite* sprite, const skl::Skeleton& skeleton, uint32_t colour,
                            float alpha, float angle, float cx, float cy);
 void Skeleton_DrawBounds(const skl::SkeletonBounds& bounds);
 // The names of the slots under the point, topmost first, into the list.

@@ -95,6 +95,7 @@ CSkeletonSprite* CSkeletonSprite::LoadFromChunk(const uint8_t* text, size_t json
 
 CSkeletonSprite::~CSkeletonSprite() {
     data.reset();
+    clipper.reset();
     atlas.reset();
 }
 

@@ -20,6 +20,7 @@
 #include "runner/sprites/sprite_load.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/probe_game.h"
+#include "tools/zvpack/lib/shdr.h"
 #include "tests/shell/local_http_server.h"
 #include "tests/skeleton/hero_sprite.h"
 
@@ -261,6 +262,78 @@ TEST_F(Skel2, ImagesFromAddressesAndTheirEvents) {
     EXPECT_EQ(Sprite_Data(static_cast<int32_t>(ext))->frameCount, 2);
     EXPECT_EQ(Event(missingUrl), (std::array<double, 3>{extMissing, 404, -4}));
     EXPECT_EQ(Event(garbageUrl + "?ext"), (std::array<double, 3>{extGarbage, 200, -5}));
+}
+
+// A game shader with the tint-black uniform: the texture's dark parts take the slot's dark colour.
+ShaderInfo TintBlackShader() {
+    ShaderBlobInfo vs;
+    vs.buffers = {{"VertexGlobals", 3, 320}};
+    vs.uniforms = {{"zv_Matrices", 0, 0, 320, 5, 4, 4, 5}};
+    vs.inputs = {{"POSITION", 0}, {"COLOR", 0}, {"TEXCOORD", 0}};
+    vs.source =
+        "#version 450 core\n"
+        "layout(std140, binding = 3) uniform VertexGlobals { mat4 zv_Matrices[5]; };\n"
+        "in vec3 in_POSITION0;\nin vec4 in_COLOR0;\nin vec2 in_TEXCOORD0;\n"
+        "out vec4 v_colour;\nout vec2 v_uv;\n"
+        "void main() { gl_Position = vec4(in_POSITION0, 1.0) * zv_Matrices[4]; v_colour = in_COLOR0; "
+        "v_uv = in_TEXCOORD0; }\n";
+    ShaderBlobInfo ps;
+    ps.buffers = {{"PixelGlobals", 1, 16}};
+    ps.uniforms = {{"zv_SpineTintBlackColour", 0, 0, 16, 1, 4, 1, 0}};
+    ps.samplers = {{"zv_BaseTexture", 0}};
+    ps.source =
+        "#version 450 core\n"
+        "layout(std140, binding = 17) uniform PixelGlobals { vec4 zv_SpineTintBlackColour; };\n"
+        "layout(binding = 0) uniform sampler2D zv_BaseTexture;\n"
+        "in vec4 v_colour;\nin vec2 v_uv;\n"
+        "layout(location = 0) out vec4 o_colour;\n"
+        "void main() { vec4 t = texture(zv_BaseTexture, v_uv);\n"
+        "  o_colour = vec4(t.rgb * v_colour.rgb + (1.0 - t.rgb) * zv_SpineTintBlackColour.rgb, t.a * v_colour.a); }\n";
+    ShaderInfo s;
+    s.name = "sh_tint_black";
+    s.vertex = Zvpack_MakeShaderBlob(vs);
+    s.pixel = Zvpack_MakeShaderBlob(ps);
+    s.attributes = {"in_POSITION0", "in_COLOR0", "in_TEXCOORD0"};
+    return s;
+}
+
+TEST_F(Skel2, TintBlackReachesAShaderThatDeclaresIt) {
+    g_loaded.clear();
+    g_loadedCount = 0;
+    ProbeGameSetup setup;
+    setup.probeEvents.resize(9);
+    setup.probeEvents[0] = {{0, 0}};
+    setup.probeEvents[8] = {{0, 2}};
+    setup.moreChunks = [](DataFileWriter& w) { Zvpack_WriteSHDR(w, {TintBlackShader()}); };
+    E2EOptions o = ProbeGameOptions(kTable, setup);
+    o.realGpu = true;
+    o.files = {{"hero.json", HeroFixture("hero.json")}, {"hero.atlas", HeroFixture("hero.atlas")}, {"hero.png", HeroPng()}};
+    double hero = -9;
+    g_create = [&](CInstance* self) { hero = AddSprite(self, "hero.json"); };
+    // The knight with the shader, and again without it.
+    g_draw = [&](CInstance* self) {
+        Call(self, "shader_set", {Val(0)});
+        Call(self, "draw_skeleton", {Val(hero), Val("walk"), Val("knight"), Val(0), Val(10), Val(44), Val(1), Val(1),
+                                     Val(0), Val(0xFFFFFF), Val(1)});
+        Call(self, "shader_reset");
+        Call(self, "draw_skeleton", {Val(hero), Val("walk"), Val("knight"), Val(0), Val(90), Val(44), Val(1), Val(1),
+                                     Val(0), Val(0xFFFFFF), Val(1)});
+    };
+    Start(std::move(o));
+    harness->RunFrames(2);
+    ASSERT_EQ(hero, 0);
+    EXPECT_FALSE(harness->ConsoleHas("Invalid shader"));
+    uint32_t sword = 0, body = 0, plain = 0;
+    ASSERT_TRUE(harness->Pixel(14, 20, &sword));
+    ASSERT_TRUE(harness->Pixel(22, 40, &body));
+    ASSERT_TRUE(harness->Pixel(94, 20, &plain));
+    // The weapon slot's dark colour 10 20 30 fills the blue sword's empty red and green; the body's
+    // slot has none, so the value changes between the slots.
+    EXPECT_NEAR(static_cast<int>(sword & 0xFF), 0x10, 2) << std::hex << sword;
+    EXPECT_NEAR(static_cast<int>((sword >> 8) & 0xFF), 0x20, 2) << std::hex << sword;
+    EXPECT_GE((sword >> 16) & 0xFF, 0xF0u) << std::hex << sword;
+    EXPECT_EQ(body & 0xFFFFFFu, 0x0000FFu) << std::hex << body;
+    EXPECT_EQ(plain & 0xFFFFu, 0u) << "without the shader the sword stays pure blue: " << std::hex << plain;
 }
 
 TEST_F(Skel2, PlaceholderIsAFilledCircleInTheDrawingColour) {

@@ -83,7 +83,8 @@ void ClipConvex(std::vector<float>* poly, const std::vector<float>& piece, std::
 
 }  // namespace
 
-int32_t SkeletonClipping::ClipStart(const Skeleton& skeleton, const Slot& slot, const ClippingAttachment* clip) {
+int32_t SkeletonClipping::ClipStart(const Skeleton& skeleton, const Slot& slot,
+                                    const ClippingAttachment* clip) {
     if (clip_ || !clip) return 0;
     const int32_t length = clip->worldVerticesLength;
     if (length < 6) return 0;
@@ -147,12 +148,12 @@ void SkeletonClipping::ClipTriangles(const float* vertices, int32_t verticesLeng
                 const float* u1 = uvs + i1 * stride;
                 const float* u2 = uvs + i2 * stride;
                 clippedVertices.insert(clippedVertices.end(), {x, y});
-                clippedUVs.insert(clippedUVs.end(),
-                                  {u0[0] * w0 + u1[0] * w1 + u2[0] * w2, u0[1] * w0 + u1[1] * w1 + u2[1] * w2});
+                clippedUVs.insert(clippedUVs.end(), {u0[0] * w0 + u1[0] * w1 + u2[0] * w2,
+                                                     u0[1] * w0 + u1[1] * w1 + u2[1] * w2});
             }
             for (size_t k = 1; k + 1 < n; ++k)
-                clippedTriangles.insert(clippedTriangles.end(),
-                                        {base, static_cast<uint16_t>(base + k), static_cast<uint16_t>(base + k + 1)});
+                clippedTriangles.insert(clippedTriangles.end(), {base, static_cast<uint16_t>(base + k),
+                                                                 static_cast<uint16_t>(base + k + 1)});
         }
     }
 }

@@ -256,7 +256,8 @@ int32_t Sprite_CreatePlaceholder(int32_t index) {
     for (int32_t y = 0; y < 64; ++y)
         for (int32_t x = 0; x < 64; ++x) {
             const float dx = static_cast<float>(x) + 0.5f - 32.0f, dy = static_cast<float>(y) + 0.5f - 32.0f;
-            if (dx * dx + dy * dy <= 32.0f * 32.0f) pixels[static_cast<size_t>(y * 64 + x)] = 0xFF000000u | colour;
+            if (dx * dx + dy * dy <= 32.0f * 32.0f)
+                pixels[static_cast<size_t>(y * 64 + x)] = 0xFF000000u | colour;
         }
     sprite->LoadFromBitmap(pixels.data(), 64, 64, kCollisionPrecise, true, true, false, 0, 0, false);
     return index;

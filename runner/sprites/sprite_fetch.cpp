@@ -44,11 +44,6 @@ int32_t UserAsId(void* user) {
     return static_cast<int32_t>(reinterpret_cast<intptr_t>(user));
 }
 
-int32_t MakeMap(const AsyncMapEntry* entries, int32_t count) {
-    const AsyncHooks& hooks = Async_Hooks();
-    return hooks.createMapFromEntries ? hooks.createMapFromEntries(entries, count) : -1;
-}
-
 // The decoded download becomes the sprite's images; false when it does not decode.
 bool FillFromDownload(HTTP_REQ_CONTEXT* record, const AddRequest& a) {
     CSprite* s = Sprite_Data(a.sprite);
@@ -56,7 +51,8 @@ bool FillFromDownload(HTTP_REQ_CONTEXT* record, const AddRequest& a) {
     int32_t w = 0, h = 0;
     void* pixels = Sprite_DecodeImage(record->data, size_t(record->received), &w, &h);
     if (!pixels) {
-        if (MainConsole) MainConsole->Output("Failed to decode data in Sprite_Add %s\n", record->url ? record->url : "");
+        if (MainConsole)
+            MainConsole->Output("Failed to decode data in Sprite_Add %s\n", record->url ? record->url : "");
         return false;
     }
     SpriteLoadFlags f;
@@ -72,20 +68,8 @@ bool FillFromDownload(HTTP_REQ_CONTEXT* record, const AddRequest& a) {
     return true;
 }
 
-// The request under the manager's lock, which the guard keeps while it lives.
-struct Locked {
-    std::unique_ptr<TextureLoadManager::LeaveLock> lock;
-    ImageLoadRequest* request = nullptr;
-    explicit Locked(int32_t id) {
-        TextureLoadManager* m = TextureLoadManager::Instance();
-        if (!m) return;
-        lock = std::make_unique<TextureLoadManager::LeaveLock>(m);
-        request = m->FindRequest(id);
-    }
-};
-
 void Sprite_AddExtDecoded(void* pixels, int32_t width, int32_t height, int32_t id) {
-    Locked l(id);
+    LockedImageRequest l(id);
     ImageLoadRequest* r = l.request;
     if (!r) {
         ReadPNG_FreeImage(pixels);
@@ -108,13 +92,14 @@ void DecodeJob(void* user) {
     void* data = nullptr;
     int32_t size = 0;
     {
-        Locked l(id);
+        LockedImageRequest l(id);
         if (!l.request) return;
         data = l.request->data.exchange(nullptr);
         size = l.request->dataSize.exchange(0);
     }
     int32_t w = 0, h = 0;
-    void* pixels = data ? Sprite_DecodeImage(static_cast<const uint8_t*>(data), size_t(size), &w, &h) : nullptr;
+    void* pixels =
+        data ? Sprite_DecodeImage(static_cast<const uint8_t*>(data), size_t(size), &w, &h) : nullptr;
     if (data) MemoryManager_FreeDefault(data);
     Sprite_AddExtDecoded(pixels, w, h, id);
 }
@@ -124,11 +109,11 @@ void Sprite_AddExtDecode(ImageLoadRequest* r) {
     const auto* data = static_cast<const uint8_t*>(r->data.load());
     uint32_t tag = 0;
     if (data && r->dataSize.load() >= 4) std::memcpy(&tag, data, 4);
-    const char* kind = tag == 0x38464947u                          ? "GIF"
-                       : tag == 0x474E5089u                        ? "PNG"
-                       : tag == 0x716F6966u || tag == 0x716F7A32u  ? "QIOF"
-                       : (tag & 0xFFFFFFu) == 0xFFD8FFu            ? "JPEG"
-                                                                   : nullptr;
+    const char* kind = tag == 0x38464947u                         ? "GIF"
+                       : tag == 0x474E5089u                       ? "PNG"
+                       : tag == 0x716F6966u || tag == 0x716F7A32u ? "QIOF"
+                       : (tag & 0xFFFFFFu) == 0xFFD8FFu           ? "JPEG"
+                                                                  : nullptr;
     if (!kind) {
         r->state.exchange(kStateDecodeFailed);
         return;
@@ -140,7 +125,7 @@ void Sprite_AddExtDecode(ImageLoadRequest* r) {
 }
 
 void Sprite_AddExtFileRead(void* data, int32_t size, void* user) {
-    Locked l(UserAsId(user));
+    LockedImageRequest l(UserAsId(user));
     ImageLoadRequest* r = l.request;
     if (!r) {
         if (data) MemoryManager_FreeDefault(data);
@@ -159,7 +144,7 @@ void Sprite_AddExtFileRead(void* data, int32_t size, void* user) {
 int32_t Sprite_AddExtHttpResult(HTTP_REQ_CONTEXT* record, void* user, int32_t* asyncLoad) {
     *asyncLoad = -1;
     const int32_t id = user ? *static_cast<int32_t*>(user) : -1;
-    Locked l(id);
+    LockedImageRequest l(id);
     ImageLoadRequest* r = l.request;
     if (!r) return -1;
     r->httpStatus = record->httpStatus;
@@ -182,7 +167,8 @@ int32_t FetchedImage(HTTP_REQ_CONTEXT* record, void* user, int32_t* asyncLoad, b
                                      {"id", nullptr, double(a.sprite)},
                                      {"http_status", nullptr, double(record->httpStatus)},
                                      {"status", nullptr, arrived ? 0.0 : -1.0}};
-    *asyncLoad = MakeMap(entries, 4);
+    const AsyncHooks& hooks = Async_Hooks();
+    *asyncLoad = hooks.createMapFromEntries ? hooks.createMapFromEntries(entries, 4) : -1;
     if (record->httpStatus == 200 && arrived && Sprite_Data(a.sprite)) {
         FillFromDownload(record, a);
         Sprite_DirtyInstanceBBoxes(a.sprite);
@@ -215,8 +201,8 @@ bool ApplyRequest(ImageLoadRequest* r) {
 }
 
 // A new request for the sprite, listed with the manager (state 1); null without a manager.
-ImageLoadRequest* NewRequest(const char* name, int32_t sprite, int32_t frames, int32_t originX, int32_t originY,
-                             bool prefetch) {
+ImageLoadRequest* NewRequest(const char* name, int32_t sprite, int32_t frames, int32_t originX,
+                             int32_t originY, bool prefetch) {
     TextureLoadManager* m = TextureLoadManager::Instance();
     if (!m) return nullptr;
     auto* r = new ImageLoadRequest;
@@ -239,26 +225,19 @@ bool Sprite_IsAddress(const char* name) {
     return name && (std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0);
 }
 
-void Sprite_PostImageLoaded(const char* name, int32_t id, int32_t httpStatus, int32_t status) {
-    const AsyncMapEntry entries[] = {{"filename", name, 0},
-                                     {"id", nullptr, double(id)},
-                                     {"http_status", nullptr, double(httpStatus)},
-                                     {"status", nullptr, double(status)}};
-    Async_QueueEvent(MakeMap(entries, 4), ASYNC_IMAGE_LOADED);
-}
-
 void Sprite_StartAddDownload(int32_t index, const char* url, int32_t frames, const SpriteLoadFlags& flags,
                              bool placeholder) {
     auto* a = new AddRequest{index, frames, flags.originX, flags.originY,
-                             (flags.precise ? kFlagPrecise : 0) | (flags.removeBackground ? kFlagRemoveBackground : 0) |
+                             (flags.precise ? kFlagPrecise : 0) |
+                                 (flags.removeBackground ? kFlagRemoveBackground : 0) |
                                  (flags.smooth ? kFlagSmooth : 0) | (flags.preload ? kFlagPreload : 0)};
     HTTP_SetUsed(true);
     HTTP_Get(url, placeholder ? Sprite_AddHttpFallback : Sprite_AddFetchedImage, FreeAddRequest, a,
              Http_GetConnectTimeout());
 }
 
-void Sprite_StartAddExtDownload(int32_t index, const char* url, int32_t frames, int32_t originX, int32_t originY,
-                                bool prefetch) {
+void Sprite_StartAddExtDownload(int32_t index, const char* url, int32_t frames, int32_t originX,
+                                int32_t originY, bool prefetch) {
     ImageLoadRequest* r = NewRequest(url, index, frames, originX, originY, prefetch);
     if (!r) return;
     HTTP_SetUsed(true);
@@ -274,9 +253,11 @@ bool CSprite::LoadFromFileAsync(const char* fileName, int32_t frames, int32_t x,
         CSkeletonSprite::LoadFromFile(fileName, id);
         return true;
     }
-    if (fromBundle && LoadSave_ReadBundleFileAsync(fileName, Sprite_AddExtFileRead, IdAsUser(id))) return true;
+    if (fromBundle && LoadSave_ReadBundleFileAsync(fileName, Sprite_AddExtFileRead, IdAsUser(id)))
+        return true;
     int32_t size = 0;
-    void* data = fromBundle ? LoadSave_ReadBundleFile(fileName, &size) : LoadSave_ReadSaveFile(fileName, &size);
+    void* data =
+        fromBundle ? LoadSave_ReadBundleFile(fileName, &size) : LoadSave_ReadSaveFile(fileName, &size);
     Sprite_AddExtFileRead(data, size, IdAsUser(id));
     return true;
 }

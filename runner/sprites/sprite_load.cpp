@@ -10,6 +10,7 @@
 #include "runner/core/error/console.h"
 #include "runner/core/memory/memory.h"
 #include "runner/graphics/image/image.h"
+#include "runner/graphics/texgroup/load_manager.h"
 #include "runner/shell/async/async_queue.h"
 #include "runner/shell/files/save_area.h"
 #include "runner/sprites/skeleton/skeleton.h"
@@ -88,6 +89,20 @@ uint8_t* Sprite_ReadNamedFile(const char* name, int32_t* size) {
     if (LoadSave_SaveFileExists(name)) block = LoadSave_ReadSaveFile(name, size);
     if (!block && LoadSave_BundleFileExists(name)) block = LoadSave_ReadBundleFile(name, size);
     return static_cast<uint8_t*>(block);
+}
+
+bool Sprite_ReadFileInto(const char* name, void (*done)(void* block, int32_t size, void* user), void* user) {
+    int32_t size = 0;
+    if (LoadSave_SaveFileExists(name)) {
+        void* data = LoadSave_ReadSaveFile(name, &size);
+        done(data, size, user);
+        return true;
+    }
+    if (!LoadSave_BundleFileExists(name)) return false;
+    if (LoadSave_ReadBundleFileAsync(name, done, user)) return true;
+    void* data = LoadSave_ReadBundleFile(name, &size);
+    done(data, size, user);
+    return true;
 }
 
 bool Sprite_IsSkeletonFile(const char* name) {
@@ -193,7 +208,8 @@ int32_t Sprite_Add(const char* name, int32_t frames, const SpriteLoadFlags& flag
     SpriteLoadFlags f = flags;
     f.copyUnchanged = !f.removeBackground;
     CSprite* s = Sprite_Data(index);
-    if (IsVectorFile(name) ? !s->LoadVectorFile(name, f.originX, f.originY) : !s->LoadFromFile(name, frames, f)) {
+    if (IsVectorFile(name) ? !s->LoadVectorFile(name, f.originX, f.originY)
+                           : !s->LoadFromFile(name, frames, f)) {
         Sprite_RemoveLast();
         return -1;
     }
@@ -208,20 +224,21 @@ int32_t Sprite_AddExt(const char* name, int32_t frames, int32_t originX, int32_t
         return index;
     }
     if (!FileFound(name)) {
-        Sprite_PostImageLoaded(name, -1, 0, -3);
+        ImageLoadRequest_PostEvent(name, -1, 0, -3);
         return -1;
     }
     const int32_t index = Sprite_CreateNew();
     if (IsVectorFile(name)) {
         if (Sprite_Data(index)->LoadVectorFile(name, originX, originY)) {
-            Sprite_PostImageLoaded(name, index, 0, 0);
+            ImageLoadRequest_PostEvent(name, index, 0, 0);
             return index;
         }
         Sprite_RemoveLast();
-        Sprite_PostImageLoaded(name, -1, 0, -4);
+        ImageLoadRequest_PostEvent(name, -1, 0, -4);
         return -1;
     }
-    Sprite_Data(index)->LoadFromFileAsync(name, frames, originX, originY, prefetch, !LoadSave_SaveFileExists(name));
+    Sprite_Data(index)->LoadFromFileAsync(name, frames, originX, originY, prefetch,
+                                          !LoadSave_SaveFileExists(name));
     return index;
 }
 

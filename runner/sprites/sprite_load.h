@@ -28,12 +28,10 @@ bool Sprite_Replace(int32_t index, const char* name, int32_t frames, const Sprit
 
 // ---- the download and request roads (sprite_fetch.cpp) ----
 bool Sprite_IsAddress(const char* name);
-// Queues Image Loaded with "filename", "id", "http_status" and "status".
-void Sprite_PostImageLoaded(const char* name, int32_t id, int32_t httpStatus, int32_t status);
 void Sprite_StartAddDownload(int32_t index, const char* url, int32_t frames, const SpriteLoadFlags& flags,
                              bool placeholder);
-void Sprite_StartAddExtDownload(int32_t index, const char* url, int32_t frames, int32_t originX, int32_t originY,
-                                bool prefetch);
+void Sprite_StartAddExtDownload(int32_t index, const char* url, int32_t frames, int32_t originX,
+                                int32_t originY, bool prefetch);
 // The sprites' part of the texture load manager's image requests; installed at start-up.
 void Sprite_InstallImageRequests();
 // Fills the sprite at the index with a 64 x 64 filled circle in the current drawing colour; -1 when
@@ -46,5 +44,9 @@ void* Sprite_DecodeImage(const uint8_t* data, size_t size, int32_t* width, int32
 // The whole file (a memory-manager block), save area first, then beside the game; null when neither
 // has it or the name is refused.
 uint8_t* Sprite_ReadNamedFile(const char* name, int32_t* size);
+// Hands the whole file to done (which owns the block, null when the read failed): from the save
+// area at once, from beside the game on a job worker (at once when no worker takes it). False, with
+// done not called, when neither place has the file.
+bool Sprite_ReadFileInto(const char* name, void (*done)(void* block, int32_t size, void* user), void* user);
 // Names ending ".json" (any case), at least five characters long.
 bool Sprite_IsSkeletonFile(const char* name);

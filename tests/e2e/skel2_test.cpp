@@ -39,7 +39,8 @@ void ProbeCreate(CInstance* self, CInstance*, CCode*, RValue*) {
 void ProbeImageLoaded(CInstance* self, CInstance*, CCode*, RValue*) {
     const Val map(static_cast<double>(AsyncLoadMap));
     auto find = [&](const char* key) { return Call(self, "ds_map_find_value", {map, Val(key)}); };
-    g_loaded[find("filename").Text()] = {find("id").Real(), find("http_status").Real(), find("status").Real()};
+    g_loaded[find("filename").Text()] = {find("id").Real(), find("http_status").Real(),
+                                         find("status").Real()};
     ++g_loadedCount;
 }
 
@@ -209,9 +210,9 @@ TEST_F(Skel2, SkeletonFilesLoadAtOnceAndThroughRequests) {
         const char* what;
     };
     const Probe probes[] = {
-        {95, 35, 'R', "body, upper left"},      {95, 65, 'R', "body, lower left"},
-        {125, 65, 'R', "body, lower right"},    {125, 35, '.', "the cut-out corner"},
-        {112, 48, '.', "just inside the cut"},  {108, 48, 'R', "just left of the cut"},
+        {95, 35, 'R', "body, upper left"},       {95, 65, 'R', "body, lower left"},
+        {125, 65, 'R', "body, lower right"},     {125, 35, '.', "the cut-out corner"},
+        {112, 48, '.', "just inside the cut"},   {108, 48, 'R', "just left of the cut"},
         {140, 40, 'G', "the head, not clipped"}, {50, 95, 'R', "the asynchronously loaded hero's body"},
     };
     for (const Probe& p : probes) {
@@ -288,7 +289,8 @@ ShaderInfo TintBlackShader() {
         "in vec4 v_colour;\nin vec2 v_uv;\n"
         "layout(location = 0) out vec4 o_colour;\n"
         "void main() { vec4 t = texture(zv_BaseTexture, v_uv);\n"
-        "  o_colour = vec4(t.rgb * v_colour.rgb + (1.0 - t.rgb) * zv_SpineTintBlackColour.rgb, t.a * v_colour.a); }\n";
+        "  o_colour = vec4(t.rgb * v_colour.rgb + (1.0 - t.rgb) * zv_SpineTintBlackColour.rgb, t.a * "
+        "v_colour.a); }\n";
     ShaderInfo s;
     s.name = "sh_tint_black";
     s.vertex = Zvpack_MakeShaderBlob(vs);
@@ -307,17 +309,21 @@ TEST_F(Skel2, TintBlackReachesAShaderThatDeclaresIt) {
     setup.moreChunks = [](DataFileWriter& w) { Zvpack_WriteSHDR(w, {TintBlackShader()}); };
     E2EOptions o = ProbeGameOptions(kTable, setup);
     o.realGpu = true;
-    o.files = {{"hero.json", HeroFixture("hero.json")}, {"hero.atlas", HeroFixture("hero.atlas")}, {"hero.png", HeroPng()}};
+    o.files = {{"hero.json", HeroFixture("hero.json")},
+               {"hero.atlas", HeroFixture("hero.atlas")},
+               {"hero.png", HeroPng()}};
     double hero = -9;
     g_create = [&](CInstance* self) { hero = AddSprite(self, "hero.json"); };
     // The knight with the shader, and again without it.
     g_draw = [&](CInstance* self) {
         Call(self, "shader_set", {Val(0)});
-        Call(self, "draw_skeleton", {Val(hero), Val("walk"), Val("knight"), Val(0), Val(10), Val(44), Val(1), Val(1),
-                                     Val(0), Val(0xFFFFFF), Val(1)});
+        Call(self, "draw_skeleton",
+             {Val(hero), Val("walk"), Val("knight"), Val(0), Val(10), Val(44), Val(1), Val(1), Val(0),
+              Val(0xFFFFFF), Val(1)});
         Call(self, "shader_reset");
-        Call(self, "draw_skeleton", {Val(hero), Val("walk"), Val("knight"), Val(0), Val(90), Val(44), Val(1), Val(1),
-                                     Val(0), Val(0xFFFFFF), Val(1)});
+        Call(self, "draw_skeleton",
+             {Val(hero), Val("walk"), Val("knight"), Val(0), Val(90), Val(44), Val(1), Val(1), Val(0),
+              Val(0xFFFFFF), Val(1)});
     };
     Start(std::move(o));
     harness->RunFrames(2);

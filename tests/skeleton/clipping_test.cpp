@@ -47,7 +47,8 @@ TEST(SkeletonClipping, ConcavePolygonKeepsOnlyTheOverlap) {
     ASSERT_EQ(mask.attachment->type, AttachmentType::Clipping);
     SkeletonClipping clipper;
     // The L of three 20 x 20 squares: two triangles at least.
-    EXPECT_GE(clipper.ClipStart(*c.skeleton, mask, static_cast<const ClippingAttachment*>(mask.attachment)), 4);
+    EXPECT_GE(clipper.ClipStart(*c.skeleton, mask, static_cast<const ClippingAttachment*>(mask.attachment)),
+              4);
     ASSERT_TRUE(clipper.IsClipping());
 
     // A 40 x 40 square over the whole L, uvs running 0..1 with x and y.

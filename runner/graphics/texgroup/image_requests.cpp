@@ -37,19 +37,23 @@ void FreeText(std::atomic<char*>& text) {
 }
 
 void PostImageLoaded(const ImageLoadRequest* r, int32_t status) {
-    const AsyncMapEntry entries[] = {{"filename", r->fileName.c_str(), 0},
-                                     {"id", nullptr, double(r->sprite)},
-                                     {"http_status", nullptr, double(r->httpStatus)},
+    ImageLoadRequest_PostEvent(r->fileName.c_str(), r->sprite, r->httpStatus, status);
+}
+
+}  // namespace
+
+void ImageLoadRequest_PostEvent(const char* fileName, int32_t sprite, int32_t httpStatus, int32_t status) {
+    const AsyncMapEntry entries[] = {{"filename", fileName, 0},
+                                     {"id", nullptr, double(sprite)},
+                                     {"http_status", nullptr, double(httpStatus)},
                                      {"status", nullptr, double(status)}};
     const AsyncHooks& hooks = Async_Hooks();
     const int32_t map = hooks.createMapFromEntries ? hooks.createMapFromEntries(entries, 4) : -1;
     Async_QueueEvent(map, ASYNC_IMAGE_LOADED);
 }
 
-}  // namespace
-
-ImageLoadRequest* ImageLoadRequest_Init(ImageLoadRequest* r, const char* fileName, int32_t sprite, int32_t frames,
-                                        int32_t originX, int32_t originY, bool prefetch) {
+ImageLoadRequest* ImageLoadRequest_Init(ImageLoadRequest* r, const char* fileName, int32_t sprite,
+                                        int32_t frames, int32_t originX, int32_t originY, bool prefetch) {
     r->fileName = fileName ? fileName : "";
     r->sprite = sprite;
     r->frames = frames < 0 ? 0 : frames;

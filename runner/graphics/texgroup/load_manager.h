@@ -84,6 +84,9 @@ struct ImageRequestHooks {
     void (*freeSkeleton)(void* skeleton) = nullptr;
 };
 
+// Queues the Image Loaded event (async event 60) with "filename", "id", "http_status" and "status".
+void ImageLoadRequest_PostEvent(const char* fileName, int32_t sprite, int32_t httpStatus, int32_t status);
+
 ImageLoadRequest* ImageLoadRequest_Init(ImageLoadRequest* request, const char* fileName, int32_t sprite,
                                         int32_t frames, int32_t originX, int32_t originY, bool prefetch);
 void ImageLoadRequest_Free(ImageLoadRequest* request);
@@ -150,6 +153,22 @@ class TextureLoadManager {
     bool initialised_ = false;
     int32_t nextLoadId_ = 0;
     int32_t nextJobId_ = 0;
+};
+
+// The request of an id with the manager's lock held while the guard lives; request is null when
+// there is no manager or the request is gone.
+class LockedImageRequest {
+  public:
+    explicit LockedImageRequest(int32_t id) {
+        if (TextureLoadManager* m = TextureLoadManager::Instance()) {
+            lock_ = std::make_unique<TextureLoadManager::LeaveLock>(m);
+            request = m->FindRequest(id);
+        }
+    }
+    ImageLoadRequest* request = nullptr;
+
+  private:
+    std::unique_ptr<TextureLoadManager::LeaveLock> lock_;
 };
 
 // texture_debug_messages: above 0 the loader prints "Loaded texture" lines.

@@ -154,8 +154,8 @@ void SetAnimationAndSkin(CSkeletonInstance* st, const char* animation, const cha
 
 }  // namespace
 
-void Skeleton_DrawSkeleton(CSkeletonSprite* sprite, const skl::Skeleton& skeleton, uint32_t colour, float alpha,
-                           float angle, float cx, float cy) {
+void Skeleton_DrawSkeleton(CSkeletonSprite* sprite, const skl::Skeleton& skeleton, uint32_t colour,
+                           float alpha, float angle, float cx, float cy) {
     const bool blendModes = GR_DrawSwitches.skeletonBlendModes;
     uint32_t saved[4] = {};
     const int kStates[4] = {kRS_SrcBlend, kRS_DestBlend, kRS_SrcBlendAlpha, kRS_DestBlendAlpha};
@@ -216,14 +216,15 @@ void Skeleton_DrawSkeleton(CSkeletonSprite* sprite, const skl::Skeleton& skeleto
         } else if (att->type == skl::AttachmentType::Clipping) {
             if (sprite && !sprite->clipper) sprite->clipper = std::make_unique<skl::SkeletonClipping>();
             clipper = sprite ? sprite->clipper.get() : nullptr;
-            if (clipper) clipper->ClipStart(skeleton, *slot, static_cast<const skl::ClippingAttachment*>(att));
+            if (clipper)
+                clipper->ClipStart(skeleton, *slot, static_cast<const skl::ClippingAttachment*>(att));
             continue;
         }
         PageTexture tex;
         if (count && ResolvePage(region, &tex)) {
             if (clipper && clipper->IsClipping()) {
-                clipper->ClipTriangles(verts, static_cast<int32_t>(floats), indices, static_cast<int32_t>(count),
-                                       uvs, 2);
+                clipper->ClipTriangles(verts, static_cast<int32_t>(floats), indices,
+                                       static_cast<int32_t>(count), uvs, 2);
                 verts = clipper->clippedVertices.data();
                 uvs = clipper->clippedUVs.data();
                 indices = clipper->clippedTriangles.data();
@@ -232,7 +233,8 @@ void Skeleton_DrawSkeleton(CSkeletonSprite* sprite, const skl::Skeleton& skeleto
             const skl::Color& k = skeleton.color;
             const skl::Color& sc = slot->color;
             const uint32_t vc = Channel(k.r * sc.r * ac.r * dr) | Channel(k.g * sc.g * ac.g * dg) << 8 |
-                                Channel(k.b * sc.b * ac.b * db) << 16 | Channel(k.a * sc.a * ac.a * alpha) << 24;
+                                Channel(k.b * sc.b * ac.b * db) << 16 |
+                                Channel(k.a * sc.a * ac.a * alpha) << 24;
             if (count) Emit(verts, uvs, indices, count, tex, vc, c, s, cx, cy);
         }
         if (clipper) clipper->ClipEnd(*slot);

@@ -42,17 +42,12 @@ bool Submit(JobFunction job, int32_t id) {
     return g_JobManager && g_JobManager->SubmitJob(job, Pack(id, 0), -1, nullptr, 0, false) >= 0;
 }
 
-// The request under the manager's lock, which the guard keeps while it lives.
-struct Locked {
-    TextureLoadManager* manager = TextureLoadManager::Instance();
-    std::unique_ptr<TextureLoadManager::LeaveLock> lock;
-    ImageLoadRequest* request = nullptr;
-    explicit Locked(int32_t id) {
-        if (!manager) return;
-        lock = std::make_unique<TextureLoadManager::LeaveLock>(manager);
-        request = manager->FindRequest(id);
-    }
-};
+// While reads are pending the job runs again later (a request that cannot wait fails).
+bool WaitAgain(ImageLoadRequest* r, JobFunction job) {
+    if (r->pending.load() <= 0) return false;
+    if (!Submit(job, r->id)) r->state = kStateFailed;
+    return true;
+}
 
 // A text file's block with a terminator after its bytes; null when neither place has it.
 char* ReadText(const std::string& name, int32_t* size) {
@@ -71,7 +66,7 @@ void StoreText(std::atomic<char*>& slot, std::atomic<int32_t>& length, void* dat
 }
 
 void OnTextRead(void* data, int32_t size, void* user, bool atlas) {
-    Locked l(PackedId(user));
+    LockedImageRequest l(PackedId(user));
     if (!l.request) {
         if (data) MemoryManager_FreeDefault(data);
         return;
@@ -151,11 +146,11 @@ bool SkeletonSprite_ReadFiles(CSkeletonSprite* s, const std::string& base, const
             const auto& regions = s->atlas->Regions();
             const auto& pages = s->atlas->Pages();
             if (!regions.empty())
-                MainConsole->Output("First region name: %s, x: %d, y: %d\n", regions[0]->name.c_str(), regions[0]->x,
-                                    regions[0]->y);
+                MainConsole->Output("First region name: %s, x: %d, y: %d\n", regions[0]->name.c_str(),
+                                    regions[0]->x, regions[0]->y);
             if (!pages.empty())
-                MainConsole->Output("First page name: %s, size: %d, %d\n", pages[0]->name.c_str(), pages[0]->width,
-                                    pages[0]->height);
+                MainConsole->Output("First page name: %s, size: %d, %d\n", pages[0]->name.c_str(),
+                                    pages[0]->width, pages[0]->height);
         }
         if (s->atlas) s->data = skl::ReadSkeletonJson(jsonText, size_t(jsonSize), *s->atlas, &s->error);
         ok = s->atlas && s->data;
@@ -175,7 +170,7 @@ bool SkeletonSprite_ReadFiles(CSkeletonSprite* s, const std::string& base, const
 void SkeletonLoad_ParseJob(void* user);
 
 bool SkeletonSprite_StartAsyncLoad(const std::string& base, const std::string& dir, int32_t requestId) {
-    Locked l(requestId);
+    LockedImageRequest l(requestId);
     ImageLoadRequest* r = l.request;
     if (!r) return false;
     r->directory = dir;
@@ -184,14 +179,7 @@ bool SkeletonSprite_StartAsyncLoad(const std::string& base, const std::string& d
     for (int i = 0; i < 2; ++i) {
         const char* name = names[i].c_str();
         const LoadSaveReadCallback done = i == 0 ? SkeletonLoad_OnAtlasRead : SkeletonLoad_OnJsonRead;
-        if (LoadSave_SaveFileExists(name)) {
-            int32_t size = 0;
-            void* data = LoadSave_ReadSaveFile(name, &size);
-            done(data, size, Pack(requestId, 0));
-        } else if (!LoadSave_BundleFileExists(name) ||
-                   !LoadSave_ReadBundleFileAsync(name, done, Pack(requestId, 0))) {
-            r->pending.fetch_sub(1);
-        }
+        if (!Sprite_ReadFileInto(name, done, Pack(requestId, 0))) r->pending.fetch_sub(1);
     }
     if (!Submit(SkeletonLoad_ParseJob, requestId)) r->state = kStateFailed;
     return true;
@@ -204,13 +192,10 @@ void SkeletonLoad_ParseJob(void* user) {
     int32_t atlasLength = 0, jsonLength = 0;
     std::string dir;
     {
-        Locked l(id);
+        LockedImageRequest l(id);
         ImageLoadRequest* r = l.request;
         if (!r) return;
-        if (r->pending.load() > 0) {
-            if (!Submit(SkeletonLoad_ParseJob, id)) r->state = kStateFailed;
-            return;
-        }
+        if (WaitAgain(r, SkeletonLoad_ParseJob)) return;
         if (!r->atlasText.load() || !r->jsonText.load()) {
             r->state = kStateFailed;
             return;
@@ -234,7 +219,7 @@ void SkeletonLoad_ParseJob(void* user) {
     if (atlas) data = skl::ReadSkeletonJson(jsonText, size_t(jsonLength), *atlas, &error);
     MemoryManager_FreeDefault(atlasText);
     MemoryManager_FreeDefault(jsonText);
-    Locked l(id);
+    LockedImageRequest l(id);
     ImageLoadRequest* r = l.request;
     if (!r) return;
     auto* s = static_cast<CSkeletonSprite*>(r->skeleton);
@@ -258,7 +243,7 @@ void SkeletonLoad_ParseJob(void* user) {
 namespace {
 
 void OnPageRead(void* data, int32_t size, void* user) {
-    Locked l(PackedId(user));
+    LockedImageRequest l(PackedId(user));
     ImageLoadRequest* r = l.request;
     const size_t page = size_t(PackedPage(user));
     if (!r || page >= r->pages.size()) {
@@ -276,13 +261,10 @@ void OnPageRead(void* data, int32_t size, void* user) {
 
 void WaitPagesJob(void* user) {
     const int32_t id = PackedId(user);
-    Locked l(id);
+    LockedImageRequest l(id);
     ImageLoadRequest* r = l.request;
     if (!r) return;
-    if (r->pending.load() > 0) {
-        if (!Submit(WaitPagesJob, id)) r->state = kStateFailed;
-        return;
-    }
+    if (WaitAgain(r, WaitPagesJob)) return;
     r->state = r->prefetch ? kStatePagesDecode : kStateReady;
 }
 
@@ -293,7 +275,7 @@ void DecodePagesJob(void* user) {
         void* data = nullptr;
         int32_t size = 0;
         {
-            Locked l(id);
+            LockedImageRequest l(id);
             if (!l.request) return;
             if (i >= l.request->pages.size()) {
                 l.request->state = kStateReady;
@@ -305,7 +287,7 @@ void DecodePagesJob(void* user) {
         if (!data) continue;
         int32_t w = 0, h = 0;
         void* pixels = DecodePage(static_cast<const uint8_t*>(data), size, &w, &h);
-        Locked l(id);
+        LockedImageRequest l(id);
         if (!l.request) {
             MemoryManager_FreeDefault(data);
             ReadPNG_FreeImage(pixels);
@@ -328,19 +310,7 @@ void SkeletonLoad_StepRequest(ImageLoadRequest* r) {
         for (size_t i = 0; i < r->pages.size(); ++i) {
             const char* name = r->pages[i]->path.c_str();
             void* user = Pack(r->id, static_cast<int32_t>(i));
-            if (LoadSave_SaveFileExists(name)) {
-                int32_t size = 0;
-                void* data = LoadSave_ReadSaveFile(name, &size);
-                OnPageRead(data, size, user);
-            } else if (LoadSave_BundleFileExists(name)) {
-                if (!LoadSave_ReadBundleFileAsync(name, OnPageRead, user)) {
-                    int32_t size = 0;
-                    void* data = LoadSave_ReadBundleFile(name, &size);
-                    OnPageRead(data, size, user);
-                }
-            } else {
-                r->pending.fetch_sub(1);
-            }
+            if (!Sprite_ReadFileInto(name, OnPageRead, user)) r->pending.fetch_sub(1);
         }
         r->state = kStatePagesReading;
         if (!Submit(WaitPagesJob, r->id)) r->state = kStateFailed;
@@ -384,7 +354,7 @@ CSkeletonSprite* CSkeletonSprite::LoadFromFile(const char* path, int32_t request
         return s;
     }
     {
-        Locked l(requestId);
+        LockedImageRequest l(requestId);
         if (l.request) l.request->skeleton = s;
     }
     SkeletonSprite_StartAsyncLoad(base, dir, requestId);

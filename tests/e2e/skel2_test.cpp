@@ -32,8 +32,12 @@ std::function<void(CInstance*)> g_create, g_draw;
 std::map<std::string, std::array<double, 3>> g_loaded;
 int g_loadedCount = 0;
 
+// The loads start in the first Step (a game's first frame), once.
 void ProbeCreate(CInstance* self, CInstance*, CCode*, RValue*) {
-    if (g_create) g_create(self);
+    if (!g_create) return;
+    auto create = std::move(g_create);
+    g_create = nullptr;
+    create(self);
 }
 
 void ProbeImageLoaded(CInstance* self, CInstance*, CCode*, RValue*) {
@@ -64,7 +68,7 @@ E2EOptions LoaderGame() {
     ProbeGameSetup setup;
     setup.displayName = "e2e run-time sprites";
     setup.probeEvents.resize(9);
-    setup.probeEvents[0] = {{0, 0}};
+    setup.probeEvents[3] = {{0, 0}};
     setup.probeEvents[7] = {{60, 1}};
     setup.probeEvents[8] = {{0, 2}};
     return ProbeGameOptions(kTable, setup);
@@ -304,7 +308,7 @@ TEST_F(Skel2, TintBlackReachesAShaderThatDeclaresIt) {
     g_loadedCount = 0;
     ProbeGameSetup setup;
     setup.probeEvents.resize(9);
-    setup.probeEvents[0] = {{0, 0}};
+    setup.probeEvents[3] = {{0, 0}};
     setup.probeEvents[8] = {{0, 2}};
     setup.moreChunks = [](DataFileWriter& w) { Zvpack_WriteSHDR(w, {TintBlackShader()}); };
     E2EOptions o = ProbeGameOptions(kTable, setup);

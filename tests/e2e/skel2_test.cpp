@@ -151,20 +151,20 @@ TEST_F(Skel2, SkeletonFilesLoadAtOnceAndThroughRequests) {
                {"broken.json", HeroFixture("hero.json").substr(0, 200)},
                {"broken.atlas", atlas}};
     // A folder of its own, and a base name holding a further dot.
-    const std::map<std::string, std::string> folder = {{"art/hero.spine.json", HeroFixture("hero.json")},
-                                                       {"art/hero.spine.atlas", atlas},
+    const std::map<std::string, std::string> folder = {{"art/hero.rig.json", HeroFixture("hero.json")},
+                                                       {"art/hero.rig.atlas", atlas},
                                                        {"art/hero.png", HeroPng()}};
     double clip = -9, broken = -9, async = -9, missing = -9, asyncBroken = -9, deleted = -9, nested = -9,
            outside = -9;
     g_create = [&](CInstance* self) {
         clip = AddSprite(self, "clipped.json");
         broken = AddSprite(self, "broken.json");
-        nested = AddSprite(self, "art/hero.spine.json");
+        nested = AddSprite(self, "art/hero.rig.json");
         outside = AddSprite(self, "/etc/passwd");
         async = AddSpriteExt(self, "hero.json");
         missing = AddSpriteExt(self, "nope.json");
         asyncBroken = AddSpriteExt(self, "broken.json");
-        deleted = AddSpriteExt(self, "art/hero.spine.json");
+        deleted = AddSpriteExt(self, "art/hero.rig.json");
         Call(self, "sprite_delete", {Val(deleted)});
     };
     g_draw = [&](CInstance* self) {
@@ -201,7 +201,7 @@ TEST_F(Skel2, SkeletonFilesLoadAtOnceAndThroughRequests) {
     EXPECT_EQ(Event("broken.json")[2], -4);
     EXPECT_EQ(Event("broken.json")[0], asyncBroken);
     // A sprite deleted while its load runs is never filled: its load reports "sprite deleted".
-    EXPECT_EQ(Event("art/hero.spine.json"), (std::array<double, 3>{deleted, 200, -2}));
+    EXPECT_EQ(Event("art/hero.rig.json"), (std::array<double, 3>{deleted, 200, -2}));
     ASSERT_TRUE(Sprite_Data(2) && Sprite_Data(2)->skeleton);
     EXPECT_GE(Sprite_Data(2)->skeleton->GetAtlasPageTexture(0), 0);
     EXPECT_EQ(Sprite_Data(static_cast<int32_t>(deleted)), nullptr);

@@ -402,4 +402,31 @@ class SkeletonBounds {
     float minX = 0, minY = 0, maxX = 0, maxY = 0;
 };
 
+// ---- clipping ----
+
+// Clips the triangles of the slots that follow a clipping attachment to its polygon, up to and
+// including its end slot. The polygon may be concave: it is cut into triangles once per clip and
+// every drawn triangle is clipped against each of them.
+class SkeletonClipping {
+  public:
+    // Starts clipping to the attachment's polygon as the slot's bone places it; nothing while a
+    // clip is already running. Answers the number of convex pieces.
+    int32_t ClipStart(const Skeleton& skeleton, const Slot& slot, const ClippingAttachment* clip);
+    // Ends the running clip when the slot is its end slot.
+    void ClipEnd(const Slot& slot);
+    void ClipEnd();
+    bool IsClipping() const { return clip_ != nullptr; }
+    // vertices and uvs: x, y pairs (stride 2) indexed by triangles; the pieces inside the polygon
+    // go to the clipped lists, their texture coordinates interpolated.
+    void ClipTriangles(const float* vertices, int32_t verticesLength, const uint16_t* triangles,
+                       int32_t trianglesLength, const float* uvs, int32_t stride);
+
+    std::vector<float> clippedVertices, clippedUVs;
+    std::vector<uint16_t> clippedTriangles;
+
+  private:
+    const ClippingAttachment* clip_ = nullptr;
+    std::vector<std::vector<float>> pieces_;  // convex, counter-clockwise (x right, y up)
+};
+
 }  // namespace skl

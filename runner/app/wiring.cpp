@@ -140,6 +140,7 @@
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_builtins.h"
 #include "runner/sprites/sprite_instance.h"
+#include "runner/sprites/sprite_load.h"
 #include "runner/sprites/sprite_variables.h"
 #include "runner/library/maths/maths.h"
 #include "runner/world/builtins/game_builtins.h"
@@ -789,6 +790,7 @@ void InstallSpriteServices() {
     if (!Instance_ComputeBBoxHook) Instance_ComputeBBoxHook = Sprite_ComputeInstanceBBox;
     InstallSpriteMasks();
     Skeleton_Install();
+    Sprite_InstallImageRequests();
     g_RoomDrawHooks.drawInstanceSprite = [](CInstance* inst) {
         if (CSprite* s = Sprite_Data(inst->spriteIndex)) s->DrawForInstance(inst);
     };

@@ -1,6 +1,7 @@
 // The sprite record, its textures and frame entries, the table with its name map, and the SPRT
 // chunk reader.
 #include "runner/sprites/sprite.h"
+#include "runner/graphics/texgroup/load_manager.h"
 #include "runner/sprites/sprite_nineslice.h"
 
 #include <cmath>
@@ -397,6 +398,8 @@ CSprite* Sprite_EnsureSlot(int32_t index) {
 bool Sprite_Delete(int32_t index) {
     CSprite* sprite = Sprite_Data(index);
     if (!sprite) return false;
+    // A load still under way for the slot ends with its "sprite deleted" report, never filling it.
+    if (TextureLoadManager* m = TextureLoadManager::Instance()) m->CancelSpriteRequests(index);
     delete sprite;
     char*& name = g_names[static_cast<size_t>(index)];
     auto it = g_nameMap.find(name);

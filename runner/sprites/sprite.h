@@ -78,6 +78,11 @@ class CSprite {
                         const SpriteLoadFlags& flags);
     // False when the file is missing or does not decode; the sprite is then unchanged.
     bool LoadFromFile(const char* fileName, int32_t frames, const SpriteLoadFlags& flags);
+    // Starts an image request for this sprite: the file is read (from beside the game on a worker)
+    // and decoded on a worker, a ".json" skeleton with its atlas and pages; the texture load manager
+    // applies the result and posts the Image Loaded event.
+    bool LoadFromFileAsync(const char* fileName, int32_t frames, int32_t originX, int32_t originY,
+                           bool prefetch, bool fromBundle);
     // A vector file (".kks"): the whole file is the vector payload.
     bool LoadVectorFile(const char* fileName, int32_t originX, int32_t originY);
 
@@ -195,7 +200,7 @@ class CSprite {
     const char* name = nullptr;
     SpriteNineSlice* nineSlice = nullptr;  // the settings inside nineSliceObject
     CNineSliceData* nineSliceObject = nullptr;
-    VectorData* vector = nullptr;  // shapes and timeline of a vector sprite
+    VectorData* vector = nullptr;         // shapes and timeline of a vector sprite
     CSkeletonSprite* skeleton = nullptr;  // bones, skins, animations and atlas of a skeleton sprite
     int32_t bboxMode = kBBoxAutomatic;
     float bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;

@@ -6,6 +6,7 @@
 #include "runner/core/error/console.h"
 #include "runner/core/error/error.h"
 #include "runner/graphics/page/texture_page.h"
+#include "runner/graphics/prim/primitives.h"
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_load.h"
 #include "runner/sprites/sprite_nineslice.h"
@@ -244,4 +245,20 @@ int32_t Sprite_Duplicate(int32_t index) {
         copy->BuildMasks();
     }
     return n;
+}
+
+int32_t Sprite_CreatePlaceholder(int32_t index) {
+    CSprite* sprite = Sprite_Data(index);
+    if (!sprite) return index;
+    // The circle is drawn here rather than on a surface, so that a placeholder needs no render target.
+    const uint32_t colour = GR_Draw_GetColour() & 0xFFFFFF;
+    std::vector<uint32_t> pixels(64 * 64, 0);
+    for (int32_t y = 0; y < 64; ++y)
+        for (int32_t x = 0; x < 64; ++x) {
+            const float dx = static_cast<float>(x) + 0.5f - 32.0f, dy = static_cast<float>(y) + 0.5f - 32.0f;
+            if (dx * dx + dy * dy <= 32.0f * 32.0f)
+                pixels[static_cast<size_t>(y * 64 + x)] = 0xFF000000u | colour;
+        }
+    sprite->LoadFromBitmap(pixels.data(), 64, 64, kCollisionPrecise, true, true, false, 0, 0, false);
+    return index;
 }

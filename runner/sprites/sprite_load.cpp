@@ -10,25 +10,13 @@
 #include "runner/core/error/console.h"
 #include "runner/core/memory/memory.h"
 #include "runner/graphics/image/image.h"
+#include "runner/graphics/texgroup/load_manager.h"
 #include "runner/shell/async/async_queue.h"
 #include "runner/shell/files/save_area.h"
+#include "runner/sprites/skeleton/skeleton.h"
 #include "runner/sprites/sprite.h"
 
 namespace {
-
-constexpr int32_t kImageLoadedEvent = 60;
-
-bool IsAddress(const char* name) {
-    return std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0;
-}
-
-// The whole file, save area first, then beside the game; null when neither has it.
-uint8_t* ReadNamedFile(const char* name, int32_t* size) {
-    void* block = nullptr;
-    if (LoadSave_SaveFileExists(name)) block = LoadSave_ReadSaveFile(name, size);
-    if (!block && LoadSave_BundleFileExists(name)) block = LoadSave_ReadBundleFile(name, size);
-    return static_cast<uint8_t*>(block);
-}
 
 bool IsVectorFile(const char* name) {
     const size_t n = std::strlen(name);
@@ -94,16 +82,43 @@ bool LoadRawTexture(CSprite* s, const uint8_t* data, int32_t size, const SpriteL
     return true;
 }
 
-// Decoded pixels of a PNG or engine image block; null when neither decodes.
-void* Decode(const uint8_t* data, int32_t size, int32_t* w, int32_t* h) {
-    if (size < 4) return nullptr;
-    const uint32_t tag = Le32(data);
-    if (tag == 0x474E5089u) return Image_DecodePNG(data, size_t(size), w, h, false);
-    if (tag == 0x716F6966u || tag == 0x716F7A32u) return QoifImage_Decode(data, size_t(size), w, h);
-    return nullptr;
+}  // namespace
+
+uint8_t* Sprite_ReadNamedFile(const char* name, int32_t* size) {
+    void* block = nullptr;
+    if (LoadSave_SaveFileExists(name)) block = LoadSave_ReadSaveFile(name, size);
+    if (!block && LoadSave_BundleFileExists(name)) block = LoadSave_ReadBundleFile(name, size);
+    return static_cast<uint8_t*>(block);
 }
 
-}  // namespace
+bool Sprite_ReadFileInto(const char* name, void (*done)(void* block, int32_t size, void* user), void* user) {
+    int32_t size = 0;
+    if (LoadSave_SaveFileExists(name)) {
+        void* data = LoadSave_ReadSaveFile(name, &size);
+        done(data, size, user);
+        return true;
+    }
+    if (!LoadSave_BundleFileExists(name)) return false;
+    if (LoadSave_ReadBundleFileAsync(name, done, user)) return true;
+    void* data = LoadSave_ReadBundleFile(name, &size);
+    done(data, size, user);
+    return true;
+}
+
+bool Sprite_IsSkeletonFile(const char* name) {
+    const size_t n = name ? std::strlen(name) : 0;
+    return n >= 5 && strcasecmp(name + n - 5, ".json") == 0;
+}
+
+void* Sprite_DecodeImage(const uint8_t* data, size_t size, int32_t* w, int32_t* h) {
+    if (!data || size < 4) return nullptr;
+    const uint32_t tag = Le32(data);
+    if (tag == 0x474E5089u) return Image_DecodePNG(data, size, w, h, false);
+    if (tag == 0x716F6966u || tag == 0x716F7A32u) return QoifImage_Decode(data, size, w, h);
+    if (tag == 0x38464947u) return ReadGIF(data, size, w, h, false, false);
+    if ((tag & 0xFFFFFFu) == 0xFFD8FFu) return Image_DecodeJPEG(data, size, w, h);
+    return nullptr;
+}
 
 bool CSprite::LoadFromPixels(const uint32_t* pixels, int32_t w, int32_t h, int32_t frames,
                              const SpriteLoadFlags& f) {
@@ -143,16 +158,25 @@ bool CSprite::LoadFromPixels(const uint32_t* pixels, int32_t w, int32_t h, int32
 
 bool CSprite::LoadFromFile(const char* name, int32_t frames, const SpriteLoadFlags& f) {
     CSprite* s = this;
+    if (Sprite_IsSkeletonFile(name)) {
+        CSkeletonSprite* skeleton = CSkeletonSprite::LoadFromFile(name, -1);
+        if (skeleton->IsValid()) {
+            Sprite_BecomeSkeleton(s, skeleton, f.originX, f.originY);
+            return true;
+        }
+        // Not a skeleton after all: the file is tried as an image of that name.
+        delete skeleton;
+    }
 
     int32_t size = 0;
-    uint8_t* data = ReadNamedFile(name, &size);
+    uint8_t* data = Sprite_ReadNamedFile(name, &size);
     if (!data) return false;
     bool ok = false;
     if (size >= 4 && Le32(data) == 0x5CA1AB13u) {
         ok = LoadRawTexture(s, data, size, f);
     } else {
         int32_t w = 0, h = 0;
-        void* pixels = Decode(data, size, &w, &h);
+        void* pixels = Sprite_DecodeImage(data, size_t(size), &w, &h);
         if (pixels) {
             ok = s->LoadFromPixels(static_cast<const uint32_t*>(pixels), w, h, frames, f);
             ReadPNG_FreeImage(pixels);
@@ -164,7 +188,7 @@ bool CSprite::LoadFromFile(const char* name, int32_t frames, const SpriteLoadFla
 
 bool CSprite::LoadVectorFile(const char* name, int32_t x, int32_t y) {
     int32_t size = 0;
-    uint8_t* data = ReadNamedFile(name, &size);
+    uint8_t* data = Sprite_ReadNamedFile(name, &size);
     if (!data) return false;
     // The vector records copy what they read: the file block is not kept.
     const bool ok = LoadVectorData(data, size_t(std::max(size, 0)), x, y, nullptr);
@@ -172,8 +196,14 @@ bool CSprite::LoadVectorFile(const char* name, int32_t x, int32_t y) {
     return ok;
 }
 
-int32_t Sprite_Add(const char* name, int32_t frames, const SpriteLoadFlags& flags) {
-    if (!name || IsAddress(name) || !FileFound(name)) return -1;
+int32_t Sprite_Add(const char* name, int32_t frames, const SpriteLoadFlags& flags, bool placeholder) {
+    if (!name) return -1;
+    if (Sprite_IsAddress(name)) {
+        const int32_t index = Sprite_CreateNew();
+        Sprite_StartAddDownload(index, name, frames, flags, placeholder);
+        return index;
+    }
+    if (!FileFound(name)) return -1;
     const int32_t index = Sprite_CreateNew();
     SpriteLoadFlags f = flags;
     f.copyUnchanged = !f.removeBackground;
@@ -186,51 +216,39 @@ int32_t Sprite_Add(const char* name, int32_t frames, const SpriteLoadFlags& flag
     return index;
 }
 
-namespace {
-
-void PostImageLoaded(const char* name, int32_t id, int32_t status) {
-    const AsyncMapEntry entries[] = {{"filename", name, 0},
-                                     {"id", nullptr, double(id)},
-                                     {"http_status", nullptr, 0},
-                                     {"status", nullptr, double(status)}};
-    const AsyncHooks& hooks = Async_Hooks();
-    const int32_t map = hooks.createMapFromEntries ? hooks.createMapFromEntries(entries, 4) : -1;
-    Async_QueueEvent(map, kImageLoadedEvent);
-}
-
-}  // namespace
-
-int32_t Sprite_AddExt(const char* name, int32_t frames, int32_t originX, int32_t originY, bool) {
+int32_t Sprite_AddExt(const char* name, int32_t frames, int32_t originX, int32_t originY, bool prefetch) {
     if (!name) name = "";
-    // Addresses need the HTTP layer, which this runner does not have: they fail like a missing file.
-    if (IsAddress(name) || !FileFound(name)) {
-        PostImageLoaded(name, -1, -3);
+    if (Sprite_IsAddress(name)) {
+        const int32_t index = Sprite_CreateNew();
+        Sprite_StartAddExtDownload(index, name, frames, originX, originY, prefetch);
+        return index;
+    }
+    if (!FileFound(name)) {
+        ImageLoadRequest_PostEvent(name, -1, 0, -3);
         return -1;
     }
     const int32_t index = Sprite_CreateNew();
     if (IsVectorFile(name)) {
         if (Sprite_Data(index)->LoadVectorFile(name, originX, originY)) {
-            PostImageLoaded(name, index, 0);
+            ImageLoadRequest_PostEvent(name, index, 0, 0);
             return index;
         }
         Sprite_RemoveLast();
-        PostImageLoaded(name, -1, -4);
+        ImageLoadRequest_PostEvent(name, -1, 0, -4);
         return -1;
     }
-    SpriteLoadFlags f;
-    f.originX = originX;
-    f.originY = originY;
-    f.copyUnchanged = true;
-    f.precise = false;
-    // The image is read at once; the event still reports it, and a block that does not decode is a
-    // failure the script can see (the sprite stays, empty).
-    const bool ok = Sprite_Data(index)->LoadFromFile(name, frames, f);
-    PostImageLoaded(name, index, ok ? 0 : -5);
+    Sprite_Data(index)->LoadFromFileAsync(name, frames, originX, originY, prefetch,
+                                          !LoadSave_SaveFileExists(name));
     return index;
 }
 
 bool Sprite_Replace(int32_t index, const char* name, int32_t frames, const SpriteLoadFlags& flags) {
-    if (index < 0 || index >= Sprite_Count() || !name || IsAddress(name)) return false;
+    if (index < 0 || index >= Sprite_Count() || !name) return false;
+    if (Sprite_IsAddress(name)) {
+        Sprite_EnsureSlot(index);
+        Sprite_StartAddDownload(index, name, frames, flags, false);
+        return false;
+    }
     if (!FileFound(name)) return false;
     CSprite* s = Sprite_EnsureSlot(index);
     SpriteLoadFlags f = flags;

@@ -389,6 +389,8 @@ TEST(SpritesE2E, SpriteAddLoadsStripsAndReportsBadFiles) {
     ASSERT_EQ(h.RunFrames(3), 3);
     CInstance* loader = h.FirstInstance("obj_loader");
     ASSERT_NE(loader, nullptr);
+    // sprite_add_ext reads and decodes on job workers: frames run until both reports arrived.
+    ASSERT_TRUE(h.RunUntil([&] { return h.InstanceReal(loader, "events") == 2; }, 20000));
     EXPECT_EQ(h.InstanceReal(loader, "strip"), 0);
     EXPECT_EQ(h.InstanceReal(loader, "bad"), -1);
     EXPECT_EQ(h.InstanceReal(loader, "missing"), -1);

@@ -9,6 +9,7 @@
 //   /stall     reads the request and never answers
 //   /endless   200 without a length, sending bytes until the client leaves
 //   /liar      announces a 2000000000-byte body, sends 5 bytes and closes
+// and any path given a body of the test's own with Serve (200 with those bytes).
 #pragma once
 
 #include <arpa/inet.h>
@@ -18,6 +19,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -76,6 +78,11 @@ class LocalHttpServer {
         return Request{};
     }
     int Served() const { return served_.load(); }
+    // Answers 200 with the body for requests to the path.
+    void Serve(const std::string& path, const std::string& body) {
+        std::lock_guard<std::mutex> g(lock_);
+        files_[path] = body;
+    }
 
     // A port on which nothing listens.
     static int ClosedPort() {
@@ -161,7 +168,19 @@ class LocalHttpServer {
                 std::lock_guard<std::mutex> g(lock_);
                 all_.push_back(r);
             }
-            if (r.path == "/hello") {
+            std::string file;
+            bool own = false;
+            {
+                std::lock_guard<std::mutex> g(lock_);
+                auto it = files_.find(r.path);
+                if (it != files_.end()) {
+                    file = it->second;
+                    own = true;
+                }
+            }
+            if (own) {
+                SendAll(fd, Answer(200, "OK", file));
+            } else if (r.path == "/hello") {
                 SendAll(fd, Answer(200, "OK", "hello", "X-Dup: first\r\nX-Dup: second\r\n"));
             } else if (r.path == "/echo") {
                 SendAll(fd, Answer(200, "OK", r.method + " " + r.body));
@@ -210,4 +229,5 @@ class LocalHttpServer {
     std::vector<int> open_;
     std::vector<std::thread> workers_;
     std::vector<Request> all_;
+    std::map<std::string, std::string> files_;
 };

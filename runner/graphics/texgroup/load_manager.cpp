@@ -150,6 +150,7 @@ TextureLoadManager::~TextureLoadManager() {
         delete l;
     }
     for (TextureGroupJob* j : jobs_) delete j;
+    ClearRequests();
 }
 
 TextureLoadManager* TextureLoadManager::Instance() {
@@ -180,6 +181,7 @@ void TextureLoadManager::Update() {
             delete l;
         }
     }
+    StepRequests();
     LeaveLock lock(this);
     for (auto it = jobs_.begin(); it != jobs_.end();) {
         TextureGroupJob* j = *it;
@@ -536,6 +538,7 @@ void TextureLoadManager::Clear() {
     }
     for (TextureGroupJob* j : jobs_) delete j;
     jobs_.clear();
+    ClearRequests();
 }
 
 size_t TextureLoadManager::PageLoadCount() {

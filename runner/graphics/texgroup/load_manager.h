@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <list>
 #include <mutex>
+#include <memory>
 #include <string>
+#include <vector>
 
 struct TexturePage;
 
@@ -34,6 +36,61 @@ struct TextureGroupJob {
     bool cancelled = false;
 };
 
+// One asynchronous sprite load (a file or an address): the producers (file reads, downloads, decode
+// and skeleton jobs) find it again by id under the manager's lock and write its data and state by
+// atomic exchange; the manager steps it each frame and posts the Image Loaded event at its end.
+struct ImageLoadRequest {
+    int32_t id = 0;
+    int32_t sprite = -1;
+    int32_t frames = 1;
+    int32_t originX = 0, originY = 0;
+    bool prefetch = false;
+    std::string fileName;
+    std::atomic<void*> data{nullptr};  // memory-manager block
+    std::atomic<int32_t> dataSize{0};
+    std::atomic<void*> pixels{nullptr};  // decoded, freed with ReadPNG_FreeImage
+    std::atomic<int32_t> width{0}, height{0};
+    int32_t httpStatus = 200;
+    std::atomic<int32_t> state{0};
+    bool cancelled = false;
+    bool spriteDeleted = false;
+    bool delivered = false;
+
+    // Skeleton sprites: the sprite-side skeleton (owned until delivered), the atlas folder, the two
+    // texts, and one entry per atlas page file.
+    struct Page {
+        std::string path;
+        void* kitPage = nullptr;
+        std::atomic<void*> data{nullptr};
+        std::atomic<int32_t> size{0};
+        std::atomic<void*> pixels{nullptr};
+        int32_t width = 0, height = 0;
+    };
+    void* skeleton = nullptr;
+    std::string directory;
+    std::atomic<char*> atlasText{nullptr}, jsonText{nullptr};  // memory-manager blocks
+    std::atomic<int32_t> atlasLength{0}, jsonLength{0};
+    std::atomic<int32_t> pending{0};
+    std::vector<std::unique_ptr<Page>> pages;
+};
+
+// What the sprites do for the requests: make the images the sprite's, drive a skeleton's pages,
+// and free a skeleton that was never delivered. Installed by the sprites at start-up.
+struct ImageRequestHooks {
+    bool (*spriteExists)(int32_t sprite) = nullptr;
+    bool (*apply)(ImageLoadRequest* request) = nullptr;
+    // States 2 (read the pages) and 4 (decode them) of a skeleton request.
+    void (*stepSkeleton)(ImageLoadRequest* request) = nullptr;
+    void (*freeSkeleton)(void* skeleton) = nullptr;
+};
+
+// Queues the Image Loaded event (async event 60) with "filename", "id", "http_status" and "status".
+void ImageLoadRequest_PostEvent(const char* fileName, int32_t sprite, int32_t httpStatus, int32_t status);
+
+ImageLoadRequest* ImageLoadRequest_Init(ImageLoadRequest* request, const char* fileName, int32_t sprite,
+                                        int32_t frames, int32_t originX, int32_t originY, bool prefetch);
+void ImageLoadRequest_Free(ImageLoadRequest* request);
+
 class TextureLoadManager {
   public:
     TextureLoadManager() = default;
@@ -58,6 +115,14 @@ class TextureLoadManager {
     void FetchPage(int32_t page, bool prefetch, bool asynchronous);
     void OnPageRead(void* data, int32_t size, int32_t loadId);
     void OnPageDecoded(void* pixels, int32_t width, int32_t height, int32_t loadId);
+    // Image requests (image_requests.cpp). With asynchronous set one step, and state 0 lists the
+    // request; without it the request runs as far as it can and the caller frees it.
+    bool StepRequest(ImageLoadRequest* request, bool asynchronous);
+    ImageLoadRequest* FindRequest(int32_t id);
+    void CancelSpriteRequests(int32_t sprite);
+    size_t RequestCount();
+    int32_t NextRequestId();
+    static void SetImageRequestHooks(const ImageRequestHooks& hooks);
     // Drops every load and job (the pages they name belong to a data file that is going away).
     void Clear();
     size_t PageLoadCount();
@@ -80,10 +145,30 @@ class TextureLoadManager {
   private:
     std::list<TexturePageLoad*> loads_;
     std::list<TextureGroupJob*> jobs_;
+    std::list<ImageLoadRequest*> requests_;
+    int32_t nextRequestId_ = 0;
+    void StepRequests();
+    void ClearRequests();
     std::recursive_mutex mutex_;
     bool initialised_ = false;
     int32_t nextLoadId_ = 0;
     int32_t nextJobId_ = 0;
+};
+
+// The request of an id with the manager's lock held while the guard lives; request is null when
+// there is no manager or the request is gone.
+class LockedImageRequest {
+  public:
+    explicit LockedImageRequest(int32_t id) {
+        if (TextureLoadManager* m = TextureLoadManager::Instance()) {
+            lock_ = std::make_unique<TextureLoadManager::LeaveLock>(m);
+            request = m->FindRequest(id);
+        }
+    }
+    ImageLoadRequest* request = nullptr;
+
+  private:
+    std::unique_ptr<TextureLoadManager::LeaveLock> lock_;
 };
 
 // texture_debug_messages: above 0 the loader prints "Loaded texture" lines.

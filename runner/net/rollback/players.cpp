@@ -6,36 +6,19 @@
 #include "runner/core/error/console.h"
 #include "runner/core/error/error.h"
 #include "runner/core/gc/object_base.h"
-#include "runner/graphics/prim/primitives.h"
 #include "runner/net/rollback/session.h"
 #include "runner/objects/event/dispatch.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/object/object.h"
 #include "runner/objects/object/object_table.h"
 #include "runner/sprites/sprite.h"
+#include "runner/sprites/sprite_load.h"
 #include "runner/world/layer.h"
 #include "runner/world/room.h"
 
 namespace {
 
 constexpr uint32_t kMemberFlags = PROPERTY_ENUMERABLE | PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE;
-
-// A 64 x 64 image holding a filled circle of radius 32 in the current drawing colour.
-int32_t PlaceholderAvatar() {
-    const int32_t index = Sprite_CreateNew();
-    CSprite* sprite = Sprite_Data(index);
-    if (!sprite) return index;
-    const uint32_t colour = GR_Draw_GetColour() & 0xFFFFFF;
-    std::vector<uint32_t> pixels(64 * 64, 0);
-    for (int32_t y = 0; y < 64; ++y)
-        for (int32_t x = 0; x < 64; ++x) {
-            const float dx = x + 0.5f - 32.0f, dy = y + 0.5f - 32.0f;
-            if (dx * dx + dy * dy <= 32.0f * 32.0f)
-                pixels[static_cast<size_t>(y * 64 + x)] = 0xFF000000u | colour;
-        }
-    sprite->LoadFromBitmap(pixels.data(), 64, 64, 0, true, false, false, 0, 0, false);
-    return index;
-}
 
 bool LocalNameAllowed() {
     return g_Rollback.numPlayers == 1 || g_Rollback.sessionType == RollbackSessionType::SyncTest;
@@ -72,7 +55,7 @@ void Rollback_AddPlayerInfo(int32_t player, bool guest) {
     info.playerId = player;
     info.name = "player " + std::to_string(player);
     info.avatarUrl.clear();
-    info.avatarSprite = PlaceholderAvatar();
+    info.avatarSprite = Sprite_CreatePlaceholder(Sprite_CreateNew());
     info.status = "JOINED";
     info.guest = guest;
     info.userId.clear();

@@ -11,6 +11,7 @@
 #include "platform/skeleton/skeleton.h"
 #include "runner/core/gc/object_base.h"
 
+struct ImageLoadRequest;
 struct TPageEntry;
 class CInstance;
 class CSprite;
@@ -55,6 +56,11 @@ class CSkeletonSprite {
                                           const std::vector<SkeletonPageRecord>& pages,
                                           const std::vector<TPageEntry*>& entries);
 
+    // The skeleton of name.json and name.atlas (and the atlas's page images) in the folder of the
+    // path, save area first, then beside the game. A request id below 0 reads them at once; otherwise
+    // the load runs through that image request and the object is filled when it is parsed.
+    static CSkeletonSprite* LoadFromFile(const char* path, int32_t requestId);
+
     bool IsValid() const { return atlas && data; }
     void ListAnimations(int32_t list) const;
     void ListBones(int32_t list) const;
@@ -86,6 +92,8 @@ class CSkeletonSprite {
 
     std::unique_ptr<skl::Atlas> atlas;
     std::unique_ptr<skl::SkeletonData> data;
+    // Made when drawing first meets a clipping attachment.
+    std::unique_ptr<skl::SkeletonClipping> clipper;
     std::string error;
     bool premultiplied = false;
 };
@@ -200,11 +208,29 @@ class CSkeletonInstance {
 // valid when the kit refuses the texts (its reason in error).
 CSkeletonSprite* Sprite_LoadSkeletonBlock(const GameDataView& file, size_t at,
                                           const std::vector<TPageEntry*>& entries, std::string* error);
+// ---- files (skeleton_load.cpp) ----
+bool SkeletonSprite_ReadFiles(CSkeletonSprite* sprite, const std::string& base, const std::string& dir);
+bool SkeletonSprite_StartAsyncLoad(const std::string& base, const std::string& dir, int32_t requestId);
+void SkeletonLoad_OnAtlasRead(void* data, int32_t size, void* user);
+void SkeletonLoad_OnJsonRead(void* data, int32_t size, void* user);
+void SkeletonLoad_ParseJob(void* user);
+// States 2 (read the page files) and 4 (decode them) of a skeleton's image request.
+void SkeletonLoad_StepRequest(ImageLoadRequest* request);
+// Main thread: the page textures of a finished asynchronous load; false without its skeleton.
+bool SkeletonLoad_CreatePageTextures(ImageLoadRequest* request);
+// The atlas page hook's file modes: noting a page of an asynchronous load, or reading its image.
+void SkeletonAtlas_RecordPage(skl::AtlasPage* page, const char* path);
+void SkeletonAtlas_LoadPageFile(skl::AtlasPage* page, const char* path);
+// The size of the setup pose's images (at least 1 x 1).
+void Skeleton_SetupSize(const CSkeletonSprite* sprite, int32_t* width, int32_t* height);
+// The sprite (keeping its index and name) becomes a skeleton sprite showing s, which it owns.
+void Sprite_BecomeSkeleton(CSprite* sprite, CSkeletonSprite* s, int32_t originX, int32_t originY);
+
 // The console's report of a skeleton sprite that is not valid.
 void Sprite_ReportInvalidSkeleton(const CSprite* sprite);
 
 // Poses and draws: every slot in draw order, rotated by angle about (cx, cy).
-void Skeleton_DrawSkeleton(const CSkeletonSprite* sprite, const skl::Skeleton& skeleton, uint32_t colour,
+void Skeleton_DrawSkeleton(CSkeletonSprite* sprite, const skl::Skeleton& skeleton, uint32_t colour,
                            float alpha, float angle, float cx, float cy);
 void Skeleton_DrawBounds(const skl::SkeletonBounds& bounds);
 // The names of the slots under the point, topmost first, into the list.

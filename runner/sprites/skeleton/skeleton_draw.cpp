@@ -7,6 +7,8 @@
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/prim/primitives.h"
+#include "runner/graphics/shader/current_shader.h"
+#include "runner/graphics/shader/shader.h"
 #include "runner/graphics/state/render_state.h"
 #include "runner/library/ds/ds_entries.h"
 #include "runner/library/ds/ds_list.h"
@@ -95,6 +97,42 @@ void Emit(const float* verts, const float* uvs, const uint16_t* indices, size_t 
     }
 }
 
+// The dark colour of the slots (two-colour tint) goes to shaders that declare the uniform; it is
+// sent, and the batch flushed for it, only when the value or the shader changes.
+struct TintBlackCache {
+    const ShaderRecord* shader = nullptr;
+    int32_t compiled = -1;
+    int32_t handle = -1;
+    float last[4] = {};
+};
+TintBlackCache g_tintBlack;
+
+class TintBlack {
+  public:
+    TintBlack() {
+        ShaderRecord* current = Shader_GetPending();
+        const int32_t compiled = current ? current->compiled : -1;
+        if (current != g_tintBlack.shader || compiled != g_tintBlack.compiled) {
+            g_tintBlack.shader = current;
+            g_tintBlack.compiled = compiled;
+            g_tintBlack.handle = current ? Shader_GetUniform(current, "zv_SpineTintBlackColour") : -1;
+            changed_ = true;
+        }
+    }
+    void Send(const float value[4]) {
+        if (!g_tintBlack.shader || g_tintBlack.handle == -1) return;
+        if (!changed_ && std::equal(value, value + 4, g_tintBlack.last)) return;
+        VertexBuilder_Flush();
+        if (Shader_PendingChanged()) Shader_ApplyPending();
+        std::copy(value, value + 4, g_tintBlack.last);
+        Shader_SetUniformFloats(g_tintBlack.handle, 4, value);
+        changed_ = false;
+    }
+
+  private:
+    bool changed_ = false;
+};
+
 // A temporary state for one drawing call, or the instance's own.
 struct StateFor {
     CSkeletonInstance* state = nullptr;
@@ -116,7 +154,7 @@ void SetAnimationAndSkin(CSkeletonInstance* st, const char* animation, const cha
 
 }  // namespace
 
-void Skeleton_DrawSkeleton(const CSkeletonSprite*, const skl::Skeleton& skeleton, uint32_t colour,
+void Skeleton_DrawSkeleton(CSkeletonSprite* sprite, const skl::Skeleton& skeleton, uint32_t colour,
                            float alpha, float angle, float cx, float cy) {
     const bool blendModes = GR_DrawSwitches.skeletonBlendModes;
     uint32_t saved[4] = {};
@@ -126,12 +164,17 @@ void Skeleton_DrawSkeleton(const CSkeletonSprite*, const skl::Skeleton& skeleton
     const float dr = static_cast<float>(colour & 0xFF) / 255.0f,
                 dg = static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
                 db = static_cast<float>((colour >> 16) & 0xFF) / 255.0f;
+    TintBlack tint;
     const double r = -angle * kPi / 180.0;
     const double c = std::cos(r), s = std::sin(r);
     static const uint16_t kQuad[6] = {0, 1, 2, 2, 3, 0};
+    skl::SkeletonClipping* clipper = sprite ? sprite->clipper.get() : nullptr;
     for (const skl::Slot* slot : skeleton.drawOrder) {
         const skl::Attachment* att = slot->attachment;
-        if (!att) continue;
+        if (!att) {
+            if (clipper) clipper->ClipEnd(*slot);
+            continue;
+        }
         if (blendModes) {
             uint32_t src, dest;
             BlendFactors(slot->data.blend, &src, &dest);
@@ -140,12 +183,14 @@ void Skeleton_DrawSkeleton(const CSkeletonSprite*, const skl::Skeleton& skeleton
             RenderStateManager::SetRenderState(kRS_SrcBlendAlpha, src);
             RenderStateManager::SetRenderState(kRS_DestBlendAlpha, dest);
         }
+        const float dark[4] = {dr * slot->dark.r, dg * slot->dark.g, db * slot->dark.b, alpha};
+        tint.Send(dark);
         skl::Color ac;
         const skl::AtlasRegion* region = nullptr;
         const float* verts = nullptr;
         const float* uvs = nullptr;
         const uint16_t* indices = nullptr;
-        size_t count = 0;
+        size_t count = 0, floats = 0;
         if (att->type == skl::AttachmentType::Region) {
             const auto* ra = static_cast<const skl::RegionAttachment*>(att);
             ac = ra->color;
@@ -153,6 +198,7 @@ void Skeleton_DrawSkeleton(const CSkeletonSprite*, const skl::Skeleton& skeleton
             float* w = EnsureVertexBuffer(8);
             ra->ComputeWorldVertices(slot->bone, w, 0, 2);
             verts = w;
+            floats = 8;
             uvs = ra->uvs;
             indices = kQuad;
             count = 6;
@@ -163,20 +209,37 @@ void Skeleton_DrawSkeleton(const CSkeletonSprite*, const skl::Skeleton& skeleton
             float* w = EnsureVertexBuffer(size_t(ma->worldVerticesLength));
             ma->ComputeWorldVertices(skeleton, *slot, 0, ma->worldVerticesLength, w, 0, 2);
             verts = w;
+            floats = size_t(ma->worldVerticesLength);
             uvs = ma->uvs.data();
             indices = ma->triangles.data();
             count = ma->triangles.size();
-        } else {
-            continue;  // bounding boxes and clipping polygons draw nothing themselves
+        } else if (att->type == skl::AttachmentType::Clipping) {
+            if (sprite && !sprite->clipper) sprite->clipper = std::make_unique<skl::SkeletonClipping>();
+            clipper = sprite ? sprite->clipper.get() : nullptr;
+            if (clipper)
+                clipper->ClipStart(skeleton, *slot, static_cast<const skl::ClippingAttachment*>(att));
+            continue;
         }
         PageTexture tex;
-        if (!count || !ResolvePage(region, &tex)) continue;
-        const skl::Color& k = skeleton.color;
-        const skl::Color& sc = slot->color;
-        const uint32_t vc = Channel(k.r * sc.r * ac.r * dr) | Channel(k.g * sc.g * ac.g * dg) << 8 |
-                            Channel(k.b * sc.b * ac.b * db) << 16 | Channel(k.a * sc.a * ac.a * alpha) << 24;
-        Emit(verts, uvs, indices, count, tex, vc, c, s, cx, cy);
+        if (count && ResolvePage(region, &tex)) {
+            if (clipper && clipper->IsClipping()) {
+                clipper->ClipTriangles(verts, static_cast<int32_t>(floats), indices,
+                                       static_cast<int32_t>(count), uvs, 2);
+                verts = clipper->clippedVertices.data();
+                uvs = clipper->clippedUVs.data();
+                indices = clipper->clippedTriangles.data();
+                count = clipper->clippedTriangles.size();
+            }
+            const skl::Color& k = skeleton.color;
+            const skl::Color& sc = slot->color;
+            const uint32_t vc = Channel(k.r * sc.r * ac.r * dr) | Channel(k.g * sc.g * ac.g * dg) << 8 |
+                                Channel(k.b * sc.b * ac.b * db) << 16 |
+                                Channel(k.a * sc.a * ac.a * alpha) << 24;
+            if (count) Emit(verts, uvs, indices, count, tex, vc, c, s, cx, cy);
+        }
+        if (clipper) clipper->ClipEnd(*slot);
     }
+    if (clipper) clipper->ClipEnd();
     if (blendModes)
         for (int i = 0; i < 4; ++i) RenderStateManager::SetRenderState(kStates[i], saved[i]);
 }

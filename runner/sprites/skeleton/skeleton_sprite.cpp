@@ -23,8 +23,17 @@ struct PreloadedPage {
 std::vector<PreloadedPage> g_preload;
 size_t g_preloadCount = 0, g_preloadNext = 0;
 
-void CreatePage(skl::AtlasPage* page, const char*) {
-    if (!page || g_preloadCount == 0) return;
+void CreatePage(skl::AtlasPage* page, const char* path) {
+    if (!page) return;
+    // An asynchronous load only notes its pages; their textures are made on the main thread.
+    if (page->atlas && page->atlas->rendererObject) {
+        SkeletonAtlas_RecordPage(page, path);
+        return;
+    }
+    if (g_preloadCount == 0) {
+        SkeletonAtlas_LoadPageFile(page, path);
+        return;
+    }
     const PreloadedPage& p = g_preload[g_preloadNext];
     page->rendererObject = new SkeletonPageTexture{p.entry, -1, false};
     page->width = p.width;
@@ -95,6 +104,7 @@ CSkeletonSprite* CSkeletonSprite::LoadFromChunk(const uint8_t* text, size_t json
 
 CSkeletonSprite::~CSkeletonSprite() {
     data.reset();
+    clipper.reset();
     atlas.reset();
 }
 

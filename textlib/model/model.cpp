@@ -2,7 +2,7 @@
 // vertex buffers; shared by cache name through the model cache, which holds it only weakly.
 #include "textlib/model/model.h"
 
-#include "textlib/support/file_initialiser.h"
+#include "textlib/support/script_file.h"
 #include "textlib/support/library_script.h"
 #include "textlib/support/names.h"
 #include "textlib/textlib_functions.h"

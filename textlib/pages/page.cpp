@@ -38,10 +38,10 @@ RValue* Page_GetVertexBuffer(CInstance* s, CInstance* o, RValue* result, int arg
     Line(3);
     Value shader;
     if (msdfRange.IsUndefined()) {
-        shader = kStandardTextShader;
+        shader = kShaderStandard;
         model[v___uses_standard_font] = true;
     } else {
-        shader = kMsdfTextShader;
+        shader = kShaderMsdf;
         model[v___uses_msdf_font] = true;
     }
     Line(4);
@@ -117,7 +117,7 @@ RValue* Page_Submit(CInstance* s, CInstance* o, RValue* result, int argc, RValue
     const Value doubleDraw = Value::Copy(arguments[1]);
     Line(1);
     StaticInit(statics, v__once, [&] {
-        const Value msdf(kMsdfTextShader);
+        const Value msdf(kShaderMsdf);
         statics[v__msdf_u_vTexel] = Call(f_shader_get_uniform, msdf, "u_vTexel"_k);
         statics[v__msdf_u_fMSDFRange] = Call(f_shader_get_uniform, msdf, "u_fMSDFRange"_k);
         statics[v__msdf_u_fMSDFThicknessOffset] =
@@ -144,7 +144,7 @@ RValue* Page_Submit(CInstance* s, CInstance* o, RValue* result, int argc, RValue
             previousFilter = Call(f_gpu_get_tex_filter);
             Call(f_gpu_set_tex_filter, filter);
         }
-        if (shader == kMsdfTextShader) {
+        if (shader == kShaderMsdf) {
             Call(f_shader_set_uniform_f, statics[v__msdf_u_vTexel], entry[kEntryTexelWidth],
                  entry[kEntryTexelHeight]);
             Call(f_shader_set_uniform_f, statics[v__msdf_u_fMSDFRange], feather * entry[kEntryMsdfRange]);

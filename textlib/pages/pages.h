@@ -5,12 +5,9 @@
 #include <cstdint>
 
 #include "runner/core/compiled/script_value.h"
+#include "textlib/model/shaders.h"
 
 namespace zv::textlib {
-
-// The data file's shader table puts the library's shaders first: 4 MSDF text, 5 standard text.
-inline constexpr int32_t kMsdfTextShader = 4;
-inline constexpr int32_t kStandardTextShader = 5;
 
 // Glyph grid fields.
 inline constexpr int32_t GLYPH_UNICODE = 0;

@@ -686,8 +686,8 @@ TEST(TpagesE2E, PagesSubmitFreezeFlushAndHandTheirBuffersToTheUpkeep) {
         EXPECT_TRUE(static_cast<bool>(model[v___uses_msdf_font]));
         Value entries = Entries(page);
         ASSERT_EQ(Length(entries), 2);
-        EXPECT_EQ(entries[0].Get()[6].Real(), kStandardTextShader);
-        EXPECT_EQ(entries[1].Get()[6].Real(), kMsdfTextShader);
+        EXPECT_EQ(entries[0].Get()[6].Real(), kShaderStandard);
+        EXPECT_EQ(entries[1].Get()[6].Real(), kShaderMsdf);
         EXPECT_TRUE(entries[0].Get()[8].Get().IsUndefined());
         EXPECT_EQ(Length(ids), before + 2);
         EXPECT_EQ(Length(refs), Length(ids));

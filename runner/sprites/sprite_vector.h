@@ -74,3 +74,19 @@ struct VectorData {
 
 // The colour of a gradient at a ratio 0..255.
 uint32_t VectorGradient_ColourAt(const VectorFillStyle* style, int32_t ratio);
+
+// One corner of a drawn triangle, in the subshape's own (twip) space; outer corners lie on the
+// transparent side of the anti-aliasing fringe.
+struct VectorCorner {
+    float x = 0, y = 0;
+    bool outer = false;
+};
+// The fringe around a subshape's edges: edge (a, b) becomes the triangles (a, b, a*) and (a*, b, b*),
+// where a* is vertex a moved along its normal by scale. Needs one normal per vertex.
+void VectorFringe_Corners(const std::vector<float>& verts, const std::vector<float>& normals,
+                          const std::vector<uint16_t>& edges, float scale, std::vector<VectorCorner>* out);
+// The fringe scale that makes the fringe `level` screen pixels wide: `level` over half the longer
+// screen length of a unit step along x or y of the shape's own space, through the shape matrix and the
+// current world, view and projection (the level itself when the shape collapses to a point).
+float VectorFringe_Scale(const float shape[16], const float worldViewProj[16], float viewportWidth,
+                         float viewportHeight, float level);

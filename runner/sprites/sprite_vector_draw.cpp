@@ -1,12 +1,17 @@
 // Drawing one frame of a vector sprite: every shown display object places its shape's fills and
 // outlines, already cut into triangles, through the object's matrix and the draw's own placement.
+// Clipping shapes count themselves into the stencil so that the shapes they reach show only inside
+// them; with anti-aliasing on, edges get a fringe of triangles that fades out to transparent.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/maths/matrix.h"
 #include "runner/graphics/page/texture_page.h"
+#include "runner/graphics/prim/primitives.h"
+#include "runner/graphics/state/render_state.h"
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_vector.h"
 
@@ -35,93 +40,218 @@ int32_t Byte(uint32_t c, int k) {
 }
 
 // A solid colour through the draw colour, then the object's multiplier and offset.
-uint32_t SolidColour(uint32_t c, uint32_t draw, const VectorDisplayObject& o) {
+uint32_t SolidColour(uint32_t c, uint32_t draw, const int32_t multiplier[4], const int32_t offset[4]) {
     uint32_t out = 0;
     for (int k = 0; k < 4; ++k) {
         const int32_t t = (Byte(c, k) * Byte(draw, k)) >> 8;
-        out |= uint32_t(std::clamp(((o.multiplier[k] * t) >> 8) + o.offset[k], 0, 255)) << (8 * k);
+        out |= uint32_t(std::clamp(((multiplier[k] * t) >> 8) + offset[k], 0, 255)) << (8 * k);
     }
     return out;
 }
 
 // The colour of textured fills: the draw colour through the multiplier and offset.
-uint32_t TexturedColour(uint32_t draw, const VectorDisplayObject& o) {
+uint32_t TexturedColour(uint32_t draw, const int32_t multiplier[4], const int32_t offset[4]) {
     uint32_t out = 0;
     for (int k = 0; k < 4; ++k)
-        out |= uint32_t(std::clamp((o.multiplier[k] * Byte(draw, k)) / 256 + o.offset[k], 0, 255)) << (8 * k);
+        out |= uint32_t(std::clamp((multiplier[k] * Byte(draw, k)) / 256 + offset[k], 0, 255)) << (8 * k);
     return out;
 }
 
-// Triangles of one vertex list, in chunks the batch can take.
-void EmitSolid(const std::vector<float>& verts, const std::vector<uint16_t>& tris, const Affine& m,
-               uint32_t colour) {
+// How one display object is painted: its colours and whether its edges get a fringe.
+struct Paint {
+    const VectorDisplayObject* object = nullptr;
+    uint32_t draw = 0, fringeDraw = 0;
+    bool fringe = false;
+    float fringeScale = 1;
+    uint32_t Solid(uint32_t c) const { return SolidColour(c, draw, object->multiplier, object->offset); }
+    uint32_t SolidFringe(uint32_t c) const {
+        return SolidColour(c, fringeDraw, object->multiplier, object->fringeOffset);
+    }
+    uint32_t Textured() const { return TexturedColour(draw, object->multiplier, object->offset); }
+    uint32_t TexturedFringe() const {
+        return TexturedColour(fringeDraw, object->multiplier, object->fringeOffset);
+    }
+};
+
+// The corners of one vertex list: its fringe first, then its triangles. Reused by every shape.
+std::vector<VectorCorner> g_corners;
+
+const std::vector<VectorCorner>& Corners(const std::vector<float>& verts, const std::vector<uint16_t>& tris,
+                                         const std::vector<uint16_t>& edges,
+                                         const std::vector<float>& normals, const Paint& paint) {
+    g_corners.clear();
+    if (paint.fringe) VectorFringe_Corners(verts, normals, edges, paint.fringeScale, &g_corners);
+    for (uint16_t k : tris)
+        g_corners.push_back(VectorCorner{verts[size_t(k) * 2], verts[size_t(k) * 2 + 1], false});
+    return g_corners;
+}
+
+// Whole triangles of corners, in chunks the batch can take.
+constexpr size_t kChunk = (VertexBuilder_MaxVerts / 6) * 6;
+
+void EmitSolid(const std::vector<VectorCorner>& corners, const Affine& m, uint32_t colour, uint32_t fringe) {
     const float z = GR_GetDepth();
-    constexpr size_t kChunk = (VertexBuilder_MaxVerts / 3) * 3;
-    for (size_t start = 0; start < tris.size(); start += kChunk) {
-        const size_t n = std::min(kChunk, tris.size() - start);
+    for (size_t start = 0; start < corners.size(); start += kChunk) {
+        const size_t n = std::min(kChunk, corners.size() - start);
         auto* v = static_cast<VertexColour*>(VertexBuilder_AllocVerts(
             kPrimTriangleList, nullptr, kVertexFormatColour, static_cast<int32_t>(n)));
         if (!v) return;
         for (size_t i = 0; i < n; ++i) {
-            const size_t k = size_t(tris[start + i]) * 2;
+            const VectorCorner& c = corners[start + i];
             float x, y;
-            m.Apply(verts[k], verts[k + 1], &x, &y);
-            v[i] = VertexColour{x, y, z, colour};
+            m.Apply(c.x, c.y, &x, &y);
+            v[i] = VertexColour{x, y, z, c.outer ? fringe : colour};
         }
     }
 }
 
-void EmitTextured(const std::vector<float>& verts, const std::vector<uint16_t>& tris, const Affine& m,
-                  const Affine& uv, int32_t texture, uint32_t colour) {
+void EmitTextured(const std::vector<VectorCorner>& corners, const Affine& m, const Affine& uv,
+                  int32_t texture, uint32_t colour, uint32_t fringe) {
     TexturePage* page = GR_Texture_GetForDraw(texture, false, false, false, true);
     if (!page || !page->texture) return;
     const float z = GR_GetDepth();
-    constexpr size_t kChunk = (VertexBuilder_MaxVerts / 3) * 3;
-    for (size_t start = 0; start < tris.size(); start += kChunk) {
-        const size_t n = std::min(kChunk, tris.size() - start);
+    for (size_t start = 0; start < corners.size(); start += kChunk) {
+        const size_t n = std::min(kChunk, corners.size() - start);
         auto* v = static_cast<VertexTextured*>(VertexBuilder_AllocVerts(
             kPrimTriangleList, page->texture, kVertexFormatTextured, static_cast<int32_t>(n)));
         if (!v) return;
         for (size_t i = 0; i < n; ++i) {
-            const size_t k = size_t(tris[start + i]) * 2;
+            const VectorCorner& c = corners[start + i];
             float x, y, u, w;
-            m.Apply(verts[k], verts[k + 1], &x, &y);
-            uv.Apply(verts[k], verts[k + 1], &u, &w);
-            v[i] = VertexTextured_At(x, y, z, colour, u, w);
+            m.Apply(c.x, c.y, &x, &y);
+            uv.Apply(c.x, c.y, &u, &w);
+            v[i] = VertexTextured_At(x, y, z, c.outer ? fringe : colour, u, w);
         }
     }
 }
 
-void DrawShape(const VectorData& data, const VectorItem& item, const Affine& m, uint32_t draw,
-               const VectorDisplayObject& o) {
+void DrawFill(const VectorData& data, const VectorFillStyle& f, const std::vector<VectorCorner>& corners,
+              const Affine& m, const Paint& paint) {
+    if (f.type == 1) {
+        EmitSolid(corners, m, paint.Solid(f.colour), paint.SolidFringe(f.colour));
+    } else if (f.type == 2 && f.textureId >= 0) {
+        // Gradient space spans -16384..16384 twips over the texture.
+        const Affine base{1.0f / 32768, 0, 0, 1.0f / 32768, 0.5f, 0.5f};
+        EmitTextured(corners, m, Affine::From(f.matrix).Then(base), f.textureId, paint.Textured(),
+                     paint.TexturedFringe());
+    } else if (f.type == 3 && f.bitmapItem >= 0 && size_t(f.bitmapItem) < data.items.size()) {
+        const VectorItem& b = data.items[size_t(f.bitmapItem)];
+        if (b.textureId >= 0 && b.width > 0 && b.height > 0) {
+            const Affine scale{1.0f / float(b.width), 0, 0, 1.0f / float(b.height), 0, 0};
+            EmitTextured(corners, m, Affine::From(f.matrix).Then(scale), b.textureId, paint.Textured(),
+                         paint.TexturedFringe());
+        }
+    }
+}
+
+void DrawShape(const VectorData& data, const VectorItem& item, const Affine& m, const Paint& paint) {
     if (item.type != 1) return;
     for (const VectorStyleGroup& g : item.groups)
         for (const VectorSubshape& s : g.subshapes) {
-            if (s.fillIndex >= 0 && size_t(s.fillIndex) < g.fills.size() && !s.fillTris.empty()) {
-                const VectorFillStyle& f = g.fills[size_t(s.fillIndex)];
-                if (f.type == 1) {
-                    EmitSolid(s.fillVerts, s.fillTris, m, SolidColour(f.colour, draw, o));
-                } else if (f.type == 2 && f.textureId >= 0) {
-                    // Gradient space spans -16384..16384 twips over the texture.
-                    const Affine base{1.0f / 32768, 0, 0, 1.0f / 32768, 0.5f, 0.5f};
-                    EmitTextured(s.fillVerts, s.fillTris, m, Affine::From(f.matrix).Then(base), f.textureId,
-                                 TexturedColour(draw, o));
-                } else if (f.type == 3 && f.bitmapItem >= 0 && size_t(f.bitmapItem) < data.items.size()) {
-                    const VectorItem& b = data.items[size_t(f.bitmapItem)];
-                    if (b.textureId >= 0 && b.width > 0 && b.height > 0) {
-                        const Affine scale{1.0f / float(b.width), 0, 0, 1.0f / float(b.height), 0, 0};
-                        EmitTextured(s.fillVerts, s.fillTris, m, Affine::From(f.matrix).Then(scale),
-                                     b.textureId, TexturedColour(draw, o));
-                    }
-                }
+            if (s.fillIndex >= 0 && size_t(s.fillIndex) < g.fills.size() && !s.fillTris.empty())
+                DrawFill(data, g.fills[size_t(s.fillIndex)],
+                         Corners(s.fillVerts, s.fillTris, s.fillEdges, s.fillNormals, paint), m, paint);
+            if (s.lineIndex >= 0 && size_t(s.lineIndex) < g.lineColours.size() && !s.lineTris.empty()) {
+                const uint32_t c = g.lineColours[size_t(s.lineIndex)];
+                EmitSolid(Corners(s.lineVerts, s.lineTris, s.lineEdges, s.lineNormals, paint), m,
+                          paint.Solid(c), paint.SolidFringe(c));
             }
-            if (s.lineIndex >= 0 && size_t(s.lineIndex) < g.lineColours.size() && !s.lineTris.empty())
-                EmitSolid(s.lineVerts, s.lineTris, m,
-                          SolidColour(g.lineColours[size_t(s.lineIndex)], draw, o));
         }
 }
 
+void ToMatrix(const Affine& a, float out[16]) {
+    const float m[16] = {a.a, a.b, 0, 0, a.c, a.d, 0, 0, 0, 0, 1, 0, a.e, a.f, 0, 1};
+    std::memcpy(out, m, sizeof m);
+}
+
+// One display object through the frame's placement; a clipping shape never gets a fringe.
+void DrawObject(const VectorData& data, const VectorDisplayObject& o, const Affine& place, uint32_t draw,
+                bool fringe) {
+    if (!o.shown) return;
+    Paint paint;
+    paint.object = &o;
+    paint.draw = draw;
+    paint.fringeDraw = draw & 0xFFFFFFu;
+    paint.fringe = fringe;
+    const Affine shape = Affine::From(o.matrix).Then(place);
+    if (fringe) {
+        float m[16], wvp[16];
+        int32_t viewport[4];
+        ToMatrix(shape, m);
+        GR_GetMatrix(kMatrixWorldViewProj, wvp);
+        GR_GetViewport(viewport);
+        paint.fringeScale = VectorFringe_Scale(m, wvp, float(viewport[2]), float(viewport[3]),
+                                               GR_DrawSwitches.vectorAntialiasLevel);
+    }
+    DrawShape(data, data.items[size_t(o.item)], shape, paint);
+}
+
+// The stencil states a frame's clipping shapes change, kept to be put back.
+struct StencilStates {
+    static constexpr int32_t kFuncEqual = 3, kFuncAlways = 8, kOpKeep = 1, kOpIncrement = 7, kOpDecrement = 8;
+    static constexpr int32_t kSaved[6] = {kRS_ColourWriteEnable, kRS_StencilEnable, kRS_StencilPass,
+                                          kRS_StencilFunc,       kRS_StencilRef,    kRS_ZWriteEnable};
+    uint32_t saved[6] = {};
+    StencilStates() {
+        for (int i = 0; i < 6; ++i) saved[i] = RenderStateManager::GetRenderState(kSaved[i]);
+    }
+    ~StencilStates() {
+        for (int i = 0; i < 6; ++i) RenderStateManager::SetRenderState(kSaved[i], saved[i]);
+    }
+    // Clipping shapes count themselves into the stencil, unseen.
+    static void Write(uint32_t op) {
+        RenderStateManager::SetRenderState(kRS_StencilEnable, 1);
+        RenderStateManager::SetRenderState(kRS_StencilFunc, kFuncAlways);
+        RenderStateManager::SetRenderState(kRS_StencilPass, op);
+        RenderStateManager::SetRenderState(kRS_ColourWriteEnable, 0);
+        RenderStateManager::SetRenderState(kRS_ZWriteEnable, 0);
+    }
+    // Other shapes show only where all `depth` active clipping shapes cover.
+    void Test(int32_t depth) const {
+        RenderStateManager::SetRenderState(kRS_StencilRef, uint32_t(depth));
+        RenderStateManager::SetRenderState(kRS_StencilFunc, kFuncEqual);
+        RenderStateManager::SetRenderState(kRS_StencilPass, kOpKeep);
+        RenderStateManager::SetRenderState(kRS_ColourWriteEnable, saved[0]);
+        RenderStateManager::SetRenderState(kRS_ZWriteEnable, saved[5]);
+    }
+};
+
 }  // namespace
+
+void VectorFringe_Corners(const std::vector<float>& verts, const std::vector<float>& normals,
+                          const std::vector<uint16_t>& edges, float scale, std::vector<VectorCorner>* out) {
+    if (normals.size() != verts.size()) return;
+    const size_t count = verts.size() / 2;
+    auto inner = [&](size_t k) { return VectorCorner{verts[k * 2], verts[k * 2 + 1], false}; };
+    auto outer = [&](size_t k) {
+        return VectorCorner{verts[k * 2] + normals[k * 2] * scale,
+                            verts[k * 2 + 1] + normals[k * 2 + 1] * scale, true};
+    };
+    for (size_t e = 0; e + 1 < edges.size(); e += 2) {
+        const size_t a = edges[e], b = edges[e + 1];
+        if (a >= count || b >= count) continue;
+        out->insert(out->end(), {inner(a), inner(b), outer(a), outer(a), inner(b), outer(b)});
+    }
+}
+
+float VectorFringe_Scale(const float shape[16], const float worldViewProj[16], float viewportWidth,
+                         float viewportHeight, float level) {
+    float m[16];
+    Matrix_Multiply(m, shape, worldViewProj);
+    // A point (x, y, 0, 1) of the shape's space, after the perspective divide, in viewport units.
+    auto project = [&](float x, float y, float* sx, float* sy) {
+        const float w = x * m[3] + y * m[7] + m[15];
+        const float d = w != 0 ? 1.0f / w : 1.0f;
+        *sx = (x * m[0] + y * m[4] + m[12]) * d * viewportWidth;
+        *sy = (x * m[1] + y * m[5] + m[13]) * d * viewportHeight;
+    };
+    float ox, oy, xx, xy, yx, yy;
+    project(0, 0, &ox, &oy);
+    project(1, 0, &xx, &xy);
+    project(0, 1, &yx, &yy);
+    const float p = 0.5f * std::max(std::hypot(xx - ox, xy - oy), std::hypot(yx - ox, yy - oy));
+    return p > 0 ? level / p : level;
+}
 
 void CSprite::DrawVectorFrame(int32_t frame, float originX, float originY, float x, float y, float xscale,
                               float yscale, float angle, uint32_t colour, float alpha) const {
@@ -138,11 +268,36 @@ void CSprite::DrawVectorFrame(int32_t frame, float originX, float originY, float
                              .Then(Affine{xscale * kTwip, 0, 0, yscale * kTwip, 0, 0})
                              .Then(Affine::From(rot))
                              .Then(Affine{1, 0, 0, 1, x, y});
+    const bool antialias = GR_DrawSwitches.vectorAntialias;
+    StencilStates states;
+    // Clipping shapes in force, and how many: later shapes show where the stencil holds that count.
+    std::vector<const VectorDisplayObject*> clips;
+    int32_t active = 0;
     for (const VectorDisplayObject& o : data->frames[size_t(f)].objects) {
-        // Clipping shapes mask others through the stencil, which this drawing does not use: they are
-        // left out and what they would clip is drawn whole.
-        if (!o.shown || o.clipDepth > 0) continue;
-        DrawShape(*data, data->items[size_t(o.item)], Affine::From(o.matrix).Then(place), draw, o);
+        // Clips that end below this object take their count back out of the stencil.
+        for (auto it = clips.begin(); it != clips.end();) {
+            if ((*it)->clipDepth >= o.depth) {
+                ++it;
+                continue;
+            }
+            StencilStates::Write(StencilStates::kOpDecrement);
+            DrawObject(*data, **it, place, draw, false);
+            states.Test(--active);
+            it = clips.erase(it);
+        }
+        const bool clip = o.clipDepth > 0;
+        if (clip) {
+            StencilStates::Write(StencilStates::kOpIncrement);
+            clips.push_back(&o);
+            ++active;
+        }
+        if (active == 0) RenderStateManager::SetRenderState(kRS_StencilEnable, 0);
+        DrawObject(*data, o, place, draw, antialias && !clip);
+        if (clip) states.Test(active);
+    }
+    if (!clips.empty()) {
+        StencilStates::Write(StencilStates::kOpDecrement);
+        for (const VectorDisplayObject* c : clips) DrawObject(*data, *c, place, draw, false);
     }
 }
 

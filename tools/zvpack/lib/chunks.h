@@ -376,6 +376,18 @@ struct VectorSolidShape {
     uint32_t colour = 0xFFFFFFFF;
     std::vector<std::pair<float, float>> vertices;
     std::vector<std::array<uint16_t, 3>> triangles;
+    // The anti-aliasing fringe (version 5 on): border edges as vertex pairs, and one outward
+    // normal per vertex; empty for none.
+    std::vector<std::array<uint16_t, 2>> fringeEdges = {};
+    std::vector<std::pair<float, float>> fringeNormals = {};
+};
+// One display object of a frame: a shape moved by (dx, dy) pixels; a clip depth above 0 makes it a
+// clipping shape over the objects after it up to that depth.
+struct VectorPlacement {
+    int32_t shape = 0;
+    int32_t depth = 1;
+    int32_t clipDepth = 0;
+    float dx = 0, dy = 0;
 };
 // An image carried inside an older payload (version below 8): kind 0 JPEG after the shared tables,
 // 1 JPEG, 2 JPEG with a deflated alpha plane, 3 PNG, 4 GIF, 5/8 palette indices, 6/7/9 raw pixels.
@@ -390,8 +402,9 @@ struct VectorPayloadInfo {
     // Items after the shapes (frames show only shapes), and the JPEG tables kind 0 decodes with.
     std::vector<VectorInlineBitmap> bitmaps;
     std::vector<uint8_t> jpegTables;
-    // Frame k shows shape k modulo the shape count.
+    // Frame k shows shape k modulo the shape count, or, when given, frameObjects[k].
     int32_t frameCount = 1;
+    std::vector<std::vector<VectorPlacement>> frameObjects;
     float left = 0, top = 0, right = 0, bottom = 0;  // pixels
     // Run-length mask codes, one per frame, over a maskWidth x maskHeight sprite.
     std::vector<std::vector<uint8_t>> maskCodes;

@@ -14,8 +14,9 @@ struct Words {
         const auto* p = static_cast<const uint8_t*>(v);
         bytes.insert(bytes.end(), p, p + 4);
     }
-    void Identity() {
-        for (float v : {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f}) F32(v);
+    // A 3 x 3 matrix, row by row, that moves by (x, y).
+    void Translation(float x, float y) {
+        for (float v : {1.0f, 0.0f, x, 0.0f, 1.0f, y, 0.0f, 0.0f, 1.0f}) F32(v);
     }
 };
 
@@ -50,11 +51,19 @@ std::vector<uint8_t> Zvpack_VectorPayload(const VectorPayloadInfo& info) {
         w.I32(static_cast<int32_t>(s.triangles.size()));
         w.I32(0);
         w.I32(0);
-        if (info.version >= 5) w.I32(0), w.I32(0);
+        const bool fringe = info.version >= 5;
+        if (fringe) {
+            w.I32(static_cast<int32_t>(s.fringeEdges.size()));
+            w.I32(static_cast<int32_t>(s.fringeNormals.size()));
+        }
         if (info.version >= 6) w.I32(0), w.I32(0);
         for (const auto& [x, y] : s.vertices) w.F32(x * kTwips), w.F32(y * kTwips);
         for (const auto& t : s.triangles)
             for (uint16_t k : t) w.I32(k);
+        if (!fringe) continue;
+        for (const auto& e : s.fringeEdges)
+            for (uint16_t k : e) w.I32(k);
+        for (const auto& [x, y] : s.fringeNormals) w.F32(x), w.F32(y);
     }
     for (size_t i = 0; i < info.bitmaps.size(); ++i) {
         const VectorInlineBitmap& b = info.bitmaps[i];
@@ -64,7 +73,8 @@ std::vector<uint8_t> Zvpack_VectorPayload(const VectorPayloadInfo& info) {
         w.I32(b.width);
         w.I32(b.height);
         for (const auto* blob : {&b.image, &b.alpha, &b.palette}) w.I32(static_cast<int32_t>(blob->size()));
-        for (const auto* blob : {&b.image, &b.alpha, &b.palette}) w.bytes.insert(w.bytes.end(), blob->begin(), blob->end());
+        for (const auto* blob : {&b.image, &b.alpha, &b.palette})
+            w.bytes.insert(w.bytes.end(), blob->begin(), blob->end());
         while (w.bytes.size() % 4) w.bytes.push_back(0);
     }
     w.I32(0);
@@ -74,18 +84,23 @@ std::vector<uint8_t> Zvpack_VectorPayload(const VectorPayloadInfo& info) {
     w.I32(info.maskWidth);
     w.I32(info.maskHeight);
     for (int32_t f = 0; f < info.frameCount; ++f) {
-        const bool any = !info.shapes.empty();
-        w.I32(any ? 1 : 0);
+        std::vector<VectorPlacement> objects;
+        if (size_t(f) < info.frameObjects.size())
+            objects = info.frameObjects[size_t(f)];
+        else if (!info.shapes.empty())
+            objects = {VectorPlacement{static_cast<int32_t>(size_t(f) % info.shapes.size())}};
+        w.I32(static_cast<int32_t>(objects.size()));
         for (float b : {info.left, info.right, info.top, info.bottom}) w.F32(b * kTwips);
-        if (!any) continue;
-        w.I32(1);  // shown
-        w.I32(static_cast<int32_t>(size_t(f) % info.shapes.size()));
-        w.I32(1);  // depth
-        w.I32(0);  // no clipping
-        for (int k = 0; k < 4; ++k) w.I32(256);
-        for (int k = 0; k < 4; ++k) w.I32(0);
-        for (float b : {info.left, info.right, info.top, info.bottom}) w.F32(b * kTwips);
-        w.Identity();
+        for (const VectorPlacement& o : objects) {
+            w.I32(1);  // shown
+            w.I32(o.shape);
+            w.I32(o.depth);
+            w.I32(o.clipDepth);
+            for (int k = 0; k < 4; ++k) w.I32(256);
+            for (int k = 0; k < 4; ++k) w.I32(0);
+            for (float b : {info.left, info.right, info.top, info.bottom}) w.F32(b * kTwips);
+            w.Translation(o.dx * kTwips, o.dy * kTwips);
+        }
     }
     for (const auto& code : info.maskCodes) {
         w.I32(static_cast<int32_t>(code.size()));

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class ZVDebugWindowBase;
 
 ZVDebugWindowBase* DebugOverlay_MakeFPSWindow();
 ZVDebugWindowBase* DebugOverlay_MakeLogWindow();
 ZVDebugWindowBase* DebugOverlay_MakeDebugViewWindow();
+ZVDebugWindowBase* DebugOverlay_MakeMemoryWindow();
 
 // One Views-menu entry per debug view, bound to its visible flag.
 void DebugView_MenuItems();
@@ -29,3 +31,26 @@ struct OverlayPlotSeries {
 void OverlayPlot_Lines(const char* id, float width, float height, double xMin, double xMax, double yMin,
                        double yMax, const OverlayPlotSeries* series, int32_t seriesCount,
                        uint32_t background);
+
+// A label | value row of a two-column layout: the label as it stands, the value formatted.
+void OverlayRow(const char* label, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// A history of up to capacity - 1 samples kept oldest first: a full history drops its oldest sample
+// to take a new one.
+template <typename T>
+struct OverlayHistory {
+    static constexpr int32_t kCapacity = 1000;
+    std::vector<T> samples;
+    OverlayHistory() { samples.reserve(kCapacity); }
+    void Add(T value) {
+        if (static_cast<int32_t>(samples.size()) >= kCapacity - 1) samples.erase(samples.begin());
+        samples.push_back(value);
+    }
+};
+
+// Two histories plotted against frames: sample k at x = start + k, on a window of 1000 frames from
+// start, the y axis fitted to the data.
+// Made for double and uint32_t samples.
+template <typename T>
+void OverlayPlot_Histories(const char* id, const char* nameA, const std::vector<T>& a, const char* nameB,
+                           const std::vector<T>& b, double start);

@@ -1,0 +1,85 @@
+// The inspection windows on the recording device: each is listed in the Debug menu, and its rows
+// show the runner's own figures.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstring>
+#include <string>
+
+#include "runner/core/gc/collector.h"
+#include "runner/core/memory/memory.h"
+#include "runner/debug/overlay/overlay.h"
+#include "runner/library/general/general.h"
+#include "tests/graphics/renderer_fixture.h"
+
+namespace {
+
+class OverlayWindowTest : public RendererTest {
+  protected:
+    void SetUp() override {
+        Bring(RecordingFactory, 640, 480);
+        DebugOverlay_SetSettingsFile(nullptr);
+        g_DebugOverlay = DebugOverlayState{};
+        g_DebugOverlay.openMask = kDebugOverlayShown;
+        DebugOverlay_DeviceInit();
+    }
+    void TearDown() override {
+        g_DebugOverlay = DebugOverlayState{};
+        DebugText_ForgetFont();
+        DebugOverlay_ForgetFontTexture();
+        RendererTest::TearDown();
+    }
+    static ZVDebugWindowBase* Find(const char* name) {
+        for (ZVDebugWindowBase* w = DebugOverlay_Windows(); w; w = w->next)
+            if (std::strcmp(w->name, name) == 0) return w;
+        return nullptr;
+    }
+    // One frame in which the named window draws once, with the text it drew.
+    std::string DrawCaptured(const char* name) {
+        DebugOverlay_BeginFrame();
+        // The GUI hands a finished log to the clipboard: the window's End finishes it.
+        static std::string text;
+        text.clear();
+        ImGuiIO& io = ImGui::GetIO();
+        auto* savedSet = io.SetClipboardTextFn;
+        io.SetClipboardTextFn = [](void*, const char* t) { text += t; };
+        if (ZVDebugWindowBase* w = Find(name)) {
+            ImGui::LogToClipboard();
+            w->PrepareWindow();
+            w->Draw();
+            if (GImGui->LogEnabled) ImGui::LogFinish();
+        }
+        io.SetClipboardTextFn = savedSet;
+        DebugOverlay_EndFrame();
+        return text;
+    }
+};
+
+TEST_F(OverlayWindowTest, DebugMenuListsTheWindowsInOrder) {
+    DrawCaptured("FPS");
+    std::string names;
+    for (ZVDebugWindowBase* w = DebugOverlay_Windows(); w; w = w->next) names += std::string(w->name) + " ";
+    EXPECT_EQ(names, "FPS Log Memory DebugView ");
+}
+
+TEST_F(OverlayWindowTest, MemoryWindowShowsTheManagersFiguresAndTheCollectorsRows) {
+    const MemoryStatsFunction saved = Debug_GetMemoryStats;
+    Debug_GetMemoryStats = [](int64_t* used, int64_t* freeBytes, int64_t* peak) {
+        *used = 3 * 1048576 + 16;
+        *freeBytes = 1048576;
+        *peak = 0;
+    };
+    std::string text;
+    for (int i = 0; i < 3; ++i) text = DrawCaptured("Memory");
+    Debug_GetMemoryStats = saved;
+    EXPECT_NE(text.find("Allocated memory"), std::string::npos) << text;
+    EXPECT_NE(text.find("3145744 (0x00300010) bytes 3.00MB"), std::string::npos) << text;
+    EXPECT_NE(text.find("1048576 (0x00100000) bytes 1.00MB"), std::string::npos) << text;
+    for (const char* row : {"GC Enabled", "Objects Touched", "Traversal Time", "Generation Collected",
+                            "Generation 0", "Generation 4", "Force Collection", "Toggle GC"})
+        EXPECT_NE(text.find(row), std::string::npos) << row;
+    EXPECT_NE(text.find(g_GCSettings.enabled ? "true" : "false"), std::string::npos);
+}
+
+}  // namespace

@@ -49,7 +49,8 @@ void CreateContext() {
 
 void CreateWindows() {
     ZVDebugWindowBase* list[] = {DebugOverlay_MakeFPSWindow(), DebugOverlay_MakeLogWindow(),
-                                 DebugOverlay_MakeMemoryWindow(), DebugOverlay_MakeDebugViewWindow()};
+                                 DebugOverlay_MakeMemoryWindow(), DebugOverlay_MakeTextureWindow(),
+                                 DebugOverlay_MakeDebugViewWindow()};
     ZVDebugWindowBase* last = nullptr;
     for (ZVDebugWindowBase* w : list) {
         if (last)

@@ -11,6 +11,10 @@ ZVDebugWindowBase* DebugOverlay_MakeFPSWindow();
 ZVDebugWindowBase* DebugOverlay_MakeLogWindow();
 ZVDebugWindowBase* DebugOverlay_MakeDebugViewWindow();
 ZVDebugWindowBase* DebugOverlay_MakeMemoryWindow();
+ZVDebugWindowBase* DebugOverlay_MakeTextureWindow();
+
+// The Texture window's display width for a content width: the largest power of two below it.
+int32_t TextureView_DisplayWidth(int32_t contentWidth);
 
 // One Views-menu entry per debug view, bound to its visible flag.
 void DebugView_MenuItems();

@@ -10,6 +10,10 @@
 #include "runner/core/gc/collector.h"
 #include "runner/core/memory/memory.h"
 #include "runner/debug/overlay/overlay.h"
+#include "runner/debug/overlay/windows.h"
+#include "runner/graphics/page/texture_page.h"
+#include "runner/graphics/texture/gpu_texture.h"
+#include <vector>
 #include "runner/library/general/general.h"
 #include "tests/graphics/renderer_fixture.h"
 
@@ -60,7 +64,7 @@ TEST_F(OverlayWindowTest, DebugMenuListsTheWindowsInOrder) {
     DrawCaptured("FPS");
     std::string names;
     for (ZVDebugWindowBase* w = DebugOverlay_Windows(); w; w = w->next) names += std::string(w->name) + " ";
-    EXPECT_EQ(names, "FPS Log Memory DebugView ");
+    EXPECT_EQ(names, "FPS Log Memory Texture DebugView ");
 }
 
 TEST_F(OverlayWindowTest, MemoryWindowShowsTheManagersFiguresAndTheCollectorsRows) {
@@ -80,6 +84,36 @@ TEST_F(OverlayWindowTest, MemoryWindowShowsTheManagersFiguresAndTheCollectorsRow
                             "Generation 0", "Generation 4", "Force Collection", "Toggle GC"})
         EXPECT_NE(text.find(row), std::string::npos) << row;
     EXPECT_NE(text.find(g_GCSettings.enabled ? "true" : "false"), std::string::npos);
+}
+
+TEST_F(OverlayWindowTest, TextureDisplayWidthIsTheLargestPowerOfTwoBelowTheContentWidth) {
+    const struct {
+        int32_t content, display;
+    } cases[] = {{600, 512}, {512, 256}, {513, 512}, {1024, 512}, {1025, 1024}, {1, 0}, {0, 0}, {-5, 0}};
+    for (const auto& c : cases) EXPECT_EQ(TextureView_DisplayWidth(c.content), c.display) << c.content;
+}
+
+TEST_F(OverlayWindowTest, TextureWindowShowsThePageOrSaysThereIsNone) {
+    GR_Texture_FreeAll();
+    EXPECT_NE(DrawCaptured("Texture").find("texture is NULL"), std::string::npos);
+    const std::vector<uint8_t> pixels(64 * 32 * 4, 0x80);
+    const int32_t id = GR_Texture_AddFromPixels(64, 32, pixels.data(), pixels.size(), 6);
+    ASSERT_EQ(id, 0);
+    std::string text;
+    Rec()->ClearLog();
+    for (int i = 0; i < 2; ++i) text = DrawCaptured("Texture");
+    EXPECT_EQ(text.find("texture is NULL"), std::string::npos) << text;
+    for (const char* row : {"width 64", "height 32", "group <unknown>", "index in group", "num mips", "zoom"})
+        EXPECT_NE(text.find(row), std::string::npos) << row << "\n" << text;
+    // The page itself was drawn.
+    TexturePage* page = GR_Texture_Find(id);
+    ASSERT_NE(page, nullptr);
+    VertexBuilder_Flush();
+    bool drewPage = false;
+    for (const GpuDrawRecord& d : Rec()->Draws())
+        if (page->texture && page->texture->objects && d.views[0] == page->texture->objects->srv) drewPage = true;
+    EXPECT_TRUE(drewPage);
+    GR_Texture_FreeAll();
 }
 
 }  // namespace

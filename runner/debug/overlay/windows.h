@@ -6,10 +6,12 @@
 #include <vector>
 
 class ZVDebugWindowBase;
+struct MixRecord;
 
 ZVDebugWindowBase* DebugOverlay_MakeFPSWindow();
 ZVDebugWindowBase* DebugOverlay_MakeLogWindow();
 ZVDebugWindowBase* DebugOverlay_MakeDebugViewWindow();
+ZVDebugWindowBase* DebugOverlay_MakeAudioWindow();
 ZVDebugWindowBase* DebugOverlay_MakeMemoryWindow();
 ZVDebugWindowBase* DebugOverlay_MakeTextureWindow();
 
@@ -58,3 +60,9 @@ struct OverlayHistory {
 template <typename T>
 void OverlayPlot_Histories(const char* id, const char* nameA, const std::vector<T>& a, const char* nameB,
                            const std::vector<T>& b, double start);
+
+// Point index of one mixer block for the channel being plotted: x the index, y the sample scaled
+// to -1 ... 1 (0 past the block's end or for another sample size). Widens the Audio plot's limits.
+void DebugAudio_GetSample(int32_t index, const MixRecord& mixer, float* x, float* y);
+// The channel the getter reads (the Audio window sets it for each channel it plots).
+void DebugAudio_SetPlotChannel(int32_t channel);

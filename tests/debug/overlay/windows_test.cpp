@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "runner/audio/device/mixer.h"
 #include "runner/core/gc/collector.h"
 #include "runner/core/memory/memory.h"
 #include "runner/debug/overlay/overlay.h"
@@ -64,7 +65,7 @@ TEST_F(OverlayWindowTest, DebugMenuListsTheWindowsInOrder) {
     DrawCaptured("FPS");
     std::string names;
     for (ZVDebugWindowBase* w = DebugOverlay_Windows(); w; w = w->next) names += std::string(w->name) + " ";
-    EXPECT_EQ(names, "FPS Log Memory Texture DebugView ");
+    EXPECT_EQ(names, "FPS Log Audio Memory Texture DebugView ");
 }
 
 TEST_F(OverlayWindowTest, MemoryWindowShowsTheManagersFiguresAndTheCollectorsRows) {
@@ -114,6 +115,45 @@ TEST_F(OverlayWindowTest, TextureWindowShowsThePageOrSaysThereIsNone) {
         if (page->texture && page->texture->objects && d.views[0] == page->texture->objects->srv) drewPage = true;
     EXPECT_TRUE(drewPage);
     GR_Texture_FreeAll();
+}
+
+TEST_F(OverlayWindowTest, AudioWindowWithoutAudioShowsOnlyTheTableHeader) {
+    std::string text;
+    for (int i = 0; i < 2; ++i) text = DrawCaptured("Audio");
+    for (const char* column : {"source", "buffer", "numProcessed", "numQueued", "gain", "name", "pos"})
+        EXPECT_NE(text.find(column), std::string::npos) << column << "\n" << text;
+    EXPECT_EQ(text.find("mix0"), std::string::npos) << text;
+}
+
+TEST_F(OverlayWindowTest, AudioSamplesAreReadPerChannelAndNeverPastTheBlock) {
+    // Two frames of 16-bit stereo, then the same as floats.
+    MixRecord shorts;
+    shorts.frames = 2;
+    shorts.channels = 2;
+    shorts.bytesPerSample = 2;
+    const int16_t values[4] = {16384, -32768, 0, 8192};
+    shorts.samples.resize(sizeof(values));
+    std::memcpy(shorts.samples.data(), values, sizeof(values));
+    MixRecord floats = shorts;
+    floats.bytesPerSample = 4;
+    const float reals[4] = {0.25f, -0.5f, 0.75f, 1.0f};
+    floats.samples.resize(sizeof(reals));
+    std::memcpy(floats.samples.data(), reals, sizeof(reals));
+    MixRecord bytes = shorts;
+    bytes.bytesPerSample = 1;
+    const struct {
+        const MixRecord* mixer;
+        int32_t channel, index;
+        float y;
+    } cases[] = {{&shorts, 0, 0, 0.5f}, {&shorts, 1, 0, -1.0f}, {&shorts, 1, 1, 0.25f}, {&shorts, 0, 2, 0.0f},
+                 {&floats, 0, 1, 0.75f}, {&floats, 1, 1, 1.0f},  {&bytes, 0, 0, 0.0f},   {&shorts, 0, -1, 0.0f}};
+    for (const auto& c : cases) {
+        float x = -1, y = -1;
+        DebugAudio_SetPlotChannel(c.channel);
+        DebugAudio_GetSample(c.index, *c.mixer, &x, &y);
+        EXPECT_EQ(x, static_cast<float>(c.index));
+        EXPECT_FLOAT_EQ(y, c.y) << c.channel << " " << c.index;
+    }
 }
 
 }  // namespace

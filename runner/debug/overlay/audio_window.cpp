@@ -43,7 +43,8 @@ void DrawMixer(int32_t index, const MixRecord& mixer, std::vector<float>* points
     for (int32_t c = 0; c < channels; ++c) {
         DebugAudio_SetPlotChannel(c);
         for (int32_t i = 0; i < count; ++i) {
-            float* p = &(*points)[(static_cast<size_t>(c) * static_cast<size_t>(count) + static_cast<size_t>(i)) * 2];
+            float* p = &(
+                *points)[(static_cast<size_t>(c) * static_cast<size_t>(count) + static_cast<size_t>(i)) * 2];
             DebugAudio_GetSample(i, mixer, &p[0], &p[1]);
         }
     }
@@ -66,12 +67,13 @@ void DrawSources() {
     const struct {
         const char* name;
         float width;
-    } columns[] = {{"source", 50},   {"buffer", 50}, {"numProcessed", 50}, {"numQueued", 50},
-                   {"gain", 50},     {"name", 0},    {"pos", 100}};
+    } columns[] = {{"source", 50}, {"buffer", 50}, {"numProcessed", 50}, {"numQueued", 50},
+                   {"gain", 50},   {"name", 0},    {"pos", 100}};
     for (const auto& c : columns) ImGui::TableSetupColumn(c.name, ImGuiTableColumnFlags_WidthFixed, c.width);
     ImGui::TableHeadersRow();
     // Without a started library there are no sources to ask for.
-    const std::vector<KKALVoiceInfo> voices = Audio_IsStarted() ? Audio_VoicesGetInfo() : std::vector<KKALVoiceInfo>();
+    const std::vector<KKALVoiceInfo> voices =
+        Audio_IsStarted() ? Audio_VoicesGetInfo() : std::vector<KKALVoiceInfo>();
     for (const KKALVoiceInfo& v : voices) {
         if (v.state < 1 || v.state > 3) continue;
         const uint32_t packed = v.state == 1 ? 0xFFFFFFFFu : v.state == 2 ? 0xFF00FFFFu : 0xFF0000FFu;
@@ -112,8 +114,8 @@ void DebugAudio_GetSample(int32_t index, const MixRecord& mixer, float* x, float
     *y = 0;
     const int64_t bytes = mixer.bytesPerSample;
     const int64_t position = (static_cast<int64_t>(index) * mixer.channels + g_plotChannel) * bytes;
-    const int64_t end = std::min<int64_t>(bytes * mixer.frames * mixer.channels,
-                                          static_cast<int64_t>(mixer.samples.size()));
+    const int64_t end =
+        std::min<int64_t>(bytes * mixer.frames * mixer.channels, static_cast<int64_t>(mixer.samples.size()));
     if (index >= 0 && position >= 0 && position + bytes <= end) {
         if (bytes == 2) {
             int16_t s;

@@ -58,7 +58,8 @@ void ZVMemoryView::Draw() {
             BytesRow("Allocated memory", used);
             BytesRow("Free memory", pooled);
             ImGui::Columns(1);
-            OverlayPlot_Histories("Memory Graph", "alloc", allocated_.samples, "free", pooled_.samples, start);
+            OverlayPlot_Histories("Memory Graph", "alloc", allocated_.samples, "free", pooled_.samples,
+                                  start);
         }
         if (ImGui::CollapsingHeader("Garbage Collector##header", ImGuiTreeNodeFlags_DefaultOpen)) {
             if (ImGui::Button("Force Collection")) GC_RequestCollection(GC_GENERATION_COUNT - 1);
@@ -78,7 +79,8 @@ void ZVMemoryView::Draw() {
                 OverlayRow(label, "%d", stats.objectsInGeneration[g]);
             }
             ImGui::Columns(1);
-            OverlayPlot_Histories("GC graph", "touched", touched_.samples, "collected", collected_.samples, start);
+            OverlayPlot_Histories("GC graph", "touched", touched_.samples, "collected", collected_.samples,
+                                  start);
         }
     }
     SaveCollapsedState();

@@ -22,7 +22,7 @@ class ZVTextureView final : public ZVDebugWindowBase {
     bool gridEnable = true;
     bool drawAlphaEnable = false;
     bool tooltipZoomEnable = true;
-    int32_t savedBlend[4] = {};  // source, source alpha, destination, destination alpha
+    int32_t savedBlend[4] = {};    // source, source alpha, destination, destination alpha
     int32_t savedFilters[2] = {};  // magnification, minification of stage 0
     float dark[3] = {0.125f, 0.125f, 0.125f};
     float light[3] = {0.5f, 0.5f, 0.5f};
@@ -97,7 +97,8 @@ template <typename DrawImage>
 void DrawPage(ZVTextureView* view, ImDrawList* list, ImVec2 p, ImVec2 size, float square, DrawImage image) {
     list->AddCallback(DebugTexture_SaveSamplers, view);
     list->AddCallback(DebugTexture_SaveBlend, view);
-    if (view->gridEnable) Checkerboard(list, p, size.x, size.y, square, Packed(view->light), Packed(view->dark));
+    if (view->gridEnable)
+        Checkerboard(list, p, size.x, size.y, square, Packed(view->light), Packed(view->dark));
     if (view->drawAlphaEnable) {
         list->AddRectFilled(p, ImVec2(p.x + size.x, p.y + size.y), 0xFFFFFFFFu);
         list->AddCallback(DebugTexture_SetAlphaBlend, view);
@@ -118,8 +119,9 @@ void ZVTextureView::DrawPageArea(TexturePage* page) {
     ImTextureID texture = static_cast<ImTextureID>(page->texture);
     ImDrawList* list = ImGui::GetWindowDrawList();
     const ImVec2 p = ImGui::GetCursorScreenPos();
-    DrawPage(this, list, p, ImVec2(dw, dh), 32,
-             [&] { list->AddImage(texture, p, ImVec2(p.x + dw, p.y + dh), ImVec2(0, 0), ImVec2(1, 1), 0xFFFFFFFFu); });
+    DrawPage(this, list, p, ImVec2(dw, dh), 32, [&] {
+        list->AddImage(texture, p, ImVec2(p.x + dw, p.y + dh), ImVec2(0, 0), ImVec2(1, 1), 0xFFFFFFFFu);
+    });
     ImGui::Dummy(ImVec2(dw, dh));
     const ImVec2 mouse = ImGui::GetIO().MousePos;
     if (!tooltipZoomEnable || mouse.x < p.x || mouse.y < p.y || mouse.x >= p.x + dw || mouse.y >= p.y + dh)
@@ -133,8 +135,8 @@ void ZVTextureView::DrawPageArea(TexturePage* page) {
     ImDrawList* tip = ImGui::GetWindowDrawList();
     const ImVec2 t = ImGui::GetCursorScreenPos();
     DrawPage(this, tip, t, ImVec2(h, h), 16, [&] {
-        ImGui::Image(texture, ImVec2(h, h), ImVec2(q.x / dw, q.y / dh), ImVec2((q.x + w) / dw, (q.y + w) / dh),
-                     ImVec4(1, 1, 1, 1), ImVec4(0, 0, 0, 0));
+        ImGui::Image(texture, ImVec2(h, h), ImVec2(q.x / dw, q.y / dh),
+                     ImVec2((q.x + w) / dw, (q.y + w) / dh), ImVec4(1, 1, 1, 1), ImVec4(0, 0, 0, 0));
     });
     ImGui::EndTooltip();
 }

@@ -48,8 +48,9 @@ void OverlayPlot_Histories(const char* id, const char* nameA, const std::vector<
     const uint32_t colours[2] = {0xFFFFB040u, 0xFF40B0FFu};
     for (int32_t s = 0; s < 2; ++s) {
         if (points[s].empty()) continue;
-        series[n++] = OverlayPlotSeries{names[s], &points[s][0], &points[s][1],
-                                        static_cast<int32_t>(points[s].size() / 2), 0, 2, colours[s]};
+        series[n++] = OverlayPlotSeries{
+            names[s], &points[s][0], &points[s][1], static_cast<int32_t>(points[s].size() / 2), 0,
+            2,        colours[s]};
     }
     const auto bg = ImGui::GetColorU32(ImVec4(0.2f, 0.2f, 0.2f, g_DebugOverlay.alpha));
     OverlayPlot_Lines(id, -1, 200, start, start + 1000, low - margin, high + margin, series, n, bg);

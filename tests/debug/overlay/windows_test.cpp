@@ -112,7 +112,8 @@ TEST_F(OverlayWindowTest, TextureWindowShowsThePageOrSaysThereIsNone) {
     VertexBuilder_Flush();
     bool drewPage = false;
     for (const GpuDrawRecord& d : Rec()->Draws())
-        if (page->texture && page->texture->objects && d.views[0] == page->texture->objects->srv) drewPage = true;
+        if (page->texture && page->texture->objects && d.views[0] == page->texture->objects->srv)
+            drewPage = true;
     EXPECT_TRUE(drewPage);
     GR_Texture_FreeAll();
 }
@@ -145,8 +146,9 @@ TEST_F(OverlayWindowTest, AudioSamplesAreReadPerChannelAndNeverPastTheBlock) {
         const MixRecord* mixer;
         int32_t channel, index;
         float y;
-    } cases[] = {{&shorts, 0, 0, 0.5f}, {&shorts, 1, 0, -1.0f}, {&shorts, 1, 1, 0.25f}, {&shorts, 0, 2, 0.0f},
-                 {&floats, 0, 1, 0.75f}, {&floats, 1, 1, 1.0f},  {&bytes, 0, 0, 0.0f},   {&shorts, 0, -1, 0.0f}};
+    } cases[] = {{&shorts, 0, 0, 0.5f}, {&shorts, 1, 0, -1.0f}, {&shorts, 1, 1, 0.25f},
+                 {&shorts, 0, 2, 0.0f}, {&floats, 0, 1, 0.75f}, {&floats, 1, 1, 1.0f},
+                 {&bytes, 0, 0, 0.0f},  {&shorts, 0, -1, 0.0f}};
     for (const auto& c : cases) {
         float x = -1, y = -1;
         DebugAudio_SetPlotChannel(c.channel);

@@ -22,16 +22,15 @@ namespace {
 
 using namespace zv;
 
-CompiledNameEntry v_shown{"shown", -1};
-ScriptBuiltin f_show_debug_overlay("show_debug_overlay");
+CompiledNameEntry v_steps{"steps", -1};
 
-// Step: if (shown == undefined) { shown = 1; show_debug_overlay(true); }
+// Step: steps += 1 (the overlay is shown by the test alone: its windows live for the process, and
+// the FPS window that showing it from a script opens would carry its history into later tests).
 void ProbeStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script("zvl_Object_obj_probe_Step_0", inSelf, inOther);
     Line(1);
-    if (!self[v_shown].Get().IsUndefined()) return;
-    self[v_shown] = 1;
-    Call(f_show_debug_overlay, true);
+    if (self[v_steps].Get().IsUndefined()) self[v_steps] = 0;
+    self[v_steps] += 1;
 }
 
 template <typename F>
@@ -40,9 +39,9 @@ CompiledFunction AsCompiled(F* function) {
 }
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)}};
-CompiledNameEntry* const kFunctionNames[] = {&f_show_debug_overlay.entry, nullptr};
-CompiledNameEntry* const kVariableNames[] = {&v_shown, nullptr};
-const CompiledFunctionTable kTable{kDefs, 1, kFunctionNames, kVariableNames, 1, 1};
+CompiledNameEntry* const kFunctionNames[] = {nullptr};
+CompiledNameEntry* const kVariableNames[] = {&v_steps, nullptr};
+const CompiledFunctionTable kTable{kDefs, 1, kFunctionNames, kVariableNames, 0, 1};
 
 class Overlay2E2E : public ::testing::Test {
   protected:
@@ -51,6 +50,13 @@ class Overlay2E2E : public ::testing::Test {
         DebugOverlay_SetSettingsFile(nullptr);
     }
     void TearDown() override {
+        // The GUI outlives the run: leave it with the window closed and the mouse over nothing, as
+        // later overlay tests expect to find it.
+        if (harness && harness->Running()) {
+            g_DebugOverlay.openMask &= ~kDebugWindowTexture;
+            harness->MouseMove(630, 470);
+            harness->RunFrames(3);
+        }
         harness.reset();
         g_DebugOverlay = DebugOverlayState{};
     }
@@ -106,8 +112,9 @@ class Overlay2E2E : public ::testing::Test {
 
 TEST_F(Overlay2E2E, TextureWindowOpensFromTheMenuAndItsSliderReachesTheLastPage) {
     ASSERT_TRUE(Start());
+    g_DebugOverlay.openMask = kDebugOverlayShown;
     ASSERT_EQ(harness->RunFrames(3), 3);
-    ASSERT_TRUE(g_DebugOverlay.openMask & kDebugOverlayShown);
+    EXPECT_EQ(harness->InstanceReal(harness->FirstInstance("obj_probe"), "steps"), 3);
     // FPS, Log, Audio, Memory, Texture.
     ASSERT_TRUE(OpenFromMenu(4));
     EXPECT_TRUE(g_DebugOverlay.openMask & kDebugWindowTexture);

@@ -1080,9 +1080,9 @@ void GC_Collect(int32_t requested) {
     ++s.gcFrame;
 }
 
-void GC_RequestCollection() {
+void GC_RequestCollection(int32_t generation) {
     g_GCState.collectRequested = true;
-    g_GCState.nextGeneration = 3;
+    g_GCState.nextGeneration = generation;
 }
 
 void GC_CollectNow() {

@@ -129,8 +129,9 @@ void GC_Collect(int32_t generation);
 void GC_CollectPass(int32_t generation, int32_t frame, bool forced);
 // Complete collection of every generation, then waits for the freeing thread and flushes.
 void GC_CollectNow();
-// gc_collect: the next step abandons an unfinished pass and collects generation 3.
-void GC_RequestCollection();
+// gc_collect: the next step abandons an unfinished pass and collects generation 3 (the debug
+// overlay asks for all of them, 4).
+void GC_RequestCollection(int32_t generation = 3);
 
 // ---- write barrier and write owners ---------------------------------------------------
 

@@ -48,8 +48,9 @@ void CreateContext() {
 }
 
 void CreateWindows() {
-    ZVDebugWindowBase* list[] = {DebugOverlay_MakeFPSWindow(), DebugOverlay_MakeLogWindow(),
-                                 DebugOverlay_MakeDebugViewWindow()};
+    ZVDebugWindowBase* list[] = {DebugOverlay_MakeFPSWindow(),     DebugOverlay_MakeLogWindow(),
+                                 DebugOverlay_MakeAudioWindow(),   DebugOverlay_MakeMemoryWindow(),
+                                 DebugOverlay_MakeTextureWindow(), DebugOverlay_MakeDebugViewWindow()};
     ZVDebugWindowBase* last = nullptr;
     for (ZVDebugWindowBase* w : list) {
         if (last)

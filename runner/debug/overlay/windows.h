@@ -3,12 +3,20 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class ZVDebugWindowBase;
+struct MixRecord;
 
 ZVDebugWindowBase* DebugOverlay_MakeFPSWindow();
 ZVDebugWindowBase* DebugOverlay_MakeLogWindow();
 ZVDebugWindowBase* DebugOverlay_MakeDebugViewWindow();
+ZVDebugWindowBase* DebugOverlay_MakeAudioWindow();
+ZVDebugWindowBase* DebugOverlay_MakeMemoryWindow();
+ZVDebugWindowBase* DebugOverlay_MakeTextureWindow();
+
+// The Texture window's display width for a content width: the largest power of two below it.
+int32_t TextureView_DisplayWidth(int32_t contentWidth);
 
 // One Views-menu entry per debug view, bound to its visible flag.
 void DebugView_MenuItems();
@@ -29,3 +37,32 @@ struct OverlayPlotSeries {
 void OverlayPlot_Lines(const char* id, float width, float height, double xMin, double xMax, double yMin,
                        double yMax, const OverlayPlotSeries* series, int32_t seriesCount,
                        uint32_t background);
+
+// A label | value row of a two-column layout: the label as it stands, the value formatted.
+void OverlayRow(const char* label, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// A history of up to capacity - 1 samples kept oldest first: a full history drops its oldest sample
+// to take a new one.
+template <typename T>
+struct OverlayHistory {
+    static constexpr int32_t kCapacity = 1000;
+    std::vector<T> samples;
+    OverlayHistory() { samples.reserve(kCapacity); }
+    void Add(T value) {
+        if (static_cast<int32_t>(samples.size()) >= kCapacity - 1) samples.erase(samples.begin());
+        samples.push_back(value);
+    }
+};
+
+// Two histories plotted against frames: sample k at x = start + k, on a window of 1000 frames from
+// start, the y axis fitted to the data.
+// Made for double and uint32_t samples.
+template <typename T>
+void OverlayPlot_Histories(const char* id, const char* nameA, const std::vector<T>& a, const char* nameB,
+                           const std::vector<T>& b, double start);
+
+// Point index of one mixer block for the channel being plotted: x the index, y the sample scaled
+// to -1 ... 1 (0 past the block's end or for another sample size). Widens the Audio plot's limits.
+void DebugAudio_GetSample(int32_t index, const MixRecord& mixer, float* x, float* y);
+// The channel the getter reads (the Audio window sets it for each channel it plots).
+void DebugAudio_SetPlotChannel(int32_t channel);

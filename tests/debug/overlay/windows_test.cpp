@@ -1,0 +1,161 @@
+// The inspection windows on the recording device: each is listed in the Debug menu, and its rows
+// show the runner's own figures.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstring>
+#include <string>
+
+#include "runner/audio/device/mixer.h"
+#include "runner/core/gc/collector.h"
+#include "runner/core/memory/memory.h"
+#include "runner/debug/overlay/overlay.h"
+#include "runner/debug/overlay/windows.h"
+#include "runner/graphics/page/texture_page.h"
+#include "runner/graphics/texture/gpu_texture.h"
+#include <vector>
+#include "runner/library/general/general.h"
+#include "tests/graphics/renderer_fixture.h"
+
+namespace {
+
+class OverlayWindowTest : public RendererTest {
+  protected:
+    void SetUp() override {
+        Bring(RecordingFactory, 640, 480);
+        DebugOverlay_SetSettingsFile(nullptr);
+        g_DebugOverlay = DebugOverlayState{};
+        g_DebugOverlay.openMask = kDebugOverlayShown;
+        DebugOverlay_DeviceInit();
+    }
+    void TearDown() override {
+        g_DebugOverlay = DebugOverlayState{};
+        DebugText_ForgetFont();
+        DebugOverlay_ForgetFontTexture();
+        RendererTest::TearDown();
+    }
+    static ZVDebugWindowBase* Find(const char* name) {
+        for (ZVDebugWindowBase* w = DebugOverlay_Windows(); w; w = w->next)
+            if (std::strcmp(w->name, name) == 0) return w;
+        return nullptr;
+    }
+    // One frame in which the named window draws once, with the text it drew.
+    std::string DrawCaptured(const char* name) {
+        DebugOverlay_BeginFrame();
+        // The GUI hands a finished log to the clipboard: the window's End finishes it.
+        static std::string text;
+        text.clear();
+        ImGuiIO& io = ImGui::GetIO();
+        auto* savedSet = io.SetClipboardTextFn;
+        io.SetClipboardTextFn = [](void*, const char* t) { text += t; };
+        if (ZVDebugWindowBase* w = Find(name)) {
+            ImGui::LogToClipboard();
+            w->PrepareWindow();
+            w->Draw();
+            if (GImGui->LogEnabled) ImGui::LogFinish();
+        }
+        io.SetClipboardTextFn = savedSet;
+        DebugOverlay_EndFrame();
+        return text;
+    }
+};
+
+TEST_F(OverlayWindowTest, DebugMenuListsTheWindowsInOrder) {
+    DrawCaptured("FPS");
+    std::string names;
+    for (ZVDebugWindowBase* w = DebugOverlay_Windows(); w; w = w->next) names += std::string(w->name) + " ";
+    EXPECT_EQ(names, "FPS Log Audio Memory Texture DebugView ");
+}
+
+TEST_F(OverlayWindowTest, MemoryWindowShowsTheManagersFiguresAndTheCollectorsRows) {
+    const MemoryStatsFunction saved = Debug_GetMemoryStats;
+    Debug_GetMemoryStats = [](int64_t* used, int64_t* freeBytes, int64_t* peak) {
+        *used = 3 * 1048576 + 16;
+        *freeBytes = 1048576;
+        *peak = 0;
+    };
+    std::string text;
+    for (int i = 0; i < 3; ++i) text = DrawCaptured("Memory");
+    Debug_GetMemoryStats = saved;
+    EXPECT_NE(text.find("Allocated memory"), std::string::npos) << text;
+    EXPECT_NE(text.find("3145744 (0x00300010) bytes 3.00MB"), std::string::npos) << text;
+    EXPECT_NE(text.find("1048576 (0x00100000) bytes 1.00MB"), std::string::npos) << text;
+    for (const char* row : {"GC Enabled", "Objects Touched", "Traversal Time", "Generation Collected",
+                            "Generation 0", "Generation 4", "Force Collection", "Toggle GC"})
+        EXPECT_NE(text.find(row), std::string::npos) << row;
+    EXPECT_NE(text.find(g_GCSettings.enabled ? "true" : "false"), std::string::npos);
+}
+
+TEST_F(OverlayWindowTest, TextureDisplayWidthIsTheLargestPowerOfTwoBelowTheContentWidth) {
+    const struct {
+        int32_t content, display;
+    } cases[] = {{600, 512}, {512, 256}, {513, 512}, {1024, 512}, {1025, 1024}, {1, 0}, {0, 0}, {-5, 0}};
+    for (const auto& c : cases) EXPECT_EQ(TextureView_DisplayWidth(c.content), c.display) << c.content;
+}
+
+TEST_F(OverlayWindowTest, TextureWindowShowsThePageOrSaysThereIsNone) {
+    GR_Texture_FreeAll();
+    EXPECT_NE(DrawCaptured("Texture").find("texture is NULL"), std::string::npos);
+    const std::vector<uint8_t> pixels(64 * 32 * 4, 0x80);
+    const int32_t id = GR_Texture_AddFromPixels(64, 32, pixels.data(), pixels.size(), 6);
+    ASSERT_EQ(id, 0);
+    std::string text;
+    Rec()->ClearLog();
+    for (int i = 0; i < 2; ++i) text = DrawCaptured("Texture");
+    EXPECT_EQ(text.find("texture is NULL"), std::string::npos) << text;
+    for (const char* row : {"width 64", "height 32", "group <unknown>", "index in group", "num mips", "zoom"})
+        EXPECT_NE(text.find(row), std::string::npos) << row << "\n" << text;
+    // The page itself was drawn.
+    TexturePage* page = GR_Texture_Find(id);
+    ASSERT_NE(page, nullptr);
+    VertexBuilder_Flush();
+    bool drewPage = false;
+    for (const GpuDrawRecord& d : Rec()->Draws())
+        if (page->texture && page->texture->objects && d.views[0] == page->texture->objects->srv)
+            drewPage = true;
+    EXPECT_TRUE(drewPage);
+    GR_Texture_FreeAll();
+}
+
+TEST_F(OverlayWindowTest, AudioWindowWithoutAudioShowsOnlyTheTableHeader) {
+    std::string text;
+    for (int i = 0; i < 2; ++i) text = DrawCaptured("Audio");
+    for (const char* column : {"source", "buffer", "numProcessed", "numQueued", "gain", "name", "pos"})
+        EXPECT_NE(text.find(column), std::string::npos) << column << "\n" << text;
+    EXPECT_EQ(text.find("mix0"), std::string::npos) << text;
+}
+
+TEST_F(OverlayWindowTest, AudioSamplesAreReadPerChannelAndNeverPastTheBlock) {
+    // Two frames of 16-bit stereo, then the same as floats.
+    MixRecord shorts;
+    shorts.frames = 2;
+    shorts.channels = 2;
+    shorts.bytesPerSample = 2;
+    const int16_t values[4] = {16384, -32768, 0, 8192};
+    shorts.samples.resize(sizeof(values));
+    std::memcpy(shorts.samples.data(), values, sizeof(values));
+    MixRecord floats = shorts;
+    floats.bytesPerSample = 4;
+    const float reals[4] = {0.25f, -0.5f, 0.75f, 1.0f};
+    floats.samples.resize(sizeof(reals));
+    std::memcpy(floats.samples.data(), reals, sizeof(reals));
+    MixRecord bytes = shorts;
+    bytes.bytesPerSample = 1;
+    const struct {
+        const MixRecord* mixer;
+        int32_t channel, index;
+        float y;
+    } cases[] = {{&shorts, 0, 0, 0.5f}, {&shorts, 1, 0, -1.0f}, {&shorts, 1, 1, 0.25f},
+                 {&shorts, 0, 2, 0.0f}, {&floats, 0, 1, 0.75f}, {&floats, 1, 1, 1.0f},
+                 {&bytes, 0, 0, 0.0f},  {&shorts, 0, -1, 0.0f}};
+    for (const auto& c : cases) {
+        float x = -1, y = -1;
+        DebugAudio_SetPlotChannel(c.channel);
+        DebugAudio_GetSample(c.index, *c.mixer, &x, &y);
+        EXPECT_EQ(x, static_cast<float>(c.index));
+        EXPECT_FLOAT_EQ(y, c.y) << c.channel << " " << c.index;
+    }
+}
+
+}  // namespace

@@ -6,11 +6,14 @@
 
 #include "runner/core/code/code.h"
 #include "textlib/lists/fontkit_functions.h"
+#include "textlib/lists/elbuild_functions.h"
+#include "textlib/lists/element_functions.h"
 #include "textlib/lists/markdown_functions.h"
 #include "textlib/lists/model_functions.h"
 #include "textlib/lists/pages_functions.h"
 #include "textlib/lists/parser_functions.h"
 #include "textlib/lists/stages_functions.h"
+#include "textlib/lists/typist_functions.h"
 
 #define ZV_TEXTLIB_CORE_FUNCTIONS(X)                                   \
     X(zvl_GlobalScript___vevizuri_system)                         \
@@ -121,7 +124,10 @@
     ZV_TEXTLIB_PAGES_FUNCTIONS(X)      \
     ZV_TEXTLIB_MODEL_FUNCTIONS(X)      \
     ZV_TEXTLIB_FONTKIT_FUNCTIONS(X)    \
-    ZV_TEXTLIB_MARKDOWN_FUNCTIONS(X)
+    ZV_TEXTLIB_MARKDOWN_FUNCTIONS(X)   \
+    ZV_TEXTLIB_ELEMENT_FUNCTIONS(X)    \
+    ZV_TEXTLIB_ELBUILD_FUNCTIONS(X)    \
+    ZV_TEXTLIB_TYPIST_FUNCTIONS(X)
 
 #define ZV_TEXTLIB_CONSTRUCTORS(X)     \
     ZV_TEXTLIB_CORE_CONSTRUCTORS(X)    \
@@ -130,7 +136,10 @@
     ZV_TEXTLIB_PAGES_CONSTRUCTORS(X)   \
     ZV_TEXTLIB_MODEL_CONSTRUCTORS(X)   \
     ZV_TEXTLIB_FONTKIT_CONSTRUCTORS(X) \
-    ZV_TEXTLIB_MARKDOWN_CONSTRUCTORS(X)
+    ZV_TEXTLIB_MARKDOWN_CONSTRUCTORS(X) \
+    ZV_TEXTLIB_ELEMENT_CONSTRUCTORS(X)  \
+    ZV_TEXTLIB_ELBUILD_CONSTRUCTORS(X)  \
+    ZV_TEXTLIB_TYPIST_CONSTRUCTORS(X)
 
 #define ZV_TEXTLIB_FUNCTION_DECLARE(name) RValue* name(CInstance*, CInstance*, RValue*, int, RValue**);
 ZV_TEXTLIB_FUNCTIONS(ZV_TEXTLIB_FUNCTION_DECLARE)

@@ -25,6 +25,9 @@ Value Statics(CompiledFunction script);
 Value ObjectValue(KKObjectBase* object);
 Value SelfValue();
 
+// A built-in variable (current_time, delta_time, ...) as the current self reads it by name.
+Value BuiltinVariable(const char* name);
+
 // A new unbound method value over a compiled function.
 Value MethodOf(CompiledFunction function);
 

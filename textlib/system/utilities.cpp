@@ -14,15 +14,14 @@ using namespace zv::textlib;
 namespace {
 // The configured included-files subdirectory for font descriptions: none in this game.
 constexpr const char* kFontDirectorySetting = "";
+}  // namespace
 
-// A built-in variable of the current self, as a script reads it by name.
-Value BuiltinVariable(const char* name) {
+Value zv::textlib::BuiltinVariable(const char* name) {
     Value value;
     const int32_t index = BuiltinVar_FindIndex(name);
     if (index >= 0) BuiltinVar_Read(CurrentSelf(), index, ARRAY_INDEX_NONE, value.raw());
     return value;
 }
-}  // namespace
 
 RValue* zvl_Script___vevizuri_get_font_directory(CInstance* s, CInstance* o, RValue* result, int, RValue**) {
     Script script(__func__, s, o);

@@ -1,0 +1,17 @@
+// The text element's legacy typewriter methods.
+#include "textlib/element/element.h"
+
+ZV_ELEMENT_PENDING(Element_TypewriterOff)
+ZV_ELEMENT_PENDING(Element_TypewriterReset)
+ZV_ELEMENT_PENDING(Element_TypewriterIn)
+ZV_ELEMENT_PENDING(Element_TypewriterOut)
+ZV_ELEMENT_PENDING(Element_TypewriterSkip)
+ZV_ELEMENT_PENDING(Element_TypewriterSound)
+ZV_ELEMENT_PENDING(Element_TypewriterSoundPerChar)
+ZV_ELEMENT_PENDING(Element_TypewriterFunction)
+ZV_ELEMENT_PENDING(Element_TypewriterPause)
+ZV_ELEMENT_PENDING(Element_TypewriterUnpause)
+ZV_ELEMENT_PENDING(Element_TypewriterEase)
+ZV_ELEMENT_PENDING(Element_GetTypewriterState)
+ZV_ELEMENT_PENDING(Element_GetTypewriterPaused)
+ZV_ELEMENT_PENDING(Element_GetTypewriterPos)

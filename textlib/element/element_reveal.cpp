@@ -1,0 +1,22 @@
+// The text element's reveal and animation settings.
+#include "textlib/element/element.h"
+
+ZV_ELEMENT_PENDING(Element_Reveal)
+ZV_ELEMENT_PENDING(Element_GetReveal)
+ZV_ELEMENT_PENDING(Element_AnimationTickSpeed)
+ZV_ELEMENT_PENDING(Element_AnimationSpeed)
+ZV_ELEMENT_PENDING(Element_GetAnimationSpeed)
+ZV_ELEMENT_PENDING(Element_IsAnimated)
+ZV_ELEMENT_PENDING(Element_AnimationSync)
+ZV_ELEMENT_PENDING(Element_AnimationWave)
+ZV_ELEMENT_PENDING(Element_AnimationShake)
+ZV_ELEMENT_PENDING(Element_AnimationRainbow)
+ZV_ELEMENT_PENDING(Element_AnimationWobble)
+ZV_ELEMENT_PENDING(Element_AnimationPulse)
+ZV_ELEMENT_PENDING(Element_AnimationWheel)
+ZV_ELEMENT_PENDING(Element_AnimationCycle)
+ZV_ELEMENT_PENDING(Element_AnimationJitter)
+ZV_ELEMENT_PENDING(Element_AnimationBlink)
+ZV_ELEMENT_PENDING(Element_RandomizeAnimation)
+ZV_ELEMENT_PENDING(Element_Z)
+ZV_ELEMENT_PENDING(Element_GetZ)

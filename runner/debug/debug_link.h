@@ -41,6 +41,7 @@ struct Breakpoint {
 struct DebuggerLinkState {
     int listenFd = -1;
     int clientFd = -1;
+    bool identified = false;  // the IDE answered the greeting
     int32_t port = 0;
     std::vector<uint8_t> received;
     bool connected = false;

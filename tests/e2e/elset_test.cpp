@@ -111,73 +111,160 @@ TEST(ElsetE2E, EachSetterRaisesItsFlagsStoresItsMembersAndRepeatsQuietly) {
             std::vector<std::pair<const char*, Value>> stored;
         };
         const std::vector<Case> cases = {
-            {"starting_format", &v_starting_format, {"fnt_other", 0x123456}, "N---",
+            {"starting_format",
+             &v_starting_format,
+             {"fnt_other", 0x123456},
+             "N---",
              {{"__starting_font", "fnt_other"}, {"__starting_colour", 0x123456}}},
-            {"starting_format by colour name", &v_starting_format, {u, "c_red"}, "N---", {{"__starting_colour", 255}}},
-            {"align", &v_align, {"pin_center", 1}, "N---", {{"__starting_halign", 4}, {"__starting_valign", 1}}},
-            {"align with one argument", &v_align, {2}, "N---", {{"__starting_halign", 2}, {"__starting_valign", u}}},
+            {"starting_format by colour name",
+             &v_starting_format,
+             {u, "c_red"},
+             "N---",
+             {{"__starting_colour", 255}}},
+            {"align",
+             &v_align,
+             {"pin_center", 1},
+             "N---",
+             {{"__starting_halign", 4}, {"__starting_valign", 1}}},
+            {"align with one argument",
+             &v_align,
+             {2},
+             "N---",
+             {{"__starting_halign", 2}, {"__starting_valign", u}}},
             {"blend", &v_blend, {"c_lime", 0.5}, "----", {{"__blend_colour", 65280}, {"__blend_alpha", 0.5}}},
-            {"blend alpha only", &v_blend, {u, 0.25}, "----", {{"__blend_colour", 0xFFFFFF}, {"__blend_alpha", 0.25}}},
-            {"gradient", &v_gradient, {0x1ABCDEF, 0.75}, "----",
+            {"blend alpha only",
+             &v_blend,
+             {u, 0.25},
+             "----",
+             {{"__blend_colour", 0xFFFFFF}, {"__blend_alpha", 0.25}}},
+            {"gradient",
+             &v_gradient,
+             {0x1ABCDEF, 0.75},
+             "----",
              {{"__gradient_colour", 0xABCDEF}, {"__gradient_alpha", 0.75}}},
-            {"gradient without alpha", &v_gradient, {"c_red"}, "----",
+            {"gradient without alpha",
+             &v_gradient,
+             {"c_red"},
+             "----",
              {{"__gradient_colour", 255}, {"__gradient_alpha", u}}},
-            {"flash", &v_flash, {"c_blue", 0.5}, "----", {{"__flash_colour", 0xFF0000}, {"__flash_alpha", 0.5}}},
+            {"flash",
+             &v_flash,
+             {"c_blue", 0.5},
+             "----",
+             {{"__flash_colour", 0xFF0000}, {"__flash_alpha", 0.5}}},
             {"origin", &v_origin, {0, 4}, "-MB-", {{"__origin_x", 0}, {"__origin_y", 4}}},
-            {"transform", &v_transform, {2}, "-MB-",
+            {"transform",
+             &v_transform,
+             {2},
+             "-MB-",
              {{"__post_xscale", 2}, {"__post_yscale", 2}, {"__post_angle", 0}}},
-            {"transform with angle", &v_transform, {1, 3, 45}, "-MB-",
+            {"transform with angle",
+             &v_transform,
+             {1, 3, 45},
+             "-MB-",
              {{"__post_xscale", 1}, {"__post_yscale", 3}, {"__post_angle", 45}}},
             {"scale", &v_scale, {1.5}, "N---", {{"__pre_scale", 1.5}}},
             {"skew", &v_skew, {0.25, -0.5}, "----", {{"__skew_x", 0.25}, {"__skew_y", -0.5}}},
-            {"scale_to_box", &v_scale_to_box, {300, 200, true}, "---S",
-             {{"__scale_to_box_width", 300}, {"__scale_to_box_height", 200}, {"__scale_to_box_maximise", true}}},
-            {"scale_to_box, no limits", &v_scale_to_box, {-5, u, true}, "---S",
+            {"scale_to_box",
+             &v_scale_to_box,
+             {300, 200, true},
+             "---S",
+             {{"__scale_to_box_width", 300},
+              {"__scale_to_box_height", 200},
+              {"__scale_to_box_maximise", true}}},
+            {"scale_to_box, no limits",
+             &v_scale_to_box,
+             {-5, u, true},
+             "---S",
              {{"__scale_to_box_width", 0}, {"__scale_to_box_height", 0}}},
-            {"wrap", &v_wrap, {300}, "N-BS",
+            {"wrap",
+             &v_wrap,
+             {300},
+             "N-BS",
              {{"__wrap_apply", true},
               {"__wrap_max_width", 300},
               {"__wrap_max_height", -1},
               {"__wrap_per_char", false},
               {"__wrap_no_pages", false},
               {"__wrap_max_scale", 1}}},
-            {"wrap with height and per character", &v_wrap, {100, 60, true}, "N-BS",
+            {"wrap with height and per character",
+             &v_wrap,
+             {100, 60, true},
+             "N-BS",
              {{"__wrap_max_height", 60}, {"__wrap_per_char", true}}},
-            {"fit_to_box", &v_fit_to_box, {200}, "NMBS",
+            {"fit_to_box",
+             &v_fit_to_box,
+             {200},
+             "NMBS",
              {{"__wrap_apply", true},
               {"__wrap_max_width", 200},
               {"__wrap_max_height", -1},
               {"__wrap_no_pages", true},
               {"__wrap_max_scale", 1}}},
-            {"fit_to_box in full", &v_fit_to_box, {200, 100, true, 2}, "NMBS",
+            {"fit_to_box in full",
+             &v_fit_to_box,
+             {200, 100, true, 2},
+             "NMBS",
              {{"__wrap_max_height", 100}, {"__wrap_per_char", true}, {"__wrap_max_scale", 2}}},
-            {"pin_guide_width", &v_pin_guide_width, {150}, "N-BS",
+            {"pin_guide_width",
+             &v_pin_guide_width,
+             {150},
+             "N-BS",
              {{"__wrap_apply", false}, {"__wrap_max_width", 150}, {"__wrap_max_height", -1}}},
-            {"line_height", &v_line_height, {10, 30}, "N---", {{"__line_height_min", 10}, {"__line_height_max", 30}}},
+            {"line_height",
+             &v_line_height,
+             {10, 30},
+             "N---",
+             {{"__line_height_min", 10}, {"__line_height_max", 30}}},
             {"line_spacing", &v_line_spacing, {"150%"}, "N---", {{"__line_spacing", "150%"}}},
             {"line_spacing as a number", &v_line_spacing, {24}, "N---", {{"__line_spacing", 24}}},
-            {"padding", &v_padding, {1, 2, 3, 4}, "NMBS",
+            {"padding",
+             &v_padding,
+             {1, 2, 3, 4},
+             "NMBS",
              {{"__padding_l", 1}, {"__padding_t", 2}, {"__padding_r", 3}, {"__padding_b", 4}}},
             {"right_to_left", &v_right_to_left, {true}, "N---", {{"__bidi_hint", int64_t{6}}}},
             {"left_to_right", &v_right_to_left, {false}, "N---", {{"__bidi_hint", int64_t{4}}}},
-            {"bezier", &v_bezier, {10, 5, 20, 5, 30, 15, 40, 5}, "N---",
+            {"bezier",
+             &v_bezier,
+             {10, 5, 20, 5, 30, 15, 40, 5},
+             "N---",
              {{"__bezier_array", Numbers({10, 0, 20, 10, 30, 0})}, {"__bezier_using", true}}},
-            {"reveal", &v_reveal, {5}, "----",
+            {"reveal",
+             &v_reveal,
+             {5},
+             "----",
              {{"__tw_reveal", 5}, {"__tw_reveal_window_array", Numbers({5, 0, 0, 0, 0, 0})}}},
             {"animation_speed", &v_animation_speed, {2}, "----", {{"__animation_speed", 2}}},
-            {"randomize_animation", &v_randomize_animation, {true}, "N---", {{"__randomize_animation", true}}},
+            {"randomize_animation",
+             &v_randomize_animation,
+             {true},
+             "N---",
+             {{"__randomize_animation", true}}},
             {"z", &v_z, {10}, "-M--", {{"__z", 10}}},
-            {"msdf_shadow", &v_msdf_shadow, {0xFF, 0.5, 2, 3}, "----",
+            {"msdf_shadow",
+             &v_msdf_shadow,
+             {0xFF, 0.5, 2, 3},
+             "----",
              {{"__msdf_shadow_colour", 0xFF},
               {"__msdf_shadow_alpha", 0.5},
               {"__msdf_shadow_xoffset", 2},
               {"__msdf_shadow_yoffset", 3},
               {"__msdf_shadow_softness", 1}}},
-            {"msdf_shadow, softness below 0", &v_msdf_shadow, {0, 0.5, 2, 2, -3}, "----",
+            {"msdf_shadow, softness below 0",
+             &v_msdf_shadow,
+             {0, 0.5, 2, 2, -3},
+             "----",
              {{"__msdf_shadow_softness", 0}}},
-            {"msdf_shadow, softness 0.25", &v_msdf_shadow, {0, 0.5, 2, 2, 0.25}, "----",
+            {"msdf_shadow, softness 0.25",
+             &v_msdf_shadow,
+             {0, 0.5, 2, 2, 0.25},
+             "----",
              {{"__msdf_shadow_softness", 0.25}}},
-            {"msdf_border", &v_msdf_border, {0xFF00, 2}, "----",
+            {"msdf_border",
+             &v_msdf_border,
+             {0xFF00, 2},
+             "----",
              {{"__msdf_border_colour", 0xFF00}, {"__msdf_border_thickness", 2}}},
             {"msdf_feather", &v_msdf_feather, {2}, "----", {{"__msdf_feather_thickness", 2}}},
         };
@@ -204,9 +291,11 @@ TEST(ElsetE2E, EachSetterRaisesItsFlagsStoresItsMembersAndRepeatsQuietly) {
 
         // Colours are kept as 24-bit integers, not reals.
         Value e = Call(zvl_Script_vevizuri, "setters", "colours");
-        Invoke(Invoke(Invoke(Invoke(e, v_starting_format, Value(), 0x7123456), v_blend, 0x7FFFFFF), v_gradient, 1.0, 0),
+        Invoke(Invoke(Invoke(Invoke(e, v_starting_format, Value(), 0x7123456), v_blend, 0x7FFFFFF),
+                      v_gradient, 1.0, 0),
                v_flash, 0x1000001, 0);
-        for (const char* member : {"__starting_colour", "__blend_colour", "__gradient_colour", "__flash_colour"})
+        for (const char* member :
+             {"__starting_colour", "__blend_colour", "__gradient_colour", "__flash_colour"})
             EXPECT_EQ(Member(e, member).Kind(), static_cast<uint32_t>(VALUE_INT64)) << member;
         EXPECT_EQ(Member(e, "__starting_colour").Int64(), 0x123456);
         EXPECT_EQ(Member(e, "__blend_colour").Int64(), 0xFFFFFF);
@@ -234,16 +323,20 @@ TEST(ElsetE2E, StartingFormatAndAlignCompareBeforeTheyStore) {
             EXPECT_EQ(RaisedFlags(e), "N---") << i;
             EXPECT_EQ(e[v___starting_colour].Get().Int64(), 0xFFFFFF);
         }
-        EXPECT_EQ(ErrorOf([&] { Invoke(e, v_starting_format, 12); }),
-                  "Fonts should be specified using their name as a string\nUse <undefined> to not set a new font");
-        EXPECT_NE(ErrorOf([&] { Invoke(e, v_starting_format, Value(), "c_nope"); }).find("Colour \"c_nope\" not recognised"),
+        EXPECT_EQ(
+            ErrorOf([&] { Invoke(e, v_starting_format, 12); }),
+            "Fonts should be specified using their name as a string\nUse <undefined> to not set a new font");
+        EXPECT_NE(ErrorOf([&] {
+                      Invoke(e, v_starting_format, Value(), "c_nope");
+                  }).find("Colour \"c_nope\" not recognised"),
                   std::string::npos);
         EXPECT_EQ(e[v___starting_font].Text(), "fnt_other");
 
         // The alignment forms: the pin and justify names map to their codes, everything else
         // passes as it is.
-        const std::pair<Value, Value> forms[] = {{"pin_left", 3},   {"pin_centre", 4},   {"pin_center", 4},
-                                                 {"pin_right", 5},  {"fa_justify", 6},   {1, 1},
+        const std::pair<Value, Value> forms[] = {{"pin_left", 3},           {"pin_centre", 4},
+                                                 {"pin_center", 4},         {"pin_right", 5},
+                                                 {"fa_justify", 6},         {1, 1},
                                                  {"fa_middle", "fa_middle"}};
         for (const auto& [given, stored] : forms) {
             SCOPED_TRACE(given.Text());
@@ -281,7 +374,10 @@ TEST(ElsetE2E, BlendGradientAndFlashLookUpColourNamesIncludingOnesAddedLater) {
             EXPECT_EQ(Member(e, member).Int64(), 0x345678) << member;
         // An unknown name is an error naming it and changes nothing.
         for (const CompiledNameEntry* method : {&v_blend, &v_gradient, &v_flash}) {
-            EXPECT_EQ(ErrorOf([&] { InvokeWith(e, *method, {"c_nope", 0.5}); }), "Colour name \"c_nope\" not recognised");
+            EXPECT_EQ(ErrorOf([&] {
+                          InvokeWith(e, *method, {"c_nope", 0.5});
+                      }),
+                      "Colour name \"c_nope\" not recognised");
         }
         EXPECT_EQ(e[v___blend_alpha].Get().Real(), 1);
         EXPECT_EQ(e[v___flash_alpha].Get().Real(), 1);
@@ -380,11 +476,15 @@ TEST(ElsetE2E, BezierTakesNoneOrEightPointsAndWarnsAboutNonNumbers) {
         // A non-number among the eight: a warning, then the curve of zeros.
         Invoke(e, v_bezier, 0, 0, 5, 5, 10, 0, 15, 5);
         Invoke(e, v_bezier, 0, 0, "x", 5, 10, 0, 15, 5);
-        EXPECT_EQ(CountLines(h, "Vevizuri: Warning! One or more Bezier parameters were not numeric (0, 0, x, 5, 10, 0, 15, 5)"), 1)
+        EXPECT_EQ(CountLines(h,
+                             "Vevizuri: Warning! One or more Bezier parameters were not numeric (0, 0, x, 5, "
+                             "10, 0, 15, 5)"),
+                  1)
             << Console(h);
         EXPECT_TRUE(static_cast<bool>(Call(f_array_equals, e[v___bezier_array], zeros)));
         // Any other count is an error.
-        EXPECT_EQ(ErrorOf([&] { Invoke(e, v_bezier, 1, 2, 3); }), "Wrong number of arguments (3) provided\nExpecting 0 or 8");
+        EXPECT_EQ(ErrorOf([&] { Invoke(e, v_bezier, 1, 2, 3); }),
+                  "Wrong number of arguments (3) provided\nExpecting 0 or 8");
     });
 }
 
@@ -433,7 +533,8 @@ TEST(ElsetE2E, RemovedMethodsEndInTheirErrorAndChangeNothing) {
             {&v_fog, ".fog() has been replaced by .flash()"},
             {&v_animation_tick_speed, ".animation_tick_speed() has been replaced by .animation_speed()"},
             {&v_animation_sync,
-             ".animation_sync() has been removed\nPlease get in touch if this feature is essential for your project"},
+             ".animation_sync() has been removed\nPlease get in touch if this feature is essential for your "
+             "project"},
             {&v_animation_wave, ".animation_wave() has been replaced by vevizuri_anim_wave()"},
             {&v_animation_shake, ".animation_shake() has been replaced by vevizuri_anim_shake()"},
             {&v_animation_rainbow, ".animation_rainbow() has been replaced by vevizuri_anim_rainbow()"},
@@ -449,7 +550,8 @@ TEST(ElsetE2E, RemovedMethodsEndInTheirErrorAndChangeNothing) {
         }
         EXPECT_EQ(RaisedFlags(e), "----");
         EXPECT_EQ(e[v___animation_speed].Get().Real(), 1);
-        EXPECT_EQ(CountLines(h, "Vevizuri 8.7.0: .animation_shake() has been replaced by vevizuri_anim_shake()"), 1)
+        EXPECT_EQ(
+            CountLines(h, "Vevizuri 8.7.0: .animation_shake() has been replaced by vevizuri_anim_shake()"), 1)
             << Console(h);
     });
 }
@@ -462,7 +564,8 @@ TEST(ElsetE2E, SettersShapeTheModelTheElementFinds) {
             return Invoke(model, v___get_line_count, 0).Int();
         };
         // Words 30 wide with 5 between them: one line unwrapped, one word a line at 40.
-        Value e = Invoke(Call(zvl_Script_vevizuri, "aaa bbb ccc", "lines"), v_starting_format, textfixture::kFont);
+        Value e =
+            Invoke(Call(zvl_Script_vevizuri, "aaa bbb ccc", "lines"), v_starting_format, textfixture::kFont);
         EXPECT_EQ(lines(e), 1);
         const Value unwrapped = e[v___model];
         Invoke(e, v_wrap, 40);
@@ -478,20 +581,22 @@ TEST(ElsetE2E, SettersShapeTheModelTheElementFinds) {
         EXPECT_TRUE(Invoke(e, v___get_model, true) == wrapped);
 
         // Padding narrows the wrap: 200 less 10 and 10 shares the model of 180.
-        Value padded = Invoke(Invoke(Call(zvl_Script_vevizuri, "aaa bbb ccc", "padded"), v_starting_format,
-                                     textfixture::kFont),
-                              v_wrap, 200);
+        Value padded = Invoke(
+            Invoke(Call(zvl_Script_vevizuri, "aaa bbb ccc", "padded"), v_starting_format, textfixture::kFont),
+            v_wrap, 200);
         Invoke(padded, v_padding, 10, 0, 10, 0);
-        Value plain = Invoke(Invoke(Call(zvl_Script_vevizuri, "aaa bbb ccc", "plain"), v_starting_format,
-                                    textfixture::kFont),
-                             v_wrap, 180);
+        Value plain = Invoke(
+            Invoke(Call(zvl_Script_vevizuri, "aaa bbb ccc", "plain"), v_starting_format, textfixture::kFont),
+            v_wrap, 180);
         EXPECT_TRUE(Invoke(padded, v___get_model, true) == Invoke(plain, v___get_model, true));
 
         // randomize_animation names another model; is_animated answers for the text's tags.
         Invoke(plain, v_randomize_animation, true);
         EXPECT_FALSE(Invoke(plain, v___get_model, true) == padded[v___model]);
-        Value still = Invoke(Call(zvl_Script_vevizuri, "[c_red]still"), v_starting_format, textfixture::kFont);
-        Value waving = Invoke(Call(zvl_Script_vevizuri, "[wave]waving"), v_starting_format, textfixture::kFont);
+        Value still =
+            Invoke(Call(zvl_Script_vevizuri, "[c_red]still"), v_starting_format, textfixture::kFont);
+        Value waving =
+            Invoke(Call(zvl_Script_vevizuri, "[wave]waving"), v_starting_format, textfixture::kFont);
         EXPECT_TRUE(Invoke(still, v_is_animated) == false);
         EXPECT_TRUE(Invoke(waving, v_is_animated) == true);
         // Empty text has no model to build and is not animated.

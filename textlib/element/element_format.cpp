@@ -1,6 +1,6 @@
 // The text element's format setters: the starting format enters the model cache name, so a change
 // marks it dirty; blend, gradient and flash only reach the shaders and mark nothing.
-#include "textlib/element/element.h"
+#include "textlib/element/element_setters.h"
 #include "textlib/textlib_functions.h"
 
 using namespace zv;
@@ -12,7 +12,8 @@ namespace {
 // copy of the named colours, taken on its first call. False (after the error) for an unknown name.
 bool ColourArgument(CompiledFunction method, Value& colour) {
     Value statics = Statics(method);
-    StaticInit(statics, v__once, [&] { statics[v__colors_struct] = Call(zvl_Script___vevizuri_config_colours); });
+    StaticInit(statics, v__once,
+               [&] { statics[v__colors_struct] = Call(zvl_Script___vevizuri_config_colours); });
     if (!Call(f_is_string, colour)) return true;
     const Value name = colour;
     colour = Call(f_variable_struct_get, statics[v__colors_struct], name);
@@ -42,7 +43,8 @@ RValue* ColourAndAlpha(CompiledFunction method, RValue* result, int argc, RValue
 
 }  // namespace
 
-RValue* zv::textlib::Element_StartingFormat(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zv::textlib::Element_StartingFormat(CInstance* s, CInstance* o, RValue* result, int argc,
+                                            RValue** args) {
     Script script("__vevizuri_class_element.starting_format", s, o);
     ScriptArguments arguments(argc, args, 2);
     Value me = SelfValue();
@@ -50,13 +52,11 @@ RValue* zv::textlib::Element_StartingFormat(CInstance* s, CInstance* o, RValue* 
     Value colour = Value::Copy(arguments[1]);
     Line(1);
     if (Call(f_is_string, font)) {
-        if (font != me[v___starting_font]) {
-            me[v___model_cache_name_dirty] = true;
-            me[v___starting_font] = font;
-        }
+        Element_StoreIfChanged(me, {{&v___starting_font, font}}, {&v___model_cache_name_dirty});
     } else if (!font.IsUndefined()) {
-        Call(zvl_Script___vevizuri_error,
-             "Fonts should be specified using their name as a string\nUse <undefined> to not set a new font"_k);
+        Call(
+            zvl_Script___vevizuri_error,
+            "Fonts should be specified using their name as a string\nUse <undefined> to not set a new font"_k);
     }
     Line(2);
     if (!colour.IsUndefined()) {
@@ -86,15 +86,9 @@ RValue* zv::textlib::Element_Align(CInstance* s, CInstance* o, RValue* result, i
     else if (halign == "fa_justify"_k)
         halign = 6;
     Line(2);
-    if (halign != me[v___starting_halign]) {
-        me[v___model_cache_name_dirty] = true;
-        me[v___starting_halign] = halign;
-    }
+    Element_StoreIfChanged(me, {{&v___starting_halign, halign}}, {&v___model_cache_name_dirty});
     Line(3);
-    if (valign != me[v___starting_valign]) {
-        me[v___model_cache_name_dirty] = true;
-        me[v___starting_valign] = valign;
-    }
+    Element_StoreIfChanged(me, {{&v___starting_valign, valign}}, {&v___model_cache_name_dirty});
     return Return(result, me);
 }
 

@@ -2,7 +2,7 @@
 // members and switch the element between wrapping, fitting to a box and a bare pin guide; each
 // returns early when its own mode is already set up the same way, so a chain repeated every frame
 // causes no rebuild.
-#include "textlib/element/element.h"
+#include "textlib/element/element_setters.h"
 #include "textlib/textlib_functions.h"
 
 using namespace zv;
@@ -24,8 +24,9 @@ bool WrapApplies(const Value& width) {
 
 bool WrapMembersAre(Value& me, bool apply, const Value& width, const Value& height, const Value& perChar,
                     bool noPages, const Value& maxScale) {
-    return me[v___wrap_apply] == apply && width == me[v___wrap_max_width] && height == me[v___wrap_max_height] &&
-           perChar == me[v___wrap_per_char] && me[v___wrap_no_pages] == noPages && maxScale == me[v___wrap_max_scale];
+    return me[v___wrap_apply] == apply && width == me[v___wrap_max_width] &&
+           height == me[v___wrap_max_height] && perChar == me[v___wrap_per_char] &&
+           me[v___wrap_no_pages] == noPages && maxScale == me[v___wrap_max_scale];
 }
 
 void StoreWrapMembers(Value& me, bool apply, const Value& width, const Value& height, const Value& perChar,
@@ -59,13 +60,11 @@ RValue* zv::textlib::Element_ScaleToBox(CInstance* s, CInstance* o, RValue* resu
     const Value width = BoxSide(Value::Copy(arguments[0]));
     const Value height = BoxSide(Value::Copy(arguments[1]));
     Line(3);
-    if (width != me[v___scale_to_box_width] || height != me[v___scale_to_box_height] ||
-        maximise != me[v___scale_to_box_maximise]) {
-        me[v___scale_to_box_width] = width;
-        me[v___scale_to_box_height] = height;
-        me[v___scale_to_box_maximise] = maximise;
-        me[v___scale_to_box_dirty] = true;
-    }
+    Element_StoreIfChanged(me,
+                           {{&v___scale_to_box_width, width},
+                            {&v___scale_to_box_height, height},
+                            {&v___scale_to_box_maximise, maximise}},
+                           {&v___scale_to_box_dirty});
     return Return(result, me);
 }
 
@@ -104,7 +103,8 @@ RValue* zv::textlib::Element_FitToBox(CInstance* s, CInstance* o, RValue* result
     return Return(result, me);
 }
 
-RValue* zv::textlib::Element_PinGuideWidth(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zv::textlib::Element_PinGuideWidth(CInstance* s, CInstance* o, RValue* result, int argc,
+                                           RValue** args) {
     Script script("__vevizuri_class_element.pin_guide_width", s, o);
     ScriptArguments arguments(argc, args, 1);
     Value me = SelfValue();
@@ -124,28 +124,21 @@ RValue* zv::textlib::Element_LineHeight(CInstance* s, CInstance* o, RValue* resu
     const Value minimum = Value::Copy(arguments[0]);
     const Value maximum = Value::Copy(arguments[1]);
     Line(1);
-    if (minimum != me[v___line_height_min]) {
-        me[v___model_cache_name_dirty] = true;
-        me[v___line_height_min] = minimum;
-    }
+    Element_StoreIfChanged(me, {{&v___line_height_min, minimum}}, {&v___model_cache_name_dirty});
     Line(2);
-    if (maximum != me[v___line_height_max]) {
-        me[v___model_cache_name_dirty] = true;
-        me[v___line_height_max] = maximum;
-    }
+    Element_StoreIfChanged(me, {{&v___line_height_max, maximum}}, {&v___model_cache_name_dirty});
     return Return(result, me);
 }
 
-RValue* zv::textlib::Element_LineSpacing(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zv::textlib::Element_LineSpacing(CInstance* s, CInstance* o, RValue* result, int argc,
+                                         RValue** args) {
     Script script("__vevizuri_class_element.line_spacing", s, o);
     ScriptArguments arguments(argc, args, 1);
     Value me = SelfValue();
-    const Value spacing = Value::Copy(arguments[0]);
     Line(1);
-    if (spacing != me[v___line_spacing]) {
-        me[v___model_cache_name_dirty] = true;
-        me[v___line_spacing] = spacing;
-    }
+    // Kept as given; the model build reads a number or a percentage.
+    Element_StoreIfChanged(me, {{&v___line_spacing, Value::Copy(arguments[0])}},
+                           {&v___model_cache_name_dirty});
     return Return(result, me);
 }
 
@@ -156,14 +149,9 @@ RValue* zv::textlib::Element_Padding(CInstance* s, CInstance* o, RValue* result,
     const Value l = Value::Copy(arguments[0]), t = Value::Copy(arguments[1]);
     const Value r = Value::Copy(arguments[2]), b = Value::Copy(arguments[3]);
     Line(1);
-    if (l != me[v___padding_l] || t != me[v___padding_t] || r != me[v___padding_r] || b != me[v___padding_b]) {
-        MarkLayoutBoxDirty(me);
-        me[v___matrix_dirty] = true;
-        me[v___padding_l] = l;
-        me[v___padding_t] = t;
-        me[v___padding_r] = r;
-        me[v___padding_b] = b;
-    }
+    Element_StoreIfChanged(
+        me, {{&v___padding_l, l}, {&v___padding_t, t}, {&v___padding_r, r}, {&v___padding_b, b}},
+        {&v___model_cache_name_dirty, &v___matrix_dirty, &v___bbox_dirty, &v___scale_to_box_dirty});
     return Return(result, me);
 }
 
@@ -189,8 +177,8 @@ RValue* zv::textlib::Element_Bezier(CInstance* s, CInstance* o, RValue* result, 
         curve = Value::Array({p[2] - p[0], p[3] - p[1], p[4] - p[0], p[5] - p[1], p[6] - p[0], p[7] - p[1]});
     } else {
         Line(4);
-        Call(zvl_Script___vevizuri_error, "Wrong number of arguments ("_k + Call(f_string, argc) +
-                                              ") provided\nExpecting 0 or 8"_k);
+        Call(zvl_Script___vevizuri_error,
+             "Wrong number of arguments ("_k + Call(f_string, argc) + ") provided\nExpecting 0 or 8"_k);
         return Return(result, Value());
     }
     Line(5);
@@ -202,7 +190,8 @@ RValue* zv::textlib::Element_Bezier(CInstance* s, CInstance* o, RValue* result, 
     return Return(result, me);
 }
 
-RValue* zv::textlib::Element_RightToLeft(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zv::textlib::Element_RightToLeft(CInstance* s, CInstance* o, RValue* result, int argc,
+                                         RValue** args) {
     Script script("__vevizuri_class_element.right_to_left", s, o);
     ScriptArguments arguments(argc, args, 1);
     Value me = SelfValue();
@@ -210,9 +199,6 @@ RValue* zv::textlib::Element_RightToLeft(CInstance* s, CInstance* o, RValue* res
     Line(1);
     const Value hint = state.IsUndefined() ? Value() : Value(static_cast<int64_t>(state ? 6 : 4));
     Line(2);
-    if (hint != me[v___bidi_hint]) {
-        me[v___model_cache_name_dirty] = true;
-        me[v___bidi_hint] = hint;
-    }
+    Element_StoreIfChanged(me, {{&v___bidi_hint, hint}}, {&v___model_cache_name_dirty});
     return Return(result, me);
 }

@@ -1,6 +1,6 @@
 // The text element's MSDF effect settings: read afresh by every draw, so they are written as given
 // and mark nothing; only the shadow's softness is kept from going below 0.
-#include "textlib/element/element.h"
+#include "textlib/element/element_setters.h"
 
 using namespace zv;
 using namespace zv::textlib;
@@ -23,20 +23,12 @@ RValue* zv::textlib::Element_MsdfShadow(CInstance* s, CInstance* o, RValue* resu
 }
 
 RValue* zv::textlib::Element_MsdfBorder(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
-    Script script("__vevizuri_class_element.msdf_border", s, o);
-    ScriptArguments arguments(argc, args, 2);
-    Value me = SelfValue();
-    Line(1);
-    me[v___msdf_border_colour] = Value::Copy(arguments[0]);
-    me[v___msdf_border_thickness] = Value::Copy(arguments[1]);
-    return Return(result, me);
+    return Element_StoreArguments("__vevizuri_class_element.msdf_border", s, o, result, argc, args,
+                                  {&v___msdf_border_colour, &v___msdf_border_thickness});
 }
 
-RValue* zv::textlib::Element_MsdfFeather(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
-    Script script("__vevizuri_class_element.msdf_feather", s, o);
-    ScriptArguments arguments(argc, args, 1);
-    Value me = SelfValue();
-    Line(1);
-    me[v___msdf_feather_thickness] = Value::Copy(arguments[0]);
-    return Return(result, me);
+RValue* zv::textlib::Element_MsdfFeather(CInstance* s, CInstance* o, RValue* result, int argc,
+                                         RValue** args) {
+    return Element_StoreArguments("__vevizuri_class_element.msdf_feather", s, o, result, argc, args,
+                                  {&v___msdf_feather_thickness});
 }

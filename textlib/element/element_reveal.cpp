@@ -1,6 +1,6 @@
 // The text element's reveal and animation settings, and the methods that are gone: they stay on the
 // element only to say what replaces them.
-#include "textlib/element/element.h"
+#include "textlib/element/element_setters.h"
 #include "textlib/textlib_functions.h"
 
 using namespace zv;
@@ -15,7 +15,8 @@ RValue* Removed(const char* name, CInstance* s, CInstance* o, RValue* result, co
     return Return(result, Value());
 }
 
-RValue* MemberGetter(const char* name, CInstance* s, CInstance* o, RValue* result, const CompiledNameEntry& member) {
+RValue* MemberGetter(const char* name, CInstance* s, CInstance* o, RValue* result,
+                     const CompiledNameEntry& member) {
     Script script(name, s, o);
     Value me = SelfValue();
     Line(1);
@@ -30,9 +31,8 @@ RValue* zv::textlib::Element_Reveal(CInstance* s, CInstance* o, RValue* result, 
     Value me = SelfValue();
     const Value count = Value::Copy(arguments[0]);
     Line(1);
-    if (count != me[v___tw_reveal]) {
+    if (Element_StoreIfChanged(me, {{&v___tw_reveal, count}}, {})) {
         Line(2);
-        me[v___tw_reveal] = count;
         Value window = me[v___tw_reveal_window_array];
         window[0] = count;
     }
@@ -48,13 +48,11 @@ RValue* zv::textlib::Element_AnimationTickSpeed(CInstance* s, CInstance* o, RVal
                    ".animation_tick_speed() has been replaced by .animation_speed()"_k);
 }
 
-RValue* zv::textlib::Element_AnimationSpeed(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
-    Script script("__vevizuri_class_element.animation_speed", s, o);
-    ScriptArguments arguments(argc, args, 1);
-    Value me = SelfValue();
-    Line(1);
-    me[v___animation_speed] = Value::Copy(arguments[0]);
-    return Return(result, me);
+RValue* zv::textlib::Element_AnimationSpeed(CInstance* s, CInstance* o, RValue* result, int argc,
+                                            RValue** args) {
+    // Read by every draw as it advances the clock, so no flag.
+    return Element_StoreArguments("__vevizuri_class_element.animation_speed", s, o, result, argc, args,
+                                  {&v___animation_speed});
 }
 
 RValue* zv::textlib::Element_GetAnimationSpeed(CInstance* s, CInstance* o, RValue* result, int, RValue**) {
@@ -73,13 +71,14 @@ RValue* zv::textlib::Element_IsAnimated(CInstance* s, CInstance* o, RValue* resu
 }
 
 RValue* zv::textlib::Element_AnimationSync(CInstance* s, CInstance* o, RValue* result, int, RValue**) {
-    return Removed("__vevizuri_class_element.animation_sync", s, o, result,
-                   ".animation_sync() has been removed\nPlease get in touch if this feature is essential for your project"_k);
+    return Removed(
+        "__vevizuri_class_element.animation_sync", s, o, result,
+        ".animation_sync() has been removed\nPlease get in touch if this feature is essential for your project"_k);
 }
 
-#define ZV_ELEMENT_REMOVED_EFFECT(function, effect)                                                      \
-    RValue* zv::textlib::function(CInstance* s, CInstance* o, RValue* result, int, RValue**) {            \
-        return Removed("__vevizuri_class_element.animation_" #effect, s, o, result,                      \
+#define ZV_ELEMENT_REMOVED_EFFECT(function, effect)                                                    \
+    RValue* zv::textlib::function(CInstance* s, CInstance* o, RValue* result, int, RValue**) {         \
+        return Removed("__vevizuri_class_element.animation_" #effect, s, o, result,                    \
                        ".animation_" #effect "() has been replaced by vevizuri_anim_" #effect "()"_k); \
     }
 ZV_ELEMENT_REMOVED_EFFECT(Element_AnimationWave, wave)
@@ -93,16 +92,14 @@ ZV_ELEMENT_REMOVED_EFFECT(Element_AnimationJitter, jitter)
 ZV_ELEMENT_REMOVED_EFFECT(Element_AnimationBlink, blink)
 #undef ZV_ELEMENT_REMOVED_EFFECT
 
-RValue* zv::textlib::Element_RandomizeAnimation(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zv::textlib::Element_RandomizeAnimation(CInstance* s, CInstance* o, RValue* result, int argc,
+                                                RValue** args) {
     Script script("__vevizuri_class_element.randomize_animation", s, o);
     ScriptArguments arguments(argc, args, 1);
     Value me = SelfValue();
-    const Value state = Value::Copy(arguments[0]);
     Line(1);
-    if (state != me[v___randomize_animation]) {
-        me[v___model_cache_name_dirty] = true;
-        me[v___randomize_animation] = state;
-    }
+    Element_StoreIfChanged(me, {{&v___randomize_animation, Value::Copy(arguments[0])}},
+                           {&v___model_cache_name_dirty});
     return Return(result, me);
 }
 
@@ -110,12 +107,8 @@ RValue* zv::textlib::Element_Z(CInstance* s, CInstance* o, RValue* result, int a
     Script script("__vevizuri_class_element.z", s, o);
     ScriptArguments arguments(argc, args, 1);
     Value me = SelfValue();
-    const Value z = Value::Copy(arguments[0]);
     Line(1);
-    if (z != me[v___z]) {
-        me[v___matrix_dirty] = true;
-        me[v___z] = z;
-    }
+    Element_StoreIfChanged(me, {{&v___z, Value::Copy(arguments[0])}}, {&v___matrix_dirty});
     return Return(result, me);
 }
 

@@ -1,7 +1,7 @@
 // The text element's transform setters. origin and transform act on the drawing matrix only, so the
 // model stays; scale acts during layout and changes the model cache name; skew is a shader uniform
 // read on every draw and marks nothing.
-#include "textlib/element/element.h"
+#include "textlib/element/element_setters.h"
 
 using namespace zv;
 using namespace zv::textlib;
@@ -13,12 +13,8 @@ RValue* zv::textlib::Element_Origin(CInstance* s, CInstance* o, RValue* result, 
     const Value x = Value::Copy(arguments[0]);
     const Value y = Value::Copy(arguments[1]);
     Line(1);
-    if (x != me[v___origin_x] || y != me[v___origin_y]) {
-        me[v___matrix_dirty] = true;
-        me[v___bbox_dirty] = true;
-        me[v___origin_x] = x;
-        me[v___origin_y] = y;
-    }
+    Element_StoreIfChanged(me, {{&v___origin_x, x}, {&v___origin_y, y}},
+                           {&v___matrix_dirty, &v___bbox_dirty});
     return Return(result, me);
 }
 
@@ -31,13 +27,9 @@ RValue* zv::textlib::Element_Transform(CInstance* s, CInstance* o, RValue* resul
     const Value yscale = Value::Copy(arguments[1]).IsUndefined() ? xscale : Value::Copy(arguments[1]);
     const Value angle = Value::Copy(arguments[2]).IsUndefined() ? Value(0) : Value::Copy(arguments[2]);
     Line(2);
-    if (xscale != me[v___post_xscale] || yscale != me[v___post_yscale] || angle != me[v___post_angle]) {
-        me[v___matrix_dirty] = true;
-        me[v___bbox_dirty] = true;
-        me[v___post_xscale] = xscale;
-        me[v___post_yscale] = yscale;
-        me[v___post_angle] = angle;
-    }
+    Element_StoreIfChanged(me,
+                           {{&v___post_xscale, xscale}, {&v___post_yscale, yscale}, {&v___post_angle, angle}},
+                           {&v___matrix_dirty, &v___bbox_dirty});
     return Return(result, me);
 }
 
@@ -45,21 +37,12 @@ RValue* zv::textlib::Element_Scale(CInstance* s, CInstance* o, RValue* result, i
     Script script("__vevizuri_class_element.scale", s, o);
     ScriptArguments arguments(argc, args, 1);
     Value me = SelfValue();
-    const Value scale = Value::Copy(arguments[0]);
     Line(1);
-    if (scale != me[v___pre_scale]) {
-        me[v___model_cache_name_dirty] = true;
-        me[v___pre_scale] = scale;
-    }
+    Element_StoreIfChanged(me, {{&v___pre_scale, Value::Copy(arguments[0])}}, {&v___model_cache_name_dirty});
     return Return(result, me);
 }
 
 RValue* zv::textlib::Element_Skew(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
-    Script script("__vevizuri_class_element.skew", s, o);
-    ScriptArguments arguments(argc, args, 2);
-    Value me = SelfValue();
-    Line(1);
-    me[v___skew_x] = Value::Copy(arguments[0]);
-    me[v___skew_y] = Value::Copy(arguments[1]);
-    return Return(result, me);
+    return Element_StoreArguments("__vevizuri_class_element.skew", s, o, result, argc, args,
+                                  {&v___skew_x, &v___skew_y});
 }

@@ -10,16 +10,11 @@ using namespace zv::textlib;
 
 namespace {
 
-// The flags a change of the wrapping box raises, fit_to_box adding the matrix.
+// The flags every change of the wrapping members raises.
 void MarkLayoutBoxDirty(Value& me) {
     me[v___model_cache_name_dirty] = true;
     me[v___bbox_dirty] = true;
     me[v___scale_to_box_dirty] = true;
-}
-
-// Wrapping applies for a finite width of 0 or more; anything else lays out without a limit.
-bool WrapApplies(const Value& width) {
-    return width >= 0 && !Call(f_is_infinity, width);
 }
 
 bool WrapMembersAre(Value& me, bool apply, const Value& width, const Value& height, const Value& perChar,
@@ -39,7 +34,20 @@ void StoreWrapMembers(Value& me, bool apply, const Value& width, const Value& he
     me[v___wrap_max_scale] = maxScale;
 }
 
-Value Or(const Value& v, const Value& fallback) {
+// wrap and fit_to_box: nothing when the same mode is already set up with the same box; fitting
+// also moves the matrix, which takes the fitted scale.
+void SetWrapping(Value& me, const Value& width, const Value& height, const Value& perChar, bool fit,
+                 const Value& maxScale) {
+    if (WrapMembersAre(me, true, width, height, perChar, fit, maxScale)) return;
+    MarkLayoutBoxDirty(me);
+    if (fit) me[v___matrix_dirty] = true;
+    // Wrapping applies for a finite width of 0 or more; anything else lays out without a limit.
+    const bool apply = width >= 0 && !Call(f_is_infinity, width);
+    StoreWrapMembers(me, apply, width, height, perChar, fit, maxScale);
+}
+
+// An argument left out (or passed undefined) takes the setter's default.
+Value Defaulted(const Value& v, const Value& fallback) {
     return v.IsUndefined() ? fallback : v;
 }
 
@@ -55,7 +63,7 @@ RValue* zv::textlib::Element_ScaleToBox(CInstance* s, CInstance* o, RValue* resu
     ScriptArguments arguments(argc, args, 3);
     Value me = SelfValue();
     Line(1);
-    const Value maximise = Or(Value::Copy(arguments[2]), false);
+    const Value maximise = Defaulted(Value::Copy(arguments[2]), false);
     Line(2);
     const Value width = BoxSide(Value::Copy(arguments[0]));
     const Value height = BoxSide(Value::Copy(arguments[1]));
@@ -74,13 +82,10 @@ RValue* zv::textlib::Element_Wrap(CInstance* s, CInstance* o, RValue* result, in
     Value me = SelfValue();
     const Value width = Value::Copy(arguments[0]);
     Line(1);
-    const Value height = Or(Value::Copy(arguments[1]), -1);
-    const Value perChar = Or(Value::Copy(arguments[2]), false);
+    const Value height = Defaulted(Value::Copy(arguments[1]), -1);
+    const Value perChar = Defaulted(Value::Copy(arguments[2]), false);
     Line(2);
-    if (WrapMembersAre(me, true, width, height, perChar, false, 1)) return Return(result, me);
-    Line(3);
-    MarkLayoutBoxDirty(me);
-    StoreWrapMembers(me, WrapApplies(width), width, height, perChar, false, 1);
+    SetWrapping(me, width, height, perChar, false, 1);
     return Return(result, me);
 }
 
@@ -91,15 +96,11 @@ RValue* zv::textlib::Element_FitToBox(CInstance* s, CInstance* o, RValue* result
     const Value width = Value::Copy(arguments[0]);
     Line(1);
     // A left-out height means no page limit, as it does for wrap.
-    const Value height = Or(Value::Copy(arguments[1]), -1);
-    const Value perChar = Or(Value::Copy(arguments[2]), false);
-    const Value maxScale = Or(Value::Copy(arguments[3]), 1);
+    const Value height = Defaulted(Value::Copy(arguments[1]), -1);
+    const Value perChar = Defaulted(Value::Copy(arguments[2]), false);
+    const Value maxScale = Defaulted(Value::Copy(arguments[3]), 1);
     Line(2);
-    if (WrapMembersAre(me, true, width, height, perChar, true, maxScale)) return Return(result, me);
-    Line(3);
-    MarkLayoutBoxDirty(me);
-    me[v___matrix_dirty] = true;
-    StoreWrapMembers(me, WrapApplies(width), width, height, perChar, true, maxScale);
+    SetWrapping(me, width, height, perChar, true, maxScale);
     return Return(result, me);
 }
 

@@ -10,6 +10,7 @@
     X(array_copy)                \
     X(array_create)              \
     X(array_delete)              \
+    X(array_equals)              \
     X(array_length)              \
     X(array_push)                \
     X(array_resize)              \

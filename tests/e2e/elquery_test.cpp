@@ -78,7 +78,8 @@ RValue* StandInUpdateMatrix(CInstance* s, CInstance* o, RValue* result, int argc
         me[v___matrix_y] = y;
         const Value xs = me[v___scale_to_box_scale] * model[v___fit_scale] * me[v___post_xscale];
         const Value ys = me[v___scale_to_box_scale] * model[v___fit_scale] * me[v___post_yscale];
-        const Value m1 = Call(f_matrix_build, 0 - me[v___origin_x], 0 - me[v___origin_y], 0, 0, 0, 0, 1, 1, 1);
+        const Value m1 =
+            Call(f_matrix_build, 0 - me[v___origin_x], 0 - me[v___origin_y], 0, 0, 0, 0, 1, 1, 1);
         const Value m2 = Call(f_matrix_build, 0, 0, 0, 0, 0, 0, xs, ys, 1);
         const Value m3 = Call(f_matrix_build, 0, 0, 0, 0, 0, me[v___post_angle], 1, 1, 1);
         const Value m4 = Call(f_matrix_build, x, y, 0, 0, 0, 0, 1, 1, 1);
@@ -94,7 +95,8 @@ Value Element(const std::string& text) {
     SetMember(e, "__starting_font", textfixture::kFont);
     SetMember(e, "__scale_to_box_scale", 1.0);
     SetMember(e, "__scale_to_box_dirty", false);
-    if (!text.empty() && !Call(f_is_array, Invoke(e, v___update_matrix, Invoke(e, v___get_model, true), 0, 0)))
+    if (!text.empty() &&
+        !Call(f_is_array, Invoke(e, v___update_matrix, Invoke(e, v___get_model, true), 0, 0)))
         SetMember(e, "__update_matrix", MethodOf(StandInUpdateMatrix));
     SetMember(e, "__matrix_dirty", true);
     return e;
@@ -113,7 +115,13 @@ struct Box {
 };
 
 Box BoxOf(const Value& b) {
-    Box r{Real(b, "left"), Real(b, "top"), Real(b, "right"), Real(b, "bottom"), Real(b, "width"), Real(b, "height"), {}, {}};
+    Box r{};
+    r.left = Real(b, "left");
+    r.top = Real(b, "top");
+    r.right = Real(b, "right");
+    r.bottom = Real(b, "bottom");
+    r.width = Real(b, "width");
+    r.height = Real(b, "height");
     for (int i = 0; i < 4; ++i) {
         r.x[i] = Real(b, ("x" + std::to_string(i)).c_str());
         r.y[i] = Real(b, ("y" + std::to_string(i)).c_str());
@@ -142,6 +150,7 @@ TEST(ElqueryE2E, BoxesFollowOriginScaleAndRotation) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         Value e = Element("AB");
+        // clang-format off
         const struct {
             const char* what;
             double originX, originY, xscale, yscale, angle, x, y;
@@ -161,6 +170,7 @@ TEST(ElqueryE2E, BoxesFollowOriginScaleAndRotation) {
             {"origin, scale and turn about the origin", 10, 0, 2, 3, 90, 100, 100,
              {100, 80, 160, 120, 61, 41, {100, 100, 160, 160}, {120, 80, 120, 80}}},
         };
+        // clang-format on
         for (const auto& c : cases) {
             SCOPED_TRACE(c.what);
             SetTransform(e, "__origin_x", c.originX);
@@ -248,7 +258,9 @@ TEST(ElqueryE2E, TheRevealedBoxNeedsTheSwitchedOffGlyphGetter) {
         Value typist = Value::Struct();
         SetMember(typist, "__window_array", Value::Array({1.0, 2.0}));
         SetMember(typist, "__window_index", 0.0);
-        EXPECT_NE(ErrorOf([&] { Invoke(e, v_get_bbox_revealed, 3, 4, typist); }).find("VEVIZURI_ALLOW_GLYPH_DATA_GETTER"),
+        EXPECT_NE(ErrorOf([&] {
+                      Invoke(e, v_get_bbox_revealed, 3, 4, typist);
+                  }).find("VEVIZURI_ALLOW_GLYPH_DATA_GETTER"),
                   std::string::npos);
     });
 }
@@ -282,9 +294,9 @@ TEST(ElqueryE2E, RegionsUnderThePointerThroughScaleRotationAndTheWorldMatrix) {
         SetTransform(e, "__post_xscale", 2);
         SetTransform(e, "__post_yscale", 3);
         SetTransform(e, "__post_angle", 90);
-        EXPECT_EQ(name(230, 60), "one");    // layout (30, 10)
+        EXPECT_EQ(name(230, 60), "one");  // layout (30, 10)
         EXPECT_FALSE(Member(e, "__matrix_inverse") == inverse) << "a rebuilt matrix has a fresh inverse";
-        EXPECT_EQ(name(215, -20), "two");   // layout (70, 5)
+        EXPECT_EQ(name(215, -20), "two");  // layout (70, 5)
         EXPECT_EQ(name(230, 110), "undefined");
 
         // The world matrix moves the text; the cached inverse follows it.
@@ -325,7 +337,8 @@ TEST(ElqueryE2E, TheHighlightedRegion) {
         Invoke(e, v_region_set_active, "one", 255, 0.5);
         Invoke(e, v_region_set_active, Value(), 255, 0.5);
         EXPECT_TRUE(Invoke(e, v_region_get_active).IsUndefined());
-        for (const char* m : {"__region_glyph_start", "__region_glyph_end", "__region_colour", "__region_blend"})
+        for (const char* m :
+             {"__region_glyph_start", "__region_glyph_end", "__region_colour", "__region_blend"})
             EXPECT_EQ(Real(e, m), 0) << m;
 
         // Without a model the call answers undefined and changes nothing.
@@ -354,7 +367,9 @@ TEST(ElqueryE2E, PagesAreClampedWithATraceAndTheQueriesAnswerPerPage) {
             double requested, page;
             const char* trace;
         } cases[] = {{-1, 0, "Vevizuri: Warning! Cannot set a text element's page to less than 0"},
-                     {5, 1, "Vevizuri: Warning! Page 5.0000 is too big. Valid pages are from 0 to 1.0000 (pages are 0-indexed)"},
+                     {5, 1,
+                      "Vevizuri: Warning! Page 5.0000 is too big. Valid pages are from 0 to 1.0000 (pages "
+                      "are 0-indexed)"},
                      {1, 1, nullptr},
                      {0.5, 0.5, nullptr}};
         for (const auto& c : cases) {
@@ -389,10 +404,13 @@ TEST(ElqueryE2E, PagesAreClampedWithATraceAndTheQueriesAnswerPerPage) {
         EXPECT_EQ(Invoke(e, v_get_glyph_count).Real(), 3);
 
         // The text and glyph getters are switched off in this build: the model's errors.
-        EXPECT_NE(ErrorOf([&] { Invoke(e, v_get_text); }).find("VEVIZURI_ALLOW_TEXT_GETTER"), std::string::npos);
+        EXPECT_NE(ErrorOf([&] { Invoke(e, v_get_text); }).find("VEVIZURI_ALLOW_TEXT_GETTER"),
+                  std::string::npos);
         EXPECT_NE(ErrorOf([&] { Invoke(e, v_get_glyph_data, 0); }).find("VEVIZURI_ALLOW_GLYPH_DATA_GETTER"),
                   std::string::npos);
-        EXPECT_NE(ErrorOf([&] { Invoke(e, v_get_pages); }).find(".get_pages() has been replaced by .get_page_count()"),
+        EXPECT_NE(ErrorOf([&] {
+                      Invoke(e, v_get_pages);
+                  }).find(".get_pages() has been replaced by .get_page_count()"),
                   std::string::npos);
 
         // Without a model: the neutral answers.
@@ -402,7 +420,8 @@ TEST(ElqueryE2E, PagesAreClampedWithATraceAndTheQueriesAnswerPerPage) {
         EXPECT_EQ(Invoke(empty, v_get_page_count).Real(), 0);
         EXPECT_TRUE(static_cast<bool>(Invoke(empty, v_on_last_page)));
         EXPECT_FALSE(static_cast<bool>(Invoke(empty, v_get_wrapped)));
-        for (const CompiledNameEntry* query : {&v_get_text, &v_get_glyph_data, &v_get_glyph_count, &v_get_line_count}) {
+        for (const CompiledNameEntry* query :
+             {&v_get_text, &v_get_glyph_data, &v_get_glyph_count, &v_get_line_count}) {
             const Value answer = Invoke(empty, *query);
             EXPECT_TRUE(static_cast<bool>(Call(f_is_real, answer)));
             EXPECT_EQ(answer.Real(), 0);
@@ -527,9 +546,14 @@ TEST(ElqueryE2E, TheWrapBoxOutlineIsRedAndTheDrawColourComesBack) {
     const struct {
         const char* edge;
         int x, y, dx, dy;  // the outer line, and the step inwards
-    } edges[] = {{"left", 10, 50, 1, 0},  {"right", 110, 50, -1, 0},  {"top", 60, 20, 0, 1},
-                 {"bottom", 60, 80, 0, -1}, {"second's left", 120, 100, 1, 0}, {"second's top", 135, 90, 0, 1},
-                 {"second's right", 150, 100, -1, 0}, {"second's bottom", 135, 110, 0, -1}};
+    } edges[] = {{"left", 10, 50, 1, 0},
+                 {"right", 110, 50, -1, 0},
+                 {"top", 60, 20, 0, 1},
+                 {"bottom", 60, 80, 0, -1},
+                 {"second's left", 120, 100, 1, 0},
+                 {"second's top", 135, 90, 0, 1},
+                 {"second's right", 150, 100, -1, 0},
+                 {"second's bottom", 135, 110, 0, -1}};
     for (const auto& e : edges) {
         SCOPED_TRACE(e.edge);
         EXPECT_GE(redAcross(e.x, e.y, e.dx, e.dy), 2) << "two pixels thick";

@@ -8,8 +8,10 @@ using namespace zv::textlib;
 
 namespace {
 
-const CompiledNameEntry* const kObbX[4] = {&v___bbox_obb_x0, &v___bbox_obb_x1, &v___bbox_obb_x2, &v___bbox_obb_x3};
-const CompiledNameEntry* const kObbY[4] = {&v___bbox_obb_y0, &v___bbox_obb_y1, &v___bbox_obb_y2, &v___bbox_obb_y3};
+const CompiledNameEntry* const kObbX[4] = {&v___bbox_obb_x0, &v___bbox_obb_x1, &v___bbox_obb_x2,
+                                           &v___bbox_obb_x3};
+const CompiledNameEntry* const kObbY[4] = {&v___bbox_obb_y0, &v___bbox_obb_y1, &v___bbox_obb_y2,
+                                           &v___bbox_obb_y3};
 const CompiledNameEntry* const kCornerX[4] = {&v_x0, &v_x1, &v_x2, &v_x3};
 const CompiledNameEntry* const kCornerY[4] = {&v_y0, &v_y1, &v_y2, &v_y3};
 
@@ -91,7 +93,8 @@ RValue* OffsetGetter(const char* name, CInstance* s, CInstance* o, RValue* resul
     return Return(result, me[member] + PositionOrZero(arguments[0]));
 }
 
-RValue* SizeGetter(const char* name, CInstance* s, CInstance* o, RValue* result, const CompiledNameEntry& member) {
+RValue* SizeGetter(const char* name, CInstance* s, CInstance* o, RValue* result,
+                   const CompiledNameEntry& member) {
     Script script(name, s, o);
     Value me = SelfValue();
     Line(1);
@@ -131,8 +134,8 @@ RValue* zv::textlib::Element_UpdateBboxMatrix(CInstance* s, CInstance* o, RValue
     const Value xScale = AxisScale(me, model, v___post_xscale);
     const Value yScale = AxisScale(me, model, v___post_yscale);
     Line(7);
-    Value box = Invoke(model, v___get_bbox, me[v___page], me[v___padding_l], me[v___padding_t], me[v___padding_r],
-                       me[v___padding_b]);
+    Value box = Invoke(model, v___get_bbox, me[v___page], me[v___padding_l], me[v___padding_t],
+                       me[v___padding_r], me[v___padding_b]);
     const Value left = box[v_left], top = box[v_top], right = box[v_right], bottom = box[v_bottom];
     Line(8);
     me[v___bbox_raw_width] = 1 + right - left;
@@ -182,7 +185,8 @@ RValue* zv::textlib::Element_GetRight(CInstance* s, CInstance* o, RValue* result
 }
 
 RValue* zv::textlib::Element_GetBottom(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
-    return OffsetGetter("__vevizuri_class_element.get_bottom", s, o, result, argc, args, v___bbox_aabb_bottom);
+    return OffsetGetter("__vevizuri_class_element.get_bottom", s, o, result, argc, args,
+                        v___bbox_aabb_bottom);
 }
 
 RValue* zv::textlib::Element_GetWidth(CInstance* s, CInstance* o, RValue* result, int, RValue**) {
@@ -215,7 +219,8 @@ RValue* zv::textlib::Element_GetBbox(CInstance* s, CInstance* o, RValue* result,
     return Return(result, box);
 }
 
-RValue* zv::textlib::Element_GetBboxRevealed(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zv::textlib::Element_GetBboxRevealed(CInstance* s, CInstance* o, RValue* result, int argc,
+                                             RValue** args) {
     Script script("__vevizuri_class_element.get_bbox_revealed", s, o);
     ScriptArguments arguments(argc, args, 3);
     Value me = SelfValue();
@@ -241,8 +246,8 @@ RValue* zv::textlib::Element_GetBboxRevealed(CInstance* s, CInstance* o, RValue*
     } else {
         end = me[v___tw_reveal];
     }
-    Value revealed = Invoke(model, v___get_bbox_revealed, me[v___page], 0, end, me[v___padding_l], me[v___padding_t],
-                            me[v___padding_r], me[v___padding_b]);
+    Value revealed = Invoke(model, v___get_bbox_revealed, me[v___page], 0, end, me[v___padding_l],
+                            me[v___padding_t], me[v___padding_r], me[v___padding_b]);
     const Value left = revealed[v_left], top = revealed[v_top], right = revealed[v_right],
                 bottom = revealed[v_bottom];
     Line(5);

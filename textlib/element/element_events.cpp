@@ -32,14 +32,16 @@ RValue* zv::textlib::Element_GetEvents(CInstance* s, CInstance* o, RValue* resul
     Value pages = model[v___pages_array];
     Value pageStruct = pages[page.Int()];
     Line(6);
-    const Value eventsStruct = useLines ? Value(pageStruct[v___line_events]) : Value(pageStruct[v___char_events]);
+    const Value eventsStruct =
+        useLines ? Value(pageStruct[v___line_events]) : Value(pageStruct[v___char_events]);
     Line(7);
     const Value events = Call(f_variable_struct_get, eventsStruct, position);
     Line(8);
     return Return(result, Call(f_is_array, events) ? events : Value(statics[v__empty_array]));
 }
 
-RValue* zv::textlib::Element_DebugDrawBbox(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zv::textlib::Element_DebugDrawBbox(CInstance* s, CInstance* o, RValue* result, int argc,
+                                           RValue** args) {
     Script script("__vevizuri_class_element.debug_draw_bbox", s, o);
     ScriptArguments arguments(argc, args, 2);
     Value me = SelfValue();
@@ -50,11 +52,15 @@ RValue* zv::textlib::Element_DebugDrawBbox(CInstance* s, CInstance* o, RValue* r
     Line(2);
     Call(f_draw_set_colour, kRed);
     Line(3);
-    if (me[v___starting_halign] == kCentre) x -= me[v___wrap_max_width] / 2.0;
-    else if (me[v___starting_halign] == kFar) x -= me[v___wrap_max_width];
+    if (me[v___starting_halign] == kCentre)
+        x -= me[v___wrap_max_width] / 2.0;
+    else if (me[v___starting_halign] == kFar)
+        x -= me[v___wrap_max_width];
     Line(4);
-    if (me[v___starting_valign] == kCentre) y -= me[v___wrap_max_height] / 2.0;
-    else if (me[v___starting_valign] == kFar) y -= me[v___wrap_max_height];
+    if (me[v___starting_valign] == kCentre)
+        y -= me[v___wrap_max_height] / 2.0;
+    else if (me[v___starting_valign] == kFar)
+        y -= me[v___wrap_max_height];
     Line(5);
     const Value w = me[v___wrap_max_width];
     const Value h = me[v___wrap_max_height];

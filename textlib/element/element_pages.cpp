@@ -104,28 +104,36 @@ RValue* zv::textlib::Element_GetText(CInstance* s, CInstance* o, RValue* result,
     });
 }
 
-RValue* zv::textlib::Element_GetGlyphData(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zv::textlib::Element_GetGlyphData(CInstance* s, CInstance* o, RValue* result, int argc,
+                                          RValue** args) {
     ScriptArguments arguments(argc, args, 2);
-    return ModelQuery("__vevizuri_class_element.get_glyph_data", s, o, result, 0, [&](Value& me, Value& model) {
-        return Invoke(model, v___get_glyph_data, Value::Copy(arguments[0]), PageOrCurrent(me, arguments[1]));
-    });
+    return ModelQuery("__vevizuri_class_element.get_glyph_data", s, o, result, 0,
+                      [&](Value& me, Value& model) {
+                          return Invoke(model, v___get_glyph_data, Value::Copy(arguments[0]),
+                                        PageOrCurrent(me, arguments[1]));
+                      });
 }
 
-RValue* zv::textlib::Element_GetGlyphCount(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zv::textlib::Element_GetGlyphCount(CInstance* s, CInstance* o, RValue* result, int argc,
+                                           RValue** args) {
     ScriptArguments arguments(argc, args, 1);
-    return ModelQuery("__vevizuri_class_element.get_glyph_count", s, o, result, 0, [&](Value& me, Value& model) {
-        return Invoke(model, v___get_glyph_count, PageOrCurrent(me, arguments[0]));
-    });
+    return ModelQuery("__vevizuri_class_element.get_glyph_count", s, o, result, 0,
+                      [&](Value& me, Value& model) {
+                          return Invoke(model, v___get_glyph_count, PageOrCurrent(me, arguments[0]));
+                      });
 }
 
-RValue* zv::textlib::Element_GetLineCount(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zv::textlib::Element_GetLineCount(CInstance* s, CInstance* o, RValue* result, int argc,
+                                          RValue** args) {
     ScriptArguments arguments(argc, args, 1);
-    return ModelQuery("__vevizuri_class_element.get_line_count", s, o, result, 0, [&](Value& me, Value& model) {
-        return Invoke(model, v___get_line_count, PageOrCurrent(me, arguments[0]));
-    });
+    return ModelQuery("__vevizuri_class_element.get_line_count", s, o, result, 0,
+                      [&](Value& me, Value& model) {
+                          return Invoke(model, v___get_line_count, PageOrCurrent(me, arguments[0]));
+                      });
 }
 
-RValue* zv::textlib::Element_PreUpdateTypist(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zv::textlib::Element_PreUpdateTypist(CInstance* s, CInstance* o, RValue* result, int argc,
+                                             RValue** args) {
     Script script("__vevizuri_class_element.pre_update_typist", s, o);
     ScriptArguments arguments(argc, args, 1);
     Value me = SelfValue();

@@ -42,7 +42,8 @@ void ClearHighlight(Value& me) {
 
 }  // namespace
 
-RValue* zv::textlib::Element_RegionDetect(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zv::textlib::Element_RegionDetect(CInstance* s, CInstance* o, RValue* result, int argc,
+                                          RValue** args) {
     Script script("__vevizuri_class_element.region_detect", s, o);
     ScriptArguments arguments(argc, args, 4);
     Value me = SelfValue();
@@ -61,7 +62,8 @@ RValue* zv::textlib::Element_RegionDetect(CInstance* s, CInstance* o, RValue* re
     Line(3);
     const Value world = Call(f_matrix_get, kMatrixWorld);
     if (me[v___matrix_inverse].Get().IsUndefined() || !SameMatrix(me[v___matrix_inverse_world], world)) {
-        me[v___matrix_inverse] = Call(zvl_Script___vevizuri_matrix_inverse, Call(f_matrix_multiply, matrix, world));
+        me[v___matrix_inverse] =
+            Call(zvl_Script___vevizuri_matrix_inverse, Call(f_matrix_multiply, matrix, world));
         me[v___matrix_inverse_world] = world;
     }
     // A matrix that collapses the text (a zero scale) has no inverse: nothing lies under any point.

@@ -3,6 +3,7 @@
 // in-text events, and the wrap-box outline on real pixels.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -560,4 +561,62 @@ TEST(ElqueryE2E, TheWrapBoxOutlineIsRedAndTheDrawColourComesBack) {
         EXPECT_TRUE(clear(e.x - 3 * e.dx, e.y - 3 * e.dy)) << "outside";
         EXPECT_TRUE(clear(e.x + 4 * e.dx, e.y + 4 * e.dy)) << "inside";
     }
+}
+
+// Where the text is drawn is where its box says: "AB" turned, scaled and moved off its origin is
+// inked inside its oriented box and nowhere past its axis-aligned box. The element's own draw is
+// used when the game has it; otherwise the model's page is submitted under the box's matrix.
+TEST(ElqueryE2E, TheBoxesHoldTheDrawnText) {
+    E2EOptions o = TextFixture_Options();
+    o.realGpu = true;
+    E2EHarness h(o);
+    ASSERT_TRUE(h.Start()) << Console(h);
+    constexpr double kX = 80, kY = 60;
+    Box box{};
+    bool byElement = false;
+    DrawProbe_Closure() = [&](CInstance* self) {
+        Script script("probe draw", self, self);
+        Value e = Element("AB");
+        SetTransform(e, "__origin_x", 10);
+        SetTransform(e, "__origin_y", 10);
+        SetTransform(e, "__post_xscale", 2);
+        SetTransform(e, "__post_yscale", 1.5);
+        SetTransform(e, "__post_angle", 30);
+        box = BoxOf(Invoke(e, v_get_bbox, kX, kY));
+        byElement = static_cast<bool>(Call(f_is_struct, Invoke(e, v_draw, kX, kY)));
+        if (byElement) return;
+        const Value place = Call(f_matrix_build, kX, kY, 0, 0, 0, 0, 1, 1, 1);
+        SetWorldMatrix(Call(f_matrix_multiply, Member(e, "__bbox_matrix"), place));
+        Invoke(Member(e, "__model"), v___submit, 0, 1, false);
+        SetWorldMatrix(Call(f_matrix_build, 0, 0, 0, 0, 0, 0, 1, 1, 1));
+    };
+    h.RunFrames(2);
+    DrawProbe_Closure() = nullptr;
+    SCOPED_TRACE(byElement ? "drawn by the element" : "drawn by the model under the box's matrix");
+    auto ink = [&](double x, double y) {
+        uint32_t px = 0;
+        EXPECT_TRUE(h.Pixel(static_cast<int>(x), static_cast<int>(y), &px));
+        return (px & 0xFFFFFF) == 0xFFFFFF;
+    };
+    // The box turned: neither axis-aligned nor collapsed.
+    ASSERT_GT(box.width, 41);
+    ASSERT_GT(box.height, 31);
+    double cx = 0, cy = 0;
+    for (int i = 0; i < 4; ++i) cx += box.x[i] / 4, cy += box.y[i] / 4;
+    EXPECT_TRUE(ink(cx, cy));
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        // A tenth of the way in from each corner is still text.
+        EXPECT_TRUE(ink(box.x[i] + (cx - box.x[i]) / 10, box.y[i] + (cy - box.y[i]) / 10));
+    }
+    // Three pixels out past each corner, and past each side of the axis-aligned box, is clear.
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const double dx = box.x[i] - cx, dy = box.y[i] - cy, d = std::sqrt(dx * dx + dy * dy);
+        EXPECT_FALSE(ink(box.x[i] + 3 * dx / d, box.y[i] + 3 * dy / d));
+    }
+    EXPECT_FALSE(ink(box.left - 2, cy));
+    EXPECT_FALSE(ink(box.right + 2, cy));
+    EXPECT_FALSE(ink(cx, box.top - 2));
+    EXPECT_FALSE(ink(cx, box.bottom + 2));
 }

@@ -9,15 +9,16 @@
 #include <vector>
 
 #include "runner/core/compiled/script_scope.h"
-#include "runner/core/exception/exception.h"
 #include "runner/core/function/function.h"
 #include "tests/textlib/fixture_font.h"
+#include "tests/textlib/library_probe.h"
 #include "tests/textlib/minimal_element.h"
 #include "tests/textlib/textlib_game.h"
 #include "textlib/support/library_script.h"
 
 using namespace zv;
 using namespace zv::textlib;
+using namespace textprobe;
 
 namespace {
 
@@ -28,35 +29,6 @@ void SetWorldMatrix(Value matrix) {
     Value world = 2, result;
     RValue* args[] = {world.raw(), matrix.raw()};
     Function_CallByIndex(CurrentSelf(), CurrentOther(), *result.raw(), 2, id, args);
-}
-
-std::string Console(const E2EHarness& h) {
-    std::string all;
-    for (const std::string& line : h.ConsoleLines()) all += line + "\n";
-    return all;
-}
-
-int CountLines(const E2EHarness& h, const std::string& text) {
-    int n = 0;
-    for (const std::string& line : h.ConsoleLines()) n += line.find(text) != std::string::npos;
-    return n;
-}
-
-void InLibraryGame(E2EHarness& h, const std::function<void()>& body) {
-    ASSERT_TRUE(h.Start()) << Console(h);
-    ASSERT_TRUE(StepProbe_Run(h, [&](CInstance* self) {
-        Script script("probe", self, self);
-        body();
-    }));
-}
-
-std::string ErrorOf(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const KKZVLException& e) {
-        return Member(Value::Copy(&e.value), "message").Text();
-    }
-    return "";
 }
 
 double Real(const Value& v, const char* member) {
@@ -430,6 +402,8 @@ TEST(ElqueryE2E, PagesAreClampedWithATraceAndTheQueriesAnswerPerPage) {
     });
 }
 
+namespace {
+
 std::vector<std::string>& TickLog() {
     static std::vector<std::string> log;
     return log;
@@ -445,6 +419,8 @@ RValue* RecordingTick(CInstance* s, CInstance* o, RValue* result, int argc, RVal
     TickLog().push_back(line);
     return Return(result, Value());
 }
+
+}  // namespace
 
 TEST(ElqueryE2E, PreUpdateTypistTicksAStructTypistWithTheElementAndTheCaller) {
     E2EHarness h(TextFixture_Options());

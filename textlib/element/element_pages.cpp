@@ -28,6 +28,15 @@ RValue* ModelQuery(const char* name, CInstance* s, CInstance* o, RValue* result,
     return Return(result, forward(me, model));
 }
 
+// method(page) of the model, the page argument defaulting to the current page.
+RValue* PageQuery(const char* name, CInstance* s, CInstance* o, RValue* result, int argc, RValue** args,
+                  const CompiledNameEntry& method) {
+    ScriptArguments arguments(argc, args, 1);
+    return ModelQuery(name, s, o, result, 0, [&](Value& me, Value& model) {
+        return Invoke(model, method, PageOrCurrent(me, arguments[0]));
+    });
+}
+
 }  // namespace
 
 RValue* zv::textlib::Element_Page(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
@@ -98,10 +107,7 @@ RValue* zv::textlib::Element_GetWrapped(CInstance* s, CInstance* o, RValue* resu
 }
 
 RValue* zv::textlib::Element_GetText(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
-    ScriptArguments arguments(argc, args, 1);
-    return ModelQuery("__vevizuri_class_element.get_text", s, o, result, 0, [&](Value& me, Value& model) {
-        return Invoke(model, v___get_text, PageOrCurrent(me, arguments[0]));
-    });
+    return PageQuery("__vevizuri_class_element.get_text", s, o, result, argc, args, v___get_text);
 }
 
 RValue* zv::textlib::Element_GetGlyphData(CInstance* s, CInstance* o, RValue* result, int argc,
@@ -116,20 +122,13 @@ RValue* zv::textlib::Element_GetGlyphData(CInstance* s, CInstance* o, RValue* re
 
 RValue* zv::textlib::Element_GetGlyphCount(CInstance* s, CInstance* o, RValue* result, int argc,
                                            RValue** args) {
-    ScriptArguments arguments(argc, args, 1);
-    return ModelQuery("__vevizuri_class_element.get_glyph_count", s, o, result, 0,
-                      [&](Value& me, Value& model) {
-                          return Invoke(model, v___get_glyph_count, PageOrCurrent(me, arguments[0]));
-                      });
+    return PageQuery("__vevizuri_class_element.get_glyph_count", s, o, result, argc, args,
+                     v___get_glyph_count);
 }
 
 RValue* zv::textlib::Element_GetLineCount(CInstance* s, CInstance* o, RValue* result, int argc,
                                           RValue** args) {
-    ScriptArguments arguments(argc, args, 1);
-    return ModelQuery("__vevizuri_class_element.get_line_count", s, o, result, 0,
-                      [&](Value& me, Value& model) {
-                          return Invoke(model, v___get_line_count, PageOrCurrent(me, arguments[0]));
-                      });
+    return PageQuery("__vevizuri_class_element.get_line_count", s, o, result, argc, args, v___get_line_count);
 }
 
 RValue* zv::textlib::Element_PreUpdateTypist(CInstance* s, CInstance* o, RValue* result, int argc,

@@ -41,6 +41,9 @@
     X(date_current_datetime)     \
     X(directory_exists)          \
     X(draw_clear_alpha)          \
+    X(draw_get_colour)           \
+    X(draw_rectangle)            \
+    X(draw_set_colour)           \
     X(draw_surface)              \
     X(ds_exists)                 \
     X(ds_grid_add_region)        \
@@ -100,6 +103,11 @@
     X(json_decode)               \
     X(lerp)                      \
     X(max)                       \
+    X(matrix_build)              \
+    X(matrix_get)                \
+    X(matrix_multiply)           \
+    X(matrix_transform_vertex)   \
+    X(min)                       \
     X(ord)                       \
     X(os_is_paused)              \
     X(ptr)                       \
@@ -662,6 +670,22 @@
     X(__bbox_obb_y2)                           \
     X(__bbox_obb_x3)                           \
     X(__bbox_obb_y3)                           \
+    /* element queries */                      \
+    X(width)                                   \
+    X(height)                                  \
+    X(x0)                                      \
+    X(y0)                                      \
+    X(x1)                                      \
+    X(y1)                                      \
+    X(x2)                                      \
+    X(y2)                                      \
+    X(x3)                                      \
+    X(y3)                                      \
+    X(_empty_array)                            \
+    X(__matrix_inverse_world)                  \
+    X(__window_array)                          \
+    X(__window_index)                          \
+    X(__tick)                                  \
     X(_null)
 
 // clang-format on

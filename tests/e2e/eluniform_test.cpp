@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -350,4 +351,336 @@ TEST(EluniformE2E, MsdfUniformsKeepTheirOwnFlagsAndAddShadowBorderAndOutputSize)
         EXPECT_EQ(TypistLog(), (std::vector<std::string>{"tick(element,scope)", "standard", "tick(element,scope)",
                                                           "msdf"}));
     });
+}
+
+// ---- the look on llvmpipe ----
+
+namespace {
+
+// A window region read back: its pixels (0xAABBGGRR) and the box of those that differ from the
+// background.
+struct Region {
+    int x0 = 0, y0 = 0, w = 0, h = 0;
+    std::vector<uint32_t> px;
+    int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;  // inclusive; right < 0: no ink
+    uint32_t At(int x, int y) const { return px[static_cast<size_t>(y - y0) * w + (x - x0)]; }
+    bool Inked() const { return right >= 0; }
+};
+
+constexpr int kReadW = 140, kReadH = 100;
+
+Region ReadRegion(uint32_t background) {
+    Region r;
+    int32_t w = kReadW, h = kReadH;
+    uint32_t kind = 0;
+    uint8_t* bytes = GR_D3D_ReadScreenPixels(0, 0, &w, &h, &kind);
+    if (bytes == nullptr) {
+        ADD_FAILURE() << "no pixels";
+        return r;
+    }
+    r.w = w;
+    r.h = h;
+    r.px.resize(static_cast<size_t>(w) * h);
+    std::memcpy(r.px.data(), bytes, r.px.size() * 4);
+    MemoryManager_Free(bytes, false);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((r.At(x, y) & 0xFFFFFF) != (background & 0xFFFFFF)) {
+                r.left = std::min(r.left, x);
+                r.right = std::max(r.right, x);
+                r.top = std::min(r.top, y);
+                r.bottom = std::max(r.bottom, y);
+            }
+    return r;
+}
+
+int Channel(uint32_t rgba, int shift) {
+    return static_cast<int>((rgba >> shift) & 0xFF);
+}
+
+// Whether two colours agree within an anti-aliased edge's rounding in each channel.
+bool Near(uint32_t a, uint32_t b, int tolerance = 8) {
+    for (int shift : {0, 8, 16})
+        if (std::abs(Channel(a, shift) - Channel(b, shift)) > tolerance) return false;
+    return true;
+}
+
+// The game draws the global element "eluniform_look" every frame as draw will: the uniforms of the
+// shader its model needs, then page 0 of its model, at the layout's origin.
+struct LookFrame {
+    double time = 0;
+    double blink = 1;
+};
+LookFrame& Look() {
+    static LookFrame frame;
+    return frame;
+}
+
+void DrawLookElement(CInstance* self) {
+    Script script("probe draw", self, self);
+    Value e = Call(f_variable_global_get, "eluniform_look");
+    if (e.IsUndefined()) return;
+    e[v___animation_time] = Look().time;
+    e[v___animation_blink_state] = Look().blink;
+    Value model = Invoke(e, v___get_model, true);
+    if (model.IsUndefined()) return;
+    if (model[v___uses_standard_font]) Invoke(e, v___set_standard_uniforms, Value(), "scope");
+    if (model[v___uses_msdf_font]) Invoke(e, v___set_msdf_uniforms, Value(), "scope");
+    Invoke(model, v___submit, 0, e[v___msdf_feather_thickness], false);
+}
+
+class EluniformLookE2E : public ::testing::Test {
+  protected:
+    void Begin(E2EOptions o) {
+        o.realGpu = true;
+        harness_ = std::make_unique<E2EHarness>(o);
+        ASSERT_TRUE(harness_->Start()) << Console(*harness_);
+        harness_->RunFrames(1);
+        ASSERT_TRUE(harness_->Pixel(150, 110, &background_));
+        DrawProbe_Closure() = DrawLookElement;
+    }
+    void TearDown() override {
+        DrawProbe_Closure() = nullptr;
+        harness_.reset();
+    }
+    // Makes the drawn element; setup changes its members before its model is built.
+    void Show(const char* text, const std::function<void(Value&)>& setup = nullptr, const char* font = nullptr) {
+        ASSERT_TRUE(StepProbe_Run(*harness_, [&](CInstance* self) {
+            Script script("probe", self, self);
+            // A new id each time: the element cache would otherwise hand back the last one.
+            Value e = Call(zvl_Script_vevizuri, text, ++shown_);
+            e[v___starting_font] = font ? font : textfixture::kFont;
+            e[v___model_cache_name_dirty] = true;
+            if (setup) setup(e);
+            Call(f_variable_global_set, "eluniform_look", e);
+        }));
+    }
+    Region Frame(double time, double blink = 1) {
+        Look().time = time;
+        Look().blink = blink;
+        harness_->RunFrames(1);
+        return ReadRegion(background_);
+    }
+    std::unique_ptr<E2EHarness> harness_;
+    uint32_t background_ = 0;
+    int shown_ = 0;
+};
+
+}  // namespace
+
+// Every animated effect on "HHHH" (four solid 10 x 20 glyphs): at two animation times the glyphs
+// stay within the effect's reach of where plain text lies, and the picture changes between them.
+TEST_F(EluniformLookE2E, EachEffectMovesWithinItsAmplitudeAndChangesWithTime) {
+    Begin(TextFixture_Options());
+    Show("\n   HHHH");
+    const Region plain = Frame(0);
+    ASSERT_TRUE(plain.Inked()) << Console(*harness_);
+    EXPECT_EQ(plain.left, 15);
+    EXPECT_EQ(plain.right, 54);
+    EXPECT_EQ(plain.top, 20);
+    EXPECT_EQ(plain.bottom, 39);
+    EXPECT_EQ(plain.At(20, 30) & 0xFFFFFF, 0xFFFFFFu);
+
+    const struct {
+        const char* tag;
+        int dx, dy;     // how far beyond plain text the effect may reach
+        bool moves;     // the ink's place changes between the two times
+        bool recolours; // the colour changes between the two times
+    } effects[] = {
+        {"wave", 0, 5, true, false},   {"shake", 3, 3, true, false},   {"wobble", 7, 2, true, false},
+        {"pulse", 3, 5, true, false},  {"wheel", 2, 2, true, false},   {"jitter", 2, 3, true, false},
+        {"slant", 4, 0, false, false}, {"rainbow", 0, 0, false, true}, {"cycle", 0, 0, false, true},
+    };
+    for (const auto& fx : effects) {
+        SCOPED_TRACE(fx.tag);
+        Show(("\n   [" + std::string(fx.tag) + "]HHHH").c_str());
+        const Region a = Frame(0), b = Frame(15.7);
+        for (const Region* r : {&a, &b}) {
+            ASSERT_TRUE(r->Inked());
+            EXPECT_GE(r->left, plain.left - fx.dx);
+            EXPECT_LE(r->right, plain.right + fx.dx);
+            EXPECT_GE(r->top, plain.top - fx.dy);
+            EXPECT_LE(r->bottom, plain.bottom + fx.dy);
+        }
+        if (fx.moves) {
+            EXPECT_NE(a.px, b.px) << "the glyphs move with time";
+        } else if (!fx.recolours) {
+            EXPECT_EQ(a.px, b.px);
+        }
+        if (fx.recolours) {
+            EXPECT_EQ(a.left, plain.left);
+            EXPECT_EQ(a.bottom, plain.bottom);
+            EXPECT_NE(a.At(20, 30), b.At(20, 30)) << "the colour moves on with time";
+            EXPECT_NE(a.At(20, 30) & 0xFFFFFF, 0xFFFFFFu);
+        }
+    }
+    // Slant leans the tops right: the top row starts further right than the bottom row.
+    Show("\n   [slant]HHHH");
+    const Region slanted = Frame(0);
+    auto firstInk = [&](const Region& r, int y) {
+        for (int x = 0; x < r.w; ++x)
+            if ((r.At(x, y) & 0xFFFFFF) != (background_ & 0xFFFFFF)) return x;
+        return -1;
+    };
+    EXPECT_GT(firstInk(slanted, 20), firstInk(slanted, 39));
+
+    // Blink follows the element's blink state: hidden while off, as plain text while on.
+    Show("\n   [blink]HHHH");
+    EXPECT_FALSE(Frame(3, 0).Inked());
+    EXPECT_EQ(Frame(3, 1).px, plain.px);
+}
+
+// The colour settings and the element's fixed reveal, each against plain "HHHH".
+TEST_F(EluniformLookE2E, BlendGradientFlashRegionAndRevealColourTheGlyphs) {
+    Begin(TextFixture_Options());
+    const uint32_t red = 0x0000FF, green = 0x00FF00, blue = 0xFF0000;
+    Show("\n   HHHH", [&](Value& e) {
+        e[v___blend_colour] = red;
+        e[v___blend_alpha] = 1;
+    });
+    EXPECT_EQ(Frame(0).At(20, 30) & 0xFFFFFF, red);
+    Show("\n   HHHH", [&](Value& e) {
+        e[v___flash_colour] = green;
+        e[v___flash_alpha] = 1;
+    });
+    EXPECT_EQ(Frame(0).At(20, 30) & 0xFFFFFF, green);
+    // The gradient reaches full strength at the glyph's foot and none at its head.
+    Show("\n   HHHH", [&](Value& e) {
+        e[v___gradient_colour] = blue;
+        e[v___gradient_alpha] = 1;
+    });
+    const Region gradient = Frame(0);
+    EXPECT_GT(Channel(gradient.At(20, 20), 0), 240) << std::hex << gradient.At(20, 20);
+    EXPECT_LT(Channel(gradient.At(20, 39), 0), 20) << std::hex << gradient.At(20, 39);
+    EXPECT_GT(Channel(gradient.At(20, 39), 16), 240);
+    // The region's glyphs take its colour, the others keep theirs. Glyph indices count the line
+    // break and the spaces: the second and third "H" are glyphs 5 and 6.
+    Show("\n   HHHH", [&](Value& e) {
+        e[v___region_glyph_start] = 5;
+        e[v___region_glyph_end] = 6;
+        e[v___region_colour] = red;
+        e[v___region_blend] = 1;
+    });
+    const Region region = Frame(0);
+    EXPECT_EQ(region.At(20, 30) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(region.At(30, 30) & 0xFFFFFF, red);
+    EXPECT_EQ(region.At(40, 30) & 0xFFFFFF, red);
+    EXPECT_EQ(region.At(50, 30) & 0xFFFFFF, 0xFFFFFFu);
+    // reveal(6): the first six characters, the line break, three spaces and two "H".
+    Show("\n   HHHH", [&](Value& e) {
+        e[v___tw_reveal] = 6;
+        Value window = e[v___tw_reveal_window_array];
+        window[0] = 6;
+    });
+    const Region revealed = Frame(0);
+    EXPECT_EQ(revealed.left, 15);
+    EXPECT_EQ(revealed.right, 34);
+}
+
+// Text on a curve: the glyphs follow it down and to the right, turned with it.
+TEST_F(EluniformLookE2E, BezierTextFollowsTheCurve) {
+    Begin(TextFixture_Options());
+    Show("HHHHHHHH", [&](Value& e) {
+        e[v___bezier_using] = true;
+        e[v___bezier_array] = Value::Array({40, 0, 80, 40, 100, 100});
+    });
+    const Region curve = Frame(0);
+    ASSERT_TRUE(curve.Inked()) << Console(*harness_);
+    EXPECT_GT(curve.bottom - curve.top, 40) << "a straight line would be 20 high";
+    // The first glyph lies at the start, level; the last far down the curve.
+    EXPECT_NE(curve.At(5, 10) & 0xFFFFFF, background_ & 0xFFFFFF);
+    EXPECT_LT(curve.left, 5);
+}
+
+namespace {
+
+// An MSDF font whose "A" is a 20 x 30 quad holding the field of an 8 x 18 box, 6 pixels in from
+// each side, with a distance range of 8 pixels; the atlas is drawn 1:1. All three channels carry
+// the same distance, so the median is that distance.
+E2EOptions MsdfBoxFont() {
+    constexpr int kSide = 64;
+    std::vector<uint8_t> field(kSide * kSide * 4, 0);
+    // The glyph's cell covers rows 2..32 or 32..62 depending on the atlas's y origin: the box sits
+    // in both.
+    auto boxDistance = [](double x, double y, double cellTop) {
+        const double dx = std::max(6.0 - x, x - 14.0), dy = std::max(cellTop + 6 - y, y - (cellTop + 24));
+        const double outside = std::hypot(std::max(dx, 0.0), std::max(dy, 0.0));
+        return outside > 0 ? -outside : std::max(dx, dy) * -1.0;
+    };
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const double cx = x + 0.5, cy = y + 0.5;
+            const double d = std::max(boxDistance(cx, cy, 2), boxDistance(cx, cy, 32));
+            const uint8_t v = static_cast<uint8_t>(std::lround(std::clamp(0.5 + d / 8.0, 0.0, 1.0) * 255));
+            uint8_t* p = &field[(static_cast<size_t>(y) * kSide + x) * 4];
+            p[0] = p[1] = p[2] = v;
+            p[3] = 255;
+        }
+    TexturePageInfo atlas;
+    atlas.width = atlas.height = kSide;
+    atlas.data = Zvpack_EncodeQoif(field.data(), kSide, kSide, false);
+    E2EOptions o = TextlibProbe_Options(
+        [](DataFileWriter& w) {
+            const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{{0, 0, kSide, kSide, 0, 0, kSide, kSide, kSide, kSide, 0}}});
+            SpriteInfo sprite;
+            sprite.name = "spr_msdf";
+            sprite.width = sprite.height = kSide;
+            sprite.bboxRight = sprite.bboxBottom = kSide - 1;
+            sprite.collisionKind = 0;
+            sprite.frames = {{"TPAG", at[0]}};
+            Zvpack_WriteSPRT(w, {sprite});
+            Zvpack_WriteTAGS(w, {{1, 0, {"vevizuri msdf"}}});
+        },
+        {atlas});
+    o.files["spr_msdf.json"] = R"({"atlas": {"size": 32, "distanceRange": 8, "width": 64, "height": 64},
+        "metrics": {"lineHeight": 1.0},
+        "glyphs": [{"unicode": 65, "advance": 0.7,
+                    "planeBounds": {"left": 0, "top": 0.9375, "right": 0.625, "bottom": 0},
+                    "atlasBounds": {"left": 0, "top": 32, "right": 20, "bottom": 2}}], "kerning": []})";
+    return o;
+}
+
+}  // namespace
+
+// The MSDF text shader: the fill from the field's median, a border around it, and a shadow behind
+// both, offset to the lower right.
+TEST_F(EluniformLookE2E, MsdfTextDrawsItsFillBorderAndShadow) {
+    Begin(MsdfBoxFont());
+    const uint32_t red = 0x0000FF, blue = 0xFF0000;
+    Show("A", nullptr, "spr_msdf");
+    const Region plain = Frame(0);
+    ASSERT_TRUE(plain.Inked()) << Console(*harness_);
+    const int cx = (plain.left + plain.right) / 2, cy = (plain.top + plain.bottom) / 2;
+    EXPECT_EQ(plain.At(cx, cy) & 0xFFFFFF, 0xFFFFFFu);
+    // The box inside the quad, not the quad; its edges may each take one anti-aliased pixel.
+    EXPECT_NEAR(plain.right - plain.left + 1, 8, 2) << "the box inside the quad, not the quad";
+    EXPECT_NEAR(plain.bottom - plain.top + 1, 18, 2);
+
+    Show("A", [&](Value& e) {
+        e[v___msdf_border_colour] = red;
+        e[v___msdf_border_thickness] = 2;
+    }, "spr_msdf");
+    const Region bordered = Frame(0);
+    EXPECT_EQ(bordered.At(cx, cy) & 0xFFFFFF, 0xFFFFFFu) << "the fill stays in front";
+    EXPECT_EQ(bordered.At(plain.left - 1, cy) & 0xFFFFFF, red) << std::hex << bordered.At(plain.left - 1, cy);
+    EXPECT_EQ(bordered.At(plain.right + 1, cy) & 0xFFFFFF, red);
+    EXPECT_EQ(bordered.At(cx, plain.top - 1) & 0xFFFFFF, red);
+    EXPECT_NEAR(bordered.left, plain.left - 2, 1);
+    EXPECT_NEAR(bordered.bottom, plain.bottom + 2, 1);
+
+    Show("A", [&](Value& e) {
+        e[v___msdf_shadow_colour] = blue;
+        e[v___msdf_shadow_alpha] = 1;
+        e[v___msdf_shadow_xoffset] = 2;
+        e[v___msdf_shadow_yoffset] = 2;
+    }, "spr_msdf");
+    const Region shadowed = Frame(0);
+    EXPECT_EQ(shadowed.At(cx, cy) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_TRUE(Near(shadowed.At(plain.right + 1, plain.bottom + 1), blue))
+        << "below and right: " << std::hex << shadowed.At(plain.right + 1, plain.bottom + 1);
+    EXPECT_EQ(shadowed.At(plain.left - 1, plain.top - 1), background_) << "not above nor left";
+    EXPECT_EQ(shadowed.left, plain.left);
+    EXPECT_EQ(shadowed.top, plain.top);
+    EXPECT_GT(shadowed.right, plain.right);
+    EXPECT_GT(shadowed.bottom, plain.bottom);
 }

@@ -594,10 +594,10 @@ TEST_F(EluniformLookE2E, BezierTextFollowsTheCurve) {
 
 namespace {
 
-// An MSDF font whose "A" is a 20 x 30 quad holding the field of an 8 x 18 box, 6 pixels in from
+// A game with an animated two-frame sprite and an MSDF font whose "A" is a 20 x 30 quad holding the field of an 8 x 18 box, 6 pixels in from
 // each side, with a distance range of 8 pixels; the atlas is drawn 1:1. All three channels carry
 // the same distance, so the median is that distance.
-E2EOptions MsdfBoxFont() {
+E2EOptions MsdfAndSpriteGame() {
     constexpr int kSide = 64;
     std::vector<uint8_t> field(kSide * kSide * 4, 0);
     // The glyph's cell covers rows 2..32 or 32..62 depending on the atlas's y origin: the box sits
@@ -619,19 +619,42 @@ E2EOptions MsdfBoxFont() {
     TexturePageInfo atlas;
     atlas.width = atlas.height = kSide;
     atlas.data = Zvpack_EncodeQoif(field.data(), kSide, kSide, false);
+    // A sprite of two 16 x 16 frames, red then blue, on a page of its own.
+    std::vector<uint8_t> frames(32 * 16 * 4, 255);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x) {
+            uint8_t* p = &frames[(static_cast<size_t>(y) * 32 + x) * 4];
+            p[0] = x < 16 ? 255 : 0;
+            p[1] = 0;
+            p[2] = x < 16 ? 0 : 255;
+        }
+    TexturePageInfo sheet;
+    sheet.width = 32;
+    sheet.height = 16;
+    sheet.data = Zvpack_EncodeQoif(frames.data(), 32, 16, false);
     E2EOptions o = TextlibProbe_Options(
         [](DataFileWriter& w) {
-            const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{{0, 0, kSide, kSide, 0, 0, kSide, kSide, kSide, kSide, 0}}});
+            const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{0, 0, kSide, kSide, 0, 0, kSide, kSide, kSide, kSide, 0},
+                                                               {0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 1},
+                                                               {16, 0, 16, 16, 0, 0, 16, 16, 16, 16, 1}});
             SpriteInfo sprite;
             sprite.name = "spr_msdf";
             sprite.width = sprite.height = kSide;
             sprite.bboxRight = sprite.bboxBottom = kSide - 1;
             sprite.collisionKind = 0;
             sprite.frames = {{"TPAG", at[0]}};
-            Zvpack_WriteSPRT(w, {sprite});
+            SpriteInfo animated;
+            animated.name = "spr_frames";
+            animated.width = animated.height = 16;
+            animated.bboxRight = animated.bboxBottom = 15;
+            animated.collisionKind = 0;
+            animated.playbackSpeed = 1.0f;
+            animated.playbackSpeedType = 1;
+            animated.frames = {{"TPAG", at[1]}, {"TPAG", at[2]}};
+            Zvpack_WriteSPRT(w, {sprite, animated});
             Zvpack_WriteTAGS(w, {{1, 0, {"vevizuri msdf"}}});
         },
-        {atlas});
+        {atlas, sheet});
     o.files["spr_msdf.json"] = R"({"atlas": {"size": 32, "distanceRange": 8, "width": 64, "height": 64},
         "metrics": {"lineHeight": 1.0},
         "glyphs": [{"unicode": 65, "advance": 0.7,
@@ -645,7 +668,7 @@ E2EOptions MsdfBoxFont() {
 // The MSDF text shader: the fill from the field's median, a border around it, and a shadow behind
 // both, offset to the lower right.
 TEST_F(EluniformLookE2E, MsdfTextDrawsItsFillBorderAndShadow) {
-    Begin(MsdfBoxFont());
+    Begin(MsdfAndSpriteGame());
     const uint32_t red = 0x0000FF, blue = 0xFF0000;
     Show("A", nullptr, "spr_msdf");
     const Region plain = Frame(0);
@@ -683,4 +706,23 @@ TEST_F(EluniformLookE2E, MsdfTextDrawsItsFillBorderAndShadow) {
     EXPECT_EQ(shadowed.top, plain.top);
     EXPECT_GT(shadowed.right, plain.right);
     EXPECT_GT(shadowed.bottom, plain.bottom);
+}
+
+// An animated sprite in the text shows one frame at a time, chosen by the animation time and its
+// speed (0.5 frames per unit here): red, then blue, then red again.
+TEST_F(EluniformLookE2E, AnInlineSpriteShowsOneFrameAtATime) {
+    Begin(MsdfAndSpriteGame());
+    Show("[spr_frames,0,0.5]", nullptr, "spr_msdf");
+    const uint32_t red = 0x0000FF, blue = 0xFF0000;
+    const Region first = Frame(0), second = Frame(2.5), third = Frame(4.5);
+    ASSERT_TRUE(first.Inked()) << Console(*harness_);
+    const int x = (first.left + first.right) / 2, y = (first.top + first.bottom) / 2;
+    EXPECT_EQ(first.right - first.left + 1, 16);
+    EXPECT_EQ(first.At(x, y) & 0xFFFFFF, red) << std::hex << first.At(x, y);
+    EXPECT_EQ(second.At(x, y) & 0xFFFFFF, blue) << std::hex << second.At(x, y);
+    EXPECT_EQ(third.At(x, y) & 0xFFFFFF, red);
+    // Without a speed: one quad, the frame asked for, at every time.
+    Show("[spr_frames,1]", nullptr, "spr_msdf");
+    EXPECT_EQ(Frame(0).At(x, y) & 0xFFFFFF, blue);
+    EXPECT_EQ(Frame(2.5).At(x, y) & 0xFFFFFF, blue);
 }

@@ -706,6 +706,21 @@ TEST_F(EluniformLookE2E, MsdfTextDrawsItsFillBorderAndShadow) {
     EXPECT_EQ(shadowed.top, plain.top);
     EXPECT_GT(shadowed.right, plain.right);
     EXPECT_GT(shadowed.bottom, plain.bottom);
+
+    // The feather scales the field's range that the page hands over: below 1 the edge's ramp spreads
+    // over more pixels, so more of the centre row is neither background nor full white.
+    auto ramp = [&](const Region& r) {
+        int n = 0;
+        for (int x = 0; x < r.w; ++x) {
+            const uint32_t c = r.At(x, cy) & 0xFFFFFF;
+            n += c != (background_ & 0xFFFFFF) && c != 0xFFFFFFu;
+        }
+        return n;
+    };
+    Show("A", [&](Value& e) { e[v___msdf_feather_thickness] = 0.25; }, "spr_msdf");
+    const Region feathered = Frame(0);
+    EXPECT_GT(ramp(feathered), ramp(plain) + 2);
+    EXPECT_EQ(feathered.At(cx, cy) & 0xFFFFFF, 0xFFFFFFu);
 }
 
 // An animated sprite in the text shows one frame at a time, chosen by the animation time and its

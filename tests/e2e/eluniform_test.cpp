@@ -175,7 +175,8 @@ TEST(EluniformE2E, StandardUniformsAreSentOnlyWhileTheyCanDiffer) {
         plain[v___animation_blink_state] = 0;
         plain[v___blend_colour] = 0xFF8000;
         plain[v___blend_alpha] = 1;
-        ASSERT_TRUE(static_cast<bool>(state[v___standard_anim_desync])) << "start-up leaves an upload pending";
+        ASSERT_TRUE(static_cast<bool>(state[v___standard_anim_desync]))
+            << "start-up leaves an upload pending";
         MarkEffects(S);
         Mark(S, "u_fTypewriterWindowArray", 6);
         EXPECT_TRUE(SetStandard(plain).IsUndefined());
@@ -190,7 +191,8 @@ TEST(EluniformE2E, StandardUniformsAreSentOnlyWhileTheyCanDiffer) {
         EXPECT_EQ(fields[20], 0.25f);
         EXPECT_FALSE(static_cast<bool>(state[v___standard_anim_desync]));
         EXPECT_TRUE(static_cast<bool>(state[v___standard_anim_default]));
-        EXPECT_TRUE(static_cast<bool>(state[v___msdf_anim_desync])) << "the MSDF program's upload still waits";
+        EXPECT_TRUE(static_cast<bool>(state[v___msdf_anim_desync]))
+            << "the MSDF program's upload still waits";
         EXPECT_EQ(HeldInt(S, "u_iTypewriterMethod"), 0);
         EXPECT_EQ(Held(S, "u_fTypewriterWindowArray")[0], 7.0f) << "no reveal leaves the window alone";
 
@@ -348,8 +350,8 @@ TEST(EluniformE2E, MsdfUniformsKeepTheirOwnFlagsAndAddShadowBorderAndOutputSize)
         SetStandard(plain, typist);
         SetMsdf(plain, typist);
         g_drawnElement = nullptr;
-        EXPECT_EQ(TypistLog(), (std::vector<std::string>{"tick(element,scope)", "standard", "tick(element,scope)",
-                                                          "msdf"}));
+        EXPECT_EQ(TypistLog(), (std::vector<std::string>{"tick(element,scope)", "standard",
+                                                         "tick(element,scope)", "msdf"}));
     });
 }
 
@@ -444,7 +446,8 @@ class EluniformLookE2E : public ::testing::Test {
         harness_.reset();
     }
     // Makes the drawn element; setup changes its members before its model is built.
-    void Show(const char* text, const std::function<void(Value&)>& setup = nullptr, const char* font = nullptr) {
+    void Show(const char* text, const std::function<void(Value&)>& setup = nullptr,
+              const char* font = nullptr) {
         ASSERT_TRUE(StepProbe_Run(*harness_, [&](CInstance* self) {
             Script script("probe", self, self);
             // A new id each time: the element cache would otherwise hand back the last one.
@@ -483,9 +486,9 @@ TEST_F(EluniformLookE2E, EachEffectMovesWithinItsAmplitudeAndChangesWithTime) {
 
     const struct {
         const char* tag;
-        int dx, dy;     // how far beyond plain text the effect may reach
-        bool moves;     // the ink's place changes between the two times
-        bool recolours; // the colour changes between the two times
+        int dx, dy;      // how far beyond plain text the effect may reach
+        bool moves;      // the ink's place changes between the two times
+        bool recolours;  // the colour changes between the two times
     } effects[] = {
         {"wave", 0, 5, true, false},   {"shake", 3, 3, true, false},   {"wobble", 7, 2, true, false},
         {"pulse", 3, 5, true, false},  {"wheel", 2, 2, true, false},   {"jitter", 2, 3, true, false},
@@ -594,9 +597,9 @@ TEST_F(EluniformLookE2E, BezierTextFollowsTheCurve) {
 
 namespace {
 
-// A game with an animated two-frame sprite and an MSDF font whose "A" is a 20 x 30 quad holding the field of an 8 x 18 box, 6 pixels in from
-// each side, with a distance range of 8 pixels; the atlas is drawn 1:1. All three channels carry
-// the same distance, so the median is that distance.
+// A game with an animated two-frame sprite and an MSDF font whose "A" is a 20 x 30 quad holding the field of
+// an 8 x 18 box, 6 pixels in from each side, with a distance range of 8 pixels; the atlas is drawn 1:1. All
+// three channels carry the same distance, so the median is that distance.
 E2EOptions MsdfAndSpriteGame() {
     constexpr int kSide = 64;
     std::vector<uint8_t> field(kSide * kSide * 4, 0);
@@ -634,9 +637,10 @@ E2EOptions MsdfAndSpriteGame() {
     sheet.data = Zvpack_EncodeQoif(frames.data(), 32, 16, false);
     E2EOptions o = TextlibProbe_Options(
         [](DataFileWriter& w) {
-            const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{0, 0, kSide, kSide, 0, 0, kSide, kSide, kSide, kSide, 0},
-                                                               {0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 1},
-                                                               {16, 0, 16, 16, 0, 0, 16, 16, 16, 16, 1}});
+            const std::vector<size_t> at =
+                Zvpack_WriteTPAG(w, {{0, 0, kSide, kSide, 0, 0, kSide, kSide, kSide, kSide, 0},
+                                     {0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 1},
+                                     {16, 0, 16, 16, 0, 0, 16, 16, 16, 16, 1}});
             SpriteInfo sprite;
             sprite.name = "spr_msdf";
             sprite.width = sprite.height = kSide;
@@ -679,10 +683,13 @@ TEST_F(EluniformLookE2E, MsdfTextDrawsItsFillBorderAndShadow) {
     EXPECT_NEAR(plain.right - plain.left + 1, 8, 2) << "the box inside the quad, not the quad";
     EXPECT_NEAR(plain.bottom - plain.top + 1, 18, 2);
 
-    Show("A", [&](Value& e) {
-        e[v___msdf_border_colour] = red;
-        e[v___msdf_border_thickness] = 2;
-    }, "spr_msdf");
+    Show(
+        "A",
+        [&](Value& e) {
+            e[v___msdf_border_colour] = red;
+            e[v___msdf_border_thickness] = 2;
+        },
+        "spr_msdf");
     const Region bordered = Frame(0);
     EXPECT_EQ(bordered.At(cx, cy) & 0xFFFFFF, 0xFFFFFFu) << "the fill stays in front";
     EXPECT_EQ(bordered.At(plain.left - 1, cy) & 0xFFFFFF, red) << std::hex << bordered.At(plain.left - 1, cy);
@@ -691,12 +698,15 @@ TEST_F(EluniformLookE2E, MsdfTextDrawsItsFillBorderAndShadow) {
     EXPECT_NEAR(bordered.left, plain.left - 2, 1);
     EXPECT_NEAR(bordered.bottom, plain.bottom + 2, 1);
 
-    Show("A", [&](Value& e) {
-        e[v___msdf_shadow_colour] = blue;
-        e[v___msdf_shadow_alpha] = 1;
-        e[v___msdf_shadow_xoffset] = 2;
-        e[v___msdf_shadow_yoffset] = 2;
-    }, "spr_msdf");
+    Show(
+        "A",
+        [&](Value& e) {
+            e[v___msdf_shadow_colour] = blue;
+            e[v___msdf_shadow_alpha] = 1;
+            e[v___msdf_shadow_xoffset] = 2;
+            e[v___msdf_shadow_yoffset] = 2;
+        },
+        "spr_msdf");
     const Region shadowed = Frame(0);
     EXPECT_EQ(shadowed.At(cx, cy) & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_TRUE(Near(shadowed.At(plain.right + 1, plain.bottom + 1), blue))
@@ -717,7 +727,8 @@ TEST_F(EluniformLookE2E, MsdfTextDrawsItsFillBorderAndShadow) {
         }
         return n;
     };
-    Show("A", [&](Value& e) { e[v___msdf_feather_thickness] = 0.25; }, "spr_msdf");
+    Show(
+        "A", [&](Value& e) { e[v___msdf_feather_thickness] = 0.25; }, "spr_msdf");
     const Region feathered = Frame(0);
     EXPECT_GT(ramp(feathered), ramp(plain) + 2);
     EXPECT_EQ(feathered.At(cx, cy) & 0xFFFFFF, 0xFFFFFFu);

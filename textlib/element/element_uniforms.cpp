@@ -54,6 +54,7 @@ struct TextShader {
 
 #define ZV_STANDARD_HANDLE(name) &v__##name,
 #define ZV_MSDF_HANDLE(name) &v__msdf_##name,
+// clang-format off
 const TextShader kStandard = {Element_SetStandardUniforms,
                               kShaderStandard,
                               kSharedUniforms,
@@ -70,6 +71,7 @@ const TextShader kMsdf = {Element_SetMsdfUniforms,
                           &v___msdf_anim_desync_to_default,
                           &v___msdf_anim_default,
                           &v___set_msdf_shader_uniforms};
+// clang-format on
 #undef ZV_STANDARD_HANDLE
 #undef ZV_MSDF_HANDLE
 
@@ -79,8 +81,8 @@ Value Channel(const ScriptBuiltin& channel, const Value& colour) {
 }
 
 // Runs with the element as self: arguments typist and the scope draw was called from.
-RValue* SetUniforms(const TextShader& t, const char* name, CInstance* s, CInstance* o, RValue* result, int argc,
-                    RValue** args) {
+RValue* SetUniforms(const TextShader& t, const char* name, CInstance* s, CInstance* o, RValue* result,
+                    int argc, RValue** args) {
     Script script(name, s, o);
     ScriptArguments arguments(argc, args, 2);
     Value statics = Statics(t.method);
@@ -110,8 +112,8 @@ RValue* SetUniforms(const TextShader& t, const char* name, CInstance* s, CInstan
     colour4(k_u_vColourBlend, me[v___blend_colour], me[v___blend_alpha]);
     Call(f_shader_set_uniform_f, handle(k_u_fBlinkState), me[v___animation_blink_state]);
     Line(4);
-    if (me[v___gradient_alpha] != 0 || me[v___skew_x] != 0 || me[v___skew_y] != 0 || me[v___flash_alpha] != 0 ||
-        me[v___region_blend] != 0) {
+    if (me[v___gradient_alpha] != 0 || me[v___skew_x] != 0 || me[v___skew_y] != 0 ||
+        me[v___flash_alpha] != 0 || me[v___region_blend] != 0) {
         statics[v__shader_uniforms_dirty] = true;
         colour4(k_u_vGradient, me[v___gradient_colour], me[v___gradient_alpha]);
         Call(f_shader_set_uniform_f, handle(k_u_vSkew), me[v___skew_x], me[v___skew_y]);
@@ -155,7 +157,8 @@ RValue* SetUniforms(const TextShader& t, const char* name, CInstance* s, CInstan
         Call(f_shader_set_uniform_f, handle(k_u_vTypewriterStartScale), 1, 1);
         Call(f_shader_set_uniform_f, handle(k_u_fTypewriterStartRotation), 0);
         Call(f_shader_set_uniform_f, handle(k_u_fTypewriterAlphaDuration), 1);
-        Call(f_shader_set_uniform_f_array, handle(k_u_fTypewriterWindowArray), me[v___tw_reveal_window_array]);
+        Call(f_shader_set_uniform_f_array, handle(k_u_fTypewriterWindowArray),
+             me[v___tw_reveal_window_array]);
     } else {
         Call(f_shader_set_uniform_i, handle(k_u_iTypewriterMethod), 0);
     }
@@ -184,9 +187,11 @@ RValue* SetUniforms(const TextShader& t, const char* name, CInstance* s, CInstan
 
 RValue* zv::textlib::Element_SetStandardUniforms(CInstance* s, CInstance* o, RValue* result, int argc,
                                                  RValue** args) {
-    return SetUniforms(kStandard, "__vevizuri_class_element.__set_standard_uniforms", s, o, result, argc, args);
+    return SetUniforms(kStandard, "__vevizuri_class_element.__set_standard_uniforms", s, o, result, argc,
+                       args);
 }
 
-RValue* zv::textlib::Element_SetMsdfUniforms(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zv::textlib::Element_SetMsdfUniforms(CInstance* s, CInstance* o, RValue* result, int argc,
+                                             RValue** args) {
     return SetUniforms(kMsdf, "__vevizuri_class_element.__set_msdf_uniforms", s, o, result, argc, args);
 }

@@ -752,3 +752,96 @@ TEST_F(EluniformLookE2E, AnInlineSpriteShowsOneFrameAtATime) {
     EXPECT_EQ(Frame(0).At(x, y) & 0xFFFFFF, blue);
     EXPECT_EQ(Frame(2.5).At(x, y) & 0xFFFFFF, blue);
 }
+
+namespace {
+
+// A typist that reveals as the test says: its setter writes the typewriter uniforms of the standard
+// shader, which the element has selected for it.
+struct Reveal {
+    int method = 1;
+    float head = 0, tail = 0, smoothness = 0;
+    float startY = 0, startScale = 1, alphaDuration = 1;
+};
+Reveal& TypistReveal() {
+    static Reveal r;
+    return r;
+}
+RValue* RevealingTypistSet(CInstance* s, CInstance* o, RValue* r, int, RValue**) {
+    Script script("revealing typist __set_shader_uniforms", s, o);
+    const Reveal& v = TypistReveal();
+    auto handle = [](const char* name) { return Call(f_shader_get_uniform, kShaderStandard, name); };
+    Call(f_shader_set_uniform_i, handle("u_iTypewriterUseLines"), 0);
+    Call(f_shader_set_uniform_i, handle("u_iTypewriterMethod"), v.method);
+    Call(f_shader_set_uniform_i, handle("u_iTypewriterCharMax"), 0);
+    Call(f_shader_set_uniform_f, handle("u_fTypewriterSmoothness"), v.smoothness);
+    Call(f_shader_set_uniform_f, handle("u_vTypewriterStartPos"), 0, v.startY);
+    Call(f_shader_set_uniform_f, handle("u_vTypewriterStartScale"), v.startScale, v.startScale);
+    Call(f_shader_set_uniform_f, handle("u_fTypewriterStartRotation"), 0);
+    Call(f_shader_set_uniform_f, handle("u_fTypewriterAlphaDuration"), v.alphaDuration);
+    Call(f_shader_set_uniform_f_array, handle("u_fTypewriterWindowArray"),
+         Value::Array({v.head, v.tail, 0, 0, 0, 0}));
+    return Return(r, Value());
+}
+RValue* RevealingTypistTick(CInstance*, CInstance*, RValue* r, int, RValue**) {
+    return Return(r, Value());
+}
+
+void DrawWithRevealingTypist(CInstance* self) {
+    Script script("probe draw", self, self);
+    Value e = Call(f_variable_global_get, "eluniform_look");
+    Value typist = Value::Struct();
+    SetMember(typist, "__tick", MethodOf(RevealingTypistTick));
+    SetMember(typist, "__set_shader_uniforms", MethodOf(RevealingTypistSet));
+    Invoke(e, v___set_standard_uniforms, typist, "scope");
+    Invoke(Invoke(e, v___get_model, true), v___submit, 0, 1, false);
+}
+
+}  // namespace
+
+// The reveal windows: characters behind the head show, the one under it is part-way, those ahead
+// are hidden; hiding (the ease code plus 15) turns that round; the ease moves a glyph in from its
+// start offset and scale. "\n   HHHH": the four "H" are characters 4 to 7.
+TEST_F(EluniformLookE2E, TypewriterWindowsRevealHideAndEaseTheGlyphs) {
+    Begin(TextFixture_Options());
+    Show("\n   HHHH");
+    DrawProbe_Closure() = DrawWithRevealingTypist;
+    auto grey = [](uint32_t c) { return Channel(c, 0); };
+    const int h0 = 20, h1 = 30, h2 = 40, h3 = 50, y = 30;  // the centres of the four "H"
+
+    TypistReveal() = Reveal{1, 5.5f, 5.5f};
+    const Region typing = Frame(0);
+    EXPECT_EQ(typing.At(h0, y) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_NEAR(grey(typing.At(h1, y)), 128, 8) << "half-way: half its alpha";
+    EXPECT_EQ(typing.At(h2, y), background_);
+    EXPECT_EQ(typing.At(h3, y), background_);
+
+    TypistReveal() = Reveal{16, 5.5f, 5.5f};
+    const Region hiding = Frame(0);
+    EXPECT_EQ(hiding.At(h0, y), background_);
+    EXPECT_NEAR(grey(hiding.At(h1, y)), 128, 8);
+    EXPECT_EQ(hiding.At(h3, y) & 0xFFFFFF, 0xFFFFFFu);
+
+    // A smoothness of 2 spreads the fade over two characters behind the head.
+    TypistReveal() = Reveal{1, 7.0f, 5.0f, 2.0f};
+    const Region smooth = Frame(0);
+    EXPECT_EQ(smooth.At(h0, y) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_NEAR(grey(smooth.At(h1, y)), 255, 8);
+    EXPECT_NEAR(grey(smooth.At(h2, y)), 128, 8);
+    EXPECT_EQ(smooth.At(h3, y), background_);
+
+    // Start 10 higher at half size with a linear ease: the half-shown glyph sits 5 higher, at three
+    // quarters of its size (15 high), fully opaque once the alpha duration is a quarter.
+    TypistReveal() = Reveal{1, 5.5f, 5.5f, 0, -10, 0.5f, 0.25f};
+    const Region eased = Frame(0);
+    int top = -1, bottom = -1;
+    for (int row = 0; row < eased.h; ++row)
+        if ((eased.At(h1, row) & 0xFFFFFF) != (background_ & 0xFFFFFF)) {
+            if (top < 0) top = row;
+            bottom = row;
+        }
+    EXPECT_NEAR(top, 20 + 2.5 - 5, 1);
+    EXPECT_NEAR(bottom + 1, 40 - 2.5 - 5, 1);
+    EXPECT_EQ(eased.At(h1, 25) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(eased.At(h0, 20) & 0xFFFFFF, 0xFFFFFFu) << "a shown glyph stays in place";
+    DrawProbe_Closure() = DrawLookElement;
+}

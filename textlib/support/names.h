@@ -118,6 +118,8 @@
     X(shader_reset)              \
     X(shader_set)                \
     X(shader_set_uniform_f)      \
+    X(shader_set_uniform_f_array) \
+    X(shader_set_uniform_i)      \
     X(script_exists)             \
     X(script_get_name)           \
     X(show_debug_message)        \
@@ -155,6 +157,7 @@
     X(surface_set_target)        \
     X(surface_get_height)        \
     X(surface_get_width)         \
+    X(surface_get_target)        \
     X(tag_get_assets)            \
     X(texture_get_texel_height)  \
     X(texture_get_texel_width)   \
@@ -192,6 +195,8 @@
     X(vertex_submit)             \
     X(vertex_texcoord)           \
     X(weak_ref_alive)            \
+    X(window_get_height)         \
+    X(window_get_width)          \
     X(weak_ref_create)
 
 #define ZV_TEXTLIB_VARIABLES(X)          \
@@ -354,6 +359,57 @@
     X(_msdf_u_fMSDFRange)                \
     X(_msdf_u_fMSDFThicknessOffset)      \
     X(_msdf_u_fSecondDraw)               \
+    /* text element uniform setters */   \
+    X(_u_fTime)                         \
+    X(_u_vColourBlend)                  \
+    X(_u_fBlinkState)                   \
+    X(_u_vGradient)                     \
+    X(_u_vSkew)                         \
+    X(_u_vFlash)                        \
+    X(_u_vRegionActive)                 \
+    X(_u_vRegionColour)                 \
+    X(_u_aDataFields)                   \
+    X(_u_aBezier)                       \
+    X(_u_iTypewriterUseLines)           \
+    X(_u_iTypewriterMethod)             \
+    X(_u_iTypewriterCharMax)            \
+    X(_u_fTypewriterWindowArray)        \
+    X(_u_fTypewriterSmoothness)         \
+    X(_u_vTypewriterStartPos)           \
+    X(_u_vTypewriterStartScale)         \
+    X(_u_fTypewriterStartRotation)      \
+    X(_u_fTypewriterAlphaDuration)      \
+    X(_msdf_u_fTime)                    \
+    X(_msdf_u_vColourBlend)             \
+    X(_msdf_u_fBlinkState)              \
+    X(_msdf_u_vGradient)                \
+    X(_msdf_u_vSkew)                    \
+    X(_msdf_u_vFlash)                   \
+    X(_msdf_u_vRegionActive)            \
+    X(_msdf_u_vRegionColour)            \
+    X(_msdf_u_aDataFields)              \
+    X(_msdf_u_aBezier)                  \
+    X(_msdf_u_iTypewriterUseLines)      \
+    X(_msdf_u_iTypewriterMethod)        \
+    X(_msdf_u_iTypewriterCharMax)       \
+    X(_msdf_u_fTypewriterWindowArray)   \
+    X(_msdf_u_fTypewriterSmoothness)    \
+    X(_msdf_u_vTypewriterStartPos)      \
+    X(_msdf_u_vTypewriterStartScale)    \
+    X(_msdf_u_fTypewriterStartRotation) \
+    X(_msdf_u_fTypewriterAlphaDuration) \
+    X(_msdf_u_vShadowOffsetAndSoftness) \
+    X(_msdf_u_vShadowColour)            \
+    X(_msdf_u_vBorderColour)            \
+    X(_msdf_u_fBorderThickness)         \
+    X(_msdf_u_vOutputSize)              \
+    X(_anim_properties_array)           \
+    X(_shader_uniforms_dirty)           \
+    X(_shader_set_to_use_bezier)        \
+    X(_null_array)                      \
+    X(__tick)                           \
+    X(__set_shader_uniforms)            \
+    X(__set_msdf_shader_uniforms)       \
     X(_animation_randomize_array)        \
     X(_shuffle)                          \
     /* font record */                    \

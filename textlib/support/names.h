@@ -741,7 +741,6 @@
     X(__matrix_inverse_world)                  \
     X(__window_array)                          \
     X(__window_index)                          \
-    X(__tick)                                  \
     X(_null)
 
 // clang-format on

@@ -10,6 +10,7 @@
     X(array_copy)                \
     X(array_create)              \
     X(array_delete)              \
+    X(array_equals)              \
     X(array_length)              \
     X(array_push)                \
     X(array_resize)              \
@@ -40,6 +41,11 @@
     X(date_current_datetime)     \
     X(directory_exists)          \
     X(draw_clear_alpha)          \
+    X(draw_get_alpha)            \
+    X(draw_get_colour)           \
+    X(draw_get_font)             \
+    X(draw_get_halign)           \
+    X(draw_get_valign)           \
     X(draw_surface)              \
     X(ds_exists)                 \
     X(ds_grid_add_region)        \
@@ -99,6 +105,7 @@
     X(json_decode)               \
     X(lerp)                      \
     X(max)                       \
+    X(method)                    \
     X(ord)                       \
     X(os_is_paused)              \
     X(ptr)                       \
@@ -661,7 +668,8 @@
     X(__bbox_obb_y2)                           \
     X(__bbox_obb_x3)                           \
     X(__bbox_obb_y3)                           \
-    X(_null)
+    X(_null)                                   \
+    X(__error)
 
 // clang-format on
 

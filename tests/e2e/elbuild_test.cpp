@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "runner/core/compiled/script_scope.h"
-#include "runner/core/exception/exception.h"
 #include "runner/core/function/function.h"
 #include "runner/graphics/vertex/vertex_buffer.h"
 #include "tests/textlib/fixture_font.h"
+#include "tests/textlib/library_steps.h"
 #include "tests/textlib/minimal_element.h"
 #include "tests/textlib/textlib_game.h"
 #include "textlib/element/element.h"
@@ -27,52 +27,16 @@ const char* const kMisuse =
     "  1. vevizuri().draw().method();\n  2. t = vevizuri().draw(); t.method()\n\nInstead use:\n"
     "  1. vevizuri().method().draw();\n  2. t = vevizuri(); t.method(); t.draw();";
 
-std::string Console(const E2EHarness& h) {
-    std::string all;
-    for (const std::string& line : h.ConsoleLines()) all += line + "\n";
-    return all;
-}
-
-int CountLines(const E2EHarness& h, const std::string& text) {
-    int n = 0;
-    for (const std::string& line : h.ConsoleLines()) n += line.find(text) != std::string::npos;
-    return n;
-}
-
-void InLibraryGame(E2EHarness& h, const std::function<void()>& body) {
-    ASSERT_TRUE(h.Start()) << Console(h);
-    ASSERT_TRUE(StepProbe_Run(h, [&](CInstance* self) {
-        Script script("probe", self, self);
-        body();
-    }));
-}
-
-// Runs body in the probe's Step of the next frame.
-void NextFrame(E2EHarness& h, const std::function<void()>& body) {
-    ASSERT_TRUE(StepProbe_Run(h, [&](CInstance* self) {
-        Script script("probe", self, self);
-        body();
-    }));
-}
-
-// The message of the script error that body raises; empty when it raises none.
-std::string ErrorOf(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const KKZVLException& e) {
-        return Member(Value::Copy(&e.value), "message").Text();
-    }
-    return "";
-}
-
 // A runner built-in by name, as compiled game code calls it.
 template <Operand... A>
 Value Builtin(const char* name, const A&... args) {
     int32_t id = -1;
     EXPECT_TRUE(Function_FindIdByName(name, &id)) << name;
-    return CallWith([&](RValue* result, int32_t argc,
-                        RValue** argv) { Function_CallByIndex(CurrentSelf(), CurrentOther(), *result, argc, id, argv); },
-                    args...);
+    return CallWith(
+        [&](RValue* result, int32_t argc, RValue** argv) {
+            Function_CallByIndex(CurrentSelf(), CurrentOther(), *result, argc, id, argv);
+        },
+        args...);
 }
 
 // A cached element laid out in the fixture font.
@@ -121,13 +85,13 @@ std::string Describe(const Value& v) {
     return v.IsUndefined() ? "undefined" : v.Text();
 }
 
-#define RECORDER(method)                                                                           \
-    RValue* Record_##method(CInstance* s, CInstance* o, RValue* r, int argc, RValue** args) {      \
-        Script script("recorded " #method, s, o);                                                  \
-        std::string line = #method "(";                                                            \
-        for (int i = 0; i < argc; ++i) line += (i ? "," : "") + Describe(Value::Copy(args[i]));    \
-        CallLog().push_back(line + ")");                                                           \
-        return Return(r, SelfValue());                                                             \
+#define RECORDER(method)                                                                        \
+    RValue* Record_##method(CInstance* s, CInstance* o, RValue* r, int argc, RValue** args) {   \
+        Script script("recorded " #method, s, o);                                               \
+        std::string line = #method "(";                                                         \
+        for (int i = 0; i < argc; ++i) line += (i ? "," : "") + Describe(Value::Copy(args[i])); \
+        CallLog().push_back(line + ")");                                                        \
+        return Return(r, SelfValue());                                                          \
     }
 RECORDER(align)
 RECORDER(starting_format)
@@ -184,7 +148,8 @@ TEST(ElbuildE2E, ANullElementStopsEveryChainedCallWithTheMisuseMessage) {
         EXPECT_FALSE(builtA == flushedA);
         EXPECT_EQ(Call(f_instanceof, builtA).Text(), "__vevizuri_class_null_element");
         EXPECT_FALSE(static_cast<bool>(Call(zvl_Script_vevizuri_is_text_element, builtA)));
-        EXPECT_TRUE(static_cast<bool>(Call(f_is_method, Call(f_variable_global_get, "__vevizuri_class_null_element"))));
+        EXPECT_TRUE(static_cast<bool>(
+            Call(f_is_method, Call(f_variable_global_get, "__vevizuri_class_null_element"))));
 
         // Whatever the method and its arguments, the same report; the two region methods stay silent.
         const std::string expected = std::string("Vevizuri:\n") + kMisuse;
@@ -205,9 +170,9 @@ TEST(ElbuildE2E, ANullElementStopsEveryChainedCallWithTheMisuseMessage) {
         // The element's public methods but four, and none of its internal ones.
         const Value element = Element("gamma");
         int answered = 0;
-        for (const char* absent : {"scale", "pre_update_typist", "refresh", "randomize_animation", "__get_model",
-                                   "__set_standard_uniforms", "__set_msdf_uniforms", "__update_scale_to_box_scale",
-                                   "__update_matrix"}) {
+        for (const char* absent : {"scale", "pre_update_typist", "refresh", "randomize_animation",
+                                   "__get_model", "__set_standard_uniforms", "__set_msdf_uniforms",
+                                   "__update_scale_to_box_scale", "__update_matrix"}) {
             EXPECT_TRUE(Member(builtA, absent).IsUndefined()) << absent;
             EXPECT_FALSE(Member(element, absent).IsUndefined()) << absent;
         }
@@ -318,9 +283,11 @@ TEST(ElbuildE2E, OverwriteMovesTheElementToTheCacheNameOfItsNewText) {
         Value holder = Element("taken", "id");
         Value intruder = Element("free", "id");
         Invoke(intruder, v_overwrite, "taken");
-        EXPECT_EQ(CountLines(h, "Warning! Flushing element \"taken:id\" due to cache name collision (try choosing a "
-                                "different unique ID)"),
-                  1)
+        EXPECT_EQ(
+            CountLines(h,
+                       "Warning! Flushing element \"taken:id\" due to cache name collision (try choosing a "
+                       "different unique ID)"),
+            1)
             << Console(h);
         EXPECT_TRUE(static_cast<bool>(holder[v___flushed]));
         EXPECT_TRUE(registered("taken:id", intruder));
@@ -373,7 +340,12 @@ TEST(ElbuildE2E, TemplateRunsItsFunctionsOnTheElementOnlyWhenTheyChange) {
             {"the same, every time", [&] { Invoke(element, v_template, counting, false); }, 2},
             {"an array", [&] { Invoke(element, v_template, array); }, 4},
             {"the array unchanged", [&] { Invoke(element, v_template, array); }, 4},
-            {"an entry replaced in place", [&] { array[1] = other; Invoke(element, v_template, array); }, 105},
+            {"an entry replaced in place",
+             [&] {
+                 array[1] = other;
+                 Invoke(element, v_template, array);
+             },
+             105},
             {"unchanged again", [&] { Invoke(element, v_template, array); }, 105},
             {"the function again", [&] { Invoke(element, v_template, counting); }, 106},
         };
@@ -448,8 +420,8 @@ TEST(ElbuildE2E, RefreshRebuildsLiveModelsOnlyInCacheOrderOncePerElement) {
         EXPECT_EQ(CallLog(), order);
 
         // A changed named colour lays cached text out again; an unchanged one does not.
-        const std::vector<std::pair<Value, size_t>> colours = {{0x123456, 3}, {0x123456, 0}, {Value(), 3},
-                                                               {Value(), 0}};
+        const std::vector<std::pair<Value, size_t>> colours = {
+            {0x123456, 3}, {0x123456, 0}, {Value(), 3}, {Value(), 0}};
         for (const auto& [colour, refreshes] : colours) {
             CallLog().clear();
             Call(zvl_Script_vevizuri_color_set, "c_elbuild", colour);
@@ -492,8 +464,8 @@ TEST(ElbuildE2E, FlushingEverythingDeletesEachBufferOnceAndEmptiesTheCaches) {
         Call(zvl_Script_vevizuri_flush_everything);
         EXPECT_EQ(LiveVertexBuffers(), buffersBefore);
         EXPECT_TRUE(static_cast<bool>(kept[v___flushed]));
-        for (const CompiledNameEntry* array : {&v___ecache_array, &v___ecache_name_array, &v___mcache_name_array,
-                                               &v___gc_vbuff_refs, &v___gc_vbuff_ids})
+        for (const CompiledNameEntry* array : {&v___ecache_array, &v___ecache_name_array,
+                                               &v___mcache_name_array, &v___gc_vbuff_refs, &v___gc_vbuff_ids})
             EXPECT_EQ(Length(cache[*array]), 0);
         EXPECT_EQ(Length(Call(f_variable_struct_get_names, cache[v___ecache_dict])), 0);
         EXPECT_EQ(Length(Call(f_variable_struct_get_names, cache[v___mcache_dict])), 0);
@@ -562,18 +534,19 @@ TEST(ElbuildE2E, DrawWrappersGiveTheCachedElementTheDrawState) {
         RecordWrapperCalls(element);
 
         EXPECT_TRUE(Call(zvl_Script_draw_text_vevizuri_ext, 10, 20, "wrapped", 150, 3) == element);
-        const std::vector<std::string> ext = {"align(1,2)",     "starting_format(fnt_fixture,16777215)",
+        const std::vector<std::string> ext = {"align(1,2)",      "starting_format(fnt_fixture,16777215)",
                                               "blend(255,0.50)", "wrap(150)",
-                                              "reveal(3)",      "draw(10,20)"};
+                                              "reveal(3)",       "draw(10,20)"};
         EXPECT_EQ(CallLog(), ext);
 
         // The plain form shares the element and leaves neither wrap nor reveal behind.
         CallLog().clear();
         Builtin("draw_set_font", -1);
         EXPECT_TRUE(Call(zvl_Script_draw_text_vevizuri, 1, 2, "wrapped") == element);
-        const std::vector<std::string> plain = {"align(1,2)",          "starting_format(vevizuri_fallback_font,16777215)",
-                                                "blend(255,0.50)",      "pin_guide_width(-1)",
-                                                "reveal(undefined)",   "draw(1,2)"};
+        const std::vector<std::string> plain = {
+            "align(1,2)",        "starting_format(vevizuri_fallback_font,16777215)",
+            "blend(255,0.50)",   "pin_guide_width(-1)",
+            "reveal(undefined)", "draw(1,2)"};
         EXPECT_EQ(CallLog(), plain);
 
         // Without a reveal the extended form keeps the element's.
@@ -586,10 +559,11 @@ TEST(ElbuildE2E, DrawWrappersGiveTheCachedElementTheDrawState) {
         Call(zvl_Script_vevizuri_font_delete, textfixture::kFont);
         Builtin("draw_set_font", fixtureFont);
         CallLog().clear();
-        EXPECT_EQ(ErrorOf([&] { Call(zvl_Script_draw_text_vevizuri, 0, 0, "wrapped"); }).rfind(
-                      "Vevizuri:\nFont \"fnt_fixture\" does not exist in Vevizuri\n(Fonts added with font_add() are "
-                      "not supported)",
-                      0),
+        EXPECT_EQ(ErrorOf([&] { Call(zvl_Script_draw_text_vevizuri, 0, 0, "wrapped"); })
+                      .rfind("Vevizuri:\nFont \"fnt_fixture\" does not exist in Vevizuri\n(Fonts added with "
+                             "font_add() are "
+                             "not supported)",
+                             0),
                   0u);
         EXPECT_TRUE(CallLog().empty());
     });
@@ -633,10 +607,11 @@ TEST(ElbuildE2E, MeasuringWrappersAskTheDefaultCachedElement) {
 TEST(ElbuildE2E, TheScriptsAreGlobalFunctionsOfTheGame) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
-        for (const char* name : {"vevizuri_refresh_everything", "vevizuri_msdf_thickness_offset",
-                                 "vevizuri_flush_everything", "draw_text_vevizuri", "draw_text_vevizuri_ext",
-                                 "string_height_vevizuri_ext", "string_height_vevizuri", "string_width_vevizuri_ext",
-                                 "string_width_vevizuri", "string_length_vevizuri"})
+        for (const char* name :
+             {"vevizuri_refresh_everything", "vevizuri_msdf_thickness_offset", "vevizuri_flush_everything",
+              "draw_text_vevizuri", "draw_text_vevizuri_ext", "string_height_vevizuri_ext",
+              "string_height_vevizuri", "string_width_vevizuri_ext", "string_width_vevizuri",
+              "string_length_vevizuri"})
             EXPECT_TRUE(static_cast<bool>(Call(f_is_method, Call(f_variable_global_get, name)))) << name;
     });
 }

@@ -137,8 +137,8 @@ RValue* zv::textlib::Element_Overwrite(CInstance* s, CInstance* o, RValue* resul
     me[v___text] = Call(f_string, Value::Copy(arguments[0]));
     me[v___unique_id] = uniqueId;
     Line(3);
-    const Value name = uniqueId == Value() ? me[v___text] + ":default"_k
-                                           : me[v___text] + ":"_k + Call(f_string, uniqueId);
+    const Value name =
+        uniqueId == Value() ? me[v___text] + ":default"_k : me[v___text] + ":"_k + Call(f_string, uniqueId);
     Line(4);
     if (name == me[v___cache_name]) return Return(result, me);
     Line(5);

@@ -41,12 +41,12 @@ RValue* NullElement_Error(CInstance* s, CInstance* o, RValue* result, int, RValu
 }
 
 // Every reporting method: self.__error(), whatever it was given.
-#define ZV_NULL_ELEMENT_REPORTER(method)                                                       \
+#define ZV_NULL_ELEMENT_REPORTER(method)                                                      \
     RValue* NullElement_##method(CInstance* s, CInstance* o, RValue* result, int, RValue**) { \
         Script script("__vevizuri_class_null_element." #method, s, o);                        \
-        Line(1);                                                                                \
-        Invoke(SelfValue(), v___error);                                                         \
-        return Return(result, Value());                                                         \
+        Line(1);                                                                              \
+        Invoke(SelfValue(), v___error);                                                       \
+        return Return(result, Value());                                                       \
     }
 ZV_NULL_ELEMENT_REPORTING_METHODS(ZV_NULL_ELEMENT_REPORTER)
 ZV_NULL_ELEMENT_REPORTING_METHODS_2(ZV_NULL_ELEMENT_REPORTER)

@@ -80,5 +80,6 @@ RValue* zvl_Script_vevizuri_flush_everything(CInstance* s, CInstance* o, RValue*
 }
 
 ZV_TEXTLIB_FILE_INITIALISER(vevizuri_refresh_everything, ZV_TEXTLIB_BINDING(vevizuri_refresh_everything))
-ZV_TEXTLIB_FILE_INITIALISER(vevizuri_msdf_thickness_offset, ZV_TEXTLIB_BINDING(vevizuri_msdf_thickness_offset))
+ZV_TEXTLIB_FILE_INITIALISER(vevizuri_msdf_thickness_offset,
+                            ZV_TEXTLIB_BINDING(vevizuri_msdf_thickness_offset))
 ZV_TEXTLIB_FILE_INITIALISER(vevizuri_flush_everything, ZV_TEXTLIB_BINDING(vevizuri_flush_everything))

@@ -95,7 +95,8 @@ RValue* zvl_Script_string_height_vevizuri_ext(CInstance* s, CInstance* o, RValue
     return Return(result, Invoke(element, v_get_height));
 }
 
-RValue* zvl_Script_string_height_vevizuri(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zvl_Script_string_height_vevizuri(CInstance* s, CInstance* o, RValue* result, int argc,
+                                          RValue** args) {
     Script script(__func__, s, o);
     ScriptArguments arguments(argc, args, 1);
     Line(1);
@@ -113,7 +114,8 @@ RValue* zvl_Script_string_width_vevizuri_ext(CInstance* s, CInstance* o, RValue*
     return Return(result, Invoke(element, v_get_width));
 }
 
-RValue* zvl_Script_string_width_vevizuri(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zvl_Script_string_width_vevizuri(CInstance* s, CInstance* o, RValue* result, int argc,
+                                         RValue** args) {
     Script script(__func__, s, o);
     ScriptArguments arguments(argc, args, 1);
     Line(1);
@@ -121,7 +123,8 @@ RValue* zvl_Script_string_width_vevizuri(CInstance* s, CInstance* o, RValue* res
     return Return(result, Invoke(element, v_get_width));
 }
 
-RValue* zvl_Script_string_length_vevizuri(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zvl_Script_string_length_vevizuri(CInstance* s, CInstance* o, RValue* result, int argc,
+                                          RValue** args) {
     Script script(__func__, s, o);
     ScriptArguments arguments(argc, args, 1);
     Line(1);

@@ -19,6 +19,7 @@
 
 using namespace zv;
 using namespace zv::textlib;
+using namespace librarysteps;
 
 namespace {
 

@@ -16,6 +16,9 @@
 #include "tests/textlib/minimal_element.h"
 #include "tests/textlib/textlib_game.h"
 
+// In a namespace of their own: other test headers have inline helpers of the same names.
+namespace librarysteps {
+
 inline std::string Console(const E2EHarness& h) {
     std::string all;
     for (const std::string& line : h.ConsoleLines()) all += line + "\n";
@@ -48,3 +51,5 @@ inline std::string ErrorOf(const std::function<void()>& body) {
     }
     return "";
 }
+
+}  // namespace librarysteps

@@ -358,7 +358,7 @@ TEST(ElbuildE2E, TemplateRunsItsFunctionsOnTheElementOnlyWhenTheyChange) {
         EXPECT_EQ(element[v___z].Real(), 106);
         EXPECT_TRUE(Invoke(element, v_template, counting) == element);
         // Not a function: the runtime's error.
-        EXPECT_NE(ErrorOf([&] { Invoke(element, v_template, 5); }), "");
+        EXPECT_NE(ErrorOf([&] { Invoke(element, v_template, "not a function"); }), "");
     });
 }
 

@@ -498,17 +498,17 @@ TEST(ElbuildE2E, AThousandFramesOfChangingTextKeepTheCachesBounded) {
         NextFrame(h, [&] {
             Value element = Element("score " + std::to_string(frame));
             Invoke(element, v_build, false);
-            if (frame % 100 == 99) Call(f_gc_collect);
             Value cache = Cache();
             most = std::max(most, Length(cache[v___ecache_array]));
             mostModels = std::max(mostModels, Length(cache[v___mcache_name_array]));
             mostBuffers = std::max(mostBuffers, Length(cache[v___gc_vbuff_ids]));
         });
     }
-    // Elements not drawn for ten frames leave the cache; their models and buffers follow once collected.
-    EXPECT_LE(most, 40);
-    EXPECT_LE(mostModels, 250);
-    EXPECT_LE(mostBuffers, 250);
+    // Elements not drawn for ten frames leave the cache; their models and buffers follow once the
+    // runner's own collections have taken them (about 13, 37 and 37 at most here).
+    EXPECT_LE(most, 20);
+    EXPECT_LE(mostModels, 100);
+    EXPECT_LE(mostBuffers, 100);
     // The last elements expire, their models are collected, and the upkeep frees what is left.
     h.RunFrames(20);
     NextFrame(h, [&] { Call(f_gc_collect); });

@@ -53,6 +53,18 @@ Value MeasuredElement(CompiledFunction wrapper, const Value& text) {
     return element;
 }
 
+// A measuring wrapper: the string's element, wrapped to the width when the wrapper takes one, asked
+// for its measure.
+RValue* Measure(const char* name, CompiledFunction wrapper, CInstance* s, CInstance* o, RValue* result,
+                int argc, RValue** args, bool wrapped, const CompiledNameEntry& getter) {
+    Script script(name, s, o);
+    ScriptArguments arguments(argc, args, wrapped ? 2 : 1);
+    Line(1);
+    Value element = MeasuredElement(wrapper, Value::Copy(arguments[0]));
+    if (wrapped) Invoke(element, v_wrap, Value::Copy(arguments[1]));
+    return Return(result, Invoke(element, getter));
+}
+
 }  // namespace
 
 RValue* zvl_Script_draw_text_vevizuri(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
@@ -87,40 +99,25 @@ RValue* zvl_Script_draw_text_vevizuri_ext(CInstance* s, CInstance* o, RValue* re
 
 RValue* zvl_Script_string_height_vevizuri_ext(CInstance* s, CInstance* o, RValue* result, int argc,
                                               RValue** args) {
-    Script script(__func__, s, o);
-    ScriptArguments arguments(argc, args, 2);
-    Line(1);
-    Value element = MeasuredElement(zvl_Script_string_height_vevizuri_ext, Value::Copy(arguments[0]));
-    Invoke(element, v_wrap, Value::Copy(arguments[1]));
-    return Return(result, Invoke(element, v_get_height));
+    return Measure(__func__, zvl_Script_string_height_vevizuri_ext, s, o, result, argc, args, true,
+                   v_get_height);
 }
 
 RValue* zvl_Script_string_height_vevizuri(CInstance* s, CInstance* o, RValue* result, int argc,
                                           RValue** args) {
-    Script script(__func__, s, o);
-    ScriptArguments arguments(argc, args, 1);
-    Line(1);
-    Value element = MeasuredElement(zvl_Script_string_height_vevizuri, Value::Copy(arguments[0]));
-    return Return(result, Invoke(element, v_get_height));
+    return Measure(__func__, zvl_Script_string_height_vevizuri, s, o, result, argc, args, false,
+                   v_get_height);
 }
 
 RValue* zvl_Script_string_width_vevizuri_ext(CInstance* s, CInstance* o, RValue* result, int argc,
                                              RValue** args) {
-    Script script(__func__, s, o);
-    ScriptArguments arguments(argc, args, 2);
-    Line(1);
-    Value element = MeasuredElement(zvl_Script_string_width_vevizuri_ext, Value::Copy(arguments[0]));
-    Invoke(element, v_wrap, Value::Copy(arguments[1]));
-    return Return(result, Invoke(element, v_get_width));
+    return Measure(__func__, zvl_Script_string_width_vevizuri_ext, s, o, result, argc, args, true,
+                   v_get_width);
 }
 
 RValue* zvl_Script_string_width_vevizuri(CInstance* s, CInstance* o, RValue* result, int argc,
                                          RValue** args) {
-    Script script(__func__, s, o);
-    ScriptArguments arguments(argc, args, 1);
-    Line(1);
-    Value element = MeasuredElement(zvl_Script_string_width_vevizuri, Value::Copy(arguments[0]));
-    return Return(result, Invoke(element, v_get_width));
+    return Measure(__func__, zvl_Script_string_width_vevizuri, s, o, result, argc, args, false, v_get_width);
 }
 
 RValue* zvl_Script_string_length_vevizuri(CInstance* s, CInstance* o, RValue* result, int argc,

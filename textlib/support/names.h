@@ -44,6 +44,10 @@
     X(draw_get_colour)           \
     X(draw_rectangle)            \
     X(draw_set_colour)           \
+    X(draw_get_alpha)            \
+    X(draw_get_font)             \
+    X(draw_get_halign)           \
+    X(draw_get_valign)           \
     X(draw_surface)              \
     X(ds_exists)                 \
     X(ds_grid_add_region)        \
@@ -108,6 +112,7 @@
     X(matrix_multiply)           \
     X(matrix_transform_vertex)   \
     X(min)                       \
+    X(method)                    \
     X(ord)                       \
     X(os_is_paused)              \
     X(ptr)                       \
@@ -741,7 +746,8 @@
     X(__matrix_inverse_world)                  \
     X(__window_array)                          \
     X(__window_index)                          \
-    X(_null)
+    X(_null)                                   \
+    X(__error)
 
 // clang-format on
 

@@ -18,6 +18,13 @@
     X(asset_get_tags)            \
     X(asset_get_type)            \
     X(audio_exists)              \
+    X(audio_is_paused)         \
+    X(audio_is_playing)        \
+    X(audio_play_sound)        \
+    X(audio_sound_gain)        \
+    X(audio_sound_get_track_position) \
+    X(audio_sound_length)      \
+    X(audio_sound_pitch)       \
     X(buffer_copy)               \
     X(buffer_create)             \
     X(buffer_delete)             \
@@ -99,6 +106,8 @@
     X(json_decode)               \
     X(lerp)                      \
     X(max)                       \
+    X(math_get_epsilon)        \
+    X(min)                     \
     X(ord)                       \
     X(os_is_paused)              \
     X(ptr)                       \
@@ -109,6 +118,9 @@
     X(shader_reset)              \
     X(shader_set)                \
     X(shader_set_uniform_f)      \
+    X(shader_set_uniform_f_array) \
+    X(shader_set_uniform_i)    \
+    X(script_execute)          \
     X(script_exists)             \
     X(script_get_name)           \
     X(show_debug_message)        \
@@ -661,6 +673,107 @@
     X(__bbox_obb_y2)                           \
     X(__bbox_obb_x3)                           \
     X(__bbox_obb_y3)                           \
+    /* typist */                               \
+    X(reset)                                   \
+    X(in)                                      \
+    X(out)                                     \
+    X(skip)                                    \
+    X(skip_to_pause)                           \
+    X(ignore_delay)                            \
+    X(sound)                                   \
+    X(sound_per_char)                          \
+    X(function_per_char)                       \
+    X(function_on_complete)                    \
+    X(execution_scope)                         \
+    X(pause)                                   \
+    X(unpause)                                 \
+    X(ease)                                    \
+    X(character_delay_add)                     \
+    X(character_delay_remove)                  \
+    X(character_delay_clear)                   \
+    X(get_skip)                                \
+    X(get_ignore_delay)                        \
+    X(get_state)                               \
+    X(get_paused)                              \
+    X(get_position)                            \
+    X(get_text_element)                        \
+    X(get_execution_scope)                     \
+    X(sync_to_sound)                           \
+    X(__sync_reset)                            \
+    X(__associate)                             \
+    X(__process_event_stack)                   \
+    X(__play_sound)                            \
+    X(__execute_function_per_character)        \
+    X(__execute_function_on_complete)          \
+    X(__tick)                                  \
+    X(__set_shader_uniforms)                   \
+    X(__set_msdf_shader_uniforms)              \
+    X(__last_element)                          \
+    X(__speed)                                 \
+    X(__smoothness)                            \
+    X(__in)                                    \
+    X(__backwards)                             \
+    X(__skip)                                  \
+    X(__skip_paused)                           \
+    X(__drawn_since_skip)                      \
+    X(__sound_array)                           \
+    X(__sound_overlap)                         \
+    X(__sound_pitch_min)                       \
+    X(__sound_pitch_max)                       \
+    X(__sound_gain)                            \
+    X(__sound_per_char)                        \
+    X(__sound_finish_time)                     \
+    X(__sound_per_char_exception)              \
+    X(__sound_per_char_exception_dict)         \
+    X(__ignore_delay)                          \
+    X(__function_scope)                        \
+    X(__function_per_char)                     \
+    X(__function_on_complete)                  \
+    X(__ease_method)                           \
+    X(__ease_dx)                               \
+    X(__ease_dy)                               \
+    X(__ease_xscale)                           \
+    X(__ease_yscale)                           \
+    X(__ease_rotation)                         \
+    X(__ease_alpha_duration)                   \
+    X(__character_delay)                       \
+    X(__character_delay_dict)                  \
+    X(__per_line)                              \
+    X(__sync_started)                          \
+    X(__sync_instance)                         \
+    X(__sync_paused)                           \
+    X(__sync_pause_end)                        \
+    X(__last_page)                             \
+    X(__last_character)                        \
+    X(__last_audio_character)                  \
+    X(__last_tick_frame)                       \
+    X(__window_index)                          \
+    X(__window_array)                          \
+    X(__paused)                                \
+    X(__delay_paused)                          \
+    X(__delay_end)                             \
+    X(__inline_speed)                          \
+    X(__event_stack)                           \
+    X(__tw_legacy_typist)                      \
+    X(__tw_legacy_typist_use)                  \
+    X(_u_iTypewriterUseLines)                  \
+    X(_u_iTypewriterMethod)                    \
+    X(_u_iTypewriterCharMax)                   \
+    X(_u_fTypewriterWindowArray)               \
+    X(_u_fTypewriterSmoothness)                \
+    X(_u_vTypewriterStartPos)                  \
+    X(_u_vTypewriterStartScale)                \
+    X(_u_fTypewriterStartRotation)             \
+    X(_u_fTypewriterAlphaDuration)             \
+    X(_msdf_u_iTypewriterUseLines)             \
+    X(_msdf_u_iTypewriterMethod)               \
+    X(_msdf_u_iTypewriterCharMax)              \
+    X(_msdf_u_fTypewriterWindowArray)          \
+    X(_msdf_u_fTypewriterSmoothness)           \
+    X(_msdf_u_vTypewriterStartPos)             \
+    X(_msdf_u_vTypewriterStartScale)           \
+    X(_msdf_u_fTypewriterStartRotation)        \
+    X(_msdf_u_fTypewriterAlphaDuration)        \
     X(_null)
 
 // clang-format on

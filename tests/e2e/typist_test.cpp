@@ -16,6 +16,7 @@
 #include "runner/graphics/shader/shader.h"
 #include "runner/world/run/run.h"
 #include "tests/e2e/audio_game.h"
+#include "tests/graphics/textured_glsl.h"
 #include "tests/textlib/fixture_font.h"
 #include "tests/textlib/minimal_element.h"
 #include "tests/textlib/textlib_game.h"
@@ -60,19 +61,6 @@ std::string ErrorOf(const std::function<void()>& body) {
 const std::vector<ShaderInfo>& TypewriterShaders() {
     static const std::vector<ShaderInfo> shaders = [] {
         std::vector<ShaderInfo> made = TextlibProbe_Shaders();
-        const char* vertex = R"(#version 450 core
-layout(std140, binding = 3) uniform VertexGlobals { mat4 zv_Matrices[5]; };
-in vec3 in_POSITION0;
-in vec4 in_COLOR0;
-in vec2 in_TEXCOORD0;
-out vec4 v_colour;
-out vec2 v_uv;
-void main() {
-  gl_Position = vec4(in_POSITION0, 1.0) * zv_Matrices[4];
-  v_colour = in_COLOR0;
-  v_uv = in_TEXCOORD0;
-}
-)";
         const char* pixel = R"(#version 450 core
 layout(std140, binding = 16) uniform Typewriter {
   int u_iTypewriterUseLines;
@@ -98,7 +86,8 @@ void main() {
 )";
         std::string error;
         for (int32_t index : {kShaderStandard, kShaderMsdf})
-            EXPECT_TRUE(Zvpack_ShaderFromGlsl(kLibraryShaderNames[index], vertex, pixel, &made[index], &error))
+            EXPECT_TRUE(Zvpack_ShaderFromGlsl(kLibraryShaderNames[index], kTexturedVertexGlsl, pixel,
+                                              &made[index], &error))
                 << error;
         return made;
     }();
@@ -120,7 +109,8 @@ E2EOptions TypistGame() {
         TextFixture_Write(w, 0);
         std::vector<std::optional<SoundInfo>> sounds;
         std::vector<std::optional<std::vector<uint8_t>>> blobs;
-        for (auto [name, seconds] : {std::pair{"snd_click", kClickSeconds}, std::pair{"snd_voice", kVoiceSeconds}}) {
+        for (auto [name, seconds] :
+             {std::pair{"snd_click", kClickSeconds}, std::pair{"snd_voice", kVoiceSeconds}}) {
             SoundInfo sound;
             sound.name = name;
             sound.groupSlot = static_cast<int32_t>(sounds.size());
@@ -141,11 +131,11 @@ E2EOptions TypistGame() {
 // ---- what the game's functions saw ---------------------------------------------------------------
 
 struct Seen {
-    std::vector<double> perChar;        // the per-character function's position argument
-    int complete = 0;                   // on-complete calls
-    Value completeScope;                // the on-complete function's first argument
-    std::vector<std::string> events;    // game events: "<name>@<position>:<data>"
-    Value eventSelf;                    // self inside the last game event
+    std::vector<double> perChar;      // the per-character function's position argument
+    int complete = 0;                 // on-complete calls
+    Value completeScope;              // the on-complete function's first argument
+    std::vector<std::string> events;  // game events: "<name>@<position>:<data>"
+    Value eventSelf;                  // self inside the last game event
 };
 Seen& Saw() {
     static Seen seen;
@@ -169,7 +159,8 @@ RValue* RecordEvent(CInstance* s, CInstance* o, RValue* r, int, RValue** args) {
     Script script("test event", s, o);
     std::string data;
     Value list = Value::Copy(args[1]);
-    for (int32_t i = 0; i < Call(f_array_length, list).Int(); ++i) data += (i ? "," : "") + list[i].Get().Text();
+    for (int32_t i = 0; i < Call(f_array_length, list).Int(); ++i)
+        data += (i ? "," : "") + list[i].Get().Text();
     Saw().events.push_back(Call(f_string, Value::Copy(args[2])).Text() + ":" + data);
     Saw().eventSelf = SelfValue();
     return Return(r, Value());
@@ -287,7 +278,8 @@ class TypistE2E : public ::testing::Test {
             Value t = Typist();
             Value pages = Invoke(Invoke(Text(), v___get_model, true), v___get_page_array);
             Value page = pages[::Member(t, "__last_page").Int()];
-            return ::Member(page, static_cast<bool>(::Member(t, "__per_line")) ? "__line_count" : "__character_count")
+            return ::Member(page, static_cast<bool>(::Member(t, "__per_line")) ? "__line_count"
+                                                                               : "__character_count")
                 .Real();
         });
     }
@@ -361,7 +353,8 @@ TEST_F(TypistE2E, OneAdvancePerFrameAndNothingBeforeInOrOut) {
 // Pauses, delays and speed tags written in the text, at speed 1 and 60 frames per second.
 TEST_F(TypistE2E, MarkupPausesDelaysAndSpeedsPaceTheReveal) {
     Start();
-    Begin("abcd[pause]efgh[delay,250]ij[speed,2]klmn[/speed]op[delay]qrst", [](Value& t) { Invoke(t, v_in, 1, 0); });
+    Begin("abcd[pause]efgh[delay,250]ij[speed,2]klmn[/speed]op[delay]qrst",
+          [](Value& t) { Invoke(t, v_in, 1, 0); });
     const double max = Max();
     // The pause at 4 stops the head exactly there, with position 4 handled.
     EXPECT_EQ(Ticks(6), (std::vector<double>{1, 2, 3, 4, 4, 4}));
@@ -499,7 +492,8 @@ TEST_F(TypistE2E, AnotherElementOrPageRestartsTheReveal) {
     Frame([] { Call(f_variable_global_set, "typist_other", Element("xyz")); });
     const auto drawOther = [&] {
         g_Run.frameDelta = frame;
-        Invoke(Typist(), v___tick, Call(f_variable_global_get, "typist_other"), Value()); };
+        Invoke(Typist(), v___tick, Call(f_variable_global_get, "typist_other"), Value());
+    };
     Frame(drawOther);
     Frame([] { EXPECT_EQ(Invoke(Typist(), v_get_position).Real(), 1); });
     EXPECT_EQ(Ticks(1), (std::vector<double>{1}));  // back on the first element: from the start again
@@ -596,9 +590,10 @@ TEST_F(TypistE2E, SyncToASoundWaitsForItsTrackPosition) {
 
     Frame([&] {
         Value t = Typist();
-        EXPECT_EQ(ErrorOf([&] { Invoke(t, v_sync_to_sound, kVoice); }),
-                  "Vevizuri:\nCannot synchronise to a sound asset. Please provide a sound instance (as returned by "
-                  "audio_play_sound())\n ");
+        EXPECT_EQ(
+            ErrorOf([&] { Invoke(t, v_sync_to_sound, kVoice); }),
+            "Vevizuri:\nCannot synchronise to a sound asset. Please provide a sound instance (as returned by "
+            "audio_play_sound())\n ");
         EXPECT_EQ(ErrorOf([&] { Invoke(t, v_sync_to_sound, voice); }),
                   "Vevizuri:\nSound instance " + std::to_string(voice) +
                       " is not playing\nCannot sync to a stopped sound instance\n ");
@@ -615,7 +610,8 @@ TEST_F(TypistE2E, GameEventsRunInTheirScopeAndMayRestartTheTypist) {
         Call(f_variable_global_set, "typist_scope", Value::Struct());
         SetMember(Call(f_variable_global_get, "typist_scope"), "tag", "scope");
     });
-    Frame([] { Call(f_ds_map_set, Call(zvl_Script___vevizuri_get_typewriter_events_map), "unknown_evt", -1); });
+    Frame(
+        [] { Call(f_ds_map_set, Call(zvl_Script___vevizuri_get_typewriter_events_map), "unknown_evt", -1); });
     Begin("ab[ping,x,y]cd[unknown_evt]e", [](Value& t) { Invoke(t, v_in, 1, 0); });
     Ticks(static_cast<int>(Max()));
     EXPECT_EQ(Saw().events, (std::vector<std::string>{"2:x,y"}));
@@ -626,7 +622,8 @@ TEST_F(TypistE2E, GameEventsRunInTheirScopeAndMayRestartTheTypist) {
 
     // Per line: the second line's event is at line position 1.
     Saw() = Seen();
-    Begin("ab\ncd[ping]\nef", [](Value& t) { Invoke(t, v_in, 1, 0); }, true);
+    Begin(
+        "ab\ncd[ping]\nef", [](Value& t) { Invoke(t, v_in, 1, 0); }, true);
     Ticks(4);
     EXPECT_EQ(Saw().events, (std::vector<std::string>{"2:"}));
 
@@ -672,10 +669,25 @@ TEST_F(TypistE2E, TheUniformsTellTheShaderTheWindowsAndTheEase) {
         std::vector<float> ease;  // smoothness, x, y, xscale, yscale, rotation, alpha duration
     } cases[] = {
         {"revealing", [](Value&) {}, 1, 0, 0, {2, 0, 0, 1, 1, 0, 1}},
-        {"eased", [](Value& t) { Invoke(t, v_ease, 3, 5, 6, 0.5, 0.25, 45, 2); }, 3, 0, 0, {2, 5, 6, 0.5f, 0.25f, 45, 2}},
+        {"eased",
+         [](Value& t) { Invoke(t, v_ease, 3, 5, 6, 0.5, 0.25, 45, 2); },
+         3,
+         0,
+         0,
+         {2, 5, 6, 0.5f, 0.25f, 45, 2}},
         {"hiding", [](Value& t) { Invoke(t, v_out, 1, 0); }, 18, 0, 0, {0, 5, 6, 0.5f, 0.25f, 45, 2}},
-        {"hiding backwards", [](Value& t) { Invoke(t, v_out, 1, 0, true); }, 18, characters, 0, {0, 5, 6, 0.5f, 0.25f, 45, 2}},
-        {"per line backwards", [](Value& t) { SetMember(t, "__per_line", true); }, 18, 1, 1, {0, 5, 6, 0.5f, 0.25f, 45, 2}},
+        {"hiding backwards",
+         [](Value& t) { Invoke(t, v_out, 1, 0, true); },
+         18,
+         characters,
+         0,
+         {0, 5, 6, 0.5f, 0.25f, 45, 2}},
+        {"per line backwards",
+         [](Value& t) { SetMember(t, "__per_line", true); },
+         18,
+         1,
+         1,
+         {0, 5, 6, 0.5f, 0.25f, 45, 2}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -743,7 +755,8 @@ TEST_F(TypistE2E, EventRegistrationAndMisuseGiveTheirMessages) {
             Value name, function;
             const char* error;
         } errors[] = {
-            {5, MethodOf(RecordEvent), "Vevizuri:\nEvent names should be strings.\n(Input to script was \"5\")\n "},
+            {5, MethodOf(RecordEvent),
+             "Vevizuri:\nEvent names should be strings.\n(Input to script was \"5\")\n "},
             {"e1", "text", "Vevizuri:\nInvalid function provided\n(Input datatype was \"string\")\n "},
             {"e2", 4321, "Vevizuri:\nScript with asset index 4321 doesn't exist\n \n "},
             {"e3", -1, "Vevizuri:\nScript with asset index -1 doesn't exist\n \n "},
@@ -765,13 +778,17 @@ TEST_F(TypistE2E, EventRegistrationAndMisuseGiveTheirMessages) {
 
         // The older interface, with any arguments.
         const std::string moved =
-            "Vevizuri:\nvevizuri_typewriter_add_character_delay() has been moved to a typist method\nPlease use "
-            "<typist>.character_delay_add() instead\nAdditioanlly, VEVIZURI_ALLOW_GLYPH_DATA_GETTER must be set to "
+            "Vevizuri:\nvevizuri_typewriter_add_character_delay() has been moved to a typist method\nPlease "
+            "use "
+            "<typist>.character_delay_add() instead\nAdditioanlly, VEVIZURI_ALLOW_GLYPH_DATA_GETTER must be "
+            "set to "
             "<true> to use per-character delay\n ";
         EXPECT_EQ(ErrorOf([] { Call(zvl_Script_vevizuri_typewriter_add_character_delay); }), moved);
-        EXPECT_EQ(ErrorOf([] { Call(zvl_Script_vevizuri_typewriter_add_character_delay, "a", 1, 2); }), moved);
+        EXPECT_EQ(ErrorOf([] { Call(zvl_Script_vevizuri_typewriter_add_character_delay, "a", 1, 2); }),
+                  moved);
         EXPECT_EQ(ErrorOf([] { Call(zvl_Script_vevizuri_typewriter_add_event, "x"); }),
-                  "Vevizuri:\nvevizuri_typewriter_add_event() has been replaced by vevizuri_typists_add_event()\n ");
+                  "Vevizuri:\nvevizuri_typewriter_add_event() has been replaced by "
+                  "vevizuri_typists_add_event()\n ");
 
         // The per-line flag; the constructor's methods are shared.
         for (const auto& [given, stored] : {std::pair{Value(), false}, std::pair{Value(true), true}}) {
@@ -783,15 +800,18 @@ TEST_F(TypistE2E, EventRegistrationAndMisuseGiveTheirMessages) {
             ::Member(New(zvl_Script___vevizuri_class_typist, "__vevizuri_class_typist"), "__per_line")));
         Value a = Call(zvl_Script_vevizuri_typist), b = Call(zvl_Script_vevizuri_typist, true);
         EXPECT_TRUE(a[v_in] == b[v_in]);
-        EXPECT_TRUE(static_cast<bool>(Call(f_is_method, Call(f_variable_global_get, "__vevizuri_class_typist"))));
+        EXPECT_TRUE(
+            static_cast<bool>(Call(f_is_method, Call(f_variable_global_get, "__vevizuri_class_typist"))));
         EXPECT_TRUE(static_cast<bool>(Call(f_is_method, Call(f_variable_global_get, "vevizuri_typist"))));
 
         // The typist's own fatal errors and the controls around them.
         EXPECT_EQ(ErrorOf([&] { Invoke(a, v_character_delay_add, "a", 100); }),
-                  "Vevizuri:\nVEVIZURI_ALLOW_GLYPH_DATA_GETTER must be set to <true> to use per-character delay\n ");
-        EXPECT_EQ(ErrorOf([&] { Invoke(a, v_sound_per_char, kClick, 1, 1, "abc"); }),
-                  "Vevizuri:\nVEVIZURI_ALLOW_GLYPH_DATA_GETTER must be set to <true> to use sound-per-character "
-                  "exceptions\n ");
+                  "Vevizuri:\nVEVIZURI_ALLOW_GLYPH_DATA_GETTER must be set to <true> to use per-character "
+                  "delay\n ");
+        EXPECT_EQ(
+            ErrorOf([&] { Invoke(a, v_sound_per_char, kClick, 1, 1, "abc"); }),
+            "Vevizuri:\nVEVIZURI_ALLOW_GLYPH_DATA_GETTER must be set to <true> to use sound-per-character "
+            "exceptions\n ");
         Invoke(a, v_sound, kClick, 0, 1, 1);
         EXPECT_EQ(Call(f_array_length, ::Member(a, "__sound_array")).Int(), 1);
         EXPECT_EQ(::Member(a, "__sound_gain").Real(), 1);
@@ -816,14 +836,24 @@ TEST_F(TypistE2E, LegacyTypewriterMethodsReportTheirReplacement) {
     Frame([] {
         Value e = Element("abcdefghij");
         const std::string message =
-            "Vevizuri:\n.typewriter_*() methods have been deprecated\nIt is recommend you move to the new \"typist\" "
+            "Vevizuri:\n.typewriter_*() methods have been deprecated\nIt is recommend you move to the new "
+            "\"typist\" "
             "system\nPlease visit docs/typists.md in the project's documentation\n \n(Set "
             "VEVIZURI_WARNING_LEGACY_TYPEWRITER to <false> to turn off this warning)\n ";
-        const CompiledNameEntry* methods[] = {
-            &v_typewriter_off,      &v_typewriter_reset,   &v_typewriter_in,          &v_typewriter_out,
-            &v_typewriter_skip,     &v_typewriter_sound,   &v_typewriter_sound_per_char, &v_typewriter_function,
-            &v_typewriter_pause,    &v_typewriter_unpause, &v_typewriter_ease,        &v_get_typewriter_state,
-            &v_get_typewriter_paused, &v_get_typewriter_pos};
+        const CompiledNameEntry* methods[] = {&v_typewriter_off,
+                                              &v_typewriter_reset,
+                                              &v_typewriter_in,
+                                              &v_typewriter_out,
+                                              &v_typewriter_skip,
+                                              &v_typewriter_sound,
+                                              &v_typewriter_sound_per_char,
+                                              &v_typewriter_function,
+                                              &v_typewriter_pause,
+                                              &v_typewriter_unpause,
+                                              &v_typewriter_ease,
+                                              &v_get_typewriter_state,
+                                              &v_get_typewriter_paused,
+                                              &v_get_typewriter_pos};
         for (const CompiledNameEntry* method : methods) {
             EXPECT_EQ(ErrorOf([&] { Invoke(e, *method, 1, 0); }), message) << method->name;
             EXPECT_FALSE(static_cast<bool>(Call(f_variable_struct_exists, e, "__tw_legacy_typist")));

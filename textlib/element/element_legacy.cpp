@@ -10,8 +10,9 @@ using namespace zv::textlib;
 namespace {
 
 void ReportLegacy() {
-    Call(zvl_Script___vevizuri_error,
-         ".typewriter_*() methods have been deprecated\nIt is recommend you move to the new \"typist\" system\nPlease visit docs/typists.md in the project's documentation\n \n(Set VEVIZURI_WARNING_LEGACY_TYPEWRITER to <false> to turn off this warning)"_k);
+    Call(
+        zvl_Script___vevizuri_error,
+        ".typewriter_*() methods have been deprecated\nIt is recommend you move to the new \"typist\" system\nPlease visit docs/typists.md in the project's documentation\n \n(Set VEVIZURI_WARNING_LEGACY_TYPEWRITER to <false> to turn off this warning)"_k);
 }
 
 // A setter that reports, forwards its arguments to the legacy typist's method and answers the
@@ -68,7 +69,8 @@ RValue* zv::textlib::Element_TypewriterReset(CInstance* s, CInstance* o, RValue*
     return Return(result, me);
 }
 
-RValue* zv::textlib::Element_TypewriterIn(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zv::textlib::Element_TypewriterIn(CInstance* s, CInstance* o, RValue* result, int argc,
+                                          RValue** args) {
     Script script("__vevizuri_class_element.typewriter_in", s, o);
     ScriptArguments arguments(argc, args, 2);
     Value me = SelfValue();
@@ -80,7 +82,8 @@ RValue* zv::textlib::Element_TypewriterIn(CInstance* s, CInstance* o, RValue* re
     return Return(result, me);
 }
 
-RValue* zv::textlib::Element_TypewriterOut(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zv::textlib::Element_TypewriterOut(CInstance* s, CInstance* o, RValue* result, int argc,
+                                           RValue** args) {
     Script script("__vevizuri_class_element.typewriter_out", s, o);
     ScriptArguments arguments(argc, args, 3);
     Value me = SelfValue();
@@ -95,11 +98,13 @@ RValue* zv::textlib::Element_TypewriterOut(CInstance* s, CInstance* o, RValue* r
     return Return(result, me);
 }
 
-RValue* zv::textlib::Element_TypewriterSkip(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zv::textlib::Element_TypewriterSkip(CInstance* s, CInstance* o, RValue* result, int argc,
+                                            RValue** args) {
     return Forward<0>("__vevizuri_class_element.typewriter_skip", s, o, result, argc, args, v_skip);
 }
 
-RValue* zv::textlib::Element_TypewriterSound(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zv::textlib::Element_TypewriterSound(CInstance* s, CInstance* o, RValue* result, int argc,
+                                             RValue** args) {
     return Forward<4>("__vevizuri_class_element.typewriter_sound", s, o, result, argc, args, v_sound);
 }
 
@@ -115,7 +120,8 @@ RValue* zv::textlib::Element_TypewriterFunction(CInstance* s, CInstance* o, RVal
                       v_function_per_char);
 }
 
-RValue* zv::textlib::Element_TypewriterPause(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zv::textlib::Element_TypewriterPause(CInstance* s, CInstance* o, RValue* result, int argc,
+                                             RValue** args) {
     return Forward<0>("__vevizuri_class_element.typewriter_pause", s, o, result, argc, args, v_pause);
 }
 
@@ -124,7 +130,8 @@ RValue* zv::textlib::Element_TypewriterUnpause(CInstance* s, CInstance* o, RValu
     return Forward<0>("__vevizuri_class_element.typewriter_unpause", s, o, result, argc, args, v_unpause);
 }
 
-RValue* zv::textlib::Element_TypewriterEase(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zv::textlib::Element_TypewriterEase(CInstance* s, CInstance* o, RValue* result, int argc,
+                                            RValue** args) {
     return Forward<7>("__vevizuri_class_element.typewriter_ease", s, o, result, argc, args, v_ease);
 }
 

@@ -40,7 +40,8 @@ Value zv::textlib::Typist_PageLength(Value& me, Value& page) {
     return me[v___per_line] ? page[v___line_count].Get() : page[v___character_count].Get();
 }
 
-RValue* zvl_Script___vevizuri_class_typist(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zvl_Script___vevizuri_class_typist(CInstance* s, CInstance* o, RValue* result, int argc,
+                                           RValue** args) {
     Script script(__func__, s, o);
     ScriptArguments arguments(argc, args, 1);
     Value statics = Statics(zvl_Script___vevizuri_class_typist);
@@ -189,38 +190,43 @@ RValue* zv::textlib::Typist_IgnoreDelay(CInstance* s, CInstance* o, RValue* resu
     return Return(result, me);
 }
 
+namespace {
+
+// What sound() and sound_per_char() share: the sounds, the pitch bounds (arguments pitchAt and
+// pitchAt + 1), the gain (argument 4, 1 unless given) and the mode.
+void StoreSounds(Value& me, ScriptArguments& arguments, int32_t pitchAt, bool perChar) {
+    Line(1);
+    const Value gain = ArgumentOr(arguments, 4, 1);
+    Line(2);
+    me[v___sound_array] = SoundArray(Value::Copy(arguments[0]));
+    if (!perChar) me[v___sound_overlap] = Value::Copy(arguments[1]);
+    me[v___sound_pitch_min] = Value::Copy(arguments[pitchAt]);
+    me[v___sound_pitch_max] = Value::Copy(arguments[pitchAt + 1]);
+    me[v___sound_gain] = gain;
+    me[v___sound_per_char] = perChar;
+}
+
+}  // namespace
+
 RValue* zv::textlib::Typist_Sound(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
     Script script("__vevizuri_class_typist.sound", s, o);
     ScriptArguments arguments(argc, args, 5);
     Value me = SelfValue();
-    Line(1);
-    const Value gain = ArgumentOr(arguments, 4, 1);
-    Line(2);
-    me[v___sound_array] = SoundArray(Value::Copy(arguments[0]));
-    me[v___sound_overlap] = Value::Copy(arguments[1]);
-    me[v___sound_pitch_min] = Value::Copy(arguments[2]);
-    me[v___sound_pitch_max] = Value::Copy(arguments[3]);
-    me[v___sound_gain] = gain;
-    me[v___sound_per_char] = false;
+    StoreSounds(me, arguments, 2, false);
     return Return(result, me);
 }
 
-RValue* zv::textlib::Typist_SoundPerChar(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zv::textlib::Typist_SoundPerChar(CInstance* s, CInstance* o, RValue* result, int argc,
+                                         RValue** args) {
     Script script("__vevizuri_class_typist.sound_per_char", s, o);
     ScriptArguments arguments(argc, args, 5);
     Value me = SelfValue();
-    Line(1);
-    const Value gain = ArgumentOr(arguments, 4, 1);
-    Line(2);
-    me[v___sound_array] = SoundArray(Value::Copy(arguments[0]));
-    me[v___sound_pitch_min] = Value::Copy(arguments[1]);
-    me[v___sound_pitch_max] = Value::Copy(arguments[2]);
-    me[v___sound_gain] = gain;
-    me[v___sound_per_char] = true;
+    StoreSounds(me, arguments, 1, true);
     Line(3);
     if (Call(f_is_string, Value::Copy(arguments[3]))) {
-        Call(zvl_Script___vevizuri_error,
-             "VEVIZURI_ALLOW_GLYPH_DATA_GETTER must be set to <true> to use sound-per-character exceptions"_k);
+        Call(
+            zvl_Script___vevizuri_error,
+            "VEVIZURI_ALLOW_GLYPH_DATA_GETTER must be set to <true> to use sound-per-character exceptions"_k);
         return Return(result, Value());
     }
     me[v___sound_per_char_exception] = false;
@@ -242,7 +248,8 @@ RValue* StoreArgument(const char* name, CInstance* s, CInstance* o, RValue* resu
 
 }  // namespace
 
-RValue* zv::textlib::Typist_FunctionPerChar(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zv::textlib::Typist_FunctionPerChar(CInstance* s, CInstance* o, RValue* result, int argc,
+                                            RValue** args) {
     return StoreArgument("__vevizuri_class_typist.function_per_char", s, o, result, argc, args,
                          v___function_per_char);
 }
@@ -253,8 +260,10 @@ RValue* zv::textlib::Typist_FunctionOnComplete(CInstance* s, CInstance* o, RValu
                          v___function_on_complete);
 }
 
-RValue* zv::textlib::Typist_ExecutionScope(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
-    return StoreArgument("__vevizuri_class_typist.execution_scope", s, o, result, argc, args, v___function_scope);
+RValue* zv::textlib::Typist_ExecutionScope(CInstance* s, CInstance* o, RValue* result, int argc,
+                                           RValue** args) {
+    return StoreArgument("__vevizuri_class_typist.execution_scope", s, o, result, argc, args,
+                         v___function_scope);
 }
 
 RValue* zv::textlib::Typist_Pause(CInstance* s, CInstance* o, RValue* result, int, RValue**) {
@@ -290,8 +299,8 @@ RValue* zv::textlib::Typist_Ease(CInstance* s, CInstance* o, RValue* result, int
     ScriptArguments arguments(argc, args, 7);
     Value me = SelfValue();
     Line(1);
-    const CompiledNameEntry* members[] = {&v___ease_method, &v___ease_dx,       &v___ease_dy,
-                                          &v___ease_xscale, &v___ease_yscale,   &v___ease_rotation,
+    const CompiledNameEntry* members[] = {&v___ease_method,        &v___ease_dx,     &v___ease_dy,
+                                          &v___ease_xscale,        &v___ease_yscale, &v___ease_rotation,
                                           &v___ease_alpha_duration};
     for (int32_t i = 0; i < 7; ++i) me[*members[i]] = Value::Copy(arguments[i]);
     return Return(result, me);
@@ -315,7 +324,8 @@ RValue* zv::textlib::Typist_CharacterDelayRemove(CInstance* s, CInstance* o, RVa
     int64_t low = 0, high = 0;
     if (Call(f_is_string, character)) {
         low = Call(f_ord, Call(f_string_char_at, character, 1)).Int64();
-        if (Call(f_string_length, character) >= 2) high = Call(f_ord, Call(f_string_char_at, character, 2)).Int64();
+        if (Call(f_string_length, character) >= 2)
+            high = Call(f_ord, Call(f_string_char_at, character, 2)).Int64();
     } else {
         low = character.Int64();
     }
@@ -339,7 +349,8 @@ RValue* zv::textlib::Typist_CharacterDelayClear(CInstance* s, CInstance* o, RVal
 
 namespace {
 
-RValue* ReadMember(const char* name, CInstance* s, CInstance* o, RValue* result, const CompiledNameEntry& member) {
+RValue* ReadMember(const char* name, CInstance* s, CInstance* o, RValue* result,
+                   const CompiledNameEntry& member) {
     Script script(name, s, o);
     Value me = SelfValue();
     Line(1);
@@ -402,7 +413,8 @@ RValue* zv::textlib::Typist_GetState(CInstance* s, CInstance* o, RValue* result,
     const int32_t index = me[v___window_index].Get().Int();
     const Value head = windows[index], tail = windows[index + 1];
     const Value smoothness = me[v___smoothness];
-    const Value t = Call(f_clamp, (head + Call(f_max, 0, tail + smoothness - max)) / (max + smoothness), 0, 1);
+    const Value t =
+        Call(f_clamp, (head + Call(f_max, 0, tail + smoothness - max)) / (max + smoothness), 0, 1);
     Line(8);
     if (me[v___in]) {
         if (me[v___delay_paused] || Call(f_array_length, me[v___event_stack]) > 0)

@@ -64,7 +64,8 @@ RValue* zvl_Script_vevizuri_typists_add_event(CInstance* s, CInstance* o, RValue
     const Value old = Call(f_ds_map_find_value, events, name);
     if (!old.IsUndefined()) {
         if (Call(f_is_numeric, old) && old < 0) {
-            Call(zvl_Script___vevizuri_trace, "Warning! Overwriting event ["_k + name + "] tied to <invalid script>"_k);
+            Call(zvl_Script___vevizuri_trace,
+                 "Warning! Overwriting event ["_k + name + "] tied to <invalid script>"_k);
         } else {
             const Value tiedTo = Call(f_is_method, old) ? Call(f_string, old) : Call(f_script_get_name, old);
             Call(zvl_Script___vevizuri_trace,
@@ -80,8 +81,9 @@ RValue* zvl_Script_vevizuri_typewriter_add_character_delay(CInstance* s, CInstan
                                                            RValue**) {
     Script script(__func__, s, o);
     Line(1);
-    Call(zvl_Script___vevizuri_error,
-         "vevizuri_typewriter_add_character_delay() has been moved to a typist method\nPlease use <typist>.character_delay_add() instead\nAdditioanlly, VEVIZURI_ALLOW_GLYPH_DATA_GETTER must be set to <true> to use per-character delay"_k);
+    Call(
+        zvl_Script___vevizuri_error,
+        "vevizuri_typewriter_add_character_delay() has been moved to a typist method\nPlease use <typist>.character_delay_add() instead\nAdditioanlly, VEVIZURI_ALLOW_GLYPH_DATA_GETTER must be set to <true> to use per-character delay"_k);
     return Return(result, Value());
 }
 

@@ -63,8 +63,9 @@ RValue* zv::textlib::Typist_SyncToSound(CInstance* s, CInstance* o, RValue* resu
     const Value instance = Value::Copy(arguments[0]);
     Line(1);
     if (instance < 400000) {
-        Call(zvl_Script___vevizuri_error,
-             "Cannot synchronise to a sound asset. Please provide a sound instance (as returned by audio_play_sound())"_k);
+        Call(
+            zvl_Script___vevizuri_error,
+            "Cannot synchronise to a sound asset. Please provide a sound instance (as returned by audio_play_sound())"_k);
         return Return(result, Value());
     }
     Line(2);
@@ -124,7 +125,8 @@ RValue* zv::textlib::Typist_ProcessEventStack(CInstance* s, CInstance* o, RValue
         if (name == "pause"_k) {
             if ((me[v___skip] || me[v___sync_started]) && me[v___skip_paused]) continue;
             if (me[v___last_character] >= max && Call(f_array_length, me[v___event_stack]) == 0) {
-                Call(zvl_Script___vevizuri_trace, "Warning! Ignoring [pause] command before the end of a page"_k);
+                Call(zvl_Script___vevizuri_trace,
+                     "Warning! Ignoring [pause] command before the end of a page"_k);
                 continue;
             }
             me[v___paused] = true;
@@ -169,8 +171,8 @@ RValue* zv::textlib::Typist_ProcessEventStack(CInstance* s, CInstance* o, RValue
         }
         Line(9);
         if (name == "__vevizuri_typist_sound__"_k) {
-            Invoke(me, v_sound, Call(f_asset_get_index, data[1]), Call(f_real, data[2]), Call(f_real, data[3]),
-                   Call(f_real, data[4]));
+            Invoke(me, v_sound, Call(f_asset_get_index, data[1]), Call(f_real, data[2]),
+                   Call(f_real, data[3]), Call(f_real, data[4]));
             continue;
         }
         Line(10);
@@ -212,7 +214,8 @@ RValue* zv::textlib::Typist_PlaySound(CInstance* s, CInstance* o, RValue* result
     if (!play) return Return(result, Value());
     Line(3);
     me[v___last_audio_character] = head;
-    Value sound = sounds[Call(f_floor, Call(zvl_Script___vevizuri_random) * Call(f_array_length, sounds)).Int()];
+    Value sound =
+        sounds[Call(f_floor, Call(zvl_Script___vevizuri_random) * Call(f_array_length, sounds)).Int()];
     if (Call(f_is_string, sound))
         sound = Call(f_ds_map_find_value, Call(zvl_Script___vevizuri_get_external_sound_map), sound);
     if (sound.IsUndefined()) return Return(result, Value());
@@ -222,8 +225,8 @@ RValue* zv::textlib::Typist_PlaySound(CInstance* s, CInstance* o, RValue* result
          Call(f_lerp, me[v___sound_pitch_min], me[v___sound_pitch_max], Call(zvl_Script___vevizuri_random)));
     Call(f_audio_sound_gain, instance, me[v___sound_gain], 0);
     Line(5);
-    me[v___sound_finish_time] = BuiltinVariable("current_time") + 1000 * Call(f_audio_sound_length, instance) -
-                                me[v___sound_overlap];
+    me[v___sound_finish_time] =
+        BuiltinVariable("current_time") + 1000 * Call(f_audio_sound_length, instance) - me[v___sound_overlap];
     return Return(result, Value());
 }
 
@@ -269,7 +272,8 @@ bool Advance(Value& me, const Value& element, const Value& scope, const Value& m
         while (!waiting && me[v___last_character] <= Call(f_floor, head + epsilon)) {
             Line(22);
             reached = true;
-            const Value events = Invoke(element, v_get_events, me[v___last_character], Value(), me[v___per_line]);
+            const Value events =
+                Invoke(element, v_get_events, me[v___last_character], Value(), me[v___per_line]);
             const int32_t count = Call(f_is_array, events) ? Call(f_array_length, events).Int() : 0;
             me[v___last_character] += 1;
             if (me[v___last_character] > 1) Invoke(me, v___execute_function_per_character, element);
@@ -329,8 +333,8 @@ RValue* zv::textlib::Typist_Tick(CInstance* s, CInstance* o, RValue* result, int
     Value me = SelfValue();
     const Value element = Value::Copy(arguments[0]);
     Line(1);
-    const Value scope = me[v___function_scope].Get().IsUndefined() ? Value::Copy(arguments[1])
-                                                                     : me[v___function_scope].Get();
+    const Value scope =
+        me[v___function_scope].Get().IsUndefined() ? Value::Copy(arguments[1]) : me[v___function_scope].Get();
     Line(2);
     Invoke(me, v___associate, element);
     if (me[v___skip]) me[v___drawn_since_skip] = true;

@@ -74,20 +74,19 @@ RValue* SetTypewriterUniforms(RValue* result, Value statics, int32_t shader, con
 
 RValue* zv::textlib::Typist_SetShaderUniforms(CInstance* s, CInstance* o, RValue* result, int, RValue**) {
     Script script("__vevizuri_class_typist.__set_shader_uniforms", s, o);
-    static const UniformStatics kStandard{&v__u_iTypewriterUseLines,      &v__u_iTypewriterMethod,
-                                          &v__u_iTypewriterCharMax,       &v__u_fTypewriterWindowArray,
-                                          &v__u_fTypewriterSmoothness,    &v__u_vTypewriterStartPos,
-                                          &v__u_vTypewriterStartScale,    &v__u_fTypewriterStartRotation,
-                                          &v__u_fTypewriterAlphaDuration};
+    static const UniformStatics kStandard{
+        &v__u_iTypewriterUseLines,    &v__u_iTypewriterMethod,        &v__u_iTypewriterCharMax,
+        &v__u_fTypewriterWindowArray, &v__u_fTypewriterSmoothness,    &v__u_vTypewriterStartPos,
+        &v__u_vTypewriterStartScale,  &v__u_fTypewriterStartRotation, &v__u_fTypewriterAlphaDuration};
     return SetTypewriterUniforms(result, Statics(Typist_SetShaderUniforms), kShaderStandard, kStandard);
 }
 
 RValue* zv::textlib::Typist_SetMsdfShaderUniforms(CInstance* s, CInstance* o, RValue* result, int, RValue**) {
     Script script("__vevizuri_class_typist.__set_msdf_shader_uniforms", s, o);
-    static const UniformStatics kMsdf{&v__msdf_u_iTypewriterUseLines,      &v__msdf_u_iTypewriterMethod,
-                                      &v__msdf_u_iTypewriterCharMax,       &v__msdf_u_fTypewriterWindowArray,
-                                      &v__msdf_u_fTypewriterSmoothness,    &v__msdf_u_vTypewriterStartPos,
-                                      &v__msdf_u_vTypewriterStartScale,    &v__msdf_u_fTypewriterStartRotation,
+    static const UniformStatics kMsdf{&v__msdf_u_iTypewriterUseLines,     &v__msdf_u_iTypewriterMethod,
+                                      &v__msdf_u_iTypewriterCharMax,      &v__msdf_u_fTypewriterWindowArray,
+                                      &v__msdf_u_fTypewriterSmoothness,   &v__msdf_u_vTypewriterStartPos,
+                                      &v__msdf_u_vTypewriterStartScale,   &v__msdf_u_fTypewriterStartRotation,
                                       &v__msdf_u_fTypewriterAlphaDuration};
     return SetTypewriterUniforms(result, Statics(Typist_SetMsdfShaderUniforms), kShaderMsdf, kMsdf);
 }

@@ -1,7 +1,7 @@
 // Typists in a running game: a typist ticks over a real element's page frame by frame, as the
 // element's draw calls it, on the layout fixture's font. The frame's duration the tick reads is the
 // test's (the fake clock); current_time runs on the harness's clock. Sounds play on a device that
-// the test never mixes, so every instance the typist starts stays there to be inspected.
+// the test never mixes, so every instance the typist starts stays there to be read back.
 #include <gtest/gtest.h>
 
 #include <cmath>

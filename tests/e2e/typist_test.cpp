@@ -174,7 +174,7 @@ RValue* RestartTypist(CInstance* s, CInstance* o, RValue* r, int, RValue**) {
     return Return(r, Value());
 }
 
-// The element's event lookup, as the element answers it: the events of its current page at a
+// The element's event lookup as the typist asks for it: the events of its current page at a
 // character (or line) index, an empty array where there are none.
 RValue* PageEvents(CInstance* s, CInstance* o, RValue* r, int, RValue** args) {
     Script script("test get_events", s, o);
@@ -219,7 +219,9 @@ class TypistE2E : public ::testing::Test {
     static Value Element(const char* text) {
         Value element = Call(zvl_Script_vevizuri, text);
         SetMember(element, "__starting_font", textfixture::kFont);
-        SetMember(element, "get_events", MethodOf(PageEvents));
+        // Until the element answers get_events itself, the test's lookup stands in for it.
+        if (Invoke(element, v_get_events, 0, Value(), false).IsUndefined())
+            SetMember(element, "get_events", MethodOf(PageEvents));
         return element;
     }
     static Value Typist() { return Call(f_variable_global_get, "typist_t"); }

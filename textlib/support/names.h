@@ -19,6 +19,13 @@
     X(asset_get_tags)            \
     X(asset_get_type)            \
     X(audio_exists)              \
+    X(audio_is_paused)         \
+    X(audio_is_playing)        \
+    X(audio_play_sound)        \
+    X(audio_sound_gain)        \
+    X(audio_sound_get_track_position) \
+    X(audio_sound_length)      \
+    X(audio_sound_pitch)       \
     X(buffer_copy)               \
     X(buffer_create)             \
     X(buffer_delete)             \
@@ -113,6 +120,7 @@
     X(matrix_transform_vertex)   \
     X(min)                       \
     X(method)                    \
+    X(math_get_epsilon)        \
     X(ord)                       \
     X(os_is_paused)              \
     X(ptr)                       \
@@ -125,6 +133,7 @@
     X(shader_set_uniform_f)      \
     X(shader_set_uniform_f_array) \
     X(shader_set_uniform_i)      \
+    X(script_execute)          \
     X(script_exists)             \
     X(script_get_name)           \
     X(show_debug_message)        \
@@ -747,7 +756,85 @@
     X(__window_array)                          \
     X(__window_index)                          \
     X(_null)                                   \
-    X(__error)
+    X(__error)                                 \
+    /* typist */                               \
+    X(reset)                                   \
+    X(in)                                      \
+    X(out)                                     \
+    X(skip)                                    \
+    X(skip_to_pause)                           \
+    X(ignore_delay)                            \
+    X(sound)                                   \
+    X(sound_per_char)                          \
+    X(function_per_char)                       \
+    X(function_on_complete)                    \
+    X(execution_scope)                         \
+    X(pause)                                   \
+    X(unpause)                                 \
+    X(ease)                                    \
+    X(character_delay_add)                     \
+    X(character_delay_remove)                  \
+    X(character_delay_clear)                   \
+    X(get_skip)                                \
+    X(get_ignore_delay)                        \
+    X(get_state)                               \
+    X(get_paused)                              \
+    X(get_position)                            \
+    X(get_text_element)                        \
+    X(get_execution_scope)                     \
+    X(sync_to_sound)                           \
+    X(__sync_reset)                            \
+    X(__associate)                             \
+    X(__process_event_stack)                   \
+    X(__play_sound)                            \
+    X(__execute_function_per_character)        \
+    X(__execute_function_on_complete)          \
+    X(__last_element)                          \
+    X(__speed)                                 \
+    X(__smoothness)                            \
+    X(__in)                                    \
+    X(__backwards)                             \
+    X(__skip)                                  \
+    X(__skip_paused)                           \
+    X(__drawn_since_skip)                      \
+    X(__sound_array)                           \
+    X(__sound_overlap)                         \
+    X(__sound_pitch_min)                       \
+    X(__sound_pitch_max)                       \
+    X(__sound_gain)                            \
+    X(__sound_per_char)                        \
+    X(__sound_finish_time)                     \
+    X(__sound_per_char_exception)              \
+    X(__sound_per_char_exception_dict)         \
+    X(__ignore_delay)                          \
+    X(__function_scope)                        \
+    X(__function_per_char)                     \
+    X(__function_on_complete)                  \
+    X(__ease_method)                           \
+    X(__ease_dx)                               \
+    X(__ease_dy)                               \
+    X(__ease_xscale)                           \
+    X(__ease_yscale)                           \
+    X(__ease_rotation)                         \
+    X(__ease_alpha_duration)                   \
+    X(__character_delay)                       \
+    X(__character_delay_dict)                  \
+    X(__per_line)                              \
+    X(__sync_started)                          \
+    X(__sync_instance)                         \
+    X(__sync_paused)                           \
+    X(__sync_pause_end)                        \
+    X(__last_page)                             \
+    X(__last_character)                        \
+    X(__last_audio_character)                  \
+    X(__last_tick_frame)                       \
+    X(__paused)                                \
+    X(__delay_paused)                          \
+    X(__delay_end)                             \
+    X(__inline_speed)                          \
+    X(__event_stack)                           \
+    X(__tw_legacy_typist)                      \
+    X(__tw_legacy_typist_use)
 
 // clang-format on
 

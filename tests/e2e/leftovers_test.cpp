@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +57,9 @@ struct Place {
     int32_t named, holder;
     bool onLayer;
     bool operator==(const Place&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const Place& p) {
+        return out << "named " << p.named << ", held by " << p.holder << (p.onLayer ? ", on a layer" : "");
+    }
 };
 Place PlaceOf(const CInstance* inst) {
     return {inst->layerId, Layer_GetInstanceLayerId(Run_Room, inst->id),
@@ -121,11 +125,36 @@ TEST(LeftoversE2E, TheLayoutFuzzCorpusBuildsWithQuadsInsideThePages) {
         const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         ASSERT_TRUE(StepProbe_Run(h, [&](CInstance* self) {
             zv::Script script("probe", self, self);
-            EXPECT_TRUE(StagesFuzz_OneInput(bytes.data(), bytes.size())) << entry.path();
+            std::string why;
+            EXPECT_TRUE(StagesFuzz_OneInput(bytes.data(), bytes.size(), &why)) << entry.path() << ": " << why;
         }));
         ++files;
     }
     EXPECT_GE(files, 10u);
+}
+
+// A justified line reaches the alignment width through its gaps: the page and model boxes take the
+// whole line, so every quad stays inside them.
+TEST(LeftoversE2E, JustifiedLinesLieInsideTheModelsBox) {
+    using namespace zv;
+    using namespace zv::textlib;
+    E2EHarness h(TextFixture_Options());
+    ASSERT_TRUE(h.Start());
+    ASSERT_TRUE(StepProbe_Run(h, [&](CInstance* self) {
+        Script script("probe", self, self);
+        // Words of 40 and spaces of 5: two lines of 85 spread to 120, then a last line of 40.
+        Value element = TextElement_Minimal("[fa_justify]aaaa bbbb cccc dddd eeee", textfixture::kFont);
+        element[v___wrap_apply] = true;
+        element[v___wrap_max_width] = 120;
+        Value model = TextElement_NewModel(element, "justified");
+        ASSERT_EQ(Invoke(model, v___get_line_count, 0).Real(), 3);
+        EXPECT_EQ(model[v___min_x].Real(), 0);
+        EXPECT_EQ(model[v___max_x].Real(), 120);
+        EXPECT_EQ(Invoke(model, v___get_width).Real(), 121);
+        Value page = model[v___pages_array].Get()[0];
+        EXPECT_EQ(page[v___max_x].Real(), 120);
+        EXPECT_TRUE(StagesFuzz_QuadsInside(page));
+    }));
 }
 
 // ---- Devanagari visual order against the outside shaper ----------------------------------------

@@ -21,8 +21,9 @@ struct StagesFuzzBuiltins {
     ScriptBuiltin buffer_create_from_vertex_buffer{"buffer_create_from_vertex_buffer"};
 };
 
-// Every corner of every quad of the page's buffers inside the page's box (its edges included).
-inline bool StagesFuzz_QuadsInside(zv::Value page) {
+// Every corner of every quad of the page's buffers inside the page's box (its edges included); why
+// names the first corner outside.
+inline bool StagesFuzz_QuadsInside(zv::Value page, std::string* why = nullptr) {
     using namespace zv;
     using namespace zv::textlib;
     constexpr int32_t kVertexBytes = 44, kBufferF32 = 8;
@@ -33,13 +34,22 @@ inline bool StagesFuzz_QuadsInside(zv::Value page) {
     for (int32_t e = 0; e < Call(f_array_length, entries).Int(); ++e) {
         const Value vb = entries[e].Get()[0];
         const int32_t count = Call(more.vertex_get_number, vb).Int();
-        if (count % 6 != 0) return false;
+        if (count % 6 != 0) {
+            if (why) *why = std::to_string(count) + " vertices, not whole quads";
+            return false;
+        }
         const Value bytes = Call(more.buffer_create_from_vertex_buffer, vb, 1, 1);
         bool inside = true;
         for (int32_t v = 0; v < count && inside; ++v) {
             const double x = Call(f_buffer_peek, bytes, v * kVertexBytes, kBufferF32).Real();
             const double y = Call(f_buffer_peek, bytes, v * kVertexBytes + 4, kBufferF32).Real();
-            inside = x >= minX && x <= maxX + 1 && y >= minY && y <= maxY + 1;
+            // The corners are float32; the box is not rounded.
+            constexpr double kSlack = 1e-3;
+            inside = x >= minX - kSlack && x <= maxX + 1 + kSlack && y >= minY - kSlack && y <= maxY + 1 + kSlack;
+            if (!inside && why)
+                *why = "vertex " + std::to_string(v) + " at " + std::to_string(x) + "," + std::to_string(y) +
+                       " outside " + std::to_string(minX) + ".." + std::to_string(maxX) + " x " +
+                       std::to_string(minY) + ".." + std::to_string(maxY);
         }
         Call(f_buffer_delete, bytes);
         if (!inside) return false;
@@ -47,7 +57,7 @@ inline bool StagesFuzz_QuadsInside(zv::Value page) {
     return true;
 }
 
-inline bool StagesFuzz_OneInput(const uint8_t* data, size_t size) {
+inline bool StagesFuzz_OneInput(const uint8_t* data, size_t size, std::string* why = nullptr) {
     using namespace zv;
     using namespace zv::textlib;
     if (size == 0) return true;
@@ -73,7 +83,8 @@ inline bool StagesFuzz_OneInput(const uint8_t* data, size_t size) {
         Value model = TextElement_NewModel(element, "stages fuzz");
         const int32_t pages = model[v___pages].Int();
         bool ok = pages >= 1;
-        for (int32_t p = 0; p < pages && ok; ++p) ok = StagesFuzz_QuadsInside(model[v___pages_array].Get()[p]);
+        if (!ok && why) *why = "no page";
+        for (int32_t p = 0; p < pages && ok; ++p) ok = StagesFuzz_QuadsInside(model[v___pages_array].Get()[p], why);
         // Flushed at once, so the cache and the vertex buffers do not grow from input to input.
         Invoke(model, v___flush);
         return ok;

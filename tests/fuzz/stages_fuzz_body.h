@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -43,9 +44,13 @@ inline bool StagesFuzz_QuadsInside(zv::Value page, std::string* why = nullptr) {
         for (int32_t v = 0; v < count && inside; ++v) {
             const double x = Call(f_buffer_peek, bytes, v * kVertexBytes, kBufferF32).Real();
             const double y = Call(f_buffer_peek, bytes, v * kVertexBytes + 4, kBufferF32).Real();
-            // The corners are float32; the box is not rounded.
+            const double scale = Call(f_buffer_peek, bytes, v * kVertexBytes + 36, kBufferF32).Real();
+            // The corners are float32; the box is not rounded. A kerned pair split across lines keeps
+            // the kern in its first glyph's advance, so that quad may pass its line by the kern.
             constexpr double kSlack = 1e-3;
-            inside = x >= minX - kSlack && x <= maxX + 1 + kSlack && y >= minY - kSlack && y <= maxY + 1 + kSlack;
+            const double kernSlack = -textfixture::kKernAmount * std::abs(scale);
+            inside = x >= minX - kSlack && x <= maxX + 1 + kernSlack + kSlack && y >= minY - kSlack &&
+                     y <= maxY + 1 + kSlack;
             if (!inside && why)
                 *why = "vertex " + std::to_string(v) + " at " + std::to_string(x) + "," + std::to_string(y) +
                        " outside " + std::to_string(minX) + ".." + std::to_string(maxX) + " x " +

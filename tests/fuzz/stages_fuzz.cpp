@@ -6,19 +6,12 @@
 #include <string>
 
 #include "tests/fuzz/stages_fuzz_body.h"
-#include "tests/textlib/textlib_game.h"
+#include "tests/fuzz/text_fuzz_game.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static E2EHarness* game = [] {
-        auto* h = new E2EHarness(TextFixture_Options());
-        if (!h->Start()) std::abort();
-        // The game ends before the process's statics go, so its threads never outlive them.
-        std::atexit([] { delete game; });
-        return h;
-    }();
     bool ok = true;
     std::string why;
-    StepProbe_Run(*game, [&](CInstance* self) {
+    StepProbe_Run(TextFuzz_Game(), [&](CInstance* self) {
         zv::Script script("fuzz", self, self);
         ok = StagesFuzz_OneInput(data, size, &why);
     });

@@ -122,7 +122,8 @@ TEST(LeftoversE2E, TheLayoutFuzzCorpusBuildsWithQuadsInsideThePages) {
     size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         std::ifstream in(entry.path(), std::ios::binary);
-        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                         std::istreambuf_iterator<char>()};
         ASSERT_TRUE(StepProbe_Run(h, [&](CInstance* self) {
             zv::Script script("probe", self, self);
             std::string why;
@@ -179,8 +180,8 @@ const std::map<std::string, std::u32string>& GlyphNameParts() {
 // The characters of the shaped glyphs in visual order, each glyph spelt by its name's parts.
 std::u32string ShaperVisual(hb_font_t* font, const std::u32string& word) {
     hb_buffer_t* buffer = hb_buffer_create();
-    hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(word.data()), static_cast<int>(word.size()), 0,
-                        static_cast<int>(word.size()));
+    hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(word.data()), static_cast<int>(word.size()),
+                        0, static_cast<int>(word.size()));
     hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
     hb_buffer_set_script(buffer, HB_SCRIPT_DEVANAGARI);
     hb_shape(font, buffer, nullptr, 0);
@@ -226,7 +227,8 @@ class KrutidevReader {
                 devanagari += static_cast<char32_t>(packed & 0xFFFF);
             Value codes = Call(f_ds_map_find_value, map, key);
             std::vector<int32_t> krutidev;
-            for (int32_t i = 0; i < Call(f_array_length, codes).Int(); ++i) krutidev.push_back(codes[i].Get().Int());
+            for (int32_t i = 0; i < Call(f_array_length, codes).Int(); ++i)
+                krutidev.push_back(codes[i].Get().Int());
             Add(krutidev, devanagari);
         }
         Add({102}, U"\u093F");
@@ -249,8 +251,9 @@ class KrutidevReader {
                 ++i;
                 continue;
             }
-            out += spellings_.at(std::vector<int32_t>(krutidev.begin() + static_cast<std::ptrdiff_t>(i),
-                                                      krutidev.begin() + static_cast<std::ptrdiff_t>(i + length)));
+            out += spellings_.at(
+                std::vector<int32_t>(krutidev.begin() + static_cast<std::ptrdiff_t>(i),
+                                     krutidev.begin() + static_cast<std::ptrdiff_t>(i + length)));
             i += length;
         }
         return out;
@@ -296,16 +299,16 @@ TEST(LeftoversE2E, DevanagariVisualOrderMatchesTheShaperSaveKrutidevsOwnForms) {
         std::u32string word;
         std::u32string knownDifference = {};  // the library's order where it differs by design
     } cases[] = {
-        {U"\u0915\u093F"},                                // ki: the short i before its consonant
-        {U"\u0915\u093F\u0924\u093E\u092C"},              // kitab
-        {U"\u0939\u093F\u092E"},                          // him
-        {U"\u0927\u0930\u094D\u092E"},                    // dharm: the reph after its consonant
-        {U"\u0930\u094D\u0915\u093E"},                    // the reph after the consonant and its aa sign
-        {U"\u0915\u093E\u0930\u094D\u092F"},              // karya
-        {U"\u092A\u0930\u094D\u092F\u091F\u0928"},        // paryatan
-        {U"\u0930\u094D\u0915\u093F"},                    // reph and short i on one consonant
-        {U"\u0915\u0940\u0930\u094D\u0924\u093F"},        // kirti
-        {U"\u0915\u0930\u094D"},                          // a reph at the very end stays
+        {U"\u0915\u093F"},                          // ki: the short i before its consonant
+        {U"\u0915\u093F\u0924\u093E\u092C"},        // kitab
+        {U"\u0939\u093F\u092E"},                    // him
+        {U"\u0927\u0930\u094D\u092E"},              // dharm: the reph after its consonant
+        {U"\u0930\u094D\u0915\u093E"},              // the reph after the consonant and its aa sign
+        {U"\u0915\u093E\u0930\u094D\u092F"},        // karya
+        {U"\u092A\u0930\u094D\u092F\u091F\u0928"},  // paryatan
+        {U"\u0930\u094D\u0915\u093F"},              // reph and short i on one consonant
+        {U"\u0915\u0940\u0930\u094D\u0924\u093F"},  // kirti
+        {U"\u0915\u0930\u094D"},                    // a reph at the very end stays
         // KrutiDev writes a conjunct's half form before the short i, which stands before the last
         // consonant only; the shaper puts it before the whole conjunct.
         {U"\u0915\u094D\u0937\u093F", U"\u0915\u094D\u093F\u0937"},

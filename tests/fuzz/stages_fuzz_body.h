@@ -89,7 +89,8 @@ inline bool StagesFuzz_OneInput(const uint8_t* data, size_t size, std::string* w
         const int32_t pages = model[v___pages].Int();
         bool ok = pages >= 1;
         if (!ok && why) *why = "no page";
-        for (int32_t p = 0; p < pages && ok; ++p) ok = StagesFuzz_QuadsInside(model[v___pages_array].Get()[p], why);
+        for (int32_t p = 0; p < pages && ok; ++p)
+            ok = StagesFuzz_QuadsInside(model[v___pages_array].Get()[p], why);
         // Flushed at once, so the cache and the vertex buffers do not grow from input to input.
         Invoke(model, v___flush);
         return ok;

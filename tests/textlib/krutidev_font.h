@@ -30,7 +30,8 @@ inline void KrutidevFont() {
 }
 
 // The glyph codes stage 3 leaves for the text, the terminator's 0 included.
-inline std::vector<double> Krutidev(const std::u32string& text, bool devanagari = true, Build* out = nullptr) {
+inline std::vector<double> Krutidev(const std::u32string& text, bool devanagari = true,
+                                    Build* out = nullptr) {
     Build b;
     b.model[v___has_devanagari] = devanagari;
     b.Text(text);

@@ -27,6 +27,7 @@
 #include "runner/graphics/device/graphics.h"
 #include "runner/audio/runner/runner_audio.h"
 #include "runner/graphics/device/startup.h"
+#include "runner/graphics/draw/room_draw.h"
 #include "runner/graphics/font/font_table.h"
 #include "runner/graphics/font/text.h"
 #include "runner/graphics/prim/primitives.h"
@@ -283,6 +284,7 @@ void Run_Init() {
     s.transitionKind = 0;
     s.gameId = 0;
     g_Run.drawEventsEnabled = true;
+    Room_ResetDrawState();
 }
 
 bool Runner_Init() {

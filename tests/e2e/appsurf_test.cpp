@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/core/variable/builtin_var.h"
+#include "runner/core/variable/variable.h"
 #include "runner/graphics/surface/surface.h"
 #include "runner/objects/instance/instance.h"
 #include "tests/e2e/ds_probe.h"
@@ -19,7 +19,8 @@
 namespace {
 
 constexpr int32_t kRoomW = 160, kRoomH = 120;
-constexpr uint32_t kGreen = 0xFF00FF00u, kRoomColour = 0xFF000080u, kYellow = 0xFF00FFFFu, kBlack = 0xFF000000u;
+constexpr uint32_t kGreen = 0xFF00FF00u, kRoomColour = 0xFF000080u, kYellow = 0xFF00FFFFu, kBlack = 0xFF000000u,
+                   kWhite = 0xFFFFFFFFu;
 
 std::vector<double> g_viewsDrawn;
 
@@ -55,7 +56,7 @@ RoomViewRecord View(int32_t portX) {
 }
 
 struct GameSetup {
-    int32_t windowW = 640, windowH = 480;
+    int32_t roomH = kRoomH;
     bool keepAspect = false;
     bool twoViews = false;
 };
@@ -66,8 +67,8 @@ E2EOptions Game(const GameSetup& setup) {
     GeneralInfo g;
     g.displayName = "e2e application surface";
     g.roomOrder = {0};
-    g.windowWidth = setup.windowW;
-    g.windowHeight = setup.windowH;
+    g.windowWidth = 640;
+    g.windowHeight = 480;
     if (setup.keepAspect) g.windowFlags |= 0x10;
     Zvpack_WriteGEN8(w, g);
     Zvpack_WriteOPTN(w, OptionsInfo{});
@@ -96,7 +97,7 @@ E2EOptions Game(const GameSetup& setup) {
     RoomInfo room;
     room.name = "rm_app";
     room.width = kRoomW;
-    room.height = kRoomH;
+    room.height = setup.roomH;
     room.colour = 0x000080;
     room.showColour = true;
     if (setup.twoViews) {
@@ -170,21 +171,21 @@ TEST(ApplicationSurfaceE2E, RoomIsDrawnAtItsSizeAndStretchedOverTheWindow) {
 
 TEST(ApplicationSurfaceE2E, KeepingTheAspectRatioLetterboxesTheSurface) {
     GameSetup setup;
-    setup.windowW = 640;
-    setup.windowH = 240;
+    setup.roomH = 60;
     setup.keepAspect = true;
     E2EHarness h(Game(setup));
     ASSERT_TRUE(h.Start());
     ASSERT_EQ(h.RunFrames(2), 2);
     CInstance* probe = h.FirstInstance("obj_probe");
     ASSERT_NE(probe, nullptr);
-    // 160 x 120 fits 640 x 240 as 320 x 240, centred: two pixels to a room pixel from x 160.
-    EXPECT_EQ(Position(probe), (std::vector<double>{160, 0, 480, 240}));
-    ExpectPixels(h, {{160 + 30, 30, kGreen, "square"},
-                     {160 + 50, 30, kRoomColour, "beside the square"},
-                     {162, 200, kRoomColour, "the surface's left edge"},
-                     {150, 120, kBlack, "left band"},
-                     {490, 120, kBlack, "right band"}});
+    // 160 x 60 fits 640 x 480 as 640 x 240, centred: four pixels to a room pixel from y 120.
+    EXPECT_EQ(Position(probe), (std::vector<double>{0, 120, 640, 360}));
+    ExpectPixels(h, {{60, 120 + 60, kGreen, "square"},
+                     {100, 120 + 60, kRoomColour, "beside the square"},
+                     {300, 122, kRoomColour, "the surface's top edge"},
+                     {300, 357, kRoomColour, "the surface's bottom edge"},
+                     {300, 110, kWhite, "top band: the window colour"},
+                     {300, 370, kWhite, "bottom band: the window colour"}});
 }
 
 TEST(ApplicationSurfaceE2E, PortsAreScaledToFillTheSurfaceAndAViewSurfaceTakesItsView) {

@@ -118,6 +118,8 @@ void Begin(DataFileWriter& w, const char* displayName, const CompiledFunctionTab
     GeneralInfo g;
     g.displayName = displayName;
     g.roomOrder = {0};
+    g.windowWidth = 64;  // the room's size: the application surface shown pixel for pixel
+    g.windowHeight = 48;
     Zvpack_WriteGEN8(w, g);
     Zvpack_WriteCompiledCODE(w, table);
 }

@@ -285,6 +285,9 @@ void Run_Init() {
     s.gameId = 0;
     g_Run.drawEventsEnabled = true;
     Room_ResetDrawState();
+    // The client area the last pass left would cap this pass's window (a restart into a game with a
+    // larger window): the new window reports its own.
+    GR_Window.clientWidth = GR_Window.clientHeight = 0;
 }
 
 bool Runner_Init() {

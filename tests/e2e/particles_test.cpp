@@ -224,6 +224,8 @@ TEST(ParticlesRoomE2E, ARoomElementMakesAndDrawsItsSystem) {
     GeneralInfo g;
     g.displayName = "e2e particle room";
     g.roomOrder = {0};
+    g.windowWidth = 160;  // the room's size: the application surface shown pixel for pixel
+    g.windowHeight = 120;
     Zvpack_WriteGEN8(w, g);
     Zvpack_WriteOPTN(w, OptionsInfo{});
     Zvpack_WriteCompiledCODE(w, kTable);

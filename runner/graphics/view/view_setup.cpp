@@ -73,7 +73,9 @@ void Room_UpdateViews() {
             v[n].angle = c->angle;
         }
     }
-    float right = -999999, bottom = -999999, left = 999999, top = 999999;
+    // Ports are placed from the surface's origin, not from the leftmost port: the extents start at 0,
+    // as the display size does, so that a lone port right of x 0 stays on the surface.
+    float right = -999999, bottom = -999999, left = 0, top = 0;
     for (int32_t n = 0; n < 8; ++n) {
         if (!v[n].visible) {
             GR_Window_ClearViewPort(static_cast<uint32_t>(n));

@@ -50,6 +50,15 @@ bool SelectLayer(const RoomDrawLayer& layer, int32_t passMask) {
     return layer.visible && (passMask == 0 || (layer.drawPass & passMask) != 0);
 }
 
+// A view's port on the application surface: scaled by the port scale, truncated.
+void ScaledPort(const RoomDrawView& v, int32_t port[4]) {
+    const float sx = GR_Window_PortScaleX, sy = GR_Window_PortScaleY;
+    port[0] = static_cast<int32_t>(static_cast<float>(v.portX) * sx);
+    port[1] = static_cast<int32_t>(static_cast<float>(v.portY) * sy);
+    port[2] = static_cast<int32_t>(static_cast<float>(v.portWidth) * sx);
+    port[3] = static_cast<int32_t>(static_cast<float>(v.portHeight) * sy);
+}
+
 // What a gui_layer layer changes to be drawn in the pixels of the current view's port.
 struct GuiViewSave {
     bool pushed = false;
@@ -75,12 +84,7 @@ void PushGuiView(const RoomDrawLayer& layer, GuiViewSave* save) {
     }
     int32_t port[4] = {save->viewport[0], save->viewport[1], save->viewport[2], save->viewport[3]};
     if (g_room.viewsEnabled && g_viewCurrent >= 0 && g_viewCurrent < 8) {
-        const RoomDrawView& v = g_room.views[g_viewCurrent];
-        const float sx = GR_Window_PortScaleX, sy = GR_Window_PortScaleY;
-        port[0] = static_cast<int32_t>(static_cast<float>(v.portX) * sx);
-        port[1] = static_cast<int32_t>(static_cast<float>(v.portY) * sy);
-        port[2] = static_cast<int32_t>(static_cast<float>(v.portWidth) * sx);
-        port[3] = static_cast<int32_t>(static_cast<float>(v.portHeight) * sy);
+        ScaledPort(g_room.views[g_viewCurrent], port);
     }
     GR_D3D_SetViewport(port[0], port[1], port[2], port[3]);
     GR_SetView(0, 0, static_cast<float>(port[2]), static_cast<float>(port[3]), 0);
@@ -400,10 +404,7 @@ void DrawViews() {
             port[2] = GR_Surface_GetWidth(view.surfaceId);
             port[3] = GR_Surface_GetHeight(view.surfaceId);
         } else {
-            port[0] = static_cast<int32_t>(static_cast<float>(view.portX) * sx);
-            port[1] = static_cast<int32_t>(static_cast<float>(view.portY) * sy);
-            port[2] = static_cast<int32_t>(static_cast<float>(view.portWidth) * sx);
-            port[3] = static_cast<int32_t>(static_cast<float>(view.portHeight) * sy);
+            ScaledPort(view, port);
         }
         GR_D3D_SetViewport(port[0], port[1], port[2], port[3]);
         DrawThroughCamera(view.cameraId, view);

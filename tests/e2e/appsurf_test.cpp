@@ -19,8 +19,8 @@
 namespace {
 
 constexpr int32_t kRoomW = 160, kRoomH = 120;
-constexpr uint32_t kGreen = 0xFF00FF00u, kRoomColour = 0xFF000080u, kYellow = 0xFF00FFFFu, kBlack = 0xFF000000u,
-                   kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kGreen = 0xFF00FF00u, kRoomColour = 0xFF000080u, kYellow = 0xFF00FFFFu,
+                   kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu;
 
 std::vector<double> g_viewsDrawn;
 
@@ -156,8 +156,9 @@ TEST(ApplicationSurfaceE2E, RoomIsDrawnAtItsSizeAndStretchedOverTheWindow) {
     CInstance* probe = h.FirstInstance("obj_probe");
     ASSERT_NE(probe, nullptr);
     ASSERT_TRUE(GR_Surface_Exists(ApplicationSurface.id));
-    const Val app = Call(probe, "surface_get_width", {Val::Kind(VALUE_REF, (uint64_t{REFTYPE_SURFACE} << 32) |
-                                                                               static_cast<uint32_t>(ApplicationSurface.id))});
+    const Val app = Call(probe, "surface_get_width",
+                         {Val::Kind(VALUE_REF, (uint64_t{REFTYPE_SURFACE} << 32) |
+                                                   static_cast<uint32_t>(ApplicationSurface.id))});
     EXPECT_EQ(app.Real(), kRoomW);
     EXPECT_EQ(GR_Surface_GetHeight(ApplicationSurface.id), kRoomH);
     // Four window pixels to a room pixel: the square covers window 40 to 79.
@@ -196,7 +197,8 @@ TEST(ApplicationSurfaceE2E, PortsAreScaledToFillTheSurfaceAndAViewSurfaceTakesIt
     ASSERT_NE(probe, nullptr);
     // The ports (0, 0, 80, 120) and (80, 0, 80, 120) size the surface 160 x 120; at 320 x 240 they
     // are drawn twice their size, and the window shows them twice again.
-    const Val app = Val::Kind(VALUE_REF, (uint64_t{REFTYPE_SURFACE} << 32) | static_cast<uint32_t>(ApplicationSurface.id));
+    const Val app = Val::Kind(
+        VALUE_REF, (uint64_t{REFTYPE_SURFACE} << 32) | static_cast<uint32_t>(ApplicationSurface.id));
     EXPECT_EQ(Call(probe, "surface_resize", {app, Val(320), Val(240)}).Real(), 1);
     g_viewsDrawn.clear();
     ASSERT_EQ(h.RunFrames(2), 2);
@@ -214,8 +216,9 @@ TEST(ApplicationSurfaceE2E, PortsAreScaledToFillTheSurfaceAndAViewSurfaceTakesIt
     Call(probe, "draw_clear", {Val(0)});
     Call(probe, "surface_reset_target");
     ASSERT_EQ(h.RunFrames(1), 1);
-    EXPECT_TRUE(Near(static_cast<uint32_t>(Call(probe, "surface_getpixel_ext", {surface, Val(15), Val(15)}).Real()),
-                     kGreen));
+    EXPECT_TRUE(
+        Near(static_cast<uint32_t>(Call(probe, "surface_getpixel_ext", {surface, Val(15), Val(15)}).Real()),
+             kGreen));
     ExpectPixels(h, {{42, 42, kGreen, "view 0 still on the window"},
                      {320 + 42, 42, kBlack, "view 1's port left as the surface was cleared"}});
 }

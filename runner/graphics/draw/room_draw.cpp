@@ -333,7 +333,6 @@ void DrawThroughCamera(int32_t cameraId, const RoomDrawView& view) {
     g_CameraManager.SetActiveCamera(-1);
 }
 
-
 // The window cleared with the window colour (its depth and stencil too).
 void ClearWindow() {
     GR_D3D_Clear(GR_GameWindow.windowColour, 1.0f, 0, 7);

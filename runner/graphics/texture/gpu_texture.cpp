@@ -751,7 +751,8 @@ void GR_D3D_FreeSpecialTextures() {
 void GR_D3D_RecreateScreenTexture() {
     if (g_screen) GR_D3D_FreeTexture(g_screen);
     if (g_screenDepth) GR_D3D_FreeTexture(g_screenDepth);
-    const int32_t w = std::max(DisplayDevice.backBufferWidth, 1), h = std::max(DisplayDevice.backBufferHeight, 1);
+    const int32_t w = std::max(DisplayDevice.backBufferWidth, 1),
+                  h = std::max(DisplayDevice.backBufferHeight, 1);
     g_screen = GR_D3D_CreateTexture(w, h, 1, kTexCreateRenderTarget | kTexCreateKeep, kFormatRGBA8);
     GR_D3D_PrepareTexture(g_screen, true, -1);
     g_screenDepth = GR_D3D_CreateTexture(w, h, 1, kTexCreateDepth | kTexCreateKeep, kFormatDepth);

@@ -114,7 +114,8 @@ void Room_ApplyDisplaySize() {
     if (g_hooks.maxDisplaySize) g_hooks.maxDisplaySize(&maxW, &maxH);
     int32_t iw = static_cast<int32_t>(std::min<float>(w, static_cast<float>(maxW)));
     int32_t ih = static_cast<int32_t>(std::min<float>(h, static_cast<float>(maxH)));
-    if ((iw != ApplicationSurface.createdWidth || ih != ApplicationSurface.createdHeight) && g_hooks.setDisplaySize)
+    if ((iw != ApplicationSurface.createdWidth || ih != ApplicationSurface.createdHeight) &&
+        g_hooks.setDisplaySize)
         g_hooks.setDisplaySize(iw, ih);
 }
 

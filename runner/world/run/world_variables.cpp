@@ -162,7 +162,8 @@ bool GetViewSurface(CInstance*, int32_t index, RValue* result) {
 bool SetViewSurface(CInstance*, int32_t index, RValue* value) {
     RoomView* view = View(index);
     if (!view) return true;
-    view->surfaceId = static_cast<int32_t>(Arg_GetRefChecked(value, 0, REFTYPE_SURFACE, nullptr, false, false));
+    view->surfaceId =
+        static_cast<int32_t>(Arg_GetRefChecked(value, 0, REFTYPE_SURFACE, nullptr, false, false));
     return true;
 }
 bool GetViewVisible(CInstance*, int32_t index, RValue* result) {

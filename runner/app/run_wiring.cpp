@@ -38,6 +38,7 @@ bool CurrentRoomForDrawing(RoomDrawRoom* out) {
     out->showColour = room->showColour;
     out->clearDisplay = room->clearDisplayBuffer;
     out->viewsEnabled = room->enableViews;
+    out->clearViewBackground = room->clearViewportBackground;
     for (int i = 0; i < 8; ++i) {
         const RoomView& v = room->views[i];
         RoomDrawView& d = out->views[i];
@@ -52,6 +53,7 @@ bool CurrentRoomForDrawing(RoomDrawRoom* out) {
         d.portWidth = v.wport;
         d.portHeight = v.hport;
         d.cameraId = v.cameraID;
+        d.surfaceId = v.surfaceId;
     }
     return true;
 }
@@ -77,7 +79,7 @@ bool CurrentRoomView(int32_t index, RoomViewInfo* out) {
     const RoomView& v = room->views[index];
     *out = RoomViewInfo{v.visible,
                         v.cameraID,
-                        -1,
+                        v.surfaceId,
                         static_cast<float>(v.xport),
                         static_cast<float>(v.yport),
                         static_cast<float>(v.wport),
@@ -98,9 +100,9 @@ bool RoomViewVisible(int32_t view) {
     return Run_Room && view >= 0 && view < 8 && Run_Room->views[view].visible;
 }
 
-// Room views draw to the screen: a room keeps no view surface.
+// A view drawing into a surface of its own is no window view for the mouse.
 bool RoomViewVisibleOnScreen(int32_t view, int32_t* surfaceId) {
-    *surfaceId = -1;
+    *surfaceId = RoomViewVisible(view) ? Run_Room->views[view].surfaceId : -1;
     return RoomViewVisible(view);
 }
 
@@ -162,6 +164,7 @@ void Startup_WireRun() {
     views.roomView = CurrentRoomView;
     views.frameNumber = [] { return g_Run.frameCounter; };
     views.epsilon = [] { return ScriptEpsilon; };
+    views.setDisplaySize = GR_SetGameSize;
     View_SetHooks(views);
     WindowViewHooks windowViews;
     windowViews.currentRoom = CurrentRoomSize;

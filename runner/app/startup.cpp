@@ -27,6 +27,7 @@
 #include "runner/graphics/device/graphics.h"
 #include "runner/audio/runner/runner_audio.h"
 #include "runner/graphics/device/startup.h"
+#include "runner/graphics/draw/room_draw.h"
 #include "runner/graphics/font/font_table.h"
 #include "runner/graphics/font/text.h"
 #include "runner/graphics/prim/primitives.h"
@@ -283,6 +284,10 @@ void Run_Init() {
     s.transitionKind = 0;
     s.gameId = 0;
     g_Run.drawEventsEnabled = true;
+    Room_ResetDrawState();
+    // The client area the last pass left would cap this pass's window (a restart into a game with a
+    // larger window): the new window reports its own.
+    GR_Window.clientWidth = GR_Window.clientHeight = 0;
 }
 
 bool Runner_Init() {

@@ -22,7 +22,7 @@ struct RoomView {
     int32_t hborder = 32, vborder = 32;
     int32_t hspeed = -1, vspeed = -1;
     int32_t object = -1;
-    int32_t unused = -1;  // kept and saved, not interpreted
+    int32_t surfaceId = -1;  // the surface the view draws into; -1: none
     int32_t cameraID = -1;
 };
 

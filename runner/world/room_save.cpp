@@ -386,7 +386,7 @@ void CRoom::WriteView(const RoomView& v, IBuffer* b) {
     for (float f : {v.xview, v.yview, v.wview, v.hview}) WriteS32(b, static_cast<int32_t>(f));
     for (int32_t i : {v.xport, v.yport, v.wport, v.hport}) WriteS32(b, i);
     WriteF32(b, v.angle);
-    for (int32_t i : {v.hborder, v.vborder, v.hspeed, v.vspeed, v.object, v.unused, v.cameraID})
+    for (int32_t i : {v.hborder, v.vborder, v.hspeed, v.vspeed, v.object, v.surfaceId, v.cameraID})
         WriteS32(b, i);
 }
 
@@ -397,7 +397,7 @@ bool CRoom::ReadView(RoomView* v, IBuffer* b) {
     for (float* f : {&read.xview, &read.yview, &read.wview, &read.hview}) *f = static_cast<float>(r.S32());
     for (int32_t* i : {&read.xport, &read.yport, &read.wport, &read.hport}) *i = r.S32();
     read.angle = r.F32();
-    for (int32_t* i : {&read.hborder, &read.vborder, &read.hspeed, &read.vspeed, &read.object, &read.unused,
+    for (int32_t* i : {&read.hborder, &read.vborder, &read.hspeed, &read.vspeed, &read.object, &read.surfaceId,
                        &read.cameraID})
         *i = r.S32();
     if (r.ok && v) *v = read;

@@ -165,10 +165,10 @@ E2EOptions EffectsRoom(bool realGpu = true, bool withView = false) {
     GeneralInfo g;
     g.displayName = "e2e layer effects";
     g.roomOrder = {0};
-    // The probe games' window size: a run in the same process may keep the window it found, and a
-    // smaller one would cut off the pixels later tests read.
-    g.windowWidth = 640;
-    g.windowHeight = 480;
+    // The window shows the application surface pixel for pixel: the room, or the room and the view
+    // beside it.
+    g.windowWidth = withView ? 2 * kRoomW : kRoomW;
+    g.windowHeight = kRoomH;
     g.firstInstanceId = 100003;
     Zvpack_WriteGEN8(w, g);
     Zvpack_WriteOPTN(w, OptionsInfo{});

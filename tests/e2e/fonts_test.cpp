@@ -92,6 +92,7 @@ const CompiledFunctionTable kTable{kDefs, 2, kFunctionNames, kVariableNames, 7, 
 
 E2EOptions FontGame() {
     ProbeGameSetup setup;
+    setup.windowFitsRoom = true;
     setup.displayName = "e2e fonts";
     setup.probeEvents.resize(9);
     setup.probeEvents[0] = {{0, 1}};

@@ -73,6 +73,8 @@ std::vector<uint8_t> ShaderRoom() {
     GeneralInfo g;
     g.displayName = "e2e game shader";
     g.roomOrder = {0};
+    g.windowWidth = 64;  // the room's size: the application surface shown pixel for pixel
+    g.windowHeight = 48;
     Zvpack_WriteGEN8(w, g);
     Zvpack_WriteCompiledCODE(w, kTable);
     ObjectInfo quad;

@@ -16,6 +16,7 @@ namespace {
 
 E2EOptions HighScoreGame() {
     ProbeGameSetup setup;
+    setup.windowFitsRoom = true;
     setup.displayName = "e2e high scores";
     setup.roomWidth = 220;
     setup.roomHeight = 120;

@@ -66,6 +66,7 @@ class ParticlesE2E : public ::testing::Test {
     void SetUp() override {
         g_step = nullptr;
         ProbeGameSetup setup;
+        setup.windowFitsRoom = true;
         setup.displayName = "e2e particles";
         setup.roomWidth = 160;
         setup.roomHeight = 120;
@@ -223,6 +224,8 @@ TEST(ParticlesRoomE2E, ARoomElementMakesAndDrawsItsSystem) {
     GeneralInfo g;
     g.displayName = "e2e particle room";
     g.roomOrder = {0};
+    g.windowWidth = 160;  // the room's size: the application surface shown pixel for pixel
+    g.windowHeight = 120;
     Zvpack_WriteGEN8(w, g);
     Zvpack_WriteOPTN(w, OptionsInfo{});
     Zvpack_WriteCompiledCODE(w, kTable);
@@ -275,6 +278,7 @@ TEST(ParticlesRoomE2E, ARoomElementMakesAndDrawsItsSystem) {
 // A game that ships an embedded image named after a built-in shape draws that image instead.
 TEST(ParticlesShapeE2E, AnEmbeddedImageReplacesTheBuiltInShape) {
     ProbeGameSetup setup;
+    setup.windowFitsRoom = true;
     setup.displayName = "e2e particle shape";
     std::vector<uint8_t> blue(64 * 64 * 4);
     for (size_t i = 0; i < blue.size(); i += 4) blue[i + 2] = blue[i + 3] = 0xFF;
@@ -310,6 +314,7 @@ TEST(ParticlesShapeE2E, AnEmbeddedImageReplacesTheBuiltInShape) {
 TEST(ParticlesShapeE2E, EmbeddedImagesGoWithTheirGame) {
     {
         ProbeGameSetup setup;
+        setup.windowFitsRoom = true;
         std::vector<uint8_t> pixels(8 * 8 * 4, 0xFF);
         TexturePageInfo page;
         page.width = page.height = 8;

@@ -26,6 +26,7 @@ class PathBuiltins : public ::testing::Test {
         StepProbe_Reset();
         DrawProbe_Closure() = nullptr;
         ProbeGameSetup setup;
+        setup.windowFitsRoom = true;
         setup.displayName = "e2e path built-ins";
         setup.roomWidth = 128;
         setup.roomHeight = 96;

@@ -91,6 +91,8 @@ E2EOptions ParticleGame() {
     GeneralInfo g;
     g.displayName = "e2e physics particles";
     g.roomOrder = {0};
+    g.windowWidth = 320;  // the room's size: the application surface shown pixel for pixel
+    g.windowHeight = 240;
     Zvpack_WriteGEN8(w, g);
     Zvpack_WriteOPTN(w, OptionsInfo{});
     Zvpack_WriteCompiledCODE(w, kTable);

@@ -96,6 +96,7 @@ const CompiledFunctionTable kTable{kDefs, 1, kFunctionNames, nullptr, 0, 0};
 
 TEST(PrimsE2E, ADrawEventDrawsShapesWithTheDrawColourAndBlendMode) {
     ProbeGameSetup setup;
+    setup.windowFitsRoom = true;
     setup.displayName = "e2e prims";
     setup.roomWidth = 80;
     setup.roomHeight = 80;
@@ -199,6 +200,7 @@ TEST(PrimsE2E, GifJpegAndDdsPagesOfTheDataFileDrawThroughTheUserPrimitive) {
         Made("-size 8x8 xc:'rgba(255,0,0,0.5)' -define dds:compression=dxt5 -define dds:mipmaps=0", ".dds");
     if (gif.empty() || jpeg.empty() || dds.empty()) GTEST_SKIP() << "ImageMagick is not available";
     ProbeGameSetup setup;
+    setup.windowFitsRoom = true;
     setup.displayName = "e2e image pages";
     setup.roomWidth = 80;
     setup.roomHeight = 60;
@@ -259,6 +261,7 @@ const CompiledFunctionTable kDefaultTable{kDefaultDefs, 1, kDefaultNames, nullpt
 
 TEST(PrimsE2E, WithoutADrawColourOptionShapesDrawOpaqueWhite) {
     ProbeGameSetup setup;
+    setup.windowFitsRoom = true;
     setup.displayName = "e2e default colour";
     setup.probeEvents.resize(9);
     setup.probeEvents[8] = {{0, 0}};

@@ -15,6 +15,8 @@ struct ProbeGameSetup {
     OptionsInfo options;
     int32_t roomWidth = 160, roomHeight = 120;
     int32_t windowWidth = 640, windowHeight = 480;
+    // The window takes the room's size, so that the application surface is shown pixel for pixel.
+    bool windowFitsRoom = false;
     // The room's views; views are enabled when there are any.
     std::vector<RoomViewRecord> views;
     bool showRoomColour = true;
@@ -47,8 +49,8 @@ inline E2EOptions ProbeGameOptions(const CompiledFunctionTable& table, const Pro
     g.roomOrder = {0};
     g.gameSpeed = setup.gameSpeed;
     g.firstInstanceId = setup.lastInstanceId;
-    g.windowWidth = setup.windowWidth;
-    g.windowHeight = setup.windowHeight;
+    g.windowWidth = setup.windowFitsRoom ? setup.roomWidth : setup.windowWidth;
+    g.windowHeight = setup.windowFitsRoom ? setup.roomHeight : setup.windowHeight;
     g.releaseFlag = setup.releaseFlag;
     Zvpack_WriteGEN8(w, g);
     Zvpack_WriteOPTN(w, setup.options);

@@ -406,6 +406,9 @@ TEST_F(ShellRun, TheRoomClearsTheWindowWithTheWindowColourOfTheOptions) {
     setup.showRoomColour = false;
     setup.options.windowColour = 0x3060C0;  // 0xBBGGRR
     Begin(setup);
+    // Drawn straight into the window (application_surface_enable(false)): the application surface
+    // would cover the window's colour everywhere but in letterbox bands.
+    ApplicationSurface.enabled = false;
     ASSERT_EQ(harness_->RunFrames(2), 2);
     uint32_t rgba = 0;
     ASSERT_TRUE(harness_->Pixel(5, 5, &rgba));
@@ -428,7 +431,6 @@ const char* const kWaitingForSubsystems[] = {
     "VariableWorld.showMessage",
     // display sizing
     "ViewSetupHooks.maxDisplaySize",
-    "ViewSetupHooks.setDisplaySize",
     // sequences, gamepads and the objects' event lists
     "EventStageHooks.sequencesPerformEvent",
     "EventStageHooks.joystickQuery",

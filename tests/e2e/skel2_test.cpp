@@ -66,6 +66,7 @@ E2EOptions LoaderGame() {
     g_loaded.clear();
     g_loadedCount = 0;
     ProbeGameSetup setup;
+    setup.windowFitsRoom = true;
     setup.displayName = "e2e run-time sprites";
     setup.probeEvents.resize(9);
     setup.probeEvents[3] = {{0, 0}};
@@ -307,6 +308,7 @@ TEST_F(Skel2, TintBlackReachesAShaderThatDeclaresIt) {
     g_loaded.clear();
     g_loadedCount = 0;
     ProbeGameSetup setup;
+    setup.windowFitsRoom = true;
     setup.probeEvents.resize(9);
     setup.probeEvents[3] = {{0, 0}};
     setup.probeEvents[8] = {{0, 2}};

@@ -213,6 +213,8 @@ std::vector<uint8_t> SkeletonGame() {
     g.displayName = "e2e skeletons";
     g.roomOrder = {0};
     g.gameSpeed = 60;
+    g.windowWidth = 160;  // the room's size: the application surface shown pixel for pixel
+    g.windowHeight = 120;
     Zvpack_WriteGEN8(w, g);
     Zvpack_WriteCompiledCODE(w, kTable);
     WriteHeroSprites(w);

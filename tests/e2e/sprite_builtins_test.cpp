@@ -26,6 +26,7 @@ std::unique_ptr<E2EHarness> SpriteGame() {
         for (int x = 0; x < 8; ++x)
             if (x >= 2 || y >= 2) std::memset(&px[static_cast<size_t>(y * 8 + x) * 4], 0xFF, 4);
     ProbeGameSetup setup;
+    setup.windowFitsRoom = true;
     setup.displayName = "e2e sprite built-ins";
     setup.probeX = 40;
     setup.probeY = 30;

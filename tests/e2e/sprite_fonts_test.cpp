@@ -28,6 +28,7 @@ std::unique_ptr<E2EHarness> LettersGame() {
             std::memcpy(&px[static_cast<size_t>(y * 24 + x) * 4], &c, 4);
         }
     ProbeGameSetup setup;
+    setup.windowFitsRoom = true;
     setup.displayName = "e2e sprite fonts";
     setup.roomWidth = 80;
     setup.roomHeight = 40;

@@ -118,6 +118,8 @@ void Begin(DataFileWriter& w, const char* displayName, const CompiledFunctionTab
     GeneralInfo g;
     g.displayName = displayName;
     g.roomOrder = {0};
+    g.windowWidth = 64;  // the room's size: the application surface shown pixel for pixel
+    g.windowHeight = 48;
     Zvpack_WriteGEN8(w, g);
     Zvpack_WriteCompiledCODE(w, table);
 }
@@ -443,6 +445,7 @@ TEST(SpritesE2E, ContentSpritesFromPngStripsAreDrawn) {
     const std::string folder = ::testing::TempDir();
     ASSERT_TRUE(Image_WritePNGFile((folder + "/pic.png").c_str(), px.data(), 8, 4));
     const std::string json = R"({
+        "general": {"width": 32, "height": 32},
         "sprites": [{"name": "spr_pic", "file": "pic.png", "frames": 2, "xorigin": 2, "yorigin": 2}],
         "objects": [{"name": "obj_pic", "sprite": "spr_pic", "events": ["zvl_Object_obj_pic_Draw_0"]}],
         "rooms": [{"name": "rm_pic", "width": 32, "height": 32, "colour": "#000000",

@@ -156,6 +156,7 @@ TEST(SurfShaderE2E, AShadedSurfaceIsDrawnAndSavedAsPng) {
     if (!Zvpack_ShaderFromGlsl("sh_tint", kTexturedVertexGlsl, kPixel, &tint, &error)) GTEST_SKIP() << error;
     g_run = std::make_unique<DrawRun>();
     ProbeGameSetup setup;
+    setup.windowFitsRoom = true;
     setup.displayName = "e2e surfaces and shaders";
     setup.probeEvents.resize(9);
     setup.probeEvents[8] = {{0, 0}};  // Draw
@@ -265,6 +266,7 @@ const CompiledFunctionTable kSpriteTable{kSpriteDefs, 1, kSpriteFunctionNames, n
 TEST(SurfShaderE2E, SpritesMadeFromSurfacesDrawAndSave) {
     g_sprites = std::make_unique<SpriteRun>();
     ProbeGameSetup setup;
+    setup.windowFitsRoom = true;
     setup.displayName = "e2e sprites from surfaces";
     setup.probeEvents.resize(9);
     setup.probeEvents[8] = {{0, 0}};  // Draw

@@ -32,7 +32,7 @@ void Create(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     self[v_surf] = Call(f_surface_create, 64, 24);
 }
 
-// Draw (clipping shapes need the stencil of a surface's depth buffer; the frame has none):
+// Draw (clipping shapes need a stencil: here the one of a surface's depth buffer):
 //   surface_set_target(surf);
 //   draw_clear(c_black);
 //   draw_sprite(spr_clip, 0, 2, 2);      // a clip over the left half, ended by the next shape
@@ -70,19 +70,28 @@ void Draw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Call(f_draw_sprite, kSoft, 0, 40, 28);
 }
 
+// Draw GUI, straight into the window, whose frame has a depth-stencil buffer of its own:
+//   draw_sprite(spr_clip, 0, 2, 50);
+void DrawGui(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script("zvl_Object_obj_shapes_Draw_64", inSelf, inOther);
+    Line(1);
+    Call(f_draw_sprite, kClip, 0, 2, 50);
+}
+
 template <typename F>
 CompiledFunction AsCompiled(F* function) {
     return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Object_obj_shapes_Draw_0", AsCompiled(&Draw)},
-                                     {"zvl_Object_obj_shapes_Create_0", AsCompiled(&Create)}};
+                                     {"zvl_Object_obj_shapes_Create_0", AsCompiled(&Create)},
+                                     {"zvl_Object_obj_shapes_Draw_64", AsCompiled(&DrawGui)}};
 CompiledNameEntry* const kFunctionNames[] = {&f_draw_sprite.entry,          &f_draw_enable_swf_aa.entry,
                                              &f_surface_create.entry,       &f_surface_set_target.entry,
                                              &f_surface_reset_target.entry, &f_draw_clear.entry,
                                              &f_draw_surface.entry,         nullptr};
 CompiledNameEntry* const kVariableNames[] = {&v_surf, nullptr};
-const CompiledFunctionTable kTable{kDefs, 2, kFunctionNames, kVariableNames, 1, 1};
+const CompiledFunctionTable kTable{kDefs, 3, kFunctionNames, kVariableNames, 1, 1};
 
 constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kWhite = 0xFFFFFFFFu;  // 0xAABBGGRR
 
@@ -109,6 +118,8 @@ std::vector<uint8_t> ShapesGame() {
     GeneralInfo g;
     g.displayName = "e2e vector sprites";
     g.roomOrder = {0};
+    g.windowWidth = 64;  // the room's size: the application surface shown pixel for pixel
+    g.windowHeight = 72;
     Zvpack_WriteGEN8(w, g);
     Zvpack_WriteCompiledCODE(w, kTable);
 
@@ -134,12 +145,12 @@ std::vector<uint8_t> ShapesGame() {
     obj.name = "obj_shapes";
     obj.events.resize(9);
     obj.events[0] = {{0, 1}};
-    obj.events[8] = {{0, 0}};
+    obj.events[8] = {{0, 0}, {64, 2}};
     Zvpack_WriteOBJT(w, 17, {obj});
     RoomInfo room;
     room.name = "rm_shapes";
     room.width = 64;
-    room.height = 48;
+    room.height = 72;
     room.colour = 0;
     room.instances = {{0, 0, 0, 100001}};
     LayerInfo layer;
@@ -202,6 +213,13 @@ TEST_F(VectorSpritesE2E, ClippingShapesMaskTheShapesTheyReach) {
         {42, 6, 0x00FF00, "second copy inside its own clip"},
     };
     for (const Probe& p : probes) EXPECT_TRUE(Shows(p.x, p.y, p.want)) << p.what;
+}
+
+TEST_F(VectorSpritesE2E, ClippingWorksDrawnStraightIntoTheWindow) {
+    // Frame 0 at (2, 50) in the GUI pass: as on the surface, the clip keeps the red box's left half.
+    EXPECT_TRUE(Shows(5, 53, 0x0000FF)) << "red inside the clip";
+    EXPECT_TRUE(Shows(16, 53, 0)) << "red outside the clip is cut away";
+    EXPECT_TRUE(Shows(16, 64, 0x00FF00)) << "green past the clip's depth";
 }
 
 TEST_F(VectorSpritesE2E, AntiAliasedEdgesFadeOverTheFringe) {

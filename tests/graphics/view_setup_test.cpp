@@ -78,6 +78,15 @@ TEST_F(ViewSetupTest, PortScaleFitsTheVisiblePortsToTheSurface) {
     EXPECT_TRUE(GR_Window_GetView(1)->active);
     EXPECT_FALSE(GR_Window_GetView(2)->active);
 
+    // A lone port right of x 0 (the display sized 1280 x 480 for it) keeps its place on the surface.
+    g_views[0].visible = false;
+    ApplicationSurface.width = 1280;
+    ApplicationSurface.height = 480;
+    Room_UpdateViews();
+    EXPECT_FLOAT_EQ(GR_Window_PortScaleX, 1);
+    EXPECT_FLOAT_EQ(GR_Window_PortScaleY, 1);
+    g_views[0].visible = true;
+
     g_viewsOn = false;
     Room_UpdateViews();
     EXPECT_FALSE(GR_Window_GetView(0)->active);

@@ -83,6 +83,8 @@ inline E2EOptions TextlibProbe_Options(std::function<void(DataFileWriter&)> chun
     StepProbe_Reset();
     ProbeGameSetup setup;
     setup.displayName = "e2e text library";
+    // Room pixels are window pixels: the application surface is shown unscaled.
+    setup.windowFitsRoom = true;
     setup.texturePages = std::move(pages);
     // The probe's Draw runs DrawProbe_Closure() (nothing unless a test sets it).
     setup.probeEvents.resize(9);

@@ -141,7 +141,7 @@ TEST_F(RoomData, SettingsViewsAndInstancesReadBack) {
     EXPECT_EQ(room.views[0].wport, 300);
     EXPECT_EQ(room.views[0].vborder, 17);
     EXPECT_EQ(room.views[0].object, 4);
-    EXPECT_EQ(room.views[0].unused, -1);
+    EXPECT_EQ(room.views[0].surfaceId, -1);
     ASSERT_EQ(room.InstanceRecordCount(), 2);
     EXPECT_EQ(room.InstanceRecord(1)->id, 100002);
     EXPECT_EQ(room.InstanceRecord(0)->x, 12);

@@ -630,10 +630,6 @@ bool AnswerZero(CInstance*, int32_t, RValue* result) {
     SetReal(result, 0);
     return true;
 }
-bool AnswerMinusOne(CInstance*, int32_t, RValue* result) {
-    SetReal(result, -1);
-    return true;
-}
 
 struct WaitingEntry {
     const char* name;
@@ -642,11 +638,8 @@ struct WaitingEntry {
 };
 
 const WaitingEntry kWaiting[] = {
-    {"cursor_sprite", "sprites", AnswerMinusOne},
     {"sequence_instance", "sequences", Unprovided},
     {"drawn_by_sequence", "sequences", AnswerZero},
-    {"view_current", "view drawing", AnswerZero},
-    {"view_surface_id", "view surfaces", AnswerMinusOne},
 };
 
 

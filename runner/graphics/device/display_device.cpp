@@ -352,7 +352,7 @@ void GR_D3D_BeginScene() {
     if (DisplayDevice.inScene || !DisplayDevice.device) return;
     GR_D3D_ResetTextureStages();
     GPUTexture* screen = GR_D3D_ScreenTexture();
-    GR_D3D_SetRenderTarget(0, screen, screen);
+    GR_D3D_SetRenderTarget(0, screen, GR_D3D_ScreenDepthTexture());
     DisplayDevice.inScene = 1;
     if (g_sceneHooks.begin) g_sceneHooks.begin();
 }

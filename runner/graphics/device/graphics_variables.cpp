@@ -1,8 +1,11 @@
 #include "runner/graphics/device/graphics_variables.h"
 
+#include <cstdint>
+
 #include "runner/core/value/value.h"
 #include "runner/core/variable/builtin_catalogue.h"
 #include "runner/graphics/d3d/display.h"
+#include "runner/graphics/draw/room_draw.h"
 #include "runner/graphics/surface/surface.h"
 
 namespace {
@@ -18,9 +21,26 @@ bool GetDisplayAA(CInstance*, int32_t, RValue* result) {
     return true;
 }
 
+bool GetViewCurrent(CInstance*, int32_t, RValue* result) {
+    BuiltinVar_ResultReal(result, Room_ViewCurrent());
+    return true;
+}
+
+bool GetCursorSprite(CInstance*, int32_t, RValue* result) {
+    BuiltinVar_ResultReal(result, GR_CursorSprite);
+    return true;
+}
+bool SetCursorSprite(CInstance*, int32_t, RValue* value) {
+    const double v = BuiltinVar_ValueRint(value);
+    GR_CursorSprite = v >= INT32_MIN && v <= INT32_MAX ? static_cast<int32_t>(v) : -1;
+    return true;
+}
+
 const BuiltinCatalogueProvision kProvisions[] = {
     {"application_surface", GetApplicationSurface, nullptr},
     {"display_aa", GetDisplayAA, nullptr},
+    {"view_current", GetViewCurrent, nullptr},
+    {"cursor_sprite", GetCursorSprite, SetCursorSprite},
 };
 
 }  // namespace

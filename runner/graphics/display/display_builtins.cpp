@@ -176,8 +176,8 @@ void F_WindowGetVisibleRects(RValue& result, CInstance*, CInstance*, int32_t arg
 void F_AppSurfaceEnable(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (!Arg_HasCount(argc, 1)) return;
     if (ApplicationSurface.enabled) {
-        ApplicationSurface.pendingWidth = ApplicationSurface.width;
-        ApplicationSurface.pendingHeight = ApplicationSurface.height;
+        ApplicationSurface.rememberedWidth = ApplicationSurface.width;
+        ApplicationSurface.rememberedHeight = ApplicationSurface.height;
     }
     ApplicationSurface.enabled = Arg_GetReal(args, 0) > 0.5;
 }

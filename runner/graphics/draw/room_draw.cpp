@@ -6,16 +6,20 @@
 #include "runner/core/error/error.h"
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/camera/camera.h"
+#include "runner/graphics/d3d/display.h"
 #include "runner/graphics/device/graphics.h"
+#include "runner/graphics/display/display_builtins.h"
 #include "runner/graphics/effects/effects_manager.h"
 #include "runner/graphics/font/text.h"
 #include "runner/graphics/maths/matrix.h"
 #include "runner/graphics/prim/primitives.h"
 #include "runner/graphics/shader/current_shader.h"
 #include "runner/graphics/surface/surface.h"
+#include "runner/graphics/texture/gpu_texture.h"
 #include "runner/graphics/tileset/background.h"
 #include "runner/graphics/view/view_setup.h"
 #include "runner/graphics/window/game_window.h"
+#include "runner/graphics/window/window_views.h"
 #include "runner/objects/event/dispatch.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/object/object.h"
@@ -46,6 +50,15 @@ bool SelectLayer(const RoomDrawLayer& layer, int32_t passMask) {
     return layer.visible && (passMask == 0 || (layer.drawPass & passMask) != 0);
 }
 
+// A view's port on the application surface: scaled by the port scale, truncated.
+void ScaledPort(const RoomDrawView& v, int32_t port[4]) {
+    const float sx = GR_Window_PortScaleX, sy = GR_Window_PortScaleY;
+    port[0] = static_cast<int32_t>(static_cast<float>(v.portX) * sx);
+    port[1] = static_cast<int32_t>(static_cast<float>(v.portY) * sy);
+    port[2] = static_cast<int32_t>(static_cast<float>(v.portWidth) * sx);
+    port[3] = static_cast<int32_t>(static_cast<float>(v.portHeight) * sy);
+}
+
 // What a gui_layer layer changes to be drawn in the pixels of the current view's port.
 struct GuiViewSave {
     bool pushed = false;
@@ -71,11 +84,7 @@ void PushGuiView(const RoomDrawLayer& layer, GuiViewSave* save) {
     }
     int32_t port[4] = {save->viewport[0], save->viewport[1], save->viewport[2], save->viewport[3]};
     if (g_room.viewsEnabled && g_viewCurrent >= 0 && g_viewCurrent < 8) {
-        const RoomDrawView& v = g_room.views[g_viewCurrent];
-        port[0] = v.portX;
-        port[1] = v.portY;
-        port[2] = v.portWidth;
-        port[3] = v.portHeight;
+        ScaledPort(g_room.views[g_viewCurrent], port);
     }
     GR_D3D_SetViewport(port[0], port[1], port[2], port[3]);
     GR_SetView(0, 0, static_cast<float>(port[2]), static_cast<float>(port[3]), 0);
@@ -324,18 +333,18 @@ void DrawThroughCamera(int32_t cameraId, const RoomDrawView& view) {
     g_CameraManager.SetActiveCamera(-1);
 }
 
-}  // namespace
-
-void Layer_RunDrawScript(int32_t layerId, const RValue* script, int32_t type, int32_t subtype) {
-    if (!script) return;
-    EventVariablesScope saved;
-    event_object = layerId;
-    event_type = type;
-    event_number = subtype;
-    Camera_RunScriptValue(script);
+// The window cleared with the window colour (its depth and stencil too).
+void ClearWindow() {
+    GR_D3D_Clear(GR_GameWindow.windowColour, 1.0f, 0, 7);
 }
 
-void Room_PerformDrawEvent(const RoomDrawRect& rect, int32_t subtype, int32_t passMask) {
+RoomDrawRect WindowRect() {
+    return {0, 0, static_cast<float>(GR_Window.windowWidth), static_cast<float>(GR_Window.windowHeight)};
+}
+
+// One draw-type event over the layers. `clearPending`, when set, clears the window just before the
+// first handler runs and is then lowered.
+void PerformDrawEvent(const RoomDrawRect& rect, int32_t subtype, int32_t passMask, bool* clearPending) {
     SetView(rect);
     ForEachLayer([&](const RoomDrawLayer& layer) {
         if (!SelectLayer(layer, passMask)) return;
@@ -349,12 +358,171 @@ void Room_PerformDrawEvent(const RoomDrawRect& rect, int32_t subtype, int32_t pa
             e = RoomDrawElement{};
             g_RoomDrawHooks.elementInfo(handle, &e);
             if (e.kind != 2 || !e.instance || e.instance->HasFlag(InstanceFlags::Deactivated)) break;
-            if (ActiveAndVisible(e.instance) && ObjectHasEvent(e.instance, subtype))
-                Event_Perform(e.instance, e.instance, EVENT_DRAW, subtype);
+            if (!ActiveAndVisible(e.instance) || !ObjectHasEvent(e.instance, subtype)) continue;
+            if (clearPending && *clearPending) {
+                *clearPending = false;
+                ClearWindow();
+            }
+            Event_Perform(e.instance, e.instance, EVENT_DRAW, subtype);
         }
         EndLayer(layer, subtype, false);
         PopGuiView(gui);
     });
+}
+
+// The views (or the whole room through the default camera) into the current target: the
+// application surface when it is in use, else the window.
+void DrawViews() {
+    const RoomDrawRoom& room = g_room;
+    if (!room.viewsEnabled) {
+        g_viewCurrent = 0;
+        VertexBuilder_Flush();
+        GR_D3D_SetViewport(0, 0, ApplicationSurface.width, ApplicationSurface.height);
+        const float roomW = static_cast<float>(room.width), roomH = static_cast<float>(room.height);
+        Camera_ApplyDefaultView(0, 0, roomW, roomH, 0);
+        const CCamera* camera = g_CameraManager.GetActiveCamera();
+        RoomDrawView whole;
+        whole.width = roomW;
+        whole.height = roomH;
+        DrawThroughCamera(camera ? camera->id : -1, whole);
+        return;
+    }
+    if (room.clearViewBackground) ClearWindow();
+    for (g_viewCurrent = 0; g_viewCurrent < 8; ++g_viewCurrent) {
+        const RoomDrawView& view = room.views[g_viewCurrent];
+        if (!view.visible) continue;
+        const float sx = GR_Window_PortScaleX, sy = GR_Window_PortScaleY;
+        int32_t port[4];
+        const bool intoSurface = view.surfaceId != -1 && GR_Surface_Exists(view.surfaceId);
+        if (intoSurface) {
+            // A view with its own surface fills it and leaves the application surface alone.
+            VertexBuilder_Flush();
+            g_CameraManager.SetActiveCamera(view.cameraId);
+            GR_Surface_SetTarget(0, view.surfaceId, -1);
+            port[0] = port[1] = 0;
+            port[2] = GR_Surface_GetWidth(view.surfaceId);
+            port[3] = GR_Surface_GetHeight(view.surfaceId);
+        } else {
+            ScaledPort(view, port);
+        }
+        GR_D3D_SetViewport(port[0], port[1], port[2], port[3]);
+        DrawThroughCamera(view.cameraId, view);
+        if (intoSurface) GR_Surface_ResetTarget();
+        // A surface or gui-layer push inside the view may have changed them.
+        GR_Window_PortScaleX = sx;
+        GR_Window_PortScaleY = sy;
+    }
+    g_viewCurrent = 0;
+    VertexBuilder_Flush();
+}
+
+// The cursor sprite at the mouse's window position, unscaled and unculled.
+void DrawCursorSprite() {
+    int32_t width = 0, height = 0;
+    if (GR_CursorSprite < 0 || !g_RoomDrawHooks.spriteSize || !g_RoomDrawHooks.drawSprite ||
+        !g_RoomDrawHooks.spriteSize(GR_CursorSprite, &width, &height))
+        return;
+    float view[16];
+    Matrix_Identity(view);
+    view[12] = -static_cast<float>(GR_Window.windowWidth) / 2;
+    view[13] = -static_cast<float>(GR_Window.windowHeight) / 2;
+    view[14] = 16000;
+    GR_SetMatrix(kMatrixView, view);
+    int32_t mx = 0, my = 0;
+    if (GR_Window_ViewHooks().mouseWindowPosition) GR_Window_ViewHooks().mouseWindowPosition(0, &mx, &my);
+    const ViewSetupHooks& hooks = View_Hooks();
+    const int64_t frame = hooks.frameNumber ? hooks.frameNumber() : 0;
+    const bool cullingOff = GR_GetSpriteCullingOff();
+    GR_SetSpriteCullingOff(true);
+    g_RoomDrawHooks.drawSprite(GR_CursorSprite, static_cast<float>(frame), static_cast<float>(mx),
+                               static_cast<float>(my), 1, 1, 0, 0xFFFFFF, 1);
+    VertexBuilder_Flush();
+    GR_SetSpriteCullingOff(cullingOff);
+}
+
+}  // namespace
+
+int32_t GR_CursorSprite = -1;
+
+int32_t Room_ViewCurrent() {
+    return g_viewCurrent;
+}
+
+void Room_ResetDrawState() {
+    ApplicationSurface = ApplicationSurface_t{};
+    GR_CursorSprite = -1;
+    g_viewCurrent = 0;
+}
+
+void GR_SetGameSize(int32_t width, int32_t height) {
+    const int32_t limit = GR_D3D_MaxTextureSize();
+    width = std::clamp(width, 1, std::max(limit, 1));
+    height = std::clamp(height, 1, std::max(limit, 1));
+    ApplicationSurface.rememberedWidth = width;
+    ApplicationSurface.rememberedHeight = height;
+    if (!GR_Surface_Exists(ApplicationSurface.id)) {
+        ApplicationSurface.width = width;
+        ApplicationSurface.height = height;
+        return;
+    }
+    ApplicationSurface.pendingWidth = width;
+    ApplicationSurface.pendingHeight = height;
+    ApplicationSurface.resizePending = true;
+}
+
+void Room_UpdateApplicationSurface() {
+    ApplicationSurface_t& app = ApplicationSurface;
+    if (app.enabled) {
+        if (!app.usedLastFrame && app.rememberedWidth > 0 && app.rememberedHeight > 0) {
+            app.width = app.rememberedWidth;
+            app.height = app.rememberedHeight;
+        }
+        if (app.id < 0 || !GR_Surface_Exists(app.id)) {
+            // Without a size yet (no room asked for one) it takes the window's.
+            const int32_t w = app.width > 0 ? app.width : GR_Window.windowWidth;
+            const int32_t h = app.height > 0 ? app.height : GR_Window.windowHeight;
+            app.creating = true;
+            const int32_t id = GR_Surface_Create(w, h, -1, kFormatRGBA8);
+            app.creating = false;
+            app.id = id >= 0 ? id : kApplicationSurfaceNone;
+            if (id >= 0) {
+                app.width = app.createdWidth = w;
+                app.height = app.createdHeight = h;
+            }
+        }
+        if (app.resizePending && GR_Surface_Exists(app.id)) {
+            app.resizePending = false;
+            if (GR_Surface_Resize(app.id, app.pendingWidth, app.pendingHeight)) {
+                app.width = app.createdWidth = app.pendingWidth;
+                app.height = app.createdHeight = app.pendingHeight;
+            }
+        }
+    } else {
+        app.width = GR_Window.windowWidth;
+        app.height = GR_Window.windowHeight;
+        if (GR_Surface_Exists(app.id)) GR_Surface_Free(app.id, true);
+        app.id = kApplicationSurfaceNone;
+    }
+    app.usedLastFrame = app.enabled;
+}
+
+void Layer_RunDrawScript(int32_t layerId, const RValue* script, int32_t type, int32_t subtype) {
+    if (!script) return;
+    EventVariablesScope saved;
+    event_object = layerId;
+    event_type = type;
+    event_number = subtype;
+    Camera_RunScriptValue(script);
+}
+
+void Room_PerformDrawEvent(const RoomDrawRect& rect, int32_t subtype, int32_t passMask) {
+    PerformDrawEvent(rect, subtype, passMask, nullptr);
+}
+
+bool Room_PerformPreDrawEvent(const RoomDrawRect& rect, int32_t subtype, bool clearFirst) {
+    bool pending = clearFirst;
+    PerformDrawEvent(rect, subtype, 0, &pending);
+    return clearFirst && !pending;
 }
 
 void Room_DrawLayers(int32_t passMask) {
@@ -399,47 +567,58 @@ void Room_Draw() {
     if (!g_RoomDrawHooks.currentRoom || !g_RoomDrawHooks.currentRoom(&g_room)) return;
     if (g_RoomDrawHooks.beforeDrawing) g_RoomDrawHooks.beforeDrawing();
     const RoomDrawRoom& room = g_room;
-    // The views' cameras and the window-to-room mapping follow this frame's views.
-    Room_UpdateViews();
-    const float roomW = static_cast<float>(room.width), roomH = static_cast<float>(room.height);
-    if (room.clearDisplay) GR_D3D_Clear(GR_GameWindow.windowColour, 1.0f, 0, 1);
-    Room_PerformDrawEvent({0, 0, static_cast<float>(GR_Window_GetClientWidth()),
-                           static_cast<float>(GR_Window_GetClientHeight())},
-                          kPreDraw, 0);
+    const int32_t ww = GR_Window.windowWidth, wh = GR_Window.windowHeight;
+    const RoomDrawRect window = WindowRect();
 
-    if (room.viewsEnabled) {
-        for (g_viewCurrent = 0; g_viewCurrent < 8; ++g_viewCurrent) {
-            const RoomDrawView& view = room.views[g_viewCurrent];
-            if (!view.visible) continue;
-            GR_D3D_SetViewport(view.portX, view.portY, view.portWidth, view.portHeight);
-            DrawThroughCamera(view.cameraId, view);
-        }
-        g_viewCurrent = 0;
-    } else {
-        GR_D3D_SetViewport(0, 0, room.width, room.height);
-        Camera_ApplyDefaultView(0, 0, roomW, roomH, 0);
-        const CCamera* camera = g_CameraManager.GetActiveCamera();
-        RoomDrawView whole;
-        whole.width = roomW;
-        whole.height = roomH;
-        DrawThroughCamera(camera ? camera->id : -1, whole);
+    Room_UpdateApplicationSurface();
+    const bool useApp = ApplicationSurface.usedLastFrame && GR_Surface_Exists(ApplicationSurface.id);
+    GR_D3D_SetViewport(0, 0, ww, wh);
+    Camera_ApplyDefaultView(0, 0, static_cast<float>(ww), static_cast<float>(wh), 0);
+    GR_Window_PortScaleX = GR_Window_PortScaleY = 1.0f;
+
+    // With the application surface the window's clear waits until the room is drawn into it.
+    const bool cleared = Room_PerformPreDrawEvent(window, kPreDraw, room.clearDisplay);
+    bool deferredClear = false;
+    if (room.clearDisplay && !cleared) {
+        if (useApp)
+            deferredClear = true;
+        else
+            ClearWindow();
     }
-    VertexBuilder_Flush();
+    if (useApp) GR_Surface_SetTarget(0, ApplicationSurface.id, -1);
+    // The views' cameras, the window-to-room mapping and the port scale follow this frame's views.
+    Room_UpdateViews();
+    DrawViews();
+    if (useApp) GR_Surface_ResetTarget();
 
-    // Post-draw and GUI in window space: draw-GUI events run for the instances of world and gui_layer
-    // layers, while gui_gui_layer layers get their begin and end events around their own walk.
-    GR_RestoreGuiTransform();
-    const RoomDrawRect window{0, 0, static_cast<float>(GR_Window_GetClientWidth()),
-                              static_cast<float>(GR_Window_GetClientHeight())};
+    // Post-draw in window space.
+    GR_D3D_SetViewport(0, 0, ww, wh);
+    GR_SetView(0, 0, static_cast<float>(ww), static_cast<float>(wh), 0);
+    const float sx = GR_Window_PortScaleX, sy = GR_Window_PortScaleY;
+    GR_Window_PortScaleX = GR_Window_PortScaleY = 1.0f;
+    if (deferredClear) ClearWindow();
     Room_PerformDrawEvent(window, kPostDraw, kPassMaskViews);
     // A surface target left set would take the GUI pass: the frame's drawing stops here.
     if (const int32_t left = GR_Surface_StackCount(); left > 0) {
+        GR_Window_PortScaleX = sx;
+        GR_Window_PortScaleY = sy;
         Error_Raise("Unbalanced surface stack. You MUST use surface_reset_target() for each set. {%d}\n",
                     left);
         return;
     }
+    GR_Window_PortScaleX = sx;
+    GR_Window_PortScaleY = sy;
+    GR_SetDepth(0);
+    if (g_DisplayState.drawApplicationSurface && useApp)
+        GR_DrawApplicationSurface(ApplicationSurface.id, 0, 0, static_cast<float>(ww), static_cast<float>(wh),
+                                  (DisplayDevice.displayFlags & kDisplayKeepAspect) != 0, true);
+
+    // The GUI pass in window space: draw-GUI events run for the instances of world and gui_layer
+    // layers, while gui_gui_layer layers get their begin and end events around their own walk.
+    GR_DrawingGui = true;
+    GR_RestoreGuiTransform();
     RoomDrawRect gui;
-    GR_GetGuiSize(&gui.right, &gui.bottom);
+    GR_GetGuiViewRect(&gui.left, &gui.top, &gui.right, &gui.bottom);
     Room_PerformDrawEvent(gui, kDrawBegin, kPassMaskGui);
     Room_PerformDrawEvent(gui, kDrawGuiBegin, kPassMaskViews);
     SetView(gui);
@@ -448,4 +627,7 @@ void Room_Draw() {
     Room_PerformDrawEvent(gui, kDrawEnd, kPassMaskGui);
     Room_PerformDrawEvent(gui, kDrawGuiEnd, kPassMaskViews);
     VertexBuilder_Flush();
+    GR_DrawingGui = false;
+    DrawCursorSprite();
+    g_viewCurrent = 0;
 }

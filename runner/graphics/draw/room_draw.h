@@ -14,6 +14,7 @@ struct RoomDrawView {
     float x = 0, y = 0, width = 0, height = 0, angle = 0;
     int32_t portX = 0, portY = 0, portWidth = 0, portHeight = 0;
     int32_t cameraId = -1;
+    int32_t surfaceId = -1;  // the surface the view draws into; -1: the application surface or window
 };
 
 struct RoomDrawRoom {
@@ -22,6 +23,7 @@ struct RoomDrawRoom {
     bool showColour = false;
     bool clearDisplay = false;  // the window is cleared with the window colour first
     bool viewsEnabled = false;
+    bool clearViewBackground = false;  // with views, cleared with the window colour before them
     RoomDrawView views[8];
 };
 
@@ -107,6 +109,22 @@ void Room_DrawLayers(int32_t passMask);
 // Runs one draw-type event (event 8, `subtype`) for the active visible instances, layer by layer;
 // layers are selected by passMask, or all visible ones when passMask is 0.
 void Room_PerformDrawEvent(const RoomDrawRect& rect, int32_t subtype, int32_t passMask);
+// The pre-draw walk over every visible layer; with clearFirst the window is cleared with the window
+// colour just before the first handler runs. Answers whether it cleared.
+bool Room_PerformPreDrawEvent(const RoomDrawRect& rect, int32_t subtype, bool clearFirst);
+
+// The view being drawn (view_current): 0 outside the view loop and with views off.
+int32_t Room_ViewCurrent();
+// cursor_sprite: the sprite drawn at the mouse at the end of every frame; -1 draws none.
+extern int32_t GR_CursorSprite;
+// The application surface's upkeep at the start of a room draw: made when enabled and missing,
+// resized when asked, freed when turned off.
+void Room_UpdateApplicationSurface();
+// The display size a room start asks for: the application surface takes it (clamped to what a
+// texture can hold), at once when it does not exist yet, else at the next room draw.
+void GR_SetGameSize(int32_t width, int32_t height);
+// A new run: no application surface, no size yet, no cursor sprite.
+void Room_ResetDrawState();
 
 // Runs a layer's begin or end script value with the event variables naming the layer and the pass.
 void Layer_RunDrawScript(int32_t layerId, const RValue* script, int32_t type, int32_t subtype);

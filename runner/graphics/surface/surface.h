@@ -24,6 +24,10 @@ struct ApplicationSurface_t {
     bool usedLastFrame = true;
     bool resizePending = false;
     int32_t pendingWidth = 0, pendingHeight = 0;
+    // The size it is made again with after being turned off, and the size it was last made with.
+    int32_t rememberedWidth = -1, rememberedHeight = -1;
+    int32_t createdWidth = -1, createdHeight = -1;
+    bool creating = false;  // raised while room drawing makes it
 };
 extern ApplicationSurface_t ApplicationSurface;
 

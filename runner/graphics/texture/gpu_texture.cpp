@@ -22,6 +22,7 @@ RenderTargetLevel g_levels[kRenderTargetLevels];
 int32_t g_level = 0;
 GPUTexture* g_placeholder = nullptr;
 GPUTexture* g_screen = nullptr;
+GPUTexture* g_screenDepth = nullptr;  // the frame's depth-stencil buffer, the screen's size
 int32_t g_maxTextureSize = 16384;
 int64_t g_swaps = 0;
 GR_TextureResidencyHook g_residencyHook = nullptr;
@@ -331,7 +332,7 @@ void GR_D3D_FreeTexture(GPUTexture* texture) {
     if (!texture) return;
     RenderStateManager::ForgetTexture(texture);
     VertexBuilder_ForgetTexture(texture);
-    if (texture != g_screen) {
+    if (texture != g_screen && texture != g_screenDepth) {
         for (int32_t l = 0; l <= g_level; ++l)
             for (GPUTexture* c : g_levels[l].colour)
                 if (c == texture) {
@@ -358,6 +359,7 @@ void GR_D3D_FreeTexture(GPUTexture* texture) {
     Unlink(texture);
     if (texture == g_placeholder) g_placeholder = nullptr;
     if (texture == g_screen) g_screen = nullptr;
+    if (texture == g_screenDepth) g_screenDepth = nullptr;
     delete texture;
 }
 
@@ -740,15 +742,20 @@ int32_t GR_D3D_MaxTextureSize() {
 void GR_D3D_FreeSpecialTextures() {
     if (g_placeholder) GR_D3D_FreeTexture(g_placeholder);
     if (g_screen) GR_D3D_FreeTexture(g_screen);
-    g_placeholder = g_screen = nullptr;
+    if (g_screenDepth) GR_D3D_FreeTexture(g_screenDepth);
+    g_placeholder = g_screen = g_screenDepth = nullptr;
 }
 
+// The screen texture and its depth-stencil buffer: what is drawn straight into the window (the GUI,
+// a room without the application surface) can use depth and stencil like a surface can.
 void GR_D3D_RecreateScreenTexture() {
     if (g_screen) GR_D3D_FreeTexture(g_screen);
-    g_screen = GR_D3D_CreateTexture(std::max(DisplayDevice.backBufferWidth, 1),
-                                    std::max(DisplayDevice.backBufferHeight, 1), 1,
-                                    kTexCreateRenderTarget | kTexCreateKeep, kFormatRGBA8);
+    if (g_screenDepth) GR_D3D_FreeTexture(g_screenDepth);
+    const int32_t w = std::max(DisplayDevice.backBufferWidth, 1),
+                  h = std::max(DisplayDevice.backBufferHeight, 1);
+    g_screen = GR_D3D_CreateTexture(w, h, 1, kTexCreateRenderTarget | kTexCreateKeep, kFormatRGBA8);
     GR_D3D_PrepareTexture(g_screen, true, -1);
+    g_screenDepth = GR_D3D_CreateTexture(w, h, 1, kTexCreateDepth | kTexCreateKeep, kFormatDepth);
 }
 
 void GR_D3D_RecreateSpecialTextures() {
@@ -762,6 +769,10 @@ void GR_D3D_RecreateSpecialTextures() {
 
 GPUTexture* GR_D3D_ScreenTexture() {
     return g_screen;
+}
+
+GPUTexture* GR_D3D_ScreenDepthTexture() {
+    return g_screenDepth;
 }
 
 GPUTexture* GR_D3D_PlaceholderTexture() {

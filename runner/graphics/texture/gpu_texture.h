@@ -128,6 +128,7 @@ void GR_D3D_RecreateSpecialTextures();
 void GR_D3D_FreeSpecialTextures();
 void GR_D3D_RecreateScreenTexture();
 GPUTexture* GR_D3D_ScreenTexture();
+GPUTexture* GR_D3D_ScreenDepthTexture();
 GPUTexture* GR_D3D_PlaceholderTexture();
 // Releases the device objects of every record (kept ones too when all is set).
 void GR_D3D_ReleaseAllTextureObjects(bool all);

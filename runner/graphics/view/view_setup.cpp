@@ -21,6 +21,7 @@ namespace {
 ViewSetupHooks g_hooks;
 float g_windowView[5] = {};
 float g_placement[3] = {};
+float g_guiRect[4] = {};
 
 struct CachedCamera {
     float view[16], projection[16];
@@ -72,7 +73,9 @@ void Room_UpdateViews() {
             v[n].angle = c->angle;
         }
     }
-    float right = -999999, bottom = -999999, left = 999999, top = 999999;
+    // Ports are placed from the surface's origin, not from the leftmost port: the extents start at 0,
+    // as the display size does, so that a lone port right of x 0 stays on the surface.
+    float right = -999999, bottom = -999999, left = 0, top = 0;
     for (int32_t n = 0; n < 8; ++n) {
         if (!v[n].visible) {
             GR_Window_ClearViewPort(static_cast<uint32_t>(n));
@@ -111,7 +114,8 @@ void Room_ApplyDisplaySize() {
     if (g_hooks.maxDisplaySize) g_hooks.maxDisplaySize(&maxW, &maxH);
     int32_t iw = static_cast<int32_t>(std::min<float>(w, static_cast<float>(maxW)));
     int32_t ih = static_cast<int32_t>(std::min<float>(h, static_cast<float>(maxH)));
-    if ((iw != ApplicationSurface.width || ih != ApplicationSurface.height) && g_hooks.setDisplaySize)
+    if ((iw != ApplicationSurface.createdWidth || ih != ApplicationSurface.createdHeight) &&
+        g_hooks.setDisplaySize)
         g_hooks.setDisplaySize(iw, ih);
 }
 
@@ -163,14 +167,30 @@ void GR_ApplyGuiTransform() {
     float view[16], xs, ys, xo, yo;
     GR_BuildGuiTransform(view, GR_Gui.inverseView, &xs, &ys, &xo, &yo);
     GR_SetMatrix(kMatrixView, view);
+    // What the GUI shows, in GUI units, for culling.
+    const float w = static_cast<float>(GR_Window.windowWidth), h = static_cast<float>(GR_Window.windowHeight);
+    if (xs == 0 || ys == 0) return;
+    g_guiRect[0] = std::floor((-w / 2 - xo) / xs);
+    g_guiRect[2] = std::ceil((w / 2 - xo) / xs);
+    g_guiRect[1] = std::floor((-h / 2 - yo) / ys);
+    g_guiRect[3] = std::ceil((h / 2 - yo) / ys);
+    GR_SetCullRect(g_guiRect[0], g_guiRect[1], g_guiRect[2] - g_guiRect[0], g_guiRect[3] - g_guiRect[1], 0);
 }
 
+void GR_GetGuiViewRect(float* left, float* top, float* right, float* bottom) {
+    *left = g_guiRect[0];
+    *top = g_guiRect[1];
+    *right = g_guiRect[2];
+    *bottom = g_guiRect[3];
+}
+
+// The window's viewport and an orthographic projection of the whole window: a letterboxed GUI is
+// placed by the view matrix's offsets, so the projection never shrinks to the surface's rectangle.
 void GR_RestoreGuiTransform() {
-    int32_t l, t, r, b;
-    GR_Window_GetAppSurfaceRect(&l, &t, &r, &b);
     GR_D3D_SetViewport(0, 0, GR_Window.windowWidth, GR_Window.windowHeight);
     float projection[16];
-    Matrix_BuildOrtho(projection, static_cast<float>(r - l), -static_cast<float>(b - t), 1, 32000);
+    Matrix_BuildOrtho(projection, static_cast<float>(GR_Window.windowWidth),
+                      -static_cast<float>(GR_Window.windowHeight), 1, 32000);
     GR_SetMatrix(kMatrixProjection, projection);
     GR_ApplyGuiTransform();
 }

@@ -58,6 +58,8 @@ extern GuiTransformState GR_Gui;
 void GR_BuildGuiTransform(float view[16], float inverse[16], float* xscale, float* yscale, float* xoffset,
                           float* yoffset);
 void GR_ApplyGuiTransform();
+// The GUI view rectangle the last GUI transform showed: left, top, right, bottom in GUI units.
+void GR_GetGuiViewRect(float* left, float* top, float* right, float* bottom);
 void GR_RestoreGuiTransform();
 // The GUI size in effect: the set size, else the application surface's, else the window's.
 void GR_GetGuiSize(float* width, float* height);

@@ -152,6 +152,20 @@ bool SetViewPort(CInstance* self, int32_t index, RValue* value) {
     if (g_markTargetChanged) g_markTargetChanged();
     return true;
 }
+// A surface reference; a plain number is taken as the surface's id.
+bool GetViewSurface(CInstance*, int32_t index, RValue* result) {
+    const RoomView* view = View(index);
+    if (!view) return Real(result, -1);
+    BuiltinVar_ResultRef(result, REFTYPE_SURFACE, view->surfaceId);
+    return true;
+}
+bool SetViewSurface(CInstance*, int32_t index, RValue* value) {
+    RoomView* view = View(index);
+    if (!view) return true;
+    view->surfaceId =
+        static_cast<int32_t>(Arg_GetRefChecked(value, 0, REFTYPE_SURFACE, nullptr, false, false));
+    return true;
+}
 bool GetViewVisible(CInstance*, int32_t index, RValue* result) {
     const RoomView* view = View(index);
     return Real(result, view ? (view->visible ? 1 : 0) : -1);
@@ -227,6 +241,7 @@ const BuiltinCatalogueProvision kProvisions[] = {
     {"view_vspeed", GetViewInteger<&RoomView::vspeed>, SetViewInteger<&RoomView::vspeed>},
     {"view_object", GetViewInteger<&RoomView::object>, SetViewInteger<&RoomView::object>},
     {"view_camera", GetViewInteger<&RoomView::cameraID, 0>, SetViewInteger<&RoomView::cameraID>},
+    {"view_surface_id", GetViewSurface, SetViewSurface},
     {"fps_real", GetFpsReal, nullptr},
     {"delta_time", GetDeltaTime, nullptr},
     {"layer", GetLayer, SetLayer},

@@ -121,7 +121,6 @@ TEST_F(Catalogue, VariablesWaitingForTheirSubsystemAnswerNothingThereAndRefuseWr
         uint32_t kind;
         double value;
     } cases[] = {
-        {"view_current", VALUE_REAL, 0},      {"cursor_sprite", VALUE_REAL, -1},
         {"sequence_instance", VALUE_UNDEFINED, 0},
         {"drawn_by_sequence", VALUE_REAL, 0},
     };

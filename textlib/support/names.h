@@ -98,7 +98,12 @@
     X(is_struct)                 \
     X(json_decode)               \
     X(lerp)                      \
+    X(matrix_build)              \
+    X(matrix_get)                \
+    X(matrix_multiply)           \
+    X(matrix_set)                \
     X(max)                       \
+    X(min)                       \
     X(ord)                       \
     X(os_is_paused)              \
     X(ptr)                       \
@@ -152,6 +157,7 @@
     X(time_source_create)        \
     X(time_source_start)         \
     X(typeof)                    \
+    X(variable_global_exists)    \
     X(variable_global_get)       \
     X(variable_global_set)       \
     X(variable_struct_exists)    \

@@ -473,3 +473,67 @@ TEST(EldrawE2E, TheScaleToBoxFactorTable) {
         EXPECT_TRUE(static_cast<bool>(e[v___bbox_dirty]));
     });
 }
+
+// Pixels of elements drawn by the probe's Draw event (in a window of 160 x 120) on the fixture font,
+// whose glyphs are solid 10 x 20 quads, so "Hello" is one white bar of 50 x 20 at the draw position.
+TEST(EldrawE2E, DrawnTextLandsWhereItsPlacementSays) {
+    struct Probe {
+        int x, y;
+        bool ink;
+    };
+    struct Placement {
+        const char* name;
+        double originX, originY, xscale, angle, page, x, y;
+        std::vector<Probe> probes;
+    };
+    const Placement placements[] = {
+        {"at the position", 0, 0, 1, 0, 0, 40, 30,
+         {{42, 32, true}, {87, 47, true}, {60, 40, true}, {37, 40, false}, {93, 40, false}, {60, 27, false},
+          {60, 53, false}}},
+        {"about its origin", 25, 10, 1, 0, 0, 100, 100,
+         {{77, 92, true}, {122, 108, true}, {72, 100, false}, {128, 100, false}, {100, 87, false},
+          {100, 113, false}}},
+        {"twice as wide", 0, 0, 2, 0, 0, 40, 30, {{42, 40, true}, {137, 40, true}, {143, 40, false}}},
+        // A quarter turn: the line runs upwards from the position, its height to the right.
+        {"rotated", 0, 0, 1, 90, 0, 100, 110,
+         {{102, 108, true}, {117, 63, true}, {110, 113, false}, {110, 57, false}, {97, 85, false},
+          {123, 85, false}}},
+        // The page shown is past the model's only page: its last page is drawn.
+        {"page past the last", 0, 0, 1, 0, 3, 40, 30, {{42, 32, true}, {87, 47, true}, {93, 40, false}}},
+    };
+    E2EHarness h(Options(true));
+    ASSERT_TRUE(h.Start()) << Console(h);
+    h.RunFrames(1);
+    uint32_t background = 0;
+    ASSERT_TRUE(h.Pixel(2, 2, &background));
+    ASSERT_NE(background & 0xFFFFFF, 0xFFFFFFu) << "the white glyphs must stand out";
+    int id = 0;
+    for (const Placement& p : placements) {
+        SCOPED_TRACE(p.name);
+        ASSERT_TRUE(StepProbe_Run(h, [&](CInstance* self) {
+            Script script("probe", self, self);
+            Value e = Element("Hello", ++id);
+            e[v___origin_x] = p.originX;
+            e[v___origin_y] = p.originY;
+            e[v___post_xscale] = p.xscale;
+            e[v___post_angle] = p.angle;
+            e[v___page] = p.page;
+            Call(f_variable_global_set, "eldraw_element", e);
+        }));
+        DrawProbe_Closure() = [&](CInstance* self) {
+            Script script("probe draw", self, self);
+            Invoke(Call(f_variable_global_get, "eldraw_element"), v_draw, p.x, p.y);
+        };
+        h.RunFrames(2);
+        DrawProbe_Closure() = nullptr;
+        for (const Probe& probe : p.probes) {
+            uint32_t got = 0;
+            ASSERT_TRUE(h.Pixel(probe.x, probe.y, &got));
+            if (probe.ink)
+                EXPECT_EQ(got & 0xFFFFFF, 0xFFFFFFu) << probe.x << "," << probe.y << " 0x" << std::hex << got;
+            else
+                EXPECT_EQ(got, background) << probe.x << "," << probe.y << " 0x" << std::hex << got;
+        }
+    }
+    if (::testing::Test::HasFailure()) std::fprintf(stderr, "%s", Console(h).c_str());
+}

@@ -15,6 +15,7 @@
 #include "tests/textlib/minimal_element.h"
 #include "tests/textlib/textlib_game.h"
 #include "runner/world/run/run.h"
+#include "tests/e2e/content_game.h"
 #include "textlib/support/library_script.h"
 
 using namespace zv;
@@ -536,4 +537,33 @@ TEST(EldrawE2E, DrawnTextLandsWhereItsPlacementSays) {
         }
     }
     if (::testing::Test::HasFailure()) std::fprintf(stderr, "%s", Console(h).c_str());
+}
+
+// The test game's first room draws its library text: the named gold and the hexadecimal pink of
+// the first line, the bold line under it, and nothing past the end of the first line.
+TEST(EldrawGame, TheTestGameDrawsLibraryTextInItsColours) {
+    E2EHarness h(ContentGame_Options(ContentGame_Folder(), true));
+    ASSERT_TRUE(h.Start()) << Console(h);
+    h.RunFrames(2);
+    CInstance* text = h.FirstInstance("obj_library_text");
+    ASSERT_NE(text, nullptr);
+    const int x = static_cast<int>(h.InstanceReal(text, "x")), y = static_cast<int>(h.InstanceReal(text, "y"));
+    const auto count = [&](int top, int bottom, int left, int right, const std::function<bool(int, int, int)>& like) {
+        int n = 0;
+        for (int py = top; py < bottom; ++py)
+            for (int px = left; px < right; ++px) {
+                uint32_t p = 0;
+                if (h.Pixel(px, py, &p) && like(p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF)) ++n;
+            }
+        return n;
+    };
+    // c_gold is #FFCF40.
+    const auto gold = [](int r, int g, int b) { return r > 0xE8 && g > 0xB8 && g < 0xE0 && b < 0x70; };
+    const auto pink = [](int r, int g, int b) { return r > 0xE8 && g > 0x9C && g < 0xC8 && b > 0xE0; };
+    const auto white = [](int r, int g, int b) { return r > 0xE0 && g > 0xE0 && b > 0xE0; };
+    EXPECT_GT(count(y, y + 16, x, x + 260, gold), 15) << "gold";
+    EXPECT_GT(count(y, y + 16, x, x + 260, pink), 15) << "pink";
+    EXPECT_GT(count(y + 18, y + 34, x, x + 40, white), 30) << "the bold word";
+    const auto any = [](int r, int g, int b) { return r > 0x80 || g > 0x80 || b > 0x80; };
+    EXPECT_EQ(count(y, y + 16, x + 240, 320, any), 0) << "nothing past the first line";
 }

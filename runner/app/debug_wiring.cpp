@@ -9,6 +9,10 @@
 #include "runner/debug/debug_link.h"
 #include "runner/debug/profiler.h"
 #include "runner/debug/source_lines.h"
+#include "runner/graphics/batch/vertex_builder.h"
+#include "runner/graphics/page/texture_page.h"
+#include "runner/graphics/surface/surface.h"
+#include "runner/graphics/texture/gpu_texture.h"
 #include "runner/shell/datafile/game_data.h"
 #include "runner/shell/frame/frame_driver.h"
 #include "runner/shell/window/main_window.h"
@@ -26,6 +30,19 @@ void FrameStartWithProfiler() {
 }
 
 // A game the debugger paused runs no frame body, like one waiting for the debugger.
+// The debugger's pixel read-back: a texture page read as a rectangle, a surface through its page;
+// only resident 8-bit RGBA pages.
+uint8_t* ReadPixelsForDebugger(int32_t id, bool isTexture, int32_t* page, int32_t* width, int32_t* height) {
+    const bool surface = !isTexture && GR_Surface_Exists(id);
+    *page = isTexture ? id : (surface ? GR_Surface_GetTexture(id) : -1);
+    GPUTexture* texture = surface ? GR_Surface_GetGPUTexture(id) : (isTexture ? GR_Texture_GetD3DTexture(id) : nullptr);
+    if (!texture || !texture->objects || !texture->objects->texture || texture->kind != kFormatRGBA8) return nullptr;
+    *width = texture->width;
+    *height = texture->height;
+    return isTexture ? GR_D3D_ReadTextureRect(texture, 0, 0, *width, *height)
+                     : GR_D3D_ReadTexturePixels(texture, 0, 0, *width, *height);
+}
+
 bool WaitingOrPaused() {
     return Debug_IsPaused() || (g_waitingBefore && g_waitingBefore());
 }
@@ -66,6 +83,8 @@ void Startup_WireDebug(FrameDriverHooks* frame) {
     };
     g_DebugLinkHooks.framesLastSecond = [] { return g_FrameDriver.fps; };
     g_DebugLinkHooks.setFrameWait = [](bool on) { g_FrameDriver.frameTimingEnabled = on; };
+    g_DebugLinkHooks.flushDrawing = VertexBuilder_Flush;
+    g_DebugLinkHooks.readPixels = ReadPixelsForDebugger;
 }
 
 void Startup_DebugRunStart() {

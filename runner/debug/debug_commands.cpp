@@ -3,7 +3,10 @@
 // the bytes the packet holds; ids and addresses are looked up in the runner's own tables.
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "runner/core/bytecode/vm.h"
 #include "runner/core/containers/rvalue_pool.h"
@@ -16,6 +19,8 @@
 #include "runner/debug/debug_writers.h"
 #include "runner/debug/packet_buffer.h"
 #include "runner/debug/profiler.h"
+#include "runner/library/buffer/buffer.h"
+#include "runner/library/buffer/buffer_manager.h"
 #include "runner/objects/instance/registry.h"
 #include "runner/shell/datafile/debug_file.h"
 
@@ -33,8 +38,12 @@ enum DebugCommand : uint32_t {
     CMD_WATCHES = 10,
     CMD_GAME_STATE = 11,
     CMD_ARRAYS = 12,
+    CMD_DATA_STRUCTURES = 13,
     CMD_RESTART = 14,
     CMD_PING = 15,
+    CMD_BUFFERS = 16,
+    CMD_SET_VALUE = 17,
+    CMD_TEXTURES = 18,
     CMD_BATCH = 19,
     CMD_QUIT = 20,
     CMD_SIDE_FILE = 21,
@@ -182,6 +191,127 @@ void WriteArrays(PacketReader* in, PacketWriter* out) {
     }
 }
 
+void WriteDataStructures(PacketReader* in, PacketWriter* out) {
+    const uint32_t count = in->U32();
+    if (!in->CountFits(count, 12)) {
+        out->WriteU32(0);
+        return;
+    }
+    out->WriteU32(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t kind = in->U32();
+        const int32_t index = in->S32();
+        int32_t start = in->S32();
+        out->WriteU32(kind);
+        out->WriteU32(static_cast<uint32_t>(index));
+        out->WriteU32(static_cast<uint32_t>(std::max(start, 0)));
+        DebugWrite_DsContents(out, kind, index, start);
+    }
+}
+
+constexpr int64_t kBufferBlock = 1024;
+
+void WriteBuffers(PacketReader* in, PacketWriter* out) {
+    const int32_t count = in->S32();
+    if (count < 0 || !in->CountFits(static_cast<uint32_t>(count), 8)) {
+        out->WriteU32(0);
+        return;
+    }
+    out->WriteU32(static_cast<uint32_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t index = in->S32();
+        const uint32_t block = in->U32();
+        out->WriteU32(static_cast<uint32_t>(index));
+        CBuffer* buffer = BufferManager_GetBuffer(index);
+        if (!buffer) {
+            out->WriteU32(0xFFFFFFFFu);
+            continue;
+        }
+        const int64_t size = buffer->size;
+        int64_t offset = static_cast<int64_t>(block) * kBufferBlock;
+        if (offset >= size) offset = size > 0 ? (size - 1) / kBufferBlock * kBufferBlock : 0;
+        const int64_t n = std::clamp<int64_t>(size - offset, 0, kBufferBlock);
+        out->WriteU32(static_cast<uint32_t>(size));
+        out->WriteU32(static_cast<uint32_t>(buffer->type));
+        out->WriteU32(static_cast<uint32_t>(buffer->alignment));
+        out->WriteU32(static_cast<uint32_t>(buffer->position));
+        out->WriteU32(static_cast<uint32_t>(offset));
+        out->WriteU32(static_cast<uint32_t>(n));
+        if (n > 0 && buffer->data) out->WriteBytes(buffer->data + offset, static_cast<size_t>(n));
+        else if (n > 0) out->WriteBytes(std::vector<uint8_t>(static_cast<size_t>(n)).data(), static_cast<size_t>(n));
+    }
+}
+
+void WriteSetValue(PacketReader* in, PacketWriter* out) {
+    const uint32_t kind = in->U32();
+    const int32_t index = in->S32();
+    const int32_t position = in->S32();
+    const int32_t row = in->S32();
+    const uint32_t isText = in->U32();
+    RValue value{};
+    value.kind = VALUE_UNDEFINED;
+    std::string text;
+    if (isText == 1) {
+        if (!in->String(&text)) {
+            out->WriteU32(0);
+            return;
+        }
+        RValue_InitString(&value, text.c_str());
+    } else {
+        value.kind = VALUE_REAL;
+        value.real = in->F64();
+    }
+    bool set = false;
+    if (!in->Failed()) {
+        switch (kind) {
+            case 0: set = DebugSet_ListItem(index, position, &value); break;
+            case 1: set = DebugSet_MapValue(index, position, &value); break;
+            case 2: set = DebugSet_StackItem(index, position, &value); break;
+            case 3: set = DebugSet_QueueItem(index, position, &value); break;
+            case 4: set = DebugSet_PriorityItem(index, position, &value); break;
+            case 5: set = DebugSet_GridCell(index, position, row, &value); break;
+            default: break;
+        }
+    }
+    FreeValueIfCounted(&value);
+    out->WriteU32(set ? 1 : 0);
+}
+
+// The full rectangle of a texture page (is texture) or a surface, 8-bit RGBA only; s32 -1 when it
+// cannot be read.
+void WritePixels(PacketWriter* out, int32_t id, bool isTexture) {
+    int32_t page = -1, width = 0, height = 0;
+    uint8_t* pixels =
+        g_DebugLinkHooks.readPixels ? g_DebugLinkHooks.readPixels(id, isTexture, &page, &width, &height) : nullptr;
+    if (!pixels) {
+        out->WriteS32(-1);
+        return;
+    }
+    const uint32_t bytes = static_cast<uint32_t>(width) * static_cast<uint32_t>(height) * 4;
+    out->WriteS32(page);
+    out->WriteS32(isTexture ? -1 : id);
+    out->WriteU32(static_cast<uint32_t>(width));
+    out->WriteU32(static_cast<uint32_t>(height));
+    out->WriteU32(bytes);
+    out->WriteBytes(pixels, bytes);
+    MemoryManager_Free(pixels, false);
+}
+
+void WriteTextures(PacketReader* in, PacketWriter* out) {
+    const int32_t count = in->S32();
+    if (count < 0 || !in->CountFits(static_cast<uint32_t>(count), 8)) {
+        out->WriteU32(0);
+        return;
+    }
+    if (g_DebugLinkHooks.flushDrawing) g_DebugLinkHooks.flushDrawing();
+    out->WriteU32(static_cast<uint32_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t id = in->S32();
+        const bool isTexture = in->U32() != 0;
+        WritePixels(out, id, isTexture);
+    }
+}
+
 void WriteGameState(PacketReader* in, PacketWriter* out) {
     const int32_t flags = in->S32();
     DebuggerLinkState& l = g_DebuggerLink;
@@ -206,6 +336,10 @@ bool ReadCommand(uint32_t command, PacketReader* in, PacketWriter* out) {
         case CMD_GAME_STATE: WriteGameState(in, out); return true;
         case CMD_WATCHES: Debug_CmdWatches(in, out); return true;
         case CMD_PING: out->WriteS32(g_DebuggerLink.selectedInstance); return true;
+        case CMD_DATA_STRUCTURES: WriteDataStructures(in, out); return true;
+        case CMD_BUFFERS: WriteBuffers(in, out); return true;
+        case CMD_SET_VALUE: WriteSetValue(in, out); return true;
+        case CMD_TEXTURES: WriteTextures(in, out); return true;
         default:
             if (DebugConsole) DebugConsole->Output("Debug_ReadCommand: unknown command %d\n", static_cast<int>(command));
             return false;
@@ -301,6 +435,10 @@ void ProcessDebugPacket(const uint8_t* packet, uint32_t length) {
         case CMD_GAME_STATE:
         case CMD_WATCHES:
         case CMD_PING:
+        case CMD_DATA_STRUCTURES:
+        case CMD_BUFFERS:
+        case CMD_SET_VALUE:
+        case CMD_TEXTURES:
         case CMD_BATCH: AnswerCommand(command, packet, length); break;
         case CMD_GAME_DATA: {
             PacketWriter out;

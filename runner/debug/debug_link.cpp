@@ -16,6 +16,7 @@
 #include "runner/core/error/console.h"
 #include "runner/debug/debug_expressions.h"
 #include "runner/debug/profiler.h"
+#include "runner/net/handshake.h"
 #include "runner/shell/support/timing.h"
 
 DebuggerLinkState g_DebuggerLink;
@@ -30,12 +31,15 @@ DebuggerLinkState& L() {
 void CloseClient() {
     if (L().clientFd >= 0) ::close(L().clientFd);
     L().clientFd = -1;
+    L().identified = false;
     L().received.clear();
 }
 
 // The IDE went away: its breakpoints go, the game runs on.
 void Disconnect() {
+    const bool identified = L().identified;
     CloseClient();
+    if (!identified) return;  // never connected: nothing to undo
     Debug_ClearBreakpoints();
     Debug_SetPaused(false);
     Debug_SetConnected(false);
@@ -50,7 +54,34 @@ void AcceptClient() {
         return;
     }
     L().clientFd = fd;
+    L().identified = false;
+    // The IDE is greeted as any engine peer is; it is connected once it has identified itself.
+    if (::send(fd, NetworkHandshake::kGreeting, sizeof NetworkHandshake::kGreeting, MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(sizeof NetworkHandshake::kGreeting))
+        CloseClient();
+}
+
+uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t at);
+
+// The IDE's identification (16 bytes: two words, the length 16 and a spare word), answered with the
+// confirmation; anything else drops it. False while it has not all arrived or after a drop.
+bool Identify() {
+    if (L().received.size() < 16) return false;
+    if (WordAt(L().received, 0) != NetworkHandshake::kIdentifyWordA ||
+        WordAt(L().received, 4) != NetworkHandshake::kIdentifyWordB || WordAt(L().received, 8) != 16) {
+        if (MainConsole) MainConsole->Output("ERROR: login failed\n");
+        CloseClient();
+        return false;
+    }
+    L().received.erase(L().received.begin(), L().received.begin() + 16);
+    uint32_t confirm[3] = {NetworkHandshake::kConfirmWordA, NetworkHandshake::kConfirmWordB, 12};
+    if (::send(L().clientFd, confirm, sizeof confirm, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof confirm)) {
+        CloseClient();
+        return false;
+    }
+    L().identified = true;
     Debug_SetConnected(true);
+    return true;
 }
 
 // Reads what the IDE sent; false when it closed the connection or the read failed.
@@ -77,6 +108,7 @@ uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t at) {
 
 // Handles every whole packet received; a header that is not a debugger packet's drops the IDE.
 void HandleReceived() {
+    if (!L().identified && !Identify()) return;
     size_t at = 0;
     while (L().clientFd >= 0 && L().received.size() - at >= 16) {
         const uint32_t tag = WordAt(L().received, at), header = WordAt(L().received, at + 4);

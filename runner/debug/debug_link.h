@@ -41,6 +41,7 @@ struct Breakpoint {
 struct DebuggerLinkState {
     int listenFd = -1;
     int clientFd = -1;
+    bool identified = false;  // the IDE answered the greeting
     int32_t port = 0;
     std::vector<uint8_t> received;
     bool connected = false;
@@ -71,6 +72,10 @@ struct DebugLinkHooks {
     int32_t (*framesLastSecond)() = nullptr;
     void (*setFrameWait)(bool on) = nullptr;
     bool (*quitMessage)() = nullptr;  // the window asked to close: the held game lets go
+    void (*flushDrawing)() = nullptr;  // submits the pending vertex batch before a read-back
+    // The 8-bit RGBA pixels of a texture page (isTexture) or a surface, a memory-manager block the
+    // caller frees; null when the page is missing, not resident or of another format.
+    uint8_t* (*readPixels)(int32_t id, bool isTexture, int32_t* page, int32_t* width, int32_t* height) = nullptr;
 };
 extern DebugLinkHooks g_DebugLinkHooks;
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/net/handshake.h"
 #include "runner/shell/websocket/websocket.h"
 
 enum eSocketType : int32_t {
@@ -46,14 +47,6 @@ struct NetworkPacket {
     static void WriteHeader(uint8_t* out, uint32_t length);
 };
 static_assert(sizeof(NetworkPacket) == kNetworkPacketHeader, "the header is three words");
-
-// The engine handshake: texts and words both ends must agree on.
-struct NetworkHandshake {
-    static constexpr char kGreeting[18] = "ZorvantNetHello01";  // 17 characters and the zero
-    static constexpr char kRefusal[6] = {'N', 'o', 'R', 'o', 'o', 'm'};
-    static constexpr uint32_t kIdentifyWordA = 0x5A4E4554, kIdentifyWordB = 0x0C1A55ED;
-    static constexpr uint32_t kConfirmWordA = 0x5A4E4F4B, kConfirmWordB = 0x0ACCE97E;
-};
 
 // Settings of the module. Peers never size a block beyond maxMessage bytes: one that announces more
 // is dropped.

@@ -62,6 +62,7 @@ class DebugPackets : public ::testing::Test {
         ASSERT_TRUE(Debug_InitRemoteInterface(0));
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair_), 0);
         g_DebuggerLink.clientFd = pair_[0];
+        g_DebuggerLink.identified = true;
     }
     void TearDown() override {
         Debug_ShutdownRemoteInterface();

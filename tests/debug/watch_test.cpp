@@ -28,6 +28,7 @@ class Watches : public BytecodeTest {
         Debug_InstallMachineHooks();
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, pair_), 0);
         g_DebuggerLink.clientFd = pair_[0];
+        g_DebuggerLink.identified = true;
         Debug_SetConnected(true);
     }
     void TearDown() override {

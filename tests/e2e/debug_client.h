@@ -14,6 +14,7 @@
 
 #include "runner/debug/debug_link.h"
 #include "runner/debug/packet_buffer.h"
+#include "runner/net/handshake.h"
 
 namespace debug_client {
 
@@ -28,6 +29,10 @@ class TestClient {
         addr.sin_port = htons(static_cast<uint16_t>(port));
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+        // The identification goes out at once; the runner's greeting and confirmation are read
+        // before the first answer.
+        const uint32_t identify[4] = {NetworkHandshake::kIdentifyWordA, NetworkHandshake::kIdentifyWordB, 16, 0};
+        if (connected_) ::send(fd_, identify, sizeof identify, MSG_NOSIGNAL);
     }
     ~TestClient() {
         if (fd_ >= 0) ::close(fd_);
@@ -45,6 +50,7 @@ class TestClient {
     void SendRaw(const std::vector<uint8_t>& bytes) { ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
     // One answer (header included); empty when the link closed or nothing came.
     std::vector<uint8_t> Receive() {
+        if (!Greeted()) return {};
         std::vector<uint8_t> head;
         if (!ReadExactly(8, &head)) return {};
         uint32_t length;
@@ -56,11 +62,26 @@ class TestClient {
     }
     // True when the runner closed the connection.
     bool Closed() {
+        Greeted();
         std::vector<uint8_t> b;
         return !ReadExactly(1, &b);
     }
 
+    // The runner's greeting and its confirmation of the identification, read once.
+    bool Greeted() {
+        if (greeted_) return true;
+        std::vector<uint8_t> greeting, confirm;
+        if (!ReadExactly(sizeof NetworkHandshake::kGreeting, &greeting) || !ReadExactly(12, &confirm)) return false;
+        uint32_t words[3];
+        std::memcpy(words, confirm.data(), 12);
+        greeted_ = std::memcmp(greeting.data(), NetworkHandshake::kGreeting, sizeof NetworkHandshake::kGreeting) == 0 &&
+                   words[0] == NetworkHandshake::kConfirmWordA && words[1] == NetworkHandshake::kConfirmWordB &&
+                   words[2] == 12;
+        return greeted_;
+    }
+
   private:
+    bool greeted_ = false;
     bool ReadExactly(size_t n, std::vector<uint8_t>* out) {
         out->resize(n);
         size_t got = 0;

@@ -305,6 +305,43 @@ TEST(DebuggerE2E, APacketWithABadHeaderDropsTheClientAndTheGameRunsOn) {
     EXPECT_EQ(selected, -1);
 }
 
+TEST(DebuggerE2E, APeerThatDoesNotIdentifyItselfIsGreetedAndDropped) {
+    E2EOptions options = NestedCallsGame();
+    options.arguments = {"-debuggerport", "0"};
+    auto harness = std::make_unique<E2EHarness>(std::move(options));
+    ASSERT_TRUE(harness->Start()) << GameData_LastError().message;
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(Debug_ListeningPort()));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    // A debugger packet straight away, with no identification first.
+    PacketWriter status;
+    status.WriteU32(kDebugPacketTag);
+    status.WriteU32(kDebugPacketHeaderTag);
+    status.WriteU32(16);
+    status.WriteU32(15);
+    for (int i = 0; i < 2; ++i) ::send(fd, status.Bytes().data(), status.Size(), MSG_NOSIGNAL);
+    ASSERT_EQ(harness->RunFrames(3), 3);
+    // The greeting came, then the connection closed; nothing was answered.
+    char got[64];
+    size_t total = 0;
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 20000) <= 0) break;
+        const ssize_t n = ::recv(fd, got + total, sizeof got - total, 0);
+        if (n <= 0) break;
+        total += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    EXPECT_EQ(total, 18u);
+    EXPECT_STREQ(got, "ZorvantNetHello01");
+    EXPECT_TRUE(harness->ConsoleHas("ERROR: login failed"));
+    EXPECT_FALSE(harness->ConsoleHas("Debugger connected"));
+    EXPECT_FALSE(Debug_IsDebuggerConnected());
+}
+
 }  // namespace
 
 TEST(DebuggerE2E, SavesAndAcceptedLoadsAreNoticedToTheIde) {

@@ -46,7 +46,8 @@ void BM_DrawFrame(benchmark::State& state) {
         Call(zvl_Script___vevizuri_get_state)[v___default_font] = textfixture::kFont;
     });
     ScriptBuiltin drawText("draw_text"), drawSetFont("draw_set_font"), assetIndex("asset_get_index");
-    for (ScriptBuiltin* b : {&drawText, &drawSetFont, &assetIndex}) Function_FindIdByName(b->Name(), &b->entry.id);
+    for (ScriptBuiltin* b : {&drawText, &drawSetFont, &assetIndex})
+        Function_FindIdByName(b->Name(), &b->entry.id);
 
     double seconds = 0;
     int64_t frame = 0;
@@ -61,8 +62,8 @@ void BM_DrawFrame(benchmark::State& state) {
                 continue;
             }
             // New texts differ from every earlier frame's by the frame number.
-            Value element = Call(zvl_Script_vevizuri, way == Way::NewTexts ? texts[i] + std::to_string(frame)
-                                                                             : texts[i]);
+            Value element =
+                Call(zvl_Script_vevizuri, way == Way::NewTexts ? texts[i] + std::to_string(frame) : texts[i]);
             Invoke(element, v_draw, x, y);
         }
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -93,11 +93,11 @@ void Log(const char* method, int argc, RValue** args) {
     CallLog().push_back(line + ")");
 }
 
-#define ELDRAW_FAKE(method)                                                                     \
-    RValue* Fake_##method(CInstance* s, CInstance* o, RValue* r, int argc, RValue** args) {    \
-        Script script("fake " #method, s, o);                                                   \
-        Log(#method, argc, args);                                                               \
-        return Return(r, Value());                                                              \
+#define ELDRAW_FAKE(method)                                                                 \
+    RValue* Fake_##method(CInstance* s, CInstance* o, RValue* r, int argc, RValue** args) { \
+        Script script("fake " #method, s, o);                                               \
+        Log(#method, argc, args);                                                           \
+        return Return(r, Value());                                                          \
     }
 ELDRAW_FAKE(__set_standard_uniforms)
 ELDRAW_FAKE(__set_msdf_uniforms)
@@ -162,9 +162,9 @@ TEST(EldrawE2E, TheClockAdvancesOncePerFrameWrapsAndDrivesTheBlinkState) {
         const struct {
             double on, off, offset, time;
             bool blink;
-        } phases[] = {{50, 50, 0, 0, true},    {50, 50, 0, 49.9, true}, {50, 50, 0, 50, false},
-                      {50, 50, 0, 99.5, false}, {50, 50, 0, 100, true}, {50, 50, 0, 1250, false},
-                      {50, 50, 25, 30, false}, {20, 80, 0, 19, true},   {20, 80, 0, 20, false},
+        } phases[] = {{50, 50, 0, 0, true},     {50, 50, 0, 49.9, true}, {50, 50, 0, 50, false},
+                      {50, 50, 0, 99.5, false}, {50, 50, 0, 100, true},  {50, 50, 0, 1250, false},
+                      {50, 50, 25, 30, false},  {20, 80, 0, 19, true},   {20, 80, 0, 20, false},
                       {0, 0, 0, 50, true},      {0, 0, 0, 0, true}};
         for (const auto& phase : phases) {
             SCOPED_TRACE(phase.time);
@@ -227,6 +227,7 @@ TEST(EldrawE2E, ADrawCallsTheSettersItsFontsNeedAndSubmitsTheClampedPage) {
         ExpectedScope() = ObjectValue(Self_AsObject(probe));
         const std::string scope = "scope";
 
+        // clang-format off
         const struct {
             bool standard, msdf;
             double border, shadow, page;
@@ -243,6 +244,7 @@ TEST(EldrawE2E, ADrawCallsTheSettersItsFontsNeedAndSubmitsTheClampedPage) {
             // No font kind: no setter runs, so the typist is not ticked; a page past the last draws it.
             {false, false, 0, 0, 3, true, {"__submit(0,1,false)"}},
         };
+        // clang-format on
         for (const auto& c : cases) {
             SCOPED_TRACE(c.calls.back());
             model[v___uses_standard_font] = c.standard;
@@ -342,7 +344,8 @@ TEST(EldrawE2E, TheDrawingMatrixMatchesTheFloat32References) {
             Value e = Element("Matrix", ++id);
             Value model = Model(e);
             ASSERT_TRUE(static_cast<bool>(Call(f_is_struct, model))) << Console(h);
-            for (const CompiledNameEntry* flag : {&v___pad_bbox_l, &v___pad_bbox_t, &v___pad_bbox_r, &v___pad_bbox_b})
+            for (const CompiledNameEntry* flag :
+                 {&v___pad_bbox_l, &v___pad_bbox_t, &v___pad_bbox_r, &v___pad_bbox_b})
                 model[*flag] = false;
             model[v___fit_scale] = c.fitScale;
             e[v___origin_x] = c.originX;
@@ -359,7 +362,8 @@ TEST(EldrawE2E, TheDrawingMatrixMatchesTheFloat32References) {
             e[v___scale_to_box_scale] = c.boxScale;
             const std::vector<double> got = Numbers(Invoke(e, v___update_matrix, model, c.x, c.y));
             ASSERT_EQ(got.size(), 16u);
-            for (int i = 0; i < 16; ++i) EXPECT_NEAR(got[i], c.matrix[i], 2e-5 * (1 + std::fabs(c.matrix[i]))) << i;
+            for (int i = 0; i < 16; ++i)
+                EXPECT_NEAR(got[i], c.matrix[i], 2e-5 * (1 + std::fabs(c.matrix[i]))) << i;
             EXPECT_FALSE(static_cast<bool>(e[v___matrix_dirty]));
         }
     });
@@ -378,11 +382,13 @@ TEST(EldrawE2E, TheMatrixIsRebuiltOnlyWhenDirtyOrMoved) {
         EXPECT_TRUE(e[v___matrix_x] == 100);
         EXPECT_TRUE(e[v___matrix_y] == 50);
 
+        // clang-format off
         const struct {
             double x, y;
             bool dirty, rebuilt;
         } moves[] = {{100, 50, false, false}, {100.000001, 50, false, false}, {101, 50, false, true},
                      {101, 49, false, true},  {101, 49, true, true}};
+        // clang-format on
         for (const auto& m : moves) {
             SCOPED_TRACE(m.x * 1000 + m.y);
             e[v___matrix_inverse] = "kept";
@@ -487,6 +493,7 @@ TEST(EldrawE2E, DrawnTextLandsWhereItsPlacementSays) {
         double originX, originY, xscale, angle, page, x, y;
         std::vector<Probe> probes;
     };
+    // clang-format off
     const Placement placements[] = {
         {"at the position", 0, 0, 1, 0, 0, 40, 30,
          {{42, 32, true}, {87, 47, true}, {60, 40, true}, {37, 40, false}, {93, 40, false}, {60, 27, false},
@@ -502,6 +509,7 @@ TEST(EldrawE2E, DrawnTextLandsWhereItsPlacementSays) {
         // The page shown is past the model's only page: its last page is drawn.
         {"page past the last", 0, 0, 1, 0, 3, 40, 30, {{42, 32, true}, {87, 47, true}, {93, 40, false}}},
     };
+    // clang-format on
     E2EHarness h(Options(true));
     ASSERT_TRUE(h.Start()) << Console(h);
     h.RunFrames(1);
@@ -547,8 +555,10 @@ TEST(EldrawGame, TheTestGameDrawsLibraryTextInItsColours) {
     h.RunFrames(2);
     CInstance* text = h.FirstInstance("obj_library_text");
     ASSERT_NE(text, nullptr);
-    const int x = static_cast<int>(h.InstanceReal(text, "x")), y = static_cast<int>(h.InstanceReal(text, "y"));
-    const auto count = [&](int top, int bottom, int left, int right, const std::function<bool(int, int, int)>& like) {
+    const int x = static_cast<int>(h.InstanceReal(text, "x")),
+              y = static_cast<int>(h.InstanceReal(text, "y"));
+    const auto count = [&](int top, int bottom, int left, int right,
+                           const std::function<bool(int, int, int)>& like) {
         int n = 0;
         for (int py = top; py < bottom; ++py)
             for (int px = left; px < right; ++px) {

@@ -51,7 +51,8 @@ RValue* zv::textlib::Element_Draw(CInstance* s, CInstance* o, RValue* result, in
     Line(5);
     Value state = statics[v__vevizuri_state];
     if (me[v___last_drawn] < state[v___frames]) {
-        me[v___animation_time] += me[v___animation_speed] * (BuiltinVariable("delta_time") / kMicrosecondsPerFrame);
+        me[v___animation_time] +=
+            me[v___animation_speed] * (BuiltinVariable("delta_time") / kMicrosecondsPerFrame);
         me[v___animation_time] = me[v___animation_time] % kClockWrap;
     }
     Line(6);

@@ -18,7 +18,8 @@ Value BoxFactor(const Value& box, Value& model, const CompiledNameEntry& sizeGet
 
 }  // namespace
 
-RValue* zv::textlib::Element_UpdateScaleToBoxScale(CInstance* s, CInstance* o, RValue* result, int, RValue**) {
+RValue* zv::textlib::Element_UpdateScaleToBoxScale(CInstance* s, CInstance* o, RValue* result, int,
+                                                   RValue**) {
     Script script("__vevizuri_class_element.__update_scale_to_box_scale", s, o);
     Value me = SelfValue();
     Line(1);
@@ -32,16 +33,19 @@ RValue* zv::textlib::Element_UpdateScaleToBoxScale(CInstance* s, CInstance* o, R
     Value yFactor = 1;
     Line(5);
     if (me[v___scale_to_box_width] > 0)
-        xFactor = BoxFactor(me[v___scale_to_box_width], model, v___get_width, me[v___padding_l] + me[v___padding_r]);
+        xFactor = BoxFactor(me[v___scale_to_box_width], model, v___get_width,
+                            me[v___padding_l] + me[v___padding_r]);
     Line(6);
     if (me[v___scale_to_box_height] > 0)
-        yFactor = BoxFactor(me[v___scale_to_box_height], model, v___get_height, me[v___padding_t] + me[v___padding_b]);
+        yFactor = BoxFactor(me[v___scale_to_box_height], model, v___get_height,
+                            me[v___padding_t] + me[v___padding_b]);
     Line(7);
     const Value old = me[v___scale_to_box_scale];
     Line(8);
     me[v___scale_to_box_scale] = Call(f_min, xFactor, yFactor);
     Line(9);
-    if (!me[v___scale_to_box_maximise]) me[v___scale_to_box_scale] = Call(f_min, 1, me[v___scale_to_box_scale]);
+    if (!me[v___scale_to_box_maximise])
+        me[v___scale_to_box_scale] = Call(f_min, 1, me[v___scale_to_box_scale]);
     Line(10);
     if (me[v___scale_to_box_scale] != old) {
         me[v___matrix_dirty] = true;
@@ -50,7 +54,8 @@ RValue* zv::textlib::Element_UpdateScaleToBoxScale(CInstance* s, CInstance* o, R
     return Return(result, Value());
 }
 
-RValue* zv::textlib::Element_UpdateMatrix(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
+RValue* zv::textlib::Element_UpdateMatrix(CInstance* s, CInstance* o, RValue* result, int argc,
+                                          RValue** args) {
     Script script("__vevizuri_class_element.__update_matrix", s, o);
     ScriptArguments arguments(argc, args, 3);
     Value me = SelfValue();
@@ -87,8 +92,8 @@ RValue* zv::textlib::Element_UpdateMatrix(CInstance* s, CInstance* o, RValue* re
             const Value scale = Call(f_matrix_build, 0, 0, 0, 0, 0, 0, xScale, yScale, 1);
             const Value rotate = Call(f_matrix_build, 0, 0, 0, 0, 0, angle, 1, 1, 1);
             const Value place = Call(f_matrix_build, x, y, me[v___z], 0, 0, 0, 1, 1, 1);
-            me[v___matrix] =
-                Call(f_matrix_multiply, offset, Call(f_matrix_multiply, scale, Call(f_matrix_multiply, rotate, place)));
+            me[v___matrix] = Call(f_matrix_multiply, offset,
+                                  Call(f_matrix_multiply, scale, Call(f_matrix_multiply, rotate, place)));
         }
     }
     Line(9);

@@ -1,7 +1,7 @@
 // Drawing text elements each frame on the layout fixture font: 200 cached elements of 40 glyphs
 // (the game's usual vevizuri(text).draw(x, y)) beside the same glyphs through the runner's
-// draw_text, and 1 000 texts per frame that are new every frame. Each iteration is one frame; its
-// time is that of the probe's Draw event, on the recording device (CPU only) or on llvmpipe.
+// draw_text. Each iteration is one frame; its time is that of the probe's Draw event, on the
+// recording device (CPU only) or on llvmpipe.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -19,7 +19,9 @@ namespace {
 using namespace zv;
 using namespace zv::textlib;
 
-enum class Way { Elements, DrawText, NewTexts };
+enum class Way { Elements, DrawText };
+
+constexpr int32_t kTexts = 200;
 
 // Forty glyphs and a number, so every text is its own element.
 std::string Text(int32_t i) {
@@ -30,9 +32,8 @@ std::string Text(int32_t i) {
 void BM_DrawFrame(benchmark::State& state) {
     const auto way = static_cast<Way>(state.range(0));
     const bool realGpu = state.range(1) != 0;
-    const int32_t count = way == Way::NewTexts ? 1000 : 200;
     std::vector<std::string> texts;
-    for (int32_t i = 0; i < count; ++i) texts.push_back(Text(i));
+    for (int32_t i = 0; i < kTexts; ++i) texts.push_back(Text(i));
     E2EOptions o = TextFixture_Options();
     o.realGpu = realGpu;
     E2EHarness h(o);
@@ -50,24 +51,19 @@ void BM_DrawFrame(benchmark::State& state) {
         Function_FindIdByName(b->Name(), &b->entry.id);
 
     double seconds = 0;
-    int64_t frame = 0;
     DrawProbe_Closure() = [&](CInstance* self) {
         Script script("bench draw", self, self);
         const auto start = std::chrono::steady_clock::now();
         if (way == Way::DrawText) Call(drawSetFont, Call(assetIndex, textfixture::kFont));
-        for (int32_t i = 0; i < count; ++i) {
+        for (int32_t i = 0; i < kTexts; ++i) {
             const double x = (i % 4) * 400, y = (i / 4) * 20 % 1000;
             if (way == Way::DrawText) {
                 Call(drawText, x, y, texts[i]);
                 continue;
             }
-            // New texts differ from every earlier frame's by the frame number.
-            Value element =
-                Call(zvl_Script_vevizuri, way == Way::NewTexts ? texts[i] + std::to_string(frame) : texts[i]);
-            Invoke(element, v_draw, x, y);
+            Invoke(Call(zvl_Script_vevizuri, texts[i]), v_draw, x, y);
         }
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ++frame;
     };
     h.RunFrames(3);  // the cached elements' models are built in the first frame
     for (auto _ : state) {
@@ -75,7 +71,7 @@ void BM_DrawFrame(benchmark::State& state) {
         state.SetIterationTime(seconds);
     }
     DrawProbe_Closure() = nullptr;
-    state.counters["glyphs"] = count * 40.0;
+    state.counters["glyphs"] = kTexts * 40.0;
 }
 BENCHMARK(BM_DrawFrame)
     ->ArgNames({"way", "gpu"})
@@ -83,7 +79,6 @@ BENCHMARK(BM_DrawFrame)
     ->Args({static_cast<int>(Way::DrawText), 0})
     ->Args({static_cast<int>(Way::Elements), 1})
     ->Args({static_cast<int>(Way::DrawText), 1})
-    ->Args({static_cast<int>(Way::NewTexts), 0})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);

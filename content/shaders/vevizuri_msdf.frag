@@ -1,6 +1,8 @@
 // Multi-channel distance-field glyphs: the edge lies where the median of the three channels crosses
-// one half, sharpened by the field's range in screen pixels. The page's second draw (borders and
-// shadows) adds nothing yet.
+// one half, sharpened by the field's range in screen pixels. Behind the fill come the border (the
+// outline pushed out by its thickness in pixels) and the shadow (the field sampled again at the
+// shadow's offset). The page's second draw, for scripts whose glyphs overlap, lays the fills alone
+// over the first draw so that no border covers a neighbouring stroke.
 #version 450 core
 layout(std140, binding = 16) uniform VevizuriMsdf {
   vec2 u_vTexel;
@@ -8,15 +10,53 @@ layout(std140, binding = 16) uniform VevizuriMsdf {
   float u_fMSDFThicknessOffset;
   float u_fSecondDraw;
 };
+layout(std140, binding = 17) uniform VevizuriMsdfEffects {
+  vec3 u_vShadowOffsetAndSoftness;
+  vec4 u_vShadowColour;
+  vec3 u_vBorderColour;
+  float u_fBorderThickness;
+  vec2 u_vOutputSize;
+};
 layout(binding = 0) uniform sampler2D zv_BaseTexture;
 in vec4 v_colour;
 in vec2 v_uv;
 layout(location = 0) out vec4 o_colour;
+
 float Median(vec3 c) { return max(min(c.r, c.g), min(max(c.r, c.g), c.b)); }
+
+// Signed distance to the outline in field units (positive inside).
+float Distance(vec2 uv) { return Median(texture(zv_BaseTexture, uv).rgb) - 0.5 + u_fMSDFThicknessOffset; }
+
+// a over b, both with straight alpha.
+vec4 Over(vec4 a, vec4 b) {
+  float alpha = a.a + b.a * (1.0 - a.a);
+  if (alpha <= 0.0) return vec4(0.0);
+  return vec4((a.rgb * a.a + b.rgb * b.a * (1.0 - a.a)) / alpha, alpha);
+}
+
 void main() {
-  if (u_fSecondDraw > 0.5) discard;
-  float d = Median(texture(zv_BaseTexture, v_uv).rgb) - 0.5 + u_fMSDFThicknessOffset;
-  vec2 perPixel = fwidth(v_uv);
-  float screenRange = max(0.5 * dot(u_fMSDFRange * u_vTexel, 1.0 / max(perPixel, vec2(1e-6))), 1.0);
-  o_colour = vec4(v_colour.rgb, v_colour.a * clamp(d * screenRange + 0.5, 0.0, 1.0));
+  // Screen pixels per field unit, from the field's range in texels and the texture's footprint.
+  vec2 dx = dFdx(v_uv), dy = dFdy(v_uv);
+  float screenRange = max(0.5 * dot(u_fMSDFRange * u_vTexel, 1.0 / max(abs(dx) + abs(dy), vec2(1e-6))), 1.0);
+  float d = Distance(v_uv) * screenRange;  // in screen pixels
+  // The texture coordinate the shadow's offset (target pixels) leads back to.
+  vec2 shadowUv = v_uv - dx * u_vShadowOffsetAndSoftness.x - dy * u_vShadowOffsetAndSoftness.y;
+  float s = Median(textureGrad(zv_BaseTexture, shadowUv, dx, dy).rgb) - 0.5 + u_fMSDFThicknessOffset;
+  vec4 fill = vec4(v_colour.rgb, v_colour.a * clamp(d + 0.5, 0.0, 1.0));
+  bool border = u_fBorderThickness > 0.0;
+  bool shadow = u_vShadowColour.a > 0.0 && u_vOutputSize.x > 0.0 && u_vOutputSize.y > 0.0;
+  if (u_fSecondDraw > 0.5) {
+    if (!border && !shadow) discard;
+    o_colour = fill;
+    return;
+  }
+  vec4 c = vec4(0.0);
+  if (shadow) {
+    float soft = max(u_vShadowOffsetAndSoftness.z, 0.0);
+    float edge = s * screenRange + (border ? u_fBorderThickness : 0.0);
+    c = vec4(u_vShadowColour.rgb,
+             u_vShadowColour.a * v_colour.a * clamp((edge + 0.5 + soft) / (1.0 + 2.0 * soft), 0.0, 1.0));
+  }
+  if (border) c = Over(vec4(u_vBorderColour, v_colour.a * clamp(d + u_fBorderThickness + 0.5, 0.0, 1.0)), c);
+  o_colour = Over(fill, c);
 }

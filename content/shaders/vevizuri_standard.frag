@@ -1,4 +1,5 @@
-// Bitmap glyphs: the glyph's texture times its vertex colour.
+// Bitmap glyphs, sprites and surfaces in text: the texture times the colour the vertex stage made
+// (effects, blend, reveal and blink are all in it).
 #version 450 core
 layout(binding = 0) uniform sampler2D zv_BaseTexture;
 in vec4 v_colour;

@@ -11,6 +11,8 @@
 #include "runner/debug/source_lines.h"
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/page/texture_page.h"
+#include "runner/graphics/prim/primitives.h"
+#include "runner/graphics/state/render_state.h"
 #include "runner/graphics/surface/surface.h"
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/shell/datafile/game_data.h"
@@ -41,6 +43,25 @@ uint8_t* ReadPixelsForDebugger(int32_t id, bool isTexture, int32_t* page, int32_
     *height = texture->height;
     return isTexture ? GR_D3D_ReadTextureRect(texture, 0, 0, *width, *height)
                      : GR_D3D_ReadTexturePixels(texture, 0, 0, *width, *height);
+}
+
+void RenderStatesForDebugger(uint32_t states[37], uint32_t* colour, uint32_t* alpha) {
+    for (int32_t i = 0; i < 37; ++i) states[i] = RenderStateManager::GetRenderState(i + 1);
+    *alpha = Colour_AlphaToByte(GR_Draw_GetAlpha());
+    *colour = Colour_SetAlphaByte(GR_Draw_GetColour(), *alpha);
+}
+
+void TexturesAndSurfacesForDebugger(std::vector<int32_t>* pages, std::vector<int32_t>* surfacePairs) {
+    for (int32_t id = 0; id < GR_Texture_Count(); ++id)
+        if (GR_Texture_Find(id)) pages->push_back(id);
+    // Surface ids are handed out in order; the walk stops once every live one is found.
+    const int32_t live = GR_Surface_Count();
+    for (int32_t id = 0, found = 0; found < live && id < live + 4096; ++id) {
+        if (!GR_Surface_Exists(id)) continue;
+        ++found;
+        surfacePairs->push_back(id);
+        surfacePairs->push_back(GR_Surface_GetTexture(id));
+    }
 }
 
 bool WaitingOrPaused() {
@@ -85,6 +106,8 @@ void Startup_WireDebug(FrameDriverHooks* frame) {
     g_DebugLinkHooks.setFrameWait = [](bool on) { g_FrameDriver.frameTimingEnabled = on; };
     g_DebugLinkHooks.flushDrawing = VertexBuilder_Flush;
     g_DebugLinkHooks.readPixels = ReadPixelsForDebugger;
+    g_DebugLinkHooks.renderStates = RenderStatesForDebugger;
+    g_DebugLinkHooks.texturesAndSurfaces = TexturesAndSurfacesForDebugger;
 }
 
 void Startup_DebugRunStart() {

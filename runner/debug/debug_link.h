@@ -76,6 +76,11 @@ struct DebugLinkHooks {
     // The 8-bit RGBA pixels of a texture page (isTexture) or a surface, a memory-manager block the
     // caller frees; null when the page is missing, not resident or of another format.
     uint8_t* (*readPixels)(int32_t id, bool isTexture, int32_t* page, int32_t* width, int32_t* height) = nullptr;
+    // The requested render states 1 to 37, the draw colour (alpha in the top byte) and the draw
+    // alpha (0 to 255), for the paused state.
+    void (*renderStates)(uint32_t states[37], uint32_t* colour, uint32_t* alpha) = nullptr;
+    // Every texture page that exists, and every surface as (surface id, its page).
+    void (*texturesAndSurfaces)(std::vector<int32_t>* pages, std::vector<int32_t>* surfacePairs) = nullptr;
 };
 extern DebugLinkHooks g_DebugLinkHooks;
 

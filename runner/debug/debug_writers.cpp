@@ -273,9 +273,24 @@ void DebugWrite_PausedState(PacketWriter* out, int32_t flags) {
     g_DebuggerLink.echo.clear();
     DebugWrite_DsCounts(out);
     DebugWrite_RoomInstances(out, (flags & 0x1) != 0);
-    out->WriteU32(0);  // render states are not sent
-    out->WriteU32(0);  // textures and surfaces are not sent
-    out->WriteU32(0);
+    if ((flags & 0x2) && g_DebugLinkHooks.renderStates) {
+        uint32_t states[37] = {};
+        uint32_t colour = 0, alpha = 0;
+        g_DebugLinkHooks.renderStates(states, &colour, &alpha);
+        out->WriteU32(40);
+        for (uint32_t word : states) out->WriteU32(word);
+        out->WriteU32(colour);
+        out->WriteU32(alpha);
+        out->WriteU32(0);
+    } else {
+        out->WriteU32(0);
+    }
+    std::vector<int32_t> pages, surfaces;
+    if ((flags & 0x4) && g_DebugLinkHooks.texturesAndSurfaces) g_DebugLinkHooks.texturesAndSurfaces(&pages, &surfaces);
+    out->WriteU32(static_cast<uint32_t>(pages.size()));
+    out->WriteU32(static_cast<uint32_t>(surfaces.size() / 2));
+    for (int32_t page : pages) out->WriteS32(page);
+    for (int32_t word : surfaces) out->WriteS32(word);
     out->WriteString(g_DebuggerLink.pendingError.c_str());
     g_DebuggerLink.pendingError.clear();
     SuppressErrors = suppressed;

@@ -4,7 +4,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,6 +26,9 @@ class TestClient {
   public:
     explicit TestClient(int port) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        // Requests go out at once: frames without a body run faster than a delayed acknowledgement.
+        const int on = 1;
+        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_port = htons(static_cast<uint16_t>(port));
@@ -59,6 +64,14 @@ class TestClient {
         if (length < 8 || !ReadExactly(length - 8, &rest)) return {};
         head.insert(head.end(), rest.begin(), rest.end());
         return head;
+    }
+    // Whether an answer (past the greeting and confirmation) waits to be read now.
+    bool AnswerWaiting() {
+        int available = 0;
+        if (::ioctl(fd_, FIONREAD, &available) != 0) return false;
+        constexpr int kHandshake = sizeof NetworkHandshake::kGreeting + 12;
+        if (!greeted_) return available > kHandshake && Greeted();
+        return available > 0;
     }
     // True when the runner closed the connection.
     bool Closed() {

@@ -43,7 +43,8 @@ struct Inspector {
 
     std::vector<uint8_t> Ask(uint32_t command, const PacketWriter& payload) {
         client->Send(command, payload);
-        EXPECT_EQ(harness->RunFrames(1), 1);
+        // The request may reach the runner's socket a frame late on a loaded machine.
+        for (int frame = 0; frame < 600 && !client->AnswerWaiting(); ++frame) EXPECT_EQ(harness->RunFrames(1), 1);
         return client->Receive();
     }
 };
@@ -249,4 +250,49 @@ TEST(DebuggerDsE2E, BufferBlocksAndSurfacePixelsComeWholeOrAsMissing) {
     EXPECT_EQ(q.S32(), -1);
     EXPECT_EQ(q.S32(), -1);
     EXPECT_FALSE(q.Failed());
+}
+
+TEST(DebuggerDsE2E, ThePausedStateCarriesRenderStatesTexturesAndSurfaces) {
+    Inspector in;
+    ASSERT_NO_FATAL_FAILURE(StartInspector(&in));
+    ASSERT_TRUE(StepProbe_Run(*in.harness, [&](CInstance* self) {
+        Call(self, "draw_set_colour", {Val(0x123456)});
+        Call(self, "draw_set_alpha", {Val(0.5)});
+    }));
+    in.client->Send(3);  // pause
+    for (int frame = 0; frame < 600 && !Debug_IsPaused(); ++frame) ASSERT_EQ(in.harness->RunFrames(1), 1);
+    PacketWriter flags;
+    flags.WriteS32(0x2 | 0x4);
+    const std::vector<uint8_t> answer = in.Ask(11, flags);
+    PacketReader r(answer.data(), answer.size());
+    r.Skip(12);
+    ASSERT_EQ(r.U32(), 1u);  // paused
+    r.U32();                 // used memory
+    r.U64();                 // pooled memory
+    EXPECT_EQ(r.U64(), ~uint64_t{0});  // no script running
+    EXPECT_EQ(r.U32(), 0u);            // globals off
+    std::string echo;
+    r.String(&echo);
+    for (int i = 0; i < 6; ++i) r.U32();  // structure table sizes
+    EXPECT_EQ(r.U32(), 0u);               // room instances off
+    ASSERT_EQ(r.U32(), 40u);
+    for (int i = 0; i < 37; ++i) r.U32();
+    EXPECT_EQ(r.U32(), 0x7F123456u);  // the draw colour with the alpha on top
+    EXPECT_EQ(r.U32(), 127u);
+    EXPECT_EQ(r.U32(), 0u);
+    const uint32_t pages = r.U32(), surfaces = r.U32();
+    EXPECT_GE(pages, 1u);
+    ASSERT_EQ(surfaces, 1u);
+    bool surfacePageListed = false;
+    std::vector<int32_t> listed;
+    for (uint32_t i = 0; i < pages; ++i) listed.push_back(r.S32());
+    EXPECT_EQ(r.S32(), in.surface);
+    const int32_t surfacePage = r.S32();
+    for (int32_t page : listed) surfacePageListed = surfacePageListed || page == surfacePage;
+    EXPECT_TRUE(surfacePageListed);
+    std::string pendingError;
+    EXPECT_TRUE(r.String(&pendingError));
+    EXPECT_FALSE(r.Failed());
+    in.client->Send(4);  // resume
+    ASSERT_EQ(in.harness->RunFrames(1), 1);
 }

@@ -124,6 +124,16 @@ Value Font() {
     return Value(textfixture::kFont);
 }
 
+// Pages are drawn here without an element: the text shaders get the plain element's blend (opaque
+// white) that the element's uniform setters would send.
+void PlainTextShaders() {
+    for (const int32_t shader : {kShaderStandard, kShaderMsdf}) {
+        Call(f_shader_set, shader);
+        Call(f_shader_set_uniform_f, Call(f_shader_get_uniform, shader, "u_vColourBlend"), 1, 1, 1, 1);
+    }
+    Call(f_shader_reset);
+}
+
 }  // namespace
 
 TEST(TmodelE2E, TheLibrarysSixShadersLeadTheShaderTable) {
@@ -423,6 +433,7 @@ TEST(TmodelE2E, AnObjectBuildsAModelAndDrawsPageZero) {
     }));
     DrawProbe_Closure() = [](CInstance* self) {
         Script script("probe draw", self, self);
+        PlainTextShaders();
         Invoke(Call(f_variable_global_get, "tmodel_model"), v___submit, 0, 1, false);
     };
     h.RunFrames(2);
@@ -531,6 +542,7 @@ TEST(TmodelE2E, AnMsdfFontsModelDrawsWithTheMsdfShader) {
     });
     DrawProbe_Closure() = [](CInstance* self) {
         Script script("probe draw", self, self);
+        PlainTextShaders();
         Invoke(Call(f_variable_global_get, "tmodel_model"), v___submit, 0, 1, false);
     };
     h.RunFrames(2);

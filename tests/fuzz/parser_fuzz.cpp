@@ -4,17 +4,11 @@
 #include <cstdlib>
 
 #include "tests/fuzz/parser_fuzz_body.h"
+#include "tests/fuzz/text_fuzz_game.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static E2EHarness* game = [] {
-        auto* h = new E2EHarness(TextFixture_Options());
-        if (!h->Start()) std::abort();
-        // The game ends before the process's statics go, so its threads never outlive them.
-        std::atexit([] { delete game; });
-        return h;
-    }();
     bool ok = true;
-    StepProbe_Run(*game, [&](CInstance* self) {
+    StepProbe_Run(TextFuzz_Game(), [&](CInstance* self) {
         zv::Script script("fuzz", self, self);
         ok = ParserFuzz_OneInput(data, size);
     });

@@ -154,10 +154,12 @@ RValue* zvl_Script___vevizuri_gen_8_position_glyphs(CInstance* s, CInstance* o, 
                 if (L != lineEnd && wordsOnLine > 1) gap = (alignWidth - W) / (wordsOnLine - 1);
             }
             Line(16);
+            // A justified line reaches past its words' width by its gaps; the box takes it whole.
+            const double extent = W + std::max(0.0, gap * (wordEnd - wordStart));
             pageMinX = std::min(pageMinX, offset);
-            pageMaxX = std::max(pageMaxX, offset + W);
+            pageMaxX = std::max(pageMaxX, offset + extent);
             modelMinX = std::min(modelMinX, offset);
-            modelMaxX = std::max(modelMaxX, offset + W);
+            modelMaxX = std::max(modelMaxX, offset + extent);
             Line(17);
             for (int32_t r = 0; r < runs; ++r) {
                 const int32_t run = rightToLeft ? runs - 1 - r : r;

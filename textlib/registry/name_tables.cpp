@@ -82,7 +82,7 @@ RValue* zvl_Script_vevizuri_color_get(CInstance* s, CInstance* o, RValue* result
     return Return(result, Call(f_variable_struct_get, ColourStatic(statics), arguments[0]));
 }
 
-// Text already built keeps the old colour until the element cache refreshes it.
+// Cached text is laid out again, so that it shows the changed colour.
 RValue* zvl_Script_vevizuri_color_set(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
     Script script(__func__, s, o);
     ScriptArguments arguments(argc, args, 2);
@@ -92,7 +92,10 @@ RValue* zvl_Script_vevizuri_color_set(CInstance* s, CInstance* o, RValue* result
     const Value colour = Value::Copy(arguments[1]);
     Line(1);
     if (colour == Value()) {
-        if (Call(f_variable_struct_exists, colours, name)) Call(f_variable_struct_remove, colours, name);
+        if (Call(f_variable_struct_exists, colours, name)) {
+            Call(f_variable_struct_remove, colours, name);
+            Call(zvl_Script_vevizuri_refresh_everything);
+        }
         return Return(result, Value());
     }
     Line(2);
@@ -101,8 +104,10 @@ RValue* zvl_Script_vevizuri_color_set(CInstance* s, CInstance* o, RValue* result
         return Return(result, Value());
     }
     Line(3);
-    if (Call(f_variable_struct_get, colours, name) != colour)
+    if (Call(f_variable_struct_get, colours, name) != colour) {
         Call(f_variable_struct_set, colours, name, colour);
+        Call(zvl_Script_vevizuri_refresh_everything);
+    }
     return Return(result, Value());
 }
 

@@ -10,6 +10,7 @@
     X(array_copy)                \
     X(array_create)              \
     X(array_delete)              \
+    X(array_equals)              \
     X(array_length)              \
     X(array_push)                \
     X(array_resize)              \
@@ -18,6 +19,13 @@
     X(asset_get_tags)            \
     X(asset_get_type)            \
     X(audio_exists)              \
+    X(audio_is_paused)         \
+    X(audio_is_playing)        \
+    X(audio_play_sound)        \
+    X(audio_sound_gain)        \
+    X(audio_sound_get_track_position) \
+    X(audio_sound_length)      \
+    X(audio_sound_pitch)       \
     X(buffer_copy)               \
     X(buffer_create)             \
     X(buffer_delete)             \
@@ -40,6 +48,13 @@
     X(date_current_datetime)     \
     X(directory_exists)          \
     X(draw_clear_alpha)          \
+    X(draw_get_colour)           \
+    X(draw_rectangle)            \
+    X(draw_set_colour)           \
+    X(draw_get_alpha)            \
+    X(draw_get_font)             \
+    X(draw_get_halign)           \
+    X(draw_get_valign)           \
     X(draw_surface)              \
     X(ds_exists)                 \
     X(ds_grid_add_region)        \
@@ -102,8 +117,11 @@
     X(matrix_get)                \
     X(matrix_multiply)           \
     X(matrix_set)                \
+    X(matrix_transform_vertex)   \
     X(max)                       \
     X(min)                       \
+    X(method)                    \
+    X(math_get_epsilon)        \
     X(ord)                       \
     X(os_is_paused)              \
     X(ptr)                       \
@@ -114,6 +132,9 @@
     X(shader_reset)              \
     X(shader_set)                \
     X(shader_set_uniform_f)      \
+    X(shader_set_uniform_f_array) \
+    X(shader_set_uniform_i)      \
+    X(script_execute)          \
     X(script_exists)             \
     X(script_get_name)           \
     X(show_debug_message)        \
@@ -151,6 +172,7 @@
     X(surface_set_target)        \
     X(surface_get_height)        \
     X(surface_get_width)         \
+    X(surface_get_target)        \
     X(tag_get_assets)            \
     X(texture_get_texel_height)  \
     X(texture_get_texel_width)   \
@@ -189,6 +211,8 @@
     X(vertex_submit)             \
     X(vertex_texcoord)           \
     X(weak_ref_alive)            \
+    X(window_get_height)         \
+    X(window_get_width)          \
     X(weak_ref_create)
 
 #define ZV_TEXTLIB_VARIABLES(X)          \
@@ -351,6 +375,57 @@
     X(_msdf_u_fMSDFRange)                \
     X(_msdf_u_fMSDFThicknessOffset)      \
     X(_msdf_u_fSecondDraw)               \
+    /* text element uniform setters */   \
+    X(_u_fTime)                         \
+    X(_u_vColourBlend)                  \
+    X(_u_fBlinkState)                   \
+    X(_u_vGradient)                     \
+    X(_u_vSkew)                         \
+    X(_u_vFlash)                        \
+    X(_u_vRegionActive)                 \
+    X(_u_vRegionColour)                 \
+    X(_u_aDataFields)                   \
+    X(_u_aBezier)                       \
+    X(_u_iTypewriterUseLines)           \
+    X(_u_iTypewriterMethod)             \
+    X(_u_iTypewriterCharMax)            \
+    X(_u_fTypewriterWindowArray)        \
+    X(_u_fTypewriterSmoothness)         \
+    X(_u_vTypewriterStartPos)           \
+    X(_u_vTypewriterStartScale)         \
+    X(_u_fTypewriterStartRotation)      \
+    X(_u_fTypewriterAlphaDuration)      \
+    X(_msdf_u_fTime)                    \
+    X(_msdf_u_vColourBlend)             \
+    X(_msdf_u_fBlinkState)              \
+    X(_msdf_u_vGradient)                \
+    X(_msdf_u_vSkew)                    \
+    X(_msdf_u_vFlash)                   \
+    X(_msdf_u_vRegionActive)            \
+    X(_msdf_u_vRegionColour)            \
+    X(_msdf_u_aDataFields)              \
+    X(_msdf_u_aBezier)                  \
+    X(_msdf_u_iTypewriterUseLines)      \
+    X(_msdf_u_iTypewriterMethod)        \
+    X(_msdf_u_iTypewriterCharMax)       \
+    X(_msdf_u_fTypewriterWindowArray)   \
+    X(_msdf_u_fTypewriterSmoothness)    \
+    X(_msdf_u_vTypewriterStartPos)      \
+    X(_msdf_u_vTypewriterStartScale)    \
+    X(_msdf_u_fTypewriterStartRotation) \
+    X(_msdf_u_fTypewriterAlphaDuration) \
+    X(_msdf_u_vShadowOffsetAndSoftness) \
+    X(_msdf_u_vShadowColour)            \
+    X(_msdf_u_vBorderColour)            \
+    X(_msdf_u_fBorderThickness)         \
+    X(_msdf_u_vOutputSize)              \
+    X(_anim_properties_array)           \
+    X(_shader_uniforms_dirty)           \
+    X(_shader_set_to_use_bezier)        \
+    X(_null_array)                      \
+    X(__tick)                           \
+    X(__set_shader_uniforms)            \
+    X(__set_msdf_shader_uniforms)       \
     X(_animation_randomize_array)        \
     X(_shuffle)                          \
     /* font record */                    \
@@ -667,7 +742,101 @@
     X(__bbox_obb_y2)                           \
     X(__bbox_obb_x3)                           \
     X(__bbox_obb_y3)                           \
-    X(_null)
+    /* element queries */                      \
+    X(width)                                   \
+    X(height)                                  \
+    X(x0)                                      \
+    X(y0)                                      \
+    X(x1)                                      \
+    X(y1)                                      \
+    X(x2)                                      \
+    X(y2)                                      \
+    X(x3)                                      \
+    X(y3)                                      \
+    X(_empty_array)                            \
+    X(__matrix_inverse_world)                  \
+    X(__window_array)                          \
+    X(__window_index)                          \
+    X(_null)                                   \
+    X(__error)                                 \
+    /* typist */                               \
+    X(reset)                                   \
+    X(in)                                      \
+    X(out)                                     \
+    X(skip)                                    \
+    X(skip_to_pause)                           \
+    X(ignore_delay)                            \
+    X(sound)                                   \
+    X(sound_per_char)                          \
+    X(function_per_char)                       \
+    X(function_on_complete)                    \
+    X(execution_scope)                         \
+    X(pause)                                   \
+    X(unpause)                                 \
+    X(ease)                                    \
+    X(character_delay_add)                     \
+    X(character_delay_remove)                  \
+    X(character_delay_clear)                   \
+    X(get_skip)                                \
+    X(get_ignore_delay)                        \
+    X(get_state)                               \
+    X(get_paused)                              \
+    X(get_position)                            \
+    X(get_text_element)                        \
+    X(get_execution_scope)                     \
+    X(sync_to_sound)                           \
+    X(__sync_reset)                            \
+    X(__associate)                             \
+    X(__process_event_stack)                   \
+    X(__play_sound)                            \
+    X(__execute_function_per_character)        \
+    X(__execute_function_on_complete)          \
+    X(__last_element)                          \
+    X(__speed)                                 \
+    X(__smoothness)                            \
+    X(__in)                                    \
+    X(__backwards)                             \
+    X(__skip)                                  \
+    X(__skip_paused)                           \
+    X(__drawn_since_skip)                      \
+    X(__sound_array)                           \
+    X(__sound_overlap)                         \
+    X(__sound_pitch_min)                       \
+    X(__sound_pitch_max)                       \
+    X(__sound_gain)                            \
+    X(__sound_per_char)                        \
+    X(__sound_finish_time)                     \
+    X(__sound_per_char_exception)              \
+    X(__sound_per_char_exception_dict)         \
+    X(__ignore_delay)                          \
+    X(__function_scope)                        \
+    X(__function_per_char)                     \
+    X(__function_on_complete)                  \
+    X(__ease_method)                           \
+    X(__ease_dx)                               \
+    X(__ease_dy)                               \
+    X(__ease_xscale)                           \
+    X(__ease_yscale)                           \
+    X(__ease_rotation)                         \
+    X(__ease_alpha_duration)                   \
+    X(__character_delay)                       \
+    X(__character_delay_dict)                  \
+    X(__per_line)                              \
+    X(__sync_started)                          \
+    X(__sync_instance)                         \
+    X(__sync_paused)                           \
+    X(__sync_pause_end)                        \
+    X(__last_page)                             \
+    X(__last_character)                        \
+    X(__last_audio_character)                  \
+    X(__last_tick_frame)                       \
+    X(__paused)                                \
+    X(__delay_paused)                          \
+    X(__delay_end)                             \
+    X(__inline_speed)                          \
+    X(__event_stack)                           \
+    X(__tw_legacy_typist)                      \
+    X(__tw_legacy_typist_use)
 
 // clang-format on
 

@@ -10,6 +10,7 @@
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/object/object_table.h"
 #include "runner/world/builtins/instance_ops.h"
+#include "runner/world/layer.h"
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
 
@@ -52,6 +53,21 @@ void ReadInto(RollbackRefMap& map, RollbackByteReader& buffer, CInstance* inst, 
         --g_RoomPendingDestroyCount;
         inst->rollbackDestroyFrame = -1;
     }
+}
+
+// The record holds no layer, so a kept instance's layer id is brought back in line with the layer
+// that holds it; one that no layer holds goes onto the layer it names, or by its depth when that
+// layer is gone.
+void FixLayer(CInstance* inst) {
+    if (inst->layerId == -1) return;
+    CLayer* named = Layer_FindById(Run_Room, inst->layerId);
+    const int32_t holder = Layer_GetInstanceLayerId(Run_Room, inst->id);
+    if (named && named->id == holder) return;
+    inst->layerId = holder;
+    if (named)
+        Layer_AddInstanceToLayer(Run_Room, named, inst);
+    else if (!(inst->instFlags & InstanceFlags::OnLayer))
+        Layer_AddInstance(Run_Room, inst);
 }
 
 }  // namespace
@@ -112,9 +128,10 @@ bool Restore(RollbackByteReader& buffer, const std::vector<int32_t>* savedIds) {
     } else {
         for (int32_t id : ids) {
             auto it = kept.find(id);
-            if (it != kept.end())
+            if (it != kept.end()) {
                 ReadInto(map, buffer, it->second, false);
-            else
+                if (buffer.Ok()) FixLayer(it->second);
+            } else
                 ReadInto(map, buffer, CreateInPlaceOf(id), true);
             if (!buffer.Ok()) return false;
         }

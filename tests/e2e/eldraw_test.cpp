@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runner/core/compiled/script_scope.h"
+#include "runner/core/exception/exception.h"
 #include "runner/core/gc/object_base.h"
 #include "tests/textlib/fixture_font.h"
 #include "tests/textlib/minimal_element.h"
@@ -116,13 +117,6 @@ std::vector<double> Numbers(Value array) {
     std::vector<double> out;
     for (int32_t i = 0; i < Call(f_array_length, array).Int(); ++i) out.push_back(array[i].Real());
     return out;
-}
-
-int g_nullElementsMade = 0;
-RValue* TestNullElement(CInstance* s, CInstance* o, RValue* r, int, RValue**) {
-    Script script("test null element", s, o);
-    ++g_nullElementsMade;
-    return Return(r, Value());
 }
 
 }  // namespace
@@ -294,24 +288,26 @@ TEST(EldrawE2E, AnElementWithoutAModelDrawsNothingAndAnswersUndefined) {
     });
 }
 
-// Every draw of every element answers the one null element, made on the first draw of the game.
+// Every draw of every element answers the one null element, made on the first draw of the game,
+// and a method chained after a draw reports the misuse.
 TEST(EldrawE2E, EveryDrawAnswersTheSameNullElement) {
     E2EHarness h(Options());
     InLibraryGame(h, [&] {
-        const bool libraryHasIt =
-            static_cast<bool>(Call(f_variable_global_exists, "__vevizuri_class_null_element"));
-        if (!libraryHasIt) BindGlobals({{"__vevizuri_class_null_element", TestNullElement}});
-        g_nullElementsMade = 0;
         Value first = Element("One");
         Value second = Element("Two");
         const Value a = Invoke(first, v_draw, 0, 0);
-        const Value b = Invoke(second, v_draw, 0, 0);
-        ASSERT_TRUE(static_cast<bool>(Call(f_is_struct, a))) << Console(h);
-        EXPECT_TRUE(a == b);
+        EXPECT_EQ(Call(f_instanceof, a).Text(), "__vevizuri_class_null_element");
+        EXPECT_TRUE(Invoke(second, v_draw, 0, 0) == a);
         EXPECT_TRUE(Invoke(first, v_draw, 0, 0) == a);
-        if (!libraryHasIt) {
-            EXPECT_EQ(g_nullElementsMade, 1);
+        std::string message;
+        try {
+            Invoke(a, v_wrap, 100);
+        } catch (const KKZVLException& e) {
+            message = Member(Value::Copy(&e.value), "message").Text();
         }
+        EXPECT_NE(message.find("Cannot call text element methods using the result from .draw()"),
+                  std::string::npos)
+            << message;
     });
 }
 

@@ -2,7 +2,6 @@
 // element's animation clock and uniforms brought up to date first.
 #include "textlib/element/element.h"
 
-#include "runner/core/gc/object_base.h"
 #include "textlib/textlib_functions.h"
 
 using namespace zv;
@@ -14,18 +13,6 @@ constexpr int32_t kMatrixWorld = 2;
 // The clock counts frames of a 60-frames-per-second game; delta_time is in microseconds.
 constexpr double kMicrosecondsPerFrame = 16666;
 constexpr double kClockWrap = 16383;
-
-// The null element is made through its global constructor, looked up by name: a game without that
-// class gets undefined back from draw instead of failing to link.
-Value NewNullElement() {
-    const Value name = "__vevizuri_class_null_element"_k;
-    if (!Call(f_variable_global_exists, name)) return Value();
-    const Value constructor = Call(f_variable_global_get, name);
-    if (!Call(f_is_method, constructor)) return Value();
-    const CompiledFunction function = static_cast<CScriptRef*>(constructor.raw()->obj)->compiled;
-    if (!function) return Value();
-    return New(function, "__vevizuri_class_null_element");
-}
 
 }  // namespace
 
@@ -41,7 +28,7 @@ RValue* zv::textlib::Element_Draw(CInstance* s, CInstance* o, RValue* result, in
     Line(2);
     StaticInit(statics, v__once, [&] {
         statics[v__vevizuri_state] = Call(zvl_Script___vevizuri_get_state);
-        statics[v__null] = NewNullElement();
+        statics[v__null] = New(zvl_Script___vevizuri_class_null_element, "__vevizuri_class_null_element");
     });
     Line(3);
     const Value scope = ObjectValue(Self_AsObject(o));

@@ -179,7 +179,6 @@
     X(time_source_create)        \
     X(time_source_start)         \
     X(typeof)                    \
-    X(variable_global_exists)    \
     X(variable_global_get)       \
     X(variable_global_set)       \
     X(variable_struct_exists)    \

@@ -220,7 +220,9 @@ TEST(DebuggerDsE2E, BufferBlocksAndSurfacePixelsComeWholeOrAsMissing) {
         ASSERT_EQ(r.U32(), block.n);
         const uint8_t* bytes = r.Bytes(block.n);
         ASSERT_NE(bytes, nullptr);
-        if (block.offset == 2048) EXPECT_EQ(bytes[2], 0xAB);
+        if (block.offset == 2048) {
+            EXPECT_EQ(bytes[2], 0xAB);
+        }
     }
     EXPECT_EQ(r.S32(), 999);
     EXPECT_EQ(r.U32(), 0xFFFFFFFFu);

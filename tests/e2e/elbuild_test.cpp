@@ -11,7 +11,7 @@
 #include "runner/core/function/function.h"
 #include "runner/graphics/vertex/vertex_buffer.h"
 #include "tests/textlib/fixture_font.h"
-#include "tests/textlib/library_steps.h"
+#include "tests/textlib/library_probe.h"
 #include "tests/textlib/minimal_element.h"
 #include "tests/textlib/textlib_game.h"
 #include "textlib/element/element.h"
@@ -19,7 +19,7 @@
 
 using namespace zv;
 using namespace zv::textlib;
-using namespace librarysteps;
+using namespace textprobe;
 
 namespace {
 

@@ -14,36 +14,20 @@
 #include "runner/core/exception/exception.h"
 #include "tests/textlib/fixture_font.h"
 #include "tests/textlib/minimal_element.h"
+#include "tests/textlib/library_probe.h"
 #include "tests/textlib/textlib_game.h"
 #include "textlib/support/library_script.h"
 
 using namespace zv;
 using namespace zv::textlib;
+using textprobe::Console;
+using textprobe::CountLines;
+using textprobe::InLibraryGame;
 
 namespace {
 
-std::string Console(const E2EHarness& h) {
-    std::string all;
-    for (const std::string& line : h.ConsoleLines()) all += line + "\n";
-    return all;
-}
-
-int CountLines(const E2EHarness& h, const std::string& text) {
-    int n = 0;
-    for (const std::string& line : h.ConsoleLines()) n += line.find(text) != std::string::npos;
-    return n;
-}
-
-void InLibraryGame(E2EHarness& h, const std::function<void()>& body) {
-    ASSERT_TRUE(h.Start()) << Console(h);
-    ASSERT_TRUE(StepProbe_Run(h, [&](CInstance* self) {
-        Script script("probe", self, self);
-        body();
-    }));
-}
-
 // The library's fatal error text without the frame the error box puts around it; empty for none.
-std::string ErrorOf(const std::function<void()>& body) {
+std::string LibraryErrorOf(const std::function<void()>& body) {
     try {
         body();
     } catch (const KKZVLException& e) {
@@ -324,9 +308,9 @@ TEST(ElsetE2E, StartingFormatAndAlignCompareBeforeTheyStore) {
             EXPECT_EQ(e[v___starting_colour].Get().Int64(), 0xFFFFFF);
         }
         EXPECT_EQ(
-            ErrorOf([&] { Invoke(e, v_starting_format, 12); }),
+            LibraryErrorOf([&] { Invoke(e, v_starting_format, 12); }),
             "Fonts should be specified using their name as a string\nUse <undefined> to not set a new font");
-        EXPECT_NE(ErrorOf([&] {
+        EXPECT_NE(LibraryErrorOf([&] {
                       Invoke(e, v_starting_format, Value(), "c_nope");
                   }).find("Colour \"c_nope\" not recognised"),
                   std::string::npos);
@@ -374,7 +358,7 @@ TEST(ElsetE2E, BlendGradientAndFlashLookUpColourNamesIncludingOnesAddedLater) {
             EXPECT_EQ(Member(e, member).Int64(), 0x345678) << member;
         // An unknown name is an error naming it and changes nothing.
         for (const CompiledNameEntry* method : {&v_blend, &v_gradient, &v_flash}) {
-            EXPECT_EQ(ErrorOf([&] {
+            EXPECT_EQ(LibraryErrorOf([&] {
                           InvokeWith(e, *method, {"c_nope", 0.5});
                       }),
                       "Colour name \"c_nope\" not recognised");
@@ -383,7 +367,7 @@ TEST(ElsetE2E, BlendGradientAndFlashLookUpColourNamesIncludingOnesAddedLater) {
         EXPECT_EQ(e[v___flash_alpha].Get().Real(), 1);
         EXPECT_EQ(e[v___gradient_colour].Get().Int64(), 0x345678);
         // gradient and flash have no colour to skip: undefined fails in the integer conversion.
-        EXPECT_NE(ErrorOf([&] { Invoke(e, v_gradient, Value(), 1); }), "");
+        EXPECT_NE(LibraryErrorOf([&] { Invoke(e, v_gradient, Value(), 1); }), "");
     });
 }
 
@@ -483,7 +467,7 @@ TEST(ElsetE2E, BezierTakesNoneOrEightPointsAndWarnsAboutNonNumbers) {
             << Console(h);
         EXPECT_TRUE(static_cast<bool>(Call(f_array_equals, e[v___bezier_array], zeros)));
         // Any other count is an error.
-        EXPECT_EQ(ErrorOf([&] { Invoke(e, v_bezier, 1, 2, 3); }),
+        EXPECT_EQ(LibraryErrorOf([&] { Invoke(e, v_bezier, 1, 2, 3); }),
                   "Wrong number of arguments (3) provided\nExpecting 0 or 8");
     });
 }
@@ -546,7 +530,7 @@ TEST(ElsetE2E, RemovedMethodsEndInTheirErrorAndChangeNothing) {
             {&v_animation_blink, ".animation_blink() has been replaced by vevizuri_anim_blink()"},
         };
         for (const auto& [method, message] : removed) {
-            EXPECT_EQ(ErrorOf([&] { InvokeWith(e, *method, {1, "two", 3}); }), message);
+            EXPECT_EQ(LibraryErrorOf([&] { InvokeWith(e, *method, {1, "two", 3}); }), message);
         }
         EXPECT_EQ(RaisedFlags(e), "----");
         EXPECT_EQ(e[v___animation_speed].Get().Real(), 1);

@@ -17,6 +17,7 @@
 #include "runner/graphics/texture/gpu_texture.h"
 #include "tests/textlib/fixture_font.h"
 #include "tests/textlib/minimal_element.h"
+#include "tests/textlib/library_probe.h"
 #include "tests/textlib/textlib_game.h"
 #include "textlib/model/shaders.h"
 #include "textlib/support/library_script.h"
@@ -24,14 +25,10 @@
 
 using namespace zv;
 using namespace zv::textlib;
+using textprobe::Console;
+using textprobe::InLibraryGame;
 
 namespace {
-
-std::string Console(const E2EHarness& h) {
-    std::string all;
-    for (const std::string& line : h.ConsoleLines()) all += line + "\n";
-    return all;
-}
 
 // ---- the programs' copies of their uniforms ----
 
@@ -151,14 +148,6 @@ Value FakeTypist() {
     SetMember(t, "__set_shader_uniforms", MethodOf(FakeSetStandard));
     SetMember(t, "__set_msdf_shader_uniforms", MethodOf(FakeSetMsdf));
     return t;
-}
-
-void InLibraryGame(E2EHarness& h, const std::function<void()>& body) {
-    ASSERT_TRUE(h.Start()) << Console(h);
-    ASSERT_TRUE(StepProbe_Run(h, [&](CInstance* self) {
-        Script script("probe", self, self);
-        body();
-    }));
 }
 
 }  // namespace

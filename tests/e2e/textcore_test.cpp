@@ -17,6 +17,7 @@
 #include "runner/core/script/script.h"
 #include "tests/e2e/content_game.h"
 #include "tools/zvpack/lib/content.h"
+#include "tests/textlib/library_probe.h"
 #include "tests/textlib/textlib_game.h"
 #include "tools/zvpack/lib/font.h"
 #include "tools/zvpack/lib/images.h"
@@ -25,16 +26,12 @@
 
 using namespace zv;
 using namespace zv::textlib;
+using textprobe::Console;
+using textprobe::InLibraryGame;
 
 namespace {
 
 constexpr const char* kFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-std::string Console(const E2EHarness& h) {
-    std::string all;
-    for (const std::string& line : h.ConsoleLines()) all += line + "\n";
-    return all;
-}
 
 }  // namespace
 
@@ -108,15 +105,6 @@ TEST(TextcoreE2E, StartUpRegistersEveryFontAndTicksOncePerFrame) {
 }
 
 namespace {
-
-// Runs body as the probe's Step in a started library game; the harness stays for console checks.
-void InLibraryGame(E2EHarness& h, const std::function<void()>& body) {
-    ASSERT_TRUE(h.Start()) << Console(h);
-    ASSERT_TRUE(StepProbe_Run(h, [&](CInstance* self) {
-        Script script("probe", self, self);
-        body();
-    }));
-}
 
 Value Find(const Value& map, const Value& key) {
     return Call(f_ds_map_find_value, map, key);

@@ -19,6 +19,7 @@
 #include "runner/library/ds/ds_core.h"
 #include "runner/library/ds/ds_grid.h"
 #include "tests/e2e/content_game.h"
+#include "tests/textlib/library_probe.h"
 #include "tests/textlib/textlib_game.h"
 #include "textlib/support/library_script.h"
 #include "tools/zvpack/lib/font.h"
@@ -27,16 +28,11 @@
 
 using namespace zv;
 using namespace zv::textlib;
+using textprobe::Console;
 
 namespace {
 
 constexpr const char* kFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-std::string Console(const E2EHarness& h) {
-    std::string all;
-    for (const std::string& line : h.ConsoleLines()) all += line + "\n";
-    return all;
-}
 
 // A built-in the library's own name list does not hold, called by name.
 template <Operand... A>

@@ -11,6 +11,7 @@
 #include "runner/graphics/shader/shader.h"
 #include "tests/textlib/fixture_font.h"
 #include "tests/textlib/minimal_element.h"
+#include "tests/textlib/library_probe.h"
 #include "tests/textlib/textlib_game.h"
 #include "textlib/model/shaders.h"
 #include "textlib/support/library_script.h"
@@ -18,38 +19,12 @@
 
 using namespace zv;
 using namespace zv::textlib;
+using textprobe::Console;
+using textprobe::CountLines;
+using textprobe::InLibraryGame;
+using textprobe::ErrorOf;
 
 namespace {
-
-std::string Console(const E2EHarness& h) {
-    std::string all;
-    for (const std::string& line : h.ConsoleLines()) all += line + "\n";
-    return all;
-}
-
-int CountLines(const E2EHarness& h, const std::string& text) {
-    int n = 0;
-    for (const std::string& line : h.ConsoleLines()) n += line.find(text) != std::string::npos;
-    return n;
-}
-
-void InLibraryGame(E2EHarness& h, const std::function<void()>& body) {
-    ASSERT_TRUE(h.Start()) << Console(h);
-    ASSERT_TRUE(StepProbe_Run(h, [&](CInstance* self) {
-        Script script("probe", self, self);
-        body();
-    }));
-}
-
-// The message of the script error that body raises; empty when it raises none.
-std::string ErrorOf(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const KKZVLException& e) {
-        return Member(Value::Copy(&e.value), "message").Text();
-    }
-    return "";
-}
 
 // Pages that log their method calls: "<tag>.<method>(<arguments>)".
 std::vector<std::string>& PageLog() {

@@ -11,6 +11,7 @@
 
 #include "runner/core/compiled/script_scope.h"
 #include "tests/graphics/textured_glsl.h"
+#include "tests/textlib/library_probe.h"
 #include "tests/textlib/textlib_game.h"
 #include "textlib/pages/pages.h"
 #include "textlib/support/library_script.h"
@@ -20,6 +21,7 @@
 
 using namespace zv;
 using namespace zv::textlib;
+using textprobe::Console;
 
 namespace {
 
@@ -32,12 +34,6 @@ struct More {
 constexpr int32_t kBufferF32 = 8;
 constexpr int32_t kBufferU32 = 5;
 constexpr int32_t kVertexBytes = 44;
-
-std::string Console(const E2EHarness& h) {
-    std::string all;
-    for (const std::string& line : h.ConsoleLines()) all += line + "\n";
-    return all;
-}
 
 int ConsoleCount(const E2EHarness& h, const std::string& text) {
     int n = 0;

@@ -20,19 +20,15 @@
 #include "tests/textlib/fixture_font.h"
 #include "tests/fuzz/parser_fuzz_body.h"
 #include "tests/textlib/parse_probe.h"
+#include "tests/textlib/library_probe.h"
 #include "textlib/support/library_script.h"
 
 using namespace zv;
 using namespace zv::textlib;
+using textprobe::Console;
 using namespace parseprobe;
 
 namespace {
-
-std::string Console(const E2EHarness& h) {
-    std::string all;
-    for (const std::string& line : h.ConsoleLines()) all += line + "\n";
-    return all;
-}
 
 void InFixtureGame(E2EHarness& h, const std::function<void()>& body) {
     ASSERT_TRUE(h.Start()) << Console(h);

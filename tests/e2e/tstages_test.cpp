@@ -18,21 +18,17 @@
 #include "tests/textlib/parse_probe.h"
 #include "tests/textlib/krutidev_font.h"
 #include "tests/textlib/stages_build.h"
+#include "tests/textlib/library_probe.h"
 #include "tests/textlib/textlib_game.h"
 #include "textlib/support/library_script.h"
 
 using namespace zv;
 using namespace zv::textlib;
+using textprobe::Console;
 
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-std::string Console(const E2EHarness& h) {
-    std::string all;
-    for (const std::string& line : h.ConsoleLines()) all += line + "\n";
-    return all;
-}
 
 // Runs body as the probe's Step in a started library game.
 void InLibraryGame(E2EHarness& h, const std::function<void()>& body) {

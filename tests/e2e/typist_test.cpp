@@ -19,6 +19,7 @@
 #include "tests/graphics/textured_glsl.h"
 #include "tests/textlib/fixture_font.h"
 #include "tests/textlib/minimal_element.h"
+#include "tests/textlib/library_probe.h"
 #include "tests/textlib/textlib_game.h"
 #include "textlib/model/shaders.h"
 #include "textlib/support/library_script.h"
@@ -27,33 +28,15 @@
 
 using namespace zv;
 using namespace zv::textlib;
+using textprobe::Console;
+using textprobe::CountLines;
+using textprobe::ErrorOf;
 
 namespace {
 
 constexpr int64_t k60Fps = 16666, k30Fps = 33333;
 constexpr int32_t kClick = 0, kVoice = 1;  // the game's two sounds
 constexpr double kClickSeconds = 0.04, kVoiceSeconds = 3.0;
-
-std::string Console(const E2EHarness& h) {
-    std::string all;
-    for (const std::string& line : h.ConsoleLines()) all += line + "\n";
-    return all;
-}
-
-int CountLines(const E2EHarness& h, const std::string& text) {
-    int n = 0;
-    for (const std::string& line : h.ConsoleLines()) n += line.find(text) != std::string::npos;
-    return n;
-}
-
-std::string ErrorOf(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const KKZVLException& e) {
-        return Member(Value::Copy(&e.value), "message").Text();
-    }
-    return "";
-}
 
 // ---- the game ------------------------------------------------------------------------------------
 

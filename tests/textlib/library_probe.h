@@ -1,5 +1,5 @@
 // What the text library's end-to-end tests keep asking of a running probe game: its console, a
-// closure run in the probe's Step, and the message of a script error.
+// closure run in the probe's Step (the first or the next frame's), and the message of a script error.
 //
 //   using namespace textprobe;
 //   E2EHarness h(TextFixture_Options());
@@ -34,13 +34,18 @@ inline int CountLines(const E2EHarness& h, const std::string& text) {
     return n;
 }
 
-// Starts the game and runs body as the probe's Step, with the probe as self.
-inline void InLibraryGame(E2EHarness& h, const std::function<void()>& body) {
-    ASSERT_TRUE(h.Start()) << Console(h);
+// Runs body as the next frame's Step of the probe, with the probe as self.
+inline void NextFrame(E2EHarness& h, const std::function<void()>& body) {
     ASSERT_TRUE(StepProbe_Run(h, [&](CInstance* self) {
         zv::Script script("probe", self, self);
         body();
     }));
+}
+
+// Starts the game and runs body as the probe's first Step.
+inline void InLibraryGame(E2EHarness& h, const std::function<void()>& body) {
+    ASSERT_TRUE(h.Start()) << Console(h);
+    NextFrame(h, body);
 }
 
 // The message of the script error that body raises; empty when it raises none.

@@ -107,10 +107,14 @@ namespace {
 // Runs the entry with the current entry set around the call.
 inline void CallEntry(const FunctionEntry* entry, CInstance* self, CInstance* other, RValue& result,
                       int32_t argc, RValue* copies) {
-    const FunctionEntry* saved = g_current;
+    // Restored also when the built-in raises: a stale entry would name the wrong function in the
+    // next argument error, or outlive the table it points into.
+    struct Restore {
+        const FunctionEntry* saved;
+        ~Restore() { g_current = saved; }
+    } restore{g_current};
     g_current = entry;
     entry->implementation(result, self, other, argc, copies);
-    g_current = saved;
 }
 
 // Argument lists too long for the native-stack block.

@@ -175,6 +175,21 @@ TEST_F(FunctionTable, CallByIndexOutsideTheTableRaisesInsteadOfReadingPastIt) {
     }
 }
 
+void Raiser(RValue&, CInstance*, CInstance*, int32_t, RValue*) {
+    Error_Raise("raised by %s", Function_EntryName(Function_GetCurrentEntry()));
+}
+
+TEST_F(FunctionTable, ABuiltinThatRaisesLeavesNoCurrentEntryBehind) {
+    RaiseCapture capture;
+    Function_Register("raiser", Raiser, 0);
+    RValue result;
+    result.flags = 0;
+    ConstructValueReal(&result, 1.0);
+    EXPECT_EQ(capture.MessageOf([&] { Function_CallByIndex(nullptr, nullptr, result, 0, 0, nullptr); }),
+              "raised by raiser");
+    EXPECT_EQ(Function_GetCurrentEntry(), nullptr);
+}
+
 TEST_F(FunctionTable, BindingCompiledNamesReportsEveryNameThatMatchesNothing) {
     Function_Register("known", Noop, 0);
     Function_Register("also_known", Noop, 0);

@@ -35,8 +35,7 @@ constexpr uint32_t kGoalColour = 0x30C040;
 constexpr const char* kLibraryColours = "[Font1_ref]Library text in [c_gold]gold[/c] and [#f9b4f6]pink[/c]";
 constexpr const char* kLibraryFonts = "[B_Medium]Bold[/] and [NB_Medium]book[/] faces";
 constexpr const char* kLibraryParagraph =
-    "[Font2_ref]A wrapped paragraph: the library lays its words out in lines no wider than the width it "
-    "is given.\n[pin_center]A centred line";
+    "[Font2_ref]A wrapped paragraph keeps its words within its width.\n[pin_center]A centred line";
 constexpr int32_t kLibraryWrapWidth = 200;
 }  // namespace testgame
 

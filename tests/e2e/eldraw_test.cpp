@@ -9,28 +9,23 @@
 #include <string>
 #include <vector>
 
+#include "game/testgame/testgame.h"
 #include "runner/core/compiled/script_scope.h"
-#include "runner/core/exception/exception.h"
-#include "runner/core/gc/object_base.h"
-#include "tests/textlib/fixture_font.h"
-#include "tests/textlib/minimal_element.h"
-#include "tests/textlib/textlib_game.h"
 #include "runner/world/run/run.h"
 #include "tests/e2e/content_game.h"
+#include "tests/textlib/fixture_font.h"
+#include "tests/textlib/library_probe.h"
+#include "tests/textlib/minimal_element.h"
+#include "tests/textlib/textlib_game.h"
 #include "textlib/support/library_script.h"
 
 using namespace zv;
 using namespace zv::textlib;
+using namespace textprobe;
 
 namespace {
 
 constexpr int32_t kMatrixWorld = 2;
-
-std::string Console(const E2EHarness& h) {
-    std::string all;
-    for (const std::string& line : h.ConsoleLines()) all += line + "\n";
-    return all;
-}
 
 E2EOptions Options(bool realGpu = false) {
     E2EOptions o = TextFixture_Options();
@@ -42,16 +37,6 @@ E2EOptions Options(bool realGpu = false) {
 // microseconds advances the clock by exactly the animation speed.
 void PinFrameDuration() {
     g_Run.frameDelta = 16666;
-}
-
-void InLibraryGame(E2EHarness& h, const std::function<void()>& body) {
-    ASSERT_TRUE(h.Start()) << Console(h);
-    ASSERT_TRUE(StepProbe_Run(h, [&](CInstance* self) {
-        Script script("probe", self, self);
-        body();
-    }));
-    // The library's traces and errors explain most failures.
-    if (::testing::Test::HasFailure()) std::fprintf(stderr, "%s", Console(h).c_str());
 }
 
 Value Element(const char* text, const Value& id = Value()) {
@@ -194,12 +179,11 @@ TEST(EldrawE2E, TwoDrawsInAFrameAdvanceTheClockOnce) {
     h.RunFrames(5);
     DrawProbe_Closure() = nullptr;
     h.RunFrames(3);
-    ASSERT_TRUE(StepProbe_Run(h, [&](CInstance* self) {
-        Script script("probe", self, self);
+    NextFrame(h, [&] {
         Value e = Call(f_variable_global_get, "eldraw_element");
         // Five frames drawn it, twice each.
         EXPECT_DOUBLE_EQ(e[v___animation_time].Real(), std::fmod(start + 5, 16383));
-    }));
+    });
 }
 
 // One draw: the uniform setters the model's fonts ask for with the typist and the caller's scope,
@@ -207,9 +191,7 @@ TEST(EldrawE2E, TwoDrawsInAFrameAdvanceTheClockOnce) {
 // the element's matrix; the caller's world matrix comes back unchanged.
 TEST(EldrawE2E, ADrawCallsTheSettersItsFontsNeedAndSubmitsTheClampedPage) {
     E2EHarness h(Options());
-    ASSERT_TRUE(h.Start()) << Console(h);
-    ASSERT_TRUE(StepProbe_Run(h, [&](CInstance* probe) {
-        Script script("probe", probe, probe);
+    InLibraryGame(h, [&] {
         Value e = Element("Calls");
         Value model = Model(e);
         ASSERT_TRUE(static_cast<bool>(Call(f_is_struct, model))) << Console(h);
@@ -218,7 +200,7 @@ TEST(EldrawE2E, ADrawCallsTheSettersItsFontsNeedAndSubmitsTheClampedPage) {
         SetMember(typist, "tag", "typist");
         LogDrawCalls(e, model);
         // The probe's Step calls draw, so the probe instance is the draw's other.
-        ExpectedScope() = ObjectValue(Self_AsObject(probe));
+        ExpectedScope() = SelfValue();
         const std::string scope = "scope";
 
         // clang-format off
@@ -267,7 +249,7 @@ TEST(EldrawE2E, ADrawCallsTheSettersItsFontsNeedAndSubmitsTheClampedPage) {
         EXPECT_EQ(Numbers(Call(f_matrix_get, kMatrixWorld)), Numbers(world));
         EXPECT_EQ(Numbers(e[v___matrix]), Numbers(Call(f_matrix_build, 4, 4, 0, 0, 0, 0, 1, 1, 1)));
         Call(f_matrix_set, kMatrixWorld, Call(f_matrix_build, 0, 0, 0, 0, 0, 0, 1, 1, 1));
-    })) << Console(h);
+    });
 }
 
 // Without a model (empty text, or flushed) draw answers undefined and changes nothing.
@@ -299,12 +281,7 @@ TEST(EldrawE2E, EveryDrawAnswersTheSameNullElement) {
         EXPECT_EQ(Call(f_instanceof, a).Text(), "__vevizuri_class_null_element");
         EXPECT_TRUE(Invoke(second, v_draw, 0, 0) == a);
         EXPECT_TRUE(Invoke(first, v_draw, 0, 0) == a);
-        std::string message;
-        try {
-            Invoke(a, v_wrap, 100);
-        } catch (const KKZVLException& e) {
-            message = Member(Value::Copy(&e.value), "message").Text();
-        }
+        const std::string message = ErrorOf([&] { Invoke(a, v_wrap, 100); });
         EXPECT_NE(message.find("Cannot call text element methods using the result from .draw()"),
                   std::string::npos)
             << message;
@@ -515,8 +492,7 @@ TEST(EldrawE2E, DrawnTextLandsWhereItsPlacementSays) {
     int id = 0;
     for (const Placement& p : placements) {
         SCOPED_TRACE(p.name);
-        ASSERT_TRUE(StepProbe_Run(h, [&](CInstance* self) {
-            Script script("probe", self, self);
+        NextFrame(h, [&] {
             Value e = Element("Hello", ++id);
             e[v___origin_x] = p.originX;
             e[v___origin_y] = p.originY;
@@ -524,7 +500,7 @@ TEST(EldrawE2E, DrawnTextLandsWhereItsPlacementSays) {
             e[v___post_angle] = p.angle;
             e[v___page] = p.page;
             Call(f_variable_global_set, "eldraw_element", e);
-        }));
+        });
         DrawProbe_Closure() = [&](CInstance* self) {
             Script script("probe draw", self, self);
             Invoke(Call(f_variable_global_get, "eldraw_element"), v_draw, p.x, p.y);
@@ -544,7 +520,7 @@ TEST(EldrawE2E, DrawnTextLandsWhereItsPlacementSays) {
 }
 
 // The test game's first room draws its library text: the named gold and the hexadecimal pink of
-// the first line, the bold line under it, and nothing past the end of the first line.
+// the first line, the bold line under it, and the paragraph wrapped to its width with a centred line.
 TEST(EldrawGame, TheTestGameDrawsLibraryTextInItsColours) {
     E2EHarness h(ContentGame_Options(ContentGame_Folder(), true));
     ASSERT_TRUE(h.Start()) << Console(h);
@@ -572,4 +548,12 @@ TEST(EldrawGame, TheTestGameDrawsLibraryTextInItsColours) {
     EXPECT_GT(count(y + 18, y + 34, x, x + 40, white), 30) << "the bold word";
     const auto any = [](int r, int g, int b) { return r > 0x80 || g > 0x80 || b > 0x80; };
     EXPECT_EQ(count(y, y + 16, x + 240, 320, any), 0) << "nothing past the first line";
+    // The paragraph wraps within its width onto a second line; its last line is centred in that width.
+    EXPECT_GT(count(y + 54, y + 66, x, x + testgame::kLibraryWrapWidth, white), 30)
+        << "the paragraph's second line";
+    EXPECT_EQ(count(y + 36, y + 82, x + testgame::kLibraryWrapWidth + 5, 320, any), 0)
+        << "nothing past the width";
+    const int middle = x + testgame::kLibraryWrapWidth / 2;
+    EXPECT_GT(count(y + 70, y + 82, middle - 30, middle + 30, white), 20) << "the centred line";
+    EXPECT_EQ(count(y + 70, y + 82, x, middle - 60, any), 0) << "nothing left of the centred line";
 }

@@ -25,6 +25,7 @@
     X(zvl_Object_obj_goal_Create_0)       \
     X(zvl_Object_obj_goal_Step_0)         \
     X(zvl_Object_obj_goal_Draw_0)                            \
+    X(zvl_Object_obj_library_text_Draw_0)                    \
     X(zvl_Object_obj_arena_manager_Create_0)                 \
     X(zvl_Object_obj_arena_manager_Step_1)                   \
     X(zvl_Object_obj_arena_manager_Step_0)                   \

@@ -30,6 +30,13 @@ constexpr uint32_t kCounterColour = 0x2060E0;
 constexpr int32_t kLabelFont = 0;
 constexpr int32_t kTitleFont = 1;
 constexpr uint32_t kGoalColour = 0x30C040;
+// The library's text in the first room: named and hexadecimal colours, font tags, and a paragraph
+// wrapped to a width, its last line centred.
+constexpr const char* kLibraryColours = "[Font1_ref]Library text in [c_gold]gold[/c] and [#f9b4f6]pink[/c]";
+constexpr const char* kLibraryFonts = "[B_Medium]Bold[/] and [NB_Medium]book[/] faces";
+constexpr const char* kLibraryParagraph =
+    "[Font2_ref]A wrapped paragraph keeps its words within its width.\n[pin_center]A centred line";
+constexpr int32_t kLibraryWrapWidth = 200;
 }  // namespace testgame
 
 // Scripts.
@@ -51,3 +58,4 @@ void zvl_Object_obj_spark_Draw_0(CInstance* self, CInstance* other, CCode* code,
 void zvl_Object_obj_goal_Create_0(CInstance* self, CInstance* other, CCode* code, RValue* result);
 void zvl_Object_obj_goal_Step_0(CInstance* self, CInstance* other, CCode* code, RValue* result);
 void zvl_Object_obj_goal_Draw_0(CInstance* self, CInstance* other, CCode* code, RValue* result);
+void zvl_Object_obj_library_text_Draw_0(CInstance* self, CInstance* other, CCode* code, RValue* result);

@@ -113,11 +113,12 @@
     X(is_struct)                 \
     X(json_decode)               \
     X(lerp)                      \
-    X(max)                       \
     X(matrix_build)              \
     X(matrix_get)                \
     X(matrix_multiply)           \
+    X(matrix_set)                \
     X(matrix_transform_vertex)   \
+    X(max)                       \
     X(min)                       \
     X(method)                    \
     X(math_get_epsilon)        \

@@ -2,6 +2,7 @@
 // surface pixels read from a running game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -284,14 +285,16 @@ TEST(DebuggerDsE2E, ThePausedStateCarriesRenderStatesTexturesAndSurfaces) {
     EXPECT_EQ(r.U32(), 0u);
     const uint32_t pages = r.U32(), surfaces = r.U32();
     EXPECT_GE(pages, 1u);
-    ASSERT_EQ(surfaces, 1u);
-    bool surfacePageListed = false;
+    ASSERT_GE(surfaces, 1u);  // the application surface and the test's own
     std::vector<int32_t> listed;
     for (uint32_t i = 0; i < pages; ++i) listed.push_back(r.S32());
-    EXPECT_EQ(r.S32(), in.surface);
-    const int32_t surfacePage = r.S32();
-    for (int32_t page : listed) surfacePageListed = surfacePageListed || page == surfacePage;
-    EXPECT_TRUE(surfacePageListed);
+    int32_t surfacePage = -1;
+    for (uint32_t i = 0; i < surfaces; ++i) {
+        const int32_t id = r.S32(), page = r.S32();
+        if (id == in.surface) surfacePage = page;
+    }
+    ASSERT_GE(surfacePage, 0);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), surfacePage), listed.end());
     std::string pendingError;
     EXPECT_TRUE(r.String(&pendingError));
     EXPECT_FALSE(r.Failed());

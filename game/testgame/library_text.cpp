@@ -1,5 +1,6 @@
 // obj_library_text: a few lines drawn through the text library each frame, the way the game draws
-// its words: font tags, named and hexadecimal colours, a wrapped paragraph with a centred line.
+// its words: font tags, named and hexadecimal colours, a wrapped paragraph with a centred line, and
+// animated effects.
 #include "game/support/script_toolkit.h"
 #include "game/testgame/testgame.h"
 #include "textlib/support/library_script.h"
@@ -22,4 +23,6 @@ void zvl_Object_obj_library_text_Draw_0(CInstance* inSelf, CInstance* inOther, C
     Invoke(paragraph, textlib::v_wrap, kLibraryWrapWidth);
     Line(5);  // paragraph.draw(x, y + 36);
     Invoke(paragraph, textlib::v_draw, self.x(), self.y() + 36);
+    Line(6);  // vevizuri(kLibraryEffects).draw(x, kLibraryEffectsY);
+    Invoke(Call(zvl_Script_vevizuri, kLibraryEffects), textlib::v_draw, self.x(), kLibraryEffectsY);
 }

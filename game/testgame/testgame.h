@@ -30,13 +30,18 @@ constexpr uint32_t kCounterColour = 0x2060E0;
 constexpr int32_t kLabelFont = 0;
 constexpr int32_t kTitleFont = 1;
 constexpr uint32_t kGoalColour = 0x30C040;
-// The library's text in the first room: named and hexadecimal colours, font tags, and a paragraph
-// wrapped to a width, its last line centred.
+// The library's text in the first room: named and hexadecimal colours, font tags, a paragraph
+// wrapped to a width, its last line centred, and animated effects.
 constexpr const char* kLibraryColours = "[Font1_ref]Library text in [c_gold]gold[/c] and [#f9b4f6]pink[/c]";
 constexpr const char* kLibraryFonts = "[B_Medium]Bold[/] and [NB_Medium]book[/] faces";
 constexpr const char* kLibraryParagraph =
     "[Font2_ref]A wrapped paragraph keeps its words within its width.\n[pin_center]A centred line";
 constexpr int32_t kLibraryWrapWidth = 200;
+// A line along the top of the room with the animated effects the game's words use.
+constexpr int32_t kLibraryEffectsY = 8;
+constexpr const char* kLibraryEffects =
+    "[Font1_ref][rainbow]rainbow[/rainbow] [wobble]wobble[/wobble] [wave]wave[/wave] [shake]shake[/shake] "
+    "[slant]slant[/slant]";
 }  // namespace testgame
 
 // Scripts.

@@ -106,13 +106,18 @@ void WriteStatus(PacketReader* in, PacketWriter* out) {
     Profiler::WriteToBuffer(&out->Bytes());
 }
 
-void WriteInstances(PacketReader* in, PacketWriter* out) {
-    const uint32_t count = in->U32();
-    if (!in->CountFits(count, 4)) {
-        out->WriteU32(0);
-        return;
-    }
+// A request's item count, answered as the answer's own count: 0 when it is negative (read as
+// signed) or claims more items of itemBytes than the request holds.
+uint32_t ReadCount(PacketReader* in, PacketWriter* out, uint32_t itemBytes, bool isSigned) {
+    const uint32_t raw = in->U32();
+    const bool fits = !(isSigned && static_cast<int32_t>(raw) < 0) && in->CountFits(raw, itemBytes);
+    const uint32_t count = fits ? raw : 0;
     out->WriteU32(count);
+    return count;
+}
+
+void WriteInstances(PacketReader* in, PacketWriter* out) {
+    const uint32_t count = ReadCount(in, out, 4, false);
     for (uint32_t i = 0; i < count; ++i) {
         const int32_t id = in->S32();
         out->WriteS32(id);
@@ -152,12 +157,7 @@ ScriptArray* LiveArray(uint64_t address) {
 }
 
 void WriteStructs(PacketReader* in, PacketWriter* out) {
-    const uint32_t count = in->U32();
-    if (!in->CountFits(count, 8)) {
-        out->WriteU32(0);
-        return;
-    }
-    out->WriteU32(count);
+    const uint32_t count = ReadCount(in, out, 8, false);
     for (uint32_t i = 0; i < count; ++i) {
         const uint64_t address = in->U64();
         out->WriteU64(address);
@@ -172,12 +172,7 @@ void WriteStructs(PacketReader* in, PacketWriter* out) {
 }
 
 void WriteArrays(PacketReader* in, PacketWriter* out) {
-    const uint32_t count = in->U32();
-    if (!in->CountFits(count, 12)) {
-        out->WriteU32(0);
-        return;
-    }
-    out->WriteU32(count);
+    const uint32_t count = ReadCount(in, out, 12, false);
     for (uint32_t i = 0; i < count; ++i) {
         const uint64_t address = in->U64();
         in->S32();
@@ -192,12 +187,7 @@ void WriteArrays(PacketReader* in, PacketWriter* out) {
 }
 
 void WriteDataStructures(PacketReader* in, PacketWriter* out) {
-    const uint32_t count = in->U32();
-    if (!in->CountFits(count, 12)) {
-        out->WriteU32(0);
-        return;
-    }
-    out->WriteU32(count);
+    const uint32_t count = ReadCount(in, out, 12, false);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t kind = in->U32();
         const int32_t index = in->S32();
@@ -212,13 +202,8 @@ void WriteDataStructures(PacketReader* in, PacketWriter* out) {
 constexpr int64_t kBufferBlock = 1024;
 
 void WriteBuffers(PacketReader* in, PacketWriter* out) {
-    const int32_t count = in->S32();
-    if (count < 0 || !in->CountFits(static_cast<uint32_t>(count), 8)) {
-        out->WriteU32(0);
-        return;
-    }
-    out->WriteU32(static_cast<uint32_t>(count));
-    for (int32_t i = 0; i < count; ++i) {
+    const uint32_t count = ReadCount(in, out, 8, true);
+    for (uint32_t i = 0; i < count; ++i) {
         const int32_t index = in->S32();
         const uint32_t block = in->U32();
         out->WriteU32(static_cast<uint32_t>(index));
@@ -298,14 +283,9 @@ void WritePixels(PacketWriter* out, int32_t id, bool isTexture) {
 }
 
 void WriteTextures(PacketReader* in, PacketWriter* out) {
-    const int32_t count = in->S32();
-    if (count < 0 || !in->CountFits(static_cast<uint32_t>(count), 8)) {
-        out->WriteU32(0);
-        return;
-    }
-    if (g_DebugLinkHooks.flushDrawing) g_DebugLinkHooks.flushDrawing();
-    out->WriteU32(static_cast<uint32_t>(count));
-    for (int32_t i = 0; i < count; ++i) {
+    const uint32_t count = ReadCount(in, out, 8, true);
+    if (count > 0 && g_DebugLinkHooks.flushDrawing) g_DebugLinkHooks.flushDrawing();
+    for (uint32_t i = 0; i < count; ++i) {
         const int32_t id = in->S32();
         const bool isTexture = in->U32() != 0;
         WritePixels(out, id, isTexture);

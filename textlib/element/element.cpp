@@ -17,9 +17,10 @@ RValue* zvl_Script___vevizuri_class_element(CInstance* s, CInstance* o, RValue* 
     Line(1);
     StaticInit(statics, v__once, [&] {
         statics[v___vevizuri_state] = Call(zvl_Script___vevizuri_get_state);
-        statics[v___ecache_array] = Call(zvl_Script___vevizuri_get_cache_state)[v___ecache_array];
-        statics[v___ecache_dict] = Call(zvl_Script___vevizuri_get_cache_state)[v___ecache_dict];
-        statics[v___ecache_name_array] = Call(zvl_Script___vevizuri_get_cache_state)[v___ecache_name_array];
+        Value cache = Call(zvl_Script___vevizuri_get_cache_state);
+        statics[v___ecache_array] = cache[v___ecache_array];
+        statics[v___ecache_dict] = cache[v___ecache_dict];
+        statics[v___ecache_name_array] = cache[v___ecache_name_array];
 #define ZV_ELEMENT_METHOD_BIND(method, function) statics[v_##method] = MethodOf(function);
         ZV_ELEMENT_METHODS(ZV_ELEMENT_METHOD_BIND)
 #undef ZV_ELEMENT_METHOD_BIND

@@ -16,7 +16,8 @@ constexpr int32_t kSeekStart = 0;
 RValue* zv::textlib::Element_GetModel(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
     Script script("__vevizuri_class_element.__get_model", s, o);
     ScriptArguments arguments(argc, args, 1);
-    Value statics = Statics(zvl_Script___vevizuri_class_element);
+    // The method's own statics, not the class's: elements see the class's members through it.
+    Value statics = Statics(Element_GetModel);
     Value me = SelfValue();
     Line(1);
     if (statics[v__mcache_dict].Get().IsUndefined()) {

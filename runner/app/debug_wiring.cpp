@@ -54,11 +54,7 @@ void RenderStatesForDebugger(uint32_t states[37], uint32_t* colour, uint32_t* al
 void TexturesAndSurfacesForDebugger(std::vector<int32_t>* pages, std::vector<int32_t>* surfacePairs) {
     for (int32_t id = 0; id < GR_Texture_Count(); ++id)
         if (GR_Texture_Find(id)) pages->push_back(id);
-    // Surface ids are handed out in order; the walk stops once every live one is found.
-    const int32_t live = GR_Surface_Count();
-    for (int32_t id = 0, found = 0; found < live && id < live + 4096; ++id) {
-        if (!GR_Surface_Exists(id)) continue;
-        ++found;
+    for (int32_t id : GR_Surface_Ids()) {
         surfacePairs->push_back(id);
         surfacePairs->push_back(GR_Surface_GetTexture(id));
     }

@@ -408,6 +408,12 @@ int32_t GR_Surface_Count() {
     return static_cast<int32_t>(g_s.table.size());
 }
 
+std::vector<int32_t> GR_Surface_Ids() {
+    std::vector<int32_t> ids;
+    for (const auto& kv : g_s.table) ids.push_back(kv.first);
+    return ids;
+}
+
 int32_t GR_Surface_StackCount() {
     return static_cast<int32_t>(g_s.stack.size());
 }

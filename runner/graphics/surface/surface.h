@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct GPUTexture;
 
@@ -85,6 +86,8 @@ int32_t GR_Surface_GetTargetExt(int32_t stage);
 int32_t GR_Surface_StackCount();
 // Surfaces that exist now.
 int32_t GR_Surface_Count();
+// The ids of the surfaces that exist now, in increasing order.
+std::vector<int32_t> GR_Surface_Ids();
 void GR_Surface_ForgetCamera(int32_t cameraId);
 // Set while the Draw GUI events are drawn; an emptied stack then restores the GUI view.
 extern bool GR_DrawingGui;

@@ -616,3 +616,33 @@ TEST(ElbuildE2E, TheScriptsAreGlobalFunctionsOfTheGame) {
             EXPECT_TRUE(static_cast<bool>(Call(f_is_method, Call(f_variable_global_get, name)))) << name;
     });
 }
+
+// The wrappers through the element's own setters and queries, nothing standing in: the draw state
+// reaches the model, a wrap splits the lines, and the measures are the element's.
+TEST(ElbuildE2E, WrappersDrawAndMeasureThroughTheRealElement) {
+    E2EHarness h(TextFixture_Options());
+    InLibraryGame(h, [&] {
+        Builtin("draw_set_font", Call(f_asset_get_index, textfixture::kFont));
+        Builtin("draw_set_halign", 0);
+        Builtin("draw_set_valign", 0);
+        // One line unwrapped: the measures are the drawn element's own.
+        const Value plain = Call(zvl_Script_draw_text_vevizuri, 0, 0, "aaa bbb ccc");
+        EXPECT_EQ(Member(plain, "__starting_font").Text(), textfixture::kFont);
+        EXPECT_EQ(Invoke(plain, v_get_line_count).Real(), 1);
+        const double width = Call(zvl_Script_string_width_vevizuri, "aaa bbb ccc").Real();
+        const double height = Call(zvl_Script_string_height_vevizuri, "aaa bbb ccc").Real();
+        EXPECT_GE(width, 100);  // 9 glyphs of 10 and two spaces of 5
+        EXPECT_GE(height, textfixture::kGlyphHeight);
+        EXPECT_EQ(Call(zvl_Script_string_length_vevizuri, "aaa bbb ccc").Real(), 11);
+        // Wrapped at 40 px: three lines, narrower and three times as tall.
+        const Value wrapped = Call(zvl_Script_draw_text_vevizuri_ext, 0, 0, "aaa bbb ccc", 40);
+        EXPECT_EQ(Invoke(wrapped, v_get_line_count).Real(), 3);
+        const double wrappedWidth = Call(zvl_Script_string_width_vevizuri_ext, "aaa bbb ccc", 40).Real();
+        const double wrappedHeight = Call(zvl_Script_string_height_vevizuri_ext, "aaa bbb ccc", 40).Real();
+        EXPECT_LE(wrappedWidth, 40);
+        EXPECT_LT(wrappedWidth, width);
+        EXPECT_GE(wrappedHeight, 3 * textfixture::kGlyphHeight);
+        // The plain form takes the wrap away again.
+        EXPECT_EQ(Invoke(Call(zvl_Script_draw_text_vevizuri, 0, 0, "aaa bbb ccc"), v_get_line_count).Real(), 1);
+    });
+}

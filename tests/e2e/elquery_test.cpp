@@ -35,42 +35,12 @@ double Real(const Value& v, const char* member) {
     return Member(v, member).Real();
 }
 
-// The drawing matrix as the element builds it (origin, then scale, then rotation, then the draw
-// position), for games where the element's own matrix method has not been installed yet: it answers
-// undefined there, and the region queries need a matrix to invert.
-RValue* StandInUpdateMatrix(CInstance* s, CInstance* o, RValue* result, int argc, RValue** args) {
-    Script script("test element.__update_matrix", s, o);
-    ScriptArguments arguments(argc, args, 3);
-    Value me = SelfValue();
-    Value model = Value::Copy(arguments[0]);
-    const Value x = Value::Copy(arguments[1]), y = Value::Copy(arguments[2]);
-    if (me[v___matrix_dirty] || me[v___matrix_x] != x || me[v___matrix_y] != y) {
-        me[v___matrix_dirty] = false;
-        me[v___matrix_inverse] = Value();
-        me[v___matrix_x] = x;
-        me[v___matrix_y] = y;
-        const Value xs = me[v___scale_to_box_scale] * model[v___fit_scale] * me[v___post_xscale];
-        const Value ys = me[v___scale_to_box_scale] * model[v___fit_scale] * me[v___post_yscale];
-        const Value m1 =
-            Call(f_matrix_build, 0 - me[v___origin_x], 0 - me[v___origin_y], 0, 0, 0, 0, 1, 1, 1);
-        const Value m2 = Call(f_matrix_build, 0, 0, 0, 0, 0, 0, xs, ys, 1);
-        const Value m3 = Call(f_matrix_build, 0, 0, 0, 0, 0, me[v___post_angle], 1, 1, 1);
-        const Value m4 = Call(f_matrix_build, x, y, 0, 0, 0, 0, 1, 1, 1);
-        me[v___matrix] =
-            Call(f_matrix_multiply, m1, Call(f_matrix_multiply, m2, Call(f_matrix_multiply, m3, m4)));
-    }
-    return Return(result, me[v___matrix]);
-}
-
 // vevizuri(text) on the fixture font, its box-scaling factor 1 (no box is set).
 Value Element(const std::string& text) {
     Value e = Call(zvl_Script_vevizuri, text);
     SetMember(e, "__starting_font", textfixture::kFont);
     SetMember(e, "__scale_to_box_scale", 1.0);
     SetMember(e, "__scale_to_box_dirty", false);
-    if (!text.empty() &&
-        !Call(f_is_array, Invoke(e, v___update_matrix, Invoke(e, v___get_model, true), 0, 0)))
-        SetMember(e, "__update_matrix", MethodOf(StandInUpdateMatrix));
     SetMember(e, "__matrix_dirty", true);
     return e;
 }

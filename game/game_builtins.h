@@ -25,6 +25,7 @@
     X(instance_destroy)                 \
     X(instance_number)                  \
     X(irandom)                          \
+    X(keyboard_check_pressed)           \
     X(physics_fixture_bind)             \
     X(physics_fixture_create)           \
     X(physics_fixture_delete)           \

@@ -12,6 +12,8 @@
 #define ZV_GAME_FUNCTIONS(X)              \
     X(zvl_GlobalScript_init_counters)     \
     X(zvl_Script_save_progress)           \
+    X(zvl_Script_language_fonts)          \
+    X(zvl_Script_typist_heard)            \
     X(zvl_Object_obj_base_Create_0)       \
     X(zvl_Object_obj_counter_Create_0)    \
     X(zvl_Object_obj_counter_Step_0)      \
@@ -26,6 +28,9 @@
     X(zvl_Object_obj_goal_Step_0)         \
     X(zvl_Object_obj_goal_Draw_0)                            \
     X(zvl_Object_obj_library_text_Draw_0)                    \
+    X(zvl_Object_obj_library_typist_Create_0)                \
+    X(zvl_Object_obj_library_typist_Step_0)                  \
+    X(zvl_Object_obj_library_typist_Draw_0)                  \
     X(zvl_Object_obj_arena_manager_Create_0)                 \
     X(zvl_Object_obj_arena_manager_Step_1)                   \
     X(zvl_Object_obj_arena_manager_Step_0)                   \

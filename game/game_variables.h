@@ -9,11 +9,14 @@
     X(frame_count)           \
     X(frame_goal)            \
     X(frame_times)           \
+    X(fontsize)              \
+    X(heard)                 \
     X(held_steps)            \
     X(keys_seen)             \
     X(kind)                  \
     X(last_timer)            \
     X(life)                  \
+    X(locale)                \
     X(merged)                \
     X(merges)                \
     X(next_tier)             \
@@ -24,7 +27,8 @@
     X(sparks_made)           \
     X(steps)                 \
     X(tier)                  \
-    X(title)
+    X(title)                 \
+    X(typist)
 
 #define ZV_GAME_VARIABLE_DECLARE(name) extern CompiledNameEntry g_VAR_##name;
 ZV_GAME_VARIABLES(ZV_GAME_VARIABLE_DECLARE)

@@ -10,6 +10,9 @@ RValue* zvl_GlobalScript_init_counters(CInstance* inSelf, CInstance* inOther, RV
     Script script(__func__, inSelf, inOther);
     Line(1);  // global.title = "Zorvant test game";
     global[g_VAR_title] = testgame::kTitle;
+    Line(2);  // global.locale = 0; global.fontsize = 1;
+    global[g_VAR_locale] = testgame::kEnglish;
+    global[g_VAR_fontsize] = 1;
     return result;
 }
 

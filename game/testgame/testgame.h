@@ -42,12 +42,28 @@ constexpr int32_t kLibraryEffectsY = 8;
 constexpr const char* kLibraryEffects =
     "[Font1_ref][rainbow]rainbow[/rainbow] [wobble]wobble[/wobble] [wave]wave[/wave] [shake]shake[/shake] "
     "[slant]slant[/slant]";
+// The typist's line: revealed half a character per frame with a click per character, it waits at
+// the pause until Enter unpauses and skips the rest; the game event before the pause counts itself
+// in the instance's heard. L switches the language between English and Chinese: the working fonts
+// (B among them) are copied again from that language's sources and every cached text is laid out
+// again.
+constexpr const char* kTypistText = "[B]Hello[typist_hello][pause] [wave]world[/wave]";
+constexpr const char* kTypistEvent = "typist_hello";
+constexpr double kTypistSpeed = 0.5;
+constexpr int32_t kClickSound = 0;  // the content's first sound
+constexpr int32_t kSkipKey = 0x0D;  // Enter
+constexpr int32_t kLanguageKey = 'L';
+// Languages by the translation table's column less one.
+constexpr int32_t kEnglish = 0;
+constexpr int32_t kChinese = 2;
 }  // namespace testgame
 
 // Scripts.
 RValue* zvl_GlobalScript_init_counters(CInstance* self, CInstance* other, RValue* result, int argc,
                                        RValue** args);
 RValue* zvl_Script_save_progress(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
+RValue* zvl_Script_language_fonts(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
+RValue* zvl_Script_typist_heard(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
 
 // Event handlers.
 void zvl_Object_obj_base_Create_0(CInstance* self, CInstance* other, CCode* code, RValue* result);
@@ -64,3 +80,6 @@ void zvl_Object_obj_goal_Create_0(CInstance* self, CInstance* other, CCode* code
 void zvl_Object_obj_goal_Step_0(CInstance* self, CInstance* other, CCode* code, RValue* result);
 void zvl_Object_obj_goal_Draw_0(CInstance* self, CInstance* other, CCode* code, RValue* result);
 void zvl_Object_obj_library_text_Draw_0(CInstance* self, CInstance* other, CCode* code, RValue* result);
+void zvl_Object_obj_library_typist_Create_0(CInstance* self, CInstance* other, CCode* code, RValue* result);
+void zvl_Object_obj_library_typist_Step_0(CInstance* self, CInstance* other, CCode* code, RValue* result);
+void zvl_Object_obj_library_typist_Draw_0(CInstance* self, CInstance* other, CCode* code, RValue* result);

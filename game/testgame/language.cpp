@@ -1,0 +1,46 @@
+// The game's language flow: the working fonts that the texts name (BigFont, Font1, ..., B, NB) are
+// copies of the sources made for the current language and text size; changing either copies them
+// again and lays every cached text out again, so text already on screen takes the new faces.
+#include "game/game_builtins.h"
+#include "game/game_variables.h"
+#include "game/support/script_toolkit.h"
+#include "game/testgame/testgame.h"
+#include "textlib/textlib_functions.h"
+
+using namespace zv;
+
+namespace {
+constexpr const char* kWorkingFonts[] = {"BigFont", "Font1", "Font2", "FontMax", "MidFont", "MidFontLight", "TitleFont"};
+constexpr const char* kTextSizes[] = {"_Small", "_Medium", "_Big"};
+
+// name becomes a fresh copy of source.
+void CopyFont(const Value& source, const Value& name) {
+    Call(zvl_Script_vevizuri_font_delete, name);
+    Call(zvl_Script_vevizuri_font_duplicate, source, name);
+}
+}  // namespace
+
+// language_fonts(): the working fonts for global.locale and global.fontsize.
+RValue* zvl_Script_language_fonts(CInstance* inSelf, CInstance* inOther, RValue* result, int, RValue**) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);  // for (var i = 0; i < 7; i++) { vevizuri_font_delete(name); vevizuri_font_duplicate(name + "_ref", name); }
+    for (const char* name : kWorkingFonts) CopyFont(Value(name) + "_ref", name);
+    Line(2);  // var suffix = locale == 2 ? "_Chinese" : locale == 3 ? "_Russian" : locale == 7 ? "_JP" : "";
+    const Value locale = global[g_VAR_locale];
+    const char* suffix = locale == 2 ? "_Chinese" : locale == 3 ? "_Russian" : locale == 7 ? "_JP" : "";
+    Line(3);  // if (suffix != "") the same from the language's own sources
+    if (*suffix != '\0')
+        for (const char* name : kWorkingFonts) CopyFont(Value(name) + suffix, name);
+    Line(4);  // if (fontsize >= 0 && fontsize <= 2) { B and NB of the language and size }
+    const Value size = global[g_VAR_fontsize];
+    if (size == 0 || size == 1 || size == 2) {
+        const char* sizeName = kTextSizes[size.Int()];
+        Line(5);
+        CopyFont(Value("B") + suffix + sizeName, "B");
+        Line(6);
+        CopyFont(Value("NB") + suffix + sizeName, "NB");
+    }
+    Line(7);  // vevizuri_refresh_everything();
+    Call(zvl_Script_vevizuri_refresh_everything);
+    return result;
+}

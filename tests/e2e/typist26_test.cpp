@@ -90,23 +90,26 @@ TEST_F(Typist26, TheTestGameRevealsSkipsAndSwitchesLanguage) {
     // Nothing else of the room is drawn where the line goes.
     EXPECT_EQ(Bright(h, band), 0);
 
-    // The reveal, frame by frame, up to the pause.
+    // The reveal, frame by frame, up to the pause. The counter's steps count the game's frames (a
+    // loop step of the harness may run none when the pacing says it is not yet time).
+    CInstance* counter = h.FirstInstance("obj_counter");
+    ASSERT_NE(counter, nullptr);
     std::vector<double> heads{Ask(line, zv::textlib::v_get_position)};
-    int frames = 0;
-    while (heads.back() < 5 && frames++ < 30) {
+    std::vector<double> steps{h.InstanceReal(counter, "steps")};
+    for (int i = 0; heads.back() < 5 && i < 30; ++i) {
         EXPECT_EQ(h.InstanceReal(line, "heard"), 0) << "before the event's position";
         ASSERT_EQ(h.RunFrames(1), 1);
         heads.push_back(Ask(line, zv::textlib::v_get_position));
-        const double step = heads.back() - heads[heads.size() - 2];
-        // (The first frames of the room may not move it: the first frame has no duration yet.)
+        steps.push_back(h.InstanceReal(counter, "steps"));
+        // Half a character per frame, once the first frame with a duration has gone by.
+        const double frames = steps.back() - steps[steps.size() - 2];
         if (heads.back() < 5 && heads[heads.size() - 2] > 0) {
-            EXPECT_NEAR(step, kTypistSpeed, 0.01) << "frame " << frames;
+            EXPECT_NEAR(heads.back() - heads[heads.size() - 2], kTypistSpeed * frames, 0.01 * frames)
+                << "step " << i;
         }
         // One voice for every character revealed so far.
-        EXPECT_EQ(Clicks(), std::floor(heads.back() + 1e-4)) << "frame " << frames;
+        EXPECT_EQ(Clicks(), std::floor(heads.back() + 1e-4)) << "step " << i;
     }
-    EXPECT_GE(frames, 10) << "two frames a character";
-    EXPECT_LE(frames, 12);
     EXPECT_EQ(heads.back(), 5);
     EXPECT_EQ(h.InstanceReal(line, "heard"), 1);
     EXPECT_TRUE(h.ConsoleHas("typist event at 5"));

@@ -10,8 +10,8 @@
 using namespace zv;
 
 namespace {
-constexpr const char* kWorkingFonts[] = {"BigFont", "Font1", "Font2", "FontMax", "MidFont", "MidFontLight", "TitleFont"};
-constexpr const char* kTextSizes[] = {"_Small", "_Medium", "_Big"};
+constexpr const char* kWorkingFonts[] = {"BigFont", "Font1",        "Font2",    "FontMax",
+                                         "MidFont", "MidFontLight", "TitleFont"};
 
 // name becomes a fresh copy of source.
 void CopyFont(const Value& source, const Value& name) {
@@ -23,18 +23,18 @@ void CopyFont(const Value& source, const Value& name) {
 // language_fonts(): the working fonts for global.locale and global.fontsize.
 RValue* zvl_Script_language_fonts(CInstance* inSelf, CInstance* inOther, RValue* result, int, RValue**) {
     Script script(__func__, inSelf, inOther);
-    Line(1);  // for (var i = 0; i < 7; i++) { vevizuri_font_delete(name); vevizuri_font_duplicate(name + "_ref", name); }
+    Line(1);  // every working name: a copy of name + "_ref"
     for (const char* name : kWorkingFonts) CopyFont(Value(name) + "_ref", name);
     Line(2);  // var suffix = locale == 2 ? "_Chinese" : locale == 3 ? "_Russian" : locale == 7 ? "_JP" : "";
     const Value locale = global[g_VAR_locale];
     const char* suffix = locale == 2 ? "_Chinese" : locale == 3 ? "_Russian" : locale == 7 ? "_JP" : "";
-    Line(3);  // if (suffix != "") the same from the language's own sources
+    Line(3);  // if (suffix != "") every working name again: a copy of name + suffix
     if (*suffix != '\0')
         for (const char* name : kWorkingFonts) CopyFont(Value(name) + suffix, name);
     Line(4);  // if (fontsize >= 0 && fontsize <= 2) { B and NB of the language and size }
     const Value size = global[g_VAR_fontsize];
     if (size == 0 || size == 1 || size == 2) {
-        const char* sizeName = kTextSizes[size.Int()];
+        const char* sizeName = size == 0 ? "_Small" : size == 1 ? "_Medium" : "_Big";
         Line(5);
         CopyFont(Value("B") + suffix + sizeName, "B");
         Line(6);

@@ -15,7 +15,8 @@ using zv::textlib::Invoke;
 
 // typist_heard(element, data, position): the handler of the text's game event, run in the scope
 // that drew the text.
-RValue* zvl_Script_typist_heard(CInstance* inSelf, CInstance* inOther, RValue* result, int argc, RValue** args) {
+RValue* zvl_Script_typist_heard(CInstance* inSelf, CInstance* inOther, RValue* result, int argc,
+                                RValue** args) {
     Script script(__func__, inSelf, inOther);
     ScriptArguments arguments(argc, args, 3);
     Line(1);  // heard += 1;
@@ -30,9 +31,8 @@ void zvl_Object_obj_library_typist_Create_0(CInstance* inSelf, CInstance* inOthe
     Line(1);  // heard = 0;
     self[g_VAR_heard] = 0;
     Line(2);  // typist = vevizuri_typist().in(kTypistSpeed, 0).sound_per_char(snd_click, 1, 1);
-    self[g_VAR_typist] =
-        Invoke(Invoke(Call(zvl_Script_vevizuri_typist), textlib::v_in, kTypistSpeed, 0), textlib::v_sound_per_char,
-               kClickSound, 1, 1);
+    self[g_VAR_typist] = Invoke(Invoke(Call(zvl_Script_vevizuri_typist), textlib::v_in, kTypistSpeed, 0),
+                                textlib::v_sound_per_char, kClickSound, 1, 1);
     Line(3);  // vevizuri_typists_add_event("typist_hello", typist_heard);
     Call(zvl_Script_vevizuri_typists_add_event, kTypistEvent, textlib::MethodOf(zvl_Script_typist_heard));
     Line(4);  // language_fonts();
@@ -58,5 +58,6 @@ void zvl_Object_obj_library_typist_Step_0(CInstance* inSelf, CInstance* inOther,
 void zvl_Object_obj_library_typist_Draw_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // vevizuri(kTypistText).draw(x, y, typist);
-    Invoke(Call(zvl_Script_vevizuri, kTypistText), textlib::v_draw, self.x(), self.y(), self[g_VAR_typist].Get());
+    Invoke(Call(zvl_Script_vevizuri, kTypistText), textlib::v_draw, self.x(), self.y(),
+           self[g_VAR_typist].Get());
 }

@@ -84,8 +84,10 @@ TEST_F(Typist26, TheTestGameRevealsSkipsAndSwitchesLanguage) {
     ASSERT_TRUE(h.Start());
     CInstance* line = h.FirstInstance("obj_library_typist");
     ASSERT_NE(line, nullptr);
-    const int x = static_cast<int>(h.InstanceReal(line, "x")), y = static_cast<int>(h.InstanceReal(line, "y"));
-    const Box band{x - 4, y - 4, x + 110, y + 24}, hello{x, y, x + 46, y + 18}, world{x + 48, y - 4, x + 110, y + 24};
+    const int x = static_cast<int>(h.InstanceReal(line, "x")),
+              y = static_cast<int>(h.InstanceReal(line, "y"));
+    const Box band{x - 4, y - 4, x + 110, y + 24}, hello{x, y, x + 46, y + 18},
+        world{x + 48, y - 4, x + 110, y + 24};
     ASSERT_EQ(h.RunFrames(1), 1);
     // Nothing else of the room is drawn where the line goes.
     EXPECT_EQ(Bright(h, band), 0);

@@ -3,7 +3,9 @@
 // steps saves a progress file in the save area and goes to the next room; the N key goes there at
 // once. Space presses and held steps are counted. In the second, a goal object finds the progress
 // file and counts its own steps. Counter and goal draw filled rectangles, sparks and the goal draw
-// the texture page's picture. The code run at game start sets global.title.
+// the texture page's picture. The first room also draws lines of library text, one of them revealed
+// by a typist with a click per character (Enter skips it, L switches the language's fonts). The code
+// run at game start sets global.title and the language and text size.
 #pragma once
 
 #include <cstdint>

@@ -88,15 +88,14 @@ struct Evaluator {
 }  // namespace
 
 bool TrackParticleMap::Find(int32_t trackId, int32_t* value) const {
-    // Values are stored one above themselves, so that -1 is kept apart from an empty slot.
     void* v = map_.Find(trackId);
     if (!v) return false;
-    *value = static_cast<int32_t>(reinterpret_cast<intptr_t>(v) - 1);
+    *value = Unpack(v);
     return true;
 }
 
 void TrackParticleMap::Insert(int32_t trackId, int32_t value) {
-    map_.Insert(trackId, reinterpret_cast<void*>(static_cast<intptr_t>(value) + 1));
+    map_.Insert(trackId, Pack(value));
 }
 
 bool SequenceTrack_IsParameter(int32_t type) {

@@ -42,11 +42,15 @@ class TrackParticleMap {
     void Insert(int32_t trackId, int32_t value);
     template <typename F>
     void ForEach(F&& f) const {
-        map_.ForEach([&](int32_t key, void* value) { f(key, static_cast<int32_t>(reinterpret_cast<intptr_t>(value))); });
+        map_.ForEach([&](int32_t key, void* value) { f(key, Unpack(value)); });
     }
     void Clear() { map_.Init(); }
 
   private:
+    // Values are stored one above themselves, so that -1 is kept apart from an empty slot.
+    static void* Pack(int32_t value) { return reinterpret_cast<void*>(static_cast<intptr_t>(value) + 1); }
+    static int32_t Unpack(void* stored) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(stored) - 1); }
+
     IntHashMap map_;
 };
 

@@ -12,6 +12,8 @@
 #include "tools/zvpack/lib/writer.h"
 
 struct SequenceKeyInfo {
+    SequenceKeyInfo(float f = 0.0f, float l = 1.0f, int32_t object = -1, std::string t = {}, float v = 0.0f)
+        : frame(f), length(l), objectIndex(object), text(std::move(t)), value(v) {}
     float frame = 0.0f;
     float length = 1.0f;
     // What the key shows, by its track's type: the object of an instance key, the sprite of a

@@ -188,7 +188,8 @@ class ChunkReader {
                     std::memcpy(&value, &k.value, sizeof value);
                     if (!std::isfinite(value)) return Fail("a key's value is not a number");
                 }
-                if (t.type == eSTT_Text && k.value != 0 && !(k.text = file.Text(static_cast<uint32_t>(k.value))))
+                if (t.type == eSTT_Text && k.value != 0 &&
+                    !(k.text = file.Text(static_cast<uint32_t>(k.value))))
                     return Fail("a text key names no text");
             }
             if (!Tracks(at, &t.tracks, depth + 1)) return false;

@@ -32,7 +32,8 @@ struct Evaluator {
             auto* param = static_cast<CSequenceBaseTrack*>(sub);
             if (param->trackType != eSTT_Real || !param->IsEnabled()) continue;
             const RValue* name = param->FindMember("name");
-            if (!name || RValue_Kind(name) != VALUE_STRING || std::strcmp(RValue_StringText(name), "image_index") != 0)
+            if (!name || RValue_Kind(name) != VALUE_STRING ||
+                std::strcmp(RValue_StringText(name), "image_index") != 0)
                 continue;
             const IKeyframeStore* store = param->GetLinkedKeyframeStore();
             const int32_t key = Sequence_FindKey(store, head, length);
@@ -44,7 +45,8 @@ struct Evaluator {
         }
     }
 
-    TrackEvalNode* Tracks(const std::vector<KKObjectBase*>& tracks, const CSequence* seq, float head, int32_t depth) {
+    TrackEvalNode* Tracks(const std::vector<KKObjectBase*>& tracks, const CSequence* seq, float head,
+                          int32_t depth) {
         if (depth >= kMaxEvalDepth) return nullptr;
         TrackEvalNode* first = nullptr;
         TrackEvalNode* last = nullptr;
@@ -58,26 +60,27 @@ struct Evaluator {
             if (track->trackType == eSTT_Sequence)
                 node->firstChild = Nested(track, seq, head, node, depth);
             else
-                node->firstChild =
-                    Tracks(SequenceObject_List(track, "tracks", OBJECT_KIND_SEQUENCE_TRACK), seq, head, depth + 1);
+                node->firstChild = Tracks(SequenceObject_List(track, "tracks", OBJECT_KIND_SEQUENCE_TRACK),
+                                          seq, head, depth + 1);
         }
         return first;
     }
 
     // A sequence track's node children: the nested sequence's tracks at its local head.
-    TrackEvalNode* Nested(CSequenceBaseTrack* track, const CSequence* seq, float head, const TrackEvalNode* node,
-                          int32_t depth) {
+    TrackEvalNode* Nested(CSequenceBaseTrack* track, const CSequence* seq, float head,
+                          const TrackEvalNode* node, int32_t depth) {
         const IKeyframeStore* store = track->GetLinkedKeyframeStore();
         const int32_t key = Sequence_FindKey(store, head, seq->length);
         if (key < 0) return nullptr;
-        CSequence* nested =
-            SequenceManager::GetSequence(static_cast<int32_t>(SequenceKey_Number(SequenceKey_Data(store, key), "sequence", -1)));
+        CSequence* nested = SequenceManager::GetSequence(
+            static_cast<int32_t>(SequenceKey_Number(SequenceKey_Data(store, key), "sequence", -1)));
         if (!nested) return nullptr;
         const float start = SequenceKey_Start(store, key);
         const float span = SequenceKey_NestedSpan(store, key, seq->length);
         if (!(start <= std::trunc(head) && std::trunc(head) < start + span)) return nullptr;
-        float local = Sequence_NestedHead(seq, nested, start, span, head,
-                                          (node->paramFlags & kTrackParam_FramePosition) ? node->imageSpeed : 1.0f);
+        float local =
+            Sequence_NestedHead(seq, nested, start, span, head,
+                                (node->paramFlags & kTrackParam_FramePosition) ? node->imageSpeed : 1.0f);
         float direction = 1;
         bool finished = false, looped = false;
         Sequence_WrapHeadPosition(nested, &local, &direction, &finished, &looped);
@@ -109,7 +112,8 @@ float SequenceKey_Start(const IKeyframeStore* store, int32_t index) {
 float SequenceKey_Span(const IKeyframeStore* store, int32_t index) {
     KKObjectBase* key = store ? store->At(index) : nullptr;
     if (!key) return 0;
-    if (SequenceKey_Number(key, "stretch", 0) == 0) return static_cast<float>(SequenceKey_Number(key, "length", 0));
+    if (SequenceKey_Number(key, "stretch", 0) == 0)
+        return static_cast<float>(SequenceKey_Number(key, "length", 0));
     if (index + 1 >= store->Count()) return FLT_MAX;
     return SequenceKey_Start(store, index + 1) - SequenceKey_Start(store, index);
 }
@@ -128,14 +132,16 @@ int32_t Sequence_FindKey(const IKeyframeStore* store, float head, float sequence
     }
     if (InKey(store, mid, head)) return mid;
     const float start = SequenceKey_Start(store, mid);
-    if (mid == m - 1 && head == sequenceLength && start + SequenceKey_Span(store, mid) == sequenceLength) return mid;
+    if (mid == m - 1 && head == sequenceLength && start + SequenceKey_Span(store, mid) == sequenceLength)
+        return mid;
     return -1;
 }
 
 KKObjectBase* SequenceKey_Data(const IKeyframeStore* store, int32_t index) {
     KKObjectBase* keyframe = store ? store->At(index) : nullptr;
     if (!keyframe) return nullptr;
-    const std::vector<KKObjectBase*> channels = SequenceObject_List(keyframe, "channels", OBJECT_KIND_TRACK_KEY);
+    const std::vector<KKObjectBase*> channels =
+        SequenceObject_List(keyframe, "channels", OBJECT_KIND_TRACK_KEY);
     return channels.empty() ? nullptr : channels.front();
 }
 
@@ -144,7 +150,8 @@ double SequenceKey_Number(KKObjectBase* data, const char* member, double fallbac
     if (!v) return fallback;
     if (RValue_Kind(v) == VALUE_REF) return static_cast<int32_t>(v->bits & 0xFFFFFFFFu);
     const uint32_t kind = RValue_Kind(v);
-    if (kind != VALUE_REAL && kind != VALUE_INT32 && kind != VALUE_INT64 && kind != VALUE_BOOL) return fallback;
+    if (kind != VALUE_REAL && kind != VALUE_INT32 && kind != VALUE_INT64 && kind != VALUE_BOOL)
+        return fallback;
     const double d = RValue_ToReal(v);
     return std::isfinite(d) ? d : fallback;
 }
@@ -152,16 +159,18 @@ double SequenceKey_Number(KKObjectBase* data, const char* member, double fallbac
 float SequenceKey_NestedSpan(const IKeyframeStore* store, int32_t index, float sequenceLength) {
     KKObjectBase* key = store ? store->At(index) : nullptr;
     if (!key) return 0;
-    if (SequenceKey_Number(key, "stretch", 0) == 0) return static_cast<float>(SequenceKey_Number(key, "length", 0));
+    if (SequenceKey_Number(key, "stretch", 0) == 0)
+        return static_cast<float>(SequenceKey_Number(key, "length", 0));
     const float end = index + 1 < store->Count() ? SequenceKey_Start(store, index + 1) : sequenceLength;
     return end - SequenceKey_Start(store, index);
 }
 
-float Sequence_NestedHead(const CSequence* parent, const CSequence* nested, float keyStart, float span, float head,
-                          float imageSpeed) {
+float Sequence_NestedHead(const CSequence* parent, const CSequence* nested, float keyStart, float span,
+                          float head, float imageSpeed) {
     const float local = std::fmin(std::fmax(head, keyStart), keyStart + span - 1) - keyStart;
     float rate = nested->playbackSpeed;
-    if (parent->playbackSpeedType == 0) rate = parent->playbackSpeed != 0 ? rate / parent->playbackSpeed : 1.0f;
+    if (parent->playbackSpeedType == 0)
+        rate = parent->playbackSpeed != 0 ? rate / parent->playbackSpeed : 1.0f;
     return local * rate * imageSpeed;
 }
 

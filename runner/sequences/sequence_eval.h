@@ -49,7 +49,9 @@ class TrackParticleMap {
   private:
     // Values are stored one above themselves, so that -1 is kept apart from an empty slot.
     static void* Pack(int32_t value) { return reinterpret_cast<void*>(static_cast<intptr_t>(value) + 1); }
-    static int32_t Unpack(void* stored) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(stored) - 1); }
+    static int32_t Unpack(void* stored) {
+        return static_cast<int32_t>(reinterpret_cast<intptr_t>(stored) - 1);
+    }
 
     IntHashMap map_;
 };
@@ -72,8 +74,8 @@ double SequenceKey_Number(KKObjectBase* data, const char* member, double fallbac
 // The head inside a nested sequence shown by a sequence track's key: the parent head kept within
 // the key and made local, scaled by the nested sequence's speed relative to the parent's (and by
 // `imageSpeed`); `span` is the key's span within the parent.
-float Sequence_NestedHead(const CSequence* parent, const CSequence* nested, float keyStart, float span, float head,
-                          float imageSpeed);
+float Sequence_NestedHead(const CSequence* parent, const CSequence* nested, float keyStart, float span,
+                          float head, float imageSpeed);
 // The key's span within its sequence for a nested sequence: for a stretched key up to the next
 // key's start or the sequence's length, else the key's length.
 float SequenceKey_NestedSpan(const IKeyframeStore* store, int32_t index, float sequenceLength);

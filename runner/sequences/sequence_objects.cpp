@@ -266,7 +266,8 @@ bool CSequenceBaseTrack::IsVisible() {
 float IKeyframeStore::GetKeyLength(int32_t index, float sequenceLength) const {
     if (!At(index)) return 0;
     const float start = SequenceKey_Start(this, index);
-    if (SequenceKey_Number(At(index), "stretch", 0) == 0) return static_cast<float>(SequenceKey_Number(At(index), "length", 0));
+    if (SequenceKey_Number(At(index), "stretch", 0) == 0)
+        return static_cast<float>(SequenceKey_Number(At(index), "length", 0));
     const float end = index + 1 < count ? SequenceKey_Start(this, index + 1) : sequenceLength;
     return end - start - 1;
 }

@@ -13,6 +13,8 @@
 
 #include "runner/graphics/draw/sequence_draw.h"
 #include "runner/graphics/state/render_state.h"
+#include "runner/objects/instance/instance.h"
+#include "runner/objects/instance/registry.h"
 #include "runner/sequences/sequence.h"
 #include "runner/sprites/particles/particle.h"
 #include "runner/world/layer.h"
@@ -37,7 +39,7 @@ constexpr uint32_t kRed = 0xFF0000FF, kGreen = 0xFF00FF00, kBlue = 0xFFFF0000, k
 enum Sprite { kFrames, kMaskLeft, kMaskRight, kYellowSquare, kCyanSquare };
 
 // Sequences, by index.
-enum Seq { kGraphic, kInner, kOuter, kOverride, kClipLeft, kClipRight, kText, kParticles };
+enum Seq { kGraphic, kInner, kOuter, kOverride, kClipLeft, kClipRight, kText, kParticles, kInstances };
 
 void WriteSprites(DataFileWriter& w) {
     constexpr int kW = 88, kH = 16;
@@ -45,7 +47,8 @@ void WriteSprites(DataFileWriter& w) {
     auto fill = [&](int x0, int x1, int y1, uint32_t abgr) {
         for (int y = 0; y < y1; ++y)
             for (int x = x0; x < x1; ++x)
-                for (int c = 0; c < 4; ++c) rgba[(size_t{static_cast<size_t>(y)} * kW + x) * 4 + c] = (abgr >> (8 * c)) & 0xFF;
+                for (int c = 0; c < 4; ++c)
+                    rgba[(size_t{static_cast<size_t>(y)} * kW + x) * 4 + c] = (abgr >> (8 * c)) & 0xFF;
     };
     fill(0, 8, 8, kRed);
     fill(8, 16, 8, kGreen);
@@ -62,8 +65,8 @@ void WriteSprites(DataFileWriter& w) {
     auto entry = [](int16_t x, int16_t size) {
         return std::array<int16_t, 11>{x, 0, size, size, 0, 0, size, size, size, size, 0};
     };
-    const std::vector<size_t> at = Zvpack_WriteTPAG(
-        w, {entry(0, 8), entry(8, 8), entry(16, 8), entry(24, 16), entry(40, 16), entry(56, 16), entry(72, 16)});
+    const std::vector<size_t> at = Zvpack_WriteTPAG(w, {entry(0, 8), entry(8, 8), entry(16, 8), entry(24, 16),
+                                                        entry(40, 16), entry(56, 16), entry(72, 16)});
     auto sprite = [](const char* name, int32_t size, std::vector<size_t> places) {
         SpriteInfo s;
         s.name = name;
@@ -85,7 +88,8 @@ SequenceTrackInfo Graphic(int32_t sprite, float length, std::vector<SequenceTrac
 }
 
 SequenceTrackInfo ClipMask(Sprite mask, Sprite subject) {
-    return {8, "clip", {}, {{9, "mask", {}, {Graphic(mask, 20)}}, {10, "subject", {}, {Graphic(subject, 20)}}}};
+    return {
+        8, "clip", {}, {{9, "mask", {}, {Graphic(mask, 20)}}, {10, "subject", {}, {Graphic(subject, 20)}}}};
 }
 
 void WriteSequences(DataFileWriter& w) {
@@ -99,7 +103,8 @@ void WriteSequences(DataFileWriter& w) {
                          SequenceInfo{"seq_clip_left", 0, 1, 1, 20, {ClipMask(kMaskLeft, kYellowSquare)}},
                          SequenceInfo{"seq_clip_right", 0, 1, 1, 20, {ClipMask(kMaskRight, kCyanSquare)}},
                          SequenceInfo{"seq_text", 0, 1, 1, 20, {text}},
-                         SequenceInfo{"seq_particles", 0, 1, 1, 30, {particles}}});
+                         SequenceInfo{"seq_particles", 0, 1, 1, 30, {particles}},
+                         SequenceInfo{"seq_instances", 0, 1, 1, 20, {{14, "placing", {{0, 20, 1}}, {}}}}});
     ParticleEmitterInfo emitter;
     emitter.name = "burst";
     emitter.mode = 1;
@@ -117,6 +122,10 @@ E2EOptions Game() {
     ProbeGameSetup setup;
     setup.displayName = "e2e sequence drawing";
     setup.windowFitsRoom = true;
+    ObjectInfo square;
+    square.name = "obj_square";
+    square.sprite = kYellowSquare;
+    setup.moreObjects = {square};
     setup.moreChunks = [](DataFileWriter& w) {
         WriteSprites(w);
         WriteSequences(w);
@@ -176,8 +185,8 @@ class SeqdrawE2E : public ::testing::Test {
 
     void ExpectAt(int x, int y, uint32_t want, const std::string& what) {
         const uint32_t got = At(x, y);
-        EXPECT_TRUE(Near(got, want)) << what << " at (" << x << ", " << y << "): " << std::hex << got << " want "
-                                     << want;
+        EXPECT_TRUE(Near(got, want)) << what << " at (" << x << ", " << y << "): " << std::hex << got
+                                     << " want " << want;
     }
 
     std::unique_ptr<E2EHarness> h;
@@ -262,6 +271,31 @@ TEST_F(SeqdrawE2E, ATextTrackDrawsItsKeysText) {
     EXPECT_EQ(outside, 0);
 }
 
+// An instance the sequence owns (as its player marks the ones it makes) is left out by the layer
+// walk and drawn by the instance track that shows it, at its own room position.
+TEST_F(SeqdrawE2E, AnInstanceTrackDrawsTheInstanceItShowsAtItsRoomPosition) {
+    const int32_t element = Show(kInstances, 100, 0, 0);
+    CInstance* square = nullptr;
+    EXPECT_TRUE(StepProbe_Run(*h, [&](CInstance* self) {
+        Val id = Call(self, "instance_create_depth", {Val(30), Val(90), Val(0), Val(1)});
+        square = Instance_Find(static_cast<int32_t>(RValue_ToReal(&id.v)));
+        ASSERT_NE(square, nullptr);
+        square->instFlags |= InstanceFlags::SequenceCreated;
+        Val instance = Call(self, "layer_sequence_get_instance", {Val(element)});
+        Call(self, "sequence_instance_override_object", {instance, Val(1), id});
+    }));
+    ASSERT_NE(square, nullptr);
+    ASSERT_EQ(h->RunFrames(1), 1);
+    ExpectAt(35, 95, kYellow, "the shown instance");
+    ExpectAt(135, 95, background, "the element's offset is not applied");
+
+    // Without the element nothing draws it.
+    EXPECT_TRUE(
+        StepProbe_Run(*h, [&](CInstance* self) { Call(self, "layer_sequence_destroy", {Val(element)}); }));
+    ASSERT_EQ(h->RunFrames(1), 1);
+    ExpectAt(35, 95, background, "with the element gone");
+}
+
 // The first two keys show ps_first: one system, made once and kept; the third shows ps_second: the
 // first system is destroyed and a new one takes its place.
 TEST_F(SeqdrawE2E, AParticleTrackKeepsItsSystemWhileTheAssetStaysAndReplacesItWhenItChanges) {
@@ -301,7 +335,8 @@ TEST_F(SeqdrawE2E, AParticleTrackKeepsItsSystemWhileTheAssetStaysAndReplacesItWh
     EXPECT_EQ(ParticleSystem_Get(second)->asset, 1);
 
     // The element's destruction takes its systems along.
-    EXPECT_TRUE(StepProbe_Run(*h, [&](CInstance* self) { Call(self, "layer_sequence_destroy", {Val(element)}); }));
+    EXPECT_TRUE(
+        StepProbe_Run(*h, [&](CInstance* self) { Call(self, "layer_sequence_destroy", {Val(element)}); }));
     ASSERT_EQ(h->RunFrames(1), 1);
     EXPECT_FALSE(ParticleSystem_Exists(second));
 }

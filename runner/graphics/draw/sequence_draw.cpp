@@ -96,8 +96,8 @@ int32_t GraphicFrame(const SequenceDrawSprite& sprite, const TrackEvalNode& node
     return static_cast<int32_t>(wrapped < 0 ? wrapped + sprite.frames : wrapped);
 }
 
-void DrawMaskPart(const SequenceDrawContext& ctx, CSequenceBaseTrack* part, const TrackEvalNode* node, float head,
-                  float prevHead, float direction, const CSequence* sequence) {
+void DrawMaskPart(const SequenceDrawContext& ctx, CSequenceBaseTrack* part, const TrackEvalNode* node,
+                  float head, float prevHead, float direction, const CSequence* sequence) {
     if (!part || !node) return;
     SequenceEvalScope evaluating(part);
     Sequence_DrawTracks(ctx, node->firstChild, head, prevHead, direction, SubTracks(part), sequence);
@@ -118,7 +118,8 @@ void MaskOnlyStates() {
 
 // The drawn text of a text track: laid out in its frame and drawn in the given colour and font.
 void DrawTextInFrame(const char* text, int32_t font, uint32_t colour, float alpha, float frameW, float frameH,
-                     int32_t alignment, bool wrap, float charSpacing, float lineSpacing, float paragraphSpacing) {
+                     int32_t alignment, bool wrap, float charSpacing, float lineSpacing,
+                     float paragraphSpacing) {
     const int32_t oldFont = Text_GetFont();
     const uint32_t oldColour = GR_Draw_GetColour();
     const float oldAlpha = GR_Draw_GetAlpha();
@@ -127,8 +128,8 @@ void DrawTextInFrame(const char* text, int32_t font, uint32_t colour, float alph
     Text_SetFont(font);
     TextLineList lines;
     float widest = 0, height = 0;
-    Text_LayoutBlock(text, &lines, static_cast<int32_t>(frameW), static_cast<int32_t>(frameH), alignment, wrap,
-                     charSpacing, lineSpacing, paragraphSpacing, &widest, &height);
+    Text_LayoutBlock(text, &lines, static_cast<int32_t>(frameW), static_cast<int32_t>(frameH), alignment,
+                     wrap, charSpacing, lineSpacing, paragraphSpacing, &widest, &height);
     Text_DrawBlock(0, 0, &lines, charSpacing, lineSpacing, paragraphSpacing, nullptr, false);
     Text_FreeLines(&lines);
     VertexBuilder_Flush();
@@ -156,7 +157,8 @@ void Sequence_TrackColour(const SequenceDrawElement& element, const TrackEvalNod
     *alpha = std::max(0.0f, std::min(1.0f, a));
 }
 
-void Layer_DrawSequence(const RoomDrawRect& viewRect, const RoomDrawLayer& layer, const RoomDrawElement& element) {
+void Layer_DrawSequence(const RoomDrawRect& viewRect, const RoomDrawLayer& layer,
+                        const RoomDrawElement& element) {
     SequenceDrawElement e;
     if (!g_SequenceDrawHooks.element || !g_SequenceDrawHooks.element(element.record, &e)) return;
     CSequenceInstance* instance = SequenceManager::GetInstance(e.instanceIndex);
@@ -185,8 +187,8 @@ void Layer_DrawSequence(const RoomDrawRect& viewRect, const RoomDrawLayer& layer
                             instance->headDirection, sequence, false);
 }
 
-void Sequence_DrawWithOrigin(const SequenceDrawContext& ctx, const TrackEvalNode* nodes, float head, float prevHead,
-                             float direction, const CSequence* sequence, bool nested) {
+void Sequence_DrawWithOrigin(const SequenceDrawContext& ctx, const TrackEvalNode* nodes, float head,
+                             float prevHead, float direction, const CSequence* sequence, bool nested) {
     if (!sequence) return;
     WorldScope world;
     if (!nested && (sequence->xorigin != 0 || sequence->yorigin != 0)) {
@@ -196,11 +198,13 @@ void Sequence_DrawWithOrigin(const SequenceDrawContext& ctx, const TrackEvalNode
         origin[13] = -sequence->yorigin;
         world.Prepend(origin);
     }
-    Sequence_DrawTracks(ctx, nodes, head, prevHead, direction, const_cast<CSequence*>(sequence)->Tracks(), sequence);
+    Sequence_DrawTracks(ctx, nodes, head, prevHead, direction, const_cast<CSequence*>(sequence)->Tracks(),
+                        sequence);
 }
 
-void Sequence_DrawTracks(const SequenceDrawContext& ctx, const TrackEvalNode* nodes, float head, float prevHead,
-                         float direction, const std::vector<KKObjectBase*>& tracks, const CSequence* sequence) {
+void Sequence_DrawTracks(const SequenceDrawContext& ctx, const TrackEvalNode* nodes, float head,
+                         float prevHead, float direction, const std::vector<KKObjectBase*>& tracks,
+                         const CSequence* sequence) {
     const TrackEvalNode* node = nodes;
     for (size_t i = 0; i < tracks.size(); ++i) {
         CSequenceBaseTrack* track = AsTrack(tracks[i]);
@@ -241,20 +245,25 @@ void Sequence_DrawTracks(const SequenceDrawContext& ctx, const TrackEvalNode* no
             }
             // A sequence track's children are the nested sequence's, drawn by its drawer.
             if (type != eSTT_Sequence)
-                Sequence_DrawTracks(ctx, current->firstChild, head, prevHead, direction, SubTracks(track), sequence);
+                Sequence_DrawTracks(ctx, current->firstChild, head, prevHead, direction, SubTracks(track),
+                                    sequence);
         }
         g_trackPath.pop_back();
     }
 }
 
-void Sequence_DrawGraphicTrack(const SequenceDrawContext& ctx, const TrackEvalNode& node, CSequenceBaseTrack* track,
-                               float head, float, float, const CSequence* sequence) {
+void Sequence_DrawGraphicTrack(const SequenceDrawContext& ctx, const TrackEvalNode& node,
+                               CSequenceBaseTrack* track, float head, float, float,
+                               const CSequence* sequence) {
     const IKeyframeStore* store = track->GetLinkedKeyframeStore();
     const int32_t key = Sequence_FindKey(store, head, sequence->length);
     if (key < 0) return;
-    const auto spriteIndex = static_cast<int32_t>(SequenceKey_Number(SequenceKey_Data(store, key), "spriteIndex", -1));
+    const auto spriteIndex =
+        static_cast<int32_t>(SequenceKey_Number(SequenceKey_Data(store, key), "spriteIndex", -1));
     SequenceDrawSprite sprite;
-    if (!g_SequenceDrawHooks.sprite || !g_SequenceDrawHooks.sprite(spriteIndex, &sprite) || sprite.frames <= 0) return;
+    if (!g_SequenceDrawHooks.sprite || !g_SequenceDrawHooks.sprite(spriteIndex, &sprite) ||
+        sprite.frames <= 0)
+        return;
     if (!g_RoomDrawHooks.drawSprite) return;
     const int32_t frame = GraphicFrame(sprite, node, store, key, head, sequence);
     uint32_t colour = 0;
@@ -280,13 +289,15 @@ void Sequence_DrawGraphicTrack(const SequenceDrawContext& ctx, const TrackEvalNo
                                sprite.originY + ctx.layer->y, xscale, yscale, 0, colour, alpha);
 }
 
-void Sequence_DrawSequenceTrack(const SequenceDrawContext& ctx, const TrackEvalNode& node, CSequenceBaseTrack* track,
-                                float head, float prevHead, float, const CSequence* sequence) {
+void Sequence_DrawSequenceTrack(const SequenceDrawContext& ctx, const TrackEvalNode& node,
+                                CSequenceBaseTrack* track, float head, float prevHead, float,
+                                const CSequence* sequence) {
     const IKeyframeStore* store = track->GetLinkedKeyframeStore();
     const int32_t key = Sequence_FindKey(store, head, sequence->length);
     if (key < 0) return;
     KKObjectBase* data = SequenceKey_Data(store, key);
-    const CSequence* nested = SequenceManager::GetSequence(static_cast<int32_t>(SequenceKey_Number(data, "sequence", -1)));
+    const CSequence* nested =
+        SequenceManager::GetSequence(static_cast<int32_t>(SequenceKey_Number(data, "sequence", -1)));
     if (!nested) return;
     SequenceEvalScope keyScope(store->At(key));
     SequenceEvalScope dataScope(data);
@@ -303,8 +314,9 @@ void Sequence_DrawSequenceTrack(const SequenceDrawContext& ctx, const TrackEvalN
     Sequence_DrawWithOrigin(ctx, node.firstChild, local, localPrev, direction, nested, true);
 }
 
-void Sequence_DrawClipMaskTrack(const SequenceDrawContext& ctx, const TrackEvalNode& node, CSequenceBaseTrack* track,
-                                float head, float prevHead, float direction, const CSequence* sequence) {
+void Sequence_DrawClipMaskTrack(const SequenceDrawContext& ctx, const TrackEvalNode& node,
+                                CSequenceBaseTrack* track, float head, float prevHead, float direction,
+                                const CSequence* sequence) {
     // The mask and the subject, with their nodes among the track's children.
     CSequenceBaseTrack* mask = nullptr;
     CSequenceBaseTrack* subject = nullptr;
@@ -346,7 +358,8 @@ void Sequence_DrawClipMaskTrack(const SequenceDrawContext& ctx, const TrackEvalN
     if (outermost) {
         const int32_t states[] = {kRS_ColourWriteEnable, kRS_ZWriteEnable, kRS_AlphaTestEnable, kRS_AlphaRef,
                                   kRS_AlphaFunc};
-        for (size_t i = 0; i < std::size(states); ++i) RenderStateManager::SetRenderState(states[i], before[i]);
+        for (size_t i = 0; i < std::size(states); ++i)
+            RenderStateManager::SetRenderState(states[i], before[i]);
     }
     ClipStates(1, static_cast<uint32_t>(g_clipMaskDepth + 1));
     DrawMaskPart(ctx, subject, subjectNode, head, prevHead, direction, sequence);
@@ -360,8 +373,9 @@ void Sequence_DrawClipMaskTrack(const SequenceDrawContext& ctx, const TrackEvalN
     if (outermost) RenderStateManager::RestoreState(saved, false);
 }
 
-void Sequence_DrawInstanceTrack(const SequenceDrawContext& ctx, const TrackEvalNode&, CSequenceBaseTrack* track,
-                                float head, float, float, const CSequence* sequence) {
+void Sequence_DrawInstanceTrack(const SequenceDrawContext& ctx, const TrackEvalNode&,
+                                CSequenceBaseTrack* track, float head, float, float,
+                                const CSequence* sequence) {
     const IKeyframeStore* store = track->GetLinkedKeyframeStore();
     const int32_t key = Sequence_FindKey(store, head, sequence->length);
     if (key < 0 || !ctx.instance) return;
@@ -387,8 +401,8 @@ void Sequence_DrawInstanceTrack(const SequenceDrawContext& ctx, const TrackEvalN
     }
 }
 
-void Sequence_DrawTextTrack(const SequenceDrawContext& ctx, const TrackEvalNode& node, CSequenceBaseTrack* track,
-                            float head, float, float, const CSequence* sequence) {
+void Sequence_DrawTextTrack(const SequenceDrawContext& ctx, const TrackEvalNode& node,
+                            CSequenceBaseTrack* track, float head, float, float, const CSequence* sequence) {
     const IKeyframeStore* store = track->GetLinkedKeyframeStore();
     const int32_t key = Sequence_FindKey(store, head, sequence->length);
     if (key < 0) return;
@@ -409,8 +423,9 @@ void Sequence_DrawTextTrack(const SequenceDrawContext& ctx, const TrackEvalNode&
                     spacing(kTrackParam_ParagraphSpacing, node.paragraphSpacing));
 }
 
-void Sequence_DrawParticleTrack(const SequenceDrawContext& ctx, const TrackEvalNode& node, CSequenceBaseTrack* track,
-                                float head, float, float, const CSequence* sequence) {
+void Sequence_DrawParticleTrack(const SequenceDrawContext& ctx, const TrackEvalNode& node,
+                                CSequenceBaseTrack* track, float head, float, float,
+                                const CSequence* sequence) {
     const IKeyframeStore* store = track->GetLinkedKeyframeStore();
     const int32_t key = Sequence_FindKey(store, head, sequence->length);
     const int32_t asset =

@@ -46,7 +46,8 @@ struct SequenceDrawHooks {
 };
 extern SequenceDrawHooks g_SequenceDrawHooks;
 
-void Layer_DrawSequence(const RoomDrawRect& viewRect, const RoomDrawLayer& layer, const RoomDrawElement& element);
+void Layer_DrawSequence(const RoomDrawRect& viewRect, const RoomDrawLayer& layer,
+                        const RoomDrawElement& element);
 
 // The walk's context: where it draws and what it draws for.
 struct SequenceDrawContext {
@@ -56,15 +57,16 @@ struct SequenceDrawContext {
     CSequenceInstance* instance;
 };
 
-void Sequence_DrawWithOrigin(const SequenceDrawContext& ctx, const TrackEvalNode* nodes, float head, float prevHead,
-                             float direction, const CSequence* sequence, bool nested);
-void Sequence_DrawTracks(const SequenceDrawContext& ctx, const TrackEvalNode* nodes, float head, float prevHead,
-                         float direction, const std::vector<KKObjectBase*>& tracks, const CSequence* sequence);
+void Sequence_DrawWithOrigin(const SequenceDrawContext& ctx, const TrackEvalNode* nodes, float head,
+                             float prevHead, float direction, const CSequence* sequence, bool nested);
+void Sequence_DrawTracks(const SequenceDrawContext& ctx, const TrackEvalNode* nodes, float head,
+                         float prevHead, float direction, const std::vector<KKObjectBase*>& tracks,
+                         const CSequence* sequence);
 
 // The drawers of the track types, each for one track and its node.
-#define SEQUENCE_TRACK_DRAWER(Name)                                                                       \
-    void Name(const SequenceDrawContext& ctx, const TrackEvalNode& node, CSequenceBaseTrack* track, float head, \
-              float prevHead, float direction, const CSequence* sequence);
+#define SEQUENCE_TRACK_DRAWER(Name)                                                                 \
+    void Name(const SequenceDrawContext& ctx, const TrackEvalNode& node, CSequenceBaseTrack* track, \
+              float head, float prevHead, float direction, const CSequence* sequence);
 SEQUENCE_TRACK_DRAWER(Sequence_DrawGraphicTrack)
 SEQUENCE_TRACK_DRAWER(Sequence_DrawSequenceTrack)
 SEQUENCE_TRACK_DRAWER(Sequence_DrawClipMaskTrack)

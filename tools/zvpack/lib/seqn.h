@@ -19,7 +19,7 @@ struct SequenceKeyInfo {
     // What the key shows, by its track's type: the object of an instance key, the sprite of a
     // graphic key, the sequence of a sequence key, the particle-system asset of a particle key.
     int32_t objectIndex = -1;
-    std::string text;   // a text key's text
+    std::string text;    // a text key's text
     float value = 0.0f;  // a real key's value
 };
 struct SequenceTrackInfo {

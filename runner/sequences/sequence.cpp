@@ -457,15 +457,14 @@ void (*SequenceInstance_DestroyParticleSystem)(int32_t system) = nullptr;
 void SequenceInstance_Destroy(int32_t index) {
     CSequenceInstance* inst = SequenceManager::GetInstance(index);
     if (!inst) return;
-    // The systems its particle tracks made go with it.
+    // The systems its particle tracks made go with it. Its evaluated nodes stay until the object
+    // itself goes: a drawing walk over them may be under way (a Draw event can destroy the element).
     if (SequenceInstance_DestroyParticleSystem)
         inst->particleSystems.ForEach([](int32_t, int32_t system) {
             if (system >= 0) SequenceInstance_DestroyParticleSystem(system);
         });
     inst->particleSystems.Clear();
     inst->particleAssets.Clear();
-    inst->evalNodes.clear();
-    inst->evalTree = nullptr;
     g_instances[static_cast<size_t>(index)] = nullptr;
     inst->index = -1;
     Release(inst);

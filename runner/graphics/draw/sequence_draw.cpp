@@ -169,15 +169,14 @@ void Layer_DrawSequence(const RoomDrawRect& viewRect, const RoomDrawLayer& layer
     WorldScope world;
     if (e.x != 0 || e.y != 0 || e.angle != 0 || e.xscale != 1 || e.yscale != 1) {
         // Scaled, rotated, then placed.
-        float scale[16], rotation[16], scaled[16], transform[16];
+        float scale[16], rotation[16], transform[16];
         Matrix_Identity(scale);
         scale[0] = e.xscale;
         scale[5] = e.yscale;
         Matrix_BuildRotationZ(rotation, e.angle);
-        Matrix_Multiply(scaled, scale, rotation);
-        scaled[12] += e.x;
-        scaled[13] += e.y;
-        std::copy(scaled, scaled + 16, transform);
+        Matrix_Multiply(transform, scale, rotation);
+        transform[12] += e.x;
+        transform[13] += e.y;
         world.Prepend(transform);
     }
     SequenceEvalScope evaluating(sequence);

@@ -164,6 +164,7 @@
 #include "runner/app/run_wiring.h"
 #include "runner/app/particle_wiring.h"
 #include "runner/app/roomdraw_wiring.h"
+#include "runner/app/seqdraw_wiring.h"
 #include "runner/app/effects_wiring.h"
 #include "runner/sprites/particles/particle.h"
 #include "runner/app/texture_wiring.h"
@@ -1148,6 +1149,7 @@ void Startup_InstallAll() {
     Startup_WireExtensions();
     Particles_Install();
     RoomDraw_Install();
+    SequenceDraw_Install();
     Effects_Install();
     InstallTextureServices();
     Rollback_Install();

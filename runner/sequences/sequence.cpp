@@ -83,28 +83,8 @@ const ObjectPropertyEntry kSequenceProperties[] = {
 
 // The head at the ends of the sequence, by its playback mode.
 void ApplyPlayback(CSequenceInstance* inst, const CSequence* seq) {
-    const float length = seq->length;
-    if (length <= 0) {
-        inst->headPosition = 0;
-        inst->finished = true;
-        return;
-    }
-    float& head = inst->headPosition;
-    if (head >= 0 && head < length) return;
-    switch (seq->playback) {
-        case eSequencePlayback_Loop:
-            head = std::fmod(std::fmod(head, length) + length, length);
-            break;
-        case eSequencePlayback_PingPong:
-            head = head < 0 ? -head : 2 * length - head;
-            head = std::fmin(std::fmax(head, 0.0f), length);
-            inst->headDirection = -inst->headDirection;
-            break;
-        default:
-            head = head < 0 ? 0 : length;
-            inst->finished = true;
-            break;
-    }
+    bool looped = false;
+    Sequence_WrapHeadPosition(seq, &inst->headPosition, &inst->headDirection, &inst->finished, &looped);
 }
 
 // ---- the track tree -----------------------------------------------------------------------------
@@ -149,7 +129,8 @@ void WalkTracks(const std::vector<KKObjectBase*>& tracks, const Visit& visit) {
 
 struct KeyRecord {
     float frame, length;
-    int32_t objectIndex;
+    int32_t value;  // by the track's type: an asset index, a text offset or a real's bits
+    const char* text = nullptr;
 };
 struct TrackRecord {
     int32_t type = 0;
@@ -199,9 +180,17 @@ class ChunkReader {
             for (KeyRecord& k : t.keys) {
                 Word(at, &k.frame);
                 Word(at, &k.length);
-                Word(at, &k.objectIndex);
+                Word(at, &k.value);
                 if (!std::isfinite(k.frame) || !std::isfinite(k.length))
                     return Fail("a key's frame is not a number");
+                if (t.type == eSTT_Real) {
+                    float value = 0;
+                    std::memcpy(&value, &k.value, sizeof value);
+                    if (!std::isfinite(value)) return Fail("a key's value is not a number");
+                }
+                if (t.type == eSTT_Text && k.value != 0 &&
+                    !(k.text = file.Text(static_cast<uint32_t>(k.value))))
+                    return Fail("a text key names no text");
             }
             if (!Tracks(at, &t.tracks, depth + 1)) return false;
         }
@@ -214,6 +203,51 @@ class ChunkReader {
     uint32_t tracksRead = 0;
 };
 
+// The keyframes of a track record, one key each holding the record's value in the member its
+// track type keeps it in.
+bool BuildKeys(const TrackRecord& r, CSequenceBaseTrack* track, std::string* why) {
+    std::vector<KKObjectBase*> keyframes;
+    for (const KeyRecord& k : r.keys) {
+        KKObjectBase* keyframe = track->store ? SequenceKeyframe_New(r.type) : nullptr;
+        if (!keyframe) {
+            if (why) *why = "a track of type " + std::to_string(r.type) + " holds no keys";
+            return false;
+        }
+        keyframe->AddNumber("frame", k.frame, 0);
+        keyframe->AddNumber("length", k.length, 0);
+        KKObjectBase* key = SequenceKeyData_New(r.type);
+        switch (r.type) {
+            case eSTT_Instance:
+                key->AddNumber("objectIndex", k.value, 0);
+                break;
+            case eSTT_Graphic:
+                key->AddNumber("spriteIndex", k.value, 0);
+                break;
+            case eSTT_Sequence:
+                key->AddNumber("sequence", k.value, 0);
+                break;
+            case eSTT_Particle:
+                key->AddNumber("ps", k.value, 0);
+                break;
+            case eSTT_Real: {
+                float value = 0;
+                std::memcpy(&value, &k.value, sizeof value);
+                key->AddNumber("value", value, 0);
+                break;
+            }
+            case eSTT_Text:
+                key->AddString("text", k.text ? k.text : "", 0);
+                break;
+            default:
+                break;
+        }
+        SequenceObject_SetList(keyframe, "channels", {key});
+        keyframes.push_back(keyframe);
+    }
+    track->store->SetKeyframes(keyframes);
+    return true;
+}
+
 // The objects of a track record, or false (and nothing kept) when its type makes no such track.
 bool BuildTracks(const std::vector<TrackRecord>& records, std::vector<KKObjectBase*>* out, std::string* why) {
     for (const TrackRecord& r : records) {
@@ -224,23 +258,7 @@ bool BuildTracks(const std::vector<TrackRecord>& records, std::vector<KKObjectBa
         }
         out->push_back(track);
         track->AddString("name", r.name, 0);
-        if (!r.keys.empty()) {
-            std::vector<KKObjectBase*> keyframes;
-            for (const KeyRecord& k : r.keys) {
-                KKObjectBase* keyframe = track->store ? SequenceKeyframe_New(r.type) : nullptr;
-                if (!keyframe) {
-                    if (why) *why = "a track of type " + std::to_string(r.type) + " holds no keys";
-                    return false;
-                }
-                keyframe->AddNumber("frame", k.frame, 0);
-                keyframe->AddNumber("length", k.length, 0);
-                KKObjectBase* key = SequenceKeyData_New(r.type);
-                if (r.type == eSTT_Instance) key->AddNumber("objectIndex", k.objectIndex, 0);
-                SequenceObject_SetList(keyframe, "channels", {key});
-                keyframes.push_back(keyframe);
-            }
-            track->store->SetKeyframes(keyframes);
-        }
+        if (!r.keys.empty() && !BuildKeys(r, track, why)) return false;
         std::vector<KKObjectBase*> children;
         if (!BuildTracks(r.tracks, &children, why)) return false;
         SequenceObject_SetList(track, "tracks", children);
@@ -434,9 +452,19 @@ int32_t SequenceInstance_Create(int32_t sequence, float headPosition, float spee
     return inst->index;
 }
 
+void (*SequenceInstance_DestroyParticleSystem)(int32_t system) = nullptr;
+
 void SequenceInstance_Destroy(int32_t index) {
     CSequenceInstance* inst = SequenceManager::GetInstance(index);
     if (!inst) return;
+    // The systems its particle tracks made go with it. Its evaluated nodes stay until the object
+    // itself goes: a drawing walk over them may be under way (a Draw event can destroy the element).
+    if (SequenceInstance_DestroyParticleSystem)
+        inst->particleSystems.ForEach([](int32_t, int32_t system) {
+            if (system >= 0) SequenceInstance_DestroyParticleSystem(system);
+        });
+    inst->particleSystems.Clear();
+    inst->particleAssets.Clear();
     g_instances[static_cast<size_t>(index)] = nullptr;
     inst->index = -1;
     Release(inst);

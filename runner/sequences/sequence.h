@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runner/objects/object/chunk_image.h"
+#include "runner/sequences/sequence_eval.h"
 #include "runner/sequences/sequence_objects.h"
 
 enum SequencePlayback : int32_t {
@@ -33,6 +34,7 @@ class CSequence : public CSequenceBaseClass {
     float playbackSpeed = 1.0f;
     int32_t playbackSpeedType = 1;  // 1 frames per game frame, 0 frames per second
     float length = 0.0f;            // in frames
+    float xorigin = 0.0f, yorigin = 0.0f;
     bool fromGameData = false;
 };
 
@@ -54,13 +56,24 @@ class CSequenceInstance : public CSequenceBaseClass {
         int32_t instanceId;
     };
     std::vector<Override> overrides;
+    // The evaluation for drawing: the nodes (kept between frames) and the root list among them.
+    std::deque<TrackEvalNode> evalNodes;
+    TrackEvalNode* evalTree = nullptr;
+    // Particle tracks: the system each one made, and the asset it was made from, by track id.
+    TrackParticleMap particleSystems;
+    TrackParticleMap particleAssets;
 };
+
+// Frees a particle system that a destroyed instance's particle track made (set at start-up).
+extern void (*SequenceInstance_DestroyParticleSystem)(int32_t system);
 
 // The SEQN chunk: a u32 count and as many record offsets (0: empty slot). A record: the name (text
 // offset), playback (i32), playback speed (f32), its type (i32), the length (f32), then its root
 // tracks: a u32 count and that many tracks. A track: type (i32), name (text offset), a u32 key
-// count and that many keys (frame f32, length f32, object index i32: the object an instance key
-// shows, ignored by other types), then its sub-tracks as a u32 count and that many tracks. False,
+// count and that many keys (frame f32, length f32, then a word by the track's type: the object an
+// instance key shows, the sprite of a graphic key, the sequence of a sequence key, the particle
+// asset of a particle key (i32 each), a text key's text (text offset, 0: empty), a real key's value
+// (f32); ignored by other types), then its sub-tracks as a u32 count and that many tracks. False,
 // with the reason in `why` and the table unchanged, when the chunk is damaged.
 bool Sequence_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLength,
                         std::string* why = nullptr);

@@ -7,6 +7,7 @@
 #include "runner/core/gc/collector.h"
 #include "runner/core/value/convert.h"
 #include "runner/core/value/value.h"
+#include "runner/sequences/sequence_eval.h"
 
 namespace {
 
@@ -247,7 +248,29 @@ void IKeyframeStore::SetKeyframes(const std::vector<KKObjectBase*>& list) {
 }
 
 CSequenceBaseTrack::CSequenceBaseTrack(int32_t type)
-    : CSequenceBaseClass(OBJECT_KIND_SEQUENCE_TRACK, "Track"), trackType(type) {}
+    : CSequenceBaseClass(OBJECT_KIND_SEQUENCE_TRACK, "Track"), trackType(type) {
+    static int32_t lastId = 0;
+    uniqueId = ++lastId;
+}
+
+bool CSequenceBaseTrack::IsEnabled() {
+    const RValue* v = FindMember("enabled");
+    return !v || RValue_Kind(v) == VALUE_UNDEFINED || RValue_ToReal(v) > 0.5;
+}
+
+bool CSequenceBaseTrack::IsVisible() {
+    const RValue* v = FindMember("visible");
+    return !v || RValue_Kind(v) == VALUE_UNDEFINED || RValue_ToReal(v) > 0.5;
+}
+
+float IKeyframeStore::GetKeyLength(int32_t index, float sequenceLength) const {
+    if (!At(index)) return 0;
+    const float start = SequenceKey_Start(this, index);
+    if (SequenceKey_Number(At(index), "stretch", 0) == 0)
+        return static_cast<float>(SequenceKey_Number(At(index), "length", 0));
+    const float end = index + 1 < count ? SequenceKey_Start(this, index + 1) : sequenceLength;
+    return end - start - 1;
+}
 
 bool CSequenceBaseTrack::GCMark(uint32_t* bitmap, int32_t bitmapBits) {
     const bool marking = KKObjectBase::GCMark(bitmap, bitmapBits);

@@ -96,6 +96,9 @@ class IKeyframeStore : public CSequenceBaseClass {
     KKObjectBase* At(int32_t i) const {
         return i >= 0 && i < count ? keyframes[static_cast<size_t>(i)] : nullptr;
     }
+    // The key's length, or for a stretched key (the next key's start, or the sequence length for
+    // the last key) minus its start minus 1; 0 for no such key.
+    float GetKeyLength(int32_t index, float sequenceLength) const;
 
     std::vector<KKObjectBase*> keyframes;
     int32_t count = 0;
@@ -114,8 +117,14 @@ class CSequenceBaseTrack : public CSequenceBaseClass {
     virtual void SetupScriptInterface();
     // Holds the store (with the write barrier).
     void SetStore(IKeyframeStore* s);
+    // The store the track's keys come from (tracks keep their own; none links another's yet).
+    IKeyframeStore* GetLinkedKeyframeStore() const { return store; }
+    // Scripts turn a track off or hide it with its "enabled" and "visible" members.
+    bool IsEnabled();
+    bool IsVisible();
 
     int32_t trackType;
+    int32_t uniqueId;  // tells the tracks apart in an instance's per-track maps
     IKeyframeStore* store = nullptr;
 };
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runner/objects/object/chunk_image.h"
-#include "runner/world/int_hash_map.h"
+#include "runner/core/containers/int_hash_map.h"
 #include "runner/world/layer.h"
 
 class CInstance;

@@ -105,6 +105,41 @@ TEST_F(SequenceTable, TrackTreesRoundTripThroughTheChunk) {
     EXPECT_EQ(Sequence_GetObjects(seq), std::vector<int32_t>{3});
 }
 
+// Each key keeps its record's value in the member its track type shows it in.
+TEST_F(SequenceTable, KeysKeepTheValueOfTheirTrackType) {
+    const struct {
+        int32_t type;
+        SequenceKeyInfo key;
+        const char* member;
+        double number;
+        const char* text;
+    } cases[] = {
+        {eSTT_Graphic, {0, 5, 3}, "spriteIndex", 3, nullptr},
+        {eSTT_Sequence, {0, 5, 1}, "sequence", 1, nullptr},
+        {eSTT_Particle, {0, 5, 4}, "ps", 4, nullptr},
+        {eSTT_Instance, {0, 5, 2}, "objectIndex", 2, nullptr},
+        {eSTT_Real, {0, 5, -1, "", 2.5f}, "value", 2.5, nullptr},
+        {eSTT_Text, {0, 5, -1, "hello"}, "text", 0, "hello"},
+    };
+    std::vector<SequenceTrackInfo> tracks;
+    for (const auto& c : cases) tracks.push_back({c.type, "t", {c.key}, {}});
+    const Loaded r = Load({SequenceInfo{"seq_values", 0, 1, 1, 10, tracks}});
+    ASSERT_TRUE(r.ok) << r.why;
+    const std::vector<KKObjectBase*> roots = Sequence_Get(0)->Tracks();
+    ASSERT_EQ(roots.size(), std::size(cases));
+    for (size_t i = 0; i < roots.size(); ++i) {
+        const auto& c = cases[i];
+        KKObjectBase* data = SequenceKey_Data(static_cast<CSequenceBaseTrack*>(roots[i])->store, 0);
+        ASSERT_NE(data, nullptr) << c.member;
+        RValue* v = data->FindMember(c.member);
+        ASSERT_NE(v, nullptr) << c.member;
+        if (c.text)
+            EXPECT_STREQ(RValue_StringText(v), c.text);
+        else
+            EXPECT_EQ(SequenceKey_Number(data, c.member, -100), c.number) << c.member;
+    }
+}
+
 TEST_F(SequenceTable, ADamagedChunkIsRefusedWithItsReasonAndChangesNothing) {
     ASSERT_TRUE(Load({SequenceInfo{"seq_kept"}}).ok);
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -134,6 +169,16 @@ TEST_F(SequenceTable, ADamagedChunkIsRefusedWithItsReasonAndChangesNothing) {
          {SequenceInfo{"s", 0, 1, 1, 10, {{14, "i", {{nan, 1, 0}}, {}}}}},
          nullptr,
          "sequence 0: a key's frame is not a number"},
+        {"a real key's value that is no number",
+         {SequenceInfo{"s", 0, 1, 1, 10, {{3, "r", {{0, 1, -1, "", nan}}, {}}}}},
+         nullptr,
+         "sequence 0: a key's value is not a number"},
+        // The text key's word: after the sequence's five words, the track count, type, name and
+        // key count, and the key's frame and length.
+        {"a text key naming no text",
+         {SequenceInfo{"s", 0, 1, 1, 10, {{17, "x", {{0, 1, -1, "hi"}}, {}}}}},
+         [](std::vector<uint8_t>& b, size_t p) { b[p + 8 + 20 + 16 + 8 + 3] = 0x7F; },
+         "sequence 0: a text key names no text"},
         {"tracks nested too deep",
          {SequenceInfo{"s", 0, 1, 1, 10, {Nested(40)}}},
          nullptr,

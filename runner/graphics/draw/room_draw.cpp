@@ -9,6 +9,7 @@
 #include "runner/graphics/d3d/display.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/display/display_builtins.h"
+#include "runner/graphics/draw/sequence_draw.h"
 #include "runner/graphics/effects/effects_manager.h"
 #include "runner/graphics/font/text.h"
 #include "runner/graphics/maths/matrix.h"
@@ -301,6 +302,8 @@ void DrawElement(const RoomDrawLayer& layer, const RoomDrawElement& e) {
             return;
         case 7:
             return DrawTileElement(layer, e);
+        case 8:
+            return Layer_DrawSequence(g_viewRect, layer, e);
         case 9:
             return DrawText(layer, e);
         default:

@@ -11,7 +11,12 @@ void WriteTracks(ChunkBuilder& c, const std::vector<SequenceTrackInfo>& tracks) 
         for (const SequenceKeyInfo& k : t.keys) {
             c.F32(k.frame);
             c.F32(k.length);
-            c.I32(k.objectIndex);
+            if (t.type == 17)
+                c.Text(k.text);
+            else if (t.type == 3)
+                c.F32(k.value);
+            else
+                c.I32(k.objectIndex);
         }
         WriteTracks(c, t.tracks);
     }

@@ -12,9 +12,15 @@
 #include "tools/zvpack/lib/writer.h"
 
 struct SequenceKeyInfo {
+    SequenceKeyInfo(float f = 0.0f, float l = 1.0f, int32_t object = -1, std::string t = {}, float v = 0.0f)
+        : frame(f), length(l), objectIndex(object), text(std::move(t)), value(v) {}
     float frame = 0.0f;
     float length = 1.0f;
-    int32_t objectIndex = -1;  // the object an instance track's key shows
+    // What the key shows, by its track's type: the object of an instance key, the sprite of a
+    // graphic key, the sequence of a sequence key, the particle-system asset of a particle key.
+    int32_t objectIndex = -1;
+    std::string text;    // a text key's text
+    float value = 0.0f;  // a real key's value
 };
 struct SequenceTrackInfo {
     int32_t type = 14;  // the runner's track type codes (14 instance, 11 group, ...)

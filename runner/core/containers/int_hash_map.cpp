@@ -1,4 +1,4 @@
-#include "runner/world/int_hash_map.h"
+#include "runner/core/containers/int_hash_map.h"
 
 #include <cstdlib>
 

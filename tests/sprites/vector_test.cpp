@@ -202,15 +202,16 @@ TEST_F(Vector, InlineBitmapsOfOlderPayloadsDecode) {
     std::string why;
     ASSERT_TRUE(LoadPayload(Zvpack_VectorPayload(p), &why)) << why;
     const CSprite* s = Sprite_Data(0);
-    ASSERT_EQ(s->vector->items.size(), 8u);
-    for (size_t i = 2; i < 6; ++i) {
+    ASSERT_EQ(s->vector->items.size(), 8u);  // the bitmaps, then the shapes
+    for (size_t i = 0; i < 4; ++i) {
         const VectorItem& item = s->vector->items[i];
         EXPECT_EQ(item.type, 2) << i;
         EXPECT_GE(item.textureId, 0) << i;
         EXPECT_GT(item.width, 0) << i;
     }
-    EXPECT_EQ(s->vector->items[2].width, w);
-    EXPECT_EQ(s->vector->items[4].height, h);
-    EXPECT_LT(s->vector->items[6].textureId, 0);
-    EXPECT_LT(s->vector->items[7].textureId, 0);
+    EXPECT_EQ(s->vector->items[0].width, w);
+    EXPECT_EQ(s->vector->items[2].height, h);
+    EXPECT_LT(s->vector->items[4].textureId, 0);
+    EXPECT_LT(s->vector->items[5].textureId, 0);
+    EXPECT_EQ(s->vector->items[6].type, 1);
 }

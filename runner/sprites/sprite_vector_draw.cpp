@@ -59,9 +59,11 @@ uint32_t TexturedColour(uint32_t draw, const int32_t multiplier[4], const int32_
     return out;
 }
 
-// The texture a draw's solid fills take under a user shader: the page of the sprite's first
-// texture-page frame at that frame's corner; null when solid fills stay untextured.
+// Under a user shader solid fills are drawn as textured vertices, which is what such shaders take:
+// from the page of the sprite's first texture-page frame at that frame's corner, or, for a sprite
+// without page frames, from no texture at (0, 0).
 struct SolidTexture {
+    bool textured = false;
     TexturePage* page = nullptr;
     float u = 0, v = 0;
 };
@@ -99,14 +101,14 @@ const std::vector<VectorCorner>& Corners(const std::vector<float>& verts, const 
 // Whole triangles of corners, in chunks the batch can take.
 constexpr size_t kChunk = (VertexBuilder_MaxVerts / 6) * 6;
 
-// The texture coordinate of a corner is its own (twip) position through `uv`.
+// The texture coordinate of a corner is its own (twip) position through `uv`; no page: no texture.
 void EmitTextured(const std::vector<VectorCorner>& corners, const Affine& m, const Affine& uv,
                   const TexturePage* page, uint32_t colour, uint32_t fringe) {
     const float z = GR_GetDepth();
     for (size_t start = 0; start < corners.size(); start += kChunk) {
         const size_t n = std::min(kChunk, corners.size() - start);
         auto* v = static_cast<VertexTextured*>(VertexBuilder_AllocVerts(
-            kPrimTriangleList, page->texture, kVertexFormatTextured, static_cast<int32_t>(n)));
+            kPrimTriangleList, page ? page->texture : nullptr, kVertexFormatTextured, static_cast<int32_t>(n)));
         if (!v) return;
         for (size_t i = 0; i < n; ++i) {
             const VectorCorner& c = corners[start + i];
@@ -122,7 +124,7 @@ void EmitTextured(const std::vector<VectorCorner>& corners, const Affine& m, con
 // fixed coordinate, so that the shader samples something of the sprite's own page.
 void EmitSolid(const std::vector<VectorCorner>& corners, const Affine& m, const Paint& paint, uint32_t c) {
     const uint32_t colour = paint.Solid(c), fringe = paint.SolidFringe(c);
-    if (paint.solid.page) {
+    if (paint.solid.textured) {
         EmitTextured(corners, m, Affine{0, 0, 0, 0, paint.solid.u, paint.solid.v}, paint.solid.page, colour,
                      fringe);
         return;
@@ -304,11 +306,10 @@ void DrawObject(const FrameDraw& frame, const VectorDisplayObject& o, bool fring
     DrawShape(*frame.sprite, *frame.data, frame.data->items[size_t(o.item)], shape, paint);
 }
 
-// Solid fills are textured only under a user shader, and only when the sprite has a first
-// texture-page frame whose page can be had (payloads before version 8 have none: they stay plain).
 SolidTexture SolidFillTexture(const CSprite& sprite) {
     SolidTexture t;
     if (!Shader_UserShaderCurrent()) return t;
+    t.textured = true;
     const TPageEntry* e = nullptr;
     TexturePage* page = FramePage(sprite, 0, &e);
     if (!page) return t;

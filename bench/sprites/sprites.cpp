@@ -58,7 +58,8 @@ void BM_SpriteFrame(benchmark::State& state) {
         PagedSprite paged;
         auto frame = [&] {
             for (int32_t i = 0; i < kSprites; ++i) {
-                const auto x = static_cast<float>(16 + (i * 97) % 1888), y = static_cast<float>(16 + (i * 61) % 1048);
+                const auto x = static_cast<float>(16 + (i * 97) % 1888),
+                           y = static_cast<float>(16 + (i * 61) % 1048);
                 const float scale = turned ? 0.75f + static_cast<float>(i % 5) * 0.125f : 1.0f;
                 paged.sprite->Draw(static_cast<float>(i), x, y, scale, scale,
                                    turned ? static_cast<float>(i % 360) : 0.0f, 0xFFFFFF, 1);
@@ -135,8 +136,8 @@ void BM_PreciseCollision(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        const bool hit =
-            a.sprite.CollideSprite(0, boxA, 100, 100, 1, 1, 0, &b.sprite, 0, boxB, ox, ox, scale, scale, angle);
+        const bool hit = a.sprite.CollideSprite(0, boxA, 100, 100, 1, 1, 0, &b.sprite, 0, boxB, ox, ox, scale,
+                                                scale, angle);
         benchmark::DoNotOptimize(hit);
     }
     state.SetItemsProcessed(state.iterations());

@@ -107,8 +107,9 @@ void EmitTextured(const std::vector<VectorCorner>& corners, const Affine& m, con
     const float z = GR_GetDepth();
     for (size_t start = 0; start < corners.size(); start += kChunk) {
         const size_t n = std::min(kChunk, corners.size() - start);
-        auto* v = static_cast<VertexTextured*>(VertexBuilder_AllocVerts(
-            kPrimTriangleList, page ? page->texture : nullptr, kVertexFormatTextured, static_cast<int32_t>(n)));
+        auto* v = static_cast<VertexTextured*>(
+            VertexBuilder_AllocVerts(kPrimTriangleList, page ? page->texture : nullptr, kVertexFormatTextured,
+                                     static_cast<int32_t>(n)));
         if (!v) return;
         for (size_t i = 0; i < n; ++i) {
             const VectorCorner& c = corners[start + i];
@@ -204,7 +205,8 @@ FillSource BitmapSource(const CSprite& sprite, const VectorData& data, const Vec
     if (b.frameIndex == -1) {
         if (b.width <= 0 || b.height <= 0) return src;
         src.page = OwnPage(b.textureId);
-        src.uv = Affine::From(f.matrix).Then(Affine{1.0f / float(b.width), 0, 0, 1.0f / float(b.height), 0, 0});
+        src.uv =
+            Affine::From(f.matrix).Then(Affine{1.0f / float(b.width), 0, 0, 1.0f / float(b.height), 0, 0});
         return src;
     }
     const TPageEntry* e = nullptr;
@@ -222,8 +224,8 @@ FillSource BitmapSource(const CSprite& sprite, const VectorData& data, const Vec
     const float ow = b.width > 0 ? float(b.width) : w, oh = b.height > 0 ? float(b.height) : h;
     src.uv = Affine::From(f.matrix)
                  .Then(Affine{1, 0, 0, 1, float(e->x) * ow / w, float(e->y) * oh / h})
-                 .Then(Affine{w / ow * src.page->invTextureWidth, 0, 0, h / oh * src.page->invTextureHeight, 0,
-                              0});
+                 .Then(Affine{w / ow * src.page->invTextureWidth, 0, 0, h / oh * src.page->invTextureHeight,
+                              0, 0});
     return src;
 }
 
@@ -246,8 +248,8 @@ bool DrawFill(const CSprite& sprite, const VectorData& data, const VectorFillSty
 // Vertex lists are indexed by 16 bits: a fill with more vertices than that is refused whole.
 constexpr size_t kMaxSubshapeVerts = 65536;
 
-void DrawShape(const CSprite& sprite, const VectorData& data, const VectorItem& item, const Affine& m,
-               const Paint& paint) {
+void VectorShape_Draw(const CSprite& sprite, const VectorData& data, const VectorItem& item, const Affine& m,
+                      const Paint& paint) {
     if (item.type != 1) return;
     for (const VectorStyleGroup& g : item.groups)
         for (const VectorSubshape& s : g.subshapes) {
@@ -303,7 +305,7 @@ void DrawObject(const FrameDraw& frame, const VectorDisplayObject& o, bool fring
         paint.fringeScale = VectorFringe_Scale(m, wvp, float(viewport[2]), float(viewport[3]),
                                                GR_DrawSwitches.vectorAntialiasLevel);
     }
-    DrawShape(*frame.sprite, *frame.data, frame.data->items[size_t(o.item)], shape, paint);
+    VectorShape_Draw(*frame.sprite, *frame.data, frame.data->items[size_t(o.item)], shape, paint);
 }
 
 SolidTexture SolidFillTexture(const CSprite& sprite) {

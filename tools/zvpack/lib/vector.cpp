@@ -90,7 +90,7 @@ std::vector<uint8_t> Zvpack_VectorPayload(const VectorPayloadInfo& info) {
         WriteFill(w, s, info.version, bitmapCount);
         if (outline) w.I32(static_cast<int32_t>(s.lineColour));
         w.I32(0);
-        w.I32(0);                // fill style 0
+        w.I32(0);                 // fill style 0
         w.I32(outline ? 0 : -1);  // line style 0, or none
         w.I32(static_cast<int32_t>(s.vertices.size()));
         w.I32(0);

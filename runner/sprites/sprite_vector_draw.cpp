@@ -174,6 +174,15 @@ struct FillSource {
     bool missingFrame = false;  // a texture-page frame the fill names cannot be had
 };
 
+// The page of the texture-page frame a fill names; null (the fill's group then ends) when it cannot
+// be had.
+const TPageEntry* FrameSource(const CSprite& sprite, int32_t frame, FillSource* src) {
+    const TPageEntry* e = nullptr;
+    src->page = FramePage(sprite, frame, &e);
+    src->missingFrame = !src->page;
+    return src->page ? e : nullptr;
+}
+
 FillSource GradientSource(const CSprite& sprite, const VectorFillStyle& f) {
     FillSource src;
     // Gradient space spans -16384..16384 twips over the texture.
@@ -183,13 +192,9 @@ FillSource GradientSource(const CSprite& sprite, const VectorFillStyle& f) {
         src.uv = base;
         return src;
     }
-    const TPageEntry* e = nullptr;
-    src.page = FramePage(sprite, f.frameIndex, &e);
-    if (!src.page) {
-        src.missingFrame = true;
-        return src;
-    }
-    // 0..1 onto the entry's texels, from the first texel's centre side to the last's.
+    const TPageEntry* e = FrameSource(sprite, f.frameIndex, &src);
+    if (!e) return src;
+    // 0..1 spans the entry from its first texel to its last.
     const float iw = src.page->invTextureWidth, ih = src.page->invTextureHeight;
     src.uv = base.Then(Affine{float(e->width - 1) * iw, 0, 0, float(e->height - 1) * ih, float(e->x) * iw,
                               float(e->y) * ih});
@@ -209,12 +214,8 @@ FillSource BitmapSource(const CSprite& sprite, const VectorData& data, const Vec
             Affine::From(f.matrix).Then(Affine{1.0f / float(b.width), 0, 0, 1.0f / float(b.height), 0, 0});
         return src;
     }
-    const TPageEntry* e = nullptr;
-    src.page = FramePage(sprite, b.frameIndex, &e);
-    if (!src.page) {
-        src.missingFrame = true;
-        return src;
-    }
+    const TPageEntry* e = FrameSource(sprite, b.frameIndex, &src);
+    if (!e) return src;
     if (e->width <= 0 || e->height <= 0) {
         src.page = nullptr;
         return src;

@@ -264,7 +264,12 @@ bool ReadItem(Reader& r, int32_t version, std::vector<VectorItem>& items, Vector
     if (item->type == 2) {
         int32_t kind = 0, width = 0, height = 0;
         if (!r.Word(&kind) || !r.Word(&width) || !r.Word(&height)) return false;
-        if (version >= 8) return r.Word(&item->frameIndex);
+        if (version >= 8) {
+            // The image is a texture-page frame; its own size scales bitmap fills onto the page.
+            item->width = std::max(width, 0);
+            item->height = std::max(height, 0);
+            return r.Word(&item->frameIndex);
+        }
         int32_t sizes[3];
         for (int32_t& s : sizes)
             if (!r.Word(&s)) return false;

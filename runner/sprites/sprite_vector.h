@@ -46,6 +46,8 @@ struct VectorItem {
     int32_t id = 0;
     float bounds[4] = {};
     std::vector<VectorStyleGroup> groups;
+    // Bitmaps: an own texture decoded from an older payload, or (version 8 on) a texture-page frame of
+    // the sprite; width and height are the image's own size (decoded, or as stored with the frame).
     int32_t textureId = -1, frameIndex = -1, width = 0, height = 0;
 };
 

@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "runner/core/error/console.h"
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/maths/matrix.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/prim/primitives.h"
+#include "runner/graphics/shader/current_shader.h"
 #include "runner/graphics/state/render_state.h"
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/sprite_vector.h"
@@ -57,12 +59,22 @@ uint32_t TexturedColour(uint32_t draw, const int32_t multiplier[4], const int32_
     return out;
 }
 
+// Under a user shader solid fills are drawn as textured vertices, which is what such shaders take:
+// from the page of the sprite's first texture-page frame at that frame's corner, or, for a sprite
+// without page frames, from no texture at (0, 0).
+struct SolidTexture {
+    bool textured = false;
+    TexturePage* page = nullptr;
+    float u = 0, v = 0;
+};
+
 // How one display object is painted: its colours and whether its edges get a fringe.
 struct Paint {
     const VectorDisplayObject* object = nullptr;
     uint32_t draw = 0, fringeDraw = 0;
     bool fringe = false;
     float fringeScale = 1;
+    SolidTexture solid;
     uint32_t Solid(uint32_t c) const { return SolidColour(c, draw, object->multiplier, object->offset); }
     uint32_t SolidFringe(uint32_t c) const {
         return SolidColour(c, fringeDraw, object->multiplier, object->fringeOffset);
@@ -89,7 +101,35 @@ const std::vector<VectorCorner>& Corners(const std::vector<float>& verts, const 
 // Whole triangles of corners, in chunks the batch can take.
 constexpr size_t kChunk = (VertexBuilder_MaxVerts / 6) * 6;
 
-void EmitSolid(const std::vector<VectorCorner>& corners, const Affine& m, uint32_t colour, uint32_t fringe) {
+// The texture coordinate of a corner is its own (twip) position through `uv`; no page: no texture.
+void EmitTextured(const std::vector<VectorCorner>& corners, const Affine& m, const Affine& uv,
+                  const TexturePage* page, uint32_t colour, uint32_t fringe) {
+    const float z = GR_GetDepth();
+    for (size_t start = 0; start < corners.size(); start += kChunk) {
+        const size_t n = std::min(kChunk, corners.size() - start);
+        auto* v = static_cast<VertexTextured*>(
+            VertexBuilder_AllocVerts(kPrimTriangleList, page ? page->texture : nullptr, kVertexFormatTextured,
+                                     static_cast<int32_t>(n)));
+        if (!v) return;
+        for (size_t i = 0; i < n; ++i) {
+            const VectorCorner& c = corners[start + i];
+            float x, y, u, w;
+            m.Apply(c.x, c.y, &x, &y);
+            uv.Apply(c.x, c.y, &u, &w);
+            v[i] = VertexTextured_At(x, y, z, c.outer ? fringe : colour, u, w);
+        }
+    }
+}
+
+// Solid fills and outlines: plain coloured vertices, or under a user shader the solid texture at one
+// fixed coordinate, so that the shader samples something of the sprite's own page.
+void EmitSolid(const std::vector<VectorCorner>& corners, const Affine& m, const Paint& paint, uint32_t c) {
+    const uint32_t colour = paint.Solid(c), fringe = paint.SolidFringe(c);
+    if (paint.solid.textured) {
+        EmitTextured(corners, m, Affine{0, 0, 0, 0, paint.solid.u, paint.solid.v}, paint.solid.page, colour,
+                     fringe);
+        return;
+    }
     const float z = GR_GetDepth();
     for (size_t start = 0; start < corners.size(); start += kChunk) {
         const size_t n = std::min(kChunk, corners.size() - start);
@@ -105,57 +145,131 @@ void EmitSolid(const std::vector<VectorCorner>& corners, const Affine& m, uint32
     }
 }
 
-void EmitTextured(const std::vector<VectorCorner>& corners, const Affine& m, const Affine& uv,
-                  int32_t texture, uint32_t colour, uint32_t fringe) {
-    TexturePage* page = GR_Texture_GetForDraw(texture, false, false, false, true);
-    if (!page || !page->texture) return;
-    const float z = GR_GetDepth();
-    for (size_t start = 0; start < corners.size(); start += kChunk) {
-        const size_t n = std::min(kChunk, corners.size() - start);
-        auto* v = static_cast<VertexTextured*>(VertexBuilder_AllocVerts(
-            kPrimTriangleList, page->texture, kVertexFormatTextured, static_cast<int32_t>(n)));
-        if (!v) return;
-        for (size_t i = 0; i < n; ++i) {
-            const VectorCorner& c = corners[start + i];
-            float x, y, u, w;
-            m.Apply(c.x, c.y, &x, &y);
-            uv.Apply(c.x, c.y, &u, &w);
-            v[i] = VertexTextured_At(x, y, z, c.outer ? fringe : colour, u, w);
-        }
-    }
+// The page of a texture-page frame of the sprite; null when the frame or its page cannot be had.
+TexturePage* FramePage(const CSprite& sprite, int32_t frame, const TPageEntry** entry) {
+    if (frame < 0 || size_t(frame) >= sprite.fileFrames.size() || !sprite.fileFrames[size_t(frame)])
+        return nullptr;
+    *entry = sprite.fileFrames[size_t(frame)];
+    TexturePage* page = GR_Texture_GetForDraw((*entry)->page, false, false, false, true);
+    return page && page->texture ? page : nullptr;
 }
 
-void DrawFill(const VectorData& data, const VectorFillStyle& f, const std::vector<VectorCorner>& corners,
-              const Affine& m, const Paint& paint) {
+TexturePage* OwnPage(int32_t texture) {
+    TexturePage* page = texture >= 0 ? GR_Texture_GetForDraw(texture, false, false, false, true) : nullptr;
+    return page && page->texture ? page : nullptr;
+}
+
+void SetAddressing(uint32_t mode) {
+    RenderStateManager::SetSamplerState(0, kSS_AddressU, mode);
+    RenderStateManager::SetSamplerState(0, kSS_AddressV, mode);
+}
+
+constexpr uint32_t kRepeat = 0, kClamp = 1;
+
+// A textured fill's source: its page and the map from the shape's twips to the page's coordinates.
+struct FillSource {
+    TexturePage* page = nullptr;
+    Affine uv;
+    uint32_t addressing = kClamp;
+    bool missingFrame = false;  // a texture-page frame the fill names cannot be had
+};
+
+// The page of the texture-page frame a fill names; null (the fill's group then ends) when it cannot
+// be had.
+const TPageEntry* FrameSource(const CSprite& sprite, int32_t frame, FillSource* src) {
+    const TPageEntry* e = nullptr;
+    src->page = FramePage(sprite, frame, &e);
+    src->missingFrame = !src->page;
+    return src->page ? e : nullptr;
+}
+
+FillSource GradientSource(const CSprite& sprite, const VectorFillStyle& f) {
+    FillSource src;
+    // Gradient space spans -16384..16384 twips over the texture.
+    const Affine base = Affine::From(f.matrix).Then(Affine{1.0f / 32768, 0, 0, 1.0f / 32768, 0.5f, 0.5f});
+    if (f.frameIndex == -1) {
+        src.page = OwnPage(f.textureId);
+        src.uv = base;
+        return src;
+    }
+    const TPageEntry* e = FrameSource(sprite, f.frameIndex, &src);
+    if (!e) return src;
+    // 0..1 spans the entry from its first texel to its last.
+    const float iw = src.page->invTextureWidth, ih = src.page->invTextureHeight;
+    src.uv = base.Then(Affine{float(e->width - 1) * iw, 0, 0, float(e->height - 1) * ih, float(e->x) * iw,
+                              float(e->y) * ih});
+    return src;
+}
+
+FillSource BitmapSource(const CSprite& sprite, const VectorData& data, const VectorFillStyle& f) {
+    FillSource src;
+    // Kinds 0 and 2 repeat the bitmap over the fill; the others stretch its edges.
+    src.addressing = (f.kind & ~2) != 0 ? kClamp : kRepeat;
+    if (f.bitmapItem < 0 || size_t(f.bitmapItem) >= data.items.size()) return src;
+    const VectorItem& b = data.items[size_t(f.bitmapItem)];
+    if (b.frameIndex == -1) {
+        if (b.width <= 0 || b.height <= 0) return src;
+        src.page = OwnPage(b.textureId);
+        src.uv =
+            Affine::From(f.matrix).Then(Affine{1.0f / float(b.width), 0, 0, 1.0f / float(b.height), 0, 0});
+        return src;
+    }
+    const TPageEntry* e = FrameSource(sprite, b.frameIndex, &src);
+    if (!e) return src;
+    if (e->width <= 0 || e->height <= 0) {
+        src.page = nullptr;
+        return src;
+    }
+    // The fill's matrix works in the image's own pixels; the page may hold it at another size.
+    const float w = e->width, h = e->height;
+    const float ow = b.width > 0 ? float(b.width) : w, oh = b.height > 0 ? float(b.height) : h;
+    src.uv = Affine::From(f.matrix)
+                 .Then(Affine{1, 0, 0, 1, float(e->x) * ow / w, float(e->y) * oh / h})
+                 .Then(Affine{w / ow * src.page->invTextureWidth, 0, 0, h / oh * src.page->invTextureHeight,
+                              0, 0});
+    return src;
+}
+
+// Draws one fill; false when a texture-page frame it names cannot be had, which ends the group.
+bool DrawFill(const CSprite& sprite, const VectorData& data, const VectorFillStyle& f,
+              const std::vector<VectorCorner>& corners, const Affine& m, const Paint& paint) {
     if (f.type == 1) {
-        EmitSolid(corners, m, paint.Solid(f.colour), paint.SolidFringe(f.colour));
-    } else if (f.type == 2 && f.textureId >= 0) {
-        // Gradient space spans -16384..16384 twips over the texture.
-        const Affine base{1.0f / 32768, 0, 0, 1.0f / 32768, 0.5f, 0.5f};
-        EmitTextured(corners, m, Affine::From(f.matrix).Then(base), f.textureId, paint.Textured(),
-                     paint.TexturedFringe());
-    } else if (f.type == 3 && f.bitmapItem >= 0 && size_t(f.bitmapItem) < data.items.size()) {
-        const VectorItem& b = data.items[size_t(f.bitmapItem)];
-        if (b.textureId >= 0 && b.width > 0 && b.height > 0) {
-            const Affine scale{1.0f / float(b.width), 0, 0, 1.0f / float(b.height), 0, 0};
-            EmitTextured(corners, m, Affine::From(f.matrix).Then(scale), b.textureId, paint.Textured(),
-                         paint.TexturedFringe());
-        }
+        EmitSolid(corners, m, paint, f.colour);
+        return true;
     }
+    if (f.type != 2 && f.type != 3) return true;
+    const FillSource src = f.type == 2 ? GradientSource(sprite, f) : BitmapSource(sprite, data, f);
+    if (src.missingFrame) return false;
+    if (!src.page) return true;
+    SetAddressing(src.addressing);
+    EmitTextured(corners, m, src.uv, src.page, paint.Textured(), paint.TexturedFringe());
+    return true;
 }
 
-void DrawShape(const VectorData& data, const VectorItem& item, const Affine& m, const Paint& paint) {
+// Vertex lists are indexed by 16 bits: a fill with more vertices than that is refused whole.
+constexpr size_t kMaxSubshapeVerts = 65536;
+
+void VectorShape_Draw(const CSprite& sprite, const VectorData& data, const VectorItem& item, const Affine& m,
+                      const Paint& paint) {
     if (item.type != 1) return;
     for (const VectorStyleGroup& g : item.groups)
         for (const VectorSubshape& s : g.subshapes) {
-            if (s.fillIndex >= 0 && size_t(s.fillIndex) < g.fills.size() && !s.fillTris.empty())
-                DrawFill(data, g.fills[size_t(s.fillIndex)],
-                         Corners(s.fillVerts, s.fillTris, s.fillEdges, s.fillNormals, paint), m, paint);
-            if (s.lineIndex >= 0 && size_t(s.lineIndex) < g.lineColours.size() && !s.lineTris.empty()) {
-                const uint32_t c = g.lineColours[size_t(s.lineIndex)];
-                EmitSolid(Corners(s.lineVerts, s.lineTris, s.lineEdges, s.lineNormals, paint), m,
-                          paint.Solid(c), paint.SolidFringe(c));
+            if (s.fillIndex >= 0 && !s.fillTris.empty()) {
+                if (s.fillVerts.size() / 2 > kMaxSubshapeVerts) {
+                    if (MainConsole) MainConsole->Output("SWF subshape has too many verts!!\n");
+                    continue;
+                }
+                // The reader keeps one fringe normal per fill vertex, so the normals never outnumber
+                // the vertices checked above.
+                if (size_t(s.fillIndex) < g.fills.size() &&
+                    !DrawFill(sprite, data, g.fills[size_t(s.fillIndex)],
+                              Corners(s.fillVerts, s.fillTris, s.fillEdges, s.fillNormals, paint), m, paint))
+                    break;
             }
+            // No 16-bit index reaches past the first 65536 outline vertices: any more are never drawn.
+            if (s.lineIndex >= 0 && size_t(s.lineIndex) < g.lineColours.size() && !s.lineTris.empty())
+                EmitSolid(Corners(s.lineVerts, s.lineTris, s.lineEdges, s.lineNormals, paint), m, paint,
+                          g.lineColours[size_t(s.lineIndex)]);
         }
 }
 
@@ -164,16 +278,25 @@ void ToMatrix(const Affine& a, float out[16]) {
     std::memcpy(out, m, sizeof m);
 }
 
+// What every object of one frame draw shares.
+struct FrameDraw {
+    const CSprite* sprite = nullptr;
+    const VectorData* data = nullptr;
+    Affine place;
+    uint32_t draw = 0;
+    SolidTexture solid;
+};
+
 // One display object through the frame's placement; a clipping shape never gets a fringe.
-void DrawObject(const VectorData& data, const VectorDisplayObject& o, const Affine& place, uint32_t draw,
-                bool fringe) {
+void DrawObject(const FrameDraw& frame, const VectorDisplayObject& o, bool fringe) {
     if (!o.shown) return;
     Paint paint;
     paint.object = &o;
-    paint.draw = draw;
-    paint.fringeDraw = draw & 0xFFFFFFu;
+    paint.draw = frame.draw;
+    paint.fringeDraw = frame.draw & 0xFFFFFFu;
     paint.fringe = fringe;
-    const Affine shape = Affine::From(o.matrix).Then(place);
+    paint.solid = frame.solid;
+    const Affine shape = Affine::From(o.matrix).Then(frame.place);
     if (fringe) {
         float m[16], wvp[16];
         int32_t viewport[4];
@@ -183,20 +306,39 @@ void DrawObject(const VectorData& data, const VectorDisplayObject& o, const Affi
         paint.fringeScale = VectorFringe_Scale(m, wvp, float(viewport[2]), float(viewport[3]),
                                                GR_DrawSwitches.vectorAntialiasLevel);
     }
-    DrawShape(data, data.items[size_t(o.item)], shape, paint);
+    VectorShape_Draw(*frame.sprite, *frame.data, frame.data->items[size_t(o.item)], shape, paint);
 }
 
-// The stencil states a frame's clipping shapes change, kept to be put back.
+SolidTexture SolidFillTexture(const CSprite& sprite) {
+    SolidTexture t;
+    if (!Shader_UserShaderCurrent()) return t;
+    t.textured = true;
+    const TPageEntry* e = nullptr;
+    TexturePage* page = FramePage(sprite, 0, &e);
+    if (!page) return t;
+    t.page = page;
+    t.u = float(e->x) * page->invTextureWidth;
+    t.v = float(e->y) * page->invTextureHeight;
+    return t;
+}
+
+// The stencil states a frame's clipping shapes change and the addressing its fills set, kept to be
+// put back.
 struct StencilStates {
     static constexpr int32_t kFuncEqual = 3, kFuncAlways = 8, kOpKeep = 1, kOpIncrement = 7, kOpDecrement = 8;
     static constexpr int32_t kSaved[6] = {kRS_ColourWriteEnable, kRS_StencilEnable, kRS_StencilPass,
                                           kRS_StencilFunc,       kRS_StencilRef,    kRS_ZWriteEnable};
     uint32_t saved[6] = {};
+    uint32_t addressU = 0, addressV = 0;
     StencilStates() {
         for (int i = 0; i < 6; ++i) saved[i] = RenderStateManager::GetRenderState(kSaved[i]);
+        addressU = RenderStateManager::GetSamplerState(0, kSS_AddressU);
+        addressV = RenderStateManager::GetSamplerState(0, kSS_AddressV);
     }
     ~StencilStates() {
         for (int i = 0; i < 6; ++i) RenderStateManager::SetRenderState(kSaved[i], saved[i]);
+        RenderStateManager::SetSamplerState(0, kSS_AddressU, addressU);
+        RenderStateManager::SetSamplerState(0, kSS_AddressV, addressV);
     }
     // Clipping shapes count themselves into the stencil, unseen.
     static void Write(uint32_t op) {
@@ -264,10 +406,15 @@ void CSprite::DrawVectorFrame(int32_t frame, float originX, float originY, float
         (colour & 0xFFFFFFu) | uint32_t(std::clamp(static_cast<int32_t>(alpha * 255.0f), 0, 255)) << 24;
     float rot[16];
     Matrix_BuildRotationZ(rot, angle);
-    const Affine place = Affine{1, 0, 0, 1, -originX / kTwip, -originY / kTwip}
-                             .Then(Affine{xscale * kTwip, 0, 0, yscale * kTwip, 0, 0})
-                             .Then(Affine::From(rot))
-                             .Then(Affine{1, 0, 0, 1, x, y});
+    FrameDraw fd;
+    fd.sprite = this;
+    fd.data = data;
+    fd.draw = draw;
+    fd.place = Affine{1, 0, 0, 1, -originX / kTwip, -originY / kTwip}
+                   .Then(Affine{xscale * kTwip, 0, 0, yscale * kTwip, 0, 0})
+                   .Then(Affine::From(rot))
+                   .Then(Affine{1, 0, 0, 1, x, y});
+    fd.solid = SolidFillTexture(*this);
     const bool antialias = GR_DrawSwitches.vectorAntialias;
     StencilStates states;
     // Clipping shapes in force, and how many: later shapes show where the stencil holds that count.
@@ -281,7 +428,7 @@ void CSprite::DrawVectorFrame(int32_t frame, float originX, float originY, float
                 continue;
             }
             StencilStates::Write(StencilStates::kOpDecrement);
-            DrawObject(*data, **it, place, draw, false);
+            DrawObject(fd, **it, false);
             states.Test(--active);
             it = clips.erase(it);
         }
@@ -292,12 +439,12 @@ void CSprite::DrawVectorFrame(int32_t frame, float originX, float originY, float
             ++active;
         }
         if (active == 0) RenderStateManager::SetRenderState(kRS_StencilEnable, 0);
-        DrawObject(*data, o, place, draw, antialias && !clip);
+        DrawObject(fd, o, antialias && !clip);
         if (clip) states.Test(active);
     }
     if (!clips.empty()) {
         StencilStates::Write(StencilStates::kOpDecrement);
-        for (const VectorDisplayObject* c : clips) DrawObject(*data, *c, place, draw, false);
+        for (const VectorDisplayObject* c : clips) DrawObject(fd, *c, false);
     }
 }
 

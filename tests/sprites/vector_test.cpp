@@ -101,6 +101,38 @@ TEST_F(Vector, DamagedPayloadsAreRefusedAtEveryLength) {
     EXPECT_TRUE(LoadPayload(whole, &why)) << why;
 }
 
+// Version 8 bitmaps and gradients name texture-page frames: no texture of their own is made, and a
+// bitmap keeps the image's own size, which scales its fills onto the page.
+TEST_F(Vector, PageFrameFillsReadBack) {
+    VectorPayloadInfo p = TwoShapes();
+    p.bitmaps = {VectorInlineBitmap{0, 12, 6, {}, {}, {}, 3}};
+    p.shapes[0].fillType = 3;
+    p.shapes[0].fillKind = 2;
+    p.shapes[0].bitmap = 0;
+    p.shapes[0].lineVertices = p.shapes[0].vertices;
+    p.shapes[0].lineTriangles = p.shapes[0].triangles;
+    p.shapes[1].fillType = 2;
+    p.shapes[1].gradientFrame = 1;
+    p.shapes[1].stops = {{0, 0xFF000000u}, {255, 0xFFFFFFFFu}};
+    std::string why;
+    ASSERT_TRUE(LoadPayload(Zvpack_VectorPayload(p), &why)) << why;
+    const VectorData& v = *Sprite_Data(0)->vector;
+    ASSERT_EQ(v.items.size(), 3u);
+    EXPECT_EQ(v.items[0].frameIndex, 3);
+    EXPECT_EQ(v.items[0].width, 12);
+    EXPECT_EQ(v.items[0].height, 6);
+    EXPECT_LT(v.items[0].textureId, 0);
+    const VectorStyleGroup& bitmap = v.items[1].groups[0];
+    EXPECT_EQ(bitmap.fills[0].bitmapItem, 0);
+    EXPECT_EQ(bitmap.fills[0].kind, 2);
+    EXPECT_EQ(bitmap.lineColours.size(), 1u);
+    EXPECT_EQ(bitmap.subshapes[0].lineTris.size(), 6u);
+    const VectorFillStyle& gradient = v.items[2].groups[0].fills[0];
+    EXPECT_EQ(gradient.frameIndex, 1);
+    EXPECT_LT(gradient.textureId, 0);
+    EXPECT_EQ(gradient.stops.size(), 2u);
+}
+
 TEST(VectorGradient, StopsMixByRatio) {
     VectorFillStyle g;
     g.stops = {{0, 0xFF000000u}, {128, 0xFF0000FFu}, {255, 0xFFFFFFFFu}};
@@ -202,15 +234,16 @@ TEST_F(Vector, InlineBitmapsOfOlderPayloadsDecode) {
     std::string why;
     ASSERT_TRUE(LoadPayload(Zvpack_VectorPayload(p), &why)) << why;
     const CSprite* s = Sprite_Data(0);
-    ASSERT_EQ(s->vector->items.size(), 8u);
-    for (size_t i = 2; i < 6; ++i) {
+    ASSERT_EQ(s->vector->items.size(), 8u);  // the bitmaps, then the shapes
+    for (size_t i = 0; i < 4; ++i) {
         const VectorItem& item = s->vector->items[i];
         EXPECT_EQ(item.type, 2) << i;
         EXPECT_GE(item.textureId, 0) << i;
         EXPECT_GT(item.width, 0) << i;
     }
-    EXPECT_EQ(s->vector->items[2].width, w);
-    EXPECT_EQ(s->vector->items[4].height, h);
-    EXPECT_LT(s->vector->items[6].textureId, 0);
-    EXPECT_LT(s->vector->items[7].textureId, 0);
+    EXPECT_EQ(s->vector->items[0].width, w);
+    EXPECT_EQ(s->vector->items[2].height, h);
+    EXPECT_LT(s->vector->items[4].textureId, 0);
+    EXPECT_LT(s->vector->items[5].textureId, 0);
+    EXPECT_EQ(s->vector->items[6].type, 1);
 }

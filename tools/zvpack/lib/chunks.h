@@ -371,7 +371,8 @@ std::vector<uint8_t> Zvpack_PackSpriteMask(const uint8_t* rgba, int32_t width, i
 
 // ---- vector sprite payloads ------------------------------------------------------------------------
 
-// A shape of one solid colour (0xAABBGGRR), already cut into triangles; vertices in pixels.
+// A shape already cut into triangles, vertices in pixels: filled with one colour (0xAABBGGRR) unless a
+// gradient or bitmap fill is given, and optionally outlined.
 struct VectorSolidShape {
     uint32_t colour = 0xFFFFFFFF;
     std::vector<std::pair<float, float>> vertices;
@@ -380,6 +381,22 @@ struct VectorSolidShape {
     // normal per vertex; empty for none.
     std::vector<std::array<uint16_t, 2>> fringeEdges = {};
     std::vector<std::pair<float, float>> fringeNormals = {};
+    // The fill: 1 solid, 2 gradient (fillKind 0 linear, 1 radial), 3 bitmap (fillKind 0 and 2
+    // repeat, others clamp). fillMatrix maps the shape's twips into the gradient square
+    // (-16384..16384) or the bitmap's pixels: x' = m0 x + m1 y + m2, y' = m3 x + m4 y + m5.
+    int32_t fillType = 1;
+    int32_t fillKind = 0;
+    std::array<float, 6> fillMatrix = {1, 0, 0, 0, 1, 0};
+    // Gradients: stops (ratio 0..255, colour), and from version 8 the sprite frame holding a
+    // ready-made texture (-1: the runner makes one from the stops).
+    std::vector<std::pair<int32_t, uint32_t>> stops = {};
+    int32_t gradientFrame = -1;
+    // Bitmap fills: the position of the bitmap in VectorPayloadInfo::bitmaps (-1: an id no item has).
+    int32_t bitmap = -1;
+    // An outline of one colour (version 6 on for its fringe, not written here); no triangles: none.
+    uint32_t lineColour = 0xFFFFFFFF;
+    std::vector<std::pair<float, float>> lineVertices = {};
+    std::vector<std::array<uint16_t, 3>> lineTriangles = {};
 };
 // One display object of a frame: a shape moved by (dx, dy) pixels; a clip depth above 0 makes it a
 // clipping shape over the objects after it up to that depth.
@@ -389,17 +406,21 @@ struct VectorPlacement {
     int32_t clipDepth = 0;
     float dx = 0, dy = 0;
 };
-// An image carried inside an older payload (version below 8): kind 0 JPEG after the shared tables,
-// 1 JPEG, 2 JPEG with a deflated alpha plane, 3 PNG, 4 GIF, 5/8 palette indices, 6/7/9 raw pixels.
+// A bitmap item. Below version 8 the image travels inside the payload: kind 0 JPEG after the shared
+// tables, 1 JPEG, 2 JPEG with a deflated alpha plane, 3 PNG, 4 GIF, 5/8 palette indices, 6/7/9 raw
+// pixels. From version 8 on it is the sprite's texture-page frame `frame`, width x height being the
+// image's own size before it was placed on the page.
 struct VectorInlineBitmap {
     int32_t kind = 1;
     int32_t width = 0, height = 0;
     std::vector<uint8_t> image, alpha, palette;
+    int32_t frame = 0;
 };
 struct VectorPayloadInfo {
     int32_t version = 8;
     std::vector<VectorSolidShape> shapes;
-    // Items after the shapes (frames show only shapes), and the JPEG tables kind 0 decodes with.
+    // Items before the shapes (bitmap fills find only earlier items; frames name shapes by their
+    // position among the shapes), and the JPEG tables kind 0 decodes with.
     std::vector<VectorInlineBitmap> bitmaps;
     std::vector<uint8_t> jpegTables;
     // Frame k shows shape k modulo the shape count, or, when given, frameObjects[k].

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "game/game_table.h"
 #include "game/support/script_toolkit.h"
 #include "runner/library/resource/asset_lookup.h"
@@ -444,7 +446,8 @@ TEST_F(AudioBuiltinsE2E, ADamagedAudioChunkStopsTheLoadWithItsReason) {
 // The builder command synthesises a sound and encodes it to Ogg Vorbis (the encoder lives in that
 // process only); the runner decodes and plays it from the data file.
 TEST_F(AudioBuiltinsE2E, AnOggSoundTheBuilderCommandEncodedPlays) {
-    const std::string folder = ::testing::TempDir() + "zv_ogg_content";
+    // One folder per process: test runs of several build trees can share the temporary folder.
+    const std::string folder = ::testing::TempDir() + "zv_ogg_content_" + std::to_string(::getpid());
     std::filesystem::create_directories(folder);
     {
         std::ofstream json(folder + "/game.json");
@@ -457,9 +460,12 @@ TEST_F(AudioBuiltinsE2E, AnOggSoundTheBuilderCommandEncodedPlays) {
     const std::string data = folder + "/data.win";
     const std::string command = std::string(ZV_ZVPACK_COMMAND) + " -o " + data + " -content " + folder;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    std::ifstream in(data, std::ios::binary);
     E2EOptions options;
-    options.dataFile.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    {
+        std::ifstream in(data, std::ios::binary);
+        options.dataFile.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::filesystem::remove_all(folder);
     options.functions = &Game_CompiledFunctions();
     harness = std::make_unique<E2EHarness>(std::move(options));
     ASSERT_TRUE(harness->Start());

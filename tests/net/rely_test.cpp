@@ -46,6 +46,12 @@ class Rely : public NetFixture {
             if (payload && payloads)
                 payloads->emplace_back(reinterpret_cast<const char*>(payload),
                                        static_cast<size_t>(buffer + n - payload));
+            // What the datagram let out of the hold follows it.
+            std::vector<uint8_t> released;
+            std::string releasedFrom;
+            int32_t releasedPort = 0;
+            while (Rely_TakeReady(end.socket->id, &released, &releasedFrom, &releasedPort))
+                if (payloads) payloads->emplace_back(released.begin(), released.end());
         }
     }
     static void WaitForTraffic() { std::this_thread::yield(); }

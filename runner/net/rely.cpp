@@ -69,7 +69,8 @@ struct RelyPeer {
             if (sequence - first >= count) continue;
             skipped.erase(skipped.begin() + static_cast<std::ptrdiff_t>(i));
             if (sequence != first) skipped.push_back({first, sequence - first});
-            if (sequence - first + 1 < count) skipped.push_back({sequence + 1, count - (sequence - first) - 1});
+            if (sequence - first + 1 < count)
+                skipped.push_back({sequence + 1, count - (sequence - first) - 1});
             return;
         }
     }
@@ -262,7 +263,8 @@ int64_t Rely_Send(int32_t socketId, const char* host, int32_t port, const uint8_
     const std::string address = CanonicalHost(host);
     const uint32_t sequence = NextSequence(socketId, address, port);
     std::vector<uint8_t> d = Build(kRelySequenced, sequence, payload, length);
-    const int64_t sent = Rely_SendRaw(socketId, address.c_str(), port, d.data(), static_cast<uint32_t>(d.size()));
+    const int64_t sent =
+        Rely_SendRaw(socketId, address.c_str(), port, d.data(), static_cast<uint32_t>(d.size()));
     Rely_QueueResend(socketId, address.c_str(), port, std::move(d), sequence);
     if (sent < 0) return sent;
     return sent > kRelyHeader ? sent - kRelyHeader : -4;
@@ -287,8 +289,8 @@ bool Rely_NoteReceived(int32_t socketId, const char* sender, int32_t senderPort,
     } else {
         // Numbers already handed on are duplicates however long ago they came; the ring only
         // remembers the last few.
-        bool seen = peer->held.count(sequence) != 0 ||
-                    (Before(sequence, peer->next) && !peer->Skipped(sequence));
+        bool seen =
+            peer->held.count(sequence) != 0 || (Before(sequence, peer->next) && !peer->Skipped(sequence));
         for (uint32_t number : peer->ring) seen = seen || number == sequence;
         if (seen) {
             Network_Say("Already received packet %d from %s:%d\n", static_cast<int>(sequence), sender,
@@ -323,9 +325,9 @@ const uint8_t* Rely_Receive(int32_t socketId, const uint8_t* d, uint32_t length,
         return nullptr;
     }
     const uint32_t sequence = Net_ReadU32(d + 8);
-    if (RelyPeer* known = FindPeer(socketId, sender, senderPort);
-        known && !Before(sequence, known->next) && known->held.size() >= kMaxHeld &&
-        !known->held.count(sequence)) {
+    if (RelyPeer* known = FindPeer(socketId, sender, senderPort); known && !Before(sequence, known->next) &&
+                                                                  known->held.size() >= kMaxHeld &&
+                                                                  !known->held.count(sequence)) {
         // Left unacknowledged: the sender tries again once the gap has closed.
         Network_Say("RELY: too many packets waiting from %s:%d, dropping packet %u\n", sender, senderPort,
                     sequence);
@@ -349,7 +351,8 @@ const uint8_t* Rely_Receive(int32_t socketId, const uint8_t* d, uint32_t length,
     return nullptr;
 }
 
-bool Rely_TakeReady(int32_t socketId, std::vector<uint8_t>* payload, std::string* sender, int32_t* senderPort) {
+bool Rely_TakeReady(int32_t socketId, std::vector<uint8_t>* payload, std::string* sender,
+                    int32_t* senderPort) {
     std::lock_guard<std::recursive_mutex> guard(SocketMutex());
     for (auto it = g_Ready.begin(); it != g_Ready.end(); ++it) {
         if (it->socketId != socketId) continue;
@@ -369,7 +372,8 @@ void Rely_Update() {
         if (SecondsSince(it->lastAck, now) > g_RelySettings.ackInterval) Rely_SendAcks(*it);
         GiveUpStaleGaps(*it, now);
         // A peer silent for longer than the time-out goes, so the bounded records free up.
-        if (it->Pending() == 0 && it->held.empty() && SecondsSince(it->lastHeard, now) > g_RelySettings.peerTimeout)
+        if (it->Pending() == 0 && it->held.empty() &&
+            SecondsSince(it->lastHeard, now) > g_RelySettings.peerTimeout)
             it = g_Peers.erase(it);
         else
             ++it;
@@ -384,7 +388,8 @@ void Rely_Update() {
             ++it;
     // Payloads for sockets that went away, or stopped being reliable, are not kept.
     for (auto it = g_Ready.begin(); it != g_Ready.end();) {
-        const SocketTableEntry* e = it->socketId >= 0 && it->socketId < kSocketTableSize ? &g_SocketTable[it->socketId] : nullptr;
+        const SocketTableEntry* e =
+            it->socketId >= 0 && it->socketId < kSocketTableSize ? &g_SocketTable[it->socketId] : nullptr;
         if (e && e->inUse && e->socket && e->socket->reliable)
             ++it;
         else

@@ -34,7 +34,8 @@ int64_t Rely_Send(int32_t socketId, const char* host, int32_t port, const uint8_
 const uint8_t* Rely_Receive(int32_t socketId, const uint8_t* datagram, uint32_t length, const char* sender,
                             int32_t senderPort);
 // The next held payload now due on that socket, oldest first, with its sender.
-bool Rely_TakeReady(int32_t socketId, std::vector<uint8_t>* payload, std::string* sender, int32_t* senderPort);
+bool Rely_TakeReady(int32_t socketId, std::vector<uint8_t>* payload, std::string* sender,
+                    int32_t* senderPort);
 // False for a duplicate (or a sender the bounded records cannot take).
 bool Rely_NoteReceived(int32_t socketId, const char* sender, int32_t senderPort, uint32_t sequence);
 // What network_send_udp_raw answers for these bytes on that socket.

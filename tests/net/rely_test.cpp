@@ -253,12 +253,13 @@ class RelyOrder : public Rely {
     }
     void Send(const End& a, LossyPath& path, const std::string& text) {
         const std::string packet = Packet(text);
-        Rely_Send(a.socket->id, "127.0.0.1", path.PortFacingA(), reinterpret_cast<const uint8_t*>(packet.data()),
-                  static_cast<uint32_t>(packet.size()));
+        Rely_Send(a.socket->id, "127.0.0.1", path.PortFacingA(),
+                  reinterpret_cast<const uint8_t*>(packet.data()), static_cast<uint32_t>(packet.size()));
     }
     static std::string Message(int i) { return "message " + std::to_string(i); }
     static bool Carries(const std::string& datagram, const std::string& text) {
-        return datagram.size() >= text.size() && datagram.compare(datagram.size() - text.size(), text.size(), text) == 0;
+        return datagram.size() >= text.size() &&
+               datagram.compare(datagram.size() - text.size(), text.size(), text) == 0;
     }
 };
 

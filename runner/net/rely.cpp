@@ -24,6 +24,7 @@ constexpr int kRing = 255;
 // Datagrams a peer may have waiting behind a gap; more are left unacknowledged for the sender to
 // send again later.
 constexpr size_t kMaxHeld = 1024;
+constexpr size_t kMaxHeldBytes = 16u * 1024 * 1024;  // over every peer
 // Ranges of numbers passed over when a gap was given up: a straggler among them is still delivered.
 constexpr size_t kMaxSkippedRanges = 64;
 
@@ -107,6 +108,7 @@ std::list<RelyPeer> g_Peers;
 std::deque<RelyQueued> g_Queue;
 std::list<RelyStream> g_Streams;
 std::deque<RelyReady> g_Ready;
+size_t g_HeldBytes = 0;
 std::map<std::string, std::string> g_NumericHosts;  // host text as given -> as a receiver reports it
 
 float SecondsSince(int64_t then, int64_t now) {
@@ -167,9 +169,11 @@ RelyPeer* FindPeer(int32_t socketId, const char* sender, int32_t senderPort) {
 // Hands the held datagrams that now follow on without a gap to the ready list.
 void ReleaseHeld(RelyPeer& peer) {
     for (auto it = peer.held.begin(); it != peer.held.end() && it->first == peer.next;
-         it = peer.held.erase(it), ++peer.next)
+         it = peer.held.erase(it), ++peer.next) {
+        g_HeldBytes -= it->second.bytes.size();
         if (it->second.payload)
             g_Ready.push_back(RelyReady{peer.socketId, peer.sender, peer.port, std::move(it->second.bytes)});
+    }
 }
 
 // A gap whose first held follower has waited longer than the sender keeps trying is given up: the
@@ -243,6 +247,7 @@ bool TakeInOrder(RelyPeer& peer, uint32_t sequence, bool payload, const uint8_t*
     RelyHeld& h = peer.held[sequence];
     h.payload = payload;
     if (payload) h.bytes.assign(bytes, bytes + length);
+    g_HeldBytes += length;
     h.arrived = Network_Now();
     return false;
 }
@@ -419,6 +424,7 @@ void Rely_Reset() {
     g_Queue.clear();
     g_Streams.clear();
     g_Ready.clear();
+    g_HeldBytes = 0;
     g_NumericHosts.clear();
 }
 int32_t Rely_QueuedCount(bool payloadsOnly) {

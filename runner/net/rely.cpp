@@ -53,12 +53,18 @@ struct RelyPeer {
     uint8_t write = 0;
     int64_t lastAck = 0;
     int64_t lastHeard = 0;
+    int64_t created = 0;
     // Every sender numbers what it sends to each destination from 1 up, so the numbers from one
     // peer have no gaps but losses; next is the one the script gets next.
     uint32_t next = 1;
     std::map<uint32_t, RelyHeld, SequenceOrder> held;
     std::vector<std::pair<uint32_t, uint32_t>> skipped;  // first number, count
     int Pending() const { return (write - start + kRing) % kRing; }
+    bool InRing(uint32_t sequence) const {
+        for (uint32_t number : ring)
+            if (number == sequence) return true;
+        return false;
+    }
     bool Skipped(uint32_t sequence) const {
         for (const auto& [first, count] : skipped)
             if (sequence - first < count) return true;
@@ -176,10 +182,15 @@ void ReleaseHeld(RelyPeer& peer) {
     }
 }
 
+// A little longer than a sender keeps sending a packet again.
+float GapWait() {
+    return g_RelySettings.resendInterval * static_cast<float>(g_RelySettings.maxResends + 2);
+}
+
 // A gap whose first held follower has waited longer than the sender keeps trying is given up: the
 // missing numbers are passed over so that what follows reaches the script.
 void GiveUpStaleGaps(RelyPeer& peer, int64_t now) {
-    const float wait = g_RelySettings.resendInterval * static_cast<float>(g_RelySettings.maxResends + 2);
+    const float wait = GapWait();
     while (!peer.held.empty() && SecondsSince(peer.held.begin()->second.arrived, now) > wait) {
         const uint32_t first = peer.held.begin()->first;
         Network_Say("RELY: gave up waiting for packets %u to %u from %s:%d\n", peer.next, first - 1,
@@ -291,13 +302,26 @@ bool Rely_NoteReceived(int32_t socketId, const char* sender, int32_t senderPort,
         peer->port = senderPort;
         peer->socketId = socketId;
         peer->lastAck = now;
+        peer->created = now;
     } else {
+        // A number 1 long after the sender's first one could still be on its way comes from a sender
+        // that started again on the same address and port: its new numbering starts afresh here.
+        if (sequence == 1 && peer->next != 1 && SecondsSince(peer->created, now) > GapWait()) {
+            Network_Say("RELY: %s:%d numbers its packets from 1 again, starting afresh\n", sender,
+                        senderPort);
+            for (const auto& [number, h] : peer->held) g_HeldBytes -= h.bytes.size();
+            const std::string keptSender = peer->sender;
+            *peer = RelyPeer{};
+            peer->sender = keptSender;
+            peer->port = senderPort;
+            peer->socketId = socketId;
+            peer->lastAck = now;
+            peer->created = now;
+        }
         // Numbers already handed on are duplicates however long ago they came; the ring only
         // remembers the last few.
-        bool seen =
-            peer->held.count(sequence) != 0 || (Before(sequence, peer->next) && !peer->Skipped(sequence));
-        for (uint32_t number : peer->ring) seen = seen || number == sequence;
-        if (seen) {
+        if (peer->held.count(sequence) != 0 || (Before(sequence, peer->next) && !peer->Skipped(sequence)) ||
+            peer->InRing(sequence)) {
             Network_Say("Already received packet %d from %s:%d\n", static_cast<int>(sequence), sender,
                         senderPort);
             peer->lastHeard = now;

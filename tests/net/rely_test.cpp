@@ -3,6 +3,7 @@
 #include <set>
 #include <thread>
 
+#include "runner/core/value/number.h"
 #include "runner/net/network_events.h"
 #include "tests/net/net_support.h"
 
@@ -177,6 +178,40 @@ TEST_F(Rely, AFullRingIsAcknowledgedAtOnce) {
     EXPECT_EQ(n, 12 + 254 * 4);
     EXPECT_EQ(buffer[4], 2);
     EXPECT_EQ(Net_ReadU32(buffer + 12), 1001u);
+}
+
+// A sequenced datagram as a peer would send it.
+std::string Sequenced(uint32_t sequence, const std::string& payload) {
+    std::string d = Word(0) + std::string{1, 0, 0, 0} + Word(sequence) + payload;
+    Net_WriteU32(
+        reinterpret_cast<uint8_t*>(d.data()),
+        Hash_CRC32Bytes(reinterpret_cast<const uint8_t*>(d.data()) + 4, static_cast<int32_t>(d.size() - 4)));
+    return d;
+}
+
+TEST_F(Rely, ASenderThatStartsAgainOnItsPortIsHeardAfresh) {
+    End b = Make();
+    auto receive = [&](uint32_t sequence, const std::string& payload) -> std::string {
+        const std::string d = Sequenced(sequence, payload);
+        const uint8_t* p = Rely_Receive(b.socket->id, reinterpret_cast<const uint8_t*>(d.data()),
+                                        static_cast<uint32_t>(d.size()), "127.0.0.1", 5000);
+        return p ? std::string(reinterpret_cast<const char*>(p), d.size() - 12) : "(none)";
+    };
+    EXPECT_EQ(receive(1, "a"), "a");
+    EXPECT_EQ(receive(2, "b"), "b");
+    FakeNow() += 20000000;  // a late copy of the first, while the sender may still be sending it
+    EXPECT_EQ(receive(1, "a"), "(none)");
+    FakeNow() += 20000000;  // longer ago than any copy can come: the sender started again
+    EXPECT_EQ(receive(1, "new a"), "new a");
+    EXPECT_TRUE(lines.Has("RELY: 127.0.0.1:5000 numbers its packets from 1 again"));
+    EXPECT_EQ(receive(3, "new c"), "(none)");  // held until its predecessor comes
+    EXPECT_EQ(receive(2, "new b"), "new b");
+    std::vector<uint8_t> released;
+    std::string from;
+    int32_t fromPort = 0;
+    ASSERT_TRUE(Rely_TakeReady(b.socket->id, &released, &from, &fromPort));
+    EXPECT_EQ(std::string(released.begin(), released.end()), "new c");
+    EXPECT_EQ(fromPort, 5000);
 }
 
 // A lossy path between two reliable sockets served by the network update itself: each end talks to

@@ -17,6 +17,7 @@
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 
 namespace {
 
@@ -29,18 +30,7 @@ struct Recorded {
     int64_t samples = 0, nonZero = 0;
 };
 
-struct Probe {
-    std::function<void(CInstance*)> step;
-    std::vector<Recorded> events;
-};
-Probe g_probe;
-
-void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
-    if (!g_probe.step) return;
-    auto step = std::move(g_probe.step);
-    g_probe.step = nullptr;
-    step(self);
-}
+std::vector<Recorded> g_recorded;
 
 double Find(CInstance* self, const Val& map, const char* key) {
     EXPECT_NE(Call(self, "ds_map_exists", {map, Val(key)}).Real(), 0) << key;
@@ -61,24 +51,22 @@ void ProbeRecording(CInstance* self, CInstance*, CCode*, RValue*) {
         r.samples = static_cast<int64_t>(b->usedSize / 2);
         for (int64_t i = 0; i < r.samples; ++i) r.nonZero += samples[i] != 0;
     }
-    g_probe.events.push_back(r);
-}
-
-template <typename F>
-CompiledFunction AsCompiled(F* function) {
-    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
+    g_recorded.push_back(r);
 }
 
 const CompiledFunctionDef kDefs[] = {
-    {"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)},
-    {"zvl_Object_obj_probe_Other_73", AsCompiled(&ProbeRecording)},
+    {"zvl_Object_obj_probe_Step_0",
+     reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(&StepProbe_Handler))},
+    {"zvl_Object_obj_probe_Other_73",
+     reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(&ProbeRecording))},
 };
 const CompiledFunctionTable kTable{kDefs, 2};
 
 class Recording : public ::testing::Test {
   protected:
     void SetUp() override {
-        g_probe = Probe{};
+        g_recorded.clear();
+        StepProbe_Reset();
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         ProbeGameSetup setup;
         setup.displayName = "e2e recording";
@@ -90,17 +78,9 @@ class Recording : public ::testing::Test {
     }
     void TearDown() override {
         harness_.reset();
-        g_probe = Probe{};
+        g_recorded.clear();
     }
-    void InStep(std::function<void(CInstance*)> f) {
-        bool ran = false;
-        g_probe.step = [&](CInstance* self) {
-            f(self);
-            ran = true;
-        };
-        harness_->RunFrames(1);
-        EXPECT_TRUE(ran);
-    }
+    void InStep(std::function<void(CInstance*)> f) { EXPECT_TRUE(StepProbe_Run(*harness_, std::move(f))); }
     std::unique_ptr<E2EHarness> harness_;
 };
 
@@ -131,7 +111,7 @@ TEST_F(Recording, TheDummyCaptureDeviceRecordsSilenceIntoEvents) {
     // Frames until a tenth of a second of sound has come in; the device fills at its own pace.
     auto recordedSamples = [] {
         int64_t n = 0;
-        for (const Recorded& r : g_probe.events) n += r.samples;
+        for (const Recorded& r : g_recorded) n += r.samples;
         return n;
     };
     EXPECT_TRUE(harness_->RunUntil(
@@ -141,8 +121,8 @@ TEST_F(Recording, TheDummyCaptureDeviceRecordsSilenceIntoEvents) {
             return false;
         },
         2000000));
-    ASSERT_FALSE(g_probe.events.empty());
-    for (const Recorded& r : g_probe.events) {
+    ASSERT_FALSE(g_recorded.empty());
+    for (const Recorded& r : g_recorded) {
         EXPECT_EQ(r.channel, handle);
         EXPECT_GT(r.length, 0);
         EXPECT_EQ(static_cast<int64_t>(r.length) % 2, 0);  // whole 16-bit mono samples
@@ -155,9 +135,9 @@ TEST_F(Recording, TheDummyCaptureDeviceRecordsSilenceIntoEvents) {
     double stopped = -1, again = 0;
     InStep([&](CInstance* self) { stopped = Call(self, "audio_stop_recording", {Val(handle)}).Real(); });
     EXPECT_EQ(stopped, 0);
-    const size_t events = g_probe.events.size();
+    const size_t events = g_recorded.size();
     harness_->RunFrames(30);
-    EXPECT_EQ(g_probe.events.size(), events);
+    EXPECT_EQ(g_recorded.size(), events);
     InStep([&](CInstance* self) { again = Call(self, "audio_stop_recording", {Val(handle)}).Real(); });
     EXPECT_EQ(again, -1);
 }

@@ -354,9 +354,10 @@ const uint8_t* Rely_Receive(int32_t socketId, const uint8_t* d, uint32_t length,
         return nullptr;
     }
     const uint32_t sequence = Net_ReadU32(d + 8);
-    if (RelyPeer* known = FindPeer(socketId, sender, senderPort); known && !Before(sequence, known->next) &&
-                                                                  known->held.size() >= kMaxHeld &&
-                                                                  !known->held.count(sequence)) {
+    const RelyPeer* known = FindPeer(socketId, sender, senderPort);
+    const bool ahead = known && sequence != known->next && !Before(sequence, known->next);
+    if (ahead && !known->held.count(sequence) &&
+        (known->held.size() >= kMaxHeld || g_HeldBytes + length > kMaxHeldBytes)) {
         // Left unacknowledged: the sender tries again once the gap has closed.
         Network_Say("RELY: too many packets waiting from %s:%d, dropping packet %u\n", sender, senderPort,
                     sequence);

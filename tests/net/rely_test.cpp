@@ -214,6 +214,29 @@ TEST_F(Rely, ASenderThatStartsAgainOnItsPortIsHeardAfresh) {
     EXPECT_EQ(fromPort, 5000);
 }
 
+TEST_F(Rely, WhatWaitsBehindAGapIsBounded) {
+    End b = Make();
+    auto receive = [&](uint32_t sequence) {
+        const std::string d = Sequenced(sequence, "p" + std::to_string(sequence));
+        return Rely_Receive(b.socket->id, reinterpret_cast<const uint8_t*>(d.data()),
+                            static_cast<uint32_t>(d.size()), "127.0.0.1", 6000) != nullptr;
+    };
+    // Number 1 is missing: 1024 followers wait, the next is left for its sender to send again.
+    for (uint32_t n = 2; n <= 1025; ++n) EXPECT_FALSE(receive(n));
+    EXPECT_FALSE(lines.Has("RELY: too many packets waiting"));
+    EXPECT_FALSE(receive(1026));
+    EXPECT_TRUE(lines.Has("RELY: too many packets waiting from 127.0.0.1:6000, dropping packet 1026"));
+    EXPECT_TRUE(receive(1));
+    std::vector<uint8_t> released;
+    std::string from;
+    int32_t fromPort = 0;
+    int count = 0;
+    while (Rely_TakeReady(b.socket->id, &released, &from, &fromPort)) ++count;
+    EXPECT_EQ(count, 1024);
+    EXPECT_EQ(std::string(released.begin(), released.end()), "p1025");
+    EXPECT_TRUE(receive(1026));  // its copy sent again is taken now
+}
+
 // A lossy path between two reliable sockets served by the network update itself: each end talks to
 // a plain loopback socket of the test, which forwards what it gets to the other end unless the
 // filter drops it. Acknowledgements go back the same way.

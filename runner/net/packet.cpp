@@ -120,6 +120,8 @@ void kkSocket::Deliver(uint32_t length, const uint8_t* payload, const int32_t* m
 }
 
 void kkSocket::ReceiveUDP() {
+    // Payloads let out by a given-up gap since the last pass go first.
+    if (reliable) DeliverReleased();
     for (;;) {
         const int32_t waiting = BytesAvailable();
         while (waiting > static_cast<int32_t>(receiveBuffer.size()))
@@ -140,14 +142,31 @@ void kkSocket::ReceiveUDP() {
         const uint8_t* end = start + n;
         if (reliable) {
             start = Rely_Receive(id, start, static_cast<uint32_t>(n), ip, port);
-            if (!start) continue;
+            if (start) DeliverDatagram(start, end);
+            DeliverReleased();
+            continue;
         }
-        const uint8_t* payload = nullptr;
-        uint32_t length = 0;
-        if (UnpackZVS(&start, &end, &payload, &length))
-            Deliver(length, payload, nullptr);
-        else
-            Network_Say("Got a UDP packet, but UnpackZVS() didn't like it, dropping!\n");
+        DeliverDatagram(start, end);
+    }
+}
+
+void kkSocket::DeliverDatagram(const uint8_t* start, const uint8_t* end) {
+    const uint8_t* payload = nullptr;
+    uint32_t length = 0;
+    if (UnpackZVS(&start, &end, &payload, &length))
+        Deliver(length, payload, nullptr);
+    else
+        Network_Say("Got a UDP packet, but UnpackZVS() didn't like it, dropping!\n");
+}
+
+void kkSocket::DeliverReleased() {
+    std::vector<uint8_t> bytes;
+    std::string sender;
+    int32_t senderPort = 0;
+    while (Rely_TakeReady(id, &bytes, &sender, &senderPort)) {
+        std::snprintf(ip, sizeof ip, "%s", sender.c_str());
+        port = senderPort;
+        DeliverDatagram(bytes.data(), bytes.data() + bytes.size());
     }
 }
 

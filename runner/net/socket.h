@@ -100,6 +100,10 @@ class kkSocket {
     // Framing, receiving and sending (packet.cpp).
     bool UnpackZVS(const uint8_t** cursor, const uint8_t** end, const uint8_t** payload, uint32_t* length);
     void ReceiveUDP();
+    // Unpacks one datagram's payload and hands it to the script.
+    void DeliverDatagram(const uint8_t* start, const uint8_t* end);
+    // Hands on the reliable payloads that were held behind a gap and are now due.
+    void DeliverReleased();
     bool ReceiveStream(kkServer* server);
     bool ReadWebSocketFrame(const uint8_t** cursor, const uint8_t** end, uint8_t** message, uint32_t* length,
                             bool* isText);

@@ -3,6 +3,8 @@
 #include <set>
 #include <thread>
 
+#include "runner/core/value/number.h"
+#include "runner/net/network_events.h"
 #include "tests/net/net_support.h"
 
 namespace {
@@ -46,6 +48,12 @@ class Rely : public NetFixture {
             if (payload && payloads)
                 payloads->emplace_back(reinterpret_cast<const char*>(payload),
                                        static_cast<size_t>(buffer + n - payload));
+            // What the datagram let out of the hold follows it.
+            std::vector<uint8_t> released;
+            std::string releasedFrom;
+            int32_t releasedPort = 0;
+            while (Rely_TakeReady(end.socket->id, &released, &releasedFrom, &releasedPort))
+                if (payloads) payloads->emplace_back(released.begin(), released.end());
         }
     }
     static void WaitForTraffic() { std::this_thread::yield(); }
@@ -170,6 +178,211 @@ TEST_F(Rely, AFullRingIsAcknowledgedAtOnce) {
     EXPECT_EQ(n, 12 + 254 * 4);
     EXPECT_EQ(buffer[4], 2);
     EXPECT_EQ(Net_ReadU32(buffer + 12), 1001u);
+}
+
+// A sequenced datagram as a peer would send it.
+std::string Sequenced(uint32_t sequence, const std::string& payload) {
+    std::string d = Word(0) + std::string{1, 0, 0, 0} + Word(sequence) + payload;
+    Net_WriteU32(
+        reinterpret_cast<uint8_t*>(d.data()),
+        Hash_CRC32Bytes(reinterpret_cast<const uint8_t*>(d.data()) + 4, static_cast<int32_t>(d.size() - 4)));
+    return d;
+}
+
+TEST_F(Rely, ASenderThatStartsAgainOnItsPortIsHeardAfresh) {
+    End b = Make();
+    auto receive = [&](uint32_t sequence, const std::string& payload) -> std::string {
+        const std::string d = Sequenced(sequence, payload);
+        const uint8_t* p = Rely_Receive(b.socket->id, reinterpret_cast<const uint8_t*>(d.data()),
+                                        static_cast<uint32_t>(d.size()), "127.0.0.1", 5000);
+        return p ? std::string(reinterpret_cast<const char*>(p), d.size() - 12) : "(none)";
+    };
+    EXPECT_EQ(receive(1, "a"), "a");
+    EXPECT_EQ(receive(2, "b"), "b");
+    FakeNow() += 20000000;  // a late copy of the first, while the sender may still be sending it
+    EXPECT_EQ(receive(1, "a"), "(none)");
+    FakeNow() += 20000000;  // longer ago than any copy can come: the sender started again
+    EXPECT_EQ(receive(1, "new a"), "new a");
+    EXPECT_TRUE(lines.Has("RELY: 127.0.0.1:5000 numbers its packets from 1 again"));
+    EXPECT_EQ(receive(3, "new c"), "(none)");  // held until its predecessor comes
+    EXPECT_EQ(receive(2, "new b"), "new b");
+    std::vector<uint8_t> released;
+    std::string from;
+    int32_t fromPort = 0;
+    ASSERT_TRUE(Rely_TakeReady(b.socket->id, &released, &from, &fromPort));
+    EXPECT_EQ(std::string(released.begin(), released.end()), "new c");
+    EXPECT_EQ(fromPort, 5000);
+}
+
+TEST_F(Rely, WhatWaitsBehindAGapIsBounded) {
+    End b = Make();
+    auto receive = [&](uint32_t sequence) {
+        const std::string d = Sequenced(sequence, "p" + std::to_string(sequence));
+        return Rely_Receive(b.socket->id, reinterpret_cast<const uint8_t*>(d.data()),
+                            static_cast<uint32_t>(d.size()), "127.0.0.1", 6000) != nullptr;
+    };
+    // Number 1 is missing: 1024 followers wait, the next is left for its sender to send again.
+    for (uint32_t n = 2; n <= 1025; ++n) EXPECT_FALSE(receive(n));
+    EXPECT_FALSE(lines.Has("RELY: too many packets waiting"));
+    EXPECT_FALSE(receive(1026));
+    EXPECT_TRUE(lines.Has("RELY: too many packets waiting from 127.0.0.1:6000, dropping packet 1026"));
+    EXPECT_TRUE(receive(1));
+    std::vector<uint8_t> released;
+    std::string from;
+    int32_t fromPort = 0;
+    int count = 0;
+    while (Rely_TakeReady(b.socket->id, &released, &from, &fromPort)) ++count;
+    EXPECT_EQ(count, 1024);
+    EXPECT_EQ(std::string(released.begin(), released.end()), "p1025");
+    EXPECT_TRUE(receive(1026));  // its copy sent again is taken now
+}
+
+// A lossy path between two reliable sockets served by the network update itself: each end talks to
+// a plain loopback socket of the test, which forwards what it gets to the other end unless the
+// filter drops it. Acknowledgements go back the same way.
+class LossyPath {
+  public:
+    LossyPath() : facingA_(Bind()), facingB_(Bind()) {}
+    ~LossyPath() {
+        close(facingA_);
+        close(facingB_);
+    }
+    int PortFacingA() const { return PortOf(facingA_); }
+    // Moves every waiting datagram one hop on; keep(bytes, towardsB) decides which go through.
+    template <typename Keep>
+    void Pump(int portA, int portB, Keep keep) {
+        Forward(facingA_, facingB_, portB, [&](const std::string& d) { return keep(d, true); });
+        Forward(facingB_, facingA_, portA, [&](const std::string& d) { return keep(d, false); });
+    }
+    // Sends bytes to B as the path would.
+    void Inject(int portB, const std::string& d) { SendTo(facingB_, portB, d); }
+
+  private:
+    static int Bind() {
+        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        return fd;
+    }
+    static int PortOf(int fd) {
+        sockaddr_in a{};
+        socklen_t len = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        return ntohs(a.sin_port);
+    }
+    static void SendTo(int fd, int port, const std::string& d) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    template <typename Keep>
+    static void Forward(int from, int to, int toPort, Keep keep) {
+        char buffer[2048];
+        for (;;) {
+            const ssize_t n = recv(from, buffer, sizeof buffer, 0);
+            if (n < 0) return;
+            const std::string d(buffer, static_cast<size_t>(n));
+            if (keep(d)) SendTo(to, toPort, d);
+        }
+    }
+    int facingA_, facingB_;
+};
+
+class RelyOrder : public Rely {
+  protected:
+    // The payloads B's socket handed to the script, in the order of their events.
+    std::vector<std::string> ReceivedBy(const End& b) {
+        std::vector<std::string> out;
+        for (const Event& e : EventsOfType(kNetworkEventData))
+            if (e.Int("id") == b.socket->id) out.push_back(e.bytes);
+        return out;
+    }
+    // One runner frame of a sixtieth of a second, the path pumped before and after it.
+    template <typename Keep>
+    void Step(LossyPath& path, const End& a, const End& b, Keep keep) {
+        path.Pump(a.port, b.port, keep);
+        Frame();
+        path.Pump(a.port, b.port, keep);
+        FakeNow() += 16667;
+    }
+    void Send(const End& a, LossyPath& path, const std::string& text) {
+        const std::string packet = Packet(text);
+        Rely_Send(a.socket->id, "127.0.0.1", path.PortFacingA(),
+                  reinterpret_cast<const uint8_t*>(packet.data()), static_cast<uint32_t>(packet.size()));
+    }
+    static std::string Message(int i) { return "message " + std::to_string(i); }
+    static bool Carries(const std::string& datagram, const std::string& text) {
+        return datagram.size() >= text.size() &&
+               datagram.compare(datagram.size() - text.size(), text.size(), text) == 0;
+    }
+};
+
+TEST_F(RelyOrder, AThousandMessagesArriveInOrderOnceUnderTwentyPercentLoss) {
+    End a = Make(), b = Make();
+    LossyPath path;
+    uint32_t seed = 2024;
+    int kept = 0, dropped = 0;
+    auto lossy = [&](const std::string&, bool) {
+        seed = seed * 1103515245u + 12345u;
+        const bool keep = (seed >> 16) % 5 != 0;
+        (keep ? kept : dropped)++;
+        return keep;
+    };
+    constexpr int kCount = 1000;
+    std::vector<std::string> expected;
+    for (int i = 0; i < kCount; ++i) expected.push_back(Message(i));
+    int sent = 0, frames = 0;
+    // Twenty messages a frame, as a game would send them; then frames until everything is through.
+    for (; frames < 20000 && (ReceivedBy(b).size() < kCount || Rely_QueuedCount(true) > 0); ++frames) {
+        for (int i = 0; i < 20 && sent < kCount; ++i) Send(a, path, Message(sent++));
+        Step(path, a, b, lossy);
+    }
+    EXPECT_GT(dropped * 100, (kept + dropped) * 15);  // about a fifth of every datagram was lost
+    EXPECT_EQ(ReceivedBy(b), expected);
+    EXPECT_EQ(Rely_QueuedCount(true), 0);
+    EXPECT_FALSE(lines.Has("gave up waiting"));
+}
+
+TEST_F(RelyOrder, AMessageTheSenderGivesUpHoldsTheRestBackOnlyForAWhile) {
+    g_RelySettings.maxResends = 2;
+    End a = Make(), b = Make();
+    LossyPath path;
+    // Every copy of message 5 is lost on the way; the first is kept aside by the test.
+    std::string firstCopy;
+    auto losesFive = [&](const std::string& d, bool towardsB) {
+        if (!towardsB || !Carries(d, Message(5))) return true;
+        if (firstCopy.empty()) firstCopy = d;
+        return false;
+    };
+    std::vector<std::string> expected;
+    for (int i = 0; i < 10; ++i) {
+        Send(a, path, Message(i));
+        if (i != 5) expected.push_back(Message(i));
+    }
+    Step(path, a, b, losesFive);
+    EXPECT_EQ(ReceivedBy(b), std::vector<std::string>(expected.begin(), expected.begin() + 5));
+    // The sender tries three times in all over nine seconds; the receiver waits twelve, then goes on.
+    int frames = 0;
+    for (; frames < 5000 && ReceivedBy(b).size() < expected.size(); ++frames) Step(path, a, b, losesFive);
+    EXPECT_EQ(ReceivedBy(b), expected);
+    EXPECT_TRUE(lines.Has("RELY: giving up on packet 6 to 127.0.0.1:"));
+    EXPECT_TRUE(lines.Has("RELY: gave up waiting for packets 6 to 6 from 127.0.0.1:"));
+    EXPECT_GT(frames * 16667, 12000000);
+    EXPECT_LT(frames * 16667, 14000000);
+    // A straggler of the given-up gap still reaches the script, once; after it, order resumes.
+    ASSERT_FALSE(firstCopy.empty());
+    path.Inject(b.port, firstCopy);
+    path.Inject(b.port, firstCopy);
+    Send(a, path, Message(10));
+    for (int i = 0; i < 5; ++i) Step(path, a, b, losesFive);
+    expected.push_back(Message(5));
+    expected.push_back(Message(10));
+    EXPECT_EQ(ReceivedBy(b), expected);
+    EXPECT_TRUE(lines.Has("Already received packet 6 from 127.0.0.1:"));
 }
 
 }  // namespace

@@ -116,6 +116,7 @@ struct GameDataAnswer {
     uint64_t stepCode = 0;
     std::string objectName;
     std::vector<std::string> scripts;
+    std::vector<uint64_t> scriptStarts;  // the address of each script's first instruction, 0 for none
 };
 
 inline GameDataAnswer ReadGameData(const std::vector<uint8_t>& answer) {
@@ -152,9 +153,14 @@ inline GameDataAnswer ReadGameData(const std::vector<uint8_t>& answer) {
     if (r.U32() != 0x53435254u) return g;
     const uint32_t scripts = r.U32();
     for (uint32_t i = 0; i < scripts; ++i) {
-        if (r.U32() != 0xFFFFFFFFu) r.Skip(16);
+        uint64_t start = 0;
+        if (r.U32() != 0xFFFFFFFFu) {
+            r.U64();
+            start = r.U64();
+        }
         r.String(&name);
         g.scripts.push_back(name);
+        g.scriptStarts.push_back(start);
     }
     g.ok = !r.Failed() && r.U32() == 0x46554E43u;
     return g;

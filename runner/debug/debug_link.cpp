@@ -190,13 +190,9 @@ void SendPing() {
     std::lock_guard<std::recursive_mutex> guard(SocketMutex());
     L().lastPingTime = Timing_GetMicroseconds();
     if (MainConsole) MainConsole->Output("PingIP %s Port:%d\n", L().ideAddress.c_str(), L().idePort);
-    const int32_t slot = L().pingSocket;
-    // The slot must still hold the link's own socket: a slot freed and handed to a script is not ours.
-    if (slot < 0 || slot >= kSocketTableSize || !g_SocketTable[slot].inUse || !L().pingSocketObject ||
-        g_SocketTable[slot].socket != L().pingSocketObject)
-        return;
+    if (!L().pingSocket) return;
     static constexpr char kPing[8] = {'X', 'O', 'V', ':', 'T', 'h', 'v', 'm'};
-    const int64_t sent = L().pingSocketObject->SendDatagram(L().ideAddress.c_str(), L().idePort, kPing, 8, true);
+    const int64_t sent = L().pingSocket->SendDatagram(L().ideAddress.c_str(), L().idePort, kPing, 8, true);
     if (DebugConsole) DebugConsole->Output("---sent= %d\n", static_cast<int>(sent));
 }
 
@@ -311,26 +307,17 @@ int32_t Debug_RunPausedLoop() {
 
 bool Debug_StartPing(int32_t idePort) {
     if (L().listenFd < 0 || idePort <= 0 || idePort > 65535) return false;
-    std::lock_guard<std::recursive_mutex> guard(SocketMutex());
     DebuggerDestroyIPSocket();
-    const int32_t slot = SocketTable_Alloc();
-    if (slot < 0) {
-        if (MainConsole) MainConsole->Output("Debugger link: no socket left for the ping\n");
-        return false;
-    }
     auto* socket = new kkSocket(eSocketType_udp);
-    socket->id = slot;
-    g_SocketTable[slot].socket = socket;
     if (socket->Create() < 0 || socket->handle < 0) {
         if (MainConsole) MainConsole->Output("Debugger link: unable to open the ping socket\n");
-        FreeSocket(slot);
+        delete socket;
         return false;
     }
     // The IDE is on this machine: the link is loopback only.
     L().ideAddress = "127.0.0.1";
     L().idePort = idePort;
-    L().pingSocket = slot;
-    L().pingSocketObject = socket;
+    L().pingSocket = socket;
     L().pingActive = true;
     // The first ping goes out at the next service.
     L().lastPingTime = Timing_GetMicroseconds() - 500001;
@@ -338,14 +325,11 @@ bool Debug_StartPing(int32_t idePort) {
 }
 
 void DebuggerDestroyIPSocket() {
-    if (L().pingSocket >= 0) {
-        if (MainConsole) MainConsole->Output("DebuggerDestroyIPSocket %d\n", L().pingSocket);
+    if (L().pingSocket) {
+        if (MainConsole) MainConsole->Output("DebuggerDestroyIPSocket %d\n", static_cast<int>(L().pingSocket->handle));
         std::lock_guard<std::recursive_mutex> guard(SocketMutex());
-        const int32_t slot = L().pingSocket;
-        if (slot < kSocketTableSize && g_SocketTable[slot].inUse && g_SocketTable[slot].socket == L().pingSocketObject)
-            FreeSocket(slot);
-        L().pingSocket = -1;
-        L().pingSocketObject = nullptr;
+        delete L().pingSocket;
+        L().pingSocket = nullptr;
     }
     L().pingActive = false;
 }

@@ -44,12 +44,12 @@ struct DebuggerLinkState {
     int clientFd = -1;
     bool identified = false;  // the IDE answered the greeting
     int32_t port = 0;
-    // The IDE's ping target and the datagram socket (a socket-table slot, -1 none) the ping goes out on
-    // until an IDE connects; the socket object tells the slot is still ours.
+    // The IDE's ping target and the datagram socket the ping goes out on until an IDE connects. The
+    // socket is the link's own, outside the scripts' socket table: no script can close it or have
+    // its own socket taken for it.
     std::string ideAddress;
     int32_t idePort = 0;
-    int32_t pingSocket = -1;
-    kkSocket* pingSocketObject = nullptr;
+    kkSocket* pingSocket = nullptr;
     bool pingActive = false;
     int64_t lastPingTime = 0;
     bool waitForDebugger = false;

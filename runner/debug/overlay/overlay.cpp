@@ -50,7 +50,8 @@ void CreateContext() {
 void CreateWindows() {
     ZVDebugWindowBase* list[] = {DebugOverlay_MakeFPSWindow(),     DebugOverlay_MakeLogWindow(),
                                  DebugOverlay_MakeAudioWindow(),   DebugOverlay_MakeMemoryWindow(),
-                                 DebugOverlay_MakeTextureWindow(), DebugOverlay_MakeDebugViewWindow()};
+                                 DebugOverlay_MakeTextureWindow(), DebugOverlay_MakeFlexPanelWindow(),
+                                 DebugOverlay_MakeDebugViewWindow()};
     ZVDebugWindowBase* last = nullptr;
     for (ZVDebugWindowBase* w : list) {
         if (last)

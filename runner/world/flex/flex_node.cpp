@@ -501,7 +501,16 @@ bool FlexPanel_IsWithin(YGNodeRef node, YGNodeRef ancestor) {
     return false;
 }
 
+namespace {
+uint32_t g_tableGeneration = 0;
+}  // namespace
+
+uint32_t FlexPanel_TableGeneration() {
+    return g_tableGeneration;
+}
+
 void FlexPanel_FreeAll() {
+    ++g_tableGeneration;
     // Each table entry is one node: free them one by one (a parent first leaves its children
     // parentless, a child first leaves its parent), never a subtree, so none is freed twice.
     std::vector<YGNodeRef> all;

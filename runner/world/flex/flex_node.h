@@ -61,6 +61,8 @@ void FlexPanel_AddValueMember(KKObjectBase* s, const char* key, YGValue v);
 
 // Deletes every node (game end).
 void FlexPanel_FreeAll();
+// Counts the tables FlexPanel_FreeAll emptied: ids of an earlier count name nothing any more.
+uint32_t FlexPanel_TableGeneration();
 // Registers the flexpanel_* built-ins.
 void FlexPanel_RegisterBuiltins();
 

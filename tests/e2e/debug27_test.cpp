@@ -1,6 +1,6 @@
 // The debugger link at start-up and in the paused state: a runner that pings the IDE and waits for it
 // before its first frame, and the call stack the IDE reads while the game is held inside nested
-// script calls.
+// script calls. Then the overlay's FlexPanel window, edited with scripted keys.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -15,9 +15,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/window/codes.h"
 #include "runner/debug/debug_link.h"
+#include "runner/debug/overlay/overlay.h"
 #include "runner/debug/packet_buffer.h"
+#include "runner/library/general/general.h"
 #include "runner/shell/datafile/game_data.h"
+#include "tests/debug/overlay/flex_panel_probe.h"
 #include "tests/e2e/debug_client.h"
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/bytecode_asm.h"
@@ -388,6 +392,78 @@ TEST(DebuggerStartE2E, TheWaitAndThePingNeedTheLinksPort) {
     EXPECT_FALSE(harness->ConsoleHas("Waiting for debugger to connect..."));
     EXPECT_EQ(Debug_ListeningPort(), -1);
     EXPECT_EQ(harness->RunFrames(1), 1);
+}
+
+// ---- the overlay's FlexPanel window -------------------------------------------------------------------
+
+class FlexPanelE2E : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        g_DebugOverlay = DebugOverlayState{};
+        DebugOverlay_SetSettingsFile(nullptr);
+    }
+    void TearDown() override {
+        // The GUI outlives the run: leave it with the window closed and the mouse over nothing.
+        if (harness && harness->Running()) {
+            g_DebugOverlay.openMask &= ~kDebugWindowFlexPanel;
+            harness->MouseMove(630, 470);
+            harness->RunFrames(3);
+        }
+        harness.reset();
+        g_DebugOverlay = DebugOverlayState{};
+    }
+    // Replaces the editor's whole text with typed text: Ctrl+A, then the characters. Keys reach the
+    // overlay a frame after they change, so each is held over two; the overlay refreshes its
+    // modifiers only while a key is held, so Shift is held alone to let go of Ctrl before typing.
+    void TypeSource(const std::string& text) {
+        HoldKey(VK_CONTROL, [&] { HoldKey('A', [] {}); });
+        HoldKey(VK_SHIFT, [] {});
+        harness->TypeText(text);
+        harness->RunFrames(2);
+    }
+    template <typename Inside>
+    void HoldKey(int vk, Inside inside) {
+        harness->KeyDown(vk);
+        harness->RunFrames(2);
+        inside();
+        harness->KeyUp(vk);
+        harness->RunFrames(2);
+    }
+    static ZVFlexPanelView* View() {
+        for (ZVDebugWindowBase* w = DebugOverlay_Windows(); w; w = w->next)
+            if (std::strcmp(w->name, "FlexPanel") == 0) return static_cast<ZVFlexPanelView*>(w);
+        return nullptr;
+    }
+    std::unique_ptr<E2EHarness> harness;
+};
+
+TEST_F(FlexPanelE2E, TypedLayoutsAreAppliedAndDrawnAndABadOneKeepsTheLastDrawing) {
+    harness = std::make_unique<E2EHarness>(NestedScriptsGame());
+    ASSERT_TRUE(harness->Start());
+    g_DebugOverlay.openMask = kDebugOverlayShown | kDebugWindowFlexPanel;
+    ASSERT_EQ(harness->RunFrames(3), 3);
+    ZVFlexPanelView* view = View();
+    ASSERT_NE(view, nullptr);
+    ImGuiWindow* window = ImGui::FindWindowByName("FlexPanel");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->Active);
+    // The default layout's ten nodes.
+    EXPECT_TRUE(view->errorText.empty());
+    EXPECT_EQ(FlexPanelBoxColours(), FirstNodeColours(10));
+
+    // Into the editor, at the top of the left column.
+    harness->Click(static_cast<int>(window->Pos.x + 30), static_cast<int>(window->Pos.y + window->TitleBarHeight() + 20));
+    harness->RunFrames(2);
+    TypeSource(R"({"width": 120, "height": 80, "padding": 5, "nodes": [{"flex": 1}, {"flex": 1}]})");
+    EXPECT_TRUE(view->errorText.empty()) << view->errorText;
+    EXPECT_EQ(FlexPanelBoxColours(), FirstNodeColours(3));
+    EXPECT_STREQ(view->source, R"({"width": 120, "height": 80, "padding": 5, "nodes": [{"flex": 1}, {"flex": 1}]})");
+
+    TypeSource("{");
+    EXPECT_EQ(view->errorText, "unexpected end of data");
+    EXPECT_EQ(FlexPanelBoxColours(), FirstNodeColours(3));
+    // The game ran on beneath the overlay.
+    EXPECT_GT(harness->InstanceReal(harness->FirstInstance("obj_probe"), "n"), 3);
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include "runner/audio/device/mixer.h"
 #include "runner/core/gc/collector.h"
 #include "runner/core/memory/memory.h"
-#include "runner/debug/overlay/flex_panel_view.h"
 #include "runner/debug/overlay/overlay.h"
 #include "runner/debug/overlay/windows.h"
 #include "runner/graphics/page/texture_page.h"
@@ -20,6 +19,7 @@
 #include <vector>
 #include "runner/library/general/general.h"
 #include "runner/world/flex/flex_node.h"
+#include "tests/debug/overlay/flex_panel_probe.h"
 #include "tests/graphics/renderer_fixture.h"
 
 namespace {
@@ -120,23 +120,6 @@ TEST_F(OverlayWindowTest, TextureWindowShowsThePageOrSaysThereIsNone) {
             drewPage = true;
     EXPECT_TRUE(drewPage);
     GR_Texture_FreeAll();
-}
-
-// The colours of the node boxes in the FlexPanel window's last drawing, in drawing order (runs of one
-// colour count once).
-std::vector<uint32_t> FlexPanelBoxColours() {
-    std::vector<uint32_t> out;
-    ImGuiWindow* window = ImGui::FindWindowByName("FlexPanel");
-    if (!window) return out;
-    const uint32_t* begin = std::begin(kFlexPanelNodeColours);
-    const uint32_t* end = std::end(kFlexPanelNodeColours);
-    for (const ImDrawVert& v : window->DrawList->VtxBuffer)
-        if (std::find(begin, end, v.col) != end && (out.empty() || out.back() != v.col)) out.push_back(v.col);
-    return out;
-}
-
-std::vector<uint32_t> FirstNodeColours(size_t n) {
-    return std::vector<uint32_t>(kFlexPanelNodeColours, kFlexPanelNodeColours + n);
 }
 
 TEST_F(OverlayWindowTest, FlexPanelAppliesItsDefaultLayoutAndDrawsEachNodeInTheNextColour) {

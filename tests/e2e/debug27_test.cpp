@@ -254,9 +254,11 @@ TEST(DebuggerCallStackE2E, TheIdeReadsEveryCallingFrameWhileTheGameIsHeldInANest
         client.Send(11, GameStateRequest(0));
         without = ReadPausedState(client.Receive());
         client.Send(9, BreakpointRequest(innerStart, false));
-        client.Send(4);
+        // The ping is answered while the game is still held; the resume is the last request, so the
+        // game's frames never run ahead of an answer the IDE still waits for.
         client.Send(15);
         client.Receive();
+        client.Send(4);
     });
     ASSERT_EQ(harness->RunFrames(3), 3);
     ide.join();

@@ -257,9 +257,11 @@ TEST(DebuggerE2E, AClientOverLoopbackStopsTheGameAtABreakpointReadsItAndLetsItGo
         client.Send(7, ids);
         seenN = InstanceVariable(client.Receive(), &seenId, 100000);
         client.Send(9, BreakpointRequest(game.stepCode, false));
-        client.Send(4);
+        // The ping is answered while the game is still held; the resume is the last request, so the
+        // game's frames never run ahead of an answer the IDE still waits for.
         client.Send(15);
         client.Receive();
+        client.Send(4);
     });
     ASSERT_EQ(harness->RunFrames(3), 3);
     ide.join();

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -75,47 +76,12 @@ uint32_t AssembledSize(const std::string& text) {
 // One object whose Step event runs cs_outer through script_execute (a second interpreter), which
 // calls cs_inner inside that interpreter.
 E2EOptions NestedScriptsGame() {
-    DataFileWriter w;
-    GeneralInfo g;
-    g.displayName = "e2e debugger";
-    g.releaseFlag = 0;
-    g.roomOrder = {0};
-    Zvpack_WriteGEN8(w, g);
-    Zvpack_WriteOPTN(w, OptionsInfo{});
-    const std::vector<BytecodeEntryInfo> entries = {
-        {"cs_create", kCreate, 0, 0},
-        {"cs_step", std::string(kStepHead) + kStepCall + kStepTail, 0, 0},
-        {"cs_outer", std::string(kOuterHead) + kOuterTail, 1, 1},
-        {"cs_inner", kInner, 0, 1}};
-    std::vector<std::optional<ScriptInfo>> scripts = {ScriptInfo{"cs_outer", 2}, ScriptInfo{"cs_inner", 3}};
-    std::vector<std::string> strings;
-    BytecodeRefs refs;
-    std::string why;
-    EXPECT_TRUE(Zvpack_WriteBytecodeCODE(w, nullptr, entries, {"cs_outer", "cs_inner"}, &strings, &refs, &why))
-        << why;
-    ObjectInfo probe;
-    probe.name = "obj_probe";
-    probe.events.resize(4);
-    probe.events[0] = {{0, 0}};  // Create
-    probe.events[3] = {{0, 1}};  // Step
-    Zvpack_WriteOBJT(w, 17, {probe});
-    Zvpack_WriteSCPT(w, scripts);
-    RoomInfo room;
-    room.name = "rm_probe";
-    room.width = 160;
-    room.height = 120;
-    room.instances = {{0, 0, 0, 100001}};
-    LayerInfo layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    layer.instanceIds = {100001};
-    room.layers = {layer};
-    Zvpack_WriteROOM(w, {room});
-    Zvpack_WriteSTRG(w, strings);
-    Zvpack_WriteBytecodeRefs(w, refs);
-    E2EOptions o;
-    o.dataFile = w.Build();
-    return o;
+    return BytecodeProbeGame("e2e debugger",
+                             {{"cs_create", kCreate, 0, 0},
+                              {"cs_step", std::string(kStepHead) + kStepCall + kStepTail, 0, 0},
+                              {"cs_outer", std::string(kOuterHead) + kOuterTail, 1, 1},
+                              {"cs_inner", kInner, 0, 1}},
+                             {"cs_outer", "cs_inner"});
 }
 
 // A value record read as a number; NaN for kinds that are not numbers (their payload is skipped).
@@ -220,10 +186,8 @@ PacketWriter GameStateRequest(int32_t flags) {
 }
 
 TEST(DebuggerCallStackE2E, TheIdeReadsEveryCallingFrameWhileTheGameIsHeldInANestedScript) {
-    E2EOptions options = NestedScriptsGame();
-    options.arguments = {"-debuggerport", "0"};
-    auto harness = std::make_unique<E2EHarness>(std::move(options));
-    ASSERT_TRUE(harness->Start()) << GameData_LastError().message;
+    auto harness = StartWithLink(NestedScriptsGame());
+    ASSERT_NE(harness, nullptr) << GameData_LastError().message;
     TestClient client(Debug_ListeningPort());
     ASSERT_TRUE(client.Connected());
     client.Send(2);
@@ -242,23 +206,13 @@ TEST(DebuggerCallStackE2E, TheIdeReadsEveryCallingFrameWhileTheGameIsHeldInANest
     bool sawPause = false;
     PausedAnswer full, without;
     std::thread ide([&] {
-        for (int tries = 0; tries < 1000 && !sawPause; ++tries) {
-            client.Send(1, StatusRequest());
-            const std::vector<uint8_t> status = client.Receive();
-            if (status.empty()) return;
-            sawPause = StatusPaused(status);
-        }
+        sawPause = StatusUntilPaused(client);
         if (!sawPause) return;
         client.Send(11, GameStateRequest(0x10 | 0x40));  // locals and the call stack
         full = ReadPausedState(client.Receive());
         client.Send(11, GameStateRequest(0));
         without = ReadPausedState(client.Receive());
-        client.Send(9, BreakpointRequest(innerStart, false));
-        // The ping is answered while the game is still held; the resume is the last request, so the
-        // game's frames never run ahead of an answer the IDE still waits for.
-        client.Send(15);
-        client.Receive();
-        client.Send(4);
+        RemoveBreakpointAndResume(client, innerStart);
     });
     ASSERT_EQ(harness->RunFrames(3), 3);
     ide.join();
@@ -405,11 +359,16 @@ class FlexPanelE2E : public ::testing::Test {
         DebugOverlay_SetSettingsFile(nullptr);
     }
     void TearDown() override {
-        // The GUI outlives the run: leave it with the window closed and the mouse over nothing.
+        // The GUI outlives the run: leave it with the window closed, its first source back and the
+        // mouse over nothing.
         if (harness && harness->Running()) {
             g_DebugOverlay.openMask &= ~kDebugWindowFlexPanel;
             harness->MouseMove(630, 470);
             harness->RunFrames(3);
+        }
+        if (ZVFlexPanelView* view = View(); view && !firstSource.empty()) {
+            std::snprintf(view->source, static_cast<size_t>(view->sourceCapacity), "%s", firstSource.c_str());
+            view->changed = true;
         }
         harness.reset();
         g_DebugOverlay = DebugOverlayState{};
@@ -437,6 +396,7 @@ class FlexPanelE2E : public ::testing::Test {
         return nullptr;
     }
     std::unique_ptr<E2EHarness> harness;
+    std::string firstSource;
 };
 
 TEST_F(FlexPanelE2E, TypedLayoutsAreAppliedAndDrawnAndABadOneKeepsTheLastDrawing) {
@@ -446,6 +406,7 @@ TEST_F(FlexPanelE2E, TypedLayoutsAreAppliedAndDrawnAndABadOneKeepsTheLastDrawing
     ASSERT_EQ(harness->RunFrames(3), 3);
     ZVFlexPanelView* view = View();
     ASSERT_NE(view, nullptr);
+    firstSource = view->source;
     ImGuiWindow* window = ImGui::FindWindowByName("FlexPanel");
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(window->Active);

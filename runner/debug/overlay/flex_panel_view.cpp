@@ -2,7 +2,6 @@
 #include "runner/debug/overlay/flex_panel_view.h"
 
 #include <imgui.h>
-#include <json-c/json.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -10,9 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runner/core/value/value.h"
 #include "runner/debug/overlay/windows.h"
-#include "runner/shell/json/json_text.h"
 #include "runner/world/flex/flex_node.h"
 
 namespace {
@@ -115,22 +112,10 @@ void ZVFlexPanelView::KeepRoot() {
 
 void ZVFlexPanelView::Apply() {
     errorText.clear();
-    json_tokener_error error = json_tokener_success;
-    json_object* tree = json_tokener_parse_verbose(source, &error);
-    if (!tree) {
-        // The tree keeps the last layout that parsed.
-        errorText = json_tokener_error_desc(error);
-        return;
-    }
-    RValue value;
-    value.flags = 0;
-    value.kind = VALUE_UNDEFINED;
-    Json_ValueFromObject(&value, nullptr, tree);
-    json_object_put(tree);
     std::vector<YGNodeRef> before;
     for (size_t i = 0; i < YGNodeGetChildCount(root); ++i) before.push_back(YGNodeGetChild(root, i));
-    if (!FlexPanel_ApplyStruct(root, &value)) errorText = FlexPanel_LastMessage();
-    FreeValueIfCounted(&value);
+    // Text that is no JSON leaves the tree with the last layout that parsed.
+    FlexPanel_ApplyJson(root, source, &errorText);
     // Children a new "nodes" list replaced are the window's own: they go rather than stay in the table.
     for (YGNodeRef child : before)
         if (YGNodeGetParent(child) != root) FlexPanel_DeleteNode(child, true);

@@ -326,7 +326,8 @@ bool Debug_StartPing(int32_t idePort) {
 
 void DebuggerDestroyIPSocket() {
     if (L().pingSocket) {
-        if (MainConsole) MainConsole->Output("DebuggerDestroyIPSocket %d\n", static_cast<int>(L().pingSocket->handle));
+        if (MainConsole)
+            MainConsole->Output("DebuggerDestroyIPSocket %d\n", static_cast<int>(L().pingSocket->handle));
         std::lock_guard<std::recursive_mutex> guard(SocketMutex());
         delete L().pingSocket;
         L().pingSocket = nullptr;

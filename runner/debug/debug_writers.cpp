@@ -284,7 +284,8 @@ void DebugWrite_CallStack(PacketWriter* out, const VMState* first, bool on) {
             ++count;
         }
         int32_t records = 0;
-        for (const VMCallFrame* f = s->frame; f && f->callerCode && f->callerBuffer && records < kMaxCallRecords;
+        for (const VMCallFrame* f = s->frame;
+             f && f->callerCode && f->callerBuffer && records < kMaxCallRecords;
              f = VM_CallerFrame(s, f), ++records) {
             WriteStackFrame(out, f->callerBuffer, f->callerPc, f->callerSelf, f->callerOther, f->callerArgc,
                             VM_CallerArguments(s, f), f->callerLocals);

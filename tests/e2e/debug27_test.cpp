@@ -88,9 +88,12 @@ E2EOptions NestedScriptsGame() {
 double ReadNumber(PacketReader& r) {
     switch (r.U32() & 0x0FFFFFFFu) {
         case 0:
-        case 13: return r.F64();
-        case 7: return r.S32();
-        case 10: return static_cast<double>(static_cast<int64_t>(r.U64()));
+        case 13:
+            return r.F64();
+        case 7:
+            return r.S32();
+        case 10:
+            return static_cast<double>(static_cast<int64_t>(r.U64()));
         case 1: {
             std::string text;
             r.String(&text);
@@ -98,12 +101,15 @@ double ReadNumber(PacketReader& r) {
         }
         case 2:
         case 3:
-        case 15: r.U64(); return NAN;
+        case 15:
+            r.U64();
+            return NAN;
         case 6:
             r.U64();
             r.S32();
             return NAN;
-        default: return NAN;
+        default:
+            return NAN;
     }
 }
 
@@ -320,7 +326,8 @@ TEST(DebuggerStartE2E, AWaitingRunnerPingsTheIdeAndRunsNoFrameBeforeTheIdeSentIt
     ASSERT_TRUE(started) << GameData_LastError().message;
 
     // The ping: one framed datagram holding the 8-byte text, sent to the IDE's loopback port.
-    const uint8_t expected[] = {0xDE, 0xC0, 0xAD, 0xDE, 12, 0, 0, 0, 8, 0, 0, 0, 'X', 'O', 'V', ':', 'T', 'h', 'v', 'm'};
+    const uint8_t expected[] = {0xDE, 0xC0, 0xAD, 0xDE, 12,  0,   0,   0,   8,   0,
+                                0,    0,    'X',  'O',  'V', ':', 'T', 'h', 'v', 'm'};
     EXPECT_EQ(ping, std::vector<uint8_t>(std::begin(expected), std::end(expected)));
     EXPECT_TRUE(harness->ConsoleHas("PingIP 127.0.0.1 Port:" + std::to_string(ide.Port())));
     EXPECT_TRUE(harness->ConsoleHas("Waiting for debugger to connect..."));
@@ -415,12 +422,14 @@ TEST_F(FlexPanelE2E, TypedLayoutsAreAppliedAndDrawnAndABadOneKeepsTheLastDrawing
     EXPECT_EQ(FlexPanelBoxColours(), FirstNodeColours(10));
 
     // Into the editor, at the top of the left column.
-    harness->Click(static_cast<int>(window->Pos.x + 30), static_cast<int>(window->Pos.y + window->TitleBarHeight() + 20));
+    harness->Click(static_cast<int>(window->Pos.x + 30),
+                   static_cast<int>(window->Pos.y + window->TitleBarHeight() + 20));
     harness->RunFrames(2);
     TypeSource(R"({"width": 120, "height": 80, "padding": 5, "nodes": [{"flex": 1}, {"flex": 1}]})");
     EXPECT_TRUE(view->errorText.empty()) << view->errorText;
     EXPECT_EQ(FlexPanelBoxColours(), FirstNodeColours(3));
-    EXPECT_STREQ(view->source, R"({"width": 120, "height": 80, "padding": 5, "nodes": [{"flex": 1}, {"flex": 1}]})");
+    EXPECT_STREQ(view->source,
+                 R"({"width": 120, "height": 80, "padding": 5, "nodes": [{"flex": 1}, {"flex": 1}]})");
 
     TypeSource("{");
     EXPECT_EQ(view->errorText, "unexpected end of data");

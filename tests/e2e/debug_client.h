@@ -36,7 +36,8 @@ inline E2EOptions BytecodeProbeGame(const char* displayName, const std::vector<B
     Zvpack_WriteGEN8(w, g);
     Zvpack_WriteOPTN(w, OptionsInfo{});
     std::vector<std::optional<ScriptInfo>> scriptInfos;
-    for (size_t k = 0; k < scripts.size(); ++k) scriptInfos.push_back(ScriptInfo{scripts[k], static_cast<int32_t>(k + 2)});
+    for (size_t k = 0; k < scripts.size(); ++k)
+        scriptInfos.push_back(ScriptInfo{scripts[k], static_cast<int32_t>(k + 2)});
     std::vector<std::string> strings;
     BytecodeRefs refs;
     std::string why;

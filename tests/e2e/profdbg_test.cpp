@@ -64,10 +64,12 @@ const char* kCreate = R"(
 )";
 
 E2EOptions NestedCallsGame() {
-    return debug_client::BytecodeProbeGame(
-        "e2e profdbg",
-        {{"bc_create", kCreate, 0, 0}, {"bc_step", kStep, 0, 0}, {"bc_outer", kOuter, 0, 0}, {"bc_inner", kInner, 0, 0}},
-        {"bc_outer", "bc_inner"});
+    return debug_client::BytecodeProbeGame("e2e profdbg",
+                                           {{"bc_create", kCreate, 0, 0},
+                                            {"bc_step", kStep, 0, 0},
+                                            {"bc_outer", kOuter, 0, 0},
+                                            {"bc_inner", kInner, 0, 0}},
+                                           {"bc_outer", "bc_inner"});
 }
 
 // The report's line for a name: its three figures.

@@ -79,7 +79,8 @@ float DebugFlexPanel_FitScale(int32_t maxX, int32_t maxY, float availableX, floa
 
 int32_t DebugFlexPanel_DrawNode(YGNodeConstRef node, const ImVec2& origin, ImDrawList* list, float scale,
                                 int32_t counter) {
-    const ImVec2 topLeft(origin.x + YGNodeLayoutGetLeft(node) * scale, origin.y + YGNodeLayoutGetTop(node) * scale);
+    const ImVec2 topLeft(origin.x + YGNodeLayoutGetLeft(node) * scale,
+                         origin.y + YGNodeLayoutGetTop(node) * scale);
     const ImVec2 bottomRight(topLeft.x + YGNodeLayoutGetWidth(node) * scale,
                              topLeft.y + YGNodeLayoutGetHeight(node) * scale);
     list->AddRectFilled(topLeft, bottomRight, kFlexPanelNodeColours[counter % 14]);
@@ -87,8 +88,8 @@ int32_t DebugFlexPanel_DrawNode(YGNodeConstRef node, const ImVec2& origin, ImDra
     ++counter;
     const size_t n = YGNodeGetChildCount(const_cast<YGNodeRef>(node));
     for (size_t i = 0; i < n; ++i)
-        counter = DebugFlexPanel_DrawNode(YGNodeGetChild(const_cast<YGNodeRef>(node), i), topLeft, list, scale,
-                                          counter);
+        counter = DebugFlexPanel_DrawNode(YGNodeGetChild(const_cast<YGNodeRef>(node), i), topLeft, list,
+                                          scale, counter);
     return counter;
 }
 
@@ -129,10 +130,9 @@ void ZVFlexPanelView::Draw() {
         ImGui::BeginGroup();
         const ImVec2 a = ImGui::GetContentRegionAvail();
         // The editor is left out on a frame that applies the source (the first among them).
-        if (!changed &&
-            ImGui::InputTextMultiline("##flexpanelsource", source, static_cast<size_t>(sourceCapacity),
-                                      ImVec2(-FLT_MIN, a.y - ImGui::GetFontSize()),
-                                      ImGuiInputTextFlags_AllowTabInput))
+        if (!changed && ImGui::InputTextMultiline(
+                            "##flexpanelsource", source, static_cast<size_t>(sourceCapacity),
+                            ImVec2(-FLT_MIN, a.y - ImGui::GetFontSize()), ImGuiInputTextFlags_AllowTabInput))
             changed = true;
         if (changed && root) {
             Apply();

@@ -44,6 +44,13 @@ std::string NextValue(size_t* position, const char* text) {
     return g_token;
 }
 
+// A port number from lowest to 65535; -1 for anything else.
+int32_t PortValue(const std::string& text, long lowest) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    return !text.empty() && *end == 0 && value >= lowest && value <= 65535 ? static_cast<int32_t>(value) : -1;
+}
+
 }  // namespace
 
 std::string CommandLine_Join(int argc, const char* const* argv) {
@@ -175,10 +182,12 @@ void CommandLine_Parse(const char* text) {
             s.profileDumpCount = std::atoi(NextValue(&at, text).c_str());
         } else if (token == "-debuggerport") {
             // The debugger link listens on this loopback port (0: one the system picks).
-            const std::string port = NextValue(&at, text);
-            char* end = nullptr;
-            const long value = std::strtol(port.c_str(), &end, 10);
-            s.debuggerPort = !port.empty() && *end == 0 && value >= 0 && value <= 65535 ? static_cast<int32_t>(value) : -1;
+            s.debuggerPort = PortValue(NextValue(&at, text), 0);
+        } else if (token == "-debuggerping") {
+            // The IDE waits for the link's ping on this loopback port.
+            s.debuggerPingPort = PortValue(NextValue(&at, text), 1);
+        } else if (token == "-debuggerwait") {
+            s.debuggerWait = true;
         } else if (token == "-screenshot") {
             s.screenshotFile = NextValue(&at, text);
         } else if (token == "-screenshotframes") {

@@ -47,6 +47,8 @@ struct CommandLineSettings {
     int32_t sleepMargin = -1;  // -1: not given
     int32_t profileDumpCount = 0;
     int32_t debuggerPort = -1;  // -debuggerport: the debugger link's loopback port; -1 no link
+    int32_t debuggerPingPort = -1;  // -debuggerping: the IDE's loopback port for the ping; -1 none
+    bool debuggerWait = false;      // -debuggerwait: hold start-up until the IDE is there
     int32_t monitor = -1;  // -1 primary ("main"), -2 all together ("span"), else a number
     bool monitorGiven = false;
     std::string minidumpDir;

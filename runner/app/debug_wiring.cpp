@@ -5,6 +5,7 @@
 #include "runner/core/error/console.h"
 #include "runner/core/error/debug_output.h"
 #include "runner/core/error/error.h"
+#include "runner/core/script/script.h"
 #include "runner/debug/bytecode_listing.h"
 #include "runner/debug/debug_link.h"
 #include "runner/debug/profiler.h"
@@ -94,6 +95,7 @@ void Startup_WireDebug(FrameDriverHooks* frame) {
     g_ErrorHooks.debuggerTakesError = Debug_TakeError;
     DebugOutput_Hook = QueueForDebugger;
     g_DebugLinkHooks.processMessages = Win32_ProcessMessages;
+    g_DebugLinkHooks.quitMessage = [] { return g_MainWindow.quitReceived; };
     g_DebugLinkHooks.restartGame = Game_RequestRestart;
     g_DebugLinkHooks.realFps = [] {
         return g_Run.frameDelta > 0 ? static_cast<float>(1e6 / static_cast<double>(g_Run.frameDelta)) : 0.0f;
@@ -106,8 +108,22 @@ void Startup_WireDebug(FrameDriverHooks* frame) {
     g_DebugLinkHooks.texturesAndSurfaces = TexturesAndSurfacesForDebugger;
 }
 
+void Startup_DebugInitRemoteInterface() {
+    Script_WaitForDebuggerHook = nullptr;
+    const CommandLineSettings& c = g_CommandLine;
+    if (c.debuggerPort < 0) {
+        if ((c.debuggerWait || c.debuggerPingPort > 0) && MainConsole)
+            MainConsole->Output("Debugger link: -debuggerwait and -debuggerping need -debuggerport\n");
+        return;
+    }
+    if (!Debug_ServerExists() && !Debug_InitRemoteInterface(c.debuggerPort)) return;
+    if (c.debuggerPingPort > 0) Debug_StartPing(c.debuggerPingPort);
+    Debug_SetWaitForDebugger(c.debuggerWait);
+    // Script preparation then holds the game until the IDE has sent its breakpoints.
+    if (c.debuggerWait) Script_WaitForDebuggerHook = Debug_WaitForDebuggerStep;
+}
+
 void Startup_DebugRunStart() {
-    if (g_CommandLine.debuggerPort >= 0 && !Debug_ServerExists()) Debug_InitRemoteInterface(g_CommandLine.debuggerPort);
     if (g_GameData.header.releaseFlag != 0 || Profiler::Initialised()) return;
     Profiler::SetGameName(g_GameFileName.c_str());
     const std::string& file = g_CommandLine.profileDumpFile;

@@ -11,8 +11,10 @@ void QueueForDebugger(uint16_t kind, const char* text);
 
 // Installs the profiler's sections and the link's hooks; wraps the frame driver's frame start.
 void Startup_WireDebug(FrameDriverHooks* frame);
-// Run start: the profiler (unless the game data's debugger-off byte is set) and the link when the
-// command line asks for it.
+// The start-up step that starts the link when the command line asks for it: its loopback server, the
+// IDE's ping and the wait for the IDE during script preparation.
+void Startup_DebugInitRemoteInterface();
+// Run start: the profiler, unless the game data's debugger-off byte is set.
 void Startup_DebugRunStart();
 // Game end: the profiler's final report.
 void Startup_DebugGameEnd();

@@ -393,6 +393,7 @@ void Runner_StartUp() {
         Step("Part Create Textures");
         Particle_CreateShapeTextures();
         Step("Debug Init Remote Interface");
+        Startup_DebugInitRemoteInterface();
         Step("VM Init");
         if (g_CommandLine.wallpaper) {
             Step("Wallpaper Network");

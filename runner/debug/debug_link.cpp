@@ -17,6 +17,7 @@
 #include "runner/debug/debug_expressions.h"
 #include "runner/debug/profiler.h"
 #include "runner/net/handshake.h"
+#include "runner/net/socket.h"
 #include "runner/shell/support/timing.h"
 
 DebuggerLinkState g_DebuggerLink;
@@ -80,6 +81,7 @@ bool Identify() {
         return false;
     }
     L().identified = true;
+    DebuggerDestroyIPSocket();
     Debug_SetConnected(true);
     return true;
 }
@@ -183,6 +185,23 @@ void BreakpointHit(const uint8_t* address) {
     if (Debug_ServerExists()) Debug_RunPausedLoop();
 }
 
+// The IDE learns from this datagram that a runner waits for it.
+void SendPing() {
+    std::lock_guard<std::recursive_mutex> guard(SocketMutex());
+    L().lastPingTime = Timing_GetMicroseconds();
+    if (MainConsole) MainConsole->Output("PingIP %s Port:%d\n", L().ideAddress.c_str(), L().idePort);
+    if (!L().pingSocket) return;
+    static constexpr char kPing[8] = {'X', 'O', 'V', ':', 'T', 'h', 'v', 'm'};
+    const int64_t sent = L().pingSocket->SendDatagram(L().ideAddress.c_str(), L().idePort, kPing, 8, true);
+    if (DebugConsole) DebugConsole->Output("---sent= %d\n", static_cast<int>(sent));
+}
+
+// Waits up to the time-out for a connection or data from the IDE, handling nothing.
+void WaitForActivity(int timeoutMilliseconds) {
+    pollfd fds[2] = {{L().listenFd, POLLIN, 0}, {L().clientFd, POLLIN, 0}};
+    ::poll(fds, L().clientFd >= 0 ? 2 : 1, timeoutMilliseconds);
+}
+
 void PollFromMachine() {
     if (Timing_GetMicroseconds() - L().lastServiceTime > 500000) Debug_UpdateRemoteInterface();
 }
@@ -226,6 +245,7 @@ bool Debug_ServerExists() {
 
 void Debug_ShutdownRemoteInterface() {
     if (L().clientFd >= 0) Disconnect();
+    DebuggerDestroyIPSocket();
     Debug_RestorePatchedWords();
     if (L().listenFd >= 0) ::close(L().listenFd);
     L().listenFd = -1;
@@ -261,6 +281,8 @@ void Debug_UpdateRemoteInterface() {
     Debug_RestorePatchedWords();
     Debug_ServeOnce(0);
     Debug_ArmBreakpoints();
+    if (L().waitForDebugger && !L().paused) L().waitForDebugger = false;
+    if (L().pingActive && Timing_GetMicroseconds() - L().lastPingTime > 500000) SendPing();
     if (!L().paused && g_DebugLinkHooks.realFps && L().fpsSamples.size() < 128)
         L().fpsSamples.push_back(g_DebugLinkHooks.realFps());
     if (!L().connected && L().quitRequested) {
@@ -281,6 +303,50 @@ int32_t Debug_RunPausedLoop() {
         if (g_VMDebugger.stepMode >= 0) return 1;
     }
     return 0;
+}
+
+bool Debug_StartPing(int32_t idePort) {
+    if (L().listenFd < 0 || idePort <= 0 || idePort > 65535) return false;
+    DebuggerDestroyIPSocket();
+    auto* socket = new kkSocket(eSocketType_udp);
+    if (socket->Create() < 0 || socket->handle < 0) {
+        if (MainConsole) MainConsole->Output("Debugger link: unable to open the ping socket\n");
+        delete socket;
+        return false;
+    }
+    // The IDE is on this machine: the link is loopback only.
+    L().ideAddress = "127.0.0.1";
+    L().idePort = idePort;
+    L().pingSocket = socket;
+    L().pingActive = true;
+    // The first ping goes out at the next service.
+    L().lastPingTime = Timing_GetMicroseconds() - 500001;
+    return true;
+}
+
+void DebuggerDestroyIPSocket() {
+    if (L().pingSocket) {
+        if (MainConsole)
+            MainConsole->Output("DebuggerDestroyIPSocket %d\n", static_cast<int>(L().pingSocket->handle));
+        std::lock_guard<std::recursive_mutex> guard(SocketMutex());
+        delete L().pingSocket;
+        L().pingSocket = nullptr;
+    }
+    L().pingActive = false;
+}
+
+void Debug_SetWaitForDebugger(bool on) {
+    L().waitForDebugger = on;
+}
+
+bool Debug_WaitForDebuggerStep() {
+    if (L().listenFd < 0) return false;
+    if (g_DebugLinkHooks.processMessages) g_DebugLinkHooks.processMessages();
+    if (g_DebugLinkHooks.quitMessage && g_DebugLinkHooks.quitMessage()) return false;
+    // The IDE's traffic wakes the wait; the service then handles it with the code's own words in place.
+    WaitForActivity(16);
+    Debug_UpdateRemoteInterface();
+    return L().listenFd >= 0 && (L().waitForDebugger || !L().breakpointsReceived);
 }
 
 bool Debug_IsDebuggerConnected() {

@@ -9,6 +9,7 @@
 
 class VMBuffer;
 class PacketWriter;
+class kkSocket;
 
 constexpr uint32_t kDebugPacketTag = 0xBE11C0DEu;
 constexpr uint32_t kDebugPacketHeaderTag = 44;
@@ -43,6 +44,15 @@ struct DebuggerLinkState {
     int clientFd = -1;
     bool identified = false;  // the IDE answered the greeting
     int32_t port = 0;
+    // The IDE's ping target and the datagram socket the ping goes out on until an IDE connects. The
+    // socket is the link's own, outside the scripts' socket table: no script can close it or have
+    // its own socket taken for it.
+    std::string ideAddress;
+    int32_t idePort = 0;
+    kkSocket* pingSocket = nullptr;
+    bool pingActive = false;
+    int64_t lastPingTime = 0;
+    bool waitForDebugger = false;
     std::vector<uint8_t> received;
     bool connected = false;
     bool paused = false;
@@ -86,6 +96,16 @@ extern DebugLinkHooks g_DebugLinkHooks;
 
 // Listens on 127.0.0.1:port (0: a port the system picks). False (and logged) when it cannot.
 bool Debug_InitRemoteInterface(int32_t port);
+// Pings the IDE at 127.0.0.1:idePort every half second (an 8-byte framed datagram) until one
+// connects. False (and logged) without a server or a datagram socket.
+bool Debug_StartPing(int32_t idePort);
+// Frees the ping's socket and stops the ping.
+void DebuggerDestroyIPSocket();
+// Start-up holds the game until an IDE has connected and sent its breakpoints.
+void Debug_SetWaitForDebugger(bool on);
+// One pass of that wait: waits briefly for the IDE's traffic and serves the link. True while the
+// wait goes on; false once the breakpoints came, the link is gone or the window asked to close.
+bool Debug_WaitForDebuggerStep();
 // The port listened on, -1 without a server.
 int32_t Debug_ListeningPort();
 bool Debug_ServerExists();

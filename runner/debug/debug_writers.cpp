@@ -64,6 +64,27 @@ uint32_t WriteMembers(PacketWriter* out, KKObjectBase* object, WriteKey writeKey
     return count;
 }
 
+void WriteArguments(PacketWriter* out, int32_t argc, const RValue* args) {
+    const int32_t n = args && argc > 0 ? argc : 0;
+    out->WriteU32(static_cast<uint32_t>(n));
+    for (int32_t i = 0; i < n; ++i) DebugWrite_Value(out, &args[i]);
+}
+
+// One frame of the call stack: where it stands, its self and other, its arguments and its locals.
+void WriteStackFrame(PacketWriter* out, const VMBuffer* buffer, int32_t pc, KKObjectBase* self,
+                     KKObjectBase* other, int32_t argc, const RValue* args, KKObjectBase* locals) {
+    out->WriteU64(buffer ? Address(buffer->data) : 0);
+    out->WriteU32(static_cast<uint32_t>(pc));
+    WriteSelf(out, self);
+    WriteSelf(out, other);
+    WriteArguments(out, argc, args);
+    DebugWrite_StructMembers(out, locals, true);
+}
+
+// A hostile script cannot make the answer unbounded: each interpreter sends at most this many of its
+// call records.
+constexpr int32_t kMaxCallRecords = 100;
+
 }  // namespace
 
 void DebugWrite_Value(PacketWriter* out, const RValue* value) {
@@ -248,6 +269,32 @@ void DebugWrite_Instance(PacketWriter* out, CInstance* i) {
     DebugWrite_InstanceVariables(out, i, true);
 }
 
+void DebugWrite_CallStack(PacketWriter* out, const VMState* first, bool on) {
+    if (!on || !first) {
+        out->WriteU32(0xFFFFFFFFu);
+        return;
+    }
+    WriteArguments(out, first->argc, first->args);
+    const size_t at = out->Placeholder();
+    uint32_t count = 0;
+    for (const VMState* s = first; s; s = s->outer) {
+        // The interpreter's current position is the paused frame itself for the first one.
+        if (s != first) {
+            WriteStackFrame(out, s->buffer, s->current, s->self, s->other, s->argc, s->args, s->locals);
+            ++count;
+        }
+        int32_t records = 0;
+        for (const VMCallFrame* f = s->frame;
+             f && f->callerCode && f->callerBuffer && records < kMaxCallRecords;
+             f = VM_CallerFrame(s, f), ++records) {
+            WriteStackFrame(out, f->callerBuffer, f->callerPc, f->callerSelf, f->callerOther, f->callerArgc,
+                            VM_CallerArguments(s, f), f->callerLocals);
+            ++count;
+        }
+    }
+    out->Patch(at, count);
+}
+
 void DebugWrite_PausedState(PacketWriter* out, int32_t flags) {
     const bool suppressed = SuppressErrors;
     SuppressErrors = true;
@@ -264,7 +311,7 @@ void DebugWrite_PausedState(PacketWriter* out, int32_t flags) {
         } else {
             out->WriteU32(0);
         }
-        out->WriteU32(0xFFFFFFFFu);  // the call stack is not sent
+        DebugWrite_CallStack(out, s, (flags & 0x40) != 0);
     } else {
         out->WriteU64(~uint64_t{0});
     }

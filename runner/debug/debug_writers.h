@@ -8,6 +8,7 @@ class CInstance;
 class KKObjectBase;
 class PacketWriter;
 struct RValue;
+struct VMState;
 
 void DebugWrite_Value(PacketWriter* out, const RValue* value);
 void DebugWrite_Instance(PacketWriter* out, CInstance* instance);
@@ -28,6 +29,9 @@ bool DebugSet_StackItem(int32_t index, int32_t position, const RValue* value);
 bool DebugSet_QueueItem(int32_t index, int32_t position, const RValue* value);
 bool DebugSet_PriorityItem(int32_t index, int32_t position, const RValue* value);
 bool DebugSet_GridCell(int32_t index, int32_t column, int32_t row, const RValue* value);
+// The arguments of the first frame, then every calling frame out to the outermost interpreter (code
+// address, position, self, other, arguments, locals); u32 0xFFFFFFFF when off.
+void DebugWrite_CallStack(PacketWriter* out, const VMState* first, bool on);
 void DebugWrite_PausedState(PacketWriter* out, int32_t flags);
 void DebugWrite_RunningState(PacketWriter* out, int32_t flags);
 // The game data answer's sections (after its header).

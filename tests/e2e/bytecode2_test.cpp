@@ -66,10 +66,8 @@ PacketWriter Watches(const std::vector<std::pair<uint32_t, std::string>>& watche
 }
 
 TEST(Bytecode2E2E, APeerWatchesValuesAndStopsTheGameWhereItsConditionHolds) {
-    E2EOptions options = CountingGame();
-    options.arguments = {"-debuggerport", "0"};
-    auto harness = std::make_unique<E2EHarness>(std::move(options));
-    ASSERT_TRUE(harness->Start()) << GameData_LastError().message;
+    auto harness = StartWithLink(CountingGame());
+    ASSERT_NE(harness, nullptr) << GameData_LastError().message;
     TestClient client(Debug_ListeningPort());
     ASSERT_TRUE(client.Connected());
     client.Send(2);
@@ -103,21 +101,13 @@ TEST(Bytecode2E2E, APeerWatchesValuesAndStopsTheGameWhereItsConditionHolds) {
     bool sawPause = false;
     std::vector<std::string> paused;
     std::thread ide([&] {
-        for (int tries = 0; tries < 1000 && !sawPause; ++tries) {
-            client.Send(1, StatusRequest());
-            const std::vector<uint8_t> status = client.Receive();
-            if (status.empty()) return;
-            sawPause = StatusPaused(status);
-        }
+        sawPause = StatusUntilPaused(client);
         if (!sawPause) return;
         // The held frame's self is the counter.
         client.Send(10, Watches({{7, "push.v self.n\nret.v"},
                                  {8, "push.v self.grid\npush.i 1\nbreak -2\npush.i 2\nbreak -2\nret.v"}}));
         paused = Debug_ReadTestWatchAnswer(client.Receive());
-        client.Send(9, BreakpointRequest(game.stepCode, false));
-        client.Send(4);
-        client.Send(15);
-        client.Receive();
+        RemoveBreakpointAndResume(client, game.stepCode);
     });
     ASSERT_EQ(harness->RunFrames(6), 6);
     ide.join();

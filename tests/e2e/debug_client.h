@@ -11,14 +11,61 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "runner/debug/debug_link.h"
 #include "runner/debug/packet_buffer.h"
 #include "runner/net/handshake.h"
+#include "tests/e2e/harness.h"
+#include "tools/zvpack/lib/bytecode_asm.h"
 
 namespace debug_client {
+
+// A one-object game made of bytecode with the debugger-off byte clear: entries 0 and 1 are
+// obj_probe's Create and Step events, and script k (named in scripts) is entry k + 2.
+inline E2EOptions BytecodeProbeGame(const char* displayName, const std::vector<BytecodeEntryInfo>& entries,
+                                    const std::vector<std::string>& scripts) {
+    DataFileWriter w;
+    GeneralInfo g;
+    g.displayName = displayName;
+    g.releaseFlag = 0;  // the profiler and the link may run
+    g.roomOrder = {0};
+    Zvpack_WriteGEN8(w, g);
+    Zvpack_WriteOPTN(w, OptionsInfo{});
+    std::vector<std::optional<ScriptInfo>> scriptInfos;
+    for (size_t k = 0; k < scripts.size(); ++k)
+        scriptInfos.push_back(ScriptInfo{scripts[k], static_cast<int32_t>(k + 2)});
+    std::vector<std::string> strings;
+    BytecodeRefs refs;
+    std::string why;
+    if (!Zvpack_WriteBytecodeCODE(w, nullptr, entries, scripts, &strings, &refs, &why)) return E2EOptions{};
+    ObjectInfo probe;
+    probe.name = "obj_probe";
+    probe.events.resize(4);
+    probe.events[0] = {{0, 0}};  // Create
+    probe.events[3] = {{0, 1}};  // Step
+    Zvpack_WriteOBJT(w, 17, {probe});
+    Zvpack_WriteSCPT(w, scriptInfos);
+    RoomInfo room;
+    room.name = "rm_probe";
+    room.width = 160;
+    room.height = 120;
+    room.instances = {{0, 0, 0, 100001}};
+    LayerInfo layer;
+    layer.name = "Instances";
+    layer.id = 1;
+    layer.instanceIds = {100001};
+    room.layers = {layer};
+    Zvpack_WriteROOM(w, {room});
+    Zvpack_WriteSTRG(w, strings);
+    Zvpack_WriteBytecodeRefs(w, refs);
+    E2EOptions o;
+    o.dataFile = w.Build();
+    return o;
+}
 
 // The IDE's side: packets out, whole answers in. Reads wait for the runner's answer with a generous
 // time-out that only a broken link reaches.
@@ -116,6 +163,7 @@ struct GameDataAnswer {
     uint64_t stepCode = 0;
     std::string objectName;
     std::vector<std::string> scripts;
+    std::vector<uint64_t> scriptStarts;  // the address of each script's first instruction, 0 for none
 };
 
 inline GameDataAnswer ReadGameData(const std::vector<uint8_t>& answer) {
@@ -152,9 +200,14 @@ inline GameDataAnswer ReadGameData(const std::vector<uint8_t>& answer) {
     if (r.U32() != 0x53435254u) return g;
     const uint32_t scripts = r.U32();
     for (uint32_t i = 0; i < scripts; ++i) {
-        if (r.U32() != 0xFFFFFFFFu) r.Skip(16);
+        uint64_t start = 0;
+        if (r.U32() != 0xFFFFFFFFu) {
+            r.U64();
+            start = r.U64();
+        }
         r.String(&name);
         g.scripts.push_back(name);
+        g.scriptStarts.push_back(start);
     }
     g.ok = !r.Failed() && r.U32() == 0x46554E43u;
     return g;
@@ -184,6 +237,36 @@ inline bool StatusPaused(const std::vector<uint8_t>& answer) {
     r.Skip(12);
     const uint32_t paused = r.U32();
     return r.U32() == 77 && paused == 1;
+}
+
+// Asks for the status until it says the game is held; false when the link closed or the game never
+// stopped.
+inline bool StatusUntilPaused(TestClient& client) {
+    for (int tries = 0; tries < 1000; ++tries) {
+        client.Send(1, StatusRequest());
+        const std::vector<uint8_t> status = client.Receive();
+        if (status.empty()) return false;
+        if (StatusPaused(status)) return true;
+    }
+    return false;
+}
+
+// Removes the breakpoint and lets the held game go. The ping is answered while the game is still
+// held and the resume is the last request, so the game's frames never run ahead of an answer the
+// IDE still waits for.
+inline void RemoveBreakpointAndResume(TestClient& client, uint64_t address) {
+    client.Send(9, BreakpointRequest(address, false));
+    client.Send(15);
+    client.Receive();
+    client.Send(4);
+}
+
+// Starts the game with the link listening on a port the system picks; null when it did not start.
+inline std::unique_ptr<E2EHarness> StartWithLink(E2EOptions options) {
+    options.arguments.insert(options.arguments.end(), {"-debuggerport", "0"});
+    auto harness = std::make_unique<E2EHarness>(std::move(options));
+    if (!harness->Start()) return nullptr;
+    return harness;
 }
 
 }  // namespace debug_client

@@ -64,44 +64,12 @@ const char* kCreate = R"(
 )";
 
 E2EOptions NestedCallsGame() {
-    DataFileWriter w;
-    GeneralInfo g;
-    g.displayName = "e2e profdbg";
-    g.releaseFlag = 0;  // the debugger-off byte clear: the profiler and the link may run
-    g.roomOrder = {0};
-    Zvpack_WriteGEN8(w, g);
-    Zvpack_WriteOPTN(w, OptionsInfo{});
-    const std::vector<BytecodeEntryInfo> entries = {
-        {"bc_create", kCreate, 0, 0}, {"bc_step", kStep, 0, 0}, {"bc_outer", kOuter, 0, 0}, {"bc_inner", kInner, 0, 0}};
-    std::vector<std::optional<ScriptInfo>> scripts = {ScriptInfo{"bc_outer", 2}, ScriptInfo{"bc_inner", 3}};
-    std::vector<std::string> strings;
-    BytecodeRefs refs;
-    std::string why;
-    EXPECT_TRUE(Zvpack_WriteBytecodeCODE(w, nullptr, entries, {"bc_outer", "bc_inner"}, &strings, &refs, &why))
-        << why;
-    ObjectInfo probe;
-    probe.name = "obj_probe";
-    probe.events.resize(4);
-    probe.events[0] = {{0, 0}};  // Create
-    probe.events[3] = {{0, 1}};  // Step
-    Zvpack_WriteOBJT(w, 17, {probe});
-    Zvpack_WriteSCPT(w, scripts);
-    RoomInfo room;
-    room.name = "rm_probe";
-    room.width = 160;
-    room.height = 120;
-    room.instances = {{0, 0, 0, 100001}};
-    LayerInfo layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    layer.instanceIds = {100001};
-    room.layers = {layer};
-    Zvpack_WriteROOM(w, {room});
-    Zvpack_WriteSTRG(w, strings);
-    Zvpack_WriteBytecodeRefs(w, refs);
-    E2EOptions o;
-    o.dataFile = w.Build();
-    return o;
+    return debug_client::BytecodeProbeGame("e2e profdbg",
+                                           {{"bc_create", kCreate, 0, 0},
+                                            {"bc_step", kStep, 0, 0},
+                                            {"bc_outer", kOuter, 0, 0},
+                                            {"bc_inner", kInner, 0, 0}},
+                                           {"bc_outer", "bc_inner"});
 }
 
 // The report's line for a name: its three figures.
@@ -214,10 +182,8 @@ double InstanceVariable(const std::vector<uint8_t>& answer, int32_t* instanceId,
 }
 
 TEST(DebuggerE2E, AClientOverLoopbackStopsTheGameAtABreakpointReadsItAndLetsItGo) {
-    E2EOptions options = NestedCallsGame();
-    options.arguments = {"-debuggerport", "0"};
-    auto harness = std::make_unique<E2EHarness>(std::move(options));
-    ASSERT_TRUE(harness->Start()) << GameData_LastError().message;
+    auto harness = StartWithLink(NestedCallsGame());
+    ASSERT_NE(harness, nullptr) << GameData_LastError().message;
     const int port = Debug_ListeningPort();
     ASSERT_GT(port, 0);
     TestClient client(port);
@@ -244,22 +210,14 @@ TEST(DebuggerE2E, AClientOverLoopbackStopsTheGameAtABreakpointReadsItAndLetsItGo
     double seenN = NAN;
     int32_t seenId = -1;
     std::thread ide([&] {
-        for (int tries = 0; tries < 1000 && !sawPause; ++tries) {
-            client.Send(1, StatusRequest());
-            const std::vector<uint8_t> status = client.Receive();
-            if (status.empty()) return;
-            sawPause = StatusPaused(status);
-        }
+        sawPause = StatusUntilPaused(client);
         if (!sawPause) return;
         PacketWriter ids;
         ids.WriteU32(1);
         ids.WriteS32(100001);
         client.Send(7, ids);
         seenN = InstanceVariable(client.Receive(), &seenId, 100000);
-        client.Send(9, BreakpointRequest(game.stepCode, false));
-        client.Send(4);
-        client.Send(15);
-        client.Receive();
+        RemoveBreakpointAndResume(client, game.stepCode);
     });
     ASSERT_EQ(harness->RunFrames(3), 3);
     ide.join();
@@ -278,10 +236,8 @@ TEST(DebuggerE2E, AClientOverLoopbackStopsTheGameAtABreakpointReadsItAndLetsItGo
 }
 
 TEST(DebuggerE2E, APacketWithABadHeaderDropsTheClientAndTheGameRunsOn) {
-    E2EOptions options = NestedCallsGame();
-    options.arguments = {"-debuggerport", "0"};
-    auto harness = std::make_unique<E2EHarness>(std::move(options));
-    ASSERT_TRUE(harness->Start()) << GameData_LastError().message;
+    auto harness = StartWithLink(NestedCallsGame());
+    ASSERT_NE(harness, nullptr) << GameData_LastError().message;
     TestClient client(Debug_ListeningPort());
     ASSERT_TRUE(client.Connected());
     PacketWriter bad;
@@ -306,10 +262,8 @@ TEST(DebuggerE2E, APacketWithABadHeaderDropsTheClientAndTheGameRunsOn) {
 }
 
 TEST(DebuggerE2E, APeerThatDoesNotIdentifyItselfIsGreetedAndDropped) {
-    E2EOptions options = NestedCallsGame();
-    options.arguments = {"-debuggerport", "0"};
-    auto harness = std::make_unique<E2EHarness>(std::move(options));
-    ASSERT_TRUE(harness->Start()) << GameData_LastError().message;
+    auto harness = StartWithLink(NestedCallsGame());
+    ASSERT_NE(harness, nullptr) << GameData_LastError().message;
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;

@@ -150,6 +150,11 @@ int32_t VM_CurrentSourceLine(const VMState* state);
 // debug area installs it.
 extern int32_t (*VM_SourceLineHook)(const VMBuffer* lineBuffer, const char* sourceText, int32_t offset);
 int32_t VM_TotalDepth();
+// The call records of an interpreter, walked from its current one: the record of the call that made
+// the caller (null at the interpreter's base record or at a damaged record), and a record's caller's
+// arguments (null when the caller had none).
+const VMCallFrame* VM_CallerFrame(const VMState* state, const VMCallFrame* frame);
+const RValue* VM_CallerArguments(const VMState* state, const VMCallFrame* frame);
 // The handler the machine runs for an instruction word.
 VMHandler VM_HandlerFor(uint32_t word, const uint8_t* operand);
 

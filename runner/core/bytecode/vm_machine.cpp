@@ -307,6 +307,21 @@ int32_t VM_TotalDepth() {
     return depth;
 }
 
+const VMCallFrame* VM_CallerFrame(const VMState* state, const VMCallFrame* frame) {
+    if (!state || !frame || !frame->callerCode || frame->callerFrame < 0 ||
+        frame->callerFrame > state->stackSize)
+        return nullptr;
+    const auto* caller = reinterpret_cast<const VMCallFrame*>(At(state, frame->callerFrame));
+    return caller->guard == kVMCallFrameGuard ? caller : nullptr;
+}
+
+const RValue* VM_CallerArguments(const VMState* state, const VMCallFrame* frame) {
+    if (!state || !frame || frame->callerArgc <= 0 || frame->callerArgs <= 0 ||
+        frame->callerArgs > state->stackSize)
+        return nullptr;
+    return reinterpret_cast<const RValue*>(At(state, frame->callerArgs));
+}
+
 // ---- dispatch tables ----------------------------------------------------------------------
 
 bool VM_PrepareDispatchTable(VMBuffer* buffer) {

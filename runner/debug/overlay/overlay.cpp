@@ -48,9 +48,10 @@ void CreateContext() {
 }
 
 void CreateWindows() {
-    ZVDebugWindowBase* list[] = {DebugOverlay_MakeFPSWindow(),     DebugOverlay_MakeLogWindow(),
-                                 DebugOverlay_MakeAudioWindow(),   DebugOverlay_MakeMemoryWindow(),
-                                 DebugOverlay_MakeTextureWindow(), DebugOverlay_MakeDebugViewWindow()};
+    ZVDebugWindowBase* list[] = {DebugOverlay_MakeFPSWindow(),      DebugOverlay_MakeLogWindow(),
+                                 DebugOverlay_MakeAudioWindow(),    DebugOverlay_MakeMemoryWindow(),
+                                 DebugOverlay_MakeTextureWindow(),  DebugOverlay_MakeFlexPanelWindow(),
+                                 DebugOverlay_MakeDebugViewWindow()};
     ZVDebugWindowBase* last = nullptr;
     for (ZVDebugWindowBase* w : list) {
         if (last)

@@ -14,6 +14,7 @@ ZVDebugWindowBase* DebugOverlay_MakeDebugViewWindow();
 ZVDebugWindowBase* DebugOverlay_MakeAudioWindow();
 ZVDebugWindowBase* DebugOverlay_MakeMemoryWindow();
 ZVDebugWindowBase* DebugOverlay_MakeTextureWindow();
+ZVDebugWindowBase* DebugOverlay_MakeFlexPanelWindow();
 
 // The Texture window's display width for a content width: the largest power of two below it.
 int32_t TextureView_DisplayWidth(int32_t contentWidth);

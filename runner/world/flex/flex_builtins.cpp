@@ -2,8 +2,6 @@
 #include <cmath>
 #include <string>
 
-#include <json-c/json.h>
-
 #include "runner/core/error/error.h"
 #include "runner/core/function/args.h"
 #include "runner/core/function/function.h"
@@ -12,7 +10,6 @@
 #include "runner/core/value/convert.h"
 #include "runner/core/value/value.h"
 #include "runner/core/variable/builtin_catalogue.h"
-#include "runner/shell/json/json_text.h"
 #include "runner/world/flex/flex_node.h"
 
 namespace {
@@ -63,20 +60,13 @@ void F_CreateNode(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* 
     if (RValue_Kind(&args[0]) == VALUE_OBJECT) {
         ok = FlexPanel_ApplyStruct(node, &args[0]);
     } else {
-        const char* text = Arg_GetString(args, 0);
-        json_tokener_error error = json_tokener_success;
-        json_object* tree = json_tokener_parse_verbose(text ? text : "", &error);
-        if (error != json_tokener_success) {
-            Error_Raise("json parsing error - %s", json_tokener_error_desc(error));
+        std::string why;
+        const FlexJsonResult applied = FlexPanel_ApplyJson(node, Arg_GetString(args, 0), &why);
+        if (applied == FlexJsonResult::NotJson) {
+            Error_Raise("json parsing error - %s", why.c_str());
             return;
         }
-        RValue style;
-        style.flags = 0;
-        style.kind = VALUE_UNDEFINED;
-        Json_ValueFromObject(&style, nullptr, tree);
-        json_object_put(tree);
-        ValueReleaseGuard release{&style};
-        ok = FlexPanel_ApplyStruct(node, &style);
+        ok = applied == FlexJsonResult::Applied;
     }
     if (!ok) Error_Raise("%s", FlexPanel_LastMessage().c_str());
 }

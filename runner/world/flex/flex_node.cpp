@@ -1,5 +1,7 @@
 #include "runner/world/flex/flex_node.h"
 
+#include <json-c/json.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include "runner/core/value/convert.h"
 #include "runner/core/value/value.h"
 #include "runner/core/variable/varnames.h"
+#include "runner/shell/json/json_text.h"
 
 namespace {
 
@@ -501,7 +504,16 @@ bool FlexPanel_IsWithin(YGNodeRef node, YGNodeRef ancestor) {
     return false;
 }
 
+namespace {
+uint32_t g_tableGeneration = 0;
+}  // namespace
+
+uint32_t FlexPanel_TableGeneration() {
+    return g_tableGeneration;
+}
+
 void FlexPanel_FreeAll() {
+    ++g_tableGeneration;
     // Each table entry is one node: free them one by one (a parent first leaves its children
     // parentless, a child first leaves its parent), never a subtree, so none is freed twice.
     std::vector<YGNodeRef> all;
@@ -541,6 +553,25 @@ bool FlexPanel_ApplyStruct(YGNodeRef node, const RValue* value) {
         ok = ApplyMember(node, *found->second, cell) && ok;
     });
     return ok;
+}
+
+FlexJsonResult FlexPanel_ApplyJson(YGNodeRef node, const char* text, std::string* why) {
+    json_tokener_error error = json_tokener_success;
+    json_object* tree = json_tokener_parse_verbose(text ? text : "", &error);
+    if (error != json_tokener_success) {
+        *why = json_tokener_error_desc(error);
+        return FlexJsonResult::NotJson;
+    }
+    RValue style;
+    style.flags = 0;
+    style.kind = VALUE_UNDEFINED;
+    Json_ValueFromObject(&style, nullptr, tree);
+    json_object_put(tree);
+    const bool ok = FlexPanel_ApplyStruct(node, &style);
+    FreeValueIfCounted(&style);
+    if (ok) return FlexJsonResult::Applied;
+    *why = FlexPanel_LastMessage();
+    return FlexJsonResult::Refused;
 }
 
 void FlexPanel_NodeToStruct(YGNodeRef node, RValue* out) {

@@ -43,6 +43,10 @@ void FlexPanel_InitStyleKeys();
 // Applies a struct of style keys to a node and builds its children; false when a key was unknown
 // (the console line and FlexPanel_LastMessage say which).
 bool FlexPanel_ApplyStruct(YGNodeRef node, const RValue* value);
+// Parses JSON text and applies it to the node as FlexPanel_ApplyStruct does.
+enum class FlexJsonResult { Applied, NotJson, Refused };
+// Why holds the parser's description (NotJson) or the refused key's message (Refused).
+FlexJsonResult FlexPanel_ApplyJson(YGNodeRef node, const char* text, std::string* why);
 // Out (an initialised value) becomes a new struct describing the node and its subtree.
 void FlexPanel_NodeToStruct(YGNodeRef node, RValue* out);
 const std::string& FlexPanel_LastMessage();
@@ -61,6 +65,8 @@ void FlexPanel_AddValueMember(KKObjectBase* s, const char* key, YGValue v);
 
 // Deletes every node (game end).
 void FlexPanel_FreeAll();
+// Counts the tables FlexPanel_FreeAll emptied: ids of an earlier count name nothing any more.
+uint32_t FlexPanel_TableGeneration();
 // Registers the flexpanel_* built-ins.
 void FlexPanel_RegisterBuiltins();
 

@@ -4,6 +4,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -16,6 +18,8 @@
 #include "runner/graphics/texture/gpu_texture.h"
 #include <vector>
 #include "runner/library/general/general.h"
+#include "runner/world/flex/flex_node.h"
+#include "tests/debug/overlay/flex_panel_probe.h"
 #include "tests/graphics/renderer_fixture.h"
 
 namespace {
@@ -65,7 +69,7 @@ TEST_F(OverlayWindowTest, DebugMenuListsTheWindowsInOrder) {
     DrawCaptured("FPS");
     std::string names;
     for (ZVDebugWindowBase* w = DebugOverlay_Windows(); w; w = w->next) names += std::string(w->name) + " ";
-    EXPECT_EQ(names, "FPS Log Audio Memory Texture DebugView ");
+    EXPECT_EQ(names, "FPS Log Audio Memory Texture FlexPanel DebugView ");
 }
 
 TEST_F(OverlayWindowTest, MemoryWindowShowsTheManagersFiguresAndTheCollectorsRows) {
@@ -116,6 +120,82 @@ TEST_F(OverlayWindowTest, TextureWindowShowsThePageOrSaysThereIsNone) {
             drewPage = true;
     EXPECT_TRUE(drewPage);
     GR_Texture_FreeAll();
+}
+
+TEST_F(OverlayWindowTest, FlexPanelAppliesItsDefaultLayoutAndDrawsEachNodeInTheNextColour) {
+    auto* view = static_cast<ZVFlexPanelView*>(Find("FlexPanel"));
+    ASSERT_NE(view, nullptr);
+    // The root, its one child, that child's four and the bar's four.
+    std::string text = DrawCaptured("FlexPanel");
+    EXPECT_NE(text.find("ok"), std::string::npos) << text;
+    EXPECT_EQ(FlexPanelBoxColours(), FirstNodeColours(10));
+    int32_t maxX = 0, maxY = 0;
+    DebugFlexPanel_MeasureExtent(view->root, &maxX, &maxY);
+    // The padded child: 10 in from each side of the 250 x 475 root.
+    EXPECT_EQ(maxX, 240);
+    EXPECT_EQ(maxY, 465);
+    // From the second frame on the editor shows the source.
+    text = DrawCaptured("FlexPanel");
+    EXPECT_NE(text.find("\"justifyContent\": \"space-around\""), std::string::npos) << text;
+}
+
+TEST_F(OverlayWindowTest, FlexPanelKeepsItsLastLayoutThroughABadEditAndSaysWhy) {
+    auto* view = static_cast<ZVFlexPanelView*>(Find("FlexPanel"));
+    ASSERT_NE(view, nullptr);
+    DrawCaptured("FlexPanel");
+    ASSERT_NE(view->root, nullptr);
+    const int32_t oldChild = FlexPanel_Info(YGNodeGetChild(view->root, 0))->id;
+
+    const struct {
+        const char* source;
+        const char* shown;
+        size_t boxes;
+    } cases[] = {
+        {"{ \"width\": ", "unexpected end of data", 10},  // the drawing stays as it was
+        {R"({"width": 100, "height": 50, "nodes": [{"flex": 1}]})", "ok", 2},
+        {R"({"width": 100, "bogus": 1})", "unknown flexpanel style key bogus", 2},
+        {"[1, 2]", "ok", 2},  // a value that is no struct changes nothing
+    };
+    for (const auto& c : cases) {
+        std::snprintf(view->source, static_cast<size_t>(view->sourceCapacity), "%s", c.source);
+        view->changed = true;
+        const std::string text = DrawCaptured("FlexPanel");
+        EXPECT_NE(text.find(c.shown), std::string::npos) << c.source << "\n" << text;
+        EXPECT_EQ(FlexPanelBoxColours(), FirstNodeColours(c.boxes)) << c.source;
+    }
+    // The nodes the new layout replaced left the flex layer's table.
+    EXPECT_EQ(FlexPanel_GetNode(oldChild), nullptr);
+}
+
+TEST_F(OverlayWindowTest, FlexPanelMakesItsTreeAgainAfterTheGameEmptiedTheNodeTable) {
+    auto* view = static_cast<ZVFlexPanelView*>(Find("FlexPanel"));
+    ASSERT_NE(view, nullptr);
+    std::snprintf(view->source, static_cast<size_t>(view->sourceCapacity), "%s",
+                  R"({"width": 10, "height": 10, "nodes": [{"flex": 1}, {"flex": 1}]})");
+    view->changed = true;
+    DrawCaptured("FlexPanel");
+    FlexPanel_FreeAll();
+    const std::string text = DrawCaptured("FlexPanel");
+    EXPECT_NE(text.find("ok"), std::string::npos) << text;
+    EXPECT_EQ(FlexPanelBoxColours(), FirstNodeColours(3));
+    ASSERT_NE(view->root, nullptr);
+    EXPECT_EQ(FlexPanel_GetNode(FlexPanel_Info(view->root)->id), view->root);
+}
+
+TEST_F(OverlayWindowTest, FlexPanelScalesALayoutDownToItsColumn) {
+    const struct {
+        int32_t maxX, maxY;
+        float availableX, availableY, scale;
+    } cases[] = {
+        {240, 465, 300, 500, 1.0f},    // fits
+        {480, 100, 240, 500, 0.5f},    // too wide
+        {100, 1000, 240, 500, 0.5f},   // too tall
+        {480, 1000, 240, 500, 0.25f},  // both: the ratios multiply
+        {-1, -1, -5, -5, 1.0f},        // nothing below the root, no space: nothing to divide
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(DebugFlexPanel_FitScale(c.maxX, c.maxY, c.availableX, c.availableY), c.scale)
+            << c.maxX << " x " << c.maxY;
 }
 
 TEST_F(OverlayWindowTest, AudioWindowWithoutAudioShowsOnlyTheTableHeader) {

@@ -42,6 +42,18 @@ constexpr int32_t kLibraryEffectsY = 8;
 constexpr const char* kLibraryEffects =
     "[Font1_ref][rainbow]rainbow[/rainbow] [wobble]wobble[/wobble] [wave]wave[/wave] [shake]shake[/shake] "
     "[slant]slant[/slant]";
+// To the right of the counter: a line with the content's gem sprite in it, and a line in the MSDF
+// font with a border and a drop shadow (colours 0xBBGGRR, offsets in pixels).
+constexpr int32_t kLibraryRightX = 176;
+constexpr int32_t kLibraryMsdfY = 56;
+constexpr int32_t kLibrarySpriteY = 104;
+constexpr const char* kLibrarySprite = "[Font1_ref]A gem [spr_gem] in line";
+constexpr const char* kLibraryMsdf = "[spr_msdf_sans]MSDF";
+constexpr uint32_t kMsdfBorderColour = 0xFF8000;
+constexpr int32_t kMsdfBorderThickness = 2;
+constexpr uint32_t kMsdfShadowColour = 0x000000;
+constexpr double kMsdfShadowAlpha = 0.8;
+constexpr int32_t kMsdfShadowOffset = 2;
 }  // namespace testgame
 
 // Scripts.

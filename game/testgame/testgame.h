@@ -45,8 +45,8 @@ constexpr const char* kLibraryEffects =
 // To the right of the counter: a line with the content's gem sprite in it, and a line in the MSDF
 // font with a border and a drop shadow (colours 0xBBGGRR, offsets in pixels).
 constexpr int32_t kLibraryRightX = 176;
-constexpr int32_t kLibraryMsdfY = 56;
-constexpr int32_t kLibrarySpriteY = 104;
+constexpr int32_t kLibraryMsdfY = 40;
+constexpr int32_t kLibrarySpriteY = 78;
 constexpr const char* kLibrarySprite = "[Font1_ref]A gem [spr_gem] in line";
 constexpr const char* kLibraryMsdf = "[spr_msdf_sans]MSDF";
 constexpr uint32_t kMsdfBorderColour = 0xFF8000;

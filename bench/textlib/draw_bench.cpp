@@ -47,10 +47,11 @@ void BM_DrawFrame(benchmark::State& state) {
         return;
     }
     ScriptBuiltin drawText("draw_text"), drawSetFont("draw_set_font"), assetIndex("asset_get_index"),
-        windowWidth("window_get_width"), windowHeight("window_get_height"), surfaceTarget("surface_get_target"),
-        surfaceWidth("surface_get_width"), surfaceHeight("surface_get_height");
-    for (ScriptBuiltin* b : {&drawText, &drawSetFont, &assetIndex, &windowWidth, &windowHeight, &surfaceTarget,
-                             &surfaceWidth, &surfaceHeight})
+        windowWidth("window_get_width"), windowHeight("window_get_height"),
+        surfaceTarget("surface_get_target"), surfaceWidth("surface_get_width"),
+        surfaceHeight("surface_get_height");
+    for (ScriptBuiltin* b : {&drawText, &drawSetFont, &assetIndex, &windowWidth, &windowHeight,
+                             &surfaceTarget, &surfaceWidth, &surfaceHeight})
         Function_FindIdByName(b->Name(), &b->entry.id);
     // Elements start in the fixture font.
     StepProbe_Run(h, [&](CInstance* self) {

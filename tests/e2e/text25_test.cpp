@@ -68,7 +68,8 @@ struct Rgb {
 Rgb At(const E2EHarness& h, int x, int y) {
     uint32_t p = 0;
     h.Pixel(x, y, &p);
-    return {static_cast<int>(p & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>((p >> 16) & 0xFF)};
+    return {static_cast<int>(p & 0xFF), static_cast<int>((p >> 8) & 0xFF),
+            static_cast<int>((p >> 16) & 0xFF)};
 }
 
 // The pixels of a rectangle that match.
@@ -77,7 +78,8 @@ struct Pixels {
     std::vector<std::pair<int, int>> at;
 };
 
-Pixels Find(const E2EHarness& h, int left, int top, int right, int bottom, const std::function<bool(Rgb)>& like) {
+Pixels Find(const E2EHarness& h, int left, int top, int right, int bottom,
+            const std::function<bool(Rgb)>& like) {
     Pixels found;
     for (int y = top; y < bottom; ++y)
         for (int x = left; x < right; ++x)
@@ -132,7 +134,8 @@ TEST(Text25Msdf, ABorderWiderThanTheFieldStopsWhereTheFieldDoes) {
     const auto blue = [](Rgb c) { return c.b > 0xC0 && c.r < 0x40 && c.g < 0x40; };
     for (const double thickness : {1.0, 40.0}) {
         SCOPED_TRACE(thickness);
-        DrawT(h, static_cast<int>(thickness), [&](Value& e) { Invoke(e, v_msdf_border, 0xFF0000, thickness); });
+        DrawT(h, static_cast<int>(thickness),
+              [&](Value& e) { Invoke(e, v_msdf_border, 0xFF0000, thickness); });
         const Pixels fill = Find(h, 20, 20, 100, 100, Ink);
         const Pixels border = Find(h, 20, 20, 100, 100, blue);
         ASSERT_GT(fill.count, 100) << Console(h);
@@ -167,7 +170,8 @@ TEST(Text25Msdf, TheShadowFallsAtItsOffsetWithinTheFieldsReach) {
     EXPECT_TRUE(dark(At(h, (stemLeft + stemRight) / 2 + 2, fill.bottom + 2))) << "below the foot";
 
     DrawT(h, 2, [](Value& e) { Invoke(e, v_msdf_shadow, 0x0000FF, 1, 0, 0, 40); });
-    const Pixels soft = Find(h, 20, 20, 100, 100, [](Rgb c) { return c.r > 0x10 && c.g < 0x20 && c.b < 0x20; });
+    const Pixels soft =
+        Find(h, 20, 20, 100, 100, [](Rgb c) { return c.r > 0x10 && c.g < 0x20 && c.b < 0x20; });
     const Pixels softFill = Find(h, 20, 20, 100, 100, Ink);
     int furthest = 0;
     for (auto [x, yy] : soft.at) furthest = std::max(furthest, Distance(softFill, x, yy));
@@ -210,7 +214,8 @@ TEST(Text25Game, TheTestGameDrawsItsMsdfLineAndItsInlineSprite) {
     EXPECT_NEAR(gem.right - gem.left + 1, 12, 1);
     EXPECT_NEAR(gem.bottom - gem.top + 1, 12, 1);
     const auto text = [](Rgb c) { return c.r > 0xC0 && c.g > 0xC0 && c.b > 0xC0; };
-    EXPECT_GT(Find(h, kLibraryRightX, lineTop, gem.left, lineBottom, text).count, 20) << "words before the gem";
+    EXPECT_GT(Find(h, kLibraryRightX, lineTop, gem.left, lineBottom, text).count, 20)
+        << "words before the gem";
     EXPECT_GT(Find(h, gem.right + 1, lineTop, 320, lineBottom, text).count, 20) << "words after the gem";
     if (::testing::Test::HasFailure()) std::fprintf(stderr, "%s", Console(h).c_str());
 }

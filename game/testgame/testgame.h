@@ -42,12 +42,12 @@ constexpr int32_t kLibraryEffectsY = 8;
 constexpr const char* kLibraryEffects =
     "[Font1_ref][rainbow]rainbow[/rainbow] [wobble]wobble[/wobble] [wave]wave[/wave] [shake]shake[/shake] "
     "[slant]slant[/slant]";
-// To the right of the counter: a line with the content's gem sprite in it, and a line in the MSDF
-// font with a border and a drop shadow (colours 0xBBGGRR, offsets in pixels).
-constexpr int32_t kLibraryRightX = 176;
+// Along the room's right edge: a line in the MSDF font with a border and a drop shadow (colours
+// 0xBBGGRR, offsets in pixels), and under it a line with the content's gem sprite in it.
+constexpr int32_t kLibraryRightX = 236;
 constexpr int32_t kLibraryMsdfY = 40;
-constexpr int32_t kLibrarySpriteY = 78;
-constexpr const char* kLibrarySprite = "[Font1_ref]A gem [spr_gem] in line";
+constexpr int32_t kLibrarySpriteY = 90;
+constexpr const char* kLibrarySprite = "[Font1_ref]a [spr_gem] gem";
 constexpr const char* kLibraryMsdf = "[spr_msdf_sans]MSDF";
 constexpr uint32_t kMsdfBorderColour = 0xFF8000;
 constexpr int32_t kMsdfBorderThickness = 2;

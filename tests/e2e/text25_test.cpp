@@ -186,7 +186,7 @@ TEST(Text25Game, TheTestGameDrawsItsMsdfLineAndItsInlineSprite) {
     ASSERT_TRUE(h.Start()) << Console(h);
     h.RunFrames(2);
     using namespace testgame;
-    const int left = kLibraryRightX - 8, top = kLibraryMsdfY - 8;
+    const int left = kLibraryRightX - 4, top = kLibraryMsdfY - 8;
     // kMsdfBorderColour 0xFF8000 is red 0, green 0x80, blue 0xFF.
     const auto azure = [](Rgb c) { return c.r < 0x40 && c.g > 0x60 && c.g < 0xA0 && c.b > 0xE0; };
     const auto dark = [](Rgb c) { return c.r < 0x20 && c.g < 0x20 && c.b < 0x30; };

@@ -1,7 +1,10 @@
 // Drawing text elements each frame on the layout fixture font: 200 cached elements of 40 glyphs
 // (the game's usual vevizuri(text).draw(x, y)) beside the same glyphs through the runner's
-// draw_text. Each iteration is one frame; its time is that of the probe's Draw event, on the
-// recording device (CPU only) or on llvmpipe.
+// draw_text, in a 1920 x 1080 window and application surface. Each iteration is one frame; its time
+// is that of the probe's Draw event, on the recording device (CPU only) or on llvmpipe, where it
+// ends with a pixel read back from the target, so that it counts the device finishing the draws.
+// "frame_ms" is the whole frame (every event, the application surface shown in the window), on
+// llvmpipe again up to a finished device.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -10,6 +13,7 @@
 
 #include "runner/core/compiled/script_scope.h"
 #include "runner/core/function/function.h"
+#include "runner/graphics/device/graphics.h"
 #include "tests/textlib/fixture_font.h"
 #include "tests/textlib/textlib_game.h"
 #include "textlib/support/library_script.h"
@@ -22,6 +26,7 @@ using namespace zv::textlib;
 enum class Way { Elements, DrawText };
 
 constexpr int32_t kTexts = 200;
+constexpr int32_t kWidth = 1920, kHeight = 1080;
 
 // Forty glyphs and a number, so every text is its own element.
 std::string Text(int32_t i) {
@@ -34,22 +39,39 @@ void BM_DrawFrame(benchmark::State& state) {
     const bool realGpu = state.range(1) != 0;
     std::vector<std::string> texts;
     for (int32_t i = 0; i < kTexts; ++i) texts.push_back(Text(i));
-    E2EOptions o = TextFixture_Options();
+    E2EOptions o = TextFixture_Options(nullptr, {.roomWidth = kWidth, .roomHeight = kHeight});
     o.realGpu = realGpu;
     E2EHarness h(o);
     if (!h.Start()) {
         state.SkipWithError("the game did not start");
         return;
     }
+    ScriptBuiltin drawText("draw_text"), drawSetFont("draw_set_font"), assetIndex("asset_get_index"),
+        windowWidth("window_get_width"), windowHeight("window_get_height"),
+        surfaceTarget("surface_get_target"), surfaceWidth("surface_get_width"),
+        surfaceHeight("surface_get_height");
+    for (ScriptBuiltin* b : {&drawText, &drawSetFont, &assetIndex, &windowWidth, &windowHeight,
+                             &surfaceTarget, &surfaceWidth, &surfaceHeight})
+        Function_FindIdByName(b->Name(), &b->entry.id);
     // Elements start in the fixture font.
     StepProbe_Run(h, [&](CInstance* self) {
         Script script("bench", self, self);
         Call(zvl_Script___vevizuri_get_state)[v___default_font] = textfixture::kFont;
     });
-    ScriptBuiltin drawText("draw_text"), drawSetFont("draw_set_font"), assetIndex("asset_get_index");
-    for (ScriptBuiltin* b : {&drawText, &drawSetFont, &assetIndex})
-        Function_FindIdByName(b->Name(), &b->entry.id);
-
+    // The window and the target the Draw event draws into (the application surface) are full size.
+    bool fullSize = false;
+    DrawProbe_Closure() = [&](CInstance* self) {
+        Script script("bench size", self, self);
+        const Value target = Call(surfaceTarget);
+        fullSize = Call(windowWidth) == kWidth && Call(windowHeight) == kHeight &&
+                   Call(surfaceWidth, target) == kWidth && Call(surfaceHeight, target) == kHeight;
+    };
+    h.RunFrames(1);
+    if (!fullSize) {
+        DrawProbe_Closure() = nullptr;
+        state.SkipWithError("the window or the application surface is not 1920 x 1080");
+        return;
+    }
     double seconds = 0;
     DrawProbe_Closure() = [&](CInstance* self) {
         Script script("bench draw", self, self);
@@ -63,15 +85,28 @@ void BM_DrawFrame(benchmark::State& state) {
             }
             Invoke(Call(zvl_Script_vevizuri, texts[i]), v_draw, x, y);
         }
+        if (realGpu) GR_ReadPixel(0, 0, nullptr);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     h.RunFrames(3);  // the cached elements' models are built in the first frame
+    // The last text's first glyph, near the bottom right of the full-size frame, is drawn.
+    uint32_t ink = 0;
+    if (realGpu && (!h.Pixel(1202, 985, &ink) || (ink & 0xFFFFFF) != 0xFFFFFF)) {
+        DrawProbe_Closure() = nullptr;
+        state.SkipWithError("the frame shows no text at its far corner");
+        return;
+    }
+    double frameSeconds = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         h.RunFrames(1);
+        if (realGpu) GR_ReadPixel(0, 0, nullptr);
+        frameSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
     }
     DrawProbe_Closure() = nullptr;
     state.counters["glyphs"] = kTexts * 40.0;
+    state.counters["frame_ms"] = frameSeconds * 1000 / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_DrawFrame)
     ->ArgNames({"way", "gpu"})

@@ -43,7 +43,12 @@ void main() {
   vec2 shadowUv = v_uv - dx * u_vShadowOffsetAndSoftness.x - dy * u_vShadowOffsetAndSoftness.y;
   float s = Median(textureGrad(zv_BaseTexture, shadowUv, dx, dy).rgb) - 0.5 + u_fMSDFThicknessOffset;
   vec4 fill = vec4(v_colour.rgb, v_colour.a * clamp(d + 0.5, 0.0, 1.0));
-  bool border = u_fBorderThickness > 0.0;
+  // The field holds distances only to half its range outside the outline, and the glyph's quad ends
+  // about there: a border or a soft shadow edge reaching further would fill the whole quad, so both
+  // stop where the field does.
+  float reach = max((0.5 - u_fMSDFThicknessOffset) * screenRange - 0.5, 0.0);
+  float thickness = min(u_fBorderThickness, reach);
+  bool border = thickness > 0.0;
   bool shadow = u_vShadowColour.a > 0.0 && u_vOutputSize.x > 0.0 && u_vOutputSize.y > 0.0;
   if (u_fSecondDraw > 0.5) {
     if (!border && !shadow) discard;
@@ -52,11 +57,11 @@ void main() {
   }
   vec4 c = vec4(0.0);
   if (shadow) {
-    float soft = max(u_vShadowOffsetAndSoftness.z, 0.0);
-    float edge = s * screenRange + (border ? u_fBorderThickness : 0.0);
+    float edge = s * screenRange + (border ? thickness : 0.0);
+    float soft = clamp(u_vShadowOffsetAndSoftness.z, 0.0, max(reach - (border ? thickness : 0.0), 0.0));
     c = vec4(u_vShadowColour.rgb,
              u_vShadowColour.a * v_colour.a * clamp((edge + 0.5 + soft) / (1.0 + 2.0 * soft), 0.0, 1.0));
   }
-  if (border) c = Over(vec4(u_vBorderColour, v_colour.a * clamp(d + u_fBorderThickness + 0.5, 0.0, 1.0)), c);
+  if (border) c = Over(vec4(u_vBorderColour, v_colour.a * clamp(d + thickness + 0.5, 0.0, 1.0)), c);
   o_colour = Over(fill, c);
 }

@@ -1,6 +1,6 @@
 // obj_library_text: a few lines drawn through the text library each frame, the way the game draws
-// its words: font tags, named and hexadecimal colours, a wrapped paragraph with a centred line, and
-// animated effects.
+// its words: font tags, named and hexadecimal colours, a wrapped paragraph with a centred line,
+// animated effects, a sprite in line with the text and an MSDF line with a border and a shadow.
 #include "game/support/script_toolkit.h"
 #include "game/testgame/testgame.h"
 #include "textlib/support/library_script.h"
@@ -25,4 +25,15 @@ void zvl_Object_obj_library_text_Draw_0(CInstance* inSelf, CInstance* inOther, C
     Invoke(paragraph, textlib::v_draw, self.x(), self.y() + 36);
     Line(6);  // vevizuri(kLibraryEffects).draw(x, kLibraryEffectsY);
     Invoke(Call(zvl_Script_vevizuri, kLibraryEffects), textlib::v_draw, self.x(), kLibraryEffectsY);
+    Line(7);  // vevizuri(kLibrarySprite).draw(kLibraryRightX, kLibrarySpriteY);
+    Invoke(Call(zvl_Script_vevizuri, kLibrarySprite), textlib::v_draw, kLibraryRightX, kLibrarySpriteY);
+    Line(8);  // var msdf = vevizuri(kLibraryMsdf);
+    Value msdf = Call(zvl_Script_vevizuri, kLibraryMsdf);
+    Line(9);  // msdf.msdf_border(kMsdfBorderColour, kMsdfBorderThickness);
+    Invoke(msdf, textlib::v_msdf_border, kMsdfBorderColour, kMsdfBorderThickness);
+    Line(10);  // msdf.msdf_shadow(kMsdfShadowColour, kMsdfShadowAlpha, kMsdfShadowOffset, kMsdfShadowOffset);
+    Invoke(msdf, textlib::v_msdf_shadow, kMsdfShadowColour, kMsdfShadowAlpha, kMsdfShadowOffset,
+           kMsdfShadowOffset);
+    Line(11);  // msdf.draw(kLibraryRightX, kLibraryMsdfY);
+    Invoke(msdf, textlib::v_draw, kLibraryRightX, kLibraryMsdfY);
 }

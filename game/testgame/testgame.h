@@ -58,6 +58,18 @@ constexpr int32_t kLanguageKey = 'L';
 // Languages by the translation table's column less one.
 constexpr int32_t kEnglish = 0;
 constexpr int32_t kChinese = 2;
+// Along the room's right edge: a line in the MSDF font with a border and a drop shadow (colours
+// 0xBBGGRR, offsets in pixels), and under it a line with the content's gem sprite in it.
+constexpr int32_t kLibraryRightX = 236;
+constexpr int32_t kLibraryMsdfY = 40;
+constexpr int32_t kLibrarySpriteY = 90;
+constexpr const char* kLibrarySprite = "[Font1_ref]a [spr_gem] gem";
+constexpr const char* kLibraryMsdf = "[spr_msdf_sans]MSDF";
+constexpr uint32_t kMsdfBorderColour = 0xFF8000;
+constexpr int32_t kMsdfBorderThickness = 2;
+constexpr uint32_t kMsdfShadowColour = 0x000000;
+constexpr double kMsdfShadowAlpha = 0.8;
+constexpr int32_t kMsdfShadowOffset = 2;
 }  // namespace testgame
 
 // Scripts.

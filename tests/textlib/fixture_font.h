@@ -62,6 +62,8 @@ inline int32_t PageHeight() {
 
 struct TextFixtureOptions {
     bool bold = false;  // also the bold font kBoldFont
+    // The room's size, which the window and the application surface take.
+    int32_t roomWidth = 160, roomHeight = 120;
 };
 
 // The fixture's texture page, all white; the game lists it among its pages.
@@ -138,5 +140,5 @@ inline E2EOptions TextFixture_Options(std::function<void(DataFileWriter&)> chunk
             TextFixture_Write(w, 0, options);
             if (chunks) chunks(w);
         },
-        {TextFixture_Page()});
+        {TextFixture_Page()}, options.roomWidth, options.roomHeight);
 }

@@ -79,12 +79,15 @@ inline const std::vector<ShaderInfo>& TextlibProbe_Shaders() {
 }
 
 inline E2EOptions TextlibProbe_Options(std::function<void(DataFileWriter&)> chunks = nullptr,
-                                       std::vector<TexturePageInfo> pages = {}) {
+                                       std::vector<TexturePageInfo> pages = {}, int32_t roomWidth = 160,
+                                       int32_t roomHeight = 120) {
     StepProbe_Reset();
     ProbeGameSetup setup;
     setup.displayName = "e2e text library";
     // Room pixels are window pixels: the application surface is shown unscaled.
     setup.windowFitsRoom = true;
+    setup.roomWidth = roomWidth;
+    setup.roomHeight = roomHeight;
     setup.texturePages = std::move(pages);
     // The probe's Draw runs DrawProbe_Closure() (nothing unless a test sets it).
     setup.probeEvents.resize(9);

@@ -152,9 +152,9 @@ TEST_F(DefaultContent, RoomOrderAndTheDrawnTexturePage) {
     ASSERT_EQ(chunks.count("FONT"), 1u);
     const uint32_t fonts = Word(bytes, chunks.at("FONT").payloadOffset);
     EXPECT_EQ(fonts, 2u + 54u);  // the test game's two, then those of fonts/fonts.json
-    // The drawn art, the pages of the two sprites made from fonts (an MSDF atlas, a glyph strip),
-    // then a page per font.
-    ASSERT_EQ(Word(bytes, txtr), 3u + fonts);
+    // The drawn art, the gem sprite's page, the pages of the two sprites made from fonts (an MSDF
+    // atlas, a glyph strip), then a page per font.
+    ASSERT_EQ(Word(bytes, txtr), 4u + fonts);
     ASSERT_EQ(chunks.count("SHDR"), 1u);
     EXPECT_EQ(Word(bytes, chunks.at("SHDR").payloadOffset), 6u + 3u)
         << "the text library's six shaders, then those the distance-field font brings";
@@ -174,8 +174,9 @@ TEST_F(DefaultContent, RoomOrderAndTheDrawnTexturePage) {
     EXPECT_EQ(rgb(0, 5), 0x8030E0u);
     ReadPNG_FreeImage(pixels);
 
-    // Two art entries, the atlas, a frame per character of the glyph strip, one per font.
-    EXPECT_EQ(Word(bytes, chunks.at("TPAG").payloadOffset), 2u + 1u + 12u + fonts);
+    // Two art entries, the gem's frame, the atlas, a frame per character of the glyph strip, one per
+    // font.
+    EXPECT_EQ(Word(bytes, chunks.at("TPAG").payloadOffset), 2u + 1u + 1u + 12u + fonts);
 }
 
 // The arena's piece is drawn here: a disc whose colour fades from the centre, clear outside it.

@@ -2,6 +2,7 @@
 // both ways, fragments, ping and pong, the close, a frame length of 4 GB, and refused upgrades.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <functional>
@@ -195,19 +196,23 @@ TEST_P(WebSocketTransportTest, MessagesBothWaysPingCloseAndFragments) {
 }
 
 TEST_P(WebSocketTransportTest, AFourGigabyteFrameLengthDropsTheConnection) {
+    std::atomic<bool> hungUp{false};
     Server server(
         Upgraded,
-        [](WsPeer& peer) {
+        [&](WsPeer& peer) {
             SendAll(peer, ServerFrame(1, "before"));
             SendAll(peer, FourGigabyteFrameHead());
             uint8_t c;
             ReadExactly(peer, &c, 1);  // until the client hangs up
+            hungUp = true;
         },
         cert.get());
     WinHTTPWebSocketClient client(6, WebSocketUrl_Parse(server.Url().c_str(), 0), nullptr);
     ASSERT_EQ(client.WaitConnected(-1), 1);
     ASSERT_TRUE(Eventually([&] { return client.IsClosed(); }));
     EXPECT_TRUE(lines.Has("Socket(6): WebSocket frame of 4294967296 bytes is over the limit"));
+    // Dropped means closed: the server sees the hang-up while the client object still exists.
+    EXPECT_TRUE(Eventually([&] { return hungUp.load(); }));
     Message m;
     ASSERT_TRUE(Next(client, &m));  // what came before is not lost
     EXPECT_EQ(m, (Message{"before", true}));

@@ -259,6 +259,9 @@ void WinHTTPWebSocketClient::Run(std::string subprotocol) {
         return;
     }
     Serve(c);
+    // However the conversation ended, the peer is told at once rather than when the socket goes.
+    std::lock_guard<std::mutex> guard(connectionLock);
+    if (fd >= 0) shutdown(fd, SHUT_RDWR);
 }
 
 // The server must prove it is the host the URL names, with a certificate the machine trusts (the

@@ -85,7 +85,8 @@ class VideoDecoder {
         info->width = codec_->width;
         info->height = codec_->height;
         info->h264 = s->codecpar->codec_id == AV_CODEC_ID_H264;
-        if (format_->duration > 0) info->duration = av_rescale_q(format_->duration, AV_TIME_BASE_Q, kHundredNanoseconds);
+        if (format_->duration > 0)
+            info->duration = av_rescale_q(format_->duration, AV_TIME_BASE_Q, kHundredNanoseconds);
         info->seekable = format_->pb && (format_->pb->seekable & AVIO_SEEKABLE_NORMAL);
         info->hasAudio = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
         const int32_t rowPixels = info->h264 ? (codec_->width + 15) / 16 * 16 : codec_->width;
@@ -222,10 +223,10 @@ class VideoDecoder {
         resampledChannels_ = ok && audioCodec_->ch_layout.nb_channels == 1 ? 1 : audioChannels_;
         AVChannelLayout layout;
         av_channel_layout_default(&layout, resampledChannels_);
-        ok = ok && swr_alloc_set_opts2(&resampler_, &layout, AV_SAMPLE_FMT_S16, audioRate_,
-                                            &audioCodec_->ch_layout, audioCodec_->sample_fmt,
-                                            audioCodec_->sample_rate, 0, nullptr) >= 0 &&
-                        swr_init(resampler_) >= 0;
+        ok = ok &&
+             swr_alloc_set_opts2(&resampler_, &layout, AV_SAMPLE_FMT_S16, audioRate_, &audioCodec_->ch_layout,
+                                 audioCodec_->sample_fmt, audioCodec_->sample_rate, 0, nullptr) >= 0 &&
+             swr_init(resampler_) >= 0;
         av_channel_layout_uninit(&layout);
         if (!ok) {
             // The pictures play on without sound.
@@ -250,13 +251,14 @@ class VideoDecoder {
                 const auto channels = static_cast<size_t>(audioChannels_);
                 chunk.samples.resize(static_cast<size_t>(most) * channels);
                 uint8_t* out[1] = {reinterpret_cast<uint8_t*>(chunk.samples.data())};
-                const int got = swr_convert(resampler_, out, most, const_cast<const uint8_t**>(frame_->extended_data),
-                                            frame_->nb_samples);
+                const int got =
+                    swr_convert(resampler_, out, most, const_cast<const uint8_t**>(frame_->extended_data),
+                                frame_->nb_samples);
                 const size_t frames = static_cast<size_t>(std::max(got, 0));
                 if (resampledChannels_ == 1) {
                     for (size_t i = frames; i-- > 0;)
-                        std::fill_n(chunk.samples.begin() + static_cast<std::ptrdiff_t>(i * channels), channels,
-                                    chunk.samples[i]);
+                        std::fill_n(chunk.samples.begin() + static_cast<std::ptrdiff_t>(i * channels),
+                                    channels, chunk.samples[i]);
                 }
                 chunk.samples.resize(frames * channels);
             }
@@ -293,8 +295,10 @@ class VideoDecoder {
                 if (audioCodec_) DecodeAudio(nullptr);
                 continue;
             }
-            if (packet_->stream_index == stream_) avcodec_send_packet(codec_, packet_);
-            else if (audioCodec_ && packet_->stream_index == audioStream_) DecodeAudio(packet_);
+            if (packet_->stream_index == stream_)
+                avcodec_send_packet(codec_, packet_);
+            else if (audioCodec_ && packet_->stream_index == audioStream_)
+                DecodeAudio(packet_);
             av_packet_unref(packet_);
         }
     }
@@ -377,6 +381,7 @@ bool VideoDecoder_TakeDue(VideoDecoder* decoder, int64_t position, int64_t waitM
     return decoder && decoder->TakeDue(position, waitMicroseconds, out, ended);
 }
 
-bool VideoDecoder_TakeAudio(VideoDecoder* decoder, int64_t before, int64_t waitMicroseconds, VideoAudioChunk* out) {
+bool VideoDecoder_TakeAudio(VideoDecoder* decoder, int64_t before, int64_t waitMicroseconds,
+                            VideoAudioChunk* out) {
     return decoder && decoder->TakeAudio(before, waitMicroseconds, out);
 }

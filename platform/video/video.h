@@ -46,4 +46,5 @@ bool VideoDecoder_TakeDue(VideoDecoder* decoder, int64_t position, int64_t waitM
 // The next run of sound that starts before the time given (100-ns units); false when there is none.
 // Waits up to waitMicroseconds for a decoder that has not got that far yet. The decoder keeps a
 // quarter of a second of sound ahead of the frame shown.
-bool VideoDecoder_TakeAudio(VideoDecoder* decoder, int64_t before, int64_t waitMicroseconds, VideoAudioChunk* out);
+bool VideoDecoder_TakeAudio(VideoDecoder* decoder, int64_t before, int64_t waitMicroseconds,
+                            VideoAudioChunk* out);

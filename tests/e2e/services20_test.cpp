@@ -131,7 +131,8 @@ TEST_F(ServicesGame, ASecureWebSocketTalksToATlsServerAndDropsAHugeFrame) {
     double socket = -1, connected = -1;
     InStep([&](CInstance* self) {
         socket = Call(self, "network_create_socket", {Val(kWss)}).Real();
-        connected = Call(self, "network_connect_raw", {Val(socket), Val(server.Url("/game").c_str()), Val(0)}).Real();
+        connected =
+            Call(self, "network_connect_raw", {Val(socket), Val(server.Url("/game").c_str()), Val(0)}).Real();
     });
     EXPECT_EQ(connected, 0);
     EXPECT_TRUE(server.tlsAccepted);
@@ -165,7 +166,8 @@ TEST_F(ServicesGame, ASecureWebSocketTalksToATlsServerAndDropsAHugeFrame) {
 std::string ToneClip() {
     const std::string path = ::testing::TempDir() + "zv_e2e_tone.mkv";
     VideoClipTone tone;
-    EXPECT_TRUE(VideoClip_Write(path, std::vector<uint32_t>(10, 0x808080), 10, 64, 48, AV_CODEC_ID_FFV1, false, &tone));
+    EXPECT_TRUE(VideoClip_Write(path, std::vector<uint32_t>(10, 0x808080), 10, 64, 48, AV_CODEC_ID_FFV1,
+                                false, &tone));
     std::ifstream in(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::remove(path.c_str());

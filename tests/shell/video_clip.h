@@ -38,7 +38,8 @@ class VideoClipToneEncoder {
         c_->sample_rate = tone.rate;
         av_channel_layout_default(&c_->ch_layout, 1);
         c_->time_base = AVRational{1, tone.rate};
-        ok_ = avcodec_open2(c_, codec, nullptr) >= 0 && avcodec_parameters_from_context(stream->codecpar, c_) >= 0;
+        ok_ = avcodec_open2(c_, codec, nullptr) >= 0 &&
+              avcodec_parameters_from_context(stream->codecpar, c_) >= 0;
         stream->time_base = c_->time_base;
     }
     ~VideoClipToneEncoder() {
@@ -60,9 +61,9 @@ class VideoClipToneEncoder {
             if (!ok_) break;
             auto* samples = reinterpret_cast<int16_t*>(frame_->data[0]);
             for (int i = 0; i < frame_->nb_samples; ++i)
-                samples[i] = static_cast<int16_t>(32767 * tone_.peak *
-                                                  std::sin(2 * M_PI * tone_.hertz * static_cast<double>(at + i) /
-                                                           tone_.rate));
+                samples[i] = static_cast<int16_t>(
+                    32767 * tone_.peak *
+                    std::sin(2 * M_PI * tone_.hertz * static_cast<double>(at + i) / tone_.rate));
             frame_->pts = at;
             ok_ = avcodec_send_frame(c_, frame_) >= 0;
             while (ok_ && avcodec_receive_packet(c_, packet_) == 0) {
@@ -87,9 +88,9 @@ class VideoClipToneEncoder {
 // textured: a moving pattern over the colour, so that frames cost what real pictures cost to code.
 // FFV1 keeps colours exact; the MPEG-4 video codec stands in for the lossy codecs real games ship.
 // tone: a sound track as long as the pictures.
-inline bool VideoClip_Write(const std::string& path, const std::vector<uint32_t>& colours, int fps, int width = 64,
-                            int height = 48, AVCodecID codecId = AV_CODEC_ID_FFV1, bool textured = false,
-                            const VideoClipTone* tone = nullptr) {
+inline bool VideoClip_Write(const std::string& path, const std::vector<uint32_t>& colours, int fps,
+                            int width = 64, int height = 48, AVCodecID codecId = AV_CODEC_ID_FFV1,
+                            bool textured = false, const VideoClipTone* tone = nullptr) {
     const AVPixelFormat pixels = codecId == AV_CODEC_ID_FFV1 ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
     AVFormatContext* out = nullptr;
     if (avformat_alloc_output_context2(&out, nullptr, "matroska", path.c_str()) < 0) return false;
@@ -99,8 +100,8 @@ inline bool VideoClip_Write(const std::string& path, const std::vector<uint32_t>
     AVCodecContext* c = codec ? avcodec_alloc_context3(codec) : nullptr;
     AVFrame* frame = av_frame_alloc();
     AVPacket* packet = av_packet_alloc();
-    SwsContext* sws = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, pixels,
-                                     SWS_POINT, nullptr, nullptr, nullptr);
+    SwsContext* sws = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, pixels, SWS_POINT,
+                                     nullptr, nullptr, nullptr);
     bool ok = stream && c && frame && packet && sws && (!tone || sound);
     if (ok) {
         c->width = width;
@@ -109,7 +110,8 @@ inline bool VideoClip_Write(const std::string& path, const std::vector<uint32_t>
         c->time_base = AVRational{1, fps};
         c->framerate = AVRational{fps, 1};
         if (out->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        ok = avcodec_open2(c, codec, nullptr) >= 0 && avcodec_parameters_from_context(stream->codecpar, c) >= 0;
+        ok = avcodec_open2(c, codec, nullptr) >= 0 &&
+             avcodec_parameters_from_context(stream->codecpar, c) >= 0;
         stream->time_base = c->time_base;
     }
     std::optional<VideoClipToneEncoder> toneEncoder;
@@ -117,7 +119,8 @@ inline bool VideoClip_Write(const std::string& path, const std::vector<uint32_t>
         toneEncoder.emplace(sound, *tone);
         ok = toneEncoder->Ok();
     }
-    ok = ok && avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
+    ok = ok && avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 &&
+         avformat_write_header(out, nullptr) >= 0;
     if (ok && toneEncoder) ok = toneEncoder->Write(out, static_cast<double>(colours.size()) / fps);
     const auto drain = [&] {
         while (ok && avcodec_receive_packet(c, packet) == 0) {
@@ -131,7 +134,8 @@ inline bool VideoClip_Write(const std::string& path, const std::vector<uint32_t>
     for (size_t k = 0; ok && k < colours.size(); ++k) {
         for (size_t p = 0; p < rgb.size(); p += 3) {
             const size_t x = p / 3 % static_cast<size_t>(width), y = p / 3 / static_cast<size_t>(width);
-            const uint8_t t = textured ? static_cast<uint8_t>((x * 7 + y * 13 + k * 31 + (x * y) % 17) & 0x3F) : 0;
+            const uint8_t t =
+                textured ? static_cast<uint8_t>((x * 7 + y * 13 + k * 31 + (x * y) % 17) & 0x3F) : 0;
             rgb[p] = static_cast<uint8_t>(colours[k] >> 16) ^ t;
             rgb[p + 1] = static_cast<uint8_t>(colours[k] >> 8) ^ t;
             rgb[p + 2] = static_cast<uint8_t>(colours[k]) ^ t;

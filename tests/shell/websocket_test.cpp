@@ -147,17 +147,17 @@ TEST_P(WebSocketTransportTest, MessagesBothWaysPingCloseAndFragments) {
     Server server(
         Upgraded,
         [&](WsPeer& peer) {
-        SendAll(peer, ServerFrame(1, "hello"));
-        SendAll(peer, ServerFrame(2, std::string("\0\1\2", 3)));
-        SendAll(peer, ServerFrame(1, "frag", false));
-        SendAll(peer, ServerFrame(0, "men", false));
-        SendAll(peer, ServerFrame(0, "ted"));
-        SendAll(peer, ServerFrame(9, "ping?"));
-        // The pong and the two messages may come in either order.
-        for (int i = 0; i < 3; ++i) {
-            Frame f = ReadFrame(peer);
-            (f.op == 10 ? pong : f.op == 1 ? text : binary) = f;
-        }
+            SendAll(peer, ServerFrame(1, "hello"));
+            SendAll(peer, ServerFrame(2, std::string("\0\1\2", 3)));
+            SendAll(peer, ServerFrame(1, "frag", false));
+            SendAll(peer, ServerFrame(0, "men", false));
+            SendAll(peer, ServerFrame(0, "ted"));
+            SendAll(peer, ServerFrame(9, "ping?"));
+            // The pong and the two messages may come in either order.
+            for (int i = 0; i < 3; ++i) {
+                Frame f = ReadFrame(peer);
+                (f.op == 10 ? pong : f.op == 1 ? text : binary) = f;
+            }
             SendAll(peer, ServerFrame(8, "\x03\xE8"));
             closeReply = ReadFrame(peer);
         },
@@ -219,7 +219,9 @@ TEST_P(WebSocketTransportTest, AFourGigabyteFrameLengthDropsTheConnection) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, WebSocketTransportTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Tls" : "Plain"; });
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Tls" : "Plain";
+                         });
 
 TEST_F(WebSocketTest, TlsServersMustProveTheirNameWithATrustedCertificate) {
     TestCertificate ours("IP:127.0.0.1,DNS:localhost", ::testing::TempDir() + "zv_ws_ours.pem");
@@ -243,14 +245,16 @@ TEST_F(WebSocketTest, TlsServersMustProveTheirNameWithATrustedCertificate) {
         std::unique_ptr<TrustOnly> trust = c.trusted ? std::make_unique<TrustOnly>(*c.trusted) : nullptr;
         Server server(Upgraded, nullptr, c.served);
         {
-            WinHTTPWebSocketClient client(11, WebSocketUrl_Parse(server.Url("/", c.host).c_str(), 0), nullptr);
+            WinHTTPWebSocketClient client(11, WebSocketUrl_Parse(server.Url("/", c.host).c_str(), 0),
+                                          nullptr);
             EXPECT_EQ(client.WaitConnected(-1), c.state);
         }
         server.Join();
         EXPECT_EQ(server.tlsAccepted, c.state == 1);
         if (c.state == 2) {
-            EXPECT_TRUE(lines.Has(std::string("Socket(11): WebSocket connection failed (secure connection to ") +
-                                  c.host + " refused: "))
+            EXPECT_TRUE(
+                lines.Has(std::string("Socket(11): WebSocket connection failed (secure connection to ") +
+                          c.host + " refused: "))
                 << lines.text;
         }
     }

@@ -76,8 +76,8 @@ KKALResult ResolveGroup(int32_t id, AudioGroup** group) {
     return *group ? KKAL_RESULT_OK : KKAL_ReportInvalidIndex(kNoGroup);
 }
 
-KKALResult QueueEntry(int32_t queue, const void* data, int32_t bufferId, int32_t offset, int32_t length, bool copy,
-                      int32_t* instance);
+KKALResult QueueEntry(int32_t queue, const void* data, int32_t bufferId, int32_t offset, int32_t length,
+                      bool copy, int32_t* instance);
 
 KKALResult ResolveCapturing(int32_t handle, AudioInput** input) {
     return Audio_InputGetCapturing(handle, input);
@@ -162,8 +162,8 @@ KKALResult KKAL_QueueCopy(int32_t queue, const void* data, int32_t length, int32
 
 namespace {
 
-KKALResult QueueEntry(int32_t queue, const void* data, int32_t bufferId, int32_t offset, int32_t length, bool copy,
-                      int32_t* instance) {
+KKALResult QueueEntry(int32_t queue, const void* data, int32_t bufferId, int32_t offset, int32_t length,
+                      bool copy, int32_t* instance) {
     if (!instance) return KKAL_ReportNullParameter();
     AudioAsset* q = FindQueue(queue);
     if (!q) return KKAL_ReportInvalidIndex(kNoQueue);

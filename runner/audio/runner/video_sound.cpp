@@ -11,7 +11,8 @@ double g_gain = 1;
 bool g_paused = false;
 
 bool Live() {
-    return g_queue >= 0 && Audio_IsEnabled() && Audio_IsStarted() && g_generation == Audio_LibraryGeneration();
+    return g_queue >= 0 && Audio_IsEnabled() && Audio_IsStarted() &&
+           g_generation == Audio_LibraryGeneration();
 }
 
 int32_t Rate() {
@@ -59,7 +60,8 @@ void KeepPlaying() {
 void Write(const int16_t* samples, int32_t frames) {
     if (!Live() || frames <= 0) return;
     int32_t instance = -1;
-    if (Audio_ReportError(KKAL_QueueCopy(g_queue, samples, frames * 4, &instance)) == KKAL_RESULT_OK) KeepPlaying();
+    if (Audio_ReportError(KKAL_QueueCopy(g_queue, samples, frames * 4, &instance)) == KKAL_RESULT_OK)
+        KeepPlaying();
 }
 
 int64_t Pending() {

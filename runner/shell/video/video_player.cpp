@@ -51,7 +51,7 @@ struct VideoPlayer {
     int64_t clockBase = 0;
     int64_t clockStart = -1;
     std::deque<int32_t> events;
-    bool endSeen = false;  // the end of this start's presentation was reported
+    bool endSeen = false;   // the end of this start's presentation was reported
     int32_t soundRate = 0;  // 0: the video plays without sound
 };
 

@@ -67,10 +67,21 @@ class TestCertificate {
 // Points OpenSSL's default trust file at a certificate for the life of the guard.
 class TrustOnly {
   public:
-    explicit TrustOnly(const TestCertificate& cert) { setenv("SSL_CERT_FILE", cert.path.c_str(), 1); }
-    ~TrustOnly() { unsetenv("SSL_CERT_FILE"); }
+    explicit TrustOnly(const TestCertificate& cert) {
+        if (const char* before = std::getenv("SSL_CERT_FILE")) saved_ = before;
+        setenv("SSL_CERT_FILE", cert.path.c_str(), 1);
+    }
+    ~TrustOnly() {
+        if (saved_.empty())
+            unsetenv("SSL_CERT_FILE");
+        else
+            setenv("SSL_CERT_FILE", saved_.c_str(), 1);
+    }
     TrustOnly(const TrustOnly&) = delete;
     TrustOnly& operator=(const TrustOnly&) = delete;
+
+  private:
+    std::string saved_;
 };
 
 // The server's end of the connection: the socket, and its TLS session when there is one.

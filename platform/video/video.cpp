@@ -4,9 +4,11 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -18,6 +20,9 @@ namespace {
 
 // Frames decoded ahead of the one shown.
 constexpr size_t kAhead = 4;
+// With a sound track the decoder may run further ahead for the sound, within these bounds.
+constexpr size_t kAheadForSound = 32;
+constexpr int64_t kSoundAhead = 2500000;  // 100-ns units: a quarter of a second
 constexpr AVRational kHundredNanoseconds{1, 10000000};
 
 }  // namespace
@@ -32,11 +37,16 @@ class VideoDecoder {
         changed_.notify_all();
         if (thread_.joinable()) thread_.join();
         sws_freeContext(scaler_);
+        swr_free(&resampler_);
+        avcodec_free_context(&audioCodec_);
         av_frame_free(&frame_);
         av_packet_free(&packet_);
         avcodec_free_context(&codec_);
         avformat_close_input(&format_);
     }
+
+    VideoDecoder(int32_t audioRate, int32_t audioChannels)
+        : audioRate_(audioRate), audioChannels_(std::clamp(audioChannels, 1, 2)) {}
 
     bool Open(const std::string& path, VideoFileInfo* info, std::string* error) {
         if (avformat_open_input(&format_, path.c_str(), nullptr, nullptr) < 0) {
@@ -75,11 +85,13 @@ class VideoDecoder {
         info->width = codec_->width;
         info->height = codec_->height;
         info->h264 = s->codecpar->codec_id == AV_CODEC_ID_H264;
-        if (format_->duration > 0) info->duration = av_rescale_q(format_->duration, AV_TIME_BASE_Q, kHundredNanoseconds);
+        if (format_->duration > 0)
+            info->duration = av_rescale_q(format_->duration, AV_TIME_BASE_Q, kHundredNanoseconds);
         info->seekable = format_->pb && (format_->pb->seekable & AVIO_SEEKABLE_NORMAL);
         info->hasAudio = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
         const int32_t rowPixels = info->h264 ? (codec_->width + 15) / 16 * 16 : codec_->width;
         stride_ = 2 * rowPixels;
+        if (info->hasAudio && audioRate_ > 0) OpenAudio();
         thread_ = std::thread([this] { Run(); });
         return true;
     }
@@ -90,9 +102,27 @@ class VideoDecoder {
             seekTarget_ = position;
             seekPending_ = true;
             queue_.clear();
+            sound_.clear();
+            soundEnd_ = INT64_MIN;
             ended_ = false;
         }
         changed_.notify_all();
+    }
+
+    bool TakeAudio(int64_t before, int64_t waitMicroseconds, VideoAudioChunk* out) {
+        if (!audioCodec_) return false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(waitMicroseconds);
+        std::unique_lock<std::mutex> lock(mutex_);
+        // Waits while the decoder has not got as far as the time asked for.
+        while (seekPending_ || (sound_.empty() && soundEnd_ < before && !ended_)) {
+            changed_.notify_all();
+            if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) break;
+        }
+        if (seekPending_ || sound_.empty() || sound_.front().time >= before) return false;
+        *out = std::move(sound_.front());
+        sound_.pop_front();
+        changed_.notify_all();  // room for the decoder
+        return true;
     }
 
     bool TakeDue(int64_t position, int64_t waitMicroseconds, VideoFrame* out, bool* ended) {
@@ -118,7 +148,7 @@ class VideoDecoder {
     void Run() {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            changed_.wait(lock, [this] { return stop_ || seekPending_ || (!ended_ && queue_.size() < kAhead); });
+            changed_.wait(lock, [this] { return stop_ || seekPending_ || (!ended_ && WantsMore()); });
             if (stop_) return;
             if (seekPending_) {
                 const int64_t target = seekTarget_;
@@ -146,6 +176,15 @@ class VideoDecoder {
         }
     }
 
+    // Under the lock. A few frames ahead; more while the sound track runs short of its quarter
+    // second ahead, so that sound placed before its pictures in the file is not starved.
+    bool WantsMore() const {
+        if (queue_.size() < kAhead) return true;
+        if (!audioCodec_ || queue_.size() >= kAheadForSound) return false;
+        const int64_t shown = queue_.front().time;
+        return soundEnd_ < shown + kSoundAhead;
+    }
+
     // After a seek the frames before the target are dropped, except the last of them, which is
     // the one showing at the target.
     void Keep(VideoFrame&& frame) {
@@ -163,7 +202,78 @@ class VideoDecoder {
         const int64_t at = start_ + av_rescale_q(target, kHundredNanoseconds, timeBase_);
         av_seek_frame(format_, stream_, at, AVSEEK_FLAG_BACKWARD);
         avcodec_flush_buffers(codec_);
+        if (audioCodec_) {
+            avcodec_flush_buffers(audioCodec_);
+            swr_init(resampler_);  // nothing of the old position's sound carries over
+        }
+        soundFrom_ = target;
         draining_ = false;
+    }
+
+    void OpenAudio() {
+        const AVCodec* decoder = nullptr;
+        audioStream_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+        if (audioStream_ < 0 || !decoder) return;
+        const AVStream* s = format_->streams[audioStream_];
+        audioCodec_ = avcodec_alloc_context3(decoder);
+        bool ok = audioCodec_ && avcodec_parameters_to_context(audioCodec_, s->codecpar) >= 0 &&
+                  avcodec_open2(audioCodec_, decoder, nullptr) >= 0;
+        // A mono track is resampled as it is and then put on every channel at its full level (the
+        // resampler's own spreading would lower it).
+        resampledChannels_ = ok && audioCodec_->ch_layout.nb_channels == 1 ? 1 : audioChannels_;
+        AVChannelLayout layout;
+        av_channel_layout_default(&layout, resampledChannels_);
+        ok = ok &&
+             swr_alloc_set_opts2(&resampler_, &layout, AV_SAMPLE_FMT_S16, audioRate_, &audioCodec_->ch_layout,
+                                 audioCodec_->sample_fmt, audioCodec_->sample_rate, 0, nullptr) >= 0 &&
+             swr_init(resampler_) >= 0;
+        av_channel_layout_uninit(&layout);
+        if (!ok) {
+            // The pictures play on without sound.
+            swr_free(&resampler_);
+            avcodec_free_context(&audioCodec_);
+            return;
+        }
+        audioTimeBase_ = s->time_base;
+        audioStart_ = s->start_time == AV_NOPTS_VALUE ? start_ : s->start_time;
+    }
+
+    // Decodes one packet of the sound track (null: the end of it) into runs of samples.
+    void DecodeAudio(const AVPacket* packet) {
+        if (avcodec_send_packet(audioCodec_, packet) < 0 && packet) return;
+        while (avcodec_receive_frame(audioCodec_, frame_) == 0) {
+            VideoAudioChunk chunk;
+            const int64_t ts = frame_->best_effort_timestamp;
+            const bool timed = ts != AV_NOPTS_VALUE;
+            if (timed) chunk.time = av_rescale_q(ts - audioStart_, audioTimeBase_, kHundredNanoseconds);
+            const int most = swr_get_out_samples(resampler_, frame_->nb_samples);
+            if (most > 0) {
+                const auto channels = static_cast<size_t>(audioChannels_);
+                chunk.samples.resize(static_cast<size_t>(most) * channels);
+                uint8_t* out[1] = {reinterpret_cast<uint8_t*>(chunk.samples.data())};
+                const int got =
+                    swr_convert(resampler_, out, most, const_cast<const uint8_t**>(frame_->extended_data),
+                                frame_->nb_samples);
+                const size_t frames = static_cast<size_t>(std::max(got, 0));
+                if (resampledChannels_ == 1) {
+                    for (size_t i = frames; i-- > 0;)
+                        std::fill_n(chunk.samples.begin() + static_cast<std::ptrdiff_t>(i * channels),
+                                    channels, chunk.samples[i]);
+                }
+                chunk.samples.resize(frames * channels);
+            }
+            av_frame_unref(frame_);
+            if (chunk.samples.empty()) continue;
+            const int64_t frames = static_cast<int64_t>(chunk.samples.size()) / audioChannels_;
+            std::lock_guard<std::mutex> lock(mutex_);
+            // Untimed sound follows the sound before it.
+            if (!timed) chunk.time = soundEnd_ != INT64_MIN ? soundEnd_ : std::max<int64_t>(soundFrom_, 0);
+            const int64_t end = chunk.time + frames * 10000000 / audioRate_;
+            if (seekPending_ || end <= soundFrom_) continue;  // stale, or before the seek's target
+            soundEnd_ = end;
+            sound_.push_back(std::move(chunk));
+            changed_.notify_all();
+        }
     }
 
     // 1: a frame; 0: nothing yet; -1: no more frames.
@@ -182,9 +292,13 @@ class VideoDecoder {
             if (read < 0) {
                 draining_ = true;
                 avcodec_send_packet(codec_, nullptr);
+                if (audioCodec_) DecodeAudio(nullptr);
                 continue;
             }
-            if (packet_->stream_index == stream_) avcodec_send_packet(codec_, packet_);
+            if (packet_->stream_index == stream_)
+                avcodec_send_packet(codec_, packet_);
+            else if (audioCodec_ && packet_->stream_index == audioStream_)
+                DecodeAudio(packet_);
             av_packet_unref(packet_);
         }
     }
@@ -211,6 +325,15 @@ class VideoDecoder {
     AVFrame* frame_ = nullptr;
     AVPacket* packet_ = nullptr;
     SwsContext* scaler_ = nullptr;
+    const int32_t audioRate_;
+    const int32_t audioChannels_;
+    int32_t resampledChannels_ = 0;  // the resampler's output: 1 for a mono track, else audioChannels_
+    AVCodecContext* audioCodec_ = nullptr;
+    SwrContext* resampler_ = nullptr;
+    int audioStream_ = -1;
+    AVRational audioTimeBase_{1, 1};
+    int64_t audioStart_ = 0;
+    int64_t soundFrom_ = INT64_MIN;  // sound before this time (a seek's target) is dropped
     int stream_ = -1;
     AVRational timeBase_{1, 1};
     int64_t start_ = 0;
@@ -221,6 +344,8 @@ class VideoDecoder {
     std::condition_variable changed_;
     std::deque<VideoFrame> queue_;
     std::optional<VideoFrame> held_;
+    std::deque<VideoAudioChunk> sound_;
+    int64_t soundEnd_ = INT64_MIN;  // end time of the last run of sound queued
     int64_t dropBefore_ = INT64_MIN;
     int64_t seekTarget_ = 0;
     bool seekPending_ = false;
@@ -229,11 +354,12 @@ class VideoDecoder {
     std::thread thread_;
 };
 
-VideoDecoder* VideoDecoder_Open(const std::string& path, VideoFileInfo* info, std::string* error) {
+VideoDecoder* VideoDecoder_Open(const std::string& path, VideoFileInfo* info, std::string* error,
+                                int32_t audioRate, int32_t audioChannels) {
     *info = VideoFileInfo{};
     // The libraries' own diagnostics would go to stderr; the caller reports failures its own way.
     av_log_set_level(AV_LOG_QUIET);
-    auto* decoder = new VideoDecoder();
+    auto* decoder = new VideoDecoder(audioRate, audioChannels);
     if (!decoder->Open(path, info, error)) {
         delete decoder;
         return nullptr;
@@ -253,4 +379,9 @@ bool VideoDecoder_TakeDue(VideoDecoder* decoder, int64_t position, int64_t waitM
                           bool* ended) {
     *ended = decoder == nullptr;
     return decoder && decoder->TakeDue(position, waitMicroseconds, out, ended);
+}
+
+bool VideoDecoder_TakeAudio(VideoDecoder* decoder, int64_t before, int64_t waitMicroseconds,
+                            VideoAudioChunk* out) {
+    return decoder && decoder->TakeAudio(before, waitMicroseconds, out);
 }

@@ -21,11 +21,19 @@ struct VideoFrame {
     int64_t time = 0;           // presentation time, 100-nanosecond units from the start
 };
 
+// A run of the sound track, converted to interleaved signed 16-bit samples of the format asked for.
+struct VideoAudioChunk {
+    std::vector<int16_t> samples;
+    int64_t time = 0;  // presentation time of the first sample, 100-nanosecond units from the start
+};
+
 class VideoDecoder;
 
 // Opens a file (or any address the libraries take) and starts decoding from its start; null with
-// a reason when it cannot be played.
-VideoDecoder* VideoDecoder_Open(const std::string& path, VideoFileInfo* info, std::string* error);
+// a reason when it cannot be played. With audioRate > 0 the sound track (when there is one) is
+// decoded too and resampled to audioRate and audioChannels.
+VideoDecoder* VideoDecoder_Open(const std::string& path, VideoFileInfo* info, std::string* error,
+                                int32_t audioRate = 0, int32_t audioChannels = 2);
 // Stops the decoder's thread and frees everything it holds.
 void VideoDecoder_Close(VideoDecoder* decoder);
 // Decoding restarts at the position (100-ns units); frames decoded before it are dropped.
@@ -35,3 +43,8 @@ void VideoDecoder_Seek(VideoDecoder* decoder, int64_t position);
 // late. False when no frame is due yet; *ended tells whether the decoder has no more frames.
 bool VideoDecoder_TakeDue(VideoDecoder* decoder, int64_t position, int64_t waitMicroseconds, VideoFrame* out,
                           bool* ended);
+// The next run of sound that starts before the time given (100-ns units); false when there is none.
+// Waits up to waitMicroseconds for a decoder that has not got that far yet. The decoder keeps a
+// quarter of a second of sound ahead of the frame shown.
+bool VideoDecoder_TakeAudio(VideoDecoder* decoder, int64_t before, int64_t waitMicroseconds,
+                            VideoAudioChunk* out);

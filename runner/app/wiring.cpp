@@ -8,6 +8,7 @@
 #include "runner/app/overlay_wiring.h"
 #include "runner/audio/builtins/audio_builtins.h"
 #include "runner/audio/runner/runner_audio.h"
+#include "runner/audio/runner/video_sound.h"
 #include "runner/core/bytecode/vm.h"
 #include "runner/core/call/call.h"
 #include "runner/core/code/code.h"
@@ -413,6 +414,7 @@ void InstallBufferSurfaces() {
     video.exists = GR_Surface_Exists;
     video.free = [](int32_t id) { GR_Surface_Free(id, false); };
     Video_SetSurfaceHooks(video);
+    Video_SetSoundHooks(Audio_VideoSoundHooks());
     Buffer_SetVertexLookup([](int32_t index, BufferVertexSource* out) {
         VertexBuffer* vb = VertexBuffer_Get(index);
         if (vb == nullptr) return false;

@@ -380,7 +380,7 @@ int64_t kkSocket::SendWebSocket(const void* data, uint32_t length, bool framed, 
         bytes = block.data();
         size = block.size();
     }
-    if (wsClient) return wsClient->Send(bytes, size, text) ? length : -1;
+    if (wsClient) return wsClient->Send(bytes, size, text) ? static_cast<int64_t>(length) : -1;
     size_t capacity = sendScratch.size();
     if (!WebSocket_WriteFrame(sendScratch.data(), &capacity, bytes, size, text)) {
         sendScratch.resize(capacity);

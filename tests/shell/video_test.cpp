@@ -2,7 +2,9 @@
 // and the decoder handing out the frame that is due, after seeks and at the end of a file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,11 +20,11 @@ TEST(VideoConversion, Bt601ColoursOfYuy2Pairs) {
         uint8_t r, g, b;
     };
     const Case cases[] = {
-        {16, 128, 128, 0, 0, 0},        // black
-        {235, 128, 128, 255, 255, 255}, // white
-        {81, 90, 240, 255, 0, 0},       // red
-        {145, 54, 34, 0, 255, 0},       // green
-        {41, 240, 110, 0, 0, 255},      // blue
+        {16, 128, 128, 0, 0, 0},         // black
+        {235, 128, 128, 255, 255, 255},  // white
+        {81, 90, 240, 255, 0, 0},        // red
+        {145, 54, 34, 0, 255, 0},        // green
+        {41, 240, 110, 0, 0, 255},       // blue
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::to_string(k.y) + "," + std::to_string(k.u) + "," + std::to_string(k.v));
@@ -41,7 +43,7 @@ TEST(VideoConversion, Bt601ColoursOfYuy2Pairs) {
 TEST(VideoConversion, OddWidthsAndShortSamples) {
     // Width 3: one pair a row, pixels packed without gaps; the second row starts a stride later.
     const std::vector<uint8_t> rows = {235, 128, 235, 128, 0, 0, 0, 0,  //
-                                       16, 128, 16, 128, 0, 0, 0, 0};
+                                       16,  128, 16,  128, 0, 0, 0, 0};
     std::vector<uint8_t> rgba(3 * 2 * 4, 7);
     Video_ConvertYuy2(rows.data(), rows.size(), 8, 3, 2, rgba.data());
     EXPECT_EQ(rgba[0], 255);
@@ -72,7 +74,7 @@ class VideoDecoding : public ::testing::Test {
     std::string path_;
 };
 
-constexpr int64_t kWait = 2'000'000;  // generous: the frame shown must not depend on thread timing
+constexpr int64_t kWait = 2'000'000;   // generous: the frame shown must not depend on thread timing
 constexpr int64_t kTenth = 1'000'000;  // 100-ns units
 
 TEST_F(VideoDecoding, TheDueFrameSeeksAndTheEnd) {
@@ -103,6 +105,53 @@ TEST_F(VideoDecoding, TheDueFrameSeeksAndTheEnd) {
     ASSERT_TRUE(VideoDecoder_TakeDue(d, 10 * kTenth, kWait, &f, &ended));
     EXPECT_EQ(Colour(f), 0xFFFFFFu);
     EXPECT_TRUE(ended);
+    VideoDecoder_Close(d);
+}
+
+TEST_F(VideoDecoding, TheSoundTrackComesResampledInOrderAndFromASeeksTarget) {
+    VideoClipTone tone;  // mono, 44.1 kHz
+    ASSERT_TRUE(VideoClip_Write(path_, {0x808080, 0x808080, 0x808080, 0x808080}, 10, 64, 48, AV_CODEC_ID_FFV1,
+                                false, &tone));
+    VideoFileInfo info;
+    std::string why;
+    VideoDecoder* d = VideoDecoder_Open(path_, &info, &why, 48000, 2);
+    ASSERT_NE(d, nullptr) << why;
+    EXPECT_TRUE(info.hasAudio);
+    // The whole track, taken as a player takes it beside the pictures: 0.4 s at 48 kHz, two equal
+    // channels, each run starting where the last ended.
+    VideoAudioChunk c;
+    int64_t frames = 0, next = 0;
+    int32_t peak = 0;
+    for (int64_t t = 0; t <= 6 * kTenth; t += kTenth / 2) {
+        VideoFrame f;
+        bool ended = false;
+        VideoDecoder_TakeDue(d, t, kWait, &f, &ended);
+        while (VideoDecoder_TakeAudio(d, t + kTenth, kWait, &c)) {
+            ASSERT_EQ(c.samples.size() % 2, 0u);
+            // Within the file's millisecond timestamps and the resampler's few samples of delay.
+            EXPECT_NEAR(static_cast<double>(c.time), static_cast<double>(next), 15000.0);
+            for (size_t i = 0; i < c.samples.size(); i += 2) {
+                EXPECT_EQ(c.samples[i], c.samples[i + 1]);
+                peak = std::max(peak, std::abs(static_cast<int32_t>(c.samples[i])));
+            }
+            const int64_t n = static_cast<int64_t>(c.samples.size()) / 2;
+            frames += n;
+            next = c.time + n * 10'000'000 / 48000;
+        }
+    }
+    EXPECT_NEAR(static_cast<double>(frames), 0.4 * 48000, 200);
+    EXPECT_NEAR(peak, 16384, 300);
+    // After a seek, nothing from before the target comes out.
+    VideoDecoder_Seek(d, 2 * kTenth + kTenth / 2);
+    ASSERT_TRUE(VideoDecoder_TakeAudio(d, 10 * kTenth, kWait, &c));
+    EXPECT_GT(c.time + static_cast<int64_t>(c.samples.size()) / 2 * 10'000'000 / 48000,
+              2 * kTenth + kTenth / 2);
+    EXPECT_LE(c.time, 2 * kTenth + kTenth / 2);
+    // Without a rate asked for, the track is left alone.
+    VideoDecoder_Close(d);
+    d = VideoDecoder_Open(path_, &info, &why);
+    ASSERT_NE(d, nullptr) << why;
+    EXPECT_FALSE(VideoDecoder_TakeAudio(d, 10 * kTenth, 0, &c));
     VideoDecoder_Close(d);
 }
 

@@ -1,13 +1,8 @@
 // The WebSocket client against a small server of the test's own on 127.0.0.1: the upgrade, messages
 // both ways, fragments, ping and pong, the close, a frame length of 4 GB, and refused upgrades.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <openssl/evp.h>
-#include <openssl/sha.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <functional>
@@ -20,6 +15,7 @@
 
 #include "runner/core/error/console.h"
 #include "runner/shell/websocket/websocket.h"
+#include "tests/shell/websocket_server.h"
 
 namespace {
 
@@ -41,136 +37,6 @@ class Lines : public tagIConsole {
     std::mutex lock;
     std::string text;
 };
-
-// Reads exactly n bytes; false when the peer went away.
-bool ReadExactly(int fd, uint8_t* out, size_t n) {
-    while (n > 0) {
-        const ssize_t got = recv(fd, out, n, 0);
-        if (got <= 0) return false;
-        out += got;
-        n -= static_cast<size_t>(got);
-    }
-    return true;
-}
-
-void SendAll(int fd, const std::vector<uint8_t>& bytes) {
-    size_t at = 0;
-    while (at < bytes.size()) {
-        const ssize_t n = send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-        if (n <= 0) return;
-        at += static_cast<size_t>(n);
-    }
-}
-
-std::vector<uint8_t> Bytes(const std::string& s) {
-    return std::vector<uint8_t>(s.begin(), s.end());
-}
-
-struct Frame {
-    int op = -1;
-    bool masked = false;
-    std::string payload;
-};
-
-// One frame from the client, unmasked.
-Frame ReadFrame(int fd) {
-    Frame f;
-    uint8_t h[2];
-    if (!ReadExactly(fd, h, 2)) return f;
-    f.op = h[0] & 0x0F;
-    f.masked = (h[1] & 0x80) != 0;
-    uint64_t length = h[1] & 0x7F;
-    uint8_t ext[8];
-    if (length == 126) {
-        ReadExactly(fd, ext, 2);
-        length = (ext[0] << 8) | ext[1];
-    } else if (length == 127) {
-        ReadExactly(fd, ext, 8);
-        length = 0;
-        for (uint8_t b : ext) length = (length << 8) | b;
-    }
-    uint8_t mask[4] = {0, 0, 0, 0};
-    if (f.masked) ReadExactly(fd, mask, 4);
-    f.payload.resize(length);
-    ReadExactly(fd, reinterpret_cast<uint8_t*>(f.payload.data()), length);
-    for (size_t i = 0; i < length; ++i) f.payload[i] = static_cast<char>(f.payload[i] ^ mask[i & 3]);
-    return f;
-}
-
-std::vector<uint8_t> ServerFrame(int op, const std::string& payload, bool fin = true) {
-    // The server side's own framing, with its first byte set for the opcode under test.
-    std::vector<uint8_t> frame(payload.size() + 10);
-    size_t capacity = frame.size();
-    WebSocket_WriteFrame(frame.data(), &capacity, reinterpret_cast<const uint8_t*>(payload.data()),
-                         payload.size(), false);
-    frame.resize(capacity);
-    frame[0] = static_cast<uint8_t>((fin ? 0x80 : 0) | op);
-    return frame;
-}
-
-// A one-connection server: answers the upgrade through `answer` (given the request head), then runs
-// `script` on the connection.
-class Server {
-  public:
-    using Answer = std::function<std::string(const std::string& head)>;
-    Server(Answer answer, std::function<void(int fd)> script) {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-        listen(listener, 1);
-        thread = std::thread([this, answer, script] {
-            const int fd = accept(listener, nullptr, nullptr);
-            if (fd < 0) return;
-            std::string head;
-            char c;
-            while (head.find("\r\n\r\n") == std::string::npos && recv(fd, &c, 1, 0) == 1) head.push_back(c);
-            request = head;
-            SendAll(fd, Bytes(answer(head)));
-            if (script) script(fd);
-            close(fd);
-        });
-    }
-    ~Server() {
-        Join();
-        close(listener);
-    }
-    void Join() {
-        shutdown(listener, SHUT_RDWR);
-        if (thread.joinable()) thread.join();
-    }
-    std::string Url(const std::string& path = "/chat") const {
-        return "ws://127.0.0.1:" + std::to_string(port) + path;
-    }
-
-    int listener = -1;
-    uint16_t port = 0;
-    std::string request;
-    std::thread thread;
-};
-
-std::string Accept(const std::string& head) {
-    const std::string name = "Sec-WebSocket-Key: ";
-    const size_t at = head.find(name);
-    if (at == std::string::npos) return "";
-    const std::string key = head.substr(at + name.size(), head.find("\r\n", at) - at - name.size());
-    const std::string proof = key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
-    unsigned char digest[SHA_DIGEST_LENGTH];
-    SHA1(reinterpret_cast<const unsigned char*>(proof.data()), proof.size(), digest);
-    unsigned char out[64];
-    const int n = EVP_EncodeBlock(out, digest, sizeof digest);
-    return std::string(reinterpret_cast<char*>(out), static_cast<size_t>(n));
-}
-
-std::string Upgraded(const std::string& head) {
-    return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: "
-           "Upgrade\r\nSec-WebSocket-Accept: " +
-           Accept(head) + "\r\n\r\n";
-}
 
 // Spins until cond holds or a few seconds passed (threads answer in their own time; nothing sleeps).
 template <typename Cond>
@@ -256,23 +122,46 @@ TEST(WebSocketFrameTest, HeaderSizesAndCapacity) {
     }
 }
 
-TEST_F(WebSocketTest, MessagesBothWaysPingCloseAndFragments) {
+// The same conversations plain and over TLS; the TLS server's certificate is made for the run and
+// trusted through OpenSSL's own trust-file setting, so verification stays on.
+class WebSocketTransportTest : public WebSocketTest, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        WebSocketTest::SetUp();
+        if (!GetParam()) return;
+        cert = std::make_unique<TestCertificate>("IP:127.0.0.1,DNS:localhost",
+                                                 ::testing::TempDir() + "zv_ws_cert.pem");
+        trust = std::make_unique<TrustOnly>(*cert);
+    }
+    void TearDown() override {
+        trust.reset();
+        cert.reset();
+        WebSocketTest::TearDown();
+    }
+    std::unique_ptr<TestCertificate> cert;
+    std::unique_ptr<TrustOnly> trust;
+};
+
+TEST_P(WebSocketTransportTest, MessagesBothWaysPingCloseAndFragments) {
     Frame pong, text, binary, closeReply;
-    Server server(Upgraded, [&](int fd) {
-        SendAll(fd, ServerFrame(1, "hello"));
-        SendAll(fd, ServerFrame(2, std::string("\0\1\2", 3)));
-        SendAll(fd, ServerFrame(1, "frag", false));
-        SendAll(fd, ServerFrame(0, "men", false));
-        SendAll(fd, ServerFrame(0, "ted"));
-        SendAll(fd, ServerFrame(9, "ping?"));
-        // The pong and the two messages may come in either order.
-        for (int i = 0; i < 3; ++i) {
-            Frame f = ReadFrame(fd);
-            (f.op == 10 ? pong : f.op == 1 ? text : binary) = f;
-        }
-        SendAll(fd, ServerFrame(8, "\x03\xE8"));
-        closeReply = ReadFrame(fd);
-    });
+    Server server(
+        Upgraded,
+        [&](WsPeer& peer) {
+            SendAll(peer, ServerFrame(1, "hello"));
+            SendAll(peer, ServerFrame(2, std::string("\0\1\2", 3)));
+            SendAll(peer, ServerFrame(1, "frag", false));
+            SendAll(peer, ServerFrame(0, "men", false));
+            SendAll(peer, ServerFrame(0, "ted"));
+            SendAll(peer, ServerFrame(9, "ping?"));
+            // The pong and the two messages may come in either order.
+            for (int i = 0; i < 3; ++i) {
+                Frame f = ReadFrame(peer);
+                (f.op == 10 ? pong : f.op == 1 ? text : binary) = f;
+            }
+            SendAll(peer, ServerFrame(8, "\x03\xE8"));
+            closeReply = ReadFrame(peer);
+        },
+        cert.get());
     WinHTTPWebSocketClient client(5, WebSocketUrl_Parse(server.Url().c_str(), 0), "chat");
     ASSERT_EQ(client.WaitConnected(-1), 1);
     EXPECT_EQ(client.PollConnect(), 1);
@@ -306,20 +195,69 @@ TEST_F(WebSocketTest, MessagesBothWaysPingCloseAndFragments) {
     EXPECT_TRUE(lines.Has("Attempted to send packet on closed WebSocket\n"));
 }
 
-TEST_F(WebSocketTest, AFourGigabyteFrameLengthDropsTheConnection) {
-    Server server(Upgraded, [](int fd) {
-        SendAll(fd, ServerFrame(1, "before"));
-        SendAll(fd, std::vector<uint8_t>{0x82, 127, 0, 0, 0, 1, 0, 0, 0, 0, 'x', 'y'});
-        uint8_t c;
-        ReadExactly(fd, &c, 1);  // until the client hangs up
-    });
+TEST_P(WebSocketTransportTest, AFourGigabyteFrameLengthDropsTheConnection) {
+    std::atomic<bool> hungUp{false};
+    Server server(
+        Upgraded,
+        [&](WsPeer& peer) {
+            SendAll(peer, ServerFrame(1, "before"));
+            SendAll(peer, FourGigabyteFrameHead());
+            uint8_t c;
+            ReadExactly(peer, &c, 1);  // until the client hangs up
+            hungUp = true;
+        },
+        cert.get());
     WinHTTPWebSocketClient client(6, WebSocketUrl_Parse(server.Url().c_str(), 0), nullptr);
     ASSERT_EQ(client.WaitConnected(-1), 1);
     ASSERT_TRUE(Eventually([&] { return client.IsClosed(); }));
     EXPECT_TRUE(lines.Has("Socket(6): WebSocket frame of 4294967296 bytes is over the limit"));
+    // Dropped means closed: the server sees the hang-up while the client object still exists.
+    EXPECT_TRUE(Eventually([&] { return hungUp.load(); }));
     Message m;
     ASSERT_TRUE(Next(client, &m));  // what came before is not lost
     EXPECT_EQ(m, (Message{"before", true}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, WebSocketTransportTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Tls" : "Plain";
+                         });
+
+TEST_F(WebSocketTest, TlsServersMustProveTheirNameWithATrustedCertificate) {
+    TestCertificate ours("IP:127.0.0.1,DNS:localhost", ::testing::TempDir() + "zv_ws_ours.pem");
+    TestCertificate other("DNS:elsewhere.test", ::testing::TempDir() + "zv_ws_other.pem");
+    struct Case {
+        const char* name;
+        const TestCertificate* served;
+        const TestCertificate* trusted;  // null: the system's store alone
+        const char* host;
+        uint8_t state;
+    };
+    const Case cases[] = {
+        {"trusted, by address", &ours, &ours, "127.0.0.1", 1},
+        {"trusted, by name", &ours, &ours, "localhost", 1},
+        {"unknown authority", &ours, nullptr, "127.0.0.1", 2},
+        {"made out to another host", &other, &other, "127.0.0.1", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.text.clear();
+        std::unique_ptr<TrustOnly> trust = c.trusted ? std::make_unique<TrustOnly>(*c.trusted) : nullptr;
+        Server server(Upgraded, nullptr, c.served);
+        {
+            WinHTTPWebSocketClient client(11, WebSocketUrl_Parse(server.Url("/", c.host).c_str(), 0),
+                                          nullptr);
+            EXPECT_EQ(client.WaitConnected(-1), c.state);
+        }
+        server.Join();
+        EXPECT_EQ(server.tlsAccepted, c.state == 1);
+        if (c.state == 2) {
+            EXPECT_TRUE(
+                lines.Has(std::string("Socket(11): WebSocket connection failed (secure connection to ") +
+                          c.host + " refused: "))
+                << lines.text;
+        }
+    }
 }
 
 TEST_F(WebSocketTest, RefusedUpgradesFailTheConnection) {
@@ -348,9 +286,9 @@ TEST_F(WebSocketTest, RefusedUpgradesFailTheConnection) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         lines.text.clear();
-        Server server(c.answer, [](int fd) {
+        Server server(c.answer, [](WsPeer& peer) {
             uint8_t b;
-            ReadExactly(fd, &b, 1);
+            ReadExactly(peer, &b, 1);
         });
         WinHTTPWebSocketClient client(7, WebSocketUrl_Parse(server.Url().c_str(), 0), nullptr);
         EXPECT_EQ(client.WaitConnected(-1), 2);
@@ -375,9 +313,9 @@ TEST_F(WebSocketTest, ABodyIsPrintedLineByLine) {
 TEST_F(WebSocketTest, AClientFreedWhileConnectingStopsItsThread) {
     // The server accepts and never answers; the client goes away while it waits.
     Server server([](const std::string&) { return std::string(); },
-                  [](int fd) {
+                  [](WsPeer& peer) {
                       uint8_t b;
-                      ReadExactly(fd, &b, 1);
+                      ReadExactly(peer, &b, 1);
                   });
     auto client =
         std::make_unique<WinHTTPWebSocketClient>(9, WebSocketUrl_Parse(server.Url().c_str(), 0), nullptr);

@@ -174,6 +174,10 @@ KKALResult KKAL_QueueCreate(int32_t widthCode, int32_t rate, int32_t channelCode
                             int32_t* handle);
 KKALResult KKAL_QueueBuffer(int32_t queue, const void* data, int32_t bufferId, int32_t offset, int32_t length,
                             int32_t* instance);
+// Queues a copy of the bytes, which the queue owns and frees once they have played.
+KKALResult KKAL_QueueCopy(int32_t queue, const void* data, int32_t length, int32_t* instance);
+// Frames queued that have not played yet.
+KKALResult KKAL_QueueGetPending(int32_t queue, int64_t* frames);
 KKALResult KKAL_QueueFree(int32_t queue);
 KKALResult KKAL_QueueGetEventCount(int32_t* count);
 KKALResult KKAL_QueuePopEvents(QueueBufferEvent* events);

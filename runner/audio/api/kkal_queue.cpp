@@ -1,5 +1,6 @@
 // Public operations on buffer sounds, play queues, streams, sync groups, audio groups and capture.
 #include <algorithm>
+#include <cstring>
 
 #include "runner/audio/api/kkal.h"
 #include "runner/audio/assets/audio_asset.h"
@@ -75,6 +76,9 @@ KKALResult ResolveGroup(int32_t id, AudioGroup** group) {
     return *group ? KKAL_RESULT_OK : KKAL_ReportInvalidIndex(kNoGroup);
 }
 
+KKALResult QueueEntry(int32_t queue, const void* data, int32_t bufferId, int32_t offset, int32_t length,
+                      bool copy, int32_t* instance);
+
 KKALResult ResolveCapturing(int32_t handle, AudioInput** input) {
     return Audio_InputGetCapturing(handle, input);
 }
@@ -147,15 +151,39 @@ KKALResult KKAL_QueueCreate(int32_t widthCode, int32_t rate, int32_t channelCode
 
 KKALResult KKAL_QueueBuffer(int32_t queue, const void* data, int32_t bufferId, int32_t offset, int32_t length,
                             int32_t* instance) {
+    return QueueEntry(queue, data, bufferId, offset, length, false, instance);
+}
+
+KKALResult KKAL_QueueCopy(int32_t queue, const void* data, int32_t length, int32_t* instance) {
+    if (!data || length <= 0) return KKAL_ReportNullParameter();
+    if (!FindQueue(queue)) return KKAL_ReportInvalidIndex(kNoQueue);
+    return QueueEntry(queue, data, -1, 0, length, true, instance);
+}
+
+namespace {
+
+KKALResult QueueEntry(int32_t queue, const void* data, int32_t bufferId, int32_t offset, int32_t length,
+                      bool copy, int32_t* instance) {
     if (!instance) return KKAL_ReportNullParameter();
     AudioAsset* q = FindQueue(queue);
     if (!q) return KKAL_ReportInvalidIndex(kNoQueue);
+    void* owned = nullptr;
+    if (copy) {
+        owned = KKAL_Alloc(static_cast<size_t>(length));
+        if (!owned) return KKAL_SetLastError(KKAL_RESULT_FAILED, "Out of memory for queued audio\n");
+        std::memcpy(owned, data, static_cast<size_t>(length));
+        data = owned;
+    }
     int32_t sound = -1;
     KKAL_BufferSoundCreate(data, bufferId, q->queueSampleWidth, q->sampleRate, offset, length,
                            q->queueChannelLayout, &sound);
     AudioAsset* buffer = sound >= 0 ? Audio_GetAsset(sound) : nullptr;
-    if (!buffer)
+    if (!buffer) {
+        KKAL_Free(owned);
         return KKAL_SetLastError(KKAL_RESULT_FAILED, "Failed to create a buffer sound from a given buffer\n");
+    }
+    // The device buffer frees the copy when the played entry is released.
+    if (owned) alBufferTakeData(buffer->deviceBuffer);
     AudioNoise* v = QueueVoice(q, queue);
     if (!v || v->stopCountdown != 0) {
         NoisePlayRequest request;
@@ -174,6 +202,8 @@ KKALResult KKAL_QueueBuffer(int32_t queue, const void* data, int32_t bufferId, i
     *instance = static_cast<int32_t>(v->handle);
     return KKAL_RESULT_OK;
 }
+
+}  // namespace
 
 KKALResult KKAL_QueueFree(int32_t queue) {
     AudioAsset* q = FindQueue(queue);
@@ -198,6 +228,15 @@ KKALResult KKAL_QueueFree(int32_t queue) {
         Audio_StopSoundNoise(v, true);
     }
     DropSlot(Audio_GetAssetTables().queues, queue - kAudioQueueBase);
+    return KKAL_RESULT_OK;
+}
+
+KKALResult KKAL_QueueGetPending(int32_t queue, int64_t* frames) {
+    if (!frames) return KKAL_ReportNullParameter();
+    AudioAsset* q = FindQueue(queue);
+    if (!q) return KKAL_ReportInvalidIndex(kNoQueue);
+    const AudioNoise* v = QueueVoice(q, queue);
+    *frames = v && v->voice >= 0 ? alSourcePendingFrames(Audio_GetVoiceSource(v->voice)) : 0;
     return KKAL_RESULT_OK;
 }
 

@@ -241,6 +241,8 @@ void alSourceSetListenerMask(int32_t name, int32_t mask);
 void alSourceSetBus(int32_t name, AudioBusNode* bus);
 // Position in seconds of a playing or paused source with a current buffer, else 0 (caller's lock).
 float DeviceSource_SecOffset(const DeviceSource* source);
+// Frames queued on a source that it has not played yet; 0 once it has stopped.
+int64_t alSourcePendingFrames(int32_t name);
 
 // Buffers.
 void alGenBuffers(int32_t n, int32_t* names);

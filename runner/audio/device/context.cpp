@@ -573,6 +573,20 @@ static bool PlayingOrPaused(const DeviceSource* s) {
     return s->state == AL_PLAYING || s->state == AL_PAUSED;
 }
 
+int64_t alSourcePendingFrames(int32_t name) {
+    ContextScope c;
+    if (!c) return 0;
+    const DeviceSource* s = c.get()->FindSource(name);
+    if (!s || s->state == AL_STOPPED) return 0;
+    const bool started = PlayingOrPaused(s) && s->currentBuffer;
+    int64_t frames = started ? -int64_t{s->offset} : 0;
+    for (const DeviceBuffer* b = started ? s->currentBuffer : s->queueHead; b; b = b->queueNext) {
+        frames += b->length;
+        if (b == s->queueTail || b->queueNext == b) break;
+    }
+    return frames > 0 ? frames : 0;
+}
+
 void alGetSourcef(int32_t name, int32_t param, float* out) {
     ContextScope c;
     if (!c) return;

@@ -25,6 +25,11 @@ enum SessionEvent : int32_t {
     EVENT_END_OF_PRESENTATION = 211,
 };
 constexpr uint32_t kCapStart = 0x1, kCapSeek = 0x2, kCapPause = 0x4;
+// Sound is written this far (100-ns units) ahead of the clock; what would be heard later than this
+// slack behind its time is dropped, and a gap longer than it is filled with silence.
+constexpr int64_t kSoundLead = 1'000'000;
+constexpr int64_t kSoundSlack = 200'000;
+constexpr int32_t kSoundChannels = 2;
 
 struct VideoPlayer {
     VideoDecoder* session = nullptr;
@@ -46,10 +51,12 @@ struct VideoPlayer {
     int64_t clockBase = 0;
     int64_t clockStart = -1;
     std::deque<int32_t> events;
-    bool endSeen = false;  // the end of this start's presentation was reported
+    bool endSeen = false;   // the end of this start's presentation was reported
+    int32_t soundRate = 0;  // 0: the video plays without sound
 };
 
 VideoPlayer* g_player = nullptr;
+VideoSoundHooks g_sound;
 Mutex g_videoMutex;
 bool g_videoMutexMade = false;
 int64_t g_decodeWait = 20000;
@@ -79,15 +86,18 @@ int64_t ClockTime(const VideoPlayer& p) {
     return p.clockBase + (Timing_GetMicroseconds() - p.clockStart) * 10;
 }
 
-// Start with an empty position continues from where the clock stands; a position moves it.
+// Start with an empty position continues from where the clock stands; a position moves it, and
+// the sound written for the old position is dropped.
 void Start(VideoPlayer& p, const int64_t* position) {
     if (position) {
         p.clockBase = *position;
         VideoDecoder_Seek(p.session, *position);
         p.endSeen = false;
+        if (p.soundRate) g_sound.flush();
     } else {
         p.clockBase = ClockTime(p);
     }
+    if (p.soundRate) g_sound.pause(false);
     p.clockStart = Timing_GetMicroseconds();
     p.events.push_back(EVENT_STARTED);
 }
@@ -163,6 +173,44 @@ void TakeFrame(VideoPlayer& p) {
     }
 }
 
+int64_t FramesIn(int64_t units, int32_t rate) {
+    return units * rate / 10'000'000;
+}
+
+// Writes the sound due up to a little ahead of the clock, placed so that each sample is heard at
+// its own time: the sound already waiting in the mixer tells when the next sample will be heard.
+// Sound that would come too late is dropped and a gap is filled with silence, so the sound follows
+// the clock whether the mixer runs slow, fast or not at all.
+void FeedSound(VideoPlayer& p) {
+    if (!p.soundRate || p.state.load() != VIDEO_PLAYING) return;
+    const int64_t clock = ClockTime(p);
+    int64_t heardAt = clock + g_sound.pending() * 10'000'000 / p.soundRate;
+    VideoAudioChunk chunk;
+    while (VideoDecoder_TakeAudio(p.session, clock + kSoundLead, g_decodeWait, &chunk)) {
+        const int64_t frames = static_cast<int64_t>(chunk.samples.size()) / kSoundChannels;
+        const int64_t end = chunk.time + frames * 10'000'000 / p.soundRate;
+        int64_t skip = 0;
+        if (chunk.time < heardAt - kSoundSlack) {
+            skip = std::min(frames, FramesIn(heardAt - chunk.time, p.soundRate));
+        } else if (chunk.time > heardAt + kSoundSlack) {
+            const std::vector<int16_t> silence(
+                static_cast<size_t>(FramesIn(std::min(chunk.time - heardAt, kSoundLead), p.soundRate)) *
+                kSoundChannels);
+            if (!silence.empty())
+                g_sound.write(silence.data(), static_cast<int32_t>(silence.size() / kSoundChannels));
+        }
+        if (skip < frames)
+            g_sound.write(chunk.samples.data() + skip * kSoundChannels, static_cast<int32_t>(frames - skip));
+        heardAt = std::max(heardAt, end);
+    }
+}
+
+void CloseSound(VideoPlayer& p) {
+    if (!p.soundRate) return;
+    g_sound.close();
+    p.soundRate = 0;
+}
+
 uint8_t Clamp(int32_t v) {
     return static_cast<uint8_t>(std::clamp(v, 0, 255));
 }
@@ -203,7 +251,8 @@ void Video_Open(const std::string& path) {
     p.grabber = true;
     VideoFileInfo info;
     std::string why;
-    p.session = VideoDecoder_Open(path, &info, &why);
+    const int32_t rate = g_sound.rate ? g_sound.rate() : 0;
+    p.session = VideoDecoder_Open(path, &info, &why, rate, kSoundChannels);
     if (!p.session) {
         Print("Video player being freed\n");
         FreeFrame(p);
@@ -223,6 +272,7 @@ void Video_Open(const std::string& path) {
     p.endSeen = false;
     p.clockBase = 0;
     p.clockStart = -1;
+    p.soundRate = info.hasAudio && rate > 0 && g_sound.open() ? rate : 0;
     const int64_t zero = 0;
     Start(p, &zero);
     p.state.exchange(VIDEO_STARTING);
@@ -233,6 +283,7 @@ void Video_Pause() {
     VideoPlayer& p = *g_player;
     p.clockBase = ClockTime(p);
     p.clockStart = -1;
+    if (p.soundRate) g_sound.pause(true);
     p.events.push_back(EVENT_PAUSED);
 }
 
@@ -255,12 +306,17 @@ void Video_SeekTo(double milliseconds) {
 
 void Video_SetVolume(double volume) {
     if (!g_player || volume == g_player->appliedVolume) return;
-    // The player has no audio output of its own: the request stays pending.
-    g_player->requestedVolume = volume;
+    VideoPlayer& p = *g_player;
+    p.requestedVolume = volume;
+    // Without a voice yet (or at all) the request waits; each frame tries it again.
+    if (!p.session || !p.soundRate) return;
+    p.appliedVolume = volume;
+    g_sound.setGain(volume);
 }
 
 double Video_GetVolume() {
-    return 1;
+    if (!g_player || !g_player->session || !g_player->soundRate || g_player->appliedVolume < 0) return 1;
+    return g_player->appliedVolume;
 }
 
 void Video_SetLoop(double x) {
@@ -334,9 +390,11 @@ void Video_Update() {
     HandleEvents(p);
     TakeFrame(p);
     if (p.requestedVolume != p.appliedVolume) Video_SetVolume(p.requestedVolume);
+    FeedSound(p);
     if (p.state.load() == VIDEO_CLOSE_REQUESTED && p.session) {
         p.state.exchange(VIDEO_CLOSING);
         p.clockStart = -1;
+        CloseSound(p);
         p.events.push_back(EVENT_CLOSED);
     }
     if (p.state.load() == VIDEO_CLOSED) {
@@ -350,12 +408,17 @@ void Video_Update() {
     }
 }
 
+void Video_SetSoundHooks(const VideoSoundHooks& hooks) {
+    g_sound = hooks;
+}
+
 void Video_SetDecodeWait(int64_t microseconds) {
     g_decodeWait = std::max<int64_t>(microseconds, 0);
 }
 
 void Video_Shutdown() {
     if (!g_player) return;
+    CloseSound(*g_player);
     VideoDecoder_Close(g_player->session);
     FreeFrame(*g_player);
     delete g_player;

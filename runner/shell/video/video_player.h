@@ -44,6 +44,21 @@ bool Video_CopyFrame(uint8_t* destination, int32_t width, int32_t height);
 void Video_RequestClose();
 void Video_Update();
 
+// The video's sound goes out through the runner's audio, which installs these at start-up. They
+// act on the one voice of the video: interleaved 16-bit stereo at the mixer's rate.
+struct VideoSoundHooks {
+    // The mixer's rate; 0 without audio output (audio switched off), and the video plays silently.
+    int32_t (*rate)() = nullptr;
+    bool (*open)() = nullptr;  // false when no voice can be had
+    void (*write)(const int16_t* samples, int32_t frames) = nullptr;
+    int64_t (*pending)() = nullptr;  // frames written and not yet mixed
+    void (*setGain)(double gain) = nullptr;
+    void (*pause)(bool paused) = nullptr;
+    void (*flush)() = nullptr;  // drops what was written and not yet mixed
+    void (*close)() = nullptr;
+};
+void Video_SetSoundHooks(const VideoSoundHooks& hooks);
+
 // How long (microseconds) a frame waits for the decoder to reach the frame that is due before it
 // goes on without it; tests raise it so that the frame shown never depends on thread timing.
 void Video_SetDecodeWait(int64_t microseconds);

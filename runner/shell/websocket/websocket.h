@@ -80,6 +80,7 @@ class WinHTTPWebSocketClient : public WebSocketClient {
         bool isText = false;
     };
     void Run(std::string subprotocol);
+    bool StartTls(Connection& c);
     bool Upgrade(Connection& c, const std::string& subprotocol);
     void Serve(Connection& c);
     bool ReadFrames(Connection& c, std::vector<uint8_t>& pending, std::vector<uint8_t>& message,

@@ -1,3 +1,4 @@
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -249,26 +250,44 @@ void WinHTTPWebSocketClient::Run(std::string subprotocol) {
     fcntl(c.fd, F_SETFL, fcntl(c.fd, F_GETFL) & ~O_NONBLOCK);
     const int one = 1;
     setsockopt(c.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    if (url.scheme == 1) {
-        c.ctx = SSL_CTX_new(TLS_client_method());
-        if (c.ctx) {
-            SSL_CTX_set_default_verify_paths(c.ctx);
-            SSL_CTX_set_verify(c.ctx, SSL_VERIFY_PEER, nullptr);
-            c.ssl = SSL_new(c.ctx);
-        }
-        if (!c.ssl || !SSL_set_fd(c.ssl, c.fd) || !SSL_set_tlsext_host_name(c.ssl, url.host.c_str()) ||
-            !SSL_set1_host(c.ssl, url.host.c_str()) || SSL_connect(c.ssl) != 1) {
-            Say("Socket(%d): WebSocket connection failed (secure connection to %s refused)\n", socketId,
-                url.host.c_str());
-            Fail();
-            return;
-        }
+    if (url.scheme == 1 && !StartTls(c)) {
+        Fail();
+        return;
     }
     if (!Upgrade(c, subprotocol)) {
         Fail();
         return;
     }
     Serve(c);
+    // However the conversation ended, the peer is told at once rather than when the socket goes.
+    std::lock_guard<std::mutex> guard(connectionLock);
+    if (fd >= 0) shutdown(fd, SHUT_RDWR);
+}
+
+// The server must prove it is the host the URL names, with a certificate the machine trusts (the
+// system's store, or the file SSL_CERT_FILE names for a private authority).
+bool WinHTTPWebSocketClient::StartTls(Connection& c) {
+    c.ctx = SSL_CTX_new(TLS_client_method());
+    if (c.ctx) {
+        SSL_CTX_set_default_verify_paths(c.ctx);
+        SSL_CTX_set_verify(c.ctx, SSL_VERIFY_PEER, nullptr);
+        c.ssl = SSL_new(c.ctx);
+    }
+    // An address is checked against the certificate's addresses and never sent as a server name.
+    in6_addr address;
+    const bool literal = inet_pton(AF_INET, url.host.c_str(), &address) == 1 ||
+                         inet_pton(AF_INET6, url.host.c_str(), &address) == 1;
+    bool ready = c.ssl && SSL_set_fd(c.ssl, c.fd);
+    if (ready && literal)
+        ready = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(c.ssl), url.host.c_str()) == 1;
+    else if (ready)
+        ready = SSL_set_tlsext_host_name(c.ssl, url.host.c_str()) && SSL_set1_host(c.ssl, url.host.c_str());
+    if (ready && SSL_connect(c.ssl) == 1) return true;
+    const long verdict = c.ssl ? SSL_get_verify_result(c.ssl) : X509_V_OK;
+    Say("Socket(%d): WebSocket connection failed (secure connection to %s refused: %s)\n", socketId,
+        url.host.c_str(),
+        verdict != X509_V_OK ? X509_verify_cert_error_string(verdict) : "the handshake failed");
+    return false;
 }
 
 bool WinHTTPWebSocketClient::Upgrade(Connection& c, const std::string& subprotocol) {

@@ -15,7 +15,7 @@ PACKAGES=(
   libjson-c-dev
   libfreetype-dev libjpeg-dev libgif-dev libcairo2-dev libbox2d-dev libzip-dev libcurl4-openssl-dev libssl-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhei fonts-lohit-deva libfontconfig-dev libharfbuzz-dev
-  libimgui-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  libimgui-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   glslang-tools
   # tools the tests use to make sound files
   vorbis-tools sox

@@ -8,6 +8,7 @@
     X(array_length)                     \
     X(array_push)                       \
     X(array_sort)                       \
+    X(audio_play_sound)                 \
     X(display_set_timing_method)        \
     X(draw_set_colour)                  \
     X(draw_set_font)                    \
@@ -19,6 +20,7 @@
     X(file_text_open_write)             \
     X(file_text_write_string)           \
     X(file_text_writeln)                \
+    X(gamepad_axis_value)               \
     X(game_end)                         \
     X(get_timer)                        \
     X(instance_create_depth)            \

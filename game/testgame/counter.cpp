@@ -1,4 +1,5 @@
 // obj_base and its child obj_counter: the first room's step counter.
+#include <cmath>
 #include <cstdio>
 
 #include "game/game_builtins.h"
@@ -50,22 +51,28 @@ void zvl_Object_obj_counter_Step_0(CInstance* inSelf, CInstance* inOther, CCode*
         Line(4);
         self[g_VAR_held_steps] += 1;
     }
-    Line(5);  // if (steps mod kSparkEvery == 0) { instance_create_depth(...); sparks_made += 1; }
+    Line(5);  // var h = gamepad_axis_value(0, gp_axislh), v = gamepad_axis_value(0, gp_axislv);
+    const Value h = Call(f_gamepad_axis_value, 0, kGpAxisLh), v = Call(f_gamepad_axis_value, 0, kGpAxisLv);
+    Line(6);  // if (abs(h) > kPadDeadZone) x += h * kPadSpeed;
+    if (std::fabs(h.Real()) > kPadDeadZone) self.x() += h * kPadSpeed;
+    Line(7);  // if (abs(v) > kPadDeadZone) y += v * kPadSpeed;
+    if (std::fabs(v.Real()) > kPadDeadZone) self.y() += v * kPadSpeed;
+    Line(8);  // if (steps mod kSparkEvery == 0) { instance_create_depth(...); sparks_made += 1; }
     if (self[g_VAR_steps] % kSparkEvery == 0) {
-        Line(6);
+        Line(9);
         Call(f_instance_create_depth, self.x() + kBoxWidth + self[g_VAR_steps], self.y(), -1,
              Object_FindByName("obj_spark"));
-        Line(7);
+        Line(10);
         self[g_VAR_sparks_made] += 1;
     }
-    Line(8);  // if (steps >= kStepsInFirstRoom) { save_progress(...); room_goto_next(); }
+    Line(11);  // if (steps >= kStepsInFirstRoom) { save_progress(...); room_goto_next(); }
     if (self[g_VAR_steps] >= kStepsInFirstRoom) {
-        Line(9);
+        Line(12);
         char text[96];
         std::snprintf(text, sizeof text, "left rm_first after %d steps, %d sparks", self[g_VAR_steps].Int(),
                       self[g_VAR_sparks_made].Int());
         Call(zvl_Script_save_progress, kProgressFile, text);
-        Line(10);
+        Line(13);
         Room_GotoNext();
     }
 }
@@ -74,6 +81,8 @@ void zvl_Object_obj_counter_KeyPress_32(CInstance* inSelf, CInstance* inOther, C
     Script script(__func__, inSelf, inOther);
     Line(1);  // keys_seen += 1;
     self[g_VAR_keys_seen] += 1;
+    Line(2);  // audio_play_sound(snd_chime, 1, false);
+    Call(f_audio_play_sound, kChimeSound, 1, false);
 }
 
 void zvl_Object_obj_counter_KeyPress_78(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

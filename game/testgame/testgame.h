@@ -1,11 +1,12 @@
 // The test game: two rooms. In the first, a counter (a child of obj_base) counts its steps, makes a
 // short-lived spark every few steps (each counted back when it is destroyed), and after a number of
 // steps saves a progress file in the save area and goes to the next room; the N key goes there at
-// once. Space presses and held steps are counted. In the second, a goal object finds the progress
-// file and counts its own steps. Counter and goal draw filled rectangles, sparks and the goal draw
-// the texture page's picture. The first room also draws lines of library text, one of them revealed
-// by a typist with a click per character (Enter skips it, L switches the language's fonts). The code
-// run at game start sets global.title and the language and text size.
+// once. Space presses click and are counted, held steps too; the first gamepad's left stick moves
+// the counter. In the second, a goal object finds the progress file and counts its own steps.
+// Counter and goal draw filled rectangles, sparks and the goal draw the texture page's picture. The
+// first room also draws lines of library text, one of them revealed by a typist with a click per
+// character (Enter skips it, L switches the language's fonts). The code run at game start sets
+// global.title and the language and text size.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,12 @@ constexpr const char* kTitle = "Zorvant test game";
 constexpr const char* kProgressFile = "progress.txt";
 constexpr float kBoxWidth = 64.0f;
 constexpr float kBoxHeight = 48.0f;
+// The first pad's left stick moves the counter this many pixels a step at full tilt, once it leans
+// past the dead zone (the stick's axis codes).
+constexpr double kPadSpeed = 4.0;
+constexpr double kPadDeadZone = 0.2;
+constexpr int32_t kGpAxisLh = 32785;
+constexpr int32_t kGpAxisLv = 32786;
 // Colours, 0xBBGGRR.
 constexpr uint32_t kCounterColour = 0x2060E0;
 // The content's fonts in table order: a plain label font and a distance-field title font.
@@ -53,6 +60,7 @@ constexpr const char* kTypistText = "[B]Hello[typist_hello][pause] [wave]world[/
 constexpr const char* kTypistEvent = "typist_hello";
 constexpr double kTypistSpeed = 0.5;
 constexpr int32_t kClickSound = 0;  // the content's first sound
+constexpr int32_t kChimeSound = 1;  // the counter's, for a Space press
 constexpr int32_t kSkipKey = 0x0D;  // Enter
 constexpr int32_t kLanguageKey = 'L';
 // Languages by the translation table's column less one.

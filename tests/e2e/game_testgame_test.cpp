@@ -5,11 +5,19 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
+
+#include <SDL.h>
 
 #include "game/game_functions.h"
 #include "game/game_table.h"
 #include "game/testgame/testgame.h"
 #include "platform/window/codes.h"
+#include "platform/window/window.h"
+#include "runner/audio/api/kkal.h"
+#include "runner/audio/voice/voice.h"
+#include "runner/shell/window/main_window.h"
+#include "tests/e2e/audio_game.h"
 #include "tests/e2e/content_game.h"
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/content.h"
@@ -161,6 +169,58 @@ TEST(TestGameDrawing, RoomsAreDrawnWithShapesAndTexturedQuads) {
     EXPECT_EQ(rgba, 0xFFE03080u);  // #8030E0
     ASSERT_TRUE(harness.Pixel(px + 5, gy + 5, &rgba));
     EXPECT_EQ(rgba, 0xFF40D0FFu);  // #FFD040
+}
+
+// Playing the test game with a key and a pad: Space chimes, and the first pad's left stick moves
+// the counter by its speed for every step the game takes while the stick is held.
+TEST(TestGamePlay, SpaceChimesAndTheFirstPadsStickMovesTheCounter) {
+    KKAL_SetOutputDeviceOpener(AudioTest_OpenHandMixedDevice);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    const int pad = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
+    ASSERT_GE(pad, 0) << SDL_GetError();
+    SDL_Joystick* stick = SDL_JoystickOpen(pad);
+    ASSERT_NE(stick, nullptr) << SDL_GetError();
+    {
+        E2EHarness h(GameOptions());
+        ASSERT_TRUE(h.Start());
+        // Standard controllers are read while the game window has the focus.
+        OsInputEvent focus;
+        focus.kind = OsInputEvent::FocusGained;
+        OsWindow_InjectInput(g_MainWindow.window, focus);
+        CInstance* counter = h.FirstInstance("obj_counter");
+        ASSERT_NE(counter, nullptr);
+        const auto chimes = [] {
+            int n = 0;
+            for (const AudioNoise* noise : g_Voices.noises)
+                if (noise && noise->active && noise->asset == kChimeSound) ++n;
+            return n;
+        };
+        h.RunFrames(2);
+        EXPECT_EQ(chimes(), 0);
+        h.PressKey(VK_SPACE);
+        h.RunFrames(2);
+        EXPECT_EQ(chimes(), 1);
+
+        // Left, at full tilt: four pixels a step; leaning a little (inside the dead zone): still.
+        const auto moved = [&](int16_t tilt) {
+            SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, tilt);
+            h.RunFrames(2);
+            const double x = h.InstanceReal(counter, "x"), steps = h.InstanceReal(counter, "steps");
+            h.RunFrames(5);
+            const double frames = h.InstanceReal(counter, "steps") - steps;
+            EXPECT_GT(frames, 0);
+            return std::make_pair(h.InstanceReal(counter, "x") - x, frames);
+        };
+        const auto [left, leftSteps] = moved(-32768);
+        EXPECT_NEAR(left, -kPadSpeed * leftSteps, 0.01);
+        const auto [still, stillSteps] = moved(3000);
+        EXPECT_EQ(still, 0) << stillSteps << " steps";
+        EXPECT_EQ(h.InstanceReal(counter, "y"), h.InstanceReal(counter, "ystart"));
+    }
+    SDL_JoystickClose(stick);
+    SDL_JoystickDetachVirtual(pad);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+    KKAL_SetOutputDeviceOpener(nullptr);
 }
 
 }  // namespace

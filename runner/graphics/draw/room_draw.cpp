@@ -16,7 +16,7 @@
 #include "runner/graphics/shader/current_shader.h"
 #include "runner/graphics/surface/surface.h"
 #include "runner/graphics/texture/gpu_texture.h"
-#include "runner/graphics/tileset/background.h"
+#include "runner/graphics/tileset/tilemap_draw.h"
 #include "runner/graphics/view/view_setup.h"
 #include "runner/graphics/window/game_window.h"
 #include "runner/graphics/window/window_views.h"
@@ -187,38 +187,26 @@ void DrawTileElement(const RoomDrawLayer& layer, const RoomDrawElement& e) {
                                    layer.y + e.y, e.xscale, e.yscale, e.colour, e.alpha);
 }
 
-// Only the cells the view shows are visited, unless sprite culling is off or the view is turned.
 void DrawTilemap(const RoomDrawLayer& layer, const RoomDrawElement& e) {
-    const CBackground* tileset = Tileset_Data(e.tileset);
-    if (!tileset || !e.cells || e.width <= 0 || e.height <= 0) return;
-    const int32_t tw = tileset->tileWidth, th = tileset->tileHeight;
-    if (tw <= 0 || th <= 0) return;
-    const float ox = layer.x + e.x, oy = layer.y + e.y;
-    int32_t row0 = 0, rowEnd = e.height, col0 = 0, colEnd = e.width;
-    const CCamera* camera = g_CameraManager.GetActiveCamera();
-    if (!GR_GetSpriteCullingOff() && !(camera && camera->angle != 0)) {
-        const auto ix = static_cast<int32_t>(ox), iy = static_cast<int32_t>(oy);
-        row0 = std::max(
-            0, static_cast<int32_t>((g_viewRect.top - static_cast<float>(iy)) / static_cast<float>(th)));
-        rowEnd = std::min(e.height, static_cast<int32_t>((g_viewRect.bottom - static_cast<float>(iy) +
-                                                          static_cast<float>(th)) /
-                                                         static_cast<float>(th)));
-        col0 = std::max(
-            0, static_cast<int32_t>((g_viewRect.left - static_cast<float>(ix)) / static_cast<float>(tw)));
-        colEnd = std::min(e.width, static_cast<int32_t>(
-                                       (g_viewRect.right - static_cast<float>(ix) + static_cast<float>(tw)) /
-                                       static_cast<float>(tw)));
-    }
-    const auto frame = static_cast<int32_t>(e.frame);
-    for (int32_t row = row0; row < rowEnd; ++row)
-        for (int32_t col = col0; col < colEnd; ++col) {
-            const uint32_t cell =
-                e.cells[static_cast<size_t>(row) * static_cast<size_t>(e.width) + static_cast<size_t>(col)] &
-                e.mask;
-            if ((cell & 0x7FFFF) == 0) continue;
-            Tileset_DrawTile(e.tileset, cell, frame, ox + static_cast<float>(col * tw),
-                             oy + static_cast<float>(row * th), 0xFFFFFFFF, 1.0f);
-        }
+    TilemapDrawSource map;
+    map.tileset = e.tileset;
+    map.width = e.width;
+    map.height = e.height;
+    map.cells = e.cells;
+    map.mask = e.mask;
+    map.frame = static_cast<int32_t>(e.frame);
+    Layer_DrawTilemap(g_viewRect, map, layer.x + e.x, layer.y + e.y, GR_GetDepth());
+}
+
+// Every tile of an old-style collection, culled and drawn as a tile element.
+void DrawOldTiles(const RoomDrawLayer& layer, const RoomDrawElement& e) {
+    if (!g_RoomDrawHooks.forEachOldTile) return;
+    g_RoomDrawHooks.forEachOldTile(
+        e.record,
+        [](const RoomDrawElement& tile, const void* context) {
+            DrawTileElement(*static_cast<const RoomDrawLayer*>(context), tile);
+        },
+        &layer);
 }
 
 bool IsIdentity(const float* m) {
@@ -294,6 +282,8 @@ void DrawElement(const RoomDrawLayer& layer, const RoomDrawElement& e) {
             return DrawBackground(layer, e);
         case 4:
             return DrawSpriteElement(layer, e);
+        case 3:
+            return DrawOldTiles(layer, e);
         case 5:
             return DrawTilemap(layer, e);
         case 6:
@@ -443,6 +433,10 @@ void DrawCursorSprite() {
 }  // namespace
 
 int32_t GR_CursorSprite = -1;
+
+RoomDrawRect Room_CurrentViewRect() {
+    return g_viewRect;
+}
 
 int32_t Room_ViewCurrent() {
     return g_viewCurrent;

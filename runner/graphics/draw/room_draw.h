@@ -90,6 +90,9 @@ struct RoomDrawHooks {
     // An instance whose object has no Draw event shows its sprite (nothing when null).
     void (*drawInstanceSprite)(CInstance* inst) = nullptr;
     void (*drawParticleElement)(const void* record) = nullptr;
+    // Hands every tile of an old-style tile collection to draw, as a tile element.
+    void (*forEachOldTile)(const void* record, void (*draw)(const RoomDrawElement& tile, const void* context),
+                           const void* context) = nullptr;
     // Sprites: the size of one (false when it does not exist), a frame drawn whole, a part of
     // frame 0, and a frame tiled over an area from its top-left corner.
     bool (*spriteSize)(int32_t sprite, int32_t* width, int32_t* height) = nullptr;
@@ -113,6 +116,8 @@ void Room_PerformDrawEvent(const RoomDrawRect& rect, int32_t subtype, int32_t pa
 // colour just before the first handler runs. Answers whether it cleared.
 bool Room_PerformPreDrawEvent(const RoomDrawRect& rect, int32_t subtype, bool clearFirst);
 
+// The area being drawn, for culling: the view's rectangle, the window's or the GUI's.
+RoomDrawRect Room_CurrentViewRect();
 // The view being drawn (view_current): 0 outside the view loop and with views off.
 int32_t Room_ViewCurrent();
 // cursor_sprite: the sprite drawn at the mouse at the end of every frame; -1 draws none.

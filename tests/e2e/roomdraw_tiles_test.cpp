@@ -1,0 +1,210 @@
+// Tiles and text on the real device: tilemaps as batched quads or, for a trimmed page entry, tile by
+// tile, with mirrored and turned cells in the same places either way; draw_tilemap and draw_tile;
+// old-style tile collections; text elements clipped to their frames.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "runner/objects/instance/instance.h"
+#include "runner/world/layer.h"
+#include "runner/world/room.h"
+#include "tests/e2e/ds_probe.h"
+#include "tests/e2e/harness.h"
+#include "tools/zvpack/lib/chunks.h"
+#include "tools/zvpack/lib/images.h"
+
+namespace {
+
+constexpr int32_t kRoomW = 64, kRoomH = 32;
+constexpr uint32_t kRed = 0xFF0000FFu, kBlue = 0xFFFF0000u, kGreen = 0xFF00FF00u, kYellow = 0xFF00FFFFu,
+                   kBlack = 0xFF000000u;
+constexpr uint32_t kMirror = 0x10000000u, kRotate = 0x40000000u;
+
+// The probe's Draw event: the "TilesA" map again 16 pixels lower, and one mirrored tile.
+void DrawTiles(CInstance* self, CInstance*, CCode*, RValue*) {
+    const Val map = Call(self, "layer_tilemap_get_id", {Call(self, "layer_get_id", {Val("TilesA")})});
+    Call(self, "draw_tilemap", {map, Val(0), Val(16)});
+    Call(self, "draw_tile", {Val(0), Val(static_cast<double>(kMirror | 1)), Val(0), Val(48), Val(24)});
+}
+
+template <typename F>
+CompiledFunction AsCompiled(F* function) {
+    return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
+}
+
+const CompiledFunctionDef kDefs[] = {
+    {"zvl_Object_obj_probe_Draw_0", AsCompiled(&DrawTiles)},
+};
+const CompiledFunctionTable kTable{kDefs, 1};
+
+// A 32 x 8 page: 0-7 clear (tile 0), 8-15 tile 1 (left half red, right half blue), 16-23 tile 2
+// (green), 24-31 the old-style tiles' sprite (yellow).
+std::vector<uint8_t> PagePixels() {
+    constexpr int32_t w = 32;
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * 8 * 4, 0);
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            uint32_t c = 0;
+            if (x >= 8 && x < 16) c = x < 12 ? kRed : kBlue;
+            if (x >= 16 && x < 24) c = kGreen;
+            if (x >= 24) c = kYellow;
+            for (int k = 0; k < 4; ++k)
+                rgba[(static_cast<size_t>(y) * w + static_cast<size_t>(x)) * 4 + static_cast<size_t>(k)] =
+                    static_cast<uint8_t>(c >> (8 * k));
+        }
+    return rgba;
+}
+
+LayerInfo Layer(const char* name, int32_t id, int32_t type, int32_t depth) {
+    LayerInfo l;
+    l.name = name;
+    l.id = id;
+    l.type = type;
+    l.depth = depth;
+    return l;
+}
+
+BackgroundInfo Tileset(const char* name, ChunkPlace entry) {
+    BackgroundInfo t;
+    t.name = name;
+    t.entry = entry;
+    t.tileWidth = t.tileHeight = 8;
+    t.tileColumns = 3;
+    t.tileCount = 3;
+    // Tile 2 shows nothing in its only frame.
+    t.frames = {0, 1, 0};
+    return t;
+}
+
+// The room: tileset 0 lies untrimmed on the page, tileset 1 is the same image trimmed by its clear
+// first column. Row 0 of "TilesA" (tileset 0) and row 1 of "TilesB" (tileset 1) hold the same cells:
+// tile 1, tile 1 mirrored, tile 2 (an empty frame) and tile 1 turned.
+E2EOptions TileRoom(std::vector<LayerInfo> extraLayers = {}) {
+    DataFileWriter w;
+    GeneralInfo g;
+    g.displayName = "e2e tiles";
+    g.roomOrder = {0};
+    g.windowWidth = kRoomW;
+    g.windowHeight = kRoomH;
+    Zvpack_WriteGEN8(w, g);
+    Zvpack_WriteOPTN(w, OptionsInfo{});
+    Zvpack_WriteCompiledCODE(w, kTable);
+    ObjectInfo probe;
+    probe.name = "obj_probe";
+    probe.events.resize(9);
+    probe.events[8] = {{0, 0}};
+    Zvpack_WriteOBJT(w, 17, {probe});
+
+    const std::vector<uint8_t> rgba = PagePixels();
+    TexturePageInfo page;
+    page.width = 32;
+    page.height = 8;
+    page.data = Zvpack_EncodeQoif(rgba.data(), 32, 8, false);
+    Zvpack_WriteTXTR(w, {page});
+    const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{0, 0, 24, 8, 0, 0, 24, 8, 24, 8, 0},
+                                                        {1, 0, 23, 8, 1, 0, 23, 8, 24, 8, 0},
+                                                        {24, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}});
+    SpriteInfo yellow;
+    yellow.name = "spr_yellow";
+    yellow.width = yellow.height = 8;
+    yellow.bboxRight = yellow.bboxBottom = 7;
+    yellow.frames = {{"TPAG", at[2]}};
+    Zvpack_WriteSPRT(w, {yellow});
+    Zvpack_WriteBGND(w, {Tileset("ts_whole", {"TPAG", at[0]}), Tileset("ts_trimmed", {"TPAG", at[1]})});
+
+    RoomInfo room;
+    room.name = "rm_tiles";
+    room.width = kRoomW;
+    room.height = kRoomH;
+    room.colour = 0x000000;
+    room.instances = {{0, 0, 0, 100001}};
+    LayerInfo instances = Layer("Instances", 1, 2, -100);
+    instances.instanceIds = {100001};
+    const std::vector<uint32_t> row = {1, kMirror | 1, 2, kRotate | 1, 0, 0, 0, 0};
+    LayerInfo a = Layer("TilesA", 2, 4, 100);
+    a.tileset = 0;
+    a.tilemapWidth = 8;
+    a.tilemapHeight = 2;
+    a.cells = row;
+    a.cells.resize(16, 0);
+    LayerInfo b = Layer("TilesB", 3, 4, 200);
+    b.tileset = 1;
+    b.tilemapWidth = 8;
+    b.tilemapHeight = 2;
+    b.cells.assign(8, 0);
+    b.cells.insert(b.cells.end(), row.begin(), row.end());
+    room.layers = {instances, a, b};
+    room.layers.insert(room.layers.end(), extraLayers.begin(), extraLayers.end());
+    Zvpack_WriteROOM(w, {room});
+    E2EOptions o;
+    o.dataFile = w.Build();
+    o.functions = &kTable;
+    o.realGpu = true;
+    return o;
+}
+
+bool Near(uint32_t rgba, uint32_t want, int tolerance = 2) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int a = static_cast<int>((rgba >> shift) & 0xFF), b = static_cast<int>((want >> shift) & 0xFF);
+        if (std::abs(a - b) > tolerance) return false;
+    }
+    return true;
+}
+
+uint32_t At(const E2EHarness& h, int x, int y) {
+    uint32_t p = 0;
+    EXPECT_TRUE(h.Pixel(x, y, &p)) << x << "," << y;
+    return p;
+}
+
+// The four cells of a tilemap row whose top is at y: plain, mirrored, empty frame, turned.
+void ExpectTileRow(const E2EHarness& h, int y, const char* what) {
+    SCOPED_TRACE(what);
+    EXPECT_TRUE(Near(At(h, 1, y + 4), kRed)) << std::hex << At(h, 1, y + 4);
+    EXPECT_TRUE(Near(At(h, 6, y + 4), kBlue)) << std::hex << At(h, 6, y + 4);
+    EXPECT_TRUE(Near(At(h, 9, y + 4), kBlue)) << std::hex << At(h, 9, y + 4);
+    EXPECT_TRUE(Near(At(h, 14, y + 4), kRed)) << std::hex << At(h, 14, y + 4);
+    EXPECT_TRUE(Near(At(h, 20, y + 4), kBlack)) << std::hex << At(h, 20, y + 4);
+    // A quarter turn clockwise: the left half becomes the top half.
+    EXPECT_TRUE(Near(At(h, 28, y + 1), kRed)) << std::hex << At(h, 28, y + 1);
+    EXPECT_TRUE(Near(At(h, 28, y + 6), kBlue)) << std::hex << At(h, 28, y + 6);
+}
+
+TEST(RoomDrawTilesE2E, QuadAndPerTilePathsDrawTheSameCellsInTheSamePlaces) {
+    E2EHarness h(TileRoom());
+    ASSERT_TRUE(h.Start());
+    ASSERT_EQ(h.RunFrames(1), 1);
+    ExpectTileRow(h, 0, "untrimmed tileset, quads");
+    ExpectTileRow(h, 8, "trimmed tileset, tile by tile");
+    // draw_tilemap puts the whole map 16 pixels lower; draw_tile one mirrored tile at (48, 24).
+    ExpectTileRow(h, 16, "draw_tilemap");
+    EXPECT_TRUE(Near(At(h, 49, 28), kBlue)) << std::hex << At(h, 49, 28);
+    EXPECT_TRUE(Near(At(h, 54, 28), kRed)) << std::hex << At(h, 54, 28);
+}
+
+// Nothing in the data file makes an old-style tile collection; one put on a layer at run time is
+// drawn tile by tile with each tile's colour and alpha, and culled against the view.
+TEST(RoomDrawTilesE2E, OldStyleTileCollectionsAreDrawnTileByTile) {
+    E2EHarness h(TileRoom());
+    ASSERT_TRUE(h.Start());
+    CLayer* layer = Layer_FindByName(Run_Room, "TilesA");
+    ASSERT_NE(layer, nullptr);
+    auto* tiles = static_cast<CLayerOldTilemapElement*>(Layer_NewElement(eLayerElement_OldTiles));
+    tiles->tileCount = 40;  // two blocks
+    tiles->tiles = new LegacyTileRecord[40];
+    for (int32_t i = 0; i < 40; ++i)  // all but the last two lie outside the room
+        tiles->tiles[i] = LegacyTileRecord{1000 + i * 8, 0, 0, 0, 0, 8, 8, 0, 0, 1, 1, 0xFFFFFFFFu};
+    tiles->tiles[38] = LegacyTileRecord{56, 0, 0, 0, 0, 8, 8, 0, 0, 1, 1, 0xFFFFFFFFu};
+    // Half transparent, half its height.
+    tiles->tiles[39] = LegacyTileRecord{40, 0, 0, 0, 0, 8, 8, 0, 0, 1, 0.5f, 0x80FFFFFFu};
+    Layer_AddElement(Run_Room, layer, tiles, true);
+    ASSERT_EQ(h.RunFrames(1), 1);
+    EXPECT_TRUE(Near(At(h, 60, 4), kYellow)) << std::hex << At(h, 60, 4);
+    EXPECT_TRUE(Near(At(h, 44, 1), 0xFF008080u, 3)) << std::hex << At(h, 44, 1);
+    EXPECT_TRUE(Near(At(h, 44, 5), kBlack)) << std::hex << At(h, 44, 5);
+}
+
+}  // namespace

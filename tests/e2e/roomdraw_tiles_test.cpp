@@ -207,4 +207,62 @@ TEST(RoomDrawTilesE2E, OldStyleTileCollectionsAreDrawnTileByTile) {
     EXPECT_TRUE(Near(At(h, 44, 5), kBlack)) << std::hex << At(h, 44, 5);
 }
 
+// White pixels (only the text is white) in the columns [x0, x1) of the window's lower half.
+int WhiteIn(const E2EHarness& h, int x0, int x1) {
+    int n = 0;
+    for (int y = kRoomH / 2; y < kRoomH; ++y)
+        for (int x = x0; x < x1; ++x) n += (At(h, x, y) & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;
+    return n;
+}
+
+// Wrapped text wider than its frame by 3 pixels is clipped to the frame (and one pixel more); by 2
+// pixels it is drawn whole. Aligned right, the line starts left of its frame by what it overflows,
+// so the clip shows on the left. Each frame's stencil mark is gone before the next text.
+TEST(RoomDrawTilesE2E, WrappedTextOverflowingItsFrameIsClipped) {
+    constexpr int kLeft = 9;
+    LayerInfo text = Layer("Text", 4, 3, -150);
+    LayerTextInfo words;
+    words.name = "txt";
+    words.x = kLeft;
+    words.y = 16;
+    words.font = 99;  // no such font: the built-in one
+    words.xscale = words.yscale = 3;
+    words.text = "MM";
+    words.alignment = 2;
+    words.wrap = true;
+    words.frameHeight = 100;
+    text.texts = {words};
+    E2EHarness h(TileRoom({text}));
+    ASSERT_TRUE(h.Start());
+    CInstance* probe = h.FirstInstance("obj_probe");
+    ASSERT_NE(probe, nullptr);
+    const int width = static_cast<int>(Call(probe, "string_width", {Val("MM")}).Real());
+    ASSERT_GT(width, 4);
+    ASSERT_LE(kLeft + 3 * width, kRoomW);
+    const Val id = Call(probe, "layer_text_get_id", {Val("Text"), Val("txt")});
+    Call(probe, "layer_text_framew", {id, Val(width)});
+    ASSERT_EQ(h.RunFrames(1), 1);
+    const int whole = WhiteIn(h, kLeft, kRoomW);
+    ASSERT_GT(whole, 0);
+    EXPECT_EQ(WhiteIn(h, 0, kLeft), 0);
+    for (int over : {2, 3}) {
+        SCOPED_TRACE(over);
+        Call(probe, "layer_text_framew", {id, Val(width - over)});
+        ASSERT_EQ(h.RunFrames(2), 2);
+        const int outside = WhiteIn(h, 0, kLeft), inside = WhiteIn(h, kLeft, kRoomW);
+        if (over == 2) {
+            EXPECT_GT(outside, 0);  // the line starts 2 pixels left of its frame
+            EXPECT_EQ(outside + inside, whole);
+        } else {
+            EXPECT_EQ(outside, 0);
+            EXPECT_GT(inside, 0);
+            EXPECT_LT(inside, whole);
+        }
+    }
+    // Back to a frame it fits: nothing of the clip is left behind.
+    Call(probe, "layer_text_framew", {id, Val(width)});
+    ASSERT_EQ(h.RunFrames(1), 1);
+    EXPECT_EQ(WhiteIn(h, kLeft, kRoomW), whole);
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 #include "runner/graphics/draw/room_draw.h"
+#include "runner/graphics/draw/text_draw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +11,6 @@
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/display/display_builtins.h"
 #include "runner/graphics/effects/effects_manager.h"
-#include "runner/graphics/font/text.h"
 #include "runner/graphics/maths/matrix.h"
 #include "runner/graphics/prim/primitives.h"
 #include "runner/graphics/shader/current_shader.h"
@@ -209,60 +209,6 @@ void DrawOldTiles(const RoomDrawLayer& layer, const RoomDrawElement& e) {
         &layer);
 }
 
-bool IsIdentity(const float* m) {
-    float id[16];
-    Matrix_Identity(id);
-    return std::equal(id, id + 16, m);
-}
-
-void DrawText(const RoomDrawLayer& layer, const RoomDrawElement& e) {
-    if (!e.text || !*e.text) return;
-    // The local transform: origin, scale, rotation, then the position on the layer.
-    float local[16], step[16], product[16];
-    Matrix_Identity(local);
-    auto apply = [&](const float* m) {
-        if (IsIdentity(m)) return;
-        Matrix_Multiply(product, local, m);
-        std::copy(product, product + 16, local);
-    };
-    Matrix_Identity(step);
-    step[12] = -e.xorigin;
-    step[13] = -e.yorigin;
-    apply(step);
-    Matrix_Identity(step);
-    step[0] = e.xscale;
-    step[5] = e.yscale;
-    apply(step);
-    Matrix_BuildRotationZ(step, e.angle);
-    apply(step);
-    Matrix_Identity(step);
-    step[12] = e.x + layer.x;
-    step[13] = e.y + layer.y;
-    apply(step);
-    float world[16], combined[16];
-    GR_GetMatrix(kMatrixWorld, world);
-    Matrix_Multiply(combined, local, world);
-    GR_SetMatrix(kMatrixWorld, combined);
-
-    const int32_t oldFont = Text_GetFont();
-    const uint32_t oldColour = GR_Draw_GetColour();
-    const float oldAlpha = GR_Draw_GetAlpha();
-    GR_Draw_SetColour(e.colour & 0xFFFFFFu);
-    GR_Draw_SetAlpha(std::clamp(e.alpha, 0.0f, 1.0f));
-    Text_SetFont(e.font);
-    TextLineList lines;
-    float widest = 0, height = 0;
-    Text_LayoutBlock(e.text, &lines, static_cast<int32_t>(e.frameWidth), static_cast<int32_t>(e.frameHeight),
-                     e.alignment, e.wrap, e.charSpacing, e.lineSpacing, 0, &widest, &height);
-    Text_DrawBlock(0, 0, &lines, e.charSpacing, e.lineSpacing, 0, nullptr, false);
-    Text_FreeLines(&lines);
-    VertexBuilder_Flush();
-    Text_SetFont(oldFont);
-    GR_Draw_SetColour(oldColour);
-    GR_Draw_SetAlpha(oldAlpha);
-    GR_SetMatrix(kMatrixWorld, world);
-}
-
 // An instance element: its Draw event, or its sprite when its object has none.
 void DrawInstance(CInstance* inst) {
     if (!ActiveAndVisible(inst)) return;
@@ -292,7 +238,7 @@ void DrawElement(const RoomDrawLayer& layer, const RoomDrawElement& e) {
         case 7:
             return DrawTileElement(layer, e);
         case 9:
-            return DrawText(layer, e);
+            return Layer_DrawText(g_viewRect, layer, e);
         default:
             return;
     }

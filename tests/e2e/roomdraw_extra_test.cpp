@@ -1,6 +1,7 @@
 // Tiles and text on the real device: tilemaps as batched quads or, for a trimmed page entry, tile by
 // tile, with mirrored and turned cells in the same places either way; draw_tilemap and draw_tile;
-// old-style tile collections; text elements clipped to their frames.
+// old-style tile collections; text elements clipped to their frames. Also the texture-group table
+// of the debug text pass and the surface lines queued for a debugger.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/error/debug_output.h"
+#include "runner/graphics/texgroup/texture_group.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/world/layer.h"
 #include "runner/world/room.h"
@@ -82,13 +85,13 @@ BackgroundInfo Tileset(const char* name, ChunkPlace entry) {
 // The room: tileset 0 lies untrimmed on the page, tileset 1 is the same image trimmed by its clear
 // first column. Row 0 of "TilesA" (tileset 0) and row 1 of "TilesB" (tileset 1) hold the same cells:
 // tile 1, tile 1 mirrored, tile 2 (an empty frame) and tile 1 turned.
-E2EOptions TileRoom(std::vector<LayerInfo> extraLayers = {}) {
+E2EOptions TileRoom(std::vector<LayerInfo> extraLayers = {}, int32_t windowScale = 1) {
     DataFileWriter w;
     GeneralInfo g;
     g.displayName = "e2e tiles";
     g.roomOrder = {0};
-    g.windowWidth = kRoomW;
-    g.windowHeight = kRoomH;
+    g.windowWidth = kRoomW * windowScale;
+    g.windowHeight = kRoomH * windowScale;
     Zvpack_WriteGEN8(w, g);
     Zvpack_WriteOPTN(w, OptionsInfo{});
     Zvpack_WriteCompiledCODE(w, kTable);
@@ -114,6 +117,17 @@ E2EOptions TileRoom(std::vector<LayerInfo> extraLayers = {}) {
     yellow.frames = {{"TPAG", at[2]}};
     Zvpack_WriteSPRT(w, {yellow});
     Zvpack_WriteBGND(w, {Tileset("ts_whole", {"TPAG", at[0]}), Tileset("ts_trimmed", {"TPAG", at[1]})});
+    TextureGroupInfo tiles;
+    tiles.name = "grp_tiles";
+    tiles.textures = {0};
+    tiles.sprites = {0};
+    tiles.tilesets = {0, 1};
+    TextureGroupInfo own;
+    own.name = "__KK__own";
+    TextureGroupInfo later;
+    later.name = "grp_later";
+    later.loadType = 1;
+    Zvpack_WriteTGIN(w, {tiles, own, later});
 
     RoomInfo room;
     room.name = "rm_tiles";
@@ -173,7 +187,7 @@ void ExpectTileRow(const E2EHarness& h, int y, const char* what) {
     EXPECT_TRUE(Near(At(h, 28, y + 6), kBlue)) << std::hex << At(h, 28, y + 6);
 }
 
-TEST(RoomDrawTilesE2E, QuadAndPerTilePathsDrawTheSameCellsInTheSamePlaces) {
+TEST(RoomDrawExtraE2E, QuadAndPerTilePathsDrawTheSameCellsInTheSamePlaces) {
     E2EHarness h(TileRoom());
     ASSERT_TRUE(h.Start());
     ASSERT_EQ(h.RunFrames(1), 1);
@@ -187,7 +201,7 @@ TEST(RoomDrawTilesE2E, QuadAndPerTilePathsDrawTheSameCellsInTheSamePlaces) {
 
 // Nothing in the data file makes an old-style tile collection; one put on a layer at run time is
 // drawn tile by tile with each tile's colour and alpha, and culled against the view.
-TEST(RoomDrawTilesE2E, OldStyleTileCollectionsAreDrawnTileByTile) {
+TEST(RoomDrawExtraE2E, OldStyleTileCollectionsAreDrawnTileByTile) {
     E2EHarness h(TileRoom());
     ASSERT_TRUE(h.Start());
     CLayer* layer = Layer_FindByName(Run_Room, "TilesA");
@@ -218,7 +232,7 @@ int WhiteIn(const E2EHarness& h, int x0, int x1) {
 // Wrapped text wider than its frame by 3 pixels is clipped to the frame (and one pixel more); by 2
 // pixels it is drawn whole. Aligned right, the line starts left of its frame by what it overflows,
 // so the clip shows on the left. Each frame's stencil mark is gone before the next text.
-TEST(RoomDrawTilesE2E, WrappedTextOverflowingItsFrameIsClipped) {
+TEST(RoomDrawExtraE2E, WrappedTextOverflowingItsFrameIsClipped) {
     constexpr int kLeft = 9;
     LayerInfo text = Layer("Text", 4, 3, -150);
     LayerTextInfo words;
@@ -263,6 +277,78 @@ TEST(RoomDrawTilesE2E, WrappedTextOverflowingItsFrameIsClipped) {
     Call(probe, "layer_text_framew", {id, Val(width)});
     ASSERT_EQ(h.RunFrames(1), 1);
     EXPECT_EQ(WhiteIn(h, kLeft, kRoomW), whole);
+}
+
+std::vector<std::string> g_lines;
+
+// texturegroup_set_mode's debug argument shows the table of the groups (the runner's own left out)
+// with their status, drawn by the debug text pass.
+TEST(RoomDrawExtraE2E, TextureGroupTableFollowsTheDebugMode) {
+    E2EHarness h(TileRoom({}, 5));
+    ASSERT_TRUE(h.Start());
+    CInstance* probe = h.FirstInstance("obj_probe");
+    ASSERT_NE(probe, nullptr);
+    const auto textPixels = [&] {
+        int n = 0;
+        for (int y = 98; y < 112; ++y)
+            for (int x = 14; x < 120; ++x) n += (At(h, x, y) & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;
+        return n;
+    };
+    ASSERT_EQ(h.RunFrames(1), 1);
+    EXPECT_EQ(textPixels(), 0);
+    Call(probe, "texturegroup_set_mode", {Val(0), Val(1)});
+    ASSERT_EQ(h.RunFrames(1), 1);
+    EXPECT_GT(textPixels(), 20);
+
+    // What it draws, and where.
+    const TextureGroupInfoHooks real = TextureGroup_InfoHooks();
+    TextureGroupInfoHooks recording = real;
+    recording.drawOutlinedText = [](float x, float y, uint32_t, uint32_t, const char* text) {
+        g_lines.push_back(std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)) + " " +
+                          text);
+        return 0;
+    };
+    TextureGroup_SetInfoHooks(recording);
+    // A group neither fetched nor loaded (a dynamic group without pages counts as fetched).
+    TextureGroup_Get(2)->fetched = 0;
+    TextureGroup_Get(2)->loaded = 0;
+    g_lines.clear();
+    ASSERT_EQ(h.RunFrames(1), 1);
+    EXPECT_EQ(g_lines, (std::vector<std::string>{"15,100 Texture Group Info", "15,130 Name:", "215,130 Status:",
+                                                 "15,145 grp_tiles", "215,145 Fetched", "15,160 grp_later",
+                                                 "215,160 Unloaded"}));
+    Call(probe, "texturegroup_set_mode", {Val(0), Val(0)});
+    g_lines.clear();
+    ASSERT_EQ(h.RunFrames(1), 1);
+    EXPECT_TRUE(g_lines.empty());
+    TextureGroup_SetInfoHooks(real);
+}
+
+void (*g_runnerQueue)(uint16_t, const char*) = nullptr;
+
+// Creating, resizing and freeing a surface each queue a surface line for an attached debugger.
+TEST(RoomDrawExtraE2E, SurfaceChangesAreQueuedForTheDebugger) {
+    E2EHarness h(TileRoom());
+    ASSERT_TRUE(h.Start());
+    CInstance* probe = h.FirstInstance("obj_probe");
+    ASSERT_NE(probe, nullptr);
+    g_runnerQueue = DebugOutput_Hook;
+    DebugOutput_Hook = [](uint16_t kind, const char* text) {
+        if (kind == kDebugOutputTexturesKind) g_lines.emplace_back(text);
+        if (g_runnerQueue) g_runnerQueue(kind, text);
+    };
+    g_lines.clear();
+    const Val surface = Call(probe, "surface_create", {Val(8), Val(4)});
+    const int id = static_cast<int>(surface.Real());
+    Call(probe, "surface_resize", {surface, Val(16), Val(12)});
+    EXPECT_NE(ErrorOf([&] { Call(probe, "surface_resize", {surface, Val(0), Val(12)}); }).find("Invalid"),
+              std::string::npos);  // refused: no line
+    Call(probe, "surface_free", {surface});
+    DebugOutput_Hook = g_runnerQueue;
+    const std::string n = std::to_string(id);
+    EXPECT_EQ(g_lines, (std::vector<std::string>{"Create 8x4 surface (id " + n + ")",
+                                                 "Resize surface to 16x12 (id " + n + ")",
+                                                 "Free surface (id " + n + ")"}));
 }
 
 }  // namespace

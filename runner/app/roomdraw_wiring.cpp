@@ -212,6 +212,7 @@ void RoomDraw_Install() {
     };
     h.drawSpriteTiled = DrawSpriteTiled;
     h.forEachOldTile = ForEachOldTile;
+    h.layerScriptInstanceExists = [] { return Run_Room && Run_Room->layerScriptInstance; };
     g_LayerDrawHooks.drawTilemap = DrawTilemapForScript;
     g_LayerDrawHooks.currentDrawDepth = GR_GetDepth;
 }

@@ -4,12 +4,15 @@
 // of the debug text pass and the surface lines queued for a debugger.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "runner/core/error/debug_output.h"
+#include "runner/debug/profiler.h"
+#include "runner/graphics/draw/room_draw.h"
 #include "runner/graphics/texgroup/texture_group.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/world/layer.h"
@@ -26,8 +29,12 @@ constexpr uint32_t kRed = 0xFF0000FFu, kBlue = 0xFFFF0000u, kGreen = 0xFF00FF00u
                    kBlack = 0xFF000000u;
 constexpr uint32_t kMirror = 0x10000000u, kRotate = 0x40000000u;
 
+// What the probe's draw-type events saw: the view, and the texture of the view's surface.
+std::vector<std::string> g_seen;
+
 // The probe's Draw event: the "TilesA" map again 16 pixels lower, and one mirrored tile.
 void DrawTiles(CInstance* self, CInstance*, CCode*, RValue*) {
+    g_seen.push_back("draw " + std::to_string(Room_ViewCurrent()) + " " + std::to_string(Room_ViewSurfaceTexture()));
     const Val map = Call(self, "layer_tilemap_get_id", {Call(self, "layer_get_id", {Val("TilesA")})});
     Call(self, "draw_tilemap", {map, Val(0), Val(16)});
     Call(self, "draw_tile", {Val(0), Val(static_cast<double>(kMirror | 1)), Val(0), Val(48), Val(24)});
@@ -38,10 +45,15 @@ CompiledFunction AsCompiled(F* function) {
     return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
+void DrawGui(CInstance*, CInstance*, CCode*, RValue*) {
+    g_seen.emplace_back("gui");
+}
+
 const CompiledFunctionDef kDefs[] = {
     {"zvl_Object_obj_probe_Draw_0", AsCompiled(&DrawTiles)},
+    {"zvl_Object_obj_probe_Draw_64", AsCompiled(&DrawGui)},
 };
-const CompiledFunctionTable kTable{kDefs, 1};
+const CompiledFunctionTable kTable{kDefs, 2};
 
 // A 32 x 8 page: 0-7 clear (tile 0), 8-15 tile 1 (left half red, right half blue), 16-23 tile 2
 // (green), 24-31 the old-style tiles' sprite (yellow).
@@ -85,20 +97,21 @@ BackgroundInfo Tileset(const char* name, ChunkPlace entry) {
 // The room: tileset 0 lies untrimmed on the page, tileset 1 is the same image trimmed by its clear
 // first column. Row 0 of "TilesA" (tileset 0) and row 1 of "TilesB" (tileset 1) hold the same cells:
 // tile 1, tile 1 mirrored, tile 2 (an empty frame) and tile 1 turned.
-E2EOptions TileRoom(std::vector<LayerInfo> extraLayers = {}, int32_t windowScale = 1) {
+E2EOptions TileRoom(std::vector<LayerInfo> extraLayers = {}, int32_t windowScale = 1, bool twoViews = false) {
     DataFileWriter w;
     GeneralInfo g;
     g.displayName = "e2e tiles";
     g.roomOrder = {0};
     g.windowWidth = kRoomW * windowScale;
     g.windowHeight = kRoomH * windowScale;
+    g.releaseFlag = 0;  // a debug build: the profiler and the debugger's lines are on
     Zvpack_WriteGEN8(w, g);
     Zvpack_WriteOPTN(w, OptionsInfo{});
     Zvpack_WriteCompiledCODE(w, kTable);
     ObjectInfo probe;
     probe.name = "obj_probe";
     probe.events.resize(9);
-    probe.events[8] = {{0, 0}};
+    probe.events[8] = {{0, 0}, {64, 1}};
     Zvpack_WriteOBJT(w, 17, {probe});
 
     const std::vector<uint8_t> rgba = PagePixels();
@@ -135,6 +148,12 @@ E2EOptions TileRoom(std::vector<LayerInfo> extraLayers = {}, int32_t windowScale
     room.height = kRoomH;
     room.colour = 0x000000;
     room.instances = {{0, 0, 0, 100001}};
+    if (twoViews) {
+        RoomViewRecord view;
+        view.fields = {1, 0, 0, kRoomW, kRoomH, 0, 0, kRoomW, kRoomH, 0, 0, -1, -1, -1};
+        room.views = {view, view};
+        room.flags |= 1;
+    }
     LayerInfo instances = Layer("Instances", 1, 2, -100);
     instances.instanceIds = {100001};
     const std::vector<uint32_t> row = {1, kMirror | 1, 2, kRotate | 1, 0, 0, 0, 0};
@@ -281,6 +300,52 @@ TEST(RoomDrawExtraE2E, WrappedTextOverflowingItsFrameIsClipped) {
 
 std::vector<std::string> g_lines;
 
+// A view drawing into its own surface remembers that surface's texture while it is drawn; the
+// next frame's views start without it.
+TEST(RoomDrawExtraE2E, AViewSurfaceTextureIsRememberedWhileItsViewIsDrawn) {
+    E2EHarness h(TileRoom({}, 1, true));
+    ASSERT_TRUE(h.Start());
+    CInstance* probe = h.FirstInstance("obj_probe");
+    ASSERT_NE(probe, nullptr);
+    const Val surface = Call(probe, "surface_create", {Val(kRoomW), Val(kRoomH)});
+    Call(probe, "view_set_surface_id", {Val(1), surface});
+    const int texture = static_cast<int>(Call(probe, "surface_get_texture", {surface}).Real());
+    g_seen.clear();
+    ASSERT_EQ(h.RunFrames(2), 2);
+    const std::string inSurface = "draw 1 " + std::to_string(texture);
+    EXPECT_EQ(g_seen, (std::vector<std::string>{"draw 0 -1", inSurface, "gui", "draw 0 -1", inSurface, "gui"}));
+}
+
+// Until a layer has a script, a draw-type event that one instance alone could run goes straight to
+// it, and one that no object has is skipped; either way the instance runs it once, as the walk of
+// the layers would.
+TEST(RoomDrawExtraE2E, ADrawEventOfOneInstanceTakesTheShortcut) {
+    E2EHarness h(TileRoom());
+    ASSERT_TRUE(h.Start());
+    CInstance* probe = h.FirstInstance("obj_probe");
+    ASSERT_NE(probe, nullptr);
+    const auto guiRuns = [&] {
+        g_seen.clear();
+        const int64_t before = Room_SingleInstanceDrawCount();
+        EXPECT_EQ(h.RunFrames(1), 1);
+        return std::to_string(std::count(g_seen.begin(), g_seen.end(), "gui")) + " shortcut " +
+               std::to_string(Room_SingleInstanceDrawCount() - before);
+    };
+    EXPECT_EQ(guiRuns(), "1 shortcut 1");
+    // Two instances: the layers are walked.
+    const Val second = Call(probe, "instance_create_depth", {Val(0), Val(0), Val(-100), Val(0)});
+    EXPECT_EQ(guiRuns(), "2 shortcut 0");
+    Call(probe, "instance_destroy", {second});
+    EXPECT_EQ(guiRuns(), "1 shortcut 1");
+    // On a hidden layer the one instance runs nothing.
+    Call(probe, "layer_set_visible", {Val("Instances"), Val(0)});
+    EXPECT_EQ(guiRuns(), "0 shortcut 1");
+    Call(probe, "layer_set_visible", {Val("Instances"), Val(1)});
+    // A layer script turns the shortcut off for good.
+    Call(probe, "layer_script_begin", {Val("TilesA"), Val(0)});
+    EXPECT_EQ(guiRuns(), "1 shortcut 0");
+}
+
 // texturegroup_set_mode's debug argument shows the table of the groups (the runner's own left out)
 // with their status, drawn by the debug text pass.
 TEST(RoomDrawExtraE2E, TextureGroupTableFollowsTheDebugMode) {
@@ -325,6 +390,35 @@ TEST(RoomDrawExtraE2E, TextureGroupTableFollowsTheDebugMode) {
 }
 
 void (*g_runnerQueue)(uint16_t, const char*) = nullptr;
+void (*g_runnerPopTime)(int64_t) = nullptr;
+int g_pops = 0;
+
+// While profiling, taking the application surface off the target stack is timed into the
+// profiler's counter, and each view's drawing is a section of its own.
+TEST(RoomDrawExtraE2E, ProfilingTimesTheApplicationSurfacePop) {
+    E2EHarness h(TileRoom());
+    ASSERT_TRUE(h.Start());
+    ASSERT_TRUE(Profiler::Initialised());
+    g_runnerPopTime = g_ProfilerSections.addSurfacePopTime;
+    ASSERT_NE(g_runnerPopTime, nullptr);
+    g_ProfilerSections.addSurfacePopTime = [](int64_t microseconds) {
+        ++g_pops;
+        g_runnerPopTime(microseconds);
+    };
+    g_pops = 0;
+    ASSERT_EQ(h.RunFrames(2), 2);
+    EXPECT_EQ(g_pops, 0);
+    Profiler::SetEnabled(true);
+    ASSERT_EQ(h.RunFrames(3), 3);
+    EXPECT_EQ(g_pops, 3);
+    EXPECT_GE(Profiler::SurfacePopTime(), 0);
+    uint64_t viewSections = 0;
+    for (const ProfileNode& n : Profiler::Nodes())
+        if (n.idWord == (uint32_t{PROFILE_RUNNER} << 28 | PROFILE_DRAW_THE_ROOM)) viewSections += n.calls;
+    EXPECT_EQ(viewSections, 3u);
+    Profiler::SetEnabled(false);
+    g_ProfilerSections.addSurfacePopTime = g_runnerPopTime;
+}
 
 // Creating, resizing and freeing a surface each queue a surface line for an attached debugger.
 TEST(RoomDrawExtraE2E, SurfaceChangesAreQueuedForTheDebugger) {

@@ -1,13 +1,14 @@
 #include "runner/graphics/draw/room_draw.h"
-#include "runner/graphics/draw/text_draw.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "runner/core/code/profile_sections.h"
 #include "runner/core/error/error.h"
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/camera/camera.h"
 #include "runner/graphics/d3d/display.h"
+#include "runner/graphics/draw/text_draw.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/display/display_builtins.h"
 #include "runner/graphics/effects/effects_manager.h"
@@ -21,9 +22,11 @@
 #include "runner/graphics/window/game_window.h"
 #include "runner/graphics/window/window_views.h"
 #include "runner/objects/event/dispatch.h"
+#include "runner/objects/event/stages.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/object/object.h"
 #include "runner/objects/object/object_table.h"
+#include "runner/shell/support/timing.h"
 
 RoomDrawHooks g_RoomDrawHooks;
 
@@ -35,6 +38,8 @@ constexpr int32_t kDrawNormal = 0, kDrawGui = 64, kDrawBegin = 72, kDrawEnd = 73
 RoomDrawRect g_viewRect;
 RoomDrawRoom g_room;
 int32_t g_viewCurrent = 0;  // the view being drawn; 0 outside the view loop and with views off
+int32_t g_viewSurfaceTexture = -1;
+int64_t g_singleInstanceDraws = 0;
 
 bool ObjectHasEvent(const CInstance* inst, int32_t subtype) {
     const CObject* object = Object_Get(inst->objectIndex);
@@ -109,15 +114,15 @@ void PopGuiView(const GuiViewSave& save) {
 // Around a layer's elements: its effect's begin hook, its shader and begin script, then its end
 // script, the shader reset and the effect's end hook. The layer walk asks for an enabled effect; the
 // draw-event walks call the hooks of any effect the layer holds.
-void BeginLayer(const RoomDrawLayer& layer, int32_t subtype, bool effectMustBeEnabled) {
+void BeginLayer(const RoomDrawLayer& layer, int32_t subtype, bool effectMustBeEnabled, bool runScripts = true) {
     if (layer.effectEnabled || !effectMustBeEnabled)
         Layer_CallEffectHook(layer.effect, layer.id, "layer_begin", EVENT_DRAW, subtype);
     if (layer.shaderId != -1) KKC_ShaderSet(layer.shaderId);
-    Layer_RunDrawScript(layer.id, layer.beginScript, EVENT_DRAW, subtype);
+    if (runScripts) Layer_RunDrawScript(layer.id, layer.beginScript, EVENT_DRAW, subtype);
 }
 
-void EndLayer(const RoomDrawLayer& layer, int32_t subtype, bool effectMustBeEnabled) {
-    Layer_RunDrawScript(layer.id, layer.endScript, EVENT_DRAW, subtype);
+void EndLayer(const RoomDrawLayer& layer, int32_t subtype, bool effectMustBeEnabled, bool runScripts = true) {
+    if (runScripts) Layer_RunDrawScript(layer.id, layer.endScript, EVENT_DRAW, subtype);
     if (layer.shaderId != -1) KKC_ShaderReset();
     if (layer.effectEnabled || !effectMustBeEnabled)
         Layer_CallEffectHook(layer.effect, layer.id, "layer_end", EVENT_DRAW, subtype);
@@ -278,30 +283,86 @@ RoomDrawRect WindowRect() {
     return {0, 0, static_cast<float>(GR_Window.windowWidth), static_cast<float>(GR_Window.windowHeight)};
 }
 
+// Runs a draw-type event of an instance on a layer when the instance is active and visible and
+// its object has the event; a pending window clear happens just before.
+void RunDrawEvent(CInstance* inst, int32_t subtype, bool* clearPending) {
+    if (!ActiveAndVisible(inst) || !ObjectHasEvent(inst, subtype)) return;
+    if (clearPending && *clearPending) {
+        *clearPending = false;
+        ClearWindow();
+    }
+    Event_Perform(inst, inst, EVENT_DRAW, subtype);
+}
+
+// The instance that alone could run a draw-type event: one object has the event and that object
+// has one instance, which is alive. *walk tells when more could run and the layers must be walked;
+// null without *walk: nothing runs the event.
+CInstance* SingleDrawInstance(int32_t subtype, bool* walk) {
+    *walk = false;
+    const int32_t* objects = nullptr;
+    int32_t count = 0;
+    Event_ObjectList(EVENT_DRAW, subtype, &objects, &count);
+    for (int32_t k = 0; k < count; ++k) {
+        const CObject* object = Object_Get(objects[k]);
+        if (!object || !object->ownInstances.head) continue;
+        CInstance* inst = object->ownInstances.head->item;
+        if (inst->instFlags & (InstanceFlags::Destroyed | InstanceFlags::RollbackDestroyPending)) continue;
+        if (count == 1 && !object->ownInstances.head->next) return inst;
+        *walk = true;
+        return nullptr;
+    }
+    return nullptr;
+}
+
+// The single instance's event inside its layer's set-up; nothing when its layer is hidden or not
+// in this pass. The pre-draw pass (passMask 0) keeps the port and depth and runs the layer scripts.
+void PerformSingleDrawEvent(CInstance* inst, int32_t subtype, int32_t passMask, bool* clearPending) {
+    ForEachLayer([&](const RoomDrawLayer& layer) {
+        if (layer.id != inst->layerId || !SelectLayer(layer, passMask)) return;
+        const bool preDraw = passMask == 0;
+        GuiViewSave gui;
+        if (!preDraw) PushGuiView(layer, &gui);
+        BeginLayer(layer, subtype, false, preDraw);
+        if (!preDraw && ActiveAndVisible(inst)) GR_SetDepth(static_cast<float>(layer.depth));
+        RunDrawEvent(inst, subtype, clearPending);
+        EndLayer(layer, subtype, false, preDraw);
+        PopGuiView(gui);
+    });
+}
+
 // One draw-type event over the layers. `clearPending`, when set, clears the window just before the
-// first handler runs and is then lowered.
+// first handler runs and is then lowered. Until a layer has a script, an event only one instance
+// could run goes straight to that instance, and an event no object has costs nothing.
 void PerformDrawEvent(const RoomDrawRect& rect, int32_t subtype, int32_t passMask, bool* clearPending) {
     SetView(rect);
+    const bool preDraw = passMask == 0;
+    const bool scriptInstance = g_RoomDrawHooks.layerScriptInstanceExists && g_RoomDrawHooks.layerScriptInstanceExists();
+    if (!scriptInstance) {
+        bool walk = false;
+        CInstance* single = SingleDrawInstance(subtype, &walk);
+        if (single) {
+            ++g_singleInstanceDraws;
+            PerformSingleDrawEvent(single, subtype, passMask, clearPending);
+            return;
+        }
+        if (!walk) return;
+    }
+    const bool runScripts = scriptInstance || preDraw;
     ForEachLayer([&](const RoomDrawLayer& layer) {
         if (!SelectLayer(layer, passMask)) return;
         GuiViewSave gui;
-        if (passMask != 0) PushGuiView(layer, &gui);
-        BeginLayer(layer, subtype, false);
-        if (passMask != 0) GR_SetDepth(static_cast<float>(layer.depth));
+        if (!preDraw) PushGuiView(layer, &gui);
+        BeginLayer(layer, subtype, false, runScripts);
+        if (!preDraw) GR_SetDepth(static_cast<float>(layer.depth));
         // The instance elements lead the list, the active ones first.
         RoomDrawElement e;
         for (const void* handle = layer.firstElement; handle; handle = e.next) {
             e = RoomDrawElement{};
             g_RoomDrawHooks.elementInfo(handle, &e);
             if (e.kind != 2 || !e.instance || e.instance->HasFlag(InstanceFlags::Deactivated)) break;
-            if (!ActiveAndVisible(e.instance) || !ObjectHasEvent(e.instance, subtype)) continue;
-            if (clearPending && *clearPending) {
-                *clearPending = false;
-                ClearWindow();
-            }
-            Event_Perform(e.instance, e.instance, EVENT_DRAW, subtype);
+            RunDrawEvent(e.instance, subtype, clearPending);
         }
-        EndLayer(layer, subtype, false);
+        EndLayer(layer, subtype, false, runScripts);
         PopGuiView(gui);
     });
 }
@@ -335,6 +396,7 @@ void DrawViews() {
             VertexBuilder_Flush();
             g_CameraManager.SetActiveCamera(view.cameraId);
             GR_Surface_SetTarget(0, view.surfaceId, -1);
+            g_viewSurfaceTexture = GR_Surface_GetTexture(view.surfaceId);
             port[0] = port[1] = 0;
             port[2] = GR_Surface_GetWidth(view.surfaceId);
             port[3] = GR_Surface_GetHeight(view.surfaceId);
@@ -350,6 +412,17 @@ void DrawViews() {
     }
     g_viewCurrent = 0;
     VertexBuilder_Flush();
+}
+
+// The application surface off the target stack; profiling counts the time it takes.
+void PopApplicationSurface() {
+    if (!g_profiler_active || !g_ProfilerSections.addSurfacePopTime) {
+        GR_Surface_ResetTarget();
+        return;
+    }
+    const int64_t start = Timing_GetMicroseconds();
+    GR_Surface_ResetTarget();
+    g_ProfilerSections.addSurfacePopTime(Timing_GetMicroseconds() - start);
 }
 
 // The cursor sprite at the mouse's window position, unscaled and unculled.
@@ -382,6 +455,14 @@ int32_t GR_CursorSprite = -1;
 
 RoomDrawRect Room_CurrentViewRect() {
     return g_viewRect;
+}
+
+int32_t Room_ViewSurfaceTexture() {
+    return g_viewSurfaceTexture;
+}
+
+int64_t Room_SingleInstanceDrawCount() {
+    return g_singleInstanceDraws;
 }
 
 int32_t Room_ViewCurrent() {
@@ -491,6 +572,7 @@ void Room_DrawLayers(int32_t passMask) {
 }
 
 void Room_DrawView(const RoomDrawRect& rect) {
+    ProfileScope section(PROFILE_RUNNER, PROFILE_DRAW_THE_ROOM);
     SetView(rect);
     if (g_room.showColour)
         GR_D3D_Clear(0xFF000000u | (g_room.colour & 0xFFFFFFu), 1.0f, 0, 7);
@@ -528,8 +610,9 @@ void Room_Draw() {
     if (useApp) GR_Surface_SetTarget(0, ApplicationSurface.id, -1);
     // The views' cameras, the window-to-room mapping and the port scale follow this frame's views.
     Room_UpdateViews();
+    g_viewSurfaceTexture = -1;
     DrawViews();
-    if (useApp) GR_Surface_ResetTarget();
+    if (useApp) PopApplicationSurface();
 
     // Post-draw in window space.
     GR_D3D_SetViewport(0, 0, ww, wh);

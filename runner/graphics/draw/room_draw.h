@@ -85,6 +85,9 @@ struct RoomDrawHooks {
     const void* (*firstLayer)() = nullptr;
     void (*layerInfo)(const void* layer, RoomDrawLayer* out) = nullptr;
     void (*elementInfo)(const void* element, RoomDrawElement* out) = nullptr;
+    // Whether the layer-script instance exists (some layer was given a begin or end script); until
+    // it does, draw-type events may take the single-instance shortcut and run no layer scripts.
+    bool (*layerScriptInstanceExists)() = nullptr;
     // Run once per frame before anything is drawn (work the areas defer to the drawing).
     void (*beforeDrawing)() = nullptr;
     // An instance whose object has no Draw event shows its sprite (nothing when null).
@@ -118,6 +121,11 @@ bool Room_PerformPreDrawEvent(const RoomDrawRect& rect, int32_t subtype, bool cl
 
 // The area being drawn, for culling: the view's rectangle, the window's or the GUI's.
 RoomDrawRect Room_CurrentViewRect();
+// The texture of the surface the current view draws into; -1 when it draws into the application
+// surface or the window (cleared at the start of every frame's views).
+int32_t Room_ViewSurfaceTexture();
+// How many draw-type event passes went straight to their one instance since start.
+int64_t Room_SingleInstanceDrawCount();
 // The view being drawn (view_current): 0 outside the view loop and with views off.
 int32_t Room_ViewCurrent();
 // cursor_sprite: the sprite drawn at the mouse at the end of every frame; -1 draws none.

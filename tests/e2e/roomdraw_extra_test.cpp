@@ -49,11 +49,22 @@ void DrawGui(CInstance*, CInstance*, CCode*, RValue*) {
     g_seen.emplace_back("gui");
 }
 
+// obj_shift moves the room's layers far to the right: its draw-begin event sets the world matrix,
+// its draw-end event puts it back.
+template <int Dx>
+void ShiftWorld(CInstance* self, CInstance*, CCode*, RValue*) {
+    const Val shift =
+        Call(self, "matrix_build", {Val(Dx), Val(0), Val(0), Val(0), Val(0), Val(0), Val(1), Val(1), Val(1)});
+    Call(self, "matrix_set", {Val(2), shift});
+}
+
 const CompiledFunctionDef kDefs[] = {
     {"zvl_Object_obj_probe_Draw_0", AsCompiled(&DrawTiles)},
     {"zvl_Object_obj_probe_Draw_64", AsCompiled(&DrawGui)},
+    {"zvl_Object_obj_shift_Draw_72", AsCompiled(&ShiftWorld<1000>)},
+    {"zvl_Object_obj_shift_Draw_73", AsCompiled(&ShiftWorld<0>)},
 };
-const CompiledFunctionTable kTable{kDefs, 2};
+const CompiledFunctionTable kTable{kDefs, 4};
 
 // A 32 x 8 page: 0-7 clear (tile 0), 8-15 tile 1 (left half red, right half blue), 16-23 tile 2
 // (green), 24-31 the old-style tiles' sprite (yellow).
@@ -112,7 +123,11 @@ E2EOptions TileRoom(std::vector<LayerInfo> extraLayers = {}, int32_t windowScale
     probe.name = "obj_probe";
     probe.events.resize(9);
     probe.events[8] = {{0, 0}, {64, 1}};
-    Zvpack_WriteOBJT(w, 17, {probe});
+    ObjectInfo shift;
+    shift.name = "obj_shift";
+    shift.events.resize(9);
+    shift.events[8] = {{72, 2}, {73, 3}};
+    Zvpack_WriteOBJT(w, 17, {probe, shift});
 
     const std::vector<uint8_t> rgba = PagePixels();
     TexturePageInfo page;
@@ -299,6 +314,22 @@ TEST(RoomDrawExtraE2E, WrappedTextOverflowingItsFrameIsClipped) {
 }
 
 std::vector<std::string> g_lines;
+
+// A background without a sprite fills the whole target, whatever world matrix is in force.
+TEST(RoomDrawExtraE2E, ASpritelessBackgroundFillsTheTargetWhateverTheMatrices) {
+    LayerInfo fill = Layer("Fill", 5, 1, 500);
+    fill.bgColour = 0xFFFF8040u;
+    E2EHarness h(TileRoom({fill}));
+    ASSERT_TRUE(h.Start());
+    ASSERT_EQ(h.RunFrames(1), 1);
+    EXPECT_TRUE(Near(At(h, 20, 28), 0xFFFF8040u)) << std::hex << At(h, 20, 28);
+    CInstance* probe = h.FirstInstance("obj_probe");
+    ASSERT_NE(probe, nullptr);
+    Call(probe, "instance_create_depth", {Val(0), Val(0), Val(-100), Val(1)});
+    ASSERT_EQ(h.RunFrames(1), 1);
+    EXPECT_TRUE(Near(At(h, 20, 28), 0xFFFF8040u)) << std::hex << At(h, 20, 28);
+    EXPECT_TRUE(Near(At(h, 1, 4), 0xFFFF8040u)) << std::hex << At(h, 1, 4);  // the tiles moved away
+}
 
 // A view drawing into its own surface remembers that surface's texture while it is drawn; the
 // next frame's views start without it.

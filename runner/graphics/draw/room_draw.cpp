@@ -15,6 +15,7 @@
 #include "runner/graphics/maths/matrix.h"
 #include "runner/graphics/prim/primitives.h"
 #include "runner/graphics/shader/current_shader.h"
+#include "runner/graphics/state/render_state.h"
 #include "runner/graphics/surface/surface.h"
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/graphics/tileset/tilemap_draw.h"
@@ -117,7 +118,7 @@ void PopGuiView(const GuiViewSave& save) {
 void BeginLayer(const RoomDrawLayer& layer, int32_t subtype, bool effectMustBeEnabled, bool runScripts = true) {
     if (layer.effectEnabled || !effectMustBeEnabled)
         Layer_CallEffectHook(layer.effect, layer.id, "layer_begin", EVENT_DRAW, subtype);
-    if (layer.shaderId != -1) KKC_ShaderSet(layer.shaderId);
+    Layer_SetShader(layer.shaderId);
     if (runScripts) Layer_RunDrawScript(layer.id, layer.beginScript, EVENT_DRAW, subtype);
 }
 
@@ -141,36 +142,38 @@ void ForEachLayer(Visit visit) {
 
 // ---- element drawers ----------------------------------------------------------------------------
 
-// A coloured fill of everything the view shows (a rotated view's corners included).
-void FillView(uint32_t colour, float alpha) {
-    const RoomDrawRect& r = g_viewRect;
-    const float cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
-    const float half = std::hypot(r.right - r.left, r.bottom - r.top) / 2 + 1;
-    const uint32_t oldColour = GR_Draw_GetColour();
-    const float oldAlpha = GR_Draw_GetAlpha();
-    GR_Draw_SetColour(colour & 0xFFFFFFu);
-    GR_Draw_SetAlpha(std::clamp(alpha, 0.0f, 1.0f));
-    GR_Draw_Rectangle(cx - half, cy - half, cx + half, cy + half, false);
-    GR_Draw_SetColour(oldColour);
-    GR_Draw_SetAlpha(oldAlpha);
-}
-
-void DrawBackground(const RoomDrawLayer& layer, const RoomDrawElement& e) {
-    if (!e.visible) return;
-    int32_t width = 0, height = 0;
-    if (e.sprite < 0 || !g_RoomDrawHooks.spriteSize ||
-        !g_RoomDrawHooks.spriteSize(e.sprite, &width, &height)) {
-        FillView(e.colour, e.alpha);
-        return;
+// A coloured fill of the whole target, whatever the views and matrices: a quad over all of clip
+// space at the far plane. Under a user shader it is textured with the white texture, so the
+// shader has something to sample.
+void FillTarget(uint32_t colour, float alpha) {
+    VertexBuilder_Flush();
+    float saved[3][16], identity[16];
+    Matrix_Identity(identity);
+    const int32_t which[3] = {kMatrixWorld, kMatrixView, kMatrixProjection};
+    for (int32_t i = 0; i < 3; ++i) {
+        GR_GetMatrix(which[i], saved[i]);
+        GR_SetMatrix(which[i], identity);
     }
-    float xscale = e.xscale, yscale = e.yscale;
-    if (e.stretch && g_room.width > 0 && g_room.height > 0 && width > 0 && height > 0) {
-        xscale = static_cast<float>(g_room.width) / static_cast<float>(width);
-        yscale = static_cast<float>(g_room.height) / static_cast<float>(height);
+    RenderStateManager::Data::Entry states{};
+    RenderStateManager::SaveState(&states);
+    RenderStateManager::SetRenderState(kRS_CullMode, 0);
+    RenderStateManager::SetRenderState(kRS_FogEnable, 0);
+    const auto alphaByte = static_cast<uint32_t>(std::clamp(std::trunc(alpha * 255.0f), 0.0f, 255.0f));
+    const uint32_t word = (colour & 0xFFFFFFu) | (alphaByte << 24);
+    const float xy[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+    if (KKC_ShaderCurrent() != -1) {
+        auto* v = static_cast<VertexTextured*>(
+            VertexBuilder_AllocVerts(kPrimTriangleStrip, GR_GetWhiteTexture(), kVertexFormatTextured, 4));
+        const float uv[4][2] = {{0, 1}, {0, 0}, {1, 1}, {1, 0}};
+        for (int k = 0; v && k < 4; ++k) v[k] = VertexTextured_At(xy[k][0], xy[k][1], 1, word, uv[k][0], uv[k][1]);
+    } else {
+        auto* v = static_cast<VertexColour*>(
+            VertexBuilder_AllocVerts(kPrimTriangleStrip, nullptr, kVertexFormatColour, 4));
+        for (int k = 0; v && k < 4; ++k) v[k] = {xy[k][0], xy[k][1], 1, word};
     }
-    if (g_RoomDrawHooks.drawSpriteTiled)
-        g_RoomDrawHooks.drawSpriteTiled(e.sprite, std::trunc(e.frame), layer.x, layer.y, xscale, yscale,
-                                        e.htiled, e.vtiled, g_viewRect, e.colour, e.alpha);
+    VertexBuilder_Flush();
+    for (int32_t i = 0; i < 3; ++i) GR_SetMatrix(which[i], saved[i]);
+    RenderStateManager::RestoreState(states, false);
 }
 
 void DrawSpriteElement(const RoomDrawLayer& layer, const RoomDrawElement& e) {
@@ -230,7 +233,7 @@ void DrawInstance(CInstance* inst) {
 void DrawElement(const RoomDrawLayer& layer, const RoomDrawElement& e) {
     switch (e.kind) {
         case 1:
-            return DrawBackground(layer, e);
+            return Layer_DrawBackground(g_viewRect, layer, e);
         case 4:
             return DrawSpriteElement(layer, e);
         case 3:
@@ -525,6 +528,28 @@ void Room_UpdateApplicationSurface() {
         app.id = kApplicationSurfaceNone;
     }
     app.usedLastFrame = app.enabled;
+}
+
+void Layer_DrawBackground(const RoomDrawRect& view, const RoomDrawLayer& layer, const RoomDrawElement& e) {
+    if (!e.visible) return;
+    int32_t width = 0, height = 0;
+    if (e.sprite < 0 || !g_RoomDrawHooks.spriteSize ||
+        !g_RoomDrawHooks.spriteSize(e.sprite, &width, &height)) {
+        FillTarget(e.colour, e.alpha);
+        return;
+    }
+    float xscale = e.xscale, yscale = e.yscale;
+    if (e.stretch && g_room.width > 0 && g_room.height > 0 && width > 0 && height > 0) {
+        xscale = static_cast<float>(g_room.width) / static_cast<float>(width);
+        yscale = static_cast<float>(g_room.height) / static_cast<float>(height);
+    }
+    if (g_RoomDrawHooks.drawSpriteTiled)
+        g_RoomDrawHooks.drawSpriteTiled(e.sprite, std::trunc(e.frame), layer.x, layer.y, xscale, yscale,
+                                        e.htiled, e.vtiled, view, e.colour, e.alpha);
+}
+
+void Layer_SetShader(int32_t shaderId) {
+    if (shaderId != -1) KKC_ShaderSet(shaderId);
 }
 
 void Layer_RunDrawScript(int32_t layerId, const RValue* script, int32_t type, int32_t subtype) {

@@ -19,6 +19,7 @@
 #include "runner/world/room.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/room_pixels.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/images.h"
 
@@ -82,15 +83,6 @@ std::vector<uint8_t> PagePixels() {
                     static_cast<uint8_t>(c >> (8 * k));
         }
     return rgba;
-}
-
-LayerInfo Layer(const char* name, int32_t id, int32_t type, int32_t depth) {
-    LayerInfo l;
-    l.name = name;
-    l.id = id;
-    l.type = type;
-    l.depth = depth;
-    return l;
 }
 
 BackgroundInfo Tileset(const char* name, ChunkPlace entry) {
@@ -169,16 +161,16 @@ E2EOptions TileRoom(std::vector<LayerInfo> extraLayers = {}, int32_t windowScale
         room.views = {view, view};
         room.flags |= 1;
     }
-    LayerInfo instances = Layer("Instances", 1, 2, -100);
+    LayerInfo instances = RoomLayer("Instances", 1, 2, -100);
     instances.instanceIds = {100001};
     const std::vector<uint32_t> row = {1, kMirror | 1, 2, kRotate | 1, 0, 0, 0, 0};
-    LayerInfo a = Layer("TilesA", 2, 4, 100);
+    LayerInfo a = RoomLayer("TilesA", 2, 4, 100);
     a.tileset = 0;
     a.tilemapWidth = 8;
     a.tilemapHeight = 2;
     a.cells = row;
     a.cells.resize(16, 0);
-    LayerInfo b = Layer("TilesB", 3, 4, 200);
+    LayerInfo b = RoomLayer("TilesB", 3, 4, 200);
     b.tileset = 1;
     b.tilemapWidth = 8;
     b.tilemapHeight = 2;
@@ -194,31 +186,17 @@ E2EOptions TileRoom(std::vector<LayerInfo> extraLayers = {}, int32_t windowScale
     return o;
 }
 
-bool Near(uint32_t rgba, uint32_t want, int tolerance = 2) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int a = static_cast<int>((rgba >> shift) & 0xFF), b = static_cast<int>((want >> shift) & 0xFF);
-        if (std::abs(a - b) > tolerance) return false;
-    }
-    return true;
-}
-
-uint32_t At(const E2EHarness& h, int x, int y) {
-    uint32_t p = 0;
-    EXPECT_TRUE(h.Pixel(x, y, &p)) << x << "," << y;
-    return p;
-}
-
 // The four cells of a tilemap row whose top is at y: plain, mirrored, empty frame, turned.
 void ExpectTileRow(const E2EHarness& h, int y, const char* what) {
     SCOPED_TRACE(what);
-    EXPECT_TRUE(Near(At(h, 1, y + 4), kRed)) << std::hex << At(h, 1, y + 4);
-    EXPECT_TRUE(Near(At(h, 6, y + 4), kBlue)) << std::hex << At(h, 6, y + 4);
-    EXPECT_TRUE(Near(At(h, 9, y + 4), kBlue)) << std::hex << At(h, 9, y + 4);
-    EXPECT_TRUE(Near(At(h, 14, y + 4), kRed)) << std::hex << At(h, 14, y + 4);
-    EXPECT_TRUE(Near(At(h, 20, y + 4), kBlack)) << std::hex << At(h, 20, y + 4);
+    EXPECT_TRUE(NearColour(PixelAt(h, 1, y + 4), kRed)) << std::hex << PixelAt(h, 1, y + 4);
+    EXPECT_TRUE(NearColour(PixelAt(h, 6, y + 4), kBlue)) << std::hex << PixelAt(h, 6, y + 4);
+    EXPECT_TRUE(NearColour(PixelAt(h, 9, y + 4), kBlue)) << std::hex << PixelAt(h, 9, y + 4);
+    EXPECT_TRUE(NearColour(PixelAt(h, 14, y + 4), kRed)) << std::hex << PixelAt(h, 14, y + 4);
+    EXPECT_TRUE(NearColour(PixelAt(h, 20, y + 4), kBlack)) << std::hex << PixelAt(h, 20, y + 4);
     // A quarter turn clockwise: the left half becomes the top half.
-    EXPECT_TRUE(Near(At(h, 28, y + 1), kRed)) << std::hex << At(h, 28, y + 1);
-    EXPECT_TRUE(Near(At(h, 28, y + 6), kBlue)) << std::hex << At(h, 28, y + 6);
+    EXPECT_TRUE(NearColour(PixelAt(h, 28, y + 1), kRed)) << std::hex << PixelAt(h, 28, y + 1);
+    EXPECT_TRUE(NearColour(PixelAt(h, 28, y + 6), kBlue)) << std::hex << PixelAt(h, 28, y + 6);
 }
 
 TEST(RoomDrawExtraE2E, QuadAndPerTilePathsDrawTheSameCellsInTheSamePlaces) {
@@ -229,8 +207,8 @@ TEST(RoomDrawExtraE2E, QuadAndPerTilePathsDrawTheSameCellsInTheSamePlaces) {
     ExpectTileRow(h, 8, "trimmed tileset, tile by tile");
     // draw_tilemap puts the whole map 16 pixels lower; draw_tile one mirrored tile at (48, 24).
     ExpectTileRow(h, 16, "draw_tilemap");
-    EXPECT_TRUE(Near(At(h, 49, 28), kBlue)) << std::hex << At(h, 49, 28);
-    EXPECT_TRUE(Near(At(h, 54, 28), kRed)) << std::hex << At(h, 54, 28);
+    EXPECT_TRUE(NearColour(PixelAt(h, 49, 28), kBlue)) << std::hex << PixelAt(h, 49, 28);
+    EXPECT_TRUE(NearColour(PixelAt(h, 54, 28), kRed)) << std::hex << PixelAt(h, 54, 28);
 }
 
 // Nothing in the data file makes an old-style tile collection; one put on a layer at run time is
@@ -250,16 +228,16 @@ TEST(RoomDrawExtraE2E, OldStyleTileCollectionsAreDrawnTileByTile) {
     tiles->tiles[39] = LegacyTileRecord{40, 0, 0, 0, 0, 8, 8, 0, 0, 1, 0.5f, 0x80FFFFFFu};
     Layer_AddElement(Run_Room, layer, tiles, true);
     ASSERT_EQ(h.RunFrames(1), 1);
-    EXPECT_TRUE(Near(At(h, 60, 4), kYellow)) << std::hex << At(h, 60, 4);
-    EXPECT_TRUE(Near(At(h, 44, 1), 0xFF008080u, 3)) << std::hex << At(h, 44, 1);
-    EXPECT_TRUE(Near(At(h, 44, 5), kBlack)) << std::hex << At(h, 44, 5);
+    EXPECT_TRUE(NearColour(PixelAt(h, 60, 4), kYellow)) << std::hex << PixelAt(h, 60, 4);
+    EXPECT_TRUE(NearColour(PixelAt(h, 44, 1), 0xFF008080u, 3)) << std::hex << PixelAt(h, 44, 1);
+    EXPECT_TRUE(NearColour(PixelAt(h, 44, 5), kBlack)) << std::hex << PixelAt(h, 44, 5);
 }
 
 // White pixels (only the text is white) in the columns [x0, x1) of the window's lower half.
 int WhiteIn(const E2EHarness& h, int x0, int x1) {
     int n = 0;
     for (int y = kRoomH / 2; y < kRoomH; ++y)
-        for (int x = x0; x < x1; ++x) n += (At(h, x, y) & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;
+        for (int x = x0; x < x1; ++x) n += (PixelAt(h, x, y) & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;
     return n;
 }
 
@@ -268,7 +246,7 @@ int WhiteIn(const E2EHarness& h, int x0, int x1) {
 // so the clip shows on the left. Each frame's stencil mark is gone before the next text.
 TEST(RoomDrawExtraE2E, WrappedTextOverflowingItsFrameIsClipped) {
     constexpr int kLeft = 9;
-    LayerInfo text = Layer("Text", 4, 3, -150);
+    LayerInfo text = RoomLayer("Text", 4, 3, -150);
     LayerTextInfo words;
     words.name = "txt";
     words.x = kLeft;
@@ -317,18 +295,18 @@ std::vector<std::string> g_lines;
 
 // A background without a sprite fills the whole target, whatever world matrix is in force.
 TEST(RoomDrawExtraE2E, ASpritelessBackgroundFillsTheTargetWhateverTheMatrices) {
-    LayerInfo fill = Layer("Fill", 5, 1, 500);
+    LayerInfo fill = RoomLayer("Fill", 5, 1, 500);
     fill.bgColour = 0xFFFF8040u;
     E2EHarness h(TileRoom({fill}));
     ASSERT_TRUE(h.Start());
     ASSERT_EQ(h.RunFrames(1), 1);
-    EXPECT_TRUE(Near(At(h, 20, 28), 0xFFFF8040u)) << std::hex << At(h, 20, 28);
+    EXPECT_TRUE(NearColour(PixelAt(h, 20, 28), 0xFFFF8040u)) << std::hex << PixelAt(h, 20, 28);
     CInstance* probe = h.FirstInstance("obj_probe");
     ASSERT_NE(probe, nullptr);
     Call(probe, "instance_create_depth", {Val(0), Val(0), Val(-100), Val(1)});
     ASSERT_EQ(h.RunFrames(1), 1);
-    EXPECT_TRUE(Near(At(h, 20, 28), 0xFFFF8040u)) << std::hex << At(h, 20, 28);
-    EXPECT_TRUE(Near(At(h, 1, 4), 0xFFFF8040u)) << std::hex << At(h, 1, 4);  // the tiles moved away
+    EXPECT_TRUE(NearColour(PixelAt(h, 20, 28), 0xFFFF8040u)) << std::hex << PixelAt(h, 20, 28);
+    EXPECT_TRUE(NearColour(PixelAt(h, 1, 4), 0xFFFF8040u)) << std::hex << PixelAt(h, 1, 4);  // the tiles moved away
 }
 
 // A view drawing into its own surface remembers that surface's texture while it is drawn; the
@@ -387,7 +365,7 @@ TEST(RoomDrawExtraE2E, TextureGroupTableFollowsTheDebugMode) {
     const auto textPixels = [&] {
         int n = 0;
         for (int y = 98; y < 112; ++y)
-            for (int x = 14; x < 120; ++x) n += (At(h, x, y) & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;
+            for (int x = 14; x < 120; ++x) n += (PixelAt(h, x, y) & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;
         return n;
     };
     ASSERT_EQ(h.RunFrames(1), 1);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/chunks.h"
@@ -32,4 +33,19 @@ inline uint32_t PixelAt(const E2EHarness& h, int x, int y) {
     uint32_t p = 0;
     EXPECT_TRUE(h.Pixel(x, y, &p)) << x << "," << y;
     return p;
+}
+
+// The bytes (red, green, blue, alpha) of a w x h image whose pixel (x, y) is colourAt(x, y), a
+// 0xAABBGGRR word.
+template <typename ColourAt>
+std::vector<uint8_t> PaintImage(int32_t w, int32_t h, ColourAt colourAt) {
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t c = colourAt(x, y);
+            for (int k = 0; k < 4; ++k)
+                rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4 +
+                     static_cast<size_t>(k)] = static_cast<uint8_t>(c >> (8 * k));
+        }
+    return rgba;
 }

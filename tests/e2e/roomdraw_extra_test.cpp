@@ -70,19 +70,13 @@ const CompiledFunctionTable kTable{kDefs, 4};
 // A 32 x 8 page: 0-7 clear (tile 0), 8-15 tile 1 (left half red, right half blue), 16-23 tile 2
 // (green), 24-31 the old-style tiles' sprite (yellow).
 std::vector<uint8_t> PagePixels() {
-    constexpr int32_t w = 32;
-    std::vector<uint8_t> rgba(static_cast<size_t>(w) * 8 * 4, 0);
-    for (int32_t y = 0; y < 8; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            uint32_t c = 0;
-            if (x >= 8 && x < 16) c = x < 12 ? kRed : kBlue;
-            if (x >= 16 && x < 24) c = kGreen;
-            if (x >= 24) c = kYellow;
-            for (int k = 0; k < 4; ++k)
-                rgba[(static_cast<size_t>(y) * w + static_cast<size_t>(x)) * 4 + static_cast<size_t>(k)] =
-                    static_cast<uint8_t>(c >> (8 * k));
-        }
-    return rgba;
+    return PaintImage(32, 8, [](int32_t x, int32_t) {
+        uint32_t c = 0;
+        if (x >= 8 && x < 16) c = x < 12 ? kRed : kBlue;
+        if (x >= 16 && x < 24) c = kGreen;
+        if (x >= 24) c = kYellow;
+        return c;
+    });
 }
 
 BackgroundInfo Tileset(const char* name, ChunkPlace entry) {

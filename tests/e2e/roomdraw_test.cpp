@@ -64,22 +64,16 @@ constexpr uint32_t kRed = 0xFF0000FFu, kDarkRed = 0xFF000080u, kMagenta = 0xFFFF
 // red), 1 the stripes (two magenta columns), 2 tile 0 (clear), 3 tile 1 (green), 4 the sprite
 // element (blue), 5 the instances' sprite (yellow).
 std::vector<uint8_t> PagePixels() {
-    constexpr int32_t w = 48;
-    std::vector<uint8_t> rgba(static_cast<size_t>(w) * 8 * 4, 0);
-    for (int32_t y = 0; y < 8; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const int32_t cell = x / 8, cx = x % 8;
-            uint32_t c = 0;
-            if (cell == 0) c = cx < 4 ? kRed : kDarkRed;
-            if (cell == 1 && cx < 2) c = kMagenta;
-            if (cell == 3) c = kGreen;
-            if (cell == 4) c = kBlue;
-            if (cell == 5) c = kYellow;
-            for (int k = 0; k < 4; ++k)
-                rgba[(static_cast<size_t>(y) * w + static_cast<size_t>(x)) * 4 + static_cast<size_t>(k)] =
-                    static_cast<uint8_t>(c >> (8 * k));
-        }
-    return rgba;
+    return PaintImage(48, 8, [](int32_t x, int32_t) {
+        const int32_t cell = x / 8, cx = x % 8;
+        uint32_t c = 0;
+        if (cell == 0) c = cx < 4 ? kRed : kDarkRed;
+        if (cell == 1 && cx < 2) c = kMagenta;
+        if (cell == 3) c = kGreen;
+        if (cell == 4) c = kBlue;
+        if (cell == 5) c = kYellow;
+        return c;
+    });
 }
 
 SpriteInfo Sprite8(const char* name, ChunkPlace frame) {

@@ -88,9 +88,10 @@ std::vector<uint8_t> BuildRoom(bool trimmedTileset) {
     room.name = "rm_bench";
     room.width = kRoomW;
     room.height = kRoomH;
+    constexpr int32_t half = kRoomW / 2;
     RoomViewRecord left, right;
-    left.fields = {1, 0, 0, kRoomW / 2, kRoomH, 0, 0, kRoomW / 2, kRoomH, 0, 0, -1, -1, -1};
-    right.fields = {1, kRoomW / 2, 0, kRoomW / 2, kRoomH, kRoomW / 2, 0, kRoomW / 2, kRoomH, 0, 0, -1, -1, -1};
+    left.fields = {1, 0, 0, half, kRoomH, 0, 0, half, kRoomH, 0, 0, -1, -1, -1};
+    right.fields = {1, half, 0, half, kRoomH, half, 0, half, kRoomH, 0, 0, -1, -1, -1};
     room.views = {left, right};
     room.flags |= 1;
     LayerInfo assets;
@@ -138,7 +139,8 @@ void BM_RoomFrame(benchmark::State& state) {
         harness.RunFrames(1);
         batches += VertexBuilder_BatchCount() - batchesBefore;
         if (recording) {
-            draws += static_cast<int64_t>(recording->CountOf(GpuOp::Draw) + recording->CountOf(GpuOp::DrawIndexed));
+            draws += static_cast<int64_t>(recording->CountOf(GpuOp::Draw) +
+                                          recording->CountOf(GpuOp::DrawIndexed));
         } else {
             uint32_t pixel = 0;
             harness.Pixel(0, 0, &pixel);  // waits for the GPU to finish the frame
@@ -147,7 +149,8 @@ void BM_RoomFrame(benchmark::State& state) {
     const auto frames = static_cast<double>(state.iterations());
     state.counters["batches"] = static_cast<double>(batches) / frames;
     if (recording) state.counters["draws"] = static_cast<double>(draws) / frames;
-    state.SetLabel(std::string(gl ? "opengl" : "recording") + (state.range(1) == 1 ? " trimmed" : " untrimmed"));
+    state.SetLabel(std::string(gl ? "opengl" : "recording") +
+                   (state.range(1) == 1 ? " trimmed" : " untrimmed"));
 }
 BENCHMARK(BM_RoomFrame)
     ->ArgNames({"gl", "trimmed"})

@@ -35,7 +35,8 @@ std::vector<std::string> g_seen;
 
 // The probe's Draw event: the "TilesA" map again 16 pixels lower, and one mirrored tile.
 void DrawTiles(CInstance* self, CInstance*, CCode*, RValue*) {
-    g_seen.push_back("draw " + std::to_string(Room_ViewCurrent()) + " " + std::to_string(Room_ViewSurfaceTexture()));
+    g_seen.push_back("draw " + std::to_string(Room_ViewCurrent()) + " " +
+                     std::to_string(Room_ViewSurfaceTexture()));
     const Val map = Call(self, "layer_tilemap_get_id", {Call(self, "layer_get_id", {Val("TilesA")})});
     Call(self, "draw_tilemap", {map, Val(0), Val(16)});
     Call(self, "draw_tile", {Val(0), Val(static_cast<double>(kMirror | 1)), Val(0), Val(48), Val(24)});
@@ -300,7 +301,8 @@ TEST(RoomDrawExtraE2E, ASpritelessBackgroundFillsTheTargetWhateverTheMatrices) {
     Call(probe, "instance_create_depth", {Val(0), Val(0), Val(-100), Val(1)});
     ASSERT_EQ(h.RunFrames(1), 1);
     EXPECT_TRUE(NearColour(PixelAt(h, 20, 28), 0xFFFF8040u)) << std::hex << PixelAt(h, 20, 28);
-    EXPECT_TRUE(NearColour(PixelAt(h, 1, 4), 0xFFFF8040u)) << std::hex << PixelAt(h, 1, 4);  // the tiles moved away
+    EXPECT_TRUE(NearColour(PixelAt(h, 1, 4), 0xFFFF8040u))
+        << std::hex << PixelAt(h, 1, 4);  // the tiles moved away
 }
 
 // A view drawing into its own surface remembers that surface's texture while it is drawn; the
@@ -316,7 +318,8 @@ TEST(RoomDrawExtraE2E, AViewSurfaceTextureIsRememberedWhileItsViewIsDrawn) {
     g_seen.clear();
     ASSERT_EQ(h.RunFrames(2), 2);
     const std::string inSurface = "draw 1 " + std::to_string(texture);
-    EXPECT_EQ(g_seen, (std::vector<std::string>{"draw 0 -1", inSurface, "gui", "draw 0 -1", inSurface, "gui"}));
+    EXPECT_EQ(g_seen,
+              (std::vector<std::string>{"draw 0 -1", inSurface, "gui", "draw 0 -1", inSurface, "gui"}));
 }
 
 // Until a layer has a script, a draw-type event that one instance alone could run goes straight to
@@ -372,8 +375,8 @@ TEST(RoomDrawExtraE2E, TextureGroupTableFollowsTheDebugMode) {
     const TextureGroupInfoHooks real = TextureGroup_InfoHooks();
     TextureGroupInfoHooks recording = real;
     recording.drawOutlinedText = [](float x, float y, uint32_t, uint32_t, const char* text) {
-        g_lines.push_back(std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)) + " " +
-                          text);
+        g_lines.push_back(std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)) +
+                          " " + text);
         return 0;
     };
     TextureGroup_SetInfoHooks(recording);
@@ -382,9 +385,9 @@ TEST(RoomDrawExtraE2E, TextureGroupTableFollowsTheDebugMode) {
     TextureGroup_Get(2)->loaded = 0;
     g_lines.clear();
     ASSERT_EQ(h.RunFrames(1), 1);
-    EXPECT_EQ(g_lines, (std::vector<std::string>{"15,100 Texture Group Info", "15,130 Name:", "215,130 Status:",
-                                                 "15,145 grp_tiles", "215,145 Fetched", "15,160 grp_later",
-                                                 "215,160 Unloaded"}));
+    EXPECT_EQ(g_lines, (std::vector<std::string>{"15,100 Texture Group Info",
+                                                 "15,130 Name:", "215,130 Status:", "15,145 grp_tiles",
+                                                 "215,145 Fetched", "15,160 grp_later", "215,160 Unloaded"}));
     Call(probe, "texturegroup_set_mode", {Val(0), Val(0)});
     g_lines.clear();
     ASSERT_EQ(h.RunFrames(1), 1);
@@ -438,7 +441,9 @@ TEST(RoomDrawExtraE2E, SurfaceChangesAreQueuedForTheDebugger) {
     const Val surface = Call(probe, "surface_create", {Val(8), Val(4)});
     const int id = static_cast<int>(surface.Real());
     Call(probe, "surface_resize", {surface, Val(16), Val(12)});
-    EXPECT_NE(ErrorOf([&] { Call(probe, "surface_resize", {surface, Val(0), Val(12)}); }).find("Invalid"),
+    EXPECT_NE(ErrorOf([&] {
+                  Call(probe, "surface_resize", {surface, Val(0), Val(12)});
+              }).find("Invalid"),
               std::string::npos);  // refused: no line
     Call(probe, "surface_free", {surface});
     DebugOutput_Hook = g_runnerQueue;

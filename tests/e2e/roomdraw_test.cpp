@@ -208,7 +208,8 @@ TEST(RoomDrawE2E, LayersDrawInDepthOrderThroughBothViews) {
     EXPECT_TRUE(NearColour(PixelAt(h, stripe, 60), kMagenta)) << std::hex << PixelAt(h, stripe, 60);
     EXPECT_TRUE(NearColour(PixelAt(h, stripe + 1, 60), kMagenta));
     EXPECT_TRUE(NearColour(PixelAt(h, stripe + 4, 60), kRed));
-    EXPECT_TRUE(NearColour(PixelAt(h, stripe + 4 + 48, 60), kDarkRed)) << std::hex << PixelAt(h, stripe + 52, 60);
+    EXPECT_TRUE(NearColour(PixelAt(h, stripe + 4 + 48, 60), kDarkRed))
+        << std::hex << PixelAt(h, stripe + 52, 60);
     // The tile (x 8 to 15) under the sprite element (x 12 to 19) under the instance (x 16 to 23).
     EXPECT_TRUE(NearColour(PixelAt(h, 9, 12), kGreen)) << std::hex << PixelAt(h, 9, 12);
     EXPECT_TRUE(NearColour(PixelAt(h, 14, 12), kBlue)) << std::hex << PixelAt(h, 14, 12);
@@ -299,8 +300,10 @@ TEST(RoomDrawE2E, DeactivatedInstancesLeaveTheLayersOtherElementsDrawn) {
     Call(probe, "instance_deactivate_object", {Val(0)});
     Call(probe, "layer_sprite_create", {Val("Instances"), Val(80), Val(20), Val(2)});
     ASSERT_EQ(h.RunFrames(1), 1);
-    EXPECT_TRUE(NearColour(PixelAt(h, 18, 12), kBlue)) << std::hex << PixelAt(h, 18, 12);  // the block is gone
-    EXPECT_TRUE(NearColour(PixelAt(h, 84, 24), kBlue)) << std::hex << PixelAt(h, 84, 24);  // the sprite after it stays
+    EXPECT_TRUE(NearColour(PixelAt(h, 18, 12), kBlue))
+        << std::hex << PixelAt(h, 18, 12);  // the block is gone
+    EXPECT_TRUE(NearColour(PixelAt(h, 84, 24), kBlue))
+        << std::hex << PixelAt(h, 84, 24);  // the sprite after it stays
 }
 
 // A nine-slice sprite cannot be tiled: the background says so once and is drawn as a plain sprite.
@@ -315,7 +318,8 @@ TEST(RoomDrawE2E, NineSliceBackgroundIsReportedOnceAndStillDrawn) {
     EXPECT_EQ(lines, 1);
     const int between = 20 + static_cast<int>(std::lround(StripesOffset())) % 8;  // between two stripes
     EXPECT_TRUE(NearColour(PixelAt(h, between, 62), kRed)) << std::hex << PixelAt(h, between, 62);
-    EXPECT_TRUE(NearColour(PixelAt(h, between + 48, 62), kDarkRed)) << std::hex << PixelAt(h, between + 48, 62);
+    EXPECT_TRUE(NearColour(PixelAt(h, between + 48, 62), kDarkRed))
+        << std::hex << PixelAt(h, between + 48, 62);
 }
 
 }  // namespace

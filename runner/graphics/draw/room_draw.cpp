@@ -115,7 +115,8 @@ void PopGuiView(const GuiViewSave& save) {
 // Around a layer's elements: its effect's begin hook, its shader and begin script, then its end
 // script, the shader reset and the effect's end hook. The layer walk asks for an enabled effect; the
 // draw-event walks call the hooks of any effect the layer holds.
-void BeginLayer(const RoomDrawLayer& layer, int32_t subtype, bool effectMustBeEnabled, bool runScripts = true) {
+void BeginLayer(const RoomDrawLayer& layer, int32_t subtype, bool effectMustBeEnabled,
+                bool runScripts = true) {
     if (layer.effectEnabled || !effectMustBeEnabled)
         Layer_CallEffectHook(layer.effect, layer.id, "layer_begin", EVENT_DRAW, subtype);
     Layer_SetShader(layer.shaderId);
@@ -165,7 +166,8 @@ void FillTarget(uint32_t colour, float alpha) {
         auto* v = static_cast<VertexTextured*>(
             VertexBuilder_AllocVerts(kPrimTriangleStrip, GR_GetWhiteTexture(), kVertexFormatTextured, 4));
         const float uv[4][2] = {{0, 1}, {0, 0}, {1, 1}, {1, 0}};
-        for (int k = 0; v && k < 4; ++k) v[k] = VertexTextured_At(xy[k][0], xy[k][1], 1, word, uv[k][0], uv[k][1]);
+        for (int k = 0; v && k < 4; ++k)
+            v[k] = VertexTextured_At(xy[k][0], xy[k][1], 1, word, uv[k][0], uv[k][1]);
     } else {
         auto* v = static_cast<VertexColour*>(
             VertexBuilder_AllocVerts(kPrimTriangleStrip, nullptr, kVertexFormatColour, 4));
@@ -339,7 +341,8 @@ void PerformSingleDrawEvent(CInstance* inst, int32_t subtype, int32_t passMask, 
 void PerformDrawEvent(const RoomDrawRect& rect, int32_t subtype, int32_t passMask, bool* clearPending) {
     SetView(rect);
     const bool preDraw = passMask == 0;
-    const bool scriptInstance = g_RoomDrawHooks.layerScriptInstanceExists && g_RoomDrawHooks.layerScriptInstanceExists();
+    const bool scriptInstance =
+        g_RoomDrawHooks.layerScriptInstanceExists && g_RoomDrawHooks.layerScriptInstanceExists();
     if (!scriptInstance) {
         bool walk = false;
         CInstance* single = SingleDrawInstance(subtype, &walk);

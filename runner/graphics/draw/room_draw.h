@@ -141,7 +141,8 @@ void Room_ResetDrawState();
 
 // A background element: its sprite tiled or stretched from the layer's offset, or without a sprite
 // a coloured fill of the whole target.
-void Layer_DrawBackground(const RoomDrawRect& view, const RoomDrawLayer& layer, const RoomDrawElement& element);
+void Layer_DrawBackground(const RoomDrawRect& view, const RoomDrawLayer& layer,
+                          const RoomDrawElement& element);
 // A layer's shader made current (-1: none).
 void Layer_SetShader(int32_t shaderId);
 // Runs a layer's begin or end script value with the event variables naming the layer and the pass.

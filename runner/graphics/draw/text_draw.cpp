@@ -14,8 +14,8 @@ namespace {
 
 // The states of a clip level, in the order of its values.
 constexpr int32_t kClipStates[kTextClipStateCount] = {
-    kRS_StencilRef,         kRS_StencilEnable,   kRS_StencilFunc, kRS_StencilPass, kRS_ColourWriteEnable,
-    kRS_ZWriteEnable,       kRS_AlphaTestEnable, kRS_AlphaRef,    kRS_AlphaFunc};
+    kRS_StencilRef,   kRS_StencilEnable,   kRS_StencilFunc, kRS_StencilPass, kRS_ColourWriteEnable,
+    kRS_ZWriteEnable, kRS_AlphaTestEnable, kRS_AlphaRef,    kRS_AlphaFunc};
 enum ClipSlot { kRef, kEnable, kFunc, kPass, kColourMask, kDepthWrite, kAlphaTest, kAlphaRef, kAlphaFunc };
 
 // Stencil comparisons and operations by their render-state numbers.
@@ -73,9 +73,9 @@ void DrawClipped(TextLineList* lines, float charSpacing, float lineSpacing, floa
         Set(kEnable, 1);
     }
     const auto n = static_cast<uint32_t>(clip.active + 1);
-    auto* level = new TextClipLevel{{n, kTextClipUnset, kCmpGreater, kOpReplace, 0, 0, kTextClipUnset,
-                                     kTextClipUnset, kTextClipUnset},
-                                    clip.levels};
+    auto* level = new TextClipLevel{
+        {n, kTextClipUnset, kCmpGreater, kOpReplace, 0, 0, kTextClipUnset, kTextClipUnset, kTextClipUnset},
+        clip.levels};
     clip.levels = level;
     ++clip.active;
     TextClipLevel_Apply(level);
@@ -109,7 +109,8 @@ void DrawClipped(TextLineList* lines, float charSpacing, float lineSpacing, floa
     TextClipLevel_Apply(level);
     delete level;
     if (!clip.levels) {
-        for (int i = 0; i < kTextClipStateCount; ++i) RenderStateManager::SetRenderState(kClipStates[i], clip.saved[i]);
+        for (int i = 0; i < kTextClipStateCount; ++i)
+            RenderStateManager::SetRenderState(kClipStates[i], clip.saved[i]);
     }
 }
 
@@ -124,11 +125,13 @@ bool IsIdentity(const float* m) {
 void TextClipLevel_Apply(const TextClipLevel* level) {
     if (!level) return;
     for (int i = 0; i < kTextClipStateCount; ++i)
-        if (level->values[i] != kTextClipUnset) RenderStateManager::SetRenderState(kClipStates[i], level->values[i]);
+        if (level->values[i] != kTextClipUnset)
+            RenderStateManager::SetRenderState(kClipStates[i], level->values[i]);
 }
 
-void Text_DrawInFrame(const char* text, int32_t font, uint32_t colour, float alpha, float frameW, float frameH,
-                      int32_t alignment, bool wrap, float charSpacing, float lineSpacing, float paragraphSpacing) {
+void Text_DrawInFrame(const char* text, int32_t font, uint32_t colour, float alpha, float frameW,
+                      float frameH, int32_t alignment, bool wrap, float charSpacing, float lineSpacing,
+                      float paragraphSpacing) {
     const int32_t oldFont = Text_GetFont();
     const uint32_t oldColour = GR_Draw_GetColour();
     const float oldAlpha = GR_Draw_GetAlpha();
@@ -137,8 +140,8 @@ void Text_DrawInFrame(const char* text, int32_t font, uint32_t colour, float alp
     Text_SetFont(font);
     TextLineList lines;
     float widest = 0, height = 0;
-    Text_LayoutBlock(text, &lines, static_cast<int32_t>(frameW), static_cast<int32_t>(frameH), alignment, wrap,
-                     charSpacing, lineSpacing, paragraphSpacing, &widest, &height);
+    Text_LayoutBlock(text, &lines, static_cast<int32_t>(frameW), static_cast<int32_t>(frameH), alignment,
+                     wrap, charSpacing, lineSpacing, paragraphSpacing, &widest, &height);
     if (wrap && (widest > frameW + 2 || height > frameH + 2)) {
         VertexBuilder_Flush();
         DrawClipped(&lines, charSpacing, lineSpacing, frameW, frameH);

@@ -51,7 +51,8 @@ bool TextureGroupFile_Name(int32_t pageId, char* out, size_t size);
 // The texture-group table of the debug text pass: what it draws with, which the overlay installs.
 struct TextureGroupInfoHooks {
     // Text with a one-pixel outline at (x, y); answers its width.
-    int32_t (*drawOutlinedText)(float x, float y, uint32_t outline, uint32_t fill, const char* text) = nullptr;
+    int32_t (*drawOutlinedText)(float x, float y, uint32_t outline, uint32_t fill,
+                                const char* text) = nullptr;
     int32_t (*textWidth)(const char* text) = nullptr;
     float (*lineHeight)() = nullptr;
     // Switches the table on or off (texturegroup_set_mode's debug argument).

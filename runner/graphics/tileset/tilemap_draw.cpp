@@ -101,7 +101,8 @@ bool DrawTileRectangle(int32_t tileset, const CBackground* b, int32_t tile, uint
                        float fx, float fy, uint32_t colour, float alpha) {
     float left = 0, top = 0;
     Tileset_TileRect(b, tile, &left, &top);
-    const bool mirror = (word & kMirrorBit) != 0, flip = (word & kFlipBit) != 0, rotate = (word & kRotateBit) != 0;
+    const bool mirror = (word & kMirrorBit) != 0, flip = (word & kFlipBit) != 0,
+               rotate = (word & kRotateBit) != 0;
     const auto w = static_cast<float>(b->tileWidth), h = static_cast<float>(b->tileHeight);
     float dx = 0, dy = 0;
     if (!rotate) {
@@ -117,15 +118,16 @@ bool DrawTileRectangle(int32_t tileset, const CBackground* b, int32_t tile, uint
 }
 
 // The cell range [row0, rowEnd) x [col0, colEnd) the view shows; false when it is empty.
-bool VisibleCells(const RoomDrawRect& view, const CBackground* b, const TilemapDrawSource& map, float x, float y,
-                  int32_t range[4]) {
+bool VisibleCells(const RoomDrawRect& view, const CBackground* b, const TilemapDrawSource& map, float x,
+                  float y, int32_t range[4]) {
     range[0] = 0;
     range[1] = map.height;
     range[2] = 0;
     range[3] = map.width;
     const CCamera* camera = g_CameraManager.GetActiveCamera();
     if (!GR_GetSpriteCullingOff() && !(camera && camera->angle != 0)) {
-        const auto ox = static_cast<float>(static_cast<int32_t>(x)), oy = static_cast<float>(static_cast<int32_t>(y));
+        const auto ox = static_cast<float>(static_cast<int32_t>(x)),
+                   oy = static_cast<float>(static_cast<int32_t>(y));
         const auto tw = static_cast<float>(b->tileWidth), th = static_cast<float>(b->tileHeight);
         range[0] = std::max(0, static_cast<int32_t>((view.top - oy) / th));
         range[1] = std::min(map.height, static_cast<int32_t>((view.bottom - oy + th) / th));
@@ -144,9 +146,11 @@ bool Tileset_DrawPart(int32_t tileset, float left, float top, float width, float
                                colour, colour, alpha);
 }
 
-void Layer_DrawTilemap(const RoomDrawRect& view, const TilemapDrawSource& map, float x, float y, float depth) {
+void Layer_DrawTilemap(const RoomDrawRect& view, const TilemapDrawSource& map, float x, float y,
+                       float depth) {
     const CBackground* b = Tileset_Data(map.tileset);
-    if (!b || !map.cells || map.width <= 0 || map.height <= 0 || b->tileWidth <= 0 || b->tileHeight <= 0) return;
+    if (!b || !map.cells || map.width <= 0 || map.height <= 0 || b->tileWidth <= 0 || b->tileHeight <= 0)
+        return;
     TileTexture t;
     float fx = 1, fy = 1;
     const TilePath path = ChoosePath(b, &t, &fx, &fy);
@@ -159,10 +163,11 @@ void Layer_DrawTilemap(const RoomDrawRect& view, const TilemapDrawSource& map, f
         GR_SetDepth(depth);
         for (int32_t row = range[0]; row < range[1]; ++row)
             for (int32_t col = range[2]; col < range[3]; ++col) {
-                const uint32_t word =
-                    map.cells[static_cast<size_t>(row) * static_cast<size_t>(map.width) + static_cast<size_t>(col)] &
-                    map.mask;
-                const int32_t tile = Tileset_TileAt(b, static_cast<int32_t>(word & kTileIndexBits), map.frame);
+                const uint32_t word = map.cells[static_cast<size_t>(row) * static_cast<size_t>(map.width) +
+                                                static_cast<size_t>(col)] &
+                                      map.mask;
+                const int32_t tile =
+                    Tileset_TileAt(b, static_cast<int32_t>(word & kTileIndexBits), map.frame);
                 if (tile <= 0) continue;
                 DrawTileRectangle(map.tileset, b, tile, word, x + static_cast<float>(col) * tw,
                                   y + static_cast<float>(row) * th, fx, fy, 0xFFFFFF, 1.0f);
@@ -181,9 +186,9 @@ void Layer_DrawTilemap(const RoomDrawRect& view, const TilemapDrawSource& map, f
     int64_t free = 0;
     for (int32_t row = range[0]; row < range[1]; ++row)
         for (int32_t col = range[2]; col < range[3]; ++col, --cellsLeft) {
-            const uint32_t word =
-                map.cells[static_cast<size_t>(row) * static_cast<size_t>(map.width) + static_cast<size_t>(col)] &
-                map.mask;
+            const uint32_t word = map.cells[static_cast<size_t>(row) * static_cast<size_t>(map.width) +
+                                            static_cast<size_t>(col)] &
+                                  map.mask;
             const int32_t tile = Tileset_TileAt(b, static_cast<int32_t>(word & kTileIndexBits), map.frame);
             if (tile <= 0) continue;
             if (free == 0) {
@@ -193,8 +198,8 @@ void Layer_DrawTilemap(const RoomDrawRect& view, const TilemapDrawSource& map, f
                 if (!out) return;
                 free = quads;
             }
-            WriteTile(out, b, t, tile, word, x + static_cast<float>(col) * tw, y + static_cast<float>(row) * th,
-                      depth, colours);
+            WriteTile(out, b, t, tile, word, x + static_cast<float>(col) * tw,
+                      y + static_cast<float>(row) * th, depth, colours);
             out += 6;
             --free;
         }

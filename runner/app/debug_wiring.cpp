@@ -76,6 +76,7 @@ void Startup_WireDebug(FrameDriverHooks* frame) {
     g_ProfilerSections.end = Profiler::EndSection;
     g_ProfilerSections.beginStep = Profiler::BeginStep;
     g_ProfilerSections.endStep = Profiler::EndStep;
+    g_ProfilerSections.addSurfacePopTime = Profiler::AddSurfacePopTime;
     if (frame->frameStart != FrameStartWithProfiler) g_frameStartBefore = frame->frameStart;
     frame->frameStart = FrameStartWithProfiler;
     frame->endProfilerFrame = Profiler::FrameEnd;

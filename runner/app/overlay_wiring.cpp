@@ -4,6 +4,7 @@
 #include "runner/core/variable/builtin_catalogue.h"
 #include "runner/debug/overlay/overlay.h"
 #include "runner/graphics/device/graphics.h"
+#include "runner/graphics/texgroup/texture_group.h"
 #include "runner/library/general/general.h"
 #include "runner/shell/datafile/options.h"
 #include "runner/shell/input/io_dispatch.h"
@@ -53,6 +54,27 @@ void DeviceObjects(bool create) {
     }
 }
 
+// The texture-group table in the debug text pass, drawn with the overlay's text and switched by
+// texturegroup_set_mode.
+void WireTextureGroupInfo() {
+    DebugTextDisplays displays;
+    displays.textureGroups = TextureGroup_DrawInfo;
+    DebugOverlay_SetTextDisplays(displays);
+    TextureGroupInfoHooks info;
+    info.drawOutlinedText = [](float x, float y, uint32_t outline, uint32_t fill, const char* text) {
+        return DebugOverlay_DrawOutlinedText(x, y, outline, fill, "%s", text);
+    };
+    info.textWidth = [](const char* text) { return DebugText_MeasureWidth(text, -1); };
+    info.lineHeight = [] { return static_cast<float>(g_OverlayFrame.lineHeight); };
+    info.show = [](bool on) {
+        if (on)
+            g_DebugOverlay.openMask |= kDebugTextureGroupDisplay;
+        else
+            g_DebugOverlay.openMask &= ~kDebugTextureGroupDisplay;
+    };
+    TextureGroup_SetInfoHooks(info);
+}
+
 }  // namespace
 
 void Startup_WireOverlay() {
@@ -74,4 +96,5 @@ void Startup_WireOverlay() {
     input.debugOverlayAddCharacter = DebugOverlay_AddInputCharacter;
     Input_SetHooks(input);
     BuiltinCatalogue_Provide("fps_real", GetFpsReal, nullptr);
+    WireTextureGroupInfo();
 }

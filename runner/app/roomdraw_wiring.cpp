@@ -3,9 +3,12 @@
 #include <set>
 
 #include "runner/core/error/console.h"
+#include "runner/graphics/device/graphics.h"
 #include "runner/graphics/draw/room_draw.h"
+#include "runner/graphics/tileset/tilemap_draw.h"
 #include "runner/sprites/sprite.h"
 #include "runner/world/layer.h"
+#include "runner/world/layer_builtins.h"
 #include "runner/world/room.h"
 
 namespace {
@@ -148,6 +151,42 @@ void DrawSpriteTiled(int32_t index, float frame, float x, float y, float xscale,
     if (nineSlice) *nineSlice = true;
 }
 
+// An old-style collection's tiles, block by block; the alpha rides in the colour's top byte.
+void ForEachOldTile(const void* record, void (*draw)(const RoomDrawElement& tile, const void* context),
+                    const void* context) {
+    const auto* tiles = static_cast<const CLayerOldTilemapElement*>(record);
+    for (const LegacyTileBlock* block = tiles->blocks; block; block = block->next)
+        for (int32_t i = 0; i < block->used && i < 32; ++i) {
+            const LegacyTileRecord& t = block->slots[i];
+            RoomDrawElement tile;
+            tile.kind = eLayerElement_Tile;
+            tile.sprite = t.index;
+            tile.x = static_cast<float>(t.x);
+            tile.y = static_cast<float>(t.y);
+            tile.left = t.left;
+            tile.top = t.top;
+            tile.width = t.width;
+            tile.height = t.height;
+            tile.xscale = t.xscale;
+            tile.yscale = t.yscale;
+            tile.colour = t.colour & 0xFFFFFF;
+            tile.alpha = static_cast<float>(t.colour >> 24) / 255.0f;
+            draw(tile, context);
+        }
+}
+
+// draw_tilemap: the map at the script's position and depth, culled against the view being drawn.
+void DrawTilemapForScript(CLayerTilemapElement* map, float x, float y, float depth) {
+    TilemapDrawSource source;
+    source.tileset = map->tileset_index;
+    source.width = map->width;
+    source.height = map->height;
+    source.cells = map->cells;
+    source.mask = map->data_mask & g_TilemapGlobalMask;
+    source.frame = static_cast<int32_t>(map->frame);
+    Layer_DrawTilemap(Room_CurrentViewRect(), source, x, y, depth);
+}
+
 }  // namespace
 
 void RoomDraw_Install() {
@@ -172,4 +211,8 @@ void RoomDraw_Install() {
             s->DrawPart(0, left, top, width, height, x, y, xscale, yscale, colour, alpha);
     };
     h.drawSpriteTiled = DrawSpriteTiled;
+    h.forEachOldTile = ForEachOldTile;
+    h.layerScriptInstanceExists = [] { return Run_Room && Run_Room->layerScriptInstance; };
+    g_LayerDrawHooks.drawTilemap = DrawTilemapForScript;
+    g_LayerDrawHooks.currentDrawDepth = GR_GetDepth;
 }

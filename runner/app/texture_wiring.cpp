@@ -10,6 +10,7 @@
 #include "runner/graphics/texgroup/texgroup_builtins.h"
 #include "runner/graphics/texgroup/texture_group.h"
 #include "runner/graphics/tileset/background.h"
+#include "runner/graphics/tileset/tilemap_draw.h"
 #include "runner/library/ds/ds_list.h"
 #include "runner/library/maths/handle_builtins.h"
 #include "runner/sprites/sprite.h"
@@ -146,9 +147,6 @@ void InstallTextureServices() {
         return true;
     };
     g_LayerDrawHooks.drawTile = [](int32_t tileset, uint32_t word, int32_t frame, float x, float y,
-                                   float depth) {
-        GR_SetDepth(depth);
-        Tileset_DrawTile(tileset, word, frame, x, y, 0xFFFFFFFF, 1.0f);
-    };
+                                   float depth) { Tileset_DrawTile(tileset, word, frame, x, y, depth); };
     Handle_SetCheck(REFTYPE_TILESET, Tileset_Exists);
 }

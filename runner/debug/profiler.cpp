@@ -60,6 +60,7 @@ struct ProfilerState {
     int64_t lastStepTime = 0;
     int32_t currentNode = 0;
     std::string gameName;
+    int64_t surfacePopTime = 0;
 };
 ProfilerState g_state;
 
@@ -231,6 +232,14 @@ void Profiler::FrameEnd() {
             g_state.lastDumpTime = t;
         }
     }
+}
+
+void Profiler::AddSurfacePopTime(int64_t microseconds) {
+    g_state.surfacePopTime += microseconds;
+}
+
+int64_t Profiler::SurfacePopTime() {
+    return g_state.surfacePopTime;
 }
 
 void Profiler::SetEnabled(bool on) {

@@ -45,6 +45,9 @@ class Profiler {
     static void BeginSection(int32_t group, int32_t id);
     static void EndSection();
     static void SetEnabled(bool on);
+    // The microseconds room drawing spent popping the application surface while profiling.
+    static void AddSurfacePopTime(int64_t microseconds);
+    static int64_t SurfacePopTime();
     static void SetPaused(bool on);
     // The profile block of the debugger's status answer; resets the counters it reports.
     static void WriteToBuffer(std::vector<uint8_t>* out);

@@ -16,6 +16,7 @@
 #include "runner/world/room.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/room_pixels.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/images.h"
 
@@ -63,22 +64,16 @@ constexpr uint32_t kRed = 0xFF0000FFu, kDarkRed = 0xFF000080u, kMagenta = 0xFFFF
 // red), 1 the stripes (two magenta columns), 2 tile 0 (clear), 3 tile 1 (green), 4 the sprite
 // element (blue), 5 the instances' sprite (yellow).
 std::vector<uint8_t> PagePixels() {
-    constexpr int32_t w = 48;
-    std::vector<uint8_t> rgba(static_cast<size_t>(w) * 8 * 4, 0);
-    for (int32_t y = 0; y < 8; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const int32_t cell = x / 8, cx = x % 8;
-            uint32_t c = 0;
-            if (cell == 0) c = cx < 4 ? kRed : kDarkRed;
-            if (cell == 1 && cx < 2) c = kMagenta;
-            if (cell == 3) c = kGreen;
-            if (cell == 4) c = kBlue;
-            if (cell == 5) c = kYellow;
-            for (int k = 0; k < 4; ++k)
-                rgba[(static_cast<size_t>(y) * w + static_cast<size_t>(x)) * 4 + static_cast<size_t>(k)] =
-                    static_cast<uint8_t>(c >> (8 * k));
-        }
-    return rgba;
+    return PaintImage(48, 8, [](int32_t x, int32_t) {
+        const int32_t cell = x / 8, cx = x % 8;
+        uint32_t c = 0;
+        if (cell == 0) c = cx < 4 ? kRed : kDarkRed;
+        if (cell == 1 && cx < 2) c = kMagenta;
+        if (cell == 3) c = kGreen;
+        if (cell == 4) c = kBlue;
+        if (cell == 5) c = kYellow;
+        return c;
+    });
 }
 
 SpriteInfo Sprite8(const char* name, ChunkPlace frame) {
@@ -89,15 +84,6 @@ SpriteInfo Sprite8(const char* name, ChunkPlace frame) {
     s.collisionKind = 0;
     s.frames = {frame};
     return s;
-}
-
-LayerInfo Layer(const char* name, int32_t id, int32_t type, int32_t depth) {
-    LayerInfo l;
-    l.name = name;
-    l.id = id;
-    l.type = type;
-    l.depth = depth;
-    return l;
 }
 
 RoomViewRecord View(int32_t w, int32_t h, int32_t portX) {
@@ -161,12 +147,12 @@ E2EOptions LayeredRoom(bool nineSliceBackground = false) {
     // A yellow block under the sprite element's right half, one under the text, and the probe.
     room.instances = {{16, 8, 0, 100001}, {40, 32, 0, 100002, -1, 4.0f, 3.0f}, {0, 0, 1, 100003}};
     // Drawn in the pixels of each view's port.
-    LayerInfo gui = Layer("gui_layer", 7, 3, -200);
+    LayerInfo gui = RoomLayer("gui_layer", 7, 3, -200);
     LayerSpriteInfo badge;
     badge.sprite = 2;
     badge.x = badge.y = 4;
     gui.sprites = {badge};
-    LayerInfo text = Layer("Text", 1, 3, -100);
+    LayerInfo text = RoomLayer("Text", 1, 3, -100);
     LayerTextInfo words;
     words.x = 40;
     words.y = 32;
@@ -174,25 +160,25 @@ E2EOptions LayeredRoom(bool nineSliceBackground = false) {
     words.xscale = words.yscale = 2;
     words.text = "MW";
     text.texts = {words};
-    LayerInfo instances = Layer("Instances", 2, 2, 100);
+    LayerInfo instances = RoomLayer("Instances", 2, 2, 100);
     instances.instanceIds = {100001, 100002, 100003};
-    LayerInfo assets = Layer("Assets", 3, 3, 200);
+    LayerInfo assets = RoomLayer("Assets", 3, 3, 200);
     LayerSpriteInfo blue;
     blue.sprite = 2;
     blue.x = 12;
     blue.y = 8;
     assets.sprites = {blue};
-    LayerInfo tiles = Layer("Tiles", 4, 4, 300);
+    LayerInfo tiles = RoomLayer("Tiles", 4, 4, 300);
     tiles.tileset = 0;
     tiles.tilemapWidth = kRoomW / 8;
     tiles.tilemapHeight = kRoomH / 8;
     tiles.cells.assign(static_cast<size_t>(tiles.tilemapWidth * tiles.tilemapHeight), 0);
     tiles.cells[static_cast<size_t>(1 * tiles.tilemapWidth + 1)] = 1;  // x 8 to 15, y 8 to 15
-    LayerInfo stripes = Layer("Stripes", 5, 1, 400);
+    LayerInfo stripes = RoomLayer("Stripes", 5, 1, 400);
     stripes.bgSprite = 1;
     stripes.bgHTiled = stripes.bgVTiled = true;
     stripes.hspeed = 1;
-    LayerInfo back = Layer("Back", 6, 1, 500);
+    LayerInfo back = RoomLayer("Back", 6, 1, 500);
     back.bgSprite = 0;
     back.bgStretch = true;
     room.layers = {gui, text, instances, assets, tiles, stripes, back};
@@ -202,20 +188,6 @@ E2EOptions LayeredRoom(bool nineSliceBackground = false) {
     o.functions = &kTable;
     o.realGpu = true;
     return o;
-}
-
-bool Near(uint32_t rgba, uint32_t want) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int a = static_cast<int>((rgba >> shift) & 0xFF), b = static_cast<int>((want >> shift) & 0xFF);
-        if (std::abs(a - b) > 2) return false;
-    }
-    return true;
-}
-
-uint32_t At(const E2EHarness& h, int x, int y) {
-    uint32_t p = 0;
-    EXPECT_TRUE(h.Pixel(x, y, &p)) << x << "," << y;
-    return p;
 }
 
 float StripesOffset() {
@@ -233,30 +205,31 @@ TEST(RoomDrawE2E, LayersDrawInDepthOrderThroughBothViews) {
     // The stretched background: left half red, right half dark red; the stripes over it where their
     // two columns fall after the scroll; the tile over both.
     const int stripe = 16 + offset % 8;
-    EXPECT_TRUE(Near(At(h, stripe, 60), kMagenta)) << std::hex << At(h, stripe, 60);
-    EXPECT_TRUE(Near(At(h, stripe + 1, 60), kMagenta));
-    EXPECT_TRUE(Near(At(h, stripe + 4, 60), kRed));
-    EXPECT_TRUE(Near(At(h, stripe + 4 + 48, 60), kDarkRed)) << std::hex << At(h, stripe + 52, 60);
+    EXPECT_TRUE(NearColour(PixelAt(h, stripe, 60), kMagenta)) << std::hex << PixelAt(h, stripe, 60);
+    EXPECT_TRUE(NearColour(PixelAt(h, stripe + 1, 60), kMagenta));
+    EXPECT_TRUE(NearColour(PixelAt(h, stripe + 4, 60), kRed));
+    EXPECT_TRUE(NearColour(PixelAt(h, stripe + 4 + 48, 60), kDarkRed))
+        << std::hex << PixelAt(h, stripe + 52, 60);
     // The tile (x 8 to 15) under the sprite element (x 12 to 19) under the instance (x 16 to 23).
-    EXPECT_TRUE(Near(At(h, 9, 12), kGreen)) << std::hex << At(h, 9, 12);
-    EXPECT_TRUE(Near(At(h, 14, 12), kBlue)) << std::hex << At(h, 14, 12);
-    EXPECT_TRUE(Near(At(h, 18, 12), kYellow)) << std::hex << At(h, 18, 12);
+    EXPECT_TRUE(NearColour(PixelAt(h, 9, 12), kGreen)) << std::hex << PixelAt(h, 9, 12);
+    EXPECT_TRUE(NearColour(PixelAt(h, 14, 12), kBlue)) << std::hex << PixelAt(h, 14, 12);
+    EXPECT_TRUE(NearColour(PixelAt(h, 18, 12), kYellow)) << std::hex << PixelAt(h, 18, 12);
     // View 1 shows the room's top-left quarter at twice the size.
-    EXPECT_TRUE(Near(At(h, kRoomW + 2 * 9, 2 * 12), kGreen));
-    EXPECT_TRUE(Near(At(h, kRoomW + 2 * 14, 2 * 12), kBlue));
-    EXPECT_TRUE(Near(At(h, kRoomW + 2 * 18, 2 * 12), kYellow));
+    EXPECT_TRUE(NearColour(PixelAt(h, kRoomW + 2 * 9, 2 * 12), kGreen));
+    EXPECT_TRUE(NearColour(PixelAt(h, kRoomW + 2 * 14, 2 * 12), kBlue));
+    EXPECT_TRUE(NearColour(PixelAt(h, kRoomW + 2 * 18, 2 * 12), kYellow));
     // The gui_layer sprite keeps its size in both ports: room (4, 4) to (11, 11) in view 0, port
     // pixels (4, 4) to (11, 11) in view 1, where the room around it is shown twice the size.
-    EXPECT_TRUE(Near(At(h, 7, 7), kBlue)) << std::hex << At(h, 7, 7);
-    EXPECT_TRUE(Near(At(h, kRoomW + 7, 7), kBlue)) << std::hex << At(h, kRoomW + 7, 7);
-    EXPECT_TRUE(Near(At(h, kRoomW + 20, 20), kGreen)) << std::hex << At(h, kRoomW + 20, 20);
+    EXPECT_TRUE(NearColour(PixelAt(h, 7, 7), kBlue)) << std::hex << PixelAt(h, 7, 7);
+    EXPECT_TRUE(NearColour(PixelAt(h, kRoomW + 7, 7), kBlue)) << std::hex << PixelAt(h, kRoomW + 7, 7);
+    EXPECT_TRUE(NearColour(PixelAt(h, kRoomW + 20, 20), kGreen)) << std::hex << PixelAt(h, kRoomW + 20, 20);
     // The text lies over the big yellow block (x 40 to 71, y 32 to 55): some of its pixels show.
     int textPixels = 0, yellowPixels = 0;
     for (int y = 32; y < 56; ++y)
         for (int x = 40; x < 72; ++x) {
-            const uint32_t p = At(h, x, y);
+            const uint32_t p = PixelAt(h, x, y);
             textPixels += (p & 0xFF0000) > 0x800000 ? 1 : 0;  // blue appears only in the white text
-            yellowPixels += Near(p, kYellow) ? 1 : 0;
+            yellowPixels += NearColour(p, kYellow) ? 1 : 0;
         }
     EXPECT_GT(textPixels, 20);
     EXPECT_GT(yellowPixels, 200);
@@ -327,8 +300,10 @@ TEST(RoomDrawE2E, DeactivatedInstancesLeaveTheLayersOtherElementsDrawn) {
     Call(probe, "instance_deactivate_object", {Val(0)});
     Call(probe, "layer_sprite_create", {Val("Instances"), Val(80), Val(20), Val(2)});
     ASSERT_EQ(h.RunFrames(1), 1);
-    EXPECT_TRUE(Near(At(h, 18, 12), kBlue)) << std::hex << At(h, 18, 12);  // the block is gone
-    EXPECT_TRUE(Near(At(h, 84, 24), kBlue)) << std::hex << At(h, 84, 24);  // the sprite after it stays
+    EXPECT_TRUE(NearColour(PixelAt(h, 18, 12), kBlue))
+        << std::hex << PixelAt(h, 18, 12);  // the block is gone
+    EXPECT_TRUE(NearColour(PixelAt(h, 84, 24), kBlue))
+        << std::hex << PixelAt(h, 84, 24);  // the sprite after it stays
 }
 
 // A nine-slice sprite cannot be tiled: the background says so once and is drawn as a plain sprite.
@@ -342,8 +317,9 @@ TEST(RoomDrawE2E, NineSliceBackgroundIsReportedOnceAndStillDrawn) {
                  std::string::npos;
     EXPECT_EQ(lines, 1);
     const int between = 20 + static_cast<int>(std::lround(StripesOffset())) % 8;  // between two stripes
-    EXPECT_TRUE(Near(At(h, between, 62), kRed)) << std::hex << At(h, between, 62);
-    EXPECT_TRUE(Near(At(h, between + 48, 62), kDarkRed)) << std::hex << At(h, between + 48, 62);
+    EXPECT_TRUE(NearColour(PixelAt(h, between, 62), kRed)) << std::hex << PixelAt(h, between, 62);
+    EXPECT_TRUE(NearColour(PixelAt(h, between + 48, 62), kDarkRed))
+        << std::hex << PixelAt(h, between + 48, 62);
 }
 
 }  // namespace

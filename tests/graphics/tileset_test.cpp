@@ -7,6 +7,7 @@
 #include "runner/core/memory/memory.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/tileset/background.h"
+#include "runner/graphics/tileset/tilemap_draw.h"
 #include "tools/zvpack/lib/chunks.h"
 
 namespace {
@@ -78,7 +79,7 @@ class TilesetDraw : public RendererTest {
 };
 
 TEST_F(TilesetDraw, ATileFillsItsCellWithoutItsBorder) {
-    ASSERT_TRUE(Tileset_DrawTile(0, 2, 0, 8, 8, 0xFFFFFFFF, 1.0f));
+    ASSERT_TRUE(Tileset_DrawTile(0, 2, 0, 8, 8, 0));
     ExpectNear(At(8, 8), kBlue, "top-left of the tile");
     ExpectNear(At(9, 11), kBlue, "left half");
     ExpectNear(At(11, 11), kYellow, "bottom-right of the tile");
@@ -86,7 +87,7 @@ TEST_F(TilesetDraw, ATileFillsItsCellWithoutItsBorder) {
     ExpectNear(At(12, 8), kBlack, "right of the cell");
     ExpectNear(At(8, 12), kBlack, "below the cell");
     // Mirrored, the halves swap inside the same cell.
-    ASSERT_TRUE(Tileset_DrawTile(0, 2 | 0x10000000u, 0, 20, 8, 0xFFFFFFFF, 1.0f));
+    ASSERT_TRUE(Tileset_DrawTile(0, 2 | 0x10000000u, 0, 20, 8, 0));
     ExpectNear(At(20, 9), kYellow, "mirrored left half");
     ExpectNear(At(23, 9), kBlue, "mirrored right half");
     ExpectNear(At(24, 9), kBlack, "right of the mirrored cell");
@@ -98,14 +99,14 @@ TEST_F(TilesetDraw, TheAnimationFrameChoosesTheTile) {
     EXPECT_EQ(Tileset_FrameAt(b, 0), 0);
     EXPECT_EQ(Tileset_FrameAt(b, 60000), 1);
     EXPECT_EQ(Tileset_FrameAt(b, 100000), 0);
-    ASSERT_TRUE(Tileset_DrawTile(0, 1, Tileset_FrameAt(b, 0), 0, 0, 0xFFFFFFFF, 1.0f));
-    ASSERT_TRUE(Tileset_DrawTile(0, 1, Tileset_FrameAt(b, 60000), 8, 0, 0xFFFFFFFF, 1.0f));
+    ASSERT_TRUE(Tileset_DrawTile(0, 1, Tileset_FrameAt(b, 0), 0, 0, 0));
+    ASSERT_TRUE(Tileset_DrawTile(0, 1, Tileset_FrameAt(b, 60000), 8, 0, 0));
     ExpectNear(At(1, 1), kGreen, "tile 1 in frame 0");
     ExpectNear(At(9, 1), kBlue, "tile 1 shows tile 2 in frame 1");
     // No tile, a tile outside the set and a missing tileset draw nothing.
-    EXPECT_FALSE(Tileset_DrawTile(0, 0, 0, 30, 30, 0xFFFFFFFF, 1.0f));
-    EXPECT_FALSE(Tileset_DrawTile(0, 7, 0, 30, 30, 0xFFFFFFFF, 1.0f));
-    EXPECT_FALSE(Tileset_DrawTile(5, 1, 0, 30, 30, 0xFFFFFFFF, 1.0f));
+    EXPECT_FALSE(Tileset_DrawTile(0, 0, 0, 30, 30, 0));
+    EXPECT_FALSE(Tileset_DrawTile(0, 7, 0, 30, 30, 0));
+    EXPECT_FALSE(Tileset_DrawTile(5, 1, 0, 30, 30, 0));
     ExpectNear(At(31, 31), kBlack, "nothing drawn");
 }
 

@@ -47,6 +47,8 @@ struct ProfilerSectionHooks {
     // The frame's update step (section "DoAStep" with the step's own totals).
     void (*beginStep)() = nullptr;
     void (*endStep)() = nullptr;
+    // Time spent taking the application surface off the target stack after the views.
+    void (*addSurfacePopTime)(int64_t microseconds) = nullptr;
 };
 extern ProfilerSectionHooks g_ProfilerSections;
 

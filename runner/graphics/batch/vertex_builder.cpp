@@ -1,5 +1,6 @@
 #include "runner/graphics/batch/vertex_builder.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -223,6 +224,11 @@ void* VertexBuilder_AllocVerts(int32_t type, GPUTexture* texture, uint32_t forma
     uint8_t* p = g_vb.vertexArray + static_cast<uint64_t>(g_vb.count) * g_vb.stride;
     g_vb.count += n;
     return p;
+}
+
+void VertexBuilder_ReturnVerts(int32_t n) {
+    if (g_vb.pendingType == -1 || n <= 0) return;
+    g_vb.count = std::max(0, g_vb.count - n);
 }
 
 void VertexBuilder_Flush() {

@@ -3,28 +3,32 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runner/core/code/profile_sections.h"
 #include "runner/core/error/error.h"
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/camera/camera.h"
 #include "runner/graphics/d3d/display.h"
+#include "runner/graphics/draw/text_draw.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/display/display_builtins.h"
 #include "runner/graphics/draw/sequence_draw.h"
 #include "runner/graphics/effects/effects_manager.h"
-#include "runner/graphics/font/text.h"
 #include "runner/graphics/maths/matrix.h"
 #include "runner/graphics/prim/primitives.h"
 #include "runner/graphics/shader/current_shader.h"
+#include "runner/graphics/state/render_state.h"
 #include "runner/graphics/surface/surface.h"
 #include "runner/graphics/texture/gpu_texture.h"
-#include "runner/graphics/tileset/background.h"
+#include "runner/graphics/tileset/tilemap_draw.h"
 #include "runner/graphics/view/view_setup.h"
 #include "runner/graphics/window/game_window.h"
 #include "runner/graphics/window/window_views.h"
 #include "runner/objects/event/dispatch.h"
+#include "runner/objects/event/stages.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/object/object.h"
 #include "runner/objects/object/object_table.h"
+#include "runner/shell/support/timing.h"
 
 RoomDrawHooks g_RoomDrawHooks;
 
@@ -36,6 +40,8 @@ constexpr int32_t kDrawNormal = 0, kDrawGui = 64, kDrawBegin = 72, kDrawEnd = 73
 RoomDrawRect g_viewRect;
 RoomDrawRoom g_room;
 int32_t g_viewCurrent = 0;  // the view being drawn; 0 outside the view loop and with views off
+int32_t g_viewSurfaceTexture = -1;
+int64_t g_singleInstanceDraws = 0;
 
 bool ObjectHasEvent(const CInstance* inst, int32_t subtype) {
     const CObject* object = Object_Get(inst->objectIndex);
@@ -110,15 +116,16 @@ void PopGuiView(const GuiViewSave& save) {
 // Around a layer's elements: its effect's begin hook, its shader and begin script, then its end
 // script, the shader reset and the effect's end hook. The layer walk asks for an enabled effect; the
 // draw-event walks call the hooks of any effect the layer holds.
-void BeginLayer(const RoomDrawLayer& layer, int32_t subtype, bool effectMustBeEnabled) {
+void BeginLayer(const RoomDrawLayer& layer, int32_t subtype, bool effectMustBeEnabled,
+                bool runScripts = true) {
     if (layer.effectEnabled || !effectMustBeEnabled)
         Layer_CallEffectHook(layer.effect, layer.id, "layer_begin", EVENT_DRAW, subtype);
-    if (layer.shaderId != -1) KKC_ShaderSet(layer.shaderId);
-    Layer_RunDrawScript(layer.id, layer.beginScript, EVENT_DRAW, subtype);
+    Layer_SetShader(layer.shaderId);
+    if (runScripts) Layer_RunDrawScript(layer.id, layer.beginScript, EVENT_DRAW, subtype);
 }
 
-void EndLayer(const RoomDrawLayer& layer, int32_t subtype, bool effectMustBeEnabled) {
-    Layer_RunDrawScript(layer.id, layer.endScript, EVENT_DRAW, subtype);
+void EndLayer(const RoomDrawLayer& layer, int32_t subtype, bool effectMustBeEnabled, bool runScripts = true) {
+    if (runScripts) Layer_RunDrawScript(layer.id, layer.endScript, EVENT_DRAW, subtype);
     if (layer.shaderId != -1) KKC_ShaderReset();
     if (layer.effectEnabled || !effectMustBeEnabled)
         Layer_CallEffectHook(layer.effect, layer.id, "layer_end", EVENT_DRAW, subtype);
@@ -137,36 +144,39 @@ void ForEachLayer(Visit visit) {
 
 // ---- element drawers ----------------------------------------------------------------------------
 
-// A coloured fill of everything the view shows (a rotated view's corners included).
-void FillView(uint32_t colour, float alpha) {
-    const RoomDrawRect& r = g_viewRect;
-    const float cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
-    const float half = std::hypot(r.right - r.left, r.bottom - r.top) / 2 + 1;
-    const uint32_t oldColour = GR_Draw_GetColour();
-    const float oldAlpha = GR_Draw_GetAlpha();
-    GR_Draw_SetColour(colour & 0xFFFFFFu);
-    GR_Draw_SetAlpha(std::clamp(alpha, 0.0f, 1.0f));
-    GR_Draw_Rectangle(cx - half, cy - half, cx + half, cy + half, false);
-    GR_Draw_SetColour(oldColour);
-    GR_Draw_SetAlpha(oldAlpha);
-}
-
-void DrawBackground(const RoomDrawLayer& layer, const RoomDrawElement& e) {
-    if (!e.visible) return;
-    int32_t width = 0, height = 0;
-    if (e.sprite < 0 || !g_RoomDrawHooks.spriteSize ||
-        !g_RoomDrawHooks.spriteSize(e.sprite, &width, &height)) {
-        FillView(e.colour, e.alpha);
-        return;
+// A coloured fill of the whole target, whatever the views and matrices: a quad over all of clip
+// space at the far plane. Under a user shader it is textured with the white texture, so the
+// shader has something to sample.
+void FillTarget(uint32_t colour, float alpha) {
+    VertexBuilder_Flush();
+    float saved[3][16], identity[16];
+    Matrix_Identity(identity);
+    const int32_t which[3] = {kMatrixWorld, kMatrixView, kMatrixProjection};
+    for (int32_t i = 0; i < 3; ++i) {
+        GR_GetMatrix(which[i], saved[i]);
+        GR_SetMatrix(which[i], identity);
     }
-    float xscale = e.xscale, yscale = e.yscale;
-    if (e.stretch && g_room.width > 0 && g_room.height > 0 && width > 0 && height > 0) {
-        xscale = static_cast<float>(g_room.width) / static_cast<float>(width);
-        yscale = static_cast<float>(g_room.height) / static_cast<float>(height);
+    RenderStateManager::Data::Entry states{};
+    RenderStateManager::SaveState(&states);
+    RenderStateManager::SetRenderState(kRS_CullMode, 0);
+    RenderStateManager::SetRenderState(kRS_FogEnable, 0);
+    const auto alphaByte = static_cast<uint32_t>(std::clamp(std::trunc(alpha * 255.0f), 0.0f, 255.0f));
+    const uint32_t word = (colour & 0xFFFFFFu) | (alphaByte << 24);
+    const float xy[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+    if (KKC_ShaderCurrent() != -1) {
+        auto* v = static_cast<VertexTextured*>(
+            VertexBuilder_AllocVerts(kPrimTriangleStrip, GR_GetWhiteTexture(), kVertexFormatTextured, 4));
+        const float uv[4][2] = {{0, 1}, {0, 0}, {1, 1}, {1, 0}};
+        for (int k = 0; v && k < 4; ++k)
+            v[k] = VertexTextured_At(xy[k][0], xy[k][1], 1, word, uv[k][0], uv[k][1]);
+    } else {
+        auto* v = static_cast<VertexColour*>(
+            VertexBuilder_AllocVerts(kPrimTriangleStrip, nullptr, kVertexFormatColour, 4));
+        for (int k = 0; v && k < 4; ++k) v[k] = {xy[k][0], xy[k][1], 1, word};
     }
-    if (g_RoomDrawHooks.drawSpriteTiled)
-        g_RoomDrawHooks.drawSpriteTiled(e.sprite, std::trunc(e.frame), layer.x, layer.y, xscale, yscale,
-                                        e.htiled, e.vtiled, g_viewRect, e.colour, e.alpha);
+    VertexBuilder_Flush();
+    for (int32_t i = 0; i < 3; ++i) GR_SetMatrix(which[i], saved[i]);
+    RenderStateManager::RestoreState(states, false);
 }
 
 void DrawSpriteElement(const RoomDrawLayer& layer, const RoomDrawElement& e) {
@@ -188,92 +198,26 @@ void DrawTileElement(const RoomDrawLayer& layer, const RoomDrawElement& e) {
                                    layer.y + e.y, e.xscale, e.yscale, e.colour, e.alpha);
 }
 
-// Only the cells the view shows are visited, unless sprite culling is off or the view is turned.
 void DrawTilemap(const RoomDrawLayer& layer, const RoomDrawElement& e) {
-    const CBackground* tileset = Tileset_Data(e.tileset);
-    if (!tileset || !e.cells || e.width <= 0 || e.height <= 0) return;
-    const int32_t tw = tileset->tileWidth, th = tileset->tileHeight;
-    if (tw <= 0 || th <= 0) return;
-    const float ox = layer.x + e.x, oy = layer.y + e.y;
-    int32_t row0 = 0, rowEnd = e.height, col0 = 0, colEnd = e.width;
-    const CCamera* camera = g_CameraManager.GetActiveCamera();
-    if (!GR_GetSpriteCullingOff() && !(camera && camera->angle != 0)) {
-        const auto ix = static_cast<int32_t>(ox), iy = static_cast<int32_t>(oy);
-        row0 = std::max(
-            0, static_cast<int32_t>((g_viewRect.top - static_cast<float>(iy)) / static_cast<float>(th)));
-        rowEnd = std::min(e.height, static_cast<int32_t>((g_viewRect.bottom - static_cast<float>(iy) +
-                                                          static_cast<float>(th)) /
-                                                         static_cast<float>(th)));
-        col0 = std::max(
-            0, static_cast<int32_t>((g_viewRect.left - static_cast<float>(ix)) / static_cast<float>(tw)));
-        colEnd = std::min(e.width, static_cast<int32_t>(
-                                       (g_viewRect.right - static_cast<float>(ix) + static_cast<float>(tw)) /
-                                       static_cast<float>(tw)));
-    }
-    const auto frame = static_cast<int32_t>(e.frame);
-    for (int32_t row = row0; row < rowEnd; ++row)
-        for (int32_t col = col0; col < colEnd; ++col) {
-            const uint32_t cell =
-                e.cells[static_cast<size_t>(row) * static_cast<size_t>(e.width) + static_cast<size_t>(col)] &
-                e.mask;
-            if ((cell & 0x7FFFF) == 0) continue;
-            Tileset_DrawTile(e.tileset, cell, frame, ox + static_cast<float>(col * tw),
-                             oy + static_cast<float>(row * th), 0xFFFFFFFF, 1.0f);
-        }
+    TilemapDrawSource map;
+    map.tileset = e.tileset;
+    map.width = e.width;
+    map.height = e.height;
+    map.cells = e.cells;
+    map.mask = e.mask;
+    map.frame = static_cast<int32_t>(e.frame);
+    Layer_DrawTilemap(g_viewRect, map, layer.x + e.x, layer.y + e.y, GR_GetDepth());
 }
 
-bool IsIdentity(const float* m) {
-    float id[16];
-    Matrix_Identity(id);
-    return std::equal(id, id + 16, m);
-}
-
-void DrawText(const RoomDrawLayer& layer, const RoomDrawElement& e) {
-    if (!e.text || !*e.text) return;
-    // The local transform: origin, scale, rotation, then the position on the layer.
-    float local[16], step[16], product[16];
-    Matrix_Identity(local);
-    auto apply = [&](const float* m) {
-        if (IsIdentity(m)) return;
-        Matrix_Multiply(product, local, m);
-        std::copy(product, product + 16, local);
-    };
-    Matrix_Identity(step);
-    step[12] = -e.xorigin;
-    step[13] = -e.yorigin;
-    apply(step);
-    Matrix_Identity(step);
-    step[0] = e.xscale;
-    step[5] = e.yscale;
-    apply(step);
-    Matrix_BuildRotationZ(step, e.angle);
-    apply(step);
-    Matrix_Identity(step);
-    step[12] = e.x + layer.x;
-    step[13] = e.y + layer.y;
-    apply(step);
-    float world[16], combined[16];
-    GR_GetMatrix(kMatrixWorld, world);
-    Matrix_Multiply(combined, local, world);
-    GR_SetMatrix(kMatrixWorld, combined);
-
-    const int32_t oldFont = Text_GetFont();
-    const uint32_t oldColour = GR_Draw_GetColour();
-    const float oldAlpha = GR_Draw_GetAlpha();
-    GR_Draw_SetColour(e.colour & 0xFFFFFFu);
-    GR_Draw_SetAlpha(std::clamp(e.alpha, 0.0f, 1.0f));
-    Text_SetFont(e.font);
-    TextLineList lines;
-    float widest = 0, height = 0;
-    Text_LayoutBlock(e.text, &lines, static_cast<int32_t>(e.frameWidth), static_cast<int32_t>(e.frameHeight),
-                     e.alignment, e.wrap, e.charSpacing, e.lineSpacing, 0, &widest, &height);
-    Text_DrawBlock(0, 0, &lines, e.charSpacing, e.lineSpacing, 0, nullptr, false);
-    Text_FreeLines(&lines);
-    VertexBuilder_Flush();
-    Text_SetFont(oldFont);
-    GR_Draw_SetColour(oldColour);
-    GR_Draw_SetAlpha(oldAlpha);
-    GR_SetMatrix(kMatrixWorld, world);
+// Every tile of an old-style collection, culled and drawn as a tile element.
+void DrawOldTiles(const RoomDrawLayer& layer, const RoomDrawElement& e) {
+    if (!g_RoomDrawHooks.forEachOldTile) return;
+    g_RoomDrawHooks.forEachOldTile(
+        e.record,
+        [](const RoomDrawElement& tile, const void* context) {
+            DrawTileElement(*static_cast<const RoomDrawLayer*>(context), tile);
+        },
+        &layer);
 }
 
 // An instance element: its Draw event, or its sprite when its object has none.
@@ -292,9 +236,11 @@ void DrawInstance(CInstance* inst) {
 void DrawElement(const RoomDrawLayer& layer, const RoomDrawElement& e) {
     switch (e.kind) {
         case 1:
-            return DrawBackground(layer, e);
+            return Layer_DrawBackground(g_viewRect, layer, e);
         case 4:
             return DrawSpriteElement(layer, e);
+        case 3:
+            return DrawOldTiles(layer, e);
         case 5:
             return DrawTilemap(layer, e);
         case 6:
@@ -305,7 +251,7 @@ void DrawElement(const RoomDrawLayer& layer, const RoomDrawElement& e) {
         case 8:
             return Layer_DrawSequence(g_viewRect, layer, e);
         case 9:
-            return DrawText(layer, e);
+            return Layer_DrawText(g_viewRect, layer, e);
         default:
             return;
     }
@@ -345,30 +291,87 @@ RoomDrawRect WindowRect() {
     return {0, 0, static_cast<float>(GR_Window.windowWidth), static_cast<float>(GR_Window.windowHeight)};
 }
 
+// Runs a draw-type event of an instance on a layer when the instance is active and visible and
+// its object has the event; a pending window clear happens just before.
+void RunDrawEvent(CInstance* inst, int32_t subtype, bool* clearPending) {
+    if (!ActiveAndVisible(inst) || !ObjectHasEvent(inst, subtype)) return;
+    if (clearPending && *clearPending) {
+        *clearPending = false;
+        ClearWindow();
+    }
+    Event_Perform(inst, inst, EVENT_DRAW, subtype);
+}
+
+// The instance that alone could run a draw-type event: one object has the event and that object
+// has one instance, which is alive. *walk tells when more could run and the layers must be walked;
+// null without *walk: nothing runs the event.
+CInstance* SingleDrawInstance(int32_t subtype, bool* walk) {
+    *walk = false;
+    const int32_t* objects = nullptr;
+    int32_t count = 0;
+    Event_ObjectList(EVENT_DRAW, subtype, &objects, &count);
+    for (int32_t k = 0; k < count; ++k) {
+        const CObject* object = Object_Get(objects[k]);
+        if (!object || !object->ownInstances.head) continue;
+        CInstance* inst = object->ownInstances.head->item;
+        if (inst->instFlags & (InstanceFlags::Destroyed | InstanceFlags::RollbackDestroyPending)) continue;
+        if (count == 1 && !object->ownInstances.head->next) return inst;
+        *walk = true;
+        return nullptr;
+    }
+    return nullptr;
+}
+
+// The single instance's event inside its layer's set-up; nothing when its layer is hidden or not
+// in this pass. The pre-draw pass (passMask 0) keeps the port and depth and runs the layer scripts.
+void PerformSingleDrawEvent(CInstance* inst, int32_t subtype, int32_t passMask, bool* clearPending) {
+    ForEachLayer([&](const RoomDrawLayer& layer) {
+        if (layer.id != inst->layerId || !SelectLayer(layer, passMask)) return;
+        const bool preDraw = passMask == 0;
+        GuiViewSave gui;
+        if (!preDraw) PushGuiView(layer, &gui);
+        BeginLayer(layer, subtype, false, preDraw);
+        if (!preDraw && ActiveAndVisible(inst)) GR_SetDepth(static_cast<float>(layer.depth));
+        RunDrawEvent(inst, subtype, clearPending);
+        EndLayer(layer, subtype, false, preDraw);
+        PopGuiView(gui);
+    });
+}
+
 // One draw-type event over the layers. `clearPending`, when set, clears the window just before the
-// first handler runs and is then lowered.
+// first handler runs and is then lowered. Until a layer has a script, an event only one instance
+// could run goes straight to that instance, and an event no object has costs nothing.
 void PerformDrawEvent(const RoomDrawRect& rect, int32_t subtype, int32_t passMask, bool* clearPending) {
     SetView(rect);
+    const bool preDraw = passMask == 0;
+    const bool scriptInstance =
+        g_RoomDrawHooks.layerScriptInstanceExists && g_RoomDrawHooks.layerScriptInstanceExists();
+    if (!scriptInstance) {
+        bool walk = false;
+        CInstance* single = SingleDrawInstance(subtype, &walk);
+        if (single) {
+            ++g_singleInstanceDraws;
+            PerformSingleDrawEvent(single, subtype, passMask, clearPending);
+            return;
+        }
+        if (!walk) return;
+    }
+    const bool runScripts = scriptInstance || preDraw;
     ForEachLayer([&](const RoomDrawLayer& layer) {
         if (!SelectLayer(layer, passMask)) return;
         GuiViewSave gui;
-        if (passMask != 0) PushGuiView(layer, &gui);
-        BeginLayer(layer, subtype, false);
-        if (passMask != 0) GR_SetDepth(static_cast<float>(layer.depth));
+        if (!preDraw) PushGuiView(layer, &gui);
+        BeginLayer(layer, subtype, false, runScripts);
+        if (!preDraw) GR_SetDepth(static_cast<float>(layer.depth));
         // The instance elements lead the list, the active ones first.
         RoomDrawElement e;
         for (const void* handle = layer.firstElement; handle; handle = e.next) {
             e = RoomDrawElement{};
             g_RoomDrawHooks.elementInfo(handle, &e);
             if (e.kind != 2 || !e.instance || e.instance->HasFlag(InstanceFlags::Deactivated)) break;
-            if (!ActiveAndVisible(e.instance) || !ObjectHasEvent(e.instance, subtype)) continue;
-            if (clearPending && *clearPending) {
-                *clearPending = false;
-                ClearWindow();
-            }
-            Event_Perform(e.instance, e.instance, EVENT_DRAW, subtype);
+            RunDrawEvent(e.instance, subtype, clearPending);
         }
-        EndLayer(layer, subtype, false);
+        EndLayer(layer, subtype, false, runScripts);
         PopGuiView(gui);
     });
 }
@@ -402,6 +405,7 @@ void DrawViews() {
             VertexBuilder_Flush();
             g_CameraManager.SetActiveCamera(view.cameraId);
             GR_Surface_SetTarget(0, view.surfaceId, -1);
+            g_viewSurfaceTexture = GR_Surface_GetTexture(view.surfaceId);
             port[0] = port[1] = 0;
             port[2] = GR_Surface_GetWidth(view.surfaceId);
             port[3] = GR_Surface_GetHeight(view.surfaceId);
@@ -417,6 +421,17 @@ void DrawViews() {
     }
     g_viewCurrent = 0;
     VertexBuilder_Flush();
+}
+
+// The application surface off the target stack; profiling counts the time it takes.
+void PopApplicationSurface() {
+    if (!g_profiler_active || !g_ProfilerSections.addSurfacePopTime) {
+        GR_Surface_ResetTarget();
+        return;
+    }
+    const int64_t start = Timing_GetMicroseconds();
+    GR_Surface_ResetTarget();
+    g_ProfilerSections.addSurfacePopTime(Timing_GetMicroseconds() - start);
 }
 
 // The cursor sprite at the mouse's window position, unscaled and unculled.
@@ -446,6 +461,18 @@ void DrawCursorSprite() {
 }  // namespace
 
 int32_t GR_CursorSprite = -1;
+
+RoomDrawRect Room_CurrentViewRect() {
+    return g_viewRect;
+}
+
+int32_t Room_ViewSurfaceTexture() {
+    return g_viewSurfaceTexture;
+}
+
+int64_t Room_SingleInstanceDrawCount() {
+    return g_singleInstanceDraws;
+}
 
 int32_t Room_ViewCurrent() {
     return g_viewCurrent;
@@ -509,6 +536,28 @@ void Room_UpdateApplicationSurface() {
     app.usedLastFrame = app.enabled;
 }
 
+void Layer_DrawBackground(const RoomDrawRect& view, const RoomDrawLayer& layer, const RoomDrawElement& e) {
+    if (!e.visible) return;
+    int32_t width = 0, height = 0;
+    if (e.sprite < 0 || !g_RoomDrawHooks.spriteSize ||
+        !g_RoomDrawHooks.spriteSize(e.sprite, &width, &height)) {
+        FillTarget(e.colour, e.alpha);
+        return;
+    }
+    float xscale = e.xscale, yscale = e.yscale;
+    if (e.stretch && g_room.width > 0 && g_room.height > 0 && width > 0 && height > 0) {
+        xscale = static_cast<float>(g_room.width) / static_cast<float>(width);
+        yscale = static_cast<float>(g_room.height) / static_cast<float>(height);
+    }
+    if (g_RoomDrawHooks.drawSpriteTiled)
+        g_RoomDrawHooks.drawSpriteTiled(e.sprite, std::trunc(e.frame), layer.x, layer.y, xscale, yscale,
+                                        e.htiled, e.vtiled, view, e.colour, e.alpha);
+}
+
+void Layer_SetShader(int32_t shaderId) {
+    if (shaderId != -1) KKC_ShaderSet(shaderId);
+}
+
 void Layer_RunDrawScript(int32_t layerId, const RValue* script, int32_t type, int32_t subtype) {
     if (!script) return;
     EventVariablesScope saved;
@@ -554,6 +603,7 @@ void Room_DrawLayers(int32_t passMask) {
 }
 
 void Room_DrawView(const RoomDrawRect& rect) {
+    ProfileScope section(PROFILE_RUNNER, PROFILE_DRAW_THE_ROOM);
     SetView(rect);
     if (g_room.showColour)
         GR_D3D_Clear(0xFF000000u | (g_room.colour & 0xFFFFFFu), 1.0f, 0, 7);
@@ -591,8 +641,9 @@ void Room_Draw() {
     if (useApp) GR_Surface_SetTarget(0, ApplicationSurface.id, -1);
     // The views' cameras, the window-to-room mapping and the port scale follow this frame's views.
     Room_UpdateViews();
+    g_viewSurfaceTexture = -1;
     DrawViews();
-    if (useApp) GR_Surface_ResetTarget();
+    if (useApp) PopApplicationSurface();
 
     // Post-draw in window space.
     GR_D3D_SetViewport(0, 0, ww, wh);

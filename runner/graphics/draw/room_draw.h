@@ -85,11 +85,17 @@ struct RoomDrawHooks {
     const void* (*firstLayer)() = nullptr;
     void (*layerInfo)(const void* layer, RoomDrawLayer* out) = nullptr;
     void (*elementInfo)(const void* element, RoomDrawElement* out) = nullptr;
+    // Whether the layer-script instance exists (some layer was given a begin or end script); until
+    // it does, draw-type events may take the single-instance shortcut and run no layer scripts.
+    bool (*layerScriptInstanceExists)() = nullptr;
     // Run once per frame before anything is drawn (work the areas defer to the drawing).
     void (*beforeDrawing)() = nullptr;
     // An instance whose object has no Draw event shows its sprite (nothing when null).
     void (*drawInstanceSprite)(CInstance* inst) = nullptr;
     void (*drawParticleElement)(const void* record) = nullptr;
+    // Hands every tile of an old-style tile collection to draw, as a tile element.
+    void (*forEachOldTile)(const void* record, void (*draw)(const RoomDrawElement& tile, const void* context),
+                           const void* context) = nullptr;
     // Sprites: the size of one (false when it does not exist), a frame drawn whole, a part of
     // frame 0, and a frame tiled over an area from its top-left corner.
     bool (*spriteSize)(int32_t sprite, int32_t* width, int32_t* height) = nullptr;
@@ -113,6 +119,13 @@ void Room_PerformDrawEvent(const RoomDrawRect& rect, int32_t subtype, int32_t pa
 // colour just before the first handler runs. Answers whether it cleared.
 bool Room_PerformPreDrawEvent(const RoomDrawRect& rect, int32_t subtype, bool clearFirst);
 
+// The area being drawn, for culling: the view's rectangle, the window's or the GUI's.
+RoomDrawRect Room_CurrentViewRect();
+// The texture of the surface the current view draws into; -1 when it draws into the application
+// surface or the window (cleared at the start of every frame's views).
+int32_t Room_ViewSurfaceTexture();
+// How many draw-type event passes went straight to their one instance since start.
+int64_t Room_SingleInstanceDrawCount();
 // The view being drawn (view_current): 0 outside the view loop and with views off.
 int32_t Room_ViewCurrent();
 // cursor_sprite: the sprite drawn at the mouse at the end of every frame; -1 draws none.
@@ -126,5 +139,11 @@ void GR_SetGameSize(int32_t width, int32_t height);
 // A new run: no application surface, no size yet, no cursor sprite.
 void Room_ResetDrawState();
 
+// A background element: its sprite tiled or stretched from the layer's offset, or without a sprite
+// a coloured fill of the whole target.
+void Layer_DrawBackground(const RoomDrawRect& view, const RoomDrawLayer& layer,
+                          const RoomDrawElement& element);
+// A layer's shader made current (-1: none).
+void Layer_SetShader(int32_t shaderId);
 // Runs a layer's begin or end script value with the event variables naming the layer and the pass.
 void Layer_RunDrawScript(int32_t layerId, const RValue* script, int32_t type, int32_t subtype);

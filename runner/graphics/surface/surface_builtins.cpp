@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
+#include "runner/core/error/debug_output.h"
 #include "runner/core/error/error.h"
 #include "runner/core/function/args.h"
 #include "runner/core/function/function.h"
@@ -28,6 +30,14 @@ using Builtin = void (*)(RValue&, CInstance*, CInstance*, int32_t, RValue*);
 constexpr char kMissing[] = "Trying to use non-existing surface.";
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr int32_t kMaxResize = 8192;
+
+// A line for an attached debugger's surface list.
+template <typename... Args>
+void DebugLine(const char* format, Args... args) {
+    char line[128];
+    std::snprintf(line, sizeof line, format, args...);
+    DebugOutput_Queue(kDebugOutputTexturesKind, line);
+}
 
 #define ZV_NEED(n) \
     if (!Arg_HasCount(argc, n)) return
@@ -96,7 +106,9 @@ void F_SurfaceCreate(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* a)
             return;
         }
     }
-    SetSurfaceRef(r, GR_Surface_Create(Size(fw), Size(fh), -1, format));
+    const int32_t id = GR_Surface_Create(Size(fw), Size(fh), -1, format);
+    SetSurfaceRef(r, id);
+    DebugLine("Create %ix%i surface (id %i)", Size(fw), Size(fh), id);
 }
 
 void F_SurfaceCreateExt(RValue& r, CInstance*, CInstance*, int32_t, RValue*) {
@@ -172,6 +184,7 @@ void F_SurfaceFree(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a) {
         return;
     }
     GR_Surface_Free(id, false);
+    DebugLine("Free surface (id %i)", id);
 }
 
 void F_SurfaceResize(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* a) {
@@ -193,7 +206,9 @@ void F_SurfaceResize(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* a)
         Error_Raise("Surface does not exist");
         return;
     }
-    Real(r, GR_Surface_Resize(id, w, h) ? 1 : 0);
+    const bool resized = GR_Surface_Resize(id, w, h);
+    Real(r, resized ? 1 : 0);
+    if (resized) DebugLine("Resize surface to %ix%i (id %i)", w, h, id);
 }
 
 // ---- targets ----

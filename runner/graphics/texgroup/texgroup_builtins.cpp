@@ -169,7 +169,10 @@ void F_TextureGroupSetMode(RValue& result, CInstance*, CInstance*, int32_t argc,
     TextureLoadManager* m = TextureLoadManager::Instance();
     if (!m) return;
     if (argc >= 1) m->implicitLoading = !Arg_GetBool(args, 0);
-    if (argc >= 2) m->debug = Arg_GetBool(args, 1);
+    if (argc >= 2) {
+        m->debug = Arg_GetBool(args, 1);
+        if (TextureGroup_InfoHooks().show) TextureGroup_InfoHooks().show(m->debug);
+    }
     if (argc >= 3) {
         const int32_t sprite = Arg_GetInt32(args, 2);
         m->placeholderSprite = sprite;

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "runner/graphics/page/texture_page.h"
@@ -179,4 +180,41 @@ bool TextureGroupFile_Name(int32_t pageId, char* out, size_t size) {
         return false;
     }
     return true;
+}
+
+namespace {
+TextureGroupInfoHooks g_infoHooks;
+}  // namespace
+
+void TextureGroup_SetInfoHooks(const TextureGroupInfoHooks& hooks) {
+    g_infoHooks = hooks;
+}
+
+const TextureGroupInfoHooks& TextureGroup_InfoHooks() {
+    return g_infoHooks;
+}
+
+void TextureGroup_DrawInfo() {
+    const TextureGroupInfoHooks& h = g_infoHooks;
+    if (!h.drawOutlinedText) return;
+    constexpr uint32_t kOutline = 0xFF000000u, kFill = 0xFFFFFFFFu;
+    constexpr float kLeft = 15, kTop = 100;
+    const float line = h.lineHeight ? h.lineHeight() : 14.0f;
+    int32_t widest = 200;
+    for (int32_t i = 0; i < TextureGroup_Count(); ++i)
+        if (const TextureGroup* g = TextureGroup_Get(i); g && h.textWidth)
+            widest = std::max(widest, h.textWidth(g->name.c_str()) + 20);
+    const auto column = static_cast<float>(widest + 15);
+    h.drawOutlinedText(kLeft, kTop, kOutline, kFill, "Texture Group Info");
+    h.drawOutlinedText(kLeft, kTop + 2 * line, kOutline, kFill, "Name:");
+    h.drawOutlinedText(column, kTop + 2 * line, kOutline, kFill, "Status:");
+    static const char* const kStatus[] = {"Unknown", "Unloaded", "Loading", "Loaded", "Fetched"};
+    float y = kTop + 3 * line;
+    for (int32_t i = 0; i < TextureGroup_Count(); ++i) {
+        const TextureGroup* g = TextureGroup_Get(i);
+        if (!g || g->name.rfind("__KK__", 0) == 0) continue;
+        h.drawOutlinedText(kLeft, y, kOutline, kFill, g->name.c_str());
+        h.drawOutlinedText(column, y, kOutline, kFill, kStatus[TextureGroup_GetStatus(i) + 1]);
+        y += line;
+    }
 }

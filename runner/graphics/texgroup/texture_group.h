@@ -47,3 +47,18 @@ int32_t TextureGroup_GetStatus(int32_t group);
 // folder, "texture_<file index>.kktex" for a page in no group. False (out left empty) when the name
 // would not fit the buffer or would leave the game's folders (an absolute path or a ".." part).
 bool TextureGroupFile_Name(int32_t pageId, char* out, size_t size);
+
+// The texture-group table of the debug text pass: what it draws with, which the overlay installs.
+struct TextureGroupInfoHooks {
+    // Text with a one-pixel outline at (x, y); answers its width.
+    int32_t (*drawOutlinedText)(float x, float y, uint32_t outline, uint32_t fill,
+                                const char* text) = nullptr;
+    int32_t (*textWidth)(const char* text) = nullptr;
+    float (*lineHeight)() = nullptr;
+    // Switches the table on or off (texturegroup_set_mode's debug argument).
+    void (*show)(bool on) = nullptr;
+};
+void TextureGroup_SetInfoHooks(const TextureGroupInfoHooks& hooks);
+const TextureGroupInfoHooks& TextureGroup_InfoHooks();
+// Every group but the runner's own ("__KK__...") with its load status, under a heading.
+void TextureGroup_DrawInfo();

@@ -201,27 +201,3 @@ void Tileset_TileRect(const CBackground* b, int32_t tile, float* left, float* to
     *left = static_cast<float>(column * (2 * b->tileHSeparator + b->tileWidth) + b->tileHSeparator);
     *top = static_cast<float>(row * (2 * b->tileVSeparator + b->tileHeight) + b->tileVSeparator);
 }
-
-bool Tileset_DrawTile(int32_t tileset, uint32_t word, int32_t frame, float x, float y, uint32_t colour,
-                      float alpha) {
-    const CBackground* b = Tileset_Data(tileset);
-    if (!b || b->tileWidth <= 0 || b->tileHeight <= 0) return false;
-    const int32_t tile = Tileset_TileAt(b, static_cast<int32_t>(word & 0x7FFFF), frame);
-    if (tile <= 0) return false;
-    float left = 0, top = 0;
-    Tileset_TileRect(b, tile, &left, &top);
-    const bool mirror = (word & 0x10000000u) != 0, flip = (word & 0x20000000u) != 0;
-    const bool rotate = (word & 0x40000000u) != 0;
-    const auto w = static_cast<float>(b->tileWidth), h = static_cast<float>(b->tileHeight);
-    // The corrections keep the turned or mirrored tile inside its cell.
-    float dx = 0, dy = 0;
-    if (!rotate) {
-        dx = mirror ? w : 0;
-        dy = flip ? h : 0;
-    } else {
-        dx = flip ? 0 : h;
-        dy = mirror ? w : 0;
-    }
-    return b->DrawGeneral(left, top, w, h, x + dx, y + dy, mirror ? -1.0f : 1.0f, flip ? -1.0f : 1.0f,
-                          rotate ? -90.0f : 0.0f, colour, colour, colour, colour, alpha);
-}

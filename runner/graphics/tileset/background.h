@@ -68,7 +68,3 @@ int32_t Tileset_TileAt(const CBackground* b, int32_t tile, int32_t frame);
 int32_t Tileset_FrameAt(const CBackground* b, int64_t microseconds);
 // The rectangle of tile t in the background's image: left, top (the borders skipped).
 void Tileset_TileRect(const CBackground* b, int32_t tile, float* left, float* top);
-// Draws one tile word (index, mirror bit 28, flip bit 29, rotate bit 30) of a tileset with its
-// top-left corner at (x, y), animation frame `frame`; false when nothing was drawn.
-bool Tileset_DrawTile(int32_t tileset, uint32_t word, int32_t frame, float x, float y, uint32_t colour,
-                      float alpha);

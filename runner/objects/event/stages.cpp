@@ -86,6 +86,10 @@ uint64_t Event_TakePass() {
     return g_EventPassCounter++;
 }
 
+void Event_ObjectList(int32_t type, int32_t subtype, const int32_t** items, int32_t* count) {
+    ObjectList(type, subtype, items, count);
+}
+
 void Event_ForEachInstanceWithEvent(int32_t type, int32_t subtype, void (*visit)(CInstance*, void*),
                                     void* context) {
     ForEachListed(type, subtype, [&](CInstance* inst) { visit(inst, context); });

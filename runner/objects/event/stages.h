@@ -69,6 +69,9 @@ void Async_QueueDeferredCall(const RValue* callable, char* jsonText);
 // Frees queued calls without running them (game end).
 void Async_ClearDeferredCalls();
 
+// The ascending indices of the objects that have a handler for (type, subtype).
+void Event_ObjectList(int32_t type, int32_t subtype, const int32_t** items, int32_t* count);
+
 // Visits every own instance of every object in the list of (type, subtype), in list order; the
 // shell's input stages reach instances through it and do their own filtering.
 void Event_ForEachInstanceWithEvent(int32_t type, int32_t subtype, void (*visit)(CInstance*, void*),

@@ -6,6 +6,7 @@
 
 #include "runner/core/value/value.h"
 #include "runner/graphics/batch/vertex_builder.h"
+#include "runner/graphics/draw/text_draw.h"
 #include "runner/graphics/font/text.h"
 #include "runner/graphics/maths/matrix.h"
 #include "runner/graphics/prim/primitives.h"
@@ -114,28 +115,6 @@ void MaskOnlyStates() {
     RenderStateManager::SetRenderState(kRS_AlphaTestEnable, 1);
     RenderStateManager::SetRenderState(kRS_AlphaRef, 0);
     RenderStateManager::SetRenderState(kRS_AlphaFunc, 5);
-}
-
-// The drawn text of a text track: laid out in its frame and drawn in the given colour and font.
-void DrawTextInFrame(const char* text, int32_t font, uint32_t colour, float alpha, float frameW, float frameH,
-                     int32_t alignment, bool wrap, float charSpacing, float lineSpacing,
-                     float paragraphSpacing) {
-    const int32_t oldFont = Text_GetFont();
-    const uint32_t oldColour = GR_Draw_GetColour();
-    const float oldAlpha = GR_Draw_GetAlpha();
-    GR_Draw_SetColour(colour);
-    GR_Draw_SetAlpha(alpha);
-    Text_SetFont(font);
-    TextLineList lines;
-    float widest = 0, height = 0;
-    Text_LayoutBlock(text, &lines, static_cast<int32_t>(frameW), static_cast<int32_t>(frameH), alignment,
-                     wrap, charSpacing, lineSpacing, paragraphSpacing, &widest, &height);
-    Text_DrawBlock(0, 0, &lines, charSpacing, lineSpacing, paragraphSpacing, nullptr, false);
-    Text_FreeLines(&lines);
-    VertexBuilder_Flush();
-    Text_SetFont(oldFont);
-    GR_Draw_SetColour(oldColour);
-    GR_Draw_SetAlpha(oldAlpha);
 }
 
 }  // namespace
@@ -413,13 +392,15 @@ void Sequence_DrawTextTrack(const SequenceDrawContext& ctx, const TrackEvalNode&
     Sequence_TrackColour(*ctx.element, node, &colour, &alpha);
     const bool framed = (node.paramFlags & kTrackParam_FrameSize) != 0;
     const auto spacing = [&](uint32_t bit, float value) { return (node.paramFlags & bit) ? value : 0.0f; };
-    DrawTextInFrame(text, static_cast<int32_t>(SequenceKey_Number(data, "fontIndex", -1)), colour, alpha,
-                    framed ? node.frameSizeX : -1.0f, framed ? node.frameSizeY : -1.0f,
-                    static_cast<int32_t>(SequenceKey_Number(data, "alignment", 0)),
-                    SequenceKey_Number(data, "wrap", 0) != 0,
-                    spacing(kTrackParam_CharacterSpacing, node.characterSpacing),
-                    spacing(kTrackParam_LineSpacing, node.lineSpacing),
-                    spacing(kTrackParam_ParagraphSpacing, node.paragraphSpacing));
+    Text_DrawInFrame(text, static_cast<int32_t>(SequenceKey_Number(data, "fontIndex", -1)), colour, alpha,
+                     framed ? node.frameSizeX : -1.0f, framed ? node.frameSizeY : -1.0f,
+                     static_cast<int32_t>(SequenceKey_Number(data, "alignment", 0)),
+                     SequenceKey_Number(data, "wrap", 0) != 0,
+                     spacing(kTrackParam_CharacterSpacing, node.characterSpacing),
+                     spacing(kTrackParam_LineSpacing, node.lineSpacing),
+                     spacing(kTrackParam_ParagraphSpacing, node.paragraphSpacing));
+    // The glyphs go out under this track's world matrix, before the walk restores it.
+    VertexBuilder_Flush();
 }
 
 void Sequence_DrawParticleTrack(const SequenceDrawContext& ctx, const TrackEvalNode& node,

@@ -8,12 +8,14 @@
     X(array_length)                     \
     X(array_push)                       \
     X(array_sort)                       \
+    X(asset_get_index)                  \
     X(audio_play_sound)                 \
     X(display_set_timing_method)        \
     X(draw_set_colour)                  \
     X(draw_set_font)                    \
     X(draw_sprite_ext)                  \
     X(draw_text)                        \
+    X(effect_create_above)              \
     X(environment_get_variable)         \
     X(file_exists)                      \
     X(file_text_close)                  \

@@ -9,6 +9,7 @@
     X(frame_count)           \
     X(frame_goal)            \
     X(frame_times)           \
+    X(gem)                   \
     X(fontsize)              \
     X(heard)                 \
     X(held_steps)            \

@@ -1,5 +1,6 @@
 // obj_goal: the second room's object. Looks for the progress file when it is made, counts its steps,
-// and is drawn as a box with the texture page's picture on it.
+// sets off a firework every few steps, and is drawn as a box with the texture page's picture beside
+// it and the gem sprite under it.
 #include "game/game_builtins.h"
 #include "game/game_variables.h"
 #include "game/support/draw_support.h"
@@ -16,12 +17,19 @@ void zvl_Object_obj_goal_Create_0(CInstance* inSelf, CInstance* inOther, CCode*,
     self[g_VAR_steps] = 0;
     Line(2);  // saved = file_exists(kProgressFile);
     self[g_VAR_saved] = Call(f_file_exists, kProgressFile);
+    Line(3);  // gem = asset_get_index("spr_gem");
+    self[g_VAR_gem] = Call(f_asset_get_index, "spr_gem");
 }
 
 void zvl_Object_obj_goal_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // steps += 1;
     self[g_VAR_steps] += 1;
+    Line(2);  // if (steps mod kFireworkEvery == 1) effect_create_above(ef_firework, ...);
+    if (self[g_VAR_steps] % kFireworkEvery == 1) {
+        Line(3);
+        Call(f_effect_create_above, kFireworkEffect, kFireworkX, kFireworkY, kFireworkSize, kFireworkColour);
+    }
 }
 
 void zvl_Object_obj_goal_Draw_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -32,4 +40,6 @@ void zvl_Object_obj_goal_Draw_0(CInstance* inSelf, CInstance* inOther, CCode*, R
     Line(2);
     if (TPageEntry* picture = Game_TexturePageEntry(0))
         GR_TPE_DrawExt(picture, 0, 0, x + kBoxWidth + 8, y, 2, 2, 0, 0xFFFFFF, 1);
+    Line(3);  // draw_sprite_ext(gem, 0, x, y + kBoxHeight + kGemBelow, 2, 2, 0, c_white, 1);
+    Call(f_draw_sprite_ext, self[g_VAR_gem], 0, x, y + kBoxHeight + kGemBelow, 2, 2, 0, 0xFFFFFF, 1);
 }

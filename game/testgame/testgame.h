@@ -2,11 +2,11 @@
 // short-lived spark every few steps (each counted back when it is destroyed), and after a number of
 // steps saves a progress file in the save area and goes to the next room; the N key goes there at
 // once. Space presses click and are counted, held steps too; the first gamepad's left stick moves
-// the counter. In the second, a goal object finds the progress file and counts its own steps.
-// Counter and goal draw filled rectangles, sparks and the goal draw the texture page's picture. The
-// first room also draws lines of library text, one of them revealed by a typist with a click per
-// character (Enter skips it, L switches the language's fonts). The code run at game start sets
-// global.title and the language and text size.
+// the counter. In the second, a goal object finds the progress file, counts its own steps and sets
+// off fireworks. Counter and goal draw filled rectangles, sparks and the goal draw the texture page's
+// picture, the goal the gem sprite too. The first room also draws lines of library text, one of them
+// revealed by a typist with a click per character (Enter skips it, L switches the language's fonts).
+// The code run at game start sets global.title and the language and text size.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,15 @@ constexpr const char* kTitle = "Zorvant test game";
 constexpr const char* kProgressFile = "progress.txt";
 constexpr float kBoxWidth = 64.0f;
 constexpr float kBoxHeight = 48.0f;
+// The goal's room: the gem sprite under the goal's box, and a yellow firework every so many steps at
+// a spot of its own, clear of the box and the picture.
+constexpr float kGemBelow = 16.0f;
+constexpr int32_t kFireworkEvery = 20;
+constexpr float kFireworkX = 250.0f;
+constexpr float kFireworkY = 190.0f;
+constexpr int32_t kFireworkEffect = 3;  // ef_firework
+constexpr int32_t kFireworkSize = 1;    // medium
+constexpr uint32_t kFireworkColour = 0x00FFFF;  // c_yellow
 // The first pad's left stick moves the counter this many pixels a step at full tilt, once it leans
 // past the dead zone (the stick's axis codes).
 constexpr double kPadSpeed = 4.0;

@@ -2,6 +2,7 @@
 // compiled functions, the runner started in-process with an injected clock and scripted keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -169,6 +170,28 @@ TEST(TestGameDrawing, RoomsAreDrawnWithShapesAndTexturedQuads) {
     EXPECT_EQ(rgba, 0xFFE03080u);  // #8030E0
     ASSERT_TRUE(harness.Pixel(px + 5, gy + 5, &rgba));
     EXPECT_EQ(rgba, 0xFF40D0FFu);  // #FFD040
+    // The gem sprite at twice its size under the box: green at its middle.
+    ASSERT_TRUE(harness.Pixel(gx + 12, gy + static_cast<int>(kBoxHeight + kGemBelow) + 12, &rgba));
+    EXPECT_GT((rgba >> 8) & 0xFF, 0xA0u) << std::hex << rgba;
+    EXPECT_LT(rgba & 0xFF, 0x60u) << std::hex << rgba;
+    // The firework: yellow particles around its spot in the frames after it goes off.
+    const auto yellowNearFirework = [&] {
+        int n = 0;
+        for (int y = static_cast<int>(kFireworkY) - 40; y < static_cast<int>(kFireworkY) + 40; ++y)
+            for (int x = static_cast<int>(kFireworkX) - 60; x < 320; ++x) {
+                uint32_t p = 0;
+                if (harness.Pixel(x, y, &p) && (p & 0xFF) > 0xA0 && ((p >> 8) & 0xFF) > 0xA0 &&
+                    ((p >> 16) & 0xFF) < 0x80)
+                    ++n;
+            }
+        return n;
+    };
+    int most = 0;
+    for (int i = 0; i < 8; ++i) {
+        harness.RunFrames(1);
+        most = std::max(most, yellowNearFirework());
+    }
+    EXPECT_GT(most, 4) << "firework particles";
 }
 
 // Playing the test game with a key and a pad: Space chimes, and the first pad's left stick moves

@@ -188,7 +188,7 @@ class ChunkReader {
                     std::memcpy(&value, &k.value, sizeof value);
                     if (!std::isfinite(value)) return Fail("a key's value is not a number");
                 }
-                if (t.type == eSTT_Text && k.value != 0 &&
+                if (t.type == TextTrack && k.value != 0 &&
                     !(k.text = file.Text(static_cast<uint32_t>(k.value))))
                     return Fail("a text key names no text");
             }
@@ -217,16 +217,16 @@ bool BuildKeys(const TrackRecord& r, CSequenceBaseTrack* track, std::string* why
         keyframe->AddNumber("length", k.length, 0);
         KKObjectBase* key = SequenceKeyData_New(r.type);
         switch (r.type) {
-            case eSTT_Instance:
+            case InstanceTrack:
                 key->AddNumber("objectIndex", k.value, 0);
                 break;
-            case eSTT_Graphic:
+            case GraphicTrack:
                 key->AddNumber("spriteIndex", k.value, 0);
                 break;
-            case eSTT_Sequence:
+            case SequenceTrack:
                 key->AddNumber("sequence", k.value, 0);
                 break;
-            case eSTT_Particle:
+            case ParticleTrack:
                 key->AddNumber("ps", k.value, 0);
                 break;
             case eSTT_Real: {
@@ -235,7 +235,7 @@ bool BuildKeys(const TrackRecord& r, CSequenceBaseTrack* track, std::string* why
                 key->AddNumber("value", value, 0);
                 break;
             }
-            case eSTT_Text:
+            case TextTrack:
                 key->AddString("text", k.text ? k.text : "", 0);
                 break;
             default:
@@ -500,7 +500,7 @@ std::vector<int32_t> Sequence_GetObjects(CSequence* sequence) {
     std::vector<int32_t> objects;
     if (!sequence) return objects;
     WalkTracks(sequence->Tracks(), [&](KKObjectBase* track, const std::vector<int32_t>&) {
-        if (SequenceTrack_Type(track) != eSTT_Instance) return;
+        if (SequenceTrack_Type(track) != InstanceTrack) return;
         for (KKObjectBase* key : KeysOf(track)) {
             const int32_t object = SequenceKey_ObjectIndex(key);
             if (object != -1 && std::find(objects.begin(), objects.end(), object) == objects.end())
@@ -514,7 +514,7 @@ void SequenceInstance_OverrideObject(CSequenceInstance* instance, const std::vec
                                      int32_t objectIndex, int32_t instanceId) {
     if (!instance) return;
     WalkTracks(tracks, [&](KKObjectBase* track, const std::vector<int32_t>& path) {
-        if (SequenceTrack_Type(track) != eSTT_Instance) return;
+        if (SequenceTrack_Type(track) != InstanceTrack) return;
         const std::vector<KKObjectBase*> keys = KeysOf(track);
         if (std::none_of(keys.begin(), keys.end(),
                          [&](KKObjectBase* key) { return SequenceKey_ObjectIndex(key) == objectIndex; }))

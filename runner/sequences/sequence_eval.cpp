@@ -57,7 +57,7 @@ struct Evaluator {
             (last ? last->next : first) = node;
             last = node;
             ApplyParameters(node, track, head, seq->length);
-            if (track->trackType == eSTT_Sequence)
+            if (track->trackType == SequenceTrack)
                 node->firstChild = Nested(track, seq, head, node, depth);
             else
                 node->firstChild = Tracks(SequenceObject_List(track, "tracks", OBJECT_KIND_SEQUENCE_TRACK),

@@ -87,7 +87,7 @@ struct KeyMember {
     double number;
 };
 const KeyMember kKeyMembers[] = {
-    {eSTT_Graphic, "spriteIndex", KeyMember::Number, -1},
+    {GraphicTrack, "spriteIndex", KeyMember::Number, -1},
     {eSTT_Audio, "soundIndex", KeyMember::Number, -1},
     {eSTT_Audio, "emitterIndex", KeyMember::Number, -1},
     {eSTT_Audio, "playbackMode", KeyMember::Number, 0},
@@ -95,13 +95,13 @@ const KeyMember kKeyMembers[] = {
     {eSTT_Color, "colour", KeyMember::Number, 0},
     {eSTT_Bool, "value", KeyMember::Bool, 0},
     {eSTT_String, "value", KeyMember::Text, 0},
-    {eSTT_Sequence, "sequence", KeyMember::Number, -1},
+    {SequenceTrack, "sequence", KeyMember::Number, -1},
     {eSTT_SpriteFrames, "value", KeyMember::Number, 0},
-    {eSTT_Instance, "objectIndex", KeyMember::Number, -1},
+    {InstanceTrack, "objectIndex", KeyMember::Number, -1},
     {eSTT_Message, "events", KeyMember::List, 0},
     {eSTT_Moment, "event", KeyMember::Number, -1},
-    {eSTT_Text, "text", KeyMember::Text, 0},
-    {eSTT_Particle, "ps", KeyMember::Number, -1},
+    {TextTrack, "text", KeyMember::Text, 0},
+    {ParticleTrack, "ps", KeyMember::Number, -1},
 };
 
 template <typename K>
@@ -138,7 +138,7 @@ struct TypeRow {
     CSequenceBaseTrack* (*track)();
 };
 const TypeRow kTypes[] = {
-    {eSTT_Graphic, NewKeyframe<CGraphicTrackKey>, NewKeyData<CGraphicTrackKey>,
+    {GraphicTrack, NewKeyframe<CGraphicTrackKey>, NewKeyData<CGraphicTrackKey>,
      NewTrackWithStore<CSequenceGraphicTrack, CGraphicTrackKey>},
     {eSTT_Audio, NewKeyframe<CAudioTrackKey>, NewKeyData<CAudioTrackKey>,
      NewSelfBuiltTrack<CSequenceAudioTrack>},
@@ -150,21 +150,21 @@ const TypeRow kTypes[] = {
      NewTrackWithStore<CSequenceBoolTrack, CBoolTrackKey>},
     {eSTT_String, NewKeyframe<CStringTrackKey>, NewKeyData<CStringTrackKey>,
      NewTrackWithStore<CSequenceStringTrack, CStringTrackKey>},
-    {eSTT_Sequence, NewKeyframe<CSequenceTrackKey>, NewKeyData<CSequenceTrackKey>,
+    {SequenceTrack, NewKeyframe<CSequenceTrackKey>, NewKeyData<CSequenceTrackKey>,
      NewTrackWithStore<CSequenceSequenceTrack, CSequenceTrackKey>},
-    {eSTT_ClipMask, nullptr, nullptr, NewBareTrack<CSequenceClipMaskTrack>},
-    {eSTT_ClipMask_Mask, nullptr, nullptr, NewBareTrack<CSequenceClipMask_MaskTrack>},
-    {eSTT_ClipMask_Subject, nullptr, nullptr, NewBareTrack<CSequenceClipMask_SubjectTrack>},
+    {ClipMaskTrack, nullptr, nullptr, NewBareTrack<CSequenceClipMaskTrack>},
+    {ClipMask_Mask, nullptr, nullptr, NewBareTrack<CSequenceClipMask_MaskTrack>},
+    {ClipMask_Subject, nullptr, nullptr, NewBareTrack<CSequenceClipMask_SubjectTrack>},
     {eSTT_Group, nullptr, nullptr, NewBareTrack<CSequenceGroupTrack>},
     {eSTT_SpriteFrames, NewKeyframe<CSpriteFramesTrackKey>, NewKeyData<CSpriteFramesTrackKey>,
      NewTrackWithStore<CSequenceSpriteFramesTrack, CSpriteFramesTrackKey>},
-    {eSTT_Instance, NewKeyframe<CInstanceTrackKey>, NewKeyData<CInstanceTrackKey>,
+    {InstanceTrack, NewKeyframe<CInstanceTrackKey>, NewKeyData<CInstanceTrackKey>,
      NewTrackWithStore<CSequenceInstanceTrack, CInstanceTrackKey>},
     {eSTT_Message, NewKeyframe<CMessageEventKey>, NewKeyData<CMessageEventKey>, nullptr},
     {eSTT_Moment, NewKeyframe<CMomentEventKey>, NewKeyData<CMomentEventKey>, nullptr},
-    {eSTT_Text, NewKeyframe<CTextTrackKey>, NewKeyData<CTextTrackKey>,
+    {TextTrack, NewKeyframe<CTextTrackKey>, NewKeyData<CTextTrackKey>,
      NewTrackWithStore<CSequenceTextTrack, CTextTrackKey>},
-    {eSTT_Particle, NewKeyframe<CParticleTrackKey>, NewKeyData<CParticleTrackKey>,
+    {ParticleTrack, NewKeyframe<CParticleTrackKey>, NewKeyData<CParticleTrackKey>,
      NewTrackWithStore<CSequenceParticleTrack, CParticleTrackKey>},
     {eSTT_AudioEffect, nullptr, nullptr, NewSelfBuiltTrack<CSequenceAudioEffectTrack>},
 };

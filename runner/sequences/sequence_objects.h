@@ -13,25 +13,25 @@
 
 #include "runner/core/gc/object_base.h"
 
-// Track type codes.
+// Track type codes (the drawn kinds named as the drawing code knows them).
 enum SequenceTrackType : int32_t {
-    eSTT_Graphic = 1,
+    GraphicTrack = 1,
     eSTT_Audio = 2,
     eSTT_Real = 3,
     eSTT_Color = 4,
     eSTT_Bool = 5,
     eSTT_String = 6,
-    eSTT_Sequence = 7,
-    eSTT_ClipMask = 8,
-    eSTT_ClipMask_Mask = 9,
-    eSTT_ClipMask_Subject = 10,
+    SequenceTrack = 7,
+    ClipMaskTrack = 8,
+    ClipMask_Mask = 9,
+    ClipMask_Subject = 10,
     eSTT_Group = 11,
     eSTT_SpriteFrames = 13,
-    eSTT_Instance = 14,
+    InstanceTrack = 14,
     eSTT_Message = 15,
     eSTT_Moment = 16,
-    eSTT_Text = 17,
-    eSTT_Particle = 18,
+    TextTrack = 17,
+    ParticleTrack = 18,
     eSTT_AudioEffect = 19,
 };
 
@@ -56,19 +56,19 @@ class CTrackKeyBase : public CSequenceBaseClass {
         static constexpr int32_t kType = code; \
         Name() : CTrackKeyBase(code) {}        \
     };
-SEQUENCE_KEY_CLASS(CGraphicTrackKey, eSTT_Graphic)
+SEQUENCE_KEY_CLASS(CGraphicTrackKey, GraphicTrack)
 SEQUENCE_KEY_CLASS(CAudioTrackKey, eSTT_Audio)
 SEQUENCE_KEY_CLASS(CRealTrackKey, eSTT_Real)
 SEQUENCE_KEY_CLASS(CColorTrackKey, eSTT_Color)
 SEQUENCE_KEY_CLASS(CBoolTrackKey, eSTT_Bool)
 SEQUENCE_KEY_CLASS(CStringTrackKey, eSTT_String)
-SEQUENCE_KEY_CLASS(CSequenceTrackKey, eSTT_Sequence)
+SEQUENCE_KEY_CLASS(CSequenceTrackKey, SequenceTrack)
 SEQUENCE_KEY_CLASS(CSpriteFramesTrackKey, eSTT_SpriteFrames)
-SEQUENCE_KEY_CLASS(CInstanceTrackKey, eSTT_Instance)
+SEQUENCE_KEY_CLASS(CInstanceTrackKey, InstanceTrack)
 SEQUENCE_KEY_CLASS(CMessageEventKey, eSTT_Message)
 SEQUENCE_KEY_CLASS(CMomentEventKey, eSTT_Moment)
-SEQUENCE_KEY_CLASS(CTextTrackKey, eSTT_Text)
-SEQUENCE_KEY_CLASS(CParticleTrackKey, eSTT_Particle)
+SEQUENCE_KEY_CLASS(CTextTrackKey, TextTrack)
+SEQUENCE_KEY_CLASS(CParticleTrackKey, ParticleTrack)
 #undef SEQUENCE_KEY_CLASS
 
 // The keyframe of one key class; its channels start empty.
@@ -133,20 +133,20 @@ class CSequenceBaseTrack : public CSequenceBaseClass {
       public:                                \
         Name() : CSequenceBaseTrack(code) {} \
     };
-SEQUENCE_TRACK_CLASS(CSequenceGraphicTrack, eSTT_Graphic)
+SEQUENCE_TRACK_CLASS(CSequenceGraphicTrack, GraphicTrack)
 SEQUENCE_TRACK_CLASS(CSequenceRealTrack, eSTT_Real)
 SEQUENCE_TRACK_CLASS(CSequenceColorTrack, eSTT_Color)
 SEQUENCE_TRACK_CLASS(CSequenceBoolTrack, eSTT_Bool)
 SEQUENCE_TRACK_CLASS(CSequenceStringTrack, eSTT_String)
-SEQUENCE_TRACK_CLASS(CSequenceSequenceTrack, eSTT_Sequence)
-SEQUENCE_TRACK_CLASS(CSequenceClipMaskTrack, eSTT_ClipMask)
-SEQUENCE_TRACK_CLASS(CSequenceClipMask_MaskTrack, eSTT_ClipMask_Mask)
-SEQUENCE_TRACK_CLASS(CSequenceClipMask_SubjectTrack, eSTT_ClipMask_Subject)
+SEQUENCE_TRACK_CLASS(CSequenceSequenceTrack, SequenceTrack)
+SEQUENCE_TRACK_CLASS(CSequenceClipMaskTrack, ClipMaskTrack)
+SEQUENCE_TRACK_CLASS(CSequenceClipMask_MaskTrack, ClipMask_Mask)
+SEQUENCE_TRACK_CLASS(CSequenceClipMask_SubjectTrack, ClipMask_Subject)
 SEQUENCE_TRACK_CLASS(CSequenceGroupTrack, eSTT_Group)
 SEQUENCE_TRACK_CLASS(CSequenceSpriteFramesTrack, eSTT_SpriteFrames)
-SEQUENCE_TRACK_CLASS(CSequenceInstanceTrack, eSTT_Instance)
-SEQUENCE_TRACK_CLASS(CSequenceTextTrack, eSTT_Text)
-SEQUENCE_TRACK_CLASS(CSequenceParticleTrack, eSTT_Particle)
+SEQUENCE_TRACK_CLASS(CSequenceInstanceTrack, InstanceTrack)
+SEQUENCE_TRACK_CLASS(CSequenceTextTrack, TextTrack)
+SEQUENCE_TRACK_CLASS(CSequenceParticleTrack, ParticleTrack)
 #undef SEQUENCE_TRACK_CLASS
 
 // The audio tracks build their own store and interface.

@@ -20,10 +20,10 @@ class KeyLookup : public ::testing::Test {
     void TearDown() override { GC_FreeAllObjects(); }
 
     IKeyframeStore* Store(const std::vector<Key>& keys) {
-        CSequenceBaseTrack* track = SequenceTrack_New(eSTT_Graphic);
+        CSequenceBaseTrack* track = SequenceTrack_New(GraphicTrack);
         std::vector<KKObjectBase*> keyframes;
         for (const Key& k : keys) {
-            KKObjectBase* keyframe = SequenceKeyframe_New(eSTT_Graphic);
+            KKObjectBase* keyframe = SequenceKeyframe_New(GraphicTrack);
             keyframe->AddNumber("frame", k.frame, 0);
             keyframe->AddNumber("length", k.length, 0);
             keyframe->AddBool("stretch", k.stretch ? 1 : 0, 0);

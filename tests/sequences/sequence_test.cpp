@@ -53,12 +53,12 @@ SequenceTrackInfo Nested(int depth) {
     return t;
 }
 
-KKObjectBase* InstanceTrack(std::vector<int32_t> objects) {
-    CSequenceBaseTrack* track = SequenceTrack_New(eSTT_Instance);
+KKObjectBase* MakeInstanceTrack(std::vector<int32_t> objects) {
+    CSequenceBaseTrack* track = SequenceTrack_New(InstanceTrack);
     std::vector<KKObjectBase*> keyframes;
     for (int32_t object : objects) {
-        KKObjectBase* keyframe = SequenceKeyframe_New(eSTT_Instance);
-        KKObjectBase* key = SequenceKeyData_New(eSTT_Instance);
+        KKObjectBase* keyframe = SequenceKeyframe_New(InstanceTrack);
+        KKObjectBase* key = SequenceKeyData_New(InstanceTrack);
         key->AddNumber("objectIndex", object, 0);
         SequenceObject_SetList(keyframe, "channels", {key});
         keyframes.push_back(keyframe);
@@ -114,12 +114,12 @@ TEST_F(SequenceTable, KeysKeepTheValueOfTheirTrackType) {
         double number;
         const char* text;
     } cases[] = {
-        {eSTT_Graphic, {0, 5, 3}, "spriteIndex", 3, nullptr},
-        {eSTT_Sequence, {0, 5, 1}, "sequence", 1, nullptr},
-        {eSTT_Particle, {0, 5, 4}, "ps", 4, nullptr},
-        {eSTT_Instance, {0, 5, 2}, "objectIndex", 2, nullptr},
+        {GraphicTrack, {0, 5, 3}, "spriteIndex", 3, nullptr},
+        {SequenceTrack, {0, 5, 1}, "sequence", 1, nullptr},
+        {ParticleTrack, {0, 5, 4}, "ps", 4, nullptr},
+        {InstanceTrack, {0, 5, 2}, "objectIndex", 2, nullptr},
         {eSTT_Real, {0, 5, -1, "", 2.5f}, "value", 2.5, nullptr},
-        {eSTT_Text, {0, 5, -1, "hello"}, "text", 0, "hello"},
+        {TextTrack, {0, 5, -1, "hello"}, "text", 0, "hello"},
     };
     std::vector<SequenceTrackInfo> tracks;
     for (const auto& c : cases) tracks.push_back({c.type, "t", {c.key}, {}});
@@ -221,9 +221,9 @@ TEST_F(SequenceTable, SlotsAreReusedLowestFirstAndTheTableDoubles) {
 
 TEST_F(SequenceTable, WalksListObjectsOnceAndSurviveTracksLinkedIntoThemselves) {
     CSequence* seq = SequenceManager::CreateSequence();
-    KKObjectBase* first = InstanceTrack({4, -1, 2, 4});
+    KKObjectBase* first = MakeInstanceTrack({4, -1, 2, 4});
     KKObjectBase* group = SequenceTrack_New(eSTT_Group);
-    KKObjectBase* inner = InstanceTrack({2, 7});
+    KKObjectBase* inner = MakeInstanceTrack({2, 7});
     // The group holds the inner track and itself.
     SequenceObject_SetList(group, "tracks", {inner, group});
     SequenceObject_SetList(seq, "tracks", {first, group});

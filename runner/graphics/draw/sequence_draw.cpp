@@ -194,35 +194,35 @@ void Sequence_DrawTracks(const SequenceDrawContext& ctx, const TrackEvalNode* no
         if (!track->IsVisible()) continue;
         SequenceEvalScope evaluating(track);
         const int32_t type = track->trackType;
-        if (type == eSTT_ClipMask_Mask || type == eSTT_ClipMask_Subject) continue;
+        if (type == ClipMask_Mask || type == ClipMask_Subject) continue;
         g_trackPath.push_back(static_cast<int32_t>(i));
         {
             WorldScope world;
             world.Prepend(current->matrix);
             switch (type) {
-                case eSTT_Graphic:
+                case GraphicTrack:
                     Sequence_DrawGraphicTrack(ctx, *current, track, head, prevHead, direction, sequence);
                     break;
-                case eSTT_Sequence:
+                case SequenceTrack:
                     Sequence_DrawSequenceTrack(ctx, *current, track, head, prevHead, direction, sequence);
                     break;
-                case eSTT_ClipMask:
+                case ClipMaskTrack:
                     Sequence_DrawClipMaskTrack(ctx, *current, track, head, prevHead, direction, sequence);
                     break;
-                case eSTT_Instance:
+                case InstanceTrack:
                     Sequence_DrawInstanceTrack(ctx, *current, track, head, prevHead, direction, sequence);
                     break;
-                case eSTT_Text:
+                case TextTrack:
                     Sequence_DrawTextTrack(ctx, *current, track, head, prevHead, direction, sequence);
                     break;
-                case eSTT_Particle:
+                case ParticleTrack:
                     Sequence_DrawParticleTrack(ctx, *current, track, head, prevHead, direction, sequence);
                     break;
                 default:
                     break;
             }
             // A sequence track's children are the nested sequence's, drawn by its drawer.
-            if (type != eSTT_Sequence)
+            if (type != SequenceTrack)
                 Sequence_DrawTracks(ctx, current->firstChild, head, prevHead, direction, SubTracks(track),
                                     sequence);
         }
@@ -305,10 +305,10 @@ void Sequence_DrawClipMaskTrack(const SequenceDrawContext& ctx, const TrackEvalN
         CSequenceBaseTrack* sub = AsTrack(object);
         if (!sub || !HasNode(sub)) continue;
         if (!child) break;
-        if (sub->trackType == eSTT_ClipMask_Mask && !mask) {
+        if (sub->trackType == ClipMask_Mask && !mask) {
             mask = sub;
             maskNode = child;
-        } else if (sub->trackType == eSTT_ClipMask_Subject && !subject) {
+        } else if (sub->trackType == ClipMask_Subject && !subject) {
             subject = sub;
             subjectNode = child;
         }

@@ -540,6 +540,21 @@ void GR_SetMatrix(int32_t index, const float m[16]) {
     if (index == kMatrixView || index == kMatrixProjection) GR_MatricesChanged = true;
 }
 
+ClipSpaceMatrices::ClipSpaceMatrices() {
+    float identity[16];
+    Matrix_Identity(identity);
+    for (int32_t i = 0; i < 3; ++i) {
+        GR_GetMatrix(i, saved_[i]);
+        GR_SetMatrix(i, identity);
+    }
+}
+
+void ClipSpaceMatrices::Restore() {
+    if (restored_) return;
+    restored_ = true;
+    for (int32_t i = 0; i < 3; ++i) GR_SetMatrix(i, saved_[i]);
+}
+
 void GR_SetViewProjMatrices(const float* world, const float* view, const float* projection) {
     if (!DisplayDevice.device) return;
     VertexBuilder_Flush();

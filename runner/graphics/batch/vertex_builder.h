@@ -123,5 +123,19 @@ enum MatrixIndex : int32_t {
 void GR_GetMatrix(int32_t index, float out[16]);
 void GR_SetMatrix(int32_t index, const float m[16]);
 void GR_SetViewProjMatrices(const float* world, const float* view, const float* projection);
+// Drawing straight in clip space: world, view and projection are identity from construction until
+// Restore (or the end of the scope), which puts the previous three back.
+class ClipSpaceMatrices {
+  public:
+    ClipSpaceMatrices();
+    ~ClipSpaceMatrices() { Restore(); }
+    ClipSpaceMatrices(const ClipSpaceMatrices&) = delete;
+    ClipSpaceMatrices& operator=(const ClipSpaceMatrices&) = delete;
+    void Restore();
+
+  private:
+    float saved_[3][16];
+    bool restored_ = false;
+};
 // Set when the view or projection changed; the frustum planes are rebuilt from it.
 extern bool GR_MatricesChanged;

@@ -149,13 +149,7 @@ void ForEachLayer(Visit visit) {
 // shader has something to sample.
 void FillTarget(uint32_t colour, float alpha) {
     VertexBuilder_Flush();
-    float saved[3][16], identity[16];
-    Matrix_Identity(identity);
-    const int32_t which[3] = {kMatrixWorld, kMatrixView, kMatrixProjection};
-    for (int32_t i = 0; i < 3; ++i) {
-        GR_GetMatrix(which[i], saved[i]);
-        GR_SetMatrix(which[i], identity);
-    }
+    ClipSpaceMatrices clipSpace;
     RenderStateManager::Data::Entry states{};
     RenderStateManager::SaveState(&states);
     RenderStateManager::SetRenderState(kRS_CullMode, 0);
@@ -175,7 +169,7 @@ void FillTarget(uint32_t colour, float alpha) {
         for (int k = 0; v && k < 4; ++k) v[k] = {xy[k][0], xy[k][1], 1, word};
     }
     VertexBuilder_Flush();
-    for (int32_t i = 0; i < 3; ++i) GR_SetMatrix(which[i], saved[i]);
+    clipSpace.Restore();
     RenderStateManager::RestoreState(states, false);
 }
 

@@ -347,14 +347,8 @@ void GR_Window_CopyScreenToBackBuffer() {
     if (screen == nullptr) return;
     GR_D3D_PushRenderTarget();
     for (int32_t slot = 0; slot < 4; ++slot) GR_D3D_SetRenderTarget(slot, nullptr, nullptr);
-    float saved[3][16], identity[16];
-    Matrix_Identity(identity);
-    const int32_t which[3] = {kMatrixWorld, kMatrixView, kMatrixProjection};
-    for (int32_t i = 0; i < 3; ++i) {
-        GR_GetMatrix(which[i], saved[i]);
-        GR_SetMatrix(which[i], identity);
-        GR_MarkTargetChanged();
-    }
+    ClipSpaceMatrices clipSpace;
+    GR_MarkTargetChanged();
     RenderStateManager::Data::Entry states{};
     RenderStateManager::SaveState(&states);
     RenderStateManager::SetRenderState(12, 0);
@@ -370,10 +364,8 @@ void GR_Window_CopyScreenToBackBuffer() {
         std::memcpy(v, q, sizeof q);
     }
     VertexBuilder_Flush();
-    for (int32_t i = 0; i < 3; ++i) {
-        GR_SetMatrix(which[i], saved[i]);
-        GR_MarkTargetChanged();
-    }
+    clipSpace.Restore();
+    GR_MarkTargetChanged();
     RenderStateManager::RestoreState(states, false);
     GR_D3D_SetViewportAndScissor(0, 0, GR_Window.windowWidth, GR_Window.windowHeight);
     GR_D3D_PopRenderTarget();

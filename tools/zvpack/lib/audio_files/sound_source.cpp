@@ -1,0 +1,161 @@
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "tools/zvpack/lib/audio_files/audio_files.h"
+#include "tools/zvpack/lib/cache/content_cache.h"
+#include "tools/zvpack/lib/json_fields.h"
+#include "tools/zvpack/lib/sond.h"
+
+namespace {
+
+enum class Source { Wav, Ogg, Synth };
+
+SynthRecipe ReadRecipe(JsonFields& f) {
+    SynthRecipe r;
+    r.wave = [&] {
+        const std::string wave = f.Choice("wave", "sine", {"sine", "square", "saw", "noise"});
+        return wave == "square"  ? SynthWave::Square
+               : wave == "saw"   ? SynthWave::Saw
+               : wave == "noise" ? SynthWave::Noise
+                                 : SynthWave::Sine;
+    }();
+    r.frequency = f.Number("frequency", 440.0, 1.0, 20000.0);
+    r.seconds = f.Number("seconds", 0.5, 0.001, 600.0);
+    r.amplitude = f.Number("amplitude", 0.5, 0.0, 1.0);
+    r.rate = f.Int("rate", 44100, 8000, 48000);
+    r.channels = f.Int("channels", 1, 1, 2);
+    r.attack = f.Number("attack", 0.0, 0.0, 600.0);
+    r.decay = f.Number("decay", 0.0, 0.0, 600.0);
+    r.sustain = f.Number("sustain", 1.0, 0.0, 1.0);
+    r.release = f.Number("release", 0.0, 0.0, 600.0);
+    r.seed = static_cast<uint32_t>(f.Int("seed", 1, 1, 0x7FFFFFFF));
+    return r;
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path, const std::string& where) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) JsonFields_Fail(where, "cannot read \"%s\"", path.c_str());
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void Prepare(json_object* sound, const std::string& folder, const std::string& name,
+             const std::vector<std::string>& callerKeys, ContentCache* cache, PreparedSound* out) {
+    JsonFields f(sound, "");
+    f.Allow(callerKeys);
+    Source source = Source::Synth;
+    std::vector<uint8_t> file;
+    WavSound wav;
+    OggFacts ogg;
+    std::string why;
+    if (std::optional<std::string> path = f.OptionalText("file")) {
+        const std::string full =
+            path->empty() || (*path)[0] == '/' || folder.empty() ? *path : folder + "/" + *path;
+        file = ReadFile(full, f.At("file"));
+        if (file.size() >= 4 && std::equal(file.begin(), file.begin() + 4, "OggS")) {
+            if (!Zvpack_CheckOgg(file, &ogg, &why))
+                JsonFields_Fail(f.At("file"), "%s: %s", path->c_str(), why.c_str());
+            source = Source::Ogg;
+        } else {
+            if (!Zvpack_ReadWav(file, &wav, &why))
+                JsonFields_Fail(f.At("file"), "%s: %s", path->c_str(), why.c_str());
+            source = Source::Wav;
+        }
+    }
+    SynthRecipe recipe;
+    if (source == Source::Synth) {
+        recipe = ReadRecipe(f);
+        wav.pcm = Zvpack_SynthesisePcm(recipe);
+        wav.rate = recipe.rate;
+        wav.channels = recipe.channels;
+        wav.seconds = recipe.seconds;
+    }
+    const bool stream = f.Bool("stream", false);
+    const std::string format =
+        f.Choice("format", source == Source::Ogg || stream ? "ogg" : "wav", {"wav", "ogg"});
+    json_object* decodeValue = f.Take("decode");
+    const std::string decode = f.Choice("decode", "load", {"load", "play"});
+    f.Finish();
+    if (source == Source::Ogg && format == "wav")
+        JsonFields_Fail(f.At("format"), "an Ogg file is stored as it is (\"ogg\")");
+    if (stream && format == "wav") JsonFields_Fail(f.At("format"), "streamed sounds are Ogg files (\"ogg\")");
+    if (decodeValue && (format == "wav" || stream))
+        JsonFields_Fail(f.At("decode"), "only Ogg sounds kept in an audio group are decoded on load or play");
+
+    if (format == "wav") {
+        out->kind = kSoundUncompressed;
+        out->data = Zvpack_EncodeWav(wav.pcm, wav.rate, wav.channels);
+        out->duration = static_cast<float>(wav.seconds);
+    } else {
+        if (source == Source::Ogg) {
+            out->data = std::move(file);
+        } else {
+            std::string why2;
+            if (!Zvpack_EncodeOggCached(cache, wav.pcm, wav.rate, wav.channels, &out->data, &why2))
+                JsonFields_Fail(f.At("format"), "%s", why2.c_str());
+        }
+        out->duration = static_cast<float>(source == Source::Ogg ? ogg.seconds : wav.seconds);
+        out->kind = stream ? kSoundStreamedFile : decode == "load" ? kSoundDecodedOnLoad : kSoundCompressed;
+    }
+    out->fileName = stream ? name + ".ogg" : std::string();
+}
+
+}  // namespace
+
+bool Zvpack_PrepareSound(json_object* sound, const std::string& folder, const std::string& name,
+                         const std::vector<std::string>& callerKeys, ContentCache* cache, PreparedSound* out,
+                         std::string* error) {
+    try {
+        *out = PreparedSound{};
+        Prepare(sound, folder, name, callerKeys, cache, out);
+        return true;
+    } catch (const JsonFieldError& e) {
+        if (error) *error = e.message;
+        return false;
+    }
+}
+
+bool Zvpack_EncodeOggCached(ContentCache* cache, const std::vector<int16_t>& pcm, int32_t rate,
+                            int32_t channels, std::vector<uint8_t>* ogg, std::string* error) {
+    const OggEncoder encode = Zvpack_GetOggEncoder();
+    if (!encode) {
+        if (error) *error = "this build cannot encode Ogg Vorbis";
+        return false;
+    }
+    char head[96];
+    std::snprintf(head, sizeof head, "ogg %d rate %d channels %d samples ", kZvpackSoundVersion, rate,
+                  channels);
+    const std::string key = head + Zvpack_DigestHex(pcm.data(), pcm.size() * sizeof(int16_t));
+    if (cache && cache->Get(key, ogg)) {
+        // A stored file that no longer checks out is encoded again.
+        OggFacts facts;
+        if (Zvpack_CheckOgg(*ogg, &facts, nullptr)) return true;
+    }
+    if (!encode(pcm, rate, channels, ogg)) {
+        if (error) *error = "the Ogg Vorbis encoder failed";
+        return false;
+    }
+    if (cache) cache->Put(key, *ogg);
+    return true;
+}
+
+int32_t AudioGroupBlobs::Add(int32_t group, std::vector<uint8_t> blob) {
+    auto& list = m_groups[group];
+    list.emplace_back(std::move(blob));
+    return static_cast<int32_t>(list.size() - 1);
+}
+
+std::vector<std::optional<std::vector<uint8_t>>> AudioGroupBlobs::DataFileBlobs() const {
+    auto found = m_groups.find(0);
+    return found == m_groups.end() ? std::vector<std::optional<std::vector<uint8_t>>>{} : found->second;
+}
+
+std::map<std::string, std::vector<uint8_t>> AudioGroupBlobs::GroupFiles(int32_t groupCount) const {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (int32_t g = 1; g < groupCount; ++g) {
+        auto found = m_groups.find(g);
+        files["audiogroup" + std::to_string(g) + ".dat"] = Zvpack_BuildAudioGroupFile(
+            found == m_groups.end() ? std::vector<std::optional<std::vector<uint8_t>>>{} : found->second);
+    }
+    return files;
+}

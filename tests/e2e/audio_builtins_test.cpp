@@ -270,15 +270,7 @@ class AudioBuiltinsE2E : public ::testing::Test {
         return probe != nullptr;
     }
     // Mixes frames of output and answers the loudest sample of the block.
-    int32_t MixPeak(int32_t frames) {
-        ALCdevice_struct* device = alcGetCurrentContext()->device;
-        std::vector<int16_t> out(static_cast<size_t>(frames) * static_cast<size_t>(device->channelCount));
-        Mixer_MixBlock(device, out.data(), frames, true);
-        ALCdevice_struct::AdvanceSources(device, frames);
-        int32_t peak = 0;
-        for (int16_t s : out) peak = std::max(peak, std::abs(static_cast<int32_t>(s)));
-        return peak;
-    }
+    int32_t MixPeak(int32_t frames) { return AudioTest_MixPeak(frames); }
     double Var(const char* name) const { return harness->InstanceReal(probe, name); }
 
     std::unique_ptr<E2EHarness> harness;

@@ -2,9 +2,14 @@
 // the test mixes by hand: shared by the audio end-to-end tests and the audio benchmark.
 #pragma once
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "runner/audio/device/al.h"
 #include "runner/audio/device/alc_device.h"
+#include "runner/audio/device/mixer.h"
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/sond.h"
@@ -12,6 +17,17 @@
 // A device without a mixing thread (install it with KKAL_SetOutputDeviceOpener).
 inline ALCdevice_struct* AudioTest_OpenHandMixedDevice() {
     return new ALCdevice_struct();
+}
+
+// Mixes frames of output of the current context's device and answers the loudest sample of the block.
+inline int32_t AudioTest_MixPeak(int32_t frames) {
+    ALCdevice_struct* device = alcGetCurrentContext()->device;
+    std::vector<int16_t> out(static_cast<size_t>(frames) * static_cast<size_t>(device->channelCount));
+    Mixer_MixBlock(device, out.data(), frames, true);
+    ALCdevice_struct::AdvanceSources(device, frames);
+    int32_t peak = 0;
+    for (int16_t s : out) peak = std::max(peak, std::abs(static_cast<int32_t>(s)));
+    return peak;
 }
 
 inline E2EOptions AudioTest_ToneGame(double seconds, int32_t rate) {

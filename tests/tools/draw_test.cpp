@@ -151,7 +151,8 @@ TEST(DrawShapes, TheSameDescriptionGivesTheSameBytes) {
     if (std::string(cairo_version_string()) == "1.16.0") {
         std::vector<uint8_t> all = first[0];
         all.insert(all.end(), first[1].begin(), first[1].end());
-        EXPECT_EQ(Zvpack_DigestHex(all.data(), all.size()), "7ca829432c71b2c5dc08f62c17d102fe8c9147fa599bb9fe503d72d2a9b921d2");
+        EXPECT_EQ(Zvpack_DigestHex(all.data(), all.size()),
+                  "7ca829432c71b2c5dc08f62c17d102fe8c9147fa599bb9fe503d72d2a9b921d2");
     }
 }
 
@@ -176,6 +177,8 @@ TEST(DrawShapes, FaultsNameTheirPlace) {
          "shapes[0]: has neither \"fill\" nor \"outline\""},
         {R"({"shapes": [{"type": "circle", "radius": 3, "fill": "#12345"}]})",
          "shapes[0].fill: colour \"#12345\" is not #RRGGBB or #RRGGBBAA"},
+        {R"({"shapes": [{"type": "circle", "radius": 3, "outline": {"colour": "#GG0000"}}]})",
+         "shapes[0].outline.colour: colour \"#GG0000\" is not #RRGGBB or #RRGGBBAA"},
         {R"({"shapes": [{"type": "circle", "centre": [1], "radius": 3, "fill": "#FFFFFF"}]})",
          "shapes[0].centre: must be a list of 2 numbers"},
         {R"({"shapes": [{"type": "ring", "radius": 10, "inner": 10, "fill": "#FFFFFF"}]})",

@@ -1,16 +1,12 @@
 #include "tools/zvpack/lib/draw/paint.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "tools/zvpack/lib/draw/limits.h"
 #include "tools/zvpack/lib/json_fields.h"
 
 namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 Pattern Gradient(json_object* value, const std::string& where) {
     JsonFields f(value, where);
@@ -56,15 +52,13 @@ Pattern Gradient(json_object* value, const std::string& where) {
 DrawColour Draw_ParseColour(json_object* value, const std::string& where) {
     if (!json_object_is_type(value, json_type_string)) JsonFields_Fail(where, "must be a colour \"#RRGGBB\"");
     const std::string text = json_object_get_string(value);
-    if ((text.size() != 7 && text.size() != 9) || text[0] != '#')
+    const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    if ((text.size() != 7 && text.size() != 9) || text[0] != '#' ||
+        !std::all_of(text.begin() + 1, text.end(), hex))
         JsonFields_Fail(where, "colour \"%s\" is not #RRGGBB or #RRGGBBAA", text.c_str());
     double channels[4] = {0, 0, 0, 1};
-    for (size_t i = 1, k = 0; i < text.size(); i += 2, ++k) {
-        const int hi = HexDigit(text[i]), lo = HexDigit(text[i + 1]);
-        if (hi < 0 || lo < 0)
-            JsonFields_Fail(where, "colour \"%s\" is not #RRGGBB or #RRGGBBAA", text.c_str());
-        channels[k] = (hi * 16 + lo) / 255.0;
-    }
+    for (size_t i = 1, k = 0; i < text.size(); i += 2, ++k)
+        channels[k] = static_cast<double>(std::stoul(text.substr(i, 2), nullptr, 16)) / 255.0;
     return {channels[0], channels[1], channels[2], channels[3]};
 }
 

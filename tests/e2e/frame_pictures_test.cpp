@@ -53,8 +53,9 @@ void ExpectLikeReference(const Picture& shot, const char* name) {
     SCOPED_TRACE(name);
     ASSERT_GT(shot.width, 0);
     const std::string path = ReferencePath(name);
-    if (std::getenv("ZV_UPDATE_REFERENCES"))
+    if (std::getenv("ZV_UPDATE_REFERENCES")) {
         ASSERT_TRUE(Image_WritePNGFile(path.c_str(), shot.rgba.data(), shot.width, shot.height)) << path;
+    }
     std::ifstream file(path, std::ios::binary);
     ASSERT_TRUE(file) << path;
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),

@@ -48,8 +48,8 @@ std::string ReferencePath(const char* name) {
     return std::string(fixtures ? fixtures : "tests/fixtures") + "/../e2e/frame_pictures/" + name + ".png";
 }
 
-// Compares with the stored picture, or stores it when asked to.
-void ExpectLikeReference(const Picture& shot, const char* name) {
+// Compares with the stored picture from row firstRow down, or stores it when asked to.
+void ExpectLikeReference(const Picture& shot, const char* name, int32_t firstRow = 0) {
     SCOPED_TRACE(name);
     ASSERT_GT(shot.width, 0);
     const std::string path = ReferencePath(name);
@@ -67,7 +67,7 @@ void ExpectLikeReference(const Picture& shot, const char* name) {
     ASSERT_EQ(h, shot.height);
     int differing = 0, worst = 0;
     std::string first;
-    for (int32_t i = 0; i < w * h; ++i) {
+    for (int32_t i = firstRow * w; i < w * h; ++i) {
         int far = 0;
         for (int c = 0; c < 3; ++c)
             far = std::max(far, std::abs(shot.rgba[static_cast<size_t>(i) * 4 + c] - expected[i * 4 + c]));
@@ -85,9 +85,10 @@ TEST(FramePictures, TheTestGameAndItsLibraryTextLookAsBefore) {
     ASSERT_TRUE(h.Start());
     h.RunFrames(2);
     ExpectLikeReference(Shoot(0, 0, 320, 240, 1), "testgame");
-    // Later, the library's animated effects have moved on.
+    // Later, the typist and the MSDF line once more. The effects line above them shakes with the
+    // random generator, whose state depends on what ran before in the process: it is left out.
     h.RunFrames(40);
-    ExpectLikeReference(Shoot(0, 0, 320, 120, 1), "library_text");
+    ExpectLikeReference(Shoot(0, 0, 320, 120, 1), "library_text", 32);
 }
 
 TEST(FramePictures, TheArenaLooksAsBefore) {

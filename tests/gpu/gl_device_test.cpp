@@ -451,6 +451,33 @@ TEST_F(GlDeviceTest, PutOffDepthClearsHoldForTheDrawsAndReadsThatNeedThem) {
     target->Release();
 }
 
+// Colour clears wait the same way; a copy over the whole texture takes the clear's place, a copy over
+// part of it does not.
+TEST_F(GlDeviceTest, PutOffColourClearsGiveWayOnlyToWholeCopies) {
+    GpuTexture2D* source = MakeTarget(4, 4);
+    GpuTexture2D* target = MakeTarget(4, 4);
+    GpuRenderTargetView *sourceView = nullptr, *targetView = nullptr;
+    ASSERT_EQ(dev_->CreateRenderTargetView(source, nullptr, &sourceView), kGpu_Ok);
+    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &targetView), kGpu_Ok);
+    const float green[4] = {0, 1, 0, 1}, red[4] = {1, 0, 0, 1}, blue[4] = {0, 0, 1, 1};
+    dev_->ClearRenderTargetView(sourceView, green);
+    dev_->ClearRenderTargetView(targetView, red);
+    dev_->CopySubresourceRegion(target, 0, 0, 0, 0, source, 0, nullptr);
+    ExpectNear(Read(target)[15], 0xFF00FF00, 0, "the whole copy");
+    dev_->ClearRenderTargetView(targetView, red);
+    const GpuBox corner{0, 0, 0, 2, 2, 1};
+    dev_->CopySubresourceRegion(target, 0, 0, 0, 0, source, 0, &corner);
+    const std::vector<uint32_t> px = Read(target);
+    ExpectNear(px[0], 0xFF00FF00, 0, "the copied corner");
+    ExpectNear(px[15], 0xFF0000FF, 0, "the cleared rest");
+    dev_->ClearRenderTargetView(targetView, blue);
+    ExpectNear(Read(target)[5], 0xFFFF0000, 0, "a clear read back");
+    targetView->Release();
+    sourceView->Release();
+    target->Release();
+    source->Release();
+}
+
 TEST_F(GlDeviceTest, MultisampledTargetResolves) {
     uint32_t levels = 0;
     ASSERT_EQ(dev_->CheckMultisampleQualityLevels(GpuFormat::R8G8B8A8_UNorm, 4, &levels), kGpu_Ok);

@@ -216,6 +216,8 @@ uint32_t MipCount(uint32_t w, uint32_t h) {
 
 class GlDevice;
 
+constexpr uint32_t kPendingColour = 0x100;
+
 // Counts the GL names given back. A freed name may come back for a new object, so a change makes the
 // device forget which names it left bound.
 uint64_t g_namesFreed = 0;
@@ -230,12 +232,14 @@ class GlTexture final : public GpuTexture2D {
     GLuint name = 0;                        // 0 for staging textures and the window
     std::vector<std::vector<uint8_t>> cpu;  // staging and dynamic textures: one tight block per level
     SDL_Window* window = nullptr;           // set for a swap chain's buffer: the window's framebuffer
-    // A depth-stencil clear not yet made: it waits until a draw tests or writes depth or stencil, or
-    // the texels are read, so a buffer a frame never uses costs nothing.
-    uint32_t pendingClear = 0;  // kGpuClearDepth | kGpuClearStencil
+    // A clear not yet made: it waits until a draw writes the texture (for depth and stencil, a draw
+    // that tests them) or its texels are read, and a copy over all of it makes it needless, so a
+    // buffer a frame never uses, or wholly replaces, costs nothing.
+    uint32_t pendingClear = 0;  // kGpuClearDepth | kGpuClearStencil, or kPendingColour
     uint32_t pendingLevel = 0;
     float pendingDepth = 1;
     uint8_t pendingStencil = 0;
+    float pendingColour[4] = {};
     void SetDesc(const GpuTextureDesc& d) { desc_ = d; }
 };
 
@@ -1000,6 +1004,8 @@ bool GlDevice::ApplyState() {
     // and stencil only while their tests are on).
     if (dsv_ && (depth_.depthEnable || depth_.stencilEnable))
         MakePendingClear(static_cast<GlTexture*>(dsv_->Texture()));
+    for (GpuRenderTargetView* v : rtv_)
+        if (v) MakePendingClear(static_cast<GlTexture*>(v->Texture()));
     // What is already bound stays: only the slots that differ are sent.
     if (namesFreed_ != g_namesFreed) {
         constexpr GLuint kUnknown = ~GLuint{0};
@@ -1187,10 +1193,9 @@ void GlDevice::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t bas
 
 void GlDevice::ClearRenderTargetView(GpuRenderTargetView* view, const float rgba[4]) {
     if (!view) return;
-    // Clears ignore scissor and write masks; the next draw sends its own again.
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     if (WindowOf(view->Texture())) {
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         // Bound and cleared the plain way: a clear of the window through its name or its draw-buffer
         // index misses the buffer that off-screen windows draw into.
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -1199,14 +1204,13 @@ void GlDevice::ClearRenderTargetView(GpuRenderTargetView* view, const float rgba
         dirtyRaster_ = dirtyBlend_ = dirtyTargets_ = true;
         return;
     }
-    glNamedFramebufferTexture(scratchDraw_, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
-    glNamedFramebufferTexture(scratchDraw_, GL_COLOR_ATTACHMENT0, TexName(view->Texture()),
-                              static_cast<GLint>(view->Desc().mipSlice));
-    GLenum draw = GL_COLOR_ATTACHMENT0;
-    glNamedFramebufferDrawBuffers(scratchDraw_, 1, &draw);
-    glClearNamedFramebufferfv(scratchDraw_, GL_COLOR, 0, rgba);
-    glNamedFramebufferTexture(scratchDraw_, GL_COLOR_ATTACHMENT0, 0, 0);
-    dirtyRaster_ = dirtyBlend_ = true;
+    auto* t = static_cast<GlTexture*>(view->Texture());
+    if (t->pendingClear && t->pendingLevel != view->Desc().mipSlice) MakePendingClear(t);
+    t->pendingLevel = view->Desc().mipSlice;
+    std::copy(rgba, rgba + 4, t->pendingColour);
+    t->pendingClear = kPendingColour;
+    for (GpuShaderResourceView* v : srv_)
+        if (v && v->Texture() == t) MakePendingClear(t);
 }
 
 void GlDevice::ClearDepthStencilView(GpuDepthStencilView* view, uint32_t flags, float depth,
@@ -1229,7 +1233,20 @@ void GlDevice::MakePendingClear(GlTexture* t) {
     const uint32_t flags = t->pendingClear;
     t->pendingClear = 0;
     if (!t->name) return;
+    // Clears ignore scissor and write masks; the next draw sends its own again.
     glDisable(GL_SCISSOR_TEST);
+    if (flags & kPendingColour) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glNamedFramebufferTexture(scratchDraw_, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
+        glNamedFramebufferTexture(scratchDraw_, GL_COLOR_ATTACHMENT0, t->name,
+                                  static_cast<GLint>(t->pendingLevel));
+        GLenum draw = GL_COLOR_ATTACHMENT0;
+        glNamedFramebufferDrawBuffers(scratchDraw_, 1, &draw);
+        glClearNamedFramebufferfv(scratchDraw_, GL_COLOR, 0, t->pendingColour);
+        glNamedFramebufferTexture(scratchDraw_, GL_COLOR_ATTACHMENT0, 0, 0);
+        dirtyRaster_ = dirtyBlend_ = true;
+        return;
+    }
     glDepthMask(GL_TRUE);
     glStencilMask(0xFF);
     glNamedFramebufferTexture(scratchDraw_, GL_COLOR_ATTACHMENT0, 0, 0);
@@ -1462,15 +1479,17 @@ void GlDevice::CopySubresourceRegion(GpuResource* dst, uint32_t dstSub, uint32_t
     const GpuTextureDesc &dd = d->Desc(), &sd = s->Desc();
     if (dstSub >= dd.mipLevels || srcSub >= sd.mipLevels || sd.sampleCount != dd.sampleCount || d->window)
         return;
-    MakePendingClear(s);
-    MakePendingClear(d);
-
     uint32_t sw = std::max(1u, sd.width >> srcSub), sh = std::max(1u, sd.height >> srcSub);
     uint32_t dw = std::max(1u, dd.width >> dstSub), dh = std::max(1u, dd.height >> dstSub);
     GpuBox b = box ? *box : GpuBox{0, 0, 0, sw, sh, 1};
     if (b.right > sw || b.bottom > sh || b.left >= b.right || b.top >= b.bottom) return;
     uint32_t w = b.right - b.left, h = b.bottom - b.top;
     if (x + w > dw || y + h > dh) return;
+    MakePendingClear(s);
+    // A device copy over the whole level replaces what a clear would have left there.
+    if (d->name && s->name && d->pendingLevel == dstSub && x == 0 && y == 0 && w == dw && h == dh)
+        d->pendingClear = 0;
+    MakePendingClear(d);
     if (s->window) {  // the window's pixels go through memory
         if (GpuFormat_Bytes(sd.format) != GpuFormat_Bytes(dd.format)) return;
         const uint32_t pitch = GpuFormat_RowPitch(sd.format, w);
@@ -1522,6 +1541,8 @@ void GlDevice::ResolveSubresource(GpuResource* dst, uint32_t dstSub, GpuResource
     auto* s = static_cast<GlTexture*>(src);
     if (!d->name || !s->name || d->Desc().width != s->Desc().width || d->Desc().height != s->Desc().height)
         return;
+    MakePendingClear(s);
+    MakePendingClear(d);
     glNamedFramebufferTexture(scratchRead_, GL_COLOR_ATTACHMENT0, s->name, static_cast<GLint>(srcSub));
     glNamedFramebufferReadBuffer(scratchRead_, GL_COLOR_ATTACHMENT0);
     glNamedFramebufferTexture(scratchDraw_, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);

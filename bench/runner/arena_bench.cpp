@@ -1,7 +1,9 @@
 // The arena scene at 150 and 400 pieces, in-process on the real GL device (llvmpipe without a GPU),
 // unpaced: the time of a frame split into physics, events (the rest of the update and the frame
 // body), drawing and present, the process's CPU time per frame, and resident memory. The sections
-// are timed by wrapping the runner's own frame hooks once the game has started.
+// are timed by wrapping the runner's own frame hooks once the game has started. The harness has no
+// window, so nothing is shown: the arena command of the README (the runner on its off-screen window)
+// times the whole frame with the pass into the window.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 

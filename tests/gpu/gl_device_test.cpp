@@ -408,6 +408,76 @@ TEST_F(GlDeviceTest, DepthTestAndDepthReadBack) {
     target->Release();
 }
 
+// Depth-stencil clears wait until a draw tests depth or the texels are read: the clear a draw without
+// depth test leaves alone is still there for the next draw that tests, and for a read.
+TEST_F(GlDeviceTest, PutOffDepthClearsHoldForTheDrawsAndReadsThatNeedThem) {
+    GpuTexture2D* target = MakeTarget(4, 4);
+    GpuRenderTargetView* rtv = nullptr;
+    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv), kGpu_Ok);
+    GpuTextureDesc dd;
+    dd.width = dd.height = 4;
+    dd.format = GpuFormat::R24G8_Typeless;
+    dd.bindFlags = kGpuBindDepthStencil | kGpuBindShaderResource;
+    GpuTexture2D* depth = nullptr;
+    ASSERT_EQ(dev_->CreateTexture2D(dd, nullptr, &depth), kGpu_Ok);
+    GpuDepthStencilView* dsv = nullptr;
+    ASSERT_EQ(dev_->CreateDepthStencilView(depth, nullptr, &dsv), kGpu_Ok);
+    GpuDepthStencilState* less = nullptr;
+    ASSERT_EQ(dev_->CreateDepthStencilState(GpuDepthStencilDesc(), &less), kGpu_Ok);
+    const float black[4] = {0, 0, 0, 1};
+    dev_->ClearRenderTargetView(rtv, black);
+    std::vector<Vertex> v;
+    Quad(v, -1, -1, 1, 1, 0xFF0000FF, 0.5f);  // red at 0.5
+    Upload(v);
+    Bind(rtv, 4, 4, dsv);
+    // Cleared to 0.25, then a draw without depth test: the clear still stands, so the red quad at
+    // 0.5 that tests against it afterwards is hidden.
+    dev_->ClearDepthStencilView(dsv, kGpuClearDepth | kGpuClearStencil, 0.25f, 0);
+    dev_->Draw(6, 0);
+    ExpectNear(Read(target)[0], 0xFF0000FF, 0, "drawn without depth test");
+    dev_->ClearRenderTargetView(rtv, black);
+    dev_->OMSetDepthStencilState(less, 0);
+    dev_->Draw(6, 0);
+    ExpectNear(Read(target)[0], 0xFF000000, 0, "hidden by the cleared depth");
+    // A clear no draw tests is still seen by a read, and the later of two clears wins.
+    dev_->ClearDepthStencilView(dsv, kGpuClearDepth, 0.5f, 0);
+    dev_->ClearDepthStencilView(dsv, kGpuClearDepth, 0.75f, 0);
+    EXPECT_NEAR(double(Read(depth)[5] & 0xFFFFFF) / 16777215.0, 0.75, 1e-5);
+    dev_->OMSetRenderTargets(0, nullptr, nullptr);
+    less->Release();
+    dsv->Release();
+    depth->Release();
+    rtv->Release();
+    target->Release();
+}
+
+// Colour clears wait the same way; a copy over the whole texture takes the clear's place, a copy over
+// part of it does not.
+TEST_F(GlDeviceTest, PutOffColourClearsGiveWayOnlyToWholeCopies) {
+    GpuTexture2D* source = MakeTarget(4, 4);
+    GpuTexture2D* target = MakeTarget(4, 4);
+    GpuRenderTargetView *sourceView = nullptr, *targetView = nullptr;
+    ASSERT_EQ(dev_->CreateRenderTargetView(source, nullptr, &sourceView), kGpu_Ok);
+    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &targetView), kGpu_Ok);
+    const float green[4] = {0, 1, 0, 1}, red[4] = {1, 0, 0, 1}, blue[4] = {0, 0, 1, 1};
+    dev_->ClearRenderTargetView(sourceView, green);
+    dev_->ClearRenderTargetView(targetView, red);
+    dev_->CopySubresourceRegion(target, 0, 0, 0, 0, source, 0, nullptr);
+    ExpectNear(Read(target)[15], 0xFF00FF00, 0, "the whole copy");
+    dev_->ClearRenderTargetView(targetView, red);
+    const GpuBox corner{0, 0, 0, 2, 2, 1};
+    dev_->CopySubresourceRegion(target, 0, 0, 0, 0, source, 0, &corner);
+    const std::vector<uint32_t> px = Read(target);
+    ExpectNear(px[0], 0xFF00FF00, 0, "the copied corner");
+    ExpectNear(px[15], 0xFF0000FF, 0, "the cleared rest");
+    dev_->ClearRenderTargetView(targetView, blue);
+    ExpectNear(Read(target)[5], 0xFFFF0000, 0, "a clear read back");
+    targetView->Release();
+    sourceView->Release();
+    target->Release();
+    source->Release();
+}
+
 TEST_F(GlDeviceTest, MultisampledTargetResolves) {
     uint32_t levels = 0;
     ASSERT_EQ(dev_->CheckMultisampleQualityLevels(GpuFormat::R8G8B8A8_UNorm, 4, &levels), kGpu_Ok);
@@ -622,6 +692,75 @@ TEST(GlSwapChain, PresentsIntoAWindowAndResizes) {
     delete dev;
     SDL_DestroyWindow(w);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// A device made on a window: its swap chain's buffer is the window itself.
+class GlWindowTest : public GlDeviceTest {
+  protected:
+    static void SetUpTestSuite() {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        window_ = SDL_CreateWindow("t", 0, 0, 32, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window_, nullptr) << SDL_GetError();
+        std::string error;
+        dev_ = GpuDevice_CreateGL(window_, &error);
+        ASSERT_NE(dev_, nullptr) << error;
+    }
+    static void TearDownTestSuite() {
+        delete dev_;
+        dev_ = nullptr;
+        SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    static SDL_Window* window_;
+};
+SDL_Window* GlWindowTest::window_ = nullptr;
+
+// What is drawn into the swap chain's buffer lands in the window the right way up (the window's own
+// row 0 is its bottom), with viewports counted from the top as everywhere else, and the present shows
+// it without a copy.
+TEST_F(GlWindowTest, TheBufferIsTheWindowTheRightWayUp) {
+    GpuSwapChainDesc sd;
+    sd.window = window_;
+    sd.width = 32;
+    sd.height = 16;
+    GpuSwapChain* sc = nullptr;
+    ASSERT_EQ(dev_->CreateSwapChain(sd, &sc), kGpu_Ok);
+    GpuTexture2D* back = nullptr;
+    ASSERT_EQ(dev_->SwapChainGetBuffer(sc, &back), kGpu_Ok);
+    GpuRenderTargetView* rtv = nullptr;
+    ASSERT_EQ(dev_->CreateRenderTargetView(back, nullptr, &rtv), kGpu_Ok);
+    const float red[4] = {1, 0, 0, 1};
+    dev_->ClearRenderTargetView(rtv, red);
+    std::vector<Vertex> v;
+    Quad(v, -1, 0, 1, 1, 0xFF00FF00);   // the upper half green
+    Quad(v, -1, -1, 1, 1, 0xFFFF0000);  // blue, through the viewport below
+    Upload(v);
+    Bind(rtv, 32, 16);
+    dev_->Draw(6, 0);
+    // The left quarter of the lower half, as a viewport from the top-left.
+    GpuViewport vp{0, 8, 8, 8, 0, 1};
+    dev_->RSSetViewports(1, &vp);
+    dev_->Draw(6, 6);
+    // The buffer's texels are blue, green, red, alpha.
+    const std::vector<uint32_t> px = Read(back);
+    ExpectNear(px[0], 0xFF00FF00, 0, "top left");
+    ExpectNear(px[31], 0xFF00FF00, 0, "top right");
+    ExpectNear(px[15 * 32], 0xFF0000FF, 0, "bottom left");
+    ExpectNear(px[15 * 32 + 31], 0xFFFF0000, 0, "bottom right");
+    // Straight from the window: its first row is the bottom one.
+    using ReadPixels = void (*)(int, int, int, int, unsigned, unsigned, void*);
+    auto readPixels = reinterpret_cast<ReadPixels>(SDL_GL_GetProcAddress("glReadPixels"));
+    ASSERT_NE(readPixels, nullptr);
+    uint32_t bottomRight = 0, topLeft = 0;
+    readPixels(31, 0, 1, 1, 0x1908 /* GL_RGBA */, 0x1401 /* GL_UNSIGNED_BYTE */, &bottomRight);
+    readPixels(0, 15, 1, 1, 0x1908, 0x1401, &topLeft);
+    ExpectNear(bottomRight, 0xFF0000FF, 0, "the window's bottom right");
+    ExpectNear(topLeft, 0xFF00FF00, 0, "the window's top left");
+    EXPECT_EQ(dev_->SwapChainPresent(sc, 0), kGpu_Ok);
+    dev_->OMSetRenderTargets(0, nullptr, nullptr);
+    rtv->Release();
+    back->Release();
+    sc->Release();
 }
 
 TEST(GlDeviceStartup, AWindowWithoutOpenGlGivesAClearError) {

@@ -1,7 +1,9 @@
 // The OpenGL 4.5 core driver. Pipeline setters only record; Draw sends what changed, so the GL state
 // seen by a draw is always the one the renderer asked for, whatever clears and copies did meanwhile.
-// glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE) keeps row 0 at the top and depth 0 to 1; the swap chain
-// draws into a texture and flips it onto the window at present, where row 0 is the bottom.
+// glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE) keeps row 0 at the top and depth 0 to 1 in every texture.
+// The swap chain's buffer is the window's own framebuffer, whose row 0 is the bottom: drawing into it
+// turns the clip origin round (and the viewport and scissor with it), so what is drawn there shows the
+// right way up and the present only swaps.
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -214,6 +216,12 @@ uint32_t MipCount(uint32_t w, uint32_t h) {
 
 class GlDevice;
 
+constexpr uint32_t kPendingColour = 0x100;
+
+// Counts the GL names given back. A freed name may come back for a new object, so a change makes the
+// device forget which names it left bound.
+uint64_t g_namesFreed = 0;
+
 // ---- objects ----------------------------------------------------------------------------
 
 class GlTexture final : public GpuTexture2D {
@@ -221,8 +229,17 @@ class GlTexture final : public GpuTexture2D {
     GlTexture(GlDevice* dev, const GpuTextureDesc& d) : GpuTexture2D(d), dev_(dev) {}
     ~GlTexture() override;
     GlDevice* dev_;
-    GLuint name = 0;                        // 0 for staging textures
+    GLuint name = 0;                        // 0 for staging textures and the window
     std::vector<std::vector<uint8_t>> cpu;  // staging and dynamic textures: one tight block per level
+    SDL_Window* window = nullptr;           // set for a swap chain's buffer: the window's framebuffer
+    // A clear not yet made: it waits until a draw writes the texture (for depth and stencil, a draw
+    // that tests them) or its texels are read, and a copy over all of it makes it needless, so a
+    // buffer a frame never uses, or wholly replaces, costs nothing.
+    uint32_t pendingClear = 0;  // kGpuClearDepth | kGpuClearStencil, or kPendingColour
+    uint32_t pendingLevel = 0;
+    float pendingDepth = 1;
+    uint8_t pendingStencil = 0;
+    float pendingColour[4] = {};
     void SetDesc(const GpuTextureDesc& d) { desc_ = d; }
 };
 
@@ -230,7 +247,10 @@ class GlBuffer final : public GpuBuffer {
   public:
     GlBuffer(GlDevice* dev, const GpuBufferDesc& d) : GpuBuffer(d), dev_(dev) {}
     ~GlBuffer() override {
-        if (name) glDeleteBuffers(1, &name);
+        if (name) {
+            glDeleteBuffers(1, &name);
+            ++g_namesFreed;
+        }
     }
     GlDevice* dev_;
     GLuint name = 0;
@@ -243,7 +263,10 @@ class GlView final : public GpuView<D> {
   public:
     GlView(GpuTexture2D* t, const D& d, GLuint viewName) : GpuView<D>(t, d), name(viewName) {}
     ~GlView() override {
-        if (name) glDeleteTextures(1, &name);
+        if (name) {
+            glDeleteTextures(1, &name);
+            ++g_namesFreed;
+        }
     }
     GLuint name;  // a texture view of its own, or 0 to use the texture's name
 };
@@ -253,7 +276,10 @@ class GlState final : public GpuStateObject<D> {
   public:
     GlState(const D& d, GLuint n = 0) : GpuStateObject<D>(d), name(n) {}
     ~GlState() override {
-        if (name) glDeleteSamplers(1, &name);
+        if (name) {
+            glDeleteSamplers(1, &name);
+            ++g_namesFreed;
+        }
     }
     GLuint name;
 };
@@ -261,7 +287,10 @@ class GlState final : public GpuStateObject<D> {
 class GlShader final : public GpuShader {
   public:
     GlShader(GpuStage s, std::string src, GLuint prog) : GpuShader(s, std::move(src)), program(prog) {}
-    ~GlShader() override { glDeleteProgram(program); }
+    ~GlShader() override {
+        glDeleteProgram(program);
+        ++g_namesFreed;
+    }
     GLuint program;
 };
 
@@ -269,9 +298,21 @@ class GlInputLayout final : public GpuInputLayout {
   public:
     GlInputLayout(const GpuInputElement* e, uint32_t n) : GpuInputLayout(e, n) {}
     ~GlInputLayout() override {
-        if (vao) glDeleteVertexArrays(1, &vao);
+        if (vao) {
+            glDeleteVertexArrays(1, &vao);
+            ++g_namesFreed;
+        }
     }
+    struct Binding {
+        GLuint buffer = 0;
+        uint32_t offset = 0, stride = 0;
+        bool operator==(const Binding&) const = default;
+    };
     GLuint vao = 0;
+    // What the vertex array holds now, as of namesFreed.
+    Binding bound[kGpuMaxVertexBuffers];
+    GLuint boundIndex = 0;
+    uint64_t namesFreed = 0;
 };
 
 class GlSwapChain final : public GpuSwapChain {
@@ -284,6 +325,10 @@ class GlSwapChain final : public GpuSwapChain {
 
 GLuint TexName(GpuTexture2D* t) {
     return t ? static_cast<GlTexture*>(t)->name : 0;
+}
+
+SDL_Window* WindowOf(GpuTexture2D* t) {
+    return t ? static_cast<GlTexture*>(t)->window : nullptr;
 }
 
 // The context keeps what is bound alive, as the renderer may let go of an object it left bound.
@@ -442,6 +487,8 @@ class GlDevice final : public GpuDevice {
 
     // A texture is going: forget the framebuffers that use it.
     void ForgetTexture(GLuint name);
+    // Makes a depth-stencil clear that was put off.
+    void MakePendingClear(GlTexture* t);
 
   private:
     GpuResult CreateShader(GpuStage stage, const void* code, size_t size, GpuShader** out);
@@ -452,6 +499,9 @@ class GlDevice final : public GpuDevice {
     }
     bool ApplyState();  // false when there is nothing to draw into
     GLuint TargetFramebuffer();
+    void ApplyViewport();
+    void ReadWindow(GlTexture* src, uint32_t x, uint32_t y, uint32_t w, uint32_t h, void* dst,
+                    uint32_t dstRowPitch);
     void TextureRead(GlTexture* src, uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
                      void* dst, uint32_t dstRowPitch);
     void TextureWrite(GlTexture* dst, uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
@@ -501,12 +551,20 @@ class GlDevice final : public GpuDevice {
     bool dirtyTargets_ = true, dirtyBlend_ = true, dirtyDepth_ = true, dirtyRaster_ = true;
     bool dirtyViewport_ = true;
     bool haveTarget_ = false;
+    SDL_Window* targetWindow_ = nullptr;  // drawing into this window's framebuffer (origin lower left)
+    GlTexture* targetWindowBuffer_ = nullptr;
+    // The names bound in the context now.
+    GLuint appliedVs_ = 0, appliedPs_ = 0, appliedVao_ = 0;
+    GLuint appliedCb_[kGpuPixelBufferBase + kGpuMaxBufferSlots] = {};
+    GLuint appliedTexture_[kGpuMaxTextureSlots] = {}, appliedSampler_[kGpuMaxTextureSlots] = {};
+    uint64_t namesFreed_ = 0;
 };
 
 GlTexture::~GlTexture() {
     if (name) {
         dev_->ForgetTexture(name);
         glDeleteTextures(1, &name);
+        ++g_namesFreed;
     }
 }
 
@@ -927,40 +985,87 @@ GLuint GlDevice::TargetFramebuffer() {
 
 bool GlDevice::ApplyState() {
     if (dirtyTargets_) {
-        GLuint fbo = TargetFramebuffer();
-        haveTarget_ = fbo != 0;
+        GlTexture* windowBuffer =
+            rtv_[0] && WindowOf(rtv_[0]->Texture()) ? static_cast<GlTexture*>(rtv_[0]->Texture()) : nullptr;
+        SDL_Window* window = windowBuffer ? windowBuffer->window : nullptr;
+        if (window && window != window_ && SDL_GL_MakeCurrent(window, context_) == 0) window_ = window;
+        GLuint fbo = window ? 0 : TargetFramebuffer();
+        haveTarget_ = window != nullptr || fbo != 0;
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+        if ((window != nullptr) != (targetWindow_ != nullptr))
+            glClipControl(window ? GL_LOWER_LEFT : GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+        targetWindow_ = window;
+        targetWindowBuffer_ = windowBuffer;
+        dirtyViewport_ = true;  // the window's rows count from the bottom
         dirtyTargets_ = false;
     }
     if (!haveTarget_ || !vs_ || !layout_) return false;
+    // A depth-stencil buffer the draw tests or writes gets its put-off clear first (GL writes depth
+    // and stencil only while their tests are on).
+    if (dsv_ && (depth_.depthEnable || depth_.stencilEnable))
+        MakePendingClear(static_cast<GlTexture*>(dsv_->Texture()));
+    for (GpuRenderTargetView* v : rtv_)
+        if (v) MakePendingClear(static_cast<GlTexture*>(v->Texture()));
+    // What is already bound stays: only the slots that differ are sent.
+    if (namesFreed_ != g_namesFreed) {
+        constexpr GLuint kUnknown = ~GLuint{0};
+        appliedVs_ = appliedPs_ = appliedVao_ = kUnknown;
+        std::fill(std::begin(appliedCb_), std::end(appliedCb_), kUnknown);
+        std::fill(std::begin(appliedTexture_), std::end(appliedTexture_), kUnknown);
+        std::fill(std::begin(appliedSampler_), std::end(appliedSampler_), kUnknown);
+        namesFreed_ = g_namesFreed;
+    }
     if (dirtyShaders_) {
-        glUseProgramStages(pipeline_, GL_VERTEX_SHADER_BIT, vs_->program);
-        glUseProgramStages(pipeline_, GL_FRAGMENT_SHADER_BIT, ps_ ? ps_->program : 0);
+        const GLuint vs = vs_->program, ps = ps_ ? ps_->program : 0;
+        if (vs != appliedVs_) glUseProgramStages(pipeline_, GL_VERTEX_SHADER_BIT, vs);
+        if (ps != appliedPs_) glUseProgramStages(pipeline_, GL_FRAGMENT_SHADER_BIT, ps);
+        appliedVs_ = vs;
+        appliedPs_ = ps;
         dirtyShaders_ = false;
     }
     if (dirtyInput_) {
-        glBindVertexArray(layout_->vao);
-        for (int i = 0; i < kGpuMaxVertexBuffers; ++i)
-            glVertexArrayVertexBuffer(layout_->vao, static_cast<GLuint>(i), vb_[i] ? vb_[i]->name : 0,
-                                      static_cast<GLintptr>(vbOffset_[i]),
-                                      static_cast<GLsizei>(vbStride_[i]));
-        glVertexArrayElementBuffer(layout_->vao, ib_ ? ib_->name : 0);
+        if (layout_->vao != appliedVao_) glBindVertexArray(layout_->vao);
+        appliedVao_ = layout_->vao;
+        if (layout_->namesFreed != g_namesFreed) {
+            for (auto& b : layout_->bound) b.buffer = ~GLuint{0};
+            layout_->boundIndex = ~GLuint{0};
+            layout_->namesFreed = g_namesFreed;
+        }
+        for (int i = 0; i < kGpuMaxVertexBuffers; ++i) {
+            const GlInputLayout::Binding b{vb_[i] ? vb_[i]->name : 0, vbOffset_[i], vbStride_[i]};
+            if (b == layout_->bound[i]) continue;
+            glVertexArrayVertexBuffer(layout_->vao, static_cast<GLuint>(i), b.buffer,
+                                      static_cast<GLintptr>(b.offset), static_cast<GLsizei>(b.stride));
+            layout_->bound[i] = b;
+        }
+        const GLuint ib = ib_ ? ib_->name : 0;
+        if (ib != layout_->boundIndex) glVertexArrayElementBuffer(layout_->vao, ib);
+        layout_->boundIndex = ib;
         dirtyInput_ = false;
     }
     if (dirtyBuffers_) {
-        for (GLuint i = 0; i < static_cast<GLuint>(std::size(cb_)); ++i)
-            glBindBufferBase(GL_UNIFORM_BUFFER, i, cb_[i] ? cb_[i]->name : 0);
+        for (GLuint i = 0; i < static_cast<GLuint>(std::size(cb_)); ++i) {
+            const GLuint name = cb_[i] ? cb_[i]->name : 0;
+            if (name != appliedCb_[i]) glBindBufferBase(GL_UNIFORM_BUFFER, i, name);
+            appliedCb_[i] = name;
+        }
         dirtyBuffers_ = false;
     }
     if (dirtyTextures_) {
         for (GLuint i = 0; i < kGpuMaxTextureSlots; ++i) {
             GpuShaderResourceView* v = srv_[i];
             GLuint name = 0;
-            if (v)
+            if (v) {
+                auto* t = static_cast<GlTexture*>(v->Texture());
+                if (t->pendingClear) MakePendingClear(t);
                 name = static_cast<GlView<GpuSrvDesc>*>(v)->name ? static_cast<GlView<GpuSrvDesc>*>(v)->name
-                                                                 : TexName(v->Texture());
-            glBindTextureUnit(i, name);
-            glBindSampler(i, sampler_[i] ? static_cast<GlState<GpuSamplerDesc>*>(sampler_[i])->name : 0);
+                                                                 : t->name;
+            }
+            const GLuint sampler = sampler_[i] ? static_cast<GlState<GpuSamplerDesc>*>(sampler_[i])->name : 0;
+            if (name != appliedTexture_[i]) glBindTextureUnit(i, name);
+            if (sampler != appliedSampler_[i]) glBindSampler(i, sampler);
+            appliedTexture_[i] = name;
+            appliedSampler_[i] = sampler;
         }
         dirtyTextures_ = false;
     }
@@ -1038,13 +1143,38 @@ bool GlDevice::ApplyState() {
         dirtyRaster_ = false;
     }
     if (dirtyViewport_) {
-        glViewportIndexedf(0, viewport_.x, viewport_.y, viewport_.width, viewport_.height);
-        glDepthRangeIndexed(0, viewport_.minDepth, viewport_.maxDepth);
-        glScissorIndexed(0, scissor_.left, scissor_.top, std::max(0, scissor_.right - scissor_.left),
-                         std::max(0, scissor_.bottom - scissor_.top));
+        ApplyViewport();
         dirtyViewport_ = false;
     }
     return true;
+}
+
+void GlDevice::ApplyViewport() {
+    float x = viewport_.x, y = viewport_.y, w = viewport_.width, h = viewport_.height;
+    float sl = static_cast<float>(scissor_.left), st = static_cast<float>(scissor_.top);
+    float sw = static_cast<float>(std::max(0, scissor_.right - scissor_.left));
+    float sh = static_cast<float>(std::max(0, scissor_.bottom - scissor_.top));
+    if (targetWindow_) {
+        // Rows count up from the window's bottom, and a window the player has resized shows the
+        // whole buffer stretched over it.
+        int ww = 0, wh = 0;
+        SDL_GL_GetDrawableSize(targetWindow_, &ww, &wh);
+        const GpuTextureDesc& d = targetWindowBuffer_->Desc();
+        const float sx = d.width ? static_cast<float>(ww) / static_cast<float>(d.width) : 1.0f;
+        const float sy = d.height ? static_cast<float>(wh) / static_cast<float>(d.height) : 1.0f;
+        x *= sx;
+        w *= sx;
+        y = static_cast<float>(wh) - (y + h) * sy;
+        h *= sy;
+        sl *= sx;
+        sw *= sx;
+        st = static_cast<float>(wh) - (st + sh) * sy;
+        sh *= sy;
+    }
+    glViewportIndexedf(0, x, y, w, h);
+    glDepthRangeIndexed(0, viewport_.minDepth, viewport_.maxDepth);
+    glScissorIndexed(0, static_cast<GLint>(std::lround(sl)), static_cast<GLint>(std::lround(st)),
+                     static_cast<GLsizei>(std::lround(sw)), static_cast<GLsizei>(std::lround(sh)));
 }
 
 void GlDevice::Draw(uint32_t vertexCount, uint32_t startVertex) {
@@ -1063,36 +1193,73 @@ void GlDevice::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t bas
 
 void GlDevice::ClearRenderTargetView(GpuRenderTargetView* view, const float rgba[4]) {
     if (!view) return;
-    // Clears ignore scissor and write masks; the next draw sends its own again.
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glNamedFramebufferTexture(scratchDraw_, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
-    glNamedFramebufferTexture(scratchDraw_, GL_COLOR_ATTACHMENT0, TexName(view->Texture()),
-                              static_cast<GLint>(view->Desc().mipSlice));
-    GLenum draw = GL_COLOR_ATTACHMENT0;
-    glNamedFramebufferDrawBuffers(scratchDraw_, 1, &draw);
-    glClearNamedFramebufferfv(scratchDraw_, GL_COLOR, 0, rgba);
-    glNamedFramebufferTexture(scratchDraw_, GL_COLOR_ATTACHMENT0, 0, 0);
-    dirtyRaster_ = dirtyBlend_ = true;
+    if (WindowOf(view->Texture())) {
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        // Bound and cleared the plain way: a clear of the window through its name or its draw-buffer
+        // index misses the buffer that off-screen windows draw into.
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+        dirtyRaster_ = dirtyBlend_ = dirtyTargets_ = true;
+        return;
+    }
+    auto* t = static_cast<GlTexture*>(view->Texture());
+    if (t->pendingClear && t->pendingLevel != view->Desc().mipSlice) MakePendingClear(t);
+    t->pendingLevel = view->Desc().mipSlice;
+    std::copy(rgba, rgba + 4, t->pendingColour);
+    t->pendingClear = kPendingColour;
+    for (GpuShaderResourceView* v : srv_)
+        if (v && v->Texture() == t) MakePendingClear(t);
 }
 
 void GlDevice::ClearDepthStencilView(GpuDepthStencilView* view, uint32_t flags, float depth,
                                      uint8_t stencil) {
-    if (!view || !(flags & (kGpuClearDepth | kGpuClearStencil))) return;
+    flags &= kGpuClearDepth | kGpuClearStencil;
+    if (!view || !flags) return;
+    auto* t = static_cast<GlTexture*>(view->Texture());
+    if (t->pendingClear && t->pendingLevel != view->Desc().mipSlice) MakePendingClear(t);
+    t->pendingLevel = view->Desc().mipSlice;
+    if (flags & kGpuClearDepth) t->pendingDepth = depth;
+    if (flags & kGpuClearStencil) t->pendingStencil = stencil;
+    t->pendingClear |= flags;
+    // A buffer bound for sampling is read by the next draw, whatever that draw tests.
+    for (GpuShaderResourceView* v : srv_)
+        if (v && v->Texture() == t) MakePendingClear(t);
+}
+
+void GlDevice::MakePendingClear(GlTexture* t) {
+    if (!t || !t->pendingClear) return;
+    const uint32_t flags = t->pendingClear;
+    t->pendingClear = 0;
+    if (!t->name) return;
+    // Clears ignore scissor and write masks; the next draw sends its own again.
     glDisable(GL_SCISSOR_TEST);
+    if (flags & kPendingColour) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glNamedFramebufferTexture(scratchDraw_, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
+        glNamedFramebufferTexture(scratchDraw_, GL_COLOR_ATTACHMENT0, t->name,
+                                  static_cast<GLint>(t->pendingLevel));
+        GLenum draw = GL_COLOR_ATTACHMENT0;
+        glNamedFramebufferDrawBuffers(scratchDraw_, 1, &draw);
+        glClearNamedFramebufferfv(scratchDraw_, GL_COLOR, 0, t->pendingColour);
+        glNamedFramebufferTexture(scratchDraw_, GL_COLOR_ATTACHMENT0, 0, 0);
+        dirtyRaster_ = dirtyBlend_ = true;
+        return;
+    }
     glDepthMask(GL_TRUE);
     glStencilMask(0xFF);
     glNamedFramebufferTexture(scratchDraw_, GL_COLOR_ATTACHMENT0, 0, 0);
-    glNamedFramebufferTexture(scratchDraw_, GL_DEPTH_STENCIL_ATTACHMENT, TexName(view->Texture()),
-                              static_cast<GLint>(view->Desc().mipSlice));
+    glNamedFramebufferTexture(scratchDraw_, GL_DEPTH_STENCIL_ATTACHMENT, t->name,
+                              static_cast<GLint>(t->pendingLevel));
     GLenum none = GL_NONE;
     glNamedFramebufferDrawBuffers(scratchDraw_, 1, &none);
     if ((flags & kGpuClearDepth) && (flags & kGpuClearStencil)) {
-        glClearNamedFramebufferfi(scratchDraw_, GL_DEPTH_STENCIL, 0, depth, stencil);
+        glClearNamedFramebufferfi(scratchDraw_, GL_DEPTH_STENCIL, 0, t->pendingDepth, t->pendingStencil);
     } else if (flags & kGpuClearDepth) {
-        glClearNamedFramebufferfv(scratchDraw_, GL_DEPTH, 0, &depth);
+        glClearNamedFramebufferfv(scratchDraw_, GL_DEPTH, 0, &t->pendingDepth);
     } else {
-        GLint s = stencil;
+        GLint s = t->pendingStencil;
         glClearNamedFramebufferiv(scratchDraw_, GL_STENCIL, 0, &s);
     }
     glNamedFramebufferTexture(scratchDraw_, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
@@ -1103,6 +1270,8 @@ void GlDevice::ClearDepthStencilView(GpuDepthStencilView* view, uint32_t flags, 
 
 void GlDevice::TextureRead(GlTexture* src, uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
                            void* dst, uint32_t dstRowPitch) {
+    if (src->window) return ReadWindow(src, x, y, w, h, dst, dstRowPitch);
+    MakePendingClear(src);
     GpuFormat f = src->Desc().format;
     uint32_t bpp = GpuFormat_Bytes(f);
     auto* out = static_cast<uint8_t*>(dst);
@@ -1125,6 +1294,29 @@ void GlDevice::TextureRead(GlTexture* src, uint32_t level, uint32_t x, uint32_t 
             auto* row = reinterpret_cast<uint32_t*>(out + static_cast<size_t>(r) * dstRowPitch);
             for (uint32_t i = 0; i < w; ++i) row[i] = DepthFromGl(row[i]);
         }
+    }
+}
+
+void GlDevice::ReadWindow(GlTexture* src, uint32_t x, uint32_t y, uint32_t w, uint32_t h, void* dst,
+                          uint32_t dstRowPitch) {
+    int ww = 0, wh = 0;
+    SDL_GL_GetDrawableSize(src->window, &ww, &wh);
+    const uint32_t bpp = GpuFormat_Bytes(src->Desc().format);
+    const GlFormat gf = GlFormatOf(src->Desc().format);
+    auto* out = static_cast<uint8_t*>(dst);
+    // The window's rows count up from its bottom: read them so, then turn them round.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(dstRowPitch / bpp));
+    glReadPixels(static_cast<GLint>(x), wh - static_cast<GLint>(y + h), static_cast<GLsizei>(w),
+                 static_cast<GLsizei>(h), gf.format, gf.type, out);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    std::vector<uint8_t> row(size_t{w} * bpp);
+    for (uint32_t top = 0, bottom = h ? h - 1 : 0; top < bottom; ++top, --bottom) {
+        uint8_t* a = out + size_t{top} * dstRowPitch;
+        uint8_t* b = out + size_t{bottom} * dstRowPitch;
+        std::memcpy(row.data(), a, row.size());
+        std::memcpy(a, b, row.size());
+        std::memcpy(b, row.data(), row.size());
     }
 }
 
@@ -1233,7 +1425,8 @@ void GlDevice::UpdateSubresource(GpuResource* r, uint32_t sub, const GpuBox* box
     }
     auto* t = static_cast<GlTexture*>(r);
     const GpuTextureDesc& d = t->Desc();
-    if (sub >= d.mipLevels || d.sampleCount > 1) return;
+    if (sub >= d.mipLevels || d.sampleCount > 1 || t->window) return;
+    MakePendingClear(t);
     uint32_t w = std::max(1u, d.width >> sub), h = std::max(1u, d.height >> sub);
     GpuBox b = box ? *box : GpuBox{0, 0, 0, w, h, 1};
     if (b.right > w || b.bottom > h || b.left >= b.right || b.top >= b.bottom) return;
@@ -1284,13 +1477,35 @@ void GlDevice::CopySubresourceRegion(GpuResource* dst, uint32_t dstSub, uint32_t
     auto* d = static_cast<GlTexture*>(dst);
     auto* s = static_cast<GlTexture*>(src);
     const GpuTextureDesc &dd = d->Desc(), &sd = s->Desc();
-    if (dstSub >= dd.mipLevels || srcSub >= sd.mipLevels || sd.sampleCount != dd.sampleCount) return;
+    if (dstSub >= dd.mipLevels || srcSub >= sd.mipLevels || sd.sampleCount != dd.sampleCount || d->window)
+        return;
     uint32_t sw = std::max(1u, sd.width >> srcSub), sh = std::max(1u, sd.height >> srcSub);
     uint32_t dw = std::max(1u, dd.width >> dstSub), dh = std::max(1u, dd.height >> dstSub);
     GpuBox b = box ? *box : GpuBox{0, 0, 0, sw, sh, 1};
     if (b.right > sw || b.bottom > sh || b.left >= b.right || b.top >= b.bottom) return;
     uint32_t w = b.right - b.left, h = b.bottom - b.top;
     if (x + w > dw || y + h > dh) return;
+    MakePendingClear(s);
+    // A device copy over the whole level replaces what a clear would have left there.
+    if (d->name && s->name && d->pendingLevel == dstSub && x == 0 && y == 0 && w == dw && h == dh)
+        d->pendingClear = 0;
+    MakePendingClear(d);
+    if (s->window) {  // the window's pixels go through memory
+        if (GpuFormat_Bytes(sd.format) != GpuFormat_Bytes(dd.format)) return;
+        const uint32_t pitch = GpuFormat_RowPitch(sd.format, w);
+        std::vector<uint8_t> pixels(size_t{pitch} * h);
+        ReadWindow(s, b.left, b.top, w, h, pixels.data(), pitch);
+        if (d->name == 0) {
+            const uint32_t dpitch = GpuFormat_RowPitch(dd.format, dw);
+            for (uint32_t r = 0; r < h; ++r)
+                std::memcpy(
+                    d->cpu[dstSub].data() + size_t{y + r} * dpitch + size_t{x} * GpuFormat_Bytes(dd.format),
+                    pixels.data() + size_t{r} * pitch, pitch);
+        } else {
+            TextureWrite(d, dstSub, x, y, w, h, pixels.data(), pitch);
+        }
+        return;
+    }
     if (d->name && s->name) {
         glCopyImageSubData(s->name, sd.sampleCount > 1 ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D,
                            static_cast<GLint>(srcSub), static_cast<GLint>(b.left), static_cast<GLint>(b.top),
@@ -1326,6 +1541,8 @@ void GlDevice::ResolveSubresource(GpuResource* dst, uint32_t dstSub, GpuResource
     auto* s = static_cast<GlTexture*>(src);
     if (!d->name || !s->name || d->Desc().width != s->Desc().width || d->Desc().height != s->Desc().height)
         return;
+    MakePendingClear(s);
+    MakePendingClear(d);
     glNamedFramebufferTexture(scratchRead_, GL_COLOR_ATTACHMENT0, s->name, static_cast<GLint>(srcSub));
     glNamedFramebufferReadBuffer(scratchRead_, GL_COLOR_ATTACHMENT0);
     glNamedFramebufferTexture(scratchDraw_, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
@@ -1378,10 +1595,12 @@ GpuResult GlDevice::SwapChainResizeBuffers(GpuSwapChain* sc, uint32_t count, uin
     GpuTextureDesc td;
     GpuResult r = s->PrepareResize(count, width, height, format, &d, &td);
     if (Gpu_Failed(r)) return Fail(r, "back buffer still held");
-    GpuTexture2D* t = nullptr;
-    r = CreateTexture2D(td, nullptr, &t);
-    if (Gpu_Failed(r)) return r;
+    // The buffer is the window's own framebuffer: drawn into, cleared and read, never sampled.
+    td.bindFlags = kGpuBindRenderTarget;
+    auto* t = new GlTexture(this, td);
+    t->window = static_cast<SDL_Window*>(s->Desc().window);
     s->SetBuffer(t, d);
+    dirtyTargets_ = true;
     return kGpu_Ok;
 }
 
@@ -1402,19 +1621,8 @@ GpuResult GlDevice::SwapChainPresent(GpuSwapChain* sc, uint32_t syncInterval) {
         SDL_GL_SetSwapInterval(syncInterval ? 1 : 0);
         s->interval = static_cast<int>(syncInterval);
     }
-    int ww = 0, wh = 0;
-    SDL_GL_GetDrawableSize(w, &ww, &wh);
-    // Row 0 of the back buffer is the top; the window's row 0 is the bottom.
-    glNamedFramebufferTexture(scratchRead_, GL_COLOR_ATTACHMENT0, TexName(s->Buffer()), 0);
-    glNamedFramebufferReadBuffer(scratchRead_, GL_COLOR_ATTACHMENT0);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    GLint bw = static_cast<GLint>(s->Desc().width), bh = static_cast<GLint>(s->Desc().height);
-    glBlitNamedFramebuffer(scratchRead_, 0, 0, 0, bw, bh, 0, wh, ww, 0, GL_COLOR_BUFFER_BIT,
-                           (bw == ww && bh == wh) ? GL_NEAREST : GL_LINEAR);
-    glNamedFramebufferTexture(scratchRead_, GL_COLOR_ATTACHMENT0, 0, 0);
+    // What was drawn into the buffer is already in the window.
     SDL_GL_SwapWindow(w);
-    dirtyRaster_ = dirtyBlend_ = true;
     return kGpu_Ok;
 }
 

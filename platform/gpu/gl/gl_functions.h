@@ -93,6 +93,9 @@
     X(PFNGLFLUSHPROC, glFlush)                                               \
     X(PFNGLFINISHPROC, glFinish)                                             \
     X(PFNGLPIXELSTOREIPROC, glPixelStorei)                                   \
+    X(PFNGLREADPIXELSPROC, glReadPixels)                                     \
+    X(PFNGLCLEARCOLORPROC, glClearColor)                                     \
+    X(PFNGLCLEARPROC, glClear)                                               \
     X(PFNGLGETINTERNALFORMATIVPROC, glGetInternalformativ)
 
 namespace zvgl {

@@ -17,3 +17,10 @@ const char* const kBuiltinPixelShaders[4] = {
     kGlsl_builtin_texture_frag,
     kGlsl_builtin_texture_frag,
 };
+
+const char* const kBuiltinPlainPixelShaders[4] = {
+    kGlsl_builtin_colour_plain_frag,
+    kGlsl_builtin_texture_plain_frag,
+    kGlsl_builtin_texture_plain_frag,
+    kGlsl_builtin_texture_plain_frag,
+};

@@ -49,6 +49,7 @@ struct Builder {
     int32_t batchCount = 0;
     GpuVertexShader* vs[4] = {};
     GpuPixelShader* ps[4] = {};
+    GpuPixelShader* plainPs[4] = {};  // without alpha test and fog
     GpuInputLayout* layouts[3] = {};  // formats 16, 24, 36
     VertexBuilderHooks hooks;
     float matrices[5][16] = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
@@ -58,6 +59,15 @@ struct Builder {
                              {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
 };
 Builder g_vb;
+
+// The last whole-target colour clear, and a count of every change to texture contents since start.
+struct FreshClear {
+    GPUTexture* target = nullptr;
+    uint32_t colour = 0;
+    uint64_t writes = 0;
+};
+FreshClear g_freshClear;
+uint64_t g_textureWrites = 0;
 
 uint64_t NextPowerOfTwo(uint64_t v) {
     uint64_t p = 1;
@@ -307,6 +317,7 @@ void VertexBuilder_Shutdown() {
     for (int i = 0; i < 4; ++i) {
         Gpu_SafeRelease(g_vb.vs[i]);
         Gpu_SafeRelease(g_vb.ps[i]);
+        Gpu_SafeRelease(g_vb.plainPs[i]);
     }
     for (auto*& l : g_vb.layouts) Gpu_SafeRelease(l);
     g_vb.pendingType = -1;
@@ -324,6 +335,9 @@ void VertexBuilder_Init() {
         GR_D3D_CheckResult(r, "GR_D3D_Device->CreateVertexShader", __FILE__, __LINE__);
         r = dev->CreatePixelShader(kBuiltinPixelShaders[i], std::strlen(kBuiltinPixelShaders[i]),
                                    &g_vb.ps[i]);
+        GR_D3D_CheckResult(r, "GR_D3D_Device->CreatePixelShader", __FILE__, __LINE__);
+        r = dev->CreatePixelShader(kBuiltinPlainPixelShaders[i], std::strlen(kBuiltinPlainPixelShaders[i]),
+                                   &g_vb.plainPs[i]);
         GR_D3D_CheckResult(r, "GR_D3D_Device->CreatePixelShader", __FILE__, __LINE__);
     }
     const uint32_t formats[3] = {kVertexFormatColour, kVertexFormatTextured, kVertexFormatMesh};
@@ -391,6 +405,11 @@ void GR_D3D_DrawPrimitive(int32_t type, uint32_t vertexCount, uint32_t byteOffse
         MainConsole->Output("Draw failed due to invalid input layout\n");
         return;
     }
+    StateManager_Apply(builtin);
+    // The states just applied decide whether the built-in pixel shader may skip alpha test and fog.
+    if (builtin && ps == g_vb.ps[pair] && g_vb.plainPs[pair] && !GR_StateCache.shadow.alphaTest &&
+        !GR_StateCache.shadow.fogEnable)
+        ps = g_vb.plainPs[pair];
     dev->IASetVertexBuffers(0, 1, &buffer, &stride, &byteOffset);
     GpuTopology topology = GpuTopology::PointList;
     if (type >= kPrimLineList && type <= kPrimTriangleStrip) topology = static_cast<GpuTopology>(type);
@@ -398,8 +417,20 @@ void GR_D3D_DrawPrimitive(int32_t type, uint32_t vertexCount, uint32_t byteOffse
     dev->IASetInputLayout(layout);
     dev->VSSetShader(vs);
     dev->PSSetShader(ps);
-    StateManager_Apply(builtin);
     dev->Draw(vertexCount, 0);
+    ++g_textureWrites;
+}
+
+void GR_D3D_NoteTextureWrite() {
+    ++g_textureWrites;
+}
+
+bool GR_D3D_TargetHoldsClear(uint32_t colour) {
+    VertexBuilder_Flush();
+    const RenderTargetLevel& level = GR_D3D_CurrentRenderTargets();
+    return level.colour[0] && level.colour[0] == g_freshClear.target && !level.colour[1] &&
+           !level.colour[2] && !level.colour[3] && g_freshClear.writes == g_textureWrites &&
+           g_freshClear.colour == colour;
 }
 
 GpuBuffer* GR_D3D_CreateVertexBuffer(uint32_t formatId, uint32_t vertexCount, uint32_t flags) {
@@ -467,6 +498,9 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
     GR_GetViewport(vp);
     if (vp[0] == 0 && vp[1] == 0 && vp[2] == w && vp[3] == h) {
         VertexBuilder_Flush();
+        ++g_textureWrites;
+        if ((flags & 1) && nTargets == 1 && !level.colour[1] && !level.colour[2] && !level.colour[3])
+            g_freshClear = FreshClear{targets[0], colour, g_textureWrites};
         if (flags & 1) {
             const float rgba[4] = {(colour & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f,
                                    ((colour >> 16) & 0xFF) / 255.0f, ((colour >> 24) & 0xFF) / 255.0f};

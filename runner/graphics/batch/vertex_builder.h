@@ -111,6 +111,11 @@ void GR_D3D_SubmitVertexBuffer(int32_t type, uint32_t vertexCount, uint32_t byte
 
 // flags: bit 0 colour, bit 1 depth, bit 2 stencil. colour 0xAABBGGRR.
 void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags);
+// Whether the current target still holds just what a whole-target clear to colour (0xAABBGGRR) left
+// in it: one colour target, cleared so, and nothing drawn, copied or written into any texture since.
+bool GR_D3D_TargetHoldsClear(uint32_t colour);
+// Told of texture contents changed other than by a draw or a clear (uploads, copies, freeing).
+void GR_D3D_NoteTextureWrite();
 
 // Matrices: 0 view, 1 projection, 2 world, 3 world x view, 4 world x view x projection.
 enum MatrixIndex : int32_t {

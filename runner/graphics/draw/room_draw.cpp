@@ -147,15 +147,30 @@ void ForEachLayer(Visit visit) {
 // A coloured fill of the whole target, whatever the views and matrices: a quad over all of clip
 // space at the far plane. Under a user shader it is textured with the white texture, so the
 // shader has something to sample.
+// Whether blending writes an opaque source unchanged: off, or the usual source-over.
+bool BlendKeepsOpaqueSource() {
+    using RS = RenderStateManager;
+    if (!RS::GetRenderState(kRS_AlphaBlendEnable)) return true;
+    const bool separate = RS::GetRenderState(kRS_SepAlphaEnable) != 0;
+    return RS::GetRenderState(kRS_SrcBlend) == 5 && RS::GetRenderState(kRS_DestBlend) == 6 &&
+           RS::GetRenderState(kRS_BlendOp) == 0 &&
+           (!separate ||
+            (RS::GetRenderState(kRS_SrcBlendAlpha) == 5 && RS::GetRenderState(kRS_DestBlendAlpha) == 6 &&
+             RS::GetRenderState(kRS_BlendOpAlpha) == 0));
+}
+
 void FillTarget(uint32_t colour, float alpha) {
+    const auto alphaByte = static_cast<uint32_t>(std::clamp(std::trunc(alpha * 255.0f), 0.0f, 255.0f));
+    const uint32_t word = (colour & 0xFFFFFFu) | (alphaByte << 24);
+    // An opaque fill of the colour the target was just cleared to changes no pixel: the room's own
+    // background colour under a background layer of the same colour costs one clear, not a pass.
+    if (KKC_ShaderCurrent() == -1 && BlendKeepsOpaqueSource() && GR_D3D_TargetHoldsClear(word)) return;
     VertexBuilder_Flush();
     ClipSpaceMatrices clipSpace;
     RenderStateManager::Data::Entry states{};
     RenderStateManager::SaveState(&states);
     RenderStateManager::SetRenderState(kRS_CullMode, 0);
     RenderStateManager::SetRenderState(kRS_FogEnable, 0);
-    const auto alphaByte = static_cast<uint32_t>(std::clamp(std::trunc(alpha * 255.0f), 0.0f, 255.0f));
-    const uint32_t word = (colour & 0xFFFFFFu) | (alphaByte << 24);
     const float xy[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
     if (KKC_ShaderCurrent() != -1) {
         auto* v = static_cast<VertexTextured*>(

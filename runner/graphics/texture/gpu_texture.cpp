@@ -297,6 +297,7 @@ bool Graphics::CopySurface(GPUTexture* texture, int32_t width, int32_t height, c
         DisplayDevice.device)
         DisplayDevice.device->UpdateSubresource(texture->objects->texture, 0, nullptr, texture->cpuCopy,
                                                 static_cast<uint32_t>(pitch), 0);
+    GR_D3D_NoteTextureWrite();
     return true;
 }
 
@@ -319,6 +320,7 @@ void GR_D3D_ReleaseTexture(GPUTexture* texture) {
 
 void GR_D3D_UnbindTexture(GPUTexture* texture) {
     if (!texture) return;
+    GR_D3D_NoteTextureWrite();
     VertexBuilder_ForgetTexture(texture);
     for (int32_t l = 0; l <= g_level; ++l) {
         for (auto& c : g_levels[l].colour)
@@ -330,6 +332,7 @@ void GR_D3D_UnbindTexture(GPUTexture* texture) {
 
 void GR_D3D_FreeTexture(GPUTexture* texture) {
     if (!texture) return;
+    GR_D3D_NoteTextureWrite();
     RenderStateManager::ForgetTexture(texture);
     VertexBuilder_ForgetTexture(texture);
     if (texture != g_screen && texture != g_screenDepth) {
@@ -383,6 +386,7 @@ bool GR_D3D_UpdateTextureRect(GPUTexture* texture, int32_t x, int32_t y, int32_t
     box.bottom = static_cast<uint32_t>(bottom);
     DisplayDevice.device->UpdateSubresource(texture->objects->texture, 0, &box, block.data(),
                                             static_cast<uint32_t>(rowBytes), 0);
+    GR_D3D_NoteTextureWrite();
     return true;
 }
 

@@ -147,6 +147,8 @@ void GR_D3D_WriteTexturePixels(const uint8_t* pixels, GPUTexture* texture, int32
 bool GR_D3D_WriteDepthPixels(const float* values, GPUTexture* texture);
 void GR_D3D_CopyTextureRect(GPUTexture* destination, int32_t x, int32_t y, GPUTexture* source, int32_t left,
                             int32_t top, int32_t width, int32_t height);
+// Level 0 of source into level 0 of destination of the same size, as a device copy.
+void GR_D3D_CopyTexture(GPUTexture* destination, GPUTexture* source);
 bool GR_Surface_FormatSupported(uint32_t kind);
 void GR_D3D_SetScissor(int32_t x, int32_t y, int32_t width, int32_t height);
 void GR_D3D_SetViewportAndScissor(int32_t x, int32_t y, int32_t width, int32_t height);

@@ -132,6 +132,7 @@ void GR_D3D_WriteTexturePixels(const uint8_t* pixels, GPUTexture* texture, int32
     GpuDevice* dev = DisplayDevice.device;
     if (!dev || !texture || !pixels || width <= 0 || height <= 0) return;
     VertexBuilder_Flush();
+    GR_D3D_NoteTextureWrite();
     int32_t left, top, cw, ch;
     if (!Clip(texture, x, y, width, height, &left, &top, &cw, &ch)) return;
     GR_D3D_PrepareTexture(texture, true, -1);
@@ -190,6 +191,7 @@ bool GR_D3D_WriteDepthPixels(const float* values, GPUTexture* texture) {
     }
     dev->Unmap(staging, 0);
     dev->CopyResource(texture->objects->texture, staging);
+    GR_D3D_NoteTextureWrite();
     staging->Release();
     return true;
 }
@@ -216,6 +218,20 @@ void GR_D3D_CopyTextureRect(GPUTexture* destination, int32_t x, int32_t y, GPUTe
     GR_SetMatrix(kMatrixView, saved[1]);
     GR_SetMatrix(kMatrixProjection, saved[2]);
     GR_D3D_SetViewportAndScissor(g_viewport[0], g_viewport[1], g_viewport[2], g_viewport[3]);
+}
+
+void GR_D3D_CopyTexture(GPUTexture* destination, GPUTexture* source) {
+    GpuDevice* dev = DisplayDevice.device;
+    if (!dev || !destination || !source) return;
+    VertexBuilder_Flush();
+    GR_D3D_PrepareTexture(source, true, -1);
+    GR_D3D_PrepareTexture(destination, false, -1);
+    if (!source->objects || !source->objects->texture || !destination->objects ||
+        !destination->objects->texture)
+        return;
+    dev->CopySubresourceRegion(destination->objects->texture, 0, 0, 0, 0, source->objects->texture, 0,
+                               nullptr);
+    GR_D3D_NoteTextureWrite();
 }
 
 bool GR_Surface_FormatSupported(uint32_t kind) {

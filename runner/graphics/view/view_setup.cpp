@@ -9,6 +9,7 @@
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/maths/matrix.h"
 #include "runner/graphics/quad/quad.h"
+#include "runner/graphics/shader/current_shader.h"
 #include "runner/graphics/state/render_state.h"
 #include "runner/graphics/surface/surface.h"
 #include "runner/graphics/texture/gpu_texture.h"
@@ -264,6 +265,51 @@ const float* Camera_WindowViewValues() {
     return g_windowView;
 }
 
+namespace {
+
+// Whether the quad of the whole texture over (x, y, w, h) would copy it texel for texel into the
+// current target: one target of the texture's size and kind, the quad over all of it through the
+// current matrices, the viewport and scissor covering it, and states that pass texels unchanged
+// (no user shader, blend, alpha test, fog, stencil or depth test, every channel written).
+bool QuadIsPlainCopy(GPUTexture* texture, float x, float y, float w, float h) {
+    const RenderTargetLevel& level = GR_D3D_CurrentRenderTargets();
+    GPUTexture* target = level.colour[0];
+    if (!target || target == texture || level.colour[1] || level.colour[2] || level.colour[3]) return false;
+    if (texture->width != target->width || texture->height != target->height ||
+        texture->kind != target->kind || texture->sampleCount != 1 || target->sampleCount != 1)
+        return false;
+    if (x != 0 || y != 0 || w != static_cast<float>(target->width) || h != static_cast<float>(target->height))
+        return false;
+    if (KKC_ShaderCurrent() != -1) return false;
+    using RS = RenderStateManager;
+    if (RS::GetRenderState(kRS_AlphaBlendEnable) || RS::GetRenderState(kRS_AlphaTestEnable) ||
+        RS::GetRenderState(kRS_FogEnable) || RS::GetRenderState(kRS_StencilEnable) ||
+        RS::GetRenderState(kRS_ZEnable) || RS::GetRenderState(kRS_ColourWriteEnable) != 15)
+        return false;
+    int32_t viewport[4], scissor[4];
+    GR_D3D_GetRecordedViewport(viewport);
+    GR_D3D_GetRecordedScissor(scissor);
+    for (const int32_t* r : {viewport, scissor})
+        if (r[0] > 0 || r[1] > 0 || r[0] + r[2] < target->width || r[1] + r[3] < target->height) return false;
+    if (viewport[0] != 0 || viewport[1] != 0 || viewport[2] != target->width || viewport[3] != target->height)
+        return false;
+    // The corners (x, y) and (x + w, y + h) at depth 0 must land on clip (-1, 1) and (1, -1).
+    float m[16];
+    GR_GetMatrix(kMatrixWorldViewProj, m);
+    const float corners[2][2] = {{x, y}, {x + w, y + h}}, want[2][2] = {{-1, 1}, {1, -1}};
+    for (int k = 0; k < 2; ++k) {
+        const float px = corners[k][0], py = corners[k][1];
+        const float cx = px * m[0] + py * m[4] + m[12], cy = px * m[1] + py * m[5] + m[13];
+        const float cw = px * m[3] + py * m[7] + m[15];
+        if (std::fabs(cw - 1) > 1e-6f || std::fabs(cx - want[k][0]) > 1e-5f ||
+            std::fabs(cy - want[k][1]) > 1e-5f)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void GR_DrawApplicationSurface(int32_t surface, float x, float y, float w, float h, bool keepAspect,
                                bool resetStates) {
     VertexBuilder_Flush();
@@ -287,10 +333,15 @@ void GR_DrawApplicationSurface(int32_t surface, float x, float y, float w, float
             w = cw;
         }
     }
-    const float corners[8] = {x, y, x + w, y, x + w, y + h, x, y + h};
-    const uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
-    GR_Texture_DrawQuad(texture, corners, 0, 0, 1, 1, white);
-    VertexBuilder_Flush();
+    if (QuadIsPlainCopy(texture, x, y, w, h)) {
+        // The same pixels for a fraction of the work: a copy instead of a full-screen pass.
+        GR_D3D_CopyTexture(GR_D3D_CurrentRenderTargets().colour[0], texture);
+    } else {
+        const float corners[8] = {x, y, x + w, y, x + w, y + h, x, y + h};
+        const uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+        GR_Texture_DrawQuad(texture, corners, 0, 0, 1, 1, white);
+        VertexBuilder_Flush();
+    }
     if (resetStates) {
         g_placement[0] = x;
         g_placement[1] = x + w;

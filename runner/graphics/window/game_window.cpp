@@ -344,7 +344,8 @@ void GR_Window_KeepOnMonitor() {
 
 void GR_Window_CopyScreenToBackBuffer() {
     GPUTexture* screen = GR_D3D_ScreenTexture();
-    if (screen == nullptr) return;
+    // Off-screen there is no window, so nothing to copy into.
+    if (screen == nullptr || DisplayDevice.backBufferView == nullptr) return;
     GR_D3D_PushRenderTarget();
     for (int32_t slot = 0; slot < 4; ++slot) GR_D3D_SetRenderTarget(slot, nullptr, nullptr);
     ClipSpaceMatrices clipSpace;

@@ -83,6 +83,7 @@
 #include "runner/world/run/run.h"
 #include "runner/app/effects_wiring.h"
 #include "runner/app/particle_wiring.h"
+#include "runner/app/steam_wiring.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/sprites/particles/particle.h"
 
@@ -483,6 +484,7 @@ void Runner_Shutdown() {
         g_FrameDriver.timingMethod = TIMING_SLEEP_OR_SWAP;
         GR_Pacer.timingMethod = TIMING_SLEEP_OR_SWAP;
         HighScore_Save();
+        Steam_FlushAtShutdown();
         Gesture_FreeAll();
         AnimCurve_FreeAll();
         Particles_Shutdown();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runner/app/overlay_wiring.h"
+#include "runner/app/steam_wiring.h"
 #include "runner/audio/builtins/audio_builtins.h"
 #include "runner/audio/runner/runner_audio.h"
 #include "runner/audio/runner/video_sound.h"
@@ -1149,6 +1150,7 @@ void Startup_InstallAll() {
     InstallMotionGridServices();
     InstallSpriteServices();
     Startup_WireExtensions();
+    Startup_WireSteam();
     Particles_Install();
     RoomDraw_Install();
     SequenceDraw_Install();

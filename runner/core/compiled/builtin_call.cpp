@@ -1,5 +1,6 @@
 #include "runner/core/compiled/builtin_call.h"
 
+#include "runner/core/call/call.h"
 #include "runner/core/error/error.h"
 
 ScriptBuiltin::ScriptBuiltin(const char* name) : entry{name, -1} {
@@ -16,6 +17,14 @@ RValue* Script_CallBuiltin(const ScriptBuiltin& builtin, CInstance* self, CInsta
 
 RValue* Script_CallBuiltinArgs(const ScriptBuiltin& builtin, CInstance* self, CInstance* other,
                                RValue* result, int32_t argc, RValue** args) {
+    // A name the data file declares in an extension package is called through the package.
+    if (builtin.entry.id >= kFunctionIdExtensionBase) {
+        FreeValueIfCounted(result);
+        result->flags = 0;
+        result->kind = VALUE_UNDEFINED;
+        Extension_CallByIndex(self, other, *result, argc, builtin.entry.id, args);
+        return result;
+    }
     const int32_t index = builtin.Index();
     if (index < 0) [[unlikely]] {
         FreeValueIfCounted(result);

@@ -1,6 +1,7 @@
 // Built-ins as compiled code calls them: a ScriptBuiltin is a built-in's name entry, bound to the
 // built-in's index once (by loading, or when made while a game runs), and Call(f_name, args...)
-// passes plain C++ arguments to it with the current self and other.
+// passes plain C++ arguments to it with the current self and other. A name that the data file's
+// extension packages declare is bound to that extension function and called through its package.
 #pragma once
 
 #include <cstdint>

@@ -305,6 +305,13 @@ void Extension_GetOptionValueByName(RValue* out, const char* packageName, const 
 void Extension_RegisterBuiltinPackage(const char* libraryName, const ExtensionBuiltinSymbol* symbols,
                                       size_t count) {
     if (!libraryName) return;
+    // Start-up registers again on every pass: the name keeps one entry.
+    for (BuiltinPackage& p : g_builtinPackages)
+        if (p.name == libraryName) {
+            p.symbols = symbols;
+            p.count = count;
+            return;
+        }
     g_builtinPackages.push_back({libraryName, symbols, count});
 }
 

@@ -31,7 +31,8 @@ struct ExtensionBuiltinSymbol {
     void* entry;
 };
 // Registers a package under a library file name; loading that name finds these symbols instead of a
-// file. The arrays are the caller's and must outlive the run.
+// file; a name registered again takes the new symbols. The arrays are the caller's and must outlive
+// the run.
 void Extension_RegisterBuiltinPackage(const char* libraryName, const ExtensionBuiltinSymbol* symbols,
                                       size_t count);
 void Extension_ClearBuiltinPackages();

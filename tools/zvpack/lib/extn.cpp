@@ -1,5 +1,6 @@
 #include "tools/zvpack/lib/extn.h"
 
+#include "platform/steam/steam.h"
 #include "runner/shell/support/base64.h"
 
 namespace {
@@ -77,4 +78,27 @@ void Zvpack_WriteEXTN(DataFileWriter& writer,
     ChunkBuilder& c = writer.Chunk("EXTN");
     WriteList(c, packages.size(),
               [&](size_t i) -> size_t { return packages[i] ? WritePackage(c, *packages[i]) : 0; });
+}
+
+ExtensionPackageInfo Zvpack_PlatformPackage(int32_t firstId) {
+    ExtensionFileInfo file;
+    file.fileName = kSteamLibraryName;
+    size_t count = 0;
+    const SteamFunctionInfo* functions = Steam_Functions(&count);
+    for (size_t i = 0; i < count; ++i) {
+        ExtensionFunctionInfo f;
+        f.name = functions[i].name;
+        f.externalName = functions[i].name;
+        f.id = firstId + static_cast<int32_t>(i);
+        f.returnType = functions[i].returnsText ? 1 : 2;
+        for (int32_t a = 0; a < functions[i].argCount; ++a)
+            f.argTypes.push_back((functions[i].textArgs >> a) & 1 ? 1 : 2);
+        file.functions.push_back(std::move(f));
+    }
+    ExtensionPackageInfo package;
+    package.folderName = "platform";
+    package.name = "platform";
+    package.version = "1.0.0";
+    package.files = {std::move(file)};
+    return package;
 }

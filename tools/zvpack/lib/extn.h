@@ -40,3 +40,7 @@ struct ExtensionPackageInfo {
 // A missing package leaves an empty slot (offset 0).
 void Zvpack_WriteEXTN(DataFileWriter& writer,
                       const std::vector<std::optional<ExtensionPackageInfo>>& packages);
+
+// The declaration of the platform package built into the runner: every function the game calls,
+// with ids from firstId on.
+ExtensionPackageInfo Zvpack_PlatformPackage(int32_t firstId = 0);

@@ -47,6 +47,29 @@ bool ViewInverseViewProjection(int32_t view, float matrix[16]) {
 
 }  // namespace
 
+void Startup_MoveViewCamera(int32_t camera, ViewAreaField field, float value) {
+    CCamera* c = g_CameraManager.GetCamera(camera);
+    if (!c) return;
+    switch (field) {
+        case ViewAreaField::X:
+            c->viewRectX = value;
+            break;
+        case ViewAreaField::Y:
+            c->viewRectY = value;
+            break;
+        case ViewAreaField::Width:
+            c->viewRectWidth = value;
+            break;
+        case ViewAreaField::Height:
+            c->viewRectHeight = value;
+            break;
+        case ViewAreaField::Angle:
+            c->angle = value;
+            break;
+    }
+    c->dirty = true;
+}
+
 void Startup_ResetCameras() {
     Camera_ResetForGameData();
 }
@@ -60,6 +83,7 @@ void Startup_WireCameras() {
 
     g_RoomWorldHooks.createCamera = CameraForRoomView;
     g_RoomWorldHooks.cloneCamera = CloneCamera;
+    g_RoomWorldHooks.destroyCamera = [](int32_t id) { g_CameraManager.DestroyCamera(id); };
     g_RoomTableHooks.markLoadedCameras = Camera_MarkLoadedCameras;
     g_RunHooks.setUpRoomViews = [] { g_CameraManager.RoomStart(); };
     g_RunHooks.dropUnkeptCameras = [] { g_CameraManager.RoomEnd(); };

@@ -16,6 +16,7 @@
 #include "runner/graphics/state/render_state.h"
 #include "runner/graphics/surface/surface.h"
 #include "runner/graphics/texture/gpu_texture.h"
+#include "runner/graphics/window/game_window.h"
 #include "runner/shell/datafile/game_data.h"
 #include "runner/shell/frame/frame_driver.h"
 #include "runner/shell/window/main_window.h"
@@ -60,6 +61,9 @@ void TexturesAndSurfacesForDebugger(std::vector<int32_t>* pages, std::vector<int
         surfacePairs->push_back(GR_Surface_GetTexture(id));
     }
 }
+
+// Whether the debugger thread was started for the blocking dialog that is open.
+bool g_modalServed = false;
 
 bool WaitingOrPaused() {
     return Debug_IsPaused() || (g_waitingBefore && g_waitingBefore());
@@ -107,6 +111,18 @@ void Startup_WireDebug(FrameDriverHooks* frame) {
     g_DebugLinkHooks.readPixels = ReadPixelsForDebugger;
     g_DebugLinkHooks.renderStates = RenderStatesForDebugger;
     g_DebugLinkHooks.texturesAndSurfaces = TexturesAndSurfacesForDebugger;
+    g_DebugLinkHooks.bringToFront = [] {
+        if (!GR_Window_GetFullscreen()) Win32_BringWindowToFront();
+    };
+    ConsoleEchoHook = Debug_AppendConsoleEcho;
+    DebugOutput_ModalBegin = [] {
+        g_modalServed = Debug_IsDebuggerConnected();
+        if (g_modalServed) Debug_StartDebuggerThread();
+    };
+    DebugOutput_ModalEnd = [] {
+        if (g_modalServed) Debug_StopDebuggerThread();
+        g_modalServed = false;
+    };
 }
 
 void Startup_DebugInitRemoteInterface() {

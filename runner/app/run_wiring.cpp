@@ -5,6 +5,7 @@
 #include "runner/core/gc/collector.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/draw/room_draw.h"
+#include "runner/graphics/font/text.h"
 #include "runner/shell/video/video_player.h"
 #include "runner/graphics/prim/primitives.h"
 #include "runner/graphics/state/render_state.h"
@@ -155,6 +156,8 @@ void Startup_WireRun() {
         h.renderStateDefaults, +[] {
             RenderStateManager::SetDefaults();
             GR_Draw_ResetState(g_PreGraphics.defaultDrawColour);
+            // A restarted game starts without the font and alignments the last one chose.
+            Text_Reset();
         });
 
     // The current room as the renderer, the view bookkeeping and the event stages read it.

@@ -47,6 +47,7 @@
 #include "runner/objects/timeline/timeline.h"
 #include "runner/objects/timesource/timesource.h"
 #include "runner/sprites/sprite.h"
+#include "runner/shell/async/async_queue.h"
 #include "runner/shell/dialog/dialog_queue.h"
 #include "runner/shell/builtins/file_builtins.h"
 #include "runner/shell/http/http_request.h"
@@ -469,6 +470,9 @@ void Runner_Shutdown() {
     Guarded([] {
         // Request threads write into their records: they end before anything those records name.
         HTTP_Shutdown();
+        // Records no frame dispatched any more go with their clean-up, before the maps and buffers
+        // they name.
+        Async_Reset();
         NetworkManager::Destroy();
         Wallpaper_Reset();
         Network_Shutdown();

@@ -1013,6 +1013,7 @@ void AdvanceRealTimeSources(int64_t microseconds) {
 void InstallBytecodeMachine() {
     VM_Install();
     VM_StringTableHook = GameData_StringTableText;
+    VM_BranchPumpHook = Win32_ProcessMessages;
 }
 
 }  // namespace
@@ -1034,7 +1035,7 @@ void Startup_InstallAll() {
     Instance_ProvideBuiltinVariables();
     Shell_ProvideBuiltinVariables();
     Gesture_ProvideBuiltinVariables();
-    World_ProvideBuiltinVariables(GR_MarkTargetChanged);
+    World_ProvideBuiltinVariables(GR_MarkTargetChanged, Startup_MoveViewCamera);
     Physics_ProvideBuiltinVariables();
     GR_ProvideBuiltinVariables();
     Font_ProvideBuiltinVariables();

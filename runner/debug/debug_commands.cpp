@@ -99,8 +99,7 @@ void WriteStatus(PacketReader* in, PacketWriter* out) {
     }
     l.queue.clear();
     l.overflow = false;
-    out->WriteString(l.echo.c_str());
-    l.echo.clear();
+    out->WriteString(Debug_TakeConsoleEcho().c_str());
     Profiler::SetEnabled((flags & 1) != 0);
     if (g_DebugLinkHooks.setFrameWait) g_DebugLinkHooks.setFrameWait((flags & 2) == 0);
     Profiler::WriteToBuffer(&out->Bytes());

@@ -3,13 +3,19 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
 
 #include "runner/core/bytecode/vm.h"
 #include "runner/core/code/code.h"
@@ -367,6 +373,54 @@ void Debug_SetPaused(bool on) {
     L().paused = on;
     g_VMDebugger.stepLine = -1;
     g_VMDebugger.stepSource = nullptr;
+    // Resumed from the IDE, the game comes back in front of it.
+    if (!on && g_DebugLinkHooks.bringToFront) g_DebugLinkHooks.bringToFront();
+}
+
+// ---- the debugger thread ------------------------------------------------------------------------
+
+namespace {
+
+// Serves the link while the main thread waits in a blocking dialog.
+struct DebuggerThread {
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stop = false;
+};
+DebuggerThread* g_thread = nullptr;
+
+void DebuggerThreadMain(DebuggerThread* t) {
+    pthread_setname_np(pthread_self(), "Debugger Thread");
+    std::unique_lock<std::mutex> lock(t->mutex);
+    while (!t->stop) {
+        lock.unlock();
+        Debug_ServeOnce(0);
+        lock.lock();
+        t->wake.wait_for(lock, std::chrono::milliseconds(16), [t] { return t->stop; });
+    }
+}
+
+}  // namespace
+
+void Debug_StartDebuggerThread() {
+    Profiler::SetPaused(true);
+    if (g_thread) return;
+    g_thread = new DebuggerThread;
+    g_thread->thread = std::thread(DebuggerThreadMain, g_thread);
+}
+
+void Debug_StopDebuggerThread() {
+    Profiler::SetPaused(false);
+    if (!g_thread) return;
+    {
+        std::lock_guard<std::mutex> lock(g_thread->mutex);
+        g_thread->stop = true;
+    }
+    g_thread->wake.notify_all();
+    g_thread->thread.join();
+    delete g_thread;
+    g_thread = nullptr;
 }
 
 bool Debug_IsPaused() {
@@ -387,11 +441,24 @@ void Debug_QueueOutput(uint16_t kind, const char* format, ...) {
     L().queue.push_back(DebugOutputLine{kind, text});
 }
 
+namespace {
+// Console lines come from any thread; the echo is taken on the main thread.
+std::mutex g_echoMutex;
+}  // namespace
+
 void Debug_AppendConsoleEcho(const char* line) {
-    if (!line) return;
+    if (!line || L().listenFd < 0) return;
     const size_t n = std::strlen(line);
+    std::lock_guard<std::mutex> lock(g_echoMutex);
     if (L().echo.size() + n > 32766) return;
     L().echo.append(line, n);
+}
+
+std::string Debug_TakeConsoleEcho() {
+    std::lock_guard<std::mutex> lock(g_echoMutex);
+    std::string text;
+    text.swap(L().echo);
+    return text;
 }
 
 void Debug_RestorePatchedWords() {

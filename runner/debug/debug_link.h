@@ -91,6 +91,8 @@ struct DebugLinkHooks {
     void (*renderStates)(uint32_t states[37], uint32_t* colour, uint32_t* alpha) = nullptr;
     // Every texture page that exists, and every surface as (surface id, its page).
     void (*texturesAndSurfaces)(std::vector<int32_t>* pages, std::vector<int32_t>* surfacePairs) = nullptr;
+    // Brings the game's window in front unless it is full screen.
+    void (*bringToFront)() = nullptr;
 };
 extern DebugLinkHooks g_DebugLinkHooks;
 
@@ -119,7 +121,13 @@ void Debug_SetConnected(bool on);
 void Debug_SetPaused(bool on);
 bool Debug_IsPaused();
 void Debug_QueueOutput(uint16_t kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Echoes a console line to the IDE (dropped past the echo's capacity); any thread may call it.
 void Debug_AppendConsoleEcho(const char* line);
+// Takes the echoed text so far, leaving the echo empty.
+std::string Debug_TakeConsoleEcho();
+// Around a blocking dialog: a thread serves the link every 16 ms while the main thread waits.
+void Debug_StartDebuggerThread();
+void Debug_StopDebuggerThread();
 void Debug_RestorePatchedWords();
 void Debug_ArmBreakpoints();
 void Debug_RearmAfterRestart();

@@ -316,8 +316,7 @@ void DebugWrite_PausedState(PacketWriter* out, int32_t flags) {
         out->WriteU64(~uint64_t{0});
     }
     DebugWrite_Globals(out, (flags & 0x8) != 0);
-    out->WriteString(g_DebuggerLink.echo.c_str());
-    g_DebuggerLink.echo.clear();
+    out->WriteString(Debug_TakeConsoleEcho().c_str());
     DebugWrite_DsCounts(out);
     DebugWrite_RoomInstances(out, (flags & 0x1) != 0);
     if ((flags & 0x2) && g_DebugLinkHooks.renderStates) {

@@ -191,6 +191,13 @@ bool kkSocket::ReceiveStream(kkServer* owner) {
                 Network_Say("Got a WebSocket message, but UnpackZVS() didn't like it, dropping!\n");
         }
         peerDropped = false;
+        // The server hung up (the messages it sent before are delivered above): the game hears of
+        // it once, as of any other lost connection, and the socket sends nothing more.
+        if (wsClient && wsClient->IsClosed()) {
+            wsClient.reset();
+            Close();
+            NetworkEvent_Connection(id, id, port, otherPort, ip, false);
+        }
         return any;
     }
     int32_t waiting = BytesAvailable();

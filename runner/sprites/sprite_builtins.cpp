@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "runner/core/call/call.h"
@@ -19,7 +21,9 @@
 #include "runner/graphics/surface/surface.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/sprites/sprite.h"
+#include "runner/sprites/skeleton/skeleton.h"
 #include "runner/sprites/sprite_load.h"
+#include "runner/sprites/sprite_nineslice.h"
 
 namespace {
 
@@ -197,6 +201,98 @@ void AddList(KKObjectBase* into, const char* name, RValue* list, int32_t count) 
     FreeValue(list);
 }
 
+// A list whose entries fill(cell, i) sets; an empty list is the number 0, as for the frames.
+template <typename Fill>
+void AddFilledList(KKObjectBase* into, const char* name, int32_t count, Fill fill) {
+    RValue list;
+    list.flags = 0;
+    list.kind = VALUE_UNDEFINED;
+    if (count > 0) Array_MakeValue(&list, count, fill);
+    AddList(into, name, &list, count);
+}
+
+// A new plain struct in out (its old content released); members are added by the caller.
+KKObjectBase* NewStruct(RValue* out) {
+    FreeValueIfCounted(out);
+    out->flags = 0;
+    out->kind = VALUE_UNDEFINED;
+    KKObjectBase* o = Struct_CreateInValue(out);
+    Struct_SetupGenericObject(out);
+    return o;
+}
+
+template <typename Named>
+void AddNameList(KKObjectBase* into, const char* name, const std::vector<std::unique_ptr<Named>>& items) {
+    AddFilledList(into, name, static_cast<int32_t>(items.size()), [&](RValue* cell, int32_t i) {
+        RValue_AssignString(cell, items[static_cast<size_t>(i)]->name.c_str());
+    });
+}
+
+// The skeleton members: the atlas, and with skeleton data its names, bones and slots.
+void AddSkeletonInfo(KKObjectBase* info, const CSkeletonSprite& sk) {
+    const int32_t pages = sk.GetAtlasPageCount();
+    info->AddInteger("num_atlas", pages, 0);
+    AddFilledList(info, "atlas_textures", pages,
+                  [&](RValue* cell, int32_t i) { AssignReal(cell, sk.GetAtlasPageTexture(i)); });
+    info->AddBool("premultiplied", sk.IsPremultiplied(), 0);
+    if (!sk.data) return;
+    const skl::SkeletonData& d = *sk.data;
+    AddNameList(info, "animation_names", d.animations);
+    AddNameList(info, "skin_names", d.skins);
+    AddFilledList(info, "bones", static_cast<int32_t>(d.bones.size()), [&](RValue* cell, int32_t i) {
+        const skl::BoneData& b = *d.bones[static_cast<size_t>(i)];
+        KKObjectBase* o = NewStruct(cell);
+        if (b.parent) {
+            o->AddString("parent", b.parent->name.c_str(), 0);
+        } else {
+            RValue none;
+            none.flags = 0;
+            none.kind = VALUE_UNDEFINED;
+            o->AddValue("parent", &none, 0);
+        }
+        o->AddString("name", b.name.c_str(), 0);
+        o->AddInteger("index", b.index, 0);
+        o->AddNumber("length", b.length, 0);
+        o->AddNumber("x", b.x, 0);
+        o->AddNumber("y", b.y, 0);
+        o->AddNumber("rotation", b.rotation, 0);
+        o->AddNumber("scale_x", b.scaleX, 0);
+        o->AddNumber("scale_y", b.scaleY, 0);
+        // The kit keeps no shear and only the normal transform mode.
+        o->AddNumber("shear_x", 0, 0);
+        o->AddNumber("shear_y", 0, 0);
+        o->AddInteger("transform_mode", 0, 0);
+    });
+    AddFilledList(info, "slots", static_cast<int32_t>(d.slots.size()), [&](RValue* cell, int32_t i) {
+        const skl::SlotData& sl = *d.slots[static_cast<size_t>(i)];
+        KKObjectBase* o = NewStruct(cell);
+        o->AddString("name", sl.name.c_str(), 0);
+        o->AddInteger("index", sl.index, 0);
+        o->AddString("bone", sl.bone ? sl.bone->name.c_str() : "(none)", 0);
+        o->AddString("attachment", sl.attachmentName.c_str(), 0);
+        o->AddNumber("red", sl.color.r, 0);
+        o->AddNumber("green", sl.color.g, 0);
+        o->AddNumber("blue", sl.color.b, 0);
+        o->AddNumber("alpha", sl.color.a, 0);
+        o->AddInteger("blend_mode", static_cast<int32_t>(sl.blend), 0);
+        if (sl.hasDark) {
+            o->AddNumber("dark_red", sl.dark.r, 0);
+            o->AddNumber("dark_green", sl.dark.g, 0);
+            o->AddNumber("dark_blue", sl.dark.b, 0);
+            o->AddNumber("dark_alpha", sl.dark.a, 0);
+        }
+        const std::vector<std::string> names = sk.ListSlotAttachmentNames(sl.name);
+        RValue attachments;
+        attachments.flags = 0;
+        attachments.kind = VALUE_UNDEFINED;
+        Array_MakeValue(&attachments, static_cast<int32_t>(names.size()), [&](RValue* c, int32_t k) {
+            RValue_AssignString(c, names[static_cast<size_t>(k)].c_str());
+        });
+        o->AddValue("attachments", &attachments, 0);
+        FreeValue(&attachments);
+    });
+}
+
 void F_SpriteGetInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     CSprite* s = SpriteArg(args, 0);
     if (!s) return;
@@ -261,10 +357,14 @@ void F_SpriteGetInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
         }
         AddList(info, "frames", &list, n);
     }
+    if (s->kind == kSpriteSkeleton && s->skeleton) AddSkeletonInfo(info, *s->skeleton);
     RValue undefined;
     undefined.flags = 0;
     undefined.kind = VALUE_UNDEFINED;
-    info->AddValue("nineslice", &undefined, 0);
+    if (s->nineSliceObject)
+        info->AddObject("nineslice", s->nineSliceObject, 0);
+    else
+        info->AddValue("nineslice", &undefined, 0);
     info->AddValue("frame_info", &undefined, 0);
     info->AddValue("messages", &undefined, 0);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runner/core/code/profile_sections.h"
 #include "runner/sprites/sprite.h"
 
 namespace {
@@ -108,6 +109,7 @@ bool CSprite::CollideSpriteSnapped(int32_t frame, const SpriteBox& box, float x,
                                    float yscale, float angle, const CSprite* other, int32_t otherFrame,
                                    const SpriteBox& otherBox, float ox, float oy, float oxscale,
                                    float oyscale, float oangle) const {
+    ProfileScope section(PROFILE_RUNNER, PROFILE_PRECISE_COLLISION);
     if (!other || frameCount <= 0 || other->frameCount <= 0) return false;
     if (xscale == 0 || yscale == 0 || oxscale == 0 || oyscale == 0) return false;
     const int32_t L = Trunc(std::max(box.left, otherBox.left)),
@@ -172,6 +174,7 @@ bool CSprite::CollideSpriteSnapped(int32_t frame, const SpriteBox& box, float x,
 bool CSprite::CollideSprite(int32_t frame, const SpriteBox& box, float x, float y, float xscale, float yscale,
                             float angle, const CSprite* other, int32_t otherFrame, const SpriteBox& otherBox,
                             float ox, float oy, float oxscale, float oyscale, float oangle) const {
+    ProfileScope section(PROFILE_RUNNER, PROFILE_PRECISE_COLLISION);
     if (!other || xscale == 0 || yscale == 0 || oxscale == 0 || oyscale == 0) return false;
     if (frameCount <= 0 || other->frameCount <= 0) return false;
     const Placed p1(this, frame, x, y, xscale, yscale, angle, BeyondEpsilon(angle));
@@ -188,6 +191,7 @@ bool CSprite::CollideSprite(int32_t frame, const SpriteBox& box, float x, float 
 
 bool CSprite::CollidePointSnapped(int32_t frame, int32_t x, int32_t y, float xscale, float yscale,
                                   float angle, int32_t px, int32_t py) const {
+    ProfileScope section(PROFILE_RUNNER, PROFILE_PRECISE_COLLISION);
     if (frameCount <= 0) return false;
     const Rotation r(angle);
     int32_t lx, ly;
@@ -199,6 +203,7 @@ bool CSprite::CollidePointSnapped(int32_t frame, int32_t x, int32_t y, float xsc
 
 bool CSprite::CollidePoint(int32_t frame, int32_t x, int32_t y, float xscale, float yscale, float angle,
                            float px, float py) const {
+    ProfileScope section(PROFILE_RUNNER, PROFILE_PRECISE_COLLISION);
     if (frameCount <= 0) return false;
     const Rotation r(angle);
     int32_t lx, ly;
@@ -209,6 +214,7 @@ bool CSprite::CollidePoint(int32_t frame, int32_t x, int32_t y, float xscale, fl
 
 bool CSprite::CollideRectangleSnapped(int32_t frame, const SpriteBox& box, int32_t x, int32_t y, float xscale,
                                       float yscale, float angle, const SpriteBox& rect) const {
+    ProfileScope section(PROFILE_RUNNER, PROFILE_PRECISE_COLLISION);
     const uint8_t* mask = GetCollisionMask(frame);
     if (!mask) return true;
     if (frameCount <= 0) return false;
@@ -234,6 +240,7 @@ bool CSprite::CollideRectangleSnapped(int32_t frame, const SpriteBox& box, int32
 
 bool CSprite::CollideRectangle(int32_t frame, const SpriteBox& box, float x, float y, float xscale,
                                float yscale, float angle, const SpriteBox& rect) const {
+    ProfileScope section(PROFILE_RUNNER, PROFILE_PRECISE_COLLISION);
     if (!GetCollisionMask(frame)) return true;
     if (frameCount <= 0) return false;
     const Placed p(this, frame, x, y, xscale, yscale, angle, BeyondEpsilon(angle));
@@ -250,6 +257,7 @@ bool CSprite::CollideRectangle(int32_t frame, const SpriteBox& box, float x, flo
 bool CSprite::CollideLineSnapped(int32_t frame, const SpriteBox& box, int32_t x, int32_t y, float xscale,
                                  float yscale, float angle, int32_t x1, int32_t y1, int32_t x2,
                                  int32_t y2) const {
+    ProfileScope section(PROFILE_RUNNER, PROFILE_PRECISE_COLLISION);
     const uint8_t* mask = GetCollisionMask(frame);
     if (!mask) return true;
     if (frameCount <= 0) return false;
@@ -283,6 +291,7 @@ bool CSprite::CollideLineSnapped(int32_t frame, const SpriteBox& box, int32_t x,
 
 bool CSprite::CollideLine(int32_t frame, const SpriteBox& box, float x, float y, float xscale, float yscale,
                           float angle, float x1, float y1, float x2, float y2) const {
+    ProfileScope section(PROFILE_RUNNER, PROFILE_PRECISE_COLLISION);
     const uint8_t* mask = GetCollisionMask(frame);
     if (!mask) return true;
     if (frameCount <= 0) return false;
@@ -314,6 +323,7 @@ bool CSprite::CollideLine(int32_t frame, const SpriteBox& box, float x, float y,
 
 bool CSprite::CollideEllipse(int32_t frame, const SpriteBox& box, int32_t x, int32_t y, float xscale,
                              float yscale, float angle, const SpriteBox& rect) const {
+    ProfileScope section(PROFILE_RUNNER, PROFILE_PRECISE_COLLISION);
     const uint8_t* mask = GetCollisionMask(frame);
     if (!mask) return true;
     if (frameCount <= 0) return false;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "runner/core/code/profile_sections.h"
 #include "runner/core/error/console.h"
 #include "runner/core/error/error.h"
 #include "runner/graphics/batch/vertex_builder.h"
@@ -64,6 +65,7 @@ bool Sprite_IsInViewFrustum(float x, float y, float z, float radius) {
 
 void CSprite::Draw(float frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                    float alpha) {
+    ProfileScope section(PROFILE_RUNNER, PROFILE_SPRITE_DRAW);
     if (frameCount < 1) return;
     const int32_t f = WrapFrame(static_cast<int32_t>(std::floor(frame)));
     if (kind != kSpriteSkeleton && CullingOn()) {
@@ -97,6 +99,7 @@ void CSprite::Draw(float frame, float x, float y, float xscale, float yscale, fl
 }
 
 void CSprite::DrawForInstance(CInstance* inst) {
+    ProfileScope section(PROFILE_RUNNER, PROFILE_SPRITE_DRAW);
     if (frameCount < 1 || !inst) return;
     const float index = inst->GetImageIndex();
     const int32_t f = WrapFrame(static_cast<int32_t>(std::floor(index)));
@@ -166,6 +169,7 @@ void CSprite::DrawUnscaled(int32_t f, float x, float y, int32_t entryFailure, in
 }
 
 void CSprite::DrawSimple(float frame, float x, float y) {
+    ProfileScope section(PROFILE_RUNNER, PROFILE_SPRITE_DRAW_SIMPLE);
     if (frameCount < 1) return;
     if (kind == kSpriteSkeleton) {
         Draw(frame, x, y, 1, 1, 0, 0xFFFFFF, 1);
@@ -175,6 +179,7 @@ void CSprite::DrawSimple(float frame, float x, float y) {
 }
 
 void CSprite::DrawForInstanceSimple(CInstance* inst) {
+    ProfileScope section(PROFILE_RUNNER, PROFILE_SPRITE_DRAW_SIMPLE);
     if (frameCount < 1 || !inst) return;
     if (kind == kSpriteSkeleton) {
         DrawForInstance(inst);

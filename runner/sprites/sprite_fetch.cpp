@@ -163,18 +163,21 @@ int32_t Sprite_AddExtHttpResult(HTTP_REQ_CONTEXT* record, void* user, int32_t* a
 int32_t FetchedImage(HTTP_REQ_CONTEXT* record, void* user, int32_t* asyncLoad, bool placeholder) {
     const AddRequest a = user ? *static_cast<AddRequest*>(user) : AddRequest{-1, 1, 0, 0, 0};
     const bool arrived = record->data && record->received > 0;
-    const AsyncMapEntry entries[] = {{"filename", record->url ? record->url : "", 0},
-                                     {"id", nullptr, double(a.sprite)},
-                                     {"http_status", nullptr, double(record->httpStatus)},
-                                     {"status", nullptr, arrived ? 0.0 : -1.0}};
-    const AsyncHooks& hooks = Async_Hooks();
-    *asyncLoad = hooks.createMapFromEntries ? hooks.createMapFromEntries(entries, 4) : -1;
+    // Data that arrived but is no image the runner can decode is a failure for the game too: a
+    // status of 0 would tell it the sprite was filled.
+    bool undecodable = false;
     if (record->httpStatus == 200 && arrived && Sprite_Data(a.sprite)) {
-        FillFromDownload(record, a);
+        undecodable = !FillFromDownload(record, a);
         Sprite_DirtyInstanceBBoxes(a.sprite);
     } else if (placeholder && record->httpStatus != 200) {
         Sprite_CreatePlaceholder(a.sprite);
     }
+    const AsyncMapEntry entries[] = {{"filename", record->url ? record->url : "", 0},
+                                     {"id", nullptr, double(a.sprite)},
+                                     {"http_status", nullptr, double(record->httpStatus)},
+                                     {"status", nullptr, arrived && !undecodable ? 0.0 : -1.0}};
+    const AsyncHooks& hooks = Async_Hooks();
+    *asyncLoad = hooks.createMapFromEntries ? hooks.createMapFromEntries(entries, 4) : -1;
     return ASYNC_IMAGE_LOADED;
 }
 

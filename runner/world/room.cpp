@@ -839,6 +839,13 @@ void HookCopyFrom(CRoom* destination, const CRoom* source, bool copyFlag) {
     destination->ownsRoomData = true;
     destination->CopyFrom(source, copyFlag, false);
 }
+void HookFreeCameras(CRoom* room) {
+    if (!room || !g_RoomWorldHooks.destroyCamera) return;
+    for (RoomView& v : room->views) {
+        if (v.cameraID >= 0) g_RoomWorldHooks.destroyCamera(v.cameraID);
+        v.cameraID = -1;
+    }
+}
 bool HookCurrentRoomLists(CInstance** firstActive, CInstance** firstDeactivated) {
     if (!Run_Room) return false;
     *firstActive = Run_Room->active.first;
@@ -854,6 +861,7 @@ void World_InstallRoomHooks() {
     g_RoomTableHooks.loadFromChunk = HookLoad;
     g_RoomTableHooks.initDescription = HookInitDescription;
     g_RoomTableHooks.copyFrom = HookCopyFrom;
+    g_RoomTableHooks.freeCameras = HookFreeCameras;
     g_InstanceWorldHooks.currentRoomLists = HookCurrentRoomLists;
     // Compiled code is always carried: every code index of a room becomes a code object of the
     // code table.

@@ -67,6 +67,7 @@ struct RoomWorldHooks {
     // -1 when the camera does not exist. A running room's copy owns its clones (they end with it);
     // a definition made by copying keeps them as long as it exists.
     int32_t (*cloneCamera)(int32_t camera, bool roomInstance) = nullptr;
+    void (*destroyCamera)(int32_t camera) = nullptr;
     // The code table index for a ROOM record's code field (-1 stays -1).
     int32_t (*codeAppend)(int32_t dataIndex) = nullptr;
     // The code object at a code table index (null when none).

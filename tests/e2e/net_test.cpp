@@ -250,6 +250,30 @@ TEST_F(Networking, WebSocketClientThroughTheGamesOwnServer) {
     EXPECT_EQ(back->at("message_type"), "1");
 }
 
+TEST_F(Networking, AWebSocketClientWhoseServerHangsUpHearsOfIt) {
+    const int port = FreeLoopbackPort(SOCK_STREAM);
+    double server = -1, client = -1;
+    const std::string url = "ws://127.0.0.1:" + std::to_string(port) + "/game";
+    InStep([&](CInstance* self) {
+        server = Call(self, "network_create_server", {Val(kWs), Val(port), Val(4)}).Real();
+        client = Call(self, "network_create_socket", {Val(kWs)}).Real();
+        Call(self, "network_connect", {Val(client), Val(url.c_str()), Val(0)});
+    });
+    const std::optional<EventMap> joined = Await(Is(1, "id", std::to_string(static_cast<int>(server))));
+    ASSERT_TRUE(joined);
+    const std::string serverSide = joined->at("socket");
+    InStep([&](CInstance* self) { Call(self, "network_destroy", {Val(std::stod(serverSide))}); });
+    const std::optional<EventMap> lost = Await(Is(2, "socket", std::to_string(static_cast<int>(client))));
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(lost->at("id"), std::to_string(static_cast<int>(client)));
+    // Once: the socket is closed after the report.
+    harness_->RunFrames(3);
+    int reports = 0;
+    for (const EventMap& e : g_probe.events)
+        reports += Is(2, "socket", std::to_string(static_cast<int>(client)))(e);
+    EXPECT_EQ(reports, 1);
+}
+
 TEST_F(Networking, RawServersAndAsynchronousWebSocketConnects) {
     const int rawPort = FreeLoopbackPort(SOCK_STREAM), wsPort = FreeLoopbackPort(SOCK_STREAM);
     double rawServer = -1, rawClient = -1, rawConnected = -1, wsClient = -1, started = -1;

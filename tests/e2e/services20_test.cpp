@@ -156,8 +156,8 @@ TEST_F(ServicesGame, ASecureWebSocketTalksToATlsServerAndDropsAHugeFrame) {
         sent = Call(self, "network_send_raw", {Val(socket), Bytes(self, "late"), Val(4)}).Real();
         Call(self, "network_destroy", {Val(socket)});
     });
+    // The lost connection was reported to the game and the socket closed: nothing more goes out.
     EXPECT_EQ(sent, -1);
-    EXPECT_TRUE(harness_->ConsoleHas("Attempted to send packet on closed WebSocket"));
     EXPECT_EQ(g_received.size(), 1u);
 }
 

@@ -424,10 +424,7 @@ TEST_F(ShellRun, TheRoomClearsTheWindowWithTheWindowColourOfTheOptions) {
 const char* const kWaitingForSubsystems[] = {
     // shaders and the debugger link
     "ErrorHooks.shaderErrorName",
-    // the bytecode machine and show_message
-    "VariableWorld.runningStaticStruct",
-    "VariableWorld.runningSelfId",
-    "VariableWorld.makeBuiltinMethod",
+    // show_message
     "VariableWorld.showMessage",
     // display sizing
     "ViewSetupHooks.maxDisplaySize",
@@ -551,7 +548,7 @@ std::vector<HookEntry> HookTableEntries() {
     TABLE(MotionGridDsHooks, g_MotionGridDsHooks, F(size), F(setReal));
     TABLE(DsMotionGridHooks, g_DsMotionGridHooks, F(size), F(setCell));
     TABLE(RoomTableHooks, g_RoomTableHooks, F(create), F(destroy), F(loadFromChunk), F(initDescription),
-          F(copyFrom), F(markLoadedCameras), F(resetGuiDisplay), F(freeLiveRooms));
+          F(copyFrom), F(markLoadedCameras), F(resetGuiDisplay), F(freeLiveRooms), F(freeCameras));
     TABLE(AsyncHooks, Async_Hooks(), F(createMap), F(createMapFromEntries), F(destroyMap), F(freeBuffer),
           F(raiseOtherEvent), F(reapHttpThreads), F(lockDs), F(unlockDs));
     TABLE(HttpHooks, Http_Hooks(), F(mapAddText), F(mapVisit), F(bufferBytes), F(bufferHold),
@@ -590,8 +587,8 @@ std::vector<HookEntry> HookTableEntries() {
     TABLE(HighScoreDrawHooks, g_HighScoreDrawHooks, F(drawText), F(textWidth));
     TABLE(FontSpriteHooks, Font_SpriteHooks(), F(describe), F(frameExtent), F(draw), F(drawGeneral));
     TABLE(GameStateHooks, g_GameStateHooks, F(saveFile), F(saveBuffer), F(loadFile), F(loadBuffer));
-    TABLE(RoomWorldHooks, g_RoomWorldHooks, F(createCamera), F(cloneCamera), F(codeAppend), F(makeRoomCode),
-          F(createPhysicsWorld), F(copyPhysicsWorld), F(deletePhysicsWorld), F(hasBytecode),
+    TABLE(RoomWorldHooks, g_RoomWorldHooks, F(createCamera), F(cloneCamera), F(destroyCamera), F(codeAppend),
+          F(makeRoomCode), F(createPhysicsWorld), F(copyPhysicsWorld), F(deletePhysicsWorld), F(hasBytecode),
           F(spriteFrameCount), F(gameSpeedFps), F(loadSequences), F(performEvent), F(clearCollisionTrees),
           F(rebuildCollisionTrees), F(spritePlayback), F(spriteFrameSequence), F(wrapSequenceHead),
           F(queueSequenceMoments), F(tilesetAnimation), F(particleAssetExists),

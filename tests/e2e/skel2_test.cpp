@@ -258,8 +258,8 @@ TEST_F(Skel2, ImagesFromAddressesAndTheirEvents) {
     ASSERT_TRUE(Sprite_Data(0));
     EXPECT_EQ(Sprite_Data(0)->frameCount, 2);
     EXPECT_EQ(Sprite_Data(0)->width, 4);
-    // Undecodable data still reports status 0 from sprite_add, with the console's line.
-    EXPECT_EQ(Event(garbageUrl), (std::array<double, 3>{garbage, 200, 0}));
+    // Undecodable data is a failed load (status -1), with the console's line.
+    EXPECT_EQ(Event(garbageUrl), (std::array<double, 3>{garbage, 200, -1}));
     EXPECT_TRUE(harness->ConsoleHas("Failed to decode data in Sprite_Add " + garbageUrl));
     EXPECT_EQ(Sprite_Data(static_cast<int32_t>(garbage))->frameCount, 0);
 

@@ -93,6 +93,10 @@ struct VMState {
 // The innermost running interpreter, or null.
 extern VMState* g_pCurrentVMState;
 
+// Pumps the window's messages every 4,096 branches, so a long loop keeps the window alive; the
+// composition root installs it.
+extern void (*VM_BranchPumpHook)();
+
 // ---- the machine ----------------------------------------------------------------------------
 
 // Runs one bytecode code object. args (argc values) are moved onto the value stack and moved back

@@ -71,9 +71,6 @@ inline uint8_t* VM_Floor(const VMState* state) {
 // The machine's error (VM_Error) that never comes back: when raising returns, the run ends.
 [[noreturn]] void VM_Raise(VMState* state, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// Pumps the window's messages every 4,096 branches; the shell installs it.
-extern void (*VM_BranchPumpHook)();
-
 // Moves the stack into a block 16 KB larger; answers the moved stack pointer.
 uint8_t* GrowStackBlock(uint8_t* sp, VMState* s);
 

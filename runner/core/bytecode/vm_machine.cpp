@@ -18,6 +18,7 @@
 #include "runner/core/gc/object_base.h"
 #include "runner/core/object/object_model.h"
 #include "runner/core/script/script.h"
+#include "runner/core/variable/variable.h"
 
 VMState* g_pCurrentVMState = nullptr;
 const char* (*VM_StringTableHook)(uint32_t index) = nullptr;
@@ -704,6 +705,24 @@ CCode* RunningCode() {
     return g_pCurrentVMState ? g_pCurrentVMState->code : nullptr;
 }
 
+// The static struct the running code already has: a read that finds nothing never makes one.
+KKObjectBase* RunningStaticStruct() {
+    CCode* code = RunningCode();
+    return code ? code->staticStruct : nullptr;
+}
+
+int32_t RunningSelfId() {
+    const VMState* s = g_pCurrentVMState;
+    const VariableWorld& world = Variable_World();
+    if (!s || !s->self || s->self->objectKind != OBJECT_KIND_INSTANCE || !world.instanceId) return -1;
+    return world.instanceId(VM_Self(s));
+}
+
+void MakeBuiltinMethod(RValue* result, int32_t functionIndex) {
+    result->flags = 0;
+    if (!Method_CreateForFunctionId(functionIndex, result)) VM_SetUndefined(result);
+}
+
 void ExecuteForObjects(CInstance* self, CInstance* other, RValue* result, KKObjectBase* locals, int32_t argc,
                        RValue* args, RValue*, CCode* code) {
     VM_Execute(code, self, other, result, locals, argc, args);
@@ -783,4 +802,9 @@ void VM_Install() {
     exceptions.closeTry = CloseTry;
     Exception_SetMachineHooks(exceptions);
     g_ErrorHooks.bytecodeContext = BytecodeContext;
+    VariableWorld world = Variable_World();
+    world.runningStaticStruct = RunningStaticStruct;
+    world.runningSelfId = RunningSelfId;
+    world.makeBuiltinMethod = MakeBuiltinMethod;
+    Variable_SetWorld(world);
 }

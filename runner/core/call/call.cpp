@@ -417,6 +417,26 @@ bool Code_RunOrErrorText(CInstance* self, CInstance* other, CCode* code, RValue*
 
 void Code_Finalise() {}
 
+int32_t Method_GetFunctionIndex(const KKObjectBase* object) {
+    if (!object || !Object_IsMethod(object)) return -1;
+    const auto* method = static_cast<const CScriptRef*>(object);
+    if (method->script || method->compiled) {
+        for (int32_t i = Script_GetCount() - 1; i >= 0; --i) {
+            const CScript* s = Script_GetRecord(i);
+            if (!s) continue;
+            if (method->script ? s == method->script
+                               : s->compiledEntry && s->compiledEntry->function == method->compiled)
+                return i + kScriptIdBase;
+        }
+        return -1;
+    }
+    if (method->builtin) {
+        for (int32_t i = Function_Count() - 1; i >= 0; --i)
+            if (Function_EntryAt(i)->implementation == method->builtin) return i;
+    }
+    return -1;
+}
+
 // ---- installation -----------------------------------------------------------------------------
 
 namespace {

@@ -54,6 +54,9 @@ void Method_CreateEmpty(RValue* value);
 // Makes out a new unbound method value for a built-in index or a script id; false when the id names
 // neither.
 bool Method_CreateForFunctionId(int32_t id, RValue* out);
+// The function index of a method object: a built-in's table index, a script's id (position + 100000),
+// or -1 when it names neither.
+int32_t Method_GetFunctionIndex(const KKObjectBase* method);
 // The native toString of method objects (self is the method object): "function" and its name.
 void Method_ToString(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 

@@ -45,6 +45,8 @@ void WriteStdout(const char* line) {
 tagIConsole* MainConsole = &g_MainConsole;
 tagIConsole* DebugConsole = &g_DebugConsole;
 void (*DebugOutput_Hook)(uint16_t kind, const char* text) = nullptr;
+void (*DebugOutput_ModalBegin)() = nullptr;
+void (*DebugOutput_ModalEnd)() = nullptr;
 tagIConsole* TraceConsole = &g_TraceDummyConsole;
 
 const char* ConsoleOutputFile = nullptr;
@@ -52,6 +54,7 @@ const char* ConsoleDebugOutputFile = nullptr;
 bool ConsoleOutputDebugString = false;
 ConsoleLogHookFunction ConsoleLogHook = nullptr;
 ConsoleLogHookFunction ConsoleDebugStringHook = nullptr;
+void (*ConsoleEchoHook)(const char* line) = nullptr;
 
 void Console_EnableTrace() {
     TraceConsole = &g_TraceFileConsole;
@@ -69,6 +72,7 @@ void TConsole::OutputV(const char* format, va_list args) {
     char line[kConsoleLineSize];
     std::vsnprintf(line, sizeof(line), format, args);
     if (ConsoleLogHook) ConsoleLogHook(line);
+    if (ConsoleEchoHook) ConsoleEchoHook(line);
     if (ConsoleOutputDebugString && ConsoleDebugStringHook) ConsoleDebugStringHook(line);
     const char* file = debug_ ? ConsoleDebugOutputFile : ConsoleOutputFile;
     if (file) AppendToFile(file, line);

@@ -13,3 +13,24 @@ extern void (*DebugOutput_Hook)(uint16_t kind, const char* text);
 inline void DebugOutput_Queue(uint16_t kind, const char* text) {
     if (DebugOutput_Hook && text) DebugOutput_Hook(kind, text);
 }
+
+// Receives every console line for an attached debugger's console echo (installed by the link).
+extern void (*ConsoleEchoHook)(const char* line);
+
+// A blocking dialog (show_message, show_question, get_string, get_integer) is about to open and has
+// closed: an attached debugger keeps being served meanwhile. Installed by the debugger link.
+extern void (*DebugOutput_ModalBegin)();
+extern void (*DebugOutput_ModalEnd)();
+
+// Brackets a blocking dialog: begun on construction, ended on the way out.
+class DebugModalScope {
+  public:
+    DebugModalScope() {
+        if (DebugOutput_ModalBegin) DebugOutput_ModalBegin();
+    }
+    ~DebugModalScope() {
+        if (DebugOutput_ModalEnd) DebugOutput_ModalEnd();
+    }
+    DebugModalScope(const DebugModalScope&) = delete;
+    DebugModalScope& operator=(const DebugModalScope&) = delete;
+};

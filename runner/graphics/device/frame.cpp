@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "runner/core/code/profile_sections.h"
 #include "runner/core/error/console.h"
 #include "runner/core/memory/memory.h"
 #include "runner/graphics/batch/vertex_builder.h"
@@ -227,12 +228,14 @@ int32_t GR_GetWhiteTextureId() {
 }
 
 bool Start_Frame() {
+    ProfileScope section(PROFILE_RUNNER, PROFILE_START_FRAME);
     if (!DisplayDevice.device) return false;
     GR_D3D_BeginScene();
     return true;
 }
 
 bool End_Frame(bool present) {
+    ProfileScope section(PROFILE_RUNNER, PROFILE_END_FRAME);
     if (!DisplayDevice.device) return false;
     GR_D3D_EndScene();
     if (present) {

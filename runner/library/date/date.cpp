@@ -52,7 +52,10 @@ bool Date_ToFields(double value, std::tm* out) {
 int64_t Date_FieldsToSeconds(std::tm fields) {
     fields.tm_isdst = -1;
     const std::time_t t = g_utc ? timegm(&fields) : mktime(&fields);
-    return static_cast<int64_t>(t);
+    // The host library converts far wider than the calendar's range; a time outside it is refused
+    // the same way the other direction refuses it.
+    const auto seconds = static_cast<int64_t>(t);
+    return seconds >= kFirstSecond && seconds < kEndSecond ? seconds : -1;
 }
 
 int32_t Date_SecondsSinceYearStart(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,

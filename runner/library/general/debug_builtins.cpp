@@ -312,6 +312,8 @@ void F_ShowError(RValue&, CInstance* self, CInstance* other, int32_t argc, RValu
     F_String(text, self, other, 1, args);
     const char* message = RValue_StringText(&text);
     Error_ShowOrThrow(message ? message : "", Arg_GetBool(args, 1), false);
+    // Only an error shown while an unhandled-exception report runs comes back here.
+    DebugOutput_Queue(kDebugOutputGeneralKind, "Show error");
 }
 
 }  // namespace

@@ -229,26 +229,6 @@ void F_MethodCall(RValue& result, CInstance* self, CInstance* other, int32_t arg
     for (RValue& v : values) FreeValueIfCounted(&v);
 }
 
-int32_t Method_GetFunctionIndex(const KKObjectBase* object) {
-    if (!object || !Object_IsMethod(object)) return -1;
-    const auto* method = static_cast<const CScriptRef*>(object);
-    if (method->script || method->compiled) {
-        for (int32_t i = Script_GetCount() - 1; i >= 0; --i) {
-            const CScript* s = Script_GetRecord(i);
-            if (!s) continue;
-            if (method->script ? s == method->script
-                               : s->compiledEntry && s->compiledEntry->function == method->compiled)
-                return i + kScriptIdBase;
-        }
-        return -1;
-    }
-    if (method->builtin) {
-        for (int32_t i = Function_Count() - 1; i >= 0; --i)
-            if (Function_EntryAt(i)->implementation == method->builtin) return i;
-    }
-    return -1;
-}
-
 void F_MethodGetIndex(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (!Arg_HasCount(argc, 1)) return;
     if (RValue_Kind(&args[0]) != VALUE_OBJECT || !JS_IsCallable(&args[0])) {

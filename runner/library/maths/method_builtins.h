@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+// Method_GetFunctionIndex, which callers of these take with them, lives with the method objects.
+#include "runner/core/call/call.h"
+
 struct RValue;
 class CInstance;
 class KKObjectBase;
@@ -16,7 +19,3 @@ ZV_METHOD_BUILTIN(F_MethodGetSelf);
 ZV_METHOD_BUILTIN(F_Instanceof);
 ZV_METHOD_BUILTIN(F_IsInstanceof);
 #undef ZV_METHOD_BUILTIN
-
-// The function index of a method object: a built-in's table index, a script's id (position + 100000),
-// or -1 when it names neither.
-int32_t Method_GetFunctionIndex(const KKObjectBase* method);

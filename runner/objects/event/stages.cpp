@@ -515,7 +515,10 @@ void Event_RunUpdateStages(const UpdateStageHooks& hooks) {
         HandleAlarm,
         hook(hooks.keyboardEvents),
         HandleJoystick,
-        hook(hooks.mouseEvents),
+        [&hooks] {
+            ProfileScope section(PROFILE_RUNNER, PROFILE_HANDLE_MOUSE);
+            if (hooks.mouseEvents) hooks.mouseEvents();
+        },
         hook(hooks.effectAndSequenceSteps),
         [] { HandleStep(kStepNormal); },
         hook(hooks.spriteMessages),

@@ -200,6 +200,8 @@ bool Room_Assign(int32_t destination, int32_t source) {
     CRoom* room = g_RoomTableHooks.create ? g_RoomTableHooks.create() : nullptr;
     if (!room) return false;
     if (g_RoomTableHooks.copyFrom) g_RoomTableHooks.copyFrom(room, from, true);
+    // The replaced definition's cameras would otherwise outlive it, named by nothing.
+    if (g_RoomTableHooks.freeCameras) g_RoomTableHooks.freeCameras(g_Rooms[destination]);
     DestroyRoom(g_Rooms[destination]);
     g_Rooms[destination] = room;
     return true;

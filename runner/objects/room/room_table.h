@@ -24,6 +24,8 @@ struct RoomTableHooks {
     void (*resetGuiDisplay)() = nullptr;
     // Clears the current room and deletes the live room copies; sets the frame counter to 0.
     void (*freeLiveRooms)() = nullptr;
+    // Destroys the cameras of a definition's views (the definition is about to be replaced).
+    void (*freeCameras)(CRoom* room) = nullptr;
 };
 extern RoomTableHooks g_RoomTableHooks;
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/dialog/dialog.h"
+#include "runner/core/error/debug_output.h"
 #include "runner/core/function/args.h"
 #include "runner/core/function/function.h"
 #include "runner/core/memory/memory.h"
@@ -36,13 +37,23 @@ void F_ShowMessage(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
     request.caption = Caption();
     request.text = ValueText(&args[0]);
     DialogAnswer answer;
-    Dialog_Ask(request, &answer);
+    DebugOutput_Queue(kDebugOutputGeneralKind, "Show modal dialog");
+    {
+        DebugModalScope debugger;
+        Dialog_Ask(request, &answer);
+    }
     IO_ClearState();
 }
 
 void F_ShowQuestion(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     const std::string text = ValueText(&args[0]);
-    AssignReal(&result, Question_Modal(Caption(), text.c_str()));
+    DebugOutput_Queue(kDebugOutputGeneralKind, "Show modal dialog");
+    int32_t answer;
+    {
+        DebugModalScope debugger;
+        answer = Question_Modal(Caption(), text.c_str());
+    }
+    AssignReal(&result, answer);
     IO_ClearState();
 }
 
@@ -63,7 +74,11 @@ bool AskInput(RValue* args, std::string* entered) {
     const std::string prompt = Arg_GetString(args, 0);
     const std::string defaultText = ValueText(&args[1]);
     char* out = nullptr;
-    const bool confirmed = InputQuery_Modal(Caption(), prompt.c_str(), defaultText.c_str(), &out);
+    bool confirmed;
+    {
+        DebugModalScope debugger;
+        confirmed = InputQuery_Modal(Caption(), prompt.c_str(), defaultText.c_str(), &out);
+    }
     if (out) {
         *entered = out;
         MemoryManager_FreeDefault(out);

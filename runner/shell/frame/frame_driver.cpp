@@ -5,6 +5,7 @@
 
 #include "runner/core/error/error.h"
 #include "runner/core/exception/exception.h"
+#include "runner/core/code/profile_sections.h"
 #include "runner/shell/frame/frame_sleep.h"
 #include "runner/shell/frame/game_speed.h"
 #include "runner/shell/job/job_manager.h"
@@ -100,6 +101,7 @@ int32_t FrameOnce() {
         if (g_JobManager) wait = g_JobManager->RunBackgroundSlice(wait);
         if (wait > 0) wait = Run_TrimFreeLists(wait);
         s.lastWait = std::max<int64_t>(wait, 0);
+        ProfileScope section(PROFILE_RUNNER, PROFILE_ROOM_SPEED_SYNC);
         Timing_Sleep(wait, true);
     }
 

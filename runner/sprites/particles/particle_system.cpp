@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "runner/core/code/profile_sections.h"
 #include "runner/core/error/console.h"
 #include "runner/shell/platform/random.h"
 #include "runner/sprites/particles/particle.h"
@@ -522,6 +523,7 @@ void ParticleSystem_Update(int32_t system) {
 }
 
 void ParticleSystem_UpdateAll() {
+    ProfileScope section(PROFILE_RUNNER, PROFILE_PARTICLE_SYSTEM_UPDATE_ALL);
     for (size_t i = 0; i < g_systems.size(); ++i)
         if (g_systems[i] && g_systems[i]->autoUpdate) ParticleSystem_Update(static_cast<int32_t>(i));
 }

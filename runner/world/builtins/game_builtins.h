@@ -11,6 +11,8 @@ class CInstance;
 void GameFunctions_Register();
 // The name start-up knows the group by: registers the group and installs the room hooks below.
 void Game_RegisterBuiltins();
+// room_get_info, registered with the room built-ins.
+void Room_RegisterInfoBuiltin();
 // The room destroys instances (layer removal, stamped rollback destroys) through the same operations
 // as the built-ins.
 void Game_InstallRoomHooks();

@@ -147,6 +147,7 @@ void GameFunctions_Register() {
     Function_Register("room_previous", F_RoomPrevious, 1);
     Function_Register("room_next", F_RoomNext, 1);
     Function_Register("room_restart", F_RoomRestart, 0);
+    Room_RegisterInfoBuiltin();
     Function_Register("game_end", F_GameEnd, -1);
     Function_Register("game_restart", F_GameRestart, 0);
     Function_Register("game_load", F_GameLoad, 1);

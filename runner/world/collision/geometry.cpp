@@ -1,3 +1,4 @@
+#include "runner/core/code/profile_sections.h"
 #include "runner/world/collision/geometry.h"
 
 #include <algorithm>
@@ -161,6 +162,7 @@ OrientedBox Instance_GetOrientedBox(const CInstance* inst, const CollisionMask& 
 }
 
 void Instance_ComputeBoundingBox(CInstance* inst, bool updateTree) {
+    ProfileScope section(PROFILE_RUNNER, PROFILE_COMPUTE_BOUNDING_BOX);
     const CollisionBox old{inst->bboxLeft, inst->bboxTop, inst->bboxRight, inst->bboxBottom};
     int32_t sprite;
     CollisionMask m;
@@ -383,6 +385,7 @@ bool Instance_CollidesWithLine(CInstance* inst, float x1, float y1, float x2, fl
 }
 
 bool Instance_CollidesWithInstance(CInstance* inst, CInstance* other, bool refreshBoxes) {
+    ProfileScope section(PROFILE_RUNNER, PROFILE_COLLISION_INSTANCE);
     if (inst == other || !other || (inst->instFlags & kGone) || (other->instFlags & kGone)) return false;
     if (refreshBoxes) {
         Instance_EnsureBoundingBox(other, true);

@@ -21,6 +21,7 @@ constexpr int32_t kViewCount = 8;
 constexpr int32_t kNoone = -4;
 
 void (*g_markTargetChanged)() = nullptr;
+void (*g_moveCamera)(int32_t camera, ViewAreaField field, float value) = nullptr;
 
 bool Real(RValue* result, double value) {
     BuiltinVar_ResultReal(result, value);
@@ -127,10 +128,14 @@ bool GetViewFloat(CInstance*, int32_t index, RValue* result) {
     const RoomView* view = View(index);
     return Real(result, view ? view->*Field : -1);
 }
-// The view's area and angle: the renderer hears of the write even without a room.
-template <float RoomView::*Field>
+// The view's area and angle: the renderer hears of the write even without a room. The view's
+// camera moves with it, so games written for views alone still move what is drawn.
+template <float RoomView::*Field, ViewAreaField Area>
 bool SetViewFloat(CInstance*, int32_t index, RValue* value) {
-    if (RoomView* view = View(index)) view->*Field = static_cast<float>(BuiltinVar_ValueReal(value));
+    if (RoomView* view = View(index)) {
+        view->*Field = static_cast<float>(BuiltinVar_ValueReal(value));
+        if (g_moveCamera && view->cameraID >= 0) g_moveCamera(view->cameraID, Area, view->*Field);
+    }
     if (g_markTargetChanged) g_markTargetChanged();
     return true;
 }
@@ -226,11 +231,11 @@ const BuiltinCatalogueProvision kProvisions[] = {
     {"room_persistent", GetRoomFlag<&CRoom::persistent>, SetRoomFlag<&CRoom::persistent>},
     {"view_enabled", GetRoomFlag<&CRoom::enableViews>, SetRoomFlag<&CRoom::enableViews>},
     {"view_visible", GetViewVisible, SetViewVisible},
-    {"view_xview", GetViewFloat<&RoomView::xview>, SetViewFloat<&RoomView::xview>},
-    {"view_yview", GetViewFloat<&RoomView::yview>, SetViewFloat<&RoomView::yview>},
-    {"view_wview", GetViewFloat<&RoomView::wview>, SetViewFloat<&RoomView::wview>},
-    {"view_hview", GetViewFloat<&RoomView::hview>, SetViewFloat<&RoomView::hview>},
-    {"view_angle", GetViewFloat<&RoomView::angle>, SetViewFloat<&RoomView::angle>},
+    {"view_xview", GetViewFloat<&RoomView::xview>, SetViewFloat<&RoomView::xview, ViewAreaField::X>},
+    {"view_yview", GetViewFloat<&RoomView::yview>, SetViewFloat<&RoomView::yview, ViewAreaField::Y>},
+    {"view_wview", GetViewFloat<&RoomView::wview>, SetViewFloat<&RoomView::wview, ViewAreaField::Width>},
+    {"view_hview", GetViewFloat<&RoomView::hview>, SetViewFloat<&RoomView::hview, ViewAreaField::Height>},
+    {"view_angle", GetViewFloat<&RoomView::angle>, SetViewFloat<&RoomView::angle, ViewAreaField::Angle>},
     {"view_xport", GetViewInteger<&RoomView::xport>, SetViewPort<&RoomView::xport>},
     {"view_yport", GetViewInteger<&RoomView::yport>, SetViewPort<&RoomView::yport>},
     {"view_wport", GetViewInteger<&RoomView::wport>, SetViewPort<&RoomView::wport>},
@@ -249,7 +254,9 @@ const BuiltinCatalogueProvision kProvisions[] = {
 
 }  // namespace
 
-void World_ProvideBuiltinVariables(void (*markTargetChanged)()) {
+void World_ProvideBuiltinVariables(void (*markTargetChanged)(),
+                                   void (*moveCamera)(int32_t camera, ViewAreaField field, float value)) {
     g_markTargetChanged = markTargetChanged;
+    g_moveCamera = moveCamera;
     BuiltinCatalogue_ProvideAll(kProvisions);
 }

@@ -3,6 +3,13 @@
 // variable catalogue.
 #pragma once
 
+#include <cstdint>
+
+// The part of a view's area a view variable names.
+enum class ViewAreaField { X, Y, Width, Height, Angle };
+
 // Gives the catalogue these accessors; start-up calls it before the variable table is made. A view
-// write tells the renderer its target changed through markTargetChanged (may be null).
-void World_ProvideBuiltinVariables(void (*markTargetChanged)());
+// write tells the renderer its target changed through markTargetChanged, and moves the view's camera
+// through moveCamera, since the camera is what the view draws (either may be null).
+void World_ProvideBuiltinVariables(void (*markTargetChanged)(),
+                                   void (*moveCamera)(int32_t camera, ViewAreaField field, float value));

@@ -1,43 +1,63 @@
-#include "tools/zvpack/lib/content.h"
-
+// The entry points: a description's files are loaded, its assets catalogued and numbered, each kind
+// read, and the data file written; or only the catalogue, for the ids the game's code is built with.
 #include <fstream>
 #include <sstream>
 
+#include "tools/zvpack/lib/content.h"
 #include "tools/zvpack/lib/content/content_internal.h"
 
 using namespace zvpack_content;
 
+namespace {
+
+constexpr char kRootFile[] = "game.json";
+
+void LoadAndCatalogue(const std::string& json, const std::string& rootFile, const ContentNames& functions,
+               const std::string& folder, Game* game) {
+    game->folder = folder;
+    LoadSources(json, folder.empty() ? rootFile : folder + "/" + rootFile, game);
+    ReadCatalogue(functions, game);
+}
+
+bool ReadRoot(const std::string& folder, std::string* text, std::string* error) {
+    const std::string path = folder + "/" + kRootFile;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error) *error = "cannot read " + path;
+        return false;
+    }
+    std::ostringstream read;
+    read << in.rdbuf();
+    *text = read.str();
+    return true;
+}
+
+}  // namespace
+
 bool Zvpack_BuildContentText(const std::string& json, const ContentNames& functions,
                              std::vector<uint8_t>* out, std::string* error, const std::string& folder,
-                             ContentSideFiles* sideFiles) {
+                             ContentSideFiles* sideFiles, ContentIds* ids, bool debugger) {
     try {
-        Document doc;
-        json_tokener* tokener = json_tokener_new();
-        if (!tokener) Fail("out of memory");
-        doc.root = json_tokener_parse_ex(tokener, json.c_str(), static_cast<int>(json.size() + 1));
-        const json_tokener_error parseError = json_tokener_get_error(tokener);
-        const size_t at = json_tokener_get_parse_end(tokener);
-        json_tokener_free(tokener);
-        if (parseError != json_tokener_success || !doc.root)
-            Fail("the game description is not JSON: %s (near byte %zu)", json_tokener_error_desc(parseError),
-                 at);
-        if (!json_object_is_type(doc.root, json_type_object))
-            Fail("the game description must be one JSON object");
         Game game;
-        game.folder = folder;
-        std::map<std::string, int32_t> codeIndices, objectIndices, spriteIndices;
-        ReadGeneral(doc.root, &game);
-        ReadFunctions(functions, &game, &codeIndices);
-        ReadPages(doc.root, &game);
-        ReadSprites(doc.root, &game, &spriteIndices);
-        ReadTilesets(doc.root, spriteIndices, &game);
-        ReadObjects(doc.root, codeIndices, spriteIndices, &game, &objectIndices);
-        ReadRooms(doc.root, objectIndices, &game);
-        ReadSounds(doc.root, &game);
-        ReadPaths(doc.root, &game);
-        ReadFonts(doc.root, &game, &spriteIndices);
+        LoadAndCatalogue(json, kRootFile, functions, folder, &game);
+        ReadGeneral(&game);
+        if (debugger) game.general.releaseFlag = 0;
+        ReadFunctions(functions, &game);
+        ReadPages(&game);
+        ReadSprites(&game);
+        ReadTilesets(&game);
+        ReadObjects(&game);
+        ReadRooms(&game);
+        ReadSounds(&game);
+        ReadPaths(&game);
+        ReadFonts(&game);
+        ReadParticleSystems(&game);
+        ReadCurves(&game);
+        ReadTimelines(&game);
+        ReadEffects(&game);
         *out = Write(game, functions);
         if (sideFiles) *sideFiles = std::move(game.sideFiles);
+        if (ids) ids->manifest = ManifestText(game.catalogue);
         return true;
     } catch (const ContentError& e) {
         if (error) *error = e.message;
@@ -46,18 +66,30 @@ bool Zvpack_BuildContentText(const std::string& json, const ContentNames& functi
 }
 
 bool Zvpack_BuildContentFolder(const std::string& folder, const ContentNames& functions,
-                               std::vector<uint8_t>* out, std::string* error, ContentSideFiles* sideFiles) {
-    const std::string path = folder + "/game.json";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = "cannot read " + path;
+                               std::vector<uint8_t>* out, std::string* error, ContentSideFiles* sideFiles,
+                               ContentIds* ids, bool debugger) {
+    std::string text;
+    return ReadRoot(folder, &text, error) &&
+           Zvpack_BuildContentText(text, functions, out, error, folder, sideFiles, ids, debugger);
+}
+
+bool Zvpack_ContentIdsText(const std::string& json, const ContentNames& functions, const std::string& folder,
+                           const std::string& codeNamespace, ContentIds* ids, std::string* error) {
+    try {
+        Game game;
+        LoadAndCatalogue(json, kRootFile, functions, folder, &game);
+        ids->manifest = ManifestText(game.catalogue);
+        ids->header = HeaderText(game.catalogue, codeNamespace, folder.empty() ? kRootFile : folder);
+        return true;
+    } catch (const ContentError& e) {
+        if (error) *error = e.message;
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!Zvpack_BuildContentText(text.str(), functions, out, error, folder, sideFiles)) {
-        if (error) *error = path + ": " + *error;
-        return false;
-    }
-    return true;
+}
+
+bool Zvpack_ContentIdsFolder(const std::string& folder, const ContentNames& functions,
+                             const std::string& codeNamespace, ContentIds* ids, std::string* error) {
+    std::string text;
+    return ReadRoot(folder, &text, error) &&
+           Zvpack_ContentIdsText(text, functions, folder, codeNamespace, ids, error);
 }

@@ -1,17 +1,16 @@
-// Scripts and the code run at game start, from the compiled-function names.
+// Scripts and the code run at game start, from the compiled-function names (the catalogue numbers
+// the scripts in the same order).
 #include "tools/zvpack/lib/content/content_internal.h"
-
-#include <cstring>
 
 namespace zvpack_content {
 
-void ReadFunctions(const ContentNames& functions, Game* game, std::map<std::string, int32_t>* codeIndices) {
+void ReadFunctions(const ContentNames& functions, Game* game) {
     static const char kScript[] = "zvl_Script_";
     static const char kGlobalScript[] = "zvl_GlobalScript_";
     for (size_t i = 0; i < functions.count; ++i) {
         const char* name = functions.names[i];
         if (!name || !*name) Fail("compiled function %zu has no name", i);
-        if (!codeIndices->emplace(name, static_cast<int32_t>(i)).second)
+        if (!game->codeIndices.emplace(name, static_cast<int32_t>(i)).second)
             Fail("compiled function %s is listed twice", name);
         if (std::strncmp(name, kScript, sizeof kScript - 1) == 0) {
             bool constructor = false;

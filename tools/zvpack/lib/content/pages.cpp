@@ -11,18 +11,17 @@ namespace zvpack_content {
 
 // A page drawn as a checkerboard of two colours with a one-pixel frame of the second colour.
 std::vector<uint8_t> DrawPage(json_object* page, int32_t width, int32_t height, const std::string& where) {
-    const std::string pattern = Text(page, "pattern", where);
-    if (pattern != "checker")
-        Fail("%s: unknown pattern \"%s\" (known: checker)", where.c_str(), pattern.c_str());
+    if (!Member(page, "pattern")) FailAt(At(where, "pattern"), "is missing");
+    Choice(page, "pattern", {"checker"}, where);
     const int32_t cell = Int(page, "cell", 8, 1, 4096, where);
     json_object* colours = ArrayMember(page, "colours", where);
     if (!colours || json_object_array_length(colours) != 2)
-        Fail("%s: \"colours\" must list two colours", where.c_str());
+        FailAt(At(where, "colours"), "must list two colours");
     std::array<uint32_t, 2> bgr{};
     for (size_t i = 0; i < 2; ++i) {
         json_object* c = json_object_array_get_idx(colours, i);
-        if (!json_object_is_type(c, json_type_string)) Fail("%s: colours must be texts", where.c_str());
-        bgr[i] = ParseColour(json_object_get_string(c), where);
+        if (!json_object_is_type(c, json_type_string)) FailAt(At(At(where, "colours"), i), "must be a text");
+        bgr[i] = ParseColour(json_object_get_string(c), At(At(where, "colours"), i));
     }
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     for (int32_t y = 0; y < height; ++y) {
@@ -46,30 +45,35 @@ int16_t AddPage(Game* game, const std::vector<uint8_t>& rgba, int32_t width, int
     page.width = static_cast<int16_t>(width);
     page.height = static_cast<int16_t>(height);
     page.data = Zvpack_EncodeQoif(rgba.data(), width, height, false);
-    if (page.data.empty()) Fail("%s: the picture could not be encoded", where.c_str());
+    if (page.data.empty()) FailAt(where, "the picture could not be encoded");
     game->pages.push_back(std::move(page));
     return static_cast<int16_t>(game->pages.size() - 1);
 }
 
-void ReadPages(json_object* root, Game* game) {
-    ForEach(ArrayMember(root, "texture_pages", "the game"), [&](json_object* page, size_t i) {
-        const std::string where = Where("texture page", i, page);
-        const int32_t width = Int(page, "width", 0, 1, 4096, where);
-        const int32_t height = Int(page, "height", 0, 1, 4096, where);
-        if (width == 0 || height == 0) Fail("%s: \"width\" and \"height\" are needed", where.c_str());
-        const int16_t pageIndex = AddPage(game, DrawPage(page, width, height, where), width, height, where);
-        json_object* list = ArrayMember(page, "entries", where);
-        if (!list) Fail("%s: \"entries\" is missing", where.c_str());
-        ForEach(list, [&](json_object* e, size_t k) {
-            const std::string at = where + ", entry " + std::to_string(k);
-            const int32_t x = Int(e, "x", 0, 0, width - 1, at);
-            const int32_t y = Int(e, "y", 0, 0, height - 1, at);
-            const int32_t w = Int(e, "width", width - x, 1, width - x, at);
-            const int32_t h = Int(e, "height", height - y, 1, height - y, at);
-            const auto s = [](int32_t v) { return static_cast<int16_t>(v); };
-            game->entries.push_back({s(x), s(y), s(w), s(h), 0, 0, s(w), s(h), s(w), s(h), pageIndex});
+// Pages are not assets: they carry no id, and their entries are addressed by position.
+void ReadPages(Game* game) {
+    for (const Source& source : game->sources)
+        ForEach(ArrayMember(source.root, "texture_pages", source.file + ":"), [&](json_object* page,
+                                                                                  size_t i) {
+            const std::string where = At(At(source.file + ":", "texture_pages"), i);
+            Keys(page, where, {"name", "width", "height", "pattern", "cell", "colours", "entries"});
+            const int32_t width = RequiredInt(page, "width", 1, 4096, where);
+            const int32_t height = RequiredInt(page, "height", 1, 4096, where);
+            const int16_t pageIndex =
+                AddPage(game, DrawPage(page, width, height, where), width, height, where);
+            json_object* list = ArrayMember(page, "entries", where);
+            if (!list) FailAt(At(where, "entries"), "is missing");
+            ForEach(list, [&](json_object* e, size_t k) {
+                const std::string at = At(At(where, "entries"), k);
+                Keys(e, at, {"name", "x", "y", "width", "height"});
+                const int32_t x = Int(e, "x", 0, 0, width - 1, at);
+                const int32_t y = Int(e, "y", 0, 0, height - 1, at);
+                const int32_t w = Int(e, "width", width - x, 1, width - x, at);
+                const int32_t h = Int(e, "height", height - y, 1, height - y, at);
+                const auto s = [](int32_t v) { return static_cast<int16_t>(v); };
+                game->entries.push_back({s(x), s(y), s(w), s(h), 0, 0, s(w), s(h), s(w), s(h), pageIndex});
+            });
         });
-    });
 }
 
 }  // namespace zvpack_content

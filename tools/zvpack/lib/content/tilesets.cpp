@@ -11,23 +11,23 @@ namespace zvpack_content {
 // Tilesets from PNG images holding the tiles side by side without gaps, row after row: each tile
 // goes on a page of the tileset's own with a border around it that repeats the tile's edge pixels,
 // so that filtering at a tile's edge never reaches its neighbour.
-void ReadTilesets(json_object* root, const std::map<std::string, int32_t>& spriteIndices, Game* game) {
-    ForEach(ArrayMember(root, "tilesets", "the game"), [&](json_object* o, size_t i) {
-        const std::string where = Where("tileset", i, o);
+void ReadTilesets(Game* game) {
+    game->tilesets.resize(game->catalogue.Count(kKindTileset));
+    game->tilesetEntries.resize(game->tilesets.size());
+    for (const Listed* listed : game->catalogue.Entries(kKindTileset)) {
+        json_object* o = listed->entry;
+        const std::string& where = listed->where;
+        Keys(o, where, {"name", "index", "file", "tile_width", "tile_height", "border", "count", "sprite"});
         BackgroundInfo info;
-        info.name = Text(o, "name", where);
-        if (!game->tilesetIndices.emplace(info.name, static_cast<int32_t>(i)).second)
-            Fail("tileset \"%s\" is described twice", info.name.c_str());
+        info.name = listed->name;
         const std::string file = Text(o, "file", where);
         std::vector<uint8_t> rgba;
         int32_t width = 0, height = 0;
         std::string why;
-        if (!Zvpack_ReadPng(game->folder.empty() ? file : game->folder + "/" + file, &rgba, &width, &height,
-                            &why))
-            Fail("%s: %s", where.c_str(), why.c_str());
-        const int32_t tw = Int(o, "tile_width", 0, 1, 1024, where);
-        const int32_t th = Int(o, "tile_height", 0, 1, 1024, where);
-        if (tw == 0 || th == 0) Fail("%s: \"tile_width\" and \"tile_height\" are needed", where.c_str());
+        if (!Zvpack_ReadPng(InFolder(*game, file), &rgba, &width, &height, &why))
+            FailAt(At(where, "file"), "%s", why.c_str());
+        const int32_t tw = RequiredInt(o, "tile_width", 1, 1024, where);
+        const int32_t th = RequiredInt(o, "tile_height", 1, 1024, where);
         const int32_t border = Int(o, "border", 2, 0, 64, where);
         const int32_t columns = width / tw, rows = height / th;
         if (columns < 1 || rows < 1) Fail("%s: the image holds no whole tile", where.c_str());
@@ -57,11 +57,11 @@ void ReadTilesets(json_object* root, const std::map<std::string, int32_t>& sprit
         pageInfo.width = static_cast<int16_t>(pageWidth);
         pageInfo.height = static_cast<int16_t>(pageHeight);
         pageInfo.data = Zvpack_EncodeQoif(page.data(), pageWidth, pageHeight, false);
-        if (pageInfo.data.empty()) Fail("%s: the tiles could not be encoded", where.c_str());
+        if (pageInfo.data.empty()) FailAt(where, "the tiles could not be encoded");
         const auto pageIndex = static_cast<int16_t>(game->pages.size());
         game->pages.push_back(std::move(pageInfo));
         const auto s16 = [](int32_t v) { return static_cast<int16_t>(v); };
-        game->tilesetEntries.push_back(game->entries.size());
+        game->tilesetEntries[static_cast<size_t>(listed->index)] = game->entries.size();
         game->entries.push_back({0, 0, s16(pageWidth), s16(pageHeight), 0, 0, s16(pageWidth), s16(pageHeight),
                                  s16(pageWidth), s16(pageHeight), pageIndex});
         info.tileWidth = tw;
@@ -69,14 +69,9 @@ void ReadTilesets(json_object* root, const std::map<std::string, int32_t>& sprit
         info.tileHSeparator = info.tileVSeparator = border;
         info.tileColumns = columns;
         info.tileCount = count;
-        if (std::optional<std::string> sprite = OptionalText(o, "sprite", where)) {
-            auto found = spriteIndices.find(*sprite);
-            if (found == spriteIndices.end())
-                Fail("%s: \"%s\" is not a sprite", where.c_str(), sprite->c_str());
-            info.collisionSprite = found->second;
-        }
-        game->tilesets.push_back(std::move(info));
-    });
+        info.collisionSprite = Ref(*game, kKindSprite, o, "sprite", where);
+        game->tilesets[static_cast<size_t>(listed->index)] = std::move(info);
+    }
 }
 
 }  // namespace zvpack_content

@@ -18,7 +18,7 @@ std::vector<uint8_t> Write(const Game& game, const ContentNames& functions) {
 
     DataFileWriter writer;
     Zvpack_WriteGEN8(writer, game.general);
-    Zvpack_WriteOPTN(writer, OptionsInfo{});
+    Zvpack_WriteOPTN(writer, game.options);
     Zvpack_WriteCompiledCODE(writer, table);
     Zvpack_WriteSCPT(writer, game.scripts);
     Zvpack_WriteGLOB(writer, game.globalScripts);
@@ -59,7 +59,24 @@ std::vector<uint8_t> Write(const Game& game, const ContentNames& functions) {
         if (distanceFields && !Zvpack_SdfShaders(&shaders, &why))
             Fail("the distance-field text shaders: %s", why.c_str());
     }
+    // Effects: the project's filters with their shaders, then the content's own definitions.
+    bool layerEffects = false;
+    for (const std::optional<RoomInfo>& room : game.rooms)
+        for (const LayerInfo& layer : room->layers)
+            layerEffects = layerEffects || layer.effectType.has_value();
+    if (layerEffects || !game.effects.empty()) {
+        std::vector<EffectDefinitionInfo> effects = Zvpack_FilterDefinitions();
+        effects.insert(effects.end(), game.effects.begin(), game.effects.end());
+        Zvpack_WriteFEDS(writer, effects);
+        if (!Zvpack_FilterShaders(&shaders, &why)) Fail("the project's filter shaders: %s", why.c_str());
+    }
     Zvpack_WriteSHDR(writer, shaders);
+    if (!game.particleSystems.empty()) {
+        Zvpack_WritePSEM(writer, game.emitters);
+        Zvpack_WritePSYS(writer, game.particleSystems);
+    }
+    if (!game.curves.empty()) Zvpack_WriteACRV(writer, game.curves);
+    if (!game.timelines.empty()) Zvpack_WriteTMLN(writer, game.timelines);
     if (!game.tags.empty()) Zvpack_WriteTAGS(writer, game.tags);
     if (!game.sounds.empty()) {
         Zvpack_WriteSOND(writer, game.sounds);

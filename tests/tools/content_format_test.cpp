@@ -266,4 +266,40 @@ TEST(ContentFormat, OptionsAndTheDebuggerByteReachTheirReaders) {
     EXPECT_EQ(header.releaseFlag, 0);
 }
 
+// Sounds of a named group go into that group's file beside the data file, each at its slot there;
+// the others stay in the data file; the group table names the default group first.
+TEST(ContentFormat, SoundsOfAGroupGoIntoItsFile) {
+    const std::string json = Game(R"("audio_groups": [{"name": "ag_music"}],
+        "sounds": [{"name": "snd_a", "seconds": 0.01}, {"name": "snd_b", "seconds": 0.01, "group": "ag_music"},
+                   {"name": "snd_c", "seconds": 0.01, "group": "ag_music"}])");
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ContentSideFiles side;
+    ASSERT_TRUE(Zvpack_BuildContentText(json, kFunctions, &bytes, &error, "", &side)) << error;
+    ASSERT_EQ(side.count("audiogroup1.dat"), 1u);
+    EXPECT_EQ(side.at("audiogroup1.dat").substr(0, 4), "FORM");
+    std::map<std::string, GameDataChunk> chunks = Chunks(bytes);
+    const auto word = [&](size_t at) {
+        uint32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    const size_t agrp = chunks.at("AGRP").payloadOffset;
+    ASSERT_EQ(word(agrp), 2u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(bytes.data() + word(word(agrp + 8))), "ag_music");
+    const size_t sond = chunks.at("SOND").payloadOffset;
+    ASSERT_EQ(word(sond), 3u);
+    const uint32_t expected[3][2] = {{0, 0}, {1, 0}, {1, 1}};  // group, slot
+    for (size_t i = 0; i < 3; ++i) {
+        const size_t record = word(sond + 4 + 4 * i);
+        EXPECT_EQ(word(record + 28), expected[i][0]) << i;
+        EXPECT_EQ(word(record + 32), expected[i][1]) << i;
+    }
+    EXPECT_EQ(word(chunks.at("AUDO").payloadOffset), 1u);  // snd_a alone in the data file
+
+    EXPECT_FALSE(Zvpack_BuildContentText(Game(R"("audio_groups": [{"name": "ag", "index": 0}])"), kFunctions,
+                                         &bytes, &error));
+    EXPECT_EQ(error, "game.json: audio_groups[0].index: 0 is pinned already by the default audio group");
+}
+
 }  // namespace

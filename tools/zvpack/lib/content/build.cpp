@@ -13,7 +13,7 @@ namespace {
 constexpr char kRootFile[] = "game.json";
 
 void LoadAndCatalogue(const std::string& json, const std::string& rootFile, const ContentNames& functions,
-               const std::string& folder, Game* game) {
+                      const std::string& folder, Game* game) {
     game->folder = folder;
     LoadSources(json, folder.empty() ? rootFile : folder + "/" + rootFile, game);
     ReadCatalogue(functions, game);
@@ -55,6 +55,7 @@ bool Zvpack_BuildContentText(const std::string& json, const ContentNames& functi
         ReadCurves(&game);
         ReadTimelines(&game);
         ReadEffects(&game);
+        ReadSequences(&game);
         *out = Write(game, functions);
         if (sideFiles) *sideFiles = std::move(game.sideFiles);
         if (ids) ids->manifest = ManifestText(game.catalogue);

@@ -32,6 +32,8 @@ const KindTable& KindOf(AssetKind kind) {
         {"a particle system", "particle_systems", {"particle_systems"}},
         {"an animation curve", "animation_curves", {"animation_curves"}},
         {"a timeline", "timelines", {"timelines"}},
+        {"an audio group", "audio_groups", {"audio_groups"}},
+        {"a sequence", "sequences", {"sequences"}},
         {"a texture-page entry", "texture_page_entries", {}},
     };
     return kTable[kind];
@@ -181,6 +183,8 @@ void ReadCatalogue(const ContentNames& functions, Game* game) {
             game->catalogue.Add(kKindScript, "", nullptr, std::string("compiled function ") + name,
                                 name + sizeof kScript - 1, -1);
     }
+    // The default audio group is always there, at index 0.
+    game->catalogue.Add(kKindAudioGroup, "", nullptr, "the default audio group", "audiogroup_default", 0);
     for (int k = 0; k < kKindCount; ++k)
         for (const char* list : KindOf(static_cast<AssetKind>(k)).lists)
             for (const Source& source : game->sources)

@@ -26,6 +26,7 @@
 #include "tools/zvpack/lib/feds.h"
 #include "tools/zvpack/lib/path.h"
 #include "tools/zvpack/lib/psys.h"
+#include "tools/zvpack/lib/seqn.h"
 #include "tools/zvpack/lib/sond.h"
 #include "tools/zvpack/lib/tags.h"
 #include "tools/zvpack/lib/tmln.h"
@@ -76,6 +77,8 @@ enum AssetKind : int {
     kKindParticleSystem,
     kKindAnimationCurve,
     kKindTimeline,
+    kKindAudioGroup,
+    kKindSequence,
     kKindPageEntry,
     kKindCount
 };
@@ -131,7 +134,9 @@ struct Game {
     std::vector<std::optional<ScriptInfo>> scripts;
     std::vector<int32_t> globalScripts;
     std::vector<std::optional<SoundInfo>> sounds;
-    std::vector<std::optional<std::vector<uint8_t>>> soundData;  // group 0's blobs, by slot
+    // Each audio group's blobs, by slot: group 0's go into the data file, the others' into
+    // audiogroup<N>.dat beside it.
+    std::vector<std::vector<std::optional<std::vector<uint8_t>>>> groupData;
     std::vector<std::optional<PathInfo>> paths;
     std::vector<std::optional<BackgroundInfo>> tilesets;
     std::vector<size_t> tilesetEntries;  // each tileset's image as an index into entries
@@ -139,6 +144,7 @@ struct Game {
     std::vector<std::optional<ParticleEmitterInfo>> emitters;  // every system's, system after system
     std::vector<std::optional<AnimCurveInfo>> curves;
     std::vector<std::optional<TimeLineInfo>> timelines;
+    std::vector<std::optional<SequenceInfo>> sequences;
     std::vector<EffectDefinitionInfo> effects;  // the content's own, after the project's filters
     std::vector<AssetTagsInfo> tags;
     ContentSideFiles sideFiles;  // written beside the data file
@@ -203,6 +209,7 @@ void ReadParticleSystems(Game* game);
 void ReadCurves(Game* game);
 void ReadTimelines(Game* game);
 void ReadEffects(Game* game);
+void ReadSequences(Game* game);
 // A compiled function of the game named by o's key (-1 when absent).
 int32_t CodeRef(const Game& game, json_object* o, const char* key, const std::string& where);
 std::vector<uint8_t> Write(const Game& game, const ContentNames& functions);

@@ -5,17 +5,19 @@
 
 namespace zvpack_content {
 
-// Sounds are synthesised here and stored in the data file (group 0), as WAV or Ogg Vorbis; a sound's
-// blob takes the group slot of its index.
+// Sounds are synthesised here, as WAV or Ogg Vorbis, and stored in their audio group (group 0 in the
+// data file, the others in their own files), or streamed from a file of their own beside the data file.
 void ReadSounds(Game* game) {
     game->sounds.resize(game->catalogue.Count(kKindSound));
-    game->soundData.resize(game->sounds.size());
+    game->groupData.resize(game->catalogue.Count(kKindAudioGroup));
+    for (const Listed* listed : game->catalogue.Entries(kKindAudioGroup))
+        if (listed->entry) Keys(listed->entry, listed->where, {"name", "index"});
     for (const Listed* listed : game->catalogue.Entries(kKindSound)) {
         json_object* s = listed->entry;
         const std::string& where = listed->where;
         Keys(s, where,
              {"name", "index", "wave", "frequency", "seconds", "amplitude", "rate", "channels", "attack",
-              "decay", "sustain", "release", "seed", "gain", "format", "decode"});
+              "decay", "sustain", "release", "seed", "gain", "format", "decode", "group", "stream"});
         SynthRecipe recipe;
         const std::string wave = Choice(s, "wave", {"sine", "square", "saw", "noise"}, where);
         recipe.wave = wave == "sine"     ? SynthWave::Sine
@@ -38,7 +40,11 @@ void ReadSounds(Game* game) {
         info.name = listed->name;
         info.gain = static_cast<float>(Number(s, "gain", 1.0, 0.0, 1.0, where));
         info.duration = static_cast<float>(recipe.seconds);
-        info.groupSlot = listed->index;
+        const int32_t group = Ref(*game, kKindAudioGroup, s, "group", where);
+        info.group = group < 0 ? 0 : group;
+        const bool stream = Bool(s, "stream", false, where);
+        if (stream && format != "ogg") FailAt(At(where, "stream"), "a streamed sound is an ogg sound");
+        if (stream && Member(s, "group")) FailAt(At(where, "group"), "a streamed sound belongs to no group");
         std::vector<uint8_t> blob;
         if (format == "wav") {
             if (Member(s, "decode")) FailAt(At(where, "decode"), "only an ogg sound is decoded");
@@ -46,15 +52,31 @@ void ReadSounds(Game* game) {
             blob = Zvpack_EncodeWav(pcm, recipe.rate, recipe.channels);
         } else {
             // Decoded once when its group is prepared, or while it plays (sync groups need that).
+            if (stream && Member(s, "decode"))
+                FailAt(At(where, "decode"), "a streamed sound is decoded as it plays");
             const std::string decode = Choice(s, "decode", {"load", "play"}, where);
-            info.kind = decode == "load" ? kSoundDecodedOnLoad : kSoundCompressed;
+            info.kind = stream             ? kSoundStreamedFile
+                        : decode == "load" ? kSoundDecodedOnLoad
+                                           : kSoundCompressed;
             const OggEncoder encode = Zvpack_GetOggEncoder();
             if (!encode) FailAt(At(where, "format"), "this build cannot encode Ogg Vorbis");
             if (!encode(pcm, recipe.rate, recipe.channels, &blob))
                 FailAt(where, "the Ogg Vorbis encoder failed");
         }
+        if (stream) {
+            info.fileName = listed->name + ".ogg";
+            game->sideFiles[info.fileName] = std::string(blob.begin(), blob.end());
+        } else {
+            std::vector<std::optional<std::vector<uint8_t>>>& slots =
+                game->groupData[static_cast<size_t>(info.group)];
+            info.groupSlot = static_cast<int32_t>(slots.size());
+            slots.push_back(std::move(blob));
+        }
         game->sounds[static_cast<size_t>(listed->index)] = info;
-        game->soundData[static_cast<size_t>(listed->index)] = std::move(blob);
+    }
+    for (size_t g = 1; g < game->groupData.size(); ++g) {
+        const std::vector<uint8_t> file = Zvpack_BuildAudioGroupFile(game->groupData[g]);
+        game->sideFiles["audiogroup" + std::to_string(g) + ".dat"] = std::string(file.begin(), file.end());
     }
 }
 

@@ -77,11 +77,15 @@ std::vector<uint8_t> Write(const Game& game, const ContentNames& functions) {
     }
     if (!game.curves.empty()) Zvpack_WriteACRV(writer, game.curves);
     if (!game.timelines.empty()) Zvpack_WriteTMLN(writer, game.timelines);
+    if (!game.sequences.empty()) Zvpack_WriteSEQN(writer, game.sequences);
     if (!game.tags.empty()) Zvpack_WriteTAGS(writer, game.tags);
-    if (!game.sounds.empty()) {
+    if (!game.sounds.empty() || game.groupData.size() > 1) {
         Zvpack_WriteSOND(writer, game.sounds);
-        Zvpack_WriteAUDO(writer, game.soundData);
-        Zvpack_WriteAGRP(writer, {std::string("audiogroup_default")});
+        Zvpack_WriteAUDO(writer, game.groupData[0]);
+        std::vector<std::optional<std::string>> groups(game.groupData.size());
+        for (const Listed* listed : game.catalogue.Entries(kKindAudioGroup))
+            groups[static_cast<size_t>(listed->index)] = listed->name;
+        Zvpack_WriteAGRP(writer, groups);
     }
     Zvpack_WriteEmptyChunks(writer);
     return writer.Build();

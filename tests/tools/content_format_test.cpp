@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/graphics/texgroup/texture_group.h"
 #include "runner/objects/object/object_table.h"
 #include "runner/shell/datafile/game_data.h"
 #include "runner/shell/datafile/options.h"
@@ -300,6 +301,37 @@ TEST(ContentFormat, SoundsOfAGroupGoIntoItsFile) {
     EXPECT_FALSE(Zvpack_BuildContentText(Game(R"("audio_groups": [{"name": "ag", "index": 0}])"), kFunctions,
                                          &bytes, &error));
     EXPECT_EQ(error, "game.json: audio_groups[0].index: 0 is pinned already by the default audio group");
+}
+
+// Texture groups by name: each group lists its members and their pages; pages no member names stay
+// with the default group.
+TEST(ContentFormat, TextureGroupsListTheirMembersAndPages) {
+    const std::string json = Game(R"("texture_groups": [{"name": "tg_ui"}],
+        "sprites": [{"name": "spr_a", "draw": {"shape": "disc", "size": 4}},
+                    {"name": "spr_b", "draw": {"shape": "disc", "size": 4}, "texture_group": "tg_ui"}],
+        "texture_pages": [{"width": 8, "height": 8, "pattern": "checker", "colours": ["#000000", "#FFFFFF"],
+                           "entries": [{}]}])");
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(Zvpack_BuildContentText(json, kFunctions, &bytes, &error)) << error;
+    ASSERT_TRUE(TextureGroupInfo_LoadChunk(Chunks(bytes).at("TGIN")));
+    ASSERT_EQ(TextureGroup_Count(), 2);
+    int32_t index = -1;
+    const TextureGroup* ui = TextureGroup_FindByName("tg_ui", &index);
+    ASSERT_NE(ui, nullptr);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(ui->sprites, (std::vector<int32_t>{1}));
+    EXPECT_EQ(ui->textures, (std::vector<int32_t>{2}));  // the checker page first, then one per sprite
+    const TextureGroup* fallback = TextureGroup_Get(0);
+    EXPECT_EQ(fallback->name, "Default");
+    EXPECT_EQ(fallback->sprites, (std::vector<int32_t>{0}));
+    EXPECT_EQ(fallback->textures, (std::vector<int32_t>{1, 0}));
+    TextureGroup_FreeAll();
+    EXPECT_FALSE(
+        Zvpack_BuildContentText(Game(R"("sprites": [{"name": "s", "draw": {"shape": "disc", "size": 4},
+        "texture_group": "tg_none"}])"),
+                                kFunctions, &bytes, &error));
+    EXPECT_EQ(error, "game.json: sprites[0].texture_group: \"tg_none\" is not a texture group");
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ bool Zvpack_ContentIdsText(const std::string& json, const ContentNames& function
         Game game;
         LoadAndCatalogue(json, kRootFile, functions, folder, &game);
         ids->manifest = ManifestText(game.catalogue);
-        ids->header = HeaderText(game.catalogue, codeNamespace, folder.empty() ? kRootFile : folder);
+        ids->header = HeaderText(game.catalogue, codeNamespace);
         return true;
     } catch (const ContentError& e) {
         if (error) *error = e.message;

@@ -34,6 +34,7 @@ const KindTable& KindOf(AssetKind kind) {
         {"a timeline", "timelines", {"timelines"}},
         {"an audio group", "audio_groups", {"audio_groups"}},
         {"a sequence", "sequences", {"sequences"}},
+        {"a texture group", "texture_groups", {"texture_groups"}},
         {"a texture-page entry", "texture_page_entries", {}},
     };
     return kTable[kind];
@@ -185,6 +186,7 @@ void ReadCatalogue(const ContentNames& functions, Game* game) {
     }
     // The default audio group is always there, at index 0.
     game->catalogue.Add(kKindAudioGroup, "", nullptr, "the default audio group", "audiogroup_default", 0);
+    game->catalogue.Add(kKindTextureGroup, "", nullptr, "the default texture group", "Default", 0);
     for (int k = 0; k < kKindCount; ++k)
         for (const char* list : KindOf(static_cast<AssetKind>(k)).lists)
             for (const Source& source : game->sources)
@@ -250,11 +252,11 @@ std::string ManifestText(const Catalogue& catalogue) {
     return out.str();
 }
 
-std::string HeaderText(const Catalogue& catalogue, const std::string& codeNamespace,
-                       const std::string& from) {
+// No path in the text: the same content gives the same header in every checkout, so compiler caches
+// shared between checkouts still hit.
+std::string HeaderText(const Catalogue& catalogue, const std::string& codeNamespace) {
     std::ostringstream out;
-    out << "// Made by zvpack from " << from
-        << ": the asset ids of the content. Edit the content, not this.\n"
+    out << "// Made by zvpack from a content folder: its asset ids. Edit the content, not this.\n"
         << "#pragma once\n\n#include <cstdint>\n\nnamespace " << codeNamespace << " {\n";
     for (int k = 0; k < kKindCount; ++k) {
         out << "\n// " << KindOf(static_cast<AssetKind>(k)).manifest << "\n";

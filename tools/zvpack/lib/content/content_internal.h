@@ -79,6 +79,7 @@ enum AssetKind : int {
     kKindTimeline,
     kKindAudioGroup,
     kKindSequence,
+    kKindTextureGroup,
     kKindPageEntry,
     kKindCount
 };
@@ -146,6 +147,8 @@ struct Game {
     std::vector<std::optional<TimeLineInfo>> timelines;
     std::vector<std::optional<SequenceInfo>> sequences;
     std::vector<EffectDefinitionInfo> effects;  // the content's own, after the project's filters
+    // The texture group of each sprite, font and tileset by index (0, the default group, when unnamed).
+    std::map<int32_t, int32_t> spriteGroups, fontGroups, tilesetGroups;
     std::vector<AssetTagsInfo> tags;
     ContentSideFiles sideFiles;  // written beside the data file
 };
@@ -160,7 +163,7 @@ void ReadCatalogue(const ContentNames& functions, Game* game);
 int32_t Ref(const Game& game, AssetKind kind, json_object* o, const char* key, const std::string& where);
 int32_t RefName(const Game& game, AssetKind kind, const std::string& name, const std::string& place);
 std::string ManifestText(const Catalogue& catalogue);
-std::string HeaderText(const Catalogue& catalogue, const std::string& codeNamespace, const std::string& from);
+std::string HeaderText(const Catalogue& catalogue, const std::string& codeNamespace);
 
 // ---- fields (json_fields.cpp) ----
 

@@ -65,7 +65,7 @@ void ReadFont(const Listed& listed, Game* game) {
     const std::string& where = listed.where;
     Keys(f, where,
          {"name", "index", "file", "size", "first", "last", "sdf", "tags", "family", "style", "ranges",
-          "text_files"});
+          "texture_group", "text_files"});
     const std::string& name = listed.name;
     const double size = Number(f, "size", 12.0, 1.0, 256.0, where);
     RasterisedFont font;
@@ -91,6 +91,8 @@ void ReadFont(const Listed& listed, Game* game) {
     }
     font.info.name = name;
     AddTags(game, kAssetFont, static_cast<size_t>(listed.index), Texts(f, "tags", where));
+    if (Member(f, "texture_group"))
+        game->fontGroups[listed.index] = Ref(*game, kKindTextureGroup, f, "texture_group", where);
     game->fonts[static_cast<size_t>(listed.index)] = std::move(font);
 }
 

@@ -144,7 +144,9 @@ void ReadSprites(Game* game) {
         const std::string& where = listed->where;
         Keys(o, where,
              {"name", "index", "file", "draw", "frames", "width", "height", "xorigin", "yorigin", "mask",
-              "nine_slice", "speed", "speed_type", "smooth", "tags"});
+              "nine_slice", "speed", "speed_type", "smooth", "tags", "texture_group"});
+        if (Member(o, "texture_group"))
+            game->spriteGroups[listed->index] = Ref(*game, kKindTextureGroup, o, "texture_group", where);
         SpriteInfo info;
         info.name = listed->name;
         std::vector<uint8_t> rgba;

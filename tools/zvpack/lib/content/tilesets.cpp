@@ -17,7 +17,11 @@ void ReadTilesets(Game* game) {
     for (const Listed* listed : game->catalogue.Entries(kKindTileset)) {
         json_object* o = listed->entry;
         const std::string& where = listed->where;
-        Keys(o, where, {"name", "index", "file", "tile_width", "tile_height", "border", "count", "sprite"});
+        Keys(o, where,
+             {"name", "index", "file", "tile_width", "tile_height", "border", "count", "sprite",
+              "texture_group"});
+        if (Member(o, "texture_group"))
+            game->tilesetGroups[listed->index] = Ref(*game, kKindTextureGroup, o, "texture_group", where);
         BackgroundInfo info;
         info.name = listed->name;
         const std::string file = Text(o, "file", where);

@@ -1,4 +1,6 @@
 // The data file's chunks from the read game.
+#include <algorithm>
+
 #include "tools/zvpack/lib/content/content_internal.h"
 
 #include "runner/shell/datafile/compiled_table.h"
@@ -35,6 +37,47 @@ std::vector<uint8_t> Write(const Game& game, const ContentNames& functions) {
     for (const RasterisedFont& font : game.fonts) {
         entries.push_back(Zvpack_FontPageEntry(font, static_cast<int16_t>(pages.size())));
         pages.push_back(Zvpack_FontPage(font));
+    }
+    // Texture groups, when the content names any: each group's pages are those of its members, and
+    // every page not named goes with the default group.
+    if (game.catalogue.Count(kKindTextureGroup) > 1) {
+        std::vector<TextureGroupInfo> groups(game.catalogue.Count(kKindTextureGroup));
+        for (const Listed* listed : game.catalogue.Entries(kKindTextureGroup))
+            groups[static_cast<size_t>(listed->index)].name = listed->name;
+        const auto groupOf = [](const std::map<int32_t, int32_t>& named, size_t index) {
+            auto it = named.find(static_cast<int32_t>(index));
+            return it == named.end() ? 0 : it->second;
+        };
+        const auto addPage = [&](int32_t group, size_t page) {
+            pages[page].group = static_cast<uint32_t>(group);
+            std::vector<int32_t>& textures = groups[static_cast<size_t>(group)].textures;
+            if (std::find(textures.begin(), textures.end(), static_cast<int32_t>(page)) == textures.end())
+                textures.push_back(static_cast<int32_t>(page));
+        };
+        for (size_t i = 0; i < game.sprites.size(); ++i) {
+            const int32_t g = groupOf(game.spriteGroups, i);
+            groups[static_cast<size_t>(g)].sprites.push_back(static_cast<int32_t>(i));
+            for (size_t entry : game.spriteEntries[i])
+                addPage(g, static_cast<size_t>(game.entries[entry][10]));
+        }
+        for (size_t i = 0; i < game.tilesets.size(); ++i) {
+            const int32_t g = groupOf(game.tilesetGroups, i);
+            groups[static_cast<size_t>(g)].tilesets.push_back(static_cast<int32_t>(i));
+            addPage(g, static_cast<size_t>(game.entries[game.tilesetEntries[i]][10]));
+        }
+        for (size_t i = 0; i < game.fonts.size(); ++i) {
+            const int32_t g = groupOf(game.fontGroups, i);
+            groups[static_cast<size_t>(g)].fonts.push_back(static_cast<int32_t>(i));
+            addPage(g, game.pages.size() + i);
+        }
+        for (size_t p = 0; p < pages.size(); ++p) {
+            bool listed = false;
+            for (const TextureGroupInfo& group : groups)
+                listed = listed || std::find(group.textures.begin(), group.textures.end(),
+                                             static_cast<int32_t>(p)) != group.textures.end();
+            if (!listed) addPage(0, p);
+        }
+        Zvpack_WriteTGIN(writer, groups);
     }
     if (!pages.empty()) {
         Zvpack_WriteTXTR(writer, pages);

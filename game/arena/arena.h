@@ -7,18 +7,15 @@
 
 #include <cstdint>
 
+#include "content_ids/arena.h"
+
 class CCode;
 class CInstance;
 struct RValue;
 
+// Asset ids (obj_arena_piece, spr_arena_piece, fnt_arena, ...) come from the header zvpack makes from
+// content/arena.
 namespace arena {
-// Indices in content/arena/game.json.
-constexpr int32_t obj_arena_manager = 0;
-constexpr int32_t obj_arena_wall = 1;
-constexpr int32_t obj_arena_piece = 2;
-constexpr int32_t spr_arena_piece = 0;
-constexpr int32_t fnt_arena = 0;
-
 constexpr int32_t kDefaultPieces = 150;
 constexpr int32_t kDefaultFrames = 600;
 constexpr int32_t kWarmUpFrames = 60;

@@ -9,7 +9,6 @@
 #include "game/testgame/testgame.h"
 #include "platform/window/codes.h"
 #include "runner/objects/event/dispatch.h"
-#include "runner/objects/object/object_table.h"
 #include "runner/shell/input/io_state.h"
 #include "runner/world/run/run.h"
 
@@ -61,7 +60,7 @@ void zvl_Object_obj_counter_Step_0(CInstance* inSelf, CInstance* inOther, CCode*
     if (self[g_VAR_steps] % kSparkEvery == 0) {
         Line(9);
         Call(f_instance_create_depth, self.x() + kBoxWidth + self[g_VAR_steps], self.y(), -1,
-             Object_FindByName("obj_spark"));
+             obj_spark);
         Line(10);
         self[g_VAR_sparks_made] += 1;
     }
@@ -82,7 +81,7 @@ void zvl_Object_obj_counter_KeyPress_32(CInstance* inSelf, CInstance* inOther, C
     Line(1);  // keys_seen += 1;
     self[g_VAR_keys_seen] += 1;
     Line(2);  // audio_play_sound(snd_chime, 1, false);
-    Call(f_audio_play_sound, kChimeSound, 1, false);
+    Call(f_audio_play_sound, snd_chime, 1, false);
 }
 
 void zvl_Object_obj_counter_KeyPress_78(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -101,9 +100,9 @@ void zvl_Object_obj_counter_Draw_0(CInstance* inSelf, CInstance* inOther, CCode*
     const float length = static_cast<float>((self[g_VAR_steps] / kStepsInFirstRoom).Real()) * kBoxWidth;
     Draw_FilledRectangle(x, y + kBoxHeight + 4, x + length, y + kBoxHeight + 8, 0xFFFFFF, 1.0f);
     Line(3);  // draw_set_font(fnt_title); draw_text(x, y + 64, "Zorvant");
-    Call(f_draw_set_font, kTitleFont);
+    Call(f_draw_set_font, fnt_title);
     Call(f_draw_text, x, y + 64, "Zorvant");
     Line(4);  // draw_set_font(fnt_label); draw_text(x, y + 96, "steps");
-    Call(f_draw_set_font, kLabelFont);
+    Call(f_draw_set_font, fnt_label);
     Call(f_draw_text, x, y + 96, "steps");
 }

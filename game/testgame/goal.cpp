@@ -17,8 +17,8 @@ void zvl_Object_obj_goal_Create_0(CInstance* inSelf, CInstance* inOther, CCode*,
     self[g_VAR_steps] = 0;
     Line(2);  // saved = file_exists(kProgressFile);
     self[g_VAR_saved] = Call(f_file_exists, kProgressFile);
-    Line(3);  // gem = asset_get_index("spr_gem");
-    self[g_VAR_gem] = Call(f_asset_get_index, "spr_gem");
+    Line(3);  // gem = spr_gem;
+    self[g_VAR_gem] = spr_gem;
 }
 
 void zvl_Object_obj_goal_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -38,7 +38,7 @@ void zvl_Object_obj_goal_Draw_0(CInstance* inSelf, CInstance* inOther, CCode*, R
     Line(1);
     Draw_FilledRectangle(x, y, x + kBoxWidth, y + kBoxHeight, kGoalColour, 1.0f);
     Line(2);
-    if (TPageEntry* picture = Game_TexturePageEntry(0))
+    if (TPageEntry* picture = Game_TexturePageEntry(tpe_picture))
         GR_TPE_DrawExt(picture, 0, 0, x + kBoxWidth + 8, y, 2, 2, 0, 0xFFFFFF, 1);
     Line(3);  // draw_sprite_ext(gem, 0, x, y + kBoxHeight + kGemBelow, 2, 2, 0, c_white, 1);
     Call(f_draw_sprite_ext, self[g_VAR_gem], 0, x, y + kBoxHeight + kGemBelow, 2, 2, 0, 0xFFFFFF, 1);

@@ -32,7 +32,7 @@ void zvl_Object_obj_library_typist_Create_0(CInstance* inSelf, CInstance* inOthe
     self[g_VAR_heard] = 0;
     Line(2);  // typist = vevizuri_typist().in(kTypistSpeed, 0).sound_per_char(snd_click, 1, 1);
     self[g_VAR_typist] = Invoke(Invoke(Call(zvl_Script_vevizuri_typist), textlib::v_in, kTypistSpeed, 0),
-                                textlib::v_sound_per_char, kClickSound, 1, 1);
+                                textlib::v_sound_per_char, snd_click, 1, 1);
     Line(3);  // vevizuri_typists_add_event("typist_hello", typist_heard);
     Call(zvl_Script_vevizuri_typists_add_event, kTypistEvent, textlib::MethodOf(zvl_Script_typist_heard));
     Line(4);  // language_fonts();

@@ -5,7 +5,6 @@
 #include "game/support/script_toolkit.h"
 #include "game/testgame/testgame.h"
 #include "runner/graphics/quad/quad.h"
-#include "runner/objects/object/object_table.h"
 
 using namespace testgame;
 using namespace zv;
@@ -30,13 +29,13 @@ void zvl_Object_obj_spark_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, 
 void zvl_Object_obj_spark_Destroy_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // obj_counter.sparks_destroyed += 1;
-    Of(Object_FindByName("obj_counter"))[g_VAR_sparks_destroyed] += 1;
+    Of(obj_counter)[g_VAR_sparks_destroyed] += 1;
 }
 
 void zvl_Object_obj_spark_Draw_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);
-    if (TPageEntry* picture = Game_TexturePageEntry(0))
+    if (TPageEntry* picture = Game_TexturePageEntry(tpe_picture))
         GR_TPE_DrawExt(picture, 0, 0, static_cast<float>(self.x().Real()),
                        static_cast<float>(self.y().Real()), 1, 1, 0, 0xFFFFFF, 1);
 }

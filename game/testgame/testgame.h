@@ -11,11 +11,14 @@
 
 #include <cstdint>
 
+#include "content_ids/testgame.h"
 #include "runner/core/value/value.h"
 
 class CCode;
 class CInstance;
 
+// Asset ids (fnt_label and fnt_title, snd_click and snd_chime for a Space press, obj_spark, ...)
+// come from the header zvpack makes from content/.
 namespace testgame {
 // Steps of the counter before it goes to the next room.
 constexpr int32_t kStepsInFirstRoom = 90;
@@ -44,9 +47,6 @@ constexpr int32_t kGpAxisLh = 32785;
 constexpr int32_t kGpAxisLv = 32786;
 // Colours, 0xBBGGRR.
 constexpr uint32_t kCounterColour = 0x2060E0;
-// The content's fonts in table order: a plain label font and a distance-field title font.
-constexpr int32_t kLabelFont = 0;
-constexpr int32_t kTitleFont = 1;
 constexpr uint32_t kGoalColour = 0x30C040;
 // The library's text in the first room: named and hexadecimal colours, font tags, a paragraph
 // wrapped to a width, its last line centred, and animated effects.
@@ -60,7 +60,7 @@ constexpr int32_t kLibraryEffectsY = 8;
 constexpr const char* kLibraryEffects =
     "[Font1_ref][rainbow]rainbow[/rainbow] [wobble]wobble[/wobble] [wave]wave[/wave] [shake]shake[/shake] "
     "[slant]slant[/slant]";
-// The typist's line: revealed half a character per frame with a click per character, it waits at
+// The typist's line: revealed half a character per frame with a click (snd_click) per character, it waits at
 // the pause until Enter unpauses and skips the rest; the game event before the pause counts itself
 // in the instance's heard. L switches the language between English and Chinese: the working fonts
 // (B among them) are copied again from that language's sources and every cached text is laid out
@@ -68,8 +68,6 @@ constexpr const char* kLibraryEffects =
 constexpr const char* kTypistText = "[B]Hello[typist_hello][pause] [wave]world[/wave]";
 constexpr const char* kTypistEvent = "typist_hello";
 constexpr double kTypistSpeed = 0.5;
-constexpr int32_t kClickSound = 0;  // the content's first sound
-constexpr int32_t kChimeSound = 1;  // the counter's, for a Space press
 constexpr int32_t kSkipKey = 0x0D;  // Enter
 constexpr int32_t kLanguageKey = 'L';
 // Languages by the translation table's column less one.

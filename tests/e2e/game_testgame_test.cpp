@@ -215,7 +215,7 @@ TEST(TestGamePlay, SpaceChimesAndTheFirstPadsStickMovesTheCounter) {
         const auto chimes = [] {
             int n = 0;
             for (const AudioNoise* noise : g_Voices.noises)
-                if (noise && noise->active && noise->asset == kChimeSound) ++n;
+                if (noise && noise->active && noise->asset == snd_chime) ++n;
             return n;
         };
         h.RunFrames(2);

@@ -27,7 +27,7 @@ using namespace testgame;
 int Clicks() {
     int n = 0;
     for (const AudioNoise* noise : g_Voices.noises)
-        if (noise && noise->active && noise->asset == kClickSound) ++n;
+        if (noise && noise->active && noise->asset == snd_click) ++n;
     return n;
 }
 
@@ -120,7 +120,7 @@ TEST_F(Typist26, TheTestGameRevealsSkipsAndSwitchesLanguage) {
     EXPECT_EQ(Ask(line, zv::textlib::v_get_paused), 1);
     EXPECT_EQ(Clicks(), 5);
     for (const AudioNoise* noise : g_Voices.noises)
-        if (noise && noise->active && noise->asset == kClickSound) {
+        if (noise && noise->active && noise->asset == snd_click) {
             EXPECT_FLOAT_EQ(Audio_SoundGetPitch(static_cast<int32_t>(noise->handle)), 1.0f);
             EXPECT_FLOAT_EQ(Audio_SoundGetGain(static_cast<int32_t>(noise->handle)), 1.0f);
         }

@@ -21,8 +21,9 @@ TEST(ContentSprites, WrongFilesAndNamesAreRefused) {
     } cases[] = {
         {Game(R"([{"name": "spr_a", "file": "missing.png"}])", "spr_a"), "missing.png"},
         {Game(R"([{"name": "spr_a", "file": "not_a.png"}])", "spr_a"), "not_a.png"},
-        {Game(R"([{"name": "spr_a"}])", "spr_a"), "\"file\" is missing"},
-        {Game("[]", "spr_b"), "\"spr_b\" is not a sprite"},
+        {Game(R"([{"name": "spr_a"}])", "spr_a"),
+         "game.json: sprites[0]: a sprite is one of a \"file\", a \"draw\" or a list of \"frames\" of shapes"},
+        {Game("[]", "spr_b"), "game.json: objects[0].sprite: \"spr_b\" is not a sprite"},
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> out;

@@ -95,19 +95,19 @@ TEST_F(ContentTilesets, WrongTilesetsAreRefusedByName) {
         const char* says;
     } cases[] = {
         {R"({"tilesets": [{"name": "t", "file": "tiles.png", "tile_width": 8, "tile_height": 8}], "rooms": []})",
-         "the image holds no whole tile"},
+         "game.json: tilesets[0]: the image holds no whole tile"},
         {R"({"tilesets": [{"name": "t", "file": "tiles.png", "tile_width": 2}], "rooms": []})",
-         "\"tile_width\" and \"tile_height\" are needed"},
+         "game.json: tilesets[0].tile_height: is missing"},
         {R"({"tilesets": [{"name": "t", "file": "tiles.png", "tile_width": 2, "tile_height": 2, "sprite": "x"}],
              "rooms": []})",
-         "\"x\" is not a sprite"},
+         "game.json: tilesets[0].sprite: \"x\" is not a sprite"},
         {R"({"rooms": [{"name": "rm", "layers": [{"name": "G", "type": "tilemap", "tileset": "none",
              "width": 1, "height": 1}]}]})",
-         "\"none\" is not a tileset"},
+         "game.json: rooms[0].layers[0].tileset: \"none\" is not a tileset"},
         {R"({"tilesets": [{"name": "t", "file": "tiles.png", "tile_width": 2, "tile_height": 2}],
              "rooms": [{"name": "rm", "layers": [{"name": "G", "type": "tilemap", "tileset": "t",
              "width": 1, "height": 1, "cells": [1, 1]}]}]})",
-         "more cells than width x height"},
+         "game.json: rooms[0].layers[0].cells[1]: more cells than width x height"},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -155,7 +155,7 @@ class FontContent : public ::testing::Test {
         Write("fonts/list.json", fontsJson);
         const std::string game =
             R"({"rooms": [{"name": "r", "layers": [{"name": "I", "type": "instances"}]}],
-                "font_files": ["fonts/list.json"]})";
+                "include": ["fonts/list.json"]})";
         return Zvpack_BuildContentText(game, ContentNames{}, &bytes_, error, folder_.string(), &side_);
     }
     std::map<std::string, GameDataChunk> Chunks() {
@@ -222,17 +222,17 @@ TEST_F(FontContent, WrongListsNameWhatIsWrong) {
         const char* says;
     } cases[] = {
         {R"({"fonts": [{"name": "f", "family": "No Such Family Anywhere"}]})",
-         "font \"f\": the font family \"No Such Family Anywhere\" is not installed"},
+         "fonts/list.json: fonts[0].family: the font family \"No Such Family Anywhere\" is not installed"},
         {R"({"fonts": [{"name": "f", "family": "DejaVu Sans"}, {"name": "f", "family": "DejaVu Sans"}]})",
-         "font \"f\" is described twice"},
+         "fonts/list.json: fonts[1].name: \"f\" is already the name of a font"},
         {R"({"fonts": [{"name": "f", "family": "DejaVu Sans", "text_files": ["absent.csv"]}]})",
-         "cannot read the text file \"absent.csv\""},
+         "fonts/list.json: fonts[0].text_files[0]: cannot read the text file \"absent.csv\""},
         {R"({"fonts": [{"name": "f", "family": "DejaVu Sans", "text_files": ["bad.txt"]}]})",
-         "\"bad.txt\" is not UTF-8 text"},
-        {R"({"fonts": [{"name": "f", "family": "DejaVu Sans", "ranges": [[70, 65]]}]})", "range 0 must lie"},
-        {R"({"msdf_fonts": [{"name": "m", "family": "DejaVu Sans", "em": 1000}]})", "\"em\" is 1000"},
-        {R"({"sprite_fonts": [{"name": "s", "family": "DejaVu Sans"}]})", "\"characters\" is missing"},
-        {R"({"fonts": [{"name": "f", "family": "DejaVu Sans", "tags": [1]}]})", "\"tags\" must list texts"},
+         "fonts/list.json: fonts[0].text_files[0]: \"bad.txt\" is not UTF-8 text"},
+        {R"({"fonts": [{"name": "f", "family": "DejaVu Sans", "ranges": [[70, 65]]}]})", "fonts/list.json: fonts[0].ranges[0]: must lie"},
+        {R"({"msdf_fonts": [{"name": "m", "family": "DejaVu Sans", "em": 1000}]})", "fonts/list.json: msdf_fonts[0].em: is 1000"},
+        {R"({"sprite_fonts": [{"name": "s", "family": "DejaVu Sans"}]})", "fonts/list.json: sprite_fonts[0].characters: is missing"},
+        {R"({"fonts": [{"name": "f", "family": "DejaVu Sans", "tags": [1]}]})", "fonts/list.json: fonts[0].tags[0]: must be a text"},
     };
     for (const auto& c : cases) {
         std::string error;

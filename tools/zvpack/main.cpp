@@ -1,6 +1,8 @@
 // zvpack: writes a game data file. With -content it builds the game described in a content folder
-// (its game.json) against the game's compiled-function names; otherwise the smallest complete game:
-// the general and options chunks, empty rooms in order, and every other chunk the runner walks, empty.
+// (its game.json) against the game's compiled-function names, and with -ids and -manifest writes the
+// header of asset ids and the manifest (with -ids alone nothing is drawn or encoded: the build runs
+// that before it compiles the game's code); otherwise the smallest complete game: the general and
+// options chunks, empty rooms in order, and every other chunk the runner walks, empty.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,9 +18,24 @@ namespace {
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: zvpack -o <data file> -content <folder>\n"
+                 "usage: zvpack -o <data file> -content <folder> [-manifest <file>] [-debugger]\n"
+                 "       zvpack -content <folder> -ids <header> -namespace <name> [-manifest <file>]\n"
                  "       zvpack -o <data file> [-name <project>] [-caption <text>] [-width <pixels>]\n"
                  "              [-height <pixels>] [-speed <frames per second>] [-rooms <count>]\n");
+}
+
+// Writes text to path unless the file holds it already, so that the build does not recompile what
+// includes an unchanged header.
+bool SaveIfChanged(const std::string& path, const std::string& text) {
+    std::vector<uint8_t> old;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) old.insert(old.end(), buffer, buffer + n);
+        std::fclose(f);
+        if (std::string(old.begin(), old.end()) == text) return true;
+    }
+    return Zvpack_SaveFile(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 bool ParseInt(const char* text, int32_t low, int32_t high, int32_t* out) {
@@ -35,16 +52,30 @@ int main(int argc, char** argv) {
     Zvpack_SetOggEncoder(Zvpack_EncodeOggVorbis);
     std::string output;
     std::string content;
+    std::string idsHeader, manifest, codeNamespace;
+    bool debugger = false;
     GeneralInfo general;
     int32_t rooms = 1;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         bool ok = value != nullptr;
+        // A switch without a value: the data file keeps the debugger-off byte clear, so the runner
+        // profiles and talks to the IDE.
+        if (std::strcmp(a, "-debugger") == 0) {
+            debugger = true;
+            continue;
+        }
         if (ok && std::strcmp(a, "-o") == 0) {
             output = value;
         } else if (ok && std::strcmp(a, "-content") == 0) {
             content = value;
+        } else if (ok && std::strcmp(a, "-ids") == 0) {
+            idsHeader = value;
+        } else if (ok && std::strcmp(a, "-manifest") == 0) {
+            manifest = value;
+        } else if (ok && std::strcmp(a, "-namespace") == 0) {
+            codeNamespace = value;
         } else if (ok && std::strcmp(a, "-name") == 0) {
             general.projectName = value;
         } else if (ok && std::strcmp(a, "-caption") == 0) {
@@ -69,17 +100,40 @@ int main(int argc, char** argv) {
         }
         ++i;
     }
-    if (output.empty()) {
+    if ((output.empty() && idsHeader.empty()) ||
+        (!idsHeader.empty() && (content.empty() || codeNamespace.empty()))) {
         Usage();
         return 2;
+    }
+
+    if (!idsHeader.empty()) {
+        ContentIds ids;
+        std::string error;
+        if (!Zvpack_ContentIdsFolder(content, Zvpack_GameContentNames(), codeNamespace, &ids, &error)) {
+            std::fprintf(stderr, "zvpack: %s\n", error.c_str());
+            return 1;
+        }
+        if (!SaveIfChanged(idsHeader, ids.header) ||
+            (!manifest.empty() && !SaveIfChanged(manifest, ids.manifest))) {
+            std::fprintf(stderr, "zvpack: cannot write %s\n",
+                         manifest.empty() ? idsHeader.c_str() : manifest.c_str());
+            return 1;
+        }
+        if (output.empty()) return 0;
     }
 
     if (!content.empty()) {
         std::vector<uint8_t> bytes;
         std::string error;
         ContentSideFiles sideFiles;
-        if (!Zvpack_BuildContentFolder(content, Zvpack_GameContentNames(), &bytes, &error, &sideFiles)) {
+        ContentIds ids;
+        if (!Zvpack_BuildContentFolder(content, Zvpack_GameContentNames(), &bytes, &error, &sideFiles, &ids,
+                                       debugger)) {
             std::fprintf(stderr, "zvpack: %s\n", error.c_str());
+            return 1;
+        }
+        if (!manifest.empty() && !SaveIfChanged(manifest, ids.manifest)) {
+            std::fprintf(stderr, "zvpack: cannot write %s\n", manifest.c_str());
             return 1;
         }
         if (!Zvpack_SaveFile(output, bytes)) {
@@ -99,6 +153,7 @@ int main(int argc, char** argv) {
     }
 
     DataFileWriter writer;
+    if (debugger) general.releaseFlag = 0;
     if (!general.displayName) general.displayName = general.projectName;
     std::vector<std::optional<RoomInfo>> roomList;
     for (int32_t r = 0; r < rooms; ++r) {

@@ -55,11 +55,12 @@ TEST(ContentPaths, WrongPathsNameWhatIsWrong) {
         const char* expected;
     };
     for (const Case& k :
-         {Case{R"([{"points": []}])", "path 0: \"name\" is missing"},
-          Case{R"([{"name": "p"}, {"name": "p"}])", "path \"p\" is described twice"},
-          Case{R"([{"name": "p", "points": [[1]]}])", "point 0 must be [x, y] or [x, y, speed]"},
-          Case{R"([{"name": "p", "points": [[1, "a"]]}])", "point 0 must hold numbers"},
-          Case{R"([{"name": "p", "precision": 12}])", "\"precision\" is 12, outside 0 to 8"}}) {
+         {Case{R"([{"points": []}])", "game.json: paths[0].name: is missing"},
+          Case{R"([{"name": "p"}, {"name": "p"}])",
+               "game.json: paths[1].name: \"p\" is already the name of a path (game.json: paths[0])"},
+          Case{R"([{"name": "p", "points": [[1]]}])", "game.json: paths[0].points[0]: must be [x, y] or [x, y, speed]"},
+          Case{R"([{"name": "p", "points": [[1, "a"]]}])", "game.json: paths[0].points[0]: must hold numbers"},
+          Case{R"([{"name": "p", "precision": 12}])", "game.json: paths[0].precision: is 12, outside 0 to 8"}}) {
         SCOPED_TRACE(k.paths);
         std::vector<uint8_t> bytes;
         std::string error;

@@ -1,29 +1,9 @@
-// Builds a whole game data file from the game's content described as text (content/game.json):
-// general settings, texture pages drawn here, objects with parents and the compiled handlers of their
-// events, and rooms with layers and instances. CODE, SCPT and GLOB come from the compiled-function
-// names, the same list the runner links CODE entries to, so code indices agree.
-//
-// game.json is one object:
-//   "general": {"name", "caption", "width", "height", "speed"}            (all optional)
-//   "texture_pages": [{"width", "height", "pattern": "checker", "cell", "colours": [two "#RRGGBB"],
-//                      "entries": [{"x", "y", "width", "height"}]}]        (entries: TPAG, in order)
-//   "sprites": [{"name", "file" (a PNG beside game.json, its frames side by side), "frames",
-//                "xorigin", "yorigin", "precise"}]                         (index = list position)
-//              or "draw": {"shape": "disc", "size", "radius", "inner", "outer", "fade"} in place of "file"
-//   "objects": [{"name", "sprite", "parent", "visible", "solid", "persistent", "depth",
-//                "events": ["zvl_Object_<name>_<Event>_<number>", ...]}]   (index = list position)
-//   "rooms": [{"name", "caption", "width", "height", "speed", "persistent", "colour",
-//              "physics": {"gravity": [x, y] (metres per second squared), "pixels_per_metre"},
-//              "layers": [{"name", "type": "instances" | "background", "depth", "visible",
-//                          "colour" (background), "instances": [{"object", "x", "y"}]}]}]
-//   "sounds": [{"name", "wave": "sine" | "square" | "saw" | "noise", "frequency", "seconds", "amplitude",
-//               "rate", "channels", "attack", "decay", "sustain", "release", "seed", "gain",
-//               "format": "wav" | "ogg", "decode": "load" | "play" (ogg only)}]  (index = list position)
-//   "fonts": [{"name", "file" | "family" + "style", "size", "tags", ...}]   (index = list position)
-//   "font_files": ["fonts/fonts.json"]   (more "fonts", then "msdf_fonts" and "sprite_fonts", which
-//                                         become sprites after the described ones)
-// Rooms are played in list order. Every compiled function named zvl_Script_<name> becomes script
-// <name>; every zvl_GlobalScript_<name> runs once at game start.
+// Builds a whole game data file from the game's content described as text: content/game.json and
+// the files its "include" names, each kind of asset in its own list (docs/content-format.md says
+// every key). CODE, SCPT and GLOB come from the compiled-function names, the same list the runner
+// links CODE entries to, so code indices agree; every other asset is numbered by the catalogue's
+// documented rules, and the same numbering gives the manifest and the header of asset ids the
+// game's code is compiled with.
 #pragma once
 
 #include <cstddef>
@@ -43,13 +23,29 @@ struct ContentNames {
 // Files the game reads beside its data file (name -> bytes), such as the MSDF font descriptions.
 using ContentSideFiles = std::map<std::string, std::string>;
 
-// The data file's bytes from the text of a game description; false with a message naming the
-// offending entry when the text or a name in it is wrong (nothing is written then).
-// Files the description names are looked for in folder (the working folder when empty).
+// The asset ids of a description: the manifest (JSON: each kind's names in index order) and a C++
+// header of constants in a namespace of the caller's choice.
+struct ContentIds {
+    std::string manifest;
+    std::string header;
+};
+
+// The data file's bytes from the text of a game description (game.json); false with a message
+// naming the file, the place in it and what is wrong (nothing is written then). Files the
+// description names are looked for in folder (the working folder when empty). ids, when given,
+// receives the manifest. debugger clears the debugger-off byte whatever the description says.
 bool Zvpack_BuildContentText(const std::string& json, const ContentNames& functions,
                              std::vector<uint8_t>* out, std::string* error, const std::string& folder = "",
-                             ContentSideFiles* sideFiles = nullptr);
+                             ContentSideFiles* sideFiles = nullptr, ContentIds* ids = nullptr,
+                             bool debugger = false);
 // The same from <folder>/game.json.
 bool Zvpack_BuildContentFolder(const std::string& folder, const ContentNames& functions,
                                std::vector<uint8_t>* out, std::string* error,
-                               ContentSideFiles* sideFiles = nullptr);
+                               ContentSideFiles* sideFiles = nullptr, ContentIds* ids = nullptr,
+                               bool debugger = false);
+// Only the ids (manifest and header), without drawing or encoding anything: what the build runs
+// before it compiles the game's code.
+bool Zvpack_ContentIdsText(const std::string& json, const ContentNames& functions, const std::string& folder,
+                           const std::string& codeNamespace, ContentIds* ids, std::string* error);
+bool Zvpack_ContentIdsFolder(const std::string& folder, const ContentNames& functions,
+                             const std::string& codeNamespace, ContentIds* ids, std::string* error);

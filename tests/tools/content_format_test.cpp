@@ -1,0 +1,337 @@
+// The content format as a whole: every refusal names its file, place and reason; asset ids follow the
+// documented numbering across included files and pins, the header and manifest agree with the data
+// file; objects' physics bodies and the options reach the runner's readers as written.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "runner/graphics/texgroup/texture_group.h"
+#include "runner/objects/object/object_table.h"
+#include "runner/shell/datafile/game_data.h"
+#include "runner/shell/datafile/options.h"
+#include "tools/zvpack/lib/content.h"
+
+namespace {
+
+const char* const kNames[] = {"zvl_Object_obj_a_Create_0", "zvl_Script_scr_tool", "zvl_Object_obj_b_Step_0"};
+const ContentNames kFunctions{kNames, 3};
+
+const std::string kRoom = R"({"name": "rm", "layers": [{"name": "I", "type": "instances"}]})";
+
+// A game.json with the given lists after one room.
+std::string Game(const std::string& rest, const std::string& rooms = "[" + kRoom + "]") {
+    return R"({"rooms": )" + rooms + (rest.empty() ? "" : ", " + rest) + "}";
+}
+
+class ContentFolder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() / ("zv_format_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(folder_);
+        Object_FreeAll();
+    }
+    void Write(const std::string& name, const std::string& text) const {
+        std::ofstream(folder_ / name, std::ios::binary) << text;
+    }
+    std::string Folder() const { return folder_.string(); }
+    std::filesystem::path folder_;
+};
+
+std::map<std::string, GameDataChunk> Chunks(std::vector<uint8_t>& bytes) {
+    std::map<std::string, GameDataChunk> out;
+    GameData_ForEachChunk(bytes.data(), bytes.size(), [&](const GameDataChunk& c) {
+        out.emplace(GameData_ChunkName(c.id), c);
+        return true;
+    });
+    return out;
+}
+
+TEST(ContentFormat, EveryRefusalNamesTheFileThePlaceAndWhatIsWrong) {
+    const struct {
+        std::string json;
+        const char* says;
+    } cases[] = {
+        {Game(R"("sprite": [])"), "game.json: sprite: unknown key (known here: general, options, include,"},
+        {Game(R"("general": {"widht": 3})"),
+         "game.json: general.widht: unknown key (known here: name, caption,"},
+        {Game(R"("objects": [{"name": "obj_a", "soild": true}])"),
+         "game.json: objects[0].soild: unknown key"},
+        {Game(
+             "",
+             R"([{"name": "rm", "layers": [{"name": "I", "type": "instances", "instances": [{"object": "obj_a",
+              "xx": 1}]}]}])"),
+         "game.json: rooms[0].layers[0].instances[0].xx: unknown key"},
+        {Game("", R"([{"name": "rm", "layers": [{"name": "B", "type": "background", "instances": []}]}])"),
+         "game.json: rooms[0].layers[0].instances: unknown key (known here: name, type, depth, visible, x, "
+         "y, hspeed, "
+         "vspeed, effect, colour, sprite,"},
+        {Game(R"("objects": [{"name": "2fast"}])"),
+         "game.json: objects[0].name: \"2fast\" is not a usable name"},
+        {Game(R"("objects": [{"name": "rm"}])"),
+         "game.json: rooms[0].name: \"rm\" is already the name of an object (game.json: objects[0])"},
+        {Game(R"("sounds": [{"name": "scr_tool"}])"),
+         "game.json: sounds[0].name: \"scr_tool\" is already the name of a script (compiled function "
+         "zvl_Script_scr_tool)"},
+        {Game(R"("sounds": [{"name": "snd_a"}], "objects": [{"name": "obj_a", "sprite": "snd_a"}])"),
+         "game.json: objects[0].sprite: \"snd_a\" is a sound, not a sprite"},
+        {Game(R"("objects": [{"name": "obj_a", "index": 1}])"),
+         "game.json: objects[0].index: is 1, but there are only 1 objects (indices 0 to 0)"},
+        {Game(R"("objects": [{"name": "obj_a", "index": 0}, {"name": "obj_b", "index": 0}])"),
+         "game.json: objects[1].index: 0 is pinned already by game.json: objects[0]"},
+        {Game(R"("include": ["absent.json"])"), "game.json: include[0]: cannot read \"absent.json\""},
+        {Game(R"("objects": [{"name": "obj_a", "physics": {"shape": "polygon", "points": [[0, 0], [10, 0],
+              [5, 2], [10, 10], [0, 10]]}}])"),
+         "game.json: objects[0].physics.points: the outline is not convex"},
+        {Game(
+             R"("objects": [{"name": "obj_a", "physics": {"shape": "box", "points": [[0, 0], [1, 0], [1, 1]]}}])"),
+         "game.json: objects[0].physics.points: a box has 4 points, not 3"},
+        {Game(R"("objects": [{"name": "obj_a", "physics": {"shape": "circle"}}])"),
+         "game.json: objects[0].physics.radius: is missing"},
+        {Game("", R"([{"name": "rm", "views": [{}, {}, {}, {}, {}, {}, {}, {}, {}], "layers": [{"name": "I",
+              "type": "instances"}]}])"),
+         "game.json: rooms[0].views: a room has at most 8 views"},
+        {Game(
+             "",
+             R"([{"name": "rm", "views": [{"follow": "obj_z"}], "layers": [{"name": "I", "type": "instances"}]}])"),
+         "game.json: rooms[0].views[0].follow: \"obj_z\" is not an object"},
+        {Game("", R"([{"name": "rm", "layers": [{"name": "E", "type": "effect"}]}])"),
+         "game.json: rooms[0].layers[0].effect: an effect layer needs its effect"},
+        {Game("", R"([{"name": "rm", "layers": [{"name": "B", "type": "background", "tile_x": true}]}])"),
+         "game.json: rooms[0].layers[0].tile_x: needs a \"sprite\""},
+        {Game(
+             "",
+             R"([{"name": "rm", "layers": [{"name": "I", "type": "instances"}, {"name": "I", "type": "assets"}]}])"),
+         "game.json: rooms[0].layers[1].name: \"I\" names another layer of this room too"},
+        {Game(
+             "",
+             R"([{"name": "rm", "creation_code": "zvl_nothing", "layers": [{"name": "I", "type": "instances"}]}])"),
+         "game.json: rooms[0].creation_code: zvl_nothing is not a compiled function of the game"},
+        {Game(
+             R"("sprites": [{"name": "s", "draw": {"shape": "disc", "size": 8}, "nine_slice": {"left": 5, "right": 4}}])"),
+         "game.json: sprites[0].nine_slice.right: left and right overlap (8 pixels wide)"},
+        {Game(R"("sprites": [{"name": "s", "width": 8, "height": 8, "frames": [{"shapes": []}]}])"),
+         "game.json: sprites[0].frames[0].shapes: frames drawn from shapes need the drawing module"},
+        {Game(R"("particle_systems": [{"name": "ps"}])"),
+         "game.json: particle_systems[0].emitters: is missing"},
+        {Game(R"("particle_systems": [{"name": "ps", "emitters": [{"life": [9, 3]}]}])"),
+         "game.json: particle_systems[0].emitters[0].life: the minimum 9 is above the maximum 3"},
+        {Game(R"("timelines": [{"name": "tl", "moments": [{"time": 5}, {"time": 5}]}])"),
+         "game.json: timelines[0].moments[1].time: 5 does not come after the moment before (5)"},
+        {Game(R"("animation_curves": [{"name": "ac", "channels": [{"points": [[0, 1], [1.5, 0]]}]}])"),
+         "game.json: animation_curves[0].channels[0].points[1]: x is 1.5, outside 0 to 1"},
+        {Game(R"("effects": [{"name": "_filter_tint", "definition": {"type": "filter"}}])"),
+         "game.json: effects[0].name: \"_filter_tint\" is already a project filter"},
+        {Game(R"("options": {"window_colour": "white"})"),
+         "game.json: options.window_colour: colour \"white\" is not #RRGGBB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        std::vector<uint8_t> out;
+        std::string error;
+        EXPECT_FALSE(Zvpack_BuildContentText(c.json, kFunctions, &out, &error));
+        EXPECT_EQ(error.rfind(c.says, 0), 0u) << error;
+        EXPECT_TRUE(out.empty());
+    }
+}
+
+TEST_F(ContentFolder, AnIncludedFileIsNamedInItsErrors) {
+    Write("objects.json", R"({"objects": [{"name": "obj_a"}, {"name": "obj_b", "parent": "obj_q"}]})");
+    Write("game.json", Game(R"("include": ["objects.json"])"));
+    std::vector<uint8_t> out;
+    std::string error;
+    EXPECT_FALSE(Zvpack_BuildContentFolder(Folder(), kFunctions, &out, &error));
+    EXPECT_EQ(error, Folder() + "/objects.json: objects[1].parent: \"obj_q\" is not an object");
+    Write("objects.json", R"({"general": {}})");
+    EXPECT_FALSE(Zvpack_BuildContentFolder(Folder(), kFunctions, &out, &error));
+    EXPECT_EQ(error.rfind(Folder() + "/objects.json: general: unknown key", 0), 0u) << error;
+}
+
+// Listing order across files (game.json, then the included files in order), pinned indices kept, the
+// others filling the free ones; the header, the manifest and the data file agree.
+TEST_F(ContentFolder, IdsFollowTheListingOrderAndThePinsInHeaderManifestAndDataFile) {
+    Write("more.json", R"({"objects": [{"name": "obj_c"}, {"name": "obj_d", "index": 0}],
+                           "sounds": [{"name": "snd_b", "seconds": 0.01}]})");
+    Write("game.json",
+          Game(R"("include": ["more.json"], "objects": [{"name": "obj_a"}, {"name": "obj_b", "index": 3}],
+        "sounds": [{"name": "snd_a", "seconds": 0.01, "index": 1}],
+        "texture_pages": [{"width": 8, "height": 8, "pattern": "checker", "colours": ["#000000", "#FFFFFF"],
+                           "entries": [{"width": 4}, {"name": "tpe_half", "x": 4}]}])"));
+    ContentIds ids;
+    std::string error;
+    ASSERT_TRUE(Zvpack_ContentIdsFolder(Folder(), kFunctions, "ids", &ids, &error)) << error;
+    for (const char* line :
+         {"namespace ids {", "constexpr int32_t obj_d = 0;", "constexpr int32_t obj_a = 1;",
+          "constexpr int32_t obj_c = 2;", "constexpr int32_t obj_b = 3;", "constexpr int32_t snd_b = 0;",
+          "constexpr int32_t snd_a = 1;", "constexpr int32_t rm = 0;", "constexpr int32_t scr_tool = 0;",
+          "constexpr int32_t tpe_half = 1;"})
+        EXPECT_NE(ids.header.find(line), std::string::npos) << line << "\n" << ids.header;
+    EXPECT_NE(ids.manifest.find(R"("objects": {"obj_d": 0, "obj_a": 1, "obj_c": 2, "obj_b": 3})"),
+              std::string::npos)
+        << ids.manifest;
+
+    std::vector<uint8_t> bytes;
+    ContentIds built;
+    ASSERT_TRUE(Zvpack_BuildContentFolder(Folder(), kFunctions, &bytes, &error, nullptr, &built)) << error;
+    EXPECT_EQ(built.manifest, ids.manifest);
+    GameDataHeader header;
+    ASSERT_TRUE(General_Parse(Chunks(bytes).at("GEN8"), &header));
+    EXPECT_EQ(header.releaseFlag, 1)
+        << "the debugger-off byte is set unless the content asks for the debugger";
+    const GameDataChunk objt = Chunks(bytes).at("OBJT");
+    Object_CreateTable();
+    ASSERT_TRUE(
+        Object_LoadChunk(ChunkImage{bytes.data(), bytes.size()}, objt.payloadOffset, objt.length, 17));
+    const char* const expected[] = {"obj_d", "obj_a", "obj_c", "obj_b"};
+    for (int32_t i = 0; i < 4; ++i) EXPECT_STREQ(Object_Get(i)->name, expected[i]);
+}
+
+TEST_F(ContentFolder, PhysicsBodiesAndMasksReachTheObjectTable) {
+    Write("game.json", Game(R"("sprites": [{"name": "spr_m", "draw": {"shape": "disc", "size": 4}}],
+      "objects": [
+        {"name": "obj_a", "mask": "spr_m", "solid": true, "visible": false, "persistent": true, "depth": -7,
+         "physics": {"shape": "circle", "centre": [2, 3], "radius": 9, "density": 0.8, "restitution": 0.4,
+                     "friction": 0.6, "linear_damping": 0.3, "angular_damping": 0.2, "group": -2,
+                     "sensor": true, "kinematic": true, "awake": false}},
+        {"name": "obj_b", "parent": "obj_a",
+         "physics": {"shape": "polygon", "points": [[0, 0], [10, 0], [12, 8], [0, 6]]}}])"));
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(Zvpack_BuildContentFolder(Folder(), kFunctions, &bytes, &error)) << error;
+    const GameDataChunk objt = Chunks(bytes).at("OBJT");
+    Object_CreateTable();
+    ASSERT_TRUE(
+        Object_LoadChunk(ChunkImage{bytes.data(), bytes.size()}, objt.payloadOffset, objt.length, 17));
+    const CObject* a = Object_Get(0);
+    EXPECT_EQ(a->maskIndex, 0);
+    EXPECT_EQ(a->depth, -7);
+    EXPECT_TRUE(a->usesPhysics);
+    EXPECT_EQ(a->shape, 0u);
+    ASSERT_EQ(a->pointCount, 2);
+    EXPECT_EQ(a->physicsPoints[0].x, 2.0f);
+    EXPECT_EQ(a->physicsPoints[0].y, 3.0f);
+    EXPECT_EQ(a->physicsPoints[1].x, 9.0f);
+    EXPECT_FLOAT_EQ(a->density, 0.8f);
+    EXPECT_FLOAT_EQ(a->restitution, 0.4f);
+    EXPECT_FLOAT_EQ(a->friction, 0.6f);
+    EXPECT_FLOAT_EQ(a->linearDamping, 0.3f);
+    EXPECT_FLOAT_EQ(a->angularDamping, 0.2f);
+    EXPECT_EQ(a->collisionGroup, -2);
+    EXPECT_TRUE(a->sensor);
+    EXPECT_TRUE(a->kinematic);
+    EXPECT_FALSE(a->awake);
+    const CObject* b = Object_Get(1);
+    EXPECT_EQ(b->parentIndex, 0);
+    EXPECT_EQ(b->shape, 2u);
+    ASSERT_EQ(b->pointCount, 4);
+    EXPECT_EQ(b->physicsPoints[2].x, 12.0f);
+    EXPECT_EQ(b->physicsPoints[2].y, 8.0f);
+}
+
+// The debugger-off byte (GEN8) from the content or the build switch, and the options by name.
+TEST(ContentFormat, OptionsAndTheDebuggerByteReachTheirReaders) {
+    const std::string json = Game(R"("general": {"debugger": true}, "options": {"full_screen": true,
+        "show_cursor": false, "errors_are_fatal": true, "window_colour": "#102030", "constants": {"LEVEL": "3"}})");
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(Zvpack_BuildContentText(json, kFunctions, &bytes, &error)) << error;
+    std::map<std::string, GameDataChunk> chunks = Chunks(bytes);
+    GameDataHeader header;
+    ASSERT_TRUE(General_Parse(chunks.at("GEN8"), &header));
+    EXPECT_EQ(header.releaseFlag, 0);
+    Option_SetDefaults();
+    ASSERT_TRUE(Option_LoadChunk(chunks.at("OPTN")));
+    EXPECT_TRUE(g_Options.fullScreen);
+    EXPECT_FALSE(g_Options.showCursor);
+    EXPECT_TRUE(g_Options.errorsAreFatal);
+    EXPECT_TRUE(g_Options.altEnterTogglesFullScreen);  // untouched: the default stays
+    EXPECT_EQ(g_Options.windowColour, 0x302010u);
+    ASSERT_EQ(g_Options.constantNames.size(), 1u);
+    EXPECT_EQ(g_Options.constantNames[0], "LEVEL");
+    EXPECT_EQ(g_Options.constantValues[0], "3");
+    Option_SetDefaults();
+
+    // The build switch clears it whatever the content says (set unless asked for: see above).
+    ASSERT_TRUE(Zvpack_BuildContentText(Game(""), kFunctions, &bytes, &error, "", nullptr, nullptr, true))
+        << error;
+    ASSERT_TRUE(General_Parse(Chunks(bytes).at("GEN8"), &header));
+    EXPECT_EQ(header.releaseFlag, 0);
+}
+
+// Sounds of a named group go into that group's file beside the data file, each at its slot there;
+// the others stay in the data file; the group table names the default group first.
+TEST(ContentFormat, SoundsOfAGroupGoIntoItsFile) {
+    const std::string json = Game(R"("audio_groups": [{"name": "ag_music"}],
+        "sounds": [{"name": "snd_a", "seconds": 0.01}, {"name": "snd_b", "seconds": 0.01, "group": "ag_music"},
+                   {"name": "snd_c", "seconds": 0.01, "group": "ag_music"}])");
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ContentSideFiles side;
+    ASSERT_TRUE(Zvpack_BuildContentText(json, kFunctions, &bytes, &error, "", &side)) << error;
+    ASSERT_EQ(side.count("audiogroup1.dat"), 1u);
+    EXPECT_EQ(side.at("audiogroup1.dat").substr(0, 4), "FORM");
+    std::map<std::string, GameDataChunk> chunks = Chunks(bytes);
+    const auto word = [&](size_t at) {
+        uint32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    const size_t agrp = chunks.at("AGRP").payloadOffset;
+    ASSERT_EQ(word(agrp), 2u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(bytes.data() + word(word(agrp + 8))), "ag_music");
+    const size_t sond = chunks.at("SOND").payloadOffset;
+    ASSERT_EQ(word(sond), 3u);
+    const uint32_t expected[3][2] = {{0, 0}, {1, 0}, {1, 1}};  // group, slot
+    for (size_t i = 0; i < 3; ++i) {
+        const size_t record = word(sond + 4 + 4 * i);
+        EXPECT_EQ(word(record + 28), expected[i][0]) << i;
+        EXPECT_EQ(word(record + 32), expected[i][1]) << i;
+    }
+    EXPECT_EQ(word(chunks.at("AUDO").payloadOffset), 1u);  // snd_a alone in the data file
+
+    EXPECT_FALSE(Zvpack_BuildContentText(Game(R"("audio_groups": [{"name": "ag", "index": 0}])"), kFunctions,
+                                         &bytes, &error));
+    EXPECT_EQ(error, "game.json: audio_groups[0].index: 0 is pinned already by the default audio group");
+}
+
+// Texture groups by name: each group lists its members and their pages; pages no member names stay
+// with the default group.
+TEST(ContentFormat, TextureGroupsListTheirMembersAndPages) {
+    const std::string json = Game(R"("texture_groups": [{"name": "tg_ui"}],
+        "sprites": [{"name": "spr_a", "draw": {"shape": "disc", "size": 4}},
+                    {"name": "spr_b", "draw": {"shape": "disc", "size": 4}, "texture_group": "tg_ui"}],
+        "texture_pages": [{"width": 8, "height": 8, "pattern": "checker", "colours": ["#000000", "#FFFFFF"],
+                           "entries": [{}]}])");
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(Zvpack_BuildContentText(json, kFunctions, &bytes, &error)) << error;
+    ASSERT_TRUE(TextureGroupInfo_LoadChunk(Chunks(bytes).at("TGIN")));
+    ASSERT_EQ(TextureGroup_Count(), 2);
+    int32_t index = -1;
+    const TextureGroup* ui = TextureGroup_FindByName("tg_ui", &index);
+    ASSERT_NE(ui, nullptr);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(ui->sprites, (std::vector<int32_t>{1}));
+    EXPECT_EQ(ui->textures, (std::vector<int32_t>{2}));  // the checker page first, then one per sprite
+    const TextureGroup* fallback = TextureGroup_Get(0);
+    EXPECT_EQ(fallback->name, "Default");
+    EXPECT_EQ(fallback->sprites, (std::vector<int32_t>{0}));
+    EXPECT_EQ(fallback->textures, (std::vector<int32_t>{1, 0}));
+    TextureGroup_FreeAll();
+    EXPECT_FALSE(
+        Zvpack_BuildContentText(Game(R"("sprites": [{"name": "s", "draw": {"shape": "disc", "size": 4},
+        "texture_group": "tg_none"}])"),
+                                kFunctions, &bytes, &error));
+    EXPECT_EQ(error, "game.json: sprites[0].texture_group: \"tg_none\" is not a texture group");
+}
+
+}  // namespace

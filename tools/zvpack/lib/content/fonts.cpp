@@ -1,0 +1,155 @@
+// Fonts, MSDF fonts and sprite fonts.
+#include "tools/zvpack/lib/content/content_internal.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "tools/zvpack/lib/font.h"
+#include "tools/zvpack/lib/msdf.h"
+
+namespace zvpack_content {
+
+void AddTags(Game* game, int32_t type, size_t index, std::vector<std::string> tags) {
+    if (!tags.empty()) game->tags.push_back({type, static_cast<int32_t>(index), std::move(tags)});
+}
+
+// The face an entry names: "family" and "style", found with fontconfig.
+FontFaceRef FaceOf(json_object* o, const std::string& where) {
+    FontFaceRef face;
+    std::string why;
+    if (!Zvpack_FindFontFace(Text(o, "family", where), OptionalText(o, "style", where).value_or(""), &face,
+                             &why))
+        FailAt(At(where, "family"), "%s", why.c_str());
+    return face;
+}
+
+// The characters an entry asks for: printable ASCII, "ranges" ([[first, last], ...]) and every
+// character of the "text_files" (UTF-8 files of the content folder, such as the translation table).
+std::vector<uint32_t> CharactersOf(json_object* o, const Game& game, const std::string& where) {
+    std::vector<uint32_t> chars;
+    for (uint32_t c = 32; c < 127; ++c) chars.push_back(c);
+    ForEach(ArrayMember(o, "ranges", where), [&](json_object* r, size_t k) {
+        json_object* a = json_object_is_type(r, json_type_array) && json_object_array_length(r) == 2
+                             ? json_object_array_get_idx(r, 0)
+                             : nullptr;
+        json_object* b = a ? json_object_array_get_idx(r, 1) : nullptr;
+        if (!a || !json_object_is_type(a, json_type_int) || !json_object_is_type(b, json_type_int))
+            FailAt(At(At(where, "ranges"), k), "must be [first, last]");
+        const int64_t first = json_object_get_int64(a), last = json_object_get_int64(b);
+        if (first < 32 || last > 0xFFFF || first > last)
+            FailAt(At(At(where, "ranges"), k), "must lie within 32 to 65535, first before last");
+        for (int64_t c = first; c <= last; ++c) chars.push_back(static_cast<uint32_t>(c));
+    });
+    const std::vector<std::string> files = Texts(o, "text_files", where);
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string& file = files[i];
+        std::ifstream in(InFolder(game, file), std::ios::binary);
+        if (!in) FailAt(At(At(where, "text_files"), i), "cannot read the text file \"%s\"", file.c_str());
+        std::ostringstream text;
+        text << in.rdbuf();
+        std::vector<uint32_t> found;
+        if (!DecodeUtf8(text.str(), &found))
+            FailAt(At(At(where, "text_files"), i), "\"%s\" is not UTF-8 text", file.c_str());
+        for (uint32_t c : found)
+            if (c >= 32) chars.push_back(c);
+    }
+    return chars;
+}
+
+// One font of a list: {"name", "file", "size" (12), "first" (32), "last" (127), "sdf" (0: plain; above
+// 0 the distance-field spread), "tags"}, or in place of the file an installed face by "family" and
+// "style" with "ranges" and "text_files" (CharactersOf), rasterised as whole-line cells.
+void ReadFont(const Listed& listed, Game* game) {
+    json_object* f = listed.entry;
+    const std::string& where = listed.where;
+    Keys(f, where,
+         {"name", "index", "file", "size", "first", "last", "sdf", "tags", "family", "style", "ranges",
+          "texture_group", "text_files"});
+    const std::string& name = listed.name;
+    const double size = Number(f, "size", 12.0, 1.0, 256.0, where);
+    RasterisedFont font;
+    std::string why;
+    if (Member(f, "family")) {
+        for (const char* key : {"file", "first", "last", "sdf"})
+            if (Member(f, key))
+                FailAt(At(where, key), "belongs to a font from a file, not an installed family");
+        if (!Zvpack_RasteriseFontCells(FaceOf(f, where), static_cast<float>(size),
+                                       CharactersOf(f, *game, where), &font, &why))
+            FailAt(where, "%s", why.c_str());
+    } else {
+        for (const char* key : {"style", "ranges", "text_files"})
+            if (Member(f, key))
+                FailAt(At(where, key), "belongs to a font from an installed family, not a file");
+        const std::string file = InFolder(*game, Text(f, "file", where));
+        const int32_t first = Int(f, "first", 32, 0, 0xFFFF, where);
+        const int32_t last = Int(f, "last", 127, first, 0xFFFF, where);
+        const int32_t spread = Int(f, "sdf", 0, 0, 64, where);
+        if (!Zvpack_RasteriseFont(file, static_cast<float>(size), static_cast<uint32_t>(first),
+                                  static_cast<uint32_t>(last), spread, &font, &why))
+            FailAt(At(where, "file"), "%s", why.c_str());
+    }
+    font.info.name = name;
+    AddTags(game, kAssetFont, static_cast<size_t>(listed.index), Texts(f, "tags", where));
+    if (Member(f, "texture_group"))
+        game->fontGroups[listed.index] = Ref(*game, kKindTextureGroup, f, "texture_group", where);
+    game->fonts[static_cast<size_t>(listed.index)] = std::move(font);
+}
+
+// {"name", "family", "style", "em" (pixels per em, 32), "range" (pixels, 4), "ranges", "text_files",
+// "tags"}: a sprite whose frame 0 is the atlas, tagged for the text library, and <name>.json beside
+// the data file.
+void ReadMsdfFont(const Listed& listed, Game* game) {
+    json_object* f = listed.entry;
+    const std::string& where = listed.where;
+    Keys(f, where, {"name", "index", "family", "style", "em", "range", "ranges", "text_files", "tags"});
+    const std::string& name = listed.name;
+    MsdfAtlas atlas;
+    std::string why;
+    if (!Zvpack_MakeMsdfAtlas(FaceOf(f, where), CharactersOf(f, *game, where),
+                              Number(f, "em", 32, 4, 256, where), Number(f, "range", 4, 1, 32, where), &atlas,
+                              &why))
+        FailAt(where, "%s", why.c_str());
+    std::vector<std::string> tags = Texts(f, "tags", where);
+    static const char* const kMsdfTags[] = {"Vevizuri MSDF", "vevizuri MSDF", "Vevizuri msdf",
+                                            "vevizuri msdf", "vevizurimsdf"};
+    if (std::none_of(tags.begin(), tags.end(), [](const std::string& t) {
+            return std::find(std::begin(kMsdfTags), std::end(kMsdfTags), t) != std::end(kMsdfTags);
+        }))
+        tags.emplace_back("vevizuri msdf");
+    AddGeneratedSprite(game, listed, atlas.width, atlas.height, atlas.rgba, atlas.width, atlas.height,
+                       {{0, 0, atlas.width, atlas.height, 0, 0}}, std::move(tags));
+    game->sideFiles[name + ".json"] = Zvpack_MsdfDescription(atlas);
+}
+
+// {"name", "family", "style", "size" (12), "characters" (UTF-8 text: frame k draws character k),
+// "tags"}: the glyph-strip sprite a sprite font is made from at run time.
+void ReadSpriteFont(const Listed& listed, Game* game) {
+    json_object* f = listed.entry;
+    const std::string& where = listed.where;
+    Keys(f, where, {"name", "index", "family", "style", "size", "characters", "tags"});
+    std::vector<uint32_t> chars;
+    if (!DecodeUtf8(Text(f, "characters", where), &chars)) FailAt(At(where, "characters"), "is not UTF-8");
+    GlyphStrip strip;
+    std::string why;
+    if (!Zvpack_RasteriseGlyphStrip(
+            FaceOf(f, where), static_cast<float>(Number(f, "size", 12, 1, 256, where)), chars, &strip, &why))
+        FailAt(where, "%s", why.c_str());
+    std::vector<std::array<int32_t, 6>> frames;
+    for (const GlyphStripFrame& g : strip.frames)
+        frames.push_back({g.x, g.y, g.w, g.h, g.xoffset, g.yoffset});
+    AddGeneratedSprite(game, listed, strip.width, strip.height, strip.rgba, strip.pageWidth, strip.pageHeight,
+                       frames, Texts(f, "tags", where));
+}
+
+// Fonts, then the fonts that become sprites (after the described sprites).
+void ReadFonts(Game* game) {
+    game->fonts.resize(game->catalogue.Count(kKindFont));
+    for (const Listed* listed : game->catalogue.Entries(kKindFont)) ReadFont(*listed, game);
+    for (const Listed* listed : game->catalogue.Entries(kKindSprite, "msdf_fonts"))
+        ReadMsdfFont(*listed, game);
+    for (const Listed* listed : game->catalogue.Entries(kKindSprite, "sprite_fonts"))
+        ReadSpriteFont(*listed, game);
+}
+
+}  // namespace zvpack_content

@@ -1,0 +1,58 @@
+// The game's general settings and its options.
+#include "tools/zvpack/lib/content/content_internal.h"
+
+namespace zvpack_content {
+
+namespace {
+
+// The option switches a game sets by name, and their bits in the options chunk.
+struct OptionBit {
+    const char* key;
+    int bit;
+};
+constexpr OptionBit kOptionBits[] = {
+    {"full_screen", 0},           {"show_cursor", 4},
+    {"alt_enter_full_screen", 9}, {"skip_frames_in_background", 15},
+    {"errors_are_fatal", 21},     {"collision_setting", 27},
+    {"no_file_sandbox", 28},      {"array_owner_checks", 29},
+};
+
+}  // namespace
+
+void ReadGeneral(Game* game) {
+    const Source& root = game->sources[0];
+    const std::string where = At(root.file + ":", "general");
+    json_object* g = ObjectMember(root.root, "general", root.file + ":");
+    if (g) Keys(g, where, {"name", "caption", "width", "height", "speed", "debugger"});
+    GeneralInfo& info = game->general;
+    if (std::optional<std::string> name = OptionalText(g, "name", where)) info.projectName = *name;
+    info.displayName = OptionalText(g, "caption", where);
+    if (!info.displayName) info.displayName = info.projectName;
+    info.windowWidth = Int(g, "width", info.windowWidth, 1, 16384, where);
+    info.windowHeight = Int(g, "height", info.windowHeight, 1, 16384, where);
+    info.gameSpeed = static_cast<float>(Int(g, "speed", 60, 1, 1000, where));
+    // The debugger-off byte: the profiler and the lines for the IDE run only when it is clear.
+    info.releaseFlag = Bool(g, "debugger", false, where) ? 0 : 1;
+
+    const std::string at = At(root.file + ":", "options");
+    json_object* o = ObjectMember(root.root, "options", root.file + ":");
+    if (!o) return;
+    std::vector<const char*> keys = {"window_colour", "constants"};
+    for (const OptionBit& b : kOptionBits) keys.push_back(b.key);
+    Keys(o, at, keys);
+    OptionsInfo& options = game->options;
+    for (const OptionBit& b : kOptionBits) {
+        const bool on = Bool(o, b.key, ((options.flags >> b.bit) & 1u) != 0, at);
+        options.flags = (options.flags & ~(1u << b.bit)) | (on ? 1u << b.bit : 0u);
+    }
+    options.windowColour = Colour(o, "window_colour", options.windowColour, at);
+    if (json_object* constants = ObjectMember(o, "constants", at)) {
+        json_object_object_foreach(constants, name, value) {
+            if (!json_object_is_type(value, json_type_string))
+                FailAt(At(At(at, "constants"), name), "must be a text");
+            options.constants.emplace_back(name, json_object_get_string(value));
+        }
+    }
+}
+
+}  // namespace zvpack_content

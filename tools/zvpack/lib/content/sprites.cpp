@@ -1,0 +1,253 @@
+// Sprites: PNG strips of the content folder, or drawn here, and sprites made by other kinds (fonts).
+#include "tools/zvpack/lib/content/content_internal.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tools/zvpack/lib/images.h"
+
+namespace zvpack_content {
+
+// A disc drawn here: {"shape": "disc", "size" (the square's side), "radius", "inner" (the colour at
+// the centre), "outer" (the colour "fade" pixels from the centre)}, the colour blended linearly in
+// between; transparent outside the radius.
+std::vector<uint8_t> DrawDisc(json_object* d, int32_t* width, int32_t* height, const std::string& where) {
+    Keys(d, where, {"shape", "size", "radius", "inner", "outer", "fade"});
+    if (!Member(d, "shape")) FailAt(At(where, "shape"), "is missing");
+    Choice(d, "shape", {"disc"}, where);
+    const int32_t size = RequiredInt(d, "size", 1, 4096, where);
+    const double radius = Number(d, "radius", size / 2.0, 0.0, 4096.0, where);
+    const double fade = Number(d, "fade", radius, 0.001, 1e6, where);
+    const uint32_t inner = Colour(d, "inner", 0xFFFFFF, where);
+    const uint32_t outer = Colour(d, "outer", inner, where);
+    const double centre = size / 2.0;
+    std::vector<uint8_t> pixels(static_cast<size_t>(size) * static_cast<size_t>(size) * 4, 0);
+    for (int32_t y = 0; y < size; ++y) {
+        for (int32_t x = 0; x < size; ++x) {
+            const double dist = std::hypot(x + 0.5 - centre, y + 0.5 - centre);
+            if (dist > radius) continue;
+            const double t = std::min(dist / fade, 1.0);
+            uint8_t* p =
+                &pixels[(static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)) * 4];
+            for (int c = 0; c < 3; ++c) {
+                const double a = (inner >> (8 * c)) & 0xFF, b = (outer >> (8 * c)) & 0xFF;
+                p[c] = static_cast<uint8_t>(std::lround(a + (b - a) * t));
+            }
+            p[3] = 255;
+        }
+    }
+    *width = *height = size;
+    return pixels;
+}
+
+// The one place where frames described by shapes are drawn (the drawing module's entry goes here):
+// frame is the frame's object as written, drawn into width x height RGBA pixels.
+bool DrawShapesFrame(json_object* frame, int32_t width, int32_t height, std::vector<uint8_t>* rgba,
+                     std::string* error) {
+    (void)frame;
+    (void)width;
+    (void)height;
+    (void)rgba;
+    *error = "frames drawn from shapes need the drawing module, which this build lacks";
+    return false;
+}
+
+namespace {
+
+// The strip of a sprite's frames side by side: from a PNG file, a drawn disc, or frames of shapes.
+void StripOf(const Game& game, json_object* o, const std::string& where, std::vector<uint8_t>* rgba,
+             int32_t* width, int32_t* height, int32_t* frames) {
+    const bool file = Member(o, "file") != nullptr, disc = Member(o, "draw") != nullptr;
+    json_object* list = Member(o, "frames");
+    const bool shapes = list && json_object_is_type(list, json_type_array);
+    if (int(file) + int(disc) + int(shapes) != 1)
+        FailAt(where, "a sprite is one of a \"file\", a \"draw\" or a list of \"frames\" of shapes");
+    if (!shapes)
+        for (const char* key : {"width", "height"})
+            if (Member(o, key)) FailAt(At(where, key), "only a sprite drawn from shapes gives its size");
+    if (shapes) {
+        const int32_t w = RequiredInt(o, "width", 1, 4096, where),
+                      h = RequiredInt(o, "height", 1, 4096, where);
+        const auto n = static_cast<int32_t>(json_object_array_length(list));
+        if (n < 1 || n > 1024) FailAt(At(where, "frames"), "must list 1 to 1024 frames");
+        if (static_cast<int64_t>(w) * n > 4096)
+            FailAt(At(where, "frames"), "%d frames of %d pixels do not fit a page", n, w);
+        rgba->assign(static_cast<size_t>(w) * static_cast<size_t>(n) * static_cast<size_t>(h) * 4, 0);
+        ForEach(list, [&](json_object* frame, size_t k) {
+            const std::string at = At(At(where, "frames"), k);
+            Keys(frame, at, {"shapes"});
+            if (!ArrayMember(frame, "shapes", at)) FailAt(At(at, "shapes"), "is missing");
+            std::vector<uint8_t> pixels;
+            std::string why;
+            if (!DrawShapesFrame(frame, w, h, &pixels, &why)) FailAt(At(at, "shapes"), "%s", why.c_str());
+            if (pixels.size() != static_cast<size_t>(w) * static_cast<size_t>(h) * 4)
+                FailAt(at, "the drawing has the wrong size");
+            for (int32_t y = 0; y < h; ++y)
+                std::copy_n(
+                    &pixels[static_cast<size_t>(y) * static_cast<size_t>(w) * 4], static_cast<size_t>(w) * 4,
+                    &(*rgba)[(static_cast<size_t>(y) * static_cast<size_t>(w) * static_cast<size_t>(n) +
+                              k * static_cast<size_t>(w)) *
+                             4]);
+        });
+        *width = w * n;
+        *height = h;
+        *frames = n;
+        return;
+    }
+    *frames = Int(o, "frames", 1, 1, 1024, where);
+    if (disc) {
+        *rgba = DrawDisc(ObjectMember(o, "draw", where), width, height, At(where, "draw"));
+    } else {
+        std::string why;
+        if (!Zvpack_ReadPng(InFolder(game, Text(o, "file", where)), rgba, width, height, &why))
+            FailAt(At(where, "file"), "%s", why.c_str());
+    }
+}
+
+SpriteNineSliceInfo NineSliceOf(json_object* n, int32_t width, int32_t height, const std::string& where) {
+    Keys(n, where, {"left", "top", "right", "bottom", "enabled", "tile_modes"});
+    SpriteNineSliceInfo info;
+    info.left = Int(n, "left", 0, 0, width, where);
+    info.top = Int(n, "top", 0, 0, height, where);
+    info.right = Int(n, "right", 0, 0, width, where);
+    info.bottom = Int(n, "bottom", 0, 0, height, where);
+    if (info.left + info.right > width)
+        FailAt(At(where, "right"), "left and right overlap (%d pixels wide)", width);
+    if (info.top + info.bottom > height)
+        FailAt(At(where, "bottom"), "top and bottom overlap (%d pixels high)", height);
+    info.enabled = Bool(n, "enabled", true, where);
+    // left, top, right, bottom, centre
+    json_object* modes = ObjectMember(n, "tile_modes", where);
+    if (modes) Keys(modes, At(where, "tile_modes"), {"left", "top", "right", "bottom", "centre"});
+    const char* const parts[] = {"left", "top", "right", "bottom", "centre"};
+    for (size_t k = 0; k < 5; ++k) {
+        const std::string mode = Choice(modes, parts[k], {"stretch", "repeat", "mirror", "blank", "hide"},
+                                        At(where, "tile_modes"));
+        info.tileModes[k] = mode == "stretch"  ? 0
+                            : mode == "repeat" ? 1
+                            : mode == "mirror" ? 2
+                            : mode == "blank"  ? 3
+                                               : 4;
+    }
+    return info;
+}
+
+}  // namespace
+
+// Sprites: each strip becomes a page of its own with one entry per frame; the box covers the opaque
+// pixels of every frame and precise and ellipse masks are packed per frame.
+void ReadSprites(Game* game) {
+    game->sprites.resize(game->catalogue.Count(kKindSprite));
+    game->spriteEntries.resize(game->sprites.size());
+    for (const Listed* listed : game->catalogue.Entries(kKindSprite, "sprites")) {
+        json_object* o = listed->entry;
+        const std::string& where = listed->where;
+        Keys(o, where,
+             {"name", "index", "file", "draw", "frames", "width", "height", "xorigin", "yorigin", "mask",
+              "nine_slice", "speed", "speed_type", "smooth", "tags", "texture_group"});
+        if (Member(o, "texture_group"))
+            game->spriteGroups[listed->index] = Ref(*game, kKindTextureGroup, o, "texture_group", where);
+        SpriteInfo info;
+        info.name = listed->name;
+        std::vector<uint8_t> rgba;
+        int32_t width = 0, height = 0, frames = 1;
+        StripOf(*game, o, where, &rgba, &width, &height, &frames);
+        if (width > 4096 || height > 4096) FailAt(where, "the image is larger than a page");
+        const int32_t fw = width / frames;
+        if (fw < 1) FailAt(At(where, "frames"), "%d frames do not fit %d pixels", frames, width);
+        info.width = fw;
+        info.height = height;
+        info.originX = Int(o, "xorigin", 0, -(1 << 20), 1 << 20, where);
+        info.originY = Int(o, "yorigin", 0, -(1 << 20), 1 << 20, where);
+        const std::string mask = Choice(o, "mask", {"precise", "box", "ellipse", "rotated_box"}, where);
+        info.collisionKind = mask == "box" ? 0 : mask == "rotated_box" ? 2 : 1;
+        info.playbackSpeed = static_cast<float>(Number(o, "speed", 30, 0, 1e6, where));
+        info.playbackSpeedType =
+            Choice(o, "speed_type", {"frames_per_second", "frames_per_step"}, where) == "frames_per_step";
+        info.smooth = Bool(o, "smooth", false, where);
+        if (json_object* nine = ObjectMember(o, "nine_slice", where))
+            info.nineSlice = NineSliceOf(nine, fw, height, At(where, "nine_slice"));
+        const auto alpha = [&](int32_t x, int32_t y) {
+            return rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4 +
+                        3];
+        };
+        int32_t l = fw, t = height, r = -1, b = -1;
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < fw * frames; ++x)
+                if (alpha(x, y)) {
+                    l = std::min(l, x % fw);
+                    r = std::max(r, x % fw);
+                    t = std::min(t, y);
+                    b = std::max(b, y);
+                }
+        if (r < 0) l = t = r = b = 0;
+        info.bboxLeft = l;
+        info.bboxTop = t;
+        info.bboxRight = r;
+        info.bboxBottom = b;
+        const int16_t pageIndex = AddPage(game, rgba, width, height, where);
+        std::vector<size_t>& entries = game->spriteEntries[static_cast<size_t>(listed->index)];
+        const auto s16 = [](int32_t v) { return static_cast<int16_t>(v); };
+        // An ellipse mask: the ellipse inscribed in the box, the same in every frame.
+        std::vector<uint8_t> ellipse;
+        if (mask == "ellipse") {
+            ellipse.assign(static_cast<size_t>(fw) * static_cast<size_t>(height) * 4, 0);
+            const double cx = (l + r + 1) / 2.0, cy = (t + b + 1) / 2.0, rx = (r - l + 1) / 2.0,
+                         ry = (b - t + 1) / 2.0;
+            for (int32_t y = t; y <= b; ++y)
+                for (int32_t x = l; x <= r; ++x) {
+                    const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+                    if (dx * dx + dy * dy <= 1.0)
+                        ellipse[(static_cast<size_t>(y) * static_cast<size_t>(fw) + static_cast<size_t>(x)) *
+                                    4 +
+                                3] = 255;
+                }
+        }
+        for (int32_t f = 0; f < frames; ++f) {
+            entries.push_back(game->entries.size());
+            game->entries.push_back({s16(f * fw), 0, s16(fw), s16(height), 0, 0, s16(fw), s16(height),
+                                     s16(fw), s16(height), pageIndex});
+            if (mask == "precise")
+                info.masks.push_back(
+                    Zvpack_PackSpriteMask(rgba.data(), width, height, f * fw + l, t, f * fw + r, b));
+            else if (mask == "ellipse")
+                info.masks.push_back(Zvpack_PackSpriteMask(ellipse.data(), fw, height, l, t, r, b));
+        }
+        AddTags(game, kAssetSprite, static_cast<size_t>(listed->index), Texts(o, "tags", where));
+        game->sprites[static_cast<size_t>(listed->index)] = std::move(info);
+    }
+}
+
+// A sprite of one page made here; frames are (x, y, w, h, xoffset, yoffset) on the page, of a
+// width x height sprite.
+void AddGeneratedSprite(Game* game, const Listed& listed, int32_t width, int32_t height,
+                        const std::vector<uint8_t>& rgba, int32_t pageWidth, int32_t pageHeight,
+                        const std::vector<std::array<int32_t, 6>>& frames, std::vector<std::string> tags) {
+    const auto index = static_cast<size_t>(listed.index);
+    const int16_t pageIndex = AddPage(game, rgba, pageWidth, pageHeight, listed.where);
+    SpriteInfo info;
+    info.name = listed.name;
+    info.width = width;
+    info.height = height;
+    info.collisionKind = 0;
+    int32_t l = width, t = height, r = -1, b = -1;
+    std::vector<size_t>& entries = game->spriteEntries[index];
+    const auto s16 = [](int32_t v) { return static_cast<int16_t>(v); };
+    for (const auto& [x, y, w, h, xo, yo] : frames) {
+        entries.push_back(game->entries.size());
+        game->entries.push_back({s16(x), s16(y), s16(w), s16(h), s16(xo), s16(yo), s16(w), s16(h), s16(width),
+                                 s16(height), pageIndex});
+        l = std::min(l, xo);
+        t = std::min(t, yo);
+        r = std::max(r, xo + w - 1);
+        b = std::max(b, yo + h - 1);
+    }
+    info.bboxLeft = l;
+    info.bboxTop = t;
+    info.bboxRight = r;
+    info.bboxBottom = b;
+    game->sprites[index] = std::move(info);
+    AddTags(game, kAssetSprite, index, std::move(tags));
+}
+
+}  // namespace zvpack_content

@@ -91,8 +91,8 @@ inline RValue& Function_CallByIndex(CInstance* self, CInstance* other, RValue& r
                                     int32_t index, RValue** args) {
     using namespace function_detail;
     // Ids of unbound names (-1) and of scripts or extension functions never reach the table.
-    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(g_count) || argc > kStackArguments)
-        [[unlikely]] return CallByIndexSlow(self, other, result, argc, index, args);
+    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(g_count) || argc > kStackArguments) [[unlikely]]
+        return CallByIndexSlow(self, other, result, argc, index, args);
     ResetResult(result);
     const FunctionEntry* entry = &g_table[index];
     // Bit copies: the built-in borrows the caller's values.

@@ -1,13 +1,15 @@
 // Start-up to the first frame for a data file of 1000 objects and 100 rooms, and the cost of one
 // frame of an empty room. The runner runs in-process off-screen with the recording device and an
 // injected clock, so only the runner's own work is measured. Last, a second of frames on the real
-// clock, which the frame driver's pacing must stretch to the game's speed.
+// clock, which the frame driver's pacing must stretch to the game's speed. The test game's own
+// start-up is the zorvant process itself: time it whole, with its peak resident memory.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "bench/support/resident_memory.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/shell/frame/frame_driver.h"
 #include "runner/shell/frame/frame_sleep.h"
@@ -71,6 +73,7 @@ std::vector<uint8_t> BuildGame(int objects, int rooms, int perRoom, int32_t size
     return w.Build();
 }
 
+// The resident memory is read at the first frame of the last start, while the game still runs.
 void BM_StartUpToFirstFrame(benchmark::State& state) {
     const std::vector<uint8_t> game = BuildGame(1000, 100, 10);
     for (auto _ : state) {
@@ -80,6 +83,7 @@ void BM_StartUpToFirstFrame(benchmark::State& state) {
         auto* harness = new E2EHarness(std::move(options));
         if (!harness->Start() || harness->RunFrames(1) != 1) state.SkipWithError("the game did not start");
         state.PauseTiming();
+        state.counters["resident_mb"] = static_cast<double>(Bench_ResidentKilobytes()) / 1024.0;
         delete harness;
         state.ResumeTiming();
     }

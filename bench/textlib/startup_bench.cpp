@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/resident_memory.h"
 #include "runner/core/compiled/script_scope.h"
 #include "tests/textlib/textlib_game.h"
 #include "tools/zvpack/lib/font.h"
@@ -17,15 +18,6 @@ namespace {
 
 constexpr const char* kLatin = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kCjk = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
-
-long ResidentKilobytes() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return resident * 4;
-}
 
 struct Fonts {
     std::vector<RasterisedFont> fonts;
@@ -80,13 +72,13 @@ void BM_RegisterProjectFonts(benchmark::State& state) {
             Zvpack_WriteFONT(w, 17, infos);
         },
         pages);
-    const long before = ResidentKilobytes();
+    const long before = Bench_ResidentKilobytes();
     E2EHarness h(options);
     if (!h.Start()) {
         state.SkipWithError("the game did not start");
         return;
     }
-    const long after = ResidentKilobytes();
+    const long after = Bench_ResidentKilobytes();
     for (auto _ : state) {
         double seconds = 0;
         StepProbe_Run(h, [&](CInstance* self) {

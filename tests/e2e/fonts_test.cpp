@@ -7,6 +7,10 @@
 #include <string>
 
 #include "game/support/script_toolkit.h"
+#include "runner/graphics/font/font.h"
+#include "runner/graphics/font/font_table.h"
+#include "runner/graphics/page/texture_page.h"
+#include "runner/graphics/texture/gpu_texture.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 #include "tools/zvpack/lib/font.h"
@@ -98,21 +102,25 @@ E2EOptions FontGame() {
     setup.probeEvents[0] = {{0, 1}};
     setup.probeEvents[8] = {{0, 0}};
     setup.moreChunks = [](DataFileWriter& w) {
-        RasterisedFont plain, sdf;
+        RasterisedFont plain, sdf, unused;
         std::string error;
         EXPECT_TRUE(Zvpack_RasteriseFont(kFace, 14, 32, 127, 0, &plain, &error)) << error;
         EXPECT_TRUE(Zvpack_RasteriseFont(kFace, 24, 32, 127, 6, &sdf, &error)) << error;
+        EXPECT_TRUE(Zvpack_RasteriseFont(kFace, 10, 32, 127, 0, &unused, &error)) << error;
         std::vector<ShaderInfo> shaders;
         EXPECT_TRUE(Zvpack_SdfShaders(&shaders, &error)) << error;
         Zvpack_WriteSHDR(w, shaders);
-        Zvpack_WriteTXTR(w, {Zvpack_FontPage(plain), Zvpack_FontPage(sdf)});
-        const std::vector<size_t> entries =
-            Zvpack_WriteTPAG(w, {Zvpack_FontPageEntry(plain, 0), Zvpack_FontPageEntry(sdf, 1)});
+        Zvpack_WriteTXTR(w, {Zvpack_FontPage(plain), Zvpack_FontPage(sdf), Zvpack_FontPage(unused)});
+        const std::vector<size_t> entries = Zvpack_WriteTPAG(
+            w,
+            {Zvpack_FontPageEntry(plain, 0), Zvpack_FontPageEntry(sdf, 1), Zvpack_FontPageEntry(unused, 2)});
         plain.info.name = "fnt_plain";
         plain.info.entry = {"TPAG", entries[0]};
         sdf.info.name = "fnt_sdf";
         sdf.info.entry = {"TPAG", entries[1]};
-        Zvpack_WriteFONT(w, 17, {plain.info, sdf.info});
+        unused.info.name = "fnt_unused";
+        unused.info.entry = {"TPAG", entries[2]};
+        Zvpack_WriteFONT(w, 17, {plain.info, sdf.info, unused.info});
     };
     E2EOptions o = ProbeGameOptions(kTable, setup);
     o.realGpu = true;
@@ -131,10 +139,23 @@ int LitIn(const E2EHarness& h, int x0, int y0, int x1, int y1) {
     return lit;
 }
 
+// Whether the GPU texture of the page holding a data-file font's glyphs has been made.
+bool FontPageMade(int32_t font) {
+    const CFontZV* f = Font_Data(font);
+    if (!f || !f->pageEntry) return false;
+    const TexturePage* p = GR_Texture_Find(f->pageEntry->page);
+    return p && p->texture && (p->texture->flags & kTexResident) != 0;
+}
+
 TEST(FontsE2E, DataFileFontAndDistanceFieldFontDrawWhereTheyMeasure) {
     auto h = std::make_unique<E2EHarness>(FontGame());
     ASSERT_TRUE(h->Start());
+    // Pages that hold only font glyphs are made when first drawn, not at start-up.
+    for (int32_t font = 0; font < 3; ++font) EXPECT_FALSE(FontPageMade(font)) << font;
     ASSERT_EQ(h->RunFrames(2), 2);
+    EXPECT_TRUE(FontPageMade(0));
+    EXPECT_TRUE(FontPageMade(1));
+    EXPECT_FALSE(FontPageMade(2));
     CInstance* probe = h->FirstInstance("obj_probe");
     ASSERT_NE(probe, nullptr);
     const double width = h->InstanceReal(probe, "width"), height = h->InstanceReal(probe, "height");

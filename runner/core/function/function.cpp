@@ -7,17 +7,21 @@
 #include "runner/core/memory/memory.h"
 #include "runner/core/value/value.h"
 
-namespace {
-
+namespace function_detail {
 FunctionEntry* g_table = nullptr;
 int32_t g_count = 0;
-int32_t g_capacity = 0;
 const FunctionEntry* g_current = nullptr;
+}  // namespace function_detail
+
+using function_detail::g_count;
+using function_detail::g_current;
+using function_detail::g_table;
+
+namespace {
+
+int32_t g_capacity = 0;
 FunctionNameLookup g_scriptLookup = nullptr;
 FunctionNameLookup g_extensionLookup = nullptr;
-
-// Arguments of most calls fit here; longer lists go to the heap.
-constexpr int32_t kStackArguments = 16;
 
 }  // namespace
 
@@ -102,52 +106,18 @@ const char* Function_EntryName(const FunctionEntry* entry) {
     return entry ? entry->name : "Unknown Function";
 }
 
-namespace {
-
-// Runs the entry with the current entry set around the call.
-inline void CallEntry(const FunctionEntry* entry, CInstance* self, CInstance* other, RValue& result,
-                      int32_t argc, RValue* copies) {
-    // Restored also when the built-in raises: a stale entry would name the wrong function in the
-    // next argument error, or outlive the table it points into.
-    struct Restore {
-        const FunctionEntry* saved;
-        ~Restore() { g_current = saved; }
-    } restore{g_current};
-    g_current = entry;
-    entry->implementation(result, self, other, argc, copies);
-}
-
-// Argument lists too long for the native-stack block.
-__attribute__((noinline)) void CallWithHeapArguments(const FunctionEntry* entry, CInstance* self,
-                                                     CInstance* other, RValue& result, int32_t argc,
-                                                     RValue** args) {
-    std::unique_ptr<RValue[]> copies(new RValue[argc]);
-    for (int32_t i = 0; i < argc; ++i) std::memcpy(&copies[i], args[i], sizeof(RValue));
-    CallEntry(entry, self, other, result, argc, copies.get());
-}
-
-}  // namespace
-
-RValue& Function_CallByIndex(CInstance* self, CInstance* other, RValue& result, int32_t argc, int32_t index,
-                             RValue** args) {
-    FreeValueIfCounted(&result);
-    result.bits = 0;
-    result.flags = 0;
-    result.kind = VALUE_UNDEFINED;
-    // Ids of unbound names (-1) and of scripts or extension functions never reach the table.
-    if (index < 0 || index >= g_count) [[unlikely]] {
+RValue& function_detail::CallByIndexSlow(CInstance* self, CInstance* other, RValue& result, int32_t argc,
+                                         int32_t index, RValue** args) {
+    ResetResult(result);
+    if (index < 0 || index >= g_count) {
         Error_Raise("attempting to call invalid built-in function with index %d", index);
         return result;
     }
     const FunctionEntry* entry = &g_table[index];
-    if (argc > kStackArguments) [[unlikely]] {
-        CallWithHeapArguments(entry, self, other, result, argc, args);
-        return result;
-    }
-    // Bit copies: the built-in borrows the caller's values.
-    RValue copies[kStackArguments];
+    std::unique_ptr<RValue[]> copies(new RValue[argc]);
     for (int32_t i = 0; i < argc; ++i) std::memcpy(&copies[i], args[i], sizeof(RValue));
-    CallEntry(entry, self, other, result, argc, copies);
+    CurrentEntryScope running(entry);
+    entry->implementation(result, self, other, argc, copies.get());
     return result;
 }
 

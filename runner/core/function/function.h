@@ -56,10 +56,52 @@ void Function_SetCurrentEntry(const FunctionEntry* entry);
 // The entry's name, or "Unknown Function" for null.
 const char* Function_EntryName(const FunctionEntry* entry);
 
+namespace function_detail {
+// The table and the running entry, read by the inline call path below.
+extern FunctionEntry* g_table;
+extern int32_t g_count;
+extern const FunctionEntry* g_current;
+// Arguments of most calls fit on the native stack; longer lists go to the heap.
+constexpr int32_t kStackArguments = 16;
+// Sets the running entry for a call and restores it on every exit, a raising built-in included: a
+// stale entry would name the wrong function in the next argument error, or outlive its table.
+struct CurrentEntryScope {
+    explicit CurrentEntryScope(const FunctionEntry* entry) : saved(g_current) { g_current = entry; }
+    ~CurrentEntryScope() { g_current = saved; }
+    CurrentEntryScope(const CurrentEntryScope&) = delete;
+    CurrentEntryScope& operator=(const CurrentEntryScope&) = delete;
+    const FunctionEntry* saved;
+};
+// The result is released and made undefined before every call.
+inline void ResetResult(RValue& result) {
+    FreeValueIfCounted(&result);
+    result.bits = 0;
+    result.flags = 0;
+    result.kind = VALUE_UNDEFINED;
+}
+// Bad indices and argument lists too long for the stack block.
+RValue& CallByIndexSlow(CInstance* self, CInstance* other, RValue& result, int32_t argc, int32_t index,
+                        RValue** args);
+}  // namespace function_detail
+
 // Calls built-in `index` with bit copies of the pointed-to arguments. The result is released and
-// made undefined before the call. An index outside the table raises a runtime error.
-RValue& Function_CallByIndex(CInstance* self, CInstance* other, RValue& result, int32_t argc, int32_t index,
-                             RValue** args);
+// made undefined before the call. An index outside the table raises a runtime error. Inline: the
+// call sits on every script's path to a built-in, where an extra frame doubled its cost.
+inline RValue& Function_CallByIndex(CInstance* self, CInstance* other, RValue& result, int32_t argc,
+                                    int32_t index, RValue** args) {
+    using namespace function_detail;
+    // Ids of unbound names (-1) and of scripts or extension functions never reach the table.
+    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(g_count) || argc > kStackArguments) [[unlikely]]
+        return CallByIndexSlow(self, other, result, argc, index, args);
+    ResetResult(result);
+    const FunctionEntry* entry = &g_table[index];
+    // Bit copies: the built-in borrows the caller's values.
+    RValue copies[kStackArguments];
+    for (int32_t i = 0; i < argc; ++i) copies[i] = *args[i];
+    CurrentEntryScope running(entry);
+    entry->implementation(result, self, other, argc, copies);
+    return result;
+}
 
 // The built-in groups registered while the game data's general chunk is read, in registration order;
 // this order fixes every built-in's index. Each owning subsystem installs its group's registrar.

@@ -1,6 +1,7 @@
 // The renderer's part of start-up: chunk readers, hooks, the data file's textures and screenshots.
 #include "runner/graphics/device/startup.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -8,6 +9,8 @@
 #include "runner/core/memory/memory.h"
 #include "runner/graphics/d3d/display.h"
 #include "runner/graphics/device/graphics.h"
+#include "runner/graphics/font/font.h"
+#include "runner/graphics/font/font_table.h"
 #include "runner/graphics/image/image.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/shader/shader.h"
@@ -116,6 +119,26 @@ bool ReadPageEntries(const GameDataChunk& chunk) {
     return true;
 }
 
+// Pages of the file that hold font glyphs and nothing else, by texture id. They are made on their
+// first draw rather than at start-up: a game has dozens of fonts, its first room shows a few, and
+// every page made costs start-up time and memory.
+std::vector<bool> FontOnlyPages() {
+    std::vector<const TPageEntry*> fontEntries;
+    for (int32_t i = 0; i < Font_Count(); ++i)
+        if (const CFontZV* font = Font_Data(i); font && font->pageEntry)
+            fontEntries.push_back(font->pageEntry);
+    std::sort(fontEntries.begin(), fontEntries.end());
+    std::vector<uint8_t> users;  // bit 1: a font's entry, bit 2: any other entry
+    for (const TPageEntry* e : g_fileEntries) {
+        if (e->page < 0) continue;
+        if (static_cast<size_t>(e->page) >= users.size()) users.resize(static_cast<size_t>(e->page) + 1, 0);
+        users[e->page] |= std::binary_search(fontEntries.begin(), fontEntries.end(), e) ? 1 : 2;
+    }
+    std::vector<bool> fontOnly(users.size());
+    for (size_t i = 0; i < users.size(); ++i) fontOnly[i] = users[i] == 1;
+    return fontOnly;
+}
+
 }  // namespace
 
 void GR_InstallStartupHooks() {
@@ -153,9 +176,11 @@ bool Graphics_InitTextures() {
         return false;
     }
     bool ok = true;
+    const std::vector<bool> fontOnly = FontOnlyPages();
     for (int32_t id = 0; id < GR_Texture_Count(); ++id) {
         TexturePage* p = GR_Texture_Find(id);
         if (p == nullptr || p->fileIndex < 0 || p->texture == nullptr || p->borrowed) continue;
+        if (static_cast<size_t>(id) < fontOnly.size() && fontOnly[id]) continue;
         GR_D3D_PrefetchTexture(p->texture);
         if ((p->texture->flags & kTexResident) == 0) {
             if (MainConsole)

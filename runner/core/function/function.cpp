@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "runner/core/error/error.h"
+#include "runner/core/function/argument_slots.h"
 #include "runner/core/memory/memory.h"
 #include "runner/core/value/value.h"
 
@@ -102,6 +103,18 @@ const char* Function_EntryName(const FunctionEntry* entry) {
     return entry ? entry->name : "Unknown Function";
 }
 
+int32_t Function_ArgumentSlots(const FunctionEntry* entry, int32_t argc) {
+    return entry && entry->argumentCount > argc ? entry->argumentCount : argc;
+}
+
+void Function_PadArguments(RValue* values, int32_t argc, int32_t slots) {
+    for (int32_t i = argc; i < slots; ++i) {
+        values[i].bits = 0;
+        values[i].flags = 0;
+        values[i].kind = VALUE_UNDEFINED;
+    }
+}
+
 namespace {
 
 // Runs the entry with the current entry set around the call.
@@ -120,9 +133,10 @@ inline void CallEntry(const FunctionEntry* entry, CInstance* self, CInstance* ot
 // Argument lists too long for the native-stack block.
 __attribute__((noinline)) void CallWithHeapArguments(const FunctionEntry* entry, CInstance* self,
                                                      CInstance* other, RValue& result, int32_t argc,
-                                                     RValue** args) {
-    std::unique_ptr<RValue[]> copies(new RValue[argc]);
+                                                     int32_t slots, RValue** args) {
+    std::unique_ptr<RValue[]> copies(new RValue[slots]);
     for (int32_t i = 0; i < argc; ++i) std::memcpy(&copies[i], args[i], sizeof(RValue));
+    Function_PadArguments(copies.get(), argc, slots);
     CallEntry(entry, self, other, result, argc, copies.get());
 }
 
@@ -140,13 +154,15 @@ RValue& Function_CallByIndex(CInstance* self, CInstance* other, RValue& result, 
         return result;
     }
     const FunctionEntry* entry = &g_table[index];
-    if (argc > kStackArguments) [[unlikely]] {
-        CallWithHeapArguments(entry, self, other, result, argc, args);
+    const int32_t slots = Function_ArgumentSlots(entry, argc);
+    if (slots > kStackArguments) [[unlikely]] {
+        CallWithHeapArguments(entry, self, other, result, argc, slots, args);
         return result;
     }
     // Bit copies: the built-in borrows the caller's values.
     RValue copies[kStackArguments];
     for (int32_t i = 0; i < argc; ++i) std::memcpy(&copies[i], args[i], sizeof(RValue));
+    Function_PadArguments(copies, argc, slots);
     CallEntry(entry, self, other, result, argc, copies);
     return result;
 }

@@ -66,11 +66,11 @@ TEST(TextFaultsE2E, AHugeNbspCountIsCappedWithATrace) {
     E2EHarness h(TextFixture_Options());
     InLibraryGame(h, [&] {
         Value e = Element("A[nbsp,1e9]B");
-        EXPECT_EQ(Invoke(e, v_get_glyph_count).Real(), 1002);
+        EXPECT_EQ(Invoke(e, v_get_glyph_count).Real(), 10002);
         Value few = Element("A[nbsp,3]B");
         EXPECT_EQ(Invoke(few, v_get_glyph_count).Real(), 5);
     });
-    EXPECT_EQ(CountLines(h, "asks for more than 1000 spaces; 1000 are written"), 1) << Console(h);
+    EXPECT_EQ(CountLines(h, "asks for more than 10000 spaces; 10000 are written"), 1) << Console(h);
 }
 
 TEST(TextFaultsE2E, ASuperfontCopyOverARangePastTheCodePointsIsSkippedWithOneLine) {

@@ -232,7 +232,7 @@ void RequireHexDigits(const Value& digits) {
 }
 
 // The most spaces one [nbsp] tag writes.
-constexpr int32_t kMaxNbspRun = 1000;
+constexpr int32_t kMaxNbspRun = 10000;
 
 // A hexadecimal ($ or #) or decimal (d$ or d#) colour; false when the name is neither.
 bool ColourLiteral(ParserRun& run, const Value& name) {
@@ -453,7 +453,7 @@ void Parser_DispatchTag(ParserRun& run) {
             // Each space is a glyph record: a huge count would fill memory.
             if (n > kMaxNbspRun) {
                 Call(zvl_Script___vevizuri_trace, "Warning! [nbsp,"_k, Param(run, 1),
-                     "] asks for more than 1000 spaces; 1000 are written"_k);
+                     "] asks for more than 10000 spaces; 10000 are written"_k);
                 n = kMaxNbspRun;
             }
             for (int64_t i = 0; i < n; ++i) run.WriteBuiltRecord(160, 1, run.spaceWidth, run.fontHeight);

@@ -110,6 +110,9 @@ class BuiltinSweep : public ::testing::TestWithParam<int32_t> {
         structValue_ = Undefined();
         Object_NewPlain(&structValue_);
         GC_AddRoot(structValue_.obj);
+        // Held by the rooted struct too, so that the collector of a frame never takes it from the test.
+        structValue_.obj->AddValue("array", &array_,
+                                   PROPERTY_ENUMERABLE | PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     }
 
     std::vector<Arguments> ArgumentSets() const {

@@ -38,6 +38,7 @@
     X(physics_fixture_set_edge_shape)   \
     X(physics_fixture_set_friction)     \
     X(physics_fixture_set_restitution)  \
+    X(physics_world_gravity)            \
     X(random)                           \
     X(random_set_seed)                  \
     X(real)                             \

@@ -64,8 +64,7 @@ double ResidentMegabytes() {
 }
 
 std::string ArenaFolder() {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind("/bench/")) + "/content/arena";
+    return ZV_ARENA_CONTENT;
 }
 
 void BM_ArenaFrame(benchmark::State& state) {

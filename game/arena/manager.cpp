@@ -11,6 +11,8 @@ namespace {
 
 constexpr int32_t c_white = 0xFFFFFF;
 constexpr int32_t tm_none = 2;  // frames unpaced: the scene is a benchmark
+// Metres per second squared; the room record keeps whole numbers only, so the scene sets it itself.
+constexpr double kGravity = 12.753;
 
 // A whole number from the environment, or fallback when the variable is unset or not digits.
 Value CountFromEnvironment(const char* variable, int32_t fallback) {
@@ -31,24 +33,26 @@ void zvl_Object_obj_arena_manager_Create_0(CInstance* inSelf, CInstance* inOther
     Script script(__func__, inSelf, inOther);
     Line(1);  // random_set_seed(1);
     Call(f_random_set_seed, 1);
-    Line(2);  // display_set_timing_method(tm_none);
+    Line(2);  // physics_world_gravity(0, 12.753);
+    Call(f_physics_world_gravity, 0, kGravity);
+    Line(3);  // display_set_timing_method(tm_none);
     Call(f_display_set_timing_method, tm_none);
-    Line(3);  // piece_goal = count_from_environment("PIECES", 150);
+    Line(4);  // piece_goal = count_from_environment("PIECES", 150);
     self[g_VAR_piece_goal] = CountFromEnvironment("PIECES", kDefaultPieces);
-    Line(4);  // frame_goal = count_from_environment("FRAMES", 600);
+    Line(5);  // frame_goal = count_from_environment("FRAMES", 600);
     self[g_VAR_frame_goal] = CountFromEnvironment("FRAMES", kDefaultFrames);
-    Line(5);  // frame_count = 0; frame_times = []; last_timer = get_timer();
+    Line(6);  // frame_count = 0; frame_times = []; last_timer = get_timer();
     self[g_VAR_frame_count] = 0;
     self[g_VAR_frame_times] = Value::Array({});
     self[g_VAR_last_timer] = Call(f_get_timer);
-    Line(6);  // global.merge_score = 0; global.merges = 0;
+    Line(7);  // global.merge_score = 0; global.merges = 0;
     global[g_VAR_merge_score] = 0;
     global[g_VAR_merges] = 0;
-    Line(7);  // for (var i = 0; i < piece_goal; i++)
+    Line(8);  // for (var i = 0; i < piece_goal; i++)
     for (Value i = 0; i < self[g_VAR_piece_goal]; ++i) {
-        Line(8);  // var tier = irandom(3);
+        Line(9);  // var tier = irandom(3);
         Value tier = Call(f_irandom, 3);
-        Line(9);  // drop_piece(tier, 600 + random(720), 200 - 40 * i);
+        Line(10);  // drop_piece(tier, 600 + random(720), 200 - 40 * i);
         DropPiece(tier, 600 + Call(f_random, 720), 200 - 40 * i);
     }
 }

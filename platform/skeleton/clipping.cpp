@@ -28,11 +28,17 @@ bool InTriangle(float ax, float ay, float bx, float by, float cx, float cy, floa
            Cross(cx, cy, ax, ay, px, py) >= 0;
 }
 
-// Counter-clockwise triangles of a simple polygon (counter-clockwise itself).
-std::vector<std::vector<float>> Triangulate(const std::vector<float>& polygon) {
-    std::vector<std::vector<float>> out;
+// The triangles of a simple polygon as corner indices, three a triangle, each counter-clockwise.
+std::vector<uint32_t> Triangulate(const std::vector<float>& polygon) {
+    std::vector<uint32_t> out;
     std::vector<size_t> idx(polygon.size() / 2);
-    for (size_t i = 0; i < idx.size(); ++i) idx[i] = i;
+    // Walked counter-clockwise, so that the inside lies to the left of every edge.
+    const bool reversed = SignedArea(polygon) < 0;
+    for (size_t i = 0; i < idx.size(); ++i) idx[i] = reversed ? idx.size() - 1 - i : i;
+    auto emit = [&](size_t a, size_t b, size_t c) {
+        out.insert(out.end(), {static_cast<uint32_t>(idx[a]), static_cast<uint32_t>(idx[b]),
+                               static_cast<uint32_t>(idx[c])});
+    };
     auto X = [&](size_t k) { return polygon[2 * idx[k]]; };
     auto Y = [&](size_t k) { return polygon[2 * idx[k] + 1]; };
     while (idx.size() > 3) {
@@ -50,12 +56,10 @@ std::vector<std::vector<float>> Triangulate(const std::vector<float>& polygon) {
         // A self-crossing polygon may have no ear: cutting any corner still ends the loop.
         if (ear == n) ear = 0;
         const size_t a = (ear + n - 1) % n, c = (ear + 1) % n;
-        if (Cross(X(a), Y(a), X(ear), Y(ear), X(c), Y(c)) > 0)
-            out.push_back({X(a), Y(a), X(ear), Y(ear), X(c), Y(c)});
+        if (Cross(X(a), Y(a), X(ear), Y(ear), X(c), Y(c)) > 0) emit(a, ear, c);
         idx.erase(idx.begin() + static_cast<std::ptrdiff_t>(ear));
     }
-    if (idx.size() == 3 && Cross(X(0), Y(0), X(1), Y(1), X(2), Y(2)) > 0)
-        out.push_back({X(0), Y(0), X(1), Y(1), X(2), Y(2)});
+    if (idx.size() == 3 && Cross(X(0), Y(0), X(1), Y(1), X(2), Y(2)) > 0) emit(0, 1, 2);
     return out;
 }
 
@@ -90,15 +94,25 @@ int32_t SkeletonClipping::ClipStart(const Skeleton& skeleton, const Slot& slot,
     if (length < 6) return 0;
     std::vector<float> polygon(static_cast<size_t>(length));
     clip->ComputeWorldVertices(skeleton, slot, 0, length, polygon.data(), 0, 2);
-    if (SignedArea(polygon) < 0) {
-        // Reverse the corner order so that the inside lies to the left of every edge.
-        const size_t n = polygon.size() / 2;
-        for (size_t i = 0; i < n / 2; ++i) {
-            std::swap(polygon[2 * i], polygon[2 * (n - 1 - i)]);
-            std::swap(polygon[2 * i + 1], polygon[2 * (n - 1 - i) + 1]);
-        }
+    // Cut once, at the first draw: the cut of a polygon of thousands of corners takes far longer than a
+    // draw. The bones move the corners together, so later draws only turn a piece whose winding a
+    // mirroring bone flipped.
+    if (!clip->triangulated) {
+        clip->triangles = Triangulate(polygon);
+        clip->triangulated = true;
     }
-    pieces_ = Triangulate(polygon);
+    pieces_.clear();
+    const std::vector<uint32_t>& t = clip->triangles;
+    for (size_t k = 0; k + 2 < t.size(); k += 3) {
+        const float* a = &polygon[2 * size_t{t[k]}];
+        const float* b = &polygon[2 * size_t{t[k + 1]}];
+        const float* c = &polygon[2 * size_t{t[k + 2]}];
+        const float turn = Cross(a[0], a[1], b[0], b[1], c[0], c[1]);
+        if (turn > 0)
+            pieces_.push_back({a[0], a[1], b[0], b[1], c[0], c[1]});
+        else if (turn < 0)
+            pieces_.push_back({a[0], a[1], c[0], c[1], b[0], b[1]});
+    }
     clip_ = clip;
     return static_cast<int32_t>(pieces_.size());
 }

@@ -144,6 +144,9 @@ struct BoundingBoxAttachment : VertexAttachment {
 struct ClippingAttachment : VertexAttachment {
     ClippingAttachment() : VertexAttachment(AttachmentType::Clipping) {}
     int32_t endSlot = -1;  // the last slot clipped; -1 to the end of the draw order
+    // The polygon cut into triangles (corner indices, three a triangle), made at its first use.
+    mutable std::vector<uint32_t> triangles;
+    mutable bool triangulated = false;
 };
 
 // ---- setup data ----

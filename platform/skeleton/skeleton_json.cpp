@@ -13,7 +13,8 @@ namespace skl {
 
 namespace {
 
-constexpr size_t kMaxItems = 65535;  // bones, slots, skins, animations, keys of a timeline
+constexpr size_t kMaxItems = 65535;
+constexpr int32_t kMaxMeshVertices = 65535;  // bones, slots, skins, animations, keys of a timeline
 constexpr size_t kMaxVertexFloats = 1 << 20;
 // Longer animations are refused: frame counts derived from them must fit 32 bits.
 constexpr float kMaxKeyTime = 1e6f;
@@ -241,6 +242,11 @@ std::unique_ptr<Attachment> ReadAttachment(Reader& r, json_object* a, const std:
             return nullptr;
         }
         const auto vertexCount = static_cast<int32_t>(m->regionUVs.size() / 2);
+        // Triangles index the vertices in 16 bits.
+        if (vertexCount > kMaxMeshVertices) {
+            r.Fail(what + ": a mesh has more than 65535 vertices");
+            return nullptr;
+        }
         if (!ReadVertices(r, a, vertexCount, m.get(), what)) return nullptr;
         std::vector<float> tris;
         if (!Floats(r, Array(a, "triangles"), &tris, what + " triangles")) return nullptr;

@@ -13,6 +13,7 @@
 #include "runner/core/error/console.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/shell/datafile/game_data.h"
+#include "runner/shell/datafile/texture_chunk.h"
 #include "runner/sprites/skeleton/skeleton.h"
 #include "runner/sprites/sprite_vector.h"
 
@@ -270,6 +271,12 @@ bool CSprite::LoadFromChunk(const GameDataView& file, uint32_t offset, std::stri
                 fileFrames.clear();
                 frameCount = 0;
                 return r.Fail("a frame entry lies outside the file");
+            }
+            // Inside the file is not enough: bytes that are no texture entry would be drawn as one.
+            if (entry != 0 && !Texture_IsPageEntry(entry)) {
+                fileFrames.clear();
+                frameCount = 0;
+                return r.Fail("a frame entry is no texture entry");
             }
             fileFrames[static_cast<size_t>(i)] =
                 entry ? reinterpret_cast<TPageEntry*>(image + entry) : nullptr;

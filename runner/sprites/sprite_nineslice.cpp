@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "runner/core/error/console.h"
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/maths/matrix.h"
@@ -16,6 +17,8 @@
 namespace {
 
 constexpr int32_t kStretch = 0, kRepeat = 1, kMirror = 2, kHidden = 4;
+// The most pieces one repeated or mirrored cell is drawn with.
+constexpr int32_t kMaxTilesPerCell = 16384;
 
 // One quad of the grid: a destination rectangle relative to the destination's top-left and the frame
 // rectangle it shows (reversed on an axis when mirrored).
@@ -128,8 +131,21 @@ void Cell(std::vector<Piece>* out, int32_t mode, const float xs[2], const float 
     }
     // Repeat and mirror fill the cell; once (and any other stored mode) places the source one time.
     const bool fill = mode == kRepeat || mode == kMirror;
-    const auto across = fill ? static_cast<int64_t>(std::ceil(dw / sw)) : 1;
-    const auto down = fill ? static_cast<int64_t>(std::ceil(dh / sh)) : 1;
+    const double acrossTiles = fill ? std::ceil(static_cast<double>(dw) / sw) : 1;
+    const double downTiles = fill ? std::ceil(static_cast<double>(dh) / sh) : 1;
+    // A cell drawn huge over a tiny source would take a piece per tile without bound: past the cap it
+    // is stretched, once said.
+    if (!(acrossTiles * downTiles <= kMaxTilesPerCell)) {
+        static bool said = false;
+        if (!said && MainConsole)
+            MainConsole->Output("nine-slice: a cell of %.0f x %.0f tiles is past %d and is stretched\n",
+                                acrossTiles, downTiles, kMaxTilesPerCell);
+        said = true;
+        AddPiece(out, Piece{xd[0], yd[0], xd[1], yd[1], xs[0], ys[0], xs[1], ys[1]}, f);
+        return;
+    }
+    const auto across = static_cast<int64_t>(acrossTiles);
+    const auto down = static_cast<int64_t>(downTiles);
     for (int64_t r = 0; r < down; ++r)
         for (int64_t c = 0; c < across; ++c) {
             const float tx = xd[0] + static_cast<float>(c) * sw, ty = yd[0] + static_cast<float>(r) * sh;

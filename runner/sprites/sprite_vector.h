@@ -33,6 +33,8 @@ struct VectorSubshape {
     std::vector<float> fillNormals;
     std::vector<uint16_t> lineEdges;
     std::vector<float> lineNormals;
+    // Set once the draw has said that the fill has too many vertices: once a shape, not every draw.
+    mutable bool tooManyVertsSaid = false;
 };
 
 struct VectorStyleGroup {

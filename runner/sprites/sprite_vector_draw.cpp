@@ -256,7 +256,9 @@ void VectorShape_Draw(const CSprite& sprite, const VectorData& data, const Vecto
         for (const VectorSubshape& s : g.subshapes) {
             if (s.fillIndex >= 0 && !s.fillTris.empty()) {
                 if (s.fillVerts.size() / 2 > kMaxSubshapeVerts) {
-                    if (MainConsole) MainConsole->Output("SWF subshape has too many verts!!\n");
+                    if (!s.tooManyVertsSaid && MainConsole)
+                        MainConsole->Output("SWF subshape has too many verts!!\n");
+                    s.tooManyVertsSaid = true;
                     continue;
                 }
                 // The reader keeps one fringe normal per fill vertex, so the normals never outnumber

@@ -178,15 +178,21 @@ bool CRoom::LoadFromData(const ChunkImage& file, uint32_t at) {
     roomFormatVersion = static_cast<int16_t>(flags >> 16);
 
     if (g_RoomDataFormatVersion >= 6) {
+        // The record keeps whole numbers: a value past them would turn into another direction.
+        auto whole = [](float g) { return std::fabs(g) < 2147483648.0f; };
+        if (!whole(gx) || !whole(gy)) {
+            DebugConsole->Output(
+                "ROOM %s has a physics gravity of (%g, %g), past the whole numbers a room keeps\n",
+                name.c_str(), static_cast<double>(gx), static_cast<double>(gy));
+            return false;
+        }
         physicsWorld = physicsOn != 0;
         physicsGravityX = static_cast<int32_t>(gx);
         physicsGravityY = static_cast<int32_t>(gy);
         physicsPixToMeters = ptm;
-        if (physicsWorld && g_RoomWorldHooks.createPhysicsWorld) {
-            const double fps = g_RoomWorldHooks.gameSpeedFps ? g_RoomWorldHooks.gameSpeedFps() : 0.0;
-            physics = g_RoomWorldHooks.createPhysicsWorld(ptm, static_cast<int32_t>(fps), physicsGravityX,
-                                                          physicsGravityY);
-        }
+        // The game speed is not known yet: 0 lets the world take it at its first update.
+        if (physicsWorld && g_RoomWorldHooks.createPhysicsWorld)
+            physics = g_RoomWorldHooks.createPhysicsWorld(ptm, 0, physicsGravityX, physicsGravityY);
     }
 
     std::vector<uint32_t> items;

@@ -30,6 +30,8 @@ struct ProbeGameSetup {
     std::vector<std::optional<ScriptInfo>> scripts;
     // Objects after the probe (indices 1, 2, ...); none by default.
     std::vector<ObjectInfo> moreObjects;
+    // Changes to the room record before it is written (physics settings, ...).
+    std::function<void(RoomInfo&)> editRoom;
     // Further chunks of the test's own (fonts, paths, ...), written after the room.
     std::function<void(DataFileWriter&)> moreChunks;
     // Texture pages of the TXTR chunk; none by default.
@@ -87,6 +89,7 @@ inline E2EOptions ProbeGameOptions(const CompiledFunctionTable& table, const Pro
     layer.id = 1;
     layer.instanceIds = {100001};
     room.layers = {layer};
+    if (setup.editRoom) setup.editRoom(room);
     Zvpack_WriteROOM(w, {room});
     if (setup.moreChunks) setup.moreChunks(w);
     if (!setup.bytecode.empty()) {

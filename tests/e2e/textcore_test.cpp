@@ -202,6 +202,11 @@ TEST(TextcoreE2EDeathTest, ADamagedMsdfDescriptionIsTheLibrarysErrorNamingFileAn
         {R"({"atlas": {"size": 32, "distanceRange": 4}, "metrics": {"lineHeight": 1.2},
             "glyphs": [{"unicode": 1e999, "advance": 0.5}], "kerning": []})",
          "glyphs\\[0\\]\\.unicode"},
+        // A kerning code point is range-checked like a glyph's: no cast of 1e300 into a key.
+        {R"({"atlas": {"size": 32, "distanceRange": 4}, "metrics": {"lineHeight": 1.2},
+            "glyphs": [{"unicode": 65, "advance": 0.5}],
+            "kerning": [{"unicode1": 1e300, "unicode2": 65, "advance": 0.1}]})",
+         "kerning\\[0\\]\\.unicode1"},
         {"not json at all", "atlas"},
     };
     for (const Case& c : cases) {

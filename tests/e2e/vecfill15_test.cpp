@@ -260,7 +260,12 @@ TEST_F(VectorFillsE2E, SolidFillsUnderAUserShaderSampleTheFirstPageFrame) {
 }
 
 TEST_F(VectorFillsE2E, SubshapesPastSixteenBitIndicesAreRefusedWhole) {
-    EXPECT_TRUE(harness_->ConsoleHas("SWF subshape has too many verts!!"));
+    // Said once for the shape, however many frames draw it.
+    ASSERT_EQ(harness_->RunFrames(2), 2);
+    int said = 0;
+    for (const std::string& line : harness_->ConsoleLines())
+        said += line.find("SWF subshape has too many verts!!") != std::string::npos;
+    EXPECT_EQ(said, 1);
     // The 65537-vertex fill draws neither itself nor its outline.
     ExpectShows(5, 45, 0, "the refused fill");
     ExpectShows(1, 41, 0, "the refused fill's outline");

@@ -109,6 +109,10 @@ namespace zv::textlib {
 ZV_ELEMENT_METHODS(ZV_ELEMENT_METHOD_DECLARE)
 #undef ZV_ELEMENT_METHOD_DECLARE
 
+// The page the element shows of `model`: its page, or the model's last page when a rebuild left fewer.
+// Drawing and every measurement read this one.
+Value Element_ShownPage(Value& me, Value model);
+
 // A method not written yet: answers undefined. Each group's file replaces its own.
 #define ZV_ELEMENT_PENDING(function)                                            \
     RValue* zv::textlib::function(CInstance*, CInstance*, RValue* result, int, RValue**) { \

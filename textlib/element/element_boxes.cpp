@@ -111,11 +111,13 @@ RValue* zv::textlib::Element_UpdateBboxMatrix(CInstance* s, CInstance* o, RValue
     Line(1);
     Invoke(me, v___update_scale_to_box_scale);
     Line(2);
+    // The model first: rebuilding it for changed text marks the box dirty, and the old text's box
+    // must not be answered.
+    const Value model = Invoke(me, v___get_model, true);
     if (me[v___bbox_dirty] == false) return Return(result, Value());
     Line(3);
     me[v___bbox_dirty] = false;
     Line(4);
-    const Value model = Invoke(me, v___get_model, true);
     const Value t = Call(f_matrix_build, 0 - me[v___origin_x], 0 - me[v___origin_y], 0, 0, 0, 0, 1, 1, 1);
     Line(5);
     if (!Call(f_is_struct, model)) {
@@ -134,8 +136,8 @@ RValue* zv::textlib::Element_UpdateBboxMatrix(CInstance* s, CInstance* o, RValue
     const Value xScale = AxisScale(me, model, v___post_xscale);
     const Value yScale = AxisScale(me, model, v___post_yscale);
     Line(7);
-    Value box = Invoke(model, v___get_bbox, me[v___page], me[v___padding_l], me[v___padding_t],
-                       me[v___padding_r], me[v___padding_b]);
+    Value box = Invoke(model, v___get_bbox, Element_ShownPage(me, model), me[v___padding_l],
+                       me[v___padding_t], me[v___padding_r], me[v___padding_b]);
     const Value left = box[v_left], top = box[v_top], right = box[v_right], bottom = box[v_bottom];
     Line(8);
     me[v___bbox_raw_width] = 1 + right - left;
@@ -246,8 +248,8 @@ RValue* zv::textlib::Element_GetBboxRevealed(CInstance* s, CInstance* o, RValue*
     } else {
         end = me[v___tw_reveal];
     }
-    Value revealed = Invoke(model, v___get_bbox_revealed, me[v___page], 0, end, me[v___padding_l],
-                            me[v___padding_t], me[v___padding_r], me[v___padding_b]);
+    Value revealed = Invoke(model, v___get_bbox_revealed, Element_ShownPage(me, model), 0, end,
+                            me[v___padding_l], me[v___padding_t], me[v___padding_r], me[v___padding_b]);
     const Value left = revealed[v_left], top = revealed[v_top], right = revealed[v_right],
                 bottom = revealed[v_bottom];
     Line(5);

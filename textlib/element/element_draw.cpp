@@ -63,10 +63,7 @@ RValue* zv::textlib::Element_Draw(CInstance* s, CInstance* o, RValue* result, in
     Line(12);
     const bool twoPass = me[v___msdf_border_thickness] > 0 || me[v___msdf_shadow_alpha] > 0;
     // A model rebuilt with fewer pages than the page shown draws its last page.
-    Value page = me[v___page];
-    const Value last = model[v___pages] - 1;
-    if (page > last && last >= 0) page = last;
-    Invoke(model, v___submit, page, me[v___msdf_feather_thickness], twoPass);
+    Invoke(model, v___submit, Element_ShownPage(me, model), me[v___msdf_feather_thickness], twoPass);
     Line(13);
     Call(f_matrix_set, kMatrixWorld, old);
     Line(14);

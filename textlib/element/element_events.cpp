@@ -20,7 +20,6 @@ RValue* zv::textlib::Element_GetEvents(CInstance* s, CInstance* o, RValue* resul
     Value page = Value::Copy(arguments[1]);
     Value useLines = Value::Copy(arguments[2]);
     Line(1);
-    if (page.IsUndefined()) page = me[v___page];
     if (useLines.IsUndefined()) useLines = false;
     Line(2);
     if (statics[v__empty_array].Get().IsUndefined()) statics[v__empty_array] = Value::Array({});
@@ -28,6 +27,7 @@ RValue* zv::textlib::Element_GetEvents(CInstance* s, CInstance* o, RValue* resul
     Value model = Invoke(me, v___get_model, true);
     Line(4);
     if (!Call(f_is_struct, model)) return Return(result, statics[v__empty_array]);
+    if (page.IsUndefined()) page = Element_ShownPage(me, model);
     Line(5);
     Value pages = model[v___pages_array];
     Value pageStruct = pages[page.Int()];

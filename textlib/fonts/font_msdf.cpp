@@ -122,7 +122,9 @@ void ReadDescription(const Value& json, DescriptionReader& r, MsdfDescription* d
         const Value entry = r.ListEntry(kerning, i, path);
         MsdfKerning pair;
         pair.first = r.Number(entry, "unicode1"_k, path + ".");
+        if (!r.Failed() && !(pair.first >= 0 && pair.first <= 0x10FFFF)) r.Fail(path + ".unicode1");
         pair.second = r.Number(entry, "unicode2"_k, path + ".");
+        if (!r.Failed() && !(pair.second >= 0 && pair.second <= 0x10FFFF)) r.Fail(path + ".unicode2");
         pair.advance = r.Number(entry, "advance"_k, path + ".");
         d->kerning.push_back(pair);
     }

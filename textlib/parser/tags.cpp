@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "runner/core/call/call.h"
+#include "runner/core/error/error.h"
 #include "runner/core/exception/try_scope.h"
 #include "textlib/parser/parser.h"
 #include "textlib/support/names.h"
@@ -222,6 +223,17 @@ void SurfaceGlyph(ParserRun& run) {
     run.Glyph(x, PG_FONT_18, Value());
 }
 
+// `real` reads "0x" and the hexadecimal digits that follow and stops at the first other character, so
+// digits that are not all hexadecimal are refused here as a conversion that fails.
+void RequireHexDigits(const Value& digits) {
+    const std::string text = digits.Text();
+    const bool hex = !text.empty() && text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+    if (!hex) Error_Raise("unable to convert string \"0x%s\" to number", text.c_str());
+}
+
+// The most spaces one [nbsp] tag writes.
+constexpr int32_t kMaxNbspRun = 10000;
+
 // A hexadecimal ($ or #) or decimal (d$ or d#) colour; false when the name is neither.
 bool ColourLiteral(ParserRun& run, const Value& name) {
     const int32_t length = Call(f_string_length, name).Int();
@@ -234,6 +246,7 @@ bool ColourLiteral(ParserRun& run, const Value& name) {
     Value value;
     ScriptTry guard;
     try {
+        if (hex) RequireHexDigits(digits);
         value = hex ? Call(zvl_Script_vevizuri_rgb_to_bgr, Real("0x"_k + digits)) : Real(digits);
     } catch (const KKZVLException& e) {
         Value caught;
@@ -436,7 +449,13 @@ void Parser_DispatchTag(ParserRun& run) {
             run.pendingHalign = 6;
             break;
         case TAG_NBSP: {
-            const int64_t n = run.parts == 2 ? Real(Param(run, 1)).Int64() : 1;
+            int64_t n = run.parts == 2 ? Real(Param(run, 1)).Int64() : 1;
+            // Each space is a glyph record: a huge count would fill memory.
+            if (n > kMaxNbspRun) {
+                Call(zvl_Script___vevizuri_trace, "Warning! [nbsp,"_k, Param(run, 1),
+                     "] asks for more than 10000 spaces; 10000 are written"_k);
+                n = kMaxNbspRun;
+            }
             for (int64_t i = 0; i < n; ++i) run.WriteBuiltRecord(160, 1, run.spaceWidth, run.fontHeight);
             break;
         }

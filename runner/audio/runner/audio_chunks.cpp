@@ -159,14 +159,25 @@ bool AudioGroup_ReadChunk(const uint8_t* file, size_t size, size_t at, size_t le
     uint32_t count = 0;
     if (!TableFits(file, size, at, length, &count))
         return Fail(error, "AGRP chunk: the group table runs past the end of the file");
-    for (uint32_t i = 0; i < count; ++i) {
+    // Every record and its name are checked before the first group is made, so a damaged chunk adds
+    // nothing.
+    auto nameOf = [&](uint32_t i, const char** text) {
         uint32_t offset = 0, name = 0;
         U32(file, size, at + 4 + 4 * size_t{i}, &offset);
-        if (offset == 0) continue;
+        *text = nullptr;
+        if (offset == 0) return true;
         if (!U32(file, size, offset, &name))
             return Fail(error, "AGRP chunk: a group record lies outside the file");
+        *text = TextAt(file, size, name);
+        return *text ? true : Fail(error, "AGRP chunk: a group's name lies outside the file");
+    };
+    const char* text = nullptr;
+    for (uint32_t i = 0; i < count; ++i)
+        if (!nameOf(i, &text)) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!nameOf(i, &text) || !text) continue;
         int32_t id = -1;
-        Audio_ReportError(KKAL_GroupCreate(TextAt(file, size, name), &id));
+        Audio_ReportError(KKAL_GroupCreate(text, &id));
     }
     return true;
 }

@@ -1,12 +1,14 @@
 // The instructions that move values between the value stack and variables, call functions, branch,
 // return, run with blocks, and the extended operations of the break instruction.
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "runner/core/bytecode/vm_internal.h"
 #include "runner/core/call/call.h"
 #include "runner/core/code/profile_sections.h"
 #include "runner/core/call/with.h"
+#include "runner/core/function/argument_slots.h"
 #include "runner/core/function/function.h"
 #include "runner/core/gc/collector.h"
 #include "runner/core/gc/object_base.h"
@@ -451,7 +453,22 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMState* state) {
         NativeCallGuard guard(sp, argc, &result);
         ProfileScope section(PROFILE_BUILTIN, id);
         BuiltinCallScope scope(entry);
-        entry->implementation(result, VM_Self(state), VM_Other(state), argc, VM_Value(sp));
+        const int32_t slots = Function_ArgumentSlots(entry, argc);
+        if (slots == argc) {
+            entry->implementation(result, VM_Self(state), VM_Other(state), argc, VM_Value(sp));
+        } else {
+            // Fewer arguments than the built-in's registered count: the slots past them would be other
+            // values of the stack, so it reads padded copies; what it leaves in the given ones goes back.
+            struct Padded {
+                RValue* stack;
+                int32_t argc;
+                std::vector<RValue> values;
+                ~Padded() { std::memcpy(stack, values.data(), sizeof(RValue) * static_cast<size_t>(argc)); }
+            } padded{VM_Value(sp), argc, std::vector<RValue>(static_cast<size_t>(slots))};
+            std::memcpy(padded.values.data(), padded.stack, sizeof(RValue) * static_cast<size_t>(argc));
+            Function_PadArguments(padded.values.data(), argc, slots);
+            entry->implementation(result, VM_Self(state), VM_Other(state), argc, padded.values.data());
+        }
         guard.Done();
     }
     g_pCurrentVMState = state;

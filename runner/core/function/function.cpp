@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "runner/core/error/error.h"
+#include "runner/core/function/argument_slots.h"
 #include "runner/core/memory/memory.h"
 #include "runner/core/value/value.h"
 
@@ -114,8 +115,10 @@ RValue& function_detail::CallByIndexSlow(CInstance* self, CInstance* other, RVal
         return result;
     }
     const FunctionEntry* entry = &g_table[index];
-    std::unique_ptr<RValue[]> copies(new RValue[argc]);
+    const int32_t slots = Function_ArgumentSlots(entry, argc);
+    std::unique_ptr<RValue[]> copies(new RValue[slots]);
     for (int32_t i = 0; i < argc; ++i) std::memcpy(&copies[i], args[i], sizeof(RValue));
+    Function_PadArguments(copies.get(), argc, slots);
     CurrentEntryScope running(entry);
     entry->implementation(result, self, other, argc, copies.get());
     return result;

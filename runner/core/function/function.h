@@ -84,6 +84,20 @@ RValue& CallByIndexSlow(CInstance* self, CInstance* other, RValue& result, int32
                         RValue** args);
 }  // namespace function_detail
 
+// How many slots a call of `entry` with argc arguments hands over: argc, or the registered count when
+// that is more.
+inline int32_t Function_ArgumentSlots(const FunctionEntry* entry, int32_t argc) {
+    return entry && entry->argumentCount > argc ? entry->argumentCount : argc;
+}
+// Fills slots [argc, slots) with undefined values.
+inline void Function_PadArguments(RValue* values, int32_t argc, int32_t slots) {
+    for (int32_t i = argc; i < slots; ++i) {
+        values[i].bits = 0;
+        values[i].flags = 0;
+        values[i].kind = VALUE_UNDEFINED;
+    }
+}
+
 // Calls built-in `index` with bit copies of the pointed-to arguments. The result is released and
 // made undefined before the call. An index outside the table raises a runtime error. Inline: the
 // call sits on every script's path to a built-in, where an extra frame doubled its cost.
@@ -91,13 +105,19 @@ inline RValue& Function_CallByIndex(CInstance* self, CInstance* other, RValue& r
                                     int32_t index, RValue** args) {
     using namespace function_detail;
     // Ids of unbound names (-1) and of scripts or extension functions never reach the table.
-    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(g_count) || argc > kStackArguments) [[unlikely]]
+    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(g_count)) [[unlikely]]
+        return CallByIndexSlow(self, other, result, argc, index, args);
+    const FunctionEntry* entry = &g_table[index];
+    // A built-in of a fixed count may read every slot it was registered with: a shorter list is
+    // padded with undefined values, while the built-in still sees the real count.
+    const int32_t slots = Function_ArgumentSlots(entry, argc);
+    if (slots > kStackArguments) [[unlikely]]
         return CallByIndexSlow(self, other, result, argc, index, args);
     ResetResult(result);
-    const FunctionEntry* entry = &g_table[index];
     // Bit copies: the built-in borrows the caller's values.
     RValue copies[kStackArguments];
     for (int32_t i = 0; i < argc; ++i) copies[i] = *args[i];
+    Function_PadArguments(copies, argc, slots);
     CurrentEntryScope running(entry);
     entry->implementation(result, self, other, argc, copies);
     return result;

@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "runner/core/bytecode/vm.h"
 #include "runner/core/call/call.h"
 #include "runner/core/code/profile_sections.h"
 #include "runner/core/compiled/toolkit.h"
 #include "runner/core/error/error.h"
+#include "runner/core/function/argument_slots.h"
 #include "runner/core/function/function.h"
 #include "runner/core/gc/collector.h"
 #include "runner/core/memory/memory.h"
@@ -359,7 +361,19 @@ bool Script_Run(int32_t id, CInstance* self, CInstance* other, int32_t argc, RVa
         CurrentEntryScope current(entry);
         ScriptFrame frame(entry->name);
         frame.Line(-1);
-        entry->implementation(*result, self, other, argc, args);
+        // The caller's values, padded as the call gateways pad them: a built-in of a fixed count reads
+        // every slot it was registered with. The built-in borrows them, and may change them in place.
+        const int32_t given = args ? argc : 0;
+        const int32_t slots = Function_ArgumentSlots(entry, given);
+        if (slots == given) {
+            entry->implementation(*result, self, other, argc, args);
+            return true;
+        }
+        std::vector<RValue> padded(static_cast<size_t>(slots));
+        if (given > 0) std::memcpy(padded.data(), args, sizeof(RValue) * static_cast<size_t>(given));
+        Function_PadArguments(padded.data(), given, slots);
+        entry->implementation(*result, self, other, given, padded.data());
+        if (given > 0) std::memcpy(args, padded.data(), sizeof(RValue) * static_cast<size_t>(given));
         return true;
     }
     CScript* script = Script_GetRecord(id - kScriptIdBase);

@@ -1,10 +1,12 @@
 #include "runner/library/buffer/buffer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <string>
 
+#include "runner/core/error/console.h"
 #include "runner/core/memory/memory.h"
 
 namespace {
@@ -189,6 +191,9 @@ void AssignTextRun(RValue* result, const uint8_t* start, const uint8_t* end, int
     *lengthOut = stop - start;
 }
 
+std::atomic<int64_t> g_totalBytes{0};
+std::atomic<int64_t> g_totalLimit{kBufferTotalMaxBytes};
+
 uint8_t* AllocBlock(int64_t bytes, bool zero) {
     return static_cast<uint8_t*>(
         MemoryManager_Alloc(static_cast<uint64_t>(std::max<int64_t>(bytes, 1)), __FILE__, __LINE__, zero));
@@ -200,6 +205,26 @@ uint8_t* AlignUp(uint8_t* p, int32_t alignment) {
 }
 
 }  // namespace
+
+bool Buffer_MayHold(const CBuffer* buffer, int64_t bytes) {
+    if (bytes < 0 || bytes > kBufferMaxBytes) return false;
+    const int64_t held = buffer && buffer->ownsMemory ? buffer->size : 0;
+    const int64_t total = g_totalBytes.load() - held + bytes;
+    if (bytes <= held || total <= g_totalLimit.load()) return true;
+    if (DebugConsole)
+        DebugConsole->Output("buffer: %lld bytes more would take all buffers past %lld bytes; refused\n",
+                             static_cast<long long>(bytes - held),
+                             static_cast<long long>(g_totalLimit.load()));
+    return false;
+}
+
+int64_t Buffer_TotalBytes() {
+    return g_totalBytes.load();
+}
+
+void Buffer_SetTotalLimit(int64_t bytes) {
+    g_totalLimit.store(bytes);
+}
 
 int32_t Buffer_TypeSize(int32_t dataType) {
     switch (dataType) {
@@ -287,6 +312,7 @@ CBuffer::CBuffer(int64_t bytes, int32_t kind, int32_t align)
     ConstructValueReal(&scratch, 0);
     allocatedBytes = size + alignment;
     rawBlock = AllocBlock(allocatedBytes, true);
+    g_totalBytes += size;
     data = AlignUp(rawBlock, alignment);
 }
 
@@ -299,9 +325,11 @@ CBuffer::CBuffer(void* memory, int64_t bytes, int32_t kind, int32_t align, bool 
       ownsMemory(owns) {
     ConstructValueReal(&scratch, 0);
     allocatedBytes = size + alignment;
+    if (ownsMemory) g_totalBytes += size;
 }
 
 CBuffer::~CBuffer() {
+    if (ownsMemory) g_totalBytes -= size;
     if (ownsMemory && rawBlock) MemoryManager_Free(rawBlock, false);
     FreeValueIfCounted(&scratch);
     rawBlock = data = nullptr;
@@ -349,7 +377,7 @@ int CBuffer::Write(BufferDataType t, const RValue* value) {
         if (type == kBufferGrow) {
             int64_t grown = size > 0 ? size * 2 : 4;
             while (grown < position + n && grown <= kBufferMaxBytes) grown *= 2;
-            if (grown > kBufferMaxBytes) return -2;
+            if (!Buffer_MayHold(this, grown)) return -2;
             Resize(grown);
         } else if (type != kBufferWrap) {
             return -2;
@@ -434,7 +462,7 @@ int CBuffer::WriteBytes(int32_t dataType, const void* bytes, int64_t count) {
     if (start + count > size) {
         if (type != kBufferGrow) return -2;
         const int64_t grown = std::max(size * 2, start + count);
-        if (grown > kBufferMaxBytes) return -2;
+        if (!Buffer_MayHold(this, grown)) return -2;
         Resize(grown);
     }
     std::memcpy(data + start, bytes, static_cast<size_t>(count));
@@ -576,6 +604,7 @@ int64_t CBuffer::Resize(int64_t newSize) {
     if (keep > 0) std::memcpy(aligned, data, static_cast<size_t>(keep));
     if (newSize > keep) std::memset(aligned + keep, 0, static_cast<size_t>(newSize - keep));
     if (ownsMemory && rawBlock) MemoryManager_Free(rawBlock, false);
+    g_totalBytes += newSize - (ownsMemory ? size : 0);
     rawBlock = block;
     data = aligned;
     ownsMemory = true;
@@ -624,7 +653,7 @@ int64_t CBuffer::WriteElementBytes(const void* source, int64_t count, int64_t el
     int64_t written = 0;
     if (type == kBufferGrow) {
         position = std::max<int64_t>(position, 0);
-        if (position + n > kBufferMaxBytes) return 0;
+        if (position + n > size && !Buffer_MayHold(this, position + n)) return 0;
         if (position + n > size) Resize(position + n);
         std::memcpy(data + position, in, static_cast<size_t>(n));
         position += n;
@@ -706,7 +735,7 @@ int64_t CBuffer::CopyFromMemory(CBuffer* destination, const void* source, int64_
         if (!sourceWraps)
             n = std::min(n, sourceLength - std::clamp<int64_t>(sourceOffset, 0, sourceLength - 1));
         const int64_t d = std::max<int64_t>(destinationOffset, 0);
-        if (d + n > kBufferMaxBytes) return -1;
+        if (destination->size < d + n && !Buffer_MayHold(destination, d + n)) return -1;
         if (destination->size < d + n) destination->Resize(d + n);
     }
     return CopyRegion(destination->data, destination->size, &destination->usedSize,

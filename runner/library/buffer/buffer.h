@@ -19,6 +19,19 @@ constexpr int32_t kBufferVBuffer = 4;
 // Largest block a buffer may hold; sizes from scripts and growth after a far seek are checked
 // against it in 64 bits before anything is allocated.
 constexpr int64_t kBufferMaxBytes = 0x40000000;
+// All buffers together: one call may grow one buffer to kBufferMaxBytes, but not every buffer.
+constexpr int64_t kBufferTotalMaxBytes = 2 * kBufferMaxBytes;
+// The work one call may do on a buffer that wraps (or a copy that strides), in bytes: such a call
+// would otherwise go round the same bytes without bound.
+constexpr int64_t kBufferMaxCallBytes = 64LL * 1024 * 1024;
+
+class CBuffer;
+// Whether `buffer` (null: a buffer yet to be made) may hold `bytes`: within kBufferMaxBytes and within
+// the total of all buffers. A refusal by the total prints one console line.
+bool Buffer_MayHold(const CBuffer* buffer, int64_t bytes);
+// The bytes all buffers hold, and the total they may hold (tests lower it).
+int64_t Buffer_TotalBytes();
+void Buffer_SetTotalLimit(int64_t bytes);
 
 // Bytes of one value of a buffer data type; 0 for the texts and unknown numbers.
 int32_t Buffer_TypeSize(int32_t dataType);

@@ -228,12 +228,19 @@ void F_BufferCopyStride(RValue& result, CInstance*, CInstance*, int32_t, RValue*
         Error_Raise("Source and Destination buffers can't be the same");
         return;
     }
+    if (size > 0 && count > kBufferMaxCallBytes / size) {
+        Error_Raise(
+            "buffer_copy_stride: %lld blocks of %lld bytes are more than the %lld bytes one call copies",
+            static_cast<long long>(count), static_cast<long long>(size),
+            static_cast<long long>(kBufferMaxCallBytes));
+        return;
+    }
     Arg_ResultReal(result, 0);
     if (size == 0 || count == 0) return;
     if (destination->type == kBufferGrow) {
         const int64_t needed =
             std::max(destinationOffset + size, destinationOffset + (count - 1) * destinationStride + size);
-        if (needed > kBufferMaxBytes) return;
+        if (destination->size < needed && !Buffer_MayHold(destination, needed)) return;
         if (destination->size < needed) destination->Resize(needed);
     }
     // Each byte's place is checked: a stride may step outside either buffer on any block.
@@ -278,7 +285,14 @@ void F_BufferFill(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
     if (!b) return;
     const int32_t offset = Arg_GetInt32(args, 1);
     const int32_t type = Arg_GetInt32(args, 2);
-    b->Fill(offset, Arg_GetInt32(args, 4), type, &args[3], -1, true);
+    const int32_t count = Arg_GetInt32(args, 4);
+    // Only a wrap buffer takes a count past its end, going round its bytes again and again.
+    if (b->type == kBufferWrap && count > kBufferMaxCallBytes) {
+        Error_Raise("buffer_fill: a count of %d bytes is more than the %lld bytes one call fills", count,
+                    static_cast<long long>(kBufferMaxCallBytes));
+        return;
+    }
+    b->Fill(offset, count, type, &args[3], -1, true);
 }
 
 void F_BufferGetSize(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -296,7 +310,7 @@ void F_BufferResize(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
     CBuffer* b = BufferArg(args, 0);
     if (!b) return;
     const int32_t size = Arg_GetInt32(args, 1);
-    if (size > kBufferMaxBytes) return;
+    if (!Buffer_MayHold(b, size)) return;
     b->Resize(size);
 }
 

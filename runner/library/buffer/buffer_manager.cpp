@@ -67,14 +67,14 @@ int32_t BufferManager_CreateBuffer(int64_t size, int32_t type, int32_t alignment
             "buffer_vbuffer");
         return -1;
     }
-    if (size < 0 || size > kBufferMaxBytes) return -1;
+    if (!Buffer_MayHold(nullptr, size)) return -1;
     const int32_t index = BufferManager_AllocIndex();
     Store(index, MakeBuffer(size, type, alignment));
     return index;
 }
 
 int32_t BufferManager_WrapMemory(void* memory, int64_t size, bool owns, int32_t type, int32_t alignment) {
-    if (memory == nullptr || size < 0 || size > kBufferMaxBytes) return -1;
+    if (memory == nullptr || !Buffer_MayHold(nullptr, owns ? size : 0) || size > kBufferMaxBytes) return -1;
     CBuffer* buffer;
     if (type == kBufferFast) {
         buffer = new Buffer_Fast(size, type, alignment);

@@ -1,5 +1,6 @@
 #include "runner/shell/datafile/texture_chunk.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "runner/core/error/console.h"
@@ -9,6 +10,7 @@ namespace {
 TexturePageHooks g_hooks;
 size_t g_tpagOffset = 0;  // payload offset of the kept TPAG chunk, 0 when none
 uint32_t g_tpagLength = 0;
+std::vector<uint32_t> g_entryOffsets;  // the kept chunk's entry offsets, sorted
 
 }  // namespace
 
@@ -23,12 +25,26 @@ const TexturePageHooks& Texture_PageHooks() {
 void Texture_ForgetPageEntries() {
     g_tpagOffset = 0;
     g_tpagLength = 0;
+    g_entryOffsets.clear();
 }
 
 bool TexturePages_KeepChunk(const GameDataChunk& chunk) {
     g_tpagOffset = chunk.payloadOffset;
     g_tpagLength = chunk.length;
+    g_entryOffsets.clear();
+    GameDataView entries(chunk.file.Image(), chunk.payloadOffset + chunk.length);
+    uint32_t n = 0;
+    if (entries.List(chunk.payloadOffset, &n)) {
+        g_entryOffsets.resize(n);
+        for (uint32_t i = 0; i < n; ++i)
+            entries.U32(chunk.payloadOffset + 4 + size_t{i} * 4, &g_entryOffsets[i]);
+        std::sort(g_entryOffsets.begin(), g_entryOffsets.end());
+    }
     return true;
+}
+
+bool Texture_IsPageEntry(uint32_t at) {
+    return g_tpagOffset == 0 || std::binary_search(g_entryOffsets.begin(), g_entryOffsets.end(), at);
 }
 
 bool Texture_LoadChunk(const GameDataChunk& chunk) {

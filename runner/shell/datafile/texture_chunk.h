@@ -30,6 +30,9 @@ const TexturePageHooks& Texture_PageHooks();
 void Texture_ForgetPageEntries();
 // TPAG: remembered for the TXTR reader.
 bool TexturePages_KeepChunk(const GameDataChunk& chunk);
+// Whether `at` is the offset of one of the kept TPAG chunk's entries; true for every offset when no
+// TPAG chunk was kept.
+bool Texture_IsPageEntry(uint32_t at);
 // TXTR: creates every page, then rewrites the page field (byte 20) of every TPAG entry from a TXTR
 // index to the page's id; an index outside the list prints "what!!!!" and stays.
 bool Texture_LoadChunk(const GameDataChunk& chunk);

@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstring>
@@ -30,7 +31,7 @@ std::string NormalisedName(const char* name) {
 
 enum class ReadResult { Ok, Failed, TooLarge };
 
-// Reads an entry whole, never trusting the size its header claims beyond the limit.
+// Reads an entry whole, stopping as soon as it unpacks to more than `limit` bytes (the size it declares).
 ReadResult ReadEntry(zip_t* archive, zip_uint64_t index, int64_t limit, std::vector<uint8_t>* out) {
     zip_file_t* file = zip_fopen_index(archive, index, 0);
     if (!file) return ReadResult::Failed;
@@ -74,14 +75,30 @@ std::string SafeFullPath(const EntryWalk& w, zip_uint64_t i) {
     return std::string(w.destination) + "/" + NormalisedName(name);
 }
 
-// Reads entry i within the limits; false when it is to be left out.
+// Reads entry i within the limits; false when it is to be left out. The size the entry declares is
+// judged before anything is inflated, and inflating stops at that size.
 bool ReadWithinLimits(EntryWalk* w, zip_uint64_t i, const std::string& full, std::vector<uint8_t>* bytes) {
     const int64_t remaining = g_totalLimit.load() - w->total;
     const int64_t limit = std::min(g_entryLimit.load(), remaining);
-    const ReadResult r = ReadEntry(w->archive, i, limit, bytes);
-    if (r == ReadResult::TooLarge) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(w->archive, i, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
+        MainConsole->Output("read underflow detected\n");
+        w->refused = true;
+        return false;
+    }
+    if (stat.size > static_cast<zip_uint64_t>(std::max<int64_t>(limit, 0))) {
         MainConsole->Output("UNZIP: Entry %s of %s unpacks to more than %lld bytes and will be ignored\n",
                             full.c_str(), w->zipName, static_cast<long long>(limit));
+        w->refused = true;
+        return false;
+    }
+    const ReadResult r = ReadEntry(w->archive, i, static_cast<int64_t>(stat.size), bytes);
+    if (r == ReadResult::TooLarge) {
+        MainConsole->Output(
+            "UNZIP: Entry %s of %s unpacks to more than the %llu bytes it declares and will be "
+            "ignored\n",
+            full.c_str(), w->zipName, static_cast<unsigned long long>(stat.size));
         w->refused = true;
         return false;
     }

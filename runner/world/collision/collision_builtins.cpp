@@ -392,6 +392,7 @@ void F_PlaceFree(RValue& result, CInstance* self, CInstance*, int32_t argc, RVal
 }
 
 void F_PlaceEmpty(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 2)) return;
     const float x = Arg_GetFloat(args, 0), y = Arg_GetFloat(args, 1);
     if (argc == 3) {
         RValue found{};
@@ -639,7 +640,7 @@ void Collision_RegisterBuiltins() {
     Function_Register("position_meeting", F_PositionMeeting, 3);
     Function_Register("place_meeting", F_PlaceMeeting, 3);
     Function_Register("place_free", F_PlaceFree, 2);
-    Function_Register("place_empty", F_PlaceEmpty, -1);
+    Function_Register("place_empty", F_PlaceEmpty, 2);
     Function_Register("place_snapped", F_PlaceSnapped, 2);
     Function_Register("position_empty", F_PositionEmpty, 2);
     Function_Register("position_destroy", F_PositionDestroy, 2);

@@ -72,6 +72,7 @@ void F_CreateNode(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* 
 }
 
 void F_DeleteNode(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 1)) return;
     const int32_t id =
         Arg_GetRef(args, 0, REFTYPE_FLEXPANEL, FlexPanel_NextId(), FlexPanel_Table(), true, false);
     YGNodeRef node = FlexPanel_GetNode(id);
@@ -212,6 +213,7 @@ void F_CalculateLayout(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
 }
 
 void F_LayoutGetPosition(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (!Arg_HasCount(argc, 1)) return;
     YGNodeRef node = NodeArg(args, 0);
     if (!node) return;
     double left = YGNodeLayoutGetLeft(node), top = YGNodeLayoutGetTop(node);

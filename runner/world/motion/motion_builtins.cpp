@@ -180,6 +180,7 @@ void F_MoveAndCollide(RValue& result, CInstance* self, CInstance* other, int32_t
         Error_Raise("Error:: move_and_collide::current self is not an instance");
         return;
     }
+    if (!Arg_HasCount(argc, 3)) return;
     NewArray(result);
     const float dx = Arg_GetFloat(args, 0), dy = Arg_GetFloat(args, 1);
     int32_t iterations = 4;
@@ -286,7 +287,7 @@ void Motion_RegisterBuiltins() {
     Function_Register("move_outside_all", F_MoveOutside<true>, 2);
     Function_Register("move_bounce_solid", F_MoveBounce<false>, 1);
     Function_Register("move_bounce_all", F_MoveBounce<true>, 1);
-    Function_Register("move_and_collide", F_MoveAndCollide, -1);
+    Function_Register("move_and_collide", F_MoveAndCollide, 5);
     Function_Register("path_start", F_PathStart, 4);
     Function_Register("path_end", F_PathEnd, 0);
     Function_Register("mp_linear_step", F_MpLinearStep, 4);

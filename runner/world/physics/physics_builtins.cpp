@@ -126,7 +126,20 @@ void F_PhysicsWorldGravity(RValue&, CInstance*, CInstance*, int32_t argc, RValue
 
 void F_PhysicsWorldUpdateSpeed(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
     NEED(1);
-    if (CPhysicsWorld* w = NeedWorld(true)) w->updateSpeed = Arg_GetInt32(args, 0);
+    CPhysicsWorld* w = NeedWorld(true);
+    if (!w) return;
+    // Each update is one step of the world: past the cap a frame would never end.
+    const double speed = Arg_GetReal(args, 0);
+    w->speedFromGame = false;
+    if (!(speed <= kPhysicsMaxUpdateSpeed)) {
+        w->updateSpeed = kPhysicsMaxUpdateSpeed;
+        Error_Raise(
+            "physics_world_update_speed() %g is not within the limit of %d updates a second; the limit "
+            "is used",
+            speed, kPhysicsMaxUpdateSpeed);
+        return;
+    }
+    w->updateSpeed = speed > 0 ? static_cast<int32_t>(speed) : 0;
 }
 
 void F_PhysicsWorldUpdateIterations(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {

@@ -4,6 +4,7 @@
 #include <box2d/b2_fixture.h>
 #include <box2d/b2_shape.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -58,7 +59,10 @@ CPhysicsWorld::CPhysicsWorld(float worldScale, int32_t speed) : updateSpeed(spee
 }
 
 CPhysicsWorld::CPhysicsWorld(const CPhysicsWorld& other)
-    : updateSpeed(other.updateSpeed), iterations(other.iterations), scale(other.scale) {
+    : updateSpeed(other.updateSpeed),
+      speedFromGame(other.speedFromGame),
+      iterations(other.iterations),
+      scale(other.scale) {
     contacts_.resize(10);
     world_ = std::make_unique<b2World>(other.world_->GetGravity());
     InitListeners();
@@ -255,6 +259,10 @@ bool CPhysicsWorld::TestOverlap(CInstance* a, CInstance* b, float x, float y, fl
 void CPhysicsWorld::Update(int32_t fps, bool anyPath) {
     ProfileScope section(PROFILE_RUNNER, PROFILE_PHYSICS_WORLD_UPDATE);
     if (fps <= 0) return;
+    if (speedFromGame) {
+        updateSpeed = std::min(fps, kPhysicsMaxUpdateSpeed);
+        speedFromGame = false;
+    }
     if (anyPath && Run_Room) {
         for (CInstance* inst = Run_Room->active.first; inst;) {
             CInstance* next = inst->roomNext;

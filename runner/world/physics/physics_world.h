@@ -39,6 +39,9 @@ struct PhysicsContactRecord {
     float worldPoints[kPhysicsMaxManifolds][6];
 };
 
+// Updates a second a world may be asked for: each is one step of every body, all in one frame.
+constexpr int32_t kPhysicsMaxUpdateSpeed = 10000;
+
 class CPhysicsWorld {
   public:
     CPhysicsWorld(float scale, int32_t updateSpeed);
@@ -149,6 +152,9 @@ class CPhysicsWorld {
     // The record whose Collision events are running, else null.
     PhysicsContactRecord* currentContact = nullptr;
     int32_t updateSpeed;
+    // A world read with its room takes the game's speed at its first update (the speed is not known
+    // while rooms are read), unless a script set one first.
+    bool speedFromGame = false;
     int32_t iterations = 10;
     float scale;
     bool paused = false;

@@ -1,0 +1,211 @@
+// Every registered built-in called by a running game with no arguments, with one argument of each
+// kind, and with too many: each either works or raises the runtime error. The arguments sit in a
+// heap block exactly as long as the call gateway hands over, so under the sanitizer build a built-in
+// that reads a slot it was not given is caught at once. The built-ins are swept in shards named by
+// their first index, and a sanitizer report names the built-in that was running.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+#include "runner/core/error/error.h"
+#include "runner/core/exception/exception.h"
+#include "runner/core/function/argument_slots.h"
+#include "runner/core/function/function.h"
+#include "runner/core/gc/collector.h"
+#include "runner/core/gc/object_base.h"
+#include "runner/core/object/object_model.h"
+#include "runner/core/value/convert.h"
+#include "runner/core/value/value.h"
+#include "runner/objects/instance/instance.h"
+#include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
+
+namespace {
+
+constexpr int32_t kShardSize = 100;
+constexpr int32_t kShards = 30;   // room for 3,000 built-ins; the last test checks that it suffices
+constexpr int32_t kTooMany = 20;  // past the gateway's native-stack block too
+
+// Built-ins left out, and why.
+// clang-format off
+const std::set<std::string> kSkipped = {
+    // End the game or restart it: the sweep needs the run to go on.
+    "game_end", "game_restart", "game_change", "game_load", "game_load_buffer",
+    // Block the caller: a huge count of milliseconds, or a modal answer.
+    "sleep", "show_message", "show_message_async", "show_question", "show_question_async", "show_error",
+    "get_string", "get_integer", "get_string_async", "get_integer_async", "get_login_async",
+    "get_open_filename", "get_open_filename_ext", "get_save_filename", "get_save_filename_ext",
+    // Start other programs, or reach beyond this machine (a text argument is taken as a host name).
+    "url_open", "url_open_ext", "url_open_full", "execute_shell", "network_connect", "network_connect_raw",
+    "network_connect_async", "network_connect_raw_async", "network_send_broadcast", "network_send_udp",
+    "network_send_udp_raw", "network_resolve", "http_get", "http_get_file", "http_post_string", "http_request",
+};
+// clang-format on
+
+const char* g_running = "";  // the built-in being called, for the report of a crash
+
+#if defined(__SANITIZE_ADDRESS__)
+void ReportRunning() {
+    std::fprintf(stderr, "builtin sweep: the report above came from %s\n", g_running);
+}
+#endif
+
+// The values of one call, owned here; the built-in gets bit copies, as through the gateway.
+struct Arguments {
+    std::string label;
+    std::vector<RValue> values;
+};
+
+RValue Undefined() {
+    RValue v;
+    v.bits = 0;
+    v.flags = 0;
+    v.kind = VALUE_UNDEFINED;
+    return v;
+}
+
+RValue Real(double d) {
+    RValue v = Undefined();
+    ConstructValueReal(&v, d);
+    return v;
+}
+
+class BuiltinSweep : public ::testing::TestWithParam<int32_t> {
+  protected:
+    void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+        __sanitizer_set_death_callback(ReportRunning);
+#endif
+        StepProbe_Reset();
+        harness_ = std::make_unique<E2EHarness>(ProbeGameOptions(StepProbe_Table(), ProbeGameSetup{}));
+        ASSERT_TRUE(harness_->Start());
+        MakeValues();
+    }
+    void TearDown() override {
+        if (structValue_.kind == VALUE_OBJECT) GC_RemoveRoot(structValue_.obj);
+        FreeValueIfCounted(&text_);
+        FreeValueIfCounted(&array_);
+        FreeValueIfCounted(&structValue_);
+        harness_.reset();
+        StepProbe_Reset();
+    }
+
+    void MakeValues() {
+        text_ = Undefined();
+        RValue_InitString(&text_, "zv sweep");
+        array_ = Undefined();
+        Array_MakeValue(&array_, 2, [](RValue* cell, int32_t i) { ConstructValueReal(cell, i + 1); });
+        structValue_ = Undefined();
+        Object_NewPlain(&structValue_);
+        GC_AddRoot(structValue_.obj);
+        // Held by the rooted struct too, so that the collector of a frame never takes it from the test.
+        structValue_.obj->AddValue("array", &array_,
+                                   PROPERTY_ENUMERABLE | PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
+    }
+
+    std::vector<Arguments> ArgumentSets() const {
+        std::vector<Arguments> sets;
+        sets.push_back({"no arguments", {}});
+        sets.push_back({"undefined", {Undefined()}});
+        sets.push_back({"a huge number", {Real(1e300)}});
+        sets.push_back({"NaN", {Real(std::numeric_limits<double>::quiet_NaN())}});
+        sets.push_back({"a string", {text_}});
+        sets.push_back({"an array", {array_}});
+        sets.push_back({"a struct", {structValue_}});
+        Arguments many{"too many", {}};
+        for (int32_t i = 0; i < kTooMany; ++i) many.values.push_back(i % 2 ? text_ : Real(i));
+        sets.push_back(many);
+        return sets;
+    }
+
+    // The instance the calls run as: the probe, or a new one once a built-in has destroyed it.
+    CInstance* Self() {
+        for (CInstance* inst : harness_->Instances("obj_probe"))
+            if (!(inst->instFlags & InstanceFlags::Absent)) return inst;
+        int32_t create = -1;
+        EXPECT_TRUE(Function_FindIdByName("instance_create_depth", &create));
+        RValue a[4] = {Real(0), Real(0), Real(0), Real(0)}, r = Undefined();
+        RValue* p[4] = {&a[0], &a[1], &a[2], &a[3]};
+        Function_CallByIndex(nullptr, nullptr, r, 4, create, p);
+        FreeValueIfCounted(&r);
+        for (CInstance* inst : harness_->Instances("obj_probe"))
+            if (!(inst->instFlags & InstanceFlags::Absent)) return inst;
+        return nullptr;
+    }
+
+    // One call: the built-in's own implementation over a block exactly as long as the gateway's.
+    void CallOnce(const FunctionEntry* entry, const Arguments& set) {
+        CInstance* self = Self();
+        ASSERT_NE(self, nullptr);
+        const auto argc = static_cast<int32_t>(set.values.size());
+        const int32_t slots = Function_ArgumentSlots(entry, argc);
+        std::unique_ptr<RValue[]> block(new RValue[static_cast<size_t>(slots)]);
+        if (argc > 0) std::memcpy(block.get(), set.values.data(), sizeof(RValue) * static_cast<size_t>(argc));
+        Function_PadArguments(block.get(), argc, slots);
+        RValue result = Undefined();
+        const FunctionEntry* saved = Function_GetCurrentEntry();
+        Function_SetCurrentEntry(entry);
+        try {
+            entry->implementation(result, self, self, argc, block.get());
+        } catch (const KKZVLException&) {
+            ++raised_;
+        }
+        Function_SetCurrentEntry(saved);
+        FreeValueIfCounted(&result);
+        // A room change asked for stays unanswered: the sweep stays in its room.
+        PendingRoomCode = kPendingRoomNone;
+    }
+
+    std::unique_ptr<E2EHarness> harness_;
+    RValue text_{}, array_{}, structValue_{};
+    int raised_ = 0;
+};
+
+// Off until the faults it finds are mended: the second shard already stops the process. Run it with
+// --gtest_also_run_disabled_tests --gtest_filter='*BuiltinSweep*'.
+TEST_P(BuiltinSweep, DISABLED_EveryBuiltinWorksOrRaisesWhateverItIsGiven) {
+    const int32_t first = GetParam();
+    const int32_t last = std::min(first + kShardSize, Function_Count());
+    const std::vector<Arguments> sets = ArgumentSets();
+    for (int32_t i = first; i < last; ++i) {
+        const FunctionEntry* entry = Function_EntryAt(i);
+        ASSERT_NE(entry, nullptr);
+        if (!entry->implementation || kSkipped.count(entry->name)) continue;
+        g_running = entry->name;
+        for (const Arguments& set : sets) {
+            SCOPED_TRACE(std::string(entry->name) + " with " + set.label);
+            CallOnce(entry, set);
+        }
+        // What the calls left behind is met by a whole frame, drawing included.
+        ASSERT_EQ(harness_->RunFrames(1), 1) << "the game ended after " << entry->name;
+    }
+    g_running = "";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, BuiltinSweep, ::testing::Range(0, kShards* kShardSize, kShardSize),
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                             return "From" + std::to_string(info.param);
+                         });
+
+// The shards above reach the end of the table.
+TEST(BuiltinSweepTable, TheShardsCoverEveryBuiltin) {
+    StepProbe_Reset();
+    E2EHarness harness(ProbeGameOptions(StepProbe_Table(), ProbeGameSetup{}));
+    ASSERT_TRUE(harness.Start());
+    EXPECT_LE(Function_Count(), kShards * kShardSize);
+    EXPECT_GT(Function_Count(), 2000);
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// Damaged data files that once loaded as if nothing were wrong: an audio group whose name lies past
+// the end of the file, and a sprite frame whose texture entry points at bytes that are no entry.
+// Each load now ends with the chunk's reason.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
+#include "tools/zvpack/lib/chunks.h"
+#include "tools/zvpack/lib/images.h"
+#include "tools/zvpack/lib/sond.h"
+
+namespace {
+
+constexpr size_t kTexturePageEntryBytes = 22;
+
+// The payload offset of the first chunk with this id.
+size_t PayloadOf(const std::vector<uint8_t>& bytes, const char* id) {
+    for (size_t at = 8; at + 8 <= bytes.size();) {
+        uint32_t length = 0;
+        std::memcpy(&length, bytes.data() + at + 4, 4);
+        if (std::memcmp(bytes.data() + at, id, 4) == 0) return at + 8;
+        at += 8 + length;
+    }
+    ADD_FAILURE() << "no chunk " << id;
+    return 0;
+}
+
+uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at) {
+    uint32_t v = 0;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+}
+
+// The probe game with one sprite of two frames; `frameAfterEntries` points its second frame just past
+// the last texture entry.
+E2EOptions SpriteGame(bool frameAfterEntries) {
+    ProbeGameSetup setup;
+    setup.moreChunks = [frameAfterEntries](DataFileWriter& w) {
+        const std::vector<uint8_t> pixels(8 * 8 * 4, 0xFF);
+        TexturePageInfo page;
+        page.width = page.height = 8;
+        page.data = Zvpack_EncodeQoif(pixels.data(), 8, 8, false);
+        Zvpack_WriteTXTR(w, {page});
+        const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}});
+        SpriteInfo s;
+        s.name = "spr_two";
+        s.width = s.height = 8;
+        s.bboxRight = s.bboxBottom = 7;
+        s.frames = {{"TPAG", at[0]}, {"TPAG", frameAfterEntries ? at[0] + kTexturePageEntryBytes : at[0]}};
+        Zvpack_WriteSPRT(w, {s});
+    };
+    return ProbeGameOptions(StepProbe_Table(), setup);
+}
+
+E2EOptions AudioGroupGame() {
+    ProbeGameSetup setup;
+    setup.moreChunks = [](DataFileWriter& w) {
+        Zvpack_WriteAGRP(w, {std::string("audiogroup_default"), std::string("audiogroup_music")});
+    };
+    return ProbeGameOptions(StepProbe_Table(), setup);
+}
+
+TEST(DamagedChunks, AnAudioGroupWhoseNameLiesPastTheEndOfTheFileEndsTheLoad) {
+    E2EOptions options = AudioGroupGame();
+    {
+        E2EHarness intact(options);
+        ASSERT_TRUE(intact.Start());
+    }
+    std::vector<uint8_t>& bytes = options.dataFile;
+    const size_t agrp = PayloadOf(bytes, "AGRP");
+    const uint32_t record = U32At(bytes, agrp + 8);  // the second group's record
+    const uint32_t far = static_cast<uint32_t>(bytes.size()) + 64;
+    std::memcpy(bytes.data() + record, &far, 4);
+    E2EHarness h(options);
+    EXPECT_FALSE(h.Start());
+    EXPECT_TRUE(h.ConsoleHas("AGRP chunk: a group's name lies outside the file"));
+}
+
+TEST(DamagedChunks, ASpriteFrameJustPastTheLastTextureEntryEndsTheLoad) {
+    {
+        E2EHarness intact(SpriteGame(false));
+        ASSERT_TRUE(intact.Start());
+    }
+    E2EHarness h(SpriteGame(true));
+    EXPECT_FALSE(h.Start());
+    EXPECT_TRUE(h.ConsoleHas("Damaged SPRT chunk: sprite 0: a frame entry is no texture entry"));
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+// Physics settings a data file or a script can get wrong: a room gravity past the whole numbers a
+// room record keeps is refused with the room's name; an update speed past the cap raises the runtime
+// error and the frame still ends; a world read with its room steps at the game's own speed.
+#include <gtest/gtest.h>
+
+#include <box2d/b2_world.h>
+
+#include <memory>
+#include <string>
+
+#include "runner/world/physics/physics_world.h"
+#include "runner/world/room.h"
+#include "tests/e2e/ds_probe.h"
+#include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
+
+namespace {
+
+E2EOptions PhysicsGame(float gameSpeed, float gravityY) {
+    ProbeGameSetup setup;
+    setup.gameSpeed = gameSpeed;
+    setup.editRoom = [gravityY](RoomInfo& room) {
+        room.physicsWorld = true;
+        room.gravityY = gravityY;
+    };
+    return ProbeGameOptions(StepProbe_Table(), setup);
+}
+
+class PhysicsFaults : public ::testing::Test {
+  protected:
+    void SetUp() override { StepProbe_Reset(); }
+    void TearDown() override {
+        harness_.reset();
+        StepProbe_Reset();
+    }
+    std::unique_ptr<E2EHarness> harness_;
+};
+
+TEST_F(PhysicsFaults, ARoomGravityPastWholeNumbersIsRefusedWithTheRoomsName) {
+    harness_ = std::make_unique<E2EHarness>(PhysicsGame(60, 1e12f));
+    EXPECT_FALSE(harness_->Start());
+    EXPECT_TRUE(harness_->ConsoleHas("ROOM rm_probe has a physics gravity of (0, 1e+12)"));
+}
+
+TEST_F(PhysicsFaults, AWorldReadWithItsRoomStepsAtTheGameSpeedWithItsGravity) {
+    harness_ = std::make_unique<E2EHarness>(PhysicsGame(50, 12));
+    ASSERT_TRUE(harness_->Start());
+    harness_->RunFrames(1);
+    ASSERT_TRUE(Run_Room && Run_Room->physics);
+    EXPECT_EQ(Run_Room->physics->updateSpeed, 50);
+    EXPECT_FLOAT_EQ(Run_Room->physics->World()->GetGravity().y, 12);
+}
+
+TEST_F(PhysicsFaults, AnUpdateSpeedPastTheCapRaisesAndTheFrameStillEnds) {
+    harness_ = std::make_unique<E2EHarness>(PhysicsGame(60, 10));
+    ASSERT_TRUE(harness_->Start());
+    std::string error;
+    ASSERT_TRUE(StepProbe_Run(*harness_, [&](CInstance* self) {
+        error = ErrorOf([&] { Call(self, "physics_world_update_speed", {Val(1e10)}); });
+    }));
+    EXPECT_NE(error.find("is not within the limit of 10000 updates a second"), std::string::npos) << error;
+    ASSERT_TRUE(Run_Room && Run_Room->physics);
+    EXPECT_EQ(Run_Room->physics->updateSpeed, kPhysicsMaxUpdateSpeed);
+    EXPECT_EQ(harness_->RunFrames(2), 2);
+    // A speed within the cap is the script's own and stays.
+    ASSERT_TRUE(StepProbe_Run(
+        *harness_, [&](CInstance* self) { Call(self, "physics_world_update_speed", {Val(120)}); }));
+    harness_->RunFrames(1);
+    EXPECT_EQ(Run_Room->physics->updateSpeed, 120);
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// Text elements meeting what a game can do to them, on the layout fixture's font (glyphs 10 x 20): a
+// page shown past a model rebuilt with fewer pages is clamped when measuring as when drawing, the box
+// is never the old text's, and a hexadecimal colour that does not parse gives the library's error
+// line and the starting colour.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runner/core/compiled/script_scope.h"
+#include "tests/textlib/fixture_font.h"
+#include "tests/textlib/library_probe.h"
+#include "tests/textlib/minimal_element.h"
+#include "tests/textlib/textlib_game.h"
+#include "textlib/support/library_script.h"
+
+using namespace zv;
+using namespace zv::textlib;
+using namespace textprobe;
+
+namespace {
+
+Value Element(const std::string& text) {
+    Value e = Call(zvl_Script_vevizuri, text);
+    SetMember(e, "__starting_font", textfixture::kFont);
+    SetMember(e, "__scale_to_box_scale", 1.0);
+    SetMember(e, "__scale_to_box_dirty", false);
+    SetMember(e, "__matrix_dirty", true);
+    return e;
+}
+
+TEST(TextFaultsE2E, APagePastARebuiltModelIsClampedWhenMeasuring) {
+    E2EHarness h(TextFixture_Options());
+    InLibraryGame(h, [&] {
+        // "AB" on page 0, "CDE" on page 1; the second page is shown.
+        Value e = Element("AB[/page]CDE");
+        EXPECT_EQ(Invoke(e, v_get_page_count).Real(), 2);
+        Invoke(e, v_page, 1);
+        EXPECT_EQ(Invoke(e, v_get_width).Real(), 31);
+        // Rebuilt with one page of four glyphs: every measurement reads that page, not the old box.
+        Invoke(e, v_overwrite, "WXYZ");
+        EXPECT_EQ(Invoke(e, v_get_width).Real(), 41);
+        EXPECT_EQ(Invoke(e, v_get_glyph_count).Real(), 4);
+        EXPECT_EQ(Invoke(e, v_get_line_count).Real(), 1);
+        EXPECT_TRUE(Call(f_is_array, Invoke(e, v_get_events, 0)));
+        EXPECT_EQ(ErrorOf([&] { Invoke(e, v_region_detect, 0, 0, 5, 5); }), "");
+        const Value box = Invoke(e, v_get_bbox);
+        EXPECT_EQ(Member(box, "width").Real(), 41);
+        // Drawing takes the same page.
+        EXPECT_EQ(ErrorOf([&] { Invoke(e, v_draw, 0, 0); }), "");
+    });
+}
+
+TEST(TextFaultsE2E, AHexColourThatDoesNotParseGivesTheErrorLineAndTheStartingColour) {
+    E2EHarness h(TextFixture_Options());
+    InLibraryGame(h, [&] {
+        Value bad = Element("[#12ZZ]AB");
+        EXPECT_EQ(Invoke(bad, v_get_width).Real(), 21);
+        Value good = Element("[#FF0000]AB");
+        EXPECT_EQ(Invoke(good, v_get_width).Real(), 21);
+    });
+    EXPECT_EQ(CountLines(h, "Error! \"12ZZ\" could not be converted into a hexcode"), 1) << Console(h);
+    EXPECT_EQ(CountLines(h, "could not be converted into a hexcode"), 1) << Console(h);
+}
+
+TEST(TextFaultsE2E, AHugeNbspCountIsCappedWithATrace) {
+    E2EHarness h(TextFixture_Options());
+    InLibraryGame(h, [&] {
+        Value e = Element("A[nbsp,1e9]B");
+        EXPECT_EQ(Invoke(e, v_get_glyph_count).Real(), 10002);
+        Value few = Element("A[nbsp,3]B");
+        EXPECT_EQ(Invoke(few, v_get_glyph_count).Real(), 5);
+    });
+    EXPECT_EQ(CountLines(h, "asks for more than 10000 spaces; 10000 are written"), 1) << Console(h);
+}
+
+TEST(TextFaultsE2E, ASuperfontCopyOverARangePastTheCodePointsIsSkippedWithOneLine) {
+    E2EHarness h(TextFixture_Options());
+    InLibraryGame(h, [&] {
+        Call(zvl_Script_vevizuri_super_create, "sf");
+        Call(zvl_Script_vevizuri_super_glyph_copy, "sf", textfixture::kFont, false,
+             Value::Array({0, 2147483648.0}), Value::Array({65, 66}));
+    });
+    EXPECT_EQ(
+        CountLines(h,
+                   "Code points 0.0000 to 2147483648.0000 reach outside 0 to 1114111; the range is skipped"),
+        1)
+        << Console(h);
+    EXPECT_LT(h.ConsoleLines().size(), 100u);
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// Archives whose entries lie about their size, unpacked by a running game: an entry that declares
+// more than the limit is refused before anything is inflated, and an entry that inflates past the
+// size it declares is stopped there.
+#include <gtest/gtest.h>
+
+#include <zip.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "runner/shell/files/save_area.h"
+#include "tests/e2e/ds_probe.h"
+#include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
+
+namespace {
+
+// One entry of `bytes` zeros, deflated, whose headers then declare `declared` bytes unpacked.
+std::string ArchiveDeclaring(size_t bytes, uint32_t declared) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_source_keep(target);
+    zip_t* z = zip_open_from_source(target, ZIP_TRUNCATE, &error);
+    const std::string zeros(bytes, '\0');
+    zip_file_add(z, "zeros.bin", zip_source_buffer(z, zeros.data(), zeros.size(), 0), 0);
+    zip_close(z);
+    zip_source_open(target);
+    zip_source_seek(target, 0, SEEK_END);
+    const zip_int64_t size = zip_source_tell(target);
+    zip_source_seek(target, 0, SEEK_SET);
+    std::string out(static_cast<size_t>(size), '\0');
+    zip_source_read(target, out.data(), static_cast<zip_uint64_t>(size));
+    zip_source_close(target);
+    zip_source_free(target);
+    zip_error_fini(&error);
+    // The local header keeps the unpacked size at byte 22, the central directory's header at byte 24.
+    const auto patch = [&](const char* signature, size_t field) {
+        for (size_t at = out.find(signature, 0, 4); at != std::string::npos;
+             at = out.find(signature, at + 4, 4))
+            std::memcpy(out.data() + at + field, &declared, 4);
+    };
+    patch("PK\x03\x04", 22);
+    patch("PK\x01\x02", 24);
+    return out;
+}
+
+class ZipLimits : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        StepProbe_Reset();
+        harness_ = std::make_unique<E2EHarness>(ProbeGameOptions(StepProbe_Table(), ProbeGameSetup{}));
+        ASSERT_TRUE(harness_->Start());
+    }
+    void TearDown() override {
+        harness_.reset();
+        StepProbe_Reset();
+    }
+    double Unzip(const std::string& archive, uint32_t declared, size_t bytes) {
+        EXPECT_TRUE(harness_->WriteSavedFile(archive, ArchiveDeclaring(bytes, declared)));
+        double count = -1;
+        EXPECT_TRUE(StepProbe_Run(*harness_, [&](CInstance* self) {
+            count = Call(self, "zip_unzip", {Val(archive.c_str()), Val("out")}).Real();
+        }));
+        return count;
+    }
+    std::unique_ptr<E2EHarness> harness_;
+};
+
+TEST_F(ZipLimits, AnEntryDeclaringMoreThanTheLimitIsRefusedBeforeItIsInflated) {
+    EXPECT_EQ(Unzip("bomb.zip", 600u * 1024 * 1024, 65536), 1);  // the count of entries
+    EXPECT_TRUE(harness_->ConsoleHas("UNZIP: Entry") &&
+                harness_->ConsoleHas("unpacks to more than 536870912 bytes"));
+    std::string content;
+    EXPECT_FALSE(harness_->ReadSavedFile("out/zeros.bin", &content));
+}
+
+TEST_F(ZipLimits, AnEntryInflatingPastItsDeclaredSizeIsStoppedThere) {
+    EXPECT_EQ(Unzip("liar.zip", 1000, 1 << 20), 1);
+    EXPECT_TRUE(harness_->ConsoleHas("unpacks to more than the 1000 bytes it declares"));
+    std::string content;
+    EXPECT_FALSE(harness_->ReadSavedFile("out/zeros.bin", &content));
+    // An honest archive still unpacks.
+    EXPECT_EQ(Unzip("honest.zip", 4096, 4096), 1);
+    EXPECT_TRUE(harness_->ReadSavedFile("out/zeros.bin", &content));
+    EXPECT_EQ(content.size(), 4096u);
+}
+
+}  // namespace

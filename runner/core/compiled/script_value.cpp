@@ -92,15 +92,20 @@ int32_t BuiltinIndex(BuiltinVarName& variable) {
     return variable.index;
 }
 
+bool OnInstance(CInstance* instance, int32_t index) {
+    return instance && index < BuiltinVar_InstanceCount();
+}
+
 }  // namespace
 
 void BuiltinVarAccess::Read(RValue* out) const {
     const int32_t index = BuiltinIndex(*variable);
     if (index < 0) return;
-    // Outside every instance (a null other) the getters still answer, as a script's do.
-    const bool read =
-        instance ? Variable_GetFromObject(Self_AsObject(instance), index, arrayIndex, out, false, false)
-                 : BuiltinVar_Read(instance, index, arrayIndex, out);
+    // Per-instance variables go through the instance, as a script's reads do; the others (and any
+    // read outside every instance) straight to their getters.
+    const bool read = OnInstance(instance, index) ? Variable_GetFromObject(Self_AsObject(instance), index,
+                                                                           arrayIndex, out, false, false)
+                                                  : BuiltinVar_Read(instance, index, arrayIndex, out);
     if (!read) {
         FreeValueIfCounted(out);
         ConstructValueUnset(out);
@@ -110,7 +115,7 @@ void BuiltinVarAccess::Read(RValue* out) const {
 void BuiltinVarAccess::Write(RValue* value) const {
     const int32_t index = BuiltinIndex(*variable);
     if (index < 0) return;
-    if (instance)
+    if (OnInstance(instance, index))
         Variable_SetOnObject(Self_AsObject(instance), index, arrayIndex, value);
     else if (!BuiltinVar_Write(instance, index, arrayIndex, value))
         Error_Raise("unable to set built in variable %s\n", variable->name);

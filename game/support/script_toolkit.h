@@ -14,7 +14,10 @@
 //   reals, 64-bit integers int64 values, text strings; Value::Array, Value::Struct, Value::Handle
 //   make the others. v[i] is an array element, v[g_VAR_name] a struct member.
 // - self[...], other[...], global[...] and Of(value)[...] are places: read them as values, assign
-//   or compound-assign them. self.x() and friends go through the built-in variables' accessors.
+//   or compound-assign them. self.x(), other.image_index(), Of(made).depth() and every other built-in
+//   instance variable go through the variable's getter and setter; the built-in arrays read and
+//   write an element in place: self.alarm[0] = 30.
+// - v[i] of a const value reads the element.
 // - Call(f_builtin | zvl_Script_fn | method value, args...) takes plain C++ arguments and answers a
 //   Value (instance_create_* answers the new instance's id).
 // - Line(n) records the statement's line before it runs, where a runtime error report reads it.
@@ -44,42 +47,24 @@ struct GlobalVarAccess {
     void Write(RValue* value) const { Global_SetVariable(*variable, value); }
 };
 
-// A built-in variable by name, its table index looked up once per table (the table is made again
-// when a game restarts).
-struct BuiltinVarName {
-    const char* name;
-    int32_t index = -1;
-    uint32_t generation = 0;
-};
-struct BuiltinVarAccess {
-    CInstance* instance;
-    BuiltinVarName* variable;
-    void Read(RValue* out) const;
-    void Write(RValue* value) const;
-};
-
-// self or other of the innermost script scope.
+// self or other of the innermost script scope, with an accessor for each built-in instance variable
+// (self.x(), self.image_index(), other.phy_speed_x(), self.alarm[0], ...).
 class InstanceAccess {
   public:
     constexpr explicit InstanceAccess(bool other) : other_(other) {}
     VarRef<InstanceVarAccess> operator[](const CompiledNameEntry& variable) const {
         return VarRef<InstanceVarAccess>(InstanceVarAccess{Instance(), &variable});
     }
-    VarRef<BuiltinVarAccess> x() const { return Builtin(x_); }
-    VarRef<BuiltinVarAccess> y() const { return Builtin(y_); }
-    VarRef<BuiltinVarAccess> depth() const { return Builtin(depth_); }
-    VarRef<BuiltinVarAccess> id() const { return Builtin(id_); }
-    VarRef<BuiltinVarAccess> object_index() const { return Builtin(objectIndex_); }
-    VarRef<BuiltinVarAccess> image_angle() const { return Builtin(imageAngle_); }
     CInstance* Instance() const { return other_ ? CurrentOther() : CurrentSelf(); }
+    VarRef<BuiltinVarAccess> Builtin(BuiltinVarName& name, int32_t index = ARRAY_INDEX_NONE) const {
+        return VarRef<BuiltinVarAccess>(BuiltinVarAccess{Instance(), &name, index});
+    }
 
   private:
-    VarRef<BuiltinVarAccess> Builtin(BuiltinVarName& name) const {
-        return VarRef<BuiltinVarAccess>(BuiltinVarAccess{Instance(), &name});
-    }
-    static inline BuiltinVarName x_{"x"}, y_{"y"}, depth_{"depth"}, id_{"id"}, objectIndex_{"object_index"},
-        imageAngle_{"image_angle"};
     bool other_;
+
+  public:
+    ZV_BUILTIN_ACCESSORS(InstanceAccess)
 };
 
 class GlobalAccess {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "runner/core/error/console.h"
+#include "runner/core/error/console_lock.h"
 #include "runner/core/error/error.h"
 #include "runner/core/memory/memory.h"
 #include "runner/graphics/device/startup.h"
@@ -53,6 +54,7 @@ void ReportStartFailure() {
         error.failed && !error.message.empty() ? error.message : "Failed to load the game";
     std::fprintf(stderr, "%s\n", reason.c_str());
     std::fflush(stderr);
+    std::lock_guard<std::recursive_mutex> lock(Console_OutputLock());
     if (ConsoleLogHook) ConsoleLogHook((reason + "\n").c_str());
     if (RunnerExitCode == 0) RunnerExitCode = 1;
 }
@@ -131,10 +133,13 @@ bool Runner_LoopStep() {
     Win32_ProcessMessages();
     if (!g_CommandLine.screenshotFile.empty() && g_Run.frameCounter >= g_CommandLine.screenshotFrames) {
         const char* file = g_CommandLine.screenshotFile.c_str();
-        if (GR_SaveScreenshot(file))
+        if (GR_SaveScreenshot(file)) {
             std::printf("Screenshot saved to %s\n", file);
-        else
+        } else {
             std::fprintf(stderr, "Unable to save the screenshot %s\n", file);
+            // A script or a test waiting for the picture must be able to tell that none came.
+            if (RunnerExitCode == 0) RunnerExitCode = 1;
+        }
         g_CommandLine.screenshotFile.clear();
         g_Run.running = false;
     }

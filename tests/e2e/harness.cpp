@@ -1,6 +1,8 @@
 #include "tests/e2e/harness.h"
 
 #include "runner/shell/files/save_area.h"
+#include "runner/core/error/console_lock.h"
+#include "runner/core/gc/collector.h"
 
 #include <atomic>
 #include <sys/stat.h>
@@ -58,7 +60,9 @@ const DialogDriver kNoAnswer{
 std::vector<std::string>* g_lines = nullptr;
 std::string g_partial;
 
+// Console lines may come from any thread: the console's own lock keeps the list whole.
 void Collect(const char* text) {
+    std::lock_guard<std::recursive_mutex> lock(Console_OutputLock());
     if (!g_lines || !text) return;
     for (const char* p = text; *p; ++p) {
         if (*p == '\n') {
@@ -190,11 +194,15 @@ E2EHarness::~E2EHarness() {
         state_->begun = false;
     }
     Runner_Exit();
-    ConsoleLogHook = nullptr;
-    if (state_->savedTrace) TraceConsole = state_->savedTrace;
-    g_lines = nullptr;
-    g_partial.clear();
+    {
+        std::lock_guard<std::recursive_mutex> lock(Console_OutputLock());
+        ConsoleLogHook = nullptr;
+        if (state_->savedTrace) TraceConsole = state_->savedTrace;
+        g_lines = nullptr;
+        g_partial.clear();
+    }
     Timing_SetClockSource(nullptr);
+    GC_SetClock(nullptr);
     Timing_SetSleepHooks({});
     Dialog_SetDriver(nullptr);
     GR_Pacer.now = nullptr;
@@ -241,6 +249,9 @@ bool E2EHarness::Start() {
 
     g_now = o.startMicroseconds;
     Timing_SetClockSource(HarnessClock);
+    // The collector's time budget too: how much it collects in a frame then never hangs on how fast
+    // the machine runs the test.
+    GC_SetClock(HarnessClock);
     TimingSleepHooks sleep;
     sleep.wait = HarnessWait;
     sleep.pumpMessages = HarnessSpin;
@@ -398,6 +409,7 @@ const std::vector<std::string>& E2EHarness::ConsoleLines() const {
 }
 
 bool E2EHarness::ConsoleHas(const std::string& text) const {
+    std::lock_guard<std::recursive_mutex> lock(Console_OutputLock());
     for (const std::string& line : state_->lines)
         if (line.find(text) != std::string::npos) return true;
     return g_partial.find(text) != std::string::npos;

@@ -1,14 +1,24 @@
 // Recording a run's input with the vrq_* built-ins and replaying it in a new run: the replay sees
-// the same keys in the same frames and draws the same random numbers.
+// the same keys in the same frames and draws the same random numbers; a recording of another version
+// or frame size is refused. The command-line stream (-record, -playback) replays a scripted session
+// frame by frame; a stream of another block size is refused.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "game/support/script_toolkit.h"
 #include "runner/core/variable/builtin_catalogue.h"
 #include "runner/shell/input/input_recording.h"
+#include "runner/shell/platform/random.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
@@ -31,9 +41,10 @@ void ProbeStep(CInstance* self, CInstance*, CCode*, RValue*) {
         g_probe.step = nullptr;
         step(self);
     }
-    g_probe.seen.push_back(std::to_string(static_cast<int>(Call(self, "keyboard_check", {Val(kKeyA)}).Real())) + " " +
-                           std::to_string(static_cast<int>(Call(self, "keyboard_check_pressed", {Val(kKeyA)}).Real())) +
-                           " " + std::to_string(static_cast<int>(Call(self, "irandom", {Val(1000)}).Real())));
+    g_probe.seen.push_back(
+        std::to_string(static_cast<int>(Call(self, "keyboard_check", {Val(kKeyA)}).Real())) + " " +
+        std::to_string(static_cast<int>(Call(self, "keyboard_check_pressed", {Val(kKeyA)}).Real())) + " " +
+        std::to_string(static_cast<int>(Call(self, "irandom", {Val(1000)}).Real())));
 }
 
 // System events of other kinds (audio status) share the number: keep the replay's own.
@@ -45,7 +56,8 @@ void ProbeSystem(CInstance* self, CInstance*, CCode*, RValue*) {
     Val map;
     map.v = load;
     const Val type = Call(self, "ds_map_find_value", {map, Val("type")});
-    if (type.Kind() == VALUE_STRING && type.Text() == "ReplayPlaybackStopped") g_probe.system.push_back(type.Text());
+    if (type.Kind() == VALUE_STRING && type.Text() == "ReplayPlaybackStopped")
+        g_probe.system.push_back(type.Text());
 }
 
 template <typename F>
@@ -117,6 +129,203 @@ TEST(InputRecordingE2E, AReplayedRunSeesTheRecordedKeysAndRandomNumbers) {
     EXPECT_FALSE(InputRecording_IsPlaying());
     EXPECT_EQ(g_probe.system.size(), 1u) << "the end of the replay is announced once";
     EXPECT_TRUE(harness->ConsoleHas("Found input playback of 7 frames"));
+}
+
+// The bytes of a recorder file (compressed) and back.
+std::string Unpack(const std::string& packed) {
+    std::string out(1 << 20, '\0');
+    uLongf size = out.size();
+    EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
+                         reinterpret_cast<const Bytef*>(packed.data()), packed.size()),
+              Z_OK);
+    out.resize(size);
+    return out;
+}
+std::string Pack(const std::string& bytes) {
+    std::string out(compressBound(bytes.size()), '\0');
+    uLongf size = out.size();
+    EXPECT_EQ(compress(reinterpret_cast<Bytef*>(out.data()), &size,
+                       reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()),
+              Z_OK);
+    out.resize(size);
+    return out;
+}
+
+TEST(InputRecordingE2E, RecordingsOfAnotherVersionOrFrameSizeAreRefused) {
+    InputRecording_Reset();
+    g_probe = Probe{};
+    std::string savedFile;
+    {
+        auto harness = StartGame();
+        g_probe.step = [](CInstance* self) { Call(self, "vrq_record_input_playback", {Val(4)}); };
+        harness->RunFrames(1);
+        harness->KeyDown(kKeyA);
+        harness->RunFrames(3);
+        g_probe.step = [](CInstance* self) { Call(self, "vrq_save_input_playback", {Val("run.rec")}); };
+        harness->RunFrames(1);
+        ASSERT_TRUE(harness->ReadSavedFile("run.rec", &savedFile));
+    }
+    const std::string plain = Unpack(savedFile);
+    ASSERT_GT(plain.size(), 100u);
+    std::string otherVersion = plain;
+    otherVersion[0] = static_cast<char>(otherVersion[0] + 1);   // 20818
+    std::string cutFrame = plain.substr(0, plain.size() - 84);  // a frame of one pointer less
+    std::string longerFrames = plain + std::string(12, '\0');
+    std::string moreFrames = plain;
+    moreFrames[80] = static_cast<char>(moreFrames[80] + 1);  // the frame count
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* line;
+    } cases[] = {
+        {"version.rec", Pack(otherVersion), "Version mismatch in input playback 20818 to 20817"},
+        {"cut.rec", Pack(cutFrame), "Input playback cut.rec does not hold 4 frames of 3092 bytes: refused"},
+        {"longer.rec", Pack(longerFrames), "Input playback longer.rec does not hold 4 frames of 3092 bytes"},
+        {"more.rec", Pack(moreFrames), "Input playback more.rec does not hold 5 frames of 3092 bytes"},
+    };
+    InputRecording_Reset();
+    g_probe = Probe{};
+    auto harness = StartGame();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(harness->WriteSavedFile(c.name, c.bytes));
+        // A refused file neither plays nor puts the generator back.
+        bool generatorKept = false;
+        const std::string name = c.name;
+        g_probe.step = [&](CInstance* self) {
+            const RandomState before = g_RandomState;
+            Call(self, "vrq_input_playback", {Val(name.c_str())});
+            generatorKept = std::memcmp(&before, &g_RandomState, sizeof before) == 0;
+        };
+        harness->RunFrames(1);
+        EXPECT_TRUE(generatorKept);
+        EXPECT_TRUE(harness->ConsoleHas(c.line));
+        EXPECT_FALSE(InputRecording_IsPlaying());
+        harness->RunFrames(2);
+        EXPECT_FALSE(harness->ConsoleHas("Unable to find PlayBuffer"));
+        EXPECT_FALSE(harness->ConsoleHas("Found input playback"));
+    }
+    // The file as saved still plays.
+    ASSERT_TRUE(harness->WriteSavedFile("run.rec", savedFile));
+    g_probe.step = [](CInstance* self) { Call(self, "vrq_input_playback", {Val("run.rec")}); };
+    harness->RunFrames(1);
+    EXPECT_TRUE(InputRecording_IsPlaying());
+    EXPECT_TRUE(harness->ConsoleHas("Found input playback of 4 frames"));
+}
+
+// ---- the command-line stream ---------------------------------------------------------------------
+
+ScriptBuiltin f_keyboard_check("keyboard_check");
+ScriptBuiltin f_keyboard_check_pressed("keyboard_check_pressed");
+ScriptBuiltin f_mouse_check_button_pressed("mouse_check_button_pressed");
+ScriptBuiltin f_window_mouse_get_x("window_mouse_get_x");
+
+constexpr int kVkLeft = 37, kVkRight = 39;
+
+// Step, in the terse form:
+//   x += (keyboard_check(vk_right) - keyboard_check(vk_left)) * 3;
+//   if (mouse_check_button_pressed(mb_left)) y = window_mouse_get_x() / 4;
+//   if (keyboard_check_pressed(ord("A"))) image_angle += 45;
+void StreamStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    using namespace zv;
+    Script script("zvl_Object_obj_probe_Step_0", inSelf, inOther);
+    Line(1);
+    self.x() += (Call(f_keyboard_check, kVkRight) - Call(f_keyboard_check, kVkLeft)) * 3;
+    Line(2);
+    if (Call(f_mouse_check_button_pressed, 1)) self.y() = Call(f_window_mouse_get_x) / 4;
+    Line(3);
+    if (Call(f_keyboard_check_pressed, kKeyA)) self.image_angle() += 45;
+}
+
+const CompiledFunctionDef kStreamDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&StreamStep)}};
+CompiledNameEntry* const kStreamFunctionNames[] = {&f_keyboard_check.entry, &f_keyboard_check_pressed.entry,
+                                                   &f_mouse_check_button_pressed.entry,
+                                                   &f_window_mouse_get_x.entry, nullptr};
+const CompiledFunctionTable kStreamTable{kStreamDefs, 1, kStreamFunctionNames, nullptr};
+
+class InputStreamE2E : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() / ("zv-input-stream-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder_);
+        file_ = (folder_ / "session.stream").string();
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    static std::unique_ptr<E2EHarness> Start(std::vector<std::string> arguments) {
+        ProbeGameSetup setup;
+        setup.displayName = "e2e input stream";
+        setup.probeX = 40;
+        setup.probeY = 50;
+        E2EOptions options = ProbeGameOptions(kStreamTable, setup);
+        options.arguments = std::move(arguments);
+        auto harness = std::make_unique<E2EHarness>(std::move(options));
+        EXPECT_TRUE(harness->Start());
+        return harness;
+    }
+    // The probe's x, y and angle after one more frame.
+    static std::string Frame(E2EHarness& harness) {
+        harness.RunFrames(1);
+        CInstance* probe = harness.FirstInstance("obj_probe");
+        if (!probe) return "gone";
+        return std::to_string(harness.InstanceReal(probe, "x")) + " " +
+               std::to_string(harness.InstanceReal(probe, "y")) + " " +
+               std::to_string(harness.InstanceReal(probe, "image_angle"));
+    }
+    std::filesystem::path folder_;
+    std::string file_;
+};
+
+TEST_F(InputStreamE2E, APlayedBackSessionReachesTheSameStateFrameByFrame) {
+    std::vector<std::string> recorded;
+    {
+        auto harness = Start({"-record", file_});
+        recorded.push_back(Frame(*harness));
+        harness->KeyDown(kVkRight);
+        for (int i = 0; i < 4; ++i) recorded.push_back(Frame(*harness));
+        harness->KeyUp(kVkRight);
+        harness->MouseMove(120, 100);
+        harness->MouseButton(1, true);
+        recorded.push_back(Frame(*harness));
+        harness->MouseButton(1, false);
+        harness->KeyDown(kKeyA);
+        for (int i = 0; i < 2; ++i) recorded.push_back(Frame(*harness));
+        harness->KeyUp(kKeyA);
+        harness->KeyDown(kVkLeft);
+        for (int i = 0; i < 2; ++i) recorded.push_back(Frame(*harness));
+        harness->KeyUp(kVkLeft);
+        recorded.push_back(Frame(*harness));
+    }
+    EXPECT_EQ(recorded.front(), "40.000000 50.000000 0.000000");
+    // The session moved, clicked and turned the probe.
+    EXPECT_EQ(recorded.back().substr(recorded.back().find(' ') + 1), "30.000000 45.000000");
+    ASSERT_EQ(std::filesystem::file_size(file_) % 5146, 0u);
+    EXPECT_GE(std::filesystem::file_size(file_) / 5146, recorded.size());
+
+    // Played back with no input of its own, the run goes through the same states, frame by frame;
+    // both switches given: the stream plays back and records nothing.
+    const auto sizeBefore = std::filesystem::file_size(file_);
+    auto harness = Start({"-record", (folder_ / "other.stream").string(), "-playback", file_});
+    std::vector<std::string> played;
+    for (size_t i = 0; i < recorded.size(); ++i) played.push_back(Frame(*harness));
+    EXPECT_EQ(played, recorded);
+    EXPECT_EQ(std::filesystem::file_size(file_), sizeBefore);
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "other.stream"));
+}
+
+TEST_F(InputStreamE2E, AStreamOfAnotherBlockSizeIsNotPlayedBack) {
+    {
+        std::ofstream out(file_, std::ios::binary);
+        out << std::string(5146 * 2 + 7, '\1');  // every key held, were it read
+    }
+    auto harness = Start({"-playback", file_});
+    EXPECT_TRUE(harness->ConsoleHas("Input stream " + file_ + " is not a whole number of 5146-byte frames"));
+    // Live input still moves the probe (a key reaches the game in the frame after it went down).
+    harness->KeyDown(kVkRight);
+    Frame(*harness);
+    EXPECT_EQ(Frame(*harness), "43.000000 50.000000 0.000000");
 }
 
 }  // namespace

@@ -1,16 +1,21 @@
 // Handlers written in the terse form, run by the whole runner: instance, other and global variables
-// by their bound ids, built-in variables, built-in calls answering the new instance, `with` over
-// several instances, and a runtime error inside a terse handler reported at its line.
+// by their bound ids, built-in variables and arrays through their accessors, built-in calls
+// answering the new instance, `with` over several instances (and outside every scope), elements of
+// const values, and a runtime error inside a terse handler reported at its line.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/support/script_toolkit.h"
 #include "runner/objects/instance/instance.h"
+#include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 
@@ -138,6 +143,133 @@ TEST_F(Toolkit, ARuntimeErrorInATerseHandlerIsReportedAtItsLine) {
             harness_->RunFrames(1);
         },
         ::testing::ExitedWithCode(1), "zvl_Object_obj_probe_Step_0 \\(line 9\\)");
+}
+
+// ---- built-in variables through their accessors --------------------------------------------------
+
+// The body a test hands the next Step, run inside the handler's script scope.
+std::function<void()> g_body;
+bool g_withOutsideScope = false;
+std::string g_withError;
+
+void BuiltinsStep(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    if (g_withOutsideScope) {
+        // A handler that never opened its scope: `with` has no self to change.
+        g_withOutsideScope = false;
+        g_withError = ErrorOf([] { With(obj_probe, [] {}); });
+        return;
+    }
+    Script script("zvl_Object_obj_probe_Step_0", inSelf, inOther);
+    if (g_body) {
+        auto body = std::move(g_body);
+        g_body = nullptr;
+        body();
+    }
+}
+
+const CompiledFunctionDef kBuiltinDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&BuiltinsStep)}};
+CompiledNameEntry* const kBuiltinFunctionNames[] = {&f_instance_create_depth.entry, nullptr};
+CompiledNameEntry* const kBuiltinVariableNames[] = {&v_total, nullptr};
+const CompiledFunctionTable kBuiltinTable{kBuiltinDefs,          1, kBuiltinFunctionNames,
+                                          kBuiltinVariableNames, 1, 0};
+
+class ToolkitBuiltins : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        g_body = nullptr;
+        ProbeGameSetup setup;
+        setup.displayName = "e2e toolkit built-ins";
+        setup.probeX = 8;
+        setup.probeY = 16;
+        harness_ = std::make_unique<E2EHarness>(ProbeGameOptions(kBuiltinTable, setup));
+        ASSERT_TRUE(harness_->Start());
+    }
+    void TearDown() override { harness_.reset(); }
+    // Runs body as the probe's next Step.
+    void Step(std::function<void()> body) {
+        bool ran = false;
+        g_body = [&] {
+            body();
+            ran = true;
+        };
+        harness_->RunFrames(1);
+        EXPECT_TRUE(ran);
+        g_body = nullptr;
+    }
+    std::unique_ptr<E2EHarness> harness_;
+};
+
+TEST_F(ToolkitBuiltins, EveryBuiltinInstanceVariableReadsAndWritesInOneStatement) {
+    std::vector<double> seen;
+    Step([&] {
+        self.image_speed() = 0;
+        self.image_xscale() = 2;
+        self.image_yscale() *= 3;
+        self.image_angle() += 45;
+        self.image_blend() = 255;
+        self.image_alpha() = 0.5;
+        self.visible() = false;
+        self.depth() = -5;
+        self.direction() = 90;
+        self.speed() = 3;  // moves up: vspeed -3
+        self.gravity() = 0.25;
+        self.friction() = 0.125;
+        self.solid() = true;
+        self.persistent() = true;
+        self.alarm[0] = 30;
+        self.alarm[1] = self.alarm[0] + 2;
+        seen = {self.alarm[1].Real(), self.vspeed().Real(), self.xstart().Real(), self.ystart().Real(),
+                self.speed().Real()};
+    });
+    EXPECT_EQ(seen, (std::vector<double>{32, -3, 8, 16, 3}));
+    CInstance* probe = harness_->FirstInstance("obj_probe");
+    ASSERT_NE(probe, nullptr);
+    const std::vector<std::pair<const char*, double>> expected = {
+        {"image_speed", 0},   {"image_xscale", 2},  {"image_yscale", 3}, {"image_angle", 45},
+        {"image_blend", 255}, {"image_alpha", 0.5}, {"visible", 0},      {"depth", -5},
+        {"direction", 90},    {"gravity", 0.25},    {"friction", 0.125}, {"solid", 1},
+        {"persistent", 1}};
+    for (const auto& [name, value] : expected) EXPECT_EQ(harness_->InstanceReal(probe, name), value) << name;
+
+    // The alarms keep what was set (the probe has no alarm events); one never set reads -1.
+    Step([&] {
+        seen = {self.alarm[0].Real(), self.alarm[1].Real(), self.alarm[2].Real(), self.image_number().Real()};
+    });
+    EXPECT_EQ(seen, (std::vector<double>{30, 32, -1, 0}));
+
+    // Another instance through the value naming it, an object through its index.
+    Step([&] {
+        const Value made = Call(f_instance_create_depth, 100, 50, 0, obj_probe);
+        Of(made).x() += 5;
+        Of(made).alarm[3] = 7;
+        Of(made).image_xscale() = self.image_xscale();
+        global[v_total] = Of(made).x() + Of(made).alarm[3];
+    });
+    EXPECT_EQ(harness_->GlobalReal("total"), 112);
+    EXPECT_EQ(harness_->InstanceCount("obj_probe"), 2);
+    for (CInstance* p : harness_->Instances("obj_probe"))
+        EXPECT_EQ(harness_->InstanceReal(p, "image_xscale"), 2);
+
+    // Script errors: variables that cannot be set, an element out of range of a const array.
+    std::vector<std::string> errors;
+    Step([&] {
+        const Value list = Value::Array({10, 20, 30});
+        seen = {(list[1] + list[2]).Real()};
+        errors = {ErrorOf([] { self.id() = 3; }), ErrorOf([] { self.bbox_left() = 3; }),
+                  ErrorOf([&] { Value(list[7]).Real(); })};
+    });
+    EXPECT_EQ(seen, (std::vector<double>{50}));
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_NE(errors[0].find("unable to set built in variable id"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("unable to set built in variable bbox_left"), std::string::npos) << errors[1];
+    EXPECT_NE(errors[2], "<no error>") << "reading past a const array's end";
+}
+
+TEST_F(ToolkitBuiltins, WithOutsideEveryScriptScopeRaisesTheRuntimeError) {
+    g_withOutsideScope = true;
+    harness_->RunFrames(1);
+    EXPECT_EQ(g_withError, "with statement outside a script scope");
+    EXPECT_TRUE(harness_->Running());
 }
 
 }  // namespace

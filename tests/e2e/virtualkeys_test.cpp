@@ -1,5 +1,6 @@
-// On-screen virtual keys in a running game on the real device: a shown key is drawn as a white
-// rectangle over the frame where the GUI places it; a hidden or deleted one is not.
+// On-screen virtual keys in a running game: a shown key is drawn as a white rectangle over the frame
+// where the GUI places it (real device); a hidden or deleted one is not. Every key of the table
+// presses its key while the mouse holds it down, the last of the 128 as well as the first.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -25,7 +26,8 @@ class VirtualKeysDrawn : public ::testing::Test {
 
     Val Run(const char* name, std::vector<Val> args) {
         Val out;
-        EXPECT_TRUE(StepProbe_Run(*harness_, [&](CInstance* self) { out = Call(self, name, std::move(args)); }));
+        EXPECT_TRUE(
+            StepProbe_Run(*harness_, [&](CInstance* self) { out = Call(self, name, std::move(args)); }));
         harness_->RunFrames(1);
         return out;
     }
@@ -60,6 +62,45 @@ TEST_F(VirtualKeysDrawn, ShownKeysAreWhiteRectanglesInGuiSpace) {
     Run("virtual_key_show", {key});
     Run("virtual_key_delete", {key});
     EXPECT_FALSE(White(30, 45));
+}
+
+// Holding the left button on a key presses its key; lifting it releases the key.
+TEST(VirtualKeysPressed, EveryKeyOfTheTableRespondsToThePointer) {
+    StepProbe_Reset();
+    ProbeGameSetup setup;
+    E2EHarness harness(ProbeGameOptions(StepProbe_Table(), setup));
+    ASSERT_TRUE(harness.Start());
+    constexpr int kKeyA = 'A', kKeyB = 'B';
+    auto run = [&](const char* name, std::vector<Val> args) {
+        Val out;
+        EXPECT_TRUE(StepProbe_Run(harness, [&](CInstance* self) {
+            const std::string error = ErrorOf([&] { out = Call(self, name, std::move(args)); });
+            EXPECT_EQ(error, "<no error>") << name;
+        }));
+        return out;
+    };
+    // Slots 1 to 127 hold keys elsewhere; each case moves the 'A' key to another slot.
+    for (int32_t slot : {1, 32, 33, 100, 128}) {
+        SCOPED_TRACE(slot);
+        for (int32_t i = 1; i <= 128; ++i) {
+            const bool target = i == slot;
+            // The target spans the pointer whether the GUI is the window or the room.
+            ASSERT_EQ(
+                run("virtual_key_add", {Val(target ? 0 : 300), Val(target ? 0 : 300), Val(target ? 150 : 50),
+                                        Val(target ? 150 : 50), Val(target ? kKeyA : kKeyB)})
+                    .Real(),
+                i);
+        }
+        harness.MouseMove(120, 120);
+        harness.MouseButton(1, true);
+        harness.RunFrames(1);
+        EXPECT_EQ(run("keyboard_check", {Val(kKeyA)}).Real(), 1);
+        EXPECT_EQ(run("keyboard_check", {Val(kKeyB)}).Real(), 0);
+        harness.MouseButton(1, false);
+        harness.RunFrames(1);
+        EXPECT_EQ(run("keyboard_check", {Val(kKeyA)}).Real(), 0);
+        for (int32_t i = 1; i <= 128; ++i) run("virtual_key_delete", {Val(i)});
+    }
 }
 
 }  // namespace

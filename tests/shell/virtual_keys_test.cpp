@@ -1,5 +1,5 @@
-// Virtual keys: touches inside a key's rectangle press its key for as long as they last; only the
-// first 32 slots respond; empty rectangles are never touched.
+// Virtual keys: touches inside a key's rectangle press its key for as long as they last, in every
+// slot of the table; empty rectangles are never touched.
 #include "runner/shell/input/virtual_keys.h"
 
 #include <gtest/gtest.h>
@@ -54,12 +54,15 @@ TEST_F(VirtualKeys, TouchesPressHoldAndReleaseTheirKey) {
     EXPECT_FALSE(g_InputFrame.keyHeld[kEnter]);
     EXPECT_FALSE(g_InputFrame.keyPressed[kEnter]);
 
-    // Fill the table: slot 32 and later are in use but never respond.
+    // Fill the table: the keys past the 32nd respond as the first ones do.
     for (int i = 2; i < kVirtualKeyCount; ++i) ASSERT_EQ(VirtualKey_Add(300, 300, 10, 10, kShift), i + 1);
     EXPECT_EQ(VirtualKey_Add(0, 0, 1, 1, kShift), -1) << "table full";
-    for (int i = 0; i < 32; ++i) VirtualKey_Delete(i);
+    for (int i = 0; i < kVirtualKeyCount - 1; ++i) VirtualKey_Delete(i);
     Touch({{305, 305}});
-    EXPECT_FALSE(g_InputFrame.keyHeld[kShift]);
+    EXPECT_TRUE(g_InputFrame.keyPressed[kShift]);
+    EXPECT_TRUE(g_InputFrame.keyHeld[kShift]);
+    Touch({});
+    EXPECT_TRUE(g_InputFrame.keyReleased[kShift]);
     VirtualKey_ClearAll();
     EXPECT_NE(VirtualKey_FindFree(), nullptr);
 }

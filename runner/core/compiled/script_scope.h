@@ -9,6 +9,7 @@
 #include "runner/core/call/with.h"
 #include "runner/core/compiled/script_value.h"
 #include "runner/core/compiled/toolkit.h"
+#include "runner/core/error/error.h"
 
 namespace zv {
 
@@ -78,6 +79,8 @@ Value Call(const Value& function, const A&... args) {
 template <class Body>
 void With(const Value& target, Body&& body) {
     Script* script = Script::Current();
+    // Without a scope there is no self and other for the statement to change.
+    if (!script) return Error_Raise("with statement outside a script scope");
     WithScope scope(&script->self, &script->other, target.raw());
     if (scope.Count() > 0) {
         do {

@@ -106,9 +106,10 @@ class Value {
     // The value's text form, as string() gives it.
     std::string Text() const;
 
-    // Array elements and struct members.
+    // Array elements and struct members; an element of a const value is read only.
     VarRef<ElementAccess> operator[](int32_t index);
-    VarRef<TargetAccess> operator[](const CompiledNameEntry& member);
+    Value operator[](int32_t index) const;
+    VarRef<TargetAccess> operator[](const CompiledNameEntry& member) const;
 
     template <Operand T>
     Value& operator+=(const T& x);
@@ -391,17 +392,114 @@ struct TargetAccess {
 inline VarRef<ElementAccess> Value::operator[](int32_t index) {
     return VarRef<ElementAccess>(ElementAccess{this, index});
 }
-inline VarRef<TargetAccess> Value::operator[](const CompiledNameEntry& member) {
+inline Value Value::operator[](int32_t index) const {
+    return VarRef<ElementAccess>(ElementAccess{const_cast<Value*>(this), index}).Get();
+}
+inline VarRef<TargetAccess> Value::operator[](const CompiledNameEntry& member) const {
     return VarRef<TargetAccess>(TargetAccess{this, &member});
 }
 
-// The variables of an instance, object or struct a value names.
+// ---- built-in variables -------------------------------------------------------------------------
+
+// A built-in variable by name, its table index looked up once per table (the table is made again
+// when a game restarts).
+struct BuiltinVarName {
+    const char* name;
+    int32_t index = -1;
+    uint32_t generation = 0;
+};
+
+// A built-in variable of an instance, or an element of one of the built-in arrays (alarm, ...).
+// Reads and writes go through the variable's getter and setter as a script's do: conversions, the
+// error for a variable that cannot be set, the checks of managed objects.
+struct BuiltinVarAccess {
+    CInstance* instance;
+    BuiltinVarName* variable;
+    int32_t arrayIndex = ARRAY_INDEX_NONE;
+    void Read(RValue* out) const;
+    void Write(RValue* value) const;
+};
+
+// The same on what a value names: an instance, or every instance of an object (reads take the
+// first), with the errors of a script's `target.variable`.
+struct TargetBuiltinAccess {
+    const Value* target;
+    BuiltinVarName* variable;
+    int32_t arrayIndex = ARRAY_INDEX_NONE;
+    void Read(RValue* out) const;
+    void Write(RValue* value) const;
+};
+
+// Every built-in instance variable, and the built-in arrays among them. A handler reads and writes
+// them as self.image_index(), other.phy_speed_x(), Of(made).depth(), self.alarm[0].
+// clang-format off
+#define ZV_BUILTIN_INSTANCE_VARIABLES(X) \
+    X(x) X(y) X(xprevious) X(yprevious) X(xstart) X(ystart) X(hspeed) X(vspeed) X(direction) X(speed) \
+    X(friction) X(gravity) X(gravity_direction) X(in_collision_tree) X(object_index) X(id) X(solid) \
+    X(visible) X(managed) X(persistent) X(depth) X(bbox_left) X(bbox_right) X(bbox_top) X(bbox_bottom) \
+    X(sprite_index) X(image_index) X(image_single) X(image_number) X(sprite_width) X(sprite_height) \
+    X(sprite_xoffset) X(sprite_yoffset) X(image_xscale) X(image_yscale) X(image_angle) X(image_alpha) \
+    X(image_blend) X(image_speed) X(mask_index) X(path_index) X(path_position) X(path_positionprevious) \
+    X(path_speed) X(path_scale) X(path_orientation) X(path_endaction) X(timeline_index) \
+    X(timeline_position) X(timeline_speed) X(timeline_running) X(timeline_loop) X(async_load) \
+    X(event_data) X(phy_rotation) X(phy_position_x) X(phy_position_y) X(phy_angular_velocity) \
+    X(phy_linear_velocity_x) X(phy_linear_velocity_y) X(phy_speed_x) X(phy_speed_y) \
+    X(phy_angular_damping) X(phy_linear_damping) X(phy_bullet) X(phy_fixed_rotation) X(phy_active) \
+    X(phy_mass) X(phy_inertia) X(phy_com_x) X(phy_com_y) X(phy_speed) X(phy_dynamic) X(phy_kinematic) \
+    X(phy_sleeping) X(phy_position_xprevious) X(phy_position_yprevious) X(phy_collision_points) \
+    X(display_aa) X(delta_time) X(webgl_enabled) X(layer) X(in_sequence) X(sequence_instance) \
+    X(drawn_by_sequence)
+#define ZV_BUILTIN_INSTANCE_ARRAYS(X) \
+    X(alarm) X(phy_collision_x) X(phy_collision_y) X(phy_col_normal_x) X(phy_col_normal_y)
+// clang-format on
+
+struct BuiltinArrayNames {
+#define ZV_BUILTIN_ARRAY_NAME(name) static inline BuiltinVarName name{#name};
+    ZV_BUILTIN_INSTANCE_ARRAYS(ZV_BUILTIN_ARRAY_NAME)
+#undef ZV_BUILTIN_ARRAY_NAME
+};
+
+// owner.alarm[n]: an element of a built-in array of the owner, which answers Builtin(name, index).
+template <class Owner>
+class BuiltinArray {
+  public:
+    constexpr BuiltinArray(const Owner* owner, BuiltinVarName* name) : owner_(owner), name_(name) {}
+    auto operator[](int32_t index) const { return owner_->Builtin(*name_, index); }
+
+  private:
+    const Owner* owner_;
+    BuiltinVarName* name_;
+};
+
+// Inside a class with Builtin(BuiltinVarName&, int32_t index): one accessor per built-in variable
+// and one member per built-in array.
+#define ZV_BUILTIN_SCALAR_ACCESSOR(name)            \
+    auto name() const {                             \
+        static BuiltinVarName variable{#name};      \
+        return Builtin(variable, ARRAY_INDEX_NONE); \
+    }
+#define ZV_BUILTIN_ACCESSORS(Owner)                                                   \
+    ZV_BUILTIN_INSTANCE_VARIABLES(ZV_BUILTIN_SCALAR_ACCESSOR)                         \
+    BuiltinArray<Owner> alarm{this, &BuiltinArrayNames::alarm};                       \
+    BuiltinArray<Owner> phy_collision_x{this, &BuiltinArrayNames::phy_collision_x};   \
+    BuiltinArray<Owner> phy_collision_y{this, &BuiltinArrayNames::phy_collision_y};   \
+    BuiltinArray<Owner> phy_col_normal_x{this, &BuiltinArrayNames::phy_col_normal_x}; \
+    BuiltinArray<Owner> phy_col_normal_y{this, &BuiltinArrayNames::phy_col_normal_y};
+
+// The variables of an instance, object or struct a value names. The array members point back at
+// it, so it is never copied: use it within the statement, as Of(made)[v_hp] = 3 does.
 class TargetVariables {
   public:
     explicit TargetVariables(Value target) : target_(std::move(target)) {}
+    TargetVariables(const TargetVariables&) = delete;
+    TargetVariables& operator=(const TargetVariables&) = delete;
     VarRef<TargetAccess> operator[](const CompiledNameEntry& variable) const {
         return VarRef<TargetAccess>(TargetAccess{&target_, &variable});
     }
+    VarRef<TargetBuiltinAccess> Builtin(BuiltinVarName& variable, int32_t index = ARRAY_INDEX_NONE) const {
+        return VarRef<TargetBuiltinAccess>(TargetBuiltinAccess{&target_, &variable, index});
+    }
+    ZV_BUILTIN_ACCESSORS(TargetVariables)
 
   private:
     Value target_;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runner/core/error/console_lock.h"
 #include "runner/core/error/debug_output.h"
 #include "runner/core/memory/memory.h"
 
@@ -67,10 +68,16 @@ void TConsole::Output(const char* format, ...) {
     va_end(args);
 }
 
+std::recursive_mutex& Console_OutputLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
 void TConsole::OutputV(const char* format, va_list args) {
     if (!format) return;
     char line[kConsoleLineSize];
     std::vsnprintf(line, sizeof(line), format, args);
+    std::lock_guard<std::recursive_mutex> lock(Console_OutputLock());
     if (ConsoleLogHook) ConsoleLogHook(line);
     if (ConsoleEchoHook) ConsoleEchoHook(line);
     if (ConsoleOutputDebugString && ConsoleDebugStringHook) ConsoleDebugStringHook(line);

@@ -606,7 +606,6 @@ bool GC_IsRunning() {
     return g_GCSettings.generationalOn && g_GCRootContainer != nullptr;
 }
 
-
 void GC_AddRoot(KKObjectBase* obj) {
     if (!obj) return;
     if (!g_GCRootContainer) {
@@ -1190,7 +1189,8 @@ void GC_GetStats(GCStats* stats) {
     const GCGeneration& gen = g_GCGenerations[std::clamp(s.generationCollected, 0, GC_GENERATION_COUNT - 1)];
     stats->objectsTouched = s.stepCompleted ? gen.objectsTouched : 0;
     stats->objectsCollected = s.stepCompleted ? gen.objectsCollected : 0;
-    stats->traversalTime = gen.traversalTime;
+    // A pass under way keeps adding to its generation's time: it is no figure until the pass ends.
+    stats->traversalTime = s.stepCompleted ? gen.traversalTime : 0;
     stats->collectionTime = s.collectionTime.load(std::memory_order_relaxed);
     stats->gcFrame = s.gcFrame;
     stats->generationCollected = s.generationCollected;
@@ -1198,6 +1198,7 @@ void GC_GetStats(GCStats* stats) {
     for (int32_t& n : stats->objectsInGeneration) n = 0;
     const GCObjectTable& t = g_GCObjectTable;
     for (int32_t i = 0; i < t.capacity; ++i)
-        if (const KKObjectBase* obj = t.slots[i]; obj && obj->generation >= 0 && obj->generation < GC_GENERATION_COUNT)
+        if (const KKObjectBase* obj = t.slots[i];
+            obj && obj->generation >= 0 && obj->generation < GC_GENERATION_COUNT)
             ++stats->objectsInGeneration[obj->generation];
 }

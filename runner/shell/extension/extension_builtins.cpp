@@ -57,7 +57,8 @@ bool RefusedInWallpaper(const char* name) {
 
 void F_ExternalDefine(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (RefusedInWallpaper("external_define")) return;
-    if (argc < 5 || argc != 5 + Arg_GetInt32(args, 4))
+    // Counted in 64 bits: a count near the largest integer must not wrap round to the argument count.
+    if (argc < 5 || int64_t{argc} != 5 + int64_t{Arg_GetInt32(args, 4)})
         return Error_Raise("Wrong number of arguments to external_define()");
     const int32_t count = Arg_GetInt32(args, 4);
     if (count > kNativeMaxArgs) return Error_Raise("DLL functions can have at most 16 arguments");

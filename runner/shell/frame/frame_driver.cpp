@@ -82,7 +82,7 @@ int32_t FrameOnce() {
     GameSpeed_Tick();
 
     bool speedSet = g_GameSpeed.targetSpeed.load() > 0;
-    int32_t f = speedSet ? static_cast<int32_t>(GameSpeed_GetFPS()) : 60;
+    int32_t f = speedSet ? GameSpeed_GetWholeFPS() : 60;
     s.frameSpeed = f;
 
     int64_t elapsed = now - s.frameStart;
@@ -131,7 +131,7 @@ int32_t FrameOnce() {
         if (RunLockedFrame()) return 60;
     }
     ++s.frameCounter;
-    return static_cast<int32_t>(GameSpeed_GetFPS());
+    return GameSpeed_GetWholeFPS();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "runner/shell/frame/game_speed.h"
 
+#include <cstdint>
+
 #include "runner/shell/support/timing.h"
 
 GameSpeedController g_GameSpeed;
@@ -9,6 +11,12 @@ double GameSpeed_GetFPS() {
     if (speed > 0) return speed;
     int64_t delta = g_GameSpeed.lastDelta.load();
     return delta > 0 ? 1000000.0 / static_cast<double>(delta) : 30.0;
+}
+
+int32_t GameSpeed_GetWholeFPS() {
+    const double speed = GameSpeed_GetFPS();
+    if (!(speed > 0)) return 0;
+    return speed >= static_cast<double>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(speed);
 }
 
 int64_t GameSpeed_SetFPS(double speed) {

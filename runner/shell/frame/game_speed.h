@@ -16,6 +16,8 @@ extern GameSpeedController g_GameSpeed;
 
 // The target speed when > 0, else 1 000 000 / the last delta, or 30 before a delta was measured.
 double GameSpeed_GetFPS();
+// The same in whole frames per second, within 0 to INT32_MAX whatever speed a script set.
+int32_t GameSpeed_GetWholeFPS();
 // Stores the speed and restarts the clock; returns the old stamp.
 int64_t GameSpeed_SetFPS(double speed);
 // Restarts the clock at the current speed.

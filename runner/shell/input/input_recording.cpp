@@ -19,8 +19,8 @@
 namespace {
 
 // Every message of the recorder goes to the runner console.
-#define SAY(...)                                          \
-    do {                                                  \
+#define SAY(...)                                           \
+    do {                                                   \
         if (MainConsole) MainConsole->Output(__VA_ARGS__); \
     } while (0)
 
@@ -55,6 +55,21 @@ void StreamFields(InputFrameState& f, Visit visit) {
 }
 static_assert(kIOKeyStringSlots >= 1025, "the stream block holds 1025 key-string words");
 
+int64_t StreamBlockSize() {
+    static InputFrameState probe;
+    int64_t size = 0;
+    StreamFields(probe, [&](void*, size_t n) { size += static_cast<int64_t>(n); });
+    return size;
+}
+const int64_t kStreamBlockSize = StreamBlockSize();
+
+int64_t FileSize(FILE* file) {
+    if (std::fseek(file, 0, SEEK_END) != 0) return -1;
+    const long size = std::ftell(file);
+    std::rewind(file);
+    return size;
+}
+
 // ---- the recorder -----------------------------------------------------------------------------------
 
 struct Recorder {
@@ -79,12 +94,12 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 // Reads past the end give 0: a short file plays as empty input rather than reading outside.
-uint32_t Get32() {
+uint32_t Get32(Recorder& r = g_rec) {
     uint32_t v = 0;
     for (int i = 0; i < 4; ++i) {
-        const uint8_t byte = g_rec.playAt < g_rec.play.size() ? g_rec.play[g_rec.playAt] : 0;
+        const uint8_t byte = r.playAt < r.play.size() ? r.play[r.playAt] : 0;
         v |= static_cast<uint32_t>(byte) << (8 * i);
-        ++g_rec.playAt;
+        ++r.playAt;
     }
     return v;
 }
@@ -92,7 +107,9 @@ uint32_t Get32() {
 // The frame block in order, through one visitor for both directions.
 template <typename Visit>
 void FrameFields(InputFrameState& f, int32_t flags, Visit visit) {
-    const int32_t devices = (flags & kRecordTenPointers) ? kIODeviceCount : (flags & kRecordOnePointer) ? 1 : 0;
+    const int32_t devices = (flags & kRecordTenPointers)  ? kIODeviceCount
+                            : (flags & kRecordOnePointer) ? 1
+                                                          : 0;
     for (int32_t d = 0; d < devices; ++d) {
         visit.Int(f.deviceX[d]);
         visit.Int(f.deviceY[d]);
@@ -119,6 +136,15 @@ void FrameFields(InputFrameState& f, int32_t flags, Visit visit) {
         visit.Flag(f.anyKeyReleased);
         visit.Flag(f.anyKeyHeld);
     }
+}
+
+// Bytes of one frame block for these flags: 21 words per pointer device, 773 for the keyboard.
+int64_t FrameBlockSize(int32_t flags) {
+    const int64_t devices = (flags & kRecordTenPointers)  ? kIODeviceCount
+                            : (flags & kRecordOnePointer) ? 1
+                                                          : 0;
+    return 4 * (devices * (4 + 3 * kIOButtonCount + 2) +
+                ((flags & kRecordKeyboard) ? 2 + 3 * kIOKeyCount + 3 : 0));
 }
 
 struct Writer {
@@ -167,7 +193,18 @@ void InputStream_Open() {
     if (!g_stream.playing && !g_stream.recording) return;
     const std::string& name = g_stream.playing ? g_stream.playbackFile : g_stream.recordFile;
     g_stream.file = File_FOpenUtf8(name.c_str(), g_stream.playing ? "rb" : "w+b");
-    if (g_stream.file) std::setvbuf(g_stream.file, nullptr, _IONBF, 0);
+    if (!g_stream.file) return;
+    std::setvbuf(g_stream.file, nullptr, _IONBF, 0);
+    // The stream has no header: a file whose size is no whole number of this runner's blocks was
+    // written by another version (or is cut off) and would replay as made-up keys and clicks.
+    if (g_stream.playing) {
+        const int64_t size = FileSize(g_stream.file);
+        if (size < 0 || size % kStreamBlockSize != 0) {
+            SAY("Input stream %s is not a whole number of %d-byte frames: not played back\n", name.c_str(),
+                static_cast<int>(kStreamBlockSize));
+            InputStream_Close();
+        }
+    }
 }
 
 void InputStream_Close() {
@@ -185,6 +222,10 @@ bool InputStream_PlayFrame() {
     });
     if (!whole) return false;
     copy.keyString[1024] = 0;
+    // The block carries the mouse position but not the devices': with message input replaced the
+    // mouse is device 0, so the position scripts read follows the recorded one.
+    copy.deviceX[0] = copy.mouseX;
+    copy.deviceY[0] = copy.mouseY;
     g_InputFrame = copy;
     return true;
 }
@@ -197,43 +238,61 @@ void InputStream_RecordFrame() {
 
 // ---- recorder ---------------------------------------------------------------------------------------
 
-void InputRecording_LoadPlayback(const char* name) {
+bool InputRecording_LoadPlayback(const char* name) {
+    const char* shown = name ? name : "";
     int32_t size = 0;
     void* bytes = LoadSave_ReadBundleFile(name, &size);
     if (!bytes) bytes = LoadSave_ReadSaveFile(name, &size);
     if (!bytes) {
-        SAY("Unable to load file unable to playback input %s\n", name ? name : "");
-        return;
+        SAY("Unable to load file unable to playback input %s\n", shown);
+        return false;
     }
     std::vector<uint8_t> data;
     const bool ok = Inflate(static_cast<const uint8_t*>(bytes), static_cast<size_t>(size), &data);
     MemoryManager_FreeDefault(bytes);
     if (!ok) {
-        SAY("Unable to load file unable to playback input %s\n", name ? name : "");
-        return;
+        SAY("Unable to load file unable to playback input %s\n", shown);
+        return false;
     }
-    g_rec.play = std::move(data);
-    g_rec.hasPlayBuffer = true;
-    g_rec.playAt = 0;
-    const int32_t version = static_cast<int32_t>(Get32());
+    // The file is checked whole before anything changes: a recording of another version, or one
+    // whose frames are not this runner's size, would replay as made-up keys and clicks.
+    Recorder probe;
+    probe.play = std::move(data);
+    const int32_t version = static_cast<int32_t>(Get32(probe));
     if (version != kInputRecordingVersion) {
         SAY("Version mismatch in input playback %d to %d \n", version, kInputRecordingVersion);
-        return;
+        return false;
     }
-    g_RandomState.seed = Get32();
-    g_RandomState.index = Get32() & 15u;
-    for (uint32_t& w : g_RandomState.words) w = Get32();
-    (void)Get32();  // reserved
-    g_rec.frameCount = static_cast<int32_t>(Get32());
-    g_rec.flags = static_cast<int32_t>(Get32());
+    RandomState random;
+    random.seed = Get32(probe);
+    random.index = Get32(probe) & 15u;
+    for (uint32_t& w : random.words) w = Get32(probe);
+    (void)Get32(probe);  // reserved
+    probe.frameCount = static_cast<int32_t>(Get32(probe));
+    probe.flags = static_cast<int32_t>(Get32(probe));
     std::string label;
-    while (g_rec.playAt < g_rec.play.size() && g_rec.play[g_rec.playAt] != 0) label += static_cast<char>(g_rec.play[g_rec.playAt++]);
-    ++g_rec.playAt;
+    while (probe.playAt < probe.play.size() && probe.play[probe.playAt] != 0)
+        label += static_cast<char>(probe.play[probe.playAt++]);
+    ++probe.playAt;
+    const int64_t frameBytes = FrameBlockSize(probe.flags);
+    const int64_t left = static_cast<int64_t>(probe.play.size()) - static_cast<int64_t>(probe.playAt);
+    if (probe.frameCount < 0 || left < 0 || left != int64_t{probe.frameCount} * frameBytes) {
+        SAY("Input playback %s does not hold %d frames of %d bytes: refused\n", shown, probe.frameCount,
+            static_cast<int>(frameBytes));
+        return false;
+    }
+    g_RandomState = random;
+    g_rec.play = std::move(probe.play);
+    g_rec.hasPlayBuffer = true;
+    g_rec.playAt = probe.playAt;
+    g_rec.frameCount = probe.frameCount;
+    g_rec.flags = probe.flags;
     g_rec.label = label;
     g_rec.hasLabel = true;
     g_rec.playSize = static_cast<int32_t>(g_rec.play.size());
     g_rec.framesDone = 0;
     SAY("Found input playback of %d frames \n", g_rec.frameCount);
+    return true;
 }
 
 void InputRecording_BeginPlayback() {
@@ -331,10 +390,12 @@ void InputRecording_Save(const char* name) {
         return;
     }
     const uint32_t count = static_cast<uint32_t>(g_rec.frameCount);
-    for (int i = 0; i < 4; ++i) g_rec.record[g_rec.countPosition + i] = static_cast<uint8_t>(count >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        g_rec.record[g_rec.countPosition + i] = static_cast<uint8_t>(count >> (8 * i));
     uLongf packedSize = compressBound(static_cast<uLong>(g_rec.record.size()));
     std::vector<uint8_t> packed(packedSize);
-    if (compress(packed.data(), &packedSize, g_rec.record.data(), static_cast<uLong>(g_rec.record.size())) != Z_OK ||
+    if (compress(packed.data(), &packedSize, g_rec.record.data(), static_cast<uLong>(g_rec.record.size())) !=
+            Z_OK ||
         packedSize == 0) {
         SAY("Unable to Compress buffer\n");
         return;
@@ -367,8 +428,8 @@ namespace {
 
 void F_VrqInputPlayback(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (!Arg_HasCount(argc, 1)) return;
-    InputRecording_LoadPlayback(Arg_GetString(args, 0));
-    InputRecording_BeginPlayback();
+    // A refused file starts nothing: there is nothing sound to play.
+    if (InputRecording_LoadPlayback(Arg_GetString(args, 0))) InputRecording_BeginPlayback();
 }
 
 void F_VrqRecordInputPlayback(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {

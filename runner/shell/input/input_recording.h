@@ -21,7 +21,9 @@ void InputStream_RecordFrame();
 constexpr int32_t kInputRecordingVersion = 20817;
 constexpr int32_t kRecordOnePointer = 1, kRecordTenPointers = 2, kRecordKeyboard = 4;
 
-void InputRecording_LoadPlayback(const char* name);
+// False, with a console line, when the file is missing, damaged, of another version or holds frames
+// of another size; the recorder and the random generator are then left as they were.
+bool InputRecording_LoadPlayback(const char* name);
 void InputRecording_BeginPlayback();
 void InputRecording_BeginRecord(int32_t flags);
 void InputRecording_RecordFrame();

@@ -1,6 +1,7 @@
 #include "runner/shell/input/virtual_keys.h"
 
 #include <algorithm>
+#include <bitset>
 #include <climits>
 #include <cstring>
 
@@ -13,7 +14,8 @@
 namespace {
 
 VirtualKey* g_keys = nullptr;
-uint32_t g_touchedLastFrame = 0;  // virtualKeysTouched
+// virtualKeysTouched: one bit per record, so every key in the table can respond.
+std::bitset<kVirtualKeyCount> g_touchedLastFrame;
 
 }  // namespace
 
@@ -25,13 +27,13 @@ void VirtualKey_InitTable() {
     if (!g_keys) g_keys = new VirtualKey[kVirtualKeyCount];
     std::memset(g_keys, 0, sizeof(VirtualKey) * kVirtualKeyCount);
     for (int32_t i = 0; i < kVirtualKeyCount; ++i) g_keys[i].index = static_cast<uint16_t>(i);
-    g_touchedLastFrame = 0;
+    g_touchedLastFrame.reset();
 }
 
 void VirtualKey_FreeTable() {
     delete[] g_keys;
     g_keys = nullptr;
-    g_touchedLastFrame = 0;
+    g_touchedLastFrame.reset();
 }
 
 VirtualKey* VirtualKey_FindFree() {
@@ -70,26 +72,25 @@ void VirtualKey_ClearAll() {
 
 void IO_UpdateVirtualKeys() {
     if (!g_keys) return;
-    uint32_t touched = 0;
+    std::bitset<kVirtualKeyCount> touched;
     for (TouchSlot& slot : g_TouchSlotSnapshot) {
         if (!TouchSlot_IsActive(slot)) continue;
         float gx = 0, gy = 0;
         Input_DeviceToGui(static_cast<float>(slot.x), static_cast<float>(slot.y), &gx, &gy);
         const int32_t x = static_cast<int32_t>(gx), y = static_cast<int32_t>(gy);
-        // The touched set is one 32-bit word: keys past the first 32 never respond.
-        for (int32_t i = 0; i < 32; ++i) {
+        for (int32_t i = 0; i < kVirtualKeyCount; ++i) {
             const VirtualKey& k = g_keys[i];
             if ((k.flags & kVirtualKeyInUse) && x >= k.left && x < k.right && y >= k.top && y < k.bottom)
-                touched |= 1u << i;
+                touched.set(i);
         }
         slot.state = 0;
     }
-    const uint32_t changed = touched ^ g_touchedLastFrame;
+    const std::bitset<kVirtualKeyCount> changed = touched ^ g_touchedLastFrame;
     InputFrameState& f = g_InputFrame;
-    for (int32_t i = 0; i < 32; ++i) {
+    for (int32_t i = 0; i < kVirtualKeyCount; ++i) {
         const VirtualKey& k = g_keys[i];
         if (!(k.flags & kVirtualKeyInUse)) continue;
-        const bool on = (touched >> i) & 1, edge = (changed >> i) & 1;
+        const bool on = touched[i], edge = changed[i];
         if (k.keyCode != 0) {
             if (k.keyCode < 0 || k.keyCode >= kIOKeyCount) continue;
             if (on) {

@@ -191,7 +191,7 @@ void Effect_InitSystems() {
 }  // namespace
 
 float Effect_SizeFactor() {
-    const auto s = static_cast<int32_t>(GameSpeed_GetFPS());
+    const int32_t s = GameSpeed_GetWholeFPS();
     const int32_t f = g_FrameDriver.fps;
     if (s <= 30 || f <= 30) return 1.0f;
     return static_cast<double>(s) / f < 1.2 ? 30.0f / static_cast<float>(s) : 30.0f / static_cast<float>(f);

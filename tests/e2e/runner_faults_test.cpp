@@ -1,0 +1,141 @@
+// Faults a game can reach through small built-ins and switches: a game speed beyond any whole frame
+// rate, a native-function count near the largest integer, the collector's statistics while a pass
+// is under way, a screenshot that could not be saved, and console lines written on two threads at
+// once (as the WebSocket client's thread does).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runner/core/error/console.h"
+#include "runner/core/gc/collector.h"
+#include "runner/shell/frame/frame_driver.h"
+#include "tests/e2e/ds_probe.h"
+#include "tests/e2e/harness.h"
+#include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
+
+namespace {
+
+std::unique_ptr<E2EHarness> StartProbe(E2EOptions options) {
+    auto harness = std::make_unique<E2EHarness>(std::move(options));
+    EXPECT_TRUE(harness->Start());
+    return harness;
+}
+
+std::unique_ptr<E2EHarness> StartProbe() {
+    StepProbe_Reset();
+    ProbeGameSetup setup;
+    return StartProbe(ProbeGameOptions(StepProbe_Table(), setup));
+}
+
+TEST(RunnerFaults, AGameSpeedBeyondAnyWholeFrameRateIsTheLargest) {
+    auto harness = StartProbe();
+    for (double speed : {1e12, 3e9, 1e300}) {
+        SCOPED_TRACE(speed);
+        ASSERT_TRUE(StepProbe_Run(*harness, [&](CInstance* self) {
+            Call(self, "game_set_speed", {Val(speed), Val(0)});
+        }));
+        ASSERT_EQ(harness->RunFrames(1), 1);
+        EXPECT_EQ(g_FrameDriver.frameSpeed, INT32_MAX);
+    }
+    // A speed in microseconds per frame that small is the same.
+    ASSERT_TRUE(StepProbe_Run(*harness, [&](CInstance* self) {
+        Call(self, "game_set_speed", {Val(1e-7), Val(1)});
+    }));
+    ASSERT_EQ(harness->RunFrames(1), 1);
+    EXPECT_EQ(g_FrameDriver.frameSpeed, INT32_MAX);
+    ASSERT_TRUE(StepProbe_Run(*harness, [&](CInstance* self) {
+        Call(self, "game_set_speed", {Val(30), Val(0)});
+    }));
+    ASSERT_EQ(harness->RunFrames(1), 1);
+    EXPECT_EQ(g_FrameDriver.frameSpeed, 30);
+}
+
+TEST(RunnerFaults, ANativeFunctionCountNearTheLargestIntegerIsAWrongArgumentCount) {
+    auto harness = StartProbe();
+    std::string error;
+    ASSERT_TRUE(StepProbe_Run(*harness, [&](CInstance* self) {
+        error = ErrorOf([&] {
+            Call(self, "external_define", {Val("lib.so"), Val("f"), Val(0), Val(0), Val(2147483647.0)});
+        });
+    }));
+    EXPECT_EQ(error, "Wrong number of arguments to external_define()");
+}
+
+// While a pass is under way (its step not completed) the generation's time keeps growing: the
+// statistics give none until the pass ends.
+TEST(RunnerFaults, TheCollectorsStatisticsGiveNoTraversalTimeWhileAPassIsUnderWay) {
+    auto harness = StartProbe();
+    double unfinished = -1, finished = -1;
+    ASSERT_TRUE(StepProbe_Run(*harness, [&](CInstance* self) {
+        auto traversal = [&] {
+            return Call(self, "variable_struct_get", {Call(self, "gc_get_stats"), Val("traversal_time")})
+                .Real();
+        };
+        const bool completed = g_GCState.stepCompleted;
+        GCGeneration& gen = g_GCGenerations[g_GCState.generationCollected];
+        const int64_t time = gen.traversalTime;
+        gen.traversalTime = 5000;
+        g_GCState.stepCompleted = false;
+        unfinished = traversal();
+        g_GCState.stepCompleted = true;
+        finished = traversal();
+        g_GCState.stepCompleted = completed;
+        gen.traversalTime = time;
+    }));
+    EXPECT_EQ(unfinished, 0);
+    EXPECT_EQ(finished, 5000);
+}
+
+TEST(RunnerFaults, AScreenshotThatCouldNotBeSavedEndsTheRunWithAFailureCode) {
+    const std::string folder =
+        std::filesystem::temp_directory_path() / ("zv-shot-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    for (const bool missing : {false, true}) {
+        SCOPED_TRACE(missing);
+        const std::string file = folder + (missing ? "/no-such-folder/shot.png" : "/shot.png");
+        StepProbe_Reset();
+        ProbeGameSetup setup;
+        E2EOptions options = ProbeGameOptions(StepProbe_Table(), setup);
+        options.realGpu = true;
+        options.arguments = {"-screenshot", file, "-screenshotframes", "2"};
+        auto harness = StartProbe(std::move(options));
+        harness->RunFrames(5);
+        EXPECT_FALSE(harness->Running());
+        EXPECT_EQ(harness->ExitCode(), missing ? 1 : 0);
+        EXPECT_EQ(std::filesystem::exists(file), !missing);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(RunnerFaults, ConsoleLinesWrittenOnTwoThreadsReachTheListenersWhole) {
+    auto harness = StartProbe();
+    constexpr int kLines = 400;
+    std::thread writer([] {
+        for (int i = 0; i < kLines; ++i) MainConsole->Output("from the other thread %d\n", i);
+    });
+    for (int i = 0; i < kLines; ++i) {
+        MainConsole->Output("from the main thread %d\n", i);
+        harness->ConsoleHas("from the other thread");  // reading while the other thread writes
+    }
+    writer.join();
+    std::vector<int> main(kLines), other(kLines);
+    for (const std::string& line : harness->ConsoleLines()) {
+        int n = -1;
+        if (std::sscanf(line.c_str(), "from the main thread %d", &n) == 1 && n >= 0 && n < kLines) ++main[n];
+        if (std::sscanf(line.c_str(), "from the other thread %d", &n) == 1 && n >= 0 && n < kLines)
+            ++other[n];
+    }
+    EXPECT_EQ(main, std::vector<int>(kLines, 1));
+    EXPECT_EQ(other, std::vector<int>(kLines, 1));
+}
+
+}  // namespace

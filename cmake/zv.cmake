@@ -34,9 +34,23 @@ function(zv_test target)
   add_executable(${target} ${srcs})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ZT_DEPS} GTest::gtest GTest::gtest_main)
-  add_test(NAME ${target} COMMAND ${target})
-  set_tests_properties(${target} PROPERTIES
+  zv_test_suites(${target}
     ENVIRONMENT "ZV_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+endfunction()
+
+# zv_test_suites(<target> [ENVIRONMENT NAME=VALUE...]): one ctest entry per GoogleTest suite of the
+# program, named <target>.<suite>, listed when ctest runs (cmake/zv_gtest_suites.cmake).
+function(zv_test_suites target)
+  cmake_parse_arguments(ZS "" "" "ENVIRONMENT" ${ARGN})
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"set(ZV_SUITES_EXE [==[$<TARGET_FILE:${target}>]==])
+set(ZV_SUITES_PREFIX [==[${target}]==])
+set(ZV_SUITES_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake]==])
+set(ZV_SUITES_ENV [==[${ZS_ENVIRONMENT}]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/zv_gtest_suites.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # zv_bench(<target> <source> DEPS lib...)

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # build
-  g++ cmake ninja-build ccache pkg-config
+  g++ cmake ninja-build ccache pkg-config mold
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev

@@ -385,8 +385,9 @@ TEST_F(CamerasInGame, DisplayAndWindowBuiltinsOverTheOffScreenWindow) {
         EXPECT_EQ(Call(self, "window_get_fullscreen").Real(), 1);
         Call(self, "window_set_fullscreen", {Val(0)});
     });
-    // The window leaves full screen before the game ends.
-    ASSERT_EQ(harness_->RunFrames(3), 3);
+    // The window leaves full screen before the game ends: the change waits ten frames, and one still
+    // pending would carry over into the next test's game in this process.
+    ASSERT_EQ(harness_->RunFrames(12), 12);
 }
 
 }  // namespace

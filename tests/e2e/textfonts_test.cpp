@@ -218,6 +218,8 @@ TEST_F(DefaultGameFonts, TheGlyphStripMakesASpriteFontOfTrimmedFrames) {
         EXPECT_LT(Member(frame, "crop_height").Real(), cellHeight) << k;
         EXPECT_GT(Member(frame, "y_offset").Real(), 0) << k;
     }
+    // The suite shares one game: the font made here is not one of the game's listed fonts.
+    Call("font_delete", {&font});
 }
 
 }  // namespace

@@ -308,17 +308,23 @@ TEST_F(LayerBuiltins, ARoomThatIsNotRunningTakesTheChanges) {
 TEST(LayerRegistration, EveryRowIsInTheTableWithItsCount) {
     int32_t probe = -1;
     if (!Function_FindIdByName("layer_create", &probe)) Layer_RegisterBuiltins();
+    // A table walked by one loop: the rows expanded into assertions made one huge function.
+    struct Row {
+        const char* name;
+        BuiltinFunction function;
+        int32_t count;
+    };
+#define TABLE_ROW(name, function, count) Row{name, &function, count},
+    static const Row kRows[] = {LAYER_BUILTIN_ROWS(TABLE_ROW)};
+#undef TABLE_ROW
     int32_t rows = 0;
-#define CHECK_ROW(name, function, count)                                    \
-    {                                                                       \
-        int32_t id = -1;                                                    \
-        ++rows;                                                             \
-        ASSERT_TRUE(Function_FindIdByName(name, &id)) << name;              \
-        EXPECT_EQ(Function_EntryAt(id)->argumentCount, count) << name;      \
-        EXPECT_EQ(Function_EntryAt(id)->implementation, &function) << name; \
+    for (const Row& row : kRows) {
+        int32_t id = -1;
+        ++rows;
+        ASSERT_TRUE(Function_FindIdByName(row.name, &id)) << row.name;
+        EXPECT_EQ(Function_EntryAt(id)->argumentCount, row.count) << row.name;
+        EXPECT_EQ(Function_EntryAt(id)->implementation, row.function) << row.name;
     }
-    LAYER_BUILTIN_ROWS(CHECK_ROW)
-#undef CHECK_ROW
     EXPECT_EQ(rows, 220);  // every row of the group but the four tileset queries
     int32_t a = -1, b = -1;
     Function_FindIdByName("layer_background_sprite", &a);

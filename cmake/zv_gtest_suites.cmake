@@ -1,0 +1,38 @@
+# Included by ctest (TEST_INCLUDE_FILES): one test entry per GoogleTest suite of a test program, so
+# that `ctest -j` runs the suites side by side. The list of suites is read from the program itself
+# and kept beside it until the program is rebuilt.
+#
+# Set before including: ZV_SUITES_EXE (the program), ZV_SUITES_PREFIX (the entries' name prefix),
+# ZV_SUITES_LIST (the file that keeps the generated entries), ZV_SUITES_ENV (list of NAME=VALUE).
+
+if(NOT EXISTS "${ZV_SUITES_EXE}")
+  # Not built: one entry that fails and says so.
+  add_test("${ZV_SUITES_PREFIX}_NOT_BUILT" "${ZV_SUITES_PREFIX}_NOT_BUILT")
+  return()
+endif()
+
+if(NOT EXISTS "${ZV_SUITES_LIST}" OR "${ZV_SUITES_EXE}" IS_NEWER_THAN "${ZV_SUITES_LIST}")
+  execute_process(COMMAND "${ZV_SUITES_EXE}" --gtest_list_tests
+                  OUTPUT_VARIABLE listing ERROR_VARIABLE listing_error RESULT_VARIABLE status
+                  TIMEOUT 120)
+  if(NOT status EQUAL 0)
+    # The listing failed: one entry runs the whole program, so the failure shows in the results.
+    # Nothing is kept, so the next run lists again.
+    add_test("${ZV_SUITES_PREFIX}" "${ZV_SUITES_EXE}")
+    set_tests_properties("${ZV_SUITES_PREFIX}" PROPERTIES ENVIRONMENT "${ZV_SUITES_ENV}")
+    return()
+  endif()
+  set(entries "")
+  string(REPLACE "\n" ";" lines "${listing}")
+  foreach(line IN LISTS lines)
+    # Suite lines start in the first column and end with a dot (before any "# TypeParam" note).
+    if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
+      set(suite "${CMAKE_MATCH_1}")
+      set(name "${ZV_SUITES_PREFIX}.${suite}")
+      string(APPEND entries "add_test([==[${name}]==] [==[${ZV_SUITES_EXE}]==] [==[--gtest_filter=${suite}.*]==])\n")
+      string(APPEND entries "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT [==[${ZV_SUITES_ENV}]==])\n")
+    endif()
+  endforeach()
+  file(WRITE "${ZV_SUITES_LIST}" "${entries}")
+endif()
+include("${ZV_SUITES_LIST}")

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_table.h"
 #include "runner/audio/api/kkal.h"
 #include "runner/audio/runner/runner_audio.h"
 #include "tests/e2e/audio_game.h"
@@ -118,5 +119,87 @@ TEST(DrawnAssetsE2E, TheRunnerDrawsTheDrawnSpriteAndPlaysTheFileSound) {
     h.RunFrames(1);
     EXPECT_GT(AudioTest_MixPeak(400), 500);
 }
+
+#ifdef ZV_ZVPACK_COMMAND
+// Runs the builder command on folder into folder/data.win and answers the data file's bytes.
+std::vector<uint8_t> BuildWithCommand(const std::string& folder) {
+    const std::string command = std::string(ZV_ZVPACK_COMMAND) + " -o " + folder + "/data.win -content " +
+                                folder + " -cache " + folder + "/cache";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(folder + "/data.win", std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A content folder with a sprite drawn from several shapes, a sound from a WAV file and music streamed
+// from an Ogg file, built by the command (which holds the Ogg encoder) and played by the runner.
+TEST(DrawnAssetsE2E, AContentFolderOfDrawnArtAndSoundFilesBuiltByTheCommand) {
+    struct Opener {
+        Opener() { KKAL_SetOutputDeviceOpener(AudioTest_OpenHandMixedDevice); }
+        ~Opener() { KKAL_SetOutputDeviceOpener(nullptr); }
+    } opener;
+    const std::string folder = ::testing::TempDir() + "zv_drawn_content_" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
+    const std::string rooms = R"("rooms": [{"name": "rm", "width": 64, "height": 64, "colour": "#000000",
+        "layers": [{"name": "I", "type": "instances", "instances": [{"object": "obj_drawn", "x": 16, "y": 16}]}]}])";
+    // The Ogg file: a tone the command encodes and streams, taken back as a file of the folder.
+    std::ofstream(folder + "/game.json")
+        << R"({"sounds": [{"name": "theme", "wave": "square", "frequency": 300, "seconds": 0.5,
+                          "amplitude": 0.4, "stream": true}],
+                "rooms": [{"name": "rm", "layers": [{"name": "I", "type": "instances"}]}]})";
+    ASSERT_FALSE(BuildWithCommand(folder).empty());
+    std::filesystem::rename(folder + "/theme.ogg", folder + "/music.ogg");
+    const std::vector<uint8_t> wav = Zvpack_EncodeWav(std::vector<int16_t>(2 * 1600, 1000), 8000, 2);
+    std::ofstream(folder + "/hum.wav", std::ios::binary)
+        .write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
+    std::ofstream(folder + "/game.json") << R"({
+        "general": {"width": 64, "height": 64},
+        "sprites": [{"name": "spr_drawn", "width": 32, "height": 32, "frames": [{"shapes": [
+            {"type": "rectangle", "fill": "#FF0000"},
+            {"type": "circle", "centre": [16, 16], "radius": 8, "fill": "#0000FF"},
+            {"type": "rectangle", "rect": [24, 0, 8, 8], "fill": "#00FF00"}]}]}],
+        "objects": [{"name": "obj_drawn", "sprite": "spr_drawn"}],
+        "sounds": [{"name": "snd_hum", "file": "hum.wav"},
+                   {"name": "snd_music", "file": "music.ogg", "stream": true}], )"
+                                         << rooms << "}";
+    E2EOptions o;
+    o.dataFile = BuildWithCommand(folder);
+    o.files["snd_music.ogg"] = ReadText(folder + "/snd_music.ogg");
+    std::filesystem::remove_all(folder);
+    ASSERT_FALSE(o.files["snd_music.ogg"].empty());
+    o.functions = &Game_CompiledFunctions();
+    o.realGpu = true;
+    E2EHarness h(o);
+    ASSERT_TRUE(h.Start());
+    ASSERT_EQ(h.RunFrames(2), 2);
+    // 0xBBGGRR: red square, blue disc in its middle, green top-right corner, black room around it.
+    EXPECT_EQ(At(h, kAt + 1, kAt + 30), 0x0000FFu);
+    EXPECT_EQ(At(h, kAt + 16, kAt + 16), 0xFF0000u);
+    EXPECT_EQ(At(h, kAt + 28, kAt + 3), 0x00FF00u);
+    EXPECT_EQ(At(h, kAt - 4, kAt + 16), 0x000000u);
+
+    EXPECT_NEAR(Audio_SoundGetLength(0), 0.2, 0.001);
+    EXPECT_NEAR(Audio_SoundGetLength(1), 0.5, 0.01);
+    for (int32_t sound : {0, 1}) {
+        AudioPlayParams params;
+        params.sound = sound;
+        const int32_t instance = Audio_PlaySound(params);
+        ASSERT_GE(instance, 0) << sound;
+        // A stream's first buffers are decoded while frames run: mix a frame's worth after each.
+        int32_t peak = 0;
+        for (int frame = 0; frame < 20 && peak <= 500; ++frame) {
+            h.RunFrames(1);
+            peak = std::max(peak, AudioTest_MixPeak(400));
+        }
+        EXPECT_GT(peak, 500) << sound;
+        Audio_StopSound(instance);
+        h.RunFrames(1);
+    }
+}
+#endif
 
 }  // namespace

@@ -119,8 +119,9 @@ TEST(ContentFormat, EveryRefusalNamesTheFileThePlaceAndWhatIsWrong) {
         {Game(
              R"("sprites": [{"name": "s", "draw": {"shape": "disc", "size": 8}, "nine_slice": {"left": 5, "right": 4}}])"),
          "game.json: sprites[0].nine_slice.right: left and right overlap (8 pixels wide)"},
-        {Game(R"("sprites": [{"name": "s", "width": 8, "height": 8, "frames": [{"shapes": []}]}])"),
-         "game.json: sprites[0].frames[0].shapes: frames drawn from shapes need the drawing module"},
+        {Game(R"("sprites": [{"name": "s", "width": 8, "height": 8,
+                              "frames": [{"shapes": []}, {"shapes": [{"type": "circle", "radius": -3}]}]}])"),
+         "game.json: sprites[0].frames[1].shapes[0].radius: is -3, outside 0 to 100000"},
         {Game(R"("particle_systems": [{"name": "ps"}])"),
          "game.json: particle_systems[0].emitters: is missing"},
         {Game(R"("particle_systems": [{"name": "ps", "emitters": [{"life": [9, 3]}]}])"),

@@ -127,12 +127,14 @@ TEST(ContentSounds, AreWrittenAsWavOrRefusedWithTheirReason) {
         const char* expected;
     } refusals[] = {
         {R"({"name": "s", "wave": "triangle"})",
-         "game.json: sounds[0].wave: \"triangle\" is not one of: sine, square, saw, noise"},
-        {R"({"name": "s", "format": "mp3"})", "game.json: sounds[0].format: \"mp3\" is not one of: wav, ogg"},
-        {R"({"name": "s", "format": "ogg"})", "game.json: sounds[0].format: this build cannot encode Ogg Vorbis"},
-        {R"({"name": "s", "seconds": 0})", "game.json: sounds[0].seconds: is 0, outside 0.001 to 60"},
+         "game.json: sounds[0].wave: \"triangle\" is not one of sine, square, saw, noise"},
+        {R"({"name": "s", "format": "mp3"})", "game.json: sounds[0].format: \"mp3\" is not one of wav, ogg"},
+        {R"({"name": "s", "format": "ogg"})",
+         "game.json: sounds[0].format: this build cannot encode Ogg Vorbis"},
+        {R"({"name": "s", "seconds": 0})", "game.json: sounds[0].seconds: is 0, outside 0.001 to 600"},
         {R"({"seconds": 1})", "game.json: sounds[0].name: is missing"},
-        {R"({"name": "s", "decode": "play"})", "game.json: sounds[0].decode: only an ogg sound is decoded"},
+        {R"({"name": "s", "decode": "play"})",
+         "game.json: sounds[0].decode: only Ogg sounds kept in an audio group are decoded on load or play"},
         {R"({"name": "s", "volume": 1})", "game.json: sounds[0].volume: unknown key"},
     };
     for (const auto& r : refusals) {

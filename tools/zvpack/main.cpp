@@ -12,16 +12,18 @@
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/content.h"
 #include "tools/zvpack/lib/sond.h"
+#include "tools/zvpack/lib/cache/content_cache.h"
 #include "tools/zvpack/ogg/ogg_encoder.h"
 
 namespace {
 
 void Usage() {
-    std::fprintf(stderr,
-                 "usage: zvpack -o <data file> -content <folder> [-manifest <file>] [-debugger]\n"
-                 "       zvpack -content <folder> -ids <header> -namespace <name> [-manifest <file>]\n"
-                 "       zvpack -o <data file> [-name <project>] [-caption <text>] [-width <pixels>]\n"
-                 "              [-height <pixels>] [-speed <frames per second>] [-rooms <count>]\n");
+    std::fprintf(
+        stderr,
+        "usage: zvpack -o <data file> -content <folder> [-manifest <file>] [-debugger] [-cache <folder>]\n"
+        "       zvpack -content <folder> -ids <header> -namespace <name> [-manifest <file>]\n"
+        "       zvpack -o <data file> [-name <project>] [-caption <text>] [-width <pixels>]\n"
+        "              [-height <pixels>] [-speed <frames per second>] [-rooms <count>]\n");
 }
 
 // Writes text to path unless the file holds it already, so that the build does not recompile what
@@ -53,6 +55,7 @@ int main(int argc, char** argv) {
     std::string output;
     std::string content;
     std::string idsHeader, manifest, codeNamespace;
+    std::string cacheFolder = Zvpack_DefaultCacheFolder();
     bool debugger = false;
     GeneralInfo general;
     int32_t rooms = 1;
@@ -70,6 +73,8 @@ int main(int argc, char** argv) {
             output = value;
         } else if (ok && std::strcmp(a, "-content") == 0) {
             content = value;
+        } else if (ok && std::strcmp(a, "-cache") == 0) {
+            cacheFolder = value;
         } else if (ok && std::strcmp(a, "-ids") == 0) {
             idsHeader = value;
         } else if (ok && std::strcmp(a, "-manifest") == 0) {
@@ -122,6 +127,9 @@ int main(int argc, char** argv) {
         if (output.empty()) return 0;
     }
 
+    // Drawn frames, encodings and shader reflections kept between builds.
+    ContentCache cache(cacheFolder);
+    Zvpack_SetContentCache(&cache);
     if (!content.empty()) {
         std::vector<uint8_t> bytes;
         std::string error;

@@ -1,5 +1,7 @@
 #include "tools/zvpack/lib/glsl.h"
 
+#include "tools/zvpack/lib/cache/content_cache.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -210,14 +212,27 @@ bool Zvpack_ReflectGlsl(const std::string& shaderName, GlslStage stage, const st
         if (error) *error = where + why;
         return false;
     };
-    RunResult run = Run(
-        {g_validator, "--stdin", "-S", pixel ? "frag" : "vert", "-l", "-q", "--reflect-all-block-variables"},
-        source);
-    if (!run.started)
-        return fail("cannot run " + g_validator + " (Debian package glslang-tools): " + run.why);
-    if (run.status != 0) return fail("the GLSL source was refused:\n" + Trimmed(run.output));
+    // Running the validator costs most of a small content build, so an accepted source's reflection
+    // is kept in the content cache by the source's digest (refusals are always run again).
+    ContentCache* cache = Zvpack_GetContentCache();
+    const std::string key = "glsl reflection " + std::string(pixel ? "frag " : "vert ") + g_validator + " " +
+                            Zvpack_DigestHex(source.data(), source.size());
+    std::vector<uint8_t> stored;
+    std::string output;
+    if (cache && cache->Get(key, &stored)) {
+        output.assign(stored.begin(), stored.end());
+    } else {
+        RunResult run = Run({g_validator, "--stdin", "-S", pixel ? "frag" : "vert", "-l", "-q",
+                             "--reflect-all-block-variables"},
+                            source);
+        if (!run.started)
+            return fail("cannot run " + g_validator + " (Debian package glslang-tools): " + run.why);
+        if (run.status != 0) return fail("the GLSL source was refused:\n" + Trimmed(run.output));
+        output = run.output;
+        if (cache) cache->Put(key, std::vector<uint8_t>(output.begin(), output.end()));
+    }
 
-    Reflection r = ParseReflection(run.output);
+    Reflection r = ParseReflection(output);
     ShaderBlobInfo info;
     info.source = source;
     const int32_t base = pixel ? 16 : 0;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tools/zvpack/lib/acrv.h"
+#include "tools/zvpack/lib/audio_files/audio_files.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/content.h"
 #include "tools/zvpack/lib/font.h"
@@ -137,7 +138,8 @@ struct Game {
     std::vector<std::optional<SoundInfo>> sounds;
     // Each audio group's blobs, by slot: group 0's go into the data file, the others' into
     // audiogroup<N>.dat beside it.
-    std::vector<std::vector<std::optional<std::vector<uint8_t>>>> groupData;
+    AudioGroupBlobs groupData;
+    size_t groupCount = 0;
     std::vector<std::optional<PathInfo>> paths;
     std::vector<std::optional<BackgroundInfo>> tilesets;
     std::vector<size_t> tilesetEntries;  // each tileset's image as an index into entries

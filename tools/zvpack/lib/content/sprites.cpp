@@ -3,14 +3,32 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
+#include "tools/zvpack/lib/cache/content_cache.h"
+#include "tools/zvpack/lib/draw/draw.h"
 #include "tools/zvpack/lib/images.h"
 
 namespace zvpack_content {
 
-// A disc drawn here: {"shape": "disc", "size" (the square's side), "radius", "inner" (the colour at
-// the centre), "outer" (the colour "fade" pixels from the centre)}, the colour blended linearly in
-// between; transparent outside the radius.
+// The one place where frames described by shapes are drawn, through the content cache: list is the
+// sprite's "frames" as written, each drawn into width x height RGBA pixels. Faults are placed under
+// where ("sprites[4].frames[1].shapes[2].radius: ...").
+std::vector<std::vector<uint8_t>> DrawShapesFrames(json_object* list, int32_t width, int32_t height,
+                                                   const std::string& where) {
+    std::vector<std::vector<uint8_t>> frames;
+    std::string why;
+    if (!Zvpack_DrawFramesCached(Zvpack_GetContentCache(), list, width, height, &frames, &why)) {
+        const size_t colon = why.find(": ");
+        if (colon == std::string::npos) FailAt(where, "%s", why.c_str());
+        FailAt(At(where, why.substr(0, colon).c_str()), "%s", why.substr(colon + 2).c_str());
+    }
+    return frames;
+}
+
+// A disc: {"shape": "disc", "size" (the square's side), "radius", "inner" (the colour at the centre),
+// "outer" (the colour "fade" pixels from the centre)}, drawn by the drawing module as a circle filled
+// with a radial gradient; transparent outside the radius.
 std::vector<uint8_t> DrawDisc(json_object* d, int32_t* width, int32_t* height, const std::string& where) {
     Keys(d, where, {"shape", "size", "radius", "inner", "outer", "fade"});
     if (!Member(d, "shape")) FailAt(At(where, "shape"), "is missing");
@@ -20,36 +38,24 @@ std::vector<uint8_t> DrawDisc(json_object* d, int32_t* width, int32_t* height, c
     const double fade = Number(d, "fade", radius, 0.001, 1e6, where);
     const uint32_t inner = Colour(d, "inner", 0xFFFFFF, where);
     const uint32_t outer = Colour(d, "outer", inner, where);
+    // Colours are kept with red in the low byte.
+    const auto hex = [](uint32_t c) {
+        char text[8];
+        std::snprintf(text, sizeof text, "#%02X%02X%02X", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+        return std::string(text);
+    };
     const double centre = size / 2.0;
-    std::vector<uint8_t> pixels(static_cast<size_t>(size) * static_cast<size_t>(size) * 4, 0);
-    for (int32_t y = 0; y < size; ++y) {
-        for (int32_t x = 0; x < size; ++x) {
-            const double dist = std::hypot(x + 0.5 - centre, y + 0.5 - centre);
-            if (dist > radius) continue;
-            const double t = std::min(dist / fade, 1.0);
-            uint8_t* p =
-                &pixels[(static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)) * 4];
-            for (int c = 0; c < 3; ++c) {
-                const double a = (inner >> (8 * c)) & 0xFF, b = (outer >> (8 * c)) & 0xFF;
-                p[c] = static_cast<uint8_t>(std::lround(a + (b - a) * t));
-            }
-            p[3] = 255;
-        }
-    }
+    char description[512];
+    std::snprintf(description, sizeof description,
+                  R"([{"shapes": [{"type": "circle", "centre": [%.17g, %.17g], "radius": %.17g, "fill": )"
+                  R"({"gradient": "radial", "centre": [%.17g, %.17g], "radius": %.17g, )"
+                  R"("stops": [[0, "%s"], [1, "%s"]]}}]}])",
+                  centre, centre, radius, centre, centre, fade, hex(inner).c_str(), hex(outer).c_str());
+    Document frames;
+    frames.root = json_tokener_parse(description);
+    std::vector<uint8_t> pixels = std::move(DrawShapesFrames(frames.root, size, size, where).at(0));
     *width = *height = size;
     return pixels;
-}
-
-// The one place where frames described by shapes are drawn (the drawing module's entry goes here):
-// frame is the frame's object as written, drawn into width x height RGBA pixels.
-bool DrawShapesFrame(json_object* frame, int32_t width, int32_t height, std::vector<uint8_t>* rgba,
-                     std::string* error) {
-    (void)frame;
-    (void)width;
-    (void)height;
-    (void)rgba;
-    *error = "frames drawn from shapes need the drawing module, which this build lacks";
-    return false;
 }
 
 namespace {
@@ -73,22 +79,16 @@ void StripOf(const Game& game, json_object* o, const std::string& where, std::ve
         if (static_cast<int64_t>(w) * n > 4096)
             FailAt(At(where, "frames"), "%d frames of %d pixels do not fit a page", n, w);
         rgba->assign(static_cast<size_t>(w) * static_cast<size_t>(n) * static_cast<size_t>(h) * 4, 0);
-        ForEach(list, [&](json_object* frame, size_t k) {
-            const std::string at = At(At(where, "frames"), k);
-            Keys(frame, at, {"shapes"});
-            if (!ArrayMember(frame, "shapes", at)) FailAt(At(at, "shapes"), "is missing");
-            std::vector<uint8_t> pixels;
-            std::string why;
-            if (!DrawShapesFrame(frame, w, h, &pixels, &why)) FailAt(At(at, "shapes"), "%s", why.c_str());
-            if (pixels.size() != static_cast<size_t>(w) * static_cast<size_t>(h) * 4)
-                FailAt(at, "the drawing has the wrong size");
+        const std::vector<std::vector<uint8_t>> drawn = DrawShapesFrames(list, w, h, where);
+        for (size_t k = 0; k < drawn.size(); ++k) {
+            const std::vector<uint8_t>& pixels = drawn[k];
             for (int32_t y = 0; y < h; ++y)
                 std::copy_n(
                     &pixels[static_cast<size_t>(y) * static_cast<size_t>(w) * 4], static_cast<size_t>(w) * 4,
                     &(*rgba)[(static_cast<size_t>(y) * static_cast<size_t>(w) * static_cast<size_t>(n) +
                               k * static_cast<size_t>(w)) *
                              4]);
-        });
+        }
         *width = w * n;
         *height = h;
         *frames = n;

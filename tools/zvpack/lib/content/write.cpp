@@ -122,10 +122,10 @@ std::vector<uint8_t> Write(const Game& game, const ContentNames& functions) {
     if (!game.timelines.empty()) Zvpack_WriteTMLN(writer, game.timelines);
     if (!game.sequences.empty()) Zvpack_WriteSEQN(writer, game.sequences);
     if (!game.tags.empty()) Zvpack_WriteTAGS(writer, game.tags);
-    if (!game.sounds.empty() || game.groupData.size() > 1) {
+    if (!game.sounds.empty() || game.groupCount > 1) {
         Zvpack_WriteSOND(writer, game.sounds);
-        Zvpack_WriteAUDO(writer, game.groupData[0]);
-        std::vector<std::optional<std::string>> groups(game.groupData.size());
+        Zvpack_WriteAUDO(writer, game.groupData.DataFileBlobs());
+        std::vector<std::optional<std::string>> groups(game.groupCount);
         for (const Listed* listed : game.catalogue.Entries(kKindAudioGroup))
             groups[static_cast<size_t>(listed->index)] = listed->name;
         Zvpack_WriteAGRP(writer, groups);

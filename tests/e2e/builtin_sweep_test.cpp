@@ -51,6 +51,8 @@ const std::set<std::string> kSkipped = {
     "url_open", "url_open_ext", "url_open_full", "execute_shell", "network_connect", "network_connect_raw",
     "network_connect_async", "network_connect_raw_async", "network_send_broadcast", "network_send_udp",
     "network_send_udp_raw", "network_resolve", "http_get", "http_get_file", "http_post_string", "http_request",
+    // The delete operator releases the value in the slot it is handed: its caller gives up the variable.
+    "@@delete@@",
 };
 // clang-format on
 
@@ -173,7 +175,8 @@ class BuiltinSweep : public ::testing::TestWithParam<int32_t> {
     int raised_ = 0;
 };
 
-// Off until the faults it finds are mended: the second shard already stops the process. Run it with
+// Off until the faults it finds are mended (the shard from 1300 still crashes now and then, in the
+// flex-panel built-ins). Run it with
 // --gtest_also_run_disabled_tests --gtest_filter='*BuiltinSweep*'.
 TEST_P(BuiltinSweep, DISABLED_EveryBuiltinWorksOrRaisesWhateverItIsGiven) {
     const int32_t first = GetParam();

@@ -165,8 +165,11 @@ TEST_F(MemoryTest, AllocationFailureReportsAndYieldsNull) {
     bool saved = SuppressErrors;
     SuppressErrors = true;
     SuppressedErrorRaised = false;
+    // Something held, so that the figures have a total to report in a process of their own.
+    void* held = MemoryManager_Alloc(4096, __FILE__, __LINE__, false);
     EXPECT_EQ(MemoryManager_Alloc(UINT64_MAX - 8, __FILE__, __LINE__, false), nullptr);
     EXPECT_TRUE(SuppressedErrorRaised);
+    MemoryManager_Free(held, false);
     SuppressErrors = saved;
     ConsoleLogHook = nullptr;
     ASSERT_FALSE(lines.empty());

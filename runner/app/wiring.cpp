@@ -255,6 +255,7 @@ bool ReadSprites(const GameDataChunk& chunk) {
 
 void BeforeWalk() {
     Startup_ResetCameras();
+    GR_ForgetFileEntries();
     g_linkedFunctions.clear();
     g_scriptNames.clear();
     // The names the compiled code uses are known before the walk: the loader binds the variables
@@ -424,9 +425,10 @@ void InstallBufferSurfaces() {
         out->frozen = vb->frozen;
         out->vertexSize = format ? static_cast<int32_t>(format->stride) : 0;
         // Never more vertices than the written bytes hold.
-        out->vertexCount = out->vertexSize > 0
-                               ? std::min<int64_t>(vb->vertexCount, VertexBuffer_HeldVertices(vb, format->stride))
-                               : vb->vertexCount;
+        out->vertexCount =
+            out->vertexSize > 0
+                ? std::min<int64_t>(vb->vertexCount, VertexBuffer_HeldVertices(vb, format->stride))
+                : vb->vertexCount;
         return true;
     });
 }
@@ -538,7 +540,8 @@ void InstallAssetKinds() {
     Asset_SetKindHooks(ASSET_SPRITE, {Sprite_Exists, Sprite_GetName, Sprite_Find, Sprite_Count});
     Asset_SetKindHooks(ASSET_SOUND, {[](int32_t i) { return Audio_AssetName(i) != nullptr; }, Audio_AssetName,
                                      Audio_SoundFindByName, Audio_AssetSlots});
-    Asset_SetKindHooks(ASSET_TILESET, {Tileset_Exists, Background_GetName, Background_FindByName, Background_Count});
+    Asset_SetKindHooks(ASSET_TILESET,
+                       {Tileset_Exists, Background_GetName, Background_FindByName, Background_Count});
     Asset_SetKindHooks(ASSET_PATH, {Path_Exists, Path_GetName, Path_FindByName, Path_GetCount});
     Asset_SetKindHooks(ASSET_FONT, {Font_Exists, Font_GetName, Font_Find, Font_Count});
     Asset_SetKindHooks(ASSET_SHADER, {[](int32_t i) { return Shader_Get(i) != nullptr; },
@@ -682,7 +685,9 @@ void InstallInputServices() {
     input.initVirtualKeys = VirtualKey_InitTable;
     input.updateVirtualKeys = IO_UpdateVirtualKeys;
     input.freeVirtualKeys = VirtualKey_FreeTable;
-    input.pollGamepads = [] { Gamepad_Update(!g_MainWindow.window || OsWindow_HasFocus(g_MainWindow.window)); };
+    input.pollGamepads = [] {
+        Gamepad_Update(!g_MainWindow.window || OsWindow_HasFocus(g_MainWindow.window));
+    };
     input.shutdownGamepads = Gamepad_Shutdown;
     Input_SetHooks(input);
 }
@@ -766,22 +771,23 @@ void InstallSpriteMasks() {
     };
     masks.preciseEllipse = [](CInstance* inst, int32_t sprite, float l, float t, float r, float b) {
         const CSprite* s = Sprite_Data(sprite);
-        return s && s->CollideEllipse(InstanceFrame(inst, s), InstanceBox(inst), static_cast<int32_t>(std::lround(inst->x)),
+        return s && s->CollideEllipse(InstanceFrame(inst, s), InstanceBox(inst),
+                                      static_cast<int32_t>(std::lround(inst->x)),
                                       static_cast<int32_t>(std::lround(inst->y)), inst->imageXScale,
                                       inst->imageYScale, inst->imageAngle, SpriteBox{l, t, r, b});
     };
     masks.preciseLine = [](CInstance* inst, int32_t sprite, float x1, float y1, float x2, float y2) {
         const CSprite* s = Sprite_Data(sprite);
-        return s && s->CollideLine(InstanceFrame(inst, s), InstanceBox(inst), inst->x, inst->y, inst->imageXScale,
-                                   inst->imageYScale, inst->imageAngle, x1, y1, x2, y2);
+        return s && s->CollideLine(InstanceFrame(inst, s), InstanceBox(inst), inst->x, inst->y,
+                                   inst->imageXScale, inst->imageYScale, inst->imageAngle, x1, y1, x2, y2);
     };
     masks.precisePair = [](CInstance* a, int32_t spriteA, CInstance* b, int32_t spriteB) {
         const CSprite* sa = Sprite_Data(spriteA);
         const CSprite* sb = Sprite_Data(spriteB);
         if (!sa || !sb) return false;
-        return sa->CollideSprite(InstanceFrame(a, sa), InstanceBox(a), a->x, a->y, a->imageXScale, a->imageYScale,
-                                 a->imageAngle, sb, InstanceFrame(b, sb), InstanceBox(b), b->x, b->y,
-                                 b->imageXScale, b->imageYScale, b->imageAngle);
+        return sa->CollideSprite(InstanceFrame(a, sa), InstanceBox(a), a->x, a->y, a->imageXScale,
+                                 a->imageYScale, a->imageAngle, sb, InstanceFrame(b, sb), InstanceBox(b),
+                                 b->x, b->y, b->imageXScale, b->imageYScale, b->imageAngle);
     };
     g_CollisionMaskHooks = masks;
 }
@@ -838,7 +844,8 @@ void InstallHandleChecks() {
     Handle_SetCheck(REFTYPE_FONT, Font_Exists);
     Handle_SetCheck(REFTYPE_SOUND, Audio_SoundExists);
     Handle_SetCheck(REFTYPE_SEQUENCE, Sequence_Exists);
-    Handle_SetCheck(REFTYPE_LAYER, [](int32_t id) { return Layer_FindById(Layer_GetTargetRoom(), id) != nullptr; });
+    Handle_SetCheck(REFTYPE_LAYER,
+                    [](int32_t id) { return Layer_FindById(Layer_GetTargetRoom(), id) != nullptr; });
 }
 
 // debug_event's resource counts and instance list.

@@ -101,8 +101,7 @@ void ApplyWindowResize() {
 // own entries are, so that scripts can pass the textures the data file's sprites and fonts answer.
 std::vector<TPageEntry*> g_fileEntries;
 bool ReadPageEntries(const GameDataChunk& chunk) {
-    for (TPageEntry* e : g_fileEntries) GR_TPE_Unregister(e);
-    g_fileEntries.clear();
+    GR_ForgetFileEntries();
     if (!TexturePages_KeepChunk(chunk)) return false;
     const GameDataView& file = chunk.file;
     GameDataView payload(file.Image(), chunk.payloadOffset + chunk.length);
@@ -111,7 +110,8 @@ bool ReadPageEntries(const GameDataChunk& chunk) {
     uint8_t* image = const_cast<uint8_t*>(file.Image());
     for (uint32_t i = 0; i < n; ++i) {
         uint32_t at = 0;
-        if (!payload.U32(chunk.payloadOffset + 4 + size_t{i} * 4, &at) || !file.Has(at, kTexturePageEntrySize))
+        if (!payload.U32(chunk.payloadOffset + 4 + size_t{i} * 4, &at) ||
+            !file.Has(at, kTexturePageEntrySize))
             continue;
         g_fileEntries.push_back(reinterpret_cast<TPageEntry*>(image + at));
         GR_TPE_Register(g_fileEntries.back());
@@ -140,6 +140,13 @@ std::vector<bool> FontOnlyPages() {
 }
 
 }  // namespace
+
+// The entries point into the data file's image: a new walk (a restart, or a file without pages)
+// must not see the last file's.
+void GR_ForgetFileEntries() {
+    for (TPageEntry* e : g_fileEntries) GR_TPE_Unregister(e);
+    g_fileEntries.clear();
+}
 
 void GR_InstallStartupHooks() {
     GameData_SetChunkReader(GameDataPass::Process, GameData_ChunkId("SHDR"), ReadShaders);

@@ -10,6 +10,8 @@ struct FrameDriverHooks;
 // vertex buffers. Call before the data file's processing pass. GR_D3D_Init empties the texture
 // table, so the processing pass must come after it.
 void GR_InstallStartupHooks();
+// Drops the data file's page entries; called before every walk of a data file.
+void GR_ForgetFileEntries();
 
 // Fills the graphics members of the frame driver's table (start of frame, present, display change,
 // window resize) and leaves the others as they are; start-up merges the table and installs it.

@@ -45,7 +45,8 @@
     X(show_debug_message)               \
     X(string)                           \
     X(string_digits)                    \
-    X(string_format)
+    X(string_format) \
+    /* the list ends here */
 
 #define ZV_GAME_BUILTIN_DECLARE(name) extern ScriptBuiltin f_##name;
 ZV_GAME_BUILTINS(ZV_GAME_BUILTIN_DECLARE)

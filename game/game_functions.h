@@ -8,6 +8,14 @@
 #pragma once
 
 #include "textlib/textlib_functions.h"
+#include "game/manager/manager_functions.h"
+#include "game/rules/rules_functions.h"
+#include "game/pieces/pieces_functions.h"
+#include "game/arenas/arenas_functions.h"
+#include "game/hud/hud_functions.h"
+#include "game/shop/shop_functions.h"
+#include "game/menus/menus_functions.h"
+#include "game/effects/effects_functions.h"
 
 #define ZV_GAME_FUNCTIONS(X)              \
     X(zvl_GlobalScript_init_counters)     \
@@ -39,7 +47,15 @@
     X(zvl_Object_obj_arena_piece_Create_0)                   \
     X(zvl_Object_obj_arena_piece_Collision_obj_arena_piece)  \
     X(zvl_Object_obj_arena_piece_Collision_obj_arena_wall)   \
-    X(zvl_Object_obj_arena_piece_Draw_0)
+    X(zvl_Object_obj_arena_piece_Draw_0)                     \
+    ZV_GAME_MANAGER_FUNCTIONS(X) \
+    ZV_GAME_RULES_FUNCTIONS(X) \
+    ZV_GAME_PIECES_FUNCTIONS(X) \
+    ZV_GAME_ARENAS_FUNCTIONS(X) \
+    ZV_GAME_HUD_FUNCTIONS(X) \
+    ZV_GAME_SHOP_FUNCTIONS(X) \
+    ZV_GAME_MENUS_FUNCTIONS(X) \
+    ZV_GAME_EFFECTS_FUNCTIONS(X)
 
 // The list as plain texts, for tools that only need the names: the game's, then the text library's
 // (textlib/textlib_functions.h), the order of the joined table.

@@ -29,7 +29,8 @@
     X(steps)                 \
     X(tier)                  \
     X(title)                 \
-    X(typist)
+    X(typist) \
+    /* the list ends here */
 
 #define ZV_GAME_VARIABLE_DECLARE(name) extern CompiledNameEntry g_VAR_##name;
 ZV_GAME_VARIABLES(ZV_GAME_VARIABLE_DECLARE)

@@ -1,0 +1,5 @@
+// The compiled functions of the game's hud code, in code-index order; game_functions.h joins
+// every area's list into the one table.
+#pragma once
+
+#define ZV_GAME_HUD_FUNCTIONS(X)

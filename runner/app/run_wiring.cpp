@@ -20,6 +20,7 @@
 #include "runner/shell/input/io_dispatch.h"
 #include "runner/shell/input/io_state.h"
 #include "runner/shell/window/main_window.h"
+#include "runner/sprites/sprite.h"
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
 
@@ -28,6 +29,15 @@ namespace {
 template <typename F>
 void Fill(F& slot, F value) {
     if (!slot) slot = value;
+}
+
+// A sprite's own playback speed and its unit, which instances and layer sprites animate by.
+bool SpritePlayback(int32_t sprite, float* speed, int32_t* speedType) {
+    const CSprite* data = Sprite_Exists(sprite) ? Sprite_Data(sprite) : nullptr;
+    if (!data) return false;
+    *speed = data->playbackSpeed;
+    *speedType = data->playbackSpeedType;
+    return true;
 }
 
 bool CurrentRoomForDrawing(RoomDrawRoom* out) {
@@ -144,6 +154,8 @@ void Startup_WireRun() {
     Fill(
         h.collect, +[](int32_t generations) { GC_Collect(generations); });
     Fill(h.drawRoom, Room_Draw);
+    Fill(h.spritePlayback, SpritePlayback);
+    Fill(g_RoomWorldHooks.spritePlayback, SpritePlayback);
     Fill(h.sizeApplicationSurface, Room_ApplyDisplaySize);
     // Game start and end.
     Fill(h.prepareObjectLists, EventStages_ResetObjectLists);

@@ -452,7 +452,6 @@ const char* const kWaitingForSubsystems[] = {
     // sequences and tilesets
     "RoomWorldHooks.spriteFrameCount",
     "RoomWorldHooks.loadSequences",
-    "RoomWorldHooks.spritePlayback",
     "RoomWorldHooks.spriteFrameSequence",
     "RoomWorldHooks.wrapSequenceHead",
     "RoomWorldHooks.queueSequenceMoments",
@@ -465,7 +464,6 @@ const char* const kWaitingForSubsystems[] = {
     "RunHooks.reportMemory",
     "RunHooks.renderStatePopPush",
     "RunHooks.runEndOfGameCode",
-    "RunHooks.spritePlayback",
     "RunHooks.advanceSequenceSprite",
     "RunHooks.sequenceWrap",
     "RunHooks.sequenceMoments",

@@ -212,7 +212,7 @@ std::vector<uint8_t> SkeletonGame() {
     GeneralInfo g;
     g.displayName = "e2e skeletons";
     g.roomOrder = {0};
-    g.gameSpeed = 60;
+    g.gameSpeed = 30;  // the walk's 30 frames a second: a frame a step
     g.windowWidth = 160;  // the room's size: the application surface shown pixel for pixel
     g.windowHeight = 120;
     Zvpack_WriteGEN8(w, g);

@@ -175,10 +175,7 @@ class BuiltinSweep : public ::testing::TestWithParam<int32_t> {
     int raised_ = 0;
 };
 
-// Off until the faults it finds are mended (the shard from 1300 still crashes now and then, in the
-// flex-panel built-ins). Run it with
-// --gtest_also_run_disabled_tests --gtest_filter='*BuiltinSweep*'.
-TEST_P(BuiltinSweep, DISABLED_EveryBuiltinWorksOrRaisesWhateverItIsGiven) {
+TEST_P(BuiltinSweep, EveryBuiltinWorksOrRaisesWhateverItIsGiven) {
     const int32_t first = GetParam();
     const int32_t last = std::min(first + kShardSize, Function_Count());
     const std::vector<Arguments> sets = ArgumentSets();

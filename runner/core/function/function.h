@@ -86,8 +86,13 @@ RValue& CallByIndexSlow(CInstance* self, CInstance* other, RValue& result, int32
 
 // How many slots a call of `entry` with argc arguments hands over: argc, or the registered count when
 // that is more.
+// A built-in of any count (registered with -1) may read a few leading slots before it checks the
+// count, so its list is padded to kVariadicArgumentSlots as well.
+inline constexpr int32_t kVariadicArgumentSlots = 8;
 inline int32_t Function_ArgumentSlots(const FunctionEntry* entry, int32_t argc) {
-    return entry && entry->argumentCount > argc ? entry->argumentCount : argc;
+    if (!entry) return argc;
+    const int32_t least = entry->argumentCount < 0 ? kVariadicArgumentSlots : entry->argumentCount;
+    return least > argc ? least : argc;
 }
 // Fills slots [argc, slots) with undefined values.
 inline void Function_PadArguments(RValue* values, int32_t argc, int32_t slots) {

@@ -196,6 +196,48 @@ TEST_F(ContentFolder, IdsFollowTheListingOrderAndThePinsInHeaderManifestAndDataF
     for (int32_t i = 0; i < 4; ++i) EXPECT_STREQ(Object_Get(i)->name, expected[i]);
 }
 
+// general.object_order "name": objects by case-insensitive name across files, whatever their listing;
+// a pinned object is an anchor the order must meet, so adding an object that sorts before it fails;
+// other kinds keep listing order and their pins.
+TEST_F(ContentFolder, ObjectsInNameOrderKeepTheirAnchors) {
+    Write("more.json", R"({"objects": [{"name": "Zeta"}, {"name": "beta", "index": 1}],
+                           "sprites": [{"name": "spr_z", "draw": {"shape": "disc", "size": 4}},
+                                       {"name": "spr_a", "draw": {"shape": "disc", "size": 4}, "index": 0}]})");
+    const std::string objects = R"([{"name": "Alpha"}, {"name": "gamma"}, {"name": "Delta", "index": 2}])";
+    Write("game.json",
+          Game(R"("general": {"object_order": "name"}, "include": ["more.json"], "objects": )" + objects));
+    ContentIds ids;
+    std::string error;
+    ASSERT_TRUE(Zvpack_ContentIdsFolder(Folder(), kFunctions, "ids", &ids, &error)) << error;
+    EXPECT_NE(ids.manifest.find(R"("objects": {"Alpha": 0, "beta": 1, "Delta": 2, "gamma": 3, "Zeta": 4})"),
+              std::string::npos)
+        << ids.manifest;
+    EXPECT_NE(ids.manifest.find(R"("sprites": {"spr_a": 0, "spr_z": 1})"), std::string::npos) << ids.manifest;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(Zvpack_BuildContentFolder(Folder(), kFunctions, &bytes, &error)) << error;
+    const GameDataChunk objt = Chunks(bytes).at("OBJT");
+    Object_CreateTable();
+    ASSERT_TRUE(
+        Object_LoadChunk(ChunkImage{bytes.data(), bytes.size()}, objt.payloadOffset, objt.length, 17));
+    EXPECT_STREQ(Object_Get(2)->name, "Delta");
+    EXPECT_STREQ(Object_Get(4)->name, "Zeta");
+
+    // "Carrot" sorts before the anchor "Delta" and would move it.
+    Write(
+        "game.json",
+        Game(
+            R"("general": {"object_order": "name"}, "include": ["more.json"], "objects": [{"name": "Carrot"}, )" +
+            objects.substr(1)));
+    EXPECT_FALSE(Zvpack_ContentIdsFolder(Folder(), kFunctions, "ids", &ids, &error));
+    EXPECT_EQ(error, Folder() +
+                         "/game.json: objects[3].index: is 2, but in name order \"Delta\" is object 3 "
+                         "(an anchor may not move)");
+    EXPECT_FALSE(Zvpack_BuildContentFolder(Folder(), kFunctions, &bytes, &error));
+    Write("game.json", Game(R"("general": {"object_order": "size"})"));
+    EXPECT_FALSE(Zvpack_ContentIdsFolder(Folder(), kFunctions, "ids", &ids, &error));
+    EXPECT_EQ(error, Folder() + "/game.json: general.object_order: is \"size\", not \"listing\" or \"name\"");
+}
+
 TEST_F(ContentFolder, PhysicsBodiesAndMasksReachTheObjectTable) {
     Write("game.json", Game(R"("sprites": [{"name": "spr_m", "draw": {"shape": "disc", "size": 4}}],
       "objects": [

@@ -102,8 +102,10 @@ struct Catalogue {
 
     void Add(AssetKind kind, const char* list, json_object* entry, const std::string& where,
              const std::string& name, int32_t pin);
-    // Pinned assets take their index; the others fill the free indices in listing order.
-    void Number();
+    // Pinned assets take their index; the others fill the free indices in listing order. With
+    // objectsByName, objects are numbered in case-insensitive name order instead, and an object's pin
+    // is an anchor the order must meet.
+    void Number(bool objectsByName = false);
     int32_t Find(AssetKind kind, const std::string& name) const;  // -1: none
     // The entries of a kind (of one of its lists), in listing order.
     std::vector<const Listed*> Entries(AssetKind kind, const char* list = nullptr) const;

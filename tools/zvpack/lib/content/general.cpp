@@ -23,7 +23,7 @@ void ReadGeneral(Game* game) {
     const Source& root = game->sources[0];
     const std::string where = At(root.file + ":", "general");
     json_object* g = ObjectMember(root.root, "general", root.file + ":");
-    if (g) Keys(g, where, {"name", "caption", "width", "height", "speed", "debugger"});
+    if (g) Keys(g, where, {"name", "caption", "width", "height", "speed", "debugger", "object_order"});
     GeneralInfo& info = game->general;
     if (std::optional<std::string> name = OptionalText(g, "name", where)) info.projectName = *name;
     info.displayName = OptionalText(g, "caption", where);

@@ -238,6 +238,28 @@ TEST_F(ContentFolder, ObjectsInNameOrderKeepTheirAnchors) {
     EXPECT_EQ(error, Folder() + "/game.json: general.object_order: is \"size\", not \"listing\" or \"name\"");
 }
 
+// "files" are written beside the data file byte for byte; a path out of the folder or a missing file
+// is refused.
+TEST_F(ContentFolder, ListedFilesAreWrittenBesideTheDataFile) {
+    const std::string table = "key,english\r\ntr_a,\"A, \"\"quoted\"\"\"\n\xEF\xBB\xBF";
+    Write("table.csv", table);
+    Write("game.json", Game(R"("files": ["table.csv"])"));
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ContentSideFiles side;
+    ASSERT_TRUE(Zvpack_BuildContentFolder(Folder(), kFunctions, &bytes, &error, &side)) << error;
+    ASSERT_EQ(side.count("table.csv"), 1u);
+    EXPECT_EQ(side.at("table.csv"), table);
+    for (const auto& [files, says] : std::vector<std::pair<std::string, std::string>>{
+             {R"(["../table.csv"])",
+              R"(game.json: files[0]: "../table.csv" is not a file name of the folder)"},
+             {R"(["absent.csv"])", R"(game.json: files[0]: cannot read "absent.csv")"}}) {
+        Write("game.json", Game(R"("files": )" + files));
+        EXPECT_FALSE(Zvpack_BuildContentFolder(Folder(), kFunctions, &bytes, &error, &side));
+        EXPECT_EQ(error, Folder() + "/" + says);
+    }
+}
+
 TEST_F(ContentFolder, PhysicsBodiesAndMasksReachTheObjectTable) {
     Write("game.json", Game(R"("sprites": [{"name": "spr_m", "draw": {"shape": "disc", "size": 4}}],
       "objects": [

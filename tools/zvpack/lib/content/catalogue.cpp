@@ -105,7 +105,8 @@ void LoadSources(const std::string& rootText, const std::string& rootFile, Game*
             const std::vector<const char*>& lists = KindLists();
             bool known = std::any_of(lists.begin(), lists.end(),
                                      [&](const char* l) { return std::strcmp(l, key) == 0; });
-            static const char* const kRootOnly[] = {"general", "options", "include", "texture_pages"};
+            static const char* const kRootOnly[] = {"general", "options", "include", "files",
+                                                    "texture_pages"};
             static const char* const kAnywhere[] = {"texture_pages", "effects"};
             for (const char* k : kAnywhere) known = known || std::strcmp(k, key) == 0;
             if (s == 0)
@@ -114,7 +115,7 @@ void LoadSources(const std::string& rootText, const std::string& rootFile, Game*
             std::string list;
             for (const char* l : lists) list += std::string(", ") + l;
             FailAt(At(source.file + ":", key), "unknown key (known here: %stexture_pages, effects%s)",
-                   s == 0 ? "general, options, include, " : "", list.c_str());
+                   s == 0 ? "general, options, include, files, " : "", list.c_str());
         }
     }
 }

@@ -197,6 +197,8 @@ bool DecodeUtf8(const std::string& text, std::vector<uint32_t>* out);
 
 // ---- the kinds ----
 void ReadGeneral(Game* game);
+// Copies the files the root lists beside the data file; call after the other side files are made.
+void ReadFiles(Game* game);
 int16_t AddPage(Game* game, const std::vector<uint8_t>& rgba, int32_t width, int32_t height,
                 const std::string& where);
 void ReadPages(Game* game);

@@ -1,0 +1,273 @@
+// The real game's content (content/game) built once with zvpack for the whole suite: the numbers the
+// code relies on stay where they are, every room starts and runs without a runtime error or an asset
+// warning, each with its size, view, physics world, persistence and layers, and the translation
+// table has the shape its readers expect.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "content_ids/game.h"
+#include "game/game_table.h"
+#include "runner/graphics/device/startup.h"
+#include "runner/shell/support/csv.h"
+#include "runner/world/layer.h"
+#include "runner/world/room.h"
+#include "runner/world/run/run.h"
+#include "tests/e2e/content_game.h"
+#include "tests/e2e/harness.h"
+
+namespace {
+
+// The game built by the zvpack command (Ogg Vorbis is encoded in that process only), its data file
+// and side files read back; empty options when the build failed.
+E2EOptions BuildGame() {
+    E2EOptions options;
+    const std::string folder = ::testing::TempDir() + "zv_game_content_" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
+    const std::string command = std::string(ZV_ZVPACK_COMMAND) + " -o " + folder + "/data.win -content " +
+                                ContentGame_Folder("game") + " >/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string name = entry.path().filename().string();
+        if (name == "data.win")
+            options.dataFile.assign(bytes.begin(), bytes.end());
+        else
+            options.files[name] = std::move(bytes);
+    }
+    std::filesystem::remove_all(folder);
+    options.functions = &Game_CompiledFunctions();
+    return options;
+}
+
+class GameContent : public ::testing::Test {
+  protected:
+    // One content build for every case.
+    static void SetUpTestSuite() { options_ = new E2EOptions(BuildGame()); }
+    static void TearDownTestSuite() {
+        delete options_;
+        options_ = nullptr;
+    }
+    void SetUp() override { ASSERT_FALSE(options_->dataFile.empty()) << "the game's content did not build"; }
+    static E2EOptions* options_;
+};
+E2EOptions* GameContent::options_ = nullptr;
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Indices the game's code uses as numbers: rooms by place, and the sprites, sounds and particle
+// system it names by index.
+TEST_F(GameContent, TheManifestKeepsTheNumbersTheCodeUses) {
+    const struct {
+        const char* what;
+        int32_t id, wanted;
+    } cases[] = {
+        {"room Loading", game::Loading, 0},
+        {"room Home", game::Home, 1},
+        {"room Recap", game::Recap, 2},
+        {"room Arena", game::Arena, 3},
+        {"room Inventory", game::Inventory, 4},
+        {"room RoundEnd", game::RoundEnd, 5},
+        {"room Shop", game::Shop, 6},
+        {"room ArenaView", game::ArenaView, 7},
+        {"room PassiveShop", game::PassiveShop, 8},
+        {"room Pause", game::Pause, 9},
+        {"room Settings", game::Settings, 10},
+        {"room TitleCard", game::TitleCard, 11},
+        {"room Empty", game::Empty, 12},
+        {"room DeckEdit", game::DeckEdit, 13},
+        {"room Credits", game::Credits, 14},
+        {"room Unlocks", game::Unlocks, 15},
+        {"room Unlocks_Child_0", game::Unlocks_Child_0, 16},
+        {"room Unlocks_Child_5", game::Unlocks_Child_5, 21},
+        {"left arrow", game::spr_arrow_left, 13},
+        {"selected button", game::spr_button_selected, 27},
+        {"pressed button", game::spr_button_pressed, 28},
+        {"button", game::spr_button, 29},
+        {"hovered button", game::spr_button_hover, 30},
+        {"right arrow", game::spr_arrow_right, 51},
+        {"wind leaf", game::spr_leaf, 269},
+        {"refusal sound", game::snd_refuse, 1},
+        {"confirm sound", game::snd_confirm, 2},
+        {"life-lost sound", game::snd_life_lost, 8},
+        {"life-lost burst", game::ps_life_lost, 0},
+        {"sound effects group", game::audiogroup_sfx, 1},
+        {"music group", game::audiogroup_music, 2},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.id, c.wanted) << c.what;
+}
+
+// Console lines that tell of a fault: a runtime error or an asset that could not be used.
+std::vector<std::string> FaultLines(const std::vector<std::string>& lines) {
+    static const std::regex fault("error|warning|not found|missing|unable|invalid|failed|cannot",
+                                  std::regex::icase);
+    // Start-up lines of the test machine, not of the game: the runner's own report window being made,
+    // a window icon (the data format carries none), no sound card.
+    static const std::regex machine(
+        "Create Error Form|Unable to load (small )?icon|Warning: Could not initialize audio output device.*");
+    std::vector<std::string> out;
+    for (const std::string& line : lines)
+        if (std::regex_search(line, fault) && !std::regex_match(line, machine)) out.push_back(line);
+    return out;
+}
+
+std::vector<std::string> LayerNames(const CRoom* room) {
+    std::vector<const CLayer*> layers;
+    for (const CLayer* l = room->firstLayer; l; l = l->next) layers.push_back(l);
+    // Back to front: the deepest first.
+    std::stable_sort(layers.begin(), layers.end(),
+                     [](const CLayer* a, const CLayer* b) { return a->depth > b->depth; });
+    std::vector<std::string> names;
+    for (const CLayer* l : layers) names.emplace_back(l->name.text ? l->name.text : "");
+    return names;
+}
+
+TEST_F(GameContent, EveryRoomStartsAndRunsWithoutFaults) {
+    E2EHarness h(*options_);
+    ASSERT_TRUE(h.Start());
+    ASSERT_EQ(h.CurrentRoom(), game::Loading);
+    EXPECT_TRUE(std::filesystem::exists(h.GameFolder() + "/locale.csv"))
+        << "the translation table is read from beside the data file";
+    const int32_t noPhysics[] = {game::TitleCard, game::Empty, game::Credits};
+    for (int32_t room = game::Loading; room <= game::Unlocks_Child_5; ++room) {
+        SCOPED_TRACE("room " + std::to_string(room));
+        Room_RequestGoto(room);
+        ASSERT_EQ(h.RunFrames(1), 1);
+        ASSERT_EQ(h.CurrentRoom(), room);
+        const CRoom* r = Run_Room;
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->width, 1920);
+        EXPECT_EQ(r->height, 1080);
+        EXPECT_TRUE(r->enableViews);
+        EXPECT_TRUE(r->views[0].visible);
+        EXPECT_EQ(r->persistent, room == game::Arena);
+        const bool physics =
+            std::find(std::begin(noPhysics), std::end(noPhysics), room) == std::end(noPhysics);
+        EXPECT_EQ(r->physicsWorld, physics);
+        if (physics) {
+            EXPECT_EQ(r->physicsGravityX, 0);
+            EXPECT_EQ(r->physicsGravityY, 80);
+            EXPECT_FLOAT_EQ(r->physicsPixToMeters, 1.0f / 32);
+        }
+        const std::vector<std::string> layers = LayerNames(r);
+        EXPECT_EQ(std::vector<std::string>(layers.begin(), layers.begin() + 2),
+                  (std::vector<std::string>{"Background", "Background_Pic"}));
+        if (room == game::Arena)
+            EXPECT_EQ(layers, (std::vector<std::string>{
+                                  "Background", "Background_Pic", "Ripples", "NoiseEffect", "FractalNoise",
+                                  "Posterize", "Wall0", "DeathLine", "Instances", "Assets", "WindEffect",
+                                  "UI_Managers", "Buttons", "Buttons_1", "ScreenShake"}));
+        if (room == game::Home)
+            for (const char* menu : {"BaseMenu", "LaunchMenu", "ChallengeMenu"})
+                EXPECT_NE(std::find(layers.begin(), layers.end(), menu), layers.end()) << menu;
+        EXPECT_EQ(h.RunFrames(119), 119);
+    }
+    std::string faults;
+    for (const std::string& line : FaultLines(h.ConsoleLines())) faults += line + "\n";
+    EXPECT_EQ(faults, "");
+}
+
+// With ZV_SCREENSHOTS=<folder>, each room drawn on the real device is saved there as room_<n>.png
+// to be looked at; otherwise skipped (drawing 22 rooms at 1920 x 1080 in software takes a while).
+TEST_F(GameContent, RoomScreenshotsOnRequest) {
+    const char* folder = std::getenv("ZV_SCREENSHOTS");
+    if (!folder) GTEST_SKIP() << "set ZV_SCREENSHOTS to a folder to save the rooms' pictures";
+    E2EOptions options = *options_;
+    options.realGpu = true;
+    E2EHarness h(options);
+    ASSERT_TRUE(h.Start());
+    for (int32_t room = game::Loading; room <= game::Unlocks_Child_5; ++room) {
+        Room_RequestGoto(room);
+        h.RunFrames(3);
+        const std::string file = std::string(folder) + "/room_" + std::to_string(room) + ".png";
+        EXPECT_TRUE(GR_SaveScreenshot(file.c_str())) << file;
+    }
+}
+
+// ---- the translation table ----
+
+std::string LocalePath() {
+    return ContentGame_Folder("game") + "/locale.csv";
+}
+
+// Placeholders ({a}) and markup ([B], [c_gold]) of a text, sorted.
+std::vector<std::string> Tokens(const std::string& text) {
+    static const std::regex token(R"(\{[A-Za-z]+\}|\[[^\]\[]*\])");
+    std::vector<std::string> out;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), token); it != std::sregex_iterator(); ++it)
+        out.push_back(it->str());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(GameLocale, NineFieldsARowAndTheSamePlaceholdersInEveryLanguage) {
+    const std::string text = ReadText(LocalePath());
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.substr(0, 3), "\xEF\xBB\xBF") << "no byte-order mark: it would join the first key";
+    const CsvTable table = Csv_Parse(text.data(), text.size());
+    ASSERT_EQ(table.columns, 9);
+    ASSERT_FALSE(table.rows.empty());
+    EXPECT_EQ(table.rows[0], (std::vector<std::string>{"key", "english", "french", "schinese", "russian",
+                                                       "brazilian", "spanish", "italian", "japanese"}));
+    std::vector<std::string> keys;
+    for (const std::vector<std::string>& row : table.rows) {
+        ASSERT_EQ(row.size(), 9u) << row[0];
+        keys.push_back(row[0]);
+        const std::vector<std::string> english = Tokens(row[1]);
+        for (size_t language = 2; language < 9; ++language)
+            EXPECT_EQ(Tokens(row[language]), english) << row[0] << ", column " << language;
+    }
+    std::vector<std::string> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a key listed twice";
+    for (const char* key : {"tr_b_newgame", "tr_cherry", "tr_ui_gameover", "tr_tri38", "tr_tri38_4", "tr_Low",
+                            "tr_tutostep13", "tr_whale7", "tr_b_challenge9", "tr_hintchal8", "?"})
+        EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end()) << key;
+}
+
+// The runner's reader and Python's csv module see the same fields.
+TEST(GameLocale, TheRunnersReaderAndPythonsCsvAgree) {
+    if (std::system("python3 -c 'import csv' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+    const std::string text = ReadText(LocalePath());
+    const CsvTable table = Csv_Parse(text.data(), text.size());
+    // Fields joined by 0x1F and rows by 0x1E, the same on both sides.
+    std::string ours;
+    for (const std::vector<std::string>& row : table.rows) {
+        for (size_t i = 0; i < row.size(); ++i) ours += (i ? "\x1F" : "") + row[i];
+        ours += "\x1E";
+    }
+    const std::string command =
+        "python3 -c \"import csv,sys\n"
+        "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+        "    rows = [r for r in csv.reader(f) if r]\n"
+        "sys.stdout.buffer.write(''.join(chr(31).join(r) + chr(30) for r in "
+        "rows).encode('utf-8'))\" '" +
+        LocalePath() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string theirs;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) theirs.append(buffer, n);
+    ASSERT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(ours, theirs);
+}
+
+}  // namespace

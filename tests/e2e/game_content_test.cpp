@@ -19,6 +19,9 @@
 
 #include <unistd.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include "content_ids/game.h"
 #include "game/game_table.h"
 #include "runner/graphics/device/startup.h"
@@ -28,6 +31,7 @@
 #include "runner/world/run/run.h"
 #include "tests/e2e/content_game.h"
 #include "tests/e2e/harness.h"
+#include "tools/zvpack/lib/font.h"
 
 namespace {
 
@@ -240,6 +244,63 @@ TEST(GameLocale, NineFieldsARowAndTheSamePlaceholdersInEveryLanguage) {
     for (const char* key : {"tr_b_newgame", "tr_cherry", "tr_ui_gameover", "tr_tri38", "tr_tri38_4", "tr_Low",
                             "tr_tutostep13", "tr_whale7", "tr_b_challenge9", "tr_hintchal8", "?"})
         EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end()) << key;
+}
+
+// Code points of a UTF-8 text (the table is written by us: well formed).
+std::vector<uint32_t> CodePoints(const std::string& text) {
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+        uint32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+        for (int k = 1; k <= extra && i + k < text.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        out.push_back(cp);
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return out;
+}
+
+// Every character of a language's texts is in the faces its fonts are made from (content/game/fonts.json:
+// DejaVu Sans for the Latin and Cyrillic columns, WenQuanYi Micro Hei for Chinese and Japanese) or
+// in the text library's fallback font (WenQuanYi Micro Hei, which covers every language: the language
+// buttons name each language in its own script), so no text shows a missing-glyph box.
+TEST(GameLocale, EveryCharacterIsInItsLanguagesFontsOrTheFallback) {
+    const std::string text = ReadText(LocalePath());
+    const CsvTable table = Csv_Parse(text.data(), text.size());
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    const auto open = [&](const char* family, const char* style) {
+        FontFaceRef ref;
+        std::string error;
+        FT_Face face = nullptr;
+        EXPECT_TRUE(Zvpack_FindFontFace(family, style, &ref, &error)) << error;
+        EXPECT_EQ(FT_New_Face(library, ref.file.c_str(), ref.index, &face), 0) << ref.file;
+        return face;
+    };
+    FT_Face fallback = open("WenQuanYi Micro Hei", "");
+    const struct {
+        const char* family;
+        const char* style;
+        std::vector<size_t> columns;
+    } faces[] = {
+        {"DejaVu Sans", "Book", {1, 2, 4, 5, 6, 7}},
+        {"DejaVu Sans", "Bold", {1, 2, 4, 5, 6, 7}},
+        {"WenQuanYi Micro Hei", "", {3, 8}},
+    };
+    for (const auto& f : faces) {
+        FT_Face face = open(f.family, f.style);
+        ASSERT_TRUE(face && fallback);
+        for (size_t r = 1; r < table.rows.size(); ++r)
+            for (size_t column : f.columns)
+                for (uint32_t cp : CodePoints(table.rows[r][column]))
+                    EXPECT_TRUE(FT_Get_Char_Index(face, cp) != 0 || FT_Get_Char_Index(fallback, cp) != 0)
+                        << f.family << " " << f.style << " and the fallback lack U+" << std::hex << cp
+                        << " of " << table.rows[r][0] << ", column " << std::dec << column;
+        FT_Done_Face(face);
+    }
+    FT_Done_Face(fallback);
+    FT_Done_FreeType(library);
 }
 
 // The runner's reader and Python's csv module see the same fields.

@@ -24,6 +24,7 @@
 
 #include "content_ids/game.h"
 #include "game/game_table.h"
+#include "runner/audio/runner/runner_audio.h"
 #include "runner/graphics/device/startup.h"
 #include "runner/shell/support/csv.h"
 #include "runner/world/layer.h"
@@ -186,6 +187,28 @@ TEST_F(GameContent, EveryRoomStartsAndRunsWithoutFaults) {
     std::string faults;
     for (const std::string& line : FaultLines(h.ConsoleLines())) faults += line + "\n";
     EXPECT_EQ(faults, "");
+}
+
+// The effects are in audio group 1, the three music loops in group 2, each about 40 s (the round's
+// loop one 2.4 s bar of intro longer), kept in the data's group files rather than streamed.
+TEST_F(GameContent, SoundsAreInTheirGroupsAndTheLoopsLastAboutFortySeconds) {
+    E2EHarness h(*options_);
+    ASSERT_TRUE(h.Start());
+    for (int32_t sound :
+         {game::snd_drop, game::snd_refuse, game::snd_confirm, game::snd_popup_low, game::snd_popup_mid,
+          game::snd_popup_high, game::snd_merge, game::snd_explosion, game::snd_life_lost}) {
+        EXPECT_EQ(Audio_SoundGetGroup(sound), game::audiogroup_sfx) << Audio_SoundGetName(sound);
+        EXPECT_LT(Audio_SoundGetLength(sound), 1.0f) << Audio_SoundGetName(sound);
+    }
+    const struct {
+        int32_t sound;
+        float seconds;
+    } loops[] = {{game::mus_menu, 40.0f}, {game::mus_round, 40.8f}, {game::mus_final, 40.0f}};
+    for (const auto& loop : loops) {
+        EXPECT_EQ(Audio_SoundGetGroup(loop.sound), game::audiogroup_music) << Audio_SoundGetName(loop.sound);
+        EXPECT_NEAR(Audio_SoundGetLength(loop.sound), loop.seconds, 0.05f) << Audio_SoundGetName(loop.sound);
+    }
+    for (const auto& [name, bytes] : options_->files) EXPECT_EQ(name.find(".ogg"), std::string::npos) << name;
 }
 
 // With ZV_SCREENSHOTS=<folder>, each room drawn on the real device is saved there as room_<n>.png

@@ -269,6 +269,33 @@ TEST(GameLocale, NineFieldsARowAndTheSamePlaceholdersInEveryLanguage) {
         EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end()) << key;
 }
 
+// Every "tr_" literal of the game's code has its row; a literal that only starts keys (a stem the
+// code completes with a number, "tr_tutostep") needs a row that starts with it.
+TEST(GameLocale, EveryKeyTheGamesCodeNamesHasARow) {
+    const std::string text = ReadText(LocalePath());
+    const CsvTable table = Csv_Parse(text.data(), text.size());
+    std::vector<std::string> keys;
+    for (const std::vector<std::string>& row : table.rows) keys.push_back(row[0]);
+    std::sort(keys.begin(), keys.end());
+    static const std::regex literal("\"(tr_[A-Za-z0-9_]*)\"");
+    int files = 0;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(ContentGame_Folder() + "/../game")) {
+        const std::string ext = entry.path().extension().string();
+        if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+        ++files;
+        const std::string code = ReadText(entry.path().string());
+        for (auto it = std::sregex_iterator(code.begin(), code.end(), literal); it != std::sregex_iterator();
+             ++it) {
+            const std::string key = (*it)[1];
+            const auto at = std::lower_bound(keys.begin(), keys.end(), key);
+            EXPECT_TRUE(at != keys.end() && at->compare(0, key.size(), key) == 0)
+                << key << " (" << entry.path().filename().string() << ") has no row";
+        }
+    }
+    EXPECT_GT(files, 0);
+}
+
 // Code points of a UTF-8 text (the table is written by us: well formed).
 std::vector<uint32_t> CodePoints(const std::string& text) {
     std::vector<uint32_t> out;

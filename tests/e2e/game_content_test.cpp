@@ -355,7 +355,9 @@ TEST(GameLocale, EveryCharacterIsInItsLanguagesFontsOrTheFallback) {
 
 // The runner's reader and Python's csv module see the same fields.
 TEST(GameLocale, TheRunnersReaderAndPythonsCsvAgree) {
-    if (std::system("python3 -c 'import csv' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+    // The system's interpreter when there is one (a version manager's shim takes seconds to start).
+    const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    if (std::system((python + " -c 'import csv' >/dev/null 2>&1").c_str()) != 0) GTEST_SKIP() << "no python3";
     const std::string text = ReadText(LocalePath());
     const CsvTable table = Csv_Parse(text.data(), text.size());
     // Fields joined by 0x1F and rows by 0x1E, the same on both sides.
@@ -364,13 +366,13 @@ TEST(GameLocale, TheRunnersReaderAndPythonsCsvAgree) {
         for (size_t i = 0; i < row.size(); ++i) ours += (i ? "\x1F" : "") + row[i];
         ours += "\x1E";
     }
-    const std::string command =
-        "python3 -c \"import csv,sys\n"
-        "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-        "    rows = [r for r in csv.reader(f) if r]\n"
-        "sys.stdout.buffer.write(''.join(chr(31).join(r) + chr(30) for r in "
-        "rows).encode('utf-8'))\" '" +
-        LocalePath() + "'";
+    const std::string command = python +
+                                " -c \"import csv,sys\n"
+                                "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                                "    rows = [r for r in csv.reader(f) if r]\n"
+                                "sys.stdout.buffer.write(''.join(chr(31).join(r) + chr(30) for r in "
+                                "rows).encode('utf-8'))\" '" +
+                                LocalePath() + "'";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string theirs;

@@ -26,6 +26,8 @@
 #include "game/game_table.h"
 #include "runner/audio/runner/runner_audio.h"
 #include "runner/graphics/device/startup.h"
+#include "runner/graphics/effects/effects_manager.h"
+#include "runner/graphics/shader/current_shader.h"
 #include "runner/shell/support/csv.h"
 #include "runner/world/layer.h"
 #include "runner/world/room.h"
@@ -209,6 +211,27 @@ TEST_F(GameContent, SoundsAreInTheirGroupsAndTheLoopsLastAboutFortySeconds) {
         EXPECT_NEAR(Audio_SoundGetLength(loop.sound), loop.seconds, 0.05f) << Audio_SoundGetName(loop.sound);
     }
     for (const auto& [name, bytes] : options_->files) EXPECT_EQ(name.find(".ogg"), std::string::npos) << name;
+}
+
+// The screen shake the pieces create by name and the quality layers' filters are defined, each with
+// its shader, and the arena's quality layers carry them.
+TEST_F(GameContent, OurFiltersAreDefinedWithTheirShaders) {
+    E2EHarness h(*options_);
+    ASSERT_TRUE(h.Start());
+    for (const char* filter : {"_filter_screenshake", "_filter_ripples", "_filter_noise",
+                               "_filter_fractal_noise", "_filter_posterize", "_filter_glow"}) {
+        const EffectDefinition* definition = g_EffectsManager.FindDefinition(filter);
+        ASSERT_NE(definition, nullptr) << filter;
+        EXPECT_GE(Shader_FindByName(definition->targetName.c_str()), 6)
+            << filter << ": after the text library's six";
+    }
+    Room_RequestGoto(game::Arena);
+    ASSERT_EQ(h.RunFrames(2), 2);
+    for (const char* layer : {"Ripples", "NoiseEffect", "FractalNoise", "Posterize", "Wall0", "DeathLine"}) {
+        const CLayer* l = Layer_FindByName(Run_Room, layer);
+        ASSERT_NE(l, nullptr) << layer;
+        EXPECT_NE(l->effectInfo, nullptr) << layer;
+    }
 }
 
 // With ZV_SCREENSHOTS=<folder>, each room drawn on the real device is saved there as room_<n>.png

@@ -260,6 +260,47 @@ TEST_F(ContentFolder, ListedFilesAreWrittenBesideTheDataFile) {
     }
 }
 
+// A filter of the content with a pixel stage of its own: its shader "<name>_shader" joins the shader
+// table beside its definition; a refused source, a missing file or a non-filter are named errors.
+TEST_F(ContentFolder, AFiltersOwnShaderJoinsTheShaderTable) {
+    Write("dim.frag", R"(#version 450 core
+layout(std140, binding = 16) uniform Dim { float g_Amount; };
+layout(binding = 0) uniform sampler2D zv_BaseTexture;
+in vec4 v_colour;
+in vec2 v_uv;
+layout(location = 0) out vec4 o_colour;
+void main() { vec4 c = texture(zv_BaseTexture, v_uv); o_colour = vec4(c.rgb * g_Amount, c.a); }
+)");
+    Write("broken.frag", "#version 450 core\nvoid main() { nonsense; }\n");
+    const auto game = [](const std::string& fragment, const char* type = "filter") {
+        return Game(
+            R"("effects": [{"name": "_filter_dim", "fragment": ")" + fragment +
+            R"(", "definition": {"type": ")" + type +
+            R"(", "parameters": [{"name": "g_Amount", "type": "float", "elements": 1, "default": 0.5}]}}])");
+    };
+    Write("game.json", game("dim.frag"));
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(Zvpack_BuildContentFolder(Folder(), kFunctions, &bytes, &error)) << error;
+    const std::string all(bytes.begin(), bytes.end());
+    EXPECT_NE(all.find("_filter_dim_shader"), std::string::npos);
+    EXPECT_NE(all.find("\"name\":\"_filter_dim\""), std::string::npos);
+    const struct {
+        std::string json;
+        std::string says;
+    } cases[] = {
+        {game("broken.frag"), "game.json: effects[0].fragment: "},
+        {game("absent.frag"), "game.json: effects[0].fragment: cannot read \"absent.frag\""},
+        {game("dim.frag", "effect"),
+         "game.json: effects[0].fragment: only a filter (\"type\": \"filter\") has a shader of its own"},
+    };
+    for (const auto& c : cases) {
+        Write("game.json", c.json);
+        EXPECT_FALSE(Zvpack_BuildContentFolder(Folder(), kFunctions, &bytes, &error));
+        EXPECT_EQ(error.rfind(Folder() + "/" + c.says, 0), 0u) << error;
+    }
+}
+
 TEST_F(ContentFolder, PhysicsBodiesAndMasksReachTheObjectTable) {
     Write("game.json", Game(R"("sprites": [{"name": "spr_m", "draw": {"shape": "disc", "size": 4}}],
       "objects": [

@@ -151,6 +151,7 @@ struct Game {
     std::vector<std::optional<TimeLineInfo>> timelines;
     std::vector<std::optional<SequenceInfo>> sequences;
     std::vector<EffectDefinitionInfo> effects;  // the content's own, after the project's filters
+    std::vector<ShaderInfo> effectShaders;      // the content filters' own shaders, in listing order
     // The texture group of each sprite, font and tileset by index (0, the default group, when unnamed).
     std::map<int32_t, int32_t> spriteGroups, fontGroups, tilesetGroups;
     std::vector<AssetTagsInfo> tags;

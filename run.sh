@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds the runner and the data-file builder, builds the default game data from content/
-# and the arena scene's data from content/arena, and starts the runner on the default game (or the
-# one given with -game). Arguments are passed on to zorvant.
+# Sets up, builds the runner and the data-file builder, builds the game's data from content/game, the
+# test game's from content/ and the arena scene's from content/arena, and starts the runner on the
+# game (or the one given with -game). Arguments are passed on to zorvant.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -11,7 +11,9 @@ export CCACHE_NOHASHDIR=1
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build build -j "$(nproc)" --target zorvant zvpack
 mkdir -p build/game
-build/tools/zvpack/zvpack -o build/game/data.win -content content
+build/tools/zvpack/zvpack -o build/game/data.win -content content/game
+mkdir -p build/testgame
+build/tools/zvpack/zvpack -o build/testgame/data.win -content content
 mkdir -p build/arena
 build/tools/zvpack/zvpack -o build/arena/arena.win -content content/arena
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

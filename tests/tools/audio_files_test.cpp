@@ -250,6 +250,33 @@ TEST_F(SoundEntries, EachEntryBecomesTheStorageItAsksFor) {
     EXPECT_EQ(ogg.data, ogg_);
 }
 
+// Notes are mixed at their times with the sound's keys as their defaults; a note running past the end
+// goes on from the start, so a loop has no seam.
+TEST_F(SoundEntries, NotesAreMixedAndWrapAroundTheEnd) {
+    PreparedSound sound;
+    std::string error;
+    ASSERT_TRUE(Prepare(R"({"seconds": 0.01, "rate": 8000, "wave": "square", "amplitude": 0.25,
+                           "notes": [{"seconds": 0.005}, {"at": 0.0075, "seconds": 0.005, "frequency": 1000}]})",
+                        &sound, &error))
+        << error;
+    SynthRecipe note;
+    note.wave = SynthWave::Square;
+    note.amplitude = 0.25;
+    note.rate = 8000;
+    note.seconds = 0.005;
+    const std::vector<int16_t> first = Zvpack_SynthesisePcm(note);
+    note.frequency = 1000;
+    const std::vector<int16_t> second = Zvpack_SynthesisePcm(note);
+    ASSERT_EQ(first.size(), 40u);
+    std::vector<int16_t> expected(80, 0);
+    for (size_t k = 0; k < 40; ++k) {
+        expected[k] = static_cast<int16_t>(expected[k] + first[k]);
+        expected[(60 + k) % 80] = static_cast<int16_t>(expected[(60 + k) % 80] + second[k]);
+    }
+    EXPECT_EQ(sound.data, Zvpack_EncodeWav(expected, 8000, 1));
+    EXPECT_NEAR(sound.duration, 0.01, 1e-6);
+}
+
 TEST_F(SoundEntries, FaultsNameTheirKey) {
     struct Case {
         const char* entry;
@@ -268,6 +295,9 @@ TEST_F(SoundEntries, FaultsNameTheirKey) {
          "decode: only Ogg sounds kept in an audio group are decoded on load or play"},
         {R"({"file": "music.ogg", "stream": true, "decode": "load"})", "decode: only Ogg sounds"},
         {R"({"format": "mp3"})", "format: \"mp3\" is not one of wav, ogg"},
+        {R"({"notes": [{"frequncy": 300}]})", "notes[0].frequncy: unknown key"},
+        {R"({"notes": [{"rate": 8000}]})", "notes[0]: a note has the rate and channels of its sound"},
+        {R"({"seconds": 1, "notes": [{"at": 2}]})", "notes[0].at: is 2, outside 0 to 1"},
     };
     for (const Case& c : cases) {
         PreparedSound sound;

@@ -196,6 +196,111 @@ TEST_F(ContentFolder, IdsFollowTheListingOrderAndThePinsInHeaderManifestAndDataF
     for (int32_t i = 0; i < 4; ++i) EXPECT_STREQ(Object_Get(i)->name, expected[i]);
 }
 
+// general.object_order "name": objects by case-insensitive name across files, whatever their listing;
+// a pinned object is an anchor the order must meet, so adding an object that sorts before it fails;
+// other kinds keep listing order and their pins.
+TEST_F(ContentFolder, ObjectsInNameOrderKeepTheirAnchors) {
+    Write("more.json", R"({"objects": [{"name": "Zeta"}, {"name": "beta", "index": 1}],
+                           "sprites": [{"name": "spr_z", "draw": {"shape": "disc", "size": 4}},
+                                       {"name": "spr_a", "draw": {"shape": "disc", "size": 4}, "index": 0}]})");
+    const std::string objects = R"([{"name": "Alpha"}, {"name": "gamma"}, {"name": "Delta", "index": 2}])";
+    Write("game.json",
+          Game(R"("general": {"object_order": "name"}, "include": ["more.json"], "objects": )" + objects));
+    ContentIds ids;
+    std::string error;
+    ASSERT_TRUE(Zvpack_ContentIdsFolder(Folder(), kFunctions, "ids", &ids, &error)) << error;
+    EXPECT_NE(ids.manifest.find(R"("objects": {"Alpha": 0, "beta": 1, "Delta": 2, "gamma": 3, "Zeta": 4})"),
+              std::string::npos)
+        << ids.manifest;
+    EXPECT_NE(ids.manifest.find(R"("sprites": {"spr_a": 0, "spr_z": 1})"), std::string::npos) << ids.manifest;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(Zvpack_BuildContentFolder(Folder(), kFunctions, &bytes, &error)) << error;
+    const GameDataChunk objt = Chunks(bytes).at("OBJT");
+    Object_CreateTable();
+    ASSERT_TRUE(
+        Object_LoadChunk(ChunkImage{bytes.data(), bytes.size()}, objt.payloadOffset, objt.length, 17));
+    EXPECT_STREQ(Object_Get(2)->name, "Delta");
+    EXPECT_STREQ(Object_Get(4)->name, "Zeta");
+
+    // "Carrot" sorts before the anchor "Delta" and would move it.
+    Write(
+        "game.json",
+        Game(
+            R"("general": {"object_order": "name"}, "include": ["more.json"], "objects": [{"name": "Carrot"}, )" +
+            objects.substr(1)));
+    EXPECT_FALSE(Zvpack_ContentIdsFolder(Folder(), kFunctions, "ids", &ids, &error));
+    EXPECT_EQ(error, Folder() +
+                         "/game.json: objects[3].index: is 2, but in name order \"Delta\" is object 3 "
+                         "(an anchor may not move)");
+    EXPECT_FALSE(Zvpack_BuildContentFolder(Folder(), kFunctions, &bytes, &error));
+    Write("game.json", Game(R"("general": {"object_order": "size"})"));
+    EXPECT_FALSE(Zvpack_ContentIdsFolder(Folder(), kFunctions, "ids", &ids, &error));
+    EXPECT_EQ(error, Folder() + "/game.json: general.object_order: is \"size\", not \"listing\" or \"name\"");
+}
+
+// "files" are written beside the data file byte for byte; a path out of the folder or a missing file
+// is refused.
+TEST_F(ContentFolder, ListedFilesAreWrittenBesideTheDataFile) {
+    const std::string table = "key,english\r\ntr_a,\"A, \"\"quoted\"\"\"\n\xEF\xBB\xBF";
+    Write("table.csv", table);
+    Write("game.json", Game(R"("files": ["table.csv"])"));
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ContentSideFiles side;
+    ASSERT_TRUE(Zvpack_BuildContentFolder(Folder(), kFunctions, &bytes, &error, &side)) << error;
+    ASSERT_EQ(side.count("table.csv"), 1u);
+    EXPECT_EQ(side.at("table.csv"), table);
+    for (const auto& [files, says] : std::vector<std::pair<std::string, std::string>>{
+             {R"(["../table.csv"])",
+              R"(game.json: files[0]: "../table.csv" is not a file name of the folder)"},
+             {R"(["absent.csv"])", R"(game.json: files[0]: cannot read "absent.csv")"}}) {
+        Write("game.json", Game(R"("files": )" + files));
+        EXPECT_FALSE(Zvpack_BuildContentFolder(Folder(), kFunctions, &bytes, &error, &side));
+        EXPECT_EQ(error, Folder() + "/" + says);
+    }
+}
+
+// A filter of the content with a pixel stage of its own: its shader "<name>_shader" joins the shader
+// table beside its definition; a refused source, a missing file or a non-filter are named errors.
+TEST_F(ContentFolder, AFiltersOwnShaderJoinsTheShaderTable) {
+    Write("dim.frag", R"(#version 450 core
+layout(std140, binding = 16) uniform Dim { float g_Amount; };
+layout(binding = 0) uniform sampler2D zv_BaseTexture;
+in vec4 v_colour;
+in vec2 v_uv;
+layout(location = 0) out vec4 o_colour;
+void main() { vec4 c = texture(zv_BaseTexture, v_uv); o_colour = vec4(c.rgb * g_Amount, c.a); }
+)");
+    Write("broken.frag", "#version 450 core\nvoid main() { nonsense; }\n");
+    const auto game = [](const std::string& fragment, const char* type = "filter") {
+        return Game(
+            R"("effects": [{"name": "_filter_dim", "fragment": ")" + fragment +
+            R"(", "definition": {"type": ")" + type +
+            R"(", "parameters": [{"name": "g_Amount", "type": "float", "elements": 1, "default": 0.5}]}}])");
+    };
+    Write("game.json", game("dim.frag"));
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(Zvpack_BuildContentFolder(Folder(), kFunctions, &bytes, &error)) << error;
+    const std::string all(bytes.begin(), bytes.end());
+    EXPECT_NE(all.find("_filter_dim_shader"), std::string::npos);
+    EXPECT_NE(all.find("\"name\":\"_filter_dim\""), std::string::npos);
+    const struct {
+        std::string json;
+        std::string says;
+    } cases[] = {
+        {game("broken.frag"), "game.json: effects[0].fragment: "},
+        {game("absent.frag"), "game.json: effects[0].fragment: cannot read \"absent.frag\""},
+        {game("dim.frag", "effect"),
+         "game.json: effects[0].fragment: only a filter (\"type\": \"filter\") has a shader of its own"},
+    };
+    for (const auto& c : cases) {
+        Write("game.json", c.json);
+        EXPECT_FALSE(Zvpack_BuildContentFolder(Folder(), kFunctions, &bytes, &error));
+        EXPECT_EQ(error.rfind(Folder() + "/" + c.says, 0), 0u) << error;
+    }
+}
+
 TEST_F(ContentFolder, PhysicsBodiesAndMasksReachTheObjectTable) {
     Write("game.json", Game(R"("sprites": [{"name": "spr_m", "draw": {"shape": "disc", "size": 4}}],
       "objects": [

@@ -40,3 +40,8 @@ bool Zvpack_FilterShaders(std::vector<ShaderInfo>* out, std::string* error) {
     }
     return true;
 }
+
+bool Zvpack_FilterShaderFromSource(const std::string& name, const std::string& pixelSource, ShaderInfo* out,
+                                   std::string* error) {
+    return Zvpack_ShaderFromGlsl(name + "_shader", kGlsl_filter_vert, pixelSource, out, error);
+}

@@ -20,3 +20,8 @@ void Zvpack_WriteFEDS(DataFileWriter& writer, const std::vector<EffectDefinition
 std::vector<EffectDefinitionInfo> Zvpack_FilterDefinitions();
 // False with the validator's message when a shader is refused.
 bool Zvpack_FilterShaders(std::vector<ShaderInfo>* out, std::string* error);
+
+// A content filter's shader "<name>_shader": the project's filter vertex stage with the given pixel
+// stage. False with the validator's message when it is refused.
+bool Zvpack_FilterShaderFromSource(const std::string& name, const std::string& pixelSource, ShaderInfo* out,
+                                   std::string* error);

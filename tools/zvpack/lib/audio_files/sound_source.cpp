@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -11,26 +12,51 @@ namespace {
 
 enum class Source { Wav, Ogg, Synth };
 
-SynthRecipe ReadRecipe(JsonFields& f) {
-    SynthRecipe r;
+SynthRecipe ReadRecipe(JsonFields& f, const SynthRecipe& defaults = SynthRecipe{}) {
+    SynthRecipe r = defaults;
     r.wave = [&] {
-        const std::string wave = f.Choice("wave", "sine", {"sine", "square", "saw", "noise"});
+        static const char* const kWaves[] = {"sine", "square", "saw", "noise"};
+        const std::string wave =
+            f.Choice("wave", kWaves[static_cast<int>(defaults.wave)], {"sine", "square", "saw", "noise"});
         return wave == "square"  ? SynthWave::Square
                : wave == "saw"   ? SynthWave::Saw
                : wave == "noise" ? SynthWave::Noise
                                  : SynthWave::Sine;
     }();
-    r.frequency = f.Number("frequency", 440.0, 1.0, 20000.0);
-    r.seconds = f.Number("seconds", 0.5, 0.001, 600.0);
-    r.amplitude = f.Number("amplitude", 0.5, 0.0, 1.0);
-    r.rate = f.Int("rate", 44100, 8000, 48000);
-    r.channels = f.Int("channels", 1, 1, 2);
-    r.attack = f.Number("attack", 0.0, 0.0, 600.0);
-    r.decay = f.Number("decay", 0.0, 0.0, 600.0);
-    r.sustain = f.Number("sustain", 1.0, 0.0, 1.0);
-    r.release = f.Number("release", 0.0, 0.0, 600.0);
-    r.seed = static_cast<uint32_t>(f.Int("seed", 1, 1, 0x7FFFFFFF));
+    r.frequency = f.Number("frequency", defaults.frequency, 1.0, 20000.0);
+    r.seconds = f.Number("seconds", defaults.seconds, 0.001, 600.0);
+    r.amplitude = f.Number("amplitude", defaults.amplitude, 0.0, 1.0);
+    r.rate = f.Int("rate", defaults.rate, 8000, 48000);
+    r.channels = f.Int("channels", defaults.channels, 1, 2);
+    r.attack = f.Number("attack", defaults.attack, 0.0, 600.0);
+    r.decay = f.Number("decay", defaults.decay, 0.0, 600.0);
+    r.sustain = f.Number("sustain", defaults.sustain, 0.0, 1.0);
+    r.release = f.Number("release", defaults.release, 0.0, 600.0);
+    r.seed = static_cast<uint32_t>(f.Int("seed", static_cast<int32_t>(defaults.seed), 1, 0x7FFFFFFF));
     return r;
+}
+
+// "notes": tones mixed into one sound of the entry's length, each {"at" (seconds from the start), and
+// the tone keys, the entry's own being the defaults}. A note running past the end goes on from the
+// start, so a loop's last notes ring into its first ones and the loop has no seam.
+std::vector<int16_t> MixNotes(json_object* notes, const SynthRecipe& sound, const std::string& where) {
+    const size_t frames = static_cast<size_t>(sound.seconds * sound.rate + 0.5);
+    const size_t width = static_cast<size_t>(sound.channels);
+    std::vector<int32_t> mix(std::max<size_t>(frames, 1) * width, 0);
+    for (size_t i = 0; i < json_object_array_length(notes); ++i) {
+        JsonFields n(json_object_array_get_idx(notes, i), JsonFields_Index(where, i));
+        const double at = n.Number("at", 0.0, 0.0, sound.seconds);
+        if (n.Take("rate") || n.Take("channels"))
+            JsonFields_Fail(n.Where(), "a note has the rate and channels of its sound");
+        const SynthRecipe recipe = ReadRecipe(n, sound);
+        n.Finish();
+        const std::vector<int16_t> pcm = Zvpack_SynthesisePcm(recipe);
+        const size_t start = static_cast<size_t>(at * sound.rate + 0.5) * width;
+        for (size_t k = 0; k < pcm.size(); ++k) mix[(start + k) % mix.size()] += pcm[k];
+    }
+    std::vector<int16_t> out(mix.size());
+    for (size_t k = 0; k < mix.size(); ++k) out[k] = static_cast<int16_t>(std::clamp(mix[k], -32768, 32767));
+    return out;
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path, const std::string& where) {
@@ -65,7 +91,8 @@ void Prepare(json_object* sound, const std::string& folder, const std::string& n
     SynthRecipe recipe;
     if (source == Source::Synth) {
         recipe = ReadRecipe(f);
-        wav.pcm = Zvpack_SynthesisePcm(recipe);
+        json_object* notes = f.List("notes", false);
+        wav.pcm = notes ? MixNotes(notes, recipe, f.At("notes")) : Zvpack_SynthesisePcm(recipe);
         wav.rate = recipe.rate;
         wav.channels = recipe.channels;
         wav.seconds = recipe.seconds;

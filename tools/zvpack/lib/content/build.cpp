@@ -56,6 +56,7 @@ bool Zvpack_BuildContentText(const std::string& json, const ContentNames& functi
         ReadTimelines(&game);
         ReadEffects(&game);
         ReadSequences(&game);
+        ReadFiles(&game);
         *out = Write(game, functions);
         if (sideFiles) *sideFiles = std::move(game.sideFiles);
         if (ids) ids->manifest = ManifestText(game.catalogue);

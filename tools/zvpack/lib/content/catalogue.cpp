@@ -105,7 +105,8 @@ void LoadSources(const std::string& rootText, const std::string& rootFile, Game*
             const std::vector<const char*>& lists = KindLists();
             bool known = std::any_of(lists.begin(), lists.end(),
                                      [&](const char* l) { return std::strcmp(l, key) == 0; });
-            static const char* const kRootOnly[] = {"general", "options", "include", "texture_pages"};
+            static const char* const kRootOnly[] = {"general", "options", "include", "files",
+                                                    "texture_pages"};
             static const char* const kAnywhere[] = {"texture_pages", "effects"};
             for (const char* k : kAnywhere) known = known || std::strcmp(k, key) == 0;
             if (s == 0)
@@ -114,7 +115,7 @@ void LoadSources(const std::string& rootText, const std::string& rootFile, Game*
             std::string list;
             for (const char* l : lists) list += std::string(", ") + l;
             FailAt(At(source.file + ":", key), "unknown key (known here: %stexture_pages, effects%s)",
-                   s == 0 ? "general, options, include, " : "", list.c_str());
+                   s == 0 ? "general, options, include, files, " : "", list.c_str());
         }
     }
 }
@@ -134,9 +135,44 @@ void Catalogue::Add(AssetKind kind, const char* list, json_object* entry, const 
     listed[kind].push_back({kind, list, entry, where, name, pin});
 }
 
-void Catalogue::Number() {
+namespace {
+
+std::string Folded(const std::string& name) {
+    std::string out = name;
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Objects by case-insensitive name (names differing only in case by their bytes). A pin does not
+// place its object: the order must put it there, so that an added or renamed object that would move
+// an index the code relies on stops the build.
+void NumberByName(std::vector<Listed>& entries) {
+    std::vector<Listed*> order;
+    for (Listed& e : entries) order.push_back(&e);
+    std::sort(order.begin(), order.end(), [](const Listed* a, const Listed* b) {
+        const std::string fa = Folded(a->name), fb = Folded(b->name);
+        return fa != fb ? fa < fb : a->name < b->name;
+    });
+    for (size_t i = 0; i < order.size(); ++i) {
+        Listed& e = *order[i];
+        if (e.index >= 0 && static_cast<size_t>(e.index) != i)
+            FailAt(At(e.where, "index"),
+                   "is %d, but in name order \"%s\" is object %zu (an anchor may not move)", e.index,
+                   e.name.c_str(), i);
+        e.index = static_cast<int32_t>(i);
+    }
+}
+
+}  // namespace
+
+void Catalogue::Number(bool objectsByName) {
     for (int k = 0; k < kKindCount; ++k) {
         if (k == kKindPageEntry) continue;  // placed already
+        if (k == kKindObject && objectsByName) {
+            NumberByName(listed[k]);
+            for (const Listed& e : listed[k]) names[e.name].second = e.index;
+            continue;
+        }
         std::vector<Listed>& entries = listed[k];
         std::vector<const Listed*> slots(entries.size(), nullptr);
         for (Listed& e : entries) {
@@ -175,6 +211,21 @@ size_t Catalogue::Count(AssetKind kind) const {
     return listed[kind].size();
 }
 
+namespace {
+
+// general.object_order, read with the catalogue since the ids are settled before the settings.
+bool ObjectsByName(const Game& game) {
+    const Source& root = game.sources[0];
+    json_object* general = ObjectMember(root.root, "general", root.file + ":");
+    const std::string where = At(root.file + ":", "general");
+    const std::optional<std::string> order = OptionalText(general, "object_order", where);
+    if (!order || *order == "listing") return false;
+    if (*order == "name") return true;
+    FailAt(At(where, "object_order"), "is \"%s\", not \"listing\" or \"name\"", order->c_str());
+}
+
+}  // namespace
+
 void ReadCatalogue(const ContentNames& functions, Game* game) {
     static const char kScript[] = "zvl_Script_";
     for (size_t i = 0; i < functions.count; ++i) {
@@ -209,7 +260,7 @@ void ReadCatalogue(const ContentNames& functions, Game* game) {
                         ++entryIndex;
                     });
                 });
-    game->catalogue.Number();
+    game->catalogue.Number(ObjectsByName(*game));
 }
 
 int32_t Ref(const Game& game, AssetKind kind, json_object* o, const char* key, const std::string& where) {

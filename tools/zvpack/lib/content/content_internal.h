@@ -102,8 +102,10 @@ struct Catalogue {
 
     void Add(AssetKind kind, const char* list, json_object* entry, const std::string& where,
              const std::string& name, int32_t pin);
-    // Pinned assets take their index; the others fill the free indices in listing order.
-    void Number();
+    // Pinned assets take their index; the others fill the free indices in listing order. With
+    // objectsByName, objects are numbered in case-insensitive name order instead, and an object's pin
+    // is an anchor the order must meet.
+    void Number(bool objectsByName = false);
     int32_t Find(AssetKind kind, const std::string& name) const;  // -1: none
     // The entries of a kind (of one of its lists), in listing order.
     std::vector<const Listed*> Entries(AssetKind kind, const char* list = nullptr) const;
@@ -149,6 +151,7 @@ struct Game {
     std::vector<std::optional<TimeLineInfo>> timelines;
     std::vector<std::optional<SequenceInfo>> sequences;
     std::vector<EffectDefinitionInfo> effects;  // the content's own, after the project's filters
+    std::vector<ShaderInfo> effectShaders;      // the content filters' own shaders, in listing order
     // The texture group of each sprite, font and tileset by index (0, the default group, when unnamed).
     std::map<int32_t, int32_t> spriteGroups, fontGroups, tilesetGroups;
     std::vector<AssetTagsInfo> tags;
@@ -195,6 +198,8 @@ bool DecodeUtf8(const std::string& text, std::vector<uint32_t>* out);
 
 // ---- the kinds ----
 void ReadGeneral(Game* game);
+// Copies the files the root lists beside the data file; call after the other side files are made.
+void ReadFiles(Game* game);
 int16_t AddPage(Game* game, const std::vector<uint8_t>& rgba, int32_t width, int32_t height,
                 const std::string& where);
 void ReadPages(Game* game);

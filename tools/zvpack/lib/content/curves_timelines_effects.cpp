@@ -1,5 +1,7 @@
 // Animation curves, timelines and effect definitions: kinds whose records are plain lists.
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 
 #include "tools/zvpack/lib/content/content_internal.h"
 
@@ -90,7 +92,7 @@ void ReadEffects(Game* game) {
     for (const Source& source : game->sources)
         ForEach(ArrayMember(source.root, "effects", source.file + ":"), [&](json_object* e, size_t i) {
             const std::string where = At(At(source.file + ":", "effects"), i);
-            Keys(e, where, {"name", "definition"});
+            Keys(e, where, {"name", "definition", "fragment"});
             EffectDefinitionInfo info;
             info.name = Text(e, "name", where);
             auto [at, fresh] = names.emplace(info.name, "the effect at " + where);
@@ -104,6 +106,21 @@ void ReadEffects(Game* game) {
             if (!Member(definition, "name"))
                 json_object_object_add(definition, "name", json_object_new_string(info.name.c_str()));
             info.definition = json_object_to_json_string_ext(definition, JSON_C_TO_STRING_PLAIN);
+            // "fragment": a GLSL file of the folder, the pixel stage of the filter's own shader.
+            if (std::optional<std::string> file = OptionalText(e, "fragment", where)) {
+                if (std::string(json_object_get_string(type)) != "filter")
+                    FailAt(At(where, "fragment"),
+                           "only a filter (\"type\": \"filter\") has a shader of its own");
+                std::ifstream in(InFolder(*game, *file), std::ios::binary);
+                if (!in) FailAt(At(where, "fragment"), "cannot read \"%s\"", file->c_str());
+                std::ostringstream source;
+                source << in.rdbuf();
+                ShaderInfo shader;
+                std::string why;
+                if (!Zvpack_FilterShaderFromSource(info.name, source.str(), &shader, &why))
+                    FailAt(At(where, "fragment"), "%s", why.c_str());
+                game->effectShaders.push_back(std::move(shader));
+            }
             game->effects.push_back(std::move(info));
         });
 }

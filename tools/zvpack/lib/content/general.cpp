@@ -1,4 +1,7 @@
 // The game's general settings and its options.
+#include <fstream>
+#include <sstream>
+
 #include "tools/zvpack/lib/content/content_internal.h"
 
 namespace zvpack_content {
@@ -19,11 +22,31 @@ constexpr OptionBit kOptionBits[] = {
 
 }  // namespace
 
+// "files": files of the folder that the game reads at run time (a translation table, say), written
+// beside the data file as they stand.
+void ReadFiles(Game* game) {
+    const Source& root = game->sources[0];
+    const std::vector<std::string> files = Texts(root.root, "files", root.file + ":");
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string& file = files[i];
+        const std::string where = At(At(root.file + ":", "files"), i);
+        if (file.empty() || file.find('/') != std::string::npos || file == "." || file == "..")
+            FailAt(where, "\"%s\" is not a file name of the folder", file.c_str());
+        std::ifstream in(InFolder(*game, file), std::ios::binary);
+        if (!in) FailAt(where, "cannot read \"%s\"", file.c_str());
+        std::ostringstream text;
+        text << in.rdbuf();
+        if (game->sideFiles.count(file))
+            FailAt(where, "\"%s\" is written beside the data file already", file.c_str());
+        game->sideFiles[file] = text.str();
+    }
+}
+
 void ReadGeneral(Game* game) {
     const Source& root = game->sources[0];
     const std::string where = At(root.file + ":", "general");
     json_object* g = ObjectMember(root.root, "general", root.file + ":");
-    if (g) Keys(g, where, {"name", "caption", "width", "height", "speed", "debugger"});
+    if (g) Keys(g, where, {"name", "caption", "width", "height", "speed", "debugger", "object_order"});
     GeneralInfo& info = game->general;
     if (std::optional<std::string> name = OptionalText(g, "name", where)) info.projectName = *name;
     info.displayName = OptionalText(g, "caption", where);

@@ -112,6 +112,7 @@ std::vector<uint8_t> Write(const Game& game, const ContentNames& functions) {
         effects.insert(effects.end(), game.effects.begin(), game.effects.end());
         Zvpack_WriteFEDS(writer, effects);
         if (!Zvpack_FilterShaders(&shaders, &why)) Fail("the project's filter shaders: %s", why.c_str());
+        shaders.insert(shaders.end(), game.effectShaders.begin(), game.effectShaders.end());
     }
     Zvpack_WriteSHDR(writer, shaders);
     if (!game.particleSystems.empty()) {

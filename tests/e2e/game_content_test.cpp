@@ -1,0 +1,409 @@
+// The real game's content (content/game) built once with zvpack for the whole suite: the numbers the
+// code relies on stay where they are, every room starts and runs without a runtime error or an asset
+// warning, each with its size, view, physics world, persistence and layers, and the translation
+// table has the shape its readers expect.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "content_ids/game.h"
+#include "game/game_table.h"
+#include "runner/audio/runner/runner_audio.h"
+#include "runner/graphics/device/startup.h"
+#include "runner/graphics/effects/effects_manager.h"
+#include "runner/graphics/shader/current_shader.h"
+#include "runner/shell/support/csv.h"
+#include "runner/world/layer.h"
+#include "runner/world/room.h"
+#include "runner/world/run/run.h"
+#include "tests/e2e/content_game.h"
+#include "tests/e2e/harness.h"
+#include "tools/zvpack/lib/font.h"
+
+namespace {
+
+// The game built by the zvpack command (Ogg Vorbis is encoded in that process only), its data file
+// and side files read back; empty options when the build failed.
+E2EOptions BuildGame() {
+    E2EOptions options;
+    const std::string folder = ::testing::TempDir() + "zv_game_content_" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
+    const std::string command = std::string(ZV_ZVPACK_COMMAND) + " -o " + folder + "/data.win -content " +
+                                ContentGame_Folder("game") + " >/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string name = entry.path().filename().string();
+        if (name == "data.win")
+            options.dataFile.assign(bytes.begin(), bytes.end());
+        else
+            options.files[name] = std::move(bytes);
+    }
+    std::filesystem::remove_all(folder);
+    options.functions = &Game_CompiledFunctions();
+    return options;
+}
+
+class GameContent : public ::testing::Test {
+  protected:
+    // One content build for every case.
+    static void SetUpTestSuite() { options_ = new E2EOptions(BuildGame()); }
+    static void TearDownTestSuite() {
+        delete options_;
+        options_ = nullptr;
+    }
+    void SetUp() override { ASSERT_FALSE(options_->dataFile.empty()) << "the game's content did not build"; }
+    static E2EOptions* options_;
+};
+E2EOptions* GameContent::options_ = nullptr;
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Indices the game's code uses as numbers: rooms by place, and the sprites, sounds and particle
+// system it names by index.
+TEST_F(GameContent, TheManifestKeepsTheNumbersTheCodeUses) {
+    const struct {
+        const char* what;
+        int32_t id, wanted;
+    } cases[] = {
+        {"room Loading", game::Loading, 0},
+        {"room Home", game::Home, 1},
+        {"room Recap", game::Recap, 2},
+        {"room Arena", game::Arena, 3},
+        {"room Inventory", game::Inventory, 4},
+        {"room RoundEnd", game::RoundEnd, 5},
+        {"room Shop", game::Shop, 6},
+        {"room ArenaView", game::ArenaView, 7},
+        {"room PassiveShop", game::PassiveShop, 8},
+        {"room Pause", game::Pause, 9},
+        {"room Settings", game::Settings, 10},
+        {"room TitleCard", game::TitleCard, 11},
+        {"room Empty", game::Empty, 12},
+        {"room DeckEdit", game::DeckEdit, 13},
+        {"room Credits", game::Credits, 14},
+        {"room Unlocks", game::Unlocks, 15},
+        {"room Unlocks_Child_0", game::Unlocks_Child_0, 16},
+        {"room Unlocks_Child_5", game::Unlocks_Child_5, 21},
+        {"left arrow", game::spr_arrow_left, 13},
+        {"selected button", game::spr_button_selected, 27},
+        {"pressed button", game::spr_button_pressed, 28},
+        {"button", game::spr_button, 29},
+        {"hovered button", game::spr_button_hover, 30},
+        {"right arrow", game::spr_arrow_right, 51},
+        {"wind leaf", game::spr_leaf, 269},
+        {"refusal sound", game::snd_refuse, 1},
+        {"confirm sound", game::snd_confirm, 2},
+        {"life-lost sound", game::snd_life_lost, 8},
+        {"life-lost burst", game::ps_life_lost, 0},
+        {"sound effects group", game::audiogroup_sfx, 1},
+        {"music group", game::audiogroup_music, 2},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.id, c.wanted) << c.what;
+}
+
+// Console lines that tell of a fault: a runtime error or an asset that could not be used.
+std::vector<std::string> FaultLines(const std::vector<std::string>& lines) {
+    static const std::regex fault("error|warning|not found|missing|unable|invalid|failed|cannot",
+                                  std::regex::icase);
+    // Start-up lines of the test machine, not of the game: the runner's own report window being made,
+    // a window icon (the data format carries none), no sound card.
+    static const std::regex machine(
+        "Create Error Form|Unable to load (small )?icon|Warning: Could not initialize audio output device.*");
+    std::vector<std::string> out;
+    for (const std::string& line : lines)
+        if (std::regex_search(line, fault) && !std::regex_match(line, machine)) out.push_back(line);
+    return out;
+}
+
+std::vector<std::string> LayerNames(const CRoom* room) {
+    std::vector<const CLayer*> layers;
+    for (const CLayer* l = room->firstLayer; l; l = l->next) layers.push_back(l);
+    // Back to front: the deepest first.
+    std::stable_sort(layers.begin(), layers.end(),
+                     [](const CLayer* a, const CLayer* b) { return a->depth > b->depth; });
+    std::vector<std::string> names;
+    for (const CLayer* l : layers) names.emplace_back(l->name.text ? l->name.text : "");
+    return names;
+}
+
+TEST_F(GameContent, EveryRoomStartsAndRunsWithoutFaults) {
+    E2EHarness h(*options_);
+    ASSERT_TRUE(h.Start());
+    ASSERT_EQ(h.CurrentRoom(), game::Loading);
+    EXPECT_TRUE(std::filesystem::exists(h.GameFolder() + "/locale.csv"))
+        << "the translation table is read from beside the data file";
+    const int32_t noPhysics[] = {game::TitleCard, game::Empty, game::Credits};
+    for (int32_t room = game::Loading; room <= game::Unlocks_Child_5; ++room) {
+        SCOPED_TRACE("room " + std::to_string(room));
+        Room_RequestGoto(room);
+        ASSERT_EQ(h.RunFrames(1), 1);
+        ASSERT_EQ(h.CurrentRoom(), room);
+        const CRoom* r = Run_Room;
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->width, 1920);
+        EXPECT_EQ(r->height, 1080);
+        EXPECT_TRUE(r->enableViews);
+        EXPECT_TRUE(r->views[0].visible);
+        EXPECT_EQ(r->persistent, room == game::Arena);
+        const bool physics =
+            std::find(std::begin(noPhysics), std::end(noPhysics), room) == std::end(noPhysics);
+        EXPECT_EQ(r->physicsWorld, physics);
+        if (physics) {
+            EXPECT_EQ(r->physicsGravityX, 0);
+            EXPECT_EQ(r->physicsGravityY, 80);
+            EXPECT_FLOAT_EQ(r->physicsPixToMeters, 1.0f / 32);
+        }
+        const std::vector<std::string> layers = LayerNames(r);
+        EXPECT_EQ(std::vector<std::string>(layers.begin(), layers.begin() + 2),
+                  (std::vector<std::string>{"Background", "Background_Pic"}));
+        if (room == game::Arena)
+            EXPECT_EQ(layers, (std::vector<std::string>{
+                                  "Background", "Background_Pic", "Ripples", "NoiseEffect", "FractalNoise",
+                                  "Posterize", "Wall0", "DeathLine", "Instances", "Assets", "WindEffect",
+                                  "UI_Managers", "Buttons", "Buttons_1", "ScreenShake"}));
+        if (room == game::Home)
+            for (const char* menu : {"BaseMenu", "LaunchMenu", "ChallengeMenu"})
+                EXPECT_NE(std::find(layers.begin(), layers.end(), menu), layers.end()) << menu;
+        EXPECT_EQ(h.RunFrames(119), 119);
+    }
+    std::string faults;
+    for (const std::string& line : FaultLines(h.ConsoleLines())) faults += line + "\n";
+    EXPECT_EQ(faults, "");
+}
+
+// The effects are in audio group 1, the three music loops in group 2, each about 40 s (the round's
+// loop one 2.4 s bar of intro longer), kept in the data's group files rather than streamed.
+TEST_F(GameContent, SoundsAreInTheirGroupsAndTheLoopsLastAboutFortySeconds) {
+    E2EHarness h(*options_);
+    ASSERT_TRUE(h.Start());
+    for (int32_t sound :
+         {game::snd_drop, game::snd_refuse, game::snd_confirm, game::snd_popup_low, game::snd_popup_mid,
+          game::snd_popup_high, game::snd_merge, game::snd_explosion, game::snd_life_lost}) {
+        EXPECT_EQ(Audio_SoundGetGroup(sound), game::audiogroup_sfx) << Audio_SoundGetName(sound);
+        EXPECT_LT(Audio_SoundGetLength(sound), 1.0f) << Audio_SoundGetName(sound);
+    }
+    const struct {
+        int32_t sound;
+        float seconds;
+    } loops[] = {{game::mus_menu, 40.0f}, {game::mus_round, 40.8f}, {game::mus_final, 40.0f}};
+    for (const auto& loop : loops) {
+        EXPECT_EQ(Audio_SoundGetGroup(loop.sound), game::audiogroup_music) << Audio_SoundGetName(loop.sound);
+        EXPECT_NEAR(Audio_SoundGetLength(loop.sound), loop.seconds, 0.05f) << Audio_SoundGetName(loop.sound);
+    }
+    for (const auto& [name, bytes] : options_->files) EXPECT_EQ(name.find(".ogg"), std::string::npos) << name;
+}
+
+// The screen shake the pieces create by name and the quality layers' filters are defined, each with
+// its shader, and the arena's quality layers carry them.
+TEST_F(GameContent, OurFiltersAreDefinedWithTheirShaders) {
+    E2EHarness h(*options_);
+    ASSERT_TRUE(h.Start());
+    for (const char* filter : {"_filter_screenshake", "_filter_ripples", "_filter_noise",
+                               "_filter_fractal_noise", "_filter_posterize", "_filter_glow"}) {
+        const EffectDefinition* definition = g_EffectsManager.FindDefinition(filter);
+        ASSERT_NE(definition, nullptr) << filter;
+        EXPECT_GE(Shader_FindByName(definition->targetName.c_str()), 6)
+            << filter << ": after the text library's six";
+    }
+    Room_RequestGoto(game::Arena);
+    ASSERT_EQ(h.RunFrames(2), 2);
+    for (const char* layer : {"Ripples", "NoiseEffect", "FractalNoise", "Posterize", "Wall0", "DeathLine"}) {
+        const CLayer* l = Layer_FindByName(Run_Room, layer);
+        ASSERT_NE(l, nullptr) << layer;
+        EXPECT_NE(l->effectInfo, nullptr) << layer;
+    }
+}
+
+// With ZV_SCREENSHOTS=<folder>, each room drawn on the real device is saved there as room_<n>.png
+// to be looked at; otherwise skipped (drawing 22 rooms at 1920 x 1080 in software takes a while).
+TEST_F(GameContent, RoomScreenshotsOnRequest) {
+    const char* folder = std::getenv("ZV_SCREENSHOTS");
+    if (!folder) GTEST_SKIP() << "set ZV_SCREENSHOTS to a folder to save the rooms' pictures";
+    E2EOptions options = *options_;
+    options.realGpu = true;
+    E2EHarness h(options);
+    ASSERT_TRUE(h.Start());
+    for (int32_t room = game::Loading; room <= game::Unlocks_Child_5; ++room) {
+        Room_RequestGoto(room);
+        h.RunFrames(3);
+        const std::string file = std::string(folder) + "/room_" + std::to_string(room) + ".png";
+        EXPECT_TRUE(GR_SaveScreenshot(file.c_str())) << file;
+    }
+}
+
+// ---- the translation table ----
+
+std::string LocalePath() {
+    return ContentGame_Folder("game") + "/locale.csv";
+}
+
+// Placeholders ({a}) and markup ([B], [c_gold]) of a text, sorted.
+std::vector<std::string> Tokens(const std::string& text) {
+    static const std::regex token(R"(\{[A-Za-z]+\}|\[[^\]\[]*\])");
+    std::vector<std::string> out;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), token); it != std::sregex_iterator(); ++it)
+        out.push_back(it->str());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(GameLocale, NineFieldsARowAndTheSamePlaceholdersInEveryLanguage) {
+    const std::string text = ReadText(LocalePath());
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.substr(0, 3), "\xEF\xBB\xBF") << "no byte-order mark: it would join the first key";
+    const CsvTable table = Csv_Parse(text.data(), text.size());
+    ASSERT_EQ(table.columns, 9);
+    ASSERT_FALSE(table.rows.empty());
+    EXPECT_EQ(table.rows[0], (std::vector<std::string>{"key", "english", "french", "schinese", "russian",
+                                                       "brazilian", "spanish", "italian", "japanese"}));
+    std::vector<std::string> keys;
+    for (const std::vector<std::string>& row : table.rows) {
+        ASSERT_EQ(row.size(), 9u) << row[0];
+        keys.push_back(row[0]);
+        const std::vector<std::string> english = Tokens(row[1]);
+        for (size_t language = 2; language < 9; ++language)
+            EXPECT_EQ(Tokens(row[language]), english) << row[0] << ", column " << language;
+    }
+    std::vector<std::string> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a key listed twice";
+    for (const char* key : {"tr_b_newgame", "tr_cherry", "tr_ui_gameover", "tr_tri38", "tr_tri38_4", "tr_Low",
+                            "tr_tutostep13", "tr_whale7", "tr_b_challenge9", "tr_hintchal8", "?"})
+        EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end()) << key;
+}
+
+// Every "tr_" literal of the game's code has its row; a literal that only starts keys (a stem the
+// code completes with a number, "tr_tutostep") needs a row that starts with it.
+TEST(GameLocale, EveryKeyTheGamesCodeNamesHasARow) {
+    const std::string text = ReadText(LocalePath());
+    const CsvTable table = Csv_Parse(text.data(), text.size());
+    std::vector<std::string> keys;
+    for (const std::vector<std::string>& row : table.rows) keys.push_back(row[0]);
+    std::sort(keys.begin(), keys.end());
+    static const std::regex literal("\"(tr_[A-Za-z0-9_]*)\"");
+    int files = 0;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(ContentGame_Folder() + "/../game")) {
+        const std::string ext = entry.path().extension().string();
+        if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+        ++files;
+        const std::string code = ReadText(entry.path().string());
+        for (auto it = std::sregex_iterator(code.begin(), code.end(), literal); it != std::sregex_iterator();
+             ++it) {
+            const std::string key = (*it)[1];
+            const auto at = std::lower_bound(keys.begin(), keys.end(), key);
+            EXPECT_TRUE(at != keys.end() && at->compare(0, key.size(), key) == 0)
+                << key << " (" << entry.path().filename().string() << ") has no row";
+        }
+    }
+    EXPECT_GT(files, 0);
+}
+
+// Code points of a UTF-8 text (the table is written by us: well formed).
+std::vector<uint32_t> CodePoints(const std::string& text) {
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+        uint32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+        for (int k = 1; k <= extra && i + k < text.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        out.push_back(cp);
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return out;
+}
+
+// Every character of a language's texts is in the faces its fonts are made from (content/game/fonts.json:
+// DejaVu Sans for the Latin and Cyrillic columns, WenQuanYi Micro Hei for Chinese and Japanese) or
+// in the text library's fallback font (WenQuanYi Micro Hei, which covers every language: the language
+// buttons name each language in its own script), so no text shows a missing-glyph box.
+TEST(GameLocale, EveryCharacterIsInItsLanguagesFontsOrTheFallback) {
+    const std::string text = ReadText(LocalePath());
+    const CsvTable table = Csv_Parse(text.data(), text.size());
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    const auto open = [&](const char* family, const char* style) {
+        FontFaceRef ref;
+        std::string error;
+        FT_Face face = nullptr;
+        EXPECT_TRUE(Zvpack_FindFontFace(family, style, &ref, &error)) << error;
+        EXPECT_EQ(FT_New_Face(library, ref.file.c_str(), ref.index, &face), 0) << ref.file;
+        return face;
+    };
+    FT_Face fallback = open("WenQuanYi Micro Hei", "");
+    const struct {
+        const char* family;
+        const char* style;
+        std::vector<size_t> columns;
+    } faces[] = {
+        {"DejaVu Sans", "Book", {1, 2, 4, 5, 6, 7}},
+        {"DejaVu Sans", "Bold", {1, 2, 4, 5, 6, 7}},
+        {"WenQuanYi Micro Hei", "", {3, 8}},
+    };
+    for (const auto& f : faces) {
+        FT_Face face = open(f.family, f.style);
+        ASSERT_TRUE(face && fallback);
+        for (size_t r = 1; r < table.rows.size(); ++r)
+            for (size_t column : f.columns)
+                for (uint32_t cp : CodePoints(table.rows[r][column]))
+                    EXPECT_TRUE(FT_Get_Char_Index(face, cp) != 0 || FT_Get_Char_Index(fallback, cp) != 0)
+                        << f.family << " " << f.style << " and the fallback lack U+" << std::hex << cp
+                        << " of " << table.rows[r][0] << ", column " << std::dec << column;
+        FT_Done_Face(face);
+    }
+    FT_Done_Face(fallback);
+    FT_Done_FreeType(library);
+}
+
+// The runner's reader and Python's csv module see the same fields.
+TEST(GameLocale, TheRunnersReaderAndPythonsCsvAgree) {
+    // The system's interpreter when there is one (a version manager's shim takes seconds to start).
+    const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    if (std::system((python + " -c 'import csv' >/dev/null 2>&1").c_str()) != 0) GTEST_SKIP() << "no python3";
+    const std::string text = ReadText(LocalePath());
+    const CsvTable table = Csv_Parse(text.data(), text.size());
+    // Fields joined by 0x1F and rows by 0x1E, the same on both sides.
+    std::string ours;
+    for (const std::vector<std::string>& row : table.rows) {
+        for (size_t i = 0; i < row.size(); ++i) ours += (i ? "\x1F" : "") + row[i];
+        ours += "\x1E";
+    }
+    const std::string command = python +
+                                " -c \"import csv,sys\n"
+                                "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                                "    rows = [r for r in csv.reader(f) if r]\n"
+                                "sys.stdout.buffer.write(''.join(chr(31).join(r) + chr(30) for r in "
+                                "rows).encode('utf-8'))\" '" +
+                                LocalePath() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string theirs;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) theirs.append(buffer, n);
+    ASSERT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(ours, theirs);
+}
+
+}  // namespace

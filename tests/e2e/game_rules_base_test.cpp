@@ -33,6 +33,7 @@ const E2EOptions& GameData(bool realGpu) {
 class RulesBase : public ::testing::Test {
   protected:
     void Begin(int32_t room, bool realGpu = false) {
+        h.reset();  // one runner at a time
         h = std::make_unique<E2EHarness>(GameData(realGpu));
         ASSERT_TRUE(h->Start()) << Console();
         // What the game manager sets up when a run starts.
@@ -375,6 +376,140 @@ TEST_F(RulesBase, TwoPiecesOnTheLineInOneStepCostTwoLives) {
     ASSERT_TRUE(h->RunUntil([&] { return Count("Cherry") == 0; }, 60));
     EXPECT_EQ(h->GlobalReal("Lives"), 1);
     EXPECT_EQ(Count("HeartTextDraw"), 2);
+}
+
+// ---- deck editing and the shop --------------------------------------------------------------------
+
+TEST_F(RulesBase, TheDeckTakesFourCommonsAndOneRareByClicks) {
+    ASSERT_NO_FATAL_FAILURE(Begin(game::DeckEdit));
+    Global("pdeck_common", 3);
+    Make(game::PersonalizedDeckSpawner, 1300, 500);
+    Make(game::Cherry, 300, 300);
+    h->Click(300, 300);
+    h->RunFrames(1);
+    EXPECT_EQ(h->GlobalReal("pdeck_common"), 4);
+    CInstance* added = h->FirstInstance("Cherry");
+    ASSERT_NE(added, nullptr);
+    EXPECT_GE(Real(added, "x"), 1000);
+    EXPECT_LE(Real(added, "x"), 1600);
+    EXPECT_GE(Real(added, "y"), 450);
+    EXPECT_LE(Real(added, "y"), 550);
+    // The quota is full: the next common piece stays in the pool, greyed.
+    CInstance* ladybug = Make(game::Ladybugs, 300, 300);
+    h->Click(300, 300);
+    h->RunFrames(1);
+    EXPECT_EQ(h->GlobalReal("pdeck_common"), 4);
+    EXPECT_EQ(Real(ladybug, "x"), 300);
+    EXPECT_EQ(Real(ladybug, "image_blend"), 0x2D2D2D);
+    EXPECT_EQ(Real(ladybug, "image_alpha"), 0.5);
+    // One rare piece, then no more.
+    Make(game::Strawberry, 300, 700);
+    h->Click(300, 700);
+    h->RunFrames(1);
+    EXPECT_EQ(h->GlobalReal("pdeck_rare"), 1);
+    CInstance* mouse = Make(game::Mouse, 300, 700);
+    h->Click(300, 700);
+    h->RunFrames(1);
+    EXPECT_EQ(h->GlobalReal("pdeck_rare"), 1);
+    EXPECT_EQ(Real(mouse, "x"), 300);
+    // A common piece clicked in the deck area goes back to the upper pool; the others are white again.
+    const int cx = static_cast<int>(Real(added, "x")), cy = static_cast<int>(Real(added, "y"));
+    h->Click(cx, cy);
+    h->RunFrames(1);
+    EXPECT_EQ(h->GlobalReal("pdeck_common"), 3);
+    CInstance* back = h->FirstInstance("Cherry");
+    ASSERT_NE(back, nullptr);
+    EXPECT_NEAR(Real(back, "x"), 400, 100);
+    EXPECT_NEAR(Real(back, "y"), 400, 50);
+    EXPECT_EQ(Real(ladybug, "image_blend"), 0xFFFFFF);
+    EXPECT_EQ(Real(ladybug, "image_alpha"), 1);
+}
+
+TEST_F(RulesBase, TheShopSellsWhatTheMoneyPaysForOnTheShelfOnly) {
+    ASSERT_NO_FATAL_FAILURE(Begin(game::Shop));
+    Global("Money", 1);
+    CInstance* spawner = Make(game::InventorySpawner, 960, 800);
+    ASSERT_TRUE(h->SetInstanceVar(spawner, "_arraylength", *Value(0).raw()));
+    ASSERT_TRUE(h->SetInstanceVar(spawner, "_itemthreshold", *Value(5).raw()));
+    CInstance* quit = Make(game::B_QuitShop, 0, 0);
+    Run("variable_instance_set", quit, {Value(Real(quit, "id")), "visible", false});
+    Make(game::Cherry, 500, 300);
+    h->Click(500, 300);
+    h->RunFrames(1);
+    EXPECT_EQ(h->GlobalReal("Money"), 0);
+    EXPECT_EQ(h->GlobalReal("DataGoldSpentGame"), 1);
+    EXPECT_TRUE(Contains("deck", game::Cherry));
+    ASSERT_EQ(Count("Cherry"), 1);  // the copy in the inventory view
+    EXPECT_NEAR(Real(h->FirstInstance("Cherry"), "x"), 960, 300);
+    EXPECT_NEAR(Real(h->FirstInstance("Cherry"), "y"), 800, 150);
+    // One unit short: refused.
+    CInstance* strawberry = Make(game::Strawberry, 700, 300);
+    Global("Money", 2);
+    h->Click(700, 300);
+    h->RunFrames(1);
+    EXPECT_EQ(h->GlobalReal("Money"), 2);
+    EXPECT_EQ(Real(strawberry, "x"), 700);
+    // Below the shelf nothing is sold.
+    Global("Money", 10);
+    CInstance* low = Make(game::Ladybugs, 1200, 600);
+    h->Click(1200, 600);
+    h->RunFrames(1);
+    EXPECT_EQ(h->GlobalReal("Money"), 10);
+    EXPECT_EQ(Real(low, "x"), 1200);
+    // Past the inventory threshold a piece already in the deck is added without a copy.
+    ASSERT_TRUE(h->SetInstanceVar(spawner, "_arraylength", *Value(6).raw()));
+    Make(game::Cherry, 300, 200);
+    h->Click(300, 200);
+    h->RunFrames(1);
+    EXPECT_EQ(h->GlobalReal("Money"), 9);
+    EXPECT_EQ(Count("Cherry"), 1);
+    EXPECT_EQ(Run("array_length", nullptr, {GlobalValue("deck")}).Real(), 2);
+}
+
+TEST_F(RulesBase, ATutorialPurchaseMovesItOn) {
+    ASSERT_NO_FATAL_FAILURE(Begin(game::Shop));
+    Global("Money", 5);
+    Global("difficulty", -1);
+    Global("tutorialstep", 5);
+    CInstance* spawner = Make(game::InventorySpawner, 960, 800);
+    ASSERT_TRUE(h->SetInstanceVar(spawner, "_arraylength", *Value(0).raw()));
+    ASSERT_TRUE(h->SetInstanceVar(spawner, "_itemthreshold", *Value(5).raw()));
+    Make(game::Cherry, 500, 300);
+    h->Click(500, 300);
+    h->RunFrames(1);
+    EXPECT_EQ(h->GlobalReal("tutorialstep"), 6);
+}
+
+// ---- codex marks ----------------------------------------------------------------------------------
+
+TEST_F(RulesBase, TheDailyCodexCrossesOutWhatTheRunCannotOffer) {
+    ASSERT_NO_FATAL_FAILURE(Begin(game::Unlocks));
+    const int32_t shown[] = {game::Cherry,     game::Strawberry, game::Heart, game::Bomb,
+                             game::Triangle31, game::Triangle36, game::DVD,   game::FloppyDisk};
+    Value unlocked = Value::Array({});
+    for (int32_t o : shown) Run("array_push", nullptr, {unlocked, o});
+    Global("UnlockListItems", unlocked);
+    Global("id_challenge", 10);
+    Global("Circle_Common", Value::Array({game::Cherry}));
+    Global("Circle_Rare", Value::Array({game::Cassette}));
+    struct Case {
+        int32_t object;
+        double alpha;
+    } cases[] = {{game::Cherry, 1},       {game::Strawberry, 0.2}, {game::Heart, 1}, {game::Bomb, 0.2},
+                 {game::Triangle31, 0.2}, {game::Triangle36, 1},   {game::DVD, 0.2}, {game::FloppyDisk, 0.2}};
+    std::vector<CInstance*> made;
+    double x = 100;
+    for (const Case& c : cases) made.push_back(Make(c.object, x += 200, 400));
+    h->RunFrames(2);
+    for (size_t i = 0; i < made.size(); ++i)
+        EXPECT_NEAR(Real(made[i], "image_alpha"), cases[i].alpha, 1e-6) << "object " << cases[i].object;
+    // Not the daily challenge: nothing is marked.
+    unlocked = Value();
+    ASSERT_NO_FATAL_FAILURE(Begin(game::Unlocks_Child_3));
+    Global("UnlockListItems", Value::Array({game::Strawberry}));
+    CInstance* strawberry = Make(game::Strawberry, 400, 400);
+    h->RunFrames(2);
+    EXPECT_EQ(Real(strawberry, "image_alpha"), 1);
 }
 
 // ---- approach and spawning ------------------------------------------------------------------------

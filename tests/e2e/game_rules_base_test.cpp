@@ -512,6 +512,69 @@ TEST_F(RulesBase, TheDailyCodexCrossesOutWhatTheRunCannotOffer) {
     EXPECT_EQ(Real(strawberry, "image_alpha"), 1);
 }
 
+// ---- price labels and shadows, drawn ---------------------------------------------------------------
+
+// Pixels of the box around (x, y) in gold and in light red.
+struct LabelColours {
+    int gold = 0, red = 0;
+};
+LabelColours ColoursAround(const E2EHarness& h, int x, int y, int halfWidth = 60, int halfHeight = 22) {
+    LabelColours c;
+    for (int py = y - halfHeight; py <= y + halfHeight; ++py)
+        for (int px = x - halfWidth; px <= x + halfWidth; px += 2) {
+            uint32_t p = 0;
+            if (!h.Pixel(px, py, &p)) continue;
+            const int r = p & 0xFF, g = (p >> 8) & 0xFF, b = (p >> 16) & 0xFF;
+            if (r > 180 && g > 140 && b < 110) ++c.gold;
+            if (r > 180 && g < 150 && b > 60) ++c.red;
+        }
+    return c;
+}
+
+TEST_F(RulesBase, ShopLabelsShowThePriceInGoldWhenAffordableAndInRedWhenNot) {
+    ASSERT_NO_FATAL_FAILURE(Begin(game::Shop, true));
+    Global("Money", 3);
+    Make(game::Strawberry, 500, 300);  // 3: exactly the money
+    Make(game::Raisin, 900, 300);      // 5: too dear
+    Make(game::Ladybugs, 1300, 600);   // below the shelf: no label
+    h->RunFrames(2);
+    const LabelColours affordable = ColoursAround(*h, 500, 135);
+    const LabelColours dear = ColoursAround(*h, 900, 135);
+    const LabelColours none = ColoursAround(*h, 1300, 135);
+    EXPECT_GT(affordable.gold, 20);
+    EXPECT_EQ(affordable.red, 0);
+    EXPECT_GT(dear.red, 20);
+    EXPECT_EQ(dear.gold, 0);
+    EXPECT_EQ(none.gold + none.red, 0);
+}
+
+TEST_F(RulesBase, PassiveShopLabelsShowThePassivePrice) {
+    ASSERT_NO_FATAL_FAILURE(Begin(game::PassiveShop, true));
+    Global("Money", 10);
+    Global("costpassive", 7);
+    Make(game::Triangle31, 800, 600);
+    h->RunFrames(2);
+    EXPECT_GT(ColoursAround(*h, 800, 530).gold, 20);
+}
+
+TEST_F(RulesBase, EveryPieceCastsAHalfDarkShadowShiftedTenPixels) {
+    ASSERT_NO_FATAL_FAILURE(Begin(game::Loading, true));
+    Make(game::ShadowManager, 0, 0);
+    CInstance* cherry = Make(game::Cherry, 960, 540);
+    ASSERT_TRUE(h->SetInstanceVar(cherry, "image_alpha", *Value(0.2).raw()));
+    h->RunFrames(2);
+    uint32_t ground = 0, shadow = 0, beside = 0;
+    ASSERT_TRUE(h->Pixel(1300, 800, &ground));
+    // Outside the piece (32 px across its centre) but inside its shadow; and as far out on the other side.
+    ASSERT_TRUE(h->Pixel(960 + 36, 550, &shadow));
+    ASSERT_TRUE(h->Pixel(960 - 36, 530, &beside));
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int g = (ground >> shift) & 0xFF, s = (shadow >> shift) & 0xFF;
+        EXPECT_NEAR(s, g / 2, 2) << "channel " << shift / 8;
+    }
+    EXPECT_EQ(beside & 0xFFFFFF, ground & 0xFFFFFF);
+}
+
 // ---- approach and spawning ------------------------------------------------------------------------
 
 TEST_F(RulesBase, ApproachMovesTowardTheTargetWithoutPassingIt) {

@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
 #include "content_ids/game.h"
+#include "platform/window/window.h"
+#include "runner/shell/window/main_window.h"
 #include "runner/core/compiled/script_value.h"
 #include "runner/core/value/value.h"
 #include "tests/e2e/content_game.h"
@@ -425,6 +429,37 @@ TEST_F(RulesBase, TheDeckTakesFourCommonsAndOneRareByClicks) {
     EXPECT_EQ(Real(ladybug, "image_alpha"), 1);
 }
 
+TEST_F(RulesBase, TheGamepadsFirstButtonClicksThePieceUnderTheCursor) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* pad = SDL_JoystickOpen(index);
+    ASSERT_NE(pad, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Begin(game::DeckEdit));
+    // Standard controllers are read while the game window has the focus.
+    OsInputEvent focus;
+    focus.kind = OsInputEvent::FocusGained;
+    OsWindow_InjectInput(g_MainWindow.window, focus);
+    Make(game::PersonalizedDeckSpawner, 1300, 500);
+    CInstance* cursor = Make(game::CursorController, 0, 0);
+    ASSERT_TRUE(h->SetInstanceVar(cursor, "_x", *Value(300).raw()));
+    ASSERT_TRUE(h->SetInstanceVar(cursor, "_y", *Value(300).raw()));
+    Make(game::Cherry, 300, 300);
+    Make(game::Ladybugs, 600, 300);  // not under the cursor
+    h->RunFrames(1);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
+    h->RunFrames(1);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 0);
+    h->RunFrames(1);
+    EXPECT_EQ(h->GlobalReal("pdeck_common"), 1);
+    EXPECT_GE(Real(h->FirstInstance("Cherry"), "x"), 1000);
+    EXPECT_EQ(Real(h->FirstInstance("Ladybugs"), "x"), 600);
+    h.reset();
+    SDL_JoystickClose(pad);
+    SDL_JoystickDetachVirtual(index);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+}
+
 TEST_F(RulesBase, TheShopSellsWhatTheMoneyPaysForOnTheShelfOnly) {
     ASSERT_NO_FATAL_FAILURE(Begin(game::Shop));
     Global("Money", 1);
@@ -627,20 +662,34 @@ TEST_F(RulesBase, GenerateMiddlePlacesNearTheMiddleAndRecordsPassiveItems) {
 TEST_F(RulesBase, PopupsShowTheNumberNoHigherThanHeight90) {
     ASSERT_NO_FATAL_FAILURE(Begin(game::Arena));
     CInstance* at = Make(game::CursorController, 400, 40);
+    auto playing = [&](int32_t sound) {
+        return static_cast<bool>(Run("audio_is_playing", nullptr, {sound}));
+    };
+    Run("ScoreText", at, {10});
+    EXPECT_TRUE(playing(game::snd_popup_middle));
+    EXPECT_FALSE(playing(game::snd_popup_low) || playing(game::snd_popup_high));
     Run("ScoreText", at, {0});
-    EXPECT_EQ(Count("ScoreTextDraw"), 0);
-    for (double v : {-1.0, 10.0, 50.0}) Run("ScoreText", at, {v});
+    EXPECT_TRUE(playing(game::snd_popup_low));
+    EXPECT_FALSE(playing(game::snd_popup_high));
+    Run("ScoreText", at, {50});
+    EXPECT_TRUE(playing(game::snd_popup_high));
+    EXPECT_EQ(Count("ScoreTextDraw"), 2);
+    Run("audio_stop_all", nullptr);
+    Run("ScoreTextHeart", at, {-1});
+    EXPECT_TRUE(playing(game::snd_popup_low));
+    EXPECT_FALSE(playing(game::snd_popup_middle));
+    Run("ScoreText", at, {-1});
     EXPECT_EQ(Count("ScoreTextDraw"), 3);
     for (CInstance* popup : h->Instances("ScoreTextDraw")) {
         EXPECT_EQ(Real(popup, "x"), 400);
         EXPECT_EQ(Real(popup, "y"), 90);
     }
     Run("ScoreTextGold", at, {0});
-    Run("ScoreTextHeart", at, {0});
     Run("ScoreTextDeleter", at, {0});
     EXPECT_EQ(Count("GoldTextDraw"), 1);
     EXPECT_EQ(Count("HeartTextDraw"), 1);
     EXPECT_EQ(Count("DeleterTextDraw"), 1);
+    EXPECT_EQ(Real(h->FirstInstance("HeartTextDraw"), "scoreval"), -1);
     EXPECT_EQ(Real(h->FirstInstance("DeleterTextDraw"), "scoreval"), 0);
     // The scripts are also global functions.
     EXPECT_TRUE(Run("is_method", nullptr, {GlobalValue("ScoreText")}));

@@ -86,6 +86,10 @@
     X(object_get_parent) \
     X(min) \
     X(max) \
+    X(method) \
+    X(time_source_create) \
+    X(time_source_start) \
+    X(part_system_destroy) \
     /* the list ends here */
 
 #define ZV_GAME_BUILTIN_DECLARE(name) extern ScriptBuiltin f_##name;

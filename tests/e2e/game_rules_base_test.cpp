@@ -467,12 +467,14 @@ TEST_F(RulesBase, TheShopSellsWhatTheMoneyPaysForOnTheShelfOnly) {
     ASSERT_TRUE(h->SetInstanceVar(spawner, "_arraylength", *Value(0).raw()));
     ASSERT_TRUE(h->SetInstanceVar(spawner, "_itemthreshold", *Value(5).raw()));
     CInstance* quit = Make(game::B_QuitShop, 0, 0);
-    Run("variable_instance_set", quit, {Value(Real(quit, "id")), "visible", false});
+    Run("variable_instance_set", quit, {-1, "visible", false});
+    ASSERT_EQ(Real(quit, "visible"), 0);
     Make(game::Cherry, 500, 300);
     h->Click(500, 300);
     h->RunFrames(1);
     EXPECT_EQ(h->GlobalReal("Money"), 0);
     EXPECT_EQ(h->GlobalReal("DataGoldSpentGame"), 1);
+    EXPECT_EQ(Real(quit, "visible"), 1);
     EXPECT_TRUE(Contains("deck", game::Cherry));
     ASSERT_EQ(Count("Cherry"), 1);  // the copy in the inventory view
     EXPECT_NEAR(Real(h->FirstInstance("Cherry"), "x"), 960, 300);
@@ -608,6 +610,18 @@ TEST_F(RulesBase, EveryPieceCastsAHalfDarkShadowShiftedTenPixels) {
         EXPECT_NEAR(s, g / 2, 2) << "channel " << shift / 8;
     }
     EXPECT_EQ(beside & 0xFFFFFF, ground & 0xFFFFFF);
+}
+
+TEST_F(RulesBase, TheLifeLostBurstsSystemGoesWithItsLastParticle) {
+    ASSERT_NO_FATAL_FAILURE(Begin(game::Arena));
+    CInstance* at = Make(game::CursorController, 400, 400);
+    Run("BurstLooseLife", at, {400, 400});
+    const Value system = Run("variable_instance_get", at, {-1, "system"});
+    EXPECT_TRUE(Run("part_system_exists", nullptr, {system}));
+    h->RunFrames(79);
+    EXPECT_TRUE(Run("part_system_exists", nullptr, {system}));
+    h->RunFrames(2);
+    EXPECT_FALSE(Run("part_system_exists", nullptr, {system}));
 }
 
 // ---- approach and spawning ------------------------------------------------------------------------

@@ -12,6 +12,9 @@ namespace {
 constexpr int32_t gamespeed_fps = 0;
 constexpr int32_t kBurstShape = 8;
 constexpr int32_t kBurstCount = 1000;
+constexpr int32_t kLongestLife = 80;  // steps, the particles' longest life
+constexpr int32_t time_source_game = 1;
+constexpr int32_t time_source_units_frames = 1;
 }  // namespace
 
 void zvl_Object_CirclesBehavior_Collision_DeathLine(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -75,7 +78,7 @@ RValue* zvl_Script_BurstLooseLife(CInstance* inSelf, CInstance* inOther, RValue*
     Line(7);  // part_type_size(type, 0.1, 0.4, -0.001, 0.01);
     Call(f_part_type_size, self[g_VAR_type], 0.1, 0.4, -0.001, 0.01);
     Line(8);  // part_type_life(type, 10, 80);
-    Call(f_part_type_life, self[g_VAR_type], 10, 80);
+    Call(f_part_type_life, self[g_VAR_type], 10, kLongestLife);
     Line(9);  // part_type_colour3(type, 255, 7021055, 4722029);
     Call(f_part_type_colour3, self[g_VAR_type], 255, 7021055, 4722029);
     Line(10);  // part_type_alpha3(type, 0.8, 0.5, 0);
@@ -86,5 +89,13 @@ RValue* zvl_Script_BurstLooseLife(CInstance* inSelf, CInstance* inOther, RValue*
     Call(f_part_emitter_region, self[g_VAR_system], self[g_VAR_emitter], x - 15, x + 15, y, y, 1, 0);
     Line(13);  // part_emitter_burst(system, emitter, type, 1000);
     Call(f_part_emitter_burst, self[g_VAR_system], self[g_VAR_emitter], self[g_VAR_type], kBurstCount);
+    // The system goes with its last particle, so that lives lost do not pile systems up.
+    Line(14);  // var gone = time_source_create(time_source_game, 80, time_source_units_frames,
+               // method(undefined, part_system_destroy), [system]);
+    Value gone =
+        Call(f_time_source_create, time_source_game, kLongestLife, time_source_units_frames,
+             Call(f_method, Value(), f_part_system_destroy.Index()), Value::Array({self[g_VAR_system]}));
+    Line(15);  // time_source_start(gone);
+    Call(f_time_source_start, gone);
     return Return(result, Value());
 }

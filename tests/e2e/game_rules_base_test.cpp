@@ -624,6 +624,39 @@ TEST_F(RulesBase, TheLifeLostBurstsSystemGoesWithItsLastParticle) {
     EXPECT_FALSE(Run("part_system_exists", nullptr, {system}));
 }
 
+TEST_F(RulesBase, AShadowKeepsThePiecesScaleAndTheFadedBossFadesIt) {
+    ASSERT_NO_FATAL_FAILURE(Begin(game::Loading, true));
+    Make(game::ShadowManager, 0, 0);
+    CInstance* cherry = Make(game::Cherry, 960, 540);
+    ASSERT_TRUE(h->SetInstanceVar(cherry, "image_xscale", *Value(2).raw()));
+    ASSERT_TRUE(h->SetInstanceVar(cherry, "image_yscale", *Value(2).raw()));
+    ASSERT_TRUE(h->SetInstanceVar(cherry, "image_angle", *Value(45).raw()));
+    h->RunFrames(2);
+    uint32_t ground = 0, shadow = 0;
+    ASSERT_TRUE(h->Pixel(1300, 800, &ground));
+    // 62 px across at scale 2: beyond the piece, within its shadow.
+    ASSERT_TRUE(h->Pixel(960 + 68, 550, &shadow));
+    EXPECT_NEAR(shadow & 0xFF, (ground & 0xFF) / 2, 2);
+    // The faded boss of the daily run: a piece at alpha 0 casts nothing.
+    ASSERT_NO_FATAL_FAILURE(Begin(game::Arena, true));
+    Global("id_challenge", 10);
+    Global("bossdailyid", 4);
+    Global("scoreobjectiveid", 13);
+    CInstance* faded = Make(game::Cherry, 960, 300);
+    ASSERT_TRUE(h->SetInstanceVar(faded, "image_alpha", *Value(0).raw()));
+    h->RunFrames(1);
+    const int fx = static_cast<int>(Real(faded, "x")), fy = static_cast<int>(Real(faded, "y"));
+    ASSERT_TRUE(h->Pixel(1300, 800, &ground));
+    ASSERT_TRUE(h->Pixel(fx + 36, fy + 10, &shadow));
+    EXPECT_EQ(shadow & 0xFFFFFF, ground & 0xFFFFFF);
+    // The same fight with only the objective set: the usual half-dark shadow.
+    Global("bossdailyid", 0);
+    h->RunFrames(1);
+    const int gx = static_cast<int>(Real(faded, "x")), gy = static_cast<int>(Real(faded, "y"));
+    ASSERT_TRUE(h->Pixel(gx + 36, gy + 10, &shadow));
+    EXPECT_NEAR(shadow & 0xFF, (ground & 0xFF) / 2, 3);
+}
+
 // ---- approach and spawning ------------------------------------------------------------------------
 
 TEST_F(RulesBase, ApproachMovesTowardTheTargetWithoutPassingIt) {

@@ -46,6 +46,50 @@
     X(string)                           \
     X(string_digits)                    \
     X(string_format) \
+    X(object_get_name) \
+    X(variable_struct_exists) \
+    X(variable_struct_get) \
+    X(variable_struct_set) \
+    X(array_contains) \
+    X(effect_create_below) \
+    X(instance_exists) \
+    X(gamepad_button_check_pressed) \
+    X(position_meeting) \
+    X(event_perform) \
+    X(event_inherited) \
+    X(object_is_ancestor) \
+    X(instance_create_layer) \
+    X(fx_create) \
+    X(fx_set_parameter) \
+    X(layer_set_fx) \
+    X(game_get_speed) \
+    X(gamepad_set_vibration) \
+    X(part_system_create_layer) \
+    X(part_system_clear) \
+    X(part_type_create) \
+    X(part_type_direction) \
+    X(part_type_speed) \
+    X(part_type_shape) \
+    X(part_type_size) \
+    X(part_type_life) \
+    X(part_type_colour3) \
+    X(part_type_alpha3) \
+    X(part_emitter_create) \
+    X(part_emitter_region) \
+    X(part_emitter_burst) \
+    X(random_range) \
+    X(irandom_range) \
+    X(instance_activate_object) \
+    X(draw_self) \
+    X(draw_set_alpha) \
+    X(draw_line_width_colour) \
+    X(object_get_parent) \
+    X(min) \
+    X(max) \
+    X(method) \
+    X(time_source_create) \
+    X(time_source_start) \
+    X(part_system_destroy) \
     /* the list ends here */
 
 #define ZV_GAME_BUILTIN_DECLARE(name) extern ScriptBuiltin f_##name;

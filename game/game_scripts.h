@@ -9,3 +9,13 @@
 
 // One line a script, in any order.
 /* the list starts here */
+ZV_DECLARE_SCRIPT(zvl_Script_ObjectCombine)
+ZV_DECLARE_SCRIPT(zvl_Script_BurstLooseLife)
+ZV_DECLARE_SCRIPT(zvl_Script_CirclePurchase)
+ZV_DECLARE_SCRIPT(zvl_Script_Generate)
+ZV_DECLARE_SCRIPT(zvl_Script_GenerateMiddle)
+ZV_DECLARE_SCRIPT(zvl_Script_Approach)
+ZV_DECLARE_SCRIPT(zvl_Script_ScoreText)
+ZV_DECLARE_SCRIPT(zvl_Script_ScoreTextGold)
+ZV_DECLARE_SCRIPT(zvl_Script_ScoreTextHeart)
+ZV_DECLARE_SCRIPT(zvl_Script_ScoreTextDeleter)

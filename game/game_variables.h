@@ -30,6 +30,58 @@
     X(tier)                  \
     X(title)                 \
     X(typist) \
+    X(desc) \
+    X(futureobject) \
+    X(combinepoints) \
+    X(objcost) \
+    X(eatingpoints) \
+    X(generaterequirement) \
+    X(speedx) \
+    X(speedy) \
+    X(loadgame) \
+    X(DataAllTime) \
+    X(UnlockListItems) \
+    X(fpsnum) \
+    X(pdeck_common) \
+    X(pdeck_rare) \
+    X(_x) \
+    X(_y) \
+    X(fruit1) \
+    X(Score) \
+    X(Datas) \
+    X(NbCreated) \
+    X(difficulty) \
+    X(tutorialstep) \
+    X(invoked) \
+    X(Lives) \
+    X(controlleractive) \
+    X(vibration) \
+    X(system) \
+    X(type) \
+    X(emitter) \
+    X(Money) \
+    X(DataGoldSpentGame) \
+    X(deck) \
+    X(_arraylength) \
+    X(_itemthreshold) \
+    X(ObjectBought) \
+    X(scoreval) \
+    X(id_challenge) \
+    X(Circle_Common) \
+    X(Circle_Rare) \
+    X(Circle_Epic) \
+    X(Circle_Legendary) \
+    X(ObjectList) \
+    X(costpassive) \
+    X(correctheightUI) \
+    X(bossdailyid) \
+    X(scoreobjectiveid) \
+    X(firstwallitem) \
+    X(firstwallhit) \
+    X(evolveobject) \
+    X(hascollide) \
+    X(attachedobject) \
+    X(bounce) \
     /* the list ends here */
 
 #define ZV_GAME_VARIABLE_DECLARE(name) extern CompiledNameEntry g_VAR_##name;

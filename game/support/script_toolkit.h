@@ -74,6 +74,18 @@ class GlobalAccess {
     }
 };
 
+// An asset reference (room, object_index, sprite_index, ...) as the plain index the content's ids
+// are, so that it compares equal to them and is kept in arrays the same way.
+inline Value Index(const Value& reference) {
+    return Value(reference.Real());
+}
+
+// The built-in variable room, as the current room's index.
+inline Value Room() {
+    static BuiltinVarName name{"room"};
+    return Index(VarRef<BuiltinVarAccess>(BuiltinVarAccess{CurrentSelf(), &name}).Get());
+}
+
 inline constexpr InstanceAccess self{false};
 inline constexpr InstanceAccess other{true};
 inline constexpr GlobalAccess global{};

@@ -26,6 +26,10 @@
 #include "runner/core/value/convert.h"
 #include "runner/core/value/value.h"
 #include "runner/core/variable/variable.h"
+#include "runner/core/variable/varnames.h"
+#include "runner/core/script/script.h"
+#include "runner/core/exception/exception.h"
+#include "runner/core/function/function.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/object/object_table.h"
@@ -402,6 +406,85 @@ double E2EHarness::GlobalReal(const char* variable) const {
 std::string E2EHarness::GlobalString(const char* variable) const {
     RValue v;
     return ReadGlobal(variable, &v) ? TakeText(&v) : std::string();
+}
+
+bool E2EHarness::SetGlobal(const char* variable, const RValue& value) {
+    if (!variable || !g_pGlobalObject) return false;
+    // The compiled code's numbering, shared by instance and global variables.
+    const int32_t id = Variable_FindOrAddInstanceVar(variable);
+    if (id < 0) return false;
+    RValue copy;
+    copy.flags = 0;
+    ConstructValueCopy(&copy, &value);
+    Variable_SetGlobal(id, static_cast<int32_t>(0x80000000u), &copy);
+    FreeValueIfCounted(&copy);
+    return true;
+}
+
+bool E2EHarness::SetGlobal(const char* variable, double value) {
+    RValue v;
+    v.flags = 0;
+    ConstructValueReal(&v, value);
+    return SetGlobal(variable, v);
+}
+
+bool E2EHarness::SetGlobal(const char* variable, const std::string& value) {
+    RValue v;
+    v.flags = 0;
+    v.kind = VALUE_UNDEFINED;
+    RValue_InitString(&v, value.c_str());
+    const bool done = SetGlobal(variable, v);
+    FreeValueIfCounted(&v);
+    return done;
+}
+
+bool E2EHarness::SetInstanceVar(CInstance* instance, const char* variable, const RValue& value) {
+    if (!Live(instance) || !variable) return false;
+    const int32_t id = Variable_FindOrAddInstanceVar(variable);
+    if (id < 0) return false;
+    RValue copy;
+    copy.flags = 0;
+    ConstructValueCopy(&copy, &value);
+    const bool done =
+        Variable_SetOnObject(Self_AsObject(instance), id, static_cast<int32_t>(0x80000000u), &copy);
+    FreeValueIfCounted(&copy);
+    return done;
+}
+
+bool E2EHarness::RunScript(const char* name, CInstance* instance, const std::vector<RValue>& args,
+                           RValue* result) {
+    int32_t id = Script_FindIndexByName(name);
+    if (id < 0 && !Function_FindIdByName(name, &id)) return false;
+    std::vector<RValue> copies(args.size());
+    for (size_t i = 0; i < args.size(); ++i) {
+        copies[i].flags = 0;
+        ConstructValueCopy(&copies[i], &args[i]);
+    }
+    RValue out;
+    out.flags = 0;
+    out.kind = VALUE_UNDEFINED;
+    CInstance* self = instance ? instance : reinterpret_cast<CInstance*>(g_pGlobalObject);
+    bool ran = false;
+    try {
+        ran = Script_Run(id, self, self, static_cast<int32_t>(copies.size()), &out,
+                         copies.empty() ? nullptr : copies.data());
+    } catch (const KKZVLException& e) {
+        // The error the script threw, as text, among the console lines.
+        RValue thrown = e.value, text;
+        text.flags = 0;
+        text.kind = VALUE_UNDEFINED;
+        int32_t stringId = -1;
+        if (Function_FindIdByName("string", &stringId)) Script_Run(stringId, self, self, 1, &text, &thrown);
+        state_->lines.push_back(std::string("RunScript ") + name + " threw: " + TakeText(&text));
+    } catch (...) {
+        state_->lines.push_back(std::string("RunScript ") + name + " stopped on an exception");
+    }
+    for (RValue& c : copies) FreeValueIfCounted(&c);
+    if (result)
+        *result = out;
+    else
+        FreeValueIfCounted(&out);
+    return ran;
 }
 
 const std::vector<std::string>& E2EHarness::ConsoleLines() const {

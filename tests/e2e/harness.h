@@ -14,6 +14,7 @@
 #include "runner/shell/datafile/compiled_table.h"
 
 class CInstance;
+struct RValue;
 
 struct E2EOptions {
     // The data file's bytes (DataFileWriter::Build() of tools/zvpack/lib/writer.h).
@@ -84,6 +85,19 @@ class E2EHarness {
     std::string InstanceString(CInstance* instance, const char* variable) const;
     double GlobalReal(const char* variable) const;
     std::string GlobalString(const char* variable) const;
+    // Sets a global variable (made when new) to a copy of value, or to a number or a text; false
+    // before the game runs.
+    bool SetGlobal(const char* variable, const RValue& value);
+    bool SetGlobal(const char* variable, double value);
+    bool SetGlobal(const char* variable, const std::string& value);
+    // Sets an instance variable of a live instance to a copy of value; false when it cannot.
+    bool SetInstanceVar(CInstance* instance, const char* variable, const RValue& value);
+    // Runs the game's script of that name (without its "zvl_Script_" prefix), or else the built-in
+    // function of that name (instance_create_layer, ...), at once, with instance as
+    // self and other (null: the global object), between frames; the result is written to *result
+    // when given (the caller releases it). False when no script has that name.
+    bool RunScript(const char* name, CInstance* instance, const std::vector<RValue>& args = {},
+                   RValue* result = nullptr);
 
     // Console lines of every console since start (output, debug and verbose), line by line.
     const std::vector<std::string>& ConsoleLines() const;

@@ -9,3 +9,11 @@
 
 // One line a script, in any order.
 /* the list starts here */
+ZV_DECLARE_SCRIPT(zvl_Script_Wave)
+ZV_DECLARE_SCRIPT(zvl_Script_CreateGame)
+ZV_DECLARE_SCRIPT(zvl_Script_StartChallenge)
+ZV_DECLARE_SCRIPT(zvl_Script_StorageGenerate)
+ZV_DECLARE_SCRIPT(zvl_Script_WallManagement)
+ZV_DECLARE_SCRIPT(zvl_Script_Generate)
+ZV_DECLARE_SCRIPT(zvl_Script_GenerateMiddle)
+ZV_DECLARE_SCRIPT(zvl_Script_ScoreText)

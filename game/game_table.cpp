@@ -6,6 +6,7 @@
 #include "game/game_builtins.h"
 #include "game/game_functions.h"
 #include "game/game_variables.h"
+#include "game/rules/runs/runs_handlers.h"
 #include "game/testgame/testgame.h"
 
 #define ZV_GAME_VARIABLE_DEFINE(name) CompiledNameEntry g_VAR_##name{#name, -1};

@@ -530,4 +530,166 @@ TEST_F(Walls, TheDailyChallengeByRuleAndMap) {
     }
 }
 
+// ---- BossManager ----------------------------------------------------------------------------------
+
+class Boss : public RulesRuns {
+  protected:
+    // A run of the difficulty entering the arena room in the round given, with its arena.
+    void EnterArena(double difficulty, double round, double challenge = 0) {
+        Begin();
+        GameSteps_SetGlobal("difficulty", difficulty);
+        Run("CreateGame", {1});
+        GameSteps_SetGlobal("scoreobjectiveid", round);
+        GameSteps_SetGlobal("id_challenge", challenge);
+        h->RunFrames(1);
+        ASSERT_EQ(h->CurrentRoom(), game::Arena) << Console();
+        boss = h->FirstInstance("BossManager");
+        ASSERT_NE(boss, nullptr);
+        GameSteps_CreateInstance("Cloud", 960, 100);
+        Run("WallManagement");
+    }
+    // Frames until alarm n of the manager has fired (it counts down to 0, then stands at -1 or re-arms).
+    int FramesUntilFired(int alarm, int limit) {
+        const std::string name = "alarm[" + std::to_string(alarm) + "]";
+        for (int frames = 1; frames <= limit; ++frames) {
+            const double before = GameSteps_InstanceReal(boss, name.c_str());
+            h->RunFrames(1);
+            if (before == 1) return frames;
+        }
+        return -1;
+    }
+    CInstance* boss = nullptr;
+};
+
+TEST_F(Boss, ForcedDropsEmptyThePileEvery25StepsAndTheLastPieceStartsTheCountdown) {
+    EnterArena(4, 13);
+    GameSteps_SetGlobalArray("deckTemporary", {game::Cherry, game::Moon, game::Dog});
+    // The dropper's press starts the stream on the next step.
+    GameSteps_SetInstanceReal(boss, "alarm[1]", 1);
+    h->RunFrames(1);
+    EXPECT_EQ(h->InstanceCount("Dog"), 1);
+    EXPECT_EQ(h->InstanceReal(h->FirstInstance("Dog"), "y"), 115);
+    EXPECT_EQ(GameSteps_InstanceReal(boss, "alarm[1]"), 25);
+    EXPECT_EQ(Array("deckPlayed"), (std::vector<double>{game::Dog}));
+    EXPECT_NE(GameSteps_GlobalText("Datas").find("NbPlayed : 1"), std::string::npos)
+        << GameSteps_GlobalText("Datas");
+    EXPECT_EQ(FramesUntilFired(1, 30), 25);
+    // The second drop leaves one piece: the countdown starts and that piece is taken away.
+    EXPECT_EQ(h->InstanceCount("Moon"), 1);
+    EXPECT_EQ(Array("deckTemporary"), std::vector<double>{});
+    EXPECT_EQ(Array("deckPlayed"), (std::vector<double>{game::Dog, game::Moon}));
+    EXPECT_GE(h->InstanceReal(h->FirstInstance("Cloud"), "finalcountdown"), 0);
+    h->RunFrames(60);
+    EXPECT_EQ(h->InstanceCount("Cherry"), 0);
+    EXPECT_EQ(GameSteps_InstanceReal(boss, "alarm[1]"), -1) << "the stream stops with the pile";
+    EXPECT_TRUE(NoErrors()) << Console();
+}
+
+TEST_F(Boss, DailyRuleTwelveDropsTheWholePileInAnyRoundWithoutACountdown) {
+    EnterArena(1, 2, 10);
+    GameSteps_SetGlobal("dailychallengeid", 12);
+    GameSteps_SetGlobalArray("deckTemporary", {game::Cherry, game::Cherry, game::Moon});
+    GameSteps_SetInstanceReal(boss, "alarm[1]", 1);
+    h->RunFrames(1 + 25 + 25 + 30);
+    EXPECT_EQ(h->InstanceCount("Cherry"), 2);
+    EXPECT_EQ(h->InstanceCount("Moon"), 1);
+    EXPECT_TRUE(std::isnan(h->InstanceReal(h->FirstInstance("Cloud"), "finalcountdown")));
+    // No lives, no drops.
+    GameSteps_SetGlobalArray("deckTemporary", {game::Dog});
+    GameSteps_SetGlobal("Lives", 0);
+    GameSteps_SetInstanceReal(boss, "alarm[1]", 1);
+    h->RunFrames(3);
+    EXPECT_EQ(h->InstanceCount("Dog"), 0);
+    EXPECT_TRUE(NoErrors()) << Console();
+}
+
+TEST_F(Boss, TheDifficultyThreeBossSpawnsAPieceOfTheShopPoolsEveryThreeSeconds) {
+    EnterArena(3, 13);
+    EXPECT_EQ(GameSteps_InstanceReal(boss, "alarm[2]"), 180) << "set at room start";
+    const int before = h->InstanceCount();
+    EXPECT_EQ(FramesUntilFired(2, 200), 180);
+    EXPECT_EQ(h->InstanceCount(), before + 1);
+    const double roll = h->InstanceReal(boss, "variable");
+    EXPECT_TRUE(roll >= 1 && roll <= 100) << roll;
+    EXPECT_EQ(GameSteps_InstanceReal(boss, "alarm[2]"), 180);
+    // Empty pools: nothing spawns and the timer goes on.
+    for (const char* pool : {"Circle_Common", "Circle_Rare", "Circle_Epic", "Circle_Legendary"})
+        GameSteps_SetGlobalArray(pool, {});
+    EXPECT_EQ(FramesUntilFired(2, 200), 180);
+    EXPECT_EQ(h->InstanceCount(), before + 1);
+    EXPECT_EQ(GameSteps_InstanceReal(boss, "alarm[2]"), 180);
+    // Only the common pool holds pieces: a legendary roll falls down to it.
+    GameSteps_SetGlobalArray("Circle_Common", {game::Ladybugs});
+    for (const char* threshold : {"commonluck", "rareluck", "epicluck"}) GameSteps_SetGlobal(threshold, 0);
+    const int ladybugs = h->InstanceCount("Ladybugs");
+    EXPECT_EQ(FramesUntilFired(2, 200), 180);
+    EXPECT_EQ(h->InstanceCount("Ladybugs"), ladybugs + 1);
+    EXPECT_EQ(h->InstanceReal(boss, "commonvar"), 0);
+    EXPECT_TRUE(NoErrors()) << Console();
+}
+
+TEST_F(Boss, OutsideTheBossRoundTheTimersStopAndEverythingIsOpaque) {
+    EnterArena(3, 4);
+    EXPECT_EQ(GameSteps_InstanceReal(boss, "alarm[2]"), -1);
+    CInstance* piece = GameSteps_CreateInstance("Cherry", 960, 500);
+    GameSteps_SetInstanceReal(piece, "image_alpha", 0.2);
+    h->RunFrames(1);
+    EXPECT_EQ(h->InstanceReal(piece, "image_alpha"), 1);
+    EXPECT_EQ(h->InstanceReal(h->FirstInstance("Arena_4"), "image_alpha"), 1);
+}
+
+TEST_F(Boss, TheArenaSwaysOnTheStepCounter) {
+    EnterArena(-1, 13);
+    CInstance* arena = h->FirstInstance("Arena_1");
+    ASSERT_NE(arena, nullptr);
+    const double start = h->GlobalReal("_vartime");
+    h->RunFrames(10);
+    EXPECT_EQ(h->GlobalReal("_vartime"), start + 10);
+    EXPECT_EQ(h->InstanceReal(arena, "_argument0"), -5);
+    EXPECT_EQ(h->InstanceReal(arena, "_argument1"), 5);
+    EXPECT_NEAR(h->InstanceReal(arena, "_argument2"), 0.3, 1e-12);
+    EXPECT_EQ(h->InstanceReal(arena, "a4"), 5);
+    EXPECT_TRUE(NoErrors()) << Console();
+}
+
+TEST_F(Boss, DailyRuleThirteenSwaysEveryRoundAndWrapsItsCounterAt1000) {
+    EnterArena(1, 0, 10);
+    GameSteps_SetGlobal("dailychallengeid", 13);
+    GameSteps_SetGlobal("mapdaily", 2);
+    GameSteps_SetGlobal("WhaleCreate", 0);
+    Run("WallManagement");
+    GameSteps_SetGlobal("fpsnum", 120);
+    GameSteps_SetGlobal("_vartime", 999);
+    h->RunFrames(1);
+    EXPECT_EQ(h->GlobalReal("_vartime"), 1000);
+    h->RunFrames(1);
+    EXPECT_EQ(h->GlobalReal("_vartime"), 0);
+    CInstance* arena = h->FirstInstance("Arena_DC_2");
+    ASSERT_NE(arena, nullptr);
+    EXPECT_EQ(h->InstanceReal(arena, "_argument2"), 2);
+    EXPECT_EQ(h->InstanceReal(arena, "a4"), 20);
+}
+
+TEST_F(Boss, TheFourthDailyBossFadesThePieces) {
+    EnterArena(1, 13, 10);
+    GameSteps_SetGlobal("dailychallengeid", 4);
+    GameSteps_SetGlobal("mapdaily", 2);
+    Run("WallManagement");
+    GameSteps_SetGlobal("bossdailyid", 4);
+    CInstance* piece = GameSteps_CreateInstance("Cherry", 960, 500);
+    // A quarter of the 10-second swing: the top, 0.5; in its second half: held at 0.
+    h->AdvanceClock(10'000'000 - Timing_GetMicroseconds() % 10'000'000 + 2'500'000);
+    h->RunFrames(1);
+    EXPECT_NEAR(h->InstanceReal(piece, "image_alpha"), 0.5, 1e-3);
+    h->AdvanceClock(5'000'000);
+    h->RunFrames(1);
+    EXPECT_EQ(h->InstanceReal(piece, "image_alpha"), 0);
+    // The arena stays as it is; the third daily boss fades the arena instead.
+    EXPECT_EQ(h->InstanceReal(h->FirstInstance("Arena_DC_2"), "image_alpha"), 1);
+    GameSteps_SetGlobal("bossdailyid", 3);
+    h->RunFrames(1);
+    EXPECT_EQ(h->InstanceReal(h->FirstInstance("Arena_DC_2"), "image_alpha"), 0);
+    EXPECT_TRUE(NoErrors()) << Console();
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <regex>
 #include <string>
@@ -691,5 +692,221 @@ TEST_F(Boss, TheFourthDailyBossFadesThePieces) {
     EXPECT_EQ(h->InstanceReal(h->FirstInstance("Arena_DC_2"), "image_alpha"), 0);
     EXPECT_TRUE(NoErrors()) << Console();
 }
+
+// ---- The daily challenge ---------------------------------------------------------------------------
+
+// The run of a date as tests/game/daily_model.py works it out from the seeded generator and the draw
+// built-ins: the card's two draws (rule and map), then the set-up's money, boss, pools, offer, deck
+// and spawned pieces.
+struct DailyCase {
+    int year, month, day;
+    double medal;  // a medal held, or -1
+    double rule, map, money, boss, lives, score, round;
+    std::vector<double> common, rare, epic, legendary, offer, deck, spawned;
+};
+
+const DailyCase kDailyCases[] = {
+    {2026,
+     12,
+     15,
+     -1,
+     9,
+     5,
+     5,
+     1,
+     1,
+     0,
+     0,
+     {game::Ladybugs, game::Cherry, game::WhiteDiscoball, game::JLetter, game::Bus},
+     {game::Mouse, game::Strawberry, game::BlueDiscoball, game::ZLetter, game::Car},
+     {game::Cat, game::Raisin, game::PinkDiscoball, game::SLetter},
+     {game::Dog, game::Apple, game::GoldDiscoball, game::LLetter},
+     {game::Triangle7, game::Triangle8, game::Triangle4, game::Triangle5, game::Triangle6, game::Triangle18,
+      game::Triangle17, game::Triangle24, game::Triangle31, game::Triangle32, game::Triangle40,
+      game::Triangle27, game::Triangle28, game::Triangle19, game::Triangle22, game::Triangle26},
+     {game::Bus, game::JLetter, game::Bus, game::JLetter, game::ZLetter},
+     {}},  // families animals, disco, fruits, letter, transports
+    {2027,
+     1,
+     2,
+     -1,
+     10,
+     5,
+     10,
+     3,
+     5,
+     0,
+     0,
+     {game::Ladybugs, game::Cherry, game::Pluton, game::FloppyDisk, game::WhiteDiscoball, game::GolfBall,
+      game::Bus},
+     {game::Mouse, game::Strawberry, game::Moon, game::BlueDiscoball, game::BillardBall, game::Car},
+     {game::Cat, game::Raisin, game::Earth, game::Cassette, game::PinkDiscoball, game::TennisBall},
+     {game::Dog, game::Apple, game::Saturn, game::VHS, game::GoldDiscoball, game::BasketBall},
+     {game::Triangle7,  game::Triangle8,  game::Triangle4,  game::Triangle5,  game::Triangle6,
+      game::Triangle18, game::Triangle9,  game::Triangle10, game::Triangle11, game::Triangle1,
+      game::Triangle2,  game::Triangle3,  game::Triangle2,  game::Triangle16, game::Triangle17,
+      game::Triangle24, game::Triangle23, game::Triangle41, game::Triangle27, game::Triangle28,
+      game::Triangle29, game::Triangle37, game::Triangle19, game::Triangle22, game::Triangle26,
+      game::Triangle21, game::Triangle33, game::Triangle35},
+     {game::GoldenEyeball, game::GoldenEyeball, game::GoldenEyeball, game::GoldenEyeball,
+      game::GoldenEyeball},
+     {}},  // families animals, celestials, disco, fruits, sports, storage, transports
+    {2027,
+     2,
+     1,
+     -1,
+     10,
+     5,
+     10,
+     3,
+     5,
+     0,
+     0,
+     {game::Ladybugs, game::Cherry, game::Pluton, game::FloppyDisk, game::WhiteDiscoball, game::GolfBall,
+      game::Bus},
+     {game::Mouse, game::Strawberry, game::Moon, game::BlueDiscoball, game::BillardBall, game::Car},
+     {game::Cat, game::Raisin, game::Earth, game::Cassette, game::PinkDiscoball, game::TennisBall},
+     {game::Dog, game::Apple, game::Saturn, game::VHS, game::GoldDiscoball, game::BasketBall},
+     {game::Triangle7,  game::Triangle8,  game::Triangle4,  game::Triangle5,  game::Triangle6,
+      game::Triangle18, game::Triangle9,  game::Triangle10, game::Triangle11, game::Triangle1,
+      game::Triangle2,  game::Triangle3,  game::Triangle2,  game::Triangle16, game::Triangle17,
+      game::Triangle24, game::Triangle23, game::Triangle41, game::Triangle27, game::Triangle28,
+      game::Triangle29, game::Triangle37, game::Triangle19, game::Triangle22, game::Triangle26,
+      game::Triangle21, game::Triangle33, game::Triangle35},
+     {game::GoldenEyeball, game::GoldenEyeball, game::GoldenEyeball, game::GoldenEyeball,
+      game::GoldenEyeball},
+     {}},  // families animals, celestials, disco, fruits, sports, storage, transports
+    {2026,
+     3,
+     8,
+     game::ElephantMedal,
+     1,
+     4,
+     8,
+     4,
+     5,
+     0,
+     0,
+     {game::Cherry, game::Pluton, game::FloppyDisk, game::Bus},
+     {game::Strawberry, game::Moon, game::Car},
+     {game::Raisin, game::Earth, game::Cassette},
+     {game::Apple, game::Saturn, game::VHS},
+     {game::Triangle7, game::Triangle11, game::Triangle27, game::Triangle19, game::Triangle2, game::Triangle8,
+      game::Triangle10, game::Triangle26, game::Triangle28, game::Triangle9, game::Triangle1, game::Triangle2,
+      game::Triangle3},
+     {game::FloppyDisk, game::Car, game::FloppyDisk, game::Cherry, game::Cherry},
+     {game::Triangle22}},  // families celestials, fruits, storage, transports
+    {2026,
+     8,
+     30,
+     -1,
+     15,
+     4,
+     2,
+     4,
+     5,
+     0,
+     0,
+     {game::Ladybugs, game::FloppyDisk, game::WhiteDiscoball, game::GolfBall, game::Bus},
+     {game::Mouse, game::BlueDiscoball, game::BillardBall, game::Car},
+     {game::Cat, game::Cassette, game::PinkDiscoball, game::TennisBall},
+     {game::Dog, game::VHS, game::GoldDiscoball, game::BasketBall},
+     {game::Triangle1, game::Triangle2, game::Triangle3, game::Triangle2, game::Triangle17, game::Triangle24,
+      game::Triangle23, game::Triangle41, game::Triangle27, game::Triangle28, game::Triangle29,
+      game::Triangle37, game::Triangle19, game::Triangle22, game::Triangle26, game::Triangle21,
+      game::Triangle33, game::Triangle35},
+     {game::Car, game::Bus, game::WhiteDiscoball, game::Bus, game::WhiteDiscoball},
+     {game::VHS, game::VHS}},  // families animals, disco, sports, storage, transports
+    {2026,
+     5,
+     5,
+     -1,
+     8,
+     3,
+     7,
+     1,
+     5,
+     0,
+     0,
+     {game::Ladybugs, game::Cherry, game::Pluton, game::WhiteDiscoball, game::JLetter, game::GolfBall,
+      game::Bus},
+     {game::Mouse, game::Strawberry, game::Moon, game::BlueDiscoball, game::ZLetter, game::BillardBall,
+      game::Car},
+     {game::Cat, game::Raisin, game::Earth, game::PinkDiscoball, game::SLetter, game::TennisBall},
+     {game::Dog, game::Bear, game::Apple, game::Ananas, game::Saturn, game::Jupiter, game::GoldDiscoball,
+      game::RainbowDiscoball, game::LLetter, game::OLetter, game::BasketBall, game::RugbyBall},
+     {game::Triangle7,  game::Triangle8,  game::Triangle4,  game::Triangle5,  game::Triangle6,
+      game::Triangle18, game::Triangle9,  game::Triangle10, game::Triangle11, game::Triangle2,
+      game::Triangle16, game::Triangle17, game::Triangle24, game::Triangle31, game::Triangle32,
+      game::Triangle40, game::Triangle23, game::Triangle41, game::Triangle27, game::Triangle28,
+      game::Triangle29, game::Triangle37, game::Triangle19, game::Triangle22, game::Triangle26,
+      game::Triangle21, game::Triangle33, game::Triangle35},
+     {game::Pluton, game::Pluton, game::Moon, game::Cherry, game::Cherry},
+     {}},  // families animals, celestials, disco, fruits, letter, sports, transports
+};
+
+void PrintTo(const DailyCase& c, std::ostream* os) {
+    *os << c.year << "-" << c.month << "-" << c.day << (c.medal >= 0 ? " with a medal" : "");
+}
+
+std::string DailyArena(const DailyCase& c) {
+    if (c.rule == 1) return "Arena_DC_8";
+    if (c.rule == 2) return "Arena_DC_7";
+    if (c.rule == 3) return "Arena_Aux";
+    return "Arena_DC_" + std::to_string(static_cast<int>(c.map));
+}
+
+class DailyRuns : public RulesRuns, public ::testing::WithParamInterface<DailyCase> {};
+
+TEST_P(DailyRuns, TheDateGivesTheRunTheModelDraws) {
+    const DailyCase& c = GetParam();
+    Begin(1, c.year, c.month, c.day);
+    if (c.medal >= 0) GameSteps_SetGlobalArray("UnlockListMedals", {c.medal});
+    // The daily card: difficulty 1, a new run, its two draws, challenge 10; the set-up a frame later.
+    GameSteps_SetGlobal("difficulty", 1);
+    Run("CreateGame", {1});
+    GameSteps_SetGlobal("dailychallengeid", c.rule);
+    GameSteps_SetGlobal("mapdaily", c.map);
+    GameSteps_SetGlobal("id_challenge", 10);
+    h->RunFrames(1);
+    ASSERT_EQ(h->CurrentRoom(), game::Arena);
+    GameSteps_CreateInstance("Cloud", 960, 100);
+    CInstance* manager = Caller();
+    const int before = h->InstanceCount();
+    Run("StartChallenge", {}, manager);
+    EXPECT_EQ(h->GlobalReal("difficulty"), 10);
+    EXPECT_EQ(h->GlobalReal("Money"), c.money);
+    EXPECT_EQ(h->GlobalReal("bossdailyid"), c.boss);
+    EXPECT_EQ(h->GlobalReal("Lives"), c.lives);
+    EXPECT_EQ(h->GlobalReal("Score"), c.score);
+    EXPECT_EQ(h->GlobalReal("scoreobjectiveid"), c.round);
+    EXPECT_EQ(Array("Circle_Common"), c.common);
+    EXPECT_EQ(Array("Circle_Rare"), c.rare);
+    EXPECT_EQ(Array("Circle_Epic"), c.epic);
+    EXPECT_EQ(Array("Circle_Legendary"), c.legendary);
+    EXPECT_EQ(Array("ObjectList"), c.offer);
+    EXPECT_EQ(Array("deck"), c.deck);
+    EXPECT_EQ(Array("deckTemporary"), c.deck);
+    // The day's arena, and the pieces and passive items placed at the start.
+    EXPECT_EQ(h->InstanceCount(DailyArena(c).c_str()), 1);
+    EXPECT_EQ(Arenas(), 1);
+    EXPECT_EQ(h->InstanceCount(), before + 1 + static_cast<int>(c.spawned.size()));
+    for (const double piece : c.spawned) {
+        int made = 0;
+        for (CInstance* instance : h->Instances())
+            if (Numbers(GameSteps_InstanceText(instance, "object_index")) == std::vector<double>{piece})
+                ++made;
+        EXPECT_EQ(made, CountOf(c.spawned, piece)) << piece;
+    }
+    if (c.rule == 1) {
+        CInstance* placed = h->Instances().back();
+        EXPECT_EQ(h->InstanceReal(placed, "x"), 960);
+        EXPECT_EQ(h->InstanceReal(placed, "y"), 880);
+        EXPECT_EQ(h->InstanceReal(placed, "invoked"), 1);
+    }
+    EXPECT_TRUE(NoErrors()) << Console();
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreeDatesAndTheirTwins, DailyRuns, ::testing::ValuesIn(kDailyCases));
 
 }  // namespace

@@ -111,19 +111,26 @@ void GameSteps_SetInstanceReal(CInstance* instance, const char* variable, double
     if (id >= 0) Variable_SetOnObject(instance, id, kWhole, v.raw());
 }
 
-double GameSteps_InstanceReal(CInstance* instance, const char* variable) {
-    if (!instance || !variable) return std::nan("");
+namespace {
+bool ReadInstance(CInstance* instance, const char* variable, zv::Value* v) {
+    if (!instance || !variable) return false;
     int32_t element = kWhole;
     const std::string name = SplitElement(variable, &element);
-    zv::Value v;
     const int32_t builtin = BuiltinVar_FindIndex(name.c_str());
-    bool read = false;
-    if (builtin >= 0) {
-        read = BuiltinVar_Read(instance, builtin, element, v.raw());
-    } else {
-        const int32_t id = Variable_FindInstanceVarId(name.c_str());
-        read = id >= 0 && Variable_GetFromObject(instance, id, kWhole, v.raw(), false, false);
-    }
+    if (builtin >= 0) return BuiltinVar_Read(instance, builtin, element, v->raw());
+    const int32_t id = Variable_FindInstanceVarId(name.c_str());
+    return id >= 0 && Variable_GetFromObject(instance, id, kWhole, v->raw(), false, false);
+}
+}  // namespace
+
+std::string GameSteps_InstanceText(CInstance* instance, const char* variable) {
+    zv::Value v;
+    return ReadInstance(instance, variable, &v) && !v.IsUndefined() ? v.Text() : std::string();
+}
+
+double GameSteps_InstanceReal(CInstance* instance, const char* variable) {
+    zv::Value v;
+    const bool read = ReadInstance(instance, variable, &v);
     const uint32_t kind = v.Kind();
     const bool number =
         kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;

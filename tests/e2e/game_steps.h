@@ -28,6 +28,8 @@ CInstance* GameSteps_CreateInstance(const char* object, double x, double y, cons
 // An instance variable, a built-in one, or an element of a built-in array ("alarm[1]").
 void GameSteps_SetInstanceReal(CInstance* instance, const char* variable, double value);
 double GameSteps_InstanceReal(CInstance* instance, const char* variable);
+// Any instance variable's text form (a reference reads "ref object 12").
+std::string GameSteps_InstanceText(CInstance* instance, const char* variable);
 // Asks for a room change, as room_goto does: it happens at the end of the next frame.
 void GameSteps_GotoRoom(int32_t room);
 

@@ -246,6 +246,17 @@ TEST_F(RulesRuns, MedalsAddTheirPiecesAndTheEyeballNeverStartsInTheDeck) {
     }
 }
 
+TEST_F(RulesRuns, OnlyTheClearFlagArmsTheManagersArenaClearing) {
+    Begin();
+    CInstance* manager = Caller();
+    Run("CreateGame", {0}, manager);
+    EXPECT_EQ(GameSteps_InstanceReal(manager, "alarm[3]"), -1);
+    Run("CreateGame", {}, manager);
+    EXPECT_EQ(GameSteps_InstanceReal(manager, "alarm[3]"), -1) << "a missing flag is false";
+    Run("CreateGame", {1}, manager);
+    EXPECT_EQ(GameSteps_InstanceReal(manager, "alarm[3]"), 1);
+}
+
 TEST_F(RulesRuns, FromTheDeckRoomThePiecesRightOfX800AreTheWholeDeck) {
     Begin();
     GameSteps_GotoRoom(game::DeckEdit);
@@ -583,6 +594,30 @@ TEST_F(Boss, ForcedDropsEmptyThePileEvery25StepsAndTheLastPieceStartsTheCountdow
     h->RunFrames(60);
     EXPECT_EQ(h->InstanceCount("Cherry"), 0);
     EXPECT_EQ(GameSteps_InstanceReal(boss, "alarm[1]"), -1) << "the stream stops with the pile";
+    EXPECT_TRUE(NoErrors()) << Console();
+}
+
+TEST_F(Boss, APileOfOneDropsWithoutACountdownAndTriangle24AddsADiscoBallEverySeventhDrop) {
+    EnterArena(4, 13);
+    GameSteps_CreateInstance("Triangle24", 100, 100);
+    GameSteps_SetGlobalArray("deckTemporary", {game::Cherry});
+    GameSteps_SetInstanceReal(boss, "alarm[1]", 1);
+    const int before = h->InstanceCount();
+    h->RunFrames(1);
+    EXPECT_EQ(h->InstanceCount("Cherry"), 1);
+    // NbPlayed was 0, a multiple of 7: one disco ball of the four came with the drop.
+    int balls = 0;
+    for (const char* ball : {"WhiteDiscoball", "BlueDiscoball", "PinkDiscoball", "GoldDiscoball"})
+        balls += h->InstanceCount(ball);
+    EXPECT_EQ(balls, 1);
+    EXPECT_EQ(h->InstanceCount(), before + 2);
+    EXPECT_EQ(Array("deckTemporary"), std::vector<double>{});
+    EXPECT_TRUE(std::isnan(h->InstanceReal(h->FirstInstance("Cloud"), "finalcountdown")));
+    // The next drop is the second: no ball.
+    GameSteps_SetGlobalArray("deckTemporary", {game::Moon, game::Moon, game::Moon});
+    h->RunFrames(25);
+    EXPECT_EQ(h->InstanceCount("Moon"), 1);
+    EXPECT_EQ(h->InstanceCount(), before + 3);
     EXPECT_TRUE(NoErrors()) << Console();
 }
 

@@ -122,12 +122,14 @@ void zvl_Object_BossManager_Other_4(CInstance* inSelf, CInstance* inOther, CCode
     if (global[g_VAR_scoreobjectiveid] != kBossRound && global[g_VAR_dailychallengeid] != 12) {
         Line(10);  // layer_clear_fx("WindEffect"); alarm[1] = -1; alarm[2] = -1;
         Call(f_layer_clear_fx, "WindEffect");
+        Line(11);
         self.alarm[1] = -1;
+        Line(12);
         self.alarm[2] = -1;
     }
-    Line(11);  // if (global.id_challenge == 6) wind set-up
+    Line(13);  // if (global.id_challenge == 6) wind set-up
     if (global[g_VAR_id_challenge] == 6) WindSetUp(false);
-    Line(12);  // if (global.dailychallengeid == 13) with (ArenaParent) phy_fixed_rotation = true;
+    Line(14);  // if (global.dailychallengeid == 13) with (ArenaParent) phy_fixed_rotation = true;
     if (global[g_VAR_dailychallengeid] == 13) FixArenaRotation();
 }
 
@@ -137,29 +139,31 @@ void zvl_Object_BossManager_Step_0(CInstance* inSelf, CInstance* inOther, CCode*
     if (global[g_VAR_scoreobjectiveid] == kBossRound) {
         Line(2);  // if (global.id_challenge != 10) switch (global.difficulty)
         if (global[g_VAR_id_challenge] != 10) {
-            const Value difficulty = global[g_VAR_difficulty];
             Line(3);
-            if (difficulty == -1) ArenaSway(5, 0.3, false);
+            const Value difficulty = global[g_VAR_difficulty];
             Line(4);
-            if (difficulty == 2) ArenaSway(12, 0.35, false);
+            if (difficulty == -1) ArenaSway(5, 0.3, false);
             Line(5);
+            if (difficulty == 2) ArenaSway(12, 0.35, false);
+            Line(6);
             if (difficulty == 5 || difficulty == 6) CrosswindOscillation();
         }
-        Line(6);  // if (global.id_challenge == 10) switch (global.bossdailyid)
+        Line(7);  // if (global.id_challenge == 10) switch (global.bossdailyid)
         if (global[g_VAR_id_challenge] == 10) {
-            Line(7);
-            if (global[g_VAR_bossdailyid] == 3) Fading(true);
             Line(8);
+            if (global[g_VAR_bossdailyid] == 3) Fading(true);
+            Line(9);
             if (global[g_VAR_bossdailyid] == 4) Fading(false);
         }
     } else {
-        Line(9);  // with (ArenaParent) image_alpha = 1; with (CirclesBehavior) image_alpha = 1;
+        Line(10);  // with (ArenaParent) image_alpha = 1; with (CirclesBehavior) image_alpha = 1;
         With(game::ArenaParent, [&] { self.image_alpha() = 1; });
+        Line(11);
         With(game::CirclesBehavior, [&] { self.image_alpha() = 1; });
     }
-    Line(10);  // if (global.id_challenge == 6) crosswind oscillation
+    Line(12);  // if (global.id_challenge == 6) crosswind oscillation
     if (global[g_VAR_id_challenge] == 6) CrosswindOscillation();
-    Line(11);  // if (global.dailychallengeid == 13) arena sway
+    Line(13);  // if (global.dailychallengeid == 13) arena sway
     if (global[g_VAR_dailychallengeid] == 13) ArenaSway(20, 1, true);
 }
 
@@ -187,24 +191,25 @@ void zvl_Object_BossManager_Alarm_1(CInstance* inSelf, CInstance* inOther, CCode
             const Value pick = Call(f_irandom, 3);
             const int32_t balls[] = {game::WhiteDiscoball, game::BlueDiscoball, game::PinkDiscoball,
                                      game::GoldDiscoball};
+            Line(9);
             Call(zvl_Script_Generate, balls[pick.Int()]);
         }
-        Line(9);  // array_push(global.deckPlayed, _piece);
+        Line(10);  // array_push(global.deckPlayed, _piece);
         Call(f_array_push, global[g_VAR_deckPlayed], piece);
-        Line(10);  // global.Datas.NbPlayed += 1;
+        Line(11);  // global.Datas.NbPlayed += 1;
         Value(global[g_VAR_Datas])[g_VAR_NbPlayed] += 1;
     }
-    Line(11);  // if (global.Lives > 0 && array_length(global.deckTemporary) == 1 && global.scoreobjectiveid
+    Line(12);  // if (global.Lives > 0 && array_length(global.deckTemporary) == 1 && global.scoreobjectiveid
                // == 13)
     if (global[g_VAR_Lives] > 0 && Call(f_is_array, global[g_VAR_deckTemporary]) &&
         Call(f_array_length, global[g_VAR_deckTemporary]) == 1 &&
         global[g_VAR_scoreobjectiveid] == kBossRound) {
-        Line(12);  // Cloud.finalcountdown = layer_sequence_create("Assets", room_width / 2, room_height / 2,
+        Line(13);  // Cloud.finalcountdown = layer_sequence_create("Assets", room_width / 2, room_height / 2,
                    // FinalCountdown);
         Of(game::Cloud)[g_VAR_finalcountdown] =
             Call(f_layer_sequence_create, "Assets", BuiltinVariable("room_width") / 2,
                  BuiltinVariable("room_height") / 2, game::FinalCountdown);
-        Line(13);  // array_pop(global.deckTemporary);
+        Line(14);  // array_pop(global.deckTemporary);
         Call(f_array_pop, global[g_VAR_deckTemporary]);
     }
 }
@@ -223,18 +228,20 @@ void zvl_Object_BossManager_Alarm_2(CInstance* inSelf, CInstance* inOther, CCode
                                                                    : 3;
     Line(4);  // while (_band > 0 && array_length(pool of _band) == 0) _band -= 1;
     while (band > 0 && Call(f_array_length, global[*kRarities[band].pool]) == 0) --band;
+    Line(5);
     const Rarity& rarity = kRarities[band];
-    Line(5);  // if (array_length(pool) > 0)
+    Line(6);  // if (array_length(pool) > 0)
     if (Call(f_array_length, global[*rarity.pool]) > 0) {
-        Line(6);  // commonvar = floor(random_range(0, array_length(global.Circle_Common)));
+        Line(7);  // commonvar = floor(random_range(0, array_length(global.Circle_Common)));
         self[*rarity.index] =
             Call(f_floor, Call(f_random_range, 0, Call(f_array_length, global[*rarity.pool])));
-        Line(7);  // commonitem = global.Circle_Common[commonvar]; _object = commonitem;
+        Line(8);  // commonitem = global.Circle_Common[commonvar]; _object = commonitem;
         self[*rarity.item] = Value(global[*rarity.pool])[self[*rarity.index].Int()];
+        Line(9);
         self[g_VAR__object] = self[*rarity.item];
-        Line(8);  // Generate(_object);
+        Line(10);  // Generate(_object);
         Call(zvl_Script_Generate, self[g_VAR__object]);
     }
-    Line(9);  // alarm[2] = game_get_speed(gamespeed_fps) * 3;
+    Line(11);  // alarm[2] = game_get_speed(gamespeed_fps) * 3;
     self.alarm[2] = Call(f_game_get_speed, 0) * 3;
 }

@@ -106,6 +106,7 @@ RValue* zvl_Script_WallManagement(CInstance* inSelf, CInstance* inOther, RValue*
     }
     Line(10);  // if (global.id_challenge == 8) instance_create_layer(room_width / 2, room_height / 2,
                // "Wall0", Arena_Aux);
+    Line(11);
     if (global[g_VAR_id_challenge] == 8) CreateArena(game::Arena_Aux);
     return Return(result, Value());
 }

@@ -133,6 +133,14 @@ TEST_F(RulesRuns, WaveSwingsBetweenItsBoundsOnTheClock) {
     EXPECT_TRUE(NoErrors()) << Console();
 }
 
+// ---- Start-up ----------------------------------------------------------------------------------
+
+TEST_F(RulesRuns, TheScriptsAreGlobalFunctionsFromTheStart) {
+    Begin();
+    for (const char* name : {"Wave", "CreateGame", "StartChallenge", "StorageGenerate", "WallManagement"})
+        EXPECT_NE(GameSteps_GlobalText(name), "") << name;
+}
+
 // ---- CreateGame ----------------------------------------------------------------------------------
 
 TEST_F(RulesRuns, ANewRunWithoutMedalsHasTheBasePoolsADeckOfTwoPairsAndARare) {

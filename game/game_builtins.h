@@ -90,6 +90,31 @@
     X(time_source_create) \
     X(time_source_start) \
     X(part_system_destroy) \
+    X(alarm_set) \
+    X(array_contains) \
+    X(array_copy) \
+    X(array_create) \
+    X(array_delete) \
+    X(array_get_index) \
+    X(array_pop) \
+    X(array_shuffle) \
+    X(floor) \
+    X(fx_create) \
+    X(fx_set_parameter) \
+    X(game_get_speed) \
+    X(instance_create_layer) \
+    X(instance_exists) \
+    X(instance_nearest) \
+    X(irandom_range) \
+    X(is_array) \
+    X(layer_clear_fx) \
+    X(layer_sequence_create) \
+    X(layer_set_fx) \
+    X(random_range) \
+    X(randomize) \
+    X(room_goto) \
+    X(sin) \
+    X(variable_instance_exists) \
     /* the list ends here */
 
 #define ZV_GAME_BUILTIN_DECLARE(name) extern ScriptBuiltin f_##name;

@@ -9,6 +9,7 @@
 #include "game/pieces/catalogue/catalogue.h"
 #include "game/rules/base/base.h"
 #include "game/game_variables.h"
+#include "game/rules/runs/runs_handlers.h"
 #include "game/testgame/testgame.h"
 
 #define ZV_GAME_VARIABLE_DEFINE(name) CompiledNameEntry g_VAR_##name{#name, -1};

@@ -5,6 +5,7 @@
 namespace {
 
 bool g_utc = false;
+std::time_t (*g_nowSource)() = nullptr;
 
 // The range the calendar library accepts: 12 hours before 1970 to the end of the year 3000.
 constexpr int64_t kFirstSecond = -43200;
@@ -66,8 +67,12 @@ int32_t Date_SecondsSinceYearStart(int32_t year, int32_t month, int32_t day, int
     return (days + day - 1) * 86400 + hour * 3600 + minute * 60 + second;
 }
 
+void Date_SetNowSource(std::time_t (*source)()) {
+    g_nowSource = source;
+}
+
 void Date_GetCurrentTm(std::tm* out) {
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = g_nowSource ? g_nowSource() : std::time(nullptr);
     if (g_utc)
         gmtime_r(&now, out);
     else

@@ -32,5 +32,7 @@ int32_t Date_SecondsSinceYearStart(int32_t year, int32_t month, int32_t day, int
 
 // The current time broken down under the current setting.
 void Date_GetCurrentTm(std::tm* out);
+// Where the current time comes from: null for the system clock (a test fixes the date).
+void Date_SetNowSource(std::time_t (*source)());
 
 void Date_RegisterBuiltins();

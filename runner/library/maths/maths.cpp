@@ -15,6 +15,7 @@ constexpr double kPi = 3.141592653589793;
 constexpr float kPiF = 3.1415927f;
 double g_epsilon = 0.00001;
 int64_t g_startCounter = 0;
+uint32_t (*g_clockSeedSource)() = nullptr;
 
 }  // namespace
 
@@ -135,7 +136,12 @@ void Math_CaptureStartCounter() {
     g_startCounter = std::chrono::steady_clock::now().time_since_epoch().count();
 }
 
+void Math_SetClockSeedSource(uint32_t (*source)()) {
+    g_clockSeedSource = source;
+}
+
 uint32_t Math_ClockSeed() {
+    if (g_clockSeedSource) return g_clockSeedSource();
     const uint64_t t =
         static_cast<uint64_t>(Timing_GetMicroseconds()) + static_cast<uint64_t>(g_startCounter);
     const uint32_t high = static_cast<uint32_t>(t >> 32);

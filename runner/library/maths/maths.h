@@ -35,6 +35,8 @@ double Math_RandomRange(double a, double b);
 bool Math_SetSeed(uint32_t seed);
 // The seed randomize applies, made from the microsecond clock and the start-up counter.
 uint32_t Math_ClockSeed();
+// Where randomize's seed comes from: null for the clock (a test fixes the seed).
+void Math_SetClockSeedSource(uint32_t (*source)());
 void Math_CaptureStartCounter();
 
 double KKC_Clamp(double v, double lo, double hi);

@@ -1,0 +1,162 @@
+#include "tests/e2e/game_steps.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "game/game_table.h"
+#include "runner/core/compiled/script_value.h"
+#include "runner/core/gc/object_base.h"
+#include "runner/core/value/value.h"
+#include "runner/core/variable/variable.h"
+#include "runner/core/variable/varnames.h"
+#include "runner/library/date/date.h"
+#include "runner/library/maths/maths.h"
+#include "runner/objects/instance/instance.h"
+#include "runner/objects/object/object_table.h"
+#include "runner/world/builtins/instance_ops.h"
+#include "runner/world/room.h"
+#include "runner/world/run/run.h"
+
+namespace {
+
+constexpr int32_t kWhole = static_cast<int32_t>(0x80000000u);
+
+void WriteGlobal(const char* variable, zv::Value value) {
+    const int32_t id = Variable_FindInstanceVarId(variable);
+    if (id >= 0 && g_pGlobalObject) Variable_SetGlobal(id, kWhole, value.raw());
+}
+
+// "alarm[1]" as the name and the element; a plain name as itself and the whole variable.
+std::string SplitElement(const char* variable, int32_t* element) {
+    const char* open = std::strchr(variable, '[');
+    *element = open ? std::atoi(open + 1) : kWhole;
+    return open ? std::string(variable, open) : std::string(variable);
+}
+
+std::time_t g_fixedNow = 0;
+std::time_t FixedNow() {
+    return g_fixedNow;
+}
+uint32_t g_fixedSeed = 0;
+uint32_t FixedSeed() {
+    return g_fixedSeed;
+}
+
+}  // namespace
+
+bool GameSteps_RunScript(const char* name, CInstance* self, const std::vector<double>& arguments,
+                         std::string* result) {
+    const CompiledFunctionTable& table = Game_CompiledFunctions();
+    const std::string wanted = std::string("zvl_Script_") + name;
+    for (size_t i = 0; i < table.count; ++i) {
+        if (wanted != table.entries[i].name) continue;
+        std::vector<zv::Value> values(arguments.begin(), arguments.end());
+        std::vector<RValue*> pointers;
+        for (zv::Value& v : values) pointers.push_back(v.raw());
+        zv::Value out;
+        table.entries[i].function(self, self, out.raw(), static_cast<int>(pointers.size()), pointers.data());
+        if (result) *result = out.Text();
+        return true;
+    }
+    return false;
+}
+
+std::string GameSteps_GlobalText(const char* variable) {
+    const int32_t id = Variable_FindInstanceVarId(variable);
+    if (id < 0 || !g_pGlobalObject) return std::string();
+    zv::Value held;
+    if (!Variable_GetGlobal(id, kWhole, held.raw(), false, false)) return std::string();
+    return held.IsUndefined() ? std::string() : held.Text();
+}
+
+void GameSteps_SetGlobal(const char* variable, double value) {
+    WriteGlobal(variable, zv::Value(value));
+}
+
+void GameSteps_SetGlobalArray(const char* variable, const std::vector<double>& values) {
+    zv::Value array = zv::Value::Array({});
+    for (size_t i = 0; i < values.size(); ++i) array[static_cast<int32_t>(i)] = values[i];
+    WriteGlobal(variable, array);
+}
+
+void GameSteps_SetGlobalStruct(const char* variable, const std::map<std::string, double>& members) {
+    zv::Value made = zv::Value::Struct();
+    for (const auto& [name, number] : members) {
+        const int32_t id = Variable_FindInstanceVarId(name.c_str());
+        zv::Value value(number);
+        if (id >= 0) Variable_SetOnObject(made.raw()->obj, id, kWhole, value.raw());
+    }
+    WriteGlobal(variable, made);
+}
+
+CInstance* GameSteps_CreateInstance(const char* object, double x, double y, const char* layer) {
+    const int32_t index = Object_FindByName(object);
+    if (!Run_Room || index < 0) return nullptr;
+    return Instance_CreateLayerByName(index, static_cast<float>(x), static_cast<float>(y), layer, nullptr);
+}
+
+void GameSteps_SetInstanceReal(CInstance* instance, const char* variable, double value) {
+    if (!instance || !variable) return;
+    zv::Value v(value);
+    int32_t element = kWhole;
+    const std::string name = SplitElement(variable, &element);
+    const int32_t builtin = BuiltinVar_FindIndex(name.c_str());
+    if (builtin >= 0) {
+        BuiltinVar_Write(instance, builtin, element, v.raw());
+        return;
+    }
+    const int32_t id = Variable_FindInstanceVarId(name.c_str());
+    if (id >= 0) Variable_SetOnObject(instance, id, kWhole, v.raw());
+}
+
+namespace {
+bool ReadInstance(CInstance* instance, const char* variable, zv::Value* v) {
+    if (!instance || !variable) return false;
+    int32_t element = kWhole;
+    const std::string name = SplitElement(variable, &element);
+    const int32_t builtin = BuiltinVar_FindIndex(name.c_str());
+    if (builtin >= 0) return BuiltinVar_Read(instance, builtin, element, v->raw());
+    const int32_t id = Variable_FindInstanceVarId(name.c_str());
+    return id >= 0 && Variable_GetFromObject(instance, id, kWhole, v->raw(), false, false);
+}
+}  // namespace
+
+std::string GameSteps_InstanceText(CInstance* instance, const char* variable) {
+    zv::Value v;
+    return ReadInstance(instance, variable, &v) && !v.IsUndefined() ? v.Text() : std::string();
+}
+
+double GameSteps_InstanceReal(CInstance* instance, const char* variable) {
+    zv::Value v;
+    const bool read = ReadInstance(instance, variable, &v);
+    const uint32_t kind = v.Kind();
+    const bool number =
+        kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
+    return read && number ? v.Real() : std::nan("");
+}
+
+void GameSteps_GotoRoom(int32_t room) {
+    Room_RequestGoto(room);
+}
+
+GameSteps_FixedClock::GameSteps_FixedClock(uint32_t seed, int year, int month, int day) {
+    g_fixedSeed = seed;
+    Math_SetClockSeedSource(FixedSeed);
+    if (year > 0) {
+        std::tm noon{};
+        noon.tm_year = year - 1900;
+        noon.tm_mon = month - 1;
+        noon.tm_mday = day;
+        noon.tm_hour = 12;
+        noon.tm_isdst = -1;
+        g_fixedNow = std::mktime(&noon);
+        Date_SetNowSource(FixedNow);
+    }
+}
+
+GameSteps_FixedClock::~GameSteps_FixedClock() {
+    Math_SetClockSeedSource(nullptr);
+    Date_SetNowSource(nullptr);
+}

@@ -1,0 +1,43 @@
+// Steps for the game's end-to-end tests beside the harness: run a game script by name on an
+// instance, set and read globals of any kind, make instances, change rooms, and fix the date and the
+// seed randomize applies. Use them on a started harness (E2EHarness) of the game's data.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class CInstance;
+
+// Runs the game's script zvl_Script_<name> with self as self and other and number arguments; the
+// result's text form goes to result. False when the game has no such script.
+bool GameSteps_RunScript(const char* name, CInstance* self, const std::vector<double>& arguments = {},
+                         std::string* result = nullptr);
+
+// A global's text form as string() gives it (arrays "[ 1,2 ]", structs "{ a : 1 }"); "" when unset.
+std::string GameSteps_GlobalText(const char* variable);
+void GameSteps_SetGlobal(const char* variable, double value);
+void GameSteps_SetGlobalArray(const char* variable, const std::vector<double>& values);
+// A new struct of number members.
+void GameSteps_SetGlobalStruct(const char* variable, const std::map<std::string, double>& members);
+
+// An instance of the object made in the current room on the named layer (its Create runs); null when
+// it could not be made.
+CInstance* GameSteps_CreateInstance(const char* object, double x, double y, const char* layer = "Instances");
+// An instance variable, a built-in one, or an element of a built-in array ("alarm[1]").
+void GameSteps_SetInstanceReal(CInstance* instance, const char* variable, double value);
+double GameSteps_InstanceReal(CInstance* instance, const char* variable);
+// Any instance variable's text form (a reference reads "ref object 12").
+std::string GameSteps_InstanceText(CInstance* instance, const char* variable);
+// Asks for a room change, as room_goto does: it happens at the end of the next frame.
+void GameSteps_GotoRoom(int32_t room);
+
+// While it lives, the game's local date is the given day (at noon) and every randomize applies seed.
+class GameSteps_FixedClock {
+  public:
+    GameSteps_FixedClock(uint32_t seed, int year = 0, int month = 0, int day = 0);
+    ~GameSteps_FixedClock();
+    GameSteps_FixedClock(const GameSteps_FixedClock&) = delete;
+    GameSteps_FixedClock& operator=(const GameSteps_FixedClock&) = delete;
+};

@@ -9,3 +9,13 @@
 
 // One line a script, in any order.
 /* the list starts here */
+ZV_DECLARE_SCRIPT(zvl_Script_Wave)
+ZV_DECLARE_SCRIPT(zvl_Script_Approach)
+ZV_DECLARE_SCRIPT(zvl_Script_Generate)
+ZV_DECLARE_SCRIPT(zvl_Script_SaveGameStatus)
+ZV_DECLARE_SCRIPT(zvl_Script_SavePlayerData)
+ZV_DECLARE_SCRIPT(zvl_Script_LoadGameStatus)
+ZV_DECLARE_SCRIPT(zvl_Script_WallManagement)
+ZV_DECLARE_SCRIPT(zvl_Script_ScoreTextDeleter)
+ZV_DECLARE_SCRIPT(zvl_Script_Text)
+ZV_DECLARE_SCRIPT(zvl_Script_TextDataGive)

@@ -13,6 +13,8 @@
 
 #include "content_ids/game.h"
 #include "platform/window/window.h"
+#include "runner/core/memory/memory.h"
+#include "runner/graphics/texture/gpu_texture.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/shell/window/main_window.h"
 #include "tests/e2e/content_game.h"
@@ -687,12 +689,84 @@ TEST_F(CursorGame, FaceButtonDropsAtTheCursor) {
     EXPECT_EQ(harness->InstanceCount("Cherry"), 3) << "a mouse and a gamepad press in one step drop two";
 }
 
-// The dropper drawn: its two layers with the next piece between them, the pile's count, three life
-// icons and the next piece's tooltip at the right edge. ZV_SCREENSHOT_DIR keeps the picture.
-TEST(DropperPicture, DropperNextPieceCounterLivesAndTooltip) {
-    auto harness = std::make_unique<E2EHarness>(ContentGame_Options(ContentGame_Folder("game"), true));
-    ASSERT_TRUE(harness->Start());
-    (void)harness;
+// The death line stands at 1100 less the interface offset; its alarm 7 leaves no shake behind.
+TEST_F(DropperGame, DeathLinePlacesItselfAndEndsTheShake) {
+    NewRunGlobals();
+    SetGlobal("correctheightUI", Val(40));
+    GoTo(game::Arena);
+    CInstance* line = harness->FirstInstance("DeathLine");
+    ASSERT_NE(line, nullptr);
+    EXPECT_NEAR(Get(line, "phy_position_y"), 1060, 1e-3);
+    Call(line, "alarm_set", {Val(7), Val(1)});
+    harness->RunFrames(2);
+    EXPECT_TRUE(harness->Running());
+    EXPECT_EQ(Run("layer_get_fx", {Val("ScreenShake")}).Real(), -1) << "no shake left on the layer";
 }
 
+// The dropper drawn on the real device: its two layers with the next piece between them, the pile's
+// count, three life icons, and the next piece's tooltip moved in from the right edge. With
+// ZV_SCREENSHOT_DIR set the top of the frame is kept there as dropper.ppm.
+class DropperPicture : public DropperGame {
+  protected:
+    void SetUp() override { Start(true); }
+    uint32_t At(int x, int y) {
+        uint32_t p = 0;
+        EXPECT_TRUE(harness->Pixel(x, y, &p));
+        return p;
+    }
+    static bool Near(uint32_t rgba, int r, int g, int b, int tolerance = 24) {
+        return std::abs(static_cast<int>(rgba & 0xFF) - r) <= tolerance &&
+               std::abs(static_cast<int>((rgba >> 8) & 0xFF) - g) <= tolerance &&
+               std::abs(static_cast<int>((rgba >> 16) & 0xFF) - b) <= tolerance;
+    }
+    void Keep(const char* name, int height) {
+        const char* dir = std::getenv("ZV_SCREENSHOT_DIR");
+        if (!dir) return;
+        int32_t w = 1920, h = height;
+        uint32_t kind = 0;
+        uint8_t* px = GR_D3D_ReadScreenPixels(0, 0, &w, &h, &kind);
+        ASSERT_NE(px, nullptr);
+        FILE* f = std::fopen((std::string(dir) + "/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "P6 %d %d 255\n", w, h);
+        for (int i = 0; i < w * h; ++i) std::fwrite(px + 4 * i, 1, 3, f);
+        std::fclose(f);
+        MemoryManager_Free(px, false);
+    }
+};
+
+TEST_F(DropperPicture, DropperNextPieceCounterLivesAndTooltip) {
+    EnterArena();
+    Set(cloud, "_max_ship_pos", Val(1800));
+    Set(harness->FirstInstance("UIManager"), "tooltip_id", Val(kNoone));
+    SetGlobal("deckTemporary", Pile({"Cherry", "Eyeball", "Cherry"}));
+    // The pointer on the next piece, the dropper near the right edge.
+    const int x = 1750;
+    const int y = kShipY + 45;
+    MouseTo(x, y);
+    ASSERT_EQ(Get(cloud, "x"), x);
+    harness->RunFrames(1);
+    Keep("dropper.ppm", 420);
+
+    // Three life icons from x 89, 40 pixels apart.
+    for (int k = 0; k < 3; ++k) EXPECT_TRUE(Near(At(89 + 40 * k, 60), 0xFF, 0x3C, 0x6E, 40)) << k;
+    EXPECT_FALSE(Near(At(89 + 40 * 3, 60), 0xFF, 0x3C, 0x6E, 40)) << "no fourth life";
+    // The next piece (frame 1 of its sprite) below the dropper's dome.
+    const double bob = Get(cloud, "_variation_ui_object_secoupe");
+    const uint32_t piece = At(x - 25, static_cast<int>(kShipY + bob + 30 + 10));
+    EXPECT_TRUE(Near(piece, 0xE2, 0x3A, 0x4A, 40)) << std::hex << piece;
+    // The tooltip: a dark box that ends 20 pixels inside the room, left of the dropper.
+    EXPECT_TRUE(Near(At(1920 - 400, kShipY + 10), 0, 0, 0, 12));
+    EXPECT_TRUE(Near(At(1900, kShipY + 300), 0x1A, 0x0F, 0x1F, 8)) << "the room's colour below it";
+
+    // From 9 lives on: the number in the text's markup at (64, 32), no icons.
+    SetGlobal("Lives", Val(9));
+    harness->RunFrames(2);
+    Keep("dropper_9_lives.ppm", 150);
+    EXPECT_FALSE(Near(At(89 + 40 * 2, 60), 0xFF, 0x3C, 0x6E, 40));
+    int lit = 0;
+    for (int py = 32; py < 70; ++py)
+        for (int px = 64; px < 100; ++px) lit += !Near(At(px, py), 0x1A, 0x0F, 0x1F, 8);
+    EXPECT_GT(lit, 20) << "the 9 is drawn";
+}
 }  // namespace

@@ -354,7 +354,7 @@ TEST_F(DropperGame, RoomStartGiftsAndSaveAndRoomEndSnapshot) {
         int roll;
         const char* object;
     };
-    for (const Gift& gift : {Gift{14, "Bomb"}, Gift{15, "Heart"}}) {
+    for (const Gift& gift : {Gift{14, "Bomb"}, Gift{15, "Heart"}, Gift{98, "Coins"}}) {
         SCOPED_TRACE(gift.roll);
         if (harness->CurrentRoom() != game::Shop) GoTo(game::Shop);
         const Val passive = Make(100, 100, game::Triangle34);
@@ -372,9 +372,10 @@ TEST_F(DropperGame, RoomStartGiftsAndSaveAndRoomEndSnapshot) {
         SetGlobal("lastactiveroom", Val(-1));
     }
     EXPECT_EQ(harness->InstanceCount("Bomb"), 0) << "the first gift stayed in the room it was made in";
+    EXPECT_EQ(harness->InstanceCount("Heart"), 0);
 
     // An empty arena leaves an empty snapshot.
-    DestroyAll(game::Heart);
+    DestroyAll(game::Coins);
     DestroyAll(game::Cherry);
     GoTo(game::Shop);
     EXPECT_EQ(Run("array_length", {Global("arrayObjectArena")}).Real(), 0);
@@ -391,6 +392,18 @@ TEST_F(DropperGame, RoomStartInTheLateTutorial) {
     GoTo(game::Arena);
     EXPECT_EQ(harness->GlobalReal("tutorialstep"), 13);
     EXPECT_EQ(harness->GlobalReal("difficultyunlocked"), 0);
+}
+
+// Entering from the continue button loads the saved run before the walls are placed.
+TEST_F(DropperGame, RoomStartLoadsTheSavedRun) {
+    NewRunGlobals();
+    SetGlobal("loadgame", Val(1));
+    GoTo(game::Arena);
+    EXPECT_EQ(ConsoleCount("LoadGameStatus"), 1);
+    EXPECT_EQ(harness->GlobalReal("loadgame"), 0);
+    GoTo(game::Shop);
+    GoTo(game::Arena);
+    EXPECT_EQ(ConsoleCount("LoadGameStatus"), 1) << "once";
 }
 
 class DeleterGame : public DropperGame {
@@ -758,6 +771,32 @@ TEST_F(DropperPicture, DropperNextPieceCounterLivesAndTooltip) {
     // The tooltip: a dark box that ends 20 pixels inside the room, left of the dropper.
     EXPECT_TRUE(Near(At(1920 - 400, kShipY + 10), 0, 0, 0, 12));
     EXPECT_TRUE(Near(At(1900, kShipY + 300), 0x1A, 0x0F, 0x1F, 8)) << "the room's colour below it";
+
+    // The pointer exactly on the piece's edge shows no tooltip.
+    const int hw = 32;
+    Set(cloud, "_max_ship_pos", Val(x));
+    MouseTo(x + hw - 1, y);
+    EXPECT_TRUE(Near(At(1920 - 400, kShipY + 10), 0, 0, 0, 12)) << "a pixel inside the piece";
+    MouseTo(x + hw, y);
+    ASSERT_EQ(Get(cloud, "x"), x);
+    EXPECT_FALSE(Near(At(1920 - 400, kShipY + 10), 0, 0, 0, 12)) << "no tooltip on the edge";
+
+    // An eyeball next with the eye-phobia setting: the eye-free picture.
+    SetGlobal("deckTemporary", Pile({"Eyeball"}));
+    SetGlobal("ommetaphobia", Val(1));
+    harness->RunFrames(1);
+    const double bob2 = Get(cloud, "_variation_ui_object_secoupe");
+    const uint32_t eyeball = At(x - 25, static_cast<int>(kShipY + bob2 + 30 + 10));
+    EXPECT_TRUE(Near(eyeball, 0xF0, 0xF0, 0xF0, 40)) << std::hex << eyeball;
+
+    // A bomb in the arena gets its ring of radius 100.
+    Make(400, 700, game::Bomb);
+    harness->RunFrames(1);
+    Keep("dropper_bomb.ppm", 820);
+    int ring = 0;
+    for (int py = 596; py <= 604; ++py) ring += !Near(At(400, py), 0x1A, 0x0F, 0x1F, 8);
+    EXPECT_GT(ring, 0) << "the ring's top";
+    EXPECT_TRUE(Near(At(400, 650), 0x1A, 0x0F, 0x1F, 8)) << "an outline only";
 
     // From 9 lives on: the number in the text's markup at (64, 32), no icons.
     SetGlobal("Lives", Val(9));

@@ -31,7 +31,11 @@ constexpr int kNoone = -4;
 class DropperGame : public ::testing::Test {
   protected:
     void Start(bool realGpu = false) {
-        harness = std::make_unique<E2EHarness>(ContentGame_Options(ContentGame_Folder("game"), realGpu));
+        // The game's data file is built once for every test of the program.
+        static const E2EOptions options = ContentGame_Options(ContentGame_Folder("game"));
+        E2EOptions these = options;
+        these.realGpu = realGpu;
+        harness = std::make_unique<E2EHarness>(std::move(these));
         ASSERT_TRUE(harness->Start()) << Console();
     }
     void SetUp() override { Start(); }

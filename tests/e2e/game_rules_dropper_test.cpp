@@ -293,6 +293,29 @@ TEST_F(DropperGame, BossRoundCountdownAndBossDrops) {
     EXPECT_EQ(PileLength(), 2);
 }
 
+// The countdown of the boss round's last piece survives a room start only while lives remain, the
+// pile is empty and the round is still 13.
+TEST_F(DropperGame, FinalCountdownSurvivesOnlyTheBossRoundsOwnRoomStart) {
+    EnterArena();
+    SetGlobal("scoreobjectiveid", Val(13));
+    SetGlobal("difficulty", Val(2));
+    SetGlobal("deckTemporary", Pile({"Cherry"}));
+    MouseTo(900, 600);
+    Press(900, 600);
+    auto counting = [&] {
+        return Run("sequence_instance_exists", {Val(game::seqFinalCountdown)}).Real() > 0.5;
+    };
+    ASSERT_TRUE(counting());
+    constexpr int ev_other = 7, ev_room_start = 4;
+    Call(cloud, "event_perform", {Val(ev_other), Val(ev_room_start)});
+    harness->RunFrames(1);
+    EXPECT_TRUE(counting()) << "the boss round goes on";
+    SetGlobal("scoreobjectiveid", Val(14));
+    Call(cloud, "event_perform", {Val(ev_other), Val(ev_room_start)});
+    harness->RunFrames(1);
+    EXPECT_FALSE(counting()) << "a new round ends it";
+}
+
 // With Triangle24 owned, the drops that find NbPlayed at 0, 7 and 14 add one disco ball each.
 TEST_F(DropperGame, Triangle24AddsADiscoBallEverySeventhDrop) {
     EnterArena();
@@ -801,6 +824,20 @@ TEST_F(DropperPicture, DropperNextPieceCounterLivesAndTooltip) {
     for (int py = 596; py <= 604; ++py) ring += !Near(At(400, py), 0x1A, 0x0F, 0x1F, 8);
     EXPECT_GT(ring, 0) << "the ring's top";
     EXPECT_TRUE(Near(At(400, 650), 0x1A, 0x0F, 0x1F, 8)) << "an outline only";
+
+    // Once the boss round's final countdown has finished, the lives are no longer drawn.
+    SetGlobal("scoreobjectiveid", Val(13));
+    SetGlobal("difficulty", Val(2));
+    SetGlobal("deckTemporary", Pile({"Cherry"}));
+    SetGlobal("ommetaphobia", Val(0));
+    MouseTo(900, y);
+    Press(900, y);
+    EXPECT_TRUE(Near(At(89, 60), 0xFF, 0x3C, 0x6E, 40)) << "counting down: the lives still show";
+    Run("layer_sequence_headpos", {Val(Get(cloud, "finalcountdown")), Val(179)});
+    harness->RunFrames(3);
+    ASSERT_GT(Run("layer_sequence_is_finished", {Val(Get(cloud, "finalcountdown"))}).Real(), 0.5);
+    EXPECT_FALSE(Near(At(89, 60), 0xFF, 0x3C, 0x6E, 40)) << "the countdown over: no lives";
+    SetGlobal("scoreobjectiveid", Val(1));
 
     // From 9 lives on: the number in the text's markup at (64, 32), no icons.
     SetGlobal("Lives", Val(9));

@@ -293,6 +293,48 @@ TEST_F(DropperGame, BossRoundCountdownAndBossDrops) {
     EXPECT_EQ(PileLength(), 2);
 }
 
+// Two bosses move the dropper themselves: the first boss sweeps it across the room toward a swinging
+// target, at most 10 pixels a step and whatever the mouse does; the daily boss 1 lifts it out of
+// sight and back.
+TEST_F(DropperGame, BossesMoveTheDropperThemselves) {
+    EnterArena();
+    MouseTo(700, 600);
+    SetGlobal("scoreobjectiveid", Val(13));
+    SetGlobal("difficulty", Val(1));
+    double x = Get(cloud, "x");
+    bool moved = false;
+    for (int i = 0; i < 60; ++i) {
+        harness->RunFrames(1);
+        const double now = Get(cloud, "x");
+        EXPECT_LE(std::abs(now - x), 10 + 1e-9);
+        moved |= now != x;
+        x = now;
+    }
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(Get(cloud, "y"), kShipY);
+
+    SetGlobal("difficulty", Val(0));
+    SetGlobal("id_challenge", Val(10));
+    SetGlobal("bossdailyid", Val(1));
+    harness->RunFrames(1);
+    const double y = Get(cloud, "y");
+    EXPECT_GE(y, -600);
+    EXPECT_LE(y, 122);
+    EXPECT_NE(y, kShipY);
+}
+
+// Room start outside the tutorial shows the codex and deck buttons, and the arena's interface
+// layers, with the second button layer hidden.
+TEST_F(DropperGame, RoomStartShowsTheButtonsAndLayers) {
+    NewRunGlobals();
+    GoTo(game::Arena);
+    for (const char* button : {"B_Wiki", "B_Inventory"})
+        EXPECT_EQ(Get(harness->FirstInstance(button), "visible"), 1) << button;
+    EXPECT_GT(Run("layer_get_visible", {Val("UI_Managers")}).Real(), 0.5);
+    EXPECT_GT(Run("layer_get_visible", {Val("Buttons")}).Real(), 0.5);
+    EXPECT_LT(Run("layer_get_visible", {Val("Buttons_1")}).Real(), 0.5);
+}
+
 // The countdown of the boss round's last piece survives a room start only while lives remain, the
 // pile is empty and the round is still 13.
 TEST_F(DropperGame, FinalCountdownSurvivesOnlyTheBossRoundsOwnRoomStart) {

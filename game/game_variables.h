@@ -171,6 +171,64 @@
     X(variable) \
     X(verticalship) \
     X(victory) \
+    X(_direction) \
+    X(_puissance) \
+    X(_min_ship_pos) \
+    X(_max_ship_pos) \
+    X(_variation_ui_object_secoupe) \
+    X(finalcountdown) \
+    X(__dnd_lives) \
+    X(a4) \
+    X(_x) \
+    X(_y) \
+    X(mx) \
+    X(my) \
+    X(_time) \
+    X(tooltip_id) \
+    X(_arraylength) \
+    X(_itemthreshold) \
+    X(speedx) \
+    X(speedy) \
+    X(deckTemporary) \
+    X(deckPlayed) \
+    X(Lives) \
+    X(scoreobjectiveid) \
+    X(difficulty) \
+    X(id_challenge) \
+    X(bossdailyid) \
+    X(dailychallengeid) \
+    X(controlleractive) \
+    X(verticalship) \
+    X(fpsnum) \
+    X(tutorialstep) \
+    X(Datas) \
+    X(NbPlayed) \
+    X(NbDestroy) \
+    X(phy_perf) \
+    X(difficultyunlocked) \
+    X(loadgame) \
+    X(lastactiveroom) \
+    X(arenarot) \
+    X(arenax) \
+    X(arenay) \
+    X(timestart) \
+    X(timertotal) \
+    X(arrayObjectArena) \
+    X(obj) \
+    X(rot) \
+    X(_speedx) \
+    X(_speedy) \
+    X(cursorspeed) \
+    X(correctheightUI) \
+    X(deleter) \
+    X(Money) \
+    X(deck) \
+    X(Score) \
+    X(ScoreObjective) \
+    X(DataGoldSpentGame) \
+    X(visibilily_ui) \
+    X(visibility_tips) \
+    X(ommetaphobia) \
     /* the list ends here */
 
 #define ZV_GAME_VARIABLE_DECLARE(name) extern CompiledNameEntry g_VAR_##name;

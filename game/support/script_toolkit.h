@@ -18,6 +18,7 @@
 //   instance variable go through the variable's getter and setter; the built-in arrays read and
 //   write an element in place: self.alarm[0] = 30.
 // - v[i] of a const value reads the element.
+// - builtin.mouse_x(), builtin.room(), builtin.current_time(): the game's own built-in variables.
 // - Call(f_builtin | zvl_Script_fn | method value, args...) takes plain C++ arguments and answers a
 //   Value (instance_create_* answers the new instance's id).
 // - Line(n) records the statement's line before it runs, where a runtime error report reads it.
@@ -86,8 +87,21 @@ inline Value Room() {
     return Index(VarRef<BuiltinVarAccess>(BuiltinVarAccess{CurrentSelf(), &name}).Get());
 }
 
+// The built-in variables of the game rather than of an instance: builtin.mouse_x(), builtin.room().
+class GameBuiltinAccess {
+  public:
+    VarRef<BuiltinVarAccess> Builtin(BuiltinVarName& name, int32_t index = ARRAY_INDEX_NONE) const {
+        return VarRef<BuiltinVarAccess>(BuiltinVarAccess{CurrentSelf(), &name, index});
+    }
+#define ZV_GAME_BUILTIN_GLOBALS(X) \
+    X(mouse_x) X(mouse_y) X(room) X(room_width) X(room_height) X(current_time) X(cursor_sprite)
+    ZV_GAME_BUILTIN_GLOBALS(ZV_BUILTIN_SCALAR_ACCESSOR)
+#undef ZV_GAME_BUILTIN_GLOBALS
+};
+
 inline constexpr InstanceAccess self{false};
 inline constexpr InstanceAccess other{true};
 inline constexpr GlobalAccess global{};
+inline constexpr GameBuiltinAccess builtin{};
 
 }  // namespace zv

@@ -363,6 +363,10 @@ void Room_Start(int32_t index, bool gameStart) {
         room->name = Room_GetName(index);
         g_LiveRooms[static_cast<size_t>(index)] = room;
         Run_Room = room;
+        // The room's own physics objects were made before their world was current: their bodies
+        // come now, in that world.
+        for (CInstance* inst = room->active.first; inst; inst = inst->roomNext)
+            if (!inst->physicsObject) inst->RecreatePhysicsBody(room);
     } else {
         Run_Room = room;
         RebindPersistentRoom(room);

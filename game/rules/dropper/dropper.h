@@ -1,0 +1,40 @@
+// What the dropper's handlers share: the codes of the pads and events they test, and the pile test.
+#pragma once
+
+#include <cstdint>
+
+#include "content_ids/game.h"
+#include "game/support/script_toolkit.h"
+
+namespace dropper {
+constexpr int32_t gp_face1 = 32769;  // bottom face button: drop, buy, switch to the pad
+constexpr int32_t gp_face2 = 32770;  // right face button: delete
+constexpr int32_t gp_shoulderrb = 32776;
+constexpr int32_t gp_axislh = 32785;
+constexpr int32_t gp_axislv = 32786;
+constexpr int32_t ev_mouse = 6;
+constexpr int32_t ev_global_left_press = 53;
+constexpr int32_t kBossRound = 13;
+constexpr int32_t kDailyChallenge = 10;
+constexpr int32_t c_white = 0xFFFFFF;
+constexpr int32_t c_black = 0x000000;
+constexpr int32_t noone = -4;
+
+// The game's assets as the built-ins answer them (room, object_index, object_get_parent): references,
+// which equal only references.
+inline zv::Value ObjectRef(int32_t object) {
+    return zv::Value::Handle(object);
+}
+inline zv::Value RoomRef(int32_t room) {
+    constexpr int32_t kRoomKind = 3 << 24;
+    return zv::Value::Handle(kRoomKind | room);
+}
+
+// The draw pile holds a piece to drop: a non-empty array.
+zv::Value PileHasPieces();
+// The pile's length, 0 when it is not an array.
+zv::Value PileLength();
+// The pointer of the moment: the gamepad cursor's while it is active, else the mouse's.
+zv::Value PointerX();
+zv::Value PointerY();
+}  // namespace dropper

@@ -91,7 +91,6 @@
     X(time_source_start) \
     X(part_system_destroy) \
     X(alarm_set) \
-    X(array_contains) \
     X(array_copy) \
     X(array_create) \
     X(array_delete) \
@@ -99,46 +98,25 @@
     X(array_pop) \
     X(array_shuffle) \
     X(floor) \
-    X(fx_create) \
-    X(fx_set_parameter) \
-    X(game_get_speed) \
-    X(instance_create_layer) \
-    X(instance_exists) \
     X(instance_nearest) \
-    X(array_contains) \
-    X(array_create) \
-    X(array_delete) \
-    X(array_get_index) \
     X(array_last) \
-    X(array_pop) \
     X(draw_ellipse_colour) \
     X(draw_roundrect) \
-    X(draw_set_alpha) \
     X(draw_set_halign) \
     X(draw_set_valign) \
     X(draw_sprite) \
     X(ds_list_create) \
     X(ds_list_destroy) \
     X(ds_list_find_value) \
-    X(event_inherited) \
-    X(event_perform) \
     X(gamepad_button_check) \
-    X(gamepad_button_check_pressed) \
     X(gamepad_set_axis_deadzone) \
-    X(gamepad_set_vibration) \
     X(instance_activate_layer) \
-    X(instance_activate_object) \
-    X(instance_create_layer) \
     X(instance_deactivate_layer) \
-    X(instance_exists) \
     X(instance_place) \
     X(instance_place_list) \
-    X(irandom_range) \
     X(is_array) \
     X(layer_clear_fx) \
     X(layer_sequence_create) \
-    X(layer_set_fx) \
-    X(random_range) \
     X(randomize) \
     X(room_goto) \
     X(sin) \
@@ -148,18 +126,12 @@
     X(layer_sequence_play) \
     X(layer_set_visible) \
     X(mouse_check_button_pressed) \
-    X(object_get_name) \
-    X(object_get_parent) \
     X(object_get_sprite) \
-    X(object_is_ancestor) \
     X(physics_world_update_speed) \
     X(point_distance) \
-    X(position_meeting) \
     X(sequence_instance_exists) \
     X(sprite_get_height) \
     X(sprite_get_width) \
-    X(variable_instance_exists) \
-    X(variable_struct_set) \
     X(window_set_cursor) \
     /* the list ends here */
 

@@ -83,28 +83,15 @@
     X(attachedobject) \
     X(bounce) \
     X(BowlingBallDestroy) \
-    X(Circle_Common) \
-    X(Circle_Epic) \
-    X(Circle_Legendary) \
-    X(Circle_Rare) \
     X(CountObject) \
-    X(DataAllTime) \
-    X(DataGoldSpentGame) \
-    X(Datas) \
-    X(Lives) \
     X(MaxNbObjects) \
     X(MedalsList) \
-    X(Money) \
-    X(NbCreated) \
     X(NbDestroy) \
     X(NbMalus) \
     X(NbMalusInfinitemode) \
     X(NbPassiveEaten) \
     X(NbPlayed) \
-    X(ObjectBought) \
-    X(ObjectList) \
     X(Reroll) \
-    X(Score) \
     X(ScoreObjective) \
     X(Timerfinal) \
     X(UnlockListMedals) \
@@ -126,34 +113,25 @@
     X(arenax) \
     X(arenay) \
     X(bannedfamily) \
-    X(bossdailyid) \
     X(combinenumber) \
     X(commonitem) \
     X(commonluck) \
     X(commonvar) \
-    X(costpassive) \
     X(costreroll) \
     X(createstate) \
     X(dailychallengeid) \
-    X(deck) \
     X(deckPlayed) \
     X(deckTemporary) \
     X(deleter) \
     X(deleterpoints) \
-    X(difficulty) \
     X(diffobjective) \
     X(epicitem) \
     X(epicluck) \
     X(epicvar) \
     X(finalcountdown) \
     X(firstwallpoints) \
-    X(fpsnum) \
-    X(fruit1) \
-    X(generaterequirement) \
     X(heartpassivecost) \
     X(i) \
-    X(id_challenge) \
-    X(invoked) \
     X(legitem) \
     X(legvar) \
     X(list_freeze) \
@@ -164,68 +142,28 @@
     X(rareitem) \
     X(rareluck) \
     X(rarevar) \
-    X(scoreobjectiveid) \
     X(timertotal) \
     X(timestart) \
-    X(tutorialstep) \
     X(variable) \
     X(verticalship) \
     X(victory) \
     X(_direction) \
     X(_puissance) \
-    X(_min_ship_pos) \
-    X(_max_ship_pos) \
     X(_variation_ui_object_secoupe) \
-    X(finalcountdown) \
     X(__dnd_lives) \
-    X(a4) \
-    X(_x) \
-    X(_y) \
     X(mx) \
     X(my) \
     X(_time) \
     X(tooltip_id) \
-    X(_arraylength) \
-    X(_itemthreshold) \
-    X(speedx) \
-    X(speedy) \
-    X(deckTemporary) \
-    X(deckPlayed) \
-    X(Lives) \
-    X(scoreobjectiveid) \
-    X(difficulty) \
-    X(id_challenge) \
-    X(bossdailyid) \
-    X(dailychallengeid) \
-    X(controlleractive) \
-    X(verticalship) \
-    X(fpsnum) \
-    X(tutorialstep) \
-    X(Datas) \
-    X(NbPlayed) \
-    X(NbDestroy) \
     X(phy_perf) \
     X(difficultyunlocked) \
-    X(loadgame) \
     X(lastactiveroom) \
-    X(arenarot) \
-    X(arenax) \
-    X(arenay) \
-    X(timestart) \
-    X(timertotal) \
     X(arrayObjectArena) \
     X(obj) \
     X(rot) \
     X(_speedx) \
     X(_speedy) \
     X(cursorspeed) \
-    X(correctheightUI) \
-    X(deleter) \
-    X(Money) \
-    X(deck) \
-    X(Score) \
-    X(ScoreObjective) \
-    X(DataGoldSpentGame) \
     X(visibilily_ui) \
     X(visibility_tips) \
     X(ommetaphobia) \

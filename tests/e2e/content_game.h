@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+
+#include <unistd.h>
 
 #include "game/game_table.h"
 #include "tests/e2e/harness.h"
@@ -34,3 +39,31 @@ inline E2EOptions ContentGame_Options(const std::string& folder, bool realGpu = 
     options.realGpu = realGpu;
     return options;
 }
+
+#ifdef ZV_ZVPACK_COMMAND
+// The real game (content/game) built once a process by the zvpack command, which alone holds the
+// Ogg Vorbis encoder; its data file and side files read back. Empty options when the build failed.
+inline const E2EOptions& ContentGame_RealGame() {
+    static const E2EOptions built = [] {
+        E2EOptions options;
+        const std::string folder = ::testing::TempDir() + "zv_game_content_" + std::to_string(::getpid());
+        std::filesystem::create_directories(folder);
+        const std::string command = std::string(ZV_ZVPACK_COMMAND) + " -o " + folder + "/data.win -content " +
+                                    ContentGame_Folder("game") + " >/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const std::string name = entry.path().filename().string();
+            if (name == "data.win")
+                options.dataFile.assign(bytes.begin(), bytes.end());
+            else
+                options.files[name] = std::move(bytes);
+        }
+        std::filesystem::remove_all(folder);
+        options.functions = &Game_CompiledFunctions();
+        return options;
+    }();
+    return built;
+}
+#endif

@@ -38,33 +38,10 @@
 
 namespace {
 
-// The game built by the zvpack command (Ogg Vorbis is encoded in that process only), its data file
-// and side files read back; empty options when the build failed.
-E2EOptions BuildGame() {
-    E2EOptions options;
-    const std::string folder = ::testing::TempDir() + "zv_game_content_" + std::to_string(::getpid());
-    std::filesystem::create_directories(folder);
-    const std::string command = std::string(ZV_ZVPACK_COMMAND) + " -o " + folder + "/data.win -content " +
-                                ContentGame_Folder("game") + " >/dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::string name = entry.path().filename().string();
-        if (name == "data.win")
-            options.dataFile.assign(bytes.begin(), bytes.end());
-        else
-            options.files[name] = std::move(bytes);
-    }
-    std::filesystem::remove_all(folder);
-    options.functions = &Game_CompiledFunctions();
-    return options;
-}
-
 class GameContent : public ::testing::Test {
   protected:
     // One content build for every case.
-    static void SetUpTestSuite() { options_ = new E2EOptions(BuildGame()); }
+    static void SetUpTestSuite() { options_ = new E2EOptions(ContentGame_RealGame()); }
     static void TearDownTestSuite() {
         delete options_;
         options_ = nullptr;
@@ -176,14 +153,16 @@ TEST_F(GameContent, EveryRoomStartsAndRunsWithoutFaults) {
         const std::vector<std::string> layers = LayerNames(r);
         EXPECT_EQ(std::vector<std::string>(layers.begin(), layers.begin() + 2),
                   (std::vector<std::string>{"Background", "Background_Pic"}));
-        if (room == game::Arena)
-            EXPECT_EQ(layers, (std::vector<std::string>{
-                                  "Background", "Background_Pic", "Ripples", "NoiseEffect", "FractalNoise",
-                                  "Posterize", "Wall0", "DeathLine", "Instances", "Assets", "WindEffect",
-                                  "UI_Managers", "Buttons", "Buttons_1", "ScreenShake"}));
-        if (room == game::Home)
+        if (room == game::Arena) {
+            EXPECT_EQ(layers, (std::vector<std::string>{"Background", "Background_Pic", "Ripples", "NoiseEffect",
+                                                        "FractalNoise", "Posterize", "Wall0", "DeathLine", "Shadows",
+                                                        "Instances", "Assets", "WindEffect", "UI_Managers", "Buttons",
+                                                        "Buttons_1", "ScreenShake"}));
+        }
+        if (room == game::Home) {
             for (const char* menu : {"BaseMenu", "LaunchMenu", "ChallengeMenu"})
                 EXPECT_NE(std::find(layers.begin(), layers.end(), menu), layers.end()) << menu;
+        }
         EXPECT_EQ(h.RunFrames(119), 119);
     }
     std::string faults;

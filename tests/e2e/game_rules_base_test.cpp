@@ -25,7 +25,7 @@ using zv::Value;
 
 // The game's data is built once for every test here.
 const E2EOptions& GameData(bool realGpu) {
-    static E2EOptions options = ContentGame_Options(ContentGame_Folder("game"));
+    static E2EOptions options = ContentGame_RealGame();
     static E2EOptions withGpu = [] {
         E2EOptions o = options;
         o.realGpu = true;
@@ -713,7 +713,7 @@ TEST_F(RulesBase, PopupsShowTheNumberNoHigherThanHeight90) {
         return static_cast<bool>(Run("audio_is_playing", nullptr, {sound}));
     };
     Run("ScoreText", at, {10});
-    EXPECT_TRUE(playing(game::snd_popup_middle));
+    EXPECT_TRUE(playing(game::snd_popup_mid));
     EXPECT_FALSE(playing(game::snd_popup_low) || playing(game::snd_popup_high));
     Run("ScoreText", at, {0});
     EXPECT_TRUE(playing(game::snd_popup_low));
@@ -724,7 +724,7 @@ TEST_F(RulesBase, PopupsShowTheNumberNoHigherThanHeight90) {
     Run("audio_stop_all", nullptr);
     Run("ScoreTextHeart", at, {-1});
     EXPECT_TRUE(playing(game::snd_popup_low));
-    EXPECT_FALSE(playing(game::snd_popup_middle));
+    EXPECT_FALSE(playing(game::snd_popup_mid));
     Run("ScoreText", at, {-1});
     EXPECT_EQ(Count("ScoreTextDraw"), 3);
     for (CInstance* popup : h->Instances("ScoreTextDraw")) {

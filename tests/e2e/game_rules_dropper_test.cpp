@@ -32,7 +32,7 @@ class DropperGame : public ::testing::Test {
   protected:
     void Start(bool realGpu = false) {
         // The game's data file is built once for every test of the program.
-        static const E2EOptions options = ContentGame_Options(ContentGame_Folder("game"));
+        static const E2EOptions options = ContentGame_RealGame();
         E2EOptions these = options;
         these.realGpu = realGpu;
         harness = std::make_unique<E2EHarness>(std::move(these));
@@ -189,7 +189,7 @@ TEST_F(DropperGame, EmptyPileNoLivesAndButtonsDropNothing) {
     Press(800, 600);
     EXPECT_EQ(harness->InstanceCount("Cherry"), 0);
     EXPECT_EQ(Played(), 0);
-    EXPECT_FALSE(Playing(game::sndDrop));
+    EXPECT_FALSE(Playing(game::snd_drop));
     MouseTo(900, 600);
     EXPECT_EQ(Get(cloud, "x"), 900) << "the dropper still follows the mouse";
 
@@ -274,7 +274,7 @@ TEST_F(DropperGame, BossRoundCountdownAndBossDrops) {
     Press(900, 600);
     EXPECT_EQ(harness->InstanceCount("Cherry"), 1);
     EXPECT_NE(Get(cloud, "finalcountdown"), -1);
-    EXPECT_GT(Run("sequence_instance_exists", {Val(game::seqFinalCountdown)}).Real(), 0.5);
+    EXPECT_GT(Run("sequence_instance_exists", {Val(game::Sequence3)}).Real(), 0.5);
     Press(900, 600);
     EXPECT_EQ(harness->InstanceCount("Cherry"), 1) << "the empty pile of the boss round drops nothing";
 
@@ -345,7 +345,7 @@ TEST_F(DropperGame, FinalCountdownSurvivesOnlyTheBossRoundsOwnRoomStart) {
     MouseTo(900, 600);
     Press(900, 600);
     auto counting = [&] {
-        return Run("sequence_instance_exists", {Val(game::seqFinalCountdown)}).Real() > 0.5;
+        return Run("sequence_instance_exists", {Val(game::Sequence3)}).Real() > 0.5;
     };
     ASSERT_TRUE(counting());
     constexpr int ev_other = 7, ev_room_start = 4;
@@ -503,7 +503,7 @@ TEST_F(DeleterGame, ArenaRemovalsSpendCharges) {
     Make(500, 700, game::Bomb);
     RightClick(500, 700);
     EXPECT_EQ(harness->InstanceCount("Bomb"), 1) << "the first second after room start";
-    EXPECT_FALSE(Playing(game::sndDeleteRefuse));
+    EXPECT_FALSE(Playing(game::snd_refuse));
     PastTheDelay();
 
     struct Case {
@@ -540,8 +540,8 @@ TEST_F(DeleterGame, ArenaRemovalsSpendCharges) {
         EXPECT_EQ(Run("instance_exists", {piece}).Real() < 0.5, c.removed);
         EXPECT_EQ(harness->GlobalReal("deleter"), c.chargesAfter);
         EXPECT_EQ(Destroyed(), destroyed + (c.removed ? 1 : 0));
-        EXPECT_EQ(Playing(game::sndDeleteConfirm), c.removed);
-        EXPECT_EQ(Playing(game::sndDeleteRefuse), !c.removed);
+        EXPECT_EQ(Playing(game::snd_confirm), c.removed);
+        EXPECT_EQ(Playing(game::snd_refuse), !c.removed);
         EXPECT_EQ(ConsoleCount("ScoreTextDeleter 1"),
                   scoreTexts + (c.charges == c.chargesAfter && c.removed ? 1 : 0));
         harness->RunFrames(30);  // the sounds end
@@ -550,7 +550,7 @@ TEST_F(DeleterGame, ArenaRemovalsSpendCharges) {
     // Empty space: refused. The pointer outside the piece's shape but inside the mask's reach: refused.
     SetGlobal("deleter", Val(2));
     RightClick(300, 300);
-    EXPECT_TRUE(Playing(game::sndDeleteRefuse));
+    EXPECT_TRUE(Playing(game::snd_refuse));
     EXPECT_EQ(harness->GlobalReal("deleter"), 2);
     harness->RunFrames(30);
     const Val piece = Make(500, 700, game::Bomb);
@@ -615,7 +615,7 @@ TEST_F(DeleterGame, ShopRemovalsCostMoney) {
         EXPECT_EQ(Names(Global("deck")), c.deckAfter);
         EXPECT_EQ(harness->GlobalReal("DataGoldSpentGame"), spent + (paid ? 1 : 0));
         EXPECT_EQ(harness->GlobalReal("tutorialstep"), c.tutorialAfter);
-        EXPECT_EQ(Playing(game::sndDeleteRefuse), !paid);
+        EXPECT_EQ(Playing(game::snd_refuse), !paid);
         harness->RunFrames(30);
     }
     EXPECT_EQ(Member(Global("Datas"), "NbDestroy"), 0) << "shop removals are not counted as destroyed";
@@ -626,13 +626,13 @@ TEST_F(DeleterGame, ShopRemovalsCostMoney) {
     const Val passive = Make(800, 700, game::Triangle8);
     LeftClick(800, 700);
     EXPECT_GT(Run("instance_exists", {passive}).Real(), 0.5);
-    EXPECT_TRUE(Playing(game::sndDeleteRefuse));
+    EXPECT_TRUE(Playing(game::snd_refuse));
     harness->RunFrames(30);
     SetGlobal("deck", Pile({"Bomb"}));
     const Val high = Make(800, 400, game::Bomb);
     LeftClick(800, 400);
     EXPECT_GT(Run("instance_exists", {high}).Real(), 0.5);
-    EXPECT_FALSE(Playing(game::sndDeleteRefuse));
+    EXPECT_FALSE(Playing(game::snd_refuse));
     EXPECT_EQ(harness->GlobalReal("Money"), 10);
 }
 

@@ -22,7 +22,7 @@ namespace {
 
 // The data file is built once for the whole program.
 const E2EOptions& GameData() {
-    static const E2EOptions options = ContentGame_Options(ContentGame_Folder("game"));
+    static const E2EOptions options = ContentGame_RealGame();
     return options;
 }
 

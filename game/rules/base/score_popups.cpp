@@ -25,9 +25,9 @@ RValue* ShowPopup(RValue* result, int argc, RValue** args, int32_t popup, bool s
         Line(4);  // made.scoreval = value;
         Of(made)[g_VAR_scoreval] = value;
     }
-    Line(5);  // var sound = value < 10 ? snd_popup_low : (value < 50 ? snd_popup_middle : snd_popup_high);
+    Line(5);  // var sound = value < 10 ? snd_popup_low : (value < 50 ? snd_popup_mid : snd_popup_high);
     Value sound =
-        value < 10 ? game::snd_popup_low : (value < 50 ? game::snd_popup_middle : game::snd_popup_high);
+        value < 10 ? game::snd_popup_low : (value < 50 ? game::snd_popup_mid : game::snd_popup_high);
     Line(6);  // audio_play_sound(sound, 0, false, 1, undefined, random_range(0.9, 1.1));
     Value pitch = Call(f_random_range, 0.9, 1.1);
     Call(f_audio_play_sound, sound, 0, false, 1, Value(), pitch);

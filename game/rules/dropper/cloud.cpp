@@ -180,9 +180,9 @@ void zvl_Object_Cloud_Mouse_53(CInstance* inSelf, CInstance* inOther, CCode*, RV
     Line(5);  // if (array_length(global.deckTemporary) == 1 && global.scoreobjectiveid == 13)
     if (PileLength() == 1 && global[g_VAR_scoreobjectiveid] == kBossRound) {
         Line(6);  // finalcountdown = layer_sequence_create("Assets", room_width / 2, room_height / 2,
-                  // seqFinalCountdown);
+                  // Sequence3);
         self[g_VAR_finalcountdown] = Call(f_layer_sequence_create, "Assets", builtin.room_width() / 2,
-                                          builtin.room_height() / 2, game::seqFinalCountdown);
+                                          builtin.room_height() / 2, game::Sequence3);
         Line(7);  // layer_sequence_play(finalcountdown);
         Call(f_layer_sequence_play, self[g_VAR_finalcountdown]);
     }
@@ -197,8 +197,8 @@ void zvl_Object_Cloud_Mouse_53(CInstance* inSelf, CInstance* inOther, CCode*, RV
     }
     Line(11);  // var piece = array_pop(global.deckTemporary);
     const Value piece = Call(f_array_pop, global[g_VAR_deckTemporary]);
-    Line(12);  // audio_play_sound(sndDrop, 0, false, 1, undefined, 1);
-    Call(f_audio_play_sound, game::sndDrop, 0, false, 1, Value::Undefined(), 1);
+    Line(12);  // audio_play_sound(snd_drop, 0, false, 1, undefined, 1);
+    Call(f_audio_play_sound, game::snd_drop, 0, false, 1, Value::Undefined(), 1);
     Line(13);  // instance_create_layer(x, y + _variation_ui_object_secoupe + 30, "Instances", piece);
     Call(f_instance_create_layer, self.x(), self.y() + self[g_VAR__variation_ui_object_secoupe] + 30,
          "Instances", piece);

@@ -188,8 +188,8 @@ void zvl_Object_Cloud_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RVa
     Call(f_draw_set_colour, c_white);
     Line(41);  // draw_sprite(sDropperFront, 1, x, y - C);
     Call(f_draw_sprite, game::sDropperFront, 1, self.x(), self.y() - C);
-    Line(42);  // draw_set_font(fntPileCounter); draw_set_halign(fa_left); draw_set_valign(fa_middle);
-    Call(f_draw_set_font, game::fntPileCounter);
+    Line(42);  // draw_set_font(MidFont_ref); draw_set_halign(fa_left); draw_set_valign(fa_middle);
+    Call(f_draw_set_font, game::MidFont_ref);
     Call(f_draw_set_halign, fa_left);
     Call(f_draw_set_valign, fa_middle);
     Line(43);  // if (global.visibilily_ui) draw_text(x + 25, y - 75 - C, "" + string(pile length));

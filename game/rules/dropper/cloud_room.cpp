@@ -86,8 +86,8 @@ void zvl_Object_Cloud_Other_4(CInstance* inSelf, CInstance* inOther, CCode*, RVa
     if (global[g_VAR_loadgame] == true) Call(zvl_Script_LoadGameStatus);
     Line(14);  // WallManagement();
     Call(zvl_Script_WallManagement);
-    Line(15);  // if (sequence_instance_exists(seqFinalCountdown))
-    if (Call(f_sequence_instance_exists, game::seqFinalCountdown)) {
+    Line(15);  // if (sequence_instance_exists(Sequence3))
+    if (Call(f_sequence_instance_exists, game::Sequence3)) {
         Line(16);  // if (!(global.Lives > 0 && pile empty && global.scoreobjectiveid == 13))
                    // layer_sequence_destroy(finalcountdown);
         if (!(global[g_VAR_Lives] > 0 && !PileHasPieces() && global[g_VAR_scoreobjectiveid] == kBossRound))

@@ -70,8 +70,8 @@ void DeleteInArena() {
                 Call(f_instance_destroy, piece);
                 Line(15);  // global.Datas.NbDestroy += 1;
                 Value(global[g_VAR_Datas])[g_VAR_NbDestroy] += 1;
-                Line(16);  // audio_play_sound(sndDeleteConfirm, ...); removed = true;
-                PlayFeedback(game::sndDeleteConfirm);
+                Line(16);  // audio_play_sound(snd_confirm, ...); removed = true;
+                PlayFeedback(game::snd_confirm);
                 removed = true;
             } else if (!Descends(object, game::PassiveParent) && !Descends(object, game::Medals) &&
                        !Descends(object, game::Malus) &&
@@ -89,14 +89,14 @@ void DeleteInArena() {
                 Call(f_instance_destroy, piece);
                 Line(22);  // global.Datas.NbDestroy += 1;
                 Value(global[g_VAR_Datas])[g_VAR_NbDestroy] += 1;
-                Line(23);  // removed = true; audio_play_sound(sndDeleteConfirm, ...);
+                Line(23);  // removed = true; audio_play_sound(snd_confirm, ...);
                 removed = true;
-                PlayFeedback(game::sndDeleteConfirm);
+                PlayFeedback(game::snd_confirm);
             }
         }
     }
-    Line(24);  // if (!removed) audio_play_sound(sndDeleteRefuse, ...);
-    if (!removed) PlayFeedback(game::sndDeleteRefuse);
+    Line(24);  // if (!removed) audio_play_sound(snd_refuse, ...);
+    if (!removed) PlayFeedback(game::snd_refuse);
 }
 
 // The shop: a press of the primary button on the deck inventory takes one copy out of the deck.
@@ -116,12 +116,12 @@ void RemoveFromDeck() {
     const Value object = Of(piece).object_index();
     Line(34);  // if (global.Money >= price && !object_is_ancestor(object, PassiveParent))
     if (!(global[g_VAR_Money] >= price && !Descends(object, game::PassiveParent))) {
-        Line(35);  // audio_play_sound(sndDeleteRefuse, ...);
-        PlayFeedback(game::sndDeleteRefuse);
+        Line(35);  // audio_play_sound(snd_refuse, ...);
+        PlayFeedback(game::snd_refuse);
         return;
     }
-    Line(36);  // audio_play_sound(sndDeleteConfirm, ...); burst;
-    PlayFeedback(game::sndDeleteConfirm);
+    Line(36);  // audio_play_sound(snd_confirm, ...); burst;
+    PlayFeedback(game::snd_confirm);
     Burst(piece);
     Line(37);  // var i = array_get_index(global.deck, object); if (i >= 0) array_delete(global.deck, i, 1);
     const Value index = Call(f_array_get_index, global[g_VAR_deck], object);

@@ -180,8 +180,8 @@ void zvl_Object_BossManager_Alarm_1(CInstance* inSelf, CInstance* inOther, CCode
         self.alarm[1] = Call(f_game_get_speed, 0) * 0.42;
         Line(4);  // var _piece = array_pop(global.deckTemporary);
         const Value piece = Call(f_array_pop, global[g_VAR_deckTemporary]);
-        Line(5);  // audio_play_sound(DropSound, 0, false, 1, undefined, 1);
-        Call(f_audio_play_sound, game::DropSound, 0, false, 1, Value(), 1);
+        Line(5);  // audio_play_sound(snd_drop, 0, false, 1, undefined, 1);
+        Call(f_audio_play_sound, game::snd_drop, 0, false, 1, Value(), 1);
         Line(6);  // instance_create_layer(Cloud.x, Cloud.y + 15, "Instances", _piece);
         Call(f_instance_create_layer, Of(game::Cloud).x(), Of(game::Cloud).y() + 15, "Instances", piece);
         Line(7);  // if (instance_exists(Triangle24) && global.Datas.NbPlayed % 7 == 0)
@@ -205,10 +205,10 @@ void zvl_Object_BossManager_Alarm_1(CInstance* inSelf, CInstance* inOther, CCode
         Call(f_array_length, global[g_VAR_deckTemporary]) == 1 &&
         global[g_VAR_scoreobjectiveid] == kBossRound) {
         Line(13);  // Cloud.finalcountdown = layer_sequence_create("Assets", room_width / 2, room_height / 2,
-                   // FinalCountdown);
+                   // Sequence3);
         Of(game::Cloud)[g_VAR_finalcountdown] =
             Call(f_layer_sequence_create, "Assets", BuiltinVariable("room_width") / 2,
-                 BuiltinVariable("room_height") / 2, game::FinalCountdown);
+                 BuiltinVariable("room_height") / 2, game::Sequence3);
         Line(14);  // array_pop(global.deckTemporary);
         Call(f_array_pop, global[g_VAR_deckTemporary]);
     }

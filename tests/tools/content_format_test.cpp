@@ -132,6 +132,18 @@ TEST(ContentFormat, EveryRefusalNamesTheFileThePlaceAndWhatIsWrong) {
          "game.json: animation_curves[0].channels[0].points[1]: x is 1.5, outside 0 to 1"},
         {Game(R"("effects": [{"name": "_filter_tint", "definition": {"type": "filter"}}])"),
          "game.json: effects[0].name: \"_filter_tint\" is already a project filter"},
+        {Game(
+             R"("sequences": [{"name": "sq", "tracks": [{"type": "group", "tracks": [{"type": "moment"}]}]}])"),
+         "game.json: sequences[0].tracks[0].tracks[0].type: a moment track stands at the sequence's root "
+         "only"},
+        {Game(
+             R"("sequences": [{"name": "sq", "tracks": [{"type": "moment", "keys": [{"script": "obj_z"}]}]}])"),
+         "game.json: sequences[0].tracks[0].keys[0].script: \"obj_z\" is not a script"},
+        {Game(R"("sequences": [{"name": "sq", "tracks": [{"type": "message", "keys": [{"frame": 3}]}]}])"),
+         "game.json: sequences[0].tracks[0].keys[0].message: is missing"},
+        {Game("",
+              R"([{"name": "rm", "layers": [{"name": "A", "type": "assets", "sequences": [{"x": 3}]}]}])"),
+         "game.json: rooms[0].layers[0].sequences[0].sequence: is missing"},
         {Game(R"("options": {"window_colour": "white"})"),
          "game.json: options.window_colour: colour \"white\" is not #RRGGBB"},
     };

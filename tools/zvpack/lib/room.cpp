@@ -72,7 +72,20 @@ void WriteLayer(ChunkBuilder& c, const LayerInfo& l) {
                            c.F32(s.frame);
                            c.F32(s.rotation);
                        }));
-            c.SetLocal(slots[2], EmptyList(c));
+            c.SetLocal(slots[2], WriteList(c, l.sequences.size(), [&](size_t i) {
+                           const LayerSequenceInfo& s = l.sequences[i];
+                           c.Text(s.name);
+                           c.I32(s.sequence);
+                           c.I32(s.x);
+                           c.I32(s.y);
+                           c.F32(s.xscale);
+                           c.F32(s.yscale);
+                           c.U32(s.colour);
+                           c.F32(s.animationSpeed);
+                           c.I32(s.speedType);
+                           c.F32(s.headPosition);
+                           c.F32(s.rotation);
+                       }));
             c.SetLocal(slots[3], WriteList(c, l.particleSystems.size(), [&](size_t i) {
                            const LayerParticleInfo& p = l.particleSystems[i];
                            c.Text(p.name);

@@ -161,6 +161,27 @@ void ReadAssets(json_object* l, const Game& game, LayerInfo* layer, const std::s
         e.rotation = Float(s, "rotation", 0, here);
         layer->sprites.push_back(std::move(e));
     });
+    ForEach(ArrayMember(l, "sequences", at), [&](json_object* q, size_t n) {
+        const std::string here = At(At(at, "sequences"), n);
+        Keys(q, here,
+             {"name", "sequence", "x", "y", "xscale", "yscale", "colour", "alpha", "speed", "speed_type",
+              "head_position", "rotation"});
+        LayerSequenceInfo e;
+        e.name = OptionalText(q, "name", here).value_or("sequence_" + std::to_string(n));
+        if (!Member(q, "sequence")) FailAt(At(here, "sequence"), "is missing");
+        e.sequence = Ref(game, kKindSequence, q, "sequence", here);
+        e.x = Int(q, "x", 0, -kFar, kFar, here);
+        e.y = Int(q, "y", 0, -kFar, kFar, here);
+        e.xscale = Float(q, "xscale", 1, here);
+        e.yscale = Float(q, "yscale", 1, here);
+        e.colour = Blend(q, here);
+        e.animationSpeed = Float(q, "speed", 1, here);
+        e.speedType =
+            Choice(q, "speed_type", {"frames_per_second", "frames_per_step"}, here) == "frames_per_step";
+        e.headPosition = Float(q, "head_position", 0, here, 0, 1e9);
+        e.rotation = Float(q, "rotation", 0, here);
+        layer->sequences.push_back(std::move(e));
+    });
     ForEach(ArrayMember(l, "texts", at), [&](json_object* t, size_t n) {
         const std::string here = At(At(at, "texts"), n);
         Keys(
@@ -324,7 +345,7 @@ void ReadRooms(Game* game) {
                     layer.cells[n] = static_cast<uint32_t>(json_object_get_int64(cell));
                 });
             } else if (type == "assets") {
-                keys({"sprites", "texts", "particle_systems"});
+                keys({"sprites", "sequences", "texts", "particle_systems"});
                 ReadAssets(l, *game, &layer, at);
             } else {
                 keys({});

@@ -1,8 +1,13 @@
-// Sprites of the content description refused with a clear reason when their files or names are wrong.
+// Sprites of the content description refused with a clear reason when their files or names are wrong;
+// particle emitters' death and step types read back by the runner's emitter reader.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
+#include "runner/objects/object/chunk_image.h"
+#include "runner/shell/datafile/game_data.h"
+#include "runner/sprites/particles/particle_assets.h"
 #include "tools/zvpack/lib/content.h"
 
 namespace {
@@ -32,6 +37,45 @@ TEST(ContentSprites, WrongFilesAndNamesAreRefused) {
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
         EXPECT_TRUE(out.empty());
     }
+}
+
+// Emitters name the emitter whose particle type they make when a particle dies or each step; types
+// take the emitter records' indices.
+TEST(ContentParticles, DeathAndStepTypesNameEmitters) {
+    const char kGame[] = R"({"rooms": [{"name": "rm", "layers": [{"name": "i", "type": "instances"}]}],
+      "particle_systems": [
+        {"name": "ps_a", "emitters": [{"name": "sparks", "death": {"emitter": "smoke", "number": 3},
+                                       "step": {"emitter": "trail", "number": -5}},
+                                      {"name": "trail"}]},
+        {"name": "ps_b", "emitters": [{"name": "smoke", "death": {"emitter": "smoke", "number": 1}}]}]})";
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(Zvpack_BuildContentText(kGame, ContentNames{}, &bytes, &error)) << error;
+    ParticleType_FreeAll();
+    std::map<std::string, GameDataChunk> chunks;
+    GameData_ForEachChunk(bytes.data(), bytes.size(), [&](const GameDataChunk& c) {
+        chunks.emplace(GameData_ChunkName(c.id), c);
+        return true;
+    });
+    const ChunkImage image{bytes.data(), bytes.size()};
+    ASSERT_TRUE(ParticleEmitter_LoadChunk(image, chunks.at("PSEM").payloadOffset, chunks.at("PSEM").length));
+    const struct {
+        int32_t emitter, deathType, deathNumber, stepType, stepNumber;
+    } expected[] = {{0, 2, 3, 1, -5}, {1, 0, 0, 0, 0}, {2, 2, 1, 0, 0}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.emitter);
+        const ParticleEmitter* em = ParticleEmitter_Template(e.emitter);
+        ASSERT_NE(em, nullptr);
+        const ParticleType* t = ParticleType_Get(em->type);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(em->type, e.emitter);
+        EXPECT_EQ(t->deathType, e.deathType);
+        EXPECT_EQ(t->deathNumber, e.deathNumber);
+        EXPECT_EQ(t->stepType, e.stepType);
+        EXPECT_EQ(t->stepNumber, e.stepNumber);
+    }
+    ParticleAssets_FreeAll();
+    ParticleType_FreeAll();
 }
 
 }  // namespace

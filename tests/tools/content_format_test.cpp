@@ -126,6 +126,16 @@ TEST(ContentFormat, EveryRefusalNamesTheFileThePlaceAndWhatIsWrong) {
          "game.json: particle_systems[0].emitters: is missing"},
         {Game(R"("particle_systems": [{"name": "ps", "emitters": [{"life": [9, 3]}]}])"),
          "game.json: particle_systems[0].emitters[0].life: the minimum 9 is above the maximum 3"},
+        {Game(R"("particle_systems": [{"name": "ps", "emitters": [{"death": {"emitter": "smoke"}}]}])"),
+         "game.json: particle_systems[0].emitters[0].death.emitter: \"smoke\" is not an emitter"},
+        {Game(
+             R"("particle_systems": [{"name": "ps", "emitters": [{"name": "e", "step": {"emitter": "e"}}]}])"),
+         "game.json: particle_systems[0].emitters[0].step.emitter: a particle cannot make particles of its "
+         "own "
+         "type each step"},
+        {Game(R"("particle_systems": [{"name": "ps", "emitters": [{"name": "e", "death": {"emitter": "e"}},
+                                                                  {"name": "e"}]}])"),
+         "game.json: particle_systems[0].emitters[0].death.emitter: \"e\" names more than one emitter"},
         {Game(R"("timelines": [{"name": "tl", "moments": [{"time": 5}, {"time": 5}]}])"),
          "game.json: timelines[0].moments[1].time: 5 does not come after the moment before (5)"},
         {Game(R"("animation_curves": [{"name": "ac", "channels": [{"points": [[0, 1], [1.5, 0]]}]}])"),

@@ -20,6 +20,8 @@ std::string Game(const std::string& sprites, const std::string& objectSprite) {
 TEST(ContentSprites, WrongFilesAndNamesAreRefused) {
     const std::string folder = ::testing::TempDir();
     std::ofstream(folder + "/not_a.png") << "plain text";
+    std::ofstream(folder + "/sk.json") << "{}";
+    std::ofstream(folder + "/sk.atlas") << "gone.png\nsize: 4,4\n";
     const struct {
         std::string json;
         const char* says;
@@ -27,8 +29,20 @@ TEST(ContentSprites, WrongFilesAndNamesAreRefused) {
         {Game(R"([{"name": "spr_a", "file": "missing.png"}])", "spr_a"), "missing.png"},
         {Game(R"([{"name": "spr_a", "file": "not_a.png"}])", "spr_a"), "not_a.png"},
         {Game(R"([{"name": "spr_a"}])", "spr_a"),
-         "game.json: sprites[0]: a sprite is one of a \"file\", a \"draw\" or a list of \"frames\" of shapes"},
+         "game.json: sprites[0]: a sprite is one of a \"file\", a \"draw\", a list of \"frames\" of shapes, "
+         "a "
+         "\"vector\" or a \"skeleton\""},
         {Game("[]", "spr_b"), "game.json: objects[0].sprite: \"spr_b\" is not a sprite"},
+        {Game(R"([{"name": "spr_a", "vector": {"width": 8, "height": 8, "frames": [{"shapes": [
+              {"type": "polygon", "points": [[0, 0], [4, 0], [8, 0]]}]}]}}])",
+              "spr_a"),
+         "game.json: sprites[0].vector.frames[0].shapes[0].points: the outline crosses itself"},
+        {Game(R"([{"name": "spr_a", "vector": {"width": 8, "height": 8, "frames": [{"shapes": []}]},
+              "mask": "box"}])",
+              "spr_a"),
+         "game.json: sprites[0].mask: a vector sprite takes no \"mask\""},
+        {Game(R"([{"name": "spr_a", "skeleton": {"json": "sk.json", "atlas": "sk.atlas"}}])", "spr_a"),
+         "game.json: sprites[0].skeleton.atlas: page \"gone.png\""},
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> out;

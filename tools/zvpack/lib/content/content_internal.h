@@ -202,6 +202,10 @@ void ReadSprites(Game* game);
 void AddGeneratedSprite(Game* game, const Listed& listed, int32_t width, int32_t height,
                         const std::vector<uint8_t>& rgba, int32_t pageWidth, int32_t pageHeight,
                         const std::vector<std::array<int32_t, 6>>& frames, std::vector<std::string> tags);
+// Sprites of other kinds (sprites_vector_skeleton.cpp), each from its key's object.
+void ReadVectorSprite(json_object* vector, SpriteInfo* info, const std::string& where);
+void ReadSkeletonSprite(Game* game, json_object* skeleton, SpriteInfo* info, std::vector<size_t>* entries,
+                        const std::string& where);
 void ReadTilesets(Game* game);
 void ReadFunctions(const ContentNames& functions, Game* game);
 void ReadObjects(Game* game);

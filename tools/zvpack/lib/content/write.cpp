@@ -102,6 +102,8 @@ std::vector<uint8_t> Write(const Game& game, const ContentNames& functions) {
         if (distanceFields && !Zvpack_SdfShaders(&shaders, &why))
             Fail("the distance-field text shaders: %s", why.c_str());
     }
+    // Vector sprites alone need no page.
+    if (pages.empty() && !game.sprites.empty()) Zvpack_WriteSPRT(writer, game.sprites);
     // Effects: the project's filters with their shaders, then the content's own definitions.
     bool layerEffects = false;
     for (const std::optional<RoomInfo>& room : game.rooms)

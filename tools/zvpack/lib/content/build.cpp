@@ -56,6 +56,8 @@ bool Zvpack_BuildContentText(const std::string& json, const ContentNames& functi
         ReadTimelines(&game);
         ReadEffects(&game);
         ReadSequences(&game);
+        ReadExtensions(&game);
+        ReadBytecodeScripts(functions, &game);
         *out = Write(game, functions);
         if (sideFiles) *sideFiles = std::move(game.sideFiles);
         if (ids) ids->manifest = ManifestText(game.catalogue);

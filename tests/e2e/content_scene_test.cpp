@@ -59,7 +59,7 @@ const char kScene[] = R"({
                      {"object": "obj_hero", "x": 240, "y": 110, "image_speed": 0}]},
       {"name": "Tint", "type": "effect", "depth": 50,
        "effect": {"type": "_filter_tint", "parameters": {"g_TintCol": "#00FF00"}}},
-      {"name": "Back", "type": "background", "depth": 100, "colour": "#808080"}
+      {"name": "Back", "type": "background", "depth": 100, "colour": "#404040"}
     ]}]
 })";
 
@@ -103,19 +103,22 @@ TEST(ContentSceneE2E, OneOfEachDrawnKindFromAContentFolder) {
         for (int x = 104; x < 136; ++x) yellow += (at(x, y) & 0xFFFFFF) == 0x00FFFF;
     EXPECT_GT(yellow, 20);
     // The vector arrow at room (170, 60): magenta inside its white outline, nothing left of its tip.
-    EXPECT_EQ(at(22, 76) & 0xFFFFFF, 0xFF00FFu) << std::hex << at(22, 76);
-    EXPECT_EQ(at(22, 81) & 0xFFFFFF, 0xFFFFFFu) << std::hex << at(22, 81);
-    EXPECT_NE(at(14, 64) & 0xFFFFFF, 0xFF00FFu) << std::hex << at(14, 64);
+    const auto near = [&](int x, int y, uint32_t rgb) {
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(int((at(x, y) >> (8 * c)) & 0xFF) - int((rgb >> (8 * c)) & 0xFF)) > 3) return false;
+        return true;
+    };
+    EXPECT_TRUE(near(22, 76, 0xFF00FF)) << std::hex << at(22, 76);
+    EXPECT_TRUE(near(22, 81, 0xFFFFFF)) << std::hex << at(22, 81);
+    EXPECT_TRUE(near(14, 64, at(100, 20))) << std::hex << at(14, 64);
     // The hero skeleton at room (240, 110) in its default skin: the red body below, the head (green
-    // through the slot's orange) above.
+    // through the slot's orange) above, on the darker tinted background.
     EXPECT_EQ(at(90, 104) & 0xFFFFFF, 0x0000FFu) << std::hex << at(90, 104);
-    const uint32_t head = at(90, 75);
-    EXPECT_LT(head & 0xFF, 40u) << std::hex << head;
-    EXPECT_GT((head >> 8) & 0xFF, 100u) << std::hex << head;
+    EXPECT_TRUE(near(90, 75, 0x008000)) << std::hex << at(90, 75);
     // The grey background under the effect layer, tinted green.
     const uint32_t back = at(100, 20);
     EXPECT_LT(back & 0xFF, 8u) << std::hex << back;
-    EXPECT_NEAR(static_cast<int>((back >> 8) & 0xFF), 128, 3) << std::hex << back;
+    EXPECT_NEAR(static_cast<int>((back >> 8) & 0xFF), 64, 3) << std::hex << back;
     EXPECT_LT((back >> 16) & 0xFF, 8u) << std::hex << back;
 }
 

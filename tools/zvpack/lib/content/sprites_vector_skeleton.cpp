@@ -23,7 +23,7 @@ bool Inside(const Point& p, const Point& a, const Point& b, const Point& c) {
     return Cross(a, b, p) >= 0 && Cross(b, c, p) >= 0 && Cross(c, a, p) >= 0;
 }
 
-// Ear clipping of a simple outline; false when it crosses itself (no ear is left).
+// Ear clipping of a simple outline; false when no ear is left (it crosses itself) or it has no area.
 bool Triangulate(const std::vector<Point>& points, std::vector<std::array<uint16_t, 3>>* out) {
     std::vector<uint16_t> left;
     for (size_t i = 0; i < points.size(); ++i) left.push_back(static_cast<uint16_t>(i));
@@ -48,6 +48,7 @@ bool Triangulate(const std::vector<Point>& points, std::vector<std::array<uint16
         }
         if (!cut) return false;
     }
+    if (Cross(points[left[0]], points[left[1]], points[left[2]]) == 0) return false;  // no area left
     out->push_back({left[0], left[1], left[2]});
     return true;
 }
@@ -127,7 +128,8 @@ VectorSolidShape VectorShape(json_object* s, const std::string& where) {
     VectorSolidShape shape;
     shape.colour = WithAlpha(s, "alpha", Colour(s, "fill", 0xFFFFFF, where), where);
     shape.vertices = points;
-    if (!Triangulate(points, &shape.triangles)) FailAt(At(where, "points"), "the outline crosses itself");
+    if (!Triangulate(points, &shape.triangles))
+        FailAt(At(where, "points"), "the outline crosses itself or has no area");
     if (json_object* line = ObjectMember(s, "outline", where)) {
         const std::string at = At(where, "outline");
         Keys(line, at, {"width", "colour", "alpha"});

@@ -517,15 +517,9 @@ void SequenceInstance_DestroyAll() {
 
 namespace {
 
-struct QueuedMoment {
-    int32_t instance;
-    int32_t script;
-};
-
-// The moments a head move crosses, in the order it crosses them: going forward the frames from
-// `from` up to `to` (from included), going backward those from `from` down to `to` (to excluded).
-void QueueCrossedMoments(CSequence* seq, int32_t instance, float from, float to,
-                         std::vector<QueuedMoment>* out) {
+// The moments of one stretch of a head move, in the order it crosses them: going forward the frames
+// from `from` (included) up to `to`, going backward those from `from` down to `to` (excluded).
+void CrossStretch(CSequence* seq, float from, float to, std::vector<int32_t>* out) {
     std::vector<std::pair<float, int32_t>> crossed;
     for (KKObjectBase* keyframe : SequenceObject_List(seq, kSequenceMomentsMember, OBJECT_KIND_KEYFRAME)) {
         const float frame = static_cast<float>(SequenceKey_Number(keyframe, "frame", -1));
@@ -540,12 +534,34 @@ void QueueCrossedMoments(CSequence* seq, int32_t instance, float from, float to,
     std::stable_sort(crossed.begin(), crossed.end(), [&](const auto& a, const auto& b) {
         return from <= to ? a.first < b.first : a.first > b.first;
     });
-    for (const auto& [frame, script] : crossed) out->push_back({instance, script});
+    for (const auto& crossing : crossed) out->push_back(crossing.second);
 }
 
 }  // namespace
 
+std::vector<int32_t> Sequence_CrossedMoments(CSequence* seq, float from, float to, bool forward,
+                                             bool looped) {
+    std::vector<int32_t> scripts;
+    if (!seq) return scripts;
+    if (!looped) {
+        CrossStretch(seq, from, to, &scripts);
+        return scripts;
+    }
+    // Past an end: up to it, then on from where the playback mode starts again; a bounce off the
+    // start does not cross frame 0 twice.
+    CrossStretch(seq, from, forward ? seq->length : -1.0f, &scripts);
+    const bool bounced = seq->playback == eSequencePlayback_PingPong;
+    const float restart =
+        bounced ? (forward ? seq->length : std::nextafter(0.0f, 1.0f)) : (forward ? 0.0f : seq->length);
+    CrossStretch(seq, restart, to, &scripts);
+    return scripts;
+}
+
 void Sequence_AdvanceInstances(double gameSpeed) {
+    struct QueuedMoment {
+        int32_t instance;
+        int32_t script;
+    };
     std::vector<QueuedMoment> moments;
     for (CSequenceInstance* inst : g_instances) {
         if (!inst || inst->paused || inst->finished) continue;
@@ -558,19 +574,8 @@ void Sequence_AdvanceInstances(double gameSpeed) {
         inst->headPosition += static_cast<float>(step);
         bool looped = false;
         Sequence_WrapHeadPosition(seq, &inst->headPosition, &inst->headDirection, &inst->finished, &looped);
-        if (!looped) {
-            QueueCrossedMoments(seq, inst->index, from, inst->headPosition, &moments);
-            continue;
-        }
-        // Past an end: up to it, then on from where the playback mode starts again.
-        const bool forward = step > 0;
-        const float end = forward ? seq->length : -1.0f;
-        QueueCrossedMoments(seq, inst->index, from, end, &moments);
-        const bool bounced = seq->playback == eSequencePlayback_PingPong;
-        // A bounce off the start does not cross frame 0 twice.
-        const float restart =
-            bounced ? (forward ? seq->length : std::nextafter(0.0f, 1.0f)) : (forward ? 0.0f : seq->length);
-        QueueCrossedMoments(seq, inst->index, restart, inst->headPosition, &moments);
+        for (int32_t script : Sequence_CrossedMoments(seq, from, inst->headPosition, step > 0, looped))
+            moments.push_back({inst->index, script});
     }
     // Run once every head has moved: a moment's script may create or destroy sequence instances.
     for (const QueuedMoment& m : moments) {

@@ -124,6 +124,12 @@ void SequenceInstance_DestroyAll();
 // order crossed.
 void Sequence_AdvanceInstances(double gameSpeed);
 
+// The scripts of the moments one head move crosses, in the order crossed: going forward the frames
+// from `from` (included) up to `to`, going backward those from `from` down to `to` (excluded); when
+// the move passed an end (`looped`), those up to that end, then those from where the playback mode
+// starts again (the other end for a loop, the same end for a bounce).
+std::vector<int32_t> Sequence_CrossedMoments(CSequence* seq, float from, float to, bool forward, bool looped);
+
 // The distinct object indices the keys of the sequence's instance tracks name (sub-tracks
 // included), in first-seen order, -1 skipped.
 std::vector<int32_t> Sequence_GetObjects(CSequence* sequence);

@@ -1,22 +1,19 @@
-// The drawn and sounded part of a content build: 300 sprites of two 64 x 64 frames drawn from shapes
-// and packed as pages, and 50 one-second sounds encoded to Ogg Vorbis, written as the data file's
-// audio chunks. From clean (an empty cache folder) and unchanged (every entry in the cache).
+// A content build of a folder holding 300 sprites of two 64 x 64 frames drawn from shapes and 50
+// one-second sounds encoded to Ogg Vorbis (every fifth streamed), one room: read by the content
+// reader and written as a whole data file, as zvpack -content does. From clean (an empty cache folder)
+// and unchanged (every drawing and encoding in the cache).
 #include <benchmark/benchmark.h>
-#include <json-c/json.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
-#include "tools/zvpack/lib/audio_files/audio_files.h"
 #include "tools/zvpack/lib/cache/content_cache.h"
-#include "tools/zvpack/lib/draw/draw.h"
-#include "tools/zvpack/lib/images.h"
+#include "tools/zvpack/lib/content.h"
 #include "tools/zvpack/lib/sond.h"
-#include "tools/zvpack/lib/writer.h"
 #include "tools/zvpack/ogg/ogg_encoder.h"
 
 namespace {
@@ -54,65 +51,54 @@ std::string SoundEntry(int i) {
     return text;
 }
 
+std::string Folder(const char* what) {
+    return (std::filesystem::temp_directory_path() /
+            ("zv_bench_" + std::string(what) + "_" + std::to_string(::getpid())))
+        .string();
+}
+
+// The content folder, written once.
 struct Content {
-    std::vector<json_object*> sprites, sounds;
+    std::string folder = Folder("content");
     Content() {
-        for (int i = 0; i < kSprites; ++i) sprites.push_back(json_tokener_parse(SpriteFrames(i).c_str()));
-        for (int i = 0; i < kSounds; ++i) sounds.push_back(json_tokener_parse(SoundEntry(i).c_str()));
+        std::string game = R"({"rooms": [{"name": "rm", "layers": [{"name": "I", "type": "instances"}]}],
+  "sprites": [)";
+        for (int i = 0; i < kSprites; ++i)
+            game += std::string(i ? ",\n" : "") + "{\"name\": \"spr_" + std::to_string(i) +
+                    "\", \"width\": " + std::to_string(kSize) + ", \"height\": " + std::to_string(kSize) +
+                    ", \"frames\": " + SpriteFrames(i) + "}";
+        game += "],\n  \"sounds\": [";
+        for (int i = 0; i < kSounds; ++i) {
+            std::string entry = SoundEntry(i);
+            entry.insert(1, "\"name\": \"snd_" + std::to_string(i) + "\", ");
+            game += std::string(i ? ",\n" : "") + entry;
+        }
+        game += "]}";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/game.json") << game;
     }
-    ~Content() {
-        for (json_object* o : sprites) json_object_put(o);
-        for (json_object* o : sounds) json_object_put(o);
-    }
+    ~Content() { std::filesystem::remove_all(folder); }
 };
 
-// Draws, packs and writes everything; false (with the reason in state) on a fault.
+// Reads the folder and writes the data file; false (with the reason in state) on a fault.
 bool Build(const Content& content, ContentCache* cache, benchmark::State& state) {
-    size_t pageBytes = 0;
+    Zvpack_SetContentCache(cache);
+    std::vector<uint8_t> data;
+    ContentSideFiles sideFiles;
     std::string error;
-    for (json_object* frames : content.sprites) {
-        std::vector<std::vector<uint8_t>> rgba;
-        if (!Zvpack_DrawFramesCached(cache, frames, kSize, kSize, &rgba, &error)) {
-            state.SkipWithError(error.c_str());
-            return false;
-        }
-        // The frames side by side on one page, as the content reader lays out a sprite.
-        const int32_t width = kSize * static_cast<int32_t>(rgba.size());
-        std::vector<uint8_t> strip(static_cast<size_t>(width) * kSize * 4);
-        for (size_t f = 0; f < rgba.size(); ++f)
-            for (int32_t y = 0; y < kSize; ++y)
-                std::copy_n(&rgba[f][static_cast<size_t>(y) * kSize * 4], kSize * 4,
-                            &strip[(static_cast<size_t>(y) * width + f * kSize) * 4]);
-        pageBytes += Zvpack_EncodeQoif(strip.data(), width, kSize, false).size();
+    const bool built = Zvpack_BuildContentFolder(content.folder, ContentNames{}, &data, &error, &sideFiles);
+    Zvpack_SetContentCache(nullptr);
+    if (!built) {
+        state.SkipWithError(error.c_str());
+        return false;
     }
-    std::vector<std::optional<SoundInfo>> sounds;
-    AudioGroupBlobs groups;
-    for (size_t i = 0; i < content.sounds.size(); ++i) {
-        PreparedSound prepared;
-        const std::string name = "snd_" + std::to_string(i);
-        if (!Zvpack_PrepareSound(content.sounds[i], "", name, {}, cache, &prepared, &error)) {
-            state.SkipWithError(error.c_str());
-            return false;
-        }
-        SoundInfo info;
-        info.name = name;
-        info.kind = prepared.kind;
-        info.duration = prepared.duration;
-        info.fileName = prepared.fileName;
-        if (prepared.fileName.empty()) info.groupSlot = groups.Add(0, std::move(prepared.data));
-        sounds.push_back(info);
-    }
-    DataFileWriter writer;
-    Zvpack_WriteSOND(writer, sounds);
-    Zvpack_WriteAUDO(writer, groups.DataFileBlobs());
-    benchmark::DoNotOptimize(writer.Build());
-    state.counters["page_bytes"] = static_cast<double>(pageBytes);
+    state.counters["data_file_bytes"] = static_cast<double>(data.size());
+    state.counters["side_files"] = static_cast<double>(sideFiles.size());
     return true;
 }
 
 std::string CacheFolder() {
-    return (std::filesystem::temp_directory_path() / ("zv_bench_cache_" + std::to_string(::getpid())))
-        .string();
+    return Folder("cache");
 }
 
 void BM_ContentArt300Sprites50SoundsClean(benchmark::State& state) {

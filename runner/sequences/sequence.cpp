@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "runner/core/gc/collector.h"
+#include "runner/core/script/script.h"
 #include "runner/core/value/convert.h"
 #include "runner/core/value/value.h"
 #include "runner/sequences/slot_table.h"
@@ -80,12 +81,6 @@ const ObjectPropertyEntry kSequenceProperties[] = {
     {"name", Sequence_GetNameProperty, Sequence_SetNameProperty},
     {"length", Sequence_GetLengthProperty, Sequence_SetLengthProperty},
 };
-
-// The head at the ends of the sequence, by its playback mode.
-void ApplyPlayback(CSequenceInstance* inst, const CSequence* seq) {
-    bool looped = false;
-    Sequence_WrapHeadPosition(seq, &inst->headPosition, &inst->headDirection, &inst->finished, &looped);
-}
 
 // ---- the track tree -----------------------------------------------------------------------------
 
@@ -188,10 +183,12 @@ class ChunkReader {
                     std::memcpy(&value, &k.value, sizeof value);
                     if (!std::isfinite(value)) return Fail("a key's value is not a number");
                 }
-                if (t.type == TextTrack && k.value != 0 &&
+                if ((t.type == TextTrack || t.type == eSTT_Message) && k.value != 0 &&
                     !(k.text = file.Text(static_cast<uint32_t>(k.value))))
                     return Fail("a text key names no text");
             }
+            if ((t.type == eSTT_Moment || t.type == eSTT_Message) && depth > 0)
+                return Fail("a moment or message track lies below another track");
             if (!Tracks(at, &t.tracks, depth + 1)) return false;
         }
         return true;
@@ -204,11 +201,10 @@ class ChunkReader {
 };
 
 // The keyframes of a track record, one key each holding the record's value in the member its
-// track type keeps it in.
-bool BuildKeys(const TrackRecord& r, CSequenceBaseTrack* track, std::string* why) {
-    std::vector<KKObjectBase*> keyframes;
+// track type keeps it in; false when the type has no keyframes.
+bool MakeKeyframes(const TrackRecord& r, std::vector<KKObjectBase*>* keyframes, std::string* why) {
     for (const KeyRecord& k : r.keys) {
-        KKObjectBase* keyframe = track->store ? SequenceKeyframe_New(r.type) : nullptr;
+        KKObjectBase* keyframe = SequenceKeyframe_New(r.type);
         if (!keyframe) {
             if (why) *why = "a track of type " + std::to_string(r.type) + " holds no keys";
             return false;
@@ -229,6 +225,9 @@ bool BuildKeys(const TrackRecord& r, CSequenceBaseTrack* track, std::string* why
             case ParticleTrack:
                 key->AddNumber("ps", k.value, 0);
                 break;
+            case eSTT_Moment:
+                key->AddNumber("event", k.value, 0);
+                break;
             case eSTT_Real: {
                 float value = 0;
                 std::memcpy(&value, &k.value, sizeof value);
@@ -238,12 +237,32 @@ bool BuildKeys(const TrackRecord& r, CSequenceBaseTrack* track, std::string* why
             case TextTrack:
                 key->AddString("text", k.text ? k.text : "", 0);
                 break;
+            case eSTT_Message: {
+                RValue events;
+                events.flags = 0;
+                events.kind = VALUE_UNDEFINED;
+                if (RValue* slot = GetArrayElementForWrite(&events, 0))
+                    RValue_AssignString(slot, k.text ? k.text : "");
+                key->AddValue("events", &events, 0);
+                FreeValue(&events);
+                break;
+            }
             default:
                 break;
         }
         SequenceObject_SetList(keyframe, "channels", {key});
-        keyframes.push_back(keyframe);
+        keyframes->push_back(keyframe);
     }
+    return true;
+}
+
+bool BuildKeys(const TrackRecord& r, CSequenceBaseTrack* track, std::string* why) {
+    std::vector<KKObjectBase*> keyframes;
+    if (!track->store) {
+        if (why) *why = "a track of type " + std::to_string(r.type) + " holds no keys";
+        return false;
+    }
+    if (!MakeKeyframes(r, &keyframes, why)) return false;
     track->store->SetKeyframes(keyframes);
     return true;
 }
@@ -320,9 +339,22 @@ bool Sequence_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLe
         seq->length = r.length;
         seq->index = static_cast<int32_t>(k);
         seq->fromGameData = true;
-        std::vector<KKObjectBase*> tracks;
+        // Root tracks of moments and messages are the sequence's own keyframe lists, not tracks.
+        std::vector<TrackRecord> drawn;
+        std::vector<KKObjectBase*> moments, messages, tracks;
         std::string reason;
-        if (!BuildTracks(r.tracks, &tracks, &reason)) {
+        bool built = true;
+        for (const TrackRecord& t : r.tracks) {
+            if (t.type == eSTT_Moment)
+                built = built && MakeKeyframes(t, &moments, &reason);
+            else if (t.type == eSTT_Message)
+                built = built && MakeKeyframes(t, &messages, &reason);
+            else
+                drawn.push_back(t);
+        }
+        SequenceObject_SetList(seq, kSequenceMomentsMember, moments);
+        SequenceObject_SetList(seq, kSequenceMessagesMember, messages);
+        if (!built || !BuildTracks(drawn, &tracks, &reason)) {
             for (CSequence* made : loaded) Release(made);
             if (why) *why = "sequence " + std::to_string(k) + ": " + reason;
             return false;
@@ -483,16 +515,77 @@ void SequenceInstance_DestroyAll() {
     g_instances.clear();
 }
 
+namespace {
+
+// The moments of one stretch of a head move, in the order it crosses them: going forward the frames
+// from `from` (included) up to `to`, going backward those from `from` down to `to` (excluded).
+void CrossStretch(CSequence* seq, float from, float to, std::vector<int32_t>* out) {
+    std::vector<std::pair<float, int32_t>> crossed;
+    for (KKObjectBase* keyframe : SequenceObject_List(seq, kSequenceMomentsMember, OBJECT_KIND_KEYFRAME)) {
+        const float frame = static_cast<float>(SequenceKey_Number(keyframe, "frame", -1));
+        const bool inside = from <= to ? (from <= frame && frame < to) : (to < frame && frame <= from);
+        if (!inside) continue;
+        for (KKObjectBase* key : SequenceObject_List(keyframe, "channels", OBJECT_KIND_TRACK_KEY)) {
+            const double script = SequenceKey_Number(key, "event", -1);
+            if (script >= 0 && script < kScriptIdBase)
+                crossed.emplace_back(frame, static_cast<int32_t>(script));
+        }
+    }
+    std::stable_sort(crossed.begin(), crossed.end(), [&](const auto& a, const auto& b) {
+        return from <= to ? a.first < b.first : a.first > b.first;
+    });
+    for (const auto& crossing : crossed) out->push_back(crossing.second);
+}
+
+}  // namespace
+
+std::vector<int32_t> Sequence_CrossedMoments(CSequence* seq, float from, float to, bool forward,
+                                             bool looped) {
+    std::vector<int32_t> scripts;
+    if (!seq) return scripts;
+    if (!looped) {
+        CrossStretch(seq, from, to, &scripts);
+        return scripts;
+    }
+    // Past an end: up to it, then on from where the playback mode starts again; a bounce off the
+    // start does not cross frame 0 twice.
+    CrossStretch(seq, from, forward ? seq->length : -1.0f, &scripts);
+    const bool bounced = seq->playback == eSequencePlayback_PingPong;
+    const float restart =
+        bounced ? (forward ? seq->length : std::nextafter(0.0f, 1.0f)) : (forward ? 0.0f : seq->length);
+    CrossStretch(seq, restart, to, &scripts);
+    return scripts;
+}
+
 void Sequence_AdvanceInstances(double gameSpeed) {
+    struct QueuedMoment {
+        int32_t instance;
+        int32_t script;
+    };
+    std::vector<QueuedMoment> moments;
     for (CSequenceInstance* inst : g_instances) {
         if (!inst || inst->paused || inst->finished) continue;
-        const CSequence* seq = Sequence_Get(inst->sequenceIndex);
+        CSequence* seq = Sequence_Get(inst->sequenceIndex);
         if (!seq) continue;
         double step = seq->playbackSpeed * inst->speedScale * inst->headDirection;
         if (seq->playbackSpeedType != 1) step = gameSpeed > 0 ? step / gameSpeed : 0;
-        inst->lastHeadPosition = inst->headPosition;
+        const float from = inst->headPosition;
+        inst->lastHeadPosition = from;
         inst->headPosition += static_cast<float>(step);
-        ApplyPlayback(inst, seq);
+        bool looped = false;
+        Sequence_WrapHeadPosition(seq, &inst->headPosition, &inst->headDirection, &inst->finished, &looped);
+        for (int32_t script : Sequence_CrossedMoments(seq, from, inst->headPosition, step > 0, looped))
+            moments.push_back({inst->index, script});
+    }
+    // Run once every head has moved: a moment's script may create or destroy sequence instances.
+    for (const QueuedMoment& m : moments) {
+        CSequenceInstance* inst = SequenceManager::GetInstance(m.instance);
+        if (!inst) continue;
+        RValue result;
+        result.flags = 0;
+        ConstructValueUnset(&result);
+        Script_Run(kScriptIdBase + m.script, Object_AsSelf(inst), Object_AsSelf(inst), 0, &result, nullptr);
+        FreeValueIfCounted(&result);
     }
 }
 

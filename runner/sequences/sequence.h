@@ -4,8 +4,10 @@
 // sequence's track tree. Sequences and their instances are collected structs: a table slot keeps
 // one alive, and once out of its table it lives as long as scripts hold it.
 //
-// A sequence shows scripts the members "name" and "length" (its own fields) and "tracks" (its root
-// track list, see sequence_objects.h).
+// A sequence shows scripts the members "name" and "length" (its own fields), "tracks" (its root
+// track list, see sequence_objects.h), and its moment and broadcast-message keyframes (members
+// below). A moment key's "event" is the script the moment runs when a playing head crosses its frame,
+// with the sequence instance as self; a message key's "events" is a list of message texts.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,9 @@
 #include "runner/objects/object/chunk_image.h"
 #include "runner/sequences/sequence_eval.h"
 #include "runner/sequences/sequence_objects.h"
+
+constexpr const char* kSequenceMomentsMember = "momentKeyframes";
+constexpr const char* kSequenceMessagesMember = "messageEventKeyframes";
 
 enum SequencePlayback : int32_t {
     eSequencePlayback_Once = 0,
@@ -73,7 +78,9 @@ extern void (*SequenceInstance_DestroyParticleSystem)(int32_t system);
 // count and that many keys (frame f32, length f32, then a word by the track's type: the object an
 // instance key shows, the sprite of a graphic key, the sequence of a sequence key, the particle
 // asset of a particle key (i32 each), a text key's text (text offset, 0: empty), a real key's value
-// (f32); ignored by other types), then its sub-tracks as a u32 count and that many tracks. False,
+// (f32); ignored by other types), then its sub-tracks as a u32 count and that many tracks. Root tracks
+// of moments (16: the key's word is a script index, -1 none) and of broadcast messages (15: a text
+// offset) become the sequence's moment and message keyframes; below the root they are refused. False,
 // with the reason in `why` and the table unchanged, when the chunk is damaged.
 bool Sequence_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLength,
                         std::string* why = nullptr);
@@ -112,8 +119,16 @@ void SequenceInstance_Pause(CSequenceInstance* instance);
 void SequenceInstance_Resume(CSequenceInstance* instance);
 void SequenceInstance_DestroyAll();
 // Moves every playing instance's head by its speed (per game frame, or per second at the game
-// speed given) and applies the playback mode at the ends.
+// speed given) and applies the playback mode at the ends; then runs the scripts of the moments each
+// head crossed (over an end too: up to it, then on from where the playback mode restarts), in the
+// order crossed.
 void Sequence_AdvanceInstances(double gameSpeed);
+
+// The scripts of the moments one head move crosses, in the order crossed: going forward the frames
+// from `from` (included) up to `to`, going backward those from `from` down to `to` (excluded); when
+// the move passed an end (`looped`), those up to that end, then those from where the playback mode
+// starts again (the other end for a loop, the same end for a bounce).
+std::vector<int32_t> Sequence_CrossedMoments(CSequence* seq, float from, float to, bool forward, bool looped);
 
 // The distinct object indices the keys of the sequence's instance tracks name (sub-tracks
 // included), in first-seen order, -1 skipped.

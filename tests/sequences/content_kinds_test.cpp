@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/value/value.h"
 #include "runner/objects/timeline/timeline.h"
 #include "runner/sequences/animcurve.h"
 #include "runner/sequences/sequence.h"
@@ -26,7 +27,9 @@ const char kContent[] = R"({
         "tracks": [{"type": "real", "name": "rotation", "keys": [{"frame": 5, "value": 45}]}]},
        {"type": "sequence", "keys": [{"frame": 10, "length": 20, "sequence": "seq_other"}]},
        {"type": "text", "keys": [{"frame": 1, "text": "Hello"}]},
-       {"type": "group", "name": "extras", "tracks": [{"type": "graphic", "keys": [{"frame": 2, "sprite": "spr_s"}]}]}]}
+       {"type": "group", "name": "extras", "tracks": [{"type": "graphic", "keys": [{"frame": 2, "sprite": "spr_s"}]}]},
+       {"type": "moment", "keys": [{"frame": 30, "script": "scr_moment"}, {"frame": 60, "script": "scr_moment"}]},
+       {"type": "message", "keys": [{"frame": 12, "message": "ping"}]}]}
   ],
   "animation_curves": [
     {"name": "ac_ease", "channels": [{"name": "x", "type": "linear", "points": [[0, 0], [0.5, 10], [1, 0]]},
@@ -63,6 +66,26 @@ TEST(ContentKinds, SequencesCurvesAndTimelinesReachTheirReaders) {
     EXPECT_EQ(intro->playbackSpeedType, 0);
     EXPECT_FLOAT_EQ(intro->length, 90.0f);
     EXPECT_EQ(Sequence_GetObjects(Sequence_Get(1)), (std::vector<int32_t>{1}));
+    // Moments and messages are the sequence's own keys, not drawn tracks.
+    EXPECT_EQ(Sequence_Get(1)->Tracks().size(), 4u);
+    const auto keys = [&](const char* member) {
+        std::vector<std::pair<double, KKObjectBase*>> out;
+        for (KKObjectBase* keyframe : SequenceObject_List(Sequence_Get(1), member, OBJECT_KIND_KEYFRAME))
+            out.emplace_back(SequenceKey_Number(keyframe, "frame", -1),
+                             SequenceObject_List(keyframe, "channels", OBJECT_KIND_TRACK_KEY).at(0));
+        return out;
+    };
+    const auto moments = keys(kSequenceMomentsMember);
+    ASSERT_EQ(moments.size(), 2u);
+    EXPECT_EQ(moments[0].first, 30);
+    EXPECT_EQ(moments[1].first, 60);
+    EXPECT_EQ(SequenceKey_Number(moments[1].second, "event", -1), 0);  // scr_moment
+    const auto messages = keys(kSequenceMessagesMember);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].first, 12);
+    RValue* events = messages[0].second->FindMember("events");
+    ASSERT_TRUE(events && RValue_Kind(events) == VALUE_ARRAY && events->arr->length == 1);
+    EXPECT_STREQ(RValue_StringText(&events->arr->items[0]), "ping");
     Sequence_Clear();
 
     const GameDataChunk& acrv = chunks.at("ACRV");

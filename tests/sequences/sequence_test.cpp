@@ -265,3 +265,43 @@ TEST_F(SequenceTable, StoresGrowToPowersOfTwoAndTheEvalStackUnwinds) {
         std::runtime_error);
     EXPECT_EQ(SequenceEvalStack_Depth(), 0);
 }
+
+namespace {
+
+// Moments at frames 0, 3 and 9 of 10-frame sequences that loop (0) and bounce (1), naming scripts
+// 10, 13 and 19: the scripts a head move crosses, in order, forward and back and over the ends.
+TEST_F(SequenceTable, AHeadMoveCrossesTheMomentsBetweenWhereItStoodAndWhereItArrives) {
+    const SequenceTrackInfo moments{16, "moments", {{0, 1, 10}, {9, 1, 19}, {3, 1, 13}}, {}};
+    ASSERT_TRUE(Load({SequenceInfo{"loop", 1, 1.0f, 1, 10.0f, {moments}},
+                      SequenceInfo{"bounce", 2, 1.0f, 1, 10.0f, {moments}}})
+                    .ok);
+    CSequence* loop = Sequence_Get(0);
+    CSequence* bounce = Sequence_Get(1);
+    const struct {
+        CSequence* seq;
+        float from, to;
+        bool forward, looped;
+        std::vector<int32_t> scripts;
+    } cases[] = {
+        {loop, 2, 4, true, false, {13}},
+        {loop, 3, 4, true, false, {13}},  // the frame it stood on
+        {loop, 2, 3, true, false, {}},    // not the frame it arrives at
+        {loop, 0, 9.5f, true, false, {10, 13, 19}},
+        {loop, 4, 2, false, false, {13}},
+        {loop, 4, 3, false, false, {}},
+        {loop, 9.5f, 0, false, false, {19, 13}},
+        {loop, 8.5f, 0.5f, true, true, {19, 10}},  // over the end, on from the start
+        {loop, 0.5f, 9.5f, false, true, {10}},     // back over the start, on from the end
+        {bounce, 8.5f, 9.5f, true, true, {19}},    // up to the end and back
+        {bounce, 9.5f, 8.5f, true, true, {19}},    // the bounce comes back over frame 9
+        {bounce, 0.5f, 0.5f, false, true, {10}},   // frame 0 once at a bounce off the start
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.seq->name) + " " + std::to_string(c.from) + " -> " + std::to_string(c.to));
+        EXPECT_EQ(Sequence_CrossedMoments(c.seq, c.from, c.to, c.forward, c.looped), c.scripts);
+    }
+    // Moments are the sequence's own keys, not tracks.
+    EXPECT_TRUE(loop->Tracks().empty());
+}
+
+}  // namespace

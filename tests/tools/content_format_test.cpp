@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/extension/extension_chunk.h"
+#include "runner/core/extension/extension_class.h"
+#include "runner/core/script/script.h"
 #include "runner/graphics/texgroup/texture_group.h"
 #include "runner/objects/object/object_table.h"
 #include "runner/shell/datafile/game_data.h"
@@ -126,12 +129,43 @@ TEST(ContentFormat, EveryRefusalNamesTheFileThePlaceAndWhatIsWrong) {
          "game.json: particle_systems[0].emitters: is missing"},
         {Game(R"("particle_systems": [{"name": "ps", "emitters": [{"life": [9, 3]}]}])"),
          "game.json: particle_systems[0].emitters[0].life: the minimum 9 is above the maximum 3"},
+        {Game(R"("particle_systems": [{"name": "ps", "emitters": [{"death": {"emitter": "smoke"}}]}])"),
+         "game.json: particle_systems[0].emitters[0].death.emitter: \"smoke\" is not an emitter"},
+        {Game(
+             R"("particle_systems": [{"name": "ps", "emitters": [{"name": "e", "step": {"emitter": "e"}}]}])"),
+         "game.json: particle_systems[0].emitters[0].step.emitter: a particle cannot make particles of its "
+         "own "
+         "type each step"},
+        {Game(R"("particle_systems": [{"name": "ps", "emitters": [{"name": "e", "death": {"emitter": "e"}},
+                                                                  {"name": "e"}]}])"),
+         "game.json: particle_systems[0].emitters[0].death.emitter: \"e\" names more than one emitter"},
+        {Game(R"("bytecode_scripts": [{"name": "bc", "code": "push.i 1\nfly.v"}])"),
+         "game.json: bytecode_scripts[0].code: line 2"},
+        {Game(R"("bytecode_scripts": [{"name": "bc"}])"),
+         "game.json: bytecode_scripts[0]: a bytecode script has its \"code\" or a \"file\""},
+        {Game(R"("extensions": [{"name": "x", "files": [{"file": "x.so", "functions": [{"name": "f",
+              "arguments": ["real"]}]}]}])"),
+         "game.json: extensions[0].files[0].functions[0].arguments[0]: must be \"number\" or \"text\""},
+        {Game(R"("extensions": [{"name": "x", "options": [{"name": "o", "value": [1]}]}])"),
+         "game.json: extensions[0].options[0].value: must be a bool, a number or a text"},
         {Game(R"("timelines": [{"name": "tl", "moments": [{"time": 5}, {"time": 5}]}])"),
          "game.json: timelines[0].moments[1].time: 5 does not come after the moment before (5)"},
         {Game(R"("animation_curves": [{"name": "ac", "channels": [{"points": [[0, 1], [1.5, 0]]}]}])"),
          "game.json: animation_curves[0].channels[0].points[1]: x is 1.5, outside 0 to 1"},
         {Game(R"("effects": [{"name": "_filter_tint", "definition": {"type": "filter"}}])"),
          "game.json: effects[0].name: \"_filter_tint\" is already a project filter"},
+        {Game(
+             R"("sequences": [{"name": "sq", "tracks": [{"type": "group", "tracks": [{"type": "moment"}]}]}])"),
+         "game.json: sequences[0].tracks[0].tracks[0].type: a moment track stands at the sequence's root "
+         "only"},
+        {Game(
+             R"("sequences": [{"name": "sq", "tracks": [{"type": "moment", "keys": [{"script": "obj_z"}]}]}])"),
+         "game.json: sequences[0].tracks[0].keys[0].script: \"obj_z\" is not a script"},
+        {Game(R"("sequences": [{"name": "sq", "tracks": [{"type": "message", "keys": [{"frame": 3}]}]}])"),
+         "game.json: sequences[0].tracks[0].keys[0].message: is missing"},
+        {Game("",
+              R"([{"name": "rm", "layers": [{"name": "A", "type": "assets", "sequences": [{"x": 3}]}]}])"),
+         "game.json: rooms[0].layers[0].sequences[0].sequence: is missing"},
         {Game(R"("options": {"window_colour": "white"})"),
          "game.json: options.window_colour: colour \"white\" is not #RRGGBB"},
     };
@@ -344,6 +378,68 @@ TEST_F(ContentFolder, PhysicsBodiesAndMasksReachTheObjectTable) {
 }
 
 // The debugger-off byte (GEN8) from the content or the build switch, and the options by name.
+// Bytecode scripts follow the compiled ones (a pin moves them); extension functions are numbered over
+// every package in listing order.
+TEST(ContentFormat, BytecodeScriptsAndExtensionsReachTheirReaders) {
+    const std::string game =
+        Game(R"("bytecode_scripts": [{"name": "bc_one", "code": "push.i 1\nconv.i.v\nret.v"},
+                                                   {"name": "bc_zero", "index": 0, "code": "exit.i"}],
+      "extensions": [{"name": "pkg", "version": "3.1", "files": [{"file": "lib.so", "init": "go", "functions": [
+          {"name": "ext_a", "external": "a_impl", "returns": "text", "arguments": ["text", "number"]},
+          {"name": "ext_b", "call": "decorated"}]}], "options": [{"name": "flag", "value": false}]},
+        {"name": "more", "folder": "elsewhere", "files": [{"file": "more.so", "functions": [{"name": "ext_c"}]}]}])");
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(Zvpack_BuildContentText(game, kFunctions, &bytes, &error)) << error;
+    std::map<std::string, GameDataChunk> chunks = Chunks(bytes);
+
+    const GameDataChunk& scpt = chunks.at("SCPT");
+    Script_Init();
+    ASSERT_TRUE(Script_LoadChunk(bytes.data(), bytes.size(), scpt.payloadOffset, scpt.length));
+    ASSERT_EQ(Script_GetCount(), 3);
+    // bc_zero pinned to 0; the compiled scr_tool and bc_one fill 1 and 2. Bytecode entries follow the
+    // three compiled functions' entries.
+    EXPECT_STREQ(Script_GetName(100000), "bc_zero");
+    EXPECT_EQ(Script_GetRecord(0)->codeIndex, 4);
+    EXPECT_STREQ(Script_GetName(100001), "scr_tool");
+    EXPECT_EQ(Script_GetRecord(1)->codeIndex, 1);
+    EXPECT_STREQ(Script_GetName(100002), "bc_one");
+    EXPECT_EQ(Script_GetRecord(2)->codeIndex, 3);
+    Script_Free();
+
+    const GameDataChunk& extn = chunks.at("EXTN");
+    std::string why;
+    ASSERT_TRUE(Extension_LoadChunk(bytes.data(), bytes.size(), extn.payloadOffset, extn.length, &why))
+        << why;
+    ASSERT_EQ(ExtensionPackageTable.count, 2);
+    const CExtensionPackage* pkg = Extension_PackageAt(0);
+    EXPECT_STREQ(pkg->GetName(), "pkg");
+    EXPECT_STREQ(pkg->GetFolderName(), "pkg");
+    EXPECT_STREQ(pkg->GetVersion(), "3.1");
+    ASSERT_EQ(pkg->GetFileCount(), 1);
+    const CExtensionFile* file = pkg->GetFile(0);
+    EXPECT_STREQ(file->GetFileName(), "lib.so");
+    EXPECT_STREQ(file->GetInitName(), "go");
+    ASSERT_EQ(file->GetFunctionCount(), 2);
+    const CExtensionFunction* a = file->GetFunction(0);
+    EXPECT_STREQ(a->GetName(), "ext_a");
+    EXPECT_STREQ(a->GetExternalName(), "a_impl");
+    EXPECT_EQ(a->GetId(), 0);
+    EXPECT_EQ(a->GetKind(), 12);
+    EXPECT_EQ(a->GetReturnType(), 1);
+    EXPECT_EQ(a->GetArgCount(), 2);
+    EXPECT_EQ(a->GetArgType(0), 1);
+    EXPECT_EQ(a->GetArgType(1), 2);
+    EXPECT_STREQ(file->GetFunction(1)->GetExternalName(), "ext_b");
+    EXPECT_NE(file->GetFunction(1)->GetKind(), 12);
+    ASSERT_EQ(pkg->GetOptionCount(), 1);
+    EXPECT_EQ(pkg->GetOption(0)->GetKind(), 0);
+    const CExtensionPackage* more = Extension_PackageAt(1);
+    EXPECT_STREQ(more->GetFolderName(), "elsewhere");
+    EXPECT_EQ(more->GetFile(0)->GetFunction(0)->GetId(), 2);
+    Extension_FreePackages();
+}
+
 TEST(ContentFormat, OptionsAndTheDebuggerByteReachTheirReaders) {
     const std::string json = Game(R"("general": {"debugger": true}, "options": {"full_screen": true,
         "show_cursor": false, "errors_are_fatal": true, "window_colour": "#102030", "constants": {"LEVEL": "3"}})");

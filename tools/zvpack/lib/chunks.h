@@ -197,6 +197,19 @@ struct LayerSpriteInfo {
     float frame = 0.0f;
     float rotation = 0.0f;
 };
+// A sequence element of an asset layer: the sequence it plays, placed and tinted, with the speed
+// scale and start frame of its instance.
+struct LayerSequenceInfo {
+    std::string name;
+    int32_t sequence = 0;
+    int32_t x = 0, y = 0;
+    float xscale = 1.0f, yscale = 1.0f;
+    uint32_t colour = 0xFFFFFFFF;
+    float animationSpeed = 1.0f;
+    int32_t speedType = 0;
+    float headPosition = 0.0f;
+    float rotation = 0.0f;
+};
 struct LayerTextInfo {
     std::string name;
     int32_t x = 0, y = 0;
@@ -230,6 +243,7 @@ struct LayerInfo {
     std::vector<int32_t> instanceIds;
     // assets
     std::vector<LayerSpriteInfo> sprites;
+    std::vector<LayerSequenceInfo> sequences;
     std::vector<LayerParticleInfo> particleSystems;
     std::vector<LayerTextInfo> texts;
     // tilemap: cells in row order, packed on writing

@@ -19,6 +19,18 @@ size_t EmptyList(ChunkBuilder& c) {
     return c.U32(0);
 }
 
+// Sprite and sequence elements share their placement fields, in this order.
+template <typename T>
+void WritePlacement(ChunkBuilder& c, const T& e) {
+    c.I32(e.x);
+    c.I32(e.y);
+    c.F32(e.xscale);
+    c.F32(e.yscale);
+    c.U32(e.colour);
+    c.F32(e.animationSpeed);
+    c.I32(e.speedType);
+}
+
 void WriteLayer(ChunkBuilder& c, const LayerInfo& l) {
     c.Text(l.name);
     c.I32(l.id);
@@ -62,17 +74,18 @@ void WriteLayer(ChunkBuilder& c, const LayerInfo& l) {
                            const LayerSpriteInfo& s = l.sprites[i];
                            c.Text(s.name);
                            c.I32(s.sprite);
-                           c.I32(s.x);
-                           c.I32(s.y);
-                           c.F32(s.xscale);
-                           c.F32(s.yscale);
-                           c.U32(s.colour);
-                           c.F32(s.animationSpeed);
-                           c.I32(s.speedType);
+                           WritePlacement(c, s);
                            c.F32(s.frame);
                            c.F32(s.rotation);
                        }));
-            c.SetLocal(slots[2], EmptyList(c));
+            c.SetLocal(slots[2], WriteList(c, l.sequences.size(), [&](size_t i) {
+                           const LayerSequenceInfo& s = l.sequences[i];
+                           c.Text(s.name);
+                           c.I32(s.sequence);
+                           WritePlacement(c, s);
+                           c.F32(s.headPosition);
+                           c.F32(s.rotation);
+                       }));
             c.SetLocal(slots[3], WriteList(c, l.particleSystems.size(), [&](size_t i) {
                            const LayerParticleInfo& p = l.particleSystems[i];
                            c.Text(p.name);

@@ -11,12 +11,12 @@ void WriteTracks(ChunkBuilder& c, const std::vector<SequenceTrackInfo>& tracks) 
         for (const SequenceKeyInfo& k : t.keys) {
             c.F32(k.frame);
             c.F32(k.length);
-            if (t.type == 17)
+            if (t.type == 17 || t.type == 15)  // text and message keys
                 c.Text(k.text);
             else if (t.type == 3)
                 c.F32(k.value);
             else
-                c.I32(k.objectIndex);
+                c.I32(k.objectIndex);  // an asset, or a moment's script
         }
         WriteTracks(c, t.tracks);
     }

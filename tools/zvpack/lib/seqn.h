@@ -1,6 +1,6 @@
 // The SEQN chunk writer: sequences with the name, playback mode, playback speed and its type, and
 // length that the runner's layer sequence elements play, and their track trees (tracks with keys
-// and sub-tracks).
+// and sub-tracks; root tracks of moments and broadcast messages).
 #pragma once
 
 #include <cstdint>
@@ -17,9 +17,10 @@ struct SequenceKeyInfo {
     float frame = 0.0f;
     float length = 1.0f;
     // What the key shows, by its track's type: the object of an instance key, the sprite of a
-    // graphic key, the sequence of a sequence key, the particle-system asset of a particle key.
+    // graphic key, the sequence of a sequence key, the particle-system asset of a particle key, the
+    // script a moment key (type 16) runs.
     int32_t objectIndex = -1;
-    std::string text;    // a text key's text
+    std::string text;    // a text key's text, a message key's (type 15) message
     float value = 0.0f;  // a real key's value
 };
 struct SequenceTrackInfo {

@@ -57,6 +57,8 @@ bool Zvpack_BuildContentText(const std::string& json, const ContentNames& functi
         ReadEffects(&game);
         ReadSequences(&game);
         ReadFiles(&game);
+        ReadExtensions(&game);
+        ReadBytecodeScripts(functions, &game);
         *out = Write(game, functions);
         if (sideFiles) *sideFiles = std::move(game.sideFiles);
         if (ids) ids->manifest = ManifestText(game.catalogue);

@@ -28,7 +28,7 @@ const KindTable& KindOf(AssetKind kind) {
         {"a font", "fonts", {"fonts"}},
         {"a path", "paths", {"paths"}},
         {"a tileset", "tilesets", {"tilesets"}},
-        {"a script", "scripts", {}},
+        {"a script", "scripts", {"bytecode_scripts"}},
         {"a particle system", "particle_systems", {"particle_systems"}},
         {"an animation curve", "animation_curves", {"animation_curves"}},
         {"a timeline", "timelines", {"timelines"}},
@@ -107,14 +107,15 @@ void LoadSources(const std::string& rootText, const std::string& rootFile, Game*
                                      [&](const char* l) { return std::strcmp(l, key) == 0; });
             static const char* const kRootOnly[] = {"general", "options", "include", "files",
                                                     "texture_pages"};
-            static const char* const kAnywhere[] = {"texture_pages", "effects"};
+            static const char* const kAnywhere[] = {"texture_pages", "effects", "extensions"};
             for (const char* k : kAnywhere) known = known || std::strcmp(k, key) == 0;
             if (s == 0)
                 for (const char* k : kRootOnly) known = known || std::strcmp(k, key) == 0;
             if (known) continue;
             std::string list;
             for (const char* l : lists) list += std::string(", ") + l;
-            FailAt(At(source.file + ":", key), "unknown key (known here: %stexture_pages, effects%s)",
+            FailAt(At(source.file + ":", key),
+                   "unknown key (known here: %stexture_pages, effects, extensions%s)",
                    s == 0 ? "general, options, include, files, " : "", list.c_str());
         }
     }

@@ -21,8 +21,10 @@
 
 #include "tools/zvpack/lib/acrv.h"
 #include "tools/zvpack/lib/audio_files/audio_files.h"
+#include "tools/zvpack/lib/bytecode_asm.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/content.h"
+#include "tools/zvpack/lib/extn.h"
 #include "tools/zvpack/lib/font.h"
 #include "tools/zvpack/lib/feds.h"
 #include "tools/zvpack/lib/path.h"
@@ -137,6 +139,8 @@ struct Game {
     std::vector<std::optional<RoomInfo>> rooms;
     std::vector<std::optional<ScriptInfo>> scripts;
     std::vector<int32_t> globalScripts;
+    std::vector<BytecodeEntryInfo> bytecode;  // the bytecode scripts' entries, after the compiled functions
+    std::vector<std::optional<ExtensionPackageInfo>> extensions;
     std::vector<std::optional<SoundInfo>> sounds;
     // Each audio group's blobs, by slot: group 0's go into the data file, the others' into
     // audiogroup<N>.dat beside it.
@@ -207,6 +211,10 @@ void ReadSprites(Game* game);
 void AddGeneratedSprite(Game* game, const Listed& listed, int32_t width, int32_t height,
                         const std::vector<uint8_t>& rgba, int32_t pageWidth, int32_t pageHeight,
                         const std::vector<std::array<int32_t, 6>>& frames, std::vector<std::string> tags);
+// Sprites of other kinds (sprites_vector_skeleton.cpp), each from its key's object.
+void ReadVectorSprite(json_object* vector, SpriteInfo* info, const std::string& where);
+void ReadSkeletonSprite(Game* game, json_object* skeleton, SpriteInfo* info, std::vector<size_t>* entries,
+                        const std::string& where);
 void ReadTilesets(Game* game);
 void ReadFunctions(const ContentNames& functions, Game* game);
 void ReadObjects(Game* game);
@@ -220,6 +228,8 @@ void ReadCurves(Game* game);
 void ReadTimelines(Game* game);
 void ReadEffects(Game* game);
 void ReadSequences(Game* game);
+void ReadExtensions(Game* game);
+void ReadBytecodeScripts(const ContentNames& functions, Game* game);
 // A compiled function of the game named by o's key (-1 when absent).
 int32_t CodeRef(const Game& game, json_object* o, const char* key, const std::string& where);
 std::vector<uint8_t> Write(const Game& game, const ContentNames& functions);

@@ -80,7 +80,9 @@ ParticleEmitterInfo ReadEmitter(json_object* e, const Game& game, const std::str
           "angle",
           "angle_increase",
           "angle_wiggle",
-          "angle_relative"});
+          "angle_relative",
+          "death",
+          "step"});
     ParticleEmitterInfo p;
     p.name = OptionalText(e, "name", where).value_or(name);
     p.enabled = Bool(e, "enabled", true, where);
@@ -148,9 +150,31 @@ ParticleEmitterInfo ReadEmitter(json_object* e, const Game& game, const std::str
     return p;
 }
 
+// A death or step entry: the emitter whose particle type is made, by name, and how many.
+struct Spawn {
+    size_t emitter;  // the one spawning
+    bool death;
+    std::string type;
+    int32_t number;
+    std::string where;
+};
+
+void ReadSpawns(json_object* e, size_t emitter, const std::string& where, std::vector<Spawn>* out) {
+    for (const char* key : {"death", "step"}) {
+        json_object* d = ObjectMember(e, key, where);
+        if (!d) continue;
+        const std::string at = At(where, key);
+        Keys(d, at, {"emitter", "number"});
+        if (!Member(d, "emitter")) FailAt(At(at, "emitter"), "is missing");
+        out->push_back({emitter, std::strcmp(key, "death") == 0, Text(d, "emitter", at),
+                        Int(d, "number", 1, -1000000, 1000000, at), at});
+    }
+}
+
 }  // namespace
 
 void ReadParticleSystems(Game* game) {
+    std::vector<Spawn> spawns;
     game->particleSystems.resize(game->catalogue.Count(kKindParticleSystem));
     for (const Listed* listed : game->catalogue.Entries(kKindParticleSystem)) {
         json_object* s = listed->entry;
@@ -169,11 +193,31 @@ void ReadParticleSystems(Game* game) {
         json_object* emitters = ArrayMember(s, "emitters", where);
         if (!emitters || json_object_array_length(emitters) == 0) FailAt(At(where, "emitters"), "is missing");
         ForEach(emitters, [&](json_object* e, size_t k) {
+            ReadSpawns(e, game->emitters.size(), At(At(where, "emitters"), k), &spawns);
             info.emitters.push_back(static_cast<int32_t>(game->emitters.size()));
             game->emitters.push_back(ReadEmitter(e, *game, listed->name + "_emitter" + std::to_string(k),
                                                  At(At(where, "emitters"), k)));
         });
         game->particleSystems[static_cast<size_t>(listed->index)] = std::move(info);
+    }
+    // The particle types of emitter records take the records' indices, so an emitter names a type.
+    for (const Spawn& spawn : spawns) {
+        int32_t found = -1;
+        for (size_t k = 0; k < game->emitters.size(); ++k) {
+            if (game->emitters[k]->name != spawn.type) continue;
+            if (found >= 0)
+                FailAt(At(spawn.where, "emitter"), "\"%s\" names more than one emitter", spawn.type.c_str());
+            found = static_cast<int32_t>(k);
+        }
+        if (found < 0) FailAt(At(spawn.where, "emitter"), "\"%s\" is not an emitter", spawn.type.c_str());
+        ParticleEmitterInfo& p = *game->emitters[spawn.emitter];
+        if (spawn.death) {
+            p.deathType = found, p.deathNumber = spawn.number;
+            continue;
+        }
+        if (static_cast<size_t>(found) == spawn.emitter && spawn.number != 0)
+            FailAt(At(spawn.where, "emitter"), "a particle cannot make particles of its own type each step");
+        p.stepType = found, p.stepNumber = spawn.number;
     }
 }
 

@@ -138,6 +138,20 @@ void ReadBackground(json_object* l, const Game& game, const RoomInfo& room, Laye
             if (Member(l, key)) FailAt(At(at, key), "needs a \"sprite\"");
 }
 
+// The placement keys sprite and sequence elements share; speedKey names their playback speed.
+template <typename T>
+void ReadPlacement(json_object* o, const char* speedKey, const std::string& here, T* e) {
+    e->x = Int(o, "x", 0, -kFar, kFar, here);
+    e->y = Int(o, "y", 0, -kFar, kFar, here);
+    e->xscale = Float(o, "xscale", 1, here);
+    e->yscale = Float(o, "yscale", 1, here);
+    e->colour = Blend(o, here);
+    e->animationSpeed = Float(o, speedKey, 1, here);
+    e->speedType =
+        Choice(o, "speed_type", {"frames_per_second", "frames_per_step"}, here) == "frames_per_step";
+    e->rotation = Float(o, "rotation", 0, here);
+}
+
 void ReadAssets(json_object* l, const Game& game, LayerInfo* layer, const std::string& at) {
     layer->type = 3;
     ForEach(ArrayMember(l, "sprites", at), [&](json_object* s, size_t n) {
@@ -149,17 +163,22 @@ void ReadAssets(json_object* l, const Game& game, LayerInfo* layer, const std::s
         e.name = OptionalText(s, "name", here).value_or("graphic_" + std::to_string(n));
         if (!Member(s, "sprite")) FailAt(At(here, "sprite"), "is missing");
         e.sprite = Ref(game, kKindSprite, s, "sprite", here);
-        e.x = Int(s, "x", 0, -kFar, kFar, here);
-        e.y = Int(s, "y", 0, -kFar, kFar, here);
-        e.xscale = Float(s, "xscale", 1, here);
-        e.yscale = Float(s, "yscale", 1, here);
-        e.colour = Blend(s, here);
-        e.animationSpeed = Float(s, "animation_speed", 1, here);
-        e.speedType =
-            Choice(s, "speed_type", {"frames_per_second", "frames_per_step"}, here) == "frames_per_step";
+        ReadPlacement(s, "animation_speed", here, &e);
         e.frame = Float(s, "frame", 0, here, 0, 1e6);
-        e.rotation = Float(s, "rotation", 0, here);
         layer->sprites.push_back(std::move(e));
+    });
+    ForEach(ArrayMember(l, "sequences", at), [&](json_object* q, size_t n) {
+        const std::string here = At(At(at, "sequences"), n);
+        Keys(q, here,
+             {"name", "sequence", "x", "y", "xscale", "yscale", "colour", "alpha", "speed", "speed_type",
+              "head_position", "rotation"});
+        LayerSequenceInfo e;
+        e.name = OptionalText(q, "name", here).value_or("sequence_" + std::to_string(n));
+        if (!Member(q, "sequence")) FailAt(At(here, "sequence"), "is missing");
+        e.sequence = Ref(game, kKindSequence, q, "sequence", here);
+        ReadPlacement(q, "speed", here, &e);
+        e.headPosition = Float(q, "head_position", 0, here, 0, 1e9);
+        layer->sequences.push_back(std::move(e));
     });
     ForEach(ArrayMember(l, "texts", at), [&](json_object* t, size_t n) {
         const std::string here = At(At(at, "texts"), n);
@@ -324,7 +343,7 @@ void ReadRooms(Game* game) {
                     layer.cells[n] = static_cast<uint32_t>(json_object_get_int64(cell));
                 });
             } else if (type == "assets") {
-                keys({"sprites", "texts", "particle_systems"});
+                keys({"sprites", "sequences", "texts", "particle_systems"});
                 ReadAssets(l, *game, &layer, at);
             } else {
                 keys({});

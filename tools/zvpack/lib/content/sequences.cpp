@@ -1,6 +1,7 @@
 // Sequences with their track trees: each track's keys show an asset (graphic, sequence, instance and
 // particle tracks), a value (real tracks) or a text (text tracks); group tracks hold sub-tracks.
-// Moments are not among them: the runner's sequence reader has no track for them.
+// Moment tracks (a script per key) and message tracks (a broadcast text per key) stand at the root
+// only: they are the sequence's own keys, not drawn tracks.
 #include "tools/zvpack/lib/content/content_internal.h"
 
 namespace zvpack_content {
@@ -17,7 +18,8 @@ constexpr TrackKind kTrackKinds[] = {
     {"graphic", 1, "sprite", kKindSprite},   {"sequence", 7, "sequence", kKindSequence},
     {"instance", 14, "object", kKindObject}, {"particles", 18, "system", kKindParticleSystem},
     {"real", 3, "value", kKindCount},        {"text", 17, "text", kKindCount},
-    {"group", 11, nullptr, kKindCount},
+    {"group", 11, nullptr, kKindCount},      {"moment", 16, "script", kKindScript},
+    {"message", 15, "message", kKindCount},
 };
 
 SequenceTrackInfo ReadTrack(const Game& game, json_object* t, const std::string& where, int depth) {
@@ -25,10 +27,17 @@ SequenceTrackInfo ReadTrack(const Game& game, json_object* t, const std::string&
     Keys(t, where, {"type", "name", "keys", "tracks"});
     if (!Member(t, "type")) FailAt(At(where, "type"), "is missing");
     const std::string type =
-        Choice(t, "type", {"graphic", "sequence", "instance", "particles", "real", "text", "group"}, where);
+        Choice(t, "type",
+               {"graphic", "sequence", "instance", "particles", "real", "text", "group", "moment", "message"},
+               where);
     const TrackKind* kind = nullptr;
     for (const TrackKind& k : kTrackKinds)
         if (type == k.name) kind = &k;
+    const bool event = type == "moment" || type == "message";
+    if (event && depth > 0)
+        FailAt(At(where, "type"), "a %s track stands at the sequence's root only", type.c_str());
+    if (event && Member(t, "tracks"))
+        FailAt(At(where, "tracks"), "a %s track has no sub-tracks", type.c_str());
     SequenceTrackInfo track;
     track.type = kind->code;
     track.name = OptionalText(t, "name", where).value_or(type);
@@ -48,6 +57,8 @@ SequenceTrackInfo ReadTrack(const Game& game, json_object* t, const std::string&
             key.value = static_cast<float>(Number(k, "value", 0, -1e9, 1e9, at));
         else if (type == "text")
             key.text = OptionalText(k, "text", at).value_or("");
+        else if (type == "message")
+            key.text = Text(k, "message", at);
         track.keys.push_back(std::move(key));
     });
     ForEach(ArrayMember(t, "tracks", where), [&](json_object* sub, size_t n) {

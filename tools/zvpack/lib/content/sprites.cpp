@@ -67,7 +67,9 @@ void StripOf(const Game& game, json_object* o, const std::string& where, std::ve
     json_object* list = Member(o, "frames");
     const bool shapes = list && json_object_is_type(list, json_type_array);
     if (int(file) + int(disc) + int(shapes) != 1)
-        FailAt(where, "a sprite is one of a \"file\", a \"draw\" or a list of \"frames\" of shapes");
+        FailAt(where,
+               "a sprite is one of a \"file\", a \"draw\", a list of \"frames\" of shapes, a \"vector\" or a "
+               "\"skeleton\"");
     if (!shapes)
         for (const char* key : {"width", "height"})
             if (Member(o, key)) FailAt(At(where, key), "only a sprite drawn from shapes gives its size");
@@ -144,11 +146,34 @@ void ReadSprites(Game* game) {
         const std::string& where = listed->where;
         Keys(o, where,
              {"name", "index", "file", "draw", "frames", "width", "height", "xorigin", "yorigin", "mask",
-              "nine_slice", "speed", "speed_type", "smooth", "tags", "texture_group"});
+              "nine_slice", "speed", "speed_type", "smooth", "tags", "texture_group", "vector", "skeleton"});
         if (Member(o, "texture_group"))
             game->spriteGroups[listed->index] = Ref(*game, kKindTextureGroup, o, "texture_group", where);
         SpriteInfo info;
         info.name = listed->name;
+        json_object* vector = ObjectMember(o, "vector", where);
+        json_object* skeleton = ObjectMember(o, "skeleton", where);
+        if (vector || skeleton) {
+            const char* kind = vector ? "vector" : "skeleton";
+            for (const char* key : {"file", "draw", "frames", "width", "height", "mask", "nine_slice",
+                                    vector ? "skeleton" : "vector"})
+                if (Member(o, key)) FailAt(At(where, key), "a %s sprite takes no \"%s\"", kind, key);
+            if (vector)
+                ReadVectorSprite(vector, &info, At(where, "vector"));
+            else
+                ReadSkeletonSprite(game, skeleton, &info,
+                                   &game->spriteEntries[static_cast<size_t>(listed->index)],
+                                   At(where, "skeleton"));
+            info.originX = Int(o, "xorigin", 0, -(1 << 20), 1 << 20, where);
+            info.originY = Int(o, "yorigin", 0, -(1 << 20), 1 << 20, where);
+            info.playbackSpeed = static_cast<float>(Number(o, "speed", 30, 0, 1e6, where));
+            info.playbackSpeedType =
+                Choice(o, "speed_type", {"frames_per_second", "frames_per_step"}, where) == "frames_per_step";
+            info.smooth = Bool(o, "smooth", false, where);
+            AddTags(game, kAssetSprite, static_cast<size_t>(listed->index), Texts(o, "tags", where));
+            game->sprites[static_cast<size_t>(listed->index)] = std::move(info);
+            continue;
+        }
         std::vector<uint8_t> rgba;
         int32_t width = 0, height = 0, frames = 1;
         StripOf(*game, o, where, &rgba, &width, &height, &frames);

@@ -21,15 +21,29 @@ std::vector<uint8_t> Write(const Game& game, const ContentNames& functions) {
     DataFileWriter writer;
     Zvpack_WriteGEN8(writer, game.general);
     Zvpack_WriteOPTN(writer, game.options);
-    Zvpack_WriteCompiledCODE(writer, table);
+    std::vector<std::string> strings;
+    BytecodeRefs refs;
+    std::string why;
+    if (game.bytecode.empty()) {
+        Zvpack_WriteCompiledCODE(writer, table);
+    } else {
+        std::vector<std::string> scriptNames;
+        for (const std::optional<ScriptInfo>& s : game.scripts) scriptNames.push_back(s ? s->name : "");
+        if (!Zvpack_WriteBytecodeCODE(writer, &table, game.bytecode, scriptNames, &strings, &refs, &why))
+            Fail("the bytecode scripts: %s", why.c_str());
+    }
     Zvpack_WriteSCPT(writer, game.scripts);
+    if (!game.bytecode.empty()) {
+        Zvpack_WriteSTRG(writer, strings);
+        Zvpack_WriteBytecodeRefs(writer, refs);
+    }
+    if (!game.extensions.empty()) Zvpack_WriteEXTN(writer, game.extensions);
     Zvpack_WriteGLOB(writer, game.globalScripts);
     Zvpack_WriteOBJT(writer, game.general.version, game.objects);
     Zvpack_WriteROOM(writer, game.rooms);
     if (!game.paths.empty()) Zvpack_WritePATH(writer, game.paths);
     // The text library's shaders lead the shader table: its scripts address them by index.
     std::vector<ShaderInfo> shaders;
-    std::string why;
     if (!Zvpack_TextlibShaders(&shaders, &why)) Fail("the text library's shaders: %s", why.c_str());
     // Fonts follow the art: a page and an entry each, after the described ones.
     std::vector<TexturePageInfo> pages = game.pages;
@@ -102,6 +116,8 @@ std::vector<uint8_t> Write(const Game& game, const ContentNames& functions) {
         if (distanceFields && !Zvpack_SdfShaders(&shaders, &why))
             Fail("the distance-field text shaders: %s", why.c_str());
     }
+    // Vector sprites alone need no page.
+    if (pages.empty() && !game.sprites.empty()) Zvpack_WriteSPRT(writer, game.sprites);
     // Effects: the project's filters with their shaders, then the content's own definitions.
     bool layerEffects = false;
     for (const std::optional<RoomInfo>& room : game.rooms)

@@ -5,6 +5,7 @@
 #include "game/arena/arena.h"
 #include "game/game_builtins.h"
 #include "game/game_functions.h"
+#include "game/game_scripts.h"
 #include "game/game_variables.h"
 #include "game/testgame/testgame.h"
 

@@ -9,5 +9,7 @@
 
 // One line a script, in any order.
 /* the list starts here */
+ZV_DECLARE_SCRIPT(zvl_GlobalScript__effect_blend_script)
+ZV_DECLARE_SCRIPT(zvl_Script__effect_blend)
 ZV_DECLARE_SCRIPT(zvl_GlobalScript__effect_windblown_particles_script)
 ZV_DECLARE_SCRIPT(zvl_Script__effect_windblown_particles)

@@ -30,13 +30,17 @@
     X(tier)                  \
     X(title)                 \
     X(typist) \
+    X(CloneCurrCam) \
+    X(_effect_blend) \
     X(_effect_windblown_particles) \
     X(add_trail_segment) \
     X(air_density) \
     X(alphas) \
     X(alphascale) \
+    X(blend_pushed) \
     X(blowers) \
     X(cleanup) \
+    X(clonedcam) \
     X(cols) \
     X(debug_force_scale) \
     X(debug_grid_alpha) \
@@ -51,6 +55,7 @@
     X(force_grid_sizex) \
     X(force_grid_sizey) \
     X(frame) \
+    X(g_Blend) \
     X(grid_margin) \
     X(halfwidth) \
     X(head_segment) \
@@ -169,7 +174,11 @@
     X(sprwidth) \
     X(step) \
     X(subimage) \
+    X(surf_blend) \
+    X(surf_height) \
+    X(surf_width) \
     X(tail_segment) \
+    X(tempcam) \
     X(time_since_last_particle) \
     X(total_num_segs) \
     X(trail) \
@@ -194,6 +203,7 @@
     X(views_maxy) \
     X(views_minx) \
     X(views_miny) \
+    X(zvAffectsSingleLayerOnly) \
     /* the list ends here */
 
 #define ZV_GAME_VARIABLE_DECLARE(name) extern CompiledNameEntry g_VAR_##name;

@@ -95,6 +95,13 @@ std::vector<double> Numbers(const Val& array) {
     return out;
 }
 
+bool Near(uint32_t rgba, uint32_t want) {
+    for (int shift = 0; shift < 32; shift += 8)
+        if (std::abs(static_cast<int>((rgba >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) > 2)
+            return false;
+    return true;
+}
+
 class GameEffects : public ::testing::Test {
   public:
     void Begin(bool realGpu) {
@@ -255,6 +262,49 @@ TEST_F(GameEffects, TheWindIsDrawnAfterItsWarmUp) {
     Call(nullptr, "fx_set_parameter", {fx, Val("param_debug_grid"), Val(2)});
     ASSERT_EQ(harness->RunFrames(2), 2);
     Screenshot("wind_debug_grid.png");
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+TEST_F(GameEffects, TheBlendLayerIsCompositedOntoWhatLiesBelow) {
+    Begin(true);
+    // Additive: the green layer's light on the red below it gives yellow.
+    GoTo(kBlendAddRoom);
+    ASSERT_EQ(harness->RunFrames(2), 2);
+    uint32_t pixel = 0;
+    ASSERT_TRUE(harness->Pixel(20, 20, &pixel));
+    EXPECT_TRUE(Near(pixel, 0xFF00FFFFu)) << std::hex << pixel << "\n" << Console();
+    Val fx = Call(nullptr, "layer_get_fx", {Val("Glow")});
+    KKObjectBase* blend = Effect_GetHost(&fx.v);
+    ASSERT_NE(blend, nullptr);
+    EXPECT_EQ(Member(blend, "zvAffectsSingleLayerOnly"), 1);
+    EXPECT_EQ(Member(blend, "g_Blend"), 1);
+    EXPECT_GT(Member(blend, "surf_width"), 1);
+    EXPECT_NE(Member(blend, "tempcam"), -1);
+    EXPECT_NE(Member(blend, "clonedcam"), -1);
+    // Not marked as affecting itself only, the layer is drawn straight like any other, through no
+    // surface; cleaning up twice is harmless.
+    Invoke(blend, "cleanup");
+    Invoke(blend, "cleanup");
+    EXPECT_EQ(Member(blend, "surf_blend"), -1);
+    EXPECT_EQ(Member(blend, "clonedcam"), -1);
+    Call(nullptr, "fx_set_single_layer", {fx, Val(0)});
+    ASSERT_EQ(harness->RunFrames(2), 2);
+    ASSERT_TRUE(harness->Pixel(20, 20, &pixel));
+    EXPECT_TRUE(Near(pixel, 0xFF00FF00u)) << std::hex << pixel;
+    EXPECT_EQ(Member(blend, "surf_blend"), -1);
+    Call(nullptr, "fx_set_single_layer", {fx, Val(1)});
+    ASSERT_EQ(harness->RunFrames(2), 2);
+    ASSERT_TRUE(harness->Pixel(20, 20, &pixel));
+    EXPECT_TRUE(Near(pixel, 0xFF00FFFFu)) << std::hex << pixel;
+    EXPECT_NE(Member(blend, "surf_blend"), -1);
+    // Normal blending: the opaque green covers the red.
+    GoTo(kBlendNormalRoom);
+    // The room end gave back the other room's surface and cameras.
+    EXPECT_EQ(Member(blend, "surf_blend"), -1);
+    EXPECT_EQ(Member(blend, "tempcam"), -1);
+    ASSERT_EQ(harness->RunFrames(2), 2);
+    ASSERT_TRUE(harness->Pixel(20, 20, &pixel));
+    EXPECT_TRUE(Near(pixel, 0xFF00FF00u)) << std::hex << pixel;
     EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
 }
 

@@ -447,4 +447,123 @@ TEST_F(GameEffects, TrailsGrowARingOfRibbonSegments) {
     EXPECT_EQ(ValueAsObject(&MemberValue(wind, "trails").v.arr->items[0]), t);
 }
 
+TEST_F(GameEffects, NewParticlesStartInTheRingOrAnywhere) {
+    Val fx;
+    KKObjectBase* wind = LooseWind(*this, &fx);
+    ASSERT_NE(wind, nullptr);
+    Call(nullptr, "random_set_seed", {Val(9)});
+    auto setup = [&](std::vector<Val> bounds, const Val& weights, bool anywhere) {
+        std::vector<Val> args = std::move(bounds);
+        for (double v : {500.0, 300.0, 0.0, 0.0, 60.0}) args.push_back(Val(v));
+        args.insert(args.begin() + 4, weights);
+        args.push_back(Val(anywhere ? 1 : 0));
+        return Invoke(wind, "setup_particle", args);
+    };
+    // Anywhere in the box: no mirror, the drawn position is the last one too.
+    SetMember(wind, "param_trail_chance", Val(0));
+    for (int i = 0; i < 10; ++i) {
+        Val held = setup({Val(10), Val(20), Val(30), Val(40)}, Val(0), true);
+        KKObjectBase* p = ValueAsObject(&held.v);
+        EXPECT_GE(Member(p, "posx"), 10);
+        EXPECT_LE(Member(p, "posx"), 20);
+        EXPECT_GE(Member(p, "posy"), 30);
+        EXPECT_LE(Member(p, "posy"), 40);
+        EXPECT_EQ(Member(p, "lastposx"), Member(p, "posx"));
+        EXPECT_EQ(Member(p, "lastposy"), Member(p, "posy"));
+        EXPECT_EQ(MemberValue(p, "trail").Kind(), VALUE_UNDEFINED);
+        EXPECT_EQ(Member(p, "spawnframe"), 0);
+        EXPECT_NEAR(Member(p, "lifetime"), 100 * 60, 1e-6);
+    }
+    // Regions 0 top-left, 3 left: a particle drifting left (away from the views) is mirrored about
+    // the centre; in the corner on both axes.
+    const Val xlo = Array({0, 100, 900, 0, 900, 0, 100, 900}),
+              xhi = Array({100, 900, 1000, 100, 1000, 100, 900, 1000});
+    const Val ylo = Array({0, 0, 0, 100, 100, 500, 500, 500}),
+              yhi = Array({100, 100, 100, 500, 500, 600, 600, 600});
+    SetMember(wind, "param_particle_initial_velocity_range_x_min", Val(-50));
+    SetMember(wind, "param_particle_initial_velocity_range_x_max", Val(-40));
+    SetMember(wind, "param_particle_initial_velocity_range_y_min", Val(-50));
+    SetMember(wind, "param_particle_initial_velocity_range_y_max", Val(-40));
+    struct Case {
+        Val weights;
+        bool mirrorX, mirrorY;
+    };
+    const Case cases[] = {{Array({0, 0, 0, 1, 0, 0, 0, 0}), true, false},
+                          {Array({1, 0, 0, 0, 0, 0, 0, 0}), true, true}};
+    for (const Case& c : cases) {
+        Val held = setup({xlo, xhi, ylo, yhi}, c.weights, false);
+        KKObjectBase* p = ValueAsObject(&held.v);
+        const double drawnX = Member(p, "lastposx"), drawnY = Member(p, "lastposy");
+        EXPECT_LE(drawnX, 100);
+        EXPECT_NEAR(Member(p, "posx"), c.mirrorX ? 1000 - drawnX : drawnX, 1e-9);
+        EXPECT_NEAR(Member(p, "posy"), c.mirrorY ? 600 - drawnY : drawnY, 1e-9);
+    }
+    // No mass below the floor; a chance of 100 gives every particle a trail, fed once already.
+    SetMember(wind, "param_particle_mass_min", Val(0));
+    SetMember(wind, "param_particle_mass_max", Val(-1));
+    SetMember(wind, "param_trail_chance", Val(100));
+    Val held = setup({Val(10), Val(20), Val(30), Val(40)}, Val(0), true);
+    KKObjectBase* p = ValueAsObject(&held.v);
+    EXPECT_GE(Member(p, "mass"), 0.00001);
+    Val trailHeld = MemberValue(p, "trail");
+    KKObjectBase* trail = ValueAsObject(&trailHeld.v);
+    ASSERT_NE(trail, nullptr);
+    EXPECT_EQ(Member(trail, "num_segs"), 2);
+    EXPECT_EQ(Element(MemberValue(trail, "posx"), 0), Member(p, "posx"));
+}
+
+TEST_F(GameEffects, TheStepWarmsUpFillsAndThinsThePopulation) {
+    Val fx;
+    KKObjectBase* wind = LooseWind(*this, &fx);
+    ASSERT_NE(wind, nullptr);
+    Call(nullptr, "random_set_seed", {Val(4)});
+    SetMember(wind, "param_warmup_frames", Val(4));
+    SetMember(wind, "param_particle_spawn_time", Val(0));
+    Invoke(wind, "step");
+    EXPECT_EQ(Member(wind, "frame"), 5);  // W + 1 passes on the first call
+    EXPECT_EQ(Member(wind, "num_particles"), 100);
+    EXPECT_EQ(Member(wind, "num_blowers"), 3);
+    Invoke(wind, "step");
+    EXPECT_EQ(Member(wind, "frame"), 6);
+    // Each node: the wind plus every blower's push within its reach, weighted 1 - d / size.
+    Val grid = MemberValue(wind, "force_grid"), blowers = MemberValue(wind, "blowers");
+    const double cw = 1920.0 / 6, ch = 1080.0 / 6;
+    const double left = Member(wind, "force_grid_centrex") - 8 * cw * 0.5;
+    const double top = Member(wind, "force_grid_centrey") - 8 * ch * 0.5;
+    for (int k = 0; k < 8; k += 3) {
+        double fx = -4, fy = -1;
+        for (int b = 0; b < 3; ++b) {
+            KKObjectBase* blower = Field(blowers, b);
+            const double d =
+                std::hypot(Member(blower, "posx") - (left + k * cw), Member(blower, "posy") - (top + 2 * ch));
+            const double size = Member(blower, "size");
+            if (d < size) {
+                fx += Member(blower, "vecx") * (1 - d / size);
+                fy += Member(blower, "vecy") * (1 - d / size);
+            }
+        }
+        const int at = 2 * (2 * 8 + k);  // offsets are still 0: the views did not move
+        EXPECT_NEAR(Element(grid, at), fx, 1e-6) << k;
+        EXPECT_NEAR(Element(grid, at + 1), fy, 1e-6) << k;
+    }
+    // Fewer wanted: none goes at once; they thin out as they leave.
+    SetMember(wind, "param_num_particles", Val(50));
+    Invoke(wind, "step");
+    EXPECT_GT(Member(wind, "num_particles"), 50);
+    double last = Member(wind, "num_particles");
+    for (int i = 0; i < 3000 && last > 50; ++i) {
+        Invoke(wind, "step");
+        const double now = Member(wind, "num_particles");
+        EXPECT_LE(now, last);
+        last = now;
+    }
+    EXPECT_EQ(last, 50);
+    // Outside the limits (a grid no larger than its margins) the step skips the frame.
+    SetMember(wind, "param_force_grid_sizex", Val(2));
+    const double frame = Member(wind, "frame");
+    Invoke(wind, "step");
+    EXPECT_EQ(Member(wind, "frame"), frame);
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
 }  // namespace

@@ -133,6 +133,48 @@
     X(sprite_get_height) \
     X(sprite_get_width) \
     X(window_set_cursor) \
+    X(arccos) \
+    X(array_resize) \
+    X(camera_apply) \
+    X(camera_copy_transforms) \
+    X(camera_create) \
+    X(camera_create_view) \
+    X(camera_destroy) \
+    X(camera_get_active) \
+    X(camera_get_view_height) \
+    X(camera_get_view_width) \
+    X(camera_get_view_x) \
+    X(camera_get_view_y) \
+    X(camera_set_view_size) \
+    X(ceil) \
+    X(clamp) \
+    X(cos) \
+    X(draw_arrow) \
+    X(draw_circle) \
+    X(draw_clear_alpha) \
+    X(draw_get_alpha) \
+    X(draw_get_colour) \
+    X(draw_primitive_begin) \
+    X(draw_primitive_end) \
+    X(draw_surface) \
+    X(draw_vertex_colour) \
+    X(gpu_pop_state) \
+    X(gpu_push_state) \
+    X(gpu_set_blendmode) \
+    X(gpu_set_blendmode_ext) \
+    X(int64) \
+    X(lerp) \
+    X(merge_colour) \
+    X(sprite_get_number) \
+    X(sqrt) \
+    X(surface_create) \
+    X(surface_exists) \
+    X(surface_free) \
+    X(surface_get_height) \
+    X(surface_get_target) \
+    X(surface_get_width) \
+    X(surface_reset_target) \
+    X(surface_resize) \
     /* the list ends here */
 
 #define ZV_GAME_BUILTIN_DECLARE(name) extern ScriptBuiltin f_##name;

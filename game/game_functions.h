@@ -62,4 +62,8 @@
 #define ZV_GAME_FUNCTION_NAME(name) #name,
 inline constexpr const char* kGameFunctionNames[] = {ZV_GAME_FUNCTIONS(ZV_GAME_FUNCTION_NAME)
                                                          ZV_TEXTLIB_FUNCTIONS(ZV_GAME_FUNCTION_NAME)};
+// The constructor scripts: the game's, then the text library's.
+#define ZV_GAME_CONSTRUCTORS(X) ZV_GAME_EFFECTS_CONSTRUCTORS(X)
+inline constexpr const char* kGameConstructorNames[] = {ZV_GAME_CONSTRUCTORS(ZV_GAME_FUNCTION_NAME)
+                                                            ZV_TEXTLIB_CONSTRUCTORS(ZV_GAME_FUNCTION_NAME)};
 #undef ZV_GAME_FUNCTION_NAME

@@ -1,5 +1,7 @@
 #include "game/support/script_access.h"
 
+#include "game/support/script_toolkit.h"
+#include "runner/core/call/call.h"
 #include "runner/core/compiled/script_value.h"
 #include "runner/core/compiled/toolkit.h"
 #include "runner/core/error/error.h"
@@ -48,3 +50,18 @@ void Global_SetVariable(const CompiledNameEntry& variable, RValue* value) {
     const int32_t id = Game_VariableId(variable);
     if (id >= 0) Variable_SetGlobal(id, ARRAY_INDEX_NONE, value);
 }
+
+namespace zv {
+
+Value BoundMethod(CompiledFunction function) {
+    return Produce([&](RValue* d) {
+        d->flags = 0;
+        Method_Create(d, function, Self_AsObject(CurrentSelf()));
+    });
+}
+
+Value Argument(int argc, RValue** args, int i) {
+    return i < argc && args && args[i] ? Value::Copy(args[i]) : Value();
+}
+
+}  // namespace zv

@@ -31,6 +31,7 @@
 #include "game/support/script_access.h"
 #include "runner/core/compiled/script_scope.h"
 #include "runner/core/compiled/script_value.h"
+#include "textlib/support/library_script.h"
 
 namespace zv {
 
@@ -103,5 +104,23 @@ inline constexpr InstanceAccess self{false};
 inline constexpr InstanceAccess other{true};
 inline constexpr GlobalAccess global{};
 inline constexpr GameBuiltinAccess builtin{};
+
+// Struct code (constructors and their methods, where self is the struct): the current self as a
+// value, method values and target.method(args...) calls are the text library's forms, shared.
+using textlib::Invoke;
+using textlib::MethodOf;
+using textlib::SelfValue;
+
+// A new method value over a compiled function, bound to the current self: a constructor binding
+// its methods to the struct it builds.
+Value BoundMethod(CompiledFunction function);
+
+// Argument i of a compiled script, undefined when the call passed fewer.
+Value Argument(int argc, RValue** args, int i);
+
+// A built-in variable that belongs to no instance (event_type, room_width, view_visible[i], ...).
+inline Value BuiltinValue(BuiltinVarName& name, int32_t index = ARRAY_INDEX_NONE) {
+    return self.Builtin(name, index).Get();
+}
 
 }  // namespace zv

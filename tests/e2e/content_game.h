@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <iterator>
 #include <string>
 
@@ -41,15 +42,17 @@ inline E2EOptions ContentGame_Options(const std::string& folder, bool realGpu = 
 }
 
 #ifdef ZV_ZVPACK_COMMAND
-// The real game (content/game) built once a process by the zvpack command, which alone holds the
-// Ogg Vorbis encoder; its data file and side files read back. Empty options when the build failed.
-inline const E2EOptions& ContentGame_RealGame() {
-    static const E2EOptions built = [] {
+// A content folder built by the zvpack command, which alone holds the Ogg Vorbis encoder; its data
+// file and side files read back, once a process for each folder. Empty options when the build failed.
+inline E2EOptions ContentGame_BuiltByCommand(const std::string& contentFolder, bool realGpu = false) {
+    static std::map<std::string, E2EOptions> built;
+    auto found = built.find(contentFolder);
+    if (found == built.end()) {
         E2EOptions options;
         const std::string folder = ::testing::TempDir() + "zv_game_content_" + std::to_string(::getpid());
         std::filesystem::create_directories(folder);
-        const std::string command = std::string(ZV_ZVPACK_COMMAND) + " -o " + folder + "/data.win -content " +
-                                    ContentGame_Folder("game") + " >/dev/null";
+        const std::string command =
+            std::string(ZV_ZVPACK_COMMAND) + " -o " + folder + "/data.win -content " + contentFolder + " >/dev/null";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             std::ifstream in(entry.path(), std::ios::binary);
@@ -62,8 +65,15 @@ inline const E2EOptions& ContentGame_RealGame() {
         }
         std::filesystem::remove_all(folder);
         options.functions = &Game_CompiledFunctions();
-        return options;
-    }();
-    return built;
+        found = built.emplace(contentFolder, std::move(options)).first;
+    }
+    E2EOptions options = found->second;
+    options.realGpu = realGpu;
+    return options;
+}
+
+// The real game (content/game).
+inline E2EOptions ContentGame_RealGame(bool realGpu = false) {
+    return ContentGame_BuiltByCommand(ContentGame_Folder("game"), realGpu);
 }
 #endif

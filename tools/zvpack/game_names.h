@@ -1,5 +1,5 @@
 // The names the game's content is built against: the game's and the text library's compiled
-// functions in code-index order, and the library's constructor scripts.
+// functions in code-index order, and the constructor scripts of both.
 #pragma once
 
 #include "game/game_functions.h"
@@ -8,5 +8,5 @@
 
 inline ContentNames Zvpack_GameContentNames() {
     return ContentNames{kGameFunctionNames, sizeof kGameFunctionNames / sizeof kGameFunctionNames[0],
-                        kTextlibConstructorNames, sizeof kTextlibConstructorNames / sizeof kTextlibConstructorNames[0]};
+                        kGameConstructorNames, sizeof kGameConstructorNames / sizeof kGameConstructorNames[0]};
 }

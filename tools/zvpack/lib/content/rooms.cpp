@@ -284,6 +284,9 @@ void ReadRooms(Game* game) {
             layer.yoffset = Float(l, "y", 0, at);
             layer.hspeed = Float(l, "hspeed", 0, at);
             layer.vspeed = Float(l, "vspeed", 0, at);
+            // Switched on unless the room says otherwise, also for an effect a script puts on the
+            // layer later (layer_set_fx), which would otherwise never run.
+            layer.effectEnabled = true;
             if (json_object* effect = ObjectMember(l, "effect", at))
                 ReadLayerEffect(effect, *game, &layer, At(at, "effect"));
             if (!Member(l, "type")) FailAt(At(at, "type"), "is missing");

@@ -46,6 +46,23 @@
     X(string)                           \
     X(string_digits)                    \
     X(string_format) \
+    X(physics_fixture_set_polygon_shape) \
+    X(physics_fixture_add_point) \
+    X(variable_instance_exists) \
+    X(physics_remove_fixture) \
+    X(physics_fixture_set_collision_group) \
+    X(physics_fixture_set_linear_damping) \
+    X(physics_fixture_set_angular_damping) \
+    X(physics_fixture_set_sensor) \
+    X(physics_fixture_set_awake) \
+    X(physics_fixture_bind_ext) \
+    X(script_execute) \
+    X(is_array) \
+    X(variable_global_set) \
+    X(variable_clone) \
+    X(array_pop) \
+    X(instance_create_layer) \
+    X(variable_struct_get) \
     /* the list ends here */
 
 #define ZV_GAME_BUILTIN_DECLARE(name) extern ScriptBuiltin f_##name;

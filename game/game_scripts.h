@@ -9,3 +9,4 @@
 
 // One line a script, in any order.
 /* the list starts here */
+ZV_DECLARE_SCRIPT(zvl_Script_WallManagement)

@@ -30,6 +30,13 @@
     X(tier)                  \
     X(title)                 \
     X(typist) \
+    X(current_fix) \
+    X(arenarot) \
+    X(arenax) \
+    X(arenay) \
+    X(arrayObjectArena) \
+    X(speedx) \
+    X(speedy) \
     /* the list ends here */
 
 #define ZV_GAME_VARIABLE_DECLARE(name) extern CompiledNameEntry g_VAR_##name;

@@ -359,10 +359,12 @@ void Room_Start(int32_t index, bool gameStart) {
     const bool isNew = room == nullptr;
     if (isNew) {
         room = new CRoom();
+        // Current before its instances are made, so that each gets its object's body in the room's
+        // own physics world.
+        Run_Room = room;
         room->CopyFrom(Room_Get(index), true, true);
         room->name = Room_GetName(index);
         g_LiveRooms[static_cast<size_t>(index)] = room;
-        Run_Room = room;
     } else {
         Run_Room = room;
         RebindPersistentRoom(room);

@@ -709,6 +709,15 @@ TEST(GameArenaObjects, EachArenaStandsWithOneSetOfItsOutlineAfterRoomStart) {
         EXPECT_EQ(arena->physicsObject->body->GetType(), b2_staticBody);
         EXPECT_EQ(Call(arena, "object_get_parent", {Val(arena->objectIndex)}).Real(),
                   Call(arena, "asset_get_index", {Val("ArenaParent")}).Real());
+        // The sprite is drawn from the same table with its origin at its centre: no shift, and the
+        // frame holds the whole outline.
+        EXPECT_EQ(g.Builtin(arena, "sprite_width"), 2 * g.Builtin(arena, "sprite_xoffset"));
+        EXPECT_EQ(g.Builtin(arena, "sprite_height"), 2 * g.Builtin(arena, "sprite_yoffset"));
+        for (int k = 0; k < t.count; ++k)
+            for (const Pt& p : Polygon(t, k)) {
+                EXPECT_LT(std::fabs(p.x), g.Builtin(arena, "sprite_xoffset"));
+                EXPECT_LT(std::fabs(p.y), g.Builtin(arena, "sprite_yoffset"));
+            }
         // Each fixture's properties are its table's.
         const b2Fixture* fixture = arena->physicsObject->FindFixture(static_cast<int32_t>(ids[0]));
         ASSERT_NE(fixture, nullptr);
@@ -957,6 +966,13 @@ TEST(GameArenaPictures, EachSpriteLiesUnderItsBody) {
         Call(arena, "draw_set_alpha", {Val(0.45)});
         Call(arena, "physics_world_draw_debug", {Val(1)});
         Call(arena, "draw_set_alpha", {Val(1)});
+        // The sprite covers the middle of its first polygon, drawn where the body stands.
+        const OutlineTable& t = Table(a.outline);
+        double cx = 0, cy = 0;
+        for (const Pt& p : Polygon(t, 0)) cx += p.x / t.polygons[0].count, cy += p.y / t.polygons[0].count;
+        uint32_t rgba = 0;
+        ASSERT_TRUE(h.Pixel(static_cast<int>(kCentreX + cx), static_cast<int>(kCentreY + cy), &rgba));
+        EXPECT_NE(rgba & 0xFFFFFF, 0x201818u) << std::hex << rgba;
         const std::string name = std::string("arena_") + a.object + ".png";
         Call(arena, "screen_save", {Val(name.c_str())});
         if (folder) {

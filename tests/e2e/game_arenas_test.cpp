@@ -27,6 +27,7 @@
 #include "runner/world/physics/physics_world.h"
 #include "tests/e2e/content_game.h"
 #include "tests/e2e/ds_probe.h"
+#include "tests/e2e/game_arenas_content.h"
 #include "tests/e2e/harness.h"
 
 using arenas::OutlineTable;
@@ -314,75 +315,13 @@ TEST(GameArenaTables, TheSpotValuesOfTheParts) {
 
 // ---- the game's data file with the tests' rooms in front ----------------------------------------
 
-struct ArenaCase {
-    const char* object;
-    const char* outline;
-    double lo, hi;  // the dropper's range, room pixels
-};
-const ArenaCase kArenas[] = {
-    {"Arena_1", "Arena1_N", 605, 1310},        {"Arena_1_Large", "Arena1_L", 495, 1420},
-    {"Arena_2", "Arena2_Normal", 590, 1310},   {"Arena_2_Large", "Arena2_L", 490, 1410},
-    {"Arena_3", "Arena3_N", 590, 1320},        {"Arena_3_Large", "Arena3_L", 500, 1410},
-    {"Arena_4", "Arena4_N", 590, 1315},        {"Arena_4_Large", "Arena4_L", 490, 1415},
-    {"Arena_5", "Arena5_N", 590, 1310},        {"Arena_5_Large", "Arena5_L", 490, 1415},
-    {"Arena_6", "Arena6_N", 50, 1870},         {"Arena_6_Large", "Arena6_L", 50, 1870},
-    {"Arena_7", "Arena3_N", 490, 1410},        {"Arena_7_Large", "Arena3_L", 390, 1510},
-    {"Arena_Aux", "TriangleArena", 490, 1410}, {"Arena_Aux_Large", "ArenaLarge1", 390, 1510},
-    {"Arena_DC_1", "FixDC_1", 590, 1315},      {"Arena_DC_1_L", "FixDC_1_L", 500, 1410},
-    {"Arena_DC_2", "FixDC_2", 590, 1315},      {"Arena_DC_2_L", "FixDC_2_L", 530, 1380},
-    {"Arena_DC_3", "FixDC_3", 600, 1280},      {"Arena_DC_3_L", "FixDC_3_L", 530, 1310},
-    {"Arena_DC_4", "FixDC_4", 640, 1280},      {"Arena_DC_4_L", "FixDC_4_L", 575, 1335},
-    {"Arena_DC_5", "FixDC_5", 540, 1370},      {"Arena_DC_5_L", "FixDC_5_L", 500, 1410},
-    {"Arena_DC_6", "FixDC_6", 590, 1320},      {"Arena_DC_6_L", "FixDC_6_L", 580, 1330},
-    {"Arena_DC_7", "FixDC7_N", 590, 1315},     {"Arena_DC_7_L", "FixDC_7_L", 500, 1410},
-    {"Arena_DC_8", "FixDC_8", 590, 1315},      {"Arena_DC_8_L", "FixDC_8_L", 520, 1390},
-};
-
-// Room 0 holds nothing; room k + 1 holds kArenas[k] at the room's centre; then a room for the copy.
-// cleared: the rooms clear the screen each frame (for pictures); else nothing is cleared.
-std::string TestContentFolder(bool cleared = false) {
-    namespace fs = std::filesystem;
-    const fs::path folder =
-        fs::path(testing::TempDir()) / (cleared ? "zv_arenas_pictures" : "zv_arenas_content");
-    fs::remove_all(folder);
-    fs::copy(ContentGame_Folder("game"), folder, fs::copy_options::recursive);
-    std::ostringstream rooms;
-    const auto room = [&](const std::string& name, const std::string& instances) {
-        rooms
-            << (rooms.tellp() > 20 ? ",\n" : "") << R"({"name": ")" << name
-            << R"(", "width": 1920, "height": 1080, "physics": {"gravity": [0, 80], "pixels_per_metre": 32},)"
-            // Nothing cleared: clearing 1920 by 1080 pixels in software costs more than the rest.
-            << (cleared ? R"( "colour": "#181820",)" : R"( "show_colour": false, "clear_display": false,)")
-            << R"( "layers": [{"name": "Instances", "type": "instances", "instances": [)" << instances
-            << "]}]}";
-    };
-    rooms << "{\"rooms\": [\n";
-    room("ArenasTest_Empty", "");
-    for (const ArenaCase& a : kArenas)
-        room(std::string("ArenasTest_") + a.object,
-             std::string(R"({"object": ")") + a.object + R"(", "x": 960, "y": 540})");
-    room("ArenasTest_Copy", R"({"object": "ArenaCopyManager"})");
-    rooms << "\n]}\n";
-    std::ofstream(folder / "arenas_test_rooms.json") << rooms.str();
-    std::ifstream in(folder / "game.json");
-    std::string game((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
-    const size_t at = game.find("\"include\": [");
-    EXPECT_NE(at, std::string::npos);
-    game.insert(at + 12, "\"arenas_test_rooms.json\", ");
-    std::ofstream(folder / "game.json") << game;
-    return folder.string();
-}
-
 // Drawing 33 arena sprites takes a while: the data file is built once for all the tests.
 const E2EOptions& ArenasGame() {
-    static const E2EOptions options = ContentGame_Options(TestContentFolder());
+    static const E2EOptions options =
+        ContentGame_Options(ArenasTest_ContentFolder(ContentGame_Folder("game"), testing::TempDir()));
     return options;
 }
 
-std::string RoomOf(const char* object) {
-    return std::string("ArenasTest_") + object;
-}
 const char* const kEmptyRoom = "ArenasTest_Empty";
 const char* const kCopyRoom = "ArenasTest_Copy";
 
@@ -661,7 +600,7 @@ TEST(GameArenaOutline, TheSpriteShiftReplacementAndStaleIds) {
 TEST(GameArenaOutline, WithoutAWorldTheFirstPointFailsAndNothingChanges) {
     Game g;
     // The game's own first room has no physics world.
-    g.GoTo(RoomOf("Arena_1"));
+    g.GoTo(ArenasTest_RoomOf("Arena_1"));
     g.GoTo("Loading");
     CInstance* bare = g.Made("ArenaParent");
     ASSERT_NE(bare, nullptr);
@@ -693,9 +632,9 @@ TEST(GameArenaOutline, EveryScriptFileBindsItsGlobal) {
 
 TEST(GameArenaObjects, EachArenaStandsWithOneSetOfItsOutlineAfterRoomStart) {
     Game g;
-    for (const ArenaCase& a : kArenas) {
+    for (const ArenasTestCase& a : kArenasTest) {
         SCOPED_TRACE(a.object);
-        g.GoTo(RoomOf(a.object));
+        g.GoTo(ArenasTest_RoomOf(a.object));
         CInstance* arena = g.h.FirstInstance(a.object);
         ASSERT_NE(arena, nullptr);
         const OutlineTable& t = Table(a.outline);
@@ -728,7 +667,7 @@ TEST(GameArenaObjects, EachArenaStandsWithOneSetOfItsOutlineAfterRoomStart) {
 
 TEST(GameArenaObjects, RoomRestartsLeaveTheBodyAndTheTemplatesFlat) {
     Game g;
-    g.GoTo(RoomOf("Arena_DC_7_L"));
+    g.GoTo(ArenasTest_RoomOf("Arena_DC_7_L"));
     Record();
     for (int i = 0; i < 100; ++i) {
         Call(g.Any(), "room_restart");
@@ -754,7 +693,7 @@ TEST(GameArenaObjects, ArenasThreeAndSevenTakeThePoseAtRoomStartAndSixAtCreate) 
         g.SetGlobal("arenarot", 30);
         g.SetGlobal("arenax", 700);
         g.SetGlobal("arenay", 500);
-        g.GoTo(RoomOf(object));
+        g.GoTo(ArenasTest_RoomOf(object));
         CInstance* arena = g.h.FirstInstance(object);
         ASSERT_NE(arena, nullptr);
         EXPECT_NEAR(g.Builtin(arena, "phy_rotation"), 30, 1e-3);
@@ -788,7 +727,7 @@ TEST(GameArenaObjects, ArenasThreeAndSevenTakeThePoseAtRoomStartAndSixAtCreate) 
         Call(made, "instance_destroy", {Val(made->id)});
     }
     // A train's swap: arena 6 gives its pose to the large one that replaces it.
-    g.GoTo(RoomOf("Arena_6"));
+    g.GoTo(ArenasTest_RoomOf("Arena_6"));
     CInstance* six = g.h.FirstInstance("Arena_6");
     Call(six, "variable_instance_set", {Val(six->id), Val("phy_rotation"), Val(15)});
     Call(six, "variable_instance_set", {Val(six->id), Val("phy_position_x"), Val(900)});
@@ -857,8 +796,8 @@ struct DropOutcome {
 
 // 40 circles across the middle 80 % of the dropper's range, one every five frames; 600 frames in all.
 // With sway the arena turns to and fro by up to 20 degrees meanwhile.
-DropOutcome Drop(Game& g, const ArenaCase& a, bool sway) {
-    g.GoTo(RoomOf(a.object));
+DropOutcome Drop(Game& g, const ArenasTestCase& a, bool sway) {
+    g.GoTo(ArenasTest_RoomOf(a.object));
     CInstance* arena = g.h.FirstInstance(a.object);
     EXPECT_NE(arena, nullptr);
     if (!arena) return {};
@@ -909,7 +848,7 @@ DropOutcome Drop(Game& g, const ArenaCase& a, bool sway) {
 
 void DropOverEveryArena(bool sway) {
     Game g;
-    for (const ArenaCase& a : kArenas) {
+    for (const ArenasTestCase& a : kArenasTest) {
         if (const char* only = std::getenv("ZV_ARENAS_ONLY"); only && std::string(only) != a.object) continue;
         SCOPED_TRACE(a.object);
         const DropOutcome o = Drop(g, a, sway);
@@ -944,7 +883,8 @@ namespace {
 // it, saved where ZV_ARENAS_PICTURES names (nothing saved without it). The check: the sprite is drawn
 // where the body's floor is.
 TEST(GameArenaPictures, EachSpriteLiesUnderItsBody) {
-    static const E2EOptions options = ContentGame_Options(TestContentFolder(true), true);
+    static const E2EOptions options = ContentGame_Options(
+        ArenasTest_ContentFolder(ContentGame_Folder("game"), testing::TempDir(), true), true);
     E2EHarness h(options);
     ASSERT_TRUE(h.Start());
     for (const char* pose : {"arenarot", "arenax", "arenay"})
@@ -953,11 +893,11 @@ TEST(GameArenaPictures, EachSpriteLiesUnderItsBody) {
                              : pose == std::string("arenax") ? kCentreX
                                                              : kCentreY)});
     const char* folder = std::getenv("ZV_ARENAS_PICTURES");
-    for (const ArenaCase& a : kArenas) {
+    for (const ArenasTestCase& a : kArenasTest) {
         SCOPED_TRACE(a.object);
         CInstance* any = h.Instances().empty() ? nullptr : h.Instances().front();
         const int room =
-            static_cast<int>(Call(any, "asset_get_index", {Val(RoomOf(a.object).c_str())}).Real());
+            static_cast<int>(Call(any, "asset_get_index", {Val(ArenasTest_RoomOf(a.object).c_str())}).Real());
         Call(any, "room_goto", {Val(room)});
         h.RunFrames(2);
         CInstance* arena = h.FirstInstance(a.object);

@@ -380,6 +380,7 @@ std::string RunOutline(CInstance* inst, const char* script, std::vector<Val> arg
 struct Recorded {
     std::string name;
     std::vector<double> args;
+    double result = 0;
 };
 std::vector<Recorded> g_calls;
 std::map<std::string, BuiltinFunction> g_original;
@@ -405,7 +406,9 @@ void Recorder(RValue& result, CInstance* self, CInstance* other, int32_t argc, R
     for (int32_t i = 0; i < argc; ++i)
         r.args.push_back(RValue_Kind(&args[i]) == VALUE_STRING ? 0 : RValue_ToReal(&args[i]));
     g_calls.push_back(r);
+    const size_t at = g_calls.size() - 1;
     g_original[kRecorded[N]](result, self, other, argc, args);
+    if (RValue_Kind(&result) == VALUE_REAL) g_calls[at].result = result.real;
 }
 
 template <int... N>
@@ -608,6 +611,9 @@ TEST(GameArenaOutline, WithoutAWorldTheFirstPointFailsAndNothingChanges) {
     EXPECT_EQ(RunOutline(bare, "Arena1_N"), "The current room does not have a physics world representation");
     EXPECT_EQ(CountOf("physics_fixture_add_point"), 1);
     EXPECT_EQ(CountOf("physics_fixture_bind_ext"), 0);
+    // The template made before the failure is gone with the run.
+    ASSERT_EQ(g_calls.front().name, "physics_fixture_create");
+    EXPECT_EQ(PhysicsFixture_Find(static_cast<int32_t>(g_calls.front().result)), nullptr);
     EXPECT_EQ(Call(bare, "variable_instance_exists", {Val(bare->id), Val("current_fix")}).Real(), 0);
 }
 

@@ -257,18 +257,20 @@ TEST(GameArenaTables, EveryOutlineAsGivenConvexInEveryMirrorAndWholeInTheLibrary
         EXPECT_EQ(maxX, f.maxX);
         EXPECT_EQ(minY, f.minY);
         EXPECT_EQ(maxY, f.maxY);
-        if (auto d = kDistinct.find(f.script); d != kDistinct.end())
+        if (auto d = kDistinct.find(f.script); d != kDistinct.end()) {
             EXPECT_EQ(static_cast<int>(distinct.size()), d->second);
+        }
         // Every corner a polygon shares with a neighbour is written identically: near misses are
         // transcription slips, except where the Parts say the tables have them (7: hairlines).
         if (std::string(f.script).find("7") == std::string::npos && std::string(f.script) != "Arena3_N" &&
             std::string(f.script) != "Arena3_L")
             for (const auto& a : distinct)
                 for (const auto& b : distinct)
-                    if (a != b)
+                    if (a != b) {
                         EXPECT_GT(std::hypot(a.first - b.first, a.second - b.second), 0.005)
                             << "(" << a.first << ", " << a.second << ") and (" << b.first << ", " << b.second
                             << ")";
+                    }
         (void)total;
     }
 }
@@ -500,8 +502,9 @@ TEST(GameArenaOutline, ArgumentsMirrorsOffsetsAndTheOrderOfCalls) {
     EXPECT_EQ(FixtureCount(bare), 2u);
     // Every template made was deleted.
     for (const Recorded& r : g_calls)
-        if (r.name == "physics_fixture_delete")
+        if (r.name == "physics_fixture_delete") {
             EXPECT_EQ(PhysicsFixture_Find(static_cast<int32_t>(r.args[0])), nullptr);
+        }
 
     struct Case {
         std::vector<double> args;
@@ -685,10 +688,9 @@ TEST(GameArenaObjects, RoomRestartsLeaveTheBodyAndTheTemplatesFlat) {
     EXPECT_EQ(g.CurrentFix(arena).size(), 23u);
     EXPECT_EQ(CountOf("physics_fixture_create"), 100 * 2 * 23);
     for (const Recorded& r : g_calls)
-        if (r.name == "physics_fixture_create")
-            continue;
-        else if (r.name == "physics_fixture_delete")
+        if (r.name == "physics_fixture_delete") {
             ASSERT_EQ(PhysicsFixture_Find(static_cast<int32_t>(r.args[0])), nullptr);
+        }
 }
 
 TEST(GameArenaObjects, ArenasThreeAndSevenTakeThePoseAtRoomStartAndSixAtCreate) {
@@ -800,44 +802,16 @@ struct DropOutcome {
     std::string where;  // the pieces that left, for the failure's message
 };
 
-// 40 circles across the middle 80 % of the dropper's range, one every five frames; 600 frames in all.
-// With sway the arena turns to and fro by up to 20 degrees meanwhile.
-DropOutcome Drop(Game& g, const ArenasTestCase& a, bool sway) {
-    g.GoTo(ArenasTest_RoomOf(a.object));
-    CInstance* arena = g.h.FirstInstance(a.object);
-    EXPECT_NE(arena, nullptr);
-    if (!arena) return {};
-    const OutlineTable& t = Table(a.outline);
+// Where the pieces lie in the arena's frame, against the outline's extent.
+DropOutcome Outcome(Game& g, CInstance* arena, const OutlineTable& t) {
     double maxY = -1e9, minX = 1e9, maxX = -1e9;
     for (int k = 0; k < t.count; ++k)
         for (const Pt& p : Polygon(t, k))
             maxY = std::max(maxY, p.y), minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
-    const double width = a.hi - a.lo;
-    // Dropped from a little above the arena's highest point, as the dropper hangs over it.
-    double minY = 1e9;
-    for (int k = 0; k < t.count; ++k)
-        for (const Pt& p : Polygon(t, k)) minY = std::min(minY, p.y);
-    const double dropY = kCentreY + minY - 60;
-    const double piece = Call(arena, "asset_get_index", {Val("CirclesBehavior")}).Real();
-    for (int frame = 0; frame < 600; ++frame) {
-        if (frame % 5 == 0 && frame / 5 < 40) {
-            const double x = a.lo + 0.1 * width + 0.8 * width * (frame / 5) / 39.0;
-            Call(arena, "instance_create_depth", {Val(x), Val(dropY), Val(0), Val(piece)});
-        }
-        if (sway)
-            Call(arena, "variable_instance_set",
-                 {Val(arena->id), Val("phy_rotation"), Val(20 * std::sin(frame * 6.2831853 / 300))});
-        g.h.RunFrames(1);
-    }
-    if (sway) {
-        Call(arena, "variable_instance_set", {Val(arena->id), Val("phy_rotation"), Val(0)});
-        g.h.RunFrames(30);
-    }
     DropOutcome o;
     const double angle = g.Builtin(arena, "phy_rotation") * 3.14159265358979 / 180;
     for (CInstance* p : g.h.Instances("CirclesBehavior")) {
         const double dx = g.Builtin(p, "x") - kCentreX, dy = g.Builtin(p, "y") - kCentreY;
-        // Into the arena's frame.
         const double lx = dx * std::cos(angle) + dy * std::sin(angle),
                      ly = -dx * std::sin(angle) + dy * std::cos(angle);
         const bool below = ly + kPieceRadius > maxY + 1 || g.Builtin(p, "y") >= 1080;
@@ -852,34 +826,51 @@ DropOutcome Drop(Game& g, const ArenasTestCase& a, bool sway) {
     return o;
 }
 
-void DropOverEveryArena(bool sway) {
+// Each arena in its room: 40 circles across the middle 80 % of the dropper's range, one every five
+// frames from a little above the arena's highest point, as the dropper hangs over it; after 600 frames
+// every piece lies inside. Then the arena is turned to and fro by up to 20 degrees for 300 frames: an
+// arena with a low wall may spill pieces over it, but none goes through it, and the arena stays where
+// it stands.
+TEST(GameArenaDrops, PiecesComeToRestInsideEveryArenaAlsoWhileItSways) {
     Game g;
     for (const ArenasTestCase& a : kArenasTest) {
         if (const char* only = std::getenv("ZV_ARENAS_ONLY"); only && std::string(only) != a.object) continue;
         SCOPED_TRACE(a.object);
-        const DropOutcome o = Drop(g, a, sway);
-        EXPECT_EQ(o.through, 0) << o.where;
-        if (!sway) {
-            EXPECT_EQ(o.below, 0) << o.where;
-            EXPECT_EQ(o.outside, 0) << o.where;
+        g.GoTo(ArenasTest_RoomOf(a.object));
+        CInstance* arena = g.h.FirstInstance(a.object);
+        ASSERT_NE(arena, nullptr);
+        const OutlineTable& t = Table(a.outline);
+        double minY = 1e9;
+        for (int k = 0; k < t.count; ++k)
+            for (const Pt& p : Polygon(t, k)) minY = std::min(minY, p.y);
+        const double dropY = kCentreY + minY - 60, width = a.hi - a.lo;
+        const double piece = Call(arena, "asset_get_index", {Val("CirclesBehavior")}).Real();
+        for (int frame = 0; frame < 600; ++frame) {
+            if (frame % 5 == 0 && frame / 5 < 40) {
+                const double x = a.lo + 0.1 * width + 0.8 * width * (frame / 5) / 39.0;
+                Call(arena, "instance_create_depth", {Val(x), Val(dropY), Val(0), Val(piece)});
+            }
+            g.h.RunFrames(1);
         }
-        EXPECT_EQ(o.moved, 0);
+        const DropOutcome still = Outcome(g, arena, t);
+        EXPECT_EQ(still.below, 0) << still.where;
+        EXPECT_EQ(still.outside, 0) << still.where;
+        EXPECT_EQ(still.moved, 0);
+        for (int frame = 0; frame < 300; ++frame) {
+            Call(arena, "variable_instance_set",
+                 {Val(arena->id), Val("phy_rotation"), Val(20 * std::sin(frame * 6.2831853 / 300))});
+            g.h.RunFrames(1);
+        }
+        Call(arena, "variable_instance_set", {Val(arena->id), Val("phy_rotation"), Val(0)});
+        g.h.RunFrames(30);
+        const DropOutcome swayed = Outcome(g, arena, t);
+        EXPECT_EQ(swayed.through, 0) << swayed.where;
+        EXPECT_EQ(swayed.moved, 0);
         // Every arena and every piece share two collision categories at most.
         int used = 0;
-        CInstance* arena = g.h.FirstInstance(a.object);
         for (int s = 0; s < 32; ++s) used += arena->physicsObject->world->Category(s).object >= 0;
         EXPECT_LE(used, 2);
     }
-}
-
-TEST(GameArenaDrops, PiecesComeToRestInsideEveryArena) {
-    DropOverEveryArena(false);
-}
-
-// Turned to and fro, an arena with a low wall may spill pieces over it; none goes through it, and
-// the arena stays where it stands.
-TEST(GameArenaDrops, SwayedArenasHoldTheirPlaceAndNothingPassesThroughThem) {
-    DropOverEveryArena(true);
 }
 
 }  // namespace

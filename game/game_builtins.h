@@ -175,6 +175,18 @@
     X(surface_get_width) \
     X(surface_reset_target) \
     X(surface_resize) \
+    X(physics_fixture_set_polygon_shape) \
+    X(physics_fixture_add_point) \
+    X(physics_remove_fixture) \
+    X(physics_fixture_set_collision_group) \
+    X(physics_fixture_set_linear_damping) \
+    X(physics_fixture_set_angular_damping) \
+    X(physics_fixture_set_sensor) \
+    X(physics_fixture_set_awake) \
+    X(physics_fixture_bind_ext) \
+    X(script_execute) \
+    X(variable_global_set) \
+    X(variable_clone) \
     /* the list ends here */
 
 #define ZV_GAME_BUILTIN_DECLARE(name) extern ScriptBuiltin f_##name;

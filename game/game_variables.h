@@ -340,6 +340,7 @@
     X(views_minx) \
     X(views_miny) \
     X(zvAffectsSingleLayerOnly) \
+    X(current_fix) \
     /* the list ends here */
 
 #define ZV_GAME_VARIABLE_DECLARE(name) extern CompiledNameEntry g_VAR_##name;

@@ -537,3 +537,43 @@ TEST(ContentFormat, TextureGroupsListTheirMembersAndPages) {
 }
 
 }  // namespace
+
+// A sprite drawn from an outline table of the folder: one frame round the table's origin, which is the
+// sprite's origin; a table that cannot be read, or holds no polygons, is refused with its place.
+TEST_F(ContentFolder, SpritesDrawnFromAnOutlineTable) {
+    std::filesystem::create_directories(folder_ / "arenas");
+    Write("arenas/cup.json",
+          R"({"script": "cup", "polygons": [[[-30.5, -10], [-20, -10], [-20, 20], [-30.5, 20]],
+                                                                [[-20, 10], [25, 10], [25, 20], [-20, 20]]]})");
+    Write("arenas/none.json", R"({"script": "none", "polygons": []})");
+    const auto sprite = [](const std::string& outline) {
+        return Game(R"("sprites": [{"name": "spr_cup", "outline": )" + outline + "}]");
+    };
+    std::vector<uint8_t> bytes;
+    std::string error;
+    Write("game.json", sprite(R"({"file": "arenas/cup.json", "fill": "#336699", "margin": 2})"));
+    ASSERT_TRUE(Zvpack_BuildContentFolder(Folder(), kFunctions, &bytes, &error)) << error;
+    const struct {
+        std::string outline;
+        std::string says;
+    } refused[] = {
+        {R"({"file": "arenas/gone.json", "fill": "#336699"})",
+         "sprites[0].outline.file: \"arenas/gone.json\" is not a readable JSON file"},
+        {R"({"file": "arenas/none.json", "fill": "#336699"})",
+         "sprites[0].outline.file: \"arenas/none.json\" holds no list of \"polygons\""},
+        {R"({"file": "arenas/cup.json", "colour": "#336699"})", "sprites[0].outline.colour: unknown key"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.outline);
+        Write("game.json", sprite(r.outline));
+        EXPECT_FALSE(Zvpack_BuildContentFolder(Folder(), kFunctions, &bytes, &error));
+        EXPECT_NE(error.find(r.says), std::string::npos) << error;
+    }
+    Write("game.json",
+          Game(R"("sprites": [{"name": "spr_cup", "outline": {"file": "arenas/cup.json", "fill": "#336699"},
+                                              "width": 8}])"));
+    EXPECT_FALSE(Zvpack_BuildContentFolder(Folder(), kFunctions, &bytes, &error));
+    EXPECT_NE(error.find("sprites[0].width: a sprite drawn from an outline has one frame of its size"),
+              std::string::npos)
+        << error;
+}

@@ -359,14 +359,12 @@ void Room_Start(int32_t index, bool gameStart) {
     const bool isNew = room == nullptr;
     if (isNew) {
         room = new CRoom();
+        // Current before its instances are made, so that each gets its object's body in the room's
+        // own physics world.
+        Run_Room = room;
         room->CopyFrom(Room_Get(index), true, true);
         room->name = Room_GetName(index);
         g_LiveRooms[static_cast<size_t>(index)] = room;
-        Run_Room = room;
-        // The room's own physics objects were made before their world was current: their bodies
-        // come now, in that world.
-        for (CInstance* inst = room->active.first; inst; inst = inst->roomNext)
-            if (!inst->physicsObject) inst->RecreatePhysicsBody(room);
     } else {
         Run_Room = room;
         RebindPersistentRoom(room);

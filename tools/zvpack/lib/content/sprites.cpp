@@ -60,16 +60,90 @@ std::vector<uint8_t> DrawDisc(json_object* d, int32_t* width, int32_t* height, c
 
 namespace {
 
+// A sprite drawn from an outline table of the folder (the file an arena's physics outline is built
+// from): {"file", "fill", "outline" (a shape's outline), "margin" (pixels, 4)}. Every polygon of the
+// file's "polygons" is painted as a shape; the frame is centred on the table's origin, so that a
+// sprite with its origin at its centre shows the body where it stands.
+std::vector<uint8_t> DrawOutline(const Game& game, json_object* d, int32_t* width, int32_t* height,
+                                 const std::string& where) {
+    Keys(d, where, {"file", "fill", "outline", "margin"});
+    const std::string file = Text(d, "file", where);
+    const int32_t margin = Int(d, "margin", 4, 0, 1024, where);
+    Document table;
+    table.root = json_object_from_file(InFolder(game, file).c_str());
+    if (!table.root) FailAt(At(where, "file"), "\"%s\" is not a readable JSON file", file.c_str());
+    json_object* polygons = Member(table.root, "polygons");
+    if (!polygons || !json_object_is_type(polygons, json_type_array) ||
+        json_object_array_length(polygons) == 0)
+        FailAt(At(where, "file"), "\"%s\" holds no list of \"polygons\"", file.c_str());
+    double halfX = 0, halfY = 0;
+    const size_t count = json_object_array_length(polygons);
+    for (size_t k = 0; k < count; ++k) {
+        json_object* polygon = json_object_array_get_idx(polygons, k);
+        const size_t n =
+            json_object_is_type(polygon, json_type_array) ? json_object_array_length(polygon) : 0;
+        if (n < 3) FailAt(At(where, "file"), "\"%s\": polygon %zu has fewer than 3 points", file.c_str(), k);
+        for (size_t i = 0; i < n; ++i) {
+            json_object* point = json_object_array_get_idx(polygon, i);
+            if (!json_object_is_type(point, json_type_array) || json_object_array_length(point) != 2)
+                FailAt(At(where, "file"), "\"%s\": polygon %zu, point %zu is not [x, y]", file.c_str(), k, i);
+            const double x = json_object_get_double(json_object_array_get_idx(point, 0));
+            const double y = json_object_get_double(json_object_array_get_idx(point, 1));
+            if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 2048 || std::fabs(y) > 2048)
+                FailAt(At(where, "file"), "\"%s\": polygon %zu, point %zu lies outside -2048 to 2048",
+                       file.c_str(), k, i);
+            halfX = std::max(halfX, std::fabs(x));
+            halfY = std::max(halfY, std::fabs(y));
+        }
+    }
+    *width = 2 * (static_cast<int32_t>(std::ceil(halfX)) + margin);
+    *height = 2 * (static_cast<int32_t>(std::ceil(halfY)) + margin);
+    // The shapes' paint keys as written; the drawing module checks them.
+    std::string paint;
+    for (const char* key : {"fill", "outline"})
+        if (json_object* value = Member(d, key))
+            paint += std::string(", \"") + key +
+                     "\": " + json_object_to_json_string_ext(value, JSON_C_TO_STRING_PLAIN);
+    std::string shapes;
+    char number[64];
+    for (size_t k = 0; k < count; ++k) {
+        json_object* polygon = json_object_array_get_idx(polygons, k);
+        shapes += k ? ", " : "";
+        shapes += "{\"type\": \"polygon\", \"points\": [";
+        for (size_t i = 0; i < json_object_array_length(polygon); ++i) {
+            json_object* point = json_object_array_get_idx(polygon, i);
+            std::snprintf(number, sizeof number, "%s[%.17g, %.17g]", i ? ", " : "",
+                          json_object_get_double(json_object_array_get_idx(point, 0)) + *width / 2.0,
+                          json_object_get_double(json_object_array_get_idx(point, 1)) + *height / 2.0);
+            shapes += number;
+        }
+        shapes += "]" + paint + "}";
+    }
+    Document frames;
+    frames.root = json_tokener_parse(("[{\"shapes\": [" + shapes + "]}]").c_str());
+    if (!frames.root) FailAt(where, "the outline could not be described");
+    return std::move(DrawShapesFrames(frames.root, *width, *height, where).at(0));
+}
+
 // The strip of a sprite's frames side by side: from a PNG file, a drawn disc, or frames of shapes.
 void StripOf(const Game& game, json_object* o, const std::string& where, std::vector<uint8_t>* rgba,
              int32_t* width, int32_t* height, int32_t* frames) {
     const bool file = Member(o, "file") != nullptr, disc = Member(o, "draw") != nullptr;
+    const bool outline = Member(o, "outline") != nullptr;
     json_object* list = Member(o, "frames");
     const bool shapes = list && json_object_is_type(list, json_type_array);
-    if (int(file) + int(disc) + int(shapes) != 1)
+    if (int(file) + int(disc) + int(shapes) + int(outline) != 1)
         FailAt(where,
-               "a sprite is one of a \"file\", a \"draw\", a list of \"frames\" of shapes, a \"vector\" or a "
-               "\"skeleton\"");
+               "a sprite is one of a \"file\", a \"draw\", an \"outline\", a list of \"frames\" of shapes, a "
+               "\"vector\" or a \"skeleton\"");
+    if (outline) {
+        for (const char* key : {"frames", "width", "height"})
+            if (Member(o, key))
+                FailAt(At(where, key), "a sprite drawn from an outline has one frame of its size");
+        *rgba = DrawOutline(game, ObjectMember(o, "outline", where), width, height, At(where, "outline"));
+        *frames = 1;
+        return;
+    }
     if (!shapes)
         for (const char* key : {"width", "height"})
             if (Member(o, key)) FailAt(At(where, key), "only a sprite drawn from shapes gives its size");
@@ -145,8 +219,8 @@ void ReadSprites(Game* game) {
         json_object* o = listed->entry;
         const std::string& where = listed->where;
         Keys(o, where,
-             {"name", "index", "file", "draw", "frames", "width", "height", "xorigin", "yorigin", "mask",
-              "nine_slice", "speed", "speed_type", "smooth", "tags", "texture_group", "vector", "skeleton"});
+             {"name", "index", "file", "draw", "outline", "frames", "width", "height", "xorigin", "yorigin",
+              "mask", "nine_slice", "speed", "speed_type", "smooth", "tags", "texture_group", "vector", "skeleton"});
         if (Member(o, "texture_group"))
             game->spriteGroups[listed->index] = Ref(*game, kKindTextureGroup, o, "texture_group", where);
         SpriteInfo info;
@@ -182,8 +256,10 @@ void ReadSprites(Game* game) {
         if (fw < 1) FailAt(At(where, "frames"), "%d frames do not fit %d pixels", frames, width);
         info.width = fw;
         info.height = height;
-        info.originX = Int(o, "xorigin", 0, -(1 << 20), 1 << 20, where);
-        info.originY = Int(o, "yorigin", 0, -(1 << 20), 1 << 20, where);
+        // An outline's sprite has its origin at its centre unless told otherwise.
+        const bool centred = Member(o, "outline") != nullptr;
+        info.originX = Int(o, "xorigin", centred ? width / 2 : 0, -(1 << 20), 1 << 20, where);
+        info.originY = Int(o, "yorigin", centred ? height / 2 : 0, -(1 << 20), 1 << 20, where);
         const std::string mask = Choice(o, "mask", {"precise", "box", "ellipse", "rotated_box"}, where);
         info.collisionKind = mask == "box" ? 0 : mask == "rotated_box" ? 2 : 1;
         info.playbackSpeed = static_cast<float>(Number(o, "speed", 30, 0, 1e6, where));

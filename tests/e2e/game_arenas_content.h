@@ -1,0 +1,76 @@
+// The game's content with rooms of the arenas' tests in front: the game's rooms have no physics world
+// yet, so room 0 is an empty room with one, and each later room holds one arena object at the room's
+// centre in a world of 32 pixels a metre and gravity (0, 80); the last holds the arena copy.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+struct ArenasTestCase {
+    const char* object;
+    const char* outline;
+    double lo, hi;  // the dropper's range, room pixels
+};
+inline const ArenasTestCase kArenasTest[] = {
+    {"Arena_1", "Arena1_N", 605, 1310},        {"Arena_1_Large", "Arena1_L", 495, 1420},
+    {"Arena_2", "Arena2_Normal", 590, 1310},   {"Arena_2_Large", "Arena2_L", 490, 1410},
+    {"Arena_3", "Arena3_N", 590, 1320},        {"Arena_3_Large", "Arena3_L", 500, 1410},
+    {"Arena_4", "Arena4_N", 590, 1315},        {"Arena_4_Large", "Arena4_L", 490, 1415},
+    {"Arena_5", "Arena5_N", 590, 1310},        {"Arena_5_Large", "Arena5_L", 490, 1415},
+    {"Arena_6", "Arena6_N", 50, 1870},         {"Arena_6_Large", "Arena6_L", 50, 1870},
+    {"Arena_7", "Arena3_N", 490, 1410},        {"Arena_7_Large", "Arena3_L", 390, 1510},
+    {"Arena_Aux", "TriangleArena", 490, 1410}, {"Arena_Aux_Large", "ArenaLarge1", 390, 1510},
+    {"Arena_DC_1", "FixDC_1", 590, 1315},      {"Arena_DC_1_L", "FixDC_1_L", 500, 1410},
+    {"Arena_DC_2", "FixDC_2", 590, 1315},      {"Arena_DC_2_L", "FixDC_2_L", 530, 1380},
+    {"Arena_DC_3", "FixDC_3", 600, 1280},      {"Arena_DC_3_L", "FixDC_3_L", 530, 1310},
+    {"Arena_DC_4", "FixDC_4", 640, 1280},      {"Arena_DC_4_L", "FixDC_4_L", 575, 1335},
+    {"Arena_DC_5", "FixDC_5", 540, 1370},      {"Arena_DC_5_L", "FixDC_5_L", 500, 1410},
+    {"Arena_DC_6", "FixDC_6", 590, 1320},      {"Arena_DC_6_L", "FixDC_6_L", 580, 1330},
+    {"Arena_DC_7", "FixDC7_N", 590, 1315},     {"Arena_DC_7_L", "FixDC_7_L", 500, 1410},
+    {"Arena_DC_8", "FixDC_8", 590, 1315},      {"Arena_DC_8_L", "FixDC_8_L", 520, 1390},
+};
+
+// A copy of the game's content (game: the content/game folder) in scratch with the rooms in front:
+// room 0 holds nothing, room k + 1 holds kArenasTest[k], then a room for the arena copy. cleared: the
+// rooms clear the screen each frame (for pictures); else nothing is cleared. "" when game.json has no
+// include list to put the rooms in.
+inline std::string ArenasTest_ContentFolder(const std::string& game, const std::string& scratch,
+                                            bool cleared = false) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(scratch) / (cleared ? "zv_arenas_pictures" : "zv_arenas_content");
+    fs::remove_all(folder);
+    fs::copy(game, folder, fs::copy_options::recursive);
+    std::ostringstream rooms;
+    const auto room = [&](const std::string& name, const std::string& instances) {
+        rooms
+            << (rooms.tellp() > 20 ? ",\n" : "") << R"({"name": ")" << name
+            << R"(", "width": 1920, "height": 1080, "physics": {"gravity": [0, 80], "pixels_per_metre": 32},)"
+            // Nothing cleared: clearing 1920 by 1080 pixels in software costs more than the rest.
+            << (cleared ? R"( "colour": "#181820",)" : R"( "show_colour": false, "clear_display": false,)")
+            << R"( "layers": [{"name": "Instances", "type": "instances", "instances": [)" << instances
+            << "]}]}";
+    };
+    rooms << "{\"rooms\": [\n";
+    room("ArenasTest_Empty", "");
+    for (const ArenasTestCase& a : kArenasTest)
+        room(std::string("ArenasTest_") + a.object,
+             std::string(R"({"object": ")") + a.object + R"(", "x": 960, "y": 540})");
+    room("ArenasTest_Copy", R"({"object": "ArenaCopyManager"})");
+    rooms << "\n]}\n";
+    std::ofstream(folder / "arenas_test_rooms.json") << rooms.str();
+    std::ifstream in(folder / "game.json");
+    std::string top((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const size_t at = top.find("\"include\": [");
+    if (at == std::string::npos) return "";
+    top.insert(at + 12, "\"arenas_test_rooms.json\", ");
+    std::ofstream(folder / "game.json") << top;
+    return folder.string();
+}
+
+inline std::string ArenasTest_RoomOf(const char* object) {
+    return std::string("ArenasTest_") + object;
+}

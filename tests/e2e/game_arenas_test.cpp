@@ -320,7 +320,7 @@ TEST(GameArenaTables, TheSpotValuesOfTheParts) {
 // Drawing 33 arena sprites takes a while: the data file is built once for all the tests.
 const E2EOptions& ArenasGame() {
     static const E2EOptions options =
-        ContentGame_Options(ArenasTest_ContentFolder(ContentGame_Folder("game"), testing::TempDir()));
+        ContentGame_BuiltByCommand(ArenasTest_ContentFolder(ContentGame_Folder("game"), testing::TempDir()));
     return options;
 }
 
@@ -880,7 +880,7 @@ namespace {
 // it, saved where ZV_ARENAS_PICTURES names (nothing saved without it). The check: the sprite is drawn
 // where the body's floor is.
 TEST(GameArenaPictures, EachSpriteLiesUnderItsBody) {
-    static const E2EOptions options = ContentGame_Options(
+    static const E2EOptions options = ContentGame_BuiltByCommand(
         ArenasTest_ContentFolder(ContentGame_Folder("game"), testing::TempDir(), true), true);
     E2EHarness h(options);
     ASSERT_TRUE(h.Start());

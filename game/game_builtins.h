@@ -46,6 +46,34 @@
     X(string)                           \
     X(string_digits)                    \
     X(string_format) \
+    X(load_csv) \
+    X(ds_grid_height) \
+    X(ds_grid_get) \
+    X(ds_map_create) \
+    X(ds_map_add) \
+    X(ds_map_find_value) \
+    X(string_replace_all) \
+    X(variable_global_exists) \
+    X(json_stringify) \
+    X(is_struct) \
+    X(is_numeric) \
+    X(is_bool) \
+    X(is_string) \
+    X(is_array) \
+    X(variable_struct_set) \
+    X(variable_struct_get) \
+    X(variable_struct_exists) \
+    X(file_rename) \
+    X(audio_group_set_gain) \
+    X(audio_group_load) \
+    X(script_execute) \
+    X(array_contains) \
+    X(game_set_speed) \
+    X(physics_world_update_speed) \
+    X(display_reset) \
+    X(variable_global_get) \
+    X(typeof) \
+    X(string_upper) \
     /* the list ends here */
 
 #define ZV_GAME_BUILTIN_DECLARE(name) extern ScriptBuiltin f_##name;

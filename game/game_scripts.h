@@ -9,3 +9,9 @@
 
 // One line a script, in any order.
 /* the list starts here */
+ZV_DECLARE_SCRIPT(zvl_Script_Text)
+ZV_DECLARE_SCRIPT(zvl_Script_TextDataGive)
+ZV_DECLARE_SCRIPT(zvl_Script_SaveDeviceData)
+ZV_DECLARE_SCRIPT(zvl_Script_LoadDeviceData)
+ZV_DECLARE_SCRIPT(zvl_Script_SavePlayerData)
+ZV_DECLARE_SCRIPT(zvl_Script_LoadPlayerData)

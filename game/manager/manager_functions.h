@@ -2,4 +2,37 @@
 // every area's list into the one table.
 #pragma once
 
-#define ZV_GAME_MANAGER_FUNCTIONS(X)
+#include "runner/core/code/code.h"
+
+class CCode;
+
+// Scripts and the code their files run at game start.
+#define ZV_GAME_MANAGER_SCRIPTS(X)     \
+    X(zvl_GlobalScript_Translation)    \
+    X(zvl_Script_InitTranslations)     \
+    X(zvl_Script_Text)                 \
+    X(zvl_GlobalScript_TextDataGive)   \
+    X(zvl_Script_TextDataGive)         \
+    X(zvl_GlobalScript_LoadDeviceData) \
+    X(zvl_Script_LoadDeviceData)       \
+    X(zvl_GlobalScript_SaveDeviceData) \
+    X(zvl_Script_SaveDeviceData)       \
+    X(zvl_GlobalScript_LoadPlayerData) \
+    X(zvl_Script_LoadPlayerData)       \
+    X(zvl_GlobalScript_SavePlayerData) \
+    X(zvl_Script_SavePlayerData)
+
+// Event handlers of the manager's objects.
+#define ZV_GAME_MANAGER_HANDLERS(X)      \
+    X(zvl_Object_GlobalManager_Create_0) \
+    X(zvl_Object_GlobalManager_Other_2)  \
+    X(zvl_Object_GlobalManager_Other_3)
+
+#define ZV_GAME_MANAGER_FUNCTIONS(X) ZV_GAME_MANAGER_SCRIPTS(X) ZV_GAME_MANAGER_HANDLERS(X)
+
+#define ZV_GAME_MANAGER_SCRIPT_DECLARE(name) RValue* name(CInstance*, CInstance*, RValue*, int, RValue**);
+ZV_GAME_MANAGER_SCRIPTS(ZV_GAME_MANAGER_SCRIPT_DECLARE)
+#undef ZV_GAME_MANAGER_SCRIPT_DECLARE
+#define ZV_GAME_MANAGER_HANDLER_DECLARE(name) void name(CInstance*, CInstance*, CCode*, RValue*);
+ZV_GAME_MANAGER_HANDLERS(ZV_GAME_MANAGER_HANDLER_DECLARE)
+#undef ZV_GAME_MANAGER_HANDLER_DECLARE

@@ -74,6 +74,13 @@ class GlobalAccess {
     }
 };
 
+// A reference to an asset of the content's ids (content_ids/*.h hold bare indices): AssetRef(REFTYPE_ROOM,
+// game::Home) is the value `room` reads in that room.
+inline Value AssetRef(ReferenceType type, int32_t index) {
+    return Value::Handle(static_cast<int32_t>((static_cast<uint32_t>(type - REFTYPE_OBJECT) << 24) |
+                                              (static_cast<uint32_t>(index) & 0xFFFFFFu)));
+}
+
 inline constexpr InstanceAccess self{false};
 inline constexpr InstanceAccess other{true};
 inline constexpr GlobalAccess global{};

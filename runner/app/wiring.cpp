@@ -124,6 +124,7 @@
 #include "runner/shell/input/io_state.h"
 #include "runner/shell/json/json_builtins.h"
 #include "runner/shell/json/json_text.h"
+#include "runner/shell/support/csv.h"
 #include "runner/shell/platform/platform_query.h"
 #include "runner/shell/support/release_mode.h"
 #include "runner/shell/support/support.h"
@@ -1125,6 +1126,9 @@ void Startup_InstallAll() {
     Function_SetGroupRegistrar(FunctionGroup::Shaders, RegisterShadersGroup);
     Function_SetGroupRegistrar(FunctionGroup::Networking, RegisterNetworkGroup);
     File_ConnectReaders();
+    CsvHooks csv = Csv_Hooks();
+    Ds_FillCsvHooks(&csv);
+    Csv_SetHooks(csv);
     VertexBuffer_SetBinaryBufferLookup(BufferManager_GetBytes);
     InstallBufferSurfaces();
     // A game change hands the window's place to the next runner and lets go of sound, buffers and

@@ -441,9 +441,6 @@ const char* const kWaitingForSubsystems[] = {
     "JsonHooks.assetFind",
     // process spawning (the platform layer starts processes itself)
     "PlatformHooks.spawn",
-    // ds_grids
-    "CsvHooks.createGrid",
-    "CsvHooks.setCell",
     // gamepads, monitors and modeless dialogs
     "MainWindowHooks.createGamepadPool",
     "MainWindowHooks.refreshJoysticks",

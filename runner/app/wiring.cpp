@@ -942,6 +942,14 @@ void InstallShellServices() {
     JsonHooks json = Json_Hooks();
     Ds_FillJsonHooks(&json);
     json.referenceExists = [](ReferenceType type, int32_t index) { return Handle_IsValid(type, index); };
+    // Saved asset references name their asset ("@ref object(Cherry)") and are found again by it.
+    json.assetName = [](ReferenceType type, int32_t index) {
+        return Asset_GetName(index, static_cast<int32_t>(type & 0xFFFF));
+    };
+    json.assetFind = [](const char* name, int32_t kind) {
+        const AssetKindHooks& hooks = Asset_KindHooks(kind);
+        return hooks.find ? hooks.find(name) : -1;
+    };
     Json_SetHooks(json);
     InstallHandleChecks();
     PlatformHooks platform;

@@ -3,7 +3,13 @@
 // safeguard copies.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +20,7 @@
 #include "game/support/script_toolkit.h"
 #include "tests/e2e/content_game.h"
 #include "tests/e2e/harness.h"
+#include "runner/shell/files/save_area.h"
 #include "runner/core/compiled/string_constant.h"
 
 namespace {
@@ -68,6 +75,11 @@ class ManagerGame : public ::testing::Test {
     Value Run(CompiledFunction script, const A&... args) {
         zv::Script scope("test", manager, manager);
         return zv::Call(script, args...);
+    }
+    // Runs one of the manager's event handlers on it, as the runner does.
+    void Event(void (*handler)(CInstance*, CInstance*, CCode*, RValue*)) {
+        Value result;
+        handler(manager, manager, nullptr, result.raw());
     }
     Value Global(const CompiledNameEntry& name) {
         zv::Script scope("test", manager, manager);
@@ -236,6 +248,270 @@ TEST_F(ManagerGame, PieceDescriptionsComeFromTheTable) {
     EXPECT_EQ(zv::Call(zvl_Script_TextDataGive, object("GlobalManager")).Text(), "Nothing");
     EXPECT_EQ(zv::Call(zvl_Script_TextDataGive).Text(), "Nothing");
     EXPECT_EQ(harness->InstanceReal(manager, "_con"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Every key at its default: numbers as reals ("60.0"), booleans as such.
+const char kDefaultDevice[] =
+    "{\"_ratio\":0.0,\"_statusfullscreen\":1.0,\"_savenumber\":0.0,\"_savecontroller\":1.0,"
+    "\"_savefontsize\":1.0,\"_savevibrations\":true,\"_savecursorspeed\":1.0,\"_aa\":0.0,\"_vsync\":false,"
+    "\"_fpsstatus\":false,\"_fpsnum\":60.0,\"_perf\":0.0,\"_phyperf\":180.0}";
+
+TEST_F(ManagerGame, SaveFilesHoldTheJsonTextAndAZeroByte) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    Run(zvl_Script_SaveDeviceData);
+    EXPECT_EQ(Saved("0devicedata.device"), std::string(kDefaultDevice) + '\0');
+    {
+        zv::Script scope("test", manager, manager);
+        zv::Call(f_array_push, zv::global[g_VAR_UnlockListMedals], zv::Call(f_asset_get_index, "TutoMedal"));
+        Value all = zv::global[g_VAR_DataAllTime];
+        zv::Call(f_variable_struct_set, all, "path", "a/b");
+        // 2^40 is a double exactly, 2^60 + 1 is not.
+        zv::global[g_VAR_TotalObjectEaten] = int64_t{1} << 40;
+        zv::global[g_VAR_TimeUltimateRecord] = (int64_t{1} << 60) + 1;
+    }
+    Run(zvl_Script_SavePlayerData);
+    const std::string player =
+        "{\"_ommetaphobia\":false,\"_unlocksItems\":[],\"_unlocksPassive\":[],\"_soundvol\":0.5,\"_"
+        "musicvol\":0.5,"
+        "\"_language\":0,\"_unlockmedals\":[\"@ref object(TutoMedal)\"],\"_datasrecord\":{\"NbDestroy\":0.0,"
+        "\"NbMalus\":0.0,\"MedalsList\":[0.0],\"GoldSpent\":0.0,\"MaxScore\":0.0,\"MaxRound\":0.0,"
+        "\"MaxNbObjects\":0.0,\"NbPlayed\":0.0,\"NbCreated\":0.0},\"_datasalltime\":{\"Reroll\":0.0,"
+        "\"path\":\"a\\/"
+        "b\"},\"_unlockdifficulty\":-1.0,\"_fullclear\":false,\"_totalobjecteaten\":1099511627776,"
+        "\"_timerecord\":{\"arena0\":0.0,\"arena1\":0.0,\"arena2\":0.0,\"arena3\":0.0,\"arena4\":0.0,"
+        "\"arena5\":0.0,\"arena6\":0.0,\"arena7\":0.0},\"_timeultimaterecord\":\"@i64@1000000000000001$i64$"
+        "\"}";
+    EXPECT_EQ(Saved("0playerdata.save"), player + '\0');
+    EXPECT_TRUE(harness->ConsoleHas("Player Data saved: " + player));
+    // Read back: the medal is an object again and the 64-bit integer whole.
+    Event(zvl_Object_GlobalManager_Other_2);
+    zv::Script scope("test", manager, manager);
+    EXPECT_EQ(Value(zv::global[g_VAR_UnlockListMedals]).Text(),
+              "[ ref object " + std::to_string(zv::Call(f_asset_get_index, "TutoMedal").Int()) + " ]");
+    EXPECT_EQ(Value(zv::global[g_VAR_TimeUltimateRecord]).Int64(), (int64_t{1} << 60) + 1);
+    // The tutorial medal unlocks the first difficulty.
+    EXPECT_EQ(Value(zv::global[g_VAR_difficultyunlocked]), 0);
+    EXPECT_EQ(Value(zv::global[g_VAR_difficulty]), 0);
+}
+
+// A file the loaders read: its name in the save area and its bytes (empty: the file is removed).
+struct SavedFile {
+    const char* name;
+    std::string bytes;
+};
+
+struct LoadCase {
+    const char* what;
+    std::vector<SavedFile> files;
+    const CompiledNameEntry* global;
+    double want;
+    const char* logged;  // a console line that must appear, or null
+};
+
+TEST_F(ManagerGame, LoadersReadWhatTheFilesHoldAndKeepTheRest) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    const std::string nul(1, '\0');
+    const LoadCase cases[] = {
+        {"no file", {}, &g_VAR_fpsnum, 60, nullptr},
+        {"a key and an unknown one",
+         {{"0devicedata.device", "{\"_fpsnum\":120.0,\"_what\":1}" + nul}},
+         &g_VAR_fpsnum,
+         120,
+         nullptr},
+        {"without the final zero byte",
+         {{"0devicedata.device", "{\"_fpsnum\":90.0}"}},
+         &g_VAR_fpsnum,
+         90,
+         nullptr},
+        {"fpsnum 0",
+         {{"0devicedata.device", "{\"_fpsnum\":0.0}" + nul}},
+         &g_VAR_fpsnum,
+         60,
+         "_fpsnum holds 0"},
+        {"slot 5",
+         {{"0devicedata.device", "{\"_savenumber\":5.0}" + nul}},
+         &g_VAR_active_save,
+         0,
+         "_savenumber holds 5"},
+        {"anti-aliasing 3", {{"0devicedata.device", "{\"_aa\":3.0}" + nul}}, &g_VAR_aa, 0, "_aa holds 3"},
+        {"anti-aliasing 4", {{"0devicedata.device", "{\"_aa\":4.0}" + nul}}, &g_VAR_aa, 4, nullptr},
+        {"a number for a boolean",
+         {{"0devicedata.device", "{\"_vsync\":1.0}" + nul}},
+         &g_VAR_vsync,
+         0,
+         "_vsync holds 1"},
+        {"a text for a number",
+         {{"0devicedata.device", "{\"_savecursorspeed\":\"fast\"}" + nul}},
+         &g_VAR_cursorspeed,
+         1,
+         "_savecursorspeed holds fast"},
+        {"an empty main with a copy",
+         {{"0devicedata.device", ""}, {"0devicedata_safeguard.device", "{\"_fpsnum\":75.0}" + nul}},
+         &g_VAR_fpsnum,
+         75,
+         "0devicedata.device is damaged (it is empty)"},
+        {"a cut main with a copy",
+         {{"0devicedata.device", "{\"_fpsnum\":1"},
+          {"0devicedata_safeguard.device", "{\"_fpsnum\":76.0}" + nul}},
+         &g_VAR_fpsnum,
+         76,
+         "0devicedata.device is damaged (it is not JSON"},
+        {"a main of the wrong kind with a copy",
+         {{"0devicedata.device", "[1,2]" + nul},
+          {"0devicedata_safeguard.device", "{\"_fpsnum\":77.0}" + nul}},
+         &g_VAR_fpsnum,
+         77,
+         "it holds no settings object"},
+        {"a cut main without a copy",
+         {{"0devicedata.device", "{\"_fpsnum\":1"}},
+         &g_VAR_fpsnum,
+         60,
+         "0devicedata_safeguard.device does not exist"},
+        {"both damaged",
+         {{"0devicedata.device", "x"}, {"0devicedata_safeguard.device", "{"}},
+         &g_VAR_fpsnum,
+         60,
+         "is damaged too"},
+        {"a copy without a main is not read",
+         {{"0devicedata_safeguard.device", "{\"_fpsnum\":78.0}" + nul}},
+         &g_VAR_fpsnum,
+         60,
+         nullptr},
+        {"progress without the prefix only",
+         {{"playerdata.save", "{\"_soundvol\":0.25}" + nul}},
+         &g_VAR_soundvol,
+         0.25,
+         nullptr},
+        {"progress with and without the prefix",
+         {{"playerdata.save", "{\"_soundvol\":0.1}" + nul},
+          {"0playerdata.save", "{\"_soundvol\":0.3}" + nul}},
+         &g_VAR_soundvol,
+         0.3,
+         nullptr},
+        {"slot 2 named by the settings",
+         {{"0devicedata.device", "{\"_savenumber\":2.0}" + nul},
+          {"0playerdata.save", "{\"_musicvol\":0.1}" + nul},
+          {"0playerdata_2.save", "{\"_musicvol\":0.75}" + nul}},
+         &g_VAR_musicvol,
+         0.75,
+         nullptr},
+        {"a language beyond the eight",
+         {{"0playerdata.save", "{\"_language\":9.0}" + nul}},
+         &g_VAR_locale,
+         0,
+         "_language holds 9"},
+        {"objects that no longer exist",
+         {{"0playerdata.save",
+           "{\"_unlockmedals\":[\"@ref object(Gone)\",\"@ref object(TutoMedal)\"]}" + nul}},
+         &g_VAR_difficultyunlocked,
+         0,
+         "1 entries of _unlockmedals name no object"},
+    };
+    const char* every[] = {"0devicedata.device", "0devicedata_safeguard.device", "playerdata.save",
+                           "0playerdata.save", "0playerdata_2.save"};
+    for (const LoadCase& c : cases) {
+        for (const char* name : every) LoadSave_DeleteSaveFile(name);
+        for (const SavedFile& f : c.files) ASSERT_TRUE(harness->WriteSavedFile(f.name, f.bytes)) << f.name;
+        const size_t before = harness->ConsoleLines().size();
+        Event(zvl_Object_GlobalManager_Other_2);
+        EXPECT_EQ(Global(*c.global).Real(), c.want) << c.what << "\n" << Console();
+        if (c.logged) {
+            bool seen = false;
+            for (size_t i = before; i < harness->ConsoleLines().size(); ++i)
+                seen = seen || harness->ConsoleLines()[i].find(c.logged) != std::string::npos;
+            EXPECT_TRUE(seen) << c.what << ": no line with " << c.logged << "\n" << Console();
+        }
+    }
+    // The prefix move: the unprefixed file moves once read, unless the prefixed one is there.
+    for (const char* name : every) LoadSave_DeleteSaveFile(name);
+    ASSERT_TRUE(harness->WriteSavedFile("playerdata.save", "{}"));
+    Event(zvl_Object_GlobalManager_Other_2);
+    EXPECT_EQ(Saved("playerdata.save"), "<missing>");
+    EXPECT_EQ(Saved("0playerdata.save"), "{}");
+    ASSERT_TRUE(harness->WriteSavedFile("playerdata.save", "{\"_soundvol\":0.1}"));
+    Event(zvl_Object_GlobalManager_Other_2);
+    EXPECT_EQ(Saved("playerdata.save"), "{\"_soundvol\":0.1}");
+    EXPECT_EQ(Saved("0playerdata.save"), "{}");
+    EXPECT_TRUE(harness->Running());
+}
+
+TEST_F(ManagerGame, TheSafeguardKeepsTheLastGoodVersionAndOtherSlotsStayAlone) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_TRUE(harness->WriteSavedFile("0playerdata_1.save", "slot one"));
+    Run(zvl_Script_SavePlayerData);
+    const std::string first = Saved("0playerdata.save");
+    EXPECT_EQ(Saved("0playerdata_safeguard.save"), "<missing>");
+    SetGlobal(g_VAR_soundvol, 0.75);
+    Run(zvl_Script_SavePlayerData);
+    EXPECT_EQ(Saved("0playerdata_safeguard.save"), first);
+    const std::string second = Saved("0playerdata.save");
+    EXPECT_NE(second.find("\"_soundvol\":0.75"), std::string::npos);
+    // A damaged main file never replaces the good copy.
+    ASSERT_TRUE(harness->WriteSavedFile("0playerdata.save", "{\"_soundvol\":0."));
+    Run(zvl_Script_SavePlayerData);
+    EXPECT_EQ(Saved("0playerdata_safeguard.save"), first);
+    // Slot 2: its own file and copy; slot 0's and slot 1's files are untouched.
+    SetGlobal(g_VAR_active_save, 2);
+    Run(zvl_Script_SavePlayerData);
+    Run(zvl_Script_SavePlayerData);
+    EXPECT_NE(Saved("0playerdata_2.save"), "<missing>");
+    EXPECT_EQ(Saved("0playerdata_2_safeguard.save"), Saved("0playerdata_2.save"));
+    EXPECT_EQ(Saved("0playerdata_1.save"), "slot one");
+    EXPECT_EQ(Saved("0playerdata_safeguard.save"), first);
+    // No slot: nothing written, and no "saved".
+    SetGlobal(g_VAR_active_save, 5);
+    Run(zvl_Script_SavePlayerData);
+    EXPECT_TRUE(harness->ConsoleHas("Player Data not saved: 5 is no save slot"));
+}
+
+TEST_F(ManagerGame, AFailedWriteNamesTheFileAndNeverSaysSaved) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    // A folder where the file should be: the write cannot replace it.
+    ASSERT_TRUE(harness->WriteSavedFile("0playerdata.save/inside", "x"));
+    const size_t before = harness->ConsoleLines().size();
+    Run(zvl_Script_SavePlayerData);
+    EXPECT_TRUE(harness->ConsoleHas("Save error: could not write 0playerdata.save"));
+    for (size_t i = before; i < harness->ConsoleLines().size(); ++i)
+        EXPECT_EQ(harness->ConsoleLines()[i].find("Player Data saved"), std::string::npos);
+}
+
+// A process killed at any point of a save leaves the old file or the new one, never a part.
+TEST_F(ManagerGame, AKilledSaverNeverLeavesAnUnreadableFile) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    Run(zvl_Script_SaveDeviceData);
+    std::mt19937 random(43);
+    for (int round = 0; round < 8; ++round) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[0]);
+            for (int n = 0;; ++n) {
+                SetGlobal(g_VAR_fpsnum, 30 + n % 200);
+                Run(zvl_Script_SaveDeviceData);
+                const char byte = 1;
+                if (write(ready[1], &byte, 1) != 1) _exit(1);
+            }
+        }
+        close(ready[1]);
+        // Kill it after a random number of whole saves, usually in the middle of the next one.
+        const int saves = 1 + static_cast<int>(random() % 20);
+        char byte = 0;
+        for (int i = 0; i < saves; ++i) ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(ready[0]);
+        Run(zvl_Script_LoadDeviceData);
+        EXPECT_FALSE(harness->ConsoleHas("is damaged")) << Console();
+        const double fps = Global(g_VAR_fpsnum).Real();
+        EXPECT_TRUE(fps >= 30 && fps < 230) << fps;
+    }
 }
 
 }  // namespace

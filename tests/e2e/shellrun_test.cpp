@@ -436,9 +436,6 @@ const char* const kWaitingForSubsystems[] = {
     "InstanceWorldHooks.defaultDrawDepth",
     // live wallpaper, virtual keys, game change, the debugger link and the profiler
     "FrameDriverHooks.coverTest",
-    // asset lookups
-    "JsonHooks.assetName",
-    "JsonHooks.assetFind",
     // process spawning (the platform layer starts processes itself)
     "PlatformHooks.spawn",
     // gamepads, monitors and modeless dialogs

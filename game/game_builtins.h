@@ -74,6 +74,14 @@
     X(variable_global_get) \
     X(typeof) \
     X(string_upper) \
+    X(event_inherited) \
+    X(position_meeting) \
+    X(gamepad_button_check) \
+    X(gamepad_button_check_pressed) \
+    X(event_user) \
+    X(mouse_check_button) \
+    X(mouse_check_button_released) \
+    X(sprite_get_name) \
     /* the list ends here */
 
 #define ZV_GAME_BUILTIN_DECLARE(name) extern ScriptBuiltin f_##name;

@@ -111,6 +111,10 @@
     X(_gen) \
     X(WhaleEffect) \
     X(bannedfamily) \
+    X(desc) \
+    X(_text) \
+    X(_x) \
+    X(_y) \
     /* the list ends here */
 
 #define ZV_GAME_VARIABLE_DECLARE(name) extern CompiledNameEntry g_VAR_##name;

@@ -7,26 +7,35 @@
 class CCode;
 
 // Scripts and the code their files run at game start.
-#define ZV_GAME_MANAGER_SCRIPTS(X)     \
-    X(zvl_GlobalScript_Translation)    \
-    X(zvl_Script_InitTranslations)     \
-    X(zvl_Script_Text)                 \
-    X(zvl_GlobalScript_TextDataGive)   \
-    X(zvl_Script_TextDataGive)         \
-    X(zvl_GlobalScript_LoadDeviceData) \
-    X(zvl_Script_LoadDeviceData)       \
-    X(zvl_GlobalScript_SaveDeviceData) \
-    X(zvl_Script_SaveDeviceData)       \
-    X(zvl_GlobalScript_LoadPlayerData) \
-    X(zvl_Script_LoadPlayerData)       \
-    X(zvl_GlobalScript_SavePlayerData) \
-    X(zvl_Script_SavePlayerData)
+#define ZV_GAME_MANAGER_SCRIPTS(X)          \
+    X(zvl_GlobalScript_Translation)         \
+    X(zvl_Script_InitTranslations)          \
+    X(zvl_Script_Text)                      \
+    X(zvl_GlobalScript_TextDataGive)        \
+    X(zvl_Script_TextDataGive)              \
+    X(zvl_GlobalScript_LoadDeviceData)      \
+    X(zvl_Script_LoadDeviceData)            \
+    X(zvl_GlobalScript_SaveDeviceData)      \
+    X(zvl_Script_SaveDeviceData)            \
+    X(zvl_GlobalScript_LoadPlayerData)      \
+    X(zvl_Script_LoadPlayerData)            \
+    X(zvl_GlobalScript_SavePlayerData)      \
+    X(zvl_Script_SavePlayerData)            \
+    X(zvl_GlobalScript_ShowControllerInput) \
+    X(zvl_Script_ShowControllerInput)       \
+    X(zvl_GlobalScript_Sequence3_Events121) \
+    X(zvl_Script_Survived)
 
 // Event handlers of the manager's objects.
-#define ZV_GAME_MANAGER_HANDLERS(X)      \
-    X(zvl_Object_GlobalManager_Create_0) \
-    X(zvl_Object_GlobalManager_Other_2)  \
-    X(zvl_Object_GlobalManager_Other_3)
+#define ZV_GAME_MANAGER_HANDLERS(X)          \
+    X(zvl_Object_GlobalManager_Create_0)     \
+    X(zvl_Object_GlobalManager_Other_2)      \
+    X(zvl_Object_GlobalManager_Other_3)      \
+    X(zvl_Object_ButtonTemplate_PreCreate_0) \
+    X(zvl_Object_ButtonTemplate_Create_0)    \
+    X(zvl_Object_ButtonTemplate_Step_0)      \
+    X(zvl_Object_ButtonTemplate_Other_10)    \
+    X(zvl_Object_ButtonTemplate_Draw_64)
 
 #define ZV_GAME_MANAGER_FUNCTIONS(X) ZV_GAME_MANAGER_SCRIPTS(X) ZV_GAME_MANAGER_HANDLERS(X)
 

@@ -81,8 +81,25 @@ inline Value AssetRef(ReferenceType type, int32_t index) {
                                               (static_cast<uint32_t>(index) & 0xFFFFFFu)));
 }
 
+// The built-in variables that belong to no instance: builtins.mouse_x(), builtins.room().
+// clang-format off
+#define ZV_GAME_GLOBAL_BUILTIN_VARIABLES(X) \
+    X(mouse_x) X(mouse_y) X(room) X(room_persistent) X(fps) X(fps_real)
+// clang-format on
+class GlobalBuiltinAccess {
+  public:
+#define ZV_GAME_GLOBAL_BUILTIN_ACCESSOR(name)                                  \
+    VarRef<BuiltinVarAccess> name() const {                                    \
+        static BuiltinVarName variable{#name};                                 \
+        return VarRef<BuiltinVarAccess>(BuiltinVarAccess{nullptr, &variable}); \
+    }
+    ZV_GAME_GLOBAL_BUILTIN_VARIABLES(ZV_GAME_GLOBAL_BUILTIN_ACCESSOR)
+#undef ZV_GAME_GLOBAL_BUILTIN_ACCESSOR
+};
+
 inline constexpr InstanceAccess self{false};
 inline constexpr InstanceAccess other{true};
 inline constexpr GlobalAccess global{};
+inline constexpr GlobalBuiltinAccess builtins{};
 
 }  // namespace zv

@@ -3,22 +3,34 @@
 // safeguard copies.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "content_ids/game.h"
 #include "game/game_builtins.h"
 #include "game/game_scripts.h"
 #include "game/game_variables.h"
 #include "game/manager/manager_functions.h"
 #include "game/support/script_toolkit.h"
+#include "platform/window/window.h"
+#include "runner/audio/api/kkal.h"
+#include "runner/audio/voice/voice.h"
+#include "runner/shell/window/main_window.h"
+#include "tests/e2e/audio_game.h"
 #include "tests/e2e/content_game.h"
+#include "textlib/support/library_script.h"
+#include "textlib/support/names.h"
 #include "tests/e2e/harness.h"
 #include "runner/shell/files/save_area.h"
 #include "runner/core/compiled/string_constant.h"
@@ -254,6 +266,56 @@ TEST_F(ManagerGame, PieceDescriptionsComeFromTheTable) {
 
 namespace {
 
+// Compact JSON with every object's members in name order, the tokens' text kept as written: struct
+// members come out in no fixed order, the bytes of each value are what counts.
+std::string SortedJson(const std::string& text, size_t* at) {
+    auto token = [&](size_t from) {
+        size_t i = from;
+        if (text[i] == '"') {
+            for (++i; text[i] != '"'; ++i)
+                if (text[i] == '\\') ++i;
+            return text.substr(from, i + 1 - from);
+        }
+        while (i < text.size() && text[i] != ',' && text[i] != '}' && text[i] != ']') ++i;
+        return text.substr(from, i - from);
+    };
+    if (text[*at] == '{') {
+        std::map<std::string, std::string> members;
+        ++*at;
+        while (text[*at] != '}') {
+            const std::string key = token(*at);
+            *at += key.size() + 1;
+            members[key] = SortedJson(text, at);
+            if (text[*at] == ',') ++*at;
+        }
+        ++*at;
+        std::string out = "{";
+        for (const auto& [key, value] : members) out += (out.size() > 1 ? "," : "") + key + ":" + value;
+        return out + "}";
+    }
+    if (text[*at] == '[') {
+        std::string out = "[";
+        ++*at;
+        while (text[*at] != ']') {
+            out += (out.size() > 1 ? "," : "") + SortedJson(text, at);
+            if (text[*at] == ',') ++*at;
+        }
+        ++*at;
+        return out + "]";
+    }
+    const std::string t = token(*at);
+    *at += t.size();
+    return t;
+}
+
+// A save file's bytes with its members sorted; the zero byte that ends it stays.
+std::string SortedSave(const std::string& bytes) {
+    size_t at = 0;
+    const size_t end = bytes.find('\0');
+    const std::string text = bytes.substr(0, end);
+    return SortedJson(text, &at) + (end == std::string::npos ? "" : std::string(1, '\0'));
+}
+
 // Every key at its default: numbers as reals ("60.0"), booleans as such.
 const char kDefaultDevice[] =
     "{\"_ratio\":0.0,\"_statusfullscreen\":1.0,\"_savenumber\":0.0,\"_savecontroller\":1.0,"
@@ -263,7 +325,7 @@ const char kDefaultDevice[] =
 TEST_F(ManagerGame, SaveFilesHoldTheJsonTextAndAZeroByte) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     Run(zvl_Script_SaveDeviceData);
-    EXPECT_EQ(Saved("0devicedata.device"), std::string(kDefaultDevice) + '\0');
+    EXPECT_EQ(SortedSave(Saved("0devicedata.device")), SortedSave(std::string(kDefaultDevice) + '\0'));
     {
         zv::Script scope("test", manager, manager);
         zv::Call(f_array_push, zv::global[g_VAR_UnlockListMedals], zv::Call(f_asset_get_index, "TutoMedal"));
@@ -285,8 +347,9 @@ TEST_F(ManagerGame, SaveFilesHoldTheJsonTextAndAZeroByte) {
         "\"_timerecord\":{\"arena0\":0.0,\"arena1\":0.0,\"arena2\":0.0,\"arena3\":0.0,\"arena4\":0.0,"
         "\"arena5\":0.0,\"arena6\":0.0,\"arena7\":0.0},\"_timeultimaterecord\":\"@i64@1000000000000001$i64$"
         "\"}";
-    EXPECT_EQ(Saved("0playerdata.save"), player + '\0');
-    EXPECT_TRUE(harness->ConsoleHas("Player Data saved: " + player));
+    const std::string saved = Saved("0playerdata.save");
+    EXPECT_EQ(SortedSave(saved), SortedSave(player + '\0'));
+    EXPECT_TRUE(harness->ConsoleHas("Player Data saved: " + saved.substr(0, saved.size() - 1)));
     // Read back: the medal is an object again and the 64-bit integer whole.
     Event(zvl_Object_GlobalManager_Other_2);
     zv::Script scope("test", manager, manager);
@@ -511,6 +574,192 @@ TEST_F(ManagerGame, AKilledSaverNeverLeavesAnUnreadableFile) {
         EXPECT_FALSE(harness->ConsoleHas("is damaged")) << Console();
         const double fps = Global(g_VAR_fpsnum).Real();
         EXPECT_TRUE(fps >= 30 && fps < 230) << fps;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The click sounds started and still playing.
+int Clicks() {
+    int n = 0;
+    for (const AudioNoise* noise : g_Voices.noises)
+        if (noise && noise->active && noise->asset == game::ButtonClick) ++n;
+    return n;
+}
+
+class ButtonGame : public ManagerGame {
+  protected:
+    void SetUp() override { KKAL_SetOutputDeviceOpener(AudioTest_OpenHandMixedDevice); }
+    void TearDown() override {
+        harness.reset();
+        KKAL_SetOutputDeviceOpener(nullptr);
+    }
+    CInstance* MakeButton(double x, double y) {
+        zv::Script scope("test", manager, manager);
+        const std::vector<CInstance*> before = harness->Instances("ButtonTemplate");
+        zv::Call(f_instance_create_depth, x, y, 0, zv::AssetRef(REFTYPE_OBJECT, game::ButtonTemplate));
+        for (CInstance* b : harness->Instances("ButtonTemplate"))
+            if (std::find(before.begin(), before.end(), b) == before.end()) return b;
+        return nullptr;
+    }
+    double Sprite(CInstance* button) {
+        zv::Script scope("test", button, button);
+        return Value(zv::self.sprite_index()).Int();
+    }
+};
+
+TEST_F(ButtonGame, TheMouseClicksOnReleaseOverTheButton) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    CInstance* button = MakeButton(400, 300);
+    ASSERT_NE(button, nullptr);
+    harness->RunFrames(1);
+    EXPECT_EQ(harness->InstanceString(button, "desc"), "tr_default");
+    EXPECT_EQ(Sprite(button), game::ButtonIdle);
+    struct Case {
+        const char* what;
+        int pressX, releaseX;
+        int clicks;
+        double spriteWhileHeld;
+    };
+    const Case cases[] = {
+        {"pressed outside, released over", 1000, 400, 1, game::ButtonIdle},
+        {"pressed over, released outside", 400, 1000, 0, game::ButtonPressed},
+        {"pressed and released over", 400, 400, 1, game::ButtonPressed},
+    };
+    for (const Case& c : cases) {
+        harness->RunFrames(10);
+        const int before = Clicks();
+        // Input reaches the step a frame after it is delivered.
+        harness->MouseMove(c.pressX, 300);
+        harness->MouseButton(1, true);
+        harness->RunFrames(2);
+        EXPECT_EQ(Sprite(button), c.spriteWhileHeld) << c.what;
+        harness->MouseMove(c.releaseX, 300);
+        harness->RunFrames(2);
+        harness->MouseButton(1, false);
+        harness->RunFrames(2);
+        EXPECT_EQ(Clicks() - before, c.clicks) << c.what;
+        EXPECT_EQ(Sprite(button), c.releaseX == 400 ? game::ButtonHovered : game::ButtonIdle) << c.what;
+        harness->MouseMove(1000, 300);
+    }
+    // Two buttons under the pointer both click on one release.
+    MakeButton(420, 310);
+    harness->RunFrames(10);
+    const int before = Clicks();
+    harness->Click(410, 305);
+    harness->RunFrames(2);
+    EXPECT_EQ(Clicks() - before, 2);
+}
+
+TEST_F(ButtonGame, WithTheGamepadFace1ClicksOnceWhereTheCursorIs) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    const int pad = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
+    ASSERT_GE(pad, 0) << SDL_GetError();
+    SDL_Joystick* stick = SDL_JoystickOpen(pad);
+    {
+        ASSERT_NO_FATAL_FAILURE(Begin());
+        OsInputEvent focus;
+        focus.kind = OsInputEvent::FocusGained;
+        OsWindow_InjectInput(g_MainWindow.window, focus);
+        CInstance* button = MakeButton(400, 300);
+        ASSERT_NE(button, nullptr);
+        {
+            zv::Script scope("test", manager, manager);
+            const Value cursor = zv::Call(f_instance_create_depth, 400, 300, 0,
+                                          zv::AssetRef(REFTYPE_OBJECT, game::CursorController));
+            zv::Of(cursor)[g_VAR__x] = 400;
+            zv::Of(cursor)[g_VAR__y] = 300;
+            zv::global[g_VAR_controlleractive] = true;
+        }
+        // The mouse is ignored in gamepad mode.
+        harness->MouseMove(1000, 300);
+        harness->RunFrames(10);
+        EXPECT_EQ(Sprite(button), game::ButtonHovered);
+        int before = Clicks();
+        SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 1);
+        harness->RunFrames(1);
+        EXPECT_EQ(Clicks() - before, 1);
+        EXPECT_EQ(Sprite(button), game::ButtonPressed);
+        harness->RunFrames(5);
+        EXPECT_EQ(Clicks() - before, 1);  // held: no second click
+        SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 0);
+        harness->RunFrames(1);
+        // Mouse mode again: the pad does nothing, the mouse works.
+        SetGlobal(g_VAR_controlleractive, false);
+        harness->RunFrames(10);
+        before = Clicks();
+        SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 1);
+        harness->RunFrames(2);
+        SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 0);
+        EXPECT_EQ(Clicks() - before, 0);
+        EXPECT_EQ(Sprite(button), game::ButtonIdle);
+        harness->Click(400, 300);
+        harness->RunFrames(2);
+        EXPECT_EQ(Clicks() - before, 1);
+        harness.reset();
+    }
+    SDL_JoystickClose(stick);
+    SDL_JoystickDetachVirtual(pad);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+}
+
+TEST_F(ButtonGame, TheLabelIsFittedToTheButton) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    CInstance* button = MakeButton(400, 300);
+    ASSERT_NE(button, nullptr);
+    harness->RunFrames(2);
+    zv::Script scope("test", button, button);
+    Value label = zv::self[g_VAR__text];
+    const double shortWidth = zv::textlib::Invoke(label, zv::textlib::v_get_width).Real();
+    EXPECT_GT(shortWidth, 0);
+    EXPECT_LE(shortWidth, 300);
+    zv::self[g_VAR_desc] = std::string(200, 'W');
+    harness->RunFrames(2);
+    label = zv::self[g_VAR__text];
+    // Scaled down to the box 20 pixels narrower than the button.
+    const double fit = Value(label[zv::textlib::v___scale_to_box_scale]).Real();
+    EXPECT_LT(fit, 1);
+    EXPECT_NEAR(zv::textlib::Invoke(label, zv::textlib::v_get_width).Real() * fit, 300, 1);
+    EXPECT_LE(zv::textlib::Invoke(label, zv::textlib::v_get_height).Real() * fit, 96.5);
+}
+
+struct PromptCase {
+    int style;
+    const char* input;
+    bool active;
+    bool markup;
+    int want;  // a sprite, or -1 for the empty tag
+};
+
+TEST_F(ManagerGame, ControllerPromptsFollowStyleInputAndTheActiveDevice) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    const PromptCase cases[] = {
+        {2, "face3", false, true, game::PromptKeysFace3},  // not active: the keyboard's image
+        {2, "face3", true, true, game::PromptPadFace3},
+        {1, "lock", true, true, game::PromptXboxFace2},
+        {1, "face2", true, true, game::PromptXboxFace2},
+        {0, "lock", true, true, game::PromptKeysLock},
+        {0, "face2", true, true, game::PromptKeysFace2},
+        {0, "righttrig", false, true, game::PromptXboxRightTrig},
+        {3, "face1", true, true, game::PromptXboxFace1},
+        {3, "leftbump", true, false, game::PromptDeckLeftBump},
+        {1, "lefttrig", true, false, game::PromptXboxLeftTrig},
+        {5, "face1", true, true, -1},
+        {1, "jump", true, true, -1},
+    };
+    for (const PromptCase& c : cases) {
+        SetGlobal(g_VAR_controlleractive, c.active);
+        const Value got = Run(zvl_Script_ShowControllerInput, c.style, c.input, c.markup);
+        zv::Script scope("test", manager, manager);
+        const std::string want =
+            c.want < 0 ? ""
+                       : "[" + zv::Call(f_sprite_get_name, zv::AssetRef(REFTYPE_SPRITE, c.want)).Text() + "]";
+        if (c.markup)
+            EXPECT_EQ(got.Text(), want) << c.style << " " << c.input;
+        else
+            EXPECT_EQ(got.Int(), c.want) << c.style << " " << c.input;
     }
 }
 

@@ -82,6 +82,19 @@
     X(mouse_check_button) \
     X(mouse_check_button_released) \
     X(sprite_get_name) \
+    X(array_concat) \
+    X(texturegroup_get_textures) \
+    X(texture_is_ready) \
+    X(texture_prefetch) \
+    X(room_goto) \
+    X(draw_rectangle) \
+    X(draw_rectangle_colour) \
+    X(room_restart) \
+    X(layer_exists) \
+    X(layer_background_visible) \
+    X(layer_background_get_id) \
+    X(layer_enable_fx) \
+    X(window_set_fullscreen) \
     /* the list ends here */
 
 #define ZV_GAME_BUILTIN_DECLARE(name) extern ScriptBuiltin f_##name;

@@ -115,6 +115,12 @@
     X(_text) \
     X(_x) \
     X(_y) \
+    X(_tex_array) \
+    X(_length_array) \
+    X(a) \
+    X(i) \
+    X(loadnb) \
+    X(waited) \
     /* the list ends here */
 
 #define ZV_GAME_VARIABLE_DECLARE(name) extern CompiledNameEntry g_VAR_##name;

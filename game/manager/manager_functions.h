@@ -30,7 +30,13 @@ class CCode;
 #define ZV_GAME_MANAGER_HANDLERS(X)          \
     X(zvl_Object_GlobalManager_Create_0)     \
     X(zvl_Object_GlobalManager_Other_2)      \
-    X(zvl_Object_GlobalManager_Other_3)      \
+    X(zvl_Object_GlobalManager_Other_3)    \
+    X(zvl_Object_GlobalManager_Other_4)    \
+    X(zvl_Object_GlobalManager_Other_5)    \
+    X(zvl_Object_GlobalManager_Alarm_6)    \
+    X(zvl_Object_LoadingGame_Create_0)     \
+    X(zvl_Object_LoadingGame_Step_0)       \
+    X(zvl_Object_LoadingGame_Draw_64)      \
     X(zvl_Object_ButtonTemplate_PreCreate_0) \
     X(zvl_Object_ButtonTemplate_Create_0)    \
     X(zvl_Object_ButtonTemplate_Step_0)      \

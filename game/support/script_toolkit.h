@@ -84,7 +84,7 @@ inline Value AssetRef(ReferenceType type, int32_t index) {
 // The built-in variables that belong to no instance: builtins.mouse_x(), builtins.room().
 // clang-format off
 #define ZV_GAME_GLOBAL_BUILTIN_VARIABLES(X) \
-    X(mouse_x) X(mouse_y) X(room) X(room_persistent) X(fps) X(fps_real)
+    X(mouse_x) X(mouse_y) X(room) X(room_persistent) X(room_width) X(room_height) X(fps) X(fps_real)
 // clang-format on
 class GlobalBuiltinAccess {
   public:

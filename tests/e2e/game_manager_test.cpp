@@ -596,6 +596,12 @@ class ButtonGame : public ManagerGame {
         harness.reset();
         KKAL_SetOutputDeviceOpener(nullptr);
     }
+    // The loading screen hands over to the home menu, where the buttons are made.
+    void BeginAtHome() {
+        ASSERT_NO_FATAL_FAILURE(Begin());
+        ASSERT_TRUE(harness->RunUntil([&] { return harness->CurrentRoom() == game::Home; }, 10)) << Console();
+        harness->RunFrames(1);
+    }
     CInstance* MakeButton(double x, double y) {
         zv::Script scope("test", manager, manager);
         const std::vector<CInstance*> before = harness->Instances("ButtonTemplate");
@@ -611,7 +617,7 @@ class ButtonGame : public ManagerGame {
 };
 
 TEST_F(ButtonGame, TheMouseClicksOnReleaseOverTheButton) {
-    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_NO_FATAL_FAILURE(BeginAtHome());
     CInstance* button = MakeButton(400, 300);
     ASSERT_NE(button, nullptr);
     harness->RunFrames(1);
@@ -659,7 +665,7 @@ TEST_F(ButtonGame, WithTheGamepadFace1ClicksOnceWhereTheCursorIs) {
     ASSERT_GE(pad, 0) << SDL_GetError();
     SDL_Joystick* stick = SDL_JoystickOpen(pad);
     {
-        ASSERT_NO_FATAL_FAILURE(Begin());
+        ASSERT_NO_FATAL_FAILURE(BeginAtHome());
         OsInputEvent focus;
         focus.kind = OsInputEvent::FocusGained;
         OsWindow_InjectInput(g_MainWindow.window, focus);
@@ -706,7 +712,7 @@ TEST_F(ButtonGame, WithTheGamepadFace1ClicksOnceWhereTheCursorIs) {
 }
 
 TEST_F(ButtonGame, TheLabelIsFittedToTheButton) {
-    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_NO_FATAL_FAILURE(BeginAtHome());
     CInstance* button = MakeButton(400, 300);
     ASSERT_NE(button, nullptr);
     harness->RunFrames(2);
@@ -761,6 +767,63 @@ TEST_F(ManagerGame, ControllerPromptsFollowStyleInputAndTheActiveDevice) {
         else
             EXPECT_EQ(got.Int(), c.want) << c.style << " " << c.input;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ManagerGame, TheLoadingScreenHandsOverAndTheRoomsLeftAreRemembered) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    EXPECT_EQ(harness->CurrentRoom(), game::Loading);
+    // No texture page to wait for: the home menu follows the first step.
+    harness->RunFrames(1);
+    EXPECT_EQ(harness->CurrentRoom(), game::Home);
+    manager = harness->FirstInstance("GlobalManager");
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(harness->InstanceCount("LoadingGame"), 0);
+    // The watchdog starts sampling 180 steps after the home menu is entered.
+    auto sampling = [&] {
+        zv::Script scope("test", manager, manager);
+        return static_cast<bool>(Value(zv::self[g_VAR_start_fps]));
+    };
+    harness->RunFrames(178);
+    EXPECT_FALSE(sampling());
+    harness->RunFrames(3);
+    EXPECT_TRUE(sampling());
+    auto go = [&](int32_t room) {
+        {
+            zv::Script scope("test", manager, manager);
+            zv::Call(f_room_goto, zv::AssetRef(REFTYPE_ROOM, room));
+        }
+        harness->RunFrames(1);
+        ASSERT_EQ(harness->CurrentRoom(), room);
+    };
+    struct Step {
+        int32_t room;
+        std::string important, active;  // after entering room
+    };
+    const Step walk[] = {
+        {game::Arena, "ref room 1", "ref room 3"},       {game::Settings, "ref room 3", "ref room 3"},
+        {game::Shop, "ref room 3", "ref room 3"},        {game::Pause, "ref room 6", "ref room 6"},
+        {game::Credits, "ref room 9", "ref room 6"},     {game::RoundEnd, "ref room 9", "ref room 6"},
+        {game::PassiveShop, "ref room 5", "ref room 5"}, {game::Home, "ref room 8", "ref room 8"},
+    };
+    for (const Step& s : walk) {
+        ASSERT_NO_FATAL_FAILURE(go(s.room));
+        EXPECT_EQ(Global(g_VAR_lastimportantactiveroom).Text(), s.important) << s.room;
+        EXPECT_EQ(Global(g_VAR_lastactiveroom).Text(), s.active) << s.room;
+    }
+    // A shop kept for a visit to the pause room is not kept again.
+    ASSERT_NO_FATAL_FAILURE(go(game::Shop));
+    {
+        zv::Script scope("test", manager, manager);
+        zv::builtins.room_persistent() = true;
+    }
+    ASSERT_NO_FATAL_FAILURE(go(game::Pause));
+    ASSERT_NO_FATAL_FAILURE(go(game::Shop));
+    zv::Script scope("test", manager, manager);
+    EXPECT_FALSE(static_cast<bool>(Value(zv::builtins.room_persistent())));
 }
 
 }  // namespace

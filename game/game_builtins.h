@@ -95,6 +95,13 @@
     X(layer_background_get_id) \
     X(layer_enable_fx) \
     X(window_set_fullscreen) \
+    X(alarm_get) \
+    X(alarm_set) \
+    X(array_delete) \
+    X(struct_exists) \
+    X(instance_activate_layer) \
+    X(instance_deactivate_layer) \
+    X(layer_set_visible) \
     /* the list ends here */
 
 #define ZV_GAME_BUILTIN_DECLARE(name) extern ScriptBuiltin f_##name;

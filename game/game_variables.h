@@ -121,6 +121,8 @@
     X(i) \
     X(loadnb) \
     X(waited) \
+    X(Score) \
+    X(heartpassivecost) \
     /* the list ends here */
 
 #define ZV_GAME_VARIABLE_DECLARE(name) extern CompiledNameEntry g_VAR_##name;

@@ -34,6 +34,10 @@ class CCode;
     X(zvl_Object_GlobalManager_Other_4)    \
     X(zvl_Object_GlobalManager_Other_5)    \
     X(zvl_Object_GlobalManager_Alarm_6)    \
+    X(zvl_Object_GlobalManager_Step_0)     \
+    X(zvl_Object_GlobalManager_Alarm_3)    \
+    X(zvl_Object_GlobalManager_Alarm_4)    \
+    X(zvl_Object_GlobalManager_Alarm_5)    \
     X(zvl_Object_LoadingGame_Create_0)     \
     X(zvl_Object_LoadingGame_Step_0)       \
     X(zvl_Object_LoadingGame_Draw_64)      \

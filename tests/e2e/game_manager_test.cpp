@@ -827,3 +827,72 @@ TEST_F(ManagerGame, TheLoadingScreenHandsOverAndTheRoomsLeftAreRemembered) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ManagerGame, TheWatchdogMeasuresSixtyFramesOnceAndPicksThePreset) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    harness->RunFrames(1);
+    ASSERT_EQ(harness->CurrentRoom(), game::Home);
+    manager = harness->FirstInstance("GlobalManager");
+    auto samples = [&] {
+        zv::Script scope("test", manager, manager);
+        return zv::Call(f_array_length, zv::self[g_VAR_fps_history]).Int();
+    };
+    harness->RunFrames(180);
+    EXPECT_EQ(Global(g_VAR_perf).Real(), 0);
+    EXPECT_GT(samples(), 0);
+    harness->RunFrames(70);
+    EXPECT_EQ(samples(), 60);
+    EXPECT_NE(Global(g_VAR_perf).Real(), 0);
+    harness->RunFrames(10);
+    EXPECT_EQ(samples(), 60);  // decided: no more samples
+    // The decision by the average.
+    const std::pair<double, double> table[] = {{55, 3}, {54.9, 2}, {40, 2}, {39.9, 1}, {120, 3}};
+    for (const auto& [average, preset] : table) {
+        SetGlobal(g_VAR_phy_perf, 60);
+        {
+            zv::Script scope("test", manager, manager);
+            zv::self[g_VAR_avg_fps] = average;
+        }
+        Event(zvl_Object_GlobalManager_Alarm_5);
+        EXPECT_EQ(Global(g_VAR_perf).Real(), preset) << average;
+        EXPECT_EQ(Global(g_VAR_phy_perf).Real(), preset < 3 ? 180 : 60) << average;
+    }
+}
+
+TEST_F(ManagerGame, TheArenaKeepsTheBestScoreOfTheDifficultyOrChallenge) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    harness->RunFrames(1);
+    manager = harness->FirstInstance("GlobalManager");
+    {
+        zv::Script scope("test", manager, manager);
+        zv::global[g_VAR_Score] = 120;
+        zv::Call(f_room_goto, zv::AssetRef(REFTYPE_ROOM, game::Arena));
+    }
+    harness->RunFrames(2);
+    ASSERT_EQ(harness->CurrentRoom(), game::Arena);
+    auto record = [&](const char* key) {
+        zv::Script scope("test", manager, manager);
+        return zv::Call(f_variable_struct_get, zv::global[g_VAR_DatasRecord], key).Real();
+    };
+    EXPECT_EQ(record("highscore-1"), 120);
+    SetGlobal(g_VAR_Score, 130);
+    harness->RunFrames(1);
+    EXPECT_EQ(record("highscore-1"), 130);
+    SetGlobal(g_VAR_Score, 100);
+    harness->RunFrames(1);
+    EXPECT_EQ(record("highscore-1"), 130);
+    SetGlobal(g_VAR_id_challenge, 4);
+    {
+        zv::Script scope("test", manager, manager);
+        zv::Call(f_variable_struct_set, zv::global[g_VAR_DatasRecord], "highscore_chal4", 5000);
+    }
+    for (const auto& [score, best] : {std::pair{3000, 5000}, {5000, 5000}, {5001, 5001}}) {
+        SetGlobal(g_VAR_Score, score);
+        harness->RunFrames(1);
+        EXPECT_EQ(record("highscore_chal4"), best) << score;
+    }
+}
+
+}  // namespace

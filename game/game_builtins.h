@@ -102,6 +102,10 @@
     X(instance_activate_layer) \
     X(instance_deactivate_layer) \
     X(layer_set_visible) \
+    X(instance_exists) \
+    X(event_perform) \
+    X(room_goto_next) \
+    X(room_goto_previous) \
     /* the list ends here */
 
 #define ZV_GAME_BUILTIN_DECLARE(name) extern ScriptBuiltin f_##name;

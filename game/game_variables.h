@@ -123,6 +123,12 @@
     X(waited) \
     X(Score) \
     X(heartpassivecost) \
+    X(tutorialstep) \
+    X(PauseDifficulty) \
+    X(opa) \
+    X(arenarot) \
+    X(arenax) \
+    X(arenay) \
     /* the list ends here */
 
 #define ZV_GAME_VARIABLE_DECLARE(name) extern CompiledNameEntry g_VAR_##name;

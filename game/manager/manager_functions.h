@@ -38,6 +38,13 @@ class CCode;
     X(zvl_Object_GlobalManager_Alarm_3)    \
     X(zvl_Object_GlobalManager_Alarm_4)    \
     X(zvl_Object_GlobalManager_Alarm_5)    \
+    X(zvl_Object_GlobalManager_KeyPress_27) \
+    X(zvl_Object_GlobalManager_KeyPress_65) \
+    X(zvl_Object_GlobalManager_KeyPress_68) \
+    X(zvl_Object_GlobalManager_KeyPress_87) \
+    X(zvl_Object_GlobalManager_KeyPress_114) \
+    X(zvl_Object_GlobalManager_KeyPress_115) \
+    X(zvl_Object_GlobalManager_KeyPress_116)    \
     X(zvl_Object_LoadingGame_Create_0)     \
     X(zvl_Object_LoadingGame_Step_0)       \
     X(zvl_Object_LoadingGame_Draw_64)      \

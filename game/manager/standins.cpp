@@ -7,3 +7,12 @@ __attribute__((weak)) RValue* zvl_Script_StartChallenge(CInstance*, CInstance*, 
                                                         RValue**) {
     return result;
 }
+
+__attribute__((weak)) RValue* zvl_Script_CreateGame(CInstance*, CInstance*, RValue* result, int, RValue**) {
+    return result;
+}
+
+__attribute__((weak)) RValue* zvl_Script_WallManagement(CInstance*, CInstance*, RValue* result, int,
+                                                        RValue**) {
+    return result;
+}

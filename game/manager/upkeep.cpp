@@ -12,6 +12,8 @@
 
 using namespace zv;
 
+void Manager_GamepadShortcuts();
+
 namespace {
 constexpr int32_t kWatchdogAlarm = 5;
 constexpr int32_t kMeasureSteps = 60;
@@ -40,8 +42,8 @@ void zvl_Object_GlobalManager_Step_0(CInstance* inSelf, CInstance* inOther, CCod
         for (int32_t k = 0; k < n; ++k) sum += samples[k];
         self[g_VAR_avg_fps] = sum / n;
     }
-    Line(7);  // in the arena: the best score of the difficulty or the challenge
-    if (builtins.room() == AssetRef(REFTYPE_ROOM, game::Arena)) {
+    Line(7);  // in the arena: the best score of the difficulty or the challenge (none before a run has one)
+    if (builtins.room() == AssetRef(REFTYPE_ROOM, game::Arena) && !Value(global[g_VAR_Score]).IsUndefined()) {
         Line(8);
         const Value key = global[g_VAR_id_challenge] != 0
                               ? "highscore_chal"_k + Call(f_string, global[g_VAR_id_challenge])
@@ -55,6 +57,8 @@ void zvl_Object_GlobalManager_Step_0(CInstance* inSelf, CInstance* inOther, CCod
         if (global[g_VAR_Score] > Call(f_variable_struct_get, global[g_VAR_DatasRecord], key))
             Call(f_variable_struct_set, global[g_VAR_DatasRecord], key, global[g_VAR_Score]);
     }
+    Line(11);  // the gamepad's shortcuts
+    Manager_GamepadShortcuts();
 }
 
 // The watchdog's decision once 60 samples are in.

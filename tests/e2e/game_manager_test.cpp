@@ -896,3 +896,81 @@ TEST_F(ManagerGame, TheArenaKeepsTheBestScoreOfTheDifficultyOrChallenge) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ManagerGame, HotkeysWalkTheRooms) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    harness->RunFrames(1);
+    manager = harness->FirstInstance("GlobalManager");
+    auto go = [&](int32_t room) {
+        {
+            zv::Script scope("test", manager, manager);
+            zv::Call(f_room_goto, zv::AssetRef(REFTYPE_ROOM, room));
+        }
+        harness->RunFrames(1);
+    };
+    struct Case {
+        int32_t from;
+        int key;
+        int32_t to;
+    };
+    // Each row starts where the one before ended.
+    const Case walk[] = {
+        {game::Arena, 'A', game::ArenaView},  {game::ArenaView, 'A', game::Arena},
+        {game::Arena, 'D', game::Inventory},  {game::Inventory, 27, game::Arena},
+        {game::Arena, 'W', game::Unlocks},    {game::Unlocks, 'W', game::Arena},
+        {game::Arena, 27, game::Pause},       {game::Pause, 27, game::Pause},
+        {game::RoundEnd, 'W', game::Unlocks}, {game::Unlocks, 27, game::RoundEnd},
+        {game::Settings, 27, game::Pause},    {game::Home, 27, game::Home},
+        {game::Home, 'A', game::Home},
+    };
+    for (const Case& c : walk) {
+        if (harness->CurrentRoom() != c.from) go(c.from);
+        ASSERT_EQ(harness->CurrentRoom(), c.from);
+        harness->PressKey(c.key);
+        harness->RunFrames(2);
+        EXPECT_EQ(harness->CurrentRoom(), c.to) << c.from << " key " << c.key;
+    }
+    // Escape in the shop keeps it for the way back.
+    go(game::Shop);
+    harness->PressKey(27);
+    harness->RunFrames(2);
+    EXPECT_EQ(harness->CurrentRoom(), game::Pause);
+    // The tutorial: D opens the inventory at step 9 (10), D closes it (11).
+    go(game::Arena);
+    SetGlobal(g_VAR_difficulty, -1);
+    SetGlobal(g_VAR_tutorialstep, 9);
+    harness->PressKey('D');
+    harness->RunFrames(2);
+    EXPECT_EQ(harness->CurrentRoom(), game::Inventory);
+    harness->PressKey('D');
+    harness->RunFrames(2);
+    EXPECT_EQ(Global(g_VAR_tutorialstep).Real(), 11);
+    EXPECT_EQ(harness->CurrentRoom(), game::Arena);
+    // F3 twice gives the interface back; F4 makes a 0 true.
+    harness->PressKey(114);
+    harness->RunFrames(1);
+    EXPECT_FALSE(Global(g_VAR_visibilily_ui));
+    harness->PressKey(114);
+    harness->RunFrames(1);
+    EXPECT_TRUE(Global(g_VAR_visibilily_ui));
+    SetGlobal(g_VAR_visibility_tips, 0);
+    harness->PressKey(115);
+    harness->RunFrames(1);
+    EXPECT_TRUE(Global(g_VAR_visibility_tips));
+    // F5 in challenge 3 in the shop: a new run in the same challenge, the arena left alone.
+    go(game::Shop);
+    SetGlobal(g_VAR_id_challenge, 3);
+    SetGlobal(g_VAR_arenax, 17);
+    harness->PressKey(116);
+    harness->RunFrames(1);
+    EXPECT_EQ(Global(g_VAR_id_challenge).Real(), 3);
+    EXPECT_EQ(Global(g_VAR_arenax).Real(), 17);
+    go(game::Arena);
+    harness->PressKey(116);
+    harness->RunFrames(1);
+    EXPECT_EQ(Global(g_VAR_arenax).Real(), 960);
+}
+
+}  // namespace

@@ -106,6 +106,9 @@
     X(event_perform) \
     X(room_goto_next) \
     X(room_goto_previous) \
+    X(screen_save) \
+    X(window_get_width) \
+    X(window_get_height) \
     /* the list ends here */
 
 #define ZV_GAME_BUILTIN_DECLARE(name) extern ScriptBuiltin f_##name;

@@ -974,3 +974,32 @@ TEST_F(ManagerGame, HotkeysWalkTheRooms) {
 }
 
 }  // namespace
+
+namespace {
+
+// The frame-rate text when the settings show it, drawn black at (32, 32) on the GUI layer.
+TEST_F(ManagerGame, TheFrameRateIsDrawnWhenShown) {
+    E2EOptions options = ContentGame_Options(ContentGame_Folder("game"), true);
+    options.files["locale.csv"] = kLocaleCsv;
+    harness = std::make_unique<E2EHarness>(std::move(options));
+    ASSERT_TRUE(harness->Start()) << Console();
+    harness->RunFrames(2);
+    manager = harness->FirstInstance("GlobalManager");
+    ASSERT_NE(manager, nullptr);
+    // Dark pixels where the text goes: the room is #1A0F1F, the text black.
+    auto blackPixels = [&] {
+        int n = 0;
+        for (int y = 30; y < 50; ++y)
+            for (int x = 30; x < 130; ++x) {
+                uint32_t rgba = 0;
+                if (harness->Pixel(x, y, &rgba) && (rgba & 0xFF) < 8 && ((rgba >> 8) & 0xFF) < 8) ++n;
+            }
+        return n;
+    };
+    EXPECT_EQ(blackPixels(), 0);
+    SetGlobal(g_VAR_fpsshown, true);
+    harness->RunFrames(2);
+    EXPECT_GT(blackPixels(), 20) << Console();
+}
+
+}  // namespace

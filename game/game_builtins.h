@@ -109,6 +109,14 @@
     X(screen_save) \
     X(window_get_width) \
     X(window_get_height) \
+    X(object_get_name) \
+    X(object_get_parent) \
+    X(object_exists) \
+    X(object_is_ancestor) \
+    X(instance_create_layer) \
+    X(array_create) \
+    X(array_pop) \
+    X(random_get_seed) \
     /* the list ends here */
 
 #define ZV_GAME_BUILTIN_DECLARE(name) extern ScriptBuiltin f_##name;

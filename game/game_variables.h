@@ -129,6 +129,43 @@
     X(arenarot) \
     X(arenax) \
     X(arenay) \
+    X(Lives) \
+    X(Money) \
+    X(deleter) \
+    X(scoreobjectiveid) \
+    X(ObjectBought) \
+    X(deck) \
+    X(deckPlayed) \
+    X(WhaleCreate) \
+    X(deckTemporary) \
+    X(costpassive) \
+    X(costreroll) \
+    X(deleterpoints) \
+    X(commonluck) \
+    X(rareluck) \
+    X(epicluck) \
+    X(animalseaten) \
+    X(UnlocksMedalsRecap) \
+    X(BowlingBallDestroy) \
+    X(verticalship) \
+    X(Circle_Common) \
+    X(Circle_Rare) \
+    X(Circle_Epic) \
+    X(Circle_Legendary) \
+    X(ObjectList) \
+    X(firstwallpoints) \
+    X(combinenumber) \
+    X(timertotal) \
+    X(ScoreObjective) \
+    X(NbMalusInfinitemode) \
+    X(Datas) \
+    X(DataGoldSpentGame) \
+    X(generaterequirement) \
+    X(firstwallhit) \
+    X(usbtrigger) \
+    X(speedx) \
+    X(speedy) \
+    X(createstate) \
     /* the list ends here */
 
 #define ZV_GAME_VARIABLE_DECLARE(name) extern CompiledNameEntry g_VAR_##name;

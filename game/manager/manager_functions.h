@@ -21,6 +21,10 @@ class CCode;
     X(zvl_Script_LoadPlayerData)            \
     X(zvl_GlobalScript_SavePlayerData)      \
     X(zvl_Script_SavePlayerData)            \
+    X(zvl_GlobalScript_SaveGameStatus)      \
+    X(zvl_Script_SaveGameStatus)            \
+    X(zvl_GlobalScript_LoadGameStatus)      \
+    X(zvl_Script_LoadGameStatus)            \
     X(zvl_GlobalScript_ShowControllerInput) \
     X(zvl_Script_ShowControllerInput)       \
     X(zvl_GlobalScript_Sequence3_Events121) \
@@ -30,27 +34,27 @@ class CCode;
 #define ZV_GAME_MANAGER_HANDLERS(X)          \
     X(zvl_Object_GlobalManager_Create_0)     \
     X(zvl_Object_GlobalManager_Other_2)      \
-    X(zvl_Object_GlobalManager_Other_3)    \
-    X(zvl_Object_GlobalManager_Other_4)    \
-    X(zvl_Object_GlobalManager_Other_5)    \
-    X(zvl_Object_GlobalManager_Alarm_6)    \
-    X(zvl_Object_GlobalManager_Step_0)     \
-    X(zvl_Object_GlobalManager_Alarm_3)    \
-    X(zvl_Object_GlobalManager_Alarm_4)    \
-    X(zvl_Object_GlobalManager_Alarm_5)    \
-    X(zvl_Object_GlobalManager_KeyPress_27) \
-    X(zvl_Object_GlobalManager_KeyPress_65) \
-    X(zvl_Object_GlobalManager_KeyPress_68) \
-    X(zvl_Object_GlobalManager_KeyPress_87) \
+    X(zvl_Object_GlobalManager_Other_3)      \
+    X(zvl_Object_GlobalManager_Other_4)      \
+    X(zvl_Object_GlobalManager_Other_5)      \
+    X(zvl_Object_GlobalManager_Alarm_6)      \
+    X(zvl_Object_GlobalManager_Step_0)       \
+    X(zvl_Object_GlobalManager_Alarm_3)      \
+    X(zvl_Object_GlobalManager_Alarm_4)      \
+    X(zvl_Object_GlobalManager_Alarm_5)      \
+    X(zvl_Object_GlobalManager_KeyPress_27)  \
+    X(zvl_Object_GlobalManager_KeyPress_65)  \
+    X(zvl_Object_GlobalManager_KeyPress_68)  \
+    X(zvl_Object_GlobalManager_KeyPress_87)  \
     X(zvl_Object_GlobalManager_KeyPress_114) \
     X(zvl_Object_GlobalManager_KeyPress_115) \
     X(zvl_Object_GlobalManager_KeyPress_116) \
-    X(zvl_Object_GlobalManager_Draw_0)     \
-    X(zvl_Object_GlobalManager_Draw_64)    \
-    X(zvl_Object_GlobalManager_Draw_75)    \
-    X(zvl_Object_LoadingGame_Create_0)     \
-    X(zvl_Object_LoadingGame_Step_0)       \
-    X(zvl_Object_LoadingGame_Draw_64)      \
+    X(zvl_Object_GlobalManager_Draw_0)       \
+    X(zvl_Object_GlobalManager_Draw_64)      \
+    X(zvl_Object_GlobalManager_Draw_75)      \
+    X(zvl_Object_LoadingGame_Create_0)       \
+    X(zvl_Object_LoadingGame_Step_0)         \
+    X(zvl_Object_LoadingGame_Draw_64)        \
     X(zvl_Object_ButtonTemplate_PreCreate_0) \
     X(zvl_Object_ButtonTemplate_Create_0)    \
     X(zvl_Object_ButtonTemplate_Step_0)      \

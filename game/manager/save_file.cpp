@@ -31,9 +31,10 @@ bool ReadBytes(const std::string& name, std::string* out) {
     return true;
 }
 
-// The struct a file's bytes hold (the text up to the first zero byte); why says what is wrong
-// when they hold none.
-bool ParseStruct(const std::string& bytes, Value* parsed, std::string* json, std::string* why) {
+// The struct (or, for list, the array) a file's bytes hold, the text up to the first zero byte; why says what
+// is wrong when they hold none.
+bool ParseSaved(const std::string& bytes, Value* parsed, std::string* json, std::string* why,
+                bool list = false) {
     const std::string text = bytes.substr(0, bytes.find('\0'));
     if (text.empty()) {
         *why = "it is empty";
@@ -47,8 +48,8 @@ bool ParseStruct(const std::string& bytes, Value* parsed, std::string* json, std
             return false;
         }
     }
-    if (!Call(f_is_struct, value)) {
-        *why = "it holds no settings object";
+    if (list ? !Call(f_is_array, value) : !Call(f_is_struct, value)) {
+        *why = list ? "it holds no list" : "it holds no settings object";
         return false;
     }
     *parsed = value;
@@ -129,7 +130,8 @@ bool SaveFile_Write(const std::string& main, const std::string& guard, const Val
     // A damaged main file never replaces a good copy.
     std::string old, oldJson, why;
     Value oldParsed;
-    if (ReadBytes(main, &old) && ParseStruct(old, &oldParsed, &oldJson, &why) &&
+    const bool list = static_cast<bool>(Call(f_is_array, value));
+    if (ReadBytes(main, &old) && ParseSaved(old, &oldParsed, &oldJson, &why, list) &&
         !LoadSave_WriteSaveFile(guard.c_str(), old.data(), old.size()))
         Report("Save error: could not write the safeguard copy " + guard);
     *json = Call(f_json_stringify, value).Text();
@@ -140,17 +142,18 @@ bool SaveFile_Write(const std::string& main, const std::string& guard, const Val
     return false;
 }
 
-SaveRead SaveFile_Read(const std::string& main, const std::string& guard, Value* parsed, std::string* json) {
+SaveRead SaveFile_Read(const std::string& main, const std::string& guard, Value* parsed, std::string* json,
+                       bool list) {
     std::string bytes, why;
     if (!ReadBytes(main, &bytes)) return SaveRead::Missing;
-    if (ParseStruct(bytes, parsed, json, &why)) return SaveRead::Main;
+    if (ParseSaved(bytes, parsed, json, &why, list)) return SaveRead::Main;
     Report("Save error: " + main + " is damaged (" + why + "); reading " + guard);
     std::string copy;
     if (!ReadBytes(guard, &copy)) {
         Report("Save error: " + guard + " does not exist; the values stay as they are");
         return SaveRead::Damaged;
     }
-    if (ParseStruct(copy, parsed, json, &why)) return SaveRead::Safeguard;
+    if (ParseSaved(copy, parsed, json, &why, list)) return SaveRead::Safeguard;
     Report("Save error: " + guard + " is damaged too (" + why + "); the values stay as they are");
     return SaveRead::Damaged;
 }

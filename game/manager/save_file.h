@@ -47,8 +47,9 @@ enum class SaveRead { Missing, Main, Safeguard, Damaged };
 // Reads main: missing is no data (the safeguard is not read then); a main that is empty, cut, not
 // JSON or not a struct is reported and its safeguard read instead. parsed and json receive the
 // struct and its text when one was read.
+// list: the file holds an array (the run's pieces) rather than a struct.
 SaveRead SaveFile_Read(const std::string& main, const std::string& guard, zv::Value* parsed,
-                       std::string* json);
+                       std::string* json, bool list = false);
 
 // Copies every key the struct holds into its global when the member passes the key's check; a
 // member that fails keeps the global and is reported with the file's name.

@@ -1003,3 +1003,77 @@ TEST_F(ManagerGame, TheFrameRateIsDrawnWhenShown) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ManagerGame, ARunSavedInOneRunnerContinuesInTheNext) {
+    std::map<std::string, std::string> files;
+    {
+        ASSERT_NO_FATAL_FAILURE(Begin());
+        harness->RunFrames(1);
+        manager = harness->FirstInstance("GlobalManager");
+        {
+            zv::Script scope("test", manager, manager);
+            zv::Call(f_room_goto, zv::AssetRef(REFTYPE_ROOM, game::Arena));
+        }
+        harness->RunFrames(1);
+        ASSERT_EQ(harness->CurrentRoom(), game::Arena);
+        zv::Script scope("test", manager, manager);
+        const std::pair<const char*, double> pieces[] = {{"Cherry", 100}, {"GolfBall", 200}, {"USB", 300}};
+        for (const auto& [name, x] : pieces) {
+            const Value made =
+                zv::Call(f_instance_create_layer, x, 50, "Instances", zv::Call(f_asset_get_index, name));
+            zv::Of(made)[g_VAR_speedx] = x / 100;
+            zv::Of(made)[g_VAR_speedy] = 0;
+            zv::Of(made)[g_VAR_firstwallhit] = true;
+            zv::Of(made)[g_VAR_usbtrigger] = 2;
+        }
+        zv::Call(f_random_set_seed, 12345);
+        zv::global[g_VAR_Lives] = 3;
+        zv::global[g_VAR_Score] = 4500;
+        zv::global[g_VAR_deck] =
+            Value::Array({zv::Call(f_asset_get_index, "Cherry"), zv::Call(f_asset_get_index, "Whale")});
+        zv::global[g_VAR_WhaleEffect] = 3;
+        zv::Call(zvl_Script_SaveGameStatus);
+        const std::string pieceFile = Saved("0savedgame.save");
+        EXPECT_NE(pieceFile.find("\"obj\":\"GolfBall\""), std::string::npos) << pieceFile;
+        EXPECT_NE(pieceFile.find("\"firstwall\":true"), std::string::npos);
+        EXPECT_NE(pieceFile.find("\"usbtrig\":2"), std::string::npos);
+        EXPECT_NE(pieceFile.find("\"rot\":null"), std::string::npos);
+        EXPECT_NE(Saved("0saveddatagame.save").find("\"_seed\":12345.0"), std::string::npos);
+        // A record of something that is no piece is skipped when the run comes back.
+        files["0savedgame.save"] =
+            pieceFile.substr(0, pieceFile.size() - 2) + ",{\"obj\":\"GlobalManager\",\"x\":1,\"y\":2}]";
+        files["0saveddatagame.save"] = Saved("0saveddatagame.save");
+        harness.reset();
+    }
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    for (const auto& [name, bytes] : files) ASSERT_TRUE(harness->WriteSavedFile(name, bytes));
+    harness->RunFrames(1);
+    manager = harness->FirstInstance("GlobalManager");
+    {
+        zv::Script scope("test", manager, manager);
+        zv::global[g_VAR_loadgame] = true;
+        zv::Call(f_room_goto, zv::AssetRef(REFTYPE_ROOM, game::Arena));
+    }
+    harness->RunFrames(1);
+    zv::Script scope("test", manager, manager);
+    zv::Call(zvl_Script_LoadGameStatus);
+    EXPECT_EQ(harness->InstanceCount("Cherry"), 1);
+    EXPECT_EQ(harness->InstanceCount("GolfBall"), 1);
+    EXPECT_EQ(harness->InstanceCount("USB"), 1);
+    EXPECT_EQ(harness->InstanceCount("GlobalManager"), 1);
+    EXPECT_TRUE(harness->ConsoleHas("a record that is no piece at a place was skipped"));
+    CInstance* ball = harness->FirstInstance("GolfBall");
+    EXPECT_EQ(harness->InstanceReal(ball, "x"), 200);
+    EXPECT_EQ(harness->InstanceReal(ball, "speedx"), 2);
+    EXPECT_EQ(harness->InstanceReal(harness->FirstInstance("USB"), "usbtrigger"), 2);
+    EXPECT_EQ(zv::Call(f_random_get_seed).Real(), 12345);
+    EXPECT_EQ(Value(zv::global[g_VAR_Score]).Real(), 4500);
+    EXPECT_EQ(Value(zv::global[g_VAR_deck]).Text().find("ref object"), 2u);
+    EXPECT_EQ(zv::Call(f_array_length, zv::global[g_VAR_deck]).Int(), 2);
+    EXPECT_FALSE(static_cast<bool>(Value(zv::global[g_VAR_loadgame])));
+    EXPECT_TRUE(static_cast<bool>(Value(zv::global[g_VAR_createstate])));
+}
+
+}  // namespace

@@ -117,6 +117,10 @@
     X(array_create) \
     X(array_pop) \
     X(random_get_seed) \
+    X(instance_position) \
+    X(physics_joint_rope_create) \
+    X(physics_joint_delete) \
+    X(gamepad_button_check_released) \
     /* the list ends here */
 
 #define ZV_GAME_BUILTIN_DECLARE(name) extern ScriptBuiltin f_##name;

@@ -51,7 +51,9 @@ class CCode;
     X(zvl_Object_GlobalManager_KeyPress_116) \
     X(zvl_Object_GlobalManager_Draw_0)       \
     X(zvl_Object_GlobalManager_Draw_64)      \
-    X(zvl_Object_GlobalManager_Draw_75)      \
+    X(zvl_Object_GlobalManager_Draw_75)    \
+    X(zvl_Object_GlobalManager_Mouse_53)   \
+    X(zvl_Object_GlobalManager_Mouse_56)      \
     X(zvl_Object_LoadingGame_Create_0)       \
     X(zvl_Object_LoadingGame_Step_0)         \
     X(zvl_Object_LoadingGame_Draw_64)        \

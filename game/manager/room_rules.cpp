@@ -68,8 +68,12 @@ void zvl_Object_GlobalManager_Other_4(CInstance* inSelf, CInstance* inOther, CCo
     }
 }
 
+void Manager_LetGo();
+
 void zvl_Object_GlobalManager_Other_5(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
+    Line(0);  // a rope belongs to the room it was made in
+    Manager_LetGo();
     Line(1);  // variable = room;
     self[g_VAR_variable] = builtins.room();
     const Value left = self[g_VAR_variable];

@@ -13,6 +13,7 @@
 using namespace zv;
 
 void Manager_GamepadShortcuts();
+void Manager_GamepadGrab();
 
 namespace {
 constexpr int32_t kWatchdogAlarm = 5;
@@ -59,6 +60,8 @@ void zvl_Object_GlobalManager_Step_0(CInstance* inSelf, CInstance* inOther, CCod
     }
     Line(11);  // the gamepad's shortcuts
     Manager_GamepadShortcuts();
+    Line(12);  // the gamepad's grab
+    Manager_GamepadGrab();
 }
 
 // The watchdog's decision once 60 samples are in.

@@ -1077,3 +1077,60 @@ TEST_F(ManagerGame, ARunSavedInOneRunnerContinuesInTheNext) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ManagerGame, ThePointerPicksUpPiecesInTheMenusOnly) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    harness->RunFrames(1);
+    ASSERT_EQ(harness->CurrentRoom(), game::Home);
+    manager = harness->FirstInstance("GlobalManager");
+    auto make = [&](const char* name, double x, double y) {
+        zv::Script scope("test", manager, manager);
+        zv::Call(f_instance_create_depth, x, y, 0, zv::Call(f_asset_get_index, name));
+    };
+    auto joint = [&] { return harness->InstanceReal(manager, "mouse_joint"); };
+    make("MousePhysicsTest", 960, 100);
+    make("Cherry", 400, 500);
+    make("Brick", 800, 500);
+    make("GrabbableProp", 1200, 500);
+    struct Case {
+        int x;
+        bool grabs;
+    };
+    const Case cases[] = {{400, true}, {800, false}, {1200, true}, {1600, false}};
+    for (const Case& c : cases) {
+        harness->MouseMove(c.x, 500);
+        harness->MouseButton(1, true);
+        harness->RunFrames(2);
+        EXPECT_EQ(joint() != -4, c.grabs) << c.x;
+        harness->MouseButton(1, false);
+        harness->RunFrames(2);
+        EXPECT_EQ(joint(), -4) << c.x;
+    }
+    // A second grab lets the first go; leaving the room forgets the rope.
+    make("Cherry", 600, 500);
+    harness->MouseMove(600, 500);
+    harness->MouseButton(1, true);
+    harness->RunFrames(2);
+    const double first = joint();
+    {
+        zv::Script scope("test", manager, manager);
+        zv::Call(f_room_goto, zv::AssetRef(REFTYPE_ROOM, game::Shop));
+    }
+    harness->RunFrames(1);
+    EXPECT_EQ(joint(), -4);
+    EXPECT_NE(first, -4);
+    harness->MouseButton(1, false);
+    harness->RunFrames(2);
+    // The shop never allows it, and a release there deletes nothing.
+    make("Cherry", 400, 500);
+    harness->MouseButton(1, true);
+    harness->RunFrames(2);
+    EXPECT_EQ(joint(), -4);
+    harness->MouseButton(1, false);
+    harness->RunFrames(2);
+    EXPECT_FALSE(harness->ConsoleHas("physics world representation")) << Console();
+}
+
+}  // namespace

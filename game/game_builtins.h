@@ -121,6 +121,8 @@
     X(physics_joint_rope_create) \
     X(physics_joint_delete) \
     X(gamepad_button_check_released) \
+    X(irandom_range) \
+    X(game_get_speed) \
     /* the list ends here */
 
 #define ZV_GAME_BUILTIN_DECLARE(name) extern ScriptBuiltin f_##name;

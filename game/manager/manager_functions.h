@@ -53,7 +53,9 @@ class CCode;
     X(zvl_Object_GlobalManager_Draw_64)      \
     X(zvl_Object_GlobalManager_Draw_75)    \
     X(zvl_Object_GlobalManager_Mouse_53)   \
-    X(zvl_Object_GlobalManager_Mouse_56)      \
+    X(zvl_Object_GlobalManager_Mouse_56)   \
+    X(zvl_Object_MenuFunThingy_Create_0)   \
+    X(zvl_Object_MenuFunThingy_Alarm_0)      \
     X(zvl_Object_LoadingGame_Create_0)       \
     X(zvl_Object_LoadingGame_Step_0)         \
     X(zvl_Object_LoadingGame_Draw_64)        \

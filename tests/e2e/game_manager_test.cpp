@@ -1134,3 +1134,50 @@ TEST_F(ManagerGame, ThePointerPicksUpPiecesInTheMenusOnly) {
 }
 
 }  // namespace
+
+void Manager_MenuShowBurst(const zv::Value& roll);
+
+namespace {
+
+TEST_F(ManagerGame, TheMenuShowBurstFollowsTheRoll) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    harness->RunFrames(1);
+    ASSERT_EQ(harness->CurrentRoom(), game::Home);
+    manager = harness->FirstInstance("GlobalManager");
+    // Objects not in the data file yet are reported and skipped: made + skipped is the burst.
+    auto burst = [&](int roll) {
+        const int before = harness->InstanceCount();
+        int skipped = 0;
+        const size_t lines = harness->ConsoleLines().size();
+        {
+            zv::Script scope("test", manager, manager);
+            Manager_MenuShowBurst(roll);
+        }
+        for (size_t i = lines; i < harness->ConsoleLines().size(); ++i)
+            if (harness->ConsoleLines()[i].find("Menu show: no object") != std::string::npos) ++skipped;
+        return harness->InstanceCount() - before + skipped;
+    };
+    const std::pair<int, int> sizes[] = {{74, 50}, {75, 100}, {84, 100}, {89, 100},
+                                         {94, 4},  {95, 70},  {100, 70}};
+    for (const auto& [roll, size] : sizes) EXPECT_EQ(burst(roll), size) << roll;
+    // The fixed quartet: one whale and one watermelon among them.
+    const int whales = harness->InstanceCount("Whale");
+    burst(90);
+    EXPECT_EQ(harness->InstanceCount("Whale"), whales + 1);
+    for (CInstance* made : harness->Instances("Cherry")) {
+        const double x = harness->InstanceReal(made, "x"), y = harness->InstanceReal(made, "y");
+        EXPECT_TRUE(x >= 800 && x <= 1700 && y >= -5000 && y <= -100) << x << ", " << y;
+    }
+    // An instance placed in the menu makes its burst half a second later.
+    {
+        zv::Script scope("test", manager, manager);
+        zv::Call(f_instance_create_depth, 0, 0, 0, zv::Call(f_asset_get_index, "MenuFunThingy"));
+    }
+    const int before = harness->InstanceCount();
+    harness->RunFrames(29);
+    EXPECT_EQ(harness->InstanceCount(), before);
+    harness->RunFrames(2);
+    EXPECT_TRUE(harness->InstanceCount() > before || harness->ConsoleHas("Menu show: no object"));
+}
+
+}  // namespace

@@ -1181,3 +1181,44 @@ TEST_F(ManagerGame, TheMenuShowBurstFollowsTheRoll) {
 }
 
 }  // namespace
+
+namespace {
+
+// The label sits on the GUI layer at the button's y less correctheightUI: -40 draws it 40 pixels lower.
+TEST_F(ButtonGame, TheLabelFollowsTheHeightCorrection) {
+    E2EOptions options = ContentGame_Options(ContentGame_Folder("game"), true);
+    options.files["locale.csv"] = kLocaleCsv;
+    harness = std::make_unique<E2EHarness>(std::move(options));
+    ASSERT_TRUE(harness->Start()) << Console();
+    manager = harness->FirstInstance("GlobalManager");
+    ASSERT_TRUE(harness->RunUntil([&] { return harness->CurrentRoom() == game::Home; }, 10));
+    harness->RunFrames(1);
+    manager = harness->FirstInstance("GlobalManager");
+    CInstance* button = MakeButton(400, 300);
+    ASSERT_NE(button, nullptr);
+    {
+        zv::Script scope("test", button, button);
+        zv::self[g_VAR_desc] = "tr_plain";
+    }
+    // White label pixels in a band of rows around y.
+    auto whiteAround = [&](int y) {
+        int n = 0;
+        for (int row = y - 8; row <= y + 8; ++row)
+            for (int x = 300; x < 500; ++x) {
+                uint32_t rgba = 0;
+                if (harness->Pixel(x, row, &rgba) && (rgba & 0xFF) > 200 && ((rgba >> 8) & 0xFF) > 200 &&
+                    ((rgba >> 16) & 0xFF) > 200)
+                    ++n;
+            }
+        return n;
+    };
+    harness->RunFrames(2);
+    EXPECT_GT(whiteAround(300), 10);
+    EXPECT_EQ(whiteAround(340), 0);
+    SetGlobal(g_VAR_correctheightUI, -40);
+    harness->RunFrames(2);
+    EXPECT_EQ(whiteAround(300), 0);
+    EXPECT_GT(whiteAround(340), 10);
+}
+
+}  // namespace

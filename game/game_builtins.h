@@ -187,6 +187,56 @@
     X(script_execute) \
     X(variable_global_set) \
     X(variable_clone) \
+    X(load_csv) \
+    X(ds_grid_height) \
+    X(ds_grid_get) \
+    X(ds_map_create) \
+    X(ds_map_add) \
+    X(ds_map_find_value) \
+    X(string_replace_all) \
+    X(variable_global_exists) \
+    X(json_stringify) \
+    X(is_struct) \
+    X(is_numeric) \
+    X(is_bool) \
+    X(is_string) \
+    X(file_rename) \
+    X(audio_group_set_gain) \
+    X(audio_group_load) \
+    X(game_set_speed) \
+    X(display_reset) \
+    X(variable_global_get) \
+    X(typeof) \
+    X(string_upper) \
+    X(event_user) \
+    X(mouse_check_button) \
+    X(mouse_check_button_released) \
+    X(sprite_get_name) \
+    X(array_concat) \
+    X(texturegroup_get_textures) \
+    X(texture_is_ready) \
+    X(texture_prefetch) \
+    X(draw_rectangle) \
+    X(draw_rectangle_colour) \
+    X(room_restart) \
+    X(layer_exists) \
+    X(layer_background_visible) \
+    X(layer_background_get_id) \
+    X(layer_enable_fx) \
+    X(window_set_fullscreen) \
+    X(alarm_get) \
+    X(struct_exists) \
+    X(room_goto_next) \
+    X(room_goto_previous) \
+    X(screen_save) \
+    X(window_get_width) \
+    X(window_get_height) \
+    X(object_exists) \
+    X(random_get_seed) \
+    X(instance_position) \
+    X(physics_joint_rope_create) \
+    X(physics_joint_delete) \
+    X(gamepad_button_check_released) \
     /* the list ends here */
 
 #define ZV_GAME_BUILTIN_DECLARE(name) extern ScriptBuiltin f_##name;

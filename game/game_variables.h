@@ -67,37 +67,119 @@
     X(ObjectBought) \
     X(scoreval) \
     X(id_challenge) \
+    X(locData) \
+    X(translations) \
+    X(NbPassiveEaten) \
+    X(ratio) \
+    X(fullscreenstatus) \
+    X(active_save) \
+    X(controllertype) \
+    X(cursorspeed) \
+    X(aa) \
+    X(vsync) \
+    X(fpsshown) \
+    X(perf) \
+    X(phy_perf) \
+    X(UnlockListPassive) \
+    X(soundvol) \
+    X(musicvol) \
+    X(UnlockListMedals) \
+    X(DatasRecord) \
+    X(difficultyunlocked) \
+    X(alllevelscleared) \
+    X(TotalObjectEaten) \
+    X(TimerRecord) \
+    X(TimeUltimateRecord) \
+    X(ommetaphobia) \
+    X(u_id) \
+    X(language) \
+    X(res_width) \
+    X(res_height) \
+    X(correctheightUI) \
+    X(visibilily_ui) \
+    X(visibility_tips) \
+    X(is_game_restarting) \
+    X(diffobjective) \
+    X(dailychallengeid) \
+    X(mapdaily) \
+    X(bossdailyid) \
+    X(lastimportantactiveroom) \
+    X(lastactiveroom) \
+    X(Reroll) \
+    X(GoldSpent) \
+    X(MaxScore) \
+    X(MaxRound) \
+    X(MaxNbObjects) \
+    X(NbPlayed) \
+    X(NbDestroy) \
+    X(NbMalus) \
+    X(MedalsList) \
+    X(arena0) \
+    X(arena1) \
+    X(arena2) \
+    X(arena3) \
+    X(arena4) \
+    X(arena5) \
+    X(arena6) \
+    X(arena7) \
+    X(mouse_joint) \
+    X(fps_history) \
+    X(fps_history_max) \
+    X(fps_threshold) \
+    X(avg_fps) \
+    X(start_fps) \
+    X(variable) \
+    X(LoadDeviceData) \
+    X(LoadPlayerData) \
+    X(_tex) \
+    X(_con) \
+    X(_eat) \
+    X(_gen) \
+    X(WhaleEffect) \
+    X(bannedfamily) \
+    X(_text) \
+    X(_tex_array) \
+    X(_length_array) \
+    X(a) \
+    X(i) \
+    X(loadnb) \
+    X(waited) \
+    X(heartpassivecost) \
+    X(PauseDifficulty) \
+    X(opa) \
+    X(arenarot) \
+    X(arenax) \
+    X(arenay) \
+    X(deleter) \
+    X(scoreobjectiveid) \
+    X(deckPlayed) \
+    X(WhaleCreate) \
+    X(deckTemporary) \
+    X(costpassive) \
+    X(costreroll) \
+    X(deleterpoints) \
+    X(commonluck) \
+    X(rareluck) \
+    X(epicluck) \
+    X(animalseaten) \
+    X(UnlocksMedalsRecap) \
+    X(BowlingBallDestroy) \
+    X(verticalship) \
     X(Circle_Common) \
     X(Circle_Rare) \
     X(Circle_Epic) \
     X(Circle_Legendary) \
     X(ObjectList) \
-    X(costpassive) \
-    X(correctheightUI) \
-    X(bossdailyid) \
-    X(scoreobjectiveid) \
     X(firstwallitem) \
     X(firstwallhit) \
     X(evolveobject) \
     X(hascollide) \
     X(attachedobject) \
     X(bounce) \
-    X(BowlingBallDestroy) \
     X(CountObject) \
-    X(MaxNbObjects) \
-    X(MedalsList) \
-    X(NbDestroy) \
-    X(NbMalus) \
     X(NbMalusInfinitemode) \
-    X(NbPassiveEaten) \
-    X(NbPlayed) \
-    X(Reroll) \
     X(ScoreObjective) \
     X(Timerfinal) \
-    X(UnlockListMedals) \
-    X(UnlocksMedalsRecap) \
-    X(WhaleCreate) \
-    X(WhaleEffect) \
     X(_argument0) \
     X(_argument1) \
     X(_argument2) \
@@ -108,44 +190,24 @@
     X(_object) \
     X(_vartime) \
     X(a4) \
-    X(animalseaten) \
-    X(arenarot) \
-    X(arenax) \
-    X(arenay) \
-    X(bannedfamily) \
     X(combinenumber) \
     X(commonitem) \
-    X(commonluck) \
     X(commonvar) \
-    X(costreroll) \
     X(createstate) \
-    X(dailychallengeid) \
-    X(deckPlayed) \
-    X(deckTemporary) \
-    X(deleter) \
-    X(deleterpoints) \
-    X(diffobjective) \
     X(epicitem) \
-    X(epicluck) \
     X(epicvar) \
     X(finalcountdown) \
     X(firstwallpoints) \
-    X(heartpassivecost) \
-    X(i) \
     X(legitem) \
     X(legvar) \
     X(list_freeze) \
-    X(mapdaily) \
     X(nbfamily) \
     X(nbfamilyunlocked) \
     X(number_list) \
     X(rareitem) \
-    X(rareluck) \
     X(rarevar) \
     X(timertotal) \
     X(timestart) \
-    X(variable) \
-    X(verticalship) \
     X(victory) \
     X(_direction) \
     X(_puissance) \
@@ -155,18 +217,11 @@
     X(my) \
     X(_time) \
     X(tooltip_id) \
-    X(phy_perf) \
-    X(difficultyunlocked) \
-    X(lastactiveroom) \
     X(arrayObjectArena) \
     X(obj) \
     X(rot) \
     X(_speedx) \
     X(_speedy) \
-    X(cursorspeed) \
-    X(visibilily_ui) \
-    X(visibility_tips) \
-    X(ommetaphobia) \
     X(CloneCurrCam) \
     X(_effect_blend) \
     X(_effect_windblown_particles) \
@@ -341,6 +396,7 @@
     X(views_miny) \
     X(zvAffectsSingleLayerOnly) \
     X(current_fix) \
+    X(usbtrigger) \
     /* the list ends here */
 
 #define ZV_GAME_VARIABLE_DECLARE(name) extern CompiledNameEntry g_VAR_##name;

@@ -98,6 +98,27 @@ class GameBuiltinAccess {
     X(mouse_x) X(mouse_y) X(room) X(room_width) X(room_height) X(current_time) X(cursor_sprite)
     ZV_GAME_BUILTIN_GLOBALS(ZV_BUILTIN_SCALAR_ACCESSOR)
 #undef ZV_GAME_BUILTIN_GLOBALS
+// A reference to an asset of the content's ids (content_ids/*.h hold bare indices): AssetRef(REFTYPE_ROOM,
+// game::Home) is the value `room` reads in that room.
+inline Value AssetRef(ReferenceType type, int32_t index) {
+    return Value::Handle(static_cast<int32_t>((static_cast<uint32_t>(type - REFTYPE_OBJECT) << 24) |
+                                              (static_cast<uint32_t>(index) & 0xFFFFFFu)));
+}
+
+// The built-in variables that belong to no instance: builtins.mouse_x(), builtins.room().
+// clang-format off
+#define ZV_GAME_GLOBAL_BUILTIN_VARIABLES(X) \
+    X(mouse_x) X(mouse_y) X(room) X(room_persistent) X(room_width) X(room_height) X(fps) X(fps_real)
+// clang-format on
+class GlobalBuiltinAccess {
+  public:
+#define ZV_GAME_GLOBAL_BUILTIN_ACCESSOR(name)                                  \
+    VarRef<BuiltinVarAccess> name() const {                                    \
+        static BuiltinVarName variable{#name};                                 \
+        return VarRef<BuiltinVarAccess>(BuiltinVarAccess{nullptr, &variable}); \
+    }
+    ZV_GAME_GLOBAL_BUILTIN_VARIABLES(ZV_GAME_GLOBAL_BUILTIN_ACCESSOR)
+#undef ZV_GAME_GLOBAL_BUILTIN_ACCESSOR
 };
 
 inline constexpr InstanceAccess self{false};
@@ -122,5 +143,6 @@ Value Argument(int argc, RValue** args, int i);
 inline Value BuiltinValue(BuiltinVarName& name, int32_t index = ARRAY_INDEX_NONE) {
     return self.Builtin(name, index).Get();
 }
+inline constexpr GlobalBuiltinAccess builtins{};
 
 }  // namespace zv

@@ -124,6 +124,7 @@
 #include "runner/shell/input/io_state.h"
 #include "runner/shell/json/json_builtins.h"
 #include "runner/shell/json/json_text.h"
+#include "runner/shell/support/csv.h"
 #include "runner/shell/platform/platform_query.h"
 #include "runner/shell/support/release_mode.h"
 #include "runner/shell/support/support.h"
@@ -941,6 +942,14 @@ void InstallShellServices() {
     JsonHooks json = Json_Hooks();
     Ds_FillJsonHooks(&json);
     json.referenceExists = [](ReferenceType type, int32_t index) { return Handle_IsValid(type, index); };
+    // Saved asset references name their asset ("@ref object(Cherry)") and are found again by it.
+    json.assetName = [](ReferenceType type, int32_t index) {
+        return Asset_GetName(index, static_cast<int32_t>(type & 0xFFFF));
+    };
+    json.assetFind = [](const char* name, int32_t kind) {
+        const AssetKindHooks& hooks = Asset_KindHooks(kind);
+        return hooks.find ? hooks.find(name) : -1;
+    };
     Json_SetHooks(json);
     InstallHandleChecks();
     PlatformHooks platform;
@@ -1125,6 +1134,9 @@ void Startup_InstallAll() {
     Function_SetGroupRegistrar(FunctionGroup::Shaders, RegisterShadersGroup);
     Function_SetGroupRegistrar(FunctionGroup::Networking, RegisterNetworkGroup);
     File_ConnectReaders();
+    CsvHooks csv = Csv_Hooks();
+    Ds_FillCsvHooks(&csv);
+    Csv_SetHooks(csv);
     VertexBuffer_SetBinaryBufferLookup(BufferManager_GetBytes);
     InstallBufferSurfaces();
     // A game change hands the window's place to the next runner and lets go of sound, buffers and

@@ -436,14 +436,8 @@ const char* const kWaitingForSubsystems[] = {
     "InstanceWorldHooks.defaultDrawDepth",
     // live wallpaper, virtual keys, game change, the debugger link and the profiler
     "FrameDriverHooks.coverTest",
-    // asset lookups
-    "JsonHooks.assetName",
-    "JsonHooks.assetFind",
     // process spawning (the platform layer starts processes itself)
     "PlatformHooks.spawn",
-    // ds_grids
-    "CsvHooks.createGrid",
-    "CsvHooks.setCell",
     // gamepads, monitors and modeless dialogs
     "MainWindowHooks.createGamepadPool",
     "MainWindowHooks.refreshJoysticks",

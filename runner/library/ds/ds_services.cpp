@@ -1,8 +1,10 @@
 #include "runner/library/ds/ds_services.h"
 
+#include "runner/library/ds/ds_grid.h"
 #include "runner/library/ds/ds_list.h"
 #include "runner/library/ds/ds_map.h"
 #include "runner/shell/json/json_text.h"
+#include "runner/shell/support/csv.h"
 
 namespace {
 
@@ -42,5 +44,16 @@ void Ds_FillJsonHooks(JsonHooks* hooks) {
     hooks->listCreate = DsList_Create;
     hooks->listAdd = [](int32_t index, const RValue* value) {
         if (CDS_List* list = DsList_Find(index)) list->Add(value);
+    };
+}
+
+void Ds_FillCsvHooks(CsvHooks* hooks) {
+    hooks->createGrid = [](int32_t columns, int32_t rows) { return DsGrid_New(columns, rows); };
+    hooks->setCell = [](int32_t grid, int32_t column, int32_t row, const std::string& text) {
+        RValue cell;
+        cell.flags = 0;
+        RValue_InitString(&cell, text.c_str());
+        KKC_DsGridSet(grid, column, row, &cell);
+        FreeValue(&cell);
     };
 }

@@ -694,7 +694,7 @@ void File_ConnectReaders() {
     storage.readBundleFile = IniReadBundle;
     storage.writeSaveFile = IniWriteSave;
     IniFile_SetStorage(storage);
-    CsvHooks csv;
+    CsvHooks csv = Csv_Hooks();
     csv.readFile = ReadFromAreas;
     // Grids belong to the data structures, which install the rest of these hooks.
     Csv_SetHooks(csv);

@@ -1,0 +1,106 @@
+// ButtonTemplate: the parent of the menu buttons. The pointer (the mouse, or the gamepad cursor while
+// the gamepad is in use) picks one of three sprites and clicks; the label is the translation of desc,
+// fitted to the button and drawn in the GUI layer.
+#include "content_ids/game.h"
+#include "game/game_builtins.h"
+#include "game/game_scripts.h"
+#include "game/game_variables.h"
+#include "game/manager/manager_functions.h"
+#include "game/support/script_toolkit.h"
+#include "runner/core/compiled/string_constant.h"
+#include "textlib/support/library_script.h"
+#include "textlib/support/names.h"
+#include "textlib/textlib_functions.h"
+
+using namespace zv;
+using zv::textlib::Invoke;
+
+namespace {
+constexpr int32_t kLeftButton = 1;
+constexpr int32_t kPad = 0;
+constexpr int32_t gp_face1 = 32769;
+constexpr int32_t fa_center = 1;
+constexpr int32_t fa_middle = 1;
+constexpr int32_t c_white = 0xFFFFFF;
+// The label's box leaves this much of the button's width free.
+constexpr int32_t kLabelMargin = 20;
+}  // namespace
+
+void zvl_Object_ButtonTemplate_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);  // event_inherited();
+    Call(f_event_inherited);
+    Line(2);  // desc = "tr_default";
+    self[g_VAR_desc] = "tr_default"_k;
+}
+
+void zvl_Object_ButtonTemplate_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);  // _text = 0;
+    self[g_VAR__text] = 0;
+}
+
+void zvl_Object_ButtonTemplate_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    const Value idle = AssetRef(REFTYPE_SPRITE, game::ButtonIdle);
+    const Value hovered = AssetRef(REFTYPE_SPRITE, game::ButtonHovered);
+    const Value pressed = AssetRef(REFTYPE_SPRITE, game::ButtonPressed);
+    const Value cursor = AssetRef(REFTYPE_OBJECT, game::CursorController);
+    Line(1);  // if (global.controlleractive == true); before the cursor has set it, the mouse
+    const Value active = global[g_VAR_controlleractive];
+    if (!active.IsUndefined() && active == true) {
+        Line(2);  // if (position_meeting(CursorController._x, CursorController._y, id))
+        if (Call(f_position_meeting, Of(cursor)[g_VAR__x], Of(cursor)[g_VAR__y], self.id())) {
+            Line(3);
+            self.sprite_index() = hovered;
+            Line(4);  // if (gamepad_button_check(0, gp_face1)) sprite_index = pressed;
+            if (Call(f_gamepad_button_check, kPad, gp_face1)) self.sprite_index() = pressed;
+            Line(5);  // if (gamepad_button_check_pressed(0, gp_face1)) event_user(0);
+            if (Call(f_gamepad_button_check_pressed, kPad, gp_face1)) Call(f_event_user, 0);
+        } else {
+            Line(6);
+            self.sprite_index() = idle;
+        }
+    } else {
+        Line(7);  // if (position_meeting(mouse_x, mouse_y, id))
+        if (Call(f_position_meeting, builtins.mouse_x(), builtins.mouse_y(), self.id())) {
+            Line(8);
+            self.sprite_index() = hovered;
+            Line(9);  // if (mouse_check_button(mb_left)) sprite_index = pressed;
+            if (Call(f_mouse_check_button, kLeftButton)) self.sprite_index() = pressed;
+            Line(10);  // if (mouse_check_button_released(mb_left)) event_user(0);
+            if (Call(f_mouse_check_button_released, kLeftButton)) Call(f_event_user, 0);
+        } else {
+            Line(11);
+            self.sprite_index() = idle;
+        }
+    }
+}
+
+void zvl_Object_ButtonTemplate_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);  // audio_play_sound(ButtonClick, 0, false, 1, undefined, 1);
+    Call(f_audio_play_sound, AssetRef(REFTYPE_SOUND, game::ButtonClick), 0, false, 1, Value(), 1);
+}
+
+void zvl_Object_ButtonTemplate_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);  // var label = Text(desc);
+    Value label = Call(zvl_Script_Text, self[g_VAR_desc]);
+    Line(2);  // _text = vevizuri(label, undefined);
+    self[g_VAR__text] = Call(zvl_Script_vevizuri, label, Value());
+    Line(3);  // _text.align(fa_center, fa_middle);
+    Invoke(self[g_VAR__text], textlib::v_align, fa_center, fa_middle);
+    Line(4);  // _text.blend(c_white, 1);
+    Invoke(self[g_VAR__text], textlib::v_blend, c_white, 1);
+    Line(5);  // _text.scale(1);
+    Invoke(self[g_VAR__text], textlib::v_scale, 1);
+    Line(6);  // _text.scale_to_box(sprite_width - 20, sprite_height);
+    Invoke(self[g_VAR__text], textlib::v_scale_to_box, self.sprite_width() - kLabelMargin,
+           self.sprite_height());
+    Line(7);  // _text.draw(x, y - global.correctheightUI);
+    Invoke(self[g_VAR__text], textlib::v_draw, self.x(), self.y() - global[g_VAR_correctheightUI]);
+    Line(8);  // image_yscale = 1; image_alpha = 1;
+    self.image_yscale() = 1;
+    self.image_alpha() = 1;
+}

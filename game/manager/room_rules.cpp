@@ -1,0 +1,92 @@
+// The manager at every room change: the history of rooms left, the shop rooms' persistence, the
+// quality preset on the room's layers, the window mode and the eaten-pieces statistic.
+#include "content_ids/game.h"
+#include "game/game_builtins.h"
+#include "game/game_scripts.h"
+#include "game/game_variables.h"
+#include "game/manager/manager_functions.h"
+#include "game/manager/platform_calls.h"
+#include "game/support/script_toolkit.h"
+#include "runner/core/compiled/string_constant.h"
+
+using namespace zv;
+
+namespace {
+
+constexpr int32_t kWatchdogDelaySteps = 180;
+
+struct PresetRow {
+    const char* layer;
+    bool background;  // background visible, else the layer's effect
+    bool on[3];       // perf 1, 2, 3
+};
+constexpr PresetRow kPresets[] = {
+    {"Ripples", false, {false, false, true}},     {"NoiseEffect", false, {false, false, true}},
+    {"FractalNoise", false, {false, true, true}}, {"Posterize", false, {false, false, true}},
+    {"DeathLine", false, {false, false, true}},   {"Wall0", false, {true, false, false}},
+    {"Background", true, {false, false, true}},   {"Background_Pic", true, {true, true, false}},
+};
+
+Value Room(int32_t index) {
+    return AssetRef(REFTYPE_ROOM, index);
+}
+
+}  // namespace
+
+void zvl_Object_GlobalManager_Other_4(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);  // if (room == Home) alarm[6] = 180;
+    if (builtins.room() == Room(game::Home)) self.alarm[6] = kWatchdogDelaySteps;
+    Line(2);  // the shop rooms are kept only until they are entered again
+    if ((builtins.room() == Room(game::Shop) || builtins.room() == Room(game::PassiveShop)) &&
+        builtins.room_persistent() == true) {
+        Line(3);
+        builtins.room_persistent() = false;
+        Line(4);  // if (global.lastimportantactiveroom == RoundEnd) room_restart();
+        if (global[g_VAR_lastimportantactiveroom] == Room(game::RoundEnd)) Call(f_room_restart);
+    }
+    Line(5);  // the quality preset on the room's layers
+    const Value perf = global[g_VAR_perf];
+    for (int32_t p = 1; p <= 3; ++p) {
+        if (perf != p) continue;
+        for (const PresetRow& row : kPresets) {
+            if (!Call(f_layer_exists, row.layer)) continue;
+            if (row.background)
+                Call(f_layer_background_visible, Call(f_layer_background_get_id, row.layer), row.on[p - 1]);
+            else
+                Call(f_layer_enable_fx, row.layer, row.on[p - 1]);
+        }
+    }
+    Line(6);  // the window mode
+    if (global[g_VAR_fullscreenstatus] == 0) Call(f_window_set_fullscreen, false);
+    if (global[g_VAR_fullscreenstatus] == 1 || global[g_VAR_fullscreenstatus] == 2)
+        Call(f_window_set_fullscreen, true);
+    Line(7);  // the count of eaten pieces never falls below the platform's statistic
+    if (builtins.room() == Room(game::Home)) {
+        const Value eaten = manager::PlatformCall("steam_get_stat_int", 0, "nbfruiteaten"_k);
+        if (eaten > global[g_VAR_TotalObjectEaten]) global[g_VAR_TotalObjectEaten] = eaten;
+    }
+}
+
+void Manager_LetGo();
+
+void zvl_Object_GlobalManager_Other_5(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(0);  // a rope belongs to the room it was made in
+    Manager_LetGo();
+    Line(1);  // variable = room;
+    self[g_VAR_variable] = builtins.room();
+    const Value left = self[g_VAR_variable];
+    Line(2);  // rooms 3, 1, 9, 5, 6, 8 are remembered for the back buttons
+    for (int32_t r : {game::Arena, game::Home, game::Pause, game::RoundEnd, game::Shop, game::PassiveShop})
+        if (left == Room(r)) global[g_VAR_lastimportantactiveroom] = left;
+    Line(3);  // the rooms of a run: 3, 5, 6, 8
+    for (int32_t r : {game::Arena, game::RoundEnd, game::Shop, game::PassiveShop})
+        if (left == Room(r)) global[g_VAR_lastactiveroom] = left;
+}
+
+void zvl_Object_GlobalManager_Alarm_6(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);  // start_fps = true;
+    self[g_VAR_start_fps] = true;
+}

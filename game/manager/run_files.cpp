@@ -1,0 +1,216 @@
+// The run in progress: the pieces file (one record per piece in the arena) and the run state file
+// (the run's globals and the random seed), both per save slot, written and read back through the
+// shared save writer and checked reader.
+#include <iterator>
+#include <string>
+
+#include "content_ids/game.h"
+#include "game/game_builtins.h"
+#include "game/game_scripts.h"
+#include "game/game_variables.h"
+#include "game/manager/manager_functions.h"
+#include "game/manager/save_file.h"
+#include "game/support/script_toolkit.h"
+#include "runner/core/compiled/string_constant.h"
+#include "textlib/support/library_script.h"
+
+using namespace zv;
+using manager::SaveCheck;
+using manager::SaveKey;
+
+namespace {
+
+// In the order the loader restores them (the seed first, then these).
+const SaveKey kRunKeys[] = {
+    {"_lives", &g_VAR_Lives, SaveCheck::Kind},
+    {"_score", &g_VAR_Score, SaveCheck::Kind},
+    {"_money", &g_VAR_Money, SaveCheck::Kind},
+    {"_deleter", &g_VAR_deleter, SaveCheck::Kind},
+    {"_objectiveid", &g_VAR_scoreobjectiveid, SaveCheck::Kind},
+    {"_passivelist", &g_VAR_ObjectBought, SaveCheck::ObjectList},
+    {"_deck", &g_VAR_deck, SaveCheck::ObjectList},
+    {"_deckplayed", &g_VAR_deckPlayed, SaveCheck::ObjectList},
+    {"_difficulty", &g_VAR_difficulty, SaveCheck::Kind},
+    {"_whalecreate", &g_VAR_WhaleCreate, SaveCheck::Kind},
+    {"_tempdeck", &g_VAR_deckTemporary, SaveCheck::ObjectList},
+    {"_passivecost", &g_VAR_costpassive, SaveCheck::Kind},
+    {"_rerollcost", &g_VAR_costreroll, SaveCheck::Kind},
+    {"_deleterpoints", &g_VAR_deleterpoints, SaveCheck::Kind},
+    {"_commonluck", &g_VAR_commonluck, SaveCheck::Kind},
+    {"_rareluck", &g_VAR_rareluck, SaveCheck::Kind},
+    {"_epicluck", &g_VAR_epicluck, SaveCheck::Kind},
+    {"_tutostep", &g_VAR_tutorialstep, SaveCheck::Kind},
+    {"_animaleaten", &g_VAR_animalseaten, SaveCheck::Kind},
+    {"_whalestatus", &g_VAR_WhaleEffect, SaveCheck::Kind},
+    {"_arenarot", &g_VAR_arenarot, SaveCheck::Kind},
+    {"_arenax", &g_VAR_arenax, SaveCheck::Kind},
+    {"_arenay", &g_VAR_arenay, SaveCheck::Kind},
+    {"_unlockrecap", &g_VAR_UnlocksMedalsRecap, SaveCheck::Kind},
+    {"_bowlingballdestroyed", &g_VAR_BowlingBallDestroy, SaveCheck::Kind},
+    {"_whalePassiveEaten", &g_VAR_NbPassiveEaten, SaveCheck::Kind},
+    {"_verticalship", &g_VAR_verticalship, SaveCheck::Kind},
+    {"_chalid", &g_VAR_id_challenge, SaveCheck::Kind},
+    {"_commonobj", &g_VAR_Circle_Common, SaveCheck::ObjectList},
+    {"_rareobj", &g_VAR_Circle_Rare, SaveCheck::ObjectList},
+    {"_epicobj", &g_VAR_Circle_Epic, SaveCheck::ObjectList},
+    {"_legobj", &g_VAR_Circle_Legendary, SaveCheck::ObjectList},
+    {"_passiveobj", &g_VAR_ObjectList, SaveCheck::ObjectList},
+    {"_banfam", &g_VAR_bannedfamily, SaveCheck::Kind},
+    {"_firstwallpoints", &g_VAR_firstwallpoints, SaveCheck::Kind},
+    {"_wheelnumber", &g_VAR_combinenumber, SaveCheck::Kind},
+    {"_timertotal", &g_VAR_timertotal, SaveCheck::Kind},
+    {"_objectivelist", &g_VAR_ScoreObjective, SaveCheck::Kind},
+    {"_nailamount", &g_VAR_NbMalusInfinitemode, SaveCheck::Kind},
+    {"_bossdaily", &g_VAR_bossdailyid, SaveCheck::Kind},
+    {"_daily", &g_VAR_dailychallengeid, SaveCheck::Kind},
+    {"_mapdaily", &g_VAR_mapdaily, SaveCheck::Kind},
+    {"_datas", &g_VAR_Datas, SaveCheck::Kind},
+    {"_spentgoldgame", &g_VAR_DataGoldSpentGame, SaveCheck::Kind},
+};
+
+Value Object(int32_t index) {
+    return AssetRef(REFTYPE_OBJECT, index);
+}
+
+// One piece's record: its object's name, place, rotation, kept velocity and its kind's one extra.
+Value PieceRecord() {
+    Value record = Value::Struct();
+    const Value object = self.object_index();
+    Call(f_variable_struct_set, record, "obj"_k, Call(f_object_get_name, object));
+    Call(f_variable_struct_set, record, "y"_k, self.y());
+    Call(f_variable_struct_set, record, "x"_k, self.x());
+    Call(f_variable_struct_set, record, "rot"_k, self.phy_rotation());
+    if (object == Object(game::Triangle36))
+        Call(f_variable_struct_set, record, "genreq"_k, self[g_VAR_generaterequirement]);
+    else if (Call(f_object_get_parent, object) == Object(game::SportBalls))
+        Call(f_variable_struct_set, record, "firstwall"_k, self[g_VAR_firstwallhit]);
+    else if (object == Object(game::USB))
+        Call(f_variable_struct_set, record, "usbtrig"_k, self[g_VAR_usbtrigger]);
+    Call(f_variable_struct_set, record, "_speedx"_k, self[g_VAR_speedx]);
+    Call(f_variable_struct_set, record, "_speedy"_k, self[g_VAR_speedy]);
+    return record;
+}
+
+bool Has(const Value& record, const char* key) {
+    return static_cast<bool>(Call(f_variable_struct_exists, record, key));
+}
+
+// A saved piece made again; records that name no piece or no place are reported and skipped.
+void RestorePiece(const Value& record, const std::string& file) {
+    const Value object = Has(record, "obj")
+                             ? Call(f_asset_get_index, Call(f_variable_struct_get, record, "obj"_k))
+                             : Value(-1);
+    const bool isPiece = object.Kind() == VALUE_REF && Call(f_object_exists, object) &&
+                         (object == Object(game::CirclesBehavior) ||
+                          Call(f_object_is_ancestor, object, Object(game::CirclesBehavior)));
+    const Value x = Has(record, "x") ? Call(f_variable_struct_get, record, "x"_k) : Value();
+    const Value y = Has(record, "y") ? Call(f_variable_struct_get, record, "y"_k) : Value();
+    if (!isPiece || !Call(f_is_numeric, x) || !Call(f_is_numeric, y)) {
+        Call(f_show_debug_message, "Save error: "_k + file +
+                                       ": a record that is no piece at a place was skipped: "_k +
+                                       Call(f_json_stringify, record));
+        return;
+    }
+    const Value made = Call(f_instance_create_layer, x, y, "Instances"_k, object);
+    With(made, [&] {
+        if (!Call(f_variable_struct_get, record, "rot"_k).IsUndefined())
+            self.phy_rotation() = Call(f_variable_struct_get, record, "rot"_k);
+        if (object == Object(game::USB))
+            self[g_VAR_usbtrigger] = Call(f_variable_struct_get, record, "usbtrig"_k);
+        if (object == Object(game::Triangle36) && Has(record, "genreq"))
+            self[g_VAR_generaterequirement] = Call(f_variable_struct_get, record, "genreq"_k);
+        if (Call(f_object_get_parent, object) == Object(game::SportBalls))
+            self[g_VAR_firstwallhit] = Call(f_variable_struct_get, record, "firstwall"_k);
+        if (Has(record, "_speedx")) self[g_VAR_speedx] = Call(f_variable_struct_get, record, "_speedx"_k);
+        if (Has(record, "_speedy")) self[g_VAR_speedy] = Call(f_variable_struct_get, record, "_speedy"_k);
+    });
+}
+
+}  // namespace
+
+RValue* zvl_Script_SaveGameStatus(CInstance* inSelf, CInstance* inOther, RValue* result, int, RValue**) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);
+    const std::string p = manager::SaveFile_Prefix();
+    const std::string pieces = manager::SaveFile_SlotName("savedgame", ".save", false);
+    const std::string state = manager::SaveFile_SlotName("saveddatagame", ".save", false);
+    Line(2);  // var records = array_create(0);
+    Value records = Call(f_array_create, 0);
+    Line(3);  // with (CirclesBehavior) array_push(records, the piece's record);
+    With(Object(game::CirclesBehavior), [&] { Call(f_array_push, records, PieceRecord()); });
+    Line(4);  // the run state, the seed first
+    Value run = Value::Struct();
+    Call(f_variable_struct_set, run, "_seed"_k, Call(f_random_get_seed));
+    for (const SaveKey& k : kRunKeys) Call(f_variable_struct_set, run, k.key, global[*k.global]);
+    Line(5);  // no slot, no file
+    if (pieces.empty()) {
+        Call(f_show_debug_message,
+             "Game not saved: "_k + Call(f_string, global[g_VAR_active_save]) + " is no save slot"_k);
+        return Return(result, Value());
+    }
+    Line(6);
+    std::string json;
+    if (manager::SaveFile_Write(p + pieces, p + manager::SaveFile_SlotName("savedgame", ".save", true),
+                                records, &json))
+        Call(f_show_debug_message, "Game saved! "_k + json);
+    Line(7);
+    if (manager::SaveFile_Write(p + state, p + manager::SaveFile_SlotName("saveddatagame", ".save", true),
+                                run, &json))
+        Call(f_show_debug_message, "Test data: "_k + json);
+    return Return(result, Value());
+}
+
+RValue* zvl_Script_LoadGameStatus(CInstance* inSelf, CInstance* inOther, RValue* result, int, RValue**) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);  // the slot's names; slot 0's for any other value
+    const std::string p = manager::SaveFile_Prefix();
+    std::string pieces = manager::SaveFile_SlotName("savedgame", ".save", false);
+    std::string state = manager::SaveFile_SlotName("saveddatagame", ".save", false);
+    if (pieces.empty()) {
+        pieces = "savedgame.save";
+        state = "saveddatagame.save";
+    }
+    auto guard = [](const std::string& name) { return name.substr(0, name.size() - 5) + "_safeguard.save"; };
+    Line(2);  // with (CirclesBehavior) instance_destroy();
+    With(Object(game::CirclesBehavior), [&] { Call(f_instance_destroy); });
+    Line(3);  // files of an older version move to their prefixed names
+    if (Call(f_file_exists, pieces)) Call(f_file_rename, pieces, p + pieces);
+    if (Call(f_file_exists, state)) Call(f_file_rename, state, p + state);
+    Line(4);  // the pieces, from the last saved to the first
+    Value records;
+    std::string json;
+    manager::SaveRead read = manager::SaveFile_Read(p + pieces, p + guard(pieces), &records, &json, true);
+    if (read == manager::SaveRead::Main || read == manager::SaveRead::Safeguard) {
+        global[g_VAR_createstate] = false;
+        while (Call(f_array_length, records) > 0) RestorePiece(Call(f_array_pop, records), p + pieces);
+        global[g_VAR_createstate] = true;
+        Call(f_show_debug_message, "Game load! "_k + json);
+    }
+    Line(5);  // the run state: the seed first, then every global the file holds
+    Value run;
+    read = manager::SaveFile_Read(p + state, p + guard(state), &run, &json);
+    if (read == manager::SaveRead::Main || read == manager::SaveRead::Safeguard) {
+        if (Has(run, "_seed")) Call(f_random_set_seed, Call(f_variable_struct_get, run, "_seed"_k));
+        manager::SaveFile_Apply(run, kRunKeys, std::size(kRunKeys), p + state);
+        Call(f_show_debug_message, "Game load! "_k + json);
+    }
+    Line(6);  // global.loadgame = false;
+    global[g_VAR_loadgame] = false;
+    return Return(result, Value());
+}
+
+RValue* zvl_GlobalScript_SaveGameStatus(CInstance* inSelf, CInstance* inOther, RValue* result, int,
+                                        RValue**) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);
+    textlib::BindGlobals({{"SaveGameStatus", zvl_Script_SaveGameStatus}});
+    return Return(result, Value());
+}
+
+RValue* zvl_GlobalScript_LoadGameStatus(CInstance* inSelf, CInstance* inOther, RValue* result, int,
+                                        RValue**) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);
+    textlib::BindGlobals({{"LoadGameStatus", zvl_Script_LoadGameStatus}});
+    return Return(result, Value());
+}

@@ -1,0 +1,206 @@
+#include "game/manager/save_file.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "game/game_builtins.h"
+#include "game/game_variables.h"
+#include "runner/core/memory/memory.h"
+#include "runner/objects/object/object_table.h"
+#include "runner/shell/files/save_area.h"
+#include "runner/shell/json/json_text.h"
+
+using namespace zv;
+
+namespace manager {
+
+namespace {
+
+void Report(const std::string& line) {
+    Call(f_show_debug_message, line);
+}
+
+// The file's bytes from the save area, else from the game's folder; false when neither has it.
+bool ReadBytes(const std::string& name, std::string* out) {
+    int32_t size = 0;
+    void* block = LoadSave_ReadSaveFile(name.c_str(), &size);
+    if (!block) block = LoadSave_ReadBundleFile(name.c_str(), &size);
+    if (!block) return false;
+    out->assign(static_cast<const char*>(block), static_cast<size_t>(size));
+    MemoryManager_FreeDefault(block);
+    return true;
+}
+
+// The struct (or, for list, the array) a file's bytes hold, the text up to the first zero byte; why says what
+// is wrong when they hold none.
+bool ParseSaved(const std::string& bytes, Value* parsed, std::string* json, std::string* why,
+                bool list = false) {
+    const std::string text = bytes.substr(0, bytes.find('\0'));
+    if (text.empty()) {
+        *why = "it is empty";
+        return false;
+    }
+    Value value;
+    {
+        JsonCallScope scope(nullptr, nullptr, false, CurrentSelf(), CurrentOther());
+        if (!Json_ParseToValue(value.raw(), text.c_str())) {
+            *why = "it is not JSON (" + Json_LastParseError() + ")";
+            return false;
+        }
+    }
+    if (list ? !Call(f_is_array, value) : !Call(f_is_struct, value)) {
+        *why = list ? "it holds no list" : "it holds no settings object";
+        return false;
+    }
+    *parsed = value;
+    *json = text;
+    return true;
+}
+
+bool IsNumber(const Value& v) {
+    return static_cast<bool>(Call(f_is_numeric, v)) && !Call(f_is_bool, v);
+}
+
+bool WholeIn(const Value& v, double low, double high) {
+    if (!IsNumber(v)) return false;
+    const double d = v.Real();
+    return d >= low && d <= high && std::floor(d) == d;
+}
+
+bool SameKind(const Value& now, const Value& loaded) {
+    if (Call(f_is_bool, now)) return static_cast<bool>(Call(f_is_bool, loaded));
+    if (IsNumber(now)) return IsNumber(loaded);
+    if (Call(f_is_string, now)) return static_cast<bool>(Call(f_is_string, loaded));
+    if (Call(f_is_array, now)) return static_cast<bool>(Call(f_is_array, loaded));
+    if (Call(f_is_struct, now)) return static_cast<bool>(Call(f_is_struct, loaded));
+    // A global without a value yet takes whatever was saved.
+    return true;
+}
+
+bool NamesObject(const Value& v) {
+    if (v.Kind() != VALUE_REF) return false;
+    const uint64_t bits = v.raw()->bits;
+    return static_cast<int32_t>(bits >> 32) == REFTYPE_OBJECT &&
+           Object_Exists(static_cast<int32_t>(static_cast<uint32_t>(bits)));
+}
+
+// The array without entries that name no object (a saved object that no longer exists reads back
+// as undefined); dropped counts them.
+Value ObjectsOnly(const Value& list, int* dropped) {
+    Value kept = Value::Array({});
+    const int32_t n = Call(f_array_length, list).Int();
+    for (int32_t i = 0; i < n; ++i) {
+        const Value entry = list[i];
+        if (NamesObject(entry))
+            Call(f_array_push, kept, entry);
+        else
+            ++*dropped;
+    }
+    return kept;
+}
+
+}  // namespace
+
+std::string SaveFile_Prefix() {
+    return Call(f_string, global[g_VAR_u_id]).Text();
+}
+
+std::string SaveFile_SlotName(const char* stem, const char* ext, bool safeguard) {
+    const Value slot = global[g_VAR_active_save];
+    std::string suffix;
+    if (slot == 0)
+        suffix = "";
+    else if (slot == 1)
+        suffix = "_1";
+    else if (slot == 2)
+        suffix = "_2";
+    else
+        return "";
+    return std::string(stem) + suffix + (safeguard ? "_safeguard" : "") + ext;
+}
+
+Value SaveFile_StructOf(const SaveKey* keys, size_t count) {
+    Value s = Value::Struct();
+    for (size_t i = 0; i < count; ++i) Call(f_variable_struct_set, s, keys[i].key, global[*keys[i].global]);
+    return s;
+}
+
+bool SaveFile_Write(const std::string& main, const std::string& guard, const Value& value,
+                    std::string* json) {
+    // A damaged main file never replaces a good copy.
+    std::string old, oldJson, why;
+    Value oldParsed;
+    const bool list = static_cast<bool>(Call(f_is_array, value));
+    if (ReadBytes(main, &old) && ParseSaved(old, &oldParsed, &oldJson, &why, list) &&
+        !LoadSave_WriteSaveFile(guard.c_str(), old.data(), old.size()))
+        Report("Save error: could not write the safeguard copy " + guard);
+    *json = Call(f_json_stringify, value).Text();
+    std::string bytes = *json;
+    bytes.push_back('\0');
+    if (LoadSave_WriteSaveFile(main.c_str(), bytes.data(), bytes.size())) return true;
+    Report("Save error: could not write " + main);
+    return false;
+}
+
+SaveRead SaveFile_Read(const std::string& main, const std::string& guard, Value* parsed, std::string* json,
+                       bool list) {
+    std::string bytes, why;
+    if (!ReadBytes(main, &bytes)) return SaveRead::Missing;
+    if (ParseSaved(bytes, parsed, json, &why, list)) return SaveRead::Main;
+    Report("Save error: " + main + " is damaged (" + why + "); reading " + guard);
+    std::string copy;
+    if (!ReadBytes(guard, &copy)) {
+        Report("Save error: " + guard + " does not exist; the values stay as they are");
+        return SaveRead::Damaged;
+    }
+    if (ParseSaved(copy, parsed, json, &why, list)) return SaveRead::Safeguard;
+    Report("Save error: " + guard + " is damaged too (" + why + "); the values stay as they are");
+    return SaveRead::Damaged;
+}
+
+void SaveFile_Apply(const Value& parsed, const SaveKey* keys, size_t count, const std::string& file) {
+    for (size_t i = 0; i < count; ++i) {
+        const SaveKey& k = keys[i];
+        if (!Call(f_variable_struct_exists, parsed, k.key)) continue;
+        Value loaded = Call(f_variable_struct_get, parsed, k.key);
+        bool ok = false;
+        switch (k.check) {
+            case SaveCheck::Kind:
+                ok = SameKind(global[*k.global], loaded);
+                break;
+            case SaveCheck::Slot:
+                ok = WholeIn(loaded, 0, 2);
+                break;
+            case SaveCheck::Preset:
+                ok = WholeIn(loaded, 0, 3);
+                break;
+            case SaveCheck::Language:
+                ok = WholeIn(loaded, 0, 7);
+                break;
+            case SaveCheck::Antialias:
+                ok = IsNumber(loaded) && (loaded == 0 || loaded == 2 || loaded == 4 || loaded == 8);
+                break;
+            case SaveCheck::Positive:
+                ok = IsNumber(loaded) && loaded > 0;
+                break;
+            case SaveCheck::ObjectList:
+                ok = static_cast<bool>(Call(f_is_array, loaded));
+                if (ok) {
+                    int dropped = 0;
+                    loaded = ObjectsOnly(loaded, &dropped);
+                    if (dropped > 0)
+                        Report("Save error: " + file + ": " + std::to_string(dropped) + " entries of " +
+                               k.key + " name no object and were dropped");
+                }
+                break;
+        }
+        if (ok)
+            global[*k.global] = loaded;
+        else
+            Report("Save error: " + file + ": " + k.key + " holds " + Call(f_string, loaded).Text() +
+                   ", which is not a value it may hold; it keeps " +
+                   Call(f_string, global[*k.global]).Text());
+    }
+}
+
+}  // namespace manager

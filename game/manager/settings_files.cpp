@@ -1,0 +1,155 @@
+// The device settings file (one per account) and the player progress file (one per save slot).
+#include <iterator>
+#include <string>
+
+#include "game/game_builtins.h"
+#include "game/game_scripts.h"
+#include "game/game_variables.h"
+#include "game/manager/manager_functions.h"
+#include "game/manager/save_file.h"
+#include "game/support/script_toolkit.h"
+#include "runner/core/compiled/string_constant.h"
+#include "textlib/support/library_script.h"
+
+using namespace zv;
+using manager::SaveCheck;
+using manager::SaveKey;
+
+namespace {
+
+const SaveKey kDeviceKeys[] = {
+    {"_ratio", &g_VAR_ratio, SaveCheck::Slot},
+    {"_statusfullscreen", &g_VAR_fullscreenstatus, SaveCheck::Slot},
+    {"_savenumber", &g_VAR_active_save, SaveCheck::Slot},
+    {"_savecontroller", &g_VAR_controllertype, SaveCheck::Kind},
+    {"_savefontsize", &g_VAR_fontsize, SaveCheck::Slot},
+    {"_savevibrations", &g_VAR_vibration, SaveCheck::Kind},
+    {"_savecursorspeed", &g_VAR_cursorspeed, SaveCheck::Kind},
+    {"_aa", &g_VAR_aa, SaveCheck::Antialias},
+    {"_vsync", &g_VAR_vsync, SaveCheck::Kind},
+    {"_fpsstatus", &g_VAR_fpsshown, SaveCheck::Kind},
+    {"_fpsnum", &g_VAR_fpsnum, SaveCheck::Positive},
+    {"_perf", &g_VAR_perf, SaveCheck::Preset},
+    {"_phyperf", &g_VAR_phy_perf, SaveCheck::Positive},
+};
+
+// The writer's order; the reader tests the records before the medals.
+const SaveKey kPlayerWriteKeys[] = {
+    {"_unlocksItems", &g_VAR_UnlockListItems, SaveCheck::ObjectList},
+    {"_unlocksPassive", &g_VAR_UnlockListPassive, SaveCheck::ObjectList},
+    {"_soundvol", &g_VAR_soundvol, SaveCheck::Kind},
+    {"_musicvol", &g_VAR_musicvol, SaveCheck::Kind},
+    {"_language", &g_VAR_locale, SaveCheck::Language},
+    {"_unlockmedals", &g_VAR_UnlockListMedals, SaveCheck::ObjectList},
+    {"_datasrecord", &g_VAR_DatasRecord, SaveCheck::Kind},
+    {"_datasalltime", &g_VAR_DataAllTime, SaveCheck::Kind},
+    {"_unlockdifficulty", &g_VAR_difficultyunlocked, SaveCheck::Kind},
+    {"_fullclear", &g_VAR_alllevelscleared, SaveCheck::Kind},
+    {"_totalobjecteaten", &g_VAR_TotalObjectEaten, SaveCheck::Kind},
+    {"_timerecord", &g_VAR_TimerRecord, SaveCheck::Kind},
+    {"_timeultimaterecord", &g_VAR_TimeUltimateRecord, SaveCheck::Kind},
+    {"_ommetaphobia", &g_VAR_ommetaphobia, SaveCheck::Kind},
+};
+const SaveKey kPlayerReadKeys[] = {
+    kPlayerWriteKeys[0],  kPlayerWriteKeys[1],  kPlayerWriteKeys[2],  kPlayerWriteKeys[3],
+    kPlayerWriteKeys[4],  kPlayerWriteKeys[6],  kPlayerWriteKeys[7],  kPlayerWriteKeys[5],
+    kPlayerWriteKeys[8],  kPlayerWriteKeys[9],  kPlayerWriteKeys[10], kPlayerWriteKeys[11],
+    kPlayerWriteKeys[12], kPlayerWriteKeys[13],
+};
+
+constexpr int32_t kSoundGroup = 1;
+constexpr int32_t kMusicGroup = 2;
+
+}  // namespace
+
+RValue* zvl_Script_SaveDeviceData(CInstance* inSelf, CInstance* inOther, RValue* result, int, RValue**) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);  // var p = string(global.u_id);
+    const std::string p = manager::SaveFile_Prefix();
+    Line(2);  // var data = { _ratio: global.ratio, ... };
+    const Value data = manager::SaveFile_StructOf(kDeviceKeys, std::size(kDeviceKeys));
+    Line(3);  // save_write(p + "devicedata.device", data), the safeguard kept first
+    std::string json;
+    manager::SaveFile_Write(p + "devicedata.device", p + "devicedata_safeguard.device", data, &json);
+    return Return(result, Value());
+}
+
+RValue* zvl_Script_LoadDeviceData(CInstance* inSelf, CInstance* inOther, RValue* result, int, RValue**) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);
+    const std::string p = manager::SaveFile_Prefix();
+    const std::string file = p + "devicedata.device";
+    Line(2);  // read the file, or its safeguard when it is damaged
+    Value data;
+    std::string json;
+    const manager::SaveRead read =
+        manager::SaveFile_Read(file, p + "devicedata_safeguard.device", &data, &json);
+    if (read == manager::SaveRead::Missing || read == manager::SaveRead::Damaged)
+        return Return(result, Value());
+    Line(3);  // every key the file holds, into its global
+    manager::SaveFile_Apply(data, kDeviceKeys, std::size(kDeviceKeys), file);
+    return Return(result, Value());
+}
+
+RValue* zvl_Script_SavePlayerData(CInstance* inSelf, CInstance* inOther, RValue* result, int, RValue**) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);
+    const std::string p = manager::SaveFile_Prefix();
+    Line(2);  // var data = { _unlocksItems: global.UnlockListItems, ... };
+    const Value data = manager::SaveFile_StructOf(kPlayerWriteKeys, std::size(kPlayerWriteKeys));
+    Line(3);  // the active slot's file only; no slot, no file
+    const std::string name = manager::SaveFile_SlotName("playerdata", ".save", false);
+    if (name.empty()) {
+        Call(f_show_debug_message,
+             "Player Data not saved: " + Call(f_string, global[g_VAR_active_save]) + " is no save slot");
+        return Return(result, Value());
+    }
+    std::string json;
+    Line(4);
+    if (manager::SaveFile_Write(p + name, p + manager::SaveFile_SlotName("playerdata", ".save", true), data,
+                                &json))
+        Call(f_show_debug_message, "Player Data saved: "_k + json);
+    return Return(result, Value());
+}
+
+RValue* zvl_Script_LoadPlayerData(CInstance* inSelf, CInstance* inOther, RValue* result, int, RValue**) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);
+    const std::string p = manager::SaveFile_Prefix();
+    Line(2);  // var base = the active slot's name, slot 0's for any other value
+    std::string base = manager::SaveFile_SlotName("playerdata", ".save", false);
+    std::string guard = manager::SaveFile_SlotName("playerdata", ".save", true);
+    if (base.empty()) {
+        base = "playerdata.save";
+        guard = "playerdata_safeguard.save";
+    }
+    Line(3);  // if (file_exists(base)) file_rename(base, p + base);
+    if (Call(f_file_exists, base)) Call(f_file_rename, base, p + base);
+    Line(4);
+    Value data;
+    std::string json;
+    const manager::SaveRead read = manager::SaveFile_Read(p + base, p + guard, &data, &json);
+    if (read == manager::SaveRead::Missing || read == manager::SaveRead::Damaged)
+        return Return(result, Value());
+    Line(5);
+    manager::SaveFile_Apply(data, kPlayerReadKeys, std::size(kPlayerReadKeys), p + base);
+    Line(6);  // audio_group_set_gain(2, global.musicvol, 0); audio_group_set_gain(1, global.soundvol, 0);
+    Call(f_audio_group_set_gain, kMusicGroup, global[g_VAR_musicvol], 0);
+    Call(f_audio_group_set_gain, kSoundGroup, global[g_VAR_soundvol], 0);
+    Line(7);
+    Call(f_show_debug_message, "Game load! "_k + json);
+    return Return(result, Value());
+}
+
+// Each save script's file binds it as a global function.
+#define ZV_MANAGER_BIND_FILE(name)                                                                          \
+    RValue* zvl_GlobalScript_##name(CInstance* inSelf, CInstance* inOther, RValue* result, int, RValue**) { \
+        Script script(__func__, inSelf, inOther);                                                           \
+        Line(1);                                                                                            \
+        textlib::BindGlobals({{#name, zvl_Script_##name}});                                                 \
+        return Return(result, Value());                                                                     \
+    }
+ZV_MANAGER_BIND_FILE(LoadDeviceData)
+ZV_MANAGER_BIND_FILE(SaveDeviceData)
+ZV_MANAGER_BIND_FILE(LoadPlayerData)
+ZV_MANAGER_BIND_FILE(SavePlayerData)

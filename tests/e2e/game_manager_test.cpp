@@ -1,0 +1,1224 @@
+// The real game's manager played end to end on content/game built with zvpack: the start-of-game
+// defaults, the translation table and Text, the piece descriptions, and the save files with their
+// safeguard copies.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "content_ids/game.h"
+#include "game/game_builtins.h"
+#include "game/game_scripts.h"
+#include "game/game_variables.h"
+#include "game/manager/manager_functions.h"
+#include "game/support/script_toolkit.h"
+#include "platform/window/window.h"
+#include "runner/audio/api/kkal.h"
+#include "runner/audio/voice/voice.h"
+#include "runner/shell/window/main_window.h"
+#include "tests/e2e/audio_game.h"
+#include "tests/e2e/content_game.h"
+#include "textlib/support/library_script.h"
+#include "textlib/support/names.h"
+#include "tests/e2e/harness.h"
+#include "runner/shell/files/save_area.h"
+#include "runner/core/compiled/string_constant.h"
+
+namespace {
+
+using zv::Value;
+
+// Written by Python's csv module (CRLF line ends, quoted fields, doubled quotes), with a byte-order
+// mark, an empty line, a duplicate key, a short record and a key with a trailing space.
+const char kLocaleCsv[] =
+    "\xef\xbb\xbfkey,english,french,schinese,russian,brazilian,spanish,italian,japanese\r\n"
+    "tr_plain,Plain text,Texte simple,zh,ru,br,es,it,jp\r\n"
+    "tr_args,A={a} B={b} C={c},FR {a},,,,,,\r\n"
+    "\r\n"
+    "tr_lines,one{n}two{n}three,,,,,,,\r\n"
+    "tr_quoted,\"comma, \"\"quote\"\" and\nline\",fr,,,,,,\r\n"
+    "tr_passive,eaten {passiveeaten},,,,,,,\r\n"
+    "tr_plain,second copy,,,,,,,\r\n"
+    "tr_short,only english\r\n"
+    "tr_space ,spaced key,,,,,,,\r\n"
+    "tr_cherry,Cherry {a}/{b}/{c},,,,,,,\r\n"
+    "tr_whale3,Whale three,,,,,,,\r\n"
+    "tr_tri38_2,Banned two,,,,,,,\r\n"
+    "tr_medalluck,Luck,,,,,,,\r\n"
+    "tr_none,Nothing,,,,,,,";
+
+struct ManagerGameOptions {
+    bool locale = true;
+    std::vector<std::pair<std::string, std::string>> files;  // beside the data file
+};
+
+class ManagerGame : public ::testing::Test {
+  protected:
+    void Begin(const ManagerGameOptions& how = {}) {
+        // One build of the content serves every test.
+        static const E2EOptions built = ContentGame_Options(ContentGame_Folder("game"));
+        E2EOptions options = built;
+        if (how.locale) options.files["locale.csv"] = kLocaleCsv;
+        for (const auto& [name, bytes] : how.files) options.files[name] = bytes;
+        harness = std::make_unique<E2EHarness>(std::move(options));
+        ASSERT_TRUE(harness->Start()) << Console();
+        manager = harness->FirstInstance("GlobalManager");
+        ASSERT_NE(manager, nullptr) << Console();
+    }
+    std::string Console() const {
+        std::string all;
+        if (harness)
+            for (const std::string& line : harness->ConsoleLines()) all += line + "\n";
+        return all;
+    }
+    // Runs a compiled script as the manager would, between frames.
+    template <class... A>
+    Value Run(CompiledFunction script, const A&... args) {
+        zv::Script scope("test", manager, manager);
+        return zv::Call(script, args...);
+    }
+    // Runs one of the manager's event handlers on it, as the runner does.
+    void Event(void (*handler)(CInstance*, CInstance*, CCode*, RValue*)) {
+        Value result;
+        handler(manager, manager, nullptr, result.raw());
+    }
+    Value Global(const CompiledNameEntry& name) {
+        zv::Script scope("test", manager, manager);
+        return zv::global[name];
+    }
+    void SetGlobal(const CompiledNameEntry& name, const Value& v) {
+        zv::Script scope("test", manager, manager);
+        zv::global[name] = v;
+    }
+    std::string Saved(const std::string& name) {
+        std::string bytes;
+        return harness->ReadSavedFile(name, &bytes) ? bytes : "<missing>";
+    }
+
+    std::unique_ptr<E2EHarness> harness;
+    CInstance* manager = nullptr;
+};
+
+TEST_F(ManagerGame, FirstStartWithoutFilesGivesEveryDefault) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    // The manager's own variables.
+    EXPECT_EQ(harness->InstanceReal(manager, "mouse_joint"), -4);
+    EXPECT_EQ(harness->InstanceReal(manager, "fps_history_max"), 60);
+    EXPECT_EQ(harness->InstanceReal(manager, "fps_threshold"), 55);
+    EXPECT_EQ(harness->InstanceReal(manager, "avg_fps"), 60);
+    const std::pair<const char*, double> numbers[] = {
+        {"fpsnum", 60},
+        {"perf", 0},
+        {"phy_perf", 180},
+        {"aa", 0},
+        {"fullscreenstatus", 1},
+        {"ratio", 0},
+        {"res_width", 1920},
+        {"res_height", 1080},
+        {"correctheightUI", 0},
+        {"controllertype", 1},
+        {"cursorspeed", 1},
+        {"fontsize", 1},
+        {"locale", 0},
+        {"active_save", 0},
+        {"u_id", 0},
+        {"difficultyunlocked", -1},
+        {"difficulty", -1},
+        {"diffobjective", 0},
+        {"id_challenge", 0},
+        {"dailychallengeid", 0},
+        {"mapdaily", 0},
+        {"bossdailyid", 0},
+        {"pdeck_common", 0},
+        {"pdeck_rare", 0},
+        {"soundvol", 0.5},
+        {"musicvol", 0.5},
+        {"TotalObjectEaten", 0},
+        {"TimeUltimateRecord", 0},
+    };
+    for (const auto& [name, value] : numbers) EXPECT_EQ(harness->GlobalReal(name), value) << name;
+    const std::pair<const CompiledNameEntry*, bool> flags[] = {
+        {&g_VAR_vsync, false},
+        {&g_VAR_fpsshown, false},
+        {&g_VAR_vibration, true},
+        {&g_VAR_visibilily_ui, true},
+        {&g_VAR_visibility_tips, true},
+        {&g_VAR_ommetaphobia, false},
+        {&g_VAR_is_game_restarting, false},
+        {&g_VAR_loadgame, false},
+        {&g_VAR_alllevelscleared, false},
+    };
+    for (const auto& [name, value] : flags) {
+        const Value v = Global(*name);
+        EXPECT_EQ(v.Kind(), static_cast<uint32_t>(VALUE_BOOL)) << name->name;
+        EXPECT_EQ(static_cast<bool>(v), value) << name->name;
+    }
+    // The record structs as literals make them; MedalsList holds one 0, the medal list nothing.
+    zv::Script scope("test", manager, manager);
+    const Value record = zv::global[g_VAR_DatasRecord];
+    EXPECT_EQ(Value(record[g_VAR_MedalsList]).Text(), "[ 0 ]");
+    EXPECT_EQ(Value(record[g_VAR_NbPlayed]), 0);
+    EXPECT_EQ(Value(zv::global[g_VAR_DataAllTime]).Text(), "{ Reroll : 0 }");
+    EXPECT_EQ(Value(zv::Value(zv::global[g_VAR_TimerRecord])[g_VAR_arena7]), 0);
+    EXPECT_EQ(zv::Call(f_array_length, zv::global[g_VAR_UnlockListMedals]), 0);
+    EXPECT_EQ(Value(zv::global[g_VAR_lastimportantactiveroom]).Text(), "ref room 1");
+    EXPECT_EQ(Value(zv::global[g_VAR_lastactiveroom]).Text(), "ref room 3");
+}
+
+TEST_F(ManagerGame, TextLooksKeysUpAndFillsThePlaceholders) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    struct Case {
+        std::vector<Value> args;
+        std::string want;
+    };
+    const Case cases[] = {
+        {{"tr_plain"}, "Plain text"},      // the first of two records with one key
+        {{"\xef\xbb\xbfkey"}, "english"},  // the first record is an entry, its mark part of the key
+        {{"tr_args"}, "A= B= C="},
+        {{"tr_args", 5}, "A=5 B= C="},
+        {{"tr_args", 2.5, "x", "y"}, "A=2.50 B=x C=y"},
+        {{"tr_args", "<{b}>", "b"}, "A=<b> B=b C="},  // an argument's placeholder is filled too
+        {{"tr_lines"}, "one\ntwo\nthree"},
+        {{"tr_quoted"}, "comma, \"quote\" and\nline"},
+        {{"tr_missing {a}", 1}, "tr_missing {a}"},  // a missing key comes back as passed
+        {{"tr_space"}, "tr_space"},
+        {{"tr_space "}, "spaced key"},
+        {{"tr_short"}, "only english"},
+        {{"tr_passive"}, "eaten {passiveeaten}"},  // no run yet
+    };
+    for (const Case& c : cases) {
+        zv::Script scope("test", manager, manager);
+        Value got;
+        switch (c.args.size()) {
+            case 1:
+                got = zv::Call(zvl_Script_Text, c.args[0]);
+                break;
+            case 2:
+                got = zv::Call(zvl_Script_Text, c.args[0], c.args[1]);
+                break;
+            case 3:
+                got = zv::Call(zvl_Script_Text, c.args[0], c.args[1], c.args[2]);
+                break;
+            default:
+                got = zv::Call(zvl_Script_Text, c.args[0], c.args[1], c.args[2], c.args[3]);
+                break;
+        }
+        EXPECT_EQ(got.Text(), c.want) << c.args[0].Text();
+    }
+    // A short record's missing texts read as 0; the language switches on the next call.
+    SetGlobal(g_VAR_locale, 1);
+    EXPECT_EQ(Run(zvl_Script_Text, "tr_short").Text(), "0");
+    EXPECT_EQ(Run(zvl_Script_Text, "tr_plain").Text(), "Texte simple");
+    EXPECT_EQ(Run(zvl_Script_Text, "tr_args", 7).Text(), "FR 7");
+    SetGlobal(g_VAR_locale, 0);
+    SetGlobal(g_VAR_NbPassiveEaten, 4);
+    EXPECT_EQ(Run(zvl_Script_Text, "tr_passive").Text(), "eaten 4");
+    // Through the global function Text, as the other areas' code calls it.
+    zv::Script scope("test", manager, manager);
+    EXPECT_EQ(zv::Call(zv::Value(zv::Call(f_variable_global_get, "Text")), "tr_plain").Text(), "Plain text");
+}
+
+TEST_F(ManagerGame, WithoutTheTableKeysShowAndOneErrorLineIsPrinted) {
+    ManagerGameOptions how;
+    how.locale = false;
+    ASSERT_NO_FATAL_FAILURE(Begin(how));
+    EXPECT_EQ(Run(zvl_Script_Text, "tr_plain").Text(), "tr_plain");
+    int lines = 0;
+    for (const std::string& line : harness->ConsoleLines())
+        if (line.find("locale.csv is missing") != std::string::npos) ++lines;
+    EXPECT_EQ(lines, 1) << Console();
+    EXPECT_TRUE(harness->Running());
+}
+
+TEST_F(ManagerGame, PieceDescriptionsComeFromTheTable) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    zv::Script scope("test", manager, manager);
+    auto object = [](const char* name) { return zv::Call(f_asset_get_index, name); };
+    EXPECT_EQ(zv::Call(zvl_Script_TextDataGive, object("Cherry")).Text(), "Cherry 2/3/0");
+    EXPECT_EQ(harness->InstanceString(manager, "_tex"), "tr_cherry");
+    EXPECT_EQ(harness->InstanceReal(manager, "_eat"), 3);
+    zv::global[g_VAR_WhaleEffect] = 3;
+    EXPECT_EQ(zv::Call(zvl_Script_TextDataGive, object("Whale")).Text(), "Whale three");
+    zv::global[g_VAR_bannedfamily] = 2;
+    EXPECT_EQ(zv::Call(zvl_Script_TextDataGive, object("Triangle38")).Text(), "Banned two");
+    EXPECT_EQ(zv::Call(zvl_Script_TextDataGive, object("Triangle5")).Text(), "tr_tri5");
+    EXPECT_EQ(zv::Call(zvl_Script_TextDataGive, object("LuckMedal")).Text(), "Luck");
+    EXPECT_EQ(zv::Call(zvl_Script_TextDataGive, object("Watermelon")).Text(), "tr_watermelon");
+    EXPECT_EQ(harness->InstanceReal(manager, "_eat"), 150);
+    // Outside the table, and no argument at all.
+    EXPECT_EQ(zv::Call(zvl_Script_TextDataGive, object("GlobalManager")).Text(), "Nothing");
+    EXPECT_EQ(zv::Call(zvl_Script_TextDataGive).Text(), "Nothing");
+    EXPECT_EQ(harness->InstanceReal(manager, "_con"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Compact JSON with every object's members in name order, the tokens' text kept as written: struct
+// members come out in no fixed order, the bytes of each value are what counts.
+std::string SortedJson(const std::string& text, size_t* at) {
+    auto token = [&](size_t from) {
+        size_t i = from;
+        if (text[i] == '"') {
+            for (++i; text[i] != '"'; ++i)
+                if (text[i] == '\\') ++i;
+            return text.substr(from, i + 1 - from);
+        }
+        while (i < text.size() && text[i] != ',' && text[i] != '}' && text[i] != ']') ++i;
+        return text.substr(from, i - from);
+    };
+    if (text[*at] == '{') {
+        std::map<std::string, std::string> members;
+        ++*at;
+        while (text[*at] != '}') {
+            const std::string key = token(*at);
+            *at += key.size() + 1;
+            members[key] = SortedJson(text, at);
+            if (text[*at] == ',') ++*at;
+        }
+        ++*at;
+        std::string out = "{";
+        for (const auto& [key, value] : members) out += (out.size() > 1 ? "," : "") + key + ":" + value;
+        return out + "}";
+    }
+    if (text[*at] == '[') {
+        std::string out = "[";
+        ++*at;
+        while (text[*at] != ']') {
+            out += (out.size() > 1 ? "," : "") + SortedJson(text, at);
+            if (text[*at] == ',') ++*at;
+        }
+        ++*at;
+        return out + "]";
+    }
+    const std::string t = token(*at);
+    *at += t.size();
+    return t;
+}
+
+// A save file's bytes with its members sorted; the zero byte that ends it stays.
+std::string SortedSave(const std::string& bytes) {
+    size_t at = 0;
+    const size_t end = bytes.find('\0');
+    const std::string text = bytes.substr(0, end);
+    return SortedJson(text, &at) + (end == std::string::npos ? "" : std::string(1, '\0'));
+}
+
+// Every key at its default: numbers as reals ("60.0"), booleans as such.
+const char kDefaultDevice[] =
+    "{\"_ratio\":0.0,\"_statusfullscreen\":1.0,\"_savenumber\":0.0,\"_savecontroller\":1.0,"
+    "\"_savefontsize\":1.0,\"_savevibrations\":true,\"_savecursorspeed\":1.0,\"_aa\":0.0,\"_vsync\":false,"
+    "\"_fpsstatus\":false,\"_fpsnum\":60.0,\"_perf\":0.0,\"_phyperf\":180.0}";
+
+TEST_F(ManagerGame, SaveFilesHoldTheJsonTextAndAZeroByte) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    Run(zvl_Script_SaveDeviceData);
+    EXPECT_EQ(SortedSave(Saved("0devicedata.device")), SortedSave(std::string(kDefaultDevice) + '\0'));
+    {
+        zv::Script scope("test", manager, manager);
+        zv::Call(f_array_push, zv::global[g_VAR_UnlockListMedals], zv::Call(f_asset_get_index, "TutoMedal"));
+        Value all = zv::global[g_VAR_DataAllTime];
+        zv::Call(f_variable_struct_set, all, "path", "a/b");
+        // 2^40 is a double exactly, 2^60 + 1 is not.
+        zv::global[g_VAR_TotalObjectEaten] = int64_t{1} << 40;
+        zv::global[g_VAR_TimeUltimateRecord] = (int64_t{1} << 60) + 1;
+    }
+    Run(zvl_Script_SavePlayerData);
+    const std::string player =
+        "{\"_ommetaphobia\":false,\"_unlocksItems\":[],\"_unlocksPassive\":[],\"_soundvol\":0.5,\"_"
+        "musicvol\":0.5,"
+        "\"_language\":0,\"_unlockmedals\":[\"@ref object(TutoMedal)\"],\"_datasrecord\":{\"NbDestroy\":0.0,"
+        "\"NbMalus\":0.0,\"MedalsList\":[0.0],\"GoldSpent\":0.0,\"MaxScore\":0.0,\"MaxRound\":0.0,"
+        "\"MaxNbObjects\":0.0,\"NbPlayed\":0.0,\"NbCreated\":0.0},\"_datasalltime\":{\"Reroll\":0.0,"
+        "\"path\":\"a\\/"
+        "b\"},\"_unlockdifficulty\":-1.0,\"_fullclear\":false,\"_totalobjecteaten\":1099511627776,"
+        "\"_timerecord\":{\"arena0\":0.0,\"arena1\":0.0,\"arena2\":0.0,\"arena3\":0.0,\"arena4\":0.0,"
+        "\"arena5\":0.0,\"arena6\":0.0,\"arena7\":0.0},\"_timeultimaterecord\":\"@i64@1000000000000001$i64$"
+        "\"}";
+    const std::string saved = Saved("0playerdata.save");
+    EXPECT_EQ(SortedSave(saved), SortedSave(player + '\0'));
+    EXPECT_TRUE(harness->ConsoleHas("Player Data saved: " + saved.substr(0, saved.size() - 1)));
+    // Read back: the medal is an object again and the 64-bit integer whole.
+    Event(zvl_Object_GlobalManager_Other_2);
+    zv::Script scope("test", manager, manager);
+    EXPECT_EQ(Value(zv::global[g_VAR_UnlockListMedals]).Text(),
+              "[ ref object " + std::to_string(zv::Call(f_asset_get_index, "TutoMedal").Int()) + " ]");
+    EXPECT_EQ(Value(zv::global[g_VAR_TimeUltimateRecord]).Int64(), (int64_t{1} << 60) + 1);
+    // The tutorial medal unlocks the first difficulty.
+    EXPECT_EQ(Value(zv::global[g_VAR_difficultyunlocked]), 0);
+    EXPECT_EQ(Value(zv::global[g_VAR_difficulty]), 0);
+}
+
+// A file the loaders read: its name in the save area and its bytes (empty: the file is removed).
+struct SavedFile {
+    const char* name;
+    std::string bytes;
+};
+
+struct LoadCase {
+    const char* what;
+    std::vector<SavedFile> files;
+    const CompiledNameEntry* global;
+    double want;
+    const char* logged;  // a console line that must appear, or null
+};
+
+TEST_F(ManagerGame, LoadersReadWhatTheFilesHoldAndKeepTheRest) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    const std::string nul(1, '\0');
+    const LoadCase cases[] = {
+        {"no file", {}, &g_VAR_fpsnum, 60, nullptr},
+        {"a key and an unknown one",
+         {{"0devicedata.device", "{\"_fpsnum\":120.0,\"_what\":1}" + nul}},
+         &g_VAR_fpsnum,
+         120,
+         nullptr},
+        {"without the final zero byte",
+         {{"0devicedata.device", "{\"_fpsnum\":90.0}"}},
+         &g_VAR_fpsnum,
+         90,
+         nullptr},
+        {"fpsnum 0",
+         {{"0devicedata.device", "{\"_fpsnum\":0.0}" + nul}},
+         &g_VAR_fpsnum,
+         60,
+         "_fpsnum holds 0"},
+        {"slot 5",
+         {{"0devicedata.device", "{\"_savenumber\":5.0}" + nul}},
+         &g_VAR_active_save,
+         0,
+         "_savenumber holds 5"},
+        {"anti-aliasing 3", {{"0devicedata.device", "{\"_aa\":3.0}" + nul}}, &g_VAR_aa, 0, "_aa holds 3"},
+        {"anti-aliasing 4", {{"0devicedata.device", "{\"_aa\":4.0}" + nul}}, &g_VAR_aa, 4, nullptr},
+        {"a number for a boolean",
+         {{"0devicedata.device", "{\"_vsync\":1.0}" + nul}},
+         &g_VAR_vsync,
+         0,
+         "_vsync holds 1"},
+        {"a text for a number",
+         {{"0devicedata.device", "{\"_savecursorspeed\":\"fast\"}" + nul}},
+         &g_VAR_cursorspeed,
+         1,
+         "_savecursorspeed holds fast"},
+        {"an empty main with a copy",
+         {{"0devicedata.device", ""}, {"0devicedata_safeguard.device", "{\"_fpsnum\":75.0}" + nul}},
+         &g_VAR_fpsnum,
+         75,
+         "0devicedata.device is damaged (it is empty)"},
+        {"a cut main with a copy",
+         {{"0devicedata.device", "{\"_fpsnum\":1"},
+          {"0devicedata_safeguard.device", "{\"_fpsnum\":76.0}" + nul}},
+         &g_VAR_fpsnum,
+         76,
+         "0devicedata.device is damaged (it is not JSON"},
+        {"a main of the wrong kind with a copy",
+         {{"0devicedata.device", "[1,2]" + nul},
+          {"0devicedata_safeguard.device", "{\"_fpsnum\":77.0}" + nul}},
+         &g_VAR_fpsnum,
+         77,
+         "it holds no settings object"},
+        {"a cut main without a copy",
+         {{"0devicedata.device", "{\"_fpsnum\":1"}},
+         &g_VAR_fpsnum,
+         60,
+         "0devicedata_safeguard.device does not exist"},
+        {"both damaged",
+         {{"0devicedata.device", "x"}, {"0devicedata_safeguard.device", "{"}},
+         &g_VAR_fpsnum,
+         60,
+         "is damaged too"},
+        {"a copy without a main is not read",
+         {{"0devicedata_safeguard.device", "{\"_fpsnum\":78.0}" + nul}},
+         &g_VAR_fpsnum,
+         60,
+         nullptr},
+        {"progress without the prefix only",
+         {{"playerdata.save", "{\"_soundvol\":0.25}" + nul}},
+         &g_VAR_soundvol,
+         0.25,
+         nullptr},
+        {"progress with and without the prefix",
+         {{"playerdata.save", "{\"_soundvol\":0.1}" + nul},
+          {"0playerdata.save", "{\"_soundvol\":0.3}" + nul}},
+         &g_VAR_soundvol,
+         0.3,
+         nullptr},
+        {"slot 2 named by the settings",
+         {{"0devicedata.device", "{\"_savenumber\":2.0}" + nul},
+          {"0playerdata.save", "{\"_musicvol\":0.1}" + nul},
+          {"0playerdata_2.save", "{\"_musicvol\":0.75}" + nul}},
+         &g_VAR_musicvol,
+         0.75,
+         nullptr},
+        {"a language beyond the eight",
+         {{"0playerdata.save", "{\"_language\":9.0}" + nul}},
+         &g_VAR_locale,
+         0,
+         "_language holds 9"},
+        {"objects that no longer exist",
+         {{"0playerdata.save",
+           "{\"_unlockmedals\":[\"@ref object(Gone)\",\"@ref object(TutoMedal)\"]}" + nul}},
+         &g_VAR_difficultyunlocked,
+         0,
+         "1 entries of _unlockmedals name no object"},
+    };
+    const char* every[] = {"0devicedata.device", "0devicedata_safeguard.device", "playerdata.save",
+                           "0playerdata.save", "0playerdata_2.save"};
+    for (const LoadCase& c : cases) {
+        for (const char* name : every) LoadSave_DeleteSaveFile(name);
+        for (const SavedFile& f : c.files) ASSERT_TRUE(harness->WriteSavedFile(f.name, f.bytes)) << f.name;
+        const size_t before = harness->ConsoleLines().size();
+        Event(zvl_Object_GlobalManager_Other_2);
+        EXPECT_EQ(Global(*c.global).Real(), c.want) << c.what << "\n" << Console();
+        if (c.logged) {
+            bool seen = false;
+            for (size_t i = before; i < harness->ConsoleLines().size(); ++i)
+                seen = seen || harness->ConsoleLines()[i].find(c.logged) != std::string::npos;
+            EXPECT_TRUE(seen) << c.what << ": no line with " << c.logged << "\n" << Console();
+        }
+    }
+    // The prefix move: the unprefixed file moves once read, unless the prefixed one is there.
+    for (const char* name : every) LoadSave_DeleteSaveFile(name);
+    ASSERT_TRUE(harness->WriteSavedFile("playerdata.save", "{}"));
+    Event(zvl_Object_GlobalManager_Other_2);
+    EXPECT_EQ(Saved("playerdata.save"), "<missing>");
+    EXPECT_EQ(Saved("0playerdata.save"), "{}");
+    ASSERT_TRUE(harness->WriteSavedFile("playerdata.save", "{\"_soundvol\":0.1}"));
+    Event(zvl_Object_GlobalManager_Other_2);
+    EXPECT_EQ(Saved("playerdata.save"), "{\"_soundvol\":0.1}");
+    EXPECT_EQ(Saved("0playerdata.save"), "{}");
+    EXPECT_TRUE(harness->Running());
+}
+
+TEST_F(ManagerGame, TheSafeguardKeepsTheLastGoodVersionAndOtherSlotsStayAlone) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_TRUE(harness->WriteSavedFile("0playerdata_1.save", "slot one"));
+    Run(zvl_Script_SavePlayerData);
+    const std::string first = Saved("0playerdata.save");
+    EXPECT_EQ(Saved("0playerdata_safeguard.save"), "<missing>");
+    SetGlobal(g_VAR_soundvol, 0.75);
+    Run(zvl_Script_SavePlayerData);
+    EXPECT_EQ(Saved("0playerdata_safeguard.save"), first);
+    const std::string second = Saved("0playerdata.save");
+    EXPECT_NE(second.find("\"_soundvol\":0.75"), std::string::npos);
+    // A damaged main file never replaces the good copy.
+    ASSERT_TRUE(harness->WriteSavedFile("0playerdata.save", "{\"_soundvol\":0."));
+    Run(zvl_Script_SavePlayerData);
+    EXPECT_EQ(Saved("0playerdata_safeguard.save"), first);
+    // Slot 2: its own file and copy; slot 0's and slot 1's files are untouched.
+    SetGlobal(g_VAR_active_save, 2);
+    Run(zvl_Script_SavePlayerData);
+    Run(zvl_Script_SavePlayerData);
+    EXPECT_NE(Saved("0playerdata_2.save"), "<missing>");
+    EXPECT_EQ(Saved("0playerdata_2_safeguard.save"), Saved("0playerdata_2.save"));
+    EXPECT_EQ(Saved("0playerdata_1.save"), "slot one");
+    EXPECT_EQ(Saved("0playerdata_safeguard.save"), first);
+    // No slot: nothing written, and no "saved".
+    SetGlobal(g_VAR_active_save, 5);
+    Run(zvl_Script_SavePlayerData);
+    EXPECT_TRUE(harness->ConsoleHas("Player Data not saved: 5 is no save slot"));
+}
+
+TEST_F(ManagerGame, AFailedWriteNamesTheFileAndNeverSaysSaved) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    // A folder where the file should be: the write cannot replace it.
+    ASSERT_TRUE(harness->WriteSavedFile("0playerdata.save/inside", "x"));
+    const size_t before = harness->ConsoleLines().size();
+    Run(zvl_Script_SavePlayerData);
+    EXPECT_TRUE(harness->ConsoleHas("Save error: could not write 0playerdata.save"));
+    for (size_t i = before; i < harness->ConsoleLines().size(); ++i)
+        EXPECT_EQ(harness->ConsoleLines()[i].find("Player Data saved"), std::string::npos);
+}
+
+// A process killed at any point of a save leaves the old file or the new one, never a part.
+TEST_F(ManagerGame, AKilledSaverNeverLeavesAnUnreadableFile) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    Run(zvl_Script_SaveDeviceData);
+    std::mt19937 random(43);
+    for (int round = 0; round < 8; ++round) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[0]);
+            for (int n = 0;; ++n) {
+                SetGlobal(g_VAR_fpsnum, 30 + n % 200);
+                Run(zvl_Script_SaveDeviceData);
+                const char byte = 1;
+                if (write(ready[1], &byte, 1) != 1) _exit(1);
+            }
+        }
+        close(ready[1]);
+        // Kill it after a random number of whole saves, usually in the middle of the next one.
+        const int saves = 1 + static_cast<int>(random() % 20);
+        char byte = 0;
+        for (int i = 0; i < saves; ++i) ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(ready[0]);
+        Run(zvl_Script_LoadDeviceData);
+        EXPECT_FALSE(harness->ConsoleHas("is damaged")) << Console();
+        const double fps = Global(g_VAR_fpsnum).Real();
+        EXPECT_TRUE(fps >= 30 && fps < 230) << fps;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The click sounds started and still playing.
+int Clicks() {
+    int n = 0;
+    for (const AudioNoise* noise : g_Voices.noises)
+        if (noise && noise->active && noise->asset == game::ButtonClick) ++n;
+    return n;
+}
+
+class ButtonGame : public ManagerGame {
+  protected:
+    void SetUp() override { KKAL_SetOutputDeviceOpener(AudioTest_OpenHandMixedDevice); }
+    void TearDown() override {
+        harness.reset();
+        KKAL_SetOutputDeviceOpener(nullptr);
+    }
+    // The loading screen hands over to the home menu, where the buttons are made.
+    void BeginAtHome() {
+        ASSERT_NO_FATAL_FAILURE(Begin());
+        ASSERT_TRUE(harness->RunUntil([&] { return harness->CurrentRoom() == game::Home; }, 10)) << Console();
+        harness->RunFrames(1);
+    }
+    CInstance* MakeButton(double x, double y) {
+        zv::Script scope("test", manager, manager);
+        const std::vector<CInstance*> before = harness->Instances("ButtonTemplate");
+        zv::Call(f_instance_create_depth, x, y, 0, zv::AssetRef(REFTYPE_OBJECT, game::ButtonTemplate));
+        for (CInstance* b : harness->Instances("ButtonTemplate"))
+            if (std::find(before.begin(), before.end(), b) == before.end()) return b;
+        return nullptr;
+    }
+    double Sprite(CInstance* button) {
+        zv::Script scope("test", button, button);
+        return Value(zv::self.sprite_index()).Int();
+    }
+};
+
+TEST_F(ButtonGame, TheMouseClicksOnReleaseOverTheButton) {
+    ASSERT_NO_FATAL_FAILURE(BeginAtHome());
+    CInstance* button = MakeButton(400, 300);
+    ASSERT_NE(button, nullptr);
+    harness->RunFrames(1);
+    EXPECT_EQ(harness->InstanceString(button, "desc"), "tr_default");
+    EXPECT_EQ(Sprite(button), game::ButtonIdle);
+    struct Case {
+        const char* what;
+        int pressX, releaseX;
+        int clicks;
+        double spriteWhileHeld;
+    };
+    const Case cases[] = {
+        {"pressed outside, released over", 1000, 400, 1, game::ButtonIdle},
+        {"pressed over, released outside", 400, 1000, 0, game::ButtonPressed},
+        {"pressed and released over", 400, 400, 1, game::ButtonPressed},
+    };
+    for (const Case& c : cases) {
+        harness->RunFrames(10);
+        const int before = Clicks();
+        // Input reaches the step a frame after it is delivered.
+        harness->MouseMove(c.pressX, 300);
+        harness->MouseButton(1, true);
+        harness->RunFrames(2);
+        EXPECT_EQ(Sprite(button), c.spriteWhileHeld) << c.what;
+        harness->MouseMove(c.releaseX, 300);
+        harness->RunFrames(2);
+        harness->MouseButton(1, false);
+        harness->RunFrames(2);
+        EXPECT_EQ(Clicks() - before, c.clicks) << c.what;
+        EXPECT_EQ(Sprite(button), c.releaseX == 400 ? game::ButtonHovered : game::ButtonIdle) << c.what;
+        harness->MouseMove(1000, 300);
+    }
+    // Two buttons under the pointer both click on one release.
+    MakeButton(420, 310);
+    harness->RunFrames(10);
+    const int before = Clicks();
+    harness->Click(410, 305);
+    harness->RunFrames(2);
+    EXPECT_EQ(Clicks() - before, 2);
+}
+
+TEST_F(ButtonGame, WithTheGamepadFace1ClicksOnceWhereTheCursorIs) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    const int pad = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
+    ASSERT_GE(pad, 0) << SDL_GetError();
+    SDL_Joystick* stick = SDL_JoystickOpen(pad);
+    {
+        ASSERT_NO_FATAL_FAILURE(BeginAtHome());
+        OsInputEvent focus;
+        focus.kind = OsInputEvent::FocusGained;
+        OsWindow_InjectInput(g_MainWindow.window, focus);
+        CInstance* button = MakeButton(400, 300);
+        ASSERT_NE(button, nullptr);
+        {
+            zv::Script scope("test", manager, manager);
+            const Value cursor = zv::Call(f_instance_create_depth, 400, 300, 0,
+                                          zv::AssetRef(REFTYPE_OBJECT, game::CursorController));
+            zv::Of(cursor)[g_VAR__x] = 400;
+            zv::Of(cursor)[g_VAR__y] = 300;
+            zv::global[g_VAR_controlleractive] = true;
+        }
+        // The mouse is ignored in gamepad mode.
+        harness->MouseMove(1000, 300);
+        harness->RunFrames(10);
+        EXPECT_EQ(Sprite(button), game::ButtonHovered);
+        int before = Clicks();
+        SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 1);
+        harness->RunFrames(1);
+        EXPECT_EQ(Clicks() - before, 1);
+        EXPECT_EQ(Sprite(button), game::ButtonPressed);
+        harness->RunFrames(5);
+        EXPECT_EQ(Clicks() - before, 1);  // held: no second click
+        SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 0);
+        harness->RunFrames(1);
+        // Mouse mode again: the pad does nothing, the mouse works.
+        SetGlobal(g_VAR_controlleractive, false);
+        harness->RunFrames(10);
+        before = Clicks();
+        SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 1);
+        harness->RunFrames(2);
+        SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 0);
+        EXPECT_EQ(Clicks() - before, 0);
+        EXPECT_EQ(Sprite(button), game::ButtonIdle);
+        harness->Click(400, 300);
+        harness->RunFrames(2);
+        EXPECT_EQ(Clicks() - before, 1);
+        harness.reset();
+    }
+    SDL_JoystickClose(stick);
+    SDL_JoystickDetachVirtual(pad);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+}
+
+TEST_F(ButtonGame, TheLabelIsFittedToTheButton) {
+    ASSERT_NO_FATAL_FAILURE(BeginAtHome());
+    CInstance* button = MakeButton(400, 300);
+    ASSERT_NE(button, nullptr);
+    harness->RunFrames(2);
+    zv::Script scope("test", button, button);
+    Value label = zv::self[g_VAR__text];
+    const double shortWidth = zv::textlib::Invoke(label, zv::textlib::v_get_width).Real();
+    EXPECT_GT(shortWidth, 0);
+    EXPECT_LE(shortWidth, 300);
+    zv::self[g_VAR_desc] = std::string(200, 'W');
+    harness->RunFrames(2);
+    label = zv::self[g_VAR__text];
+    // Scaled down to the box 20 pixels narrower than the button.
+    const double fit = Value(label[zv::textlib::v___scale_to_box_scale]).Real();
+    EXPECT_LT(fit, 1);
+    EXPECT_NEAR(zv::textlib::Invoke(label, zv::textlib::v_get_width).Real() * fit, 300, 1);
+    EXPECT_LE(zv::textlib::Invoke(label, zv::textlib::v_get_height).Real() * fit, 96.5);
+}
+
+struct PromptCase {
+    int style;
+    const char* input;
+    bool active;
+    bool markup;
+    int want;  // a sprite, or -1 for the empty tag
+};
+
+TEST_F(ManagerGame, ControllerPromptsFollowStyleInputAndTheActiveDevice) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    const PromptCase cases[] = {
+        {2, "face3", false, true, game::PromptKeysFace3},  // not active: the keyboard's image
+        {2, "face3", true, true, game::PromptPadFace3},
+        {1, "lock", true, true, game::PromptXboxFace2},
+        {1, "face2", true, true, game::PromptXboxFace2},
+        {0, "lock", true, true, game::PromptKeysLock},
+        {0, "face2", true, true, game::PromptKeysFace2},
+        {0, "righttrig", false, true, game::PromptXboxRightTrig},
+        {3, "face1", true, true, game::PromptXboxFace1},
+        {3, "leftbump", true, false, game::PromptDeckLeftBump},
+        {1, "lefttrig", true, false, game::PromptXboxLeftTrig},
+        {5, "face1", true, true, -1},
+        {1, "jump", true, true, -1},
+    };
+    for (const PromptCase& c : cases) {
+        SetGlobal(g_VAR_controlleractive, c.active);
+        const Value got = Run(zvl_Script_ShowControllerInput, c.style, c.input, c.markup);
+        zv::Script scope("test", manager, manager);
+        const std::string want =
+            c.want < 0 ? ""
+                       : "[" + zv::Call(f_sprite_get_name, zv::AssetRef(REFTYPE_SPRITE, c.want)).Text() + "]";
+        if (c.markup)
+            EXPECT_EQ(got.Text(), want) << c.style << " " << c.input;
+        else
+            EXPECT_EQ(got.Int(), c.want) << c.style << " " << c.input;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ManagerGame, TheLoadingScreenHandsOverAndTheRoomsLeftAreRemembered) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    EXPECT_EQ(harness->CurrentRoom(), game::Loading);
+    // No texture page to wait for: the home menu follows the first step.
+    harness->RunFrames(1);
+    EXPECT_EQ(harness->CurrentRoom(), game::Home);
+    manager = harness->FirstInstance("GlobalManager");
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(harness->InstanceCount("LoadingGame"), 0);
+    // The watchdog starts sampling 180 steps after the home menu is entered.
+    auto sampling = [&] {
+        zv::Script scope("test", manager, manager);
+        return static_cast<bool>(Value(zv::self[g_VAR_start_fps]));
+    };
+    harness->RunFrames(178);
+    EXPECT_FALSE(sampling());
+    harness->RunFrames(3);
+    EXPECT_TRUE(sampling());
+    auto go = [&](int32_t room) {
+        {
+            zv::Script scope("test", manager, manager);
+            zv::Call(f_room_goto, zv::AssetRef(REFTYPE_ROOM, room));
+        }
+        harness->RunFrames(1);
+        ASSERT_EQ(harness->CurrentRoom(), room);
+    };
+    struct Step {
+        int32_t room;
+        std::string important, active;  // after entering room
+    };
+    const Step walk[] = {
+        {game::Arena, "ref room 1", "ref room 3"},       {game::Settings, "ref room 3", "ref room 3"},
+        {game::Shop, "ref room 3", "ref room 3"},        {game::Pause, "ref room 6", "ref room 6"},
+        {game::Credits, "ref room 9", "ref room 6"},     {game::RoundEnd, "ref room 9", "ref room 6"},
+        {game::PassiveShop, "ref room 5", "ref room 5"}, {game::Home, "ref room 8", "ref room 8"},
+    };
+    for (const Step& s : walk) {
+        ASSERT_NO_FATAL_FAILURE(go(s.room));
+        EXPECT_EQ(Global(g_VAR_lastimportantactiveroom).Text(), s.important) << s.room;
+        EXPECT_EQ(Global(g_VAR_lastactiveroom).Text(), s.active) << s.room;
+    }
+    // A shop kept for a visit to the pause room is not kept again.
+    ASSERT_NO_FATAL_FAILURE(go(game::Shop));
+    {
+        zv::Script scope("test", manager, manager);
+        zv::builtins.room_persistent() = true;
+    }
+    ASSERT_NO_FATAL_FAILURE(go(game::Pause));
+    ASSERT_NO_FATAL_FAILURE(go(game::Shop));
+    zv::Script scope("test", manager, manager);
+    EXPECT_FALSE(static_cast<bool>(Value(zv::builtins.room_persistent())));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ManagerGame, TheWatchdogMeasuresSixtyFramesOnceAndPicksThePreset) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    harness->RunFrames(1);
+    ASSERT_EQ(harness->CurrentRoom(), game::Home);
+    manager = harness->FirstInstance("GlobalManager");
+    auto samples = [&] {
+        zv::Script scope("test", manager, manager);
+        return zv::Call(f_array_length, zv::self[g_VAR_fps_history]).Int();
+    };
+    harness->RunFrames(180);
+    EXPECT_EQ(Global(g_VAR_perf).Real(), 0);
+    EXPECT_GT(samples(), 0);
+    harness->RunFrames(70);
+    EXPECT_EQ(samples(), 60);
+    EXPECT_NE(Global(g_VAR_perf).Real(), 0);
+    harness->RunFrames(10);
+    EXPECT_EQ(samples(), 60);  // decided: no more samples
+    // The decision by the average.
+    const std::pair<double, double> table[] = {{55, 3}, {54.9, 2}, {40, 2}, {39.9, 1}, {120, 3}};
+    for (const auto& [average, preset] : table) {
+        SetGlobal(g_VAR_phy_perf, 60);
+        {
+            zv::Script scope("test", manager, manager);
+            zv::self[g_VAR_avg_fps] = average;
+        }
+        Event(zvl_Object_GlobalManager_Alarm_5);
+        EXPECT_EQ(Global(g_VAR_perf).Real(), preset) << average;
+        EXPECT_EQ(Global(g_VAR_phy_perf).Real(), preset < 3 ? 180 : 60) << average;
+    }
+}
+
+TEST_F(ManagerGame, TheArenaKeepsTheBestScoreOfTheDifficultyOrChallenge) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    harness->RunFrames(1);
+    manager = harness->FirstInstance("GlobalManager");
+    {
+        zv::Script scope("test", manager, manager);
+        zv::global[g_VAR_Score] = 120;
+        zv::Call(f_room_goto, zv::AssetRef(REFTYPE_ROOM, game::Arena));
+    }
+    harness->RunFrames(2);
+    ASSERT_EQ(harness->CurrentRoom(), game::Arena);
+    auto record = [&](const char* key) {
+        zv::Script scope("test", manager, manager);
+        return zv::Call(f_variable_struct_get, zv::global[g_VAR_DatasRecord], key).Real();
+    };
+    EXPECT_EQ(record("highscore-1"), 120);
+    SetGlobal(g_VAR_Score, 130);
+    harness->RunFrames(1);
+    EXPECT_EQ(record("highscore-1"), 130);
+    SetGlobal(g_VAR_Score, 100);
+    harness->RunFrames(1);
+    EXPECT_EQ(record("highscore-1"), 130);
+    SetGlobal(g_VAR_id_challenge, 4);
+    {
+        zv::Script scope("test", manager, manager);
+        zv::Call(f_variable_struct_set, zv::global[g_VAR_DatasRecord], "highscore_chal4", 5000);
+    }
+    for (const auto& [score, best] : {std::pair{3000, 5000}, {5000, 5000}, {5001, 5001}}) {
+        SetGlobal(g_VAR_Score, score);
+        harness->RunFrames(1);
+        EXPECT_EQ(record("highscore_chal4"), best) << score;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ManagerGame, HotkeysWalkTheRooms) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    harness->RunFrames(1);
+    manager = harness->FirstInstance("GlobalManager");
+    auto go = [&](int32_t room) {
+        {
+            zv::Script scope("test", manager, manager);
+            zv::Call(f_room_goto, zv::AssetRef(REFTYPE_ROOM, room));
+        }
+        harness->RunFrames(1);
+    };
+    struct Case {
+        int32_t from;
+        int key;
+        int32_t to;
+    };
+    // Each row starts where the one before ended.
+    const Case walk[] = {
+        {game::Arena, 'A', game::ArenaView},  {game::ArenaView, 'A', game::Arena},
+        {game::Arena, 'D', game::Inventory},  {game::Inventory, 27, game::Arena},
+        {game::Arena, 'W', game::Unlocks},    {game::Unlocks, 'W', game::Arena},
+        {game::Arena, 27, game::Pause},       {game::Pause, 27, game::Pause},
+        {game::RoundEnd, 'W', game::Unlocks}, {game::Unlocks, 27, game::RoundEnd},
+        {game::Settings, 27, game::Pause},    {game::Home, 27, game::Home},
+        {game::Home, 'A', game::Home},
+    };
+    for (const Case& c : walk) {
+        if (harness->CurrentRoom() != c.from) go(c.from);
+        ASSERT_EQ(harness->CurrentRoom(), c.from);
+        harness->PressKey(c.key);
+        harness->RunFrames(2);
+        EXPECT_EQ(harness->CurrentRoom(), c.to) << c.from << " key " << c.key;
+    }
+    // Escape in the shop keeps it for the way back.
+    go(game::Shop);
+    harness->PressKey(27);
+    harness->RunFrames(2);
+    EXPECT_EQ(harness->CurrentRoom(), game::Pause);
+    // The tutorial: D opens the inventory at step 9 (10), D closes it (11).
+    go(game::Arena);
+    SetGlobal(g_VAR_difficulty, -1);
+    SetGlobal(g_VAR_tutorialstep, 9);
+    harness->PressKey('D');
+    harness->RunFrames(2);
+    EXPECT_EQ(harness->CurrentRoom(), game::Inventory);
+    harness->PressKey('D');
+    harness->RunFrames(2);
+    EXPECT_EQ(Global(g_VAR_tutorialstep).Real(), 11);
+    EXPECT_EQ(harness->CurrentRoom(), game::Arena);
+    // F3 twice gives the interface back; F4 makes a 0 true.
+    harness->PressKey(114);
+    harness->RunFrames(1);
+    EXPECT_FALSE(Global(g_VAR_visibilily_ui));
+    harness->PressKey(114);
+    harness->RunFrames(1);
+    EXPECT_TRUE(Global(g_VAR_visibilily_ui));
+    SetGlobal(g_VAR_visibility_tips, 0);
+    harness->PressKey(115);
+    harness->RunFrames(1);
+    EXPECT_TRUE(Global(g_VAR_visibility_tips));
+    // F5 in challenge 3 in the shop: a new run in the same challenge, the arena left alone.
+    go(game::Shop);
+    SetGlobal(g_VAR_id_challenge, 3);
+    SetGlobal(g_VAR_arenax, 17);
+    harness->PressKey(116);
+    harness->RunFrames(1);
+    EXPECT_EQ(Global(g_VAR_id_challenge).Real(), 3);
+    EXPECT_EQ(Global(g_VAR_arenax).Real(), 17);
+    go(game::Arena);
+    harness->PressKey(116);
+    harness->RunFrames(1);
+    EXPECT_EQ(Global(g_VAR_arenax).Real(), 960);
+}
+
+}  // namespace
+
+namespace {
+
+// The frame-rate text when the settings show it, drawn black at (32, 32) on the GUI layer.
+TEST_F(ManagerGame, TheFrameRateIsDrawnWhenShown) {
+    E2EOptions options = ContentGame_Options(ContentGame_Folder("game"), true);
+    options.files["locale.csv"] = kLocaleCsv;
+    harness = std::make_unique<E2EHarness>(std::move(options));
+    ASSERT_TRUE(harness->Start()) << Console();
+    harness->RunFrames(2);
+    manager = harness->FirstInstance("GlobalManager");
+    ASSERT_NE(manager, nullptr);
+    // Dark pixels where the text goes: the room is #1A0F1F, the text black.
+    auto blackPixels = [&] {
+        int n = 0;
+        for (int y = 30; y < 50; ++y)
+            for (int x = 30; x < 130; ++x) {
+                uint32_t rgba = 0;
+                if (harness->Pixel(x, y, &rgba) && (rgba & 0xFF) < 8 && ((rgba >> 8) & 0xFF) < 8) ++n;
+            }
+        return n;
+    };
+    EXPECT_EQ(blackPixels(), 0);
+    SetGlobal(g_VAR_fpsshown, true);
+    harness->RunFrames(2);
+    EXPECT_GT(blackPixels(), 20) << Console();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ManagerGame, ARunSavedInOneRunnerContinuesInTheNext) {
+    std::map<std::string, std::string> files;
+    {
+        ASSERT_NO_FATAL_FAILURE(Begin());
+        harness->RunFrames(1);
+        manager = harness->FirstInstance("GlobalManager");
+        {
+            zv::Script scope("test", manager, manager);
+            zv::Call(f_room_goto, zv::AssetRef(REFTYPE_ROOM, game::Arena));
+        }
+        harness->RunFrames(1);
+        ASSERT_EQ(harness->CurrentRoom(), game::Arena);
+        zv::Script scope("test", manager, manager);
+        const std::pair<const char*, double> pieces[] = {{"Cherry", 100}, {"GolfBall", 200}, {"USB", 300}};
+        for (const auto& [name, x] : pieces) {
+            const Value made =
+                zv::Call(f_instance_create_layer, x, 50, "Instances", zv::Call(f_asset_get_index, name));
+            zv::Of(made)[g_VAR_speedx] = x / 100;
+            zv::Of(made)[g_VAR_speedy] = 0;
+            zv::Of(made)[g_VAR_firstwallhit] = true;
+            zv::Of(made)[g_VAR_usbtrigger] = 2;
+        }
+        zv::Call(f_random_set_seed, 12345);
+        zv::global[g_VAR_Lives] = 3;
+        zv::global[g_VAR_Score] = 4500;
+        zv::global[g_VAR_deck] =
+            Value::Array({zv::Call(f_asset_get_index, "Cherry"), zv::Call(f_asset_get_index, "Whale")});
+        zv::global[g_VAR_WhaleEffect] = 3;
+        zv::Call(zvl_Script_SaveGameStatus);
+        const std::string pieceFile = Saved("0savedgame.save");
+        EXPECT_NE(pieceFile.find("\"obj\":\"GolfBall\""), std::string::npos) << pieceFile;
+        EXPECT_NE(pieceFile.find("\"firstwall\":true"), std::string::npos);
+        EXPECT_NE(pieceFile.find("\"usbtrig\":2"), std::string::npos);
+        EXPECT_NE(pieceFile.find("\"rot\":null"), std::string::npos);
+        EXPECT_NE(Saved("0saveddatagame.save").find("\"_seed\":12345.0"), std::string::npos);
+        // A record of something that is no piece is skipped when the run comes back.
+        files["0savedgame.save"] =
+            pieceFile.substr(0, pieceFile.size() - 2) + ",{\"obj\":\"GlobalManager\",\"x\":1,\"y\":2}]";
+        files["0saveddatagame.save"] = Saved("0saveddatagame.save");
+        harness.reset();
+    }
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    for (const auto& [name, bytes] : files) ASSERT_TRUE(harness->WriteSavedFile(name, bytes));
+    harness->RunFrames(1);
+    manager = harness->FirstInstance("GlobalManager");
+    {
+        zv::Script scope("test", manager, manager);
+        zv::global[g_VAR_loadgame] = true;
+        zv::Call(f_room_goto, zv::AssetRef(REFTYPE_ROOM, game::Arena));
+    }
+    harness->RunFrames(1);
+    zv::Script scope("test", manager, manager);
+    zv::Call(zvl_Script_LoadGameStatus);
+    EXPECT_EQ(harness->InstanceCount("Cherry"), 1);
+    EXPECT_EQ(harness->InstanceCount("GolfBall"), 1);
+    EXPECT_EQ(harness->InstanceCount("USB"), 1);
+    EXPECT_EQ(harness->InstanceCount("GlobalManager"), 1);
+    EXPECT_TRUE(harness->ConsoleHas("a record that is no piece at a place was skipped"));
+    CInstance* ball = harness->FirstInstance("GolfBall");
+    EXPECT_EQ(harness->InstanceReal(ball, "x"), 200);
+    EXPECT_EQ(harness->InstanceReal(ball, "speedx"), 2);
+    EXPECT_EQ(harness->InstanceReal(harness->FirstInstance("USB"), "usbtrigger"), 2);
+    EXPECT_EQ(zv::Call(f_random_get_seed).Real(), 12345);
+    EXPECT_EQ(Value(zv::global[g_VAR_Score]).Real(), 4500);
+    EXPECT_EQ(Value(zv::global[g_VAR_deck]).Text().find("ref object"), 2u);
+    EXPECT_EQ(zv::Call(f_array_length, zv::global[g_VAR_deck]).Int(), 2);
+    EXPECT_FALSE(static_cast<bool>(Value(zv::global[g_VAR_loadgame])));
+    EXPECT_TRUE(static_cast<bool>(Value(zv::global[g_VAR_createstate])));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ManagerGame, ThePointerPicksUpPiecesInTheMenusOnly) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    harness->RunFrames(1);
+    ASSERT_EQ(harness->CurrentRoom(), game::Home);
+    manager = harness->FirstInstance("GlobalManager");
+    auto make = [&](const char* name, double x, double y) {
+        zv::Script scope("test", manager, manager);
+        zv::Call(f_instance_create_depth, x, y, 0, zv::Call(f_asset_get_index, name));
+    };
+    auto joint = [&] { return harness->InstanceReal(manager, "mouse_joint"); };
+    make("MousePhysicsTest", 960, 100);
+    make("Cherry", 400, 500);
+    make("Brick", 800, 500);
+    make("GrabbableProp", 1200, 500);
+    struct Case {
+        int x;
+        bool grabs;
+    };
+    const Case cases[] = {{400, true}, {800, false}, {1200, true}, {1600, false}};
+    for (const Case& c : cases) {
+        harness->MouseMove(c.x, 500);
+        harness->MouseButton(1, true);
+        harness->RunFrames(2);
+        EXPECT_EQ(joint() != -4, c.grabs) << c.x;
+        harness->MouseButton(1, false);
+        harness->RunFrames(2);
+        EXPECT_EQ(joint(), -4) << c.x;
+    }
+    // A second grab lets the first go; leaving the room forgets the rope.
+    make("Cherry", 600, 500);
+    harness->MouseMove(600, 500);
+    harness->MouseButton(1, true);
+    harness->RunFrames(2);
+    const double first = joint();
+    {
+        zv::Script scope("test", manager, manager);
+        zv::Call(f_room_goto, zv::AssetRef(REFTYPE_ROOM, game::Shop));
+    }
+    harness->RunFrames(1);
+    EXPECT_EQ(joint(), -4);
+    EXPECT_NE(first, -4);
+    harness->MouseButton(1, false);
+    harness->RunFrames(2);
+    // The shop never allows it, and a release there deletes nothing.
+    make("Cherry", 400, 500);
+    harness->MouseButton(1, true);
+    harness->RunFrames(2);
+    EXPECT_EQ(joint(), -4);
+    harness->MouseButton(1, false);
+    harness->RunFrames(2);
+    EXPECT_FALSE(harness->ConsoleHas("physics world representation")) << Console();
+}
+
+}  // namespace
+
+void Manager_MenuShowBurst(const zv::Value& roll);
+
+namespace {
+
+TEST_F(ManagerGame, TheMenuShowBurstFollowsTheRoll) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    harness->RunFrames(1);
+    ASSERT_EQ(harness->CurrentRoom(), game::Home);
+    manager = harness->FirstInstance("GlobalManager");
+    // Objects not in the data file yet are reported and skipped: made + skipped is the burst.
+    auto burst = [&](int roll) {
+        const int before = harness->InstanceCount();
+        int skipped = 0;
+        const size_t lines = harness->ConsoleLines().size();
+        {
+            zv::Script scope("test", manager, manager);
+            Manager_MenuShowBurst(roll);
+        }
+        for (size_t i = lines; i < harness->ConsoleLines().size(); ++i)
+            if (harness->ConsoleLines()[i].find("Menu show: no object") != std::string::npos) ++skipped;
+        return harness->InstanceCount() - before + skipped;
+    };
+    const std::pair<int, int> sizes[] = {{74, 50}, {75, 100}, {84, 100}, {89, 100},
+                                         {94, 4},  {95, 70},  {100, 70}};
+    for (const auto& [roll, size] : sizes) EXPECT_EQ(burst(roll), size) << roll;
+    // The fixed quartet: one whale and one watermelon among them.
+    const int whales = harness->InstanceCount("Whale");
+    burst(90);
+    EXPECT_EQ(harness->InstanceCount("Whale"), whales + 1);
+    for (CInstance* made : harness->Instances("Cherry")) {
+        const double x = harness->InstanceReal(made, "x"), y = harness->InstanceReal(made, "y");
+        EXPECT_TRUE(x >= 800 && x <= 1700 && y >= -5000 && y <= -100) << x << ", " << y;
+    }
+    // An instance placed in the menu makes its burst half a second later.
+    {
+        zv::Script scope("test", manager, manager);
+        zv::Call(f_instance_create_depth, 0, 0, 0, zv::Call(f_asset_get_index, "MenuFunThingy"));
+    }
+    const int before = harness->InstanceCount();
+    harness->RunFrames(29);
+    EXPECT_EQ(harness->InstanceCount(), before);
+    harness->RunFrames(2);
+    EXPECT_TRUE(harness->InstanceCount() > before || harness->ConsoleHas("Menu show: no object"));
+}
+
+}  // namespace
+
+namespace {
+
+// The label sits on the GUI layer at the button's y less correctheightUI: -40 draws it 40 pixels lower.
+TEST_F(ButtonGame, TheLabelFollowsTheHeightCorrection) {
+    E2EOptions options = ContentGame_Options(ContentGame_Folder("game"), true);
+    options.files["locale.csv"] = kLocaleCsv;
+    harness = std::make_unique<E2EHarness>(std::move(options));
+    ASSERT_TRUE(harness->Start()) << Console();
+    manager = harness->FirstInstance("GlobalManager");
+    ASSERT_TRUE(harness->RunUntil([&] { return harness->CurrentRoom() == game::Home; }, 10));
+    harness->RunFrames(1);
+    manager = harness->FirstInstance("GlobalManager");
+    CInstance* button = MakeButton(400, 300);
+    ASSERT_NE(button, nullptr);
+    {
+        zv::Script scope("test", button, button);
+        zv::self[g_VAR_desc] = "tr_plain";
+    }
+    // White label pixels in a band of rows around y.
+    auto whiteAround = [&](int y) {
+        int n = 0;
+        for (int row = y - 8; row <= y + 8; ++row)
+            for (int x = 300; x < 500; ++x) {
+                uint32_t rgba = 0;
+                if (harness->Pixel(x, row, &rgba) && (rgba & 0xFF) > 200 && ((rgba >> 8) & 0xFF) > 200 &&
+                    ((rgba >> 16) & 0xFF) > 200)
+                    ++n;
+            }
+        return n;
+    };
+    harness->RunFrames(2);
+    EXPECT_GT(whiteAround(300), 10);
+    EXPECT_EQ(whiteAround(340), 0);
+    SetGlobal(g_VAR_correctheightUI, -40);
+    harness->RunFrames(2);
+    EXPECT_EQ(whiteAround(300), 0);
+    EXPECT_GT(whiteAround(340), 10);
+}
+
+}  // namespace

@@ -98,6 +98,8 @@ class GameBuiltinAccess {
     X(mouse_x) X(mouse_y) X(room) X(room_width) X(room_height) X(current_time) X(cursor_sprite)
     ZV_GAME_BUILTIN_GLOBALS(ZV_BUILTIN_SCALAR_ACCESSOR)
 #undef ZV_GAME_BUILTIN_GLOBALS
+};
+
 // A reference to an asset of the content's ids (content_ids/*.h hold bare indices): AssetRef(REFTYPE_ROOM,
 // game::Home) is the value `room` reads in that room.
 inline Value AssetRef(ReferenceType type, int32_t index) {

@@ -33,6 +33,7 @@
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
 #include "tests/e2e/content_game.h"
+#include "tests/e2e/game_steps.h"
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/font.h"
 
@@ -123,12 +124,21 @@ std::vector<std::string> LayerNames(const CRoom* room) {
     return names;
 }
 
+// A run set up as the menus start one, so that the play rooms find the run's state.
+void StartARun(E2EHarness& h) {
+    ASSERT_EQ(h.RunFrames(1), 1);
+    CInstance* manager = h.FirstInstance("GlobalManager");
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {1}));
+}
+
 TEST_F(GameContent, EveryRoomStartsAndRunsWithoutFaults) {
     E2EHarness h(*options_);
     ASSERT_TRUE(h.Start());
     ASSERT_EQ(h.CurrentRoom(), game::Loading);
     EXPECT_TRUE(std::filesystem::exists(h.GameFolder() + "/locale.csv"))
         << "the translation table is read from beside the data file";
+    StartARun(h);
     const int32_t noPhysics[] = {game::TitleCard, game::Empty, game::Credits};
     for (int32_t room = game::Loading; room <= game::Unlocks_Child_5; ++room) {
         SCOPED_TRACE("room " + std::to_string(room));
@@ -204,6 +214,7 @@ TEST_F(GameContent, OurFiltersAreDefinedWithTheirShaders) {
         EXPECT_GE(Shader_FindByName(definition->targetName.c_str()), 6)
             << filter << ": after the text library's six";
     }
+    StartARun(h);
     Room_RequestGoto(game::Arena);
     ASSERT_EQ(h.RunFrames(2), 2);
     for (const char* layer : {"Ripples", "NoiseEffect", "FractalNoise", "Posterize", "Wall0", "DeathLine"}) {
@@ -222,6 +233,7 @@ TEST_F(GameContent, RoomScreenshotsOnRequest) {
     options.realGpu = true;
     E2EHarness h(options);
     ASSERT_TRUE(h.Start());
+    StartARun(h);
     for (int32_t room = game::Loading; room <= game::Unlocks_Child_5; ++room) {
         Room_RequestGoto(room);
         h.RunFrames(3);

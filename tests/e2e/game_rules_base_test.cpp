@@ -40,7 +40,8 @@ class RulesBase : public ::testing::Test {
         h.reset();  // one runner at a time
         h = std::make_unique<E2EHarness>(GameData(realGpu));
         ASSERT_TRUE(h->Start()) << Console();
-        // What the game manager sets up when a run starts.
+        // A run's state as a new run sets it, then what each test relies on.
+        Run("CreateGame", h->FirstInstance("GlobalManager"), {0});
         Global("loadgame", false);
         Global("DataAllTime", Value::Struct());
         Global("UnlockListItems", Value::Array({}));
@@ -595,13 +596,17 @@ TEST_F(RulesBase, PassiveShopLabelsShowThePassivePrice) {
 }
 
 TEST_F(RulesBase, EveryPieceCastsAHalfDarkShadowShiftedTenPixels) {
-    ASSERT_NO_FATAL_FAILURE(Begin(game::Loading, true));
+    ASSERT_NO_FATAL_FAILURE(Begin(game::Recap, true));
     Make(game::ShadowManager, 0, 0);
+    h->RunFrames(1);
+    // The room's own picture at both probes first: the background is a gradient.
+    uint32_t ground = 0, groundBeside = 0, shadow = 0, beside = 0;
+    ASSERT_TRUE(h->Pixel(960 + 36, 550, &ground));
+    ASSERT_TRUE(h->Pixel(960 - 36, 530, &groundBeside));
     CInstance* cherry = Make(game::Cherry, 960, 540);
     ASSERT_TRUE(h->SetInstanceVar(cherry, "image_alpha", *Value(0.2).raw()));
+    ASSERT_TRUE(h->SetInstanceVar(cherry, "phy_active", *Value(false).raw()));
     h->RunFrames(2);
-    uint32_t ground = 0, shadow = 0, beside = 0;
-    ASSERT_TRUE(h->Pixel(1300, 800, &ground));
     // Outside the piece (32 px across its centre) but inside its shadow; and as far out on the other side.
     ASSERT_TRUE(h->Pixel(960 + 36, 550, &shadow));
     ASSERT_TRUE(h->Pixel(960 - 36, 530, &beside));
@@ -609,7 +614,7 @@ TEST_F(RulesBase, EveryPieceCastsAHalfDarkShadowShiftedTenPixels) {
         const int g = (ground >> shift) & 0xFF, s = (shadow >> shift) & 0xFF;
         EXPECT_NEAR(s, g / 2, 2) << "channel " << shift / 8;
     }
-    EXPECT_EQ(beside & 0xFFFFFF, ground & 0xFFFFFF);
+    EXPECT_EQ(beside & 0xFFFFFF, groundBeside & 0xFFFFFF);
 }
 
 TEST_F(RulesBase, TheLifeLostBurstsSystemGoesWithItsLastParticle) {
@@ -625,15 +630,17 @@ TEST_F(RulesBase, TheLifeLostBurstsSystemGoesWithItsLastParticle) {
 }
 
 TEST_F(RulesBase, AShadowKeepsThePiecesScaleAndTheFadedBossFadesIt) {
-    ASSERT_NO_FATAL_FAILURE(Begin(game::Loading, true));
+    ASSERT_NO_FATAL_FAILURE(Begin(game::Recap, true));
     Make(game::ShadowManager, 0, 0);
+    h->RunFrames(1);
+    uint32_t ground = 0, shadow = 0;
+    ASSERT_TRUE(h->Pixel(960 + 68, 550, &ground));
     CInstance* cherry = Make(game::Cherry, 960, 540);
+    ASSERT_TRUE(h->SetInstanceVar(cherry, "phy_active", *Value(false).raw()));
     ASSERT_TRUE(h->SetInstanceVar(cherry, "image_xscale", *Value(2).raw()));
     ASSERT_TRUE(h->SetInstanceVar(cherry, "image_yscale", *Value(2).raw()));
     ASSERT_TRUE(h->SetInstanceVar(cherry, "image_angle", *Value(45).raw()));
     h->RunFrames(2);
-    uint32_t ground = 0, shadow = 0;
-    ASSERT_TRUE(h->Pixel(1300, 800, &ground));
     // 62 px across at scale 2: beyond the piece, within its shadow.
     ASSERT_TRUE(h->Pixel(960 + 68, 550, &shadow));
     EXPECT_NEAR(shadow & 0xFF, (ground & 0xFF) / 2, 2);
@@ -642,19 +649,20 @@ TEST_F(RulesBase, AShadowKeepsThePiecesScaleAndTheFadedBossFadesIt) {
     Global("id_challenge", 10);
     Global("bossdailyid", 4);
     Global("scoreobjectiveid", 13);
+    h->RunFrames(1);
+    ASSERT_TRUE(h->Pixel(960 + 36, 300 + 10, &ground));
     CInstance* faded = Make(game::Cherry, 960, 300);
+    ASSERT_TRUE(h->SetInstanceVar(faded, "phy_active", *Value(false).raw()));
     ASSERT_TRUE(h->SetInstanceVar(faded, "image_alpha", *Value(0).raw()));
     h->RunFrames(1);
-    const int fx = static_cast<int>(Real(faded, "x")), fy = static_cast<int>(Real(faded, "y"));
-    ASSERT_TRUE(h->Pixel(1300, 800, &ground));
-    ASSERT_TRUE(h->Pixel(fx + 36, fy + 10, &shadow));
+    ASSERT_TRUE(h->Pixel(960 + 36, 300 + 10, &shadow));
     EXPECT_EQ(shadow & 0xFFFFFF, ground & 0xFFFFFF);
     // The same fight with only the objective set: the usual half-dark shadow.
     Global("bossdailyid", 0);
     h->RunFrames(1);
-    const int gx = static_cast<int>(Real(faded, "x")), gy = static_cast<int>(Real(faded, "y"));
-    ASSERT_TRUE(h->Pixel(gx + 36, gy + 10, &shadow));
-    EXPECT_NEAR(shadow & 0xFF, (ground & 0xFF) / 2, 3);
+    ASSERT_TRUE(h->Pixel(960 + 36, 300 + 10, &shadow));
+    // The arena's noise layer moves each frame: a looser bound than on a still room.
+    EXPECT_NEAR(shadow & 0xFF, (ground & 0xFF) / 2, 8);
 }
 
 // ---- approach and spawning ------------------------------------------------------------------------

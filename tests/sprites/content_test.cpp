@@ -29,9 +29,8 @@ TEST(ContentSprites, WrongFilesAndNamesAreRefused) {
         {Game(R"([{"name": "spr_a", "file": "missing.png"}])", "spr_a"), "missing.png"},
         {Game(R"([{"name": "spr_a", "file": "not_a.png"}])", "spr_a"), "not_a.png"},
         {Game(R"([{"name": "spr_a"}])", "spr_a"),
-         "game.json: sprites[0]: a sprite is one of a \"file\", a \"draw\", a list of \"frames\" of shapes, "
-         "a "
-         "\"vector\" or a \"skeleton\""},
+         "game.json: sprites[0]: a sprite is one of a \"file\", a \"draw\", an \"outline\", a list of "
+         "\"frames\" of shapes, a \"vector\" or a \"skeleton\""},
         {Game("[]", "spr_b"), "game.json: objects[0].sprite: \"spr_b\" is not a sprite"},
         {Game(R"([{"name": "spr_a", "vector": {"width": 8, "height": 8, "frames": [{"shapes": [
               {"type": "polygon", "points": [[0, 0], [4, 0], [8, 0]]}]}]}}])",

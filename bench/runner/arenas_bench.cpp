@@ -13,6 +13,7 @@
 #include "runner/objects/instance/instance.h"
 #include "runner/world/run/run.h"
 #include "runner/core/value/convert.h"
+#include "tests/e2e/content_command.h"
 #include "tests/e2e/game_arenas_content.h"
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/game_names.h"
@@ -52,11 +53,10 @@ bool Started(benchmark::State& state, std::unique_ptr<E2EHarness>* harness) {
     E2EOptions options;
     std::string error;
     const std::string folder = ArenasTest_ContentFolder(ZV_GAME_CONTENT, "/tmp");
-    if (!Zvpack_BuildContentFolder(folder, Zvpack_GameContentNames(), &options.dataFile, &error)) {
+    if (!ContentCommand_Build(ZV_ZVPACK_COMMAND, folder, &options, &error)) {
         state.SkipWithError(error.c_str());
         return false;
     }
-    options.functions = &Game_CompiledFunctions();
     *harness = std::make_unique<E2EHarness>(std::move(options));
     if (!(*harness)->Start()) {
         state.SkipWithError("the game did not start");

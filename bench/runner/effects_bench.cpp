@@ -13,6 +13,7 @@
 #include "runner/core/call/call.h"
 #include "runner/core/function/function.h"
 #include "runner/graphics/effects/effects_manager.h"
+#include "tests/e2e/content_command.h"
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/game_names.h"
 #include "tools/zvpack/lib/content.h"
@@ -65,11 +66,7 @@ WindGame& Game(bool realGpu) {
         game.harness.reset();
         E2EOptions options;
         std::string error;
-        ContentSideFiles side;
-        Zvpack_BuildContentFolder(ZV_GAME_CONTENT, Zvpack_GameContentNames(), &options.dataFile, &error,
-                                  &side);
-        for (auto& [name, bytes] : side) options.files[name] = bytes;
-        options.functions = &Game_CompiledFunctions();
+        ContentCommand_Build(ZV_ZVPACK_COMMAND, ZV_GAME_CONTENT, &options, &error);
         options.realGpu = realGpu;
         game.harness = std::make_unique<E2EHarness>(options);
         game.harness->Start();

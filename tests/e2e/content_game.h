@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "game/game_table.h"
+#include "tests/e2e/content_command.h"
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/game_names.h"
 
@@ -49,22 +50,8 @@ inline E2EOptions ContentGame_BuiltByCommand(const std::string& contentFolder, b
     auto found = built.find(contentFolder);
     if (found == built.end()) {
         E2EOptions options;
-        const std::string folder = ::testing::TempDir() + "zv_game_content_" + std::to_string(::getpid());
-        std::filesystem::create_directories(folder);
-        const std::string command =
-            std::string(ZV_ZVPACK_COMMAND) + " -o " + folder + "/data.win -content " + contentFolder + " >/dev/null";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            const std::string name = entry.path().filename().string();
-            if (name == "data.win")
-                options.dataFile.assign(bytes.begin(), bytes.end());
-            else
-                options.files[name] = std::move(bytes);
-        }
-        std::filesystem::remove_all(folder);
-        options.functions = &Game_CompiledFunctions();
+        std::string error;
+        EXPECT_TRUE(ContentCommand_Build(ZV_ZVPACK_COMMAND, contentFolder, &options, &error)) << error;
         found = built.emplace(contentFolder, std::move(options)).first;
     }
     E2EOptions options = found->second;

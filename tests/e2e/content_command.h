@@ -1,0 +1,43 @@
+// A content folder built by the zvpack command, which alone holds the Ogg Vorbis encoder (it cannot
+// share a process with the runner's decoder): the data file and its side files read back into the
+// harness's options. For tests and benchmarks alike.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <unistd.h>
+
+#include "game/game_table.h"
+#include "tests/e2e/harness.h"
+
+// False, with the command in error, when the build failed.
+inline bool ContentCommand_Build(const std::string& zvpack, const std::string& contentFolder, E2EOptions* options,
+                                 std::string* error) {
+    const std::string folder = (std::filesystem::temp_directory_path() /
+                                ("zv_content_command_" + std::to_string(::getpid())))
+                                   .string();
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string command = zvpack + " -o " + folder + "/data.win -content " + contentFolder + " >/dev/null";
+    const bool built = std::system(command.c_str()) == 0;
+    if (built) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const std::string name = entry.path().filename().string();
+            if (name == "data.win")
+                options->dataFile.assign(bytes.begin(), bytes.end());
+            else
+                options->files[name] = std::move(bytes);
+        }
+        options->functions = &Game_CompiledFunctions();
+    } else if (error) {
+        *error = "failed: " + command;
+    }
+    std::filesystem::remove_all(folder);
+    return built;
+}

@@ -23,11 +23,10 @@ constexpr int32_t noone = -4;
 // The game's assets as the built-ins answer them (room, object_index, object_get_parent): references,
 // which equal only references.
 inline zv::Value ObjectRef(int32_t object) {
-    return zv::Value::Handle(object);
+    return zv::AssetRef(REFTYPE_OBJECT, object);
 }
 inline zv::Value RoomRef(int32_t room) {
-    constexpr int32_t kRoomKind = 3 << 24;
-    return zv::Value::Handle(kRoomKind | room);
+    return zv::AssetRef(REFTYPE_ROOM, room);
 }
 
 // The draw pile holds a piece to drop: a non-empty array.

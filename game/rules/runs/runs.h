@@ -19,10 +19,10 @@ using zv::textlib::BuiltinVariable;
 
 // Rooms and objects as the built-in variables room and object_index give them: references.
 inline Value ObjectRef(int32_t object) {
-    return Value::Handle(object);
+    return zv::AssetRef(REFTYPE_OBJECT, object);
 }
 inline Value RoomRef(int32_t room) {
-    return Value::Handle(((REFTYPE_ROOM - REFTYPE_OBJECT) << 24) | room);
+    return zv::AssetRef(REFTYPE_ROOM, room);
 }
 
 // Two pi as the scripts write it.

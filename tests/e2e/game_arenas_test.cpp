@@ -856,6 +856,8 @@ TEST(GameArenaDrops, PiecesComeToRestInsideEveryArenaAlsoWhileItSways) {
             }
             g.h.RunFrames(1);
         }
+        // The family's own events neither merge nor take away the test's pieces: all 40 are counted.
+        EXPECT_EQ(g.h.InstanceCount(kArenasTestPiece), 40);
         const DropOutcome still = Outcome(g, arena, t);
         EXPECT_EQ(still.below, 0) << still.where;
         EXPECT_EQ(still.outside, 0) << still.where;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_scripts.h"
 #include "game/game_table.h"
 #include "runner/core/function/function.h"
 #include "runner/objects/instance/instance.h"
@@ -63,6 +64,13 @@ bool Started(benchmark::State& state, std::unique_ptr<E2EHarness>* harness) {
         return false;
     }
     Call(nullptr, "application_surface_enable", {Arg(0)});
+    // A new run's state, as the game's CreateGame sets it on the GlobalManager.
+    CInstance* manager = (*harness)->FirstInstance("GlobalManager");
+    Arg mode(0);
+    RValue* arguments[] = {&mode.v};
+    RValue created{};
+    zvl_Script_CreateGame(manager, manager, &created, 1, arguments);
+    FreeValueIfCounted(&created);
     // The pose arena 3 takes at Room Start, as a new run sets it.
     Call(nullptr, "variable_global_set", {Arg("arenarot"), Arg(0)});
     Call(nullptr, "variable_global_set", {Arg("arenax"), Arg(960)});
@@ -102,13 +110,13 @@ void BM_RestingPieces(benchmark::State& state) {
     if (!Started(state, &h)) return;
     const char* arena = state.range(0) ? "Arena_3" : "Arena_1";
     GoTo(*h, ArenasTest_RoomOf(arena));
-    const double piece = Call(nullptr, "asset_get_index", {Arg("CirclesBehavior")});
+    const double piece = Call(nullptr, "asset_get_index", {Arg(kArenasTestPiece)});
     for (int i = 0; i < 400; ++i) {
         Call(nullptr, "instance_create_depth", {Arg(660 + (i * 37) % 600), Arg(200), Arg(0), Arg(piece)});
         h->RunFrames(1);
     }
     h->RunFrames(600);
-    for (CInstance* p : h->Instances("CirclesBehavior"))
+    for (CInstance* p : h->Instances(kArenasTestPiece))
         if (h->InstanceReal(p, "y") > 1080) Call(p, "instance_destroy", {Arg(p->id)});
     h->RunFrames(1);
     g_physicsStep = g_RunHooks.physicsStep;
@@ -121,7 +129,7 @@ void BM_RestingPieces(benchmark::State& state) {
     }
     g_RunHooks.physicsStep = g_physicsStep;
     state.counters["physics_ms"] = frames ? g_physicsMs / static_cast<double>(frames) : 0;
-    state.counters["pieces"] = h->InstanceCount("CirclesBehavior");
+    state.counters["pieces"] = h->InstanceCount(kArenasTestPiece);
 }
 BENCHMARK(BM_RestingPieces)->Arg(0)->Arg(1)->Iterations(300)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,8 @@
-// The game's content with rooms of the arenas' tests in front: the game's rooms have no physics world
-// yet, so room 0 is an empty room with one, and each later room holds one arena object at the room's
-// centre in a world of 32 pixels a metre and gravity (0, 80); the last holds the arena copy.
+// The game's content with rooms of the arenas' tests in front: room 0 holds the game's GlobalManager
+// (whose Game Start sets the game's defaults, as in the game's own first room) in a physics world, and
+// each later room holds one arena object at the room's centre in a world of 32 pixels a metre and
+// gravity (0, 80); the last holds the arena copy. The tests drop ArenasTest_Piece: a piece of the
+// game's CirclesBehavior family with a 64-pixel sprite (origin at its centre) and a 16-pixel circle.
 #pragma once
 
 #include <filesystem>
@@ -34,8 +36,9 @@ inline const ArenasTestCase kArenasTest[] = {
 };
 
 // A copy of the game's content (game: the content/game folder) in scratch with the rooms in front:
-// room 0 holds nothing, room k + 1 holds kArenasTest[k], then a room for the arena copy. cleared: the
-// rooms clear the screen each frame (for pictures); else nothing is cleared. "" when game.json has no
+// room 0 holds the GlobalManager, room k + 1 holds kArenasTest[k], then a room for the arena copy. cleared:
+// the rooms clear the screen each frame (for pictures); else nothing is cleared. The copy's room has the
+// game's wall layer too. "" when game.json has no
 // include list to put the rooms in.
 inline std::string ArenasTest_ContentFolder(const std::string& game, const std::string& scratch,
                                             bool cleared = false) {
@@ -44,22 +47,28 @@ inline std::string ArenasTest_ContentFolder(const std::string& game, const std::
     fs::remove_all(folder);
     fs::copy(game, folder, fs::copy_options::recursive);
     std::ostringstream rooms;
-    const auto room = [&](const std::string& name, const std::string& instances) {
+    const auto room = [&](const std::string& name, const std::string& instances, const char* more = "") {
         rooms
             << (rooms.tellp() > 20 ? ",\n" : "") << R"({"name": ")" << name
             << R"(", "width": 1920, "height": 1080, "physics": {"gravity": [0, 80], "pixels_per_metre": 32},)"
             // Nothing cleared: clearing 1920 by 1080 pixels in software costs more than the rest.
             << (cleared ? R"( "colour": "#181820",)" : R"( "show_colour": false, "clear_display": false,)")
-            << R"( "layers": [{"name": "Instances", "type": "instances", "instances": [)" << instances
-            << "]}]}";
+            << R"( "layers": [)" << more << R"({"name": "Instances", "type": "instances", "instances": [)"
+            << instances << "]}]}";
     };
     rooms << "{\"rooms\": [\n";
-    room("ArenasTest_Empty", "");
+    room("ArenasTest_Empty", R"({"object": "GlobalManager"})");
     for (const ArenasTestCase& a : kArenasTest)
         room(std::string("ArenasTest_") + a.object,
              std::string(R"({"object": ")") + a.object + R"(", "x": 960, "y": 540})");
-    room("ArenasTest_Copy", R"({"object": "ArenaCopyManager"})");
-    rooms << "\n]}\n";
+    // The copy's wall management puts the run's arena on the game's wall layer.
+    room("ArenasTest_Copy", R"({"object": "ArenaCopyManager"})",
+         R"({"name": "Wall0", "type": "instances", "depth": 500, "instances": []}, )");
+    rooms << "\n],\n"
+          << R"("objects": [{"name": "ArenasTest_Piece", "parent": "CirclesBehavior", )"
+          << R"("sprite": "spr_arenas_stub_circle", "physics": {"shape": "circle", "radius": 16, )"
+          << R"("density": 1, "restitution": 0.1, "friction": 0.2}}]})"
+          << "\n";
     std::ofstream(folder / "arenas_test_rooms.json") << rooms.str();
     std::ifstream in(folder / "game.json");
     std::string top((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -70,6 +79,8 @@ inline std::string ArenasTest_ContentFolder(const std::string& game, const std::
     std::ofstream(folder / "game.json") << top;
     return folder.string();
 }
+
+inline const char* const kArenasTestPiece = "ArenasTest_Piece";
 
 inline std::string ArenasTest_RoomOf(const char* object) {
     return std::string("ArenasTest_") + object;

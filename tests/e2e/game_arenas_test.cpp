@@ -2,8 +2,9 @@
 // transcribed, the outline routine's arguments and calls, the arena objects at Create and Room Start
 // with their pose, the arena copy, and pieces dropped over each arena coming to rest inside it.
 //
-// The game's rooms have no physics world yet, so the tests put rooms of their own in front of them: a
-// copy of content/game whose first rooms each hold one arena in a world of 32 pixels a metre.
+// The tests put rooms of their own in front of the game's: a copy of content/game whose first room
+// holds the game's GlobalManager and whose next rooms each hold one arena in a world of 32 pixels a
+// metre.
 #include <gtest/gtest.h>
 
 #include <box2d/b2_polygon_shape.h>
@@ -28,6 +29,7 @@
 #include "tests/e2e/content_game.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/game_arenas_content.h"
+#include "tests/e2e/game_steps.h"
 #include "tests/e2e/harness.h"
 
 using arenas::OutlineTable;
@@ -330,9 +332,10 @@ const char* const kCopyRoom = "ArenasTest_Copy";
 // The runner's state read as a script would, on the given instance.
 struct Game {
     E2EHarness h{ArenasGame()};
-    // The pose globals as a new run sets them: the room's centre, unturned.
+    // A new run's state, then the pose globals as a new run sets them: the room's centre, unturned.
     Game() {
         EXPECT_TRUE(h.Start());
+        EXPECT_TRUE(GameSteps_RunScript("CreateGame", h.FirstInstance("GlobalManager"), {0}));
         Call(Any(), "application_surface_enable", {Val(0)});
         SetGlobal("arenarot", 0);
         SetGlobal("arenax", kCentreX);
@@ -541,7 +544,7 @@ TEST(GameArenaOutline, ArgumentsMirrorsOffsetsAndTheOrderOfCalls) {
 TEST(GameArenaOutline, TheSpriteShiftReplacementAndStaleIds) {
     Game g;
     g.GoTo(kEmptyRoom);
-    CInstance* inst = g.Made("CirclesBehavior", 300, 300);  // a 64-pixel sprite, origin at its centre
+    CInstance* inst = g.Made(kArenasTestPiece, 300, 300);  // a 64-pixel sprite, origin at its centre
     ASSERT_NE(inst, nullptr);
     Call(inst, "physics_remove_fixture", {Val(inst->id), Val(0)});
     Record();
@@ -605,9 +608,9 @@ TEST(GameArenaOutline, TheSpriteShiftReplacementAndStaleIds) {
 
 TEST(GameArenaOutline, WithoutAWorldTheFirstPointFailsAndNothingChanges) {
     Game g;
-    // The game's own first room has no physics world.
+    // One of the game's rooms without a physics world.
     g.GoTo(ArenasTest_RoomOf("Arena_1"));
-    g.GoTo("Loading");
+    g.GoTo("Empty");
     CInstance* bare = g.Made("ArenaParent");
     ASSERT_NE(bare, nullptr);
     Record();
@@ -761,7 +764,7 @@ TEST(GameArenaObjects, TheCopyIsRebuiltLastToFirstAndTheSnapshotStays) {
     const double xs[] = {800, 900, 1000};
     for (int i = 0; i < 3; ++i) {
         Val entry = Call(any, "variable_clone", {Call(any, "json_parse", {Val("{}")})});
-        Call(any, "struct_set", {entry, Val("obj"), Val("CirclesBehavior")});
+        Call(any, "struct_set", {entry, Val("obj"), Val(kArenasTestPiece)});
         Call(any, "struct_set", {entry, Val("x"), Val(xs[i])});
         Call(any, "struct_set", {entry, Val("y"), Val(400)});
         Call(any, "struct_set", {entry, Val("rot"), Val(10 * (i + 1))});
@@ -773,7 +776,7 @@ TEST(GameArenaObjects, TheCopyIsRebuiltLastToFirstAndTheSnapshotStays) {
     }
     Call(any, "variable_global_set", {Val("arrayObjectArena"), list});
     g.GoTo(kCopyRoom);
-    const std::vector<CInstance*> pieces = g.h.Instances("CirclesBehavior");
+    const std::vector<CInstance*> pieces = g.h.Instances(kArenasTestPiece);
     ASSERT_EQ(pieces.size(), 3u);
     // Made last entry first: ids rise from the last entry to the first.
     std::vector<CInstance*> byId = pieces;
@@ -783,7 +786,8 @@ TEST(GameArenaObjects, TheCopyIsRebuiltLastToFirstAndTheSnapshotStays) {
     EXPECT_NEAR(g.Builtin(byId[0], "phy_rotation"), 30, 1e-3);
     EXPECT_NEAR(g.h.InstanceReal(byId[1], "speedx"), 3, 1e-9);
     EXPECT_NEAR(g.h.InstanceReal(byId[1], "speedy"), -2, 1e-9);
-    EXPECT_EQ(Call(any, "variable_instance_exists", {Val(byId[0]->id), Val("speedx")}).Real(), 0);
+    // No _speedx in the entry: the piece keeps the speed its family starts with.
+    EXPECT_EQ(g.h.InstanceReal(byId[0], "speedx"), 0);
     EXPECT_EQ(Call(g.Any(), "array_length", {Call(g.Any(), "variable_global_get", {Val("arrayObjectArena")})})
                   .Real(),
               3);
@@ -791,7 +795,7 @@ TEST(GameArenaObjects, TheCopyIsRebuiltLastToFirstAndTheSnapshotStays) {
     Call(g.Any(), "variable_global_set", {Val("arrayObjectArena"), Call(g.Any(), "array_create", {Val(0)})});
     g.GoTo(kEmptyRoom);
     g.GoTo(kCopyRoom);
-    EXPECT_EQ(g.h.InstanceCount("CirclesBehavior"), 0);
+    EXPECT_EQ(g.h.InstanceCount(kArenasTestPiece), 0);
 }
 
 // ---- pieces dropped over every arena -------------------------------------------------------------
@@ -810,7 +814,7 @@ DropOutcome Outcome(Game& g, CInstance* arena, const OutlineTable& t) {
             maxY = std::max(maxY, p.y), minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
     DropOutcome o;
     const double angle = g.Builtin(arena, "phy_rotation") * 3.14159265358979 / 180;
-    for (CInstance* p : g.h.Instances("CirclesBehavior")) {
+    for (CInstance* p : g.h.Instances(kArenasTestPiece)) {
         const double dx = g.Builtin(p, "x") - kCentreX, dy = g.Builtin(p, "y") - kCentreY;
         const double lx = dx * std::cos(angle) + dy * std::sin(angle),
                      ly = -dx * std::sin(angle) + dy * std::cos(angle);
@@ -844,7 +848,7 @@ TEST(GameArenaDrops, PiecesComeToRestInsideEveryArenaAlsoWhileItSways) {
         for (int k = 0; k < t.count; ++k)
             for (const Pt& p : Polygon(t, k)) minY = std::min(minY, p.y);
         const double dropY = kCentreY + minY - 60, width = a.hi - a.lo;
-        const double piece = Call(arena, "asset_get_index", {Val("CirclesBehavior")}).Real();
+        const double piece = Call(arena, "asset_get_index", {Val(kArenasTestPiece)}).Real();
         for (int frame = 0; frame < 600; ++frame) {
             if (frame % 5 == 0 && frame / 5 < 40) {
                 const double x = a.lo + 0.1 * width + 0.8 * width * (frame / 5) / 39.0;
@@ -852,6 +856,8 @@ TEST(GameArenaDrops, PiecesComeToRestInsideEveryArenaAlsoWhileItSways) {
             }
             g.h.RunFrames(1);
         }
+        // The family's own events neither merge nor take away the test's pieces: all 40 are counted.
+        EXPECT_EQ(g.h.InstanceCount(kArenasTestPiece), 40);
         const DropOutcome still = Outcome(g, arena, t);
         EXPECT_EQ(still.below, 0) << still.where;
         EXPECT_EQ(still.outside, 0) << still.where;

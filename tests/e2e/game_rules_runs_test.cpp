@@ -552,6 +552,9 @@ TEST_F(Walls, TheDailyChallengeByRuleAndMap) {
 
 // ---- BossManager ----------------------------------------------------------------------------------
 
+// The dropper's countdown before any was started.
+constexpr double kNoCountdown = -1;
+
 class Boss : public RulesRuns {
   protected:
     // A run of the difficulty entering the arena room in the round given, with its arena.
@@ -561,11 +564,13 @@ class Boss : public RulesRuns {
         Run("CreateGame", {1});
         GameSteps_SetGlobal("scoreobjectiveid", round);
         GameSteps_SetGlobal("id_challenge", challenge);
-        h->RunFrames(1);
+        // The room change, then the new run's clearing of the pieces (the manager's alarm of the
+        // frame after), so that it takes none of the pieces a test drops.
+        h->RunFrames(2);
         ASSERT_EQ(h->CurrentRoom(), game::Arena) << Console();
         boss = h->FirstInstance("BossManager");
         ASSERT_NE(boss, nullptr);
-        GameSteps_CreateInstance("Cloud", 960, 100);
+        ASSERT_NE(h->FirstInstance("Cloud"), nullptr) << "the arena room holds the dropper";
         Run("WallManagement");
     }
     // Frames until alarm n of the manager has fired (it counts down to 0, then stands at -1 or re-arms).
@@ -588,7 +593,7 @@ TEST_F(Boss, ForcedDropsEmptyThePileEvery25StepsAndTheLastPieceStartsTheCountdow
     GameSteps_SetInstanceReal(boss, "alarm[1]", 1);
     h->RunFrames(1);
     EXPECT_EQ(h->InstanceCount("Dog"), 1);
-    EXPECT_EQ(h->InstanceReal(h->FirstInstance("Dog"), "y"), 115);
+    EXPECT_EQ(h->InstanceReal(h->FirstInstance("Dog"), "ystart"), h->InstanceReal(h->FirstInstance("Cloud"), "y") + 15);
     EXPECT_EQ(GameSteps_InstanceReal(boss, "alarm[1]"), 25);
     EXPECT_EQ(Array("deckPlayed"), (std::vector<double>{game::Dog}));
     EXPECT_NE(GameSteps_GlobalText("Datas").find("NbPlayed : 1"), std::string::npos)
@@ -620,7 +625,7 @@ TEST_F(Boss, APileOfOneDropsWithoutACountdownAndTriangle24AddsADiscoBallEverySev
     EXPECT_EQ(balls, 1);
     EXPECT_EQ(h->InstanceCount(), before + 2);
     EXPECT_EQ(Array("deckTemporary"), std::vector<double>{});
-    EXPECT_TRUE(std::isnan(h->InstanceReal(h->FirstInstance("Cloud"), "finalcountdown")));
+    EXPECT_EQ(h->InstanceReal(h->FirstInstance("Cloud"), "finalcountdown"), kNoCountdown);
     // The next drop is the second: no ball.
     GameSteps_SetGlobalArray("deckTemporary", {game::Moon, game::Moon, game::Moon});
     h->RunFrames(25);
@@ -631,13 +636,18 @@ TEST_F(Boss, APileOfOneDropsWithoutACountdownAndTriangle24AddsADiscoBallEverySev
 
 TEST_F(Boss, DailyRuleTwelveDropsTheWholePileInAnyRoundWithoutACountdown) {
     EnterArena(1, 2, 10);
+    // The day's arena holds the pieces above the death line.
     GameSteps_SetGlobal("dailychallengeid", 12);
-    GameSteps_SetGlobalArray("deckTemporary", {game::Cherry, game::Cherry, game::Moon});
+    GameSteps_SetGlobal("mapdaily", 2);
+    Run("WallManagement");
+    // Three kinds, so that no two of the dropped pieces merge where they land.
+    GameSteps_SetGlobalArray("deckTemporary", {game::Cherry, game::Mouse, game::Moon});
     GameSteps_SetInstanceReal(boss, "alarm[1]", 1);
     h->RunFrames(1 + 25 + 25 + 30);
-    EXPECT_EQ(h->InstanceCount("Cherry"), 2);
+    EXPECT_EQ(h->InstanceCount("Cherry"), 1);
+    EXPECT_EQ(h->InstanceCount("Mouse"), 1);
     EXPECT_EQ(h->InstanceCount("Moon"), 1);
-    EXPECT_TRUE(std::isnan(h->InstanceReal(h->FirstInstance("Cloud"), "finalcountdown")));
+    EXPECT_EQ(h->InstanceReal(h->FirstInstance("Cloud"), "finalcountdown"), kNoCountdown);
     // No lives, no drops.
     GameSteps_SetGlobalArray("deckTemporary", {game::Dog});
     GameSteps_SetGlobal("Lives", 0);
@@ -649,9 +659,9 @@ TEST_F(Boss, DailyRuleTwelveDropsTheWholePileInAnyRoundWithoutACountdown) {
 
 TEST_F(Boss, TheDifficultyThreeBossSpawnsAPieceOfTheShopPoolsEveryThreeSeconds) {
     EnterArena(3, 13);
-    EXPECT_EQ(GameSteps_InstanceReal(boss, "alarm[2]"), 180) << "set at room start";
+    EXPECT_EQ(GameSteps_InstanceReal(boss, "alarm[2]"), 180 - 1) << "set at room start, a step ago";
     const int before = h->InstanceCount();
-    EXPECT_EQ(FramesUntilFired(2, 200), 180);
+    EXPECT_EQ(FramesUntilFired(2, 200), 180 - 1);
     EXPECT_EQ(h->InstanceCount(), before + 1);
     const double roll = h->InstanceReal(boss, "variable");
     EXPECT_TRUE(roll >= 1 && roll <= 100) << roll;

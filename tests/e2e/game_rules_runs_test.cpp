@@ -923,9 +923,10 @@ TEST_P(DailyRuns, TheDateGivesTheRunTheModelDraws) {
     GameSteps_SetGlobal("id_challenge", 10);
     h->RunFrames(1);
     ASSERT_EQ(h->CurrentRoom(), game::Arena);
-    GameSteps_CreateInstance("Cloud", 960, 100);
+    ASSERT_NE(h->FirstInstance("Cloud"), nullptr) << "the arena room holds the dropper";
     CInstance* manager = Caller();
-    const int before = h->InstanceCount();
+    // The room's start already walled the day's arena: the set-up replaces it.
+    const int before = h->InstanceCount() - Arenas();
     Run("StartChallenge", {}, manager);
     EXPECT_EQ(h->GlobalReal("difficulty"), 10);
     EXPECT_EQ(h->GlobalReal("Money"), c.money);

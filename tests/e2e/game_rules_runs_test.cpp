@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "content_ids/game.h"
+#include "runner/core/call/call.h"
+#include "runner/graphics/effects/effects_manager.h"
 #include "runner/shell/support/timing.h"
 #include "tests/e2e/content_game.h"
+#include "tests/e2e/ds_probe.h"
 #include "tests/e2e/game_steps.h"
 #include "tests/e2e/harness.h"
 
@@ -593,7 +596,8 @@ TEST_F(Boss, ForcedDropsEmptyThePileEvery25StepsAndTheLastPieceStartsTheCountdow
     GameSteps_SetInstanceReal(boss, "alarm[1]", 1);
     h->RunFrames(1);
     EXPECT_EQ(h->InstanceCount("Dog"), 1);
-    EXPECT_EQ(h->InstanceReal(h->FirstInstance("Dog"), "ystart"), h->InstanceReal(h->FirstInstance("Cloud"), "y") + 15);
+    EXPECT_EQ(h->InstanceReal(h->FirstInstance("Dog"), "ystart"),
+              h->InstanceReal(h->FirstInstance("Cloud"), "y") + 15);
     EXPECT_EQ(GameSteps_InstanceReal(boss, "alarm[1]"), 25);
     EXPECT_EQ(Array("deckPlayed"), (std::vector<double>{game::Dog}));
     EXPECT_NE(GameSteps_GlobalText("Datas").find("NbPlayed : 1"), std::string::npos)
@@ -744,6 +748,46 @@ TEST_F(Boss, TheFourthDailyBossFadesThePieces) {
     h->RunFrames(1);
     EXPECT_EQ(h->InstanceReal(h->FirstInstance("Arena_DC_2"), "image_alpha"), 0);
     EXPECT_TRUE(NoErrors()) << Console();
+}
+
+// The windy boss rounds (difficulties 0, 5 and 6) and challenge 6 in any round put the windblown
+// particles on the wind layer, and they blow there; the difficulty-0 boss keeps its fixed crosswind,
+// the others swing theirs. Other rounds leave the layer bare.
+TEST_F(Boss, WindyBossesAndChallengeSixBlowTheWindOverTheArena) {
+    struct WindCase {
+        double difficulty, round, challenge;
+        bool wind, fixedCrosswind;
+    };
+    const WindCase cases[] = {{0, 13, 0, true, true}, {5, 13, 0, true, false},  {6, 13, 0, true, false},
+                              {1, 4, 6, true, false}, {4, 13, 0, false, false}, {0, 4, 0, false, false}};
+    for (const WindCase& c : cases) {
+        SCOPED_TRACE("difficulty " + std::to_string(c.difficulty) + " round " + std::to_string(c.round) +
+                     " challenge " + std::to_string(c.challenge));
+        EnterArena(c.difficulty, c.round, c.challenge);
+        h->RunFrames(3);
+        Val fx = Call(nullptr, "layer_get_fx", {Val("WindEffect")});
+        KKObjectBase* wind = Effect_GetHost(&fx.v);
+        if (!c.wind) {
+            EXPECT_EQ(wind, nullptr);
+            continue;
+        }
+        ASSERT_NE(wind, nullptr);
+        auto member = [&](const char* name) {
+            const RValue* v = wind->FindMember(name);
+            return v ? RValue_ToReal(v) : NAN;
+        };
+        EXPECT_EQ(member("param_num_particles"), 150);
+        EXPECT_EQ(member("param_num_blowers"), 0);
+        EXPECT_EQ(member("param_wind_vector_y"), 8);
+        EXPECT_NEAR(member("param_trail_thickness_max"), 0.1, 1e-6);
+        const double crosswind = member("param_wind_vector_x");
+        if (c.fixedCrosswind)
+            EXPECT_EQ(crosswind, 10);
+        else
+            EXPECT_TRUE(crosswind >= -10 && crosswind <= 10) << crosswind;
+        EXPECT_GE(member("frame"), 1) << "the particles step on the arena's frames";
+        EXPECT_TRUE(NoErrors()) << Console();
+    }
 }
 
 // ---- The daily challenge ---------------------------------------------------------------------------

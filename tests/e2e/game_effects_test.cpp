@@ -17,6 +17,7 @@
 #include "runner/graphics/effects/effects_manager.h"
 #include "tests/e2e/content_game.h"
 #include "tests/e2e/ds_probe.h"
+#include "tests/e2e/game_steps.h"
 #include "tests/e2e/harness.h"
 
 namespace fs = std::filesystem;
@@ -102,11 +103,21 @@ bool Near(uint32_t rgba, uint32_t want) {
     return true;
 }
 
+// Inside a run, as the play rooms are entered: the new run sets the globals their objects read at
+// room start.
+void StartARun(E2EHarness& h) {
+    ASSERT_EQ(h.RunFrames(1), 1);
+    CInstance* manager = h.FirstInstance("GlobalManager");
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {1}));
+}
+
 class GameEffects : public ::testing::Test {
   public:
     void Begin(bool realGpu) {
         harness = std::make_unique<E2EHarness>(ContentGame_BuiltByCommand(FixtureFolder(), realGpu));
         ASSERT_TRUE(harness->Start()) << Console();
+        StartARun(*harness);
     }
     std::string Console() const {
         std::string all;
@@ -213,6 +224,7 @@ std::vector<double> WindAfter(GameEffects& test, int32_t seed) {
     test.harness.reset();
     test.harness = std::make_unique<E2EHarness>(ContentGame_RealGame());
     EXPECT_TRUE(test.harness->Start());
+    StartARun(*test.harness);
     Call(nullptr, "room_goto", {Val(static_cast<int32_t>(game::Arena))});
     test.harness->RunFrames(1);
     Call(nullptr, "random_set_seed", {Val(seed)});

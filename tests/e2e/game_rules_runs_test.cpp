@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "content_ids/game.h"
+#include "runner/core/call/call.h"
+#include "runner/graphics/effects/effects_manager.h"
 #include "runner/shell/support/timing.h"
 #include "tests/e2e/content_game.h"
+#include "tests/e2e/ds_probe.h"
 #include "tests/e2e/game_steps.h"
 #include "tests/e2e/harness.h"
 
@@ -552,6 +555,9 @@ TEST_F(Walls, TheDailyChallengeByRuleAndMap) {
 
 // ---- BossManager ----------------------------------------------------------------------------------
 
+// The dropper's countdown before any was started.
+constexpr double kNoCountdown = -1;
+
 class Boss : public RulesRuns {
   protected:
     // A run of the difficulty entering the arena room in the round given, with its arena.
@@ -561,11 +567,13 @@ class Boss : public RulesRuns {
         Run("CreateGame", {1});
         GameSteps_SetGlobal("scoreobjectiveid", round);
         GameSteps_SetGlobal("id_challenge", challenge);
-        h->RunFrames(1);
+        // The room change, then the new run's clearing of the pieces (the manager's alarm of the
+        // frame after), so that it takes none of the pieces a test drops.
+        h->RunFrames(2);
         ASSERT_EQ(h->CurrentRoom(), game::Arena) << Console();
         boss = h->FirstInstance("BossManager");
         ASSERT_NE(boss, nullptr);
-        GameSteps_CreateInstance("Cloud", 960, 100);
+        ASSERT_NE(h->FirstInstance("Cloud"), nullptr) << "the arena room holds the dropper";
         Run("WallManagement");
     }
     // Frames until alarm n of the manager has fired (it counts down to 0, then stands at -1 or re-arms).
@@ -588,7 +596,8 @@ TEST_F(Boss, ForcedDropsEmptyThePileEvery25StepsAndTheLastPieceStartsTheCountdow
     GameSteps_SetInstanceReal(boss, "alarm[1]", 1);
     h->RunFrames(1);
     EXPECT_EQ(h->InstanceCount("Dog"), 1);
-    EXPECT_EQ(h->InstanceReal(h->FirstInstance("Dog"), "y"), 115);
+    EXPECT_EQ(h->InstanceReal(h->FirstInstance("Dog"), "ystart"),
+              h->InstanceReal(h->FirstInstance("Cloud"), "y") + 15);
     EXPECT_EQ(GameSteps_InstanceReal(boss, "alarm[1]"), 25);
     EXPECT_EQ(Array("deckPlayed"), (std::vector<double>{game::Dog}));
     EXPECT_NE(GameSteps_GlobalText("Datas").find("NbPlayed : 1"), std::string::npos)
@@ -620,7 +629,7 @@ TEST_F(Boss, APileOfOneDropsWithoutACountdownAndTriangle24AddsADiscoBallEverySev
     EXPECT_EQ(balls, 1);
     EXPECT_EQ(h->InstanceCount(), before + 2);
     EXPECT_EQ(Array("deckTemporary"), std::vector<double>{});
-    EXPECT_TRUE(std::isnan(h->InstanceReal(h->FirstInstance("Cloud"), "finalcountdown")));
+    EXPECT_EQ(h->InstanceReal(h->FirstInstance("Cloud"), "finalcountdown"), kNoCountdown);
     // The next drop is the second: no ball.
     GameSteps_SetGlobalArray("deckTemporary", {game::Moon, game::Moon, game::Moon});
     h->RunFrames(25);
@@ -631,13 +640,18 @@ TEST_F(Boss, APileOfOneDropsWithoutACountdownAndTriangle24AddsADiscoBallEverySev
 
 TEST_F(Boss, DailyRuleTwelveDropsTheWholePileInAnyRoundWithoutACountdown) {
     EnterArena(1, 2, 10);
+    // The day's arena holds the pieces above the death line.
     GameSteps_SetGlobal("dailychallengeid", 12);
-    GameSteps_SetGlobalArray("deckTemporary", {game::Cherry, game::Cherry, game::Moon});
+    GameSteps_SetGlobal("mapdaily", 2);
+    Run("WallManagement");
+    // Three kinds, so that no two of the dropped pieces merge where they land.
+    GameSteps_SetGlobalArray("deckTemporary", {game::Cherry, game::Mouse, game::Moon});
     GameSteps_SetInstanceReal(boss, "alarm[1]", 1);
     h->RunFrames(1 + 25 + 25 + 30);
-    EXPECT_EQ(h->InstanceCount("Cherry"), 2);
+    EXPECT_EQ(h->InstanceCount("Cherry"), 1);
+    EXPECT_EQ(h->InstanceCount("Mouse"), 1);
     EXPECT_EQ(h->InstanceCount("Moon"), 1);
-    EXPECT_TRUE(std::isnan(h->InstanceReal(h->FirstInstance("Cloud"), "finalcountdown")));
+    EXPECT_EQ(h->InstanceReal(h->FirstInstance("Cloud"), "finalcountdown"), kNoCountdown);
     // No lives, no drops.
     GameSteps_SetGlobalArray("deckTemporary", {game::Dog});
     GameSteps_SetGlobal("Lives", 0);
@@ -649,9 +663,9 @@ TEST_F(Boss, DailyRuleTwelveDropsTheWholePileInAnyRoundWithoutACountdown) {
 
 TEST_F(Boss, TheDifficultyThreeBossSpawnsAPieceOfTheShopPoolsEveryThreeSeconds) {
     EnterArena(3, 13);
-    EXPECT_EQ(GameSteps_InstanceReal(boss, "alarm[2]"), 180) << "set at room start";
+    EXPECT_EQ(GameSteps_InstanceReal(boss, "alarm[2]"), 180 - 1) << "set at room start, a step ago";
     const int before = h->InstanceCount();
-    EXPECT_EQ(FramesUntilFired(2, 200), 180);
+    EXPECT_EQ(FramesUntilFired(2, 200), 180 - 1);
     EXPECT_EQ(h->InstanceCount(), before + 1);
     const double roll = h->InstanceReal(boss, "variable");
     EXPECT_TRUE(roll >= 1 && roll <= 100) << roll;
@@ -734,6 +748,46 @@ TEST_F(Boss, TheFourthDailyBossFadesThePieces) {
     h->RunFrames(1);
     EXPECT_EQ(h->InstanceReal(h->FirstInstance("Arena_DC_2"), "image_alpha"), 0);
     EXPECT_TRUE(NoErrors()) << Console();
+}
+
+// The windy boss rounds (difficulties 0, 5 and 6) and challenge 6 in any round put the windblown
+// particles on the wind layer, and they blow there; the difficulty-0 boss keeps its fixed crosswind,
+// the others swing theirs. Other rounds leave the layer bare.
+TEST_F(Boss, WindyBossesAndChallengeSixBlowTheWindOverTheArena) {
+    struct WindCase {
+        double difficulty, round, challenge;
+        bool wind, fixedCrosswind;
+    };
+    const WindCase cases[] = {{0, 13, 0, true, true}, {5, 13, 0, true, false},  {6, 13, 0, true, false},
+                              {1, 4, 6, true, false}, {4, 13, 0, false, false}, {0, 4, 0, false, false}};
+    for (const WindCase& c : cases) {
+        SCOPED_TRACE("difficulty " + std::to_string(c.difficulty) + " round " + std::to_string(c.round) +
+                     " challenge " + std::to_string(c.challenge));
+        EnterArena(c.difficulty, c.round, c.challenge);
+        h->RunFrames(3);
+        Val fx = Call(nullptr, "layer_get_fx", {Val("WindEffect")});
+        KKObjectBase* wind = Effect_GetHost(&fx.v);
+        if (!c.wind) {
+            EXPECT_EQ(wind, nullptr);
+            continue;
+        }
+        ASSERT_NE(wind, nullptr);
+        auto member = [&](const char* name) {
+            const RValue* v = wind->FindMember(name);
+            return v ? RValue_ToReal(v) : NAN;
+        };
+        EXPECT_EQ(member("param_num_particles"), 150);
+        EXPECT_EQ(member("param_num_blowers"), 0);
+        EXPECT_EQ(member("param_wind_vector_y"), 8);
+        EXPECT_NEAR(member("param_trail_thickness_max"), 0.1, 1e-6);
+        const double crosswind = member("param_wind_vector_x");
+        if (c.fixedCrosswind)
+            EXPECT_EQ(crosswind, 10);
+        else
+            EXPECT_TRUE(crosswind >= -10 && crosswind <= 10) << crosswind;
+        EXPECT_GE(member("frame"), 1) << "the particles step on the arena's frames";
+        EXPECT_TRUE(NoErrors()) << Console();
+    }
 }
 
 // ---- The daily challenge ---------------------------------------------------------------------------
@@ -913,9 +967,10 @@ TEST_P(DailyRuns, TheDateGivesTheRunTheModelDraws) {
     GameSteps_SetGlobal("id_challenge", 10);
     h->RunFrames(1);
     ASSERT_EQ(h->CurrentRoom(), game::Arena);
-    GameSteps_CreateInstance("Cloud", 960, 100);
+    ASSERT_NE(h->FirstInstance("Cloud"), nullptr) << "the arena room holds the dropper";
     CInstance* manager = Caller();
-    const int before = h->InstanceCount();
+    // The room's start already walled the day's arena: the set-up replaces it.
+    const int before = h->InstanceCount() - Arenas();
     Run("StartChallenge", {}, manager);
     EXPECT_EQ(h->GlobalReal("difficulty"), 10);
     EXPECT_EQ(h->GlobalReal("Money"), c.money);

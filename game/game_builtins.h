@@ -46,6 +46,13 @@
     X(string)                           \
     X(string_digits)                    \
     X(string_format) \
+    X(instance_exists) \
+    X(floor) \
+    X(random_range) \
+    X(object_get_parent) \
+    X(object_is_ancestor) \
+    X(effect_create_below) \
+    X(instance_create_layer) \
     /* the list ends here */
 
 #define ZV_GAME_BUILTIN_DECLARE(name) extern ScriptBuiltin f_##name;

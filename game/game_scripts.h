@@ -9,3 +9,6 @@
 
 // One line a script, in any order.
 /* the list starts here */
+ZV_DECLARE_SCRIPT(zvl_Script_Generate)
+ZV_DECLARE_SCRIPT(zvl_Script_ScoreText)
+ZV_DECLARE_SCRIPT(zvl_Script_ObjectCombine)

@@ -30,6 +30,18 @@
     X(tier)                  \
     X(title)                 \
     X(typist) \
+    X(variable) \
+    X(i) \
+    X(nbmeteorites) \
+    X(combinepoints) \
+    X(futureobject) \
+    X(objcost) \
+    X(createstate) \
+    X(Score) \
+    X(Datas) \
+    X(NbDestroy) \
+    X(NbCreated) \
+    X(deck) \
     /* the list ends here */
 
 #define ZV_GAME_VARIABLE_DECLARE(name) extern CompiledNameEntry g_VAR_##name;

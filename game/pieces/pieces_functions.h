@@ -2,4 +2,6 @@
 // every area's list into the one table.
 #pragma once
 
-#define ZV_GAME_PIECES_FUNCTIONS(X)
+#include "game/pieces/families/families_functions.h"
+
+#define ZV_GAME_PIECES_FUNCTIONS(X) ZV_GAME_PIECES_FAMILIES_FUNCTIONS(X)

@@ -1,0 +1,22 @@
+// The compiled functions of the piece families' own rules, in code-index order, and their declarations.
+#pragma once
+
+class CInstance;
+class CCode;
+struct RValue;
+
+#define ZV_GAME_PIECES_FAMILIES_FUNCTIONS(X)           \
+    X(zvl_Object_Celestials_Create_0)                  \
+    X(zvl_Object_Celestials_Collision_CirclesBehavior) \
+    X(zvl_Object_Moon_Create_0)                        \
+    X(zvl_Object_Earth_Create_0)                       \
+    X(zvl_Object_BlackHole_Create_0)                   \
+    X(zvl_Object_BlackHole_Collision_CirclesBehavior)  \
+    X(zvl_Object_BlackHole_Collision_Donut)            \
+    X(zvl_Object_Meteorites_Destroy_0)                 \
+    X(zvl_Object_Meteorites_Collision_DeathLine)       \
+    X(zvl_Object_Meteorites_Collision_Discoballs)
+
+#define ZV_GAME_PIECES_FAMILIES_DECLARE(name) void name(CInstance*, CInstance*, CCode*, RValue*);
+ZV_GAME_PIECES_FAMILIES_FUNCTIONS(ZV_GAME_PIECES_FAMILIES_DECLARE)
+#undef ZV_GAME_PIECES_FAMILIES_DECLARE

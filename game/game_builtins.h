@@ -53,6 +53,7 @@
     X(object_is_ancestor) \
     X(effect_create_below) \
     X(instance_create_layer) \
+    X(instance_change) \
     /* the list ends here */
 
 #define ZV_GAME_BUILTIN_DECLARE(name) extern ScriptBuiltin f_##name;

@@ -42,6 +42,8 @@
     X(NbDestroy) \
     X(NbCreated) \
     X(deck) \
+    X(temp) \
+    X(costreroll) \
     /* the list ends here */
 
 #define ZV_GAME_VARIABLE_DECLARE(name) extern CompiledNameEntry g_VAR_##name;

@@ -22,11 +22,13 @@ __attribute__((weak)) RValue* zvl_Script_ScoreText(CInstance* inSelf, CInstance*
     return Return(result, Value());
 }
 
-// ObjectCombine(object, points): both sides go, one instance of object appears where they met.
+// ObjectCombine(object, points): in the arena room both sides go, one instance of object appears where they
+// met.
 __attribute__((weak)) RValue* zvl_Script_ObjectCombine(CInstance* inSelf, CInstance* inOther, RValue* result,
                                                        int argc, RValue** args) {
     Script script(__func__, inSelf, inOther);
     ScriptArguments arguments(argc, args, 2);
+    if (families::BuiltinVariable("room") != families::RoomRef(game::Arena)) return Return(result, Value());
     const Value object = Value::Copy(arguments[0]);
     Call(f_instance_create_layer, (self.x() + other.x()) / 2, (self.y() + other.y()) / 2, "Instances",
          object);

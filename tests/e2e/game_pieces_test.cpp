@@ -57,6 +57,13 @@ class GamePieces : public ::testing::Test {
                                           nullptr);
     }
     int Count(const char* object) const { return harness->InstanceCount(object); }
+    int DiscoBalls() const {
+        int all = 0;
+        for (const char* colour :
+             {"WhiteDiscoball", "BlueDiscoball", "PinkDiscoball", "GoldDiscoball", "RainbowDiscoball"})
+            all += Count(colour);
+        return all;
+    }
 
     std::unique_ptr<E2EHarness> harness;
     zv::Value datas;  // the run's statistics, shared with the global
@@ -153,6 +160,72 @@ TEST_F(GamePieces, BlackHoleSwallowsOrdinaryPiecesForTheirPrice) {
     }
     EXPECT_EQ(datas[g_VAR_NbDestroy].Int(), 4);
     EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// Any two disco balls become one of the higher colour, scoring both merge points; nothing outside
+// the arena room.
+TEST_F(GamePieces, DiscoBallsMergeIntoTheHigherColour) {
+    struct Case {
+        const char *first, *second, *made;
+    };
+    double score = 0;
+    for (const Case& c : {Case{"BlueDiscoball", "BlueDiscoball", "BlueDiscoball"},
+                          Case{"BlueDiscoball", "PinkDiscoball", "PinkDiscoball"},
+                          Case{"WhiteDiscoball", "GoldDiscoball", "GoldDiscoball"},
+                          Case{"WhiteDiscoball", "WhiteDiscoball", "WhiteDiscoball"},
+                          Case{"PinkDiscoball", "RainbowDiscoball", "RainbowDiscoball"}}) {
+        SCOPED_TRACE(std::string(c.first) + " + " + c.second);
+        CInstance* a = Make(c.first, 900);
+        CInstance* b = Make(c.second, 960);
+        Self_SetReal(a, g_VAR_combinepoints, 4);
+        Self_SetReal(b, g_VAR_combinepoints, 6);
+        const int before = DiscoBalls();
+        zvl_Object_Discoballs_Collision_Discoballs(a, b, nullptr, nullptr);
+        score += 10;
+        EXPECT_EQ(DiscoBalls(), before - 1);
+        EXPECT_EQ(harness->GlobalReal("Score"), score);
+        harness->RunFrames(1);
+        EXPECT_EQ(Count(c.made), 1);
+        for (CInstance* made : harness->Instances(c.made)) Instance_Destroy(made);
+    }
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+TEST_F(GamePieces, AGoldDiscoBallTurnsAFullSetIntoRainbows) {
+    for (const char* colour : {"WhiteDiscoball", "BlueDiscoball", "PinkDiscoball"}) Make(colour);
+    harness->RunFrames(1);
+    EXPECT_EQ(Count("RainbowDiscoball"), 0);  // no gold yet
+    Make("GoldDiscoball");
+    Make("BlueDiscoball");
+    harness->RunFrames(1);
+    EXPECT_EQ(Count("RainbowDiscoball"), 5);
+    EXPECT_EQ(DiscoBalls(), 5);
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// The shop prices blue, pink and gold only while a reroll costs its base 2.
+TEST_F(GamePieces, DiscoBallsShopPriceFollowsTheRerollPrice) {
+    Room_RequestGoto(game::Shop);
+    harness->RunFrames(2);
+    ASSERT_EQ(harness->CurrentRoom(), game::Shop);
+    struct Case {
+        const char* colour;
+        double reroll, price;
+    };
+    for (const Case& c :
+         {Case{"BlueDiscoball", 2, 3}, Case{"PinkDiscoball", 2, 5}, Case{"GoldDiscoball", 2, 10},
+          Case{"BlueDiscoball", 1, 0}, Case{"GoldDiscoball", 1, 0}}) {
+        SCOPED_TRACE(c.colour);
+        SetGlobal("costreroll", c.reroll);
+        EXPECT_EQ(harness->InstanceReal(Make(c.colour), "objcost"), c.price);
+    }
+    // Disco balls in the shop never merge.
+    CInstance* a = Make("BlueDiscoball");
+    CInstance* b = Make("BlueDiscoball");
+    Self_SetReal(a, g_VAR_combinepoints, 4);
+    Self_SetReal(b, g_VAR_combinepoints, 6);
+    zvl_Object_Discoballs_Collision_Discoballs(a, b, nullptr, nullptr);
+    EXPECT_EQ(DiscoBalls(), 7);
 }
 
 }  // namespace

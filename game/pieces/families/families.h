@@ -20,9 +20,13 @@ using zv::textlib::BuiltinVariable;
 using zv::ObjectRef;
 using zv::RoomRef;
 
+inline bool Exists(int32_t object) {
+    return static_cast<bool>(zv::Call(f_instance_exists, object));
+}
+
 // A passive item is owned while an instance of its object exists.
 inline bool Owned(int32_t passive) {
-    return static_cast<bool>(zv::Call(f_instance_exists, passive));
+    return Exists(passive);
 }
 
 // A creation in the arena room during ordinary play (not a restore from the save file).

@@ -191,6 +191,29 @@ TEST_F(GamePieces, DiscoBallsMergeIntoTheHigherColour) {
     EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
 }
 
+// A meteorite touching a disco ball is absorbed into that colour only under Triangle16, from either side.
+TEST_F(GamePieces, DiscoBallsAbsorbMeteoritesUnderTriangle16) {
+    CInstance* pink = Make("PinkDiscoball");
+    CInstance* meteorite = Make("Meteorites");
+    Self_SetReal(pink, g_VAR_combinepoints, 5);
+    zvl_Object_PinkDiscoball_Collision_Meteorites(pink, meteorite, nullptr, nullptr);
+    zvl_Object_Meteorites_Collision_Discoballs(meteorite, pink, nullptr, nullptr);
+    EXPECT_EQ(Count("Meteorites"), 1);
+    EXPECT_EQ(Count("PinkDiscoball"), 1);
+    Make("Triangle16");
+    zvl_Object_PinkDiscoball_Collision_Meteorites(pink, meteorite, nullptr, nullptr);
+    EXPECT_EQ(Count("Meteorites"), 0);
+    EXPECT_EQ(Count("PinkDiscoball"), 1);
+    EXPECT_EQ(harness->GlobalReal("Score"), 6);
+    CInstance* rainbow = Make("RainbowDiscoball");
+    Self_SetReal(rainbow, g_VAR_combinepoints, 9);
+    zvl_Object_Meteorites_Collision_Discoballs(Make("Meteorites"), rainbow, nullptr, nullptr);
+    EXPECT_EQ(Count("Meteorites"), 0);
+    EXPECT_EQ(Count("RainbowDiscoball"), 1);
+    EXPECT_EQ(harness->GlobalReal("Score"), 16);
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
 TEST_F(GamePieces, AGoldDiscoBallTurnsAFullSetIntoRainbows) {
     for (const char* colour : {"WhiteDiscoball", "BlueDiscoball", "PinkDiscoball"}) Make(colour);
     harness->RunFrames(1);

@@ -237,6 +237,7 @@
     X(physics_joint_rope_create) \
     X(physics_joint_delete) \
     X(gamepad_button_check_released) \
+    X(instance_change) \
     /* the list ends here */
 
 #define ZV_GAME_BUILTIN_DECLARE(name) extern ScriptBuiltin f_##name;

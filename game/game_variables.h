@@ -397,6 +397,8 @@
     X(zvAffectsSingleLayerOnly) \
     X(current_fix) \
     X(usbtrigger) \
+    X(nbmeteorites) \
+    X(temp) \
     /* the list ends here */
 
 #define ZV_GAME_VARIABLE_DECLARE(name) extern CompiledNameEntry g_VAR_##name;

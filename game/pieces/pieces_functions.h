@@ -3,5 +3,6 @@
 #pragma once
 
 #include "game/pieces/catalogue/catalogue_functions.h"
+#include "game/pieces/families/families_functions.h"
 
-#define ZV_GAME_PIECES_FUNCTIONS(X) ZV_GAME_PIECES_CATALOGUE_FUNCTIONS(X)
+#define ZV_GAME_PIECES_FUNCTIONS(X) ZV_GAME_PIECES_CATALOGUE_FUNCTIONS(X) ZV_GAME_PIECES_FAMILIES_FUNCTIONS(X)

@@ -1,0 +1,32 @@
+// The compiled functions of the piece families' own rules, in code-index order, and their declarations.
+#pragma once
+
+class CInstance;
+class CCode;
+struct RValue;
+
+#define ZV_GAME_PIECES_FAMILIES_FUNCTIONS(X)            \
+    X(zvl_Object_Celestials_Create_0)                   \
+    X(zvl_Object_Celestials_Collision_CirclesBehavior)  \
+    X(zvl_Object_Moon_Create_0)                         \
+    X(zvl_Object_Earth_Create_0)                        \
+    X(zvl_Object_BlackHole_Create_0)                    \
+    X(zvl_Object_BlackHole_Collision_CirclesBehavior)   \
+    X(zvl_Object_BlackHole_Collision_Donut)             \
+    X(zvl_Object_Meteorites_Destroy_0)                  \
+    X(zvl_Object_Meteorites_Collision_DeathLine)        \
+    X(zvl_Object_Meteorites_Collision_Discoballs)       \
+    X(zvl_Object_Discoballs_Create_0)                   \
+    X(zvl_Object_BlueDiscoball_Create_0)                \
+    X(zvl_Object_PinkDiscoball_Create_0)                \
+    X(zvl_Object_GoldDiscoball_Create_0)                \
+    X(zvl_Object_Discoballs_Collision_Discoballs)       \
+    X(zvl_Object_BlueDiscoball_Collision_Meteorites)    \
+    X(zvl_Object_PinkDiscoball_Collision_Meteorites)    \
+    X(zvl_Object_GoldDiscoball_Collision_Meteorites)    \
+    X(zvl_Object_RainbowDiscoball_Collision_Meteorites) \
+    X(zvl_Object_GoldDiscoball_Step_0)
+
+#define ZV_GAME_PIECES_FAMILIES_DECLARE(name) void name(CInstance*, CInstance*, CCode*, RValue*);
+ZV_GAME_PIECES_FAMILIES_FUNCTIONS(ZV_GAME_PIECES_FAMILIES_DECLARE)
+#undef ZV_GAME_PIECES_FAMILIES_DECLARE

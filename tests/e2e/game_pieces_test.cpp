@@ -1,0 +1,254 @@
+// The piece families' own rules on the game's data: the runner started in-process on a data file
+// made by zvpack, the arena room entered, pieces made there and their handlers run by the runner.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "content_ids/game.h"
+#include "game/game_variables.h"
+#include "game/support/script_access.h"
+#include "game/pieces/families/families_functions.h"
+#include "runner/core/compiled/script_value.h"
+#include "runner/core/exception/exception.h"
+#include "runner/core/value/collected.h"
+#include "runner/core/variable/variable.h"
+#include "runner/core/variable/varnames.h"
+#include "runner/objects/object/object_table.h"
+#include "runner/world/builtins/instance_ops.h"
+#include "runner/world/run/run.h"
+#include "tests/e2e/content_game.h"
+#include "tests/e2e/harness.h"
+
+namespace {
+
+constexpr int32_t kWhole = static_cast<int32_t>(0x80000000u);
+
+class GamePieces : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        harness = std::make_unique<E2EHarness>(ContentGame_Options(ContentGame_Folder("game")));
+        ASSERT_TRUE(harness->Start()) << Console();
+        Room_RequestGoto(game::Arena);
+        harness->RunFrames(2);
+        ASSERT_EQ(harness->CurrentRoom(), game::Arena) << Console();
+        SetGlobal("createstate", 1);
+        SetGlobal("Score", 0);
+        datas = zv::Value::Struct();
+        datas[g_VAR_NbDestroy] = 0;
+        SetGlobal("Datas", datas);
+    }
+    std::string Console() const {
+        std::string all;
+        for (const std::string& line : harness->ConsoleLines()) all += line + "\n";
+        return all;
+    }
+    static void SetGlobal(const char* name, zv::Value value) {
+        const int32_t id = Variable_FindInstanceVarId(name);
+        ASSERT_GE(id, 0) << name;
+        Variable_SetGlobal(id, kWhole, value.raw());
+    }
+    // An instance made in the arena room; its Create runs at once.
+    CInstance* Make(const char* object, double x = 960, double y = 500) {
+        const int32_t index = Object_FindByName(object);
+        EXPECT_GE(index, 0) << object;
+        return Instance_CreateLayerByName(index, static_cast<float>(x), static_cast<float>(y), "Instances",
+                                          nullptr);
+    }
+    int Count(const char* object) const { return harness->InstanceCount(object); }
+    int DiscoBalls() const {
+        int all = 0;
+        for (const char* colour :
+             {"WhiteDiscoball", "BlueDiscoball", "PinkDiscoball", "GoldDiscoball", "RainbowDiscoball"})
+            all += Count(colour);
+        return all;
+    }
+
+    std::unique_ptr<E2EHarness> harness;
+    zv::Value datas;  // the run's statistics, shared with the global
+};
+
+// How many meteorites one creation of a moon brings, over many moons: every count of the range
+// shows up and none outside it.
+TEST_F(GamePieces, MoonShowersSpanTheirRange) {
+    struct Case {
+        const char* passive;
+        double createstate;
+        int least, most;
+    };
+    for (const Case& c : {Case{nullptr, 1, 1, 4}, Case{"Triangle9", 1, 2, 8}, Case{nullptr, 0, 0, 0}}) {
+        SCOPED_TRACE(c.passive ? c.passive : "no passive");
+        SetGlobal("createstate", c.createstate);
+        CInstance* passive = c.passive ? Make(c.passive) : nullptr;
+        int least = 1000, most = -1;
+        for (int n = 0; n < 80; ++n) {
+            const int before = Count("Meteorites");
+            Make("Moon");
+            const int brought = Count("Meteorites") - before;
+            least = std::min(least, brought);
+            most = std::max(most, brought);
+        }
+        EXPECT_EQ(least, c.least);
+        EXPECT_EQ(most, c.most);
+        if (passive) Instance_Destroy(passive);
+    }
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+TEST_F(GamePieces, EarthClearsTheMeteoritesAndPaysForThemUnderTriangle10) {
+    for (int n = 0; n < 5; ++n) Make("Meteorites", 900 + n * 20, -100);
+    Make("Triangle10");
+    CInstance* earth = Make("Earth");
+    EXPECT_EQ(Count("Meteorites"), 0);
+    EXPECT_EQ(harness->GlobalReal("Score"), 15);
+    EXPECT_EQ(harness->InstanceReal(earth, "nbmeteorites"), 5);
+    // No meteorites: nothing to pay, and a restored earth clears nothing.
+    Make("Earth");
+    EXPECT_EQ(harness->GlobalReal("Score"), 15);
+    Make("Meteorites");
+    SetGlobal("createstate", 0);
+    Make("Earth");
+    EXPECT_EQ(Count("Meteorites"), 1);
+}
+
+TEST_F(GamePieces, BlackHoleUnderTriangle11RainsTwoOfEveryOrdinaryDeckPiece) {
+    SetGlobal("deck",
+              zv::Value::Array({zv::Value::Handle(game::Saturn), zv::Value::Handle(game::Pluton),
+                                zv::Value::Handle(game::BlackHole), zv::Value::Handle(game::Triangle9)}));
+    Make("BlackHole");
+    EXPECT_EQ(Count("Saturn"), 0);
+    Make("Triangle11");
+    Make("BlackHole");
+    EXPECT_EQ(Count("Saturn"), 2);
+    EXPECT_EQ(Count("Pluton"), 2);
+    EXPECT_EQ(Count("BlackHole"), 2);
+    EXPECT_EQ(Count("Triangle9"), 0);
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+TEST_F(GamePieces, BlackHoleSwallowsOrdinaryPiecesForTheirPrice) {
+    struct Case {
+        const char* piece;
+        bool triangle39;
+        bool swallowed;
+    };
+    CInstance* hole = Make("BlackHole");
+    double score = 0;
+    for (const Case& c :
+         {Case{"Saturn", false, true}, Case{"Meteorites", false, true}, Case{"Donut", false, true},
+          Case{"BlackHole", false, false}, Case{"Triangle9", false, false}, Case{"Brick", false, true},
+          Case{"Brick", true, false}}) {
+        SCOPED_TRACE(c.piece);
+        CInstance* guard = c.triangle39 ? Make("Triangle39") : nullptr;
+        CInstance* piece = Make(c.piece);
+        Self_SetReal(piece, g_VAR_objcost, 7);
+        const int before = Count(c.piece);
+        try {  // the contact's handler on the black hole's side, as the collision stage calls it
+            if (std::string(c.piece) == "Donut")
+                zvl_Object_BlackHole_Collision_Donut(hole, piece, nullptr, nullptr);
+            else
+                zvl_Object_BlackHole_Collision_CirclesBehavior(hole, piece, nullptr, nullptr);
+        } catch (const KKZVLException& e) {  // a runtime error in the handler, with its report
+            ADD_FAILURE() << zv::Value::Copy(&e.value).Text();
+            return;
+        }
+        if (c.swallowed) score += 7;
+        EXPECT_EQ(Count(c.piece), before - (c.swallowed ? 1 : 0));
+        EXPECT_EQ(harness->GlobalReal("Score"), score);
+        if (guard) Instance_Destroy(guard);
+    }
+    EXPECT_EQ(datas[g_VAR_NbDestroy].Int(), 4);
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// Any two disco balls become one of the higher colour, scoring both merge points; nothing outside
+// the arena room.
+TEST_F(GamePieces, DiscoBallsMergeIntoTheHigherColour) {
+    struct Case {
+        const char *first, *second, *made;
+    };
+    double score = 0;
+    for (const Case& c : {Case{"BlueDiscoball", "BlueDiscoball", "BlueDiscoball"},
+                          Case{"BlueDiscoball", "PinkDiscoball", "PinkDiscoball"},
+                          Case{"WhiteDiscoball", "GoldDiscoball", "GoldDiscoball"},
+                          Case{"WhiteDiscoball", "WhiteDiscoball", "WhiteDiscoball"},
+                          Case{"PinkDiscoball", "RainbowDiscoball", "RainbowDiscoball"}}) {
+        SCOPED_TRACE(std::string(c.first) + " + " + c.second);
+        CInstance* a = Make(c.first, 900);
+        CInstance* b = Make(c.second, 960);
+        Self_SetReal(a, g_VAR_combinepoints, 4);
+        Self_SetReal(b, g_VAR_combinepoints, 6);
+        const int before = DiscoBalls();
+        zvl_Object_Discoballs_Collision_Discoballs(a, b, nullptr, nullptr);
+        score += 10;
+        EXPECT_EQ(DiscoBalls(), before - 1);
+        EXPECT_EQ(harness->GlobalReal("Score"), score);
+        harness->RunFrames(1);
+        EXPECT_EQ(Count(c.made), 1);
+        for (CInstance* made : harness->Instances(c.made)) Instance_Destroy(made);
+    }
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// A meteorite touching a disco ball is absorbed into that colour only under Triangle16, from either side.
+TEST_F(GamePieces, DiscoBallsAbsorbMeteoritesUnderTriangle16) {
+    CInstance* pink = Make("PinkDiscoball");
+    CInstance* meteorite = Make("Meteorites");
+    Self_SetReal(pink, g_VAR_combinepoints, 5);
+    zvl_Object_PinkDiscoball_Collision_Meteorites(pink, meteorite, nullptr, nullptr);
+    zvl_Object_Meteorites_Collision_Discoballs(meteorite, pink, nullptr, nullptr);
+    EXPECT_EQ(Count("Meteorites"), 1);
+    EXPECT_EQ(Count("PinkDiscoball"), 1);
+    Make("Triangle16");
+    zvl_Object_PinkDiscoball_Collision_Meteorites(pink, meteorite, nullptr, nullptr);
+    EXPECT_EQ(Count("Meteorites"), 0);
+    EXPECT_EQ(Count("PinkDiscoball"), 1);
+    EXPECT_EQ(harness->GlobalReal("Score"), 6);
+    CInstance* rainbow = Make("RainbowDiscoball");
+    Self_SetReal(rainbow, g_VAR_combinepoints, 9);
+    zvl_Object_Meteorites_Collision_Discoballs(Make("Meteorites"), rainbow, nullptr, nullptr);
+    EXPECT_EQ(Count("Meteorites"), 0);
+    EXPECT_EQ(Count("RainbowDiscoball"), 1);
+    EXPECT_EQ(harness->GlobalReal("Score"), 16);
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+TEST_F(GamePieces, AGoldDiscoBallTurnsAFullSetIntoRainbows) {
+    for (const char* colour : {"WhiteDiscoball", "BlueDiscoball", "PinkDiscoball"}) Make(colour);
+    harness->RunFrames(1);
+    EXPECT_EQ(Count("RainbowDiscoball"), 0);  // no gold yet
+    Make("GoldDiscoball");
+    Make("BlueDiscoball");
+    harness->RunFrames(1);
+    EXPECT_EQ(Count("RainbowDiscoball"), 5);
+    EXPECT_EQ(DiscoBalls(), 5);
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// The shop prices blue, pink and gold only while a reroll costs its base 2.
+TEST_F(GamePieces, DiscoBallsShopPriceFollowsTheRerollPrice) {
+    Room_RequestGoto(game::Shop);
+    harness->RunFrames(2);
+    ASSERT_EQ(harness->CurrentRoom(), game::Shop);
+    struct Case {
+        const char* colour;
+        double reroll, price;
+    };
+    for (const Case& c :
+         {Case{"BlueDiscoball", 2, 3}, Case{"PinkDiscoball", 2, 5}, Case{"GoldDiscoball", 2, 10},
+          Case{"BlueDiscoball", 1, 0}, Case{"GoldDiscoball", 1, 0}}) {
+        SCOPED_TRACE(c.colour);
+        SetGlobal("costreroll", c.reroll);
+        EXPECT_EQ(harness->InstanceReal(Make(c.colour), "objcost"), c.price);
+    }
+    // Disco balls in the shop never merge.
+    CInstance* a = Make("BlueDiscoball");
+    CInstance* b = Make("BlueDiscoball");
+    Self_SetReal(a, g_VAR_combinepoints, 4);
+    Self_SetReal(b, g_VAR_combinepoints, 6);
+    zvl_Object_Discoballs_Collision_Discoballs(a, b, nullptr, nullptr);
+    EXPECT_EQ(DiscoBalls(), 7);
+}
+
+}  // namespace

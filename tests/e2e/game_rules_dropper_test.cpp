@@ -90,13 +90,16 @@ class DropperGame : public ::testing::Test {
     void DestroyAll(int object) { Run("instance_destroy", {Val(object)}); }
     bool Playing(int sound) { return Run("audio_is_playing", {Val(sound)}).Real() > 0.5; }
 
-    // The run's globals as a new run leaves them: an ordinary round at difficulty 0.
+    // A run's state as a new run sets it, then the globals the tests rely on: an ordinary round at
+    // difficulty 0.
     void NewRunGlobals() {
+        CInstance* manager = harness->FirstInstance("GlobalManager");
+        ASSERT_NE(manager, nullptr);
+        ASSERT_TRUE(harness->RunScript("CreateGame", manager, {Val(0).v})) << Console();
         SetGlobal("Lives", Val(3));
         SetGlobal("deckTemporary", Pile({"Cherry", "Cherry", "Cherry", "Cherry", "Cherry"}));
         SetGlobal("deckPlayed", Json("[]"));
         SetGlobal("deck", Json("[]"));
-        SetGlobal("Datas", Json("{\"NbPlayed\": 0, \"NbDestroy\": 0}"));
         for (const char* zero :
              {"scoreobjectiveid", "difficulty", "id_challenge", "bossdailyid", "dailychallengeid",
               "tutorialstep", "difficultyunlocked", "arenarot", "arenax", "arenay", "timestart", "timertotal",
@@ -169,13 +172,15 @@ TEST_F(DropperGame, DropsAcrossTheRangeFollowTheMouseWithinTheLimits) {
         EXPECT_LE(bob, 30);
         Press(c.mouseX, 600);
         ++dropped;
-        ASSERT_EQ(harness->InstanceCount("Cherry"), dropped) << Console();
-        CInstance* piece = harness->Instances("Cherry").back();
+        ASSERT_EQ(harness->InstanceCount("Cherry"), 1) << Console();
+        CInstance* piece = harness->FirstInstance("Cherry");
         EXPECT_EQ(Get(piece, "xstart"), c.shipX);
         EXPECT_NEAR(Get(piece, "ystart"), kShipY + bob + 30, 1.0)
             << "the bobbing of the step before the press";
         EXPECT_EQ(PileLength(), 0);
         EXPECT_EQ(Played(), dropped);
+        // Two cherries dropped at one place merge: each case's piece goes before the next.
+        DestroyAll(game::Cherry);
     }
     EXPECT_EQ(Run("array_length", {Global("deckPlayed")}).Real(), dropped);
 }
@@ -235,7 +240,8 @@ TEST_F(DropperGame, GravityFollowsTheRoundAndTheSaturns) {
         SetGlobal("bossdailyid", Val(c.bossdailyid));
         DestroyAll(game::Saturn);
         DestroyAll(game::Cherry);
-        for (int i = 0; i < c.saturns; ++i) Make(100 + 100 * i, 900, game::Saturn);
+        // Apart by more than a Saturn's width: two touching Saturns merge.
+        for (int i = 0; i < c.saturns; ++i) Make(100 + 300 * i, 900, game::Saturn);
         harness->RunFrames(1);
         Make(960, 400, game::Cherry);
         harness->RunFrames(5);
@@ -344,9 +350,7 @@ TEST_F(DropperGame, FinalCountdownSurvivesOnlyTheBossRoundsOwnRoomStart) {
     SetGlobal("deckTemporary", Pile({"Cherry"}));
     MouseTo(900, 600);
     Press(900, 600);
-    auto counting = [&] {
-        return Run("sequence_instance_exists", {Val(game::Sequence3)}).Real() > 0.5;
-    };
+    auto counting = [&] { return Run("sequence_instance_exists", {Val(game::Sequence3)}).Real() > 0.5; };
     ASSERT_TRUE(counting());
     constexpr int ev_other = 7, ev_room_start = 4;
     Call(cloud, "event_perform", {Val(ev_other), Val(ev_room_start)});
@@ -367,12 +371,17 @@ TEST_F(DropperGame, Triangle24AddsADiscoBallEverySeventhDrop) {
                harness->InstanceCount("PinkDiscoball") + harness->InstanceCount("GoldDiscoball");
     };
     MouseTo(900, 600);
-    int expected = 0;
+    int expected = 0, made = 0;
     for (int played = 0; played <= 15; ++played) {
         SetGlobal("deckTemporary", Pile({"Cherry"}));
         Press(900, 600);
         if (played % 7 == 0) ++expected;
-        EXPECT_EQ(balls(), expected) << "after the drop that found " << played;
+        made += balls();
+        EXPECT_EQ(made, expected) << "after the drop that found " << played;
+        // Pieces that meet merge: each drop's pieces go before the next.
+        for (int o : {game::Cherry, game::WhiteDiscoball, game::BlueDiscoball, game::PinkDiscoball,
+                      game::GoldDiscoball})
+            DestroyAll(o);
     }
     EXPECT_EQ(Played(), 16);
 }
@@ -425,9 +434,11 @@ TEST_F(DropperGame, RoomStartGiftsAndSaveAndRoomEndSnapshot) {
     };
     for (const Gift& gift : {Gift{14, "Bomb"}, Gift{15, "Heart"}, Gift{98, "Coins"}}) {
         SCOPED_TRACE(gift.roll);
-        if (harness->CurrentRoom() != game::Shop) GoTo(game::Shop);
+        // An owned passive lies in the arena, which the game keeps while the shop is open.
+        if (harness->CurrentRoom() != game::Arena) GoTo(game::Arena);
         const Val passive = Make(100, 100, game::Triangle34);
-        Run("variable_instance_set", {passive, Val("persistent"), Val(1)});
+        Run("variable_instance_set", {passive, Val("phy_active"), Val(0)});
+        GoTo(game::Shop);
         SetGlobal("lastactiveroom", Asset("Shop"));
         const int seed = seedFor(gift.roll);
         ASSERT_GE(seed, 0);
@@ -493,6 +504,12 @@ class DeleterGame : public DropperGame {
         Press(x, y, 1);
     }
     double Destroyed() { return Member(Global("Datas"), "NbDestroy"); }
+    // The shop's inventory spawner, which the shop places in the real game: made here, for the
+    // deleter reads its counts.
+    CInstance* PlaceSpawner() {
+        Make(960, 800, game::InventorySpawner);
+        return harness->FirstInstance("InventorySpawner");
+    }
 };
 
 // The deleter in the arena: one charge a piece, refused during the first second, without charges,
@@ -570,7 +587,7 @@ TEST_F(DeleterGame, ShopRemovalsCostMoney) {
     NewRunGlobals();
     GoTo(game::Shop);
     PastTheDelay();
-    CInstance* spawner = harness->FirstInstance("InventorySpawner");
+    CInstance* spawner = PlaceSpawner();
     ASSERT_NE(spawner, nullptr);
     Set(spawner, "_itemthreshold", Val(50));
 
@@ -641,8 +658,10 @@ TEST_F(DeleterGame, ShopRemovalOfAKindTheDeckLacksKeepsTheDeck) {
     NewRunGlobals();
     GoTo(game::Shop);
     PastTheDelay();
-    Set(harness->FirstInstance("InventorySpawner"), "_arraylength", Val(3));
-    Set(harness->FirstInstance("InventorySpawner"), "_itemthreshold", Val(50));
+    CInstance* spawner = PlaceSpawner();
+    ASSERT_NE(spawner, nullptr);
+    Set(spawner, "_arraylength", Val(3));
+    Set(spawner, "_itemthreshold", Val(50));
     SetGlobal("Money", Val(10));
     SetGlobal("deck", Pile({"Heart", "Coins"}));
     Make(800, 700, game::Bomb);

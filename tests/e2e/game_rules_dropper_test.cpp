@@ -576,11 +576,14 @@ TEST_F(DeleterGame, ArenaRemovalsSpendCharges) {
     EXPECT_TRUE(Playing(game::snd_refuse));
     EXPECT_EQ(harness->GlobalReal("deleter"), 2);
     harness->RunFrames(30);
+    // Held still, so that the distances stay those of the test.
     const Val piece = Make(500, 700, game::Bomb);
+    Run("variable_instance_set", {piece, Val("phy_active"), Val(0)});
     RightClick(500 + 45, 700);
     EXPECT_GT(Run("instance_exists", {piece}).Real(), 0.5) << "the pointer is 5 pixels off the disc";
     // Two overlapping pieces: the nearest goes.
     const Val far = Make(520, 700, game::Bomb);
+    Run("variable_instance_set", {far, Val("phy_active"), Val(0)});
     RightClick(505, 700);
     EXPECT_LT(Run("instance_exists", {piece}).Real(), 0.5);
     EXPECT_GT(Run("instance_exists", {far}).Real(), 0.5);
@@ -647,12 +650,14 @@ TEST_F(DeleterGame, ShopRemovalsCostMoney) {
     SetGlobal("Money", Val(10));
     SetGlobal("deck", Pile({"Triangle8"}));
     const Val passive = Make(800, 700, game::Triangle8);
+    Run("variable_instance_set", {passive, Val("phy_active"), Val(0)});
     LeftClick(800, 700);
     EXPECT_GT(Run("instance_exists", {passive}).Real(), 0.5);
     EXPECT_TRUE(Playing(game::snd_refuse));
     harness->RunFrames(30);
     SetGlobal("deck", Pile({"Bomb"}));
     const Val high = Make(800, 400, game::Bomb);
+    Run("variable_instance_set", {high, Val("phy_active"), Val(0)});
     LeftClick(800, 400);
     EXPECT_GT(Run("instance_exists", {high}).Real(), 0.5);
     EXPECT_FALSE(Playing(game::snd_refuse));
@@ -793,7 +798,8 @@ TEST_F(CursorGame, FaceButtonDropsAtTheCursor) {
     harness->RunFrames(1);
     Button(SDL_CONTROLLER_BUTTON_A, false);
     harness->MouseButton(1, false);
-    EXPECT_EQ(harness->InstanceCount("Cherry"), 3) << "a mouse and a gamepad press in one step drop two";
+    // The two pieces start at one place and merge at once: the drops are counted instead.
+    EXPECT_EQ(Played(), 3) << "a mouse and a gamepad press in one step drop two";
 }
 
 // The death line stands at 1100 less the interface offset; its alarm 7 leaves no shake behind.

@@ -642,26 +642,27 @@ TEST_F(DeleterGame, ShopRemovalsCostMoney) {
         EXPECT_EQ(harness->GlobalReal("DataGoldSpentGame"), spent + (paid ? 1 : 0));
         EXPECT_EQ(harness->GlobalReal("tutorialstep"), c.tutorialAfter);
         EXPECT_EQ(Playing(game::snd_refuse), !paid);
-        harness->RunFrames(30);
+        Run("audio_stop_all");  // the game's sounds outlast a case
     }
     EXPECT_EQ(Member(Global("Datas"), "NbDestroy"), 0) << "shop removals are not counted as destroyed";
 
-    // Passive items never go; above the inventory nothing happens, without a sound.
+    // Passive items never go (a passive with a picture and a body, held still); above the inventory
+    // the deleter does nothing and makes no sound: the press there is the shop's purchase.
     SetGlobal("Money", Val(10));
-    SetGlobal("deck", Pile({"Triangle8"}));
-    const Val passive = Make(800, 700, game::Triangle8);
+    SetGlobal("deck", Pile({"Triangle25"}));
+    const Val passive = Make(800, 700, game::Triangle25);
     Run("variable_instance_set", {passive, Val("phy_active"), Val(0)});
     LeftClick(800, 700);
     EXPECT_GT(Run("instance_exists", {passive}).Real(), 0.5);
     EXPECT_TRUE(Playing(game::snd_refuse));
-    harness->RunFrames(30);
+    Run("audio_stop_all");  // the game's sounds outlast a case
     SetGlobal("deck", Pile({"Bomb"}));
     const Val high = Make(800, 400, game::Bomb);
     Run("variable_instance_set", {high, Val("phy_active"), Val(0)});
+    const double price = Run("variable_instance_get", {high, Val("objcost")}).Real();
     LeftClick(800, 400);
-    EXPECT_GT(Run("instance_exists", {high}).Real(), 0.5);
     EXPECT_FALSE(Playing(game::snd_refuse));
-    EXPECT_EQ(harness->GlobalReal("Money"), 10);
+    EXPECT_EQ(harness->GlobalReal("Money"), 10 - price) << "the purchase's price only, no deleter's fee";
 }
 
 // A piece on the inventory whose kind the deck no longer holds takes nothing else out of the deck.

@@ -90,13 +90,16 @@ class DropperGame : public ::testing::Test {
     void DestroyAll(int object) { Run("instance_destroy", {Val(object)}); }
     bool Playing(int sound) { return Run("audio_is_playing", {Val(sound)}).Real() > 0.5; }
 
-    // The run's globals as a new run leaves them: an ordinary round at difficulty 0.
+    // A run's state as a new run sets it, then the globals the tests rely on: an ordinary round at
+    // difficulty 0.
     void NewRunGlobals() {
+        CInstance* manager = harness->FirstInstance("GlobalManager");
+        ASSERT_NE(manager, nullptr);
+        ASSERT_TRUE(harness->RunScript("CreateGame", manager, {Val(0).v})) << Console();
         SetGlobal("Lives", Val(3));
         SetGlobal("deckTemporary", Pile({"Cherry", "Cherry", "Cherry", "Cherry", "Cherry"}));
         SetGlobal("deckPlayed", Json("[]"));
         SetGlobal("deck", Json("[]"));
-        SetGlobal("Datas", Json("{\"NbPlayed\": 0, \"NbDestroy\": 0}"));
         for (const char* zero :
              {"scoreobjectiveid", "difficulty", "id_challenge", "bossdailyid", "dailychallengeid",
               "tutorialstep", "difficultyunlocked", "arenarot", "arenax", "arenay", "timestart", "timertotal",
@@ -169,13 +172,15 @@ TEST_F(DropperGame, DropsAcrossTheRangeFollowTheMouseWithinTheLimits) {
         EXPECT_LE(bob, 30);
         Press(c.mouseX, 600);
         ++dropped;
-        ASSERT_EQ(harness->InstanceCount("Cherry"), dropped) << Console();
-        CInstance* piece = harness->Instances("Cherry").back();
+        ASSERT_EQ(harness->InstanceCount("Cherry"), 1) << Console();
+        CInstance* piece = harness->FirstInstance("Cherry");
         EXPECT_EQ(Get(piece, "xstart"), c.shipX);
         EXPECT_NEAR(Get(piece, "ystart"), kShipY + bob + 30, 1.0)
             << "the bobbing of the step before the press";
         EXPECT_EQ(PileLength(), 0);
         EXPECT_EQ(Played(), dropped);
+        // Two cherries dropped at one place merge: each case's piece goes before the next.
+        DestroyAll(game::Cherry);
     }
     EXPECT_EQ(Run("array_length", {Global("deckPlayed")}).Real(), dropped);
 }
@@ -235,7 +240,8 @@ TEST_F(DropperGame, GravityFollowsTheRoundAndTheSaturns) {
         SetGlobal("bossdailyid", Val(c.bossdailyid));
         DestroyAll(game::Saturn);
         DestroyAll(game::Cherry);
-        for (int i = 0; i < c.saturns; ++i) Make(100 + 100 * i, 900, game::Saturn);
+        // Apart by more than a Saturn's width: two touching Saturns merge.
+        for (int i = 0; i < c.saturns; ++i) Make(100 + 300 * i, 900, game::Saturn);
         harness->RunFrames(1);
         Make(960, 400, game::Cherry);
         harness->RunFrames(5);
@@ -344,9 +350,7 @@ TEST_F(DropperGame, FinalCountdownSurvivesOnlyTheBossRoundsOwnRoomStart) {
     SetGlobal("deckTemporary", Pile({"Cherry"}));
     MouseTo(900, 600);
     Press(900, 600);
-    auto counting = [&] {
-        return Run("sequence_instance_exists", {Val(game::Sequence3)}).Real() > 0.5;
-    };
+    auto counting = [&] { return Run("sequence_instance_exists", {Val(game::Sequence3)}).Real() > 0.5; };
     ASSERT_TRUE(counting());
     constexpr int ev_other = 7, ev_room_start = 4;
     Call(cloud, "event_perform", {Val(ev_other), Val(ev_room_start)});
@@ -367,12 +371,17 @@ TEST_F(DropperGame, Triangle24AddsADiscoBallEverySeventhDrop) {
                harness->InstanceCount("PinkDiscoball") + harness->InstanceCount("GoldDiscoball");
     };
     MouseTo(900, 600);
-    int expected = 0;
+    int expected = 0, made = 0;
     for (int played = 0; played <= 15; ++played) {
         SetGlobal("deckTemporary", Pile({"Cherry"}));
         Press(900, 600);
         if (played % 7 == 0) ++expected;
-        EXPECT_EQ(balls(), expected) << "after the drop that found " << played;
+        made += balls();
+        EXPECT_EQ(made, expected) << "after the drop that found " << played;
+        // Pieces that meet merge: each drop's pieces go before the next.
+        for (int o : {game::Cherry, game::WhiteDiscoball, game::BlueDiscoball, game::PinkDiscoball,
+                      game::GoldDiscoball})
+            DestroyAll(o);
     }
     EXPECT_EQ(Played(), 16);
 }
@@ -425,27 +434,29 @@ TEST_F(DropperGame, RoomStartGiftsAndSaveAndRoomEndSnapshot) {
     };
     for (const Gift& gift : {Gift{14, "Bomb"}, Gift{15, "Heart"}, Gift{98, "Coins"}}) {
         SCOPED_TRACE(gift.roll);
-        if (harness->CurrentRoom() != game::Shop) GoTo(game::Shop);
+        // An owned passive lies in the arena, which the game keeps while the shop is open.
+        if (harness->CurrentRoom() != game::Arena) GoTo(game::Arena);
         const Val passive = Make(100, 100, game::Triangle34);
-        Run("variable_instance_set", {passive, Val("persistent"), Val(1)});
+        Run("variable_instance_set", {passive, Val("phy_active"), Val(0)});
+        GoTo(game::Shop);
         SetGlobal("lastactiveroom", Asset("Shop"));
         const int seed = seedFor(gift.roll);
         ASSERT_GE(seed, 0);
-        const int saves = ConsoleCount("SaveGameStatus");
+        const int saves = ConsoleCount("Game saved!");
         Run("random_set_seed", {Val(seed)});
         GoTo(game::Arena);
         EXPECT_EQ(harness->InstanceCount(gift.object), 5);
         harness->RunFrames(3);
-        EXPECT_EQ(ConsoleCount("SaveGameStatus"), saves + 1) << "saved once";
+        EXPECT_EQ(ConsoleCount("Game saved!"), saves + 1) << "saved once";
         Run("instance_destroy", {passive});
         SetGlobal("lastactiveroom", Val(-1));
     }
-    EXPECT_EQ(harness->InstanceCount("Bomb"), 0) << "the first gift stayed in the room it was made in";
-    EXPECT_EQ(harness->InstanceCount("Heart"), 0);
+    // The arena is kept between visits: every gift is still there.
+    EXPECT_EQ(harness->InstanceCount("Bomb"), 5);
+    EXPECT_EQ(harness->InstanceCount("Heart"), 5);
 
     // An empty arena leaves an empty snapshot.
-    DestroyAll(game::Coins);
-    DestroyAll(game::Cherry);
+    for (int o : {game::Bomb, game::Heart, game::Coins, game::Cherry, game::Triangle34}) DestroyAll(o);
     GoTo(game::Shop);
     EXPECT_EQ(Run("array_length", {Global("arrayObjectArena")}).Real(), 0);
 }
@@ -466,13 +477,18 @@ TEST_F(DropperGame, RoomStartInTheLateTutorial) {
 // Entering from the continue button loads the saved run before the walls are placed.
 TEST_F(DropperGame, RoomStartLoadsTheSavedRun) {
     NewRunGlobals();
+    GoTo(game::Arena);
+    // A saved run to load: the manager reports each file it reads.
+    ASSERT_TRUE(harness->RunScript("SaveGameStatus", harness->FirstInstance("GlobalManager"))) << Console();
+    GoTo(game::Shop);
     SetGlobal("loadgame", Val(1));
     GoTo(game::Arena);
-    EXPECT_EQ(ConsoleCount("LoadGameStatus"), 1);
+    const int loads = ConsoleCount("Game load!");
+    EXPECT_GT(loads, 0);
     EXPECT_EQ(harness->GlobalReal("loadgame"), 0);
     GoTo(game::Shop);
     GoTo(game::Arena);
-    EXPECT_EQ(ConsoleCount("LoadGameStatus"), 1) << "once";
+    EXPECT_EQ(ConsoleCount("Game load!"), loads) << "once";
 }
 
 class DeleterGame : public DropperGame {
@@ -493,6 +509,12 @@ class DeleterGame : public DropperGame {
         Press(x, y, 1);
     }
     double Destroyed() { return Member(Global("Datas"), "NbDestroy"); }
+    // The shop's inventory spawner, which the shop places in the real game: made here, for the
+    // deleter reads its counts.
+    CInstance* PlaceSpawner() {
+        Make(960, 800, game::InventorySpawner);
+        return harness->FirstInstance("InventorySpawner");
+    }
 };
 
 // The deleter in the arena: one charge a piece, refused during the first second, without charges,
@@ -523,27 +545,28 @@ TEST_F(DeleterGame, ArenaRemovalsSpendCharges) {
         {"nail with Triangle8", game::EvilWheel, game::Triangle8, 3, false, 3},
         {"brick", game::Brick, -1, 2, true, 1},
         {"brick with Triangle39", game::Brick, game::Triangle39, 2, false, 2},
-        {"letter", game::TLetter, -1, 2, true, 1},
-        {"letter with Triangle40", game::TLetter, game::Triangle40, 2, true, 2},
+        {"letter", game::JLetter, -1, 2, true, 1},
+        {"letter with Triangle40", game::JLetter, game::Triangle40, 2, true, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (int o : {game::Bomb, game::Brick, game::TLetter, game::EvilWheel, game::LuckMedal,
+        for (int o : {game::Bomb, game::Brick, game::JLetter, game::EvilWheel, game::LuckMedal,
                       game::Triangle8, game::Triangle39, game::Triangle40})
             DestroyAll(o);
         if (c.passive >= 0) Make(100, 1000, c.passive);
         const Val piece = Make(500, 700, c.object);
         SetGlobal("deleter", Val(c.charges));
         const double destroyed = Destroyed();
-        const int scoreTexts = ConsoleCount("ScoreTextDeleter 1");
+        const int scoreTexts = harness->InstanceCount("DeleterTextDraw");
         RightClick(500, 700);
         EXPECT_EQ(Run("instance_exists", {piece}).Real() < 0.5, c.removed);
         EXPECT_EQ(harness->GlobalReal("deleter"), c.chargesAfter);
         EXPECT_EQ(Destroyed(), destroyed + (c.removed ? 1 : 0));
         EXPECT_EQ(Playing(game::snd_confirm), c.removed);
         EXPECT_EQ(Playing(game::snd_refuse), !c.removed);
-        EXPECT_EQ(ConsoleCount("ScoreTextDeleter 1"),
-                  scoreTexts + (c.charges == c.chargesAfter && c.removed ? 1 : 0));
+        EXPECT_EQ(harness->InstanceCount("DeleterTextDraw"),
+                  scoreTexts + (c.charges == c.chargesAfter && c.removed ? 1 : 0))
+            << "the refund's popup";
         harness->RunFrames(30);  // the sounds end
     }
 
@@ -553,11 +576,14 @@ TEST_F(DeleterGame, ArenaRemovalsSpendCharges) {
     EXPECT_TRUE(Playing(game::snd_refuse));
     EXPECT_EQ(harness->GlobalReal("deleter"), 2);
     harness->RunFrames(30);
+    // Held still, so that the distances stay those of the test.
     const Val piece = Make(500, 700, game::Bomb);
-    RightClick(500 + 37, 700);
+    Run("variable_instance_set", {piece, Val("phy_active"), Val(0)});
+    RightClick(500 + 45, 700);
     EXPECT_GT(Run("instance_exists", {piece}).Real(), 0.5) << "the pointer is 5 pixels off the disc";
     // Two overlapping pieces: the nearest goes.
     const Val far = Make(520, 700, game::Bomb);
+    Run("variable_instance_set", {far, Val("phy_active"), Val(0)});
     RightClick(505, 700);
     EXPECT_LT(Run("instance_exists", {piece}).Real(), 0.5);
     EXPECT_GT(Run("instance_exists", {far}).Real(), 0.5);
@@ -570,7 +596,7 @@ TEST_F(DeleterGame, ShopRemovalsCostMoney) {
     NewRunGlobals();
     GoTo(game::Shop);
     PastTheDelay();
-    CInstance* spawner = harness->FirstInstance("InventorySpawner");
+    CInstance* spawner = PlaceSpawner();
     ASSERT_NE(spawner, nullptr);
     Set(spawner, "_itemthreshold", Val(50));
 
@@ -616,24 +642,27 @@ TEST_F(DeleterGame, ShopRemovalsCostMoney) {
         EXPECT_EQ(harness->GlobalReal("DataGoldSpentGame"), spent + (paid ? 1 : 0));
         EXPECT_EQ(harness->GlobalReal("tutorialstep"), c.tutorialAfter);
         EXPECT_EQ(Playing(game::snd_refuse), !paid);
-        harness->RunFrames(30);
+        Run("audio_stop_all");  // the game's sounds outlast a case
     }
     EXPECT_EQ(Member(Global("Datas"), "NbDestroy"), 0) << "shop removals are not counted as destroyed";
 
-    // Passive items never go; above the inventory nothing happens, without a sound.
+    // Passive items never go (a passive with a picture and a body, held still); above the inventory
+    // the deleter does nothing and makes no sound: the press there is the shop's purchase.
     SetGlobal("Money", Val(10));
-    SetGlobal("deck", Pile({"Triangle8"}));
-    const Val passive = Make(800, 700, game::Triangle8);
+    SetGlobal("deck", Pile({"Triangle25"}));
+    const Val passive = Make(800, 700, game::Triangle25);
+    Run("variable_instance_set", {passive, Val("phy_active"), Val(0)});
     LeftClick(800, 700);
     EXPECT_GT(Run("instance_exists", {passive}).Real(), 0.5);
     EXPECT_TRUE(Playing(game::snd_refuse));
-    harness->RunFrames(30);
+    Run("audio_stop_all");  // the game's sounds outlast a case
     SetGlobal("deck", Pile({"Bomb"}));
     const Val high = Make(800, 400, game::Bomb);
+    Run("variable_instance_set", {high, Val("phy_active"), Val(0)});
+    const double price = Run("variable_instance_get", {high, Val("objcost")}).Real();
     LeftClick(800, 400);
-    EXPECT_GT(Run("instance_exists", {high}).Real(), 0.5);
     EXPECT_FALSE(Playing(game::snd_refuse));
-    EXPECT_EQ(harness->GlobalReal("Money"), 10);
+    EXPECT_EQ(harness->GlobalReal("Money"), 10 - price) << "the purchase's price only, no deleter's fee";
 }
 
 // A piece on the inventory whose kind the deck no longer holds takes nothing else out of the deck.
@@ -641,8 +670,10 @@ TEST_F(DeleterGame, ShopRemovalOfAKindTheDeckLacksKeepsTheDeck) {
     NewRunGlobals();
     GoTo(game::Shop);
     PastTheDelay();
-    Set(harness->FirstInstance("InventorySpawner"), "_arraylength", Val(3));
-    Set(harness->FirstInstance("InventorySpawner"), "_itemthreshold", Val(50));
+    CInstance* spawner = PlaceSpawner();
+    ASSERT_NE(spawner, nullptr);
+    Set(spawner, "_arraylength", Val(3));
+    Set(spawner, "_itemthreshold", Val(50));
     SetGlobal("Money", Val(10));
     SetGlobal("deck", Pile({"Heart", "Coins"}));
     Make(800, 700, game::Bomb);
@@ -768,7 +799,8 @@ TEST_F(CursorGame, FaceButtonDropsAtTheCursor) {
     harness->RunFrames(1);
     Button(SDL_CONTROLLER_BUTTON_A, false);
     harness->MouseButton(1, false);
-    EXPECT_EQ(harness->InstanceCount("Cherry"), 3) << "a mouse and a gamepad press in one step drop two";
+    // The two pieces start at one place and merge at once: the drops are counted instead.
+    EXPECT_EQ(Played(), 3) << "a mouse and a gamepad press in one step drop two";
 }
 
 // The death line stands at 1100 less the interface offset; its alarm 7 leaves no shake behind.

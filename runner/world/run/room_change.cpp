@@ -170,16 +170,20 @@ void RunRoomCreationCode(CRoom* room) {
     RunCode(self, self, code);
 }
 
-// Revisiting a persistent room: its instances rejoin their objects and the id map.
+// Revisiting a persistent room: its instances rejoin their objects and the id map, and get back the
+// physics bodies room end took from them (at rest, where they stood).
 void RebindPersistentRoom(CRoom* room) {
     for (CInstance* inst = room->active.first; inst; inst = inst->roomNext) {
         inst->RejoinObjectLists();
         if (Instance_Find(inst->id) != inst) Instance_Register(inst);
         inst->instFlags &= ~InstanceFlags::InCollisionTree;
         inst->MakeDirty();
+        inst->RecreatePhysicsBody(room);
     }
-    for (CInstance* inst = room->deactivated.first; inst; inst = inst->roomNext)
+    for (CInstance* inst = room->deactivated.first; inst; inst = inst->roomNext) {
         inst->instFlags &= ~InstanceFlags::InCollisionTree;
+        inst->RecreatePhysicsBody(room);
+    }
 }
 
 void TraceLine(const char* text) {

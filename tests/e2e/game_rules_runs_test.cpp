@@ -630,10 +630,10 @@ TEST_F(Boss, APileOfOneDropsWithoutACountdownAndTriangle24AddsADiscoBallEverySev
     EXPECT_EQ(h->InstanceCount(), before + 2);
     EXPECT_EQ(Array("deckTemporary"), std::vector<double>{});
     EXPECT_EQ(h->InstanceReal(h->FirstInstance("Cloud"), "finalcountdown"), kNoCountdown);
-    // The next drop is the second: no ball.
-    GameSteps_SetGlobalArray("deckTemporary", {game::Moon, game::Moon, game::Moon});
+    // The next drop is the second: no ball. (A piece of no family rule: a moon brings meteorites.)
+    GameSteps_SetGlobalArray("deckTemporary", {game::Strawberry, game::Strawberry, game::Strawberry});
     h->RunFrames(25);
-    EXPECT_EQ(h->InstanceCount("Moon"), 1);
+    EXPECT_EQ(h->InstanceCount("Strawberry"), 1);
     EXPECT_EQ(h->InstanceCount(), before + 3);
     EXPECT_TRUE(NoErrors()) << Console();
 }

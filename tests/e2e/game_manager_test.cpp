@@ -66,15 +66,23 @@ struct ManagerGameOptions {
 class ManagerGame : public ::testing::Test {
   protected:
     void Begin(const ManagerGameOptions& how = {}) {
-        // One build of the content serves every test.
-        static const E2EOptions built = ContentGame_Options(ContentGame_Folder("game"));
-        E2EOptions options = built;
-        if (how.locale) options.files["locale.csv"] = kLocaleCsv;
+        // The game's data as the builder command makes it, once for every test; the test's own
+        // table in place of the shipped one.
+        E2EOptions options = ContentGame_RealGame();
+        if (how.locale)
+            options.files["locale.csv"] = kLocaleCsv;
+        else
+            options.files.erase("locale.csv");
         for (const auto& [name, bytes] : how.files) options.files[name] = bytes;
         harness = std::make_unique<E2EHarness>(std::move(options));
         ASSERT_TRUE(harness->Start()) << Console();
         manager = harness->FirstInstance("GlobalManager");
         ASSERT_NE(manager, nullptr) << Console();
+    }
+    // The loading screen makes the texture pages resident, then goes to the home menu.
+    void RunToHome() {
+        // Two steps a page (asked for, then confirmed); the game's content has a few hundred pages.
+        ASSERT_TRUE(harness->RunUntil([&] { return harness->CurrentRoom() == game::Home; }, 2000)) << Console();
     }
     std::string Console() const {
         std::string all;
@@ -599,7 +607,7 @@ class ButtonGame : public ManagerGame {
     // The loading screen hands over to the home menu, where the buttons are made.
     void BeginAtHome() {
         ASSERT_NO_FATAL_FAILURE(Begin());
-        ASSERT_TRUE(harness->RunUntil([&] { return harness->CurrentRoom() == game::Home; }, 10)) << Console();
+        ASSERT_NO_FATAL_FAILURE(RunToHome());
         harness->RunFrames(1);
     }
     CInstance* MakeButton(double x, double y) {
@@ -776,9 +784,7 @@ namespace {
 TEST_F(ManagerGame, TheLoadingScreenHandsOverAndTheRoomsLeftAreRemembered) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     EXPECT_EQ(harness->CurrentRoom(), game::Loading);
-    // No texture page to wait for: the home menu follows the first step.
-    harness->RunFrames(1);
-    EXPECT_EQ(harness->CurrentRoom(), game::Home);
+    ASSERT_NO_FATAL_FAILURE(RunToHome());
     manager = harness->FirstInstance("GlobalManager");
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(harness->InstanceCount("LoadingGame"), 0);
@@ -791,13 +797,17 @@ TEST_F(ManagerGame, TheLoadingScreenHandsOverAndTheRoomsLeftAreRemembered) {
     EXPECT_FALSE(sampling());
     harness->RunFrames(3);
     EXPECT_TRUE(sampling());
+    // The arena is entered as the home menu's play button does: a new run goes there.
     auto go = [&](int32_t room) {
         {
             zv::Script scope("test", manager, manager);
-            zv::Call(f_room_goto, zv::AssetRef(REFTYPE_ROOM, room));
+            if (room == game::Arena)
+                zv::Call(zvl_Script_CreateGame, false);
+            else
+                zv::Call(f_room_goto, zv::AssetRef(REFTYPE_ROOM, room));
         }
         harness->RunFrames(1);
-        ASSERT_EQ(harness->CurrentRoom(), room);
+        ASSERT_EQ(harness->CurrentRoom(), room) << Console();
     };
     struct Step {
         int32_t room;
@@ -832,8 +842,7 @@ namespace {
 
 TEST_F(ManagerGame, TheWatchdogMeasuresSixtyFramesOnceAndPicksThePreset) {
     ASSERT_NO_FATAL_FAILURE(Begin());
-    harness->RunFrames(1);
-    ASSERT_EQ(harness->CurrentRoom(), game::Home);
+    ASSERT_NO_FATAL_FAILURE(RunToHome());
     manager = harness->FirstInstance("GlobalManager");
     auto samples = [&] {
         zv::Script scope("test", manager, manager);
@@ -979,7 +988,7 @@ namespace {
 
 // The frame-rate text when the settings show it, drawn black at (32, 32) on the GUI layer.
 TEST_F(ManagerGame, TheFrameRateIsDrawnWhenShown) {
-    E2EOptions options = ContentGame_Options(ContentGame_Folder("game"), true);
+    E2EOptions options = ContentGame_RealGame(true);
     options.files["locale.csv"] = kLocaleCsv;
     harness = std::make_unique<E2EHarness>(std::move(options));
     ASSERT_TRUE(harness->Start()) << Console();
@@ -1082,8 +1091,7 @@ namespace {
 
 TEST_F(ManagerGame, ThePointerPicksUpPiecesInTheMenusOnly) {
     ASSERT_NO_FATAL_FAILURE(Begin());
-    harness->RunFrames(1);
-    ASSERT_EQ(harness->CurrentRoom(), game::Home);
+    ASSERT_NO_FATAL_FAILURE(RunToHome());
     manager = harness->FirstInstance("GlobalManager");
     auto make = [&](const char* name, double x, double y) {
         zv::Script scope("test", manager, manager);
@@ -1141,8 +1149,7 @@ namespace {
 
 TEST_F(ManagerGame, TheMenuShowBurstFollowsTheRoll) {
     ASSERT_NO_FATAL_FAILURE(Begin());
-    harness->RunFrames(1);
-    ASSERT_EQ(harness->CurrentRoom(), game::Home);
+    ASSERT_NO_FATAL_FAILURE(RunToHome());
     manager = harness->FirstInstance("GlobalManager");
     // Objects not in the data file yet are reported and skipped: made + skipped is the burst.
     auto burst = [&](int roll) {
@@ -1186,12 +1193,12 @@ namespace {
 
 // The label sits on the GUI layer at the button's y less correctheightUI: -40 draws it 40 pixels lower.
 TEST_F(ButtonGame, TheLabelFollowsTheHeightCorrection) {
-    E2EOptions options = ContentGame_Options(ContentGame_Folder("game"), true);
+    E2EOptions options = ContentGame_RealGame(true);
     options.files["locale.csv"] = kLocaleCsv;
     harness = std::make_unique<E2EHarness>(std::move(options));
     ASSERT_TRUE(harness->Start()) << Console();
     manager = harness->FirstInstance("GlobalManager");
-    ASSERT_TRUE(harness->RunUntil([&] { return harness->CurrentRoom() == game::Home; }, 10));
+    ASSERT_NO_FATAL_FAILURE(RunToHome());
     harness->RunFrames(1);
     manager = harness->FirstInstance("GlobalManager");
     CInstance* button = MakeButton(400, 300);

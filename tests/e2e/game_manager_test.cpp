@@ -84,6 +84,11 @@ class ManagerGame : public ::testing::Test {
         // Two steps a page (asked for, then confirmed); the game's content has a few hundred pages.
         ASSERT_TRUE(harness->RunUntil([&] { return harness->CurrentRoom() == game::Home; }, 2000)) << Console();
     }
+    // A new run as the home menu's play button starts it: the run's state set, the arena next.
+    void StartRun() {
+        zv::Script scope("test", manager, manager);
+        zv::Call(zvl_Script_CreateGame, false);
+    }
     std::string Console() const {
         std::string all;
         if (harness)
@@ -797,14 +802,12 @@ TEST_F(ManagerGame, TheLoadingScreenHandsOverAndTheRoomsLeftAreRemembered) {
     EXPECT_FALSE(sampling());
     harness->RunFrames(3);
     EXPECT_TRUE(sampling());
-    // The arena is entered as the home menu's play button does: a new run goes there.
     auto go = [&](int32_t room) {
-        {
+        if (room == game::Arena) {
+            StartRun();
+        } else {
             zv::Script scope("test", manager, manager);
-            if (room == game::Arena)
-                zv::Call(zvl_Script_CreateGame, false);
-            else
-                zv::Call(f_room_goto, zv::AssetRef(REFTYPE_ROOM, room));
+            zv::Call(f_room_goto, zv::AssetRef(REFTYPE_ROOM, room));
         }
         harness->RunFrames(1);
         ASSERT_EQ(harness->CurrentRoom(), room) << Console();
@@ -874,11 +877,8 @@ TEST_F(ManagerGame, TheArenaKeepsTheBestScoreOfTheDifficultyOrChallenge) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     harness->RunFrames(1);
     manager = harness->FirstInstance("GlobalManager");
-    {
-        zv::Script scope("test", manager, manager);
-        zv::global[g_VAR_Score] = 120;
-        zv::Call(f_room_goto, zv::AssetRef(REFTYPE_ROOM, game::Arena));
-    }
+    StartRun();
+    SetGlobal(g_VAR_Score, 120);
     harness->RunFrames(2);
     ASSERT_EQ(harness->CurrentRoom(), game::Arena);
     auto record = [&](const char* key) {
@@ -912,6 +912,9 @@ TEST_F(ManagerGame, HotkeysWalkTheRooms) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     harness->RunFrames(1);
     manager = harness->FirstInstance("GlobalManager");
+    // The walk plays inside a run.
+    StartRun();
+    harness->RunFrames(1);
     auto go = [&](int32_t room) {
         {
             zv::Script scope("test", manager, manager);

@@ -971,15 +971,19 @@ TEST_F(ManagerGame, HotkeysWalkTheRooms) {
     harness->PressKey(115);
     harness->RunFrames(1);
     EXPECT_TRUE(Global(g_VAR_visibility_tips));
-    // F5 in challenge 3 in the shop: a new run in the same challenge, the arena left alone.
+    // F5 in challenge 3 in the shop: a new run in the same challenge, played in the arena. (The
+    // new run itself puts the arena back at the centre wherever it starts.)
     go(game::Shop);
     SetGlobal(g_VAR_id_challenge, 3);
-    SetGlobal(g_VAR_arenax, 17);
+    SetGlobal(g_VAR_Score, 50);
     harness->PressKey(116);
-    harness->RunFrames(1);
+    harness->RunFrames(2);
     EXPECT_EQ(Global(g_VAR_id_challenge).Real(), 3);
-    EXPECT_EQ(Global(g_VAR_arenax).Real(), 17);
+    EXPECT_EQ(Global(g_VAR_Score).Real(), 0);
+    EXPECT_EQ(harness->CurrentRoom(), game::Arena);
+    // In the arena: the arena at the centre again.
     go(game::Arena);
+    SetGlobal(g_VAR_arenax, 17);
     harness->PressKey(116);
     harness->RunFrames(1);
     EXPECT_EQ(Global(g_VAR_arenax).Real(), 960);

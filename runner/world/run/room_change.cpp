@@ -171,15 +171,20 @@ void RunRoomCreationCode(CRoom* room) {
 }
 
 // Revisiting a persistent room: its instances rejoin their objects and the id map.
+// Leaving a room drops its instances' bodies, so a persistent room entered again gets them back in
+// its own world (the current room by now).
 void RebindPersistentRoom(CRoom* room) {
     for (CInstance* inst = room->active.first; inst; inst = inst->roomNext) {
         inst->RejoinObjectLists();
         if (Instance_Find(inst->id) != inst) Instance_Register(inst);
         inst->instFlags &= ~InstanceFlags::InCollisionTree;
+        inst->RecreatePhysicsBody(room);
         inst->MakeDirty();
     }
-    for (CInstance* inst = room->deactivated.first; inst; inst = inst->roomNext)
+    for (CInstance* inst = room->deactivated.first; inst; inst = inst->roomNext) {
         inst->instFlags &= ~InstanceFlags::InCollisionTree;
+        inst->RecreatePhysicsBody(room);
+    }
 }
 
 void TraceLine(const char* text) {

@@ -1105,6 +1105,8 @@ TEST_F(ManagerGame, ThePointerPicksUpPiecesInTheMenusOnly) {
         zv::Call(f_instance_create_depth, x, y, 0, zv::Call(f_asset_get_index, name));
     };
     auto joint = [&] { return harness->InstanceReal(manager, "mouse_joint"); };
+    // The pointer's body follows the mouse, as the arena's cursor sets it up (no gamepad).
+    SetGlobal(g_VAR_controlleractive, false);
     make("MousePhysicsTest", 960, 100);
     make("Cherry", 400, 500);
     make("Brick", 800, 500);

@@ -684,6 +684,10 @@ TEST_F(ButtonGame, WithTheGamepadFace1ClicksOnceWhereTheCursorIs) {
         OsWindow_InjectInput(g_MainWindow.window, focus);
         CInstance* button = MakeButton(400, 300);
         ASSERT_NE(button, nullptr);
+        // The mouse rests away from the button: in gamepad mode its place is ignored. (Moving it
+        // would hand the game back to the mouse.)
+        harness->MouseMove(1000, 300);
+        harness->RunFrames(1);
         {
             zv::Script scope("test", manager, manager);
             const Value cursor = zv::Call(f_instance_create_depth, 400, 300, 0,
@@ -692,8 +696,6 @@ TEST_F(ButtonGame, WithTheGamepadFace1ClicksOnceWhereTheCursorIs) {
             zv::Of(cursor)[g_VAR__y] = 300;
             zv::global[g_VAR_controlleractive] = true;
         }
-        // The mouse is ignored in gamepad mode.
-        harness->MouseMove(1000, 300);
         harness->RunFrames(10);
         EXPECT_EQ(Sprite(button), game::ButtonHovered);
         int before = Clicks();
@@ -1108,15 +1110,16 @@ TEST_F(ManagerGame, ThePointerPicksUpPiecesInTheMenusOnly) {
     // The pointer's body follows the mouse, as the arena's cursor sets it up (no gamepad).
     SetGlobal(g_VAR_controlleractive, false);
     make("MousePhysicsTest", 960, 100);
-    make("Cherry", 400, 500);
-    make("Brick", 800, 500);
-    make("GrabbableProp", 1200, 500);
+    // Each thing is made just before it is tried: the room's gravity soon takes it from under the
+    // pointer.
     struct Case {
+        const char* thing;  // null: nothing there
         int x;
         bool grabs;
     };
-    const Case cases[] = {{400, true}, {800, false}, {1200, true}, {1600, false}};
+    const Case cases[] = {{"Cherry", 400, true}, {"Brick", 800, false}, {"GrabbableProp", 1200, true}, {nullptr, 1600, false}};
     for (const Case& c : cases) {
+        if (c.thing) make(c.thing, c.x, 500);
         harness->MouseMove(c.x, 500);
         harness->MouseButton(1, true);
         harness->RunFrames(2);

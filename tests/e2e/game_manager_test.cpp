@@ -687,7 +687,7 @@ TEST_F(ButtonGame, WithTheGamepadFace1ClicksOnceWhereTheCursorIs) {
         // The mouse rests away from the button: in gamepad mode its place is ignored. (Moving it
         // would hand the game back to the mouse.)
         harness->MouseMove(1000, 300);
-        harness->RunFrames(1);
+        harness->RunFrames(2);
         {
             zv::Script scope("test", manager, manager);
             const Value cursor = zv::Call(f_instance_create_depth, 400, 300, 0,
@@ -707,15 +707,17 @@ TEST_F(ButtonGame, WithTheGamepadFace1ClicksOnceWhereTheCursorIs) {
         EXPECT_EQ(Clicks() - before, 1);  // held: no second click
         SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 0);
         harness->RunFrames(1);
-        // Mouse mode again: the pad does nothing, the mouse works.
+        // Mouse mode again: the press that finds the game in mouse mode clicks nothing, though the
+        // arena's cursor hands the game back to the pad on it; the mouse works once it moves.
         SetGlobal(g_VAR_controlleractive, false);
         harness->RunFrames(10);
+        EXPECT_EQ(Sprite(button), game::ButtonIdle);
         before = Clicks();
         SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 1);
         harness->RunFrames(2);
         SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 0);
         EXPECT_EQ(Clicks() - before, 0);
-        EXPECT_EQ(Sprite(button), game::ButtonIdle);
+        EXPECT_TRUE(Global(g_VAR_controlleractive));
         harness->Click(400, 300);
         harness->RunFrames(2);
         EXPECT_EQ(Clicks() - before, 1);

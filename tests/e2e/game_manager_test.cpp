@@ -1032,10 +1032,7 @@ TEST_F(ManagerGame, ARunSavedInOneRunnerContinuesInTheNext) {
         ASSERT_NO_FATAL_FAILURE(Begin());
         harness->RunFrames(1);
         manager = harness->FirstInstance("GlobalManager");
-        {
-            zv::Script scope("test", manager, manager);
-            zv::Call(f_room_goto, zv::AssetRef(REFTYPE_ROOM, game::Arena));
-        }
+        StartRun();
         harness->RunFrames(1);
         ASSERT_EQ(harness->CurrentRoom(), game::Arena);
         zv::Script scope("test", manager, manager);
@@ -1059,7 +1056,9 @@ TEST_F(ManagerGame, ARunSavedInOneRunnerContinuesInTheNext) {
         EXPECT_NE(pieceFile.find("\"obj\":\"GolfBall\""), std::string::npos) << pieceFile;
         EXPECT_NE(pieceFile.find("\"firstwall\":true"), std::string::npos);
         EXPECT_NE(pieceFile.find("\"usbtrig\":2"), std::string::npos);
-        EXPECT_NE(pieceFile.find("\"rot\":null"), std::string::npos);
+        // The pieces have bodies now: each record holds its body's rotation.
+        EXPECT_NE(pieceFile.find("\"rot\":"), std::string::npos);
+        EXPECT_EQ(pieceFile.find("\"rot\":null"), std::string::npos) << pieceFile;
         EXPECT_NE(Saved("0saveddatagame.save").find("\"_seed\":12345.0"), std::string::npos);
         // A record of something that is no piece is skipped when the run comes back.
         files["0savedgame.save"] =
@@ -1071,14 +1070,12 @@ TEST_F(ManagerGame, ARunSavedInOneRunnerContinuesInTheNext) {
     for (const auto& [name, bytes] : files) ASSERT_TRUE(harness->WriteSavedFile(name, bytes));
     harness->RunFrames(1);
     manager = harness->FirstInstance("GlobalManager");
-    {
-        zv::Script scope("test", manager, manager);
-        zv::global[g_VAR_loadgame] = true;
-        zv::Call(f_room_goto, zv::AssetRef(REFTYPE_ROOM, game::Arena));
-    }
+    // A run continued: a new run whose arena, on entering, loads the saved one.
+    SetGlobal(g_VAR_loadgame, true);
+    StartRun();
     harness->RunFrames(1);
+    ASSERT_EQ(harness->CurrentRoom(), game::Arena) << Console();
     zv::Script scope("test", manager, manager);
-    zv::Call(zvl_Script_LoadGameStatus);
     EXPECT_EQ(harness->InstanceCount("Cherry"), 1);
     EXPECT_EQ(harness->InstanceCount("GolfBall"), 1);
     EXPECT_EQ(harness->InstanceCount("USB"), 1);

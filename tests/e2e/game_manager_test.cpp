@@ -82,7 +82,8 @@ class ManagerGame : public ::testing::Test {
     // The loading screen makes the texture pages resident, then goes to the home menu.
     void RunToHome() {
         // Two steps a page (asked for, then confirmed); the game's content has a few hundred pages.
-        ASSERT_TRUE(harness->RunUntil([&] { return harness->CurrentRoom() == game::Home; }, 2000)) << Console();
+        ASSERT_TRUE(harness->RunUntil([&] { return harness->CurrentRoom() == game::Home; }, 2000))
+            << Console();
     }
     // A new run as the home menu's play button starts it: the run's state set, the arena next.
     void StartRun() {
@@ -1116,7 +1117,8 @@ TEST_F(ManagerGame, ThePointerPicksUpPiecesInTheMenusOnly) {
         int x;
         bool grabs;
     };
-    const Case cases[] = {{"Cherry", 400, true}, {"Brick", 800, false}, {"GrabbableProp", 1200, true}, {nullptr, 1600, false}};
+    const Case cases[] = {
+        {"Cherry", 400, true}, {"Brick", 800, false}, {"GrabbableProp", 1200, true}, {nullptr, 1600, false}};
     for (const Case& c : cases) {
         if (c.thing) make(c.thing, c.x, 500);
         harness->MouseMove(c.x, 500);

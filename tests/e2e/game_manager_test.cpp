@@ -66,15 +66,29 @@ struct ManagerGameOptions {
 class ManagerGame : public ::testing::Test {
   protected:
     void Begin(const ManagerGameOptions& how = {}) {
-        // One build of the content serves every test.
-        static const E2EOptions built = ContentGame_Options(ContentGame_Folder("game"));
-        E2EOptions options = built;
-        if (how.locale) options.files["locale.csv"] = kLocaleCsv;
+        // The game's data as the builder command makes it, once for every test; the test's own
+        // table in place of the shipped one.
+        E2EOptions options = ContentGame_RealGame();
+        if (how.locale)
+            options.files["locale.csv"] = kLocaleCsv;
+        else
+            options.files.erase("locale.csv");
         for (const auto& [name, bytes] : how.files) options.files[name] = bytes;
         harness = std::make_unique<E2EHarness>(std::move(options));
         ASSERT_TRUE(harness->Start()) << Console();
         manager = harness->FirstInstance("GlobalManager");
         ASSERT_NE(manager, nullptr) << Console();
+    }
+    // The loading screen makes the texture pages resident, then goes to the home menu.
+    void RunToHome() {
+        // Two steps a page (asked for, then confirmed); the game's content has a few hundred pages.
+        ASSERT_TRUE(harness->RunUntil([&] { return harness->CurrentRoom() == game::Home; }, 2000))
+            << Console();
+    }
+    // A new run as the home menu's play button starts it: the run's state set, the arena next.
+    void StartRun() {
+        zv::Script scope("test", manager, manager);
+        zv::Call(zvl_Script_CreateGame, false);
     }
     std::string Console() const {
         std::string all;
@@ -599,7 +613,7 @@ class ButtonGame : public ManagerGame {
     // The loading screen hands over to the home menu, where the buttons are made.
     void BeginAtHome() {
         ASSERT_NO_FATAL_FAILURE(Begin());
-        ASSERT_TRUE(harness->RunUntil([&] { return harness->CurrentRoom() == game::Home; }, 10)) << Console();
+        ASSERT_NO_FATAL_FAILURE(RunToHome());
         harness->RunFrames(1);
     }
     CInstance* MakeButton(double x, double y) {
@@ -671,6 +685,10 @@ TEST_F(ButtonGame, WithTheGamepadFace1ClicksOnceWhereTheCursorIs) {
         OsWindow_InjectInput(g_MainWindow.window, focus);
         CInstance* button = MakeButton(400, 300);
         ASSERT_NE(button, nullptr);
+        // The mouse rests away from the button: in gamepad mode its place is ignored. (Moving it
+        // would hand the game back to the mouse.)
+        harness->MouseMove(1000, 300);
+        harness->RunFrames(2);
         {
             zv::Script scope("test", manager, manager);
             const Value cursor = zv::Call(f_instance_create_depth, 400, 300, 0,
@@ -679,8 +697,6 @@ TEST_F(ButtonGame, WithTheGamepadFace1ClicksOnceWhereTheCursorIs) {
             zv::Of(cursor)[g_VAR__y] = 300;
             zv::global[g_VAR_controlleractive] = true;
         }
-        // The mouse is ignored in gamepad mode.
-        harness->MouseMove(1000, 300);
         harness->RunFrames(10);
         EXPECT_EQ(Sprite(button), game::ButtonHovered);
         int before = Clicks();
@@ -692,15 +708,17 @@ TEST_F(ButtonGame, WithTheGamepadFace1ClicksOnceWhereTheCursorIs) {
         EXPECT_EQ(Clicks() - before, 1);  // held: no second click
         SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 0);
         harness->RunFrames(1);
-        // Mouse mode again: the pad does nothing, the mouse works.
+        // Mouse mode again: the press that finds the game in mouse mode clicks nothing, though the
+        // arena's cursor hands the game back to the pad on it; the mouse works once it moves.
         SetGlobal(g_VAR_controlleractive, false);
         harness->RunFrames(10);
+        EXPECT_EQ(Sprite(button), game::ButtonIdle);
         before = Clicks();
         SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 1);
         harness->RunFrames(2);
         SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 0);
         EXPECT_EQ(Clicks() - before, 0);
-        EXPECT_EQ(Sprite(button), game::ButtonIdle);
+        EXPECT_TRUE(Global(g_VAR_controlleractive));
         harness->Click(400, 300);
         harness->RunFrames(2);
         EXPECT_EQ(Clicks() - before, 1);
@@ -776,9 +794,7 @@ namespace {
 TEST_F(ManagerGame, TheLoadingScreenHandsOverAndTheRoomsLeftAreRemembered) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     EXPECT_EQ(harness->CurrentRoom(), game::Loading);
-    // No texture page to wait for: the home menu follows the first step.
-    harness->RunFrames(1);
-    EXPECT_EQ(harness->CurrentRoom(), game::Home);
+    ASSERT_NO_FATAL_FAILURE(RunToHome());
     manager = harness->FirstInstance("GlobalManager");
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(harness->InstanceCount("LoadingGame"), 0);
@@ -792,12 +808,14 @@ TEST_F(ManagerGame, TheLoadingScreenHandsOverAndTheRoomsLeftAreRemembered) {
     harness->RunFrames(3);
     EXPECT_TRUE(sampling());
     auto go = [&](int32_t room) {
-        {
+        if (room == game::Arena) {
+            StartRun();
+        } else {
             zv::Script scope("test", manager, manager);
             zv::Call(f_room_goto, zv::AssetRef(REFTYPE_ROOM, room));
         }
         harness->RunFrames(1);
-        ASSERT_EQ(harness->CurrentRoom(), room);
+        ASSERT_EQ(harness->CurrentRoom(), room) << Console();
     };
     struct Step {
         int32_t room;
@@ -832,8 +850,7 @@ namespace {
 
 TEST_F(ManagerGame, TheWatchdogMeasuresSixtyFramesOnceAndPicksThePreset) {
     ASSERT_NO_FATAL_FAILURE(Begin());
-    harness->RunFrames(1);
-    ASSERT_EQ(harness->CurrentRoom(), game::Home);
+    ASSERT_NO_FATAL_FAILURE(RunToHome());
     manager = harness->FirstInstance("GlobalManager");
     auto samples = [&] {
         zv::Script scope("test", manager, manager);
@@ -865,11 +882,8 @@ TEST_F(ManagerGame, TheArenaKeepsTheBestScoreOfTheDifficultyOrChallenge) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     harness->RunFrames(1);
     manager = harness->FirstInstance("GlobalManager");
-    {
-        zv::Script scope("test", manager, manager);
-        zv::global[g_VAR_Score] = 120;
-        zv::Call(f_room_goto, zv::AssetRef(REFTYPE_ROOM, game::Arena));
-    }
+    StartRun();
+    SetGlobal(g_VAR_Score, 120);
     harness->RunFrames(2);
     ASSERT_EQ(harness->CurrentRoom(), game::Arena);
     auto record = [&](const char* key) {
@@ -903,6 +917,9 @@ TEST_F(ManagerGame, HotkeysWalkTheRooms) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     harness->RunFrames(1);
     manager = harness->FirstInstance("GlobalManager");
+    // The walk plays inside a run.
+    StartRun();
+    harness->RunFrames(1);
     auto go = [&](int32_t room) {
         {
             zv::Script scope("test", manager, manager);
@@ -959,15 +976,19 @@ TEST_F(ManagerGame, HotkeysWalkTheRooms) {
     harness->PressKey(115);
     harness->RunFrames(1);
     EXPECT_TRUE(Global(g_VAR_visibility_tips));
-    // F5 in challenge 3 in the shop: a new run in the same challenge, the arena left alone.
+    // F5 in challenge 3 in the shop: a new run in the same challenge, played in the arena. (The
+    // new run itself puts the arena back at the centre wherever it starts.)
     go(game::Shop);
     SetGlobal(g_VAR_id_challenge, 3);
-    SetGlobal(g_VAR_arenax, 17);
+    SetGlobal(g_VAR_Score, 50);
     harness->PressKey(116);
-    harness->RunFrames(1);
+    harness->RunFrames(2);
     EXPECT_EQ(Global(g_VAR_id_challenge).Real(), 3);
-    EXPECT_EQ(Global(g_VAR_arenax).Real(), 17);
+    EXPECT_EQ(Global(g_VAR_Score).Real(), 0);
+    EXPECT_EQ(harness->CurrentRoom(), game::Arena);
+    // In the arena: the arena at the centre again.
     go(game::Arena);
+    SetGlobal(g_VAR_arenax, 17);
     harness->PressKey(116);
     harness->RunFrames(1);
     EXPECT_EQ(Global(g_VAR_arenax).Real(), 960);
@@ -979,7 +1000,7 @@ namespace {
 
 // The frame-rate text when the settings show it, drawn black at (32, 32) on the GUI layer.
 TEST_F(ManagerGame, TheFrameRateIsDrawnWhenShown) {
-    E2EOptions options = ContentGame_Options(ContentGame_Folder("game"), true);
+    E2EOptions options = ContentGame_RealGame(true);
     options.files["locale.csv"] = kLocaleCsv;
     harness = std::make_unique<E2EHarness>(std::move(options));
     ASSERT_TRUE(harness->Start()) << Console();
@@ -1012,10 +1033,7 @@ TEST_F(ManagerGame, ARunSavedInOneRunnerContinuesInTheNext) {
         ASSERT_NO_FATAL_FAILURE(Begin());
         harness->RunFrames(1);
         manager = harness->FirstInstance("GlobalManager");
-        {
-            zv::Script scope("test", manager, manager);
-            zv::Call(f_room_goto, zv::AssetRef(REFTYPE_ROOM, game::Arena));
-        }
+        StartRun();
         harness->RunFrames(1);
         ASSERT_EQ(harness->CurrentRoom(), game::Arena);
         zv::Script scope("test", manager, manager);
@@ -1039,7 +1057,9 @@ TEST_F(ManagerGame, ARunSavedInOneRunnerContinuesInTheNext) {
         EXPECT_NE(pieceFile.find("\"obj\":\"GolfBall\""), std::string::npos) << pieceFile;
         EXPECT_NE(pieceFile.find("\"firstwall\":true"), std::string::npos);
         EXPECT_NE(pieceFile.find("\"usbtrig\":2"), std::string::npos);
-        EXPECT_NE(pieceFile.find("\"rot\":null"), std::string::npos);
+        // The pieces have bodies now: each record holds its body's rotation.
+        EXPECT_NE(pieceFile.find("\"rot\":"), std::string::npos);
+        EXPECT_EQ(pieceFile.find("\"rot\":null"), std::string::npos) << pieceFile;
         EXPECT_NE(Saved("0saveddatagame.save").find("\"_seed\":12345.0"), std::string::npos);
         // A record of something that is no piece is skipped when the run comes back.
         files["0savedgame.save"] =
@@ -1051,14 +1071,12 @@ TEST_F(ManagerGame, ARunSavedInOneRunnerContinuesInTheNext) {
     for (const auto& [name, bytes] : files) ASSERT_TRUE(harness->WriteSavedFile(name, bytes));
     harness->RunFrames(1);
     manager = harness->FirstInstance("GlobalManager");
-    {
-        zv::Script scope("test", manager, manager);
-        zv::global[g_VAR_loadgame] = true;
-        zv::Call(f_room_goto, zv::AssetRef(REFTYPE_ROOM, game::Arena));
-    }
+    // A run continued: a new run whose arena, on entering, loads the saved one.
+    SetGlobal(g_VAR_loadgame, true);
+    StartRun();
     harness->RunFrames(1);
+    ASSERT_EQ(harness->CurrentRoom(), game::Arena) << Console();
     zv::Script scope("test", manager, manager);
-    zv::Call(zvl_Script_LoadGameStatus);
     EXPECT_EQ(harness->InstanceCount("Cherry"), 1);
     EXPECT_EQ(harness->InstanceCount("GolfBall"), 1);
     EXPECT_EQ(harness->InstanceCount("USB"), 1);
@@ -1082,24 +1100,27 @@ namespace {
 
 TEST_F(ManagerGame, ThePointerPicksUpPiecesInTheMenusOnly) {
     ASSERT_NO_FATAL_FAILURE(Begin());
-    harness->RunFrames(1);
-    ASSERT_EQ(harness->CurrentRoom(), game::Home);
+    ASSERT_NO_FATAL_FAILURE(RunToHome());
     manager = harness->FirstInstance("GlobalManager");
     auto make = [&](const char* name, double x, double y) {
         zv::Script scope("test", manager, manager);
         zv::Call(f_instance_create_depth, x, y, 0, zv::Call(f_asset_get_index, name));
     };
     auto joint = [&] { return harness->InstanceReal(manager, "mouse_joint"); };
+    // The pointer's body follows the mouse, as the arena's cursor sets it up (no gamepad).
+    SetGlobal(g_VAR_controlleractive, false);
     make("MousePhysicsTest", 960, 100);
-    make("Cherry", 400, 500);
-    make("Brick", 800, 500);
-    make("GrabbableProp", 1200, 500);
+    // Each thing is made just before it is tried: the room's gravity soon takes it from under the
+    // pointer.
     struct Case {
+        const char* thing;  // null: nothing there
         int x;
         bool grabs;
     };
-    const Case cases[] = {{400, true}, {800, false}, {1200, true}, {1600, false}};
+    const Case cases[] = {
+        {"Cherry", 400, true}, {"Brick", 800, false}, {"GrabbableProp", 1200, true}, {nullptr, 1600, false}};
     for (const Case& c : cases) {
+        if (c.thing) make(c.thing, c.x, 500);
         harness->MouseMove(c.x, 500);
         harness->MouseButton(1, true);
         harness->RunFrames(2);
@@ -1141,8 +1162,7 @@ namespace {
 
 TEST_F(ManagerGame, TheMenuShowBurstFollowsTheRoll) {
     ASSERT_NO_FATAL_FAILURE(Begin());
-    harness->RunFrames(1);
-    ASSERT_EQ(harness->CurrentRoom(), game::Home);
+    ASSERT_NO_FATAL_FAILURE(RunToHome());
     manager = harness->FirstInstance("GlobalManager");
     // Objects not in the data file yet are reported and skipped: made + skipped is the burst.
     auto burst = [&](int roll) {
@@ -1186,12 +1206,12 @@ namespace {
 
 // The label sits on the GUI layer at the button's y less correctheightUI: -40 draws it 40 pixels lower.
 TEST_F(ButtonGame, TheLabelFollowsTheHeightCorrection) {
-    E2EOptions options = ContentGame_Options(ContentGame_Folder("game"), true);
+    E2EOptions options = ContentGame_RealGame(true);
     options.files["locale.csv"] = kLocaleCsv;
     harness = std::make_unique<E2EHarness>(std::move(options));
     ASSERT_TRUE(harness->Start()) << Console();
     manager = harness->FirstInstance("GlobalManager");
-    ASSERT_TRUE(harness->RunUntil([&] { return harness->CurrentRoom() == game::Home; }, 10));
+    ASSERT_NO_FATAL_FAILURE(RunToHome());
     harness->RunFrames(1);
     manager = harness->FirstInstance("GlobalManager");
     CInstance* button = MakeButton(400, 300);

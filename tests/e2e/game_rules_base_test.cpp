@@ -17,6 +17,8 @@
 #include "runner/core/compiled/script_value.h"
 #include "runner/core/value/value.h"
 #include "tests/e2e/content_game.h"
+#include "runner/audio/api/kkal.h"
+#include "tests/e2e/audio_game.h"
 #include "tests/e2e/harness.h"
 
 namespace {
@@ -36,6 +38,13 @@ const E2EOptions& GameData(bool realGpu) {
 
 class RulesBase : public ::testing::Test {
   protected:
+    // The output device is mixed by no thread: a sound played stays playing until a test stops it,
+    // however slowly the machine runs.
+    void SetUp() override { KKAL_SetOutputDeviceOpener(AudioTest_OpenHandMixedDevice); }
+    void TearDown() override {
+        h.reset();
+        KKAL_SetOutputDeviceOpener(nullptr);
+    }
     void Begin(int32_t room, bool realGpu = false) {
         h.reset();  // one runner at a time
         h = std::make_unique<E2EHarness>(GameData(realGpu));

@@ -49,6 +49,12 @@ class RulesBase : public ::testing::Test {
         h.reset();  // one runner at a time
         h = std::make_unique<E2EHarness>(GameData(realGpu));
         ASSERT_TRUE(h->Start()) << Console();
+        // The sound groups load on a thread of their own: the popups' sounds are there to play.
+        for (int frame = 0; frame < 600; ++frame) {
+            if (static_cast<bool>(Run("audio_group_is_loaded", nullptr, {game::audiogroup_sfx}))) break;
+            h->RunFrames(1);
+        }
+        ASSERT_TRUE(static_cast<bool>(Run("audio_group_is_loaded", nullptr, {game::audiogroup_sfx})));
         // A run's state as a new run sets it, then what each test relies on.
         Run("CreateGame", h->FirstInstance("GlobalManager"), {0});
         Global("loadgame", false);

@@ -93,6 +93,10 @@ class DropperGame : public ::testing::Test {
     // A run's state as a new run sets it, then the globals the tests rely on: an ordinary round at
     // difficulty 0.
     void NewRunGlobals() {
+        // The sound groups load on a thread of their own: the feedback sounds are there to play.
+        for (int frame = 0;
+             frame < 600 && Run("audio_group_is_loaded", {Val(game::audiogroup_sfx)}).Real() < 0.5; ++frame)
+            harness->RunFrames(1);
         CInstance* manager = harness->FirstInstance("GlobalManager");
         ASSERT_NE(manager, nullptr);
         ASSERT_TRUE(harness->RunScript("CreateGame", manager, {Val(0).v})) << Console();

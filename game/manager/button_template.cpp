@@ -63,7 +63,7 @@ void zvl_Object_ButtonTemplate_Step_0(CInstance* inSelf, CInstance* inOther, CCo
         }
     } else {
         Line(7);  // if (position_meeting(mouse_x, mouse_y, id))
-        if (Call(f_position_meeting, builtins.mouse_x(), builtins.mouse_y(), self.id())) {
+        if (Call(f_position_meeting, builtin.mouse_x(), builtin.mouse_y(), self.id())) {
             Line(8);
             self.sprite_index() = hovered;
             Line(9);  // if (mouse_check_button(mb_left)) sprite_index = pressed;

@@ -30,7 +30,7 @@ void zvl_Object_GlobalManager_Draw_64(CInstance* inSelf, CInstance* inOther, CCo
               // ")");
     if (global[g_VAR_fpsshown])
         Call(f_draw_text, kTextAt, kTextAt,
-             "FPS = "_k + Call(f_string, builtins.fps()) + " ("_k + Call(f_string, builtins.fps_real()) +
+             "FPS = "_k + Call(f_string, builtin.fps()) + " ("_k + Call(f_string, builtin.fps_real()) +
                  ")"_k);
 }
 

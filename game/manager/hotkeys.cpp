@@ -31,7 +31,7 @@ Value Room(int32_t index) {
 }
 
 bool RoomIs(std::initializer_list<int32_t> rooms) {
-    const Value here = builtins.room();
+    const Value here = builtin.room();
     for (int32_t r : rooms)
         if (here == Room(r)) return true;
     return false;
@@ -48,7 +48,7 @@ bool InCodex() {
 
 // A shop is kept while a side room is open over it.
 void KeepShop() {
-    if (RoomIs({game::Shop, game::PassiveShop})) builtins.room_persistent() = true;
+    if (RoomIs({game::Shop, game::PassiveShop})) builtin.room_persistent() = true;
 }
 
 // Outside a run the tutorial's step is not set yet.
@@ -159,8 +159,8 @@ void zvl_Object_GlobalManager_KeyPress_116(CInstance* inSelf, CInstance* inOther
     Line(6);  // in the arena: the arena back at the centre, its walls rebuilt
     if (RoomIs({game::Arena})) {
         global[g_VAR_arenarot] = 0;
-        global[g_VAR_arenax] = builtins.room_width() / 2;
-        global[g_VAR_arenay] = builtins.room_height() / 2;
+        global[g_VAR_arenax] = builtin.room_width() / 2;
+        global[g_VAR_arenay] = builtin.room_height() / 2;
         Call(zvl_Script_WallManagement);
     }
 }
@@ -174,14 +174,14 @@ void Manager_GamepadShortcuts() {
     if (InCodex()) {
         Line(22);
         if (Call(f_gamepad_button_check_pressed, kPad, gp_shoulderr)) {
-            if (builtins.room() != Room(game::Unlocks_Child_5))
+            if (builtin.room() != Room(game::Unlocks_Child_5))
                 Call(f_room_goto_next);
             else
                 Call(f_room_goto, Room(game::Unlocks));
         }
         Line(23);
         if (Call(f_gamepad_button_check_pressed, kPad, gp_shoulderl)) {
-            if (builtins.room() != Room(game::Unlocks))
+            if (builtin.room() != Room(game::Unlocks))
                 Call(f_room_goto_previous);
             else
                 Call(f_room_goto, Room(game::Unlocks_Child_5));

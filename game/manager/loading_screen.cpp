@@ -80,8 +80,8 @@ void zvl_Object_LoadingGame_Step_0(CInstance* inSelf, CInstance* inOther, CCode*
 
 void zvl_Object_LoadingGame_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    const Value w = builtins.room_width() / 2;
-    const Value h = builtins.room_height() / 2;
+    const Value w = builtin.room_width() / 2;
+    const Value h = builtin.room_height() / 2;
     Line(1);  // draw_set_colour(c_silver);
     Call(f_draw_set_colour, c_silver);
     Line(2);  // draw_rectangle(W - 105, H + 20, W + 105, H + 50, false);

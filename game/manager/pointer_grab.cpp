@@ -50,7 +50,7 @@ void Hold(const Value& inst) {
 
 void PickUpAt(const Value& px, const Value& py) {
     Line(20);  // the arena: once the deck is used up, with Triangle43
-    if (builtins.room() == Room(game::Arena)) {
+    if (builtin.room() == Room(game::Arena)) {
         if (Call(f_instance_exists, Object(game::Triangle43)) && DeckUsedUp()) {
             Line(21);
             const Value inst = Call(f_instance_position, px, py, Object(game::CirclesBehavior));
@@ -58,8 +58,8 @@ void PickUpAt(const Value& px, const Value& py) {
         }
     }
     Line(22);  // every room but the arena and the shops
-    if (builtins.room() != Room(game::Arena) && builtins.room() != Room(game::Shop) &&
-        builtins.room() != Room(game::PassiveShop)) {
+    if (builtin.room() != Room(game::Arena) && builtin.room() != Room(game::Shop) &&
+        builtin.room() != Room(game::PassiveShop)) {
         Line(23);
         Value inst = Call(f_instance_position, px, py, Object(game::CirclesBehavior));
         Line(24);
@@ -83,7 +83,7 @@ void Manager_LetGo() {
 void zvl_Object_GlobalManager_Mouse_53(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);
-    PickUpAt(builtins.mouse_x(), builtins.mouse_y());
+    PickUpAt(builtin.mouse_x(), builtin.mouse_y());
 }
 
 void zvl_Object_GlobalManager_Mouse_56(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

@@ -36,12 +36,12 @@ Value Room(int32_t index) {
 void zvl_Object_GlobalManager_Other_4(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // if (room == Home) alarm[6] = 180;
-    if (builtins.room() == Room(game::Home)) self.alarm[6] = kWatchdogDelaySteps;
+    if (builtin.room() == Room(game::Home)) self.alarm[6] = kWatchdogDelaySteps;
     Line(2);  // the shop rooms are kept only until they are entered again
-    if ((builtins.room() == Room(game::Shop) || builtins.room() == Room(game::PassiveShop)) &&
-        builtins.room_persistent() == true) {
+    if ((builtin.room() == Room(game::Shop) || builtin.room() == Room(game::PassiveShop)) &&
+        builtin.room_persistent() == true) {
         Line(3);
-        builtins.room_persistent() = false;
+        builtin.room_persistent() = false;
         Line(4);  // if (global.lastimportantactiveroom == RoundEnd) room_restart();
         if (global[g_VAR_lastimportantactiveroom] == Room(game::RoundEnd)) Call(f_room_restart);
     }
@@ -62,7 +62,7 @@ void zvl_Object_GlobalManager_Other_4(CInstance* inSelf, CInstance* inOther, CCo
     if (global[g_VAR_fullscreenstatus] == 1 || global[g_VAR_fullscreenstatus] == 2)
         Call(f_window_set_fullscreen, true);
     Line(7);  // the count of eaten pieces never falls below the platform's statistic
-    if (builtins.room() == Room(game::Home)) {
+    if (builtin.room() == Room(game::Home)) {
         const Value eaten = manager::PlatformCall("steam_get_stat_int", 0, "nbfruiteaten"_k);
         if (eaten > global[g_VAR_TotalObjectEaten]) global[g_VAR_TotalObjectEaten] = eaten;
     }
@@ -75,7 +75,7 @@ void zvl_Object_GlobalManager_Other_5(CInstance* inSelf, CInstance* inOther, CCo
     Line(0);  // a rope belongs to the room it was made in
     Manager_LetGo();
     Line(1);  // variable = room;
-    self[g_VAR_variable] = builtins.room();
+    self[g_VAR_variable] = builtin.room();
     const Value left = self[g_VAR_variable];
     Line(2);  // rooms 3, 1, 9, 5, 6, 8 are remembered for the back buttons
     for (int32_t r : {game::Arena, game::Home, game::Pause, game::RoundEnd, game::Shop, game::PassiveShop})

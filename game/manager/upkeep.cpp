@@ -27,12 +27,12 @@ void zvl_Object_GlobalManager_Step_0(CInstance* inSelf, CInstance* inOther, CCod
     Line(1);  // steam_update();
     manager::PlatformCall("steam_update", false);
     Line(2);  // if (global.perf == 0 && room != Loading && start_fps)
-    if (global[g_VAR_perf] == 0 && builtins.room() != AssetRef(REFTYPE_ROOM, game::Loading) &&
+    if (global[g_VAR_perf] == 0 && builtin.room() != AssetRef(REFTYPE_ROOM, game::Loading) &&
         self[g_VAR_start_fps]) {
         Line(3);  // if (alarm_get(5) == -1) alarm_set(5, 60);
         if (Call(f_alarm_get, kWatchdogAlarm) == -1) Call(f_alarm_set, kWatchdogAlarm, kMeasureSteps);
         Line(4);  // array_push(fps_history, fps);
-        Call(f_array_push, self[g_VAR_fps_history], builtins.fps());
+        Call(f_array_push, self[g_VAR_fps_history], builtin.fps());
         Line(5);  // if (array_length(fps_history) > fps_history_max) array_delete(fps_history, 0, 1);
         if (Call(f_array_length, self[g_VAR_fps_history]) > self[g_VAR_fps_history_max])
             Call(f_array_delete, self[g_VAR_fps_history], 0, 1);
@@ -44,7 +44,7 @@ void zvl_Object_GlobalManager_Step_0(CInstance* inSelf, CInstance* inOther, CCod
         self[g_VAR_avg_fps] = sum / n;
     }
     Line(7);  // in the arena: the best score of the difficulty or the challenge (none before a run has one)
-    if (builtins.room() == AssetRef(REFTYPE_ROOM, game::Arena) && !Value(global[g_VAR_Score]).IsUndefined()) {
+    if (builtin.room() == AssetRef(REFTYPE_ROOM, game::Arena) && !Value(global[g_VAR_Score]).IsUndefined()) {
         Line(8);
         const Value key = global[g_VAR_id_challenge] != 0
                               ? "highscore_chal"_k + Call(f_string, global[g_VAR_id_challenge])

@@ -95,7 +95,8 @@ class GameBuiltinAccess {
         return VarRef<BuiltinVarAccess>(BuiltinVarAccess{CurrentSelf(), &name, index});
     }
 #define ZV_GAME_BUILTIN_GLOBALS(X) \
-    X(mouse_x) X(mouse_y) X(room) X(room_width) X(room_height) X(current_time) X(cursor_sprite)
+    X(mouse_x) X(mouse_y) X(room) X(room_persistent) X(room_width) X(room_height) X(current_time) \
+        X(cursor_sprite) X(fps) X(fps_real)
     ZV_GAME_BUILTIN_GLOBALS(ZV_BUILTIN_SCALAR_ACCESSOR)
 #undef ZV_GAME_BUILTIN_GLOBALS
 };
@@ -107,21 +108,6 @@ inline Value AssetRef(ReferenceType type, int32_t index) {
                                               (static_cast<uint32_t>(index) & 0xFFFFFFu)));
 }
 
-// The built-in variables that belong to no instance: builtins.mouse_x(), builtins.room().
-// clang-format off
-#define ZV_GAME_GLOBAL_BUILTIN_VARIABLES(X) \
-    X(mouse_x) X(mouse_y) X(room) X(room_persistent) X(room_width) X(room_height) X(fps) X(fps_real)
-// clang-format on
-class GlobalBuiltinAccess {
-  public:
-#define ZV_GAME_GLOBAL_BUILTIN_ACCESSOR(name)                                  \
-    VarRef<BuiltinVarAccess> name() const {                                    \
-        static BuiltinVarName variable{#name};                                 \
-        return VarRef<BuiltinVarAccess>(BuiltinVarAccess{nullptr, &variable}); \
-    }
-    ZV_GAME_GLOBAL_BUILTIN_VARIABLES(ZV_GAME_GLOBAL_BUILTIN_ACCESSOR)
-#undef ZV_GAME_GLOBAL_BUILTIN_ACCESSOR
-};
 
 inline constexpr InstanceAccess self{false};
 inline constexpr InstanceAccess other{true};
@@ -145,6 +131,5 @@ Value Argument(int argc, RValue** args, int i);
 inline Value BuiltinValue(BuiltinVarName& name, int32_t index = ARRAY_INDEX_NONE) {
     return self.Builtin(name, index).Get();
 }
-inline constexpr GlobalBuiltinAccess builtins{};
 
 }  // namespace zv

@@ -836,12 +836,12 @@ TEST_F(ManagerGame, TheLoadingScreenHandsOverAndTheRoomsLeftAreRemembered) {
     ASSERT_NO_FATAL_FAILURE(go(game::Shop));
     {
         zv::Script scope("test", manager, manager);
-        zv::builtins.room_persistent() = true;
+        zv::builtin.room_persistent() = true;
     }
     ASSERT_NO_FATAL_FAILURE(go(game::Pause));
     ASSERT_NO_FATAL_FAILURE(go(game::Shop));
     zv::Script scope("test", manager, manager);
-    EXPECT_FALSE(static_cast<bool>(Value(zv::builtins.room_persistent())));
+    EXPECT_FALSE(static_cast<bool>(Value(zv::builtin.room_persistent())));
 }
 
 }  // namespace

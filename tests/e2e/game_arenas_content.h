@@ -10,6 +10,10 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <vector>
+
+#include <unistd.h>
 
 struct ArenasTestCase {
     const char* object;
@@ -43,8 +47,19 @@ inline const ArenasTestCase kArenasTest[] = {
 inline std::string ArenasTest_ContentFolder(const std::string& game, const std::string& scratch,
                                             bool cleared = false) {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::path(scratch) / (cleared ? "zv_arenas_pictures" : "zv_arenas_content");
+    // One folder a process: test programs run side by side and share the scratch folder.
+    const fs::path folder = fs::path(scratch) / ((cleared ? "zv_arenas_pictures_" : "zv_arenas_content_") +
+                                                 std::to_string(static_cast<long>(getpid())));
     fs::remove_all(folder);
+    // The copy goes when the process ends.
+    static struct Sweeper {
+        std::vector<fs::path> folders;
+        ~Sweeper() {
+            std::error_code ignored;
+            for (const fs::path& f : folders) fs::remove_all(f, ignored);
+        }
+    } sweeper;
+    sweeper.folders.push_back(folder);
     fs::copy(game, folder, fs::copy_options::recursive);
     std::ostringstream rooms;
     const auto room = [&](const std::string& name, const std::string& instances, const char* more = "") {

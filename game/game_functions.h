@@ -15,6 +15,7 @@
 #include "game/hud/hud_functions.h"
 #include "game/shop/shop_functions.h"
 #include "game/menus/menus_functions.h"
+#include "game/settings/settings_functions.h"
 #include "game/effects/effects_functions.h"
 
 #define ZV_GAME_FUNCTIONS(X)              \
@@ -55,6 +56,7 @@
     ZV_GAME_HUD_FUNCTIONS(X) \
     ZV_GAME_SHOP_FUNCTIONS(X) \
     ZV_GAME_MENUS_FUNCTIONS(X) \
+    ZV_GAME_SETTINGS_FUNCTIONS(X) \
     ZV_GAME_EFFECTS_FUNCTIONS(X)
 
 // The list as plain texts, for tools that only need the names: the game's, then the text library's

@@ -2,4 +2,7 @@
 // every area's list into the one table.
 #pragma once
 
-#define ZV_GAME_MENUS_FUNCTIONS(X)
+#include "game/menus/navigation/navigation_functions.h"
+#include "game/menus/buttons/buttons_functions.h"
+
+#define ZV_GAME_MENUS_FUNCTIONS(X) ZV_GAME_MENUS_NAVIGATION_FUNCTIONS(X) ZV_GAME_MENUS_BUTTONS_FUNCTIONS(X)

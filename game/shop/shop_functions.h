@@ -2,4 +2,7 @@
 // every area's list into the one table.
 #pragma once
 
-#define ZV_GAME_SHOP_FUNCTIONS(X)
+#include "game/shop/spots/spots_functions.h"
+#include "game/shop/passives/passives_functions.h"
+
+#define ZV_GAME_SHOP_FUNCTIONS(X) ZV_GAME_SHOP_SPOTS_FUNCTIONS(X) ZV_GAME_SHOP_PASSIVES_FUNCTIONS(X)

@@ -1174,8 +1174,9 @@ TEST_F(ManagerGame, ARunSavedInOneRunnerContinuesInTheNext) {
         zv::Call(f_random_set_seed, 12345);
         zv::global[g_VAR_Lives] = 3;
         zv::global[g_VAR_Score] = 4500;
-        zv::global[g_VAR_deck] =
-            Value::Array({zv::Call(f_asset_get_index, "Cherry"), zv::Call(f_asset_get_index, "Whale")});
+        // References as scripts make them, and an id as the run's set-up pushes it.
+        zv::global[g_VAR_deck] = Value::Array(
+            {zv::Call(f_asset_get_index, "Cherry"), zv::Call(f_asset_get_index, "Whale"), Value(game::Brick)});
         zv::global[g_VAR_WhaleEffect] = 3;
         zv::Call(zvl_Script_SaveGameStatus);
         const std::string pieceFile = Saved("0savedgame.save");
@@ -1214,7 +1215,8 @@ TEST_F(ManagerGame, ARunSavedInOneRunnerContinuesInTheNext) {
     EXPECT_EQ(zv::Call(f_random_get_seed).Real(), 12345);
     EXPECT_EQ(Value(zv::global[g_VAR_Score]).Real(), 4500);
     EXPECT_EQ(Value(zv::global[g_VAR_deck]).Text().find("ref object"), 2u);
-    EXPECT_EQ(zv::Call(f_array_length, zv::global[g_VAR_deck]).Int(), 2);
+    EXPECT_EQ(zv::Call(f_array_length, zv::global[g_VAR_deck]).Int(), 3);
+    EXPECT_EQ(Value(zv::global[g_VAR_deck])[2], game::Brick);
     EXPECT_FALSE(static_cast<bool>(Value(zv::global[g_VAR_loadgame])));
     EXPECT_TRUE(static_cast<bool>(Value(zv::global[g_VAR_createstate])));
 }

@@ -1124,6 +1124,50 @@ TEST_F(ManagerPlatform, TheLogoPieceJittersAndTheMenuFloorIsSometimesMissing) {
     EXPECT_LE(made, 975);
 }
 
+// With the gamepad, face 1 picks up what lies under the gamepad cursor in a menu and lets it go on
+// release.
+TEST_F(ManagerPlatform, TheGamepadPicksUpUnderItsCursorInAMenu) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    const int pad = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
+    ASSERT_GE(pad, 0) << SDL_GetError();
+    SDL_Joystick* stick = SDL_JoystickOpen(pad);
+    {
+        ASSERT_NO_FATAL_FAILURE(Begin());
+        ASSERT_NO_FATAL_FAILURE(RunToHome());
+        OsInputEvent focus;
+        focus.kind = OsInputEvent::FocusGained;
+        OsWindow_InjectInput(g_MainWindow.window, focus);
+        auto joint = [&] { return harness->InstanceReal(manager, "mouse_joint"); };
+        auto pressAt = [&](double x, double y) {
+            {
+                zv::Script scope("test", manager, manager);
+                const Value cherry =
+                    zv::Call(f_instance_create_depth, x, y, 0, zv::AssetRef(REFTYPE_OBJECT, game::Cherry));
+                if (!zv::Call(f_instance_exists, zv::AssetRef(REFTYPE_OBJECT, game::CursorController)))
+                    zv::Call(f_instance_create_depth, x, y, 0,
+                             zv::AssetRef(REFTYPE_OBJECT, game::CursorController));
+                if (!zv::Call(f_instance_exists, zv::AssetRef(REFTYPE_OBJECT, game::MousePhysicsTest)))
+                    zv::Call(f_instance_create_depth, x, y, 0,
+                             zv::AssetRef(REFTYPE_OBJECT, game::MousePhysicsTest));
+                const Value cursor = zv::AssetRef(REFTYPE_OBJECT, game::CursorController);
+                zv::Of(cursor)[g_VAR__x] = x;
+                zv::Of(cursor)[g_VAR__y] = y;
+                zv::global[g_VAR_controlleractive] = true;
+            }
+            SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 1);
+            harness->RunFrames(1);
+        };
+        pressAt(1200, 400);
+        EXPECT_NE(joint(), -4) << Console();
+        SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 0);
+        harness->RunFrames(1);
+        EXPECT_EQ(joint(), -4);
+        harness.reset();
+    }
+    SDL_JoystickClose(stick);
+    SDL_JoystickDetachVirtual(pad);
+}
+
 TEST_F(ManagerGame, TheFrameRateIsDrawnWhenShown) {
     E2EOptions options = ContentGame_RealGame(true);
     options.files["locale.csv"] = kLocaleCsv;
@@ -1175,8 +1219,8 @@ TEST_F(ManagerGame, ARunSavedInOneRunnerContinuesInTheNext) {
         zv::global[g_VAR_Lives] = 3;
         zv::global[g_VAR_Score] = 4500;
         // References as scripts make them, and an id as the run's set-up pushes it.
-        zv::global[g_VAR_deck] = Value::Array(
-            {zv::Call(f_asset_get_index, "Cherry"), zv::Call(f_asset_get_index, "Whale"), Value(game::Brick)});
+        zv::global[g_VAR_deck] = Value::Array({zv::Call(f_asset_get_index, "Cherry"),
+                                               zv::Call(f_asset_get_index, "Whale"), Value(game::Brick)});
         zv::global[g_VAR_WhaleEffect] = 3;
         zv::Call(zvl_Script_SaveGameStatus);
         const std::string pieceFile = Saved("0savedgame.save");

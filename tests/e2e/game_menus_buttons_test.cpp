@@ -997,3 +997,64 @@ TEST_F(MenuButtons, TheCommunityButtonHandsItsAddressToTheOpener) {
     EXPECT_TRUE(NoErrors()) << Console();
 }
 }  // namespace
+
+namespace {
+
+// The gamepad's side: face2 clicks every back button from anywhere; face1 clicks the pause button
+// only with the cursor on it.
+TEST_F(MenuButtons, BackAndPauseFollowTheGamepad) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    const int pad = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
+    ASSERT_GE(pad, 0) << SDL_GetError();
+    SDL_Joystick* stick = SDL_JoystickOpen(pad);
+    auto press = [&](SDL_GameControllerButton button) {
+        SDL_JoystickSetVirtualButton(stick, button, 1);
+        h->RunFrames(1);
+        SDL_JoystickSetVirtualButton(stick, button, 0);
+        h->RunFrames(2);
+    };
+    auto padMode = [&](double x, double y) {
+        CInstance* cursor = h->FirstInstance("CursorController");
+        if (!cursor) cursor = Make("CursorController", x, y);
+        GameSteps_SetInstanceReal(cursor, "_x", x);
+        GameSteps_SetInstanceReal(cursor, "_y", y);
+        SetGlobal(g_VAR_controlleractive, true);
+    };
+    {
+        ASSERT_NO_FATAL_FAILURE(Begin());
+        OsInputEvent focus;
+        focus.kind = OsInputEvent::FocusGained;
+        OsWindow_InjectInput(g_MainWindow.window, focus);
+        ASSERT_NO_FATAL_FAILURE(GoTo(game::Home));
+        ASSERT_NO_FATAL_FAILURE(GoTo(game::Settings));
+        h->MouseMove(1000, 500);
+        padMode(1500, 200);
+        h->RunFrames(5);
+        press(SDL_CONTROLLER_BUTTON_B);
+        EXPECT_EQ(h->CurrentRoom(), game::Home);
+        // The pause button in a shop: face1 away from it does nothing, on it pauses.
+        ASSERT_NO_FATAL_FAILURE(NewRunInArena());
+        ASSERT_NO_FATAL_FAILURE(GoTo(game::Shop));
+        CInstance* pause = h->FirstInstance("B_PauseButton");
+        ASSERT_NE(pause, nullptr);
+        const double px = h->InstanceReal(pause, "x"), py = h->InstanceReal(pause, "y");
+        padMode(px - 500, py + 500);
+        h->RunFrames(5);
+        // (Its Draw GUI leaves the alpha at 1 between frames; the scale shows the hover.)
+        EXPECT_EQ(h->InstanceReal(pause, "image_xscale"), 1);
+        press(SDL_CONTROLLER_BUTTON_A);
+        EXPECT_EQ(h->CurrentRoom(), game::Shop);
+        padMode(px, py);
+        h->RunFrames(5);
+        EXPECT_NEAR(h->InstanceReal(pause, "image_xscale"), 1.1, 1e-6);
+        press(SDL_CONTROLLER_BUTTON_A);
+        EXPECT_EQ(h->CurrentRoom(), game::Pause);
+        EXPECT_TRUE(NoErrors()) << Console();
+        h.reset();
+    }
+    SDL_JoystickClose(stick);
+    SDL_JoystickDetachVirtual(pad);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+}
+
+}  // namespace

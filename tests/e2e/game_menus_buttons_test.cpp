@@ -1058,3 +1058,70 @@ TEST_F(MenuButtons, BackAndPauseFollowTheGamepad) {
 }
 
 }  // namespace
+
+namespace {
+
+// A round played by the mouse from a new run: the pile dropped, the round ended by its button, the
+// shop's door, the arena view and back by the A key, a pause and its continue, each by input alone.
+TEST_F(MenuButtons, ARoundPlayedByMouseThroughTheDoors) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_NO_FATAL_FAILURE(NewRunInArena());
+    auto click = [&](CInstance* button) {
+        ASSERT_NE(button, nullptr);
+        const int x = static_cast<int>(h->InstanceReal(button, "x")),
+                  y = static_cast<int>(h->InstanceReal(button, "y"));
+        h->MouseMove(x - 30, y);
+        h->RunFrames(1);
+        h->MouseMove(x, y);
+        h->RunFrames(2);
+        h->Click(x, y);
+        h->RunFrames(3);
+    };
+    auto pile = [&] { return Numbers("deckTemporary").size(); };
+    CInstance* endRound = h->FirstInstance("B_EndRound");
+    ASSERT_NE(endRound, nullptr);
+    ASSERT_GT(pile(), 0u);
+    h->RunFrames(2);
+    EXPECT_EQ(h->InstanceReal(endRound, "image_alpha"), 0);
+    for (int drop = 0; drop < 40 && pile() > 0; ++drop) {
+        const int x = 700 + (drop % 5) * 120;
+        h->MouseMove(x - 40, 500);
+        h->RunFrames(1);
+        h->MouseMove(x, 500);
+        h->RunFrames(2);
+        h->Click(x, 500);
+        h->RunFrames(40);
+    }
+    ASSERT_EQ(pile(), 0u) << Console();
+    h->RunFrames(2);
+    EXPECT_EQ(h->InstanceReal(endRound, "image_alpha"), 1);
+    const double money = Global(g_VAR_Money).Real();
+    click(endRound);
+    ASSERT_EQ(h->CurrentRoom(), game::RoundEnd) << Console();
+    EXPECT_GT(Global(g_VAR_Money).Real(), money);
+    std::string bytes;
+    EXPECT_TRUE(h->ReadSavedFile("0playerdata.save", &bytes));
+    // The gold recap lets the door go once its text is typed.
+    {
+        zv::Script scope("test", manager, manager);
+        zv::Call(f_instance_activate_object, game::B_AccessShop);
+        zv::With(zv::AssetRef(REFTYPE_OBJECT, game::B_AccessShop), [] { zv::self.visible() = true; });
+    }
+    h->RunFrames(1);
+    click(h->FirstInstance("B_AccessShop"));
+    ASSERT_EQ(h->CurrentRoom(), game::Shop) << Console();
+    click(h->FirstInstance("B_Arena"));
+    ASSERT_EQ(h->CurrentRoom(), game::ArenaView) << Console();
+    h->PressKey('A');
+    h->RunFrames(3);
+    ASSERT_EQ(h->CurrentRoom(), game::Shop) << Console();
+    // The run has no saved file before its first way back from the shop: the pause still continues.
+    EXPECT_FALSE(h->ReadSavedFile("0saveddatagame.save", &bytes));
+    click(h->FirstInstance("B_PauseButton"));
+    ASSERT_EQ(h->CurrentRoom(), game::Pause) << Console();
+    click(h->FirstInstance("B_ContinueGame"));
+    EXPECT_EQ(h->CurrentRoom(), game::Shop) << Console();
+    EXPECT_TRUE(NoErrors()) << Console();
+}
+
+}  // namespace

@@ -23,8 +23,8 @@ void BackDrawPrompt() {
                   // 70, y - global.correctheightUI);
         const Value prompt =
             Call(zvl_Script_ShowControllerInput, global[g_VAR_controllertype], "face2"_k, false);
-        // A style outside the prompt tables has no image to draw.
-        if (prompt != -4)
+        // A style outside the prompt tables has no image to draw (noone, or -1).
+        if (prompt != -4 && prompt != -1)
             Call(f_draw_sprite, prompt, self.image_index(), self.x() + 70,
                  self.y() - global[g_VAR_correctheightUI]);
     }

@@ -238,6 +238,10 @@
     X(physics_joint_delete) \
     X(gamepad_button_check_released) \
     X(instance_change) \
+    X(power) \
+    X(instance_deactivate_object) \
+    X(file_delete) \
+    X(url_open_ext) \
     /* the list ends here */
 
 #define ZV_GAME_BUILTIN_DECLARE(name) extern ScriptBuiltin f_##name;

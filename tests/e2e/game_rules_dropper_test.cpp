@@ -208,6 +208,8 @@ TEST_F(DropperGame, EmptyPileNoLivesAndButtonsDropNothing) {
     EXPECT_EQ(harness->InstanceCount("Cherry"), 0);
 
     SetGlobal("Lives", Val(1));
+    // With the interface hidden the pause button stands inert, so its press leaves the arena open.
+    SetGlobal("visibilily_ui", Val(0));
     for (const char* button : {"B_PauseButton", "B_Inventory", "B_Wiki"}) {
         CInstance* b = harness->FirstInstance(button);
         ASSERT_NE(b, nullptr) << button;

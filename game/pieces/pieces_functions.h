@@ -4,5 +4,7 @@
 
 #include "game/pieces/catalogue/catalogue_functions.h"
 #include "game/pieces/families/families_functions.h"
+#include "game/pieces/items/items_functions.h"
 
-#define ZV_GAME_PIECES_FUNCTIONS(X) ZV_GAME_PIECES_CATALOGUE_FUNCTIONS(X) ZV_GAME_PIECES_FAMILIES_FUNCTIONS(X)
+#define ZV_GAME_PIECES_FUNCTIONS(X) ZV_GAME_PIECES_CATALOGUE_FUNCTIONS(X) ZV_GAME_PIECES_FAMILIES_FUNCTIONS(X) \
+    ZV_GAME_PIECES_ITEMS_FUNCTIONS(X)

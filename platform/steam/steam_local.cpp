@@ -1,5 +1,6 @@
 // The local platform: up only when an account is configured; achievements and statistics kept in a
-// JSON file of its own, read at init and written through the store.
+// JSON file of its own, read at init and written through the store. Achievements are kept also while
+// the platform is off (a game uses one as a flag of the player's progress); statistics are not.
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@ struct LocalState {
     SteamSettings settings;
     SteamStore store;
     bool up = false;
+    bool loaded = false;  // the file has been read
     SteamRecords records;
     // A damaged file is kept aside once, before the first write replaces it.
     bool keepDamaged = false;
@@ -38,6 +40,7 @@ bool ValidName(const std::string& name) {
 
 void Load() {
     LocalState& s = State();
+    s.loaded = true;
     s.records = SteamRecords{};
     s.keepDamaged = false;
     s.damagedBytes.clear();
@@ -101,15 +104,16 @@ bool Handheld() {
 }
 
 bool GetAchievement(const std::string& name) {
-    const LocalState& s = State();
-    if (!s.up) return false;
+    LocalState& s = State();
+    if (!s.loaded) Load();
     const auto it = s.records.achievements.find(name);
     return it != s.records.achievements.end() && it->second;
 }
 
 bool SetAchievement(const std::string& name) {
     LocalState& s = State();
-    if (!s.up || !ValidName(name)) return false;
+    if (!ValidName(name)) return false;
+    if (!s.loaded) Load();
     bool& unlocked = s.records.achievements[name];
     if (!unlocked) {
         unlocked = true;
@@ -165,7 +169,7 @@ bool OverlayBrowser(const std::string&) {
 
 bool ResetAll() {
     LocalState& s = State();
-    if (!s.up) return false;
+    if (!s.loaded) Load();
     s.records = SteamRecords{};
     Write();
     return true;

@@ -931,7 +931,7 @@ TEST_F(MenuButtons, CreditsContinueOnlyAfterAWonRun) {
     EXPECT_EQ(h->InstanceCount("B_CreditsEndGame"), 0);
     // A won run: the cross goes; ten seconds later the button rises to its place, whatever the speed.
     SetGlobal(g_VAR_victory, true);
-    SetGlobal(g_VAR_alllevelscleared, true);
+    SetGlobal(g_VAR_alllevelscleared, false);
     CInstance* go = Make("B_CreditsEndGame", 960, 1180);
     EXPECT_EQ(h->InstanceCount("Cross"), 0);
     EXPECT_EQ(h->InstanceString(go, "desc"), "tr_b_continue");
@@ -950,6 +950,13 @@ TEST_F(MenuButtons, CreditsContinueOnlyAfterAWonRun) {
         zv::Script scope("test", manager, manager);
         zv::Call(f_game_set_speed, 60, 0);
     }
+    // Every level cleared: the credits are marked as seen (the platform keeps the mark also while
+    // off), and a later visit has no continue button.
+    SetGlobal(g_VAR_alllevelscleared, true);
+    EXPECT_NE(Make("B_CreditsEndGame", 960, 1180), nullptr);
+    EXPECT_EQ(h->InstanceCount("B_CreditsEndGame"), 3);
+    Make("B_CreditsEndGame", 960, 1180);
+    EXPECT_EQ(h->InstanceCount("B_CreditsEndGame"), 3);
     Click(go);
     h->RunFrames(2);
     EXPECT_EQ(h->CurrentRoom(), game::Recap);

@@ -152,19 +152,26 @@ TEST(PlatformPackage, UnconfiguredCallsAnswerTheFallbacks) {
         EXPECT_EQ(CallPlatform(self, f_steam_current_game_language).Text(), "brazilian");
         EXPECT_EQ(CallPlatform(self, f_steam_get_user_account_id).Real(), 0);
         EXPECT_EQ(CallPlatform(self, f_steam_utils_is_steam_running_on_steam_deck).Real(), 0);
-        EXPECT_EQ(CallPlatform(self, f_steam_set_achievement, {Val("ACHIEVEMENT_01")}).Real(), 0);
+        // Achievements are kept while the platform is off; statistics are not.
         EXPECT_EQ(CallPlatform(self, f_steam_get_achievement, {Val("ACHIEVEMENT_01")}).Real(), 0);
+        EXPECT_EQ(CallPlatform(self, f_steam_set_achievement, {Val("ACHIEVEMENT_01")}).Real(), 1);
+        EXPECT_EQ(CallPlatform(self, f_steam_get_achievement, {Val("ACHIEVEMENT_01")}).Real(), 1);
         EXPECT_EQ(CallPlatform(self, f_steam_set_stat_int, {Val("nbfruiteaten"), Val(3)}).Real(), 0);
         EXPECT_EQ(CallPlatform(self, f_steam_get_stat_int, {Val("nbfruiteaten")}).Real(), 0);
         CallPlatform(self, f_steam_update);
         EXPECT_EQ(CallPlatform(self, f_steam_is_screenshot_requested).Real(), 0);
         EXPECT_EQ(CallPlatform(self, f_steam_send_screenshot, {Val("shot.png"), Val(640), Val(480)}).Real(),
                   0);
-        EXPECT_EQ(CallPlatform(self, f_steam_reset_all_stats_achievements).Real(), 0);
         CallPlatform(self, f_steam_shutdown);
     }));
     std::string saved;
-    EXPECT_FALSE(harness->ReadSavedFile(kSteamStatsFile, &saved));
+    ASSERT_TRUE(harness->ReadSavedFile(kSteamStatsFile, &saved));
+    EXPECT_NE(saved.find("ACHIEVEMENT_01"), std::string::npos) << saved;
+    EXPECT_TRUE(StepProbe_Run(*harness, [](CInstance* self) {
+        EXPECT_EQ(CallPlatform(self, f_steam_reset_all_stats_achievements).Real(), 1);
+        EXPECT_EQ(CallPlatform(self, f_steam_get_achievement, {Val("ACHIEVEMENT_01")}).Real(), 0);
+    }));
+    EXPECT_EQ(saved.find("nbfruiteaten"), std::string::npos) << saved;
 }
 
 // Every function of the package's list is declared, found in the runner and callable.

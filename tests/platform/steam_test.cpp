@@ -55,7 +55,7 @@ class SteamLocal : public ::testing::Test {
 };
 
 // Every call the game makes, with the platform configured or not: without it each answers the
-// fallback the callers expect and no file is touched.
+// fallback the callers expect, but achievements, which the game uses as flags, are kept.
 TEST_F(SteamLocal, CallsWithAndWithoutThePlatform) {
     struct Case {
         uint32_t account;
@@ -74,9 +74,10 @@ TEST_F(SteamLocal, CallsWithAndWithoutThePlatform) {
         EXPECT_EQ(d->currentGameLanguage(), "japanese");  // the user's locale either way
         EXPECT_EQ(d->userAccountId(), c.accountAnswer);
         EXPECT_EQ(d->runningOnHandheld(), c.handheld);
+        // Achievements are kept either way; statistics only while the platform is up.
         EXPECT_FALSE(d->getAchievement("ACHIEVEMENT_01"));
-        EXPECT_EQ(d->setAchievement("ACHIEVEMENT_01"), c.up);
-        EXPECT_EQ(d->getAchievement("ACHIEVEMENT_01"), c.up);
+        EXPECT_TRUE(d->setAchievement("ACHIEVEMENT_01"));
+        EXPECT_TRUE(d->getAchievement("ACHIEVEMENT_01"));
         EXPECT_FALSE(d->setAchievement(""));
         EXPECT_EQ(d->setStatInt("nbfruiteaten", 12), c.up);
         EXPECT_EQ(d->getStatInt("nbfruiteaten"), c.up ? 12 : 0);
@@ -88,12 +89,12 @@ TEST_F(SteamLocal, CallsWithAndWithoutThePlatform) {
         EXPECT_FALSE(d->isScreenshotRequested());  // one request, one screenshot
         EXPECT_EQ(d->sendScreenshot("shot.png", 1280, 720), c.up);
         EXPECT_FALSE(d->activateOverlayBrowser("https://example.org/"));  // no overlay here
-        EXPECT_EQ(d->resetAllStatsAchievements(), c.up);
+        EXPECT_TRUE(d->resetAllStatsAchievements());
         EXPECT_FALSE(d->getAchievement("ACHIEVEMENT_01"));
         EXPECT_EQ(d->getStatInt("nbfruiteaten"), 0);
         d->shutdown();
         EXPECT_FALSE(d->initialised());
-        EXPECT_EQ(g_files.count(kSteamStatsFile), c.up ? 1u : 0u);
+        EXPECT_EQ(g_files.count(kSteamStatsFile), 1u);
     }
     EXPECT_EQ(Steam_HandedScreenshots(), std::vector<std::string>{"shot.png 1280 720"});
 }

@@ -238,6 +238,12 @@
     X(physics_joint_delete) \
     X(gamepad_button_check_released) \
     X(instance_change) \
+    X(array_unique) \
+    X(camera_set_view_pos) \
+    X(file_delete) \
+    X(game_restart) \
+    X(instance_deactivate_object) \
+    X(round) \
     /* the list ends here */
 
 #define ZV_GAME_BUILTIN_DECLARE(name) extern ScriptBuiltin f_##name;

@@ -399,6 +399,7 @@
     X(usbtrigger) \
     X(nbmeteorites) \
     X(temp) \
+    X(namefamily) \
     /* the list ends here */
 
 #define ZV_GAME_VARIABLE_DECLARE(name) extern CompiledNameEntry g_VAR_##name;

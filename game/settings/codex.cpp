@@ -27,7 +27,8 @@ void PreCreate(const char* label) {
 }
 
 // A header card: heading over explanation in a half-transparent box of a fixed size.
-void CardDraw(const Value& heading, const Value& explanation, int32_t leftPadding, int32_t width, int32_t height) {
+void CardDraw(const Value& heading, const Value& explanation, int32_t leftPadding, int32_t width,
+              int32_t height) {
     Line(1);
     Call(f_draw_set_alpha, 0.5);
     Line(2);
@@ -107,15 +108,17 @@ void zvl_Object_B_Wiki_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, R
 void zvl_Object_B_Wiki_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // the face4 prompt, then the label
-    self[g_VAR__text] = Call(zvl_Script_vevizuri,
-                             Call(zvl_Script_ShowControllerInput, global[g_VAR_controllertype], "face4", true) +
-                                 Call(zvl_Script_Text, self[g_VAR_desc]),
-                             Value());
+    self[g_VAR__text] =
+        Call(zvl_Script_vevizuri,
+             Call(zvl_Script_ShowControllerInput, global[g_VAR_controllertype], "face4", true) +
+                 Call(zvl_Script_Text, self[g_VAR_desc]),
+             Value());
     Line(2);
     Invoke(self[g_VAR__text], textlib::v_align, fa_center, fa_middle);
     Invoke(self[g_VAR__text], textlib::v_blend, c_white, 1);
     Invoke(self[g_VAR__text], textlib::v_scale, 1);
-    Invoke(self[g_VAR__text], textlib::v_scale_to_box, self.sprite_width() - kLabelMargin, self.sprite_height());
+    Invoke(self[g_VAR__text], textlib::v_scale_to_box, self.sprite_width() - kLabelMargin,
+           self.sprite_height());
     const bool shown = global[g_VAR_visibilily_ui] == true || !InArena();
     Line(3);
     if (shown) Invoke(self[g_VAR__text], textlib::v_draw, self.x(), self.y() - global[g_VAR_correctheightUI]);
@@ -173,19 +176,19 @@ void zvl_Object_B_PreviousWiki_Other_10(CInstance* inSelf, CInstance* inOther, C
         Call(f_room_goto, RoomRef(game::Unlocks_Child_5));
 }
 
-#define ZV_SETTINGS_PAGE_BUTTON(n, room)                                                                   \
+#define ZV_SETTINGS_PAGE_BUTTON(n, room)                                                                  \
     void zvl_Object_B_Page##n##Wiki_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) { \
-        Script script(__func__, inSelf, inOther);                                                        \
-        Line(1);                                                                                         \
-        PreCreate("tr_codex_page" #n);                                                                   \
-    }                                                                                                    \
+        Script script(__func__, inSelf, inOther);                                                         \
+        Line(1);                                                                                          \
+        PreCreate("tr_codex_page" #n);                                                                    \
+    }                                                                                                     \
     void zvl_Object_B_Page##n##Wiki_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {      \
-        Script script(__func__, inSelf, inOther);                                                        \
-        PageStep(room);                                                                                  \
-    }                                                                                                    \
+        Script script(__func__, inSelf, inOther);                                                         \
+        PageStep(room);                                                                                   \
+    }                                                                                                     \
     void zvl_Object_B_Page##n##Wiki_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {    \
-        Script script(__func__, inSelf, inOther);                                                        \
-        PageClick(room);                                                                                 \
+        Script script(__func__, inSelf, inOther);                                                         \
+        PageClick(room);                                                                                  \
     }
 
 ZV_SETTINGS_PAGE_BUTTON(1, game::Unlocks)
@@ -220,11 +223,11 @@ void zvl_Object_UI_PassiveCodex_Draw_64(CInstance* inSelf, CInstance* inOther, C
 }
 
 // The family cards' per-instance code in the codex rooms.
-#define ZV_SETTINGS_FAMILY_CARD(room, n, key)                                                               \
+#define ZV_SETTINGS_FAMILY_CARD(room, n, key)                                                          \
     void zvl_RoomCC_##room##_##n##_PreCreate(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) { \
-        Script script(__func__, inSelf, inOther);                                                         \
-        Line(1);                                                                                          \
-        self[g_VAR_namefamily] = key##_k;                                                                 \
+        Script script(__func__, inSelf, inOther);                                                      \
+        Line(1);                                                                                       \
+        self[g_VAR_namefamily] = key##_k;                                                              \
     }
 
 ZV_SETTINGS_FAMILY_CARD(Unlocks, 0, "tr_animals")

@@ -19,10 +19,10 @@ struct QualityRow {
     bool on[3];
 };
 constexpr QualityRow kQuality[] = {
-    {"Ripples", false, {false, false, true}},       {"NoiseEffect", false, {false, false, true}},
-    {"FractalNoise", false, {false, true, true}},   {"Posterize", false, {false, false, true}},
-    {"DeathLine", false, {false, false, true}},     {"Wall0", false, {true, false, false}},
-    {"Background", true, {false, false, true}},     {"Background_Pic", true, {true, true, false}},
+    {"Ripples", false, {false, false, true}},     {"NoiseEffect", false, {false, false, true}},
+    {"FractalNoise", false, {false, true, true}}, {"Posterize", false, {false, false, true}},
+    {"DeathLine", false, {false, false, true}},   {"Wall0", false, {true, false, false}},
+    {"Background", true, {false, false, true}},   {"Background_Pic", true, {true, true, false}},
 };
 
 void PreCreate(const char* label) {

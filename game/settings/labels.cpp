@@ -50,7 +50,7 @@ void zvl_Object_UI_ControllerTypeLabel_Step_0(CInstance* inSelf, CInstance* inOt
     if (global[g_VAR_controllertype] == kDeckPrompts) Call(f_instance_destroy);
 }
 
-#define ZV_SETTINGS_LABEL(object, key)                                                            \
+#define ZV_SETTINGS_LABEL(object, key)                                                           \
     void zvl_Object_##object##_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) { \
         Script script(__func__, inSelf, inOther);                                                \
         LabelDraw(key);                                                                          \

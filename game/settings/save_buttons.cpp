@@ -11,11 +11,16 @@ void PreCreate(const char* label) {
     self[g_VAR_desc] = Value(label);
 }
 
+// The pair opens 240 and 320 pixels right of the reset button, so the three are a quarter of the
+// template's width, side by side.
+constexpr double kPairScale = 0.25;
+
 void SlotStep(int slot) {
     Line(1);
     Call(f_event_inherited);
     Line(2);  // the active slot's switch is marked in every state
-    if (global[g_VAR_active_save] == slot) self.sprite_index() = AssetRef(REFTYPE_SPRITE, game::spr_button_selected);
+    if (global[g_VAR_active_save] == slot)
+        self.sprite_index() = AssetRef(REFTYPE_SPRITE, game::spr_button_selected);
 }
 
 void SlotClick(int slot) {
@@ -43,19 +48,19 @@ void DeleteSlotFiles(const Value& prefix, const char* suffix) {
 
 }  // namespace
 
-#define ZV_SETTINGS_SLOT_SWITCH(n)                                                                        \
+#define ZV_SETTINGS_SLOT_SWITCH(n)                                                                          \
     void zvl_Object_B_Save##n##Switch_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) { \
-        Script script(__func__, inSelf, inOther);                                                          \
-        Line(1);                                                                                           \
-        PreCreate("tr_save_" #n);                                                                          \
-    }                                                                                                      \
+        Script script(__func__, inSelf, inOther);                                                           \
+        Line(1);                                                                                            \
+        PreCreate("tr_save_" #n);                                                                           \
+    }                                                                                                       \
     void zvl_Object_B_Save##n##Switch_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {      \
-        Script script(__func__, inSelf, inOther);                                                          \
-        SlotStep(n);                                                                                       \
-    }                                                                                                      \
+        Script script(__func__, inSelf, inOther);                                                           \
+        SlotStep(n);                                                                                        \
+    }                                                                                                       \
     void zvl_Object_B_Save##n##Switch_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {    \
-        Script script(__func__, inSelf, inOther);                                                          \
-        SlotClick(n);                                                                                      \
+        Script script(__func__, inSelf, inOther);                                                           \
+        SlotClick(n);                                                                                       \
     }
 
 ZV_SETTINGS_SLOT_SWITCH(0)
@@ -89,6 +94,8 @@ void zvl_Object_B_ConfirmDeleteData_PreCreate_0(CInstance* inSelf, CInstance* in
     Script script(__func__, inSelf, inOther);
     Line(1);
     PreCreate("tr_b_confirmdelete");
+    Line(2);
+    self.image_xscale() = kPairScale;
 }
 
 void zvl_Object_B_ConfirmDeleteData_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -117,6 +124,8 @@ void zvl_Object_B_CancelDeleteData_PreCreate_0(CInstance* inSelf, CInstance* inO
     Script script(__func__, inSelf, inOther);
     Line(1);
     PreCreate("tr_b_canceldelete");
+    Line(2);
+    self.image_xscale() = kPairScale;
 }
 
 void zvl_Object_B_CancelDeleteData_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

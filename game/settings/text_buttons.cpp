@@ -15,9 +15,9 @@ struct LanguageStep {
     const char* displaySuffix;
 };
 constexpr LanguageStep kLanguageSteps[] = {
-    {1, 0, "tr_b_en", nullptr},   {0, 2, "tr_b_cn", "_Chinese"}, {2, 3, "tr_b_ru", "_Russian"},
-    {3, 4, "tr_b_pt", "_ref"},    {4, 5, "tr_b_es", nullptr},    {5, 6, "tr_b_it", nullptr},
-    {6, 7, "tr_b_jp", "_JP"},     {7, 1, "tr_b_fr", "_ref"},
+    {1, 0, "tr_b_en", nullptr}, {0, 2, "tr_b_cn", "_Chinese"}, {2, 3, "tr_b_ru", "_Russian"},
+    {3, 4, "tr_b_pt", "_ref"},  {4, 5, "tr_b_es", nullptr},    {5, 6, "tr_b_it", nullptr},
+    {6, 7, "tr_b_jp", "_JP"},   {7, 1, "tr_b_fr", "_ref"},
 };
 constexpr const char* kLanguageLabels[] = {"tr_b_en", "tr_b_fr", "tr_b_cn", "tr_b_ru",
                                            "tr_b_pt", "tr_b_es", "tr_b_it", "tr_b_jp"};

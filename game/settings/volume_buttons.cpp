@@ -10,7 +10,8 @@ namespace {
 constexpr int32_t kLeftButton = 1;
 constexpr int32_t kPad = 0;
 constexpr int32_t gp_face1 = 32769;
-constexpr int32_t kNoSprite = -4;
+// No sprite: the runner takes -1 for none.
+constexpr int32_t kNoSprite = -1;
 constexpr int32_t kSoundGroup = 1;
 constexpr int32_t kMusicGroup = 2;
 constexpr double kStep = 0.002;
@@ -43,10 +44,10 @@ void HoverAndHold() {
     const bool pad = !active.IsUndefined() && active == true;
     const Value cursor = AssetRef(REFTYPE_OBJECT, game::CursorController);
     Line(2);
-    const bool hovered = pad ? static_cast<bool>(Call(f_position_meeting, Of(cursor)[g_VAR__x],
-                                                      Of(cursor)[g_VAR__y], self.id()))
-                             : static_cast<bool>(Call(f_position_meeting, builtin.mouse_x(),
-                                                      builtin.mouse_y(), self.id()));
+    const bool hovered =
+        pad ? static_cast<bool>(
+                  Call(f_position_meeting, Of(cursor)[g_VAR__x], Of(cursor)[g_VAR__y], self.id()))
+            : static_cast<bool>(Call(f_position_meeting, builtin.mouse_x(), builtin.mouse_y(), self.id()));
     if (!hovered) {
         Line(3);
         self.image_alpha() = 0.7;
@@ -95,7 +96,7 @@ void ShowOrHide(const Volume& v, int32_t sprite) {
 
 }  // namespace
 
-#define ZV_SETTINGS_VOLUME_BUTTON(object, volume, sprite)                                           \
+#define ZV_SETTINGS_VOLUME_BUTTON(object, volume, sprite)                                            \
     void zvl_Object_##object##_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) { \
         Script script(__func__, inSelf, inOther);                                                    \
         PreCreate();                                                                                 \

@@ -100,6 +100,10 @@ class SettingsGame : public ::testing::Test {
     CInstance* manager = nullptr;
 };
 
+// The save slots and the unlock lists; the codex and the developer build: suites of their own.
+class SaveSlotsGame : public SettingsGame {};
+class CodexGame : public SettingsGame {};
+
 // Each button's cycle, click by click, from the value set first; the label follows on the same step.
 TEST_F(SettingsGame, EachButtonCyclesItsSettingAndLabel) {
     ASSERT_NO_FATAL_FAILURE(Begin());
@@ -243,7 +247,7 @@ TEST_F(SettingsGame, HeldVolumeButtonsStepEveryFrameAndVanishAtTheirEnd) {
 
 // Switching to slot 2 saves the device settings naming it, then restarts in process on it; the
 // active slot's switch does nothing.
-TEST_F(SettingsGame, ASlotSwitchSavesTheChoiceAndRestartsOnThatSlot) {
+TEST_F(SaveSlotsGame, ASlotSwitchSavesTheChoiceAndRestartsOnThatSlot) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     ASSERT_NO_FATAL_FAILURE(GoTo(game::Settings));
     EXPECT_EQ(SpriteOf(harness->FirstInstance("B_Save0Switch")), game::spr_button_selected);
@@ -261,7 +265,7 @@ TEST_F(SettingsGame, ASlotSwitchSavesTheChoiceAndRestartsOnThatSlot) {
 
 // The reset button shows and removes the confirmation pair; confirming deletes the active slot's
 // files only and the game comes back on the defaults.
-TEST_F(SettingsGame, DataDeletionWipesOnlyTheActiveSlot) {
+TEST_F(SaveSlotsGame, DataDeletionWipesOnlyTheActiveSlot) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     ASSERT_NO_FATAL_FAILURE(GoTo(game::Settings));
     for (const int shown : {1, 0, 1}) {
@@ -294,7 +298,7 @@ TEST_F(SettingsGame, DataDeletionWipesOnlyTheActiveSlot) {
     EXPECT_EQ(Global(g_VAR_soundvol).Real(), 0.5);   // the safeguard copy is not read
 }
 
-TEST_F(SettingsGame, UnlockAllAddsEveryObjectOnceAfterWhatWasThere) {
+TEST_F(SaveSlotsGame, UnlockAllAddsEveryObjectOnceAfterWhatWasThere) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     EXPECT_EQ(harness->InstanceCount("B_CheatUnlockAll"), 0);
     ASSERT_NO_FATAL_FAILURE(GoTo(game::Settings));
@@ -321,7 +325,7 @@ TEST_F(SettingsGame, UnlockAllAddsEveryObjectOnceAfterWhatWasThere) {
 
 // Only a developer build's rooms hold the developer tools: the settings room both, the home menu the
 // unlock-all button.
-TEST_F(SettingsGame, ADeveloperBuildPlacesTheDeveloperTools) {
+TEST_F(CodexGame, ADeveloperBuildPlacesTheDeveloperTools) {
     E2EOptions options;
     std::string error;
     ASSERT_TRUE(
@@ -341,7 +345,7 @@ TEST_F(SettingsGame, ADeveloperBuildPlacesTheDeveloperTools) {
 
 // The codex pages wrap both ways; each page's own button is marked and inert; the family cards take
 // their rooms' keys.
-TEST_F(SettingsGame, CodexPagesWrapAndMarkThePageShown) {
+TEST_F(CodexGame, CodexPagesWrapAndMarkThePageShown) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     ASSERT_NO_FATAL_FAILURE(GoTo(game::Unlocks));
     std::vector<std::string> families;

@@ -3,6 +3,8 @@
 // files the slot switch and the deletion write and remove, and paging through the codex.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,8 @@
 #include "game/game_variables.h"
 #include "game/settings/settings.h"
 #include "game/support/script_toolkit.h"
+#include "platform/window/window.h"
+#include "runner/shell/window/main_window.h"
 #include "tests/e2e/content_game.h"
 #include "tests/e2e/game_steps.h"
 #include "tests/e2e/harness.h"
@@ -243,6 +247,46 @@ TEST_F(SettingsGame, HeldVolumeButtonsStepEveryFrameAndVanishAtTheirEnd) {
     for (const auto& [volume, text] : std::vector<std::pair<double, std::string>>{
              {0, "[MidFont]0"}, {0.5, "[MidFont]50"}, {1, "[MidFont]100"}})
         EXPECT_EQ(zv::Call(f_string, settings::VolumeText(volume)) == Value(text), true) << text;
+}
+
+// With the gamepad in use only the cursor's place and the first face button count: held over an
+// increase button, the button steps the volume every frame; the mouse held elsewhere does nothing.
+class SettingsPadGame : public SettingsGame {};
+TEST_F(SettingsPadGame, TheGamepadCursorHoldsAVolumeButton) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    const int pad = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
+    ASSERT_GE(pad, 0) << SDL_GetError();
+    SDL_Joystick* stick = SDL_JoystickOpen(pad);
+    {
+        ASSERT_NO_FATAL_FAILURE(Begin());
+        OsInputEvent focus;
+        focus.kind = OsInputEvent::FocusGained;
+        OsWindow_InjectInput(g_MainWindow.window, focus);
+        ASSERT_NO_FATAL_FAILURE(GoTo(game::Settings));
+        CInstance* up = harness->FirstInstance("B_IncreaseSound");
+        CInstance* cursor = harness->FirstInstance("CursorController");
+        ASSERT_NE(up, nullptr);
+        ASSERT_NE(cursor, nullptr);
+        {
+            zv::Script scope("test", manager, manager);
+            zv::Of(zv::AssetRef(REFTYPE_OBJECT, game::CursorController))[g_VAR__x] =
+                harness->InstanceReal(up, "x");
+            zv::Of(zv::AssetRef(REFTYPE_OBJECT, game::CursorController))[g_VAR__y] =
+                harness->InstanceReal(up, "y");
+            zv::global[g_VAR_controlleractive] = true;
+        }
+        harness->RunFrames(2);
+        SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 1);
+        harness->RunFrames(10);
+        SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 0);
+        harness->RunFrames(2);
+        EXPECT_NEAR(Global(g_VAR_soundvol).Real(), 0.5 + 9.5 * 0.002, 0.0011);
+        EXPECT_NEAR(Builtin("audio_group_get_gain", 1).Real(), Global(g_VAR_soundvol).Real(), 1e-6);
+        harness.reset();
+    }
+    SDL_JoystickClose(stick);
+    SDL_JoystickDetachVirtual(pad);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
 }
 
 // Switching to slot 2 saves the device settings naming it, then restarts in process on it; the

@@ -203,6 +203,14 @@ TEST_F(SettingsGame, ViewShapeMovesTheCameraAndTheHandheldLosesTheControllerChoi
     EXPECT_EQ(harness->InstanceCount("B_Controller"), 0);
     EXPECT_EQ(harness->InstanceCount("UI_ControllerTypeLabel"), 0);
     EXPECT_EQ(Global(g_VAR_controllertype).Real(), 3);
+    // The one-object panel, made here as in a room of its own, draws at every view shape.
+    ASSERT_NE(GameSteps_CreateInstance("UI_Settings", 300, 300), nullptr);
+    for (const int controller : {3, 1}) {
+        SetGlobal(g_VAR_controllertype, controller);
+        ClickOn("B_Resolution");
+        harness->RunFrames(2);
+    }
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
 }
 
 // Held, a volume button moves its volume every frame and its group's gain with it, silently; at its
@@ -416,6 +424,25 @@ TEST_F(CodexGame, CodexPagesWrapAndMarkThePageShown) {
     harness->RunFrames(1);
     EXPECT_EQ(harness->CurrentRoom(), game::Unlocks);
     EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// The codex button opens the first page; from a shop it keeps the shop, and in the tutorial it
+// completes the codex step.
+TEST_F(CodexGame, TheCodexButtonKeepsAShopAndAdvancesTheTutorial) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {1}));
+    ASSERT_NO_FATAL_FAILURE(GoTo(game::Shop));
+    SetGlobal(g_VAR_difficulty, -1);
+    SetGlobal(g_VAR_tutorialstep, 12);
+    ASSERT_NE(GameSteps_CreateInstance("B_Wiki", 1400, 800), nullptr);
+    harness->RunFrames(1);
+    ClickOn("B_Wiki");
+    harness->RunFrames(1);
+    EXPECT_EQ(harness->CurrentRoom(), game::Unlocks);
+    EXPECT_EQ(Global(g_VAR_tutorialstep).Real(), 13);
+    // The shop was kept: going back finds the instance made in it.
+    ASSERT_NO_FATAL_FAILURE(GoTo(game::Shop));
+    EXPECT_EQ(harness->InstanceCount("B_Wiki"), 1);
 }
 
 }  // namespace

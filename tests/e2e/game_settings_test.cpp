@@ -175,6 +175,19 @@ TEST_F(SettingsGame, EachButtonCyclesItsSettingAndLabel) {
         EXPECT_EQ(Desc("B_Vibration"), flag ? "tr_b_vibrationdisable" : "tr_b_vibrationenable");
         EXPECT_EQ(Desc("B_ommetaphobia"), flag ? "tr_vsyncfalse" : "tr_vsynctrue");
     }
+    // Every source font the two buttons bind from is a font of the data file.
+    for (const char* family : {"", "_Chinese", "_Russian", "_JP"})
+        for (const char* size : {"_Small", "_Medium", "_Big"})
+            for (const char* body : {"B", "NB"})
+                EXPECT_TRUE(static_cast<bool>(
+                    Builtin("font_exists", Builtin("asset_get_index", std::string(body) + family + size))))
+                    << body << family << size;
+    for (const char* display :
+         {"BigFont", "Font1", "Font2", "FontMax", "MidFont", "MidFontLight", "TitleFont"})
+        for (const char* family : {"_ref", "_Chinese", "_Russian", "_JP"})
+            EXPECT_TRUE(static_cast<bool>(
+                Builtin("font_exists", Builtin("asset_get_index", std::string(display) + family))))
+                << display << family;
     EXPECT_FALSE(harness->ConsoleHas("not recognised")) << Console();
     EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
 }

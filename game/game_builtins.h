@@ -242,6 +242,10 @@
     X(instance_deactivate_object) \
     X(file_delete) \
     X(url_open_ext) \
+    X(array_unique) \
+    X(camera_set_view_pos) \
+    X(game_restart) \
+    X(round) \
     /* the list ends here */
 
 #define ZV_GAME_BUILTIN_DECLARE(name) extern ScriptBuiltin f_##name;

@@ -402,6 +402,7 @@
     X(_var) \
     X(NbCoins) \
     X(livenb) \
+    X(namefamily) \
     /* the list ends here */
 
 #define ZV_GAME_VARIABLE_DECLARE(name) extern CompiledNameEntry g_VAR_##name;

@@ -14,15 +14,16 @@
 #include "game/game_table.h"
 #include "tests/e2e/harness.h"
 
-// False, with the command in error, when the build failed.
+// False, with the command in error, when the build failed. switches go on the command line too.
 inline bool ContentCommand_Build(const std::string& zvpack, const std::string& contentFolder, E2EOptions* options,
-                                 std::string* error) {
+                                 std::string* error, const std::string& switches = "") {
     const std::string folder = (std::filesystem::temp_directory_path() /
                                 ("zv_content_command_" + std::to_string(::getpid())))
                                    .string();
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    const std::string command = zvpack + " -o " + folder + "/data.win -content " + contentFolder + " >/dev/null";
+    const std::string command = zvpack + " -o " + folder + "/data.win -content " + contentFolder + " " + switches +
+                                " >/dev/null";
     const bool built = std::system(command.c_str()) == 0;
     if (built) {
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {

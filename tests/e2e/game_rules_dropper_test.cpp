@@ -218,6 +218,8 @@ TEST_F(DropperGame, EmptyPileNoLivesAndButtonsDropNothing) {
         Press(x, y);
         EXPECT_EQ(harness->InstanceCount("Cherry"), 0) << button;
     }
+    // The codex button opened the codex; the arena keeps its state.
+    GoTo(game::Arena);
     EXPECT_EQ(PileLength(), 2);
     Press(1850, 400);
     EXPECT_EQ(harness->InstanceCount("Cherry"), 1) << "beside the buttons the press drops";

@@ -20,7 +20,8 @@ namespace {
 void Usage() {
     std::fprintf(
         stderr,
-        "usage: zvpack -o <data file> -content <folder> [-manifest <file>] [-debugger] [-cache <folder>]\n"
+        "usage: zvpack -o <data file> -content <folder> [-manifest <file>] [-debugger] [-developer]\n"
+        "              [-cache <folder>]\n"
         "       zvpack -content <folder> -ids <header> -namespace <name> [-manifest <file>]\n"
         "       zvpack -o <data file> [-name <project>] [-caption <text>] [-width <pixels>]\n"
         "              [-height <pixels>] [-speed <frames per second>] [-rooms <count>]\n");
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
     std::string idsHeader, manifest, codeNamespace;
     std::string cacheFolder = Zvpack_DefaultCacheFolder();
     bool debugger = false;
+    bool developer = false;
     GeneralInfo general;
     int32_t rooms = 1;
     for (int i = 1; i < argc; ++i) {
@@ -67,6 +69,11 @@ int main(int argc, char** argv) {
         // profiles and talks to the IDE.
         if (std::strcmp(a, "-debugger") == 0) {
             debugger = true;
+            continue;
+        }
+        // A switch without a value: the rooms keep their developer tools.
+        if (std::strcmp(a, "-developer") == 0 || std::strcmp(a, "--developer") == 0) {
+            developer = true;
             continue;
         }
         if (ok && std::strcmp(a, "-o") == 0) {
@@ -136,7 +143,7 @@ int main(int argc, char** argv) {
         ContentSideFiles sideFiles;
         ContentIds ids;
         if (!Zvpack_BuildContentFolder(content, Zvpack_GameContentNames(), &bytes, &error, &sideFiles, &ids,
-                                       debugger)) {
+                                       debugger, developer)) {
             std::fprintf(stderr, "zvpack: %s\n", error.c_str());
             return 1;
         }

@@ -33,16 +33,17 @@ struct ContentIds {
 // The data file's bytes from the text of a game description (game.json); false with a message
 // naming the file, the place in it and what is wrong (nothing is written then). Files the
 // description names are looked for in folder (the working folder when empty). ids, when given,
-// receives the manifest. debugger clears the debugger-off byte whatever the description says.
+// receives the manifest. debugger clears the debugger-off byte whatever the description says;
+// developer keeps the room instances marked "developer", which are left out otherwise.
 bool Zvpack_BuildContentText(const std::string& json, const ContentNames& functions,
                              std::vector<uint8_t>* out, std::string* error, const std::string& folder = "",
                              ContentSideFiles* sideFiles = nullptr, ContentIds* ids = nullptr,
-                             bool debugger = false);
+                             bool debugger = false, bool developer = false);
 // The same from <folder>/game.json.
 bool Zvpack_BuildContentFolder(const std::string& folder, const ContentNames& functions,
                                std::vector<uint8_t>* out, std::string* error,
                                ContentSideFiles* sideFiles = nullptr, ContentIds* ids = nullptr,
-                               bool debugger = false);
+                               bool debugger = false, bool developer = false);
 // Only the ids (manifest and header), without drawing or encoding anything: what the build runs
 // before it compiles the game's code.
 bool Zvpack_ContentIdsText(const std::string& json, const ContentNames& functions, const std::string& folder,

@@ -36,9 +36,11 @@ bool ReadRoot(const std::string& folder, std::string* text, std::string* error) 
 
 bool Zvpack_BuildContentText(const std::string& json, const ContentNames& functions,
                              std::vector<uint8_t>* out, std::string* error, const std::string& folder,
-                             ContentSideFiles* sideFiles, ContentIds* ids, bool debugger) {
+                             ContentSideFiles* sideFiles, ContentIds* ids, bool debugger,
+                             bool developer) {
     try {
         Game game;
+        game.developer = developer;
         LoadAndCatalogue(json, kRootFile, functions, folder, &game);
         ReadGeneral(&game);
         if (debugger) game.general.releaseFlag = 0;
@@ -71,10 +73,10 @@ bool Zvpack_BuildContentText(const std::string& json, const ContentNames& functi
 
 bool Zvpack_BuildContentFolder(const std::string& folder, const ContentNames& functions,
                                std::vector<uint8_t>* out, std::string* error, ContentSideFiles* sideFiles,
-                               ContentIds* ids, bool debugger) {
+                               ContentIds* ids, bool debugger, bool developer) {
     std::string text;
     return ReadRoot(folder, &text, error) &&
-           Zvpack_BuildContentText(text, functions, out, error, folder, sideFiles, ids, debugger);
+           Zvpack_BuildContentText(text, functions, out, error, folder, sideFiles, ids, debugger, developer);
 }
 
 bool Zvpack_ContentIdsText(const std::string& json, const ContentNames& functions, const std::string& folder,

@@ -129,6 +129,7 @@ struct Game {
     Catalogue catalogue;
     std::map<std::string, int32_t> codeIndices;  // compiled functions by name
     GeneralInfo general;
+    bool developer = false;  // rooms keep the instances marked "developer"
     OptionsInfo options;
     std::vector<std::optional<SpriteInfo>> sprites;
     std::vector<std::vector<size_t>> spriteEntries;  // each sprite's frames as indices into entries

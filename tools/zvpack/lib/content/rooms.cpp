@@ -310,8 +310,10 @@ void ReadRooms(Game* game) {
                     const std::string here = At(At(at, "instances"), n);
                     Keys(inst, here,
                          {"object", "x", "y", "xscale", "yscale", "angle", "colour", "alpha", "frame",
-                          "image_speed", "creation_code", "pre_creation_code"});
+                          "image_speed", "creation_code", "pre_creation_code", "developer"});
                     if (!Member(inst, "object")) FailAt(At(here, "object"), "is missing");
+                    // Developer tools stand only in a developer build's rooms.
+                    if (Bool(inst, "developer", false, here) && !game->developer) return;
                     RoomInstanceInfo record;
                     record.object = Ref(*game, kKindObject, inst, "object", here);
                     record.x = Int(inst, "x", 0, -kFar, kFar, here);

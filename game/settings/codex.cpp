@@ -1,0 +1,242 @@
+// The codex: seven pages, each a room at the end of the room order, opened from the arena and the
+// shops and paged with wrap-around; each page's header cards introduce what it lists.
+#include "game/settings/settings.h"
+
+using namespace zv;
+
+namespace {
+
+constexpr int32_t fa_center = 1;
+constexpr int32_t fa_middle = 1;
+constexpr int32_t c_white = 0xFFFFFF;
+constexpr int32_t kCardColour = 5046335;
+constexpr int32_t kLabelMargin = 20;
+constexpr int32_t kTutorialCodexStep = 12;
+
+Value RoomRef(int32_t room) {
+    return AssetRef(REFTYPE_ROOM, room);
+}
+
+bool InArena() {
+    return Room() == game::Arena;
+}
+
+void PreCreate(const char* label) {
+    Call(f_event_inherited);
+    self[g_VAR_desc] = Value(label);
+}
+
+// A header card: heading over explanation in a half-transparent box of a fixed size.
+void CardDraw(const Value& heading, const Value& explanation, int32_t leftPadding, int32_t width,
+              int32_t height) {
+    Line(1);
+    Call(f_draw_set_alpha, 0.5);
+    Line(2);
+    const Value text =
+        "[BigFont]"_k + Call(zvl_Script_Text, heading) + "\n[MidFont]" + Call(zvl_Script_Text, explanation);
+    Line(3);
+    Value element = Call(zvl_Script_vevizuri, text, Value());
+    element = Invoke(element, textlib::v_padding, leftPadding, 10, 10, 10);
+    Line(4);
+    Invoke(element, textlib::v_fit_to_box, width, height);
+    Line(5);
+    Call(f_draw_set_colour, kCardColour);
+    Line(6);
+    const Value y = self.y() - global[g_VAR_correctheightUI];
+    const Value box = Invoke(element, textlib::v_get_bbox, self.x(), y);
+    Line(7);  // the box's size is fixed, whatever the text's
+    const Value left = box[textlib::v_left];
+    const Value top = box[textlib::v_top];
+    Call(f_draw_roundrect, left, top, left + width, top + height, false);
+    Line(8);
+    Invoke(element, textlib::v_draw, self.x(), y);
+    Line(9);
+    Call(f_draw_set_alpha, 1);
+}
+
+void PageStep(int32_t target) {
+    Line(1);  // the page shown: marked, and neither hovered nor clicked
+    if (Room() == target) {
+        self.sprite_index() = AssetRef(REFTYPE_SPRITE, game::spr_button_selected);
+        return;
+    }
+    Line(2);
+    Call(f_event_inherited);
+}
+
+void PageClick(int32_t target) {
+    Line(1);
+    Call(f_event_inherited);
+    Line(2);
+    if (!(Room() == target)) Call(f_room_goto, RoomRef(target));
+}
+
+}  // namespace
+
+void zvl_Object_B_Wiki_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);
+    PreCreate("tr_b_wiki");
+}
+
+void zvl_Object_B_Wiki_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);
+    Call(f_event_inherited);
+    Line(2);  // hidden in the arena early in the tutorial; the dropper shows it again later
+    if (InArena() && global[g_VAR_difficulty] == -1 && global[g_VAR_tutorialstep] < kTutorialCodexStep) {
+        With(game::B_Wiki, [&] { self.visible() = false; });
+        Call(f_instance_deactivate_object, game::B_Wiki);
+    }
+}
+
+void zvl_Object_B_Wiki_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);  // inert in the arena while the interface is hidden
+    if (!(global[g_VAR_visibilily_ui] == true || !InArena())) return;
+    Line(2);  // a shop keeps its offers while the codex is open
+    if (Room() == game::Shop || Room() == game::PassiveShop) builtin.room_persistent() = true;
+    Line(3);
+    if (global[g_VAR_difficulty] == -1 && global[g_VAR_tutorialstep] == kTutorialCodexStep)
+        global[g_VAR_tutorialstep] = kTutorialCodexStep + 1;
+    Line(4);
+    Call(f_room_goto, RoomRef(game::Unlocks));
+    Line(5);
+    Call(f_event_inherited);
+}
+
+void zvl_Object_B_Wiki_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);  // the face4 prompt, then the label
+    self[g_VAR__text] =
+        Call(zvl_Script_vevizuri,
+             Call(zvl_Script_ShowControllerInput, global[g_VAR_controllertype], "face4", true) +
+                 Call(zvl_Script_Text, self[g_VAR_desc]),
+             Value());
+    Line(2);
+    Invoke(self[g_VAR__text], textlib::v_align, fa_center, fa_middle);
+    Invoke(self[g_VAR__text], textlib::v_blend, c_white, 1);
+    Invoke(self[g_VAR__text], textlib::v_scale, 1);
+    Invoke(self[g_VAR__text], textlib::v_scale_to_box, self.sprite_width() - kLabelMargin,
+           self.sprite_height());
+    const bool shown = global[g_VAR_visibilily_ui] == true || !InArena();
+    Line(3);
+    if (shown) Invoke(self[g_VAR__text], textlib::v_draw, self.x(), self.y() - global[g_VAR_correctheightUI]);
+    Line(4);
+    if (!shown) self.image_alpha() = 0;
+    Line(5);
+    if (shown) self.image_alpha() = 1;
+}
+
+void zvl_Object_B_WikiHome_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);
+    PreCreate("tr_b_wiki");
+}
+
+void zvl_Object_B_WikiHome_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);
+    Call(f_event_inherited);
+    Line(2);
+    Call(f_room_goto, RoomRef(game::Unlocks));
+}
+
+void zvl_Object_B_NextWiki_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);
+    PreCreate("tr_b_next");
+}
+
+void zvl_Object_B_NextWiki_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);
+    Call(f_event_inherited);
+    Line(2);  // the last page wraps to the first
+    if (!(Room() == game::Unlocks_Child_5))
+        Call(f_room_goto_next);
+    else
+        Call(f_room_goto, RoomRef(game::Unlocks));
+}
+
+void zvl_Object_B_PreviousWiki_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);
+    PreCreate("tr_b_previous");
+}
+
+void zvl_Object_B_PreviousWiki_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);
+    Call(f_event_inherited);
+    Line(2);  // the first page wraps to the last
+    if (!(Room() == game::Unlocks))
+        Call(f_room_goto_previous);
+    else
+        Call(f_room_goto, RoomRef(game::Unlocks_Child_5));
+}
+
+#define ZV_SETTINGS_PAGE_BUTTON(n, room)                                                                  \
+    void zvl_Object_B_Page##n##Wiki_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) { \
+        Script script(__func__, inSelf, inOther);                                                         \
+        Line(1);                                                                                          \
+        PreCreate("tr_codex_page" #n);                                                                    \
+    }                                                                                                     \
+    void zvl_Object_B_Page##n##Wiki_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {      \
+        Script script(__func__, inSelf, inOther);                                                         \
+        PageStep(room);                                                                                   \
+    }                                                                                                     \
+    void zvl_Object_B_Page##n##Wiki_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {    \
+        Script script(__func__, inSelf, inOther);                                                         \
+        PageClick(room);                                                                                  \
+    }
+
+ZV_SETTINGS_PAGE_BUTTON(1, game::Unlocks)
+ZV_SETTINGS_PAGE_BUTTON(2, game::Unlocks_Child_0)
+ZV_SETTINGS_PAGE_BUTTON(3, game::Unlocks_Child_1)
+ZV_SETTINGS_PAGE_BUTTON(4, game::Unlocks_Child_2)
+ZV_SETTINGS_PAGE_BUTTON(5, game::Unlocks_Child_3)
+ZV_SETTINGS_PAGE_BUTTON(6, game::Unlocks_Child_4)
+ZV_SETTINGS_PAGE_BUTTON(7, game::Unlocks_Child_5)
+
+void zvl_Object_UI_Family_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);
+    Call(f_event_inherited);
+    Line(2);
+    self[g_VAR_namefamily] = "tr_celestials"_k;
+}
+
+void zvl_Object_UI_Family_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    CardDraw(self[g_VAR_namefamily] + "2", self[g_VAR_namefamily], 20, 608, 250);
+}
+
+void zvl_Object_UI_Medals_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    CardDraw("tr_medalsfamily2"_k, "tr_medalsfamily"_k, 30, 1280, 200);
+}
+
+void zvl_Object_UI_PassiveCodex_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    CardDraw("tr_passive2"_k, "tr_passive"_k, 30, 1280, 125);
+}
+
+// The family cards' per-instance code in the codex rooms.
+#define ZV_SETTINGS_FAMILY_CARD(room, n, key)                                                          \
+    void zvl_RoomCC_##room##_##n##_PreCreate(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) { \
+        Script script(__func__, inSelf, inOther);                                                      \
+        Line(1);                                                                                       \
+        self[g_VAR_namefamily] = key##_k;                                                              \
+    }
+
+ZV_SETTINGS_FAMILY_CARD(Unlocks, 0, "tr_animals")
+ZV_SETTINGS_FAMILY_CARD(Unlocks, 1, "tr_fruits")
+ZV_SETTINGS_FAMILY_CARD(Unlocks_Child_0, 0, "tr_sportballs")
+ZV_SETTINGS_FAMILY_CARD(Unlocks_Child_0, 1, "tr_discoballs")
+ZV_SETTINGS_FAMILY_CARD(Unlocks_Child_1, 0, "tr_celestials")
+ZV_SETTINGS_FAMILY_CARD(Unlocks_Child_1, 1, "tr_storage")
+ZV_SETTINGS_FAMILY_CARD(Unlocks_Child_4, 0, "tr_strangeletters")
+ZV_SETTINGS_FAMILY_CARD(Unlocks_Child_4, 1, "tr_transportation")
+ZV_SETTINGS_FAMILY_CARD(Unlocks_Child_5, 0, "tr_malus")
+ZV_SETTINGS_FAMILY_CARD(Unlocks_Child_5, 1, "tr_other")

@@ -1,0 +1,51 @@
+// The settings room's shared pieces: rebinding the interface fonts, and the texts of the labels.
+#include "game/settings/settings.h"
+
+using namespace zv;
+
+namespace settings {
+
+namespace {
+
+constexpr const char* kDisplayFonts[] = {"BigFont", "Font1",        "Font2",    "FontMax",
+                                         "MidFont", "MidFontLight", "TitleFont"};
+
+// The library refuses a copy onto a name that exists, so the name goes first.
+void CopyFont(const Value& source, const char* name) {
+    Call(zvl_Script_vevizuri_font_delete, name);
+    Call(zvl_Script_vevizuri_font_duplicate, source, name);
+}
+
+}  // namespace
+
+const char* BodyFamily(const Value& locale) {
+    if (locale == 2) return "_Chinese";
+    if (locale == 3) return "_Russian";
+    if (locale == 7) return "_JP";
+    return "";
+}
+
+void BindBodyFonts(const Value& size, const char* family) {
+    // Three separate tests, as an out-of-range size binds nothing.
+    const char* sizes[] = {"_Small", "_Medium", "_Big"};
+    for (int n = 0; n < 3; ++n) {
+        if (!(size == n)) continue;
+        CopyFont(Value("B") + family + sizes[n], "B");
+        CopyFont(Value("NB") + family + sizes[n], "NB");
+    }
+}
+
+void BindDisplayFonts(const char* suffix) {
+    for (const char* name : kDisplayFonts) CopyFont(Value(name) + suffix, name);
+}
+
+void DrawInterfaceText(const Value& text, const Value& x, const Value& y) {
+    const Value element = Call(zvl_Script_vevizuri, text, Value());
+    Invoke(element, textlib::v_draw, x, y - global[g_VAR_correctheightUI]);
+}
+
+Value VolumeText(const Value& volume) {
+    return "[MidFont]"_k + Call(f_string, Call(f_round, volume * 100));
+}
+
+}  // namespace settings

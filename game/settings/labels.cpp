@@ -1,0 +1,85 @@
+// The settings room's names and volume values, drawn in the GUI layer every frame; the panel writes
+// them all from one object.
+#include "game/settings/settings.h"
+
+using namespace zv;
+
+namespace {
+
+constexpr int32_t kDeckPrompts = 3;
+
+void LabelDraw(const char* key) {
+    Line(1);  // vevizuri(Text(key), undefined).draw(x, y - global.correctheightUI);
+    settings::DrawInterfaceText(Call(zvl_Script_Text, key), self.x(), self.y());
+}
+
+void VolumeDraw(const CompiledNameEntry& volume) {
+    Line(1);  // vevizuri("[MidFont]" + string(round(volume * 100)), undefined).draw(...);
+    settings::DrawInterfaceText(settings::VolumeText(global[volume]), self.x(), self.y());
+}
+
+}  // namespace
+
+void zvl_Object_UI_Settings_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    const auto name = [](const char* key) { return Call(zvl_Script_Text, key); };
+    Line(1);  // the first name stands at a fixed point, the others at the panel's
+    settings::DrawInterfaceText(name("tr_ui_aa"), 512, 512);
+    Line(2);
+    if (!(global[g_VAR_controllertype] == kDeckPrompts))
+        settings::DrawInterfaceText(name("tr_ui_controllertypelabel"), self.x(), self.y());
+    Line(3);
+    for (const char* key : {"tr_ui_cursorspeed", "tr_ui_fontsize", "tr_ui_fps", "tr_ui_fullscreen",
+                            "tr_ui_language", "tr_ui_music"})
+        settings::DrawInterfaceText(name(key), self.x(), self.y());
+    Line(4);
+    settings::DrawInterfaceText(settings::VolumeText(global[g_VAR_musicvol]), self.x(), self.y());
+    Line(5);
+    for (const char* key : {"tr_ui_resolution", "tr_ui_save", "tr_ui_sound"})
+        settings::DrawInterfaceText(name(key), self.x(), self.y());
+    Line(6);
+    settings::DrawInterfaceText(settings::VolumeText(global[g_VAR_soundvol]), self.x(), self.y());
+    Line(7);
+    for (const char* key : {"tr_ui_vibrations", "tr_ui_vsync"})
+        settings::DrawInterfaceText(name(key), self.x(), self.y());
+}
+
+void zvl_Object_UI_ControllerTypeLabel_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);  // the handheld's prompts offer no choice, so no name for it
+    if (global[g_VAR_controllertype] == kDeckPrompts) Call(f_instance_destroy);
+}
+
+#define ZV_SETTINGS_LABEL(object, key)                                                           \
+    void zvl_Object_##object##_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) { \
+        Script script(__func__, inSelf, inOther);                                                \
+        LabelDraw(key);                                                                          \
+    }
+
+ZV_SETTINGS_LABEL(UI_AA, "tr_ui_aa")
+ZV_SETTINGS_LABEL(UI_ControllerTypeLabel, "tr_ui_controllertypelabel")
+ZV_SETTINGS_LABEL(UI_CursorSpeedLabel, "tr_ui_cursorspeed")
+ZV_SETTINGS_LABEL(UI_FontSizeLabel, "tr_ui_fontsize")
+ZV_SETTINGS_LABEL(UI_FPSlabel, "tr_ui_fps")
+ZV_SETTINGS_LABEL(UI_FullScreenLabel, "tr_ui_fullscreen")
+ZV_SETTINGS_LABEL(UI_LanguageLabel, "tr_ui_language")
+ZV_SETTINGS_LABEL(UI_MusicLabel, "tr_ui_music")
+ZV_SETTINGS_LABEL(UI_Ommetaphobia, "tr_ui_ommetaphobia")
+ZV_SETTINGS_LABEL(UI_Perf, "tr_ui_perf")
+ZV_SETTINGS_LABEL(UI_PerfPhy, "tr_ui_perfphy")
+ZV_SETTINGS_LABEL(UI_ResolutionLabel, "tr_ui_resolution")
+ZV_SETTINGS_LABEL(UI_SaveLabel, "tr_ui_save")
+ZV_SETTINGS_LABEL(UI_Shortcuts, "tr_ui_shortcuts")
+ZV_SETTINGS_LABEL(UI_SoundLabel, "tr_ui_sound")
+ZV_SETTINGS_LABEL(UI_VibrationsLabel, "tr_ui_vibrations")
+ZV_SETTINGS_LABEL(UI_Vsync, "tr_ui_vsync")
+
+void zvl_Object_UI_MusicVol_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    VolumeDraw(g_VAR_musicvol);
+}
+
+void zvl_Object_UI_SoundVol_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    VolumeDraw(g_VAR_soundvol);
+}

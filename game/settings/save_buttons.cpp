@@ -1,0 +1,139 @@
+// The save-slot switches, the reset-data button and its confirmation pair. A slot change and a
+// deletion both end in an in-process restart; the flag keeps the platform running across it.
+#include "game/settings/settings.h"
+
+using namespace zv;
+
+namespace {
+
+void PreCreate(const char* label) {
+    Call(f_event_inherited);
+    self[g_VAR_desc] = Value(label);
+}
+
+// The pair opens 240 and 320 pixels right of the reset button, so the three are a quarter of the
+// template's width, side by side.
+constexpr double kPairScale = 0.25;
+
+void SlotStep(int slot) {
+    Line(1);
+    Call(f_event_inherited);
+    Line(2);  // the active slot's switch is marked in every state
+    if (global[g_VAR_active_save] == slot)
+        self.sprite_index() = AssetRef(REFTYPE_SPRITE, game::spr_button_selected);
+}
+
+void SlotClick(int slot) {
+    Line(1);
+    Call(f_event_inherited);
+    Line(2);
+    if (global[g_VAR_active_save] == slot) return;
+    Line(3);
+    global[g_VAR_active_save] = slot;
+    Line(4);  // the device settings name the new slot before anything else
+    Call(zvl_Script_SaveDeviceData);
+    Line(5);
+    Call(zvl_Script_LoadPlayerData);
+    Line(6);
+    global[g_VAR_is_game_restarting] = true;
+    Line(7);
+    Call(f_game_restart);
+}
+
+// The active slot's progress and run files, for a slot's suffix ("" for slot 0).
+void DeleteSlotFiles(const Value& prefix, const char* suffix) {
+    for (const char* stem : {"playerdata", "savedgame", "saveddatagame"})
+        Call(f_file_delete, prefix + stem + suffix + ".save");
+}
+
+}  // namespace
+
+#define ZV_SETTINGS_SLOT_SWITCH(n)                                                                          \
+    void zvl_Object_B_Save##n##Switch_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) { \
+        Script script(__func__, inSelf, inOther);                                                           \
+        Line(1);                                                                                            \
+        PreCreate("tr_save_" #n);                                                                           \
+    }                                                                                                       \
+    void zvl_Object_B_Save##n##Switch_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {      \
+        Script script(__func__, inSelf, inOther);                                                           \
+        SlotStep(n);                                                                                        \
+    }                                                                                                       \
+    void zvl_Object_B_Save##n##Switch_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {    \
+        Script script(__func__, inSelf, inOther);                                                           \
+        SlotClick(n);                                                                                       \
+    }
+
+ZV_SETTINGS_SLOT_SWITCH(0)
+ZV_SETTINGS_SLOT_SWITCH(1)
+ZV_SETTINGS_SLOT_SWITCH(2)
+
+void zvl_Object_B_ResetData_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);
+    PreCreate("tr_b_resetdata");
+}
+
+void zvl_Object_B_ResetData_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);
+    Call(f_event_inherited);
+    Line(2);  // shown: remove the pair; else place it beside this button
+    if (Call(f_instance_exists, game::B_ConfirmDeleteData)) {
+        Line(3);
+        With(game::B_ConfirmDeleteData, [&] { Call(f_instance_destroy); });
+        With(game::B_CancelDeleteData, [&] { Call(f_instance_destroy); });
+    } else {
+        Line(4);
+        Call(f_instance_create_layer, self.x() + 240, self.y(), "Buttons", game::B_ConfirmDeleteData);
+        Line(5);
+        Call(f_instance_create_layer, self.x() + 320, self.y(), "Buttons", game::B_CancelDeleteData);
+    }
+}
+
+void zvl_Object_B_ConfirmDeleteData_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);
+    PreCreate("tr_b_confirmdelete");
+    Line(2);
+    self.image_xscale() = kPairScale;
+}
+
+void zvl_Object_B_ConfirmDeleteData_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);
+    Call(f_event_inherited);
+    const Value prefix = Call(f_string, global[g_VAR_u_id]);
+    Line(2);  // slot 0 also loses the names of the older, unprefixed naming, first
+    if (global[g_VAR_active_save] == 0) {
+        Call(f_file_delete, "savedgame.save");
+        Call(f_file_delete, "saveddatagame.save");
+        Call(f_file_delete, "playerdata.save");
+        DeleteSlotFiles(prefix, "");
+    }
+    Line(3);
+    if (global[g_VAR_active_save] == 1) DeleteSlotFiles(prefix, "_1");
+    Line(4);
+    if (global[g_VAR_active_save] == 2) DeleteSlotFiles(prefix, "_2");
+    Line(5);
+    global[g_VAR_is_game_restarting] = true;
+    Line(6);
+    Call(f_game_restart);
+}
+
+void zvl_Object_B_CancelDeleteData_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);
+    PreCreate("tr_b_canceldelete");
+    Line(2);
+    self.image_xscale() = kPairScale;
+}
+
+void zvl_Object_B_CancelDeleteData_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);
+    Call(f_event_inherited);
+    Line(2);
+    With(game::B_ConfirmDeleteData, [&] { Call(f_instance_destroy); });
+    Line(3);
+    With(game::B_CancelDeleteData, [&] { Call(f_instance_destroy); });
+}

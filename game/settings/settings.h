@@ -1,0 +1,34 @@
+// What the settings room's buttons, its labels and the codex pages share.
+#pragma once
+
+#include "content_ids/game.h"
+#include "game/game_builtins.h"
+#include "game/game_scripts.h"
+#include "game/game_variables.h"
+#include "game/settings/settings_functions.h"
+#include "game/support/script_toolkit.h"
+#include "runner/core/compiled/string_constant.h"
+#include "textlib/support/library_script.h"
+#include "textlib/support/names.h"
+#include "textlib/textlib_functions.h"
+
+namespace settings {
+
+// The script family's suffix of a source body font ("B" + family + size): "" for the Latin
+// languages, "_Chinese" for 2, "_Russian" for 3, "_JP" for 7.
+const char* BodyFamily(const zv::Value& locale);
+
+// "B" and "NB" become copies of the cell of the size (0 small, 1 medium, 2 big) and the family;
+// a size outside them leaves both as they are.
+void BindBodyFonts(const zv::Value& size, const char* family);
+
+// The seven display fonts become copies of their sources with the suffix ("_ref", "_Chinese"...).
+void BindDisplayFonts(const char* suffix);
+
+// text's element drawn with its top-left corner at (x, y - global.correctheightUI).
+void DrawInterfaceText(const zv::Value& text, const zv::Value& x, const zv::Value& y);
+
+// The translation of a volume as a whole percentage in the mid font: "[MidFont]50".
+zv::Value VolumeText(const zv::Value& volume);
+
+}  // namespace settings

@@ -399,6 +399,12 @@
     X(usbtrigger) \
     X(nbmeteorites) \
     X(temp) \
+    X(tooltip_timer) \
+    X(tooltip_hover_for) \
+    X(mouse_x_prev) \
+    X(mouse_y_prev) \
+    X(descLocked) \
+    X(ypos) \
     /* the list ends here */
 
 #define ZV_GAME_VARIABLE_DECLARE(name) extern CompiledNameEntry g_VAR_##name;

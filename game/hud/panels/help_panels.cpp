@@ -81,32 +81,29 @@ Value ObjectiveList() {
     return t;
 }
 
+// A help icon of the HUD: hidden with it; under the pointer its panel, the text made only then.
+template <class MakeText>
+void HudHelpDraw(int32_t object, MakeText makeText, bool wrapped, double dy) {
+    if (!HudIconShown()) return;
+    Line(2);  // if (hovered) the panel
+    if (HelpPanel_Hovered()) HelpPanel_Draw(object, makeText(), wrapped, dy);
+    IconAtRest();
+}
+
 }  // namespace
 
-void zvl_Object_UI_CursorQuestion_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
-    Script script(__func__, inSelf, inOther);
-    IconAtRest();
-}
-void zvl_Object_UI_DeletersQuestion_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
-    Script script(__func__, inSelf, inOther);
-    IconAtRest();
-}
-void zvl_Object_UI_HealthQuestion_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
-    Script script(__func__, inSelf, inOther);
-    IconAtRest();
-}
-void zvl_Object_UI_MoneyQuestion_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
-    Script script(__func__, inSelf, inOther);
-    IconAtRest();
-}
-void zvl_Object_UI_ObjectiveQuestion_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
-    Script script(__func__, inSelf, inOther);
-    IconAtRest();
-}
-void zvl_Object_UI_ScoreQuestion_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
-    Script script(__func__, inSelf, inOther);
-    IconAtRest();
-}
+#define ZV_HELP_CREATE(object)                                                                    \
+    void zvl_Object_##object##_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) { \
+        Script script(__func__, inSelf, inOther);                                                 \
+        IconAtRest();                                                                             \
+    }
+ZV_HELP_CREATE(UI_CursorQuestion)
+ZV_HELP_CREATE(UI_DeletersQuestion)
+ZV_HELP_CREATE(UI_HealthQuestion)
+ZV_HELP_CREATE(UI_MoneyQuestion)
+ZV_HELP_CREATE(UI_ObjectiveQuestion)
+ZV_HELP_CREATE(UI_ScoreQuestion)
+#undef ZV_HELP_CREATE
 
 void zvl_Object_UI_CursorQuestion_Mouse_3(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
@@ -138,50 +135,38 @@ void zvl_Object_UI_CursorQuestion_Draw_64(CInstance* inSelf, CInstance* inOther,
 
 void zvl_Object_UI_DeletersQuestion_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    if (!HudIconShown()) return;
-    Line(2);
-    if (HelpPanel_Hovered())
-        HelpPanel_Draw(game::UI_DeletersQuestion, Call(zvl_Script_Text, "tr_hintdeleters", Glyph("face2")),
-                       true, kPanelTop);
-    IconAtRest();
+    HudHelpDraw(
+        game::UI_DeletersQuestion, [] { return Call(zvl_Script_Text, "tr_hintdeleters", Glyph("face2")); },
+        true, kPanelTop);
 }
 
 void zvl_Object_UI_HealthQuestion_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    if (!HudIconShown()) return;
-    Line(2);
-    if (HelpPanel_Hovered())
-        HelpPanel_Draw(game::UI_HealthQuestion, Call(zvl_Script_Text, "tr_hinthealth"), true,
-                       kHealthPanelTop);
-    IconAtRest();
+    HudHelpDraw(
+        game::UI_HealthQuestion, [] { return Call(zvl_Script_Text, "tr_hinthealth"); }, true,
+        kHealthPanelTop);
 }
 
 void zvl_Object_UI_MoneyQuestion_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    if (!HudIconShown()) return;
-    Line(2);
-    if (HelpPanel_Hovered()) HelpPanel_Draw(game::UI_MoneyQuestion, MoneyText(), false, kPanelTop);
-    IconAtRest();
+    HudHelpDraw(game::UI_MoneyQuestion, MoneyText, false, kPanelTop);
 }
 
 void zvl_Object_UI_ScoreQuestion_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    if (!HudIconShown()) return;
-    Line(2);
-    if (HelpPanel_Hovered())
-        HelpPanel_Draw(game::UI_ScoreQuestion, Call(zvl_Script_Text, "tr_hintscore"), true, kPanelTop);
-    IconAtRest();
+    HudHelpDraw(
+        game::UI_ScoreQuestion, [] { return Call(zvl_Script_Text, "tr_hintscore"); }, true, kPanelTop);
 }
 
 void zvl_Object_UI_ObjectiveQuestion_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    if (!HudIconShown()) return;
-    Line(2);
-    if (HelpPanel_Hovered()) {
-        Line(3);  // if (global.difficulty == -1 && global.tutorialstep == 11) global.tutorialstep = 12;
-        if (global[g_VAR_difficulty] == -1 && global[g_VAR_tutorialstep] == 11)
-            global[g_VAR_tutorialstep] = 12;
-        HelpPanel_Draw(game::UI_ObjectiveQuestion, ObjectiveList(), false, kPanelTop);
-    }
-    IconAtRest();
+    HudHelpDraw(
+        game::UI_ObjectiveQuestion,
+        [] {
+            Line(3);  // if (global.difficulty == -1 && global.tutorialstep == 11) global.tutorialstep = 12;
+            if (global[g_VAR_difficulty] == -1 && global[g_VAR_tutorialstep] == 11)
+                global[g_VAR_tutorialstep] = 12;
+            return ObjectiveList();
+        },
+        false, kPanelTop);
 }

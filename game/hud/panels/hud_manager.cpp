@@ -1,12 +1,15 @@
 // UIManager: the hover tooltip of the piece resting under the pointer, with its family line and, in
 // the codex, its all-time counters; in the passive shop every offered passive's description.
 #include <initializer_list>
+#include <string>
 
 #include "game/hud/panels/panels.h"
 #include "game/rules/dropper/dropper.h"
 
 using namespace zv;
 using namespace panels;
+using dropper::FamilyKeys;
+using dropper::FamilyOf;
 using dropper::PointerX;
 using dropper::PointerY;
 using zv::textlib::Invoke;
@@ -34,33 +37,6 @@ bool InCodex() {
 bool EndScreenShown(int32_t screen) {
     const Value object = Value(screen);
     return Call(f_instance_exists, object) && Of(object)[g_VAR_opa] >= 0.4;
-}
-
-struct FamilyKeys {
-    const char* title;
-    const char* family;
-};
-
-// The family line's keys by the piece's direct parent; null keys for a parent of no family.
-FamilyKeys FamilyOf(const Value& parent) {
-    static const struct {
-        int32_t parent;
-        FamilyKeys keys;
-    } kFamilies[] = {
-        {game::Fruits, {"tr_fruits2", "tr_fruits"}},
-        {game::Animals, {"tr_animals2", "tr_animals"}},
-        {game::Celestials, {"tr_celestials2", "tr_celestials"}},
-        {game::Storage, {"tr_storage2", "tr_storage"}},
-        {game::SportBalls, {"tr_sportballs2", "tr_sportballs"}},
-        {game::Transportations, {"tr_transportation2", "tr_transportation"}},
-        {game::Discoballs, {"tr_discoballs2", "tr_discoballs"}},
-        {game::StrangeLetters, {"tr_strangeletters2", "tr_strangeletters"}},
-        {game::Medals, {"tr_medalsfamily2", "tr_medalsfamily"}},
-        {game::OtherObjects, {"tr_other2", "tr_other"}},
-    };
-    for (const auto& f : kFamilies)
-        if (parent == AssetRef(REFTYPE_OBJECT, f.parent)) return f.keys;
-    return {nullptr, nullptr};
 }
 
 // The piece's own description with its numbers.
@@ -110,10 +86,9 @@ void DrawTooltip() {
     Invoke(e, textlib::v_padding, 10, 5, 5, 5);
     Invoke(e, textlib::v_wrap, kTooltipWrap);
     Line(10);  // the family line, outside the menus and the codex
-    const FamilyKeys keys = RoomIs({game::Home, game::Pause}) || InCodex()
-                                ? FamilyKeys{nullptr, nullptr}
-                                : FamilyOf(Call(f_object_get_parent, Of(m).object_index()));
-    const bool hasFamily = keys.title != nullptr;
+    const bool menuRoom = RoomIs({game::Home, game::Pause}) || InCodex();
+    const FamilyKeys keys = FamilyOf(Call(f_object_get_parent, Of(m).object_index()));
+    const bool hasFamily = !menuRoom && std::string(keys.title) != "none";
     Value f;
     if (hasFamily) {
         f = Call(zvl_Script_vevizuri, "[B]" + Call(zvl_Script_Text, keys.title) +

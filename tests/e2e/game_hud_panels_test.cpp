@@ -392,7 +392,7 @@ TEST_F(HudHelp, TheMoneyHintNamesTheGoldOfTheFamiliesUnlocked) {
     EXPECT_EQ(Real(icon, "image_alpha"), 0);
 }
 
-TEST_F(HudHelp, HintPanelsLeaveTheirColourAndAlphaAndTheCursorHintIgnoresTheHudSwitch) {
+TEST_F(HudHelp, TheCursorHintIgnoresTheHudSwitch) {
     ASSERT_NO_FATAL_FAILURE(Begin(game::Arena));
     Global("visibilily_ui", false);
     CInstance* icon = h->FirstInstance("UI_CursorQuestion");
@@ -586,6 +586,63 @@ TEST_F(HudTooltip, TheCountGoesOnAcrossEmptySpaceAndTheNearestPieceIsShown) {
     Global("visibility_tips", false);
     h->RunFrames(1);
     EXPECT_FALSE(WasDrawn(leftText));
+}
+
+}  // namespace
+
+namespace {
+
+// The tooltip's box on the real device: kept inside the room at the right and bottom edges, every
+// measured height 10 pixels taller in French.
+class HudTooltipDrawn : public HudTooltip {
+  protected:
+    // Black at 0.8 over the room's dark background.
+    bool Dark(int x, int y) {
+        uint32_t p = 0;
+        if (!h->Pixel(x, y, &p)) return false;
+        return (p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF) < 20;
+    }
+    // The first dark pixel going right along row y from x, or -1.
+    int LeftEdge(int x, int y) {
+        for (; x < 1920; ++x)
+            if (Dark(x, y) && Dark(x + 1, y) && Dark(x + 2, y)) return x;
+        return -1;
+    }
+    int TopEdge(int x, int y) {
+        for (; y < 1080; ++y)
+            if (Dark(x, y) && Dark(x, y + 1) && Dark(x, y + 2)) return y;
+        return -1;
+    }
+    double Height(const std::string& text) {
+        return Run("string_height_vevizuri_ext", manager, {text, 385}).Real();
+    }
+};
+
+TEST_F(HudTooltipDrawn, TheBoxStaysInsideTheRoomAtTheRightAndBottomEdges) {
+    ASSERT_NO_FATAL_FAILURE(Begin(game::Arena, true));
+    Global("controlleractive", true);
+    for (double locale : {0.0, 1.0}) {
+        Global("locale", locale);
+        CInstance* piece = Piece(game::Cherry, 1850, 1040);
+        Cursor(1846, 1040);
+        h->RunFrames(1);
+        Cursor(1850, 1040);
+        h->RunFrames(14);
+        const std::string text = Description(piece);
+        ASSERT_TRUE(WasDrawn(text)) << AllDrawn();
+        // Right edge: the anchor moves to room_width - 420.
+        const int top = TopEdge(1505, 700);
+        ASSERT_GT(top, 0);
+        EXPECT_NEAR(LeftEdge(1480, top + 3), 1500, 1) << locale;
+        // Bottom edge with the family line: both boxes above the bottom, the text's top at
+        // room_height - 20 - h - hf, each height 10 taller in French.
+        const double extra = locale == 1 ? 10 : 0;
+        const double hMain = extra + Height(text);
+        const double hFamily = extra + Height("[B]" + Text("tr_fruits2") + ": [NB]" + Text("tr_fruits"));
+        EXPECT_NEAR(top, 1080 - 20 - hMain - hFamily, 1) << locale;
+        Run("instance_destroy", piece);
+        h->RunFrames(1);
+    }
 }
 
 }  // namespace

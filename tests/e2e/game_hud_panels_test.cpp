@@ -345,6 +345,8 @@ TEST_F(HudPanels, TheArenaCopyCountsLivesInHearts) {
         h->RunFrames(1);
         EXPECT_TRUE(WasDrawn(text)) << lives << "\n" << AllDrawn();
     }
+    // The count's pink is one of the text library's colours.
+    EXPECT_FALSE(h->ConsoleHas("Unrecognised command tag [c_pink")) << Console();
 }
 
 // ---- help panels -----------------------------------------------------------------------------------

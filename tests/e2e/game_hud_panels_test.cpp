@@ -594,6 +594,46 @@ TEST_F(HudTooltip, TheCountGoesOnAcrossEmptySpaceAndTheNearestPieceIsShown) {
 
 namespace {
 
+TEST_F(HudTooltip, ThePassiveShopDescribesEveryOfferedPassive) {
+    ASSERT_NO_FATAL_FAILURE(Begin(game::PassiveShop));
+    CInstance* left = Make(game::Triangle31, 600, 500);
+    CInstance* right = Make(game::Triangle32, 1200, 500);
+    // Each passive's own description key, as the passives set theirs.
+    Set(left, "desc", "tr_hintscore");
+    Set(right, "desc", "tr_hinthealth");
+    const std::string leftText = Text("tr_hintscore"), rightText = Text("tr_hinthealth");
+    for (bool tips : {true, false}) {
+        Global("visibility_tips", tips);
+        h->RunFrames(1);
+        EXPECT_TRUE(WasDrawn(leftText)) << tips << "\n" << AllDrawn();
+        EXPECT_TRUE(WasDrawn(rightText)) << tips;
+    }
+}
+
+TEST_F(HudTooltip, ATooltipInThePieceShopMovesTheTutorialFromStepFour) {
+    struct StepCase {
+        int32_t room;
+        double difficulty, step, after;
+    };
+    const StepCase cases[] = {
+        {game::Shop, -1, 4, 5}, {game::Shop, 0, 4, 4}, {game::Shop, -1, 3, 3}, {game::Arena, -1, 4, 4}};
+    for (const StepCase& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(Begin(c.room));
+        Global("controlleractive", true);
+        Global("difficulty", c.difficulty);
+        Global("tutorialstep", c.step);
+        CInstance* piece = Piece(game::Cherry, 600, 600);
+        Cursor(596, 600);
+        h->RunFrames(1);
+        Cursor(600, 600);
+        h->RunFrames(12);
+        EXPECT_EQ(h->GlobalReal("tutorialstep"), c.step) << "no tooltip yet";
+        h->RunFrames(1);
+        EXPECT_TRUE(WasDrawn(Description(piece)));
+        EXPECT_EQ(h->GlobalReal("tutorialstep"), c.after) << c.room << " " << c.difficulty << " " << c.step;
+    }
+}
+
 // The tooltip's box on the real device: kept inside the room at the right and bottom edges, every
 // measured height 10 pixels taller in French.
 class HudTooltipDrawn : public HudTooltip {

@@ -410,6 +410,25 @@ TEST_F(HudHelp, TheCursorHintIgnoresTheHudSwitch) {
     EXPECT_TRUE(WasDrawn(Text("tr_hinthealth"))) << AllDrawn();
 }
 
+TEST_F(HudHelp, TheCursorIconBrightensUnderTheMouse) {
+    ASSERT_NO_FATAL_FAILURE(Begin(game::Arena));
+    CInstance* icon = h->FirstInstance("UI_CursorQuestion");
+    ASSERT_NE(icon, nullptr);
+    const int x = static_cast<int>(Real(icon, "x")), y = static_cast<int>(Real(icon, "y"));
+    EXPECT_EQ(Real(icon, "image_alpha"), 0.5);
+    h->MouseMove(x + 300, y - 300);
+    h->RunFrames(2);
+    h->MouseMove(x, y);
+    h->RunFrames(3);
+    EXPECT_NEAR(Real(icon, "image_alpha"), 0.9, 1e-6);
+    EXPECT_FALSE(static_cast<bool>(Run("variable_global_get", nullptr, {"controlleractive"})));
+    EXPECT_NE(DrawnStarting(Text("tr_hintcursor")), "") << AllDrawn();
+    h->MouseMove(x + 300, y - 300);
+    h->RunFrames(4);  // the window's message, then the step that sees the mouse gone
+    EXPECT_EQ(Real(icon, "image_alpha"), 0.5);
+    EXPECT_EQ(DrawnStarting(Text("tr_hintcursor")), "");
+}
+
 TEST_F(HudHelp, TheObjectiveListFollowsTheRound) {
     ASSERT_NO_FATAL_FAILURE(Begin(game::Arena));
     CInstance* icon = h->FirstInstance("UI_ObjectiveQuestion");

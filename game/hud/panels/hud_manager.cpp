@@ -147,16 +147,16 @@ void DrawTooltip() {
 
 // Every offered passive's description below it.
 void DrawPassiveDescriptions() {
-    Line(22);  // for (var i = 0; i < instance_number(PassiveParent); i++)
+    Line(23);  // for (var i = 0; i < instance_number(PassiveParent); i++)
     for (Value i = 0; i < Call(f_instance_number, Value(game::PassiveParent)); i += 1) {
-        Line(23);  // var p = instance_find(PassiveParent, i); var e = vevizuri(Text(p.desc)); ...
+        Line(24);  // var p = instance_find(PassiveParent, i); var e = vevizuri(Text(p.desc)); ...
         const Value p = Call(f_instance_find, Value(game::PassiveParent), i);
         const Value e = Call(zvl_Script_vevizuri, Call(zvl_Script_Text, Of(p)[g_VAR_desc]));
         Invoke(e, textlib::v_padding, 10, 5, 5, 5);
         Invoke(e, textlib::v_wrap, 350);
-        Line(24);  // var ax = p.x - 150, ay = p.y + 70 - global.correctheightUI;
+        Line(25);  // var ax = p.x - 150, ay = p.y + 70 - global.correctheightUI;
         const Value ax = Of(p).x() - 150, ay = Of(p).y() + 70 - global[g_VAR_correctheightUI];
-        Line(25);  // draw_set_colour(c_black); box; draw_set_colour(c_white); e.draw(ax, ay);
+        Line(26);  // draw_set_colour(c_black); box; draw_set_colour(c_white); e.draw(ax, ay);
         Call(f_draw_set_colour, c_black);
         const Value b = Invoke(e, textlib::v_get_bbox, ax, ay);
         Call(f_draw_roundrect, b[textlib::v_left], b[textlib::v_top], b[textlib::v_right],
@@ -214,7 +214,7 @@ void zvl_Object_UIManager_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*,
     if (global[g_VAR_visibility_tips]) DrawTooltip();
     Line(22);  // if (room == PassiveShop) the passives' descriptions
     if (RoomIs({game::PassiveShop})) DrawPassiveDescriptions();
-    Line(26);  // depth = -1000; draw_set_alpha(1);
+    Line(27);  // depth = -1000; draw_set_alpha(1);
     self.depth() = -1000;
     Call(f_draw_set_alpha, 1);
 }

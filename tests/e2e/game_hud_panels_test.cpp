@@ -332,7 +332,7 @@ TEST_F(HudPanels, APopupFadesInTheSameTimeAtEitherFrameRate) {
 
 TEST_F(HudPanels, TheArenaCopyCountsLivesInHearts) {
     ASSERT_NO_FATAL_FAILURE(Begin(game::ArenaView));
-    Make(game::HeartDrawArenaCopy, 100, 100);
+    ASSERT_EQ(h->InstanceCount("HeartDrawArenaCopy"), 1);  // the room's own
     const std::pair<double, std::string> cases[] = {
         {0, "[MidFont][c_white]"},
         {8,

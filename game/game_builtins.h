@@ -246,6 +246,7 @@
     X(camera_set_view_pos) \
     X(game_restart) \
     X(round) \
+    X(instance_find) \
     /* the list ends here */
 
 #define ZV_GAME_BUILTIN_DECLARE(name) extern ScriptBuiltin f_##name;

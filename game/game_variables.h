@@ -403,6 +403,12 @@
     X(NbCoins) \
     X(livenb) \
     X(namefamily) \
+    X(tooltip_timer) \
+    X(tooltip_hover_for) \
+    X(mouse_x_prev) \
+    X(mouse_y_prev) \
+    X(descLocked) \
+    X(ypos) \
     /* the list ends here */
 
 #define ZV_GAME_VARIABLE_DECLARE(name) extern CompiledNameEntry g_VAR_##name;

@@ -12,18 +12,7 @@ using namespace dropper;
 using namespace zv;
 using zv::textlib::Invoke;
 
-namespace {
-
-constexpr int32_t fa_left = 0;
-constexpr int32_t fa_middle = 1;
-constexpr int32_t kBombRingColour = 2952447;   // red 255, green 12, blue 45
-constexpr int32_t kFamilyBoxColour = 5046335;  // red 63, green 0, blue 77
-constexpr int32_t kTooltipWidth = 400;
-
-struct FamilyKeys {
-    const char* title;
-    const char* family;
-};
+namespace dropper {
 
 // The tooltip's family line by the piece's parent; "none" for a parent of no family.
 FamilyKeys FamilyOf(const Value& parent) {
@@ -46,6 +35,16 @@ FamilyKeys FamilyOf(const Value& parent) {
         if (parent == ObjectRef(row.parent)) return row.keys;
     return {"none", "none"};
 }
+
+}  // namespace dropper
+
+namespace {
+
+constexpr int32_t fa_left = 0;
+constexpr int32_t fa_middle = 1;
+constexpr int32_t kBombRingColour = 2952447;   // red 255, green 12, blue 45
+constexpr int32_t kFamilyBoxColour = 5046335;  // red 63, green 0, blue 77
+constexpr int32_t kTooltipWidth = 400;
 
 // The description of the next piece, with its family line when it has one, beside the dropper.
 void DrawTooltip(const Value& next) {

@@ -33,6 +33,15 @@ inline zv::Value RoomRef(int32_t room) {
 zv::Value PileHasPieces();
 // The pile's length, 0 when it is not an array.
 zv::Value PileLength();
+// A piece family's keys for the tooltips' family line: its title and its name.
+struct FamilyKeys {
+    const char* title;
+    const char* family;
+};
+// The family line's keys by a piece's direct parent (object_get_parent); "none" for both when the
+// parent is no family.
+FamilyKeys FamilyOf(const zv::Value& parent);
+
 // The pointer of the moment: the gamepad cursor's while it is active, else the mouse's.
 zv::Value PointerX();
 zv::Value PointerY();

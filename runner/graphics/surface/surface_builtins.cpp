@@ -194,7 +194,9 @@ void F_SurfaceResize(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* a)
         Error_Raise("Invalid surface dimensions");
         return;
     }
-    if (ApplicationSurface.id != kApplicationSurfaceNone && id == ApplicationSurface.id) {
+    // Before the first frame application_surface names the surface still to be made: the size is
+    // kept for its making, as for the made one.
+    if (id == ApplicationSurface.id) {
         // Room drawing applies the new size before the next frame's drawing.
         ApplicationSurface.pendingWidth = w;
         ApplicationSurface.pendingHeight = h;

@@ -1,0 +1,64 @@
+// The HUD's four counters: score, money, objective and deleters, each one marked-up line drawn on the
+// GUI layer at its room position.
+#include "game/hud/panels/panels.h"
+
+using namespace zv;
+using namespace panels;
+using zv::textlib::Invoke;
+
+namespace {
+
+// The counters' shared recipe: nothing while the HUD is hidden, else the line at (x, y) on screen.
+void DrawCounter(const Value& text) {
+    Line(2);  // vevizuri(text).draw(x, y - global.correctheightUI);
+    Invoke(Call(zvl_Script_vevizuri, text), textlib::v_draw, self.x(),
+           self.y() - global[g_VAR_correctheightUI]);
+}
+
+bool HudShown() {
+    Line(1);  // if (!global.visibilily_ui) exit;
+    return static_cast<bool>(global[g_VAR_visibilily_ui]);
+}
+
+}  // namespace
+
+void zvl_Object_UI_Score_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    if (!HudShown()) return;
+    Line(3);  // var m = "[Font2][rainbow]";
+    Value m = "[Font2][rainbow]";
+    Line(4);  // if (scoreobjectiveid != 13 && Score < ScoreObjective[scoreobjectiveid]) m =
+              // "[Font2][c_lightred][shake]";
+    // An objective past the array's end is none: the comparison with undefined is false.
+    if (global[g_VAR_scoreobjectiveid] != kBossRound &&
+        global[g_VAR_Score] < ObjectiveAt(global[g_VAR_scoreobjectiveid]))
+        m = "[Font2][c_lightred][shake]";
+    Line(5);
+    DrawCounter(Call(zvl_Script_Text, "tr_ui_score") + m + Call(f_string, global[g_VAR_Score]));
+}
+
+void zvl_Object_UI_Money_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    if (!HudShown()) return;
+    DrawCounter("[MidFont][c_gold]" + Call(f_string, global[g_VAR_Money]) + " [c_white][coinsprite]");
+}
+
+void zvl_Object_UI_Objective_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    if (!HudShown()) return;
+    Line(3);  // var o = ScoreObjective[scoreobjectiveid];  (none in the boss round or past the end)
+    const Value o =
+        global[g_VAR_scoreobjectiveid] == kBossRound ? Value() : ObjectiveAt(global[g_VAR_scoreobjectiveid]);
+    Line(4);  // the objective line, or the boss round's
+    if (!o.IsUndefined())
+        DrawCounter("[MidFont]" + Call(zvl_Script_Text, "tr_ui_objectivetitle",
+                                       Call(f_string, global[g_VAR_scoreobjectiveid]), Call(f_string, o)));
+    else
+        DrawCounter("[MidFont]" + Call(zvl_Script_Text, "tr_ui_survive"));
+}
+
+void zvl_Object_UI_Deleter_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    if (!HudShown()) return;
+    DrawCounter("[MidFont]" + Call(f_string, global[g_VAR_deleter]) + " [deletersprite]");
+}

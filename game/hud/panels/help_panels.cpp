@@ -1,0 +1,172 @@
+// The HUD's question-mark icons: under the pointer each shows its help panel (cursor, deleters, lives,
+// money, score, and the run's objectives with the tutorial's step at 11).
+#include "game/hud/panels/panels.h"
+
+using namespace zv;
+using namespace panels;
+
+namespace {
+
+constexpr double kPanelTop = 20;
+constexpr double kHealthPanelTop = 35;
+constexpr int32_t kRegularRows = 13;
+constexpr int32_t kEndlessRows = 5;
+
+// The icon rests at 0.5; with the HUD hidden it is invisible and shows nothing (false).
+bool HudIconShown() {
+    Line(1);  // if (!global.visibilily_ui) { image_alpha = 0; exit; }
+    if (global[g_VAR_visibilily_ui]) return true;
+    self.image_alpha() = 0;
+    return false;
+}
+
+void IconAtRest() {
+    Line(4);  // image_alpha = 0.5;
+    self.image_alpha() = 0.5;
+}
+
+Value Glyph(const char* button) {
+    return Call(zvl_Script_ShowControllerInput, global[g_VAR_controllertype], button, true);
+}
+
+// The money help: the gold of a won round by the families unlocked.
+Value MoneyText() {
+    Line(5);  // var n = 0; by the families unlocked: 3, 4 or 5
+    Value n = 0;
+    const Value families = global[g_VAR_nbfamilyunlocked];
+    if (families <= 4)
+        n = 3;
+    else if (families > 4 && families <= 6)
+        n = 4;
+    else if (families > 6)
+        n = 5;
+    Line(6);  // the five lines
+    return Call(zvl_Script_Text, "tr_hintmoney1") + "\n[c_gold]" + Call(zvl_Script_Text, "tr_hintmoney2", n) +
+           "\n[c_gold]" + Call(zvl_Script_Text, "tr_hintmoney3", n + 2) + " \n" +
+           Call(zvl_Script_Text, "tr_hintmoney4") + " \n" + Call(zvl_Script_Text, "tr_hintmoney5");
+}
+
+// One round's line of the objective list: the current round in rainbow, the passive-shop rounds in B
+// with their note, golden unless current.
+Value ObjectiveRow(const Value& i) {
+    const bool current = i == global[g_VAR_scoreobjectiveid];
+    const bool special = SpecialRound(i);
+    const char* prefix = current ? (special ? "[B][rainbow]" : "[rainbow]") : (special ? "[c_gold][B]" : "");
+    const char* suffix = current ? (special ? "[/rainbow][NB]\n" : "[/rainbow][NB] \n")
+                                 : (special ? "[NB][c_white]\n" : "[NB] \n");
+    Value row = prefix + Call(zvl_Script_Text, "tr_ui_objective") + Call(f_string, i) + ": [B]" +
+                Call(f_string, ObjectiveAt(i));
+    if (special) row = row + " " + Call(zvl_Script_Text, "tr_ui_special_shop");
+    return row + suffix;
+}
+
+// The run's objectives: rounds 0 to 12 and the boss, or in the endless rounds the current one and the
+// next four. The list ends at the array's last entry.
+Value ObjectiveList() {
+    Line(7);  // var t = "[NB]";
+    Value t = "[NB]";
+    const Value k = global[g_VAR_scoreobjectiveid];
+    if (k <= kBossRound) {
+        Line(8);  // for (var i = 0; i < 13; i++) t += row(i);
+        for (Value i = 0; i < kRegularRows && i < ObjectiveCount(); i += 1) t += ObjectiveRow(i);
+        Line(9);  // the boss line
+        t += (k == kBossRound ? "[pin_center][rainbow][B]" : "[pin_center][c_lightred][B]") +
+             Call(zvl_Script_Text, "tr_ui_tooltipboss");
+    } else {
+        Line(10);  // for (var i = k; i < k + 5; i++) t += row(i);
+        for (Value i = k; i < k + kEndlessRows && i < ObjectiveCount(); i += 1) t += ObjectiveRow(i);
+        Line(11);
+        t += "[pin_center][B]...";
+    }
+    return t;
+}
+
+// A help icon of the HUD: hidden with it; under the pointer its panel, the text made only then.
+template <class MakeText>
+void HudHelpDraw(int32_t object, MakeText makeText, bool wrapped, double dy) {
+    if (!HudIconShown()) return;
+    Line(2);  // if (hovered) the panel
+    if (HelpPanel_Hovered()) HelpPanel_Draw(object, makeText(), wrapped, dy);
+    IconAtRest();
+}
+
+}  // namespace
+
+#define ZV_HELP_CREATE(object)                                                                    \
+    void zvl_Object_##object##_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) { \
+        Script script(__func__, inSelf, inOther);                                                 \
+        IconAtRest();                                                                             \
+    }
+ZV_HELP_CREATE(UI_CursorQuestion)
+ZV_HELP_CREATE(UI_DeletersQuestion)
+ZV_HELP_CREATE(UI_HealthQuestion)
+ZV_HELP_CREATE(UI_MoneyQuestion)
+ZV_HELP_CREATE(UI_ObjectiveQuestion)
+ZV_HELP_CREATE(UI_ScoreQuestion)
+#undef ZV_HELP_CREATE
+
+void zvl_Object_UI_CursorQuestion_Mouse_3(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);  // image_alpha = 0.9;
+    self.image_alpha() = 0.9;
+}
+void zvl_Object_UI_CursorQuestion_Mouse_11(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    IconAtRest();
+}
+void zvl_Object_UI_ScoreQuestion_Mouse_3(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);  // if (global.visibilily_ui) image_alpha = 0.9;
+    if (global[g_VAR_visibilily_ui]) self.image_alpha() = 0.9;
+}
+void zvl_Object_UI_ScoreQuestion_Mouse_11(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);  // if (global.visibilily_ui) image_alpha = 0.5;
+    if (global[g_VAR_visibilily_ui]) self.image_alpha() = 0.5;
+}
+
+void zvl_Object_UI_CursorQuestion_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(2);  // the cursor help ignores the HUD switch and keeps its own alpha
+    if (HelpPanel_Hovered())
+        HelpPanel_Draw(game::UI_CursorQuestion, Call(zvl_Script_Text, "tr_hintcursor") + Glyph("righttrig"),
+                       true, kPanelTop);
+}
+
+void zvl_Object_UI_DeletersQuestion_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    HudHelpDraw(
+        game::UI_DeletersQuestion, [] { return Call(zvl_Script_Text, "tr_hintdeleters", Glyph("face2")); },
+        true, kPanelTop);
+}
+
+void zvl_Object_UI_HealthQuestion_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    HudHelpDraw(
+        game::UI_HealthQuestion, [] { return Call(zvl_Script_Text, "tr_hinthealth"); }, true,
+        kHealthPanelTop);
+}
+
+void zvl_Object_UI_MoneyQuestion_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    HudHelpDraw(game::UI_MoneyQuestion, MoneyText, false, kPanelTop);
+}
+
+void zvl_Object_UI_ScoreQuestion_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    HudHelpDraw(
+        game::UI_ScoreQuestion, [] { return Call(zvl_Script_Text, "tr_hintscore"); }, true, kPanelTop);
+}
+
+void zvl_Object_UI_ObjectiveQuestion_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    HudHelpDraw(
+        game::UI_ObjectiveQuestion,
+        [] {
+            Line(3);  // if (global.difficulty == -1 && global.tutorialstep == 11) global.tutorialstep = 12;
+            if (global[g_VAR_difficulty] == -1 && global[g_VAR_tutorialstep] == 11)
+                global[g_VAR_tutorialstep] = 12;
+            return ObjectiveList();
+        },
+        false, kPanelTop);
+}

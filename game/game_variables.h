@@ -399,6 +399,9 @@
     X(usbtrigger) \
     X(nbmeteorites) \
     X(temp) \
+    X(_daily) \
+    X(_mapdaily) \
+    X(_medal) \
     /* the list ends here */
 
 #define ZV_GAME_VARIABLE_DECLARE(name) extern CompiledNameEntry g_VAR_##name;

@@ -49,8 +49,9 @@ void zvl_Object_ButtonTemplate_Step_0(CInstance* inSelf, CInstance* inOther, CCo
     Line(1);  // if (global.controlleractive == true); before the cursor has set it, the mouse
     const Value active = global[g_VAR_controlleractive];
     if (!active.IsUndefined() && active == true) {
-        Line(2);  // if (position_meeting(CursorController._x, CursorController._y, id))
-        if (Call(f_position_meeting, Of(cursor)[g_VAR__x], Of(cursor)[g_VAR__y], self.id())) {
+        Line(2);  // if (position_meeting(CursorController._x, CursorController._y, id)); no cursor: no hover
+        if (Call(f_instance_exists, cursor) &&
+            Call(f_position_meeting, Of(cursor)[g_VAR__x], Of(cursor)[g_VAR__y], self.id())) {
             Line(3);
             self.sprite_index() = hovered;
             Line(4);  // if (gamepad_button_check(0, gp_face1)) sprite_index = pressed;

@@ -35,10 +35,12 @@ class MenusNav : public ::testing::Test {
         clock = std::make_unique<GameSteps_FixedClock>(7u, year, month, day);
         h = std::make_unique<E2EHarness>(GameData());
         ASSERT_TRUE(h->Start()) << Console();
-        ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Home; }, 2000)) << Console();
-        h->RunFrames(2);
+        // The loading screen's texture pages matter to no menu: straight to the main menu.
+        h->RunFrames(1);
         manager = h->FirstInstance("GlobalManager");
         ASSERT_NE(manager, nullptr);
+        ASSERT_NO_FATAL_FAILURE(Goto(game::Home));
+        h->RunFrames(1);
     }
     void TearDown() override {
         h.reset();

@@ -2,6 +2,7 @@
 // run set-up's selectors, the challenge page and its cards, the daily challenge, and the buttons that
 // leave a run's end with its records folded in, each clicked with the mouse or raised as the
 // template's click raises it.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,9 +13,12 @@
 #include <vector>
 
 #include "content_ids/game.h"
+#include "game/game_builtins.h"
 #include "game/game_scripts.h"
 #include "game/game_variables.h"
 #include "game/support/script_toolkit.h"
+#include "platform/window/window.h"
+#include "runner/shell/window/main_window.h"
 #include "runner/core/value/convert.h"
 #include "runner/core/value/value.h"
 #include "tests/e2e/content_game.h"
@@ -523,6 +527,63 @@ TEST_F(MenusNav, TheDailyChallengeComesFromTheDateSumAndTheReplayFollowsTheDate)
     EXPECT_EQ(G("difficulty"), 3);
     EXPECT_EQ(GameSteps_InstanceReal(manager, "alarm[4]"), 1);
     EXPECT_TRUE(NoErrors()) << Console();
+}
+
+// ---- The gamepad ---------------------------------------------------------------------------------
+
+TEST_F(MenusNav, WithTheGamepadFace1ClicksUnderTheCursorAndFace2ClosesFromAnywhere) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    const int pad = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
+    ASSERT_GE(pad, 0) << SDL_GetError();
+    SDL_Joystick* stick = SDL_JoystickOpen(pad);
+    auto press = [&](SDL_GameControllerButton button) {
+        SDL_JoystickSetVirtualButton(stick, button, 1);
+        h->RunFrames(3);
+        SDL_JoystickSetVirtualButton(stick, button, 0);
+        h->RunFrames(1);
+    };
+    {
+        ASSERT_NO_FATAL_FAILURE(Begin());
+        OsInputEvent focus;
+        focus.kind = OsInputEvent::FocusGained;
+        OsWindow_InjectInput(g_MainWindow.window, focus);
+        // The mouse rests where nothing is; the cursor (made here, which hands the pointer to the
+        // pad) stands on the objective's raising arrow of the run set-up.
+        h->MouseMove(20, 1060);
+        Raise(h->FirstInstance("B_NewGame"));
+        h->RunFrames(2);
+        Set("diffobjective", 0);
+        ASSERT_NE(GameSteps_CreateInstance("CursorController", 1160, 680), nullptr);
+        h->RunFrames(2);
+        CInstance* arrow = h->FirstInstance("B_IncreaseDiffObj");
+        EXPECT_NEAR(h->InstanceReal(arrow, "image_xscale"), 1.1, 1e-6);
+        press(SDL_CONTROLLER_BUTTON_A);  // held three frames: one step
+        EXPECT_EQ(G("diffobjective"), 1);
+        // The cursor gone while the pad has the pointer: nothing is hovered, nothing fails.
+        {
+            zv::Script scope("test", manager, manager);
+            zv::With(zv::AssetRef(REFTYPE_OBJECT, game::CursorController),
+                     [] { zv::Call(f_instance_destroy); });
+        }
+        Set("controlleractive", 1);
+        h->RunFrames(2);
+        EXPECT_EQ(h->InstanceReal(arrow, "image_xscale"), 1);
+        press(SDL_CONTROLLER_BUTTON_A);
+        EXPECT_EQ(G("diffobjective"), 1);
+        // Face2 closes a menu room wherever the cursor is, by pad as by mouse.
+        for (bool gamepad : {true, false}) {
+            Goto(game::Settings);
+            if (gamepad) ASSERT_NE(GameSteps_CreateInstance("CursorController", 200, 900), nullptr);
+            h->RunFrames(2);
+            press(SDL_CONTROLLER_BUTTON_B);
+            EXPECT_EQ(h->CurrentRoom(), game::Home) << gamepad;
+        }
+        EXPECT_TRUE(NoErrors()) << Console();
+        h.reset();
+    }
+    SDL_JoystickClose(stick);
+    SDL_JoystickDetachVirtual(pad);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
 }
 
 }  // namespace

@@ -529,6 +529,44 @@ TEST_F(MenusNav, TheDailyChallengeComesFromTheDateSumAndTheReplayFollowsTheDate)
     EXPECT_TRUE(NoErrors()) << Console();
 }
 
+TEST_F(MenusNav, HoveredCardsDrawTheirHintsAndMedalsWithTheRecords) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    GameSteps_SetGlobalArray("UnlockListMedals", {double(game::CompletionMedal)});
+    {
+        // Record members named by number, as the game writes them.
+        zv::Script scope("test", manager, manager);
+        for (auto [member, value] :
+             {std::pair{"highscore_chal1", 500}, std::pair{"victory_chal1", 1},
+              std::pair{"highscore_chal10", 0}, std::pair{"victory_chal10", 2}, std::pair{"highscore2", 900}})
+            zv::Call(f_variable_struct_set, zv::global[g_VAR_DatasRecord], member, value);
+    }
+    Set("difficultyunlocked", 2);
+    Raise(h->FirstInstance("B_Challenges"));
+    h->RunFrames(1);
+    CInstance* daily = h->FirstInstance("B_DailyChallenge");
+    ASSERT_NE(daily, nullptr);
+    // Daily numbers 1 to 3 name maps of their own, the others the daily map number.
+    for (double number : {2.0, 3.0, 4.0, 20.0}) {
+        GameSteps_SetInstanceReal(daily, "_daily", number);
+        h->MouseMove(760, 760);
+        h->RunFrames(2);
+    }
+    EXPECT_NE(GameSteps_InstanceText(daily, "_medal"), "");  // two wins: the count beside the label
+    // An open card with records, a locked one, and the card whose hint stands higher.
+    for (auto [x, y] : {std::pair{260, 260}, std::pair{760, 410}, std::pair{1260, 410}}) {
+        h->MouseMove(x, y);
+        h->RunFrames(2);
+    }
+    EXPECT_NE(GameSteps_InstanceText(h->FirstInstance("B_Challenge_1"), "_medal"), "");
+    EXPECT_EQ(GameSteps_InstanceText(h->FirstInstance("B_Challenge_3"), "_medal"), "");
+    // The description of level 2 with its best score, in the run set-up.
+    Goto(game::Home);
+    Set("difficulty", 2);
+    Raise(h->FirstInstance("B_NewGame"));
+    h->RunFrames(2);
+    EXPECT_TRUE(NoErrors()) << Console();
+}
+
 // ---- The gamepad ---------------------------------------------------------------------------------
 
 TEST_F(MenusNav, WithTheGamepadFace1ClicksUnderTheCursorAndFace2ClosesFromAnywhere) {

@@ -409,6 +409,9 @@
     X(mouse_y_prev) \
     X(descLocked) \
     X(ypos) \
+    X(_daily) \
+    X(_mapdaily) \
+    X(_medal) \
     /* the list ends here */
 
 #define ZV_GAME_VARIABLE_DECLARE(name) extern CompiledNameEntry g_VAR_##name;

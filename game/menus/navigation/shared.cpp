@@ -1,0 +1,132 @@
+// The menus' shared routines: pointer, arrow step, hint box, records and the daily numbers.
+#include "game/menus/navigation/navigation.h"
+
+using namespace zv;
+
+namespace navigation {
+
+bool IsNumber(const Value& v) {
+    const uint32_t kind = v.Kind();
+    return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
+}
+
+bool Above(const Value& v, double n) {
+    return IsNumber(v) && v.Real() > n;
+}
+
+bool Below(const Value& v, double n) {
+    return IsNumber(v) && v.Real() < n;
+}
+
+bool GamepadActive() {
+    const Value active = global[g_VAR_controlleractive];
+    return !active.IsUndefined() && active == true;
+}
+
+bool PointerOver() {
+    if (GamepadActive()) {
+        const Value cursor = ObjectRef(game::CursorController);
+        if (!Call(f_instance_exists, cursor)) return false;
+        return static_cast<bool>(
+            Call(f_position_meeting, Of(cursor)[g_VAR__x], Of(cursor)[g_VAR__y], self.id()));
+    }
+    return static_cast<bool>(Call(f_position_meeting, builtin.mouse_x(), builtin.mouse_y(), self.id()));
+}
+
+void ArrowStep() {
+    Line(1);  // if (position_meeting(pointer, id))
+    if (PointerOver()) {
+        Line(2);  // image_alpha = 1; image_xscale = 1.1; image_yscale = 1.1;
+        self.image_alpha() = 1;
+        self.image_xscale() = 1.1;
+        self.image_yscale() = 1.1;
+        Line(3);  // gamepad: face1 went down; mouse: the left button came up
+        const bool clicked = GamepadActive()
+                                 ? static_cast<bool>(Call(f_gamepad_button_check_pressed, kPad, gp_face1))
+                                 : static_cast<bool>(Call(f_mouse_check_button_released, mb_left));
+        if (clicked) Call(f_event_user, 0);
+    } else {
+        Line(4);  // image_alpha = 0.7; image_xscale = 1; image_yscale = 1;
+        self.image_alpha() = 0.7;
+        self.image_xscale() = 1;
+        self.image_yscale() = 1;
+    }
+}
+
+Value RecordMember(const std::string& name) {
+    const Value record = global[g_VAR_DatasRecord];
+    if (record.Kind() != VALUE_OBJECT) return Value();
+    return Call(f_variable_struct_get, record, name);
+}
+
+void AppendRecordLines(Value& text, const Value& best, const Value& wins) {
+    if (Above(best, 0)) text = text + "\n" + Call(zvl_Script_Text, "tr_highscorelvl") + Call(f_string, best);
+    if (Above(wins, 0)) text = text + "\n" + Call(zvl_Script_Text, "tr_beatenlvl") + Call(f_string, wins);
+}
+
+void DrawHint(const Value& text, double wrap, const Value& x, const Value& y) {
+    Line(20);  // var e = vevizuri(text, undefined); e.padding(10, 5, 5, 5);
+    const Value e = Call(zvl_Script_vevizuri, text, Value::Undefined());
+    Invoke(e, textlib::v_padding, 10, 5, 5, 5);
+    Line(21);  // draw_set_colour(5046335); e.wrap(wrap); draw_set_alpha(0.9);
+    Call(f_draw_set_colour, kHintColour);
+    Invoke(e, textlib::v_wrap, wrap);
+    Call(f_draw_set_alpha, kHintAlpha);
+    Line(22);  // var b = e.get_bbox(x, y); draw_roundrect(b.left, b.top, b.right, b.bottom, false);
+    const Value b = Invoke(e, textlib::v_get_bbox, x, y);
+    Call(f_draw_roundrect, b[textlib::v_left], b[textlib::v_top], b[textlib::v_right], b[textlib::v_bottom],
+         false);
+    Line(23);  // e.draw(x, y);
+    Invoke(e, textlib::v_draw, x, y);
+}
+
+void FoldRunIntoRecords() {
+    Value record = global[g_VAR_DatasRecord];
+    const Value datas = global[g_VAR_Datas];
+    Line(30);  // DatasRecord.GoldSpent = max(DatasRecord.GoldSpent, global.DataGoldSpentGame); ...
+    record[g_VAR_GoldSpent] = Call(f_max, record[g_VAR_GoldSpent], global[g_VAR_DataGoldSpentGame]);
+    Line(31);
+    record[g_VAR_MaxScore] = Call(f_max, record[g_VAR_MaxScore], global[g_VAR_Score]);
+    Line(32);
+    record[g_VAR_MaxRound] = Call(f_max, record[g_VAR_MaxRound], global[g_VAR_scoreobjectiveid]);
+    Line(33);
+    record[g_VAR_MaxNbObjects] = Call(f_max, record[g_VAR_MaxNbObjects], datas[g_VAR_MaxNbObjects]);
+    Line(34);
+    record[g_VAR_NbPlayed] = Call(f_max, record[g_VAR_NbPlayed], datas[g_VAR_NbPlayed]);
+    Line(35);
+    record[g_VAR_NbCreated] = Call(f_max, record[g_VAR_NbCreated], datas[g_VAR_NbCreated]);
+    Line(36);
+    record[g_VAR_NbDestroy] = Call(f_max, record[g_VAR_NbDestroy], datas[g_VAR_NbDestroy]);
+    Line(37);
+    record[g_VAR_NbMalus] = Call(f_max, record[g_VAR_NbMalus], datas[g_VAR_NbMalus]);
+    // A run's set-up makes Timerfinal 0: only a won run's time (above 0) can be a record.
+    Line(38);  // if (variable_struct_exists(global.Datas, "Timerfinal") && global.Datas.Timerfinal > 0)
+    if (Call(f_variable_struct_exists, datas, "Timerfinal") && Above(datas[g_VAR_Timerfinal], 0)) {
+        Line(39);  // global.TimeUltimateRecord = min(global.Datas.Timerfinal, global.TimeUltimateRecord);
+        global[g_VAR_TimeUltimateRecord] =
+            Call(f_min, datas[g_VAR_Timerfinal], global[g_VAR_TimeUltimateRecord]);
+        Line(40);  // if (global.TimeUltimateRecord == 0) global.TimeUltimateRecord = global.Datas.Timerfinal;
+        if (global[g_VAR_TimeUltimateRecord] == 0) global[g_VAR_TimeUltimateRecord] = datas[g_VAR_Timerfinal];
+    }
+    Line(41);  // script_execute(SavePlayerData); script_execute(SaveDeviceData);
+    Call(zvl_Script_SavePlayerData);
+    Call(zvl_Script_SaveDeviceData);
+}
+
+void DailyNumbers(Value* daily, Value* mapdaily) {
+    using textlib::BuiltinVariable;
+    Line(50);  // random_set_seed(current_day + current_month + current_year);
+    Call(f_random_set_seed,
+         BuiltinVariable("current_day") + BuiltinVariable("current_month") + BuiltinVariable("current_year"));
+    Line(51);  // _daily = irandom_range(1, 20);
+    *daily = Call(f_irandom_range, 1, 20);
+    Line(52);  // _mapdaily = irandom_range(1, 6);
+    *mapdaily = Call(f_irandom_range, 1, 6);
+}
+
+void ArmChallengeSetUp() {
+    Line(60);  // with (GlobalManager) alarm_set(4, 1);
+    With(ObjectRef(game::GlobalManager), [&] { Call(f_alarm_set, 4, 1); });
+}
+
+}  // namespace navigation

@@ -399,6 +399,12 @@
     X(usbtrigger) \
     X(nbmeteorites) \
     X(temp) \
+    X(objectitem) \
+    X(_alarmtime) \
+    X(descLocked) \
+    X(_index) \
+    X(_len) \
+    X(BanRemoved) \
     /* the list ends here */
 
 #define ZV_GAME_VARIABLE_DECLARE(name) extern CompiledNameEntry g_VAR_##name;

@@ -65,7 +65,7 @@ class ShopPassives : public ::testing::Test {
         datas[g_VAR_NbDestroy] = 0;
         datas[g_VAR_NbCreated] = 0;
         SetGlobal("Datas", datas);
-        SetGlobal("DataAllTime", zv::Value::Struct());
+        GameSteps_SetGlobalStruct("DataAllTime", {{"Reroll", 0}});
         GameSteps_SetGlobal("loadgame", 0);
         GameSteps_SetGlobal("fruit1", 0);
         GameSteps_SetGlobal("tutorialstep", 0);
@@ -265,6 +265,48 @@ TEST_F(ShopPassives, PassivesWithEventsOfTheirOwnKeepTheirItemsInPlay) {
     EXPECT_TRUE(NoErrors()) << Console();
 }
 
+TEST_F(ShopPassives, ANewRunOffersTheAlwaysPassivesAndThoseItsMedalsAndDifficultyOpen) {
+    CInstance* manager = h->FirstInstance("GlobalManager");
+    const std::vector<double> always =
+        Objects({game::Triangle4, game::Triangle5, game::Triangle6, game::Triangle7, game::Triangle8,
+                 game::Triangle9, game::Triangle10, game::Triangle11, game::Triangle18, game::Triangle19,
+                 game::Triangle21, game::Triangle22, game::Triangle26, game::Triangle33, game::Triangle35});
+    struct Case {
+        std::vector<double> medals;
+        double difficulty;
+        std::vector<double> more;
+    };
+    for (const Case& c :
+         {Case{{}, 0, {}}, Case{{}, 6, Objects({game::Triangle39})},
+          Case{Objects({game::ClaustrophobiaMedal}), 1, Objects({game::Triangle27, game::Triangle28})},
+          Case{Objects({game::ClaustrophobiaMedal, game::RealityMedal}), 1,
+               Objects({game::Triangle27, game::Triangle28, game::Triangle23, game::Triangle41,
+                        game::Triangle29, game::Triangle37})}}) {
+        GameSteps_SetGlobalArray("UnlockListMedals", c.medals);
+        GameSteps_SetGlobal("difficulty", c.difficulty);
+        ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {0}));
+        std::vector<double> offers = Array("ObjectList"), expected = always;
+        expected.insert(expected.end(), c.more.begin(), c.more.end());
+        std::sort(offers.begin(), offers.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(offers, expected) << c.difficulty;
+    }
+}
+
+TEST_F(ShopPassives, StorageAndTransportPassivesActOnThePiecesAlreadyInTheArena) {
+    CInstance* floppy = Make(game::FloppyDisk, 300, 300);
+    Make(game::Triangle1, 100, 100);
+    EXPECT_EQ(Real(floppy, "alarm[1]"), 90);
+    // A car counts the sport balls towards its evolution once Triangle29 arrives.
+    CInstance* car = Make(game::Car, 500, 300);
+    const int need = static_cast<int>(Real(car, "generaterequirement"));
+    for (int i = 0; i < need - 1; ++i) Make(game::GolfBall, 600 + 60 * i, 200);
+    EXPECT_EQ(Real(car, "alarm[5]"), -1);
+    Make(game::Triangle29, 150, 100);
+    EXPECT_EQ(Real(car, "alarm[5]"), 30);
+    EXPECT_TRUE(NoErrors()) << Console();
+}
+
 TEST_F(ShopPassives, TheChristmasBallPassiveGeneratesABallEverySevenSecondsAtAnySpeed) {
     for (double fps : {60, 120}) {
         Run("game_set_speed", nullptr, {fps, 0});
@@ -458,6 +500,19 @@ TEST_F(ShopPassives, TheBanRecordIsSavedWithTheRunAndLiftedAfterARestore) {
     EXPECT_TRUE(Array("BanRemoved").empty());
 }
 
+TEST_F(ShopPassives, TheBanPassiveNamesItsPairInTheShops) {
+    GameSteps_SetGlobal("bannedfamily", 2);
+    GameSteps_SetGlobalArray("UnlockListItems", {});
+    ASSERT_NO_FATAL_FAILURE(Goto(game::PassiveShop));
+    const std::vector<double> pools = Array("Circle_Common");
+    CInstance* offer = Make(game::Triangle38);
+    EXPECT_EQ(Text(offer, "desc"), "tr_tri38_2");
+    EXPECT_EQ(Array("Circle_Common"), pools);
+    GameSteps_SetGlobalArray("UnlocksMedalsRecap", {});
+    ASSERT_NO_FATAL_FAILURE(Goto(game::Recap));
+    EXPECT_EQ(Text(Make(game::Triangle38), "desc"), "tr_tri38");
+}
+
 // ---- medals -----------------------------------------------------------------------------------------
 
 TEST_F(ShopPassives, ALockedMedalShowsDarkOutsideTheArenaOnly) {
@@ -531,6 +586,54 @@ TEST_F(ShopPassives, TheMedalManagerEarnsTheTutorialMedalThenOneFeatMedalARun) {
     GameSteps_SetGlobalArray("UnlockListItems", Objects({game::Cherry, game::Cherry, game::Dog}));
     h->RunFrames(1);
     EXPECT_EQ(CountOf(Array("UnlockListItems"), game::Cherry), 1);
+    EXPECT_TRUE(NoErrors()) << Console();
+}
+
+TEST_F(ShopPassives, TheTutorialMedalComesThreeWaysAndTheSevenFamiliesEarnTheGamingMedal) {
+    for (CInstance* piece : All("CirclesBehavior")) Instance_DestroyWithoutEvent(piece);
+    struct Case {
+        double difficulty, tutorialstep, lives, unlocked;
+        bool earned;
+        double unlockedAfter;
+    };
+    for (const Case& c : {Case{-1, 13, 3, -1, true, -1}, Case{-1, 12, 3, -1, false, -1},
+                          Case{-1, 5, 0, -1, true, 0}, Case{0, 0, 3, 2, true, 2}}) {
+        for (CInstance* medal : All("Medals")) Instance_DestroyWithoutEvent(medal);
+        GameSteps_SetGlobalArray("UnlockListMedals", {});
+        GameSteps_SetGlobalArray("UnlocksMedalsRecap", {});
+        GameSteps_SetGlobal("difficulty", c.difficulty);
+        GameSteps_SetGlobal("tutorialstep", c.tutorialstep);
+        GameSteps_SetGlobal("Lives", c.lives);
+        GameSteps_SetGlobal("difficultyunlocked", c.unlocked);
+        h->RunFrames(1);
+        EXPECT_EQ(Array("UnlockListMedals"), c.earned ? Objects({game::TutoMedal}) : std::vector<double>{});
+        EXPECT_EQ(Global("difficultyunlocked"), c.unlockedAfter);
+    }
+    // Held, no medal yet this run: six families are not enough, the seventh earns it.
+    GameSteps_SetGlobal("difficulty", 0);
+    GameSteps_SetGlobal("Lives", 3);
+    GameSteps_SetGlobalArray("UnlocksMedalsRecap", {});
+    for (CInstance* medal : All("Medals")) Instance_DestroyWithoutEvent(medal);
+    double x = 200;
+    for (int32_t piece :
+         {game::Cherry, game::GolfBall, game::Ladybugs, game::Pluton, game::FloppyDisk, game::Bus})
+        Make(piece, x += 150, 300);
+    h->RunFrames(1);
+    EXPECT_TRUE(Array("UnlocksMedalsRecap").empty());
+    Make(game::WhiteDiscoball, x + 150, 300);
+    h->RunFrames(1);
+    EXPECT_EQ(Array("UnlocksMedalsRecap"), Objects({game::GamingMedal}));
+}
+
+TEST_F(ShopPassives, AMalusAnnouncesItselfInTheArenaOnly) {
+    GameSteps_SetGlobalArray("UnlocksMedalsRecap", {});
+    ASSERT_NO_FATAL_FAILURE(Goto(game::Recap));
+    Make(game::Malus, 500, 300);
+    EXPECT_FALSE(static_cast<bool>(Run("audio_is_playing", nullptr, {game::snd_malus})));
+    ASSERT_NO_FATAL_FAILURE(Goto(game::Arena));
+    CInstance* malus = Make(game::Malus, 500, 300);
+    EXPECT_EQ(Text(malus, "desc"), "tr_medalunlocked");
+    EXPECT_TRUE(static_cast<bool>(Run("audio_is_playing", nullptr, {game::snd_malus})));
     EXPECT_TRUE(NoErrors()) << Console();
 }
 

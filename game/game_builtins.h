@@ -247,6 +247,7 @@
     X(game_restart) \
     X(round) \
     X(instance_find) \
+    X(audio_is_playing) \
     /* the list ends here */
 
 #define ZV_GAME_BUILTIN_DECLARE(name) extern ScriptBuiltin f_##name;

@@ -412,6 +412,11 @@
     X(_daily) \
     X(_mapdaily) \
     X(_medal) \
+    X(objectitem) \
+    X(_alarmtime) \
+    X(_index) \
+    X(_len) \
+    X(BanRemoved) \
     /* the list ends here */
 
 #define ZV_GAME_VARIABLE_DECLARE(name) extern CompiledNameEntry g_VAR_##name;

@@ -56,6 +56,7 @@ const SaveKey kRunKeys[] = {
     {"_legobj", &g_VAR_Circle_Legendary, SaveCheck::ObjectList},
     {"_passiveobj", &g_VAR_ObjectList, SaveCheck::ObjectList},
     {"_banfam", &g_VAR_bannedfamily, SaveCheck::Kind},
+    {"_banremoved", &g_VAR_BanRemoved, SaveCheck::ObjectList},
     {"_firstwallpoints", &g_VAR_firstwallpoints, SaveCheck::Kind},
     {"_wheelnumber", &g_VAR_combinenumber, SaveCheck::Kind},
     {"_timertotal", &g_VAR_timertotal, SaveCheck::Kind},

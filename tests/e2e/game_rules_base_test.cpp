@@ -78,6 +78,10 @@ class RulesBase : public ::testing::Test {
         Global("deck", Value::Array({}));
         Global("ObjectBought", Value::Array({}));
         Global("ObjectList", Value::Array({}));
+        // The arena's medal manager earns no medal behind a test's back: the tutorial medal held and
+        // one medal already earned in this run (none to show in the recap room).
+        Global("UnlockListMedals", Value::Array({game::TutoMedal}));
+        Global("UnlocksMedalsRecap", room == game::Recap ? Value::Array({}) : Value::Array({game::TutoMedal}));
         Global("id_challenge", 0);
         for (const char* pool : {"Circle_Common", "Circle_Rare", "Circle_Epic", "Circle_Legendary"})
             Global(pool, Value::Array({}));
@@ -226,7 +230,7 @@ TEST_F(RulesBase, EveryPieceCarriesItsCatalogueValuesOverTheDefaults) {
     EXPECT_EQ(Real(dart, "hascollide"), 0);
     EXPECT_EQ(Real(dart, "attachedobject"), -4);
     EXPECT_EQ(Real(Make(game::ILetter, 100, 100), "bounce"), 0);
-    EXPECT_EQ(Text(Make(game::Apple, 100, 100), "desc"), "tr_fruits");
+    EXPECT_EQ(Text(Make(game::Apple, 100, 100), "desc"), "tr_apple");
     // Sizes by tier: the sprite's width is the body's diameter.
     EXPECT_EQ(Real(Make(game::Cherry, 100, 100), "sprite_width"), 64);
     EXPECT_EQ(Real(Make(game::Melon, 100, 100), "sprite_width"), 250);

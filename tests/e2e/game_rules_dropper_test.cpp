@@ -104,6 +104,10 @@ class DropperGame : public ::testing::Test {
         SetGlobal("deckTemporary", Pile({"Cherry", "Cherry", "Cherry", "Cherry", "Cherry"}));
         SetGlobal("deckPlayed", Json("[]"));
         SetGlobal("deck", Json("[]"));
+        // The arena's medal manager earns no medal behind a test's back: the tutorial medal held and
+        // one medal already earned in this run.
+        SetGlobal("UnlockListMedals", Json("[" + std::to_string(game::TutoMedal) + "]"));
+        SetGlobal("UnlocksMedalsRecap", Json("[" + std::to_string(game::TutoMedal) + "]"));
         for (const char* zero :
              {"scoreobjectiveid", "difficulty", "id_challenge", "bossdailyid", "dailychallengeid",
               "tutorialstep", "difficultyunlocked", "arenarot", "arenax", "arenay", "timestart", "timertotal",

@@ -76,10 +76,19 @@ class RulesRuns : public ::testing::Test {
         EXPECT_TRUE(GameSteps_RunScript(script, self ? self : Caller(), arguments, &result)) << script;
         return result;
     }
+    // The arena's medal manager earns no medal behind a test's back: the tutorial medal held and one
+    // medal already earned in this run.
+    void NoMedalBehindTheTestsBack() {
+        std::vector<double> medals = Array("UnlockListMedals");
+        if (CountOf(medals, game::TutoMedal) == 0) medals.push_back(game::TutoMedal);
+        GameSteps_SetGlobalArray("UnlockListMedals", medals);
+        GameSteps_SetGlobalArray("UnlocksMedalsRecap", {game::TutoMedal});
+    }
     // A new run, then the arena room, with the dropper standing in it.
     void NewRunInArena(double difficulty = 0) {
         GameSteps_SetGlobal("difficulty", difficulty);
         Run("CreateGame", {1});
+        NoMedalBehindTheTestsBack();
         h->RunFrames(2);
         ASSERT_EQ(h->CurrentRoom(), game::Arena) << Console();
         if (!h->FirstInstance("Cloud")) GameSteps_CreateInstance("Cloud", 960, 100);
@@ -567,6 +576,7 @@ class Boss : public RulesRuns {
         Run("CreateGame", {1});
         GameSteps_SetGlobal("scoreobjectiveid", round);
         GameSteps_SetGlobal("id_challenge", challenge);
+        NoMedalBehindTheTestsBack();
         // The room change, then the new run's clearing of the pieces (the manager's alarm of the
         // frame after), so that it takes none of the pieces a test drops.
         h->RunFrames(2);

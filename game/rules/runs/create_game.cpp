@@ -334,6 +334,8 @@ RValue* zvl_Script_CreateGame(CInstance* inSelf, CInstance* inOther, RValue* res
     Call(f_randomize);
     Line(137);  // global.bannedfamily = irandom_range(1, 4);
     global[g_VAR_bannedfamily] = Call(f_irandom_range, 1, 4);
+    // What the family ban takes out of the pools and the offer list, for its lifting to put back.
+    global[g_VAR_BanRemoved] = Call(f_array_create, 0);
     Line(138);  // number_list = array_create(0);
     self[g_VAR_number_list] = Call(f_array_create, 0);
     Line(139);  // for (var i = 0; i < array_length(global.Circle_Common); i++) array_push(number_list, i);

@@ -1,11 +1,108 @@
-// The compiled functions of the passives, medals, fruits and animals, in code-index order, and their declarations.
+// The compiled functions of the passives, medals, fruits and animals, in code-index order, and their
+// declarations.
 #pragma once
 
 class CInstance;
 class CCode;
 struct RValue;
 
-#define ZV_GAME_SHOP_PASSIVES_FUNCTIONS(X) \
+#define ZV_GAME_SHOP_PASSIVES_FUNCTIONS(X)          \
+    X(zvl_Object_Ananas_Create_0)                   \
+    X(zvl_Object_Ananas_PreCreate_0)                \
+    X(zvl_Object_Apple_Collision_Dog)               \
+    X(zvl_Object_Apple_Create_0)                    \
+    X(zvl_Object_Apple_PreCreate_0)                 \
+    X(zvl_Object_CapitalismMedal_PreCreate_0)       \
+    X(zvl_Object_CelebrationMedal_PreCreate_0)      \
+    X(zvl_Object_ClaustrophobiaMedal_PreCreate_0)   \
+    X(zvl_Object_CompletionMedal_PreCreate_0)       \
+    X(zvl_Object_ComputerMedal_PreCreate_0)         \
+    X(zvl_Object_ElephantMedal_PreCreate_0)         \
+    X(zvl_Object_EmptyMedal_PreCreate_0)            \
+    X(zvl_Object_EndGameUnlocksManager_Create_0)    \
+    X(zvl_Object_GamingMedal_PreCreate_0)           \
+    X(zvl_Object_HealthyMedal_PreCreate_0)          \
+    X(zvl_Object_InflationMedal_PreCreate_0)        \
+    X(zvl_Object_LuckMedal_Create_0)                \
+    X(zvl_Object_LuckMedal_Mouse_4)                 \
+    X(zvl_Object_LuckMedal_PreCreate_0)             \
+    X(zvl_Object_Malus_Create_0)                    \
+    X(zvl_Object_Malus_PreCreate_0)                 \
+    X(zvl_Object_MedalManager_Step_0)               \
+    X(zvl_Object_Medals_Create_0)                   \
+    X(zvl_Object_Medals_PreCreate_0)                \
+    X(zvl_Object_PassiveManager_Alarm_0)            \
+    X(zvl_Object_PassiveManager_Create_0)           \
+    X(zvl_Object_PassiveParent_Create_0)            \
+    X(zvl_Object_PassiveParent_Destroy_0)           \
+    X(zvl_Object_PassiveParent_Mouse_4)             \
+    X(zvl_Object_PassiveParent_PreCreate_0)         \
+    X(zvl_Object_RealityMedal_PreCreate_0)          \
+    X(zvl_Object_StrikeMedal_PreCreate_0)           \
+    X(zvl_Object_Triangle10_PreCreate_0)            \
+    X(zvl_Object_Triangle11_PreCreate_0)            \
+    X(zvl_Object_Triangle12_Alarm_0)                \
+    X(zvl_Object_Triangle12_Create_0)               \
+    X(zvl_Object_Triangle12_PreCreate_0)            \
+    X(zvl_Object_Triangle13_PreCreate_0)            \
+    X(zvl_Object_Triangle14_PreCreate_0)            \
+    X(zvl_Object_Triangle15_PreCreate_0)            \
+    X(zvl_Object_Triangle16_PreCreate_0)            \
+    X(zvl_Object_Triangle17_Create_0)               \
+    X(zvl_Object_Triangle17_Destroy_0)              \
+    X(zvl_Object_Triangle17_PreCreate_0)            \
+    X(zvl_Object_Triangle18_PreCreate_0)            \
+    X(zvl_Object_Triangle19_PreCreate_0)            \
+    X(zvl_Object_Triangle1_Create_0)                \
+    X(zvl_Object_Triangle1_PreCreate_0)             \
+    X(zvl_Object_Triangle20_PreCreate_0)            \
+    X(zvl_Object_Triangle21_PreCreate_0)            \
+    X(zvl_Object_Triangle22_PreCreate_0)            \
+    X(zvl_Object_Triangle22_Step_0)                 \
+    X(zvl_Object_Triangle23_PreCreate_0)            \
+    X(zvl_Object_Triangle24_PreCreate_0)            \
+    X(zvl_Object_Triangle25_PreCreate_0)            \
+    X(zvl_Object_Triangle26_PreCreate_0)            \
+    X(zvl_Object_Triangle26_Step_0)                 \
+    X(zvl_Object_Triangle27_PreCreate_0)            \
+    X(zvl_Object_Triangle28_PreCreate_0)            \
+    X(zvl_Object_Triangle29_Create_0)               \
+    X(zvl_Object_Triangle29_PreCreate_0)            \
+    X(zvl_Object_Triangle2_PreCreate_0)             \
+    X(zvl_Object_Triangle30_PreCreate_0)            \
+    X(zvl_Object_Triangle31_PreCreate_0)            \
+    X(zvl_Object_Triangle32_PreCreate_0)            \
+    X(zvl_Object_Triangle33_PreCreate_0)            \
+    X(zvl_Object_Triangle33_Step_0)                 \
+    X(zvl_Object_Triangle34_PreCreate_0)            \
+    X(zvl_Object_Triangle35_Collision_DeathLine)    \
+    X(zvl_Object_Triangle35_Create_0)               \
+    X(zvl_Object_Triangle35_Destroy_0)              \
+    X(zvl_Object_Triangle35_Other_4)                \
+    X(zvl_Object_Triangle35_PreCreate_0)            \
+    X(zvl_Object_Triangle36_Alarm_0)                \
+    X(zvl_Object_Triangle36_Create_0)               \
+    X(zvl_Object_Triangle36_Other_4)                \
+    X(zvl_Object_Triangle36_PreCreate_0)            \
+    X(zvl_Object_Triangle37_PreCreate_0)            \
+    X(zvl_Object_Triangle38_Create_0)               \
+    X(zvl_Object_Triangle38_Destroy_0)              \
+    X(zvl_Object_Triangle38_PreCreate_0)            \
+    X(zvl_Object_Triangle39_PreCreate_0)            \
+    X(zvl_Object_Triangle3_PreCreate_0)             \
+    X(zvl_Object_Triangle40_PreCreate_0)            \
+    X(zvl_Object_Triangle41_PreCreate_0)            \
+    X(zvl_Object_Triangle42_PreCreate_0)            \
+    X(zvl_Object_Triangle43_PreCreate_0)            \
+    X(zvl_Object_Triangle4_PreCreate_0)             \
+    X(zvl_Object_Triangle5_PreCreate_0)             \
+    X(zvl_Object_Triangle6_PreCreate_0)             \
+    X(zvl_Object_Triangle7_PreCreate_0)             \
+    X(zvl_Object_Triangle8_PreCreate_0)             \
+    X(zvl_Object_Triangle9_PreCreate_0)             \
+    X(zvl_Object_TutoMedal_PreCreate_0)             \
+    X(zvl_Object_WhaleMedal_PreCreate_0)            \
+    X(zvl_Object_Animals_Collision_CirclesBehavior) \
     /* the list ends here */
 
 #define ZV_GAME_SHOP_PASSIVES_FUNCTIONS_DECLARE(name) void name(CInstance*, CInstance*, CCode*, RValue*);

@@ -399,6 +399,8 @@
     X(usbtrigger) \
     X(nbmeteorites) \
     X(temp) \
+    X(NbCoins) \
+    X(livenb) \
     /* the list ends here */
 
 #define ZV_GAME_VARIABLE_DECLARE(name) extern CompiledNameEntry g_VAR_##name;

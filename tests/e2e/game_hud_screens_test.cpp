@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,8 @@
 #include "runner/audio/api/kkal.h"
 #include "runner/audio/base/clock.h"
 #include "runner/audio/voice/voice.h"
+#include "runner/core/memory/memory.h"
+#include "runner/graphics/texture/gpu_texture.h"
 #include "tests/e2e/audio_game.h"
 #include "tests/e2e/content_game.h"
 #include "tests/e2e/game_steps.h"
@@ -32,9 +35,14 @@ using zv::Value;
 
 namespace {
 
-const E2EOptions& GameData() {
+const E2EOptions& GameData(bool realGpu = false) {
     static const E2EOptions options = ContentGame_RealGame();
-    return options;
+    static const E2EOptions withGpu = [] {
+        E2EOptions o = options;
+        o.realGpu = true;
+        return o;
+    }();
+    return realGpu ? withGpu : options;
 }
 
 // A built-in by name, in the current scope.
@@ -63,8 +71,8 @@ class HudScreens : public ::testing::Test {
     }
     // The game started, its sound groups loaded, the fades on the harness's clock, and a new run in
     // the arena room with the dropper standing in it.
-    void Begin() {
-        h = std::make_unique<E2EHarness>(GameData());
+    void Begin(bool realGpu = false) {
+        h = std::make_unique<E2EHarness>(GameData(realGpu));
         ASSERT_TRUE(h->Start()) << Console();
         Clock_SetSource(
             [](void* harness) { return static_cast<E2EHarness*>(harness)->NowMicroseconds() * 1000; },
@@ -179,6 +187,13 @@ TEST_F(Music, TracksFollowTheRoomsAndTheFinalRoundWithTwoSecondFades) {
     Scope();
     EXPECT_NEAR(B("audio_sound_get_loop_start", game::mus_round).Real(), 2.4, 1e-6);
     EXPECT_FALSE(Playing(game::mus_final));
+    // The playing instance's own loop runs from 2.4 s to its end.
+    uint32_t handle = 0;
+    for (const AudioNoise* noise : g_Voices.noises)
+        if (noise && noise->IsLive() && noise->asset == game::mus_round) handle = noise->handle;
+    ASSERT_NE(handle, 0u);
+    Scope();
+    EXPECT_NEAR(B("audio_sound_get_loop_start", static_cast<double>(handle)).Real(), 2.4, 1e-6);
 
     // The main menu: the menu music at gain 1, even over a fade-out left from before.
     ASSERT_NO_FATAL_FAILURE(Goto(game::Home));
@@ -698,6 +713,82 @@ TEST_F(Tutorial, BoxByRoomAndStepAndTheArrowOfStepEleven) {
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(Typed(box) > 0, r.box);
     }
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
+}
+
+// ---- Pictures ------------------------------------------------------------------------------------
+
+class ScreensPicture : public HudScreens {
+  protected:
+    uint32_t At(int x, int y) {
+        uint32_t p = 0;
+        EXPECT_TRUE(h->Pixel(x, y, &p));
+        return p;
+    }
+    static int Brightness(uint32_t rgba) {
+        return (rgba & 0xFF) + ((rgba >> 8) & 0xFF) + ((rgba >> 16) & 0xFF);
+    }
+    // The screen as a PPM in ZV_SCREENSHOT_DIR, when set, to look at.
+    void Keep(const char* name) {
+        const char* dir = std::getenv("ZV_SCREENSHOT_DIR");
+        if (!dir) return;
+        int32_t w = 1920, height = 1080;
+        uint32_t kind = 0;
+        uint8_t* px = GR_D3D_ReadScreenPixels(0, 0, &w, &height, &kind);
+        ASSERT_NE(px, nullptr);
+        FILE* f = std::fopen((std::string(dir) + "/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "P6 %d %d 255\n", w, height);
+        for (int i = 0; i < w * height; ++i) std::fwrite(px + 4 * i, 1, 3, f);
+        std::fclose(f);
+        MemoryManager_Free(px, false);
+    }
+};
+
+TEST_F(ScreensPicture, GameOverDarkensTheArenaUnderItsTitleAndTheRecapsAreWritten) {
+    ASSERT_NO_FATAL_FAILURE(Begin(true));
+    GameSteps_SetGlobal("difficulty", -1);
+    GameSteps_SetGlobal("tutorialstep", 11);
+    Frames(3);
+    Keep("tutorial.ppm");
+    const int before = Brightness(At(1800, 1000));
+    GameSteps_SetGlobal("tutorialstep", 14);
+    GameSteps_SetGlobal("Lives", 0);
+    Frames(170);
+    Keep("gameover.ppm");
+    // The background under the overlay at 0.8 / 1.5 black keeps less than half its light.
+    EXPECT_LT(Brightness(At(1800, 1000)), before / 2 + 3) << before;
+    // The title's letters lie across its centre.
+    int lit = 0;
+    for (int x = 760; x < 1160; x += 4) lit += Brightness(At(x, 420)) > 300;
+    EXPECT_GT(lit, 5);
+
+    GameSteps_SetGlobal("NbCoins", 4);
+    GameSteps_SetGlobal("nbfamily", 2);
+    GameSteps_SetGlobal("CountObject", 0);
+    ASSERT_NO_FATAL_FAILURE(Goto(game::RoundEnd));
+    h->PressKey(32);
+    Frames(3);
+    Keep("goldrecap.ppm");
+    lit = 0;
+    for (int y = 260; y < 560; y += 4)
+        for (int x = 660; x < 1000; x += 8) lit += Brightness(At(x, y)) > 500;
+    EXPECT_GT(lit, 10) << "the recap's text";
+
+    GameSteps_SetGlobal("victory", 1);
+    GameSteps_SetGlobalStruct("Datas", {{"MaxNbObjects", 31},
+                                        {"NbPlayed", 20},
+                                        {"NbCreated", 7},
+                                        {"NbDestroy", 3},
+                                        {"NbMalus", 0},
+                                        {"Timerfinal", 83456789}});
+    ASSERT_NO_FATAL_FAILURE(Goto(game::Recap));
+    Frames(2);
+    Keep("postgame.ppm");
+    lit = 0;
+    for (int y = 140; y < 600; y += 4)
+        for (int x = 160; x < 700; x += 8) lit += Brightness(At(x, y)) > 300;
+    EXPECT_GT(lit, 10) << "the post-game lines";
     EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 

@@ -38,6 +38,16 @@ Value RunTime(const Value& micros) {
     return Call(f_string, minutes) + ":" + TwoDigits(rest) + "." + TwoDigits(hundredths);
 }
 
+// A global the recap reads; undefined (compared as false) before any run has set it.
+Value Known(const char* name, const CompiledNameEntry& variable) {
+    return Call(f_variable_global_exists, name) ? global[variable].Get() : Value();
+}
+
+// A member of a statistics struct; undefined when it is missing.
+Value Member(const Value& stats, const char* name) {
+    return Call(f_is_struct, stats) ? Call(f_variable_struct_get, stats, name) : Value();
+}
+
 bool MedalsShown() {
     return Call(f_instance_number, ObjectRef(game::Medals)) > 0;
 }
@@ -46,14 +56,14 @@ bool MedalsShown() {
 
 void zvl_Object_UI_PostGameRecap_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    const Value record = global[g_VAR_DatasRecord];
-    const Value datas = global[g_VAR_Datas];
-    const Value round = global[g_VAR_scoreobjectiveid];
+    const Value record = Known("DatasRecord", g_VAR_DatasRecord);
+    const Value datas = Known("Datas", g_VAR_Datas);
+    const Value round = Known("scoreobjectiveid", g_VAR_scoreobjectiveid);
     Line(1);  // var s = "[Font2]" + Text(global.victory ? "tr_ui_victory" : "tr_ui_gameover") + "\n";
-    const bool won = global[g_VAR_victory] == true;
+    const bool won = Known("victory", g_VAR_victory) == true;
     Value s = Value("[Font2]") + Text(won ? "tr_ui_victory" : "tr_ui_gameover") + "\n";
     Line(2);  // the round reached, the boss round by name
-    const bool roundRecord = round > Of(record)[g_VAR_MaxRound];
+    const bool roundRecord = round > Member(record, "MaxRound");
     if (round < kFinalRound)
         s += Stat("[BigFont][c_white]", "tr_endrecap_1", Call(f_string, round), roundRecord);
     if (round == kFinalRound)
@@ -61,35 +71,37 @@ void zvl_Object_UI_PostGameRecap_Draw_64(CInstance* inSelf, CInstance* inOther, 
     if (round > kFinalRound)
         s += Stat("[BigFont][c_white]", "tr_endrecap_1", Call(f_string, round), roundRecord);
     Line(3);  // score
-    s += Stat("\n[/rainbow][BigFont][c_white]", "tr_endrecap_2", Call(f_string, global[g_VAR_Score]),
-              global[g_VAR_Score] > Of(record)[g_VAR_MaxScore]);
+    const Value score = Known("Score", g_VAR_Score);
+    s += Stat("\n[/rainbow][BigFont][c_white]", "tr_endrecap_2", Call(f_string, score),
+              score > Member(record, "MaxScore"));
     Line(4);  // the run time, on a victory that recorded it
-    if (won && Call(f_variable_struct_exists, datas, "Timerfinal")) {
-        const Value time = Of(datas)[g_VAR_Timerfinal];
-        const Value best = global[g_VAR_TimeUltimateRecord];
+    if (won && Call(f_is_struct, datas) && Call(f_variable_struct_exists, datas, "Timerfinal")) {
+        const Value time = Member(datas, "Timerfinal");
+        const Value best = Known("TimeUltimateRecord", g_VAR_TimeUltimateRecord);
         s += Stat("\n[/rainbow][MidFont][c_white]", "tr_endrecap_timer", RunTime(time),
                   best == 0 || time < best);
     }
     Line(5);  // gold spent
-    s += Stat("\n[/rainbow][MidFont][c_white]", "tr_endrecap_3",
-              Call(f_string, global[g_VAR_DataGoldSpentGame]),
-              global[g_VAR_DataGoldSpentGame] > Of(record)[g_VAR_GoldSpent]);
-    Line(6);
-    s += Stat("\n[/rainbow][MidFont]", "tr_endrecap_4", Call(f_string, Of(datas)[g_VAR_MaxNbObjects]),
-              Of(datas)[g_VAR_MaxNbObjects] > Of(record)[g_VAR_MaxNbObjects]);
-    Line(7);
-    s += Stat("\n\n[/rainbow][MidFont]", "tr_endrecap_5", Call(f_string, Of(datas)[g_VAR_NbPlayed]),
-              Of(datas)[g_VAR_NbPlayed] > Of(record)[g_VAR_NbPlayed]);
-    Line(8);
-    s += Stat("\n[/rainbow][MidFont]", "tr_endrecap_6", Call(f_string, Of(datas)[g_VAR_NbCreated]),
-              Of(datas)[g_VAR_NbCreated] > Of(record)[g_VAR_NbCreated]);
-    Line(9);
-    s += Stat("\n[/rainbow][MidFont]", "tr_endrecap_7", Call(f_string, Of(datas)[g_VAR_NbDestroy]),
-              Of(datas)[g_VAR_NbDestroy] > Of(record)[g_VAR_NbDestroy]);
-    Line(10);
-    s += Stat("\n[/rainbow][MidFont]", "tr_endrecap_8", Call(f_string, Of(datas)[g_VAR_NbMalus]),
-              Of(datas)[g_VAR_NbMalus] > Of(record)[g_VAR_NbMalus]);
-    Line(11);  // vevizuri(s).draw(x, y);
+    const Value spent = Known("DataGoldSpentGame", g_VAR_DataGoldSpentGame);
+    s += Stat("\n[/rainbow][MidFont][c_white]", "tr_endrecap_3", Call(f_string, spent),
+              spent > Member(record, "GoldSpent"));
+    Line(6);  // the piece counters, each against its record
+    static const struct {
+        const char* prefix;
+        const char* key;
+        const char* member;
+    } kCounters[] = {
+        {"\n[/rainbow][MidFont]", "tr_endrecap_4", "MaxNbObjects"},
+        {"\n\n[/rainbow][MidFont]", "tr_endrecap_5", "NbPlayed"},
+        {"\n[/rainbow][MidFont]", "tr_endrecap_6", "NbCreated"},
+        {"\n[/rainbow][MidFont]", "tr_endrecap_7", "NbDestroy"},
+        {"\n[/rainbow][MidFont]", "tr_endrecap_8", "NbMalus"},
+    };
+    for (const auto& counter : kCounters) {
+        const Value value = Member(datas, counter.member);
+        s += Stat(counter.prefix, counter.key, Call(f_string, value), value > Member(record, counter.member));
+    }
+    Line(7);  // vevizuri(s).draw(x, y);
     Invoke(Element(s), textlib::v_draw, self.x(), self.y());
 }
 
@@ -126,7 +138,10 @@ void zvl_Object_EndRecapManager_Step_0(CInstance* inSelf, CInstance* inOther, CC
     Line(1);  // var n = instance_number(CirclesBehavior);
     const Value n = Call(f_instance_number, ObjectRef(game::CirclesBehavior));
     Line(2);  // if (global.Datas.MaxNbObjects < n) global.Datas.MaxNbObjects = n;
-    if (Of(global[g_VAR_Datas])[g_VAR_MaxNbObjects] < n) Of(global[g_VAR_Datas])[g_VAR_MaxNbObjects] = n;
+    // Only a run's statistics, which hold the member from the run's start, are raised.
+    const Value datas = Call(f_variable_global_exists, "Datas") ? global[g_VAR_Datas].Get() : Value();
+    if (!Call(f_is_struct, datas) || !Call(f_variable_struct_exists, datas, "MaxNbObjects")) return;
+    if (Of(datas)[g_VAR_MaxNbObjects] < n) Of(datas)[g_VAR_MaxNbObjects] = n;
 }
 
 void zvl_Object_EndRecapManager_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

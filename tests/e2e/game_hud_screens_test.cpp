@@ -444,6 +444,20 @@ TEST_F(Victory, IsRecordedOnceWithItsUnlocksCountersAndBestTimes) {
     Frames(3);
     EXPECT_GT(Record("TimerRecord", "arena9").Real(), 0);
 
+    // The post-game room then shows the won run with its recorded time.
+    const int64_t time = static_cast<int64_t>(Record("Datas", "Timerfinal").Real());
+    ASSERT_NO_FATAL_FAILURE(Goto(game::Recap));
+    const std::string clock = std::to_string(time / 60000000) + ":" +
+                              std::string(time / 1000000 % 60 < 10 ? "0" : "") +
+                              std::to_string(time / 1000000 % 60);
+    bool found = false;
+    for (const std::string& text : Texts())
+        found |= text.rfind("[Font2]" + T("tr_ui_victory").Text(), 0) == 0 &&
+                 text.find(clock + ".") != std::string::npos;
+    EXPECT_TRUE(found) << clock << Near("[Font2]");
+    ASSERT_NO_FATAL_FAILURE(Goto(game::Arena));
+    manager = h->FirstInstance("GlobalManager");
+
     // Outside the arena room: times recorded, no counter.
     const double wins = Record("DatasRecord", "victory3").Real();
     ASSERT_NO_FATAL_FAILURE(Goto(game::RoundEnd));

@@ -155,6 +155,22 @@ class HudScreens : public ::testing::Test {
     CInstance* manager = nullptr;
 };
 
+// ---- Before any run ------------------------------------------------------------------------------
+
+TEST_F(HudScreens, RoomsEnteredBeforeAnyRunShowNothingAndRaiseNoError) {
+    h = std::make_unique<E2EHarness>(GameData());
+    ASSERT_TRUE(h->Start()) << Console();
+    manager = h->FirstInstance("GlobalManager");
+    ASSERT_NE(manager, nullptr);
+    for (int32_t room : {game::RoundEnd, game::Shop, game::Inventory, game::Recap, game::Home}) {
+        SCOPED_TRACE(room);
+        ASSERT_NO_FATAL_FAILURE(Goto(room));
+        Frames(3);
+    }
+    EXPECT_EQ(h->InstanceCount("ArrowTuto"), 0);
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
+}
+
 // ---- Music ---------------------------------------------------------------------------------------
 
 class Music : public HudScreens {

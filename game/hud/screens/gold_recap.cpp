@@ -19,11 +19,6 @@ Value Text(const char* key) {
     return Call(zvl_Script_Text, key);
 }
 
-// An amount the end of the round counts; a room entered without one (a continued run) has none.
-Value Amount(const char* name, const CompiledNameEntry& variable) {
-    return Call(f_variable_global_exists, name) ? global[variable].Get() : Value(0);
-}
-
 }  // namespace
 
 void zvl_Object_GoldRecap_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -56,13 +51,14 @@ void zvl_Object_GoldRecap_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*,
     Script script(__func__, inSelf, inOther);
     Line(1);  // var met = global.Score >= global.ScoreObjective[int64(global.scoreobjectiveid)];
     // An entry past the objectives' end counts as no objective: not met.
-    const Value objectives = global[g_VAR_ScoreObjective];
-    const Value at = Call(f_int64, global[g_VAR_scoreobjectiveid]);
+    const Value objectives = Known("ScoreObjective", g_VAR_ScoreObjective);
+    const Value round = Known("scoreobjectiveid", g_VAR_scoreobjectiveid);
+    const Value at = Call(f_is_numeric, round) ? Call(f_int64, round) : Value();
     const bool inside = Call(f_is_array, objectives) && at >= 0 && at < Call(f_array_length, objectives);
-    const bool met = inside && global[g_VAR_Score] >= objectives[at.Int()];
+    const bool met = inside && Known("Score", g_VAR_Score) >= objectives[at.Int()];
     Line(2);  // reward by the families unlocked; a miss pays more
     Value reward = 0;
-    const Value families = global[g_VAR_nbfamilyunlocked];
+    const Value families = Known("nbfamilyunlocked", g_VAR_nbfamilyunlocked);
     if (families <= 4) reward = met ? 3 : 5;
     if (families > 4 && families <= 6) reward = met ? 4 : 6;
     if (families > 6) reward = met ? 5 : 7;
@@ -71,26 +67,26 @@ void zvl_Object_GoldRecap_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*,
     if (met)
         objective =
             Text("tr_recap_objectivesucess") + Call(f_string, reward) + "[c_white][coinsprite][MidFont]\n";
-    else if (global[g_VAR_scoreobjectiveid] <= kFinalRound)
+    else if (round <= kFinalRound)
         objective = Text("tr_recap_objectivefailed") + Call(f_string, reward) + "[c_white][coinsprite]" +
                     Text("tr_recap_objectivefailed2") + "[MidFont]\n";
     else
         objective = Text("tr_recap_objectivefailed") + Call(f_string, reward) + "[c_white][coinsprite]" +
                     Call(zvl_Script_Text, "tr_recap_objectivefailed3",
-                         Amount("NbMalusInfinitemode", g_VAR_NbMalusInfinitemode)) +
+                         Known("NbMalusInfinitemode", g_VAR_NbMalusInfinitemode, 0)) +
                     "[MidFont]\n";
     Line(4);  // coins left in the arena
-    const Value nbCoins = Amount("NbCoins", g_VAR_NbCoins);
+    const Value nbCoins = Known("NbCoins", g_VAR_NbCoins, 0);
     const Value coins = nbCoins > 0 ? Value("[MidFont][c_white]\n") + Text("tr_recap_goldcoins") +
                                           Call(f_string, nbCoins) + "[c_white][coinsprite]"
                                     : Value("");
     Line(5);  // family bonus
-    const Value nbFamily = Amount("nbfamily", g_VAR_nbfamily);
+    const Value nbFamily = Known("nbfamily", g_VAR_nbfamily, 0);
     const Value family = nbFamily > 0 ? Value("[MidFont][c_white]\n") + Text("tr_recap_family") +
                                             Call(f_string, nbFamily) + "[c_white][coinsprite]"
                                       : Value("");
     Line(6);  // no duplicates: counted, and none
-    const bool unique = Call(f_variable_global_exists, "CountObject") && global[g_VAR_CountObject] == 0;
+    const bool unique = Known("CountObject", g_VAR_CountObject) == 0;
     const Value duplicate = unique ? Value("[MidFont][c_white]\n") + Text("tr_recap_duplicate") : Value("");
     Line(7);  // var total = reward + global.NbCoins + global.nbfamily + (global.CountObject == 0 ? 2 : 0);
     Value total = reward + nbCoins + nbFamily;

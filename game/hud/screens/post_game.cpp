@@ -38,11 +38,6 @@ Value RunTime(const Value& micros) {
     return Call(f_string, minutes) + ":" + TwoDigits(rest) + "." + TwoDigits(hundredths);
 }
 
-// A global the recap reads; undefined (compared as false) before any run has set it.
-Value Known(const char* name, const CompiledNameEntry& variable) {
-    return Call(f_variable_global_exists, name) ? global[variable].Get() : Value();
-}
-
 // A member of a statistics struct; undefined when it is missing.
 Value Member(const Value& stats, const char* name) {
     return Call(f_is_struct, stats) ? Call(f_variable_struct_get, stats, name) : Value();
@@ -139,7 +134,7 @@ void zvl_Object_EndRecapManager_Step_0(CInstance* inSelf, CInstance* inOther, CC
     const Value n = Call(f_instance_number, ObjectRef(game::CirclesBehavior));
     Line(2);  // if (global.Datas.MaxNbObjects < n) global.Datas.MaxNbObjects = n;
     // Only a run's statistics, which hold the member from the run's start, are raised.
-    const Value datas = Call(f_variable_global_exists, "Datas") ? global[g_VAR_Datas].Get() : Value();
+    const Value datas = Known("Datas", g_VAR_Datas);
     if (!Call(f_is_struct, datas) || !Call(f_variable_struct_exists, datas, "MaxNbObjects")) return;
     if (Of(datas)[g_VAR_MaxNbObjects] < n) Of(datas)[g_VAR_MaxNbObjects] = n;
 }

@@ -41,6 +41,13 @@ inline zv::Value Element(const zv::Value& markup) {
     return zv::Call(zvl_Script_vevizuri, markup, zv::Value::Undefined());
 }
 
+// A global as the screens read it: otherwise (undefined unless given, compared as false) while no
+// run has set it, so that a room entered before any run shows nothing rather than failing.
+inline zv::Value Known(const char* name, const CompiledNameEntry& variable,
+                       const zv::Value& otherwise = zv::Value()) {
+    return zv::Call(f_variable_global_exists, name) ? zv::global[variable].Get() : otherwise;
+}
+
 // Every dropper gets __dnd_lives (0 when it had none) and copies it into livenb: the lives as of
 // the dropper's last step, which the end screens test.
 void RefreshDropperLives();

@@ -157,7 +157,9 @@ class HudScreens : public ::testing::Test {
 
 // ---- Before any run ------------------------------------------------------------------------------
 
-TEST_F(HudScreens, RoomsEnteredBeforeAnyRunShowNothingAndRaiseNoError) {
+class ScreensBeforeRun : public HudScreens {};
+
+TEST_F(ScreensBeforeRun, RoomsEnteredBeforeAnyRunShowNothingAndRaiseNoError) {
     h = std::make_unique<E2EHarness>(GameData());
     ASSERT_TRUE(h->Start()) << Console();
     manager = h->FirstInstance("GlobalManager");
@@ -173,7 +175,7 @@ TEST_F(HudScreens, RoomsEnteredBeforeAnyRunShowNothingAndRaiseNoError) {
 
 // ---- Music ---------------------------------------------------------------------------------------
 
-class Music : public HudScreens {
+class ScreensMusic : public HudScreens {
   protected:
     bool Playing(int32_t track) {
         Scope();
@@ -195,7 +197,7 @@ class Music : public HudScreens {
     }
 };
 
-TEST_F(Music, TracksFollowTheRoomsAndTheFinalRoundWithTwoSecondFades) {
+TEST_F(ScreensMusic, TracksFollowTheRoomsAndTheFinalRoundWithTwoSecondFades) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     // The arena's round music at once, at full gain, looping back to 2.4 s.
     EXPECT_TRUE(Playing(game::mus_round));
@@ -286,7 +288,7 @@ TEST_F(Music, TracksFollowTheRoomsAndTheFinalRoundWithTwoSecondFades) {
 
 // ---- End screens ---------------------------------------------------------------------------------
 
-class EndScreens : public HudScreens {
+class ScreensEnd : public HudScreens {
   protected:
     CInstance* Screen(const char* name) {
         CInstance* screen = h->FirstInstance(name);
@@ -311,7 +313,7 @@ class EndScreens : public HudScreens {
     }
 };
 
-TEST_F(EndScreens, GameOverFadesInOverOneHundredAndSixtyFramesAndGivesTheButtonsBackWithTheLives) {
+TEST_F(ScreensEnd, GameOverFadesInOverOneHundredAndSixtyFramesAndGivesTheButtonsBackWithTheLives) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     CInstance* screen = Screen("UI_GameOver");
     ASSERT_NE(screen, nullptr);
@@ -360,7 +362,7 @@ TEST_F(EndScreens, GameOverFadesInOverOneHundredAndSixtyFramesAndGivesTheButtons
     EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
-class Victory : public EndScreens {
+class ScreensVictory : public ScreensEnd {
   protected:
     CInstance* cloud = nullptr;
     CInstance* screen = nullptr;
@@ -392,7 +394,7 @@ class Victory : public EndScreens {
     }
 };
 
-TEST_F(Victory, IsRecordedOnceWithItsUnlocksCountersAndBestTimes) {
+TEST_F(ScreensVictory, IsRecordedOnceWithItsUnlocksCountersAndBestTimes) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     screen = Screen("UI_Victory");
     ASSERT_NE(screen, nullptr);
@@ -493,7 +495,7 @@ TEST_F(Victory, IsRecordedOnceWithItsUnlocksCountersAndBestTimes) {
 
 // ---- Gold recap ----------------------------------------------------------------------------------
 
-class GoldRecap : public HudScreens {
+class ScreensGoldRecap : public HudScreens {
   protected:
     std::string Coin(const Value& n) { return n.Text() + "[c_white][coinsprite]"; }
     std::string Line(const char* key, double n) {
@@ -501,7 +503,7 @@ class GoldRecap : public HudScreens {
     }
 };
 
-TEST_F(GoldRecap, TypesTheRoundsGoldAndThenShowsTheWayToTheShop) {
+TEST_F(ScreensGoldRecap, TypesTheRoundsGoldAndThenShowsTheWayToTheShop) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     GameSteps_SetGlobalArray("ScoreObjective",
                              {0, 5, 15, 30, 50, 90, 150, 250, 400, 600, 1000, 1600, 2500, 4000});
@@ -578,7 +580,7 @@ TEST_F(GoldRecap, TypesTheRoundsGoldAndThenShowsTheWayToTheShop) {
 
 // ---- Post-game recap -----------------------------------------------------------------------------
 
-class PostGame : public HudScreens {
+class ScreensPostGame : public HudScreens {
   protected:
     std::string Stat(const char* prefix, const char* key, const std::string& value, bool mark) {
         return prefix + T(key).Text() + "[rainbow]" + value + (mark ? T("tr_endrecap_newrecord").Text() : "");
@@ -594,7 +596,7 @@ class PostGame : public HudScreens {
     }
 };
 
-TEST_F(PostGame, RecapLinesAndNewRecordMarks) {
+TEST_F(ScreensPostGame, RecapLinesAndNewRecordMarks) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     // The pieces' peak during play: raised to the count on the board, never lowered.
     {
@@ -680,7 +682,7 @@ TEST_F(PostGame, RecapLinesAndNewRecordMarks) {
 
 // ---- Tutorial ------------------------------------------------------------------------------------
 
-class Tutorial : public HudScreens {
+class ScreensTutorial : public HudScreens {
   protected:
     double Typed(CInstance* tuto) {
         scope.reset();
@@ -689,7 +691,7 @@ class Tutorial : public HudScreens {
     }
 };
 
-TEST_F(Tutorial, BoxByRoomAndStepAndTheArrowOfStepEleven) {
+TEST_F(ScreensTutorial, BoxByRoomAndStepAndTheArrowOfStepEleven) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     CInstance* tuto = h->FirstInstance("UI_Tuto");
     ASSERT_NE(tuto, nullptr);

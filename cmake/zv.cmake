@@ -35,7 +35,7 @@ function(zv_test target)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ZT_DEPS} GTest::gtest GTest::gtest_main)
   zv_test_suites(${target}
-    ENVIRONMENT "ZV_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+    ENVIRONMENT "ZV_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LC_ALL=C.UTF-8")
 endfunction()
 
 # zv_test_suites(<target> [ENVIRONMENT NAME=VALUE...]): one ctest entry per GoogleTest suite of the

@@ -243,6 +243,10 @@
     X(audio_sound_get_gain) \
     X(audio_sound_loop_start) \
     X(audio_stop_sound) \
+    X(power) \
+    X(instance_deactivate_object) \
+    X(file_delete) \
+    X(url_open_ext) \
     /* the list ends here */
 
 #define ZV_GAME_BUILTIN_DECLARE(name) extern ScriptBuiltin f_##name;

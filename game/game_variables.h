@@ -399,6 +399,7 @@
     X(usbtrigger) \
     X(nbmeteorites) \
     X(temp) \
+    X(_var) \
     X(NbCoins) \
     X(livenb) \
     /* the list ends here */

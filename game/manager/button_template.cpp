@@ -6,6 +6,7 @@
 #include "game/game_scripts.h"
 #include "game/game_variables.h"
 #include "game/manager/manager_functions.h"
+#include "game/support/controller_state.h"
 #include "game/support/script_toolkit.h"
 #include "runner/core/compiled/string_constant.h"
 #include "textlib/support/library_script.h"
@@ -47,10 +48,11 @@ void zvl_Object_ButtonTemplate_Step_0(CInstance* inSelf, CInstance* inOther, CCo
     const Value pressed = AssetRef(REFTYPE_SPRITE, game::ButtonPressed);
     const Value cursor = AssetRef(REFTYPE_OBJECT, game::CursorController);
     Line(1);  // if (global.controlleractive == true); before the cursor has set it, the mouse
-    const Value active = global[g_VAR_controlleractive];
-    if (!active.IsUndefined() && active == true) {
-        Line(2);  // if (position_meeting(CursorController._x, CursorController._y, id))
-        if (Call(f_position_meeting, Of(cursor)[g_VAR__x], Of(cursor)[g_VAR__y], self.id())) {
+    if (Game_ControllerActive()) {
+        Line(2);  // if (position_meeting(CursorController._x, CursorController._y, id)); a room without the
+                  // cursor has nothing under it
+        if (Call(f_instance_exists, cursor) &&
+            Call(f_position_meeting, Of(cursor)[g_VAR__x], Of(cursor)[g_VAR__y], self.id())) {
             Line(3);
             self.sprite_index() = hovered;
             Line(4);  // if (gamepad_button_check(0, gp_face1)) sprite_index = pressed;

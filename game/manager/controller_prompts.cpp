@@ -8,6 +8,7 @@
 #include "game/game_variables.h"
 #include "game/manager/manager_functions.h"
 #include "game/manager/platform_calls.h"
+#include "game/support/controller_state.h"
 #include "game/support/script_toolkit.h"
 #include "runner/core/compiled/string_constant.h"
 #include "textlib/support/library_script.h"
@@ -55,8 +56,7 @@ RValue* zvl_Script_ShowControllerInput(CInstance* inSelf, CInstance* inOther, RV
     const Value asMarkup = Value::Copy(arguments[2]);
     Line(1);  // if (global.controlleractive == false && !steam_utils_is_steam_running_on_steam_deck()) style
               // = 0;
-    const Value active = global[g_VAR_controlleractive];  // unset before the cursor sets it: not active
-    if ((active.IsUndefined() || active == false) &&
+    if (!Game_ControllerActive() &&
         !manager::PlatformCall("steam_utils_is_steam_running_on_steam_deck", false))
         style = 0;
     Line(2);  // the image of (style, input); none outside the table

@@ -1,5 +1,5 @@
 // LoadingGame: makes the texture pages of the game's groups resident, one page a step, with a
-// progress bar, then goes to the home menu.
+// progress bar, then goes to the home menu. Also the home menu's loose logo piece and invisible floor.
 #include "content_ids/game.h"
 #include "game/game_builtins.h"
 #include "game/game_scripts.h"
@@ -91,4 +91,20 @@ void zvl_Object_LoadingGame_Draw_64(CInstance* inSelf, CInstance* inOther, CCode
         self[g_VAR__length_array] > 0 ? 200 * self[g_VAR_a] / self[g_VAR__length_array] : Value(0);
     Call(f_draw_rectangle_colour, w - 100, h + 25, w - 100 + share, h + 45, c_aqua, c_purple, c_teal,
          c_fuchsia, false);
+}
+
+// The logo's loose piece sits a few pixels off its place on every visit.
+void zvl_Object_Logo_Storvik_SecondE_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);  // x += random_range(-5, 5);
+    self.x() += Call(f_random_range, -5, 5);
+    Line(2);  // y += random_range(-5, 5);
+    self.y() += Call(f_random_range, -5, 5);
+}
+
+// The menu's invisible floor is missing on about one visit in twenty.
+void zvl_Object_WallInvisibleMenu_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);  // if (random(1) < 0.05) instance_destroy();
+    if (Call(f_random, 1) < 0.05) Call(f_instance_destroy);
 }

@@ -78,6 +78,12 @@ bool SameKind(const Value& now, const Value& loaded) {
 }
 
 bool NamesObject(const Value& v) {
+    // The run's lists hold objects as references or, where the game's code pushed an id, as numbers.
+    if (v.Kind() == VALUE_REAL || v.Kind() == VALUE_INT32 || v.Kind() == VALUE_INT64) {
+        const double index = v.Real();
+        return index >= 0 && index <= INT32_MAX && index == static_cast<int32_t>(index) &&
+               Object_Exists(static_cast<int32_t>(index));
+    }
     if (v.Kind() != VALUE_REF) return false;
     const uint64_t bits = v.raw()->bits;
     return static_cast<int32_t>(bits >> 32) == REFTYPE_OBJECT &&

@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,10 @@
 #include "textlib/support/library_script.h"
 #include "textlib/support/names.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/scoped_environment.h"
+#include "platform/steam/steam.h"
+#include "runner/graphics/image/image.h"
+#include "runner/core/memory/memory.h"
 #include "runner/shell/files/save_area.h"
 #include "runner/core/compiled/string_constant.h"
 
@@ -101,6 +107,11 @@ class ManagerGame : public ::testing::Test {
     Value Run(CompiledFunction script, const A&... args) {
         zv::Script scope("test", manager, manager);
         return zv::Call(script, args...);
+    }
+    template <class... A>
+    Value Run(const ScriptBuiltin& builtin, const A&... args) {
+        zv::Script scope("test", manager, manager);
+        return zv::Call(builtin, args...);
     }
     // Runs one of the manager's event handlers on it, as the runner does.
     void Event(void (*handler)(CInstance*, CInstance*, CCode*, RValue*)) {
@@ -999,6 +1010,164 @@ TEST_F(ManagerGame, HotkeysWalkTheRooms) {
 namespace {
 
 // The frame-rate text when the settings show it, drawn black at (32, 32) on the GUI layer.
+// The platform package and the home menu, a suite of their own so that ctest runs them beside the rest.
+class ManagerPlatform : public ManagerGame {};
+
+// The platform as the environment configures it: account, handheld and the user's language. Game
+// Start copies the working fonts from the language's sources and B and NB from the size's.
+TEST_F(ManagerPlatform, TheWorkingFontsFollowThePlatformsLanguageAndTheHandheld) {
+    struct Case {
+        const char* account;
+        const char* handheld;
+        const char* userLocale;
+        const char* suffix;  // of the seven working fonts' sources
+        const char* b;       // the source of "B" ("N" + it: of "NB")
+        double locale, fontsize, ratio, controllertype;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "C.UTF-8", "_ref", "B_Medium", 0, 1, 0, 1},
+        {nullptr, nullptr, "ru_RU.UTF-8", "_Russian", "B_Russian_Medium", 3, 1, 0, 1},
+        // Unconfigured, the handheld answer is false whatever the variable says.
+        {nullptr, "1", "es_ES.UTF-8", "_ref", "B_Medium", 5, 1, 0, 1},
+        {"1234", "1", "ja_JP.UTF-8", "_JP", "B_JP_Big", 7, 2, 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.userLocale);
+        ScopedEnvironment env(
+            {{kSteamAccountVariable, c.account ? std::optional<std::string>(c.account) : std::nullopt},
+             {kSteamHandheldVariable, c.handheld ? std::optional<std::string>(c.handheld) : std::nullopt},
+             {"LC_ALL", c.userLocale}});
+        ASSERT_NO_FATAL_FAILURE(Begin());
+        EXPECT_EQ(harness->GlobalReal("locale"), c.locale);
+        EXPECT_EQ(harness->GlobalReal("fontsize"), c.fontsize);
+        EXPECT_EQ(harness->GlobalReal("ratio"), c.ratio);
+        EXPECT_EQ(harness->GlobalReal("controllertype"), c.controllertype);
+        // A font is told from another by its glyph count and line height.
+        auto signature = [&](const std::string& name) {
+            zv::Script scope("test", manager, manager);
+            const Value font = zv::Call(zvl_Script___vevizuri_get_font_data, name);
+            return std::make_pair(
+                zv::Call(zv::textlib::f_ds_map_size, font[zv::textlib::v___glyphs_map]).Real(),
+                Value(font[zv::textlib::v___height]).Real());
+        };
+        for (const std::string name :
+             {"BigFont", "Font1", "Font2", "FontMax", "MidFont", "MidFontLight", "TitleFont"})
+            EXPECT_EQ(signature(name), signature(name + c.suffix)) << name;
+        EXPECT_EQ(signature("B"), signature(c.b));
+        EXPECT_EQ(signature("NB"), signature(std::string("N") + c.b));
+        if (std::string(c.suffix) != "_ref")
+            EXPECT_NE(signature(std::string("BigFont") + c.suffix), signature("BigFont_ref"));
+        if (std::string(c.b) != "B_Medium") EXPECT_NE(signature(c.b), signature("B_Medium"));
+        harness.reset();
+    }
+}
+
+// A screenshot the platform asks for: the finished frame saved as a PNG in the save area under a
+// fresh name, then handed over with the window's size.
+TEST_F(ManagerPlatform, AScreenshotRequestWritesOnePngAndHandsItOver) {
+    ScopedEnvironment env({{kSteamAccountVariable, "77"}, {kSteamScreenshotVariable, "3"}});
+    E2EOptions options = ContentGame_RealGame(true);
+    harness = std::make_unique<E2EHarness>(std::move(options));
+    ASSERT_TRUE(harness->Start()) << Console();
+    harness->RunFrames(6);
+    std::vector<std::string> handed;
+    for (const std::string& line : harness->ConsoleLines())
+        if (line.rfind("Platform: screenshot ", 0) == 0) handed.push_back(line);
+    ASSERT_EQ(handed.size(), 1u) << Console();
+    const std::string& line = handed[0];
+    const size_t nameEnd = line.find(" handed over");
+    const std::string name = line.substr(21, nameEnd - 21);
+    EXPECT_TRUE(std::regex_match(name, std::regex(R"(Brannic_memory\d{1,3}(\.\d+)?\.png)"))) << name;
+    manager = harness->FirstInstance("GlobalManager");
+    ASSERT_NE(manager, nullptr);
+    const std::string size =
+        "(" + Run(f_window_get_width).Text() + "x" + Run(f_window_get_height).Text() + ")";
+    EXPECT_NE(line.find(size), std::string::npos) << line;
+    std::string png;
+    ASSERT_TRUE(harness->ReadSavedFile(name, &png));
+    int32_t w = 0, h = 0;
+    void* pixels = Image_DecodePNG(png.data(), png.size(), &w, &h, false);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_GT(w, 0);
+    EXPECT_GT(h, 0);
+    // Every pixel opaque.
+    const auto* rgba = static_cast<const uint8_t*>(pixels);
+    bool opaque = true;
+    for (int32_t i = 0; i < w * h; ++i) opaque = opaque && rgba[i * 4 + 3] == 255;
+    EXPECT_TRUE(opaque);
+    MemoryManager_FreeDefault(pixels);
+}
+
+// The home menu's loose logo piece lands within five pixels of its place; its invisible floor is
+// missing on about one visit in twenty.
+TEST_F(ManagerPlatform, TheLogoPieceJittersAndTheMenuFloorIsSometimesMissing) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_NO_FATAL_FAILURE(RunToHome());
+    CInstance* piece = harness->FirstInstance("Logo_Storvik_SecondE");
+    ASSERT_NE(piece, nullptr) << Console();
+    {
+        zv::Script scope("test", piece, piece);
+        EXPECT_LE(std::abs((zv::self.x() - zv::self.xstart()).Real()), 5.0);
+        EXPECT_GT(std::abs((zv::self.x() - zv::self.xstart()).Real()) +
+                      std::abs((zv::self.y() - zv::self.ystart()).Real()),
+                  0.0);
+    }
+    zv::Script scope("test", manager, manager);
+    const Value before = zv::Call(f_instance_number, zv::AssetRef(REFTYPE_OBJECT, game::WallInvisibleMenu));
+    EXPECT_LE(before.Real(), 1);
+    for (int i = 0; i < 1000; ++i)
+        zv::Call(f_instance_create_depth, 0, -2000 - 50 * i, 0,
+                 zv::AssetRef(REFTYPE_OBJECT, game::WallInvisibleMenu));
+    const double made =
+        (zv::Call(f_instance_number, zv::AssetRef(REFTYPE_OBJECT, game::WallInvisibleMenu)) - before).Real();
+    EXPECT_GE(made, 930);
+    EXPECT_LE(made, 975);
+}
+
+// With the gamepad, face 1 picks up what lies under the gamepad cursor in a menu and lets it go on
+// release.
+TEST_F(ManagerPlatform, TheGamepadPicksUpUnderItsCursorInAMenu) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    const int pad = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
+    ASSERT_GE(pad, 0) << SDL_GetError();
+    SDL_Joystick* stick = SDL_JoystickOpen(pad);
+    {
+        ASSERT_NO_FATAL_FAILURE(Begin());
+        ASSERT_NO_FATAL_FAILURE(RunToHome());
+        OsInputEvent focus;
+        focus.kind = OsInputEvent::FocusGained;
+        OsWindow_InjectInput(g_MainWindow.window, focus);
+        auto joint = [&] { return harness->InstanceReal(manager, "mouse_joint"); };
+        auto pressAt = [&](double x, double y) {
+            {
+                zv::Script scope("test", manager, manager);
+                const Value cherry =
+                    zv::Call(f_instance_create_depth, x, y, 0, zv::AssetRef(REFTYPE_OBJECT, game::Cherry));
+                if (!zv::Call(f_instance_exists, zv::AssetRef(REFTYPE_OBJECT, game::CursorController)))
+                    zv::Call(f_instance_create_depth, x, y, 0,
+                             zv::AssetRef(REFTYPE_OBJECT, game::CursorController));
+                if (!zv::Call(f_instance_exists, zv::AssetRef(REFTYPE_OBJECT, game::MousePhysicsTest)))
+                    zv::Call(f_instance_create_depth, x, y, 0,
+                             zv::AssetRef(REFTYPE_OBJECT, game::MousePhysicsTest));
+                const Value cursor = zv::AssetRef(REFTYPE_OBJECT, game::CursorController);
+                zv::Of(cursor)[g_VAR__x] = x;
+                zv::Of(cursor)[g_VAR__y] = y;
+                zv::global[g_VAR_controlleractive] = true;
+            }
+            SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 1);
+            harness->RunFrames(1);
+        };
+        pressAt(1200, 400);
+        EXPECT_NE(joint(), -4) << Console();
+        SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 0);
+        harness->RunFrames(1);
+        EXPECT_EQ(joint(), -4);
+        harness.reset();
+    }
+    SDL_JoystickClose(stick);
+    SDL_JoystickDetachVirtual(pad);
+}
+
 TEST_F(ManagerGame, TheFrameRateIsDrawnWhenShown) {
     E2EOptions options = ContentGame_RealGame(true);
     options.files["locale.csv"] = kLocaleCsv;
@@ -1049,8 +1218,9 @@ TEST_F(ManagerGame, ARunSavedInOneRunnerContinuesInTheNext) {
         zv::Call(f_random_set_seed, 12345);
         zv::global[g_VAR_Lives] = 3;
         zv::global[g_VAR_Score] = 4500;
-        zv::global[g_VAR_deck] =
-            Value::Array({zv::Call(f_asset_get_index, "Cherry"), zv::Call(f_asset_get_index, "Whale")});
+        // References as scripts make them, and an id as the run's set-up pushes it.
+        zv::global[g_VAR_deck] = Value::Array({zv::Call(f_asset_get_index, "Cherry"),
+                                               zv::Call(f_asset_get_index, "Whale"), Value(game::Brick)});
         zv::global[g_VAR_WhaleEffect] = 3;
         zv::Call(zvl_Script_SaveGameStatus);
         const std::string pieceFile = Saved("0savedgame.save");
@@ -1089,7 +1259,8 @@ TEST_F(ManagerGame, ARunSavedInOneRunnerContinuesInTheNext) {
     EXPECT_EQ(zv::Call(f_random_get_seed).Real(), 12345);
     EXPECT_EQ(Value(zv::global[g_VAR_Score]).Real(), 4500);
     EXPECT_EQ(Value(zv::global[g_VAR_deck]).Text().find("ref object"), 2u);
-    EXPECT_EQ(zv::Call(f_array_length, zv::global[g_VAR_deck]).Int(), 2);
+    EXPECT_EQ(zv::Call(f_array_length, zv::global[g_VAR_deck]).Int(), 3);
+    EXPECT_EQ(Value(zv::global[g_VAR_deck])[2], game::Brick);
     EXPECT_FALSE(static_cast<bool>(Value(zv::global[g_VAR_loadgame])));
     EXPECT_TRUE(static_cast<bool>(Value(zv::global[g_VAR_createstate])));
 }
@@ -1117,8 +1288,10 @@ TEST_F(ManagerGame, ThePointerPicksUpPiecesInTheMenusOnly) {
         int x;
         bool grabs;
     };
-    const Case cases[] = {
-        {"Cherry", 400, true}, {"Brick", 800, false}, {"GrabbableProp", 1200, true}, {nullptr, 1600, false}};
+    const Case cases[] = {{"Cherry", 400, true},
+                          {"Brick", 800, false},
+                          {"Logo_Storvik_SecondE", 1200, true},
+                          {nullptr, 1600, false}};
     for (const Case& c : cases) {
         if (c.thing) make(c.thing, c.x, 500);
         harness->MouseMove(c.x, 500);

@@ -17,6 +17,7 @@
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/scoped_environment.h"
 #include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/extn.h"
 
@@ -64,31 +65,6 @@ Val CallPlatform(CInstance* self, const ScriptBuiltin& f, std::initializer_list<
     Script_CallBuiltinArgs(f, self, self, &result.v, static_cast<int32_t>(pointers.size()), pointers.data());
     return result;
 }
-
-// Sets environment variables for one test and puts the old values back.
-class ScopedEnvironment {
-  public:
-    explicit ScopedEnvironment(std::map<std::string, std::optional<std::string>> values) {
-        for (const auto& [name, value] : values) {
-            const char* old = std::getenv(name.c_str());
-            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-    }
-    ~ScopedEnvironment() {
-        for (const auto& [name, value] : saved_)
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-    }
-
-  private:
-    std::map<std::string, std::optional<std::string>> saved_;
-};
 
 std::unique_ptr<E2EHarness> StartPlatformGame() {
     StepProbe_Reset();

@@ -3,6 +3,7 @@
 #include "game/game_builtins.h"
 #include "game/game_variables.h"
 #include "game/rules/dropper/dropper.h"
+#include "game/support/controller_state.h"
 
 using namespace dropper;
 using namespace zv;
@@ -81,7 +82,7 @@ void zvl_Object_CursorController_Alarm_8(CInstance* inSelf, CInstance* inOther, 
 void zvl_Object_CursorController_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // if (global.controlleractive)
-    if (!global[g_VAR_controlleractive]) return;
+    if (!Game_ControllerActive()) return;
     Line(2);  // draw_sprite(sCursorGamepad, 0, _x, _y - global.correctheightUI);
     Call(f_draw_sprite, game::sCursorGamepad, 0, self[g_VAR__x],
          self[g_VAR__y] - global[g_VAR_correctheightUI]);
@@ -92,8 +93,10 @@ void zvl_Object_CursorController_Draw_64(CInstance* inSelf, CInstance* inOther, 
 void zvl_Object_MousePhysicsTest_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // if (global.controlleractive)
-    if (global[g_VAR_controlleractive]) {
+    if (Game_ControllerActive()) {
         Line(2);  // phy_position_x = CursorController._x; phy_position_y = CursorController._y;
+        // A room without the gamepad cursor leaves the body where it is.
+        if (!Call(f_instance_exists, AssetRef(REFTYPE_OBJECT, game::CursorController))) return;
         self.phy_position_x() = Of(Value(game::CursorController))[g_VAR__x];
         self.phy_position_y() = Of(Value(game::CursorController))[g_VAR__y];
     } else {

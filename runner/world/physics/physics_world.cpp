@@ -76,6 +76,7 @@ void CPhysicsWorld::InitListeners() {
     world_->SetContactListener(listener_.get());
     world_->SetContactFilter(filter_.get());
     for (PhysicsCollisionCategory& c : categories_) c = PhysicsCollisionCategory{};
+    slotOfObject_.clear();
     drawer_ = std::make_unique<CPhysicsDebugRender>(this);
     world_->SetDebugDraw(drawer_.get());
     InitParticles();
@@ -105,6 +106,17 @@ void CPhysicsWorld::SetGravity(float x, float y) {
 }
 
 int32_t CPhysicsWorld::AssignCollisionCategory(int32_t objectIndex) {
+    // The game's collision pairs never change, so an object's slot, once assigned, stays; the pair
+    // list is long, and a room of pieces binds hundreds of bodies of a few objects.
+    const auto known = slotOfObject_.find(objectIndex);
+    if (known != slotOfObject_.end()) return known->second;
+    bool refused = false;
+    const int32_t slot = AssignCollisionCategoryFromPairs(objectIndex, &refused);
+    if (!refused) slotOfObject_[objectIndex] = slot;
+    return slot;
+}
+
+int32_t CPhysicsWorld::AssignCollisionCategoryFromPairs(int32_t objectIndex, bool* refused) {
     const std::vector<int32_t> partners = Partners(objectIndex);
     if (partners.empty()) return -1;
     int32_t owner = objectIndex;
@@ -128,15 +140,19 @@ int32_t CPhysicsWorld::AssignCollisionCategory(int32_t objectIndex) {
                 "Unable to assign a collision category for object %s.\nConsider using parenting to reduce "
                 "collision overheads where possible.",
                 name ? name : "<unknown>");
+            *refused = true;
             return -1;
         }
         categories_[slot] = {owner, 1u << slot, 0};
+        filtersStale_ = true;
     }
     for (int32_t p : partners) {
         for (PhysicsCollisionCategory& c : categories_) {
             if (c.object != p) continue;
+            const uint32_t mine = categories_[slot].maskBits, theirs = c.maskBits;
             categories_[slot].maskBits |= c.categoryBits;
             c.maskBits |= categories_[slot].categoryBits;
+            if (categories_[slot].maskBits != mine || c.maskBits != theirs) filtersStale_ = true;
         }
     }
     return slot;
@@ -224,7 +240,11 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* inst, fl
         id = create(object);
         PhysicsShape_Translate(&def, -shift);
     }
-    RefreshFilters();
+    // Bodies made earlier take the bits of a category that changed; otherwise theirs still hold.
+    if (filtersStale_) {
+        filtersStale_ = false;
+        RefreshFilters();
+    }
     return id;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class CInstance;
@@ -160,6 +161,8 @@ class CPhysicsWorld {
     bool paused = false;
 
   private:
+    // The slot from the game's collision pairs; refused (-1, the runtime error raised) sets *refused.
+    int32_t AssignCollisionCategoryFromPairs(int32_t objectIndex, bool* refused);
     void InitListeners();
     void GrowContacts();
     void InitParticles();
@@ -173,6 +176,9 @@ class CPhysicsWorld {
     std::unique_ptr<CRunnerContactFilter> filter_;
     std::unique_ptr<CPhysicsDebugRender> drawer_;
     PhysicsCollisionCategory categories_[32];
+    bool filtersStale_ = false;
+    std::unordered_map<int32_t, int32_t> slotOfObject_;  // objects whose slot is assigned  // a category was
+                                                         // made or its mask grew since the last refresh
     // After world_, so the particles go before the library world they query.
     std::unique_ptr<PhysicsParticleState> particles_;
 };

@@ -578,6 +578,48 @@ TEST_F(ScreensGoldRecap, TypesTheRoundsGoldAndThenShowsTheWayToTheShop) {
     EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
 }
 
+TEST_F(ScreensGoldRecap, TheRecapTotalIsWhatTheRoundEndPaid) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    GameSteps_SetGlobalArray("ScoreObjective", {0, 5, 15, 30, 50, 90, 150, 250, 400, 600, 1000, 1600, 2500});
+    GameSteps_SetGlobal("scoreobjectiveid", 2);
+    GameSteps_SetGlobal("Score", 100);
+    GameSteps_SetGlobal("nbfamilyunlocked", 5);
+    GameSteps_SetGlobalArray("deckTemporary", {});
+    GameSteps_SetGlobal("visibilily_ui", 1);
+    {
+        Scope();
+        const int32_t pieces[] = {game::Cherry, game::Raisin};
+        for (int i = 0; i < 2; ++i)
+            zv::Call(f_instance_create_layer, 860 + 200 * i, 900, "Instances", Obj(pieces[i]));
+    }
+    Frames(2);
+    const double before = h->GlobalReal("Money");
+    CInstance* end = h->FirstInstance("B_EndRound");
+    ASSERT_NE(end, nullptr);
+    {
+        scope.reset();
+        zv::Script on("test", end, end);
+        B("event_user", 0);
+    }
+    Frames(3);
+    ASSERT_EQ(h->CurrentRoom(), game::RoundEnd) << Console();
+    const double paid = h->GlobalReal("Money") - before;
+    EXPECT_GT(paid, 0);
+    h->PressKey(32);
+    Frames(2);
+    const std::string total =
+        "[BigFont]\n\n" + T("tr_recap_total").Text() + Value(paid).Text() + "[c_white][coinsprite]";
+    bool found = false;
+    for (const std::string& text : Texts())
+        found |= text.rfind(T("tr_recap_objectivesucess").Text(), 0) == 0 && text.size() >= total.size() &&
+                 text.compare(text.size() - total.size(), total.size(), total) == 0;
+    EXPECT_TRUE(found) << total << Near("[BigFont]");
+    CInstance* shop = h->FirstInstance("B_AccessShop");
+    ASSERT_NE(shop, nullptr);
+    EXPECT_EQ(Real(shop, "visible"), 1);
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
+}
+
 // ---- Post-game recap -----------------------------------------------------------------------------
 
 class ScreensPostGame : public HudScreens {

@@ -238,6 +238,11 @@
     X(physics_joint_delete) \
     X(gamepad_button_check_released) \
     X(instance_change) \
+    X(audio_is_playing) \
+    X(audio_sound_gain) \
+    X(audio_sound_get_gain) \
+    X(audio_sound_loop_start) \
+    X(audio_stop_sound) \
     X(power) \
     X(instance_deactivate_object) \
     X(file_delete) \
@@ -247,7 +252,6 @@
     X(game_restart) \
     X(round) \
     X(instance_find) \
-    X(audio_is_playing) \
     /* the list ends here */
 
 #define ZV_GAME_BUILTIN_DECLARE(name) extern ScriptBuiltin f_##name;

@@ -469,7 +469,8 @@ TEST_F(MenuButtons, TheRoundEndButtonWaitsForItsGatesAndRunsThePassives) {
         SCOPED_TRACE(g.what);
         open();
         g.close();
-        h->RunFrames(1);
+        // A frame for the game-over screen of the gate before to give the buttons back.
+        h->RunFrames(2);
         EXPECT_EQ(h->InstanceReal(button, "image_alpha"), g.alpha);
         if (g.mouse) h->Click(static_cast<int>(bx), static_cast<int>(by));
         h->PressKey(32);
@@ -548,19 +549,24 @@ TEST_F(MenuButtons, TheRoundEndButtonWaitsForItsGatesAndRunsThePassives) {
 TEST_F(MenuButtons, InfiniteModeWaitsForLivesAndAddsItsObjectivesOnce) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     ASSERT_NO_FATAL_FAILURE(NewRunInArena());
-    CInstance* victory = Make("UI_Victory");
-    CInstance* over = Make("UI_GameOver");
+    // The arena's own end screens; the button among the end-of-run buttons they bring in.
+    CInstance* victory = h->FirstInstance("UI_Victory");
+    CInstance* over = h->FirstInstance("UI_GameOver");
+    ASSERT_NE(victory, nullptr);
+    ASSERT_NE(over, nullptr);
     GameSteps_SetInstanceReal(victory, "opa", 1);
     GameSteps_SetInstanceReal(over, "opa", 1);
-    CInstance* button = Make("B_InfiniteMode", 760, 860, "Buttons");
+    CInstance* button = Make("B_InfiniteMode", 760, 860, "Buttons_1");
     CInstance* cloud = h->FirstInstance("Cloud");
     ASSERT_NE(cloud, nullptr);
     SetGlobal(g_VAR_ScoreObjective, Array(Objectives(13)));
     SetGlobal(g_VAR_scoreobjectiveid, 13);
     SetGlobal(g_VAR_Money, 0);
-    // A lost run: transparent, and a click is silent and changes nothing.
-    GameSteps_SetInstanceReal(cloud, "livenb", 0);
-    h->RunFrames(1);
+    // A lost run: transparent, and a click is silent and changes nothing. The dropper's livenb
+    // follows the lives every frame.
+    SetGlobal(g_VAR_Lives, 0);
+    h->RunFrames(2);
+    EXPECT_EQ(h->InstanceReal(cloud, "livenb"), 0);
     EXPECT_EQ(h->InstanceReal(button, "image_alpha"), 0);
     h->RunFrames(20);
     int before = Clicks();
@@ -570,11 +576,11 @@ TEST_F(MenuButtons, InfiniteModeWaitsForLivesAndAddsItsObjectivesOnce) {
     EXPECT_EQ(h->InstanceReal(victory, "opa"), 1);
     // A won run with the interface hidden: sound, overlays gone, six objectives, nothing settled;
     // a second refused click adds no more.
-    GameSteps_SetInstanceReal(cloud, "livenb", 2);
+    SetGlobal(g_VAR_victory, true);
     SetGlobal(g_VAR_visibilily_ui, false);
     SetGlobal(g_VAR_deckTemporary, Array({}));
     SetGlobal(g_VAR_Lives, 2);
-    h->RunFrames(1);
+    h->RunFrames(2);
     EXPECT_EQ(h->InstanceReal(button, "image_alpha"), 1);
     before = Clicks();
     Click(button);
@@ -816,7 +822,8 @@ TEST_F(MenuButtons, PauseFromAShopAndContinueToTheSameShop) {
     EXPECT_EQ(h->CurrentRoom(), game::Arena);
     // With the victory screen up: the sound and the stored difficulty, but no pause.
     SetGlobal(g_VAR_visibilily_ui, true);
-    CInstance* victory = Make("UI_Victory");
+    CInstance* victory = h->FirstInstance("UI_Victory");  // the arena's own
+    ASSERT_NE(victory, nullptr);
     GameSteps_SetInstanceReal(victory, "opa", 1);
     SetGlobal(g_VAR_difficulty, 3);
     h->RunFrames(20);

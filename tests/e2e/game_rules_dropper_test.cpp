@@ -212,6 +212,8 @@ TEST_F(DropperGame, EmptyPileNoLivesAndButtonsDropNothing) {
     EXPECT_EQ(harness->InstanceCount("Cherry"), 0);
 
     SetGlobal("Lives", Val(1));
+    // At 0 lives the game-over screen took the buttons away; with a life back it returns them.
+    harness->RunFrames(2);
     // With the interface hidden the pause button stands inert, so its press leaves the arena open.
     SetGlobal("visibilily_ui", Val(0));
     for (const char* button : {"B_PauseButton", "B_Inventory", "B_Wiki"}) {

@@ -1,0 +1,146 @@
+// The post-game room's recap (the run's statistics with their new-record marks) and medal panels,
+// and EndRecapManager, which keeps during play the peak piece count and the dropper's lives copy.
+#include "game/hud/screens/screens.h"
+
+using namespace zv;
+using namespace screens;
+using zv::textlib::Invoke;
+
+namespace {
+
+constexpr double kObjectsBoxWidth = 450;
+constexpr double kObjectsBoxHeight = 400;
+constexpr double kMicroseconds = 1000000;
+
+Value Text(const char* key) {
+    return Call(zvl_Script_Text, key);
+}
+
+// The label, the rainbow value and the mark when the value beats the stored best (strictly).
+Value Stat(const char* prefix, const char* key, const Value& value, bool record) {
+    Value line = Value(prefix) + Text(key) + "[rainbow]" + value;
+    if (record) line += Text("tr_endrecap_newrecord");
+    return line;
+}
+
+// Two digits, zero-padded, as string_format with width 2 writes them.
+Value TwoDigits(const Value& number) {
+    return Call(f_string_replace_all, Call(f_string_format, number, 2, 0), " ", "0");
+}
+
+// The run time M:SS.CC from microseconds, the hundredths truncated.
+Value RunTime(const Value& micros) {
+    const Value seconds = micros / kMicroseconds;
+    const Value whole = Call(f_floor, seconds);
+    const Value minutes = Call(f_floor, seconds / 60);
+    const Value rest = whole % 60;
+    const Value hundredths = Call(f_floor, (seconds - whole) * 100);
+    return Call(f_string, minutes) + ":" + TwoDigits(rest) + "." + TwoDigits(hundredths);
+}
+
+// A member of a statistics struct; undefined when it is missing.
+Value Member(const Value& stats, const char* name) {
+    return Call(f_is_struct, stats) ? Call(f_variable_struct_get, stats, name) : Value();
+}
+
+bool MedalsShown() {
+    return Call(f_instance_number, ObjectRef(game::Medals)) > 0;
+}
+
+}  // namespace
+
+void zvl_Object_UI_PostGameRecap_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    const Value record = Known("DatasRecord", g_VAR_DatasRecord);
+    const Value datas = Known("Datas", g_VAR_Datas);
+    const Value round = Known("scoreobjectiveid", g_VAR_scoreobjectiveid);
+    Line(1);  // var s = "[Font2]" + Text(global.victory ? "tr_ui_victory" : "tr_ui_gameover") + "\n";
+    const bool won = Known("victory", g_VAR_victory) == true;
+    Value s = Value("[Font2]") + Text(won ? "tr_ui_victory" : "tr_ui_gameover") + "\n";
+    Line(2);  // the round reached, the boss round by name
+    const bool roundRecord = round > Member(record, "MaxRound");
+    if (round < kFinalRound)
+        s += Stat("[BigFont][c_white]", "tr_endrecap_1", Call(f_string, round), roundRecord);
+    if (round == kFinalRound)
+        s += Stat("[BigFont][c_white]", "tr_endrecap_1", Text("tr_ui_tooltipboss"), roundRecord);
+    if (round > kFinalRound)
+        s += Stat("[BigFont][c_white]", "tr_endrecap_1", Call(f_string, round), roundRecord);
+    Line(3);  // score
+    const Value score = Known("Score", g_VAR_Score);
+    s += Stat("\n[/rainbow][BigFont][c_white]", "tr_endrecap_2", Call(f_string, score),
+              score > Member(record, "MaxScore"));
+    Line(4);  // the run time, on a victory that recorded it
+    if (won && Call(f_is_struct, datas) && Call(f_variable_struct_exists, datas, "Timerfinal")) {
+        const Value time = Member(datas, "Timerfinal");
+        const Value best = Known("TimeUltimateRecord", g_VAR_TimeUltimateRecord);
+        s += Stat("\n[/rainbow][MidFont][c_white]", "tr_endrecap_timer", RunTime(time),
+                  best == 0 || time < best);
+    }
+    Line(5);  // gold spent
+    const Value spent = Known("DataGoldSpentGame", g_VAR_DataGoldSpentGame);
+    s += Stat("\n[/rainbow][MidFont][c_white]", "tr_endrecap_3", Call(f_string, spent),
+              spent > Member(record, "GoldSpent"));
+    Line(6);  // the piece counters, each against its record
+    static const struct {
+        const char* prefix;
+        const char* key;
+        const char* member;
+    } kCounters[] = {
+        {"\n[/rainbow][MidFont]", "tr_endrecap_4", "MaxNbObjects"},
+        {"\n\n[/rainbow][MidFont]", "tr_endrecap_5", "NbPlayed"},
+        {"\n[/rainbow][MidFont]", "tr_endrecap_6", "NbCreated"},
+        {"\n[/rainbow][MidFont]", "tr_endrecap_7", "NbDestroy"},
+        {"\n[/rainbow][MidFont]", "tr_endrecap_8", "NbMalus"},
+    };
+    for (const auto& counter : kCounters) {
+        const Value value = Member(datas, counter.member);
+        s += Stat(counter.prefix, counter.key, Call(f_string, value), value > Member(record, counter.member));
+    }
+    Line(7);  // vevizuri(s).draw(x, y);
+    Invoke(Element(s), textlib::v_draw, self.x(), self.y());
+}
+
+void zvl_Object_UI_PostGameMedals_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);  // if (instance_number(Medals) > 0) vevizuri(Text("tr_ui_recapmedals")).draw(x, y);
+    if (MedalsShown()) Invoke(Element(Text("tr_ui_recapmedals")), textlib::v_draw, self.x(), self.y());
+}
+
+void zvl_Object_UI_PostGameNoMedals_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);  // if (instance_number(Medals) == 0) vevizuri("[fa_center]" +
+              // Text("tr_ui_recapnomedals")).draw(x, y);
+    if (!MedalsShown())
+        Invoke(Element(Value("[fa_center]") + Text("tr_ui_recapnomedals")), textlib::v_draw, self.x(),
+               self.y());
+}
+
+void zvl_Object_UI_PostGameObjects_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);  // if (instance_number(Medals) > 0)
+    if (!MedalsShown()) return;
+    Line(2);  // var e = vevizuri("[fa_center]" + Text("tr_ui_recapobjects1") + "\n" +
+              // Text("tr_ui_recapobjects2"));
+    const Value e =
+        Element(Value("[fa_center]") + Text("tr_ui_recapobjects1") + "\n" + Text("tr_ui_recapobjects2"));
+    Line(3);  // e.fit_to_box(450, 400); e.draw(x, y);
+    Invoke(e, textlib::v_fit_to_box, kObjectsBoxWidth, kObjectsBoxHeight);
+    Invoke(e, textlib::v_draw, self.x(), self.y());
+}
+
+void zvl_Object_EndRecapManager_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);  // var n = instance_number(CirclesBehavior);
+    const Value n = Call(f_instance_number, ObjectRef(game::CirclesBehavior));
+    Line(2);  // if (global.Datas.MaxNbObjects < n) global.Datas.MaxNbObjects = n;
+    // Only a run's statistics, which hold the member from the run's start, are raised.
+    const Value datas = Known("Datas", g_VAR_Datas);
+    if (!Call(f_is_struct, datas) || !Call(f_variable_struct_exists, datas, "MaxNbObjects")) return;
+    if (Of(datas)[g_VAR_MaxNbObjects] < n) Of(datas)[g_VAR_MaxNbObjects] = n;
+}
+
+void zvl_Object_EndRecapManager_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);  // if (instance_exists(Cloud)) with (Cloud) { ... livenb = __dnd_lives; }
+    if (Call(f_instance_exists, ObjectRef(game::Cloud))) RefreshDropperLives();
+}

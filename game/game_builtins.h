@@ -238,6 +238,8 @@
     X(physics_joint_delete) \
     X(gamepad_button_check_released) \
     X(instance_change) \
+    X(collision_rectangle) \
+    X(effect_create_depth) \
     /* the list ends here */
 
 #define ZV_GAME_BUILTIN_DECLARE(name) extern ScriptBuiltin f_##name;

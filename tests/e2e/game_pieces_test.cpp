@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "content_ids/game.h"
+#include "game/game_builtins.h"
 #include "game/game_variables.h"
 #include "game/support/script_access.h"
 #include "game/pieces/families/families_functions.h"
@@ -71,6 +73,36 @@ class GamePieces : public ::testing::Test {
              {"WhiteDiscoball", "BlueDiscoball", "PinkDiscoball", "GoldDiscoball", "RainbowDiscoball"})
             all += Count(colour);
         return all;
+    }
+
+    // A passive owned: placed far left of the arena, where it falls clear of the pieces.
+    CInstance* Passive(const char* object) { return Make(object, 80, -400); }
+    // Steps frame by frame until the test holds, at most four seconds.
+    template <typename Test>
+    bool StepUntil(Test test, int frames = 240) {
+        for (int n = 0; n < frames; ++n) {
+            if (test()) return true;
+            harness->RunFrames(1);
+        }
+        return test();
+    }
+    // Every piece and passive the cases make gone, between cases.
+    void Clear() {
+        for (const char* object :
+             {"GolfBall",   "TennisBall", "RugbyBall",  "YogaBall",  "BowlingBall", "BowlingPin",
+              "Cherry",     "Strawberry", "Raisin",     "Saturn",    "EvilWheel",   "Brick",
+              "Car",        "Eyeball",    "Coins",      "Triangle9", "Triangle10",  "Triangle23",
+              "Triangle25", "Triangle37", "Triangle39", "Triangle41"})
+            for (CInstance* piece : harness->Instances(object)) Instance_Destroy(piece);
+        harness->RunFrames(1);
+    }
+    static zv::Value Global(const char* name) {
+        RValue value{};
+        Variable_GetGlobal(Variable_FindInstanceVarId(name), kWhole, &value, false, false);
+        return zv::Value::Copy(&value);
+    }
+    static int Length(const zv::Value& array) {
+        return static_cast<int>(zv::Call(f_array_length, array).Real());
     }
 
     std::unique_ptr<E2EHarness> harness;
@@ -263,6 +295,147 @@ TEST_F(GamePieces, DiscoBallsShopPriceFollowsTheRerollPrice) {
     Self_SetReal(b, g_VAR_combinepoints, 6);
     zvl_Object_Discoballs_Collision_Discoballs(a, b, nullptr, nullptr);
     EXPECT_EQ(DiscoBalls(), 7);
+}
+
+// ---- sport balls: dropped into the arena, stepped through the real collision stage --------------
+
+// A ball's first touch of the arena spawns its item once, however long it rests there: Cars under
+// Triangle37, twice under Triangle23, gifts from the rugby and yoga balls.
+TEST_F(GamePieces, SportBallsSpawnOnceAtTheirFirstArenaTouch) {
+    struct Case {
+        const char* ball;
+        std::vector<const char*> passives;
+        const char* item;
+        int made;
+        bool gift;
+    };
+    for (const Case& c :
+         {Case{"GolfBall", {}, "Cherry", 1, false}, Case{"GolfBall", {"Triangle23"}, "Cherry", 2, false},
+          Case{"GolfBall", {"Triangle37"}, "Car", 1, false}, Case{"RugbyBall", {}, "Eyeball", 1, true},
+          Case{"RugbyBall", {"Triangle37", "Triangle23"}, "Car", 2, false},
+          Case{"YogaBall", {"Triangle23"}, "Coins", 2, true},
+          Case{"YogaBall", {"Triangle37"}, "Car", 1, false}}) {
+        SCOPED_TRACE(std::string(c.ball) + " " + std::to_string(c.passives.size()));
+        for (const char* passive : c.passives) Passive(passive);
+        CInstance* ball = Make(c.ball, 960, 300);
+        const double created = datas[g_VAR_NbCreated].Real();
+        ASSERT_TRUE(StepUntil([&] { return harness->InstanceReal(ball, "firstwallhit") == 1; }));
+        EXPECT_EQ(Count(c.item), c.made);
+        EXPECT_EQ(datas[g_VAR_NbCreated].Real() - created, c.made);
+        for (CInstance* item : harness->Instances(c.item))
+            EXPECT_EQ(harness->InstanceReal(item, "invoked") == 1, c.gift);
+        if (!c.gift && std::string(c.item) == "Cherry") {
+            // Spawned 3 above the centre, on the ball's line.
+            EXPECT_NEAR(harness->InstanceReal(harness->FirstInstance("Cherry"), "x"),
+                        harness->InstanceReal(ball, "x"), 40);
+        }
+        if (c.gift) {  // items never merge: a ball resting on the arena spawns no more
+            harness->RunFrames(40);
+            EXPECT_EQ(Count(c.item), c.made);
+        }
+        EXPECT_EQ(harness->GlobalReal("Score"), 0);  // no bonus without Triangle41
+        Clear();
+    }
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// Under Triangle41 each first touch of the run scores the next number, twice under Triangle23.
+TEST_F(GamePieces, FirstTouchBonusEscalatesThroughTheRun) {
+    Passive("Triangle41");
+    Passive("Triangle23");
+    CInstance* first = Make("RugbyBall", 760, 300);
+    ASSERT_TRUE(StepUntil([&] { return harness->InstanceReal(first, "firstwallhit") == 1; }));
+    EXPECT_EQ(harness->GlobalReal("Score"), 3);
+    CInstance* second = Make("YogaBall", 1160, 300);
+    ASSERT_TRUE(StepUntil([&] { return harness->InstanceReal(second, "firstwallhit") == 1; }));
+    EXPECT_EQ(harness->GlobalReal("Score"), 10);
+    EXPECT_EQ(harness->GlobalReal("firstwallpoints"), 4);
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// The strike: every piece whose mask reaches the strip under a new bowling ball goes, but for
+// passives, nails and (under Triangle39) bricks; pieces beside or above the strip stay.
+TEST_F(GamePieces, BowlingBallStrikesTheColumnBeneathIt) {
+    for (bool triangle39 : {false, true}) {
+        SCOPED_TRACE(triangle39 ? "Triangle39" : "no passive");
+        if (triangle39) Passive("Triangle39");
+        Make("Cherry", 960, 800);
+        Make("Saturn", 1020, 600);  // its edge reaches into the strip
+        Make("EvilWheel", 960, 650);
+        Make("Brick", 920, 500);
+        Make("Triangle9", 960, 700);
+        Make("Strawberry", 1200, 800);  // beside the strip
+        Make("Raisin", 960, 150);       // above the ball
+        const double destroyed = datas[g_VAR_NbDestroy].Real();
+        Make("BowlingBall", 960, 300);
+        EXPECT_EQ(Count("Cherry"), 0);
+        EXPECT_EQ(Count("Saturn"), 0);
+        EXPECT_EQ(Count("EvilWheel"), 1);
+        EXPECT_EQ(Count("Brick"), triangle39 ? 1 : 0);
+        EXPECT_EQ(Count("Triangle9"), 1);
+        EXPECT_EQ(Count("Strawberry"), 1);
+        EXPECT_EQ(Count("Raisin"), 1);
+        EXPECT_EQ(datas[g_VAR_NbDestroy].Real() - destroyed, triangle39 ? 2 : 3);
+        Clear();
+    }
+    // BowlingPin joins the epic pool once.
+    int pins = 0;
+    const zv::Value epic = Global("Circle_Epic");
+    for (int i = 0; i < Length(epic); ++i) pins += epic[i].Real() == game::BowlingPin ? 1 : 0;
+    EXPECT_EQ(pins, 1);
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// The bowling ball's first touch gives passives from the front of ObjectList, never its item.
+TEST_F(GamePieces, BowlingBallGivesPassivesFromTheListAtItsFirstTouch) {
+    struct Case {
+        bool listed, triangle23;
+        int left;  // passives left in the list
+    };
+    for (const Case& c : {Case{true, true, 0}, Case{true, false, 1}, Case{false, true, 0}}) {
+        SCOPED_TRACE(std::to_string(c.listed) + std::to_string(c.triangle23));
+        Passive("Triangle25");  // owned: the list alone decides
+        if (c.triangle23) Passive("Triangle23");
+        SetGlobal("ObjectList", c.listed ? zv::Value::Array({zv::Value::Handle(game::Triangle9),
+                                                             zv::Value::Handle(game::Triangle10)})
+                                         : zv::Value(0));
+        CInstance* ball = Make("BowlingBall", 960, 300);
+        ASSERT_TRUE(StepUntil([&] { return harness->InstanceReal(ball, "firstwallhit") == 1; }));
+        EXPECT_EQ(Count("Triangle9"), c.listed ? 1 : 0);
+        EXPECT_EQ(Count("Triangle10"), c.listed && c.triangle23 ? 1 : 0);
+        EXPECT_EQ(Count("Eyeball") + Count("Car"), 0);
+        if (c.listed) {
+            EXPECT_EQ(Length(Global("ObjectList")), c.left);
+            EXPECT_EQ(harness->InstanceReal(harness->FirstInstance("Triangle9"), "invoked"), 1);
+        }
+        Clear();
+    }
+    // Without Triangle25 owned, half the balls give it first; the listed passive still comes.
+    int gave25 = 0;
+    for (int n = 0; n < 12; ++n) {
+        SetGlobal("ObjectList", zv::Value::Array({zv::Value::Handle(game::Triangle9)}));
+        CInstance* ball = Make("BowlingBall", 960, 300);
+        ASSERT_TRUE(StepUntil([&] { return harness->InstanceReal(ball, "firstwallhit") == 1; }));
+        gave25 += Count("Triangle25");
+        EXPECT_EQ(Count("Triangle25") + Count("Triangle9"), 1);
+        Clear();
+    }
+    EXPECT_GT(gave25, 0);
+    EXPECT_LT(gave25, 12);
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// Pins knocked by a falling bowling ball score 50 each and count for the medals.
+TEST_F(GamePieces, BowlingPinsHitByABowlingBallScoreFifty) {
+    SetGlobal("ObjectList", zv::Value::Array({}));
+    Make("BowlingBall", 960, 200);  // made first, so its strike misses the pins
+    Make("BowlingPin", 940, 820);
+    Make("BowlingPin", 990, 820);
+    ASSERT_TRUE(StepUntil([&] { return Count("BowlingPin") == 0; }));
+    EXPECT_EQ(harness->GlobalReal("Score"), 100);
+    EXPECT_EQ(harness->GlobalReal("BowlingBallDestroy"), 2);
+    EXPECT_EQ(Count("BowlingBall"), 1);
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
 }
 
 }  // namespace

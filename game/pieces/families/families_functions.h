@@ -25,7 +25,18 @@ struct RValue;
     X(zvl_Object_PinkDiscoball_Collision_Meteorites)    \
     X(zvl_Object_GoldDiscoball_Collision_Meteorites)    \
     X(zvl_Object_RainbowDiscoball_Collision_Meteorites) \
-    X(zvl_Object_GoldDiscoball_Step_0)
+    X(zvl_Object_GoldDiscoball_Step_0)                  \
+    X(zvl_Object_WhiteDiscoball_PreCreate_0)            \
+    X(zvl_Object_WhiteDiscoball_Create_0)               \
+    X(zvl_Object_WhiteDiscoball_Collision_Meteorites)   \
+    X(zvl_Object_SportBalls_Create_0)                   \
+    X(zvl_Object_SportBalls_Collision_ArenaParent)      \
+    X(zvl_Object_RugbyBall_Collision_ArenaParent)       \
+    X(zvl_Object_BowlingBall_Create_0)                  \
+    X(zvl_Object_BowlingBall_Collision_ArenaParent)     \
+    X(zvl_Object_BowlingPin_Collision_BowlingBall)      \
+    X(zvl_Object_YogaBall_PreCreate_0)                  \
+    X(zvl_Object_YogaBall_Collision_ArenaParent)
 
 #define ZV_GAME_PIECES_FAMILIES_DECLARE(name) void name(CInstance*, CInstance*, CCode*, RValue*);
 ZV_GAME_PIECES_FAMILIES_FUNCTIONS(ZV_GAME_PIECES_FAMILIES_DECLARE)

@@ -89,10 +89,11 @@ class GamePieces : public ::testing::Test {
     // Every piece and passive the cases make gone, between cases.
     void Clear() {
         for (const char* object :
-             {"GolfBall",   "TennisBall", "RugbyBall",  "YogaBall",  "BowlingBall", "BowlingPin",
-              "Cherry",     "Strawberry", "Raisin",     "Saturn",    "EvilWheel",   "Brick",
-              "Car",        "Eyeball",    "Coins",      "Triangle9", "Triangle10",  "Triangle23",
-              "Triangle25", "Triangle37", "Triangle39", "Triangle41"})
+             {"GolfBall",   "TennisBall", "RugbyBall",  "YogaBall",   "BowlingBall", "BowlingPin",
+              "Cherry",     "Strawberry", "Raisin",     "Saturn",     "EvilWheel",   "Brick",
+              "Car",        "Eyeball",    "Coins",      "FloppyDisk", "Cassette",    "VHS",
+              "Vinyl",      "DVD",        "USB",        "Triangle1",  "Triangle9",   "Triangle10",
+              "Triangle23", "Triangle25", "Triangle37", "Triangle39", "Triangle41"})
             for (CInstance* piece : harness->Instances(object)) Instance_Destroy(piece);
         harness->RunFrames(1);
     }
@@ -435,6 +436,93 @@ TEST_F(GamePieces, BowlingPinsHitByABowlingBallScoreFifty) {
     EXPECT_EQ(harness->GlobalReal("Score"), 100);
     EXPECT_EQ(harness->GlobalReal("BowlingBallDestroy"), 2);
     EXPECT_EQ(Count("BowlingBall"), 1);
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// ---- storage media: groups by count, advanced by their timers -----------------------------------
+
+// The medium completing a group arms its timer; 1.25 seconds later the group becomes one medium of
+// the next kind, scored once. Triangle1 makes floppy disks, cassettes and VHS tapes groups of one
+// fewer, never DVDs.
+TEST_F(GamePieces, StorageGroupsAdvanceIntoTheNextMedium) {
+    struct Case {
+        const char* medium;
+        int made;
+        bool triangle1;
+        const char* product;
+        int consumed;
+        double points;
+    };
+    for (const Case& c :
+         {Case{"FloppyDisk", 3, false, "Cassette", 0, 0}, Case{"FloppyDisk", 4, false, "Cassette", 4, 4},
+          Case{"FloppyDisk", 3, true, "Cassette", 3, 4}, Case{"VHS", 3, false, "Vinyl", 3, 27},
+          Case{"VHS", 2, true, "Vinyl", 2, 27}, Case{"Vinyl", 3, false, "DVD", 3, 59},
+          Case{"DVD", 2, true, "USB", 0, 0}}) {
+        SCOPED_TRACE(std::string(c.medium) + " x" + std::to_string(c.made) +
+                     (c.triangle1 ? " Triangle1" : ""));
+        if (c.triangle1) Passive("Triangle1");
+        SetGlobal("Score", 0);
+        CInstance* first = Make(c.medium, 700, 700);
+        const double points = harness->InstanceReal(first, "combinepoints");
+        for (int n = 1; n < c.made; ++n) Make(c.medium, 700 + n * 180, 700);
+        harness->RunFrames(60);  // one second: not yet
+        EXPECT_EQ(Count(c.medium), c.made);
+        harness->RunFrames(40);
+        EXPECT_EQ(Count(c.medium), c.made - c.consumed);
+        EXPECT_EQ(Count(c.product), c.consumed ? 1 : 0);
+        EXPECT_EQ(harness->GlobalReal("Score"), c.consumed ? points : 0);
+        if (c.consumed) EXPECT_EQ(points, c.points);
+        Clear();
+    }
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// A group broken before its timer runs out advances nothing, and without Triangle1 nothing re-arms.
+TEST_F(GamePieces, StorageTimerFindingTooFewDoesNothing) {
+    std::vector<CInstance*> disks;
+    for (int n = 0; n < 4; ++n) disks.push_back(Make("FloppyDisk", 700 + n * 150, 700));
+    Instance_Destroy(disks[0]);
+    harness->RunFrames(200);
+    EXPECT_EQ(Count("FloppyDisk"), 3);
+    EXPECT_EQ(Count("Cassette"), 0);
+    EXPECT_EQ(harness->GlobalReal("Score"), 0);
+}
+
+// A USB turns every ordinary piece into a floppy disk dropped from above, once, 1.5 seconds after
+// a live creation; passives, nails, other USBs and (under Triangle39) bricks are left.
+TEST_F(GamePieces, UsbConvertsOrdinaryPiecesIntoFloppyDisks) {
+    for (bool triangle39 : {false, true}) {
+        SCOPED_TRACE(triangle39 ? "Triangle39" : "no passive");
+        if (triangle39) Passive("Triangle39");
+        Make("Cherry", 700, 700);
+        Make("Saturn", 900, 700);
+        Make("Brick", 1100, 700);
+        Make("EvilWheel", 1250, 700);
+        Make("Triangle9", 600, 600);
+        CInstance* usb = Make("USB", 960, 200);
+        EXPECT_EQ(harness->InstanceReal(usb, "usbtrigger"), 1);
+        harness->RunFrames(80);
+        EXPECT_EQ(Count("Cherry"), 1);  // 1.33 s: not yet
+        harness->RunFrames(20);
+        EXPECT_EQ(Count("Cherry") + Count("Saturn"), 0);
+        EXPECT_EQ(Count("Brick"), triangle39 ? 1 : 0);
+        EXPECT_EQ(Count("EvilWheel"), 1);
+        EXPECT_EQ(Count("Triangle9"), 1);
+        EXPECT_EQ(Count("USB"), 1);
+        EXPECT_EQ(Count("FloppyDisk"), triangle39 ? 2 : 3);
+        EXPECT_EQ(harness->InstanceReal(usb, "usbtrigger"), 0);
+        harness->RunFrames(100);  // once only
+        EXPECT_EQ(Count("FloppyDisk"), triangle39 ? 2 : 3);
+        Clear();
+    }
+    // Restored by a load, a USB whose conversion had run stays quiet.
+    SetGlobal("createstate", 0);
+    Make("Cherry", 700, 700);
+    CInstance* restored = Make("USB", 960, 200);
+    EXPECT_EQ(harness->InstanceReal(restored, "usbtrigger"), 0);
+    harness->RunFrames(100);
+    EXPECT_EQ(Count("Cherry"), 1);
+    EXPECT_EQ(Count("FloppyDisk"), 0);
     EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
 }
 

@@ -36,7 +36,19 @@ struct RValue;
     X(zvl_Object_BowlingBall_Collision_ArenaParent)     \
     X(zvl_Object_BowlingPin_Collision_BowlingBall)      \
     X(zvl_Object_YogaBall_PreCreate_0)                  \
-    X(zvl_Object_YogaBall_Collision_ArenaParent)
+    X(zvl_Object_YogaBall_Collision_ArenaParent)        \
+    X(zvl_Object_Storage_Create_0)                      \
+    X(zvl_Object_Storage_Collision_DeathLine)           \
+    X(zvl_Object_FloppyDisk_Alarm_1)                    \
+    X(zvl_Object_Cassette_Alarm_1)                      \
+    X(zvl_Object_VHS_Alarm_1)                           \
+    X(zvl_Object_Vinyl_Alarm_1)                         \
+    X(zvl_Object_DVD_Alarm_1)                           \
+    X(zvl_Object_VHS_PreCreate_0)                       \
+    X(zvl_Object_Vinyl_PreCreate_0)                     \
+    X(zvl_Object_USB_PreCreate_0)                       \
+    X(zvl_Object_USB_Create_0)                          \
+    X(zvl_Object_USB_Alarm_1)
 
 #define ZV_GAME_PIECES_FAMILIES_DECLARE(name) void name(CInstance*, CInstance*, CCode*, RValue*);
 ZV_GAME_PIECES_FAMILIES_FUNCTIONS(ZV_GAME_PIECES_FAMILIES_DECLARE)

@@ -91,9 +91,10 @@ class GamePieces : public ::testing::Test {
         for (const char* object :
              {"GolfBall",   "TennisBall", "RugbyBall",  "YogaBall",   "BowlingBall", "BowlingPin",
               "Cherry",     "Strawberry", "Raisin",     "Saturn",     "EvilWheel",   "Brick",
-              "Car",        "Eyeball",    "Coins",      "FloppyDisk", "Cassette",    "VHS",
-              "Vinyl",      "DVD",        "USB",        "Triangle1",  "Triangle9",   "Triangle10",
-              "Triangle23", "Triangle25", "Triangle37", "Triangle39", "Triangle41"})
+              "Car",        "Bus",        "Tram",       "Metro",      "Bike",        "Train",
+              "Eyeball",    "Coins",      "FloppyDisk", "Cassette",   "VHS",         "Vinyl",
+              "DVD",        "USB",        "Triangle1",  "Triangle9",  "Triangle10",  "Triangle23",
+              "Triangle25", "Triangle28", "Triangle29", "Triangle37", "Triangle39",  "Triangle41"})
             for (CInstance* piece : harness->Instances(object)) Instance_Destroy(piece);
         harness->RunFrames(1);
     }
@@ -523,6 +524,67 @@ TEST_F(GamePieces, UsbConvertsOrdinaryPiecesIntoFloppyDisks) {
     harness->RunFrames(100);
     EXPECT_EQ(Count("Cherry"), 1);
     EXPECT_EQ(Count("FloppyDisk"), 0);
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// ---- vehicles: kinds evolving by count ----------------------------------------------------------
+
+// A kind that reaches its count turns 1.15 seconds later, its pieces nearest the bottom centre first.
+TEST_F(GamePieces, TramsEvolveIntoMetrosByCount) {
+    for (int n = 0; n < 15; ++n) Make("Tram", 620 + n * 45, 700);
+    harness->RunFrames(90);
+    EXPECT_EQ(Count("Metro"), 0);
+    for (int n = 15; n < 17; ++n) Make("Tram", 620 + (n - 15) * 45, 600);
+    harness->RunFrames(60);
+    EXPECT_EQ(Count("Tram"), 17);  // 1 s: not yet
+    harness->RunFrames(30);
+    EXPECT_EQ(Count("Tram"), 1);
+    EXPECT_EQ(Count("Metro"), 16);
+    EXPECT_EQ(harness->GlobalReal("Score"), 20);
+    EXPECT_EQ(datas[g_VAR_NbCreated].Real(), 16);
+    harness->RunFrames(60);  // the 17th's alarm finds one tram
+    EXPECT_EQ(Count("Metro"), 16);
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// 64 bikes make one train at the arena for 100 points, widening the arena; sport balls count and
+// add passes under Triangle29 but are never consumed.
+TEST_F(GamePieces, BikesMakeOneTrainAtTheArena) {
+    struct Case {
+        int bikes, balls;
+        bool triangle29;
+        int left, trains;
+    };
+    for (const Case& c : {Case{63, 0, false, 63, 0}, Case{70, 0, false, 6, 1}, Case{61, 3, true, 0, 1}}) {
+        SCOPED_TRACE(std::to_string(c.bikes) + " bikes, " + std::to_string(c.balls) + " balls");
+        if (c.triangle29) Passive("Triangle29");
+        SetGlobal("Score", 0);
+        SetGlobal("WhaleCreate", 0);
+        for (int n = 0; n < c.balls; ++n) Make("GolfBall", 400 + n * 80, 100);
+        for (int n = 0; n < c.bikes; ++n) Make("Bike", 700 + (n % 9) * 60, 500 - (n / 9) * 60);
+        harness->RunFrames(80);
+        EXPECT_EQ(Count("Bike"), c.left);
+        EXPECT_EQ(Count("Train"), c.trains);
+        EXPECT_EQ(Count("GolfBall") >= c.balls, true);
+        EXPECT_EQ(harness->GlobalReal("Score"), c.trains ? 100 : 0);
+        EXPECT_EQ(harness->GlobalReal("WhaleCreate"), c.trains ? 1 : 0);
+        Clear();
+    }
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// Under Triangle28 a car turns the ordinary piece it touches into a car; never a vehicle.
+TEST_F(GamePieces, CarsConvertWhatTheyTouchUnderTriangle28) {
+    Make("Cherry", 960, 840);
+    Make("Car", 960, 600);
+    ASSERT_TRUE(StepUntil([&] { return Count("Cherry") == 0; }, 90) == false);  // no passive: both stay
+    EXPECT_EQ(Count("Car"), 1);
+    Passive("Triangle28");
+    Make("Bus", 960, 400);
+    Make("Car", 960, 200);
+    ASSERT_TRUE(StepUntil([&] { return Count("Cherry") == 0; }));
+    EXPECT_EQ(Count("Car"), 3);
+    EXPECT_EQ(Count("Bus"), 1);
     EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
 }
 

@@ -588,4 +588,47 @@ TEST_F(GamePieces, CarsConvertWhatTheyTouchUnderTriangle28) {
     EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
 }
 
+// ---- wheels -------------------------------------------------------------------------------------
+
+// A bike wheel's size follows the run's absorptions in the arena room, 320 anywhere else.
+TEST_F(GamePieces, BikeWheelGrowsWithTheRunsAbsorptions) {
+    for (const double absorbed : {0.0, 2.0, 10.0, 100.0}) {
+        SetGlobal("combinenumber", absorbed);
+        CInstance* wheel = Make("BikeWheel", 960, 300);
+        EXPECT_NEAR(harness->InstanceReal(wheel, "image_xscale"), (300 + 10 * absorbed) / 520, 1e-6)
+            << absorbed;
+        EXPECT_NEAR(harness->InstanceReal(wheel, "image_yscale"), (300 + 10 * absorbed) / 520, 1e-6)
+            << absorbed;
+        Instance_Destroy(wheel);
+    }
+    Room_RequestGoto(game::Shop);
+    harness->RunFrames(2);
+    EXPECT_NEAR(harness->InstanceReal(Make("BikeWheel", 960, 300), "image_xscale"), 320.0 / 520, 1e-6);
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// A wheel or baby wheel falling on a bike wheel becomes one bike wheel for 20 points, counted in
+// the run; two wheels never merge.
+TEST_F(GamePieces, BikeWheelAbsorbsWheelsAndBabyWheels) {
+    SetGlobal("combinenumber", 0);
+    Make("BikeWheel", 960, 700);
+    Make("Wheel", 960, 300);
+    ASSERT_TRUE(StepUntil([&] { return Count("Wheel") == 0; }));
+    harness->RunFrames(1);
+    EXPECT_EQ(Count("BikeWheel"), 1);
+    EXPECT_EQ(harness->GlobalReal("Score"), 20);
+    EXPECT_EQ(harness->GlobalReal("combinenumber"), 1);
+    Make("BabyWheel", 960, 200);
+    ASSERT_TRUE(StepUntil([&] { return Count("BabyWheel") == 0; }));
+    harness->RunFrames(1);
+    EXPECT_EQ(Count("BikeWheel"), 1);
+    EXPECT_EQ(harness->GlobalReal("Score"), 40);
+    EXPECT_EQ(harness->GlobalReal("combinenumber"), 2);
+    Make("Wheel", 700, 700);
+    Make("Wheel", 700, 600);
+    harness->RunFrames(60);
+    EXPECT_EQ(Count("Wheel"), 2);
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
-// LEAD NOTE 2 (remove this line): read /work/wt/pieces/LEAD-NOTE2.md now: another helper took the items and letters.
-// The compiled functions of the piece families' own rules, in code-index order, and their declarations.
+// LEAD NOTE 2 (remove this line): read /work/wt/pieces/LEAD-NOTE2.md now: another helper took the items and
+// letters. The compiled functions of the piece families' own rules, in code-index order, and their
+// declarations.
 #pragma once
 
 class CInstance;
@@ -56,7 +57,16 @@ struct RValue;
     X(zvl_Object_Car_Collision_CirclesBehavior)         \
     X(zvl_Object_Tram_PreCreate_0)                      \
     X(zvl_Object_Train_PreCreate_0)                     \
-    X(zvl_Object_Train_Create_0)
+    X(zvl_Object_Train_Create_0)                        \
+    X(zvl_Object_BikeWheel_Create_0)                    \
+    X(zvl_Object_BikeWheel_Other_4)                     \
+    X(zvl_Object_BikeWheel_Collision_BabyWheel)         \
+    X(zvl_Object_BikeWheel_Collision_Wheel)             \
+    X(zvl_Object_BabyWheel_Collision_BikeWheel)         \
+    X(zvl_Object_Wheel_Collision_BikeWheel)             \
+    X(zvl_Object_Wheel_PreCreate_0)                     \
+    X(zvl_Object_EvilWheel_Create_0)                    \
+    X(zvl_Object_EvilWheel_Other_4)
 #define ZV_GAME_PIECES_FAMILIES_DECLARE(name) void name(CInstance*, CInstance*, CCode*, RValue*);
 ZV_GAME_PIECES_FAMILIES_FUNCTIONS(ZV_GAME_PIECES_FAMILIES_DECLARE)
 #undef ZV_GAME_PIECES_FAMILIES_DECLARE

@@ -88,13 +88,49 @@ class GamePieces : public ::testing::Test {
     }
     // Every piece and passive the cases make gone, between cases.
     void Clear() {
-        for (const char* object :
-             {"GolfBall",   "TennisBall", "RugbyBall",  "YogaBall",   "BowlingBall", "BowlingPin",
-              "Cherry",     "Strawberry", "Raisin",     "Saturn",     "EvilWheel",   "Brick",
-              "Car",        "Bus",        "Tram",       "Metro",      "Bike",        "Train",
-              "Eyeball",    "Coins",      "FloppyDisk", "Cassette",   "VHS",         "Vinyl",
-              "DVD",        "USB",        "Triangle1",  "Triangle9",  "Triangle10",  "Triangle23",
-              "Triangle25", "Triangle28", "Triangle29", "Triangle37", "Triangle39",  "Triangle41"})
+        for (const char* object : {"GolfBall",
+                                   "TennisBall",
+                                   "RugbyBall",
+                                   "YogaBall",
+                                   "BowlingBall",
+                                   "BowlingPin",
+                                   "Cherry",
+                                   "Strawberry",
+                                   "Raisin",
+                                   "Saturn",
+                                   "EvilWheel",
+                                   "Brick",
+                                   "Car",
+                                   "Bus",
+                                   "Tram",
+                                   "Metro",
+                                   "Bike",
+                                   "Train",
+                                   "Eyeball",
+                                   "Coins",
+                                   "FloppyDisk",
+                                   "Cassette",
+                                   "VHS",
+                                   "Vinyl",
+                                   "DVD",
+                                   "USB",
+                                   "Triangle1",
+                                   "Triangle9",
+                                   "Triangle10",
+                                   "Triangle23",
+                                   "Triangle25",
+                                   "Triangle28",
+                                   "Triangle29",
+                                   "Triangle37",
+                                   "Triangle39",
+                                   "Triangle41",
+                                   "Triangle16",
+                                   "Meteorites",
+                                   "WhiteDiscoball",
+                                   "BlueDiscoball",
+                                   "PinkDiscoball",
+                                   "GoldDiscoball",
+                                   "RainbowDiscoball"})
             for (CInstance* piece : harness->Instances(object)) Instance_Destroy(piece);
         harness->RunFrames(1);
     }
@@ -204,11 +240,8 @@ TEST_F(GamePieces, BlackHoleSwallowsOrdinaryPiecesForTheirPrice) {
     EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
 }
 
-// Any two disco balls become one of the higher colour, scoring both merge points; nothing outside
-// the arena room.
-// Off until the disco-ball cases are moved onto the catalogue's real pieces: with their bodies the
-// balls now touch and merge on their own, and the handler called straight raises a runtime error.
-TEST_F(GamePieces, DISABLED_DiscoBallsMergeIntoTheHigherColour) {
+// Any two disco balls that touch become one of the higher colour, scoring both merge points.
+TEST_F(GamePieces, DiscoBallsMergeIntoTheHigherColour) {
     struct Case {
         const char *first, *second, *made;
     };
@@ -219,55 +252,48 @@ TEST_F(GamePieces, DISABLED_DiscoBallsMergeIntoTheHigherColour) {
                           Case{"WhiteDiscoball", "WhiteDiscoball", "WhiteDiscoball"},
                           Case{"PinkDiscoball", "RainbowDiscoball", "RainbowDiscoball"}}) {
         SCOPED_TRACE(std::string(c.first) + " + " + c.second);
-        CInstance* a = Make(c.first, 900);
-        CInstance* b = Make(c.second, 960);
+        CInstance* a = Make(c.first, 960, 780);
+        CInstance* b = Make(c.second, 960, 450);
         Self_SetReal(a, g_VAR_combinepoints, 4);
         Self_SetReal(b, g_VAR_combinepoints, 6);
-        const int before = DiscoBalls();
-        zvl_Object_Discoballs_Collision_Discoballs(a, b, nullptr, nullptr);
+        ASSERT_TRUE(StepUntil([&] { return DiscoBalls() == 1; }));
         score += 10;
-        EXPECT_EQ(DiscoBalls(), before - 1);
         EXPECT_EQ(harness->GlobalReal("Score"), score);
-        harness->RunFrames(1);
         EXPECT_EQ(Count(c.made), 1);
-        for (CInstance* made : harness->Instances(c.made)) Instance_Destroy(made);
+        Clear();
     }
     EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
 }
 
-// A meteorite touching a disco ball is absorbed into that colour only under Triangle16, from either side.
-// Off until the disco-ball cases are moved onto the catalogue's real pieces: with their bodies the
-// balls now touch and merge on their own, and the handler called straight raises a runtime error.
-TEST_F(GamePieces, DISABLED_DiscoBallsAbsorbMeteoritesUnderTriangle16) {
-    CInstance* pink = Make("PinkDiscoball");
-    CInstance* meteorite = Make("Meteorites");
-    Self_SetReal(pink, g_VAR_combinepoints, 5);
-    zvl_Object_PinkDiscoball_Collision_Meteorites(pink, meteorite, nullptr, nullptr);
-    zvl_Object_Meteorites_Collision_Discoballs(meteorite, pink, nullptr, nullptr);
-    EXPECT_EQ(Count("Meteorites"), 1);
-    EXPECT_EQ(Count("PinkDiscoball"), 1);
-    Make("Triangle16");
-    zvl_Object_PinkDiscoball_Collision_Meteorites(pink, meteorite, nullptr, nullptr);
-    EXPECT_EQ(Count("Meteorites"), 0);
-    EXPECT_EQ(Count("PinkDiscoball"), 1);
-    EXPECT_EQ(harness->GlobalReal("Score"), 6);
-    CInstance* rainbow = Make("RainbowDiscoball");
-    Self_SetReal(rainbow, g_VAR_combinepoints, 9);
-    zvl_Object_Meteorites_Collision_Discoballs(Make("Meteorites"), rainbow, nullptr, nullptr);
-    EXPECT_EQ(Count("Meteorites"), 0);
-    EXPECT_EQ(Count("RainbowDiscoball"), 1);
-    EXPECT_EQ(harness->GlobalReal("Score"), 16);
+// A meteorite touching a disco ball is absorbed into that colour only under Triangle16.
+TEST_F(GamePieces, DiscoBallsAbsorbMeteoritesUnderTriangle16) {
+    for (const char* colour : {"PinkDiscoball", "WhiteDiscoball", "RainbowDiscoball"}) {
+        SCOPED_TRACE(colour);
+        for (bool triangle16 : {false, true}) {
+            if (triangle16) Passive("Triangle16");
+            SetGlobal("Score", 0);
+            Self_SetReal(Make(colour, 960, 780), g_VAR_combinepoints, 5);
+            Self_SetReal(Make("Meteorites", 960, 450), g_VAR_combinepoints, 5);
+            StepUntil([&] { return Count("Meteorites") == 0; }, 120);
+            EXPECT_EQ(Count("Meteorites"), triangle16 ? 0 : 1);
+            EXPECT_EQ(Count(colour), 1);
+            EXPECT_EQ(harness->GlobalReal("Score"), triangle16 ? 6 : 0);
+            Clear();
+        }
+    }
     EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
 }
 
-// Off until the disco-ball cases are moved onto the catalogue's real pieces: with their bodies the
-// balls now touch and merge on their own, and the handler called straight raises a runtime error.
-TEST_F(GamePieces, DISABLED_AGoldDiscoBallTurnsAFullSetIntoRainbows) {
-    for (const char* colour : {"WhiteDiscoball", "BlueDiscoball", "PinkDiscoball"}) Make(colour);
+// Once white, blue, pink and gold are all out, the gold ball's step turns every disco ball into a
+// rainbow; the balls are set apart so that none touches before.
+TEST_F(GamePieces, AGoldDiscoBallTurnsAFullSetIntoRainbows) {
+    Make("WhiteDiscoball", 360, 300);
+    Make("BlueDiscoball", 660, 300);
+    Make("PinkDiscoball", 960, 300);
     harness->RunFrames(1);
     EXPECT_EQ(Count("RainbowDiscoball"), 0);  // no gold yet
-    Make("GoldDiscoball");
-    Make("BlueDiscoball");
+    Make("GoldDiscoball", 1260, 300);
+    Make("BlueDiscoball", 1560, 300);
     harness->RunFrames(1);
     EXPECT_EQ(Count("RainbowDiscoball"), 5);
     EXPECT_EQ(DiscoBalls(), 5);

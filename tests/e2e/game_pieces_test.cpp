@@ -88,49 +88,31 @@ class GamePieces : public ::testing::Test {
     }
     // Every piece and passive the cases make gone, between cases.
     void Clear() {
-        for (const char* object : {"GolfBall",
-                                   "TennisBall",
-                                   "RugbyBall",
-                                   "YogaBall",
-                                   "BowlingBall",
-                                   "BowlingPin",
-                                   "Cherry",
-                                   "Strawberry",
-                                   "Raisin",
-                                   "Saturn",
-                                   "EvilWheel",
-                                   "Brick",
-                                   "Car",
-                                   "Bus",
-                                   "Tram",
-                                   "Metro",
-                                   "Bike",
-                                   "Train",
-                                   "Eyeball",
-                                   "Coins",
-                                   "FloppyDisk",
-                                   "Cassette",
-                                   "VHS",
-                                   "Vinyl",
-                                   "DVD",
-                                   "USB",
-                                   "Triangle1",
-                                   "Triangle9",
-                                   "Triangle10",
-                                   "Triangle23",
-                                   "Triangle25",
-                                   "Triangle28",
-                                   "Triangle29",
-                                   "Triangle37",
-                                   "Triangle39",
-                                   "Triangle41",
-                                   "Triangle16",
-                                   "Meteorites",
-                                   "WhiteDiscoball",
-                                   "BlueDiscoball",
-                                   "PinkDiscoball",
-                                   "GoldDiscoball",
-                                   "RainbowDiscoball"})
+        for (const char* object : {"GolfBall",      "TennisBall",
+                                   "RugbyBall",     "YogaBall",
+                                   "BowlingBall",   "BowlingPin",
+                                   "Cherry",        "Strawberry",
+                                   "Raisin",        "Saturn",
+                                   "EvilWheel",     "Brick",
+                                   "Car",           "Bus",
+                                   "Tram",          "Metro",
+                                   "Bike",          "Train",
+                                   "Eyeball",       "Coins",
+                                   "FloppyDisk",    "Cassette",
+                                   "VHS",           "Vinyl",
+                                   "DVD",           "USB",
+                                   "Triangle1",     "Triangle9",
+                                   "Triangle10",    "Triangle23",
+                                   "Triangle25",    "Triangle28",
+                                   "Triangle29",    "Triangle37",
+                                   "Triangle39",    "Triangle41",
+                                   "Triangle6",     "Watermelon",
+                                   "Whale",         "Elephant",
+                                   "Heart",         "ElephantMedal",
+                                   "Ladybugs",      "Triangle16",
+                                   "Meteorites",    "WhiteDiscoball",
+                                   "BlueDiscoball", "PinkDiscoball",
+                                   "GoldDiscoball", "RainbowDiscoball"})
             for (CInstance* piece : harness->Instances(object)) Instance_Destroy(piece);
         harness->RunFrames(1);
     }
@@ -654,6 +636,69 @@ TEST_F(GamePieces, BikeWheelAbsorbsWheelsAndBabyWheels) {
     Make("Wheel", 700, 600);
     harness->RunFrames(60);
     EXPECT_EQ(Count("Wheel"), 2);
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// ---- watermelon and whale -----------------------------------------------------------------------
+
+// A watermelon made in play brings a deleter charge and two hearts; an elephant eats it for 150,
+// 300 under Triangle6, granting the elephant medal once the tutorial's is owned.
+TEST_F(GamePieces, WatermelonBonusAndTheElephantsMeal) {
+    SetGlobal("deleter", 0);
+    SetGlobal("createstate", 0);
+    Make("Watermelon", 700, 300);
+    EXPECT_EQ(harness->GlobalReal("deleter"), 0);
+    EXPECT_EQ(Count("Heart"), 0);
+    Clear();
+    SetGlobal("createstate", 1);
+    SetGlobal("UnlockListMedals", zv::Value::Array({zv::Value::Handle(game::TutoMedal)}));
+    SetGlobal("UnlocksMedalsRecap", zv::Value::Array({}));
+    for (bool triangle6 : {false, true}) {
+        if (triangle6) Passive("Triangle6");
+        SetGlobal("Score", 0);
+        Make("Elephant", 960, 780);
+        Make("Watermelon", 960, 420);
+        EXPECT_EQ(Count("Heart"), 2);
+        ASSERT_TRUE(StepUntil([&] { return Count("Watermelon") == 0; }));
+        EXPECT_EQ(Count("Elephant"), 1);
+        EXPECT_EQ(harness->GlobalReal("Score"), triangle6 ? 300 : 150);
+        EXPECT_EQ(Count("ElephantMedal"), triangle6 ? 0 : 1);  // granted once
+        Clear();
+    }
+    EXPECT_EQ(harness->GlobalReal("deleter"), 2);
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// The whale eats only this run's prey; under "whale" one of two touching whales remains, rewarded once.
+TEST_F(GamePieces, WhaleEatsThisRunsPrey) {
+    struct Case {
+        double effect;
+        const char* prey;
+        bool triangle6, eaten;
+        double score, money, lives;
+    };
+    for (const Case& c : {Case{3, "Coins", false, true, 0, 20, 3}, Case{3, "Coins", true, true, 0, 40, 3},
+                          Case{6, "Heart", true, true, 0, 0, 7}, Case{2, "Whale", false, true, 200, 0, 3},
+                          Case{3, "Heart", false, false, 0, 0, 3}, Case{0, "Coins", false, false, 0, 0, 3}}) {
+        SCOPED_TRACE(std::string(c.prey) + " under " + std::to_string(c.effect));
+        if (c.triangle6) Passive("Triangle6");
+        SetGlobal("WhaleEffect", c.effect);
+        SetGlobal("Score", 0);
+        SetGlobal("Money", 0);
+        SetGlobal("Lives", 3);
+        Make("Whale", 960, 780);
+        Make(c.prey, 960, 450);
+        StepUntil(
+            [&] { return Count("Whale") + Count(c.prey) < 2 + (std::string(c.prey) == "Whale" ? 1 : 0); },
+            120);
+        harness->RunFrames(5);
+        EXPECT_EQ(Count("Whale"), 1);
+        if (std::string(c.prey) != "Whale") EXPECT_EQ(Count(c.prey), c.eaten ? 0 : 1);
+        EXPECT_EQ(harness->GlobalReal("Score"), c.score);
+        EXPECT_EQ(harness->GlobalReal("Money"), c.money);
+        EXPECT_EQ(harness->GlobalReal("Lives"), c.lives);
+        Clear();
+    }
     EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
 }
 

@@ -66,7 +66,13 @@ struct RValue;
     X(zvl_Object_Wheel_Collision_BikeWheel)             \
     X(zvl_Object_Wheel_PreCreate_0)                     \
     X(zvl_Object_EvilWheel_Create_0)                    \
-    X(zvl_Object_EvilWheel_Other_4)
+    X(zvl_Object_EvilWheel_Other_4)                     \
+    X(zvl_Object_Watermelon_PreCreate_0)                \
+    X(zvl_Object_Watermelon_Create_0)                   \
+    X(zvl_Object_Watermelon_Collision_Elephant)         \
+    X(zvl_Object_Whale_PreCreate_0)                     \
+    X(zvl_Object_Whale_Create_0)                        \
+    X(zvl_Object_Whale_Collision_CirclesBehavior)
 #define ZV_GAME_PIECES_FAMILIES_DECLARE(name) void name(CInstance*, CInstance*, CCode*, RValue*);
 ZV_GAME_PIECES_FAMILIES_FUNCTIONS(ZV_GAME_PIECES_FAMILIES_DECLARE)
 #undef ZV_GAME_PIECES_FAMILIES_DECLARE

@@ -88,31 +88,63 @@ class GamePieces : public ::testing::Test {
     }
     // Every piece and passive the cases make gone, between cases.
     void Clear() {
-        for (const char* object : {"GolfBall",      "TennisBall",
-                                   "RugbyBall",     "YogaBall",
-                                   "BowlingBall",   "BowlingPin",
-                                   "Cherry",        "Strawberry",
-                                   "Raisin",        "Saturn",
-                                   "EvilWheel",     "Brick",
-                                   "Car",           "Bus",
-                                   "Tram",          "Metro",
-                                   "Bike",          "Train",
-                                   "Eyeball",       "Coins",
-                                   "FloppyDisk",    "Cassette",
-                                   "VHS",           "Vinyl",
-                                   "DVD",           "USB",
-                                   "Triangle1",     "Triangle9",
-                                   "Triangle10",    "Triangle23",
-                                   "Triangle25",    "Triangle28",
-                                   "Triangle29",    "Triangle37",
-                                   "Triangle39",    "Triangle41",
-                                   "Triangle6",     "Watermelon",
-                                   "Whale",         "Elephant",
-                                   "Heart",         "ElephantMedal",
-                                   "Ladybugs",      "Triangle16",
-                                   "Meteorites",    "WhiteDiscoball",
-                                   "BlueDiscoball", "PinkDiscoball",
-                                   "GoldDiscoball", "RainbowDiscoball"})
+        for (const char* object : {"GolfBall",
+                                   "TennisBall",
+                                   "RugbyBall",
+                                   "YogaBall",
+                                   "BowlingBall",
+                                   "BowlingPin",
+                                   "Cherry",
+                                   "Strawberry",
+                                   "Raisin",
+                                   "Saturn",
+                                   "EvilWheel",
+                                   "Brick",
+                                   "Car",
+                                   "Bus",
+                                   "Tram",
+                                   "Metro",
+                                   "Bike",
+                                   "Train",
+                                   "Eyeball",
+                                   "Coins",
+                                   "FloppyDisk",
+                                   "Cassette",
+                                   "VHS",
+                                   "Vinyl",
+                                   "DVD",
+                                   "USB",
+                                   "Triangle1",
+                                   "Triangle9",
+                                   "Triangle10",
+                                   "Triangle23",
+                                   "Triangle25",
+                                   "Triangle28",
+                                   "Triangle29",
+                                   "Triangle37",
+                                   "Triangle39",
+                                   "Triangle41",
+                                   "Triangle4",
+                                   "Triangle5",
+                                   "Triangle18",
+                                   "Mouse",
+                                   "Cat",
+                                   "Bear",
+                                   "Melon",
+                                   "Triangle6",
+                                   "Watermelon",
+                                   "Whale",
+                                   "Elephant",
+                                   "Heart",
+                                   "ElephantMedal",
+                                   "Ladybugs",
+                                   "Triangle16",
+                                   "Meteorites",
+                                   "WhiteDiscoball",
+                                   "BlueDiscoball",
+                                   "PinkDiscoball",
+                                   "GoldDiscoball",
+                                   "RainbowDiscoball"})
             for (CInstance* piece : harness->Instances(object)) Instance_Destroy(piece);
         harness->RunFrames(1);
     }
@@ -700,6 +732,48 @@ TEST_F(GamePieces, WhaleEatsThisRunsPrey) {
         Clear();
     }
     EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// ---- meals --------------------------------------------------------------------------------------
+
+// An animal eats the fruit one step below it for its eating points, doubled under Triangle6, none
+// under Triangle5; other pairs only touch.
+TEST_F(GamePieces, AnimalsEatTheirFruit) {
+    struct Case {
+        const char *fruit, *animal, *passive;
+        bool eaten;
+        double points;
+    };
+    for (const Case& c :
+         {Case{"Cherry", "Mouse", nullptr, true, 3}, Case{"Strawberry", "Cat", nullptr, true, 7},
+          Case{"Melon", "Bear", nullptr, true, 70}, Case{"Cherry", "Mouse", "Triangle6", true, 6},
+          Case{"Melon", "Bear", "Triangle6", true, 140}, Case{"Cherry", "Mouse", "Triangle5", false, 0},
+          Case{"Cherry", "Cat", nullptr, false, 0}}) {
+        SCOPED_TRACE(std::string(c.fruit) + " on " + c.animal +
+                     (c.passive ? std::string(" ") + c.passive : ""));
+        if (c.passive) Passive(c.passive);
+        SetGlobal("Score", 0);
+        SetGlobal("animalseaten", 0);
+        Make(c.animal, 960, 780);
+        Make(c.fruit, 960, 500);
+        StepUntil([&] { return Count(c.fruit) == 0; }, 120);
+        EXPECT_EQ(Count(c.fruit), c.eaten ? 0 : 1);
+        EXPECT_EQ(Count(c.animal), 1);
+        EXPECT_EQ(harness->GlobalReal("Score"), c.points);
+        EXPECT_EQ(harness->GlobalReal("animalseaten"), c.eaten ? 1 : 0);
+        Clear();
+    }
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// A melon made in play gives one deleter charge; one rebuilt from a save gives none.
+TEST_F(GamePieces, MelonMadeInPlayGivesADeleterCharge) {
+    SetGlobal("deleter", 0);
+    Make("Melon", 960, 300);
+    EXPECT_EQ(harness->GlobalReal("deleter"), 1);
+    SetGlobal("createstate", 0);
+    Make("Melon", 600, 300);
+    EXPECT_EQ(harness->GlobalReal("deleter"), 1);
 }
 
 }  // namespace

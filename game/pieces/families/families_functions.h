@@ -72,7 +72,12 @@ struct RValue;
     X(zvl_Object_Watermelon_Collision_Elephant)         \
     X(zvl_Object_Whale_PreCreate_0)                     \
     X(zvl_Object_Whale_Create_0)                        \
-    X(zvl_Object_Whale_Collision_CirclesBehavior)
+    X(zvl_Object_Whale_Collision_CirclesBehavior)       \
+    X(zvl_Object_Cherry_Collision_Mouse)                \
+    X(zvl_Object_Strawberry_Collision_Cat)              \
+    X(zvl_Object_Melon_Collision_Bear)                  \
+    X(zvl_Object_Ladybugs_Collision_Apple)              \
+    X(zvl_Object_Melon_Create_0)
 #define ZV_GAME_PIECES_FAMILIES_DECLARE(name) void name(CInstance*, CInstance*, CCode*, RValue*);
 ZV_GAME_PIECES_FAMILIES_FUNCTIONS(ZV_GAME_PIECES_FAMILIES_DECLARE)
 #undef ZV_GAME_PIECES_FAMILIES_DECLARE

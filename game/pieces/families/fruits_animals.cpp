@@ -1,5 +1,6 @@
-// The tops of the fruit and animal chains: a watermelon made in play brings a deleter charge and two
-// hearts, and is eaten by an elephant; the whale eats the one kind of piece this run names.
+// Fruits and animals: animals eat the fruit one step below them, ladybugs nibble apples, a melon or
+// watermelon made in play brings a deleter charge (the watermelon two hearts too), and the whale
+// eats the one kind of piece this run names.
 #include "game/manager/platform_calls.h"
 #include "game/pieces/families/families.h"
 
@@ -28,6 +29,50 @@ void CountMealOnThePlatform() {
     global[g_VAR_animalseaten] += 1;
     manager::PlatformCall("steam_set_stat_int", Value(), "nbfruiteaten",
                           manager::PlatformCall("steam_get_stat_int", Value(0), "nbfruiteaten") + 1);
+}
+
+// Under Triangle18 a meal adds one small fruit at random.
+void RandomFruit() {
+    if (!Owned(game::Triangle18)) return;
+    Value fruits = Value::Array({ObjectRef(game::Strawberry), ObjectRef(game::Raisin),
+                                 ObjectRef(game::Cherry), ObjectRef(game::Apple)});
+    fruits = Call(f_array_shuffle, fruits);
+    Call(zvl_Script_Generate, Call(f_array_pop, fruits));
+}
+
+// Under Triangle4 a fruit's meal adds 2 to 10 ladybugs, each count as likely.
+void FruitLadybugs() {
+    if (!Owned(game::Triangle4)) return;
+    self[g_VAR_variable] = Call(f_floor, Call(f_random_range, 2, 11));
+    for (self[g_VAR_i] = 0; self[g_VAR_i] < self[g_VAR_variable]; self[g_VAR_i] += 1)
+        Call(zvl_Script_Generate, game::Ladybugs);
+}
+
+// The eaten fruit goes; the animal's eating points are scored, doubled under Triangle6.
+void FruitEaten(int32_t animal) {
+    Call(f_instance_destroy);
+    Value points = Of(Value(animal))[g_VAR_eatingpoints];
+    if (Owned(game::Triangle6)) points = points * 2;
+    global[g_VAR_Score] += points;
+    Call(zvl_Script_ScoreText, points);
+}
+
+// A fruit eaten by the animal touching it, unless Triangle5 forbids meals.
+void Meal(int32_t animal) {
+    Line(1);  // if (room != Arena || instance_exists(Triangle5)) exit;
+    if (!InArena() || Owned(game::Triangle5)) return;
+    Line(2);  // global.animalseaten += 1; global.Datas.NbDestroy += 1; global.TotalObjectEaten += 1;
+              // steam_set_stat_int("nbfruiteaten", global.TotalObjectEaten);
+    CountMeal();
+    Line(3);  // if (instance_exists(Triangle18)) Generate(array_pop(array_shuffle([Strawberry, Raisin,
+              // Cherry, Apple])));
+    RandomFruit();
+    Line(4);  // if (instance_exists(Triangle4)) { variable = floor(random_range(2, 11)); for (...)
+              // Generate(Ladybugs); }
+    FruitLadybugs();
+    Line(5);  // instance_destroy(); var p = animal.eatingpoints; if (instance_exists(Triangle6)) p *= 2;
+              // global.Score += p; ScoreText(p);
+    FruitEaten(animal);
 }
 
 // Under Triangle4, 2 to 10 ladybugs with falling chances past the second.
@@ -77,14 +122,9 @@ void zvl_Object_Watermelon_Collision_Elephant(CInstance* inSelf, CInstance* inOt
     Script script(__func__, inSelf, inOther);
     Line(1);  // if (room != Arena) exit;
     if (!InArena()) return;
-    Line(2);  // if (instance_exists(Triangle18)) { var fruits = array_shuffle([Strawberry, Raisin, Cherry,
-              // Apple]); Generate(array_pop(fruits)); }
-    if (Owned(game::Triangle18)) {
-        Value fruits = Value::Array({ObjectRef(game::Strawberry), ObjectRef(game::Raisin),
-                                     ObjectRef(game::Cherry), ObjectRef(game::Apple)});
-        fruits = Call(f_array_shuffle, fruits);
-        Call(zvl_Script_Generate, Call(f_array_pop, fruits));
-    }
+    Line(2);  // if (instance_exists(Triangle18)) Generate(array_pop(array_shuffle([Strawberry, Raisin,
+              // Cherry, Apple])));
+    RandomFruit();
     Line(3);  // if (array_contains(global.UnlockListMedals, TutoMedal) &&
               // !array_contains(global.UnlockListMedals, ElephantMedal) &&
               // array_length(global.UnlocksMedalsRecap) == 0) {
@@ -103,21 +143,12 @@ void zvl_Object_Watermelon_Collision_Elephant(CInstance* inSelf, CInstance* inOt
     }
     Line(5);  // NbDestroy, animalseaten, TotalObjectEaten += 1; steam_set_stat_int("nbfruiteaten", ...);
     CountMeal();
-    Line(6);  // if (instance_exists(Triangle4)) { variable = floor(random_range(2, 11)); for (i = 0; i <
-              // variable; i++) Generate(Ladybugs); }
-    if (Owned(game::Triangle4)) {
-        self[g_VAR_variable] = Call(f_floor, Call(f_random_range, 2, 11));
-        for (self[g_VAR_i] = 0; self[g_VAR_i] < self[g_VAR_variable]; self[g_VAR_i] += 1)
-            Call(zvl_Script_Generate, game::Ladybugs);
-    }
-    Line(7);  // instance_destroy();
-    Call(f_instance_destroy);
-    Line(8);  // var pts = Elephant.eatingpoints; if (instance_exists(Triangle6)) pts *= 2;
-    Value points = Of(Value(game::Elephant))[g_VAR_eatingpoints];
-    if (Owned(game::Triangle6)) points = points * 2;
-    Line(9);  // global.Score += pts; ScoreText(pts);
-    global[g_VAR_Score] += points;
-    Call(zvl_Script_ScoreText, points);
+    Line(6);  // if (instance_exists(Triangle4)) { variable = floor(random_range(2, 11)); for (...)
+              // Generate(Ladybugs); }
+    FruitLadybugs();
+    Line(7);  // instance_destroy(); var p = Elephant.eatingpoints; if (instance_exists(Triangle6)) p *= 2;
+              // global.Score += p; ScoreText(p);
+    FruitEaten(game::Elephant);
 }
 
 void zvl_Object_Whale_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -219,5 +250,45 @@ void zvl_Object_Whale_Collision_CirclesBehavior(CInstance* inSelf, CInstance* in
             Call(f_instance_create_layer, self.x(), self.y(), "Instances", game::Triangle36);
             global[g_VAR_NbPassiveEaten] = 9;
         }
+    }
+}
+
+void zvl_Object_Cherry_Collision_Mouse(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Meal(game::Mouse);
+}
+
+void zvl_Object_Strawberry_Collision_Cat(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Meal(game::Cat);
+}
+
+void zvl_Object_Melon_Collision_Bear(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Meal(game::Bear);
+}
+
+void zvl_Object_Ladybugs_Collision_Apple(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);  // if (room != Arena) exit;
+    if (!InArena()) return;
+    Line(2);  // global.Datas.NbDestroy += 1;
+    Value(global[g_VAR_Datas])[g_VAR_NbDestroy] += 1;
+    Line(3);  // instance_destroy();
+    Call(f_instance_destroy);
+    Line(4);  // global.Score += 1; ScoreText(1);
+    global[g_VAR_Score] += 1;
+    Call(zvl_Script_ScoreText, 1);
+}
+
+void zvl_Object_Melon_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);  // event_inherited();
+    KKC_EventInherited(inSelf, inOther);
+    Line(
+        2);  // if (room == Arena && global.createstate == true) { global.deleter += 1; ScoreTextDeleter(1); }
+    if (LiveCreation()) {
+        global[g_VAR_deleter] += 1;
+        Call(zvl_Script_ScoreTextDeleter, 1);
     }
 }

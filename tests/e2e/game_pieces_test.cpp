@@ -161,6 +161,11 @@ class GamePieces : public ::testing::Test {
     zv::Value datas;  // the run's statistics, shared with the global
 };
 
+// The same fixture under other suite names, so that each runs as a test entry of its own: the
+// media and vehicles wait on their timers, the meals and wheels on their contacts.
+class GamePiecesCounts : public GamePieces {};
+class GamePiecesMeals : public GamePieces {};
+
 // How many meteorites one creation of a moon brings, over many moons: every count of the range
 // shows up and none outside it.
 TEST_F(GamePieces, MoonShowersSpanTheirRange) {
@@ -485,7 +490,7 @@ TEST_F(GamePieces, BowlingPinsHitByABowlingBallScoreFifty) {
 // The medium completing a group arms its timer; 1.25 seconds later the group becomes one medium of
 // the next kind, scored once. Triangle1 makes floppy disks, cassettes and VHS tapes groups of one
 // fewer, never DVDs.
-TEST_F(GamePieces, StorageGroupsAdvanceIntoTheNextMedium) {
+TEST_F(GamePiecesCounts, StorageGroupsAdvanceIntoTheNextMedium) {
     struct Case {
         const char* medium;
         int made;
@@ -519,7 +524,7 @@ TEST_F(GamePieces, StorageGroupsAdvanceIntoTheNextMedium) {
 }
 
 // A group broken before its timer runs out advances nothing, and without Triangle1 nothing re-arms.
-TEST_F(GamePieces, StorageTimerFindingTooFewDoesNothing) {
+TEST_F(GamePiecesCounts, StorageTimerFindingTooFewDoesNothing) {
     std::vector<CInstance*> disks;
     for (int n = 0; n < 4; ++n) disks.push_back(Make("FloppyDisk", 700 + n * 150, 700));
     Instance_Destroy(disks[0]);
@@ -531,7 +536,7 @@ TEST_F(GamePieces, StorageTimerFindingTooFewDoesNothing) {
 
 // A USB turns every ordinary piece into a floppy disk dropped from above, once, 1.5 seconds after
 // a live creation; passives, nails, other USBs and (under Triangle39) bricks are left.
-TEST_F(GamePieces, UsbConvertsOrdinaryPiecesIntoFloppyDisks) {
+TEST_F(GamePiecesCounts, UsbConvertsOrdinaryPiecesIntoFloppyDisks) {
     for (bool triangle39 : {false, true}) {
         SCOPED_TRACE(triangle39 ? "Triangle39" : "no passive");
         if (triangle39) Passive("Triangle39");
@@ -570,7 +575,7 @@ TEST_F(GamePieces, UsbConvertsOrdinaryPiecesIntoFloppyDisks) {
 // ---- vehicles: kinds evolving by count ----------------------------------------------------------
 
 // A kind that reaches its count turns 1.15 seconds later, its pieces nearest the bottom centre first.
-TEST_F(GamePieces, TramsEvolveIntoMetrosByCount) {
+TEST_F(GamePiecesCounts, TramsEvolveIntoMetrosByCount) {
     for (int n = 0; n < 15; ++n) Make("Tram", 620 + n * 45, 700);
     harness->RunFrames(90);
     EXPECT_EQ(Count("Metro"), 0);
@@ -589,7 +594,7 @@ TEST_F(GamePieces, TramsEvolveIntoMetrosByCount) {
 
 // 64 bikes make one train at the arena for 100 points, widening the arena; sport balls count and
 // add passes under Triangle29 but are never consumed.
-TEST_F(GamePieces, BikesMakeOneTrainAtTheArena) {
+TEST_F(GamePiecesCounts, BikesMakeOneTrainAtTheArena) {
     struct Case {
         int bikes, balls;
         bool triangle29;
@@ -614,7 +619,7 @@ TEST_F(GamePieces, BikesMakeOneTrainAtTheArena) {
 }
 
 // Under Triangle28 a car turns the ordinary piece it touches into a car; never a vehicle.
-TEST_F(GamePieces, CarsConvertWhatTheyTouchUnderTriangle28) {
+TEST_F(GamePiecesCounts, CarsConvertWhatTheyTouchUnderTriangle28) {
     Make("Cherry", 960, 840);
     Make("Car", 960, 600);
     ASSERT_TRUE(StepUntil([&] { return Count("Cherry") == 0; }, 90) == false);  // no passive: both stay
@@ -631,7 +636,7 @@ TEST_F(GamePieces, CarsConvertWhatTheyTouchUnderTriangle28) {
 // ---- wheels -------------------------------------------------------------------------------------
 
 // A bike wheel's size follows the run's absorptions in the arena room, 320 anywhere else.
-TEST_F(GamePieces, BikeWheelGrowsWithTheRunsAbsorptions) {
+TEST_F(GamePiecesMeals, BikeWheelGrowsWithTheRunsAbsorptions) {
     for (const double absorbed : {0.0, 2.0, 10.0, 100.0}) {
         SetGlobal("combinenumber", absorbed);
         CInstance* wheel = Make("BikeWheel", 960, 300);
@@ -649,7 +654,7 @@ TEST_F(GamePieces, BikeWheelGrowsWithTheRunsAbsorptions) {
 
 // A wheel or baby wheel falling on a bike wheel becomes one bike wheel for 20 points, counted in
 // the run; two wheels never merge.
-TEST_F(GamePieces, BikeWheelAbsorbsWheelsAndBabyWheels) {
+TEST_F(GamePiecesMeals, BikeWheelAbsorbsWheelsAndBabyWheels) {
     SetGlobal("combinenumber", 0);
     Make("BikeWheel", 960, 700);
     Make("Wheel", 960, 300);
@@ -675,7 +680,7 @@ TEST_F(GamePieces, BikeWheelAbsorbsWheelsAndBabyWheels) {
 
 // A watermelon made in play brings a deleter charge and two hearts; an elephant eats it for 150,
 // 300 under Triangle6, granting the elephant medal once the tutorial's is owned.
-TEST_F(GamePieces, WatermelonBonusAndTheElephantsMeal) {
+TEST_F(GamePiecesMeals, WatermelonBonusAndTheElephantsMeal) {
     SetGlobal("deleter", 0);
     SetGlobal("createstate", 0);
     Make("Watermelon", 700, 300);
@@ -702,7 +707,7 @@ TEST_F(GamePieces, WatermelonBonusAndTheElephantsMeal) {
 }
 
 // The whale eats only this run's prey; under "whale" one of two touching whales remains, rewarded once.
-TEST_F(GamePieces, WhaleEatsThisRunsPrey) {
+TEST_F(GamePiecesMeals, WhaleEatsThisRunsPrey) {
     struct Case {
         double effect;
         const char* prey;
@@ -738,7 +743,7 @@ TEST_F(GamePieces, WhaleEatsThisRunsPrey) {
 
 // An animal eats the fruit one step below it for its eating points, doubled under Triangle6, none
 // under Triangle5; other pairs only touch.
-TEST_F(GamePieces, AnimalsEatTheirFruit) {
+TEST_F(GamePiecesMeals, AnimalsEatTheirFruit) {
     struct Case {
         const char *fruit, *animal, *passive;
         bool eaten;
@@ -767,7 +772,7 @@ TEST_F(GamePieces, AnimalsEatTheirFruit) {
 }
 
 // A melon made in play gives one deleter charge; one rebuilt from a save gives none.
-TEST_F(GamePieces, MelonMadeInPlayGivesADeleterCharge) {
+TEST_F(GamePiecesMeals, MelonMadeInPlayGivesADeleterCharge) {
     SetGlobal("deleter", 0);
     Make("Melon", 960, 300);
     EXPECT_EQ(harness->GlobalReal("deleter"), 1);

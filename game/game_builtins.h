@@ -252,6 +252,8 @@
     X(game_restart) \
     X(round) \
     X(instance_find) \
+    X(collision_rectangle) \
+    X(effect_create_depth) \
     /* the list ends here */
 
 #define ZV_GAME_BUILTIN_DECLARE(name) extern ScriptBuiltin f_##name;

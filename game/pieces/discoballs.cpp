@@ -100,3 +100,27 @@ void zvl_Object_GoldDiscoball_Step_0(CInstance* inSelf, CInstance* inOther, CCod
         With(game::Discoballs, [&] { Call(f_instance_change, game::RainbowDiscoball, true); });
     }
 }
+
+void zvl_Object_WhiteDiscoball_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);  // event_inherited();
+    Call(f_event_inherited);
+    Line(2);  // desc = "tr_whitediscoball";
+    self[g_VAR_desc] = "tr_whitediscoball";
+    Line(3);  // combinepoints = 1;
+    self[g_VAR_combinepoints] = 1;
+    Line(4);  // objcost = 1;
+    self[g_VAR_objcost] = 1;
+    Line(5);  // futureobject = "WhiteDiscoball";
+    self[g_VAR_futureobject] = "WhiteDiscoball";
+}
+
+void zvl_Object_WhiteDiscoball_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    ShopPrice(inSelf, inOther, 1);
+}
+
+void zvl_Object_WhiteDiscoball_Collision_Meteorites(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    AbsorbMeteorite(game::WhiteDiscoball);
+}

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "content_ids/game.h"
+#include "game/game_builtins.h"
 #include "game/game_variables.h"
 #include "game/support/script_access.h"
 #include "game/pieces/families/families_functions.h"
@@ -73,9 +75,96 @@ class GamePieces : public ::testing::Test {
         return all;
     }
 
+    // A passive owned: placed far left of the arena, where it falls clear of the pieces.
+    CInstance* Passive(const char* object) { return Make(object, 80, -400); }
+    // Steps frame by frame until the test holds, at most four seconds.
+    template <typename Test>
+    bool StepUntil(Test test, int frames = 240) {
+        for (int n = 0; n < frames; ++n) {
+            if (test()) return true;
+            harness->RunFrames(1);
+        }
+        return test();
+    }
+    // Every piece and passive the cases make gone, between cases.
+    void Clear() {
+        for (const char* object : {"GolfBall",
+                                   "TennisBall",
+                                   "RugbyBall",
+                                   "YogaBall",
+                                   "BowlingBall",
+                                   "BowlingPin",
+                                   "Cherry",
+                                   "Strawberry",
+                                   "Raisin",
+                                   "Saturn",
+                                   "EvilWheel",
+                                   "Brick",
+                                   "Car",
+                                   "Bus",
+                                   "Tram",
+                                   "Metro",
+                                   "Bike",
+                                   "Train",
+                                   "Eyeball",
+                                   "Coins",
+                                   "FloppyDisk",
+                                   "Cassette",
+                                   "VHS",
+                                   "Vinyl",
+                                   "DVD",
+                                   "USB",
+                                   "Triangle1",
+                                   "Triangle9",
+                                   "Triangle10",
+                                   "Triangle23",
+                                   "Triangle25",
+                                   "Triangle28",
+                                   "Triangle29",
+                                   "Triangle37",
+                                   "Triangle39",
+                                   "Triangle41",
+                                   "Triangle4",
+                                   "Triangle5",
+                                   "Triangle18",
+                                   "Mouse",
+                                   "Cat",
+                                   "Bear",
+                                   "Melon",
+                                   "Triangle6",
+                                   "Watermelon",
+                                   "Whale",
+                                   "Elephant",
+                                   "Heart",
+                                   "ElephantMedal",
+                                   "Ladybugs",
+                                   "Triangle16",
+                                   "Meteorites",
+                                   "WhiteDiscoball",
+                                   "BlueDiscoball",
+                                   "PinkDiscoball",
+                                   "GoldDiscoball",
+                                   "RainbowDiscoball"})
+            for (CInstance* piece : harness->Instances(object)) Instance_Destroy(piece);
+        harness->RunFrames(1);
+    }
+    static zv::Value Global(const char* name) {
+        RValue value{};
+        Variable_GetGlobal(Variable_FindInstanceVarId(name), kWhole, &value, false, false);
+        return zv::Value::Copy(&value);
+    }
+    static int Length(const zv::Value& array) {
+        return static_cast<int>(zv::Call(f_array_length, array).Real());
+    }
+
     std::unique_ptr<E2EHarness> harness;
     zv::Value datas;  // the run's statistics, shared with the global
 };
+
+// The same fixture under other suite names, so that each runs as a test entry of its own: the
+// media and vehicles wait on their timers, the meals and wheels on their contacts.
+class GamePiecesCounts : public GamePieces {};
+class GamePiecesMeals : public GamePieces {};
 
 // How many meteorites one creation of a moon brings, over many moons: every count of the range
 // shows up and none outside it.
@@ -170,11 +259,8 @@ TEST_F(GamePieces, BlackHoleSwallowsOrdinaryPiecesForTheirPrice) {
     EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
 }
 
-// Any two disco balls become one of the higher colour, scoring both merge points; nothing outside
-// the arena room.
-// Off until the disco-ball cases are moved onto the catalogue's real pieces: with their bodies the
-// balls now touch and merge on their own, and the handler called straight raises a runtime error.
-TEST_F(GamePieces, DISABLED_DiscoBallsMergeIntoTheHigherColour) {
+// Any two disco balls that touch become one of the higher colour, scoring both merge points.
+TEST_F(GamePieces, DiscoBallsMergeIntoTheHigherColour) {
     struct Case {
         const char *first, *second, *made;
     };
@@ -185,55 +271,48 @@ TEST_F(GamePieces, DISABLED_DiscoBallsMergeIntoTheHigherColour) {
                           Case{"WhiteDiscoball", "WhiteDiscoball", "WhiteDiscoball"},
                           Case{"PinkDiscoball", "RainbowDiscoball", "RainbowDiscoball"}}) {
         SCOPED_TRACE(std::string(c.first) + " + " + c.second);
-        CInstance* a = Make(c.first, 900);
-        CInstance* b = Make(c.second, 960);
+        CInstance* a = Make(c.first, 960, 780);
+        CInstance* b = Make(c.second, 960, 450);
         Self_SetReal(a, g_VAR_combinepoints, 4);
         Self_SetReal(b, g_VAR_combinepoints, 6);
-        const int before = DiscoBalls();
-        zvl_Object_Discoballs_Collision_Discoballs(a, b, nullptr, nullptr);
+        ASSERT_TRUE(StepUntil([&] { return DiscoBalls() == 1; }));
         score += 10;
-        EXPECT_EQ(DiscoBalls(), before - 1);
         EXPECT_EQ(harness->GlobalReal("Score"), score);
-        harness->RunFrames(1);
         EXPECT_EQ(Count(c.made), 1);
-        for (CInstance* made : harness->Instances(c.made)) Instance_Destroy(made);
+        Clear();
     }
     EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
 }
 
-// A meteorite touching a disco ball is absorbed into that colour only under Triangle16, from either side.
-// Off until the disco-ball cases are moved onto the catalogue's real pieces: with their bodies the
-// balls now touch and merge on their own, and the handler called straight raises a runtime error.
-TEST_F(GamePieces, DISABLED_DiscoBallsAbsorbMeteoritesUnderTriangle16) {
-    CInstance* pink = Make("PinkDiscoball");
-    CInstance* meteorite = Make("Meteorites");
-    Self_SetReal(pink, g_VAR_combinepoints, 5);
-    zvl_Object_PinkDiscoball_Collision_Meteorites(pink, meteorite, nullptr, nullptr);
-    zvl_Object_Meteorites_Collision_Discoballs(meteorite, pink, nullptr, nullptr);
-    EXPECT_EQ(Count("Meteorites"), 1);
-    EXPECT_EQ(Count("PinkDiscoball"), 1);
-    Make("Triangle16");
-    zvl_Object_PinkDiscoball_Collision_Meteorites(pink, meteorite, nullptr, nullptr);
-    EXPECT_EQ(Count("Meteorites"), 0);
-    EXPECT_EQ(Count("PinkDiscoball"), 1);
-    EXPECT_EQ(harness->GlobalReal("Score"), 6);
-    CInstance* rainbow = Make("RainbowDiscoball");
-    Self_SetReal(rainbow, g_VAR_combinepoints, 9);
-    zvl_Object_Meteorites_Collision_Discoballs(Make("Meteorites"), rainbow, nullptr, nullptr);
-    EXPECT_EQ(Count("Meteorites"), 0);
-    EXPECT_EQ(Count("RainbowDiscoball"), 1);
-    EXPECT_EQ(harness->GlobalReal("Score"), 16);
+// A meteorite touching a disco ball is absorbed into that colour only under Triangle16.
+TEST_F(GamePieces, DiscoBallsAbsorbMeteoritesUnderTriangle16) {
+    for (const char* colour : {"PinkDiscoball", "WhiteDiscoball", "RainbowDiscoball"}) {
+        SCOPED_TRACE(colour);
+        for (bool triangle16 : {false, true}) {
+            if (triangle16) Passive("Triangle16");
+            SetGlobal("Score", 0);
+            Self_SetReal(Make(colour, 960, 780), g_VAR_combinepoints, 5);
+            Self_SetReal(Make("Meteorites", 960, 450), g_VAR_combinepoints, 5);
+            StepUntil([&] { return Count("Meteorites") == 0; }, 120);
+            EXPECT_EQ(Count("Meteorites"), triangle16 ? 0 : 1);
+            EXPECT_EQ(Count(colour), 1);
+            EXPECT_EQ(harness->GlobalReal("Score"), triangle16 ? 6 : 0);
+            Clear();
+        }
+    }
     EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
 }
 
-// Off until the disco-ball cases are moved onto the catalogue's real pieces: with their bodies the
-// balls now touch and merge on their own, and the handler called straight raises a runtime error.
-TEST_F(GamePieces, DISABLED_AGoldDiscoBallTurnsAFullSetIntoRainbows) {
-    for (const char* colour : {"WhiteDiscoball", "BlueDiscoball", "PinkDiscoball"}) Make(colour);
+// Once white, blue, pink and gold are all out, the gold ball's step turns every disco ball into a
+// rainbow; the balls are set apart so that none touches before.
+TEST_F(GamePieces, AGoldDiscoBallTurnsAFullSetIntoRainbows) {
+    Make("WhiteDiscoball", 360, 300);
+    Make("BlueDiscoball", 660, 300);
+    Make("PinkDiscoball", 960, 300);
     harness->RunFrames(1);
     EXPECT_EQ(Count("RainbowDiscoball"), 0);  // no gold yet
-    Make("GoldDiscoball");
-    Make("BlueDiscoball");
+    Make("GoldDiscoball", 1260, 300);
+    Make("BlueDiscoball", 1560, 300);
     harness->RunFrames(1);
     EXPECT_EQ(Count("RainbowDiscoball"), 5);
     EXPECT_EQ(DiscoBalls(), 5);
@@ -263,6 +342,443 @@ TEST_F(GamePieces, DiscoBallsShopPriceFollowsTheRerollPrice) {
     Self_SetReal(b, g_VAR_combinepoints, 6);
     zvl_Object_Discoballs_Collision_Discoballs(a, b, nullptr, nullptr);
     EXPECT_EQ(DiscoBalls(), 7);
+}
+
+// ---- sport balls: dropped into the arena, stepped through the real collision stage --------------
+
+// A ball's first touch of the arena spawns its item once, however long it rests there: Cars under
+// Triangle37, twice under Triangle23, gifts from the rugby and yoga balls.
+TEST_F(GamePieces, SportBallsSpawnOnceAtTheirFirstArenaTouch) {
+    struct Case {
+        const char* ball;
+        std::vector<const char*> passives;
+        const char* item;
+        int made;
+        bool gift;
+    };
+    for (const Case& c :
+         {Case{"GolfBall", {}, "Cherry", 1, false}, Case{"GolfBall", {"Triangle23"}, "Cherry", 2, false},
+          Case{"GolfBall", {"Triangle37"}, "Car", 1, false}, Case{"RugbyBall", {}, "Eyeball", 1, true},
+          Case{"RugbyBall", {"Triangle37", "Triangle23"}, "Car", 2, false},
+          Case{"YogaBall", {"Triangle23"}, "Coins", 2, true},
+          Case{"YogaBall", {"Triangle37"}, "Car", 1, false}}) {
+        SCOPED_TRACE(std::string(c.ball) + " " + std::to_string(c.passives.size()));
+        for (const char* passive : c.passives) Passive(passive);
+        CInstance* ball = Make(c.ball, 960, 300);
+        const double created = datas[g_VAR_NbCreated].Real();
+        ASSERT_TRUE(StepUntil([&] { return harness->InstanceReal(ball, "firstwallhit") == 1; }));
+        EXPECT_EQ(Count(c.item), c.made);
+        EXPECT_EQ(datas[g_VAR_NbCreated].Real() - created, c.made);
+        for (CInstance* item : harness->Instances(c.item))
+            EXPECT_EQ(harness->InstanceReal(item, "invoked") == 1, c.gift);
+        if (!c.gift && std::string(c.item) == "Cherry") {
+            // Spawned 3 above the centre, on the ball's line.
+            EXPECT_NEAR(harness->InstanceReal(harness->FirstInstance("Cherry"), "x"),
+                        harness->InstanceReal(ball, "x"), 40);
+        }
+        if (c.gift) {  // items never merge: a ball resting on the arena spawns no more
+            harness->RunFrames(40);
+            EXPECT_EQ(Count(c.item), c.made);
+        }
+        EXPECT_EQ(harness->GlobalReal("Score"), 0);  // no bonus without Triangle41
+        Clear();
+    }
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// Under Triangle41 each first touch of the run scores the next number, twice under Triangle23.
+TEST_F(GamePieces, FirstTouchBonusEscalatesThroughTheRun) {
+    Passive("Triangle41");
+    Passive("Triangle23");
+    CInstance* first = Make("RugbyBall", 760, 300);
+    ASSERT_TRUE(StepUntil([&] { return harness->InstanceReal(first, "firstwallhit") == 1; }));
+    EXPECT_EQ(harness->GlobalReal("Score"), 3);
+    CInstance* second = Make("YogaBall", 1160, 300);
+    ASSERT_TRUE(StepUntil([&] { return harness->InstanceReal(second, "firstwallhit") == 1; }));
+    EXPECT_EQ(harness->GlobalReal("Score"), 10);
+    EXPECT_EQ(harness->GlobalReal("firstwallpoints"), 4);
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// The strike: every piece whose mask reaches the strip under a new bowling ball goes, but for
+// passives, nails and (under Triangle39) bricks; pieces beside or above the strip stay.
+TEST_F(GamePieces, BowlingBallStrikesTheColumnBeneathIt) {
+    for (bool triangle39 : {false, true}) {
+        SCOPED_TRACE(triangle39 ? "Triangle39" : "no passive");
+        if (triangle39) Passive("Triangle39");
+        Make("Cherry", 960, 800);
+        Make("Saturn", 1020, 600);  // its edge reaches into the strip
+        Make("EvilWheel", 960, 650);
+        Make("Brick", 920, 500);
+        Make("Triangle9", 960, 700);
+        Make("Strawberry", 1200, 800);  // beside the strip
+        Make("Raisin", 960, 150);       // above the ball
+        const double destroyed = datas[g_VAR_NbDestroy].Real();
+        Make("BowlingBall", 960, 300);
+        EXPECT_EQ(Count("Cherry"), 0);
+        EXPECT_EQ(Count("Saturn"), 0);
+        EXPECT_EQ(Count("EvilWheel"), 1);
+        EXPECT_EQ(Count("Brick"), triangle39 ? 1 : 0);
+        EXPECT_EQ(Count("Triangle9"), 1);
+        EXPECT_EQ(Count("Strawberry"), 1);
+        EXPECT_EQ(Count("Raisin"), 1);
+        EXPECT_EQ(datas[g_VAR_NbDestroy].Real() - destroyed, triangle39 ? 2 : 3);
+        Clear();
+    }
+    // BowlingPin joins the epic pool once.
+    int pins = 0;
+    const zv::Value epic = Global("Circle_Epic");
+    for (int i = 0; i < Length(epic); ++i) pins += epic[i].Real() == game::BowlingPin ? 1 : 0;
+    EXPECT_EQ(pins, 1);
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// The bowling ball's first touch gives passives from the front of ObjectList, never its item.
+TEST_F(GamePieces, BowlingBallGivesPassivesFromTheListAtItsFirstTouch) {
+    struct Case {
+        bool listed, triangle23;
+        int left;  // passives left in the list
+    };
+    for (const Case& c : {Case{true, true, 0}, Case{true, false, 1}, Case{false, true, 0}}) {
+        SCOPED_TRACE(std::to_string(c.listed) + std::to_string(c.triangle23));
+        Passive("Triangle25");  // owned: the list alone decides
+        if (c.triangle23) Passive("Triangle23");
+        SetGlobal("ObjectList", c.listed ? zv::Value::Array({zv::Value::Handle(game::Triangle9),
+                                                             zv::Value::Handle(game::Triangle10)})
+                                         : zv::Value(0));
+        CInstance* ball = Make("BowlingBall", 960, 300);
+        ASSERT_TRUE(StepUntil([&] { return harness->InstanceReal(ball, "firstwallhit") == 1; }));
+        EXPECT_EQ(Count("Triangle9"), c.listed ? 1 : 0);
+        EXPECT_EQ(Count("Triangle10"), c.listed && c.triangle23 ? 1 : 0);
+        EXPECT_EQ(Count("Eyeball") + Count("Car"), 0);
+        if (c.listed) {
+            EXPECT_EQ(Length(Global("ObjectList")), c.left);
+            EXPECT_EQ(harness->InstanceReal(harness->FirstInstance("Triangle9"), "invoked"), 1);
+        }
+        Clear();
+    }
+    // Without Triangle25 owned, half the balls give it first; the listed passive still comes.
+    int gave25 = 0;
+    for (int n = 0; n < 12; ++n) {
+        SetGlobal("ObjectList", zv::Value::Array({zv::Value::Handle(game::Triangle9)}));
+        CInstance* ball = Make("BowlingBall", 960, 300);
+        ASSERT_TRUE(StepUntil([&] { return harness->InstanceReal(ball, "firstwallhit") == 1; }));
+        gave25 += Count("Triangle25");
+        EXPECT_EQ(Count("Triangle25") + Count("Triangle9"), 1);
+        Clear();
+    }
+    EXPECT_GT(gave25, 0);
+    EXPECT_LT(gave25, 12);
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// Pins knocked by a falling bowling ball score 50 each and count for the medals.
+TEST_F(GamePieces, BowlingPinsHitByABowlingBallScoreFifty) {
+    SetGlobal("ObjectList", zv::Value::Array({}));
+    Make("BowlingBall", 960, 200);  // made first, so its strike misses the pins
+    Make("BowlingPin", 940, 820);
+    Make("BowlingPin", 990, 820);
+    ASSERT_TRUE(StepUntil([&] { return Count("BowlingPin") == 0; }));
+    EXPECT_EQ(harness->GlobalReal("Score"), 100);
+    EXPECT_EQ(harness->GlobalReal("BowlingBallDestroy"), 2);
+    EXPECT_EQ(Count("BowlingBall"), 1);
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// ---- storage media: groups by count, advanced by their timers -----------------------------------
+
+// The medium completing a group arms its timer; 1.25 seconds later the group becomes one medium of
+// the next kind, scored once. Triangle1 makes floppy disks, cassettes and VHS tapes groups of one
+// fewer, never DVDs.
+TEST_F(GamePiecesCounts, StorageGroupsAdvanceIntoTheNextMedium) {
+    struct Case {
+        const char* medium;
+        int made;
+        bool triangle1;
+        const char* product;
+        int consumed;
+        double points;
+    };
+    for (const Case& c :
+         {Case{"FloppyDisk", 3, false, "Cassette", 0, 0}, Case{"FloppyDisk", 4, false, "Cassette", 4, 4},
+          Case{"FloppyDisk", 3, true, "Cassette", 3, 4}, Case{"VHS", 3, false, "Vinyl", 3, 27},
+          Case{"VHS", 2, true, "Vinyl", 2, 27}, Case{"Vinyl", 3, false, "DVD", 3, 59},
+          Case{"DVD", 2, true, "USB", 0, 0}}) {
+        SCOPED_TRACE(std::string(c.medium) + " x" + std::to_string(c.made) +
+                     (c.triangle1 ? " Triangle1" : ""));
+        if (c.triangle1) Passive("Triangle1");
+        SetGlobal("Score", 0);
+        CInstance* first = Make(c.medium, 700, 700);
+        const double points = harness->InstanceReal(first, "combinepoints");
+        for (int n = 1; n < c.made; ++n) Make(c.medium, 700 + n * 180, 700);
+        harness->RunFrames(60);  // one second: not yet
+        EXPECT_EQ(Count(c.medium), c.made);
+        harness->RunFrames(40);
+        EXPECT_EQ(Count(c.medium), c.made - c.consumed);
+        EXPECT_EQ(Count(c.product), c.consumed ? 1 : 0);
+        EXPECT_EQ(harness->GlobalReal("Score"), c.consumed ? points : 0);
+        if (c.consumed) EXPECT_EQ(points, c.points);
+        Clear();
+    }
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// A group broken before its timer runs out advances nothing, and without Triangle1 nothing re-arms.
+TEST_F(GamePiecesCounts, StorageTimerFindingTooFewDoesNothing) {
+    std::vector<CInstance*> disks;
+    for (int n = 0; n < 4; ++n) disks.push_back(Make("FloppyDisk", 700 + n * 150, 700));
+    Instance_Destroy(disks[0]);
+    harness->RunFrames(200);
+    EXPECT_EQ(Count("FloppyDisk"), 3);
+    EXPECT_EQ(Count("Cassette"), 0);
+    EXPECT_EQ(harness->GlobalReal("Score"), 0);
+}
+
+// A USB turns every ordinary piece into a floppy disk dropped from above, once, 1.5 seconds after
+// a live creation; passives, nails, other USBs and (under Triangle39) bricks are left.
+TEST_F(GamePiecesCounts, UsbConvertsOrdinaryPiecesIntoFloppyDisks) {
+    for (bool triangle39 : {false, true}) {
+        SCOPED_TRACE(triangle39 ? "Triangle39" : "no passive");
+        if (triangle39) Passive("Triangle39");
+        Make("Cherry", 700, 700);
+        Make("Saturn", 900, 700);
+        Make("Brick", 1100, 700);
+        Make("EvilWheel", 1250, 700);
+        Make("Triangle9", 600, 600);
+        CInstance* usb = Make("USB", 960, 200);
+        EXPECT_EQ(harness->InstanceReal(usb, "usbtrigger"), 1);
+        harness->RunFrames(80);
+        EXPECT_EQ(Count("Cherry"), 1);  // 1.33 s: not yet
+        harness->RunFrames(20);
+        EXPECT_EQ(Count("Cherry") + Count("Saturn"), 0);
+        EXPECT_EQ(Count("Brick"), triangle39 ? 1 : 0);
+        EXPECT_EQ(Count("EvilWheel"), 1);
+        EXPECT_EQ(Count("Triangle9"), 1);
+        EXPECT_EQ(Count("USB"), 1);
+        EXPECT_EQ(Count("FloppyDisk"), triangle39 ? 2 : 3);
+        EXPECT_EQ(harness->InstanceReal(usb, "usbtrigger"), 0);
+        harness->RunFrames(100);  // once only
+        EXPECT_EQ(Count("FloppyDisk"), triangle39 ? 2 : 3);
+        Clear();
+    }
+    // Restored by a load, a USB whose conversion had run stays quiet.
+    SetGlobal("createstate", 0);
+    Make("Cherry", 700, 700);
+    CInstance* restored = Make("USB", 960, 200);
+    EXPECT_EQ(harness->InstanceReal(restored, "usbtrigger"), 0);
+    harness->RunFrames(100);
+    EXPECT_EQ(Count("Cherry"), 1);
+    EXPECT_EQ(Count("FloppyDisk"), 0);
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// ---- vehicles: kinds evolving by count ----------------------------------------------------------
+
+// A kind that reaches its count turns 1.15 seconds later, its pieces nearest the bottom centre first.
+TEST_F(GamePiecesCounts, TramsEvolveIntoMetrosByCount) {
+    for (int n = 0; n < 15; ++n) Make("Tram", 620 + n * 45, 700);
+    harness->RunFrames(90);
+    EXPECT_EQ(Count("Metro"), 0);
+    for (int n = 15; n < 17; ++n) Make("Tram", 620 + (n - 15) * 45, 600);
+    harness->RunFrames(60);
+    EXPECT_EQ(Count("Tram"), 17);  // 1 s: not yet
+    harness->RunFrames(30);
+    EXPECT_EQ(Count("Tram"), 1);
+    EXPECT_EQ(Count("Metro"), 16);
+    EXPECT_EQ(harness->GlobalReal("Score"), 20);
+    EXPECT_EQ(datas[g_VAR_NbCreated].Real(), 16);
+    harness->RunFrames(60);  // the 17th's alarm finds one tram
+    EXPECT_EQ(Count("Metro"), 16);
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// 64 bikes make one train at the arena for 100 points, widening the arena; sport balls count and
+// add passes under Triangle29 but are never consumed.
+TEST_F(GamePiecesCounts, BikesMakeOneTrainAtTheArena) {
+    struct Case {
+        int bikes, balls;
+        bool triangle29;
+        int left, trains;
+    };
+    for (const Case& c : {Case{63, 0, false, 63, 0}, Case{70, 0, false, 6, 1}, Case{61, 3, true, 0, 1}}) {
+        SCOPED_TRACE(std::to_string(c.bikes) + " bikes, " + std::to_string(c.balls) + " balls");
+        if (c.triangle29) Passive("Triangle29");
+        SetGlobal("Score", 0);
+        SetGlobal("WhaleCreate", 0);
+        for (int n = 0; n < c.balls; ++n) Make("GolfBall", 400 + n * 80, 100);
+        for (int n = 0; n < c.bikes; ++n) Make("Bike", 700 + (n % 9) * 60, 500 - (n / 9) * 60);
+        harness->RunFrames(80);
+        EXPECT_EQ(Count("Bike"), c.left);
+        EXPECT_EQ(Count("Train"), c.trains);
+        EXPECT_EQ(Count("GolfBall") >= c.balls, true);
+        EXPECT_EQ(harness->GlobalReal("Score"), c.trains ? 100 : 0);
+        EXPECT_EQ(harness->GlobalReal("WhaleCreate"), c.trains ? 1 : 0);
+        Clear();
+    }
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// Under Triangle28 a car turns the ordinary piece it touches into a car; never a vehicle.
+TEST_F(GamePiecesCounts, CarsConvertWhatTheyTouchUnderTriangle28) {
+    Make("Cherry", 960, 840);
+    Make("Car", 960, 600);
+    ASSERT_TRUE(StepUntil([&] { return Count("Cherry") == 0; }, 90) == false);  // no passive: both stay
+    EXPECT_EQ(Count("Car"), 1);
+    Passive("Triangle28");
+    Make("Bus", 960, 400);
+    Make("Car", 960, 200);
+    ASSERT_TRUE(StepUntil([&] { return Count("Cherry") == 0; }));
+    EXPECT_EQ(Count("Car"), 3);
+    EXPECT_EQ(Count("Bus"), 1);
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// ---- wheels -------------------------------------------------------------------------------------
+
+// A bike wheel's size follows the run's absorptions in the arena room, 320 anywhere else.
+TEST_F(GamePiecesMeals, BikeWheelGrowsWithTheRunsAbsorptions) {
+    for (const double absorbed : {0.0, 2.0, 10.0, 100.0}) {
+        SetGlobal("combinenumber", absorbed);
+        CInstance* wheel = Make("BikeWheel", 960, 300);
+        EXPECT_NEAR(harness->InstanceReal(wheel, "image_xscale"), (300 + 10 * absorbed) / 520, 1e-6)
+            << absorbed;
+        EXPECT_NEAR(harness->InstanceReal(wheel, "image_yscale"), (300 + 10 * absorbed) / 520, 1e-6)
+            << absorbed;
+        Instance_Destroy(wheel);
+    }
+    Room_RequestGoto(game::Shop);
+    harness->RunFrames(2);
+    EXPECT_NEAR(harness->InstanceReal(Make("BikeWheel", 960, 300), "image_xscale"), 320.0 / 520, 1e-6);
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// A wheel or baby wheel falling on a bike wheel becomes one bike wheel for 20 points, counted in
+// the run; two wheels never merge.
+TEST_F(GamePiecesMeals, BikeWheelAbsorbsWheelsAndBabyWheels) {
+    SetGlobal("combinenumber", 0);
+    Make("BikeWheel", 960, 700);
+    Make("Wheel", 960, 300);
+    ASSERT_TRUE(StepUntil([&] { return Count("Wheel") == 0; }));
+    harness->RunFrames(1);
+    EXPECT_EQ(Count("BikeWheel"), 1);
+    EXPECT_EQ(harness->GlobalReal("Score"), 20);
+    EXPECT_EQ(harness->GlobalReal("combinenumber"), 1);
+    Make("BabyWheel", 960, 200);
+    ASSERT_TRUE(StepUntil([&] { return Count("BabyWheel") == 0; }));
+    harness->RunFrames(1);
+    EXPECT_EQ(Count("BikeWheel"), 1);
+    EXPECT_EQ(harness->GlobalReal("Score"), 40);
+    EXPECT_EQ(harness->GlobalReal("combinenumber"), 2);
+    Make("Wheel", 700, 700);
+    Make("Wheel", 700, 600);
+    harness->RunFrames(60);
+    EXPECT_EQ(Count("Wheel"), 2);
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// ---- watermelon and whale -----------------------------------------------------------------------
+
+// A watermelon made in play brings a deleter charge and two hearts; an elephant eats it for 150,
+// 300 under Triangle6, granting the elephant medal once the tutorial's is owned.
+TEST_F(GamePiecesMeals, WatermelonBonusAndTheElephantsMeal) {
+    SetGlobal("deleter", 0);
+    SetGlobal("createstate", 0);
+    Make("Watermelon", 700, 300);
+    EXPECT_EQ(harness->GlobalReal("deleter"), 0);
+    EXPECT_EQ(Count("Heart"), 0);
+    Clear();
+    SetGlobal("createstate", 1);
+    SetGlobal("UnlockListMedals", zv::Value::Array({zv::Value::Handle(game::TutoMedal)}));
+    SetGlobal("UnlocksMedalsRecap", zv::Value::Array({}));
+    for (bool triangle6 : {false, true}) {
+        if (triangle6) Passive("Triangle6");
+        SetGlobal("Score", 0);
+        Make("Elephant", 960, 780);
+        Make("Watermelon", 960, 420);
+        EXPECT_EQ(Count("Heart"), 2);
+        ASSERT_TRUE(StepUntil([&] { return Count("Watermelon") == 0; }));
+        EXPECT_EQ(Count("Elephant"), 1);
+        EXPECT_EQ(harness->GlobalReal("Score"), triangle6 ? 300 : 150);
+        EXPECT_EQ(Count("ElephantMedal"), triangle6 ? 0 : 1);  // granted once
+        Clear();
+    }
+    EXPECT_EQ(harness->GlobalReal("deleter"), 2);
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// The whale eats only this run's prey; under "whale" one of two touching whales remains, rewarded once.
+TEST_F(GamePiecesMeals, WhaleEatsThisRunsPrey) {
+    struct Case {
+        double effect;
+        const char* prey;
+        bool triangle6, eaten;
+        double score, money, lives;
+    };
+    for (const Case& c : {Case{3, "Coins", false, true, 0, 20, 3}, Case{3, "Coins", true, true, 0, 40, 3},
+                          Case{6, "Heart", true, true, 0, 0, 7}, Case{2, "Whale", false, true, 200, 0, 3},
+                          Case{3, "Heart", false, false, 0, 0, 3}, Case{0, "Coins", false, false, 0, 0, 3}}) {
+        SCOPED_TRACE(std::string(c.prey) + " under " + std::to_string(c.effect));
+        if (c.triangle6) Passive("Triangle6");
+        SetGlobal("WhaleEffect", c.effect);
+        SetGlobal("Score", 0);
+        SetGlobal("Money", 0);
+        SetGlobal("Lives", 3);
+        Make("Whale", 960, 780);
+        Make(c.prey, 960, 450);
+        StepUntil(
+            [&] { return Count("Whale") + Count(c.prey) < 2 + (std::string(c.prey) == "Whale" ? 1 : 0); },
+            120);
+        harness->RunFrames(5);
+        EXPECT_EQ(Count("Whale"), 1);
+        if (std::string(c.prey) != "Whale") EXPECT_EQ(Count(c.prey), c.eaten ? 0 : 1);
+        EXPECT_EQ(harness->GlobalReal("Score"), c.score);
+        EXPECT_EQ(harness->GlobalReal("Money"), c.money);
+        EXPECT_EQ(harness->GlobalReal("Lives"), c.lives);
+        Clear();
+    }
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// ---- meals --------------------------------------------------------------------------------------
+
+// An animal eats the fruit one step below it for its eating points, doubled under Triangle6, none
+// under Triangle5; other pairs only touch.
+TEST_F(GamePiecesMeals, AnimalsEatTheirFruit) {
+    struct Case {
+        const char *fruit, *animal, *passive;
+        bool eaten;
+        double points;
+    };
+    for (const Case& c :
+         {Case{"Cherry", "Mouse", nullptr, true, 3}, Case{"Strawberry", "Cat", nullptr, true, 7},
+          Case{"Melon", "Bear", nullptr, true, 70}, Case{"Cherry", "Mouse", "Triangle6", true, 6},
+          Case{"Melon", "Bear", "Triangle6", true, 140}, Case{"Cherry", "Mouse", "Triangle5", false, 0},
+          Case{"Cherry", "Cat", nullptr, false, 0}}) {
+        SCOPED_TRACE(std::string(c.fruit) + " on " + c.animal +
+                     (c.passive ? std::string(" ") + c.passive : ""));
+        if (c.passive) Passive(c.passive);
+        SetGlobal("Score", 0);
+        SetGlobal("animalseaten", 0);
+        Make(c.animal, 960, 780);
+        Make(c.fruit, 960, 500);
+        StepUntil([&] { return Count(c.fruit) == 0; }, 120);
+        EXPECT_EQ(Count(c.fruit), c.eaten ? 0 : 1);
+        EXPECT_EQ(Count(c.animal), 1);
+        EXPECT_EQ(harness->GlobalReal("Score"), c.points);
+        EXPECT_EQ(harness->GlobalReal("animalseaten"), c.eaten ? 1 : 0);
+        Clear();
+    }
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// A melon made in play gives one deleter charge; one rebuilt from a save gives none.
+TEST_F(GamePiecesMeals, MelonMadeInPlayGivesADeleterCharge) {
+    SetGlobal("deleter", 0);
+    Make("Melon", 960, 300);
+    EXPECT_EQ(harness->GlobalReal("deleter"), 1);
+    SetGlobal("createstate", 0);
+    Make("Melon", 600, 300);
+    EXPECT_EQ(harness->GlobalReal("deleter"), 1);
 }
 
 }  // namespace

@@ -242,6 +242,12 @@
     X(instance_deactivate_object) \
     X(file_delete) \
     X(url_open_ext) \
+    X(collision_ellipse_list) \
+    X(effect_create_depth) \
+    X(physics_joint_weld_create) \
+    X(array_unique) \
+    X(is_undefined) \
+    X(instance_find) \
     /* the list ends here */
 
 #define ZV_GAME_BUILTIN_DECLARE(name) extern ScriptBuiltin f_##name;

@@ -402,6 +402,11 @@
     X(_var) \
     X(NbCoins) \
     X(livenb) \
+    X(bombsequence) \
+    X(_index) \
+    X(_allobjects) \
+    X(_length) \
+    X(_objrandom) \
     /* the list ends here */
 
 #define ZV_GAME_VARIABLE_DECLARE(name) extern CompiledNameEntry g_VAR_##name;

@@ -7,6 +7,31 @@ class CCode;
 struct RValue;
 
 #define ZV_GAME_PIECES_ITEMS_FUNCTIONS(X) \
+    X(zvl_Object_OtherObjects_Create_0) \
+    X(zvl_Object_Brick_Create_0) \
+    X(zvl_Object_Brick_Other_4) \
+    X(zvl_Object_Bullet_Create_0) \
+    X(zvl_Object_ChristmasBall_Create_0) \
+    X(zvl_Object_Donut_Collision_CirclesBehavior) \
+    X(zvl_Object_Donut_Mouse_4) \
+    X(zvl_Object_Bomb_Create_0) \
+    X(zvl_Object_Bomb_Alarm_0) \
+    X(zvl_Object_Bomb_Destroy_0) \
+    X(zvl_Object_TNT_PreCreate_0) \
+    X(zvl_Object_TNT_Create_0) \
+    X(zvl_Object_TNT_Alarm_0) \
+    X(zvl_Object_Dart_Step_0) \
+    X(zvl_Object_Dart_Collision_CirclesBehavior) \
+    X(zvl_Object_Dart_Other_4) \
+    X(zvl_Object_Dart_Other_5) \
+    X(zvl_Object_Eyeball_Create_0) \
+    X(zvl_Object_Eyeball_Alarm_4) \
+    X(zvl_Object_Eyeball_Other_4) \
+    X(zvl_Object_GoldenEyeball_Create_0) \
+    X(zvl_Object_GoldenEyeball_Alarm_4) \
+    X(zvl_Object_Heart_Create_0) \
+    X(zvl_Object_Heart_Step_0) \
+    X(zvl_Object_Heart_Draw_64) \
     /* the list ends here */
 
 #define ZV_GAME_PIECES_ITEMS_FUNCTIONS_DECLARE(name) void name(CInstance*, CInstance*, CCode*, RValue*);

@@ -327,4 +327,90 @@ TEST_F(GamePiecesItems, EyeballsCopyADrawnPiece) {
     NoErrors();
 }
 
+// J, L and S carry their outlines' bodies: they fall, touch and turn at their own rates in the
+// arena room, 1.5 times as fast under Triangle31, and hold no error in the binding.
+TEST_F(GamePiecesItems, LettersTurnAtTheirRates) {
+    struct Case {
+        const char* letter;
+        double perSecond;
+    };
+    for (const bool fast : {false, true}) {
+        CInstance* passive = fast ? Make("Triangle31", 100, 100) : nullptr;
+        for (const Case& c : {Case{"JLetter", 6}, Case{"LLetter", 150}, Case{"ILetter", 30}}) {
+            SCOPED_TRACE(std::string(c.letter) + (fast ? " Triangle31" : ""));
+            CInstance* letter = Make(c.letter, 960, 300);
+            if (std::string(c.letter) == "ILetter") letter = harness->FirstInstance("ILetter");
+            ASSERT_NE(letter, nullptr);
+            const double start = GameSteps_InstanceReal(letter, "phy_rotation");
+            const double y = GameSteps_InstanceReal(letter, "y");
+            harness->RunFrames(20);
+            const double turned = GameSteps_InstanceReal(letter, "phy_rotation") - start;
+            EXPECT_NEAR(turned, c.perSecond * (fast ? 1.5 : 1) / 3, 0.01);
+            if (std::string(c.letter) != "ILetter") EXPECT_GT(GameSteps_InstanceReal(letter, "y"), y);
+            Instance_Destroy(letter);
+        }
+        if (passive) Instance_Destroy(passive);
+    }
+    CInstance* s = Make("SLetter", 960, 300);
+    const double start = GameSteps_InstanceReal(s, "phy_rotation");
+    harness->RunFrames(10);
+    EXPECT_LT(GameSteps_InstanceReal(s, "phy_rotation"), start - 0.9);  // at least 0.1 a step, backwards
+    EXPECT_GT(GameSteps_InstanceReal(s, "y"), 300);
+    NoErrors();
+}
+
+// Two J letters that touch become one Z letter, their points doubled per letter passive; a J
+// touching an L merges with nothing.
+TEST_F(GamePiecesItems, SameLettersMergeWithDoubledPoints) {
+    struct Case {
+        std::vector<const char*> passives;
+        double score;
+    };
+    for (const Case& c : {Case{{}, 2}, Case{{"Triangle31"}, 4}, Case{{"Triangle31", "Triangle32"}, 8}}) {
+        SCOPED_TRACE(c.passives.size());
+        SetGlobal("Score", 0);
+        std::vector<CInstance*> owned;
+        for (const char* passive : c.passives) owned.push_back(Make(passive, 100, 100 + 40 * owned.size()));
+        Make("JLetter", 960, 400);
+        Make("JLetter", 960, 480);
+        ASSERT_TRUE(harness->RunUntil([&] { return Count("ZLetter") == 1; }, 120)) << Console();
+        EXPECT_EQ(Count("JLetter"), 0);
+        EXPECT_EQ(harness->GlobalReal("Score"), c.score);
+        for (CInstance* made : harness->Instances("ZLetter")) Instance_Destroy(made);
+        for (CInstance* passive : owned) Instance_Destroy(passive);
+    }
+    Make("JLetter", 960, 400);
+    Make("LLetter", 960, 540);
+    harness->RunFrames(60);
+    EXPECT_EQ(Count("JLetter"), 1);
+    EXPECT_EQ(Count("LLetter"), 1);
+    NoErrors();
+}
+
+// Each I letter takes a marker's place; with the markers gone the next one vanishes. A contact
+// scores 10 at most once every half second.
+TEST_F(GamePiecesItems, ILettersTakeTheMarkersAndScoreTheirContacts) {
+    const int spots = Count("ILetterSpot");
+    ASSERT_EQ(spots, 4);
+    for (int n = 0; n < spots; ++n) Make("ILetter", 960, 200);
+    EXPECT_EQ(Count("ILetterSpot"), 0);
+    EXPECT_EQ(Count("ILetter"), spots);
+    Make("ILetter", 960, 200);
+    EXPECT_EQ(Count("ILetter"), spots);
+    for (CInstance* letter : harness->Instances("ILetter")) Instance_Destroy(letter);
+
+    SetGlobal("Score", 0);
+    CInstance* spot = Make("ILetterSpot", 960, 600);
+    ASSERT_NE(spot, nullptr);
+    CInstance* bar = Make("ILetter");
+    EXPECT_EQ(GameSteps_InstanceReal(bar, "phy_position_y"), 600);
+    Make("Coins", 960, 540);
+    ASSERT_TRUE(harness->RunUntil([&] { return harness->GlobalReal("Score") > 0; }, 60));
+    EXPECT_EQ(harness->GlobalReal("Score"), 10);
+    EXPECT_TRUE(harness->InstanceReal(bar, "bounce"));
+    harness->RunFrames(20);
+    EXPECT_EQ(harness->GlobalReal("Score"), 10);  // cooling down
+    NoErrors();
+}
+
 }  // namespace

@@ -32,6 +32,24 @@ struct RValue;
     X(zvl_Object_Heart_Create_0) \
     X(zvl_Object_Heart_Step_0) \
     X(zvl_Object_Heart_Draw_64) \
+    X(zvl_Object_JLetter_Create_0) \
+    X(zvl_Object_JLetter_Other_4) \
+    X(zvl_Object_JLetter_Step_0) \
+    X(zvl_Object_JLetter_Collision_JLetter) \
+    X(zvl_Object_LLetter_Create_0) \
+    X(zvl_Object_LLetter_Other_4) \
+    X(zvl_Object_LLetter_Step_0) \
+    X(zvl_Object_LLetter_Collision_LLetter) \
+    X(zvl_Object_SLetter_Create_0) \
+    X(zvl_Object_SLetter_Other_4) \
+    X(zvl_Object_SLetter_Step_0) \
+    X(zvl_Object_SLetter_Collision_SLetter) \
+    X(zvl_Object_OLetter_Step_0) \
+    X(zvl_Object_OLetter_Collision_OLetter) \
+    X(zvl_Object_ILetter_Create_0) \
+    X(zvl_Object_ILetter_Alarm_0) \
+    X(zvl_Object_ILetter_Step_0) \
+    X(zvl_Object_ILetter_Collision_CirclesBehavior) \
     /* the list ends here */
 
 #define ZV_GAME_PIECES_ITEMS_FUNCTIONS_DECLARE(name) void name(CInstance*, CInstance*, CCode*, RValue*);

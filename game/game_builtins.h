@@ -248,6 +248,7 @@
     X(array_unique) \
     X(is_undefined) \
     X(instance_find) \
+    X(point_direction) \
     /* the list ends here */
 
 #define ZV_GAME_BUILTIN_DECLARE(name) extern ScriptBuiltin f_##name;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -410,6 +411,41 @@ TEST_F(GamePiecesItems, ILettersTakeTheMarkersAndScoreTheirContacts) {
     EXPECT_TRUE(harness->InstanceReal(bar, "bounce"));
     harness->RunFrames(20);
     EXPECT_EQ(harness->GlobalReal("Score"), 10);  // cooling down
+    NoErrors();
+}
+
+// The T letter stands at 15 degrees a drop of the run, the Z letter at three times the direction
+// to the dropper (both 1.5 times under Triangle31); two T letters make an I letter.
+TEST_F(GamePiecesItems, TAndZLettersFollowTheRunAndTheDropper) {
+    datas[g_VAR_NbPlayed] = 7;
+    CInstance* t = Make("TLetter", 960, 500);
+    harness->RunFrames(1);
+    EXPECT_DOUBLE_EQ(GameSteps_InstanceReal(t, "phy_rotation"), 105);
+    CInstance* fast = Make("Triangle31", 100, 100);
+    harness->RunFrames(1);
+    EXPECT_DOUBLE_EQ(GameSteps_InstanceReal(t, "phy_rotation"), 157.5);
+    Instance_Destroy(fast);
+    Instance_Destroy(t);
+
+    CInstance* cloud = harness->FirstInstance("Cloud");
+    ASSERT_NE(cloud, nullptr);
+    CInstance* z = Make("ZLetter", harness->InstanceReal(cloud, "x"), 600);
+    harness->RunFrames(1);
+    const double dx = harness->InstanceReal(cloud, "x") - GameSteps_InstanceReal(z, "phy_position_x");
+    const double dy = harness->InstanceReal(cloud, "y") - GameSteps_InstanceReal(z, "phy_position_y");
+    double direction = std::atan2(-dy, dx) * 180 / M_PI;
+    if (direction < 0) direction += 360;
+    EXPECT_NEAR(direction, 90, 1);
+    EXPECT_NEAR(GameSteps_InstanceReal(z, "phy_rotation"), direction * 3, 0.01);
+    Instance_Destroy(z);
+
+    Make("Triangle31", 100, 100);
+    Make("Triangle32", 100, 140);
+    Make("TLetter", 960, 400);
+    Make("TLetter", 960, 600);
+    ASSERT_TRUE(harness->RunUntil([&] { return Count("TLetter") == 0; }, 120)) << Console();
+    EXPECT_EQ(harness->GlobalReal("Score"), 400);
+    EXPECT_EQ(Count("ILetter"), 1);
     NoErrors();
 }
 

@@ -50,6 +50,16 @@ struct RValue;
     X(zvl_Object_ILetter_Alarm_0) \
     X(zvl_Object_ILetter_Step_0) \
     X(zvl_Object_ILetter_Collision_CirclesBehavior) \
+    X(zvl_Object_TLetter_PreCreate_0) \
+    X(zvl_Object_TLetter_Create_0) \
+    X(zvl_Object_TLetter_Other_4) \
+    X(zvl_Object_TLetter_Step_0) \
+    X(zvl_Object_TLetter_Collision_TLetter) \
+    X(zvl_Object_ZLetter_PreCreate_0) \
+    X(zvl_Object_ZLetter_Create_0) \
+    X(zvl_Object_ZLetter_Other_4) \
+    X(zvl_Object_ZLetter_Step_0) \
+    X(zvl_Object_ZLetter_Collision_ZLetter) \
     /* the list ends here */
 
 #define ZV_GAME_PIECES_ITEMS_FUNCTIONS_DECLARE(name) void name(CInstance*, CInstance*, CCode*, RValue*);

@@ -31,6 +31,14 @@ const Outline kSOutline = {
     {{56, 84}, {-1, 84}, {-1, 27}},
     {{-58, -86}, {-1, 27}, {-58, 28}},
 };
+const Outline kTOutline = {
+    {{-58, -114}, {55, -114}, {55, -1}, {-58, -1}},
+    {{168, -1}, {168, 112}, {-170, 112}, {-170, -1}},
+};
+const Outline kZOutline = {
+    {{-1, -70}, {46, -70}, {46, 22}, {0, 22}, {-1, -25}},
+    {{-47, -25}, {-1, -25}, {0, 22}, {0, 68}, {-47, 68}},
+};
 
 // The passives' speed factor and the frame factor.
 Value SpeedFactor() {
@@ -125,6 +133,8 @@ void SameLetterMerge() {
 ZV_LETTER_BODY(JLetter, kJOutline, 5)
 ZV_LETTER_BODY(LLetter, kLOutline, 10)
 ZV_LETTER_BODY(SLetter, kSOutline, 10)
+ZV_LETTER_BODY(TLetter, kTOutline, 10)
+ZV_LETTER_BODY(ZLetter, kZOutline, 5)
 #undef ZV_LETTER_BODY
 
 void zvl_Object_OLetter_Collision_OLetter(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -211,4 +221,57 @@ void zvl_Object_ILetter_Alarm_0(CInstance* inSelf, CInstance* inOther, CCode*, R
     Script script(__func__, inSelf, inOther);
     Line(1);  // bounce = false;
     self[g_VAR_bounce] = false;
+}
+
+// The letters' catalogue values the catalogue leaves to them.
+namespace {
+void LetterValues(CInstance* inSelf, CInstance* inOther, const char* desc, double cost, double points,
+                  const char* next) {
+    Line(1);  // event_inherited();
+    KKC_EventInherited(inSelf, inOther);
+    Line(2);  // desc = ...;
+    self[g_VAR_desc] = desc;
+    Line(3);  // objcost = ...;
+    self[g_VAR_objcost] = cost;
+    Line(4);  // combinepoints = ...;
+    self[g_VAR_combinepoints] = points;
+    Line(5);  // futureobject = ...;
+    self[g_VAR_futureobject] = next;
+}
+}  // namespace
+
+void zvl_Object_TLetter_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    LetterValues(inSelf, inOther, "tr_letterT", 150, 100, "ILetter");
+}
+
+void zvl_Object_ZLetter_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    LetterValues(inSelf, inOther, "tr_letterZ", 3, 5, "SLetter");
+}
+
+// The T letter stands at 15 degrees (22.5 under Triangle31) a drop of the run.
+void zvl_Object_TLetter_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    if (!TurningStep(inSelf, inOther)) return;
+    Line(4);  // phy_rotation = global.Datas.NbPlayed * (15 * k);
+    self.phy_rotation() = Value(global[g_VAR_Datas])[g_VAR_NbPlayed] * (SpeedFactor() * 15);
+}
+
+// The Z letter faces three times (4.5 under Triangle31) the direction to the dropper; with no
+// dropper in the room it keeps to the physics.
+void zvl_Object_ZLetter_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);  // event_inherited();
+    KKC_EventInherited(inSelf, inOther);
+    Line(2);  // if (room != Arena || !instance_exists(Cloud)) exit;
+    if (Room() != game::Arena || !Exists(game::Cloud)) return;
+    Line(3);  // phy_fixed_rotation = true;
+    self.phy_fixed_rotation() = true;
+    Line(4);  // var d = point_direction(phy_position_x, phy_position_y, Cloud.x, Cloud.y);
+    const Value cloud = Call(f_instance_find, game::Cloud, 0);
+    const Value d =
+        Call(f_point_direction, self.phy_position_x(), self.phy_position_y(), Of(cloud).x(), Of(cloud).y());
+    Line(5);  // phy_rotation = d * (3 * k);
+    self.phy_rotation() = d * (SpeedFactor() * 3);
 }

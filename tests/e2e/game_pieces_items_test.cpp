@@ -105,10 +105,11 @@ TEST_F(GamePiecesItems, TntClearsTheRoomButItsExceptions) {
         SCOPED_TRACE(std::string(c.passive ? c.passive : "no passive") + " " + std::to_string(c.coins));
         SetGlobal("Score", 0);
         datas[g_VAR_NbDestroy] = 0;
-        CInstance* passive = c.passive ? Make(c.passive, 100, 100) : nullptr;
+        if (c.passive) Make(c.passive, 100, 100);
         for (int n = 0; n < c.coins; ++n) Make("Coins", 400 + (n % 6) * 200, 200 + (n / 6) * 200);
         Make("Brick", 300, 700);
-        CInstance* bombs[] = {Make("Bomb", 1500, 700), Make("Bomb", 1700, 700)};
+        Make("Bomb", 1500, 700);
+        Make("Bomb", 1700, 700);
         CInstance* second = Make("TNT", 1300, 700);
         CInstance* tnt = Make("TNT", 1100, 700);
         EXPECT_EQ(GameSteps_InstanceReal(tnt, "alarm[0]"), 180);
@@ -119,12 +120,10 @@ TEST_F(GamePiecesItems, TntClearsTheRoomButItsExceptions) {
         EXPECT_EQ(Count("Brick"), c.bricksGuarded ? 1 : 0);
         EXPECT_EQ(Count("Bomb"), 2);
         const double cleared = c.coins + (c.bricksGuarded ? 0 : 1);
-        EXPECT_EQ(harness->GlobalReal("Score"), c.score == 1 ? cleared : c.score);
+        EXPECT_EQ(harness->GlobalReal("Score"), c.score);
         EXPECT_EQ(NbDestroy(), cleared + 1);
         EXPECT_GT(GameSteps_InstanceReal(second, "alarm[0]"), 0);  // still on its own fuse
         Clear();
-        (void)bombs;
-        (void)passive;
     }
     NoErrors();
 }

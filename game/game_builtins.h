@@ -254,6 +254,10 @@
     X(instance_find) \
     X(collision_rectangle) \
     X(effect_create_depth) \
+    X(collision_ellipse_list) \
+    X(physics_joint_weld_create) \
+    X(is_undefined) \
+    X(point_direction) \
     /* the list ends here */
 
 #define ZV_GAME_BUILTIN_DECLARE(name) extern ScriptBuiltin f_##name;

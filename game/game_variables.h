@@ -417,6 +417,10 @@
     X(_index) \
     X(_len) \
     X(BanRemoved) \
+    X(bombsequence) \
+    X(_allobjects) \
+    X(_length) \
+    X(_objrandom) \
     /* the list ends here */
 
 #define ZV_GAME_VARIABLE_DECLARE(name) extern CompiledNameEntry g_VAR_##name;

@@ -16,6 +16,8 @@ bool IsCodexPage(const zv::Value& room);
 void CountAllTime(const zv::Value& key);
 // The move effect of a deck edit or a purchase, at self.
 void MoveEffect();
+// The price, gold when affordable, light red otherwise, centred on (lx, ly).
+void DrawPriceLabel(const zv::Value& price, const zv::Value& lx, const zv::Value& ly);
 }  // namespace rules
 
 #define ZV_RULES_BASE_HANDLER(name) void name(CInstance* self, CInstance* other, CCode* code, RValue* result);

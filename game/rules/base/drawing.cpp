@@ -60,8 +60,16 @@ bool InAnyPool(const Value& object) {
            Call(f_array_contains, global[g_VAR_Circle_Legendary], object);
 }
 
-// The price, gold when affordable, light red otherwise, centred on (lx, ly).
-void DrawPriceLabel(const Value& price, const Value& lx, const Value& ly) {
+// An instance without a sprite casts no shadow.
+void DrawShadow(const Value& alpha) {
+    if (self.sprite_index().Real() < 0) return;
+    Call(f_draw_sprite_ext, self.sprite_index(), self.image_index(), self.x() + kShadowOffset,
+         self.y() + kShadowOffset, self.image_xscale(), self.image_yscale(), self.image_angle(), c_black,
+         alpha);
+}
+}  // namespace
+
+void rules::DrawPriceLabel(const Value& price, const Value& lx, const Value& ly) {
     Value label;
     Line(1);  // if (price > global.Money) label = vevizuri("[MidFont][c_lightred]" + string(price) +
               // "[c_white][coinsprite_red]");
@@ -78,15 +86,6 @@ void DrawPriceLabel(const Value& price, const Value& lx, const Value& ly) {
     Line(4);  // label.draw(lx, ly);
     Invoke(label, textlib::v_draw, lx, ly);
 }
-
-// An instance without a sprite casts no shadow.
-void DrawShadow(const Value& alpha) {
-    if (self.sprite_index().Real() < 0) return;
-    Call(f_draw_sprite_ext, self.sprite_index(), self.image_index(), self.x() + kShadowOffset,
-         self.y() + kShadowOffset, self.image_xscale(), self.image_yscale(), self.image_angle(), c_black,
-         alpha);
-}
-}  // namespace
 
 void zvl_Object_CirclesBehavior_Draw_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
@@ -130,12 +129,12 @@ void zvl_Object_CirclesBehavior_Draw_64(CInstance* inSelf, CInstance* inOther, C
     Script script(__func__, inSelf, inOther);
     Line(1);  // if (room == Shop && y < 450) draw_price_label(objcost, x, 135 - global.correctheightUI);
     if (Room() == game::Shop && self.y() < kShopShelfBottom)
-        DrawPriceLabel(self[g_VAR_objcost], self.x(), kShopLabelY - global[g_VAR_correctheightUI]);
+        rules::DrawPriceLabel(self[g_VAR_objcost], self.x(), kShopLabelY - global[g_VAR_correctheightUI]);
     Line(2);  // if (room == PassiveShop) draw_price_label(global.costpassive, x, y - 70 -
               // global.correctheightUI);
     if (Room() == game::PassiveShop)
-        DrawPriceLabel(global[g_VAR_costpassive], self.x(),
-                       self.y() - kPassiveLabelRise - global[g_VAR_correctheightUI]);
+        rules::DrawPriceLabel(global[g_VAR_costpassive], self.x(),
+                              self.y() - kPassiveLabelRise - global[g_VAR_correctheightUI]);
 }
 
 // The shadows lie under the pieces: the manager's layer is deeper than theirs.

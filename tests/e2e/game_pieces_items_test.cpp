@@ -1,0 +1,451 @@
+// The item pieces on the game's data: the runner started in-process on a data file made by zvpack,
+// the arena room entered, items made there and stepped through the real stages.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content_ids/game.h"
+#include "game/game_variables.h"
+#include "game/support/script_access.h"
+#include "runner/core/compiled/script_value.h"
+#include "runner/core/variable/variable.h"
+#include "runner/core/variable/varnames.h"
+#include "runner/objects/object/object_table.h"
+#include "runner/world/builtins/instance_ops.h"
+#include "runner/world/run/run.h"
+#include "tests/e2e/content_game.h"
+#include "tests/e2e/game_steps.h"
+#include "tests/e2e/harness.h"
+
+namespace {
+
+constexpr int32_t kWhole = static_cast<int32_t>(0x80000000u);
+
+class GamePiecesItems : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        harness = std::make_unique<E2EHarness>(ContentGame_RealGame());
+        ASSERT_TRUE(harness->Start()) << Console();
+        ASSERT_EQ(harness->RunFrames(1), 1);
+        CInstance* manager = harness->FirstInstance("GlobalManager");
+        ASSERT_NE(manager, nullptr);
+        ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {0}));
+        Enter(game::Arena);
+        SetGlobal("createstate", 1);
+        SetGlobal("Score", 0);
+        SetGlobal("deck", zv::Value::Array({}));
+        datas = zv::Value::Struct();
+        datas[g_VAR_NbDestroy] = 0;
+        datas[g_VAR_NbCreated] = 0;
+        datas[g_VAR_NbPlayed] = 0;
+        SetGlobal("Datas", datas);
+    }
+    void Enter(int32_t room) {
+        Room_RequestGoto(room);
+        harness->RunFrames(2);
+        ASSERT_EQ(harness->CurrentRoom(), room) << Console();
+    }
+    std::string Console() const {
+        std::string all;
+        for (const std::string& line : harness->ConsoleLines()) all += line + "\n";
+        return all;
+    }
+    static void SetGlobal(const char* name, zv::Value value) {
+        const int32_t id = Variable_FindInstanceVarId(name);
+        ASSERT_GE(id, 0) << name;
+        Variable_SetGlobal(id, kWhole, value.raw());
+    }
+    template <typename... Objects>
+    static zv::Value Deck(Objects... objects) {
+        return zv::Value::Array({zv::Value::Handle(objects)...});
+    }
+    // The deck's text, and the text the given deck would have.
+    static std::string DeckText() { return GameSteps_GlobalText("deck"); }
+    template <typename... Objects>
+    static std::string TextOf(Objects... objects) {
+        SetGlobal("temp", Deck(objects...));
+        return GameSteps_GlobalText("temp");
+    }
+    // An instance made in the current room; its Create runs at once.
+    CInstance* Make(const char* object, double x = 960, double y = 500) {
+        const int32_t index = Object_FindByName(object);
+        EXPECT_GE(index, 0) << object;
+        return Instance_CreateLayerByName(index, static_cast<float>(x), static_cast<float>(y), "Instances",
+                                          nullptr);
+    }
+    // Every piece the cases make, gone.
+    void Clear() {
+        for (const char* object :
+             {"Coins", "Brick", "Bomb", "TNT", "Cherry", "Strawberry", "Donut", "Triangle15", "Triangle39"})
+            for (CInstance* made : harness->Instances(object)) Instance_Destroy(made);
+    }
+    int Count(const char* object) const { return harness->InstanceCount(object); }
+    double NbDestroy() const { return datas[g_VAR_NbDestroy].Real(); }
+    void NoErrors() const { EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console(); }
+
+    std::unique_ptr<E2EHarness> harness;
+    zv::Value datas;  // the run's statistics, shared with the global
+};
+
+// The TNT clears every ordinary piece of the room, wherever it lies, and spares the other blasters,
+// passive items and (under Triangle39) bricks.
+TEST_F(GamePiecesItems, TntClearsTheRoomButItsExceptions) {
+    struct Case {
+        const char* passive;
+        int coins;
+        bool bricksGuarded;
+        double score;
+    };
+    for (const Case& c : {Case{nullptr, 12, false, 13}, Case{"Triangle15", 12, false, 65},
+                          Case{"Triangle39", 12, true, 12}, Case{nullptr, 0, false, 1}}) {
+        SCOPED_TRACE(std::string(c.passive ? c.passive : "no passive") + " " + std::to_string(c.coins));
+        SetGlobal("Score", 0);
+        datas[g_VAR_NbDestroy] = 0;
+        if (c.passive) Make(c.passive, 100, 100);
+        for (int n = 0; n < c.coins; ++n) Make("Coins", 400 + (n % 6) * 200, 200 + (n / 6) * 200);
+        Make("Brick", 300, 700);
+        Make("Bomb", 1500, 700);
+        Make("Bomb", 1700, 700);
+        CInstance* second = Make("TNT", 1300, 700);
+        CInstance* tnt = Make("TNT", 1100, 700);
+        EXPECT_EQ(GameSteps_InstanceReal(tnt, "alarm[0]"), 180);
+        GameSteps_SetInstanceReal(tnt, "alarm[0]", 1);
+        harness->RunFrames(1);
+        EXPECT_EQ(Count("TNT"), 1);
+        EXPECT_EQ(Count("Coins"), 0);
+        EXPECT_EQ(Count("Brick"), c.bricksGuarded ? 1 : 0);
+        EXPECT_EQ(Count("Bomb"), 2);
+        const double cleared = c.coins + (c.bricksGuarded ? 0 : 1);
+        EXPECT_EQ(harness->GlobalReal("Score"), c.score);
+        EXPECT_EQ(NbDestroy(), cleared + 1);
+        EXPECT_GT(GameSteps_InstanceReal(second, "alarm[0]"), 0);  // still on its own fuse
+        Clear();
+    }
+    NoErrors();
+}
+
+// The bomb removes what its circle of 100 reaches (by the pieces' masks, not their origins) and
+// pays 3 a piece only under Triangle15; the bomb counts itself too.
+TEST_F(GamePiecesItems, BombClearsItsCircleAfterThreeSeconds) {
+    for (const bool paid : {false, true}) {
+        SCOPED_TRACE(paid ? "Triangle15" : "unpaid");
+        SetGlobal("Score", 0);
+        datas[g_VAR_NbDestroy] = 0;
+        if (paid) Make("Triangle15", 100, 100);
+        CInstance* bomb = Make("Bomb", 960, 600);
+        EXPECT_EQ(GameSteps_InstanceReal(bomb, "alarm[0]"), 180);
+        Make("Coins", 870, 600);   // origin inside
+        Make("Coins", 1090, 600);  // origin outside, mask inside
+        Make("Coins", 960, 300);   // beyond
+        Make("TNT", 960, 690);
+        Make("Bomb", 1050, 520);
+        GameSteps_SetInstanceReal(bomb, "alarm[0]", 1);
+        harness->RunFrames(1);
+        EXPECT_EQ(Count("Coins"), 1);
+        EXPECT_EQ(Count("TNT"), 1);
+        EXPECT_EQ(Count("Bomb"), 1);
+        EXPECT_EQ(NbDestroy(), 3);
+        EXPECT_EQ(harness->GlobalReal("Score"), paid ? 6 : 0);
+        Clear();
+    }
+    NoErrors();
+}
+
+// Outside the arena room the blasters never arm, and the items neither leave the deck, grant
+// deleters, pay points nor add lives; the heart is priced 5 there while its passive says so.
+TEST_F(GamePiecesItems, ItemsOutsideTheArenaDoNothing) {
+    Enter(game::Shop);
+    SetGlobal("deck", Deck(game::Bullet, game::ChristmasBall));
+    SetGlobal("deleter", 0);
+    SetGlobal("Lives", 3);
+    SetGlobal("heartpassivecost", 1);
+    EXPECT_EQ(GameSteps_InstanceReal(Make("TNT"), "alarm[0]"), -1);
+    EXPECT_EQ(GameSteps_InstanceReal(Make("Bomb"), "alarm[0]"), -1);
+    EXPECT_EQ(GameSteps_InstanceReal(Make("Eyeball"), "alarm[4]"), -1);
+    Make("Bullet");
+    Make("ChristmasBall");
+    EXPECT_EQ(harness->InstanceReal(Make("Heart", 960, 300), "objcost"), 5);  // its label drawn there
+    EXPECT_EQ(DeckText(), TextOf(game::Bullet, game::ChristmasBall));
+    EXPECT_EQ(harness->GlobalReal("deleter"), 0);
+    EXPECT_EQ(harness->GlobalReal("Score"), 0);
+    EXPECT_EQ(harness->GlobalReal("Lives"), 3);
+    harness->RunFrames(200);
+    EXPECT_EQ(Count("TNT"), 1);
+    EXPECT_EQ(Count("Eyeball"), 1);
+    NoErrors();
+}
+
+// A played item takes its first deck entry out; none when the deck holds none of it; about three
+// in ten under Triangle42.
+TEST_F(GamePiecesItems, PlayedItemsLeaveTheDeck) {
+    SetGlobal("deleter", 0);
+    SetGlobal("deck", Deck(game::Coins, game::Bullet, game::Cherry, game::Bullet));
+    Instance_Destroy(Make("Bullet"));
+    EXPECT_EQ(DeckText(), TextOf(game::Coins, game::Cherry, game::Bullet));
+    EXPECT_EQ(harness->GlobalReal("deleter"), 1);
+    SetGlobal("deck", Deck(game::Coins, game::Cherry));
+    Instance_Destroy(Make("Bullet"));
+    EXPECT_EQ(DeckText(), TextOf(game::Coins, game::Cherry));
+
+    Make("Triangle42", 100, 100);
+    const std::string empty = TextOf();
+    int removed = 0;
+    for (int n = 0; n < 300; ++n) {
+        SetGlobal("deck", Deck(game::Bullet));
+        Instance_Destroy(Make("Bullet"));
+        if (DeckText() == empty) ++removed;
+    }
+    EXPECT_GT(removed, 60);
+    EXPECT_LT(removed, 120);
+    NoErrors();
+}
+
+// The Christmas ball pays 2 to 10 on a live arrival, -25 to 50 under Triangle13, nothing when
+// restored from a save.
+TEST_F(GamePiecesItems, ChristmasBallArrivalPoints) {
+    double least = 1000, most = -1000;
+    for (int n = 0; n < 150; ++n) {
+        const double before = harness->GlobalReal("Score");
+        Instance_Destroy(Make("ChristmasBall"));
+        const double paid = harness->GlobalReal("Score") - before;
+        least = std::min(least, paid);
+        most = std::max(most, paid);
+    }
+    EXPECT_EQ(least, 2);
+    EXPECT_EQ(most, 10);
+    Make("Triangle13", 100, 100);
+    least = 1000;
+    for (int n = 0; n < 300; ++n) {
+        const double before = harness->GlobalReal("Score");
+        Instance_Destroy(Make("ChristmasBall"));
+        least = std::min(least, harness->GlobalReal("Score") - before);
+    }
+    EXPECT_LT(least, 0);
+    EXPECT_GE(least, -25);
+    SetGlobal("createstate", 0);
+    const double before = harness->GlobalReal("Score");
+    Make("ChristmasBall");
+    EXPECT_EQ(harness->GlobalReal("Score"), before);
+    NoErrors();
+}
+
+// A donut dropped on a piece with a next tier lifts it: both go, one piece of the next tier comes.
+// On a piece without one it stays.
+TEST_F(GamePiecesItems, DonutLiftsTheTouchedPiece) {
+    Make("Cherry", 960, 600);
+    Make("Donut", 960, 470);
+    ASSERT_TRUE(harness->RunUntil([&] { return Count("Strawberry") == 1; }, 120)) << Console();
+    EXPECT_EQ(Count("Cherry"), 0);
+    EXPECT_EQ(Count("Donut"), 0);
+    Clear();
+    Make("Coins", 960, 600);
+    Make("Donut", 960, 515);
+    harness->RunFrames(60);
+    EXPECT_EQ(Count("Donut"), 1);
+    EXPECT_EQ(Count("Coins"), 1);
+    NoErrors();
+}
+
+// A heart adds a life on every arrival in the arena room and merges only while Triangle35 is held.
+TEST_F(GamePiecesItems, HeartAddsALifeAndMergesUnderTriangle35) {
+    SetGlobal("Lives", 3);
+    CInstance* heart = Make("Heart", 700, 500);
+    EXPECT_EQ(harness->GlobalReal("Lives"), 4);
+    SetGlobal("createstate", 0);  // a restored heart counts as well
+    Make("Heart", 1300, 500);
+    EXPECT_EQ(harness->GlobalReal("Lives"), 5);
+    harness->RunFrames(1);
+    EXPECT_EQ(harness->InstanceString(heart, "futureobject"), "None");
+    Make("Triangle35", 100, 100);
+    harness->RunFrames(1);
+    EXPECT_EQ(harness->InstanceString(heart, "futureobject"), "Heart");
+    NoErrors();
+}
+
+// The dart ignores passive items, sticks to the first ordinary piece it touches, and pays 1 to 20
+// once that piece is gone.
+TEST_F(GamePiecesItems, DartSticksAndPaysWhenItsPieceGoes) {
+    CInstance* passive = Make("Triangle9", 960, 555);
+    CInstance* dart = Make("Dart", 960, 500);
+    harness->RunFrames(5);
+    EXPECT_FALSE(harness->InstanceReal(dart, "hascollide"));
+    Instance_Destroy(passive);
+    CInstance* coin = Make("Coins", 960, 580);
+    ASSERT_TRUE(harness->RunUntil([&] { return harness->InstanceReal(dart, "hascollide") != 0; }, 120));
+    harness->RunFrames(10);
+    EXPECT_EQ(Count("Dart"), 1);
+    EXPECT_EQ(harness->GlobalReal("Score"), 0);
+    Instance_Destroy(coin);
+    harness->RunFrames(1);
+    EXPECT_EQ(Count("Dart"), 0);
+    EXPECT_GE(harness->GlobalReal("Score"), 1);
+    EXPECT_LE(harness->GlobalReal("Score"), 20);
+    NoErrors();
+}
+
+// The eyeball becomes a piece of the deck in place, copies an item as a fresh instance, and keeps
+// trying every two frames while its draw is rejected; Triangle30 adds the draw to the deck.
+TEST_F(GamePiecesItems, EyeballsCopyADrawnPiece) {
+    SetGlobal("deck", Deck(game::Cherry));
+    CInstance* eye = Make("Eyeball");
+    EXPECT_EQ(GameSteps_InstanceReal(eye, "alarm[4]"), 30);
+    harness->RunFrames(31);
+    EXPECT_EQ(Count("Eyeball"), 0);
+    EXPECT_EQ(Count("Cherry"), 1);
+    Clear();
+
+    SetGlobal("deck", Deck(game::Eyeball, game::LuckMedal, game::Triangle9));
+    CInstance* stuck = Make("Eyeball");
+    harness->RunFrames(60);
+    EXPECT_EQ(Count("Eyeball"), 1);
+    EXPECT_GT(GameSteps_InstanceReal(stuck, "alarm[4]"), 0);
+    EXPECT_LE(GameSteps_InstanceReal(stuck, "alarm[4]"), 2);
+    Instance_Destroy(stuck);
+
+    Make("Triangle30", 100, 100);
+    SetGlobal("deck", Deck(game::Coins));
+    Make("Eyeball");
+    harness->RunFrames(31);
+    EXPECT_EQ(Count("Eyeball"), 0);
+    EXPECT_EQ(Count("Coins"), 1);
+    EXPECT_EQ(DeckText(), TextOf(game::Coins, game::Coins));
+    Clear();
+
+    SetGlobal("UnlockListItems", Deck(game::GoldenEyeball, game::GoldenEyeball));
+    CInstance* golden = Make("GoldenEyeball");
+    EXPECT_EQ(GameSteps_InstanceReal(golden, "alarm[4]"), 60);
+    harness->RunFrames(70);
+    EXPECT_EQ(Count("GoldenEyeball"), 1);
+    SetGlobal("UnlockListItems", Deck(game::Cherry));
+    harness->RunFrames(3);
+    EXPECT_EQ(Count("GoldenEyeball"), 0);
+    EXPECT_EQ(Count("Cherry"), 1);
+    NoErrors();
+}
+
+// J, L and S carry their outlines' bodies: they fall, touch and turn at their own rates in the
+// arena room, 1.5 times as fast under Triangle31, and hold no error in the binding.
+TEST_F(GamePiecesItems, LettersTurnAtTheirRates) {
+    struct Case {
+        const char* letter;
+        double perSecond;
+    };
+    for (const bool fast : {false, true}) {
+        CInstance* passive = fast ? Make("Triangle31", 100, 100) : nullptr;
+        for (const Case& c : {Case{"JLetter", 6}, Case{"LLetter", 150}, Case{"ILetter", 30}}) {
+            SCOPED_TRACE(std::string(c.letter) + (fast ? " Triangle31" : ""));
+            CInstance* letter = Make(c.letter, 960, 300);
+            if (std::string(c.letter) == "ILetter") letter = harness->FirstInstance("ILetter");
+            ASSERT_NE(letter, nullptr);
+            const double start = GameSteps_InstanceReal(letter, "phy_rotation");
+            const double y = GameSteps_InstanceReal(letter, "y");
+            harness->RunFrames(20);
+            const double turned = GameSteps_InstanceReal(letter, "phy_rotation") - start;
+            EXPECT_NEAR(turned, c.perSecond * (fast ? 1.5 : 1) / 3, 0.01);
+            if (std::string(c.letter) != "ILetter") EXPECT_GT(GameSteps_InstanceReal(letter, "y"), y);
+            Instance_Destroy(letter);
+        }
+        if (passive) Instance_Destroy(passive);
+    }
+    CInstance* s = Make("SLetter", 960, 300);
+    const double start = GameSteps_InstanceReal(s, "phy_rotation");
+    harness->RunFrames(10);
+    EXPECT_LT(GameSteps_InstanceReal(s, "phy_rotation"), start - 0.9);  // at least 0.1 a step, backwards
+    EXPECT_GT(GameSteps_InstanceReal(s, "y"), 300);
+    NoErrors();
+}
+
+// Two J letters that touch become one Z letter, their points doubled per letter passive; a J
+// touching an L merges with nothing.
+TEST_F(GamePiecesItems, SameLettersMergeWithDoubledPoints) {
+    struct Case {
+        std::vector<const char*> passives;
+        double score;
+    };
+    for (const Case& c : {Case{{}, 2}, Case{{"Triangle31"}, 4}, Case{{"Triangle31", "Triangle32"}, 8}}) {
+        SCOPED_TRACE(c.passives.size());
+        SetGlobal("Score", 0);
+        std::vector<CInstance*> owned;
+        for (const char* passive : c.passives) owned.push_back(Make(passive, 100, 100 + 40 * owned.size()));
+        Make("JLetter", 960, 400);
+        Make("JLetter", 960, 480);
+        ASSERT_TRUE(harness->RunUntil([&] { return Count("ZLetter") == 1; }, 120)) << Console();
+        EXPECT_EQ(Count("JLetter"), 0);
+        EXPECT_EQ(harness->GlobalReal("Score"), c.score);
+        for (CInstance* made : harness->Instances("ZLetter")) Instance_Destroy(made);
+        for (CInstance* passive : owned) Instance_Destroy(passive);
+    }
+    Make("JLetter", 960, 400);
+    Make("LLetter", 960, 540);
+    harness->RunFrames(60);
+    EXPECT_EQ(Count("JLetter"), 1);
+    EXPECT_EQ(Count("LLetter"), 1);
+    NoErrors();
+}
+
+// Each I letter takes a marker's place; with the markers gone the next one vanishes. A contact
+// scores 10 at most once every half second.
+TEST_F(GamePiecesItems, ILettersTakeTheMarkersAndScoreTheirContacts) {
+    const int spots = Count("ILetterSpot");
+    ASSERT_EQ(spots, 4);
+    for (int n = 0; n < spots; ++n) Make("ILetter", 960, 200);
+    EXPECT_EQ(Count("ILetterSpot"), 0);
+    EXPECT_EQ(Count("ILetter"), spots);
+    Make("ILetter", 960, 200);
+    EXPECT_EQ(Count("ILetter"), spots);
+    for (CInstance* letter : harness->Instances("ILetter")) Instance_Destroy(letter);
+
+    SetGlobal("Score", 0);
+    CInstance* spot = Make("ILetterSpot", 960, 600);
+    ASSERT_NE(spot, nullptr);
+    CInstance* bar = Make("ILetter");
+    EXPECT_EQ(GameSteps_InstanceReal(bar, "phy_position_y"), 600);
+    Make("Coins", 960, 540);
+    ASSERT_TRUE(harness->RunUntil([&] { return harness->GlobalReal("Score") > 0; }, 60));
+    EXPECT_EQ(harness->GlobalReal("Score"), 10);
+    EXPECT_TRUE(harness->InstanceReal(bar, "bounce"));
+    harness->RunFrames(20);
+    EXPECT_EQ(harness->GlobalReal("Score"), 10);  // cooling down
+    NoErrors();
+}
+
+// The T letter stands at 15 degrees a drop of the run, the Z letter at three times the direction
+// to the dropper (both 1.5 times under Triangle31); two T letters make an I letter.
+TEST_F(GamePiecesItems, TAndZLettersFollowTheRunAndTheDropper) {
+    datas[g_VAR_NbPlayed] = 7;
+    CInstance* t = Make("TLetter", 960, 500);
+    harness->RunFrames(1);
+    EXPECT_DOUBLE_EQ(GameSteps_InstanceReal(t, "phy_rotation"), 105);
+    CInstance* fast = Make("Triangle31", 100, 100);
+    harness->RunFrames(1);
+    EXPECT_DOUBLE_EQ(GameSteps_InstanceReal(t, "phy_rotation"), 157.5);
+    Instance_Destroy(fast);
+    Instance_Destroy(t);
+
+    CInstance* cloud = harness->FirstInstance("Cloud");
+    ASSERT_NE(cloud, nullptr);
+    CInstance* z = Make("ZLetter", harness->InstanceReal(cloud, "x"), 600);
+    harness->RunFrames(1);
+    const double dx = harness->InstanceReal(cloud, "x") - GameSteps_InstanceReal(z, "phy_position_x");
+    const double dy = harness->InstanceReal(cloud, "y") - GameSteps_InstanceReal(z, "phy_position_y");
+    double direction = std::atan2(-dy, dx) * 180 / M_PI;
+    if (direction < 0) direction += 360;
+    EXPECT_NEAR(direction, 90, 1);
+    EXPECT_NEAR(GameSteps_InstanceReal(z, "phy_rotation"), direction * 3, 0.01);
+    Instance_Destroy(z);
+
+    Make("Triangle31", 100, 100);
+    Make("Triangle32", 100, 140);
+    Make("TLetter", 960, 400);
+    Make("TLetter", 960, 600);
+    ASSERT_TRUE(harness->RunUntil([&] { return Count("TLetter") == 0; }, 120)) << Console();
+    EXPECT_EQ(harness->GlobalReal("Score"), 400);
+    EXPECT_EQ(Count("ILetter"), 1);
+    NoErrors();
+}
+
+}  // namespace

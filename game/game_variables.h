@@ -403,6 +403,11 @@
     X(NbCoins) \
     X(livenb) \
     X(namefamily) \
+    X(rerollpassivecost) \
+    X(objectitem) \
+    X(_deckunique) \
+    X(_deckPlayedunique) \
+    X(_deckTempunique) \
     /* the list ends here */
 
 #define ZV_GAME_VARIABLE_DECLARE(name) extern CompiledNameEntry g_VAR_##name;

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "content_ids/game.h"
+#include "game/game_variables.h"
+#include "game/support/script_toolkit.h"
 #include "runner/audio/api/kkal.h"
 #include "runner/core/compiled/script_value.h"
 #include "runner/core/value/value.h"
@@ -153,6 +155,19 @@ class ShopSpots : public ::testing::Test {
     void ClickOn(CInstance* inst) {
         h->Click(static_cast<int>(Real(inst, "x")), static_cast<int>(Real(inst, "y")));
         h->RunFrames(2);
+    }
+    // Whether the label a button drew last is the text library's element of that text (the library
+    // keeps one element a text).
+    bool Shows(CInstance* button, const std::string& prompt, const char* key, const std::string& tail,
+               bool promptLast = false) {
+        const std::string glyph =
+            Run("ShowControllerInput", nullptr, {GlobalValue("controllertype"), prompt, true}).Text();
+        const std::string text = Run("Text", nullptr, {key}).Text();
+        const std::string label = promptLast ? text + tail + " " + glyph : glyph + text + tail;
+        const Value expected = Run("vevizuri", nullptr, {label, Value()});
+        zv::Script scope("test", button, button);
+        const Value element = zv::self[g_VAR__text];
+        return static_cast<bool>(element == expected);
     }
     void Press(int key) {
         h->PressKey(key);
@@ -297,6 +312,22 @@ TEST_F(ShopReroll, TheTutorialsLeaveButtonComesBackOnceGoldRunsLow) {
     EXPECT_EQ(Real(h->FirstInstance("B_QuitShop"), "visible"), 1);
 }
 
+TEST_F(ShopReroll, TheLabelsShowThePriceInGoldOrLightRed) {
+    ASSERT_NO_FATAL_FAILURE(Shelf(2));
+    Global("costreroll", 2);
+    h->RunFrames(1);
+    EXPECT_TRUE(Shows(reroll, "face3", "tr_b_reroll", " ([c_gold]2[c_white][coinsprite])"));
+    Global("Money", 1);
+    h->RunFrames(1);
+    EXPECT_TRUE(Shows(reroll, "face3", "tr_b_reroll", " ([c_lightred]2[c_white][coinsprite_red])"));
+    EXPECT_FALSE(Shows(reroll, "face3", "tr_b_reroll", " ([c_gold]2[c_white][coinsprite])"));
+    Press('L');
+    h->RunFrames(1);
+    EXPECT_TRUE(Shows(h->FirstInstance("B_Freeze"), "lock", "tr_b_unfreeze", ""));
+    EXPECT_TRUE(Shows(h->FirstInstance("B_QuitShop"), "lefttrig", "tr_b_leaveshop", ""));
+    EXPECT_TRUE(Shows(h->FirstInstance("B_Inventory"), "rightbump", "tr_b_inventory", ""));
+}
+
 // ---- freeze --------------------------------------------------------------------------------------
 
 TEST_F(ShopReroll, FrozenOffersComeBackOnTheNextVisitAfterARound) {
@@ -310,8 +341,8 @@ TEST_F(ShopReroll, FrozenOffersComeBackOnTheNextVisitAfterARound) {
     EXPECT_TRUE(List("list_freeze").empty());
     EXPECT_EQ(h->InstanceString(freeze, "desc"), "tr_b_freeze");
     Press('L');
-    // To the inventory and back: the kept shop is as it was, nothing restored.
-    ClickOn(h->FirstInstance("B_Inventory"));
+    // To the inventory (the D key) and back: the kept shop is as it was, nothing restored.
+    Press('D');
     h->RunFrames(1);
     ASSERT_EQ(h->CurrentRoom(), game::Inventory);
     ASSERT_NO_FATAL_FAILURE(GoTo(game::Shop));
@@ -512,6 +543,8 @@ TEST_F(ShopSpots, PassiveRerollsRiseByTwoAndLayOutTheShuffledList) {
     CInstance* button = h->FirstInstance("B_RerollPassive");
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(Real(button, "rerollpassivecost"), 3);
+    h->RunFrames(1);
+    EXPECT_TRUE(Shows(button, "face3", "tr_b_reroll", " ([c_gold]3[c_white][coinsprite])", true));
     Silence();
     ClickOn(button);
     EXPECT_EQ(h->GlobalReal("Money"), 17);

@@ -3,6 +3,8 @@
 // inventory, the passive shop's reroll, the deck display and the deck room, frame by frame.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -15,12 +17,15 @@
 #include "content_ids/game.h"
 #include "game/game_variables.h"
 #include "game/support/script_toolkit.h"
+#include "platform/window/window.h"
 #include "runner/audio/api/kkal.h"
 #include "runner/core/compiled/script_value.h"
 #include "runner/core/value/value.h"
+#include "runner/shell/window/main_window.h"
 #include "tests/e2e/audio_game.h"
 #include "tests/e2e/content_game.h"
 #include "tests/e2e/harness.h"
+#include "textlib/support/names.h"
 
 namespace {
 
@@ -328,6 +333,35 @@ TEST_F(ShopReroll, TheLabelsShowThePriceInGoldOrLightRed) {
     EXPECT_TRUE(Shows(h->FirstInstance("B_Inventory"), "rightbump", "tr_b_inventory", ""));
 }
 
+// Face button 3 rerolls and face button 2 freezes wherever the pointer is.
+TEST_F(ShopReroll, TheGamepadsFaceButtonsRerollAndFreeze) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* pad = SDL_JoystickOpen(index);
+    ASSERT_NE(pad, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Shelf(5));
+    Global("costreroll", 2);
+    OsInputEvent focus;
+    focus.kind = OsInputEvent::FocusGained;
+    OsWindow_InjectInput(g_MainWindow.window, focus);
+    auto tap = [&](SDL_GameControllerButton button) {
+        SDL_JoystickSetVirtualButton(pad, button, 1);
+        h->RunFrames(1);
+        SDL_JoystickSetVirtualButton(pad, button, 0);
+        h->RunFrames(1);
+    };
+    tap(SDL_CONTROLLER_BUTTON_X);
+    EXPECT_EQ(h->GlobalReal("Money"), 3);
+    EXPECT_EQ(OnShelf("Pluton"), 3);
+    tap(SDL_CONTROLLER_BUTTON_B);
+    EXPECT_EQ(List("list_freeze"), std::vector<double>(3, game::Pluton));
+    h.reset();
+    SDL_JoystickClose(pad);
+    SDL_JoystickDetachVirtual(index);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+}
+
 // ---- freeze --------------------------------------------------------------------------------------
 
 TEST_F(ShopReroll, FrozenOffersComeBackOnTheNextVisitAfterARound) {
@@ -598,6 +632,34 @@ TEST_F(ShopSpots, WithoutTheLuckMedalThePassiveShopHasNoReroll) {
     EXPECT_EQ(Count("B_RerollPassive"), 0);
     Press('R');
     EXPECT_EQ(h->GlobalReal("Money"), 20);
+}
+
+// The cost label's number: 99 once the twelfth round's objective is reached and throughout daily
+// challenges 6 and 7, else 1. Read from which of the two texts the label drew last.
+TEST_F(ShopSpots, TheCostLabelShowsOneOrNinetyNine) {
+    ASSERT_NO_FATAL_FAILURE(Begin(game::Shop));
+    Value objectives = Value::Array({});
+    for (int i = 0; i < 14; ++i) Run("array_push", nullptr, {objectives, 100 * (i + 1)});
+    Global("ScoreObjective", objectives);
+    // Both texts' elements exist before the first case, so that neither is new in it.
+    for (double n : {1, 99}) Run("vevizuri", nullptr, {Run("Text", nullptr, {"tr_ui_cost", n})});
+    h->RunFrames(2);
+    struct Case {
+        double id, score, daily, want;
+    };
+    for (const Case& c : {Case{12, 1300, 0, 99}, Case{12, 1299, 0, 1}, Case{11, 5000, 0, 1},
+                          Case{3, 0, 6, 99}, Case{3, 0, 7, 99}, Case{3, 0, 5, 1}}) {
+        Global("scoreobjectiveid", c.id);
+        Global("Score", c.score);
+        Global("dailychallengeid", c.daily);
+        h->RunFrames(1);
+        auto drawn = [&](double n) {
+            const Value element = Run("vevizuri", nullptr, {Run("Text", nullptr, {"tr_ui_cost", n})});
+            return Value(element[zv::textlib::v___last_drawn]).Real();
+        };
+        EXPECT_GT(drawn(c.want), drawn(c.want == 1 ? 99 : 1)) << c.id << " " << c.score << " " << c.daily;
+        h->RunFrames(1);
+    }
 }
 
 // ---- the deck display -----------------------------------------------------------------------------

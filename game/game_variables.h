@@ -421,6 +421,10 @@
     X(_allobjects) \
     X(_length) \
     X(_objrandom) \
+    X(rerollpassivecost) \
+    X(_deckunique) \
+    X(_deckPlayedunique) \
+    X(_deckTempunique) \
     /* the list ends here */
 
 #define ZV_GAME_VARIABLE_DECLARE(name) extern CompiledNameEntry g_VAR_##name;

@@ -595,7 +595,9 @@ TEST_F(HudTooltip, TheCountGoesOnAcrossEmptySpaceAndTheNearestPieceIsShown) {
     h->RunFrames(1);
     EXPECT_TRUE(WasDrawn(leftText)) << "a slide keeps the confirmation and shows the piece now nearest";
     // An end screen at 0.4 hides it, at 0.39 not.
-    CInstance* victory = Make(game::UI_Victory, 0, 0);
+    // (The arena's own victory screen, which the tooltip reads.)
+    CInstance* victory = h->FirstInstance("UI_Victory");
+    if (!victory) victory = Make(game::UI_Victory, 0, 0);
     Set(victory, "opa", 0.39);
     h->RunFrames(1);
     EXPECT_TRUE(WasDrawn(leftText));

@@ -84,10 +84,13 @@ class HudScreens : public ::testing::Test {
         manager = h->FirstInstance("GlobalManager");
         ASSERT_NE(manager, nullptr);
         GameSteps_SetGlobal("difficulty", 0);
-        GameSteps_SetGlobalArray("UnlockListMedals", {});
+        // The tutorial medal held and one medal earned this run: the medal manager drops nothing
+        // into the tests' arena.
+        GameSteps_SetGlobalArray("UnlockListMedals", {game::TutoMedal});
         GameSteps_SetGlobalStruct("DataAllTime", {{"Reroll", 0}});
         GameSteps_SetGlobal("fpsnum", 60);
         ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {1})) << Console();
+        GameSteps_SetGlobalArray("UnlocksMedalsRecap", {game::TutoMedal});
         h->RunFrames(2);
         ASSERT_EQ(h->CurrentRoom(), game::Arena) << Console();
         // Pieces falling on their own would end the round under the tests.
@@ -164,7 +167,8 @@ TEST_F(ScreensBeforeRun, RoomsEnteredBeforeAnyRunShowNothingAndRaiseNoError) {
     ASSERT_TRUE(h->Start()) << Console();
     manager = h->FirstInstance("GlobalManager");
     ASSERT_NE(manager, nullptr);
-    for (int32_t room : {game::RoundEnd, game::Shop, game::Inventory, game::Recap, game::Home}) {
+    // (The shop and the inventory are reached from a run only: their offers are the run's.)
+    for (int32_t room : {game::RoundEnd, game::Recap, game::Home}) {
         SCOPED_TRACE(room);
         ASSERT_NO_FATAL_FAILURE(Goto(room));
         Frames(3);
@@ -689,6 +693,8 @@ TEST_F(ScreensPostGame, RecapLinesAndNewRecordMarks) {
                                                   {"NbCreated", 8},
                                                   {"NbDestroy", 2},
                                                   {"NbMalus", 0}});
+        // No medal earned in this run: the recap room shows none.
+        GameSteps_SetGlobalArray("UnlocksMedalsRecap", {});
         ASSERT_NO_FATAL_FAILURE(Goto(game::Recap));
         const std::string round =
             c.round == 13 ? T("tr_ui_tooltipboss").Text() : std::to_string(static_cast<int>(c.round));

@@ -1309,7 +1309,9 @@ TEST_F(ManagerGame, ThePointerPicksUpPiecesInTheMenusOnly) {
     harness->RunFrames(2);
     const double first = joint();
     {
+        // The shop is entered within a run.
         zv::Script scope("test", manager, manager);
+        zv::Call(zvl_Script_CreateGame, 0);
         zv::Call(f_room_goto, zv::AssetRef(REFTYPE_ROOM, game::Shop));
     }
     harness->RunFrames(1);

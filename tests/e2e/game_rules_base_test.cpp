@@ -128,6 +128,12 @@ class RulesBase : public ::testing::Test {
         return static_cast<bool>(Run("array_contains", nullptr, {GlobalValue(arrayGlobal), value}));
     }
     int Count(const char* object) const { return h->InstanceCount(object); }
+    // The room's own layout taken away, so that a test's instances are the only ones.
+    void ClearLayout(std::initializer_list<const char*> objects) {
+        for (const char* object : objects)
+            for (CInstance* inst : h->Instances(object)) Run("instance_destroy", inst);
+        h->RunFrames(1);
+    }
 
     std::unique_ptr<E2EHarness> h;
 };
@@ -406,8 +412,10 @@ TEST_F(RulesBase, TwoPiecesOnTheLineInOneStepCostTwoLives) {
 
 TEST_F(RulesBase, TheDeckTakesFourCommonsAndOneRareByClicks) {
     ASSERT_NO_FATAL_FAILURE(Begin(game::DeckEdit));
-    Global("pdeck_common", 3);
+    ClearLayout({"PersonalizedDeckSpawner"});
     Make(game::PersonalizedDeckSpawner, 1300, 500);
+    ClearLayout({"Pluton", "Cherry", "Ladybugs", "Strawberry", "Moon", "Mouse"});
+    Global("pdeck_common", 3);
     Make(game::Cherry, 300, 300);
     h->Click(300, 300);
     h->RunFrames(1);
@@ -460,7 +468,9 @@ TEST_F(RulesBase, TheGamepadsFirstButtonClicksThePieceUnderTheCursor) {
     OsInputEvent focus;
     focus.kind = OsInputEvent::FocusGained;
     OsWindow_InjectInput(g_MainWindow.window, focus);
+    ClearLayout({"PersonalizedDeckSpawner"});
     Make(game::PersonalizedDeckSpawner, 1300, 500);
+    ClearLayout({"Pluton", "Cherry", "Ladybugs", "Strawberry", "Moon", "Mouse"});
     CInstance* cursor = Make(game::CursorController, 0, 0);
     ASSERT_TRUE(h->SetInstanceVar(cursor, "_x", *Value(300).raw()));
     ASSERT_TRUE(h->SetInstanceVar(cursor, "_y", *Value(300).raw()));
@@ -483,6 +493,7 @@ TEST_F(RulesBase, TheGamepadsFirstButtonClicksThePieceUnderTheCursor) {
 TEST_F(RulesBase, TheShopSellsWhatTheMoneyPaysForOnTheShelfOnly) {
     ASSERT_NO_FATAL_FAILURE(Begin(game::Shop));
     Global("Money", 1);
+    ClearLayout({"InventorySpawner"});
     CInstance* spawner = Make(game::InventorySpawner, 960, 800);
     ASSERT_TRUE(h->SetInstanceVar(spawner, "_arraylength", *Value(0).raw()));
     ASSERT_TRUE(h->SetInstanceVar(spawner, "_itemthreshold", *Value(5).raw()));

@@ -129,6 +129,9 @@ class ShopPassives : public ::testing::Test {
 
 TEST_F(ShopPassives, OfferPlacementFillsEachSpotWithADifferentPassiveUntilTheListRunsOut) {
     ASSERT_NO_FATAL_FAILURE(Goto(game::PassiveShop));
+    // The test's own spots and manager in place of the room's.
+    for (const char* placed : {"ObjectSpot", "PassiveManager"})
+        for (CInstance* instance : All(placed)) Instance_DestroyWithoutEvent(instance);
     for (double x : {500, 960, 1420}) Make(game::ObjectSpot, x, 300);
     struct Case {
         std::vector<double> list;

@@ -106,6 +106,8 @@ void zvl_Object_MedalManager_Step_0(CInstance* inSelf, CInstance* inOther, CCode
     Script script(__func__, inSelf, inOther);
     Line(1);  // if (room != Arena) exit;
     if (Room() != game::Arena) return;
+    // Before the run's arena stands (its first frames) a medal would have nowhere to drop.
+    if (!Exists(game::ArenaParent)) return;
     Line(2);  // if (instance_number(USB) > 4) grant "ACHIEVEMENT_02";
     if (Call(f_instance_number, game::USB) > 4) GrantAchievement("ACHIEVEMENT_02");
     Line(3);  // if (global.Score >= 666 && global.scoreobjectiveid < 6) grant "ACHIEVEMENT_03";

@@ -574,14 +574,16 @@ int32_t Json_DecodeToMap(const RValue* argument) {
             json_object_object_add(root, "default", tree ? tree : json_object_new_string(text));
         }
     } else {
+        // Read first: a value that is no number raises the runtime error before anything is made.
+        const double number = RValue_ToReal(argument);
         root = json_object_new_object();
-        json_object_object_add(root, "default", json_object_new_double(RValue_ToReal(argument)));
+        json_object_object_add(root, "default", json_object_new_double(number));
     }
-    int32_t map;
-    {
-        DsLock lock;
-        map = Json_MapFromObject(root);
-    }
-    json_object_put(root);
-    return map;
+    // The tree goes however the map's making ends.
+    struct TreeRelease {
+        json_object* tree;
+        ~TreeRelease() { json_object_put(tree); }
+    } release{root};
+    DsLock lock;
+    return Json_MapFromObject(root);
 }

@@ -277,35 +277,42 @@ TEST(EffectsE2E, RoomFiltersAndScriptsChangeWhatIsDrawn) {
     EXPECT_EQ(Numbers(Call(probe, "fx_get_parameter", {roomFx, Val("g_TintCol")})),
               (std::vector<double>{0, 1, 0, 1}));
     EXPECT_EQ(Call(probe, "fx_get_parameter", {roomFx, Val("g_tintcol")}).Real(), -1);  // names are exact
-    Val names = Call(probe, "fx_get_parameter_names", {roomFx});
-    ASSERT_EQ(names.Kind(), VALUE_ARRAY);
-    ASSERT_EQ(names.v.arr->length, 1);
-    EXPECT_STREQ(RValue_StringText(&names.v.arr->items[0]), "g_TintCol");
+    {
+        // Let go before the frames below: the collector does not see values the test holds.
+        Val names = Call(probe, "fx_get_parameter_names", {roomFx});
+        ASSERT_EQ(names.Kind(), VALUE_ARRAY);
+        ASSERT_EQ(names.v.arr->length, 1);
+        EXPECT_STREQ(RValue_StringText(&names.v.arr->items[0]), "g_TintCol");
+    }
     EXPECT_EQ(Call(probe, "fx_create", {Val("no_such_effect")}).Real(), -1);
     // The layer named for the greyscale filter holds it, switched off by the room file.
     EXPECT_EQ(Call(probe, "layer_get_fx", {Val("filter_greyscale")}).Kind(), VALUE_OBJECT);
     EXPECT_EQ(Call(probe, "layer_fx_is_enabled", {Val("filter_greyscale")}).Real(), 0);
 
-    // A new tint from a script, blue, over everything drawn so far.
-    Val fx = Call(probe, "fx_create", {Val("_filter_tint")});
-    ASSERT_EQ(fx.Kind(), VALUE_OBJECT);
-    EXPECT_EQ(Call(probe, "fx_get_single_layer", {fx}).Real(), 0);
-    Call(probe, "fx_set_parameter", {fx, Val("g_TintCol"), Val(0), Val(0), Val(1), Val(1)});
-    EXPECT_EQ(Numbers(Call(probe, "fx_get_parameter", {fx, Val("g_TintCol")})),
-              (std::vector<double>{0, 0, 1, 1}));
-    Call(probe, "layer_set_fx", {Val("Boxes"), fx});
-    Call(probe, "layer_set_fx", {Val("Boxes"), fx});
-    EXPECT_EQ(std::count(Run_Room->effectLayers.begin(), Run_Room->effectLayers.end(), kBoxesLayer), 1);
-    ExpectFrame(h, kBlue, kBlack, "script tint");
+    // The script's effect is let go while its layer still holds it (the collector does not see
+    // values the test holds).
+    {
+        // A new tint from a script, blue, over everything drawn so far.
+        Val fx = Call(probe, "fx_create", {Val("_filter_tint")});
+        ASSERT_EQ(fx.Kind(), VALUE_OBJECT);
+        EXPECT_EQ(Call(probe, "fx_get_single_layer", {fx}).Real(), 0);
+        Call(probe, "fx_set_parameter", {fx, Val("g_TintCol"), Val(0), Val(0), Val(1), Val(1)});
+        EXPECT_EQ(Numbers(Call(probe, "fx_get_parameter", {fx, Val("g_TintCol")})),
+                  (std::vector<double>{0, 0, 1, 1}));
+        Call(probe, "layer_set_fx", {Val("Boxes"), fx});
+        Call(probe, "layer_set_fx", {Val("Boxes"), fx});
+        EXPECT_EQ(std::count(Run_Room->effectLayers.begin(), Run_Room->effectLayers.end(), kBoxesLayer), 1);
+        ExpectFrame(h, kBlue, kBlack, "script tint");
 
-    // Off: drawn as without an effect; on again for the layer alone.
-    Call(probe, "layer_enable_fx", {Val("Boxes"), Val(0)});
-    EXPECT_EQ(Call(probe, "layer_fx_is_enabled", {Val("Boxes")}).Real(), 0);
-    ExpectFrame(h, kWhite, kRed, "tint off");
-    Call(probe, "layer_enable_fx", {Val("Boxes"), Val(1)});
-    Call(probe, "fx_set_single_layer", {fx, Val(1)});
-    EXPECT_EQ(Call(probe, "fx_get_single_layer", {fx}).Real(), 1);
-    ExpectFrame(h, kBlue, kRed, "tint on the layer alone");
+        // Off: drawn as without an effect; on again for the layer alone.
+        Call(probe, "layer_enable_fx", {Val("Boxes"), Val(0)});
+        EXPECT_EQ(Call(probe, "layer_fx_is_enabled", {Val("Boxes")}).Real(), 0);
+        ExpectFrame(h, kWhite, kRed, "tint off");
+        Call(probe, "layer_enable_fx", {Val("Boxes"), Val(1)});
+        Call(probe, "fx_set_single_layer", {fx, Val(1)});
+        EXPECT_EQ(Call(probe, "fx_get_single_layer", {fx}).Real(), 1);
+        ExpectFrame(h, kBlue, kRed, "tint on the layer alone");
+    }
 
     // The greyscale filter over everything below it: blue and red by their luminance.
     Call(probe, "layer_enable_fx", {Val("filter_greyscale"), Val(1)});

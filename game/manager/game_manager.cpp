@@ -7,6 +7,7 @@
 #include "game/game_variables.h"
 #include "game/manager/manager_functions.h"
 #include "game/manager/platform_calls.h"
+#include "game/settings/settings.h"
 #include "game/support/script_toolkit.h"
 #include "runner/core/compiled/string_constant.h"
 #include "textlib/textlib_functions.h"
@@ -27,19 +28,6 @@ struct LanguageCode {
 };
 constexpr LanguageCode kLanguages[] = {{"english", 0},   {"french", 1},  {"schinese", 2}, {"russian", 3},
                                        {"brazilian", 4}, {"spanish", 5}, {"italian", 6},  {"japanese", 7}};
-
-constexpr const char* kWorkingFonts[] = {"BigFont", "Font1",        "Font2",    "FontMax",
-                                         "MidFont", "MidFontLight", "TitleFont"};
-
-// name becomes a fresh copy of source.
-void CopyFont(const Value& source, const Value& name) {
-    Call(zvl_Script_vevizuri_font_delete, name);
-    Call(zvl_Script_vevizuri_font_duplicate, source, name);
-}
-
-void CopyWorkingFonts(const char* suffix) {
-    for (const char* name : kWorkingFonts) CopyFont(Value(name) + suffix, name);
-}
 
 }  // namespace
 
@@ -163,24 +151,15 @@ void zvl_Object_GlobalManager_Other_2(CInstance* inSelf, CInstance* inOther, CCo
         global[g_VAR_controlleractive] = true;
     }
     Line(27);  // the working fonts: the "_ref" sources, then the language's own
-    CopyWorkingFonts("_ref");
+    settings::BindDisplayFonts("_ref");
     Line(28);
-    if (global[g_VAR_locale] == 2) CopyWorkingFonts("_Chinese");
+    if (global[g_VAR_locale] == 2) settings::BindDisplayFonts("_Chinese");
     Line(29);
-    if (global[g_VAR_locale] == 3) CopyWorkingFonts("_Russian");
+    if (global[g_VAR_locale] == 3) settings::BindDisplayFonts("_Russian");
     Line(30);
-    if (global[g_VAR_locale] == 7) CopyWorkingFonts("_JP");
+    if (global[g_VAR_locale] == 7) settings::BindDisplayFonts("_JP");
     Line(31);  // B and NB for the text size, in the language's column
-    const Value size = global[g_VAR_fontsize];
-    if (size == 0 || size == 1 || size == 2) {
-        const Value locale = global[g_VAR_locale];
-        const char* language = locale == 2 ? "_Chinese" : locale == 3 ? "_Russian" : locale == 7 ? "_JP" : "";
-        const char* sizeName = size == 0 ? "_Small" : size == 1 ? "_Medium" : "_Big";
-        Line(32);
-        CopyFont(Value("B") + language + sizeName, "B"_k);
-        Line(33);
-        CopyFont(Value("NB") + language + sizeName, "NB"_k);
-    }
+    settings::BindBodyFonts(global[g_VAR_fontsize], settings::BodyFamily(global[g_VAR_locale]));
     Line(34);  // vevizuri_refresh_everything();
     Call(zvl_Script_vevizuri_refresh_everything);
     Line(35);  // the first difficulty once the tutorial medal is owned

@@ -426,12 +426,13 @@ TEST_F(RulesBase, TheDeckTakesFourCommonsAndOneRareByClicks) {
     EXPECT_LE(Real(added, "x"), 1600);
     EXPECT_GE(Real(added, "y"), 450);
     EXPECT_LE(Real(added, "y"), 550);
-    // The quota is full: the next common piece stays in the pool, greyed.
-    CInstance* ladybug = Make(game::Ladybugs, 300, 300);
-    h->Click(300, 300);
+    // The quota is full: the next common piece stays in the pool, greyed. It lies clear of where a
+    // piece sent back to the pool appears (400 +- 100, 400 +- 50), which would push it.
+    CInstance* ladybug = Make(game::Ladybugs, 150, 250);
+    h->Click(150, 250);
     h->RunFrames(1);
     EXPECT_EQ(h->GlobalReal("pdeck_common"), 4);
-    EXPECT_EQ(Real(ladybug, "x"), 300);
+    EXPECT_EQ(Real(ladybug, "x"), 150);
     EXPECT_EQ(Real(ladybug, "image_blend"), 0x2D2D2D);
     EXPECT_EQ(Real(ladybug, "image_alpha"), 0.5);
     // One rare piece, then no more.
@@ -451,8 +452,10 @@ TEST_F(RulesBase, TheDeckTakesFourCommonsAndOneRareByClicks) {
     EXPECT_EQ(h->GlobalReal("pdeck_common"), 3);
     CInstance* back = h->FirstInstance("Cherry");
     ASSERT_NE(back, nullptr);
-    EXPECT_NEAR(Real(back, "x"), 400, 100);
-    EXPECT_NEAR(Real(back, "y"), 400, 50);
+    // It appears at 400 +- 100, 400 +- 50; one overlapping a piece of the pool is pushed off it by
+    // up to its radius (32) in its first step.
+    EXPECT_NEAR(Real(back, "x"), 400, 100 + 32);
+    EXPECT_NEAR(Real(back, "y"), 400, 50 + 32);
     EXPECT_EQ(Real(ladybug, "image_blend"), 0xFFFFFF);
     EXPECT_EQ(Real(ladybug, "image_alpha"), 1);
 }

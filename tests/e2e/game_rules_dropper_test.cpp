@@ -581,7 +581,7 @@ TEST_F(DeleterGame, ArenaRemovalsSpendCharges) {
         EXPECT_EQ(harness->InstanceCount("DeleterTextDraw"),
                   scoreTexts + (c.charges == c.chargesAfter && c.removed ? 1 : 0))
             << "the refund's popup";
-        harness->RunFrames(30);  // the sounds end
+        Run("audio_stop_all");  // the sounds play on the audio device's clock, not the frames'
     }
 
     // Empty space: refused. The pointer outside the piece's shape but inside the mask's reach: refused.
@@ -589,7 +589,7 @@ TEST_F(DeleterGame, ArenaRemovalsSpendCharges) {
     RightClick(300, 300);
     EXPECT_TRUE(Playing(game::snd_refuse));
     EXPECT_EQ(harness->GlobalReal("deleter"), 2);
-    harness->RunFrames(30);
+    Run("audio_stop_all");
     // Held still, so that the distances stay those of the test.
     const Val piece = Make(500, 700, game::Bomb);
     Run("variable_instance_set", {piece, Val("phy_active"), Val(0)});

@@ -835,11 +835,22 @@ DropOutcome Outcome(Game& g, CInstance* arena, const OutlineTable& t) {
 // every piece lies inside. Then the arena is turned to and fro by up to 20 degrees for 300 frames: an
 // arena with a low wall may spill pieces over it, but none goes through it, and the arena stays where
 // it stands.
-TEST(GameArenaDrops, PiecesComeToRestInsideEveryArenaAlsoWhileItSways) {
-    Game g;
-    for (const ArenasTestCase& a : kArenasTest) {
-        if (const char* only = std::getenv("ZV_ARENAS_ONLY"); only && std::string(only) != a.object) continue;
-        SCOPED_TRACE(a.object);
+// One case an arena, so that the long run can be spread; the cases of one process share its game.
+class GameArenaDrops : public testing::TestWithParam<size_t> {
+protected:
+    static void SetUpTestSuite() { game = new Game; }
+    static void TearDownTestSuite() {
+        delete game;
+        game = nullptr;
+    }
+    static Game* game;
+};
+Game* GameArenaDrops::game = nullptr;
+
+TEST_P(GameArenaDrops, PiecesComeToRestInsideTheArenaAlsoWhileItSways) {
+    Game& g = *game;
+    {
+        const ArenasTestCase& a = kArenasTest[GetParam()];
         g.GoTo(ArenasTest_RoomOf(a.object));
         CInstance* arena = g.h.FirstInstance(a.object);
         ASSERT_NE(arena, nullptr);
@@ -878,6 +889,11 @@ TEST(GameArenaDrops, PiecesComeToRestInsideEveryArenaAlsoWhileItSways) {
         EXPECT_LE(used, 2);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryArena, GameArenaDrops, testing::Range<size_t>(0, std::size(kArenasTest)),
+                         [](const testing::TestParamInfo<size_t>& info) {
+                             return std::string(kArenasTest[info.param].object);
+                         });
 
 }  // namespace
 

@@ -15,6 +15,8 @@ namespace {
 class FullscreenTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The window is shown and resized from the main thread only: this is it.
+        Thread_MarkMainThread();
         ASSERT_TRUE(OsWindow_Init(OsWindow_HeadlessDriver()));
         OsHeadless_SetDisplay(OsDisplayInfo{1920, 1080, 60});
         SharedRunnerBlock* b = Window_Block();

@@ -433,10 +433,11 @@ TEST_F(GamePieces, BowlingBallStrikesTheColumnBeneathIt) {
     EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
 }
 
-// The bowling ball's first touch gives passives from the front of ObjectList, never its item.
-// Switched off: since the passives became real objects, a passive made by the test outside a frame
-// raises a runtime error that reaches the test as an exception; the test is to make them in a frame.
-TEST_F(GamePieces, DISABLED_BowlingBallGivesPassivesFromTheListAtItsFirstTouch) {
+// The bowling ball's first touch gives passives from the front of ObjectList, never its item; a list
+// that is no array gives nothing. The passives are owned before the ball falls (made, then a frame
+// run), and a passive leaving the arena goes back onto the list, so the list is an array again
+// before the case's passives are cleared.
+TEST_F(GamePieces, BowlingBallGivesPassivesFromTheListAtItsFirstTouch) {
     struct Case {
         bool listed, triangle23;
         int left;  // passives left in the list
@@ -445,6 +446,7 @@ TEST_F(GamePieces, DISABLED_BowlingBallGivesPassivesFromTheListAtItsFirstTouch) 
         SCOPED_TRACE(std::to_string(c.listed) + std::to_string(c.triangle23));
         Passive("Triangle25");  // owned: the list alone decides
         if (c.triangle23) Passive("Triangle23");
+        harness->RunFrames(1);
         SetGlobal("ObjectList", c.listed ? zv::Value::Array({zv::Value::Handle(game::Triangle9),
                                                              zv::Value::Handle(game::Triangle10)})
                                          : zv::Value(0));
@@ -453,9 +455,13 @@ TEST_F(GamePieces, DISABLED_BowlingBallGivesPassivesFromTheListAtItsFirstTouch) 
         EXPECT_EQ(Count("Triangle9"), c.listed ? 1 : 0);
         EXPECT_EQ(Count("Triangle10"), c.listed && c.triangle23 ? 1 : 0);
         EXPECT_EQ(Count("Eyeball") + Count("Car"), 0);
+        EXPECT_EQ(Count("Triangle25"), 1);
         if (c.listed) {
             EXPECT_EQ(Length(Global("ObjectList")), c.left);
             EXPECT_EQ(harness->InstanceReal(harness->FirstInstance("Triangle9"), "invoked"), 1);
+        } else {
+            EXPECT_EQ(Global("ObjectList").Real(), 0);  // untouched
+            SetGlobal("ObjectList", zv::Value::Array({}));
         }
         Clear();
     }
@@ -519,7 +525,9 @@ TEST_F(GamePiecesCounts, StorageGroupsAdvanceIntoTheNextMedium) {
         EXPECT_EQ(Count(c.medium), c.made - c.consumed);
         EXPECT_EQ(Count(c.product), c.consumed ? 1 : 0);
         EXPECT_EQ(harness->GlobalReal("Score"), c.consumed ? points : 0);
-        if (c.consumed) EXPECT_EQ(points, c.points);
+        if (c.consumed) {
+            EXPECT_EQ(points, c.points);
+        }
         Clear();
     }
     EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
@@ -732,7 +740,9 @@ TEST_F(GamePiecesMeals, WhaleEatsThisRunsPrey) {
             120);
         harness->RunFrames(5);
         EXPECT_EQ(Count("Whale"), 1);
-        if (std::string(c.prey) != "Whale") EXPECT_EQ(Count(c.prey), c.eaten ? 0 : 1);
+        if (std::string(c.prey) != "Whale") {
+            EXPECT_EQ(Count(c.prey), c.eaten ? 0 : 1);
+        }
         EXPECT_EQ(harness->GlobalReal("Score"), c.score);
         EXPECT_EQ(harness->GlobalReal("Money"), c.money);
         EXPECT_EQ(harness->GlobalReal("Lives"), c.lives);

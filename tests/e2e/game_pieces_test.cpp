@@ -635,6 +635,50 @@ TEST_F(GamePiecesCounts, BikesMakeOneTrainAtTheArena) {
     EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
 }
 
+// At difficulty 5 the arena is Arena_6: the train that 64 bikes make swaps it for Arena_6_Large in
+// place, at the angle and position the old one had, and widens the dropper's range; a train restored
+// from a save swaps nothing.
+TEST_F(GamePiecesCounts, ATrainSwapsArena6ForItsLargeFormInPlace) {
+    SetGlobal("difficulty", 5);
+    SetGlobal("WhaleCreate", false);
+    ASSERT_TRUE(GameSteps_RunScript("WallManagement", harness->FirstInstance("GlobalManager")));
+    ASSERT_EQ(Count("Arena_6"), 1);
+    CInstance* arena = harness->FirstInstance("Arena_6");
+    GameSteps_SetInstanceReal(arena, "phy_rotation", 12);
+    GameSteps_SetInstanceReal(arena, "phy_position_x", 975);
+    GameSteps_SetInstanceReal(arena, "phy_position_y", 548);
+    harness->RunFrames(1);
+    const double rotation = GameSteps_InstanceReal(arena, "phy_rotation");
+    const double x = GameSteps_InstanceReal(arena, "phy_position_x");
+    const double y = GameSteps_InstanceReal(arena, "phy_position_y");
+    ASSERT_NEAR(rotation, 12, 1e-3);
+    ASSERT_NEAR(x, 975, 1e-3);
+
+    SetGlobal("createstate", 0);
+    Make("Train", 960, 300);
+    SetGlobal("createstate", 1);
+    EXPECT_EQ(Count("Arena_6"), 1);
+    EXPECT_EQ(Count("Arena_6_Large"), 0);
+    EXPECT_EQ(harness->GlobalReal("WhaleCreate"), 0);
+    Clear();
+
+    for (int n = 0; n < 64; ++n) Make("Bike", 700 + (n % 9) * 60, 500 - (n / 9) * 60);
+    harness->RunFrames(80);
+    EXPECT_EQ(Count("Bike"), 0);
+    EXPECT_EQ(Count("Train"), 1);
+    EXPECT_EQ(Count("Arena_6"), 0);
+    ASSERT_EQ(Count("Arena_6_Large"), 1);
+    CInstance* large = harness->FirstInstance("Arena_6_Large");
+    EXPECT_NEAR(GameSteps_InstanceReal(large, "phy_rotation"), rotation, 1e-3);
+    EXPECT_NEAR(GameSteps_InstanceReal(large, "phy_position_x"), x, 1e-3);
+    EXPECT_NEAR(GameSteps_InstanceReal(large, "phy_position_y"), y, 1e-3);
+    EXPECT_EQ(harness->GlobalReal("WhaleCreate"), 1);
+    CInstance* cloud = harness->FirstInstance("Cloud");
+    EXPECT_EQ(harness->InstanceReal(cloud, "_min_ship_pos"), 50);
+    EXPECT_EQ(harness->InstanceReal(cloud, "_max_ship_pos"), 1870);
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
 // Under Triangle28 a car turns the ordinary piece it touches into a car; never a vehicle.
 TEST_F(GamePiecesCounts, CarsConvertWhatTheyTouchUnderTriangle28) {
     Make("Cherry", 960, 840);

@@ -14,6 +14,8 @@
 #include "runner/core/compiled/script_value.h"
 #include "runner/core/variable/variable.h"
 #include "runner/core/variable/varnames.h"
+#include "runner/objects/instance/instance.h"
+#include "runner/world/physics/physics_object.h"
 #include "runner/objects/object/object_table.h"
 #include "runner/world/builtins/instance_ops.h"
 #include "runner/world/run/run.h"
@@ -346,7 +348,9 @@ TEST_F(GamePiecesItems, LettersTurnAtTheirRates) {
             harness->RunFrames(20);
             const double turned = GameSteps_InstanceReal(letter, "phy_rotation") - start;
             EXPECT_NEAR(turned, c.perSecond * (fast ? 1.5 : 1) / 3, 0.01);
-            if (std::string(c.letter) != "ILetter") EXPECT_GT(GameSteps_InstanceReal(letter, "y"), y);
+            if (std::string(c.letter) != "ILetter") {
+                EXPECT_GT(GameSteps_InstanceReal(letter, "y"), y);
+            }
             Instance_Destroy(letter);
         }
         if (passive) Instance_Destroy(passive);
@@ -410,6 +414,45 @@ TEST_F(GamePiecesItems, ILettersTakeTheMarkersAndScoreTheirContacts) {
     EXPECT_TRUE(harness->InstanceReal(bar, "bounce"));
     harness->RunFrames(20);
     EXPECT_EQ(harness->GlobalReal("Score"), 10);  // cooling down
+    NoErrors();
+}
+
+// A piece whose body is built in code carries it once: after a trip to the shop and back, and when a
+// saved run brings it back, it has exactly its own polygons (for the bike wheel, its object's circle
+// and its own), however many Room Starts it has seen.
+TEST_F(GamePiecesItems, CodeBuiltBodiesAreBoundOnceAfterRoomChangesAndLoads) {
+    struct Case {
+        const char* piece;
+        size_t fixtures;
+    };
+    const Case cases[] = {{"JLetter", 2}, {"LLetter", 2}, {"SLetter", 5},
+                          {"TLetter", 2}, {"ZLetter", 2}, {"BikeWheel", 2}};
+    const auto bound = [&](const char* piece) -> size_t {
+        CInstance* made = harness->FirstInstance(piece);
+        return made && made->physicsObject ? made->physicsObject->fixtures.size() : 0;
+    };
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const Case& c : cases) EXPECT_EQ(bound(c.piece), c.fixtures) << c.piece;
+    };
+    double x = 420;
+    for (const Case& c : cases) {
+        Make(c.piece, x, 300);
+        x += 230;
+    }
+    harness->RunFrames(1);
+    check("made");
+    Enter(game::Shop);
+    Enter(game::Arena);
+    check("back from the shop");
+    CInstance* manager = harness->FirstInstance("GlobalManager");
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(harness->RunScript("SaveGameStatus", manager)) << Console();
+    Enter(game::Shop);
+    SetGlobal("loadgame", 1);
+    Enter(game::Arena);
+    ASSERT_EQ(harness->GlobalReal("loadgame"), 0);
+    check("restored by a load");
     NoErrors();
 }
 

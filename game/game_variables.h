@@ -425,6 +425,7 @@
     X(_deckunique) \
     X(_deckPlayedunique) \
     X(_deckTempunique) \
+    X(boundfixtures) \
     /* the list ends here */
 
 #define ZV_GAME_VARIABLE_DECLARE(name) extern CompiledNameEntry g_VAR_##name;

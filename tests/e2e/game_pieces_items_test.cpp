@@ -1,5 +1,7 @@
 // The item pieces on the game's data: the runner started in-process on a data file made by zvpack,
 // the arena room entered, items made there and stepped through the real stages.
+#include <box2d/b2_fixture.h>
+#include <box2d/b2_polygon_shape.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,12 +12,19 @@
 
 #include "content_ids/game.h"
 #include "game/game_variables.h"
+#include "game/pieces/items/letter_outlines.h"
 #include "game/support/script_access.h"
 #include "runner/core/compiled/script_value.h"
+#include "runner/core/exception/exception.h"
 #include "runner/core/variable/variable.h"
 #include "runner/core/variable/varnames.h"
+#include "runner/objects/instance/instance.h"
 #include "runner/objects/object/object_table.h"
 #include "runner/world/builtins/instance_ops.h"
+#include "runner/world/physics/physics_fixture.h"
+#include "runner/world/physics/physics_object.h"
+#include "runner/world/physics/physics_world.h"
+#include "runner/world/room.h"
 #include "runner/world/run/run.h"
 #include "tests/e2e/content_game.h"
 #include "tests/e2e/game_steps.h"
@@ -346,7 +355,9 @@ TEST_F(GamePiecesItems, LettersTurnAtTheirRates) {
             harness->RunFrames(20);
             const double turned = GameSteps_InstanceReal(letter, "phy_rotation") - start;
             EXPECT_NEAR(turned, c.perSecond * (fast ? 1.5 : 1) / 3, 0.01);
-            if (std::string(c.letter) != "ILetter") EXPECT_GT(GameSteps_InstanceReal(letter, "y"), y);
+            if (std::string(c.letter) != "ILetter") {
+                EXPECT_GT(GameSteps_InstanceReal(letter, "y"), y);
+            }
             Instance_Destroy(letter);
         }
         if (passive) Instance_Destroy(passive);
@@ -410,6 +421,117 @@ TEST_F(GamePiecesItems, ILettersTakeTheMarkersAndScoreTheirContacts) {
     EXPECT_TRUE(harness->InstanceReal(bar, "bounce"));
     harness->RunFrames(20);
     EXPECT_EQ(harness->GlobalReal("Score"), 10);  // cooling down
+    NoErrors();
+}
+
+// Every letter outline is a set of polygons the physics library takes as they stand: 3 to 8 points,
+// each turn a strict left turn in the world's frame (y downwards, so clockwise on the screen) and an
+// area far above the library's least; the runner takes each point as it is added (each prefix is
+// convex too), and the library's own hull keeps every point. Bound to a letter in the arena, each
+// polygon keeps its points and its area.
+TEST_F(GamePiecesItems, LetterOutlinesAreValidPhysicsPolygons) {
+    ASSERT_TRUE(Run_Room && Run_Room->physics);
+    const float scale = Run_Room->physics->scale;
+    const std::vector<items::LetterOutline>& outlines = items::Letters_Outlines();
+    std::vector<std::string> letters;
+    for (const items::LetterOutline& outline : outlines) letters.push_back(outline.object);
+    EXPECT_EQ(letters, (std::vector<std::string>{"JLetter", "LLetter", "SLetter", "TLetter", "ZLetter"}));
+    const auto turn = [](const items::LetterPoint& a, const items::LetterPoint& b,
+                         const items::LetterPoint& c) {
+        return (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+    };
+    for (const items::LetterOutline& outline : outlines) {
+        SCOPED_TRACE(outline.object);
+        std::vector<double> areas;  // square metres
+        for (size_t p = 0; p < outline.polygons.size(); ++p) {
+            SCOPED_TRACE("polygon " + std::to_string(p + 1));
+            const items::LetterPolygon& polygon = outline.polygons[p];
+            const size_t n = polygon.size();
+            EXPECT_GE(n, 3u);
+            EXPECT_LE(n, static_cast<size_t>(b2_maxPolygonVertices));
+            for (size_t prefix = 3; prefix <= n; ++prefix)
+                for (size_t i = 0; i < prefix; ++i)
+                    EXPECT_GT(turn(polygon[i], polygon[(i + 1) % prefix], polygon[(i + 2) % prefix]), 0)
+                        << "at point " << i + 1 << " of the first " << prefix;
+
+            CPhysicsFixture* fixture = PhysicsFixture_Create();
+            fixture->SetPolygonShape();
+            std::vector<b2Vec2> points;
+            for (const items::LetterPoint& point : polygon) {
+                points.emplace_back(static_cast<float>(point.x) * scale, static_cast<float>(point.y) * scale);
+                try {
+                    EXPECT_TRUE(fixture->AddPoint(points.back().x, points.back().y));
+                } catch (const KKZVLException&) {
+                    ADD_FAILURE() << "point " << points.size() << " refused";
+                }
+            }
+            PhysicsFixture_Delete(fixture->id);
+
+            b2PolygonShape shape;
+            shape.Set(points.data(), static_cast<int32_t>(n));
+            EXPECT_EQ(shape.m_count, static_cast<int32_t>(n));
+            EXPECT_TRUE(shape.Validate());
+            b2MassData mass;
+            shape.ComputeMass(&mass, 1);
+            EXPECT_GT(mass.mass, 1000 * b2_epsilon);
+            areas.push_back(mass.mass);
+        }
+
+        CInstance* letter = Make(outline.object, 960, 300);
+        ASSERT_TRUE(letter && letter->physicsObject);
+        ASSERT_EQ(letter->physicsObject->fixtures.size(), outline.polygons.size());
+        size_t k = 0;
+        for (const auto& [id, bound] : letter->physicsObject->fixtures) {
+            ASSERT_EQ(bound->GetType(), b2Shape::e_polygon);
+            const auto* shape = static_cast<const b2PolygonShape*>(bound->GetShape());
+            EXPECT_EQ(shape->m_count, static_cast<int32_t>(outline.polygons[k].size())) << "bound " << k + 1;
+            b2MassData mass;
+            shape->ComputeMass(&mass, 1);
+            EXPECT_NEAR(mass.mass, areas[k], areas[k] * 1e-4) << "bound " << k + 1;
+            EXPECT_FLOAT_EQ(bound->GetDensity(), static_cast<float>(outline.density));
+            ++k;
+        }
+        Instance_Destroy(letter);
+    }
+    NoErrors();
+}
+
+// A piece whose body is built in code carries it once: after a trip to the shop and back, and when a
+// saved run brings it back, it has exactly its own polygons (for the bike wheel, its object's circle
+// and its own), however many Room Starts it has seen.
+TEST_F(GamePiecesItems, CodeBuiltBodiesAreBoundOnceAfterRoomChangesAndLoads) {
+    struct Case {
+        const char* piece;
+        size_t fixtures;
+    };
+    const Case cases[] = {{"JLetter", 2}, {"LLetter", 2}, {"SLetter", 5},
+                          {"TLetter", 2}, {"ZLetter", 2}, {"BikeWheel", 2}};
+    const auto bound = [&](const char* piece) -> size_t {
+        CInstance* made = harness->FirstInstance(piece);
+        return made && made->physicsObject ? made->physicsObject->fixtures.size() : 0;
+    };
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const Case& c : cases) EXPECT_EQ(bound(c.piece), c.fixtures) << c.piece;
+    };
+    double x = 420;
+    for (const Case& c : cases) {
+        Make(c.piece, x, 300);
+        x += 230;
+    }
+    harness->RunFrames(1);
+    check("made");
+    Enter(game::Shop);
+    Enter(game::Arena);
+    check("back from the shop");
+    CInstance* manager = harness->FirstInstance("GlobalManager");
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(harness->RunScript("SaveGameStatus", manager)) << Console();
+    Enter(game::Shop);
+    SetGlobal("loadgame", 1);
+    Enter(game::Arena);
+    ASSERT_EQ(harness->GlobalReal("loadgame"), 0);
+    check("restored by a load");
     NoErrors();
 }
 

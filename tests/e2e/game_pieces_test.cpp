@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,15 @@
 #include "game/game_builtins.h"
 #include "game/game_variables.h"
 #include "game/support/script_access.h"
+#include "game/support/script_toolkit.h"
 #include "game/pieces/families/families_functions.h"
+#include "platform/steam/steam.h"
 #include "runner/core/compiled/script_value.h"
 #include "runner/core/exception/exception.h"
 #include "runner/core/value/collected.h"
 #include "runner/core/variable/variable.h"
 #include "runner/core/variable/varnames.h"
+#include "runner/objects/instance/instance.h"
 #include "runner/objects/object/object_table.h"
 #include "runner/world/builtins/instance_ops.h"
 #include "runner/world/run/run.h"
@@ -88,63 +92,21 @@ class GamePieces : public ::testing::Test {
     }
     // Every piece and passive the cases make gone, between cases.
     void Clear() {
-        for (const char* object : {"GolfBall",
-                                   "TennisBall",
-                                   "RugbyBall",
-                                   "YogaBall",
-                                   "BowlingBall",
-                                   "BowlingPin",
-                                   "Cherry",
-                                   "Strawberry",
-                                   "Raisin",
-                                   "Saturn",
-                                   "EvilWheel",
-                                   "Brick",
-                                   "Car",
-                                   "Bus",
-                                   "Tram",
-                                   "Metro",
-                                   "Bike",
-                                   "Train",
-                                   "Eyeball",
-                                   "Coins",
-                                   "FloppyDisk",
-                                   "Cassette",
-                                   "VHS",
-                                   "Vinyl",
-                                   "DVD",
-                                   "USB",
-                                   "Triangle1",
-                                   "Triangle9",
-                                   "Triangle10",
-                                   "Triangle23",
-                                   "Triangle25",
-                                   "Triangle28",
-                                   "Triangle29",
-                                   "Triangle37",
-                                   "Triangle39",
-                                   "Triangle41",
-                                   "Triangle4",
-                                   "Triangle5",
-                                   "Triangle18",
-                                   "Mouse",
-                                   "Cat",
-                                   "Bear",
-                                   "Melon",
-                                   "Triangle6",
-                                   "Watermelon",
-                                   "Whale",
-                                   "Elephant",
-                                   "Heart",
-                                   "ElephantMedal",
-                                   "Ladybugs",
-                                   "Triangle16",
-                                   "Meteorites",
-                                   "WhiteDiscoball",
-                                   "BlueDiscoball",
-                                   "PinkDiscoball",
-                                   "GoldDiscoball",
-                                   "RainbowDiscoball"})
+        for (const char* object : {"GolfBall",      "TennisBall",    "RugbyBall",     "YogaBall",
+                                   "BowlingBall",   "BowlingPin",    "Cherry",        "Strawberry",
+                                   "Raisin",        "Saturn",        "EvilWheel",     "Brick",
+                                   "Car",           "Bus",           "Tram",          "Metro",
+                                   "Bike",          "Train",         "Eyeball",       "Coins",
+                                   "FloppyDisk",    "Cassette",      "VHS",           "Vinyl",
+                                   "DVD",           "USB",           "Triangle1",     "Triangle9",
+                                   "Triangle10",    "Triangle23",    "Triangle25",    "Triangle28",
+                                   "Triangle29",    "Triangle37",    "Triangle39",    "Triangle41",
+                                   "Triangle4",     "Triangle5",     "Triangle18",    "Mouse",
+                                   "Cat",           "Bear",          "Melon",         "Triangle6",
+                                   "Watermelon",    "Whale",         "Elephant",      "Heart",
+                                   "ElephantMedal", "Ladybugs",      "Triangle16",    "Triangle36",
+                                   "BlackHole",     "Bomb",          "Meteorites",    "WhiteDiscoball",
+                                   "BlueDiscoball", "PinkDiscoball", "GoldDiscoball", "RainbowDiscoball"})
             for (CInstance* piece : harness->Instances(object)) Instance_Destroy(piece);
         harness->RunFrames(1);
     }
@@ -433,10 +395,11 @@ TEST_F(GamePieces, BowlingBallStrikesTheColumnBeneathIt) {
     EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
 }
 
-// The bowling ball's first touch gives passives from the front of ObjectList, never its item.
-// Switched off: since the passives became real objects, a passive made by the test outside a frame
-// raises a runtime error that reaches the test as an exception; the test is to make them in a frame.
-TEST_F(GamePieces, DISABLED_BowlingBallGivesPassivesFromTheListAtItsFirstTouch) {
+// The bowling ball's first touch gives passives from the front of ObjectList, never its item; a list
+// that is no array gives nothing. The passives are owned before the ball falls (made, then a frame
+// run), and a passive leaving the arena goes back onto the list, so the list is an array again
+// before the case's passives are cleared.
+TEST_F(GamePieces, BowlingBallGivesPassivesFromTheListAtItsFirstTouch) {
     struct Case {
         bool listed, triangle23;
         int left;  // passives left in the list
@@ -445,6 +408,7 @@ TEST_F(GamePieces, DISABLED_BowlingBallGivesPassivesFromTheListAtItsFirstTouch) 
         SCOPED_TRACE(std::to_string(c.listed) + std::to_string(c.triangle23));
         Passive("Triangle25");  // owned: the list alone decides
         if (c.triangle23) Passive("Triangle23");
+        harness->RunFrames(1);
         SetGlobal("ObjectList", c.listed ? zv::Value::Array({zv::Value::Handle(game::Triangle9),
                                                              zv::Value::Handle(game::Triangle10)})
                                          : zv::Value(0));
@@ -453,9 +417,13 @@ TEST_F(GamePieces, DISABLED_BowlingBallGivesPassivesFromTheListAtItsFirstTouch) 
         EXPECT_EQ(Count("Triangle9"), c.listed ? 1 : 0);
         EXPECT_EQ(Count("Triangle10"), c.listed && c.triangle23 ? 1 : 0);
         EXPECT_EQ(Count("Eyeball") + Count("Car"), 0);
+        EXPECT_EQ(Count("Triangle25"), 1);
         if (c.listed) {
             EXPECT_EQ(Length(Global("ObjectList")), c.left);
             EXPECT_EQ(harness->InstanceReal(harness->FirstInstance("Triangle9"), "invoked"), 1);
+        } else {
+            EXPECT_EQ(Global("ObjectList").Real(), 0);  // untouched
+            SetGlobal("ObjectList", zv::Value::Array({}));
         }
         Clear();
     }
@@ -519,7 +487,9 @@ TEST_F(GamePiecesCounts, StorageGroupsAdvanceIntoTheNextMedium) {
         EXPECT_EQ(Count(c.medium), c.made - c.consumed);
         EXPECT_EQ(Count(c.product), c.consumed ? 1 : 0);
         EXPECT_EQ(harness->GlobalReal("Score"), c.consumed ? points : 0);
-        if (c.consumed) EXPECT_EQ(points, c.points);
+        if (c.consumed) {
+            EXPECT_EQ(points, c.points);
+        }
         Clear();
     }
     EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
@@ -617,6 +587,50 @@ TEST_F(GamePiecesCounts, BikesMakeOneTrainAtTheArena) {
         EXPECT_EQ(harness->GlobalReal("WhaleCreate"), c.trains ? 1 : 0);
         Clear();
     }
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// At difficulty 5 the arena is Arena_6: the train that 64 bikes make swaps it for Arena_6_Large in
+// place, at the angle and position the old one had, and widens the dropper's range; a train restored
+// from a save swaps nothing.
+TEST_F(GamePiecesCounts, ATrainSwapsArena6ForItsLargeFormInPlace) {
+    SetGlobal("difficulty", 5);
+    SetGlobal("WhaleCreate", false);
+    ASSERT_TRUE(GameSteps_RunScript("WallManagement", harness->FirstInstance("GlobalManager")));
+    ASSERT_EQ(Count("Arena_6"), 1);
+    CInstance* arena = harness->FirstInstance("Arena_6");
+    GameSteps_SetInstanceReal(arena, "phy_rotation", 12);
+    GameSteps_SetInstanceReal(arena, "phy_position_x", 975);
+    GameSteps_SetInstanceReal(arena, "phy_position_y", 548);
+    harness->RunFrames(1);
+    const double rotation = GameSteps_InstanceReal(arena, "phy_rotation");
+    const double x = GameSteps_InstanceReal(arena, "phy_position_x");
+    const double y = GameSteps_InstanceReal(arena, "phy_position_y");
+    ASSERT_NEAR(rotation, 12, 1e-3);
+    ASSERT_NEAR(x, 975, 1e-3);
+
+    SetGlobal("createstate", 0);
+    Make("Train", 960, 300);
+    SetGlobal("createstate", 1);
+    EXPECT_EQ(Count("Arena_6"), 1);
+    EXPECT_EQ(Count("Arena_6_Large"), 0);
+    EXPECT_EQ(harness->GlobalReal("WhaleCreate"), 0);
+    Clear();
+
+    for (int n = 0; n < 64; ++n) Make("Bike", 700 + (n % 9) * 60, 500 - (n / 9) * 60);
+    harness->RunFrames(80);
+    EXPECT_EQ(Count("Bike"), 0);
+    EXPECT_EQ(Count("Train"), 1);
+    EXPECT_EQ(Count("Arena_6"), 0);
+    ASSERT_EQ(Count("Arena_6_Large"), 1);
+    CInstance* large = harness->FirstInstance("Arena_6_Large");
+    EXPECT_NEAR(GameSteps_InstanceReal(large, "phy_rotation"), rotation, 1e-3);
+    EXPECT_NEAR(GameSteps_InstanceReal(large, "phy_position_x"), x, 1e-3);
+    EXPECT_NEAR(GameSteps_InstanceReal(large, "phy_position_y"), y, 1e-3);
+    EXPECT_EQ(harness->GlobalReal("WhaleCreate"), 1);
+    CInstance* cloud = harness->FirstInstance("Cloud");
+    EXPECT_EQ(harness->InstanceReal(cloud, "_min_ship_pos"), 50);
+    EXPECT_EQ(harness->InstanceReal(cloud, "_max_ship_pos"), 1870);
     EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
 }
 
@@ -732,12 +746,153 @@ TEST_F(GamePiecesMeals, WhaleEatsThisRunsPrey) {
             120);
         harness->RunFrames(5);
         EXPECT_EQ(Count("Whale"), 1);
-        if (std::string(c.prey) != "Whale") EXPECT_EQ(Count(c.prey), c.eaten ? 0 : 1);
+        if (std::string(c.prey) != "Whale") {
+            EXPECT_EQ(Count(c.prey), c.eaten ? 0 : 1);
+        }
         EXPECT_EQ(harness->GlobalReal("Score"), c.score);
         EXPECT_EQ(harness->GlobalReal("Money"), c.money);
         EXPECT_EQ(harness->GlobalReal("Lives"), c.lives);
         Clear();
     }
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// Under "blackhole" and "trains" the whale eats that piece for 999 or 1500, doubled under Triangle6,
+// and counts a meal. The black hole swallows the whale on the same contact, so both go; the first
+// black hole eaten unlocks the achievement while the platform is up, and nothing breaks without it.
+TEST_F(GamePiecesMeals, WhaleEatsBlackHolesAndTrains) {
+    struct Case {
+        double effect;
+        const char* prey;
+        bool triangle6, platformUp;
+        double reward;
+    };
+    SteamScript platform;
+    Steam_SetDriver(Steam_RecordingDriver(&platform));
+    for (const Case& c : {Case{1, "BlackHole", false, true, 999}, Case{1, "BlackHole", true, false, 1998},
+                          Case{4, "Train", false, true, 1500}, Case{4, "Train", true, true, 3000}}) {
+        SCOPED_TRACE(std::string(c.prey) + (c.triangle6 ? " Triangle6" : "") +
+                     (c.platformUp ? "" : " no platform"));
+        platform.up = c.platformUp;
+        platform.records = SteamRecords{};
+        if (c.triangle6) Passive("Triangle6");
+        SetGlobal("WhaleEffect", c.effect);
+        SetGlobal("Score", 0);
+        SetGlobal("animalseaten", 0);
+        SetGlobal("TotalObjectEaten", 10);
+        datas[g_VAR_NbDestroy] = 0;
+        SetGlobal("createstate", 0);  // a train that widens nothing
+        CInstance* whale = Make("Whale", 960, 780);
+        Make(c.prey, 960, 450);
+        SetGlobal("createstate", 1);
+        const double whalePrice = harness->InstanceReal(whale, "objcost");
+        ASSERT_TRUE(StepUntil([&] { return Count(c.prey) == 0; }, 120));
+        harness->RunFrames(2);
+        const bool hole = c.effect == 1;
+        EXPECT_EQ(Count("Whale"), hole ? 0 : 1);
+        EXPECT_EQ(harness->GlobalReal("Score"), c.reward + (hole ? whalePrice : 0));
+        EXPECT_EQ(harness->GlobalReal("animalseaten"), 1);
+        EXPECT_EQ(harness->GlobalReal("TotalObjectEaten"), 11);
+        EXPECT_EQ(datas[g_VAR_NbDestroy].Real(), hole ? 2 : 1);
+        EXPECT_EQ(platform.records.stats["nbfruiteaten"], c.platformUp ? 11 : 0);
+        EXPECT_EQ(platform.records.achievements["ACHIEVEMENT_01"], hole && c.platformUp);
+        Clear();
+    }
+    Steam_SetDriver(nullptr);
+    // The contact's other order: the black hole's side swallows the whale first, and the whale's side
+    // still eats the black hole.
+    SetGlobal("WhaleEffect", 1);
+    SetGlobal("Score", 0);
+    CInstance* whale = Make("Whale", 500, 300);
+    CInstance* hole = Make("BlackHole", 1400, 300);
+    const double whalePrice = harness->InstanceReal(whale, "objcost");
+    zvl_Object_BlackHole_Collision_CirclesBehavior(hole, whale, nullptr, nullptr);
+    zvl_Object_Whale_Collision_CirclesBehavior(whale, hole, nullptr, nullptr);
+    EXPECT_EQ(Count("Whale") + Count("BlackHole"), 0);
+    EXPECT_EQ(harness->GlobalReal("Score"), 999 + whalePrice);
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// Under "bombs" the whale eats a bomb and blows up every piece but the passives and medals, itself
+// and fresh ladybugs included, for 25 each; the bomb, each piece and the whale count as destroyed.
+TEST_F(GamePiecesMeals, WhaleEatingABombBlastsTheArena) {
+    SteamScript platform;
+    platform.up = true;
+    Steam_SetDriver(Steam_RecordingDriver(&platform));
+    for (const bool triangle4 : {false, true}) {
+        SCOPED_TRACE(triangle4 ? "Triangle4" : "no ladybugs");
+        if (triangle4) Passive("Triangle4");
+        SetGlobal("WhaleEffect", 5);
+        SetGlobal("Score", 0);
+        SetGlobal("animalseaten", 0);
+        SetGlobal("TotalObjectEaten", 10);
+        platform.records.stats["nbfruiteaten"] = 4;
+        datas[g_VAR_NbDestroy] = 0;
+        Make("Cherry", 700, 800);
+        Make("Saturn", 1200, 750);
+        Make("ElephantMedal", 1250, 450);
+        Make("Whale", 960, 780);
+        // The pieces the blast may take, counted before the bomb: every piece but passives and medals.
+        const auto pieces = [] {
+            return zv::Call(f_instance_number, game::CirclesBehavior).Real() -
+                   zv::Call(f_instance_number, game::PassiveParent).Real() -
+                   zv::Call(f_instance_number, game::Medals).Real();
+        };
+        const double before = pieces();
+        Make("Bomb", 960, 450);
+        ASSERT_TRUE(StepUntil([&] { return Count("Bomb") == 0; }, 120));
+        harness->RunFrames(1);
+        const double blasted = datas[g_VAR_NbDestroy].Real() - 2;
+        EXPECT_EQ(pieces(), 0);
+        EXPECT_EQ(Count("Whale") + Count("Cherry") + Count("Saturn") + Count("Ladybugs"), 0);
+        EXPECT_EQ(Count("ElephantMedal"), 1);
+        EXPECT_EQ(Count("Triangle4"), triangle4 ? 1 : 0);
+        if (triangle4) {
+            EXPECT_GE(blasted, before + 2);
+            EXPECT_LE(blasted, before + 10);
+        } else {
+            EXPECT_EQ(blasted, before);
+        }
+        EXPECT_EQ(harness->GlobalReal("Score"), 25 * blasted);
+        EXPECT_EQ(harness->GlobalReal("animalseaten"), 1);
+        EXPECT_EQ(harness->GlobalReal("TotalObjectEaten"), 10);  // the platform's own count moves
+        EXPECT_EQ(platform.records.stats["nbfruiteaten"], 5);
+        Clear();
+        for (CInstance* medal : harness->Instances("ElephantMedal")) Instance_Destroy(medal);
+    }
+    Steam_SetDriver(nullptr);
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// Under "passives" the whale eats the passive items that fall on it, counting them down; the last of
+// the count leaves a Triangle36 where the whale is and the count starts again at 9. A Triangle36 is
+// never eaten.
+TEST_F(GamePiecesMeals, WhaleEatsPassivesTowardsATriangle36) {
+    SetGlobal("WhaleEffect", 7);
+    SetGlobal("NbPassiveEaten", 1);
+    SetGlobal("animalseaten", 0);
+    SetGlobal("TotalObjectEaten", 10);
+    CInstance* whale = Make("Whale", 960, 780);
+    {
+        zv::Script scope("sprite", whale, whale);
+        EXPECT_EQ(zv::Index(zv::self.sprite_index()).Real(), game::spr_WhalePassive);
+    }
+    Make("Triangle9", 960, 450);
+    ASSERT_TRUE(StepUntil([&] { return Count("Triangle9") == 0; }, 120));
+    EXPECT_EQ(Count("Triangle36"), 1);
+    EXPECT_EQ(harness->GlobalReal("NbPassiveEaten"), 9);
+    EXPECT_NEAR(harness->InstanceReal(harness->FirstInstance("Triangle36"), "x"),
+                harness->InstanceReal(whale, "x"), 1);
+    EXPECT_EQ(harness->GlobalReal("animalseaten"), 1);
+    EXPECT_EQ(harness->GlobalReal("TotalObjectEaten"), 10);
+    EXPECT_EQ(harness->GlobalReal("Score"), 0);
+    harness->RunFrames(60);  // the new passive rests against the whale
+    EXPECT_EQ(Count("Triangle36"), 1);
+    Make("Triangle10", 960, 400);
+    ASSERT_TRUE(StepUntil([&] { return Count("Triangle10") == 0; }, 120));
+    EXPECT_EQ(harness->GlobalReal("NbPassiveEaten"), 8);
+    EXPECT_EQ(Count("Triangle36"), 1);
+    EXPECT_EQ(Count("Whale"), 1);
     EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
 }
 
@@ -770,6 +925,43 @@ TEST_F(GamePiecesMeals, AnimalsEatTheirFruit) {
         EXPECT_EQ(harness->GlobalReal("animalseaten"), c.eaten ? 1 : 0);
         Clear();
     }
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// With Triangle18 and Triangle4 owned, a meal brings first one of the four small fruits, then 2 to 10
+// ladybugs; over many meals every fruit and every swarm size shows up, and each meal still scores.
+TEST_F(GamePiecesMeals, Triangle18AndTriangle4AddAFruitAndLadybugsToAMeal) {
+    Passive("Triangle18");
+    Passive("Triangle4");
+    SetGlobal("animalseaten", 0);
+    CInstance* bear = Make("Bear", 960, 800);
+    const std::vector<const char*> small = {"Strawberry", "Raisin", "Cherry", "Apple"};
+    std::set<std::string> fruits;
+    std::set<int> swarms;
+    constexpr int kMeals = 120;
+    for (int n = 0; n < kMeals; ++n) {
+        CInstance* melon = Make("Melon", 400, 700);
+        zvl_Object_Melon_Collision_Bear(melon, bear, nullptr, nullptr);
+        EXPECT_EQ(Count("Melon"), 0);
+        std::vector<CInstance*> made;
+        for (const char* fruit : small) {
+            for (CInstance* piece : harness->Instances(fruit)) {
+                fruits.insert(fruit);
+                made.push_back(piece);
+            }
+        }
+        ASSERT_EQ(made.size(), 1u);
+        const std::vector<CInstance*> ladybugs = harness->Instances("Ladybugs");
+        swarms.insert(static_cast<int>(ladybugs.size()));
+        for (CInstance* ladybug : ladybugs) EXPECT_GT(ladybug->id, made.front()->id);  // the fruit first
+        made.insert(made.end(), ladybugs.begin(), ladybugs.end());
+        for (CInstance* piece : made) Instance_Destroy(piece);
+        harness->RunFrames(1);
+    }
+    EXPECT_EQ(fruits.size(), small.size());
+    EXPECT_EQ(swarms, (std::set<int>{2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(harness->GlobalReal("animalseaten"), kMeals);
+    EXPECT_EQ(harness->GlobalReal("Score"), 70 * kMeals);
     EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
 }
 

@@ -34,4 +34,12 @@ inline bool LiveCreation() {
     return BuiltinVariable("room") == RoomRef(game::Arena) && zv::global[g_VAR_createstate] == 1;
 }
 
+// The pieces whose bodies are built in code (the letters, the bike wheel) bind them at Create and
+// again at every Room Start. Leaving a room takes the body down, so a Room Start finds none of the
+// earlier bindings; but a piece created while its room starts (a loaded run's pieces) hears that
+// Room Start too and would carry two sets. So the piece keeps the ids it binds in `boundfixtures`,
+// and before binding again removes those its body still carries. Both run on self.
+void Body_RemoveOwnBindings();
+void Body_KeepBinding(const zv::Value& binding);
+
 }  // namespace families

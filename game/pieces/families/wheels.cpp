@@ -6,7 +6,8 @@ using namespace families;
 using namespace zv;
 
 namespace {
-// The bike wheel's size, its drawing scale and its circle bound to it, then the parent's event.
+// The bike wheel's size, its drawing scale and its circle bound to it in place of one it bound
+// before in this room, then the parent's event.
 void BikeWheelBody(CInstance* inSelf, CInstance* inOther) {
     Line(1);  // if (room == Arena || room == ArenaView) s = 300 + 10 * global.combinenumber; else s = 320;
     const Value room = BuiltinVariable("room");
@@ -28,8 +29,10 @@ void BikeWheelBody(CInstance* inSelf, CInstance* inOther) {
     Call(f_physics_fixture_set_restitution, fixture, 0.1);
     Call(f_physics_fixture_set_sensor, fixture, 0);
     Call(f_physics_fixture_set_awake, fixture, 1);
-    Line(5);  // physics_fixture_bind_ext(f, id, 0, 0);
-    Call(f_physics_fixture_bind_ext, fixture, self.id(), 0, 0);
+    Line(5);  // remove this wheel's own earlier circle; array_push(boundfixtures, physics_fixture_bind_ext(f,
+              // id, 0, 0));
+    Body_RemoveOwnBindings();
+    Body_KeepBinding(Call(f_physics_fixture_bind_ext, fixture, self.id(), 0, 0));
     Line(6);  // physics_fixture_delete(f);
     Call(f_physics_fixture_delete, fixture);
     Line(7);  // event_inherited();

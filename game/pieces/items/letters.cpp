@@ -4,41 +4,52 @@
 #include <vector>
 
 #include "game/pieces/items/items.h"
+#include "game/pieces/items/letter_outlines.h"
 
 using namespace families;
 using namespace zv;
 
-namespace {
-struct Point {
-    double x, y;
-};
-using Polygon = std::vector<Point>;
-using Outline = std::vector<Polygon>;
+const std::vector<items::LetterOutline>& items::Letters_Outlines() {
+    static const std::vector<LetterOutline> outlines = {
+        {"JLetter",
+         5,
+         {
+             {{-1, 13}, {-1, -45}, {29, -45}, {29, 43}},
+             {{-31, 13}, {-1, 13}, {29, 43}, {-31, 43}},
+         }},
+        {"LLetter",
+         10,
+         {
+             {{-67, -98}, {-1, -98}, {-1, 31}, {-67, 97}},
+             {{-1, 31}, {65, 31}, {65, 97}, {-67, 97}},
+         }},
+        {"SLetter",
+         10,
+         {
+             {{-1, -30}, {56, -30}, {56, 84}},
+             {{-58, -86}, {-1, -86}, {-1, -30}},
+             {{-58, -86}, {-1, -30}, {56, 84}, {-1, 27}},
+             {{56, 84}, {-1, 84}, {-1, 27}},
+             {{-58, -86}, {-1, 27}, {-58, 28}},
+         }},
+        {"TLetter",
+         10,
+         {
+             {{-58, -114}, {55, -114}, {55, -1}, {-58, -1}},
+             {{168, -1}, {168, 112}, {-170, 112}, {-170, -1}},
+         }},
+        {"ZLetter",
+         5,
+         {
+             {{-1, -70}, {46, -70}, {46, 22}, {0, 22}, {-1, -25}},
+             {{-47, -25}, {-1, -25}, {0, 22}, {0, 68}, {-47, 68}},
+         }},
+    };
+    return outlines;
+}
 
-// The outlines, each a set of convex clockwise polygons around the origin.
-const Outline kJOutline = {
-    {{-1, 13}, {-1, -45}, {29, -45}, {29, 43}},
-    {{-31, 13}, {-1, 13}, {29, 43}, {-31, 43}},
-};
-const Outline kLOutline = {
-    {{-67, -98}, {-1, -98}, {-1, 31}, {-67, 97}},
-    {{-1, 31}, {65, 31}, {65, 97}, {-67, 97}},
-};
-const Outline kSOutline = {
-    {{-1, -30}, {56, -30}, {56, 84}},
-    {{-58, -86}, {-1, -86}, {-1, -30}},
-    {{-58, -86}, {-1, -30}, {56, 84}, {-1, 27}},
-    {{56, 84}, {-1, 84}, {-1, 27}},
-    {{-58, -86}, {-1, 27}, {-58, 28}},
-};
-const Outline kTOutline = {
-    {{-58, -114}, {55, -114}, {55, -1}, {-58, -1}},
-    {{168, -1}, {168, 112}, {-170, 112}, {-170, -1}},
-};
-const Outline kZOutline = {
-    {{-1, -70}, {46, -70}, {46, 22}, {0, 22}, {-1, -25}},
-    {{-47, -25}, {-1, -25}, {0, 22}, {0, 68}, {-47, 68}},
-};
+namespace {
+enum LetterIndex { kJ, kL, kS, kT, kZ };
 
 // The passives' speed factor and the frame factor.
 Value SpeedFactor() {
@@ -48,25 +59,28 @@ Value FrameFactor() {
     return Value(60) / global[g_VAR_fpsnum];
 }
 
-// Binds the outline's polygons to self, then runs the inherited event.
-void BuildBody(CInstance* inSelf, CInstance* inOther, const Outline& outline, double density) {
+// Binds the letter's polygons to self, in place of any it bound before in this room, then runs the
+// inherited event.
+void BuildBody(CInstance* inSelf, CInstance* inOther, LetterIndex letter) {
+    const items::LetterOutline& outline = items::Letters_Outlines()[letter];
     Line(1);  // var ox = sprite_width / 2 - sprite_xoffset, oy = sprite_height / 2 - sprite_yoffset;
     const Value ox = self.sprite_width() / 2 - self.sprite_xoffset();
     const Value oy = self.sprite_height() / 2 - self.sprite_yoffset();
     std::vector<Value> fixtures;
-    for (const Polygon& polygon : outline) {
+    for (const items::LetterPolygon& polygon : outline.polygons) {
         Line(2);  // var fixture = physics_fixture_create(); physics_fixture_set_polygon_shape(fixture);
         fixtures.push_back(Call(f_physics_fixture_create));
         Call(f_physics_fixture_set_polygon_shape, fixtures.back());
-        for (const Point& point : polygon) {
+        for (const items::LetterPoint& point : polygon) {
             Line(3);  // physics_fixture_add_point(fixture, px, py);
             Call(f_physics_fixture_add_point, fixtures.back(), point.x, point.y);
         }
     }
+    Body_RemoveOwnBindings();
     for (const Value& fixture : fixtures) {
         Line(4);  // physics_fixture_set_density(fixture, density); ... friction 0.2, damping 0.1, restitution
                   // 0.1
-        Call(f_physics_fixture_set_density, fixture, density);
+        Call(f_physics_fixture_set_density, fixture, outline.density);
         Call(f_physics_fixture_set_friction, fixture, 0.2);
         Call(f_physics_fixture_set_linear_damping, fixture, 0.1);
         Call(f_physics_fixture_set_angular_damping, fixture, 0.1);
@@ -74,9 +88,9 @@ void BuildBody(CInstance* inSelf, CInstance* inOther, const Outline& outline, do
         Line(5);  // physics_fixture_set_sensor(fixture, false); physics_fixture_set_awake(fixture, true);
         Call(f_physics_fixture_set_sensor, fixture, false);
         Call(f_physics_fixture_set_awake, fixture, true);
-        Line(6);  // physics_fixture_bind_ext(fixture, id, Value(0) - ox, Value(0) - oy);
+        Line(6);  // array_push(boundfixtures, physics_fixture_bind_ext(fixture, id, -ox, -oy));
                   // physics_fixture_delete(fixture);
-        Call(f_physics_fixture_bind_ext, fixture, self.id(), Value(0) - ox, Value(0) - oy);
+        Body_KeepBinding(Call(f_physics_fixture_bind_ext, fixture, self.id(), Value(0) - ox, Value(0) - oy));
         Call(f_physics_fixture_delete, fixture);
     }
     Line(7);  // event_inherited();
@@ -117,24 +131,24 @@ void SameLetterMerge() {
 }
 }  // namespace
 
-#define ZV_LETTER_BODY(letter, outline, density)                                                            \
+#define ZV_LETTER_BODY(letter, outline)                                                                     \
     void zvl_Object_##letter##_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {           \
         Script script(__func__, inSelf, inOther);                                                           \
-        BuildBody(inSelf, inOther, outline, density);                                                       \
+        BuildBody(inSelf, inOther, outline);                                                                \
     }                                                                                                       \
     void zvl_Object_##letter##_Other_4(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {            \
         Script script(__func__, inSelf, inOther);                                                           \
-        BuildBody(inSelf, inOther, outline, density);                                                       \
+        BuildBody(inSelf, inOther, outline);                                                                \
     }                                                                                                       \
     void zvl_Object_##letter##_Collision_##letter(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) { \
         Script script(__func__, inSelf, inOther);                                                           \
         SameLetterMerge();                                                                                  \
     }
-ZV_LETTER_BODY(JLetter, kJOutline, 5)
-ZV_LETTER_BODY(LLetter, kLOutline, 10)
-ZV_LETTER_BODY(SLetter, kSOutline, 10)
-ZV_LETTER_BODY(TLetter, kTOutline, 10)
-ZV_LETTER_BODY(ZLetter, kZOutline, 5)
+ZV_LETTER_BODY(JLetter, kJ)
+ZV_LETTER_BODY(LLetter, kL)
+ZV_LETTER_BODY(SLetter, kS)
+ZV_LETTER_BODY(TLetter, kT)
+ZV_LETTER_BODY(ZLetter, kZ)
 #undef ZV_LETTER_BODY
 
 void zvl_Object_OLetter_Collision_OLetter(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

@@ -1,0 +1,24 @@
+// The outlines the letter pieces J, L, S, T and Z bind to their bodies in code: convex polygons, each
+// listed clockwise on the screen (x to the right, y downwards) around the instance's origin, in
+// room pixels.
+#pragma once
+
+#include <vector>
+
+namespace items {
+
+struct LetterPoint {
+    double x, y;
+};
+using LetterPolygon = std::vector<LetterPoint>;
+
+struct LetterOutline {
+    const char* object;  // the letter's object name
+    double density;      // every polygon's
+    std::vector<LetterPolygon> polygons;
+};
+
+// J, L, S, T and Z, in that order.
+const std::vector<LetterOutline>& Letters_Outlines();
+
+}  // namespace items

@@ -141,8 +141,9 @@ void PopupDraws(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["popups"] = static_cast<double>(popups.size());
-    state.counters["per_popup_us"] = benchmark::Counter(static_cast<double>(popups.size()) * rounds,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_popup_us"] =
+        benchmark::Counter(static_cast<double>(popups.size()) * rounds,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(PopupDraws)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "content_ids/game.h"
+#include "platform/gpu/recording.h"
 #include "runner/core/compiled/script_value.h"
+#include "runner/graphics/d3d/display.h"
+#include "runner/objects/event/dispatch.h"
 #include "tests/e2e/content_command.h"
 #include "tests/e2e/harness.h"
 
@@ -89,7 +92,10 @@ void Frame(benchmark::State& state) {
     game.harness->RunFrames(2);
     double score = 50;
     int frames = 0;
+    // The recording device logs every call; left to grow, copying its log would be most of a frame.
+    auto* device = static_cast<GpuRecordingDevice*>(DisplayDevice.device);
     for (auto _ : state) {
+        device->ClearLog();
         if (mode == 2) game.Set("Score", score += 1);
         game.harness->RunFrames(1);
         if ((mode == 1 || mode == 2) && ++frames % 30 == 0) {
@@ -103,5 +109,42 @@ void Frame(benchmark::State& state) {
         game.harness->InstanceCount("HeartTextDraw") + game.harness->InstanceCount("DeleterTextDraw");
 }
 BENCHMARK(Frame)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+// The 20 popups' Draw GUI events alone, one round of the 20 an iteration (between frames, on the
+// recording device): the game's handler and the text library's element lookup and draw.
+void PopupDraws(benchmark::State& state) {
+    HudGame& game = Game();
+    game.Set("visibilily_ui", true);
+    KeepPopups(game, true);
+    game.harness->RunFrames(2);
+    KeepPopups(game, true);
+    std::vector<CInstance*> popups;
+    for (const char* kind : {"ScoreTextDraw", "GoldTextDraw", "HeartTextDraw", "DeleterTextDraw"})
+        for (CInstance* p : game.harness->Instances(kind)) popups.push_back(p);
+    constexpr int32_t kDraw = 8, kGui = 64;
+    auto* device = static_cast<GpuRecordingDevice*>(DisplayDevice.device);
+    int rounds = 0;
+    // range(0) 1: the collector's pass over what the round left is timed too, as a frame pays it.
+    const bool collectTimed = state.range(0) == 1;
+    for (auto _ : state) {
+        for (CInstance* p : popups) Event_Perform(p, p, kDraw, kGui);
+        if (collectTimed) game.Run("gc_collect", nullptr, {});
+        // What a frame does between two rounds of drawing: the collector's pass, the log emptied.
+        state.PauseTiming();
+        if (!collectTimed) game.Run("gc_collect", nullptr, {});
+        device->ClearLog();
+        if (++rounds % 50 == 0)
+            for (CInstance* p : popups) {
+                game.harness->SetInstanceVar(p, "opa", *Value(1).raw());
+                game.harness->SetInstanceVar(p, "ypos", *Value(0).raw());
+            }
+        state.ResumeTiming();
+    }
+    state.counters["popups"] = static_cast<double>(popups.size());
+    state.counters["per_popup_us"] =
+        benchmark::Counter(static_cast<double>(popups.size()) * rounds,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(PopupDraws)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "game/game_variables.h"
 #include "game/manager/manager_functions.h"
 #include "game/manager/platform_calls.h"
+#include "game/manager/quality_preset.h"
 #include "game/support/script_toolkit.h"
 #include "runner/core/compiled/string_constant.h"
 
@@ -46,7 +47,19 @@ void zvl_Object_GlobalManager_Other_4(CInstance* inSelf, CInstance* inOther, CCo
         if (global[g_VAR_lastimportantactiveroom] == Room(game::RoundEnd)) Call(f_room_restart);
     }
     Line(5);  // the quality preset on the room's layers
-    const Value perf = global[g_VAR_perf];
+    manager::ApplyQualityPreset(global[g_VAR_perf]);
+    Line(6);  // the window mode
+    if (global[g_VAR_fullscreenstatus] == 0) Call(f_window_set_fullscreen, false);
+    if (global[g_VAR_fullscreenstatus] == 1 || global[g_VAR_fullscreenstatus] == 2)
+        Call(f_window_set_fullscreen, true);
+    Line(7);  // the count of eaten pieces never falls below the platform's statistic
+    if (builtin.room() == Room(game::Home)) {
+        const Value eaten = manager::PlatformCall("steam_get_stat_int", 0, "nbfruiteaten"_k);
+        if (eaten > global[g_VAR_TotalObjectEaten]) global[g_VAR_TotalObjectEaten] = eaten;
+    }
+}
+
+void manager::ApplyQualityPreset(const Value& perf) {
     for (int32_t p = 1; p <= 3; ++p) {
         if (perf != p) continue;
         for (const PresetRow& row : kPresets) {
@@ -56,15 +69,6 @@ void zvl_Object_GlobalManager_Other_4(CInstance* inSelf, CInstance* inOther, CCo
             else
                 Call(f_layer_enable_fx, row.layer, row.on[p - 1]);
         }
-    }
-    Line(6);  // the window mode
-    if (global[g_VAR_fullscreenstatus] == 0) Call(f_window_set_fullscreen, false);
-    if (global[g_VAR_fullscreenstatus] == 1 || global[g_VAR_fullscreenstatus] == 2)
-        Call(f_window_set_fullscreen, true);
-    Line(7);  // the count of eaten pieces never falls below the platform's statistic
-    if (builtin.room() == Room(game::Home)) {
-        const Value eaten = manager::PlatformCall("steam_get_stat_int", 0, "nbfruiteaten"_k);
-        if (eaten > global[g_VAR_TotalObjectEaten]) global[g_VAR_TotalObjectEaten] = eaten;
     }
 }
 

@@ -3,6 +3,8 @@
 // once; the device settings file takes them when the room is left.
 #include "game/settings/settings.h"
 
+#include "game/manager/quality_preset.h"
+
 using namespace zv;
 
 namespace {
@@ -11,19 +13,6 @@ constexpr int32_t kSpeedInFramesPerSecond = 0;
 
 BuiltinVarName kViewWport{"view_wport"}, kViewHport{"view_hport"}, kViewCamera{"view_camera"},
     kApplicationSurface{"application_surface"};
-
-// One layer of the quality table: an effect switched, or a background shown, per level 1 to 3.
-struct QualityRow {
-    const char* layer;
-    bool background;
-    bool on[3];
-};
-constexpr QualityRow kQuality[] = {
-    {"Ripples", false, {false, false, true}},     {"NoiseEffect", false, {false, false, true}},
-    {"FractalNoise", false, {false, true, true}}, {"Posterize", false, {false, false, true}},
-    {"DeathLine", false, {false, false, true}},   {"Wall0", false, {true, false, false}},
-    {"Background", true, {false, false, true}},   {"Background_Pic", true, {true, true, false}},
-};
 
 void PreCreate(const char* label) {
     Call(f_event_inherited);
@@ -254,17 +243,7 @@ void zvl_Object_B_Perf_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, R
     else
         global[g_VAR_perf] += 1;
     Line(3);  // the level's column, row by row; a layer the room lacks is skipped
-    for (int level = 1; level <= 3; ++level) {
-        if (!(global[g_VAR_perf] == level)) continue;
-        for (const QualityRow& row : kQuality) {
-            if (!Call(f_layer_exists, row.layer)) continue;
-            const bool on = row.on[level - 1];
-            if (row.background)
-                Call(f_layer_background_visible, Call(f_layer_background_get_id, row.layer), on);
-            else
-                Call(f_layer_enable_fx, row.layer, on);
-        }
-    }
+    manager::ApplyQualityPreset(global[g_VAR_perf]);
 }
 
 void zvl_Object_B_PerfPhy_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

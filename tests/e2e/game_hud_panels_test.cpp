@@ -394,6 +394,35 @@ TEST_F(HudHelp, TheMoneyHintNamesTheGoldOfTheFamiliesUnlocked) {
     EXPECT_EQ(Real(icon, "image_alpha"), 0);
 }
 
+// A help panel's colour and alpha stay set for whatever draws after it in the frame and between
+// frames: the interface manager, drawn after the panels, sets only the alpha back to 1, and the
+// dropper, drawn above the whole interface, starts its own drawing from white.
+TEST_F(HudHelp, APanelLeavesItsColourAndAlphaForWhatDrawsAfterIt) {
+    ASSERT_NO_FATAL_FAILURE(Begin(game::Arena));
+    CInstance* icon = h->FirstInstance("UI_ScoreQuestion");
+    ASSERT_NE(icon, nullptr);
+    auto drawState = [&] {
+        return std::make_pair(Run("draw_get_colour", nullptr).Real(), Run("draw_get_alpha", nullptr).Real());
+    };
+    constexpr double kAlphaStep = 1.0 / 255;
+    Run("instance_deactivate_object", nullptr, {game::UIManager});
+    Run("instance_deactivate_object", nullptr, {game::Cloud});
+    ASSERT_NO_FATAL_FAILURE(PointAt(icon));
+    h->RunFrames(2);
+    ASSERT_TRUE(WasDrawn(Text("tr_hintscore"))) << AllDrawn();
+    EXPECT_EQ(drawState().first, 5046335);
+    EXPECT_NEAR(drawState().second, 0.9, kAlphaStep);
+    Run("instance_activate_object", nullptr, {game::UIManager});
+    h->RunFrames(2);
+    ASSERT_TRUE(WasDrawn(Text("tr_hintscore"))) << AllDrawn();
+    EXPECT_EQ(drawState(), std::make_pair(5046335.0, 1.0));
+    Run("instance_activate_object", nullptr, {game::Cloud});
+    h->RunFrames(2);
+    EXPECT_TRUE(WasDrawn(Text("tr_hintscore"))) << AllDrawn();
+    EXPECT_EQ(drawState(), std::make_pair(16777215.0, 1.0));
+    EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
+}
+
 TEST_F(HudHelp, TheCursorHintIgnoresTheHudSwitch) {
     ASSERT_NO_FATAL_FAILURE(Begin(game::Arena));
     Global("visibilily_ui", false);

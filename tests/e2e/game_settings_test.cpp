@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,10 +17,15 @@
 #include "game/settings/settings.h"
 #include "game/support/script_toolkit.h"
 #include "platform/window/window.h"
+#include "runner/graphics/d3d/display.h"
+#include "runner/world/physics/physics_world.h"
+#include "runner/world/room.h"
 #include "runner/shell/window/main_window.h"
 #include "tests/e2e/content_game.h"
 #include "tests/e2e/game_steps.h"
 #include "tests/e2e/harness.h"
+#include "textlib/support/library_script.h"
+#include "textlib/support/names.h"
 
 namespace {
 
@@ -46,8 +52,9 @@ class SettingsGame : public ::testing::Test {
         harness->MouseMove(5, 1075);
         harness->RunFrames(2);
     }
-    // A click on the first instance of the object: the release fires it on the next step.
-    void ClickOn(const char* object) {
+    // A click on the first instance of the object (dx, dy from its position): the release fires it
+    // on the next step.
+    void ClickOn(const char* object, int dx = 0, int dy = 0) {
         CInstance* button = harness->FirstInstance(object);
         ASSERT_NE(button, nullptr) << object;
         // The window shows the camera's view, which the view-shape button makes taller.
@@ -59,8 +66,8 @@ class SettingsGame : public ::testing::Test {
             top = Builtin("camera_get_view_y", view).Real();
             height = Builtin("camera_get_view_height", view).Real();
         }
-        const int x = static_cast<int>(harness->InstanceReal(button, "x"));
-        const int y = static_cast<int>((harness->InstanceReal(button, "y") - top) * 1080 / height);
+        const int x = static_cast<int>(harness->InstanceReal(button, "x")) + dx;
+        const int y = static_cast<int>((harness->InstanceReal(button, "y") + dy - top) * 1080 / height);
         harness->Click(x, y);
         harness->RunFrames(2);
         harness->MouseMove(5, 1075);
@@ -98,6 +105,34 @@ class SettingsGame : public ::testing::Test {
     std::string Saved(const std::string& name) {
         std::string bytes;
         return harness->ReadSavedFile(name, &bytes) ? bytes : "<missing>";
+    }
+    // A member of a saved file read back as JSON (the file ends in a zero byte); undefined when the
+    // file or the member is missing.
+    Value SavedMember(const std::string& name, const char* key) {
+        std::string bytes = Saved(name);
+        if (bytes == "<missing>") return Value();
+        if (!bytes.empty() && bytes.back() == '\0') bytes.pop_back();
+        const Value parsed = Builtin("json_parse", bytes);
+        if (!static_cast<bool>(Builtin("variable_struct_exists", parsed, key))) return Value();
+        return Builtin("variable_struct_get", parsed, key);
+    }
+    // The room's quality layers: an effect on or off, a background shown or hidden.
+    std::map<std::string, bool> QualityLayers() {
+        std::map<std::string, bool> shown;
+        for (const char* layer :
+             {"Ripples", "NoiseEffect", "FractalNoise", "Posterize", "DeathLine", "Wall0"})
+            if (static_cast<bool>(Builtin("layer_exists", layer)))
+                shown[layer] = static_cast<bool>(Builtin("layer_fx_is_enabled", layer));
+        for (const char* layer : {"Background", "Background_Pic"})
+            if (static_cast<bool>(Builtin("layer_exists", layer)))
+                shown[layer] = static_cast<bool>(
+                    Builtin("layer_background_get_visible", Builtin("layer_background_get_id", layer)));
+        return shown;
+    }
+    double ViewHeight() {
+        zv::Script scope("test", manager, manager);
+        static zv::BuiltinVarName camera{"view_camera"};
+        return Builtin("camera_get_view_height", zv::BuiltinValue(camera, 0)).Real();
     }
 
     std::unique_ptr<E2EHarness> harness;
@@ -222,6 +257,182 @@ TEST_F(SettingsGame, ViewShapeMovesTheCameraAndTheHandheldLosesTheControllerChoi
         SetGlobal(g_VAR_controllertype, controller);
         ClickOn("B_Resolution");
         harness->RunFrames(2);
+    }
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// The settings left by the close button or the back button, opened from the main menu or from the
+// pause room: both files hold what was chosen, the room they were opened from comes back, and that
+// room shows the chosen view shape and quality.
+TEST_F(SettingsGame, LeavingByTheCrossOrTheBackButtonSavesAndGoesBackWhereTheyWereOpened) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    const double heights[] = {1080, 1200, 1440};
+    for (const char* leave : {"Cross", "B_Back"})
+        for (const int32_t from : {game::Home, game::Pause}) {
+            SCOPED_TRACE(std::string(leave) + " to room " + std::to_string(from));
+            ASSERT_NO_FATAL_FAILURE(GoTo(from));
+            ASSERT_NO_FATAL_FAILURE(GoTo(game::Settings));
+            ClickOn("B_Perf");
+            ClickOn("B_Resolution");
+            ClickOn("B_Language");
+            ClickOn("B_Vibration");
+            SetGlobal(g_VAR_musicvol, 0.25);
+            const double perf = Global(g_VAR_perf).Real(), ratio = Global(g_VAR_ratio).Real(),
+                         locale = Global(g_VAR_locale).Real();
+            const bool vibration = static_cast<bool>(Global(g_VAR_vibration));
+            // The cross's corner: the music volume's arrow lies under the rest of it.
+            if (std::string(leave) == "Cross")
+                ClickOn(leave, 26, -26);
+            else
+                ClickOn(leave);
+            ASSERT_TRUE(harness->RunUntil([&] { return harness->CurrentRoom() == from; }, 5)) << Console();
+            EXPECT_EQ(SavedMember("0devicedata.device", "_perf").Real(), perf);
+            EXPECT_EQ(SavedMember("0devicedata.device", "_ratio").Real(), ratio);
+            EXPECT_EQ(static_cast<bool>(SavedMember("0devicedata.device", "_savevibrations")), vibration);
+            EXPECT_EQ(SavedMember("0playerdata.save", "_language").Real(), locale);
+            EXPECT_EQ(SavedMember("0playerdata.save", "_musicvol").Real(), 0.25);
+            harness->RunFrames(1);
+            EXPECT_EQ(ViewHeight(), heights[static_cast<int>(ratio)]);
+            const std::map<std::string, bool> quality = QualityLayers();
+            EXPECT_EQ(quality.at("Background"), perf == 3) << perf;
+            EXPECT_EQ(quality.at("Background_Pic"), perf != 3) << perf;
+        }
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// Every setting changed in the room, the room left, the game restarted in process: each value comes
+// back from the files and is applied again on start (speed, physics rate, display reset, window mode,
+// view shape, quality, fonts, volumes).
+TEST_F(SettingsGame, EverySettingChangedComesBackAppliedAfterARestart) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_NO_FATAL_FAILURE(GoTo(game::Settings));
+    const uint32_t support = DisplayDevice.multisampleSupport;
+    DisplayDevice.multisampleSupport = 2 | 4 | 8;
+    for (const char* button :
+         {"B_FullScreen", "B_AntiAliasing", "B_AntiAliasing", "B_Vsync", "B_FPS", "B_FPS_Value", "B_Perf",
+          "B_Perf", "B_PerfPhy", "B_Resolution", "B_FontSize", "B_Language", "B_Language", "B_Controller",
+          "B_CursorSpeed", "B_Vibration", "B_ommetaphobia"})
+        ClickOn(button);
+    SetGlobal(g_VAR_musicvol, 0.25);
+    SetGlobal(g_VAR_soundvol, 0.75);
+    const CompiledNameEntry* const kept[] = {
+        &g_VAR_fullscreenstatus, &g_VAR_aa,           &g_VAR_vsync,          &g_VAR_fpsshown,
+        &g_VAR_fpsnum,           &g_VAR_perf,         &g_VAR_phy_perf,       &g_VAR_ratio,
+        &g_VAR_fontsize,         &g_VAR_locale,       &g_VAR_controllertype, &g_VAR_cursorspeed,
+        &g_VAR_vibration,        &g_VAR_ommetaphobia, &g_VAR_musicvol,       &g_VAR_soundvol};
+    std::vector<double> before;
+    for (const CompiledNameEntry* name : kept) before.push_back(Global(*name).Real());
+    // The values the clicks chose, from the defaults.
+    EXPECT_EQ(before, (std::vector<double>{0, 4, 1, 1, 120, 2, 90, 1, 2, 3, 2, 1.2, 0, 1, 0.25, 0.75}));
+    ClickOn("Cross", 26, -26);
+    ASSERT_TRUE(harness->RunUntil([&] { return harness->CurrentRoom() == game::Home; }, 5)) << Console();
+    EXPECT_EQ(SavedMember("0devicedata.device", "_fpsnum").Real(), 120);
+    EXPECT_EQ(SavedMember("0devicedata.device", "_phyperf").Real(), 90);
+    EXPECT_EQ(SavedMember("0playerdata.save", "_language").Real(), 3);
+    EXPECT_TRUE(static_cast<bool>(SavedMember("0playerdata.save", "_ommetaphobia")));
+
+    // What the settings applied is undone by hand: the restart must apply it all again.
+    Builtin("game_set_speed", 60, 0);
+    Builtin("window_set_fullscreen", true);
+    Builtin("audio_group_set_gain", 1, 1, 0);
+    Builtin("audio_group_set_gain", 2, 1, 0);
+    DisplayDevice.vsync = false;
+    DisplayDevice.multisampleLevel = 0;
+    ASSERT_TRUE(harness->RunScript("game_restart", nullptr));
+    harness->RunFrames(1);
+    ASSERT_NO_FATAL_FAILURE(RunToHome());
+    harness->RunFrames(2);
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_NEAR(Global(*kept[i]).Real(), before[i], 1e-9) << kept[i]->name;
+    EXPECT_EQ(Builtin("game_get_speed", 0).Real(), 120);
+    EXPECT_TRUE(DisplayDevice.vsync);
+    EXPECT_EQ(DisplayDevice.multisampleLevel, 4);
+    EXPECT_FALSE(static_cast<bool>(Builtin("window_get_fullscreen")));
+    EXPECT_EQ(Global(g_VAR_correctheightUI).Real(), -40);
+    EXPECT_EQ(ViewHeight(), 1200);
+    EXPECT_EQ(QualityLayers(),
+              (std::map<std::string, bool>{{"Background", false}, {"Background_Pic", true}}));
+    EXPECT_NEAR(Builtin("audio_group_get_gain", 2).Real(), 0.25, 1e-6);
+    EXPECT_NEAR(Builtin("audio_group_get_gain", 1).Real(), 0.75, 1e-6);
+    // The Russian fonts at the big size.
+    auto signature = [&](const std::string& name) {
+        zv::Script scope("test", manager, manager);
+        const Value font = zv::Call(zvl_Script___vevizuri_get_font_data, name);
+        return std::make_pair(zv::Call(zv::textlib::f_ds_map_size, font[zv::textlib::v___glyphs_map]).Real(),
+                              Value(font[zv::textlib::v___height]).Real());
+    };
+    EXPECT_EQ(signature("B"), signature("B_Russian_Big"));
+    EXPECT_EQ(signature("MidFont"), signature("MidFont_Russian"));
+    // A run's arena steps its physics at the chosen rate, with the medium quality's layers.
+    ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {0}));
+    ASSERT_TRUE(harness->RunUntil([&] { return harness->CurrentRoom() == game::Arena; }, 5));
+    harness->RunFrames(1);
+    ASSERT_NE(Run_Room->physics, nullptr);
+    EXPECT_EQ(Run_Room->physics->updateSpeed, 90);
+    EXPECT_EQ(QualityLayers().at("FractalNoise"), true);
+    EXPECT_EQ(QualityLayers().at("Wall0"), false);
+    DisplayDevice.multisampleSupport = support;
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// Each quality level's column in the arena, laid on by the manager when the room starts; the
+// settings room, which has only the two backgrounds, takes the button's column without an error.
+TEST_F(SettingsGame, EachQualityLevelShowsItsColumnOfLayers) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {0}));
+    ASSERT_TRUE(harness->RunUntil([&] { return harness->CurrentRoom() == game::Arena; }, 5));
+    // Quality never chosen: the room as it is made, every effect on.
+    using Column = std::map<std::string, bool>;
+    const Column asMade = QualityLayers();
+    EXPECT_EQ(asMade.size(), 8u);
+    for (const char* layer : {"Ripples", "NoiseEffect", "FractalNoise", "Posterize", "DeathLine", "Wall0"})
+        EXPECT_TRUE(asMade.at(layer)) << layer;
+    ASSERT_NO_FATAL_FAILURE(GoTo(game::ArenaView));
+    ASSERT_NO_FATAL_FAILURE(GoTo(game::Arena));
+    EXPECT_EQ(QualityLayers(), asMade);
+    const std::pair<int, Column> columns[] = {
+        {1, Column{{"Ripples", false},
+                   {"NoiseEffect", false},
+                   {"FractalNoise", false},
+                   {"Posterize", false},
+                   {"DeathLine", false},
+                   {"Wall0", true},
+                   {"Background", false},
+                   {"Background_Pic", true}}},
+        {2, Column{{"Ripples", false},
+                   {"NoiseEffect", false},
+                   {"FractalNoise", true},
+                   {"Posterize", false},
+                   {"DeathLine", false},
+                   {"Wall0", false},
+                   {"Background", false},
+                   {"Background_Pic", true}}},
+        {3, Column{{"Ripples", true},
+                   {"NoiseEffect", true},
+                   {"FractalNoise", true},
+                   {"Posterize", true},
+                   {"DeathLine", true},
+                   {"Wall0", false},
+                   {"Background", true},
+                   {"Background_Pic", false}}},
+    };
+    for (const auto& [level, column] : columns) {
+        SetGlobal(g_VAR_perf, level);
+        ASSERT_NO_FATAL_FAILURE(GoTo(game::ArenaView));
+        ASSERT_NO_FATAL_FAILURE(GoTo(game::Arena));
+        EXPECT_EQ(QualityLayers(), column) << "level " << level;
+        // The arena view has the wall and the backgrounds only.
+        ASSERT_NO_FATAL_FAILURE(GoTo(game::ArenaView));
+        Column partial;
+        for (const char* layer : {"Wall0", "Background", "Background_Pic"}) partial[layer] = column.at(layer);
+        EXPECT_EQ(QualityLayers(), partial) << "level " << level;
+    }
+    // The button lays its column on the room it stands in.
+    ASSERT_NO_FATAL_FAILURE(GoTo(game::Settings));
+    for (const int level : {1, 2, 3}) {
+        ClickOn("B_Perf");
+        EXPECT_EQ(Global(g_VAR_perf).Real(), level);
+        EXPECT_EQ(QualityLayers(), (Column{{"Background", level == 3}, {"Background_Pic", level != 3}}));
     }
     EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
 }
@@ -456,6 +667,75 @@ TEST_F(CodexGame, TheCodexButtonKeepsAShopAndAdvancesTheTutorial) {
     // The shop was kept: going back finds the instance made in it.
     ASSERT_NO_FATAL_FAILURE(GoTo(game::Shop));
     EXPECT_EQ(harness->InstanceCount("B_Wiki"), 1);
+}
+
+// The codex from the keyboard and the gamepad: W opens the first page from a play room and closes
+// it again; the fourth face button does the same, and the shoulder buttons page through the seven
+// rooms with wrap-around (outside the codex they are the arena view and inventory keys).
+class CodexPadGame : public SettingsGame {
+  protected:
+    // The runner goes before the pad it reads.
+    void TearDown() override {
+        harness.reset();
+        pad.reset();
+    }
+    std::unique_ptr<GameSteps_Pad> pad = std::make_unique<GameSteps_Pad>();
+};
+TEST_F(CodexPadGame, TheWKeyAndTheShouldersOpenAndPageTheCodex) {
+    ASSERT_TRUE(pad->Attached()) << SDL_GetError();
+    auto press = [&](SDL_GameControllerButton button) { pad->Press(*harness, button); };
+    auto key = [&](int vk) {
+        harness->PressKey(vk);
+        harness->RunFrames(2);
+    };
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    GameSteps_Pad::FocusWindow();
+    ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {0}));
+    ASSERT_TRUE(harness->RunUntil([&] { return harness->CurrentRoom() == game::Arena; }, 5));
+    harness->RunFrames(1);
+    key('W');
+    EXPECT_EQ(harness->CurrentRoom(), game::Unlocks);
+    key('W');
+    EXPECT_EQ(harness->CurrentRoom(), game::Arena);
+    press(SDL_CONTROLLER_BUTTON_Y);
+    EXPECT_EQ(harness->CurrentRoom(), game::Unlocks);
+    // Forward through every page and round to the first; back from the first to the last.
+    for (int32_t page = game::Unlocks_Child_0; page <= game::Unlocks_Child_5; ++page) {
+        press(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+        EXPECT_EQ(harness->CurrentRoom(), page);
+    }
+    press(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+    EXPECT_EQ(harness->CurrentRoom(), game::Unlocks);
+    press(SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+    EXPECT_EQ(harness->CurrentRoom(), game::Unlocks_Child_5);
+    press(SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+    EXPECT_EQ(harness->CurrentRoom(), game::Unlocks_Child_4);
+    // The face button closes the codex from any page, back to the room it was opened from.
+    press(SDL_CONTROLLER_BUTTON_Y);
+    EXPECT_EQ(harness->CurrentRoom(), game::Arena);
+    press(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+    EXPECT_EQ(harness->CurrentRoom(), game::Inventory);
+    key(27);
+    EXPECT_EQ(harness->CurrentRoom(), game::Arena);
+    // From a shop the codex keeps the shop; a page turned, Escape goes back to it as it was.
+    ASSERT_NO_FATAL_FAILURE(GoTo(game::Shop));
+    CInstance* marker = GameSteps_CreateInstance("B_Wiki", 1400, 800);
+    ASSERT_NE(marker, nullptr);
+    key('W');
+    EXPECT_EQ(harness->CurrentRoom(), game::Unlocks);
+    press(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+    EXPECT_EQ(harness->CurrentRoom(), game::Unlocks_Child_0);
+    key(27);
+    EXPECT_EQ(harness->CurrentRoom(), game::Shop);
+    EXPECT_EQ(harness->InstanceCount("B_Wiki"), 1);
+    // In the tutorial, opening the codex at step 12 completes that step.
+    ASSERT_NO_FATAL_FAILURE(GoTo(game::Arena));
+    SetGlobal(g_VAR_difficulty, -1);
+    SetGlobal(g_VAR_tutorialstep, 12);
+    press(SDL_CONTROLLER_BUTTON_Y);
+    EXPECT_EQ(harness->CurrentRoom(), game::Unlocks);
+    EXPECT_EQ(Global(g_VAR_tutorialstep).Real(), 13);
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
 }
 
 }  // namespace

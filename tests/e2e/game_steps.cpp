@@ -1,5 +1,7 @@
 #include "tests/e2e/game_steps.h"
 
+#include <SDL.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,9 @@
 #include "runner/world/builtins/instance_ops.h"
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
+#include "platform/window/window.h"
+#include "runner/shell/window/main_window.h"
+#include "tests/e2e/harness.h"
 
 namespace {
 
@@ -159,4 +164,33 @@ GameSteps_FixedClock::GameSteps_FixedClock(uint32_t seed, int year, int month, i
 GameSteps_FixedClock::~GameSteps_FixedClock() {
     Math_SetClockSeedSource(nullptr);
     Date_SetNowSource(nullptr);
+}
+
+GameSteps_Pad::GameSteps_Pad() {
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) return;
+    index_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
+    if (index_ >= 0) stick_ = SDL_JoystickOpen(index_);
+}
+
+GameSteps_Pad::~GameSteps_Pad() {
+    if (stick_) SDL_JoystickClose(stick_);
+    if (index_ >= 0) SDL_JoystickDetachVirtual(index_);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+}
+
+void GameSteps_Pad::FocusWindow() {
+    OsInputEvent focus;
+    focus.kind = OsInputEvent::FocusGained;
+    OsWindow_InjectInput(g_MainWindow.window, focus);
+}
+
+void GameSteps_Pad::Set(int button, bool down) {
+    if (stick_) SDL_JoystickSetVirtualButton(stick_, button, down ? 1 : 0);
+}
+
+void GameSteps_Pad::Press(E2EHarness& harness, int button) {
+    Set(button, true);
+    harness.RunFrames(1);
+    Set(button, false);
+    harness.RunFrames(2);
 }

@@ -41,3 +41,25 @@ class GameSteps_FixedClock {
     GameSteps_FixedClock(const GameSteps_FixedClock&) = delete;
     GameSteps_FixedClock& operator=(const GameSteps_FixedClock&) = delete;
 };
+
+class E2EHarness;
+
+// A virtual gamepad in slot 0 while it lives, with the window focused so that the runner reads it.
+class GameSteps_Pad {
+  public:
+    GameSteps_Pad();
+    ~GameSteps_Pad();
+    GameSteps_Pad(const GameSteps_Pad&) = delete;
+    GameSteps_Pad& operator=(const GameSteps_Pad&) = delete;
+    bool Attached() const { return stick_ != nullptr; }
+    // Tells the started runner's window it has the focus (pads are read only then).
+    static void FocusWindow();
+    // An SDL game-controller button down or up.
+    void Set(int button, bool down);
+    // Down for one frame, then up for two: the press is seen once.
+    void Press(E2EHarness& harness, int button);
+
+  private:
+    int index_ = -1;
+    struct _SDL_Joystick* stick_ = nullptr;
+};

@@ -432,14 +432,18 @@ TEST_F(DropperGame, RoomStartGiftsAndSaveAndRoomEndSnapshot) {
     Make(700, 300, game::Cherry);
     harness->RunFrames(1);
     GoTo(game::Shop);
-    const Val snapshot = Global("arrayObjectArena");
-    ASSERT_EQ(Run("array_length", {snapshot}).Real(), 2);
-    for (int i = 0; i < 2; ++i) {
-        const Val record = Run("array_get", {snapshot, Val(i)});
-        EXPECT_EQ(Run("variable_struct_get", {record, Val("obj")}).Text(), "Cherry");
-        EXPECT_GT(Member(record, "y"), 300);
-        EXPECT_TRUE(Member(record, "x") == 960 || Member(record, "x") == 700);
-        EXPECT_EQ(Run("variable_struct_names_count", {record}).Real(), 6);
+    {
+        // Let go before the next frames: a value the test holds is no root of the collector, so the
+        // array may be freed once the game drops it.
+        const Val snapshot = Global("arrayObjectArena");
+        ASSERT_EQ(Run("array_length", {snapshot}).Real(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const Val record = Run("array_get", {snapshot, Val(i)});
+            EXPECT_EQ(Run("variable_struct_get", {record, Val("obj")}).Text(), "Cherry");
+            EXPECT_GT(Member(record, "y"), 300);
+            EXPECT_TRUE(Member(record, "x") == 960 || Member(record, "x") == 700);
+            EXPECT_EQ(Run("variable_struct_names_count", {record}).Real(), 6);
+        }
     }
 
     struct Gift {

@@ -659,6 +659,11 @@ void InstallCoreServices() {
     g_ErrorHooks.prepareForModalDialog = GR_PrepareForModalDialog;
     g_ErrorHooks.postQuit = Win32_PostQuit;
     g_ErrorHooks.exitProcess = Runner_EndProcess;
+    // The variable table's internal errors go to the platform's message box (a console line when
+    // it has none).
+    VariableWorld world = Variable_World();
+    world.showMessage = [](const char* text) { Platform_ShowMessage(text); };
+    Variable_SetWorld(world);
 }
 
 // Objects: the event stages' mouse-type events, JSON and the -nodirectinput switch, and the GUI
@@ -796,6 +801,7 @@ void InstallSpriteMasks() {
 void InstallSpriteServices() {
     g_InstanceWorldHooks.spriteExists = Sprite_Exists;
     g_InstanceWorldHooks.spriteFrameCount = Sprite_FrameCountOf;
+    g_RoomWorldHooks.spriteFrameCount = Sprite_FrameCountOf;
     g_InstanceWorldHooks.spriteIsSkeleton = Sprite_IsSkeleton;
     // The instance geometry places boxes; it reads masks and per-pixel tests from the sprites.
     if (!Instance_ComputeBBoxHook) Instance_ComputeBBoxHook = Sprite_ComputeInstanceBBox;

@@ -672,6 +672,7 @@ void InstallObjectServices() {
     g_EventStageHooks.performMouseEvent = IO_PerformMouseEventForAll;
     g_EventStageHooks.jsonParseToValue = Json_ParseToValue;
     g_EventStageHooks.noDirectInput = g_CommandLine.noDirectInput;
+    g_EventStageHooks.joystickQuery = Gamepad_QueryOldJoystick;
     g_RoomTableHooks.resetGuiDisplay = [] { GR_Gui = GuiTransformState{}; };
 }
 
@@ -1162,6 +1163,7 @@ void Startup_InstallAll() {
     GR_FillMainWindowHooks(&windowHooks);
     windowHooks.rescanXInput = Gamepad_ScanXInput;
     windowHooks.rescanDirectInput = DirectInput_Rescan;
+    windowHooks.refreshJoysticks = Joystick_Probe;
     windowHooks.registerPauseEvent = Pause_RegisterEvent;
     Window_SetHooks(windowHooks);
     InstallInputEventWorld();

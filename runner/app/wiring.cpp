@@ -659,6 +659,11 @@ void InstallCoreServices() {
     g_ErrorHooks.prepareForModalDialog = GR_PrepareForModalDialog;
     g_ErrorHooks.postQuit = Win32_PostQuit;
     g_ErrorHooks.exitProcess = Runner_EndProcess;
+    // The variable table's internal errors go to the platform's message box (a console line when
+    // it has none).
+    VariableWorld world = Variable_World();
+    world.showMessage = [](const char* text) { Platform_ShowMessage(text); };
+    Variable_SetWorld(world);
 }
 
 // Objects: the event stages' mouse-type events, JSON and the -nodirectinput switch, and the GUI
@@ -667,6 +672,7 @@ void InstallObjectServices() {
     g_EventStageHooks.performMouseEvent = IO_PerformMouseEventForAll;
     g_EventStageHooks.jsonParseToValue = Json_ParseToValue;
     g_EventStageHooks.noDirectInput = g_CommandLine.noDirectInput;
+    g_EventStageHooks.joystickQuery = Gamepad_QueryOldJoystick;
     g_RoomTableHooks.resetGuiDisplay = [] { GR_Gui = GuiTransformState{}; };
 }
 
@@ -796,6 +802,7 @@ void InstallSpriteMasks() {
 void InstallSpriteServices() {
     g_InstanceWorldHooks.spriteExists = Sprite_Exists;
     g_InstanceWorldHooks.spriteFrameCount = Sprite_FrameCountOf;
+    g_RoomWorldHooks.spriteFrameCount = Sprite_FrameCountOf;
     g_InstanceWorldHooks.spriteIsSkeleton = Sprite_IsSkeleton;
     // The instance geometry places boxes; it reads masks and per-pixel tests from the sprites.
     if (!Instance_ComputeBBoxHook) Instance_ComputeBBoxHook = Sprite_ComputeInstanceBBox;
@@ -1156,6 +1163,7 @@ void Startup_InstallAll() {
     GR_FillMainWindowHooks(&windowHooks);
     windowHooks.rescanXInput = Gamepad_ScanXInput;
     windowHooks.rescanDirectInput = DirectInput_Rescan;
+    windowHooks.refreshJoysticks = Joystick_Probe;
     windowHooks.registerPauseEvent = Pause_RegisterEvent;
     Window_SetHooks(windowHooks);
     InstallInputEventWorld();

@@ -18,6 +18,7 @@
 #include <sanitizer/common_interface_defs.h>
 #endif
 
+#include "runner/core/compiled/string_constant.h"
 #include "runner/core/error/error.h"
 #include "runner/core/exception/exception.h"
 #include "runner/core/function/argument_slots.h"
@@ -98,6 +99,7 @@ class BuiltinSweep : public ::testing::TestWithParam<int32_t> {
     void TearDown() override {
         if (structValue_.kind == VALUE_OBJECT) GC_RemoveRoot(structValue_.obj);
         FreeValueIfCounted(&text_);
+        FreeValueIfCounted(&newline_);
         FreeValueIfCounted(&array_);
         FreeValueIfCounted(&structValue_);
         harness_.reset();
@@ -107,6 +109,8 @@ class BuiltinSweep : public ::testing::TestWithParam<int32_t> {
     void MakeValues() {
         text_ = Undefined();
         RValue_InitString(&text_, "zv sweep");
+        newline_ = Undefined();
+        ConstructValueCopy(&newline_, "\n"_k.raw());
         array_ = Undefined();
         Array_MakeValue(&array_, 2, [](RValue* cell, int32_t i) { ConstructValueReal(cell, i + 1); });
         structValue_ = Undefined();
@@ -124,6 +128,9 @@ class BuiltinSweep : public ::testing::TestWithParam<int32_t> {
         sets.push_back({"a huge number", {Real(1e300)}});
         sets.push_back({"NaN", {Real(std::numeric_limits<double>::quiet_NaN())}});
         sets.push_back({"a string", {text_}});
+        // A literal of compiled code: shared by every use, so a count dropped by one call would free
+        // it under the next.
+        sets.push_back({"a string constant", {newline_}});
         sets.push_back({"an array", {array_}});
         sets.push_back({"a struct", {structValue_}});
         Arguments many{"too many", {}};
@@ -157,6 +164,10 @@ class BuiltinSweep : public ::testing::TestWithParam<int32_t> {
         if (argc > 0) std::memcpy(block.get(), set.values.data(), sizeof(RValue) * static_cast<size_t>(argc));
         Function_PadArguments(block.get(), argc, slots);
         RValue result = Undefined();
+        // The calls borrow their strings: none may give up a count it was lent, so each keeps at
+        // least the counts of its known holders (the test; the constant and the test's copy of it).
+        const CountedString* strings[2] = {text_.str, newline_.str};
+        constexpr int32_t kHolders[2] = {1, 2};
         const FunctionEntry* saved = Function_GetCurrentEntry();
         Function_SetCurrentEntry(entry);
         try {
@@ -166,12 +177,14 @@ class BuiltinSweep : public ::testing::TestWithParam<int32_t> {
         }
         Function_SetCurrentEntry(saved);
         FreeValueIfCounted(&result);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_GE(strings[i]->refCount, kHolders[i]) << "a string argument lost a count it was lent";
         // A room change asked for stays unanswered: the sweep stays in its room.
         PendingRoomCode = kPendingRoomNone;
     }
 
     std::unique_ptr<E2EHarness> harness_;
-    RValue text_{}, array_{}, structValue_{};
+    RValue text_{}, newline_{}, array_{}, structValue_{};
     int raised_ = 0;
 };
 

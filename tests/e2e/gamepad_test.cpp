@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,12 +20,14 @@
 
 namespace {
 
+constexpr int kEventMouse = 6;
 constexpr int kEventOther = 7;
 constexpr int kSystemEvent = 75;
 
 struct Probe {
     std::function<void(CInstance*)> step;
     std::vector<std::string> events;  // "event_type pad_index"
+    std::vector<int> joystick;        // the old joystick events raised, by subtype
 };
 Probe g_probe;
 
@@ -46,7 +49,8 @@ void ProbeSystem(CInstance* self, CInstance*, CCode*, RValue*) {
     const std::string type = Call(self, "ds_map_find_value", {map, Val("event_type")}).Text();
     if (type.rfind("gamepad", 0) != 0) return;
     g_probe.events.push_back(
-        type + " " + std::to_string(static_cast<int>(Call(self, "ds_map_find_value", {map, Val("pad_index")}).Real())));
+        type + " " +
+        std::to_string(static_cast<int>(Call(self, "ds_map_find_value", {map, Val("pad_index")}).Real())));
 }
 
 template <typename F>
@@ -54,11 +58,19 @@ CompiledFunction AsCompiled(F* function) {
     return reinterpret_cast<CompiledFunction>(reinterpret_cast<void*>(function));
 }
 
+// The old-style joystick events of joystick 1: stick left, and button 1.
+template <int Subtype>
+void ProbeJoystick(CInstance*, CInstance*, CCode*, RValue*) {
+    g_probe.joystick.push_back(Subtype);
+}
+
 const CompiledFunctionDef kDefs[] = {
     {"zvl_Object_obj_probe_Step_0", AsCompiled(&ProbeStep)},
     {"zvl_Object_obj_probe_Other_75", AsCompiled(&ProbeSystem)},
+    {"zvl_Object_obj_probe_Mouse_16", AsCompiled(&ProbeJoystick<16>)},
+    {"zvl_Object_obj_probe_Mouse_21", AsCompiled(&ProbeJoystick<21>)},
 };
-const CompiledFunctionTable kTable{kDefs, 2};
+const CompiledFunctionTable kTable{kDefs, 4};
 
 // A virtual device the test drives; detached at the end.
 struct VirtualPad {
@@ -96,6 +108,7 @@ class Gamepads : public ::testing::Test {
         setup.probeEvents.resize(8);
         setup.probeEvents[3] = {{0, 0}};
         setup.probeEvents[kEventOther] = {{kSystemEvent, 1}};
+        setup.probeEvents[kEventMouse] = {{16, 2}, {21, 3}};
         harness_ = std::make_unique<E2EHarness>(ProbeGameOptions(kTable, setup));
         ASSERT_TRUE(harness_->Start());
         // Standard controllers are read while the game window has the focus.
@@ -148,14 +161,22 @@ TEST_F(Gamepads, VirtualDevicesReachTheBuiltins) {
         EXPECT_EQ(Call(self, "gamepad_button_check", {Val(4), Val(2)}).Real(), 1);
         EXPECT_EQ(Call(self, "gamepad_get_mapping", {Val(99)}).Text(), "device index out of range");
         // A mapping for this model: its button 2 becomes face button 1, its hat the pad.
-        Call(self, "gamepad_test_mapping", {Val(4), Val((guid + ",Test Stick,a:b2,dpup:h0.1,leftx:a0").c_str())});
+        Call(self, "gamepad_test_mapping",
+             {Val(4), Val((guid + ",Test Stick,a:b2,dpup:h0.1,leftx:a0").c_str())});
     });
     InStep([&](CInstance* self) {
         EXPECT_EQ(Call(self, "gamepad_button_check", {Val(4), Val(32769)}).Real(), 1);
-        EXPECT_EQ(Call(self, "gamepad_button_check", {Val(4), Val(32781)}).Real(), 1) << "pad up from the hat";
-        EXPECT_EQ(Call(self, "gamepad_button_count", {Val(4)}).Real(), 28 + 3) << "three raw buttons unmapped";
-        EXPECT_EQ(Call(self, "gamepad_get_mapping", {Val(4)}).Text().rfind(guid + ",Test Stick,platform:linux,a:b2,", 0), 0u);
-        EXPECT_EQ(ErrorOf([&] { Call(self, "gamepad_set_button_threshold", {Val(0), Val(1.5)}); }),
+        EXPECT_EQ(Call(self, "gamepad_button_check", {Val(4), Val(32781)}).Real(), 1)
+            << "pad up from the hat";
+        EXPECT_EQ(Call(self, "gamepad_button_count", {Val(4)}).Real(), 28 + 3)
+            << "three raw buttons unmapped";
+        EXPECT_EQ(Call(self, "gamepad_get_mapping", {Val(4)})
+                      .Text()
+                      .rfind(guid + ",Test Stick,platform:linux,a:b2,", 0),
+                  0u);
+        EXPECT_EQ(ErrorOf([&] {
+                      Call(self, "gamepad_set_button_threshold", {Val(0), Val(1.5)});
+                  }),
                   "Button threshold is outside the accepted range");
         EXPECT_EQ(Call(self, "gamepad_get_button_threshold", {Val(0)}).Real(), 0.5);
     });
@@ -166,8 +187,34 @@ TEST_F(Gamepads, VirtualDevicesReachTheBuiltins) {
     harness_->RunFrames(1);
     InStep([&](CInstance* self) { EXPECT_EQ(Call(self, "gamepad_is_connected", {Val(4)}).Real(), 0); });
     InStep([&](CInstance* self) { EXPECT_EQ(Call(self, "gamepad_get_guid", {Val(4)}).Text(), "none"); });
-    const std::vector<std::string> expected = {"gamepad discovered 0", "gamepad discovered 4", "gamepad lost 4"};
+    const std::vector<std::string> expected = {"gamepad discovered 0", "gamepad discovered 4",
+                                               "gamepad lost 4"};
     EXPECT_EQ(g_probe.events, expected);
+}
+
+}  // namespace
+
+namespace {
+
+// Joystick 1 of the old joystick events is the first device listed: its stick pushed left and its
+// first button held raise the two events each frame; released, neither.
+TEST_F(Gamepads, TheFirstDeviceDrivesTheOldJoystickEvents) {
+    const auto count = [](int subtype) {
+        return std::count(g_probe.joystick.begin(), g_probe.joystick.end(), subtype);
+    };
+    harness_->RunFrames(1);
+    EXPECT_EQ(count(16), 0);
+    EXPECT_EQ(count(21), 0);
+    SDL_JoystickSetVirtualAxis(controller_->joystick, 0, -32768);
+    SDL_JoystickSetVirtualButton(controller_->joystick, 0, 1);
+    harness_->RunFrames(2);
+    EXPECT_EQ(count(16), 2);
+    EXPECT_EQ(count(21), 2);
+    SDL_JoystickSetVirtualAxis(controller_->joystick, 0, 0);
+    SDL_JoystickSetVirtualButton(controller_->joystick, 0, 0);
+    harness_->RunFrames(1);
+    EXPECT_EQ(count(16), 2);
+    EXPECT_EQ(count(21), 2);
 }
 
 }  // namespace

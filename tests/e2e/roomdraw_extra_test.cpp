@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runner/core/error/debug_output.h"
@@ -284,6 +285,56 @@ TEST(RoomDrawExtraE2E, WrappedTextOverflowingItsFrameIsClipped) {
     Call(probe, "layer_text_framew", {id, Val(width)});
     ASSERT_EQ(h.RunFrames(1), 1);
     EXPECT_EQ(WhiteIn(h, kLeft, kRoomW), whole);
+}
+
+// Pure-colour pixels (0xBBGGRR) in the rows [y0, y1) of the window.
+int ColourIn(const E2EHarness& h, uint32_t bgr, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < kRoomW; ++x) n += (PixelAt(h, x, y) & 0xFFFFFF) == bgr ? 1 : 0;
+    return n;
+}
+
+// Two clipped texts in one view over the same letters: the white one below leaves no stencil mark
+// behind, so the magenta one above shows only inside its own short frame, not over the white
+// letters further down.
+TEST(RoomDrawExtraE2E, AClippedTextLeavesNoStencilMarkForTheNextInTheSameView) {
+    constexpr int kLeft = 9, kTop = 4, kScale = 3, kOverFrameRows = 4;
+    LayerTextInfo under;
+    under.name = "under";
+    under.x = kLeft;
+    under.y = kTop;
+    under.font = 99;  // the built-in font
+    under.xscale = under.yscale = kScale;
+    under.text = "MM";
+    under.alignment = 2;
+    under.wrap = true;
+    under.frameHeight = 100;
+    LayerTextInfo over = under;
+    over.name = "over";
+    over.colour = 0xFFFF00FFu;
+    over.frameHeight = kOverFrameRows;
+    LayerInfo below = RoomLayer("Under", 4, 3, -150), above = RoomLayer("Over", 6, 3, -160);
+    below.texts = {under};
+    above.texts = {over};
+    E2EHarness h(TileRoom({below, above}));
+    ASSERT_TRUE(h.Start());
+    CInstance* probe = h.FirstInstance("obj_probe");
+    ASSERT_NE(probe, nullptr);
+    const int width = static_cast<int>(Call(probe, "string_width", {Val("MM")}).Real());
+    const int height = static_cast<int>(Call(probe, "string_height", {Val("MM")}).Real());
+    ASSERT_GT(kTop + kScale * height, 20);
+    // Both frames 3 pixels narrower than the line: both are clipped, with their letters in the same
+    // places.
+    for (const auto& [layer, name] : {std::pair{"Under", "under"}, std::pair{"Over", "over"}}) {
+        const Val id = Call(probe, "layer_text_get_id", {Val(layer), Val(name)});
+        Call(probe, "layer_text_framew", {id, Val(width - 3)});
+    }
+    ASSERT_EQ(h.RunFrames(1), 1);
+    const int overFrameEnd = kTop + kScale * (kOverFrameRows + 1) + 1;
+    EXPECT_GT(ColourIn(h, 0xFF00FF, kTop, overFrameEnd), 0);
+    EXPECT_GT(ColourIn(h, 0xFFFFFF, overFrameEnd, kRoomH), 0);
+    EXPECT_EQ(ColourIn(h, 0xFF00FF, overFrameEnd, kRoomH), 0);
 }
 
 std::vector<std::string> g_lines;

@@ -419,49 +419,40 @@ TEST_F(ShellRun, TheRoomClearsTheWindowWithTheWindowColourOfTheOptions) {
 
 // ---- hook tables -------------------------------------------------------------------------------
 
-// Entries start-up leaves empty because what would fill them does not exist yet, as
-// "Table.entry". Each subsystem that arrives installs its entries and takes them off this list.
-const char* const kWaitingForSubsystems[] = {
-    // shaders and the debugger link
-    "ErrorHooks.shaderErrorName",
-    // show_message
-    "VariableWorld.showMessage",
-    // display sizing
-    "ViewSetupHooks.maxDisplaySize",
-    // sequences, gamepads and the objects' event lists
-    "EventStageHooks.sequencesPerformEvent",
-    "EventStageHooks.joystickQuery",
-    // sprite sequences
-    "InstanceWorldHooks.spriteSequenceFirstKey",
-    "InstanceWorldHooks.defaultDrawDepth",
-    // live wallpaper, virtual keys, game change, the debugger link and the profiler
-    "FrameDriverHooks.coverTest",
-    // process spawning (the platform layer starts processes itself)
-    "PlatformHooks.spawn",
-    // gamepads, monitors and modeless dialogs
-    "MainWindowHooks.createGamepadPool",
-    "MainWindowHooks.refreshJoysticks",
-    "MainWindowHooks.dialogMessage",
-    "MainWindowHooks.listMonitors",
-    // sequences and tilesets
-    "RoomWorldHooks.spriteFrameCount",
-    "RoomWorldHooks.loadSequences",
-    "RoomWorldHooks.spriteFrameSequence",
-    "RoomWorldHooks.wrapSequenceHead",
-    "RoomWorldHooks.queueSequenceMoments",
-    // texture groups, saves, gamepads, extensions, sequences, networking,
-    // video, the debugger link and the profiler
-    "RunHooks.loadSavedGame",
-    "RunHooks.sequenceStep",
-    "RunHooks.spriteMessages",
-    "RunHooks.sequenceEndStep",
-    "RunHooks.reportMemory",
-    "RunHooks.renderStatePopPush",
-    "RunHooks.runEndOfGameCode",
-    "RunHooks.advanceSequenceSprite",
-    "RunHooks.sequenceWrap",
-    "RunHooks.sequenceMoments",
+// Entries start-up leaves empty, as "Table.entry", each with the reason. A subsystem that arrives
+// installs its entries and takes them off this list.
+struct WaitingEntry {
+    const char* name;
+    const char* why;
 };
+// clang-format off
+const WaitingEntry kWaitingForSubsystems[] = {
+    {"ErrorHooks.shaderErrorName", "not built yet: the shader error context (a shader's error is raised with its event's header)"},
+    {"ViewSetupHooks.maxDisplaySize", "no Part gives a largest display size to clamp to: the room's size is taken whole"},
+    {"EventStageHooks.sequencesPerformEvent", "not built yet: the event handlers of sequence elements"},
+    {"InstanceWorldHooks.spriteSequenceFirstKey", "not built yet: sprite sequences (the SPRT reader passes over the sequence)"},
+    {"InstanceWorldHooks.defaultDrawDepth", "no Part sets the layer system's default depth: its unset value 0 is the answer"},
+    {"FrameDriverHooks.coverTest", "live wallpaper has no desktop host on this platform: the window is never covered"},
+    {"PlatformHooks.spawn", "empty means the platform layer starts the process itself; tests fill it to watch"},
+    {"MainWindowHooks.createGamepadPool", "the gamepad layer makes its devices when input starts, not with the window"},
+    {"MainWindowHooks.dialogMessage", "dialogs are modal on this platform: no modeless dialog takes window messages"},
+    {"MainWindowHooks.listMonitors", "the platform layer reports one desktop, which is what empty means"},
+    {"RoomWorldHooks.loadSequences", "not built yet: a room record's own sequence list (zvpack writes none)"},
+    {"RoomWorldHooks.spriteFrameSequence", "not built yet: sprite sequences"},
+    {"RoomWorldHooks.wrapSequenceHead", "not built yet: sprite sequences"},
+    {"RoomWorldHooks.queueSequenceMoments", "not built yet: sprite sequences"},
+    {"RunHooks.loadSavedGame", "game_load goes through the save-state hooks (applyQueuedLoad): nothing asks for this room change"},
+    {"RunHooks.sequenceStep", "not built yet: the Step events of sequence instances"},
+    {"RunHooks.spriteMessages", "not built yet: the broadcast messages of sprite sequences"},
+    {"RunHooks.sequenceEndStep", "not built yet: the End Step events of sequence instances"},
+    {"RunHooks.reportMemory", "not installed yet: the memory report printed at the end of game start"},
+    {"RunHooks.renderStatePopPush", "not built yet: the game start's pop and push of the render-state stack"},
+    {"RunHooks.runEndOfGameCode", "no Part fills the list of end-of-game code, so nothing is ever queued"},
+    {"RunHooks.advanceSequenceSprite", "not built yet: sprite sequences"},
+    {"RunHooks.sequenceWrap", "not built yet: sprite sequences"},
+    {"RunHooks.sequenceMoments", "not built yet: sprite sequences"},
+};
+// clang-format on
 
 // Entries whose empty answer is the behaviour their table describes (the shell's clock, the core's
 // code runner and variable tables, the stages' own event lists, the frame driver, the runtime's
@@ -607,7 +598,11 @@ std::vector<HookEntry> HookTableEntries() {
 
 TEST_F(ShellRun, StartUpFillsEveryHookTableButTheEntriesWaitingForSubsystems) {
     Begin();
-    std::set<std::string> waiting(std::begin(kWaitingForSubsystems), std::end(kWaitingForSubsystems));
+    std::set<std::string> waiting;
+    for (const WaitingEntry& e : kWaitingForSubsystems) {
+        EXPECT_NE(std::string(e.why), "") << e.name << " waits without a reason";
+        waiting.insert(e.name);
+    }
     waiting.insert(std::begin(kEmptyByDesign), std::end(kEmptyByDesign));
     std::set<std::string> known;
     for (const HookEntry& e : HookTableEntries()) {

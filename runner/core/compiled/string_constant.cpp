@@ -25,7 +25,9 @@ void ReleaseAll() {
 
 }  // namespace
 
-StringConstant::StringConstant(const char* literal) : text(literal) {
+void StringConstant::Register() {
+    if (registered) return;
+    registered = true;
     if (g_LastRegistered)
         g_LastRegistered->next = this;
     else
@@ -35,6 +37,8 @@ StringConstant::StringConstant(const char* literal) : text(literal) {
 }
 
 void StringConstant::Make() {
+    Register();
+    if (made) return;
     if (!g_ReleaseRegistered) {
         g_ReleaseRegistered = true;
         std::atexit(ReleaseAll);

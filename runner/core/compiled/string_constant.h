@@ -12,22 +12,27 @@
 
 namespace zv {
 
-// One constant: its literal, its value once made, and its place in the list of all constants.
+// One constant: its literal, its value once made, and its place in the list of all constants. It is
+// constant-initialised, so a use from another static object's initialisation (whose order against
+// this one's is not defined) finds the literal set and nothing undone later; it joins the list on
+// first use or during static initialisation, whichever comes first.
 struct StringConstant {
-    explicit StringConstant(const char* literal);
+    constexpr explicit StringConstant(const char* literal) : text(literal) {}
     StringConstant(const StringConstant&) = delete;
     StringConstant& operator=(const StringConstant&) = delete;
 
     const char* text;
-    StringConstant* next = nullptr;  // registration order
+    StringConstant* next = nullptr;        // registration order
     StringConstant* madeBefore = nullptr;  // the constant made just before this one
+    bool registered = false;
     bool made = false;
-    alignas(Value) unsigned char storage[sizeof(Value)];
+    alignas(Value) unsigned char storage[sizeof(Value)] = {};
 
     const Value& Get() {
         if (!made) Make();
         return *std::launder(reinterpret_cast<const Value*>(storage));
     }
+    void Register();
     void Make();
 };
 
@@ -44,11 +49,16 @@ struct LiteralText {
 };
 
 template <LiteralText L>
-inline StringConstant g_StringConstant{L.text};
+inline constinit StringConstant g_StringConstant{L.text};
+
+// Lists the constant during static initialisation, so that StringConstants_MakeAll makes it too.
+template <LiteralText L>
+inline const bool g_StringConstantListed = (g_StringConstant<L>.Register(), true);
 
 }  // namespace zv
 
 template <zv::LiteralText L>
 const zv::Value& operator""_k() {
+    (void)zv::g_StringConstantListed<L>;
     return zv::g_StringConstant<L>.Get();
 }

@@ -19,8 +19,8 @@ constexpr int32_t kClipStates[kTextClipStateCount] = {
 enum ClipSlot { kRef, kEnable, kFunc, kPass, kColourMask, kDepthWrite, kAlphaTest, kAlphaRef, kAlphaFunc };
 
 // Stencil comparisons and operations by their render-state numbers.
-constexpr uint32_t kCmpEqual = 3, kCmpLessEqual = 4, kCmpGreater = 5;
-constexpr uint32_t kOpZero = 2, kOpReplace = 3, kOpIncr = 7;
+constexpr uint32_t kCmpLess = 2, kCmpEqual = 3, kCmpLessEqual = 4, kCmpGreater = 5;
+constexpr uint32_t kOpReplace = 3, kOpIncr = 7;
 
 // What the states were before the outermost clip, and the clips in force (innermost first). Made
 // on first use and kept for the run.
@@ -96,10 +96,13 @@ void DrawClipped(TextLineList* lines, float charSpacing, float lineSpacing, floa
     Text_DrawBlock(0, 0, lines, charSpacing, lineSpacing, 0, nullptr, false);
     VertexBuilder_Flush();
 
-    // The frame's mark is taken away again.
+    // The frame's mark is taken away again. The text raised its pixels above n, so matching n alone
+    // would leave them marked for the next clipped text of the same view (which would then show
+    // outside its own frame): every value above the outer level's goes back to that level's.
     FrameAlphaTest(clip.saved);
-    Set(kPass, kOpZero);
-    Set(kFunc, kCmpEqual);
+    Set(kRef, n - 1);
+    Set(kPass, kOpReplace);
+    Set(kFunc, kCmpLess);
     Set(kColourMask, 0);
     Set(kDepthWrite, 0);
     DrawFrameQuad(frameW, frameH);

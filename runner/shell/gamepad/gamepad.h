@@ -115,6 +115,9 @@ void Gamepad_Update(bool windowActive);
 // Device changes: standard controllers found again, joysticks bound or released.
 void Gamepad_ScanXInput();
 void DirectInput_Rescan();
+// The old-style joysticks 0 and 1, the first two devices the platform lists: stick position on 0 to
+// 65535 each way and the first 32 buttons as bits; false when there is no such device.
+bool Gamepad_QueryOldJoystick(int32_t joystick, uint32_t* x, uint32_t* y, uint32_t* buttons);
 // A game restart announces every connected pad again.
 void Gamepad_ReportConnected();
 void Gamepad_Shutdown();

@@ -72,7 +72,8 @@ void BindRaw(const OsPadDevice& pad) {
     device->guid = pad.guid;
     device->mapping = GamepadMapping_FindForGuid(pad.guid);
     device->ownsMapping = false;
-    if (!device->mapping && MainConsole) MainConsole->Output("No gamepad mapping found for GUID %s\n", pad.guid.c_str());
+    if (!device->mapping && MainConsole)
+        MainConsole->Output("No gamepad mapping found for GUID %s\n", pad.guid.c_str());
     device->description = device->mapping ? device->mapping->name : pad.name;
 }
 
@@ -119,19 +120,19 @@ void PollStandard() {
 }
 
 // The standard inputs in the order of standard buttons 0-27.
-constexpr int32_t kButtonInputs[28] = {0,  1,  2,  3,  4,  5,  6,  7,  28, 9,  10, 11, 12, 13,
-                                       14, 15, 8,  29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39};
+constexpr int32_t kButtonInputs[28] = {0,  1,  2, 3,  4,  5,  6,  7,  28, 9,  10, 11, 12, 13,
+                                       14, 15, 8, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39};
 constexpr int32_t kAxisInputs[4] = {16, 19, 22, 25};
 
-void ApplyMapping(GamepadDevice* device, const std::vector<float>& rawButtons, const std::vector<float>& rawAxes,
-                  const std::vector<int32_t>& rawHats) {
+void ApplyMapping(GamepadDevice* device, const std::vector<float>& rawButtons,
+                  const std::vector<float>& rawAxes, const std::vector<int32_t>& rawHats) {
     const GamepadMapping* m = device->mapping;
     const int32_t nb = static_cast<int32_t>(rawButtons.size()), na = static_cast<int32_t>(rawAxes.size()),
                   nh = static_cast<int32_t>(rawHats.size());
     std::vector<float> buttons, axes;
     for (int32_t input : kButtonInputs)
-        buttons.push_back(getMappedPadValueForMappingInput(m, input, rawAxes.data(), na, rawButtons.data(), nb,
-                                                           rawHats.data(), nh));
+        buttons.push_back(getMappedPadValueForMappingInput(m, input, rawAxes.data(), na, rawButtons.data(),
+                                                           nb, rawHats.data(), nh));
     for (int32_t input : kAxisInputs)
         axes.push_back(getMappedPadValueForMappingInput(m, input, rawAxes.data(), na, rawButtons.data(), nb,
                                                         rawHats.data(), nh));
@@ -151,7 +152,8 @@ void PollRaw() {
     for (int32_t k = 0; k < kPoolSize; ++k) {
         GamepadDevice* device = g_pool[k];
         if (!device || device->platformId < 0) continue;
-        auto it = std::find_if(pads.begin(), pads.end(), [&](const OsPadDevice& p) { return p.id == device->platformId; });
+        auto it = std::find_if(pads.begin(), pads.end(),
+                               [&](const OsPadDevice& p) { return p.id == device->platformId; });
         std::vector<float> buttons, axes;
         std::vector<int32_t> hats;
         if (it != pads.end()) {
@@ -160,8 +162,8 @@ void PollRaw() {
             hats.resize(static_cast<size_t>(it->hats));
         }
         // A device that went away reads as lost until the next device change releases its record.
-        if (it == pads.end() ||
-            !OsPad_ReadRaw(it->id, buttons.data(), it->buttons, axes.data(), it->axes, hats.data(), it->hats)) {
+        if (it == pads.end() || !OsPad_ReadRaw(it->id, buttons.data(), it->buttons, axes.data(), it->axes,
+                                               hats.data(), it->hats)) {
             if (device->connected && MainConsole)
                 MainConsole->Output("Lost device -> %s - %08x\n", device->description.c_str(), 0u);
             device->SetConnected(false);
@@ -279,7 +281,8 @@ float GamepadDevice::AxisValue(int32_t code) const {
 }
 
 int32_t GamepadDevice::HatValue(int32_t hat) const {
-    return connected && hat >= 0 && hat < static_cast<int32_t>(hats.size()) ? hats[static_cast<size_t>(hat)] : 0;
+    return connected && hat >= 0 && hat < static_cast<int32_t>(hats.size()) ? hats[static_cast<size_t>(hat)]
+                                                                            : 0;
 }
 
 void GamepadDevice::SetVibration(float left, float right) {
@@ -357,11 +360,32 @@ void DirectInput_Rescan() {
     for (int32_t k = 0; k < kPoolSize; ++k) {
         GamepadDevice* device = g_pool[k];
         if (!device || device->platformId < 0) continue;
-        const bool present = std::any_of(pads.begin(), pads.end(), [&](const OsPadDevice& p) { return p.id == device->platformId; });
+        const bool present = std::any_of(pads.begin(), pads.end(),
+                                         [&](const OsPadDevice& p) { return p.id == device->platformId; });
         if (!present) ReleaseRaw(device);
     }
     for (const OsPadDevice& pad : pads)
         if (!pad.standard && !IsBound(pad.id)) BindRaw(pad);
+}
+
+bool Gamepad_QueryOldJoystick(int32_t joystick, uint32_t* x, uint32_t* y, uint32_t* buttons) {
+    const std::vector<OsPadDevice> pads = OsPad_List();
+    if (joystick < 0 || static_cast<size_t>(joystick) >= pads.size()) return false;
+    const OsPadDevice& pad = pads[static_cast<size_t>(joystick)];
+    constexpr int32_t kButtons = 32;
+    float pressed[kButtons] = {}, axes[2] = {};
+    const int32_t buttonCount = std::clamp(pad.buttons, 0, kButtons), axisCount = std::clamp(pad.axes, 0, 2);
+    if (!OsPad_ReadRaw(pad.id, pressed, buttonCount, axes, axisCount, nullptr, 0)) return false;
+    // Axes of -1 to 1 become 0 to 65535, the middle 32767.
+    auto position = [](float v) {
+        return static_cast<uint32_t>(std::lround((std::clamp(v, -1.0f, 1.0f) + 1.0f) * 32767.5f));
+    };
+    *x = position(axes[0]);
+    *y = position(axes[1]);
+    *buttons = 0;
+    for (int32_t i = 0; i < buttonCount; ++i)
+        if (pressed[i] > 0.5f) *buttons |= 1u << i;
+    return true;
 }
 
 void Gamepad_Init(bool noDirectInput, uint64_t featureMask) {
@@ -376,7 +400,8 @@ void Gamepad_Init(bool noDirectInput, uint64_t featureMask) {
     for (GamepadDevice*& device : g_pool) device = nullptr;
     g_slots.clear();
     Gamepad_SetDeviceCount(noDirectInput ? kStandardSlots : kStandardSlots + kPoolSize);
-    for (int32_t slot = 0; slot < kStandardSlots; ++slot) g_slots[static_cast<size_t>(slot)] = new GamepadDevice(16, 4);
+    for (int32_t slot = 0; slot < kStandardSlots; ++slot)
+        g_slots[static_cast<size_t>(slot)] = new GamepadDevice(16, 4);
     if (!noDirectInput) {
         ResetFreePool();
         for (int32_t k = 0; k < kPoolSize; ++k) {

@@ -12,6 +12,10 @@ const Value& Pause() {
     return "pause"_k;
 }
 
+// A copy made while static objects are initialised, before the constant's own initialisation may
+// have run.
+const Value g_EarlyCopy = "\n"_k;
+
 }  // namespace
 
 TEST(StringConstant, OneSharedRecordPerLiteralOverTheLiteralsOwnBytes) {
@@ -54,4 +58,17 @@ TEST(StringConstant, CopiesShareTheRecordAndOverwritingACopyLeavesTheConstant) {
     StringConstants_MakeAll();
     EXPECT_EQ(c.raw()->str, record);
     EXPECT_GE(StringConstants_Count(), 5);
+}
+
+TEST(StringConstant, ACopyMadeDuringStaticInitialisationSharesTheOneRecord) {
+    const Value& k = "\n"_k;
+    ASSERT_EQ(k.Kind(), static_cast<uint32_t>(VALUE_STRING));
+    EXPECT_EQ(g_EarlyCopy.raw()->str, k.raw()->str);
+    EXPECT_EQ(k.raw()->str->refCount, 2);
+    for (int i = 0; i < 100; ++i) {
+        Value again = "\n"_k;
+        EXPECT_EQ(again.raw()->str, k.raw()->str);
+    }
+    EXPECT_EQ(k.raw()->str->refCount, 2);
+    EXPECT_EQ(&"\n"_k, &k);
 }

@@ -28,6 +28,8 @@
 #include "runner/graphics/device/startup.h"
 #include "runner/graphics/effects/effects_manager.h"
 #include "runner/graphics/shader/current_shader.h"
+#include "runner/objects/instance/instance.h"
+#include "runner/objects/object/object_table.h"
 #include "runner/shell/support/csv.h"
 #include "runner/world/layer.h"
 #include "runner/world/room.h"
@@ -180,6 +182,79 @@ TEST_F(GameContent, EveryRoomStartsAndRunsWithoutFaults) {
     EXPECT_EQ(faults, "");
 }
 
+// Pieces are instances of CirclesBehavior's descendants.
+bool IsPiece(const CInstance* inst) {
+    const CObject* piece = Object_Get(game::CirclesBehavior);
+    for (const CObject* o = inst->object; o; o = o->parent)
+        if (o == piece) return true;
+    return false;
+}
+
+std::vector<CInstance*> Pieces(const E2EHarness& h) {
+    std::vector<CInstance*> out;
+    for (CInstance* inst : h.Instances())
+        if (IsPiece(inst)) out.push_back(inst);
+    return out;
+}
+
+// The rooms that show pieces have a world with gravity: the offers rest on a shelf under their spots,
+// and the decks and passives lie on shelves and a floor instead of falling out of the room.
+TEST_F(GameContent, PiecesShownOutsideTheArenaStayOnTheirShelves) {
+    E2EHarness h(*options_);
+    ASSERT_TRUE(h.Start());
+    StartARun(h);
+    // The new run's set-up clears every piece a few frames after it starts.
+    ASSERT_EQ(h.RunFrames(5), 5);
+    const struct {
+        int32_t room;
+        const char* spot;  // the offers' spots, or none
+    } rooms[] = {{game::Shop, "ItemSpot"},    {game::PassiveShop, "ObjectSpot"}, {game::Inventory, nullptr},
+                 {game::DeckEdit, nullptr},   {game::ArenaView, nullptr}};
+    for (const auto& r : rooms) {
+        SCOPED_TRACE("room " + std::to_string(r.room));
+        Room_RequestGoto(r.room);
+        // The passive shop lays out its offer at its first step.
+        ASSERT_EQ(h.RunFrames(2), 2);
+        ASSERT_EQ(h.CurrentRoom(), r.room);
+        const size_t shown = Pieces(h).size();
+        if (r.room != game::ArenaView) {
+            EXPECT_GT(shown, 0u);
+        }
+        ASSERT_EQ(h.RunFrames(120), 120);
+        // Nothing fell out of the room.
+        const std::vector<CInstance*> pieces = Pieces(h);
+        ASSERT_EQ(pieces.size(), shown);
+        for (CInstance* p : pieces) {
+            EXPECT_TRUE(p->x > 0 && p->x < 1920 && p->y > 0 && p->y < 1080)
+                << Object_GetName(p->objectIndex) << " at " << p->x << ", " << p->y;
+        }
+        if (!r.spot) continue;
+        const std::vector<CInstance*> spots = h.Instances(r.spot);
+        ASSERT_FALSE(spots.empty());
+        for (CInstance* spot : spots) {
+            // The shelf under the spot: the nearest top below it that spans its x.
+            double shelfTop = 1e9;
+            for (CInstance* shelf : h.Instances("ItemShelf")) {
+                if (h.InstanceReal(shelf, "bbox_left") < spot->x && h.InstanceReal(shelf, "bbox_right") > spot->x &&
+                    h.InstanceReal(shelf, "bbox_top") > spot->y)
+                    shelfTop = std::min(shelfTop, h.InstanceReal(shelf, "bbox_top"));
+            }
+            ASSERT_LT(shelfTop, 500) << "the shelf lies within the offer row";
+            // The offer made at the spot stands on that shelf, straight under the spot (offers of every
+            // size rest on the one shelf: the largest just fills the gap).
+            const CInstance* offer = nullptr;
+            for (CInstance* p : pieces) {
+                if (std::abs(p->x - spot->x) < 100 && p->y < 500) offer = p;
+            }
+            ASSERT_NE(offer, nullptr) << "no offer left at the spot at x " << spot->x;
+            const std::string name = Object_GetName(offer->objectIndex);
+            EXPECT_NEAR(offer->x, spot->x, 3) << name;
+            EXPECT_GE(offer->y, spot->y - 3) << name;
+            EXPECT_LT(offer->y, shelfTop) << name;
+        }
+    }
+}
+
 // The effects are in audio group 1, the three music loops in group 2, each about 40 s (the round's
 // loop one 2.4 s bar of intro longer), kept in the data's group files rather than streamed.
 TEST_F(GameContent, SoundsAreInTheirGroupsAndTheLoopsLastAboutFortySeconds) {
@@ -226,6 +301,7 @@ TEST_F(GameContent, OurFiltersAreDefinedWithTheirShaders) {
 
 // With ZV_SCREENSHOTS=<folder>, each room drawn on the real device is saved there as room_<n>.png
 // to be looked at; otherwise skipped (drawing 22 rooms at 1920 x 1080 in software takes a while).
+// Each is taken after two seconds, once the pieces have settled and the texts have typed in.
 TEST_F(GameContent, RoomScreenshotsOnRequest) {
     const char* folder = std::getenv("ZV_SCREENSHOTS");
     if (!folder) GTEST_SKIP() << "set ZV_SCREENSHOTS to a folder to save the rooms' pictures";
@@ -236,7 +312,7 @@ TEST_F(GameContent, RoomScreenshotsOnRequest) {
     StartARun(h);
     for (int32_t room = game::Loading; room <= game::Unlocks_Child_5; ++room) {
         Room_RequestGoto(room);
-        h.RunFrames(3);
+        h.RunFrames(120);
         const std::string file = std::string(folder) + "/room_" + std::to_string(room) + ".png";
         EXPECT_TRUE(GR_SaveScreenshot(file.c_str())) << file;
     }

@@ -299,6 +299,43 @@ TEST_F(GameContent, OurFiltersAreDefinedWithTheirShaders) {
     }
 }
 
+// The tutorial's box in the arena holds its instruction once it has typed in; a run at another
+// difficulty shows no box there.
+TEST_F(GameContent, TheTutorialBoxShowsItsInstructionOnlyInTheTutorial) {
+    E2EOptions options = *options_;
+    options.realGpu = true;
+    E2EHarness h(options);
+    ASSERT_TRUE(h.Start());
+    StartARun(h);
+    ASSERT_EQ(h.RunFrames(5), 5);
+    // White text pixels where the box stands (UI_Tuto at 1240, 180; the box reaches about 440 by 140).
+    const auto whitePixels = [&] {
+        int white = 0;
+        for (int y = 180; y < 330; y += 2)
+            for (int x = 1240; x < 1700; x += 2) {
+                uint32_t rgba = 0;
+                EXPECT_TRUE(h.Pixel(x, y, &rgba));
+                if ((rgba & 0xFF) > 220 && ((rgba >> 8) & 0xFF) > 220 && ((rgba >> 16) & 0xFF) > 220) ++white;
+            }
+        return white;
+    };
+    for (const double difficulty : {-1.0, 0.0}) {
+        SCOPED_TRACE("difficulty " + std::to_string(difficulty));
+        ASSERT_TRUE(h.SetGlobal("difficulty", difficulty));
+        Room_RequestGoto(game::Arena);
+        // One character a frame: the first step's instruction is whole after about half a second.
+        ASSERT_EQ(h.RunFrames(45), 45);
+        ASSERT_EQ(h.GlobalReal("tutorialstep"), 0);
+        if (difficulty == -1) {
+            EXPECT_GT(whitePixels(), 100) << "the instruction of the first step";
+        } else {
+            EXPECT_EQ(whitePixels(), 0);
+        }
+        Room_RequestGoto(game::Home);
+        ASSERT_EQ(h.RunFrames(2), 2);
+    }
+}
+
 // With ZV_SCREENSHOTS=<folder>, each room drawn on the real device is saved there as room_<n>.png
 // to be looked at; otherwise skipped (drawing 22 rooms at 1920 x 1080 in software takes a while).
 // Each is taken after two seconds, once the pieces have settled and the texts have typed in.

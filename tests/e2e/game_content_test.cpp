@@ -30,6 +30,7 @@
 #include "runner/graphics/shader/current_shader.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/object/object_table.h"
+#include "runner/sprites/sprite.h"
 #include "runner/shell/support/csv.h"
 #include "runner/world/layer.h"
 #include "runner/world/room.h"
@@ -253,6 +254,56 @@ TEST_F(GameContent, PiecesShownOutsideTheArenaStayOnTheirShelves) {
             EXPECT_LT(offer->y, shelfTop) << name;
         }
     }
+}
+
+bool Descends(const CInstance* inst, int32_t object) {
+    const CObject* ancestor = Object_Get(object);
+    for (const CObject* o = inst->object; o; o = o->parent)
+        if (o == ancestor) return true;
+    return false;
+}
+
+struct Box {
+    double left, top, right, bottom;
+    bool Meets(const Box& b) const { return left < b.right && b.left < right && top < b.bottom && b.top < bottom; }
+};
+
+// The home menu: each button of the first page says something of its own, and the logo stands clear
+// of the title (at most its wrap width across, two title lines high) and of every button.
+TEST_F(GameContent, TheHomeMenuKeepsItsLogoClearAndItsLabelsApart) {
+    E2EHarness h(*options_);
+    ASSERT_TRUE(h.Start());
+    Room_RequestGoto(game::Home);
+    ASSERT_EQ(h.RunFrames(2), 2);
+    ASSERT_EQ(h.CurrentRoom(), game::Home);
+    const CLayer* menu = Layer_FindByName(Run_Room, "BaseMenu");
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> labels;
+    std::vector<Box> taken;
+    for (CInstance* inst : h.Instances()) {
+        if (inst->layerId != menu->id) continue;
+        if (inst->objectIndex == game::UI_Title) taken.push_back({inst->x - 288, inst->y - 110, inst->x + 288, inst->y + 110});
+        if (!Descends(inst, game::ButtonTemplate)) continue;
+        labels.push_back(h.InstanceString(inst, "desc"));
+        taken.push_back({inst->x - 180, inst->y - 48, inst->x + 180, inst->y + 48});
+    }
+    ASSERT_GE(labels.size(), 6u);
+    std::vector<std::string> sorted = labels;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "two buttons share a label";
+    const CLayer* logoLayer = Layer_FindByName(Run_Room, "Logo");
+    ASSERT_NE(logoLayer, nullptr);
+    int logos = 0;
+    for (const CLayerElementBase* e = logoLayer->first; e; e = e->next) {
+        const auto* element = static_cast<const CLayerSpriteElement*>(e);
+        const CSprite* sprite = Sprite_Data(element->sprite_index);
+        ASSERT_NE(sprite, nullptr);
+        const Box logo{element->x - sprite->originX, element->y - sprite->originY,
+                       element->x - sprite->originX + sprite->width, element->y - sprite->originY + sprite->height};
+        for (const Box& b : taken) EXPECT_FALSE(logo.Meets(b)) << b.left << ", " << b.top;
+        ++logos;
+    }
+    EXPECT_EQ(logos, 1);
 }
 
 // The effects are in audio group 1, the three music loops in group 2, each about 40 s (the round's

@@ -31,6 +31,8 @@
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/object/object_table.h"
 #include "runner/sprites/sprite.h"
+#include "runner/graphics/font/font_table.h"
+#include "runner/graphics/texgroup/texture_group.h"
 #include "runner/shell/support/csv.h"
 #include "runner/world/layer.h"
 #include "runner/world/room.h"
@@ -304,6 +306,62 @@ TEST_F(GameContent, TheHomeMenuKeepsItsLogoClearAndItsLabelsApart) {
         ++logos;
     }
     EXPECT_EQ(logos, 1);
+}
+
+// The nine texture groups the loading screen makes resident, each holding its kind of art: texts by
+// script, the pieces, the controller prompts, the interface, the logo and the arenas; the rest
+// (backgrounds, particles) stays with the default group.
+TEST_F(GameContent, EachAssetIsInTheTextureGroupOfItsKind) {
+    E2EHarness h(*options_);
+    ASSERT_TRUE(h.Start());
+    std::map<int32_t, std::string> spriteGroup, fontGroup;
+    for (const char* name :
+         {"Default", "TextGroup", "ChineseText", "JapaneseFont", "Objects", "Controller", "UI", "logophy", "Arena"}) {
+        int32_t index = -1;
+        const TextureGroup* group = TextureGroup_FindByName(name, &index);
+        ASSERT_NE(group, nullptr) << name;
+        EXPECT_FALSE(group->textures.empty()) << name;
+        for (int32_t sprite : group->sprites) EXPECT_TRUE(spriteGroup.emplace(sprite, name).second);
+        for (int32_t font : group->fonts) EXPECT_TRUE(fontGroup.emplace(font, name).second);
+    }
+    EXPECT_EQ(TextureGroup_Count(), 9);
+    // Fonts by the script they are made for.
+    ASSERT_GT(Font_Count(), 0);
+    for (int32_t font = 0; font < Font_Count(); ++font) {
+        const std::string name = Font_GetName(font);
+        const char* wanted = name.find("_Chinese") != std::string::npos ? "ChineseText"
+                             : name.find("_JP") != std::string::npos    ? "JapaneseFont"
+                                                                        : "TextGroup";
+        EXPECT_EQ(fontGroup[font], wanted) << name;
+    }
+    // Sprites by what uses them.
+    const struct {
+        int32_t ancestor;
+        const char* group;
+    } families[] = {{game::CirclesBehavior, "Objects"}, {game::ArenaParent, "Arena"}, {game::ButtonTemplate, "UI"}};
+    for (const auto& f : families) {
+        const CObject* ancestor = Object_Get(f.ancestor);
+        int checked = 0;
+        for (int32_t object = 0; Object_Get(object); ++object) {
+            const CObject* o = Object_Get(object);
+            if (o->spriteIndex < 0) continue;
+            bool descends = false;
+            for (const CObject* a = o; a && !descends; a = a->parent) descends = a == ancestor;
+            if (!descends) continue;
+            EXPECT_EQ(spriteGroup[o->spriteIndex], f.group) << o->name;
+            ++checked;
+        }
+        EXPECT_GT(checked, 0) << f.group;
+    }
+    const struct {
+        int32_t sprite;
+        const char* group;
+    } sprites[] = {{game::spr_logo, "logophy"},       {game::spr_logo_piece, "logophy"},
+                   {game::PromptKeysFace1, "Controller"}, {game::spr_prompt_pad2_righttrig, "Controller"},
+                   {game::spr_button, "UI"},           {game::coinsprite, "UI"},
+                   {game::spr_DeathLine, "Arena"},     {game::spr_background, "Default"},
+                   {game::spr_leaf, "Default"}};
+    for (const auto& s : sprites) EXPECT_EQ(spriteGroup[s.sprite], s.group) << Sprite_Data(s.sprite)->name;
 }
 
 // The effects are in audio group 1, the three music loops in group 2, each about 40 s (the round's

@@ -364,6 +364,32 @@ TEST_F(GameContent, EachAssetIsInTheTextureGroupOfItsKind) {
     for (const auto& s : sprites) EXPECT_EQ(spriteGroup[s.sprite], s.group) << Sprite_Data(s.sprite)->name;
 }
 
+// The cheat and achievement-reset buttons stand in the home menu and the settings only in data built
+// for developers.
+TEST_F(GameContent, DeveloperButtonsOnlyInADeveloperBuild) {
+    E2EOptions developer;
+    std::string error;
+    ASSERT_TRUE(ContentCommand_Build(ZV_ZVPACK_COMMAND, ContentGame_Folder("game"), &developer, &error, "-developer"))
+        << error;
+    for (const bool tools : {false, true}) {
+        SCOPED_TRACE(tools ? "developer build" : "player build");
+        E2EHarness h(tools ? developer : *options_);
+        ASSERT_TRUE(h.Start());
+        const struct {
+            int32_t room;
+            const char* button;
+        } placed[] = {{game::Home, "B_CheatUnlockAll"},
+                      {game::Settings, "B_CheatUnlockAll"},
+                      {game::Settings, "B_TestResetAchievements"}};
+        for (const auto& p : placed) {
+            Room_RequestGoto(p.room);
+            ASSERT_EQ(h.RunFrames(2), 2);
+            ASSERT_EQ(h.CurrentRoom(), p.room);
+            EXPECT_EQ(h.InstanceCount(p.button), tools ? 1 : 0) << p.button << " in room " << p.room;
+        }
+    }
+}
+
 // The effects are in audio group 1, the three music loops in group 2, each about 40 s (the round's
 // loop one 2.4 s bar of intro longer), kept in the data's group files rather than streamed.
 TEST_F(GameContent, SoundsAreInTheirGroupsAndTheLoopsLastAboutFortySeconds) {

@@ -31,6 +31,7 @@
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/object/object_table.h"
 #include "runner/sprites/sprite.h"
+#include "runner/sequences/sequence.h"
 #include "runner/graphics/font/font_table.h"
 #include "runner/graphics/texgroup/texture_group.h"
 #include "runner/shell/support/csv.h"
@@ -388,6 +389,23 @@ TEST_F(GameContent, DeveloperButtonsOnlyInADeveloperBuild) {
             EXPECT_EQ(h.InstanceCount(p.button), tools ? 1 : 0) << p.button << " in room " << p.room;
         }
     }
+}
+
+// The final countdown lasts three seconds and names Survived at its end; the bomb's fuse sequence is
+// in the data though nothing places or creates it.
+TEST_F(GameContent, TheCountdownNamesSurvivedAndTheBombSequenceWaitsUnused) {
+    E2EHarness h(*options_);
+    ASSERT_TRUE(h.Start());
+    CSequence* countdown = Sequence_Get(game::Sequence3);
+    ASSERT_NE(countdown, nullptr);
+    EXPECT_EQ(countdown->length, 180);
+    EXPECT_EQ(Sequence_CrossedMoments(countdown, 0, 180, true, false), (std::vector<int32_t>{game::Survived}));
+    EXPECT_TRUE(Sequence_CrossedMoments(countdown, 0, 170, true, false).empty());
+    CSequence* bomb = Sequence_Get(game::seq_bomb_fuse);
+    ASSERT_NE(bomb, nullptr);
+    EXPECT_FALSE(bomb->Tracks().empty());
+    const std::string rooms = ReadText(ContentGame_Folder("game") + "/rooms.json");
+    EXPECT_EQ(rooms.find("seq_bomb_fuse"), std::string::npos);
 }
 
 // The effects are in audio group 1, the three music loops in group 2, each about 40 s (the round's

@@ -105,6 +105,49 @@ TEST_F(GameContent, TheManifestKeepsTheNumbersTheCodeUses) {
     for (const auto& c : cases) EXPECT_EQ(c.id, c.wanted) << c.what;
 }
 
+// The object indices the game's code and its tables rely on, in the name order the data file
+// numbers objects by; the indices between them that name nothing of the game are inert placeholders
+// named after the object before their gap.
+TEST_F(GameContent, TheObjectTreeKeepsItsAnchorsAndItsPlaceholdersInert) {
+    E2EHarness h(*options_);
+    ASSERT_TRUE(h.Start());
+    const std::pair<const char*, int32_t> anchors[] = {
+        {"Animals", 3}, {"ArenaParent", 39}, {"B_CancelDeleteData", 47}, {"B_ConfirmDeleteData", 59},
+        {"Celestials", 148}, {"CirclesBehavior", 151}, {"Cloud", 153}, {"Coins", 154}, {"CursorController", 159},
+        {"Discoballs", 165}, {"Fruits", 179}, {"GlobalManager", 182}, {"MoneyBill", 225}, {"OtherObjects", 232},
+        {"PassiveParent", 236}, {"SportBalls", 251}, {"Storage", 252}, {"StrangeLetters", 253},
+        {"Transportations", 263}, {"Triangle14", 269}, {"Triangle19", 274}, {"Triangle21", 277},
+        {"Triangle25", 281}, {"Triangle27", 283}, {"UI_GameOver", 328}, {"UI_Victory", 361}};
+    for (const auto& [name, wanted] : anchors) EXPECT_EQ(Object_FindByName(name), wanted) << name;
+    int32_t count = 0;
+    while (Object_Get(count)) ++count;
+    EXPECT_GE(count, 377);
+    // Every parent chain ends; a placeholder (<object>_<n>, its gap's first neighbour an object) has
+    // no parent, sprite, body or handler, and no instance of it is placed.
+    std::vector<std::string> handlers;
+    const CompiledFunctionTable& table = Game_CompiledFunctions();
+    for (size_t i = 0; i < table.count; ++i) handlers.emplace_back(table.entries[i].name);
+    static const std::regex placeholder("(.+)_([0-9]+)");
+    int placeholders = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const CObject* o = Object_Get(i);
+        int depth = 0;
+        for (const CObject* p = o->parent; p && depth < 64; p = p->parent) ++depth;
+        EXPECT_LT(depth, 64) << o->name;
+        std::cmatch m;
+        if (!std::regex_match(o->name, m, placeholder) || Object_FindByName(m[1].str().c_str()) < 0) continue;
+        ++placeholders;
+        EXPECT_EQ(o->parent, nullptr) << o->name;
+        EXPECT_EQ(o->spriteIndex, -1) << o->name;
+        EXPECT_FALSE(o->usesPhysics) << o->name;
+        const std::string prefix = std::string("zvl_Object_") + o->name + "_";
+        for (const std::string& f : handlers) EXPECT_NE(f.rfind(prefix, 0), 0u) << f;
+    }
+    EXPECT_GE(placeholders, 377 - 347);
+    const std::string rooms = ReadText(ContentGame_Folder("game") + "/rooms.json");
+    EXPECT_EQ(rooms.find("\"Metro_1\""), std::string::npos);
+}
+
 // Console lines that tell of a fault: a runtime error or an asset that could not be used.
 std::vector<std::string> FaultLines(const std::vector<std::string>& lines) {
     static const std::regex fault("error|warning|not found|missing|unable|invalid|failed|cannot",

@@ -535,18 +535,30 @@ TEST_F(GameContent, TheTutorialBoxShowsItsInstructionOnlyInTheTutorial) {
 // With ZV_SCREENSHOTS=<folder>, each room drawn on the real device is saved there as room_<n>.png
 // to be looked at; otherwise skipped (drawing 22 rooms at 1920 x 1080 in software takes a while).
 // Each is taken after two seconds, once the pieces have settled and the texts have typed in.
+// ZV_SCREENSHOT_ROOMS=1,10 takes only those rooms. The game's language follows the user's locale
+// (LC_ALL=fr_FR.UTF-8 and so on); in a language other than English the files are named
+// room_<n>_<language>.png.
 TEST_F(GameContent, RoomScreenshotsOnRequest) {
     const char* folder = std::getenv("ZV_SCREENSHOTS");
     if (!folder) GTEST_SKIP() << "set ZV_SCREENSHOTS to a folder to save the rooms' pictures";
+    std::vector<int32_t> rooms;
+    if (const char* only = std::getenv("ZV_SCREENSHOT_ROOMS")) {
+        std::stringstream list(only);
+        for (std::string room; std::getline(list, room, ',');) rooms.push_back(std::atoi(room.c_str()));
+    } else {
+        for (int32_t room = game::Loading; room <= game::Unlocks_Child_5; ++room) rooms.push_back(room);
+    }
     E2EOptions options = *options_;
     options.realGpu = true;
     E2EHarness h(options);
     ASSERT_TRUE(h.Start());
     StartARun(h);
-    for (int32_t room = game::Loading; room <= game::Unlocks_Child_5; ++room) {
+    const std::string language = h.GlobalString("language");
+    const std::string suffix = language.empty() || language == "english" ? "" : "_" + language;
+    for (const int32_t room : rooms) {
         Room_RequestGoto(room);
         h.RunFrames(120);
-        const std::string file = std::string(folder) + "/room_" + std::to_string(room) + ".png";
+        const std::string file = std::string(folder) + "/room_" + std::to_string(room) + suffix + ".png";
         EXPECT_TRUE(GR_SaveScreenshot(file.c_str())) << file;
     }
 }

@@ -1,8 +1,9 @@
 // The game's content with rooms of the arenas' tests in front: room 0 holds the game's GlobalManager
 // (whose Game Start sets the game's defaults, as in the game's own first room) in a physics world, and
 // each later room holds one arena object at the room's centre in a world of 32 pixels a metre and
-// gravity (0, 80); the last holds the arena copy. The tests drop ArenasTest_Piece: a piece of the
-// game's CirclesBehavior family with a 64-pixel sprite (origin at its centre) and a 16-pixel circle.
+// gravity (0, 80); the last holds the arena copy. The tests drop ZzArenasTest_Piece: a piece of the
+// game's CirclesBehavior family with a 64-pixel sprite (origin at its centre) and a 16-pixel circle,
+// named to come last in the objects' name order so that no anchored index moves.
 #pragma once
 
 #include <filesystem>
@@ -80,7 +81,7 @@ inline std::string ArenasTest_ContentFolder(const std::string& game, const std::
     room("ArenasTest_Copy", R"({"object": "ArenaCopyManager"})",
          R"({"name": "Wall0", "type": "instances", "depth": 500, "instances": []}, )");
     rooms << "\n],\n"
-          << R"("objects": [{"name": "ArenasTest_Piece", "parent": "CirclesBehavior", )"
+          << R"("objects": [{"name": "ZzArenasTest_Piece", "parent": "CirclesBehavior", )"
           << R"("sprite": "spr_arenas_stub_circle", "physics": {"shape": "circle", "radius": 16, )"
           << R"("density": 1, "restitution": 0.1, "friction": 0.2}}]})"
           << "\n";
@@ -95,7 +96,7 @@ inline std::string ArenasTest_ContentFolder(const std::string& game, const std::
     return folder.string();
 }
 
-inline const char* const kArenasTestPiece = "ArenasTest_Piece";
+inline const char* const kArenasTestPiece = "ZzArenasTest_Piece";
 
 inline std::string ArenasTest_RoomOf(const char* object) {
     return std::string("ArenasTest_") + object;

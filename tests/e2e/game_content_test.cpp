@@ -28,6 +28,12 @@
 #include "runner/graphics/device/startup.h"
 #include "runner/graphics/effects/effects_manager.h"
 #include "runner/graphics/shader/current_shader.h"
+#include "runner/objects/instance/instance.h"
+#include "runner/objects/object/object_table.h"
+#include "runner/sprites/sprite.h"
+#include "runner/sequences/sequence.h"
+#include "runner/graphics/font/font_table.h"
+#include "runner/graphics/texgroup/texture_group.h"
 #include "runner/shell/support/csv.h"
 #include "runner/world/layer.h"
 #include "runner/world/room.h"
@@ -97,6 +103,49 @@ TEST_F(GameContent, TheManifestKeepsTheNumbersTheCodeUses) {
         {"music group", game::audiogroup_music, 2},
     };
     for (const auto& c : cases) EXPECT_EQ(c.id, c.wanted) << c.what;
+}
+
+// The object indices the game's code and its tables rely on, in the name order the data file
+// numbers objects by; the indices between them that name nothing of the game are inert placeholders
+// named after the object before their gap.
+TEST_F(GameContent, TheObjectTreeKeepsItsAnchorsAndItsPlaceholdersInert) {
+    E2EHarness h(*options_);
+    ASSERT_TRUE(h.Start());
+    const std::pair<const char*, int32_t> anchors[] = {
+        {"Animals", 3}, {"ArenaParent", 39}, {"B_CancelDeleteData", 47}, {"B_ConfirmDeleteData", 59},
+        {"Celestials", 148}, {"CirclesBehavior", 151}, {"Cloud", 153}, {"Coins", 154}, {"CursorController", 159},
+        {"Discoballs", 165}, {"Fruits", 179}, {"GlobalManager", 182}, {"MoneyBill", 225}, {"OtherObjects", 232},
+        {"PassiveParent", 236}, {"SportBalls", 251}, {"Storage", 252}, {"StrangeLetters", 253},
+        {"Transportations", 263}, {"Triangle14", 269}, {"Triangle19", 274}, {"Triangle21", 277},
+        {"Triangle25", 281}, {"Triangle27", 283}, {"UI_GameOver", 328}, {"UI_Victory", 361}};
+    for (const auto& [name, wanted] : anchors) EXPECT_EQ(Object_FindByName(name), wanted) << name;
+    int32_t count = 0;
+    while (Object_Get(count)) ++count;
+    EXPECT_GE(count, 377);
+    // Every parent chain ends; a placeholder (<object>_<n>, its gap's first neighbour an object) has
+    // no parent, sprite, body or handler, and no instance of it is placed.
+    std::vector<std::string> handlers;
+    const CompiledFunctionTable& table = Game_CompiledFunctions();
+    for (size_t i = 0; i < table.count; ++i) handlers.emplace_back(table.entries[i].name);
+    static const std::regex placeholder("(.+)_([0-9]+)");
+    int placeholders = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const CObject* o = Object_Get(i);
+        int depth = 0;
+        for (const CObject* p = o->parent; p && depth < 64; p = p->parent) ++depth;
+        EXPECT_LT(depth, 64) << o->name;
+        std::cmatch m;
+        if (!std::regex_match(o->name, m, placeholder) || Object_FindByName(m[1].str().c_str()) < 0) continue;
+        ++placeholders;
+        EXPECT_EQ(o->parent, nullptr) << o->name;
+        EXPECT_EQ(o->spriteIndex, -1) << o->name;
+        EXPECT_FALSE(o->usesPhysics) << o->name;
+        const std::string prefix = std::string("zvl_Object_") + o->name + "_";
+        for (const std::string& f : handlers) EXPECT_NE(f.rfind(prefix, 0), 0u) << f;
+    }
+    EXPECT_GE(placeholders, 377 - 347);
+    const std::string rooms = ReadText(ContentGame_Folder("game") + "/rooms.json");
+    EXPECT_EQ(rooms.find("\"Metro_1\""), std::string::npos);
 }
 
 // Console lines that tell of a fault: a runtime error or an asset that could not be used.
@@ -180,6 +229,228 @@ TEST_F(GameContent, EveryRoomStartsAndRunsWithoutFaults) {
     EXPECT_EQ(faults, "");
 }
 
+// Pieces are instances of CirclesBehavior's descendants.
+bool IsPiece(const CInstance* inst) {
+    const CObject* piece = Object_Get(game::CirclesBehavior);
+    for (const CObject* o = inst->object; o; o = o->parent)
+        if (o == piece) return true;
+    return false;
+}
+
+std::vector<CInstance*> Pieces(const E2EHarness& h) {
+    std::vector<CInstance*> out;
+    for (CInstance* inst : h.Instances())
+        if (IsPiece(inst)) out.push_back(inst);
+    return out;
+}
+
+// The rooms that show pieces have a world with gravity: the offers rest on a shelf under their spots,
+// and the decks and passives lie on shelves and a floor instead of falling out of the room.
+TEST_F(GameContent, PiecesShownOutsideTheArenaStayOnTheirShelves) {
+    E2EHarness h(*options_);
+    ASSERT_TRUE(h.Start());
+    StartARun(h);
+    // The new run's set-up clears every piece a few frames after it starts.
+    ASSERT_EQ(h.RunFrames(5), 5);
+    const struct {
+        int32_t room;
+        const char* spot;  // the offers' spots, or none
+    } rooms[] = {{game::Shop, "ItemSpot"},    {game::PassiveShop, "ObjectSpot"}, {game::Inventory, nullptr},
+                 {game::DeckEdit, nullptr},   {game::ArenaView, nullptr}};
+    for (const auto& r : rooms) {
+        SCOPED_TRACE("room " + std::to_string(r.room));
+        Room_RequestGoto(r.room);
+        // The passive shop lays out its offer at its first step.
+        ASSERT_EQ(h.RunFrames(2), 2);
+        ASSERT_EQ(h.CurrentRoom(), r.room);
+        const size_t shown = Pieces(h).size();
+        if (r.room != game::ArenaView) {
+            EXPECT_GT(shown, 0u);
+        }
+        ASSERT_EQ(h.RunFrames(120), 120);
+        // Nothing fell out of the room.
+        const std::vector<CInstance*> pieces = Pieces(h);
+        ASSERT_EQ(pieces.size(), shown);
+        for (CInstance* p : pieces) {
+            EXPECT_TRUE(p->x > 0 && p->x < 1920 && p->y > 0 && p->y < 1080)
+                << Object_GetName(p->objectIndex) << " at " << p->x << ", " << p->y;
+        }
+        if (!r.spot) continue;
+        const std::vector<CInstance*> spots = h.Instances(r.spot);
+        ASSERT_FALSE(spots.empty());
+        for (CInstance* spot : spots) {
+            // The shelf under the spot: the nearest top below it that spans its x.
+            double shelfTop = 1e9;
+            for (CInstance* shelf : h.Instances("ItemShelf")) {
+                if (h.InstanceReal(shelf, "bbox_left") < spot->x && h.InstanceReal(shelf, "bbox_right") > spot->x &&
+                    h.InstanceReal(shelf, "bbox_top") > spot->y)
+                    shelfTop = std::min(shelfTop, h.InstanceReal(shelf, "bbox_top"));
+            }
+            ASSERT_LT(shelfTop, 500) << "the shelf lies within the offer row";
+            // The offer made at the spot stands on that shelf, straight under the spot (offers of every
+            // size rest on the one shelf: the largest just fills the gap).
+            const CInstance* offer = nullptr;
+            for (CInstance* p : pieces) {
+                if (std::abs(p->x - spot->x) < 100 && p->y < 500) offer = p;
+            }
+            ASSERT_NE(offer, nullptr) << "no offer left at the spot at x " << spot->x;
+            const std::string name = Object_GetName(offer->objectIndex);
+            EXPECT_NEAR(offer->x, spot->x, 3) << name;
+            EXPECT_GE(offer->y, spot->y - 3) << name;
+            EXPECT_LT(offer->y, shelfTop) << name;
+        }
+    }
+}
+
+bool Descends(const CInstance* inst, int32_t object) {
+    const CObject* ancestor = Object_Get(object);
+    for (const CObject* o = inst->object; o; o = o->parent)
+        if (o == ancestor) return true;
+    return false;
+}
+
+struct Box {
+    double left, top, right, bottom;
+    bool Meets(const Box& b) const { return left < b.right && b.left < right && top < b.bottom && b.top < bottom; }
+};
+
+// The home menu: each button of the first page says something of its own, and the logo stands clear
+// of the title (at most its wrap width across, two title lines high) and of every button.
+TEST_F(GameContent, TheHomeMenuKeepsItsLogoClearAndItsLabelsApart) {
+    E2EHarness h(*options_);
+    ASSERT_TRUE(h.Start());
+    Room_RequestGoto(game::Home);
+    ASSERT_EQ(h.RunFrames(2), 2);
+    ASSERT_EQ(h.CurrentRoom(), game::Home);
+    const CLayer* menu = Layer_FindByName(Run_Room, "BaseMenu");
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> labels;
+    std::vector<Box> taken;
+    for (CInstance* inst : h.Instances()) {
+        if (inst->layerId != menu->id) continue;
+        if (inst->objectIndex == game::UI_Title) taken.push_back({inst->x - 288, inst->y - 110, inst->x + 288, inst->y + 110});
+        if (!Descends(inst, game::ButtonTemplate)) continue;
+        labels.push_back(h.InstanceString(inst, "desc"));
+        taken.push_back({inst->x - 180, inst->y - 48, inst->x + 180, inst->y + 48});
+    }
+    ASSERT_GE(labels.size(), 6u);
+    std::vector<std::string> sorted = labels;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "two buttons share a label";
+    const CLayer* logoLayer = Layer_FindByName(Run_Room, "Logo");
+    ASSERT_NE(logoLayer, nullptr);
+    int logos = 0;
+    for (const CLayerElementBase* e = logoLayer->first; e; e = e->next) {
+        const auto* element = static_cast<const CLayerSpriteElement*>(e);
+        const CSprite* sprite = Sprite_Data(element->sprite_index);
+        ASSERT_NE(sprite, nullptr);
+        const Box logo{element->x - sprite->originX, element->y - sprite->originY,
+                       element->x - sprite->originX + sprite->width, element->y - sprite->originY + sprite->height};
+        for (const Box& b : taken) EXPECT_FALSE(logo.Meets(b)) << b.left << ", " << b.top;
+        ++logos;
+    }
+    EXPECT_EQ(logos, 1);
+}
+
+// The nine texture groups the loading screen makes resident, each holding its kind of art: texts by
+// script, the pieces, the controller prompts, the interface, the logo and the arenas; the rest
+// (backgrounds, particles) stays with the default group.
+TEST_F(GameContent, EachAssetIsInTheTextureGroupOfItsKind) {
+    E2EHarness h(*options_);
+    ASSERT_TRUE(h.Start());
+    std::map<int32_t, std::string> spriteGroup, fontGroup;
+    for (const char* name :
+         {"Default", "TextGroup", "ChineseText", "JapaneseFont", "Objects", "Controller", "UI", "logophy", "Arena"}) {
+        int32_t index = -1;
+        const TextureGroup* group = TextureGroup_FindByName(name, &index);
+        ASSERT_NE(group, nullptr) << name;
+        EXPECT_FALSE(group->textures.empty()) << name;
+        for (int32_t sprite : group->sprites) EXPECT_TRUE(spriteGroup.emplace(sprite, name).second);
+        for (int32_t font : group->fonts) EXPECT_TRUE(fontGroup.emplace(font, name).second);
+    }
+    EXPECT_EQ(TextureGroup_Count(), 9);
+    // Fonts by the script they are made for.
+    ASSERT_GT(Font_Count(), 0);
+    for (int32_t font = 0; font < Font_Count(); ++font) {
+        const std::string name = Font_GetName(font);
+        const char* wanted = name.find("_Chinese") != std::string::npos ? "ChineseText"
+                             : name.find("_JP") != std::string::npos    ? "JapaneseFont"
+                                                                        : "TextGroup";
+        EXPECT_EQ(fontGroup[font], wanted) << name;
+    }
+    // Sprites by what uses them.
+    const struct {
+        int32_t ancestor;
+        const char* group;
+    } families[] = {{game::CirclesBehavior, "Objects"}, {game::ArenaParent, "Arena"}, {game::ButtonTemplate, "UI"}};
+    for (const auto& f : families) {
+        const CObject* ancestor = Object_Get(f.ancestor);
+        int checked = 0;
+        for (int32_t object = 0; Object_Get(object); ++object) {
+            const CObject* o = Object_Get(object);
+            if (o->spriteIndex < 0) continue;
+            bool descends = false;
+            for (const CObject* a = o; a && !descends; a = a->parent) descends = a == ancestor;
+            if (!descends) continue;
+            EXPECT_EQ(spriteGroup[o->spriteIndex], f.group) << o->name;
+            ++checked;
+        }
+        EXPECT_GT(checked, 0) << f.group;
+    }
+    const struct {
+        int32_t sprite;
+        const char* group;
+    } sprites[] = {{game::spr_logo, "logophy"},       {game::spr_logo_piece, "logophy"},
+                   {game::PromptKeysFace1, "Controller"}, {game::spr_prompt_pad2_righttrig, "Controller"},
+                   {game::spr_button, "UI"},           {game::coinsprite, "UI"},
+                   {game::spr_DeathLine, "Arena"},     {game::spr_background, "Default"},
+                   {game::spr_leaf, "Default"}};
+    for (const auto& s : sprites) EXPECT_EQ(spriteGroup[s.sprite], s.group) << Sprite_Data(s.sprite)->name;
+}
+
+// The cheat and achievement-reset buttons stand in the home menu and the settings only in data built
+// for developers.
+TEST_F(GameContent, DeveloperButtonsOnlyInADeveloperBuild) {
+    E2EOptions developer;
+    std::string error;
+    ASSERT_TRUE(ContentCommand_Build(ZV_ZVPACK_COMMAND, ContentGame_Folder("game"), &developer, &error, "-developer"))
+        << error;
+    for (const bool tools : {false, true}) {
+        SCOPED_TRACE(tools ? "developer build" : "player build");
+        E2EHarness h(tools ? developer : *options_);
+        ASSERT_TRUE(h.Start());
+        const struct {
+            int32_t room;
+            const char* button;
+        } placed[] = {{game::Home, "B_CheatUnlockAll"},
+                      {game::Settings, "B_CheatUnlockAll"},
+                      {game::Settings, "B_TestResetAchievements"}};
+        for (const auto& p : placed) {
+            Room_RequestGoto(p.room);
+            ASSERT_EQ(h.RunFrames(2), 2);
+            ASSERT_EQ(h.CurrentRoom(), p.room);
+            EXPECT_EQ(h.InstanceCount(p.button), tools ? 1 : 0) << p.button << " in room " << p.room;
+        }
+    }
+}
+
+// The final countdown lasts three seconds and names Survived at its end; the bomb's fuse sequence is
+// in the data though nothing places or creates it.
+TEST_F(GameContent, TheCountdownNamesSurvivedAndTheBombSequenceWaitsUnused) {
+    E2EHarness h(*options_);
+    ASSERT_TRUE(h.Start());
+    CSequence* countdown = Sequence_Get(game::Sequence3);
+    ASSERT_NE(countdown, nullptr);
+    EXPECT_EQ(countdown->length, 180);
+    EXPECT_EQ(Sequence_CrossedMoments(countdown, 0, 180, true, false), (std::vector<int32_t>{game::Survived}));
+    EXPECT_TRUE(Sequence_CrossedMoments(countdown, 0, 170, true, false).empty());
+    CSequence* bomb = Sequence_Get(game::seq_bomb_fuse);
+    ASSERT_NE(bomb, nullptr);
+    EXPECT_FALSE(bomb->Tracks().empty());
+    const std::string rooms = ReadText(ContentGame_Folder("game") + "/rooms.json");
+    EXPECT_EQ(rooms.find("seq_bomb_fuse"), std::string::npos);
+}
+
 // The effects are in audio group 1, the three music loops in group 2, each about 40 s (the round's
 // loop one 2.4 s bar of intro longer), kept in the data's group files rather than streamed.
 TEST_F(GameContent, SoundsAreInTheirGroupsAndTheLoopsLastAboutFortySeconds) {
@@ -224,20 +495,70 @@ TEST_F(GameContent, OurFiltersAreDefinedWithTheirShaders) {
     }
 }
 
-// With ZV_SCREENSHOTS=<folder>, each room drawn on the real device is saved there as room_<n>.png
-// to be looked at; otherwise skipped (drawing 22 rooms at 1920 x 1080 in software takes a while).
-TEST_F(GameContent, RoomScreenshotsOnRequest) {
-    const char* folder = std::getenv("ZV_SCREENSHOTS");
-    if (!folder) GTEST_SKIP() << "set ZV_SCREENSHOTS to a folder to save the rooms' pictures";
+// The tutorial's box in the arena holds its instruction once it has typed in; a run at another
+// difficulty shows no box there.
+TEST_F(GameContent, TheTutorialBoxShowsItsInstructionOnlyInTheTutorial) {
     E2EOptions options = *options_;
     options.realGpu = true;
     E2EHarness h(options);
     ASSERT_TRUE(h.Start());
     StartARun(h);
-    for (int32_t room = game::Loading; room <= game::Unlocks_Child_5; ++room) {
+    ASSERT_EQ(h.RunFrames(5), 5);
+    // White text pixels where the box stands (UI_Tuto at 1240, 180; the box reaches about 440 by 140).
+    const auto whitePixels = [&] {
+        int white = 0;
+        for (int y = 180; y < 330; y += 2)
+            for (int x = 1240; x < 1700; x += 2) {
+                uint32_t rgba = 0;
+                EXPECT_TRUE(h.Pixel(x, y, &rgba));
+                if ((rgba & 0xFF) > 220 && ((rgba >> 8) & 0xFF) > 220 && ((rgba >> 16) & 0xFF) > 220) ++white;
+            }
+        return white;
+    };
+    for (const double difficulty : {-1.0, 0.0}) {
+        SCOPED_TRACE("difficulty " + std::to_string(difficulty));
+        ASSERT_TRUE(h.SetGlobal("difficulty", difficulty));
+        Room_RequestGoto(game::Arena);
+        // One character a frame: the first step's instruction is whole after about half a second.
+        ASSERT_EQ(h.RunFrames(45), 45);
+        ASSERT_EQ(h.GlobalReal("tutorialstep"), 0);
+        if (difficulty == -1) {
+            EXPECT_GT(whitePixels(), 100) << "the instruction of the first step";
+        } else {
+            EXPECT_EQ(whitePixels(), 0);
+        }
+        Room_RequestGoto(game::Home);
+        ASSERT_EQ(h.RunFrames(2), 2);
+    }
+}
+
+// With ZV_SCREENSHOTS=<folder>, each room drawn on the real device is saved there as room_<n>.png
+// to be looked at; otherwise skipped (drawing 22 rooms at 1920 x 1080 in software takes a while).
+// Each is taken after two seconds, once the pieces have settled and the texts have typed in.
+// ZV_SCREENSHOT_ROOMS=1,10 takes only those rooms. The game's language follows the user's locale
+// (LC_ALL=fr_FR.UTF-8 and so on); in a language other than English the files are named
+// room_<n>_<language>.png.
+TEST_F(GameContent, RoomScreenshotsOnRequest) {
+    const char* folder = std::getenv("ZV_SCREENSHOTS");
+    if (!folder) GTEST_SKIP() << "set ZV_SCREENSHOTS to a folder to save the rooms' pictures";
+    std::vector<int32_t> rooms;
+    if (const char* only = std::getenv("ZV_SCREENSHOT_ROOMS")) {
+        std::stringstream list(only);
+        for (std::string room; std::getline(list, room, ',');) rooms.push_back(std::atoi(room.c_str()));
+    } else {
+        for (int32_t room = game::Loading; room <= game::Unlocks_Child_5; ++room) rooms.push_back(room);
+    }
+    E2EOptions options = *options_;
+    options.realGpu = true;
+    E2EHarness h(options);
+    ASSERT_TRUE(h.Start());
+    StartARun(h);
+    const std::string language = h.GlobalString("language");
+    const std::string suffix = language.empty() || language == "english" ? "" : "_" + language;
+    for (const int32_t room : rooms) {
         Room_RequestGoto(room);
-        h.RunFrames(3);
-        const std::string file = std::string(folder) + "/room_" + std::to_string(room) + ".png";
+        h.RunFrames(120);
+        const std::string file = std::string(folder) + "/room_" + std::to_string(room) + suffix + ".png";
         EXPECT_TRUE(GR_SaveScreenshot(file.c_str())) << file;
     }
 }

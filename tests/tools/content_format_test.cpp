@@ -534,6 +534,29 @@ TEST(ContentFormat, TextureGroupsListTheirMembersAndPages) {
         "texture_group": "tg_none"}])"),
                                 kFunctions, &bytes, &error));
     EXPECT_EQ(error, "game.json: sprites[0].texture_group: \"tg_none\" is not a texture group");
+    // A label names the group in the data file where its asset name would clash with another asset's.
+    const char* labelled = R"("texture_groups": [{"name": "tg_arena", "label": "Arena"}],
+        "sprites": [{"name": "spr_a", "draw": {"shape": "disc", "size": 4}, "texture_group": "tg_arena"}])";
+    const char* arenaRoom = R"([{"name": "Arena", "layers": [{"name": "I", "type": "instances"}]}])";
+    ASSERT_TRUE(Zvpack_BuildContentText(Game(labelled, arenaRoom), kFunctions, &bytes, &error)) << error;
+    ASSERT_TRUE(TextureGroupInfo_LoadChunk(Chunks(bytes).at("TGIN")));
+    const TextureGroup* arena = TextureGroup_FindByName("Arena", &index);
+    ASSERT_NE(arena, nullptr);
+    EXPECT_EQ(arena->sprites, (std::vector<int32_t>{0}));
+    EXPECT_EQ(TextureGroup_FindByName("tg_arena", &index), nullptr);
+    TextureGroup_FreeAll();
+    const struct {
+        const char* group;
+        const char* error;
+    } refused[] = {
+        {R"({"name": "tg_a", "label": ""})", "game.json: texture_groups[0].label: must hold 1 to 199 characters"},
+        {R"({"name": "tg_a", "lable": "A"})", "game.json: texture_groups[0].lable: unknown key (known here: name, index, label)"},
+    };
+    for (const auto& r : refused) {
+        EXPECT_FALSE(Zvpack_BuildContentText(Game(std::string(R"("texture_groups": [)") + r.group + "]"),
+                                             kFunctions, &bytes, &error));
+        EXPECT_EQ(error, r.error);
+    }
 }
 
 }  // namespace

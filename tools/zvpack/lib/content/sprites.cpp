@@ -213,6 +213,15 @@ SpriteNineSliceInfo NineSliceOf(json_object* n, int32_t width, int32_t height, c
 // Sprites: each strip becomes a page of its own with one entry per frame; the box covers the opaque
 // pixels of every frame and precise and ellipse masks are packed per frame.
 void ReadSprites(Game* game) {
+    // A texture group's label is the name the data file gives it, for a group whose name the code
+    // looks up but which another asset already bears.
+    for (const Listed* listed : game->catalogue.Entries(kKindTextureGroup)) {
+        if (!listed->entry) continue;
+        Keys(listed->entry, listed->where, {"name", "index", "label"});
+        if (const std::optional<std::string> label = OptionalText(listed->entry, "label", listed->where))
+            if (label->empty() || label->size() >= 200)
+                FailAt(At(listed->where, "label"), "must hold 1 to 199 characters");
+    }
     game->sprites.resize(game->catalogue.Count(kKindSprite));
     game->spriteEntries.resize(game->sprites.size());
     for (const Listed* listed : game->catalogue.Entries(kKindSprite, "sprites")) {

@@ -56,8 +56,11 @@ std::vector<uint8_t> Write(const Game& game, const ContentNames& functions) {
     // every page not named goes with the default group.
     if (game.catalogue.Count(kKindTextureGroup) > 1) {
         std::vector<TextureGroupInfo> groups(game.catalogue.Count(kKindTextureGroup));
-        for (const Listed* listed : game.catalogue.Entries(kKindTextureGroup))
-            groups[static_cast<size_t>(listed->index)].name = listed->name;
+        for (const Listed* listed : game.catalogue.Entries(kKindTextureGroup)) {
+            const std::optional<std::string> label =
+                listed->entry ? OptionalText(listed->entry, "label", listed->where) : std::nullopt;
+            groups[static_cast<size_t>(listed->index)].name = label ? *label : listed->name;
+        }
         const auto groupOf = [](const std::map<int32_t, int32_t>& named, size_t index) {
             auto it = named.find(static_cast<int32_t>(index));
             return it == named.end() ? 0 : it->second;

@@ -63,18 +63,21 @@ void Buttons_HoverAndClick() {
     }
 }
 
-// The home menu's pages: the launch and challenge pages closed, the base page open.
+// The home menu's pages: the launch and challenge pages closed, the base page open. In a room
+// without these layers (the pause room) nothing happens, and nothing is written to the console.
 void Buttons_ShowBaseMenu(int firstLine) {
+    const auto show = [](const zv::Value& layer, bool shown) {
+        if (!Call(f_layer_exists, layer)) return;
+        Call(shown ? f_instance_activate_layer : f_instance_deactivate_layer, layer);
+        Call(f_layer_set_visible, layer, shown);
+    };
     Line(firstLine);  // instance_deactivate_layer("LaunchMenu"); layer_set_visible("LaunchMenu", false);
-    Call(f_instance_deactivate_layer, "LaunchMenu"_k);
-    Call(f_layer_set_visible, "LaunchMenu"_k, false);
+    show("LaunchMenu"_k, false);
     Line(firstLine +
          1);  // instance_deactivate_layer("ChallengeMenu"); layer_set_visible("ChallengeMenu", false);
-    Call(f_instance_deactivate_layer, "ChallengeMenu"_k);
-    Call(f_layer_set_visible, "ChallengeMenu"_k, false);
+    show("ChallengeMenu"_k, false);
     Line(firstLine + 2);  // instance_activate_layer("BaseMenu"); layer_set_visible("BaseMenu", true);
-    Call(f_instance_activate_layer, "BaseMenu"_k);
-    Call(f_layer_set_visible, "BaseMenu"_k, true);
+    show("BaseMenu"_k, true);
 }
 
 }  // namespace buttons

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +19,9 @@
 #include "game/support/script_toolkit.h"
 #include "platform/window/window.h"
 #include "runner/graphics/d3d/display.h"
+#include "runner/objects/instance/instance.h"
+#include "runner/objects/object/object.h"
+#include "runner/objects/object/object_table.h"
 #include "runner/world/physics/physics_world.h"
 #include "runner/world/room.h"
 #include "runner/shell/window/main_window.h"
@@ -647,6 +651,76 @@ TEST_F(CodexGame, CodexPagesWrapAndMarkThePageShown) {
     ClickOn("B_WikiHome");
     harness->RunFrames(1);
     EXPECT_EQ(harness->CurrentRoom(), game::Unlocks);
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// Each codex page lays out its entries under its header cards: the pieces of the page's two families
+// each in its own half of the room (the medals and the passive items across the whole width), all
+// on the page's shelf, none under the cards nor behind the page buttons.
+// The family cards read their family's title over its name.
+TEST_F(CodexGame, EachPageShowsItsEntriesUnderItsCards) {
+    struct Page {
+        int32_t room;
+        std::vector<std::pair<const char*, int>> left, right;  // family parent, pieces
+        std::vector<std::string> cards;                        // first line of each family card
+    };
+    const std::vector<Page> pages = {
+        {game::Unlocks, {{"Animals", 7}}, {{"Fruits", 7}}, {"Animals", "Fruits"}},
+        {game::Unlocks_Child_0, {{"SportBalls", 7}}, {{"Discoballs", 5}}, {"Sport balls", "Disco balls"}},
+        {game::Unlocks_Child_1, {{"Celestials", 7}}, {{"Storage", 6}}, {"Celestial bodies", "Storage media"}},
+        {game::Unlocks_Child_2, {{"Medals", 15}}, {}, {}},
+        {game::Unlocks_Child_3, {{"PassiveParent", 43}}, {}, {}},
+        {game::Unlocks_Child_4,
+         {{"StrangeLetters", 7}},
+         {{"Transportations", 6}},
+         {"Strange letters", "Transport"}},
+        {game::Unlocks_Child_5,
+         {{"Malus", 1}},
+         {{"OtherObjects", 9}, {"OtherObjectsNotDestroyOnPurchase", 8}},
+         {"Penalties", "Items"}},
+    };
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.room);
+        ASSERT_NO_FATAL_FAILURE(GoTo(page.room));
+        // Seen once the page has settled, and again five seconds on: nothing rolls out of its place.
+        for (const int frames : {120, 300}) {
+            harness->RunFrames(frames);
+            std::map<std::string, int> counted;
+            for (CInstance* entry : harness->Instances()) {
+                const CObject* object = Object_Get(entry->objectIndex);
+                if (!object || object->parentIndex < 0) continue;
+                const std::string family = Object_GetName(object->parentIndex);
+                const bool left = std::count_if(page.left.begin(), page.left.end(),
+                                                [&](const auto& f) { return family == f.first; }) > 0;
+                const bool right = std::count_if(page.right.begin(), page.right.end(),
+                                                 [&](const auto& f) { return family == f.first; }) > 0;
+                if (!left && !right) continue;
+                ++counted[family];
+                const double x = harness->InstanceReal(entry, "x"), y = harness->InstanceReal(entry, "y");
+                EXPECT_GT(y, 430) << family << " under the cards";
+                EXPECT_LT(y, 940) << family << " above the shelf and the page buttons";
+                if (page.right.empty()) {
+                    EXPECT_GT(x, 0);
+                    EXPECT_LT(x, 1920);
+                } else if (left) {
+                    EXPECT_LT(x, 960) << family;
+                } else {
+                    EXPECT_GT(x, 960) << family;
+                }
+            }
+            for (const auto& list : {page.left, page.right})
+                for (const auto& [family, pieces] : list) EXPECT_EQ(counted[family], pieces) << family;
+        }
+        std::vector<std::string> cards;
+        for (CInstance* card : harness->Instances("UI_Family")) {
+            zv::Script scope("test", card, card);
+            const std::string key = harness->InstanceString(card, "namefamily");
+            cards.push_back(zv::Call(zvl_Script_Text, key + "2").Text());
+            EXPECT_FALSE(zv::Call(zvl_Script_Text, key).Text().empty()) << key;
+        }
+        EXPECT_EQ(cards, page.cards);
+    }
     EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
 }
 

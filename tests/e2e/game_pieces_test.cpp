@@ -888,7 +888,16 @@ TEST_F(GamePiecesMeals, WhaleEatsPassivesTowardsATriangle36) {
     EXPECT_EQ(harness->GlobalReal("Score"), 0);
     harness->RunFrames(60);  // the new passive rests against the whale
     EXPECT_EQ(Count("Triangle36"), 1);
-    Make("Triangle10", 960, 400);
+    // The Triangle36 rains bombs, hearts and baubles; they are cleared so the next passive falls
+    // straight onto the whale's shoulder, away from the Triangle36.
+    CInstance* triangle36 = harness->FirstInstance("Triangle36");
+    ASSERT_TRUE(harness->SetInstanceVar(triangle36, "generaterequirement", *zv::Value(0).raw()));
+    for (const char* rained : {"Bomb", "Heart", "ChristmasBall"})
+        for (CInstance* piece : harness->Instances(rained)) Instance_Destroy(piece);
+    harness->RunFrames(1);
+    const double whaleX = harness->InstanceReal(whale, "x");
+    const double side = harness->InstanceReal(triangle36, "x") > whaleX ? -1 : 1;
+    Make("Triangle10", whaleX + side * 100, harness->InstanceReal(whale, "y") - 250);
     ASSERT_TRUE(StepUntil([&] { return Count("Triangle10") == 0; }, 120));
     EXPECT_EQ(harness->GlobalReal("NbPassiveEaten"), 8);
     EXPECT_EQ(Count("Triangle36"), 1);

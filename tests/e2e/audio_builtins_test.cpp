@@ -24,6 +24,7 @@
 #include "runner/core/variable/variable.h"
 #include "runner/shell/datafile/game_data.h"
 #include "tests/e2e/audio_game.h"
+#include "tests/e2e/build_paths.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 #include "tools/zvpack/lib/sond.h"
@@ -434,7 +435,6 @@ TEST_F(AudioBuiltinsE2E, ADamagedAudioChunkStopsTheLoadWithItsReason) {
     }
 }
 
-#ifdef ZV_ZVPACK_COMMAND
 // The builder command synthesises a sound and encodes it to Ogg Vorbis (the encoder lives in that
 // process only); the runner decodes and plays it from the data file.
 TEST_F(AudioBuiltinsE2E, AnOggSoundTheBuilderCommandEncodedPlays) {
@@ -450,7 +450,7 @@ TEST_F(AudioBuiltinsE2E, AnOggSoundTheBuilderCommandEncodedPlays) {
                                {"name": "snd_track", "seconds": 0.5, "format": "ogg", "decode": "play"}]})";
     }
     const std::string data = folder + "/data.win";
-    const std::string command = std::string(ZV_ZVPACK_COMMAND) + " -o " + data + " -content " + folder;
+    const std::string command = std::string(E2E_ZvpackCommand()) + " -o " + data + " -content " + folder;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     E2EOptions options;
     {
@@ -486,6 +486,5 @@ TEST_F(AudioBuiltinsE2E, AnOggSoundTheBuilderCommandEncodedPlays) {
     EXPECT_FALSE(Audio_SyncGroupIsPlaying(group));
     Audio_SyncGroupDestroy(group);
 }
-#endif
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "runner/core/call/call.h"
 #include "runner/core/function/function.h"
 #include "runner/core/script/script.h"
+#include "tests/e2e/build_paths.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/step_probe.h"
@@ -49,7 +50,7 @@ TEST(ContentCodeE2E, BytecodeScriptsAndExtensionFunctionsRun) {
     std::string error;
     ASSERT_TRUE(Zvpack_BuildContentText(kScene, ContentNames{names, 1}, &o.dataFile, &error)) << error;
     o.functions = &StepProbe_Table();
-    o.files["native.so"] = ReadWhole(ZV_TEST_NATIVE_LIBRARY);
+    o.files["native.so"] = ReadWhole(E2E_NativeLibrary());
     E2EHarness h(o);
     ASSERT_TRUE(h.Start());
     EXPECT_TRUE(StepProbe_Run(h, [](CInstance* self) {

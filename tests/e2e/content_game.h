@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "game/game_table.h"
+#include "tests/e2e/build_paths.h"
 #include "tests/e2e/content_command.h"
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/game_names.h"
@@ -42,7 +43,6 @@ inline E2EOptions ContentGame_Options(const std::string& folder, bool realGpu = 
     return options;
 }
 
-#ifdef ZV_ZVPACK_COMMAND
 // A content folder built by the zvpack command, which alone holds the Ogg Vorbis encoder; its data
 // file and side files read back, once a process for each folder. Empty options when the build failed.
 inline E2EOptions ContentGame_BuiltByCommand(const std::string& contentFolder, bool realGpu = false) {
@@ -51,7 +51,7 @@ inline E2EOptions ContentGame_BuiltByCommand(const std::string& contentFolder, b
     if (found == built.end()) {
         E2EOptions options;
         std::string error;
-        EXPECT_TRUE(ContentCommand_Build(ZV_ZVPACK_COMMAND, contentFolder, &options, &error)) << error;
+        EXPECT_TRUE(ContentCommand_Build(E2E_ZvpackCommand(), contentFolder, &options, &error)) << error;
         found = built.emplace(contentFolder, std::move(options)).first;
     }
     E2EOptions options = found->second;
@@ -63,4 +63,3 @@ inline E2EOptions ContentGame_BuiltByCommand(const std::string& contentFolder, b
 inline E2EOptions ContentGame_RealGame(bool realGpu = false) {
     return ContentGame_BuiltByCommand(ContentGame_Folder("game"), realGpu);
 }
-#endif

@@ -16,6 +16,7 @@
 #include "runner/audio/api/kkal.h"
 #include "runner/audio/runner/runner_audio.h"
 #include "tests/e2e/audio_game.h"
+#include "tests/e2e/build_paths.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 #include "tools/zvpack/lib/audio_files/audio_files.h"
@@ -120,10 +121,9 @@ TEST(DrawnAssetsE2E, TheRunnerDrawsTheDrawnSpriteAndPlaysTheFileSound) {
     EXPECT_GT(AudioTest_MixPeak(400), 500);
 }
 
-#ifdef ZV_ZVPACK_COMMAND
 // Runs the builder command on folder into folder/data.win and answers the data file's bytes.
 std::vector<uint8_t> BuildWithCommand(const std::string& folder) {
-    const std::string command = std::string(ZV_ZVPACK_COMMAND) + " -o " + folder + "/data.win -content " +
+    const std::string command = std::string(E2E_ZvpackCommand()) + " -o " + folder + "/data.win -content " +
                                 folder + " -cache " + folder + "/cache";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::ifstream in(folder + "/data.win", std::ios::binary);
@@ -200,6 +200,5 @@ TEST(DrawnAssetsE2E, AContentFolderOfDrawnArtAndSoundFilesBuiltByTheCommand) {
         h.RunFrames(1);
     }
 }
-#endif
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "runner/core/call/call.h"
 #include "runner/core/function/function.h"
 #include "runner/core/gc/object_base.h"
+#include "tests/e2e/build_paths.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
@@ -69,7 +70,7 @@ class Extensions : public ::testing::Test {
         setup.displayName = "e2e extensions";
         setup.moreChunks = WritePackages;
         E2EOptions options = ProbeGameOptions(kTable, setup);
-        options.files["native.so"] = ReadWhole(ZV_TEST_NATIVE_LIBRARY);
+        options.files["native.so"] = ReadWhole(E2E_NativeLibrary());
         // The first listed library that exists gets the pre-graphics call.
         options.files["options.ini"] =
             "[native]\nPreGraphicsInitFile=absent.so|native.so\nPreGraphicsInitArg=early words\n";
@@ -209,7 +210,7 @@ TEST(ExtensionsSwitchedOff, ExtSwitchLeavesResultsAtZero) {
     setup.displayName = "e2e extensions off";
     setup.moreChunks = WritePackages;
     E2EOptions options = ProbeGameOptions(kTable, setup);
-    options.files["native.so"] = ReadWhole(ZV_TEST_NATIVE_LIBRARY);
+    options.files["native.so"] = ReadWhole(E2E_NativeLibrary());
     options.arguments = {"-ext"};
     E2EHarness harness(options);
     ASSERT_TRUE(harness.Start());

@@ -38,6 +38,7 @@
 #include "runner/world/layer.h"
 #include "runner/world/room.h"
 #include "runner/world/run/run.h"
+#include "tests/e2e/build_paths.h"
 #include "tests/e2e/content_game.h"
 #include "tests/e2e/game_steps.h"
 #include "tests/e2e/harness.h"
@@ -413,7 +414,7 @@ TEST_F(GameContent, EachAssetIsInTheTextureGroupOfItsKind) {
 TEST_F(GameContent, DeveloperButtonsOnlyInADeveloperBuild) {
     E2EOptions developer;
     std::string error;
-    ASSERT_TRUE(ContentCommand_Build(ZV_ZVPACK_COMMAND, ContentGame_Folder("game"), &developer, &error, "-developer"))
+    ASSERT_TRUE(ContentCommand_Build(E2E_ZvpackCommand(), ContentGame_Folder("game"), &developer, &error, "-developer"))
         << error;
     for (const bool tools : {false, true}) {
         SCOPED_TRACE(tools ? "developer build" : "player build");

@@ -25,6 +25,7 @@
 #include "runner/world/physics/physics_world.h"
 #include "runner/world/room.h"
 #include "runner/shell/window/main_window.h"
+#include "tests/e2e/build_paths.h"
 #include "tests/e2e/content_game.h"
 #include "tests/e2e/game_steps.h"
 #include "tests/e2e/harness.h"
@@ -609,7 +610,7 @@ TEST_F(CodexGame, ADeveloperBuildPlacesTheDeveloperTools) {
     E2EOptions options;
     std::string error;
     ASSERT_TRUE(
-        ContentCommand_Build(ZV_ZVPACK_COMMAND, ContentGame_Folder("game"), &options, &error, "-developer"))
+        ContentCommand_Build(E2E_ZvpackCommand(), ContentGame_Folder("game"), &options, &error, "-developer"))
         << error;
     harness = std::make_unique<E2EHarness>(std::move(options));
     ASSERT_TRUE(harness->Start()) << Console();

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the project and runs every test with ctest.
 #   ./test.sh             RelWithDebInfo build in build/
-#   ./test.sh --sanitize  Debug build with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/
-#   ./test.sh --tsan      Debug build with ThreadSanitizer in build-tsan/ (threaded tests)
+#   ./test.sh --sanitize  Debug build (-O1) with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/
+#   ./test.sh --tsan      Debug build (-O1) with ThreadSanitizer in build-tsan/ (threaded tests)
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)

@@ -1,12 +1,6 @@
 #include "platform/video/video.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
+#include "platform/video/video_library.h"
 
 #include <algorithm>
 #include <chrono>
@@ -36,37 +30,37 @@ class VideoDecoder {
         }
         changed_.notify_all();
         if (thread_.joinable()) thread_.join();
-        sws_freeContext(scaler_);
-        swr_free(&resampler_);
-        avcodec_free_context(&audioCodec_);
-        av_frame_free(&frame_);
-        av_packet_free(&packet_);
-        avcodec_free_context(&codec_);
-        avformat_close_input(&format_);
+        av_->sws_freeContext(scaler_);
+        av_->swr_free(&resampler_);
+        av_->avcodec_free_context(&audioCodec_);
+        av_->av_frame_free(&frame_);
+        av_->av_packet_free(&packet_);
+        av_->avcodec_free_context(&codec_);
+        av_->avformat_close_input(&format_);
     }
 
-    VideoDecoder(int32_t audioRate, int32_t audioChannels)
-        : audioRate_(audioRate), audioChannels_(std::clamp(audioChannels, 1, 2)) {}
+    VideoDecoder(const VideoLibrary* av, int32_t audioRate, int32_t audioChannels)
+        : av_(av), audioRate_(audioRate), audioChannels_(std::clamp(audioChannels, 1, 2)) {}
 
     bool Open(const std::string& path, VideoFileInfo* info, std::string* error) {
-        if (avformat_open_input(&format_, path.c_str(), nullptr, nullptr) < 0) {
+        if (av_->avformat_open_input(&format_, path.c_str(), nullptr, nullptr) < 0) {
             *error = "the file could not be opened";
             return false;
         }
-        if (avformat_find_stream_info(format_, nullptr) < 0) {
+        if (av_->avformat_find_stream_info(format_, nullptr) < 0) {
             *error = "the file's streams could not be read";
             return false;
         }
         const AVCodec* decoder = nullptr;
-        stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+        stream_ = av_->av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
         if (stream_ < 0 || !decoder) {
             *error = "the file has no video stream that can be decoded";
             return false;
         }
         const AVStream* s = format_->streams[stream_];
-        codec_ = avcodec_alloc_context3(decoder);
-        if (!codec_ || avcodec_parameters_to_context(codec_, s->codecpar) < 0 ||
-            avcodec_open2(codec_, decoder, nullptr) < 0) {
+        codec_ = av_->avcodec_alloc_context3(decoder);
+        if (!codec_ || av_->avcodec_parameters_to_context(codec_, s->codecpar) < 0 ||
+            av_->avcodec_open2(codec_, decoder, nullptr) < 0) {
             *error = "the video decoder could not start";
             return false;
         }
@@ -74,8 +68,8 @@ class VideoDecoder {
             *error = "the video's size is out of range";
             return false;
         }
-        frame_ = av_frame_alloc();
-        packet_ = av_packet_alloc();
+        frame_ = av_->av_frame_alloc();
+        packet_ = av_->av_packet_alloc();
         if (!frame_ || !packet_) {
             *error = "out of memory";
             return false;
@@ -86,9 +80,9 @@ class VideoDecoder {
         info->height = codec_->height;
         info->h264 = s->codecpar->codec_id == AV_CODEC_ID_H264;
         if (format_->duration > 0)
-            info->duration = av_rescale_q(format_->duration, AV_TIME_BASE_Q, kHundredNanoseconds);
+            info->duration = av_->av_rescale_q(format_->duration, AV_TIME_BASE_Q, kHundredNanoseconds);
         info->seekable = format_->pb && (format_->pb->seekable & AVIO_SEEKABLE_NORMAL);
-        info->hasAudio = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
+        info->hasAudio = av_->av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
         const int32_t rowPixels = info->h264 ? (codec_->width + 15) / 16 * 16 : codec_->width;
         stride_ = 2 * rowPixels;
         if (info->hasAudio && audioRate_ > 0) OpenAudio();
@@ -199,12 +193,12 @@ class VideoDecoder {
     }
 
     void ApplySeek(int64_t target) {
-        const int64_t at = start_ + av_rescale_q(target, kHundredNanoseconds, timeBase_);
-        av_seek_frame(format_, stream_, at, AVSEEK_FLAG_BACKWARD);
-        avcodec_flush_buffers(codec_);
+        const int64_t at = start_ + av_->av_rescale_q(target, kHundredNanoseconds, timeBase_);
+        av_->av_seek_frame(format_, stream_, at, AVSEEK_FLAG_BACKWARD);
+        av_->avcodec_flush_buffers(codec_);
         if (audioCodec_) {
-            avcodec_flush_buffers(audioCodec_);
-            swr_init(resampler_);  // nothing of the old position's sound carries over
+            av_->avcodec_flush_buffers(audioCodec_);
+            av_->swr_init(resampler_);  // nothing of the old position's sound carries over
         }
         soundFrom_ = target;
         draining_ = false;
@@ -212,26 +206,27 @@ class VideoDecoder {
 
     void OpenAudio() {
         const AVCodec* decoder = nullptr;
-        audioStream_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+        audioStream_ = av_->av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
         if (audioStream_ < 0 || !decoder) return;
         const AVStream* s = format_->streams[audioStream_];
-        audioCodec_ = avcodec_alloc_context3(decoder);
-        bool ok = audioCodec_ && avcodec_parameters_to_context(audioCodec_, s->codecpar) >= 0 &&
-                  avcodec_open2(audioCodec_, decoder, nullptr) >= 0;
+        audioCodec_ = av_->avcodec_alloc_context3(decoder);
+        bool ok = audioCodec_ && av_->avcodec_parameters_to_context(audioCodec_, s->codecpar) >= 0 &&
+                  av_->avcodec_open2(audioCodec_, decoder, nullptr) >= 0;
         // A mono track is resampled as it is and then put on every channel at its full level (the
         // resampler's own spreading would lower it).
         resampledChannels_ = ok && audioCodec_->ch_layout.nb_channels == 1 ? 1 : audioChannels_;
         AVChannelLayout layout;
-        av_channel_layout_default(&layout, resampledChannels_);
+        av_->av_channel_layout_default(&layout, resampledChannels_);
         ok = ok &&
-             swr_alloc_set_opts2(&resampler_, &layout, AV_SAMPLE_FMT_S16, audioRate_, &audioCodec_->ch_layout,
-                                 audioCodec_->sample_fmt, audioCodec_->sample_rate, 0, nullptr) >= 0 &&
-             swr_init(resampler_) >= 0;
-        av_channel_layout_uninit(&layout);
+             av_->swr_alloc_set_opts2(&resampler_, &layout, AV_SAMPLE_FMT_S16, audioRate_,
+                                      &audioCodec_->ch_layout, audioCodec_->sample_fmt,
+                                      audioCodec_->sample_rate, 0, nullptr) >= 0 &&
+             av_->swr_init(resampler_) >= 0;
+        av_->av_channel_layout_uninit(&layout);
         if (!ok) {
             // The pictures play on without sound.
-            swr_free(&resampler_);
-            avcodec_free_context(&audioCodec_);
+            av_->swr_free(&resampler_);
+            av_->avcodec_free_context(&audioCodec_);
             return;
         }
         audioTimeBase_ = s->time_base;
@@ -240,20 +235,20 @@ class VideoDecoder {
 
     // Decodes one packet of the sound track (null: the end of it) into runs of samples.
     void DecodeAudio(const AVPacket* packet) {
-        if (avcodec_send_packet(audioCodec_, packet) < 0 && packet) return;
-        while (avcodec_receive_frame(audioCodec_, frame_) == 0) {
+        if (av_->avcodec_send_packet(audioCodec_, packet) < 0 && packet) return;
+        while (av_->avcodec_receive_frame(audioCodec_, frame_) == 0) {
             VideoAudioChunk chunk;
             const int64_t ts = frame_->best_effort_timestamp;
             const bool timed = ts != AV_NOPTS_VALUE;
-            if (timed) chunk.time = av_rescale_q(ts - audioStart_, audioTimeBase_, kHundredNanoseconds);
-            const int most = swr_get_out_samples(resampler_, frame_->nb_samples);
+            if (timed) chunk.time = av_->av_rescale_q(ts - audioStart_, audioTimeBase_, kHundredNanoseconds);
+            const int most = av_->swr_get_out_samples(resampler_, frame_->nb_samples);
             if (most > 0) {
                 const auto channels = static_cast<size_t>(audioChannels_);
                 chunk.samples.resize(static_cast<size_t>(most) * channels);
                 uint8_t* out[1] = {reinterpret_cast<uint8_t*>(chunk.samples.data())};
                 const int got =
-                    swr_convert(resampler_, out, most, const_cast<const uint8_t**>(frame_->extended_data),
-                                frame_->nb_samples);
+                    av_->swr_convert(resampler_, out, most,
+                                     const_cast<const uint8_t**>(frame_->extended_data), frame_->nb_samples);
                 const size_t frames = static_cast<size_t>(std::max(got, 0));
                 if (resampledChannels_ == 1) {
                     for (size_t i = frames; i-- > 0;)
@@ -262,7 +257,7 @@ class VideoDecoder {
                 }
                 chunk.samples.resize(frames * channels);
             }
-            av_frame_unref(frame_);
+            av_->av_frame_unref(frame_);
             if (chunk.samples.empty()) continue;
             const int64_t frames = static_cast<int64_t>(chunk.samples.size()) / audioChannels_;
             std::lock_guard<std::mutex> lock(mutex_);
@@ -279,47 +274,48 @@ class VideoDecoder {
     // 1: a frame; 0: nothing yet; -1: no more frames.
     int DecodeOne(VideoFrame* out) {
         for (;;) {
-            const int r = avcodec_receive_frame(codec_, frame_);
+            const int r = av_->avcodec_receive_frame(codec_, frame_);
             if (r == 0) {
                 const bool ok = Convert(out);
-                av_frame_unref(frame_);
+                av_->av_frame_unref(frame_);
                 return ok ? 1 : 0;
             }
             if (r == AVERROR_EOF) return -1;
             if (r != AVERROR(EAGAIN)) return -1;
             if (draining_) return -1;
-            const int read = av_read_frame(format_, packet_);
+            const int read = av_->av_read_frame(format_, packet_);
             if (read < 0) {
                 draining_ = true;
-                avcodec_send_packet(codec_, nullptr);
+                av_->avcodec_send_packet(codec_, nullptr);
                 if (audioCodec_) DecodeAudio(nullptr);
                 continue;
             }
             if (packet_->stream_index == stream_)
-                avcodec_send_packet(codec_, packet_);
+                av_->avcodec_send_packet(codec_, packet_);
             else if (audioCodec_ && packet_->stream_index == audioStream_)
                 DecodeAudio(packet_);
-            av_packet_unref(packet_);
+            av_->av_packet_unref(packet_);
         }
     }
 
     bool Convert(VideoFrame* out) {
         const int w = codec_->width, h = codec_->height;
         if (frame_->width != w || frame_->height != h) return false;  // mid-stream size changes are not shown
-        scaler_ = sws_getCachedContext(scaler_, w, h, static_cast<AVPixelFormat>(frame_->format), w, h,
-                                       AV_PIX_FMT_YUYV422, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        scaler_ = av_->sws_getCachedContext(scaler_, w, h, static_cast<AVPixelFormat>(frame_->format), w, h,
+                                            AV_PIX_FMT_YUYV422, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!scaler_) return false;
         out->stride = stride_;
         out->yuy2.assign(static_cast<size_t>(stride_) * static_cast<size_t>(h), 0);
         uint8_t* planes[4] = {out->yuy2.data(), nullptr, nullptr, nullptr};
         int strides[4] = {stride_, 0, 0, 0};
-        sws_scale(scaler_, frame_->data, frame_->linesize, 0, h, planes, strides);
+        av_->sws_scale(scaler_, frame_->data, frame_->linesize, 0, h, planes, strides);
         int64_t ts = frame_->best_effort_timestamp;
         if (ts == AV_NOPTS_VALUE) ts = frame_->pts;
-        out->time = ts == AV_NOPTS_VALUE ? 0 : av_rescale_q(ts - start_, timeBase_, kHundredNanoseconds);
+        out->time = ts == AV_NOPTS_VALUE ? 0 : av_->av_rescale_q(ts - start_, timeBase_, kHundredNanoseconds);
         return true;
     }
 
+    const VideoLibrary* av_;
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;
     AVFrame* frame_ = nullptr;
@@ -357,9 +353,11 @@ class VideoDecoder {
 VideoDecoder* VideoDecoder_Open(const std::string& path, VideoFileInfo* info, std::string* error,
                                 int32_t audioRate, int32_t audioChannels) {
     *info = VideoFileInfo{};
+    const VideoLibrary* av = VideoLibrary_Open(error);
+    if (!av) return nullptr;
     // The libraries' own diagnostics would go to stderr; the caller reports failures its own way.
-    av_log_set_level(AV_LOG_QUIET);
-    auto* decoder = new VideoDecoder(audioRate, audioChannels);
+    av->av_log_set_level(AV_LOG_QUIET);
+    auto* decoder = new VideoDecoder(av, audioRate, audioChannels);
     if (!decoder->Open(path, info, error)) {
         delete decoder;
         return nullptr;

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "tools/zvpack/lib/font.h"
 #include "tools/zvpack/lib/images.h"
 #include "tools/zvpack/lib/tags.h"
+#include "textlib/fonts/font_record.h"
 #include "textlib/support/library_script.h"
 
 using namespace zv;
@@ -35,7 +37,7 @@ constexpr const char* kFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 }  // namespace
 
-TEST(TextcoreE2E, StartUpRegistersEveryFontAndTicksOncePerFrame) {
+TEST(TextcoreE2E, ProjectFontsAreRegisteredAtFirstUseAndTheLibraryTicksOncePerFrame) {
     RasterisedFont small, large;
     std::string error;
     ASSERT_TRUE(Zvpack_RasteriseFont(kFace, 12, 32, 127, 0, &small, &error)) << error;
@@ -61,7 +63,15 @@ TEST(TextcoreE2E, StartUpRegistersEveryFontAndTicksOncePerFrame) {
     double framesBefore = 0, framesAfter = 0;
     ASSERT_TRUE(StepProbe_Run(h, [&](CInstance* self) {
         Script script("probe", self, self);
+        // The start registered no project font: each waits for its first use, and a look-up by name
+        // registers that one alone; reading the whole map registers the rest.
+        const Value registered = Font_DataMap();
+        EXPECT_EQ(Call(f_ds_map_size, registered).Int(), 0);
+        EXPECT_FALSE(Call(zvl_Script___vevizuri_get_font_data, "fnt_large").IsUndefined());
+        EXPECT_TRUE(Call(f_ds_map_exists, registered, "fnt_large"));
+        EXPECT_FALSE(Call(f_ds_map_exists, registered, "fnt_small"));
         const Value map = Call(zvl_Script___vevizuri_get_font_data_map);
+        EXPECT_TRUE(Call(f_ds_map_exists, registered, "fnt_small"));
         for (const char* name : {"fnt_small", "fnt_large"}) {
             SCOPED_TRACE(name);
             // fnt_small's space has no height: no factor, no scaling.
@@ -85,6 +95,28 @@ TEST(TextcoreE2E, StartUpRegistersEveryFontAndTicksOncePerFrame) {
                 EXPECT_EQ(Call(f_ds_grid_get, record[v___glyph_data_grid], column, 5).Real(),
                           scale * g[v_w].Real());
             }
+        }
+        // A record registered on demand holds what registering at once gives, cell for cell.
+        for (const char* name : {"fnt_small", "fnt_large"}) {
+            SCOPED_TRACE(name);
+            const Value lazy = Call(f_ds_map_find_value, map, name);
+            const int32_t width = Call(f_ds_grid_width, lazy[v___glyph_data_grid]).Int();
+            std::vector<Value> cells;
+            for (int32_t x = 0; x < width; ++x)
+                for (int32_t y = 0; y < 19; ++y)
+                    cells.push_back(Call(f_ds_grid_get, lazy[v___glyph_data_grid], x, y));
+            const double scale = lazy[v___scale].Real(), height = lazy[v___height].Real();
+            Call(zvl_Script___vevizuri_font_add_from_project, Call(f_asset_get_index, name));
+            const Value again = Call(f_ds_map_find_value, map, name);
+            ASSERT_FALSE(again == lazy);
+            ASSERT_EQ(Call(f_ds_grid_width, again[v___glyph_data_grid]).Int(), width);
+            for (int32_t x = 0; x < width; ++x)
+                for (int32_t y = 0; y < 19; ++y)
+                    EXPECT_TRUE(Call(f_ds_grid_get, again[v___glyph_data_grid], x, y) ==
+                                cells[static_cast<size_t>(x * 19 + y)])
+                        << x << ", " << y;
+            EXPECT_EQ(again[v___scale].Real(), scale);
+            EXPECT_EQ(again[v___height].Real(), height);
         }
         Value state = Call(zvl_Script___vevizuri_get_state);
         EXPECT_EQ(state[v___default_font].Text(), "vevizuri_fallback_font");
@@ -253,14 +285,17 @@ TEST(TextcoreE2EDeathTest, FontsTheLibraryCannotTakeEndTheGameWithItsError) {
             },
             {page});
     };
+    // A project font is registered at its first use: the game starts, and the first look-up ends it.
     const E2EOptions noSpace = game(false, "plain");
     EXPECT_EXIT(
         {
             dup2(2, 1);
             E2EHarness h(noSpace);
-            h.Start();
+            if (!h.Start()) std::_Exit(2);
+            std::printf("started\n");
+            textprobe::NextFrame(h, [] { Call(zvl_Script_vevizuri_font_exists, "fnt_only"); });
         },
-        ::testing::ExitedWithCode(1), "There was an error whilst reading \"fnt_only\"");
+        ::testing::ExitedWithCode(1), "started(.|\n)*There was an error whilst reading \"fnt_only\"");
     const E2EOptions tagged = game(true, "vevizuri msdf");
     EXPECT_EXIT(
         {

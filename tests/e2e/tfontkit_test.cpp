@@ -295,8 +295,9 @@ TEST(TfontkitE2E, AThousandLanguageSwitchesKeepTheDataStructureCountsFlat) {
         // The game's flow: delete the name its texts use and duplicate the new language's variant
         // under it; the variants themselves stay.
         Call(zvl_Script_vevizuri_font_duplicate, "fnt_a", "ui");
-        const int32_t maps = LiveMaps(), grids = LiveGrids();
+        // The whole map holds every project font: the counts start after all are registered.
         const Value map = Call(zvl_Script___vevizuri_get_font_data_map);
+        const int32_t maps = LiveMaps(), grids = LiveGrids();
         const int32_t fonts = Call(f_ds_map_size, map).Int();
         for (int i = 0; i < 1000; ++i) {
             Call(zvl_Script_vevizuri_font_delete, "ui");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/video/video_library.h"
 #include "runner/core/variable/builtin_catalogue.h"
 #include "runner/shell/video/video_player.h"
 #include "tests/e2e/ds_probe.h"
@@ -70,6 +71,8 @@ class Video : public ::testing::Test {
     void SetUp() override {
         g_step = nullptr;
         g_social.clear();
+        // Whatever an earlier test opened, this game starts as a process that has played no video.
+        VideoLibrary_ResetFileNames();
         Video_SetDecodeWait(2'000'000);  // the frame shown never depends on the decoder thread's timing
         ProbeGameSetup setup;
         setup.displayName = "e2e video";
@@ -85,6 +88,7 @@ class Video : public ::testing::Test {
     }
     void TearDown() override {
         harness_.reset();
+        VideoLibrary_ResetFileNames();
         Video_SetDecodeWait(20'000);
     }
     void InStep(std::function<void(CInstance*)> f) {
@@ -113,7 +117,8 @@ class Video : public ::testing::Test {
             if (colour) {
                 *colour = -1;
                 if (d.surface >= 0) {
-                    const auto bgr = static_cast<int64_t>(Call(self, "surface_getpixel", {s, Val(5), Val(5)}).Real());
+                    const auto bgr =
+                        static_cast<int64_t>(Call(self, "surface_getpixel", {s, Val(5), Val(5)}).Real());
                     *colour = (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF);
                 }
             }
@@ -161,7 +166,9 @@ TEST_F(Video, PlaysDrawsPausesSeeksAndEnds) {
     EXPECT_EQ(d.first, 0);
     ASSERT_GE(d.surface, 0);
     EXPECT_EQ(Snap(colour), 0xFF0000);
-    EXPECT_EQ(Real("surface_get_width", {Val::Kind(VALUE_REF, (uint64_t{0x8000004} << 32) | static_cast<uint32_t>(d.surface))}), 64);
+    EXPECT_EQ(Real("surface_get_width",
+                   {Val::Kind(VALUE_REF, (uint64_t{0x8000004} << 32) | static_cast<uint32_t>(d.surface))}),
+              64);
 
     Later(kTenth + 1000);
     Draw(&colour);
@@ -231,6 +238,34 @@ TEST_F(Video, AFileThatIsNoVideoLeavesNoPlayer) {
     EXPECT_EQ(Real("video_get_volume"), 1);
     const Drawn d = Draw();
     EXPECT_EQ(d.first, -1);
+}
+
+// The decoding libraries are no part of start-up: the first video opens them. When they cannot be
+// opened, the console says which file and why, and no player is left; once they can, videos play.
+TEST_F(Video, TheLibrariesOpenAtTheFirstVideoAndSayWhyWhenTheyCannot) {
+    Later(0);
+    EXPECT_FALSE(VideoLibrary_IsOpen());
+    const std::string missing = "libzv-no-such-codec.so.0";
+    VideoLibrary_SetFileNames({"libavutil.so." + std::to_string(LIBAVUTIL_VERSION_MAJOR), missing,
+                               "libavformat.so." + std::to_string(LIBAVFORMAT_VERSION_MAJOR),
+                               "libswscale.so." + std::to_string(LIBSWSCALE_VERSION_MAJOR),
+                               "libswresample.so." + std::to_string(LIBSWRESAMPLE_VERSION_MAJOR)});
+    InStep([](CInstance* self) { Call(self, "video_open", {Val("clip.mkv")}); });
+    EXPECT_TRUE(harness_->ConsoleHas("clip.mkv cannot be played: the video libraries could not be opened: " +
+                                     missing));
+    EXPECT_TRUE(harness_->ConsoleHas("Video player being freed"));
+    EXPECT_FALSE(VideoLibrary_IsOpen());
+    EXPECT_EQ(Real("video_get_status"), 0);
+    EXPECT_EQ(Draw().first, -1);
+
+    VideoLibrary_ResetFileNames();
+    InStep([](CInstance* self) { Call(self, "video_open", {Val("clip.mkv")}); });
+    EXPECT_TRUE(VideoLibrary_IsOpen());
+    Later(0);
+    EXPECT_EQ(Real("video_get_status"), 2);
+    int64_t colour = 0;
+    EXPECT_EQ(Draw(&colour).first, 0);
+    EXPECT_EQ(Snap(colour), 0xFF0000);
 }
 
 }  // namespace

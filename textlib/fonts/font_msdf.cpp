@@ -141,6 +141,8 @@ RValue* zvl_Script___vevizuri_font_add_msdf_from_project(CInstance* s, CInstance
     const Value sprite = Value::Copy(arguments[0]);
     Line(1);
     const Value name = Call(f_sprite_get_name, sprite);
+    // A project font of the same name came first and is replaced.
+    Font_LoadPending(name);
     Line(2);
     const double W = Call(f_sprite_get_width, sprite).Real();
     const double H = Call(f_sprite_get_height, sprite).Real();
@@ -249,7 +251,7 @@ RValue* zvl_Script___vevizuri_font_add_msdf_from_project(CInstance* s, CInstance
              "Warning! Space character not found in character set for MSDF font "_k, "\""_k, name, "\""_k);
         Call(f_ds_grid_resize, grid, n + 1, static_cast<int32_t>(GLYPH_ROW_COUNT));
         Call(f_ds_map_set, glyphsMap, 32, n);
-        const Value cells[GLYPH_ROW_COUNT] = {" "_k,    32,      Value(int64_t{BIDI_WHITESPACE}),
+        const Value cells[GLYPH_ROW_COUNT] = {" "_k,  32,      Value(int64_t{BIDI_WHITESPACE}),
                                               0,      0,       L / 2,
                                               L,      L,       L / 2,
                                               0,      1,       T,

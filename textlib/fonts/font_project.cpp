@@ -31,12 +31,12 @@ RValue* zvl_Script___vevizuri_font_add_all_from_project(CInstance* s, CInstance*
         Line(3);
         if (Call(f_string_copy, Call(f_font_get_name, i), 1, 9) == "__newfont"_k) continue;
         Line(4);
-        Call(zvl_Script___vevizuri_font_add_from_project, i);
+        Font_DeferFromProject(Call(f_font_get_name, i), i);
     }
     Line(5);
     Value assets = Value::Array({});
-    for (const Value* tag :
-         {&"Vevizuri MSDF"_k, &"vevizuri MSDF"_k, &"Vevizuri msdf"_k, &"vevizuri msdf"_k, &"vevizurimsdf"_k}) {
+    for (const Value* tag : {&"Vevizuri MSDF"_k, &"vevizuri MSDF"_k, &"Vevizuri msdf"_k, &"vevizuri msdf"_k,
+                             &"vevizurimsdf"_k}) {
         const Value tagged = Call(f_tag_get_assets, *tag);
         if (Call(f_is_array, tagged))
             Call(f_array_copy, assets, Call(f_array_length, assets), tagged, 0, Call(f_array_length, tagged));
@@ -47,7 +47,8 @@ RValue* zvl_Script___vevizuri_font_add_all_from_project(CInstance* s, CInstance*
         const Value asset = assets[i];
         if (Call(f_asset_get_type, asset) != kAssetSprite)
             Call(zvl_Script___vevizuri_error, "\""_k, "vevizuri msdf"_k, "\""_k,
-                 " tag should only be applied to sprite assets ("_k, "\""_k, asset, "\""_k, " had the tag)"_k);
+                 " tag should only be applied to sprite assets ("_k, "\""_k, asset, "\""_k,
+                 " had the tag)"_k);
         else
             Call(zvl_Script___vevizuri_font_add_msdf_from_project, Call(f_asset_get_index, asset));
     }
@@ -64,6 +65,7 @@ RValue* zvl_Script___vevizuri_font_add_from_project(CInstance* s, CInstance* o, 
     Line(1);
     const Value name = Call(f_font_get_name, font);
     Line(2);
+    Font_LoadPending(name);
     if (Call(f_ds_map_exists, fontMap, name)) {
         Call(zvl_Script___vevizuri_trace, "Warning! A font for "_k, "\""_k, name, "\""_k,
              " has already been added. Destroying the old font and creating a new one"_k);
@@ -154,8 +156,8 @@ RValue* zvl_Script___vevizuri_font_add_from_project(CInstance* s, CInstance* o, 
         Value caught;
         guard.Catch(e, caught.raw());
         Call(zvl_Script___vevizuri_trace, caught);
-        Call(zvl_Script___vevizuri_error, "There was an error whilst reading "_k, "\""_k, name, "\""_k, "\n"_k,
-             "Please reimport the font into Zorvant and reset character ranges"_k, "\n"_k,
+        Call(zvl_Script___vevizuri_error, "There was an error whilst reading "_k, "\""_k, name, "\""_k,
+             "\n"_k, "Please reimport the font into Zorvant and reset character ranges"_k, "\n"_k,
              "If this issue persists, please report it"_k);
     }
     return Return(result, Value());

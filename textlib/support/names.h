@@ -552,6 +552,7 @@
     X(_struct)                           \
     X(_initialized)                      \
     X(_font_data_map)                    \
+    X(_pending_fonts_map)                \
     X(_colours)                          \
     X(_vevizuri_state)                   \
     X(_cache_state)                      \

@@ -5,6 +5,7 @@
 
 #include "runner/core/variable/variable.h"
 #include "textlib/support/library_script.h"
+#include "textlib/fonts/font_record.h"
 #include "textlib/support/names.h"
 #include "textlib/textlib_functions.h"
 
@@ -35,7 +36,8 @@ RValue* zvl_Script___vevizuri_get_font_directory(CInstance* s, CInstance* o, RVa
             const Value directory = statics[v__font_directory];
             const Value last = Call(f_string_char_at, directory, Call(f_string_length, directory));
             if (last != "\\"_k && last != "/"_k) statics[v__font_directory] += "\\"_k;
-            Call(zvl_Script___vevizuri_trace, "Using font directory \""_k, statics[v__font_directory], "\""_k);
+            Call(zvl_Script___vevizuri_trace, "Using font directory \""_k, statics[v__font_directory],
+                 "\""_k);
         }
         Line(4);
         if (statics[v__font_directory] != ""_k && !Call(f_directory_exists, statics[v__font_directory]))
@@ -52,12 +54,13 @@ RValue* zvl_Script___vevizuri_get_font_data(CInstance* s, CInstance* o, RValue* 
     ScriptArguments arguments(argc, args, 1);
     Value statics = Statics(zvl_Script___vevizuri_get_font_data);
     Line(1);
-    StaticInit(statics, v__once,
-               [&] { statics[v__font_data_map] = Call(zvl_Script___vevizuri_get_font_data_map); });
+    const Value fontMap = Font_DataMapStatic(statics);
     Line(2);
-    const Value found = Call(f_ds_map_find_value, statics[v__font_data_map], arguments[0]);
+    Font_LoadPending(Value::Copy(arguments[0]));
+    const Value found = Call(f_ds_map_find_value, fontMap, arguments[0]);
     Line(3);
-    if (found.IsUndefined()) Call(zvl_Script___vevizuri_error, "Font \""_k, arguments[0], "\" not recognised"_k);
+    if (found.IsUndefined())
+        Call(zvl_Script___vevizuri_error, "Font \""_k, arguments[0], "\" not recognised"_k);
     return Return(result, found);
 }
 

@@ -47,10 +47,13 @@ struct Builder {
     int64_t frameCounter = 0;
     int32_t textureStage = 0;
     int32_t batchCount = 0;
+    // The built-in shaders and layouts are made at their first draw: a game's frames use few of
+    // them, and each shader costs the driver a compile. "made" marks a slot tried, failed or not.
     GpuVertexShader* vs[4] = {};
     GpuPixelShader* ps[4] = {};
     GpuPixelShader* plainPs[4] = {};  // without alpha test and fog
     GpuInputLayout* layouts[3] = {};  // formats 16, 24, 36
+    bool vsMade[4] = {}, psMade[4] = {}, plainPsMade[4] = {}, layoutsMade[3] = {};
     VertexBuilderHooks hooks;
     float matrices[5][16] = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
                              {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
@@ -140,14 +143,56 @@ RingBuffer* ChooseRingBuffer(uint32_t bytes, uint32_t stride) {
     return &g_vb.ring.back();
 }
 
+GpuVertexShader* BuiltinVS(int32_t pair) {
+    GpuDevice* dev = DisplayDevice.device;
+    if (!g_vb.vsMade[pair] && dev) {
+        g_vb.vsMade[pair] = true;
+        const char* code = kBuiltinVertexShaders[pair];
+        GpuResult r = dev->CreateVertexShader(code, std::strlen(code), &g_vb.vs[pair]);
+        GR_D3D_CheckResult(r, "GR_D3D_Device->CreateVertexShader", __FILE__, __LINE__);
+    }
+    return g_vb.vs[pair];
+}
+
+GpuPixelShader* BuiltinPS(int32_t pair, bool plain) {
+    GpuDevice* dev = DisplayDevice.device;
+    bool& made = plain ? g_vb.plainPsMade[pair] : g_vb.psMade[pair];
+    GpuPixelShader*& slot = plain ? g_vb.plainPs[pair] : g_vb.ps[pair];
+    if (!made && dev) {
+        made = true;
+        const char* code = plain ? kBuiltinPlainPixelShaders[pair] : kBuiltinPixelShaders[pair];
+        GpuResult r = dev->CreatePixelShader(code, std::strlen(code), &slot);
+        GR_D3D_CheckResult(r, "GR_D3D_Device->CreatePixelShader", __FILE__, __LINE__);
+    }
+    return slot;
+}
+
+// Layouts 0, 1 and 2: the colour, textured and mesh formats, over their pair's vertex shader.
+GpuInputLayout* BuiltinLayoutAt(int32_t i) {
+    constexpr uint32_t kFormats[3] = {kVertexFormatColour, kVertexFormatTextured, kVertexFormatMesh};
+    constexpr int32_t kPairs[3] = {kPairColour, kPairTexture, kPairMeshLit};
+    GpuDevice* dev = DisplayDevice.device;
+    if (!g_vb.layoutsMade[i] && dev) {
+        g_vb.layoutsMade[i] = true;
+        GpuVertexShader* vs = BuiltinVS(kPairs[i]);
+        if (vs) {
+            uint32_t n = 0;
+            const GpuInputElement* elements = VertexBuilder_BuiltinElements(kFormats[i], &n);
+            GpuResult r = dev->CreateInputLayout(elements, n, vs, &g_vb.layouts[i]);
+            GR_D3D_CheckResult(r, "GR_D3D_Device->CreateInputLayout", __FILE__, __LINE__);
+        }
+    }
+    return g_vb.layouts[i];
+}
+
 GpuInputLayout* BuiltinLayout(uint32_t formatId) {
     switch (formatId) {
         case kVertexFormatColour:
-            return g_vb.layouts[0];
+            return BuiltinLayoutAt(0);
         case kVertexFormatTextured:
-            return g_vb.layouts[1];
+            return BuiltinLayoutAt(1);
         case kVertexFormatMesh:
-            return g_vb.layouts[2];
+            return BuiltinLayoutAt(2);
         default:
             return nullptr;
     }
@@ -307,7 +352,7 @@ int32_t VertexBuilder_BatchCount() {
 }
 
 GpuVertexShader* VertexBuilder_BuiltinVS(int32_t pair) {
-    return pair >= 0 && pair < 4 ? g_vb.vs[pair] : nullptr;
+    return pair >= 0 && pair < 4 ? BuiltinVS(pair) : nullptr;
 }
 
 void VertexBuilder_Shutdown() {
@@ -318,37 +363,19 @@ void VertexBuilder_Shutdown() {
         Gpu_SafeRelease(g_vb.vs[i]);
         Gpu_SafeRelease(g_vb.ps[i]);
         Gpu_SafeRelease(g_vb.plainPs[i]);
+        g_vb.vsMade[i] = g_vb.psMade[i] = g_vb.plainPsMade[i] = false;
     }
     for (auto*& l : g_vb.layouts) Gpu_SafeRelease(l);
+    for (bool& made : g_vb.layoutsMade) made = false;
     g_vb.pendingType = -1;
     g_vb.pendingTexture = nullptr;
     g_vb.count = 0;
 }
 
+// The shaders and layouts of the device before are released; the new device's are made as draws
+// first need them.
 void VertexBuilder_Init() {
     VertexBuilder_Shutdown();
-    GpuDevice* dev = DisplayDevice.device;
-    if (!dev) return;
-    for (int i = 0; i < 4; ++i) {
-        GpuResult r = dev->CreateVertexShader(kBuiltinVertexShaders[i], std::strlen(kBuiltinVertexShaders[i]),
-                                              &g_vb.vs[i]);
-        GR_D3D_CheckResult(r, "GR_D3D_Device->CreateVertexShader", __FILE__, __LINE__);
-        r = dev->CreatePixelShader(kBuiltinPixelShaders[i], std::strlen(kBuiltinPixelShaders[i]),
-                                   &g_vb.ps[i]);
-        GR_D3D_CheckResult(r, "GR_D3D_Device->CreatePixelShader", __FILE__, __LINE__);
-        r = dev->CreatePixelShader(kBuiltinPlainPixelShaders[i], std::strlen(kBuiltinPlainPixelShaders[i]),
-                                   &g_vb.plainPs[i]);
-        GR_D3D_CheckResult(r, "GR_D3D_Device->CreatePixelShader", __FILE__, __LINE__);
-    }
-    const uint32_t formats[3] = {kVertexFormatColour, kVertexFormatTextured, kVertexFormatMesh};
-    const int32_t pairs[3] = {kPairColour, kPairTexture, kPairMeshLit};
-    for (int32_t i = 0; i < 3; ++i) {
-        if (!g_vb.vs[pairs[i]]) continue;
-        uint32_t n = 0;
-        const GpuInputElement* elements = VertexBuilder_BuiltinElements(formats[i], &n);
-        GpuResult r = dev->CreateInputLayout(elements, n, g_vb.vs[pairs[i]], &g_vb.layouts[i]);
-        GR_D3D_CheckResult(r, "GR_D3D_Device->CreateInputLayout", __FILE__, __LINE__);
-    }
 }
 
 void GR_D3D_DrawPrimitive(int32_t type, uint32_t vertexCount, uint32_t byteOffset, uint32_t formatId,
@@ -356,7 +383,7 @@ void GR_D3D_DrawPrimitive(int32_t type, uint32_t vertexCount, uint32_t byteOffse
     GpuDevice* dev = DisplayDevice.device;
     if (!dev || !buffer) return;
     uint32_t stride = VertexBuilder_ResolveStride(formatId);
-    GpuInputLayout* layout = g_vb.layouts[2];
+    GpuInputLayout* layout = BuiltinLayoutAt(2);
     int32_t pair = kPairColour;
     GpuVertexShader* vs = nullptr;
     GpuPixelShader* ps = nullptr;
@@ -384,7 +411,8 @@ void GR_D3D_DrawPrimitive(int32_t type, uint32_t vertexCount, uint32_t byteOffse
                 p = MeshPair();
             if (p >= 0) {
                 pair = p;
-                layout = g_vb.hooks.customLayout ? g_vb.hooks.customLayout(formatId, p, g_vb.vs[p]) : nullptr;
+                layout =
+                    g_vb.hooks.customLayout ? g_vb.hooks.customLayout(formatId, p, BuiltinVS(p)) : nullptr;
             }
         }
     } else if (formatId == kVertexFormatColour) {
@@ -397,19 +425,20 @@ void GR_D3D_DrawPrimitive(int32_t type, uint32_t vertexCount, uint32_t byteOffse
         layout = BuiltinLayout(formatId);
         pair = MeshPair();
     }
-    if (!vs) {
-        vs = g_vb.vs[pair];
-        ps = g_vb.ps[pair];
-    }
+    const bool builtinShaders = !vs;
+    if (builtinShaders) vs = BuiltinVS(pair);
     if (!layout) {
         MainConsole->Output("Draw failed due to invalid input layout\n");
         return;
     }
     StateManager_Apply(builtin);
     // The states just applied decide whether the built-in pixel shader may skip alpha test and fog.
-    if (builtin && ps == g_vb.ps[pair] && g_vb.plainPs[pair] && !GR_StateCache.shadow.alphaTest &&
-        !GR_StateCache.shadow.fogEnable)
-        ps = g_vb.plainPs[pair];
+    if (builtinShaders) {
+        ps = nullptr;
+        if (builtin && !GR_StateCache.shadow.alphaTest && !GR_StateCache.shadow.fogEnable)
+            ps = BuiltinPS(pair, true);
+        if (!ps) ps = BuiltinPS(pair, false);
+    }
     dev->IASetVertexBuffers(0, 1, &buffer, &stride, &byteOffset);
     GpuTopology topology = GpuTopology::PointList;
     if (type >= kPrimLineList && type <= kPrimTriangleStrip) topology = static_cast<GpuTopology>(type);

@@ -195,7 +195,8 @@ void* QoifImage_Decode(const void* blob, size_t size, int32_t* width, int32_t* h
         if (unpacked) MemoryManager_FreeDefault(unpacked);
         return nullptr;
     }
-    auto* pixels = static_cast<uint8_t*>(MemoryManager_Alloc(innerPixels * 4, __FILE__, __LINE__, true));
+    // Not cleared: the operations write every pixel, or the block is freed.
+    auto* pixels = static_cast<uint8_t*>(MemoryManager_Alloc(innerPixels * 4, __FILE__, __LINE__, false));
     bool ok = DecodeOps(stream + kHeaderSize, streamSize - kHeaderSize, pixels, innerPixels);
     if (unpacked) MemoryManager_FreeDefault(unpacked);
     if (!ok) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 
@@ -326,15 +327,19 @@ bool GameData_ReadWholeFile(const char* path, std::vector<uint8_t>* out, std::st
         *why = "it is a folder, not a file";
         return false;
     }
-    int32_t size = 0;
-    void* block = File_ReadWhole(path, &size);
-    if (!block) {
+    // Read straight into the vector: a data file can be tens of megabytes, and a second copy of it
+    // would raise the start's peak memory by as much.
+    FILE* f = File_FOpenUtf8(path, "rb");
+    struct stat opened;
+    if (!f || fstat(fileno(f), &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_size >= INT32_MAX) {
+        if (f) std::fclose(f);
         *why = "it could not be read";
         return false;
     }
-    const auto* bytes = static_cast<const uint8_t*>(block);
-    out->assign(bytes, bytes + size);
-    MemoryManager_FreeDefault(block);
+    out->resize(static_cast<size_t>(opened.st_size));
+    // A file that shrank while being read gives what was there.
+    out->resize(std::fread(out->data(), 1, out->size(), f));
+    std::fclose(f);
     return true;
 }
 

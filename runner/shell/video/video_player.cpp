@@ -254,6 +254,7 @@ void Video_Open(const std::string& path) {
     const int32_t rate = g_sound.rate ? g_sound.rate() : 0;
     p.session = VideoDecoder_Open(path, &info, &why, rate, kSoundChannels);
     if (!p.session) {
+        Print(("Video " + path + " cannot be played: " + why + "\n").c_str());
         Print("Video player being freed\n");
         FreeFrame(p);
         delete g_player;

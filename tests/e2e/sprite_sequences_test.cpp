@@ -1,5 +1,6 @@
-// Sprites that carry their own frame sequence, built by zvpack from content: an instance and a sprite
-// element show the frames in the sequence's order (2, 0, 1) for the keys' lengths, the moment runs
+// Sprites that carry their own frame sequence, built by zvpack from content: an instance, a sprite
+// element and a sequence's graphic track show the frames in the sequence's order (2, 0, 1) for the
+// keys' lengths, the moment runs
 // its script with the instance as self, the broadcast message reaches the instances' Broadcast
 // Message event, sprite_get_info describes the sequence, and a damaged sequence block fails the load
 // with its reason.
@@ -34,8 +35,14 @@ RValue* ScrBlink(CInstance* self, CInstance*, RValue* result, int, RValue**) {
     return result;
 }
 
+int g_animationEnds = 0;
+RValue* TrioAnimationEnd(CInstance*, CInstance*, RValue* result, int, RValue**) {
+    ++g_animationEnds;
+    return result;
+}
+
 void ResetCounts() {
-    g_blinksOfInstances = g_blinksOfElements = 0;
+    g_blinksOfInstances = g_blinksOfElements = g_animationEnds = 0;
     g_messages.clear();
 }
 
@@ -52,9 +59,11 @@ CompiledFunction AsCompiled(RValue* (*f)(CInstance*, CInstance*, RValue*, int, R
 }
 
 const CompiledFunctionDef kDefs[] = {{"zvl_Script_Blink", AsCompiled(&ScrBlink)},
-                                     {"zvl_Object_obj_trio_Other_76", AsCompiled(&TrioBroadcast)}};
-const CompiledFunctionTable kTable{kDefs, 2};
-const char* const kNames[] = {"zvl_Script_Blink", "zvl_Object_obj_trio_Other_76"};
+                                     {"zvl_Object_obj_trio_Other_76", AsCompiled(&TrioBroadcast)},
+                                     {"zvl_Object_obj_trio_Other_7", AsCompiled(&TrioAnimationEnd)}};
+const CompiledFunctionTable kTable{kDefs, 3};
+const char* const kNames[] = {"zvl_Script_Blink", "zvl_Object_obj_trio_Other_76",
+                              "zvl_Object_obj_trio_Other_7"};
 
 // Frames red, green, blue; the sequence shows 2 (blue) for frames 0-9, 0 (red) for 10-19 and 1 (green)
 // for 20-29, one sequence frame per step, looping. A moment at 5, a message at 15.
@@ -72,17 +81,21 @@ std::string Scene(const std::string& sequenceExtra = "") {
                                              {"frame": 20, "length": 10, "image": 1}]},
                  {"type": "moment", "keys": [{"frame": 5, "script": "Blink"}]},
                  {"type": "message", "keys": [{"frame": 15, "message": "halfway"}]}]}}],
-  "objects": [{"name": "obj_trio", "sprite": "spr_trio", "events": ["zvl_Object_obj_trio_Other_76"]}],
+  "sequences": [{"name": "seq_show", "playback": "loop", "length": 60, "tracks": [
+    {"type": "graphic", "keys": [{"frame": 0, "length": 60, "sprite": "spr_trio"}]}]}],
+  "objects": [{"name": "obj_trio", "sprite": "spr_trio", "events": ["zvl_Object_obj_trio_Other_76",
+                                                               "zvl_Object_obj_trio_Other_7"]}],
   "rooms": [{"name": "rm", "width": 64, "height": 32, "colour": "#000000", "layers": [
     {"name": "Inst", "type": "instances", "instances": [{"object": "obj_trio", "x": 12, "y": 12}]},
-    {"name": "Art", "type": "assets", "sprites": [{"sprite": "spr_trio", "x": 44, "y": 12}]}]}]
+    {"name": "Art", "type": "assets", "sprites": [{"sprite": "spr_trio", "x": 44, "y": 12}],
+     "sequences": [{"sequence": "seq_show", "x": 28, "y": 20}]}]}]
 })";
 }
 
 E2EOptions Options(const std::string& scene) {
     E2EOptions o;
     std::string error;
-    EXPECT_TRUE(Zvpack_BuildContentText(scene, ContentNames{kNames, 2}, &o.dataFile, &error)) << error;
+    EXPECT_TRUE(Zvpack_BuildContentText(scene, ContentNames{kNames, 3}, &o.dataFile, &error)) << error;
     o.functions = &kTable;
     o.realGpu = true;
     return o;
@@ -137,6 +150,9 @@ TEST(SpriteSequencesE2E, FramesFollowTheSpritesOwnSequence) {
         EXPECT_EQ(inst->imageIndex, s.image);
         EXPECT_EQ(Colour(h, 12, 12), s.colour) << std::hex << Colour(h, 12, 12);  // the instance
         EXPECT_EQ(Colour(h, 44, 12), s.colour) << std::hex << Colour(h, 44, 12);  // the sprite element
+        // A sequence's graphic track: the sprite steps through its own sequence at its own speed
+        // against the drawn sequence's (both one frame per step).
+        EXPECT_EQ(Colour(h, 30, 22), s.colour) << std::hex << Colour(h, 30, 22);
     }
     // The sprite's origin is its sequence's: the 8 x 8 frame is centred on the position.
     EXPECT_EQ(Colour(h, 8, 8), kRed);
@@ -146,6 +162,7 @@ TEST(SpriteSequencesE2E, FramesFollowTheSpritesOwnSequence) {
     EXPECT_EQ(g_blinksOfInstances, 2);
     EXPECT_EQ(g_blinksOfElements, 2);
     EXPECT_EQ(g_messages, std::vector<std::string>(2, "halfway@sprite event"));
+    EXPECT_EQ(g_animationEnds, 1);  // the instance's head wrapped once, at frame 30
 
     // A script's image_index moves the head to the key it names: 2 of 3 frames is the third key,
     // which shows frame 1 from sequence frame 20.
@@ -194,6 +211,7 @@ TEST(SpriteSequencesE2E, APlayOnceSequenceStaysOnItsLastFrame) {
     EXPECT_EQ(g_blinksOfInstances, 1);
     EXPECT_EQ(g_blinksOfElements, 1);
     EXPECT_EQ(g_messages.size(), 2u);
+    EXPECT_EQ(g_animationEnds, 1);
 }
 
 // The sequence block damaged in the built file: the load fails with the sprite and the reason.

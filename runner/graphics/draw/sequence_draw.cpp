@@ -78,9 +78,14 @@ bool HasNode(CSequenceBaseTrack* track) {
 float GraphicRate(const SequenceDrawSprite& sprite, const CSequence* sequence) {
     const float drawnSpeed = sequence->playbackSpeed;
     if (const CSequence* own = sprite.frameSequence) {
-        float rate = own->playbackSpeed;
-        if (own->playbackSpeedType == 1) rate *= static_cast<float>(GameSpeed_GetFPS());
-        return drawnSpeed != 0 ? rate / drawnSpeed : rate;
+        // Both speeds in frames per second: a sequence that counts per game frame runs at the game
+        // speed times its own.
+        const auto perSecond = [](const CSequence* seq) {
+            return seq->playbackSpeedType == 1 ? seq->playbackSpeed * static_cast<float>(GameSpeed_GetFPS())
+                                               : seq->playbackSpeed;
+        };
+        const float drawn = perSecond(sequence);
+        return drawn != 0 ? perSecond(own) / drawn : own->playbackSpeed;
     }
     float rate = sprite.playbackSpeed;
     if (rate == 0)

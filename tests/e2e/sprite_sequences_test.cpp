@@ -87,7 +87,7 @@ std::string Scene(const std::string& sequenceExtra = "") {
                                                                "zvl_Object_obj_trio_Other_7"]}],
   "rooms": [{"name": "rm", "width": 64, "height": 32, "colour": "#000000", "layers": [
     {"name": "Inst", "type": "instances", "instances": [{"object": "obj_trio", "x": 12, "y": 12}]},
-    {"name": "Art", "type": "assets", "sprites": [{"sprite": "spr_trio", "x": 44, "y": 12}],
+    {"name": "Art", "type": "assets", "sprites": [{"name": "trio", "sprite": "spr_trio", "x": 44, "y": 12}],
      "sequences": [{"sequence": "seq_show", "x": 28, "y": 20}]}]}]
 })";
 }
@@ -170,6 +170,15 @@ TEST(SpriteSequencesE2E, FramesFollowTheSpritesOwnSequence) {
     ASSERT_EQ(h.RunFrames(1), 1);
     EXPECT_EQ(inst->sequenceHead, 21);
     EXPECT_EQ(inst->imageIndex, 1);
+
+    // layer_sprite_index on the element: 2.5 is halfway through the third key (head 25), which shows
+    // frame 1 once the head moves on.
+    const Val element = Call(inst, "layer_sprite_get_id", {Val("Art"), Val("trio")});
+    Call(inst, "layer_sprite_index", {element, Val(2.5)});
+    EXPECT_EQ(Call(inst, "layer_sprite_get_index", {element}).Real(), 2.5);
+    ASSERT_EQ(h.RunFrames(1), 1);
+    EXPECT_EQ(Call(inst, "layer_sprite_get_index", {element}).Real(), 1);
+    EXPECT_EQ(Colour(h, 44, 12), kGreen);
 
     const Val info = Call(inst, "sprite_get_info", {Val(0)});
     ASSERT_EQ(info.Kind(), VALUE_OBJECT);

@@ -141,9 +141,11 @@ bool AdvanceInstance(CInstance* inst) {
 bool WrapInstanceHead(CInstance* inst, float* position, float* imageIndex) {
     CSequence* seq = SequenceOf(inst->spriteIndex);
     if (!seq) return false;
+    // An instance keeps no direction of its own: a bounce turns its head's speed factor round.
     float direction = 1;
     bool stopped = false;
     const bool looped = WrapHead(seq, position, &direction, inst->sequenceHead, &stopped);
+    if (direction < 0) inst->sequenceSpeed = -inst->sequenceSpeed;
     *imageIndex = Sequence_SpriteFrameAt(seq, Sequence_SpriteFramesTrack(seq, true), *position);
     return looped || stopped;
 }

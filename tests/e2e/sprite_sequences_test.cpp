@@ -223,6 +223,23 @@ TEST(SpriteSequencesE2E, APlayOnceSequenceStaysOnItsLastFrame) {
     EXPECT_EQ(g_animationEnds, 1);
 }
 
+// A bouncing sequence turns at its end: 45 frames in, both heads are back at 15 (frame 0).
+TEST(SpriteSequencesE2E, ABackAndForthSequenceTurnsAtItsEnd) {
+    ResetCounts();
+    std::string scene = Scene();
+    scene.replace(scene.find(R"("playback": "loop")"), std::strlen(R"("playback": "loop")"),
+                  R"("playback": "back_and_forth")");
+    E2EHarness h(Options(scene));
+    ASSERT_TRUE(h.Start()) << GameData_LastError().message;
+    CInstance* inst = h.FirstInstance("obj_trio");
+    ASSERT_NE(inst, nullptr);
+    ASSERT_EQ(h.RunFrames(45), 45);
+    EXPECT_EQ(inst->sequenceHead, 15);
+    EXPECT_EQ(inst->imageIndex, 0);
+    EXPECT_EQ(Colour(h, 12, 12), kRed);
+    EXPECT_EQ(Colour(h, 44, 12), kRed);
+}
+
 // The sequence block damaged in the built file: the load fails with the sprite and the reason.
 TEST(SpriteSequencesE2E, ADamagedSequenceFailsTheLoadWithItsReason) {
     // The sprite's record (SPRT's first entry), its sequence block (the word at 76), and in the

@@ -201,43 +201,36 @@ TEST(SpriteSequencesE2E, FramesFollowTheSpritesOwnSequence) {
     EXPECT_EQ(Item(messages, 1), nullptr);
 }
 
-// A sequence played once stops on its last key: the frame stays, and the Animation End event and
-// the moments do not repeat.
-TEST(SpriteSequencesE2E, APlayOnceSequenceStaysOnItsLastFrame) {
-    ResetCounts();
-    std::string scene = Scene();
-    scene.replace(scene.find(R"("playback": "loop")"), std::strlen(R"("playback": "loop")"),
-                  R"("playback": "once")");
-    E2EHarness h(Options(scene));
-    ASSERT_TRUE(h.Start()) << GameData_LastError().message;
-    CInstance* inst = h.FirstInstance("obj_trio");
-    ASSERT_NE(inst, nullptr);
-    ASSERT_EQ(h.RunFrames(60), 60);
-    EXPECT_EQ(inst->sequenceHead, 30);
-    EXPECT_EQ(inst->imageIndex, 1);
-    EXPECT_EQ(Colour(h, 12, 12), kGreen);
-    EXPECT_EQ(Colour(h, 44, 12), kGreen);
-    EXPECT_EQ(g_blinksOfInstances, 1);
-    EXPECT_EQ(g_blinksOfElements, 1);
-    EXPECT_EQ(g_messages.size(), 2u);
-    EXPECT_EQ(g_animationEnds, 1);
-}
-
-// A bouncing sequence turns at its end: 45 frames in, both heads are back at 15 (frame 0).
-TEST(SpriteSequencesE2E, ABackAndForthSequenceTurnsAtItsEnd) {
-    ResetCounts();
-    std::string scene = Scene();
-    scene.replace(scene.find(R"("playback": "loop")"), std::strlen(R"("playback": "loop")"),
-                  R"("playback": "back_and_forth")");
-    E2EHarness h(Options(scene));
-    ASSERT_TRUE(h.Start()) << GameData_LastError().message;
-    CInstance* inst = h.FirstInstance("obj_trio");
-    ASSERT_NE(inst, nullptr);
-    ASSERT_EQ(h.RunFrames(45), 45);
-    EXPECT_EQ(inst->sequenceHead, 15);
-    EXPECT_EQ(inst->imageIndex, 0);
-    EXPECT_EQ(Colour(h, 12, 12), kRed);
-    EXPECT_EQ(Colour(h, 44, 12), kRed);
+// The ends of the other playback modes: played once, the head stops on the last key and the frame
+// stays; bouncing, it turns there and is back at 15 (frame 0) 45 frames in. Either way the end is
+// met once (one Animation End) and the moment and the message were crossed once by each head.
+TEST(SpriteSequencesE2E, PlayOnceStopsAndBackAndForthTurnsAtTheEnd) {
+    const struct {
+        const char* playback;
+        int frames;
+        float head, image;
+        uint32_t colour;
+    } cases[] = {{"once", 60, 30, 1, kGreen}, {"back_and_forth", 45, 15, 0, kRed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.playback);
+        ResetCounts();
+        std::string scene = Scene();
+        scene.replace(scene.find(R"("playback": "loop")"), std::strlen(R"("playback": "loop")"),
+                      std::string(R"("playback": ")") + c.playback + "\"");
+        E2EHarness h(Options(scene));
+        ASSERT_TRUE(h.Start()) << GameData_LastError().message;
+        CInstance* inst = h.FirstInstance("obj_trio");
+        ASSERT_NE(inst, nullptr);
+        ASSERT_EQ(h.RunFrames(c.frames), c.frames);
+        EXPECT_EQ(inst->sequenceHead, c.head);
+        EXPECT_EQ(inst->imageIndex, c.image);
+        EXPECT_EQ(Colour(h, 12, 12), c.colour);
+        EXPECT_EQ(Colour(h, 44, 12), c.colour);
+        EXPECT_EQ(g_blinksOfInstances, 1);
+        EXPECT_EQ(g_blinksOfElements, 1);
+        EXPECT_EQ(g_messages.size(), 2u);
+        EXPECT_EQ(g_animationEnds, 1);
+    }
 }
 
 // The sequence block damaged in the built file: the load fails with the sprite and the reason.

@@ -33,6 +33,7 @@ bool SpriteOf(int32_t index, SequenceDrawSprite* out) {
     out->playbackSpeed = s->playbackSpeed;
     out->playbackSpeedType = s->playbackSpeedType;
     out->nineSlice = s->nineSlice && s->nineSlice->enabled;
+    out->frameSequence = s->sequence;
     return true;
 }
 

@@ -153,6 +153,7 @@
 #include "runner/world/tilemap/tilemap_collision.h"
 #include "runner/world/layer_builtins.h"
 #include "runner/sequences/sequence.h"
+#include "runner/sprites/sprite_sequence.h"
 #include "runner/world/flex/flex_node.h"
 #include "runner/world/mpgrid/mp_grid.h"
 #include "runner/world/path/path.h"
@@ -1073,6 +1074,7 @@ void Startup_InstallAll() {
     InstallCollisionServices();
     InstallPhysicsServices();
     Layer_InstallSequenceHooks();
+    Sprite_InstallSequenceHooks();
     Path_InstallInstanceHooks();
     g_PathDrawHooks.lineStrip = GR_Draw_LineStrip;
     TimeSource_CreateRoots();

@@ -137,6 +137,7 @@ struct SequenceRecord {
     const char* name = nullptr;
     int32_t playback = 0, playbackSpeedType = 1;
     float playbackSpeed = 1, length = 0;
+    float xorigin = 0, yorigin = 0;
     std::vector<TrackRecord> tracks;
 };
 
@@ -225,6 +226,9 @@ bool MakeKeyframes(const TrackRecord& r, std::vector<KKObjectBase*>* keyframes, 
             case ParticleTrack:
                 key->AddNumber("ps", k.value, 0);
                 break;
+            case eSTT_SpriteFrames:
+                key->AddNumber("value", k.value, 0);
+                break;
             case eSTT_Moment:
                 key->AddNumber("event", k.value, 0);
                 break;
@@ -300,6 +304,58 @@ std::vector<KKObjectBase*> CSequence::Tracks() {
 CSequenceInstance::CSequenceInstance()
     : CSequenceBaseClass(OBJECT_KIND_SEQUENCE_INSTANCE, "SequenceInstance") {}
 
+namespace {
+
+// Reads one record at `at`, checked as it goes; false with the reason (the record's words name no
+// sequence index: the caller puts its own in front).
+bool ReadRecord(ChunkReader& reader, size_t at, SequenceRecord* r) {
+    const bool read = reader.Text(at, &r->name) && reader.Word(at, &r->playback) &&
+                      reader.Word(at, &r->playbackSpeed) && reader.Word(at, &r->playbackSpeedType) &&
+                      reader.Word(at, &r->length) && reader.Word(at, &r->xorigin) &&
+                      reader.Word(at, &r->yorigin);
+    if (!read) return reader.Fail("it lies outside the chunk");
+    if (!std::isfinite(r->length) || !std::isfinite(r->playbackSpeed) || !std::isfinite(r->xorigin) ||
+        !std::isfinite(r->yorigin))
+        return reader.Fail("its length, speed or origin is not a number");
+    return reader.Tracks(at, &r->tracks, 0);
+}
+
+// The sequence of a record, off the table; null (and nothing kept) when a track type turns out
+// unusable.
+CSequence* BuildSequence(const SequenceRecord& r, std::string* why) {
+    auto* seq = new CSequence();
+    seq->name = r.name;
+    seq->playback = r.playback;
+    seq->playbackSpeed = r.playbackSpeed;
+    seq->playbackSpeedType = r.playbackSpeedType;
+    seq->length = r.length;
+    seq->xorigin = r.xorigin;
+    seq->yorigin = r.yorigin;
+    seq->fromGameData = true;
+    // Root tracks of moments and messages are the sequence's own keyframe lists, not tracks.
+    std::vector<TrackRecord> drawn;
+    std::vector<KKObjectBase*> moments, messages, tracks;
+    bool built = true;
+    for (const TrackRecord& t : r.tracks) {
+        if (t.type == eSTT_Moment)
+            built = built && MakeKeyframes(t, &moments, why);
+        else if (t.type == eSTT_Message)
+            built = built && MakeKeyframes(t, &messages, why);
+        else
+            drawn.push_back(t);
+    }
+    SequenceObject_SetList(seq, kSequenceMomentsMember, moments);
+    SequenceObject_SetList(seq, kSequenceMessagesMember, messages);
+    if (!built || !BuildTracks(drawn, &tracks, why)) {
+        Release(seq);
+        return nullptr;
+    }
+    SequenceObject_SetList(seq, "tracks", tracks);
+    return seq;
+}
+
+}  // namespace
+
 bool Sequence_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLength, std::string* why) {
     ChunkReader reader(file, bodyOffset, bodyOffset + bodyLength, why);
     uint32_t n = 0;
@@ -314,13 +370,7 @@ bool Sequence_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLe
         file.Read(bodyOffset + 4 + size_t{4} * k, &record);
         if (record == 0) continue;
         present[k] = true;
-        SequenceRecord& r = records[k];
-        size_t at = record;
-        const bool read = reader.Text(at, &r.name) && reader.Word(at, &r.playback) &&
-                          reader.Word(at, &r.playbackSpeed) && reader.Word(at, &r.playbackSpeedType) &&
-                          reader.Word(at, &r.length) && std::isfinite(r.length);
-        if (!read) return reader.Fail("sequence " + std::to_string(k) + " lies outside the chunk");
-        if (!reader.Tracks(at, &r.tracks, 0)) {
+        if (!ReadRecord(reader, record, &records[k])) {
             if (why) *why = "sequence " + std::to_string(k) + ": " + *why;
             return false;
         }
@@ -329,37 +379,14 @@ bool Sequence_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLe
     std::vector<CSequence*> loaded(n, nullptr);
     for (uint32_t k = 0; k < n; ++k) {
         if (!present[k]) continue;
-        auto* seq = new CSequence();
-        loaded[k] = seq;
-        const SequenceRecord& r = records[k];
-        seq->name = r.name;
-        seq->playback = r.playback;
-        seq->playbackSpeed = r.playbackSpeed;
-        seq->playbackSpeedType = r.playbackSpeedType;
-        seq->length = r.length;
-        seq->index = static_cast<int32_t>(k);
-        seq->fromGameData = true;
-        // Root tracks of moments and messages are the sequence's own keyframe lists, not tracks.
-        std::vector<TrackRecord> drawn;
-        std::vector<KKObjectBase*> moments, messages, tracks;
         std::string reason;
-        bool built = true;
-        for (const TrackRecord& t : r.tracks) {
-            if (t.type == eSTT_Moment)
-                built = built && MakeKeyframes(t, &moments, &reason);
-            else if (t.type == eSTT_Message)
-                built = built && MakeKeyframes(t, &messages, &reason);
-            else
-                drawn.push_back(t);
-        }
-        SequenceObject_SetList(seq, kSequenceMomentsMember, moments);
-        SequenceObject_SetList(seq, kSequenceMessagesMember, messages);
-        if (!built || !BuildTracks(drawn, &tracks, &reason)) {
+        loaded[k] = BuildSequence(records[k], &reason);
+        if (!loaded[k]) {
             for (CSequence* made : loaded) Release(made);
             if (why) *why = "sequence " + std::to_string(k) + ": " + reason;
             return false;
         }
-        SequenceObject_SetList(seq, "tracks", tracks);
+        loaded[k]->index = static_cast<int32_t>(k);
     }
     Sequence_Clear();
     g_slots = std::move(loaded);
@@ -369,6 +396,17 @@ bool Sequence_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLe
         GC_AddRoot(seq);
     }
     return true;
+}
+
+CSequence* Sequence_LoadRecord(const ChunkImage& file, size_t offset, std::string* why) {
+    ChunkReader reader(file, 0, file.size, why);
+    SequenceRecord record;
+    if (!ReadRecord(reader, offset, &record)) return nullptr;
+    return BuildSequence(record, why);
+}
+
+void Sequence_Release(CSequence* sequence) {
+    Release(sequence);
 }
 
 void Sequence_AddRoots() {
@@ -517,19 +555,17 @@ void SequenceInstance_DestroyAll() {
 
 namespace {
 
-// The moments of one stretch of a head move, in the order it crosses them: going forward the frames
-// from `from` (included) up to `to`, going backward those from `from` down to `to` (excluded).
-void CrossStretch(CSequence* seq, float from, float to, std::vector<int32_t>* out) {
-    std::vector<std::pair<float, int32_t>> crossed;
-    for (KKObjectBase* keyframe : SequenceObject_List(seq, kSequenceMomentsMember, OBJECT_KIND_KEYFRAME)) {
+// The key data of one list of the sequence's own keyframes crossed by one stretch of a head move,
+// in the order crossed: going forward the frames from `from` (included) up to `to`, going backward
+// those from `from` down to `to` (excluded).
+void CrossStretch(CSequence* seq, const char* member, float from, float to, std::vector<KKObjectBase*>* out) {
+    std::vector<std::pair<float, KKObjectBase*>> crossed;
+    for (KKObjectBase* keyframe : SequenceObject_List(seq, member, OBJECT_KIND_KEYFRAME)) {
         const float frame = static_cast<float>(SequenceKey_Number(keyframe, "frame", -1));
         const bool inside = from <= to ? (from <= frame && frame < to) : (to < frame && frame <= from);
         if (!inside) continue;
-        for (KKObjectBase* key : SequenceObject_List(keyframe, "channels", OBJECT_KIND_TRACK_KEY)) {
-            const double script = SequenceKey_Number(key, "event", -1);
-            if (script >= 0 && script < kScriptIdBase)
-                crossed.emplace_back(frame, static_cast<int32_t>(script));
-        }
+        for (KKObjectBase* key : SequenceObject_List(keyframe, "channels", OBJECT_KIND_TRACK_KEY))
+            crossed.emplace_back(frame, key);
     }
     std::stable_sort(crossed.begin(), crossed.end(), [&](const auto& a, const auto& b) {
         return from <= to ? a.first < b.first : a.first > b.first;
@@ -539,22 +575,59 @@ void CrossStretch(CSequence* seq, float from, float to, std::vector<int32_t>* ou
 
 }  // namespace
 
-std::vector<int32_t> Sequence_CrossedMoments(CSequence* seq, float from, float to, bool forward,
-                                             bool looped) {
-    std::vector<int32_t> scripts;
-    if (!seq) return scripts;
+std::vector<KKObjectBase*> Sequence_CrossedKeys(CSequence* seq, const char* member, float from, float to,
+                                                bool forward, bool looped) {
+    std::vector<KKObjectBase*> keys;
+    if (!seq) return keys;
     if (!looped) {
-        CrossStretch(seq, from, to, &scripts);
-        return scripts;
+        CrossStretch(seq, member, from, to, &keys);
+        return keys;
     }
     // Past an end: up to it, then on from where the playback mode starts again; a bounce off the
     // start does not cross frame 0 twice.
-    CrossStretch(seq, from, forward ? seq->length : -1.0f, &scripts);
+    CrossStretch(seq, member, from, forward ? seq->length : -1.0f, &keys);
     const bool bounced = seq->playback == eSequencePlayback_PingPong;
     const float restart =
         bounced ? (forward ? seq->length : std::nextafter(0.0f, 1.0f)) : (forward ? 0.0f : seq->length);
-    CrossStretch(seq, restart, to, &scripts);
+    CrossStretch(seq, member, restart, to, &keys);
+    return keys;
+}
+
+std::vector<int32_t> Sequence_CrossedMoments(CSequence* seq, float from, float to, bool forward,
+                                             bool looped) {
+    std::vector<int32_t> scripts;
+    for (KKObjectBase* key : Sequence_CrossedKeys(seq, kSequenceMomentsMember, from, to, forward, looped)) {
+        const double script = SequenceKey_Number(key, "event", -1);
+        if (script >= 0 && script < kScriptIdBase) scripts.push_back(static_cast<int32_t>(script));
+    }
     return scripts;
+}
+
+std::vector<std::string> SequenceKey_Messages(KKObjectBase* key) {
+    std::vector<std::string> texts;
+    RValue* events = key ? key->FindMember("events") : nullptr;
+    if (!events || RValue_Kind(events) != VALUE_ARRAY) return texts;
+    for (int32_t i = 0; RValue* text = Array_ElementOrNull(events, i); ++i)
+        if (RValue_Kind(text) == VALUE_STRING && RValue_StringText(text))
+            texts.emplace_back(RValue_StringText(text));
+    return texts;
+}
+
+CSequenceBaseTrack* Sequence_SpriteFramesTrack(CSequence* seq, bool last) {
+    if (!seq) return nullptr;
+    const std::vector<KKObjectBase*> tracks = seq->Tracks();
+    if (tracks.empty()) return nullptr;
+    KKObjectBase* track = last ? tracks.back() : tracks.front();
+    return SequenceTrack_Type(track) == eSTT_SpriteFrames ? static_cast<CSequenceBaseTrack*>(track) : nullptr;
+}
+
+float Sequence_SpriteFrameAt(const CSequence* seq, const CSequenceBaseTrack* track, float head) {
+    if (!seq || !track) return -1.0f;
+    const IKeyframeStore* store = track->GetLinkedKeyframeStore();
+    const int32_t key = Sequence_FindKey(store, head, seq->length);
+    if (key < 0) return -1.0f;
+    const double value = SequenceKey_Number(SequenceKey_Data(store, key), "value", -1);
+    return std::isfinite(value) ? static_cast<float>(value) : -1.0f;
 }
 
 void Sequence_AdvanceInstances(double gameSpeed) {

@@ -73,7 +73,8 @@ class CSequenceInstance : public CSequenceBaseClass {
 extern void (*SequenceInstance_DestroyParticleSystem)(int32_t system);
 
 // The SEQN chunk: a u32 count and as many record offsets (0: empty slot). A record: the name (text
-// offset), playback (i32), playback speed (f32), its type (i32), the length (f32), then its root
+// offset), playback (i32), playback speed (f32), its type (i32), the length (f32), the origin x and y
+// (f32 each: the point of the sequence's canvas drawn at the element's position), then its root
 // tracks: a u32 count and that many tracks. A track: type (i32), name (text offset), a u32 key
 // count and that many keys (frame f32, length f32, then a word by the track's type: the object an
 // instance key shows, the sprite of a graphic key, the sequence of a sequence key, the particle
@@ -84,6 +85,13 @@ extern void (*SequenceInstance_DestroyParticleSystem)(int32_t system);
 // with the reason in `why` and the table unchanged, when the chunk is damaged.
 bool Sequence_LoadChunk(const ChunkImage& file, size_t bodyOffset, size_t bodyLength,
                         std::string* why = nullptr);
+// One record (laid out as in the SEQN chunk) at a file offset, read by itself: the sequence of a
+// sprite. The sequence is in no table (index -1) and nothing holds it yet; null, with the reason in
+// `why`, when the record is damaged.
+CSequence* Sequence_LoadRecord(const ChunkImage& file, size_t offset, std::string* why);
+// Lets go of a sequence its holder kept out of the table: the collector's once roots are in use
+// (the holder rooted it), else deleted at once.
+void Sequence_Release(CSequence* sequence);
 // The loaded sequences become collector roots once the root set exists (after the data is read).
 void Sequence_AddRoots();
 void Sequence_Clear();
@@ -129,6 +137,18 @@ void Sequence_AdvanceInstances(double gameSpeed);
 // the move passed an end (`looped`), those up to that end, then those from where the playback mode
 // starts again (the other end for a loop, the same end for a bounce).
 std::vector<int32_t> Sequence_CrossedMoments(CSequence* seq, float from, float to, bool forward, bool looped);
+// The same walk over any list of the sequence's own keyframes (kSequenceMomentsMember,
+// kSequenceMessagesMember): the key data of every channel of each keyframe crossed, in that order.
+std::vector<KKObjectBase*> Sequence_CrossedKeys(CSequence* seq, const char* member, float from, float to,
+                                                bool forward, bool looped);
+// The texts of a message key's "events" list, in order (texts only).
+std::vector<std::string> SequenceKey_Messages(KKObjectBase* key);
+
+// A sprite's frame sequence: its first (or last) root track when that is a sprite-frames track
+// (type 13), else null; and the image index such a track names at a head (its key's "value"), -1
+// where no key covers the head.
+CSequenceBaseTrack* Sequence_SpriteFramesTrack(CSequence* seq, bool last);
+float Sequence_SpriteFrameAt(const CSequence* seq, const CSequenceBaseTrack* track, float head);
 
 // The distinct object indices the keys of the sequence's instance tracks name (sub-tracks
 // included), in first-seen order, -1 skipped.

@@ -11,10 +11,13 @@
 #include <unordered_map>
 
 #include "runner/core/error/console.h"
+#include "runner/core/gc/collector.h"
 #include "runner/graphics/page/texture_page.h"
+#include "runner/sequences/sequence.h"
 #include "runner/shell/datafile/game_data.h"
 #include "runner/shell/datafile/texture_chunk.h"
 #include "runner/sprites/skeleton/skeleton.h"
+#include "runner/sprites/sprite_sequence.h"
 #include "runner/sprites/sprite_vector.h"
 
 CInstance* g_CurrentDrawInstance = nullptr;
@@ -94,6 +97,8 @@ void CSprite::Clear() {
     vector = nullptr;
     delete skeleton;
     skeleton = nullptr;
+    Sequence_Release(sequence);
+    sequence = nullptr;
     FreeTextures();
     textures.clear();
     FreeMasks();
@@ -190,6 +195,29 @@ struct RecordReader {
 
 }  // namespace
 
+bool CSprite::LoadSequence(const GameDataView& file, uint32_t offset, std::string* error) {
+    // A version word, then the sequence record.
+    std::string why;
+    if (!file.Has(offset, 8)) {
+        why = "it lies outside the file";
+    } else if (CSequence* loaded =
+                   Sequence_LoadRecord(ChunkImage{file.Image(), file.Size()}, size_t{offset} + 4, &why)) {
+        // Its origin is the sprite's, truncated toward zero.
+        constexpr float kLimit = 2147483520.0f;  // the largest float below 2^31
+        if (std::fabs(loaded->xorigin) <= kLimit && std::fabs(loaded->yorigin) <= kLimit) {
+            originX = static_cast<int32_t>(loaded->xorigin);
+            originY = static_cast<int32_t>(loaded->yorigin);
+            GC_AddRoot(loaded);
+            sequence = loaded;
+            return true;
+        }
+        Sequence_Release(loaded);
+        why = "its origin lies outside the whole numbers";
+    }
+    if (error) *error = "a damaged frame sequence: " + why;
+    return false;
+}
+
 bool CSprite::LoadFromChunk(const GameDataView& file, uint32_t offset, std::string* error) {
     Clear();
     fromFile = true;
@@ -214,7 +242,7 @@ bool CSprite::LoadFromChunk(const GameDataView& file, uint32_t offset, std::stri
     int32_t v = 0;
     if (!r.I32(at, &v)) return false;
     at += 4;
-    int32_t nineOffset = 0;
+    int32_t nineOffset = 0, sequence = 0;
     if (v != -1) {
         kind = kSpriteBitmap;
         if (v == 0) {
@@ -224,7 +252,7 @@ bool CSprite::LoadFromChunk(const GameDataView& file, uint32_t offset, std::stri
             frameCount = v;
         }
     } else {
-        int32_t version = 0, speedType = 0, sequence = 0;
+        int32_t version = 0, speedType = 0;
         float speed = 0;
         if (!r.I32(at, &version) || !r.I32(at + 4, &kind) || !file.F32(at + 8, &speed) ||
             !r.I32(at + 12, &speedType))
@@ -317,6 +345,7 @@ bool CSprite::LoadFromChunk(const GameDataView& file, uint32_t offset, std::stri
         skeleton = Sprite_LoadSkeletonBlock(file, at, pages, error);
         if (!skeleton) return false;
     }
+    if (sequence != 0 && !LoadSequence(file, static_cast<uint32_t>(sequence), error)) return false;
     if (nineOffset != 0) {
         int32_t n[10];
         for (int i = 0; i < 10; ++i)
@@ -438,6 +467,8 @@ void Sprite_FreeAll() {
 
 void Sprite_InitTable() {
     Sprite_FreeAll();
+    // Entries of the last game's sprites name its elements and instances.
+    SpriteBroadcasts_Clear();
 }
 
 bool Sprite_LoadChunk(const GameDataView& file, size_t chunkOffset, size_t chunkLength, std::string* error) {

@@ -15,6 +15,7 @@ struct SpriteLoadFlags;
 class CNineSliceData;
 class CInstance;
 class CSkeletonSprite;
+class CSequence;
 class GameDataView;
 
 // A frame image held in memory (sprites made or changed at run time): 32-bit pixels, the bytes red,
@@ -60,6 +61,8 @@ class CSprite {
     // Fills the sprite from the record at a file offset; false (with the reason) when a field, count
     // or offset of the record does not fit the file.
     bool LoadFromChunk(const GameDataView& file, uint32_t offset, std::string* error);
+    // The record's frame sequence block at a file offset: a version word, then a sequence record.
+    bool LoadSequence(const GameDataView& file, uint32_t offset, std::string* error);
 
     // The frame's page entry (null without a frames array or frames) and its texture (-1 when none);
     // the frame wraps into 0..count-1.
@@ -202,6 +205,9 @@ class CSprite {
     CNineSliceData* nineSliceObject = nullptr;
     VectorData* vector = nullptr;         // shapes and timeline of a vector sprite
     CSkeletonSprite* skeleton = nullptr;  // bones, skins, animations and atlas of a skeleton sprite
+    // The sprite's own frame sequence (its frames track names the frame each stretch of time shows),
+    // or none; a collector root while the sprite holds it.
+    CSequence* sequence = nullptr;
     int32_t bboxMode = kBBoxAutomatic;
     float bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
     int32_t frameCount = 0;
@@ -229,6 +235,9 @@ class CSprite {
     // numbers name the failure of the entry and of the texture path.
     void DrawUnscaled(int32_t frame, float x, float y, int32_t entryFailure, int32_t textureFailure);
     bool NineSliceEnabled() const { return nineSlice && nineSlice->enabled; }
+    // The early exit of every draw given a frame: no frames, or a negative frame of a sprite whose
+    // frames follow its sequence (a head outside every key).
+    bool DrawsNoFrame(float frame) const { return frameCount < 1 || (sequence && frame < 0); }
     // Temporary bitmaps of every frame read back from the textures (empty where a frame cannot be
     // read); answers whether the sprite's own bitmaps were used instead.
     bool SourceBitmaps(std::vector<CSpriteBitmap*>* out, bool* temporary) const;

@@ -20,6 +20,7 @@
 #include "runner/graphics/quad/quad.h"
 #include "runner/graphics/surface/surface.h"
 #include "runner/objects/instance/instance.h"
+#include "runner/sequences/sequence.h"
 #include "runner/sprites/sprite.h"
 #include "runner/sprites/skeleton/skeleton.h"
 #include "runner/sprites/sprite_load.h"
@@ -293,6 +294,50 @@ void AddSkeletonInfo(KKObjectBase* info, const CSkeletonSprite& sk) {
     });
 }
 
+// A list of new structs, each filled by fill(struct, i), or undefined when it is empty and
+// `undefinedWhenNone`.
+template <typename Fill>
+void AddStructList(KKObjectBase* into, const char* name, int32_t count, bool undefinedWhenNone, Fill fill) {
+    RValue list;
+    list.flags = 0;
+    list.kind = VALUE_UNDEFINED;
+    if (count > 0 || !undefinedWhenNone)
+        Array_MakeValue(&list, count, [&](RValue* cell, int32_t i) { fill(NewStruct(cell), i); });
+    into->AddValue(name, &list, 0);
+    FreeValue(&list);
+}
+
+// The sequence's broadcast messages (one struct per text of each message key, in key order) and
+// the keys of its frames track; each undefined when the sequence has no such list.
+void AddSequenceInfo(KKObjectBase* info, CSequence* seq) {
+    struct Message {
+        double frame;
+        std::string text;
+    };
+    std::vector<Message> messages;
+    const std::vector<KKObjectBase*> keyframes =
+        SequenceObject_List(seq, kSequenceMessagesMember, OBJECT_KIND_KEYFRAME);
+    for (KKObjectBase* keyframe : keyframes) {
+        const double frame = SequenceKey_Number(keyframe, "frame", 0);
+        for (KKObjectBase* key : SequenceObject_List(keyframe, "channels", OBJECT_KIND_TRACK_KEY))
+            for (std::string& text : SequenceKey_Messages(key)) messages.push_back({frame, std::move(text)});
+    }
+    AddStructList(info, "messages", static_cast<int32_t>(messages.size()), keyframes.empty(),
+                  [&](KKObjectBase* o, int32_t i) {
+                      const Message& m = messages[static_cast<size_t>(i)];
+                      o->AddNumber("frame", m.frame, 0);
+                      o->AddString("message", m.text.c_str(), 0);
+                  });
+    CSequenceBaseTrack* frames = Sequence_SpriteFramesTrack(seq, false);
+    const IKeyframeStore* store = frames ? frames->GetLinkedKeyframeStore() : nullptr;
+    const int32_t keys = store ? store->Count() : 0;
+    AddStructList(info, "frame_info", keys, !frames, [&](KKObjectBase* o, int32_t i) {
+        o->AddNumber("frame", SequenceKey_Start(store, i), 0);
+        o->AddNumber("duration", SequenceKey_Number(store->At(i), "length", 0), 0);
+        o->AddNumber("image_index", SequenceKey_Number(SequenceKey_Data(store, i), "value", 0), 0);
+    });
+}
+
 void F_SpriteGetInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
     CSprite* s = SpriteArg(args, 0);
     if (!s) return;
@@ -316,8 +361,9 @@ void F_SpriteGetInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
     int32_t frames = s->frameCount;
     if (s->kind == kSpriteBitmap && (s->frameCount <= 0 || !s->GetTPE(0)) && s->GetTexture(0) < 0) frames = 0;
     info->AddInteger("num_subimages", frames, 0);
-    info->AddNumber("frame_speed", s->playbackSpeed, 0);
-    info->AddInteger("frame_type", s->playbackSpeedType, 0);
+    // A sprite whose frames follow its own sequence plays at the sequence's speed.
+    info->AddNumber("frame_speed", s->sequence ? s->sequence->playbackSpeed : s->playbackSpeed, 0);
+    info->AddInteger("frame_type", s->sequence ? s->sequence->playbackSpeedType : s->playbackSpeedType, 0);
     info->AddBool("use_mask", s->collisionKind == kCollisionPrecise, 0);
     info->AddBool("rotated_bounds", s->collisionKind == kCollisionRotatedRect, 0);
     info->AddInteger("num_masks", s->masks.empty() ? s->fileMaskCount : static_cast<int32_t>(s->masks.size()),
@@ -365,8 +411,12 @@ void F_SpriteGetInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
         info->AddObject("nineslice", s->nineSliceObject, 0);
     else
         info->AddValue("nineslice", &undefined, 0);
-    info->AddValue("frame_info", &undefined, 0);
-    info->AddValue("messages", &undefined, 0);
+    if (s->sequence) {
+        AddSequenceInfo(info, s->sequence);
+    } else {
+        info->AddValue("frame_info", &undefined, 0);
+        info->AddValue("messages", &undefined, 0);
+    }
 }
 
 // ---- run-time sprites ----

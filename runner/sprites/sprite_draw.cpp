@@ -66,7 +66,7 @@ bool Sprite_IsInViewFrustum(float x, float y, float z, float radius) {
 void CSprite::Draw(float frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                    float alpha) {
     ProfileScope section(PROFILE_RUNNER, PROFILE_SPRITE_DRAW);
-    if (frameCount < 1) return;
+    if (DrawsNoFrame(frame)) return;
     const int32_t f = WrapFrame(static_cast<int32_t>(std::floor(frame)));
     if (kind != kSpriteSkeleton && CullingOn()) {
         const float r = std::max(std::fabs(static_cast<float>(maxRadius) * xscale),
@@ -121,8 +121,8 @@ void CSprite::DrawForInstance(CInstance* inst) {
         CInstance* saved = g_CurrentDrawInstance;
         g_CurrentDrawInstance = inst;
         if (skeleton)
-            skeleton->Draw(frame, x, y, inst->imageXScale, inst->imageYScale, inst->imageAngle, inst->imageBlend,
-                           inst->imageAlpha, this);
+            skeleton->Draw(frame, x, y, inst->imageXScale, inst->imageYScale, inst->imageAngle,
+                           inst->imageBlend, inst->imageAlpha, this);
         g_CurrentDrawInstance = saved;
         return;
     }
@@ -170,7 +170,7 @@ void CSprite::DrawUnscaled(int32_t f, float x, float y, int32_t entryFailure, in
 
 void CSprite::DrawSimple(float frame, float x, float y) {
     ProfileScope section(PROFILE_RUNNER, PROFILE_SPRITE_DRAW_SIMPLE);
-    if (frameCount < 1) return;
+    if (DrawsNoFrame(frame)) return;
     if (kind == kSpriteSkeleton) {
         Draw(frame, x, y, 1, 1, 0, 0xFFFFFF, 1);
         return;
@@ -190,7 +190,7 @@ void CSprite::DrawForInstanceSimple(CInstance* inst) {
 }
 
 void CSprite::DrawStretched(float frame, float x, float y, float w, float h, uint32_t colour, float alpha) {
-    if (frameCount < 1 || w <= 0 || h <= 0 || width <= 0 || height <= 0) return;
+    if (DrawsNoFrame(frame) || w <= 0 || h <= 0 || width <= 0 || height <= 0) return;
     if (kind == kSpriteVector) {
         DrawVectorFrame(static_cast<int32_t>(frame), 0, 0, x, y, w / static_cast<float>(width),
                         h / static_cast<float>(height), 0, colour, alpha);
@@ -212,7 +212,7 @@ void CSprite::DrawStretched(float frame, float x, float y, float w, float h, uin
 
 void CSprite::DrawPart(float frame, float left, float top, float w, float h, float x, float y, float xscale,
                        float yscale, uint32_t colour, float alpha) {
-    if (frameCount < 1 || kind != kSpriteBitmap) return;
+    if (DrawsNoFrame(frame) || kind != kSpriteBitmap) return;
     if (NineSliceEnabled()) {
         Error_Raise(kNineSliceRefusal);
         return;
@@ -229,7 +229,7 @@ void CSprite::DrawPart(float frame, float left, float top, float w, float h, flo
 void CSprite::DrawGeneral(float frame, float left, float top, float w, float h, float x, float y,
                           float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
                           uint32_t c4, float alpha) {
-    if (frameCount < 1 || kind != kSpriteBitmap) return;
+    if (DrawsNoFrame(frame) || kind != kSpriteBitmap) return;
     const float a = Radians(angle);
     if (CullingOn()) {
         const float W = w * xscale, H = h * yscale;
@@ -253,7 +253,7 @@ void CSprite::DrawGeneral(float frame, float left, float top, float w, float h, 
 
 void CSprite::DrawPos(float frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
                       float y4, uint32_t colour, float alpha) {
-    if (frameCount < 1) return;
+    if (DrawsNoFrame(frame)) return;
     if (NineSliceEnabled()) {
         Error_Raise(kNineSliceRefusal);
         return;
@@ -266,7 +266,7 @@ void CSprite::DrawPos(float frame, float x1, float y1, float x2, float y2, float
 void CSprite::DrawTiled(float frame, float x, float y, float xscale, float yscale, bool tileH, bool tileV,
                         float areaX, float areaY, float areaWidth, float areaHeight, uint32_t colour,
                         float alpha) {
-    if (frameCount < 1) return;
+    if (DrawsNoFrame(frame)) return;
     if (kind == kSpriteVector) {
         DrawVectorTiled(WrapFrame(static_cast<int32_t>(std::floor(frame))), x, y, xscale, yscale, tileH,
                         tileV, areaX, areaY, areaWidth, areaHeight, colour, alpha);

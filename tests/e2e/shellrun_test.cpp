@@ -430,7 +430,6 @@ const WaitingEntry kWaitingForSubsystems[] = {
     {"ErrorHooks.shaderErrorName", "not built yet: the shader error context (a shader's error is raised with its event's header)"},
     {"ViewSetupHooks.maxDisplaySize", "no Part gives a largest display size to clamp to: the room's size is taken whole"},
     {"EventStageHooks.sequencesPerformEvent", "not built yet: the event handlers of sequence elements"},
-    {"InstanceWorldHooks.spriteSequenceFirstKey", "not built yet: sprite sequences (the SPRT reader passes over the sequence)"},
     {"InstanceWorldHooks.defaultDrawDepth", "no Part sets the layer system's default depth: its unset value 0 is the answer"},
     {"FrameDriverHooks.coverTest", "live wallpaper has no desktop host on this platform: the window is never covered"},
     {"PlatformHooks.spawn", "empty means the platform layer starts the process itself; tests fill it to watch"},
@@ -438,19 +437,12 @@ const WaitingEntry kWaitingForSubsystems[] = {
     {"MainWindowHooks.dialogMessage", "dialogs are modal on this platform: no modeless dialog takes window messages"},
     {"MainWindowHooks.listMonitors", "the platform layer reports one desktop, which is what empty means"},
     {"RoomWorldHooks.loadSequences", "not built yet: a room record's own sequence list (zvpack writes none)"},
-    {"RoomWorldHooks.spriteFrameSequence", "not built yet: sprite sequences"},
-    {"RoomWorldHooks.wrapSequenceHead", "not built yet: sprite sequences"},
-    {"RoomWorldHooks.queueSequenceMoments", "not built yet: sprite sequences"},
     {"RunHooks.loadSavedGame", "game_load goes through the save-state hooks (applyQueuedLoad): nothing asks for this room change"},
     {"RunHooks.sequenceStep", "not built yet: the Step events of sequence instances"},
-    {"RunHooks.spriteMessages", "not built yet: the broadcast messages of sprite sequences"},
     {"RunHooks.sequenceEndStep", "not built yet: the End Step events of sequence instances"},
     {"RunHooks.reportMemory", "not installed yet: the memory report printed at the end of game start"},
     {"RunHooks.renderStatePopPush", "not built yet: the game start's pop and push of the render-state stack"},
     {"RunHooks.runEndOfGameCode", "no Part fills the list of end-of-game code, so nothing is ever queued"},
-    {"RunHooks.advanceSequenceSprite", "not built yet: sprite sequences"},
-    {"RunHooks.sequenceWrap", "not built yet: sprite sequences"},
-    {"RunHooks.sequenceMoments", "not built yet: sprite sequences"},
 };
 // clang-format on
 

@@ -73,7 +73,10 @@ TEST_F(SequenceTable, TrackTreesRoundTripThroughTheChunk) {
     SequenceTrackInfo placing{14, "placing", {{0, 10, 3}, {10, 5, -1}}, {}};
     SequenceTrackInfo group{11, "group", {}, {placing}};
     SequenceTrackInfo alpha{3, "alpha", {{2, 8, -1}}, {}};
-    const Loaded r = Load({SequenceInfo{"seq_a", 1, 0.5f, 0, 30.0f, {group, alpha}}, std::nullopt});
+    SequenceInfo info{"seq_a", 1, 0.5f, 0, 30.0f, {group, alpha}};
+    info.xorigin = 3.5f;
+    info.yorigin = -2;
+    const Loaded r = Load({info, std::nullopt});
     ASSERT_TRUE(r.ok) << r.why;
     ASSERT_EQ(Sequence_Count(), 2);
     CSequence* seq = Sequence_Get(0);
@@ -84,6 +87,8 @@ TEST_F(SequenceTable, TrackTreesRoundTripThroughTheChunk) {
     EXPECT_EQ(seq->playbackSpeed, 0.5f);
     EXPECT_EQ(seq->playbackSpeedType, 0);
     EXPECT_EQ(seq->length, 30.0f);
+    EXPECT_EQ(seq->xorigin, 3.5f);
+    EXPECT_EQ(seq->yorigin, -2.0f);
     EXPECT_EQ(Sequence_Get(1), nullptr);
 
     const std::vector<KKObjectBase*> roots = seq->Tracks();
@@ -118,6 +123,7 @@ TEST_F(SequenceTable, KeysKeepTheValueOfTheirTrackType) {
         {SequenceTrack, {0, 5, 1}, "sequence", 1, nullptr},
         {ParticleTrack, {0, 5, 4}, "ps", 4, nullptr},
         {InstanceTrack, {0, 5, 2}, "objectIndex", 2, nullptr},
+        {eSTT_SpriteFrames, {0, 5, 2}, "value", 2, nullptr},
         {eSTT_Real, {0, 5, -1, "", 2.5f}, "value", 2.5, nullptr},
         {TextTrack, {0, 5, -1, "hello"}, "text", 0, "hello"},
     };
@@ -156,7 +162,7 @@ TEST_F(SequenceTable, ADamagedChunkIsRefusedWithItsReasonAndChangesNothing) {
         {"a record offset past the chunk",
          {SequenceInfo{"s"}},
          [](std::vector<uint8_t>& b, size_t p) { b[p + 7] = 0x7F; },
-         "sequence 0 lies outside the chunk"},
+         "sequence 0: it lies outside the chunk"},
         {"a track type that makes no track",
          {SequenceInfo{"s", 0, 1, 1, 10, {{12, "t", {}, {}}}}},
          nullptr,
@@ -173,20 +179,20 @@ TEST_F(SequenceTable, ADamagedChunkIsRefusedWithItsReasonAndChangesNothing) {
          {SequenceInfo{"s", 0, 1, 1, 10, {{3, "r", {{0, 1, -1, "", nan}}, {}}}}},
          nullptr,
          "sequence 0: a key's value is not a number"},
-        // The text key's word: after the sequence's five words, the track count, type, name and
+        // The text key's word: after the sequence's seven words, the track count, type, name and
         // key count, and the key's frame and length.
         {"a text key naming no text",
          {SequenceInfo{"s", 0, 1, 1, 10, {{17, "x", {{0, 1, -1, "hi"}}, {}}}}},
-         [](std::vector<uint8_t>& b, size_t p) { b[p + 8 + 20 + 16 + 8 + 3] = 0x7F; },
+         [](std::vector<uint8_t>& b, size_t p) { b[p + 8 + 28 + 16 + 8 + 3] = 0x7F; },
          "sequence 0: a text key names no text"},
         {"tracks nested too deep",
          {SequenceInfo{"s", 0, 1, 1, 10, {Nested(40)}}},
          nullptr,
          "sequence 0: tracks nest too deep"},
-        // The root track count of the one record sits right after its five words.
+        // The root track count of the one record sits right after its seven words.
         {"a track count past the chunk",
          {SequenceInfo{"s"}},
-         [](std::vector<uint8_t>& b, size_t p) { b[p + 8 + 20 + 3] = 0x7F; },
+         [](std::vector<uint8_t>& b, size_t p) { b[p + 8 + 28 + 3] = 0x7F; },
          "sequence 0: too many tracks"},
     };
     for (const auto& c : cases) {

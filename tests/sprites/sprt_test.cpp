@@ -3,6 +3,7 @@
 #include "tests/sprites/sprite_fixture.h"
 
 #include "runner/graphics/page/texture_page.h"
+#include "runner/sequences/sequence.h"
 
 namespace {
 
@@ -60,7 +61,12 @@ DataFileWriter& Build(DataFileWriter& w) {
     SpriteInfo e;
     e.name = "spr_v2";
     e.recordVersion = 2;
-    e.frames = Frames(at, 1, 1);
+    e.frames = Frames(at, 1, 2);
+    // Its own frame sequence: frame 1, then frame 0; the origin comes from it, truncated.
+    SequenceInfo own{"spr_v2", 1, 2, 1, 8, {{13, "frames", {{0, 4, 1}, {4, 4, 0}}, {}}}};
+    own.xorigin = 2.9f;
+    own.yorigin = -1.5f;
+    e.sequence = own;
     s[5] = e;
     Zvpack_WriteSPRT(w, s);
     return w;
@@ -123,6 +129,20 @@ TEST_F(Sprt, EveryLayoutReadsBack) {
     EXPECT_EQ(Sprite_Data(4)->GetTPE(0)->x, 0);
     EXPECT_EQ(Sprite_Data(5)->GetTPE(0)->x, 1);
     EXPECT_EQ(Sprite_Data(5)->nineSlice, nullptr);
+    EXPECT_EQ(Sprite_Data(4)->sequence, nullptr);
+    const CSprite* e = Sprite_Data(5);
+    ASSERT_NE(e->sequence, nullptr);
+    EXPECT_EQ(e->sequence->name, "spr_v2");
+    EXPECT_EQ(e->sequence->playback, 1);
+    EXPECT_EQ(e->sequence->length, 8);
+    EXPECT_EQ(e->originX, 2);
+    EXPECT_EQ(e->originY, -1);
+    CSequenceBaseTrack* frames = Sequence_SpriteFramesTrack(e->sequence, true);
+    ASSERT_NE(frames, nullptr);
+    EXPECT_EQ(Sequence_SpriteFrameAt(e->sequence, frames, 3.5f), 1);
+    EXPECT_EQ(Sequence_SpriteFrameAt(e->sequence, frames, 4), 0);
+    EXPECT_EQ(Sequence_SpriteFrameAt(e->sequence, frames, 8), 0);  // the head at the end: the last key
+    EXPECT_EQ(Sequence_SpriteFrameAt(e->sequence, frames, 9), -1);
 
     EXPECT_EQ(Sprite_Find("spr_v2"), 5);
     EXPECT_EQ(Sprite_Find("spr_V2"), -1);

@@ -195,9 +195,9 @@ TEST(ArenaContent, ThePieceSpriteIsADrawnDisc) {
         const uint8_t* p = pixels + (y * w + x) * 4;
         return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
     };
-    EXPECT_EQ(rgba(64, 64), 0xFFFE80FFu);  // red 1, green 1 - d / 128 (d under a pixel), blue 0.5
+    EXPECT_EQ(rgba(64, 64), 0xFFFE80FFu);             // red 1, green 1 - d / 128 (d under a pixel), blue 0.5
     EXPECT_EQ(rgba(64 + 50, 64) >> 16 & 0xFF, 154u);  // 50.5 pixels out: green 1 - 50.5 / 128
-    EXPECT_EQ(rgba(64 + 63, 64) & 0xFF, 0u);  // outside radius 63
+    EXPECT_EQ(rgba(64 + 63, 64) & 0xFF, 0u);          // outside radius 63
     EXPECT_EQ(rgba(0, 0) & 0xFF, 0u);
     ReadPNG_FreeImage(pixels);
 }
@@ -216,6 +216,13 @@ const std::string kObjects =
 const std::string kRooms =
     R"([{"name": "r", "layers": [{"name": "I", "type": "instances", "instances": [{"object": "b"}]}]}])";
 
+// A two-frame sprite with its own sequence (and any keys after it).
+std::string SpriteWithSequence(const std::string& sequence) {
+    return R"({"sprites": [{"name": "s", "width": 4, "height": 4, "frames": [{"shapes": []}, {"shapes": []}],
+               "sequence": )" +
+           sequence + R"(}], "rooms": [], "objects": []})";
+}
+
 TEST(ContentRefusals, WrongDescriptionsNameWhatIsWrong) {
     const ContentNames names{kSmallNames, 2};
     struct Case {
@@ -233,7 +240,8 @@ TEST(ContentRefusals, WrongDescriptionsNameWhatIsWrong) {
         {SmallGame(R"([{"name": "a", "events": ["zvl_Object_a_Create_0", "zvl_Object_a_Create_0"]}])",
                    kRooms),
          "game.json: objects[0].events[1]: zvl_Object_a_Create_0 is given twice"},
-        {SmallGame(R"([{"name": "a", "parent": "z"}])", kRooms), "game.json: objects[0].parent: \"z\" is not an object"},
+        {SmallGame(R"([{"name": "a", "parent": "z"}])", kRooms),
+         "game.json: objects[0].parent: \"z\" is not an object"},
         {SmallGame(R"([{"name": "a", "parent": "b"}, {"name": "b", "parent": "a"}])", kRooms),
          "game.json: objects[0].parent: its parents form a loop"},
         {SmallGame(R"([{"name": "a"}, {"name": "a"}])", kRooms),
@@ -245,7 +253,8 @@ TEST(ContentRefusals, WrongDescriptionsNameWhatIsWrong) {
                    R"([{"name": "r", "colour": "red", "layers": [{"name": "B", "type": "background"}]}])"),
          "game.json: rooms[0].colour: colour \"red\" is not #RRGGBB"},
         {SmallGame(kObjects, R"([{"name": "r", "layers": [{"name": "T", "type": "tiles"}]}])"),
-         "game.json: rooms[0].layers[0].type: \"tiles\" is not one of: instances, background, tilemap, assets, "
+         "game.json: rooms[0].layers[0].type: \"tiles\" is not one of: instances, background, tilemap, "
+         "assets, "
          "effect"},
         {SmallGame(kObjects,
                    R"([{"name": "r", "width": 0, "layers": [{"name": "B", "type": "background"}]}])"),
@@ -261,6 +270,20 @@ TEST(ContentRefusals, WrongDescriptionsNameWhatIsWrong) {
         {R"({"texture_pages": [{"width": 8, "height": 8, "pattern": "checker", "colours": ["#000000", "#FFFFFF"],
             "entries": [{"x": 4, "width": 5}]}], "rooms": [], "objects": []})",
          "game.json: texture_pages[0].entries[0].width: is 5, outside 1 to 4"},
+        {SpriteWithSequence(R"({"tracks": [{"type": "frames", "keys": [{"image": 2}]}]})"),
+         "game.json: sprites[0].sequence.tracks[0].keys[0].image: is 2, outside 0 to 1"},
+        {SpriteWithSequence(R"({"tracks": [{"type": "group", "tracks": [{"type": "frames"}]}]})"),
+         "game.json: sprites[0].sequence.tracks[0].tracks[0].type: a frames track stands at the root of a "
+         "sprite's own sequence only"},
+        {SpriteWithSequence(R"({"tracks": [{"type": "frames"}, {"type": "frames"}]})"),
+         "game.json: sprites[0].sequence.tracks: a sprite's sequence holds one frames track"},
+        {SpriteWithSequence(R"({"tracks": []}, "speed": 2)"),
+         "game.json: sprites[0].speed: a sprite with its own sequence plays at the sequence's speed"},
+        {R"({"sequences": [{"name": "q", "tracks": [{"type": "frames"}]}], "objects": )" + kObjects +
+             R"(, "rooms": )" + kRooms + "}",
+         "game.json: sequences[0].tracks[0].type: a frames track stands at the root of a sprite's own "
+         "sequence "
+         "only"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.json);

@@ -17,6 +17,7 @@
 #include "runner/objects/object/object.h"
 #include "runner/objects/object/object_table.h"
 #include "runner/sequences/sequence.h"
+#include "runner/shell/frame/game_speed.h"
 
 SequenceDrawHooks g_SequenceDrawHooks;
 
@@ -72,9 +73,32 @@ bool HasNode(CSequenceBaseTrack* track) {
     return !SequenceTrack_IsParameter(track->trackType) && track->IsEnabled();
 }
 
-// The sprite frame a graphic track shows at the head.
+// The rate at which a graphic track's key steps through its sprite's frames, in sprite frames per
+// frame of the drawn sequence.
+float GraphicRate(const SequenceDrawSprite& sprite, const CSequence* sequence) {
+    const float drawnSpeed = sequence->playbackSpeed;
+    if (const CSequence* own = sprite.frameSequence) {
+        // Both speeds in frames per second: a sequence that counts per game frame runs at the game
+        // speed times its own.
+        const auto perSecond = [](const CSequence* seq) {
+            return seq->playbackSpeedType == 1 ? seq->playbackSpeed * static_cast<float>(GameSpeed_GetFPS())
+                                               : seq->playbackSpeed;
+        };
+        const float drawn = perSecond(sequence);
+        return drawn != 0 ? perSecond(own) / drawn : own->playbackSpeed;
+    }
+    float rate = sprite.playbackSpeed;
+    if (rate == 0)
+        rate = 1;
+    else if (sprite.playbackSpeedType == 0 && drawnSpeed != 0)
+        rate /= drawnSpeed;
+    return rate;
+}
+
+// The sprite frame a graphic track shows at the head; -1 (nothing drawn) where the sprite's own
+// frame sequence has no key.
 int32_t GraphicFrame(const SequenceDrawSprite& sprite, const TrackEvalNode& node, const IKeyframeStore* store,
-                     int32_t key, float head, const CSequence* sequence) {
+                     int32_t key, float head, float prevHead, const CSequence* sequence) {
     if (node.paramFlags & kTrackParam_ImageIndex) {
         const float index = std::trunc(node.imageIndex);
         if (!(index >= 0)) return 0;
@@ -84,14 +108,19 @@ int32_t GraphicFrame(const SequenceDrawSprite& sprite, const TrackEvalNode& node
     const float start = SequenceKey_Start(store, key);
     const float length = store->GetKeyLength(key, sequence->length);
     const float t = std::min(std::max(head, start), start + length) - start;
-    float rate = sprite.playbackSpeed;
-    if (rate == 0)
-        rate = 1;
-    else if (sprite.playbackSpeedType == 0 && sequence->playbackSpeed != 0)
-        rate /= sequence->playbackSpeed;
+    const float rate = GraphicRate(sprite, sequence);
     float position = rate * t;
     if ((node.paramFlags & kTrackParam_FramePosition) && node.framePosition >= 0)
         position = rate * node.framePosition;
+    if (CSequence* own = sprite.frameSequence) {
+        if (!std::isfinite(position)) return -1;
+        float direction = head < prevHead ? -1.0f : 1.0f;
+        bool finished = false, looped = false;
+        Sequence_WrapHeadPosition(own, &position, &direction, &finished, &looped);
+        const float frame = Sequence_SpriteFrameAt(own, Sequence_SpriteFramesTrack(own, true), position);
+        if (!(frame >= 0 && frame < 2147483520.0f)) return frame < 0 ? -1 : 0;
+        return static_cast<int32_t>(frame);
+    }
     const double wrapped = std::fmod(std::trunc(static_cast<double>(position)), sprite.frames);
     if (!std::isfinite(wrapped)) return 0;
     return static_cast<int32_t>(wrapped < 0 ? wrapped + sprite.frames : wrapped);
@@ -231,7 +260,7 @@ void Sequence_DrawTracks(const SequenceDrawContext& ctx, const TrackEvalNode* no
 }
 
 void Sequence_DrawGraphicTrack(const SequenceDrawContext& ctx, const TrackEvalNode& node,
-                               CSequenceBaseTrack* track, float head, float, float,
+                               CSequenceBaseTrack* track, float head, float prevHead, float,
                                const CSequence* sequence) {
     const IKeyframeStore* store = track->GetLinkedKeyframeStore();
     const int32_t key = Sequence_FindKey(store, head, sequence->length);
@@ -243,7 +272,7 @@ void Sequence_DrawGraphicTrack(const SequenceDrawContext& ctx, const TrackEvalNo
         sprite.frames <= 0)
         return;
     if (!g_RoomDrawHooks.drawSprite) return;
-    const int32_t frame = GraphicFrame(sprite, node, store, key, head, sequence);
+    const int32_t frame = GraphicFrame(sprite, node, store, key, head, prevHead, sequence);
     uint32_t colour = 0;
     float alpha = 1;
     Sequence_TrackColour(*ctx.element, node, &colour, &alpha);

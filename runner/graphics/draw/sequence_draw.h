@@ -31,6 +31,7 @@ struct SequenceDrawSprite {
     float playbackSpeed = 0;
     int32_t playbackSpeedType = 0;  // 0 frames per second, 1 frames per game frame
     bool nineSlice = false;
+    CSequence* frameSequence = nullptr;  // the sprite's own frame sequence, or none
 };
 
 struct SequenceDrawHooks {

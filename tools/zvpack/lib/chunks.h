@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/zvpack/lib/seqn.h"
 #include "tools/zvpack/lib/writer.h"
 
 struct CompiledFunctionTable;
@@ -362,6 +363,9 @@ struct SpriteInfo {
     // Masks over the bounding box, each already packed (Zvpack_PackSpriteMask).
     std::vector<std::vector<uint8_t>> masks;
     std::optional<SpriteNineSliceInfo> nineSlice;
+    // The sprite's own frame sequence (record version 2 and later): its frames track (type 13) names
+    // the frame each stretch of time shows; the runner takes the sprite's origin from it.
+    std::optional<SequenceInfo> sequence;
     // Vector sprites: the data version word and the payload that follows the frame list.
     int32_t vectorVersion = 8;
     std::vector<uint8_t> vectorPayload;

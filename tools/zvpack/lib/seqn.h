@@ -1,5 +1,5 @@
-// The SEQN chunk writer: sequences with the name, playback mode, playback speed and its type, and
-// length that the runner's layer sequence elements play, and their track trees (tracks with keys
+// The SEQN chunk writer: sequences with the name, playback mode, playback speed and its type,
+// length and origin that the runner's layer sequence elements play, and their track trees (tracks with keys
 // and sub-tracks; root tracks of moments and broadcast messages).
 #pragma once
 
@@ -18,7 +18,7 @@ struct SequenceKeyInfo {
     float length = 1.0f;
     // What the key shows, by its track's type: the object of an instance key, the sprite of a
     // graphic key, the sequence of a sequence key, the particle-system asset of a particle key, the
-    // script a moment key (type 16) runs.
+    // script a moment key (type 16) runs, the image a sprite-frames key (type 13) shows.
     int32_t objectIndex = -1;
     std::string text;    // a text key's text, a message key's (type 15) message
     float value = 0.0f;  // a real key's value
@@ -45,6 +45,10 @@ struct SequenceInfo {
     int32_t playbackSpeedType = 1;  // 1 frames per game frame, 0 frames per second
     float length = 60.0f;           // frames
     std::vector<SequenceTrackInfo> tracks;
+    float xorigin = 0.0f, yorigin = 0.0f;  // the canvas point drawn at the element's position
 };
 // A missing entry leaves an empty slot (offset 0).
 void Zvpack_WriteSEQN(DataFileWriter& writer, const std::vector<std::optional<SequenceInfo>>& sequences);
+// One sequence record at the end of the chunk (the SEQN layout); answers its payload offset. A
+// sprite's own frame sequence is written this way inside SPRT.
+size_t Zvpack_WriteSequenceRecord(ChunkBuilder& c, const SequenceInfo& sequence);

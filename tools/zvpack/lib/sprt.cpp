@@ -1,5 +1,5 @@
-// Sprites (SPRT): one record per sprite with its frames' page entries, masks, nine-slice settings
-// vector payload and skeleton block; all offsets are file offsets.
+// Sprites (SPRT): one record per sprite with its frames' page entries, masks, nine-slice settings,
+// vector payload, skeleton block and own frame sequence; all offsets are file offsets.
 #include "tools/zvpack/lib/chunks.h"
 
 void Zvpack_WriteSPRT(DataFileWriter& writer, const std::vector<std::optional<SpriteInfo>>& sprites) {
@@ -15,7 +15,7 @@ void Zvpack_WriteSPRT(DataFileWriter& writer, const std::vector<std::optional<Sp
         for (int32_t v : {s.width, s.height, s.bboxLeft, s.bboxRight, s.bboxBottom, s.bboxTop}) c.I32(v);
         for (bool b : {s.transparent, s.smooth, s.preload}) c.U32(b ? 1 : 0);
         for (int32_t v : {s.bboxMode, s.collisionKind, s.originX, s.originY}) c.I32(v);
-        size_t nineSlot = 0;
+        size_t nineSlot = 0, sequenceSlot = 0;
         const auto frameCount = static_cast<int32_t>(s.frames.size());
         if (s.oldLayout) {
             if (s.oldCountFollows || frameCount == 0) {
@@ -30,7 +30,7 @@ void Zvpack_WriteSPRT(DataFileWriter& writer, const std::vector<std::optional<Sp
             c.I32(s.kind);
             c.F32(s.playbackSpeed);
             c.I32(s.playbackSpeedType);
-            if (s.recordVersion >= 2) c.U32(0);  // no sequence
+            if (s.recordVersion >= 2) sequenceSlot = c.Reserve();
             if (s.recordVersion >= 3) nineSlot = c.Reserve();
             if (s.kind == 1) c.I32(s.vectorVersion);
             if (s.kind != 1 || s.vectorVersion >= 8) c.I32(frameCount);
@@ -49,6 +49,11 @@ void Zvpack_WriteSPRT(DataFileWriter& writer, const std::vector<std::optional<Sp
         } else if (s.kind == 2) {
             c.Bytes(s.skeletonBlock.data(), s.skeletonBlock.size());
             c.Align4();
+        }
+        if (sequenceSlot != 0 && s.sequence) {
+            // The sequence block: a version word, then the record.
+            c.SetLocal(sequenceSlot, c.U32(1));
+            Zvpack_WriteSequenceRecord(c, *s.sequence);
         }
         if (nineSlot != 0 && s.nineSlice) {
             const SpriteNineSliceInfo& n = *s.nineSlice;

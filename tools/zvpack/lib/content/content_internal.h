@@ -229,6 +229,10 @@ void ReadCurves(Game* game);
 void ReadTimelines(Game* game);
 void ReadEffects(Game* game);
 void ReadSequences(Game* game);
+// A sequence object: `ownKeys` are the keys of its place besides the sequence's own; a sprite's own
+// sequence gives its frame count (it may then hold a frames track naming those frames), others 0.
+SequenceInfo ReadSequence(const Game& game, json_object* s, const std::string& where,
+                          const std::vector<const char*>& ownKeys, int32_t spriteFrames);
 void ReadExtensions(Game* game);
 void ReadBytecodeScripts(const ContentNames& functions, Game* game);
 // A compiled function of the game named by o's key (-1 when absent).

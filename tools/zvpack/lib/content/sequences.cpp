@@ -1,8 +1,11 @@
 // Sequences with their track trees: each track's keys show an asset (graphic, sequence, instance and
 // particle tracks), a value (real tracks) or a text (text tracks); group tracks hold sub-tracks.
 // Moment tracks (a script per key) and message tracks (a broadcast text per key) stand at the root
-// only: they are the sequence's own keys, not drawn tracks.
+// only: they are the sequence's own keys, not drawn tracks. A sprite's own sequence has the same
+// form, and may hold one frames track (the frame each key's stretch of time shows) at its root.
 #include "tools/zvpack/lib/content/content_internal.h"
+
+#include <algorithm>
 
 namespace zvpack_content {
 
@@ -19,17 +22,20 @@ constexpr TrackKind kTrackKinds[] = {
     {"instance", 14, "object", kKindObject}, {"particles", 18, "system", kKindParticleSystem},
     {"real", 3, "value", kKindCount},        {"text", 17, "text", kKindCount},
     {"group", 11, nullptr, kKindCount},      {"moment", 16, "script", kKindScript},
-    {"message", 15, "message", kKindCount},
+    {"message", 15, "message", kKindCount},  {"frames", 13, "image", kKindCount},
 };
 
-SequenceTrackInfo ReadTrack(const Game& game, json_object* t, const std::string& where, int depth) {
+// `spriteFrames`: the number of frames of the sprite whose own sequence this is (0: a sequence of
+// its own, where a frames track means nothing).
+SequenceTrackInfo ReadTrack(const Game& game, json_object* t, const std::string& where, int depth,
+                            int32_t spriteFrames) {
     if (depth > 32) FailAt(where, "tracks nest deeper than 32");
     Keys(t, where, {"type", "name", "keys", "tracks"});
     if (!Member(t, "type")) FailAt(At(where, "type"), "is missing");
-    const std::string type =
-        Choice(t, "type",
-               {"graphic", "sequence", "instance", "particles", "real", "text", "group", "moment", "message"},
-               where);
+    const std::string type = Choice(t, "type",
+                                    {"graphic", "sequence", "instance", "particles", "real", "text", "group",
+                                     "moment", "message", "frames"},
+                                    where);
     const TrackKind* kind = nullptr;
     for (const TrackKind& k : kTrackKinds)
         if (type == k.name) kind = &k;
@@ -38,6 +44,8 @@ SequenceTrackInfo ReadTrack(const Game& game, json_object* t, const std::string&
         FailAt(At(where, "type"), "a %s track stands at the sequence's root only", type.c_str());
     if (event && Member(t, "tracks"))
         FailAt(At(where, "tracks"), "a %s track has no sub-tracks", type.c_str());
+    if (type == "frames" && (spriteFrames == 0 || depth > 0))
+        FailAt(At(where, "type"), "a frames track stands at the root of a sprite's own sequence only");
     SequenceTrackInfo track;
     track.type = kind->code;
     track.name = OptionalText(t, "name", where).value_or(type);
@@ -59,33 +67,43 @@ SequenceTrackInfo ReadTrack(const Game& game, json_object* t, const std::string&
             key.text = OptionalText(k, "text", at).value_or("");
         else if (type == "message")
             key.text = Text(k, "message", at);
+        else if (type == "frames")
+            key.objectIndex = Int(k, "image", 0, 0, spriteFrames - 1, at);
         track.keys.push_back(std::move(key));
     });
     ForEach(ArrayMember(t, "tracks", where), [&](json_object* sub, size_t n) {
-        track.tracks.push_back(ReadTrack(game, sub, At(At(where, "tracks"), n), depth + 1));
+        track.tracks.push_back(ReadTrack(game, sub, At(At(where, "tracks"), n), depth + 1, spriteFrames));
     });
     return track;
 }
 
 }  // namespace
 
+SequenceInfo ReadSequence(const Game& game, json_object* s, const std::string& where,
+                          const std::vector<const char*>& ownKeys, int32_t spriteFrames) {
+    std::vector<const char*> keys = ownKeys;
+    for (const char* key : {"playback", "speed", "speed_type", "length", "tracks"}) keys.push_back(key);
+    Keys(s, where, keys);
+    SequenceInfo info;
+    const std::string playback = Choice(s, "playback", {"once", "loop", "back_and_forth"}, where);
+    info.playback = playback == "once" ? 0 : playback == "loop" ? 1 : 2;
+    info.playbackSpeed = static_cast<float>(Number(s, "speed", 1, 0, 1e6, where));
+    info.playbackSpeedType =
+        Choice(s, "speed_type", {"frames_per_step", "frames_per_second"}, where) == "frames_per_step";
+    info.length = static_cast<float>(Number(s, "length", 60, 0, 1e9, where));
+    ForEach(ArrayMember(s, "tracks", where), [&](json_object* t, size_t n) {
+        info.tracks.push_back(ReadTrack(game, t, At(At(where, "tracks"), n), 0, spriteFrames));
+    });
+    if (std::count_if(info.tracks.begin(), info.tracks.end(), [](const auto& t) { return t.type == 13; }) > 1)
+        FailAt(At(where, "tracks"), "a sprite's sequence holds one frames track");
+    return info;
+}
+
 void ReadSequences(Game* game) {
     game->sequences.resize(game->catalogue.Count(kKindSequence));
     for (const Listed* listed : game->catalogue.Entries(kKindSequence)) {
-        json_object* s = listed->entry;
-        const std::string& where = listed->where;
-        Keys(s, where, {"name", "index", "playback", "speed", "speed_type", "length", "tracks"});
-        SequenceInfo info;
+        SequenceInfo info = ReadSequence(*game, listed->entry, listed->where, {"name", "index"}, 0);
         info.name = listed->name;
-        const std::string playback = Choice(s, "playback", {"once", "loop", "back_and_forth"}, where);
-        info.playback = playback == "once" ? 0 : playback == "loop" ? 1 : 2;
-        info.playbackSpeed = static_cast<float>(Number(s, "speed", 1, 0, 1e6, where));
-        info.playbackSpeedType =
-            Choice(s, "speed_type", {"frames_per_step", "frames_per_second"}, where) == "frames_per_step";
-        info.length = static_cast<float>(Number(s, "length", 60, 0, 1e9, where));
-        ForEach(ArrayMember(s, "tracks", where), [&](json_object* t, size_t n) {
-            info.tracks.push_back(ReadTrack(*game, t, At(At(where, "tracks"), n), 0));
-        });
         game->sequences[static_cast<size_t>(listed->index)] = std::move(info);
     }
 }

@@ -227,9 +227,9 @@ void ReadSprites(Game* game) {
     for (const Listed* listed : game->catalogue.Entries(kKindSprite, "sprites")) {
         json_object* o = listed->entry;
         const std::string& where = listed->where;
-        Keys(o, where,
-             {"name", "index", "file", "draw", "outline", "frames", "width", "height", "xorigin", "yorigin",
-              "mask", "nine_slice", "speed", "speed_type", "smooth", "tags", "texture_group", "vector", "skeleton"});
+        Keys(o, where, {"name",   "index",   "file",          "draw",   "outline",    "frames",  "width",
+                        "height", "xorigin", "yorigin",       "mask",   "nine_slice", "speed",   "speed_type",
+                        "smooth", "tags",    "texture_group", "vector", "skeleton",   "sequence"});
         if (Member(o, "texture_group"))
             game->spriteGroups[listed->index] = Ref(*game, kKindTextureGroup, o, "texture_group", where);
         SpriteInfo info;
@@ -239,7 +239,7 @@ void ReadSprites(Game* game) {
         if (vector || skeleton) {
             const char* kind = vector ? "vector" : "skeleton";
             for (const char* key : {"file", "draw", "frames", "width", "height", "mask", "nine_slice",
-                                    vector ? "skeleton" : "vector"})
+                                    "sequence", vector ? "skeleton" : "vector"})
                 if (Member(o, key)) FailAt(At(where, key), "a %s sprite takes no \"%s\"", kind, key);
             if (vector)
                 ReadVectorSprite(vector, &info, At(where, "vector"));
@@ -277,6 +277,19 @@ void ReadSprites(Game* game) {
         info.smooth = Bool(o, "smooth", false, where);
         if (json_object* nine = ObjectMember(o, "nine_slice", where))
             info.nineSlice = NineSliceOf(nine, fw, height, At(where, "nine_slice"));
+        if (json_object* sequence = ObjectMember(o, "sequence", where)) {
+            // The runner takes the sprite's origin from its sequence.
+            info.sequence = ReadSequence(*game, sequence, At(where, "sequence"), {}, frames);
+            info.sequence->name = info.name;
+            info.sequence->xorigin = static_cast<float>(info.originX);
+            info.sequence->yorigin = static_cast<float>(info.originY);
+            // One speed: what the sprite reports is its sequence's.
+            for (const char* key : {"speed", "speed_type"})
+                if (Member(o, key))
+                    FailAt(At(where, key), "a sprite with its own sequence plays at the sequence's speed");
+            info.playbackSpeed = info.sequence->playbackSpeed;
+            info.playbackSpeedType = info.sequence->playbackSpeedType;
+        }
         const auto alpha = [&](int32_t x, int32_t y) {
             return rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4 +
                         3];

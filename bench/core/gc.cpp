@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <sys/resource.h>
 #include <vector>
 
 #include "runner/core/gc/collector.h"
@@ -76,6 +77,18 @@ void BuildLargeContainers() {
     }
 }
 
+// The collector's clock, noting the longest time between two reads within a step.
+int64_t g_LastRead = -1;
+int64_t g_LongestGap = 0;
+int64_t GapClock() {
+    const int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    if (g_LastRead >= 0) g_LongestGap = std::max(g_LongestGap, now - g_LastRead);
+    g_LastRead = now;
+    return now;
+}
+
 void MakeGarbage(int n) {
     for (int i = 0; i < n; ++i) {
         KKObjectBase* obj = KKObjectBase_New(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
@@ -108,20 +121,32 @@ void RunSteps(benchmark::State& state, int garbage) {
     cpuDurations.reserve(static_cast<size_t>(state.max_iterations));
     int64_t passes = 0;
     double worstCpu = -1.0;
+    int64_t worstFaults = 0, worstGap = 0, worstSwitches = 0, over1ms = 0;
+    GC_SetClock(GapClock);
     int32_t worstPhase = -1;
     for (auto _ : state) {
         const int32_t phase = g_GCState.phase;
         auto start = std::chrono::steady_clock::now();
         double cpuStart = ThreadCpuMicros();
+        rusage usageStart;
+        getrusage(RUSAGE_THREAD, &usageStart);
+        g_LongestGap = 0;
+        g_LastRead = -1;
         GC_Collect(-1);
         const double cpu = ThreadCpuMicros() - cpuStart;
+        rusage usageEnd;
+        getrusage(RUSAGE_THREAD, &usageEnd);
         cpuDurations.push_back(cpu);
+        if (cpu > 1000.0) ++over1ms;
         double us =
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
         durations.push_back(us);
         if (cpu > worstCpu) {
             worstCpu = cpu;
             worstPhase = phase;
+            worstFaults = usageEnd.ru_minflt - usageStart.ru_minflt + usageEnd.ru_majflt - usageStart.ru_majflt;
+            worstGap = g_LongestGap;
+            worstSwitches = usageEnd.ru_nivcsw - usageStart.ru_nivcsw;
         }
         if (g_GCState.phase == 0) {
             ++passes;
@@ -142,12 +167,19 @@ void RunSteps(benchmark::State& state, int garbage) {
     state.counters["p999_step_cpu_us"] = at(cpuDurations, 0.999);
     state.counters["median_step_cpu_us"] = at(cpuDurations, 0.5);
     state.counters["longest_step_phase"] = worstPhase;  // the phase the longest step began in
+    // What else the longest step held: page faults, involuntary switches, and the longest time
+    // between two clock reads of the collector (it reads the clock every few microseconds of work).
+    state.counters["longest_step_faults"] = static_cast<double>(worstFaults);
+    state.counters["longest_step_switches"] = static_cast<double>(worstSwitches);
+    state.counters["longest_step_clock_gap_us"] = static_cast<double>(worstGap);
+    state.counters["steps_over_1ms_cpu"] = static_cast<double>(over1ms);
     state.counters["longest_step_us"] = at(durations, 1.0);
     state.counters["p999_step_us"] = at(durations, 0.999);
     state.counters["p99_step_us"] = at(durations, 0.99);
     state.counters["median_step_us"] = at(durations, 0.5);
     state.counters["budget_us"] = static_cast<double>(g_GCSettings.timeBudget);
     state.counters["passes"] = static_cast<double>(passes);
+    GC_SetClock(nullptr);
     GC_StopThread();
     GC_FreeAllObjects();
 }

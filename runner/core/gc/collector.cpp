@@ -58,9 +58,22 @@ struct MarkEntry {
     KKObjectBase* obj;
     uint8_t valueFlag;
     uint8_t forced;
+    int32_t scan;  // a scan cursor to continue (index in g_Scans), or -1
 };
 std::vector<MarkEntry> g_MarkStack;
 size_t g_ResumeIndex = 0;
+
+// Scan cursors of the running marking pass, the free ones among them, and the objects flagged as
+// scanned in part. A cursor's part is kScanRemembered for the remembered set of the pass's
+// generation (no object), kScanDropped once its object has left the table.
+constexpr int32_t kScanRemembered = -1;
+constexpr int32_t kScanDropped = -2;
+std::vector<GCScanCursor> g_Scans;
+std::vector<int32_t> g_FreeScans;
+std::vector<KKObjectBase*> g_PartlyScanned;
+// Set by GC_ContinueScan while a cursor is being continued: the cursor goes on.
+bool g_ScanGoesOn = false;
+int64_t g_ScanWork = 0;
 std::vector<uint32_t> g_Bitmap;
 
 std::vector<KKObjectBase*> g_WriteOwners;
@@ -331,6 +344,49 @@ void AddPassRoot(GCGeneration& gen, KKObjectBase* obj) {
     GC_PushOnMarkStack(obj, true);
 }
 
+// The largest age among the collected generation's remembered objects when the pass began.
+int32_t g_PassAgeNoted = 0;
+
+// Forgets every scan cursor and the flags of the objects scanned in part (end of marking, or a pass
+// abandoned).
+void DropScans() {
+    for (KKObjectBase* obj : g_PartlyScanned) obj->flags &= ~OBJECT_FLAG_PARTLY_SCANNED;
+    g_PartlyScanned.clear();
+    g_Scans.clear();
+    g_FreeScans.clear();
+    g_ScanGoesOn = false;
+    g_ScanWork = 0;
+}
+
+// A chunk of the remembered set of the pass's generation: its objects are roots of the pass.
+void ScanRemembered(GCScanCursor* cursor) {
+    const int32_t g = g_GCState.collectingGeneration;
+    GC_ScanMap(nullptr, kScanRemembered, g_GCGenerations[g].rememberedSet, cursor,
+               [g](const PtrHashMap::Entry& e) {
+                   auto* obj = static_cast<KKObjectBase*>(e.key);
+                   if (obj->generation == g)
+                       g_PassAgeNoted = std::max<int32_t>(g_PassAgeNoted, static_cast<int32_t>(AgeOf(obj)));
+                   GC_PushOnMarkStack(obj, true);
+               });
+}
+
+// Runs the mark item of a scan cursor: the next chunk of its part.
+void ContinueScanEntry(int32_t slot) {
+    GCScanCursor cursor = g_Scans[static_cast<size_t>(slot)];
+    g_ScanGoesOn = false;
+    if (cursor.part == kScanRemembered)
+        ScanRemembered(&cursor);
+    else if (cursor.part != kScanDropped && cursor.obj)
+        cursor.obj->GCScanPart(&cursor);
+    if (g_ScanGoesOn) {
+        g_Scans[static_cast<size_t>(slot)] = cursor;
+        g_MarkStack.push_back(MarkEntry{cursor.obj, 0, 0, slot});
+    } else {
+        g_FreeScans.push_back(slot);
+    }
+    g_ScanGoesOn = false;
+}
+
 // Looks for the dispose methods of an unreachable object and runs them; true when one ran.
 bool RunDisposeMethods(KKObjectBase* obj, int32_t disposeMemberId) {
     RValue* method = obj->FindDisposeMethod();
@@ -376,8 +432,6 @@ struct FinishState {
     int32_t tableCount = 0;
 };
 FinishState g_Finish;
-// The largest age among the collected generation's remembered objects when the pass began.
-int32_t g_PassAgeNoted = 0;
 
 // Generation an object has once the running compaction has reached it.
 int32_t GenerationAfterCompaction(const KKObjectBase* obj) {
@@ -516,8 +570,18 @@ void GC_UnregisterObject(KKObjectBase* obj) {
     if (obj->flags & OBJECT_FLAG_REMEMBERED) ForgetEverywhere(obj);
     if (obj->flags & OBJECT_FLAG_ON_MARK_STACK) {
         for (size_t i = g_ResumeIndex; i < g_MarkStack.size(); ++i)
-            if (g_MarkStack[i].obj == obj) g_MarkStack[i].obj = nullptr;
+            if (g_MarkStack[i].obj == obj && g_MarkStack[i].scan < 0) g_MarkStack[i].obj = nullptr;
         obj->flags &= ~OBJECT_FLAG_ON_MARK_STACK;
+    }
+    if (obj->flags & OBJECT_FLAG_PARTLY_SCANNED) {
+        for (GCScanCursor& cursor : g_Scans)
+            if (cursor.obj == obj) {
+                cursor.obj = nullptr;
+                cursor.part = kScanDropped;
+            }
+        g_PartlyScanned.erase(std::remove(g_PartlyScanned.begin(), g_PartlyScanned.end(), obj),
+                              g_PartlyScanned.end());
+        obj->flags &= ~OBJECT_FLAG_PARTLY_SCANNED;
     }
     if (g_GCRootContainer == obj) g_GCRootContainer = nullptr;
     if (g_pGlobalObject == obj) g_pGlobalObject = nullptr;
@@ -533,7 +597,7 @@ void GC_PushOnMarkStack(KKObjectBase* obj, bool forced) {
     if (!obj || (obj->flags & OBJECT_FLAG_ON_MARK_STACK) || obj->markStamp == g_GCState.pass) return;
     if (!forced && obj->generation > g_GCState.markBound) return;
     obj->flags |= OBJECT_FLAG_ON_MARK_STACK;
-    g_MarkStack.push_back(MarkEntry{obj, 0, static_cast<uint8_t>(forced)});
+    g_MarkStack.push_back(MarkEntry{obj, 0, static_cast<uint8_t>(forced), -1});
 }
 
 void RValue_PushOnMarkStack(const RValue* v) {
@@ -548,6 +612,48 @@ void RValue_PushOnMarkStack(const RValue* v) {
         default:
             break;
     }
+}
+
+void GC_AddScanWork(int64_t children) {
+    g_ScanWork += children;
+}
+
+void GC_ContinueScan(KKObjectBase* owner, int32_t part, int64_t index, uint32_t removals, uint32_t reorders,
+                     GCScanCursor* cursor) {
+    const GCScanCursor next{owner, index, removals, reorders, part};
+    if (cursor) {
+        // The cursor being continued: its mark item is pushed again once the chunk is done.
+        *cursor = next;
+        g_ScanGoesOn = true;
+        return;
+    }
+    int32_t slot;
+    if (!g_FreeScans.empty()) {
+        slot = g_FreeScans.back();
+        g_FreeScans.pop_back();
+        g_Scans[static_cast<size_t>(slot)] = next;
+    } else {
+        slot = static_cast<int32_t>(g_Scans.size());
+        g_Scans.push_back(next);
+    }
+    if (owner && !(owner->flags & OBJECT_FLAG_PARTLY_SCANNED)) {
+        owner->flags |= OBJECT_FLAG_PARTLY_SCANNED;
+        g_PartlyScanned.push_back(owner);
+    }
+    g_MarkStack.push_back(MarkEntry{owner, 0, 0, slot});
+}
+
+void GC_ScanValues(KKObjectBase* owner, int32_t part, const RValue* items, int64_t count, GCScanCursor* cursor) {
+    const int64_t from = cursor ? std::min(cursor->index, count) : 0;
+    const int64_t end = std::min(count, from + GC_SCAN_CHUNK);
+    for (int64_t i = from; i < end; ++i) RValue_PushOnMarkStack(&items[i]);
+    g_ScanWork += end - from;
+    if (end < count) GC_ContinueScan(owner, part, end, 0, 0, cursor);
+}
+
+void GC_NoteMovedValues(KKObjectBase* container, const RValue* values, int64_t count) {
+    if (!container || !(container->flags & OBJECT_FLAG_PARTLY_SCANNED) || g_GCState.phase != 1) return;
+    for (int64_t i = 0; i < count; ++i) RValue_PushOnMarkStack(&values[i]);
 }
 
 // ---- write barrier and write owners -------------------------------------------------------
@@ -791,21 +897,17 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
         s.sweepFirst = first == INT32_MAX ? 0 : first;
         s.sweepEnd = std::max(end, s.sweepFirst);
         for (size_t i = g_ResumeIndex; i < g_MarkStack.size(); ++i)
-            if (g_MarkStack[i].obj) g_MarkStack[i].obj->flags &= ~OBJECT_FLAG_ON_MARK_STACK;
+            if (g_MarkStack[i].obj && g_MarkStack[i].scan < 0)
+                g_MarkStack[i].obj->flags &= ~OBJECT_FLAG_ON_MARK_STACK;
         g_MarkStack.clear();
         g_ResumeIndex = 0;
+        DropScans();
         s.phase = 1;
         s.touchedCount = 0;
         s.markBound = g;
         g_PassAgeNoted = 0;
-        if (PtrHashMap* set = g_GCGenerations[g].rememberedSet) {
-            set->ForEach([&](void* key, void*) {
-                auto* obj = static_cast<KKObjectBase*>(key);
-                if (obj->generation == g)
-                    g_PassAgeNoted = std::max<int32_t>(g_PassAgeNoted, static_cast<int32_t>(AgeOf(obj)));
-                GC_PushOnMarkStack(obj, true);
-            });
-        }
+        // The remembered set is walked a chunk per mark item, like any large container.
+        ScanRemembered(nullptr);
         // The global scope and the root container are roots whoever made them.
         GC_PushOnMarkStack(g_pGlobalObject, true);
         GC_PushOnMarkStack(g_GCRootContainer, true);
@@ -825,15 +927,24 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
 
     const int32_t interval = std::max(1, g_GCSettings.timeCheckInterval);
     int32_t items = 0;
+    // Items since the clock was last read; a chunk of a large container's children counts as one
+    // item per kChildrenPerItem children.
+    constexpr int64_t kChildrenPerItem = 16;
+    int64_t sinceCheck = 0;
     while (g_ResumeIndex < g_MarkStack.size()) {
         MarkEntry entry = g_MarkStack[g_ResumeIndex++];
-        if (entry.obj) {
+        g_ScanWork = 0;
+        if (entry.scan >= 0) {
+            ContinueScanEntry(entry.scan);
+        } else if (entry.obj) {
             s.forceMark = entry.forced != 0;
             entry.obj->GCMark(g_GCMarkBitmap, g_GCMarkBitmapBits);
             entry.obj->flags &= ~OBJECT_FLAG_ON_MARK_STACK;
         }
         ++items;
-        if (!forced && items >= minimumItems && items % interval == 0) {
+        sinceCheck += 1 + g_ScanWork / kChildrenPerItem;
+        if (!forced && items >= minimumItems && sinceCheck >= interval) {
+            sinceCheck = 0;
             int64_t now = GC_Now();
             if (now > deadline) {
                 g_GCGenerations[g].traversalTime += now - start;
@@ -860,6 +971,7 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
         }
         g_GCSettings.threadInUse = g_GCSettings.threadWanted;
         s.markBound = 5;
+        DropScans();
         if (s.disposeVariableId < 0) s.disposeVariableId = Variable_FindIdByNameAndKind("@@Dispose@@", 0);
         g_Finish = FinishState{};
         g_Finish.cursor = s.sweepFirst;
@@ -1164,6 +1276,8 @@ void GC_FreeAllObjects() {
     t = GCObjectTable{};
     g_MarkStack.clear();
     g_ResumeIndex = 0;
+    g_PartlyScanned.clear();  // the objects are gone
+    DropScans();
     g_Bitmap.clear();
     g_GCMarkBitmap = nullptr;
     g_GCMarkBitmapBits = 0;

@@ -159,9 +159,12 @@ void ReleaseSlot(int32_t slot) {
     --t.count;
 }
 
+void ForgetMoving(KKObjectBase* obj);
+
 void ForgetEverywhere(KKObjectBase* obj) {
     for (auto& gen : g_GCGenerations)
         if (gen.rememberedSet) gen.rememberedSet->Remove(obj);
+    ForgetMoving(obj);
     obj->flags &= ~OBJECT_FLAG_REMEMBERED;
 }
 
@@ -472,6 +475,53 @@ bool CompactSlice(int64_t deadline) {
     t.hint = std::min(t.hint, from);
     c.active = false;
     return true;
+}
+
+// Remembered sets of younger generations moving up one generation after a pass: each set is taken
+// out whole (its generation gets an empty one) and its objects are remembered in the next
+// generation a slice at a time, before the compaction goes on. Objects leaving the table are
+// taken out of these sets too (ForgetEverywhere).
+struct MoveUp {
+    PtrHashMap* set;
+    int32_t to;
+    int64_t cursor;
+    uint32_t removals;
+};
+std::vector<MoveUp> g_MoveUps;
+
+void ForgetMoving(KKObjectBase* obj) {
+    for (MoveUp& m : g_MoveUps) m.set->Remove(obj);
+}
+
+void DropMoveUps() {
+    for (MoveUp& m : g_MoveUps) delete m.set;
+    g_MoveUps.clear();
+}
+
+// Moves on until the deadline; true when every set has moved.
+bool MoveUpSlice(int64_t deadline) {
+    int32_t visited = 0;
+    while (!g_MoveUps.empty()) {
+        MoveUp& m = g_MoveUps.back();
+        // A removal since the last slice moved entries back by one slot at most.
+        const int64_t back = static_cast<uint32_t>(m.set->removals - m.removals);
+        m.cursor = m.cursor > back ? m.cursor - back : 0;
+        m.removals = m.set->removals;
+        for (; m.cursor < m.set->capacity; ++m.cursor) {
+            if ((++visited & 255) == 0 && deadline != INT64_MAX && GC_Now() > deadline) return false;
+            if (const PtrHashMap::Entry& e = m.set->entries[m.cursor]; e.hash)
+                g_GCGenerations[m.to].Remember(static_cast<KKObjectBase*>(e.key));
+        }
+        delete m.set;
+        g_MoveUps.pop_back();
+    }
+    return true;
+}
+
+// What follows a sweep: the remembered sets move up, then promotion and compaction.
+bool AfterSweepSlice(int64_t deadline) {
+    if (!MoveUpSlice(deadline)) return false;
+    return !g_Compact.active || CompactSlice(deadline);
 }
 
 }  // namespace
@@ -812,24 +862,41 @@ void GC_FreeObjectOnCollectorThread(KKObjectBase* obj, GCReleaseList* list) {
     list->recycledHead[kind] = obj;
 }
 
-void GC_ProcessDecrefList() {
+namespace {
+// The main thread's half of what the freeing thread gave back, from the last cell to the first,
+// until the deadline; true once all of it is done. The thread stays idle meanwhile: no batch is
+// handed over before the sweep that follows.
+bool ProcessDecrefSlice(int64_t deadline) {
     GCReleaseList& list = g_ReleaseList;
     for (int32_t kind = 0; kind < OBJECT_KIND_COUNT; ++kind) {
         KKObjectBase_SpliceRecycled(kind, list.recycledHead[kind], list.recycledTail[kind]);
         list.recycledHead[kind] = list.recycledTail[kind] = nullptr;
     }
-    for (int32_t i = list.decrefCount - 1; i >= 0; --i) {
-        RValue* cell = list.decrefs[i].cell;
-        ReleaseHandedCell(cell);
-        if (list.decrefs[i].pooled) RValuePool_Free(cell, &list.cells);
+    constexpr int32_t kCellsPerClockRead = 256;
+    int32_t done = 0;
+    auto outOfTime = [&] {
+        return ++done % kCellsPerClockRead == 0 && deadline != INT64_MAX && GC_Now() > deadline;
+    };
+    while (list.decrefCount > 0) {
+        if (outOfTime()) return false;
+        const GCReleaseList::Decref& d = list.decrefs[--list.decrefCount];
+        ReleaseHandedCell(d.cell);
+        if (d.pooled) RValuePool_Free(d.cell, &list.cells);
     }
-    for (int32_t i = list.valueCount - 1; i >= 0; --i) ReleaseHandedCell(&list.values[i]);
+    while (list.valueCount > 0) {
+        if (outOfTime()) return false;
+        ReleaseHandedCell(&list.values[--list.valueCount]);
+    }
     RValuePool_SpliceChain(&list.cells);
-    list.decrefCount = 0;
-    list.valueCount = 0;
     // Objects a sweep in progress took since are handed over with its batch.
     g_FreeBatch.erase(g_FreeBatch.begin(), g_FreeBatch.begin() + g_HandedCount);
     g_HandedCount = 0;
+    return true;
+}
+}  // namespace
+
+void GC_ProcessDecrefList() {
+    ProcessDecrefSlice(INT64_MAX);
 }
 
 // ---- freeing thread -----------------------------------------------------------------------
@@ -885,7 +952,7 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
     int64_t deadline = start + g_GCSettings.timeBudget;
     if (s.phase == 0) {
         if (g < 0 || g >= GC_GENERATION_COUNT) return;
-        if (g_Compact.active) CompactSlice(INT64_MAX);
+        AfterSweepSlice(INT64_MAX);
         ++s.pass;
         s.collectingGeneration = g;
         g_GCGenerations[g].traversalTime = 0;
@@ -967,7 +1034,11 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
                 if (!forced) return;
                 GC_WaitForThread();
             }
-            GC_ProcessDecrefList();
+            // A large batch's counts are released over several steps.
+            if (!ProcessDecrefSlice(forced ? INT64_MAX : deadline)) {
+                g_GCGenerations[g].traversalTime += GC_Now() - start;
+                return;
+            }
         }
         g_GCSettings.threadInUse = g_GCSettings.threadWanted;
         s.markBound = 5;
@@ -1061,13 +1132,12 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
         s.collectionTime.store(0, std::memory_order_relaxed);
     }
 
-    // Remembered sets move up one generation.
-    for (int32_t k = g - 2; k >= 0; --k) {
-        PtrHashMap* set = g_GCGenerations[k].rememberedSet;
-        if (!set) continue;
-        set->ForEach(
-            [k](void* key, void*) { g_GCGenerations[k + 1].Remember(static_cast<KKObjectBase*>(key)); });
-        set->Clear();
+    // Remembered sets move up one generation, over this step and the next ones.
+    for (int32_t k = 0; k <= g - 2; ++k) {
+        PtrHashMap*& set = g_GCGenerations[k].rememberedSet;
+        if (!set || set->used == 0) continue;
+        g_MoveUps.push_back(MoveUp{set, k + 1, 0, set->removals});
+        set = new PtrHashMap(16);
     }
 
     // Promotion and compaction, spread over later steps when the budget runs out.
@@ -1112,7 +1182,7 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
     s.stepCompleted = true;
     s.phase = 0;
     s.sweepFirst = s.sweepEnd = 0;
-    if (g_Compact.active && !CompactSlice(forced ? INT64_MAX : deadline)) s.phase = 3;
+    if (!AfterSweepSlice(forced ? INT64_MAX : deadline)) s.phase = 3;
 }
 
 void GC_Collect(int32_t requested) {
@@ -1128,7 +1198,7 @@ void GC_Collect(int32_t requested) {
     }
     if (s.phase == 3) {
         // A compaction left from the last pass finishes before anything else.
-        bool done = CompactSlice(forced ? INT64_MAX : GC_Now() + g_GCSettings.timeBudget);
+        bool done = AfterSweepSlice(forced ? INT64_MAX : GC_Now() + g_GCSettings.timeBudget);
         s.phase = done ? 0 : 3;
         if (!forced) {
             ++s.gcFrame;
@@ -1240,6 +1310,7 @@ void GC_Reset() {
     GCState& s = g_GCState;
     s.nextGeneration = 0;
     s.gcFrame = 0;
+    DropMoveUps();
     for (int32_t k = 0; k < GC_GENERATION_COUNT; ++k) ResetGeneration(g_GCGenerations[k], k);
 }
 
@@ -1292,6 +1363,7 @@ void GC_FreeAllObjects() {
     s.workEstimate = 0.0f;
     s.disposeVariableId = -1;
     g_Compact = CompactState{};
+    DropMoveUps();
     g_Finish = FinishState{};
     for (int32_t k = 0; k < GC_GENERATION_COUNT; ++k) ResetGeneration(g_GCGenerations[k], k);
     g_ArrayCopyOnWrite = savedSwitch;

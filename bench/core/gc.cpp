@@ -144,7 +144,8 @@ void RunSteps(benchmark::State& state, int garbage) {
         if (cpu > worstCpu) {
             worstCpu = cpu;
             worstPhase = phase;
-            worstFaults = usageEnd.ru_minflt - usageStart.ru_minflt + usageEnd.ru_majflt - usageStart.ru_majflt;
+            worstFaults =
+                usageEnd.ru_minflt - usageStart.ru_minflt + usageEnd.ru_majflt - usageStart.ru_majflt;
             worstGap = g_LongestGap;
             worstSwitches = usageEnd.ru_nivcsw - usageStart.ru_nivcsw;
         }

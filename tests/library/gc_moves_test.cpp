@@ -125,22 +125,27 @@ TEST_P(ArrayMoves, KeepEveryItemTheArrayStillHolds) {
 // Each change brings items not yet scanned in front of the scan cursor (the first chunk is done).
 INSTANTIATE_TEST_SUITE_P(
     Collector, ArrayMoves,
-    ::testing::Values(
-        ArrayMove{"delete", [](RValue* a) { CallArrayBuiltin(F_ArrayDelete, {*a, Real(0), Real(600)}); }},
-        ArrayMove{"insert",
-                  [](RValue* a) {
-                      RValue item = ObjectValue(NewLooseStruct());
-                      CallArrayBuiltin(F_ArrayInsert, {*a, Real(10), item});
-                  }},
-        ArrayMove{"reverse", [](RValue* a) { CallArrayBuiltin(F_ArrayReverseExt, {*a}); }},
-        ArrayMove{"shuffle", [](RValue* a) { CallArrayBuiltin(F_ArrayShuffleExt, {*a}); }},
-        ArrayMove{"sort",
-                  [](RValue* a) {
-                      // Descending by the order the items were made in.
-                      std::unordered_map<const KKObjectBase*, int32_t> order;
-                      for (int32_t i = 0; i < a->arr->length; ++i) order[a->arr->items[i].obj] = i;
-                      Array_Sort(a, [&](const RValue* x, const RValue* y) { return order[y->obj] - order[x->obj]; });
-                  }}),
+    ::testing::Values(ArrayMove{"delete",
+                                [](RValue* a) {
+                                    CallArrayBuiltin(F_ArrayDelete, {*a, Real(0), Real(600)});
+                                }},
+                      ArrayMove{"insert",
+                                [](RValue* a) {
+                                    RValue item = ObjectValue(NewLooseStruct());
+                                    CallArrayBuiltin(F_ArrayInsert, {*a, Real(10), item});
+                                }},
+                      ArrayMove{"reverse", [](RValue* a) { CallArrayBuiltin(F_ArrayReverseExt, {*a}); }},
+                      ArrayMove{"shuffle", [](RValue* a) { CallArrayBuiltin(F_ArrayShuffleExt, {*a}); }},
+                      ArrayMove{"sort",
+                                [](RValue* a) {
+                                    // Descending by the order the items were made in.
+                                    std::unordered_map<const KKObjectBase*, int32_t> order;
+                                    for (int32_t i = 0; i < a->arr->length; ++i)
+                                        order[a->arr->items[i].obj] = i;
+                                    Array_Sort(a, [&](const RValue* x, const RValue* y) {
+                                        return order[y->obj] - order[x->obj];
+                                    });
+                                }}),
     [](const ::testing::TestParamInfo<ArrayMove>& info) { return std::string(info.param.name); });
 
 // ---- data structures ----------------------------------------------------------------------------
@@ -226,7 +231,9 @@ TEST_F(PartlyScanned, PriorityQueueKeepsTheLastItemsMovedIntoRemovedSlots) {
 // shifts every later one back by a slot, over the scan cursor.
 std::vector<int32_t> CollidingMemberIds(int32_t perGroup) {
     int32_t serial = 0;
-    auto fresh = [&serial] { return Variable_FindIdByName(("colliding" + std::to_string(serial++)).c_str()); };
+    auto fresh = [&serial] {
+        return Variable_FindIdByName(("colliding" + std::to_string(serial++)).c_str());
+    };
     int32_t id = fresh();
     while ((id + 1) % 1024 != 0) id = fresh();
     std::vector<int32_t> ids;

@@ -693,7 +693,8 @@ void GC_ContinueScan(KKObjectBase* owner, int32_t part, int64_t index, uint32_t 
     g_MarkStack.push_back(MarkEntry{owner, 0, 0, slot});
 }
 
-void GC_ScanValues(KKObjectBase* owner, int32_t part, const RValue* items, int64_t count, GCScanCursor* cursor) {
+void GC_ScanValues(KKObjectBase* owner, int32_t part, const RValue* items, int64_t count,
+                   GCScanCursor* cursor) {
     const int64_t from = cursor ? std::min(cursor->index, count) : 0;
     const int64_t end = std::min(count, from + GC_SCAN_CHUNK);
     for (int64_t i = from; i < end; ++i) RValue_PushOnMarkStack(&items[i]);

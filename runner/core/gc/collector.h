@@ -186,7 +186,8 @@ void RValue_PushOnMarkStack(const RValue* v);
 // the next). `cursor` is the one being continued, or null for the first chunk.
 constexpr int32_t GC_SCAN_CHUNK = 256;
 // Children [cursor's index, count) of a value array, a chunk of them.
-void GC_ScanValues(KKObjectBase* owner, int32_t part, const RValue* items, int64_t count, GCScanCursor* cursor);
+void GC_ScanValues(KKObjectBase* owner, int32_t part, const RValue* items, int64_t count,
+                   GCScanCursor* cursor);
 // A chunk of the slots of one of the runner's open-addressing maps; `push(entry)` pushes what an
 // occupied entry holds.
 template <typename Map, typename Push>

@@ -101,7 +101,8 @@ KKObjectBase::KKObjectBase(uint32_t capacity, uint32_t defaultKind)
 
 KKObjectBase::~KKObjectBase() {
     // Deleted by an owner while still known to the collector: take it out first.
-    if (gcSlot >= 0 || (flags & (OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_ON_MARK_STACK)))
+    if (gcSlot >= 0 ||
+        (flags & (OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_ON_MARK_STACK | OBJECT_FLAG_PARTLY_SCANNED)))
         GC_UnregisterObject(this);
     if (members) {
         members->ForEach([](int32_t, RValue* cell) {
@@ -231,7 +232,8 @@ void KKObjectBase::GCScanPart(GCScanCursor* cursor) {
 
 void KKObjectBase::GCScanPart(GCScanCursor* cursor, int32_t part) {
     if (part == GC_SCAN_MEMBERS)
-        GC_ScanMap(this, part, members, cursor, [](const MemberMap::Entry& e) { RValue_PushOnMarkStack(e.value); });
+        GC_ScanMap(this, part, members, cursor,
+                   [](const MemberMap::Entry& e) { RValue_PushOnMarkStack(e.value); });
     else if (part == GC_SCAN_SLOTS && slotArray)
         GC_ScanValues(this, part, slotArray, slotCount, cursor);
 }
@@ -677,8 +679,9 @@ bool GCObjectContainer::GCMark(uint32_t* bitmap, int32_t bitmapBits) {
 
 void GCObjectContainer::GCScanPart(GCScanCursor* cursor, int32_t part) {
     if (part != GC_SCAN_OWN) return KKObjectBase::GCScanPart(cursor, part);
-    GC_ScanMap(this, part, set, cursor,
-               [](const PtrHashMap::Entry& e) { GC_PushOnMarkStack(static_cast<KKObjectBase*>(e.key), false); });
+    GC_ScanMap(this, part, set, cursor, [](const PtrHashMap::Entry& e) {
+        GC_PushOnMarkStack(static_cast<KKObjectBase*>(e.key), false);
+    });
 }
 
 void GCObjectContainer::Insert(KKObjectBase* obj) {

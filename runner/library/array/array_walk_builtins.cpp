@@ -11,6 +11,7 @@
 #include "runner/core/error/error.h"
 #include "runner/core/function/args.h"
 #include "runner/core/function/function.h"
+#include "runner/core/gc/collector.h"
 #include "runner/core/value/convert.h"
 #include "runner/library/array/array_builtins.h"
 #include "runner/library/array/array_ops.h"
@@ -18,7 +19,6 @@
 #include "runner/library/ds/value_compare.h"
 #include "runner/library/maths/maths.h"
 #include "runner/shell/platform/random.h"
-#include "runner/core/gc/collector.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "runner/core/error/console.h"
 #include "runner/core/function/args.h"
+#include "runner/core/gc/collector.h"
 #include "runner/core/value/convert.h"
 #include "runner/shell/platform/random.h"
-#include "runner/core/gc/collector.h"
 
 int64_t DsGrid_CellCount(int32_t width, int32_t height) {
     if (width <= 0 || height <= 0) return 0;

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "runner/core/error/error.h"
-#include "runner/shell/platform/random.h"
 #include "runner/core/gc/collector.h"
+#include "runner/shell/platform/random.h"
 
 namespace {
 void FillZero(RValue* from, int32_t n) {

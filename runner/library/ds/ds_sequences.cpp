@@ -1,9 +1,10 @@
 #include "runner/library/ds/ds_sequences.h"
-#include "runner/core/gc/collector.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+
+#include "runner/core/gc/collector.h"
 
 // ---- slots -------------------------------------------------------------------------------------
 

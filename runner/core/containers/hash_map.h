@@ -88,6 +88,7 @@ class RobinHoodMap {
             i = (i + 1) & mask;
         }
         if (hook) hook(entries[i].key, entries[i].value);
+        ++removals;
         for (;;) {
             int32_t next = (i + 1) & mask;
             Entry& n = entries[next];
@@ -133,6 +134,10 @@ class RobinHoodMap {
     int32_t growThreshold = 0;
     Entry* entries = nullptr;
     EntryHook hook = nullptr;
+    // For a walk spread over time (the collector's): every removal moves entries back by at most
+    // one slot; a rebuild, or an insertion whose probe wraps past the last slot, reorders them.
+    uint32_t removals = 0;
+    uint32_t reorders = 0;
 
   private:
     void Allocate(int32_t cap) {
@@ -143,6 +148,7 @@ class RobinHoodMap {
             MemoryManager_Alloc(sizeof(Entry) * static_cast<uint64_t>(cap), __FILE__, __LINE__, true));
     }
     void Rebuild(int32_t cap, bool callHook) {
+        ++reorders;
         Entry* old = entries;
         int32_t oldCap = capacity;
         Allocate(cap);
@@ -178,6 +184,7 @@ class RobinHoodMap {
                 return;
             }
             i = (i + 1) & mask;
+            if (i == 0) ++reorders;
         }
     }
 };

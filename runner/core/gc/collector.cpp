@@ -58,9 +58,22 @@ struct MarkEntry {
     KKObjectBase* obj;
     uint8_t valueFlag;
     uint8_t forced;
+    int32_t scan;  // a scan cursor to continue (index in g_Scans), or -1
 };
 std::vector<MarkEntry> g_MarkStack;
 size_t g_ResumeIndex = 0;
+
+// Scan cursors of the running marking pass, the free ones among them, and the objects flagged as
+// scanned in part. A cursor's part is kScanRemembered for the remembered set of the pass's
+// generation (no object), kScanDropped once its object has left the table.
+constexpr int32_t kScanRemembered = -1;
+constexpr int32_t kScanDropped = -2;
+std::vector<GCScanCursor> g_Scans;
+std::vector<int32_t> g_FreeScans;
+std::vector<KKObjectBase*> g_PartlyScanned;
+// Set by GC_ContinueScan while a cursor is being continued: the cursor goes on.
+bool g_ScanGoesOn = false;
+int64_t g_ScanWork = 0;
 std::vector<uint32_t> g_Bitmap;
 
 std::vector<KKObjectBase*> g_WriteOwners;
@@ -146,9 +159,12 @@ void ReleaseSlot(int32_t slot) {
     --t.count;
 }
 
+void ForgetMoving(KKObjectBase* obj);
+
 void ForgetEverywhere(KKObjectBase* obj) {
     for (auto& gen : g_GCGenerations)
         if (gen.rememberedSet) gen.rememberedSet->Remove(obj);
+    ForgetMoving(obj);
     obj->flags &= ~OBJECT_FLAG_REMEMBERED;
 }
 
@@ -331,6 +347,49 @@ void AddPassRoot(GCGeneration& gen, KKObjectBase* obj) {
     GC_PushOnMarkStack(obj, true);
 }
 
+// The largest age among the collected generation's remembered objects when the pass began.
+int32_t g_PassAgeNoted = 0;
+
+// Forgets every scan cursor and the flags of the objects scanned in part (end of marking, or a pass
+// abandoned).
+void DropScans() {
+    for (KKObjectBase* obj : g_PartlyScanned) obj->flags &= ~OBJECT_FLAG_PARTLY_SCANNED;
+    g_PartlyScanned.clear();
+    g_Scans.clear();
+    g_FreeScans.clear();
+    g_ScanGoesOn = false;
+    g_ScanWork = 0;
+}
+
+// A chunk of the remembered set of the pass's generation: its objects are roots of the pass.
+void ScanRemembered(GCScanCursor* cursor) {
+    const int32_t g = g_GCState.collectingGeneration;
+    GC_ScanMap(nullptr, kScanRemembered, g_GCGenerations[g].rememberedSet, cursor,
+               [g](const PtrHashMap::Entry& e) {
+                   auto* obj = static_cast<KKObjectBase*>(e.key);
+                   if (obj->generation == g)
+                       g_PassAgeNoted = std::max<int32_t>(g_PassAgeNoted, static_cast<int32_t>(AgeOf(obj)));
+                   GC_PushOnMarkStack(obj, true);
+               });
+}
+
+// Runs the mark item of a scan cursor: the next chunk of its part.
+void ContinueScanEntry(int32_t slot) {
+    GCScanCursor cursor = g_Scans[static_cast<size_t>(slot)];
+    g_ScanGoesOn = false;
+    if (cursor.part == kScanRemembered)
+        ScanRemembered(&cursor);
+    else if (cursor.part != kScanDropped && cursor.obj)
+        cursor.obj->GCScanPart(&cursor);
+    if (g_ScanGoesOn) {
+        g_Scans[static_cast<size_t>(slot)] = cursor;
+        g_MarkStack.push_back(MarkEntry{cursor.obj, 0, 0, slot});
+    } else {
+        g_FreeScans.push_back(slot);
+    }
+    g_ScanGoesOn = false;
+}
+
 // Looks for the dispose methods of an unreachable object and runs them; true when one ran.
 bool RunDisposeMethods(KKObjectBase* obj, int32_t disposeMemberId) {
     RValue* method = obj->FindDisposeMethod();
@@ -376,8 +435,6 @@ struct FinishState {
     int32_t tableCount = 0;
 };
 FinishState g_Finish;
-// The largest age among the collected generation's remembered objects when the pass began.
-int32_t g_PassAgeNoted = 0;
 
 // Generation an object has once the running compaction has reached it.
 int32_t GenerationAfterCompaction(const KKObjectBase* obj) {
@@ -418,6 +475,53 @@ bool CompactSlice(int64_t deadline) {
     t.hint = std::min(t.hint, from);
     c.active = false;
     return true;
+}
+
+// Remembered sets of younger generations moving up one generation after a pass: each set is taken
+// out whole (its generation gets an empty one) and its objects are remembered in the next
+// generation a slice at a time, before the compaction goes on. Objects leaving the table are
+// taken out of these sets too (ForgetEverywhere).
+struct MoveUp {
+    PtrHashMap* set;
+    int32_t to;
+    int64_t cursor;
+    uint32_t removals;
+};
+std::vector<MoveUp> g_MoveUps;
+
+void ForgetMoving(KKObjectBase* obj) {
+    for (MoveUp& m : g_MoveUps) m.set->Remove(obj);
+}
+
+void DropMoveUps() {
+    for (MoveUp& m : g_MoveUps) delete m.set;
+    g_MoveUps.clear();
+}
+
+// Moves on until the deadline; true when every set has moved.
+bool MoveUpSlice(int64_t deadline) {
+    int32_t visited = 0;
+    while (!g_MoveUps.empty()) {
+        MoveUp& m = g_MoveUps.back();
+        // A removal since the last slice moved entries back by one slot at most.
+        const int64_t back = static_cast<uint32_t>(m.set->removals - m.removals);
+        m.cursor = m.cursor > back ? m.cursor - back : 0;
+        m.removals = m.set->removals;
+        for (; m.cursor < m.set->capacity; ++m.cursor) {
+            if ((++visited & 255) == 0 && deadline != INT64_MAX && GC_Now() > deadline) return false;
+            if (const PtrHashMap::Entry& e = m.set->entries[m.cursor]; e.hash)
+                g_GCGenerations[m.to].Remember(static_cast<KKObjectBase*>(e.key));
+        }
+        delete m.set;
+        g_MoveUps.pop_back();
+    }
+    return true;
+}
+
+// What follows a sweep: the remembered sets move up, then promotion and compaction.
+bool AfterSweepSlice(int64_t deadline) {
+    if (!MoveUpSlice(deadline)) return false;
+    return !g_Compact.active || CompactSlice(deadline);
 }
 
 }  // namespace
@@ -516,8 +620,18 @@ void GC_UnregisterObject(KKObjectBase* obj) {
     if (obj->flags & OBJECT_FLAG_REMEMBERED) ForgetEverywhere(obj);
     if (obj->flags & OBJECT_FLAG_ON_MARK_STACK) {
         for (size_t i = g_ResumeIndex; i < g_MarkStack.size(); ++i)
-            if (g_MarkStack[i].obj == obj) g_MarkStack[i].obj = nullptr;
+            if (g_MarkStack[i].obj == obj && g_MarkStack[i].scan < 0) g_MarkStack[i].obj = nullptr;
         obj->flags &= ~OBJECT_FLAG_ON_MARK_STACK;
+    }
+    if (obj->flags & OBJECT_FLAG_PARTLY_SCANNED) {
+        for (GCScanCursor& cursor : g_Scans)
+            if (cursor.obj == obj) {
+                cursor.obj = nullptr;
+                cursor.part = kScanDropped;
+            }
+        g_PartlyScanned.erase(std::remove(g_PartlyScanned.begin(), g_PartlyScanned.end(), obj),
+                              g_PartlyScanned.end());
+        obj->flags &= ~OBJECT_FLAG_PARTLY_SCANNED;
     }
     if (g_GCRootContainer == obj) g_GCRootContainer = nullptr;
     if (g_pGlobalObject == obj) g_pGlobalObject = nullptr;
@@ -533,7 +647,7 @@ void GC_PushOnMarkStack(KKObjectBase* obj, bool forced) {
     if (!obj || (obj->flags & OBJECT_FLAG_ON_MARK_STACK) || obj->markStamp == g_GCState.pass) return;
     if (!forced && obj->generation > g_GCState.markBound) return;
     obj->flags |= OBJECT_FLAG_ON_MARK_STACK;
-    g_MarkStack.push_back(MarkEntry{obj, 0, static_cast<uint8_t>(forced)});
+    g_MarkStack.push_back(MarkEntry{obj, 0, static_cast<uint8_t>(forced), -1});
 }
 
 void RValue_PushOnMarkStack(const RValue* v) {
@@ -548,6 +662,49 @@ void RValue_PushOnMarkStack(const RValue* v) {
         default:
             break;
     }
+}
+
+void GC_AddScanWork(int64_t children) {
+    g_ScanWork += children;
+}
+
+void GC_ContinueScan(KKObjectBase* owner, int32_t part, int64_t index, uint32_t removals, uint32_t reorders,
+                     GCScanCursor* cursor) {
+    const GCScanCursor next{owner, index, removals, reorders, part};
+    if (cursor) {
+        // The cursor being continued: its mark item is pushed again once the chunk is done.
+        *cursor = next;
+        g_ScanGoesOn = true;
+        return;
+    }
+    int32_t slot;
+    if (!g_FreeScans.empty()) {
+        slot = g_FreeScans.back();
+        g_FreeScans.pop_back();
+        g_Scans[static_cast<size_t>(slot)] = next;
+    } else {
+        slot = static_cast<int32_t>(g_Scans.size());
+        g_Scans.push_back(next);
+    }
+    if (owner && !(owner->flags & OBJECT_FLAG_PARTLY_SCANNED)) {
+        owner->flags |= OBJECT_FLAG_PARTLY_SCANNED;
+        g_PartlyScanned.push_back(owner);
+    }
+    g_MarkStack.push_back(MarkEntry{owner, 0, 0, slot});
+}
+
+void GC_ScanValues(KKObjectBase* owner, int32_t part, const RValue* items, int64_t count,
+                   GCScanCursor* cursor) {
+    const int64_t from = cursor ? std::min(cursor->index, count) : 0;
+    const int64_t end = std::min(count, from + GC_SCAN_CHUNK);
+    for (int64_t i = from; i < end; ++i) RValue_PushOnMarkStack(&items[i]);
+    g_ScanWork += end - from;
+    if (end < count) GC_ContinueScan(owner, part, end, 0, 0, cursor);
+}
+
+void GC_NoteMovedValues(KKObjectBase* container, const RValue* values, int64_t count) {
+    if (!container || !(container->flags & OBJECT_FLAG_PARTLY_SCANNED) || g_GCState.phase != 1) return;
+    for (int64_t i = 0; i < count; ++i) RValue_PushOnMarkStack(&values[i]);
 }
 
 // ---- write barrier and write owners -------------------------------------------------------
@@ -706,24 +863,41 @@ void GC_FreeObjectOnCollectorThread(KKObjectBase* obj, GCReleaseList* list) {
     list->recycledHead[kind] = obj;
 }
 
-void GC_ProcessDecrefList() {
+namespace {
+// The main thread's half of what the freeing thread gave back, from the last cell to the first,
+// until the deadline; true once all of it is done. The thread stays idle meanwhile: no batch is
+// handed over before the sweep that follows.
+bool ProcessDecrefSlice(int64_t deadline) {
     GCReleaseList& list = g_ReleaseList;
     for (int32_t kind = 0; kind < OBJECT_KIND_COUNT; ++kind) {
         KKObjectBase_SpliceRecycled(kind, list.recycledHead[kind], list.recycledTail[kind]);
         list.recycledHead[kind] = list.recycledTail[kind] = nullptr;
     }
-    for (int32_t i = list.decrefCount - 1; i >= 0; --i) {
-        RValue* cell = list.decrefs[i].cell;
-        ReleaseHandedCell(cell);
-        if (list.decrefs[i].pooled) RValuePool_Free(cell, &list.cells);
+    constexpr int32_t kCellsPerClockRead = 256;
+    int32_t done = 0;
+    auto outOfTime = [&] {
+        return ++done % kCellsPerClockRead == 0 && deadline != INT64_MAX && GC_Now() > deadline;
+    };
+    while (list.decrefCount > 0) {
+        if (outOfTime()) return false;
+        const GCReleaseList::Decref& d = list.decrefs[--list.decrefCount];
+        ReleaseHandedCell(d.cell);
+        if (d.pooled) RValuePool_Free(d.cell, &list.cells);
     }
-    for (int32_t i = list.valueCount - 1; i >= 0; --i) ReleaseHandedCell(&list.values[i]);
+    while (list.valueCount > 0) {
+        if (outOfTime()) return false;
+        ReleaseHandedCell(&list.values[--list.valueCount]);
+    }
     RValuePool_SpliceChain(&list.cells);
-    list.decrefCount = 0;
-    list.valueCount = 0;
     // Objects a sweep in progress took since are handed over with its batch.
     g_FreeBatch.erase(g_FreeBatch.begin(), g_FreeBatch.begin() + g_HandedCount);
     g_HandedCount = 0;
+    return true;
+}
+}  // namespace
+
+void GC_ProcessDecrefList() {
+    ProcessDecrefSlice(INT64_MAX);
 }
 
 // ---- freeing thread -----------------------------------------------------------------------
@@ -779,7 +953,7 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
     int64_t deadline = start + g_GCSettings.timeBudget;
     if (s.phase == 0) {
         if (g < 0 || g >= GC_GENERATION_COUNT) return;
-        if (g_Compact.active) CompactSlice(INT64_MAX);
+        AfterSweepSlice(INT64_MAX);
         ++s.pass;
         s.collectingGeneration = g;
         g_GCGenerations[g].traversalTime = 0;
@@ -791,21 +965,17 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
         s.sweepFirst = first == INT32_MAX ? 0 : first;
         s.sweepEnd = std::max(end, s.sweepFirst);
         for (size_t i = g_ResumeIndex; i < g_MarkStack.size(); ++i)
-            if (g_MarkStack[i].obj) g_MarkStack[i].obj->flags &= ~OBJECT_FLAG_ON_MARK_STACK;
+            if (g_MarkStack[i].obj && g_MarkStack[i].scan < 0)
+                g_MarkStack[i].obj->flags &= ~OBJECT_FLAG_ON_MARK_STACK;
         g_MarkStack.clear();
         g_ResumeIndex = 0;
+        DropScans();
         s.phase = 1;
         s.touchedCount = 0;
         s.markBound = g;
         g_PassAgeNoted = 0;
-        if (PtrHashMap* set = g_GCGenerations[g].rememberedSet) {
-            set->ForEach([&](void* key, void*) {
-                auto* obj = static_cast<KKObjectBase*>(key);
-                if (obj->generation == g)
-                    g_PassAgeNoted = std::max<int32_t>(g_PassAgeNoted, static_cast<int32_t>(AgeOf(obj)));
-                GC_PushOnMarkStack(obj, true);
-            });
-        }
+        // The remembered set is walked a chunk per mark item, like any large container.
+        ScanRemembered(nullptr);
         // The global scope and the root container are roots whoever made them.
         GC_PushOnMarkStack(g_pGlobalObject, true);
         GC_PushOnMarkStack(g_GCRootContainer, true);
@@ -825,15 +995,24 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
 
     const int32_t interval = std::max(1, g_GCSettings.timeCheckInterval);
     int32_t items = 0;
+    // Items since the clock was last read; a chunk of a large container's children counts as one
+    // item per kChildrenPerItem children.
+    constexpr int64_t kChildrenPerItem = 16;
+    int64_t sinceCheck = 0;
     while (g_ResumeIndex < g_MarkStack.size()) {
         MarkEntry entry = g_MarkStack[g_ResumeIndex++];
-        if (entry.obj) {
+        g_ScanWork = 0;
+        if (entry.scan >= 0) {
+            ContinueScanEntry(entry.scan);
+        } else if (entry.obj) {
             s.forceMark = entry.forced != 0;
             entry.obj->GCMark(g_GCMarkBitmap, g_GCMarkBitmapBits);
             entry.obj->flags &= ~OBJECT_FLAG_ON_MARK_STACK;
         }
         ++items;
-        if (!forced && items >= minimumItems && items % interval == 0) {
+        sinceCheck += 1 + g_ScanWork / kChildrenPerItem;
+        if (!forced && items >= minimumItems && sinceCheck >= interval) {
+            sinceCheck = 0;
             int64_t now = GC_Now();
             if (now > deadline) {
                 g_GCGenerations[g].traversalTime += now - start;
@@ -856,10 +1035,15 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
                 if (!forced) return;
                 GC_WaitForThread();
             }
-            GC_ProcessDecrefList();
+            // A large batch's counts are released over several steps.
+            if (!ProcessDecrefSlice(forced ? INT64_MAX : deadline)) {
+                g_GCGenerations[g].traversalTime += GC_Now() - start;
+                return;
+            }
         }
         g_GCSettings.threadInUse = g_GCSettings.threadWanted;
         s.markBound = 5;
+        DropScans();
         if (s.disposeVariableId < 0) s.disposeVariableId = Variable_FindIdByNameAndKind("@@Dispose@@", 0);
         g_Finish = FinishState{};
         g_Finish.cursor = s.sweepFirst;
@@ -949,13 +1133,12 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
         s.collectionTime.store(0, std::memory_order_relaxed);
     }
 
-    // Remembered sets move up one generation.
-    for (int32_t k = g - 2; k >= 0; --k) {
-        PtrHashMap* set = g_GCGenerations[k].rememberedSet;
-        if (!set) continue;
-        set->ForEach(
-            [k](void* key, void*) { g_GCGenerations[k + 1].Remember(static_cast<KKObjectBase*>(key)); });
-        set->Clear();
+    // Remembered sets move up one generation, over this step and the next ones.
+    for (int32_t k = 0; k <= g - 2; ++k) {
+        PtrHashMap*& set = g_GCGenerations[k].rememberedSet;
+        if (!set || set->used == 0) continue;
+        g_MoveUps.push_back(MoveUp{set, k + 1, 0, set->removals});
+        set = new PtrHashMap(16);
     }
 
     // Promotion and compaction, spread over later steps when the budget runs out.
@@ -1000,7 +1183,7 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
     s.stepCompleted = true;
     s.phase = 0;
     s.sweepFirst = s.sweepEnd = 0;
-    if (g_Compact.active && !CompactSlice(forced ? INT64_MAX : deadline)) s.phase = 3;
+    if (!AfterSweepSlice(forced ? INT64_MAX : deadline)) s.phase = 3;
 }
 
 void GC_Collect(int32_t requested) {
@@ -1016,7 +1199,7 @@ void GC_Collect(int32_t requested) {
     }
     if (s.phase == 3) {
         // A compaction left from the last pass finishes before anything else.
-        bool done = CompactSlice(forced ? INT64_MAX : GC_Now() + g_GCSettings.timeBudget);
+        bool done = AfterSweepSlice(forced ? INT64_MAX : GC_Now() + g_GCSettings.timeBudget);
         s.phase = done ? 0 : 3;
         if (!forced) {
             ++s.gcFrame;
@@ -1128,6 +1311,7 @@ void GC_Reset() {
     GCState& s = g_GCState;
     s.nextGeneration = 0;
     s.gcFrame = 0;
+    DropMoveUps();
     for (int32_t k = 0; k < GC_GENERATION_COUNT; ++k) ResetGeneration(g_GCGenerations[k], k);
 }
 
@@ -1164,6 +1348,8 @@ void GC_FreeAllObjects() {
     t = GCObjectTable{};
     g_MarkStack.clear();
     g_ResumeIndex = 0;
+    g_PartlyScanned.clear();  // the objects are gone
+    DropScans();
     g_Bitmap.clear();
     g_GCMarkBitmap = nullptr;
     g_GCMarkBitmapBits = 0;
@@ -1178,6 +1364,7 @@ void GC_FreeAllObjects() {
     s.workEstimate = 0.0f;
     s.disposeVariableId = -1;
     g_Compact = CompactState{};
+    DropMoveUps();
     g_Finish = FinishState{};
     for (int32_t k = 0; k < GC_GENERATION_COUNT; ++k) ResetGeneration(g_GCGenerations[k], k);
     g_ArrayCopyOnWrite = savedSwitch;

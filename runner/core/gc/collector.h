@@ -181,6 +181,43 @@ void GC_PushOnMarkStack(KKObjectBase* obj, bool forced);
 // Pushes what a value references (array holder, object).
 void RValue_PushOnMarkStack(const RValue* v);
 
+// Large containers are scanned a chunk of children per mark item, so that no single item outlasts
+// the step's budget; a cursor on the mark stack carries the rest to a later item (of this step or
+// the next). `cursor` is the one being continued, or null for the first chunk.
+constexpr int32_t GC_SCAN_CHUNK = 256;
+// Children [cursor's index, count) of a value array, a chunk of them.
+void GC_ScanValues(KKObjectBase* owner, int32_t part, const RValue* items, int64_t count,
+                   GCScanCursor* cursor);
+// A chunk of the slots of one of the runner's open-addressing maps; `push(entry)` pushes what an
+// occupied entry holds.
+template <typename Map, typename Push>
+void GC_ScanMap(KKObjectBase* owner, int32_t part, const Map* map, GCScanCursor* cursor, Push&& push);
+// Asks for the scan of `part` to go on from `index` in a later mark item.
+void GC_ContinueScan(KKObjectBase* owner, int32_t part, int64_t index, uint32_t removals, uint32_t reorders,
+                     GCScanCursor* cursor);
+// Counts work done by a mark item besides the item itself, in children visited, for the time checks.
+void GC_AddScanWork(int64_t children);
+// The barrier of a move in place: values of `container` that moved without a store (a deletion
+// shifting the rest down, a sort, a reversal, an insertion making room) are pushed when the running
+// pass has scanned the container only in part, since some may have moved behind its scan cursor.
+void GC_NoteMovedValues(KKObjectBase* container, const RValue* values, int64_t count);
+
+template <typename Map, typename Push>
+void GC_ScanMap(KKObjectBase* owner, int32_t part, const Map* map, GCScanCursor* cursor, Push&& push) {
+    if (!map) return;
+    int64_t from = 0;
+    if (cursor && cursor->reorders == map->reorders) {
+        // Each removal since moved entries back by one slot at most.
+        const int64_t back = static_cast<uint32_t>(map->removals - cursor->removals);
+        from = cursor->index > back ? cursor->index - back : 0;
+    }
+    const int64_t end = from + GC_SCAN_CHUNK < map->capacity ? from + GC_SCAN_CHUNK : map->capacity;
+    for (int64_t i = from; i < end; ++i)
+        if (map->entries[i].hash) push(map->entries[i]);
+    GC_AddScanWork(end - from);
+    if (end < map->capacity) GC_ContinueScan(owner, part, end, map->removals, map->reorders, cursor);
+}
+
 // Runner-held objects that are roots while a room exists (room-layer placeholder, graphics
 // state object, debugger watch instance); installed by their owners.
 extern KKObjectBase* (*GC_ExtraRootsHook)(int32_t which);

@@ -101,7 +101,8 @@ KKObjectBase::KKObjectBase(uint32_t capacity, uint32_t defaultKind)
 
 KKObjectBase::~KKObjectBase() {
     // Deleted by an owner while still known to the collector: take it out first.
-    if (gcSlot >= 0 || (flags & (OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_ON_MARK_STACK)))
+    if (gcSlot >= 0 ||
+        (flags & (OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_ON_MARK_STACK | OBJECT_FLAG_PARTLY_SCANNED)))
         GC_UnregisterObject(this);
     if (members) {
         members->ForEach([](int32_t, RValue* cell) {
@@ -219,11 +220,22 @@ bool KKObjectBase::GCMark(uint32_t* bitmap, int32_t bitmapBits) {
     flags &= ~OBJECT_FLAG_DISPOSED;  // alive again: its dispose method may run again later
     if (gcSlot >= 0 && gcSlot < bitmapBits) bitmap[gcSlot >> 5] |= 1u << (gcSlot & 31);
     if (prototype) GC_PushOnMarkStack(prototype, false);
-    if (members) members->ForEach([](int32_t, RValue* cell) { RValue_PushOnMarkStack(cell); });
-    if (slotArray)
-        for (uint32_t i = 0; i < slotCount; ++i) RValue_PushOnMarkStack(&slotArray[i]);
+    GCScanPart(nullptr, GC_SCAN_MEMBERS);
+    GCScanPart(nullptr, GC_SCAN_SLOTS);
     for (uint32_t i = 0; i < weakRefCount; ++i) GC_PushOnMarkStack(weakRefs[i], false);
     return true;
+}
+
+void KKObjectBase::GCScanPart(GCScanCursor* cursor) {
+    GCScanPart(cursor, cursor->part);
+}
+
+void KKObjectBase::GCScanPart(GCScanCursor* cursor, int32_t part) {
+    if (part == GC_SCAN_MEMBERS)
+        GC_ScanMap(this, part, members, cursor,
+                   [](const MemberMap::Entry& e) { RValue_PushOnMarkStack(e.value); });
+    else if (part == GC_SCAN_SLOTS && slotArray)
+        GC_ScanValues(this, part, slotArray, slotCount, cursor);
 }
 
 void KKObjectBase::PushOnMarkStack(KKObjectBase* obj, bool forced) {
@@ -617,9 +629,13 @@ GCArrayThing::~GCArrayThing() {
 
 bool GCArrayThing::GCMark(uint32_t* bitmap, int32_t bitmapBits) {
     if (!KKObjectBase::GCMark(bitmap, bitmapBits)) return false;
-    if (array)
-        for (int32_t i = 0; i < array->length; ++i) RValue_PushOnMarkStack(&array->items[i]);
+    GCScanPart(nullptr, GC_SCAN_OWN);
     return true;
+}
+
+void GCArrayThing::GCScanPart(GCScanCursor* cursor, int32_t part) {
+    if (part != GC_SCAN_OWN) return KKObjectBase::GCScanPart(cursor, part);
+    if (array) GC_ScanValues(this, part, array->items, array->length, cursor);
 }
 
 void GCArrayThing::FreeToCollector(bool keepTable, GCReleaseList* list) {
@@ -657,8 +673,15 @@ GCObjectContainer::~GCObjectContainer() {
 
 bool GCObjectContainer::GCMark(uint32_t* bitmap, int32_t bitmapBits) {
     if (!KKObjectBase::GCMark(bitmap, bitmapBits)) return false;
-    set->ForEach([](void* key, void*) { GC_PushOnMarkStack(static_cast<KKObjectBase*>(key), false); });
+    GCScanPart(nullptr, GC_SCAN_OWN);
     return true;
+}
+
+void GCObjectContainer::GCScanPart(GCScanCursor* cursor, int32_t part) {
+    if (part != GC_SCAN_OWN) return KKObjectBase::GCScanPart(cursor, part);
+    GC_ScanMap(this, part, set, cursor, [](const PtrHashMap::Entry& e) {
+        GC_PushOnMarkStack(static_cast<KKObjectBase*>(e.key), false);
+    });
 }
 
 void GCObjectContainer::Insert(KKObjectBase* obj) {

@@ -51,6 +51,27 @@ constexpr int32_t OBJECT_FLAG_DISPOSED = 2;     // its dispose method has run si
 constexpr int32_t OBJECT_FLAG_CONSTRUCTOR = 4;  // method value: the function is a constructor
 constexpr int32_t OBJECT_FLAG_ON_MARK_STACK = 16;
 constexpr int32_t OBJECT_FLAG_REMEMBERED = 32;  // in at least one remembered set
+// Part of its children were pushed by the running marking pass and the rest wait for a later mark
+// item: values it moves in place must be pushed (GC_NoteMovedValues). Cleared when marking ends.
+constexpr int32_t OBJECT_FLAG_PARTLY_SCANNED = 64;
+
+// The parts of an object whose children a marking pass may push a chunk at a time.
+enum : int32_t {
+    GC_SCAN_MEMBERS = 0,  // the member map
+    GC_SCAN_SLOTS = 1,    // the slot array
+    GC_SCAN_OWN = 2,      // the first storage of a derived class (array items, set, structure)
+    GC_SCAN_OWN_2 = 3,    // its second storage (a priority queue's priorities)
+};
+
+// Where the scan of one part stands between two mark items. For a hash map part the map's removal
+// and reorder counts are kept, so the scan can step back over entries moved behind it.
+struct GCScanCursor {
+    KKObjectBase* obj;
+    int64_t index;
+    uint32_t removals;
+    uint32_t reorders;
+    int32_t part;
+};
 
 class KKObjectBase;
 
@@ -93,6 +114,11 @@ class KKObjectBase : public CInstanceBase {
     virtual bool GCMark(uint32_t* bitmap, int32_t bitmapBits);
     virtual bool GCMarkSelf(uint32_t* bitmap, int32_t bitmapBits);
     virtual bool GCMarkChildren();
+    // Pushes the next chunk of the cursor's part.
+    void GCScanPart(GCScanCursor* cursor);
+    // Pushes a chunk of one part's children, from the cursor or, without one, from the start; a
+    // derived class scans its own parts and passes the others to its base.
+    virtual void GCScanPart(GCScanCursor* cursor, int32_t part);
     // Releases the members; kinds other than 0, 2 and 4 delete themselves.
     virtual void Free(bool keepTable);
     // As Free, on the collector thread: counted cells go to the release list.
@@ -195,6 +221,8 @@ class GCArrayThing : public KKObjectBase {
     GCArrayThing();
     ~GCArrayThing() override;
     bool GCMark(uint32_t* bitmap, int32_t bitmapBits) override;
+    using KKObjectBase::GCScanPart;
+    void GCScanPart(GCScanCursor* cursor, int32_t part) override;
     void FreeToCollector(bool keepTable, GCReleaseList* list) override;
     ScriptArray* array;
 };
@@ -205,6 +233,8 @@ class GCObjectContainer : public KKObjectBase {
     GCObjectContainer();
     ~GCObjectContainer() override;
     bool GCMark(uint32_t* bitmap, int32_t bitmapBits) override;
+    using KKObjectBase::GCScanPart;
+    void GCScanPart(GCScanCursor* cursor, int32_t part) override;
     void Insert(KKObjectBase* obj);
     bool Remove(KKObjectBase* obj);
     PtrHashMap* set;

@@ -85,6 +85,7 @@ void RemoveBlock(ScriptArray* arr, int32_t first, int32_t count) {
     for (int32_t i = first; i < first + count; ++i) FreeValueIfCounted(&arr->items[i]);
     std::memmove(static_cast<void*>(arr->items + first), arr->items + first + count,
                  static_cast<size_t>(arr->length - first - count) * sizeof(RValue));
+    GC_NoteMovedValues(arr->holder, arr->items + first, arr->length - first - count);
     std::memset(static_cast<void*>(arr->items + arr->length - count), 0,
                 static_cast<size_t>(count) * sizeof(RValue));
     arr->length -= count;
@@ -391,6 +392,7 @@ void F_ArrayInsert(RValue& result, CInstance* self, CInstance*, int32_t argc, RV
     if (index < old) {
         std::memmove(static_cast<void*>(arr->items + index + k), arr->items + index,
                      static_cast<size_t>(old - index) * sizeof(RValue));
+        GC_NoteMovedValues(arr->holder, arr->items + index + k, old - index);
         std::memset(static_cast<void*>(arr->items + index), 0, static_cast<size_t>(k) * sizeof(RValue));
     }
     OwnStamp stamp(arr);

@@ -11,6 +11,7 @@
 #include "runner/core/error/error.h"
 #include "runner/core/function/args.h"
 #include "runner/core/function/function.h"
+#include "runner/core/gc/collector.h"
 #include "runner/core/value/convert.h"
 #include "runner/library/array/array_builtins.h"
 #include "runner/library/array/array_ops.h"
@@ -138,6 +139,7 @@ void ShuffleBlock(ScriptArray* arr, int32_t first, int32_t count) {
         const uint32_t b = Random_IntBelow(count);
         std::swap(arr->items[first + static_cast<int32_t>(a)], arr->items[first + static_cast<int32_t>(b)]);
     }
+    GC_NoteMovedValues(arr->holder, arr->items + first, count);
 }
 
 // First occurrences (told apart by value hash) of the walk's elements, in walk order.
@@ -359,6 +361,7 @@ void F_ArrayReverseExt(RValue& result, CInstance*, CInstance*, int32_t argc, RVa
     const ArrayWalk walk = Array_ArgsWalk(arr->length, argc, args, 1);
     for (int32_t k = 0; k < walk.count / 2; ++k)
         std::swap(arr->items[walk.At(k)], arr->items[walk.At(walk.count - 1 - k)]);
+    GC_NoteMovedValues(arr->holder, arr->items, arr->length);
     Arg_ResultReal(result, walk.count);
 }
 

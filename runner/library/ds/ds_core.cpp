@@ -77,30 +77,45 @@ DS_GCProxy::DS_GCProxy(int32_t kind, void* owner) : structureKind(kind), structu
 
 bool DS_GCProxy::GCMark(uint32_t* bitmap, int32_t bitmapBits) {
     if (!KKObjectBase::GCMark(bitmap, bitmapBits)) return false;
+    GCScanPart(nullptr, GC_SCAN_OWN);
+    if (structureKind == DS_KIND_PRIORITY) GCScanPart(nullptr, GC_SCAN_OWN_2);
+    return true;
+}
+
+void DS_GCProxy::GCScanPart(GCScanCursor* cursor, int32_t part) {
+    if (part != GC_SCAN_OWN && part != GC_SCAN_OWN_2) return KKObjectBase::GCScanPart(cursor, part);
     if (structureKind == DS_KIND_MAP) {
-        static_cast<CDS_Map*>(structure)->ForEach([](DsMapEntry* e) {
-            RValue_PushOnMarkStack(&e->key);
-            RValue_PushOnMarkStack(&e->value);
-        });
+        // Whole buckets at a time: nodes never change bucket, and the bucket count is fixed.
+        auto* map = static_cast<CDS_Map*>(structure);
+        const int32_t buckets = map->table.mask + 1;
+        int32_t b = cursor ? static_cast<int32_t>(std::min<int64_t>(cursor->index, buckets)) : 0;
+        int64_t visited = 0;
+        for (; b < buckets && visited < GC_SCAN_CHUNK; ++b, ++visited)
+            for (DsMapNode* n = map->table.buckets[b].first; n; n = n->next, ++visited) {
+                RValue_PushOnMarkStack(&n->entry.key);
+                RValue_PushOnMarkStack(&n->entry.value);
+            }
+        GC_AddScanWork(visited);
+        if (b < buckets) GC_ContinueScan(this, part, b, 0, 0, cursor);
     } else if (structureKind == DS_KIND_LIST) {
         auto* list = static_cast<CDS_List*>(structure);
-        for (int32_t i = 0; i < list->count; ++i) RValue_PushOnMarkStack(&list->items[i]);
+        GC_ScanValues(this, part, list->items, list->count, cursor);
     } else if (structureKind == DS_KIND_GRID) {
         auto* grid = static_cast<CDS_Grid*>(structure);
-        const int64_t n = grid->cells ? DsGrid_CellCount(grid->width, grid->height) : 0;
-        for (int64_t i = 0; i < n; ++i) RValue_PushOnMarkStack(&grid->cells[i]);
+        GC_ScanValues(this, part, grid->cells, grid->cells ? DsGrid_CellCount(grid->width, grid->height) : 0,
+                      cursor);
     } else if (structureKind == DS_KIND_STACK) {
         auto* stack = static_cast<CDS_Stack*>(structure);
-        for (int32_t i = 0; i < stack->count; ++i) RValue_PushOnMarkStack(&stack->slots.items[i]);
+        GC_ScanValues(this, part, stack->slots.items, stack->count, cursor);
     } else if (structureKind == DS_KIND_QUEUE) {
+        // Slots below the head are empty, so the scan runs over [0, tail).
         auto* queue = static_cast<CDS_Queue*>(structure);
-        for (int32_t i = queue->head; i < queue->tail; ++i) RValue_PushOnMarkStack(&queue->slots.items[i]);
+        GC_ScanValues(this, part, queue->slots.items, queue->tail, cursor);
     } else if (structureKind == DS_KIND_PRIORITY) {
         auto* priority = static_cast<CDS_Priority*>(structure);
-        for (int32_t i = 0; i < priority->count; ++i) RValue_PushOnMarkStack(&priority->values.items[i]);
-        for (int32_t i = 0; i < priority->count; ++i) RValue_PushOnMarkStack(&priority->priorities.items[i]);
+        const DsSlots& slots = part == GC_SCAN_OWN ? priority->values : priority->priorities;
+        GC_ScanValues(this, part, slots.items, priority->count, cursor);
     }
-    return true;
 }
 
 void DS_GCProxy::Free(bool keepTable) {

@@ -59,6 +59,8 @@ class DS_GCProxy : public KKObjectBase {
   public:
     DS_GCProxy(int32_t kind, void* structure);
     bool GCMark(uint32_t* bitmap, int32_t bitmapBits) override;
+    using KKObjectBase::GCScanPart;
+    void GCScanPart(GCScanCursor* cursor, int32_t part) override;
     void Free(bool keepTable) override;
     void FreeToCollector(bool keepTable, GCReleaseList* list) override;
     void ClearWeakRefs() override;

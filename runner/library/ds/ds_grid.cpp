@@ -10,6 +10,7 @@
 
 #include "runner/core/error/console.h"
 #include "runner/core/function/args.h"
+#include "runner/core/gc/collector.h"
 #include "runner/core/value/convert.h"
 #include "runner/shell/platform/random.h"
 
@@ -147,6 +148,7 @@ void CDS_Grid::Resize(int32_t newWidth, int32_t newHeight) {
     cells = grown;
     width = newWidth;
     height = newHeight;
+    if (cells) GC_NoteMovedValues(proxy.proxy, cells, DsGrid_CellCount(width, height));
 }
 
 void CDS_Grid::Store(RValue* cell, const RValue* value) {
@@ -316,6 +318,7 @@ void CDS_Grid::Shuffle() {
         const auto yb = static_cast<int32_t>(Random_IntBelow(height));
         if (xa != xb || ya != yb) std::swap(*Cell(xa, ya), *Cell(xb, yb));
     }
+    GC_NoteMovedValues(proxy.proxy, cells, n);
 }
 
 void CDS_Grid::Sort(int32_t column, int32_t direction) {
@@ -332,6 +335,7 @@ void CDS_Grid::Sort(int32_t column, int32_t direction) {
         std::memcpy(&sorted[static_cast<int64_t>(j) * width], Cell(0, rows[j]), rowBytes);
     std::free(cells);
     cells = sorted;
+    GC_NoteMovedValues(proxy.proxy, cells, DsGrid_CellCount(width, height));
 }
 
 // ---- the grid table ----------------------------------------------------------------------------

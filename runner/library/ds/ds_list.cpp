@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runner/core/error/error.h"
+#include "runner/core/gc/collector.h"
 #include "runner/shell/platform/random.h"
 
 namespace {
@@ -57,6 +58,7 @@ void CDS_List::Insert(int32_t index, const RValue* value) {
     if (index < 0 || index > count) return;
     if (count >= capacity) Reserve(count + 16);
     std::memmove(static_cast<void*>(&items[index + 1]), &items[index], sizeof(RValue) * (count - index));
+    GC_NoteMovedValues(proxy.proxy, &items[index + 1], count - index);
     FillZero(&items[index], 1);
     proxy.AttachFor(value, DS_KIND_LIST, this);
     DS_StoreValue(&items[index], value, proxy.proxy);
@@ -67,6 +69,7 @@ void CDS_List::Delete(int32_t index) {
     if (index < 0 || index >= count) return;
     FreeValueIfCounted(&items[index]);
     std::memmove(static_cast<void*>(&items[index]), &items[index + 1], sizeof(RValue) * (count - index - 1));
+    GC_NoteMovedValues(proxy.proxy, &items[index], count - index - 1);
     --count;
     FillZero(&items[count], 1);
 }
@@ -94,6 +97,7 @@ void CDS_List::Sort(bool ascending) {
     // every mix of kinds; a merge sort stays inside the items whatever it answers.
     std::stable_sort(items, items + count,
                      [sign](const RValue& a, const RValue& b) { return DS_Compare(&a, &b) * sign < 0; });
+    GC_NoteMovedValues(proxy.proxy, items, count);
 }
 
 void CDS_List::Shuffle() {
@@ -103,6 +107,7 @@ void CDS_List::Shuffle() {
         const uint32_t second = Random_IntBelow(count);
         std::swap(items[first], items[second]);
     }
+    GC_NoteMovedValues(proxy.proxy, items, count);
 }
 
 void CDS_List::Release() {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "runner/core/gc/collector.h"
+
 // ---- slots -------------------------------------------------------------------------------------
 
 void DsSlots::Reserve(int32_t slots) {
@@ -99,6 +101,7 @@ bool CDS_Queue::Dequeue(RValue* out) {
         const int32_t live = tail - head;
         std::memmove(static_cast<void*>(slots.items), &slots.items[head],
                      sizeof(RValue) * static_cast<size_t>(live));
+        GC_NoteMovedValues(proxy.proxy, slots.items, live);
         std::memset(static_cast<void*>(&slots.items[live]), 0,
                     sizeof(RValue) * static_cast<size_t>(tail - live));
         tail = live;
@@ -179,6 +182,8 @@ void CDS_Priority::RemoveAt(int32_t i) {
     if (i == count) return;
     std::swap(values.items[i], values.items[count]);
     std::swap(priorities.items[i], priorities.items[count]);
+    GC_NoteMovedValues(proxy.proxy, &values.items[i], 1);
+    GC_NoteMovedValues(proxy.proxy, &priorities.items[i], 1);
 }
 
 void CDS_Priority::Delete(bool max, RValue* out) {

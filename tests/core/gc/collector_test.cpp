@@ -347,6 +347,55 @@ TEST_F(Collector, CompactionOverSeveralStepsKeepsStoresIntoObjectsStillToBePromo
     for (KKObjectBase* obj : objs) EXPECT_EQ(g_GCObjectTable.slots[obj->gcSlot], obj);
 }
 
+// After a pass over generation 2 the young remembered set moves up a slice per step; an object
+// freed meanwhile leaves it, and stores made meanwhile are remembered in the young set again.
+TEST_F(Collector, RememberedSetsMoveUpOverSeveralStepsAfterAPass) {
+    GC_SetAllocationGeneration(4);
+    std::vector<KKObjectBase*> olds;
+    for (int i = 0; i < 1000; ++i) {
+        olds.push_back(NewStruct());
+        GC_AddRoot(olds.back());
+    }
+    GC_SetAllocationGeneration(0);
+    std::vector<KKObjectBase*> young;
+    for (KKObjectBase* old : olds) {
+        young.push_back(NewStruct());
+        old->AddObject("young", young.back(), 7);
+    }
+    ASSERT_EQ(g_GCGenerations[0].rememberedSet->used, 1000);
+
+    g_GCSettings.timeBudget = 0;
+    g_GCSettings.timeCheckInterval = 1;
+    clockStep_ = 1;
+    g_GCState.nextGeneration = 2;
+    int steps = 0;
+    while (g_GCState.phase != 3 && steps++ < 100000) GC_Collect(-1);
+    ASSERT_EQ(g_GCState.phase, 3);
+    EXPECT_EQ(g_GCGenerations[0].rememberedSet->used, 0);  // taken out to move
+
+    // Freed while its set moves: it must not be remembered afterwards.
+    KKObjectBase* freed = young.front();
+    olds.front()->AddNumber("young", 0, 7);
+    GC_FreeObject(freed, false);
+    KKObjectBase* late = NewStruct();
+    olds.back()->AddObject("late", late, 7);
+    EXPECT_TRUE(g_GCGenerations[0].rememberedSet->Find(late));
+
+    while (g_GCState.phase == 3 && steps++ < 200000) GC_Collect(-1);
+    ASSERT_EQ(g_GCState.phase, 0);
+    const PtrHashMap* moved = g_GCGenerations[1].rememberedSet;
+    ASSERT_NE(moved, nullptr);
+    EXPECT_FALSE(moved->Find(freed));
+    for (size_t i = 1; i < young.size(); ++i) {
+        EXPECT_TRUE(moved->Find(young[i])) << i;
+        EXPECT_EQ(young[i]->generation, 1);
+    }
+
+    GC_Collect(1);
+    for (size_t i = 1; i < young.size(); ++i) EXPECT_EQ(g_GCObjectTable.slots[young[i]->gcSlot], young[i]);
+    EXPECT_EQ(g_GCObjectTable.slots[late->gcSlot], late);
+}
+
 TEST_F(Collector, GameEndReleasesTheGlobalScopeAndAllItHolds) {
     auto* global = new KKObjectBase(0, VALUE_UNSET);
     GC_SetAllocationGeneration(4);

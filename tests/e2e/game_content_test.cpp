@@ -162,9 +162,11 @@ std::vector<std::string> FaultLines(const std::vector<std::string>& lines) {
     return out;
 }
 
+// The room's own layers, not those made at run time for an instance's depth.
 std::vector<std::string> LayerNames(const CRoom* room) {
     std::vector<const CLayer*> layers;
-    for (const CLayer* l = room->firstLayer; l; l = l->next) layers.push_back(l);
+    for (const CLayer* l = room->firstLayer; l; l = l->next)
+        if (!l->dynamic) layers.push_back(l);
     // Back to front: the deepest first.
     std::stable_sort(layers.begin(), layers.end(),
                      [](const CLayer* a, const CLayer* b) { return a->depth > b->depth; });
@@ -235,10 +237,7 @@ TEST_F(GameContent, EveryRoomStartsAndRunsWithoutFaults) {
 
 // Pieces are instances of CirclesBehavior's descendants.
 bool IsPiece(const CInstance* inst) {
-    const CObject* piece = Object_Get(game::CirclesBehavior);
-    for (const CObject* o = inst->object; o; o = o->parent)
-        if (o == piece) return true;
-    return false;
+    return GameSteps_Descends(inst, game::CirclesBehavior);
 }
 
 std::vector<CInstance*> Pieces(const E2EHarness& h) {
@@ -307,10 +306,7 @@ TEST_F(GameContent, PiecesShownOutsideTheArenaStayOnTheirShelves) {
 }
 
 bool Descends(const CInstance* inst, int32_t object) {
-    const CObject* ancestor = Object_Get(object);
-    for (const CObject* o = inst->object; o; o = o->parent)
-        if (o == ancestor) return true;
-    return false;
+    return GameSteps_Descends(inst, object);
 }
 
 struct Box {

@@ -629,6 +629,13 @@ class ButtonGame : public ManagerGame {
         ASSERT_NO_FATAL_FAILURE(Begin());
         ASSERT_NO_FATAL_FAILURE(RunToHome());
         harness->RunFrames(1);
+        ClearTheHomePage();
+    }
+    // The home page's own buttons stand where the tests put theirs: hidden and inactive.
+    void ClearTheHomePage() {
+        zv::Script scope("test", manager, manager);
+        zv::Call(f_instance_deactivate_layer, "BaseMenu");
+        zv::Call(f_layer_set_visible, "BaseMenu", false);
     }
     CInstance* MakeButton(double x, double y) {
         zv::Script scope("test", manager, manager);
@@ -1456,6 +1463,7 @@ TEST_F(ButtonGame, TheLabelFollowsTheHeightCorrection) {
     ASSERT_NO_FATAL_FAILURE(RunToHome());
     harness->RunFrames(1);
     manager = harness->FirstInstance("GlobalManager");
+    ClearTheHomePage();
     CInstance* button = MakeButton(400, 300);
     ASSERT_NE(button, nullptr);
     {

@@ -108,3 +108,10 @@ void zvl_Object_WallInvisibleMenu_Create_0(CInstance* inSelf, CInstance* inOther
     Line(1);  // if (random(1) < 0.05) instance_destroy();
     if (Call(f_random, 1) < 0.05) Call(f_instance_destroy);
 }
+
+// The menu's burst of pieces comes to rest on the floor: the event's presence is what makes the
+// pieces and the floor collide.
+void zvl_Object_WallInvisibleMenu_Collision_CirclesBehavior(CInstance* inSelf, CInstance* inOther, CCode*,
+                                                            RValue*) {
+    Script script(__func__, inSelf, inOther);
+}

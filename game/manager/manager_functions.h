@@ -61,6 +61,7 @@ class CCode;
     X(zvl_Object_LoadingGame_Draw_64)        \
     X(zvl_Object_Logo_Storvik_SecondE_Create_0) \
     X(zvl_Object_WallInvisibleMenu_Create_0) \
+    X(zvl_Object_WallInvisibleMenu_Collision_CirclesBehavior) \
     X(zvl_Object_ButtonTemplate_PreCreate_0) \
     X(zvl_Object_ButtonTemplate_Create_0)    \
     X(zvl_Object_ButtonTemplate_Step_0)      \

@@ -163,9 +163,11 @@ std::vector<std::string> FaultLines(const std::vector<std::string>& lines) {
     return out;
 }
 
+// The room's own layers, not those made at run time for an instance's depth.
 std::vector<std::string> LayerNames(const CRoom* room) {
     std::vector<const CLayer*> layers;
-    for (const CLayer* l = room->firstLayer; l; l = l->next) layers.push_back(l);
+    for (const CLayer* l = room->firstLayer; l; l = l->next)
+        if (!l->dynamic) layers.push_back(l);
     // Back to front: the deepest first.
     std::stable_sort(layers.begin(), layers.end(),
                      [](const CLayer* a, const CLayer* b) { return a->depth > b->depth; });
@@ -175,11 +177,15 @@ std::vector<std::string> LayerNames(const CRoom* room) {
 }
 
 // A run set up as the menus start one, so that the play rooms find the run's state.
+// The run's set-up ends in the arena, where the manager clears the pieces a step later; a room
+// asked for before that would lose the pieces it shows to that clearing.
 void StartARun(E2EHarness& h) {
     ASSERT_EQ(h.RunFrames(1), 1);
     CInstance* manager = h.FirstInstance("GlobalManager");
     ASSERT_NE(manager, nullptr);
     ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {1}));
+    ASSERT_TRUE(h.RunUntil([&] { return h.CurrentRoom() == game::Arena; }, 10));
+    ASSERT_EQ(h.RunFrames(2), 2);
 }
 
 TEST_F(GameContent, EveryRoomStartsAndRunsWithoutFaults) {
@@ -188,7 +194,7 @@ TEST_F(GameContent, EveryRoomStartsAndRunsWithoutFaults) {
     ASSERT_EQ(h.CurrentRoom(), game::Loading);
     EXPECT_TRUE(std::filesystem::exists(h.GameFolder() + "/locale.csv"))
         << "the translation table is read from beside the data file";
-    StartARun(h);
+    ASSERT_NO_FATAL_FAILURE(StartARun(h));
     const int32_t noPhysics[] = {game::TitleCard, game::Empty, game::Credits};
     for (int32_t room = game::Loading; room <= game::Unlocks_Child_5; ++room) {
         SCOPED_TRACE("room " + std::to_string(room));
@@ -232,10 +238,7 @@ TEST_F(GameContent, EveryRoomStartsAndRunsWithoutFaults) {
 
 // Pieces are instances of CirclesBehavior's descendants.
 bool IsPiece(const CInstance* inst) {
-    const CObject* piece = Object_Get(game::CirclesBehavior);
-    for (const CObject* o = inst->object; o; o = o->parent)
-        if (o == piece) return true;
-    return false;
+    return GameSteps_Descends(inst, game::CirclesBehavior);
 }
 
 std::vector<CInstance*> Pieces(const E2EHarness& h) {
@@ -250,7 +253,7 @@ std::vector<CInstance*> Pieces(const E2EHarness& h) {
 TEST_F(GameContent, PiecesShownOutsideTheArenaStayOnTheirShelves) {
     E2EHarness h(*options_);
     ASSERT_TRUE(h.Start());
-    StartARun(h);
+    ASSERT_NO_FATAL_FAILURE(StartARun(h));
     // The new run's set-up clears every piece a few frames after it starts.
     ASSERT_EQ(h.RunFrames(5), 5);
     const struct {
@@ -304,10 +307,7 @@ TEST_F(GameContent, PiecesShownOutsideTheArenaStayOnTheirShelves) {
 }
 
 bool Descends(const CInstance* inst, int32_t object) {
-    const CObject* ancestor = Object_Get(object);
-    for (const CObject* o = inst->object; o; o = o->parent)
-        if (o == ancestor) return true;
-    return false;
+    return GameSteps_Descends(inst, object);
 }
 
 struct Box {
@@ -486,7 +486,7 @@ TEST_F(GameContent, OurFiltersAreDefinedWithTheirShaders) {
         EXPECT_GE(Shader_FindByName(definition->targetName.c_str()), 6)
             << filter << ": after the text library's six";
     }
-    StartARun(h);
+    ASSERT_NO_FATAL_FAILURE(StartARun(h));
     Room_RequestGoto(game::Arena);
     ASSERT_EQ(h.RunFrames(2), 2);
     for (const char* layer : {"Ripples", "NoiseEffect", "FractalNoise", "Posterize", "Wall0", "DeathLine"}) {
@@ -503,7 +503,7 @@ TEST_F(GameContent, TheTutorialBoxShowsItsInstructionOnlyInTheTutorial) {
     options.realGpu = true;
     E2EHarness h(options);
     ASSERT_TRUE(h.Start());
-    StartARun(h);
+    ASSERT_NO_FATAL_FAILURE(StartARun(h));
     ASSERT_EQ(h.RunFrames(5), 5);
     // White text pixels where the box stands (UI_Tuto at 1240, 180; the box reaches about 440 by 140).
     const auto whitePixels = [&] {
@@ -553,7 +553,7 @@ TEST_F(GameContent, RoomScreenshotsOnRequest) {
     options.realGpu = true;
     E2EHarness h(options);
     ASSERT_TRUE(h.Start());
-    StartARun(h);
+    ASSERT_NO_FATAL_FAILURE(StartARun(h));
     const std::string language = h.GlobalString("language");
     const std::string suffix = language.empty() || language == "english" ? "" : "_" + language;
     for (const int32_t room : rooms) {

@@ -764,6 +764,13 @@ TEST_F(ScreensTutorial, BoxByRoomAndStepAndTheArrowOfStepEleven) {
         Scope();
         const double t = zv::builtin.current_time().Get().Real() / 1000;
         EXPECT_NEAR(Real(arrow, "x"), 355 + 15 * std::sin(2 * M_PI * t / 5), 0.6) << t;
+        // Its tip, the top left of its box, points at the objective's help mark from just below its
+        // right-hand corner, all along the swing, without covering it.
+        CInstance* mark = h->FirstInstance("UI_ObjectiveQuestion");
+        ASSERT_NE(mark, nullptr);
+        const double dx = Real(arrow, "bbox_left") - Real(mark, "bbox_right"),
+                     dy = Real(arrow, "bbox_top") - Real(mark, "bbox_bottom");
+        EXPECT_TRUE(dx > -15 && dx < 30 && dy > 0 && dy < 20) << dx << ", " << dy;
     }
     GameSteps_SetGlobal("tutorialstep", 12);
     Frames(2);

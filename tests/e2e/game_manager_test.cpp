@@ -33,7 +33,10 @@
 #include "tests/e2e/content_game.h"
 #include "textlib/support/library_script.h"
 #include "textlib/support/names.h"
+#include "tests/e2e/game_steps.h"
 #include "tests/e2e/harness.h"
+#include "runner/objects/object/object.h"
+#include "runner/objects/instance/instance.h"
 #include "tests/e2e/scoped_environment.h"
 #include "platform/steam/steam.h"
 #include "runner/graphics/image/image.h"
@@ -626,6 +629,13 @@ class ButtonGame : public ManagerGame {
         ASSERT_NO_FATAL_FAILURE(Begin());
         ASSERT_NO_FATAL_FAILURE(RunToHome());
         harness->RunFrames(1);
+        ClearTheHomePage();
+    }
+    // The home page's own buttons stand where the tests put theirs: hidden and inactive.
+    void ClearTheHomePage() {
+        zv::Script scope("test", manager, manager);
+        zv::Call(f_instance_deactivate_layer, "BaseMenu");
+        zv::Call(f_layer_set_visible, "BaseMenu", false);
     }
     CInstance* MakeButton(double x, double y) {
         zv::Script scope("test", manager, manager);
@@ -1114,7 +1124,7 @@ TEST_F(ManagerPlatform, TheLogoPieceJittersAndTheMenuFloorIsSometimesMissing) {
     }
     zv::Script scope("test", manager, manager);
     const Value before = zv::Call(f_instance_number, zv::AssetRef(REFTYPE_OBJECT, game::WallInvisibleMenu));
-    EXPECT_LE(before.Real(), 1);
+    EXPECT_LE(before.Real(), 3);  // the floor and its two posts
     for (int i = 0; i < 1000; ++i)
         zv::Call(f_instance_create_depth, 0, -2000 - 50 * i, 0,
                  zv::AssetRef(REFTYPE_OBJECT, game::WallInvisibleMenu));
@@ -1375,6 +1385,70 @@ TEST_F(ManagerGame, TheMenuShowBurstFollowsTheRoll) {
     EXPECT_TRUE(harness->InstanceCount() > before || harness->ConsoleHas("Menu show: no object"));
 }
 
+// The burst falls onto the menu's invisible floor, between its two invisible posts, and comes to
+// rest there, right of the buttons, instead of falling out of the room.
+TEST_F(ManagerGame, TheMenuShowBurstComesToRestOnTheMenuFloor) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_NO_FATAL_FAILURE(RunToHome());
+    // Each part of the wall is missing on one visit in twenty: come back until all three are there.
+    auto walls = [&] { return harness->InstanceCount("WallInvisibleMenu"); };
+    for (int visit = 0; visit < 10 && walls() < 3; ++visit) {
+        GameSteps_GotoRoom(game::Credits);
+        harness->RunFrames(2);
+        GameSteps_GotoRoom(game::Home);
+        harness->RunFrames(2);
+    }
+    ASSERT_EQ(walls(), 3);
+    // The pile's box: between the posts, above the floor (the widest part).
+    double left = 1e9, right = -1e9, top = 0, widest = 0;
+    for (CInstance* wall : harness->Instances("WallInvisibleMenu")) {
+        const double l = harness->InstanceReal(wall, "bbox_left"), r = harness->InstanceReal(wall, "bbox_right");
+        left = std::min(left, l);
+        right = std::max(right, r);
+        if (r - l > widest) {
+            widest = r - l;
+            top = harness->InstanceReal(wall, "bbox_top");
+        }
+    }
+    // The room's own burst, half a second in, of a size of its own roll, makes way for a mixed one
+    // of fifty pieces.
+    harness->RunFrames(40);
+    {
+        zv::Script scope("test", manager, manager);
+        zv::Call(f_instance_destroy, zv::AssetRef(REFTYPE_OBJECT, game::CirclesBehavior), false);
+    }
+    harness->RunFrames(1);
+    {
+        zv::Script scope("test", manager, manager);
+        Manager_MenuShowBurst(74);
+    }
+    auto pieces = [&] {
+        std::vector<CInstance*> out;
+        for (CInstance* inst : harness->Instances())
+            if (GameSteps_Descends(inst, game::CirclesBehavior)) out.push_back(inst);
+        return out;
+    };
+    const size_t made = pieces().size();
+    ASSERT_EQ(made, 50u);
+    harness->RunFrames(480);
+    // A piece or two may spill over a post; the pile stays, at rest, right of the buttons.
+    size_t resting = 0;
+    for (CInstance* p : pieces()) {
+        const double x = harness->InstanceReal(p, "x"), y = harness->InstanceReal(p, "y");
+        if (!(x > left && x < right && y > 0 && y < top)) continue;
+        ++resting;
+        EXPECT_LT(std::abs(harness->InstanceReal(p, "phy_speed_y")), 1.0) << x << ", " << y;
+    }
+    EXPECT_GE(resting * 10, made * 9) << resting << " of " << made;
+    EXPECT_GE(left, 700);
+    // The home menu's buttons stand left of the pile.
+    for (CInstance* inst : harness->Instances())
+        if (GameSteps_Descends(inst, game::ButtonTemplate)) {
+            EXPECT_LT(harness->InstanceReal(inst, "bbox_right"), left) << inst->object->name;
+        }
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
 }  // namespace
 
 namespace {
@@ -1389,6 +1463,7 @@ TEST_F(ButtonGame, TheLabelFollowsTheHeightCorrection) {
     ASSERT_NO_FATAL_FAILURE(RunToHome());
     harness->RunFrames(1);
     manager = harness->FirstInstance("GlobalManager");
+    ClearTheHomePage();
     CInstance* button = MakeButton(400, 300);
     ASSERT_NE(button, nullptr);
     {

@@ -59,6 +59,17 @@ class MenusNav : public ::testing::Test {
     bool NoErrors() const {
         return !h->ConsoleHas("ERROR") && !h->ConsoleHas("error in") && !h->ConsoleHas("not set");
     }
+    // Where the first instance of the object stands: the menus' layout is the room data's.
+    std::pair<int, int> Where(const char* object) {
+        CInstance* instance = h->FirstInstance(object);
+        EXPECT_NE(instance, nullptr) << object;
+        if (!instance) return {0, 0};
+        return {static_cast<int>(h->InstanceReal(instance, "x")), static_cast<int>(h->InstanceReal(instance, "y"))};
+    }
+    void ClickOn(const char* object) {
+        const auto [x, y] = Where(object);
+        h->Click(x, y);
+    }
     // The click as the template raises it: the object's user event 0.
     void Raise(CInstance* instance) {
         ASSERT_NE(instance, nullptr);
@@ -133,7 +144,7 @@ TEST_F(MenusNav, NewGameOpensTheRunSetUpAndTheMenuStartsOnItsBasePage) {
     // A level left above 6 by a daily challenge falls back to the highest unlocked one.
     Set("difficultyunlocked", 3);
     Set("difficulty", 10);
-    h->Click(960, 400);
+    ClickOn("B_NewGame");
     h->RunFrames(2);
     EXPECT_EQ(G("difficulty"), 3);
     EXPECT_FALSE(LayerVisible("BaseMenu"));
@@ -158,18 +169,17 @@ TEST_F(MenusNav, TheMenuButtonsGoToTheirRoomsAndStartARun) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     struct Case {
         const char* button;
-        int x, y;
         int32_t room;
     };
-    const Case cases[] = {{"B_Settings", 960, 620, game::Settings}, {"B_TRAILER", 960, 730, game::TitleCard}};
+    const Case cases[] = {{"B_Settings", game::Settings}, {"B_TRAILER", game::TitleCard}};
     for (const Case& c : cases) {
         Goto(game::Home);
-        h->Click(c.x, c.y);
+        ClickOn(c.button);
         EXPECT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == c.room; }, 5)) << c.button;
     }
     // The store page goes to the platform, whose answer is not used.
     Goto(game::Home);
-    h->Click(960, 840);
+    ClickOn("B_Wishlist");
     h->RunFrames(3);
     EXPECT_EQ(h->CurrentRoom(), game::Home);
     // The start button of the run set-up starts a run in the play room.
@@ -177,13 +187,13 @@ TEST_F(MenusNav, TheMenuButtonsGoToTheirRoomsAndStartARun) {
     Set("diffobjective", 0);
     Raise(h->FirstInstance("B_NewGame"));
     h->RunFrames(1);
-    h->Click(960, 820);
+    ClickOn("B_Start");
     EXPECT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Arena; }, 5)) << Console();
     EXPECT_EQ(G("id_challenge"), 0);
     EXPECT_TRUE(NoErrors()) << Console();
     // Quit ends the game.
     Goto(game::Home);
-    h->Click(960, 950);
+    ClickOn("B_Quit");
     h->RunFrames(3);
     EXPECT_FALSE(h->Running());
 }
@@ -255,7 +265,10 @@ TEST_F(MenusNav, TheArrowsMoveTheSettingsWithinTheirRangeAndHideAtTheEnds) {
     h->RunFrames(2);
     EXPECT_EQ(Sprite("B_IncreaseDifficulty"), -1);
     EXPECT_EQ(Sprite("B_DecreaseDifficulty"), game::spr_arrow_left);
-    h->MouseMove(760, 320);
+    {
+        const auto [x, y] = Where("B_DecreaseDifficulty");
+        h->MouseMove(x, y);
+    }
     h->MouseButton(1, true);
     h->RunFrames(3);
     EXPECT_EQ(G("difficulty"), 3);  // held: nothing yet
@@ -266,7 +279,7 @@ TEST_F(MenusNav, TheArrowsMoveTheSettingsWithinTheirRangeAndHideAtTheEnds) {
     EXPECT_EQ(Sprite("B_IncreaseDifficulty"), game::spr_arrow_right);
     // Raised back to the highest unlocked level, no further.
     for (int i = 0; i < 3; ++i) {
-        h->Click(1160, 320);
+        ClickOn("B_IncreaseDifficulty");
         h->RunFrames(2);
     }
     EXPECT_EQ(G("difficulty"), 3);
@@ -291,7 +304,7 @@ TEST_F(MenusNav, TheArrowsMoveTheSettingsWithinTheirRangeAndHideAtTheEnds) {
     EXPECT_EQ(G("difficulty"), -1);
     // The objective: 0 to 2 and back, never past.
     for (int i = 0; i < 3; ++i) {
-        h->Click(1160, 680);
+        ClickOn("B_IncreaseDiffObj");
         h->RunFrames(2);
     }
     EXPECT_EQ(G("diffobjective"), 2);
@@ -413,14 +426,14 @@ TEST_F(MenusNav, TheChallengePageOpensWithTheCompletionMedal) {
     GameSteps_SetGlobalArray("UnlockListMedals", {});
     h->RunFrames(1);
     EXPECT_NEAR(StepAlpha(entry), 0.2, 1e-6);
-    h->Click(960, 510);
+    ClickOn("B_Challenges");
     h->RunFrames(2);  // hovered while locked: the hint is drawn
     EXPECT_TRUE(LayerVisible("BaseMenu"));
     EXPECT_FALSE(LayerVisible("ChallengeMenu"));
     GameSteps_SetGlobalArray("UnlockListMedals", {double(game::CompletionMedal)});
     h->RunFrames(1);
     EXPECT_EQ(StepAlpha(entry), 1);
-    h->Click(960, 510);
+    ClickOn("B_Challenges");
     h->RunFrames(2);
     EXPECT_FALSE(LayerVisible("BaseMenu"));
     EXPECT_TRUE(LayerVisible("ChallengeMenu"));
@@ -548,12 +561,14 @@ TEST_F(MenusNav, HoveredCardsDrawTheirHintsAndMedalsWithTheRecords) {
     // Daily numbers 1 to 3 name maps of their own, the others the daily map number.
     for (double number : {2.0, 3.0, 4.0, 20.0}) {
         GameSteps_SetInstanceReal(daily, "_daily", number);
-        h->MouseMove(760, 760);
+        const auto [x, y] = Where("B_DailyChallenge");
+        h->MouseMove(x, y);
         h->RunFrames(2);
     }
     EXPECT_NE(GameSteps_InstanceText(daily, "_medal"), "");  // two wins: the count beside the label
     // An open card with records, a locked one, and the card whose hint stands higher.
-    for (auto [x, y] : {std::pair{260, 260}, std::pair{760, 410}, std::pair{1260, 410}}) {
+    for (const char* card : {"B_Challenge_1", "B_Challenge_5", "B_Challenge_6"}) {
+        const auto [x, y] = Where(card);
         h->MouseMove(x, y);
         h->RunFrames(2);
     }
@@ -591,7 +606,8 @@ TEST_F(MenusNav, WithTheGamepadFace1ClicksUnderTheCursorAndFace2ClosesFromAnywhe
         Raise(h->FirstInstance("B_NewGame"));
         h->RunFrames(2);
         Set("diffobjective", 0);
-        ASSERT_NE(GameSteps_CreateInstance("CursorController", 1160, 680), nullptr);
+        const auto [arrowX, arrowY] = Where("B_IncreaseDiffObj");
+        ASSERT_NE(GameSteps_CreateInstance("CursorController", arrowX, arrowY), nullptr);
         h->RunFrames(2);
         CInstance* arrow = h->FirstInstance("B_IncreaseDiffObj");
         EXPECT_NEAR(h->InstanceReal(arrow, "image_xscale"), 1.1, 1e-6);

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,8 +39,8 @@ using zv::Value;
 
 class SettingsGame : public ::testing::Test {
   protected:
-    void Begin(const std::vector<std::pair<std::string, std::string>>& files = {}) {
-        E2EOptions options = ContentGame_RealGame();
+    void Begin(const std::vector<std::pair<std::string, std::string>>& files = {}, bool realGpu = false) {
+        E2EOptions options = ContentGame_RealGame(realGpu);
         for (const auto& [name, bytes] : files) options.files[name] = bytes;
         harness = std::make_unique<E2EHarness>(std::move(options));
         ASSERT_TRUE(harness->Start()) << Console();
@@ -377,6 +378,36 @@ TEST_F(SettingsGame, EverySettingChangedComesBackAppliedAfterARestart) {
     EXPECT_EQ(QualityLayers().at("FractalNoise"), true);
     EXPECT_EQ(QualityLayers().at("Wall0"), false);
     DisplayDevice.multisampleSupport = support;
+    EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
+}
+
+// The two backgrounds on screen: the plain one is a vertical gradient, alike along a row; the
+// picture has a glow near its top left. Each quality level shows the one its column names, and a
+// room entered before any level was chosen shows the plain one.
+TEST_F(SettingsGame, TheQualityLevelDrawsThePictureOrThePlainBackground) {
+    ASSERT_NO_FATAL_FAILURE(Begin({}, true));
+    // Two points of one row, in the glow and far from it; the empty room draws nothing over them.
+    auto rowVaries = [&] {
+        uint32_t glow = 0, plain = 0;
+        EXPECT_TRUE(harness->Pixel(360, 240, &glow));
+        EXPECT_TRUE(harness->Pixel(1600, 240, &plain));
+        int most = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            most = std::max(most, std::abs(static_cast<int>((glow >> shift) & 0xFF) -
+                                           static_cast<int>((plain >> shift) & 0xFF)));
+        return most;
+    };
+    ASSERT_NO_FATAL_FAILURE(GoTo(game::Empty));
+    EXPECT_LE(rowVaries(), 2) << "no level chosen: the plain background";
+    for (const int level : {1, 2, 3}) {
+        SetGlobal(g_VAR_perf, level);
+        ASSERT_NO_FATAL_FAILURE(GoTo(game::Credits));
+        ASSERT_NO_FATAL_FAILURE(GoTo(game::Empty));
+        if (level == 3)
+            EXPECT_LE(rowVaries(), 2) << "level 3: the plain background";
+        else
+            EXPECT_GE(rowVaries(), 12) << "level " << level << ": the picture";
+    }
     EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
 }
 

@@ -16,6 +16,7 @@
 #include "runner/library/date/date.h"
 #include "runner/library/maths/maths.h"
 #include "runner/objects/instance/instance.h"
+#include "runner/objects/object/object.h"
 #include "runner/objects/object/object_table.h"
 #include "runner/world/builtins/instance_ops.h"
 #include "runner/world/room.h"
@@ -144,6 +145,13 @@ double GameSteps_InstanceReal(CInstance* instance, const char* variable) {
 
 void GameSteps_GotoRoom(int32_t room) {
     Room_RequestGoto(room);
+}
+
+bool GameSteps_Descends(const CInstance* instance, int32_t object) {
+    const CObject* ancestor = Object_Get(object);
+    for (const CObject* o = instance->object; o; o = o->parent)
+        if (o == ancestor) return true;
+    return false;
 }
 
 GameSteps_FixedClock::GameSteps_FixedClock(uint32_t seed, int year, int month, int day) {

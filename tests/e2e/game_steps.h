@@ -32,6 +32,8 @@ double GameSteps_InstanceReal(CInstance* instance, const char* variable);
 std::string GameSteps_InstanceText(CInstance* instance, const char* variable);
 // Asks for a room change, as room_goto does: it happens at the end of the next frame.
 void GameSteps_GotoRoom(int32_t room);
+// True when the instance's object is object or descends from it.
+bool GameSteps_Descends(const CInstance* instance, int32_t object);
 
 // While it lives, the game's local date is the given day (at noon) and every randomize applies seed.
 class GameSteps_FixedClock {

@@ -129,6 +129,8 @@ void ReadBackground(json_object* l, const Game& game, const RoomInfo& room, Laye
     layer->bgVTiled = Bool(l, "tile_y", false, at);
     layer->bgStretch = Bool(l, "stretch", false, at);
     layer->bgForeground = Bool(l, "foreground", false, at);
+    // The element's own visibility, apart from its layer's: layer_background_visible switches this one.
+    layer->bgVisible = Bool(l, "background_visible", true, at);
     layer->bgFirstFrame = Float(l, "frame", 0, at, 0, 1e6);
     layer->bgAnimationSpeed = Float(l, "animation_speed", 1, at);
     layer->bgSpeedType =
@@ -301,7 +303,7 @@ void ReadRooms(Game* game) {
             };
             if (type == "background") {
                 keys({"colour", "sprite", "tile_x", "tile_y", "stretch", "foreground", "frame",
-                      "animation_speed", "speed_type"});
+                      "animation_speed", "speed_type", "background_visible"});
                 ReadBackground(l, *game, room, &layer, at);
             } else if (type == "instances") {
                 keys({"instances"});

@@ -124,13 +124,17 @@ class GamePiecesRun : public ::testing::Test {
         if (prey) plan.push_back({prey, 960, 150});
 
         // The pile gives its last entry first; a cherry under the plan keeps it from running out.
-        zv::Value pile = zv::Value::Array({zv::Value::Handle(game::Cherry)});
-        for (size_t n = plan.size(); n-- > 0;) {
-            const int32_t object = Object_FindByName(plan[n].piece);
-            ASSERT_GE(object, 0) << plan[n].piece;
-            pile[static_cast<int32_t>(plan.size() - n)] = zv::Value::Handle(object);
+        // The test lets go of its own reference before the frames run: a value held here is no root
+        // of the collector, and the runner frees everything when the harness ends.
+        {
+            zv::Value pile = zv::Value::Array({zv::Value::Handle(game::Cherry)});
+            for (size_t n = plan.size(); n-- > 0;) {
+                const int32_t object = Object_FindByName(plan[n].piece);
+                ASSERT_GE(object, 0) << plan[n].piece;
+                pile[static_cast<int32_t>(plan.size() - n)] = zv::Value::Handle(object);
+            }
+            SetGlobal("deckTemporary", pile);
         }
-        SetGlobal("deckTemporary", pile);
 
         for (const Drop& drop : plan) {
             SCOPED_TRACE(drop.piece);

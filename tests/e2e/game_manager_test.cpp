@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -593,7 +594,14 @@ TEST_F(ManagerGame, AKilledSaverNeverLeavesAnUnreadableFile) {
         // Kill it after a random number of whole saves, usually in the middle of the next one.
         const int saves = 1 + static_cast<int>(random() % 20);
         char byte = 0;
-        for (int i = 0; i < saves; ++i) ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        // A child forked from a process with threads can stall on a lock another thread held at
+        // the fork (seen under the address checker): it is killed as it stands after a minute
+        // without a save, which is still a kill at an arbitrary point.
+        for (int i = 0; i < saves; ++i) {
+            pollfd wait{ready[0], POLLIN, 0};
+            if (poll(&wait, 1, 60000) != 1) break;
+            ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        }
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);

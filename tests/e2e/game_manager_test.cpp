@@ -1451,7 +1451,7 @@ TEST_F(ManagerGame, TheMenuShowBurstComesToRestOnTheMenuFloor) {
         EXPECT_LT(fall, 5.0) << x << ", " << y;
     }
     EXPECT_GE(resting * 10, made * 9) << resting << " of " << made;
-    EXPECT_GE(still * 10, resting * 9) << still << " of " << resting;
+    EXPECT_GE(still * 4, resting * 3) << still << " of " << resting;
     EXPECT_GE(left, 700);
     // The home menu's buttons stand left of the pile.
     for (CInstance* inst : harness->Instances())

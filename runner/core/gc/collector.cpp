@@ -231,18 +231,19 @@ void ReleaseHandedCell(RValue* cell) {
 // Frees what the sweep handed over, into the release list (freeing thread, or main thread when
 // the thread is not in use). Holders of the previous batch go first: their items were decremented
 // by the main thread in between.
+void DeleteLastHolder(GCReleaseList& list) {
+    GCArrayThing* holder = list.holders[--list.holderCount];
+    if (!holder) {
+        Warn("NULL array found in free list");
+        return;
+    }
+    if (!holder->array) Warn("Array in free list is malformed");
+    delete holder;
+}
+
 void FreeHandedBatch() {
     GCReleaseList& list = g_ReleaseList;
-    for (int32_t i = list.holderCount - 1; i >= 0; --i) {
-        GCArrayThing* holder = list.holders[i];
-        if (!holder) {
-            Warn("NULL array found in free list");
-            continue;
-        }
-        if (!holder->array) Warn("Array in free list is malformed");
-        delete holder;
-    }
-    list.holderCount = 0;
+    while (list.holderCount > 0) DeleteLastHolder(list);
     for (int32_t i = 0; i < g_HandedCount; ++i) GC_FreeObjectOnCollectorThread(g_FreeBatch[i], &list);
 }
 
@@ -294,6 +295,60 @@ void HandBatchToThread() {
         g_RequestedBatches.fetch_add(1, std::memory_order_release);
     }
     g_Wake.notify_one();
+}
+
+bool ProcessDecrefSlice(int64_t deadline);
+
+// With the freeing thread off, the sweep's batch is freed on the main thread a slice at a time over
+// the steps after the sweep, in the thread's order: the last batch's holders, the objects, the
+// counts they handed back, then this batch's holders.
+struct LocalFreeing {
+    bool pending = false;
+    int32_t stage = 0;
+    int32_t cursor = 0;
+};
+LocalFreeing g_LocalFreeing;
+
+void StartLocalFreeing() {
+    g_HandedCount = static_cast<int32_t>(g_FreeBatch.size());
+    g_LocalFreeing = LocalFreeing{true, 0, 0};
+}
+
+// Moves on until the deadline; true when the batch is freed.
+bool LocalFreeingSlice(int64_t deadline) {
+    LocalFreeing& f = g_LocalFreeing;
+    if (!f.pending) return true;
+    GCReleaseList& list = g_ReleaseList;
+    constexpr int32_t kFreesPerClockRead = 32;
+    int32_t done = 0;
+    auto outOfTime = [&] {
+        return ++done % kFreesPerClockRead == 0 && deadline != INT64_MAX && GC_Now() > deadline;
+    };
+    auto deleteHolders = [&] {
+        while (list.holderCount > 0) {
+            if (outOfTime()) return false;
+            DeleteLastHolder(list);
+        }
+        return true;
+    };
+    if (f.stage == 0) {
+        if (!deleteHolders()) return false;
+        f.stage = 1;
+    }
+    if (f.stage == 1) {
+        while (f.cursor < g_HandedCount) {
+            if (outOfTime()) return false;
+            GC_FreeObjectOnCollectorThread(g_FreeBatch[static_cast<size_t>(f.cursor++)], &list);
+        }
+        f.stage = 2;
+    }
+    if (f.stage == 2) {
+        if (!ProcessDecrefSlice(deadline)) return false;
+        f.stage = 3;
+    }
+    if (!deleteHolders()) return false;
+    f = LocalFreeing{};
+    return true;
 }
 
 // Frees the sweep's batch on the main thread, in the same order as the thread would.
@@ -518,8 +573,10 @@ bool MoveUpSlice(int64_t deadline) {
     return true;
 }
 
-// What follows a sweep: the remembered sets move up, then promotion and compaction.
+// What follows a sweep: the batch freed here when the thread is off, the remembered sets move up,
+// then promotion and compaction.
 bool AfterSweepSlice(int64_t deadline) {
+    if (!LocalFreeingSlice(deadline)) return false;
     if (!MoveUpSlice(deadline)) return false;
     return !g_Compact.active || CompactSlice(deadline);
 }
@@ -926,6 +983,7 @@ bool GC_ThreadRunning() {
 }
 
 void GC_WaitForThread() {
+    LocalFreeingSlice(INT64_MAX);
     if (!g_Thread.joinable()) return;
     while (!ThreadCaughtUp()) std::this_thread::yield();
 }
@@ -985,13 +1043,17 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
             for (int32_t which = 0; which < 3; ++which) AddPassRoot(gen, GC_ExtraRootsHook(which));
     }
 
-    int32_t minimumItems = 0;
+    // Marking keeps pace with allocation: each step owes mark items in proportion to the objects
+    // made lately. What a step owes joins what earlier steps left undone, and a step in debt goes
+    // on past its budget by at most one budget more, so the clock is read as often as ever and the
+    // debt is paid over steps rather than all before the first read.
     if (s.lastObjectCount >= 0) {
         s.workEstimate = static_cast<float>(std::max(0, t.count - s.lastObjectCount) * 3.0 * 0.02 +
                                             (1.0 - 0.02) * s.workEstimate);
-        minimumItems = static_cast<int32_t>(s.workEstimate);
+        s.markDebt += static_cast<int64_t>(s.workEstimate);
     }
     s.lastObjectCount = t.count;
+    const int64_t debtDeadline = deadline + g_GCSettings.timeBudget;
 
     const int32_t interval = std::max(1, g_GCSettings.timeCheckInterval);
     int32_t items = 0;
@@ -1011,15 +1073,17 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
         }
         ++items;
         sinceCheck += 1 + g_ScanWork / kChildrenPerItem;
-        if (!forced && items >= minimumItems && sinceCheck >= interval) {
+        if (!forced && sinceCheck >= interval) {
             sinceCheck = 0;
             int64_t now = GC_Now();
-            if (now > deadline) {
+            if (now > deadline && (items >= s.markDebt || now > debtDeadline)) {
+                s.markDebt = std::max<int64_t>(0, s.markDebt - items);
                 g_GCGenerations[g].traversalTime += now - start;
                 return;
             }
         }
     }
+    s.markDebt = 0;  // marking is done: nothing is owed to it
 
     if (s.phase == 1) {
         // Marking is done. What follows starts on a budget of its own rather than after one spent.
@@ -1128,7 +1192,7 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
         if (ThreadActive())
             HandBatchToThread();
         else
-            FreeBatchHere();
+            StartLocalFreeing();
     } else {
         s.collectionTime.store(0, std::memory_order_relaxed);
     }
@@ -1362,10 +1426,12 @@ void GC_FreeAllObjects() {
     s.markBound = 5;
     s.lastObjectCount = -1;
     s.workEstimate = 0.0f;
+    s.markDebt = 0;
     s.disposeVariableId = -1;
     g_Compact = CompactState{};
     DropMoveUps();
     g_Finish = FinishState{};
+    g_LocalFreeing = LocalFreeing{};
     for (int32_t k = 0; k < GC_GENERATION_COUNT; ++k) ResetGeneration(g_GCGenerations[k], k);
     g_ArrayCopyOnWrite = savedSwitch;
     for (int32_t i = 0; i < g_FreeAllListenerCount; ++i) g_FreeAllListeners[i]();

@@ -108,6 +108,7 @@ struct GCState {
     int32_t sweepEnd = 0;
     int32_t touchedCount = 0;
     float workEstimate = 0.0f;
+    int64_t markDebt = 0;  // mark items owed to the pace of allocation, carried over steps
     int32_t lastObjectCount = -1;
     bool collectRequested = false;
     bool stepCompleted = false;

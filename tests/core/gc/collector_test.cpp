@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "tests/core/gc/gc_fixture.h"
@@ -283,6 +284,85 @@ TEST_F(Collector, StepsKeepToTheirBudgetThroughMarkingDisposeAndSweep) {
     EXPECT_TRUE(sawCondemned);
     EXPECT_EQ(watch->target, nullptr);
     EXPECT_EQ(before - GC_LiveObjectCount(), kGarbage + 1);
+}
+
+// Marking owes work to the pace of allocation, but a burst of new objects no longer holds a step to
+// a count of mark items before it first reads the clock; the work owed is done over the next steps.
+TEST_F(Collector, AfterABurstOfNewObjectsStepsReadTheClockEarlyAndMakeUpTheWorkLater) {
+    // 30 rooted chains of 100 structs: one mark item per struct.
+    std::vector<KKObjectBase*> live;
+    for (int c = 0; c < 30; ++c) {
+        live.push_back(NewStruct());
+        GC_AddRoot(live.back());
+        for (int i = 1; i < 100; ++i) {
+            KKObjectBase* next = NewStruct();
+            live.back()->AddObject("next", next, 7);
+            live.push_back(next);
+        }
+    }
+    g_GCSettings.timeBudget = 100;
+    const int32_t interval = g_GCSettings.timeCheckInterval;
+    auto step = [] {
+        const int32_t touched = g_GCState.touchedCount;
+        GC_Collect(-1);
+        EXPECT_EQ(g_GCState.phase, 1);
+        return g_GCState.touchedCount - touched;
+    };
+    clockStep_ = 10;  // about ten clock reads fit the budget
+    GC_Collect(-1);
+    const int32_t even = step();  // nothing owed
+
+    for (int i = 0; i < 20000; ++i) NewStruct();
+    clockStep_ = 1000;  // every read is past the budget and past any overrun
+    EXPECT_LE(step(), 2 * interval);
+
+    clockStep_ = 10;
+    const int32_t owing = step();  // goes on past its budget, to twice it at most
+    EXPECT_GT(owing, even * 3 / 2);
+    EXPECT_LE(owing, 2 * even + 2 * interval);
+
+    int steps = 0;
+    while (!g_GCState.stepCompleted && steps++ < 10000) GC_Collect(-1);
+    ASSERT_TRUE(g_GCState.stepCompleted);
+    for (KKObjectBase* obj : live) EXPECT_EQ(g_GCObjectTable.slots[obj->gcSlot], obj);
+}
+
+// An object that counts its destructions, freed whole by the collector (not recycled).
+class Counted : public KKObjectBase {
+  public:
+    Counted() : KKObjectBase(0, VALUE_UNSET) {
+        GC_RegisterObject(this);
+        objectKind = OBJECT_KIND_CONTAINER;
+    }
+    ~Counted() override { ++destroyed; }
+    static inline int32_t destroyed = 0;
+};
+
+// With the freeing thread off, what a sweep takes is freed over the steps that follow it, a slice at
+// a time; a forced collection still frees all of it before it returns.
+TEST_F(Collector, WithoutTheFreeingThreadASweptBatchIsFreedOverStepsUnlessForced) {
+    constexpr int kGarbage = 5000;
+    ASSERT_FALSE(GC_ThreadRunning());
+    GC_AddRoot(NewStruct());
+    Counted::destroyed = 0;
+    for (int i = 0; i < kGarbage; ++i) new Counted();
+    g_GCSettings.timeBudget = 100;
+    clockStep_ = 1000;
+    int32_t most = 0, freeingSteps = 0;
+    for (int steps = 0; Counted::destroyed < kGarbage && steps < 100000; ++steps) {
+        const int32_t before = Counted::destroyed;
+        GC_Collect(-1);
+        most = std::max(most, Counted::destroyed - before);
+        if (Counted::destroyed > before) ++freeingSteps;
+    }
+    EXPECT_EQ(Counted::destroyed, kGarbage);
+    EXPECT_LE(most, 2 * 32);
+    EXPECT_GT(freeingSteps, kGarbage / 64);
+
+    Counted::destroyed = 0;
+    for (int i = 0; i < kGarbage; ++i) new Counted();
+    GC_Collect(0);
+    EXPECT_EQ(Counted::destroyed, kGarbage);
 }
 
 // Counts of strings and arrays belong to the main thread: what the freeing thread frees at once (a

@@ -25,6 +25,7 @@ RollbackCreationState Rollback_CreationBlock;
 namespace {
 
 void ListAppend(RoomInstanceList& list, CInstance* inst) {
+    Room_NoteInstanceLinked(inst);
     inst->roomNext = nullptr;
     inst->roomPrev = list.last;
     if (list.last)
@@ -36,6 +37,7 @@ void ListAppend(RoomInstanceList& list, CInstance* inst) {
 }
 
 void ListUnlink(RoomInstanceList& list, CInstance* inst) {
+    Room_NoteInstanceUnlinking(inst);
     if (inst->roomPrev)
         inst->roomPrev->roomNext = inst->roomNext;
     else
@@ -51,6 +53,7 @@ void ListUnlink(RoomInstanceList& list, CInstance* inst) {
 void ReleaseList(RoomInstanceList& list) {
     for (CInstance* inst = list.first; inst;) {
         CInstance* next = inst->roomNext;
+        Room_NoteInstanceUnlinking(inst);
         inst->roomNext = inst->roomPrev = nullptr;
         Room_ReleaseInstance(inst);
         inst = next;

@@ -11,6 +11,7 @@
 #include "runner/world/layer.h"
 
 class CInstance;
+class KKObjectBase;
 class CCode;
 class CPhysicsWorld;
 
@@ -318,6 +319,12 @@ int32_t Sprite_GetFrameCount(int32_t sprite);
 void Room_KeepInstanceAlive(CInstance* inst);
 // Every room record enters the walk while it exists.
 void Room_SetLive(CRoom* room, bool live);
+// The room lists report every instance linked in and every one about to be unlinked, so that a
+// walk split over several mark items misses none.
+void Room_NoteInstanceLinked(CInstance* inst);
+void Room_NoteInstanceUnlinking(CInstance* inst);
+// The collected root that walks the live instances; null until the first is kept alive.
+KKObjectBase* Room_InstanceRoots();
 // Lets go of an instance no room holds any more: out of the frame's pending lists, its object's lists
 // and the id map at once. Script values may still refer to it, so while the collector runs it is
 // left for the collector to reclaim once nothing does; otherwise it is deleted here.

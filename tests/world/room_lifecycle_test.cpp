@@ -3,6 +3,7 @@
 // collector.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,53 @@ TEST_F(RoomCollector, InstancesOfEveryLiveRoomSurviveCollections) {
     EXPECT_EQ(awayWatch->target, away);
     EXPECT_EQ(current.active.count, 0);
     away->ClearWeakRefs();  // the rooms delete it before the watcher is freed
+}
+
+// The walk of the live instances is split over mark items. Between two of them a room deletes the
+// instances the walk stands among and moves others into a room the walk has passed: every instance
+// a room still holds survives the pass. The instances are out of the id map, as in a persistent
+// room left behind, so the room lists alone hold them.
+TEST_F(RoomCollector, InstanceWalkSplitOverStepsKeepsInstancesMovedBehindItOrSteppedOver) {
+    HookReset reset;
+    CRoom passed, walked;  // walked in this order
+    constexpr int kInstances = 1000, kDeleted = 600, kMoved = 100;
+    std::vector<CInstance*> instances;
+    for (int i = 0; i < kInstances; ++i) {
+        instances.push_back(walked.CreateInstance(0, 0, -1));
+        Instance_Unregister(instances.back());
+    }
+    CWeakRef* garbage = Watch(NewStruct());
+    KKObjectBase* roots = Room_InstanceRoots();
+    ASSERT_NE(roots, nullptr);
+
+    g_GCSettings.timeBudget = 0;
+    g_GCSettings.timeCheckInterval = 1;
+    clockStep_ = 1;
+    for (int i = 0; i < 100000 && !(roots->flags & OBJECT_FLAG_PARTLY_SCANNED); ++i) {
+        GC_Collect(-1);
+        ASSERT_EQ(g_GCState.phase, 1) << "the pass ended before it reached the instances";
+    }
+    ASSERT_TRUE(roots->flags & OBJECT_FLAG_PARTLY_SCANNED) << "the walk was not split";
+
+    for (int i = 0; i < kDeleted; ++i) instances[static_cast<size_t>(i)]->instFlags |= InstanceFlags::Destroyed;
+    g_RoomDestroyedCount = kDeleted;
+    EXPECT_EQ(walked.DeleteDestroyedInstances(), kDeleted);
+    for (int i = kInstances - kMoved; i < kInstances; ++i) {
+        walked.UnlinkInstance(instances[static_cast<size_t>(i)]);
+        passed.AppendActive(instances[static_cast<size_t>(i)]);
+    }
+    int steps = 0;
+    do {
+        GC_Collect(-1);
+    } while (!g_GCState.stepCompleted && steps++ < 1000000);
+    ASSERT_TRUE(g_GCState.stepCompleted);
+
+    EXPECT_EQ(garbage->target, nullptr);
+    std::set<const KKObjectBase*> table;
+    for (int32_t i = 0; i < g_GCObjectTable.capacity; ++i) table.insert(g_GCObjectTable.slots[i]);
+    for (int i = kDeleted; i < kInstances; ++i)
+        EXPECT_TRUE(table.count(instances[static_cast<size_t>(i)])) << "instance " << i << " was freed while held";
+    EXPECT_EQ(walked.active.count + passed.active.count, kInstances - kDeleted);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Collector cost with 100 000 live structs: a full collection, and the incremental steps of one
 // adaptive pass, reporting the median and the longest step against the 100 microsecond per-frame
-// budget; then the same steps over one array of 100 000 items and one struct of 100 000 members.
+// budget (also with the freeing thread off); then the same steps over one array of 100 000 items and
+// one struct of 100 000 members.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -111,9 +112,10 @@ BENCHMARK(BM_FullCollection)->Unit(benchmark::kMillisecond);
 
 // Runs adaptive passes over the whole live set one step per iteration: each pass is started on
 // generation 3, so every slice marks part of the live objects and the last ones dispose-check and
-// sweep them. `garbage` objects are made between passes.
-void RunSteps(benchmark::State& state, int garbage) {
-    GC_StartThread();  // swept objects are freed off the frame, as in the runner
+// sweep them. `garbage` objects are made between passes. Swept objects are freed off the frame, as
+// in the runner, unless `threadOff`: then the steps free them.
+void RunSteps(benchmark::State& state, int garbage, bool threadOff = false) {
+    if (!threadOff) GC_StartThread();
     GC_CollectNow();
     g_GCState.nextGeneration = 3;
     std::vector<double> durations, cpuDurations;
@@ -192,6 +194,13 @@ void BM_IncrementalStep(benchmark::State& state) {
     RunSteps(state, static_cast<int>(state.range(0)));
 }
 BENCHMARK(BM_IncrementalStep)->Unit(benchmark::kMicrosecond)->Iterations(20000)->Arg(100)->Arg(20000);
+
+// The same with the freeing thread off: a burst's sweep is freed by the steps themselves.
+void BM_IncrementalStepThreadOff(benchmark::State& state) {
+    BuildWorld();
+    RunSteps(state, static_cast<int>(state.range(0)), true);
+}
+BENCHMARK(BM_IncrementalStepThreadOff)->Unit(benchmark::kMicrosecond)->Iterations(20000)->Arg(20000);
 
 // One array of 100 000 structs and one struct of 100 000 members: no step may scan either whole.
 void BM_LargeContainerStep(benchmark::State& state) {

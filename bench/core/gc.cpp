@@ -122,7 +122,7 @@ void RunSteps(benchmark::State& state, int garbage, bool threadOff = false) {
     durations.reserve(static_cast<size_t>(state.max_iterations));
     cpuDurations.reserve(static_cast<size_t>(state.max_iterations));
     int64_t passes = 0;
-    double worstCpu = -1.0;
+    double worstCpu = -1.0, worstLessGap = 0.0;
     int64_t worstFaults = 0, worstGap = 0, worstSwitches = 0, over1ms = 0;
     GC_SetClock(GapClock);
     int32_t worstPhase = -1;
@@ -140,6 +140,7 @@ void RunSteps(benchmark::State& state, int garbage, bool threadOff = false) {
         getrusage(RUSAGE_THREAD, &usageEnd);
         cpuDurations.push_back(cpu);
         if (cpu > 1000.0) ++over1ms;
+        worstLessGap = std::max(worstLessGap, cpu - static_cast<double>(g_LongestGap));
         double us =
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
         durations.push_back(us);
@@ -176,6 +177,10 @@ void RunSteps(benchmark::State& state, int garbage, bool threadOff = false) {
     state.counters["longest_step_switches"] = static_cast<double>(worstSwitches);
     state.counters["longest_step_clock_gap_us"] = static_cast<double>(worstGap);
     state.counters["steps_over_1ms_cpu"] = static_cast<double>(over1ms);
+    // The most CPU time a step took besides its longest time between two clock reads: a step long
+    // only by one such gap was paused by the machine (the collector reads the clock every few
+    // microseconds of work).
+    state.counters["longest_step_less_gap_cpu_us"] = worstLessGap;
     state.counters["longest_step_us"] = at(durations, 1.0);
     state.counters["p999_step_us"] = at(durations, 0.999);
     state.counters["p99_step_us"] = at(durations, 0.99);

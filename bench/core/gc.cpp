@@ -123,6 +123,7 @@ void RunSteps(benchmark::State& state, int garbage, bool threadOff = false) {
     cpuDurations.reserve(static_cast<size_t>(state.max_iterations));
     int64_t passes = 0;
     double worstCpu = -1.0, worstLessGap = 0.0;
+    int64_t overLessGap = 0, overLessGapSwitched = 0;
     int64_t worstFaults = 0, worstGap = 0, worstSwitches = 0, over1ms = 0;
     GC_SetClock(GapClock);
     int32_t worstPhase = -1;
@@ -140,7 +141,12 @@ void RunSteps(benchmark::State& state, int garbage, bool threadOff = false) {
         getrusage(RUSAGE_THREAD, &usageEnd);
         cpuDurations.push_back(cpu);
         if (cpu > 1000.0) ++over1ms;
-        worstLessGap = std::max(worstLessGap, cpu - static_cast<double>(g_LongestGap));
+        const double lessGap = cpu - static_cast<double>(g_LongestGap);
+        worstLessGap = std::max(worstLessGap, lessGap);
+        if (lessGap > 1000.0) {
+            ++overLessGap;
+            if (usageEnd.ru_nivcsw > usageStart.ru_nivcsw) ++overLessGapSwitched;
+        }
         double us =
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
         durations.push_back(us);
@@ -181,6 +187,9 @@ void RunSteps(benchmark::State& state, int garbage, bool threadOff = false) {
     // only by one such gap was paused by the machine (the collector reads the clock every few
     // microseconds of work).
     state.counters["longest_step_less_gap_cpu_us"] = worstLessGap;
+    // Steps over 1 ms even so, and how many of them the system took the thread off its core in.
+    state.counters["steps_over_1ms_less_gap"] = static_cast<double>(overLessGap);
+    state.counters["steps_over_1ms_less_gap_switched"] = static_cast<double>(overLessGapSwitched);
     state.counters["longest_step_us"] = at(durations, 1.0);
     state.counters["p999_step_us"] = at(durations, 0.999);
     state.counters["p99_step_us"] = at(durations, 0.99);

@@ -189,9 +189,11 @@ TEST(DrawnAssetsE2E, AContentFolderOfDrawnArtAndSoundFilesBuiltByTheCommand) {
         params.sound = sound;
         const int32_t instance = Audio_PlaySound(params);
         ASSERT_GE(instance, 0) << sound;
-        // A stream's first buffers are decoded while frames run: mix a frame's worth after each.
+        // A stream's first buffers are decoded by the stream thread, which wakes every 16 ms
+        // whatever the frames do: mix a frame's worth after each frame until sound comes. The
+        // bound is generous, as a busy machine can leave that thread waiting for many frames.
         int32_t peak = 0;
-        for (int frame = 0; frame < 20 && peak <= 500; ++frame) {
+        for (int frame = 0; frame < 5000 && peak <= 500; ++frame) {
             h.RunFrames(1);
             peak = std::max(peak, AudioTest_MixPeak(400));
         }

@@ -65,6 +65,9 @@ struct OsDisplayInfo {
     int width = 0, height = 0;  // primary screen in pixels
     int refreshRate = 0;        // Hz, 0 when unknown
     float dpiX = 0, dpiY = 0;   // pixels per inch, 0 when the system does not say
+    // The video system draws off-screen: the screen's size is a stand-in that nothing is shown on, so
+    // a window need not fit inside it.
+    bool offscreen = false;
 };
 
 // Raw input as a driver (or a test) reports it, before translation into messages. Keys are virtual-key

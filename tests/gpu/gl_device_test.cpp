@@ -145,6 +145,25 @@ class GlDeviceTest : public ::testing::Test {
         dev_->Unmap(vertices_, 0);
     }
 
+    // Binds the pipeline for drawing srv over the whole of rtv (w x h), one texel to a pixel through a
+    // point sampler the caller releases.
+    GpuSamplerState* BindTexturedQuad(GpuShaderResourceView* srv, GpuRenderTargetView* rtv, uint32_t w,
+                                      uint32_t h) {
+        GpuSamplerDesc sd;
+        sd.minLinear = sd.magLinear = sd.mipLinear = false;
+        GpuSamplerState* point = nullptr;
+        EXPECT_EQ(dev_->CreateSamplerState(sd, &point), kGpu_Ok);
+        std::vector<Vertex> v;
+        Quad(v, -1, -1, 1, 1, 0xFFFFFFFF);
+        Upload(v);
+        Bind(rtv, w, h);
+        const float one[4] = {1, 0, 0, 0};
+        dev_->UpdateSubresource(pixel_, 0, nullptr, one, 0, 0);
+        dev_->PSSetShaderResources(0, 1, &srv);
+        dev_->PSSetSamplers(0, 1, &point);
+        return point;
+    }
+
     // Two triangles covering the clip-space rectangle (x0, y0)-(x1, y1).
     static void Quad(std::vector<Vertex>& v, float x0, float y0, float x1, float y1, uint32_t c,
                      float z = 0.5f) {
@@ -322,21 +341,10 @@ TEST_F(GlDeviceTest, SampledTextureKeepsItsRowsAndBlendingMixes) {
     ASSERT_EQ(dev_->CreateTexture2D(td, &init, &tex), kGpu_Ok);
     GpuShaderResourceView* srv = nullptr;
     ASSERT_EQ(dev_->CreateShaderResourceView(tex, nullptr, &srv), kGpu_Ok);
-    GpuSamplerDesc sd;
-    sd.minLinear = sd.magLinear = sd.mipLinear = false;
-    GpuSamplerState* point = nullptr;
-    ASSERT_EQ(dev_->CreateSamplerState(sd, &point), kGpu_Ok);
     GpuTexture2D* target = MakeTarget(2, 2);
     GpuRenderTargetView* rtv = nullptr;
     ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv), kGpu_Ok);
-    std::vector<Vertex> v;
-    Quad(v, -1, -1, 1, 1, 0xFFFFFFFF);
-    Upload(v);
-    Bind(rtv, 2, 2);
-    const float one[4] = {1, 0, 0, 0};
-    dev_->UpdateSubresource(pixel_, 0, nullptr, one, 0, 0);
-    dev_->PSSetShaderResources(0, 1, &srv);
-    dev_->PSSetSamplers(0, 1, &point);
+    GpuSamplerState* point = BindTexturedQuad(srv, rtv, 2, 2);
     dev_->Draw(6, 0);
     std::vector<uint32_t> px = Read(target);
     for (int i = 0; i < 4; ++i) ExpectNear(px[i], texels[i], 0, "texel");
@@ -351,7 +359,7 @@ TEST_F(GlDeviceTest, SampledTextureKeepsItsRowsAndBlendingMixes) {
     GpuBlendState* blend = nullptr;
     ASSERT_EQ(dev_->CreateBlendState(bd, &blend), kGpu_Ok);
     dev_->OMSetBlendState(blend, nullptr, 0xFFFFFFFF);
-    v.clear();
+    std::vector<Vertex> v;
     Quad(v, -1, -1, 1, 1, 0x80FFFFFF);
     Upload(v);
     dev_->Draw(6, 0);
@@ -643,6 +651,57 @@ TEST_F(GlDeviceTest, CopiesAndBoxUpdatesMoveTheRightTexels) {
     src->Release();
 }
 
+// Render targets may be kept in the window's byte order: copies between them and textures kept the
+// usual way, in both directions and by boxes, still move the same texels, and making one between two
+// draws leaves the texture the draws sample bound.
+TEST_F(GlDeviceTest, TargetsAndPlainTexturesCopyAndSampleTheSameTexels) {
+    std::vector<uint32_t> a(16);
+    for (uint32_t i = 0; i < 16; ++i) a[i] = 0xFF000000u | (i * 16u) | (0xF0u - i * 8u) << 8 | (i * 3u) << 16;
+    GpuTextureDesc plainDesc;
+    plainDesc.width = plainDesc.height = 4;
+    GpuSubresourceData init{a.data(), 16, 64};
+    GpuTexture2D* plain = nullptr;
+    ASSERT_EQ(dev_->CreateTexture2D(plainDesc, &init, &plain), kGpu_Ok);
+    GpuTexture2D* target = MakeTarget(4, 4);
+    dev_->CopySubresourceRegion(target, 0, 0, 0, 0, plain, 0, nullptr);
+    EXPECT_EQ(Read(target), a);
+    GpuTexture2D* back = MakeTarget(4, 4);
+    dev_->CopySubresourceRegion(back, 0, 0, 0, 0, target, 0, nullptr);
+    EXPECT_EQ(Read(back), a);
+    // Back into the plain texture: a box, landing at (2, 1).
+    const std::vector<uint32_t> zero(16, 0);
+    dev_->UpdateSubresource(plain, 0, nullptr, zero.data(), 16, 64);
+    const GpuBox box{0, 0, 0, 2, 3, 1};
+    dev_->CopySubresourceRegion(plain, 0, 2, 1, 0, back, 0, &box);
+    std::vector<uint32_t> want(16, 0);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 2; ++x) want[(y + 1) * 4 + x + 2] = a[y * 4 + x];
+    EXPECT_EQ(Read(plain), want);
+
+    // The target drawn 1:1 into another with a point sampler; a target made between two draws
+    // changes nothing the second one samples.
+    GpuShaderResourceView* srv = nullptr;
+    ASSERT_EQ(dev_->CreateShaderResourceView(target, nullptr, &srv), kGpu_Ok);
+    GpuRenderTargetView* rtv = nullptr;
+    ASSERT_EQ(dev_->CreateRenderTargetView(back, nullptr, &rtv), kGpu_Ok);
+    GpuSamplerState* point = BindTexturedQuad(srv, rtv, 4, 4);
+    const float black[4] = {0, 0, 0, 1};
+    dev_->ClearRenderTargetView(rtv, black);
+    dev_->Draw(6, 0);
+    GpuTexture2D* between = MakeTarget(8, 8);
+    dev_->Draw(6, 0);
+    EXPECT_EQ(Read(back), a);
+    const float zeroUse[4] = {0, 0, 0, 0};
+    dev_->UpdateSubresource(pixel_, 0, nullptr, zeroUse, 0, 0);
+    between->Release();
+    point->Release();
+    rtv->Release();
+    srv->Release();
+    back->Release();
+    target->Release();
+    plain->Release();
+}
+
 TEST_F(GlDeviceTest, BoundObjectsStayAliveUntilUnbound) {
     // The renderer may let go of a target it left bound; drawing into it must still be safe.
     GpuTexture2D* target = MakeTarget(4, 4);
@@ -711,6 +770,27 @@ class GlWindowTest : public GlDeviceTest {
         SDL_DestroyWindow(window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
+    // A 32 x 16 swap chain on the window and its buffer.
+    GpuSwapChain* MakeSwapChain(GpuTexture2D** back) {
+        GpuSwapChainDesc sd;
+        sd.window = window_;
+        sd.width = 32;
+        sd.height = 16;
+        GpuSwapChain* sc = nullptr;
+        EXPECT_EQ(dev_->CreateSwapChain(sd, &sc), kGpu_Ok);
+        *back = nullptr;
+        if (sc) EXPECT_EQ(dev_->SwapChainGetBuffer(sc, back), kGpu_Ok);
+        return sc;
+    }
+    // A pixel straight from the window, whose first row is the bottom one.
+    static uint32_t WindowPixel(int x, int rowFromBottom) {
+        using ReadPixels = void (*)(int, int, int, int, unsigned, unsigned, void*);
+        auto readPixels = reinterpret_cast<ReadPixels>(SDL_GL_GetProcAddress("glReadPixels"));
+        uint32_t px = 0;
+        if (readPixels)
+            readPixels(x, rowFromBottom, 1, 1, 0x1908 /* GL_RGBA */, 0x1401 /* GL_UNSIGNED_BYTE */, &px);
+        return px;
+    }
     static SDL_Window* window_;
 };
 SDL_Window* GlWindowTest::window_ = nullptr;
@@ -719,14 +799,9 @@ SDL_Window* GlWindowTest::window_ = nullptr;
 // row 0 is its bottom), with viewports counted from the top as everywhere else, and the present shows
 // it without a copy.
 TEST_F(GlWindowTest, TheBufferIsTheWindowTheRightWayUp) {
-    GpuSwapChainDesc sd;
-    sd.window = window_;
-    sd.width = 32;
-    sd.height = 16;
-    GpuSwapChain* sc = nullptr;
-    ASSERT_EQ(dev_->CreateSwapChain(sd, &sc), kGpu_Ok);
     GpuTexture2D* back = nullptr;
-    ASSERT_EQ(dev_->SwapChainGetBuffer(sc, &back), kGpu_Ok);
+    GpuSwapChain* sc = MakeSwapChain(&back);
+    ASSERT_NE(back, nullptr);
     GpuRenderTargetView* rtv = nullptr;
     ASSERT_EQ(dev_->CreateRenderTargetView(back, nullptr, &rtv), kGpu_Ok);
     const float red[4] = {1, 0, 0, 1};
@@ -747,18 +822,40 @@ TEST_F(GlWindowTest, TheBufferIsTheWindowTheRightWayUp) {
     ExpectNear(px[31], 0xFF00FF00, 0, "top right");
     ExpectNear(px[15 * 32], 0xFF0000FF, 0, "bottom left");
     ExpectNear(px[15 * 32 + 31], 0xFFFF0000, 0, "bottom right");
-    // Straight from the window: its first row is the bottom one.
-    using ReadPixels = void (*)(int, int, int, int, unsigned, unsigned, void*);
-    auto readPixels = reinterpret_cast<ReadPixels>(SDL_GL_GetProcAddress("glReadPixels"));
-    ASSERT_NE(readPixels, nullptr);
-    uint32_t bottomRight = 0, topLeft = 0;
-    readPixels(31, 0, 1, 1, 0x1908 /* GL_RGBA */, 0x1401 /* GL_UNSIGNED_BYTE */, &bottomRight);
-    readPixels(0, 15, 1, 1, 0x1908, 0x1401, &topLeft);
-    ExpectNear(bottomRight, 0xFF0000FF, 0, "the window's bottom right");
-    ExpectNear(topLeft, 0xFF00FF00, 0, "the window's top left");
+    ExpectNear(WindowPixel(31, 0), 0xFF0000FF, 0, "the window's bottom right");
+    ExpectNear(WindowPixel(0, 15), 0xFF00FF00, 0, "the window's top left");
     EXPECT_EQ(dev_->SwapChainPresent(sc, 0), kGpu_Ok);
     dev_->OMSetRenderTargets(0, nullptr, nullptr);
     rtv->Release();
+    back->Release();
+    sc->Release();
+}
+
+// A texture copied into the window's buffer shows there the right way up, as the window's rows
+// count from its bottom.
+TEST_F(GlWindowTest, ATextureCopiedIntoTheWindowShowsTheRightWayUp) {
+    GpuTexture2D* back = nullptr;
+    GpuSwapChain* sc = MakeSwapChain(&back);
+    ASSERT_NE(back, nullptr);
+    GpuTexture2D* frame = MakeTarget(32, 16);
+    GpuRenderTargetView* rtv = nullptr;
+    ASSERT_EQ(dev_->CreateRenderTargetView(frame, nullptr, &rtv), kGpu_Ok);
+    const float white[4] = {1, 1, 1, 1};  // unlike anything the window held before
+    dev_->ClearRenderTargetView(rtv, white);
+    std::vector<Vertex> v;
+    Quad(v, -1, 0, 1, 1, 0xFF00FF00);  // the upper half green
+    Upload(v);
+    Bind(rtv, 32, 16);
+    dev_->Draw(6, 0);
+    dev_->CopySubresourceRegion(back, 0, 0, 0, 0, frame, 0, nullptr);
+    const std::vector<uint32_t> px = Read(back);
+    ExpectNear(px[0], 0xFF00FF00, 0, "top left");
+    ExpectNear(px[15 * 32 + 31], 0xFFFFFFFF, 0, "bottom right");
+    ExpectNear(WindowPixel(31, 0), 0xFFFFFFFF, 0, "the window's bottom right");
+    ExpectNear(WindowPixel(0, 15), 0xFF00FF00, 0, "the window's top left");
+    dev_->OMSetRenderTargets(0, nullptr, nullptr);
+    rtv->Release();
+    frame->Release();
     back->Release();
     sc->Release();
 }

@@ -7,6 +7,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
@@ -232,6 +233,9 @@ class GlTexture final : public GpuTexture2D {
     GLuint name = 0;                        // 0 for staging textures and the window
     std::vector<std::vector<uint8_t>> cpu;  // staging and dynamic textures: one tight block per level
     SDL_Window* window = nullptr;           // set for a swap chain's buffer: the window's framebuffer
+    // Kept in the window's byte order (B, G, R, A), so that copies between such textures and into the
+    // window are plain memory copies where the driver can make them so.
+    bool windowOrder = false;
     // A clear not yet made: it waits until a draw writes the texture (for depth and stencil, a draw
     // that tests them) or its texels are read, and a copy over all of it makes it needless, so a
     // buffer a frame never uses, or wholly replaces, costs nothing.
@@ -474,6 +478,10 @@ class GlDevice final : public GpuDevice {
     void CopyResource(GpuResource* dst, GpuResource* src) override;
     void CopySubresourceRegion(GpuResource* dst, uint32_t dstSub, uint32_t x, uint32_t y, uint32_t z,
                                GpuResource* src, uint32_t srcSub, const GpuBox* box) override;
+    // A texture's rectangle into the window's buffer, the rows turned round for the window and scaled
+    // to its size when the player has resized it.
+    void CopyIntoWindow(GlTexture* window, uint32_t x, uint32_t y, GlTexture* src, uint32_t srcSub,
+                        const GpuBox* box);
     void ResolveSubresource(GpuResource* dst, uint32_t dstSub, GpuResource* src, uint32_t srcSub,
                             GpuFormat format) override;
     void Flush() override { glFlush(); }
@@ -487,8 +495,15 @@ class GlDevice final : public GpuDevice {
 
     // A texture is going: forget the framebuffers that use it.
     void ForgetTexture(GLuint name);
-    // Makes a depth-stencil clear that was put off.
+    // Gives a new single-level colour target its storage in the window's byte order; false leaves it
+    // to the usual storage.
+    bool InWindowOrder(GlTexture* t);
+    // Makes a clear that was put off.
     void MakePendingClear(GlTexture* t);
+    // The same for a texture the bound draw framebuffer holds at `drawBuffer` (depth and stencil: any),
+    // cleared there: a clear of the framebuffer about to be drawn into is one the driver can fold into
+    // the drawing.
+    void MakePendingClearBound(GlTexture* t, GLint drawBuffer, uint32_t level);
 
   private:
     GpuResult CreateShader(GpuStage stage, const void* code, size_t size, GpuShader** out);
@@ -500,6 +515,10 @@ class GlDevice final : public GpuDevice {
     bool ApplyState();  // false when there is nothing to draw into
     GLuint TargetFramebuffer();
     void ApplyViewport();
+    // Copies a rectangle of colour texels between textures whose storage differs, through the scratch
+    // framebuffers; a destination of 0 is the window, drawn into at (dx0, dy0)-(dx1, dy1) of its rows.
+    void BlitColour(GlTexture* src, uint32_t srcLevel, const GpuBox& box, GLuint dst, uint32_t dstLevel,
+                    GLint dx0, GLint dy0, GLint dx1, GLint dy1, GLenum filter);
     void ReadWindow(GlTexture* src, uint32_t x, uint32_t y, uint32_t w, uint32_t h, void* dst,
                     uint32_t dstRowPitch);
     void TextureRead(GlTexture* src, uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
@@ -676,7 +695,7 @@ GpuResult GlDevice::CreateTexture2D(const GpuTextureDesc& in, const GpuSubresour
             glTextureStorage2DMultisample(t->name, d.sampleCount, gf.internal, d.width, d.height, GL_TRUE);
         } else {
             glCreateTextures(GL_TEXTURE_2D, 1, &t->name);
-            glTextureStorage2D(t->name, d.mipLevels, gf.internal, d.width, d.height);
+            if (!InWindowOrder(t)) glTextureStorage2D(t->name, d.mipLevels, gf.internal, d.width, d.height);
             glTextureParameteri(t->name, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(d.mipLevels - 1));
             // Without a sampler bound, sample as the default sampler does: linear, clamped.
             glTextureParameteri(t->name, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
@@ -699,6 +718,33 @@ GpuResult GlDevice::CreateTexture2D(const GpuTextureDesc& in, const GpuSubresour
     }
     *out = t;
     return kGpu_Ok;
+}
+
+bool GlDevice::InWindowOrder(GlTexture* t) {
+    const GpuTextureDesc& d = t->Desc();
+    if (d.format != GpuFormat::R8G8B8A8_UNorm || d.mipLevels != 1 || d.sampleCount != 1 ||
+        d.usage != GpuUsage::Default || !(d.bindFlags & kGpuBindRenderTarget))
+        return false;
+    // A storage of the caller's own layout: the driver is free to keep the texels as B, G, R, A.
+    glBindTexture(GL_TEXTURE_2D, t->name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(d.width), static_cast<GLsizei>(d.height), 0,
+                 GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    appliedTexture_[0] = ~GLuint{0};  // unit 0 held something else: sent again by the next draw
+    dirtyTextures_ = true;
+    GLint bits[4] = {};
+    const GLenum channels[4] = {GL_TEXTURE_RED_SIZE, GL_TEXTURE_GREEN_SIZE, GL_TEXTURE_BLUE_SIZE,
+                                GL_TEXTURE_ALPHA_SIZE};
+    for (int i = 0; i < 4; ++i) glGetTextureLevelParameteriv(t->name, 0, channels[i], &bits[i]);
+    if (glGetError() != GL_NO_ERROR || bits[0] != 8 || bits[1] != 8 || bits[2] != 8 || bits[3] != 8) {
+        // Not eight bits a channel: a fresh name takes the usual storage.
+        glDeleteTextures(1, &t->name);
+        ++g_namesFreed;
+        glCreateTextures(GL_TEXTURE_2D, 1, &t->name);
+        return false;
+    }
+    t->windowOrder = true;
+    return true;
 }
 
 GpuResult GlDevice::CreateBuffer(const GpuBufferDesc& d, const GpuSubresourceData* initial, GpuBuffer** out) {
@@ -1003,9 +1049,10 @@ bool GlDevice::ApplyState() {
     // A depth-stencil buffer the draw tests or writes gets its put-off clear first (GL writes depth
     // and stencil only while their tests are on).
     if (dsv_ && (depth_.depthEnable || depth_.stencilEnable))
-        MakePendingClear(static_cast<GlTexture*>(dsv_->Texture()));
-    for (GpuRenderTargetView* v : rtv_)
-        if (v) MakePendingClear(static_cast<GlTexture*>(v->Texture()));
+        MakePendingClearBound(static_cast<GlTexture*>(dsv_->Texture()), 0, dsv_->Desc().mipSlice);
+    for (int i = 0; i < kGpuMaxRenderTargets; ++i)
+        if (rtv_[i])
+            MakePendingClearBound(static_cast<GlTexture*>(rtv_[i]->Texture()), i, rtv_[i]->Desc().mipSlice);
     // What is already bound stays: only the slots that differ are sent.
     if (namesFreed_ != g_namesFreed) {
         constexpr GLuint kUnknown = ~GLuint{0};
@@ -1226,6 +1273,32 @@ void GlDevice::ClearDepthStencilView(GpuDepthStencilView* view, uint32_t flags, 
     // A buffer bound for sampling is read by the next draw, whatever that draw tests.
     for (GpuShaderResourceView* v : srv_)
         if (v && v->Texture() == t) MakePendingClear(t);
+}
+
+void GlDevice::MakePendingClearBound(GlTexture* t, GLint drawBuffer, uint32_t level) {
+    if (!t || !t->pendingClear) return;
+    // Drawing into the window binds its own framebuffer, which holds none of the textures.
+    if (!t->name || targetWindow_ || t->pendingLevel != level) return MakePendingClear(t);
+    const uint32_t flags = t->pendingClear;
+    t->pendingClear = 0;
+    glDisable(GL_SCISSOR_TEST);
+    if (flags & kPendingColour) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearBufferfv(GL_COLOR, drawBuffer, t->pendingColour);
+        dirtyRaster_ = dirtyBlend_ = true;
+        return;
+    }
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    if ((flags & kGpuClearDepth) && (flags & kGpuClearStencil)) {
+        glClearBufferfi(GL_DEPTH_STENCIL, 0, t->pendingDepth, t->pendingStencil);
+    } else if (flags & kGpuClearDepth) {
+        glClearBufferfv(GL_DEPTH, 0, &t->pendingDepth);
+    } else {
+        const GLint stencil = t->pendingStencil;
+        glClearBufferiv(GL_STENCIL, 0, &stencil);
+    }
+    dirtyRaster_ = dirtyDepth_ = true;
 }
 
 void GlDevice::MakePendingClear(GlTexture* t) {
@@ -1477,8 +1550,8 @@ void GlDevice::CopySubresourceRegion(GpuResource* dst, uint32_t dstSub, uint32_t
     auto* d = static_cast<GlTexture*>(dst);
     auto* s = static_cast<GlTexture*>(src);
     const GpuTextureDesc &dd = d->Desc(), &sd = s->Desc();
-    if (dstSub >= dd.mipLevels || srcSub >= sd.mipLevels || sd.sampleCount != dd.sampleCount || d->window)
-        return;
+    if (d->window) return CopyIntoWindow(d, x, y, s, srcSub, box);
+    if (dstSub >= dd.mipLevels || srcSub >= sd.mipLevels || sd.sampleCount != dd.sampleCount) return;
     uint32_t sw = std::max(1u, sd.width >> srcSub), sh = std::max(1u, sd.height >> srcSub);
     uint32_t dw = std::max(1u, dd.width >> dstSub), dh = std::max(1u, dd.height >> dstSub);
     GpuBox b = box ? *box : GpuBox{0, 0, 0, sw, sh, 1};
@@ -1507,11 +1580,19 @@ void GlDevice::CopySubresourceRegion(GpuResource* dst, uint32_t dstSub, uint32_t
         return;
     }
     if (d->name && s->name) {
-        glCopyImageSubData(s->name, sd.sampleCount > 1 ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D,
-                           static_cast<GLint>(srcSub), static_cast<GLint>(b.left), static_cast<GLint>(b.top),
-                           0, d->name, dd.sampleCount > 1 ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D,
-                           static_cast<GLint>(dstSub), static_cast<GLint>(x), static_cast<GLint>(y), 0,
-                           static_cast<GLsizei>(w), static_cast<GLsizei>(h), 1);
+        if (d->windowOrder != s->windowOrder && sd.format == GpuFormat::R8G8B8A8_UNorm &&
+            dd.format == GpuFormat::R8G8B8A8_UNorm) {
+            // The same texels in two byte orders: GL copies raw bytes only between like storage.
+            BlitColour(s, srcSub, b, d->name, dstSub, static_cast<GLint>(x), static_cast<GLint>(y),
+                       static_cast<GLint>(x + w), static_cast<GLint>(y + h), GL_NEAREST);
+        } else {
+            glCopyImageSubData(s->name, sd.sampleCount > 1 ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D,
+                               static_cast<GLint>(srcSub), static_cast<GLint>(b.left),
+                               static_cast<GLint>(b.top), 0, d->name,
+                               dd.sampleCount > 1 ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D,
+                               static_cast<GLint>(dstSub), static_cast<GLint>(x), static_cast<GLint>(y), 0,
+                               static_cast<GLsizei>(w), static_cast<GLsizei>(h), 1);
+        }
         if (!d->cpu.empty())
             TextureRead(s, srcSub, b.left, b.top, w, h,
                         d->cpu[dstSub].data() + static_cast<size_t>(y) * GpuFormat_RowPitch(dd.format, dw) +
@@ -1543,20 +1624,58 @@ void GlDevice::ResolveSubresource(GpuResource* dst, uint32_t dstSub, GpuResource
         return;
     MakePendingClear(s);
     MakePendingClear(d);
-    glNamedFramebufferTexture(scratchRead_, GL_COLOR_ATTACHMENT0, s->name, static_cast<GLint>(srcSub));
+    const GpuBox all{0, 0, 0, d->Desc().width, d->Desc().height, 1};
+    BlitColour(s, srcSub, all, d->name, dstSub, 0, 0, static_cast<GLint>(all.right),
+               static_cast<GLint>(all.bottom), GL_NEAREST);
+}
+
+void GlDevice::BlitColour(GlTexture* src, uint32_t srcLevel, const GpuBox& box, GLuint dst, uint32_t dstLevel,
+                          GLint dx0, GLint dy0, GLint dx1, GLint dy1, GLenum filter) {
+    glNamedFramebufferTexture(scratchRead_, GL_COLOR_ATTACHMENT0, src->name, static_cast<GLint>(srcLevel));
     glNamedFramebufferReadBuffer(scratchRead_, GL_COLOR_ATTACHMENT0);
-    glNamedFramebufferTexture(scratchDraw_, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
-    glNamedFramebufferTexture(scratchDraw_, GL_COLOR_ATTACHMENT0, d->name, static_cast<GLint>(dstSub));
-    GLenum draw = GL_COLOR_ATTACHMENT0;
-    glNamedFramebufferDrawBuffers(scratchDraw_, 1, &draw);
+    GLuint into = 0;
+    if (dst != 0) {
+        glNamedFramebufferTexture(scratchDraw_, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
+        glNamedFramebufferTexture(scratchDraw_, GL_COLOR_ATTACHMENT0, dst, static_cast<GLint>(dstLevel));
+        GLenum draw = GL_COLOR_ATTACHMENT0;
+        glNamedFramebufferDrawBuffers(scratchDraw_, 1, &draw);
+        into = scratchDraw_;
+    } else {
+        // The window bound the plain way, as for its clear.
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        dirtyTargets_ = true;
+    }
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    GLint w = static_cast<GLint>(d->Desc().width), h = static_cast<GLint>(d->Desc().height);
-    glBlitNamedFramebuffer(scratchRead_, scratchDraw_, 0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
-                           GL_NEAREST);
+    glBlitNamedFramebuffer(scratchRead_, into, static_cast<GLint>(box.left), static_cast<GLint>(box.top),
+                           static_cast<GLint>(box.right), static_cast<GLint>(box.bottom), dx0, dy0, dx1, dy1,
+                           GL_COLOR_BUFFER_BIT, filter);
     glNamedFramebufferTexture(scratchRead_, GL_COLOR_ATTACHMENT0, 0, 0);
-    glNamedFramebufferTexture(scratchDraw_, GL_COLOR_ATTACHMENT0, 0, 0);
+    if (dst != 0) glNamedFramebufferTexture(scratchDraw_, GL_COLOR_ATTACHMENT0, 0, 0);
     dirtyRaster_ = dirtyBlend_ = true;
+}
+
+void GlDevice::CopyIntoWindow(GlTexture* window, uint32_t x, uint32_t y, GlTexture* src, uint32_t srcSub,
+                              const GpuBox* box) {
+    const GpuTextureDesc &wd = window->Desc(), &sd = src->Desc();
+    if (!src->name || IsDepth(sd.format) || GpuFormat_IsCompressed(sd.format) || srcSub >= sd.mipLevels)
+        return;
+    const uint32_t sw = std::max(1u, sd.width >> srcSub), sh = std::max(1u, sd.height >> srcSub);
+    const GpuBox b = box ? *box : GpuBox{0, 0, 0, sw, sh, 1};
+    if (b.right > sw || b.bottom > sh || b.left >= b.right || b.top >= b.bottom) return;
+    const uint32_t w = b.right - b.left, h = b.bottom - b.top;
+    if (x + w > wd.width || y + h > wd.height) return;
+    MakePendingClear(src);
+    if (window->window != window_ && SDL_GL_MakeCurrent(window->window, context_) == 0)
+        window_ = window->window;
+    int ww = 0, wh = 0;
+    SDL_GL_GetDrawableSize(window->window, &ww, &wh);
+    const double sx = static_cast<double>(ww) / wd.width, sy = static_cast<double>(wh) / wd.height;
+    const auto at = [](double v) { return static_cast<GLint>(std::lround(v)); };
+    // The window's rows count up from its bottom: the texture's first row goes to its top.
+    const bool scaled = ww != static_cast<int>(wd.width) || wh != static_cast<int>(wd.height);
+    BlitColour(src, srcSub, b, 0, 0, at(x * sx), at(wh - y * sy), at((x + w) * sx), at(wh - (y + h) * sy),
+               scaled ? GL_LINEAR : GL_NEAREST);
 }
 
 // ---- presentation -------------------------------------------------------------------------

@@ -19,6 +19,9 @@
     X(PFNGLDELETETEXTURESPROC, glDeleteTextures)                             \
     X(PFNGLTEXTURESTORAGE2DPROC, glTextureStorage2D)                         \
     X(PFNGLTEXTURESTORAGE2DMULTISAMPLEPROC, glTextureStorage2DMultisample)   \
+    X(PFNGLBINDTEXTUREPROC, glBindTexture)                                   \
+    X(PFNGLTEXIMAGE2DPROC, glTexImage2D)                                     \
+    X(PFNGLGETTEXTURELEVELPARAMETERIVPROC, glGetTextureLevelParameteriv)     \
     X(PFNGLTEXTURESUBIMAGE2DPROC, glTextureSubImage2D)                       \
     X(PFNGLCOMPRESSEDTEXTURESUBIMAGE2DPROC, glCompressedTextureSubImage2D)   \
     X(PFNGLGETTEXTURESUBIMAGEPROC, glGetTextureSubImage)                     \
@@ -96,6 +99,9 @@
     X(PFNGLREADPIXELSPROC, glReadPixels)                                     \
     X(PFNGLCLEARCOLORPROC, glClearColor)                                     \
     X(PFNGLCLEARPROC, glClear)                                               \
+    X(PFNGLCLEARBUFFERFVPROC, glClearBufferfv)                               \
+    X(PFNGLCLEARBUFFERFIPROC, glClearBufferfi)                               \
+    X(PFNGLCLEARBUFFERIVPROC, glClearBufferiv)                               \
     X(PFNGLGETINTERNALFORMATIVPROC, glGetInternalformativ)
 
 namespace zvgl {

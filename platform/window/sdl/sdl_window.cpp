@@ -1,5 +1,7 @@
 // The window driver over SDL2: a real window on a display, or an invisible one under SDL's
 // off-screen video driver. SDL's keys become virtual-key codes here; everything after that is shared.
+#include <cstring>
+
 #include <SDL.h>
 
 #include "platform/window/window.h"
@@ -462,6 +464,9 @@ bool GetDisplayInfo(OsDisplayInfo* info) {
     info->width = mode.w;
     info->height = mode.h;
     info->refreshRate = mode.refresh_rate;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    info->offscreen =
+        driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     float diagonal = 0, horizontal = 0, vertical = 0;
     if (SDL_GetDisplayDPI(0, &diagonal, &horizontal, &vertical) == 0) {
         info->dpiX = horizontal;

@@ -346,6 +346,20 @@ void GR_Window_CopyScreenToBackBuffer() {
     GPUTexture* screen = GR_D3D_ScreenTexture();
     // Off-screen there is no window, so nothing to copy into.
     if (screen == nullptr || DisplayDevice.backBufferView == nullptr) return;
+    // A window of the screen's size shows it texel for texel: the quad below would copy it, and a copy
+    // costs a fraction of a pass.
+    int32_t cw = 0, ch = 0;
+    ClientSize(&cw, &ch);
+    if (DisplayDevice.backBuffer != nullptr && cw == screen->width && ch == screen->height &&
+        DisplayDevice.backBufferWidth == screen->width && DisplayDevice.backBufferHeight == screen->height) {
+        VertexBuilder_Flush();
+        GR_D3D_PrepareTexture(screen, true, -1);
+        if (screen->objects != nullptr && screen->objects->texture != nullptr) {
+            DisplayDevice.device->CopySubresourceRegion(DisplayDevice.backBuffer, 0, 0, 0, 0,
+                                                        screen->objects->texture, 0, nullptr);
+            return;
+        }
+    }
     GR_D3D_PushRenderTarget();
     for (int32_t slot = 0; slot < 4; ++slot) GR_D3D_SetRenderTarget(slot, nullptr, nullptr);
     ClipSpaceMatrices clipSpace;

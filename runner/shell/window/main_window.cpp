@@ -348,7 +348,9 @@ bool Window_Create(int32_t width, int32_t height, const MainWindowConfig& config
         Store(block->gameHeight, height);
     } else {
         const int32_t caption = (borderless || config.captionHeight < 0) ? 0 : config.captionHeight;
-        Window_FitToScreen(&width, &height, screen.width, screen.height, caption, flags);
+        // Off-screen nothing is shown: the window keeps the game's size, and so its frames are not scaled.
+        if (!screen.offscreen)
+            Window_FitToScreen(&width, &height, screen.width, screen.height, caption, flags);
     }
     if (!inherited && (wallpaper || (flags & kWindowHeaderFullscreen))) {
         fullscreenStart = !wallpaper;
@@ -384,7 +386,8 @@ bool Window_Create(int32_t width, int32_t height, const MainWindowConfig& config
     s.window = w;
 
     // The caption and frame are known only once the window exists: fit the height again below them.
-    if (!inherited && !wallpaper && !borderless && !fullscreenStart && config.captionHeight < 0) {
+    if (!inherited && !wallpaper && !borderless && !fullscreenStart && config.captionHeight < 0 &&
+        !screen.offscreen) {
         int32_t fw = width, fh = height;
         Window_FitToScreen(&fw, &fh, screen.width, screen.height, CaptionHeight(w), flags);
         if (fw != width || fh != height) {

@@ -169,6 +169,23 @@ TEST_F(MainWindowTest, LargeGameOnSmallScreenIsFittedCentredAndStored) {
     EXPECT_FALSE(g_MainWindow.hasIcon);
 }
 
+// A screen nothing is shown on (the off-screen video driver's stand-in) does not shrink the window:
+// it keeps the game's size.
+TEST_F(MainWindowTest, AnOffScreenDisplayLeavesTheGamesSize) {
+    OsDisplayInfo offscreen{1024, 768, 60};
+    offscreen.offscreen = true;
+    OsHeadless_SetDisplay(offscreen);
+    MainWindowConfig c;
+    c.headerFlags = kWindowHeaderKeepAspect;
+    c.captionHeight = 31;
+    OsWindow* w = Create(c, 1920, 1080);
+    int cw = 0, ch = 0;
+    OsWindow_GetClientSize(w, &cw, &ch);
+    EXPECT_EQ(cw, 1920);
+    EXPECT_EQ(ch, 1080);
+    EXPECT_EQ(Window_Block()->clientWidth, 1920);
+}
+
 TEST_F(MainWindowTest, StylesFollowTheHeaderFlags) {
     struct Case {
         uint32_t flags;

@@ -20,9 +20,11 @@ function(zv_area target)
   endif()
 endfunction()
 
-# zv_test(<target> DEPS lib... [EXCLUDE regex...]): one GoogleTest program made of the sources in the folder.
+# zv_test(<target> DEPS lib... [EXCLUDE regex...] [NO_UNITY]): one GoogleTest program made of the
+# sources in the folder, its test sources compiled in groups (zv_unity, once the folder's list file
+# has set every source's properties) unless NO_UNITY says the list file groups them itself.
 function(zv_test target)
-  cmake_parse_arguments(ZT "" "" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ZT "NO_UNITY" "" "DEPS;EXCLUDE" ${ARGN})
   find_package(GTest REQUIRED)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(rx IN LISTS ZT_EXCLUDE)
@@ -34,6 +36,10 @@ function(zv_test target)
   add_executable(${target} ${srcs})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ZT_DEPS} GTest::gtest GTest::gtest_main)
+  if(NOT ZT_NO_UNITY)
+    # A deferred call reads its arguments when it runs: the target's name goes in as text.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL zv_unity [[${target}]])")
+  endif()
   zv_test_suites(${target}
     ENVIRONMENT "ZV_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LC_ALL=C.UTF-8")
 endfunction()
@@ -63,7 +69,7 @@ function(zv_bench target src)
 endfunction()
 
 # zv_unity(<target> [MAX_FILES n] [MAX_BYTES b] [FAMILIES regex...] [ALONE file...]): the target's
-# sources compiled a few at a time, each group as one translation unit. Most of a test source's
+# test sources (*_test.cpp) compiled a few at a time, each group as one translation unit. Most of a test source's
 # compile time is the headers and templates every source shares; a group pays it once. A group
 # holds sources of one family (the first regex that matches the file name; "other" for the rest),
 # in name order, up to n files and b bytes of source. ALONE names sources kept out of every group,
@@ -95,7 +101,7 @@ function(zv_unity target)
       get_filename_component(name ${src} NAME)
       # A source with flags of its own keeps them: it is compiled on its own.
       get_source_file_property(own_defs ${src} COMPILE_DEFINITIONS)
-      if(NOT name MATCHES "\\.cpp$" OR name IN_LIST ZU_ALONE OR own_defs)
+      if(NOT name MATCHES "_test\\.cpp$" OR name IN_LIST ZU_ALONE OR own_defs)
         continue()
       endif()
       # The family of this source: the first regex that matches its name.

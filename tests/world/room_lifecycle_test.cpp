@@ -14,6 +14,8 @@
 #include "runner/world/run/run.h"
 #include "tests/core/gc/gc_fixture.h"
 
+namespace test_world_room_lifecycle {
+
 namespace {
 
 CCode* FakeCode(int32_t index) {
@@ -252,3 +254,5 @@ TEST_F(RoomCollector, InstancesOfEveryLiveRoomSurviveCollections) {
 }
 
 }  // namespace
+
+}  // namespace test_world_room_lifecycle

@@ -6,6 +6,8 @@
 
 #include "tests/core/gc/gc_fixture.h"
 
+namespace test_core_collector {
+
 namespace {
 
 class Collector : public GCTest {};
@@ -456,3 +458,5 @@ TEST_F(Collector, RemovingRootsShrinksTheRootSet) {
 }
 
 }  // namespace
+
+}  // namespace test_core_collector

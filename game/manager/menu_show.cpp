@@ -7,6 +7,7 @@
 #include "game/game_scripts.h"
 #include "game/game_variables.h"
 #include "game/manager/manager_functions.h"
+#include "game/manager/menu_show.h"
 #include "game/support/script_toolkit.h"
 #include "runner/core/compiled/string_constant.h"
 

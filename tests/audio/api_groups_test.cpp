@@ -5,6 +5,7 @@
 #include "tests/audio/stream_support.h"
 
 namespace streamtest {
+namespace test_audio_api_groups {
 namespace {
 
 using voicetest::Logged;
@@ -130,4 +131,5 @@ TEST_F(ApiGroupTest, StopAllFadesOutOnlyTheGroupsSounds) {
 }
 
 }  // namespace
+}  // namespace test_audio_api_groups
 }  // namespace streamtest

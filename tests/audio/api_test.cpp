@@ -5,6 +5,7 @@
 #include "tests/audio/stream_support.h"
 
 namespace streamtest {
+namespace test_audio_api {
 namespace {
 
 using voicetest::Blob;
@@ -525,4 +526,5 @@ TEST_F(ApiTest, EngineSettings) {
 }
 
 }  // namespace
+}  // namespace test_audio_api
 }  // namespace streamtest

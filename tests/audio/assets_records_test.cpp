@@ -12,6 +12,8 @@
 #include "runner/audio/base/clock.h"
 #include "runner/audio/voice/voice.h"
 
+namespace test_audio_assets_records {
+
 namespace {
 
 // ---- AudioBuffer and DelayLine ----
@@ -230,3 +232,5 @@ TEST(AssetsStorageKind, KindCodesSetTheStorageFlags) {
 }
 
 }  // namespace
+
+}  // namespace test_audio_assets_records

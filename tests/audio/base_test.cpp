@@ -8,6 +8,8 @@
 #include "runner/audio/device/al.h"
 #include "tests/audio/device_fixture.h"
 
+namespace test_audio_base {
+
 using namespace devtest;
 
 namespace {
@@ -131,3 +133,5 @@ TEST(KKALClockTest, InjectedClockAndDefaultFileOps) {
 }
 
 }  // namespace
+
+}  // namespace test_audio_base

@@ -12,6 +12,8 @@
 #include "runner/audio/voice/voice.h"
 #include "tests/audio/effects_util.h"
 
+namespace test_audio_bus_graph {
+
 namespace {
 
 constexpr int kChannels = 2;
@@ -307,3 +309,5 @@ TEST_F(BusGraph, MixingWhileTheMainThreadChangesTheGraph) {
 }
 
 }  // namespace
+
+}  // namespace test_audio_bus_graph

@@ -3,6 +3,7 @@
 #include "tests/audio/voice_fixture.h"
 
 namespace voicetest {
+namespace test_audio_compressed_ogg {
 namespace {
 
 class CompressedDecodeTest : public AudioLibTest {};
@@ -289,4 +290,5 @@ TEST_F(CompressedSyncTableTest, DebugInfoOfTheSelectedGroup) {
 }
 
 }  // namespace
+}  // namespace test_audio_compressed_ogg
 }  // namespace voicetest

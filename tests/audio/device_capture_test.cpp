@@ -8,6 +8,8 @@
 #include "runner/audio/device/capture.h"
 #include "tests/audio/device_fixture.h"
 
+namespace test_audio_device_capture {
+
 using namespace devtest;
 
 namespace {
@@ -220,3 +222,5 @@ TEST_F(CaptureDeviceTest, OpenByNameCaptureAndStop) {
 }
 
 }  // namespace
+
+}  // namespace test_audio_device_capture

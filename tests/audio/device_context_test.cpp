@@ -6,6 +6,8 @@
 #include "runner/audio/device/mixer.h"
 #include "tests/audio/device_fixture.h"
 
+namespace test_audio_device_context {
+
 using namespace devtest;
 
 namespace {
@@ -266,3 +268,5 @@ TEST(PlaybackEndTrackerTest, OrderAndStopMarks) {
 }
 
 }  // namespace
+
+}  // namespace test_audio_device_context

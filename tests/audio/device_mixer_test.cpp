@@ -9,6 +9,8 @@
 #include "runner/audio/device/spatial.h"
 #include "tests/audio/device_fixture.h"
 
+namespace test_audio_device_mixer {
+
 using namespace devtest;
 
 namespace {
@@ -299,3 +301,5 @@ TEST_F(MixerTest, WaitFramesSleepsUntilTheBlockIsDueAndReturnsTheSurplus) {
 }
 
 }  // namespace
+
+}  // namespace test_audio_device_mixer

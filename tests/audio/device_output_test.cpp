@@ -8,6 +8,8 @@
 #include "runner/audio/device/mixer.h"
 #include "tests/audio/device_fixture.h"
 
+namespace test_audio_device_output {
+
 using namespace devtest;
 
 namespace {
@@ -254,3 +256,5 @@ TEST_F(OutputDeviceTest, SdlDummyDriverPlaysThroughTheSamePath) {
 }
 
 }  // namespace
+
+}  // namespace test_audio_device_output

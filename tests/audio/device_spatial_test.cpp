@@ -4,6 +4,8 @@
 #include "runner/audio/device/spatial.h"
 #include "tests/audio/device_fixture.h"
 
+namespace test_audio_device_spatial {
+
 using namespace devtest;
 
 namespace {
@@ -161,3 +163,5 @@ TEST_F(SpatialTest, SurroundLayouts) {
 }
 
 }  // namespace
+
+}  // namespace test_audio_device_spatial

@@ -8,6 +8,8 @@
 #include "runner/audio/device/mixer.h"
 #include "tests/audio/device_fixture.h"
 
+namespace test_audio_device_threads {
+
 using namespace devtest;
 
 namespace {
@@ -136,3 +138,5 @@ TEST_F(DeviceThreadsTest, CaptureThreadAgainstTheReader) {
 }
 
 }  // namespace
+
+}  // namespace test_audio_device_threads

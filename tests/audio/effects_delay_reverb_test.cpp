@@ -5,6 +5,8 @@
 #include "runner/audio/effects/delay_reverb.h"
 #include "tests/audio/effects_util.h"
 
+namespace test_audio_effects_delay_reverb {
+
 namespace {
 
 // ---- delay ----
@@ -173,3 +175,5 @@ TEST(EffectsReverb, BlockWiderThanTheReverbPassesExtraChannels) {
 }
 
 }  // namespace
+
+}  // namespace test_audio_effects_delay_reverb

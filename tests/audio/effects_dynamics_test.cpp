@@ -5,6 +5,8 @@
 #include "runner/audio/effects/dynamics.h"
 #include "tests/audio/effects_util.h"
 
+namespace test_audio_effects_dynamics {
+
 namespace {
 
 // ---- compressor ----
@@ -127,3 +129,5 @@ TEST(EffectsBitcrusher, BypassCapturesWithoutQuantising) {
 }
 
 }  // namespace
+
+}  // namespace test_audio_effects_dynamics

@@ -6,6 +6,8 @@
 #include "runner/audio/effects/filters.h"
 #include "tests/audio/effects_util.h"
 
+namespace test_audio_effects_filters {
+
 namespace {
 
 // Audio-EQ cookbook biquads, written out here from the published formulas.
@@ -207,3 +209,5 @@ TEST_F(EffectsEQ, BandSlotsAreChecked) {
 }
 
 }  // namespace
+
+}  // namespace test_audio_effects_filters

@@ -11,6 +11,8 @@
 #include "runner/audio/effects/tremolo.h"
 #include "tests/audio/effects_util.h"
 
+namespace test_audio_effects_framework {
+
 namespace {
 
 TEST(EffectsFramework, FactoryMakesEachTypeAndRefusesOthers) {
@@ -133,3 +135,5 @@ TEST(EffectsFramework, ParamRampMovesInEqualStepsOver720Frames) {
 }
 
 }  // namespace
+
+}  // namespace test_audio_effects_framework

@@ -5,6 +5,8 @@
 #include "runner/audio/effects/tremolo.h"
 #include "tests/audio/effects_util.h"
 
+namespace test_audio_effects_tremolo {
+
 namespace {
 
 std::shared_ptr<TremoloEffect> Tremolo(double rate, double intensity, double offset, double shape,
@@ -108,3 +110,5 @@ TEST(EffectsTremolo, BypassKeepsTheOscillatorsRunning) {
 }
 
 }  // namespace
+
+}  // namespace test_audio_effects_tremolo

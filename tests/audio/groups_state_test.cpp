@@ -2,6 +2,7 @@
 #include "tests/audio/voice_fixture.h"
 
 namespace voicetest {
+namespace test_audio_groups_state {
 namespace {
 
 class GroupsTableTest : public AudioLibTest {
@@ -120,4 +121,5 @@ TEST_F(GroupsTableTest, FreeingABufferStopsTheInstancesStillPlayingIt) {
 }
 
 }  // namespace
+}  // namespace test_audio_groups_state
 }  // namespace voicetest

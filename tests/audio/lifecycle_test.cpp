@@ -2,6 +2,7 @@
 #include "tests/audio/stream_support.h"
 
 namespace streamtest {
+namespace test_audio_lifecycle {
 namespace {
 
 using voicetest::Blob;
@@ -136,4 +137,5 @@ TEST_F(LifecycleTest, DefaultDeviceChangeReopensOutputAndRetunesEffects) {
 }
 
 }  // namespace
+}  // namespace test_audio_lifecycle
 }  // namespace streamtest

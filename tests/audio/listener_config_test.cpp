@@ -1,6 +1,7 @@
 #include "tests/audio/voice_fixture.h"
 
 namespace voicetest {
+namespace test_audio_listener_config {
 namespace {
 
 class ListenerSourceTest : public AudioLibTest {
@@ -182,4 +183,5 @@ TEST_F(ListenerSourceTest, ListenerReachesTheDeviceOnUpdate) {
 }
 
 }  // namespace
+}  // namespace test_audio_listener_config
 }  // namespace voicetest

@@ -15,6 +15,8 @@
 #include "runner/audio/stream/ogg_channel.h"
 #include "tests/audio/device_fixture.h"
 
+namespace test_audio_source {
+
 using namespace devtest;
 
 namespace {
@@ -311,3 +313,5 @@ TEST(MemoryOggTest, FailedFileOpenIsLogged) {
 }
 
 }  // namespace
+
+}  // namespace test_audio_source

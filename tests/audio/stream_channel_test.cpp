@@ -7,6 +7,7 @@
 #include "tests/audio/stream_support.h"
 
 namespace streamtest {
+namespace test_audio_stream_channel {
 namespace {
 
 using voicetest::Blob;
@@ -258,4 +259,5 @@ TEST(OggErrorText, KnownAndUnknownCodes) {
 }
 
 }  // namespace
+}  // namespace test_audio_stream_channel
 }  // namespace streamtest

@@ -6,6 +6,7 @@
 #include "tests/audio/stream_support.h"
 
 namespace streamtest {
+namespace test_audio_stream_ranges {
 namespace {
 
 using voicetest::Blob;
@@ -35,4 +36,5 @@ TEST_F(StreamTest, StartOffsetsAndSeeksNoStreamCanReachAreClamped) {
 }
 
 }  // namespace
+}  // namespace test_audio_stream_ranges
 }  // namespace streamtest

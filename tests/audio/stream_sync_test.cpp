@@ -7,6 +7,7 @@
 #include "tests/audio/stream_support.h"
 
 namespace streamtest {
+namespace test_audio_stream_sync {
 namespace {
 
 using voicetest::Blob;
@@ -227,4 +228,5 @@ TEST_F(SyncStreamTest, PlayRefusesUncompressedAndMismatchedAssets) {
 }
 
 }  // namespace
+}  // namespace test_audio_stream_sync
 }  // namespace streamtest

@@ -6,6 +6,7 @@
 #include "tests/audio/stream_support.h"
 
 namespace streamtest {
+namespace test_audio_stream_threads {
 namespace {
 
 using voicetest::Blob;
@@ -74,4 +75,5 @@ TEST_F(ThreadedStreamTest, SyncGroupPlaysOutOnItsThread) {
 }
 
 }  // namespace
+}  // namespace test_audio_stream_threads
 }  // namespace streamtest

@@ -3,6 +3,7 @@
 #include "tests/audio/voice_fixture.h"
 
 namespace voicetest {
+namespace test_audio_voice_inputs {
 namespace {
 
 // A scripted capture side: a list of endpoints, some of which refuse to open.
@@ -106,4 +107,5 @@ TEST_F(VoiceInputTest, RefreshKeepsTheOrderOfTheSameDevices) {
 }
 
 }  // namespace
+}  // namespace test_audio_voice_inputs
 }  // namespace voicetest

@@ -3,6 +3,7 @@
 #include "tests/audio/voice_fixture.h"
 
 namespace voicetest {
+namespace test_audio_voice_instances {
 namespace {
 
 class VoiceInstanceTest : public AudioLibTest {
@@ -265,4 +266,5 @@ TEST_F(VoiceQueueTest, PlayedBuffersAreUnqueuedFreedAndReported) {
 }
 
 }  // namespace
+}  // namespace test_audio_voice_instances
 }  // namespace voicetest

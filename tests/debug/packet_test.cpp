@@ -17,6 +17,8 @@
 #include "tests/debug/expression_writer.h"
 #include "tests/fuzz/debug_packet_fuzz_body.h"
 
+namespace test_debug_packet {
+
 namespace {
 
 TEST(PacketReader, ReadsPastTheEndFailAndStayFailed) {
@@ -227,3 +229,5 @@ TEST(DebugPacketCorpus, EveryFileIsAnsweredOrRefused) {
 }
 
 }  // namespace
+
+}  // namespace test_debug_packet

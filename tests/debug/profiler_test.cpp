@@ -11,6 +11,8 @@
 #include "runner/debug/profiler.h"
 #include "runner/shell/support/timing.h"
 
+namespace test_debug_profiler {
+
 namespace {
 
 int64_t g_clock = 0;
@@ -191,3 +193,5 @@ TEST_F(ProfilerTest, AnUnopenableDumpFileIsReportedAndSkipped) {
 }
 
 }  // namespace
+
+}  // namespace test_debug_profiler

@@ -8,6 +8,8 @@
 #include "runner/debug/bytecode_listing.h"
 #include "runner/debug/source_lines.h"
 
+namespace test_debug_source_listing {
+
 namespace {
 
 int32_t LineOf(const char* text, int32_t position, std::string* file = nullptr) {
@@ -99,3 +101,5 @@ TEST(BytecodeListing, OperandSizesAndSuffixes) {
 }
 
 }  // namespace
+
+}  // namespace test_debug_source_listing

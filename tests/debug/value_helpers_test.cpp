@@ -5,6 +5,8 @@
 #include "runner/core/object/object_model.h"
 #include "runner/core/value/value.h"
 
+namespace test_debug_value_helpers {
+
 namespace {
 
 TEST(ValueHelpers, AStructThatIsNotAMethodIsNotCalled) {
@@ -36,3 +38,5 @@ TEST(ValueHelpers, TextOrEmptyAndPassThrough) {
 }
 
 }  // namespace
+
+}  // namespace test_debug_value_helpers

@@ -10,6 +10,8 @@
 #include "tests/core/bytecode/bytecode_fixture.h"
 #include "tests/debug/expression_writer.h"
 
+namespace test_debug_watch {
+
 namespace {
 
 void Seven(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
@@ -292,3 +294,5 @@ TEST_F(Watches, StructsAndArraysAreListedOnlyAtAddressesTheCollectorKnows) {
 }
 
 }  // namespace
+
+}  // namespace test_debug_watch

@@ -10,6 +10,8 @@
 #include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/acrv.h"
 
+namespace e2e_animcurves {
+
 namespace {
 
 std::unique_ptr<E2EHarness> CurveGame(std::function<void(DataFileWriter&)> curves) {
@@ -126,3 +128,5 @@ TEST(AnimCurvesE2E, ADamagedChunkStopsTheLoadWithAReason) {
     EXPECT_FALSE(h->Start());
     EXPECT_TRUE(h->ConsoleHas("ACRV chunk is damaged"));
 }
+
+}  // namespace e2e_animcurves

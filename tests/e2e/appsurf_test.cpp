@@ -16,6 +16,8 @@
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/images.h"
 
+namespace e2e_appsurf {
+
 namespace {
 
 constexpr int32_t kRoomW = 160, kRoomH = 120;
@@ -258,3 +260,5 @@ TEST(ApplicationSurfaceE2E, TurnedOffTheRoomIsDrawnStraightIntoTheWindow) {
 }
 
 }  // namespace
+
+}  // namespace e2e_appsurf

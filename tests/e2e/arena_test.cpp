@@ -13,6 +13,8 @@
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/content.h"
 
+namespace e2e_arena {
+
 namespace {
 
 E2EOptions ArenaOptions() {
@@ -95,3 +97,5 @@ TEST_F(Arena, TheReportComesOutAtTheWantedFrameCountAndTheGameEnds) {
 }
 
 }  // namespace
+
+}  // namespace e2e_arena

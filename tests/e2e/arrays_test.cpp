@@ -10,6 +10,8 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 
+namespace e2e_arrays {
+
 namespace {
 
 using namespace zv;
@@ -167,3 +169,5 @@ TEST(ArraysE2E, ProbeStepEditsSortsAndCombinesArraysWithTheArrayBuiltins) {
 }
 
 }  // namespace
+
+}  // namespace e2e_arrays

@@ -29,6 +29,8 @@
 #include "tests/e2e/probe_game.h"
 #include "tools/zvpack/lib/sond.h"
 
+namespace e2e_audio_builtins {
+
 namespace {
 
 using namespace zv;
@@ -488,3 +490,5 @@ TEST_F(AudioBuiltinsE2E, AnOggSoundTheBuilderCommandEncodedPlays) {
 }
 
 }  // namespace
+
+}  // namespace e2e_audio_builtins

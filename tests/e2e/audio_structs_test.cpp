@@ -23,6 +23,8 @@
 #include "tests/e2e/audio_game.h"
 #include "tests/e2e/harness.h"
 
+namespace e2e_audio_structs {
+
 namespace {
 
 RValue Real(double d) {
@@ -360,3 +362,5 @@ TEST_F(AudioStructsE2E, TheListenerAndEmittersAnswerThroughTheirBuiltins) {
 }
 
 }  // namespace
+
+}  // namespace e2e_audio_structs

@@ -10,6 +10,8 @@
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/chunks.h"
 
+namespace e2e_audio {
+
 namespace {
 
 const CompiledFunctionTable kNoFunctions{nullptr, 0};
@@ -76,3 +78,5 @@ TEST(AudioRun, FramesCarryAFadeOutStopToItsEnd) {
 }
 
 }  // namespace
+
+}  // namespace e2e_audio

@@ -27,6 +27,8 @@
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/chunks.h"
 
+namespace e2e_binding {
+
 namespace {
 
 // ---- the probe's own names ----------------------------------------------------------------------
@@ -381,3 +383,5 @@ TEST(Binding, EveryCatalogueVariableHasAnOwnerOrWaitsForOne) {
 }
 
 }  // namespace
+
+}  // namespace e2e_binding

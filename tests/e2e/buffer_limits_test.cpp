@@ -12,6 +12,8 @@
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
 
+namespace e2e_buffer_limits {
+
 namespace {
 
 constexpr double kGrow = 1, kWrap = 2, kU8 = 1;
@@ -75,3 +77,5 @@ TEST_F(BufferLimits, GrowingABufferPastTheTotalOfAllBuffersIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace e2e_buffer_limits

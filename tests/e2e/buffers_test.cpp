@@ -23,6 +23,8 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 
+namespace e2e_buffers {
+
 namespace {
 
 constexpr int kEventOther = 7;
@@ -531,3 +533,5 @@ TEST_F(Buffers, APauseEventLastsOneFrame) {
 }
 
 }  // namespace
+
+}  // namespace e2e_buffers

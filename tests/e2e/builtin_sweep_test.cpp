@@ -33,6 +33,8 @@
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
 
+namespace e2e_builtin_sweep {
+
 namespace {
 
 constexpr int32_t kShardSize = 100;
@@ -222,3 +224,5 @@ TEST(BuiltinSweepTable, TheShardsCoverEveryBuiltin) {
 }
 
 }  // namespace
+
+}  // namespace e2e_builtin_sweep

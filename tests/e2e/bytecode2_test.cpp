@@ -13,6 +13,8 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 
+namespace e2e_bytecode2 {
+
 namespace {
 
 using namespace debug_client;
@@ -120,3 +122,5 @@ TEST(Bytecode2E2E, APeerWatchesValuesAndStopsTheGameWhereItsConditionHolds) {
 }
 
 }  // namespace
+
+}  // namespace e2e_bytecode2

@@ -17,6 +17,8 @@
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/bytecode_asm.h"
 
+namespace e2e_bytecode {
+
 namespace {
 
 using namespace zv;
@@ -242,3 +244,5 @@ TEST(BytecodeE2E, ADamagedBytecodeEntryIsRefusedAtLoadWithItsName) {
 }
 
 }  // namespace
+
+}  // namespace e2e_bytecode

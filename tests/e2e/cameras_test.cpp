@@ -18,6 +18,8 @@
 #include "tests/e2e/probe_game.h"
 #include "tools/zvpack/lib/chunks.h"
 
+namespace e2e_cameras {
+
 namespace {
 
 using namespace zv;
@@ -391,3 +393,5 @@ TEST_F(CamerasInGame, DisplayAndWindowBuiltinsOverTheOffScreenWindow) {
 }
 
 }  // namespace
+
+}  // namespace e2e_cameras

@@ -17,6 +17,8 @@
 #include "tools/zvpack/lib/images.h"
 #include "tools/zvpack/lib/chunks.h"
 
+namespace e2e_collide {
+
 namespace {
 
 struct Hit {
@@ -224,3 +226,5 @@ TEST_F(Collide, QueriesAndMotionBuiltInsRunThroughTheFunctionTable) {
 }
 
 }  // namespace
+
+}  // namespace e2e_collide

@@ -16,6 +16,8 @@
 #include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/content.h"
 
+namespace e2e_content_code {
+
 namespace {
 
 // bc_sum(n): 1 + 2 + ... + n, as JSON text.
@@ -75,3 +77,5 @@ TEST(ContentCodeE2E, BytecodeScriptsAndExtensionFunctionsRun) {
 }
 
 }  // namespace
+
+}  // namespace e2e_content_code

@@ -7,6 +7,8 @@
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/content.h"
 
+namespace e2e_content_particles {
+
 namespace {
 
 const char kScene[] = R"({
@@ -43,3 +45,5 @@ TEST(ContentParticlesE2E, ParticlesThatDieMakeTheirDeathType) {
 }
 
 }  // namespace
+
+}  // namespace e2e_content_particles

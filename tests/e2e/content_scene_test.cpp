@@ -15,6 +15,8 @@
 #include "tests/skeleton/hero_sprite.h"
 #include "tools/zvpack/lib/content.h"
 
+namespace e2e_content_scene {
+
 namespace {
 
 constexpr uint32_t kPanelRed = 0xFF0000FFu, kPanelBlue = 0xFFFF0000u;  // 0xAABBGGRR
@@ -123,3 +125,5 @@ TEST(ContentSceneE2E, OneOfEachDrawnKindFromAContentFolder) {
 }
 
 }  // namespace
+
+}  // namespace e2e_content_scene

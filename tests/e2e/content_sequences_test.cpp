@@ -11,6 +11,8 @@
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/content.h"
 
+namespace e2e_content_sequences {
+
 namespace {
 
 int g_survived = 0;
@@ -63,3 +65,5 @@ TEST(ContentSequencesE2E, ASequenceOnAnAssetLayerDrawsAndRunsItsMoment) {
 }
 
 }  // namespace
+
+}  // namespace e2e_content_sequences

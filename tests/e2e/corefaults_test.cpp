@@ -18,6 +18,8 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 
+namespace e2e_corefaults {
+
 namespace {
 
 struct ProbeSeen {
@@ -101,3 +103,5 @@ TEST_F(CoreFaults, JsonStringifyOfAStructNestedTooDeepIsARuntimeErrorTheRunnerRe
 }
 
 }  // namespace
+
+}  // namespace e2e_corefaults

@@ -11,6 +11,8 @@
 #include "runner/core/compiled/frame.h"
 #include "runner/app/crash.h"
 
+namespace e2e_crash {
+
 namespace {
 
 void CrashInScript(const std::string& folder) {
@@ -56,3 +58,5 @@ TEST(Crash, UuidsAreFreshAndWellFormed) {
 }
 
 }  // namespace
+
+}  // namespace e2e_crash

@@ -14,6 +14,8 @@
 #include "tools/zvpack/lib/images.h"
 #include "tools/zvpack/lib/sond.h"
 
+namespace e2e_damaged_chunks {
+
 namespace {
 
 constexpr size_t kTexturePageEntryBytes = 22;
@@ -92,3 +94,5 @@ TEST(DamagedChunks, ASpriteFrameJustPastTheLastTextureEntryEndsTheLoad) {
 }
 
 }  // namespace
+
+}  // namespace e2e_damaged_chunks

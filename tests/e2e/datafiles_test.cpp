@@ -28,6 +28,8 @@
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/tmln.h"
 
+namespace e2e_datafiles {
+
 namespace {
 
 // What obj_a's Create event does.
@@ -256,3 +258,5 @@ TEST(CrashReport, IsWrittenWithoutStdioWhileAnotherThreadHoldsTheOutputLock) {
 }
 
 }  // namespace
+
+}  // namespace e2e_datafiles

@@ -27,6 +27,8 @@
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/bytecode_asm.h"
 
+namespace e2e_debug27 {
+
 namespace {
 
 using namespace debug_client;
@@ -439,3 +441,5 @@ TEST_F(FlexPanelE2E, TypedLayoutsAreAppliedAndDrawnAndABadOneKeepsTheLastDrawing
 }
 
 }  // namespace
+
+}  // namespace e2e_debug27

@@ -15,6 +15,8 @@
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
 
+namespace e2e_debug_modal {
+
 namespace {
 
 using namespace debug_client;
@@ -87,3 +89,5 @@ TEST(DebugModalE2E, TheLinkIsServedWhileABlockingDialogWaits) {
 }
 
 }  // namespace
+
+}  // namespace e2e_debug_modal

@@ -11,6 +11,8 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 
+namespace e2e_debug {
+
 namespace {
 
 using namespace zv;
@@ -110,3 +112,5 @@ TEST(DebugE2E, MessagesOverlayAndDebugEvents) {
 }
 
 }  // namespace
+
+}  // namespace e2e_debug

@@ -16,6 +16,8 @@
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
 
+namespace e2e_debugds {
+
 using debug_client::TestClient;
 
 namespace {
@@ -301,3 +303,5 @@ TEST(DebuggerDsE2E, ThePausedStateCarriesRenderStatesTexturesAndSurfaces) {
     in.client->Send(4);  // resume
     ASSERT_EQ(in.harness->RunFrames(1), 1);
 }
+
+}  // namespace e2e_debugds

@@ -17,6 +17,8 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 
+namespace e2e_dialogs {
+
 namespace {
 
 constexpr int kEventOther = 7;
@@ -175,3 +177,5 @@ TEST_F(Dialogs, FileSearchesListTheSaveArea) {
 }
 
 }  // namespace
+
+}  // namespace e2e_dialogs

@@ -25,6 +25,8 @@
 #include "tools/zvpack/lib/images.h"
 #include "tools/zvpack/lib/sond.h"
 
+namespace e2e_drawn_assets {
+
 namespace {
 
 constexpr int32_t kRoom = 64, kSprite = 32, kAt = 16;
@@ -204,3 +206,5 @@ TEST(DrawnAssetsE2E, AContentFolderOfDrawnArtAndSoundFilesBuiltByTheCommand) {
 }
 
 }  // namespace
+
+}  // namespace e2e_drawn_assets

@@ -23,6 +23,8 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 
+namespace e2e_dsmaps {
+
 namespace {
 
 constexpr int kEventOther = 7;
@@ -370,3 +372,5 @@ TEST_F(DsMaps, AsyncLoadIsTheEventsMapAndTheMapGoesAfterTheEvent) {
 }
 
 }  // namespace
+
+}  // namespace e2e_dsmaps

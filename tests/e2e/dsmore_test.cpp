@@ -14,6 +14,8 @@
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
 
+namespace e2e_dsmore {
+
 namespace {
 
 const CompiledFunctionTable& kTable = StepProbe_Table();
@@ -278,3 +280,5 @@ TEST_F(DsMore, TextFormsWriteAndReadBack) {
 }
 
 }  // namespace
+
+}  // namespace e2e_dsmore

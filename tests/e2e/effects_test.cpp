@@ -23,6 +23,8 @@
 #include "tools/zvpack/lib/feds.h"
 #include "tools/zvpack/lib/images.h"
 
+namespace e2e_effects {
+
 namespace {
 
 constexpr int32_t kRoomW = 64, kRoomH = 48;
@@ -517,3 +519,5 @@ TEST(EffectsE2E, ParametersTakeTheirDefaultsAndRoomValuesByType) {
 }
 
 }  // namespace
+
+}  // namespace e2e_effects

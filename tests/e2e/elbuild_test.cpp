@@ -17,6 +17,8 @@
 #include "textlib/element/element.h"
 #include "textlib/support/library_script.h"
 
+namespace e2e_elbuild {
+
 using namespace zv;
 using namespace zv::textlib;
 using namespace textprobe;
@@ -646,3 +648,5 @@ TEST(ElbuildE2E, WrappersDrawAndMeasureThroughTheRealElement) {
         EXPECT_EQ(Invoke(Call(zvl_Script_draw_text_vevizuri, 0, 0, "aaa bbb ccc"), v_get_line_count).Real(), 1);
     });
 }
+
+}  // namespace e2e_elbuild

@@ -19,6 +19,8 @@
 #include "tests/textlib/textlib_game.h"
 #include "textlib/support/library_script.h"
 
+namespace e2e_eldraw {
+
 using namespace zv;
 using namespace zv::textlib;
 using namespace textprobe;
@@ -557,3 +559,5 @@ TEST(EldrawGame, TheTestGameDrawsLibraryTextInItsColours) {
     EXPECT_GT(count(y + 70, y + 82, middle - 30, middle + 30, white), 20) << "the centred line";
     EXPECT_EQ(count(y + 70, y + 82, x, middle - 60, any), 0) << "nothing left of the centred line";
 }
+
+}  // namespace e2e_eldraw

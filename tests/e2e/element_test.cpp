@@ -13,6 +13,8 @@
 #include "tests/textlib/textlib_game.h"
 #include "textlib/support/library_script.h"
 
+namespace e2e_element {
+
 using namespace zv;
 using namespace zv::textlib;
 using textprobe::Console;
@@ -191,3 +193,5 @@ TEST(ElementE2E, ElementsWithEqualLayoutSettingsShareOneModel) {
         EXPECT_TRUE(Invoke(b, v___get_model, true).IsUndefined());
     });
 }
+
+}  // namespace e2e_element

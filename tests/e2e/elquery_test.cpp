@@ -16,6 +16,8 @@
 #include "tests/textlib/textlib_game.h"
 #include "textlib/support/library_script.h"
 
+namespace e2e_elquery {
+
 using namespace zv;
 using namespace zv::textlib;
 using namespace textprobe;
@@ -566,3 +568,5 @@ TEST(ElqueryE2E, TheBoxesHoldTheDrawnText) {
     EXPECT_FALSE(ink(cx, box.top - 2));
     EXPECT_FALSE(ink(cx, box.bottom + 2));
 }
+
+}  // namespace e2e_elquery

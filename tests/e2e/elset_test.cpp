@@ -18,6 +18,8 @@
 #include "tests/textlib/textlib_game.h"
 #include "textlib/support/library_script.h"
 
+namespace e2e_elset {
+
 using namespace zv;
 using namespace zv::textlib;
 using textprobe::Console;
@@ -589,3 +591,5 @@ TEST(ElsetE2E, SettersShapeTheModelTheElementFinds) {
         EXPECT_TRUE(empty[v___model].Get().IsUndefined());
     });
 }
+
+}  // namespace e2e_elset

@@ -23,6 +23,8 @@
 #include "textlib/support/library_script.h"
 #include "tools/zvpack/lib/tags.h"
 
+namespace e2e_eluniform {
+
 using namespace zv;
 using namespace zv::textlib;
 using textprobe::Console;
@@ -834,3 +836,5 @@ TEST_F(EluniformLookE2E, TypewriterWindowsRevealHideAndEaseTheGlyphs) {
     EXPECT_EQ(eased.At(h0, 20) & 0xFFFFFF, 0xFFFFFFu) << "a shown glyph stays in place";
     DrawProbe_Closure() = DrawLookElement;
 }
+
+}  // namespace e2e_eluniform

@@ -22,6 +22,8 @@
 #include "tests/shell/local_http_server.h"
 #include "tools/zvpack/lib/extn.h"
 
+namespace e2e_extensions {
+
 namespace {
 
 const CompiledFunctionTable& kTable = StepProbe_Table();
@@ -243,3 +245,5 @@ TEST_F(Extensions, LibrariesMakeHttpRequestsThroughTheRunner) {
     EXPECT_EQ(answer, 200);
     InStep([&](CInstance* self) { EXPECT_EQ(Call(self, "external_call", {body}).Text(), "hello"); });
 }
+
+}  // namespace e2e_extensions

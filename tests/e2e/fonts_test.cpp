@@ -15,6 +15,8 @@
 #include "tests/e2e/probe_game.h"
 #include "tools/zvpack/lib/font.h"
 
+namespace e2e_fonts {
+
 namespace {
 
 using namespace zv;
@@ -185,3 +187,5 @@ TEST(FontsE2E, DataFileFontAndDistanceFieldFontDrawWhereTheyMeasure) {
 }
 
 }  // namespace
+
+}  // namespace e2e_fonts

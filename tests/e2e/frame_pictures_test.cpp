@@ -16,6 +16,8 @@
 #include "tests/e2e/content_game.h"
 #include "tests/e2e/harness.h"
 
+namespace e2e_frame_pictures {
+
 namespace {
 
 struct Picture {
@@ -105,3 +107,5 @@ TEST(FramePictures, TheArenaLooksAsBefore) {
 }
 
 }  // namespace
+
+}  // namespace e2e_frame_pictures

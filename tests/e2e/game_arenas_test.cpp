@@ -32,6 +32,8 @@
 #include "tests/e2e/game_steps.h"
 #include "tests/e2e/harness.h"
 
+namespace e2e_game_arenas {
+
 using arenas::OutlineTable;
 
 namespace {
@@ -942,3 +944,5 @@ TEST(GameArenaPictures, EachSpriteLiesUnderItsBody) {
     }
 }
 }  // namespace
+
+}  // namespace e2e_game_arenas

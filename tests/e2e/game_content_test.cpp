@@ -44,6 +44,8 @@
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/font.h"
 
+namespace e2e_game_content {
+
 namespace {
 
 class GameContent : public ::testing::Test {
@@ -720,3 +722,5 @@ TEST(GameLocale, TheRunnersReaderAndPythonsCsvAgree) {
 }
 
 }  // namespace
+
+}  // namespace e2e_game_content

@@ -20,6 +20,8 @@
 #include "tests/e2e/game_steps.h"
 #include "tests/e2e/harness.h"
 
+namespace e2e_game_effects {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -579,3 +581,5 @@ TEST_F(GameEffects, TheStepWarmsUpFillsAndThinsThePopulation) {
 }
 
 }  // namespace
+
+}  // namespace e2e_game_effects

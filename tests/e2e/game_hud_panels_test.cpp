@@ -19,6 +19,8 @@
 #include "textlib/support/names.h"
 #include "textlib/textlib_functions.h"
 
+namespace e2e_game_hud_panels {
+
 namespace {
 
 using zv::Value;
@@ -738,3 +740,5 @@ TEST_F(HudTooltipDrawn, TheBoxStaysInsideTheRoomAtTheRightAndBottomEdges) {
 }
 
 }  // namespace
+
+}  // namespace e2e_game_hud_panels

@@ -31,6 +31,8 @@
 #include "textlib/support/names.h"
 #include "textlib/textlib_functions.h"
 
+namespace e2e_game_hud_screens {
+
 using zv::Value;
 
 namespace {
@@ -880,3 +882,5 @@ TEST_F(ScreensPicture, GameOverDarkensTheArenaUnderItsTitleAndTheRecapsAreWritte
 }
 
 }  // namespace
+
+}  // namespace e2e_game_hud_screens

@@ -25,6 +25,7 @@
 #include "game/game_scripts.h"
 #include "game/game_variables.h"
 #include "game/manager/manager_functions.h"
+#include "game/manager/menu_show.h"
 #include "game/support/script_toolkit.h"
 #include "platform/window/window.h"
 #include "runner/audio/api/kkal.h"
@@ -44,6 +45,8 @@
 #include "runner/core/memory/memory.h"
 #include "runner/shell/files/save_area.h"
 #include "runner/core/compiled/string_constant.h"
+
+namespace e2e_game_manager {
 
 namespace {
 
@@ -1347,12 +1350,6 @@ TEST_F(ManagerGame, ThePointerPicksUpPiecesInTheMenusOnly) {
     EXPECT_FALSE(harness->ConsoleHas("physics world representation")) << Console();
 }
 
-}  // namespace
-
-void Manager_MenuShowBurst(const zv::Value& roll);
-
-namespace {
-
 TEST_F(ManagerGame, TheMenuShowBurstFollowsTheRoll) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     ASSERT_NO_FATAL_FAILURE(RunToHome());
@@ -1504,3 +1501,5 @@ TEST_F(ButtonGame, TheLabelFollowsTheHeightCorrection) {
 }
 
 }  // namespace
+
+}  // namespace e2e_game_manager

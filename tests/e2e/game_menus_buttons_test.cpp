@@ -30,6 +30,8 @@
 #include "tests/e2e/game_steps.h"
 #include "tests/e2e/harness.h"
 
+namespace e2e_game_menus_buttons {
+
 namespace {
 
 using zv::Value;
@@ -110,7 +112,7 @@ class MenuButtons : public ::testing::Test {
         for (size_t i = 0; i < values.size(); ++i) array[static_cast<int32_t>(i)] = values[i];
         return array;
     }
-    std::vector<double> Numbers(const char* global) { return ::Numbers(GameSteps_GlobalText(global)); }
+    std::vector<double> Numbers(const char* global) { return e2e_game_menus_buttons::Numbers(GameSteps_GlobalText(global)); }
     // The button's click, as its Step raises it.
     void Click(CInstance* button) {
         zv::Script scope("test", button, button);
@@ -1139,3 +1141,5 @@ TEST_F(MenuButtons, ARoundPlayedByMouseThroughTheDoors) {
 }
 
 }  // namespace
+
+}  // namespace e2e_game_menus_buttons

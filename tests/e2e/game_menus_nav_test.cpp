@@ -25,6 +25,8 @@
 #include "tests/e2e/game_steps.h"
 #include "tests/e2e/harness.h"
 
+namespace e2e_game_menus_nav {
+
 namespace {
 
 const E2EOptions& GameData() {
@@ -641,3 +643,5 @@ TEST_F(MenusNav, WithTheGamepadFace1ClicksUnderTheCursorAndFace2ClosesFromAnywhe
 }
 
 }  // namespace
+
+}  // namespace e2e_game_menus_nav

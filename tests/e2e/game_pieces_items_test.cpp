@@ -30,6 +30,8 @@
 #include "tests/e2e/game_steps.h"
 #include "tests/e2e/harness.h"
 
+namespace e2e_game_pieces_items {
+
 namespace {
 
 constexpr int32_t kWhole = static_cast<int32_t>(0x80000000u);
@@ -571,3 +573,5 @@ TEST_F(GamePiecesItems, TAndZLettersFollowTheRunAndTheDropper) {
 }
 
 }  // namespace
+
+}  // namespace e2e_game_pieces_items

@@ -18,6 +18,8 @@
 #include "tests/e2e/game_steps.h"
 #include "tests/e2e/harness.h"
 
+namespace e2e_game_pieces_more {
+
 namespace {
 
 constexpr int32_t kWhole = static_cast<int32_t>(0x80000000u);
@@ -199,3 +201,5 @@ TEST_F(GamePiecesRun, ASeededRunOfEveryFamilyRepeatsItsScore) {
 }
 
 }  // namespace
+
+}  // namespace e2e_game_pieces_more

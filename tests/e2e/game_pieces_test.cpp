@@ -28,6 +28,8 @@
 #include "tests/e2e/game_steps.h"
 #include "tests/e2e/harness.h"
 
+namespace e2e_game_pieces {
+
 namespace {
 
 constexpr int32_t kWhole = static_cast<int32_t>(0x80000000u);
@@ -985,3 +987,5 @@ TEST_F(GamePiecesMeals, MelonMadeInPlayGivesADeleterCharge) {
 }
 
 }  // namespace
+
+}  // namespace e2e_game_pieces

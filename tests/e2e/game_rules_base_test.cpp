@@ -21,6 +21,8 @@
 #include "tests/e2e/audio_game.h"
 #include "tests/e2e/harness.h"
 
+namespace e2e_game_rules_base {
+
 namespace {
 
 using zv::Value;
@@ -784,3 +786,5 @@ TEST_F(RulesBase, PopupsShowTheNumberNoHigherThanHeight90) {
 }
 
 }  // namespace
+
+}  // namespace e2e_game_rules_base

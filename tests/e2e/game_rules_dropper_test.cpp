@@ -21,6 +21,8 @@
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 
+namespace e2e_game_rules_dropper {
+
 namespace {
 
 constexpr int kMinShip = 660;
@@ -944,3 +946,5 @@ TEST_F(DropperPicture, DISABLED_DropperNextPieceCounterLivesAndTooltip) {
     EXPECT_GT(lit, 20) << "the 9 is drawn";
 }
 }  // namespace
+
+}  // namespace e2e_game_rules_dropper

@@ -21,6 +21,8 @@
 #include "tests/e2e/game_steps.h"
 #include "tests/e2e/harness.h"
 
+namespace e2e_game_rules_runs {
+
 namespace {
 
 // The data file is built once for the whole program.
@@ -1018,3 +1020,5 @@ TEST_P(DailyRuns, TheDateGivesTheRunTheModelDraws) {
 INSTANTIATE_TEST_SUITE_P(ThreeDatesAndTheirTwins, DailyRuns, ::testing::ValuesIn(kDailyCases));
 
 }  // namespace
+
+}  // namespace e2e_game_rules_runs

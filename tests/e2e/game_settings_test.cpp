@@ -33,6 +33,8 @@
 #include "textlib/support/library_script.h"
 #include "textlib/support/names.h"
 
+namespace e2e_game_settings {
+
 namespace {
 
 using zv::Value;
@@ -845,3 +847,5 @@ TEST_F(CodexPadGame, TheWKeyAndTheShouldersOpenAndPageTheCodex) {
 }
 
 }  // namespace
+
+}  // namespace e2e_game_settings

@@ -24,6 +24,8 @@
 #include "tests/e2e/game_steps.h"
 #include "tests/e2e/harness.h"
 
+namespace e2e_game_shop_passives {
+
 namespace {
 
 // The numbers of an array's text form, in order ("[ 3,4 ]" gives 3, 4).
@@ -765,3 +767,5 @@ TEST_F(ShopPassives, FruitsBringDeletersAndTwoDogsMergeForDoubleUnderTriangle5) 
 }
 
 }  // namespace
+
+}  // namespace e2e_game_shop_passives

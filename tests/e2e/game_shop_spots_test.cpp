@@ -28,6 +28,8 @@
 #include "tests/e2e/harness.h"
 #include "textlib/support/names.h"
 
+namespace e2e_game_shop_spots {
+
 namespace {
 
 using zv::Value;
@@ -755,3 +757,5 @@ TEST_F(ShopSpots, TheDeckRoomOffersTwoOfEachCommonAndOneOfEachRare) {
 }
 
 }  // namespace
+
+}  // namespace e2e_game_shop_spots

@@ -23,6 +23,8 @@
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/content.h"
 
+namespace e2e_game_testgame {
+
 namespace {
 
 using namespace testgame;
@@ -247,3 +249,5 @@ TEST(TestGamePlay, SpaceChimesAndTheFirstPadsStickMovesTheCounter) {
 }
 
 }  // namespace
+
+}  // namespace e2e_game_testgame

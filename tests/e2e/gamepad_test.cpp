@@ -18,6 +18,8 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 
+namespace e2e_gamepad {
+
 namespace {
 
 constexpr int kEventMouse = 6;
@@ -218,3 +220,5 @@ TEST_F(Gamepads, TheFirstDeviceDrivesTheOldJoystickEvents) {
 }
 
 }  // namespace
+
+}  // namespace e2e_gamepad

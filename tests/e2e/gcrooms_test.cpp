@@ -17,6 +17,8 @@
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/chunks.h"
 
+namespace e2e_gcrooms {
+
 namespace {
 
 constexpr int32_t kKeeperId = 100001;
@@ -191,3 +193,5 @@ TEST(GcRooms, ADestroyedInstanceAGlobalHoldsStaysReadableUntilTheCollectorReclai
 }
 
 }  // namespace
+
+}  // namespace e2e_gcrooms

@@ -12,6 +12,8 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 
+namespace e2e_general {
+
 namespace {
 
 using namespace zv;
@@ -343,3 +345,5 @@ TEST(General, VariablesByNameOnStructsInstancesAndGlobals) {
 }
 
 }  // namespace
+
+}  // namespace e2e_general

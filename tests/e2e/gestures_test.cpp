@@ -19,6 +19,8 @@
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/images.h"
 
+namespace e2e_gestures {
+
 namespace {
 
 std::vector<std::string> g_seen;
@@ -177,3 +179,5 @@ TEST_F(GesturesE2E, SettingsBuiltInsStoreWholeMicrosecondsAndReadBack) {
 }
 
 }  // namespace
+
+}  // namespace e2e_gestures

@@ -14,6 +14,8 @@
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/shdr.h"
 
+namespace e2e_graphics {
+
 namespace {
 
 // The fog colour is only read by the shader as a built-in uniform; fog itself stays off.
@@ -116,3 +118,5 @@ TEST(GraphicsE2E, AGameShaderDrawsATexturedQuadWithTheBuiltinUniforms) {
 }
 
 }  // namespace
+
+}  // namespace e2e_graphics

@@ -12,6 +12,8 @@
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
 
+namespace e2e_highscore {
+
 namespace {
 
 E2EOptions HighScoreGame() {
@@ -94,3 +96,5 @@ TEST(HighScoreE2E, ScoresAreRankedDrawnSavedAtGameEndAndReadByTheNextRun) {
         EXPECT_EQ(Call(self, "highscore_name", {Val(1)}).Text(), "<nobody>");
     }));
 }
+
+}  // namespace e2e_highscore

@@ -17,6 +17,8 @@
 #include "tests/e2e/probe_game.h"
 #include "tests/shell/local_http_server.h"
 
+namespace e2e_http {
+
 namespace {
 
 constexpr int kEventOther = 7;
@@ -288,3 +290,5 @@ TEST_F(HttpZip, UnpackingInTheBackgroundKeepsEntriesInsideTheirFolder) {
 }
 
 }  // namespace
+
+}  // namespace e2e_http

@@ -23,6 +23,8 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 
+namespace e2e_input_recording {
+
 namespace {
 
 constexpr int kEventOther = 7;
@@ -329,3 +331,5 @@ TEST_F(InputStreamE2E, AStreamOfAnotherBlockSizeIsNotPlayedBack) {
 }
 
 }  // namespace
+
+}  // namespace e2e_input_recording

@@ -9,6 +9,8 @@
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
 
+namespace e2e_interaction {
+
 namespace {
 
 TEST(NotSupportedHere, StubsPrintTheirLineAndAnswerZero) {
@@ -32,3 +34,5 @@ TEST(NotSupportedHere, StubsPrintTheirLineAndAnswerZero) {
 }
 
 }  // namespace
+
+}  // namespace e2e_interaction

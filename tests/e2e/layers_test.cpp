@@ -19,6 +19,8 @@
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/seqn.h"
 
+namespace e2e_layers {
+
 namespace {
 
 const CompiledFunctionTable& kTable = StepProbe_Table();
@@ -223,3 +225,5 @@ TEST_F(Layers, SequenceElementsPlayPauseAndSeekFrameByFrame) {
 }
 
 }  // namespace
+
+}  // namespace e2e_layers

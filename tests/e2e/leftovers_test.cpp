@@ -33,6 +33,8 @@
 #include "tests/textlib/krutidev_font.h"
 #include "tests/textlib/textlib_game.h"
 
+namespace e2e_leftovers {
+
 namespace {
 
 constexpr int kObjBox = 1;
@@ -338,3 +340,5 @@ TEST(LeftoversE2E, DevanagariVisualOrderMatchesTheShaperSaveKrutidevsOwnForms) {
     hb_face_destroy(face);
     hb_blob_destroy(blob);
 }
+
+}  // namespace e2e_leftovers

@@ -9,6 +9,8 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 
+namespace e2e_maths {
+
 namespace {
 
 using namespace zv;
@@ -167,3 +169,5 @@ TEST(MathsE2E, ProbeStepComputesWithTheMathsGroupBuiltins) {
 }
 
 }  // namespace
+
+}  // namespace e2e_maths

@@ -10,6 +10,8 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 
+namespace e2e_methods {
+
 namespace {
 
 using namespace zv;
@@ -141,3 +143,5 @@ TEST(MethodsE2E, ProbeMakesCallsAndReadsMethodsOverAScript) {
 }
 
 }  // namespace
+
+}  // namespace e2e_methods

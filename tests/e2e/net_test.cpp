@@ -24,6 +24,8 @@
 #include "tests/e2e/probe_game.h"
 #include "tests/net/loopback_port.h"
 
+namespace e2e_net {
+
 namespace {
 
 constexpr int kEventOther = 7;
@@ -346,3 +348,5 @@ TEST_F(Networking, MisuseRaisesTheBuiltInsErrors) {
 }
 
 }  // namespace
+
+}  // namespace e2e_net

@@ -19,6 +19,8 @@
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
 
+namespace e2e_netaudio {
+
 namespace {
 
 constexpr int kEventOther = 7;
@@ -143,3 +145,5 @@ TEST_F(Recording, TheDummyCaptureDeviceRecordsSilenceIntoEvents) {
 }
 
 }  // namespace
+
+}  // namespace e2e_netaudio

@@ -18,6 +18,8 @@
 #include "tests/e2e/probe_game.h"
 #include "tools/zvpack/lib/images.h"
 
+namespace e2e_overlay2 {
+
 namespace {
 
 using namespace zv;
@@ -154,3 +156,5 @@ TEST_F(Overlay2E2E, TextureWindowOpensFromTheMenuAndItsSliderReachesTheLastPage)
 }
 
 }  // namespace
+
+}  // namespace e2e_overlay2

@@ -35,6 +35,8 @@
 #include "tests/e2e/probe_game.h"
 #include "tools/zvpack/lib/images.h"
 
+namespace e2e_overlay {
+
 namespace {
 
 using namespace zv;
@@ -465,3 +467,5 @@ TEST_F(OverlayE2E, ReferencesNameWhatTheyReachAndRefuseHandlesNothingMade) {
 }
 
 }  // namespace
+
+}  // namespace e2e_overlay

@@ -18,6 +18,8 @@
 #include "tools/zvpack/lib/images.h"
 #include "tools/zvpack/lib/psys.h"
 
+namespace e2e_particles {
+
 namespace {
 
 std::function<void(CInstance*)> g_step;
@@ -335,3 +337,5 @@ TEST(ParticlesShapeE2E, EmbeddedImagesGoWithTheirGame) {
 }
 
 }  // namespace
+
+}  // namespace e2e_particles

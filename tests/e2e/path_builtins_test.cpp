@@ -14,6 +14,8 @@
 #include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/path.h"
 
+namespace e2e_path_builtins {
+
 namespace {
 
 Val PathRef(int index) {
@@ -171,3 +173,5 @@ TEST_F(PathBuiltins, DrawPathDrawsALineStripInTheDrawColour) {
     EXPECT_NE(between, onLine);
     EXPECT_EQ(between, past);
 }
+
+}  // namespace e2e_path_builtins

@@ -16,6 +16,8 @@
 #include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/path.h"
 
+namespace e2e_paths {
+
 namespace {
 
 const CompiledFunctionTable& kTable = StepProbe_Table();
@@ -348,3 +350,5 @@ TEST_F(Paths, FlexPanelTreeEditsAndDeletedNodes) {
         EXPECT_EQ(next.Real(), 3);  // ids are never reused
     });
 }
+
+}  // namespace e2e_paths

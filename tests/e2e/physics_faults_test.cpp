@@ -15,6 +15,8 @@
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
 
+namespace e2e_physics_faults {
+
 namespace {
 
 E2EOptions PhysicsGame(float gameSpeed, float gravityY) {
@@ -71,3 +73,5 @@ TEST_F(PhysicsFaults, AnUpdateSpeedPastTheCapRaisesAndTheFrameStillEnds) {
 }
 
 }  // namespace
+
+}  // namespace e2e_physics_faults

@@ -19,6 +19,8 @@
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/images.h"
 
+namespace e2e_physics {
+
 namespace {
 
 constexpr int32_t kWall = 0, kSpawner = 1, kPiece0 = 2;  // pieces: objects 2, 3 and 4
@@ -271,3 +273,5 @@ TEST(PhysicsAssertions, DebugModeRaisesThemAsRuntimeErrors) {
         EXPECT_TRUE(Physics_Check(true, "never reported"));
     }
 }
+
+}  // namespace e2e_physics

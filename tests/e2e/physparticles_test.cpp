@@ -14,6 +14,8 @@
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/images.h"
 
+namespace e2e_physparticles {
+
 namespace {
 
 constexpr int32_t kFloor = 0, kController = 1;
@@ -212,3 +214,5 @@ TEST(PhysicsParticlesE2E, ParticlesFallOntoTheFloorAndAreReadBackAndDrawn) {
 }
 
 }  // namespace
+
+}  // namespace e2e_physparticles

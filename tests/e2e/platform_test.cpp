@@ -21,6 +21,8 @@
 #include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/extn.h"
 
+namespace e2e_platform {
+
 namespace {
 
 // The names the probe's compiled code calls; loading binds them to the declared functions.
@@ -188,3 +190,5 @@ TEST(PlatformPackage, EveryListedFunctionIsDeclaredAndFound) {
 }
 
 }  // namespace
+
+}  // namespace e2e_platform

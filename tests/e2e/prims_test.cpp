@@ -14,6 +14,8 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 
+namespace e2e_prims {
+
 namespace {
 
 using namespace zv;
@@ -276,3 +278,5 @@ TEST(PrimsE2E, WithoutADrawColourOptionShapesDrawOpaqueWhite) {
 }
 
 }  // namespace
+
+}  // namespace e2e_prims

@@ -23,6 +23,8 @@
 #include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/bytecode_asm.h"
 
+namespace e2e_profdbg {
+
 namespace {
 
 // Step: n += 1; bc_outer(); bc_outer(); draw_texture_flush();
@@ -322,3 +324,5 @@ TEST(DebuggerE2E, SavesAndAcceptedLoadsAreNoticedToTheIde) {
     EXPECT_EQ(QueuedLines(status, "Save game", kNotice), 1);
     EXPECT_EQ(QueuedLines(status, "Load game", kNotice), 1);
 }
+
+}  // namespace e2e_profdbg

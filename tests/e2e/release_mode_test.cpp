@@ -12,6 +12,8 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 
+namespace e2e_release_mode {
+
 namespace {
 
 using namespace zv;
@@ -74,3 +76,5 @@ TEST(ReleaseModeE2E, GridCellsOutsideTheGridAreQuietAndSafe) {
 }
 
 }  // namespace
+
+}  // namespace e2e_release_mode

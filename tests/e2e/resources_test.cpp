@@ -18,6 +18,8 @@
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/lang.h"
 
+namespace e2e_resources {
+
 namespace {
 
 // Doubles its first argument (a text counts as -1); -100 when it has none.
@@ -423,3 +425,5 @@ TEST_F(Resources, RoomDefinitionsAreChanged) {
         EXPECT_EQ(Call(self, "room_get_viewport", {copy, Val(2)}).v.arr->items[3].real, 30);
     });
 }
+
+}  // namespace e2e_resources

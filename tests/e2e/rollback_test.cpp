@@ -23,6 +23,8 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 
+namespace e2e_rollback {
+
 namespace {
 
 constexpr int kEventOther = 7;
@@ -555,3 +557,5 @@ TEST_F(Rollback, LoadRebuildsDestroyedInstancesAndRefusesDamagedStates) {
 }
 
 }  // namespace
+
+}  // namespace e2e_rollback

@@ -24,6 +24,8 @@
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/images.h"
 
+namespace e2e_roomdraw_extra {
+
 namespace {
 
 constexpr int32_t kRoomW = 64, kRoomH = 32;
@@ -505,3 +507,5 @@ TEST(RoomDrawExtraE2E, SurfaceChangesAreQueuedForTheDebugger) {
 }
 
 }  // namespace
+
+}  // namespace e2e_roomdraw_extra

@@ -20,6 +20,8 @@
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/images.h"
 
+namespace e2e_roomdraw {
+
 namespace {
 
 std::vector<std::string> g_events;
@@ -323,3 +325,5 @@ TEST(RoomDrawE2E, NineSliceBackgroundIsReportedOnceAndStillDrawn) {
 }
 
 }  // namespace
+
+}  // namespace e2e_roomdraw

@@ -9,6 +9,8 @@
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/chunks.h"
 
+namespace e2e_run_room_draw {
+
 namespace {
 
 std::vector<std::string> g_drawn;
@@ -82,3 +84,5 @@ TEST(RunRoomDraw, ClearsToTheRoomColourAndDrawsDeepestFirstThenGui) {
 }
 
 }  // namespace
+
+}  // namespace e2e_run_room_draw

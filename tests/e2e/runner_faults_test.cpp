@@ -22,6 +22,8 @@
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
 
+namespace e2e_runner_faults {
+
 namespace {
 
 std::unique_ptr<E2EHarness> StartProbe(E2EOptions options) {
@@ -139,3 +141,5 @@ TEST(RunnerFaults, ConsoleLinesWrittenOnTwoThreadsReachTheListenersWhole) {
 }
 
 }  // namespace
+
+}  // namespace e2e_runner_faults

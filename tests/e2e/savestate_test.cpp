@@ -16,6 +16,8 @@
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/chunks.h"
 
+namespace e2e_savestate {
+
 namespace {
 
 using namespace zv;
@@ -324,3 +326,5 @@ TEST_F(SaveStateE2E, MissingFilesAndSecondLoadsAreRefusedWithWarnings) {
 }
 
 }  // namespace
+
+}  // namespace e2e_savestate

@@ -28,6 +28,8 @@
 #include "tools/zvpack/lib/psys.h"
 #include "tools/zvpack/lib/seqn.h"
 
+namespace e2e_seqdraw {
+
 namespace {
 
 // 0xAABBGGRR as read back.
@@ -340,3 +342,5 @@ TEST_F(SeqdrawE2E, AParticleTrackKeepsItsSystemWhileTheAssetStaysAndReplacesItWh
     ASSERT_EQ(h->RunFrames(1), 1);
     EXPECT_FALSE(ParticleSystem_Exists(second));
 }
+
+}  // namespace e2e_seqdraw

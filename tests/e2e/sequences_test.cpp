@@ -15,6 +15,8 @@
 #include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/seqn.h"
 
+namespace e2e_sequences {
+
 namespace {
 
 // Objects: 0 the probe, 1 obj_a, 2 obj_b. Sequences: 0 seq_intro (a group holding an instance
@@ -341,3 +343,5 @@ TEST(SequencesE2E, ADamagedSequenceChunkStopsTheLoadWithAReason) {
     EXPECT_FALSE(h->Start());
     EXPECT_TRUE(h->ConsoleHas("SEQN chunk is damaged: sequence 0: track type 12 makes no track"));
 }
+
+}  // namespace e2e_sequences

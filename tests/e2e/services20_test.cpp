@@ -27,6 +27,8 @@
 #include "tests/shell/video_clip.h"
 #include "tests/shell/websocket_server.h"
 
+namespace e2e_services20 {
+
 namespace {
 
 constexpr int kEventOther = 7;
@@ -288,3 +290,5 @@ TEST_F(VideoSound, WithoutAudioTheVideoPlaysSilently) {
 }
 
 }  // namespace
+
+}  // namespace e2e_services20

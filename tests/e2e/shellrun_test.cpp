@@ -65,6 +65,8 @@
 #include "runner/library/highscore/highscore.h"
 #include "runner/world/path/path.h"
 
+namespace e2e_shellrun {
+
 namespace {
 
 constexpr int kEventOther = 7;
@@ -608,3 +610,5 @@ TEST_F(ShellRun, StartUpFillsEveryHookTableButTheEntriesWaitingForSubsystems) {
 }
 
 }  // namespace
+
+}  // namespace e2e_shellrun

@@ -24,6 +24,8 @@
 #include "tests/shell/local_http_server.h"
 #include "tests/skeleton/hero_sprite.h"
 
+namespace e2e_skel2 {
+
 namespace {
 
 std::function<void(CInstance*)> g_create, g_draw;
@@ -370,3 +372,5 @@ TEST_F(Skel2, PlaceholderIsAFilledCircleInTheDrawingColour) {
 }
 
 }  // namespace
+
+}  // namespace e2e_skel2

@@ -11,6 +11,8 @@
 #include "tests/e2e/harness.h"
 #include "tests/skeleton/hero_sprite.h"
 
+namespace e2e_skeleton {
+
 namespace {
 
 using namespace zv;
@@ -368,3 +370,5 @@ TEST(SkeletonE2E, SkeletonSpritesDrawAnimateAndCollide) {
 }
 
 }  // namespace
+
+}  // namespace e2e_skeleton

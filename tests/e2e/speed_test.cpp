@@ -10,6 +10,8 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 
+namespace e2e_speed {
+
 namespace {
 
 using namespace zv;
@@ -115,3 +117,5 @@ TEST(SpeedE2E, CollectorControlsAndGameSpeed) {
 }
 
 }  // namespace
+
+}  // namespace e2e_speed

@@ -16,6 +16,8 @@
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/images.h"
 
+namespace e2e_sprite_builtins {
+
 namespace {
 
 std::unique_ptr<E2EHarness> SpriteGame() {
@@ -203,3 +205,5 @@ TEST(SpriteBuiltinsE2E, NineSliceStructsAreSharedEditedAndReplaced) {
         EXPECT_EQ(Call(self, "variable_struct_get", {n, Val("right")}).Real(), 3);
     }));
 }
+
+}  // namespace e2e_sprite_builtins

@@ -14,6 +14,8 @@
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/images.h"
 
+namespace e2e_sprite_fonts {
+
 namespace {
 
 constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlue = 0xFFFF0000u;
@@ -113,3 +115,5 @@ TEST(SpriteFontsE2E, AProportionalSpriteFontDrawsItsFramesAsLetters) {
     EXPECT_EQ(gap, background);
     EXPECT_EQ(space, background);
 }
+
+}  // namespace e2e_sprite_fonts

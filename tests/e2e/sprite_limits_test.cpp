@@ -23,6 +23,8 @@
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/images.h"
 
+namespace e2e_sprite_limits {
+
 namespace {
 
 std::string FileBytes(const std::string& path) {
@@ -182,3 +184,5 @@ TEST_F(SpriteLimits, ANineSliceCellRepeatedFarPastItsSourceIsStretchedWithOneLin
 }
 
 }  // namespace
+
+}  // namespace e2e_sprite_limits

@@ -20,6 +20,8 @@
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/content.h"
 
+namespace e2e_sprite_sequences {
+
 namespace {
 
 // The moment's runs with an instance as self, and with the global scope (a sprite element's).
@@ -277,3 +279,5 @@ TEST(SpriteSequencesE2E, ADamagedSequenceFailsTheLoadWithItsReason) {
 }
 
 }  // namespace
+
+}  // namespace e2e_sprite_sequences

@@ -15,6 +15,8 @@
 #include "tools/zvpack/lib/content.h"
 #include "tools/zvpack/lib/images.h"
 
+namespace e2e_sprites {
+
 namespace {
 
 using namespace zv;
@@ -517,3 +519,5 @@ TEST(SpritesE2E, AnInstanceWithoutADrawEventShowsItsSprite) {
 }
 
 }  // namespace
+
+}  // namespace e2e_sprites

@@ -21,6 +21,8 @@
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/chunks.h"
 
+namespace e2e_startup {
+
 namespace {
 
 int g_creates = 0;
@@ -417,3 +419,5 @@ TEST(FlattenedNames, FilesMoveIntoTheFoldersTheirNamesStandFor) {
 }
 
 }  // namespace
+
+}  // namespace e2e_startup

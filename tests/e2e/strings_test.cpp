@@ -9,6 +9,8 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 
+namespace e2e_strings {
+
 namespace {
 
 using namespace zv;
@@ -297,3 +299,5 @@ TEST(StringsE2E, ProbeStepComputesWithTheStringBuiltins) {
 }
 
 }  // namespace
+
+}  // namespace e2e_strings

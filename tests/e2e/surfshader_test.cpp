@@ -18,6 +18,8 @@
 #include "tools/zvpack/lib/glsl.h"
 #include "tools/zvpack/lib/shdr.h"
 
+namespace e2e_surfshader {
+
 namespace {
 
 using namespace zv;
@@ -308,3 +310,5 @@ TEST(SurfShaderE2E, SpritesMadeFromSurfacesDrawAndSave) {
 }
 
 }  // namespace
+
+}  // namespace e2e_surfshader

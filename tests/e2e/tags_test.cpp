@@ -13,6 +13,8 @@
 #include "tools/zvpack/lib/path.h"
 #include "tools/zvpack/lib/tags.h"
 
+namespace e2e_tags {
+
 namespace {
 
 const CompiledFunctionTable& kTable = StepProbe_Table();
@@ -119,3 +121,5 @@ TEST(TagsE2E, AnotherVersionOrADamagedChunkLeavesNoTags) {
         })) << c.what;
     }
 }
+
+}  // namespace e2e_tags

@@ -18,6 +18,8 @@
 #include "tools/zvpack/lib/msdf.h"
 #include "tools/zvpack/lib/tags.h"
 
+namespace e2e_text25 {
+
 using namespace zv;
 using namespace zv::textlib;
 using namespace textprobe;
@@ -219,3 +221,5 @@ TEST(Text25Game, TheTestGameDrawsItsMsdfLineAndItsInlineSprite) {
     EXPECT_GT(Find(h, gem.right + 1, lineTop, 320, lineBottom, text).count, 20) << "words after the gem";
     if (::testing::Test::HasFailure()) std::fprintf(stderr, "%s", Console(h).c_str());
 }
+
+}  // namespace e2e_text25

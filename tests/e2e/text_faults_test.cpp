@@ -13,6 +13,8 @@
 #include "tests/textlib/textlib_game.h"
 #include "textlib/support/library_script.h"
 
+namespace e2e_text_faults {
+
 using namespace zv;
 using namespace zv::textlib;
 using namespace textprobe;
@@ -89,3 +91,5 @@ TEST(TextFaultsE2E, ASuperfontCopyOverARangePastTheCodePointsIsSkippedWithOneLin
 }
 
 }  // namespace
+
+}  // namespace e2e_text_faults

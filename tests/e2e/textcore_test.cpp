@@ -26,6 +26,8 @@
 #include "textlib/fonts/font_record.h"
 #include "textlib/support/library_script.h"
 
+namespace e2e_textcore {
+
 using namespace zv;
 using namespace zv::textlib;
 using textprobe::Console;
@@ -836,3 +838,5 @@ TEST(TextcoreE2E, TheDefaultGameStartsTheLibraryWithItsFonts) {
     }
     EXPECT_GT(fonts, 0);
 }
+
+}  // namespace e2e_textcore

@@ -22,6 +22,8 @@
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/content.h"
 
+namespace e2e_textfonts {
+
 namespace {
 
 // A value the test owns.
@@ -223,3 +225,5 @@ TEST_F(DefaultGameFonts, TheGlyphStripMakesASpriteFontOfTrimmedFrames) {
 }
 
 }  // namespace
+
+}  // namespace e2e_textfonts

@@ -16,6 +16,8 @@
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/images.h"
 
+namespace e2e_textures {
+
 namespace {
 
 std::function<void(CInstance*)> g_step;
@@ -322,3 +324,5 @@ TEST_F(Textures, DynamicGroupLoadsFromItsPageFileAndUnloads) {
 }
 
 }  // namespace
+
+}  // namespace e2e_textures

@@ -26,6 +26,8 @@
 #include "tools/zvpack/lib/glsl.h"
 #include "tools/zvpack/lib/images.h"
 
+namespace e2e_tfontkit {
+
 using namespace zv;
 using namespace zv::textlib;
 using textprobe::Console;
@@ -768,3 +770,5 @@ TEST(TfontkitE2E, BakedOutlinesAndShadowsSurroundEveryGlyphPixel) {
                 }
     });
 }
+
+}  // namespace e2e_tfontkit

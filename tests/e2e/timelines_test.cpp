@@ -10,6 +10,8 @@
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
 
+namespace e2e_timelines {
+
 namespace {
 
 int g_ticks = 0;
@@ -83,3 +85,5 @@ TEST(TimelinesE2E, ScriptsBuildTimelinesThatInstancesRun) {
         EXPECT_EQ(Call(self, "timeline_max_moment", {TimelineRef(0)}).Real(), 30);
     }));
 }
+
+}  // namespace e2e_timelines

@@ -18,6 +18,8 @@
 #include "tools/zvpack/lib/font.h"
 #include "tools/zvpack/lib/sond.h"
 
+namespace e2e_tmarkdown {
+
 using namespace zv;
 using namespace zv::textlib;
 
@@ -523,3 +525,5 @@ TEST_F(TextMarkdown, AStyleFamilyIsWrittenIntoEveryRegisteredMember) {
         EXPECT_EQ(styles("fam_r"), partial);
     });
 }
+
+}  // namespace e2e_tmarkdown

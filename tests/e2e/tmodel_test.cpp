@@ -17,6 +17,8 @@
 #include "textlib/support/library_script.h"
 #include "tools/zvpack/lib/tags.h"
 
+namespace e2e_tmodel {
+
 using namespace zv;
 using namespace zv::textlib;
 using textprobe::Console;
@@ -528,3 +530,5 @@ TEST(TmodelE2E, AnMsdfFontsModelDrawsWithTheMsdfShader) {
     EXPECT_EQ(inside & 0xFFFFFF, 0xFFFFFFu) << std::hex << inside;
     EXPECT_NE(outside & 0xFFFFFF, 0xFFFFFFu) << std::hex << outside;
 }
+
+}  // namespace e2e_tmodel

@@ -19,6 +19,8 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 
+namespace e2e_toolkit {
+
 namespace {
 
 using namespace zv;
@@ -273,3 +275,5 @@ TEST_F(ToolkitBuiltins, WithOutsideEveryScriptScopeRaisesTheRuntimeError) {
 }
 
 }  // namespace
+
+}  // namespace e2e_toolkit

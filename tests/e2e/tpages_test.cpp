@@ -19,6 +19,8 @@
 #include "tools/zvpack/lib/images.h"
 #include "tools/zvpack/lib/shdr.h"
 
+namespace e2e_tpages {
+
 using namespace zv;
 using namespace zv::textlib;
 using textprobe::Console;
@@ -738,3 +740,5 @@ TEST(TpagesE2E, PagesSubmitFreezeFlushAndHandTheirBuffersToTheUpkeep) {
     }));
     EXPECT_FALSE(h.ConsoleHas("ERROR")) << Console(h);
 }
+
+}  // namespace e2e_tpages

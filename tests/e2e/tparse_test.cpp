@@ -23,6 +23,8 @@
 #include "tests/textlib/library_probe.h"
 #include "textlib/support/library_script.h"
 
+namespace e2e_tparse {
+
 using namespace zv;
 using namespace zv::textlib;
 using textprobe::Console;
@@ -572,3 +574,5 @@ TEST(TparseE2EDeathTest, MisusedTagsAndRunawayMacrosAreTheLibrarysError) {
         },
         ::testing::ExitedWithCode(1), "The default font has not been set");
 }
+
+}  // namespace e2e_tparse

@@ -22,6 +22,8 @@
 #include "tests/textlib/textlib_game.h"
 #include "textlib/support/library_script.h"
 
+namespace e2e_tstages {
+
 using namespace zv;
 using namespace zv::textlib;
 using textprobe::Console;
@@ -781,3 +783,5 @@ TEST(TstagesE2E, ParsedTextBreaksIntoLinesWithItsTagsAlignmentsAndDirection) {
         EXPECT_EQ(firstX[2], 30);
     });
 }
+
+}  // namespace e2e_tstages

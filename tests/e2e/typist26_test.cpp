@@ -19,6 +19,8 @@
 #include "textlib/support/library_script.h"
 #include "textlib/support/names.h"
 
+namespace e2e_typist26 {
+
 namespace {
 
 using namespace testgame;
@@ -154,3 +156,5 @@ TEST_F(Typist26, TheTestGameRevealsSkipsAndSwitchesLanguage) {
 }
 
 }  // namespace
+
+}  // namespace e2e_typist26

@@ -26,6 +26,8 @@
 #include "tools/zvpack/lib/glsl.h"
 #include "tools/zvpack/lib/sond.h"
 
+namespace e2e_typist {
+
 using namespace zv;
 using namespace zv::textlib;
 using textprobe::Console;
@@ -846,3 +848,5 @@ TEST_F(TypistE2E, LegacyTypewriterMethodsReportTheirReplacement) {
         }
     });
 }
+
+}  // namespace e2e_typist

@@ -24,6 +24,8 @@
 #include "tools/zvpack/lib/bytecode_asm.h"
 #include "tools/zvpack/lib/images.h"
 
+namespace e2e_unbuilt_parts {
+
 namespace {
 
 // ---- the bytecode machine -------------------------------------------------------------------------
@@ -655,3 +657,5 @@ TEST(UnbuiltPartsE2E, SpriteInfoGivesTheNineSliceAndTheSkeleton) {
         EXPECT_EQ(Member(framed.v, "num_atlas"), nullptr);
     }));
 }
+
+}  // namespace e2e_unbuilt_parts

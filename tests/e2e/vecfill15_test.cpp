@@ -17,6 +17,8 @@
 #include "tools/zvpack/lib/images.h"
 #include "tools/zvpack/lib/shdr.h"
 
+namespace e2e_vecfill15 {
+
 namespace {
 
 using namespace zv;
@@ -275,3 +277,5 @@ TEST_F(VectorFillsE2E, SubshapesPastSixteenBitIndicesAreRefusedWhole) {
 }
 
 }  // namespace
+
+}  // namespace e2e_vecfill15

@@ -10,6 +10,8 @@
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/chunks.h"
 
+namespace e2e_vecsprite {
+
 namespace {
 
 using namespace zv;
@@ -236,3 +238,5 @@ TEST_F(VectorSpritesE2E, AntiAliasedEdgesFadeOverTheFringe) {
 }
 
 }  // namespace
+
+}  // namespace e2e_vecsprite

@@ -19,6 +19,8 @@
 #include "tests/e2e/probe_game.h"
 #include "tests/shell/video_clip.h"
 
+namespace e2e_video {
+
 namespace {
 
 constexpr int kEventOther = 7;
@@ -269,3 +271,5 @@ TEST_F(Video, TheLibrariesOpenAtTheFirstVideoAndSayWhyWhenTheyCannot) {
 }
 
 }  // namespace
+
+}  // namespace e2e_video

@@ -10,6 +10,8 @@
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
 
+namespace e2e_virtualkeys {
+
 namespace {
 
 class VirtualKeysDrawn : public ::testing::Test {
@@ -104,3 +106,5 @@ TEST(VirtualKeysPressed, EveryKeyOfTheTableRespondsToThePointer) {
 }
 
 }  // namespace
+
+}  // namespace e2e_virtualkeys

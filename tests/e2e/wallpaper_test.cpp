@@ -19,6 +19,8 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
 
+namespace e2e_wallpaper {
+
 namespace {
 
 constexpr int kEventOther = 7;
@@ -245,3 +247,5 @@ TEST_F(WallpaperLink, ScriptErrorsAndTheOversizedPacket) {
 }
 
 }  // namespace
+
+}  // namespace e2e_wallpaper

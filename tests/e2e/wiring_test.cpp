@@ -21,9 +21,13 @@
 #include "runner/shell/error/error_form.h"
 #include "runner/shell/support/timing.h"
 #include "runner/shell/window/main_window.h"
+#include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
+#include "tests/e2e/step_probe.h"
 #include "tools/zvpack/lib/chunks.h"
+
+namespace e2e_wiring {
 
 namespace {
 
@@ -206,9 +210,6 @@ TEST_F(Wiring, EveryBuiltinNameIsRegisteredOnce) {
 
 }  // namespace
 
-#include "tests/e2e/ds_probe.h"
-#include "tests/e2e/step_probe.h"
-
 // A header whose last instance id lies below the ids its rooms place: instances made at run time
 // still take new ids, after the placed ones, and every one of them joins its layer.
 TEST(WiringIds, NewInstancesTakeIdsAfterThoseTheRoomsPlace) {
@@ -225,3 +226,5 @@ TEST(WiringIds, NewInstancesTakeIdsAfterThoseTheRoomsPlace) {
     EXPECT_EQ(h.InstanceCount("obj_probe"), 2);
     EXPECT_FALSE(h.ConsoleHas("multiple times"));
 }
+
+}  // namespace e2e_wiring

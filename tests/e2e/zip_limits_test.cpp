@@ -15,6 +15,8 @@
 #include "tests/e2e/probe_game.h"
 #include "tests/e2e/step_probe.h"
 
+namespace e2e_zip_limits {
+
 namespace {
 
 // One entry of `bytes` zeros, deflated, whose headers then declare `declared` bytes unpacked.
@@ -89,3 +91,5 @@ TEST_F(ZipLimits, AnEntryInflatingPastItsDeclaredSizeIsStoppedThere) {
 }
 
 }  // namespace
+
+}  // namespace e2e_zip_limits

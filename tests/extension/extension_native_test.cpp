@@ -24,6 +24,8 @@
 #include "tools/zvpack/lib/extn.h"
 #include "runner/core/extension/extension_chunk.h"
 
+namespace test_extension_extension_native {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -519,3 +521,5 @@ TEST_F(NativeCalls, FailedLoadsAreExplained) {
 }
 
 }  // namespace
+
+}  // namespace test_extension_extension_native

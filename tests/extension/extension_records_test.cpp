@@ -15,6 +15,8 @@
 #include "runner/shell/extension/extension_main.h"
 #include "tools/zvpack/lib/extn.h"
 
+namespace test_extension_extension_records {
+
 namespace {
 
 struct BuiltChunk {
@@ -234,3 +236,5 @@ TEST_F(ExtensionRecords, DamagedChunksAreRefusedWhole) {
 }
 
 }  // namespace
+
+}  // namespace test_extension_extension_records

@@ -9,6 +9,8 @@
 
 #include "platform/gpu/gpu.h"
 
+namespace test_gpu_gl_device {
+
 namespace {
 
 const char* kVS = R"(#version 450
@@ -878,3 +880,5 @@ TEST(GlDeviceStartup, AWindowWithoutOpenGlGivesAClearError) {
 }
 
 }  // namespace
+
+}  // namespace test_gpu_gl_device

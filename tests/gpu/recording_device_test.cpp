@@ -5,6 +5,8 @@
 
 #include "platform/gpu/recording.h"
 
+namespace test_gpu_recording_device {
+
 namespace {
 
 TEST(RecordingDevice, EachDrawKeepsTheStateItSaw) {
@@ -109,3 +111,5 @@ TEST(RecordingDevice, InjectedFailuresHitOnlyTheNextCall) {
 }
 
 }  // namespace
+
+}  // namespace test_gpu_recording_device

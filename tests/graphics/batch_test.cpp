@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace test_graphics_batch {
+
 namespace {
 
 class BatchTest : public RendererTest {
@@ -446,3 +448,5 @@ TEST_F(PacerTest, FrameBeforeAWindowChangeIsNotPresented) {
 }
 
 }  // namespace
+
+}  // namespace test_graphics_batch

@@ -8,6 +8,8 @@
 #include "runner/core/memory/memory.h"
 #include "runner/graphics/image/bitmap.h"
 
+namespace test_graphics_bitmap {
+
 namespace {
 
 // A TBitmap of the given format with pixels written row by row, bytes as given per pixel.
@@ -139,3 +141,5 @@ TEST(Bitmap, LoaderFramesAndDamagedBlocks) {
 }
 
 }  // namespace
+
+}  // namespace test_graphics_bitmap

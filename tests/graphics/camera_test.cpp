@@ -13,6 +13,8 @@
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/instance/registry.h"
 
+namespace test_graphics_camera {
+
 namespace {
 
 // The image of a room point under a row-major matrix (row vector times matrix).
@@ -331,3 +333,5 @@ TEST(CameraSave, LoadingReplacesTheTableWithTheSavedCamerasOnly) {
 }
 
 }  // namespace
+
+}  // namespace test_graphics_camera

@@ -7,6 +7,8 @@
 #include "runner/graphics/prim/array_values.h"
 #include "runner/graphics/prim/colour.h"
 
+namespace test_graphics_colour {
+
 namespace {
 
 double Real(const char* name, std::vector<RValue> args) {
@@ -102,3 +104,5 @@ TEST(ArrayValues, MakePushAndPixels) {
 }
 
 }  // namespace
+
+}  // namespace test_graphics_colour

@@ -13,6 +13,8 @@
 #include "renderer_fixture.h"
 #include "runner/graphics/image/image.h"
 
+namespace test_graphics_decoder {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -264,3 +266,5 @@ TEST_F(DdsTextureTest, OnlyWholeBlocksOfTheTwoBlockFormatsBecomeBlockTextures) {
 }
 
 }  // namespace
+
+}  // namespace test_graphics_decoder

@@ -15,6 +15,8 @@
 #include "runner/graphics/shader/shader.h"
 #include "tools/zvpack/lib/font.h"
 
+namespace test_graphics_font_gl {
+
 namespace {
 
 constexpr int32_t kW = 160, kH = 96;
@@ -248,3 +250,5 @@ TEST_F(FontGlTest, JustifiedBlockLinesReachTheFrameEdge) {
 }
 
 }  // namespace
+
+}  // namespace test_graphics_font_gl

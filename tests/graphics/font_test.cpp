@@ -15,6 +15,8 @@
 #include "runner/graphics/font/text.h"
 #include "tools/zvpack/lib/font.h"
 
+namespace test_graphics_font {
+
 namespace {
 
 constexpr char kFaceFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -374,3 +376,5 @@ TEST_F(FontTest, TextBlocksWrapJustifyAndSpaceTheirParagraphs) {
 }
 
 }  // namespace
+
+}  // namespace test_graphics_font

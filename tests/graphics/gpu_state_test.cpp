@@ -11,6 +11,8 @@
 #include "prims_registry.h"
 #include "runner/library/ds/ds_map.h"
 
+namespace test_graphics_gpu_state {
+
 namespace {
 
 double Real(const char* name, std::vector<RValue> args = {}) {
@@ -271,3 +273,5 @@ TEST_F(GpuStateGlTest, FogTintsTowardsItsColour) {
 }
 
 }  // namespace
+
+}  // namespace test_graphics_gpu_state

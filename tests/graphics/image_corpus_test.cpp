@@ -11,6 +11,8 @@
 #include "renderer_fixture.h"
 #include "tests/fuzz/image_fuzz_body.h"
 
+namespace test_graphics_image_corpus {
+
 namespace {
 
 TEST(ImageCorpus, EveryFileDecodesOrIsRefused) {
@@ -37,3 +39,5 @@ TEST(ImageCorpus, EveryFileDecodesOrIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace test_graphics_image_corpus

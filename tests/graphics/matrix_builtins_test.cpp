@@ -8,6 +8,8 @@
 #include "prims_registry.h"
 #include "runner/graphics/prim/array_values.h"
 
+namespace test_graphics_matrix_builtins {
+
 namespace {
 
 std::vector<double> ArrayOf(RValue& v) {
@@ -164,3 +166,5 @@ TEST_F(MatrixBuiltinsTest, LightsStoreDirectionsColoursAndNeverNaN) {
 }
 
 }  // namespace
+
+}  // namespace test_graphics_matrix_builtins

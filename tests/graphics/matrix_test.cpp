@@ -7,6 +7,8 @@
 
 #include "runner/graphics/maths/matrix.h"
 
+namespace test_graphics_matrix {
+
 namespace {
 
 struct Reference {
@@ -100,3 +102,5 @@ TEST(Matrix, AliasedProductMayOverwriteAnInput) {
 }
 
 }  // namespace
+
+}  // namespace test_graphics_matrix

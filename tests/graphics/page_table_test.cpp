@@ -6,6 +6,8 @@
 #include "tools/zvpack/lib/images.h"
 #include "runner/graphics/page/texture_page.h"
 
+namespace test_graphics_page_table {
+
 namespace {
 
 int g_fetches = 0;
@@ -185,3 +187,5 @@ TEST_F(PageTest, AlphaPagesAreWhiteWithTheGivenAlpha) {
 }
 
 }  // namespace
+
+}  // namespace test_graphics_page_table

@@ -20,6 +20,8 @@
 #include "runner/shell/files/save_area.h"
 #include "runner/shell/job/job_manager.h"
 
+namespace test_graphics_png {
+
 namespace {
 
 void AppendBytes(png_structp png, png_bytep data, png_size_t n) {
@@ -313,3 +315,5 @@ TEST_F(PngTest, WrittenFileLandsInTheSaveAreaAndReadsBack) {
 }
 
 }  // namespace
+
+}  // namespace test_graphics_png

@@ -1,6 +1,8 @@
 // Shapes and primitives on the real OpenGL device (llvmpipe): draw into a 64 x 64 screen, read back.
 #include "screen_fixture.h"
 
+namespace test_graphics_prim_gl {
+
 namespace {
 
 constexpr uint32_t kBlack = 0xFF000000u;
@@ -118,3 +120,5 @@ TEST_F(PrimGlTest, ClearsSetColourWithAlpha) {
 }
 
 }  // namespace
+
+}  // namespace test_graphics_prim_gl

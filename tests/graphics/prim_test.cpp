@@ -7,6 +7,8 @@
 #include "renderer_fixture.h"
 #include "runner/graphics/prim/primitives.h"
 
+namespace test_graphics_prim {
+
 namespace {
 
 class PrimTest : public RendererTest {
@@ -148,3 +150,5 @@ TEST_F(PrimTest, DrawStateSwitches) {
 }
 
 }  // namespace
+
+}  // namespace test_graphics_prim

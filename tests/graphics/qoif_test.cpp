@@ -8,6 +8,8 @@
 #include "runner/graphics/image/image.h"
 #include "tools/zvpack/lib/images.h"
 
+namespace test_graphics_qoif {
+
 namespace {
 
 std::vector<uint8_t> Plain(uint16_t w, uint16_t h, const std::vector<uint8_t>& ops) {
@@ -126,3 +128,5 @@ TEST(QoifImage, DamagedAndHostileFilesFail) {
 }
 
 }  // namespace
+
+}  // namespace test_graphics_qoif

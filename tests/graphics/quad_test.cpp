@@ -6,6 +6,8 @@
 #include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/quad/quad.h"
 
+namespace test_graphics_quad {
+
 namespace {
 
 bool g_perspective = false;
@@ -167,3 +169,5 @@ TEST_F(QuadTest, WholePageForms) {
 }
 
 }  // namespace
+
+}  // namespace test_graphics_quad

@@ -4,6 +4,8 @@
 #include "renderer_fixture.h"
 #include "runner/core/memory/memory.h"
 
+namespace test_graphics_render_gl {
+
 namespace {
 
 class GraphicsVideo : public ::testing::Environment {
@@ -173,3 +175,5 @@ TEST_F(RenderGlTest, MipChainOfAWideImage) {
 }
 
 }  // namespace
+
+}  // namespace test_graphics_render_gl

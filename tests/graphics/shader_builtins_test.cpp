@@ -17,6 +17,8 @@
 #include "tools/zvpack/lib/glsl.h"
 #include "tools/zvpack/lib/shdr.h"
 
+namespace test_graphics_shader_builtins {
+
 namespace {
 
 // The base texture tinted by u_colour, plus the extra stage's texture weighted by u_weights[2].
@@ -261,3 +263,5 @@ TEST_F(ShaderBuiltins, TextureValuesResolveToPagesOrNothing) {
 }
 
 }  // namespace
+
+}  // namespace test_graphics_shader_builtins

@@ -12,6 +12,8 @@
 #include "runner/graphics/shader/shader.h"
 #include "shader_blob.h"
 
+namespace test_graphics_shader_gl {
+
 namespace {
 
 CompiledShader* g_shader = nullptr;
@@ -265,3 +267,5 @@ TEST_F(ShaderGlTest, ATexturedQuadDrawsThroughAUserShader) {
 }
 
 }  // namespace
+
+}  // namespace test_graphics_shader_gl

@@ -3,6 +3,8 @@
 #include "runner/graphics/vertex/vertex_format.h"
 #include "shader_blob.h"
 
+namespace test_graphics_shader {
+
 namespace {
 
 BlobSpec VertexSpec() {
@@ -180,3 +182,5 @@ TEST_F(ShaderTest, DamagedBlobsAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace test_graphics_shader

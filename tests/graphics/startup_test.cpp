@@ -22,6 +22,8 @@
 #include "tools/zvpack/lib/images.h"
 #include "tools/zvpack/lib/shdr.h"
 
+namespace test_graphics_startup {
+
 namespace {
 
 class StartupHooks : public RendererTest {
@@ -184,3 +186,5 @@ TEST_F(Screenshot, SavesWhatTheFrameDrewAsAnOpaquePng) {
 }
 
 }  // namespace
+
+}  // namespace test_graphics_startup

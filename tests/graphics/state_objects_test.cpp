@@ -11,6 +11,8 @@
 #include "runner/graphics/d3d/display.h"
 #include "runner/graphics/d3d/state_objects.h"
 
+namespace test_graphics_state_objects {
+
 namespace {
 
 std::vector<std::string> g_messages;
@@ -294,3 +296,5 @@ TEST_F(StateObjectsTest, NothingHappensWithoutADevice) {
 }
 
 }  // namespace
+
+}  // namespace test_graphics_state_objects

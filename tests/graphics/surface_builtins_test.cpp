@@ -10,6 +10,8 @@
 #include "screen_fixture.h"
 #include "surface_shader_registry.h"
 
+namespace test_graphics_surface_builtins {
+
 namespace {
 
 constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlack = 0xFF000000u;
@@ -246,3 +248,5 @@ TEST_F(SurfaceBuiltins, DrawingOntoTheScreen) {
 }
 
 }  // namespace
+
+}  // namespace test_graphics_surface_builtins

@@ -3,6 +3,8 @@
 #include "runner/graphics/image/image.h"
 #include "tools/zvpack/lib/images.h"
 
+namespace test_graphics_surface {
+
 namespace {
 
 class SurfaceTest : public RendererTest {
@@ -221,3 +223,5 @@ TEST(GpuTextureImage, RecognisesImagesAndOwnsTheBlob) {
 }
 
 }  // namespace
+
+}  // namespace test_graphics_surface

@@ -20,6 +20,8 @@
 #include "runner/shell/job/job_manager.h"
 #include "tools/zvpack/lib/chunks.h"
 
+namespace test_graphics_texgroup {
+
 namespace {
 
 // A "RAW " image file: header, then width x height opaque pixels.
@@ -258,3 +260,5 @@ TEST_F(TextureGroups, PageFileNamesAreBuiltAndBounded) {
 }
 
 }  // namespace
+
+}  // namespace test_graphics_texgroup

@@ -10,6 +10,8 @@
 #include "runner/graphics/tileset/tilemap_draw.h"
 #include "tools/zvpack/lib/chunks.h"
 
+namespace test_graphics_tileset {
+
 namespace {
 
 constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlue = 0xFFFF0000u, kYellow = 0xFF00FFFFu,
@@ -111,3 +113,5 @@ TEST_F(TilesetDraw, TheAnimationFrameChoosesTheTile) {
 }
 
 }  // namespace
+
+}  // namespace test_graphics_tileset

@@ -6,6 +6,8 @@
 #include "runner/library/buffer/buffer.h"
 #include "runner/shell/support/release_mode.h"
 
+namespace test_graphics_vertex_buffer {
+
 namespace {
 
 RValue Ref(int32_t type, int32_t index) {
@@ -360,3 +362,5 @@ TEST_F(VertexFromBinaryTest, UpdatingWritesAtAlignedPlacesOnly) {
 }
 
 }  // namespace
+
+}  // namespace test_graphics_vertex_buffer

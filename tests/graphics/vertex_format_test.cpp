@@ -5,6 +5,8 @@
 #include "runner/core/gc/object_base.h"
 #include "runner/graphics/vertex/vertex_format.h"
 
+namespace test_graphics_vertex_format {
+
 namespace {
 
 class VertexFormatTest : public RendererTest {
@@ -159,3 +161,5 @@ TEST_F(VertexFormatTest, CustomFormatsDrawThroughTheBatcherWithTheirLayout) {
 }
 
 }  // namespace
+
+}  // namespace test_graphics_vertex_format

@@ -4,6 +4,8 @@
 #include "runner/graphics/view/view_setup.h"
 #include "runner/graphics/window/window_views.h"
 
+namespace test_graphics_view_setup {
+
 namespace {
 
 RoomViewInfo g_views[8];
@@ -195,3 +197,5 @@ TEST_F(ViewSetupTest, KeepAspectLetterboxesTheApplicationSurface) {
 }
 
 }  // namespace
+
+}  // namespace test_graphics_view_setup

@@ -8,6 +8,8 @@
 #include "runner/shell/thread/thread.h"
 #include "runner/shell/window/main_window.h"
 
+namespace test_graphics_window_fullscreen {
+
 namespace {
 
 // A headless main window of 800 x 600 on a 1920 x 1080 screen, with the renderer on the recording
@@ -262,3 +264,5 @@ TEST_F(FullscreenTest, TheCursorMovesOnlyWhileTheWindowHasTheFocus) {
 }
 
 }  // namespace
+
+}  // namespace test_graphics_window_fullscreen

@@ -3,6 +3,8 @@
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/window/game_window.h"
 
+namespace test_graphics_window_game {
+
 namespace {
 
 class GameWindowTest : public ::testing::Test {
@@ -71,3 +73,5 @@ TEST_F(GameWindowTest, MonitorsByOverlapThenDistance) {
 }
 
 }  // namespace
+
+}  // namespace test_graphics_window_game

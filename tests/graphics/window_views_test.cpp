@@ -5,6 +5,8 @@
 #include "runner/graphics/surface/surface.h"
 #include "runner/graphics/window/window_views.h"
 
+namespace test_graphics_window_views {
+
 namespace {
 
 struct Cam {
@@ -181,3 +183,5 @@ TEST_F(WindowViewsTest, HigherViewsWinAndSurfaceViewsAreSkipped) {
 }
 
 }  // namespace
+
+}  // namespace test_graphics_window_views

@@ -13,6 +13,8 @@
 #include "tests/core/error/raise_capture.h"
 #include "tests/library/maths_call.h"
 
+namespace test_library_array {
+
 namespace {
 
 RValue Undefined() {
@@ -445,3 +447,5 @@ TEST(ArrayBuiltins, WalkErrors) {
 }
 
 }  // namespace
+
+}  // namespace test_library_array

@@ -12,6 +12,8 @@
 #include "tests/core/value/value_fixture.h"
 #include "tests/library/line_console.h"
 
+namespace test_library_asset_lookup {
+
 namespace {
 
 // A kind holding the one asset "both" at index 4 (and "sound_only" at 2 for sounds).
@@ -96,3 +98,5 @@ TEST_F(AssetLookup, ArgumentsGiveListsOfTexts) {
     EXPECT_EQ(console_.lines[0], "asset_has_tags: parameter 2 should be string or array of strings\n");
     for (RValue& a : args) FreeValueIfCounted(&a);
 }
+
+}  // namespace test_library_asset_lookup

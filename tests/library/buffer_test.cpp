@@ -13,6 +13,8 @@
 #include "runner/shell/files/save_area.h"
 #include "tests/shell/files_fixture.h"
 
+namespace test_library_buffer {
+
 namespace {
 
 class BufferTable : public ::testing::Test {
@@ -559,3 +561,5 @@ TEST_F(BufferFiles, SavesTheUsedRegionAndLoadsIntoEachType) {
 }
 
 }  // namespace
+
+}  // namespace test_library_buffer

@@ -18,6 +18,8 @@
 #include "tests/core/error/raise_capture.h"
 #include "tests/library/builtin_lookup.h"
 
+namespace test_library_date {
+
 namespace {
 
 class DateBuiltins : public ::testing::Test {
@@ -320,3 +322,5 @@ TEST_F(DateBuiltins, AgreeWithPythonsDatetime) {
 }
 
 }  // namespace
+
+}  // namespace test_library_date

@@ -10,6 +10,8 @@
 #include "runner/core/value/value.h"
 #include "runner/library/general/general.h"
 
+namespace test_library_debug_message {
+
 namespace {
 
 class CaptureConsole : public tagIConsole {
@@ -57,3 +59,5 @@ TEST(DebugMessage, LongTextsGoOutInPiecesOf1023Bytes) {
 }
 
 }  // namespace
+
+}  // namespace test_library_debug_message

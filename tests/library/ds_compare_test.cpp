@@ -8,6 +8,8 @@
 
 #include "tests/core/value/value_fixture.h"
 
+namespace test_library_ds_compare {
+
 namespace {
 
 class ValueCompare : public ValueTest {
@@ -114,3 +116,5 @@ TEST_F(ValueCompare, UndefinedArraysAndAddressesHaveTheirOwnAnswers) {
 }
 
 }  // namespace
+
+}  // namespace test_library_ds_compare

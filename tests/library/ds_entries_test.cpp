@@ -9,6 +9,8 @@
 #include "tests/core/error/raise_capture.h"
 #include "tests/core/value/value_fixture.h"
 
+namespace test_library_ds_entries {
+
 namespace {
 
 class DsEntries : public ValueTest {
@@ -78,3 +80,5 @@ TEST_F(DsEntries, CheckedEntriesRaiseForIndicesThatNameNothing) {
 }
 
 }  // namespace
+
+}  // namespace test_library_ds_entries

@@ -16,6 +16,8 @@
 #include "tests/core/value/value_fixture.h"
 #include "tests/library/line_console.h"
 
+namespace test_library_ds_grid {
+
 namespace {
 
 using Cells = std::set<std::pair<int, int>>;
@@ -313,3 +315,5 @@ TEST_F(DsGrids, TheProxyComesWithTheFirstCollectableValue) {
 }
 
 }  // namespace
+
+}  // namespace test_library_ds_grid

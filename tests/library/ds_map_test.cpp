@@ -9,6 +9,8 @@
 #include "runner/library/ds/ds_list.h"
 #include "tests/core/value/value_fixture.h"
 
+namespace test_library_ds_map {
+
 namespace {
 
 class DsStructures : public ValueTest {
@@ -217,3 +219,5 @@ TEST_F(DsStructures, OnlyCollectableValuesAttachTheProxyAndClearingDetachesIt) {
 }
 
 }  // namespace
+
+}  // namespace test_library_ds_map

@@ -6,6 +6,8 @@
 
 #include "tests/core/value/value_fixture.h"
 
+namespace test_library_ds_sequences {
+
 namespace {
 
 class DsSequences : public ValueTest {
@@ -120,3 +122,5 @@ TEST_F(DsSequences, StacksPopInReverseAndCopiesAreIndependent) {
 }
 
 }  // namespace
+
+}  // namespace test_library_ds_sequences

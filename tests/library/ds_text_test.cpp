@@ -10,6 +10,8 @@
 #include "runner/shell/stream/stream.h"
 #include "tests/core/value/value_fixture.h"
 
+namespace test_library_ds_text {
+
 namespace {
 
 // Builds a text from stream writes.
@@ -251,3 +253,5 @@ TEST_F(DsText, MapTextsOldAndNew) {
 }
 
 }  // namespace
+
+}  // namespace test_library_ds_text

@@ -17,6 +17,8 @@
 #include "tests/core/gc/gc_fixture.h"
 #include "tests/library/maths_values.h"
 
+namespace test_library_gc_moves {
+
 namespace {
 
 constexpr int kItems = 2000;  // several scan chunks
@@ -313,3 +315,5 @@ TEST_F(PartlyScanned, RootSetKeepsRootsWhenRemovalsShrinkIt) {
 }
 
 }  // namespace
+
+}  // namespace test_library_gc_moves

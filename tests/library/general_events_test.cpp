@@ -11,6 +11,8 @@
 #include "tests/core/error/raise_capture.h"
 #include "tests/library/builtin_lookup.h"
 
+namespace test_library_general_events {
+
 namespace {
 
 TEST(GeneralEvents, NonInstanceSelfIsReported) {
@@ -52,3 +54,5 @@ TEST(GeneralEvents, NonInstanceSelfIsReported) {
 }
 
 }  // namespace
+
+}  // namespace test_library_general_events

@@ -6,6 +6,8 @@
 
 #include "runner/library/buffer/gif_writer.h"
 
+namespace test_library_gif_quantiser {
+
 namespace {
 
 TEST(GifPalette, FixedIndexSplitsRedGreenIntoEightsAndBlueIntoQuarters) {
@@ -43,3 +45,5 @@ TEST(GifPalette, TheQuantiserFindsTheColoursOfAFrame) {
 }
 
 }  // namespace
+
+}  // namespace test_library_gif_quantiser

@@ -7,6 +7,8 @@
 
 #include "runner/library/highscore/highscore.h"
 
+namespace test_library_highscore {
+
 namespace {
 
 std::vector<uint8_t> Bytes(const std::string& s) {
@@ -102,3 +104,5 @@ TEST_F(HighScoreTable, DamagedFilesLeaveWhatTheyCannotFill) {
 }
 
 }  // namespace
+
+}  // namespace test_library_highscore

@@ -9,6 +9,8 @@
 #include "runner/library/resource/language.h"
 #include "runner/objects/object/chunk_image.h"
 
+namespace test_library_language {
+
 namespace {
 
 // A body of little-endian words at offset 0 of the image, then the text "hi" that offsets may name.
@@ -64,3 +66,5 @@ TEST(LanguageChunk, OffsetsOutsideTheImageGiveNoText) {
     Language_Clear();
     EXPECT_EQ(Language_Table().current, -1);
 }
+
+}  // namespace test_library_language

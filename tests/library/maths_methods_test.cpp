@@ -17,6 +17,8 @@
 #include "tests/library/maths_call.h"
 #include "tests/library/maths_values.h"
 
+namespace test_library_maths_methods {
+
 namespace {
 
 RValue Object(KKObjectBase* o) {
@@ -265,3 +267,5 @@ TEST(MathsMethods, HandleParseAnswersReferencesOnlyForWhatExists) {
 }
 
 }  // namespace
+
+}  // namespace test_library_maths_methods

@@ -11,6 +11,8 @@
 #include "runner/core/value/value.h"
 #include "tests/library/maths_call.h"
 
+namespace test_library_maths_reference {
+
 namespace {
 
 struct Case {
@@ -94,3 +96,5 @@ TEST(MathsReference, BuiltinsAgreeWithPythonsMathModule) {
 }
 
 }  // namespace
+
+}  // namespace test_library_maths_reference

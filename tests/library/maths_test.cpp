@@ -18,6 +18,8 @@
 #include "tests/core/error/raise_capture.h"
 #include "tests/library/maths_call.h"
 
+namespace test_library_maths {
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -395,3 +397,5 @@ TEST(MathsBuiltins, SeedsRepeatSequencesAndAReadOnlySeedRefusesChange) {
 }
 
 }  // namespace
+
+}  // namespace test_library_maths

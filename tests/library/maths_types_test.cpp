@@ -15,6 +15,8 @@
 #include "tests/library/maths_call.h"
 #include "tests/library/maths_values.h"
 
+namespace test_library_maths_types {
+
 namespace {
 
 // Calls a built-in on one argument; the result is the caller's to free.
@@ -148,3 +150,5 @@ TEST(MathsTypes, ConversionsAndCharacterMakers) {
 }
 
 }  // namespace
+
+}  // namespace test_library_maths_types

@@ -9,6 +9,8 @@
 #include "tests/core/error/raise_capture.h"
 #include "tests/library/maths_call.h"
 
+namespace test_library_maths_weakref {
+
 namespace {
 
 RValue Undefined() {
@@ -111,3 +113,5 @@ TEST(MathsWeakRefs, AliveUntilTheTargetGoesAndTheArrayTestReadsItsWindow) {
 }
 
 }  // namespace
+
+}  // namespace test_library_maths_weakref

@@ -7,6 +7,8 @@
 #include "runner/shell/platform/platform_query.h"
 #include "tests/shell/files_fixture.h"
 
+namespace test_library_secure_map {
+
 namespace {
 
 class SecureMap : public ::testing::Test {
@@ -54,3 +56,5 @@ TEST_F(SecureMap, RoundTripsOnTheSameMachineOnly) {
 }
 
 }  // namespace
+
+}  // namespace test_library_secure_map

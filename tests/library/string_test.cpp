@@ -13,6 +13,8 @@
 #include "tests/core/error/raise_capture.h"
 #include "tests/library/maths_call.h"
 
+namespace test_library_string {
+
 namespace {
 
 // 1-, 2-, 3- and 4-byte characters: a, é, €, 😀.
@@ -320,3 +322,5 @@ TEST(StringBuiltins, ByteAccessAtTheEdges) {
 }
 
 }  // namespace
+
+}  // namespace test_library_string

@@ -17,6 +17,8 @@
 #include "tests/core/error/raise_capture.h"
 #include "tests/library/builtin_lookup.h"
 
+namespace test_library_struct {
+
 namespace {
 
 RValue Obj(KKObjectBase* o) {
@@ -291,3 +293,5 @@ TEST_F(StructBuiltins, CloneRefusesStaticStructs) {
 }
 
 }  // namespace
+
+}  // namespace test_library_struct

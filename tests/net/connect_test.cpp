@@ -3,6 +3,8 @@
 #include "runner/net/server.h"
 #include "tests/net/net_support.h"
 
+namespace test_net_connect {
+
 namespace {
 
 using namespace nettest;
@@ -89,3 +91,5 @@ TEST_F(Connect, AsynchronousConnectAndHandshakeWithAServer) {
 }
 
 }  // namespace
+
+}  // namespace test_net_connect

@@ -11,6 +11,8 @@
 #include "runner/core/error/console.h"
 #include "tests/fuzz/netframe_fuzz_body.h"
 
+namespace test_net_corpus {
+
 namespace {
 
 TEST(NetCorpus, EveryFileIsReadOrRefused) {
@@ -34,3 +36,5 @@ TEST(NetCorpus, EveryFileIsReadOrRefused) {
 }
 
 }  // namespace
+
+}  // namespace test_net_corpus

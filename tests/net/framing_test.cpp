@@ -8,6 +8,8 @@
 #include "runner/net/server.h"
 #include "tests/net/net_support.h"
 
+namespace test_net_framing {
+
 namespace {
 
 using namespace nettest;
@@ -231,3 +233,5 @@ TEST_F(Framing, AWebSocketFrameBeyondTheLimitEndsTheClient) {
 }
 
 }  // namespace
+
+}  // namespace test_net_framing

@@ -7,6 +7,8 @@
 #include "runner/net/network_events.h"
 #include "tests/net/net_support.h"
 
+namespace test_net_rely {
+
 namespace {
 
 using namespace nettest;
@@ -386,3 +388,5 @@ TEST_F(RelyOrder, AMessageTheSenderGivesUpHoldsTheRestBackOnlyForAWhile) {
 }
 
 }  // namespace
+
+}  // namespace test_net_rely

@@ -5,6 +5,8 @@
 #include "runner/net/server.h"
 #include "tests/net/net_support.h"
 
+namespace test_net_server {
+
 namespace {
 
 using namespace nettest;
@@ -230,3 +232,5 @@ TEST(SocketAddresses, LocalhostAndMappedText) {
 }
 
 }  // namespace
+
+}  // namespace test_net_server

@@ -2,6 +2,9 @@
 
 #include "event_world_fixture.h"
 #include "runner/core/gc/object_base.h"
+#include "runner/core/exception/try_scope.h"
+
+namespace test_objects_event_dispatch {
 
 namespace {
 
@@ -184,8 +187,6 @@ TEST_F(EventDispatch, PerformForAllSkipsAbsentInstancesAndSurvivesLeaving) {
 
 }  // namespace
 
-#include "runner/core/exception/try_scope.h"
-
 namespace {
 
 TEST_F(EventDispatch, TryBlocksAndErrorTextsSeeTheEventVariables) {
@@ -217,3 +218,5 @@ TEST_F(EventDispatch, TryBlocksAndErrorTextsSeeTheEventVariables) {
 }
 
 }  // namespace
+
+}  // namespace test_objects_event_dispatch

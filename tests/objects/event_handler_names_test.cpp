@@ -4,6 +4,8 @@
 
 #include "runner/objects/event/handler_names.h"
 
+namespace test_objects_event_handler_names {
+
 namespace {
 
 int32_t Lookup(const char* name) {
@@ -51,3 +53,5 @@ TEST(EventHandlerNames, OtherNamesAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace test_objects_event_handler_names

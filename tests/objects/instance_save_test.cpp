@@ -9,6 +9,8 @@
 #include "tests/objects/instance_fixture.h"
 #include "tests/objects/memory_buffer.h"
 
+namespace test_objects_instance_save {
+
 namespace {
 
 using InstanceSaveTest = InstanceWorldTest;
@@ -109,3 +111,5 @@ TEST_F(InstanceSaveTest, ALoadedInstanceIsFoundByTheIdOfItsRecord) {
 }
 
 }  // namespace
+
+}  // namespace test_objects_instance_save

@@ -8,6 +8,8 @@
 #include "runner/objects/instance/instance.h"
 #include "tests/objects/instance_fixture.h"
 
+namespace test_objects_instance {
+
 namespace {
 
 using InstanceTest = InstanceWorldTest;
@@ -254,3 +256,5 @@ TEST_F(InstanceTest, SpriteChangesResetTheFrameAndSkeletonsRescale) {
 }
 
 }  // namespace
+
+}  // namespace test_objects_instance

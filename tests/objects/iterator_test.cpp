@@ -8,6 +8,8 @@
 #include "runner/objects/instance/registry.h"
 #include "tests/objects/instance_fixture.h"
 
+namespace test_objects_iterator {
+
 namespace {
 
 std::vector<KKObjectBase*> Walk(int32_t target, bool includeDeactivated, CInstance* self = nullptr,
@@ -125,3 +127,5 @@ TEST_F(IteratorTest, CoreHooksReachInstances) {
 }
 
 }  // namespace
+
+}  // namespace test_objects_iterator

@@ -2,6 +2,8 @@
 
 #include "runner/objects/object/object.h"
 
+namespace test_objects_object_map {
+
 namespace {
 
 TEST(ObjectEventMap, GrowsOnTheSixthInsertAndReplacesInPlace) {
@@ -65,3 +67,5 @@ TEST(ObjectInstanceLists, RemoveUnlinksTheFirstNodeOnly) {
 }
 
 }  // namespace
+
+}  // namespace test_objects_object_map

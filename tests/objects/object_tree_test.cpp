@@ -4,6 +4,8 @@
 
 #include "event_world_fixture.h"
 
+namespace test_objects_object_tree {
+
 namespace {
 
 using ObjectTree = EventWorld;
@@ -91,3 +93,5 @@ TEST_F(ObjectTree, InstancesJoinTheListsOfEveryAncestor) {
 }
 
 }  // namespace
+
+}  // namespace test_objects_object_tree

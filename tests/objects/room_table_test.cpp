@@ -5,6 +5,8 @@
 
 #include "runner/objects/room/room_table.h"
 
+namespace test_objects_room_table {
+
 namespace {
 
 // The world layer's rooms stand behind this fake.
@@ -157,3 +159,5 @@ TEST_F(RoomTable, ADamagedChunkKeepsTheTableItFound) {
 }
 
 }  // namespace
+
+}  // namespace test_objects_room_table

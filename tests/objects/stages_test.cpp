@@ -3,6 +3,9 @@
 #include <string>
 
 #include "event_world_fixture.h"
+#include "runner/objects/timeline/timeline.h"
+
+namespace test_objects_stages {
 
 namespace {
 
@@ -217,8 +220,6 @@ TEST_F(EventStages, UpdateRunsTheStagesInOrderAndStopsAtARoomChange) {
 
 }  // namespace
 
-#include "runner/objects/timeline/timeline.h"
-
 namespace {
 
 class TimelineStage : public EventWorld {
@@ -287,3 +288,5 @@ TEST_F(TimelineStage, BackwardMomentsRunAsThePositionFallsBelowThem) {
 }
 
 }  // namespace
+
+}  // namespace test_objects_stages

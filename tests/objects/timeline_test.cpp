@@ -7,6 +7,8 @@
 #include "runner/objects/timeline/timeline.h"
 #include "tools/zvpack/lib/tmln.h"
 
+namespace test_objects_timeline {
+
 namespace {
 
 std::vector<int32_t> Times(const CTimeLine& t) {
@@ -162,3 +164,5 @@ TEST_F(TimeLineTest, ADamagedChunkKeepsTheTableItFound) {
 }
 
 }  // namespace
+
+}  // namespace test_objects_timeline

@@ -4,6 +4,8 @@
 #include "runner/objects/timesource/timesource.h"
 #include "tests/core/gc/gc_fixture.h"
 
+namespace test_objects_timesource_gc {
+
 namespace {
 
 RValue* Nothing(CInstance*, CInstance*, RValue* result, int, RValue**) {
@@ -53,3 +55,5 @@ TEST_F(TimeSourceGCTest, SourceKeepsItsMethodAndArgumentsAliveUntilDestroyed) {
 }
 
 }  // namespace
+
+}  // namespace test_objects_timesource_gc

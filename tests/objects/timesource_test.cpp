@@ -9,6 +9,8 @@
 #include "runner/core/error/error.h"
 #include "runner/objects/timesource/timesource.h"
 
+namespace test_objects_timesource {
+
 namespace {
 
 std::vector<double> g_Fired;  // the first argument of each call, in call order
@@ -190,3 +192,5 @@ TEST_F(TimeSourceTest, BadConfigurationsRaise) {
 }
 
 }  // namespace
+
+}  // namespace test_objects_timesource

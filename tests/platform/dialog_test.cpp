@@ -7,6 +7,8 @@
 
 #include "platform/dialog/dialog.h"
 
+namespace test_platform_dialog {
+
 namespace {
 
 TEST(ConsoleDialog, ATypedNumberOrLabelChoosesAButtonAndNoAnswerIsMinusOne) {
@@ -48,3 +50,5 @@ TEST(ConsoleDialog, WithoutADisplayZenityIsNotUsed) {
 }
 
 }  // namespace
+
+}  // namespace test_platform_dialog

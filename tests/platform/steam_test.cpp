@@ -9,6 +9,8 @@
 
 #include "platform/steam/steam.h"
 
+namespace test_platform_steam {
+
 namespace {
 
 std::map<std::string, std::string> g_files;
@@ -296,3 +298,5 @@ TEST(SteamGrant, AsksThenUnlocksOnlyWhenLocked) {
 }
 
 }  // namespace
+
+}  // namespace test_platform_steam

@@ -8,6 +8,8 @@
 
 #include "platform/window/window.h"
 
+namespace test_platform_window {
+
 namespace {
 
 OsInputEvent Ev(OsInputEvent::Kind kind) {
@@ -484,3 +486,5 @@ TEST_F(SdlWindow, ClipboardRoundTrip) {
 }
 
 }  // namespace
+
+}  // namespace test_platform_window

@@ -13,6 +13,8 @@
 #include "runner/shell/datafile/game_data.h"
 #include "tools/zvpack/lib/content.h"
 
+namespace test_sequences_content_kinds {
+
 namespace {
 
 const char kContent[] = R"({
@@ -111,3 +113,5 @@ TEST(ContentKinds, SequencesCurvesAndTimelinesReachTheirReaders) {
 }
 
 }  // namespace
+
+}  // namespace test_sequences_content_kinds

@@ -8,6 +8,8 @@
 #include "runner/core/gc/collector.h"
 #include "runner/sequences/sequence.h"
 
+namespace test_sequences_seqdraw_keys {
+
 namespace {
 
 struct Key {
@@ -77,3 +79,5 @@ TEST_F(KeyLookup, AKeysLengthIsItsOwnOrAStretchedKeysReachLessOne) {
     EXPECT_EQ(store->GetKeyLength(2, 30), 9);
     EXPECT_EQ(store->GetKeyLength(3, 30), 0);
 }
+
+}  // namespace test_sequences_seqdraw_keys

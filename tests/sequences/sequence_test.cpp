@@ -12,6 +12,8 @@
 #include "runner/sequences/sequence.h"
 #include "tools/zvpack/lib/seqn.h"
 
+namespace test_sequences_sequence {
+
 namespace {
 
 class SequenceTable : public ::testing::Test {
@@ -311,3 +313,5 @@ TEST_F(SequenceTable, AHeadMoveCrossesTheMomentsBetweenWhereItStoodAndWhereItArr
 }
 
 }  // namespace
+
+}  // namespace test_sequences_sequence

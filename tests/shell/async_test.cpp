@@ -8,6 +8,8 @@
 
 #include "runner/shell/async/async_queue.h"
 
+namespace test_shell_async {
+
 namespace {
 
 struct Raised {
@@ -193,3 +195,5 @@ TEST_F(AsyncQueueTest, ProducersOnOtherThreadsGetDistinctIds) {
 }
 
 }  // namespace
+
+}  // namespace test_shell_async

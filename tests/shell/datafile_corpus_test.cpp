@@ -12,6 +12,8 @@
 #include "runner/shell/datafile/debug_file.h"
 #include "runner/shell/datafile/game_data.h"
 
+namespace test_shell_datafile_corpus {
+
 namespace {
 
 TEST(DataFileCorpus, EveryFileLoadsOrIsRefusedWithAMessage) {
@@ -43,3 +45,5 @@ TEST(DataFileCorpus, EveryFileLoadsOrIsRefusedWithAMessage) {
 }
 
 }  // namespace
+
+}  // namespace test_shell_datafile_corpus

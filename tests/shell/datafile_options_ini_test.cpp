@@ -7,6 +7,8 @@
 #include "runner/shell/datafile/options.h"
 #include "runner/shell/ini/ini_file.h"
 
+namespace test_shell_datafile_options_ini {
+
 namespace {
 
 class PreGraphicsIni : public ::testing::Test {
@@ -85,3 +87,5 @@ TEST_F(PreGraphicsIni, PreGraphicsEntriesCallTheExtensionOfEachSection) {
 }
 
 }  // namespace
+
+}  // namespace test_shell_datafile_options_ini

@@ -6,6 +6,8 @@
 
 #include "runner/shell/datafile/game_data.h"
 
+namespace test_shell_datafile_prepare {
+
 namespace {
 
 std::vector<std::string> g_order;
@@ -48,3 +50,5 @@ TEST(PrepareGame, StepsRunInOrderAndAFailureStopsWithItsMessage) {
 }
 
 }  // namespace
+
+}  // namespace test_shell_datafile_prepare

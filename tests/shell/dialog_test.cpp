@@ -15,6 +15,8 @@
 #include "runner/shell/dialog/dialog_queue.h"
 #include "runner/shell/dialog/file_dialogs.h"
 
+namespace test_shell_dialog {
+
 namespace {
 
 using ResultMap = std::map<std::string, std::string>;
@@ -302,3 +304,5 @@ TEST_F(ConsoleDialogTest, AnAsynchronousDialogWaitsForItsAnswerWithoutHoldingThe
 }
 
 }  // namespace
+
+}  // namespace test_shell_dialog

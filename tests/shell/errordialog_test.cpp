@@ -10,6 +10,8 @@
 #include "runner/core/memory/memory.h"
 #include "runner/shell/error/error_form.h"
 
+namespace test_shell_errordialog {
+
 namespace {
 
 TEST(EventNames, NameEventsByTypeAndSubtype) {
@@ -198,3 +200,5 @@ TEST_F(ErrorFormTest, DefaultFormAsksThePlatformDialogUntilAbortOrIgnore) {
 }
 
 }  // namespace
+
+}  // namespace test_shell_errordialog

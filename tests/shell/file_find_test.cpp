@@ -6,6 +6,8 @@
 
 #include "tests/shell/filebuiltins_fixture.h"
 
+namespace test_shell_file_find {
+
 namespace {
 
 class FileFindTest : public FileBuiltinsTest {
@@ -69,3 +71,5 @@ TEST_F(FileFindTest, AMaskCannotLeaveTheSaveArea) {
 }
 
 }  // namespace
+
+}  // namespace test_shell_file_find

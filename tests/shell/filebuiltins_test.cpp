@@ -5,6 +5,8 @@
 
 #include "tests/shell/filebuiltins_fixture.h"
 
+namespace test_shell_filebuiltins {
+
 namespace {
 
 TEST_F(FileBuiltinsTest, BinaryFilesWriteBackAtCloseAndReadByteByByte) {
@@ -268,3 +270,5 @@ TEST_F(FileBuiltinsTest, GameEndWritesBackOpenBinaryWriters) {
 }
 
 }  // namespace
+
+}  // namespace test_shell_filebuiltins

@@ -12,6 +12,8 @@
 #include "runner/shell/files/save_area.h"
 #include "tests/shell/files_fixture.h"
 
+namespace test_shell_files_folders {
+
 namespace {
 
 std::string Take(char* text) {
@@ -166,3 +168,5 @@ TEST(Folders, ChoosingAGameFileGoesThroughTheInstalledDialog) {
 }
 
 }  // namespace
+
+}  // namespace test_shell_files_folders

@@ -8,6 +8,8 @@
 #include "runner/shell/job/shared_block.h"
 #include "tests/shell/files_fixture.h"
 
+namespace test_shell_files_game_change {
+
 namespace {
 
 struct ProcessEnded {
@@ -92,3 +94,5 @@ TEST_F(GameChangeTest, ProcessThatCannotStartLeavesTheGameRunning) {
 }
 
 }  // namespace
+
+}  // namespace test_shell_files_game_change

@@ -8,6 +8,8 @@
 #include "runner/shell/files/save_area.h"
 #include "tests/shell/files_fixture.h"
 
+namespace test_shell_files_loadsave {
+
 namespace {
 
 class LoadSaveFileTest : public ::testing::Test {
@@ -124,3 +126,5 @@ TEST_F(LoadSaveFileTest, RefusedWriteBackFailsAndLeavesNothing) {
 }
 
 }  // namespace
+
+}  // namespace test_shell_files_loadsave

@@ -14,6 +14,8 @@
 #include "runner/shell/job/job_manager.h"
 #include "tests/shell/files_fixture.h"
 
+namespace test_shell_files_save_area {
+
 namespace {
 
 std::string Cwd() {
@@ -252,3 +254,5 @@ TEST_F(SaveAreaTest, BundleFilesReadOnAWorker) {
 }
 
 }  // namespace
+
+}  // namespace test_shell_files_save_area

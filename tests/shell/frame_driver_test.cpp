@@ -13,6 +13,8 @@
 #include "runner/shell/job/job_manager.h"
 #include "runner/shell/support/timing.h"
 
+namespace test_shell_frame_driver {
+
 namespace {
 
 int64_t g_now = 0;
@@ -241,3 +243,5 @@ TEST_F(FrameDriverTest, ScriptExceptionInAFrameIsReportedAndTheLockReleased) {
 }
 
 }  // namespace
+
+}  // namespace test_shell_frame_driver

@@ -9,6 +9,8 @@
 
 #include "runner/shell/gamepad/gamepad.h"
 
+namespace test_shell_gamepad {
+
 namespace {
 
 std::unique_ptr<GamepadMapping> Parse(const char* line) {
@@ -111,3 +113,5 @@ TEST(GamepadDevice, DeadZoneThresholdAndAxisHalves) {
 }
 
 }  // namespace
+
+}  // namespace test_shell_gamepad

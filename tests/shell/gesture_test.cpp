@@ -13,6 +13,8 @@
 #include "runner/shell/input/io_dispatch.h"
 #include "runner/shell/support/timing.h"
 
+namespace test_shell_gesture {
+
 namespace {
 
 struct Frame {
@@ -310,3 +312,5 @@ TEST(GestureRing, KeepsTheNewestSixtyThreeSamples) {
 }
 
 }  // namespace
+
+}  // namespace test_shell_gesture

@@ -15,6 +15,8 @@
 #include "tests/shell/filebuiltins_fixture.h"
 #include "tests/shell/local_http_server.h"
 
+namespace test_shell_http {
+
 namespace {
 
 // A ds_map stand-in: keys to texts or numbers.
@@ -249,3 +251,5 @@ TEST_F(HttpTest, GetFileWritesTheBodyIntoASubFolderOfTheSaveArea) {
 }
 
 }  // namespace
+
+}  // namespace test_shell_http

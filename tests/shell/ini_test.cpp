@@ -14,6 +14,8 @@
 #include "runner/shell/ini/options_ini.h"
 #include "runner/shell/support/file_write.h"
 
+namespace test_shell_ini {
+
 namespace {
 
 std::string ValueOf(IniFile& ini, const char* section, const char* key) {
@@ -275,3 +277,5 @@ TEST(IniFormat, RandomTextsSurviveARewrite) {
 }
 
 }  // namespace
+
+}  // namespace test_shell_ini

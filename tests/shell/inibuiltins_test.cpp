@@ -4,6 +4,8 @@
 
 #include "tests/shell/filebuiltins_fixture.h"
 
+namespace test_shell_inibuiltins {
+
 namespace {
 
 using IniBuiltinsTest = FileBuiltinsTest;
@@ -81,3 +83,5 @@ TEST_F(IniBuiltinsTest, KeysThatWouldBreakTheFormatAreNotStored) {
 }
 
 }  // namespace
+
+}  // namespace test_shell_inibuiltins

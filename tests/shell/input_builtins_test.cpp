@@ -9,6 +9,8 @@
 #include "runner/shell/input/io_direct.h"
 #include "tests/shell/input_fixture.h"
 
+namespace test_shell_input_builtins {
+
 namespace {
 
 class InputBuiltins : public InputWindow {
@@ -194,3 +196,5 @@ TEST_F(InputBuiltins, KeyboardVariablesReadAndWriteTheState) {
 }
 
 }  // namespace
+
+}  // namespace test_shell_input_builtins

@@ -11,6 +11,8 @@
 #include "runner/shell/input/io_hooks.h"
 #include "runner/shell/input/io_state.h"
 
+namespace test_shell_input_dispatch {
+
 namespace {
 
 struct FakeInstance {
@@ -229,3 +231,5 @@ TEST_F(InputDispatch, HiddenWindowOrOverlayRunsNoMouseEventsNorGestures) {
 }
 
 }  // namespace
+
+}  // namespace test_shell_input_dispatch

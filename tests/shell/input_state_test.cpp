@@ -3,6 +3,8 @@
 
 #include "tests/shell/input_fixture.h"
 
+namespace test_shell_input_state {
+
 namespace {
 
 using KeyboardState = InputWindow;
@@ -373,3 +375,5 @@ TEST_F(MouseState, GuiTransformMapsDevicePoints) {
 }
 
 }  // namespace
+
+}  // namespace test_shell_input_state

@@ -11,6 +11,8 @@
 #include "runner/core/error/error.h"
 #include "tests/shell/files_fixture.h"
 
+namespace test_shell_job_shared_block {
+
 namespace {
 
 struct ProcessEnded {
@@ -120,3 +122,5 @@ TEST_F(SharedBlockTest, UnusableInheritedHandleEndsTheProcess) {
 }
 
 }  // namespace
+
+}  // namespace test_shell_job_shared_block

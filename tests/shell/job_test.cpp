@@ -9,6 +9,8 @@
 #include "tests/core/error/raise_capture.h"
 #include "tests/shell/files_fixture.h"
 
+namespace test_shell_job {
+
 namespace {
 
 std::atomic<int64_t> g_fakeNow{0};
@@ -164,3 +166,5 @@ TEST_F(JobTest, IdleWorkerStopsAfterTenSecondsAndTheNextJobRestartsIt) {
 }
 
 }  // namespace
+
+}  // namespace test_shell_job

@@ -12,6 +12,8 @@
 #include "tests/core/object/object_fixture.h"
 #include "tests/core/value/value_fixture.h"
 
+namespace test_shell_json_text {
+
 namespace {
 
 // A small stand-in for the ds_map and ds_list library: entries kept in insertion order.
@@ -365,3 +367,5 @@ TEST_F(JsonTextTest, AThrowingFilterLeavesNoContainerMarkedAsConverting) {
 }
 
 }  // namespace
+
+}  // namespace test_shell_json_text

@@ -15,6 +15,8 @@
 #include "runner/shell/platform/platform_query.h"
 #include "runner/shell/platform/random.h"
 
+namespace test_shell_platform {
+
 namespace {
 
 std::vector<uint32_t> Draw(int n) {
@@ -218,3 +220,5 @@ TEST_F(PlatformQueries, InfoMapHoldsTheAdapterRecordInOrder) {
 }
 
 }  // namespace
+
+}  // namespace test_shell_platform

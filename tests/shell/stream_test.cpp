@@ -10,6 +10,8 @@
 
 #include "runner/core/memory/memory.h"
 
+namespace test_shell_stream {
+
 namespace {
 
 std::vector<uint8_t> Bytes(const CStream& s, int64_t n) {
@@ -168,3 +170,5 @@ TEST(Stream, DamagedOrTruncatedBlocksGiveNull) {
 }
 
 }  // namespace
+
+}  // namespace test_shell_stream

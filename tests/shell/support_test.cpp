@@ -18,6 +18,8 @@
 #include "runner/shell/support/support.h"
 #include "runner/shell/support/timing.h"
 
+namespace test_shell_support {
+
 namespace {
 
 int64_t g_fakeNow = 0;
@@ -304,3 +306,5 @@ TEST(ReleaseMode, SwapsTheRegisteredFormsInTheFunctionTable) {
 }
 
 }  // namespace
+
+}  // namespace test_shell_support

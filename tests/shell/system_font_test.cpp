@@ -8,6 +8,8 @@
 #include "runner/shell/files/folders.h"
 #include "tests/shell/files_fixture.h"
 
+namespace test_shell_system_font {
+
 namespace {
 
 class SystemFontTest : public ::testing::Test {
@@ -61,3 +63,5 @@ TEST_F(SystemFontTest, FolderIsConfigurableAndAMissingFolderFindsNothing) {
 }
 
 }  // namespace
+
+}  // namespace test_shell_system_font

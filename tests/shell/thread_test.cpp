@@ -8,6 +8,8 @@
 
 #include "tests/shell/files_fixture.h"
 
+namespace test_shell_thread {
+
 namespace {
 
 struct WaitProbe {
@@ -110,3 +112,5 @@ TEST(Thread, HardwareConcurrencyIsAtLeastOne) {
 }
 
 }  // namespace
+
+}  // namespace test_shell_thread

@@ -12,6 +12,8 @@
 #include "runner/shell/video/video_player.h"
 #include "tests/shell/video_clip.h"
 
+namespace test_shell_video {
+
 namespace {
 
 TEST(VideoConversion, Bt601ColoursOfYuy2Pairs) {
@@ -170,3 +172,5 @@ TEST_F(VideoDecoding, FilesThatAreNoVideoAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace test_shell_video

@@ -9,6 +9,8 @@
 #include "runner/shell/input/io_state.h"
 #include "tests/shell/input_fixture.h"
 
+namespace test_shell_virtual_keys {
+
 namespace {
 
 class VirtualKeys : public InputWindow {
@@ -68,3 +70,5 @@ TEST_F(VirtualKeys, TouchesPressHoldAndReleaseTheirKey) {
 }
 
 }  // namespace
+
+}  // namespace test_shell_virtual_keys

@@ -17,6 +17,8 @@
 #include "runner/shell/websocket/websocket.h"
 #include "tests/shell/websocket_server.h"
 
+namespace test_shell_websocket {
+
 namespace {
 
 class Lines : public tagIConsole {
@@ -327,3 +329,5 @@ TEST_F(WebSocketTest, AClientFreedWhileConnectingStopsItsThread) {
 }
 
 }  // namespace
+
+}  // namespace test_shell_websocket

@@ -10,6 +10,8 @@
 #include "runner/shell/zip/zip_archive.h"
 #include "tests/shell/files_fixture.h"
 
+namespace test_shell_zip {
+
 namespace {
 
 struct Member {
@@ -152,3 +154,5 @@ TEST_F(ZipTest, ArchivesBuiltInMemoryReadBack) {
 }
 
 }  // namespace
+
+}  // namespace test_shell_zip

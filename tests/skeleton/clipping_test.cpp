@@ -8,6 +8,8 @@
 #include "platform/skeleton/skeleton.h"
 #include "tests/skeleton/hero_sprite.h"
 
+namespace test_skeleton_clipping {
+
 namespace {
 
 using namespace skl;
@@ -82,3 +84,5 @@ TEST(SkeletonClipping, ConcavePolygonKeepsOnlyTheOverlap) {
 }
 
 }  // namespace
+
+}  // namespace test_skeleton_clipping

@@ -10,6 +10,8 @@
 
 #include "platform/skeleton/skeleton.h"
 
+namespace test_skeleton_kit {
+
 namespace {
 
 using namespace skl;
@@ -283,3 +285,5 @@ TEST(SkeletonKit, DamagedTextsAreRefusedWithAReason) {
 }
 
 }  // namespace
+
+}  // namespace test_skeleton_kit

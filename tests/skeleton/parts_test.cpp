@@ -11,6 +11,8 @@
 #include "runner/sprites/skeleton/skeleton.h"
 #include "tests/skeleton/hero_sprite.h"
 
+namespace test_skeleton_parts {
+
 namespace {
 
 class SkeletonParts : public ::testing::Test {
@@ -144,3 +146,5 @@ TEST_F(SkeletonParts, SlotsUnderAPointTopmostFirst) {
 }
 
 }  // namespace
+
+}  // namespace test_skeleton_parts

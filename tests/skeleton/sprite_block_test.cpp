@@ -11,6 +11,8 @@
 #include "tests/skeleton/hero_sprite.h"
 #include "tests/sprites/sprite_fixture.h"
 
+namespace test_skeleton_sprite_block {
+
 namespace {
 
 class SkeletonSprites : public SpriteTable {
@@ -116,3 +118,5 @@ TEST_F(SkeletonSprites, FramesStepTheAnimationForwardsAcrossWraps) {
 }
 
 }  // namespace
+
+}  // namespace test_skeleton_sprite_block

@@ -2,6 +2,8 @@
 // snapped and the float forms.
 #include "tests/sprites/sprite_fixture.h"
 
+namespace test_sprites_collision {
+
 namespace {
 
 class Precise : public SpriteTable {
@@ -102,3 +104,5 @@ TEST_F(Precise, LinesAndEllipses) {
 }
 
 }  // namespace
+
+}  // namespace test_sprites_collision

@@ -10,6 +10,8 @@
 #include "runner/sprites/particles/particle_assets.h"
 #include "tools/zvpack/lib/content.h"
 
+namespace test_sprites_content {
+
 namespace {
 
 std::string Game(const std::string& sprites, const std::string& objectSprite) {
@@ -92,3 +94,5 @@ TEST(ContentParticles, DeathAndStepTypesNameEmitters) {
 }
 
 }  // namespace
+
+}  // namespace test_sprites_content

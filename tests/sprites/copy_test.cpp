@@ -3,6 +3,8 @@
 #include "runner/sprites/sprite_nineslice.h"
 #include "tests/sprites/sprite_fixture.h"
 
+namespace test_sprites_copy {
+
 namespace {
 
 class Copies : public SpriteTable {};
@@ -92,3 +94,5 @@ TEST_F(Copies, SurfacePixelsBecomeAFrameScaledToTheSprite) {
 }
 
 }  // namespace
+
+}  // namespace test_sprites_copy

@@ -8,6 +8,8 @@
 #include "runner/sprites/sprite_nineslice.h"
 #include "tests/sprites/sprite_fixture.h"
 
+namespace test_sprites_draw_gl {
+
 namespace {
 
 const bool kVideo = SpriteGl_EnsureVideo();
@@ -120,3 +122,5 @@ TEST_F(SpriteDrawGl, NothingDrawsForEmptySizesAndNineSliceRefusesParts) {
 }
 
 }  // namespace
+
+}  // namespace test_sprites_draw_gl

@@ -3,6 +3,8 @@
 #include "runner/sprites/sprite_load.h"
 #include "tests/sprites/sprite_fixture.h"
 
+namespace test_sprites_load {
+
 namespace {
 
 class Load : public SpriteTable {};
@@ -37,3 +39,5 @@ TEST_F(Load, StripsAreCutIntoEqualFrames) {
 }
 
 }  // namespace
+
+}  // namespace test_sprites_load

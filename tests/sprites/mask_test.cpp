@@ -5,6 +5,8 @@
 #include "runner/sprites/sprite_nineslice.h"
 #include "tests/sprites/sprite_fixture.h"
 
+namespace test_sprites_mask {
+
 namespace {
 
 class Masks : public SpriteTable {};
@@ -180,3 +182,5 @@ TEST(SpriteGeometry, LineAndEllipseAgainstATile) {
 }
 
 }  // namespace
+
+}  // namespace test_sprites_mask

@@ -5,6 +5,8 @@
 #include "tests/sprites/gl_environment.h"
 #include "tests/sprites/sprite_fixture.h"
 
+namespace test_sprites_nineslice {
+
 namespace {
 
 struct GridCase {
@@ -108,3 +110,5 @@ TEST_F(NineSliceGl, DrawsThroughTheOriginMirrorAndRotation) {
 }
 
 }  // namespace
+
+}  // namespace test_sprites_nineslice

@@ -9,6 +9,8 @@
 #include "runner/sprites/particles/particle_assets.h"
 #include "tools/zvpack/lib/psys.h"
 
+namespace test_sprites_particle_assets {
+
 namespace {
 
 int32_t g_element = 0;
@@ -151,3 +153,5 @@ TEST_F(ParticleAssets, DamagedChunksAreRefusedAndChangeNothing) {
 }
 
 }  // namespace
+
+}  // namespace test_sprites_particle_assets

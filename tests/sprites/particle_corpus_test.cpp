@@ -11,6 +11,8 @@
 #include "runner/shell/datafile/game_data.h"
 #include "tests/fuzz/particles_fuzz_body.h"
 
+namespace test_sprites_particle_corpus {
+
 namespace {
 
 TEST(ParticleCorpus, EveryFileLoadsOrIsRefused) {
@@ -31,3 +33,5 @@ TEST(ParticleCorpus, EveryFileLoadsOrIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace test_sprites_particle_corpus

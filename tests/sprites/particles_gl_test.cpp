@@ -3,6 +3,8 @@
 #include "runner/sprites/particles/particle.h"
 #include "tests/sprites/gl_environment.h"
 
+namespace test_sprites_particles_gl {
+
 namespace {
 
 const bool kVideo = SpriteGl_EnsureVideo();
@@ -118,3 +120,5 @@ TEST_F(ParticlesGl, EveryBuiltInShapeHasPixels) {
 }
 
 }  // namespace
+
+}  // namespace test_sprites_particles_gl

@@ -10,6 +10,8 @@
 #include "runner/shell/platform/random.h"
 #include "runner/sprites/particles/particle.h"
 
+namespace test_sprites_particles {
+
 namespace {
 
 int32_t g_nextElement = 0;
@@ -502,3 +504,5 @@ TEST_F(Particles, PersistentSystemsFollowTheRoomChange) {
 }
 
 }  // namespace
+
+}  // namespace test_sprites_particles

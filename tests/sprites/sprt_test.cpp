@@ -5,6 +5,8 @@
 #include "runner/graphics/page/texture_page.h"
 #include "runner/sequences/sequence.h"
 
+namespace test_sprites_sprt {
+
 namespace {
 
 std::vector<ChunkPlace> Frames(const std::vector<size_t>& at, size_t first, size_t count) {
@@ -220,3 +222,5 @@ TEST_F(Sprt, MaxRadiusRoundsUpFromTheOrigin) {
 }
 
 }  // namespace
+
+}  // namespace test_sprites_sprt

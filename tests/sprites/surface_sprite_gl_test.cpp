@@ -5,6 +5,8 @@
 #include "tests/graphics/builtin_call.h"
 #include "tests/sprites/gl_environment.h"
 
+namespace test_sprites_surface_sprite_gl {
+
 namespace {
 
 class SurfaceSprites : public SpriteGlTest {
@@ -75,3 +77,5 @@ TEST_F(SurfaceSprites, RefusalsMakeAndChangeNothing) {
 }
 
 }  // namespace
+
+}  // namespace test_sprites_surface_sprite_gl

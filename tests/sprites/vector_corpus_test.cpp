@@ -11,6 +11,8 @@
 
 #include "tests/fuzz/vector_fuzz_body.h"
 
+namespace test_sprites_vector_corpus {
+
 namespace {
 
 TEST(VectorCorpus, EveryFileLoadsOrIsRefused) {
@@ -36,3 +38,5 @@ TEST(VectorCorpus, EveryFileLoadsOrIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace test_sprites_vector_corpus

@@ -7,6 +7,8 @@
 #include "runner/graphics/maths/matrix.h"
 #include "runner/sprites/sprite_vector.h"
 
+namespace test_sprites_vector_fringe {
+
 namespace {
 
 TEST(VectorFringe, EachEdgeBecomesTwoTrianglesOutToItsNormals) {
@@ -68,3 +70,5 @@ TEST(VectorFringe, ScaleMakesTheFringeLevelPixelsWide) {
 }
 
 }  // namespace
+
+}  // namespace test_sprites_vector_fringe

@@ -13,6 +13,8 @@
 #include "runner/sprites/sprite_vector.h"
 #include "tests/sprites/gl_environment.h"
 
+namespace test_sprites_vector {
+
 namespace {
 
 // Two frames: a red square 0..10, then a green triangle.
@@ -247,3 +249,5 @@ TEST_F(Vector, InlineBitmapsOfOlderPayloadsDecode) {
     EXPECT_LT(s->vector->items[5].textureId, 0);
     EXPECT_EQ(s->vector->items[6].type, 1);
 }
+
+}  // namespace test_sprites_vector

@@ -13,6 +13,8 @@
 #include "tools/zvpack/lib/sond.h"
 #include "tools/zvpack/ogg/ogg_encoder.h"
 
+namespace test_tools_audio_files {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -329,3 +331,5 @@ TEST(AudioGroups, BlobsTakeSlotsInTheirGroupAndEveryGroupGetsItsFile) {
 }
 
 }  // namespace
+
+}  // namespace test_tools_audio_files

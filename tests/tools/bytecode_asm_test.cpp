@@ -3,6 +3,8 @@
 
 #include "tools/zvpack/lib/bytecode_asm.h"
 
+namespace test_tools_bytecode_asm {
+
 namespace {
 
 const char* kEverything = R"(
@@ -95,3 +97,5 @@ TEST(BytecodeAssembler, MistakesNameTheirLine) {
 }
 
 }  // namespace
+
+}  // namespace test_tools_bytecode_asm

@@ -1,6 +1,8 @@
 // The script, object and room chunks, followed through their offsets the way their readers will.
 #include "tests/tools/datafile_fixture.h"
 
+namespace test_tools_chunk_writers {
+
 namespace {
 
 using Writers = DataFileTest;
@@ -200,3 +202,5 @@ TEST_F(Writers, RoomRecordsCarryViewsInstancesAndLayers) {
 }
 
 }  // namespace
+
+}  // namespace test_tools_chunk_writers

@@ -13,6 +13,8 @@
 #include "tools/zvpack/lib/sond.h"
 #include "tools/zvpack/ogg/ogg_encoder.h"
 
+namespace test_tools_content_cache {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -168,3 +170,5 @@ TEST_F(ContentCacheTest, EncodedSoundsAreEncodedOncePerSamples) {
 }
 
 }  // namespace
+
+}  // namespace test_tools_content_cache

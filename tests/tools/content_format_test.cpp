@@ -21,6 +21,8 @@
 #include "runner/shell/datafile/options.h"
 #include "tools/zvpack/lib/content.h"
 
+namespace test_tools_content_format {
+
 namespace {
 
 const char* const kNames[] = {"zvl_Object_obj_a_Create_0", "zvl_Script_scr_tool", "zvl_Object_obj_b_Step_0"};
@@ -600,3 +602,5 @@ TEST_F(ContentFolder, SpritesDrawnFromAnOutlineTable) {
               std::string::npos)
         << error;
 }
+
+}  // namespace test_tools_content_format

@@ -17,6 +17,8 @@
 #include "tools/zvpack/game_names.h"
 #include "tools/zvpack/lib/content.h"
 
+namespace test_tools_content {
+
 namespace {
 
 std::string ContentFolder() {
@@ -309,3 +311,5 @@ TEST(ContentRefusals, TheNamesListItselfMustBeUsable) {
 }
 
 }  // namespace
+
+}  // namespace test_tools_content

@@ -14,6 +14,8 @@
 #include "runner/shell/datafile/game_data.h"
 #include "tools/zvpack/lib/content.h"
 
+namespace test_tools_content_tilesets {
+
 namespace {
 
 class ContentTilesets : public ::testing::Test {
@@ -117,3 +119,5 @@ TEST_F(ContentTilesets, WrongTilesetsAreRefusedByName) {
 }
 
 }  // namespace
+
+}  // namespace test_tools_content_tilesets

@@ -5,6 +5,8 @@
 #include "runner/shell/datafile/texture_chunk.h"
 #include "tests/tools/datafile_fixture.h"
 
+namespace test_tools_datafile_code {
+
 namespace {
 
 using Code = DataFileTest;
@@ -320,3 +322,5 @@ TEST_F(Code, TexturePagesAreCreatedAndTheEntriesPointAtTheirIds) {
 }
 
 }  // namespace
+
+}  // namespace test_tools_datafile_code

@@ -1,6 +1,8 @@
 // The options chunk, written by the builder and read by the chunk walk.
 #include "tests/tools/datafile_fixture.h"
 
+namespace test_tools_datafile_options {
+
 namespace {
 
 using Options = DataFileTest;
@@ -153,3 +155,5 @@ TEST_F(Options, DamagedOptionsChunksEndTheLoad) {
 }
 
 }  // namespace
+
+}  // namespace test_tools_datafile_options

@@ -5,6 +5,8 @@
 
 #include "tests/tools/datafile_fixture.h"
 
+namespace test_tools_datafile_walk {
+
 namespace {
 
 std::vector<std::string> g_seen;
@@ -344,3 +346,5 @@ TEST_F(Walk, AReferencePatchOverAChunkHeadCannotChangeTheWalk) {
 }
 
 }  // namespace
+
+}  // namespace test_tools_datafile_walk

@@ -12,6 +12,8 @@
 #include "tools/zvpack/lib/cache/content_cache.h"
 #include "tools/zvpack/lib/draw/draw.h"
 
+namespace test_tools_draw {
+
 namespace {
 
 struct Json {
@@ -231,3 +233,5 @@ TEST(DrawShapes, FaultsNameTheirPlace) {
 }
 
 }  // namespace
+
+}  // namespace test_tools_draw

@@ -6,6 +6,8 @@
 #include "runner/shell/datafile/texture_chunk.h"
 #include "tests/tools/datafile_fixture.h"
 
+namespace test_tools_embi {
+
 namespace {
 
 class Embedded : public DataFileTest {
@@ -70,3 +72,5 @@ TEST_F(Embedded, AnotherVersionOrACutChunkLoadsNothingWrong) {
 }
 
 }  // namespace
+
+}  // namespace test_tools_embi

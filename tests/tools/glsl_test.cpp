@@ -9,6 +9,8 @@
 #include "runner/graphics/shader/shader.h"
 #include "tools/zvpack/lib/glsl.h"
 
+namespace test_tools_glsl {
+
 namespace {
 
 bool ValidatorInstalled() {
@@ -170,3 +172,5 @@ TEST_F(Glsl, AValidatorThatCannotRunIsNamed) {
 }
 
 }  // namespace
+
+}  // namespace test_tools_glsl

@@ -18,6 +18,8 @@
 
 #include "tools/zvpack/lib/msdf.h"
 
+namespace test_tools_msdf {
+
 namespace {
 
 const FontFaceRef kSans{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0};
@@ -365,3 +367,5 @@ TEST(MsdfField, CubicContoursGiveTheDistanceToTheCurve) {
         }
     EXPECT_GT(checked, 300);
 }
+
+}  // namespace test_tools_msdf

@@ -11,6 +11,8 @@
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/writer.h"
 
+namespace test_tools_objt_room_reader {
+
 namespace {
 
 struct Built {
@@ -179,3 +181,5 @@ TEST(RoomChunk, RoomOrderOfTheGeneralChunk) {
 }
 
 }  // namespace
+
+}  // namespace test_tools_objt_room_reader

@@ -20,6 +20,8 @@
 #include "tools/zvpack/lib/content.h"
 #include "tools/zvpack/lib/font.h"
 
+namespace test_tools_project_fonts {
+
 namespace {
 
 std::string ContentFolder() {
@@ -274,3 +276,5 @@ TEST(DefaultContentFonts, EveryFontTheGameNamesIsThere) {
 }
 
 }  // namespace
+
+}  // namespace test_tools_project_fonts

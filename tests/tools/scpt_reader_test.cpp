@@ -9,6 +9,8 @@
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/writer.h"
 
+namespace test_tools_scpt_reader {
+
 namespace {
 
 TEST(ScriptChunk, WhatTheBuilderWritesTheScriptTableReads) {
@@ -39,3 +41,5 @@ TEST(ScriptChunk, WhatTheBuilderWritesTheScriptTableReads) {
 }
 
 }  // namespace
+
+}  // namespace test_tools_scpt_reader

@@ -4,6 +4,8 @@
 #include "runner/graphics/shader/shader.h"
 #include "tools/zvpack/lib/shdr.h"
 
+namespace test_tools_shdr_writer {
+
 namespace {
 
 ShaderBlobInfo FullBlob() {
@@ -88,3 +90,5 @@ TEST(ShdrWriter, TableAndBlobsReadBackThroughTheRunner) {
 }
 
 }  // namespace
+
+}  // namespace test_tools_shdr_writer

@@ -7,6 +7,8 @@
 #include "tools/zvpack/lib/content.h"
 #include "tools/zvpack/lib/sond.h"
 
+namespace test_tools_sond_writer {
+
 namespace {
 
 using AudioWriters = DataFileTest;
@@ -146,3 +148,5 @@ TEST(ContentSounds, AreWrittenAsWavOrRefusedWithTheirReason) {
 }
 
 }  // namespace
+
+}  // namespace test_tools_sond_writer

@@ -9,6 +9,8 @@
 #include "runner/shell/datafile/texture_chunk.h"
 #include "tests/tools/datafile_fixture.h"
 
+namespace test_tools_tgin_bgnd {
+
 namespace {
 
 class TextureChunks : public DataFileTest {
@@ -216,3 +218,5 @@ TEST_F(TextureChunks, GroupsOfALaterVersionOrDamagedListsLeaveNone) {
 }
 
 }  // namespace
+
+}  // namespace test_tools_tgin_bgnd

@@ -9,6 +9,8 @@
 #include "runner/world/room.h"
 #include "tests/world/layer_fixture.h"
 
+namespace test_world_layer_elements {
+
 namespace {
 
 class LayerElements : public LayerFixture {
@@ -212,3 +214,5 @@ TEST_F(LayerElements, SequenceDrivenSpritesTakeTheirFrameFromTheCoveringKey) {
 }
 
 }  // namespace
+
+}  // namespace test_world_layer_elements

@@ -10,6 +10,8 @@
 #include "runner/world/room.h"
 #include "tests/world/layer_fixture.h"
 
+namespace test_world_layer {
+
 namespace {
 
 TEST(IntHashMapTest, AgreesWithAReferenceMapThroughGrowthAndRemoval) {
@@ -277,3 +279,5 @@ TEST_F(LayerOrder, FollowingDepthMovesOrMergesDynamicLayers) {
 }
 
 }  // namespace
+
+}  // namespace test_world_layer

@@ -9,6 +9,8 @@
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/writer.h"
 
+namespace test_world_room_data {
+
 namespace {
 
 struct Image {
@@ -285,3 +287,5 @@ TEST_F(RoomData, DamagedRecordsAreRefusedSafely) {
 }
 
 }  // namespace
+
+}  // namespace test_world_room_data

@@ -15,6 +15,8 @@
 #include "runner/world/run/run.h"
 #include "tests/core/gc/gc_fixture.h"
 
+namespace test_world_room_lifecycle {
+
 namespace {
 
 CCode* FakeCode(int32_t index) {
@@ -300,3 +302,5 @@ TEST_F(RoomCollector, InstanceWalkSplitOverStepsKeepsInstancesMovedBehindItOrSte
 }
 
 }  // namespace
+
+}  // namespace test_world_room_lifecycle

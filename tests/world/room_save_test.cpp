@@ -9,6 +9,8 @@
 #include "tests/objects/memory_buffer.h"
 #include "tests/world/layer_fixture.h"
 
+namespace test_world_room_save {
+
 namespace {
 
 class RoomSave : public LayerFixture {
@@ -174,3 +176,5 @@ TEST_F(RoomSave, PhysicsRoomsCannotBeSaved) {
 }
 
 }  // namespace
+
+}  // namespace test_world_room_save

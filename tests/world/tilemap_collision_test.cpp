@@ -10,6 +10,8 @@
 #include "tests/core/error/raise_capture.h"
 #include "tests/world/layer_fixture.h"
 
+namespace test_world_tilemap_collision {
+
 namespace {
 
 // 8 x 8 tiles, four to a row of a 32 x 16 sprite. Tile 1 is solid in its left half only, the
@@ -180,3 +182,5 @@ TEST_F(TilemapCollision, MissingMasksAndTilesetsFindNothing) {
 }
 
 }  // namespace
+
+}  // namespace test_world_tilemap_collision

@@ -9,6 +9,8 @@
 
 #include "tests/fuzz/bytecode_fuzz_body.h"
 
+namespace test_core_bytecode_corpus {
+
 namespace {
 
 TEST(BytecodeCorpus, EveryEntryIsAcceptedWholeOrRefused) {
@@ -36,3 +38,5 @@ TEST(BytecodeCorpus, EveryEntryIsAcceptedWholeOrRefused) {
 }
 
 }  // namespace
+
+}  // namespace test_core_bytecode_corpus

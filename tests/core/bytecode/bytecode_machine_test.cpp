@@ -4,6 +4,8 @@
 
 #include "tests/core/bytecode/bytecode_fixture.h"
 
+namespace test_core_bytecode_machine {
+
 namespace {
 
 void SumBuiltin(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -356,3 +358,5 @@ TEST_F(Machine, DebugGetCallstackListsTheFramesNewestFirst) {
 }
 
 }  // namespace
+
+}  // namespace test_core_bytecode_machine

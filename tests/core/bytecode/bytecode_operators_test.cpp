@@ -8,6 +8,8 @@
 #include "runner/core/compiled/compiled.h"
 #include "tests/core/bytecode/bytecode_fixture.h"
 
+namespace test_core_bytecode_operators {
+
 namespace {
 
 class Operators : public BytecodeTest {
@@ -129,3 +131,5 @@ TEST_F(Operators, TypedSlotsFollowTheMachinesOwnRules) {
 }
 
 }  // namespace
+
+}  // namespace test_core_bytecode_operators

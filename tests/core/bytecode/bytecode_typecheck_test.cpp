@@ -9,7 +9,7 @@
 #include "runner/core/gc/object_base.h"
 #include "tests/core/bytecode/bytecode_fixture.h"
 
-void F_TryHook(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+namespace test_core_bytecode_typecheck {
 
 namespace {
 
@@ -248,3 +248,5 @@ TEST_F(TypePass, CheckingALargeEntryStaysLinear) {
 }
 
 }  // namespace
+
+}  // namespace test_core_bytecode_typecheck

@@ -4,6 +4,8 @@
 #include "runner/core/gc/object_base.h"
 #include "tests/core/bytecode/bytecode_fixture.h"
 
+namespace test_core_bytecode_with {
+
 namespace {
 
 class With : public BytecodeTest {
@@ -146,3 +148,5 @@ TEST_F(With, BreakAndContinueInALoop) {
 }
 
 }  // namespace
+
+}  // namespace test_core_bytecode_with

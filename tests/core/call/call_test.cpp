@@ -2,6 +2,8 @@
 
 #include "tests/core/call/call_fixture.h"
 
+namespace test_core_call {
+
 namespace {
 
 CInstance* g_seenSelf = nullptr;
@@ -234,3 +236,5 @@ TEST_F(Gateways, CodeTableGrowsFromNothingAndRunsEachKindOfCode) {
 }
 
 }  // namespace
+
+}  // namespace test_core_call

@@ -11,6 +11,8 @@
 #include "runner/core/variable/variable.h"
 #include "tests/core/call/call_fixture.h"
 
+namespace test_core_with {
+
 namespace {
 
 constexpr uint32_t kLive = kWithInstanceCreated;
@@ -200,3 +202,5 @@ TEST_F(WithTest, AnExceptionLeavingTheBodyDiscardsTheListAndRestoresSelfAndOther
 }
 
 }  // namespace
+
+}  // namespace test_core_with

@@ -5,6 +5,8 @@
 
 #include "runner/core/code/code.h"
 
+namespace test_core_code {
+
 namespace {
 
 // Builds a file image holding a CODE chunk, entry by entry.
@@ -222,3 +224,5 @@ TEST_F(CodeObjects, AnUnlistedObjectLeavesTheListAlone) {
 }
 
 }  // namespace
+
+}  // namespace test_core_code

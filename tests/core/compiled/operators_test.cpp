@@ -8,6 +8,8 @@
 #include "runner/core/value/collected.h"
 #include "tests/core/error/raise_capture.h"
 
+namespace test_core_operators {
+
 namespace {
 
 RValue Real(double d) {
@@ -285,3 +287,5 @@ TEST(CompiledMembers, FindOrAddSearchesThePrototypeChain) {
 }
 
 }  // namespace
+
+}  // namespace test_core_operators

@@ -14,6 +14,8 @@
 #include "runner/core/variable/varnames.h"
 #include "tests/core/call/call_fixture.h"
 
+namespace test_core_script_value {
+
 using zv::Value;
 
 namespace {
@@ -348,3 +350,5 @@ TEST_F(ScriptValues, AnErrorInsideATerseFunctionReportsItsLineAndTheScopesUnwind
 }
 
 }  // namespace
+
+}  // namespace test_core_script_value

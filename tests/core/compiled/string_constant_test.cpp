@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace test_core_string_constant {
+
 using namespace zv;
 
 namespace {
@@ -72,3 +74,5 @@ TEST(StringConstant, ACopyMadeDuringStaticInitialisationSharesTheOneRecord) {
     EXPECT_EQ(k.raw()->str->refCount, 2);
     EXPECT_EQ(&"\n"_k, &k);
 }
+
+}  // namespace test_core_string_constant

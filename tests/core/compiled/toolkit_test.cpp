@@ -8,6 +8,8 @@
 
 #include "tests/core/error/raise_capture.h"
 
+namespace test_core_toolkit {
+
 namespace {
 
 bool g_FailAtBottom = false;
@@ -111,3 +113,5 @@ TEST_F(CompiledToolkit, RunawayRecursionStopsEvenWithErrorsSuppressed) {
 }
 
 }  // namespace
+
+}  // namespace test_core_toolkit

@@ -9,6 +9,8 @@
 #include "runner/core/containers/rvalue_pool.h"
 #include "runner/core/value/value.h"
 
+namespace test_core_hash_map {
+
 namespace {
 
 RValue* Cell(intptr_t n) {
@@ -202,3 +204,5 @@ TEST(RValuePool, ChainsGiveTheirCellsBack) {
 }
 
 }  // namespace
+
+}  // namespace test_core_hash_map

@@ -13,6 +13,8 @@
 #include "runner/core/value/collected.h"
 #include "tests/core/error/raise_capture.h"
 
+namespace test_core_error {
+
 namespace {
 
 // Keeps every piece of error state a test touches, and records console lines, forms and quits.
@@ -364,3 +366,5 @@ TEST(Console, ErrStreamGrowsByThePieceAndAKilobyte) {
 }
 
 }  // namespace
+
+}  // namespace test_core_error

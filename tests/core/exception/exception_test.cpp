@@ -9,6 +9,8 @@
 #include "runner/core/exception/try_scope.h"
 #include "tests/core/call/call_fixture.h"
 
+namespace test_core_exception {
+
 namespace {
 
 EventVariables g_events{};
@@ -230,3 +232,5 @@ TEST_F(Exceptions, TheUnhandledReportShowsTheLongMessageBetweenRulesAndTheStack)
 }
 
 }  // namespace
+
+}  // namespace test_core_exception

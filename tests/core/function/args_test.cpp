@@ -12,6 +12,8 @@
 #include "runner/core/value/value.h"
 #include "tests/core/value/value_fixture.h"
 
+namespace test_core_args {
+
 namespace {
 
 // Runs the argument checks as if inside a built-in named "test_builtin".
@@ -218,3 +220,5 @@ TEST_F(ArgumentHelpers, CallablesAcceptMethodsAndTurnNumbersIntoMethods) {
 }
 
 }  // namespace
+
+}  // namespace test_core_args

@@ -9,6 +9,8 @@
 #include "runner/core/value/value.h"
 #include "tests/core/error/raise_capture.h"
 
+namespace test_core_function {
+
 namespace {
 
 void Noop(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
@@ -245,3 +247,5 @@ TEST_F(FunctionTable, GroupsRegisterInTheirFixedOrderWhateverOrderTheyWereInstal
 }
 
 }  // namespace
+
+}  // namespace test_core_function

@@ -7,6 +7,8 @@
 
 #include "tests/core/gc/gc_fixture.h"
 
+namespace test_core_collector {
+
 namespace {
 
 class Collector : public GCTest {};
@@ -536,3 +538,5 @@ TEST_F(Collector, RemovingRootsShrinksTheRootSet) {
 }
 
 }  // namespace
+
+}  // namespace test_core_collector

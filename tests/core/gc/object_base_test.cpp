@@ -8,6 +8,8 @@
 #include "tests/core/error/raise_capture.h"
 #include "tests/core/gc/gc_fixture.h"
 
+namespace test_core_object_base {
+
 namespace {
 
 class ObjectBase : public GCTest {};
@@ -199,3 +201,5 @@ TEST_F(ObjectBase, CallableValuesAreMethodsOrNamedFunctions) {
 }
 
 }  // namespace
+
+}  // namespace test_core_object_base

@@ -10,6 +10,8 @@
 
 #include "runner/core/error/error.h"
 
+namespace test_core_memory {
+
 namespace {
 
 class MemoryTest : public ::testing::Test {
@@ -252,3 +254,5 @@ TEST(MemoryHash, PointerHash) {
 }
 
 }  // namespace
+
+}  // namespace test_core_memory

@@ -8,6 +8,8 @@
 #include "runner/core/variable/variable.h"
 #include "tests/core/object/object_fixture.h"
 
+namespace test_core_object_model {
+
 namespace {
 
 using ObjectModel = ObjectModelTest;
@@ -446,3 +448,5 @@ TEST_F(ObjectModelMore, GetInstanceAsksTheInstanceIteration) {
 }
 
 }  // namespace
+
+}  // namespace test_core_object_model

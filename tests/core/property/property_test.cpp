@@ -6,6 +6,8 @@
 #include "runner/core/object/slots.h"
 #include "tests/core/object/object_fixture.h"
 
+namespace test_core_property {
+
 namespace {
 
 using Property = ObjectModelTest;
@@ -235,3 +237,5 @@ TEST_F(Property, ValueLayerConvertsStructsThroughTheProtocol) {
 }
 
 }  // namespace
+
+}  // namespace test_core_property

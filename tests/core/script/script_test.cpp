@@ -7,6 +7,8 @@
 
 #include "tests/core/call/call_fixture.h"
 
+namespace test_core_script {
+
 namespace {
 
 using Scripts = CallTest;
@@ -186,3 +188,5 @@ TEST_F(Scripts, FreeingAfterARestartFreesEachTableOnce) {
 }
 
 }  // namespace
+
+}  // namespace test_core_script

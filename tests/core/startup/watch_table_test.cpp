@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace test_core_watch_table {
+
 namespace {
 
 TEST(WatchTable, AddsOnceClearsWithinEachWatchAndResetFreesEveryRecord) {
@@ -41,3 +43,5 @@ TEST(WatchTable, TheLastRecordIsNeverHandedOut) {
 }
 
 }  // namespace
+
+}  // namespace test_core_watch_table

@@ -2,6 +2,8 @@
 
 #include "tests/core/value/value_fixture.h"
 
+namespace test_core_array {
+
 namespace {
 
 class Arrays : public ValueTest {
@@ -331,3 +333,5 @@ TEST_F(Properties, AnArrayElementHoldingAPropertyIsReadThroughIt) {
 }
 
 }  // namespace
+
+}  // namespace test_core_array

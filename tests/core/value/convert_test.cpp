@@ -13,6 +13,8 @@
 #include "runner/core/memory/memory.h"
 #include "tests/core/value/value_fixture.h"
 
+namespace test_core_convert {
+
 namespace {
 
 using Conversions = ValueTest;
@@ -633,3 +635,5 @@ TEST_F(Conversions, RealsOutsideTheIntegerRangeNameNoFunction) {
 }
 
 }  // namespace
+
+}  // namespace test_core_convert

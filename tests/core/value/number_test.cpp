@@ -8,6 +8,8 @@
 #include "runner/core/value/number.h"
 #include "tests/core/value/value_fixture.h"
 
+namespace test_core_number {
+
 namespace {
 
 using Numbers = ValueTest;
@@ -254,3 +256,5 @@ TEST_F(Numbers, CRC32IsTheComplementOfTheUsualCRC) {
 }
 
 }  // namespace
+
+}  // namespace test_core_number

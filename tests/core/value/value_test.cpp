@@ -3,6 +3,8 @@
 
 #include "tests/core/value/value_fixture.h"
 
+namespace test_core_value {
+
 namespace {
 
 using Values = ValueTest;
@@ -234,3 +236,5 @@ TEST_F(Values, ObjectMembersKeepTheirCellsAndObjectsLeaveTheRegistry) {
 }
 
 }  // namespace
+
+}  // namespace test_core_value

@@ -12,6 +12,8 @@
 #include "runner/core/variable/variable.h"
 #include "tests/core/error/raise_capture.h"
 
+namespace test_core_builtin_catalogue {
+
 namespace {
 
 std::vector<std::pair<int32_t, int32_t>> g_events;
@@ -253,3 +255,5 @@ TEST_F(Catalogue, IdOfAPlainStructIsMinusOne) {
 }
 
 }  // namespace
+
+}  // namespace test_core_builtin_catalogue

@@ -15,6 +15,8 @@
 #include "runner/core/value/value.h"
 #include "tests/core/value/value_fixture.h"
 
+namespace test_core_variable {
+
 namespace {
 
 // ---- a small world of instances ---------------------------------------------------------------
@@ -568,3 +570,5 @@ TEST(BuiltinVarHelpers, DirectoryTextsEndInOneSeparator) {
 }
 
 }  // namespace
+
+}  // namespace test_core_variable

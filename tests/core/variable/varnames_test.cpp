@@ -10,6 +10,8 @@
 #include "runner/core/variable/string_index_map.h"
 #include "runner/core/variable/variable.h"
 
+namespace test_core_varnames {
+
 namespace {
 
 TEST(StringIndexMap, GrowsPastThresholdReplacesEqualKeysAndFindsEveryEntry) {
@@ -187,3 +189,5 @@ TEST_F(VariableNames, CompiledBindingGivesOneIdPerNameInEveryScope) {
 }
 
 }  // namespace
+
+}  // namespace test_core_varnames

@@ -20,6 +20,8 @@
 #include "runner/library/general/general.h"
 #include "tests/graphics/renderer_fixture.h"
 
+namespace test_debug_overlay {
+
 namespace {
 
 int64_t g_clock = 0;
@@ -315,3 +317,5 @@ TEST(OverlayFonts, OnlyReadableFontsAtAPositiveSizeAreMerged) {
 }
 
 }  // namespace
+
+}  // namespace test_debug_overlay

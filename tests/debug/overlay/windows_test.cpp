@@ -22,6 +22,8 @@
 #include "tests/debug/overlay/flex_panel_probe.h"
 #include "tests/graphics/renderer_fixture.h"
 
+namespace test_debug_windows {
+
 namespace {
 
 class OverlayWindowTest : public RendererTest {
@@ -239,3 +241,5 @@ TEST_F(OverlayWindowTest, AudioSamplesAreReadPerChannelAndNeverPastTheBlock) {
 }
 
 }  // namespace
+
+}  // namespace test_debug_windows

@@ -10,6 +10,8 @@
 #include "tests/graphics/renderer_fixture.h"
 #include "tools/zvpack/lib/feds.h"
 
+namespace test_graphics_feds {
+
 namespace {
 
 struct BuiltFile {
@@ -167,3 +169,5 @@ TEST_F(Feds, DamagedChunksAreRefusedWhole) {
 }
 
 }  // namespace
+
+}  // namespace test_graphics_feds

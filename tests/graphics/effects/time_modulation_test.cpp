@@ -3,6 +3,8 @@
 
 #include "runner/graphics/effects/filter_host.h"
 
+namespace test_graphics_time_modulation {
+
 namespace {
 
 TEST(EffectTimeModulation, ASawtoothOverThePeriodByTheValue) {
@@ -29,3 +31,5 @@ TEST(EffectTimeModulation, ASawtoothOverThePeriodByTheValue) {
 }
 
 }  // namespace
+
+}  // namespace test_graphics_time_modulation

@@ -17,6 +17,8 @@
 #include "runner/net/rollback/sync.h"
 #include "tests/fuzz/rollback_state_fuzz_body.h"
 
+namespace test_net_sync_backend {
+
 namespace {
 
 int g_exitCode = -1;
@@ -348,3 +350,5 @@ TEST(RollbackStreamCheck, FuzzCorpusEndsInsideItsBytes) {
 }
 
 }  // namespace
+
+}  // namespace test_net_sync_backend

@@ -18,6 +18,8 @@
 #include "runner/shell/input/io_state.h"
 #include "runner/shell/thread/thread.h"
 
+namespace test_shell_main_window {
+
 namespace {
 
 std::vector<std::string> g_lines;
@@ -581,3 +583,5 @@ TEST_F(MainWindowTest, DisplayFrequencyBuiltInAnswersTheDisplaysRate) {
 }
 
 }  // namespace
+
+}  // namespace test_shell_main_window

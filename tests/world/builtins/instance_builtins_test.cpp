@@ -6,6 +6,8 @@
 #include "runner/world/layer.h"
 #include "tests/world/builtins/game_builtins_fixture.h"
 
+namespace test_world_instance_builtins {
+
 namespace {
 
 using InstanceBuiltins = GameBuiltinsTest;
@@ -381,3 +383,5 @@ TEST_F(InstanceBuiltins, IdGetAndCompiledDestroy) {
 }
 
 }  // namespace
+
+}  // namespace test_world_instance_builtins

@@ -12,6 +12,8 @@
 #include "tests/world/builtins/game_builtins_fixture.h"
 #include "tools/zvpack/lib/seqn.h"
 
+namespace test_world_layer_builtins {
+
 namespace {
 
 // A 16 x 8 tileset of 5 tiles.
@@ -463,3 +465,5 @@ TEST_F(LayerBuiltins, DestroyingALayersInstancesKeepsTheLayerAndItsOtherElements
 }
 
 }  // namespace
+
+}  // namespace test_world_layer_builtins

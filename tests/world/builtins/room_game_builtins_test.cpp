@@ -10,6 +10,8 @@
 #include "tests/shell/files_fixture.h"
 #include "tests/world/builtins/game_builtins_fixture.h"
 
+namespace test_world_room_game_builtins {
+
 namespace {
 
 class RoomGameBuiltins : public GameBuiltinsTest {
@@ -223,3 +225,5 @@ TEST_F(RoomGameBuiltins, EveryNameIsRegisteredWithItsArgumentCountInOrder) {
 }
 
 }  // namespace
+
+}  // namespace test_world_room_game_builtins

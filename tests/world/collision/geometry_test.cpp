@@ -5,6 +5,8 @@
 
 #include "tests/world/collision/collision_fixture.h"
 
+namespace test_world_geometry {
+
 namespace {
 
 class GeometryTest : public CollisionWorld {
@@ -223,3 +225,5 @@ TEST(OrientedBoxTest, SeparatingAxesWithTouchingAsOverlap) {
 }
 
 }  // namespace
+
+}  // namespace test_world_geometry

@@ -7,6 +7,8 @@
 #include "runner/world/path/path.h"
 #include "tests/world/collision/collision_fixture.h"
 
+namespace test_world_query_motion {
+
 namespace {
 
 constexpr int32_t kMover = 0, kWall = 1, kDeco = 2;
@@ -314,3 +316,5 @@ TEST_F(QueryMotionTest, PathPlannersFillAPathAndLeaveTheInstanceInPlace) {
 }
 
 }  // namespace
+
+}  // namespace test_world_query_motion

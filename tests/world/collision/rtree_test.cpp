@@ -9,6 +9,8 @@
 
 #include "runner/world/collision/rtree.h"
 
+namespace test_world_rtree {
+
 namespace {
 
 // The tree never reads its entries, so small integers stand for instances.
@@ -162,3 +164,5 @@ TEST(RTreeTest, SegmentBoxTestWidensRightAndBottomByOne) {
 }
 
 }  // namespace
+
+}  // namespace test_world_rtree

@@ -2,6 +2,8 @@
 // frame on both sides, inherited handlers included; solids go back to their previous positions.
 #include "tests/world/collision/collision_fixture.h"
 
+namespace test_world_stage {
+
 namespace {
 
 class StageTest : public CollisionWorld {
@@ -155,3 +157,5 @@ TEST_F(StageTest, PairSetCountsDistinctObjectPairs) {
 }
 
 }  // namespace
+
+}  // namespace test_world_stage

@@ -8,6 +8,8 @@
 
 #include "runner/world/flex/flex_node.h"
 
+namespace test_world_flex_layout {
+
 namespace {
 
 struct Rect {
@@ -186,3 +188,5 @@ TEST_F(FlexLayouts, IdsGrowAndSubtreesLeaveTheTable) {
     EXPECT_EQ(FlexPanel_Info(d)->id, 3);  // ids are never reused
     EXPECT_EQ(FlexPanel_NextId(), 4);
 }
+
+}  // namespace test_world_flex_layout

@@ -9,6 +9,8 @@
 #include "runner/world/path/path.h"
 #include "tests/core/error/raise_capture.h"
 
+namespace test_world_mp_grid {
+
 namespace {
 
 struct Pt {
@@ -181,3 +183,5 @@ TEST_F(MotionGrids, SizesThatCannotBeMadeAreRefused) {
     }
     EXPECT_EQ(MotionGrid_Count(nullptr, nullptr), 0);
 }
+
+}  // namespace test_world_mp_grid

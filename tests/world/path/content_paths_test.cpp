@@ -10,6 +10,8 @@
 #include "runner/world/path/path.h"
 #include "tools/zvpack/lib/content.h"
 
+namespace test_world_content_paths {
+
 namespace {
 
 const char* const kNames[] = {"zvl_Object_a_Create_0"};
@@ -68,3 +70,5 @@ TEST(ContentPaths, WrongPathsNameWhatIsWrong) {
         EXPECT_NE(error.find(k.expected), std::string::npos) << error;
     }
 }
+
+}  // namespace test_world_content_paths

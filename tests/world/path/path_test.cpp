@@ -10,6 +10,8 @@
 #include "tests/core/error/raise_capture.h"
 #include "tools/zvpack/lib/path.h"
 
+namespace test_world_path {
+
 namespace {
 
 struct Pt {
@@ -282,3 +284,5 @@ TEST(Path, PointCountsPastTheLimitAreRefused) {
               "path point count 2097152 is over the limit of 1048576");
     EXPECT_LE(p.GetPointCount(), PATH_MAX_POINTS);
 }
+
+}  // namespace test_world_path

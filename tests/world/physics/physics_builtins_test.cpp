@@ -9,6 +9,8 @@
 #include "runner/core/variable/variable.h"
 #include "tests/world/physics/physics_fixture.h"
 
+namespace test_world_physics_builtins {
+
 namespace {
 
 class Queries : public PhysicsWorldTest {
@@ -196,3 +198,5 @@ TEST_F(Queries, DebugDrawingUsesTheRunnersPrimitivesInPixelsAndPutsTheColourBack
 }
 
 }  // namespace
+
+}  // namespace test_world_physics_builtins

@@ -8,6 +8,8 @@
 
 #include "tests/world/physics/physics_fixture.h"
 
+namespace test_world_physics_fixture {
+
 namespace {
 
 using Fixtures = PhysicsWorldTest;
@@ -144,3 +146,5 @@ TEST_F(Fixtures, ABindOffsetIsTurnedIntoTheBodysAxes) {
 }
 
 }  // namespace
+
+}  // namespace test_world_physics_fixture

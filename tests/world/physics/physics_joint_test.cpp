@@ -3,6 +3,8 @@
 
 #include "tests/world/physics/physics_fixture.h"
 
+namespace test_world_physics_joint {
+
 namespace {
 
 class Joints : public PhysicsWorldTest {
@@ -133,3 +135,5 @@ TEST_F(Joints, CreatorsCheckTheirInstancesAndValues) {
 }
 
 }  // namespace
+
+}  // namespace test_world_physics_joint

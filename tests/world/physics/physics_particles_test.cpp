@@ -13,6 +13,8 @@
 #include "platform/particles/particles.h"
 #include "tests/world/physics/physics_fixture.h"
 
+namespace test_world_physics_particles {
+
 namespace {
 
 // ---- the solver layer ---------------------------------------------------------------------------
@@ -373,3 +375,5 @@ TEST_F(ParticleBuiltins, BadCountsAndMissingWorldsRaiseTheirMessages) {
 }
 
 }  // namespace
+
+}  // namespace test_world_physics_particles

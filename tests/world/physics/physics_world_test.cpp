@@ -8,6 +8,8 @@
 #include "runner/core/variable/variable.h"
 #include "tests/world/physics/physics_fixture.h"
 
+namespace test_world_physics_world {
+
 namespace {
 
 using Physics = PhysicsWorldTest;
@@ -239,3 +241,5 @@ TEST_F(Contacts, DeletingTheWorldClearsEveryInstanceLink) {
 }
 
 }  // namespace
+
+}  // namespace test_world_physics_world

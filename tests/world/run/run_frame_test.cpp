@@ -6,6 +6,8 @@
 #include "runner/shell/frame/game_speed.h"
 #include "tests/world/run/run_fixture.h"
 
+namespace test_world_run_frame {
+
 namespace {
 
 class RunFrameTest : public RunWorld {
@@ -253,3 +255,5 @@ TEST_F(RunFrameTest, FrameCallbackReplacesTheBodyAndSimulatesTheUpdate) {
 }
 
 }  // namespace
+
+}  // namespace test_world_run_frame

@@ -3,6 +3,8 @@
 #include "tests/core/error/raise_capture.h"
 #include "tests/world/run/run_fixture.h"
 
+namespace test_world_run_requests {
+
 namespace {
 
 class RunRequestTest : public RunWorld {
@@ -125,3 +127,5 @@ TEST_F(RunRequestTest, FrameEndActsOnEachCode) {
 }
 
 }  // namespace
+
+}  // namespace test_world_run_requests

@@ -4,6 +4,8 @@
 
 #include "tests/world/run/run_fixture.h"
 
+namespace test_world_run_room {
+
 namespace {
 
 class RunRoomTest : public RunWorld {};
@@ -212,3 +214,5 @@ TEST_F(RunRoomTest, GameStartWithAnEndRequestOrNoRoomStartsNothing) {
 }
 
 }  // namespace
+
+}  // namespace test_world_run_room

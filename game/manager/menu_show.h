@@ -1,0 +1,7 @@
+// The home menu's show of falling pieces.
+#pragma once
+
+#include "runner/core/compiled/script_value.h"
+
+// The burst for a roll of 0 to 100 (the show's own Alarm rolls it; tests roll it themselves).
+void Manager_MenuShowBurst(const zv::Value& roll);

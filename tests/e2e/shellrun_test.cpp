@@ -427,7 +427,6 @@ struct WaitingEntry {
 };
 // clang-format off
 const WaitingEntry kWaitingForSubsystems[] = {
-    {"ErrorHooks.shaderErrorName", "not built yet: the shader error context (a shader's error is raised with its event's header)"},
     {"ViewSetupHooks.maxDisplaySize", "no Part gives a largest display size to clamp to: the room's size is taken whole"},
     {"EventStageHooks.sequencesPerformEvent", "not built yet: the event handlers of sequence elements"},
     {"InstanceWorldHooks.defaultDrawDepth", "no Part sets the layer system's default depth: its unset value 0 is the answer"},

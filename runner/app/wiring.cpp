@@ -932,7 +932,7 @@ void InstallShellServices() {
     ErrorForm_SetHooks(form);
     AsyncHooks async;
     async.freeBuffer = BufferManager_FreeBuffer;
-    async.raiseOtherEvent = [](int32_t eventNumber) { Event_PerformForAll(EVENT_OTHER, eventNumber); };
+    async.raiseOtherEvent = Async_DispatchEvent;
     // The events' maps are ds_maps, which scripts read through async_load's handle.
     async.createMap = [] { return DsMap_Create(); };
     async.createMapFromEntries = [](const AsyncMapEntry* entries, int32_t count) {

@@ -429,17 +429,16 @@ struct WaitingEntry {
 // clang-format off
 const WaitingEntry kWaitingForSubsystems[] = {
     {"ViewSetupHooks.maxDisplaySize", "no Part gives a largest display size to clamp to: the room's size is taken whole"},
-    {"EventStageHooks.sequencesPerformEvent", "not built yet: the event handlers of sequence elements"},
     {"InstanceWorldHooks.defaultDrawDepth", "no Part sets the layer system's default depth: its unset value 0 is the answer"},
     {"FrameDriverHooks.coverTest", "live wallpaper has no desktop host on this platform: the window is never covered"},
     {"PlatformHooks.spawn", "empty means the platform layer starts the process itself; tests fill it to watch"},
     {"MainWindowHooks.createGamepadPool", "the gamepad layer makes its devices when input starts, not with the window"},
     {"MainWindowHooks.dialogMessage", "dialogs are modal on this platform: no modeless dialog takes window messages"},
     {"MainWindowHooks.listMonitors", "the platform layer reports one desktop, which is what empty means"},
-    {"RoomWorldHooks.loadSequences", "not built yet: a room record's own sequence list (zvpack writes none)"},
+    {"RoomWorldHooks.loadSequences", "no Part gives the layout of a room record's own sequence records or what reading them does "
+                                     "(the room reader only hands their offset on): a room's sequences are its layers' sequence "
+                                     "elements, and zvpack writes the list empty"},
     {"RunHooks.loadSavedGame", "game_load goes through the save-state hooks (applyQueuedLoad): nothing asks for this room change"},
-    {"RunHooks.sequenceStep", "not built yet: the Step events of sequence instances"},
-    {"RunHooks.sequenceEndStep", "not built yet: the End Step events of sequence instances"},
     {"RunHooks.runEndOfGameCode", "no Part fills the list of end-of-game code, so nothing is ever queued"},
 };
 // clang-format on

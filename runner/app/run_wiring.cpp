@@ -3,6 +3,7 @@
 #include "runner/audio/runner/runner_audio.h"
 #include "runner/core/compiled/compiled.h"
 #include "runner/core/gc/collector.h"
+#include "runner/core/memory/memory.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/draw/room_draw.h"
 #include "runner/graphics/font/text.h"
@@ -134,6 +135,14 @@ bool PausedInBackground() {
            !__atomic_load_n(&Window_Block()->focused, __ATOMIC_SEQ_CST);
 }
 
+// A game starts from the render state its start left on the stack's bottom entry (a restart
+// drops what the last game did to it), and leaves that entry there again. The first start finds
+// the stack empty: its bottom entry was never written, so nothing is taken from it.
+void StartGameRenderState() {
+    if (RenderStateManager::state.depth > 0) RenderStateManager::PopState(false);
+    RenderStateManager::PushState();
+}
+
 }  // namespace
 
 void Startup_WireRun() {
@@ -158,7 +167,10 @@ void Startup_WireRun() {
     Fill(g_RoomWorldHooks.spritePlayback, SpritePlayback);
     Fill(h.sizeApplicationSurface, Room_ApplyDisplaySize);
     // Game start and end.
+    Fill(h.renderStatePopPush, StartGameRenderState);
     Fill(h.prepareObjectLists, EventStages_ResetObjectLists);
+    Fill(
+        h.reportMemory, +[] { MemoryManager_ReportStats(nullptr, nullptr, false); });
     Fill(h.stopAudio, Audio_StopAll);
     Fill(h.announceGamepads, Gamepad_ReportConnected);
     Fill(h.audioSyncUpkeep, Audio_SyncGroupUpkeep);

@@ -701,8 +701,8 @@ void InstallInputServices() {
 }
 
 // Graphics: custom vertex formats and the current game shader in the batcher and the vertex
-// buffers, the GUI view an emptied surface stack restores, and device failures shown in the
-// platform's message box.
+// buffers, the GUI view an emptied surface stack restores, device failures shown in the
+// platform's message box, and the shader a compile error's header names.
 void InstallGraphicsServices() {
     VertexBuilderHooks batcher;
     VertexFormat_FillBatcherHooks(&batcher);
@@ -711,6 +711,7 @@ void InstallGraphicsServices() {
     VertexBuffer_SetUserShaderQuery(Shader_UserShaderCurrent);
     GR_Surface_SetGuiViewHook(GR_RestoreGuiTransform);
     GR_D3D_SetMessageHook(Platform_ShowMessage);
+    g_ErrorHooks.shaderErrorName = Shader_ErrorName;
     Prim_Install();
     QuadHooks quads = GR_Quad_Hooks();
     quads.cornerIdentification = Shader_CornerIdEnabled;
@@ -931,7 +932,7 @@ void InstallShellServices() {
     ErrorForm_SetHooks(form);
     AsyncHooks async;
     async.freeBuffer = BufferManager_FreeBuffer;
-    async.raiseOtherEvent = [](int32_t eventNumber) { Event_PerformForAll(EVENT_OTHER, eventNumber); };
+    async.raiseOtherEvent = Async_DispatchEvent;
     // The events' maps are ds_maps, which scripts read through async_load's handle.
     async.createMap = [] { return DsMap_Create(); };
     async.createMapFromEntries = [](const AsyncMapEntry* entries, int32_t count) {

@@ -6,9 +6,11 @@
 #include <unordered_set>
 
 #include "runner/core/gc/collector.h"
+#include "runner/core/object/object_model.h"
 #include "runner/core/script/script.h"
 #include "runner/core/value/convert.h"
 #include "runner/core/value/value.h"
+#include "runner/objects/object/object.h"
 #include "runner/sequences/slot_table.h"
 
 namespace {
@@ -504,7 +506,45 @@ CSequence* GetSequence(const CSequenceInstance* instance) {
     return instance ? GetSequence(instance->sequenceIndex) : nullptr;
 }
 
+void PerformInstanceEvent(CSequenceInstance* instance, int32_t type, int32_t subtype) {
+    const char* member = SequenceEvent_MemberName(type, subtype);
+    CSequence* seq = GetSequence(instance);
+    if (!member || !seq) return;
+    Object_CallMethodMember(seq, member, Object_AsSelf(instance), 0, nullptr);
+}
+
 }  // namespace SequenceManager
+
+const char* SequenceEvent_MemberName(int32_t type, int32_t subtype) {
+    static const struct {
+        int32_t type, subtype;
+        const char* member;
+    } kMembers[] = {
+        {EVENT_CREATE, 0, "event_create"},
+        {EVENT_DESTROY, 0, "event_destroy"},
+        {EVENT_CLEANUP, 0, "event_clean_up"},
+        {EVENT_STEP, 0, "event_step"},
+        {EVENT_STEP, 1, "event_step_begin"},
+        {EVENT_STEP, 2, "event_step_end"},
+        {EVENT_OTHER, 60, "event_async_image_loaded"},
+        {EVENT_OTHER, 61, "event_async_sound_loaded"},
+        {EVENT_OTHER, 62, "event_async_http"},
+        {EVENT_OTHER, 63, "event_async_dialog"},
+        {EVENT_OTHER, 67, "event_async_cloud"},
+        {EVENT_OTHER, 68, "event_async_networking"},
+        {EVENT_OTHER, 69, "event_async_steam"},
+        {EVENT_OTHER, 70, "event_async_social"},
+        {EVENT_OTHER, 71, "event_async_push"},
+        {EVENT_OTHER, 72, "event_async_save_load"},
+        {EVENT_OTHER, 73, "event_async_audio_recording"},
+        {EVENT_OTHER, 74, "event_async_audio_playback"},
+        {EVENT_OTHER, 75, "event_async_system"},
+        {EVENT_OTHER, 80, "event_async_audio_playback_ended"},
+    };
+    for (const auto& m : kMembers)
+        if (m.type == type && m.subtype == subtype) return m.member;
+    return nullptr;
+}
 
 int32_t SequenceInstance_Create(int32_t sequence, float headPosition, float speedScale) {
     if (!Sequence_Get(sequence)) return -1;

@@ -8,6 +8,14 @@
 // track list, see sequence_objects.h), and its moment and broadcast-message keyframes (members
 // below). A moment key's "event" is the script the moment runs when a playing head crosses its frame,
 // with the sequence instance as self; a message key's "events" is a list of message texts.
+//
+// Scripts give a sequence event handlers as method members; each runs with the playing instance as
+// self: "event_create", "event_destroy", "event_clean_up", "event_step_begin", "event_step",
+// "event_step_end", and for the asynchronous events "event_async_image_loaded",
+// "event_async_sound_loaded", "event_async_http", "event_async_dialog", "event_async_cloud",
+// "event_async_networking", "event_async_steam", "event_async_social", "event_async_push",
+// "event_async_save_load", "event_async_audio_recording", "event_async_audio_playback",
+// "event_async_system" and "event_async_audio_playback_ended" (SequenceEvent_MemberName).
 #pragma once
 
 #include <cstdint>
@@ -117,7 +125,14 @@ int32_t LiveCount();
 
 CSequenceInstance* GetInstance(int32_t index);
 CSequence* GetSequence(const CSequenceInstance* instance);
+// Runs the handler member of the instance's sequence for the event (type, subtype) with the
+// instance as self; nothing when the instance, its sequence or a method in the member is missing.
+void PerformInstanceEvent(CSequenceInstance* instance, int32_t type, int32_t subtype);
 }  // namespace SequenceManager
+
+// The sequence member that handles an event (type, subtype) of the object events' numbering; null
+// for an event sequences have no handler for.
+const char* SequenceEvent_MemberName(int32_t type, int32_t subtype);
 
 // A new playing instance of the sequence at a head position; its index, -1 when there is no such
 // sequence.

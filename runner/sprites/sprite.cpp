@@ -29,6 +29,8 @@ std::vector<char*> g_names;
 // Names are compared, not only hashed: two names that share a hash are two sprites.
 std::unordered_map<std::string, int32_t> g_nameMap;
 SpriteHooks g_hooks;
+// How many sprites hold each frame sequence.
+std::unordered_map<CSequence*, int32_t> g_sequenceHolders;
 
 char* CopyName(const char* text) {
     size_t n = std::strlen(text);
@@ -97,8 +99,7 @@ void CSprite::Clear() {
     vector = nullptr;
     delete skeleton;
     skeleton = nullptr;
-    Sequence_Release(sequence);
-    sequence = nullptr;
+    SetSequence(nullptr);
     FreeTextures();
     textures.clear();
     FreeMasks();
@@ -195,6 +196,19 @@ struct RecordReader {
 
 }  // namespace
 
+void CSprite::SetSequence(CSequence* data) {
+    if (data == sequence) return;
+    if (data && g_sequenceHolders[data]++ == 0) GC_AddRoot(data);
+    if (sequence) {
+        auto held = g_sequenceHolders.find(sequence);
+        if (held == g_sequenceHolders.end() || --held->second <= 0) {
+            if (held != g_sequenceHolders.end()) g_sequenceHolders.erase(held);
+            Sequence_Release(sequence);
+        }
+    }
+    sequence = data;
+}
+
 bool CSprite::LoadSequence(const GameDataView& file, uint32_t offset, std::string* error) {
     // A version word, then the sequence record.
     std::string why;
@@ -207,8 +221,7 @@ bool CSprite::LoadSequence(const GameDataView& file, uint32_t offset, std::strin
         if (std::fabs(loaded->xorigin) <= kLimit && std::fabs(loaded->yorigin) <= kLimit) {
             originX = static_cast<int32_t>(loaded->xorigin);
             originY = static_cast<int32_t>(loaded->yorigin);
-            GC_AddRoot(loaded);
-            sequence = loaded;
+            SetSequence(loaded);
             return true;
         }
         Sequence_Release(loaded);

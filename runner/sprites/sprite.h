@@ -137,6 +137,10 @@ class CSprite {
     // Attaches (or, with null, removes) the nine-slice struct the sprite draws with; the sprite
     // keeps an attached struct alive.
     void SetNineSlice(CNineSliceData* data);
+    // Holds (or, with null, lets go of) the frame sequence the sprite plays. Copies of a sprite share
+    // its sequence, which nothing changes once read: it stays a collector root while any sprite
+    // holds it and is released with the last.
+    void SetSequence(CSequence* data);
 
     // ---- drawing ----
     void Draw(float frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
@@ -206,7 +210,7 @@ class CSprite {
     VectorData* vector = nullptr;         // shapes and timeline of a vector sprite
     CSkeletonSprite* skeleton = nullptr;  // bones, skins, animations and atlas of a skeleton sprite
     // The sprite's own frame sequence (its frames track names the frame each stretch of time shows),
-    // or none; a collector root while the sprite holds it.
+    // or none; a collector root while a sprite holds it (SetSequence).
     CSequence* sequence = nullptr;
     int32_t bboxMode = kBBoxAutomatic;
     float bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;

@@ -100,6 +100,8 @@ void CSprite::Assign(const CSprite* src) {
         SetNineSlice(NineSlice_New());
         *nineSlice = *src->nineSlice;
     }
+    // The frames keep following the source's sequence.
+    SetSequence(src->sequence);
 }
 
 void CSprite::AddFromSprite(const CSprite* src) {

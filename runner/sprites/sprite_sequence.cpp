@@ -9,6 +9,7 @@
 #include "runner/objects/event/dispatch.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/instance/registry.h"
+#include "runner/objects/object/object.h"
 #include "runner/sequences/sequence.h"
 #include "runner/shell/async/async_queue.h"
 #include "runner/shell/frame/game_speed.h"
@@ -163,14 +164,14 @@ void QueueInstanceMoments(CInstance* inst, float from, float to) {
 
 void Broadcast(const SpriteBroadcast& b) {
     const AsyncHooks& hooks = Async_Hooks();
-    if (!hooks.createMapFromEntries || !hooks.raiseOtherEvent) return;
+    if (!hooks.createMapFromEntries) return;
     const AsyncMapEntry entries[] = {{"event_type", "sprite event", 0},
                                      {"message", b.message.c_str(), 0},
                                      {"element_id", nullptr, static_cast<double>(b.elementId)}};
     const int32_t map = hooks.createMapFromEntries(entries, 3);
     const int32_t saved = AsyncLoadMap;
     AsyncLoadMap = map;
-    hooks.raiseOtherEvent(kOtherBroadcastMessage);
+    Event_PerformForAll(EVENT_OTHER, kOtherBroadcastMessage);
     AsyncLoadMap = saved;
     if (hooks.destroyMap) hooks.destroyMap(map);
 }

@@ -9,6 +9,8 @@
 #include "runner/core/error/error.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/instance/registry.h"
+#include "runner/objects/object/object.h"
+#include "runner/sequences/sequence.h"
 #include "runner/world/room.h"
 
 int32_t layerElementCounter = 0;
@@ -556,6 +558,7 @@ void Layer_StartElement(CRoom* room, CLayer* layer, CLayerElementBase* e) {
             }
             if (room) room->AddLiveSequence(e->id);
             s->instanceIndex = index;
+            SequenceManager::PerformInstanceEvent(SequenceManager::GetInstance(index), EVENT_CREATE, 0);
             break;
         }
         default:

@@ -34,7 +34,7 @@ extern ForcedDrawDepth forcedDrawDepth;
 void Layer_RegisterBuiltins();
 
 // The sequence elements' instances: made when an element starts, ended when it stops, advanced in
-// the frame's sequence step.
+// the frame's sequence step; and the handlers of their sequences run in the frame's stages.
 void Layer_InstallSequenceHooks();
 // The sequence a built-in argument names; null when none.
 const CSequence* Sequence_FindFromArg(RValue* args, int32_t i);

@@ -28,6 +28,7 @@
 #include "runner/graphics/draw/room_draw.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/quad/quad.h"
+#include "runner/graphics/state/render_state.h"
 #include "runner/graphics/surface/surface.h"
 #include "runner/graphics/view/view_setup.h"
 #include "runner/graphics/window/window_views.h"
@@ -429,21 +430,17 @@ struct WaitingEntry {
 };
 // clang-format off
 const WaitingEntry kWaitingForSubsystems[] = {
-    {"ErrorHooks.shaderErrorName", "not built yet: the shader error context (a shader's error is raised with its event's header)"},
     {"ViewSetupHooks.maxDisplaySize", "no Part gives a largest display size to clamp to: the room's size is taken whole"},
-    {"EventStageHooks.sequencesPerformEvent", "not built yet: the event handlers of sequence elements"},
     {"InstanceWorldHooks.defaultDrawDepth", "no Part sets the layer system's default depth: its unset value 0 is the answer"},
     {"FrameDriverHooks.coverTest", "live wallpaper has no desktop host on this platform: the window is never covered"},
     {"PlatformHooks.spawn", "empty means the platform layer starts the process itself; tests fill it to watch"},
     {"MainWindowHooks.createGamepadPool", "the gamepad layer makes its devices when input starts, not with the window"},
     {"MainWindowHooks.dialogMessage", "dialogs are modal on this platform: no modeless dialog takes window messages"},
     {"MainWindowHooks.listMonitors", "the platform layer reports one desktop, which is what empty means"},
-    {"RoomWorldHooks.loadSequences", "not built yet: a room record's own sequence list (zvpack writes none)"},
+    {"RoomWorldHooks.loadSequences", "no Part gives the layout of a room record's own sequence records or what reading them does "
+                                     "(the room reader only hands their offset on): a room's sequences are its layers' sequence "
+                                     "elements, and zvpack writes the list empty"},
     {"RunHooks.loadSavedGame", "game_load goes through the save-state hooks (applyQueuedLoad): nothing asks for this room change"},
-    {"RunHooks.sequenceStep", "not built yet: the Step events of sequence instances"},
-    {"RunHooks.sequenceEndStep", "not built yet: the End Step events of sequence instances"},
-    {"RunHooks.reportMemory", "not installed yet: the memory report printed at the end of game start"},
-    {"RunHooks.renderStatePopPush", "not built yet: the game start's pop and push of the render-state stack"},
     {"RunHooks.runEndOfGameCode", "no Part fills the list of end-of-game code, so nothing is ever queued"},
 };
 // clang-format on
@@ -607,6 +604,26 @@ TEST_F(ShellRun, StartUpFillsEveryHookTableButTheEntriesWaitingForSubsystems) {
             EXPECT_EQ(waiting.count(e.name), 1u) << e.name << " is empty after start-up";
     }
     for (const std::string& name : waiting) EXPECT_EQ(known.count(name), 1u) << name << " is no hook entry";
+}
+
+// Every game start ends with the memory report, and leaves the render state it starts from as the
+// one entry of the render-state stack: the first start finds the stack empty and takes nothing from
+// it (no complaint about dropping below its bottom); a restart pops that entry and pushes it again.
+TEST_F(ShellRun, GameStartReportsMemoryAndKeepsOneRenderStateEntry) {
+    Begin();
+    auto reports = [&] {
+        int n = 0;
+        for (const std::string& line : harness_->ConsoleLines())
+            if (line.rfind("Total memory used = ", 0) == 0) ++n;
+        return n;
+    };
+    EXPECT_EQ(reports(), 1) << Console();
+    EXPECT_EQ(RenderStateManager::state.depth, 1);
+    RoomChangeCode = kRoomChangeRestart;
+    harness_->RunFrames(2);
+    EXPECT_EQ(reports(), 2);
+    EXPECT_EQ(RenderStateManager::state.depth, 1);
+    EXPECT_FALSE(harness_->ConsoleHas("Attempting to drop below bottom of GPU state stack")) << Console();
 }
 
 }  // namespace

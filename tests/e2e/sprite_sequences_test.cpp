@@ -2,8 +2,8 @@
 // element and a sequence's graphic track show the frames in the sequence's order (2, 0, 1) for the
 // keys' lengths, the moment runs
 // its script with the instance as self, the broadcast message reaches the instances' Broadcast
-// Message event, sprite_get_info describes the sequence, and a damaged sequence block fails the load
-// with its reason.
+// Message event, sprite_get_info describes the sequence, copies of the sprite keep it, and a damaged
+// sequence block fails the load with its reason.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -82,7 +82,9 @@ std::string Scene(const std::string& sequenceExtra = "") {
                                              {"frame": 10, "length": 10, "image": 0},
                                              {"frame": 20, "length": 10, "image": 1}]},
                  {"type": "moment", "keys": [{"frame": 5, "script": "Blink"}]},
-                 {"type": "message", "keys": [{"frame": 15, "message": "halfway"}]}]}}],
+                 {"type": "message", "keys": [{"frame": 15, "message": "halfway"}]}]}},
+              {"name": "spr_plain", "width": 8, "height": 8,
+               "frames": [{"shapes": [{"type": "rectangle", "fill": "#FFFFFF"}]}]}],
   "sequences": [{"name": "seq_show", "playback": "loop", "length": 60, "tracks": [
     {"type": "graphic", "keys": [{"frame": 0, "length": 60, "sprite": "spr_trio"}]}]}],
   "objects": [{"name": "obj_trio", "sprite": "spr_trio", "events": ["zvl_Object_obj_trio_Other_76",
@@ -233,6 +235,52 @@ TEST(SpriteSequencesE2E, PlayOnceStopsAndBackAndForthTurnsAtTheEnd) {
         EXPECT_EQ(g_messages.size(), 2u);
         EXPECT_EQ(g_animationEnds, 1);
     }
+}
+
+// sprite_duplicate and sprite_assign give the copy the source's frame sequence: the copy shows the
+// frames in the sequence's order and describes the same keys. The copies share the one sequence,
+// which outlives the copies deleted before the source and a collection after them.
+TEST(SpriteSequencesE2E, CopiesOfASpriteFollowItsSequence) {
+    ResetCounts();
+    E2EHarness h(Options(Scene()));
+    ASSERT_TRUE(h.Start()) << GameData_LastError().message;
+    CInstance* inst = h.FirstInstance("obj_trio");
+    ASSERT_NE(inst, nullptr);
+    const Val duplicate = Call(inst, "sprite_duplicate", {Val(0)});
+    const Val plain = Call(inst, "asset_get_index", {Val("spr_plain")});
+    const Val spare = Call(inst, "sprite_duplicate", {plain});
+    Call(inst, "sprite_assign", {plain, Val(0)});
+    const CSequence* original = Sprite_Data(0)->sequence;
+    ASSERT_NE(original, nullptr);
+    EXPECT_EQ(Sprite_Data(static_cast<int32_t>(spare.Real()))->sequence, nullptr);
+    for (const Val* copy : {&duplicate, &plain}) {
+        SCOPED_TRACE(copy->Real());
+        const CSprite* data = Sprite_Data(static_cast<int32_t>(copy->Real()));
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->sequence, original);
+        const Val info = Call(inst, "sprite_get_info", {*copy});
+        const RValue* frames = MemberOf(&info.v, "frame_info");
+        for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(RealMember(Item(frames, k), "image_index"), (k + 2) % 3);
+    }
+    // The instance shows the assigned copy: eleven steps in, the sequence's second key shows frame
+    // 0 (red), where the frames in their own order would show another.
+    ASSERT_TRUE(h.SetInstanceVar(inst, "sprite_index", plain.v));
+    ASSERT_EQ(h.RunFrames(11), 11);
+    EXPECT_EQ(inst->imageIndex, 0);
+    EXPECT_EQ(Colour(h, 12, 12), kRed);
+
+    // The copies let go first (one deleted, one given the plain frames again), then a collection:
+    // the source and its sprite element keep the sequence (frame 1, green, ten steps on).
+    ASSERT_TRUE(h.SetInstanceVar(inst, "sprite_index", Val(0).v));
+    Call(inst, "sprite_delete", {duplicate});
+    Call(inst, "sprite_assign", {plain, spare});
+    EXPECT_EQ(Sprite_Data(static_cast<int32_t>(plain.Real()))->sequence, nullptr);
+    Call(inst, "gc_collect");
+    ASSERT_EQ(h.RunFrames(10), 10);
+    EXPECT_EQ(Sprite_Data(0)->sequence, original);
+    EXPECT_EQ(Colour(h, 44, 12), kGreen);
+    const Val info = Call(inst, "sprite_get_info", {Val(0)});
+    EXPECT_EQ(RealMember(Item(MemberOf(&info.v, "frame_info"), 2), "image_index"), 1);
 }
 
 // The sequence block damaged in the built file: the load fails with the sprite and the reason.

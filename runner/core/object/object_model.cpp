@@ -234,6 +234,28 @@ int Method_CallIfMethod_2(CInstance* self, RValue* result, RValue* value, int32_
     return Method_CallIfMethod(self, self, result, value, argc, args);
 }
 
+bool Object_CallMethodMember(KKObjectBase* object, const char* name, CInstance* self, int32_t argc,
+                             RValue* args) {
+    RValue* member = object && name ? object->FindMember(name) : nullptr;
+    if (!member || RValue_Kind(member) != VALUE_OBJECT || !Object_IsFunction(member->obj)) return false;
+    // The method may replace its own member, or drop the object: call through a counted copy.
+    RValue callee;
+    ConstructValueCopy(&callee, member);
+    RValue result;
+    ConstructValueUnset(&result);
+    result.flags = 0;
+    struct Release {
+        RValue* a;
+        RValue* b;
+        ~Release() {
+            FreeValueIfCounted(a);
+            FreeValueIfCounted(b);
+        }
+    } release{&callee, &result};
+    Method_CallIfMethod_2(self, &result, &callee, argc, args);
+    return true;
+}
+
 // ---- structs ----------------------------------------------------------------------------------
 
 void Error_CreateObject(const char* name, KKObjectBase* prototype, RValue* result, int32_t argc,

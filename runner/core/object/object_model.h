@@ -47,6 +47,10 @@ int Method_CallIfMethod(CInstance* self, CInstance* other, RValue* result, RValu
                         RValue* args);
 // The same with self as self and other.
 int Method_CallIfMethod_2(CInstance* self, RValue* result, RValue* value, int32_t argc, RValue* args);
+// Calls the object's member of that name, when it holds a method, with self as self and other; the
+// result is dropped. False when the member is missing or holds no method.
+bool Object_CallMethodMember(KKObjectBase* object, const char* name, CInstance* self, int32_t argc,
+                             RValue* args);
 
 // An "Error" struct with message (first argument as text), name and callstack.
 void Error_CreateObject(const char* name, KKObjectBase* prototype, RValue* result, int32_t argc,

@@ -273,18 +273,7 @@ RValue* KKObjectBase_FindMemberIfPresent(KKObjectBase* object, const char* name,
 }
 
 void Effect_CallMethod(KKObjectBase* object, const char* name, int32_t argc, RValue* args) {
-    bool found = false;
-    RValue* member = KKObjectBase_FindMemberIfPresent(object, name, &found);
-    if (!found || !member || RValue_Kind(member) != VALUE_OBJECT || !Object_IsFunction(member->obj)) return;
-    // The method may replace its own member: call through a counted copy.
-    RValue callee;
-    ConstructValueCopy(&callee, member);
-    RValue result;
-    ConstructValueUnset(&result);
-    result.flags = 0;
-    Method_CallIfMethod_2(Object_AsSelf(object), &result, &callee, argc, args);
-    FreeValueIfCounted(&result);
-    FreeValueIfCounted(&callee);
+    Object_CallMethodMember(object, name, Object_AsSelf(object), argc, args);
 }
 
 void Layer_CallEffectHook(const RValue* effect, int32_t layerId, const char* name, int32_t type,

@@ -11,6 +11,7 @@
 #include "runner/graphics/d3d/display.h"
 #include "runner/graphics/shader/current_shader.h"
 #include "runner/graphics/vertex/vertex_format.h"
+#include "runner/objects/event/dispatch.h"
 
 namespace {
 
@@ -542,7 +543,30 @@ void Shader_RecreateAll() {
     }
 }
 
+namespace {
+
+// The shader whose stored error is being raised: the error's header names it and its stage.
+const ShaderRecord* g_reportedShader = nullptr;
+
+}  // namespace
+
+const char* Shader_ErrorName(bool* fragment) {
+    *fragment = g_reportedShader && g_reportedShader->failingStage != 0;
+    return g_reportedShader && g_reportedShader->name ? g_reportedShader->name : "";
+}
+
 void Shader_ReportError(ShaderRecord* record) {
     if (record == nullptr || record->errorText == nullptr) return;
+    // Event type -1 gives the error the shader's header; the event that drew keeps its own type
+    // afterwards, whether the error returns or unwinds.
+    struct Context {
+        int32_t type = event_type;
+        ~Context() {
+            event_type = type;
+            g_reportedShader = nullptr;
+        }
+    } context;
+    g_reportedShader = record;
+    event_type = -1;
     Error_Raise("%s", record->errorText);
 }

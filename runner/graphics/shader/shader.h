@@ -132,4 +132,8 @@ int32_t Shader_UsageOfSemantic(const char* semantic);
 
 void Shader_ReleaseAll();
 void Shader_RecreateAll();
+// Raises a record's stored compile error as a runtime error whose header names the shader.
 void Shader_ReportError(ShaderRecord* record);
+// The error context's shader while its error is raised (installed as the error hooks' shader name):
+// its name ("" when none) and whether its fragment stage failed.
+const char* Shader_ErrorName(bool* fragment);

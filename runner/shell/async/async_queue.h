@@ -96,7 +96,8 @@ struct AsyncHooks {
     int32_t (*createMapFromEntries)(const AsyncMapEntry* entries, int32_t count) = nullptr;
     void (*destroyMap)(int32_t index) = nullptr;  // nothing when the slot is already empty
     void (*freeBuffer)(int32_t index) = nullptr;
-    // Runs Other event eventNumber on every instance that has it; async_load names the map meanwhile.
+    // Runs asynchronous Other event eventNumber (the sequences' handlers, then every instance that
+    // has it); async_load names the map meanwhile.
     void (*raiseOtherEvent)(int32_t eventNumber) = nullptr;
     // Starts waiting HTTP threads and reaps finished ones.
     void (*reapHttpThreads)() = nullptr;

@@ -1,9 +1,12 @@
 // Sequence element built-ins: sequences placed on layers, moved, rotated and scaled, and their
 // playing instances paused, resumed, sought, reversed and sped up through the element.
 #include <cmath>
+#include <vector>
 
 #include "runner/core/error/console.h"
 #include "runner/core/value/convert.h"
+#include "runner/objects/event/stages.h"
+#include "runner/objects/object/object.h"
 #include "runner/sequences/sequence.h"
 #include "runner/world/layer_builtin_args.h"
 #include "runner/world/layer_builtin_table.h"
@@ -180,8 +183,19 @@ void F_LayerSequenceCreate(RValue& result, CInstance*, CInstance*, int32_t argc,
     AssignReal(&result, Layer_AddCreatedElement(room, layer, e));
 }
 
+// The playing instance's destroy handler runs first; the element goes whatever its kind.
 void F_LayerSequenceDestroy(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    LayerBuiltin_DestroyElement(result, argc, args, "layer_sequence_destroy");
+    AssignReal(&result, -1);
+    if (!LayerArg_Count(argc, 1, "layer_sequence_destroy")) return;
+    const int32_t id = Arg_GetInt32(args, 0);
+    CRoom* room = Layer_GetTargetRoom();
+    if (!room) return;
+    CLayerElementBase* e = Layer_FindElementById(room, id, nullptr);
+    if (e && e->type == eLayerElement_Sequence)
+        SequenceManager::PerformInstanceEvent(
+            SequenceManager::GetInstance(static_cast<CLayerSequenceElement*>(e)->instanceIndex),
+            EVENT_DESTROY, 0);
+    Layer_RemoveElementById(room, id, true, false);
 }
 
 void F_LayerSequenceExists(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -192,14 +206,44 @@ void F_LayerSequenceExists(RValue& result, CInstance*, CInstance*, int32_t argc,
     if (Layer_ListHolds(layer, Arg_GetInt32(args, 1), eLayerElement_Sequence)) AssignReal(&result, 1);
 }
 
+namespace {
+
+// Runs the handlers for an event of the sequences the room's elements play, with each playing
+// instance as self. A handler may end elements or start others: the list is taken first and each
+// element looked up again before its turn.
+void PerformRoomSequenceEvent(CRoom* room, int32_t type, int32_t subtype) {
+    if (!room || !SequenceEvent_MemberName(type, subtype)) return;
+    const std::vector<int32_t> ids = room->liveSequences;
+    for (int32_t id : ids) {
+        CLayerElementBase* e = Layer_FindElementById(room, id, nullptr);
+        if (!e || e->type != eLayerElement_Sequence) continue;
+        SequenceManager::PerformInstanceEvent(
+            SequenceManager::GetInstance(static_cast<CLayerSequenceElement*>(e)->instanceIndex), type,
+            subtype);
+    }
+}
+
+}  // namespace
+
 void Layer_InstallSequenceHooks() {
     g_RoomWorldHooks.startElementSequence = [](CRoom*, CLayerSequenceElement* e) {
         return SequenceInstance_Create(e->seq_id, e->head_position, e->image_speed);
     };
     g_RoomWorldHooks.stopElementSequence = [](CRoom*, CLayerSequenceElement* e) {
+        SequenceManager::PerformInstanceEvent(SequenceManager::GetInstance(e->instanceIndex), EVENT_CLEANUP,
+                                              0);
         SequenceInstance_Destroy(e->instanceIndex);
     };
-    g_RunHooks.sequenceBeginStep = [] {
+    // The frame's update: Begin Step handlers before the instances' Begin Step; the heads move
+    // (with their moments) and the Step handlers run before the instances' Step; End Step handlers
+    // before theirs; asynchronous handlers before the instances' asynchronous event.
+    g_RunHooks.sequenceBeginStep = [] { PerformRoomSequenceEvent(Run_Room, EVENT_STEP, 1); };
+    g_RunHooks.sequenceStep = [] {
         Sequence_AdvanceInstances(g_RoomWorldHooks.gameSpeedFps ? g_RoomWorldHooks.gameSpeedFps() : 60.0);
+        PerformRoomSequenceEvent(Run_Room, EVENT_STEP, 0);
+    };
+    g_RunHooks.sequenceEndStep = [] { PerformRoomSequenceEvent(Run_Room, EVENT_STEP, 2); };
+    g_EventStageHooks.sequencesPerformEvent = [](int32_t type, int32_t subtype) {
+        PerformRoomSequenceEvent(Run_Room, type, subtype);
     };
 }

@@ -1,7 +1,6 @@
 // The renderer's part of start-up: chunk readers, hooks, the data file's textures and screenshots.
 #include "runner/graphics/device/startup.h"
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -9,8 +8,6 @@
 #include "runner/core/memory/memory.h"
 #include "runner/graphics/d3d/display.h"
 #include "runner/graphics/device/graphics.h"
-#include "runner/graphics/font/font.h"
-#include "runner/graphics/font/font_table.h"
 #include "runner/graphics/image/image.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/shader/shader.h"
@@ -119,26 +116,6 @@ bool ReadPageEntries(const GameDataChunk& chunk) {
     return true;
 }
 
-// Pages of the file that hold font glyphs and nothing else, by texture id. They are made on their
-// first draw rather than at start-up: a game has dozens of fonts, its first room shows a few, and
-// every page made costs start-up time and memory.
-std::vector<bool> FontOnlyPages() {
-    std::vector<const TPageEntry*> fontEntries;
-    for (int32_t i = 0; i < Font_Count(); ++i)
-        if (const CFontZV* font = Font_Data(i); font && font->pageEntry)
-            fontEntries.push_back(font->pageEntry);
-    std::sort(fontEntries.begin(), fontEntries.end());
-    std::vector<uint8_t> users;  // bit 1: a font's entry, bit 2: any other entry
-    for (const TPageEntry* e : g_fileEntries) {
-        if (e->page < 0) continue;
-        if (static_cast<size_t>(e->page) >= users.size()) users.resize(static_cast<size_t>(e->page) + 1, 0);
-        users[e->page] |= std::binary_search(fontEntries.begin(), fontEntries.end(), e) ? 1 : 2;
-    }
-    std::vector<bool> fontOnly(users.size());
-    for (size_t i = 0; i < users.size(); ++i) fontOnly[i] = users[i] == 1;
-    return fontOnly;
-}
-
 }  // namespace
 
 // The entries point into the data file's image: a new walk (a restart, or a file without pages)
@@ -176,26 +153,17 @@ void GR_FillFrameDriverHooks(FrameDriverHooks* hooks) {
     };
 }
 
+// The file's pages are not made into textures here: each is decoded and made at its first draw (or
+// when a script prefetches it). A game has hundreds of pages and its first room draws a few, so
+// making them all would cost start-up most of its time and memory for pages not yet shown. A page
+// whose image turns out damaged says so when it is decoded.
 bool Graphics_InitTextures() {
     EmbeddedImage_FindFallback();
     if (DisplayDevice.device == nullptr) {
         if (MainConsole) MainConsole->Output("Graphics_InitTextures: no graphics device\n");
         return false;
     }
-    bool ok = true;
-    const std::vector<bool> fontOnly = FontOnlyPages();
-    for (int32_t id = 0; id < GR_Texture_Count(); ++id) {
-        TexturePage* p = GR_Texture_Find(id);
-        if (p == nullptr || p->fileIndex < 0 || p->texture == nullptr || p->borrowed) continue;
-        if (static_cast<size_t>(id) < fontOnly.size() && fontOnly[id]) continue;
-        GR_D3D_PrefetchTexture(p->texture);
-        if ((p->texture->flags & kTexResident) == 0) {
-            if (MainConsole)
-                MainConsole->Output("Texture page %d could not be made into a texture\n", p->fileIndex);
-            ok = false;
-        }
-    }
-    return ok;
+    return true;
 }
 
 bool GR_SaveScreenshot(const char* pngPath) {

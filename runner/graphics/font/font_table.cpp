@@ -68,11 +68,7 @@ void EmptyTable() {
 }
 
 ShaderRecord* FindShader(const char* name) {
-    for (int32_t i = 0; i < Shader_Count(); ++i) {
-        ShaderRecord* r = Shader_Get(i);
-        if (r && r->name && std::strcmp(r->name, name) == 0) return r;
-    }
-    return nullptr;
+    return Shader_Get(Shader_FindByName(name));
 }
 
 // Uniform handles exist once the shader is compiled, which may come after the data file's walk.

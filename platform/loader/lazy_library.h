@@ -7,6 +7,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class LazyLibrary {
@@ -54,15 +55,36 @@ class LazyLibrary {
     std::atomic<bool> open_{false};
 };
 
-// A table's members and its fill function come from one list of X(file, function) entries, where
-// file is the index of the file the function lives in:
-//   struct Table { LIST(ZV_LAZY_LIBRARY_POINTER) };
-//   bool Fill(const LazyLibrary::Files& files, void* table, std::string* error) {
-//       auto* t = static_cast<Table*>(table);
-//       LIST(ZV_LAZY_LIBRARY_LOOKUP)
-//       return true;
-//   }
+// A table of functions and the files that fill it, as one object. The table's members and its fill
+// function come from one list of X(file, function) entries, where file is the index of the file the
+// function lives in:
+//   struct Table {
+//       LIST(ZV_LAZY_LIBRARY_POINTER)
+//       ZV_LAZY_LIBRARY_FILL(Table, LIST)
+//   };
+template <class Table>
+class LazyLibraryTable {
+  public:
+    LazyLibraryTable(std::string what, std::string installer, std::vector<std::string> names)
+        : files_(std::move(what), std::move(installer), std::move(names), &Table::Fill, &table_) {}
+    // The table, or null with the reason (see LazyLibrary::Open).
+    const Table* Open(std::string* error) { return files_.Open(error) ? &table_ : nullptr; }
+    bool IsOpen() const { return files_.IsOpen(); }
+    void SetFileNames(std::vector<std::string> names) { files_.SetFileNames(std::move(names)); }
+    void ResetFileNames() { files_.ResetFileNames(); }
+
+  private:
+    Table table_;
+    LazyLibrary files_;
+};
+
 #define ZV_LAZY_LIBRARY_POINTER(file, name) decltype(&::name) name = nullptr;
 #define ZV_LAZY_LIBRARY_LOOKUP(file, name)                                        \
     t->name = reinterpret_cast<decltype(t->name)>(files.Find(file, #name, error)); \
     if (!t->name) return false;
+#define ZV_LAZY_LIBRARY_FILL(Table, LIST)                                                 \
+    static bool Fill(const LazyLibrary::Files& files, void* table, std::string* error) { \
+        auto* t = static_cast<Table*>(table);                                            \
+        LIST(ZV_LAZY_LIBRARY_LOOKUP)                                                     \
+        return true;                                                                     \
+    }

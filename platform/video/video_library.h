@@ -51,6 +51,7 @@ extern "C" {
 
 struct VideoLibrary {
     ZV_VIDEO_LIBRARY_FUNCTIONS(ZV_LAZY_LIBRARY_POINTER)
+    ZV_LAZY_LIBRARY_FILL(VideoLibrary, ZV_VIDEO_LIBRARY_FUNCTIONS)
 };
 
 constexpr int kVideoLibraryFiles = 5;

@@ -28,6 +28,7 @@
 
 struct HttpLibrary {
     ZV_HTTP_LIBRARY_FUNCTIONS(ZV_LAZY_LIBRARY_POINTER)
+    ZV_LAZY_LIBRARY_FILL(HttpLibrary, ZV_HTTP_LIBRARY_FUNCTIONS)
 };
 
 // Opens the library and starts it (its global set-up, once) on the first call and answers the table

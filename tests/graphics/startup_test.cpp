@@ -131,6 +131,34 @@ TEST_F(StartupHooks, DataFileImagesBecomeTexturesEntriesAndShaders) {
     EXPECT_EQ(Shader_GetUniform(r, "missing"), -1);
 }
 
+// Pages wait for the first frame, then are made one a frame, so a game that asks for them later finds
+// them made.
+TEST_F(StartupHooks, PagesAreMadeOneAFrameAfterTheFirstFrame) {
+    const std::vector<uint32_t> a = Pattern(3, 2, 5), b = Pattern(2, 3, 9);
+    DataFileWriter w;
+    Zvpack_WriteGEN8(w, GeneralInfo{});
+    TexturePageInfo first, second;
+    first.data = Zvpack_EncodeQoif(a.data(), 3, 2, false);
+    second.data = Zvpack_EncodeQoif(b.data(), 2, 3, true);
+    Zvpack_WriteTXTR(w, {first, second});
+    ASSERT_TRUE(Load(w.Build())) << GameData_LastError().message;
+    ASSERT_TRUE(Graphics_InitTextures());
+    const auto made = [] {
+        int n = 0;
+        for (int32_t id = 0; id < GR_Texture_Count(); ++id)
+            if (const TexturePage* p = GR_Texture_Find(id); p && p->fileIndex >= 0 && p->texture)
+                n += (p->texture->flags & kTexResident) != 0;
+        return n;
+    };
+    FrameDriverHooks hooks;
+    GR_FillFrameDriverHooks(&hooks);
+    for (const int expected : {0, 1, 2, 2}) {
+        hooks.present(false);
+        hooks.startFrame();
+        EXPECT_EQ(made(), expected);
+    }
+}
+
 TEST_F(StartupHooks, FrameHooksBracketTheFrame) {
     FrameDriverHooks hooks;
     GR_FillFrameDriverHooks(&hooks);

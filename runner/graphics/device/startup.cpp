@@ -1,6 +1,7 @@
 // The renderer's part of start-up: chunk readers, hooks, the data file's textures and screenshots.
 #include "runner/graphics/device/startup.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -8,6 +9,8 @@
 #include "runner/core/memory/memory.h"
 #include "runner/graphics/d3d/display.h"
 #include "runner/graphics/device/graphics.h"
+#include "runner/graphics/font/font.h"
+#include "runner/graphics/font/font_table.h"
 #include "runner/graphics/image/image.h"
 #include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/shader/shader.h"
@@ -82,8 +85,11 @@ void DeviceObjects(bool create) {
     }
 }
 
+void MakeOnePage();
+
 void StartFrame() {
     Start_Frame();
+    MakeOnePage();
 }
 
 void Present(bool show) {
@@ -114,6 +120,48 @@ bool ReadPageEntries(const GameDataChunk& chunk) {
         GR_TPE_Register(g_fileEntries.back());
     }
     return true;
+}
+
+// Pages of the file that hold font glyphs and nothing else, by texture id. They wait for their first
+// draw even after start-up: a game has dozens of fonts and shows a few.
+std::vector<bool> FontOnlyPages() {
+    std::vector<const TPageEntry*> fontEntries;
+    for (int32_t i = 0; i < Font_Count(); ++i)
+        if (const CFontZV* font = Font_Data(i); font && font->pageEntry)
+            fontEntries.push_back(font->pageEntry);
+    std::sort(fontEntries.begin(), fontEntries.end());
+    std::vector<uint8_t> users;  // bit 1: a font's entry, bit 2: any other entry
+    for (const TPageEntry* e : g_fileEntries) {
+        if (e->page < 0) continue;
+        if (static_cast<size_t>(e->page) >= users.size()) users.resize(static_cast<size_t>(e->page) + 1, 0);
+        users[e->page] |= std::binary_search(fontEntries.begin(), fontEntries.end(), e) ? 1 : 2;
+    }
+    std::vector<bool> fontOnly(users.size());
+    for (size_t i = 0; i < users.size(); ++i) fontOnly[i] = users[i] == 1;
+    return fontOnly;
+}
+
+// The file's pages not yet made, made one a frame from the second frame on: a game that asks for
+// its pages (a loading screen waiting for each) finds them made, as it did when start-up made them
+// all, while start-up itself reaches its first frame without them.
+struct PageMaker {
+    std::vector<bool> fontOnly;
+    int32_t next = 0;
+    int64_t frames = 0;
+} g_pageMaker;
+
+void MakeOnePage() {
+    PageMaker& m = g_pageMaker;
+    if (m.frames++ == 0) return;
+    for (; m.next < GR_Texture_Count(); ++m.next) {
+        TexturePage* p = GR_Texture_Find(m.next);
+        if (p == nullptr || p->fileIndex < 0 || p->texture == nullptr || p->borrowed) continue;
+        if (static_cast<size_t>(m.next) < m.fontOnly.size() && m.fontOnly[m.next]) continue;
+        if (p->texture->flags & kTexResident) continue;
+        GR_D3D_PrefetchTexture(p->texture);
+        ++m.next;
+        return;
+    }
 }
 
 }  // namespace
@@ -153,12 +201,13 @@ void GR_FillFrameDriverHooks(FrameDriverHooks* hooks) {
     };
 }
 
-// The file's pages are not made into textures here: each is decoded and made at its first draw (or
-// when a script prefetches it). A game has hundreds of pages and its first room draws a few, so
-// making them all would cost start-up most of its time and memory for pages not yet shown. A page
-// whose image turns out damaged says so when it is decoded.
+// The file's pages are not made into textures here: each is decoded and made at its first draw, when
+// a script prefetches it, or one a frame after the first frame (MakeOnePage). A game has hundreds of
+// pages and its first room draws a few, so making them all would cost start-up most of its time and
+// memory for pages not yet shown. A page whose image turns out damaged says so when it is decoded.
 bool Graphics_InitTextures() {
     EmbeddedImage_FindFallback();
+    g_pageMaker = PageMaker{FontOnlyPages()};
     if (DisplayDevice.device == nullptr) {
         if (MainConsole) MainConsole->Output("Graphics_InitTextures: no graphics device\n");
         return false;

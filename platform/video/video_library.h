@@ -13,6 +13,8 @@ extern "C" {
 
 #include <string>
 
+#include "platform/loader/lazy_library.h"
+
 // Each entry: the library it lives in (an index into the file names) and the function's name.
 #define ZV_VIDEO_LIBRARY_FUNCTIONS(X)   \
     X(0, av_log_set_level)              \
@@ -48,9 +50,8 @@ extern "C" {
     X(4, swr_convert)
 
 struct VideoLibrary {
-#define ZV_VIDEO_LIBRARY_POINTER(lib, name) decltype(&::name) name = nullptr;
-    ZV_VIDEO_LIBRARY_FUNCTIONS(ZV_VIDEO_LIBRARY_POINTER)
-#undef ZV_VIDEO_LIBRARY_POINTER
+    ZV_VIDEO_LIBRARY_FUNCTIONS(ZV_LAZY_LIBRARY_POINTER)
+    ZV_LAZY_LIBRARY_FILL(VideoLibrary, ZV_VIDEO_LIBRARY_FUNCTIONS)
 };
 
 constexpr int kVideoLibraryFiles = 5;

@@ -546,8 +546,8 @@ void InstallAssetKinds() {
                        {Tileset_Exists, Background_GetName, Background_FindByName, Background_Count});
     Asset_SetKindHooks(ASSET_PATH, {Path_Exists, Path_GetName, Path_FindByName, Path_GetCount});
     Asset_SetKindHooks(ASSET_FONT, {Font_Exists, Font_GetName, Font_Find, Font_Count});
-    Asset_SetKindHooks(ASSET_SHADER, {[](int32_t i) { return Shader_Get(i) != nullptr; },
-                                      [](int32_t i) { return Shader_Get(i) ? Shader_Get(i)->name : nullptr; },
+    Asset_SetKindHooks(ASSET_SHADER, {[](int32_t i) { return Shader_Peek(i) != nullptr; },
+                                      [](int32_t i) { return Shader_Peek(i) ? Shader_Peek(i)->name : nullptr; },
                                       Shader_FindByName, Shader_Count});
     Asset_SetKindHooks(ASSET_SEQUENCE,
                        {Sequence_Exists, Sequence_GetName, Sequence_FindByName, SequenceManager::Capacity});

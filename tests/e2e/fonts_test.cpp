@@ -10,6 +10,8 @@
 #include "runner/graphics/font/font.h"
 #include "runner/graphics/font/font_table.h"
 #include "runner/graphics/page/texture_page.h"
+#include "runner/graphics/shader/current_shader.h"
+#include "runner/graphics/shader/shader.h"
 #include "runner/graphics/texture/gpu_texture.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
@@ -154,7 +156,13 @@ TEST(FontsE2E, DataFileFontAndDistanceFieldFontDrawWhereTheyMeasure) {
     ASSERT_TRUE(h->Start());
     // Pages that hold only font glyphs are made when first drawn, not at start-up.
     for (int32_t font = 0; font < 3; ++font) EXPECT_FALSE(FontPageMade(font)) << font;
+    // So is the distance-field shader compiled at the first distance-field draw.
+    const ShaderRecord* sdf = Shader_Peek(Shader_FindByName("__kk_sdf_shader"));
+    ASSERT_NE(sdf, nullptr);
+    EXPECT_TRUE(sdf->pending);
     ASSERT_EQ(h->RunFrames(2), 2);
+    EXPECT_FALSE(sdf->pending);
+    EXPECT_GE(sdf->compiled, 0);
     EXPECT_TRUE(FontPageMade(0));
     EXPECT_TRUE(FontPageMade(1));
     EXPECT_FALSE(FontPageMade(2));

@@ -385,6 +385,21 @@ TEST(GraphicsStartup, FailsClearlyWithoutADevice) {
     MainConsole = saved;
 }
 
+// The device's set-up clears the back buffer with the device's own clear: nothing is drawn, so no
+// shader is built before the game draws.
+class DeviceSetUp : public RendererTest {};
+
+TEST_F(DeviceSetUp, ClearsWithTheDevicesClearAndDrawsNothing) {
+    Bring(RecordingFactory, 64, 48);
+    EXPECT_GE(Rec()->CountOf(GpuOp::ClearRenderTargetView), 1u);
+    EXPECT_EQ(Rec()->CountOf(GpuOp::Draw) + Rec()->CountOf(GpuOp::DrawIndexed), 0u);
+    EXPECT_EQ(Rec()->CountOf(GpuOp::CreateVertexShader) + Rec()->CountOf(GpuOp::CreatePixelShader), 0u);
+    int32_t vp[4];
+    GR_GetViewport(vp);
+    EXPECT_EQ(vp[2], GR_Window.windowWidth);
+    EXPECT_EQ(vp[3], GR_Window.windowHeight);
+}
+
 }  // namespace
 
 namespace {

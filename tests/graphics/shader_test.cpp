@@ -63,12 +63,18 @@ TEST_F(ShaderTest, TableRecordsCompiledShadersAndErrors) {
     EXPECT_EQ(Shader_GetUniform(nullptr, "tint"), -1);
     EXPECT_EQ(Shader_Count(), 3);
 
+    // The others are compiled at their first use, and only then say what is wrong with them.
+    ASSERT_NE(Shader_Peek(1), nullptr);
+    EXPECT_TRUE(Shader_Peek(1)->pending);
+    EXPECT_EQ(Shader_Peek(1)->errorText, nullptr);
     ShaderRecord* broken = Shader_Get(1);
+    EXPECT_FALSE(broken->pending);
     EXPECT_EQ(broken->compiled, -1);
     EXPECT_STREQ(broken->errorText, "line 3: syntax error");
     EXPECT_EQ(broken->failingStage, 0);
-    EXPECT_TRUE(console.Saw("Invalid shader (is it marked"));
+    EXPECT_FALSE(console.Saw("Invalid shader (is it marked"));
     EXPECT_STREQ(Shader_Get(2)->errorText, "Invalid shader");
+    EXPECT_TRUE(console.Saw("Invalid shader (is it marked"));
     Shader_ReportError(broken);
     EXPECT_TRUE(TakeRaised());
 }

@@ -69,13 +69,16 @@ TEST_F(StartupHooks, DataFileImagesBecomeTexturesEntriesAndShaders) {
     DataFileWriter w;
     GeneralInfo general;
     Zvpack_WriteGEN8(w, general);
-    TexturePageInfo packed, plain, damaged;
+    TexturePageInfo packed, plain, damaged, cut;
     packed.data = Zvpack_EncodeQoif(big.data(), 5, 3, true);
     packed.width = 5;
     packed.height = 3;
     plain.data = Zvpack_EncodeQoif(small.data(), 2, 2, false);
     damaged.data = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
-    Zvpack_WriteTXTR(w, {packed, plain, damaged});
+    // A whole header with the pixels cut short: a page is made of it, and only decoding finds the damage.
+    cut.data = Zvpack_EncodeQoif(big.data(), 5, 3, true);
+    cut.data.resize(cut.data.size() - 8);
+    Zvpack_WriteTXTR(w, {packed, plain, damaged, cut});
     std::vector<size_t> at =
         Zvpack_WriteTPAG(w, {{{0, 0, 2, 2, 0, 0, 2, 2, 2, 2, 1}}, {{1, 1, 4, 2, 0, 0, 4, 2, 4, 2, 0}}});
     Zvpack_WriteEMBI(w, {{"pt_shape_disk", {"TPAG", at[0]}}, {"fallbacktexture", {"TPAG", at[1]}}});
@@ -87,6 +90,10 @@ TEST_F(StartupHooks, DataFileImagesBecomeTexturesEntriesAndShaders) {
     EXPECT_TRUE(console.Saw("Texture page 2 of the game data is not an image"));
 
     ASSERT_TRUE(Graphics_InitTextures());
+    // No page is decoded before its first use.
+    for (int32_t id = 0; id < GR_Texture_Count(); ++id)
+        if (const TexturePage* p = GR_Texture_Find(id); p && p->fileIndex >= 0 && p->texture)
+            EXPECT_FALSE(p->texture->flags & kTexResident) << p->fileIndex;
     TPageEntry* disk = EmbeddedImage_Find("disk", true);
     ASSERT_NE(disk, nullptr);
     EXPECT_EQ(EmbeddedImage_Fallback(), EmbeddedImage_Find("fallbacktexture", false));
@@ -101,12 +108,21 @@ TEST_F(StartupHooks, DataFileImagesBecomeTexturesEntriesAndShaders) {
         ASSERT_NE(page, nullptr) << e.fileIndex;
         EXPECT_EQ(page->fileIndex, e.fileIndex);
         ASSERT_NE(page->texture, nullptr);
-        EXPECT_TRUE(page->texture->flags & kTexResident);
         uint8_t* px = GR_D3D_ReadTexturePixels(page->texture, 0, 0, e.width, e.height);
         ASSERT_NE(px, nullptr);
+        EXPECT_TRUE(page->texture->flags & kTexResident);
         EXPECT_EQ(std::memcmp(px, e.pixels->data(), e.pixels->size() * 4), 0) << e.fileIndex;
         MemoryManager_Free(px, false);
     }
+    EXPECT_FALSE(console.Saw("could not be decoded"));
+    // The cut page is found damaged when it is first used, and says so.
+    int32_t cutId = -1;
+    for (int32_t id = 0; id < GR_Texture_Count(); ++id)
+        if (const TexturePage* p = GR_Texture_Find(id); p && p->fileIndex == 3) cutId = id;
+    ASSERT_GE(cutId, 0);
+    ASSERT_NE(GR_Texture_Find(cutId)->texture, nullptr);
+    GR_D3D_PrefetchTexture(GR_Texture_Find(cutId)->texture);
+    EXPECT_TRUE(console.Saw("Texture " + std::to_string(cutId) + " could not be decoded: its image data is damaged"));
 
     if (!withShader) GTEST_SKIP() << error;
     ShaderRecord* r = Shader_Get(0);
@@ -115,6 +131,34 @@ TEST_F(StartupHooks, DataFileImagesBecomeTexturesEntriesAndShaders) {
     EXPECT_GE(r->compiled, 0) << (r->errorText ? r->errorText : "");
     EXPECT_GE(Shader_GetUniform(r, "tint"), 0);
     EXPECT_EQ(Shader_GetUniform(r, "missing"), -1);
+}
+
+// Pages wait for the first frame, then are made one a frame, so a game that asks for them later finds
+// them made.
+TEST_F(StartupHooks, PagesAreMadeOneAFrameAfterTheFirstFrame) {
+    const std::vector<uint32_t> a = Pattern(3, 2, 5), b = Pattern(2, 3, 9);
+    DataFileWriter w;
+    Zvpack_WriteGEN8(w, GeneralInfo{});
+    TexturePageInfo first, second;
+    first.data = Zvpack_EncodeQoif(a.data(), 3, 2, false);
+    second.data = Zvpack_EncodeQoif(b.data(), 2, 3, true);
+    Zvpack_WriteTXTR(w, {first, second});
+    ASSERT_TRUE(Load(w.Build())) << GameData_LastError().message;
+    ASSERT_TRUE(Graphics_InitTextures());
+    const auto made = [] {
+        int n = 0;
+        for (int32_t id = 0; id < GR_Texture_Count(); ++id)
+            if (const TexturePage* p = GR_Texture_Find(id); p && p->fileIndex >= 0 && p->texture)
+                n += (p->texture->flags & kTexResident) != 0;
+        return n;
+    };
+    FrameDriverHooks hooks;
+    GR_FillFrameDriverHooks(&hooks);
+    for (const int expected : {0, 1, 2, 2}) {
+        hooks.present(false);
+        hooks.startFrame();
+        EXPECT_EQ(made(), expected);
+    }
 }
 
 TEST_F(StartupHooks, FrameHooksBracketTheFrame) {

@@ -11,6 +11,7 @@
 
 #include "runner/shell/async/async_queue.h"
 #include "runner/shell/http/http_builtins.h"
+#include "runner/shell/http/http_library.h"
 #include "runner/shell/http/http_request.h"
 #include "tests/shell/filebuiltins_fixture.h"
 #include "tests/shell/local_http_server.h"
@@ -181,6 +182,36 @@ TEST_F(HttpTest, FailuresAreNegativeAndAnsweredRequestsAreSuccesses) {
         EXPECT_LE(m->text.at("result").size(), size_t{1} << 20) << cases[i].url;
     }
     EXPECT_NE(console.Text().find("HttpError:"), std::string::npos);
+}
+
+// The transfer library is opened by the first request, not with the runner. When it cannot be opened
+// the request fails and the console says which file and what installs it; once it can, requests
+// are answered.
+TEST_F(HttpTest, TheLibraryOpensAtTheFirstRequestAndSaysWhyWhenItCannot) {
+    HttpLibrary_SetFileName("libzv-no-such-transfer.so.0");
+    EXPECT_FALSE(HttpLibrary_IsOpen());
+    const double failed = Real("http_get", {server.Url("/hello")});
+    ASSERT_TRUE(WaitForEvents(1));
+    const FakeMap* m = EventOf(failed);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->real.at("status"), -1);
+    EXPECT_EQ(m->real.at("http_status"), 0);
+    EXPECT_NE(console.Text().find("HttpError:Open request: the HTTP library could not be opened: "
+                                  "libzv-no-such-transfer.so.0"),
+              std::string::npos)
+        << console.Text();
+    EXPECT_NE(console.Text().find("(scripts/setup.sh installs it)"), std::string::npos);
+    EXPECT_FALSE(HttpLibrary_IsOpen());
+    // Without the library an address is taken as it stands.
+    EXPECT_EQ(HTTP_CrackUrl("http://example.test:443/a"), "http://example.test:443/a");
+
+    HttpLibrary_ResetFileName();
+    const double answered = Real("http_get", {server.Url("/hello")});
+    ASSERT_TRUE(WaitForEvents(2));
+    EXPECT_TRUE(HttpLibrary_IsOpen());
+    m = EventOf(answered);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->text.at("result"), "hello");
 }
 
 TEST_F(HttpTest, OnlyHttpAndHttpsUrlsStartRequests) {

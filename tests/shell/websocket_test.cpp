@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runner/core/error/console.h"
+#include "runner/shell/websocket/tls_library.h"
 #include "runner/shell/websocket/websocket.h"
 #include "tests/shell/websocket_server.h"
 
@@ -260,6 +261,26 @@ TEST_F(WebSocketTest, TlsServersMustProveTheirNameWithATrustedCertificate) {
                 << lines.text;
         }
     }
+}
+
+// The TLS and cipher libraries are opened by the first connection, not with the runner. When they
+// cannot be opened the connection fails before it reaches the network, and says which file and what
+// installs it; once they can, connections go ahead.
+TEST_F(WebSocketTest, WithoutItsLibrariesAConnectionFailsAndSaysWhy) {
+    struct Reset {
+        ~Reset() { TlsLibrary_ResetFileNames(); }
+    } reset;
+    TlsLibrary_SetFileNames("libzv-no-such-tls.so.0", "libcrypto.so." + std::to_string(OPENSSL_VERSION_MAJOR));
+    WinHTTPWebSocketClient client(8, WebSocketUrl_Parse("ws://127.0.0.1:1/", 0), nullptr);
+    EXPECT_EQ(client.WaitConnected(-1), 2);
+    EXPECT_TRUE(lines.Has("Socket(8): Error opening WebSocket connection (the TLS libraries could not be opened: "
+                          "libzv-no-such-tls.so.0"))
+        << lines.text;
+    EXPECT_TRUE(lines.Has("(scripts/setup.sh installs them))"));
+
+    TlsLibrary_ResetFileNames();
+    std::string why;
+    EXPECT_NE(TlsLibrary_Open(&why), nullptr) << why;
 }
 
 TEST_F(WebSocketTest, RefusedUpgradesFailTheConnection) {

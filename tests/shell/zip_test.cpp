@@ -8,6 +8,7 @@
 
 #include "runner/shell/files/save_area.h"
 #include "runner/shell/zip/zip_archive.h"
+#include "runner/shell/zip/zip_library.h"
 #include "tests/shell/files_fixture.h"
 
 namespace test_shell_zip {
@@ -151,6 +152,31 @@ TEST_F(ZipTest, ArchivesBuiltInMemoryReadBack) {
     EXPECT_EQ(Zip_Unzip(root.Sub("missing.zip").c_str(), "/d", 0, 0, nullptr), 0);
     EXPECT_NE(console.Text().find("Unable to open " + root.Sub("missing.zip") + " for decompression"),
               std::string::npos);
+}
+
+// The zip library is opened by the first archive, not with the runner. When it cannot be opened,
+// every way in says which file and what installs it, and nothing is unpacked or built.
+TEST_F(ZipTest, WithoutItsLibraryArchivesSayWhy) {
+    const std::string path = root.Sub("some.zip");
+    WriteArchive(path, {{"a.txt", "a"}});
+    struct Reset {
+        ~Reset() { ZipLibrary_ResetFileName(); }
+    } reset;
+    ZipLibrary_SetFileName("libzv-no-such-zip.so.0");
+    const std::string why = "the zip library could not be opened: libzv-no-such-zip.so.0";
+    EXPECT_EQ(Zip_Unzip(path.c_str(), "/d", 0, 0, nullptr), 0);
+    EXPECT_NE(console.Text().find("Unable to open " + path + " for decompression: " + why), std::string::npos)
+        << console.Text();
+    std::vector<ZipExtracted> out;
+    EXPECT_FALSE(Zip_ExtractMemory(reinterpret_cast<const uint8_t*>("PK"), 2, "mem.zip", "/d", &out, nullptr));
+    EXPECT_NE(console.Text().find("Unable to open mem.zip for decompression: " + why), std::string::npos);
+    std::vector<uint8_t> built;
+    EXPECT_FALSE(Zip_BuildMemory(nullptr, 0, "new.zip", &built));
+    EXPECT_NE(console.Text().find("Couldn't start creation of zip: new.zip: " + why), std::string::npos);
+    EXPECT_NE(console.Text().find("(scripts/setup.sh installs it)"), std::string::npos);
+
+    ZipLibrary_ResetFileName();
+    EXPECT_EQ(Zip_Unzip(path.c_str(), "/d", 0, 0, nullptr), 1);
 }
 
 }  // namespace

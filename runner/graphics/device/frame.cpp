@@ -183,6 +183,9 @@ bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t displayFl
         RenderStateManager::SetTextureInterpolation((displayFlags & kDisplayInterpolate) != 0);
         VertexBuilder_Flush();
         RenderStateManager::FlushAll();
+        // Over the whole back buffer the clear is the device's own, not a drawn strip, which would
+        // build the built-in shaders and a rasteriser variant before anything is drawn.
+        SetViewportRecord(0, 0, DisplayDevice.backBufferWidth, DisplayDevice.backBufferHeight);
     }
     GR_D3D_Clear(0, 1.0f, 0, 7);
     if (dev) {

@@ -85,8 +85,11 @@ void DeviceObjects(bool create) {
     }
 }
 
+void MakeOnePage();
+
 void StartFrame() {
     Start_Frame();
+    MakeOnePage();
 }
 
 void Present(bool show) {
@@ -119,9 +122,8 @@ bool ReadPageEntries(const GameDataChunk& chunk) {
     return true;
 }
 
-// Pages of the file that hold font glyphs and nothing else, by texture id. They are made on their
-// first draw rather than at start-up: a game has dozens of fonts, its first room shows a few, and
-// every page made costs start-up time and memory.
+// Pages of the file that hold font glyphs and nothing else, by texture id. They wait for their first
+// draw even after start-up: a game has dozens of fonts and shows a few.
 std::vector<bool> FontOnlyPages() {
     std::vector<const TPageEntry*> fontEntries;
     for (int32_t i = 0; i < Font_Count(); ++i)
@@ -137,6 +139,29 @@ std::vector<bool> FontOnlyPages() {
     std::vector<bool> fontOnly(users.size());
     for (size_t i = 0; i < users.size(); ++i) fontOnly[i] = users[i] == 1;
     return fontOnly;
+}
+
+// The file's pages not yet made, made one a frame from the second frame on: a game that asks for
+// its pages (a loading screen waiting for each) finds them made, as it did when start-up made them
+// all, while start-up itself reaches its first frame without them.
+struct PageMaker {
+    std::vector<bool> fontOnly;
+    int32_t next = 0;
+    int64_t frames = 0;
+} g_pageMaker;
+
+void MakeOnePage() {
+    PageMaker& m = g_pageMaker;
+    if (m.frames++ == 0) return;
+    for (; m.next < GR_Texture_Count(); ++m.next) {
+        TexturePage* p = GR_Texture_Find(m.next);
+        if (p == nullptr || p->fileIndex < 0 || p->texture == nullptr || p->borrowed) continue;
+        if (static_cast<size_t>(m.next) < m.fontOnly.size() && m.fontOnly[m.next]) continue;
+        if (p->texture->flags & kTexResident) continue;
+        GR_D3D_PrefetchTexture(p->texture);
+        ++m.next;
+        return;
+    }
 }
 
 }  // namespace
@@ -176,26 +201,18 @@ void GR_FillFrameDriverHooks(FrameDriverHooks* hooks) {
     };
 }
 
+// The file's pages are not made into textures here: each is decoded and made at its first draw, when
+// a script prefetches it, or one a frame after the first frame (MakeOnePage). A game has hundreds of
+// pages and its first room draws a few, so making them all would cost start-up most of its time and
+// memory for pages not yet shown. A page whose image turns out damaged says so when it is decoded.
 bool Graphics_InitTextures() {
     EmbeddedImage_FindFallback();
+    g_pageMaker = PageMaker{FontOnlyPages()};
     if (DisplayDevice.device == nullptr) {
         if (MainConsole) MainConsole->Output("Graphics_InitTextures: no graphics device\n");
         return false;
     }
-    bool ok = true;
-    const std::vector<bool> fontOnly = FontOnlyPages();
-    for (int32_t id = 0; id < GR_Texture_Count(); ++id) {
-        TexturePage* p = GR_Texture_Find(id);
-        if (p == nullptr || p->fileIndex < 0 || p->texture == nullptr || p->borrowed) continue;
-        if (static_cast<size_t>(id) < fontOnly.size() && fontOnly[id]) continue;
-        GR_D3D_PrefetchTexture(p->texture);
-        if ((p->texture->flags & kTexResident) == 0) {
-            if (MainConsole)
-                MainConsole->Output("Texture page %d could not be made into a texture\n", p->fileIndex);
-            ok = false;
-        }
-    }
-    return ok;
+    return true;
 }
 
 bool GR_SaveScreenshot(const char* pngPath) {

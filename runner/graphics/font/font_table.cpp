@@ -67,12 +67,9 @@ void EmptyTable() {
     g_count = 0;
 }
 
+// The record as read: Font_BeginSdf compiles it at its first use.
 ShaderRecord* FindShader(const char* name) {
-    for (int32_t i = 0; i < Shader_Count(); ++i) {
-        ShaderRecord* r = Shader_Get(i);
-        if (r && r->name && std::strcmp(r->name, name) == 0) return r;
-    }
-    return nullptr;
+    return Shader_Peek(Shader_FindByName(name));
 }
 
 // Uniform handles exist once the shader is compiled, which may come after the data file's walk.
@@ -333,7 +330,7 @@ void Font_BeginSdf(CFontZV* font, bool shadowPass, const FontEffectParams* param
     if (Shader_UserShaderCurrent()) return;
     int32_t slot = !params->enabled ? 0 : (shadowPass && params->dropShadowEnable ? 2 : 1);
     if (g_sdfShaders[slot] == nullptr || g_activeSlot >= 0) return;
-    ShaderRecord* shader = g_sdfShaders[slot];
+    ShaderRecord* shader = Shader_Get(g_sdfShaders[slot]->index);
     Shader_SetPending(shader);
     Shader_ApplyPending();
     if (slot > 0 && g_uniforms[slot == 1 ? kCoreThresh : kBlurCol] < 0) FindUniforms();

@@ -170,26 +170,26 @@ ShaderRecord* Shader_GetRecord(int32_t index) {
 }
 
 bool Shader_Exists(int32_t index) {
-    return Shader_Get(index) != nullptr;
+    return Shader_Peek(index) != nullptr;
 }
 
 int32_t Shader_FindByName(const char* name) {
     if (name == nullptr) return -1;
     for (int32_t i = 0, n = Shader_Count(); i < n; ++i) {
-        const ShaderRecord* s = Shader_Get(i);
+        const ShaderRecord* s = Shader_Peek(i);
         if (s != nullptr && s->name != nullptr && std::strcmp(s->name, name) == 0) return i;
     }
     return -1;
 }
 
 const char* Shader_GetName(int32_t index) {
-    const ShaderRecord* s = Shader_Get(index);
+    const ShaderRecord* s = Shader_Peek(index);
     return s != nullptr && s->name != nullptr ? s->name : "<undefined>";
 }
 
 void Shader_ListIds(std::vector<int32_t>* list) {
     for (int32_t i = 0, n = Shader_Count(); i < n; ++i)
-        if (Shader_Get(i) != nullptr) list->push_back(i);
+        if (Shader_Peek(i) != nullptr) list->push_back(i);
 }
 
 int32_t KKC_ShaderCurrent() {

@@ -305,13 +305,8 @@ bool Shader_LoadChunk(const uint8_t* chunk, size_t length, const uint8_t* base, 
                 r->extraLength[k] = static_cast<int32_t>(U32(base + after + 8 + 8 * k));
             }
         }
+        r->pending = true;
         g_shaders[i] = r;
-        if (!Shader_Prepare(r) && r->errorText == nullptr) {
-            if (MainConsole)
-                MainConsole->Output(
-                    "Invalid shader (is it marked as incompatible type for this target?) \"%s\":\n", r->name);
-            r->errorText = MemoryManager_StrDup("Invalid shader");
-        }
     }
     return true;
 }
@@ -319,8 +314,22 @@ bool Shader_LoadChunk(const uint8_t* chunk, size_t length, const uint8_t* base, 
 int32_t Shader_Count() {
     return static_cast<int32_t>(g_shaders.size());
 }
-ShaderRecord* Shader_Get(int32_t index) {
+
+ShaderRecord* Shader_Peek(int32_t index) {
     return index >= 0 && index < Shader_Count() ? g_shaders[index] : nullptr;
+}
+
+ShaderRecord* Shader_Get(int32_t index) {
+    ShaderRecord* r = Shader_Peek(index);
+    if (r == nullptr || !r->pending) return r;
+    r->pending = false;
+    if (!Shader_Prepare(r) && r->errorText == nullptr) {
+        if (MainConsole)
+            MainConsole->Output("Invalid shader (is it marked as incompatible type for this target?) \"%s\":\n",
+                                r->name);
+        r->errorText = MemoryManager_StrDup("Invalid shader");
+    }
+    return r;
 }
 
 int32_t Shader_GetSamplerIndex(const ShaderRecord* record, const char* name) {

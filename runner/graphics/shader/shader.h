@@ -93,6 +93,8 @@ struct ShaderRecord {
     int32_t attributeCount = 0;
     const char** attributes = nullptr;
     int32_t compiled = -1;
+    // Read from the data file and not compiled yet: Shader_Get compiles it.
+    bool pending = false;
     int32_t baseTextureStage = -1;
     int32_t handles[kUniformBuiltinCount];
 };
@@ -100,7 +102,11 @@ struct ShaderRecord {
 // Reads the chunk (payload of `length` bytes inside the game data base..base+dataLength).
 bool Shader_LoadChunk(const uint8_t* chunk, size_t length, const uint8_t* base, size_t dataLength);
 int32_t Shader_Count();
+// The record, compiled first when it has not been yet (a data file's shaders are compiled at their
+// first use, not when the file is read: a game has many and its first room uses few).
 ShaderRecord* Shader_Get(int32_t index);
+// The record as read, compiled or not: for its name and whether it exists.
+ShaderRecord* Shader_Peek(int32_t index);
 void Shader_FreeAll();
 bool Shader_Prepare(ShaderRecord* record);
 bool Shader_Compile(ShaderRecord* record);

@@ -431,7 +431,12 @@ bool SetupD3DTexture(GPUTexture* texture, int32_t mipMode, const void* pixels, i
                     break;
             }
             if (decoded) data = static_cast<const uint8_t*>(decoded);
-            if (!data) w = texture->width, h = texture->height;
+            if (!data) {
+                // The header was read when the page was made; only now is the rest of it decoded.
+                w = texture->width, h = texture->height;
+                MainConsole->Output("Texture %d could not be decoded: its image data is damaged; it is drawn empty\n",
+                                    texture->textureId);
+            }
         }
     } else if (texture->cpuCopy) {
         data = texture->cpuCopy;

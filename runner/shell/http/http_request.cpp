@@ -1,7 +1,5 @@
 #include "runner/shell/http/http_request.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include "runner/core/error/console.h"
 #include "runner/core/memory/memory.h"
 #include "runner/core/value/value.h"
+#include "runner/shell/http/http_library.h"
 
 namespace {
 
@@ -29,11 +28,6 @@ std::atomic<int64_t> g_responseCap{kHttpDefaultResponseCap};
 std::atomic<int32_t> g_receiveTimeout{60};
 std::atomic<bool> g_abort{false};
 bool g_used = false;
-
-void EnsureCurl() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 void HTTP_SetRecordError(HTTP_REQ_CONTEXT_WIN32* r, const char* operation, const char* message) {
     constexpr size_t kSize = 512;
@@ -121,47 +115,50 @@ bool HasHeader(const char* headers, const char* name) {
 }
 
 void RunRequest(HTTP_REQ_CONTEXT_WIN32* r) {
-    CURL* c = curl_easy_init();
+    std::string why;
+    const HttpLibrary* lib = HttpLibrary_Open(&why);
+    CURL* c = lib ? lib->curl_easy_init() : nullptr;
     if (!c) {
-        HTTP_SetRecordError(r, "Open request", "no transfer handle");
+        r->httpStatus = 0;  // no server answered
+        HTTP_SetRecordError(r, "Open request", lib ? "no transfer handle" : why.c_str());
         return;
     }
     char detail[CURL_ERROR_SIZE] = {0};
     Transfer t{r};
     curl_slist* headerList = nullptr;
     const std::string url = HTTP_CrackUrl(r->url ? r->url : "");
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r->connectTimeout));
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(g_receiveTimeout.load()));
-    curl_easy_setopt(c, CURLOPT_USERAGENT, "Zorvant HTTP");
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, HTTP_ReadResponse);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, HTTP_ParseResponseHeaders);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    lib->curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    lib->curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib->curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib->curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    lib->curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+    lib->curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r->connectTimeout));
+    lib->curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    lib->curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(g_receiveTimeout.load()));
+    lib->curl_easy_setopt(c, CURLOPT_USERAGENT, "Zorvant HTTP");
+    lib->curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    lib->curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
+    lib->curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, HTTP_ReadResponse);
+    lib->curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    lib->curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, HTTP_ParseResponseHeaders);
+    lib->curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+    lib->curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    lib->curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
     // The request body sits at the start of the record's buffer, which the response overwrites.
     const bool hasBody = r->bodyLength > 0 && r->data;
     if (hasBody) {
-        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(r->bodyLength));
-        curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, reinterpret_cast<const char*>(r->data));
+        lib->curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(r->bodyLength));
+        lib->curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, reinterpret_cast<const char*>(r->data));
     }
     int32_t opened = ASYNC_STATE_OPENED;
     if (r->kind == HTTP_KIND_GET) {
-        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+        lib->curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
     } else if (r->kind == HTTP_KIND_POST) {
         if (!hasBody) {
-            curl_easy_setopt(c, CURLOPT_POST, 1L);
-            curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, 0L);
+            lib->curl_easy_setopt(c, CURLOPT_POST, 1L);
+            lib->curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, 0L);
         }
-        headerList = curl_slist_append(headerList, "Content-Type: application/x-www-form-urlencoded");
+        headerList = lib->curl_slist_append(headerList, "Content-Type: application/x-www-form-urlencoded");
     } else {
         auto* full = static_cast<HTTP_REQ_CONTEXT_FULL*>(r);
         const char* method = full->method ? full->method : "GET";
@@ -169,29 +166,29 @@ void RunRequest(HTTP_REQ_CONTEXT_WIN32* r) {
             opened = ASYNC_STATE_OPENED_POST;
         else if (std::strcmp(method, "GET") != 0)
             opened = ASYNC_STATE_CREATED;
-        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method);
-        if (std::strcmp(method, "HEAD") == 0) curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+        lib->curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method);
+        if (std::strcmp(method, "HEAD") == 0) lib->curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
         const char* text = full->headers ? full->headers : "";
         for (const char* line = text; *line;) {
             const char* end = std::strstr(line, "\r\n");
             const std::string one = end ? std::string(line, end) : std::string(line);
-            if (!one.empty()) headerList = curl_slist_append(headerList, one.c_str());
+            if (!one.empty()) headerList = lib->curl_slist_append(headerList, one.c_str());
             if (!end) break;
             line = end + 2;
         }
         // Only what the script gives is sent as the body's type; no waiting for a go-ahead.
         if (hasBody && !HasHeader(text, "Content-Type"))
-            headerList = curl_slist_append(headerList, "Content-Type:");
+            headerList = lib->curl_slist_append(headerList, "Content-Type:");
         // Transfers keep no cookies of their own, so with or without noCookies a script's Cookie
         // header is the only one sent.
     }
-    headerList = curl_slist_append(headerList, "Expect:");
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headerList);
+    headerList = lib->curl_slist_append(headerList, "Expect:");
+    lib->curl_easy_setopt(c, CURLOPT_HTTPHEADER, headerList);
     r->liveState.store(opened);
 
-    const CURLcode result = curl_easy_perform(c);
+    const CURLcode result = lib->curl_easy_perform(c);
     long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    lib->curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     r->httpStatus = static_cast<int32_t>(status);
     if (t.capHit) {
         char message[96];
@@ -200,10 +197,10 @@ void RunRequest(HTTP_REQ_CONTEXT_WIN32* r) {
         HTTP_SetRecordError(r, "Read response", message);
     } else if (result != CURLE_OK) {
         HTTP_SetRecordError(r, t.headersEnded ? "Read response" : "Send request",
-                            detail[0] ? detail : curl_easy_strerror(result));
+                            detail[0] ? detail : lib->curl_easy_strerror(result));
     }
-    curl_slist_free_all(headerList);
-    curl_easy_cleanup(c);
+    lib->curl_slist_free_all(headerList);
+    lib->curl_easy_cleanup(c);
 }
 
 void ThreadMain(ThreadSlot* slot) {
@@ -229,7 +226,6 @@ void PollRecord(HTTP_REQ_CONTEXT* record) {
 }
 
 void Start(HTTP_REQ_CONTEXT_WIN32* r, int32_t waitState) {
-    EnsureCurl();
     if (!HTTP_StartThread(r)) r->state = waitState;
 }
 
@@ -359,24 +355,27 @@ void HTTP_Shutdown() {
 
 std::string HTTP_CrackUrl(const char* url) {
     std::string result = url;
-    CURLU* h = curl_url();
+    std::string why;
+    const HttpLibrary* lib = HttpLibrary_Open(&why);
+    if (!lib) return result;
+    CURLU* h = lib->curl_url();
     if (!h) return result;
-    if (curl_url_set(h, CURLUPART_URL, url, 0) == CURLUE_OK) {
+    if (lib->curl_url_set(h, CURLUPART_URL, url, 0) == CURLUE_OK) {
         char* port = nullptr;
         char* scheme = nullptr;
-        if (curl_url_get(h, CURLUPART_PORT, &port, 0) == CURLUE_OK &&
-            curl_url_get(h, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && std::strcmp(port, "443") == 0 &&
+        if (lib->curl_url_get(h, CURLUPART_PORT, &port, 0) == CURLUE_OK &&
+            lib->curl_url_get(h, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && std::strcmp(port, "443") == 0 &&
             std::strcmp(scheme, "http") == 0) {
             char* rewritten = nullptr;
-            if (curl_url_set(h, CURLUPART_SCHEME, "https", 0) == CURLUE_OK &&
-                curl_url_get(h, CURLUPART_URL, &rewritten, 0) == CURLUE_OK)
+            if (lib->curl_url_set(h, CURLUPART_SCHEME, "https", 0) == CURLUE_OK &&
+                lib->curl_url_get(h, CURLUPART_URL, &rewritten, 0) == CURLUE_OK)
                 result = rewritten;
-            curl_free(rewritten);
+            lib->curl_free(rewritten);
         }
-        curl_free(port);
-        curl_free(scheme);
+        lib->curl_free(port);
+        lib->curl_free(scheme);
     }
-    curl_url_cleanup(h);
+    lib->curl_url_cleanup(h);
     return result;
 }
 

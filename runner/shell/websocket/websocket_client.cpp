@@ -3,9 +3,6 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-#include <openssl/ssl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -20,6 +17,7 @@
 #include <cstring>
 
 #include "runner/core/error/console.h"
+#include "runner/shell/websocket/tls_library.h"
 #include "runner/shell/websocket/websocket.h"
 
 namespace {
@@ -52,10 +50,10 @@ bool PlainText(const std::string& s, bool spacesAllowed) {
     return true;
 }
 
-std::string Base64(const uint8_t* bytes, size_t length) {
+std::string Base64(const TlsLibrary* tls, const uint8_t* bytes, size_t length) {
     std::string out(4 * ((length + 2) / 3) + 1, '\0');
     const int n =
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes, static_cast<int>(length));
+        tls->EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes, static_cast<int>(length));
     out.resize(static_cast<size_t>(std::max(n, 0)));
     return out;
 }
@@ -91,16 +89,17 @@ std::string HeaderValue(const std::string& head, const char* name) {
 struct WinHTTPWebSocketClient::Connection {
     int fd = -1;
     int wake = -1;
+    const TlsLibrary* tls = nullptr;
     SSL_CTX* ctx = nullptr;
     SSL* ssl = nullptr;
     ~Connection() {
-        if (ssl) SSL_free(ssl);
-        if (ctx) SSL_CTX_free(ctx);
+        if (ssl) tls->SSL_free(ssl);
+        if (ctx) tls->SSL_CTX_free(ctx);
     }
     // Waits until the socket (or the wake pipe) has something; false when only the pipe woke.
     bool WaitReadable(bool* woken) {
         *woken = false;
-        if (ssl && SSL_pending(ssl) > 0) return true;
+        if (ssl && tls->SSL_pending(ssl) > 0) return true;
         pollfd p[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
         while (poll(p, 2, -1) < 0)
             if (errno != EINTR) return false;
@@ -110,9 +109,9 @@ struct WinHTTPWebSocketClient::Connection {
     // Bytes read (0 at the end of the stream, < 0 on a failure).
     ssize_t Read(uint8_t* buffer, size_t size) {
         if (ssl) {
-            const int n = SSL_read(ssl, buffer, static_cast<int>(size));
+            const int n = tls->SSL_read(ssl, buffer, static_cast<int>(size));
             if (n > 0) return n;
-            return SSL_get_error(ssl, n) == SSL_ERROR_ZERO_RETURN ? 0 : -1;
+            return tls->SSL_get_error(ssl, n) == SSL_ERROR_ZERO_RETURN ? 0 : -1;
         }
         for (;;) {
             const ssize_t n = recv(fd, buffer, size, 0);
@@ -124,7 +123,7 @@ struct WinHTTPWebSocketClient::Connection {
         while (size > 0) {
             ssize_t n;
             if (ssl) {
-                const int w = SSL_write(ssl, bytes, static_cast<int>(std::min<size_t>(size, 1 << 30)));
+                const int w = tls->SSL_write(ssl, bytes, static_cast<int>(std::min<size_t>(size, 1 << 30)));
                 n = w > 0 ? w : -1;
             } else {
                 n = send(fd, bytes, size, MSG_NOSIGNAL);
@@ -206,7 +205,16 @@ void WinHTTPWebSocketClient::Run(std::string subprotocol) {
         Fail();
         return;
     }
+    // The cipher library makes the handshake's key and the frames' masks, whatever the scheme.
+    std::string why;
+    const TlsLibrary* tls = TlsLibrary_Open(&why);
+    if (!tls) {
+        Say("Socket(%d): Error opening WebSocket connection (%s)\n", socketId, why.c_str());
+        Fail();
+        return;
+    }
     Connection c;
+    c.tls = tls;
     c.wake = wakeFds[0];
     int lastError = 0;
     for (addrinfo* a = found; a && c.fd < 0; a = a->ai_next) {
@@ -267,33 +275,36 @@ void WinHTTPWebSocketClient::Run(std::string subprotocol) {
 // The server must prove it is the host the URL names, with a certificate the machine trusts (the
 // system's store, or the file SSL_CERT_FILE names for a private authority).
 bool WinHTTPWebSocketClient::StartTls(Connection& c) {
-    c.ctx = SSL_CTX_new(TLS_client_method());
+    const TlsLibrary* tls = c.tls;
+    c.ctx = tls->SSL_CTX_new(tls->TLS_client_method());
     if (c.ctx) {
-        SSL_CTX_set_default_verify_paths(c.ctx);
-        SSL_CTX_set_verify(c.ctx, SSL_VERIFY_PEER, nullptr);
-        c.ssl = SSL_new(c.ctx);
+        tls->SSL_CTX_set_default_verify_paths(c.ctx);
+        tls->SSL_CTX_set_verify(c.ctx, SSL_VERIFY_PEER, nullptr);
+        c.ssl = tls->SSL_new(c.ctx);
     }
     // An address is checked against the certificate's addresses and never sent as a server name.
     in6_addr address;
     const bool literal = inet_pton(AF_INET, url.host.c_str(), &address) == 1 ||
                          inet_pton(AF_INET6, url.host.c_str(), &address) == 1;
-    bool ready = c.ssl && SSL_set_fd(c.ssl, c.fd);
+    bool ready = c.ssl && tls->SSL_set_fd(c.ssl, c.fd);
     if (ready && literal)
-        ready = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(c.ssl), url.host.c_str()) == 1;
+        ready = tls->X509_VERIFY_PARAM_set1_ip_asc(tls->SSL_get0_param(c.ssl), url.host.c_str()) == 1;
     else if (ready)
-        ready = SSL_set_tlsext_host_name(c.ssl, url.host.c_str()) && SSL_set1_host(c.ssl, url.host.c_str());
-    if (ready && SSL_connect(c.ssl) == 1) return true;
-    const long verdict = c.ssl ? SSL_get_verify_result(c.ssl) : X509_V_OK;
+        ready = tls->SSL_ctrl(c.ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+                              const_cast<char*>(url.host.c_str())) &&
+                tls->SSL_set1_host(c.ssl, url.host.c_str());
+    if (ready && tls->SSL_connect(c.ssl) == 1) return true;
+    const long verdict = c.ssl ? tls->SSL_get_verify_result(c.ssl) : X509_V_OK;
     Say("Socket(%d): WebSocket connection failed (secure connection to %s refused: %s)\n", socketId,
         url.host.c_str(),
-        verdict != X509_V_OK ? X509_verify_cert_error_string(verdict) : "the handshake failed");
+        verdict != X509_V_OK ? tls->X509_verify_cert_error_string(verdict) : "the handshake failed");
     return false;
 }
 
 bool WinHTTPWebSocketClient::Upgrade(Connection& c, const std::string& subprotocol) {
     uint8_t nonce[16];
-    if (RAND_bytes(nonce, sizeof nonce) != 1) return false;
-    const std::string key = Base64(nonce, sizeof nonce);
+    if (c.tls->RAND_bytes(nonce, sizeof nonce) != 1) return false;
+    const std::string key = Base64(c.tls, nonce, sizeof nonce);
     std::string request = "GET " + url.path + " HTTP/1.1\r\nHost: " + url.host + ":" +
                           std::to_string(url.port) +
                           "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key +
@@ -390,7 +401,7 @@ bool WinHTTPWebSocketClient::WriteFrame(Connection& c, int opcode, const uint8_t
             frame.push_back(static_cast<uint8_t>(static_cast<uint64_t>(length) >> (56 - 8 * i)));
     }
     uint8_t mask[4];
-    if (RAND_bytes(mask, sizeof mask) != 1) return false;
+    if (c.tls->RAND_bytes(mask, sizeof mask) != 1) return false;
     frame.insert(frame.end(), mask, mask + 4);
     for (size_t i = 0; i < length; ++i) frame.push_back(bytes[i] ^ mask[i & 3]);
     return c.WriteAll(frame.data(), frame.size());

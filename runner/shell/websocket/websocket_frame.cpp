@@ -1,7 +1,6 @@
-#include <openssl/evp.h>
-#include <openssl/sha.h>
-
 #include "runner/shell/websocket/websocket.h"
+
+#include "runner/shell/websocket/tls_library.h"
 
 bool WebSocket_ReadFrameHeader(const uint8_t* p, size_t available, WebSocketFrameHeader* h) {
     if (available < 2) return false;
@@ -26,10 +25,13 @@ bool WebSocket_ReadFrameHeader(const uint8_t* p, size_t available, WebSocketFram
 }
 
 std::string WebSocket_AcceptValue(const std::string& key) {
+    std::string why;
+    const TlsLibrary* tls = TlsLibrary_Open(&why);
+    if (!tls) return std::string();  // an empty value matches no answer, so no upgrade completes
     uint8_t digest[SHA_DIGEST_LENGTH];
     const std::string proof = key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
-    SHA1(reinterpret_cast<const unsigned char*>(proof.data()), proof.size(), digest);
+    tls->SHA1(reinterpret_cast<const unsigned char*>(proof.data()), proof.size(), digest);
     char out[4 * ((SHA_DIGEST_LENGTH + 2) / 3) + 1];
-    EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out), digest, SHA_DIGEST_LENGTH);
+    tls->EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out), digest, SHA_DIGEST_LENGTH);
     return out;
 }

@@ -1,7 +1,5 @@
 #include "runner/shell/zip/zip_archive.h"
 
-#include <zip.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -9,6 +7,7 @@
 
 #include "runner/core/error/console.h"
 #include "runner/shell/files/save_area.h"
+#include "runner/shell/zip/zip_library.h"
 
 namespace {
 
@@ -32,14 +31,15 @@ std::string NormalisedName(const char* name) {
 enum class ReadResult { Ok, Failed, TooLarge };
 
 // Reads an entry whole, stopping as soon as it unpacks to more than `limit` bytes (the size it declares).
-ReadResult ReadEntry(zip_t* archive, zip_uint64_t index, int64_t limit, std::vector<uint8_t>* out) {
-    zip_file_t* file = zip_fopen_index(archive, index, 0);
+ReadResult ReadEntry(const ZipLibrary* z, zip_t* archive, zip_uint64_t index, int64_t limit,
+                     std::vector<uint8_t>* out) {
+    zip_file_t* file = z->zip_fopen_index(archive, index, 0);
     if (!file) return ReadResult::Failed;
     out->clear();
     uint8_t block[65536];
     ReadResult result = ReadResult::Ok;
     for (;;) {
-        const zip_int64_t n = zip_fread(file, block, sizeof block);
+        const zip_int64_t n = z->zip_fread(file, block, sizeof block);
         if (n < 0) {
             result = ReadResult::Failed;
             break;
@@ -51,11 +51,12 @@ ReadResult ReadEntry(zip_t* archive, zip_uint64_t index, int64_t limit, std::vec
         }
         out->insert(out->end(), block, block + n);
     }
-    zip_fclose(file);
+    z->zip_fclose(file);
     return result;
 }
 
 struct EntryWalk {
+    const ZipLibrary* z;
     zip_t* archive;
     const char* destination;
     const char* zipName;
@@ -65,7 +66,7 @@ struct EntryWalk {
 
 // The entry's full path when it is to be unpacked; "" for unsafe or folder entries.
 std::string SafeFullPath(const EntryWalk& w, zip_uint64_t i) {
-    const char* name = zip_get_name(w.archive, i, ZIP_FL_ENC_GUESS);
+    const char* name = w.z->zip_get_name(w.archive, i, ZIP_FL_ENC_GUESS);
     if (!name) return std::string();
     const std::string full = std::string(w.destination) + "/" + name;
     if (full.size() > kFullPathMax || !Zip_IsSafeEntryPath(w.destination, full.c_str())) {
@@ -80,9 +81,10 @@ std::string SafeFullPath(const EntryWalk& w, zip_uint64_t i) {
 bool ReadWithinLimits(EntryWalk* w, zip_uint64_t i, const std::string& full, std::vector<uint8_t>* bytes) {
     const int64_t remaining = g_totalLimit.load() - w->total;
     const int64_t limit = std::min(g_entryLimit.load(), remaining);
+    const ZipLibrary* z = w->z;
     zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(w->archive, i, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
+    z->zip_stat_init(&stat);
+    if (z->zip_stat_index(w->archive, i, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
         MainConsole->Output("read underflow detected\n");
         w->refused = true;
         return false;
@@ -93,7 +95,7 @@ bool ReadWithinLimits(EntryWalk* w, zip_uint64_t i, const std::string& full, std
         w->refused = true;
         return false;
     }
-    const ReadResult r = ReadEntry(w->archive, i, static_cast<int64_t>(stat.size), bytes);
+    const ReadResult r = ReadEntry(z, w->archive, i, static_cast<int64_t>(stat.size), bytes);
     if (r == ReadResult::TooLarge) {
         MainConsole->Output(
             "UNZIP: Entry %s of %s unpacks to more than the %llu bytes it declares and will be "
@@ -151,14 +153,20 @@ bool Zip_IsSafeEntryPath(const char* destination, const char* fullPath) {
 
 int32_t Zip_Unzip(const char* zipPath, const char* destination, int32_t maxNames, int32_t nameStride,
                   char* namesOut) {
+    std::string why;
+    const ZipLibrary* z = ZipLibrary_Open(&why);
+    if (!z) {
+        MainConsole->Output("Unable to open %s for decompression: %s\n", zipPath, why.c_str());
+        return 0;
+    }
     int error = 0;
-    zip_t* archive = zip_open(zipPath, ZIP_RDONLY, &error);
+    zip_t* archive = z->zip_open(zipPath, ZIP_RDONLY, &error);
     if (!archive) {
         MainConsole->Output("Unable to open %s for decompression\n", zipPath);
         return 0;
     }
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
-    EntryWalk walk{archive, destination, zipPath};
+    const zip_int64_t count = z->zip_get_num_entries(archive, 0);
+    EntryWalk walk{z, archive, destination, zipPath};
     std::vector<uint8_t> bytes;
     for (zip_int64_t i = 0; i < count; ++i) {
         const std::string full = SafeFullPath(walk, static_cast<zip_uint64_t>(i));
@@ -172,23 +180,29 @@ int32_t Zip_Unzip(const char* zipPath, const char* destination, int32_t maxNames
         if (!LoadSave_WriteSaveFile(full.c_str(), bytes.data(), bytes.size()))
             MainConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
     }
-    zip_close(archive);
+    z->zip_close(archive);
     return static_cast<int32_t>(count);
 }
 
 bool Zip_ExtractMemory(const uint8_t* data, size_t size, const char* zipName, const char* destination,
                        std::vector<ZipExtracted>* out, bool* refused) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(data, size, 0, &error);
-    zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
-    zip_error_fini(&error);
-    if (!archive) {
-        if (source) zip_source_free(source);
+    std::string why;
+    const ZipLibrary* z = ZipLibrary_Open(&why);
+    if (!z) {
+        MainConsole->Output("Unable to open %s for decompression: %s\n", zipName, why.c_str());
         return false;
     }
-    EntryWalk walk{archive, destination, zipName};
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    zip_error_t error;
+    z->zip_error_init(&error);
+    zip_source_t* source = z->zip_source_buffer_create(data, size, 0, &error);
+    zip_t* archive = source ? z->zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    z->zip_error_fini(&error);
+    if (!archive) {
+        if (source) z->zip_source_free(source);
+        return false;
+    }
+    EntryWalk walk{z, archive, destination, zipName};
+    const zip_int64_t count = z->zip_get_num_entries(archive, 0);
     std::vector<uint8_t> bytes;
     for (zip_int64_t i = 0; i < count; ++i) {
         const std::string full = SafeFullPath(walk, static_cast<zip_uint64_t>(i));
@@ -196,47 +210,53 @@ bool Zip_ExtractMemory(const uint8_t* data, size_t size, const char* zipName, co
         out->push_back(ZipExtracted{full, std::move(bytes)});
         bytes = std::vector<uint8_t>();
     }
-    zip_close(archive);  // frees the source with it
+    z->zip_close(archive);  // frees the source with it
     if (refused) *refused = walk.refused;
     return true;
 }
 
 bool Zip_BuildMemory(const ZipSourceEntry* entries, size_t count, const char* outputName,
                      std::vector<uint8_t>* out) {
+    std::string why;
+    const ZipLibrary* z = ZipLibrary_Open(&why);
+    if (!z) {
+        MainConsole->Output("Couldn't start creation of zip: %s: %s\n", outputName, why.c_str());
+        return false;
+    }
     zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
+    z->zip_error_init(&error);
+    zip_source_t* target = z->zip_source_buffer_create(nullptr, 0, 0, &error);
     zip_t* archive = nullptr;
     if (target) {
-        zip_source_keep(target);  // read back after the archive is closed
-        archive = zip_open_from_source(target, ZIP_TRUNCATE, &error);
+        z->zip_source_keep(target);  // read back after the archive is closed
+        archive = z->zip_open_from_source(target, ZIP_TRUNCATE, &error);
     }
-    zip_error_fini(&error);
+    z->zip_error_fini(&error);
     if (!archive) {
         MainConsole->Output("Couldn't start creation of zip: %s\n", outputName);
-        if (target) zip_source_free(target);
+        if (target) z->zip_source_free(target);
         return false;
     }
     for (size_t i = 0; i < count; ++i) {
-        zip_source_t* s = zip_source_buffer(archive, entries[i].data, entries[i].size, 0);
+        zip_source_t* s = z->zip_source_buffer(archive, entries[i].data, entries[i].size, 0);
         if (!s) continue;
-        if (zip_file_add(archive, entries[i].name, s, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0)
-            zip_source_free(s);
+        if (z->zip_file_add(archive, entries[i].name, s, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0)
+            z->zip_source_free(s);
     }
-    bool ok = zip_close(archive) == 0;
+    bool ok = z->zip_close(archive) == 0;
     if (!ok) {
         MainConsole->Output("Couldn't finish creation of zip: %s\n", outputName);
-        zip_discard(archive);
+        z->zip_discard(archive);
     } else {
         zip_stat_t st;
-        ok = zip_source_stat(target, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && zip_source_open(target) == 0;
+        ok = z->zip_source_stat(target, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && z->zip_source_open(target) == 0;
         if (ok) {
             out->resize(static_cast<size_t>(st.size));
-            ok = zip_source_read(target, out->data(), st.size) == static_cast<zip_int64_t>(st.size);
-            zip_source_close(target);
+            ok = z->zip_source_read(target, out->data(), st.size) == static_cast<zip_int64_t>(st.size);
+            z->zip_source_close(target);
         }
         if (!ok) MainConsole->Output("Couldn't finish creation of zip: %s\n", outputName);
     }
-    zip_source_free(target);
+    z->zip_source_free(target);
     return ok;
 }

@@ -133,17 +133,19 @@ class GamePiecesMeals : public GamePieces {};
 // How many meteorites one creation of a moon brings, over many moons: every count of the range
 // shows up and none outside it.
 TEST_F(GamePieces, MoonShowersSpanTheirRange) {
+    // Moons enough that each end of the range is all but certain to show: a count of 8 under
+    // Triangle9 (two showers of 4) comes once in 16 moons.
     struct Case {
         const char* passive;
         double createstate;
-        int least, most;
+        int least, most, moons;
     };
-    for (const Case& c : {Case{nullptr, 1, 1, 4}, Case{"Triangle9", 1, 2, 8}, Case{nullptr, 0, 0, 0}}) {
+    for (const Case& c : {Case{nullptr, 1, 1, 4, 80}, Case{"Triangle9", 1, 2, 8, 300}, Case{nullptr, 0, 0, 0, 20}}) {
         SCOPED_TRACE(c.passive ? c.passive : "no passive");
         SetGlobal("createstate", c.createstate);
         CInstance* passive = c.passive ? Make(c.passive) : nullptr;
         int least = 1000, most = -1;
-        for (int n = 0; n < 80; ++n) {
+        for (int n = 0; n < c.moons; ++n) {
             const int before = Count("Meteorites");
             Make("Moon");
             const int brought = Count("Meteorites") - before;

@@ -26,6 +26,11 @@ bool LazyLibrary::Open(std::string* error) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (open_.load(std::memory_order_relaxed)) return true;
     std::vector<void*> handles(names_.size());
+    // A failed attempt lets go of the files it did open, so that retrying does not pile them up.
+    auto closeOpened = [&handles] {
+        for (void* handle : handles)
+            if (handle) dlclose(handle);
+    };
     for (size_t i = 0; i < names_.size(); ++i) {
         // A file the process has already opened is only counted again, so a reopen costs nothing.
         handles[i] = dlopen(names_[i].c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -33,11 +38,15 @@ bool LazyLibrary::Open(std::string* error) {
             const char* why = dlerror();
             *error = what_ + " could not be opened: " + (why ? std::string(why) : names_[i]) + " (" +
                      installer_ + ")";
+            closeOpened();
             return false;
         }
     }
     if (!filled_) {
-        if (!fill_(Files(*this, handles.data()), table_, error)) return false;
+        if (!fill_(Files(*this, handles.data()), table_, error)) {
+            closeOpened();
+            return false;
+        }
         filled_ = true;
     }
     open_.store(true, std::memory_order_release);

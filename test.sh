@@ -22,6 +22,7 @@ export CCACHE_BASEDIR="$root"
 # Debug builds hash the working folder unless told not to: a clone in another folder would miss.
 export CCACHE_NOHASHDIR=1
 jobs=$(nproc)
+timeout=900
 case "$mode" in
   normal) dir=build; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
   asan) dir=build-asan; flags=(-DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON)
@@ -29,10 +30,13 @@ case "$mode" in
         export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ;;
   tsan) dir=build-tsan; flags=(-DCMAKE_BUILD_TYPE=Debug -DZV_TSAN=ON)
         # The GL driver holds more locks at once than the deadlock detector can track: races only.
-        export TSAN_OPTIONS="halt_on_error=1 detect_deadlocks=0 suppressions=$root/tests/tsan.supp" ;;
+        export TSAN_OPTIONS="halt_on_error=1 detect_deadlocks=0 suppressions=$root/tests/tsan.supp"
+        # The game's rooms run some eight times slower under this checker: the walk through every
+        # room takes over a quarter of an hour.
+        timeout=2700 ;;
 esac
 
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" > /dev/null
 cmake --build "$dir" -j "$jobs"
 cd "$dir"
-ctest --output-on-failure --timeout 900 -j "$jobs"
+ctest --output-on-failure --timeout "$timeout" -j "$jobs"

@@ -5,10 +5,36 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gpu/gpu.h"
+
+// Makes elements without setting them: a texture level's bytes are most often written whole at once
+// (uploads), so zeroing them first would be wasted.
+template <class T>
+struct GpuUnsetAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = GpuUnsetAllocator<U>;
+    };
+    GpuUnsetAllocator() = default;
+    template <class U>
+    GpuUnsetAllocator(const GpuUnsetAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+// The bytes of one texture level.
+using GpuLevelBytes = std::vector<uint8_t, GpuUnsetAllocator<uint8_t>>;
 
 enum class GpuOp {
     CreateTexture2D,
@@ -108,7 +134,7 @@ class GpuRecordingDevice final : public GpuDevice {
     void SetMultisampleMask(uint32_t mask) { multisampleMask_ = mask; }
     void SetDeviceRemovedReason(GpuResult r) { removedReason_ = r; }
     // Level data of a texture made by this device (tight rows), for checking uploads.
-    static std::vector<uint8_t>& TextureData(GpuTexture2D* t, uint32_t level = 0);
+    static GpuLevelBytes& TextureData(GpuTexture2D* t, uint32_t level = 0);
     static std::vector<uint8_t>& BufferData(GpuBuffer* b);
 
     const char* DriverName() const override { return "recording"; }

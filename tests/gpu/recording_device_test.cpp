@@ -9,6 +9,21 @@ namespace test_gpu_recording_device {
 
 namespace {
 
+// A colour target of the given size, and the description of a texture the CPU reads it back through.
+GpuTextureDesc TargetDesc(uint32_t width, uint32_t height) {
+    GpuTextureDesc td;
+    td.width = width;
+    td.height = height;
+    td.bindFlags = kGpuBindRenderTarget | kGpuBindShaderResource;
+    return td;
+}
+GpuTextureDesc StagingDesc(GpuTextureDesc td) {
+    td.usage = GpuUsage::Staging;
+    td.bindFlags = 0;
+    td.cpuAccess = kGpuCpuRead;
+    return td;
+}
+
 TEST(RecordingDevice, EachDrawKeepsTheStateItSaw) {
     GpuRecordingDevice dev;
     GpuBlendState *a = nullptr, *b = nullptr;
@@ -47,19 +62,13 @@ TEST(RecordingDevice, EachDrawKeepsTheStateItSaw) {
 
 TEST(RecordingDevice, TransfersMoveRealBytes) {
     GpuRecordingDevice dev;
-    GpuTextureDesc td;
-    td.width = 4;
-    td.height = 2;
-    td.bindFlags = kGpuBindRenderTarget | kGpuBindShaderResource;
+    const GpuTextureDesc td = TargetDesc(4, 2);
     uint32_t pixels[8];
     for (uint32_t i = 0; i < 8; ++i) pixels[i] = 0x11111111u * i;
     GpuSubresourceData init{pixels, 16, 32};
     GpuTexture2D* t = nullptr;
     ASSERT_EQ(dev.CreateTexture2D(td, &init, &t), kGpu_Ok);
-    GpuTextureDesc sd = td;
-    sd.usage = GpuUsage::Staging;
-    sd.bindFlags = 0;
-    sd.cpuAccess = kGpuCpuRead;
+    const GpuTextureDesc sd = StagingDesc(td);
     GpuTexture2D* staging = nullptr;
     ASSERT_EQ(dev.CreateTexture2D(sd, nullptr, &staging), kGpu_Ok);
     // Copy the 2 x 2 block at (2, 0) to (0, 0) of the staging texture, then read it through Map.
@@ -83,6 +92,68 @@ TEST(RecordingDevice, TransfersMoveRealBytes) {
     // A default texture cannot be mapped.
     EXPECT_EQ(dev.Map(t, 0, GpuMap::Read, &m), kGpu_InvalidArg);
     staging->Release();
+    t->Release();
+}
+
+// Clears are kept as one value until the bytes are read or partly written; whichever way the bytes are
+// reached, they hold what the clears and writes left.
+TEST(RecordingDevice, ClearedBytesReadBackWhereverTheyAreReached) {
+    GpuRecordingDevice dev;
+    const GpuTextureDesc td = TargetDesc(5, 3);
+    GpuTexture2D* t = nullptr;
+    ASSERT_EQ(dev.CreateTexture2D(td, nullptr, &t), kGpu_Ok);
+    GpuRenderTargetView* rtv = nullptr;
+    ASSERT_EQ(dev.CreateRenderTargetView(t, nullptr, &rtv), kGpu_Ok);
+    const GpuTextureDesc sd = StagingDesc(td);
+    GpuTexture2D* staging = nullptr;
+    ASSERT_EQ(dev.CreateTexture2D(sd, nullptr, &staging), kGpu_Ok);
+    auto pixel = [&](GpuTexture2D* from, uint32_t x, uint32_t y) {
+        uint32_t v = 0;
+        std::memcpy(&v, GpuRecordingDevice::TextureData(from).data() + (y * 5 + x) * 4, 4);
+        return v;
+    };
+    EXPECT_EQ(pixel(staging, 4, 2), 0u) << "a new texture reads as zeros";
+
+    const float red[4] = {1, 0, 0, 1};
+    dev.ClearRenderTargetView(rtv, red);
+    dev.CopyResource(staging, t);  // whole level
+    EXPECT_EQ(pixel(staging, 0, 0), 0xFF0000FFu);
+    EXPECT_EQ(pixel(staging, 4, 2), 0xFF0000FFu);
+
+    // One pixel written after the clear: the rest keeps the clear colour.
+    const uint32_t green = 0xFF00FF00u;
+    GpuBox one{2, 1, 0, 3, 2, 1};
+    dev.UpdateSubresource(t, 0, &one, &green, 4, 4);
+    GpuBox strip{1, 1, 0, 4, 2, 1};
+    dev.CopySubresourceRegion(staging, 0, 1, 0, 0, t, 0, &strip);
+    EXPECT_EQ(pixel(staging, 1, 0), 0xFF0000FFu);
+    EXPECT_EQ(pixel(staging, 2, 0), green);
+    EXPECT_EQ(pixel(staging, 3, 0), 0xFF0000FFu);
+    GpuMapped m;
+    ASSERT_EQ(dev.Map(staging, 0, GpuMap::Read, &m), kGpu_Ok);
+    EXPECT_EQ(m.depthPitch, 5u * 3 * 4);
+    dev.Unmap(staging, 0);
+
+    // Depth and stencil cleared apart keep each other's part, before and after the bytes exist.
+    GpuTextureDesc dd = td;
+    dd.format = GpuFormat::R24G8_Typeless;
+    dd.bindFlags = kGpuBindDepthStencil;
+    GpuTexture2D* depth = nullptr;
+    ASSERT_EQ(dev.CreateTexture2D(dd, nullptr, &depth), kGpu_Ok);
+    GpuDepthStencilView* dsv = nullptr;
+    ASSERT_EQ(dev.CreateDepthStencilView(depth, nullptr, &dsv), kGpu_Ok);
+    dev.ClearDepthStencilView(dsv, kGpuClearStencil, 0, 7);
+    dev.ClearDepthStencilView(dsv, kGpuClearDepth, 1.0f, 0);
+    EXPECT_EQ(pixel(depth, 4, 2), 0x07FFFFFFu);
+    dev.ClearDepthStencilView(dsv, kGpuClearStencil, 0, 9);  // the bytes exist now
+    EXPECT_EQ(pixel(depth, 0, 0), 0x09FFFFFFu);
+    dev.ClearDepthStencilView(dsv, kGpuClearDepth | kGpuClearStencil, 0, 1);
+    EXPECT_EQ(pixel(depth, 3, 1), 0x01000000u);
+
+    dsv->Release();
+    depth->Release();
+    staging->Release();
+    rtv->Release();
     t->Release();
 }
 

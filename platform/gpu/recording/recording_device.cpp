@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "platform/gpu/recording.h"
 
@@ -11,19 +12,52 @@ uint32_t MipCount(uint32_t w, uint32_t h) {
     return n;
 }
 
+// A level's bytes are made when first used. A clear that covers the whole level only notes the value
+// every pixel now holds: the game clears full-screen targets several times a frame, and this device
+// keeps every texture in memory.
 class RecTexture final : public GpuTexture2D {
   public:
-    explicit RecTexture(const GpuTextureDesc& d) : GpuTexture2D(d) {
-        levels.resize(d.mipLevels);
-        for (uint32_t l = 0; l < d.mipLevels; ++l) {
-            uint32_t w = std::max(1u, d.width >> l), h = std::max(1u, d.height >> l);
-            levels[l].assign(size_t{GpuFormat_RowPitch(d.format, w)} * GpuFormat_Rows(d.format, h), 0);
-        }
-    }
+    explicit RecTexture(const GpuTextureDesc& d) : GpuTexture2D(d), levels(d.mipLevels), fills(d.mipLevels, 0u) {}
     uint32_t Pitch(uint32_t l) const {
         return GpuFormat_RowPitch(desc_.format, std::max(1u, desc_.width >> l));
     }
-    std::vector<std::vector<uint8_t>> levels;
+    size_t LevelSize(uint32_t l) const {
+        return size_t{Pitch(l)} * GpuFormat_Rows(desc_.format, std::max(1u, desc_.height >> l));
+    }
+    // The level's bytes, written out if the level is still one value.
+    GpuLevelBytes& Level(uint32_t l) {
+        if (fills[l]) {
+            const uint32_t value = *fills[l];
+            GpuLevelBytes& bytes = Overwrite(l);
+            const size_t size = bytes.size();
+            if (value == 0) {
+                std::memset(bytes.data(), 0, size);
+            } else {
+                const size_t whole = size / 4 * 4;
+                if (whole > 0) {
+                    std::memcpy(bytes.data(), &value, 4);
+                    // Doubling copies: each pass copies what is already written.
+                    for (size_t done = 4; done < whole;) {
+                        const size_t n = std::min(done, whole - done);
+                        std::memcpy(bytes.data() + done, bytes.data(), n);
+                        done += n;
+                    }
+                }
+            }
+        }
+        return levels[l];
+    }
+    // The level's bytes for a caller about to write every one of them: their values are left unset.
+    GpuLevelBytes& Overwrite(uint32_t l) {
+        fills[l].reset();
+        levels[l].resize(LevelSize(l));
+        return levels[l];
+    }
+    // Every pixel of level l now holds the 4-byte value.
+    void Fill(uint32_t l, uint32_t value) { fills[l] = value; }
+    std::vector<GpuLevelBytes> levels;
+    // Levels whose every 4 bytes hold one value and whose bytes are not written out yet.
+    std::vector<std::optional<uint32_t>> fills;
 };
 
 class RecBuffer final : public GpuBuffer {
@@ -64,8 +98,8 @@ class RecSwapChain final : public GpuSwapChain {
 
 }  // namespace
 
-std::vector<uint8_t>& GpuRecordingDevice::TextureData(GpuTexture2D* t, uint32_t level) {
-    return static_cast<RecTexture*>(t)->levels[level];
+GpuLevelBytes& GpuRecordingDevice::TextureData(GpuTexture2D* t, uint32_t level) {
+    return static_cast<RecTexture*>(t)->Level(level);
 }
 
 std::vector<uint8_t>& GpuRecordingDevice::BufferData(GpuBuffer* b) {
@@ -391,8 +425,7 @@ void GpuRecordingDevice::ClearRenderTargetView(GpuRenderTargetView* view, const 
     uint32_t packed = channel(0) | channel(1) << 8 | channel(2) << 16 | channel(3) << 24;
     Log(GpuOp::ClearRenderTargetView, view, packed);
     if (!view || GpuFormat_Bytes(view->Texture()->Desc().format) != 4) return;
-    auto& level = static_cast<RecTexture*>(view->Texture())->levels[view->Desc().mipSlice];
-    for (size_t i = 0; i + 4 <= level.size(); i += 4) std::memcpy(&level[i], &packed, 4);
+    static_cast<RecTexture*>(view->Texture())->Fill(view->Desc().mipSlice, packed);
 }
 
 void GpuRecordingDevice::ClearDepthStencilView(GpuDepthStencilView* view, uint32_t flags, float depth,
@@ -400,12 +433,23 @@ void GpuRecordingDevice::ClearDepthStencilView(GpuDepthStencilView* view, uint32
     uint32_t d24 = static_cast<uint32_t>(std::clamp(depth, 0.0f, 1.0f) * 16777215.0f);
     Log(GpuOp::ClearDepthStencilView, view, flags, d24, stencil);
     if (!view) return;
-    auto& level = static_cast<RecTexture*>(view->Texture())->levels[view->Desc().mipSlice];
+    auto clear = [&](uint32_t v) {
+        if (flags & kGpuClearDepth) v = (v & 0xFF000000u) | d24;
+        if (flags & kGpuClearStencil) v = (v & 0xFFFFFFu) | uint32_t{stencil} << 24;
+        return v;
+    };
+    auto* t = static_cast<RecTexture*>(view->Texture());
+    const uint32_t slice = view->Desc().mipSlice;
+    const bool both = (flags & kGpuClearDepth) && (flags & kGpuClearStencil);
+    if (t->fills[slice] || both) {
+        t->Fill(slice, clear(t->fills[slice].value_or(0)));
+        return;
+    }
+    auto& level = t->Level(slice);
     for (size_t i = 0; i + 4 <= level.size(); i += 4) {
         uint32_t v;
         std::memcpy(&v, &level[i], 4);
-        if (flags & kGpuClearDepth) v = (v & 0xFF000000u) | d24;
-        if (flags & kGpuClearStencil) v = (v & 0xFFFFFFu) | uint32_t{stencil} << 24;
+        v = clear(v);
         std::memcpy(&level[i], &v, 4);
     }
 }
@@ -430,9 +474,9 @@ GpuResult GpuRecordingDevice::Map(GpuResource* r, uint32_t sub, GpuMap type, Gpu
     if ((t->Desc().usage != GpuUsage::Dynamic && t->Desc().usage != GpuUsage::Staging) ||
         sub >= t->levels.size())
         return kGpu_InvalidArg;
-    out->data = t->levels[sub].data();
+    out->data = t->Level(sub).data();
     out->rowPitch = t->Pitch(sub);
-    out->depthPitch = static_cast<uint32_t>(t->levels[sub].size());
+    out->depthPitch = static_cast<uint32_t>(t->LevelSize(sub));
     return kGpu_Ok;
 }
 
@@ -463,10 +507,11 @@ void GpuRecordingDevice::UpdateSubresource(GpuResource* r, uint32_t sub, const G
     bool blocks = GpuFormat_IsCompressed(f);
     uint32_t rows = GpuFormat_Rows(f, b.bottom - b.top), top = blocks ? b.top / 4 : b.top;
     uint32_t left = blocks ? b.left / 4 : b.left;
+    const bool whole = b.left == 0 && b.top == 0 && b.right == w && b.bottom == h;
+    uint8_t* level = (whole ? t->Overwrite(sub) : t->Level(sub)).data();
     for (uint32_t y = 0; y < rows; ++y)
-        std::memcpy(
-            t->levels[sub].data() + size_t{top + y} * t->Pitch(sub) + size_t{left} * GpuFormat_Bytes(f),
-            in + size_t{y} * rowPitch, bytes);
+        std::memcpy(level + size_t{top + y} * t->Pitch(sub) + size_t{left} * GpuFormat_Bytes(f),
+                    in + size_t{y} * rowPitch, bytes);
 }
 
 void GpuRecordingDevice::CopyRect(GpuTexture2D* dst, uint32_t dstSub, uint32_t x, uint32_t y,
@@ -481,11 +526,17 @@ void GpuRecordingDevice::CopyRect(GpuTexture2D* dst, uint32_t dstSub, uint32_t x
     if (box.right > sw || box.bottom > sh || box.left >= box.right || box.top >= box.bottom) return;
     uint32_t w = box.right - box.left, h = box.bottom - box.top;
     if (x + w > dw || y + h > dh) return;
+    // A copy of one value over the whole level is that value.
+    if (s->fills[srcSub] && x == 0 && y == 0 && w == dw && h == dh) {
+        d->Fill(dstSub, *s->fills[srcSub]);
+        return;
+    }
+    const GpuLevelBytes& from = s->Level(srcSub);
+    GpuLevelBytes& to = x == 0 && y == 0 && w == dw && h == dh && d != s ? d->Overwrite(dstSub) : d->Level(dstSub);
     for (uint32_t r = 0; r < h; ++r)
-        std::memcpy(
-            d->levels[dstSub].data() + size_t{y + r} * d->Pitch(dstSub) + size_t{x} * bpp,
-            s->levels[srcSub].data() + size_t{box.top + r} * s->Pitch(srcSub) + size_t{box.left} * bpp,
-            size_t{w} * bpp);
+        std::memcpy(to.data() + size_t{y + r} * d->Pitch(dstSub) + size_t{x} * bpp,
+                    from.data() + size_t{box.top + r} * s->Pitch(srcSub) + size_t{box.left} * bpp,
+                    size_t{w} * bpp);
 }
 
 void GpuRecordingDevice::CopyResource(GpuResource* dst, GpuResource* src) {

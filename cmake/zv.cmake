@@ -20,11 +20,13 @@ function(zv_area target)
   endif()
 endfunction()
 
-# zv_test(<target> DEPS lib... [EXCLUDE regex...] [NO_UNITY]): one GoogleTest program made of the
-# sources in the folder, its test sources compiled in groups (zv_unity, once the folder's list file
-# has set every source's properties) unless NO_UNITY says the list file groups them itself.
+# zv_test(<target> DEPS lib... [EXCLUDE regex...] [NO_UNITY] [ENVIRONMENT NAME=VALUE...]
+#         [FIXTURES name...]): one GoogleTest program made of the sources in the folder, its test
+# sources compiled in groups (zv_unity, once the folder's list file has set every source's
+# properties) unless NO_UNITY says the list file groups them itself. ENVIRONMENT adds to the suites'
+# environment; FIXTURES names ctest fixtures every suite needs set up first.
 function(zv_test target)
-  cmake_parse_arguments(ZT "NO_UNITY" "" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ZT "NO_UNITY" "" "DEPS;EXCLUDE;ENVIRONMENT;FIXTURES" ${ARGN})
   find_package(GTest REQUIRED)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(rx IN LISTS ZT_EXCLUDE)
@@ -41,19 +43,24 @@ function(zv_test target)
     cmake_language(EVAL CODE "cmake_language(DEFER CALL zv_unity [[${target}]])")
   endif()
   zv_test_suites(${target}
-    ENVIRONMENT "ZV_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LC_ALL=C.UTF-8")
+    ENVIRONMENT "ZV_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LC_ALL=C.UTF-8"
+                ${ZT_ENVIRONMENT}
+    FIXTURES ${ZT_FIXTURES})
 endfunction()
 
-# zv_test_suites(<target> [ENVIRONMENT NAME=VALUE...]): one ctest entry per GoogleTest suite of the
-# program, named <target>.<suite>, listed when ctest runs (cmake/zv_gtest_suites.cmake).
+# zv_test_suites(<target> [ENVIRONMENT NAME=VALUE...] [FIXTURES name...]): one ctest entry per
+# GoogleTest suite of the program, named <target>.<suite>, listed when ctest runs
+# (cmake/zv_gtest_suites.cmake).
 function(zv_test_suites target)
-  cmake_parse_arguments(ZS "" "" "ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ZS "" "" "ENVIRONMENT;FIXTURES" ${ARGN})
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
   file(GENERATE OUTPUT ${include_file} CONTENT
 "set(ZV_SUITES_EXE [==[$<TARGET_FILE:${target}>]==])
 set(ZV_SUITES_PREFIX [==[${target}]==])
 set(ZV_SUITES_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake]==])
 set(ZV_SUITES_ENV [==[${ZS_ENVIRONMENT}]==])
+set(ZV_SUITES_FIXTURES [==[${ZS_FIXTURES}]==])
+set(ZV_SUITES_SETTINGS [==[${include_file}]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/zv_gtest_suites.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
@@ -150,4 +157,7 @@ function(_zv_unity_group target index group)
   file(GENERATE OUTPUT ${out} CONTENT "${content}")
   set_source_files_properties(${group} PROPERTIES HEADER_FILE_ONLY ON)
   target_sources(${target} PRIVATE ${out})
+  # Included into the group's file, a test source reads to GCC as a header: a test class built on a
+  # fixture of the source's unnamed namespace draws a warning that only holds for real headers.
+  set_source_files_properties(${out} PROPERTIES COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>")
 endfunction()

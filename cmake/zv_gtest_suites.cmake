@@ -3,7 +3,8 @@
 # and kept beside it until the program is rebuilt.
 #
 # Set before including: ZV_SUITES_EXE (the program), ZV_SUITES_PREFIX (the entries' name prefix),
-# ZV_SUITES_LIST (the file that keeps the generated entries), ZV_SUITES_ENV (list of NAME=VALUE).
+# ZV_SUITES_LIST (the file that keeps the generated entries), ZV_SUITES_ENV (list of NAME=VALUE),
+# ZV_SUITES_FIXTURES (ctest fixtures every entry requires; may be empty).
 
 if(NOT EXISTS "${ZV_SUITES_EXE}")
   # Not built: one entry that fails and says so.
@@ -11,7 +12,9 @@ if(NOT EXISTS "${ZV_SUITES_EXE}")
   return()
 endif()
 
-if(NOT EXISTS "${ZV_SUITES_LIST}" OR "${ZV_SUITES_EXE}" IS_NEWER_THAN "${ZV_SUITES_LIST}")
+# Listed again when the program or the settings file that includes this one (ZV_SUITES_SETTINGS) is newer.
+if(NOT EXISTS "${ZV_SUITES_LIST}" OR "${ZV_SUITES_EXE}" IS_NEWER_THAN "${ZV_SUITES_LIST}"
+   OR "${ZV_SUITES_SETTINGS}" IS_NEWER_THAN "${ZV_SUITES_LIST}")
   execute_process(COMMAND "${ZV_SUITES_EXE}" --gtest_list_tests
                   OUTPUT_VARIABLE listing ERROR_VARIABLE listing_error RESULT_VARIABLE status
                   TIMEOUT 120)
@@ -19,7 +22,8 @@ if(NOT EXISTS "${ZV_SUITES_LIST}" OR "${ZV_SUITES_EXE}" IS_NEWER_THAN "${ZV_SUIT
     # The listing failed: one entry runs the whole program, so the failure shows in the results.
     # Nothing is kept, so the next run lists again.
     add_test("${ZV_SUITES_PREFIX}" "${ZV_SUITES_EXE}")
-    set_tests_properties("${ZV_SUITES_PREFIX}" PROPERTIES ENVIRONMENT "${ZV_SUITES_ENV}")
+    set_tests_properties("${ZV_SUITES_PREFIX}" PROPERTIES ENVIRONMENT "${ZV_SUITES_ENV}"
+                         FIXTURES_REQUIRED "${ZV_SUITES_FIXTURES}")
     return()
   endif()
   # A suite of many tests is split into shards of about eight (GoogleTest's own sharding), so
@@ -42,14 +46,14 @@ if(NOT EXISTS "${ZV_SUITES_LIST}" OR "${ZV_SUITES_EXE}" IS_NEWER_THAN "${ZV_SUIT
     if(shards LESS_EQUAL 1)
       set(name "${ZV_SUITES_PREFIX}.${suite}")
       string(APPEND entries "add_test([==[${name}]==] [==[${ZV_SUITES_EXE}]==] [==[--gtest_filter=${suite}.*]==])\n")
-      string(APPEND entries "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT [==[${ZV_SUITES_ENV}]==])\n")
+      string(APPEND entries "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT [==[${ZV_SUITES_ENV}]==] FIXTURES_REQUIRED [==[${ZV_SUITES_FIXTURES}]==])\n")
     else()
       math(EXPR last "${shards} - 1")
       foreach(index RANGE ${last})
         set(name "${ZV_SUITES_PREFIX}.${suite}/${index}")
         set(env "${ZV_SUITES_ENV};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
         string(APPEND entries "add_test([==[${name}]==] [==[${ZV_SUITES_EXE}]==] [==[--gtest_filter=${suite}.*]==])\n")
-        string(APPEND entries "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT [==[${env}]==])\n")
+        string(APPEND entries "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT [==[${env}]==] FIXTURES_REQUIRED [==[${ZV_SUITES_FIXTURES}]==])\n")
       endforeach()
     endif()
   endforeach()

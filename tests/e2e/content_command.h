@@ -14,6 +14,24 @@
 #include "game/game_table.h"
 #include "tests/e2e/harness.h"
 
+// Reads a folder the command built into: data.win as the data file, every other file as a side file
+// laid beside it. False when the folder holds no data file.
+inline bool ContentCommand_ReadBuilt(const std::string& folder, E2EOptions* options) {
+    std::error_code missing;
+    if (!std::filesystem::is_regular_file(folder + "/data.win", missing)) return false;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string name = entry.path().filename().string();
+        if (name == "data.win")
+            options->dataFile.assign(bytes.begin(), bytes.end());
+        else
+            options->files[name] = std::move(bytes);
+    }
+    options->functions = &Game_CompiledFunctions();
+    return true;
+}
+
 // False, with the command in error, when the build failed. switches go on the command line too.
 inline bool ContentCommand_Build(const std::string& zvpack, const std::string& contentFolder, E2EOptions* options,
                                  std::string* error, const std::string& switches = "") {
@@ -26,16 +44,7 @@ inline bool ContentCommand_Build(const std::string& zvpack, const std::string& c
                                 " >/dev/null";
     const bool built = std::system(command.c_str()) == 0;
     if (built) {
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            const std::string name = entry.path().filename().string();
-            if (name == "data.win")
-                options->dataFile.assign(bytes.begin(), bytes.end());
-            else
-                options->files[name] = std::move(bytes);
-        }
-        options->functions = &Game_CompiledFunctions();
+        ContentCommand_ReadBuilt(folder, options);
     } else if (error) {
         *error = "failed: " + command;
     }

@@ -50,8 +50,12 @@ inline E2EOptions ContentGame_BuiltByCommand(const std::string& contentFolder, b
     auto found = built.find(contentFolder);
     if (found == built.end()) {
         E2EOptions options;
-        std::string error;
-        EXPECT_TRUE(ContentCommand_Build(E2E_ZvpackCommand(), contentFolder, &options, &error)) << error;
+        // A test run builds the real game once for all its suites and names the folder in ZV_GAME_DATA.
+        const char* prebuilt = std::getenv("ZV_GAME_DATA");
+        if (!(prebuilt && contentFolder == ContentGame_Folder("game") && ContentCommand_ReadBuilt(prebuilt, &options))) {
+            std::string error;
+            EXPECT_TRUE(ContentCommand_Build(E2E_ZvpackCommand(), contentFolder, &options, &error)) << error;
+        }
         found = built.emplace(contentFolder, std::move(options)).first;
     }
     E2EOptions options = found->second;

@@ -37,8 +37,13 @@ using zv::Value;
 
 namespace {
 
+// The music's streams step with the frames: the tests follow tracks starting and stopping frame by frame.
 const E2EOptions& GameData(bool realGpu = false) {
-    static const E2EOptions options = ContentGame_RealGame();
+    static const E2EOptions options = [] {
+        E2EOptions o = ContentGame_RealGame();
+        o.handPacedStreams = true;
+        return o;
+    }();
     static const E2EOptions withGpu = [] {
         E2EOptions o = options;
         o.realGpu = true;

@@ -37,6 +37,7 @@
 #include "runner/app/command_line.h"
 #include "runner/app/entry.h"
 #include "runner/app/startup.h"
+#include "runner/audio/stream/ogg_thread.h"
 #include "runner/shell/support/timing.h"
 #include "runner/shell/window/main_window.h"
 #include "runner/world/room.h"
@@ -198,6 +199,7 @@ E2EHarness::~E2EHarness() {
         state_->begun = false;
     }
     Runner_Exit();
+    if (state_->options.handPacedStreams) OggStream_SetManualPacing(false);
     {
         std::lock_guard<std::recursive_mutex> lock(Console_OutputLock());
         ConsoleLogHook = nullptr;
@@ -252,6 +254,7 @@ bool E2EHarness::Start() {
     TraceConsole = &g_verbose;
 
     g_now = o.startMicroseconds;
+    if (o.handPacedStreams) OggStream_SetManualPacing(true);
     Timing_SetClockSource(HarnessClock);
     // The collector's time budget too: how much it collects in a frame then never hangs on how fast
     // the machine runs the test.
@@ -309,12 +312,14 @@ bool E2EHarness::EndPass() {
 
 int E2EHarness::RunFrames(int n) {
     int ran = 0;
-    for (; ran < n; ++ran)
+    for (; ran < n; ++ran) {
         if (!Running() || !Runner_LoopStep()) {
             // The frame ran even when the game ended in it.
             if (Running() || ran < n) ++ran;
             break;
         }
+        if (state_->options.handPacedStreams) OggStream_ServicePasses();
+    }
     return ran;
 }
 

@@ -29,6 +29,10 @@ struct E2EOptions {
     // true: the OpenGL device in an off-screen context of its own (llvmpipe), so pixels can be read; false:
     // the recording device, which draws nothing (faster).
     bool realGpu = false;
+    // true: the sound streams' workers run one pass after each frame on the test's thread instead of
+    // on their own threads, so what a stream does by the next frame does not hang on the machine's
+    // speed.
+    bool handPacedStreams = false;
     // The injected clock: where it starts and how far each RunFrames step moves it.
     int64_t startMicroseconds = 1'000'000;
     int64_t frameMicroseconds = 16'667;

@@ -1076,9 +1076,12 @@ TEST_F(ManagerPlatform, TheWorkingFontsFollowThePlatformsLanguageAndTheHandheld)
             EXPECT_EQ(signature(name), signature(name + c.suffix)) << name;
         EXPECT_EQ(signature("B"), signature(c.b));
         EXPECT_EQ(signature("NB"), signature(std::string("N") + c.b));
-        if (std::string(c.suffix) != "_ref")
+        if (std::string(c.suffix) != "_ref") {
             EXPECT_NE(signature(std::string("BigFont") + c.suffix), signature("BigFont_ref"));
-        if (std::string(c.b) != "B_Medium") EXPECT_NE(signature(c.b), signature("B_Medium"));
+        }
+        if (std::string(c.b) != "B_Medium") {
+            EXPECT_NE(signature(c.b), signature("B_Medium"));
+        }
         harness.reset();
     }
 }

@@ -512,10 +512,15 @@ TEST_F(MenuButtons, TheRoundEndButtonWaitsForItsGatesAndRunsThePassives) {
         const std::vector<double> deck = Numbers("deck");
         ASSERT_EQ(deck.size(), p.deck.size() + p.added) << p.passive;
         for (size_t i = p.deck.size(); i < deck.size(); ++i) {
-            if (std::string(p.passive) == "Triangle14") EXPECT_EQ(deck[i], game::Coins);
-            if (std::string(p.passive) == "Triangle25") EXPECT_EQ(deck[i], game::BowlingPin);
-            if (std::string(p.passive) == "Triangle19")
+            if (std::string(p.passive) == "Triangle14") {
+                EXPECT_EQ(deck[i], game::Coins);
+            }
+            if (std::string(p.passive) == "Triangle25") {
+                EXPECT_EQ(deck[i], game::BowlingPin);
+            }
+            if (std::string(p.passive) == "Triangle19") {
                 EXPECT_NE(std::find(p.deck.begin(), p.deck.end(), deck[i]), p.deck.end());
+            }
         }
     }
     // Triangle27's cars: one, two or three, drawn anew before each pass (1/3, 4/9, 2/9).

@@ -344,9 +344,9 @@ TEST_F(MenusNav, AfterAChallengeTheRecapOffersNoSettingsButKeepsTheDescription) 
 
 // ---- Records folded at a run's end ---------------------------------------------------------------
 
+// The first four cases end with Timerfinal in Datas; the last has none.
 struct FoldCase {
     double maxScore, score, record, timerfinal, recordAfter, maxScoreAfter;
-    bool won;  // Datas has Timerfinal
 };
 
 TEST_F(MenusNav, TheRunEndButtonsFoldTheRunIntoTheRecordsAndSave) {
@@ -629,7 +629,9 @@ TEST_F(MenusNav, WithTheGamepadFace1ClicksUnderTheCursorAndFace2ClosesFromAnywhe
         // Face2 closes a menu room wherever the cursor is, by pad as by mouse.
         for (bool gamepad : {true, false}) {
             Goto(game::Settings);
-            if (gamepad) ASSERT_NE(GameSteps_CreateInstance("CursorController", 200, 900), nullptr);
+            if (gamepad) {
+                ASSERT_NE(GameSteps_CreateInstance("CursorController", 200, 900), nullptr);
+            }
             h->RunFrames(2);
             press(SDL_CONTROLLER_BUTTON_B);
             EXPECT_EQ(h->CurrentRoom(), game::Home) << gamepad;

@@ -91,9 +91,11 @@ TEST_F(StartupHooks, DataFileImagesBecomeTexturesEntriesAndShaders) {
 
     ASSERT_TRUE(Graphics_InitTextures());
     // No page is decoded before its first use.
-    for (int32_t id = 0; id < GR_Texture_Count(); ++id)
-        if (const TexturePage* p = GR_Texture_Find(id); p && p->fileIndex >= 0 && p->texture)
+    for (int32_t id = 0; id < GR_Texture_Count(); ++id) {
+        if (const TexturePage* p = GR_Texture_Find(id); p && p->fileIndex >= 0 && p->texture) {
             EXPECT_FALSE(p->texture->flags & kTexResident) << p->fileIndex;
+        }
+    }
     TPageEntry* disk = EmbeddedImage_Find("disk", true);
     ASSERT_NE(disk, nullptr);
     EXPECT_EQ(EmbeddedImage_Fallback(), EmbeddedImage_Find("fallbacktexture", false));

@@ -7,14 +7,7 @@ const char* E2E_NativeLibrary() { return ZV_TEST_NATIVE_LIBRARY; }
 
 namespace {
 
-// Each test process builds its probe games anew, and the text library's shaders alone run the GLSL
-// validator some hundred times: most of a process's start, paid again by every suite and every death
-// test's child. The builder's own cache in the build folder keeps the validator's answers, so only
-// the first process after a shader changes runs it.
-const bool kContentCacheSet = [] {
-    static ContentCache cache(Zvpack_DefaultCacheFolder());
-    Zvpack_SetContentCache(&cache);
-    return true;
-}();
+// Content built in-process keeps its shaders' checks in the build folder (the builder's own cache).
+const bool kContentCacheSet = (Zvpack_UseDefaultContentCache(), true);
 
 }  // namespace

@@ -125,3 +125,8 @@ void Zvpack_SetContentCache(ContentCache* cache) {
 ContentCache* Zvpack_GetContentCache() {
     return g_cache;
 }
+
+void Zvpack_UseDefaultContentCache() {
+    static ContentCache cache(Zvpack_DefaultCacheFolder());
+    Zvpack_SetContentCache(&cache);
+}

@@ -45,3 +45,7 @@ std::string Zvpack_DefaultCacheFolder();
 // The cache the content reader uses (set by the command; null, the default, makes everything anew).
 void Zvpack_SetContentCache(ContentCache* cache);
 ContentCache* Zvpack_GetContentCache();
+// Installs a cache in the default folder for the rest of the process. Test programs build their
+// probe content anew in every process, and checking a shader runs the GLSL validator: most of a
+// process's start, paid again by every suite and every death test's child.
+void Zvpack_UseDefaultContentCache();

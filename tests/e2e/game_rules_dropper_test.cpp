@@ -13,10 +13,12 @@
 
 #include "content_ids/game.h"
 #include "platform/window/window.h"
+#include "runner/audio/api/kkal.h"
 #include "runner/core/memory/memory.h"
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/shell/window/main_window.h"
+#include "tests/e2e/audio_game.h"
 #include "tests/e2e/content_game.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
@@ -37,10 +39,17 @@ class DropperGame : public ::testing::Test {
         static const E2EOptions options = ContentGame_RealGame();
         E2EOptions these = options;
         these.realGpu = realGpu;
+        // The output device is mixed by no thread: a sound played stays playing until a test stops
+        // it, however slowly the machine runs.
+        KKAL_SetOutputDeviceOpener(AudioTest_OpenHandMixedDevice);
         harness = std::make_unique<E2EHarness>(std::move(these));
         ASSERT_TRUE(harness->Start()) << Console();
     }
     void SetUp() override { Start(); }
+    void TearDown() override {
+        harness.reset();
+        KKAL_SetOutputDeviceOpener(nullptr);
+    }
 
     std::string Console() const {
         std::string all;
@@ -716,7 +725,7 @@ class CursorGame : public DropperGame {
         OsWindow_InjectInput(g_MainWindow.window, focus);
     }
     void TearDown() override {
-        harness.reset();
+        DropperGame::TearDown();
         if (pad_) SDL_JoystickClose(pad_);
         if (index_ >= 0) SDL_JoystickDetachVirtual(index_);
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);

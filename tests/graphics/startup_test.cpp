@@ -36,6 +36,8 @@ class StartupHooks : public RendererTest {
         EmbeddedImage_Clear();
         Shader_FreeAll();
         GameData_Release();
+        // The runner forgets the page entries before each walk; these tests walk without its hooks.
+        GR_ForgetFileEntries();
         GameData_ResetChunkReaders();
         GameData_ClearError();
         Texture_SetPageHooks({});

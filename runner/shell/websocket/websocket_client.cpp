@@ -209,6 +209,7 @@ void WinHTTPWebSocketClient::Run(std::string subprotocol) {
     std::string why;
     const TlsLibrary* tls = TlsLibrary_Open(&why);
     if (!tls) {
+        freeaddrinfo(found);
         Say("Socket(%d): Error opening WebSocket connection (%s)\n", socketId, why.c_str());
         Fail();
         return;

@@ -38,6 +38,9 @@ function(zv_test target)
   add_executable(${target} ${srcs})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ZT_DEPS} GTest::gtest GTest::gtest_main)
+  # Test code is mostly assertions run once: full optimisation took a third of each test compile
+  # and bought no time the tests could see. The code under test keeps the build's own level.
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
   if(NOT ZT_NO_UNITY)
     # A deferred call reads its arguments when it runs: the target's name goes in as text.
     cmake_language(EVAL CODE "cmake_language(DEFER CALL zv_unity [[${target}]])")

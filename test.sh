@@ -31,8 +31,8 @@ case "$mode" in
   tsan) dir=build-tsan; flags=(-DCMAKE_BUILD_TYPE=Debug -DZV_TSAN=ON)
         # The GL driver holds more locks at once than the deadlock detector can track: races only.
         export TSAN_OPTIONS="halt_on_error=1 detect_deadlocks=0 suppressions=$root/tests/tsan.supp"
-        # The game's rooms run some eight times slower under this checker: the walk through every
-        # room takes over a quarter of an hour.
+        # The game's suites run several times slower under this checker: the settings suite alone
+        # took ten minutes on four busy cores.
         timeout=2700 ;;
 esac
 

@@ -507,6 +507,14 @@ class GpuDevice {
                                              uint32_t height, GpuFormat format) = 0;
     virtual GpuResult SwapChainSetFullscreenState(GpuSwapChain* sc, bool fullscreen) = 0;
     virtual GpuResult SwapChainPresent(GpuSwapChain* sc, uint32_t syncInterval) = 0;
+    // A new reference to the window's own depth-stencil buffer, for a window whose buffer can be drawn
+    // into as an ordinary colour target: one that keeps its pixels between presents and has alpha, a
+    // 24-bit depth and an 8-bit stencil, at the swap chain's size. kGpu_NotFound for any other window.
+    virtual GpuResult SwapChainGetDepthBuffer(GpuSwapChain* sc, GpuTexture2D** out) {
+        (void)sc;
+        *out = nullptr;
+        return kGpu_NotFound;
+    }
 };
 
 // The OpenGL 4.5 core driver over SDL2. window: an SDL_Window made with SDL_WINDOW_OPENGL, or null for a

@@ -3,6 +3,7 @@
 #include "tools/zvpack/lib/cache/content_cache.h"
 
 const char* E2E_ZvpackCommand() { return ZV_ZVPACK_COMMAND; }
+const char* E2E_RunnerCommand() { return ZV_RUNNER_COMMAND; }
 const char* E2E_NativeLibrary() { return ZV_TEST_NATIVE_LIBRARY; }
 
 namespace {

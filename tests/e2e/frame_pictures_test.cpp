@@ -25,22 +25,32 @@ struct Picture {
     std::vector<uint8_t> rgba;
 };
 
-// The window's pixels from (x, y), w x h, every step-th pixel of every step-th row.
-Picture Shoot(int32_t x, int32_t y, int32_t w, int32_t h, int32_t step) {
+// Of an image `stride` pixels wide, the w x h rectangle from (x, y), every step-th pixel of every
+// step-th row, opaque.
+Picture Sample(const uint8_t* px, int32_t stride, int32_t x, int32_t y, int32_t w, int32_t h, int32_t step) {
     Picture p;
-    int32_t rw = w, rh = h;
-    uint32_t kind = 0;
-    uint8_t* px = GR_D3D_ReadScreenPixels(x, y, &rw, &rh, &kind);
-    if (!px) return p;
-    p.width = (rw + step - 1) / step;
-    p.height = (rh + step - 1) / step;
+    p.width = (w + step - 1) / step;
+    p.height = (h + step - 1) / step;
     p.rgba.assign(static_cast<size_t>(p.width) * static_cast<size_t>(p.height) * 4, 0);
     for (int32_t j = 0; j < p.height; ++j)
         for (int32_t i = 0; i < p.width; ++i)
             for (int c = 0; c < 4; ++c)
                 p.rgba[(static_cast<size_t>(j) * p.width + i) * 4 + c] =
                     c == 3 ? 0xFF
-                           : px[(static_cast<size_t>(j) * step * rw + static_cast<size_t>(i) * step) * 4 + c];
+                           : px[((static_cast<size_t>(y) + static_cast<size_t>(j) * step) * stride +
+                                 static_cast<size_t>(x) + static_cast<size_t>(i) * step) *
+                                    4 +
+                                c];
+    return p;
+}
+
+// The window's pixels from (x, y), w x h, every step-th pixel of every step-th row.
+Picture Shoot(int32_t x, int32_t y, int32_t w, int32_t h, int32_t step) {
+    int32_t rw = w, rh = h;
+    uint32_t kind = 0;
+    uint8_t* px = GR_D3D_ReadScreenPixels(x, y, &rw, &rh, &kind);
+    if (!px) return Picture{};
+    Picture p = Sample(px, rw, 0, 0, rw, rh, step);
     MemoryManager_Free(px, false);
     return p;
 }
@@ -104,6 +114,32 @@ TEST(FramePictures, TheArenaLooksAsBefore) {
     // One corner of the U at full resolution: the pieces' edges and shadows pixel for pixel.
     ExpectLikeReference(Shoot(480, 760, 320, 320, 1), "arena_corner");
     unsetenv("PIECES");
+}
+
+// The runner itself on its off-screen window, which keeps its pixels, draws the frame straight into
+// the window instead of a screen texture: what it saves is the same picture.
+TEST(FramePictures, TheArenaDrawnIntoTheRunnersOwnWindowLooksAsBefore) {
+    char folder[] = "/tmp/zv-window-shot-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string dir = folder, shot = dir + "/shot.png";
+    const std::string command =
+        "cd '" + dir + "' && '" + E2E_ZvpackCommand() + "' -o arena.win -content '" + ContentGame_Folder("arena") +
+        "' > build.log 2>&1 && PIECES=150 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy XDG_DATA_HOME=. "
+        "XDG_CONFIG_HOME=. XDG_CACHE_HOME=. ASAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS=report_bugs=0 '" +
+        E2E_RunnerCommand() + "' -game arena.win -screenshot shot.png -screenshotframes 90 > run.log 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream file(shot, std::ios::binary);
+    ASSERT_TRUE(file) << shot;
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    int32_t w = 0, h = 0;
+    auto* px = static_cast<uint8_t*>(Image_DecodePNG(bytes.data(), bytes.size(), &w, &h, false));
+    ASSERT_NE(px, nullptr);
+    ASSERT_EQ(w, 1920);
+    ASSERT_EQ(h, 1080);
+    ExpectLikeReference(Sample(px, w, 0, 0, w, h, 2), "arena");
+    ExpectLikeReference(Sample(px, w, 480, 760, 320, 320, 1), "arena_corner");
+    ReadPNG_FreeImage(px);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/gpu/gpu.h"
@@ -121,6 +122,30 @@ class GlDeviceTest : public ::testing::Test {
         GpuTexture2D* t = nullptr;
         EXPECT_EQ(dev_->CreateTexture2D(d, nullptr, &t), kGpu_Ok);
         return t;
+    }
+
+    // A depth-stencil texture of w x h.
+    GpuTexture2D* MakeDepth(uint32_t w, uint32_t h) {
+        GpuTextureDesc d;
+        d.width = w;
+        d.height = h;
+        d.format = GpuFormat::R24G8_Typeless;
+        d.bindFlags = kGpuBindDepthStencil | kGpuBindShaderResource;
+        GpuTexture2D* t = nullptr;
+        EXPECT_EQ(dev_->CreateTexture2D(d, nullptr, &t), kGpu_Ok);
+        return t;
+    }
+
+    // Turns the scissor test on with the rectangle r; the caller releases the state.
+    GpuRasterizerState* SetScissor(const GpuRect& r) {
+        GpuRasterizerDesc rd;
+        rd.cull = GpuCull::None;
+        rd.scissor = true;
+        GpuRasterizerState* state = nullptr;
+        EXPECT_EQ(dev_->CreateRasterizerState(rd, &state), kGpu_Ok);
+        dev_->RSSetState(state);
+        dev_->RSSetScissorRects(1, &r);
+        return state;
     }
 
     // Binds the pipeline for drawing into rtv (w x h) with the given states.
@@ -251,14 +276,7 @@ TEST_F(GlDeviceTest, ViewportScissorAndMatrixPlaceTheDraw) {
     // Viewport: the top-left 4 x 4 quarter; scissor: its left two columns.
     GpuViewport vp{0, 0, 4, 4, 0, 1};
     dev_->RSSetViewports(1, &vp);
-    GpuRasterizerDesc rd;
-    rd.cull = GpuCull::None;
-    rd.scissor = true;
-    GpuRasterizerState* scissored = nullptr;
-    ASSERT_EQ(dev_->CreateRasterizerState(rd, &scissored), kGpu_Ok);
-    dev_->RSSetState(scissored);
-    GpuRect rect{0, 0, 2, 8};
-    dev_->RSSetScissorRects(1, &rect);
+    GpuRasterizerState* scissored = SetScissor(GpuRect{0, 0, 2, 8});
     dev_->Draw(6, 0);
     std::vector<uint32_t> px = Read(target);
     for (int y = 0; y < 8; ++y)
@@ -382,12 +400,8 @@ TEST_F(GlDeviceTest, DepthTestAndDepthReadBack) {
     GpuTexture2D* target = MakeTarget(4, 4);
     GpuRenderTargetView* rtv = nullptr;
     ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv), kGpu_Ok);
-    GpuTextureDesc dd;
-    dd.width = dd.height = 4;
-    dd.format = GpuFormat::R24G8_Typeless;
-    dd.bindFlags = kGpuBindDepthStencil | kGpuBindShaderResource;
-    GpuTexture2D* depth = nullptr;
-    ASSERT_EQ(dev_->CreateTexture2D(dd, nullptr, &depth), kGpu_Ok);
+    GpuTexture2D* depth = MakeDepth(4, 4);
+    ASSERT_NE(depth, nullptr);
     GpuDepthStencilView* dsv = nullptr;
     ASSERT_EQ(dev_->CreateDepthStencilView(depth, nullptr, &dsv), kGpu_Ok);
     const float black[4] = {0, 0, 0, 1};
@@ -424,12 +438,8 @@ TEST_F(GlDeviceTest, PutOffDepthClearsHoldForTheDrawsAndReadsThatNeedThem) {
     GpuTexture2D* target = MakeTarget(4, 4);
     GpuRenderTargetView* rtv = nullptr;
     ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv), kGpu_Ok);
-    GpuTextureDesc dd;
-    dd.width = dd.height = 4;
-    dd.format = GpuFormat::R24G8_Typeless;
-    dd.bindFlags = kGpuBindDepthStencil | kGpuBindShaderResource;
-    GpuTexture2D* depth = nullptr;
-    ASSERT_EQ(dev_->CreateTexture2D(dd, nullptr, &depth), kGpu_Ok);
+    GpuTexture2D* depth = MakeDepth(4, 4);
+    ASSERT_NE(depth, nullptr);
     GpuDepthStencilView* dsv = nullptr;
     ASSERT_EQ(dev_->CreateDepthStencilView(depth, nullptr, &dsv), kGpu_Ok);
     GpuDepthStencilState* less = nullptr;
@@ -781,7 +791,9 @@ class GlWindowTest : public GlDeviceTest {
         GpuSwapChain* sc = nullptr;
         EXPECT_EQ(dev_->CreateSwapChain(sd, &sc), kGpu_Ok);
         *back = nullptr;
-        if (sc) EXPECT_EQ(dev_->SwapChainGetBuffer(sc, back), kGpu_Ok);
+        if (sc) {
+            EXPECT_EQ(dev_->SwapChainGetBuffer(sc, back), kGpu_Ok);
+        }
         return sc;
     }
     // A pixel straight from the window, whose first row is the bottom one.
@@ -827,6 +839,11 @@ TEST_F(GlWindowTest, TheBufferIsTheWindowTheRightWayUp) {
     ExpectNear(WindowPixel(31, 0), 0xFF0000FF, 0, "the window's bottom right");
     ExpectNear(WindowPixel(0, 15), 0xFF00FF00, 0, "the window's top left");
     EXPECT_EQ(dev_->SwapChainPresent(sc, 0), kGpu_Ok);
+    // A window without stencil or alpha (made with the defaults) has no buffers to draw into as an
+    // ordinary target, as one that shows a new buffer each present has none.
+    GpuTexture2D* depth = nullptr;
+    EXPECT_EQ(dev_->SwapChainGetDepthBuffer(sc, &depth), kGpu_NotFound);
+    EXPECT_EQ(depth, nullptr);
     dev_->OMSetRenderTargets(0, nullptr, nullptr);
     rtv->Release();
     back->Release();
@@ -860,6 +877,105 @@ TEST_F(GlWindowTest, ATextureCopiedIntoTheWindowShowsTheRightWayUp) {
     frame->Release();
     back->Release();
     sc->Release();
+}
+
+// A device on an off-screen window made with alpha, depth and stencil: such a window keeps its pixels
+// between presents, so the window's own buffers can be drawn into as any target is.
+class GlScreenWindowTest : public GlWindowTest {
+  protected:
+    static void SetUpTestSuite() {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        window_ = SDL_CreateWindow("t", 0, 0, 32, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        SDL_GL_ResetAttributes();
+        ASSERT_NE(window_, nullptr) << SDL_GetError();
+        std::string error;
+        dev_ = GpuDevice_CreateGL(window_, &error);
+        ASSERT_NE(dev_, nullptr) << error;
+    }
+
+    // Clears, then draws with depth test, blending across slanted edges and a scissor rectangle.
+    void DrawScene(GpuRenderTargetView* rtv, GpuDepthStencilView* dsv) {
+        const float clear[4] = {0.2f, 0.4f, 0.6f, 0.5f};
+        dev_->ClearRenderTargetView(rtv, clear);
+        dev_->ClearDepthStencilView(dsv, kGpuClearDepth | kGpuClearStencil, 1.0f, 0);
+        std::vector<Vertex> v;
+        Quad(v, -1, -1, 0.5f, 0.6f, 0xFF00FF00, 0.25f);  // near, green
+        Quad(v, -0.8f, -0.9f, 1, 1, 0xFF0000FF, 0.75f);  // far, red: hidden behind the green
+        v.push_back({-0.9f, 0.95f, 0.1f, 0x80FF0000, 0, 0});  // a half-transparent blue triangle
+        v.push_back({0.83f, 0.17f, 0.1f, 0x80FF0000, 0, 0});
+        v.push_back({-0.31f, -0.77f, 0.1f, 0x80FF0000, 0, 0});
+        Quad(v, -1, -1, 1, 1, 0xFFFFFFFF, 0.05f);  // white, only inside the scissor rectangle
+        Upload(v);
+        Bind(rtv, 32, 16, dsv);
+        GpuDepthStencilState* less = nullptr;
+        ASSERT_EQ(dev_->CreateDepthStencilState(GpuDepthStencilDesc(), &less), kGpu_Ok);
+        dev_->OMSetDepthStencilState(less, 0);
+        dev_->Draw(12, 0);
+        GpuBlendDesc bd;
+        bd.enable = true;
+        bd.srcBlend = bd.srcBlendAlpha = GpuBlend::SrcAlpha;
+        bd.destBlend = bd.destBlendAlpha = GpuBlend::InvSrcAlpha;
+        GpuBlendState* blend = nullptr;
+        ASSERT_EQ(dev_->CreateBlendState(bd, &blend), kGpu_Ok);
+        dev_->OMSetBlendState(blend, nullptr, 0xFFFFFFFF);
+        dev_->Draw(3, 12);
+        dev_->OMSetBlendState(nullptr, nullptr, 0xFFFFFFFF);
+        GpuRasterizerState* scissor = SetScissor(GpuRect{3, 2, 9, 5});
+        dev_->Draw(6, 15);
+        dev_->RSSetState(noCull_);
+        scissor->Release();
+        blend->Release();
+        less->Release();
+    }
+};
+
+TEST_F(GlScreenWindowTest, TheWindowsOwnBuffersDrawLikeATextureAndKeepTheirPixelsAcrossPresents) {
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") != 0) GTEST_SKIP() << "an on-screen window";
+    GpuTexture2D* back = nullptr;
+    GpuSwapChain* sc = MakeSwapChain(&back);
+    ASSERT_NE(back, nullptr);
+    GpuTexture2D* windowDepth = nullptr;
+    ASSERT_EQ(dev_->SwapChainGetDepthBuffer(sc, &windowDepth), kGpu_Ok);
+    ASSERT_NE(windowDepth, nullptr);
+    GpuRenderTargetView* windowRtv = nullptr;
+    GpuDepthStencilView* windowDsv = nullptr;
+    ASSERT_EQ(dev_->CreateRenderTargetView(back, nullptr, &windowRtv), kGpu_Ok);
+    ASSERT_EQ(dev_->CreateDepthStencilView(windowDepth, nullptr, &windowDsv), kGpu_Ok);
+
+    GpuTexture2D* target = MakeTarget(32, 16);
+    GpuTexture2D* depth = MakeDepth(32, 16);
+    ASSERT_NE(depth, nullptr);
+    GpuRenderTargetView* rtv = nullptr;
+    GpuDepthStencilView* dsv = nullptr;
+    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &rtv), kGpu_Ok);
+    ASSERT_EQ(dev_->CreateDepthStencilView(depth, nullptr, &dsv), kGpu_Ok);
+
+    DrawScene(rtv, dsv);
+    DrawScene(windowRtv, windowDsv);
+    const std::vector<uint32_t> want = Read(target);
+    // Read back in the texture's byte order, through a copy into one.
+    GpuTexture2D* copy = MakeTarget(32, 16);
+    dev_->CopySubresourceRegion(copy, 0, 0, 0, 0, back, 0, nullptr);
+    EXPECT_EQ(Read(copy), want);
+    ExpectNear(want[0], 0x80996633, 1, "the clear, its alpha kept");
+    ExpectNear(want[31], 0xFF0000FF, 0, "the far red quad, where nothing nearer covers it");
+    ExpectNear(want[3 * 32 + 5], 0xFFFFFFFF, 0, "inside the scissor rectangle");
+    EXPECT_EQ(dev_->SwapChainPresent(sc, 0), kGpu_Ok);
+    dev_->CopySubresourceRegion(copy, 0, 0, 0, 0, back, 0, nullptr);
+    EXPECT_EQ(Read(copy), want) << "after the present";
+    // A clear put off until the present is made before it.
+    const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
+    dev_->ClearRenderTargetView(windowRtv, grey);
+    EXPECT_EQ(dev_->SwapChainPresent(sc, 0), kGpu_Ok);
+    ExpectNear(WindowPixel(0, 0), 0xFF808080, 1, "the cleared window");
+
+    dev_->OMSetRenderTargets(0, nullptr, nullptr);
+    for (GpuObject* o : std::initializer_list<GpuObject*>{copy, dsv, rtv, depth, target, windowDsv, windowRtv,
+                                                          windowDepth, back, sc})
+        o->Release();
 }
 
 TEST(GlDeviceStartup, AWindowWithoutOpenGlGivesAClearError) {

@@ -478,6 +478,8 @@ class GlDevice final : public GpuDevice {
     void CopyResource(GpuResource* dst, GpuResource* src) override;
     void CopySubresourceRegion(GpuResource* dst, uint32_t dstSub, uint32_t x, uint32_t y, uint32_t z,
                                GpuResource* src, uint32_t srcSub, const GpuBox* box) override;
+    // Makes a put-off clear of the window's colour, or of its depth and stencil, on its framebuffer.
+    void ClearWindow(GlTexture* t, uint32_t flags);
     // A texture's rectangle into the window's buffer, the rows turned round for the window and scaled
     // to its size when the player has resized it.
     void CopyIntoWindow(GlTexture* window, uint32_t x, uint32_t y, GlTexture* src, uint32_t srcSub,
@@ -492,6 +494,7 @@ class GlDevice final : public GpuDevice {
                                      GpuFormat format) override;
     GpuResult SwapChainSetFullscreenState(GpuSwapChain* sc, bool fullscreen) override;
     GpuResult SwapChainPresent(GpuSwapChain* sc, uint32_t syncInterval) override;
+    GpuResult SwapChainGetDepthBuffer(GpuSwapChain* sc, GpuTexture2D** out) override;
 
     // A texture is going: forget the framebuffers that use it.
     void ForgetTexture(GLuint name);
@@ -519,8 +522,9 @@ class GlDevice final : public GpuDevice {
     // framebuffers; a destination of 0 is the window, drawn into at (dx0, dy0)-(dx1, dy1) of its rows.
     void BlitColour(GlTexture* src, uint32_t srcLevel, const GpuBox& box, GLuint dst, uint32_t dstLevel,
                     GLint dx0, GLint dy0, GLint dx1, GLint dy1, GLenum filter);
+    // The window's pixels, top row first, in the byte order of `as` (the window's own when Unknown).
     void ReadWindow(GlTexture* src, uint32_t x, uint32_t y, uint32_t w, uint32_t h, void* dst,
-                    uint32_t dstRowPitch);
+                    uint32_t dstRowPitch, GpuFormat as = GpuFormat::Unknown);
     void TextureRead(GlTexture* src, uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
                      void* dst, uint32_t dstRowPitch);
     void TextureWrite(GlTexture* dst, uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
@@ -1048,7 +1052,8 @@ bool GlDevice::ApplyState() {
     if (!haveTarget_ || !vs_ || !layout_) return false;
     // A depth-stencil buffer the draw tests or writes gets its put-off clear first (GL writes depth
     // and stencil only while their tests are on).
-    if (dsv_ && (depth_.depthEnable || depth_.stencilEnable))
+    // The window's own depth-stencil buffer serves only draws into the window.
+    if (dsv_ && (depth_.depthEnable || depth_.stencilEnable) && (targetWindow_ || !WindowOf(dsv_->Texture())))
         MakePendingClearBound(static_cast<GlTexture*>(dsv_->Texture()), 0, dsv_->Desc().mipSlice);
     for (int i = 0; i < kGpuMaxRenderTargets; ++i)
         if (rtv_[i])
@@ -1240,17 +1245,6 @@ void GlDevice::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t bas
 
 void GlDevice::ClearRenderTargetView(GpuRenderTargetView* view, const float rgba[4]) {
     if (!view) return;
-    if (WindowOf(view->Texture())) {
-        glDisable(GL_SCISSOR_TEST);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        // Bound and cleared the plain way: a clear of the window through its name or its draw-buffer
-        // index misses the buffer that off-screen windows draw into.
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
-        glClear(GL_COLOR_BUFFER_BIT);
-        dirtyRaster_ = dirtyBlend_ = dirtyTargets_ = true;
-        return;
-    }
     auto* t = static_cast<GlTexture*>(view->Texture());
     if (t->pendingClear && t->pendingLevel != view->Desc().mipSlice) MakePendingClear(t);
     t->pendingLevel = view->Desc().mipSlice;
@@ -1305,6 +1299,7 @@ void GlDevice::MakePendingClear(GlTexture* t) {
     if (!t || !t->pendingClear) return;
     const uint32_t flags = t->pendingClear;
     t->pendingClear = 0;
+    if (t->window) return ClearWindow(t, flags);
     if (!t->name) return;
     // Clears ignore scissor and write masks; the next draw sends its own again.
     glDisable(GL_SCISSOR_TEST);
@@ -1339,6 +1334,27 @@ void GlDevice::MakePendingClear(GlTexture* t) {
     dirtyRaster_ = dirtyDepth_ = true;
 }
 
+void GlDevice::ClearWindow(GlTexture* t, uint32_t flags) {
+    if (t->window != window_ && SDL_GL_MakeCurrent(t->window, context_) == 0) window_ = t->window;
+    // Bound and cleared the plain way: a clear of the window through its name or its draw-buffer index
+    // misses the buffer that off-screen windows draw into.
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    if (flags & kPendingColour) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(t->pendingColour[0], t->pendingColour[1], t->pendingColour[2], t->pendingColour[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+    } else {
+        glDepthMask(GL_TRUE);
+        glStencilMask(0xFF);
+        glClearDepth(t->pendingDepth);
+        glClearStencil(t->pendingStencil);
+        glClear(((flags & kGpuClearDepth) ? GL_DEPTH_BUFFER_BIT : 0u) |
+                ((flags & kGpuClearStencil) ? GL_STENCIL_BUFFER_BIT : 0u));
+    }
+    dirtyRaster_ = dirtyBlend_ = dirtyDepth_ = dirtyTargets_ = true;
+}
+
 // ---- transfers ----------------------------------------------------------------------------
 
 void GlDevice::TextureRead(GlTexture* src, uint32_t level, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
@@ -1371,11 +1387,15 @@ void GlDevice::TextureRead(GlTexture* src, uint32_t level, uint32_t x, uint32_t 
 }
 
 void GlDevice::ReadWindow(GlTexture* src, uint32_t x, uint32_t y, uint32_t w, uint32_t h, void* dst,
-                          uint32_t dstRowPitch) {
+                          uint32_t dstRowPitch, GpuFormat as) {
+    // The window's depth and stencil are drawn with, never read back.
+    if (IsDepth(src->Desc().format)) return;
+    MakePendingClear(src);
     int ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(src->window, &ww, &wh);
-    const uint32_t bpp = GpuFormat_Bytes(src->Desc().format);
-    const GlFormat gf = GlFormatOf(src->Desc().format);
+    if (as == GpuFormat::Unknown) as = src->Desc().format;
+    const uint32_t bpp = GpuFormat_Bytes(as);
+    const GlFormat gf = GlFormatOf(as);
     auto* out = static_cast<uint8_t*>(dst);
     // The window's rows count up from its bottom: read them so, then turn them round.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -1567,7 +1587,9 @@ void GlDevice::CopySubresourceRegion(GpuResource* dst, uint32_t dstSub, uint32_t
         if (GpuFormat_Bytes(sd.format) != GpuFormat_Bytes(dd.format)) return;
         const uint32_t pitch = GpuFormat_RowPitch(sd.format, w);
         std::vector<uint8_t> pixels(size_t{pitch} * h);
-        ReadWindow(s, b.left, b.top, w, h, pixels.data(), pitch);
+        // In the destination's byte order: the driver converts as it reads.
+        ReadWindow(s, b.left, b.top, w, h, pixels.data(), pitch,
+                   GpuFormat_Bytes(dd.format) == 4 && !IsDepth(dd.format) ? dd.format : GpuFormat::Unknown);
         if (d->name == 0) {
             const uint32_t dpitch = GpuFormat_RowPitch(dd.format, dw);
             for (uint32_t r = 0; r < h; ++r)
@@ -1666,6 +1688,11 @@ void GlDevice::CopyIntoWindow(GlTexture* window, uint32_t x, uint32_t y, GlTextu
     const uint32_t w = b.right - b.left, h = b.bottom - b.top;
     if (x + w > wd.width || y + h > wd.height) return;
     MakePendingClear(src);
+    // A copy over the whole window replaces what a clear would have left there.
+    if (x == 0 && y == 0 && w == wd.width && h == wd.height)
+        window->pendingClear = 0;
+    else
+        MakePendingClear(window);
     if (window->window != window_ && SDL_GL_MakeCurrent(window->window, context_) == 0)
         window_ = window->window;
     int ww = 0, wh = 0;
@@ -1740,8 +1767,40 @@ GpuResult GlDevice::SwapChainPresent(GpuSwapChain* sc, uint32_t syncInterval) {
         SDL_GL_SetSwapInterval(syncInterval ? 1 : 0);
         s->interval = static_cast<int>(syncInterval);
     }
-    // What was drawn into the buffer is already in the window.
+    // What was drawn into the buffer is already in the window, but for a clear still put off.
+    MakePendingClear(static_cast<GlTexture*>(s->Buffer()));
     SDL_GL_SwapWindow(w);
+    return kGpu_Ok;
+}
+
+GpuResult GlDevice::SwapChainGetDepthBuffer(GpuSwapChain* sc, GpuTexture2D** out) {
+    *out = nullptr;
+    auto* s = static_cast<GlSwapChain*>(sc);
+    auto* buffer = s ? static_cast<GlTexture*>(s->Buffer()) : nullptr;
+    if (!buffer || !buffer->window) return kGpu_InvalidCall;
+    if (buffer->window != window_ && SDL_GL_MakeCurrent(buffer->window, context_) == 0) window_ = buffer->window;
+    int ww = 0, wh = 0;
+    SDL_GL_GetDrawableSize(buffer->window, &ww, &wh);
+    GLint doubleBuffered = GL_TRUE, alpha = 0, depth = 0, stencil = 0;
+    glGetIntegerv(GL_DOUBLEBUFFER, &doubleBuffered);
+    glGetNamedFramebufferAttachmentParameteriv(0, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alpha);
+    glGetNamedFramebufferAttachmentParameteriv(0, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depth);
+    glGetNamedFramebufferAttachmentParameteriv(0, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &stencil);
+    glGetError();  // a window without one of them answers with an error
+    const GpuTextureDesc& bd = buffer->Desc();
+    // A double-buffered window's buffer is undefined after each present; one of another size than the
+    // swap chain's would stretch what is drawn into it.
+    if (doubleBuffered || alpha < 8 || depth < 24 || stencil < 8 || ww != static_cast<int>(bd.width) ||
+        wh != static_cast<int>(bd.height))
+        return kGpu_NotFound;
+    GpuTextureDesc d;
+    d.width = bd.width;
+    d.height = bd.height;
+    d.format = GpuFormat::D24_UNorm_S8_UInt;
+    d.bindFlags = kGpuBindDepthStencil;
+    auto* t = new GlTexture(this, d);
+    t->window = buffer->window;
+    *out = t;
     return kGpu_Ok;
 }
 

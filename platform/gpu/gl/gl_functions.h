@@ -99,6 +99,9 @@
     X(PFNGLREADPIXELSPROC, glReadPixels)                                     \
     X(PFNGLCLEARCOLORPROC, glClearColor)                                     \
     X(PFNGLCLEARPROC, glClear)                                               \
+    X(PFNGLCLEARDEPTHPROC, glClearDepth)                                     \
+    X(PFNGLCLEARSTENCILPROC, glClearStencil)                                 \
+    X(PFNGLGETNAMEDFRAMEBUFFERATTACHMENTPARAMETERIVPROC, glGetNamedFramebufferAttachmentParameteriv) \
     X(PFNGLCLEARBUFFERFVPROC, glClearBufferfv)                               \
     X(PFNGLCLEARBUFFERFIPROC, glClearBufferfi)                               \
     X(PFNGLCLEARBUFFERIVPROC, glClearBufferiv)                               \

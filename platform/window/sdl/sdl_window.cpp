@@ -243,6 +243,14 @@ bool Create(OsWindow* w, std::string* error) {
     flags |= (w->desc.flags & kOsWindowHidden) ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
     const int x = w->desc.x < 0 ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : w->desc.x;
     const int y = w->desc.y < 0 ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : w->desc.y;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if ((flags & SDL_WINDOW_OPENGL) && driver != nullptr && std::strcmp(driver, "offscreen") == 0) {
+        // An off-screen window is one buffer that keeps its pixels between presents, so the frame can be
+        // drawn straight into it: give it the alpha, depth and stencil a render target has.
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    }
     SDL_Window* sw = SDL_CreateWindow(w->desc.caption.c_str(), x, y, w->desc.width, w->desc.height, flags);
     if (!sw) {
         *error = SDL_GetError();

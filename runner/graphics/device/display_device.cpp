@@ -174,6 +174,7 @@ void GR_D3D_CreateSwapChain(void* window, int32_t width, int32_t height, uint32_
     if (DisplayDevice.swapChain) {
         MainConsole->Output("Resizing swap chain...\n");
         DisplayDevice.resizing = true;
+        GR_D3D_ReleaseScreenWindowBuffers();
         dev->OMSetRenderTargets(0, nullptr, nullptr);
         Gpu_SafeRelease(DisplayDevice.backBufferView);
         Gpu_SafeRelease(DisplayDevice.backBuffer);

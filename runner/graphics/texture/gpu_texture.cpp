@@ -755,6 +755,64 @@ void GR_D3D_FreeSpecialTextures() {
     g_placeholder = g_screen = g_screenDepth = nullptr;
 }
 
+namespace {
+
+// A record for GPU objects made elsewhere; it holds its own references to them.
+GPUTexture* WrapObjects(int32_t w, int32_t h, uint32_t flags, uint32_t kind, GpuTexture2D* texture,
+                        GpuRenderTargetView* rtv, GpuDepthStencilView* dsv) {
+    GPUTexture* t = GR_D3D_CreateTexture(w, h, 1, flags, kind);
+    auto* o = new GPUTextureObjects;
+    o->desc = texture->Desc();
+    if (rtv) o->desc.format = GR_D3D_FormatToDXGI(kind);  // what the screen's pixels read back as
+    o->texture = texture;
+    o->rtv = rtv;
+    o->dsv = dsv;
+    for (GpuObject* held : {static_cast<GpuObject*>(texture), static_cast<GpuObject*>(rtv),
+                            static_cast<GpuObject*>(dsv)})
+        if (held) held->AddRef();
+    t->objects = o;
+    return t;
+}
+
+// Where the window keeps its pixels between presents and has alpha, depth and stencil (an off-screen
+// window), the window's own buffers are the screen: the frame is drawn straight into it and nothing
+// is copied to show it.
+bool WindowAsScreen(int32_t w, int32_t h) {
+    GpuDevice* dev = DisplayDevice.device;
+    if (!dev || !DisplayDevice.swapChain || !DisplayDevice.backBuffer ||
+        !DisplayDevice.backBufferView)
+        return false;
+    const GpuTextureDesc& bd = DisplayDevice.backBuffer->Desc();
+    if (bd.width != static_cast<uint32_t>(w) || bd.height != static_cast<uint32_t>(h)) return false;
+    GpuTexture2D* depth = nullptr;
+    if (Gpu_Failed(dev->SwapChainGetDepthBuffer(DisplayDevice.swapChain, &depth)) || depth == nullptr)
+        return false;
+    GpuDepthStencilView* dsv = nullptr;
+    if (Gpu_Failed(dev->CreateDepthStencilView(depth, nullptr, &dsv))) {
+        depth->Release();
+        return false;
+    }
+    g_screen = WrapObjects(w, h, kTexCreateRenderTarget | kTexCreateKeep, kFormatRGBA8, DisplayDevice.backBuffer,
+                           DisplayDevice.backBufferView, nullptr);
+    g_screenDepth = WrapObjects(w, h, kTexCreateDepth | kTexCreateKeep, kFormatDepth, depth, nullptr, dsv);
+    depth->Release();
+    dsv->Release();
+    return true;
+}
+
+}  // namespace
+
+bool GR_D3D_ScreenIsWindow() {
+    return g_screen != nullptr && g_screen->objects != nullptr && DisplayDevice.backBuffer != nullptr &&
+           g_screen->objects->texture == DisplayDevice.backBuffer;
+}
+
+void GR_D3D_ReleaseScreenWindowBuffers() {
+    if (!GR_D3D_ScreenIsWindow()) return;
+    GR_D3D_FreeTexture(g_screen);
+    if (g_screenDepth) GR_D3D_FreeTexture(g_screenDepth);
+}
+
 // The screen texture and its depth-stencil buffer: what is drawn straight into the window (the GUI,
 // a room without the application surface) can use depth and stencil like a surface can.
 void GR_D3D_RecreateScreenTexture() {
@@ -762,6 +820,7 @@ void GR_D3D_RecreateScreenTexture() {
     if (g_screenDepth) GR_D3D_FreeTexture(g_screenDepth);
     const int32_t w = std::max(DisplayDevice.backBufferWidth, 1),
                   h = std::max(DisplayDevice.backBufferHeight, 1);
+    if (WindowAsScreen(w, h)) return;
     g_screen = GR_D3D_CreateTexture(w, h, 1, kTexCreateRenderTarget | kTexCreateKeep, kFormatRGBA8);
     GR_D3D_PrepareTexture(g_screen, true, -1);
     g_screenDepth = GR_D3D_CreateTexture(w, h, 1, kTexCreateDepth | kTexCreateKeep, kFormatDepth);

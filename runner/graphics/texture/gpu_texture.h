@@ -127,6 +127,10 @@ int32_t GR_D3D_MaxTextureSize();
 void GR_D3D_RecreateSpecialTextures();
 void GR_D3D_FreeSpecialTextures();
 void GR_D3D_RecreateScreenTexture();
+// True while the screen is the window's own buffer.
+bool GR_D3D_ScreenIsWindow();
+// Lets go of the window's buffers held as the screen, so that the swap chain can resize them.
+void GR_D3D_ReleaseScreenWindowBuffers();
 GPUTexture* GR_D3D_ScreenTexture();
 GPUTexture* GR_D3D_ScreenDepthTexture();
 GPUTexture* GR_D3D_PlaceholderTexture();

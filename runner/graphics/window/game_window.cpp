@@ -344,8 +344,9 @@ void GR_Window_KeepOnMonitor() {
 
 void GR_Window_CopyScreenToBackBuffer() {
     GPUTexture* screen = GR_D3D_ScreenTexture();
-    // Off-screen there is no window, so nothing to copy into.
-    if (screen == nullptr || DisplayDevice.backBufferView == nullptr) return;
+    // Off-screen there is no window, so nothing to copy into; a screen that is the window's own buffer
+    // already holds the frame.
+    if (screen == nullptr || DisplayDevice.backBufferView == nullptr || GR_D3D_ScreenIsWindow()) return;
     // A window of the screen's size shows it texel for texel: the quad below would copy it, and a copy
     // costs a fraction of a pass.
     int32_t cw = 0, ch = 0;

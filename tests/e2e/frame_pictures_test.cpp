@@ -128,6 +128,9 @@ TEST(FramePictures, TheArenaDrawnIntoTheRunnersOwnWindowLooksAsBefore) {
         "XDG_CONFIG_HOME=. XDG_CACHE_HOME=. ASAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS=report_bugs=0 '" +
         E2E_RunnerCommand() + "' -game arena.win -screenshot shot.png -screenshotframes 90 > run.log 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream log(dir + "/run.log");
+    const std::string said((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find("Drawing straight into the window"), std::string::npos) << said;
     std::ifstream file(shot, std::ios::binary);
     ASSERT_TRUE(file) << shot;
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

@@ -971,11 +971,20 @@ TEST_F(GlScreenWindowTest, TheWindowsOwnBuffersDrawLikeATextureAndKeepTheirPixel
     dev_->ClearRenderTargetView(windowRtv, grey);
     EXPECT_EQ(dev_->SwapChainPresent(sc, 0), kGpu_Ok);
     ExpectNear(WindowPixel(0, 0), 0xFF808080, 1, "the cleared window");
-
+    // An off-screen window's surface keeps the size it was made with: told a new size, the window has
+    // no buffers to draw into at that size.
     dev_->OMSetRenderTargets(0, nullptr, nullptr);
-    for (GpuObject* o : std::initializer_list<GpuObject*>{copy, dsv, rtv, depth, target, windowDsv, windowRtv,
-                                                          windowDepth, back, sc})
-        o->Release();
+    windowDsv->Release();
+    windowRtv->Release();
+    windowDepth->Release();
+    back->Release();
+    SDL_SetWindowSize(window_, 64, 32);
+    ASSERT_EQ(dev_->SwapChainResizeBuffers(sc, 1, 64, 32, GpuFormat::B8G8R8A8_UNorm), kGpu_Ok);
+    GpuTexture2D* resizedDepth = nullptr;
+    EXPECT_EQ(dev_->SwapChainGetDepthBuffer(sc, &resizedDepth), kGpu_NotFound);
+    EXPECT_EQ(resizedDepth, nullptr);
+
+    for (GpuObject* o : std::initializer_list<GpuObject*>{copy, dsv, rtv, depth, target, sc}) o->Release();
 }
 
 TEST(GlDeviceStartup, AWindowWithoutOpenGlGivesAClearError) {

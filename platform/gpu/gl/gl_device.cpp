@@ -1773,14 +1773,30 @@ GpuResult GlDevice::SwapChainPresent(GpuSwapChain* sc, uint32_t syncInterval) {
     return kGpu_Ok;
 }
 
+// The size of the surface the current context draws into, where EGL gives it. An off-screen window's
+// surface keeps the size it was made with, whatever size the window is given later.
+bool EglSurfaceSize(int32_t* w, int32_t* h) {
+    using GetDisplay = void* (*)();
+    using GetSurface = void* (*)(int32_t);
+    using QuerySurface = uint32_t (*)(void*, void*, int32_t, int32_t*);
+    constexpr int32_t kEglHeight = 0x3056, kEglWidth = 0x3057, kEglDraw = 0x3059;
+    auto display = reinterpret_cast<GetDisplay>(SDL_GL_GetProcAddress("eglGetCurrentDisplay"));
+    auto surface = reinterpret_cast<GetSurface>(SDL_GL_GetProcAddress("eglGetCurrentSurface"));
+    auto query = reinterpret_cast<QuerySurface>(SDL_GL_GetProcAddress("eglQuerySurface"));
+    if (!display || !surface || !query) return false;
+    void* d = display();
+    void* s = surface(kEglDraw);
+    return d && s && query(d, s, kEglWidth, w) && query(d, s, kEglHeight, h);
+}
+
 GpuResult GlDevice::SwapChainGetDepthBuffer(GpuSwapChain* sc, GpuTexture2D** out) {
     *out = nullptr;
     auto* s = static_cast<GlSwapChain*>(sc);
     auto* buffer = s ? static_cast<GlTexture*>(s->Buffer()) : nullptr;
     if (!buffer || !buffer->window) return kGpu_InvalidCall;
     if (buffer->window != window_ && SDL_GL_MakeCurrent(buffer->window, context_) == 0) window_ = buffer->window;
-    int ww = 0, wh = 0;
-    SDL_GL_GetDrawableSize(buffer->window, &ww, &wh);
+    int32_t ww = 0, wh = 0;
+    if (!EglSurfaceSize(&ww, &wh)) return kGpu_NotFound;
     GLint doubleBuffered = GL_TRUE, alpha = 0, depth = 0, stencil = 0;
     glGetIntegerv(GL_DOUBLEBUFFER, &doubleBuffered);
     glGetNamedFramebufferAttachmentParameteriv(0, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alpha);
@@ -1788,10 +1804,12 @@ GpuResult GlDevice::SwapChainGetDepthBuffer(GpuSwapChain* sc, GpuTexture2D** out
     glGetNamedFramebufferAttachmentParameteriv(0, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &stencil);
     glGetError();  // a window without one of them answers with an error
     const GpuTextureDesc& bd = buffer->Desc();
-    // A double-buffered window's buffer is undefined after each present; one of another size than the
-    // swap chain's would stretch what is drawn into it.
-    if (doubleBuffered || alpha < 8 || depth < 24 || stencil < 8 || ww != static_cast<int>(bd.width) ||
-        wh != static_cast<int>(bd.height))
+    // A double-buffered window's buffer is undefined after each present; a surface of another size than
+    // the swap chain's would cut or stretch what is drawn into it.
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(buffer->window, &dw, &dh);
+    if (doubleBuffered || alpha < 8 || depth < 24 || stencil < 8 || ww != static_cast<int32_t>(bd.width) ||
+        wh != static_cast<int32_t>(bd.height) || dw != ww || dh != wh)
         return kGpu_NotFound;
     GpuTextureDesc d;
     d.width = bd.width;

@@ -797,6 +797,7 @@ bool WindowAsScreen(int32_t w, int32_t h) {
     g_screenDepth = WrapObjects(w, h, kTexCreateDepth | kTexCreateKeep, kFormatDepth, depth, nullptr, dsv);
     depth->Release();
     dsv->Release();
+    MainConsole->Output("Drawing straight into the window\n");
     return true;
 }
 

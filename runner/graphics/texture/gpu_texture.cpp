@@ -776,11 +776,11 @@ GPUTexture* WrapObjects(int32_t w, int32_t h, uint32_t flags, uint32_t kind, Gpu
 
 // Where the window keeps its pixels between presents and has alpha, depth and stencil (an off-screen
 // window), the window's own buffers are the screen: the frame is drawn straight into it and nothing
-// is copied to show it.
+// is copied to show it. A multisampled screen stays a texture: the window has one sample a pixel.
 bool WindowAsScreen(int32_t w, int32_t h) {
     GpuDevice* dev = DisplayDevice.device;
-    if (!dev || !DisplayDevice.swapChain || !DisplayDevice.backBuffer ||
-        !DisplayDevice.backBufferView)
+    if (!dev || !DisplayDevice.swapChain || !DisplayDevice.backBuffer || !DisplayDevice.backBufferView ||
+        DisplayDevice.multisampleLevel > 0)
         return false;
     const GpuTextureDesc& bd = DisplayDevice.backBuffer->Desc();
     if (bd.width != static_cast<uint32_t>(w) || bd.height != static_cast<uint32_t>(h)) return false;

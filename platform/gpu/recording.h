@@ -133,6 +133,8 @@ class GpuRecordingDevice final : public GpuDevice {
     // Multisample counts that CheckMultisampleQualityLevels accepts, as a mask of bits 2, 4, 8, 16.
     void SetMultisampleMask(uint32_t mask) { multisampleMask_ = mask; }
     void SetDeviceRemovedReason(GpuResult r) { removedReason_ = r; }
+    // Swap chains whose buffer keeps its pixels, as an off-screen window's does: they offer a depth buffer.
+    void SetWindowKeepsPixels(bool keeps) { windowKeepsPixels_ = keeps; }
     // Level data of a texture made by this device (tight rows), for checking uploads.
     static GpuLevelBytes& TextureData(GpuTexture2D* t, uint32_t level = 0);
     static std::vector<uint8_t>& BufferData(GpuBuffer* b);
@@ -207,6 +209,7 @@ class GpuRecordingDevice final : public GpuDevice {
                                      GpuFormat format) override;
     GpuResult SwapChainSetFullscreenState(GpuSwapChain* sc, bool fullscreen) override;
     GpuResult SwapChainPresent(GpuSwapChain* sc, uint32_t syncInterval) override;
+    GpuResult SwapChainGetDepthBuffer(GpuSwapChain* sc, GpuTexture2D** out) override;
 
   private:
     GpuCall& Log(GpuOp op, const void* object = nullptr, uint32_t a0 = 0, uint32_t a1 = 0, uint32_t a2 = 0,
@@ -223,5 +226,6 @@ class GpuRecordingDevice final : public GpuDevice {
     uint32_t maxTexture_ = kGpuMaxTextureSize;
     uint32_t multisampleMask_ = 2 | 4 | 8;
     GpuResult removedReason_ = kGpu_Ok;
+    bool windowKeepsPixels_ = false;
     std::string lastError_;
 };

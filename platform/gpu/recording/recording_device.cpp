@@ -628,6 +628,19 @@ GpuResult GpuRecordingDevice::SwapChainResizeBuffers(GpuSwapChain* sc, uint32_t 
     return kGpu_Ok;
 }
 
+GpuResult GpuRecordingDevice::SwapChainGetDepthBuffer(GpuSwapChain* sc, GpuTexture2D** out) {
+    *out = nullptr;
+    if (!sc) return kGpu_InvalidCall;
+    if (!windowKeepsPixels_ || !sc->Buffer()) return kGpu_NotFound;
+    GpuTextureDesc d;
+    d.width = sc->Buffer()->Desc().width;
+    d.height = sc->Buffer()->Desc().height;
+    d.format = GpuFormat::D24_UNorm_S8_UInt;
+    d.bindFlags = kGpuBindDepthStencil;
+    *out = new RecTexture(d);
+    return kGpu_Ok;
+}
+
 GpuResult GpuRecordingDevice::SwapChainSetFullscreenState(GpuSwapChain* sc, bool fullscreen) {
     Log(GpuOp::SwapChainSetFullscreenState, sc, fullscreen ? 1 : 0);
     GpuResult r;

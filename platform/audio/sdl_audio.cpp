@@ -2,6 +2,7 @@
 // own threads decide when to mix and when to read.
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform/audio/audio.h"
@@ -14,6 +15,9 @@ struct PlatformAudioStream {
 namespace {
 
 std::atomic<const PlatformAudioDriver*> g_driver{nullptr};
+
+// The longest buffer SDL's device thread is asked to play at a time.
+constexpr int32_t kDeviceBufferFrames = 512;
 
 bool InitAudio() {
     return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
@@ -48,7 +52,12 @@ PlatformAudioStream* Open(const char* name, bool capture, const PlatformAudioFor
     want.freq = wanted->frequency;
     want.format = SdlFormatOf(wanted->sampleType);
     want.channels = Uint8(wanted->channels);
-    want.samples = Uint16(wanted->periodFrames > 0 ? wanted->periodFrames : 1024);
+    // In queue mode SDL's own device buffer is this layer's business. SDL's device thread sleeps
+    // for two of its buffers while it is being closed, so a long buffer makes every close (and the
+    // runner's exit) wait for it; a short one keeps that wait short. The queue still takes whole
+    // periods of the size asked for.
+    const int32_t period = wanted->periodFrames > 0 ? wanted->periodFrames : 1024;
+    want.samples = Uint16(std::min(period, kDeviceBufferFrames));
     want.callback = nullptr;  // queue mode
     SDL_AudioSpec have;
     SDL_zero(have);
@@ -61,7 +70,7 @@ PlatformAudioStream* Open(const char* name, bool capture, const PlatformAudioFor
     obtained->channels = have.channels;
     obtained->sampleType = SampleTypeOf(have.format);
     obtained->bitsPerSample = SDL_AUDIO_BITSIZE(have.format);
-    obtained->periodFrames = have.samples;
+    obtained->periodFrames = period;
     auto* s = new PlatformAudioStream();
     s->id = id;
     s->frameBytes = int32_t(SDL_AUDIO_BITSIZE(have.format) / 8) * have.channels;

@@ -434,6 +434,9 @@ void Run_Start() {
     }
     g_Run.waitingAcknowledged = false;
     FrameDriver_Reset();
+    // The first frame has no frame before it to be paced against: it is shown as soon as it is
+    // drawn, and the frames after it keep the game's speed.
+    g_FrameDriver.frameStart -= 1000000;
     Win32_ProcessMessages();
     if (MainConsole) {
         MainConsole->Output("**********************************.\n");

@@ -231,6 +231,8 @@ TEST_F(OutputDeviceTest, SdlDummyDriverPlaysThroughTheSamePath) {
     auto* d = dynamic_cast<ALCdevice_platform*>(opened);
     ASSERT_NE(d, nullptr) << "SDL's dummy driver did not open";
     EXPECT_GT(d->frequency, 0);
+    // SDL plays shorter buffers of its own; the mixer still fills the period it asked for.
+    EXPECT_EQ(d->periodFrames, 1024);
     DeviceContext::SetDevice(context, d);
     std::vector<int16_t> pcm(256, 1000);
     int32_t s = NewSource();

@@ -18,6 +18,7 @@
 #include "runner/app/flatten.h"
 #include "runner/app/startup.h"
 #include "runner/world/run/run.h"
+#include "runner/shell/frame/frame_driver.h"
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/chunks.h"
 
@@ -128,7 +129,11 @@ TEST_F(Startup, ReachesTheFirstRoomAndRunsFrames) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(h.InstanceReal(first, "x"), 10.0);
     const int64_t before = h.NowMicroseconds();
-    EXPECT_EQ(h.RunFrames(3), 3);
+    // The first frame is shown as soon as it is drawn; the next one keeps the game's speed.
+    EXPECT_EQ(h.RunFrames(1), 1);
+    EXPECT_EQ(g_FrameDriver.lastWait, 0);
+    EXPECT_EQ(h.RunFrames(2), 2);
+    EXPECT_GT(g_FrameDriver.lastWait, 0);
     EXPECT_EQ(g_steps, 6);
     EXPECT_TRUE(h.Running());
     // Frames are paced by the injected clock, never the wall clock.

@@ -432,7 +432,10 @@ class PacerTest : public ::testing::Test {
 };
 
 TEST_F(PacerTest, SleepsUntilJustBeforeTheFrameIsDue) {
-    GR_D3D_WaitForVsync();  // first call starts the clock
+    // The first frame is due at once; it starts the clock.
+    EXPECT_TRUE(GR_D3D_WaitForVsync());
+    EXPECT_EQ(g_slept, -1);
+    EXPECT_EQ(GR_Pacer.lastTime, g_clock);
     g_clock += 5000;
     g_slept = -1;
     EXPECT_FALSE(GR_D3D_WaitForVsync());

@@ -392,9 +392,11 @@ bool GR_D3D_WaitForVsync() {
     if (p.timingMethod == 2) return true;
     p.previousTime = p.lastTime;
     int64_t now = PacerNow();
-    if (p.lastTime == -1) p.lastTime = now;
     int64_t framePeriod =
         static_cast<int64_t>(1000000.0f / static_cast<float>(p.frameRate > 0 ? p.frameRate : 60));
+    // The first frame has no frame before it to be paced against: it counts as due, so it is shown
+    // as soon as it is drawn rather than a frame period after start-up.
+    if (p.lastTime == -1) p.lastTime = now - framePeriod;
     float refreshPeriod = 1000000.0f / (p.refresh > 0 ? p.refresh : 60.0f);
     bool answer;
     if (p.windowChangeCountdown == 1 || g_FrameDriver.displayChangeCountdown == 1) {

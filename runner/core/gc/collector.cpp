@@ -138,6 +138,13 @@ bool ThreadCaughtUp() {
 
 void PushFreeRange(int32_t first, int32_t last) {
     GCObjectTable& t = g_GCObjectTable;
+    // A sweep releases slots in rising order: a run of them joins the range on top, so a burst of
+    // garbage costs one range, not a pair of entries per slot.
+    if (t.freeRangesLength >= 2 && t.freeRanges[t.freeRangesLength - 1] + 1 == first &&
+        t.freeRanges[t.freeRangesLength - 2] <= t.freeRanges[t.freeRangesLength - 1]) {
+        t.freeRanges[t.freeRangesLength - 1] = last;
+        return;
+    }
     if (t.freeRangesLength + 2 > t.freeRangesCapacity) {
         int32_t cap = std::max(8, t.freeRangesCapacity * 2);
         auto* grown = static_cast<int32_t*>(MemoryManager_Realloc(
@@ -1153,6 +1160,9 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
         f.sweeping = true;
         f.cursor = s.sweepFirst;
         f.tableCount = t.count;
+        // Room for all the sweep may take, made before it starts: growing the batch while sweeping
+        // would copy it whole into fresh memory inside one step.
+        g_FreeBatch.reserve(g_FreeBatch.size() + static_cast<size_t>(std::max(t.count, 0)));
         g_GCGenerations[g].objectsCollected = 0;
     }
 

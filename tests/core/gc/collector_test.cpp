@@ -367,6 +367,28 @@ TEST_F(Collector, WithoutTheFreeingThreadASweptBatchIsFreedOverStepsUnlessForced
     EXPECT_EQ(Counted::destroyed, kGarbage);
 }
 
+// A sweep that frees a run of neighbouring slots offers them back as one range: a burst of garbage
+// does not cost the free list a pair of entries per object (growing it in the middle of a step).
+TEST_F(Collector, ABurstOfGarbageSweptFromNeighbouringSlotsBecomesOneFreeRange) {
+    std::vector<KKObjectBase*> live;
+    for (int i = 0; i < 3000; ++i) {
+        live.push_back(NewStruct());
+        GC_AddRoot(live.back());
+    }
+    GC_CollectNow();
+    std::vector<int32_t> slots;
+    for (int i = 0; i < 1000; ++i) slots.push_back(NewStruct()->gcSlot);
+    ASSERT_TRUE(std::is_sorted(slots.begin(), slots.end()));
+    ASSERT_EQ(slots.back() - slots.front(), 999);
+    GC_Collect(0);
+    EXPECT_LE(g_GCObjectTable.freeRangesLength, 4);
+    // The slots are handed out again.
+    KKObjectBase* again = NewStruct();
+    EXPECT_GE(again->gcSlot, 0);
+    EXPECT_EQ(g_GCObjectTable.slots[again->gcSlot], again);
+    for (KKObjectBase* obj : live) EXPECT_EQ(g_GCObjectTable.slots[obj->gcSlot], obj);
+}
+
 // Counts of strings and arrays belong to the main thread: what the freeing thread frees at once (a
 // slot array, a method's value) is handed back and released at the next flush, never on the thread.
 TEST_F(Collector, FreeingThreadLeavesStringAndArrayCountsToTheMainThread) {

@@ -1033,6 +1033,10 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
             if (g_MarkStack[i].obj && g_MarkStack[i].scan < 0)
                 g_MarkStack[i].obj->flags &= ~OBJECT_FLAG_ON_MARK_STACK;
         g_MarkStack.clear();
+        // Room for about every object in the table, made while the stack is empty: growing it during
+        // marking would copy it whole into fresh memory inside one step.
+        const size_t expected = static_cast<size_t>(std::max(g_GCObjectTable.count, 0)) * 5 / 4;
+        if (g_MarkStack.capacity() < expected) g_MarkStack.reserve(expected);
         g_ResumeIndex = 0;
         DropScans();
         s.phase = 1;

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "platform/audio/audio.h"
 
@@ -19,11 +23,39 @@ std::atomic<const PlatformAudioDriver*> g_driver{nullptr};
 // The longest buffer SDL's device thread is asked to play at a time.
 constexpr int32_t kDeviceBufferFrames = 512;
 
+// Closing an SDL device waits until SDL's device thread has seen it, up to a few of its buffers.
+// That wait runs on a thread of its own, so whatever the caller does next (at exit, the rest of the
+// runner's clean-up) goes on meanwhile. Every other use of SDL's audio waits until the closes are
+// over; the process ending does not wait for them.
+struct Closing {
+    std::mutex lock;
+    std::condition_variable done;
+    int32_t pending = 0;
+};
+Closing& ClosingState() {
+    static Closing* state = new Closing;  // never destroyed: a close may still run at exit
+    return *state;
+}
+void WaitForCloses() {
+    Closing& c = ClosingState();
+    std::unique_lock<std::mutex> hold(c.lock);
+    c.done.wait(hold, [&] { return c.pending == 0; });
+}
+
 bool InitAudio() {
+    WaitForCloses();
     return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 void QuitAudio() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+void CloseDevice(SDL_AudioDeviceID id) {
+    SDL_CloseAudioDevice(id);
+    QuitAudio();
+    Closing& c = ClosingState();
+    std::lock_guard<std::mutex> hold(c.lock);
+    --c.pending;
+    c.done.notify_all();
 }
 
 int32_t SampleTypeOf(SDL_AudioFormat f) {
@@ -80,9 +112,18 @@ PlatformAudioStream* Open(const char* name, bool capture, const PlatformAudioFor
 
 void Close(PlatformAudioStream* s) {
     if (!s) return;
-    SDL_CloseAudioDevice(s->id);
+    const SDL_AudioDeviceID id = s->id;
     delete s;
-    QuitAudio();
+    Closing& c = ClosingState();
+    {
+        std::lock_guard<std::mutex> hold(c.lock);
+        ++c.pending;
+    }
+    try {
+        std::thread(CloseDevice, id).detach();
+    } catch (const std::system_error&) {
+        CloseDevice(id);  // no thread to be had: the caller waits instead
+    }
 }
 
 PlatformAudioStream* OpenOutput(const PlatformAudioFormat* wanted, PlatformAudioFormat* obtained) {

@@ -249,6 +249,12 @@ TEST_F(OutputDeviceTest, SdlDummyDriverPlaysThroughTheSamePath) {
     DeviceContext::SetDevice(context, device);
     alcCloseDevice(d);
 
+    // The close finishes on a thread of its own; a device opened straight after it still plays.
+    auto* again = dynamic_cast<ALCdevice_platform*>(alcOpenDevice());
+    ASSERT_NE(again, nullptr);
+    EXPECT_GE(again->Pump(), 0);
+    alcCloseDevice(again);
+
     // Capture endpoints through SDL: whatever the driver offers, the list stays well formed.
     const char* names = alcGetString(nullptr, ALC_CAPTURE_DEVICE_SPECIFIER);
     ASSERT_NE(names, nullptr);

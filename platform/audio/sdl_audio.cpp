@@ -26,35 +26,42 @@ constexpr int32_t kDeviceBufferFrames = 512;
 // Closing an SDL device waits until SDL's device thread has seen it, up to a few of its buffers.
 // That wait runs on a thread of its own, so whatever the caller does next (at exit, the rest of the
 // runner's clean-up) goes on meanwhile. Every other use of SDL's audio waits until the closes are
-// over; the process ending does not wait for them.
+// over; the process ending does not wait for them. SDL's subsystem counts are not for two threads
+// at once: the audio subsystem each close leaves is let go of by the next user, on its own thread.
 struct Closing {
     std::mutex lock;
     std::condition_variable done;
-    int32_t pending = 0;
+    int32_t running = 0;   // closes still on their threads
+    int32_t finished = 0;  // closes over, whose subsystem count is still held
 };
 Closing& ClosingState() {
     static Closing* state = new Closing;  // never destroyed: a close may still run at exit
     return *state;
 }
+void QuitAudio() {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
 void WaitForCloses() {
     Closing& c = ClosingState();
-    std::unique_lock<std::mutex> hold(c.lock);
-    c.done.wait(hold, [&] { return c.pending == 0; });
+    int32_t finished = 0;
+    {
+        std::unique_lock<std::mutex> hold(c.lock);
+        c.done.wait(hold, [&] { return c.running == 0; });
+        std::swap(finished, c.finished);
+    }
+    for (; finished > 0; --finished) QuitAudio();
 }
 
 bool InitAudio() {
     WaitForCloses();
     return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
-void QuitAudio() {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-}
 void CloseDevice(SDL_AudioDeviceID id) {
     SDL_CloseAudioDevice(id);
-    QuitAudio();
     Closing& c = ClosingState();
     std::lock_guard<std::mutex> hold(c.lock);
-    --c.pending;
+    --c.running;
+    ++c.finished;
     c.done.notify_all();
 }
 
@@ -117,7 +124,7 @@ void Close(PlatformAudioStream* s) {
     Closing& c = ClosingState();
     {
         std::lock_guard<std::mutex> hold(c.lock);
-        ++c.pending;
+        ++c.running;
     }
     try {
         std::thread(CloseDevice, id).detach();

@@ -521,7 +521,8 @@ CVMBlockBucket& MemoryManager_VMBlockBucket() {
 namespace memory_detail {
 
 void* AllocRegisteredPage(uint64_t request, CBucketBase* owner) {
-    auto* page = static_cast<char*>(MemoryManager_Alloc(request, kSourceFile, kLineAlloc, true));
+    // Not zeroed: a bucket fills each block as it first hands it out, and leaves the rest untouched.
+    auto* page = static_cast<char*>(MemoryManager_Alloc(request, kSourceFile, kLineAlloc, false));
     if (!page) return nullptr;
     static_cast<CBucketBase**>(static_cast<void*>(page))[1] = owner;
     PageTable_Insert(reinterpret_cast<uintptr_t>(page), reinterpret_cast<uintptr_t>(page) + request - 1);

@@ -168,9 +168,14 @@ class CBucket final : public CBucketBase {
     // Pops a block, adding a page first when none is free; null when no page could be made.
     void* Alloc(bool zero) {
         SlimLockGuard guard(&lock);
-        if (!freeList && !AddPage()) return nullptr;
-        void* b = freeList;
-        freeList = *static_cast<void**>(b);
+        void* b;
+        if (freeList) {
+            b = freeList;
+            freeList = *static_cast<void**>(b);
+        } else {
+            if (carveLeft == 0 && !AddPage()) return nullptr;
+            b = Carve();
+        }
         --freeCount;
         ++inUse;
         if (zero) std::memset(b, 0, BlockSize);
@@ -193,6 +198,9 @@ class CBucket final : public CBucketBase {
         freeList = block;
         ++freeCount;
     }
+    // A new page's blocks are handed out from the top down, as if all had been pushed on the free
+    // list lowest first; each is carved, and filled with 0x78, only when first handed out, so a
+    // page's memory is touched only as far as it is used.
     bool AddPage() {
         void* page;
         if constexpr (Registered) {
@@ -203,14 +211,24 @@ class CBucket final : public CBucketBase {
         }
         if (!page) return false;
         auto* bytes = static_cast<unsigned char*>(page);
-        std::memset(bytes + 16, 0x78, PageSize + BlockSize);
         *static_cast<void**>(page) = pages;
         pages = page;
         uintptr_t first = (reinterpret_cast<uintptr_t>(bytes) + 16 + BlockSize) / BlockSize * BlockSize;
-        for (int i = 0; i < PageSize / BlockSize - 1; ++i)
-            Push(reinterpret_cast<void*>(first + i * BlockSize));
+        carveLeft = PageSize / BlockSize - 1;
+        carveNext = first + static_cast<uintptr_t>(carveLeft - 1) * BlockSize;
+        freeCount += carveLeft;
         return true;
     }
+    void* Carve() {
+        auto* b = reinterpret_cast<void*>(carveNext);
+        carveNext -= BlockSize;
+        --carveLeft;
+        std::memset(b, 0x78, BlockSize);
+        return b;
+    }
+
+    uintptr_t carveNext = 0;  // the newest page's highest block not yet handed out
+    int32_t carveLeft = 0;    // blocks of the newest page not yet handed out
 };
 
 // The bytecode machine's 32 KiB blocks and the value cells are unregistered pools driven by their

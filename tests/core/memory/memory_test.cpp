@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -146,6 +147,12 @@ TEST(MemoryBucket, AFreshPageYieldsItsBlocksFromTheTopDown) {
     std::vector<uintptr_t> got;
     for (int i = 0; i < 16383; ++i) got.push_back(Addr(bucket.Alloc(false)));
     for (size_t i = 1; i < got.size(); ++i) ASSERT_EQ(got[i - 1] - 8, got[i]) << i;
+    // A block never handed out before holds the page's fill.
+    for (uintptr_t a : {got.front(), got.back()}) {
+        uint64_t bytes = 0;
+        std::memcpy(&bytes, reinterpret_cast<const void*>(a), 8);
+        EXPECT_EQ(bytes, 0x7878787878787878u);
+    }
     EXPECT_EQ(bucket.freeCount, 0);
     EXPECT_EQ(bucket.inUse, 16383);
     // The block after the page's last one comes from a second page.

@@ -57,6 +57,24 @@ TEST_F(ThreadedStreamTest, StreamsPlayOutOnTheirThreads) {
     EXPECT_FALSE(Logged("Error"));
 }
 
+// The stream thread reads the stream's rate, channels and length into the asset as it opens the
+// stream, while the main thread's loop-point setter reads the length.
+TEST_F(ThreadedStreamTest, LoopPointsCanBeSetWhileTheStreamOpensOnItsThread) {
+    const int32_t a = AddAsset("a", 102, Blob(OggBytes(44100)));
+    const int32_t voice = PlayParams(a, true);
+    ASSERT_GE(voice, 400001);
+    int32_t accepted = 0;
+    EXPECT_TRUE(MixUntil([&] {
+        if (KKAL_AudioSetLoopStart(a, 0.25) == KKAL_RESULT_OK) ++accepted;
+        return accepted >= 20;
+    }));
+    double start = 0.0;
+    EXPECT_EQ(KKAL_AudioGetLoopStart(a, &start), KKAL_RESULT_OK);
+    EXPECT_DOUBLE_EQ(start, 0.25);
+    EXPECT_EQ(KKAL_AudioStop(voice), KKAL_RESULT_OK);
+    EXPECT_TRUE(MixUntil([&] { return !Playing(voice); }));
+}
+
 TEST_F(ThreadedStreamTest, SyncGroupPlaysOutOnItsThread) {
     const int32_t a = AddAsset("a", 102, Blob(OggBytes(22050)));
     const int32_t b = AddAsset("b", 102, Blob(OggBytes(11025)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -36,9 +37,11 @@ struct AudioAsset {
     const uint8_t* oggData = nullptr;
     int32_t oggDataSize = 0;
     std::string path;
-    float duration = -1.0f;
-    int32_t sampleRate = 0;
-    int32_t channels = 1;
+    // A streamed sound's stream thread fills these in when it opens the stream, while the main
+    // thread may be reading them.
+    std::atomic<float> duration{-1.0f};
+    std::atomic<int32_t> sampleRate{0};
+    std::atomic<int32_t> channels{1};
     float startPosition = 0.0f;
     int32_t group = 0;
     int32_t queueSampleWidth = 0;

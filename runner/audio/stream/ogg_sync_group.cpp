@@ -115,8 +115,8 @@ void COggSyncGroup::AddTrack(AudioAsset* asset, int32_t* outTrack) {
         return;
     }
     SOggChannel& track = tracks[trackCount++];
-    if (sampleRate == 0) sampleRate = asset ? asset->sampleRate : 0;
-    if (format == 0) format = Ogg_FormatForChannels(asset ? asset->channels : 1);
+    if (sampleRate == 0) sampleRate = asset ? asset->sampleRate.load() : 0;
+    if (format == 0) format = Ogg_FormatForChannels(asset ? asset->channels.load() : 1);
     track.listenerMask = 1;
     track.pendingStartSeconds = 0.0f;
     track.pendingAsset = asset;

@@ -338,7 +338,7 @@ int32_t COggAudio::SyncGroupDebugGetInfo(SyncGroupDebugInfo* record) {
         alGetSourcei(source, AL_SAMPLE_OFFSET, &offset);
         KKAL_CHECK_AL("Getting source frame offset");
         const AudioAsset* first = g->trackCount > 0 ? g->tracks[0].pendingAsset : nullptr;
-        const int32_t channels = first ? first->channels : 1;
+        const int32_t channels = first ? first->channels.load() : 1;
         record->bufferProgress = static_cast<float>(channels) * static_cast<float>(offset) * 2.0f / 16384.0f;
     }
     const bool sourceRan = state == AL_PLAYING || state == AL_PAUSED || state == AL_STOPPED;
@@ -348,7 +348,7 @@ int32_t COggAudio::SyncGroupDebugGetInfo(SyncGroupDebugInfo* record) {
         SyncGroupDebugTrack& out = record->tracks[i];
         out.trackIndex = i;
         out.assetName = asset ? asset->name.c_str() : "NULL";
-        out.channels = asset ? asset->channels : 1;
+        out.channels = asset ? asset->channels.load() : 1;
         out.sampleRate = 44100;
         if (asset) {
             if (asset->sampleRate <= 0) COggAudio::ReadStreamInfo(asset);

@@ -83,7 +83,8 @@ void FreeALBuffer(AudioAsset* asset) {
 
 namespace {
 // Shared body of the two format reads: the stored value, else the stream header or the buffer.
-int32_t ReadFormatValue(AudioAsset* asset, int32_t AudioAsset::*field, int32_t param, const char* step) {
+int32_t ReadFormatValue(AudioAsset* asset, std::atomic<int32_t> AudioAsset::*field, int32_t param,
+                        const char* step) {
     if (!asset) return 0;
     if (asset->*field > 0) return asset->*field;
     if (asset->IsStreamed()) {
@@ -109,12 +110,12 @@ int32_t GetNumChannels(AudioAsset* asset) {
 
 double AudioAsset_GetEffectiveLoopEnd(const AudioAsset* asset) {
     if (asset->duration <= 0.0f) return 0.0;
-    return asset->loopEnd <= 0.0 ? asset->duration : asset->loopEnd;
+    return asset->loopEnd <= 0.0 ? static_cast<double>(asset->duration) : asset->loopEnd;
 }
 
 void AudioAsset_SetLoopEnd(AudioAsset* asset, double x) {
     const double lower = x <= 0.0 ? 0.0 : asset->loopStart;
-    const double upper = asset->duration > 0.0f ? asset->duration : 0.0;
+    const double upper = asset->duration > 0.0f ? static_cast<double>(asset->duration) : 0.0;
     asset->loopEnd = std::min(std::max(x, lower), upper);
 }
 

@@ -1,13 +1,16 @@
 // Every registered built-in called by a running game with no arguments, with one argument of each
 // kind, and with too many: each either works or raises the runtime error. The arguments sit in a
 // heap block exactly as long as the call gateway hands over, so under the sanitizer build a built-in
-// that reads a slot it was not given is caught at once. The built-ins are swept in shards named by
+// that reads a slot it was not given is caught at once. Each built-in is also called as a method value
+// and as a struct's toString with no arguments, over a native stack filled with leftover bytes: it
+// must read none of them, and an error it raises names it. The built-ins are swept in shards named by
 // their first index, and a sanitizer report names the built-in that was running.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <set>
@@ -18,6 +21,7 @@
 #include <sanitizer/common_interface_defs.h>
 #endif
 
+#include "runner/core/call/call.h"
 #include "runner/core/compiled/string_constant.h"
 #include "runner/core/error/error.h"
 #include "runner/core/exception/exception.h"
@@ -60,6 +64,21 @@ const std::set<std::string> kSkipped = {
 // clang-format on
 
 const char* g_running = "";  // the built-in being called, for the report of a crash
+
+// Leaves the stack below the caller full of bytes that are no value: what a call made next reads
+// without writing it first is garbage, not zero.
+[[gnu::noinline]] void PoisonStack() {
+    unsigned char block[16384];
+    std::memset(block, 0xA5, sizeof block);
+    asm volatile("" : : "r"(block) : "memory");
+}
+
+// The message of a raised runtime error.
+std::string MessageOf(const KKZVLException& e) {
+    KKObjectBase* obj = ValueAsObject(&e.value);
+    RValue* message = obj ? obj->FindMember("message") : nullptr;
+    return message && RValue_StringText(message) ? RValue_StringText(message) : "";
+}
 
 #if defined(__SANITIZE_ADDRESS__)
 void ReportRunning() {
@@ -185,6 +204,71 @@ class BuiltinSweep : public ::testing::TestWithParam<int32_t> {
         PendingRoomCode = kPendingRoomNone;
     }
 
+    // The built-in a runtime error names (the text before its first blank, colon or parenthesis) must
+    // be the one that raised it, never "Unknown Function" nor the built-in that happened to run before.
+    // Another spelling of the same built-in (colour and color) may name its own.
+    void ExpectNamed(const FunctionEntry* entry, const std::string& message) {
+        EXPECT_EQ(message.find("Unknown Function"), std::string::npos) << message;
+        const std::string first = message.substr(0, message.find_first_of(" :("));
+        int32_t id = -1;
+        // The two-equation form's count error is worded as the one-equation form's.
+        if (std::string(entry->name) == "gpu_set_blendequation_sepalpha") return;
+        if (first.empty() || first == entry->name || !Function_FindIdByName(first.c_str(), &id)) return;
+        const FunctionEntry* named = Function_EntryAt(id);
+        if (named && named->implementation != entry->implementation)
+            ADD_FAILURE() << "the error names " << first << ": " << message;
+    }
+
+    // The built-in reached as a method value, called with no arguments, as bytecode's call.v calls one.
+    void CallAsMethod(const FunctionEntry* entry, int32_t index) {
+        CInstance* self = Self();
+        ASSERT_NE(self, nullptr);
+        RValue callee = Undefined();
+        ASSERT_TRUE(Method_CreateForFunctionId(index, &callee));
+        GC_AddRoot(callee.obj);  // a collecting built-in must not take it while it runs
+        RValue result = Undefined();
+        PoisonStack();
+        try {
+            Method_Call(self, self, &result, 0, &callee, nullptr);
+        } catch (const KKZVLException& e) {
+            ExpectNamed(entry, MessageOf(e));
+        }
+        FreeValueIfCounted(&result);
+        GC_RemoveRoot(callee.obj);
+        FreeValueIfCounted(&callee);
+        PendingRoomCode = kPendingRoomNone;
+    }
+
+    // The built-in as a struct's toString, met when the struct is turned into text: it gets no
+    // arguments at all.
+    void CallAsToString(const FunctionEntry* entry, int32_t index) {
+        CInstance* self = Self();
+        ASSERT_NE(self, nullptr);
+        int32_t methodId = -1, stringId = -1;
+        ASSERT_TRUE(Function_FindIdByName("method", &methodId));
+        ASSERT_TRUE(Function_FindIdByName("string", &stringId));
+        RValue holder = Undefined();
+        Object_NewPlain(&holder);
+        GC_AddRoot(holder.obj);
+        RValue a[2] = {Undefined(), Real(index)}, method = Undefined();
+        RValue* p[2] = {&a[0], &a[1]};
+        Function_CallByIndex(self, self, method, 2, methodId, p);
+        holder.obj->AddValue("toString", &method, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
+        FreeValueIfCounted(&method);
+        RValue text = Undefined();
+        RValue* q[1] = {&holder};
+        PoisonStack();
+        try {
+            Function_CallByIndex(self, self, text, 1, stringId, q);
+        } catch (const KKZVLException& e) {
+            ExpectNamed(entry, MessageOf(e));
+        }
+        FreeValueIfCounted(&text);
+        GC_RemoveRoot(holder.obj);
+        FreeValueIfCounted(&holder);
+        PendingRoomCode = kPendingRoomNone;
+    }
+
     std::unique_ptr<E2EHarness> harness_;
     RValue text_{}, newline_{}, array_{}, structValue_{};
     int raised_ = 0;
@@ -203,6 +287,14 @@ TEST_P(BuiltinSweep, EveryBuiltinWorksOrRaisesWhateverItIsGiven) {
             SCOPED_TRACE(std::string(entry->name) + " with " + set.label);
             CallOnce(entry, set);
         }
+        {
+            SCOPED_TRACE(std::string(entry->name) + " as a method value");
+            CallAsMethod(entry, i);
+        }
+        {
+            SCOPED_TRACE(std::string(entry->name) + " as a struct's toString");
+            CallAsToString(entry, i);
+        }
         // What the calls left behind is met by a whole frame, drawing included.
         ASSERT_EQ(harness_->RunFrames(1), 1) << "the game ended after " << entry->name;
     }
@@ -213,6 +305,78 @@ INSTANTIATE_TEST_SUITE_P(Shards, BuiltinSweep, ::testing::Range(0, kShards* kSha
                          [](const ::testing::TestParamInfo<int32_t>& info) {
                              return "From" + std::to_string(info.param);
                          });
+
+// The calls the sweep's method-value and toString passes make, spelled out for built-ins that once
+// read what they were not given or named another built-in in their error.
+TEST(BuiltinSweepTable, BuiltinsCalledAsMethodValuesReadOnlyWhatTheyAreGivenAndNameThemselves) {
+    StepProbe_Reset();
+    E2EHarness harness(ProbeGameOptions(StepProbe_Table(), ProbeGameSetup{}));
+    ASSERT_TRUE(harness.Start());
+    CInstance* self = harness.FirstInstance("obj_probe");
+    ASSERT_NE(self, nullptr);
+    const auto id = [](const char* name) {
+        int32_t i = -1;
+        EXPECT_TRUE(Function_FindIdByName(name, &i)) << name;
+        return i;
+    };
+    const auto errorOf = [](const std::function<void()>& call) {
+        PoisonStack();
+        try {
+            call();
+        } catch (const KKZVLException& e) {
+            return MessageOf(e);
+        }
+        return std::string("<no error>");
+    };
+    // A struct whose toString is the built-in, turned into text.
+    const auto asToString = [&](const char* name, RValue* text) {
+        RValue holder = Undefined(), method = Undefined();
+        Object_NewPlain(&holder);
+        GC_AddRoot(holder.obj);
+        RValue a[2] = {Undefined(), Real(id(name))};
+        RValue* p[2] = {&a[0], &a[1]};
+        Function_CallByIndex(self, self, method, 2, id("method"), p);
+        holder.obj->AddValue("toString", &method, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
+        FreeValueIfCounted(&method);
+        RValue* q[1] = {&holder};
+        const std::string error = [&] {
+            PoisonStack();
+            try {
+                Function_CallByIndex(self, self, *text, 1, id("string"), q);
+            } catch (const KKZVLException& e) {
+                return MessageOf(e);
+            }
+            return std::string("<no error>");
+        }();
+        GC_RemoveRoot(holder.obj);
+        FreeValueIfCounted(&holder);
+        return error;
+    };
+    RValue text = Undefined();
+    EXPECT_EQ(asToString("array_length", &text), "<no error>");
+    EXPECT_EQ(RValue_Kind(&text), VALUE_STRING);
+    FreeValueIfCounted(&text);
+    EXPECT_EQ(asToString("string_length", &text), "string_length expects 1 arguments, got 0");
+    FreeValueIfCounted(&text);
+    // A built-in's method value called with no arguments, as bytecode's call.v 0 calls it.
+    for (const char* name : {"array_push", "struct_set"}) {
+        RValue callee = Undefined(), result = Undefined();
+        ASSERT_TRUE(Method_CreateForFunctionId(id(name), &callee));
+        GC_AddRoot(callee.obj);
+        const std::string error = errorOf([&] { Method_Call(self, self, &result, 0, &callee, nullptr); });
+        EXPECT_EQ(error.rfind(name, 0), 0u) << error;
+        FreeValueIfCounted(&result);
+        GC_RemoveRoot(callee.obj);
+        FreeValueIfCounted(&callee);
+    }
+    RValue callee = Undefined(), result = Undefined();
+    ASSERT_TRUE(Method_CreateForFunctionId(id("place_empty"), &callee));
+    GC_AddRoot(callee.obj);
+    EXPECT_EQ(errorOf([&] { Method_Call(self, self, &result, 0, &callee, nullptr); }),
+              "place_empty expects 2 arguments, got 0");
+    GC_RemoveRoot(callee.obj);
+    FreeValueIfCounted(&callee);
+}
 
 // The shards above reach the end of the table.
 TEST(BuiltinSweepTable, TheShardsCoverEveryBuiltin) {

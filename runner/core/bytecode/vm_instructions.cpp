@@ -8,7 +8,6 @@
 #include "runner/core/call/call.h"
 #include "runner/core/code/profile_sections.h"
 #include "runner/core/call/with.h"
-#include "runner/core/function/argument_slots.h"
 #include "runner/core/function/function.h"
 #include "runner/core/gc/collector.h"
 #include "runner/core/gc/object_base.h"
@@ -453,22 +452,10 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMState* state) {
         NativeCallGuard guard(sp, argc, &result);
         ProfileScope section(PROFILE_BUILTIN, id);
         BuiltinCallScope scope(entry);
-        const int32_t slots = Function_ArgumentSlots(entry, argc);
-        if (slots == argc) {
-            entry->implementation(result, VM_Self(state), VM_Other(state), argc, VM_Value(sp));
-        } else {
-            // Fewer arguments than the built-in's registered count: the slots past them would be other
-            // values of the stack, so it reads padded copies; what it leaves in the given ones goes back.
-            struct Padded {
-                RValue* stack;
-                int32_t argc;
-                std::vector<RValue> values;
-                ~Padded() { std::memcpy(stack, values.data(), sizeof(RValue) * static_cast<size_t>(argc)); }
-            } padded{VM_Value(sp), argc, std::vector<RValue>(static_cast<size_t>(slots))};
-            std::memcpy(padded.values.data(), padded.stack, sizeof(RValue) * static_cast<size_t>(argc));
-            Function_PadArguments(padded.values.data(), argc, slots);
-            entry->implementation(result, VM_Self(state), VM_Other(state), argc, padded.values.data());
-        }
+        // Fewer arguments than the built-in's registered count: the slots past them would be other
+        // values of the stack, so it reads padded copies; what it leaves in the given ones goes back.
+        Function_CallPadded(entry, entry->implementation, result, VM_Self(state), VM_Other(state), argc,
+                            VM_Value(sp));
         guard.Done();
     }
     g_pCurrentVMState = state;
@@ -607,8 +594,8 @@ VM_HANDLER(DoPush) {
     VarRef ref;
     sp = DecodeRef(word, sp, operand, state, &ref);
     if (TargetShapesStack(ref, false))
-        VM_Raise(state, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", ref.target, Variable_GetName(ref.id),
-                 ref.id, ref.index);
+        VM_Raise(state, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", ref.target,
+                 Variable_GetName(ref.id), ref.id, ref.index);
     uint8_t* targetValue = nullptr;
     uint8_t* key = nullptr;
     uint8_t* at;
@@ -725,8 +712,8 @@ uint8_t* DeleteVariable(VMState* state, const VarRef& ref, uint8_t* targetValue,
         bool undefined = false;
         if (ref.target == TARGET_LOCAL) {
             RValue* local = LocalMember(state, ref.id, false);
-            undefined = state->locals &&
-                        (!local || RValue_Kind(local) == VALUE_UNDEFINED || RValue_Kind(local) == VALUE_UNSET);
+            undefined = state->locals && (!local || RValue_Kind(local) == VALUE_UNDEFINED ||
+                                          RValue_Kind(local) == VALUE_UNSET);
         }
         sp -= 16;
         RValue* out = VM_Value(sp);
@@ -741,7 +728,8 @@ uint8_t* DeleteVariable(VMState* state, const VarRef& ref, uint8_t* targetValue,
             if (CInstance* instance = world.findInstance ? world.findInstance(ref.target) : nullptr)
                 DeleteOnInstance(instance, &id);
         } else if (world.forEachObjectInstance) {
-            world.forEachObjectInstance(ref.target, ObjectInstanceLists::OwnThenChanged, DeleteOnInstance, &id);
+            world.forEachObjectInstance(ref.target, ObjectInstanceLists::OwnThenChanged, DeleteOnInstance,
+                                        &id);
         }
         return sp;
     }
@@ -766,7 +754,8 @@ uint8_t* DeleteVariable(VMState* state, const VarRef& ref, uint8_t* targetValue,
         case TARGET_CONTAINER: {
             RValue* t = VM_Value(targetValue);
             const uint32_t kind = RValue_Kind(t);
-            if (kind == VALUE_UNSET || kind == VALUE_UNDEFINED) VM_Raise(state, "Cannot find variable to delete");
+            if (kind == VALUE_UNSET || kind == VALUE_UNDEFINED)
+                VM_Raise(state, "Cannot find variable to delete");
             if (KKObjectBase* object = kind == VALUE_OBJECT || kind == VALUE_PTR ? t->obj : nullptr) {
                 if (ref.target == TARGET_STACK) {
                     DeleteMember(object, ref.id, name);
@@ -781,7 +770,8 @@ uint8_t* DeleteVariable(VMState* state, const VarRef& ref, uint8_t* targetValue,
                 // An element cannot be removed: it becomes undefined.
                 RValue undefined;
                 VM_SetUndefined(&undefined);
-                Array_SetElementInValue(t, &undefined, VM_Self(state), Real_TruncInt32(RValue_ToReal(VM_Value(key))));
+                Array_SetElementInValue(t, &undefined, VM_Self(state),
+                                        Real_TruncInt32(RValue_ToReal(VM_Value(key))));
             } else if (IsNumberKind(kind) && ref.target == TARGET_STACK) {
                 VarRef instances = ref;
                 instances.target = RValue_ToInt32(t);
@@ -793,7 +783,8 @@ uint8_t* DeleteVariable(VMState* state, const VarRef& ref, uint8_t* targetValue,
             if (state->code) DeleteMember(state->code->GetStaticStruct(), ref.id, name);
             return sp;
         default:
-            VM_Raise(state, "Pop :: Execution Error - Variable references invalid object (%d).%s", ref.target, name);
+            VM_Raise(state, "Pop :: Execution Error - Variable references invalid object (%d).%s", ref.target,
+                     name);
     }
 }
 
@@ -1060,7 +1051,8 @@ bool WithOverStackValue(const VMState* state) {
         state->bytecode, at, [state](uint32_t w) { return state->indexMap[w] >= 0; },
         [state](uint32_t o) {
             const uint8_t* address = state->bytecode + o;
-            return g_VMDebugger.originalWord ? g_VMDebugger.originalWord(address) : VM_Read<uint32_t>(address);
+            return g_VMDebugger.originalWord ? g_VMDebugger.originalWord(address)
+                                             : VM_Read<uint32_t>(address);
         });
 }
 
@@ -1235,7 +1227,8 @@ VM_HANDLER(DoBreak) {
             RValue* slot = VM_Value(sp);
             if (RValue_Kind(container) != VALUE_ARRAY) VM_Raise(state, "variable is not an array");
             ScriptArray* arr = container->arr;
-            if (!arr || index < 0) VM_Raise(state, "Variable Index [%d] out of range [%d]", index, arr ? arr->length : 0);
+            if (!arr || index < 0)
+                VM_Raise(state, "Variable Index [%d] out of range [%d]", index, arr ? arr->length : 0);
             RValue* cell = Array_GrowForElement(arr, index);
             if (!cell) VM_Raise(state, "Variable Index [%d] out of range [%d]", index, arr->length);
             if (RValue_Kind(cell) != VALUE_ARRAY || !cell->arr) {

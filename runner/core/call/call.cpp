@@ -1,5 +1,6 @@
 #include "runner/core/call/call.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -46,7 +47,9 @@ class CountedCopies {
     CountedCopies(int32_t argc, RValue** args) : count_(argc > 0 ? argc : 0) {
         if (count_ > kInline) heap_.reset(new RValue[count_]);
         values_ = count_ > kInline ? heap_.get() : inline_;
-        std::memset(static_cast<void*>(values_), 0, sizeof(RValue) * static_cast<size_t>(count_));
+        // Zeroed whole, past the count too: nothing of an earlier call's stack shows through.
+        std::memset(static_cast<void*>(values_), 0,
+                    sizeof(RValue) * static_cast<size_t>(std::max(count_, kInline)));
         for (int32_t i = 0; i < count_; ++i) ConstructValueCopy(&values_[i], args[i]);
     }
     ~CountedCopies() {
@@ -72,15 +75,10 @@ const char* StripScriptPrefix(const char* name) {
 }
 
 // The name a method value shows: its script's, else its built-in's; null when it has none.
-const char* MethodName(const CScriptRef* method) {
+const char* MethodName(CScriptRef* method) {
     if (method->script && method->script->name) return StripScriptPrefix(method->script->name);
-    if (method->builtin) {
-        for (int32_t i = 0, n = Function_Count(); i < n; ++i) {
-            const FunctionEntry* e = Function_EntryAt(i);
-            if (e->implementation == method->builtin) return e->name;
-        }
-    }
-    return nullptr;
+    const FunctionEntry* entry = Method_BuiltinEntry(method);
+    return entry ? entry->name : nullptr;
 }
 
 void DefaultStructToString(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
@@ -165,10 +163,33 @@ void Method_Create(RValue* value, CompiledFunction function, KKObjectBase* self)
     GC_WriteBarrier(method, script->staticStruct);
 }
 
+const FunctionEntry* Method_BuiltinEntry(CScriptRef* method) {
+    if (!method || !method->builtin) return nullptr;
+    const FunctionEntry* entry = Function_EntryAt(method->builtinIndex);
+    if (entry && entry->implementation == method->builtin) return entry;
+    if (method->builtinIndex == kBuiltinIndexNone) return nullptr;
+    // Made without its index (or the table was built again): the first entry of that implementation.
+    method->builtinIndex = kBuiltinIndexNone;
+    for (int32_t i = 0, n = Function_Count(); i < n; ++i) {
+        if (Function_EntryAt(i)->implementation == method->builtin) {
+            method->builtinIndex = i;
+            return Function_EntryAt(i);
+        }
+    }
+    return nullptr;
+}
+
+void Method_SetBuiltin(CScriptRef* method, int32_t index) {
+    const FunctionEntry* entry = Function_EntryAt(index);
+    if (!method || !entry) return;
+    method->builtin = entry->implementation;
+    method->builtinIndex = index;
+}
+
 bool Method_CreateForFunctionId(int32_t id, RValue* out) {
     if (id >= 0 && id < Function_Count()) {
         auto* method = new CScriptRef(static_cast<uint32_t>(g_defaultSlotCount), VALUE_UNSET);
-        method->builtin = Function_EntryAt(id)->implementation;
+        Method_SetBuiltin(method, id);
         SetValueToObject(out, method);
         return true;
     }
@@ -430,11 +451,8 @@ int32_t Method_GetFunctionIndex(const KKObjectBase* object) {
         }
         return -1;
     }
-    if (method->builtin) {
-        for (int32_t i = Function_Count() - 1; i >= 0; --i)
-            if (Function_EntryAt(i)->implementation == method->builtin) return i;
-    }
-    return -1;
+    const FunctionEntry* entry = Method_BuiltinEntry(const_cast<CScriptRef*>(method));
+    return entry ? static_cast<int32_t>(entry - Function_EntryAt(0)) : -1;
 }
 
 // ---- installation -----------------------------------------------------------------------------

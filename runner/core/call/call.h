@@ -54,6 +54,12 @@ void Method_CreateEmpty(RValue* value);
 // Makes out a new unbound method value for a built-in index or a script id; false when the id names
 // neither.
 bool Method_CreateForFunctionId(int32_t id, RValue* out);
+// The table entry a method value's built-in runs as (for its argument count and its name in errors):
+// the entry it was made from, else the first with its implementation; null for a native function
+// outside the table, or a method that holds no built-in.
+const FunctionEntry* Method_BuiltinEntry(CScriptRef* method);
+// Makes the method run table entry `index` (its implementation, and that entry in errors).
+void Method_SetBuiltin(CScriptRef* method, int32_t index);
 // The function index of a method object: a built-in's table index, a script's id (position + 100000),
 // or -1 when it names neither.
 int32_t Method_GetFunctionIndex(const KKObjectBase* method);

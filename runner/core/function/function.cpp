@@ -14,6 +14,7 @@ int32_t g_count = 0;
 const FunctionEntry* g_current = nullptr;
 }  // namespace function_detail
 
+using function_detail::CurrentEntryScope;
 using function_detail::g_count;
 using function_detail::g_current;
 using function_detail::g_table;
@@ -122,6 +123,36 @@ RValue& function_detail::CallByIndexSlow(CInstance* self, CInstance* other, RVal
     CurrentEntryScope running(entry);
     entry->implementation(result, self, other, argc, copies.get());
     return result;
+}
+
+void Function_CallPadded(const FunctionEntry* entry, BuiltinFunction implementation, RValue& result,
+                         CInstance* self, CInstance* other, int32_t argc, RValue* args) {
+    if (!implementation) return;
+    if (argc < 0 || !args) argc = 0;
+    int32_t slots = Function_ArgumentSlots(entry, argc);
+    if (!entry && slots < kVariadicArgumentSlots) slots = kVariadicArgumentSlots;
+    CurrentEntryScope running(entry);
+    if (slots == argc) {
+        implementation(result, self, other, argc, args);
+        return;
+    }
+    RValue inlineBlock[function_detail::kStackArguments];
+    std::unique_ptr<RValue[]> heapBlock(slots > function_detail::kStackArguments ? new RValue[slots]
+                                                                                 : nullptr);
+    // What the built-in leaves in the given slots goes back to the caller's, a raising built-in too.
+    struct Padded {
+        RValue* block;
+        RValue* args;
+        int32_t argc;
+        ~Padded() {
+            if (argc > 0)
+                std::memcpy(static_cast<void*>(args), block, sizeof(RValue) * static_cast<size_t>(argc));
+        }
+    } padded{heapBlock ? heapBlock.get() : inlineBlock, args, argc};
+    if (argc > 0)
+        std::memcpy(static_cast<void*>(padded.block), args, sizeof(RValue) * static_cast<size_t>(argc));
+    Function_PadArguments(padded.block, argc, slots);
+    implementation(result, self, other, argc, padded.block);
 }
 
 namespace {

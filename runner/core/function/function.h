@@ -103,6 +103,14 @@ inline void Function_PadArguments(RValue* values, int32_t argc, int32_t slots) {
     }
 }
 
+// Calls a built-in reached other than by its index (a method value, a struct's toString or valueOf,
+// an accessor) as the index gateway would: over at least the slots the entry reads, the ones past argc
+// undefined, with the entry running. args may be null when argc is 0; what the built-in leaves in the
+// given slots stays there. `entry` is null for a native function outside the table, whose list is
+// padded to kVariadicArgumentSlots and which runs with no entry.
+void Function_CallPadded(const FunctionEntry* entry, BuiltinFunction implementation, RValue& result,
+                         CInstance* self, CInstance* other, int32_t argc, RValue* args);
+
 // Calls built-in `index` with bit copies of the pointed-to arguments. The result is released and
 // made undefined before the call. An index outside the table raises a runtime error. Inline: the
 // call sits on every script's path to a built-in, where an extra frame doubled its cost.

@@ -181,6 +181,9 @@ class KKObjectBase : public CInstanceBase {
     uint32_t defaultMemberKind;
 };
 
+constexpr int32_t kBuiltinIndexUnknown = -1;
+constexpr int32_t kBuiltinIndexNone = -2;
+
 // Method value.
 class CScriptRef : public KKObjectBase {
   public:
@@ -191,6 +194,9 @@ class CScriptRef : public KKObjectBase {
 
     CScript* script = nullptr;
     BuiltinFunction builtin = nullptr;
+    // The function-table entry `builtin` runs as, for its argument count and its name in errors:
+    // kBuiltinIndexUnknown until looked up, kBuiltinIndexNone for a native outside the table.
+    int32_t builtinIndex = kBuiltinIndexUnknown;
     CompiledFunction compiled = nullptr;
     RValue value;      // unset by default
     RValue boundSelf;  // object value when bound, unset otherwise

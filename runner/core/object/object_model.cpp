@@ -184,7 +184,7 @@ int Method_Invoke(CInstance* self, CInstance* other, RValue* result, KKObjectBas
         fn->compiled(self, other, result, argc, argc ? pointers.data() : nullptr);
     } else if (fn->builtin) {
         WriteOwnerScope owner(Self_AsObject(self));
-        fn->builtin(*result, self, other, argc, args);
+        Function_CallPadded(Method_BuiltinEntry(fn), fn->builtin, *result, self, other, argc, args);
     } else if (fn->script && fn->script->code && g_machine.execute) {
         CCode* code = fn->script->code;
         KKObjectBase* locals = Locals_Create(g_machine.localsSize > 0 ? g_machine.localsSize : 1);

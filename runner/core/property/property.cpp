@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runner/core/call/call.h"
 #include "runner/core/error/error.h"
 #include "runner/core/exception/exception.h"
 #include "runner/core/gc/collector.h"
@@ -97,7 +98,8 @@ void CallAccessorFunction(KKObjectBase* self, RValue* result, KKObjectBase* func
     if (!Object_IsFunction(function)) return;
     auto* fn = static_cast<CScriptRef*>(function);
     if (fn->builtin) {
-        fn->builtin(*result, Object_AsSelf(self), Object_AsSelf(self), argc, args);
+        Function_CallPadded(Method_BuiltinEntry(fn), fn->builtin, *result, Object_AsSelf(self),
+                            Object_AsSelf(self), argc, args);
         return;
     }
     if (fn->script || fn->compiled) {

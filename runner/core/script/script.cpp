@@ -9,7 +9,6 @@
 #include "runner/core/code/profile_sections.h"
 #include "runner/core/compiled/toolkit.h"
 #include "runner/core/error/error.h"
-#include "runner/core/function/argument_slots.h"
 #include "runner/core/function/function.h"
 #include "runner/core/gc/collector.h"
 #include "runner/core/memory/memory.h"
@@ -125,20 +124,6 @@ class ArgumentScope {
   private:
     RValue* args_;
     int32_t count_;
-};
-
-// The current built-in entry, restored on every exit.
-class CurrentEntryScope {
-  public:
-    explicit CurrentEntryScope(const FunctionEntry* entry) : saved_(Function_GetCurrentEntry()) {
-        Function_SetCurrentEntry(entry);
-    }
-    ~CurrentEntryScope() { Function_SetCurrentEntry(saved_); }
-    CurrentEntryScope(const CurrentEntryScope&) = delete;
-    CurrentEntryScope& operator=(const CurrentEntryScope&) = delete;
-
-  private:
-    const FunctionEntry* saved_;
 };
 
 }  // namespace
@@ -358,22 +343,11 @@ bool Script_Run(int32_t id, CInstance* self, CInstance* other, int32_t argc, RVa
     if (id < kScriptIdBase) {
         const FunctionEntry* entry = Function_EntryAt(id);
         if (!entry) return false;
-        CurrentEntryScope current(entry);
         ScriptFrame frame(entry->name);
         frame.Line(-1);
-        // The caller's values, padded as the call gateways pad them: a built-in of a fixed count reads
-        // every slot it was registered with. The built-in borrows them, and may change them in place.
-        const int32_t given = args ? argc : 0;
-        const int32_t slots = Function_ArgumentSlots(entry, given);
-        if (slots == given) {
-            entry->implementation(*result, self, other, argc, args);
-            return true;
-        }
-        std::vector<RValue> padded(static_cast<size_t>(slots));
-        if (given > 0) std::memcpy(padded.data(), args, sizeof(RValue) * static_cast<size_t>(given));
-        Function_PadArguments(padded.data(), given, slots);
-        entry->implementation(*result, self, other, given, padded.data());
-        if (given > 0) std::memcpy(args, padded.data(), sizeof(RValue) * static_cast<size_t>(given));
+        // The caller's values, padded as the call gateways pad them; the built-in borrows them, and may
+        // change them in place.
+        Function_CallPadded(entry, entry->implementation, *result, self, other, argc, args);
         return true;
     }
     CScript* script = Script_GetRecord(id - kScriptIdBase);

@@ -45,6 +45,7 @@ void CopyMethodInto(RValue* cell, const RValue* source, KKObjectBase* holder, Cl
     auto* copy = new CScriptRef(static_cast<uint32_t>(Struct_DefaultSlotCount()), VALUE_UNSET);
     copy->script = old->script;
     copy->builtin = old->builtin;
+    copy->builtinIndex = old->builtinIndex;
     copy->compiled = old->compiled;
     ConstructValueCopy(&copy->value, &old->value);
     ConstructValueCopy(&copy->boundSelf, &old->boundSelf);

@@ -174,6 +174,7 @@ void F_Method(RValue& result, CInstance* self, CInstance* other, int32_t argc, R
         const FunctionEntry* entry = Function_EntryAt(index);
         auto* method = static_cast<CScriptRef*>(
             Function_CreateObject(entry->implementation, entry->argumentCount, false));
+        Method_SetBuiltin(method, index);
         if (context)
             Bind(method, context);
         else

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "runner/core/call/call.h"
 #include "runner/core/error/error.h"
 #include "runner/core/function/args.h"
 #include "runner/core/function/function.h"
@@ -18,7 +19,7 @@ CScriptRef* MethodOf(const RValue* v) {
 }
 
 // The callable identifier a method wraps: a script's function id or a built-in's index; -1 when
-// nothing matches. Searched from the last entry, as later definitions shadow earlier ones.
+// nothing matches. Scripts are searched from the last, as later definitions shadow earlier ones.
 int32_t MethodFunctionIndex(const CScriptRef* method) {
     if (method->script || method->compiled) {
         for (int32_t i = Script_GetCount() - 1; i >= 0; --i) {
@@ -32,13 +33,7 @@ int32_t MethodFunctionIndex(const CScriptRef* method) {
         }
         return -1;
     }
-    if (method->builtin) {
-        for (int32_t i = Function_Count() - 1; i >= 0; --i) {
-            const FunctionEntry* e = Function_EntryAt(i);
-            if (e && e->implementation == method->builtin) return i;
-        }
-    }
-    return -1;
+    return Method_GetFunctionIndex(method);
 }
 
 int32_t CalleeOf(RValue* args) {

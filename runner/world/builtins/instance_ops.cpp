@@ -164,6 +164,7 @@ void Struct_RebindMethods(CInstance* inst, KKObjectBase* initial) {
         auto* bound = new CScriptRef(method->slotCapacity, method->defaultMemberKind);
         bound->script = method->script;
         bound->builtin = method->builtin;
+        bound->builtinIndex = method->builtinIndex;
         bound->compiled = method->compiled;
         bound->staticStruct = method->staticStruct;
         bound->flags = method->flags;

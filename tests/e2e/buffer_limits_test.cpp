@@ -1,6 +1,6 @@
-// Buffer calls that once worked without bound, made by a running game: a strided copy and a fill
-// that go round wrap buffers are capped with a runtime error, and growing a buffer past the total
-// all buffers may hold is refused with a console line.
+// Buffer calls that once worked without bound, made by a running game: a strided copy, a fill, a copy
+// and the digests that go round wrap buffers are capped by one rule with a runtime error, and growing
+// a buffer past the total all buffers may hold is refused with a console line.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -55,6 +55,57 @@ TEST_F(BufferLimits, CallsGoingRoundWrapBuffersAreCappedWithARuntimeError) {
               std::string::npos)
         << fill;
     EXPECT_EQ(small, 9);
+}
+
+TEST_F(BufferLimits, EveryRegionGoingRoundAWrapBufferKeepsToTheSameCap) {
+    // A count may reach a wrap buffer's size or 64 MiB, whichever is more: past it each call raises
+    // the runtime error naming itself, and changes nothing.
+    struct Case {
+        const char* name;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"buffer_md5",
+         "buffer_md5: a count of 100000000 bytes is more than the 67108864 bytes one call reads"},
+        {"buffer_sha1",
+         "buffer_sha1: a count of 100000000 bytes is more than the 67108864 bytes one call reads"},
+        {"buffer_crc32",
+         "buffer_crc32: a count of 100000000 bytes is more than the 67108864 bytes one call reads"},
+        {"buffer_copy",
+         "buffer_copy: a count of 100000000 bytes is more than the 67108864 bytes one call copies"},
+    };
+    std::string errors[4], intoWrap;
+    double grownTo = -1, wrapByte = -1;
+    std::string roundDigest, flatDigest;
+    ASSERT_TRUE(StepProbe_Run(*harness_, [&](CInstance* self) {
+        Val wrap = Call(self, "buffer_create", {Val(4), Val(kWrap), Val(1)});
+        for (int i = 0; i < 4; ++i) Call(self, "buffer_poke", {wrap, Val(i), Val(kU8), Val(i + 1)});
+        Val grow = Call(self, "buffer_create", {Val(1), Val(kGrow), Val(1)});
+        for (int i = 0; i < 3; ++i)
+            errors[i] = ErrorOf([&] { Call(self, cases[i].name, {wrap, Val(0), Val(1e8)}); });
+        errors[3] = ErrorOf([&] { Call(self, "buffer_copy", {wrap, Val(0), Val(1e8), grow, Val(0)}); });
+        grownTo = Call(self, "buffer_get_size", {grow}).Real();
+        // Into a wrap buffer: the bytes of a source larger than the cap would go round it as often.
+        Val big = Call(self, "buffer_create",
+                       {Val(static_cast<double>(kBufferMaxCallBytes + 4096)), Val(kGrow), Val(1)});
+        intoWrap = ErrorOf([&] { Call(self, "buffer_copy", {big, Val(0), Val(-1), wrap, Val(0)}); });
+        wrapByte = Call(self, "buffer_peek", {wrap, Val(0), Val(kU8)}).Real();
+        Call(self, "buffer_delete", {big});
+        // Within the cap a digest still goes round: twice round 1 2 3 4 is 1 2 3 4 1 2 3 4.
+        roundDigest = Call(self, "buffer_md5", {wrap, Val(0), Val(8)}).Text();
+        Val flat = Call(self, "buffer_create", {Val(8), Val(kGrow), Val(1)});
+        for (int i = 0; i < 8; ++i) Call(self, "buffer_poke", {flat, Val(i), Val(kU8), Val(i % 4 + 1)});
+        flatDigest = Call(self, "buffer_md5", {flat, Val(0), Val(8)}).Text();
+    }));
+    for (int i = 0; i < 4; ++i) EXPECT_NE(errors[i].find(cases[i].error), std::string::npos) << errors[i];
+    EXPECT_EQ(grownTo, 1);
+    EXPECT_NE(intoWrap.find("buffer_copy: a count of 67112960 bytes is more than the 67108864 bytes one call "
+                            "copies"),
+              std::string::npos)
+        << intoWrap;
+    EXPECT_EQ(wrapByte, 1);
+    EXPECT_EQ(roundDigest, flatDigest);
+    EXPECT_EQ(roundDigest.size(), 32u);
 }
 
 TEST_F(BufferLimits, GrowingABufferPastTheTotalOfAllBuffersIsRefused) {

@@ -683,23 +683,35 @@ int64_t CBuffer::WriteElementBytes(const void* source, int64_t count, int64_t el
 
 namespace {
 
+// A copy that would go round a wrapping side past the rule is refused whole, with a line saying so.
+bool RefusedGoingRound(int64_t count, int64_t blockSize) {
+    if (Buffer_WrapCountAllowed(count, blockSize)) return false;
+    MainConsole->Output(
+        "Buffer copy of %lld bytes goes round a wrap buffer of %lld bytes past the %lld bytes "
+        "one call copies; nothing is copied\n",
+        static_cast<long long>(count), static_cast<long long>(blockSize),
+        static_cast<long long>(Buffer_WrapCountLimit(blockSize)));
+    return true;
+}
+
 // The copy rules shared by buffers and raw blocks once any growth is done; `used` may be null.
 int64_t CopyRegion(uint8_t* destination, int64_t destinationSize, int64_t* used, const uint8_t* source,
                    int64_t sourceLength, int64_t sourceOffset, int64_t count, int64_t destinationOffset,
                    bool destinationWraps, bool sourceWraps) {
-    if (count < 0) count = sourceLength;
+    count = Buffer_CopyCount(sourceLength, sourceOffset, count, sourceWraps);
     if (sourceWraps) {
         sourceOffset = Mod(sourceOffset, sourceLength);
         sourceWraps = sourceOffset + count > sourceLength;
+        if (sourceWraps && RefusedGoingRound(count, sourceLength)) return -1;
     } else {
         sourceOffset = std::clamp<int64_t>(sourceOffset, 0, sourceLength - 1);
-        count = std::min(count, sourceLength - sourceOffset);
     }
     if (destinationSize <= 0 || destination == nullptr) return -1;
     int64_t d = std::max<int64_t>(destinationOffset, 0);
     if (destinationWraps) {
         d = Mod(destinationOffset, destinationSize);
         destinationWraps = d + count > destinationSize;
+        if (destinationWraps && RefusedGoingRound(count, destinationSize)) return -1;
     } else {
         if (d >= destinationSize) return -1;
         count = std::min(count, destinationSize - d);
@@ -725,15 +737,22 @@ int64_t CopyRegion(uint8_t* destination, int64_t destinationSize, int64_t* used,
 
 }  // namespace
 
+int64_t Buffer_CopyCount(int64_t sourceLength, int64_t sourceOffset, int64_t count, bool sourceWraps) {
+    if (count < 0) count = sourceLength;
+    if (sourceWraps || sourceLength < 1) return count;
+    return std::min(count, sourceLength - std::clamp<int64_t>(sourceOffset, 0, sourceLength - 1));
+}
+
 int64_t CBuffer::CopyFromMemory(CBuffer* destination, const void* source, int64_t sourceLength,
                                 int64_t sourceOffset, int64_t count, int64_t destinationOffset, bool mayGrow,
                                 bool destinationWraps, bool sourceWraps) {
     if (destination == nullptr || source == nullptr || sourceLength < 1) return -1;
     if (mayGrow && destination->type == kBufferGrow) {
-        // The grown size follows the clamped source count.
-        int64_t n = count < 0 ? sourceLength : count;
-        if (!sourceWraps)
-            n = std::min(n, sourceLength - std::clamp<int64_t>(sourceOffset, 0, sourceLength - 1));
+        // The grown size follows the clamped source count; a copy the wrap rule refuses grows nothing.
+        const int64_t n = Buffer_CopyCount(sourceLength, sourceOffset, count, sourceWraps);
+        if (sourceWraps && Mod(sourceOffset, sourceLength) + n > sourceLength &&
+            RefusedGoingRound(n, sourceLength))
+            return -1;
         const int64_t d = std::max<int64_t>(destinationOffset, 0);
         if (destination->size < d + n && !Buffer_MayHold(destination, d + n)) return -1;
         if (destination->size < d + n) destination->Resize(d + n);

@@ -24,6 +24,15 @@ constexpr int64_t kBufferTotalMaxBytes = 2 * kBufferMaxBytes;
 // The work one call may do on a buffer that wraps (or a copy that strides), in bytes: such a call
 // would otherwise go round the same bytes without bound.
 constexpr int64_t kBufferMaxCallBytes = 64LL * 1024 * 1024;
+// The one rule for every region that may go round a wrap block (fills, copies, digests, and whatever
+// is copied into or out of one): its count may reach the block's size, or kBufferMaxCallBytes on a
+// smaller block. The largest count allowed, and whether a count is within it.
+inline int64_t Buffer_WrapCountLimit(int64_t blockSize) {
+    return blockSize > kBufferMaxCallBytes ? blockSize : kBufferMaxCallBytes;
+}
+inline bool Buffer_WrapCountAllowed(int64_t count, int64_t blockSize) {
+    return count <= Buffer_WrapCountLimit(blockSize);
+}
 
 class CBuffer;
 // Whether `buffer` (null: a buffer yet to be made) may hold `bytes`: within kBufferMaxBytes and within
@@ -125,7 +134,8 @@ class CBuffer : public IBuffer {
     uint8_t* Compress(int64_t offset, int64_t count, int64_t* outSize);
     uint8_t* Decompress(int64_t* outSize);
 
-    // The destination offset after the copy, or -1.
+    // The destination offset after the copy, or -1 (also when the copy would go round a wrapping side
+    // past the rule of Buffer_WrapCountAllowed, with a console line).
     static int64_t CopyFromMemory(CBuffer* destination, const void* source, int64_t sourceLength,
                                   int64_t sourceOffset, int64_t count, int64_t destinationOffset,
                                   bool mayGrow, bool destinationWraps, bool sourceWraps);
@@ -148,9 +158,10 @@ class CBuffer : public IBuffer {
     // Position moved back inside a wrap buffer, the phase following; false for a size of 0.
     bool WrapPosition();
     void RaiseUsed(int64_t end);
-    // Runs fn(offset, length) over the region by the size rule, in pieces across a wrap.
+    // Runs fn(offset, length) over the region by the size rule, in pieces across a wrap; false (and no
+    // piece) for a size of 0 or a count past the rule of Buffer_WrapCountAllowed.
     template <typename Fn>
-    void ForEachSizeRegionPiece(int64_t offset, int64_t count, Fn fn) const;
+    bool ForEachSizeRegionPiece(int64_t offset, int64_t count, Fn fn) const;
     // Appends the texture's rows whole while they fit; false when the surface or its pixels are missing.
     bool AppendSurfaceRows(int32_t surface, bool depth);
     // The region by the used-size rule; false when it is empty.
@@ -172,6 +183,10 @@ class Buffer_Fast : public CBuffer {
     void Peek(int64_t offset, int32_t dataType, RValue* result) override;
     void Poke(int64_t offset, int32_t dataType, const RValue* value) override;
 };
+
+// The count a copy out of a block of sourceLength bytes moves: a negative count is the whole block; a
+// source that does not wrap cuts it at its end, a wrapping one keeps it (going round).
+int64_t Buffer_CopyCount(int64_t sourceLength, int64_t sourceOffset, int64_t count, bool sourceWraps);
 
 // Copies between raw blocks under the rules of CBuffer::CopyFromMemory, without growth or used size.
 int64_t Buffer_CopyMemoryRegion(void* destination, int64_t destinationLength, const void* source,

@@ -38,6 +38,16 @@ CBuffer* BufferArg(RValue* args, int32_t i, const char* message = "Illegal Buffe
     return b;
 }
 
+// A count that would go round a wrap buffer past the rule for wrap work raises the runtime error
+// naming the built-in and what one call `does` (copies, reads, fills); other buffers pass.
+bool WithinWrapRule(const CBuffer* b, int64_t count, const char* does) {
+    if (b->type != kBufferWrap || Buffer_WrapCountAllowed(count, b->size)) return true;
+    Error_Raise("%s: a count of %lld bytes is more than the %lld bytes one call %s",
+                Function_EntryName(Function_GetCurrentEntry()), static_cast<long long>(count),
+                static_cast<long long>(Buffer_WrapCountLimit(b->size)), does);
+    return false;
+}
+
 // The buffer of an argument read without raising; null for another kind or an empty slot.
 CBuffer* QuietBufferArg(RValue* args, int32_t i) {
     switch (RValue_Kind(&args[i])) {
@@ -186,6 +196,8 @@ void F_BufferCopy(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
         Error_Raise("Source and Destination buffers can't be the same");
         return;
     }
+    const int64_t moved = Buffer_CopyCount(source->size, sourceOffset, size, source->type == kBufferWrap);
+    if (!WithinWrapRule(source, moved, "copies") || !WithinWrapRule(destination, moved, "copies")) return;
     source->CopyTo(sourceOffset, size, destination, Arg_GetInt32(args, 4));
     Arg_ResultReal(result, 0);
 }
@@ -287,11 +299,7 @@ void F_BufferFill(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
     const int32_t type = Arg_GetInt32(args, 2);
     const int32_t count = Arg_GetInt32(args, 4);
     // Only a wrap buffer takes a count past its end, going round its bytes again and again.
-    if (b->type == kBufferWrap && count > kBufferMaxCallBytes) {
-        Error_Raise("buffer_fill: a count of %d bytes is more than the %lld bytes one call fills", count,
-                    static_cast<long long>(kBufferMaxCallBytes));
-        return;
-    }
+    if (!WithinWrapRule(b, count, "fills")) return;
     b->Fill(offset, count, type, &args[3], -1, true);
 }
 
@@ -314,26 +322,29 @@ void F_BufferResize(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
     b->Resize(size);
 }
 
-// The three region built-ins that set a text or number result.
+// The region built-ins that set a text or number result. The digests' region runs on round a wrap
+// buffer as far as its count asks, within the rule for wrap work.
 template <void (CBuffer::*Op)(RValue*, int64_t, int64_t)>
-void RegionResult(RValue& result, RValue* args) {
+void RegionResult(RValue& result, RValue* args, bool goesRound) {
     Arg_ResultReal(result, -1);
     CBuffer* b = BufferArg(args, 0);
     if (!b) return;
     const int32_t offset = Arg_GetInt32(args, 1);
-    (b->*Op)(&result, offset, Arg_GetInt32(args, 2));
+    const int32_t count = Arg_GetInt32(args, 2);
+    if (goesRound && !WithinWrapRule(b, count < 0 ? b->size : count, "reads")) return;
+    (b->*Op)(&result, offset, count);
 }
 void F_BufferMD5(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    RegionResult<&CBuffer::MD5>(result, args);
+    RegionResult<&CBuffer::MD5>(result, args, true);
 }
 void F_BufferSHA1(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    RegionResult<&CBuffer::SHA1>(result, args);
+    RegionResult<&CBuffer::SHA1>(result, args, true);
 }
 void F_BufferCRC32(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    RegionResult<&CBuffer::CRC32>(result, args);
+    RegionResult<&CBuffer::CRC32>(result, args, true);
 }
 void F_BufferBase64Encode(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    RegionResult<&CBuffer::Base64Encode>(result, args);
+    RegionResult<&CBuffer::Base64Encode>(result, args, false);
 }
 
 void F_BufferBase64Decode(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {

@@ -31,11 +31,12 @@ bool CBuffer::UsedRegion(int64_t* offset, int64_t* count) const {
 }
 
 template <typename Fn>
-void CBuffer::ForEachSizeRegionPiece(int64_t offset, int64_t count, Fn fn) const {
+bool CBuffer::ForEachSizeRegionPiece(int64_t offset, int64_t count, Fn fn) const {
     const int64_t s = size;
-    if (s <= 0) return;
+    if (s <= 0) return false;
     if (count < 0) count = s;
     if (type == kBufferWrap) {
+        if (!Buffer_WrapCountAllowed(count, s)) return false;
         offset %= s;
         if (offset < 0) offset += s;
     } else {
@@ -48,6 +49,7 @@ void CBuffer::ForEachSizeRegionPiece(int64_t offset, int64_t count, Fn fn) const
         count -= piece;
         offset = 0;
     }
+    return true;
 }
 
 bool CBuffer::SaveToFile(const char* name, int64_t offset, int64_t count) {
@@ -97,11 +99,11 @@ bool CBuffer::Base64Decode(const char* text, int64_t destinationOffset, int64_t 
 }
 
 void CBuffer::MD5(RValue* result, int64_t offset, int64_t count) {
-    if (size <= 0) return;
     MD5Context context;
     MD5_Init(&context);
-    ForEachSizeRegionPiece(
+    const bool fed = ForEachSizeRegionPiece(
         offset, count, [&](const uint8_t* p, int64_t n) { MD5_Update(&context, p, static_cast<size_t>(n)); });
+    if (!fed) return;
     MD5_Final(&context);
     char text[33];
     MD5_DigestText(&context, text);
@@ -111,8 +113,10 @@ void CBuffer::MD5(RValue* result, int64_t offset, int64_t count) {
 void CBuffer::SHA1(RValue* result, int64_t offset, int64_t count) {
     SHA1Context context;
     SHA1_Reset(&context);
-    ForEachSizeRegionPiece(
+    const bool fed = ForEachSizeRegionPiece(
         offset, count, [&](const uint8_t* p, int64_t n) { SHA1_Input(&context, p, static_cast<size_t>(n)); });
+    // A buffer of size 0 still has the digest of no bytes; a region past the wrap rule has none.
+    if (!fed && size > 0) return;
     SHA1_Result(&context);
     char text[41];
     SHA1_DigestText(&context, text);
@@ -122,7 +126,7 @@ void CBuffer::SHA1(RValue* result, int64_t offset, int64_t count) {
 void CBuffer::CRC32(RValue* result, int64_t offset, int64_t count) {
     // zlib's value is the complement of the register scripts see.
     uLong crc = crc32(0, nullptr, 0);
-    ForEachSizeRegionPiece(offset, count, [&](const uint8_t* p, int64_t n) {
+    const bool fed = ForEachSizeRegionPiece(offset, count, [&](const uint8_t* p, int64_t n) {
         while (n > 0) {
             const auto piece = static_cast<uInt>(std::min<int64_t>(n, 1 << 30));
             crc = crc32(crc, p, piece);
@@ -130,6 +134,7 @@ void CBuffer::CRC32(RValue* result, int64_t offset, int64_t count) {
             n -= piece;
         }
     });
+    if (!fed && size > 0) return;
     AssignReal(result, static_cast<double>(~static_cast<uint32_t>(crc)));
 }
 

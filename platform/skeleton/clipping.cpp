@@ -1,6 +1,7 @@
 // Clipping attachments: the polygon is cut into triangles (ear clipping), and each drawn triangle is
 // clipped against every one of them (Sutherland-Hodgman against a convex piece), its texture
 // coordinates carried over by barycentric weights.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/skeleton/skeleton.h"
@@ -63,9 +64,9 @@ std::vector<uint32_t> Triangulate(const std::vector<float>& polygon) {
     return out;
 }
 
-// The part of the polygon (x, y pairs) inside the convex counter-clockwise piece.
-void ClipConvex(std::vector<float>* poly, const std::vector<float>& piece, std::vector<float>* scratch) {
-    const size_t m = piece.size() / 2;
+// The part of the polygon (x, y pairs) inside the convex counter-clockwise triangle piece.
+void ClipConvex(std::vector<float>* poly, const float* piece, std::vector<float>* scratch) {
+    const size_t m = 3;
     for (size_t e = 0; e < m && poly->size() >= 6; ++e) {
         const float ax = piece[2 * e], ay = piece[2 * e + 1];
         const float bx = piece[2 * ((e + 1) % m)], by = piece[2 * ((e + 1) % m) + 1];
@@ -103,17 +104,26 @@ int32_t SkeletonClipping::ClipStart(const Skeleton& skeleton, const Slot& slot,
     }
     pieces_.clear();
     const std::vector<uint32_t>& t = clip->triangles;
+    auto add = [this](const float* a, const float* b, const float* c) {
+        Piece p{{a[0], a[1], b[0], b[1], c[0], c[1]},
+                std::min({a[0], b[0], c[0]}),
+                std::min({a[1], b[1], c[1]}),
+                std::max({a[0], b[0], c[0]}),
+                std::max({a[1], b[1], c[1]})};
+        pieces_.push_back(p);
+    };
     for (size_t k = 0; k + 2 < t.size(); k += 3) {
         const float* a = &polygon[2 * size_t{t[k]}];
         const float* b = &polygon[2 * size_t{t[k + 1]}];
         const float* c = &polygon[2 * size_t{t[k + 2]}];
         const float turn = Cross(a[0], a[1], b[0], b[1], c[0], c[1]);
         if (turn > 0)
-            pieces_.push_back({a[0], a[1], b[0], b[1], c[0], c[1]});
+            add(a, b, c);
         else if (turn < 0)
-            pieces_.push_back({a[0], a[1], c[0], c[1], b[0], b[1]});
+            add(a, c, b);
     }
     clip_ = clip;
+    cutsLeft_ = kMaxClipCuts;
     return static_cast<int32_t>(pieces_.size());
 }
 
@@ -145,9 +155,17 @@ void SkeletonClipping::ClipTriangles(const float* vertices, int32_t verticesLeng
         const float* p2 = vertices + i2 * stride;
         const float area = Cross(p0[0], p0[1], p1[0], p1[1], p2[0], p2[1]);
         if (std::fabs(area) < 1e-12f) continue;
-        for (const std::vector<float>& piece : pieces_) {
+        const float minX = std::min({p0[0], p1[0], p2[0]}), maxX = std::max({p0[0], p1[0], p2[0]});
+        const float minY = std::min({p0[1], p1[1], p2[1]}), maxY = std::max({p0[1], p1[1], p2[1]});
+        for (const Piece& piece : pieces_) {
+            if (piece.minX > maxX || piece.maxX < minX || piece.minY > maxY || piece.maxY < minY) continue;
+            if (cutsLeft_ <= 0) {
+                cutsSpent = true;
+                return;
+            }
+            --cutsLeft_;
             poly.assign({p0[0], p0[1], p1[0], p1[1], p2[0], p2[1]});
-            ClipConvex(&poly, piece, &scratch);
+            ClipConvex(&poly, piece.corners, &scratch);
             const size_t n = poly.size() / 2;
             if (n < 3) continue;
             // Indices are 16-bit: what would overflow them is left out.

@@ -407,6 +407,13 @@ class SkeletonBounds {
 
 // ---- clipping ----
 
+// The corners a clipping polygon may have: the loader refuses more. Cutting a polygon into triangles
+// takes up to the cube of its corners.
+constexpr int32_t kMaxClipCorners = 256;
+// Triangle-against-piece cuts one clip may make from its start to its end; what lies past them is
+// left out of the draw. A triangle whose box misses a piece's box costs no cut.
+constexpr int64_t kMaxClipCuts = 1 << 17;
+
 // Clips the triangles of the slots that follow a clipping attachment to its polygon, up to and
 // including its end slot. The polygon may be concave: it is cut into triangles once per clip and
 // every drawn triangle is clipped against each of them.
@@ -426,10 +433,17 @@ class SkeletonClipping {
 
     std::vector<float> clippedVertices, clippedUVs;
     std::vector<uint16_t> clippedTriangles;
+    // Set once a clip ran out of its kMaxClipCuts, and left so for the draw's owner to report.
+    bool cutsSpent = false;
 
   private:
+    struct Piece {
+        float corners[6];  // convex, counter-clockwise (x right, y up)
+        float minX, minY, maxX, maxY;
+    };
     const ClippingAttachment* clip_ = nullptr;
-    std::vector<std::vector<float>> pieces_;  // convex, counter-clockwise (x right, y up)
+    std::vector<Piece> pieces_;
+    int64_t cutsLeft_ = 0;
 };
 
 }  // namespace skl

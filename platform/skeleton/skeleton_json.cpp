@@ -287,6 +287,11 @@ std::unique_ptr<Attachment> ReadAttachment(Reader& r, json_object* a, const std:
             r.Fail(what + ": a polygon needs at least three vertices");
             return nullptr;
         }
+        if (type == "clipping" && count > float(kMaxClipCorners)) {
+            r.Fail(what + ": a clipping polygon may have at most " + std::to_string(kMaxClipCorners) +
+                   " corners, not " + std::to_string(static_cast<int64_t>(count)));
+            return nullptr;
+        }
         if (!ReadVertices(r, a, static_cast<int32_t>(count), v.get(), what)) return nullptr;
         return v;
     }

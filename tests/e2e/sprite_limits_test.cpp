@@ -1,7 +1,7 @@
 // Sprites whose drawing once worked without bound or drew the wrong vertices, met by a running game:
 // a skeleton mesh with more vertices than 16-bit indices reach is refused; a skeleton's clipping
-// polygon is cut into triangles once, not at every draw; a nine-slice cell repeated far past its
-// source is stretched with one console line.
+// polygon is cut into triangles once, not at every draw, and one of more corners than a clip may have
+// is refused; a nine-slice cell repeated far past its source is stretched with one console line.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -131,14 +131,20 @@ TEST_F(SpriteLimits, ASkeletonMeshPastSixteenBitIndicesIsRefused) {
 
 TEST_F(SpriteLimits, AClippingPolygonIsCutIntoTrianglesOnceNotAtEveryDraw) {
     E2EOptions o = ProbeGameOptions(StepDrawProbe_Table(), DrawingProbe());
-    o.files = {{"clip.json", OneSlotSkeleton(ClipCircle(2000))},
+    o.files = {{"clip.json", OneSlotSkeleton(ClipCircle(skl::kMaxClipCorners))},
                {"clip.atlas", HeroFixture("hero.atlas")},
+               {"past.json", OneSlotSkeleton(ClipCircle(skl::kMaxClipCorners + 1))},
+               {"past.atlas", HeroFixture("hero.atlas")},
                {"hero.png", HeroPng()}};
     Start(std::move(o));
-    double sprite = -9;
+    double sprite = -9, past = -9;
     ASSERT_TRUE(StepProbe_Run(*harness_, [&](CInstance* self) {
         sprite = Call(self, "sprite_add", {Val("clip.json"), Val(1), Val(0), Val(0), Val(0), Val(0)}).Real();
+        past = Call(self, "sprite_add", {Val("past.json"), Val(1), Val(0), Val(0), Val(0), Val(0)}).Real();
     }));
+    // Past the corners a clip may have, the skeleton is refused as it loads.
+    EXPECT_EQ(past, -1);
+    EXPECT_TRUE(harness_->ConsoleHas("a clipping polygon may have at most 256 corners, not 257"));
     ASSERT_GE(sprite, 0);
     const skl::ClippingAttachment* clip = ClipOf(static_cast<int32_t>(sprite));
     ASSERT_NE(clip, nullptr);
@@ -148,7 +154,7 @@ TEST_F(SpriteLimits, AClippingPolygonIsCutIntoTrianglesOnceNotAtEveryDraw) {
     ASSERT_EQ(harness_->RunFrames(1), 1);
     ASSERT_TRUE(clip->triangulated);
     // A convex polygon of n corners is n - 2 triangles.
-    EXPECT_EQ(clip->triangles.size(), 3u * 1998);
+    EXPECT_EQ(clip->triangles.size(), 3u * (skl::kMaxClipCorners - 2));
     const uint32_t* cut = clip->triangles.data();
     ASSERT_EQ(harness_->RunFrames(3), 3);
     EXPECT_EQ(clip->triangles.data(), cut) << "the polygon was cut again";

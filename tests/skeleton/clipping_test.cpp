@@ -1,9 +1,12 @@
 // Clipping attachments in the kit: a concave clip polygon cuts the triangles of the slots up to its
 // end slot; what is kept lies inside the polygon, covers exactly the overlap, and keeps texture
-// coordinates that follow the position.
+// coordinates that follow the position. A clip of too many corners is refused at load, and the cuts
+// one clip makes are bounded.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "platform/skeleton/skeleton.h"
 #include "tests/skeleton/hero_sprite.h"
@@ -81,6 +84,69 @@ TEST(SkeletonClipping, ConcavePolygonKeepsOnlyTheOverlap) {
     EXPECT_TRUE(clipper.IsClipping());
     clipper.ClipEnd(body);
     EXPECT_FALSE(clipper.IsClipping());
+}
+
+// The clipped fixture with its mask made a circle of `corners` corners, radius 20.
+std::string CircleMaskJson(int corners) {
+    std::string vertices;
+    for (int i = 0; i < corners; ++i) {
+        const double a = 2 * 3.14159265358979 * i / corners;
+        vertices +=
+            (i ? ", " : "") + std::to_string(20 * std::cos(a)) + ", " + std::to_string(20 * std::sin(a));
+    }
+    return R"({"bones": [{"name": "root"}],
+              "slots": [{"name": "mask", "bone": "root", "attachment": "mask"},
+                        {"name": "body", "bone": "root", "attachment": "body"}],
+              "skins": [{"name": "default", "attachments": {
+                "mask": {"mask": {"type": "clipping", "end": "body", "vertexCount": )" +
+           std::to_string(corners) + R"(, "vertices": [)" + vertices + R"(]}},
+                "body": {"body": {"width": 40, "height": 40}}}}],
+              "animations": {"still": {}}})";
+}
+
+TEST(SkeletonClipping, AClipOfTooManyCornersIsRefusedAtLoad) {
+    const std::string atlasText = HeroFixture("hero.atlas");
+    std::string error;
+    auto atlas = Atlas::Read(atlasText.data(), atlasText.size(), "", nullptr, &error);
+    ASSERT_TRUE(atlas) << error;
+    const std::string most = CircleMaskJson(kMaxClipCorners);
+    EXPECT_TRUE(ReadSkeletonJson(most.data(), most.size(), *atlas, &error)) << error;
+    const std::string past = CircleMaskJson(kMaxClipCorners + 1);
+    EXPECT_FALSE(ReadSkeletonJson(past.data(), past.size(), *atlas, &error));
+    EXPECT_NE(error.find("a clipping polygon may have at most 256 corners, not 257"), std::string::npos)
+        << error;
+}
+
+TEST(SkeletonClipping, TheCutsOfOneClipAreBounded) {
+    const std::string atlasText = HeroFixture("hero.atlas");
+    std::string error;
+    auto atlas = Atlas::Read(atlasText.data(), atlasText.size(), "", nullptr, &error);
+    ASSERT_TRUE(atlas) << error;
+    const std::string json = CircleMaskJson(kMaxClipCorners);
+    auto data = ReadSkeletonJson(json.data(), json.size(), *atlas, &error);
+    ASSERT_TRUE(data) << error;
+    Skeleton skeleton(*data);
+    skeleton.UpdateWorldTransform();
+    const Slot& mask = *skeleton.slots[0];
+    SkeletonClipping clipper;
+    ASSERT_GE(clipper.ClipStart(skeleton, mask, static_cast<const ClippingAttachment*>(mask.attachment)),
+              200);
+
+    // A small triangle inside the circle is cut as before, with no sign of a spent budget.
+    const float inside[] = {-1, -1, 1, -1, 0, 1};
+    const uint16_t one[] = {0, 1, 2};
+    clipper.ClipTriangles(inside, 6, one, 3, inside, 2);
+    EXPECT_NEAR(Area(clipper.clippedVertices, clipper.clippedTriangles), 2, 1e-3);
+    EXPECT_FALSE(clipper.cutsSpent);
+
+    // A mesh of many triangles in the corner of the circle's box, outside the circle: each meets the
+    // boxes of many pieces and is kept by none. The cuts stop at the budget, and say so.
+    const float corner[] = {18, 18, 19, 18, 19, 19};
+    std::vector<uint16_t> many;
+    for (int t = 0; t < 60000; ++t) many.insert(many.end(), {0, 1, 2});
+    clipper.ClipTriangles(corner, 6, many.data(), static_cast<int32_t>(many.size()), corner, 2);
+    EXPECT_TRUE(clipper.clippedTriangles.empty());
+    EXPECT_TRUE(clipper.cutsSpent);
 }
 
 }  // namespace

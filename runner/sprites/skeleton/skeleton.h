@@ -94,6 +94,7 @@ class CSkeletonSprite {
     std::unique_ptr<skl::SkeletonData> data;
     // Made when drawing first meets a clipping attachment.
     std::unique_ptr<skl::SkeletonClipping> clipper;
+    bool clipCutsReported = false;  // the console heard once that a clip ran out of cuts
     std::string error;
     bool premultiplied = false;
 };

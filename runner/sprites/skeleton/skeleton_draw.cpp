@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runner/core/error/console.h"
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/page/texture_page.h"
@@ -225,6 +226,13 @@ void Skeleton_DrawSkeleton(CSkeletonSprite* sprite, const skl::Skeleton& skeleto
             if (clipper && clipper->IsClipping()) {
                 clipper->ClipTriangles(verts, static_cast<int32_t>(floats), indices,
                                        static_cast<int32_t>(count), uvs, 2);
+                if (clipper->cutsSpent && sprite && !sprite->clipCutsReported) {
+                    sprite->clipCutsReported = true;
+                    MainConsole->Output(
+                        "Skeleton clipping of slot %s needs more than the %lld cuts one clip may make; what "
+                        "lies past them is not drawn\n",
+                        slot->data.name.c_str(), static_cast<long long>(skl::kMaxClipCuts));
+                }
                 verts = clipper->clippedVertices.data();
                 uvs = clipper->clippedUVs.data();
                 indices = clipper->clippedTriangles.data();

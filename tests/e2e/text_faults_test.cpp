@@ -10,7 +10,9 @@
 #include "tests/textlib/fixture_font.h"
 #include "tests/textlib/library_probe.h"
 #include "tests/textlib/minimal_element.h"
+#include "tests/textlib/parse_probe.h"
 #include "tests/textlib/textlib_game.h"
+#include "textlib/parser/parser.h"
 #include "textlib/support/library_script.h"
 
 namespace e2e_text_faults {
@@ -59,9 +61,19 @@ TEST(TextFaultsE2E, AHexColourThatDoesNotParseGivesTheErrorLineAndTheStartingCol
         EXPECT_EQ(Invoke(bad, v_get_width).Real(), 21);
         Value good = Element("[#FF0000]AB");
         EXPECT_EQ(Invoke(good, v_get_width).Real(), 21);
+        // The colour the glyphs after the tag take, 0xAABBGGRR: red for "#FF0000"; after a tag that
+        // does not parse, the starting colour (white), not the colour a tag before it set.
+        const auto lastColour = [](const parseprobe::Parsed& p) {
+            int64_t colour = -1;
+            for (const auto& c : p.controls)
+                if (c.first == PC_COLOUR) colour = c.second.Int64();
+            return colour;
+        };
+        EXPECT_EQ(lastColour(parseprobe::Parse("[#FF0000]AB")), 0xFF0000FF);
+        EXPECT_EQ(lastColour(parseprobe::Parse("[#00FF00]A[#12ZZ]B")), 0xFFFFFFFF);
     });
-    EXPECT_EQ(CountLines(h, "Error! \"12ZZ\" could not be converted into a hexcode"), 1) << Console(h);
-    EXPECT_EQ(CountLines(h, "could not be converted into a hexcode"), 1) << Console(h);
+    EXPECT_EQ(CountLines(h, "Error! \"12ZZ\" could not be converted into a hexcode"), 2) << Console(h);
+    EXPECT_EQ(CountLines(h, "could not be converted into a hexcode"), 2) << Console(h);
 }
 
 TEST(TextFaultsE2E, AHugeNbspCountIsCappedWithATrace) {
@@ -88,6 +100,30 @@ TEST(TextFaultsE2E, ASuperfontCopyOverARangePastTheCodePointsIsSkippedWithOneLin
         1)
         << Console(h);
     EXPECT_LT(h.ConsoleLines().size(), 100u);
+}
+
+TEST(TextFaultsE2E, ASuperfontCopyReportsTheMissingGlyphsOfARangeOnceWithTheirCount) {
+    E2EHarness h(TextFixture_Options());
+    bool copiedA = false, copiedLast = false, copiedPastTheFont = true;
+    InLibraryGame(h, [&] {
+        Call(zvl_Script_vevizuri_super_create, "sf");
+        // The fixture's font holds 32 to 126: of 120 to 130, four are missing.
+        Call(zvl_Script_vevizuri_super_glyph_copy, "sf", textfixture::kFont, false, Value::Array({120, 130}));
+        // Every code point there is: the font's own glyphs are copied, the rest reported in one line.
+        Call(zvl_Script_vevizuri_super_glyph_copy, "sf", textfixture::kFont, false,
+             Value::Array({0, 1114111}));
+        const Value glyphs = Member(Call(zvl_Script___vevizuri_get_font_data, "sf"), "__glyphs_map");
+        copiedA = static_cast<bool>(Call(f_ds_map_exists, glyphs, 65));
+        copiedLast = static_cast<bool>(Call(f_ds_map_exists, glyphs, 126));
+        copiedPastTheFont = static_cast<bool>(Call(f_ds_map_exists, glyphs, 127));
+    });
+    EXPECT_EQ(CountLines(h, "Warning! 4 glyphs of code points 120 to 130 not found in source font"), 1)
+        << Console(h);
+    EXPECT_EQ(CountLines(h, "glyphs of code points 0 to 1114111 not found in source font"), 1) << Console(h);
+    EXPECT_EQ(CountLines(h, "not found in source font"), 2) << Console(h);
+    EXPECT_TRUE(copiedA);
+    EXPECT_TRUE(copiedLast);
+    EXPECT_FALSE(copiedPastTheFont);
 }
 
 }  // namespace

@@ -360,7 +360,7 @@ TEST(TfontkitE2E, SuperfontsCopyByValueIntoSlotsOfTheirOwn) {
         EXPECT_EQ(Slot(sf, 65).Real(), 1);
         EXPECT_EQ(Cell(sf, 1, 5).Real(), Cell(a, Slot(a, 65), 5).Real());
 
-        // A range the source partly lacks: the present glyphs, and a warning for each missing one.
+        // A range the source partly lacks: the present glyphs, and one warning with the missing count.
         Call(zvl_Script_vevizuri_super_glyph_copy, "sf", "fnt_b", false, Value::Array({89, 92}));
         EXPECT_EQ(Slot(sf, 90).Real(), 8);
         EXPECT_TRUE(Slot(sf, 91).IsUndefined());
@@ -408,8 +408,9 @@ TEST(TfontkitE2E, SuperfontsCopyByValueIntoSlotsOfTheirOwn) {
         EXPECT_EQ(LiveGrids(), grids);
         EXPECT_EQ(Call(f_ds_map_size, Record("all")[v___glyphs_map]).Int(), 0);
     });
-    EXPECT_TRUE(h.ConsoleHas("Vevizuri: Warning! Glyph 91.0000 ([) not found in source font")) << Console(h);
-    EXPECT_TRUE(h.ConsoleHas("Vevizuri: Warning! Glyph 92.0000 (\\) not found in source font"));
+    EXPECT_TRUE(h.ConsoleHas("Vevizuri: Warning! 2 glyphs of code points 89 to 92 not found in source font"))
+        << Console(h);
+    EXPECT_FALSE(h.ConsoleHas("Vevizuri: Warning! Glyph 91.0000 ([) not found in source font"));
     EXPECT_TRUE(
         h.ConsoleHas("Vevizuri: Warning! A font for \"all\" has already been added. Destroying the old font "
                      "and creating a new one"));

@@ -1,5 +1,9 @@
 // Superfonts: fonts assembled at run time from glyphs of fonts already loaded, copied by value into
 // slots of their own, thinned by deleting code points and emptied by clearing.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "textlib/fonts/font_record.h"
 #include "textlib/fontkit/fontkit.h"
 #include "textlib/support/library_script.h"
@@ -59,6 +63,66 @@ void ForEachCodePoint(Value work, Each each) {
         }
         const int64_t count = (1 + pair[1] - first).Int64();
         for (int64_t k = 0; k < count; ++k) each(first + static_cast<double>(k));
+    }
+}
+
+// Copies the glyphs of every [first, last] pair of a work array from the source font, in code-point
+// order. A pair of one code point reports its missing glyph as a single copy does; a longer range
+// reports its missing glyphs once, with their count. A range wider than the source's glyphs walks the
+// source's own code points instead of every number in it.
+void CopyGlyphRanges(const SuperCopy& copy, Value work, RValue* overwrite) {
+    const int32_t pairs = Call(f_array_length, work).Int();
+    std::vector<double> sourceCodes;  // ascending; read on first need
+    bool sourceCodesRead = false;
+    for (int32_t p = 0; p < pairs; ++p) {
+        Value pair = work[p];
+        const Value first = pair[0];
+        if (!(first >= 0 && pair[1] <= kLastCodePoint)) {
+            Call(zvl_Script___vevizuri_trace, "Warning! Code points "_k, first, " to "_k, pair[1],
+                 " reach outside 0 to 1114111; the range is skipped"_k);
+            continue;
+        }
+        const int64_t count = (1 + pair[1] - first).Int64();
+        if (count <= 0) continue;
+        auto duplicate = [&](const Value& code) {
+            Call(zvl_Script___vevizuri_glyph_duplicate, copy.sourceMap, copy.sourceGrid, copy.targetMap,
+                 copy.targetGrid, code, overwrite);
+        };
+        if (count == 1) {
+            duplicate(first);
+            continue;
+        }
+        int64_t found = 0;
+        if (count > Call(f_ds_map_size, copy.sourceMap).Int64()) {
+            if (!sourceCodesRead) {
+                const Value keys = Call(f_ds_map_keys_to_array, copy.sourceMap);
+                const int32_t n = Call(f_array_length, keys).Int();
+                for (int32_t i = 0; i < n; ++i) {
+                    const Value key = keys[i];
+                    const uint32_t kind = key.Kind();
+                    if (kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64)
+                        sourceCodes.push_back(key.Real());
+                }
+                std::sort(sourceCodes.begin(), sourceCodes.end());
+                sourceCodesRead = true;
+            }
+            const double low = first.Real(), high = pair[1].Real();
+            for (double code : sourceCodes) {
+                if (code < low || code > high || code - low != std::floor(code - low)) continue;
+                duplicate(Value(code));
+                ++found;
+            }
+        } else {
+            for (int64_t k = 0; k < count; ++k) {
+                const Value code = first + static_cast<double>(k);
+                if (!Call(f_ds_map_exists, copy.sourceMap, code)) continue;
+                duplicate(code);
+                ++found;
+            }
+        }
+        if (found < count)
+            Call(zvl_Script___vevizuri_trace, "Warning! "_k, count - found, " glyphs of code points "_k,
+                 first.Int64(), " to "_k, pair[1].Get().Int64(), " not found in source font"_k);
     }
 }
 
@@ -200,10 +264,7 @@ RValue* zvl_Script_vevizuri_super_glyph_copy(CInstance* s, CInstance* o, RValue*
     Line(2);
     Value work = Call(zvl_Script___vevizuri_prepare_super_work_array, SpecifiersFrom(argc, args, 3));
     Line(3);
-    ForEachCodePoint(work, [&](const Value& code) {
-        Call(zvl_Script___vevizuri_glyph_duplicate, copy.sourceMap, copy.sourceGrid, copy.targetMap,
-             copy.targetGrid, code, arguments[2]);
-    });
+    CopyGlyphRanges(copy, work, arguments[2]);
     Line(4);
     SetLineHeightEverywhere(copy.targetGrid, Call(f_max, copy.target[v___height], copy.source[v___height]));
     return Return(result, Value());

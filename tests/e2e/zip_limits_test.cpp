@@ -1,6 +1,7 @@
 // Archives whose entries lie about their size, unpacked by a running game: an entry that declares
 // more than the limit is refused before anything is inflated, and an entry that inflates past the
-// size it declares is stopped there.
+// size it declares is stopped there. Unpacking at once keeps to its own lower limit, which the game
+// may set; the background unpacker takes what it refuses.
 #include <gtest/gtest.h>
 
 #include <zip.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "runner/shell/files/save_area.h"
+#include "runner/shell/zip/zip_archive.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/probe_game.h"
@@ -57,6 +59,7 @@ class ZipLimits : public ::testing::Test {
         ASSERT_TRUE(harness_->Start());
     }
     void TearDown() override {
+        Zip_SetLimits(::ZipLimits{});
         harness_.reset();
         StepProbe_Reset();
     }
@@ -74,7 +77,7 @@ class ZipLimits : public ::testing::Test {
 TEST_F(ZipLimits, AnEntryDeclaringMoreThanTheLimitIsRefusedBeforeItIsInflated) {
     EXPECT_EQ(Unzip("bomb.zip", 600u * 1024 * 1024, 65536), 1);  // the count of entries
     EXPECT_TRUE(harness_->ConsoleHas("UNZIP: Entry") &&
-                harness_->ConsoleHas("unpacks to more than 536870912 bytes"));
+                harness_->ConsoleHas("unpacks to more than 67108864 bytes"));
     std::string content;
     EXPECT_FALSE(harness_->ReadSavedFile("out/zeros.bin", &content));
 }
@@ -88,6 +91,34 @@ TEST_F(ZipLimits, AnEntryInflatingPastItsDeclaredSizeIsStoppedThere) {
     EXPECT_EQ(Unzip("honest.zip", 4096, 4096), 1);
     EXPECT_TRUE(harness_->ReadSavedFile("out/zeros.bin", &content));
     EXPECT_EQ(content.size(), 4096u);
+}
+
+TEST_F(ZipLimits, UnpackingAtOnceHoldsTheFrameForNoMoreThanItsOwnLimit) {
+    // By default the main thread inflates at most 64 MiB of one archive; an entry declaring more is
+    // refused before anything is inflated, with the background unpacker named for it.
+    EXPECT_EQ(Unzip("big.zip", 100u * 1024 * 1024, 65536), 1);
+    EXPECT_TRUE(harness_->ConsoleHas("unpacks to more than 67108864 bytes and will be ignored"));
+    EXPECT_TRUE(harness_->ConsoleHas(
+        "UNZIP: zip_unzip unpacks at most 67108864 bytes at once; zip_unzip_async unpacks larger archives in "
+        "the background"));
+
+    // A game may set a lower limit; the background unpacker still takes the whole archive.
+    ::ZipLimits lower = Zip_GetLimits();
+    lower.atOnceBytes = 1 << 20;
+    Zip_SetLimits(lower);
+    const uint32_t twoMiB = 2u << 20;
+    EXPECT_EQ(Unzip("two.zip", twoMiB, twoMiB), 1);
+    std::string content;
+    EXPECT_FALSE(harness_->ReadSavedFile("out/zeros.bin", &content));
+    double request = -1;
+    ASSERT_TRUE(StepProbe_Run(*harness_, [&](CInstance* self) {
+        request = Call(self, "zip_unzip_async", {Val("two.zip"), Val("later")}).Real();
+    }));
+    EXPECT_GE(request, 0);
+    EXPECT_TRUE(harness_->RunUntil(
+        [&] { return harness_->ReadSavedFile("later/zeros.bin", &content) && content.size() == twoMiB; },
+        200000));
+    EXPECT_EQ(content.size(), twoMiB);
 }
 
 }  // namespace

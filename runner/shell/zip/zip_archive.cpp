@@ -13,6 +13,7 @@ namespace {
 
 std::atomic<int64_t> g_entryLimit{ZipLimits{}.entryBytes};
 std::atomic<int64_t> g_totalLimit{ZipLimits{}.totalBytes};
+std::atomic<int64_t> g_atOnceLimit{ZipLimits{}.atOnceBytes};
 
 constexpr size_t kFullPathMax = 1023;
 
@@ -60,8 +61,10 @@ struct EntryWalk {
     zip_t* archive;
     const char* destination;
     const char* zipName;
+    int64_t totalLimit;  // what the archive's entries may unpack to together
     int64_t total = 0;
     bool refused = false;
+    bool tooLarge = false;  // an entry was refused for the size it declares
 };
 
 // The entry's full path when it is to be unpacked; "" for unsafe or folder entries.
@@ -79,7 +82,7 @@ std::string SafeFullPath(const EntryWalk& w, zip_uint64_t i) {
 // Reads entry i within the limits; false when it is to be left out. The size the entry declares is
 // judged before anything is inflated, and inflating stops at that size.
 bool ReadWithinLimits(EntryWalk* w, zip_uint64_t i, const std::string& full, std::vector<uint8_t>* bytes) {
-    const int64_t remaining = g_totalLimit.load() - w->total;
+    const int64_t remaining = w->totalLimit - w->total;
     const int64_t limit = std::min(g_entryLimit.load(), remaining);
     const ZipLibrary* z = w->z;
     zip_stat_t stat;
@@ -93,6 +96,7 @@ bool ReadWithinLimits(EntryWalk* w, zip_uint64_t i, const std::string& full, std
         MainConsole->Output("UNZIP: Entry %s of %s unpacks to more than %lld bytes and will be ignored\n",
                             full.c_str(), w->zipName, static_cast<long long>(limit));
         w->refused = true;
+        w->tooLarge = true;
         return false;
     }
     const ReadResult r = ReadEntry(z, w->archive, i, static_cast<int64_t>(stat.size), bytes);
@@ -118,10 +122,11 @@ bool ReadWithinLimits(EntryWalk* w, zip_uint64_t i, const std::string& full, std
 void Zip_SetLimits(const ZipLimits& limits) {
     g_entryLimit.store(limits.entryBytes);
     g_totalLimit.store(limits.totalBytes);
+    g_atOnceLimit.store(limits.atOnceBytes);
 }
 
 ZipLimits Zip_GetLimits() {
-    return ZipLimits{g_entryLimit.load(), g_totalLimit.load()};
+    return ZipLimits{g_entryLimit.load(), g_totalLimit.load(), g_atOnceLimit.load()};
 }
 
 bool Zip_IsSafeEntryName(const char* name) {
@@ -166,7 +171,7 @@ int32_t Zip_Unzip(const char* zipPath, const char* destination, int32_t maxNames
         return 0;
     }
     const zip_int64_t count = z->zip_get_num_entries(archive, 0);
-    EntryWalk walk{z, archive, destination, zipPath};
+    EntryWalk walk{z, archive, destination, zipPath, std::min(g_totalLimit.load(), g_atOnceLimit.load())};
     std::vector<uint8_t> bytes;
     for (zip_int64_t i = 0; i < count; ++i) {
         const std::string full = SafeFullPath(walk, static_cast<zip_uint64_t>(i));
@@ -181,6 +186,11 @@ int32_t Zip_Unzip(const char* zipPath, const char* destination, int32_t maxNames
             MainConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
     }
     z->zip_close(archive);
+    if (walk.tooLarge && walk.totalLimit < g_totalLimit.load())
+        MainConsole->Output(
+            "UNZIP: zip_unzip unpacks at most %lld bytes at once; zip_unzip_async unpacks "
+            "larger archives in the background\n",
+            static_cast<long long>(walk.totalLimit));
     return static_cast<int32_t>(count);
 }
 
@@ -201,7 +211,7 @@ bool Zip_ExtractMemory(const uint8_t* data, size_t size, const char* zipName, co
         if (source) z->zip_source_free(source);
         return false;
     }
-    EntryWalk walk{z, archive, destination, zipName};
+    EntryWalk walk{z, archive, destination, zipName, g_totalLimit.load()};
     const zip_int64_t count = z->zip_get_num_entries(archive, 0);
     std::vector<uint8_t> bytes;
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -249,7 +259,8 @@ bool Zip_BuildMemory(const ZipSourceEntry* entries, size_t count, const char* ou
         z->zip_discard(archive);
     } else {
         zip_stat_t st;
-        ok = z->zip_source_stat(target, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && z->zip_source_open(target) == 0;
+        ok = z->zip_source_stat(target, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+             z->zip_source_open(target) == 0;
         if (ok) {
             out->resize(static_cast<size_t>(st.size));
             ok = z->zip_source_read(target, out->data(), st.size) == static_cast<zip_int64_t>(st.size);

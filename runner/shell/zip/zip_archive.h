@@ -9,10 +9,13 @@
 #include <vector>
 
 // An entry is refused when it would unpack to more than the entry limit, and unpacking stops once
-// the entries together would pass the total limit.
+// the entries together would pass the total limit. The at-once unpacker holds the main thread while it
+// inflates, so it keeps to the lower at-once limit for its whole archive; the background unpacker
+// inflates on a worker and keeps to the other two. The game may set all three.
 struct ZipLimits {
     int64_t entryBytes = 512LL * 1024 * 1024;
     int64_t totalBytes = 1024LL * 1024 * 1024;
+    int64_t atOnceBytes = 64LL * 1024 * 1024;
 };
 void Zip_SetLimits(const ZipLimits& limits);
 ZipLimits Zip_GetLimits();

@@ -1,13 +1,16 @@
 // Physics settings a data file or a script can get wrong: a room gravity past the whole numbers a
 // room record keeps is refused with the room's name; an update speed past the cap raises the runtime
-// error and the frame still ends; a world read with its room steps at the game's own speed.
+// error and the frame still ends; a world read with its room steps at the game's own speed, whatever
+// speed a script sets.
 #include <gtest/gtest.h>
 
+#include <box2d/b2_body.h>
 #include <box2d/b2_world.h>
 
 #include <memory>
 #include <string>
 
+#include "runner/shell/frame/game_speed.h"
 #include "runner/world/physics/physics_world.h"
 #include "runner/world/room.h"
 #include "tests/e2e/ds_probe.h"
@@ -70,6 +73,41 @@ TEST_F(PhysicsFaults, AnUpdateSpeedPastTheCapRaisesAndTheFrameStillEnds) {
         *harness_, [&](CInstance* self) { Call(self, "physics_world_update_speed", {Val(120)}); }));
     harness_->RunFrames(1);
     EXPECT_EQ(Run_Room->physics->updateSpeed, 120);
+}
+
+TEST_F(PhysicsFaults, TheWorldStepsAtAnyGameSpeedAScriptSets) {
+    // A frame stands for 1 / speed seconds, and for one second at most: at 0.5 a body falls for a
+    // whole second each frame; at speeds past the whole numbers it still moves, a very little, as at
+    // the largest whole number.
+    struct Case {
+        double speed;
+        double fallSpeedAfterAFrame;  // metres a second, gravity 10
+        double tolerance;
+    };
+    constexpr double kWholeNumbers = 2147483647;  // the most frames a second a frame stands for
+    const Case cases[] = {
+        {0.5, 10, 0.01}, {3e9, 10 / kWholeNumbers, 1e-11}, {1e12, 10 / kWholeNumbers, 1e-11}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        harness_ = std::make_unique<E2EHarness>(PhysicsGame(60, 10));
+        ASSERT_TRUE(harness_->Start());
+        harness_->RunFrames(1);
+        ASSERT_TRUE(Run_Room && Run_Room->physics);
+        ASSERT_TRUE(StepProbe_Run(*harness_, [&](CInstance* self) {
+            Call(self, "game_set_speed", {Val(c.speed), Val(0)});
+        }));
+        // At rest, so that the least fall is not lost in the precision of a faster one.
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        b2Body* body = Run_Room->physics->World()->CreateBody(&def);
+        b2MassData mass{1, b2Vec2(0, 0), 1};
+        body->SetMassData(&mass);
+        harness_->RunFrames(1);
+        EXPECT_GT(body->GetLinearVelocity().y, 0);
+        EXPECT_NEAR(body->GetLinearVelocity().y, c.fallSpeedAfterAFrame, c.tolerance);
+        GameSpeed_SetFPS(60);
+        harness_.reset();
+    }
 }
 
 }  // namespace

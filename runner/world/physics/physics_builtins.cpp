@@ -110,7 +110,7 @@ void F_PhysicsWorldCreate(RValue&, CInstance*, CInstance*, int32_t argc, RValue*
         Error_Raise("physics_world_create() needs a scale above 0");
         return;
     }
-    const int32_t speed = GameSpeed_GetWholeFPS();
+    const int32_t speed = Physics_UpdateSpeedForGame(GameSpeed_GetFPS());
     if (Run_Room->physics) {
         Run_Room->physics->scale = scale;
         Run_Room->physics->updateSpeed = speed;

@@ -126,7 +126,6 @@ void Physics_InstallHooks() {
         if (inst && inst->physicsObject) inst->physicsObject->world->DestroyPhysicsObject(inst);
     };
     g_RunHooks.physicsStep = [](double gameSpeed, bool anyPath) {
-        if (Run_Room && Run_Room->physics)
-            Run_Room->physics->Update(static_cast<int32_t>(gameSpeed), anyPath);
+        if (Run_Room && Run_Room->physics) Run_Room->physics->Update(gameSpeed, anyPath);
     };
 }

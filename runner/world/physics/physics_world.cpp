@@ -5,6 +5,7 @@
 #include <box2d/b2_shape.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <vector>
 
@@ -276,11 +277,22 @@ bool CPhysicsWorld::TestOverlap(CInstance* a, CInstance* b, float x, float y, fl
     return false;
 }
 
-void CPhysicsWorld::Update(int32_t fps, bool anyPath) {
+double Physics_FrameRate(double gameSpeed) {
+    if (!(gameSpeed > 0)) return 0;
+    return std::clamp(gameSpeed, 1.0, static_cast<double>(INT32_MAX));
+}
+
+int32_t Physics_UpdateSpeedForGame(double gameSpeed) {
+    const double fps = Physics_FrameRate(gameSpeed);
+    return fps > 0 ? static_cast<int32_t>(std::min(fps, static_cast<double>(kPhysicsMaxUpdateSpeed))) : 0;
+}
+
+void CPhysicsWorld::Update(double gameSpeed, bool anyPath) {
     ProfileScope section(PROFILE_RUNNER, PROFILE_PHYSICS_WORLD_UPDATE);
+    const double fps = Physics_FrameRate(gameSpeed);
     if (fps <= 0) return;
     if (speedFromGame) {
-        updateSpeed = std::min(fps, kPhysicsMaxUpdateSpeed);
+        updateSpeed = Physics_UpdateSpeedForGame(gameSpeed);
         speedFromGame = false;
     }
     if (anyPath && Run_Room) {
@@ -312,7 +324,7 @@ void CPhysicsWorld::Update(int32_t fps, bool anyPath) {
     }
 
     const int32_t its = iterations;
-    for (float d = static_cast<float>(updateSpeed) / static_cast<float>(fps); d > 0; d -= 1) {
+    for (float d = static_cast<float>(updateSpeed / fps); d > 0; d -= 1) {
         const float dt = d > 1 ? 1.0f / static_cast<float>(updateSpeed) : d / static_cast<float>(updateSpeed);
         world_->Step(dt, its, its);
         StepParticles(dt);

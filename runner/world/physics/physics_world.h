@@ -43,6 +43,12 @@ struct PhysicsContactRecord {
 // Updates a second a world may be asked for: each is one step of every body, all in one frame.
 constexpr int32_t kPhysicsMaxUpdateSpeed = 10000;
 
+// The frames a second a world steps by at a game speed: the speed as set, but at least one (the frame
+// driver waits at most a second for a frame) and at most the whole numbers; 0 for no speed.
+double Physics_FrameRate(double gameSpeed);
+// The update speed a world takes from the game: that rate in whole updates, within the cap.
+int32_t Physics_UpdateSpeedForGame(double gameSpeed);
+
 class CPhysicsWorld {
   public:
     CPhysicsWorld(float scale, int32_t updateSpeed);
@@ -53,7 +59,8 @@ class CPhysicsWorld {
     CPhysicsWorld& operator=(const CPhysicsWorld&) = delete;
 
     void SetGravity(float x, float y);
-    void Update(int32_t fps, bool anyPath);
+    // One frame of the world at the game's speed in frames a second (as set, not rounded).
+    void Update(double gameSpeed, bool anyPath);
     int32_t AssignCollisionCategory(int32_t objectIndex);
     // The instance's fixture id, or -1 when nothing was bound.
     int32_t BindFixture(CPhysicsFixture* fixture, CInstance* instance, float offsetX, float offsetY,

@@ -1,6 +1,7 @@
 // A blocking dialog while an IDE is attached: the link is served on its own thread while the main
 // thread waits, the IDE hears that a modal dialog is showing, and the console lines the game wrote
-// reach the IDE as its console echo.
+// reach the IDE as its console echo. A show_error that comes back is told to the IDE too, and a
+// resume from the IDE brings the game's window to the front.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +10,11 @@
 #include <vector>
 
 #include "platform/dialog/dialog.h"
+#include "platform/window/window.h"
+#include "runner/core/error/error.h"
+#include "runner/debug/debug_link.h"
 #include "runner/shell/datafile/game_data.h"
+#include "runner/shell/window/main_window.h"
 #include "tests/e2e/debug_client.h"
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/probe_game.h"
@@ -86,6 +91,53 @@ TEST(DebugModalE2E, TheLinkIsServedWhileABlockingDialogWaits) {
     EXPECT_TRUE(Holds(g_statusWhileOpen, "a line for the echo"));
     // The game goes on once the dialog closed.
     EXPECT_EQ(harness->RunFrames(2), 2);
+}
+
+TEST(DebugModalE2E, AShowErrorThatComesBackIsToldToTheIdeAndAResumeBringsTheWindowBack) {
+    StepProbe_Reset();
+    ProbeGameSetup setup;
+    setup.displayName = "e2e show error";
+    setup.releaseFlag = 0;  // the link may attach
+    auto harness = StartWithLink(ProbeGameOptions(StepProbe_Table(), setup));
+    ASSERT_NE(harness, nullptr) << GameData_LastError().message;
+    TestClient client(Debug_ListeningPort());
+    ASSERT_TRUE(client.Connected());
+    client.Send(2);
+    ASSERT_EQ(harness->RunFrames(2), 2);
+    ASSERT_FALSE(client.Receive().empty());
+
+    // A script can catch show_error: its text is the message as it stands, not a format.
+    std::string caught;
+    ASSERT_TRUE(StepProbe_Run(*harness, [&](CInstance* self) {
+        caught = ErrorOf([&] { Call(self, "show_error", {Val("100% done, %s %d"), Val(0)}); });
+    }));
+    EXPECT_EQ(caught, "100% done, %s %d");
+    // Where no script can catch it the error form takes it and show_error returns: the IDE hears of it.
+    const auto tablesExist = g_ErrorHooks.variableTablesExist;
+    const bool dialogs = ErrorDialogsEnabled;
+    g_ErrorHooks.variableTablesExist = [] { return false; };
+    ErrorDialogsEnabled = false;
+    ASSERT_TRUE(StepProbe_Run(*harness, [&](CInstance* self) {
+        Call(self, "show_error", {Val("shown, not thrown"), Val(0)});
+    }));
+    g_ErrorHooks.variableTablesExist = tablesExist;
+    ErrorDialogsEnabled = dialogs;
+    EXPECT_TRUE(harness->ConsoleHas("shown, not thrown"));
+    client.Send(1, StatusRequest());
+    ASSERT_EQ(harness->RunFrames(1), 1);
+    EXPECT_EQ(GeneralLines(client.Receive(), "Show error"), 1);
+
+    // Resumed from the IDE, a window the player had hidden comes back in front.
+    OsWindow* window = g_MainWindow.window;
+    ASSERT_NE(window, nullptr);
+    // The window's record follows the window's own events, read each frame.
+    OsWindow_SetVisible(window, false);
+    Debug_SetPaused(true);
+    ASSERT_EQ(harness->RunFrames(1), 1);
+    EXPECT_FALSE(window->visible);
+    Debug_SetPaused(false);  // what the IDE's resume request runs
+    ASSERT_EQ(harness->RunFrames(1), 1);
+    EXPECT_TRUE(window->visible);
 }
 
 }  // namespace

@@ -106,6 +106,53 @@ RValue Real(double d) {
     return v;
 }
 
+int32_t BuiltinId(const char* name) {
+    int32_t id = -1;
+    EXPECT_TRUE(Function_FindIdByName(name, &id)) << name;
+    return id;
+}
+
+// Runs the call over a poisoned stack; the message of the error it raises, or "" when none.
+std::string RaisedBy(const std::function<void()>& call) {
+    PoisonStack();
+    try {
+        call();
+    } catch (const KKZVLException& e) {
+        return MessageOf(e);
+    }
+    return "";
+}
+
+// Built-in `index` as a method value called with no arguments, as bytecode's call.v 0 calls one.
+std::string CallAsMethodValue(CInstance* self, int32_t index) {
+    RValue callee = Undefined(), result = Undefined();
+    if (!Method_CreateForFunctionId(index, &callee)) return "no method value";
+    GC_AddRoot(callee.obj);  // a collecting built-in must not take it while it runs
+    const std::string error = RaisedBy([&] { Method_Call(self, self, &result, 0, &callee, nullptr); });
+    FreeValueIfCounted(&result);
+    GC_RemoveRoot(callee.obj);
+    FreeValueIfCounted(&callee);
+    return error;
+}
+
+// Built-in `index` as the toString of a struct that is turned into text (it gets no arguments at
+// all); the text goes to *text.
+std::string CallAsStructToString(CInstance* self, int32_t index, RValue* text) {
+    RValue holder = Undefined(), method = Undefined(), a[2] = {Undefined(), Real(index)};
+    Object_NewPlain(&holder);
+    GC_AddRoot(holder.obj);
+    RValue* p[2] = {&a[0], &a[1]};
+    Function_CallByIndex(self, self, method, 2, BuiltinId("method"), p);
+    holder.obj->AddValue("toString", &method, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
+    FreeValueIfCounted(&method);
+    RValue* q[1] = {&holder};
+    const std::string error =
+        RaisedBy([&] { Function_CallByIndex(self, self, *text, 1, BuiltinId("string"), q); });
+    GC_RemoveRoot(holder.obj);
+    FreeValueIfCounted(&holder);
+    return error;
+}
+
 class BuiltinSweep : public ::testing::TestWithParam<int32_t> {
   protected:
     void SetUp() override {
@@ -219,53 +266,23 @@ class BuiltinSweep : public ::testing::TestWithParam<int32_t> {
             ADD_FAILURE() << "the error names " << first << ": " << message;
     }
 
-    // The built-in reached as a method value, called with no arguments, as bytecode's call.v calls one.
-    void CallAsMethod(const FunctionEntry* entry, int32_t index) {
+    // The built-in called with no arguments at all, as a method value and as a struct's toString.
+    void CallWithoutArguments(const FunctionEntry* entry, int32_t index) {
         CInstance* self = Self();
         ASSERT_NE(self, nullptr);
-        RValue callee = Undefined();
-        ASSERT_TRUE(Method_CreateForFunctionId(index, &callee));
-        GC_AddRoot(callee.obj);  // a collecting built-in must not take it while it runs
-        RValue result = Undefined();
-        PoisonStack();
-        try {
-            Method_Call(self, self, &result, 0, &callee, nullptr);
-        } catch (const KKZVLException& e) {
-            ExpectNamed(entry, MessageOf(e));
+        {
+            SCOPED_TRACE(std::string(entry->name) + " as a method value");
+            ExpectNamed(entry, CallAsMethodValue(self, index));
         }
-        FreeValueIfCounted(&result);
-        GC_RemoveRoot(callee.obj);
-        FreeValueIfCounted(&callee);
         PendingRoomCode = kPendingRoomNone;
-    }
-
-    // The built-in as a struct's toString, met when the struct is turned into text: it gets no
-    // arguments at all.
-    void CallAsToString(const FunctionEntry* entry, int32_t index) {
-        CInstance* self = Self();
+        self = Self();
         ASSERT_NE(self, nullptr);
-        int32_t methodId = -1, stringId = -1;
-        ASSERT_TRUE(Function_FindIdByName("method", &methodId));
-        ASSERT_TRUE(Function_FindIdByName("string", &stringId));
-        RValue holder = Undefined();
-        Object_NewPlain(&holder);
-        GC_AddRoot(holder.obj);
-        RValue a[2] = {Undefined(), Real(index)}, method = Undefined();
-        RValue* p[2] = {&a[0], &a[1]};
-        Function_CallByIndex(self, self, method, 2, methodId, p);
-        holder.obj->AddValue("toString", &method, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
-        FreeValueIfCounted(&method);
         RValue text = Undefined();
-        RValue* q[1] = {&holder};
-        PoisonStack();
-        try {
-            Function_CallByIndex(self, self, text, 1, stringId, q);
-        } catch (const KKZVLException& e) {
-            ExpectNamed(entry, MessageOf(e));
+        {
+            SCOPED_TRACE(std::string(entry->name) + " as a struct's toString");
+            ExpectNamed(entry, CallAsStructToString(self, index, &text));
         }
         FreeValueIfCounted(&text);
-        GC_RemoveRoot(holder.obj);
-        FreeValueIfCounted(&holder);
         PendingRoomCode = kPendingRoomNone;
     }
 
@@ -287,14 +304,7 @@ TEST_P(BuiltinSweep, EveryBuiltinWorksOrRaisesWhateverItIsGiven) {
             SCOPED_TRACE(std::string(entry->name) + " with " + set.label);
             CallOnce(entry, set);
         }
-        {
-            SCOPED_TRACE(std::string(entry->name) + " as a method value");
-            CallAsMethod(entry, i);
-        }
-        {
-            SCOPED_TRACE(std::string(entry->name) + " as a struct's toString");
-            CallAsToString(entry, i);
-        }
+        CallWithoutArguments(entry, i);
         // What the calls left behind is met by a whole frame, drawing included.
         ASSERT_EQ(harness_->RunFrames(1), 1) << "the game ended after " << entry->name;
     }
@@ -314,68 +324,18 @@ TEST(BuiltinSweepTable, BuiltinsCalledAsMethodValuesReadOnlyWhatTheyAreGivenAndN
     ASSERT_TRUE(harness.Start());
     CInstance* self = harness.FirstInstance("obj_probe");
     ASSERT_NE(self, nullptr);
-    const auto id = [](const char* name) {
-        int32_t i = -1;
-        EXPECT_TRUE(Function_FindIdByName(name, &i)) << name;
-        return i;
-    };
-    const auto errorOf = [](const std::function<void()>& call) {
-        PoisonStack();
-        try {
-            call();
-        } catch (const KKZVLException& e) {
-            return MessageOf(e);
-        }
-        return std::string("<no error>");
-    };
-    // A struct whose toString is the built-in, turned into text.
-    const auto asToString = [&](const char* name, RValue* text) {
-        RValue holder = Undefined(), method = Undefined();
-        Object_NewPlain(&holder);
-        GC_AddRoot(holder.obj);
-        RValue a[2] = {Undefined(), Real(id(name))};
-        RValue* p[2] = {&a[0], &a[1]};
-        Function_CallByIndex(self, self, method, 2, id("method"), p);
-        holder.obj->AddValue("toString", &method, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
-        FreeValueIfCounted(&method);
-        RValue* q[1] = {&holder};
-        const std::string error = [&] {
-            PoisonStack();
-            try {
-                Function_CallByIndex(self, self, *text, 1, id("string"), q);
-            } catch (const KKZVLException& e) {
-                return MessageOf(e);
-            }
-            return std::string("<no error>");
-        }();
-        GC_RemoveRoot(holder.obj);
-        FreeValueIfCounted(&holder);
-        return error;
-    };
     RValue text = Undefined();
-    EXPECT_EQ(asToString("array_length", &text), "<no error>");
+    EXPECT_EQ(CallAsStructToString(self, BuiltinId("array_length"), &text), "");
     EXPECT_EQ(RValue_Kind(&text), VALUE_STRING);
     FreeValueIfCounted(&text);
-    EXPECT_EQ(asToString("string_length", &text), "string_length expects 1 arguments, got 0");
+    EXPECT_EQ(CallAsStructToString(self, BuiltinId("string_length"), &text),
+              "string_length expects 1 arguments, got 0");
     FreeValueIfCounted(&text);
-    // A built-in's method value called with no arguments, as bytecode's call.v 0 calls it.
+    EXPECT_EQ(CallAsMethodValue(self, BuiltinId("place_empty")), "place_empty expects 2 arguments, got 0");
     for (const char* name : {"array_push", "struct_set"}) {
-        RValue callee = Undefined(), result = Undefined();
-        ASSERT_TRUE(Method_CreateForFunctionId(id(name), &callee));
-        GC_AddRoot(callee.obj);
-        const std::string error = errorOf([&] { Method_Call(self, self, &result, 0, &callee, nullptr); });
+        const std::string error = CallAsMethodValue(self, BuiltinId(name));
         EXPECT_EQ(error.rfind(name, 0), 0u) << error;
-        FreeValueIfCounted(&result);
-        GC_RemoveRoot(callee.obj);
-        FreeValueIfCounted(&callee);
     }
-    RValue callee = Undefined(), result = Undefined();
-    ASSERT_TRUE(Method_CreateForFunctionId(id("place_empty"), &callee));
-    GC_AddRoot(callee.obj);
-    EXPECT_EQ(errorOf([&] { Method_Call(self, self, &result, 0, &callee, nullptr); }),
-              "place_empty expects 2 arguments, got 0");
-    GC_RemoveRoot(callee.obj);
-    FreeValueIfCounted(&callee);
 }
 
 // The shards above reach the end of the table.

@@ -64,18 +64,29 @@ bool Holds(const std::vector<uint8_t>& bytes, const std::string& text) {
     return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
 }
 
-TEST(DebugModalE2E, TheLinkIsServedWhileABlockingDialogWaits) {
+// A probe game with an IDE attached that has read the game data; null when it could not be.
+std::unique_ptr<E2EHarness> StartAttached(const char* displayName, std::unique_ptr<TestClient>* client) {
     StepProbe_Reset();
     ProbeGameSetup setup;
-    setup.displayName = "e2e modal";
+    setup.displayName = displayName;
     setup.releaseFlag = 0;  // the link may attach
     auto harness = StartWithLink(ProbeGameOptions(StepProbe_Table(), setup));
-    ASSERT_NE(harness, nullptr) << GameData_LastError().message;
-    TestClient client(Debug_ListeningPort());
-    ASSERT_TRUE(client.Connected());
-    client.Send(2);
-    ASSERT_EQ(harness->RunFrames(2), 2);
-    ASSERT_FALSE(client.Receive().empty());
+    if (!harness) {
+        ADD_FAILURE() << GameData_LastError().message;
+        return nullptr;
+    }
+    *client = std::make_unique<TestClient>(Debug_ListeningPort());
+    if (!(*client)->Connected()) return nullptr;
+    (*client)->Send(2);
+    if (harness->RunFrames(2) != 2 || (*client)->Receive().empty()) return nullptr;
+    return harness;
+}
+
+TEST(DebugModalE2E, TheLinkIsServedWhileABlockingDialogWaits) {
+    std::unique_ptr<TestClient> attached;
+    auto harness = StartAttached("e2e modal", &attached);
+    ASSERT_NE(harness, nullptr);
+    TestClient& client = *attached;
     ASSERT_TRUE(Debug_IsDebuggerConnected());
 
     g_client = &client;
@@ -94,17 +105,10 @@ TEST(DebugModalE2E, TheLinkIsServedWhileABlockingDialogWaits) {
 }
 
 TEST(DebugModalE2E, AShowErrorThatComesBackIsToldToTheIdeAndAResumeBringsTheWindowBack) {
-    StepProbe_Reset();
-    ProbeGameSetup setup;
-    setup.displayName = "e2e show error";
-    setup.releaseFlag = 0;  // the link may attach
-    auto harness = StartWithLink(ProbeGameOptions(StepProbe_Table(), setup));
-    ASSERT_NE(harness, nullptr) << GameData_LastError().message;
-    TestClient client(Debug_ListeningPort());
-    ASSERT_TRUE(client.Connected());
-    client.Send(2);
-    ASSERT_EQ(harness->RunFrames(2), 2);
-    ASSERT_FALSE(client.Receive().empty());
+    std::unique_ptr<TestClient> attached;
+    auto harness = StartAttached("e2e show error", &attached);
+    ASSERT_NE(harness, nullptr);
+    TestClient& client = *attached;
 
     // A script can catch show_error: its text is the message as it stands, not a format.
     std::string caught;

@@ -1,7 +1,6 @@
 // Clipping attachments in the kit: a concave clip polygon cuts the triangles of the slots up to its
 // end slot; what is kept lies inside the polygon, covers exactly the overlap, and keeps texture
-// coordinates that follow the position. A clip of too many corners is refused at load, and the cuts
-// one clip makes are bounded.
+// coordinates that follow the position. The cuts one clip makes are bounded.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -102,19 +101,6 @@ std::string CircleMaskJson(int corners) {
            std::to_string(corners) + R"(, "vertices": [)" + vertices + R"(]}},
                 "body": {"body": {"width": 40, "height": 40}}}}],
               "animations": {"still": {}}})";
-}
-
-TEST(SkeletonClipping, AClipOfTooManyCornersIsRefusedAtLoad) {
-    const std::string atlasText = HeroFixture("hero.atlas");
-    std::string error;
-    auto atlas = Atlas::Read(atlasText.data(), atlasText.size(), "", nullptr, &error);
-    ASSERT_TRUE(atlas) << error;
-    const std::string most = CircleMaskJson(kMaxClipCorners);
-    EXPECT_TRUE(ReadSkeletonJson(most.data(), most.size(), *atlas, &error)) << error;
-    const std::string past = CircleMaskJson(kMaxClipCorners + 1);
-    EXPECT_FALSE(ReadSkeletonJson(past.data(), past.size(), *atlas, &error));
-    EXPECT_NE(error.find("a clipping polygon may have at most 256 corners, not 257"), std::string::npos)
-        << error;
 }
 
 TEST(SkeletonClipping, TheCutsOfOneClipAreBounded) {

@@ -48,6 +48,16 @@ SuperCopy SuperCopy_Begin(RValue* targetName, RValue* sourceName) {
 
 constexpr int32_t kLastCodePoint = 0x10FFFF;
 
+// Whether a [first, last] pair lies within the code points; a range reaching outside them would take
+// one pass (and one warning) per number, so it is skipped with one line.
+bool WithinCodePoints(Value pair) {
+    const Value first = pair[0];
+    if (first >= 0 && pair[1] <= kLastCodePoint) return true;
+    Call(zvl_Script___vevizuri_trace, "Warning! Code points "_k, first, " to "_k, pair[1],
+         " reach outside 0 to 1114111; the range is skipped"_k);
+    return false;
+}
+
 // Every code point of every [first, last] pair of a work array, in order.
 template <class Each>
 void ForEachCodePoint(Value work, Each each) {
@@ -55,12 +65,7 @@ void ForEachCodePoint(Value work, Each each) {
     for (int32_t p = 0; p < pairs; ++p) {
         Value pair = work[p];
         const Value first = pair[0];
-        // A range reaching outside the code points would take one pass (and one warning) per number.
-        if (!(first >= 0 && pair[1] <= kLastCodePoint)) {
-            Call(zvl_Script___vevizuri_trace, "Warning! Code points "_k, first, " to "_k, pair[1],
-                 " reach outside 0 to 1114111; the range is skipped"_k);
-            continue;
-        }
+        if (!WithinCodePoints(pair)) continue;
         const int64_t count = (1 + pair[1] - first).Int64();
         for (int64_t k = 0; k < count; ++k) each(first + static_cast<double>(k));
     }
@@ -77,11 +82,7 @@ void CopyGlyphRanges(const SuperCopy& copy, Value work, RValue* overwrite) {
     for (int32_t p = 0; p < pairs; ++p) {
         Value pair = work[p];
         const Value first = pair[0];
-        if (!(first >= 0 && pair[1] <= kLastCodePoint)) {
-            Call(zvl_Script___vevizuri_trace, "Warning! Code points "_k, first, " to "_k, pair[1],
-                 " reach outside 0 to 1114111; the range is skipped"_k);
-            continue;
-        }
+        if (!WithinCodePoints(pair)) continue;
         const int64_t count = (1 + pair[1] - first).Int64();
         if (count <= 0) continue;
         auto duplicate = [&](const Value& code) {

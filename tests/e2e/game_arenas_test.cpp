@@ -553,7 +553,7 @@ TEST(GameArenaOutline, TheSpriteShiftReplacementAndStaleIds) {
     RunOutline(inst, "Tshape");
     ExpectPolygons(AddedPolygons(), Expected("Tshape", false, false));
     // Origin at the top-left corner: the shift is half the width, so a stored x lands 32 further left.
-    const Val sprite = Call(inst, "asset_get_index", {Val("spr_arenas_stub_circle")});
+    const Val sprite = Call(inst, "asset_get_index", {Val("spr_ArenasTest_Circle")});
     Call(inst, "sprite_set_offset", {sprite, Val(0), Val(0)});
     Record();
     RunOutline(inst, "Tshape");

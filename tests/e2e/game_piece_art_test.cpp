@@ -115,7 +115,6 @@ TEST(GamePieceArt, NoTwoPiecesLookAlikeAtThePlayersSize) {
     for (const auto& [d, pair] : alike) list += "  " + pair + ": " + std::to_string(d) + "\n";
     EXPECT_TRUE(alike.empty()) << alike.size() << " pairs look alike:\n" << list;
     RecordProperty("closest_pair", closestPair + " " + std::to_string(closest));
-    std::printf("closest pair: %s (%.4f)\n", closestPair.c_str(), closest);
 }
 
 }  // namespace e2e_game_piece_art

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -96,8 +97,8 @@ TEST(GamePieceArt, NoTwoPiecesLookAlikeAtThePlayersSize) {
     }
     // The seven families, the letters, the items and the passives and medals.
     ASSERT_GT(pictures.size(), 120u);
-    // Pictures closer than this read as one piece at a glance: a recolour of a few pixels, or a shade
-    // of the same grey disc, stays under it.
+    // Pictures closer than this read as one piece at a glance: the same drawing, or one recoloured by
+    // under ten levels a channel over all it covers.
     constexpr double kAlike = 0.04;
     std::vector<std::pair<double, std::string>> alike;
     double closest = 1;

@@ -145,7 +145,8 @@ def main():
     if slipped and not fix:
         for path, line in slipped:
             print(f'{path}:{line}: a text literal in a handler builds a new string at each call: write it "..."_k')
-        print(f'{len(slipped)} literal(s) outside the constant strings')
+        print(f'{len(slipped)} literal(s) outside the constant strings ({sys.argv[0]} {root} --fix appends _k to each;'
+              ' a C++-only string takes the s or sv suffix)')
         return 1
     print('every handler literal is a constant string' if not fix else f'{len(slipped)} literal(s) made constants')
     return 0

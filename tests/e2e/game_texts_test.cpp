@@ -337,9 +337,9 @@ TEST_F(GameTexts, TheRecapNamesEachNumberItShowsAndSetsTheRecordApart) {
     EXPECT_TRUE(
         Reads("Game over\n"
               "Round reached: 5\n"
-              "Score: 1234 (new record!)\n"
+              "Score: 1234 (record!)\n"
               "Gold spent: 7\n"
-              "Most pieces at once: 29\n"
+              "Most pieces: 29\n"
               "\n"
               "Pieces dropped: 11\n"
               "Pieces created: 13\n"

@@ -495,6 +495,40 @@ TEST_F(GameTexts, TheDailyChallengesObjectiveLineNamesTheScoreItReallyAsksFor) {
     EXPECT_TRUE(Reads("Objective 12: reach 3000 points", &shown)) << shown;
 }
 
+// The boss banner stands 540 pixels from the right edge, unwrapped; a level's description is centred
+// between the recap's left column and its medals: each stays inside its room, in the Latin and
+// Cyrillic columns.
+TEST_F(GameTexts, TheBossBannersAndLevelDescriptionsFitBesideTheirNeighbours) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    const auto width = [&](const std::string& text) {
+        zv::Script scope("test", manager, manager);
+        const Value element = zv::Call(zvl_Script_vevizuri, Value(text), Value());
+        return zv::textlib::Invoke(element, zv::textlib::v_get_width).Real();
+    };
+    const auto text = [&](const std::string& key) {
+        zv::Script scope("test", manager, manager);
+        return zv::Call(zvl_Script_Text, Value(key)).Text();
+    };
+    for (int language : {0, 1, 3, 4, 5, 6}) {
+        Global("locale", language);
+        for (int boss = -1; boss <= 6; ++boss) {
+            const std::string n = std::to_string(boss);
+            const std::string banner =
+                "[MidFont][#8B0000]" + text("tr_ui_boss" + n) + "\n[B][c_white]" + text("tr_ui_bossdesc" + n);
+            EXPECT_LT(width(banner), 520) << "boss " << n << ", language " << language;
+        }
+        for (int boss = 1; boss <= 4; ++boss) {
+            const std::string n = std::to_string(boss);
+            const std::string banner = "[MidFont][#8B0000]" + text("tr_ui_bossdaily" + n) + "\n[B][c_white]" +
+                                       text("tr_ui_bossdailydesc" + n);
+            EXPECT_LT(width(banner), 520) << "daily boss " << n << ", language " << language;
+        }
+        for (const char* level : {"0", "1", "2", "3", "4", "5", "6", "10"})
+            EXPECT_LT(width(text(std::string("tr_diffdesc") + level) + "\n[NB][slant][c_gray]"), 480)
+                << "level " << level << ", language " << language;
+    }
+}
+
 TEST_F(GameTexts, TheCreditsNameTheirPartsOneGroupALineAndFitTheScreen) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     ASSERT_NO_FATAL_FAILURE(Goto(game::Credits));

@@ -49,10 +49,10 @@ void zvl_Object_UI_Objective_Draw_64(CInstance* inSelf, CInstance* inOther, CCod
     Line(3);  // var o = ScoreObjective[scoreobjectiveid];  (none in the boss round or past the end)
     Value round = global[g_VAR_scoreobjectiveid];
     Value o = round == kBossRound ? Value() : ObjectiveAt(round);
-    // A round whose objective is 0 asks for nothing (every run's first round, the daily rule that
-    // waits for its last round): the line names the next round that asks for points instead, so that
-    // the player reads the score the run really wants.
-    for (Value next = round + 1; o == 0 && next < kBossRound; next += 1) {
+    // The daily rule that asks for nothing before its last round (objectives of 0): the line names the
+    // next round that asks for points instead, so that the player reads the score the run really wants.
+    const bool daily = global[g_VAR_id_challenge] == kDailyChallenge;
+    for (Value next = round + 1; daily && o == 0 && next < kBossRound; next += 1) {
         const Value later = ObjectiveAt(next);
         if (later.IsUndefined()) break;
         if (later > 0) {

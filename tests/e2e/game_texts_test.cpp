@@ -426,7 +426,7 @@ TEST_F(GameTexts, APiecesTooltipSaysWhatItMergesIntoAndWhatEatsItWithItsFamily) 
         << shown;
 }
 
-TEST_F(GameTexts, ThePassiveItemNextInTheDeckIsNamedAndSaysWhatItDoes) {
+TEST_F(GameTexts, TheNextPassiveItemOrWhaleIsNamedAndSaysWhatItDoes) {
     ASSERT_NO_FATAL_FAILURE(BeginRun());
     GameSteps_SetGlobalArray("deckTemporary", {game::Triangle14});
     // The pointer on the next piece, which the dropper holds under itself.
@@ -439,6 +439,22 @@ TEST_F(GameTexts, ThePassiveItemNextInTheDeckIsNamedAndSaysWhatItDoes) {
     h->RunFrames(2);
     std::string shown;
     EXPECT_TRUE(Reads("Piggy bank\nAt the end of each round, a coin joins your deck.", &shown)) << shown;
+    // The whale next: its prey in this run, and the passive items it still has to eat for its gift.
+    GameSteps_SetGlobalArray("deckTemporary", {game::Whale});
+    GameSteps_SetGlobal("NbPassiveEaten", 6);
+    const struct {
+        double effect;
+        const char* reads;
+    } whales[] = {
+        {3, "Whale\nEats coins: +20 gold each."},
+        {5, "Whale\nEats a bomb, then blows up the arena: +25 points per piece."},
+        {7, "Whale\nEats passive items: 6 more and it gives a gift."},
+    };
+    for (const auto& w : whales) {
+        GameSteps_SetGlobal("WhaleEffect", w.effect);
+        h->RunFrames(2);
+        EXPECT_TRUE(Reads(w.reads, &shown)) << shown;
+    }
     // The banned pair, named, in the passive shop.
     GameSteps_SetGlobal("bannedfamily", 3);
     GameSteps_SetGlobalArray("ObjectList", {game::Triangle38});

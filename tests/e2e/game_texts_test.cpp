@@ -337,7 +337,7 @@ TEST_F(GameTexts, TheRecapNamesEachNumberItShowsAndSetsTheRecordApart) {
     EXPECT_TRUE(
         Reads("Game over\n"
               "Round reached: 5\n"
-              "Score: 1234 (record!)\n"
+              "Score: 1234 ★\n"
               "Gold spent: 7\n"
               "Most pieces: 29\n"
               "\n"
@@ -513,7 +513,7 @@ TEST_F(GameTexts, TheDailyChallengesObjectiveLineNamesTheScoreItReallyAsksFor) {
 
 // The boss banner stands 540 pixels from the right edge, unwrapped; a level's description is centred
 // between the recap's left column and its medals: each stays inside its room, in the Latin and
-// Cyrillic columns.
+// Cyrillic columns; so do the recap's counters beside that description.
 TEST_F(GameTexts, TheBossBannersAndLevelDescriptionsFitBesideTheirNeighbours) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     const auto width = [&](const std::string& text) {
@@ -539,6 +539,15 @@ TEST_F(GameTexts, TheBossBannersAndLevelDescriptionsFitBesideTheirNeighbours) {
                                        text("tr_ui_bossdailydesc" + n);
             EXPECT_LT(width(banner), 520) << "daily boss " << n << ", language " << language;
         }
+        // The recap's counters, drawn from x 160 with a three-digit value and the record mark: "Most
+        // pieces" shares its row with the level description (from x 760), the last four with the
+        // objective setting (from x 830).
+        for (const auto& [counter, room] :
+             {std::pair{"4", 600}, {"5", 670}, {"6", 670}, {"7", 670}, {"8", 670}})
+            EXPECT_LT(width("[MidFont][c_white]" + text(std::string("tr_endrecap_") + counter) +
+                            "[rainbow]999" + text("tr_endrecap_newrecord")),
+                      room)
+                << "recap line " << counter << ", language " << language;
         for (const char* level : {"0", "1", "2", "3", "4", "5", "6", "10"})
             EXPECT_LT(width(text(std::string("tr_diffdesc") + level) + "\n[NB][slant][c_gray]"), 480)
                 << "level " << level << ", language " << language;

@@ -192,7 +192,9 @@ ROLLBACK_BUILTIN(F_RollbackCreateGame) {
         return;
     }
     MarkSessionCreated();
-    if (self && !(self->instFlags & InstanceFlags::Managed) && MainConsole)
+    // Self may be a struct (a method of one, or its toString): only an instance has the flag.
+    const bool instance = self && Self_AsObject(self)->objectKind == OBJECT_KIND_INSTANCE;
+    if (instance && !(self->instFlags & InstanceFlags::Managed) && MainConsole)
         MainConsole->Output("Warning: Function rollback_create_game is called from an unmanaged instance.\n");
     for (const char* key : {"game", "track"}) (void)Rollback_GetLaunchParameter(key);
     const std::string api = Rollback_GetLaunchParameter("api_env");

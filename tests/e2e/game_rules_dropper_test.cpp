@@ -846,6 +846,18 @@ TEST_F(DropperGame, DeathLinePlacesItselfAndEndsTheShake) {
     EXPECT_EQ(Run("layer_get_fx", {Val("ScreenShake")}).Real(), -1) << "no shake left on the layer";
 }
 
+// A piece that leaves the arena anywhere, beside it or beyond the room's edges, meets the death line:
+// a life each, and nothing is left falling below the room to be saved with the run.
+TEST_F(DropperGame, APieceLeavingTheArenaAnywhereCostsALife) {
+    EnterArena();
+    SetGlobal("Lives", Val(10));
+    const double xs[] = {-900, 60, 300, 1700, 1880, 2900};
+    for (const double x : xs) Make(x, 900, game::Cherry);
+    harness->RunFrames(120);
+    EXPECT_EQ(harness->InstanceCount("Cherry"), 0);
+    EXPECT_EQ(Global("Lives").Real(), 10 - static_cast<double>(std::size(xs)));
+}
+
 // The dropper drawn on the real device: its two layers with the next piece between them, the pile's
 // count, three life icons, and the next piece's tooltip moved in from the right edge. With
 // ZV_SCREENSHOT_DIR set the top of the frame is kept there as dropper.ppm.

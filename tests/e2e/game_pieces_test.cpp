@@ -81,8 +81,15 @@ class GamePieces : public ::testing::Test {
         return all;
     }
 
-    // A passive owned: placed far left of the arena, where it falls clear of the pieces.
-    CInstance* Passive(const char* object) { return Make(object, 80, -400); }
+    // A passive owned: parked far left of the arena, its body still, clear of the pieces and of the
+    // death line under the whole room.
+    CInstance* Passive(const char* object) { return Parked(object, 80, -400); }
+    CInstance* Parked(const char* object, double x, double y) {
+        CInstance* made = Make(object, x, y);
+        zv::Script scope("test", made, made);
+        zv::Of(zv::Value(made->id)).phy_active() = false;
+        return made;
+    }
     // Steps frame by frame until the test holds, at most four seconds.
     template <typename Test>
     bool StepUntil(Test test, int frames = 240) {
@@ -140,7 +147,8 @@ TEST_F(GamePieces, MoonShowersSpanTheirRange) {
         double createstate;
         int least, most, moons;
     };
-    for (const Case& c : {Case{nullptr, 1, 1, 4, 80}, Case{"Triangle9", 1, 2, 8, 300}, Case{nullptr, 0, 0, 0, 20}}) {
+    for (const Case& c :
+         {Case{nullptr, 1, 1, 4, 80}, Case{"Triangle9", 1, 2, 8, 300}, Case{nullptr, 0, 0, 0, 20}}) {
         SCOPED_TRACE(c.passive ? c.passive : "no passive");
         SetGlobal("createstate", c.createstate);
         CInstance* passive = c.passive ? Make(c.passive) : nullptr;
@@ -581,7 +589,7 @@ TEST_F(GamePiecesCounts, BikesMakeOneTrainAtTheArena) {
         if (c.triangle29) Passive("Triangle29");
         SetGlobal("Score", 0);
         SetGlobal("WhaleCreate", 0);
-        for (int n = 0; n < c.balls; ++n) Make("GolfBall", 400 + n * 80, 100);
+        for (int n = 0; n < c.balls; ++n) Parked("GolfBall", 400 + n * 80, 100);
         for (int n = 0; n < c.bikes; ++n) Make("Bike", 700 + (n % 9) * 60, 500 - (n / 9) * 60);
         harness->RunFrames(80);
         EXPECT_EQ(Count("Bike"), c.left);

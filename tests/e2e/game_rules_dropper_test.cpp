@@ -390,7 +390,9 @@ TEST_F(DropperGame, FinalCountdownSurvivesOnlyTheBossRoundsOwnRoomStart) {
 // With Triangle24 owned, the drops that find NbPlayed at 0, 7 and 14 add one disco ball each.
 TEST_F(DropperGame, Triangle24AddsADiscoBallEverySeventhDrop) {
     EnterArena();
+    // Owned, and kept still beside the arena.
     Make(100, 1000, game::Triangle24);
+    Set(harness->FirstInstance("Triangle24"), "phy_active", Val(0));
     auto balls = [&] {
         return harness->InstanceCount("WhiteDiscoball") + harness->InstanceCount("BlueDiscoball") +
                harness->InstanceCount("PinkDiscoball") + harness->InstanceCount("GoldDiscoball");

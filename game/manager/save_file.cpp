@@ -14,6 +14,7 @@
 #include "runner/shell/json/json_text.h"
 
 using namespace zv;
+using namespace std::literals;
 
 namespace manager {
 
@@ -41,19 +42,19 @@ bool ParseSaved(const std::string& bytes, const SaveFamily& family, Value* parse
                 std::string* why) {
     const std::string text = bytes.substr(0, bytes.find('\0'));
     if (text.empty()) {
-        *why = "it is empty";
+        *why = "it is empty"s;
         return false;
     }
     Value value;
     {
         JsonCallScope scope(nullptr, nullptr, false, CurrentSelf(), CurrentOther());
         if (!Json_ParseToValue(value.raw(), text.c_str())) {
-            *why = "it is not JSON (" + Json_LastParseError() + ")";
+            *why = "it is not JSON ("s + Json_LastParseError() + ")"s;
             return false;
         }
     }
     if (family.list ? !Call(f_is_array, value) : !Call(f_is_struct, value)) {
-        *why = family.list ? "it holds no list" : "it holds no settings object";
+        *why = family.list ? "it holds no list"s : "it holds no settings object"s;
         return false;
     }
     if (!family.list && family.count > 0) {
@@ -61,7 +62,7 @@ bool ParseSaved(const std::string& bytes, const SaveFamily& family, Value* parse
         for (size_t i = 0; i < family.count && !any; ++i)
             any = static_cast<bool>(Call(f_variable_struct_exists, value, family.keys[i].key));
         if (!any) {
-            *why = "it holds none of the file's keys";
+            *why = "it holds none of the file's keys"s;
             return false;
         }
     }
@@ -143,20 +144,20 @@ std::string SaveFile_SlotName(const char* stem, const char* ext, bool safeguard)
     const Value slot = global[g_VAR_active_save];
     std::string suffix;
     if (slot == 0)
-        suffix = "";
+        suffix = ""s;
     else if (slot == 1)
-        suffix = "_1";
+        suffix = "_1"s;
     else if (slot == 2)
-        suffix = "_2";
+        suffix = "_2"s;
     else
-        return "";
-    return std::string(stem) + suffix + (safeguard ? "_safeguard" : "") + ext;
+        return ""s;
+    return std::string(stem) + suffix + (safeguard ? "_safeguard"s : ""s) + ext;
 }
 
-std::string SaveFile_Sibling(const std::string& name, const char* tag) {
+std::string SaveFile_Sibling(const std::string& name, const std::string& tag) {
     const size_t dot = name.rfind('.');
     const size_t at = dot == std::string::npos ? name.size() : dot;
-    return name.substr(0, at) + "_" + tag + name.substr(at);
+    return name.substr(0, at) + "_"s + tag + name.substr(at);
 }
 
 Value SaveFile_Member(const SaveKey& key) {
@@ -198,10 +199,10 @@ bool SaveFile_Write(const std::string& main, const std::string& guard, const Val
         const bool whole = (known != KnownWhole().end() && known->second == id) ||
                            (ReadBytes(main, &old) && ParseSaved(old, family, &oldParsed, &oldJson, &why));
         if (whole && !LoadSave_KeepSaveFileAs(main.c_str(), guard.c_str()))
-            Report("Save error: could not write the safeguard copy " + guard);
+            Report("Save error: could not write the safeguard copy "s + guard);
     } else if (ReadBytes(main, &old) && ParseSaved(old, family, &oldParsed, &oldJson, &why) &&
                !LoadSave_WriteSaveFile(guard.c_str(), old.data(), old.size())) {
-        Report("Save error: could not write the safeguard copy " + guard);
+        Report("Save error: could not write the safeguard copy "s + guard);
     }
     *json = Call(f_json_stringify, value).Text();
     std::string bytes = *json;
@@ -211,7 +212,7 @@ bool SaveFile_Write(const std::string& main, const std::string& guard, const Val
         return true;
     }
     KnownWhole().erase(main);
-    Report("Save error: could not write " + main);
+    Report("Save error: could not write "s + main);
     return false;
 }
 
@@ -226,9 +227,9 @@ SaveRead SaveFile_ReadOne(const std::string& name, const SaveFamily& family, Val
 
 void SaveFile_SetAside(const std::string& main) {
     KnownWhole().erase(main);
-    const std::string aside = SaveFile_Sibling(main, "damaged");
+    const std::string aside = SaveFile_Sibling(main, "damaged"s);
     if (LoadSave_RenameSaveFile(main.c_str(), aside.c_str()))
-        Report("Save error: the damaged " + main + " is kept as " + aside);
+        Report("Save error: the damaged "s + main + " is kept as "s + aside);
 }
 
 SaveRead SaveFile_Read(const std::string& main, const std::string& guard, const SaveFamily& family,
@@ -238,16 +239,16 @@ SaveRead SaveFile_Read(const std::string& main, const std::string& guard, const 
     std::string why;
     const SaveRead read = SaveFile_ReadOne(main, family, parsed, json, &why);
     if (read != SaveRead::Damaged) return read;
-    Report("Save error: " + main + " is damaged (" + why + "); reading " + guard);
+    Report("Save error: "s + main + " is damaged ("s + why + "); reading "s + guard);
     SaveFile_SetAside(main);
     switch (SaveFile_ReadOne(guard, family, parsed, json, &why)) {
         case SaveRead::Main:
             return SaveRead::Safeguard;
         case SaveRead::Missing:
-            Report("Save error: " + guard + " does not exist; the values stay as they are");
+            Report("Save error: "s + guard + " does not exist; the values stay as they are"s);
             return SaveRead::Damaged;
         default:
-            Report("Save error: " + guard + " is damaged too (" + why + "); the values stay as they are");
+            Report("Save error: "s + guard + " is damaged too ("s + why + "); the values stay as they are"s);
             return SaveRead::Damaged;
     }
 }
@@ -283,16 +284,16 @@ void SaveFile_Apply(const Value& parsed, const SaveKey* keys, size_t count, cons
                     int dropped = 0;
                     loaded = ObjectsOnly(loaded, &dropped);
                     if (dropped > 0)
-                        Report("Save error: " + file + ": " + std::to_string(dropped) + " entries of " +
-                               k.key + " name no object and were dropped");
+                        Report("Save error: "s + file + ": "s + std::to_string(dropped) + " entries of "s +
+                               k.key + " name no object and were dropped"s);
                 }
                 break;
         }
         if (ok)
             global[*k.global] = loaded;
         else
-            Report("Save error: " + file + ": " + k.key + " holds " + Call(f_string, loaded).Text() +
-                   ", which is not a value it may hold; it keeps " +
+            Report("Save error: "s + file + ": "s + k.key + " holds "s + Call(f_string, loaded).Text() +
+                   ", which is not a value it may hold; it keeps "s +
                    Call(f_string, global[*k.global]).Text());
     }
 }

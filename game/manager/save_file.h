@@ -45,7 +45,7 @@ std::string SaveFile_Prefix();
 // its safeguard; empty when global.active_save is no slot.
 std::string SaveFile_SlotName(const char* stem, const char* ext, bool safeguard);
 // name with "_safeguard" or "_damaged" before its extension.
-std::string SaveFile_Sibling(const std::string& name, const char* tag);
+std::string SaveFile_Sibling(const std::string& name, const std::string& tag);
 
 // The value a key writes: its global, with an object list's objects as references so that a data
 // file that numbers its objects differently still reads them back as the same objects.

@@ -27,7 +27,7 @@ constexpr double kShopDeckTop = 450;
 void Scatter(const Value& object, int32_t dx, int32_t dy) {
     const Value px = self.x() + Call(f_random_range, -dx, dx);
     const Value py = self.y() + Call(f_random_range, -dy, dy);
-    Call(f_instance_create_layer, px, py, "Instances", object);
+    Call(f_instance_create_layer, px, py, "Instances"_k, object);
 }
 
 // Each entry of list made near the spawner; played ones dim every piece of their kind made so far.

@@ -73,8 +73,8 @@ const SaveKey kRunKeys[] = {
     {"_spentgoldgame", &g_VAR_DataGoldSpentGame, SaveCheck::Kind},
 };
 
-const manager::SaveFamily kStateFamily{kRunKeys, std::size(kRunKeys)};
-const manager::SaveFamily kPiecesFamily{nullptr, 0, true};
+const manager::SaveFamily kStateFamily{kRunKeys, std::size(kRunKeys), false, true};
+const manager::SaveFamily kPiecesFamily{nullptr, 0, true, true};
 
 // The run state's fingerprint of the pieces file written with it: a pair whose stamps differ was
 // cut apart by an interrupted save.

@@ -196,11 +196,16 @@ bool SaveFile_Write(const std::string& main, const std::string& guard, const Val
     Value oldParsed;
     if (LoadSave_SaveFileIdentity(main.c_str(), &id)) {
         const auto known = KnownWhole().find(main);
-        const bool whole = (known != KnownWhole().end() && known->second == id) ||
-                           (ReadBytes(main, &old) && ParseSaved(old, family, &oldParsed, &oldJson, &why));
-        if (whole && !LoadSave_KeepSaveFileAs(main.c_str(), guard.c_str()))
+        const bool own = known != KnownWhole().end() && known->second == id;
+        if (family.ownVersionsOnly && !own) {
+            // An earlier run's file, and its copy, are no versions of this one.
+            LoadSave_DeleteSaveFile(guard.c_str());
+        } else if ((own || (ReadBytes(main, &old) && ParseSaved(old, family, &oldParsed, &oldJson, &why))) &&
+                   !LoadSave_KeepSaveFileAs(main.c_str(), guard.c_str())) {
             Report("Save error: could not write the safeguard copy "s + guard);
-    } else if (ReadBytes(main, &old) && ParseSaved(old, family, &oldParsed, &oldJson, &why) &&
+        }
+    } else if (!family.ownVersionsOnly && ReadBytes(main, &old) &&
+               ParseSaved(old, family, &oldParsed, &oldJson, &why) &&
                !LoadSave_WriteSaveFile(guard.c_str(), old.data(), old.size())) {
         Report("Save error: could not write the safeguard copy "s + guard);
     }

@@ -37,6 +37,9 @@ struct SaveFamily {
     const SaveKey* keys = nullptr;
     size_t count = 0;
     bool list = false;
+    // Only a main file this process wrote or read is kept as the safeguard: the run's files, where
+    // any other is an earlier run's, which must not come back as the copy of a new one.
+    bool ownVersionsOnly = false;
 };
 
 // The account prefix of every save file name: string(global.u_id).

@@ -739,6 +739,31 @@ TEST_F(ManagerGame, ARunCutBetweenItsTwoFilesContinuesTheRoundBeforeWhole) {
     EXPECT_EQ(Saved("0saveddatagame_damaged.save"), "{\"_money\":");
 }
 
+// A new run's first save keeps no copy of an earlier run's files (a run abandoned for a new game): a
+// damaged file of the new run then loses that file, never brings the abandoned run back.
+TEST_F(ManagerGame, ANewRunsFirstSaveKeepsNoCopyOfAnEarlierRun) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    const std::string nul(1, '\0');
+    for (const char* name : {"0saveddatagame.save", "0saveddatagame_safeguard.save"})
+        ASSERT_TRUE(harness->WriteSavedFile(name, "{\"_money\":99.0,\"_lives\":1.0}" + nul));
+    for (const char* name : {"0savedgame.save", "0savedgame_safeguard.save"})
+        ASSERT_TRUE(harness->WriteSavedFile(name, "[{\"obj\":\"Melon\",\"x\":900.0,\"y\":600.0}]" + nul));
+    harness->RunFrames(1);
+    manager = harness->FirstInstance("GlobalManager");
+    StartRun();
+    harness->RunFrames(1);
+    ASSERT_EQ(harness->CurrentRoom(), game::Arena);
+    SetGlobal(g_VAR_Money, 5);
+    Run(zvl_Script_SaveGameStatus);
+    EXPECT_EQ(Saved("0saveddatagame_safeguard.save"), "<missing>");
+    EXPECT_EQ(Saved("0savedgame_safeguard.save"), "<missing>");
+    ASSERT_TRUE(harness->WriteSavedFile("0saveddatagame.save", "{\"_money\":"));
+    Run(zvl_Script_LoadGameStatus);
+    harness->RunFrames(1);
+    EXPECT_EQ(Global(g_VAR_Money).Real(), 5);
+    EXPECT_EQ(harness->InstanceCount("Melon"), 0);
+}
+
 }  // namespace
 
 namespace {

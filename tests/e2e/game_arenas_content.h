@@ -82,13 +82,16 @@ inline std::string ArenasTest_ContentFolder(const std::string& game, const std::
          R"({"name": "Wall0", "type": "instances", "depth": 500, "instances": []}, )");
     rooms
         << "\n],\n"
+        << R"("sprites": [{"name": "spr_ArenasTest_Circle", "draw": {"shape": "disc", "size": 64, "radius": 16, )"
+        << R"("inner": "#F0C040", "outer": "#A06010"}, "xorigin": 32, "yorigin": 32, "texture_group": "tg_arena"}],)"
+        << "\n"
         << R"("objects": [{"name": "ZzArenasTest_Piece", "parent": "CirclesBehavior", )"
-        << R"("sprite": "spr_arenas_stub_circle", "physics": {"shape": "circle", "radius": 16, )"
+        << R"("sprite": "spr_ArenasTest_Circle", "physics": {"shape": "circle", "radius": 16, )"
         << R"("density": 1, "restitution": 0.1, "friction": 0.2}})"
         // The largest and the smallest of the game's pieces, as the dropper holds them.
-        << R"(, {"name": "ZzArenasTest_Large", "parent": "CirclesBehavior", "sprite": "spr_arenas_stub_circle", )"
+        << R"(, {"name": "ZzArenasTest_Large", "parent": "CirclesBehavior", "sprite": "spr_ArenasTest_Circle", )"
         << R"("physics": {"shape": "circle", "radius": 150, "density": 1, "restitution": 0.1, "friction": 0.2}})"
-        << R"(, {"name": "ZzArenasTest_Small", "parent": "CirclesBehavior", "sprite": "spr_arenas_stub_circle", )"
+        << R"(, {"name": "ZzArenasTest_Small", "parent": "CirclesBehavior", "sprite": "spr_ArenasTest_Circle", )"
         << R"("physics": {"shape": "circle", "radius": 28, "density": 1, "restitution": 0.1, "friction": 0.2}}]})"
         << "\n";
     std::ofstream(folder / "arenas_test_rooms.json") << rooms.str();

@@ -163,7 +163,7 @@ void zvl_Object_Cloud_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RVa
         Line(6);  // if (next == Eyeball && global.ommetaphobia) draw_sprite(eye-free sprite, ...) else
                   // draw_sprite(s, 1, ...);
         if (next == ObjectRef(game::Eyeball) && global[g_VAR_ommetaphobia])
-            Call(f_draw_sprite, game::sStandinEyeballNoEye, 1, self.x(), self.y() + V + 30 - C);
+            Call(f_draw_sprite, game::spr_EyeballClosed, 1, self.x(), self.y() + V + 30 - C);
         else
             Call(f_draw_sprite, s, 1, self.x(), self.y() + V + 30 - C);
         Line(7);  // var hw = sprite_get_width(s) / 2; var hh = sprite_get_height(s) / 2;

@@ -15,7 +15,9 @@ using namespace zv;
 
 namespace {
 constexpr int32_t kItemThreshold = 50;
-constexpr int32_t kDimBlend = 0x2D2D2D;
+// Played pieces are faded, not darkened: on the room's dark background a near-black blend at half
+// alpha left nothing to read.
+constexpr int32_t kDimBlend = 0xB0B0B0;
 constexpr double kDimAlpha = 0.5;
 constexpr int32_t kBadgeColour = 0x4D003F;
 constexpr double kBadgeAlpha = 0.7;

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -472,15 +473,15 @@ bool LoadSave_KeepSaveFileAs(const char* from, const char* to) {
     if (!SavePathOf(from, &source, &folder) || !SavePathOf(to, &target, &folder)) return false;
     // A second name for the file as it stands: every writer replaces a save file by renaming a new
     // one over it, so the linked content never changes afterwards.
-    std::string temp = target + ".tmp-XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd >= 0) {
-        close(fd);
+    // The temporary name has the six characters of the writers' temporaries, so that a leftover of
+    // an interrupted save is swept with theirs.
+    char tag[8];
+    std::snprintf(tag, sizeof(tag), "lnk%03d", static_cast<int>(getpid() % 1000));
+    const std::string temp = target + ".tmp-" + tag;
+    unlink(temp.c_str());
+    if (link(source.c_str(), temp.c_str()) == 0) {
+        if (std::rename(temp.c_str(), target.c_str()) == 0) return true;
         unlink(temp.c_str());
-        if (link(source.c_str(), temp.c_str()) == 0) {
-            if (std::rename(temp.c_str(), target.c_str()) == 0) return true;
-            unlink(temp.c_str());
-        }
     }
     // No links on this file system: a whole copy.
     std::string bytes;

@@ -76,6 +76,11 @@ const SaveKey kRunKeys[] = {
 const manager::SaveFamily kStateFamily{kRunKeys, std::size(kRunKeys), false, true};
 const manager::SaveFamily kPiecesFamily{nullptr, 0, true, true};
 
+// Where the arena room's death line lies (the room places it; its body spans 20000 pixels each way).
+constexpr double kDeathLineY = 1100;
+constexpr double kDeathLineCentre = 960;
+constexpr double kDeathLineHalfWidth = 20000;
+
 // The run state's fingerprint of the pieces file written with it: a pair whose stamps differ was
 // cut apart by an interrupted save.
 constexpr const char* kPiecesStamp = "_piecesstamp";
@@ -120,6 +125,15 @@ void RestorePiece(const Value& record, const std::string& file) {
     if (!isPiece || !Call(f_is_numeric, x) || !Call(f_is_numeric, y)) {
         Call(f_show_debug_message, "Save error: "_k + file +
                                        ": a record that is no piece at a place was skipped: "_k +
+                                       Call(f_json_stringify, record));
+        return;
+    }
+    // A piece under the death line, or beyond its ends, had left the arena (saves of older versions
+    // hold such pieces): made again, it would fall for ever.
+    if (y > kDeathLineY || x < kDeathLineCentre - kDeathLineHalfWidth ||
+        x > kDeathLineCentre + kDeathLineHalfWidth) {
+        Call(f_show_debug_message, "Save error: "_k + file +
+                                       ": a piece that had fallen out of the arena was left out: "_k +
                                        Call(f_json_stringify, record));
         return;
     }

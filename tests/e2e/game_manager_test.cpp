@@ -1409,8 +1409,10 @@ TEST_F(ManagerGame, ARunSavedInOneRunnerContinuesInTheNext) {
             std::string::npos)
             << Saved("0saveddatagame.save");
         // A record of something that is no piece is skipped when the run comes back.
-        files["0savedgame.save"] =
-            pieceFile.substr(0, pieceFile.size() - 2) + ",{\"obj\":\"GlobalManager\",\"x\":1,\"y\":2}]";
+        // Nor is a piece that had fallen out of the arena, under the death line, as older saves hold.
+        files["0savedgame.save"] = pieceFile.substr(0, pieceFile.size() - 2) +
+                                   ",{\"obj\":\"GlobalManager\",\"x\":1,\"y\":2}" +
+                                   ",{\"obj\":\"Brick\",\"x\":900.0,\"y\":178496.0}]";
         files["0saveddatagame.save"] = Saved("0saveddatagame.save");
         harness.reset();
     }
@@ -1429,6 +1431,8 @@ TEST_F(ManagerGame, ARunSavedInOneRunnerContinuesInTheNext) {
     EXPECT_EQ(harness->InstanceCount("USB"), 1);
     EXPECT_EQ(harness->InstanceCount("GlobalManager"), 1);
     EXPECT_TRUE(harness->ConsoleHas("a record that is no piece at a place was skipped"));
+    EXPECT_TRUE(harness->ConsoleHas("a piece that had fallen out of the arena was left out"));
+    EXPECT_EQ(harness->InstanceCount("Brick"), 0);
     CInstance* ball = harness->FirstInstance("GolfBall");
     EXPECT_EQ(harness->InstanceReal(ball, "x"), 200);
     EXPECT_EQ(harness->InstanceReal(ball, "speedx"), 2);

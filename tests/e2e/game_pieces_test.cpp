@@ -736,8 +736,8 @@ TEST_F(GamePiecesMeals, WhaleEatsThisRunsPrey) {
     };
     for (const Case& c : {Case{3, "Coins", false, true, 0, 20, 3}, Case{3, "Coins", true, true, 0, 40, 3},
                           Case{6, "Heart", true, true, 0, 0, 7}, Case{6, "Heart", false, true, 0, 0, 5},
-                          Case{2, "Whale", false, true, 200, 0, 3},
-                          Case{3, "Heart", false, false, 0, 0, 3}, Case{0, "Coins", false, false, 0, 0, 3}}) {
+                          Case{2, "Whale", false, true, 200, 0, 3}, Case{3, "Heart", false, false, 0, 0, 3},
+                          Case{0, "Coins", false, false, 0, 0, 3}}) {
         SCOPED_TRACE(std::string(c.prey) + " under " + std::to_string(c.effect));
         if (c.triangle6) Passive("Triangle6");
         SetGlobal("WhaleEffect", c.effect);

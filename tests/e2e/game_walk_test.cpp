@@ -4,6 +4,9 @@
 // that nothing aborts, that a way leads back to the home menu and that the pause room can be left.
 // Then runs started from the menu, the deck room, a challenge and the daily challenge are paused,
 // continued, played through a round, won or lost, and their recap left. The graph walked is printed.
+// Two steps are not input: the walk plays as a player whose progress holds every medal and level,
+// and a run is ended by taking its lives (a lost run) or by setting it at its final round before its
+// pile is dropped (a won run), where playing it out would take thirteen rounds.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -567,6 +570,20 @@ TEST_F(GameWalk, RunsFromEveryStartArePausedContinuedEndedAndLeft) {
         ASSERT_TRUE(GoHome());
         ASSERT_TRUE(Reach(start, start.back().second)) << Node();
         ASSERT_TRUE(step(KeyAction(vk_escape), "Pause/RunKept"));
+        // The pause room's buttons stand apart: a click on one is never a click on two.
+        {
+            std::vector<CInstance*> buttons;
+            for (const char* b : {"B_ContinueGame", "B_Settings", "B_GoHomeMenu"})
+                if (CInstance* i = h->FirstInstance(b)) buttons.push_back(i);
+            ASSERT_EQ(buttons.size(), 3u);
+            for (size_t i = 0; i < buttons.size(); ++i)
+                for (size_t j = i + 1; j < buttons.size(); ++j)
+                    EXPECT_TRUE(h->InstanceReal(buttons[i], "bbox_bottom") <
+                                    h->InstanceReal(buttons[j], "bbox_top") ||
+                                h->InstanceReal(buttons[j], "bbox_bottom") <
+                                    h->InstanceReal(buttons[i], "bbox_top"))
+                        << buttons[i]->object->name << " and " << buttons[j]->object->name << " overlap";
+        }
         EXPECT_TRUE(step(ButtonAction("B_ContinueGame"), start.back().second));
         if (playRound) {
             ASSERT_TRUE(step(KindAction(Action::Drop), "Arena/PileSpent"));

@@ -931,7 +931,8 @@ TEST_F(GamePiecesMeals, AnimalsEatTheirFruit) {
          {Case{"Cherry", "Mouse", nullptr, true, 3}, Case{"Strawberry", "Cat", nullptr, true, 7},
           Case{"Melon", "Bear", nullptr, true, 70}, Case{"Cherry", "Mouse", "Triangle6", true, 6},
           Case{"Melon", "Bear", "Triangle6", true, 140}, Case{"Cherry", "Mouse", "Triangle5", false, 0},
-          Case{"Cherry", "Cat", nullptr, false, 0}, Case{"Watermelon", "Elephant", "Triangle5", false, 0}}) {
+          Case{"Cherry", "Cat", nullptr, false, 0}, Case{"Watermelon", "Elephant", "Triangle5", false, 0},
+          Case{"Apple", "Ladybugs", "Triangle5", false, 0}}) {
         SCOPED_TRACE(std::string(c.fruit) + " on " + c.animal +
                      (c.passive ? std::string(" ") + c.passive : ""));
         if (c.passive) Passive(c.passive);

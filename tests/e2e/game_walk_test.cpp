@@ -536,8 +536,8 @@ TEST_F(GameWalk, EveryRoomByMouseAndPadLeadsOnAndBackHome) {
 }
 
 // Runs started from the menu, a challenge, the daily challenge and the deck room: each paused (the
-// pause room offers to continue it) and continued, the first played through its round to the shop,
-// then lost or won and its recap left for the menu. Once a run is over, or before any run, the pause
+// pause room offers to continue it) and continued, the first played round by round to the passive
+// shop, then lost or won and its recap left for the menu. Once a run is over, or before any run, the pause
 // room offers no continue and its main-menu button leaves without a fault; a run won at the highest
 // level leads through the credits to the recap.
 TEST_F(GameWalk, RunsFromEveryStartArePausedContinuedEndedAndLeft) {
@@ -592,6 +592,29 @@ TEST_F(GameWalk, RunsFromEveryStartArePausedContinuedEndedAndLeft) {
             ASSERT_TRUE(step(ButtonAction("B_AccessShop"), "Shop"));
             ASSERT_TRUE(step(ButtonAction("B_PauseButton"), "Pause/RunKept"));
             ASSERT_TRUE(step(ButtonAction("B_ContinueGame"), "Shop"));
+            ASSERT_TRUE(step(ButtonAction("B_QuitShop"), "Arena"));
+            // Further rounds until the passive shop opens (after the third round's objective is
+            // reached); its ways out and back are tried there.
+            bool passives = false;
+            for (int round = 1; round < 5 && !passives && !Aborted(); ++round) {
+                ASSERT_TRUE(step(KindAction(Action::Drop), "Arena/PileSpent"));
+                ASSERT_TRUE(step(ButtonAction("B_EndRound"), "RoundEnd"));
+                ASSERT_TRUE(step(KeyAction(vk_space), "RoundEnd/DoorOpen"));
+                Do(ButtonAction("B_AccessShop"));
+                h->RunFrames(2);
+                passives = Node() == "PassiveShop";
+                if (!passives) {
+                    ASSERT_TRUE(step(ButtonAction("B_QuitShop"), "Arena"));
+                }
+            }
+            ASSERT_TRUE(passives) << "the passive shop never opened";
+            ASSERT_TRUE(step(ButtonAction("B_PauseButton"), "Pause/RunKept"));
+            ASSERT_TRUE(step(ButtonAction("B_ContinueGame"), "PassiveShop"));
+            ASSERT_TRUE(step(ButtonAction("B_Wiki"), "Unlocks"));
+            ASSERT_TRUE(step(ButtonAction("Cross"), "PassiveShop"));
+            ASSERT_TRUE(step(ButtonAction("B_Inventory"), "Inventory"));
+            ASSERT_TRUE(step(ButtonAction("B_Back"), "PassiveShop"));
+            ASSERT_TRUE(step(ButtonAction("B_AccessShop"), "Shop"));
             ASSERT_TRUE(step(ButtonAction("B_QuitShop"), "Arena"));
         }
         ASSERT_TRUE(step(KindAction(end), "Arena/RunOver"));

@@ -537,9 +537,9 @@ TEST_F(GameWalk, EveryRoomByMouseAndPadLeadsOnAndBackHome) {
 
 // Runs started from the menu, a challenge, the daily challenge and the deck room: each paused (the
 // pause room offers to continue it) and continued, the first played round by round to the passive
-// shop, then lost or won and its recap left for the menu. Once a run is over, or before any run, the pause
-// room offers no continue and its main-menu button leaves without a fault; a run won at the highest
-// level leads through the credits to the recap.
+// shop, then lost or won and its recap left for the menu. Once a run is over, or before any run, the
+// pause room offers no continue and its main-menu button leaves without a fault; a run won at the
+// highest level leads through the credits to the recap.
 TEST_F(GameWalk, RunsFromEveryStartArePausedContinuedEndedAndLeft) {
     pad = nullptr;
     ASSERT_NO_FATAL_FAILURE(Start());

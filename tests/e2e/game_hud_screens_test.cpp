@@ -491,7 +491,6 @@ TEST_F(ScreensVictory, IsRecordedOnceWithItsUnlocksCountersAndBestTimes) {
     const double wins = Record("DatasRecord", "victory3").Real();
     ASSERT_NO_FATAL_FAILURE(Goto(game::RoundEnd));
     manager = h->FirstInstance("GlobalManager");
-    ASSERT_NE(GameSteps_CreateInstance("CursorController", 960, 540), nullptr);
     ASSERT_NE(GameSteps_CreateInstance("Cloud", 960, 100), nullptr);
     ASSERT_NE(GameSteps_CreateInstance("UI_Victory", 960, 400), nullptr);
     Frames(1);

@@ -795,8 +795,9 @@ TEST_F(GamePiecesMeals, WhaleEatsThisRunsPrey) {
         double score, money, lives;
     };
     for (const Case& c : {Case{3, "Coins", false, true, 0, 20, 3}, Case{3, "Coins", true, true, 0, 40, 3},
-                          Case{6, "Heart", true, true, 0, 0, 7}, Case{2, "Whale", false, true, 200, 0, 3},
-                          Case{3, "Heart", false, false, 0, 0, 3}, Case{0, "Coins", false, false, 0, 0, 3}}) {
+                          Case{6, "Heart", true, true, 0, 0, 7}, Case{6, "Heart", false, true, 0, 0, 5},
+                          Case{2, "Whale", false, true, 200, 0, 3}, Case{3, "Heart", false, false, 0, 0, 3},
+                          Case{0, "Coins", false, false, 0, 0, 3}}) {
         SCOPED_TRACE(std::string(c.prey) + " under " + std::to_string(c.effect));
         if (c.triangle6) Passive("Triangle6");
         SetGlobal("WhaleEffect", c.effect);
@@ -816,6 +817,13 @@ TEST_F(GamePiecesMeals, WhaleEatsThisRunsPrey) {
         EXPECT_EQ(harness->GlobalReal("Score"), c.score);
         EXPECT_EQ(harness->GlobalReal("Money"), c.money);
         EXPECT_EQ(harness->GlobalReal("Lives"), c.lives);
+        // A heart eaten shows the lives it gave: +2, or +4 under Triangle6.
+        if (c.effect == 6 && c.eaten) {
+            std::vector<double> shown;
+            for (CInstance* popup : harness->Instances("HeartTextDraw"))
+                shown.push_back(harness->InstanceReal(popup, "scoreval"));
+            EXPECT_NE(std::find(shown.begin(), shown.end(), c.triangle6 ? 4 : 2), shown.end());
+        }
         Clear();
     }
     EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
@@ -983,7 +991,8 @@ TEST_F(GamePiecesMeals, AnimalsEatTheirFruit) {
          {Case{"Cherry", "Mouse", nullptr, true, 3}, Case{"Strawberry", "Cat", nullptr, true, 7},
           Case{"Melon", "Bear", nullptr, true, 70}, Case{"Cherry", "Mouse", "Triangle6", true, 6},
           Case{"Melon", "Bear", "Triangle6", true, 140}, Case{"Cherry", "Mouse", "Triangle5", false, 0},
-          Case{"Cherry", "Cat", nullptr, false, 0}}) {
+          Case{"Cherry", "Cat", nullptr, false, 0}, Case{"Watermelon", "Elephant", "Triangle5", false, 0},
+          Case{"Apple", "Ladybugs", "Triangle5", false, 0}}) {
         SCOPED_TRACE(std::string(c.fruit) + " on " + c.animal +
                      (c.passive ? std::string(" ") + c.passive : ""));
         if (c.passive) Passive(c.passive);

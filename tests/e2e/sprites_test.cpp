@@ -518,6 +518,64 @@ TEST(SpritesE2E, AnInstanceWithoutADrawEventShowsItsSprite) {
     EXPECT_EQ(outside, kBlack) << std::hex << outside;
 }
 
+// Draw: every frame of spr_strip at 1:1, four frames side by side at (x, 4), then spr_same's.
+void StripDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script("zvl_Object_obj_strip_Draw_0", inSelf, inOther);
+    Line(1);
+    for (int32_t f = 0; f < 4; ++f) Call(f_draw_sprite, 0, f, 4 + 20 * f, 4);
+    Call(f_draw_sprite, 1, 0, 84, 4);
+}
+
+const CompiledFunctionDef kStripDefs[] = {{"zvl_Object_obj_strip_Draw_0", AsCompiled(&StripDraw)}};
+const CompiledFunctionTable kStripTable{kStripDefs, 1, kPicFunctions, kPicVariables, 0, 0};
+
+// The frames of a strip, packed onto a shared page with their clear margins cut away, draw the very
+// pixels of the strip: a frame inked to its edges, one with wide clear margins, a clear one, one with
+// a single pixel in its corner, and a second sprite with the first frame's pixels (sharing its place).
+TEST(SpritesE2E, PackedFramesDrawThePixelsOfTheirStrip) {
+    constexpr int32_t kW = 16, kH = 12;
+    std::vector<uint32_t> px(static_cast<size_t>(4 * kW * kH), 0);
+    const auto set = [&](int32_t f, int32_t x, int32_t y, uint32_t c) { px[static_cast<size_t>(y * 4 * kW + f * kW + x)] = c; };
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            set(0, x, y, 0xFF000000u | static_cast<uint32_t>(x * 16) | static_cast<uint32_t>(y * 20) << 8);
+            if (x >= 5 && x < 9 && y >= 3 && y < 10) set(1, x, y, 0xFF0080FFu + static_cast<uint32_t>(x + y));
+        }
+    set(3, kW - 1, kH - 1, 0xFFFFFFFFu);
+    const std::string folder = ::testing::TempDir();
+    ASSERT_TRUE(Image_WritePNGFile((folder + "/strip.png").c_str(), px.data(), 4 * kW, kH));
+    std::vector<uint32_t> first(static_cast<size_t>(kW * kH));
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) first[static_cast<size_t>(y * kW + x)] = px[static_cast<size_t>(y * 4 * kW + x)];
+    ASSERT_TRUE(Image_WritePNGFile((folder + "/same.png").c_str(), first.data(), kW, kH));
+    const std::string json = R"({
+        "general": {"width": 104, "height": 20},
+        "sprites": [{"name": "spr_strip", "file": "strip.png", "frames": 4},
+                    {"name": "spr_same", "file": "same.png"}],
+        "objects": [{"name": "obj_strip", "events": ["zvl_Object_obj_strip_Draw_0"]}],
+        "rooms": [{"name": "rm", "width": 104, "height": 20, "colour": "#000000",
+                   "layers": [{"name": "Instances", "type": "instances", "instances": [{"object": "obj_strip"}]}]}]})";
+    const char* const names[] = {"zvl_Object_obj_strip_Draw_0"};
+    E2EOptions o;
+    std::string error;
+    ASSERT_TRUE(Zvpack_BuildContentText(json, ContentNames{names, 1}, &o.dataFile, &error, folder)) << error;
+    o.functions = &kStripTable;
+    o.realGpu = true;
+    E2EHarness h(o);
+    ASSERT_TRUE(h.Start());
+    ASSERT_EQ(h.RunFrames(2), 2);
+    for (int32_t f = 0; f < 5; ++f)
+        for (int32_t y = -2; y < kH + 2; ++y)
+            for (int32_t x = -2; x < kW + 2; ++x) {
+                const bool inside = x >= 0 && y >= 0 && x < kW && y < kH;
+                const uint32_t want = inside ? px[static_cast<size_t>(y * 4 * kW + (f % 4) * kW + x)] : 0u;
+                uint32_t got = 0;
+                ASSERT_TRUE(h.Pixel(4 + 20 * f + x, 4 + y, &got));
+                ASSERT_EQ(got, want >> 24 ? want : kBlack)
+                    << std::hex << "frame " << f << " at " << std::dec << x << ", " << y;
+            }
+}
+
 }  // namespace
 
 }  // namespace e2e_sprites

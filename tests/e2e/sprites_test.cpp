@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "game/support/script_toolkit.h"
+#include "runner/core/memory/memory.h"
 #include "runner/graphics/image/image.h"
+#include "runner/graphics/page/texture_page.h"
+#include "runner/graphics/texture/gpu_texture.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/shell/async/async_queue.h"
+#include "runner/sprites/sprite.h"
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/content.h"
@@ -574,6 +578,62 @@ TEST(SpritesE2E, PackedFramesDrawThePixelsOfTheirStrip) {
                 ASSERT_EQ(got, want >> 24 ? want : kBlack)
                     << std::hex << "frame " << f << " at " << std::dec << x << ", " << y;
             }
+}
+
+// Draw: spr_glow at (2, 2) once.
+void GlowDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script("zvl_Object_obj_glow_Draw_0", inSelf, inOther);
+    Line(1);
+    Call(f_draw_sprite, 0, 0, 2, 2);
+}
+
+const CompiledFunctionDef kGlowDefs[] = {{"zvl_Object_obj_glow_Draw_0", AsCompiled(&GlowDraw)}};
+const CompiledFunctionTable kGlowTable{kGlowDefs, 1, kPicFunctions, kPicVariables, 0, 0};
+
+// A page of white pixels that differ only in alpha (what glyph sheets are) is kept at one byte a
+// texel, and still draws and reads back as white with its alpha.
+TEST(SpritesE2E, AWhitePageKeepsOneByteATexelAndDrawsAsWhiteWithItsAlpha) {
+    std::vector<uint32_t> px(8 * 2);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = 0x00FFFFFFu | static_cast<uint32_t>(i * 17) << 24;
+    const std::string folder = ::testing::TempDir();
+    ASSERT_TRUE(Image_WritePNGFile((folder + "/glow.png").c_str(), px.data(), 8, 2));
+    const std::string json = R"({
+        "general": {"width": 16, "height": 8},
+        "sprites": [{"name": "spr_glow", "file": "glow.png"}],
+        "objects": [{"name": "obj_glow", "events": ["zvl_Object_obj_glow_Draw_0"]}],
+        "rooms": [{"name": "rm", "width": 16, "height": 8, "colour": "#000000",
+                   "layers": [{"name": "Instances", "type": "instances", "instances": [{"object": "obj_glow"}]}]}]})";
+    const char* const names[] = {"zvl_Object_obj_glow_Draw_0"};
+    E2EOptions o;
+    std::string error;
+    ASSERT_TRUE(Zvpack_BuildContentText(json, ContentNames{names, 1}, &o.dataFile, &error, folder)) << error;
+    o.functions = &kGlowTable;
+    o.realGpu = true;
+    E2EHarness h(o);
+    ASSERT_TRUE(h.Start());
+    ASSERT_EQ(h.RunFrames(2), 2);
+    const CSprite* sprite = Sprite_Data(0);
+    ASSERT_NE(sprite, nullptr);
+    const TPageEntry* e = sprite->frames[0];
+    GPUTexture* texture = GR_Texture_GetD3DTexture(e->page);
+    ASSERT_TRUE(texture && texture->objects);
+    EXPECT_EQ(texture->objects->desc.format, GpuFormat::A8_White);
+    for (int32_t i = 1; i < 16; ++i) {
+        uint32_t got = 0;
+        ASSERT_TRUE(h.Pixel(2 + i % 8, 2 + i / 8, &got));
+        const uint32_t a = static_cast<uint32_t>(i * 17);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(static_cast<int>((got >> (8 * c)) & 0xFF), static_cast<int>(a), 1) << i;
+    }
+    // Read back, the entry's texels are white with the strip's alpha (its clear first texel was cut).
+    uint8_t* back = GR_D3D_ReadTexturePixels(texture, e->x, e->y, e->width, e->height);
+    ASSERT_NE(back, nullptr);
+    for (int32_t y = 0; y < e->height; ++y)
+        for (int32_t x = 0; x < e->width; ++x) {
+            uint32_t got = 0;
+            std::memcpy(&got, back + (y * e->width + x) * 4, 4);
+            EXPECT_EQ(got, px[static_cast<size_t>((y + e->yOffset) * 8 + x + e->xOffset)]) << x << ", " << y;
+        }
+    MemoryManager_Free(back, false);
 }
 
 }  // namespace

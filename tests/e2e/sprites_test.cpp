@@ -539,7 +539,9 @@ const CompiledFunctionTable kStripTable{kStripDefs, 1, kPicFunctions, kPicVariab
 TEST(SpritesE2E, PackedFramesDrawThePixelsOfTheirStrip) {
     constexpr int32_t kW = 16, kH = 12;
     std::vector<uint32_t> px(static_cast<size_t>(4 * kW * kH), 0);
-    const auto set = [&](int32_t f, int32_t x, int32_t y, uint32_t c) { px[static_cast<size_t>(y * 4 * kW + f * kW + x)] = c; };
+    const auto set = [&](int32_t f, int32_t x, int32_t y, uint32_t c) {
+        px[static_cast<size_t>(y * 4 * kW + f * kW + x)] = c;
+    };
     for (int32_t y = 0; y < kH; ++y)
         for (int32_t x = 0; x < kW; ++x) {
             set(0, x, y, 0xFF000000u | static_cast<uint32_t>(x * 16) | static_cast<uint32_t>(y * 20) << 8);
@@ -550,7 +552,8 @@ TEST(SpritesE2E, PackedFramesDrawThePixelsOfTheirStrip) {
     ASSERT_TRUE(Image_WritePNGFile((folder + "/strip.png").c_str(), px.data(), 4 * kW, kH));
     std::vector<uint32_t> first(static_cast<size_t>(kW * kH));
     for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) first[static_cast<size_t>(y * kW + x)] = px[static_cast<size_t>(y * 4 * kW + x)];
+        for (int32_t x = 0; x < kW; ++x)
+            first[static_cast<size_t>(y * kW + x)] = px[static_cast<size_t>(y * 4 * kW + x)];
     ASSERT_TRUE(Image_WritePNGFile((folder + "/same.png").c_str(), first.data(), kW, kH));
     const std::string json = R"({
         "general": {"width": 104, "height": 20},
@@ -622,7 +625,8 @@ TEST(SpritesE2E, AWhitePageKeepsOneByteATexelAndDrawsAsWhiteWithItsAlpha) {
         uint32_t got = 0;
         ASSERT_TRUE(h.Pixel(2 + i % 8, 2 + i / 8, &got));
         const uint32_t a = static_cast<uint32_t>(i * 17);
-        for (int c = 0; c < 3; ++c) EXPECT_NEAR(static_cast<int>((got >> (8 * c)) & 0xFF), static_cast<int>(a), 1) << i;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(static_cast<int>((got >> (8 * c)) & 0xFF), static_cast<int>(a), 1) << i;
     }
     // Read back, the entry's texels are white with the strip's alpha (its clear first texel was cut).
     uint8_t* back = GR_D3D_ReadTexturePixels(texture, e->x, e->y, e->width, e->height);

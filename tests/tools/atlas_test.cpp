@@ -25,7 +25,8 @@ Image Pattern(int32_t w, int32_t h, uint8_t seed) {
     Image im{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * static_cast<size_t>(h) * 4)};
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
-            uint8_t* p = &im.rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
+            uint8_t* p =
+                &im.rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
             p[0] = static_cast<uint8_t>(x * 7 + seed);
             p[1] = static_cast<uint8_t>(y * 13 + seed * 3);
             p[2] = seed;
@@ -44,7 +45,8 @@ struct Decoded {
 
 Decoded Decode(const TexturePageInfo& page) {
     Decoded d;
-    auto* px = static_cast<uint8_t*>(QoifImage_Decode(page.data.data(), page.data.size(), &d.width, &d.height));
+    auto* px =
+        static_cast<uint8_t*>(QoifImage_Decode(page.data.data(), page.data.size(), &d.width, &d.height));
     EXPECT_NE(px, nullptr);
     if (!px) return d;
     d.rgba.assign(px, px + static_cast<size_t>(d.width) * static_cast<size_t>(d.height) * 4);
@@ -100,12 +102,14 @@ TEST(Atlas, PackedEntriesShowTheirImagesWithRepeatedEdgesAndNeverOverlap) {
         for (int i = 2; i < 10; ++i) EXPECT_EQ(e[i], asGiven[k][i]) << "entry " << k << " field " << i;
         for (int32_t y = 0; y < e[3]; ++y)
             for (int32_t x = 0; x < e[2]; ++x)
-                ASSERT_EQ(std::memcmp(page.At(e[0] + x, e[1] + y),
-                                      &im.rgba[(static_cast<size_t>(asGiven[k][1] + y) * static_cast<size_t>(im.width) +
-                                                static_cast<size_t>(asGiven[k][0] + x)) *
-                                               4],
-                                      4),
-                          0)
+                ASSERT_EQ(
+                    std::memcmp(
+                        page.At(e[0] + x, e[1] + y),
+                        &im.rgba[(static_cast<size_t>(asGiven[k][1] + y) * static_cast<size_t>(im.width) +
+                                  static_cast<size_t>(asGiven[k][0] + x)) *
+                                 4],
+                        4),
+                    0)
                     << "entry " << k << " at " << x << ", " << y;
         if (k >= images.size()) continue;
         // The border repeats the corners and edges two pixels out.
@@ -122,8 +126,8 @@ TEST(Atlas, PackedEntriesShowTheirImagesWithRepeatedEdgesAndNeverOverlap) {
     for (const auto& rects : used)
         for (size_t a = 0; a < rects.size(); ++a)
             for (size_t b = a + 1; b < rects.size(); ++b)
-                EXPECT_TRUE(rects[a][2] < rects[b][0] || rects[b][2] < rects[a][0] || rects[a][3] < rects[b][1] ||
-                            rects[b][3] < rects[a][1])
+                EXPECT_TRUE(rects[a][2] < rects[b][0] || rects[b][2] < rects[a][0] ||
+                            rects[a][3] < rects[b][1] || rects[b][3] < rects[a][1])
                     << a << " and " << b;
 
     // The same images give the same pages.
@@ -149,7 +153,8 @@ TEST(Atlas, FramesLoseTheirClearMarginsButOnePixel) {
     // A 6 x 5 frame at (3, 0) of a 12 x 5 strip, ink at (2..3, 1..2) of the frame; a clear frame beside.
     std::vector<uint8_t> strip(12 * 5 * 4, 0);
     for (int32_t y = 1; y <= 2; ++y)
-        for (int32_t x = 2; x <= 3; ++x) strip[(static_cast<size_t>(y) * 12 + 3 + static_cast<size_t>(x)) * 4 + 3] = 255;
+        for (int32_t x = 2; x <= 3; ++x)
+            strip[(static_cast<size_t>(y) * 12 + 3 + static_cast<size_t>(x)) * 4 + 3] = 255;
     const TrimmedFrame kept = Zvpack_TrimFrame(strip.data(), 12, 3, 0, 6, 5);
     EXPECT_EQ(kept.left, 1);
     EXPECT_EQ(kept.top, 0);

@@ -19,7 +19,8 @@ struct EntryPicture {
     std::vector<uint8_t> rgba;
     std::array<int16_t, 11> entry{};
     uint32_t rgbaAt(int32_t x, int32_t y) const {  // red in the top byte
-        const uint8_t* p = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+        const uint8_t* p =
+            &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
         return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
     }
 };
@@ -74,8 +75,11 @@ inline EntryPicture ReadEntryPicture(const std::vector<uint8_t>& bytes, uint32_t
         for (int32_t x = 0; x < e[2]; ++x) {
             const int32_t fx = e[4] + x, fy = e[5] + y, px = e[0] + x, py = e[1] + y;
             if (fx < 0 || fy < 0 || fx >= out.width || fy >= out.height || px >= pw || py >= ph) continue;
-            std::memcpy(&out.rgba[(static_cast<size_t>(fy) * static_cast<size_t>(out.width) + static_cast<size_t>(fx)) * 4],
-                        page + (static_cast<size_t>(py) * static_cast<size_t>(pw) + static_cast<size_t>(px)) * 4, 4);
+            std::memcpy(
+                &out.rgba[(static_cast<size_t>(fy) * static_cast<size_t>(out.width) +
+                           static_cast<size_t>(fx)) *
+                          4],
+                page + (static_cast<size_t>(py) * static_cast<size_t>(pw) + static_cast<size_t>(px)) * 4, 4);
         }
     ReadPNG_FreeImage(page);
     return out;

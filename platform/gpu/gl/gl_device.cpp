@@ -1803,14 +1803,16 @@ GpuResult GlDevice::SwapChainGetDepthBuffer(GpuSwapChain* sc, GpuTexture2D** out
     auto* s = static_cast<GlSwapChain*>(sc);
     auto* buffer = s ? static_cast<GlTexture*>(s->Buffer()) : nullptr;
     if (!buffer || !buffer->window) return kGpu_InvalidCall;
-    if (buffer->window != window_ && SDL_GL_MakeCurrent(buffer->window, context_) == 0) window_ = buffer->window;
+    if (buffer->window != window_ && SDL_GL_MakeCurrent(buffer->window, context_) == 0)
+        window_ = buffer->window;
     int32_t ww = 0, wh = 0;
     if (!EglSurfaceSize(&ww, &wh)) return kGpu_NotFound;
     GLint doubleBuffered = GL_TRUE, alpha = 0, depth = 0, stencil = 0;
     glGetIntegerv(GL_DOUBLEBUFFER, &doubleBuffered);
     glGetNamedFramebufferAttachmentParameteriv(0, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alpha);
     glGetNamedFramebufferAttachmentParameteriv(0, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depth);
-    glGetNamedFramebufferAttachmentParameteriv(0, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &stencil);
+    glGetNamedFramebufferAttachmentParameteriv(0, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE,
+                                               &stencil);
     glGetError();  // a window without one of them answers with an error
     const GpuTextureDesc& bd = buffer->Desc();
     // A double-buffered window's buffer is undefined after each present; a surface of another size than

@@ -447,8 +447,9 @@ bool SetupD3DTexture(GPUTexture* texture, int32_t mipMode, const void* pixels, i
             if (!data) {
                 // The header was read when the page was made; only now is the rest of it decoded.
                 w = texture->width, h = texture->height;
-                MainConsole->Output("Texture %d could not be decoded: its image data is damaged; it is drawn empty\n",
-                                    texture->textureId);
+                MainConsole->Output(
+                    "Texture %d could not be decoded: its image data is damaged; it is drawn empty\n",
+                    texture->textureId);
             }
         }
     } else if (texture->cpuCopy) {
@@ -790,8 +791,8 @@ GPUTexture* WrapObjects(int32_t w, int32_t h, uint32_t flags, uint32_t kind, Gpu
     o->texture = texture;
     o->rtv = rtv;
     o->dsv = dsv;
-    for (GpuObject* held : {static_cast<GpuObject*>(texture), static_cast<GpuObject*>(rtv),
-                            static_cast<GpuObject*>(dsv)})
+    for (GpuObject* held :
+         {static_cast<GpuObject*>(texture), static_cast<GpuObject*>(rtv), static_cast<GpuObject*>(dsv)})
         if (held) held->AddRef();
     t->objects = o;
     return t;
@@ -815,8 +816,8 @@ bool WindowAsScreen(int32_t w, int32_t h) {
         depth->Release();
         return false;
     }
-    g_screen = WrapObjects(w, h, kTexCreateRenderTarget | kTexCreateKeep, kFormatRGBA8, DisplayDevice.backBuffer,
-                           DisplayDevice.backBufferView, nullptr);
+    g_screen = WrapObjects(w, h, kTexCreateRenderTarget | kTexCreateKeep, kFormatRGBA8,
+                           DisplayDevice.backBuffer, DisplayDevice.backBufferView, nullptr);
     g_screenDepth = WrapObjects(w, h, kTexCreateDepth | kTexCreateKeep, kFormatDepth, depth, nullptr, dsv);
     depth->Release();
     dsv->Release();

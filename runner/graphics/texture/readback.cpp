@@ -78,7 +78,8 @@ uint8_t* GR_D3D_ReadTexturePixels(GPUTexture* texture, int32_t x, int32_t y, int
     if (out) {
         int32_t dx = std::max(-x, 0), dy = std::max(-y, 0);
         for (int32_t i = 0; i < ch; ++i) {
-            const uint8_t* row = static_cast<const uint8_t*>(mapped.data) + static_cast<uint64_t>(i) * mapped.rowPitch;
+            const uint8_t* row =
+                static_cast<const uint8_t*>(mapped.data) + static_cast<uint64_t>(i) * mapped.rowPitch;
             uint8_t* to = out + (static_cast<uint64_t>(i + dy) * width + dx) * bpp;
             if (!whiteAlpha) {
                 std::memcpy(to, row, static_cast<size_t>(cw) * bpp);

@@ -106,7 +106,8 @@ void Blit(const AtlasBlock& b, int32_t x, int32_t y, std::vector<uint8_t>* page,
 TrimmedFrame Zvpack_TrimFrame(const uint8_t* rgba, int32_t imageWidth, int32_t x, int32_t y, int32_t width,
                               int32_t height) {
     const auto alpha = [&](int32_t fx, int32_t fy) {
-        return rgba[(static_cast<size_t>(y + fy) * static_cast<size_t>(imageWidth) + static_cast<size_t>(x + fx)) *
+        return rgba[(static_cast<size_t>(y + fy) * static_cast<size_t>(imageWidth) +
+                     static_cast<size_t>(x + fx)) *
                         4 +
                     3];
     };

@@ -47,8 +47,9 @@ void ReadGeneral(Game* game) {
     const std::string where = At(root.file + ":", "general");
     json_object* g = ObjectMember(root.root, "general", root.file + ":");
     if (g)
-        Keys(g, where,
-             {"name", "caption", "width", "height", "speed", "debugger", "object_order", "texture_page_size"});
+        Keys(
+            g, where,
+            {"name", "caption", "width", "height", "speed", "debugger", "object_order", "texture_page_size"});
     GeneralInfo& info = game->general;
     if (std::optional<std::string> name = OptionalText(g, "name", where)) info.projectName = *name;
     info.displayName = OptionalText(g, "caption", where);

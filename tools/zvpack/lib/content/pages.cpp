@@ -54,7 +54,8 @@ size_t AddFrame(Game* game, const std::vector<uint8_t>& rgba, int32_t imageWidth
     TrimmedFrame kept = Zvpack_TrimFrame(rgba.data(), imageWidth, x, y, width, height);
     const auto s = [](int32_t v) { return static_cast<int16_t>(v); };
     game->entries.push_back({0, 0, s(kept.width), s(kept.height), s(kept.left), s(kept.top), s(kept.width),
-                             s(kept.height), s(width), s(height), s(static_cast<int32_t>(game->blocks.size()))});
+                             s(kept.height), s(width), s(height),
+                             s(static_cast<int32_t>(game->blocks.size()))});
     game->blocks.push_back({kept.width, kept.height, std::move(kept.rgba)});
     return game->entries.size() - 1;
 }

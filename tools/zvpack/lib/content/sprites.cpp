@@ -210,8 +210,8 @@ SpriteNineSliceInfo NineSliceOf(json_object* n, int32_t width, int32_t height, c
 
 }  // namespace
 
-// Sprites: each frame of a strip becomes an image of its own, its clear margins cut away; the box covers the opaque
-// pixels of every frame and precise and ellipse masks are packed per frame.
+// Sprites: each frame of a strip becomes an image of its own, its clear margins cut away; the box covers the
+// opaque pixels of every frame and precise and ellipse masks are packed per frame.
 void ReadSprites(Game* game) {
     // A texture group's label is the name the data file gives it, for a group whose name the code
     // looks up but which another asset already bears.

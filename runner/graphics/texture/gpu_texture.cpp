@@ -471,10 +471,10 @@ bool SetupD3DTexture(GPUTexture* texture, int32_t mipMode, const void* pixels, i
     bool renderTarget = !data && !texture->blob && !(texture->flags & kTexDepthBuffer) && !texture->cpuCopy;
     bool depth = !data && (texture->flags & kTexDepthBuffer);
     GpuFormat format = GR_D3D_FormatToDXGI(texture->kind);
-    // A decoded image of white pixels that differ only in alpha (a glyph sheet) keeps one byte a texel.
+    // An image of white pixels that differ only in alpha (a glyph sheet) keeps one byte a texel.
     std::vector<uint8_t> alpha;
-    if (decoded && format == GpuFormat::R8G8B8A8_UNorm && AlphaOfWhite(data, w, h, &alpha)) {
-        ReadPNG_FreeImage(decoded);
+    if (texture->blob && data && format == GpuFormat::R8G8B8A8_UNorm && AlphaOfWhite(data, w, h, &alpha)) {
+        if (decoded) ReadPNG_FreeImage(decoded);
         decoded = nullptr;
         data = alpha.data();
         format = GpuFormat::A8_White;

@@ -129,6 +129,16 @@ void NewRun(E2EHarness& h) {
     h.RunFrames(2);
 }
 
+// The challenge page, opened by its button's own handler (unlocked first: a fresh save has it locked).
+void OpenChallengePage(E2EHarness& h) {
+    if (CInstance* button = h.FirstInstance("B_Challenges")) {
+        Arg on(1.0);
+        h.SetInstanceVar(button, "unlocked", on.v);
+        Event_Perform(button, button, 7, 10);
+    }
+    h.RunFrames(2);
+}
+
 // Times frames; counters give CPU milliseconds a frame over all the process's threads.
 void TimeFrames(benchmark::State& state, E2EHarness& h) {
     int64_t frames = 0;
@@ -325,19 +335,13 @@ BENCHMARK(BM_HomeMenuFrame<true>)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-// The challenge page, opened as its button opens it.
 template <bool RealGpu>
 void BM_ChallengePageFrame(benchmark::State& state) {
     auto h = StartGame(state, RealGpu);
     if (!h) return;
     GoTo(*h, game::Home);
     h->RunFrames(60);
-    CInstance* button = h->FirstInstance("B_Challenges");
-    if (!button) {
-        state.SkipWithError("no challenge button in the home menu");
-        return;
-    }
-    Event_Perform(button, button, 7, 10);
+    OpenChallengePage(*h);
     h->RunFrames(60);
     TimeFrames(state, *h);
 }
@@ -350,8 +354,8 @@ BENCHMARK(BM_ChallengePageFrame<true>)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-// 150 pieces of the three smallest kinds dropped into a new run's arena and left to settle; the
-// game's own piece handlers run every frame.
+// 150 pieces of the three smallest kinds dropped into a new run's arena and left to settle, made not
+// to merge so that the count holds; the game's own piece handlers run every frame.
 template <bool RealGpu>
 void BM_ArenaFrame(benchmark::State& state) {
     auto h = StartGame(state, RealGpu);
@@ -360,7 +364,10 @@ void BM_ArenaFrame(benchmark::State& state) {
     const int32_t kinds[] = {game::Cherry, game::Strawberry, game::Raisin};
     for (int i = 0; i < state.range(0); ++i) {
         Arg x(660.0 + (i * 37) % 600), y(150.0), depth(0.0), kind(static_cast<double>(kinds[i % 3]));
-        Builtin("instance_create_depth", {&x, &y, &depth, &kind});
+        // Pieces that stay what they are: the count holds while the merge handlers still run.
+        Arg piece(Builtin("instance_create_depth", {&x, &y, &depth, &kind})), name("futureobject"),
+            none("None");
+        Builtin("variable_instance_set", {&piece, &name, &none});
         if (i % 4 == 3) h->RunFrames(1);
     }
     h->RunFrames(300);
@@ -421,20 +428,27 @@ BENCHMARK(BM_ShopFrame<true>)->Name("ShopFrame/llvmpipe")->UseRealTime()->Unit(b
 void BM_CreateGameDaily(benchmark::State& state) {
     auto h = StartGame(state, false);
     if (!h) return;
-    GoTo(*h, game::Home);
-    h->RunFrames(2);
+    // The daily button, made where the challenge page places it (a fresh save keeps that page's
+    // buttons away); its Create works out the day's challenge.
+    const auto dailyButton = [&]() -> CInstance* {
+        GoTo(*h, game::Home);
+        h->RunFrames(2);
+        Arg x(550.0), y(720.0), depth(0.0), kind(static_cast<double>(game::B_DailyChallenge));
+        Builtin("instance_create_depth", {&x, &y, &depth, &kind});
+        return h->FirstInstance("B_DailyChallenge");
+    };
+    CInstance* daily = dailyButton();
     for (auto _ : state) {
-        CInstance* daily = h->FirstInstance("B_DailyChallenge");
         if (!daily) {
-            state.SkipWithError("no daily challenge button in the home menu");
+            state.SkipWithError("the daily challenge button could not be made");
             return;
         }
         Event_Perform(daily, daily, 7, 10);
         h->RunFrames(1);
         state.PauseTiming();
         if (h->CurrentRoom() != game::Arena) state.SkipWithError("the daily challenge did not start");
-        GoTo(*h, game::Home);
-        h->RunFrames(1);
+        h->RunFrames(10);  // the run's start finishes in the arena (its alarms), as a player sees it
+        daily = dailyButton();
         state.ResumeTiming();
     }
 }

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
-#include <thread>
+#include <mutex>
 #include <vector>
 
 #include "runner/core/error/console.h"
@@ -152,27 +152,48 @@ std::vector<bool> FontOnlyPages() {
 struct PendingDecode {
     int32_t id = -1;
     GPUTexture* texture = nullptr;
+    int64_t submitted = 0;  // the maker's frame count then
     std::vector<uint8_t> blob;
+    // Set by the job when it ends, read by the frame start; under `lock`, with `abandoned` (the
+    // maker let the decode go, and the job frees what it made).
+    std::mutex lock;
     void* pixels = nullptr;
     int32_t width = 0, height = 0;
-    std::atomic<bool> done{false};
+    bool done = false, abandoned = false;
 };
 
 constexpr size_t kDecodesAhead = 4;
+// A decode not done after this many frames (its worker busy or gone) is let go, and its page made
+// at once, so that the pages always keep coming.
+constexpr int64_t kDecodeFrames = 8;
 
 struct PageMaker {
     std::vector<bool> fontOnly;
     int32_t next = 0;
     int64_t frames = 0;
-    std::vector<std::unique_ptr<PendingDecode>> pending;
+    std::vector<std::shared_ptr<PendingDecode>> pending;
 } g_pageMaker;
 
+// The job's hold on its decode: the decode outlives the maker's interest in it until the job ends.
+struct DecodeTicket {
+    std::shared_ptr<PendingDecode> decode;
+};
+
 void OnPageDecoded(void* pixels, int32_t width, int32_t height, void* user, bool) {
-    auto* d = static_cast<PendingDecode*>(user);
-    d->pixels = pixels;
-    d->width = width;
-    d->height = height;
-    d->done.store(true, std::memory_order_release);
+    auto* ticket = static_cast<DecodeTicket*>(user);
+    {
+        PendingDecode& d = *ticket->decode;
+        std::lock_guard<std::mutex> held(d.lock);
+        if (d.abandoned) {
+            if (pixels) ReadPNG_FreeImage(pixels);
+        } else {
+            d.pixels = pixels;
+            d.width = width;
+            d.height = height;
+        }
+        d.done = true;
+    }
+    delete ticket;
 }
 
 // The page still wants the pixels decoded for it.
@@ -215,13 +236,24 @@ void MakePages() {
     if (g_JobManager == nullptr) return MakeOnePage();
     for (auto it = m.pending.begin(); it != m.pending.end();) {
         PendingDecode& d = **it;
-        if (!d.done.load(std::memory_order_acquire)) {
-            ++it;
-            continue;
+        void* pixels = nullptr;
+        {
+            std::lock_guard<std::mutex> held(d.lock);
+            if (!d.done && m.frames - d.submitted <= kDecodeFrames) {
+                ++it;
+                continue;
+            }
+            if (!d.done) {
+                d.abandoned = true;
+                if (StillWanted(d)) GR_D3D_PrefetchTexture(d.texture);
+                it = m.pending.erase(it);
+                continue;
+            }
+            pixels = d.pixels;
+            d.pixels = nullptr;
         }
-        if (d.pixels && StillWanted(d))
-            GR_D3D_PrefetchTextureWithPixels(d.texture, d.pixels, d.width, d.height);
-        if (d.pixels) ReadPNG_FreeImage(d.pixels);
+        if (pixels && StillWanted(d)) GR_D3D_PrefetchTextureWithPixels(d.texture, pixels, d.width, d.height);
+        if (pixels) ReadPNG_FreeImage(pixels);
         it = m.pending.erase(it);
     }
     for (int32_t id; m.pending.size() < kDecodesAhead && (id = NextPage()) >= 0;) {
@@ -231,11 +263,14 @@ void MakePages() {
             GR_D3D_PrefetchTexture(t);  // not an image the workers decode
             continue;
         }
-        auto d = std::make_unique<PendingDecode>();
+        auto d = std::make_shared<PendingDecode>();
         d->id = id;
         d->texture = t;
+        d->submitted = m.frames;
         d->blob.assign(t->blob, t->blob + t->blobLength);
-        if (!QoifImage_SubmitJob(d->blob.data(), d->blob.size(), OnPageDecoded, d.get(), -1, false)) {
+        auto* ticket = new DecodeTicket{d};
+        if (!QoifImage_SubmitJob(d->blob.data(), d->blob.size(), OnPageDecoded, ticket, -1, false)) {
+            delete ticket;
             GR_D3D_PrefetchTexture(t);
             continue;
         }
@@ -243,11 +278,14 @@ void MakePages() {
     }
 }
 
-// Waits for the decodes under way (their pages belong to the data file being left).
+// Lets the decodes under way go (their pages belong to the data file being left): a job that has
+// not ended frees what it makes itself.
 void ForgetPendingDecodes() {
-    for (std::unique_ptr<PendingDecode>& d : g_pageMaker.pending) {
-        while (!d->done.load(std::memory_order_acquire)) std::this_thread::yield();
+    for (std::shared_ptr<PendingDecode>& d : g_pageMaker.pending) {
+        std::lock_guard<std::mutex> held(d->lock);
+        d->abandoned = true;
         if (d->pixels) ReadPNG_FreeImage(d->pixels);
+        d->pixels = nullptr;
     }
     g_pageMaker.pending.clear();
 }

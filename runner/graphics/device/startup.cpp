@@ -162,7 +162,7 @@ struct PendingDecode {
     bool done = false, abandoned = false;
 };
 
-constexpr size_t kDecodesAhead = 4;
+constexpr size_t kDecodesAhead = 2;
 // A decode not done after this many frames (its worker busy or gone) is let go, and its page made
 // at once, so that the pages always keep coming.
 constexpr int64_t kDecodeFrames = 8;

@@ -191,6 +191,7 @@ void FilterHost::LayerBegin(int32_t) {
         return;
     }
     GR_D3D_Clear(0, 1.0f, 0, 1);
+    captureWrites = GR_D3D_TextureWriteCount();
     // The layer draws into the capture exactly where it would have drawn into the target.
     GR_D3D_SetViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
     GR_SetMatrix(kMatrixWorld, savedWorld);
@@ -281,7 +282,9 @@ void FilterHost::LayerEnd(int32_t) {
         GR_D3D_SetViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
     }
     Target target;
-    if (!CurrentTarget(&target)) {
+    // A layer that drew nothing leaves a clear capture, whose pass would add nothing to the target.
+    const bool drewNothing = single && GR_D3D_TextureWriteCount() == captureWrites;
+    if (drewNothing || !CurrentTarget(&target)) {
         if (single) g_EffectsManager.ReleaseTempSurface(captureSurface);
         captureSurface = -1;
         return;

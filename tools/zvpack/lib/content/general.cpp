@@ -59,7 +59,7 @@ void ReadGeneral(Game* game) {
     info.gameSpeed = static_cast<float>(Int(g, "speed", 60, 1, 1000, where));
     // The debugger-off byte: the profiler and the lines for the IDE run only when it is clear.
     info.releaseFlag = Bool(g, "debugger", false, where) ? 0 : 1;
-    game->texturePageSize = Int(g, "texture_page_size", game->texturePageSize, 256, 8192, where);
+    game->texturePageSize = Int(g, "texture_page_size", game->texturePageSize, 256, 4096, where);
 
     const std::string at = At(root.file + ":", "options");
     json_object* o = ObjectMember(root.root, "options", root.file + ":");

@@ -209,8 +209,12 @@ void InputStream_Open() {
             return;
         }
     }
-    // The rest of what makes a run differ goes in the companion file; a refused one plays nothing.
-    if (!RunReplay_Open(name, g_stream.playing, kStreamBlockSize)) InputStream_Close();
+    // The rest of what makes a run differ goes in the companion file; a refused one plays nothing,
+    // and the refusal stays for the first frame to end the game with.
+    if (!RunReplay_Open(name, g_stream.playing, kStreamBlockSize)) {
+        std::fclose(g_stream.file);
+        g_stream.file = nullptr;
+    }
 }
 
 void InputStream_Close() {

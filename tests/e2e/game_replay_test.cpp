@@ -28,6 +28,7 @@
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/object/object.h"
 #include "runner/objects/object/object_table.h"
+#include "tests/e2e/build_paths.h"
 #include "tests/e2e/content_game.h"
 #include "tests/e2e/game_steps.h"
 #include "tests/e2e/harness.h"
@@ -364,6 +365,41 @@ TEST_F(GameReplay, AWholeRunPlaysBackFromItsInputAloneAndAnotherDataFileIsRefuse
         << Tail(refused.console);
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_LE(refused.frames, 1);
+}
+
+// A player's recording goes to another machine: the runner itself plays it back there, with no
+// display, in its off-screen window, and ends when the recording does.
+TEST_F(GameReplay, TheRunnerPlaysARecordingBackWithoutADisplayAndEndsWithIt) {
+    const std::string dir = folder_ + "/runner";
+    std::filesystem::create_directories(dir + "/home");
+    const std::string stream = dir + "/player.stream";
+    E2EOptions options = ContentGame_RealGame();
+    {
+        E2EHarness h([&] {
+            E2EOptions o = options;
+            o.arguments = {"-record", stream};
+            return o;
+        }());
+        ASSERT_TRUE(h.Start());
+        ReplayDriver d(h);
+        d.Frames(60);
+        d.MoveTo(400, 300);
+        d.Frames(60);
+        ASSERT_EQ(d.FramesRun(), 121);
+    }
+    std::ofstream(dir + "/data.win", std::ios::binary)
+        .write(reinterpret_cast<const char*>(options.dataFile.data()), static_cast<std::streamsize>(options.dataFile.size()));
+    for (const auto& [name, bytes] : options.files) std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
+    const std::string command = "cd '" + dir +
+                                "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "
+                                "XDG_DATA_HOME=home XDG_CONFIG_HOME=home XDG_CACHE_HOME=home "
+                                "ASAN_OPTIONS=detect_leaks=0 '" +
+                                E2E_RunnerCommand() + "' -game data.win -playback player.stream > run.log 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string said = ReadAll(dir + "/run.log");
+    EXPECT_NE(said.find("No display found: playing back off-screen"), std::string::npos) << said;
+    EXPECT_NE(said.find("Playback finished: the recording's 121 frames were played back"), std::string::npos)
+        << said.substr(said.size() > 3000 ? said.size() - 3000 : 0);
 }
 
 }  // namespace

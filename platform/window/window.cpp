@@ -400,7 +400,8 @@ void Inject(OsWindow* w, const OsInputEvent& e) {
 }  // namespace
 
 bool OsWindow_OffscreenWithoutDisplay() {
-    if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("SDL_VIDEODRIVER")) return false;
+    if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("SDL_VIDEODRIVER"))
+        return false;
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     return true;
 }

@@ -44,7 +44,8 @@ constexpr int kPadA = 0;  // SDL's first face button
 
 // A player who finished the tutorial and may pick difficulties up to 1, on the low graphics preset.
 const char kPlayerData[] =
-    "{\"_ommetaphobia\":false,\"_unlocksItems\":[],\"_unlocksPassive\":[],\"_soundvol\":0.5,\"_musicvol\":0.5,"
+    "{\"_ommetaphobia\":false,\"_unlocksItems\":[],\"_unlocksPassive\":[],\"_soundvol\":0.5,\"_musicvol\":0."
+    "5,"
     "\"_language\":0,\"_unlockmedals\":[\"@ref object(TutoMedal)\"],\"_datasrecord\":{\"NbDestroy\":0.0,"
     "\"NbMalus\":0.0,\"MedalsList\":[0.0],\"GoldSpent\":0.0,\"MaxScore\":0.0,\"MaxRound\":0.0,"
     "\"MaxNbObjects\":0.0,\"NbPlayed\":0.0,\"NbCreated\":0.0},\"_datasalltime\":{\"Reroll\":0.0},"
@@ -106,8 +107,8 @@ std::string Picture(E2EHarness& h, const std::string& folder) {
         if (h.InstanceReal(inst, "visible") == 0) continue;
         const CObject* o = Object_Get(inst->objectIndex);
         out << (o && o->name ? o->name : "?");
-        for (const char* v : {"x", "y", "sprite_index", "image_index", "image_xscale", "image_yscale", "image_angle",
-                              "image_alpha", "image_blend", "depth"})
+        for (const char* v : {"x", "y", "sprite_index", "image_index", "image_xscale", "image_yscale",
+                              "image_angle", "image_alpha", "image_blend", "depth"})
             out << " " << h.InstanceReal(inst, v);
         out << "\n";
     }
@@ -126,7 +127,8 @@ struct Session {
 class GameReplay : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        folder_ = (std::filesystem::temp_directory_path() / ("zv-game-replay-" + std::to_string(getpid()))).string();
+        folder_ = (std::filesystem::temp_directory_path() / ("zv-game-replay-" + std::to_string(getpid())))
+                      .string();
         std::filesystem::create_directories(folder_);
         stream_ = folder_ + "/run.stream";
     }
@@ -226,7 +228,8 @@ TEST_F(GameReplay, AWholeRunPlaysBackFromItsInputAloneAndAnotherDataFileIsRefuse
         ASSERT_TRUE(d.ClickOn("B_NewGame"));
         d.Frames(5);
         for (int i = 0; i < 4 && Global("difficulty") != 1; ++i)
-            ASSERT_TRUE(d.ClickOn(Global("difficulty") < 1 ? "B_IncreaseDifficulty" : "B_DecreaseDifficulty"));
+            ASSERT_TRUE(
+                d.ClickOn(Global("difficulty") < 1 ? "B_IncreaseDifficulty" : "B_DecreaseDifficulty"));
         ASSERT_EQ(Global("difficulty"), 1);
         ASSERT_TRUE(d.ClickOn("B_Start"));
         ASSERT_TRUE(d.WaitForRoom(game::Arena, 60));
@@ -265,8 +268,8 @@ TEST_F(GameReplay, AWholeRunPlaysBackFromItsInputAloneAndAnotherDataFileIsRefuse
             d.PressKey(kVkSpace);  // the recap's lines at once
             d.Frames(5);
             d.PressKey(kVkSpace);  // on to the shop
-            ASSERT_TRUE(d.RunUntil([&] { return h.CurrentRoom() == game::Shop || h.CurrentRoom() == game::PassiveShop; },
-                                   30));
+            ASSERT_TRUE(d.RunUntil(
+                [&] { return h.CurrentRoom() == game::Shop || h.CurrentRoom() == game::PassiveShop; }, 30));
             d.Frames(30);  // the shelf comes in
             auto shelf = [&] {
                 std::vector<CInstance*> on;
@@ -341,8 +344,9 @@ TEST_F(GameReplay, AWholeRunPlaysBackFromItsInputAloneAndAnotherDataFileIsRefuse
         SCOPED_TRACE("playback " + std::to_string(i + 1));
         played.push_back(Playback(Options({"-playback", stream_})));
         const Session& run = played.back();
-        std::printf("[ replay   ] playback %d: %d frames in %.2f s: %.0f frames per second, %.1f times real time\n",
-                    i + 1, run.frames, run.seconds, run.frames / run.seconds, run.frames / run.seconds / 60);
+        std::printf(
+            "[ replay   ] playback %d: %d frames in %.2f s: %.0f frames per second, %.1f times real time\n",
+            i + 1, run.frames, run.seconds, run.frames / run.seconds, run.frames / run.seconds / 60);
         EXPECT_EQ(run.exitCode, 0) << Tail(run.console);
         EXPECT_TRUE(Has(run.console, "Playback finished: the recording's " + std::to_string(recorded.frames) +
                                          " frames were played back"))
@@ -351,7 +355,9 @@ TEST_F(GameReplay, AWholeRunPlaysBackFromItsInputAloneAndAnotherDataFileIsRefuse
         ASSERT_EQ(run.saves.size(), recorded.saves.size());
         for (const auto& [name, bytes] : recorded.saves) EXPECT_EQ(run.saves.at(name), bytes) << name;
         EXPECT_EQ(run.pictures.size(), recorded.pictures.size());
-        for (const auto& [frame, picture] : recorded.pictures) EXPECT_EQ(run.pictures.count(frame) ? run.pictures.at(frame) : "none", picture) << "frame " << frame;
+        for (const auto& [frame, picture] : recorded.pictures)
+            EXPECT_EQ(run.pictures.count(frame) ? run.pictures.at(frame) : "none", picture)
+                << "frame " << frame;
     }
 
     // The same recording against a data file that is not the one it was made with.
@@ -361,7 +367,8 @@ TEST_F(GameReplay, AWholeRunPlaysBackFromItsInputAloneAndAnotherDataFileIsRefuse
     ASSERT_NE(at, changed.dataFile.end());
     at[key.size() - 1] = 'x';  // one letter of a sprite's name
     const Session refused = Playback(changed);
-    EXPECT_TRUE(Has(refused.console, "Playback refused: " + stream_ + ".run was recorded with another data file"))
+    EXPECT_TRUE(
+        Has(refused.console, "Playback refused: " + stream_ + ".run was recorded with another data file"))
         << Tail(refused.console);
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_LE(refused.frames, 1);
@@ -388,13 +395,16 @@ TEST_F(GameReplay, TheRunnerPlaysARecordingBackWithoutADisplayAndEndsWithIt) {
         ASSERT_EQ(d.FramesRun(), 121);
     }
     std::ofstream(dir + "/data.win", std::ios::binary)
-        .write(reinterpret_cast<const char*>(options.dataFile.data()), static_cast<std::streamsize>(options.dataFile.size()));
-    for (const auto& [name, bytes] : options.files) std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
-    const std::string command = "cd '" + dir +
-                                "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "
-                                "XDG_DATA_HOME=home XDG_CONFIG_HOME=home XDG_CACHE_HOME=home "
-                                "ASAN_OPTIONS=detect_leaks=0 '" +
-                                E2E_RunnerCommand() + "' -game data.win -playback player.stream > run.log 2>&1";
+        .write(reinterpret_cast<const char*>(options.dataFile.data()),
+               static_cast<std::streamsize>(options.dataFile.size()));
+    for (const auto& [name, bytes] : options.files)
+        std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
+    const std::string command =
+        "cd '" + dir +
+        "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "
+        "XDG_DATA_HOME=home XDG_CONFIG_HOME=home XDG_CACHE_HOME=home "
+        "ASAN_OPTIONS=detect_leaks=0 '" +
+        E2E_RunnerCommand() + "' -game data.win -playback player.stream > run.log 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     const std::string said = ReadAll(dir + "/run.log");
     EXPECT_NE(said.find("No display found: playing back off-screen"), std::string::npos) << said;

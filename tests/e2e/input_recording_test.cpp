@@ -466,8 +466,10 @@ TEST_F(RunCompanionE2E, ARecordingMadeForSomethingElseIsRefusedSayingWhat) {
     } cases[] = {
         {"foreign", "not a recording at all", run + " is not a recording of this runner"},
         {"format", patched(8, 2), run + " is of recording format 2, this runner reads format 1"},
-        {"runner version", patched(16, 7), run + " was recorded by runner version 2024.7.0.0, this is version 2024.1.0.0"},
-        {"frame size", patched(28, 3092), run + " holds input frames of 3092 bytes, this runner's are 5146 bytes"},
+        {"runner version", patched(16, 7),
+         run + " was recorded by runner version 2024.7.0.0, this is version 2024.1.0.0"},
+        {"frame size", patched(28, 3092),
+         run + " holds input frames of 3092 bytes, this runner's are 5146 bytes"},
         {"data file", patched(40, 0x1234), run + " was recorded with another data file"},
         {"cut short", good.substr(0, 60), run + " is cut short in its header"},
         {"no frames", good.substr(0, 116), run + " holds no start record"},

@@ -95,7 +95,6 @@ int64_t DebugOverlay_Now();
 // nowhere, which tests use so that earlier runs do not move their windows).
 void DebugOverlay_SetSettingsFile(const char* file);
 
-
 // ---- backends and debug text -----------------------------------------------------------------
 
 // The time between the starts of the last two frames (microseconds), read by the input feed.

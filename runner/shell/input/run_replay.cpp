@@ -320,7 +320,8 @@ bool OpenPlayback(const std::string& file, int64_t blockSize) {
         return refuse("%s is not a recording of this runner\n", shown);
     const uint32_t format = r.Get<uint32_t>();
     if (format != kFormatVersion)
-        return refuse("%s is of recording format %u, this runner reads format %u\n", shown, format, kFormatVersion);
+        return refuse("%s is of recording format %u, this runner reads format %u\n", shown, format,
+                      kFormatVersion);
     int32_t version[4];
     for (int32_t& v : version) v = r.Get<int32_t>();
     if (std::memcmp(version, kRunnerVersion, sizeof version) != 0)

@@ -431,7 +431,8 @@ TEST_F(RunCompanionE2E, APlaybackThatGoesItsOwnWayStopsWithAnError) {
     // The seed of frame 3's randomize, as the recording keeps it, is made another.
     const std::string line = recorded[3];
     const uint32_t seed = static_cast<uint32_t>(std::stod(line.substr(line.find("seed ") + 5)));
-    std::string bytes = Companion();
+    const std::string original = Companion();
+    std::string bytes = original;
     const std::string needle(reinterpret_cast<const char*>(&seed), 4);
     const size_t at = bytes.find(needle);
     ASSERT_NE(at, std::string::npos);
@@ -448,6 +449,16 @@ TEST_F(RunCompanionE2E, APlaybackThatGoesItsOwnWayStopsWithAnError) {
     ASSERT_GE(g_probe.seen.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(g_probe.seen.begin(), g_probe.seen.begin() + 3),
               std::vector<std::string>(recorded.begin(), recorded.begin() + 3));
+
+    // A companion cut inside its last record stops there, as damaged.
+    harness.reset();
+    WriteCompanion(original.substr(0, original.size() - 6));
+    g_probe = Probe{};
+    harness = StartClock({"-playback", file_}, 1'000'000, 16'667);
+    harness->RunFrames(20);
+    EXPECT_EQ(harness->ExitCode(), 1);
+    EXPECT_TRUE(harness->ConsoleHas("Playback stopped: " + file_ + ".run is damaged after frame 7"));
+    EXPECT_EQ(g_probe.seen, std::vector<std::string>(recorded.begin(), recorded.begin() + 7));
 }
 
 TEST_F(RunCompanionE2E, ARecordingMadeForSomethingElseIsRefusedSayingWhat) {

@@ -28,7 +28,7 @@ constexpr char kMagic[8] = {'Z', 'V', 'R', 'U', 'N', 'L', 'O', 'G'};
 constexpr uint32_t kFormatVersion = 1;
 constexpr uint32_t kRecordMark = 0x4D415246u;  // "FRAM": a record that starts elsewhere is damage
 constexpr int64_t kNoDate = INT64_MIN;
-// Nothing a sound recording holds comes near these; larger counts are damage, not data.
+// No undamaged recording comes near these counts: larger ones are damage, not data.
 constexpr uint32_t kMaxSeedsPerFrame = 1u << 20;
 constexpr uint32_t kMaxPadBytes = 1u << 16;
 
@@ -399,16 +399,6 @@ void RunReplay_Close() {
     RunReplayHooks hooks = g.hooks;
     g = Replay{};
     g.hooks = hooks;
-}
-
-bool RunReplay_Recording() {
-    return g.recording;
-}
-bool RunReplay_Playing() {
-    return g.playing;
-}
-int64_t RunReplay_FramesPlayed() {
-    return g.framesPlayed;
 }
 
 bool RunReplay_BeginFrame() {

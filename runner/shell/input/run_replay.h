@@ -33,8 +33,6 @@ void RunReplay_SetHooks(const RunReplayHooks& hooks);
 bool RunReplay_Open(const std::string& streamFile, bool playing, int64_t streamBlockSize);
 // Finishes the last record (recording) and closes.
 void RunReplay_Close();
-bool RunReplay_Recording();
-bool RunReplay_Playing();
 
 // The start of a frame's body, before anything reads the clock: the previous record is finished
 // (recording) or checked (playback), the next one begins. False when the playback is over (its
@@ -52,5 +50,3 @@ double RunReplay_Fps(double live);
 std::time_t RunReplay_UnixSeconds(std::time_t live);
 // The seed randomize applies: live, or the recorded one.
 uint32_t RunReplay_Seed(uint32_t live);
-// Frames played back so far (0 when not playing).
-int64_t RunReplay_FramesPlayed();

@@ -26,21 +26,21 @@ void zvl_Object_UI_Score_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, 
     Script script(__func__, inSelf, inOther);
     if (!HudShown()) return;
     Line(3);  // var m = "[Font2][rainbow]";
-    Value m = "[Font2][rainbow]";
+    Value m = "[Font2][rainbow]"_k;
     Line(4);  // if (scoreobjectiveid != 13 && Score < ScoreObjective[scoreobjectiveid]) m =
               // "[Font2][c_lightred][shake]";
     // An objective past the array's end is none: the comparison with undefined is false.
     if (global[g_VAR_scoreobjectiveid] != kBossRound &&
         global[g_VAR_Score] < ObjectiveAt(global[g_VAR_scoreobjectiveid]))
-        m = "[Font2][c_lightred][shake]";
+        m = "[Font2][c_lightred][shake]"_k;
     Line(5);
-    DrawCounter(Call(zvl_Script_Text, "tr_ui_score") + m + Call(f_string, global[g_VAR_Score]));
+    DrawCounter(Call(zvl_Script_Text, "tr_ui_score"_k) + m + Call(f_string, global[g_VAR_Score]));
 }
 
 void zvl_Object_UI_Money_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     if (!HudShown()) return;
-    DrawCounter("[MidFont][c_gold]" + Call(f_string, global[g_VAR_Money]) + " [c_white][coinsprite]");
+    DrawCounter("[MidFont][c_gold]"_k + Call(f_string, global[g_VAR_Money]) + " [c_white][coinsprite]"_k);
 }
 
 void zvl_Object_UI_Objective_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -51,14 +51,14 @@ void zvl_Object_UI_Objective_Draw_64(CInstance* inSelf, CInstance* inOther, CCod
         global[g_VAR_scoreobjectiveid] == kBossRound ? Value() : ObjectiveAt(global[g_VAR_scoreobjectiveid]);
     Line(4);  // the objective line, or the boss round's
     if (!o.IsUndefined())
-        DrawCounter("[MidFont]" + Call(zvl_Script_Text, "tr_ui_objectivetitle",
+        DrawCounter("[MidFont]"_k + Call(zvl_Script_Text, "tr_ui_objectivetitle"_k,
                                        Call(f_string, global[g_VAR_scoreobjectiveid]), Call(f_string, o)));
     else
-        DrawCounter("[MidFont]" + Call(zvl_Script_Text, "tr_ui_survive"));
+        DrawCounter("[MidFont]"_k + Call(zvl_Script_Text, "tr_ui_survive"_k));
 }
 
 void zvl_Object_UI_Deleter_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     if (!HudShown()) return;
-    DrawCounter("[MidFont]" + Call(f_string, global[g_VAR_deleter]) + " [deletersprite]");
+    DrawCounter("[MidFont]"_k + Call(f_string, global[g_VAR_deleter]) + " [deletersprite]"_k);
 }

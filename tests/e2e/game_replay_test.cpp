@@ -41,6 +41,7 @@ namespace {
 constexpr int kPictureEvery = 500;
 constexpr int kVkSpace = 32;
 constexpr int kPadA = 0;  // SDL's first face button
+constexpr uint32_t kRecordingSeed = 5;
 
 // A player who finished the tutorial and may pick difficulties up to 1, on the low graphics preset.
 const char kPlayerData[] =
@@ -215,6 +216,9 @@ TEST_F(GameReplay, AWholeRunPlaysBackFromItsInputAloneAndAnotherDataFileIsRefuse
         double bestScore = 0, fewestLives = 1e9;
     } seen;
     {
+        // The recording's game is the same each time: randomize takes this seed (the playbacks take
+        // the recorded one, with no fixed seed of their own).
+        GameSteps_FixedClock clock(kRecordingSeed);
         // The pad is there from the start, as a player's would be; the playbacks have none.
         GameSteps_Pad pad;
         ASSERT_TRUE(pad.Attached());
@@ -234,7 +238,7 @@ TEST_F(GameReplay, AWholeRunPlaysBackFromItsInputAloneAndAnotherDataFileIsRefuse
         ASSERT_TRUE(d.ClickOn("B_Start"));
         ASSERT_TRUE(d.WaitForRoom(game::Arena, 60));
 
-        for (int round = 0; round < 15 && Global("Lives") > 0; ++round) {
+        for (int round = 0; round < 30 && Global("Lives") > 0; ++round) {
             d.Frames(3);
             if (round == 0) {
                 // A pause and back to the round.
@@ -250,9 +254,9 @@ TEST_F(GameReplay, AWholeRunPlaysBackFromItsInputAloneAndAnotherDataFileIsRefuse
                 d.PressPad(kPadA);
                 seen.padDrops += GameSteps_GlobalText("deckTemporary") != pile;
             }
-            // The pile goes in at both sides in turn: pieces meet and merge, and the arena fills up.
-            for (int i = 0; i < 40 && !PileEmpty() && Global("Lives") > 0; ++i) {
-                d.Click(i % 2 ? 600 : 1320, 300);
+            // The pile goes in at the left rim: pieces meet and merge there, and the heap grows over it.
+            for (int i = 0; i < 80 && !PileEmpty() && Global("Lives") > 0; ++i) {
+                d.Click(600, 300);
                 d.Frames(5);
             }
             d.Frames(60);

@@ -452,6 +452,10 @@ bool RunReplay_BeginFrame() {
     return true;
 }
 
+bool RunReplay_Active() {
+    return g.recording || (g.playing && !g.refused);
+}
+
 void RunReplay_StreamRanOut(int64_t blocksPlayed) {
     if (g.over) return;
     SAY("Playback finished: the input stream ran out after %" PRId64 " frames\n", blocksPlayed);

@@ -33,6 +33,9 @@ void RunReplay_SetHooks(const RunReplayHooks& hooks);
 bool RunReplay_Open(const std::string& streamFile, bool playing, int64_t streamBlockSize);
 // Finishes the last record (recording) and closes.
 void RunReplay_Close();
+// Whether a run is being recorded or played back: work that other threads finish at their own pace
+// is then waited for where it is asked for, so that the frame it ends in is the same in both.
+bool RunReplay_Active();
 
 // The start of a frame's body, before anything reads the clock: the previous record is finished
 // (recording) or checked (playback), the next one begins. False when the playback is over (its

@@ -7,7 +7,6 @@
 #include "runner/audio/base/base.h"
 #include "runner/audio/voice/prepare.h"
 #include "runner/audio/voice/voice.h"
-#include "runner/shell/input/run_replay.h"
 
 AudioGroupTable g_AudioGroups;
 
@@ -113,8 +112,6 @@ bool AudioGroupTable::Load(int32_t id, const void* data) {
     g->loadList = g->assets;
     g->loaderThread = std::make_unique<KKALThread>();
     g->loaderThread->Start(AudioGroup_LoaderThread, g);
-    // A recorded run's group must be found loaded in the same frame when it is played back.
-    if (RunReplay_Active()) g->JoinLoader();
     return true;
 }
 

@@ -7,8 +7,6 @@ using namespace panels;
 using zv::textlib::Invoke;
 
 namespace {
-constexpr int32_t kDailyChallenge = 10;
-
 // One of the two following rounds on the track, after its arrow; the third closes the track.
 Value NextRound(const Value& j, const Value& tail) {
     if (SpecialRound(j))

@@ -424,6 +424,16 @@ TEST_F(RunCompanionE2E, APlaybackWithAnotherClockReadsWhatTheRecordingReadAndEnd
     EXPECT_FALSE(harness->Running());
     EXPECT_EQ(harness->ExitCode(), 0);
     EXPECT_TRUE(harness->ConsoleHas("Playback finished: the recording's 8 frames were played back"));
+
+    // Without its companion the stream plays as plain input, and ends the game when it runs out.
+    harness.reset();
+    std::filesystem::remove(file_ + ".run");
+    g_probe = Probe{};
+    harness = StartClock({"-playback", file_}, 1'000'000, 16'667);
+    harness->RunFrames(20);
+    EXPECT_FALSE(harness->Running());
+    EXPECT_EQ(harness->ExitCode(), 0);
+    EXPECT_TRUE(harness->ConsoleHas("Playback finished: the input stream ran out after 8 frames"));
 }
 
 TEST_F(RunCompanionE2E, APlaybackThatGoesItsOwnWayStopsWithAnError) {

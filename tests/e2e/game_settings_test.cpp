@@ -600,6 +600,7 @@ TEST_F(SaveSlotsGame, DataDeletionWipesOnlyTheActiveSlot) {
         zv::Call(zvl_Script_SavePlayerData);  // a safeguard copy too
     }
     ASSERT_TRUE(harness->WriteSavedFile("0savedgame_1.save", "[]"));
+    ASSERT_TRUE(harness->WriteSavedFile("0playerdata_1.save.tmp-x1Y2z3", "{\"_soundvol\":0.2"));
     ASSERT_TRUE(harness->WriteSavedFile("0playerdata.save", "{}"));
     ASSERT_NE(Saved("0playerdata_1.save"), "<missing>");
     ClickOn("B_ResetData");
@@ -610,6 +611,16 @@ TEST_F(SaveSlotsGame, DataDeletionWipesOnlyTheActiveSlot) {
     EXPECT_NE(Saved("0playerdata.save"), "<missing>");
     EXPECT_EQ(Global(g_VAR_active_save).Real(), 1);  // the device file stays
     EXPECT_EQ(Global(g_VAR_soundvol).Real(), 0.5);   // the safeguard copy is not read
+    // The copies went with the files: a damaged first progress file after the deletion brings
+    // nothing of the deleted progress back.
+    EXPECT_EQ(Saved("0playerdata_1_safeguard.save"), "<missing>");
+    EXPECT_EQ(Saved("0playerdata_1.save.tmp-x1Y2z3"), "<missing>");
+    ASSERT_TRUE(harness->WriteSavedFile("0playerdata_1.save", "{\"_soundvol\":0."));
+    {
+        zv::Script scope("test", manager, manager);
+        zv::Call(zvl_Script_LoadPlayerData);
+    }
+    EXPECT_EQ(Global(g_VAR_soundvol).Real(), 0.5);
 }
 
 TEST_F(SaveSlotsGame, UnlockAllAddsEveryObjectOnceAfterWhatWasThere) {

@@ -46,6 +46,7 @@ GlFormat GlFormatOf(GpuFormat f) {
         case GpuFormat::B4G4R4A4_UNorm:
             return {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
         case GpuFormat::R8_UNorm:
+        case GpuFormat::A8_White:
             return {GL_R8, GL_RED, GL_UNSIGNED_BYTE};
         case GpuFormat::R8G8_UNorm:
             return {GL_RG8, GL_RG, GL_UNSIGNED_BYTE};
@@ -76,6 +77,12 @@ GlFormat GlFormatOf(GpuFormat f) {
         default:
             return {0, 0, 0};
     }
+}
+
+// The one channel becomes alpha over white.
+void SampleAsWhite(GLuint name) {
+    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTextureParameteriv(name, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
 }
 
 bool IsDepth(GpuFormat f) {
@@ -706,6 +713,7 @@ GpuResult GlDevice::CreateTexture2D(const GpuTextureDesc& in, const GpuSubresour
             glTextureParameteri(t->name, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             glTextureParameteri(t->name, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             glTextureParameteri(t->name, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            if (d.format == GpuFormat::A8_White) SampleAsWhite(t->name);
         }
         if (glGetError() != GL_NO_ERROR) {
             t->Release();
@@ -788,6 +796,7 @@ GpuResult GlDevice::CreateShaderResourceView(GpuTexture2D* t, const GpuSrvDesc* 
         glGenTextures(1, &name);
         glTextureView(name, GL_TEXTURE_2D, TexName(t), GlFormatOf(td.format).internal, d.mostDetailedMip,
                       levels, 0, 1);
+        if (td.format == GpuFormat::A8_White) SampleAsWhite(name);
     }
     d.mipLevels = levels;
     *out = new GlView<GpuSrvDesc>(t, d, name);
@@ -1794,14 +1803,16 @@ GpuResult GlDevice::SwapChainGetDepthBuffer(GpuSwapChain* sc, GpuTexture2D** out
     auto* s = static_cast<GlSwapChain*>(sc);
     auto* buffer = s ? static_cast<GlTexture*>(s->Buffer()) : nullptr;
     if (!buffer || !buffer->window) return kGpu_InvalidCall;
-    if (buffer->window != window_ && SDL_GL_MakeCurrent(buffer->window, context_) == 0) window_ = buffer->window;
+    if (buffer->window != window_ && SDL_GL_MakeCurrent(buffer->window, context_) == 0)
+        window_ = buffer->window;
     int32_t ww = 0, wh = 0;
     if (!EglSurfaceSize(&ww, &wh)) return kGpu_NotFound;
     GLint doubleBuffered = GL_TRUE, alpha = 0, depth = 0, stencil = 0;
     glGetIntegerv(GL_DOUBLEBUFFER, &doubleBuffered);
     glGetNamedFramebufferAttachmentParameteriv(0, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alpha);
     glGetNamedFramebufferAttachmentParameteriv(0, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depth);
-    glGetNamedFramebufferAttachmentParameteriv(0, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &stencil);
+    glGetNamedFramebufferAttachmentParameteriv(0, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE,
+                                               &stencil);
     glGetError();  // a window without one of them answers with an error
     const GpuTextureDesc& bd = buffer->Desc();
     // A double-buffered window's buffer is undefined after each present; a surface of another size than

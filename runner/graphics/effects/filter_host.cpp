@@ -191,6 +191,7 @@ void FilterHost::LayerBegin(int32_t) {
         return;
     }
     GR_D3D_Clear(0, 1.0f, 0, 1);
+    captureWrites = GR_D3D_TextureWriteCount();
     // The layer draws into the capture exactly where it would have drawn into the target.
     GR_D3D_SetViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
     GR_SetMatrix(kMatrixWorld, savedWorld);
@@ -281,7 +282,9 @@ void FilterHost::LayerEnd(int32_t) {
         GR_D3D_SetViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
     }
     Target target;
-    if (!CurrentTarget(&target)) {
+    // A layer that drew nothing leaves a clear capture, whose pass would add nothing to the target.
+    const bool drewNothing = single && GR_D3D_TextureWriteCount() == captureWrites;
+    if (drewNothing || !CurrentTarget(&target)) {
         if (single) g_EffectsManager.ReleaseTempSurface(captureSurface);
         captureSurface = -1;
         return;
@@ -307,8 +310,19 @@ void FilterHost::LayerEnd(int32_t) {
         camY = camera->viewRectY;
     }
 
-    // Normal mode: the target through the shader into temp, then temp back over the target.
-    const bool pushed = !single && GR_Surface_SetTarget(0, temp, -1);
+    // Normal mode: the target copied into temp, then temp through the shader over the target. Where
+    // the target cannot be copied (the window's own buffer, a multisampled target), the target goes
+    // through the shader into temp and temp is drawn back over the target, one full pass more.
+    GPUTexture* tempTexture = single ? nullptr : GR_Surface_GetGPUTexture(temp);
+    const bool windowBuffer = GR_D3D_ScreenIsWindow() && target.texture == GR_D3D_ScreenTexture();
+    const bool copied = !single && tempTexture && !windowBuffer && target.texture->sampleCount <= 1 &&
+                        tempTexture->width == target.texture->width &&
+                        tempTexture->height == target.texture->height;
+    if (copied) {
+        GR_D3D_CopyTexture(tempTexture, target.texture);
+        source = tempTexture;
+    }
+    const bool pushed = !single && !copied && GR_Surface_SetTarget(0, temp, -1);
     if (pushed) source = target.texture;
     if (source) {
         Shader_SetPending(Shader_GetRecord(shader));
@@ -338,8 +352,8 @@ void FilterHost::LayerEnd(int32_t) {
             RenderStateManager::SetRenderState(kRS_SepAlphaEnable, 0);
             RenderStateManager::SetRenderState(kRS_SrcBlend, 2);
             RenderStateManager::SetRenderState(kRS_DestBlend, 6);
-            GR_D3D_SetViewport(0, 0, w, h);
         }
+        if (single || copied) GR_D3D_SetViewport(0, 0, w, h);
         GR_SetDepth(0);
         DrawFullTarget(source);
     }

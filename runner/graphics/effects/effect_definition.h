@@ -48,6 +48,9 @@ struct EffectDefinition {
     std::string targetName;
     int32_t type = kEffectTypeNone;
     std::vector<EffectParameterDef> parameters;
+    // The filter leaves a wholly transparent picture transparent: a layer it alone affects that drew
+    // nothing needs no pass ("clear_stays_clear").
+    bool clearStaysClear = false;
     const EffectParameterDef* FindParameter(const char* name) const;
 };
 

@@ -205,6 +205,7 @@ void FilterHost::LayerBegin(int32_t) {
         RenderStateManager::SetRenderState(kRS_SrcBlendAlpha, 8);
         RenderStateManager::SetRenderState(kRS_DestBlendAlpha, 2);
     }
+    VertexBuilder_WatchDrawnArea();
 }
 
 void FilterHost::SendParameters(float seconds) {
@@ -272,6 +273,12 @@ void FilterHost::LayerEnd(int32_t) {
     if (!InNormalDraw()) return;
     const bool single = captureSurface != -1;
     VertexBuilder_Flush();
+    // A capture the layer drew nothing into, under a filter that keeps clear clear, adds nothing.
+    bool nothingDrawn = false;
+    if (single) {
+        const DrawnArea drawn = VertexBuilder_EndDrawnArea();
+        nothingDrawn = definition && definition->clearStaysClear && !drawn.whole && !drawn.any;
+    }
     if (single) {
         RenderStateManager::RestoreState(beginStates, true);
         GR_Surface_ResetTarget();
@@ -281,7 +288,7 @@ void FilterHost::LayerEnd(int32_t) {
         GR_D3D_SetViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
     }
     Target target;
-    if (!CurrentTarget(&target)) {
+    if (nothingDrawn || !CurrentTarget(&target)) {
         if (single) g_EffectsManager.ReleaseTempSurface(captureSurface);
         captureSurface = -1;
         return;
@@ -349,11 +356,16 @@ void FilterHost::LayerEnd(int32_t) {
     } else {
         if (pushed) {
             GR_Surface_ResetTarget();
-            GR_D3D_SetViewport(0, 0, w, h);
-            SetIdentityMatrices();
-            Shader_SetPending(nullptr);
-            Shader_ApplyPending();
-            DrawFullTarget(GR_Surface_GetGPUTexture(temp));
+            // A surface target takes the result's page in place of its own: the next filter reads it
+            // there and nothing is drawn back. The window's target gets the result drawn back.
+            const int32_t surface = GR_Surface_GetTarget();
+            if (!(surface >= 0 && GR_Surface_SwapColour(surface, temp))) {
+                GR_D3D_SetViewport(0, 0, w, h);
+                SetIdentityMatrices();
+                Shader_SetPending(nullptr);
+                Shader_ApplyPending();
+                DrawFullTarget(GR_Surface_GetGPUTexture(temp));
+            }
         }
         g_EffectsManager.ReleaseTempSurface(temp);
     }

@@ -434,8 +434,9 @@ bool SetupD3DTexture(GPUTexture* texture, int32_t mipMode, const void* pixels, i
             if (!data) {
                 // The header was read when the page was made; only now is the rest of it decoded.
                 w = texture->width, h = texture->height;
-                MainConsole->Output("Texture %d could not be decoded: its image data is damaged; it is drawn empty\n",
-                                    texture->textureId);
+                MainConsole->Output(
+                    "Texture %d could not be decoded: its image data is damaged; it is drawn empty\n",
+                    texture->textureId);
             }
         }
     } else if (texture->cpuCopy) {
@@ -678,6 +679,27 @@ bool GR_D3D_PopRenderTarget() {
     return true;
 }
 
+bool GR_D3D_ReplaceRenderTarget(GPUTexture* from, GPUTexture* to) {
+    if (!from || !to || from == to) return false;
+    // A level below would bring the old texture back when popped to.
+    for (int32_t level = 0; level < g_level; ++level) {
+        const RenderTargetLevel& l = g_levels[level];
+        for (const GPUTexture* t : l.colour)
+            if (t == from || t == to) return false;
+        if (l.depth == from || l.depth == to) return false;
+    }
+    RenderTargetLevel& l = g_levels[g_level];
+    for (const GPUTexture* t : l.colour)
+        if (t == to) return false;
+    if (l.depth == to) return false;
+    VertexBuilder_Flush();
+    for (GPUTexture*& t : l.colour)
+        if (t == from) t = to;
+    if (l.depth == from) l.depth = to;
+    GR_D3D_ApplyRenderTargets();
+    return true;
+}
+
 bool GR_D3D_SetRenderTarget(int32_t slot, GPUTexture* colour, GPUTexture* depthSource) {
     if (slot < 0 || slot > 3) return false;
     VertexBuilder_Flush();
@@ -767,8 +789,8 @@ GPUTexture* WrapObjects(int32_t w, int32_t h, uint32_t flags, uint32_t kind, Gpu
     o->texture = texture;
     o->rtv = rtv;
     o->dsv = dsv;
-    for (GpuObject* held : {static_cast<GpuObject*>(texture), static_cast<GpuObject*>(rtv),
-                            static_cast<GpuObject*>(dsv)})
+    for (GpuObject* held :
+         {static_cast<GpuObject*>(texture), static_cast<GpuObject*>(rtv), static_cast<GpuObject*>(dsv)})
         if (held) held->AddRef();
     t->objects = o;
     return t;
@@ -792,8 +814,8 @@ bool WindowAsScreen(int32_t w, int32_t h) {
         depth->Release();
         return false;
     }
-    g_screen = WrapObjects(w, h, kTexCreateRenderTarget | kTexCreateKeep, kFormatRGBA8, DisplayDevice.backBuffer,
-                           DisplayDevice.backBufferView, nullptr);
+    g_screen = WrapObjects(w, h, kTexCreateRenderTarget | kTexCreateKeep, kFormatRGBA8,
+                           DisplayDevice.backBuffer, DisplayDevice.backBufferView, nullptr);
     g_screenDepth = WrapObjects(w, h, kTexCreateDepth | kTexCreateKeep, kFormatDepth, depth, nullptr, dsv);
     depth->Release();
     dsv->Release();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -147,6 +148,16 @@ class FramePixels : public ::testing::Test {
         EXPECT_GT(f.screens, 0.9) << "the frame covers the screen at least once";
         EXPECT_LT(f.screens, mostScreens) << f.detail;
         ExpectLikeReference(name);
+        // What a frame costs the process, the driver's threads included: a figure to read, not a check.
+        constexpr int kTimed = 12;
+        timespec before{}, after{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+        h->RunFrames(kTimed);
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+        const double ms = (static_cast<double>(after.tv_sec - before.tv_sec) * 1e3 +
+                           static_cast<double>(after.tv_nsec - before.tv_nsec) / 1e6) /
+                          kTimed;
+        std::printf("frame cpu %s: %.1f ms\n", name.c_str(), ms);
     }
     std::unique_ptr<E2EHarness> h;
 };
@@ -175,7 +186,7 @@ TEST_F(FramePixels, EveryRoomDrawsItsPictureInFewPixels) {
     GameSteps_SetGlobal("fpsnum", 60);
     ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {1})) << Console();
     GameSteps_SetGlobalArray("deckTemporary", {game::Cherry, game::Cherry, game::Cherry});
-    ASSERT_NO_FATAL_FAILURE(Visit(game::Arena, "arena", 30, 12.0));
+    ASSERT_NO_FATAL_FAILURE(Visit(game::Arena, "arena", 30, 11.0));
     ASSERT_NO_FATAL_FAILURE(Visit(game::Shop, "shop", 30, 4.5));
     ASSERT_NO_FATAL_FAILURE(Visit(game::Settings, "settings", 30, 4.5));
 }

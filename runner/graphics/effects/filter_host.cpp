@@ -1,5 +1,6 @@
 #include "runner/graphics/effects/filter_host.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -63,6 +64,19 @@ void DrawFullTarget(GPUTexture* texture) {
     const float corners[8] = {-1, 1, 1, 1, 1, -1, -1, -1};
     const uint32_t colours[4] = {kOpaqueWhite, kOpaqueWhite, kOpaqueWhite, kOpaqueWhite};
     GR_Texture_DrawQuad(texture, corners, 0, 0, 1, 1, colours);
+    VertexBuilder_Flush();
+}
+
+// The part (x0, y0)-(x1, y1) of a w x h target, from the same part of a texture of its size.
+void DrawTargetPart(GPUTexture* texture, int32_t w, int32_t h, const int32_t rect[4]) {
+    const float l = static_cast<float>(rect[0]) / static_cast<float>(w),
+                t = static_cast<float>(rect[1]) / static_cast<float>(h),
+                r = static_cast<float>(rect[2]) / static_cast<float>(w),
+                b = static_cast<float>(rect[3]) / static_cast<float>(h);
+    const float corners[8] = {l * 2 - 1, 1 - t * 2, r * 2 - 1, 1 - t * 2,
+                              r * 2 - 1, 1 - b * 2, l * 2 - 1, 1 - b * 2};
+    const uint32_t colours[4] = {kOpaqueWhite, kOpaqueWhite, kOpaqueWhite, kOpaqueWhite};
+    GR_Texture_DrawQuad(texture, corners, l, t, r, b, colours);
     VertexBuilder_Flush();
 }
 
@@ -269,14 +283,35 @@ void FilterHost::SendParameters(float seconds) {
     }
 }
 
+// The part of a w x h target that a single-layer pass can change, where the filter says how far its
+// output reaches beyond what the layer drew: that area grown by the reach and a texel of filtering.
+bool FilterHost::PartReached(const DrawnArea& drawn, int32_t w, int32_t h, int32_t part[4]) {
+    if (!definition || !definition->clearStaysClear || drawn.whole) return false;
+    float reach = definition->reach;
+    if (!definition->reachParameter.empty()) {
+        bool found = false;
+        const RValue* v = KKObjectBase_FindMemberIfPresent(this, definition->reachParameter.c_str(), &found);
+        if (!found || !v) return false;
+        reach = static_cast<float>(RValue_ToReal(v));
+    }
+    if (!(reach >= 0) || reach > static_cast<float>(w + h)) return false;
+    const int32_t grow = static_cast<int32_t>(std::ceil(reach)) + 1;
+    part[0] = std::max(0, drawn.x0 - grow);
+    part[1] = std::max(0, drawn.y0 - grow);
+    part[2] = std::min(w, drawn.x1 + grow);
+    part[3] = std::min(h, drawn.y1 + grow);
+    return part[0] < part[2] && part[1] < part[3];
+}
+
 void FilterHost::LayerEnd(int32_t) {
     if (!InNormalDraw()) return;
     const bool single = captureSurface != -1;
     VertexBuilder_Flush();
     // A capture the layer drew nothing into, under a filter that keeps clear clear, adds nothing.
     bool nothingDrawn = false;
+    DrawnArea drawn;
     if (single) {
-        const DrawnArea drawn = VertexBuilder_EndDrawnArea();
+        drawn = VertexBuilder_EndDrawnArea();
         nothingDrawn = definition && definition->clearStaysClear && !drawn.whole && !drawn.any;
     }
     if (single) {
@@ -348,7 +383,11 @@ void FilterHost::LayerEnd(int32_t) {
             GR_D3D_SetViewport(0, 0, w, h);
         }
         GR_SetDepth(0);
-        DrawFullTarget(source);
+        int32_t part[4] = {0, 0, w, h};
+        if (single && PartReached(drawn, w, h, part))
+            DrawTargetPart(source, w, h, part);
+        else
+            DrawFullTarget(source);
     }
     if (single) {
         g_EffectsManager.ReleaseTempSurface(captureSurface);

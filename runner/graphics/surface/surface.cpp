@@ -400,6 +400,8 @@ bool GR_Surface_SwapColour(int32_t a, int32_t b) {
     if (!ta || !tb || ta->kind != tb->kind || !ta->objects || !tb->objects ||
         (ta->objects->flags & kTexObjMultisampled) != (tb->objects->flags & kTexObjMultisampled))
         return false;
+    // A level of the target stack below would draw into the old page again once popped to.
+    if (GR_D3D_TargetHeldBelow(ta) || GR_D3D_TargetHeldBelow(tb)) return false;
     // Whichever of the two is drawn into now is drawn into under its surface's new page.
     const bool aBound =
         g_s.targets[0] == a || g_s.targets[1] == a || g_s.targets[2] == a || g_s.targets[3] == a;

@@ -70,6 +70,9 @@ enum class GpuFormat : uint32_t {
     BC2_UNorm,
     BC3_UNorm,
     BC7_UNorm,
+    // One byte a texel, sampled as white with that byte as alpha (glyph sheets: a quarter of the
+    // memory of the same picture in R8G8B8A8); it reads back and copies as its one byte.
+    A8_White,
     Count
 };
 // Bytes per pixel (per 4 x 4 block for the block-compressed formats).

@@ -46,6 +46,7 @@ GlFormat GlFormatOf(GpuFormat f) {
         case GpuFormat::B4G4R4A4_UNorm:
             return {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
         case GpuFormat::R8_UNorm:
+        case GpuFormat::A8_White:
             return {GL_R8, GL_RED, GL_UNSIGNED_BYTE};
         case GpuFormat::R8G8_UNorm:
             return {GL_RG8, GL_RG, GL_UNSIGNED_BYTE};
@@ -76,6 +77,12 @@ GlFormat GlFormatOf(GpuFormat f) {
         default:
             return {0, 0, 0};
     }
+}
+
+// The one channel becomes alpha over white.
+void SampleAsWhite(GLuint name) {
+    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTextureParameteriv(name, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
 }
 
 bool IsDepth(GpuFormat f) {
@@ -721,6 +728,7 @@ GpuResult GlDevice::CreateTexture2D(const GpuTextureDesc& in, const GpuSubresour
             glTextureParameteri(t->name, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             glTextureParameteri(t->name, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             glTextureParameteri(t->name, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            if (d.format == GpuFormat::A8_White) SampleAsWhite(t->name);
         }
         if (glGetError() != GL_NO_ERROR) {
             t->Release();
@@ -803,6 +811,7 @@ GpuResult GlDevice::CreateShaderResourceView(GpuTexture2D* t, const GpuSrvDesc* 
         glGenTextures(1, &name);
         glTextureView(name, GL_TEXTURE_2D, TexName(t), GlFormatOf(td.format).internal, d.mostDetailedMip,
                       levels, 0, 1);
+        if (td.format == GpuFormat::A8_White) SampleAsWhite(name);
     }
     d.mipLevels = levels;
     *out = new GlView<GpuSrvDesc>(t, d, name);

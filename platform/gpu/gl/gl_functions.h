@@ -27,6 +27,7 @@
     X(PFNGLGETTEXTURESUBIMAGEPROC, glGetTextureSubImage)                     \
     X(PFNGLGETCOMPRESSEDTEXTURESUBIMAGEPROC, glGetCompressedTextureSubImage) \
     X(PFNGLTEXTUREPARAMETERIPROC, glTextureParameteri)                       \
+    X(PFNGLTEXTUREPARAMETERIVPROC, glTextureParameteriv)                     \
     X(PFNGLTEXTUREVIEWPROC, glTextureView)                                   \
     X(PFNGLBINDTEXTUREUNITPROC, glBindTextureUnit)                           \
     X(PFNGLCREATEBUFFERSPROC, glCreateBuffers)                               \

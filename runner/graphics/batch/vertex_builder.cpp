@@ -539,6 +539,10 @@ void GR_D3D_NoteTextureWrite() {
     ++g_textureWrites;
 }
 
+uint64_t GR_D3D_TextureWriteCount() {
+    return g_textureWrites;
+}
+
 bool GR_D3D_TargetHoldsClear(uint32_t colour) {
     VertexBuilder_Flush();
     const RenderTargetLevel& level = GR_D3D_CurrentRenderTargets();

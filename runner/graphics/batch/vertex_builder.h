@@ -128,6 +128,8 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
 bool GR_D3D_TargetHoldsClear(uint32_t colour);
 // Told of texture contents changed other than by a draw or a clear (uploads, copies, freeing).
 void GR_D3D_NoteTextureWrite();
+// How many draws and texture writes there have been: unchanged between two readings, nothing was drawn.
+uint64_t GR_D3D_TextureWriteCount();
 
 // Matrices: 0 view, 1 projection, 2 world, 3 world x view, 4 world x view x projection.
 enum MatrixIndex : int32_t {

@@ -205,6 +205,7 @@ void FilterHost::LayerBegin(int32_t) {
         return;
     }
     GR_D3D_Clear(0, 1.0f, 0, 1);
+    captureWrites = GR_D3D_TextureWriteCount();
     // The layer draws into the capture exactly where it would have drawn into the target.
     GR_D3D_SetViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
     GR_SetMatrix(kMatrixWorld, savedWorld);
@@ -323,7 +324,9 @@ void FilterHost::LayerEnd(int32_t) {
         GR_D3D_SetViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
     }
     Target target;
-    if (nothingDrawn || !CurrentTarget(&target)) {
+    // A layer that drew nothing leaves a clear capture, whose pass would add nothing to the target.
+    const bool drewNothing = single && (GR_D3D_TextureWriteCount() == captureWrites || nothingDrawn);
+    if (drewNothing || !CurrentTarget(&target)) {
         if (single) g_EffectsManager.ReleaseTempSurface(captureSurface);
         captureSurface = -1;
         return;
@@ -349,8 +352,24 @@ void FilterHost::LayerEnd(int32_t) {
         camY = camera->viewRectY;
     }
 
-    // Normal mode: the target through the shader into temp, then temp back over the target.
-    const bool pushed = !single && GR_Surface_SetTarget(0, temp, -1);
+    // Normal mode, a surface target: the target through the shader into temp, whose page the surface
+    // then takes in place of its own (one pass). Another target is copied into temp and temp goes
+    // through the shader over the target (a copy and a pass). Where the target can be neither (the
+    // window's own buffer, a multisampled target), the target goes through the shader into temp and
+    // temp is drawn back over the target.
+    const int32_t targetSurface = GR_Surface_GetTarget();
+    const bool trade =
+        !single && targetSurface >= 0 && GR_Surface_GetGPUTexture(targetSurface) == target.texture;
+    GPUTexture* tempTexture = single ? nullptr : GR_Surface_GetGPUTexture(temp);
+    const bool windowBuffer = GR_D3D_ScreenIsWindow() && target.texture == GR_D3D_ScreenTexture();
+    const bool copied = !single && !trade && tempTexture && !windowBuffer &&
+                        target.texture->sampleCount <= 1 && tempTexture->width == target.texture->width &&
+                        tempTexture->height == target.texture->height;
+    if (copied) {
+        GR_D3D_CopyTexture(tempTexture, target.texture);
+        source = tempTexture;
+    }
+    const bool pushed = !single && !copied && GR_Surface_SetTarget(0, temp, -1);
     if (pushed) source = target.texture;
     if (source) {
         Shader_SetPending(Shader_GetRecord(shader));
@@ -380,8 +399,8 @@ void FilterHost::LayerEnd(int32_t) {
             RenderStateManager::SetRenderState(kRS_SepAlphaEnable, 0);
             RenderStateManager::SetRenderState(kRS_SrcBlend, 2);
             RenderStateManager::SetRenderState(kRS_DestBlend, 6);
-            GR_D3D_SetViewport(0, 0, w, h);
         }
+        if (single || copied) GR_D3D_SetViewport(0, 0, w, h);
         GR_SetDepth(0);
         int32_t part[4] = {0, 0, w, h};
         if (single && PartReached(drawn, w, h, part))
@@ -395,10 +414,9 @@ void FilterHost::LayerEnd(int32_t) {
     } else {
         if (pushed) {
             GR_Surface_ResetTarget();
-            // A surface target takes the result's page in place of its own: the next filter reads it
-            // there and nothing is drawn back. The window's target gets the result drawn back.
-            const int32_t surface = GR_Surface_GetTarget();
-            if (!(surface >= 0 && GR_Surface_SwapColour(surface, temp))) {
+            // The surface takes the result's page in place of its own: the next filter reads it there
+            // and nothing is drawn back. A trade refused gets the result drawn back.
+            if (!(trade && GR_Surface_SwapColour(targetSurface, temp))) {
                 GR_D3D_SetViewport(0, 0, w, h);
                 SetIdentityMatrices();
                 Shader_SetPending(nullptr);

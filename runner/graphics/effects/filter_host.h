@@ -26,6 +26,7 @@ class FilterHost : public KKObjectBase {
     int32_t shader = -1;
     const EffectDefinition* definition = nullptr;
     int32_t captureSurface = -1;
+    uint64_t captureWrites = 0;  // the draw count once the capture was cleared
     int64_t startTime = -1, elapsed = 0;
 
   private:

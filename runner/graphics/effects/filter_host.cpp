@@ -157,7 +157,10 @@ void FilterHost::Step() {
 
 // A capture left over (a layer whose end never came) goes back to the pool, which frees it once idle.
 void FilterHost::RoomEnd() {
-    if (captureSurface != -1) g_EffectsManager.ReleaseTempSurface(captureSurface);
+    if (captureSurface != -1) {
+        VertexBuilder_EndDrawnArea();
+        g_EffectsManager.ReleaseTempSurface(captureSurface);
+    }
     captureSurface = -1;
 }
 

@@ -25,6 +25,7 @@
 #include "runner/shell/datafile/game_data.h"
 #include "runner/shell/datafile/texture_chunk.h"
 #include "runner/shell/frame/frame_driver.h"
+#include "runner/shell/input/run_replay.h"
 #include "runner/shell/job/job_manager.h"
 
 namespace {
@@ -233,7 +234,9 @@ void MakeOnePage() {
 void MakePages() {
     PageMaker& m = g_pageMaker;
     if (m.frames++ == 0) return;
-    if (g_JobManager == nullptr) return MakeOnePage();
+    // A recorded run is played back frame for frame: its pages come one a frame, never at the
+    // workers' pace, so its loading takes the same frames on every machine.
+    if (g_JobManager == nullptr || RunReplay_Active()) return MakeOnePage();
     for (auto it = m.pending.begin(); it != m.pending.end();) {
         PendingDecode& d = **it;
         void* pixels = nullptr;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runner/core/gc/object_base.h"
+#include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/state/render_state.h"
 
 struct EffectDefinition;
@@ -31,6 +32,7 @@ class FilterHost : public KKObjectBase {
   private:
     void LookUpHandles();
     void SendParameters(float seconds);
+    bool PartReached(const DrawnArea& drawn, int32_t w, int32_t h, int32_t part[4]);
 
     enum { kTimeV, kTimeP, kDimensions, kTexelSize, kCamOffset, kPreMultiply, kBuiltinCount };
     bool handlesKnown = false;

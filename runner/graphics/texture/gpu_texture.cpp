@@ -702,6 +702,32 @@ bool GR_D3D_PopRenderTarget() {
     return true;
 }
 
+bool GR_D3D_TargetHeldBelow(const GPUTexture* texture) {
+    for (int32_t level = 0; level < g_level; ++level) {
+        const RenderTargetLevel& l = g_levels[level];
+        for (const GPUTexture* t : l.colour)
+            if (t == texture) return true;
+        if (l.depth == texture) return true;
+    }
+    return false;
+}
+
+bool GR_D3D_ReplaceRenderTarget(GPUTexture* from, GPUTexture* to) {
+    if (!from || !to || from == to) return false;
+    // A level below would bring the old texture back when popped to.
+    if (GR_D3D_TargetHeldBelow(from) || GR_D3D_TargetHeldBelow(to)) return false;
+    RenderTargetLevel& l = g_levels[g_level];
+    for (const GPUTexture* t : l.colour)
+        if (t == to) return false;
+    if (l.depth == to) return false;
+    VertexBuilder_Flush();
+    for (GPUTexture*& t : l.colour)
+        if (t == from) t = to;
+    if (l.depth == from) l.depth = to;
+    GR_D3D_ApplyRenderTargets();
+    return true;
+}
+
 bool GR_D3D_SetRenderTarget(int32_t slot, GPUTexture* colour, GPUTexture* depthSource) {
     if (slot < 0 || slot > 3) return false;
     VertexBuilder_Flush();

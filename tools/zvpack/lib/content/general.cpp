@@ -46,7 +46,9 @@ void ReadGeneral(Game* game) {
     const Source& root = game->sources[0];
     const std::string where = At(root.file + ":", "general");
     json_object* g = ObjectMember(root.root, "general", root.file + ":");
-    if (g) Keys(g, where, {"name", "caption", "width", "height", "speed", "debugger", "object_order"});
+    if (g)
+        Keys(g, where,
+             {"name", "caption", "width", "height", "speed", "debugger", "object_order", "keep_aspect"});
     GeneralInfo& info = game->general;
     if (std::optional<std::string> name = OptionalText(g, "name", where)) info.projectName = *name;
     info.displayName = OptionalText(g, "caption", where);
@@ -56,6 +58,9 @@ void ReadGeneral(Game* game) {
     info.gameSpeed = static_cast<float>(Int(g, "speed", 60, 1, 1000, where));
     // The debugger-off byte: the profiler and the lines for the IDE run only when it is clear.
     info.releaseFlag = Bool(g, "debugger", false, where) ? 0 : 1;
+    // The window shows the game at its own shape, with bars where the window's differs.
+    constexpr uint32_t kKeepAspect = 0x10;
+    if (Bool(g, "keep_aspect", false, where)) info.windowFlags |= kKeepAspect;
 
     const std::string at = At(root.file + ":", "options");
     json_object* o = ObjectMember(root.root, "options", root.file + ":");

@@ -17,7 +17,7 @@ constexpr double kGravity = 12.753;
 // A whole number from the environment, or fallback when the variable is unset or not digits.
 Value CountFromEnvironment(const char* variable, int32_t fallback) {
     Value text = Call(f_environment_get_variable, variable);
-    if (text != "" && Call(f_string_digits, text) == text && Call(f_real, text) > 0) return Call(f_real, text);
+    if (text != ""_k && Call(f_string_digits, text) == text && Call(f_real, text) > 0) return Call(f_real, text);
     return fallback;
 }
 
@@ -85,10 +85,10 @@ void zvl_Object_obj_arena_manager_Step_1(CInstance* inSelf, CInstance* inOther, 
     Line(10);  // var median = (n mod 2 == 1) ? times[half] : (times[half - 1] + times[half]) / 2;
     Value median = n % 2 == 1 ? Value(times[half]) : (times[half - 1] + times[half]) / 2;
     Line(11);  // show_debug_message("arena pieces=" + ... );
-    Call(f_show_debug_message, "arena pieces=" + Call(f_string, self[g_VAR_piece_goal]) +
-                                   " frames=" + Call(f_string, n) +
-                                   " mean_ms=" + Call(f_string_format, total / n, 1, 3) +
-                                   " median_ms=" + Call(f_string_format, median, 1, 3));
+    Call(f_show_debug_message, "arena pieces="_k + Call(f_string, self[g_VAR_piece_goal]) +
+                                   " frames="_k + Call(f_string, n) +
+                                   " mean_ms="_k + Call(f_string_format, total / n, 1, 3) +
+                                   " median_ms="_k + Call(f_string_format, median, 1, 3));
     Line(12);  // game_end();
     Call(f_game_end);
 }
@@ -111,7 +111,7 @@ void zvl_Object_obj_arena_manager_Draw_64(CInstance* inSelf, CInstance* inOther,
     Call(f_draw_set_colour, c_white);
     Line(2);  // draw_text(32, 32, "Score: " + string(global.merge_score) + "   Pieces: " + string(instance_number(obj_arena_piece)));
     Call(f_draw_text, 32, 32,
-         "Score: " + Call(f_string, global[g_VAR_merge_score]) + "   Pieces: " +
+         "Score: "_k + Call(f_string, global[g_VAR_merge_score]) + "   Pieces: "_k +
              Call(f_string, Call(f_instance_number, obj_arena_piece)));
 }
 

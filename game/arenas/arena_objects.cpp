@@ -118,17 +118,17 @@ void zvl_Object_ArenaCopyManager_Create_0(CInstance* inSelf, CInstance* inOther,
         const Value entry = Call(f_array_pop, copy);
         Line(4);  // var made = instance_create_layer(entry.x, entry.y, "Instances",
                   // asset_get_index(entry.obj));
-        const Value made = Call(f_instance_create_layer, Call(f_variable_struct_get, entry, "x"),
-                                Call(f_variable_struct_get, entry, "y"), "Instances",
-                                Call(f_asset_get_index, Call(f_variable_struct_get, entry, "obj")));
+        const Value made = Call(f_instance_create_layer, Call(f_variable_struct_get, entry, "x"_k),
+                                Call(f_variable_struct_get, entry, "y"_k), "Instances"_k,
+                                Call(f_asset_get_index, Call(f_variable_struct_get, entry, "obj"_k)));
         Line(5);  // made.phy_rotation = entry.rot;
-        Of(made).phy_rotation() = Call(f_variable_struct_get, entry, "rot");
+        Of(made).phy_rotation() = Call(f_variable_struct_get, entry, "rot"_k);
         Line(6);  // if (variable_instance_exists(entry, "_speedx")) made.speedx = entry._speedx;
-        if (Call(f_variable_instance_exists, entry, "_speedx"))
-            Of(made)[g_VAR_speedx] = Call(f_variable_struct_get, entry, "_speedx");
+        if (Call(f_variable_instance_exists, entry, "_speedx"_k))
+            Of(made)[g_VAR_speedx] = Call(f_variable_struct_get, entry, "_speedx"_k);
         Line(7);  // if (variable_instance_exists(entry, "_speedy")) made.speedy = entry._speedy;
-        if (Call(f_variable_instance_exists, entry, "_speedy"))
-            Of(made)[g_VAR_speedy] = Call(f_variable_struct_get, entry, "_speedy");
+        if (Call(f_variable_instance_exists, entry, "_speedy"_k))
+            Of(made)[g_VAR_speedy] = Call(f_variable_struct_get, entry, "_speedy"_k);
     }
     Line(8);  // WallManagement();
     Call(zvl_Script_WallManagement);

@@ -83,7 +83,7 @@ RValue* Arenas_RunOutline(const char* name, const OutlineTable& table, CInstance
             }
         }
         Line(13);  // if (replace_previous && variable_instance_exists(id, "current_fix")) {
-        if (replace_previous && Call(f_variable_instance_exists, self.id(), "current_fix")) {
+        if (replace_previous && Call(f_variable_instance_exists, self.id(), "current_fix"_k)) {
             Line(14);  // var m = is_array(current_fix) ? array_length(current_fix) : 0;
             const Value m = Call(f_is_array, self[g_VAR_current_fix])
                                 ? Call(f_array_length, self[g_VAR_current_fix])

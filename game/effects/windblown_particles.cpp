@@ -152,7 +152,7 @@ ZV_EFFECT_METHOD(Windblown_draw_particles) {
     // A sprite that does not exist draws no particle and is told once, not once per particle.
     const bool drawable = self[g_VAR_sprwidth] >= 0;
     if (!drawable && Value(self[g_VAR_missing_sprite_told]).IsUndefined()) {
-        Call(f_show_debug_message, "Windblown particles: the particle sprite does not exist");
+        Call(f_show_debug_message, "Windblown particles: the particle sprite does not exist"_k);
         self[g_VAR_missing_sprite_told] = true;
     }
     Line(724);  // gpu_set_blendmode_ext(param_particle_src_blend, param_particle_dest_blend);

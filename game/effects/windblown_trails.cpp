@@ -126,7 +126,7 @@ ZV_EFFECT_METHOD(Windblown_add_trail_segment) {
     Line(335);  // if (T < 2) { show_debug_message("Trail has less than two segments and is unusable."); exit;
                 // }
     if (T < 2) {
-        Call(f_show_debug_message, "Trail has less than two segments and is unusable.");
+        Call(f_show_debug_message, "Trail has less than two segments and is unusable."_k);
         return Return(result, Value());
     }
     const Value frame = self[g_VAR_frame];

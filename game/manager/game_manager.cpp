@@ -151,13 +151,13 @@ void zvl_Object_GlobalManager_Other_2(CInstance* inSelf, CInstance* inOther, CCo
         global[g_VAR_controlleractive] = true;
     }
     Line(27);  // the working fonts: the "_ref" sources, then the language's own
-    settings::BindDisplayFonts("_ref");
+    settings::BindDisplayFonts("_ref"_k);
     Line(28);
-    if (global[g_VAR_locale] == 2) settings::BindDisplayFonts("_Chinese");
+    if (global[g_VAR_locale] == 2) settings::BindDisplayFonts("_Chinese"_k);
     Line(29);
-    if (global[g_VAR_locale] == 3) settings::BindDisplayFonts("_Russian");
+    if (global[g_VAR_locale] == 3) settings::BindDisplayFonts("_Russian"_k);
     Line(30);
-    if (global[g_VAR_locale] == 7) settings::BindDisplayFonts("_JP");
+    if (global[g_VAR_locale] == 7) settings::BindDisplayFonts("_JP"_k);
     Line(31);  // B and NB for the text size, in the language's column
     settings::BindBodyFonts(global[g_VAR_fontsize], settings::BodyFamily(global[g_VAR_locale]));
     Line(34);  // vevizuri_refresh_everything();

@@ -12,6 +12,7 @@
 #include "runner/core/compiled/string_constant.h"
 
 using namespace zv;
+using namespace std::literals;
 
 namespace {
 
@@ -41,7 +42,7 @@ const Pool kFixed = {"Whale", "BikeWheel", "Sun", "Watermelon"};
 Pool PassivePool() {
     static std::vector<std::string> names;
     if (names.empty())
-        for (int n = 1; n <= 43; ++n) names.push_back("Triangle" + std::to_string(n));
+        for (int n = 1; n <= 43; ++n) names.push_back("Triangle"s + std::to_string(n));
     Pool pool;
     for (const std::string& n : names) pool.push_back(n.c_str());
     return pool;

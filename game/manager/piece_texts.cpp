@@ -148,11 +148,11 @@ RValue* zvl_Script_TextDataGive(CInstance* inSelf, CInstance* inOther, RValue* r
         }
         Line(4);  // Triangle1 .. Triangle43: "tr_tri" + number; Triangle38 names the banned family
         for (int32_t n = 1; !found && n <= kPassiveItems; ++n) {
-            if ("Triangle" + std::to_string(n) != name) continue;
+            if ("Triangle"_k + std::to_string(n) != name) continue;
             found = true;
             self[g_VAR__tex] = n == kBannedFamilyPassive
                                    ? "tr_tri38_"_k + Call(f_string, global[g_VAR_bannedfamily])
-                                   : Value("tr_tri" + std::to_string(n));
+                                   : Value("tr_tri"_k + std::to_string(n));
         }
         Line(5);
         if (!found && std::strcmp(name, "LuckMedal") == 0) {

@@ -15,6 +15,7 @@
 #include "textlib/support/library_script.h"
 
 using namespace zv;
+using namespace std::literals;
 using manager::SaveCheck;
 using manager::SaveKey;
 
@@ -92,20 +93,20 @@ Value PieceRecord() {
     return record;
 }
 
-bool Has(const Value& record, const char* key) {
+bool Has(const Value& record, const Value& key) {
     return static_cast<bool>(Call(f_variable_struct_exists, record, key));
 }
 
 // A saved piece made again; records that name no piece or no place are reported and skipped.
 void RestorePiece(const Value& record, const std::string& file) {
-    const Value object = Has(record, "obj")
+    const Value object = Has(record, "obj"_k)
                              ? Call(f_asset_get_index, Call(f_variable_struct_get, record, "obj"_k))
                              : Value(-1);
     const bool isPiece = object.Kind() == VALUE_REF && Call(f_object_exists, object) &&
                          (object == Object(game::CirclesBehavior) ||
                           Call(f_object_is_ancestor, object, Object(game::CirclesBehavior)));
-    const Value x = Has(record, "x") ? Call(f_variable_struct_get, record, "x"_k) : Value();
-    const Value y = Has(record, "y") ? Call(f_variable_struct_get, record, "y"_k) : Value();
+    const Value x = Has(record, "x"_k) ? Call(f_variable_struct_get, record, "x"_k) : Value();
+    const Value y = Has(record, "y"_k) ? Call(f_variable_struct_get, record, "y"_k) : Value();
     if (!isPiece || !Call(f_is_numeric, x) || !Call(f_is_numeric, y)) {
         Call(f_show_debug_message, "Save error: "_k + file +
                                        ": a record that is no piece at a place was skipped: "_k +
@@ -118,12 +119,12 @@ void RestorePiece(const Value& record, const std::string& file) {
             self.phy_rotation() = Call(f_variable_struct_get, record, "rot"_k);
         if (object == Object(game::USB))
             self[g_VAR_usbtrigger] = Call(f_variable_struct_get, record, "usbtrig"_k);
-        if (object == Object(game::Triangle36) && Has(record, "genreq"))
+        if (object == Object(game::Triangle36) && Has(record, "genreq"_k))
             self[g_VAR_generaterequirement] = Call(f_variable_struct_get, record, "genreq"_k);
         if (Call(f_object_get_parent, object) == Object(game::SportBalls))
             self[g_VAR_firstwallhit] = Call(f_variable_struct_get, record, "firstwall"_k);
-        if (Has(record, "_speedx")) self[g_VAR_speedx] = Call(f_variable_struct_get, record, "_speedx"_k);
-        if (Has(record, "_speedy")) self[g_VAR_speedy] = Call(f_variable_struct_get, record, "_speedy"_k);
+        if (Has(record, "_speedx"_k)) self[g_VAR_speedx] = Call(f_variable_struct_get, record, "_speedx"_k);
+        if (Has(record, "_speedy"_k)) self[g_VAR_speedy] = Call(f_variable_struct_get, record, "_speedy"_k);
     });
 }
 
@@ -168,10 +169,10 @@ RValue* zvl_Script_LoadGameStatus(CInstance* inSelf, CInstance* inOther, RValue*
     std::string pieces = manager::SaveFile_SlotName("savedgame", ".save", false);
     std::string state = manager::SaveFile_SlotName("saveddatagame", ".save", false);
     if (pieces.empty()) {
-        pieces = "savedgame.save";
-        state = "saveddatagame.save";
+        pieces = "savedgame.save"s;
+        state = "saveddatagame.save"s;
     }
-    auto guard = [](const std::string& name) { return name.substr(0, name.size() - 5) + "_safeguard.save"; };
+    auto guard = [](const std::string& name) { return name.substr(0, name.size() - 5) + "_safeguard.save"s; };
     Line(2);  // with (CirclesBehavior) instance_destroy();
     With(Object(game::CirclesBehavior), [&] { Call(f_instance_destroy); });
     Line(3);  // files of an older version move to their prefixed names
@@ -191,7 +192,7 @@ RValue* zvl_Script_LoadGameStatus(CInstance* inSelf, CInstance* inOther, RValue*
     Value run;
     read = manager::SaveFile_Read(p + state, p + guard(state), &run, &json);
     if (read == manager::SaveRead::Main || read == manager::SaveRead::Safeguard) {
-        if (Has(run, "_seed")) Call(f_random_set_seed, Call(f_variable_struct_get, run, "_seed"_k));
+        if (Has(run, "_seed"_k)) Call(f_random_set_seed, Call(f_variable_struct_get, run, "_seed"_k));
         manager::SaveFile_Apply(run, kRunKeys, std::size(kRunKeys), p + state);
         Call(f_show_debug_message, "Game load! "_k + json);
     }

@@ -11,6 +11,7 @@
 #include "runner/shell/json/json_text.h"
 
 using namespace zv;
+using namespace std::literals;
 
 namespace manager {
 
@@ -37,19 +38,19 @@ bool ParseSaved(const std::string& bytes, Value* parsed, std::string* json, std:
                 bool list = false) {
     const std::string text = bytes.substr(0, bytes.find('\0'));
     if (text.empty()) {
-        *why = "it is empty";
+        *why = "it is empty"s;
         return false;
     }
     Value value;
     {
         JsonCallScope scope(nullptr, nullptr, false, CurrentSelf(), CurrentOther());
         if (!Json_ParseToValue(value.raw(), text.c_str())) {
-            *why = "it is not JSON (" + Json_LastParseError() + ")";
+            *why = "it is not JSON ("s + Json_LastParseError() + ")"s;
             return false;
         }
     }
     if (list ? !Call(f_is_array, value) : !Call(f_is_struct, value)) {
-        *why = list ? "it holds no list" : "it holds no settings object";
+        *why = list ? "it holds no list"s : "it holds no settings object"s;
         return false;
     }
     *parsed = value;
@@ -115,14 +116,14 @@ std::string SaveFile_SlotName(const char* stem, const char* ext, bool safeguard)
     const Value slot = global[g_VAR_active_save];
     std::string suffix;
     if (slot == 0)
-        suffix = "";
+        suffix = ""s;
     else if (slot == 1)
-        suffix = "_1";
+        suffix = "_1"s;
     else if (slot == 2)
-        suffix = "_2";
+        suffix = "_2"s;
     else
-        return "";
-    return std::string(stem) + suffix + (safeguard ? "_safeguard" : "") + ext;
+        return ""s;
+    return std::string(stem) + suffix + (safeguard ? "_safeguard"s : ""s) + ext;
 }
 
 Value SaveFile_StructOf(const SaveKey* keys, size_t count) {
@@ -139,12 +140,12 @@ bool SaveFile_Write(const std::string& main, const std::string& guard, const Val
     const bool list = static_cast<bool>(Call(f_is_array, value));
     if (ReadBytes(main, &old) && ParseSaved(old, &oldParsed, &oldJson, &why, list) &&
         !LoadSave_WriteSaveFile(guard.c_str(), old.data(), old.size()))
-        Report("Save error: could not write the safeguard copy " + guard);
+        Report("Save error: could not write the safeguard copy "s + guard);
     *json = Call(f_json_stringify, value).Text();
     std::string bytes = *json;
     bytes.push_back('\0');
     if (LoadSave_WriteSaveFile(main.c_str(), bytes.data(), bytes.size())) return true;
-    Report("Save error: could not write " + main);
+    Report("Save error: could not write "s + main);
     return false;
 }
 
@@ -153,14 +154,14 @@ SaveRead SaveFile_Read(const std::string& main, const std::string& guard, Value*
     std::string bytes, why;
     if (!ReadBytes(main, &bytes)) return SaveRead::Missing;
     if (ParseSaved(bytes, parsed, json, &why, list)) return SaveRead::Main;
-    Report("Save error: " + main + " is damaged (" + why + "); reading " + guard);
+    Report("Save error: "s + main + " is damaged ("s + why + "); reading "s + guard);
     std::string copy;
     if (!ReadBytes(guard, &copy)) {
-        Report("Save error: " + guard + " does not exist; the values stay as they are");
+        Report("Save error: "s + guard + " does not exist; the values stay as they are"s);
         return SaveRead::Damaged;
     }
     if (ParseSaved(copy, parsed, json, &why, list)) return SaveRead::Safeguard;
-    Report("Save error: " + guard + " is damaged too (" + why + "); the values stay as they are");
+    Report("Save error: "s + guard + " is damaged too ("s + why + "); the values stay as they are"s);
     return SaveRead::Damaged;
 }
 
@@ -195,16 +196,16 @@ void SaveFile_Apply(const Value& parsed, const SaveKey* keys, size_t count, cons
                     int dropped = 0;
                     loaded = ObjectsOnly(loaded, &dropped);
                     if (dropped > 0)
-                        Report("Save error: " + file + ": " + std::to_string(dropped) + " entries of " +
-                               k.key + " name no object and were dropped");
+                        Report("Save error: "s + file + ": "s + std::to_string(dropped) + " entries of "s +
+                               k.key + " name no object and were dropped"s);
                 }
                 break;
         }
         if (ok)
             global[*k.global] = loaded;
         else
-            Report("Save error: " + file + ": " + k.key + " holds " + Call(f_string, loaded).Text() +
-                   ", which is not a value it may hold; it keeps " +
+            Report("Save error: "s + file + ": "s + k.key + " holds "s + Call(f_string, loaded).Text() +
+                   ", which is not a value it may hold; it keeps "s +
                    Call(f_string, global[*k.global]).Text());
     }
 }

@@ -12,6 +12,7 @@
 #include "textlib/support/library_script.h"
 
 using namespace zv;
+using namespace std::literals;
 using manager::SaveCheck;
 using manager::SaveKey;
 
@@ -70,7 +71,7 @@ RValue* zvl_Script_SaveDeviceData(CInstance* inSelf, CInstance* inOther, RValue*
     const Value data = manager::SaveFile_StructOf(kDeviceKeys, std::size(kDeviceKeys));
     Line(3);  // save_write(p + "devicedata.device", data), the safeguard kept first
     std::string json;
-    manager::SaveFile_Write(p + "devicedata.device", p + "devicedata_safeguard.device", data, &json);
+    manager::SaveFile_Write(p + "devicedata.device"s, p + "devicedata_safeguard.device"s, data, &json);
     return Return(result, Value());
 }
 
@@ -78,12 +79,12 @@ RValue* zvl_Script_LoadDeviceData(CInstance* inSelf, CInstance* inOther, RValue*
     Script script(__func__, inSelf, inOther);
     Line(1);
     const std::string p = manager::SaveFile_Prefix();
-    const std::string file = p + "devicedata.device";
+    const std::string file = p + "devicedata.device"s;
     Line(2);  // read the file, or its safeguard when it is damaged
     Value data;
     std::string json;
     const manager::SaveRead read =
-        manager::SaveFile_Read(file, p + "devicedata_safeguard.device", &data, &json);
+        manager::SaveFile_Read(file, p + "devicedata_safeguard.device"s, &data, &json);
     if (read == manager::SaveRead::Missing || read == manager::SaveRead::Damaged)
         return Return(result, Value());
     Line(3);  // every key the file holds, into its global
@@ -101,7 +102,7 @@ RValue* zvl_Script_SavePlayerData(CInstance* inSelf, CInstance* inOther, RValue*
     const std::string name = manager::SaveFile_SlotName("playerdata", ".save", false);
     if (name.empty()) {
         Call(f_show_debug_message,
-             "Player Data not saved: " + Call(f_string, global[g_VAR_active_save]) + " is no save slot");
+             "Player Data not saved: "_k + Call(f_string, global[g_VAR_active_save]) + " is no save slot"_k);
         return Return(result, Value());
     }
     std::string json;
@@ -120,8 +121,8 @@ RValue* zvl_Script_LoadPlayerData(CInstance* inSelf, CInstance* inOther, RValue*
     std::string base = manager::SaveFile_SlotName("playerdata", ".save", false);
     std::string guard = manager::SaveFile_SlotName("playerdata", ".save", true);
     if (base.empty()) {
-        base = "playerdata.save";
-        guard = "playerdata_safeguard.save";
+        base = "playerdata.save"s;
+        guard = "playerdata_safeguard.save"s;
     }
     Line(3);  // if (file_exists(base)) file_rename(base, p + base);
     if (Call(f_file_exists, base)) Call(f_file_rename, base, p + base);

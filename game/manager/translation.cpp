@@ -55,13 +55,13 @@ RValue* zvl_Script_Text(CInstance* inSelf, CInstance* inOther, RValue* result, i
     res = Call(f_ds_grid_get, global[g_VAR_locData], 1 + global[g_VAR_locale],
                Call(f_ds_map_find_value, global[g_VAR_translations], key));
     Line(4);  // res = string_replace_all(res, "{a}", argument_count > 1 ? a : "");
-    res = Call(f_string_replace_all, res, "{a}"_k, argc > 1 ? Value::Copy(arguments[1]) : Value(""));
+    res = Call(f_string_replace_all, res, "{a}"_k, argc > 1 ? Value::Copy(arguments[1]) : Value(""_k));
     Line(5);
-    res = Call(f_string_replace_all, res, "{b}"_k, argc > 2 ? Value::Copy(arguments[2]) : Value(""));
+    res = Call(f_string_replace_all, res, "{b}"_k, argc > 2 ? Value::Copy(arguments[2]) : Value(""_k));
     Line(6);
-    res = Call(f_string_replace_all, res, "{c}"_k, argc > 3 ? Value::Copy(arguments[3]) : Value(""));
+    res = Call(f_string_replace_all, res, "{c}"_k, argc > 3 ? Value::Copy(arguments[3]) : Value(""_k));
     Line(7);  // res = string_replace_all(res, "{n}", "\n");
-    res = Call(f_string_replace_all, res, "{n}"_k, "\n");
+    res = Call(f_string_replace_all, res, "{n}"_k, "\n"_k);
     Line(8);  // if (variable_global_exists("NbPassiveEaten")) res = string_replace_all(res, "{passiveeaten}",
               // global.NbPassiveEaten);
     if (Call(f_variable_global_exists, "NbPassiveEaten"_k))

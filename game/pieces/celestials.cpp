@@ -34,7 +34,7 @@ void zvl_Object_Celestials_Collision_CirclesBehavior(CInstance* inSelf, CInstanc
     Script script(__func__, inSelf, inOther);
     Line(1);  // if (instance_exists(Triangle9) && futureobject != "None" && other.object_index ==
               // object_index)
-    if (Owned(game::Triangle9) && self[g_VAR_futureobject] != "None" &&
+    if (Owned(game::Triangle9) && self[g_VAR_futureobject] != "None"_k &&
         other.object_index() == self.object_index()) {
         Line(2);  // combinepoints *= 2;
         self[g_VAR_combinepoints] *= 2;

@@ -106,13 +106,13 @@ void zvl_Object_WhiteDiscoball_PreCreate_0(CInstance* inSelf, CInstance* inOther
     Line(1);  // event_inherited();
     Call(f_event_inherited);
     Line(2);  // desc = "tr_whitediscoball";
-    self[g_VAR_desc] = "tr_whitediscoball";
+    self[g_VAR_desc] = "tr_whitediscoball"_k;
     Line(3);  // combinepoints = 1;
     self[g_VAR_combinepoints] = 1;
     Line(4);  // objcost = 1;
     self[g_VAR_objcost] = 1;
     Line(5);  // futureobject = "WhiteDiscoball";
-    self[g_VAR_futureobject] = "WhiteDiscoball";
+    self[g_VAR_futureobject] = "WhiteDiscoball"_k;
 }
 
 void zvl_Object_WhiteDiscoball_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

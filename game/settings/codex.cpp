@@ -21,9 +21,9 @@ bool InArena() {
     return Room() == game::Arena;
 }
 
-void PreCreate(const char* label) {
+void PreCreate(const Value& label) {
     Call(f_event_inherited);
-    self[g_VAR_desc] = Value(label);
+    self[g_VAR_desc] = label;
 }
 
 // A header card: heading over explanation in a half-transparent box of a fixed size.
@@ -33,7 +33,7 @@ void CardDraw(const Value& heading, const Value& explanation, int32_t leftPaddin
     Call(f_draw_set_alpha, 0.5);
     Line(2);
     const Value text =
-        "[BigFont]"_k + Call(zvl_Script_Text, heading) + "\n[MidFont]" + Call(zvl_Script_Text, explanation);
+        "[BigFont]"_k + Call(zvl_Script_Text, heading) + "\n[MidFont]"_k + Call(zvl_Script_Text, explanation);
     Line(3);
     Value element = Call(zvl_Script_vevizuri, text, Value());
     element = Invoke(element, textlib::v_padding, leftPadding, 10, 10, 10);
@@ -76,7 +76,7 @@ void PageClick(int32_t target) {
 void zvl_Object_B_Wiki_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);
-    PreCreate("tr_b_wiki");
+    PreCreate("tr_b_wiki"_k);
 }
 
 void zvl_Object_B_Wiki_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -110,7 +110,7 @@ void zvl_Object_B_Wiki_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RV
     Line(1);  // the face4 prompt, then the label
     self[g_VAR__text] =
         Call(zvl_Script_vevizuri,
-             Call(zvl_Script_ShowControllerInput, global[g_VAR_controllertype], "face4", true) +
+             Call(zvl_Script_ShowControllerInput, global[g_VAR_controllertype], "face4"_k, true) +
                  Call(zvl_Script_Text, self[g_VAR_desc]),
              Value());
     Line(2);
@@ -131,7 +131,7 @@ void zvl_Object_B_Wiki_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RV
 void zvl_Object_B_WikiHome_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);
-    PreCreate("tr_b_wiki");
+    PreCreate("tr_b_wiki"_k);
 }
 
 void zvl_Object_B_WikiHome_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -145,7 +145,7 @@ void zvl_Object_B_WikiHome_Other_10(CInstance* inSelf, CInstance* inOther, CCode
 void zvl_Object_B_NextWiki_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);
-    PreCreate("tr_b_next");
+    PreCreate("tr_b_next"_k);
 }
 
 void zvl_Object_B_NextWiki_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -162,7 +162,7 @@ void zvl_Object_B_NextWiki_Other_10(CInstance* inSelf, CInstance* inOther, CCode
 void zvl_Object_B_PreviousWiki_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);
-    PreCreate("tr_b_previous");
+    PreCreate("tr_b_previous"_k);
 }
 
 void zvl_Object_B_PreviousWiki_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -209,7 +209,7 @@ void zvl_Object_UI_Family_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCo
 
 void zvl_Object_UI_Family_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    CardDraw(self[g_VAR_namefamily] + "2", self[g_VAR_namefamily], 20, 608, 250);
+    CardDraw(self[g_VAR_namefamily] + "2"_k, self[g_VAR_namefamily], 20, 608, 250);
 }
 
 void zvl_Object_UI_Medals_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

@@ -14,9 +14,9 @@ constexpr int32_t kSpeedInFramesPerSecond = 0;
 BuiltinVarName kViewWport{"view_wport"}, kViewHport{"view_hport"}, kViewCamera{"view_camera"},
     kApplicationSurface{"application_surface"};
 
-void PreCreate(const char* label) {
+void PreCreate(const Value& label) {
     Call(f_event_inherited);
-    self[g_VAR_desc] = Value(label);
+    self[g_VAR_desc] = label;
 }
 
 }  // namespace
@@ -24,7 +24,7 @@ void PreCreate(const char* label) {
 void zvl_Object_B_FullScreen_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // event_inherited(); desc = "tr_b_full";
-    PreCreate("tr_b_full");
+    PreCreate("tr_b_full"_k);
 }
 
 void zvl_Object_B_FullScreen_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -61,7 +61,7 @@ void zvl_Object_B_FullScreen_Other_10(CInstance* inSelf, CInstance* inOther, CCo
 void zvl_Object_B_AntiAliasing_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);
-    PreCreate("tr_1080");
+    PreCreate("tr_1080"_k);
 }
 
 void zvl_Object_B_AntiAliasing_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -97,7 +97,7 @@ void zvl_Object_B_AntiAliasing_Other_10(CInstance* inSelf, CInstance* inOther, C
 void zvl_Object_B_FPS_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);
-    PreCreate("tr_1080");
+    PreCreate("tr_1080"_k);
 }
 
 void zvl_Object_B_FPS_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -119,7 +119,7 @@ void zvl_Object_B_FPS_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RV
 void zvl_Object_B_FPS_Value_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);
-    PreCreate("tr_1080");
+    PreCreate("tr_1080"_k);
 }
 
 void zvl_Object_B_FPS_Value_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -145,7 +145,7 @@ void zvl_Object_B_FPS_Value_Other_10(CInstance* inSelf, CInstance* inOther, CCod
 void zvl_Object_B_Resolution_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);
-    PreCreate("tr_1080");
+    PreCreate("tr_1080"_k);
 }
 
 void zvl_Object_B_Resolution_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -194,7 +194,7 @@ void zvl_Object_B_Resolution_Other_10(CInstance* inSelf, CInstance* inOther, CCo
 void zvl_Object_B_Vsync_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);
-    PreCreate("tr_1080");
+    PreCreate("tr_1080"_k);
 }
 
 void zvl_Object_B_Vsync_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -218,7 +218,7 @@ void zvl_Object_B_Vsync_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, 
 void zvl_Object_B_Perf_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);
-    PreCreate("tr_1080");
+    PreCreate("tr_1080"_k);
 }
 
 void zvl_Object_B_Perf_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -249,7 +249,7 @@ void zvl_Object_B_Perf_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, R
 void zvl_Object_B_PerfPhy_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);
-    PreCreate("tr_Low");
+    PreCreate("tr_Low"_k);
 }
 
 void zvl_Object_B_PerfPhy_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

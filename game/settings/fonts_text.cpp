@@ -11,32 +11,32 @@ constexpr const char* kDisplayFonts[] = {"BigFont", "Font1",        "Font2",    
                                          "MidFont", "MidFontLight", "TitleFont"};
 
 // The library refuses a copy onto a name that exists, so the name goes first.
-void CopyFont(const Value& source, const char* name) {
+void CopyFont(const Value& source, const Value& name) {
     Call(zvl_Script_vevizuri_font_delete, name);
     Call(zvl_Script_vevizuri_font_duplicate, source, name);
 }
 
 }  // namespace
 
-const char* BodyFamily(const Value& locale) {
-    if (locale == 2) return "_Chinese";
-    if (locale == 3) return "_Russian";
-    if (locale == 7) return "_JP";
-    return "";
+const Value& BodyFamily(const Value& locale) {
+    if (locale == 2) return "_Chinese"_k;
+    if (locale == 3) return "_Russian"_k;
+    if (locale == 7) return "_JP"_k;
+    return ""_k;
 }
 
-void BindBodyFonts(const Value& size, const char* family) {
+void BindBodyFonts(const Value& size, const Value& family) {
     // Three separate tests, as an out-of-range size binds nothing.
-    const char* sizes[] = {"_Small", "_Medium", "_Big"};
+    const Value* sizes[] = {&"_Small"_k, &"_Medium"_k, &"_Big"_k};
     for (int n = 0; n < 3; ++n) {
         if (!(size == n)) continue;
-        CopyFont(Value("B") + family + sizes[n], "B");
-        CopyFont(Value("NB") + family + sizes[n], "NB");
+        CopyFont("B"_k + family + *sizes[n], "B"_k);
+        CopyFont("NB"_k + family + *sizes[n], "NB"_k);
     }
 }
 
-void BindDisplayFonts(const char* suffix) {
-    for (const char* name : kDisplayFonts) CopyFont(Value(name) + suffix, name);
+void BindDisplayFonts(const Value& suffix) {
+    for (const char* name : kDisplayFonts) CopyFont(Value(name) + suffix, Value(name));
 }
 
 void DrawInterfaceText(const Value& text, const Value& x, const Value& y) {

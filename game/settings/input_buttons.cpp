@@ -7,9 +7,9 @@ using namespace zv;
 
 namespace {
 
-void PreCreate(const char* label) {
+void PreCreate(const Value& label) {
     Call(f_event_inherited);
-    self[g_VAR_desc] = Value(label);
+    self[g_VAR_desc] = label;
 }
 
 void CursorSpeedLabel() {
@@ -28,7 +28,7 @@ void VibrationLabel() {
 void zvl_Object_B_Controller_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);
-    PreCreate("tr_1080");
+    PreCreate("tr_1080"_k);
 }
 
 void zvl_Object_B_Controller_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -54,7 +54,7 @@ void zvl_Object_B_Controller_Other_10(CInstance* inSelf, CInstance* inOther, CCo
 void zvl_Object_B_CursorSpeed_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);
-    PreCreate("tr_b_cspeedmedium");
+    PreCreate("tr_b_cspeedmedium"_k);
 }
 
 void zvl_Object_B_CursorSpeed_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -81,7 +81,7 @@ void zvl_Object_B_CursorSpeed_Other_10(CInstance* inSelf, CInstance* inOther, CC
 void zvl_Object_B_Vibration_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);
-    PreCreate("tr_b_vibrationenable");
+    PreCreate("tr_b_vibrationenable"_k);
 }
 
 void zvl_Object_B_Vibration_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -105,7 +105,7 @@ void zvl_Object_B_Vibration_Other_10(CInstance* inSelf, CInstance* inOther, CCod
 void zvl_Object_B_ommetaphobia_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);
-    PreCreate("tr_1080");
+    PreCreate("tr_1080"_k);
 }
 
 void zvl_Object_B_ommetaphobia_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -127,7 +127,7 @@ void zvl_Object_B_ommetaphobia_Other_10(CInstance* inSelf, CInstance* inOther, C
 void zvl_Object_B_TestResetAchievements_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // a plain text, not a key
-    PreCreate("reset achievements");
+    PreCreate("reset achievements"_k);
 }
 
 void zvl_Object_B_TestResetAchievements_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

@@ -22,26 +22,26 @@ void VolumeDraw(const CompiledNameEntry& volume) {
 
 void zvl_Object_UI_Settings_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    const auto name = [](const char* key) { return Call(zvl_Script_Text, key); };
+    const auto name = [](const Value& key) { return Call(zvl_Script_Text, key); };
     Line(1);  // the first name stands at a fixed point, the others at the panel's
-    settings::DrawInterfaceText(name("tr_ui_aa"), 512, 512);
+    settings::DrawInterfaceText(name("tr_ui_aa"_k), 512, 512);
     Line(2);
     if (!(global[g_VAR_controllertype] == kDeckPrompts))
-        settings::DrawInterfaceText(name("tr_ui_controllertypelabel"), self.x(), self.y());
+        settings::DrawInterfaceText(name("tr_ui_controllertypelabel"_k), self.x(), self.y());
     Line(3);
-    for (const char* key : {"tr_ui_cursorspeed", "tr_ui_fontsize", "tr_ui_fps", "tr_ui_fullscreen",
-                            "tr_ui_language", "tr_ui_music"})
-        settings::DrawInterfaceText(name(key), self.x(), self.y());
+    for (const Value* key : {&"tr_ui_cursorspeed"_k, &"tr_ui_fontsize"_k, &"tr_ui_fps"_k, &"tr_ui_fullscreen"_k,
+                            &"tr_ui_language"_k, &"tr_ui_music"_k})
+        settings::DrawInterfaceText(name(*key), self.x(), self.y());
     Line(4);
     settings::DrawInterfaceText(settings::VolumeText(global[g_VAR_musicvol]), self.x(), self.y());
     Line(5);
-    for (const char* key : {"tr_ui_resolution", "tr_ui_save", "tr_ui_sound"})
-        settings::DrawInterfaceText(name(key), self.x(), self.y());
+    for (const Value* key : {&"tr_ui_resolution"_k, &"tr_ui_save"_k, &"tr_ui_sound"_k})
+        settings::DrawInterfaceText(name(*key), self.x(), self.y());
     Line(6);
     settings::DrawInterfaceText(settings::VolumeText(global[g_VAR_soundvol]), self.x(), self.y());
     Line(7);
-    for (const char* key : {"tr_ui_vibrations", "tr_ui_vsync"})
-        settings::DrawInterfaceText(name(key), self.x(), self.y());
+    for (const Value* key : {&"tr_ui_vibrations"_k, &"tr_ui_vsync"_k})
+        settings::DrawInterfaceText(name(*key), self.x(), self.y());
 }
 
 void zvl_Object_UI_ControllerTypeLabel_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

@@ -6,9 +6,9 @@ using namespace zv;
 
 namespace {
 
-void PreCreate(const char* label) {
+void PreCreate(const Value& label) {
     Call(f_event_inherited);
-    self[g_VAR_desc] = Value(label);
+    self[g_VAR_desc] = label;
 }
 
 // The pair opens 240 and 320 pixels right of the reset button, so the three are a quarter of the
@@ -41,9 +41,9 @@ void SlotClick(int slot) {
 }
 
 // The active slot's progress and run files, for a slot's suffix ("" for slot 0).
-void DeleteSlotFiles(const Value& prefix, const char* suffix) {
-    for (const char* stem : {"playerdata", "savedgame", "saveddatagame"})
-        Call(f_file_delete, prefix + stem + suffix + ".save");
+void DeleteSlotFiles(const Value& prefix, const Value& suffix) {
+    for (const Value* stem : {&"playerdata"_k, &"savedgame"_k, &"saveddatagame"_k})
+        Call(f_file_delete, prefix + *stem + suffix + ".save"_k);
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ ZV_SETTINGS_SLOT_SWITCH(2)
 void zvl_Object_B_ResetData_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);
-    PreCreate("tr_b_resetdata");
+    PreCreate("tr_b_resetdata"_k);
 }
 
 void zvl_Object_B_ResetData_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -84,16 +84,16 @@ void zvl_Object_B_ResetData_Other_10(CInstance* inSelf, CInstance* inOther, CCod
         With(game::B_CancelDeleteData, [&] { Call(f_instance_destroy); });
     } else {
         Line(4);
-        Call(f_instance_create_layer, self.x() + 240, self.y(), "Buttons", game::B_ConfirmDeleteData);
+        Call(f_instance_create_layer, self.x() + 240, self.y(), "Buttons"_k, game::B_ConfirmDeleteData);
         Line(5);
-        Call(f_instance_create_layer, self.x() + 320, self.y(), "Buttons", game::B_CancelDeleteData);
+        Call(f_instance_create_layer, self.x() + 320, self.y(), "Buttons"_k, game::B_CancelDeleteData);
     }
 }
 
 void zvl_Object_B_ConfirmDeleteData_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);
-    PreCreate("tr_b_confirmdelete");
+    PreCreate("tr_b_confirmdelete"_k);
     Line(2);
     self.image_xscale() = kPairScale;
 }
@@ -105,15 +105,15 @@ void zvl_Object_B_ConfirmDeleteData_Other_10(CInstance* inSelf, CInstance* inOth
     const Value prefix = Call(f_string, global[g_VAR_u_id]);
     Line(2);  // slot 0 also loses the names of the older, unprefixed naming, first
     if (global[g_VAR_active_save] == 0) {
-        Call(f_file_delete, "savedgame.save");
-        Call(f_file_delete, "saveddatagame.save");
-        Call(f_file_delete, "playerdata.save");
-        DeleteSlotFiles(prefix, "");
+        Call(f_file_delete, "savedgame.save"_k);
+        Call(f_file_delete, "saveddatagame.save"_k);
+        Call(f_file_delete, "playerdata.save"_k);
+        DeleteSlotFiles(prefix, ""_k);
     }
     Line(3);
-    if (global[g_VAR_active_save] == 1) DeleteSlotFiles(prefix, "_1");
+    if (global[g_VAR_active_save] == 1) DeleteSlotFiles(prefix, "_1"_k);
     Line(4);
-    if (global[g_VAR_active_save] == 2) DeleteSlotFiles(prefix, "_2");
+    if (global[g_VAR_active_save] == 2) DeleteSlotFiles(prefix, "_2"_k);
     Line(5);
     global[g_VAR_is_game_restarting] = true;
     Line(6);
@@ -123,7 +123,7 @@ void zvl_Object_B_ConfirmDeleteData_Other_10(CInstance* inSelf, CInstance* inOth
 void zvl_Object_B_CancelDeleteData_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);
-    PreCreate("tr_b_canceldelete");
+    PreCreate("tr_b_canceldelete"_k);
     Line(2);
     self.image_xscale() = kPairScale;
 }

@@ -16,14 +16,14 @@ namespace settings {
 
 // The script family's suffix of a source body font ("B" + family + size): "" for the Latin
 // languages, "_Chinese" for 2, "_Russian" for 3, "_JP" for 7.
-const char* BodyFamily(const zv::Value& locale);
+const zv::Value& BodyFamily(const zv::Value& locale);
 
 // "B" and "NB" become copies of the cell of the size (0 small, 1 medium, 2 big) and the family;
 // a size outside them leaves both as they are.
-void BindBodyFonts(const zv::Value& size, const char* family);
+void BindBodyFonts(const zv::Value& size, const zv::Value& family);
 
 // The seven display fonts become copies of their sources with the suffix ("_ref", "_Chinese"...).
-void BindDisplayFonts(const char* suffix);
+void BindDisplayFonts(const zv::Value& suffix);
 
 // text's element drawn with its top-left corner at (x, y - global.correctheightUI).
 void DrawInterfaceText(const zv::Value& text, const zv::Value& x, const zv::Value& y);

@@ -57,7 +57,7 @@ void zvl_Object_B_FontSize_Other_10(CInstance* inSelf, CInstance* inOther, CCode
     else
         global[g_VAR_fontsize] += 1;
     Line(3);  // three separate tests of the new size
-    const char* family = settings::BodyFamily(global[g_VAR_locale]);
+    const Value& family = settings::BodyFamily(global[g_VAR_locale]);
     for (int size = 0; size < 3; ++size) {
         if (!(global[g_VAR_fontsize] == size)) continue;
         self[g_VAR_desc] = Value(kSizeLabels[size]);

@@ -22,7 +22,7 @@ constexpr int32_t vk_n = 'N';
 void zvl_Object_obj_base_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // kind = "base";
-    self[g_VAR_kind] = "base";
+    self[g_VAR_kind] = "base"_k;
 }
 
 void zvl_Object_obj_counter_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -101,8 +101,8 @@ void zvl_Object_obj_counter_Draw_0(CInstance* inSelf, CInstance* inOther, CCode*
     Draw_FilledRectangle(x, y + kBoxHeight + 4, x + length, y + kBoxHeight + 8, 0xFFFFFF, 1.0f);
     Line(3);  // draw_set_font(fnt_title); draw_text(x, y + 64, "Zorvant");
     Call(f_draw_set_font, fnt_title);
-    Call(f_draw_text, x, y + 64, "Zorvant");
+    Call(f_draw_text, x, y + 64, "Zorvant"_k);
     Line(4);  // draw_set_font(fnt_label); draw_text(x, y + 96, "steps");
     Call(f_draw_set_font, fnt_label);
-    Call(f_draw_text, x, y + 96, "steps");
+    Call(f_draw_text, x, y + 96, "steps"_k);
 }

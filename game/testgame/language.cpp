@@ -24,21 +24,21 @@ void CopyFont(const Value& source, const Value& name) {
 RValue* zvl_Script_language_fonts(CInstance* inSelf, CInstance* inOther, RValue* result, int, RValue**) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // every working name: a copy of name + "_ref"
-    for (const char* name : kWorkingFonts) CopyFont(Value(name) + "_ref", name);
+    for (const char* name : kWorkingFonts) CopyFont(Value(name) + "_ref"_k, name);
     Line(2);  // var suffix = locale == 2 ? "_Chinese" : locale == 3 ? "_Russian" : locale == 7 ? "_JP" : "";
     const Value locale = global[g_VAR_locale];
-    const char* suffix = locale == 2 ? "_Chinese" : locale == 3 ? "_Russian" : locale == 7 ? "_JP" : "";
+    const Value& suffix = locale == 2 ? "_Chinese"_k : locale == 3 ? "_Russian"_k : locale == 7 ? "_JP"_k : ""_k;
     Line(3);  // if (suffix != "") every working name again: a copy of name + suffix
-    if (*suffix != '\0')
+    if (!(suffix == ""_k))
         for (const char* name : kWorkingFonts) CopyFont(Value(name) + suffix, name);
     Line(4);  // if (fontsize >= 0 && fontsize <= 2) { B and NB of the language and size }
     const Value size = global[g_VAR_fontsize];
     if (size == 0 || size == 1 || size == 2) {
-        const char* sizeName = size == 0 ? "_Small" : size == 1 ? "_Medium" : "_Big";
+        const Value& sizeName = size == 0 ? "_Small"_k : size == 1 ? "_Medium"_k : "_Big"_k;
         Line(5);
-        CopyFont(Value("B") + suffix + sizeName, "B");
+        CopyFont(Value("B"_k) + suffix + sizeName, "B"_k);
         Line(6);
-        CopyFont(Value("NB") + suffix + sizeName, "NB");
+        CopyFont(Value("NB"_k) + suffix + sizeName, "NB"_k);
     }
     Line(7);  // vevizuri_refresh_everything();
     Call(zvl_Script_vevizuri_refresh_everything);

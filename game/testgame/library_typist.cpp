@@ -22,7 +22,7 @@ RValue* zvl_Script_typist_heard(CInstance* inSelf, CInstance* inOther, RValue* r
     Line(1);  // heard += 1;
     self[g_VAR_heard] += 1;
     Line(2);  // show_debug_message("typist event at " + string(position));
-    Call(f_show_debug_message, Value("typist event at ") + Call(f_string, arguments[2]));
+    Call(f_show_debug_message, Value("typist event at "_k) + Call(f_string, arguments[2]));
     return result;
 }
 

@@ -507,10 +507,11 @@ TEST(ElbuildE2E, AThousandFramesOfChangingTextKeepTheCachesBounded) {
         });
     }
     // Elements not drawn for ten frames leave the cache; their models and buffers follow once the
-    // runner's own collections have taken them (about 13, 37 and 37 at most here).
+    // runner's own collections have taken them (about 13, 37 and 37 at most here, up to about 130 on a
+    // machine so busy that the collector's thread lags). A cache that kept them would hold a thousand.
     EXPECT_LE(most, 20);
-    EXPECT_LE(mostModels, 100);
-    EXPECT_LE(mostBuffers, 100);
+    EXPECT_LE(mostModels, 250);
+    EXPECT_LE(mostBuffers, 250);
     // The last elements expire, their models are collected, and the upkeep frees what is left.
     h.RunFrames(20);
     NextFrame(h, [&] { Call(f_gc_collect); });

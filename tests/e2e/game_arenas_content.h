@@ -80,11 +80,15 @@ inline std::string ArenasTest_ContentFolder(const std::string& game, const std::
     // The copy's wall management puts the run's arena on the game's wall layer.
     room("ArenasTest_Copy", R"({"object": "ArenaCopyManager"})",
          R"({"name": "Wall0", "type": "instances", "depth": 500, "instances": []}, )");
-    rooms << "\n],\n"
-          << R"("objects": [{"name": "ZzArenasTest_Piece", "parent": "CirclesBehavior", )"
-          << R"("sprite": "spr_arenas_stub_circle", "physics": {"shape": "circle", "radius": 16, )"
-          << R"("density": 1, "restitution": 0.1, "friction": 0.2}}]})"
-          << "\n";
+    rooms
+        << "\n],\n"
+        << R"("sprites": [{"name": "spr_ArenasTest_Circle", "draw": {"shape": "disc", "size": 64, "radius": 16, )"
+        << R"("inner": "#F0C040", "outer": "#A06010"}, "xorigin": 32, "yorigin": 32, "texture_group": "tg_arena"}],)"
+        << "\n"
+        << R"("objects": [{"name": "ZzArenasTest_Piece", "parent": "CirclesBehavior", )"
+        << R"("sprite": "spr_ArenasTest_Circle", "physics": {"shape": "circle", "radius": 16, )"
+        << R"("density": 1, "restitution": 0.1, "friction": 0.2}}]})"
+        << "\n";
     std::ofstream(folder / "arenas_test_rooms.json") << rooms.str();
     std::ifstream in(folder / "game.json");
     std::string top((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -23,6 +25,9 @@
 #include "game/arenas/arenas.h"
 #include "game/arenas/outline.h"
 #include "runner/objects/instance/instance.h"
+#include "runner/objects/object/object.h"
+#include "runner/objects/object/object_table.h"
+#include "runner/sprites/sprite.h"
 #include "runner/world/physics/physics_fixture.h"
 #include "runner/world/physics/physics_object.h"
 #include "runner/world/physics/physics_world.h"
@@ -553,7 +558,7 @@ TEST(GameArenaOutline, TheSpriteShiftReplacementAndStaleIds) {
     RunOutline(inst, "Tshape");
     ExpectPolygons(AddedPolygons(), Expected("Tshape", false, false));
     // Origin at the top-left corner: the shift is half the width, so a stored x lands 32 further left.
-    const Val sprite = Call(inst, "asset_get_index", {Val("spr_arenas_stub_circle")});
+    const Val sprite = Call(inst, "asset_get_index", {Val("spr_ArenasTest_Circle")});
     Call(inst, "sprite_set_offset", {sprite, Val(0), Val(0)});
     Record();
     RunOutline(inst, "Tshape");
@@ -943,6 +948,67 @@ TEST(GameArenaPictures, EachSpriteLiesUnderItsBody) {
         }
     }
 }
+
+// The walls' sprites are drawn from the tables their bodies are built from, polygon by polygon; where
+// two polygons meet inside a wall the picture shows the wall's fill, not a seam of the outline.
+TEST(GameArenaPictures, TheWallsShowNoSeamsBetweenTheirPolygons) {
+    E2EHarness h(ContentGame_RealGame(true));
+    ASSERT_TRUE(h.Start());
+    const uint8_t fill[3] = {0x3A, 0x4A, 0x66};
+    std::set<int32_t> seen;
+    int inner = 0, seamCount = 0;
+    std::string seams;
+    for (const ArenasTestCase& a : kArenasTest) {
+        const CObject* object = Object_Get(Object_FindByName(a.object));
+        ASSERT_NE(object, nullptr) << a.object;
+        if (object->spriteIndex < 0 || !seen.insert(object->spriteIndex).second) continue;
+        SCOPED_TRACE(std::string(a.object) + " " + a.outline);
+        std::unique_ptr<CSpriteBitmap> frame(Sprite_ReadFrameBitmap(Sprite_Data(object->spriteIndex), 0));
+        ASSERT_NE(frame, nullptr);
+        const OutlineTable& t = Table(a.outline);
+        std::vector<std::vector<Pt>> polygons;
+        for (int k = 0; k < t.count; ++k) polygons.push_back(Polygon(t, k));
+        const auto insideWall = [&](double x, double y) {
+            for (const std::vector<Pt>& poly : polygons) {
+                bool in = false;
+                for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
+                    if ((poly[i].y > y) != (poly[j].y > y) &&
+                        x < (poly[j].x - poly[i].x) * (y - poly[i].y) / (poly[j].y - poly[i].y) + poly[i].x)
+                        in = !in;
+                if (in) return true;
+            }
+            return false;
+        };
+        for (size_t k = 0; k < polygons.size(); ++k) {
+            const std::vector<Pt>& pk = polygons[k];
+            for (size_t i = 0; i < pk.size(); ++i) {
+                const Pt& p = pk[i];
+                const Pt& q = pk[(i + 1) % pk.size()];
+                const double length = std::hypot(q.x - p.x, q.y - p.y);
+                if (length < 8) continue;
+                // An edge with wall on both sides of its middle lies inside the wall.
+                const double mx = (p.x + q.x) / 2, my = (p.y + q.y) / 2;
+                const double nx = -(q.y - p.y) / length * 4, ny = (q.x - p.x) / length * 4;
+                if (!insideWall(mx + nx, my + ny) || !insideWall(mx - nx, my - ny)) continue;
+                ++inner;
+                const int x = static_cast<int>(mx + frame->width / 2.0);
+                const int y = static_cast<int>(my + frame->height / 2.0);
+                ASSERT_TRUE(x >= 0 && y >= 0 && x < frame->width && y < frame->height);
+                uint8_t px[4];
+                std::memcpy(px, &frame->pixels[static_cast<size_t>(y) * frame->width + x], 4);
+                bool plain = true;
+                for (int c = 0; c < 3; ++c) plain = plain && std::abs(px[c] - fill[c]) <= 12;
+                if (!plain && seams.empty())
+                    seams = std::string(a.object) + ", polygon " + std::to_string(k) + ", edge " +
+                            std::to_string(i) + " at " + std::to_string(x) + ", " + std::to_string(y);
+                seamCount += !plain;
+            }
+        }
+    }
+    EXPECT_GT(inner, 20);
+    EXPECT_EQ(seamCount, 0) << "first seam: " << seams;
+}
+
 }  // namespace
 
 }  // namespace e2e_game_arenas

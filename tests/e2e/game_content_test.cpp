@@ -97,7 +97,6 @@ TEST_F(GameContent, TheManifestKeepsTheNumbersTheCodeUses) {
         {"button", game::spr_button, 29},
         {"hovered button", game::spr_button_hover, 30},
         {"right arrow", game::spr_arrow_right, 51},
-        {"wind leaf", game::spr_leaf, 269},
         {"refusal sound", game::snd_refuse, 1},
         {"confirm sound", game::snd_confirm, 2},
         {"life-lost sound", game::snd_life_lost, 8},
@@ -116,11 +115,12 @@ TEST_F(GameContent, TheObjectTreeKeepsItsAnchorsAndItsPlaceholdersInert) {
     ASSERT_TRUE(h.Start());
     const std::pair<const char*, int32_t> anchors[] = {
         {"Animals", 3}, {"ArenaParent", 39}, {"B_CancelDeleteData", 47}, {"B_ConfirmDeleteData", 59},
-        {"Celestials", 148}, {"CirclesBehavior", 151}, {"Cloud", 153}, {"Coins", 154}, {"CursorController", 159},
+        {"BowlingPin", 137}, {"Car", 144}, {"Celestials", 148}, {"CirclesBehavior", 151}, {"Cloud", 153}, {"Coins", 154}, {"CursorController", 159},
         {"Discoballs", 165}, {"Fruits", 179}, {"GlobalManager", 182}, {"MoneyBill", 225}, {"OtherObjects", 232},
         {"PassiveParent", 236}, {"SportBalls", 251}, {"Storage", 252}, {"StrangeLetters", 253},
         {"Transportations", 263}, {"Triangle14", 269}, {"Triangle19", 274}, {"Triangle21", 277},
-        {"Triangle25", 281}, {"Triangle27", 283}, {"UI_GameOver", 328}, {"UI_Victory", 361}};
+        {"Triangle25", 281}, {"Triangle27", 283}, {"UI_GameOver", 328}, {"UI_Victory", 361},
+        {"Wheel", 373}};
     for (const auto& [name, wanted] : anchors) EXPECT_EQ(Object_FindByName(name), wanted) << name;
     int32_t count = 0;
     while (Object_Get(count)) ++count;

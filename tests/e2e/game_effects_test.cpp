@@ -3,6 +3,7 @@
 // does), and the blend effect on a fixture room's layer composited onto what lies below.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "tests/e2e/ds_probe.h"
 #include "tests/e2e/game_steps.h"
 #include "tests/e2e/harness.h"
+#include "tools/zvpack/lib/images.h"
 
 namespace e2e_game_effects {
 
@@ -156,6 +158,20 @@ class GameEffects : public ::testing::Test {
         if (harness->ReadSavedFile(name, &png)) std::ofstream(std::string("/tmp/") + name) << png;
     }
 
+    // The frame as straight RGBA bytes, also kept under /tmp for a look by eye.
+    bool Frame(const char* name, std::vector<uint8_t>* rgba) {
+        Screenshot(name);
+        std::string png;
+        if (!harness->ReadSavedFile(name, &png)) return false;
+        const fs::path path = fs::temp_directory_path() / ("zv_wind_" + std::to_string(::getpid()) + ".png");
+        std::ofstream(path, std::ios::binary) << png;
+        int32_t w = 0, h = 0;
+        std::string why;
+        const bool read = Zvpack_ReadPng(path.string(), rgba, &w, &h, &why) && w > 0 && h > 0;
+        fs::remove(path);
+        return read;
+    }
+
     std::unique_ptr<E2EHarness> harness;
 };
 
@@ -177,7 +193,7 @@ TEST_F(GameEffects, TheBossManagersWindBlowsThroughTheArena) {
     EXPECT_EQ(Member(wind, "frame"), 0);
     EXPECT_EQ(Member(wind, "force_grid_sizex"), -1);
     EXPECT_EQ(Member(wind, "trail_min_segment_length_sq"), 400);
-    EXPECT_EQ(Member(wind, "sprwidth"), 32);
+    EXPECT_EQ(Member(wind, "sprwidth"), 256);
 
     // Frame by frame: one particle pass a frame, a particle every 100 ms, each with its trail.
     for (int frame = 1; frame <= 60; ++frame) {
@@ -259,18 +275,31 @@ TEST_F(GameEffects, APinnedSeedGivesTheSameWindTwice) {
     EXPECT_NE(first, WindAfter(*this, 12));
 }
 
+// The boss round's own wind, as the player sees it: its ribbons visibly brighten the arena. Only the
+// warm-up is added, so that the picture is taken once the ribbons have grown.
 TEST_F(GameEffects, TheWindIsDrawnAfterItsWarmUp) {
     Begin(true);
     GoTo(game::Arena);
+    ASSERT_EQ(harness->RunFrames(2), 2);
+    std::vector<uint8_t> before, after;
+    ASSERT_TRUE(Frame("wind_before.png", &before));
     Val fx = WindSetUp(3);
-    // Settled before it is first seen, with the sprites drawn as well as the trails.
     Call(nullptr, "fx_set_parameter", {fx, Val("param_warmup_frames"), Val(900)});
-    Call(nullptr, "fx_set_parameter", {fx, Val("param_trails_only"), Val(0)});
-    Call(nullptr, "fx_set_parameter", {fx, Val("param_trail_thickness_max"), Val(1)});
     ASSERT_EQ(harness->RunFrames(2), 2);
     KKObjectBase* wind = Effect_GetHost(&fx.v);
     EXPECT_EQ(Member(wind, "num_particles"), 150);
-    Screenshot("wind_after_warmup.png");
+    ASSERT_TRUE(Frame("wind_after_warmup.png", &after));
+    ASSERT_EQ(before.size(), after.size());
+    // White ribbons lighten every channel; pixels lit by at least a tenth of the way to white.
+    size_t lit = 0;
+    for (size_t i = 0; i + 3 < after.size(); i += 4) {
+        bool brighter = true;
+        for (size_t c = 0; c < 3; ++c)
+            brighter = brighter && after[i + c] >= before[i + c] + std::max(8, (255 - before[i + c]) / 10);
+        lit += brighter;
+    }
+    // 150 ribbons some hundred pixels long and a few wide.
+    EXPECT_GT(lit, 20000u) << "pixels lit by the wind";
     // The debug view adds the grid's arrows and, above 1, the blowers.
     Call(nullptr, "fx_set_parameter", {fx, Val("param_num_blowers"), Val(3)});
     Call(nullptr, "fx_set_parameter", {fx, Val("param_debug_grid"), Val(2)});

@@ -725,7 +725,7 @@ TEST_F(HudTooltipDrawn, TheBoxStaysInsideTheRoomAtTheRightAndBottomEdges) {
         const std::string text = Description(piece);
         ASSERT_TRUE(WasDrawn(text)) << AllDrawn();
         // Right edge: the anchor moves to room_width - 420.
-        const int top = TopEdge(1505, 700);
+        const int top = TopEdge(1505, 450);
         ASSERT_GT(top, 0);
         EXPECT_NEAR(LeftEdge(1480, top + 3), 1500, 1) << locale;
         // Bottom edge with the family line: both boxes above the bottom, the text's top at

@@ -436,7 +436,7 @@ TEST_F(GamePiecesItems, LetterOutlinesAreValidPhysicsPolygons) {
     const float scale = Run_Room->physics->scale;
     const std::vector<items::LetterOutline>& outlines = items::Letters_Outlines();
     std::vector<std::string> letters;
-    for (const items::LetterOutline& outline : outlines) letters.push_back(outline.object);
+    for (const items::LetterOutline& outline : outlines) letters.emplace_back(outline.object);
     EXPECT_EQ(letters, (std::vector<std::string>{"JLetter", "LLetter", "SLetter", "TLetter", "ZLetter"}));
     const auto turn = [](const items::LetterPoint& a, const items::LetterPoint& b,
                          const items::LetterPoint& c) {
@@ -479,7 +479,7 @@ TEST_F(GamePiecesItems, LetterOutlinesAreValidPhysicsPolygons) {
             areas.push_back(mass.mass);
         }
 
-        CInstance* letter = Make(outline.object, 960, 300);
+        CInstance* letter = Make(std::string(outline.object).c_str(), 960, 300);
         ASSERT_TRUE(letter && letter->physicsObject);
         ASSERT_EQ(letter->physicsObject->fixtures.size(), outline.polygons.size());
         size_t k = 0;

@@ -638,7 +638,8 @@ TEST_F(RulesBase, EveryPieceCastsAHalfDarkShadowShiftedTenPixels) {
     uint32_t ground = 0, groundBeside = 0, shadow = 0, beside = 0;
     ASSERT_TRUE(h->Pixel(960 + 36, 550, &ground));
     ASSERT_TRUE(h->Pixel(960 - 36, 530, &groundBeside));
-    CInstance* cherry = Make(game::Cherry, 960, 540);
+    // A planet: a full disc, so the probes fall on its shadow whatever its markings.
+    CInstance* cherry = Make(game::Pluton, 960, 540);
     ASSERT_TRUE(h->SetInstanceVar(cherry, "image_alpha", *Value(0.2).raw()));
     ASSERT_TRUE(h->SetInstanceVar(cherry, "phy_active", *Value(false).raw()));
     h->RunFrames(2);
@@ -670,7 +671,7 @@ TEST_F(RulesBase, AShadowKeepsThePiecesScaleAndTheFadedBossFadesIt) {
     h->RunFrames(1);
     uint32_t ground = 0, shadow = 0;
     ASSERT_TRUE(h->Pixel(960 + 68, 550, &ground));
-    CInstance* cherry = Make(game::Cherry, 960, 540);
+    CInstance* cherry = Make(game::Pluton, 960, 540);
     ASSERT_TRUE(h->SetInstanceVar(cherry, "phy_active", *Value(false).raw()));
     ASSERT_TRUE(h->SetInstanceVar(cherry, "image_xscale", *Value(2).raw()));
     ASSERT_TRUE(h->SetInstanceVar(cherry, "image_yscale", *Value(2).raw()));
@@ -686,7 +687,7 @@ TEST_F(RulesBase, AShadowKeepsThePiecesScaleAndTheFadedBossFadesIt) {
     Global("scoreobjectiveid", 13);
     h->RunFrames(1);
     ASSERT_TRUE(h->Pixel(960 + 36, 300 + 10, &ground));
-    CInstance* faded = Make(game::Cherry, 960, 300);
+    CInstance* faded = Make(game::Pluton, 960, 300);
     ASSERT_TRUE(h->SetInstanceVar(faded, "phy_active", *Value(false).raw()));
     ASSERT_TRUE(h->SetInstanceVar(faded, "image_alpha", *Value(0).raw()));
     h->RunFrames(1);

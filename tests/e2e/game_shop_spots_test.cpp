@@ -698,7 +698,13 @@ TEST_F(ShopSpots, TheInventoryDimsThePlayedPiecesAndShowsTheBoughtPassives) {
     }));
     ASSERT_EQ(Count("Cherry"), 2);
     int dimmed = 0;
-    for (CInstance* cherry : h->Instances("Cherry")) dimmed += Real(cherry, "image_alpha") == 0.5;
+    for (CInstance* cherry : h->Instances("Cherry")) {
+        if (Real(cherry, "image_alpha") != 0.5) continue;
+        ++dimmed;
+        // Faded, still readable on the dark room: every channel of the blend keeps over half the colour.
+        const auto blend = static_cast<uint32_t>(Real(cherry, "image_blend"));
+        for (int shift : {0, 8, 16}) EXPECT_GT((blend >> shift) & 0xFF, 0x80u) << std::hex << blend;
+    }
     EXPECT_EQ(dimmed, 1);
     EXPECT_EQ(Real(h->FirstInstance("Moon"), "image_alpha"), 1);
     EXPECT_EQ(Passives(), 2);

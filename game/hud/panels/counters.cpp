@@ -26,39 +26,50 @@ void zvl_Object_UI_Score_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, 
     Script script(__func__, inSelf, inOther);
     if (!HudShown()) return;
     Line(3);  // var m = "[Font2][rainbow]";
-    Value m = "[Font2][rainbow]";
+    Value m = "[Font2][rainbow]"_k;
     Line(4);  // if (scoreobjectiveid != 13 && Score < ScoreObjective[scoreobjectiveid]) m =
               // "[Font2][c_lightred][shake]";
     // An objective past the array's end is none: the comparison with undefined is false.
     if (global[g_VAR_scoreobjectiveid] != kBossRound &&
         global[g_VAR_Score] < ObjectiveAt(global[g_VAR_scoreobjectiveid]))
-        m = "[Font2][c_lightred][shake]";
+        m = "[Font2][c_lightred][shake]"_k;
     Line(5);
-    DrawCounter(Call(zvl_Script_Text, "tr_ui_score") + m + Call(f_string, global[g_VAR_Score]));
+    DrawCounter(Call(zvl_Script_Text, "tr_ui_score"_k) + m + Call(f_string, global[g_VAR_Score]));
 }
 
 void zvl_Object_UI_Money_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     if (!HudShown()) return;
-    DrawCounter("[MidFont][c_gold]" + Call(f_string, global[g_VAR_Money]) + " [c_white][coinsprite]");
+    DrawCounter("[MidFont][c_gold]"_k + Call(f_string, global[g_VAR_Money]) + " [c_white][coinsprite]"_k);
 }
 
 void zvl_Object_UI_Objective_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     if (!HudShown()) return;
     Line(3);  // var o = ScoreObjective[scoreobjectiveid];  (none in the boss round or past the end)
-    const Value o =
-        global[g_VAR_scoreobjectiveid] == kBossRound ? Value() : ObjectiveAt(global[g_VAR_scoreobjectiveid]);
+    Value round = global[g_VAR_scoreobjectiveid];
+    Value o = round == kBossRound ? Value() : ObjectiveAt(round);
+    // The daily rule that asks for nothing before its last round (objectives of 0): the line names the
+    // next round that asks for points instead, so that the player reads the score the run really wants.
+    const bool daily = global[g_VAR_id_challenge] == kDailyChallenge;
+    for (Value next = round + 1; daily && o == 0 && next < kBossRound; next += 1) {
+        const Value later = ObjectiveAt(next);
+        if (later.IsUndefined()) break;
+        if (later > 0) {
+            round = next;
+            o = later;
+        }
+    }
     Line(4);  // the objective line, or the boss round's
     if (!o.IsUndefined())
-        DrawCounter("[MidFont]" + Call(zvl_Script_Text, "tr_ui_objectivetitle",
-                                       Call(f_string, global[g_VAR_scoreobjectiveid]), Call(f_string, o)));
+        DrawCounter("[MidFont]"_k + Call(zvl_Script_Text, "tr_ui_objectivetitle"_k, Call(f_string, round),
+                                         Call(f_string, o)));
     else
-        DrawCounter("[MidFont]" + Call(zvl_Script_Text, "tr_ui_survive"));
+        DrawCounter("[MidFont]"_k + Call(zvl_Script_Text, "tr_ui_survive"_k));
 }
 
 void zvl_Object_UI_Deleter_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     if (!HudShown()) return;
-    DrawCounter("[MidFont]" + Call(f_string, global[g_VAR_deleter]) + " [deletersprite]");
+    DrawCounter("[MidFont]"_k + Call(f_string, global[g_VAR_deleter]) + " [deletersprite]"_k);
 }

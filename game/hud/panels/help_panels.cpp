@@ -25,7 +25,7 @@ void IconAtRest() {
     self.image_alpha() = 0.5;
 }
 
-Value Glyph(const char* button) {
+Value Glyph(const Value& button) {
     return Call(zvl_Script_ShowControllerInput, global[g_VAR_controllertype], button, true);
 }
 
@@ -41,9 +41,9 @@ Value MoneyText() {
     else if (families > 6)
         n = 5;
     Line(6);  // the five lines
-    return Call(zvl_Script_Text, "tr_hintmoney1") + "\n[c_gold]" + Call(zvl_Script_Text, "tr_hintmoney2", n) +
-           "\n[c_gold]" + Call(zvl_Script_Text, "tr_hintmoney3", n + 2) + " \n" +
-           Call(zvl_Script_Text, "tr_hintmoney4") + " \n" + Call(zvl_Script_Text, "tr_hintmoney5");
+    return Call(zvl_Script_Text, "tr_hintmoney1"_k) + "\n[c_gold]"_k + Call(zvl_Script_Text, "tr_hintmoney2"_k, n) +
+           "\n[c_gold]"_k + Call(zvl_Script_Text, "tr_hintmoney3"_k, n + 2) + " \n"_k +
+           Call(zvl_Script_Text, "tr_hintmoney4"_k) + " \n"_k + Call(zvl_Script_Text, "tr_hintmoney5"_k);
 }
 
 // One round's line of the objective list: the current round in rainbow, the passive-shop rounds in B
@@ -51,12 +51,12 @@ Value MoneyText() {
 Value ObjectiveRow(const Value& i) {
     const bool current = i == global[g_VAR_scoreobjectiveid];
     const bool special = SpecialRound(i);
-    const char* prefix = current ? (special ? "[B][rainbow]" : "[rainbow]") : (special ? "[c_gold][B]" : "");
-    const char* suffix = current ? (special ? "[/rainbow][NB]\n" : "[/rainbow][NB] \n")
-                                 : (special ? "[NB][c_white]\n" : "[NB] \n");
-    Value row = prefix + Call(zvl_Script_Text, "tr_ui_objective") + Call(f_string, i) + ": [B]" +
+    const Value& prefix = current ? (special ? "[B][rainbow]"_k : "[rainbow]"_k) : (special ? "[c_gold][B]"_k : ""_k);
+    const Value& suffix = current ? (special ? "[/rainbow][NB]\n"_k : "[/rainbow][NB] \n"_k)
+                                 : (special ? "[NB][c_white]\n"_k : "[NB] \n"_k);
+    Value row = prefix + Call(zvl_Script_Text, "tr_ui_objective"_k) + Call(f_string, i) + ": [B]"_k +
                 Call(f_string, ObjectiveAt(i));
-    if (special) row = row + " " + Call(zvl_Script_Text, "tr_ui_special_shop");
+    if (special) row = row + " "_k + Call(zvl_Script_Text, "tr_ui_special_shop"_k);
     return row + suffix;
 }
 
@@ -64,19 +64,19 @@ Value ObjectiveRow(const Value& i) {
 // next four. The list ends at the array's last entry.
 Value ObjectiveList() {
     Line(7);  // var t = "[NB]";
-    Value t = "[NB]";
+    Value t = "[NB]"_k;
     const Value k = global[g_VAR_scoreobjectiveid];
     if (k <= kBossRound) {
         Line(8);  // for (var i = 0; i < 13; i++) t += row(i);
         for (Value i = 0; i < kRegularRows && i < ObjectiveCount(); i += 1) t += ObjectiveRow(i);
         Line(9);  // the boss line
-        t += (k == kBossRound ? "[pin_center][rainbow][B]" : "[pin_center][c_lightred][B]") +
-             Call(zvl_Script_Text, "tr_ui_tooltipboss");
+        t += (k == kBossRound ? "[pin_center][rainbow][B]"_k : "[pin_center][c_lightred][B]"_k) +
+             Call(zvl_Script_Text, "tr_ui_tooltipboss"_k);
     } else {
         Line(10);  // for (var i = k; i < k + 5; i++) t += row(i);
         for (Value i = k; i < k + kEndlessRows && i < ObjectiveCount(); i += 1) t += ObjectiveRow(i);
         Line(11);
-        t += "[pin_center][B]...";
+        t += "[pin_center][B]..."_k;
     }
     return t;
 }
@@ -129,21 +129,21 @@ void zvl_Object_UI_CursorQuestion_Draw_64(CInstance* inSelf, CInstance* inOther,
     Script script(__func__, inSelf, inOther);
     Line(2);  // the cursor help ignores the HUD switch and keeps its own alpha
     if (HelpPanel_Hovered())
-        HelpPanel_Draw(game::UI_CursorQuestion, Call(zvl_Script_Text, "tr_hintcursor") + Glyph("righttrig"),
+        HelpPanel_Draw(game::UI_CursorQuestion, Call(zvl_Script_Text, "tr_hintcursor"_k) + Glyph("righttrig"_k),
                        true, kPanelTop);
 }
 
 void zvl_Object_UI_DeletersQuestion_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     HudHelpDraw(
-        game::UI_DeletersQuestion, [] { return Call(zvl_Script_Text, "tr_hintdeleters", Glyph("face2")); },
+        game::UI_DeletersQuestion, [] { return Call(zvl_Script_Text, "tr_hintdeleters"_k, Glyph("face2"_k)); },
         true, kPanelTop);
 }
 
 void zvl_Object_UI_HealthQuestion_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     HudHelpDraw(
-        game::UI_HealthQuestion, [] { return Call(zvl_Script_Text, "tr_hinthealth"); }, true,
+        game::UI_HealthQuestion, [] { return Call(zvl_Script_Text, "tr_hinthealth"_k); }, true,
         kHealthPanelTop);
 }
 
@@ -155,7 +155,7 @@ void zvl_Object_UI_MoneyQuestion_Draw_64(CInstance* inSelf, CInstance* inOther, 
 void zvl_Object_UI_ScoreQuestion_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     HudHelpDraw(
-        game::UI_ScoreQuestion, [] { return Call(zvl_Script_Text, "tr_hintscore"); }, true, kPanelTop);
+        game::UI_ScoreQuestion, [] { return Call(zvl_Script_Text, "tr_hintscore"_k); }, true, kPanelTop);
 }
 
 void zvl_Object_UI_ObjectiveQuestion_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

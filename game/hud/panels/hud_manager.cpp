@@ -71,14 +71,14 @@ void DrawTooltip() {
     if (InCodex()) {
         const Value name = Call(f_object_get_name, Of(m).object_index());
         const Value all = global[g_VAR_DataAllTime];
-        if (Call(f_variable_struct_exists, all, name + "played")) {
-            t = Description(m) + "\n[slant][c_gray]" +
-                Call(zvl_Script_Text, "tr_nbobjcreated",
-                     Call(f_string, Call(f_variable_struct_get, all, name + "played")));
-            if (Call(f_variable_struct_exists, all, name + "lava"))
-                t = t + "\n" +
-                    Call(zvl_Script_Text, "tr_nbobjlava",
-                         Call(f_string, Call(f_variable_struct_get, all, name + "lava")));
+        if (Call(f_variable_struct_exists, all, name + "played"_k)) {
+            t = Description(m) + "\n[slant][c_gray]"_k +
+                Call(zvl_Script_Text, "tr_nbobjcreated"_k,
+                     Call(f_string, Call(f_variable_struct_get, all, name + "played"_k)));
+            if (Call(f_variable_struct_exists, all, name + "lava"_k))
+                t = t + "\n"_k +
+                    Call(zvl_Script_Text, "tr_nbobjlava"_k,
+                         Call(f_string, Call(f_variable_struct_get, all, name + "lava"_k)));
         }
     }
     Line(9);  // var e = vevizuri(t); e.padding(10, 5, 5, 5); e.wrap(400);
@@ -88,11 +88,11 @@ void DrawTooltip() {
     Line(10);  // the family line, outside the menus and the codex
     const bool menuRoom = RoomIs({game::Home, game::Pause}) || InCodex();
     const FamilyKeys keys = FamilyOf(Call(f_object_get_parent, Of(m).object_index()));
-    const bool hasFamily = !menuRoom && std::string(keys.title) != "none";
+    const bool hasFamily = !menuRoom && keys.title != "none"_k;
     Value f;
     if (hasFamily) {
-        f = Call(zvl_Script_vevizuri, "[B]" + Call(zvl_Script_Text, keys.title) +
-                                          Call(zvl_Script_Text, "tr_doubledot") + "[NB]" +
+        f = Call(zvl_Script_vevizuri, "[B]"_k + Call(zvl_Script_Text, keys.title) +
+                                          Call(zvl_Script_Text, "tr_doubledot"_k) + "[NB]"_k +
                                           Call(zvl_Script_Text, keys.family));
         Invoke(f, textlib::v_padding, 10, 5, 5, 5);
         Invoke(f, textlib::v_wrap, kTooltipWrap);
@@ -115,7 +115,7 @@ void DrawTooltip() {
         Line(16);  // var hf = extra + string_height_vevizuri_ext("[B]" + Text(title) + ": [NB]" +
                    // Text(family), 385);
         const Value hf = extra + Call(zvl_Script_string_height_vevizuri_ext,
-                                      "[B]" + Call(zvl_Script_Text, keys.title) + ": [NB]" +
+                                      "[B]"_k + Call(zvl_Script_Text, keys.title) + ": [NB]"_k +
                                           Call(zvl_Script_Text, keys.family),
                                       kMeasureWrap);
         Line(17);  // if (room_height - 20 < m.y + h + hf) dy = m.y + 20 + h + hf - room_height;

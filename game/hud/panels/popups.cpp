@@ -61,35 +61,35 @@ void zvl_Object_ScoreTextDraw_Draw_64(CInstance* inSelf, CInstance* inOther, CCo
     Line(1);  // the look by the size of the value
     Value text;
     if (self[g_VAR_scoreval] <= 0)
-        text = "[BigFont][c_red][wobble][shake]" + Shown();
+        text = "[BigFont][c_red][wobble][shake]"_k + Shown();
     else if (self[g_VAR_scoreval] <= 10)
-        text = "[MidFont]+[wobble][wave]" + Shown();
+        text = "[MidFont]+[wobble][wave]"_k + Shown();
     else if (self[g_VAR_scoreval] <= 50)
-        text = "[BigFont]+[wobble][wave]" + Shown();
+        text = "[BigFont]+[wobble][wave]"_k + Shown();
     else
-        text = "[Font2][rainbow]+[wobble][wave]" + Shown();
+        text = "[Font2][rainbow]+[wobble][wave]"_k + Shown();
     PopupDraw(text, 0);
 }
 
 void zvl_Object_GoldTextDraw_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);
-    PopupDraw("[MidFont][c_gold]+[wobble][wave]" + Shown() + "[c_white][coinsprite]", 0);
+    PopupDraw("[MidFont][c_gold]+[wobble][wave]"_k + Shown() + "[c_white][coinsprite]"_k, 0);
 }
 
 void zvl_Object_DeleterTextDraw_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);
-    PopupDraw("[MidFont][#f9b4f6]+[wobble][wave]" + Shown() + "[deletersprite]", 0);
+    PopupDraw("[MidFont][#f9b4f6]+[wobble][wave]"_k + Shown() + "[deletersprite]"_k, 0);
 }
 
 void zvl_Object_HeartTextDraw_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // a life lost shows 50 pixels higher
     if (self[g_VAR_scoreval] > 0)
-        PopupDraw("[MidFont][#f9b4f6]+[wobble][wave]" + Shown() + "[HeartIcon]", 0);
+        PopupDraw("[MidFont][#f9b4f6]+[wobble][wave]"_k + Shown() + "[HeartIcon]"_k, 0);
     else
-        PopupDraw("[MidFont][c_red][wobble][shake]" + Shown() + "[HeartIcon]", 50);
+        PopupDraw("[MidFont][c_red][wobble][shake]"_k + Shown() + "[HeartIcon]"_k, 50);
 }
 
 void zvl_Object_HeartDrawArenaCopy_Draw_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -99,11 +99,11 @@ void zvl_Object_HeartDrawArenaCopy_Draw_0(CInstance* inSelf, CInstance* inOther,
     Line(2);  // if (global.Lives < 9) { s = "[MidFont][c_white]"; for (var i = 0; i < global.Lives; i++) s +=
               // "[BigHeart]"; }
     if (global[g_VAR_Lives] < 9) {
-        s = "[MidFont][c_white]";
-        for (Value i = 0; i < global[g_VAR_Lives]; i += 1) s += "[BigHeart]";
+        s = "[MidFont][c_white]"_k;
+        for (Value i = 0; i < global[g_VAR_Lives]; i += 1) s += "[BigHeart]"_k;
     } else {
         Line(3);  // else s = "[MidFont][c_pink]" + string(global.Lives) + " [c_white][BigHeart]";
-        s = "[MidFont][c_pink]" + Call(f_string, global[g_VAR_Lives]) + " [c_white][BigHeart]";
+        s = "[MidFont][c_pink]"_k + Call(f_string, global[g_VAR_Lives]) + " [c_white][BigHeart]"_k;
     }
     Line(4);  // vevizuri(s).draw(x, y);
     Invoke(Call(zvl_Script_vevizuri, s), textlib::v_draw, self.x(), self.y());

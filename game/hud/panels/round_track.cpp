@@ -7,13 +7,11 @@ using namespace panels;
 using zv::textlib::Invoke;
 
 namespace {
-constexpr int32_t kDailyChallenge = 10;
-
 // One of the two following rounds on the track, after its arrow; the third closes the track.
-Value NextRound(const Value& j, const char* tail) {
+Value NextRound(const Value& j, const Value& tail) {
     if (SpecialRound(j))
-        return " [NB][arrowround][c_gold] " + Call(f_string, j) + "[passround][c_white]" + tail;
-    return " [NB][arrowround] " + Call(f_string, j) + tail;
+        return " [NB][arrowround][c_gold] "_k + Call(f_string, j) + "[passround][c_white]"_k + tail;
+    return " [NB][arrowround] "_k + Call(f_string, j) + tail;
 }
 }  // namespace
 
@@ -21,19 +19,19 @@ void zvl_Object_RoundDisplay_Draw_64(CInstance* inSelf, CInstance* inOther, CCod
     Script script(__func__, inSelf, inOther);
     const Value k = global[g_VAR_scoreobjectiveid];
     Line(1);  // the current round
-    Value a = SpecialRound(k) ? "[c_gold][B]" + Call(f_string, k) + "[passround][c_white]"
-                              : "[c_white][B]" + Call(f_string, k);
+    Value a = SpecialRound(k) ? "[c_gold][B]"_k + Call(f_string, k) + "[passround][c_white]"_k
+                              : "[c_white][B]"_k + Call(f_string, k);
     Line(2);  // the next round
-    Value b = NextRound(k + 1, "");
+    Value b = NextRound(k + 1, ""_k);
     Line(3);  // the one after, and the dot of the rounds beyond
-    Value c = NextRound(k + 2, " [arrowround] [dotround]");
+    Value c = NextRound(k + 2, " [arrowround] [dotround]"_k);
     Line(4);  // the final boss in place of round 13, nothing past it
     if (k <= kBossRound) {
-        if (k == kBossRound) a = " ";
-        if (k + 1 == kBossRound) b = " [NB][arrowround][c_white] [boss] ";
-        if (k + 2 == kBossRound) c = " [NB][arrowround][c_white] [boss] ";
-        if (k + 1 > kBossRound) b = " ";
-        if (k + 2 > kBossRound) c = " ";
+        if (k == kBossRound) a = " "_k;
+        if (k + 1 == kBossRound) b = " [NB][arrowround][c_white] [boss] "_k;
+        if (k + 2 == kBossRound) c = " [NB][arrowround][c_white] [boss] "_k;
+        if (k + 1 > kBossRound) b = " "_k;
+        if (k + 2 > kBossRound) c = " "_k;
     }
     Line(5);  // var e = vevizuri(a + b + c);
     const Value e = Call(zvl_Script_vevizuri, a + b + c);
@@ -55,16 +53,16 @@ void zvl_Object_UI_BossName_Draw_64(CInstance* inSelf, CInstance* inOther, CCode
     Line(2);  // the daily challenge's boss, else the difficulty's
     Value nameKey, descKey;
     if (global[g_VAR_id_challenge] == kDailyChallenge) {
-        nameKey = "tr_ui_bossdaily" + Call(f_string, global[g_VAR_bossdailyid]);
-        descKey = "tr_ui_bossdailydesc" + Call(f_string, global[g_VAR_bossdailyid]);
+        nameKey = "tr_ui_bossdaily"_k + Call(f_string, global[g_VAR_bossdailyid]);
+        descKey = "tr_ui_bossdailydesc"_k + Call(f_string, global[g_VAR_bossdailyid]);
     } else {
-        nameKey = "tr_ui_boss" + Call(f_string, global[g_VAR_difficulty]);
-        descKey = "tr_ui_bossdesc" + Call(f_string, global[g_VAR_difficulty]);
+        nameKey = "tr_ui_boss"_k + Call(f_string, global[g_VAR_difficulty]);
+        descKey = "tr_ui_bossdesc"_k + Call(f_string, global[g_VAR_difficulty]);
     }
     Line(3);  // var e = vevizuri("[MidFont][c_lightred]" + Text(nameKey) + "\n" + "[B][c_white]" +
               // Text(descKey));
-    const Value e = Call(zvl_Script_vevizuri, "[MidFont][c_lightred]" + Call(zvl_Script_Text, nameKey) +
-                                                  "\n" + "[B][c_white]" + Call(zvl_Script_Text, descKey));
+    const Value e = Call(zvl_Script_vevizuri, "[MidFont][c_lightred]"_k + Call(zvl_Script_Text, nameKey) + "\n"_k +
+                                                  "[B][c_white]"_k + Call(zvl_Script_Text, descKey));
     Line(4);  // e.align(fa_left, fa_middle);
     Invoke(e, textlib::v_align, 0, 1);
     Line(5);  // e.draw(x, y - global.correctheightUI, typist);

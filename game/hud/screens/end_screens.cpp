@@ -22,20 +22,20 @@ bool DropperExists() {
 
 // The end-of-run buttons in, the in-run buttons out, the HUD hidden but still stepping.
 void SwapToEndButtons() {
-    Call(f_layer_set_visible, "Buttons_1", true);
-    Call(f_instance_activate_layer, "Buttons_1");
-    Call(f_layer_set_visible, "Buttons", false);
-    Call(f_instance_deactivate_layer, "Buttons");
-    Call(f_layer_set_visible, "UI_Managers", false);
+    Call(f_layer_set_visible, "Buttons_1"_k, true);
+    Call(f_instance_activate_layer, "Buttons_1"_k);
+    Call(f_layer_set_visible, "Buttons"_k, false);
+    Call(f_instance_deactivate_layer, "Buttons"_k);
+    Call(f_layer_set_visible, "UI_Managers"_k, false);
 }
 
 // The state the dropper's Room Start sets: the run's buttons and HUD back.
 void SwapToRunButtons() {
-    Call(f_layer_set_visible, "UI_Managers", true);
-    Call(f_instance_activate_layer, "Buttons");
-    Call(f_layer_set_visible, "Buttons", true);
-    Call(f_layer_set_visible, "Buttons_1", false);
-    Call(f_instance_deactivate_layer, "Buttons_1");
+    Call(f_layer_set_visible, "UI_Managers"_k, true);
+    Call(f_instance_activate_layer, "Buttons"_k);
+    Call(f_layer_set_visible, "Buttons"_k, true);
+    Call(f_layer_set_visible, "Buttons_1"_k, false);
+    Call(f_instance_deactivate_layer, "Buttons_1"_k);
 }
 
 // No lives left (lives as given), in a run not won within its regular rounds.
@@ -63,7 +63,7 @@ bool Won() {
 }
 
 // The platform's achievement, unlocked when the platform reports it locked.
-void Achieve(const char* name) {
+void Achieve(const Value& name) {
     if (!static_cast<bool>(manager::PlatformCall("steam_get_achievement", Value(true), name)))
         manager::PlatformCall("steam_set_achievement", Value(), name);
 }
@@ -81,8 +81,8 @@ void RecordVictory() {
         Line(5);  // var name = id_challenge == 0 ? "victory" + string(difficulty) : "victory_chal" +
                   // string(id_challenge);
         const bool challenge = global[g_VAR_id_challenge] != 0;
-        const Value name = challenge ? Value("victory_chal") + Call(f_string, global[g_VAR_id_challenge])
-                                     : Value("victory") + Call(f_string, global[g_VAR_difficulty]);
+        const Value name = challenge ? Value("victory_chal"_k) + Call(f_string, global[g_VAR_id_challenge])
+                                     : Value("victory"_k) + Call(f_string, global[g_VAR_difficulty]);
         Line(6);  // counted on, or created at 1
         const Value record = global[g_VAR_DatasRecord];
         if (Call(f_struct_exists, record, name))
@@ -90,14 +90,14 @@ void RecordVictory() {
         else
             Call(f_variable_struct_set, record, name, 1);
         Line(7);
-        if (challenge) Achieve("ACHIEVEMENT_10");
+        if (challenge) Achieve("ACHIEVEMENT_10"_k);
     }
     Line(8);  // global.Datas.Timerfinal = get_timer() - global.timestart + global.timertotal;
     const Value time = Call(f_get_timer) - global[g_VAR_timestart] + global[g_VAR_timertotal];
     Of(global[g_VAR_Datas])[g_VAR_Timerfinal] = time;
     Line(9);  // best time by difficulty; a stored 0 is no record
     const Value best = global[g_VAR_TimerRecord];
-    const Value member = Value("arena") + Call(f_string, global[g_VAR_difficulty]);
+    const Value member = Value("arena"_k) + Call(f_string, global[g_VAR_difficulty]);
     if (Call(f_variable_struct_exists, best, member)) {
         const Value stored = Call(f_variable_struct_get, best, member);
         Call(f_variable_struct_set, best, member, stored == 0 ? time : Call(f_min, time, stored));
@@ -105,7 +105,7 @@ void RecordVictory() {
         Call(f_variable_struct_set, best, member, time);
     }
     Line(10);
-    Achieve("ACHIEVEMENT_08");
+    Achieve("ACHIEVEMENT_08"_k);
 }
 
 }  // namespace
@@ -114,13 +114,13 @@ namespace screens {
 
 void RefreshDropperLives() {
     With(Value(game::Cloud), [&] {
-        if (!Call(f_variable_instance_exists, self.id(), "__dnd_lives")) self[g_VAR___dnd_lives] = 0;
+        if (!Call(f_variable_instance_exists, self.id(), "__dnd_lives"_k)) self[g_VAR___dnd_lives] = 0;
         self[g_VAR_livenb] = self[g_VAR___dnd_lives];
     });
 }
 
-void EndScreenTitle(const char* key, int32_t gradient) {
-    const Value e = Element(Value("[FontMax]") + Call(zvl_Script_Text, key));
+void EndScreenTitle(const zv::Value& key, int32_t gradient) {
+    const Value e = Element(Value("[FontMax]"_k) + Call(zvl_Script_Text, key));
     Invoke(e, textlib::v_gradient, gradient, self[g_VAR_opa].Get() * 1);
     Invoke(e, textlib::v_align, 1, 1);
     Invoke(e, textlib::v_blend, c_white, self[g_VAR_opa].Get());
@@ -166,7 +166,7 @@ void zvl_Object_UI_GameOver_Draw_64(CInstance* inSelf, CInstance* inOther, CCode
     Line(3);  // if (game over with Cloud.livenb)
     if (GameOver(Of(game::Cloud)[g_VAR_livenb])) {
         Line(4);
-        EndScreenTitle("tr_ui_gameover", kGameOverGradient);
+        EndScreenTitle("tr_ui_gameover"_k, kGameOverGradient);
     } else if (self[g_VAR_opa] > 0) {
         // Lives given back after the swap: the run gets its buttons back, once.
         Line(5);  // opa = 0; layers back
@@ -192,9 +192,9 @@ void zvl_Object_UI_Victory_Other_4(CInstance* inSelf, CInstance* inOther, CCode*
 void zvl_Object_UI_Victory_Alarm_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // instance_activate_layer("Buttons");
-    Call(f_instance_activate_layer, "Buttons");
+    Call(f_instance_activate_layer, "Buttons"_k);
     Line(2);  // layer_set_visible("Buttons", true);
-    Call(f_layer_set_visible, "Buttons", true);
+    Call(f_layer_set_visible, "Buttons"_k, true);
 }
 
 void zvl_Object_UI_Victory_Draw_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -215,5 +215,5 @@ void zvl_Object_UI_Victory_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*
     Line(11);  // global.victory = true;
     global[g_VAR_victory] = true;
     Line(12);
-    EndScreenTitle("tr_ui_victory", kVictoryGradient);
+    EndScreenTitle("tr_ui_victory"_k, kVictoryGradient);
 }

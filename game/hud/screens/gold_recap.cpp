@@ -15,7 +15,7 @@ constexpr double kRevealSpeed = 0.6;
 constexpr double kRevealSmoothness = 2;
 constexpr double kNoDuplicateBonus = 2;
 
-Value Text(const char* key) {
+Value Text(const Value& key) {
     return Call(zvl_Script_Text, key);
 }
 
@@ -66,34 +66,34 @@ void zvl_Object_GoldRecap_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*,
     Value objective;
     if (met)
         objective =
-            Text("tr_recap_objectivesucess") + Call(f_string, reward) + "[c_white][coinsprite][MidFont]\n";
+            Text("tr_recap_objectivesucess"_k) + Call(f_string, reward) + "[c_white][coinsprite][MidFont]\n"_k;
     else if (round <= kFinalRound)
-        objective = Text("tr_recap_objectivefailed") + Call(f_string, reward) + "[c_white][coinsprite]" +
-                    Text("tr_recap_objectivefailed2") + "[MidFont]\n";
+        objective = Text("tr_recap_objectivefailed"_k) + Call(f_string, reward) + "[c_white][coinsprite]"_k +
+                    Text("tr_recap_objectivefailed2"_k) + "[MidFont]\n"_k;
     else
-        objective = Text("tr_recap_objectivefailed") + Call(f_string, reward) + "[c_white][coinsprite]" +
-                    Call(zvl_Script_Text, "tr_recap_objectivefailed3",
+        objective = Text("tr_recap_objectivefailed"_k) + Call(f_string, reward) + "[c_white][coinsprite]"_k +
+                    Call(zvl_Script_Text, "tr_recap_objectivefailed3"_k,
                          Known("NbMalusInfinitemode", g_VAR_NbMalusInfinitemode, 0)) +
-                    "[MidFont]\n";
+                    "[MidFont]\n"_k;
     Line(4);  // coins left in the arena
     const Value nbCoins = Known("NbCoins", g_VAR_NbCoins, 0);
-    const Value coins = nbCoins > 0 ? Value("[MidFont][c_white]\n") + Text("tr_recap_goldcoins") +
-                                          Call(f_string, nbCoins) + "[c_white][coinsprite]"
-                                    : Value("");
+    const Value coins = nbCoins > 0 ? Value("[MidFont][c_white]\n"_k) + Text("tr_recap_goldcoins"_k) +
+                                          Call(f_string, nbCoins) + "[c_white][coinsprite]"_k
+                                    : Value(""_k);
     Line(5);  // family bonus
     const Value nbFamily = Known("nbfamily", g_VAR_nbfamily, 0);
-    const Value family = nbFamily > 0 ? Value("[MidFont][c_white]\n") + Text("tr_recap_family") +
-                                            Call(f_string, nbFamily) + "[c_white][coinsprite]"
-                                      : Value("");
+    const Value family = nbFamily > 0 ? Value("[MidFont][c_white]\n"_k) + Text("tr_recap_family"_k) +
+                                            Call(f_string, nbFamily) + "[c_white][coinsprite]"_k
+                                      : Value(""_k);
     Line(6);  // no duplicates: counted, and none
     const bool unique = Known("CountObject", g_VAR_CountObject) == 0;
-    const Value duplicate = unique ? Value("[MidFont][c_white]\n") + Text("tr_recap_duplicate") : Value("");
+    const Value duplicate = unique ? Value("[MidFont][c_white]\n"_k) + Text("tr_recap_duplicate"_k) : Value(""_k);
     Line(7);  // var total = reward + global.NbCoins + global.nbfamily + (global.CountObject == 0 ? 2 : 0);
     Value total = reward + nbCoins + nbFamily;
     if (unique) total += kNoDuplicateBonus;
     Line(8);
     const Value totalLine =
-        Value("[BigFont]\n\n") + Text("tr_recap_total") + Call(f_string, total) + "[c_white][coinsprite]";
+        Value("[BigFont]\n\n"_k) + Text("tr_recap_total"_k) + Call(f_string, total) + "[c_white][coinsprite]"_k;
     Line(9);  // vevizuri(recap).draw(x, y, typist);
     Invoke(Element(objective + duplicate + family + coins + totalLine), textlib::v_draw, self.x(), self.y(),
            self[g_VAR_typist].Get());

@@ -54,7 +54,7 @@ void RefreshDropperLives();
 
 // The end screens' shared half: the title fading and growing in with the screen's opa, the fade
 // step and the swap to the end-of-run buttons. Self is the screen.
-void EndScreenTitle(const char* key, int32_t gradient);
+void EndScreenTitle(const zv::Value& key, int32_t gradient);
 // The darkening overlay over the view at opa / 1.5; colour and alpha stay set.
 void EndScreenOverlay();
 

@@ -45,9 +45,9 @@ void zvl_Object_UI_Tuto_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, R
     const Value step = Known("tutorialstep", g_VAR_tutorialstep);
     if (!(Known("difficulty", g_VAR_difficulty) == -1 && step < kLastStep)) return;
     Line(3);  // the step's instruction; step 0 opens with the drop button's prompt
-    Value text = Value("[MidFont]") + Call(zvl_Script_Text, Value("tr_tutostep") + Call(f_string, step));
+    Value text = Value("[MidFont]"_k) + Call(zvl_Script_Text, Value("tr_tutostep"_k) + Call(f_string, step));
     if (step == 0)
-        text = Call(zvl_Script_ShowControllerInput, global[g_VAR_controllertype], "face1", true) + text;
+        text = Call(zvl_Script_ShowControllerInput, global[g_VAR_controllertype], "face1"_k, true) + text;
     Line(4);  // var e = vevizuri(text); e.padding(20, 20, 20, 20); e.wrap(500);
     const Value e = Element(text);
     Invoke(e, textlib::v_padding, kPadding, kPadding, kPadding, kPadding);
@@ -67,7 +67,7 @@ void zvl_Object_UI_Tuto_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, R
     Line(8);  // the arrow lives in the arena room through step 11 only
     if (RoomIs({game::Arena}) && step == kArrowStep) {
         if (!Call(f_instance_exists, ObjectRef(game::ArrowTuto)))
-            Call(f_instance_create_layer, kArrowX, kArrowY, "UI_Managers", ObjectRef(game::ArrowTuto));
+            Call(f_instance_create_layer, kArrowX, kArrowY, "UI_Managers"_k, ObjectRef(game::ArrowTuto));
     } else {
         Call(f_instance_destroy, ObjectRef(game::ArrowTuto));
     }

@@ -22,7 +22,7 @@ void Buttons_DrawCentredLabel(const Value& text) {
     Invoke(self[g_VAR__text], textlib::v_draw, self.x(), self.y() - global[g_VAR_correctheightUI]);
 }
 
-void Buttons_DrawPromptLabel(const char* input) {
+void Buttons_DrawPromptLabel(const Value& input) {
     Line(1);  // var label = ShowControllerInput(global.controllertype, input, true) + Text(desc);
     const Value label = Call(zvl_Script_ShowControllerInput, global[g_VAR_controllertype], input, true) +
                         Call(zvl_Script_Text, self[g_VAR_desc]);

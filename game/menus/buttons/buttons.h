@@ -66,7 +66,7 @@ void Buttons_SettleRound(Settlement rules);
 // A label centred on the button, white, fitted into it and drawn in the GUI layer; _text keeps it.
 void Buttons_DrawCentredLabel(const Value& text);
 // The shop doors' label: the prompt of input (ShowControllerInput's tag), then the translated desc.
-void Buttons_DrawPromptLabel(const char* input);
+void Buttons_DrawPromptLabel(const zv::Value& input);
 
 // Whether the pointer lies on the button: the gamepad cursor while the gamepad is in use (pad set),
 // else the mouse. In gamepad mode a room without the cursor has nothing under the pointer.

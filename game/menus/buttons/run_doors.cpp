@@ -6,6 +6,7 @@
 
 using namespace zv;
 using namespace buttons;
+using namespace std::literals;
 
 namespace {
 
@@ -32,7 +33,7 @@ void zvl_Object_B_ContinueGame_Other_4(CInstance* inSelf, CInstance* inOther, CC
     Script script(__func__, inSelf, inOther);
     Line(1);  // the active slot's run data file; slot 0's for any other value
     std::string file = SlotRunFile("saveddatagame");
-    if (file.empty()) file = manager::SaveFile_Prefix() + "saveddatagame.save";
+    if (file.empty()) file = manager::SaveFile_Prefix() + "saveddatagame.save"s;
     Line(2);  // if (!file_exists(string(global.u_id) + file)) instance_destroy(); in the home menu only: the
               // pause room's button returns to the paused run, which need not be saved yet
     if (InRoom(game::Home) && !Call(f_file_exists, file)) Call(f_instance_destroy);

@@ -87,7 +87,7 @@ void zvl_Object_B_AccessShop_Other_10(CInstance* inSelf, CInstance* inOther, CCo
 void zvl_Object_B_AccessShop_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // the left trigger's prompt, then the label
-    Buttons_DrawPromptLabel("lefttrig");
+    Buttons_DrawPromptLabel("lefttrig"_k);
 }
 
 void zvl_Object_B_Arena_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -111,5 +111,5 @@ void zvl_Object_B_Arena_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, 
 void zvl_Object_B_Arena_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // the left bumper's prompt, then the label
-    Buttons_DrawPromptLabel("leftbump");
+    Buttons_DrawPromptLabel("leftbump"_k);
 }

@@ -5,6 +5,7 @@
 
 using namespace zv;
 using namespace navigation;
+using namespace std::literals;
 
 namespace {
 
@@ -40,14 +41,14 @@ bool Locked(const Card& card) {
     return card.level >= 0 && Below(global[g_VAR_difficultyunlocked], card.level);
 }
 
-std::string Member(const char* prefix, int number) {
+std::string Member(const std::string& prefix, int number) {
     return prefix + std::to_string(number);
 }
 
 // The win count's mark beside the label: the medal for a card, the count for the daily challenge.
 void DrawWins(int number, const Value& mark) {
     Line(30);  // if (DatasRecord.victory_chal<N> >= 1)
-    if (!Above(RecordMember(Member("victory_chal", number)), 1 - 1e-9)) return;
+    if (!Above(RecordMember(Member("victory_chal"s, number)), 1 - 1e-9)) return;
     Line(31);  // _medal = vevizuri(mark, undefined); _medal.align(1, 1); _medal.draw(x + 170, y - cUI);
     self[g_VAR__medal] = Call(zvl_Script_vevizuri, mark, Value::Undefined());
     Invoke(self[g_VAR__medal], textlib::v_align, fa_center, fa_middle);
@@ -83,7 +84,7 @@ void CardClick(const Card& card) {
 }
 
 void CardDrawGui(const Card& card) {
-    const Value medal = "[medal2]";
+    const Value medal = "[medal2]"_k;
     if (card.medalFirst) DrawWins(card.number, medal);
     Line(1);  // event_inherited();
     Call(f_event_inherited);
@@ -93,11 +94,11 @@ void CardDrawGui(const Card& card) {
     Value text;
     Line(3);  // the locked text, or the description with the records
     if (Locked(card)) {
-        text = Call(zvl_Script_Text, "tr_hintchallengearena");
+        text = Call(zvl_Script_Text, "tr_hintchallengearena"_k);
     } else {
-        text = "[NB]" + Call(zvl_Script_Text, card.hint) + "[NB][slant][c_gray]";
-        AppendRecordLines(text, RecordMember(Member("highscore_chal", card.number)),
-                          RecordMember(Member("victory_chal", card.number)));
+        text = "[NB]"_k + Call(zvl_Script_Text, card.hint) + "[NB][slant][c_gray]"_k;
+        AppendRecordLines(text, RecordMember(Member("highscore_chal"s, card.number)),
+                          RecordMember(Member("victory_chal"s, card.number)));
     }
     Line(4);  // the hint at (x + 220, y - 40 - cUI)
     DrawHint(text, kCardHintWrap, self.x() + 220,
@@ -165,7 +166,7 @@ void zvl_Object_B_Challenges_PreCreate_0(CInstance* inSelf, CInstance* inOther, 
     Line(1);  // event_inherited();
     Call(f_event_inherited);
     Line(2);  // desc = "tr_b_challenges";
-    self[g_VAR_desc] = "tr_b_challenges";
+    self[g_VAR_desc] = "tr_b_challenges"_k;
 }
 
 void zvl_Object_B_Challenges_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -195,7 +196,7 @@ void zvl_Object_B_Challenges_Draw_64(CInstance* inSelf, CInstance* inOther, CCod
     Line(2);  // if (unlocked || !hovered) exit;
     if (ChallengesOpen() || !PointerOver()) return;
     Line(3);  // the hint at (x + 200, y - 40 - cUI)
-    DrawHint(Call(zvl_Script_Text, "tr_hintchallengemedal"), kCardHintWrap, self.x() + 200,
+    DrawHint(Call(zvl_Script_Text, "tr_hintchallengemedal"_k), kCardHintWrap, self.x() + 200,
              self.y() - 40 - global[g_VAR_correctheightUI]);
 }
 
@@ -204,7 +205,7 @@ void zvl_Object_B_DailyChallenge_PreCreate_0(CInstance* inSelf, CInstance* inOth
     Line(1);  // event_inherited();
     Call(f_event_inherited);
     Line(2);  // desc = "tr_b_dailychallenge";
-    self[g_VAR_desc] = "tr_b_dailychallenge";
+    self[g_VAR_desc] = "tr_b_dailychallenge"_k;
 }
 
 void zvl_Object_B_DailyChallenge_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -257,19 +258,19 @@ void zvl_Object_B_DailyChallenge_Draw_64(CInstance* inSelf, CInstance* inOther, 
         Line(3);  // the map: daily numbers 1 to 3 have maps 7 to 9 of their own
         Value map;
         if (daily > 3)
-            map = "tr_hint_dailymap" + Call(f_string, self[g_VAR__mapdaily]);
+            map = "tr_hint_dailymap"_k + Call(f_string, self[g_VAR__mapdaily]);
         else
-            map = "tr_hint_dailymap" + Call(f_string, daily + 6);
+            map = "tr_hint_dailymap"_k + Call(f_string, daily + 6);
         Line(4);  // "[NB]" + Text(...) + Text("tr_hintdaily" + string(_daily)) + Text(...) + Text(map)
-        Value text = "[NB]" + Call(zvl_Script_Text, "tr_hintchaldaily") +
-                     Call(zvl_Script_Text, "tr_hintdaily" + Call(f_string, daily)) +
-                     Call(zvl_Script_Text, "tr_hintchaldaily2") + Call(zvl_Script_Text, map);
+        Value text = "[NB]"_k + Call(zvl_Script_Text, "tr_hintchaldaily"_k) +
+                     Call(zvl_Script_Text, "tr_hintdaily"_k + Call(f_string, daily)) +
+                     Call(zvl_Script_Text, "tr_hintchaldaily2"_k) + Call(zvl_Script_Text, map);
         Line(5);  // text += "\n[NB][slant][c_gray]";
-        text = text + "\n[NB][slant][c_gray]";
-        AppendRecordLines(text, RecordMember(Member("highscore_chal", kDaily)),
-                          RecordMember(Member("victory_chal", kDaily)));
+        text = text + "\n[NB][slant][c_gray]"_k;
+        AppendRecordLines(text, RecordMember(Member("highscore_chal"s, kDaily)),
+                          RecordMember(Member("victory_chal"s, kDaily)));
         DrawHint(text, kDailyHintWrap, self.x() + 220, self.y() - 40 - global[g_VAR_correctheightUI]);
     }
     Line(6);  // the win count beside the label
-    DrawWins(kDaily, "[B]" + Call(f_string, RecordMember(Member("victory_chal", kDaily))));
+    DrawWins(kDaily, "[B]"_k + Call(f_string, RecordMember(Member("victory_chal"s, kDaily))));
 }

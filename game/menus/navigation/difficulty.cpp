@@ -5,6 +5,7 @@
 
 using namespace zv;
 using namespace navigation;
+using namespace std::literals;
 
 namespace {
 
@@ -60,7 +61,7 @@ void ArrowPreCreate(Arrow a) {
     Line(1);  // event_inherited();
     Call(f_event_inherited);
     Line(2);  // desc = "?" (raising) or "" (lowering): no label shows
-    self[g_VAR_desc] = Raises(a) ? "?" : "";
+    self[g_VAR_desc] = Raises(a) ? "?"_k : ""_k;
 }
 
 void ArrowCreate() {
@@ -148,7 +149,7 @@ void zvl_Object_UI_Difficulty_Create_0(CInstance* inSelf, CInstance* inOther, CC
 void zvl_Object_UI_Difficulty_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // vevizuri(Text("tr_diff" + string(global.difficulty))).align(1, 1).draw(x, y - cUI);
-    DrawText(Call(zvl_Script_Text, "tr_diff" + Call(f_string, global[g_VAR_difficulty])), fa_center,
+    DrawText(Call(zvl_Script_Text, "tr_diff"_k + Call(f_string, global[g_VAR_difficulty])), fa_center,
              fa_middle, true);
 }
 
@@ -160,7 +161,7 @@ void zvl_Object_UI_DifficultyLabel_Create_0(CInstance* inSelf, CInstance* inOthe
 void zvl_Object_UI_DifficultyLabel_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // vevizuri(Text("tr_difflabel")).draw(x, y - cUI);
-    DrawText(Call(zvl_Script_Text, "tr_difflabel"), 0, 0, false);
+    DrawText(Call(zvl_Script_Text, "tr_difflabel"_k), 0, 0, false);
 }
 
 void zvl_Object_UI_DifficultyObjective_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -171,7 +172,7 @@ void zvl_Object_UI_DifficultyObjective_Create_0(CInstance* inSelf, CInstance* in
 void zvl_Object_UI_DifficultyObjective_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // vevizuri(Text("tr_diffobjnb" + string(global.diffobjective))).align(1, 1).draw(x, y - cUI);
-    DrawText(Call(zvl_Script_Text, "tr_diffobjnb" + Call(f_string, global[g_VAR_diffobjective])), fa_center,
+    DrawText(Call(zvl_Script_Text, "tr_diffobjnb"_k + Call(f_string, global[g_VAR_diffobjective])), fa_center,
              fa_middle, true);
 }
 
@@ -182,13 +183,13 @@ void zvl_Object_UI_DifficultyDesc_Draw_64(CInstance* inSelf, CInstance* inOther,
     Value s;
     Line(1);  // var s = difficulty != -1 ? string(Text("tr_diffdesc" + level)) : Text("tr_diffdesctuto");
     if (level != -1)
-        s = Call(f_string, Call(zvl_Script_Text, "tr_diffdesc" + number));
+        s = Call(f_string, Call(zvl_Script_Text, "tr_diffdesc"_k + number));
     else
-        s = Call(zvl_Script_Text, "tr_diffdesctuto");
+        s = Call(zvl_Script_Text, "tr_diffdesctuto"_k);
     Line(2);  // s += "\n[NB][slant][c_gray]";
-    s = s + "\n[NB][slant][c_gray]";
+    s = s + "\n[NB][slant][c_gray]"_k;
     Line(3);  // the level's best score and wins, each when above 0
-    AppendRecordLines(s, RecordMember("highscore" + number.Text()), RecordMember("victory" + number.Text()));
+    AppendRecordLines(s, RecordMember("highscore"s + number.Text()), RecordMember("victory"s + number.Text()));
     Line(4);  // vevizuri(s).align(1, 0).draw(x, y - cUI);
     DrawText(s, fa_center, fa_top, true);
 }

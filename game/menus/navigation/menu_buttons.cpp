@@ -11,7 +11,7 @@ namespace {
 constexpr const char* kStorePage = "https://store.example.org/app/zorvant";
 
 // A menu button's Pre-Create: the template's, then its label.
-void Label(const char* key) {
+void Label(const Value& key) {
     Line(1);  // event_inherited();
     Call(f_event_inherited);
     Line(2);  // desc = key;
@@ -32,7 +32,7 @@ void ShowLayer(const char* layer, bool shown) {
 
 void zvl_Object_B_Start_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    Label("tr_b_start");
+    Label("tr_b_start"_k);
 }
 
 void zvl_Object_B_Start_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -45,7 +45,7 @@ void zvl_Object_B_Start_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, 
 
 void zvl_Object_B_NewGame_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    Label("tr_b_newgame");
+    Label("tr_b_newgame"_k);
 }
 
 void zvl_Object_B_NewGame_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -72,7 +72,7 @@ void zvl_Object_B_NewGame_Other_4(CInstance* inSelf, CInstance* inOther, CCode*,
 
 void zvl_Object_B_Settings_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    Label("tr_b_settings");
+    Label("tr_b_settings"_k);
 }
 
 void zvl_Object_B_Settings_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -85,7 +85,7 @@ void zvl_Object_B_Settings_Other_10(CInstance* inSelf, CInstance* inOther, CCode
 
 void zvl_Object_B_Quit_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    Label("tr_b_quit");
+    Label("tr_b_quit"_k);
 }
 
 void zvl_Object_B_Quit_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -99,7 +99,7 @@ void zvl_Object_B_Quit_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, R
 void zvl_Object_B_TRAILER_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     // A key of its own: the credits button beside it already reads "tr_b_credits".
-    Label("tr_b_trailer");
+    Label("tr_b_trailer"_k);
 }
 
 void zvl_Object_B_TRAILER_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -112,7 +112,7 @@ void zvl_Object_B_TRAILER_Other_10(CInstance* inSelf, CInstance* inOther, CCode*
 
 void zvl_Object_B_Wishlist_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    Label("tr_b_purchase");
+    Label("tr_b_purchase"_k);
 }
 
 void zvl_Object_B_Wishlist_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -125,7 +125,7 @@ void zvl_Object_B_Wishlist_Other_10(CInstance* inSelf, CInstance* inOther, CCode
 
 void zvl_Object_Cross_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    Label("?");
+    Label("?"_k);
 }
 
 void zvl_Object_Cross_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -162,7 +162,7 @@ void zvl_Object_Cross_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RVa
     if (!GamepadActive()) return;
     Line(2);  // draw_sprite(ShowControllerInput(global.controllertype, "face2", false), image_index, x - 60,
               // y - cUI);
-    const Value prompt = Call(zvl_Script_ShowControllerInput, global[g_VAR_controllertype], "face2", false);
+    const Value prompt = Call(zvl_Script_ShowControllerInput, global[g_VAR_controllertype], "face2"_k, false);
     // A style outside the prompt tables has no image (-1): nothing to draw.
     if (Below(prompt, 0)) return;
     Call(f_draw_sprite, prompt, self.image_index(), self.x() - 60, self.y() - global[g_VAR_correctheightUI]);

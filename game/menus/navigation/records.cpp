@@ -10,7 +10,7 @@ void zvl_Object_B_GoHomeMenu_PreCreate_0(CInstance* inSelf, CInstance* inOther, 
     Line(1);  // event_inherited();
     Call(f_event_inherited);
     Line(2);  // desc = "tr_b_mainmenu";
-    self[g_VAR_desc] = "tr_b_mainmenu";
+    self[g_VAR_desc] = "tr_b_mainmenu"_k;
 }
 
 void zvl_Object_B_GoHomeMenu_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -33,7 +33,7 @@ void zvl_Object_B_Replay_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCod
     Line(1);  // event_inherited();
     Call(f_event_inherited);
     Line(2);  // desc = "tr_b_newgame";
-    self[g_VAR_desc] = "tr_b_newgame";
+    self[g_VAR_desc] = "tr_b_newgame"_k;
 }
 
 void zvl_Object_B_Replay_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -72,7 +72,7 @@ void zvl_Object_B_EditDeck_PreCreate_0(CInstance* inSelf, CInstance* inOther, CC
     Line(1);  // event_inherited();
     Call(f_event_inherited);
     Line(2);  // desc = "tr_b_editdeck";
-    self[g_VAR_desc] = "tr_b_editdeck";
+    self[g_VAR_desc] = "tr_b_editdeck"_k;
 }
 
 void zvl_Object_B_EditDeck_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

@@ -60,8 +60,8 @@ Value RecordMember(const std::string& name) {
 }
 
 void AppendRecordLines(Value& text, const Value& best, const Value& wins) {
-    if (Above(best, 0)) text = text + "\n" + Call(zvl_Script_Text, "tr_highscorelvl") + Call(f_string, best);
-    if (Above(wins, 0)) text = text + "\n" + Call(zvl_Script_Text, "tr_beatenlvl") + Call(f_string, wins);
+    if (Above(best, 0)) text = text + "\n"_k + Call(zvl_Script_Text, "tr_highscorelvl"_k) + Call(f_string, best);
+    if (Above(wins, 0)) text = text + "\n"_k + Call(zvl_Script_Text, "tr_beatenlvl"_k) + Call(f_string, wins);
 }
 
 void DrawHint(const Value& text, double wrap, const Value& x, const Value& y) {
@@ -101,7 +101,7 @@ void FoldRunIntoRecords() {
     record[g_VAR_NbMalus] = Call(f_max, record[g_VAR_NbMalus], datas[g_VAR_NbMalus]);
     // A run's set-up makes Timerfinal 0: only a won run's time (above 0) can be a record.
     Line(38);  // if (variable_struct_exists(global.Datas, "Timerfinal") && global.Datas.Timerfinal > 0)
-    if (Call(f_variable_struct_exists, datas, "Timerfinal") && Above(datas[g_VAR_Timerfinal], 0)) {
+    if (Call(f_variable_struct_exists, datas, "Timerfinal"_k) && Above(datas[g_VAR_Timerfinal], 0)) {
         Line(39);  // global.TimeUltimateRecord = min(global.Datas.Timerfinal, global.TimeUltimateRecord);
         global[g_VAR_TimeUltimateRecord] =
             Call(f_min, datas[g_VAR_Timerfinal], global[g_VAR_TimeUltimateRecord]);

@@ -6,7 +6,7 @@ using namespace zv;
 
 void families::Body_RemoveOwnBindings() {
     Line(1);  // if (!variable_instance_exists(id, "boundfixtures")) { boundfixtures = []; exit; }
-    if (!static_cast<bool>(Call(f_variable_instance_exists, self.id(), "boundfixtures"))) {
+    if (!static_cast<bool>(Call(f_variable_instance_exists, self.id(), "boundfixtures"_k))) {
         self[g_VAR_boundfixtures] = Value::Array({});
         return;
     }

@@ -95,7 +95,7 @@ void zvl_Object_Watermelon_PreCreate_0(CInstance* inSelf, CInstance* inOther, CC
     Line(1);  // event_inherited();
     Call(f_event_inherited);
     Line(2);  // desc = "tr_watermelon";
-    self[g_VAR_desc] = "tr_watermelon";
+    self[g_VAR_desc] = "tr_watermelon"_k;
     Line(3);  // objcost = 500;
     self[g_VAR_objcost] = 500;
     Line(4);  // eatingpoints = 150;
@@ -156,7 +156,7 @@ void zvl_Object_Whale_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*,
     Line(1);  // event_inherited();
     Call(f_event_inherited);
     Line(2);  // desc = "tr_whale";
-    self[g_VAR_desc] = "tr_whale";
+    self[g_VAR_desc] = "tr_whale"_k;
     Line(3);  // objcost = 500;
     self[g_VAR_objcost] = 500;
 }
@@ -165,13 +165,13 @@ void zvl_Object_Whale_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, RV
     Script script(__func__, inSelf, inOther);
     Line(1);  // event_inherited();
     KKC_EventInherited(inSelf, inOther);
-    const bool drawn = static_cast<bool>(Call(f_variable_global_exists, "WhaleEffect"));
+    const bool drawn = static_cast<bool>(Call(f_variable_global_exists, "WhaleEffect"_k));
     Line(2);  // if (array_contains(global.UnlockListItems, object_index) &&
               // variable_global_exists("WhaleEffect")) desc = "tr_whale" + string(global.WhaleEffect);
     if (static_cast<bool>(
             Call(f_array_contains, global[g_VAR_UnlockListItems], Index(self.object_index()))) &&
         drawn)
-        self[g_VAR_desc] = Value("tr_whale") + Call(f_string, global[g_VAR_WhaleEffect]);
+        self[g_VAR_desc] = Value("tr_whale"_k) + Call(f_string, global[g_VAR_WhaleEffect]);
     Line(3);  // if (variable_global_exists("WhaleEffect") && global.WhaleEffect == 7) sprite_index =
               // spr_WhalePassive;
     if (drawn && global[g_VAR_WhaleEffect] == 7) self.sprite_index() = game::spr_WhalePassive;
@@ -248,7 +248,7 @@ void zvl_Object_Whale_Collision_CirclesBehavior(CInstance* inSelf, CInstance* in
         Call(f_instance_destroy, other.id());
         global[g_VAR_NbPassiveEaten] -= 1;
         if (global[g_VAR_NbPassiveEaten] == 0) {
-            Call(f_instance_create_layer, self.x(), self.y(), "Instances", game::Triangle36);
+            Call(f_instance_create_layer, self.x(), self.y(), "Instances"_k, game::Triangle36);
             global[g_VAR_NbPassiveEaten] = 9;
         }
     }

@@ -59,9 +59,9 @@ bool FirstWallHit() {
 void FirstWallSpawn(double dy, bool gift) {
     const auto make = [&](const Value& object, bool asGift) {
         if (asGift)
-            Call(f_instance_create_layer, self.x(), self.y() + dy, "Instances", object, Gift());
+            Call(f_instance_create_layer, self.x(), self.y() + dy, "Instances"_k, object, Gift());
         else
-            Call(f_instance_create_layer, self.x(), self.y() + dy, "Instances", object);
+            Call(f_instance_create_layer, self.x(), self.y() + dy, "Instances"_k, object);
         CountCreated();
     };
     Line(9);  // if (instance_exists(Triangle37)) {
@@ -84,7 +84,7 @@ void FirstWallSpawn(double dy, bool gift) {
 // The bowling ball's passive gift: firstwallitem = what; made at the ball as a gift.
 void GivePassive(const Value& what) {
     self[g_VAR_firstwallitem] = what;
-    Call(f_instance_create_layer, self.x(), self.y(), "Instances", self[g_VAR_firstwallitem], Gift());
+    Call(f_instance_create_layer, self.x(), self.y(), "Instances"_k, self[g_VAR_firstwallitem], Gift());
     CountCreated();
 }
 
@@ -210,13 +210,13 @@ void zvl_Object_YogaBall_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCod
     Line(1);  // event_inherited();
     Call(f_event_inherited);
     Line(2);  // desc = "tr_yogaball";
-    self[g_VAR_desc] = "tr_yogaball";
+    self[g_VAR_desc] = "tr_yogaball"_k;
     Line(3);  // combinepoints = 150;
     self[g_VAR_combinepoints] = 150;
     Line(4);  // firstwallitem = "Coins";
-    self[g_VAR_firstwallitem] = "Coins";
+    self[g_VAR_firstwallitem] = "Coins"_k;
     Line(5);  // futureobject = "BowlingBall";
-    self[g_VAR_futureobject] = "BowlingBall";
+    self[g_VAR_futureobject] = "BowlingBall"_k;
     Line(6);  // objcost = 150;
     self[g_VAR_objcost] = 150;
 }

@@ -72,7 +72,7 @@ void zvl_Object_VHS_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, R
     Line(1);  // event_inherited();
     Call(f_event_inherited);
     Line(2);  // desc = "tr_vhs";
-    self[g_VAR_desc] = "tr_vhs";
+    self[g_VAR_desc] = "tr_vhs"_k;
     Line(3);  // combinepoints = 27;
     self[g_VAR_combinepoints] = 27;
     Line(4);  // generaterequirement = 3;
@@ -86,7 +86,7 @@ void zvl_Object_Vinyl_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*,
     Line(1);  // event_inherited();
     Call(f_event_inherited);
     Line(2);  // desc = "tr_vinyl";
-    self[g_VAR_desc] = "tr_vinyl";
+    self[g_VAR_desc] = "tr_vinyl"_k;
     Line(3);  // combinepoints = 59;
     self[g_VAR_combinepoints] = 59;
     Line(4);  // generaterequirement = 3;
@@ -102,7 +102,7 @@ void zvl_Object_USB_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, R
     Line(2);  // usbtrigger = 0;
     self[g_VAR_usbtrigger] = 0;
     Line(3);  // desc = "tr_usb";
-    self[g_VAR_desc] = "tr_usb";
+    self[g_VAR_desc] = "tr_usb"_k;
     Line(4);  // objcost = 500;
     self[g_VAR_objcost] = 500;
 }

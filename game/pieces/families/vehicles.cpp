@@ -75,7 +75,7 @@ void zvl_Object_Transportations_Alarm_5(CInstance* inSelf, CInstance* inOther, C
             const Value next = Call(f_asset_get_index, self[g_VAR_evolveobject]);
             // A kind that names no next kind (the train's "None") turns nothing.
             if (next < 0) return;
-            Call(f_instance_create_layer, self.x(), self.y(), "Instances", next);
+            Call(f_instance_create_layer, self.x(), self.y(), "Instances"_k, next);
             Value(global[g_VAR_Datas])[g_VAR_NbCreated] += 1;
             Call(f_instance_destroy);
         });
@@ -94,7 +94,7 @@ void zvl_Object_Bike_Alarm_5(CInstance* inSelf, CInstance* inOther, CCode*, RVal
     });
     Line(8);  // instance_create_layer(ArenaParent.x, ArenaParent.y, "Instances", Train);
     Call(f_instance_create_layer, Of(Value(game::ArenaParent)).x(), Of(Value(game::ArenaParent)).y(),
-         "Instances", game::Train);
+         "Instances"_k, game::Train);
     Line(9);  // global.Datas.NbCreated += 1;
     Value(global[g_VAR_Datas])[g_VAR_NbCreated] += 1;
 }
@@ -123,13 +123,13 @@ void zvl_Object_Tram_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, 
     Line(1);  // event_inherited();
     Call(f_event_inherited);
     Line(2);  // desc = "tr_tram";
-    self[g_VAR_desc] = "tr_tram";
+    self[g_VAR_desc] = "tr_tram"_k;
     Line(3);  // combinepoints = 20;
     self[g_VAR_combinepoints] = 20;
     Line(4);  // generaterequirement = 16;
     self[g_VAR_generaterequirement] = 16;
     Line(5);  // evolveobject = "Metro";
-    self[g_VAR_evolveobject] = "Metro";
+    self[g_VAR_evolveobject] = "Metro"_k;
     Line(6);  // objcost = 10;
     self[g_VAR_objcost] = 10;
 }
@@ -139,7 +139,7 @@ void zvl_Object_Train_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*,
     Line(1);  // event_inherited();
     Call(f_event_inherited);
     Line(2);  // desc = "tr_train";
-    self[g_VAR_desc] = "tr_train";
+    self[g_VAR_desc] = "tr_train"_k;
     Line(3);  // objcost = 500;
     self[g_VAR_objcost] = 500;
 }

@@ -91,7 +91,7 @@ void zvl_Object_Wheel_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*,
     Line(1);  // event_inherited();
     Call(f_event_inherited);
     Line(2);  // desc = "tr_wheel";
-    self[g_VAR_desc] = "tr_wheel";
+    self[g_VAR_desc] = "tr_wheel"_k;
     Line(3);  // combinepoints = 20;
     self[g_VAR_combinepoints] = 20;
 }

@@ -93,7 +93,7 @@ void zvl_Object_TNT_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, R
     Line(1);  // event_inherited();
     KKC_EventInherited(inSelf, inOther);
     Line(2);  // desc = "tr_tnt";
-    self[g_VAR_desc] = "tr_tnt";
+    self[g_VAR_desc] = "tr_tnt"_k;
     Line(3);  // objcost = 10;
     self[g_VAR_objcost] = 10;
 }

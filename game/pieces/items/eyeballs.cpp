@@ -29,11 +29,11 @@ void BecomeTheDraw(int32_t first) {
     Line(first + 1);  // if (object_is_ancestor(_objrandom, OtherObjects)) {
     if (static_cast<bool>(Call(f_object_is_ancestor, self[g_VAR__objrandom], game::OtherObjects))) {
         Line(first + 2);  // instance_create_layer(x, y, "Instances", _objrandom, {invoked: true});
-        Call(f_instance_create_layer, self.x(), self.y(), "Instances", self[g_VAR__objrandom], Invoked());
+        Call(f_instance_create_layer, self.x(), self.y(), "Instances"_k, self[g_VAR__objrandom], Invoked());
         Line(first + 3);  // if (instance_exists(Triangle20)) instance_create_layer(drop x, random_range(-400,
                           // -200), "Instances", _objrandom, {invoked: true});
         if (Owned(game::Triangle20))
-            Call(f_instance_create_layer, DropX(), Call(f_random_range, -400, -200), "Instances",
+            Call(f_instance_create_layer, DropX(), Call(f_random_range, -400, -200), "Instances"_k,
                  self[g_VAR__objrandom], Invoked());
         Line(first + 4);  // instance_destroy(self);
         Call(f_instance_destroy, self.id());
@@ -41,7 +41,7 @@ void BecomeTheDraw(int32_t first) {
         Line(first + 5);  // if (instance_exists(Triangle20)) instance_create_layer(drop x, random_range(-400,
                           // -200), "Instances", _objrandom);
         if (Owned(game::Triangle20))
-            Call(f_instance_create_layer, DropX(), Call(f_random_range, -400, -200), "Instances",
+            Call(f_instance_create_layer, DropX(), Call(f_random_range, -400, -200), "Instances"_k,
                  self[g_VAR__objrandom]);
         Line(first + 6);  // instance_change(_objrandom, true);
         Call(f_instance_change, self[g_VAR__objrandom], true);

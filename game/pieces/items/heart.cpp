@@ -33,7 +33,7 @@ void zvl_Object_Heart_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RVal
     Line(1);  // event_inherited();
     KKC_EventInherited(inSelf, inOther);
     Line(2);  // if (room == Arena) futureobject = instance_exists(Triangle35) ? "Heart" : "None";
-    if (Room() == game::Arena) self[g_VAR_futureobject] = Owned(game::Triangle35) ? "Heart" : "None";
+    if (Room() == game::Arena) self[g_VAR_futureobject] = Owned(game::Triangle35) ? "Heart"_k : "None"_k;
 }
 
 void zvl_Object_Heart_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

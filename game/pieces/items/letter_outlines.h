@@ -3,6 +3,7 @@
 // room pixels.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 namespace items {
@@ -13,7 +14,7 @@ struct LetterPoint {
 using LetterPolygon = std::vector<LetterPoint>;
 
 struct LetterOutline {
-    const char* object;  // the letter's object name
+    std::string_view object;  // the letter's object name
     double density;      // every polygon's
     std::vector<LetterPolygon> polygons;
 };

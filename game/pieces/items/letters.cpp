@@ -8,22 +8,23 @@
 
 using namespace families;
 using namespace zv;
+using namespace std::literals;
 
 const std::vector<items::LetterOutline>& items::Letters_Outlines() {
     static const std::vector<LetterOutline> outlines = {
-        {"JLetter",
+        {"JLetter"sv,
          5,
          {
              {{-1, 13}, {-1, -45}, {29, -45}, {29, 43}},
              {{-31, 13}, {-1, 13}, {29, 43}, {-31, 43}},
          }},
-        {"LLetter",
+        {"LLetter"sv,
          10,
          {
              {{-67, -98}, {-1, -98}, {-1, 31}, {-67, 97}},
              {{-1, 31}, {65, 31}, {65, 97}, {-67, 97}},
          }},
-        {"SLetter",
+        {"SLetter"sv,
          10,
          {
              {{-1, -30}, {56, -30}, {56, 84}},
@@ -32,13 +33,13 @@ const std::vector<items::LetterOutline>& items::Letters_Outlines() {
              {{56, 84}, {-1, 84}, {-1, 27}},
              {{-58, -86}, {-1, 27}, {-58, 28}},
          }},
-        {"TLetter",
+        {"TLetter"sv,
          10,
          {
              {{-58, -114}, {55, -114}, {55, -1}, {-58, -1}},
              {{168, -1}, {168, 112}, {-170, 112}, {-170, -1}},
          }},
-        {"ZLetter",
+        {"ZLetter"sv,
          5,
          {
              {{-1, -70}, {46, -70}, {46, 22}, {0, 22}, {-1, -25}},
@@ -239,8 +240,8 @@ void zvl_Object_ILetter_Alarm_0(CInstance* inSelf, CInstance* inOther, CCode*, R
 
 // The letters' catalogue values the catalogue leaves to them.
 namespace {
-void LetterValues(CInstance* inSelf, CInstance* inOther, const char* desc, double cost, double points,
-                  const char* next) {
+void LetterValues(CInstance* inSelf, CInstance* inOther, const Value& desc, double cost, double points,
+                  const Value& next) {
     Line(1);  // event_inherited();
     KKC_EventInherited(inSelf, inOther);
     Line(2);  // desc = ...;
@@ -256,12 +257,12 @@ void LetterValues(CInstance* inSelf, CInstance* inOther, const char* desc, doubl
 
 void zvl_Object_TLetter_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    LetterValues(inSelf, inOther, "tr_letterT", 150, 100, "ILetter");
+    LetterValues(inSelf, inOther, "tr_letterT"_k, 150, 100, "ILetter"_k);
 }
 
 void zvl_Object_ZLetter_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    LetterValues(inSelf, inOther, "tr_letterZ", 3, 5, "SLetter");
+    LetterValues(inSelf, inOther, "tr_letterZ"_k, 3, 5, "SLetter"_k);
 }
 
 // The T letter stands at 15 degrees (22.5 under Triangle31) a drop of the run.

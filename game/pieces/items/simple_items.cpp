@@ -73,7 +73,7 @@ void zvl_Object_ChristmasBall_Create_0(CInstance* inSelf, CInstance* inOther, CC
 void zvl_Object_Donut_Collision_CirclesBehavior(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // if (other.futureobject != "None")
-    if (other[g_VAR_futureobject] != "None") {
+    if (other[g_VAR_futureobject] != "None"_k) {
         Line(2);  // script_execute(ObjectCombine, asset_get_index(other.futureobject), other.combinepoints);
         Call(zvl_Script_ObjectCombine, Call(f_asset_get_index, other[g_VAR_futureobject]),
              other[g_VAR_combinepoints]);

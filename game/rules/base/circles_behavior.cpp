@@ -42,8 +42,8 @@ void CountAllTime(const Value& key) {
 void zvl_Object_CirclesBehavior_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // desc = ""; futureobject = "None";
-    self[g_VAR_desc] = "";
-    self[g_VAR_futureobject] = "None";
+    self[g_VAR_desc] = ""_k;
+    self[g_VAR_futureobject] = "None"_k;
     Line(2);  // combinepoints = 0; objcost = 0; eatingpoints = 0; generaterequirement = 0;
     self[g_VAR_combinepoints] = 0;
     self[g_VAR_objcost] = 0;
@@ -59,14 +59,14 @@ void zvl_Object_CirclesBehavior_Create_0(CInstance* inSelf, CInstance* inOther, 
     Line(1);  // if (room == Arena && !global.loadgame)
     if (Room() == game::Arena && !global[g_VAR_loadgame]) {
         Line(2);  // count_all_time(object_get_name(object_index) + "played");
-        rules::CountAllTime(Call(f_object_get_name, self.object_index()) + "played");
+        rules::CountAllTime(Call(f_object_get_name, self.object_index()) + "played"_k);
     }
     Line(3);  // if (!array_contains(global.UnlockListItems, object_index))
     if (!Call(f_array_contains, global[g_VAR_UnlockListItems], Index(self.object_index()))) {
         Line(4);  // if (room == Home || room == Pause || is_codex_page(room))
         if (Room() == game::Home || Room() == game::Pause || rules::IsCodexPage(Room())) {
             Line(5);  // desc = "tr_undiscover"; image_blend = c_black; image_alpha = 0.8;
-            self[g_VAR_desc] = "tr_undiscover";
+            self[g_VAR_desc] = "tr_undiscover"_k;
             self.image_blend() = c_black;
             self.image_alpha() = 0.8;
         }

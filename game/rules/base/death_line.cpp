@@ -30,16 +30,16 @@ void zvl_Object_CirclesBehavior_Collision_DeathLine(CInstance* inSelf, CInstance
     Line(4);  // ScoreTextHeart(-1);
     Call(zvl_Script_ScoreTextHeart, -1);
     Line(5);  // var shake = fx_create("_filter_screenshake");
-    Value shake = Call(f_fx_create, "_filter_screenshake");
+    Value shake = Call(f_fx_create, "_filter_screenshake"_k);
     // Data without the shake filter loses the shake, not the rest of the life loss.
     Line(6);  // if (shake != -1) {
     if (shake != -1) {
         Line(7);  // fx_set_parameter(shake, "g_ShakeSpeed", 1);
-        Call(f_fx_set_parameter, shake, "g_ShakeSpeed", 1);
+        Call(f_fx_set_parameter, shake, "g_ShakeSpeed"_k, 1);
         Line(8);  // fx_set_parameter(shake, "g_Magnitude", 3);
-        Call(f_fx_set_parameter, shake, "g_Magnitude", 3);
+        Call(f_fx_set_parameter, shake, "g_Magnitude"_k, 3);
         Line(9);  // layer_set_fx("ScreenShake", shake);
-        Call(f_layer_set_fx, "ScreenShake", shake);
+        Call(f_layer_set_fx, "ScreenShake"_k, shake);
     }
     Line(10);  // with (DeathLine) alarm[7] = game_get_speed(gamespeed_fps) * 0.15;
     With(game::DeathLine, [&] { self.alarm[7] = Call(f_game_get_speed, gamespeed_fps) * 0.15; });
@@ -49,7 +49,7 @@ void zvl_Object_CirclesBehavior_Collision_DeathLine(CInstance* inSelf, CInstance
     if (global[g_VAR_controlleractive] == true && global[g_VAR_vibration])
         Call(f_gamepad_set_vibration, 0, 1, 1);
     Line(13);  // count_all_time(object_get_name(object_index) + "lava");
-    rules::CountAllTime(Call(f_object_get_name, self.object_index()) + "lava");
+    rules::CountAllTime(Call(f_object_get_name, self.object_index()) + "lava"_k);
     Line(14);  // instance_destroy();
     Call(f_instance_destroy);
     Line(15);  // audio_play_sound(snd_life_lost, 0, false, 1, undefined, 1);
@@ -64,7 +64,7 @@ RValue* zvl_Script_BurstLooseLife(CInstance* inSelf, CInstance* inOther, RValue*
     const Value x = Value::Copy(arguments[0]);
     const Value y = Value::Copy(arguments[1]);
     Line(1);  // system = part_system_create_layer("Instances", false, ps_life_lost);
-    self[g_VAR_system] = Call(f_part_system_create_layer, "Instances", false, game::ps_life_lost);
+    self[g_VAR_system] = Call(f_part_system_create_layer, "Instances"_k, false, game::ps_life_lost);
     Line(2);  // part_system_clear(system);
     Call(f_part_system_clear, self[g_VAR_system]);
     Line(3);  // type = part_type_create();

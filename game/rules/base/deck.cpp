@@ -29,7 +29,7 @@ void AddToDeck() {
     Line(4);  // var dy = PersonalizedDeckSpawner.y + random_range(-50, 50);
     Value dy = Of(game::PersonalizedDeckSpawner).y() + Call(f_random_range, -50, 50);
     Line(5);  // instance_create_layer(dx, dy, "Instances", object_index);
-    Call(f_instance_create_layer, dx, dy, "Instances", self.object_index());
+    Call(f_instance_create_layer, dx, dy, "Instances"_k, self.object_index());
     Line(6);  // instance_destroy();
     Call(f_instance_destroy);
 }
@@ -74,7 +74,7 @@ void zvl_Object_CirclesBehavior_Mouse_4(CInstance* inSelf, CInstance* inOther, C
                 Line(12);  // var py = 850 + random_range(-50, 50);
                 Value py = 850 + Call(f_random_range, -50, 50);
                 Line(13);  // instance_create_layer(px, py, "Instances", object_index);
-                Call(f_instance_create_layer, px, py, "Instances", self.object_index());
+                Call(f_instance_create_layer, px, py, "Instances"_k, self.object_index());
                 Line(14);  // global.pdeck_rare -= 1;
                 global[g_VAR_pdeck_rare] -= 1;
             }
@@ -85,7 +85,7 @@ void zvl_Object_CirclesBehavior_Mouse_4(CInstance* inSelf, CInstance* inOther, C
                 Line(17);  // var py = 400 + random_range(-50, 50);
                 Value py = 400 + Call(f_random_range, -50, 50);
                 Line(18);  // instance_create_layer(px, py, "Instances", object_index);
-                Call(f_instance_create_layer, px, py, "Instances", self.object_index());
+                Call(f_instance_create_layer, px, py, "Instances"_k, self.object_index());
                 Line(19);  // global.pdeck_common -= 1;
                 global[g_VAR_pdeck_common] -= 1;
             }
@@ -132,7 +132,7 @@ RValue* zvl_Script_CirclePurchase(CInstance* inSelf, CInstance* inOther, RValue*
         Line(11);  // var iy = InventorySpawner.y + random_range(-150, 150);
         Value iy = Of(game::InventorySpawner).y() + Call(f_random_range, -150, 150);
         Line(12);  // instance_create_layer(ix, iy, "Instances", object_index);
-        Call(f_instance_create_layer, ix, iy, "Instances", self.object_index());
+        Call(f_instance_create_layer, ix, iy, "Instances"_k, self.object_index());
     }
     Line(13);  // array_push(global.deck, object_index);
     Call(f_array_push, global[g_VAR_deck], Index(self.object_index()));

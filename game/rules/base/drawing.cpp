@@ -75,12 +75,12 @@ void rules::DrawPriceLabel(const Value& price, const Value& lx, const Value& ly)
               // "[c_white][coinsprite_red]");
     if (price > global[g_VAR_Money])
         label = Call(zvl_Script_vevizuri,
-                     "[MidFont][c_lightred]" + Call(f_string, price) + "[c_white][coinsprite_red]", Value());
+                     "[MidFont][c_lightred]"_k + Call(f_string, price) + "[c_white][coinsprite_red]"_k, Value());
     Line(2);  // if (price <= global.Money) label = vevizuri("[MidFont][c_gold]" + string(price) +
               // "[c_white][coinsprite]");
     if (price <= global[g_VAR_Money])
         label = Call(zvl_Script_vevizuri,
-                     "[MidFont][c_gold]" + Call(f_string, price) + "[c_white][coinsprite]", Value());
+                     "[MidFont][c_gold]"_k + Call(f_string, price) + "[c_white][coinsprite]"_k, Value());
     Line(3);  // label.align(1, 1);
     Invoke(label, textlib::v_align, 1, 1);
     Line(4);  // label.draw(lx, ly);

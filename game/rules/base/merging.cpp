@@ -17,7 +17,7 @@ void zvl_Object_CirclesBehavior_Collision_CirclesBehavior(CInstance* inSelf, CIn
                                                           RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // if (futureobject == "None") exit;
-    if (self[g_VAR_futureobject] == "None") return;
+    if (self[g_VAR_futureobject] == "None"_k) return;
     Line(2);  // if (object_index != other.object_index) exit;
     if (self.object_index() != other.object_index()) return;
     Line(3);  // ObjectCombine(asset_get_index(futureobject), combinepoints);
@@ -29,7 +29,7 @@ void zvl_Object_CirclesBehavior_Collision_CirclesBehavior(CInstance* inSelf, CIn
 void zvl_Object_CirclesBehavior_Collision_Donut(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // if (futureobject == "None") exit;
-    if (self[g_VAR_futureobject] == "None") return;
+    if (self[g_VAR_futureobject] == "None"_k) return;
     Line(2);  // ObjectCombine(asset_get_index(futureobject), combinepoints);
     Call(zvl_Script_ObjectCombine, Call(f_asset_get_index, self[g_VAR_futureobject]),
          self[g_VAR_combinepoints]);
@@ -59,10 +59,10 @@ RValue* zvl_Script_ObjectCombine(CInstance* inSelf, CInstance* inOther, RValue* 
             Line(8);  // instance_create_layer(cx, cy, "Instances", object, {invoked: true});
             Value made = Value::Struct();
             made[g_VAR_invoked] = true;
-            Call(f_instance_create_layer, cx, cy, "Instances", object, made);
+            Call(f_instance_create_layer, cx, cy, "Instances"_k, object, made);
         } else {
             Line(10);  // instance_create_layer(cx, cy, "Instances", object);
-            Call(f_instance_create_layer, cx, cy, "Instances", object);
+            Call(f_instance_create_layer, cx, cy, "Instances"_k, object);
         }
         Line(11);  // effect_create_above(ef_ring, cx, cy, 0, 16753618);
         Call(f_effect_create_above, ef_ring, cx, cy, 0, kMergeColour);

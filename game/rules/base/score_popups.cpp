@@ -21,7 +21,7 @@ RValue* ShowPopup(RValue* result, int argc, RValue** args, int32_t popup, bool s
         Line(2);  // var py = max(y, 90);
         Value py = self.y() < kTopmostPopup ? Value(kTopmostPopup) : Value(self.y());
         Line(3);  // var made = instance_create_layer(x, py, "Instances", popup);
-        Value made = Call(f_instance_create_layer, self.x(), py, "Instances", popup);
+        Value made = Call(f_instance_create_layer, self.x(), py, "Instances"_k, popup);
         Line(4);  // made.scoreval = value;
         Of(made)[g_VAR_scoreval] = value;
     }

@@ -32,12 +32,12 @@ RValue* zvl_Script_Generate(CInstance* inSelf, CInstance* inOther, RValue* resul
     Line(5);  // if (!object_is_ancestor(object, OtherObjects) && !object_is_ancestor(object, PassiveParent))
     if (!MadeByTheGame(object)) {
         Line(6);  // instance_create_layer(gx, gy, "Instances", object);
-        Call(f_instance_create_layer, gx, gy, "Instances", object);
+        Call(f_instance_create_layer, gx, gy, "Instances"_k, object);
     } else {
         Line(8);  // instance_create_layer(gx, gy, "Instances", object, {invoked: true});
         Value made = Value::Struct();
         made[g_VAR_invoked] = true;
-        Call(f_instance_create_layer, gx, gy, "Instances", object, made);
+        Call(f_instance_create_layer, gx, gy, "Instances"_k, object, made);
     }
     return Return(result, Value());
 }
@@ -57,14 +57,14 @@ RValue* zvl_Script_GenerateMiddle(CInstance* inSelf, CInstance* inOther, RValue*
     Line(4);  // if (!object_is_ancestor(object, OtherObjects) && !object_is_ancestor(object, PassiveParent))
     if (!MadeByTheGame(object)) {
         Line(5);  // instance_create_layer(gx, gy, "Instances", object);
-        Call(f_instance_create_layer, gx, gy, "Instances", object);
+        Call(f_instance_create_layer, gx, gy, "Instances"_k, object);
         Line(6);  // exit;
         return Return(result, Value());
     }
     Line(8);  // var made = instance_create_layer(gx, gy, "Instances", object, {invoked: true});
     Value invoked = Value::Struct();
     invoked[g_VAR_invoked] = true;
-    Value made = Call(f_instance_create_layer, gx, gy, "Instances", object, invoked);
+    Value made = Call(f_instance_create_layer, gx, gy, "Instances"_k, object, invoked);
     Line(9);  // array_push(global.ObjectBought, made.object_index);
     Call(f_array_push, global[g_VAR_ObjectBought], Index(Of(made).object_index()));
     return Return(result, Value());

@@ -181,7 +181,7 @@ void zvl_Object_Cloud_Mouse_53(CInstance* inSelf, CInstance* inOther, CCode*, RV
     if (PileLength() == 1 && global[g_VAR_scoreobjectiveid] == kBossRound) {
         Line(6);  // finalcountdown = layer_sequence_create("Assets", room_width / 2, room_height / 2,
                   // Sequence3);
-        self[g_VAR_finalcountdown] = Call(f_layer_sequence_create, "Assets", builtin.room_width() / 2,
+        self[g_VAR_finalcountdown] = Call(f_layer_sequence_create, "Assets"_k, builtin.room_width() / 2,
                                           builtin.room_height() / 2, game::Sequence3);
         Line(7);  // layer_sequence_play(finalcountdown);
         Call(f_layer_sequence_play, self[g_VAR_finalcountdown]);
@@ -201,7 +201,7 @@ void zvl_Object_Cloud_Mouse_53(CInstance* inSelf, CInstance* inOther, CCode*, RV
     Call(f_audio_play_sound, game::snd_drop, 0, false, 1, Value::Undefined(), 1);
     Line(13);  // instance_create_layer(x, y + _variation_ui_object_secoupe + 30, "Instances", piece);
     Call(f_instance_create_layer, self.x(), self.y() + self[g_VAR__variation_ui_object_secoupe] + 30,
-         "Instances", piece);
+         "Instances"_k, piece);
     Line(14);  // array_push(global.deckPlayed, piece);
     Call(f_array_push, global[g_VAR_deckPlayed], piece);
     Line(15);  // if (global.difficulty == -1)

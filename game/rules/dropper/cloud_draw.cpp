@@ -20,20 +20,20 @@ FamilyKeys FamilyOf(const Value& parent) {
         int32_t parent;
         FamilyKeys keys;
     } kFamilies[] = {
-        {game::Fruits, {"tr_fruits2", "tr_fruits"}},
-        {game::Animals, {"tr_animals2", "tr_animals"}},
-        {game::Celestials, {"tr_celestials2", "tr_celestials"}},
-        {game::Storage, {"tr_storage2", "tr_storage"}},
-        {game::SportBalls, {"tr_sportballs2", "tr_sportballs"}},
-        {game::Transportations, {"tr_transportation2", "tr_transportation"}},
-        {game::Discoballs, {"tr_discoballs2", "tr_discoballs"}},
-        {game::StrangeLetters, {"tr_strangeletters2", "tr_strangeletters"}},
-        {game::Medals, {"tr_medalsfamily2", "tr_medalsfamily"}},
-        {game::OtherObjects, {"tr_other2", "tr_other"}},
+        {game::Fruits, {"tr_fruits2"_k, "tr_fruits"_k}},
+        {game::Animals, {"tr_animals2"_k, "tr_animals"_k}},
+        {game::Celestials, {"tr_celestials2"_k, "tr_celestials"_k}},
+        {game::Storage, {"tr_storage2"_k, "tr_storage"_k}},
+        {game::SportBalls, {"tr_sportballs2"_k, "tr_sportballs"_k}},
+        {game::Transportations, {"tr_transportation2"_k, "tr_transportation"_k}},
+        {game::Discoballs, {"tr_discoballs2"_k, "tr_discoballs"_k}},
+        {game::StrangeLetters, {"tr_strangeletters2"_k, "tr_strangeletters"_k}},
+        {game::Medals, {"tr_medalsfamily2"_k, "tr_medalsfamily"_k}},
+        {game::OtherObjects, {"tr_other2"_k, "tr_other"_k}},
     };
     for (const auto& row : kFamilies)
         if (parent == ObjectRef(row.parent)) return row.keys;
-    return {"none", "none"};
+    return {"none"_k, "none"_k};
 }
 
 }  // namespace dropper
@@ -56,13 +56,13 @@ void DrawTooltip(const Value& next) {
     Invoke(e, textlib::v_wrap, kTooltipWidth);
     Line(21);  // family keys of object_get_parent(next)
     const FamilyKeys keys = FamilyOf(Call(f_object_get_parent, next));
-    const bool hasFamily = std::string(keys.title) != "none";
+    const bool hasFamily = keys.title != "none"_k;
     Value f;
     if (hasFamily) {
         Line(22);  // f = vevizuri("[B]" + Text(title) + Text("tr_doubledot") + "[NB]" + Text(family),
                    // undefined);
         f = Call(zvl_Script_vevizuri,
-                 "[B]" + Call(zvl_Script_Text, keys.title) + Call(zvl_Script_Text, "tr_doubledot") + "[NB]" +
+                 "[B]"_k + Call(zvl_Script_Text, keys.title) + Call(zvl_Script_Text, "tr_doubledot"_k) + "[NB]"_k +
                      Call(zvl_Script_Text, keys.family),
                  Value::Undefined());
         Invoke(f, textlib::v_padding, 10, 5, 5, 5);
@@ -81,7 +81,7 @@ void DrawTooltip(const Value& next) {
         Line(26);  // var h2 = string_height_vevizuri_ext("[B]" + Text(title) + ": [NB]" + Text(family), 400);
         const Value h2 =
             Call(zvl_Script_string_height_vevizuri_ext,
-                 "[B]" + Call(zvl_Script_Text, keys.title) + ": [NB]" + Call(zvl_Script_Text, keys.family),
+                 "[B]"_k + Call(zvl_Script_Text, keys.title) + ": [NB]"_k + Call(zvl_Script_Text, keys.family),
                  kTooltipWidth);
         Line(27);  // if (room_height - 20 < Y + h1 + h2) v = Y + 20 + h1 + h2 - room_height;
         if (builtin.room_height() - 20 < Y + h1 + h2) v = Y + 20 + h1 + h2 - builtin.room_height();
@@ -120,7 +120,7 @@ void zvl_Object_Cloud_Draw_0(CInstance* inSelf, CInstance* inOther, CCode*, RVal
                 Line(4);  // var w = sprite_get_width(sLifeIcon);
                 const Value w = Call(f_sprite_get_width, game::sLifeIcon);
                 Line(5);  // if (!variable_instance_exists(id, "__dnd_lives")) __dnd_lives = 0;
-                if (!Call(f_variable_instance_exists, self.id(), "__dnd_lives")) self[g_VAR___dnd_lives] = 0;
+                if (!Call(f_variable_instance_exists, self.id(), "__dnd_lives"_k)) self[g_VAR___dnd_lives] = 0;
                 Line(6);  // for (var k = 0; k < __dnd_lives; k++) draw_sprite(sLifeIcon, 0, 89 + k * w, 56);
                 for (Value k = 0; k < self[g_VAR___dnd_lives]; ++k)
                     Call(f_draw_sprite, game::sLifeIcon, 0, 89 + k * w, 56);
@@ -129,7 +129,7 @@ void zvl_Object_Cloud_Draw_0(CInstance* inSelf, CInstance* inOther, CCode*, RVal
                           // undefined).draw(64, 32);
                 Invoke(
                     Call(zvl_Script_vevizuri,
-                         "[MidFont][c_pink]" + Call(f_string, global[g_VAR_Lives]) + " [c_white][BigHeart]",
+                         "[MidFont][c_pink]"_k + Call(f_string, global[g_VAR_Lives]) + " [c_white][BigHeart]"_k,
                          Value::Undefined()),
                     textlib::v_draw, 64, 32);
             }
@@ -163,7 +163,7 @@ void zvl_Object_Cloud_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RVa
         Line(6);  // if (next == Eyeball && global.ommetaphobia) draw_sprite(eye-free sprite, ...) else
                   // draw_sprite(s, 1, ...);
         if (next == ObjectRef(game::Eyeball) && global[g_VAR_ommetaphobia])
-            Call(f_draw_sprite, game::sStandinEyeballNoEye, 1, self.x(), self.y() + V + 30 - C);
+            Call(f_draw_sprite, game::spr_EyeballClosed, 1, self.x(), self.y() + V + 30 - C);
         else
             Call(f_draw_sprite, s, 1, self.x(), self.y() + V + 30 - C);
         Line(7);  // var hw = sprite_get_width(s) / 2; var hh = sprite_get_height(s) / 2;
@@ -193,7 +193,7 @@ void zvl_Object_Cloud_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RVa
     Call(f_draw_set_valign, fa_middle);
     Line(43);  // if (global.visibilily_ui) draw_text(x + 25, y - 75 - C, "" + string(pile length));
     if (global[g_VAR_visibilily_ui])
-        Call(f_draw_text, self.x() + 25, self.y() - 75 - C, "" + Call(f_string, PileLength()));
+        Call(f_draw_text, self.x() + 25, self.y() - 75 - C, ""_k + Call(f_string, PileLength()));
     Line(44);  // depth = -1500;
     self.depth() = -1500;
 }

@@ -14,12 +14,12 @@ namespace {
 Value ArenaRecord(const Value& obj, const Value& y, const Value& x, const Value& rot, const Value& speedx,
                   const Value& speedy) {
     Value record = Value::Struct();
-    Call(f_variable_struct_set, record, "obj", obj);
-    Call(f_variable_struct_set, record, "y", y);
-    Call(f_variable_struct_set, record, "x", x);
-    Call(f_variable_struct_set, record, "rot", rot);
-    Call(f_variable_struct_set, record, "_speedx", speedx);
-    Call(f_variable_struct_set, record, "_speedy", speedy);
+    Call(f_variable_struct_set, record, "obj"_k, obj);
+    Call(f_variable_struct_set, record, "y"_k, y);
+    Call(f_variable_struct_set, record, "x"_k, x);
+    Call(f_variable_struct_set, record, "rot"_k, rot);
+    Call(f_variable_struct_set, record, "_speedx"_k, speedx);
+    Call(f_variable_struct_set, record, "_speedy"_k, speedy);
     return record;
 }
 
@@ -73,14 +73,14 @@ void zvl_Object_Cloud_Other_4(CInstance* inSelf, CInstance* inOther, CCode*, RVa
     Line(9);  // if (room == Arena)
     if (builtin.room() == RoomRef(game::Arena)) {
         Line(10);  // instance_activate_layer("UI_Managers"); layer_set_visible("UI_Managers", true);
-        Call(f_instance_activate_layer, "UI_Managers");
-        Call(f_layer_set_visible, "UI_Managers", true);
+        Call(f_instance_activate_layer, "UI_Managers"_k);
+        Call(f_layer_set_visible, "UI_Managers"_k, true);
         Line(11);  // instance_activate_layer("Buttons"); layer_set_visible("Buttons", true);
-        Call(f_instance_activate_layer, "Buttons");
-        Call(f_layer_set_visible, "Buttons", true);
+        Call(f_instance_activate_layer, "Buttons"_k);
+        Call(f_layer_set_visible, "Buttons"_k, true);
         Line(12);  // layer_set_visible("Buttons_1", false); instance_deactivate_layer("Buttons_1");
-        Call(f_layer_set_visible, "Buttons_1", false);
-        Call(f_instance_deactivate_layer, "Buttons_1");
+        Call(f_layer_set_visible, "Buttons_1"_k, false);
+        Call(f_instance_deactivate_layer, "Buttons_1"_k);
     }
     Line(13);  // if (global.loadgame == true) script_execute(LoadGameStatus);
     if (global[g_VAR_loadgame] == true) Call(zvl_Script_LoadGameStatus);

@@ -149,13 +149,13 @@ void zvl_Object_DeathLine_Other_4(CInstance* inSelf, CInstance* inOther, CCode*,
     Line(1);  // phy_position_y = 1100 - global.correctheightUI;
     self.phy_position_y() = 1100 - global[g_VAR_correctheightUI];
     Line(2);  // layer_clear_fx("ScreenShake");
-    Call(f_layer_clear_fx, "ScreenShake");
+    Call(f_layer_clear_fx, "ScreenShake"_k);
 }
 
 void zvl_Object_DeathLine_Alarm_7(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // layer_clear_fx("ScreenShake");
-    Call(f_layer_clear_fx, "ScreenShake");
+    Call(f_layer_clear_fx, "ScreenShake"_k);
 }
 
 void zvl_Object_DeleteManager_Other_4(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

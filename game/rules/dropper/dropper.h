@@ -35,8 +35,8 @@ zv::Value PileHasPieces();
 zv::Value PileLength();
 // A piece family's keys for the tooltips' family line: its title and its name.
 struct FamilyKeys {
-    const char* title;
-    const char* family;
+    zv::Value title;
+    zv::Value family;
 };
 // The family line's keys by a piece's direct parent (object_get_parent); "none" for both when the
 // parent is no family.

@@ -11,18 +11,18 @@ constexpr int32_t kBossRound = 13;
 
 // The wind layer effect over the arena; crosswind adds the difficulty-0 boss's fixed crosswind.
 void WindSetUp(bool crosswind) {
-    self[g_VAR__fx_wind] = Call(f_fx_create, "_effect_windblown_particles");
-    Call(f_fx_set_parameter, self[g_VAR__fx_wind], "param_num_particles", 150);
-    Call(f_fx_set_parameter, self[g_VAR__fx_wind], "param_trails_only", true);
-    Call(f_fx_set_parameter, self[g_VAR__fx_wind], "param_num_blowers", 0);
-    Call(f_fx_set_parameter, self[g_VAR__fx_wind], "param_wind_vector_y", 8);
-    Call(f_fx_set_parameter, self[g_VAR__fx_wind], "param_trail_chance", 100);
-    Call(f_fx_set_parameter, self[g_VAR__fx_wind], "param_trail_lifetime_min", 0.2);
-    Call(f_fx_set_parameter, self[g_VAR__fx_wind], "param_trail_lifetime_max", 0.8);
-    Call(f_fx_set_parameter, self[g_VAR__fx_wind], "param_trail_thickness_min", 0.02);
-    Call(f_fx_set_parameter, self[g_VAR__fx_wind], "param_trail_thickness_max", 0.1);
-    if (crosswind) Call(f_fx_set_parameter, self[g_VAR__fx_wind], "param_wind_vector_x", 10);
-    Call(f_layer_set_fx, "WindEffect", self[g_VAR__fx_wind]);
+    self[g_VAR__fx_wind] = Call(f_fx_create, "_effect_windblown_particles"_k);
+    Call(f_fx_set_parameter, self[g_VAR__fx_wind], "param_num_particles"_k, 150);
+    Call(f_fx_set_parameter, self[g_VAR__fx_wind], "param_trails_only"_k, true);
+    Call(f_fx_set_parameter, self[g_VAR__fx_wind], "param_num_blowers"_k, 0);
+    Call(f_fx_set_parameter, self[g_VAR__fx_wind], "param_wind_vector_y"_k, 8);
+    Call(f_fx_set_parameter, self[g_VAR__fx_wind], "param_trail_chance"_k, 100);
+    Call(f_fx_set_parameter, self[g_VAR__fx_wind], "param_trail_lifetime_min"_k, 0.2);
+    Call(f_fx_set_parameter, self[g_VAR__fx_wind], "param_trail_lifetime_max"_k, 0.8);
+    Call(f_fx_set_parameter, self[g_VAR__fx_wind], "param_trail_thickness_min"_k, 0.02);
+    Call(f_fx_set_parameter, self[g_VAR__fx_wind], "param_trail_thickness_max"_k, 0.1);
+    if (crosswind) Call(f_fx_set_parameter, self[g_VAR__fx_wind], "param_wind_vector_x"_k, 10);
+    Call(f_layer_set_fx, "WindEffect"_k, self[g_VAR__fx_wind]);
 }
 
 // The rarity spawns start when the draw pile holds a piece and the timer is not running.
@@ -33,8 +33,8 @@ void StartRaritySpawns() {
 }
 
 void CrosswindOscillation() {
-    if (Call(f_variable_instance_exists, self.id(), "_fx_wind"))
-        Call(f_fx_set_parameter, self[g_VAR__fx_wind], "param_wind_vector_x",
+    if (Call(f_variable_instance_exists, self.id(), "_fx_wind"_k))
+        Call(f_fx_set_parameter, self[g_VAR__fx_wind], "param_wind_vector_x"_k,
              Call(zvl_Script_Wave, -10, 10, 15, 3));
 }
 
@@ -121,7 +121,7 @@ void zvl_Object_BossManager_Other_4(CInstance* inSelf, CInstance* inOther, CCode
     Line(9);  // if (global.scoreobjectiveid != 13 && global.dailychallengeid != 12)
     if (global[g_VAR_scoreobjectiveid] != kBossRound && global[g_VAR_dailychallengeid] != 12) {
         Line(10);  // layer_clear_fx("WindEffect"); alarm[1] = -1; alarm[2] = -1;
-        Call(f_layer_clear_fx, "WindEffect");
+        Call(f_layer_clear_fx, "WindEffect"_k);
         Line(11);
         self.alarm[1] = -1;
         Line(12);
@@ -183,7 +183,7 @@ void zvl_Object_BossManager_Alarm_1(CInstance* inSelf, CInstance* inOther, CCode
         Line(5);  // audio_play_sound(snd_drop, 0, false, 1, undefined, 1);
         Call(f_audio_play_sound, game::snd_drop, 0, false, 1, Value(), 1);
         Line(6);  // instance_create_layer(Cloud.x, Cloud.y + 15, "Instances", _piece);
-        Call(f_instance_create_layer, Of(game::Cloud).x(), Of(game::Cloud).y() + 15, "Instances", piece);
+        Call(f_instance_create_layer, Of(game::Cloud).x(), Of(game::Cloud).y() + 15, "Instances"_k, piece);
         Line(7);  // if (instance_exists(Triangle24) && global.Datas.NbPlayed % 7 == 0)
         if (Call(f_instance_exists, game::Triangle24) &&
             Value(global[g_VAR_Datas])[g_VAR_NbPlayed] % 7 == 0) {
@@ -207,7 +207,7 @@ void zvl_Object_BossManager_Alarm_1(CInstance* inSelf, CInstance* inOther, CCode
         Line(13);  // Cloud.finalcountdown = layer_sequence_create("Assets", room_width / 2, room_height / 2,
                    // Sequence3);
         Of(game::Cloud)[g_VAR_finalcountdown] =
-            Call(f_layer_sequence_create, "Assets", BuiltinVariable("room_width") / 2,
+            Call(f_layer_sequence_create, "Assets"_k, BuiltinVariable("room_width") / 2,
                  BuiltinVariable("room_height") / 2, game::Sequence3);
         Line(14);  // array_pop(global.deckTemporary);
         Call(f_array_pop, global[g_VAR_deckTemporary]);

@@ -5,6 +5,7 @@
 #include "game/rules/runs/runs.h"
 
 using namespace zv;
+using namespace std::literals;
 using namespace runs;
 
 namespace {
@@ -15,8 +16,8 @@ bool Holds(int32_t medal) {
 
 // The Whale variant's number of a draw-list entry.
 int32_t WhaleNumber(const Value& entry) {
-    static const char* const kEntries[] = {"blackhole", "whale", "coins",   "trains",
-                                           "bombs",     "heart", "passives"};
+    static constexpr std::string_view kEntries[] = {"blackhole"sv, "whale"sv, "coins"sv,   "trains"sv,
+                                                     "bombs"sv,     "heart"sv, "passives"sv};
     const std::string text = entry.Text();
     for (int32_t n = 0; n < 7; ++n)
         if (text == kEntries[n]) return n + 1;
@@ -91,17 +92,17 @@ RValue* zvl_Script_CreateGame(CInstance* inSelf, CInstance* inOther, RValue* res
     Line(26);  // global.heartpassivecost = false;
     global[g_VAR_heartpassivecost] = false;
     Line(27);  // var _whale = ["blackhole", "whale", "heart"];
-    Value whale = Value::Array({"blackhole", "whale", "heart"});
+    Value whale = Value::Array({"blackhole"_k, "whale"_k, "heart"_k});
     Line(28);  // if (array_contains(global.UnlockListMedals, WhaleMedal)) array_push(_whale, "bombs");
-    if (Holds(game::WhaleMedal)) Call(f_array_push, whale, "bombs");
+    if (Holds(game::WhaleMedal)) Call(f_array_push, whale, "bombs"_k);
     Line(29);  // if (array_contains(global.UnlockListMedals, ClaustrophobiaMedal)) array_push(_whale,
                // "trains");
     Line(30);
-    if (Holds(game::ClaustrophobiaMedal)) Call(f_array_push, whale, "trains");
+    if (Holds(game::ClaustrophobiaMedal)) Call(f_array_push, whale, "trains"_k);
     Line(31);  // if (array_contains(global.UnlockListMedals, CapitalismMedal)) array_push(_whale, "coins");
-    if (Holds(game::CapitalismMedal)) Call(f_array_push, whale, "coins");
+    if (Holds(game::CapitalismMedal)) Call(f_array_push, whale, "coins"_k);
     Line(32);  // array_push(_whale, "passives");
-    Call(f_array_push, whale, "passives");
+    Call(f_array_push, whale, "passives"_k);
     Line(33);  // _whale = array_shuffle(_whale);
     whale = Call(f_array_shuffle, whale);
     Line(34);  // global.WhaleEffect = 0; global.NbPassiveEaten = 7;

@@ -10,7 +10,7 @@ bool Holds(int32_t medal) {
     return static_cast<bool>(Call(f_array_contains, global[g_VAR_UnlockListMedals], medal));
 }
 
-bool Remains(const Value& families, const char* family) {
+bool Remains(const Value& families, const Value& family) {
     return static_cast<bool>(Call(f_array_contains, families, family));
 }
 
@@ -23,7 +23,7 @@ bool Lucky() {
 void PlacePassive(double x, double y) {
     Value made = Value::Struct();
     made[g_VAR_invoked] = true;
-    Call(f_instance_create_layer, x, y, "Instances", Call(f_array_pop, global[g_VAR_ObjectList]), made);
+    Call(f_instance_create_layer, x, y, "Instances"_k, Call(f_array_pop, global[g_VAR_ObjectList]), made);
 }
 
 }  // namespace
@@ -53,8 +53,8 @@ void Runs_DailySetUp() {
     Line(11);
     global[g_VAR_ObjectList] = Call(f_array_create, 0);
     Line(12);  // var _families = array_shuffle(["animals", "fruits", ...]);
-    Value families = Call(f_array_shuffle, Value::Array({"animals", "fruits", "celestials", "storage",
-                                                         "transports", "sports", "disco", "letter"}));
+    Value families = Call(f_array_shuffle, Value::Array({"animals"_k, "fruits"_k, "celestials"_k, "storage"_k,
+                                                         "transports"_k, "sports"_k, "disco"_k, "letter"_k}));
     Line(13);  // var _dropped = irandom_range(1, 4);
     Value dropped = Call(f_irandom_range, 1, 4);
     Line(14);  // if (global.dailychallengeid == 4) _dropped = 6;
@@ -66,7 +66,7 @@ void Runs_DailySetUp() {
     Line(17);
     const bool fifth = global[g_VAR_dailychallengeid] == 8;
     Line(18);  // if (array_contains(_families, "animals"))
-    if (Remains(families, "animals")) {
+    if (Remains(families, "animals"_k)) {
         Line(19);
         Call(f_array_push, global[g_VAR_Circle_Common], game::Ladybugs);
         Line(20);
@@ -79,7 +79,7 @@ void Runs_DailySetUp() {
         if (fifth) Call(f_array_push, global[g_VAR_Circle_Legendary], game::Bear);
     }
     Line(24);
-    if (Remains(families, "fruits")) {
+    if (Remains(families, "fruits"_k)) {
         Line(25);
         Call(f_array_push, global[g_VAR_Circle_Common], game::Cherry);
         Line(26);
@@ -94,13 +94,13 @@ void Runs_DailySetUp() {
         if (fifth) Call(f_array_push, global[g_VAR_Circle_Legendary], game::Ananas);
     }
     Line(31);
-    if (Remains(families, "fruits") && Remains(families, "animals")) {
+    if (Remains(families, "fruits"_k) && Remains(families, "animals"_k)) {
         Line(32);
         Call(f_array_push, global[g_VAR_ObjectList], game::Triangle4, game::Triangle5, game::Triangle6,
              game::Triangle18);
     }
     Line(33);
-    if (Remains(families, "celestials")) {
+    if (Remains(families, "celestials"_k)) {
         Line(34);
         Call(f_array_push, global[g_VAR_Circle_Common], game::Pluton);
         Line(35);
@@ -115,7 +115,7 @@ void Runs_DailySetUp() {
         if (fifth) Call(f_array_push, global[g_VAR_Circle_Legendary], game::Jupiter);
     }
     Line(40);
-    if (Remains(families, "storage")) {
+    if (Remains(families, "storage"_k)) {
         Line(41);
         Call(f_array_push, global[g_VAR_Circle_Common], game::FloppyDisk);
         Line(42);
@@ -128,17 +128,17 @@ void Runs_DailySetUp() {
         if (fifth) Call(f_array_push, global[g_VAR_Circle_Legendary], game::Vinyl);
     }
     Line(46);
-    if (Remains(families, "storage") || Remains(families, "celestials")) {
+    if (Remains(families, "storage"_k) || Remains(families, "celestials"_k)) {
         Line(47);
         Call(f_array_push, global[g_VAR_ObjectList], game::Triangle2);
     }
     Line(48);
-    if (Remains(families, "disco") && Remains(families, "celestials")) {
+    if (Remains(families, "disco"_k) && Remains(families, "celestials"_k)) {
         Line(49);
         Call(f_array_push, global[g_VAR_ObjectList], game::Triangle16);
     }
     Line(50);
-    if (Remains(families, "disco")) {
+    if (Remains(families, "disco"_k)) {
         Line(51);
         Call(f_array_push, global[g_VAR_Circle_Common], game::WhiteDiscoball);
         Line(52);
@@ -153,7 +153,7 @@ void Runs_DailySetUp() {
         if (fifth) Call(f_array_push, global[g_VAR_Circle_Legendary], game::RainbowDiscoball);
     }
     Line(57);
-    if (Remains(families, "letter")) {
+    if (Remains(families, "letter"_k)) {
         Line(58);
         Call(f_array_push, global[g_VAR_Circle_Common], game::JLetter);
         Line(59);
@@ -168,12 +168,12 @@ void Runs_DailySetUp() {
         if (fifth) Call(f_array_push, global[g_VAR_Circle_Legendary], game::OLetter);
     }
     Line(64);
-    if (Remains(families, "letter") && Remains(families, "fruits")) {
+    if (Remains(families, "letter"_k) && Remains(families, "fruits"_k)) {
         Line(65);
         Call(f_array_push, global[g_VAR_ObjectList], game::Triangle40);
     }
     Line(66);
-    if (Remains(families, "sports")) {
+    if (Remains(families, "sports"_k)) {
         Line(67);
         Call(f_array_push, global[g_VAR_Circle_Common], game::GolfBall);
         Line(68);
@@ -188,7 +188,7 @@ void Runs_DailySetUp() {
         if (fifth) Call(f_array_push, global[g_VAR_Circle_Legendary], game::RugbyBall);
     }
     Line(73);
-    if (Remains(families, "transports")) {
+    if (Remains(families, "transports"_k)) {
         Line(74);
         Call(f_array_push, global[g_VAR_Circle_Common], game::Bus);
         Line(75);
@@ -197,7 +197,7 @@ void Runs_DailySetUp() {
         Call(f_array_push, global[g_VAR_ObjectList], game::Triangle27, game::Triangle28);
     }
     Line(77);
-    if (Remains(families, "transports") && Remains(families, "sports")) {
+    if (Remains(families, "transports"_k) && Remains(families, "sports"_k)) {
         Line(78);
         Call(f_array_push, global[g_VAR_ObjectList], game::Triangle29, game::Triangle37);
     }

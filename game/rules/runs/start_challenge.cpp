@@ -50,7 +50,7 @@ RValue* zvl_Script_StartChallenge(CInstance* inSelf, CInstance* inOther, RValue*
             Line(10);
             if (n == 5 || n == 25) continue;
             Line(11);  // var _item = asset_get_index("Triangle" + string(n));
-            const Value item = Call(f_asset_get_index, "Triangle" + Call(f_string, n));
+            const Value item = Call(f_asset_get_index, "Triangle"_k + Call(f_string, n));
             Line(12);  // take _item out of global.ObjectList; GenerateMiddle(_item);
             TakeOutOfOffer(item);
             Line(13);

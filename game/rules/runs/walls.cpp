@@ -46,7 +46,7 @@ void SetRange(double low, double high) {
 
 void CreateArena(int32_t arena) {
     Call(f_instance_create_layer, BuiltinVariable("room_width") / 2, BuiltinVariable("room_height") / 2,
-         "Wall0", arena);
+         "Wall0"_k, arena);
 }
 
 // The row's arena for the run's WhaleCreate, and its range when set is true; a WhaleCreate neither

@@ -57,7 +57,7 @@ void zvl_Object_Triangle12_PreCreate_0(CInstance* inSelf, CInstance* inOther, CC
     Line(2);  // _alarmtime = 7;
     self[g_VAR__alarmtime] = 7;
     Line(3);  // desc = "tr_tri12";
-    self[g_VAR_desc] = "tr_tri12";
+    self[g_VAR_desc] = "tr_tri12"_k;
 }
 
 void zvl_Object_Triangle36_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -65,7 +65,7 @@ void zvl_Object_Triangle36_PreCreate_0(CInstance* inSelf, CInstance* inOther, CC
     Line(1);  // event_inherited();
     Call(f_event_inherited);
     Line(2);  // desc = "tr_tri36";
-    self[g_VAR_desc] = "tr_tri36";
+    self[g_VAR_desc] = "tr_tri36"_k;
     Line(3);  // generaterequirement = 999;
     self[g_VAR_generaterequirement] = 999;
 }

@@ -61,20 +61,20 @@ void zvl_Object_EndGameUnlocksManager_Create_0(CInstance* inSelf, CInstance* inO
         Line(5);  // var my = y + random_range(-20, 20);
         const Value my = self.y() + Call(f_random_range, -20, 20);
         Line(6);  // instance_create_layer(mx, my, "Instances", medal);
-        Call(f_instance_create_layer, mx, my, "Instances", medal);
+        Call(f_instance_create_layer, mx, my, "Instances"_k, medal);
         Line(7);  // var c = random_range(1350, 1650);
         const Value c = Call(f_random_range, 1350, 1650);
         Line(8);  // the medal's pieces at (c, -100), then its passives at (c, -400)
         for (const Unlocks& row : kUnlocks) {
             if (medal != row.medal) continue;
-            for (int32_t piece : row.pieces) Call(f_instance_create_layer, c, -100, "Instances", piece);
-            for (int32_t passive : row.passives) Call(f_instance_create_layer, c, -400, "Instances", passive);
+            for (int32_t piece : row.pieces) Call(f_instance_create_layer, c, -100, "Instances"_k, piece);
+            for (int32_t passive : row.passives) Call(f_instance_create_layer, c, -400, "Instances"_k, passive);
         }
         Line(9);  // both of the pair held: Triangle29 and Triangle37 too
         const int32_t partner = PairPartner(medal);
         if (partner >= 0 && Call(f_array_contains, global[g_VAR_UnlockListMedals], partner)) {
-            Call(f_instance_create_layer, c, -400, "Instances", game::Triangle29);
-            Call(f_instance_create_layer, c, -400, "Instances", game::Triangle37);
+            Call(f_instance_create_layer, c, -400, "Instances"_k, game::Triangle29);
+            Call(f_instance_create_layer, c, -400, "Instances"_k, game::Triangle37);
         }
     }
 }

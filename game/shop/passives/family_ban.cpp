@@ -113,16 +113,16 @@ void zvl_Object_Triangle38_Create_0(CInstance* inSelf, CInstance* inOther, CCode
     Line(2);  // if (array_contains(global.UnlockListItems, Triangle38) &&
               // variable_global_exists("bannedfamily"))
     if (Call(f_array_contains, global[g_VAR_UnlockListItems], game::Triangle38) &&
-        Call(f_variable_global_exists, "bannedfamily")) {
+        Call(f_variable_global_exists, "bannedfamily"_k)) {
         Line(3);  // desc = "tr_tri38_" + string(global.bannedfamily);
-        self[g_VAR_desc] = Value("tr_tri38_") + Call(f_string, global[g_VAR_bannedfamily]);
+        self[g_VAR_desc] = Value("tr_tri38_"_k) + Call(f_string, global[g_VAR_bannedfamily]);
     }
     Line(
         4);  // if ((room == PassiveShop || room == Shop || room == Inventory) && variable_global_exists(...))
     if ((Room() == game::PassiveShop || Room() == game::Shop || Room() == game::Inventory) &&
-        Call(f_variable_global_exists, "bannedfamily")) {
+        Call(f_variable_global_exists, "bannedfamily"_k)) {
         Line(5);  // desc = "tr_tri38_" + string(global.bannedfamily);
-        self[g_VAR_desc] = Value("tr_tri38_") + Call(f_string, global[g_VAR_bannedfamily]);
+        self[g_VAR_desc] = Value("tr_tri38_"_k) + Call(f_string, global[g_VAR_bannedfamily]);
     }
     Line(6);  // if (room == Arena && global.createstate) the ban;
     if (Room() == game::Arena && global[g_VAR_createstate]) Ban();

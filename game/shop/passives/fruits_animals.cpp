@@ -10,11 +10,11 @@ void zvl_Object_Apple_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*,
     Line(1);  // event_inherited();
     Call(f_event_inherited);
     Line(2);  // desc = "tr_apple";
-    self[g_VAR_desc] = "tr_apple";
+    self[g_VAR_desc] = "tr_apple"_k;
     Line(3);  // combinepoints = 20;
     self[g_VAR_combinepoints] = 20;
     Line(4);  // futureobject = "Ananas";
-    self[g_VAR_futureobject] = "Ananas";
+    self[g_VAR_futureobject] = "Ananas"_k;
     Line(5);  // objcost = 10;
     self[g_VAR_objcost] = 10;
     Line(6);  // eatingpoints = 25;
@@ -85,11 +85,11 @@ void zvl_Object_Ananas_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*
     Line(1);  // event_inherited();
     Call(f_event_inherited);
     Line(2);  // desc = "tr_pineapple";
-    self[g_VAR_desc] = "tr_pineapple";
+    self[g_VAR_desc] = "tr_pineapple"_k;
     Line(3);  // combinepoints = 40;
     self[g_VAR_combinepoints] = 40;
     Line(4);  // futureobject = "Melon";
-    self[g_VAR_futureobject] = "Melon";
+    self[g_VAR_futureobject] = "Melon"_k;
     Line(5);  // objcost = 50;
     self[g_VAR_objcost] = 50;
 }
@@ -115,7 +115,7 @@ void zvl_Object_Animals_Collision_CirclesBehavior(CInstance* inSelf, CInstance* 
     const Value points = self[g_VAR_combinepoints];
     Line(2);  // if (instance_exists(Triangle5) && futureobject != "None" && object_index ==
               // other.object_index)
-    if (Call(f_instance_exists, game::Triangle5) && self[g_VAR_futureobject] != "None" &&
+    if (Call(f_instance_exists, game::Triangle5) && self[g_VAR_futureobject] != "None"_k &&
         self.object_index() == other.object_index()) {
         Line(3);  // combinepoints = points * 2;
         self[g_VAR_combinepoints] = points * 2;

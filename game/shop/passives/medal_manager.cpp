@@ -37,7 +37,7 @@ bool Exists(int32_t object) {
 }
 
 // A statistic of the platform; undefined when it gives no number.
-Value Stat(const char* name) {
+Value Stat(const Value& name) {
     const Value value = manager::PlatformCall("steam_get_stat_int", Value(), name);
     return Call(f_is_numeric, value) ? value : Value();
 }
@@ -109,28 +109,28 @@ void zvl_Object_MedalManager_Step_0(CInstance* inSelf, CInstance* inOther, CCode
     // Before the run's arena stands (its first frames) a medal would have nowhere to drop.
     if (!Exists(game::ArenaParent)) return;
     Line(2);  // if (instance_number(USB) > 4) grant "ACHIEVEMENT_02";
-    if (Call(f_instance_number, game::USB) > 4) GrantAchievement("ACHIEVEMENT_02");
+    if (Call(f_instance_number, game::USB) > 4) GrantAchievement("ACHIEVEMENT_02"_k);
     Line(3);  // if (global.Score >= 666 && global.scoreobjectiveid < 6) grant "ACHIEVEMENT_03";
-    if (global[g_VAR_Score] >= 666 && global[g_VAR_scoreobjectiveid] < 6) GrantAchievement("ACHIEVEMENT_03");
+    if (global[g_VAR_Score] >= 666 && global[g_VAR_scoreobjectiveid] < 6) GrantAchievement("ACHIEVEMENT_03"_k);
     Line(4);  // if (global.BowlingBallDestroy >= 10) grant "ACHIEVEMENT_04";
-    if (global[g_VAR_BowlingBallDestroy] >= 10) GrantAchievement("ACHIEVEMENT_04");
+    if (global[g_VAR_BowlingBallDestroy] >= 10) GrantAchievement("ACHIEVEMENT_04"_k);
     Line(5);  // if (instance_number(Train) > 2) grant "ACHIEVEMENT_05";
-    if (Call(f_instance_number, game::Train) > 2) GrantAchievement("ACHIEVEMENT_05");
+    if (Call(f_instance_number, game::Train) > 2) GrantAchievement("ACHIEVEMENT_05"_k);
     Line(6);  // if (steam_get_stat_int("nbfruiteaten") >= 742) grant "ACHIEVEMENT_06";
-    const Value fruits = Stat("nbfruiteaten");
-    if (!fruits.IsUndefined() && fruits >= 742) GrantAchievement("ACHIEVEMENT_06");
+    const Value fruits = Stat("nbfruiteaten"_k);
+    if (!fruits.IsUndefined() && fruits >= 742) GrantAchievement("ACHIEVEMENT_06"_k);
     Line(7);  // global.UnlockListItems = array_unique(global.UnlockListItems);
     global[g_VAR_UnlockListItems] = Call(f_array_unique, global[g_VAR_UnlockListItems]);
     Line(8);  // var n = array_length(global.UnlockListItems) + array_length(global.UnlockListMedals);
     const Value n = Call(f_array_length, global[g_VAR_UnlockListItems]) +
                     Call(f_array_length, global[g_VAR_UnlockListMedals]);
     Line(9);  // if (steam_get_stat_int("nbitemstorvik") < n) steam_set_stat_int("nbitemstorvik", n);
-    const Value stored = Stat("nbitemstorvik");
+    const Value stored = Stat("nbitemstorvik"_k);
     if (!stored.IsUndefined() && stored < n)
         manager::PlatformCall("steam_set_stat_int", false, "nbitemstorvik", n);
     Line(10);  // if (steam_get_stat_int("nbitemstorvik") >= 129) grant "ACHIEVEMENT_11";
-    const Value items = Stat("nbitemstorvik");
-    if (!items.IsUndefined() && items >= 129) GrantAchievement("ACHIEVEMENT_11");
+    const Value items = Stat("nbitemstorvik"_k);
+    if (!items.IsUndefined() && items >= 129) GrantAchievement("ACHIEVEMENT_11"_k);
     Line(11);  // the tutorial finished
     if (global[g_VAR_difficulty] == -1 && global[g_VAR_tutorialstep] > 12 && !Held(game::TutoMedal))
         EarnMedal(game::TutoMedal);

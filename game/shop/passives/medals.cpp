@@ -14,9 +14,9 @@ void FamilyPreCreate() {
     Call(f_event_inherited);
     Line(2);  // firstwallhit = false; firstwallitem = ""; descLocked = ""; desc = "tr_medalunlocked";
     self[g_VAR_firstwallhit] = false;
-    self[g_VAR_firstwallitem] = "";
-    self[g_VAR_descLocked] = "";
-    self[g_VAR_desc] = "tr_medalunlocked";
+    self[g_VAR_firstwallitem] = ""_k;
+    self[g_VAR_descLocked] = ""_k;
+    self[g_VAR_desc] = "tr_medalunlocked"_k;
 }
 
 void MedalPreCreate(const char* handler, CInstance* inSelf, CInstance* inOther, const char* key) {
@@ -39,7 +39,7 @@ void zvl_Object_Medals_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, R
     Line(1);  // if (!array_contains(global.UnlockListMedals, object_index))
     if (!Call(f_array_contains, global[g_VAR_UnlockListMedals], Index(self.object_index()))) {
         Line(2);  // desc = "tr_medallocked";
-        self[g_VAR_desc] = "tr_medallocked";
+        self[g_VAR_desc] = "tr_medallocked"_k;
         Line(3);  // if (room != Arena) { image_blend = c_black; image_alpha = 0.8; }
         if (Room() != game::Arena) {
             self.image_blend() = c_black;
@@ -48,7 +48,7 @@ void zvl_Object_Medals_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, R
     }
     Line(4);  // if (array_contains(global.UnlockListMedals, object_index)) desc = "tr_medalunlocked";
     if (Call(f_array_contains, global[g_VAR_UnlockListMedals], Index(self.object_index())))
-        self[g_VAR_desc] = "tr_medalunlocked";
+        self[g_VAR_desc] = "tr_medalunlocked"_k;
 }
 
 #define ZV_MEDAL_PRECREATE(medal, key)                                                              \
@@ -78,7 +78,7 @@ void zvl_Object_LuckMedal_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCo
     Line(2);  // invoked = false;
     self[g_VAR_invoked] = false;
     Line(3);  // descLocked = "tr_medalluck";
-    self[g_VAR_descLocked] = "tr_medalluck";
+    self[g_VAR_descLocked] = "tr_medalluck"_k;
 }
 
 void zvl_Object_LuckMedal_Create_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

@@ -18,7 +18,7 @@ void RemoveFirst(const Value& list, const Value& item) {
     if (at != -1) Call(f_array_delete, list, at, 1);
 }
 
-void GrantAchievement(const char* id) {
+void GrantAchievement(const Value& id) {
     if (!manager::PlatformCall("steam_get_achievement", true, id))
         manager::PlatformCall("steam_set_achievement", false, id);
 }
@@ -40,7 +40,7 @@ void PlaceOffers() {
             Line(7);  // if (!instance_exists(objectitem))
             if (!Call(f_instance_exists, self[g_VAR_objectitem])) {
                 Line(8);  // instance_create_layer(x + 0, y + 0, "Instances", objectitem);
-                Call(f_instance_create_layer, self.x() + 0, self.y() + 0, "Instances",
+                Call(f_instance_create_layer, self.x() + 0, self.y() + 0, "Instances"_k,
                      self[g_VAR_objectitem]);
                 Line(9);  // i += 1;
                 i += 1;
@@ -136,7 +136,7 @@ void zvl_Object_PassiveParent_Destroy_0(CInstance* inSelf, CInstance* inOther, C
             Call(f_array_push, global[g_VAR_ObjectList], Index(self.object_index()));
         }
         Line(5);  // if (!steam_get_achievement("ACHIEVEMENT_07")) steam_set_achievement("ACHIEVEMENT_07");
-        passives::GrantAchievement("ACHIEVEMENT_07");
+        passives::GrantAchievement("ACHIEVEMENT_07"_k);
     }
     Line(6);  // event_inherited();
     Call(f_event_inherited);

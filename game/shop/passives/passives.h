@@ -27,7 +27,7 @@ Value Seconds(double seconds);
 void RemoveFirst(const Value& list, const Value& item);
 
 // Grants a platform achievement unless the platform says it is granted already.
-void GrantAchievement(const char* id);
+void GrantAchievement(const zv::Value& id);
 
 // Earns a medal: a new one drops into the arena, then it enters the earned list and this run's list.
 void EarnMedal(int32_t medal);

@@ -83,7 +83,7 @@ void zvl_Object_B_Freeze_Other_4(CInstance* inSelf, CInstance* inOther, CCode*, 
     With(game::ItemSpot, [&] {
         if (!(Call(f_array_length, global[g_VAR_list_freeze]) > 0)) return;
         Line(4);  // instance_create_layer(x, y, "Instances", array_pop(global.list_freeze));
-        Call(f_instance_create_layer, self.x(), self.y(), "Instances",
+        Call(f_instance_create_layer, self.x(), self.y(), "Instances"_k,
              Call(f_array_pop, global[g_VAR_list_freeze]));
     });
 }

@@ -15,7 +15,9 @@ using namespace zv;
 
 namespace {
 constexpr int32_t kItemThreshold = 50;
-constexpr int32_t kDimBlend = 0x2D2D2D;
+// Played pieces are faded, not darkened: on the room's dark background a near-black blend at half
+// alpha left nothing to read.
+constexpr int32_t kDimBlend = 0xB0B0B0;
 constexpr double kDimAlpha = 0.5;
 constexpr int32_t kBadgeColour = 0x4D003F;
 constexpr double kBadgeAlpha = 0.7;
@@ -27,7 +29,7 @@ constexpr double kShopDeckTop = 450;
 void Scatter(const Value& object, int32_t dx, int32_t dy) {
     const Value px = self.x() + Call(f_random_range, -dx, dx);
     const Value py = self.y() + Call(f_random_range, -dy, dy);
-    Call(f_instance_create_layer, px, py, "Instances", object);
+    Call(f_instance_create_layer, px, py, "Instances"_k, object);
 }
 
 // Each entry of list made near the spawner; played ones dim every piece of their kind made so far.

@@ -36,7 +36,7 @@ void RollFrom(int band) {
         Line(9);  // item = pool[var];
         self[b.item] = Value(global[b.pool])[self[b.index].Int()];
         Line(10);  // instance_create_layer(x, y, "Instances", item);
-        Call(f_instance_create_layer, self.x(), self.y(), "Instances", self[b.item]);
+        Call(f_instance_create_layer, self.x(), self.y(), "Instances"_k, self[b.item]);
         return;
     }
 }

@@ -35,7 +35,7 @@ const MedalRow kMedalRows[] = {
 void MakeInPool(const Value& object, int32_t y) {
     const Value px = kPoolX + Call(f_random_range, -100, 100);
     const Value py = y + Call(f_random_range, -50, 50);
-    Call(f_instance_create_layer, px, py, "Instances", object);
+    Call(f_instance_create_layer, px, py, "Instances"_k, object);
 }
 }  // namespace
 

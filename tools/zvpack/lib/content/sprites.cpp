@@ -98,26 +98,59 @@ std::vector<uint8_t> DrawOutline(const Game& game, json_object* d, int32_t* widt
     }
     *width = 2 * (static_cast<int32_t>(std::ceil(halfX)) + margin);
     *height = 2 * (static_cast<int32_t>(std::ceil(halfY)) + margin);
-    // The shapes' paint keys as written; the drawing module checks them.
-    std::string paint;
-    for (const char* key : {"fill", "outline"})
-        if (json_object* value = Member(d, key))
-            paint += std::string(", \"") + key +
-                     "\": " + json_object_to_json_string_ext(value, JSON_C_TO_STRING_PLAIN);
+    // The table's polygons tile one body, so their shared edges must not show: every polygon is first
+    // stroked with the outline at twice its width (plus the seam cover below), then filled, each fill
+    // also stroked thinly in its own paint so that the antialiased edges of neighbours close up. What
+    // is left of the first strokes is the outline of the whole body, outside it.
+    constexpr double kSeamCover = 1.5;
+    json_object* fill = Member(d, "fill");
+    json_object* outline = Member(d, "outline");
+    const auto plain = [](json_object* v) {
+        return std::string(json_object_to_json_string_ext(v, JSON_C_TO_STRING_PLAIN));
+    };
+    if (!fill && !outline) FailAt(where, "has neither \"fill\" nor \"outline\"");
+    std::string under, over;
+    if (outline) {
+        double lineWidth = 1.0;
+        if (json_object* w = Member(outline, "width"); w && json_object_is_type(w, json_type_double))
+            lineWidth = json_object_get_double(w);
+        else if (w && json_object_is_type(w, json_type_int))
+            lineWidth = static_cast<double>(json_object_get_int64(w));
+        std::string stroke = plain(outline);
+        if (fill && json_object_is_type(outline, json_type_object)) {
+            // The widened copy; the drawing module still checks the keys as written.
+            Document copy;
+            copy.root = json_tokener_parse(stroke.c_str());
+            if (copy.root) {
+                json_object_object_add(copy.root, "width",
+                                       json_object_new_double(2 * lineWidth + kSeamCover));
+                stroke = plain(copy.root);
+            }
+        }
+        under = ", \"outline\": " + stroke;
+    }
+    if (fill) {
+        const std::string paint = plain(fill);
+        over = ", \"fill\": " + paint + ", \"outline\": {\"width\": " + std::to_string(kSeamCover) +
+               ", \"colour\": " + paint + "}";
+    }
     std::string shapes;
     char number[64];
-    for (size_t k = 0; k < count; ++k) {
-        json_object* polygon = json_object_array_get_idx(polygons, k);
-        shapes += k ? ", " : "";
-        shapes += "{\"type\": \"polygon\", \"points\": [";
-        for (size_t i = 0; i < json_object_array_length(polygon); ++i) {
-            json_object* point = json_object_array_get_idx(polygon, i);
-            std::snprintf(number, sizeof number, "%s[%.17g, %.17g]", i ? ", " : "",
-                          json_object_get_double(json_object_array_get_idx(point, 0)) + *width / 2.0,
-                          json_object_get_double(json_object_array_get_idx(point, 1)) + *height / 2.0);
-            shapes += number;
+    for (const std::string* paint : {&under, &over}) {
+        if (paint->empty()) continue;
+        for (size_t k = 0; k < count; ++k) {
+            json_object* polygon = json_object_array_get_idx(polygons, k);
+            shapes += shapes.empty() ? "" : ", ";
+            shapes += "{\"type\": \"polygon\", \"points\": [";
+            for (size_t i = 0; i < json_object_array_length(polygon); ++i) {
+                json_object* point = json_object_array_get_idx(polygon, i);
+                std::snprintf(number, sizeof number, "%s[%.17g, %.17g]", i ? ", " : "",
+                              json_object_get_double(json_object_array_get_idx(point, 0)) + *width / 2.0,
+                              json_object_get_double(json_object_array_get_idx(point, 1)) + *height / 2.0);
+                shapes += number;
+            }
+            shapes += "]" + *paint + "}";
         }
-        shapes += "]" + paint + "}";
     }
     Document frames;
     frames.root = json_tokener_parse(("[{\"shapes\": [" + shapes + "]}]").c_str());

@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+"""The game's handlers take every text literal as a constant string value ("text"_k), made once
+before the first script runs, never a new string at each call. This check reads the game's sources
+and lists every plain literal inside a function body that is not an argument of a C++-level call
+(file names, environment variables, diagnostics: CXX_CALLS below).
+
+usage: script_literals.py GAME_SOURCE_FOLDER [--fix]
+Exits 1 and prints file:line for each literal that slipped back; --fix appends _k to each instead.
+Literals in tables at namespace scope are C++ data, not statements, and are left alone."""
+import os
+import re
+import sys
+
+# Calls whose text arguments are C++ strings, never script values.
+CXX_CALLS = {
+    'static_assert', 'strcmp', 'strncmp', 'strstr', 'getenv', 'fopen', 'printf', 'snprintf',
+    'Script', 'ScriptFrame', 'Known', 'BuiltinVariable', 'SaveFile_SlotName', 'SlotRunFile',
+    'RunOutline', 'RunOutlineThenRestorePose', 'SavePose', 'CallOutline', 'Arenas_RunOutline',
+    'Arenas_BindOutlineGlobal', 'PassivePreCreate', 'MedalPreCreate', 'Game_AssetIndex',
+    'ShowLayer', 'CountFromEnvironment', 'append', 'compare', 'find', 'rfind', 'string',
+    'PlatformCall', 'BuiltinVarName', 'BindGlobals', 'GameData_ChunkId',
+}
+
+TOKEN = re.compile(r'''
+    (?P<ws>\s+)
+  | (?P<comment>//[^\n]*|/\*.*?\*/)
+  | (?P<raw>(?:u8|u|U|L)?R"(?P<delim>[^(\s]*)\(.*?\)(?P=delim)")
+  | (?P<str>(?:u8|u|U|L)?"(?:[^"\\\n]|\\.)*")(?P<suffix>[A-Za-z_]\w*)?
+  | (?P<chr>(?:u8|u|U|L)?'(?:[^'\\\n]|\\.)*')
+  | (?P<num>\.?[0-9](?:[0-9A-Za-z_.']|[eEpP][+-])*)
+  | (?P<id>[A-Za-z_]\w*)
+  | (?P<op>->|::|.)
+''', re.S | re.X)
+
+BODY_TAIL = {'const', 'noexcept', 'override', 'final', 'mutable', 'constexpr'}
+
+
+def strip_preprocessor(src):
+    # Blanks directive lines (continuations included), keeping every offset.
+    out = []
+    lines = src.split('\n')
+    i = 0
+    while i < len(lines):
+        line = lines[i]
+        if line.lstrip().startswith('#'):
+            while line.endswith('\\') and i + 1 < len(lines):
+                out.append(' ' * len(line))
+                i += 1
+                line = lines[i]
+            out.append(' ' * len(line))
+        else:
+            out.append(line)
+        i += 1
+    return '\n'.join(out)
+
+
+def literals(src):
+    """Yields (offset_after_literal_run, line, in_function, callee) for each run of adjacent plain
+    text literals."""
+    src = strip_preprocessor(src)
+    toks = []
+    for m in TOKEN.finditer(src):
+        kind = m.lastgroup if m.lastgroup not in ('delim', 'suffix') else None
+        for k in ('ws', 'comment', 'raw', 'str', 'chr', 'num', 'id', 'op'):
+            if m.group(k) is not None:
+                kind = k
+                break
+        if kind in ('ws', 'comment'):
+            continue
+        toks.append((kind, m.group(0), m.start(), m.end(), m.group('suffix')))
+
+    braces = []  # True: inside a function body
+    groups = []  # for each open parenthesis or brace, the names before it: callee, or type and name
+
+    def names(at):
+        # A bare group (a nested brace list, a parenthesised expression) belongs to the call around it.
+        found = set()
+        j = at - 1
+        while j >= 0 and toks[j][0] == 'id' and len(found) < 2:
+            found.add(toks[j][1])
+            j -= 1
+        return found
+    i = 0
+    while i < len(toks):
+        kind, text, start, end, suffix = toks[i]
+        if kind == 'op' and text == '{':
+            inside = bool(braces) and braces[-1]
+            if not inside:
+                j = i - 1
+                while j >= 0 and toks[j][1] in BODY_TAIL:
+                    j -= 1
+                if j >= 0 and toks[j][1] == ')':
+                    inside = True
+                elif j >= 0 and toks[j][0] == 'id':
+                    # a trailing return type: "-> Type {"
+                    k = j
+                    while k >= 0 and (toks[k][0] == 'id' or toks[k][1] in ('::', '<', '>', '&', '*', ',')):
+                        k -= 1
+                    inside = k >= 0 and toks[k][1] == '->'
+            braces.append(inside)
+            groups.append(names(i) or (groups[-1] if groups else set()))
+        elif kind == 'op' and text == '}':
+            if braces:
+                braces.pop()
+            if groups:
+                groups.pop()
+        elif kind == 'op' and text == '(':
+            groups.append(names(i) or (groups[-1] if groups else set()))
+        elif kind == 'op' and text == ')':
+            if groups:
+                groups.pop()
+        elif kind == 'str':
+            j = i
+            while j + 1 < len(toks) and toks[j + 1][0] == 'str' and not toks[j][4]:
+                j += 1
+            last = toks[j]
+            if not last[4] and not text.startswith(('u', 'U', 'L')):
+                callee = groups[-1] if groups else set()
+                line = src.count('\n', 0, start) + 1
+                yield last[3], line, bool(braces) and braces[-1], callee
+            i = j
+        i += 1
+
+
+def main():
+    args = [a for a in sys.argv[1:] if not a.startswith('--')]
+    fix = '--fix' in sys.argv
+    root = args[0]
+    slipped = []
+    for folder, _, files in os.walk(root):
+        for name in sorted(files):
+            if not name.endswith(('.cpp', '.h')):
+                continue
+            path = os.path.join(folder, name)
+            with open(path, encoding='utf-8') as f:
+                src = f.read()
+            found = [(at, line) for at, line, inside, callee in literals(src)
+                     if inside and not callee & CXX_CALLS]
+            if fix and found:
+                for at, _ in reversed(found):
+                    src = src[:at] + '_k' + src[at:]
+                with open(path, 'w', encoding='utf-8') as f:
+                    f.write(src)
+            slipped += [(os.path.relpath(path, os.path.dirname(root)), line) for _, line in found]
+    if slipped and not fix:
+        for path, line in slipped:
+            print(f'{path}:{line}: a text literal in a handler builds a new string at each call: write it "..."_k')
+        print(f'{len(slipped)} literal(s) outside the constant strings ({sys.argv[0]} {root} --fix appends _k to each;'
+              ' a C++-only string takes the s or sv suffix)')
+        return 1
+    print('every handler literal is a constant string' if not fix else f'{len(slipped)} literal(s) made constants')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

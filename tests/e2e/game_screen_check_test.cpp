@@ -490,7 +490,8 @@ class ScreenCheck : public ::testing::Test {
         GameSteps_SetGlobal("scoreobjectiveid", 14);
         GameSteps_SetGlobalArray("deckTemporary", {game::Cherry});
         GameSteps_SetGlobal("Lives", 0);
-        h->RunFrames(60);
+        // Its fade ends after 160 frames: the pictures wait for the title's full colour.
+        h->RunFrames(realGpu_ ? 170 : 60);
         ASSERT_NO_FATAL_FAILURE(Snap("game over"));
         struct Recap {
             const char* state;

@@ -159,11 +159,7 @@ class ScreenCheck : public ::testing::Test {
             h->RunFrames(3);
         }
         ASSERT_EQ(h->GlobalReal("locale"), language);
-        for (int i = 0; i < 3 && h->GlobalReal("ratio") != shape; ++i) {
-            ASSERT_NO_FATAL_FAILURE(ClickOn("B_Resolution"));
-            h->RunFrames(3);
-        }
-        ASSERT_EQ(h->GlobalReal("ratio"), shape);
+        ASSERT_NO_FATAL_FAILURE(ChooseShape(shape));
         if (realGpu) {
             // The low quality a player picks on a slow machine: llvmpipe spends most of a frame on the
             // full-screen effects, which no text or button depends on.
@@ -172,6 +168,16 @@ class ScreenCheck : public ::testing::Test {
             ASSERT_EQ(h->GlobalReal("perf"), 1);
         }
         h->RunFrames(2);
+    }
+
+    // In the settings room: the screen shape as a player chooses it, with the button.
+    void ChooseShape(int shape) {
+        for (int i = 0; i < 3 && h->GlobalReal("ratio") != shape; ++i) {
+            ASSERT_NO_FATAL_FAILURE(ClickOn("B_Resolution"));
+            h->RunFrames(3);
+        }
+        ASSERT_EQ(h->GlobalReal("ratio"), shape);
+        shape_ = shape;
     }
 
     std::string Console() const {
@@ -539,6 +545,17 @@ TEST_P(ScreenCheck_Pictures, EveryTextReadsAndTheContactSheetIsWritten) {
     Check(shots.front());
     ASSERT_NO_FATAL_FAILURE(WalkMenus());
     ASSERT_NO_FATAL_FAILURE(WalkRun());
+    // The other two shapes, each with the whole room undistorted in the 16:9 window.
+    for (int shape : {1, 2}) {
+        ASSERT_NO_FATAL_FAILURE(Goto(game::Settings));
+        h->RunFrames(2);
+        ASSERT_NO_FATAL_FAILURE(ChooseShape(shape));
+        ASSERT_NO_FATAL_FAILURE(Goto(game::Home));
+        ASSERT_NO_FATAL_FAILURE(Snap("home at 1920 x " + std::to_string(kShapeHeights[shape])));
+        ASSERT_NO_FATAL_FAILURE(Goto(game::Arena));
+        h->RunFrames(5);
+        ASSERT_NO_FATAL_FAILURE(Snap("arena at 1920 x " + std::to_string(kShapeHeights[shape])));
+    }
     WriteContactSheet();
 }
 

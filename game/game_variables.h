@@ -146,6 +146,7 @@
     X(waited) \
     X(heartpassivecost) \
     X(PauseDifficulty) \
+    X(runinmemory) \
     X(opa) \
     X(arenarot) \
     X(arenax) \

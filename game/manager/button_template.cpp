@@ -81,8 +81,9 @@ void zvl_Object_ButtonTemplate_Step_0(CInstance* inSelf, CInstance* inOther, CCo
 
 void zvl_Object_ButtonTemplate_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    Line(1);  // audio_play_sound(ButtonClick, 0, false, 1, undefined, 1);
-    Call(f_audio_play_sound, AssetRef(REFTYPE_SOUND, game::ButtonClick), 0, false, 1, Value(), 1);
+    Line(1);  // audio_play_sound(snd_confirm, 0, false, 1, undefined, 1); a sound of the effects' group, so
+              // the Sound volume governs it
+    Call(f_audio_play_sound, AssetRef(REFTYPE_SOUND, game::snd_confirm), 0, false, 1, Value(), 1);
 }
 
 void zvl_Object_ButtonTemplate_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

@@ -29,9 +29,9 @@ void zvl_Object_GlobalManager_Draw_64(CInstance* inSelf, CInstance* inOther, CCo
     Line(2);  // if (global.fpsshown) draw_text(32, 32, "FPS = " + string(fps) + " (" + string(fps_real) +
               // ")");
     if (global[g_VAR_fpsshown])
-        Call(f_draw_text, kTextAt, kTextAt,
-             "FPS = "_k + Call(f_string, builtin.fps()) + " ("_k + Call(f_string, builtin.fps_real()) +
-                 ")"_k);
+        Call(
+            f_draw_text, kTextAt, kTextAt,
+            "FPS = "_k + Call(f_string, builtin.fps()) + " ("_k + Call(f_string, builtin.fps_real()) + ")"_k);
 }
 
 void zvl_Object_GlobalManager_Draw_75(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

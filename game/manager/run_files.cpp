@@ -3,6 +3,8 @@
 // shared save writer and checked reader.
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "content_ids/game.h"
 #include "game/game_builtins.h"
@@ -12,6 +14,7 @@
 #include "game/manager/save_file.h"
 #include "game/support/script_toolkit.h"
 #include "runner/core/compiled/string_constant.h"
+#include "runner/shell/files/save_area.h"
 #include "textlib/support/library_script.h"
 
 using namespace zv;
@@ -46,7 +49,7 @@ const SaveKey kRunKeys[] = {
     {"_arenarot", &g_VAR_arenarot, SaveCheck::Kind},
     {"_arenax", &g_VAR_arenax, SaveCheck::Kind},
     {"_arenay", &g_VAR_arenay, SaveCheck::Kind},
-    {"_unlockrecap", &g_VAR_UnlocksMedalsRecap, SaveCheck::Kind},
+    {"_unlockrecap", &g_VAR_UnlocksMedalsRecap, SaveCheck::ObjectList},
     {"_bowlingballdestroyed", &g_VAR_BowlingBallDestroy, SaveCheck::Kind},
     {"_whalePassiveEaten", &g_VAR_NbPassiveEaten, SaveCheck::Kind},
     {"_verticalship", &g_VAR_verticalship, SaveCheck::Kind},
@@ -69,6 +72,18 @@ const SaveKey kRunKeys[] = {
     {"_datas", &g_VAR_Datas, SaveCheck::Kind},
     {"_spentgoldgame", &g_VAR_DataGoldSpentGame, SaveCheck::Kind},
 };
+
+const manager::SaveFamily kStateFamily{kRunKeys, std::size(kRunKeys), false, true};
+const manager::SaveFamily kPiecesFamily{nullptr, 0, true, true};
+
+// Where the arena room's death line lies (the room places it; its body spans 20000 pixels each way).
+constexpr double kDeathLineY = 1100;
+constexpr double kDeathLineCentre = 960;
+constexpr double kDeathLineHalfWidth = 20000;
+
+// The run state's fingerprint of the pieces file written with it: a pair whose stamps differ was
+// cut apart by an interrupted save.
+constexpr const char* kPiecesStamp = "_piecesstamp";
 
 Value Object(int32_t index) {
     return AssetRef(REFTYPE_OBJECT, index);
@@ -113,6 +128,15 @@ void RestorePiece(const Value& record, const std::string& file) {
                                        Call(f_json_stringify, record));
         return;
     }
+    // A piece under the death line, or beyond its ends, had left the arena (saves of older versions
+    // hold such pieces): made again, it would fall for ever.
+    if (y > kDeathLineY || x < kDeathLineCentre - kDeathLineHalfWidth ||
+        x > kDeathLineCentre + kDeathLineHalfWidth) {
+        Call(f_show_debug_message, "Save error: "_k + file +
+                                       ": a piece that had fallen out of the arena was left out: "_k +
+                                       Call(f_json_stringify, record));
+        return;
+    }
     const Value made = Call(f_instance_create_layer, x, y, "Instances"_k, object);
     With(made, [&] {
         if (!Call(f_variable_struct_get, record, "rot"_k).IsUndefined())
@@ -143,24 +167,100 @@ RValue* zvl_Script_SaveGameStatus(CInstance* inSelf, CInstance* inOther, RValue*
     Line(4);  // the run state, the seed first
     Value run = Value::Struct();
     Call(f_variable_struct_set, run, "_seed"_k, Call(f_random_get_seed));
-    for (const SaveKey& k : kRunKeys) Call(f_variable_struct_set, run, k.key, global[*k.global]);
+    for (const SaveKey& k : kRunKeys) Call(f_variable_struct_set, run, k.key, manager::SaveFile_Member(k));
     Line(5);  // no slot, no file
     if (pieces.empty()) {
         Call(f_show_debug_message,
              "Game not saved: "_k + Call(f_string, global[g_VAR_active_save]) + " is no save slot"_k);
         return Return(result, Value());
     }
-    Line(6);
+    Line(6);  // the pieces first; the run state names them, so a pair cut apart is seen on loading
     std::string json;
-    if (manager::SaveFile_Write(p + pieces, p + manager::SaveFile_SlotName("savedgame", ".save", true),
-                                records, &json))
-        Call(f_show_debug_message, "Game saved! "_k + json);
+    if (!manager::SaveFile_Write(p + pieces, p + manager::SaveFile_SlotName("savedgame", ".save", true),
+                                 records, kPiecesFamily, &json)) {
+        Call(f_show_debug_message, "Game not saved: the run state stays with the pieces saved before"_k);
+        return Return(result, Value());
+    }
+    Call(f_show_debug_message, "Game saved! "_k + json);
+    Call(f_variable_struct_set, run, kPiecesStamp, manager::SaveFile_Stamp(json));
     Line(7);
     if (manager::SaveFile_Write(p + state, p + manager::SaveFile_SlotName("saveddatagame", ".save", true),
-                                run, &json))
+                                run, kStateFamily, &json))
         Call(f_show_debug_message, "Test data: "_k + json);
     return Return(result, Value());
 }
+
+namespace {
+
+// A whole version of one run file: its value and text.
+struct RunVersion {
+    Value value;
+    std::string json;
+};
+
+// One run file's whole versions worth reading, the main file's first. Its safeguard is read only
+// when the main file exists (a copy without its main file is no run): at once when the main file is
+// damaged (which is reported and kept aside), else when the main files do not pair up.
+struct RunFile {
+    std::string main, guard;
+    const manager::SaveFamily* family;
+    std::vector<RunVersion> versions;
+    bool found = false, guardRead = false;
+
+    RunFile(std::string m, std::string g, const manager::SaveFamily* f)
+        : main(std::move(m)), guard(std::move(g)), family(f) {}
+    void ReadGuard() {
+        if (!found || guardRead) return;
+        guardRead = true;
+        RunVersion v;
+        std::string why;
+        if (manager::SaveFile_ReadOne(guard, *family, &v.value, &v.json, &why) == manager::SaveRead::Main)
+            versions.push_back(v);
+        else if (versions.empty())
+            Call(f_show_debug_message, "Save error: "_k + guard + " is no whole copy either"_k);
+    }
+    void Read() {
+        LoadSave_RemoveStaleTemps(main.c_str());
+        LoadSave_RemoveStaleTemps(guard.c_str());
+        RunVersion v;
+        std::string why;
+        const manager::SaveRead read = manager::SaveFile_ReadOne(main, *family, &v.value, &v.json, &why);
+        found = read != manager::SaveRead::Missing;
+        if (read == manager::SaveRead::Main) {
+            versions.push_back(v);
+        } else if (read == manager::SaveRead::Damaged) {
+            Call(f_show_debug_message,
+                 "Save error: "_k + main + " is damaged ("_k + why + "); reading "_k + guard);
+            manager::SaveFile_SetAside(main);
+            ReadGuard();
+        }
+    }
+};
+
+// The newest run state and the pieces saved with it; false when no version of the one names a
+// version of the other. A state without a stamp (an older save) goes with the newest pieces.
+bool PickPair(const std::vector<RunVersion>& states, const std::vector<RunVersion>& pieces,
+              const RunVersion** state, const RunVersion** piece) {
+    *state = states.empty() ? nullptr : &states[0];
+    *piece = pieces.empty() ? nullptr : &pieces[0];
+    if (states.empty() || pieces.empty()) return true;
+    for (const RunVersion& s : states) {
+        if (!Has(s.value, Value(kPiecesStamp))) {
+            *state = &s;
+            return true;
+        }
+        const std::string stamp = Call(f_variable_struct_get, s.value, kPiecesStamp).Text();
+        for (const RunVersion& p : pieces)
+            if (manager::SaveFile_Stamp(p.json) == stamp) {
+                *state = &s;
+                *piece = &p;
+                return true;
+            }
+    }
+    return false;
+}
+
+}  // namespace
 
 RValue* zvl_Script_LoadGameStatus(CInstance* inSelf, CInstance* inOther, RValue* result, int, RValue**) {
     Script script(__func__, inSelf, inOther);
@@ -178,25 +278,38 @@ RValue* zvl_Script_LoadGameStatus(CInstance* inSelf, CInstance* inOther, RValue*
     Line(3);  // files of an older version move to their prefixed names
     if (Call(f_file_exists, pieces)) Call(f_file_rename, pieces, p + pieces);
     if (Call(f_file_exists, state)) Call(f_file_rename, state, p + state);
-    Line(4);  // the pieces, from the last saved to the first
-    Value records;
-    std::string json;
-    manager::SaveRead read = manager::SaveFile_Read(p + pieces, p + guard(pieces), &records, &json, true);
-    if (read == manager::SaveRead::Main || read == manager::SaveRead::Safeguard) {
+    Line(4);  // both files' whole versions, and the pair saved together; the safeguards only when the
+              // main files do not pair up
+    RunFile pieceFile{p + pieces, p + guard(pieces), &kPiecesFamily};
+    RunFile stateFile{p + state, p + guard(state), &kStateFamily};
+    pieceFile.Read();
+    stateFile.Read();
+    const RunVersion* piecesRead = nullptr;
+    const RunVersion* stateRead = nullptr;
+    if (!PickPair(stateFile.versions, pieceFile.versions, &stateRead, &piecesRead)) {
+        pieceFile.ReadGuard();
+        stateFile.ReadGuard();
+        if (!PickPair(stateFile.versions, pieceFile.versions, &stateRead, &piecesRead))
+            Call(
+                f_show_debug_message,
+                "Save error: the run's pieces and state were saved at different times; both are read as they stand"_k);
+    }
+    Line(5);  // the pieces, from the last saved to the first
+    if (piecesRead) {
+        Value records = piecesRead->value;
         global[g_VAR_createstate] = false;
         while (Call(f_array_length, records) > 0) RestorePiece(Call(f_array_pop, records), p + pieces);
         global[g_VAR_createstate] = true;
-        Call(f_show_debug_message, "Game load! "_k + json);
+        Call(f_show_debug_message, "Game load! "_k + piecesRead->json);
     }
-    Line(5);  // the run state: the seed first, then every global the file holds
-    Value run;
-    read = manager::SaveFile_Read(p + state, p + guard(state), &run, &json);
-    if (read == manager::SaveRead::Main || read == manager::SaveRead::Safeguard) {
+    Line(6);  // the run state: the seed first, then every global the file holds
+    if (stateRead) {
+        const Value& run = stateRead->value;
         if (Has(run, "_seed"_k)) Call(f_random_set_seed, Call(f_variable_struct_get, run, "_seed"_k));
         manager::SaveFile_Apply(run, kRunKeys, std::size(kRunKeys), p + state);
-        Call(f_show_debug_message, "Game load! "_k + json);
+        Call(f_show_debug_message, "Game load! "_k + stateRead->json);
     }
-    Line(6);  // global.loadgame = false;
+    Line(7);  // global.loadgame = false;
     global[g_VAR_loadgame] = false;
     return Return(result, Value());
 }

@@ -1,7 +1,10 @@
 #include "game/manager/save_file.h"
 
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "game/game_builtins.h"
 #include "game/game_variables.h"
@@ -32,10 +35,11 @@ bool ReadBytes(const std::string& name, std::string* out) {
     return true;
 }
 
-// The struct (or, for list, the array) a file's bytes hold, the text up to the first zero byte; why says what
-// is wrong when they hold none.
-bool ParseSaved(const std::string& bytes, Value* parsed, std::string* json, std::string* why,
-                bool list = false) {
+// The struct (or, for a list family, the array) a file's bytes hold, the text up to the first zero
+// byte; why says what is wrong when they hold none. A struct holding none of the family's keys is
+// another family's file or an empty one, not a version of this file.
+bool ParseSaved(const std::string& bytes, const SaveFamily& family, Value* parsed, std::string* json,
+                std::string* why) {
     const std::string text = bytes.substr(0, bytes.find('\0'));
     if (text.empty()) {
         *why = "it is empty"s;
@@ -49,13 +53,37 @@ bool ParseSaved(const std::string& bytes, Value* parsed, std::string* json, std:
             return false;
         }
     }
-    if (list ? !Call(f_is_array, value) : !Call(f_is_struct, value)) {
-        *why = list ? "it holds no list"s : "it holds no settings object"s;
+    if (family.list ? !Call(f_is_array, value) : !Call(f_is_struct, value)) {
+        *why = family.list ? "it holds no list"s : "it holds no settings object"s;
         return false;
+    }
+    if (!family.list && family.count > 0) {
+        bool any = false;
+        for (size_t i = 0; i < family.count && !any; ++i)
+            any = static_cast<bool>(Call(f_variable_struct_exists, value, family.keys[i].key));
+        if (!any) {
+            *why = "it holds none of the file's keys"s;
+            return false;
+        }
     }
     *parsed = value;
     *json = text;
     return true;
+}
+
+// The save-area files known to be whole as they stand: those this process wrote or read whole. A
+// main file that still matches needs no reading before it becomes the safeguard copy.
+std::map<std::string, SaveFileIdentity>& KnownWhole() {
+    static std::map<std::string, SaveFileIdentity> known;
+    return known;
+}
+
+void RememberWhole(const std::string& name) {
+    SaveFileIdentity id;
+    if (LoadSave_SaveFileIdentity(name.c_str(), &id))
+        KnownWhole()[name] = id;
+    else
+        KnownWhole().erase(name);
 }
 
 bool IsNumber(const Value& v) {
@@ -126,43 +154,108 @@ std::string SaveFile_SlotName(const char* stem, const char* ext, bool safeguard)
     return std::string(stem) + suffix + (safeguard ? "_safeguard"s : ""s) + ext;
 }
 
+std::string SaveFile_Sibling(const std::string& name, const std::string& tag) {
+    const size_t dot = name.rfind('.');
+    const size_t at = dot == std::string::npos ? name.size() : dot;
+    return name.substr(0, at) + "_"s + tag + name.substr(at);
+}
+
+Value SaveFile_Member(const SaveKey& key) {
+    const Value now = global[*key.global];
+    if (key.check != SaveCheck::ObjectList || !Call(f_is_array, now)) return now;
+    Value written = Value::Array({});
+    const int32_t n = Call(f_array_length, now).Int();
+    for (int32_t i = 0; i < n; ++i) {
+        const Value entry = now[i];
+        const bool number =
+            entry.Kind() == VALUE_REAL || entry.Kind() == VALUE_INT32 || entry.Kind() == VALUE_INT64;
+        Call(f_array_push, written,
+             number && NamesObject(entry) ? AssetRef(REFTYPE_OBJECT, static_cast<int32_t>(entry.Real()))
+                                          : entry);
+    }
+    return written;
+}
+
 Value SaveFile_StructOf(const SaveKey* keys, size_t count) {
     Value s = Value::Struct();
-    for (size_t i = 0; i < count; ++i) Call(f_variable_struct_set, s, keys[i].key, global[*keys[i].global]);
+    for (size_t i = 0; i < count; ++i) Call(f_variable_struct_set, s, keys[i].key, SaveFile_Member(keys[i]));
     return s;
 }
 
 bool SaveFile_Write(const std::string& main, const std::string& guard, const Value& value,
-                    std::string* json) {
+                    const SaveFamily& family, std::string* json) {
+    static std::map<std::string, bool> swept;
+    if (!swept[main]) {
+        swept[main] = true;
+        LoadSave_RemoveStaleTemps(main.c_str());
+        LoadSave_RemoveStaleTemps(guard.c_str());
+    }
     // A damaged main file never replaces a good copy.
+    SaveFileIdentity id;
     std::string old, oldJson, why;
     Value oldParsed;
-    const bool list = static_cast<bool>(Call(f_is_array, value));
-    if (ReadBytes(main, &old) && ParseSaved(old, &oldParsed, &oldJson, &why, list) &&
-        !LoadSave_WriteSaveFile(guard.c_str(), old.data(), old.size()))
+    if (LoadSave_SaveFileIdentity(main.c_str(), &id)) {
+        const auto known = KnownWhole().find(main);
+        const bool own = known != KnownWhole().end() && known->second == id;
+        if (family.ownVersionsOnly && !own) {
+            // An earlier run's file, and its copy, are no versions of this one.
+            LoadSave_DeleteSaveFile(guard.c_str());
+        } else if ((own || (ReadBytes(main, &old) && ParseSaved(old, family, &oldParsed, &oldJson, &why))) &&
+                   !LoadSave_KeepSaveFileAs(main.c_str(), guard.c_str())) {
+            Report("Save error: could not write the safeguard copy "s + guard);
+        }
+    } else if (!family.ownVersionsOnly && ReadBytes(main, &old) &&
+               ParseSaved(old, family, &oldParsed, &oldJson, &why) &&
+               !LoadSave_WriteSaveFile(guard.c_str(), old.data(), old.size())) {
         Report("Save error: could not write the safeguard copy "s + guard);
+    }
     *json = Call(f_json_stringify, value).Text();
     std::string bytes = *json;
     bytes.push_back('\0');
-    if (LoadSave_WriteSaveFile(main.c_str(), bytes.data(), bytes.size())) return true;
+    if (LoadSave_WriteSaveFileSyncLater(main.c_str(), bytes.data(), bytes.size())) {
+        RememberWhole(main);
+        return true;
+    }
+    KnownWhole().erase(main);
     Report("Save error: could not write "s + main);
     return false;
 }
 
-SaveRead SaveFile_Read(const std::string& main, const std::string& guard, Value* parsed, std::string* json,
-                       bool list) {
-    std::string bytes, why;
-    if (!ReadBytes(main, &bytes)) return SaveRead::Missing;
-    if (ParseSaved(bytes, parsed, json, &why, list)) return SaveRead::Main;
+SaveRead SaveFile_ReadOne(const std::string& name, const SaveFamily& family, Value* parsed, std::string* json,
+                          std::string* why) {
+    std::string bytes;
+    if (!ReadBytes(name, &bytes)) return SaveRead::Missing;
+    if (!ParseSaved(bytes, family, parsed, json, why)) return SaveRead::Damaged;
+    RememberWhole(name);
+    return SaveRead::Main;
+}
+
+void SaveFile_SetAside(const std::string& main) {
+    KnownWhole().erase(main);
+    const std::string aside = SaveFile_Sibling(main, "damaged"s);
+    if (LoadSave_RenameSaveFile(main.c_str(), aside.c_str()))
+        Report("Save error: the damaged "s + main + " is kept as "s + aside);
+}
+
+SaveRead SaveFile_Read(const std::string& main, const std::string& guard, const SaveFamily& family,
+                       Value* parsed, std::string* json) {
+    LoadSave_RemoveStaleTemps(main.c_str());
+    LoadSave_RemoveStaleTemps(guard.c_str());
+    std::string why;
+    const SaveRead read = SaveFile_ReadOne(main, family, parsed, json, &why);
+    if (read != SaveRead::Damaged) return read;
     Report("Save error: "s + main + " is damaged ("s + why + "); reading "s + guard);
-    std::string copy;
-    if (!ReadBytes(guard, &copy)) {
-        Report("Save error: "s + guard + " does not exist; the values stay as they are"s);
-        return SaveRead::Damaged;
+    SaveFile_SetAside(main);
+    switch (SaveFile_ReadOne(guard, family, parsed, json, &why)) {
+        case SaveRead::Main:
+            return SaveRead::Safeguard;
+        case SaveRead::Missing:
+            Report("Save error: "s + guard + " does not exist; the values stay as they are"s);
+            return SaveRead::Damaged;
+        default:
+            Report("Save error: "s + guard + " is damaged too ("s + why + "); the values stay as they are"s);
+            return SaveRead::Damaged;
     }
-    if (ParseSaved(copy, parsed, json, &why, list)) return SaveRead::Safeguard;
-    Report("Save error: "s + guard + " is damaged too ("s + why + "); the values stay as they are"s);
-    return SaveRead::Damaged;
 }
 
 void SaveFile_Apply(const Value& parsed, const SaveKey* keys, size_t count, const std::string& file) {
@@ -208,6 +301,22 @@ void SaveFile_Apply(const Value& parsed, const SaveKey* keys, size_t count, cons
                    ", which is not a value it may hold; it keeps "s +
                    Call(f_string, global[*k.global]).Text());
     }
+}
+
+}  // namespace manager
+
+namespace manager {
+
+std::string SaveFile_Stamp(std::string_view text) {
+    // FNV-1a, 64 bits: the same text gives the same stamp in every build.
+    uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : text) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    char out[17];
+    std::snprintf(out, sizeof(out), "%016" PRIx64, hash);
+    return out;
 }
 
 }  // namespace manager

@@ -2,11 +2,14 @@
 // the two run files) is the JSON text of one value and a zero byte, written through a temporary
 // file that replaces the old one only once it is whole; the previous version is kept as a safeguard
 // copy, taken only from a main file that reads back whole, and read in its place when the main file
-// is damaged.
+// is damaged. A damaged main file is kept aside under its "_damaged" name, so that the next save
+// neither reads it as a whole version nor loses it.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "game/support/script_toolkit.h"
 
@@ -20,7 +23,7 @@ enum class SaveCheck {
     Language,    // a whole number 0 to 7
     Antialias,   // 0, 2, 4 or 8
     Positive,    // a number above 0
-    ObjectList,  // an array; entries naming no object are dropped
+    ObjectList,  // an array of objects, written as references; entries naming no object are dropped
 };
 
 struct SaveKey {
@@ -29,30 +32,53 @@ struct SaveKey {
     SaveCheck check;
 };
 
+// What a whole file of a family holds: a struct with at least one of the keys, or (list) an array.
+struct SaveFamily {
+    const SaveKey* keys = nullptr;
+    size_t count = 0;
+    bool list = false;
+    // Only a main file this process wrote or read is kept as the safeguard: the run's files, where
+    // any other is an earlier run's, which must not come back as the copy of a new one.
+    bool ownVersionsOnly = false;
+};
+
 // The account prefix of every save file name: string(global.u_id).
 std::string SaveFile_Prefix();
 // The name of a per-slot file for the active slot ("base" + suffix + ext: "playerdata_1.save"), and
 // its safeguard; empty when global.active_save is no slot.
 std::string SaveFile_SlotName(const char* stem, const char* ext, bool safeguard);
+// name with "_safeguard" or "_damaged" before its extension.
+std::string SaveFile_Sibling(const std::string& name, const std::string& tag);
 
-// A new struct with the keys' globals, in the keys' order.
+// The value a key writes: its global, with an object list's objects as references so that a data
+// file that numbers its objects differently still reads them back as the same objects.
+zv::Value SaveFile_Member(const SaveKey& key);
+// A new struct with the keys' members, in the keys' order.
 zv::Value SaveFile_StructOf(const SaveKey* keys, size_t count);
 
-// Keeps the safeguard copy, then writes value's JSON text and a zero byte to main. json receives the
-// text. False (after an error line naming the file) when the file could not be written.
+// Keeps the safeguard copy of a whole main, then writes value's JSON text and a zero byte to main
+// (the flush to disk follows on a worker). json receives the text. False (after an error line
+// naming the file) when the file could not be written.
 bool SaveFile_Write(const std::string& main, const std::string& guard, const zv::Value& value,
-                    std::string* json);
+                    const SaveFamily& family, std::string* json);
 
 enum class SaveRead { Missing, Main, Safeguard, Damaged };
+// One file as it stands: Missing, Main when it is whole (parsed and json then hold its value and
+// text), else Damaged with why.
+SaveRead SaveFile_ReadOne(const std::string& name, const SaveFamily& family, zv::Value* parsed,
+                          std::string* json, std::string* why);
 // Reads main: missing is no data (the safeguard is not read then); a main that is empty, cut, not
-// JSON or not a struct is reported and its safeguard read instead. parsed and json receive the
-// struct and its text when one was read.
-// list: the file holds an array (the run's pieces) rather than a struct.
-SaveRead SaveFile_Read(const std::string& main, const std::string& guard, zv::Value* parsed,
-                       std::string* json, bool list = false);
+// JSON or not a whole file of the family is reported, kept aside, and its safeguard read instead.
+SaveRead SaveFile_Read(const std::string& main, const std::string& guard, const SaveFamily& family,
+                       zv::Value* parsed, std::string* json);
+// Moves a damaged main file to its "_damaged" name, with a line saying so.
+void SaveFile_SetAside(const std::string& main);
 
 // Copies every key the struct holds into its global when the member passes the key's check; a
 // member that fails keeps the global and is reported with the file's name.
 void SaveFile_Apply(const zv::Value& parsed, const SaveKey* keys, size_t count, const std::string& file);
+
+// A stable fingerprint of a file's text, which ties the run's two files together.
+std::string SaveFile_Stamp(std::string_view text);
 
 }  // namespace manager

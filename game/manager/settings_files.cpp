@@ -58,6 +58,9 @@ const SaveKey kPlayerReadKeys[] = {
     kPlayerWriteKeys[12], kPlayerWriteKeys[13],
 };
 
+const manager::SaveFamily kDeviceFamily{kDeviceKeys, std::size(kDeviceKeys)};
+const manager::SaveFamily kPlayerFamily{kPlayerWriteKeys, std::size(kPlayerWriteKeys)};
+
 constexpr int32_t kSoundGroup = 1;
 constexpr int32_t kMusicGroup = 2;
 
@@ -71,7 +74,8 @@ RValue* zvl_Script_SaveDeviceData(CInstance* inSelf, CInstance* inOther, RValue*
     const Value data = manager::SaveFile_StructOf(kDeviceKeys, std::size(kDeviceKeys));
     Line(3);  // save_write(p + "devicedata.device", data), the safeguard kept first
     std::string json;
-    manager::SaveFile_Write(p + "devicedata.device"s, p + "devicedata_safeguard.device"s, data, &json);
+    manager::SaveFile_Write(p + "devicedata.device"s, p + "devicedata_safeguard.device"s, data, kDeviceFamily,
+                            &json);
     return Return(result, Value());
 }
 
@@ -84,7 +88,7 @@ RValue* zvl_Script_LoadDeviceData(CInstance* inSelf, CInstance* inOther, RValue*
     Value data;
     std::string json;
     const manager::SaveRead read =
-        manager::SaveFile_Read(file, p + "devicedata_safeguard.device"s, &data, &json);
+        manager::SaveFile_Read(file, p + "devicedata_safeguard.device"s, kDeviceFamily, &data, &json);
     if (read == manager::SaveRead::Missing || read == manager::SaveRead::Damaged)
         return Return(result, Value());
     Line(3);  // every key the file holds, into its global
@@ -108,7 +112,7 @@ RValue* zvl_Script_SavePlayerData(CInstance* inSelf, CInstance* inOther, RValue*
     std::string json;
     Line(4);
     if (manager::SaveFile_Write(p + name, p + manager::SaveFile_SlotName("playerdata", ".save", true), data,
-                                &json))
+                                kPlayerFamily, &json))
         Call(f_show_debug_message, "Player Data saved: "_k + json);
     return Return(result, Value());
 }
@@ -129,7 +133,7 @@ RValue* zvl_Script_LoadPlayerData(CInstance* inSelf, CInstance* inOther, RValue*
     Line(4);
     Value data;
     std::string json;
-    const manager::SaveRead read = manager::SaveFile_Read(p + base, p + guard, &data, &json);
+    const manager::SaveRead read = manager::SaveFile_Read(p + base, p + guard, kPlayerFamily, &data, &json);
     if (read == manager::SaveRead::Missing || read == manager::SaveRead::Damaged)
         return Return(result, Value());
     Line(5);

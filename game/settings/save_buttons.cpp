@@ -1,6 +1,7 @@
 // The save-slot switches, the reset-data button and its confirmation pair. A slot change and a
 // deletion both end in an in-process restart; the flag keeps the platform running across it.
 #include "game/settings/settings.h"
+#include "runner/shell/files/save_area.h"
 
 using namespace zv;
 
@@ -40,10 +41,16 @@ void SlotClick(int slot) {
     Call(f_game_restart);
 }
 
-// The active slot's progress and run files, for a slot's suffix ("" for slot 0).
+// The active slot's progress and run files, for a slot's suffix ("" for slot 0), with their safeguard
+// copies, damaged copies and the leftovers of interrupted saves: a damaged first save after the
+// deletion must not bring the deleted progress back from an old copy.
 void DeleteSlotFiles(const Value& prefix, const Value& suffix) {
     for (const Value* stem : {&"playerdata"_k, &"savedgame"_k, &"saveddatagame"_k})
-        Call(f_file_delete, prefix + *stem + suffix + ".save"_k);
+        for (const Value* tag : {&""_k, &"_safeguard"_k, &"_damaged"_k}) {
+            const Value name = prefix + *stem + suffix + *tag + ".save"_k;
+            Call(f_file_delete, name);
+            LoadSave_RemoveStaleTemps(name.Text().c_str());
+        }
 }
 
 }  // namespace

@@ -22,22 +22,22 @@ struct ArenasTestCase {
     double lo, hi;  // the dropper's range, room pixels
 };
 inline const ArenasTestCase kArenasTest[] = {
-    {"Arena_1", "Arena1_N", 605, 1310},        {"Arena_1_Large", "Arena1_L", 495, 1420},
-    {"Arena_2", "Arena2_Normal", 590, 1310},   {"Arena_2_Large", "Arena2_L", 490, 1410},
-    {"Arena_3", "Arena3_N", 590, 1320},        {"Arena_3_Large", "Arena3_L", 500, 1410},
-    {"Arena_4", "Arena4_N", 590, 1315},        {"Arena_4_Large", "Arena4_L", 490, 1415},
-    {"Arena_5", "Arena5_N", 590, 1310},        {"Arena_5_Large", "Arena5_L", 490, 1415},
-    {"Arena_6", "Arena6_N", 50, 1870},         {"Arena_6_Large", "Arena6_L", 50, 1870},
-    {"Arena_7", "Arena3_N", 490, 1410},        {"Arena_7_Large", "Arena3_L", 390, 1510},
-    {"Arena_Aux", "TriangleArena", 490, 1410}, {"Arena_Aux_Large", "ArenaLarge1", 390, 1510},
-    {"Arena_DC_1", "FixDC_1", 590, 1315},      {"Arena_DC_1_L", "FixDC_1_L", 500, 1410},
-    {"Arena_DC_2", "FixDC_2", 590, 1315},      {"Arena_DC_2_L", "FixDC_2_L", 530, 1380},
-    {"Arena_DC_3", "FixDC_3", 600, 1280},      {"Arena_DC_3_L", "FixDC_3_L", 530, 1310},
-    {"Arena_DC_4", "FixDC_4", 640, 1280},      {"Arena_DC_4_L", "FixDC_4_L", 575, 1335},
-    {"Arena_DC_5", "FixDC_5", 540, 1370},      {"Arena_DC_5_L", "FixDC_5_L", 500, 1410},
-    {"Arena_DC_6", "FixDC_6", 590, 1320},      {"Arena_DC_6_L", "FixDC_6_L", 580, 1330},
-    {"Arena_DC_7", "FixDC7_N", 590, 1315},     {"Arena_DC_7_L", "FixDC_7_L", 500, 1410},
-    {"Arena_DC_8", "FixDC_8", 590, 1315},      {"Arena_DC_8_L", "FixDC_8_L", 520, 1390},
+    {"Arena_1", "Arena1_N", 605, 1310},      {"Arena_1_Large", "Arena1_L", 495, 1420},
+    {"Arena_2", "Arena2_Normal", 590, 1310}, {"Arena_2_Large", "Arena2_L", 490, 1410},
+    {"Arena_3", "Arena3_N", 590, 1320},      {"Arena_3_Large", "Arena3_L", 500, 1410},
+    {"Arena_4", "Arena4_N", 590, 1315},      {"Arena_4_Large", "Arena4_L", 490, 1415},
+    {"Arena_5", "Arena5_N", 590, 1310},      {"Arena_5_Large", "Arena5_L", 490, 1415},
+    {"Arena_6", "Arena6_N", 50, 1870},       {"Arena_6_Large", "Arena6_L", 50, 1870},
+    {"Arena_7", "Arena3_N", 590, 1320},      {"Arena_7_Large", "Test_Max", 390, 1510},
+    {"Arena_Aux", "ArenaLarge1", 490, 1410}, {"Arena_Aux_Large", "Test_Max", 390, 1510},
+    {"Arena_DC_1", "FixDC_1", 590, 1315},    {"Arena_DC_1_L", "FixDC_1_L", 500, 1410},
+    {"Arena_DC_2", "FixDC_2", 590, 1315},    {"Arena_DC_2_L", "FixDC_2_L", 530, 1380},
+    {"Arena_DC_3", "FixDC_3", 600, 1280},    {"Arena_DC_3_L", "FixDC_3_L", 600, 1280},
+    {"Arena_DC_4", "FixDC_4", 640, 1280},    {"Arena_DC_4_L", "FixDC_4_L", 575, 1335},
+    {"Arena_DC_5", "FixDC_5", 760, 1160},    {"Arena_DC_5_L", "FixDC_5_L", 720, 1200},
+    {"Arena_DC_6", "FixDC_6", 590, 1320},    {"Arena_DC_6_L", "FixDC_6_L", 580, 1330},
+    {"Arena_DC_7", "FixDC7_N", 590, 1315},   {"Arena_DC_7_L", "FixDC_7_L", 500, 1410},
+    {"Arena_DC_8", "FixDC_8", 590, 1315},    {"Arena_DC_8_L", "FixDC_8_L", 520, 1390},
 };
 
 // A copy of the game's content (game: the content/game folder) in scratch with the rooms in front:
@@ -87,7 +87,12 @@ inline std::string ArenasTest_ContentFolder(const std::string& game, const std::
         << "\n"
         << R"("objects": [{"name": "ZzArenasTest_Piece", "parent": "CirclesBehavior", )"
         << R"("sprite": "spr_ArenasTest_Circle", "physics": {"shape": "circle", "radius": 16, )"
-        << R"("density": 1, "restitution": 0.1, "friction": 0.2}}]})"
+        << R"("density": 1, "restitution": 0.1, "friction": 0.2}})"
+        // The largest and the smallest of the game's pieces, as the dropper holds them.
+        << R"(, {"name": "ZzArenasTest_Large", "parent": "CirclesBehavior", "sprite": "spr_ArenasTest_Circle", )"
+        << R"("physics": {"shape": "circle", "radius": 150, "density": 1, "restitution": 0.1, "friction": 0.2}})"
+        << R"(, {"name": "ZzArenasTest_Small", "parent": "CirclesBehavior", "sprite": "spr_ArenasTest_Circle", )"
+        << R"("physics": {"shape": "circle", "radius": 28, "density": 1, "restitution": 0.1, "friction": 0.2}}]})"
         << "\n";
     std::ofstream(folder / "arenas_test_rooms.json") << rooms.str();
     std::ifstream in(folder / "game.json");
@@ -101,6 +106,8 @@ inline std::string ArenasTest_ContentFolder(const std::string& game, const std::
 }
 
 inline const char* const kArenasTestPiece = "ZzArenasTest_Piece";
+inline const char* const kArenasTestLarge = "ZzArenasTest_Large";
+inline const char* const kArenasTestSmall = "ZzArenasTest_Small";
 
 inline std::string ArenasTest_RoomOf(const char* object) {
     return std::string("ArenasTest_") + object;

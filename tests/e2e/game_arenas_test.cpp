@@ -719,7 +719,7 @@ TEST(GameArenaObjects, ArenasThreeAndSevenTakeThePoseAtRoomStartAndSixAtCreate) 
         EXPECT_NEAR(g.Builtin(arena, "phy_position_y"), 500, 1e-3);
         EXPECT_EQ(FixtureCount(arena),
                   static_cast<size_t>(
-                      Table(object == std::string("Arena_7_Large") ? "Arena3_L" : "Arena3_N").count) +
+                      Table(object == std::string("Arena_7_Large") ? "Test_Max" : "Arena3_N").count) +
                       1);
         // Created in a running room, the pose stays the one it was made with.
         CInstance* made = g.Made(object, 400, 300);
@@ -844,7 +844,7 @@ DropOutcome Outcome(Game& g, CInstance* arena, const OutlineTable& t) {
 // it stands.
 // One case an arena, so that the long run can be spread; the cases of one process share its game.
 class GameArenaDrops : public testing::TestWithParam<size_t> {
-protected:
+  protected:
     static void SetUpTestSuite() { game = new Game; }
     static void TearDownTestSuite() {
         delete game;
@@ -895,6 +895,48 @@ TEST_P(GameArenaDrops, PiecesComeToRestInsideTheArenaAlsoWhileItSways) {
         for (int s = 0; s < 32; ++s) used += arena->physicsObject->world->Category(s).object >= 0;
         EXPECT_LE(used, 2);
     }
+}
+
+// The largest piece (150 pixels of radius) and the smallest (28) dropped from the dropper's height at
+// either end of the arena's range: each comes to rest inside, on the arena, whatever its size.
+TEST_P(GameArenaDrops, TheLargestAndSmallestPiecesAtEitherEndOfTheRangeStayInside) {
+    Game& g = *game;
+    const ArenasTestCase& a = kArenasTest[GetParam()];
+    g.GoTo(kEmptyRoom);
+    g.GoTo(ArenasTest_RoomOf(a.object));
+    CInstance* arena = g.h.FirstInstance(a.object);
+    ASSERT_NE(arena, nullptr);
+    const OutlineTable& t = Table(a.outline);
+    double minX = 1e9, maxX = -1e9, maxY = -1e9;
+    for (int k = 0; k < t.count; ++k)
+        for (const Pt& p : Polygon(t, k))
+            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x), maxY = std::max(maxY, p.y);
+    // The dropper hangs at 102 and lets go 30 pixels below.
+    constexpr double kDropY = 132;
+    const struct {
+        const char* left;
+        const char* right;
+    } batches[] = {{kArenasTestLarge, kArenasTestSmall}, {kArenasTestSmall, kArenasTestLarge}};
+    for (const auto& batch : batches) {
+        for (const char* object : {kArenasTestLarge, kArenasTestSmall})
+            for (CInstance* p : g.h.Instances(object)) Call(arena, "instance_destroy", {Val(p->id)});
+        g.h.RunFrames(1);
+        for (const auto& [object, x] : {std::pair{batch.left, a.lo}, std::pair{batch.right, a.hi}})
+            Call(arena, "instance_create_depth",
+                 {Val(x), Val(kDropY), Val(0), Call(arena, "asset_get_index", {Val(object)})});
+        g.h.RunFrames(300);
+        for (const char* object : {kArenasTestLarge, kArenasTestSmall}) {
+            const std::vector<CInstance*> pieces = g.h.Instances(object);
+            ASSERT_EQ(pieces.size(), 1u) << object;
+            const double x = g.Builtin(pieces[0], "x") - kCentreX, y = g.Builtin(pieces[0], "y") - kCentreY;
+            EXPECT_TRUE(x > minX && x < maxX && y < maxY)
+                << a.object << ": " << object << " dropped at " << (object == batch.left ? a.lo : a.hi)
+                << " lies at (" << x + kCentreX << ", " << y + kCentreY << ")";
+        }
+    }
+    for (const char* object : {kArenasTestLarge, kArenasTestSmall})
+        for (CInstance* p : g.h.Instances(object)) Call(arena, "instance_destroy", {Val(p->id)});
+    g.h.RunFrames(1);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryArena, GameArenaDrops, testing::Range<size_t>(0, std::size(kArenasTest)),

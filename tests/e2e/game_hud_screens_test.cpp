@@ -491,7 +491,6 @@ TEST_F(ScreensVictory, IsRecordedOnceWithItsUnlocksCountersAndBestTimes) {
     const double wins = Record("DatasRecord", "victory3").Real();
     ASSERT_NO_FATAL_FAILURE(Goto(game::RoundEnd));
     manager = h->FirstInstance("GlobalManager");
-    ASSERT_NE(GameSteps_CreateInstance("CursorController", 960, 540), nullptr);
     ASSERT_NE(GameSteps_CreateInstance("Cloud", 960, 100), nullptr);
     ASSERT_NE(GameSteps_CreateInstance("UI_Victory", 960, 400), nullptr);
     Frames(1);
@@ -502,6 +501,31 @@ TEST_F(ScreensVictory, IsRecordedOnceWithItsUnlocksCountersAndBestTimes) {
     EXPECT_GT(Record("Datas", "Timerfinal").Real(), 0);
     EXPECT_EQ(h->GlobalReal("victory"), 1);
     EXPECT_FALSE(h->ConsoleHas("ERROR")) << Console();
+}
+
+// The post-game room holds what the run's medals bring: the medals and the pieces and passive items
+// they unlock fall from above the room onto a tray under the medals' caption and stay in view.
+TEST_F(HudScreens, TheRecapsMedalsAndUnlocksComeToRestInView) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    // The reality medal earned while the claustrophobia medal is held: eight objects fall with it.
+    GameSteps_SetGlobalArray("UnlockListMedals",
+                             {game::TutoMedal, game::ClaustrophobiaMedal, game::RealityMedal});
+    GameSteps_SetGlobalArray("UnlocksMedalsRecap", {game::TutoMedal, game::RealityMedal});
+    ASSERT_NO_FATAL_FAILURE(Goto(game::Recap));
+    Frames(600);
+    const char* fallen[] = {"TutoMedal",  "RealityMedal", "FloppyDisk", "Cassette",
+                            "VHS",        "Triangle1",    "Triangle2",  "Triangle3",
+                            "GolfBall",   "BillardBall",  "TennisBall", "BasketBall",
+                            "Triangle23", "Triangle41",   "Triangle29", "Triangle37"};
+    for (const char* name : fallen) {
+        const std::vector<CInstance*> all = h->Instances(name);
+        EXPECT_EQ(all.size(), 1u) << name;
+        for (CInstance* made : all) {
+            const double x = h->InstanceReal(made, "x"), y = h->InstanceReal(made, "y");
+            EXPECT_TRUE(x > 1230 && x < 1770 && y > 0 && y < 672)
+                << name << " lies at (" << x << ", " << y << ")";
+        }
+    }
 }
 
 // ---- Gold recap ----------------------------------------------------------------------------------

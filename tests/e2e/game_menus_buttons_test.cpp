@@ -54,7 +54,7 @@ std::vector<double> Numbers(const std::string& text) {
 int Clicks() {
     int n = 0;
     for (const AudioNoise* noise : g_Voices.noises)
-        if (noise && noise->active && noise->asset == game::ButtonClick) ++n;
+        if (noise && noise->active && noise->asset == game::snd_confirm) ++n;
     return n;
 }
 
@@ -935,7 +935,6 @@ TEST_F(MenuButtons, CreditsContinueOnlyAfterAWonRun) {
     // Before any run: no "victory" global, the continue button goes, the cross stays.
     ASSERT_NO_FATAL_FAILURE(GoTo(game::Credits));
     EXPECT_EQ(h->InstanceCount("B_CreditsEndGame"), 0);
-    Make("Cross", 1800, 80);
     Make("B_CreditsEndGame", 960, 1180);
     EXPECT_EQ(h->InstanceCount("B_CreditsEndGame"), 0);
     EXPECT_EQ(h->InstanceCount("Cross"), 1);
@@ -1024,28 +1023,17 @@ namespace {
 // The gamepad's side: face2 clicks every back button from anywhere; face1 clicks the pause button
 // only with the cursor on it.
 TEST_F(MenuButtons, BackAndPauseFollowTheGamepad) {
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
-    const int pad = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
-    ASSERT_GE(pad, 0) << SDL_GetError();
-    SDL_Joystick* stick = SDL_JoystickOpen(pad);
-    auto press = [&](SDL_GameControllerButton button) {
-        SDL_JoystickSetVirtualButton(stick, button, 1);
-        h->RunFrames(1);
-        SDL_JoystickSetVirtualButton(stick, button, 0);
-        h->RunFrames(2);
-    };
+    GameSteps_Pad pad;
+    ASSERT_TRUE(pad.Attached()) << SDL_GetError();
+    auto press = [&](SDL_GameControllerButton button) { pad.Press(*h, button); };
+    // The room's own cursor, steered by the stick, hands the pointer to the pad.
     auto padMode = [&](double x, double y) {
-        CInstance* cursor = h->FirstInstance("CursorController");
-        if (!cursor) cursor = Make("CursorController", x, y);
-        GameSteps_SetInstanceReal(cursor, "_x", x);
-        GameSteps_SetInstanceReal(cursor, "_y", y);
-        SetGlobal(g_VAR_controlleractive, true);
+        ASSERT_TRUE(pad.SteerCursor(*h, x, y)) << x << ", " << y;
+        EXPECT_TRUE(Global(g_VAR_controlleractive).Real() == 1);
     };
     {
         ASSERT_NO_FATAL_FAILURE(Begin());
-        OsInputEvent focus;
-        focus.kind = OsInputEvent::FocusGained;
-        OsWindow_InjectInput(g_MainWindow.window, focus);
+        GameSteps_Pad::FocusWindow();
         ASSERT_NO_FATAL_FAILURE(GoTo(game::Home));
         ASSERT_NO_FATAL_FAILURE(GoTo(game::Settings));
         h->MouseMove(1000, 500);
@@ -1073,9 +1061,6 @@ TEST_F(MenuButtons, BackAndPauseFollowTheGamepad) {
         EXPECT_TRUE(NoErrors()) << Console();
         h.reset();
     }
-    SDL_JoystickClose(stick);
-    SDL_JoystickDetachVirtual(pad);
-    SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
 }
 
 }  // namespace

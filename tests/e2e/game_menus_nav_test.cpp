@@ -587,50 +587,51 @@ TEST_F(MenusNav, HoveredCardsDrawTheirHintsAndMedalsWithTheRecords) {
 // ---- The gamepad ---------------------------------------------------------------------------------
 
 TEST_F(MenusNav, WithTheGamepadFace1ClicksUnderTheCursorAndFace2ClosesFromAnywhere) {
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
-    const int pad = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
-    ASSERT_GE(pad, 0) << SDL_GetError();
-    SDL_Joystick* stick = SDL_JoystickOpen(pad);
+    GameSteps_Pad pad;
+    ASSERT_TRUE(pad.Attached()) << SDL_GetError();
     auto press = [&](SDL_GameControllerButton button) {
-        SDL_JoystickSetVirtualButton(stick, button, 1);
+        pad.Set(button, true);
         h->RunFrames(3);
-        SDL_JoystickSetVirtualButton(stick, button, 0);
+        pad.Set(button, false);
         h->RunFrames(1);
     };
     {
         ASSERT_NO_FATAL_FAILURE(Begin());
-        OsInputEvent focus;
-        focus.kind = OsInputEvent::FocusGained;
-        OsWindow_InjectInput(g_MainWindow.window, focus);
-        // The mouse rests where nothing is; the cursor (made here, which hands the pointer to the
-        // pad) stands on the objective's raising arrow of the run set-up.
+        GameSteps_Pad::FocusWindow();
+        // The mouse rests where nothing is; the home menu's own cursor, steered by the stick, goes to
+        // the objective's raising arrow of the run set-up.
         h->MouseMove(20, 1060);
-        Raise(h->FirstInstance("B_NewGame"));
+        ClickOn("B_NewGame");
         h->RunFrames(2);
         Set("diffobjective", 0);
         const auto [arrowX, arrowY] = Where("B_IncreaseDiffObj");
-        ASSERT_NE(GameSteps_CreateInstance("CursorController", arrowX, arrowY), nullptr);
+        ASSERT_TRUE(pad.SteerCursor(*h, arrowX, arrowY));
         h->RunFrames(2);
         CInstance* arrow = h->FirstInstance("B_IncreaseDiffObj");
         EXPECT_NEAR(h->InstanceReal(arrow, "image_xscale"), 1.1, 1e-6);
         press(SDL_CONTROLLER_BUTTON_A);  // held three frames: one step
         EXPECT_EQ(G("diffobjective"), 1);
-        // The cursor gone while the pad has the pointer: nothing is hovered, nothing fails.
+        // The cursor gone while the pad has the pointer (in the title card, where nothing else reads it):
+        // nothing is hovered, nothing fails.
+        Goto(game::TitleCard);
+        const auto [crossX, crossY] = Where("Cross");
+        ASSERT_TRUE(pad.SteerCursor(*h, crossX, crossY));
         {
             zv::Script scope("test", manager, manager);
             zv::With(zv::AssetRef(REFTYPE_OBJECT, game::CursorController),
                      [] { zv::Call(f_instance_destroy); });
         }
-        Set("controlleractive", 1);
         h->RunFrames(2);
-        EXPECT_EQ(h->InstanceReal(arrow, "image_xscale"), 1);
+        EXPECT_EQ(G("controlleractive"), 1);
+        EXPECT_EQ(h->InstanceReal(h->FirstInstance("Cross"), "image_xscale"), 1);
         press(SDL_CONTROLLER_BUTTON_A);
-        EXPECT_EQ(G("diffobjective"), 1);
+        EXPECT_EQ(h->CurrentRoom(), game::TitleCard);
         // Face2 closes a menu room wherever the cursor is, by pad as by mouse.
         for (bool gamepad : {true, false}) {
             Goto(game::Settings);
             if (gamepad) {
-                ASSERT_NE(GameSteps_CreateInstance("CursorController", 200, 900), nullptr);
+                ASSERT_TRUE(pad.SteerCursor(*h, 200, 900));
+                EXPECT_EQ(G("controlleractive"), 1);
             }
             h->RunFrames(2);
             press(SDL_CONTROLLER_BUTTON_B);
@@ -639,9 +640,6 @@ TEST_F(MenusNav, WithTheGamepadFace1ClicksUnderTheCursorAndFace2ClosesFromAnywhe
         EXPECT_TRUE(NoErrors()) << Console();
         h.reset();
     }
-    SDL_JoystickClose(stick);
-    SDL_JoystickDetachVirtual(pad);
-    SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
 }
 
 }  // namespace

@@ -347,6 +347,8 @@ TEST_F(GamePiecesItems, LettersTurnAtTheirRates) {
     };
     for (const bool fast : {false, true}) {
         CInstance* passive = fast ? Make("Triangle31", 100, 100) : nullptr;
+        // Owned, and kept still beside the arena.
+        if (passive) GameSteps_SetInstanceReal(passive, "phy_active", 0);
         for (const Case& c : {Case{"JLetter", 6}, Case{"LLetter", 150}, Case{"ILetter", 30}}) {
             SCOPED_TRACE(std::string(c.letter) + (fast ? " Triangle31" : ""));
             CInstance* letter = Make(c.letter, 960, 300);

@@ -81,8 +81,15 @@ class GamePieces : public ::testing::Test {
         return all;
     }
 
-    // A passive owned: placed far left of the arena, where it falls clear of the pieces.
-    CInstance* Passive(const char* object) { return Make(object, 80, -400); }
+    // A passive owned: parked far left of the arena, its body still, clear of the pieces and of the
+    // death line under the whole room.
+    CInstance* Passive(const char* object) { return Parked(object, 80, -400); }
+    CInstance* Parked(const char* object, double x, double y) {
+        CInstance* made = Make(object, x, y);
+        zv::Script scope("test", made, made);
+        zv::Of(zv::Value(made->id)).phy_active() = false;
+        return made;
+    }
     // Steps frame by frame until the test holds, at most four seconds.
     template <typename Test>
     bool StepUntil(Test test, int frames = 240) {
@@ -140,7 +147,8 @@ TEST_F(GamePieces, MoonShowersSpanTheirRange) {
         double createstate;
         int least, most, moons;
     };
-    for (const Case& c : {Case{nullptr, 1, 1, 4, 80}, Case{"Triangle9", 1, 2, 8, 300}, Case{nullptr, 0, 0, 0, 20}}) {
+    for (const Case& c :
+         {Case{nullptr, 1, 1, 4, 80}, Case{"Triangle9", 1, 2, 8, 300}, Case{nullptr, 0, 0, 0, 20}}) {
         SCOPED_TRACE(c.passive ? c.passive : "no passive");
         SetGlobal("createstate", c.createstate);
         CInstance* passive = c.passive ? Make(c.passive) : nullptr;
@@ -446,6 +454,58 @@ TEST_F(GamePieces, BowlingBallGivesPassivesFromTheListAtItsFirstTouch) {
     EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
 }
 
+// A bowling ball's gifts are made at its centre, inside it, and come out of it inside the arena: none
+// goes over a wall, no life is lost, also when the ball lands on a pile of pieces.
+TEST_F(GamePieces, ABowlingBallsGiftsComeOutInsideTheArena) {
+    for (const int pile : {0, 24}) {
+        SCOPED_TRACE(std::to_string(pile) + " pieces below");
+        Passive("Triangle25");  // owned: the list alone gives
+        Passive("Triangle23");  // a second gift
+        for (int n = 0; n < pile; ++n) Make("Cherry", 700 + (n % 8) * 70, 560 + (n / 8) * 70);
+        harness->RunFrames(60);
+        SetGlobal("Lives", 5);
+        SetGlobal("ObjectList", zv::Value::Array({zv::Value::Handle(game::Triangle9),
+                                                  zv::Value::Handle(game::Triangle10)}));
+        // Over the pile, beside a wall, so that its first touch of the arena comes while it lies on the pile.
+        CInstance* ball = Make("BowlingBall", pile ? 740 : 960, 120);
+        ASSERT_TRUE(StepUntil([&] { return harness->InstanceReal(ball, "firstwallhit") == 1; }));
+        harness->RunFrames(300);
+        EXPECT_EQ(harness->GlobalReal("Lives"), 5);
+        for (const char* gift : {"Triangle9", "Triangle10"}) {
+            CInstance* made = harness->FirstInstance(gift);
+            ASSERT_NE(made, nullptr) << gift;
+            const double x = harness->InstanceReal(made, "x"), y = harness->InstanceReal(made, "y");
+            EXPECT_TRUE(x > 565 && x < 1355 && y > 100 && y < 1000)
+                << gift << " lies at (" << x << ", " << y << ")";
+        }
+        Clear();
+    }
+}
+
+// Triangle33 brings a bike wheel (300 pixels across at a run's start) down from above the arena onto a
+// full arena: the pieces it lands on stay inside, no life is lost.
+TEST_F(GamePieces, TheBikeWheelLandingOnAFullArenaThrowsNothingOut) {
+    SetGlobal("combinenumber", 0);
+    for (int n = 0; n < 90; ++n) Make("Cherry", 660 + (n % 10) * 64, 260 + (n / 10) * 64);
+    harness->RunFrames(120);
+    const int before = Count("Cherry") + Count("Strawberry") + Count("Raisin");
+    SetGlobal("Lives", 5);
+    Passive("Triangle33");
+    ASSERT_TRUE(StepUntil([&] { return Count("BikeWheel") == 1; }));
+    harness->RunFrames(400);
+    EXPECT_EQ(harness->GlobalReal("Lives"), 5);
+    int inside = 0;
+    for (const char* piece : {"Cherry", "Strawberry", "Raisin", "BikeWheel"})
+        for (CInstance* p : harness->Instances(piece)) {
+            const double x = harness->InstanceReal(p, "x"), y = harness->InstanceReal(p, "y");
+            inside += x > 565 && x < 1355 && y < 1000;
+            EXPECT_TRUE(x > 565 && x < 1355 && y < 1000) << piece << " lies at (" << x << ", " << y << ")";
+        }
+    EXPECT_GT(inside, 1);
+    EXPECT_GT(before, 0);
+    Clear();
+}
+
 // Pins knocked by a falling bowling ball score 50 each and count for the medals.
 TEST_F(GamePieces, BowlingPinsHitByABowlingBallScoreFifty) {
     SetGlobal("ObjectList", zv::Value::Array({}));
@@ -581,7 +641,7 @@ TEST_F(GamePiecesCounts, BikesMakeOneTrainAtTheArena) {
         if (c.triangle29) Passive("Triangle29");
         SetGlobal("Score", 0);
         SetGlobal("WhaleCreate", 0);
-        for (int n = 0; n < c.balls; ++n) Make("GolfBall", 400 + n * 80, 100);
+        for (int n = 0; n < c.balls; ++n) Parked("GolfBall", 400 + n * 80, 100);
         for (int n = 0; n < c.bikes; ++n) Make("Bike", 700 + (n % 9) * 60, 500 - (n / 9) * 60);
         harness->RunFrames(80);
         EXPECT_EQ(Count("Bike"), c.left);
@@ -735,8 +795,9 @@ TEST_F(GamePiecesMeals, WhaleEatsThisRunsPrey) {
         double score, money, lives;
     };
     for (const Case& c : {Case{3, "Coins", false, true, 0, 20, 3}, Case{3, "Coins", true, true, 0, 40, 3},
-                          Case{6, "Heart", true, true, 0, 0, 7}, Case{2, "Whale", false, true, 200, 0, 3},
-                          Case{3, "Heart", false, false, 0, 0, 3}, Case{0, "Coins", false, false, 0, 0, 3}}) {
+                          Case{6, "Heart", true, true, 0, 0, 7}, Case{6, "Heart", false, true, 0, 0, 5},
+                          Case{2, "Whale", false, true, 200, 0, 3}, Case{3, "Heart", false, false, 0, 0, 3},
+                          Case{0, "Coins", false, false, 0, 0, 3}}) {
         SCOPED_TRACE(std::string(c.prey) + " under " + std::to_string(c.effect));
         if (c.triangle6) Passive("Triangle6");
         SetGlobal("WhaleEffect", c.effect);
@@ -756,6 +817,13 @@ TEST_F(GamePiecesMeals, WhaleEatsThisRunsPrey) {
         EXPECT_EQ(harness->GlobalReal("Score"), c.score);
         EXPECT_EQ(harness->GlobalReal("Money"), c.money);
         EXPECT_EQ(harness->GlobalReal("Lives"), c.lives);
+        // A heart eaten shows the lives it gave: +2, or +4 under Triangle6.
+        if (c.effect == 6 && c.eaten) {
+            std::vector<double> shown;
+            for (CInstance* popup : harness->Instances("HeartTextDraw"))
+                shown.push_back(harness->InstanceReal(popup, "scoreval"));
+            EXPECT_NE(std::find(shown.begin(), shown.end(), c.triangle6 ? 4 : 2), shown.end());
+        }
         Clear();
     }
     EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
@@ -923,7 +991,8 @@ TEST_F(GamePiecesMeals, AnimalsEatTheirFruit) {
          {Case{"Cherry", "Mouse", nullptr, true, 3}, Case{"Strawberry", "Cat", nullptr, true, 7},
           Case{"Melon", "Bear", nullptr, true, 70}, Case{"Cherry", "Mouse", "Triangle6", true, 6},
           Case{"Melon", "Bear", "Triangle6", true, 140}, Case{"Cherry", "Mouse", "Triangle5", false, 0},
-          Case{"Cherry", "Cat", nullptr, false, 0}}) {
+          Case{"Cherry", "Cat", nullptr, false, 0}, Case{"Watermelon", "Elephant", "Triangle5", false, 0},
+          Case{"Apple", "Ladybugs", "Triangle5", false, 0}}) {
         SCOPED_TRACE(std::string(c.fruit) + " on " + c.animal +
                      (c.passive ? std::string(" ") + c.passive : ""));
         if (c.passive) Passive(c.passive);

@@ -17,6 +17,7 @@
 #include "runner/core/compiled/script_value.h"
 #include "runner/core/value/value.h"
 #include "tests/e2e/content_game.h"
+#include "tests/e2e/game_steps.h"
 #include "runner/audio/api/kkal.h"
 #include "tests/e2e/audio_game.h"
 #include "tests/e2e/harness.h"
@@ -463,36 +464,27 @@ TEST_F(RulesBase, TheDeckTakesFourCommonsAndOneRareByClicks) {
 }
 
 TEST_F(RulesBase, TheGamepadsFirstButtonClicksThePieceUnderTheCursor) {
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
-    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
-    ASSERT_GE(index, 0) << SDL_GetError();
-    SDL_Joystick* pad = SDL_JoystickOpen(index);
-    ASSERT_NE(pad, nullptr);
+    GameSteps_Pad pad;
+    ASSERT_TRUE(pad.Attached()) << SDL_GetError();
     ASSERT_NO_FATAL_FAILURE(Begin(game::DeckEdit));
     // Standard controllers are read while the game window has the focus.
-    OsInputEvent focus;
-    focus.kind = OsInputEvent::FocusGained;
-    OsWindow_InjectInput(g_MainWindow.window, focus);
+    GameSteps_Pad::FocusWindow();
     ClearLayout({"PersonalizedDeckSpawner"});
     Make(game::PersonalizedDeckSpawner, 1300, 500);
     ClearLayout({"Pluton", "Cherry", "Ladybugs", "Strawberry", "Moon", "Mouse"});
-    CInstance* cursor = Make(game::CursorController, 0, 0);
-    ASSERT_TRUE(h->SetInstanceVar(cursor, "_x", *Value(300).raw()));
-    ASSERT_TRUE(h->SetInstanceVar(cursor, "_y", *Value(300).raw()));
+    // The deck room's own cursor goes there by the stick.
+    ASSERT_TRUE(pad.SteerCursor(*h, 300, 300));
     Make(game::Cherry, 300, 300);
     Make(game::Ladybugs, 600, 300);  // not under the cursor
     h->RunFrames(1);
-    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
+    pad.Set(SDL_CONTROLLER_BUTTON_A, true);
     h->RunFrames(1);
-    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 0);
+    pad.Set(SDL_CONTROLLER_BUTTON_A, false);
     h->RunFrames(1);
     EXPECT_EQ(h->GlobalReal("pdeck_common"), 1);
     EXPECT_GE(Real(h->FirstInstance("Cherry"), "x"), 1000);
     EXPECT_EQ(Real(h->FirstInstance("Ladybugs"), "x"), 600);
     h.reset();
-    SDL_JoystickClose(pad);
-    SDL_JoystickDetachVirtual(index);
-    SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
 }
 
 TEST_F(RulesBase, TheShopSellsWhatTheMoneyPaysForOnTheShelfOnly) {

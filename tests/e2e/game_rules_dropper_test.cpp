@@ -390,7 +390,9 @@ TEST_F(DropperGame, FinalCountdownSurvivesOnlyTheBossRoundsOwnRoomStart) {
 // With Triangle24 owned, the drops that find NbPlayed at 0, 7 and 14 add one disco ball each.
 TEST_F(DropperGame, Triangle24AddsADiscoBallEverySeventhDrop) {
     EnterArena();
+    // Owned, and kept still beside the arena.
     Make(100, 1000, game::Triangle24);
+    Set(harness->FirstInstance("Triangle24"), "phy_active", Val(0));
     auto balls = [&] {
         return harness->InstanceCount("WhiteDiscoball") + harness->InstanceCount("BlueDiscoball") +
                harness->InstanceCount("PinkDiscoball") + harness->InstanceCount("GoldDiscoball");
@@ -844,6 +846,18 @@ TEST_F(DropperGame, DeathLinePlacesItselfAndEndsTheShake) {
     harness->RunFrames(2);
     EXPECT_TRUE(harness->Running());
     EXPECT_EQ(Run("layer_get_fx", {Val("ScreenShake")}).Real(), -1) << "no shake left on the layer";
+}
+
+// A piece that leaves the arena anywhere, beside it or beyond the room's edges, meets the death line:
+// a life each, and nothing is left falling below the room to be saved with the run.
+TEST_F(DropperGame, APieceLeavingTheArenaAnywhereCostsALife) {
+    EnterArena();
+    SetGlobal("Lives", Val(10));
+    const double xs[] = {-900, 60, 300, 1700, 1880, 2900};
+    for (const double x : xs) Make(x, 900, game::Cherry);
+    harness->RunFrames(120);
+    EXPECT_EQ(harness->InstanceCount("Cherry"), 0);
+    EXPECT_EQ(Global("Lives").Real(), 10 - static_cast<double>(std::size(xs)));
 }
 
 // The dropper drawn on the real device: its two layers with the next piece between them, the pile's

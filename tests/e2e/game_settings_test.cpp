@@ -485,7 +485,7 @@ TEST_F(SettingsGame, HeldVolumeButtonsStepEveryFrameAndVanishAtTheirEnd) {
     const int x = static_cast<int>(harness->InstanceReal(down, "x"));
     const int y = static_cast<int>(harness->InstanceReal(down, "y"));
     const double clicksBefore =
-        Builtin("audio_is_playing", zv::AssetRef(REFTYPE_SOUND, game::ButtonClick)).Real();
+        Builtin("audio_is_playing", zv::AssetRef(REFTYPE_SOUND, game::snd_confirm)).Real();
     harness->MouseMove(x, y);
     harness->RunFrames(1);
     harness->MouseButton(1, true);
@@ -493,7 +493,7 @@ TEST_F(SettingsGame, HeldVolumeButtonsStepEveryFrameAndVanishAtTheirEnd) {
     // Input reaches the step a frame after it is delivered.
     EXPECT_NEAR(Global(g_VAR_musicvol).Real(), 0.5 - 9.5 * 0.002, 0.0011);
     EXPECT_NEAR(Builtin("audio_group_get_gain", 2).Real(), Global(g_VAR_musicvol).Real(), 1e-6);
-    EXPECT_EQ(Builtin("audio_is_playing", zv::AssetRef(REFTYPE_SOUND, game::ButtonClick)).Real(),
+    EXPECT_EQ(Builtin("audio_is_playing", zv::AssetRef(REFTYPE_SOUND, game::snd_confirm)).Real(),
               clicksBefore);
     harness->RunFrames(260);
     EXPECT_NEAR(Global(g_VAR_musicvol).Real(), 0, 1e-6);
@@ -600,6 +600,7 @@ TEST_F(SaveSlotsGame, DataDeletionWipesOnlyTheActiveSlot) {
         zv::Call(zvl_Script_SavePlayerData);  // a safeguard copy too
     }
     ASSERT_TRUE(harness->WriteSavedFile("0savedgame_1.save", "[]"));
+    ASSERT_TRUE(harness->WriteSavedFile("0playerdata_1.save.tmp-x1Y2z3", "{\"_soundvol\":0.2"));
     ASSERT_TRUE(harness->WriteSavedFile("0playerdata.save", "{}"));
     ASSERT_NE(Saved("0playerdata_1.save"), "<missing>");
     ClickOn("B_ResetData");
@@ -610,6 +611,16 @@ TEST_F(SaveSlotsGame, DataDeletionWipesOnlyTheActiveSlot) {
     EXPECT_NE(Saved("0playerdata.save"), "<missing>");
     EXPECT_EQ(Global(g_VAR_active_save).Real(), 1);  // the device file stays
     EXPECT_EQ(Global(g_VAR_soundvol).Real(), 0.5);   // the safeguard copy is not read
+    // The copies went with the files: a damaged first progress file after the deletion brings
+    // nothing of the deleted progress back.
+    EXPECT_EQ(Saved("0playerdata_1_safeguard.save"), "<missing>");
+    EXPECT_EQ(Saved("0playerdata_1.save.tmp-x1Y2z3"), "<missing>");
+    ASSERT_TRUE(harness->WriteSavedFile("0playerdata_1.save", "{\"_soundvol\":0."));
+    {
+        zv::Script scope("test", manager, manager);
+        zv::Call(zvl_Script_LoadPlayerData);
+    }
+    EXPECT_EQ(Global(g_VAR_soundvol).Real(), 0.5);
 }
 
 TEST_F(SaveSlotsGame, UnlockAllAddsEveryObjectOnceAfterWhatWasThere) {
@@ -766,15 +777,21 @@ TEST_F(CodexGame, TheCodexButtonKeepsAShopAndAdvancesTheTutorial) {
     ASSERT_NO_FATAL_FAILURE(GoTo(game::Shop));
     SetGlobal(g_VAR_difficulty, -1);
     SetGlobal(g_VAR_tutorialstep, 12);
-    ASSERT_NE(GameSteps_CreateInstance("B_Wiki", 1400, 800), nullptr);
+    // The shop's own codex button, and a mark left on the shop to find it again.
+    CInstance* wiki = harness->FirstInstance("B_Wiki");
+    ASSERT_NE(wiki, nullptr);
+    // (A kept room keeps its instances themselves.)
+    GameSteps_SetInstanceReal(harness->FirstInstance("ItemSpot"), "x", 555);
     harness->RunFrames(1);
     ClickOn("B_Wiki");
     harness->RunFrames(1);
     EXPECT_EQ(harness->CurrentRoom(), game::Unlocks);
     EXPECT_EQ(Global(g_VAR_tutorialstep).Real(), 13);
-    // The shop was kept: going back finds the instance made in it.
+    // The shop was kept: going back finds its instances as they were left.
     ASSERT_NO_FATAL_FAILURE(GoTo(game::Shop));
-    EXPECT_EQ(harness->InstanceCount("B_Wiki"), 1);
+    ASSERT_EQ(harness->InstanceCount("B_Wiki"), 1);
+    EXPECT_EQ(harness->FirstInstance("B_Wiki"), wiki);
+    EXPECT_EQ(harness->InstanceReal(harness->FirstInstance("ItemSpot"), "x"), 555);
 }
 
 // The codex from the keyboard and the gamepad: W opens the first page from a play room and closes
@@ -827,15 +844,15 @@ TEST_F(CodexPadGame, TheWKeyAndTheShouldersOpenAndPageTheCodex) {
     EXPECT_EQ(harness->CurrentRoom(), game::Arena);
     // From a shop the codex keeps the shop; a page turned, Escape goes back to it as it was.
     ASSERT_NO_FATAL_FAILURE(GoTo(game::Shop));
-    CInstance* marker = GameSteps_CreateInstance("B_Wiki", 1400, 800);
-    ASSERT_NE(marker, nullptr);
+    CInstance* marker = harness->FirstInstance("B_Wiki");
     key('W');
     EXPECT_EQ(harness->CurrentRoom(), game::Unlocks);
     press(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
     EXPECT_EQ(harness->CurrentRoom(), game::Unlocks_Child_0);
     key(27);
     EXPECT_EQ(harness->CurrentRoom(), game::Shop);
-    EXPECT_EQ(harness->InstanceCount("B_Wiki"), 1);
+    ASSERT_EQ(harness->InstanceCount("B_Wiki"), 1);
+    EXPECT_EQ(harness->FirstInstance("B_Wiki"), marker);
     // In the tutorial, opening the codex at step 12 completes that step.
     ASSERT_NO_FATAL_FAILURE(GoTo(game::Arena));
     SetGlobal(g_VAR_difficulty, -1);

@@ -286,7 +286,7 @@ TEST_F(ShopReroll, ClickAndKeyChargeThePriceOrRefuse) {
         EXPECT_EQ(Count("Heart"), 1);
         EXPECT_EQ(Count("Moon"), 1);
         const bool click = std::string(c.how) == "click";
-        EXPECT_EQ(Playing(game::ButtonClick), click && c.done);
+        EXPECT_EQ(Playing(game::snd_confirm), click && c.done);
         EXPECT_EQ(Playing(game::snd_refuse), click && !c.done);
     }
 }
@@ -556,7 +556,7 @@ TEST_F(ShopSpots, TheInventoryButtonKeepsTheShopAndIsDeadInAnArenaWithoutInterfa
     Run("event_user", button, {0});
     h->RunFrames(1);
     EXPECT_EQ(h->CurrentRoom(), game::Arena);
-    EXPECT_FALSE(Playing(game::ButtonClick));
+    EXPECT_FALSE(Playing(game::snd_confirm));
     h->RunFrames(1);
     EXPECT_EQ(Real(button, "image_alpha"), 0);
     // In the tutorial's inventory step the button moves it on.
@@ -586,7 +586,7 @@ TEST_F(ShopSpots, PassiveRerollsRiseByTwoAndLayOutTheShuffledList) {
     ClickOn(button);
     EXPECT_EQ(h->GlobalReal("Money"), 17);
     EXPECT_EQ(Real(button, "rerollpassivecost"), 5);
-    EXPECT_TRUE(Playing(game::ButtonClick));
+    EXPECT_TRUE(Playing(game::snd_confirm));
     // Two passives for three spots: the first two spots get one each, the third none.
     EXPECT_EQ(Passives(), 2);
     std::vector<CInstance*> spots = h->Instances("ObjectSpot");
@@ -600,7 +600,7 @@ TEST_F(ShopSpots, PassiveRerollsRiseByTwoAndLayOutTheShuffledList) {
     Press('R');
     EXPECT_EQ(h->GlobalReal("Money"), 12);
     EXPECT_EQ(Real(button, "rerollpassivecost"), 7);
-    EXPECT_FALSE(Playing(game::ButtonClick));
+    EXPECT_FALSE(Playing(game::snd_confirm));
     EXPECT_EQ(Passives(), 2);
     EXPECT_EQ(List("ObjectList").size(), 2u);
     EXPECT_EQ(h->GlobalReal("DataGoldSpentGame"), 8);

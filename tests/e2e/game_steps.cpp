@@ -202,3 +202,36 @@ void GameSteps_Pad::Press(E2EHarness& harness, int button) {
     Set(button, false);
     harness.RunFrames(2);
 }
+
+void GameSteps_Pad::SetAxis(int axis, double value) {
+    const double clamped = std::fmax(-1.0, std::fmin(1.0, value));
+    if (stick_) SDL_JoystickSetVirtualAxis(stick_, axis, static_cast<Sint16>(std::lround(clamped * 32767)));
+}
+
+bool GameSteps_Pad::SteerCursor(E2EHarness& harness, double x, double y, int maxFrames) {
+    constexpr double kNear = 4;
+    // Each step moves the cursor by ten times the deflection (times the cursor speed); a deflection
+    // under the dead zone moves nothing.
+    const auto deflection = [](double distance) {
+        if (std::fabs(distance) <= kNear) return 0.0;
+        const double v = distance / 12.0;
+        return std::fabs(v) < 0.3 ? std::copysign(0.3, v) : v;
+    };
+    bool there = false;
+    for (int frame = 0; frame < maxFrames; ++frame) {
+        CInstance* cursor = harness.FirstInstance("CursorController");
+        if (!cursor) break;
+        const double dx = x - harness.InstanceReal(cursor, "_x"), dy = y - harness.InstanceReal(cursor, "_y");
+        if (std::fabs(dx) <= kNear && std::fabs(dy) <= kNear) {
+            there = true;
+            break;
+        }
+        SetAxis(SDL_CONTROLLER_AXIS_LEFTX, deflection(dx));
+        SetAxis(SDL_CONTROLLER_AXIS_LEFTY, deflection(dy));
+        if (harness.RunFrames(1) == 0) break;
+    }
+    SetAxis(SDL_CONTROLLER_AXIS_LEFTX, 0);
+    SetAxis(SDL_CONTROLLER_AXIS_LEFTY, 0);
+    harness.RunFrames(1);
+    return there;
+}

@@ -60,6 +60,12 @@ class GameSteps_Pad {
     void Set(int button, bool down);
     // Down for one frame, then up for two: the press is seen once.
     void Press(E2EHarness& harness, int button);
+    // An SDL game-controller axis at value (-1 to 1).
+    void SetAxis(int axis, double value);
+    // Steers the room's own gamepad cursor (CursorController's _x, _y) with the left stick until it
+    // stands within 4 pixels of (x, y), then lets the stick go; false when the room has no cursor or
+    // it did not get there within maxFrames.
+    bool SteerCursor(E2EHarness& harness, double x, double y, int maxFrames = 400);
 
   private:
     int index_ = -1;

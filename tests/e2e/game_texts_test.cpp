@@ -495,6 +495,9 @@ TEST_F(GameTexts, TheDailyChallengesObjectiveLineNamesTheScoreItReallyAsksFor) {
             CInstance* challenges = h->FirstInstance("B_Challenges");
             ASSERT_NE(challenges, nullptr);
             const auto [cx, cy] = Where(challenges);
+            // The room's gamepad cursor has the pointer at its start: the mouse moves to take it.
+            h->MouseMove(cx - 40, cy);
+            h->RunFrames(1);
             h->Click(cx, cy);
             h->RunFrames(2);
             CInstance* c = h->FirstInstance("B_DailyChallenge");

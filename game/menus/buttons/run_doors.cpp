@@ -34,9 +34,12 @@ void zvl_Object_B_ContinueGame_Other_4(CInstance* inSelf, CInstance* inOther, CC
     Line(1);  // the active slot's run data file; slot 0's for any other value
     std::string file = SlotRunFile("saveddatagame");
     if (file.empty()) file = manager::SaveFile_Prefix() + "saveddatagame.save"s;
-    Line(2);  // if (!file_exists(string(global.u_id) + file)) instance_destroy(); in the home menu only: the
-              // pause room's button returns to the paused run, which need not be saved yet
-    if (InRoom(game::Home) && !Call(f_file_exists, file)) Call(f_instance_destroy);
+    Line(2);  // if (!file_exists(string(global.u_id) + file)) instance_destroy(); in the home menu. Elsewhere
+              // (the pause room) the button returns to the run in memory, which need not be saved yet
+              // (round 0), and there is nothing to return to without one: a saved run is resumed from
+              // the home menu only, where it is loaded.
+    if (InRoom(game::Home) ? !Call(f_file_exists, file) : !Is(global[g_VAR_runinmemory], true))
+        Call(f_instance_destroy);
     Buttons_ShowBaseMenu(3);
 }
 
@@ -77,6 +80,8 @@ void zvl_Object_B_EndGame_Other_10(CInstance* inSelf, CInstance* inOther, CCode*
     Line(2);  // with (UI_GameOver) opa = 0; with (UI_Victory) opa = 0;
     With(ObjectRef(game::UI_GameOver), [&] { self[g_VAR_opa] = 0; });
     With(ObjectRef(game::UI_Victory), [&] { self[g_VAR_opa] = 0; });
+    // The run is closed for good: nothing is left in memory to continue.
+    global[g_VAR_runinmemory] = false;
     Line(3);  // file_delete(the slot's run file); file_delete(the slot's run data file); the safeguards stay
     const std::string pieces = SlotRunFile("savedgame");
     const std::string state = SlotRunFile("saveddatagame");

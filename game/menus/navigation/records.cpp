@@ -24,6 +24,9 @@ void zvl_Object_B_GoHomeMenu_Other_10(CInstance* inSelf, CInstance* inOther, CCo
     Line(1);  // event_inherited();
     Call(f_event_inherited);
     FoldRunIntoRecords();
+    // The run is left for the menu: the pause room no longer returns to it (the home menu's continue
+    // resumes it from its save).
+    global[g_VAR_runinmemory] = false;
     Line(2);  // room_goto(Home);
     Call(f_room_goto, RoomRef(game::Home));
 }

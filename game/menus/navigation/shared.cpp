@@ -80,31 +80,51 @@ void DrawHint(const Value& text, double wrap, const Value& x, const Value& y) {
     Invoke(e, textlib::v_draw, x, y);
 }
 
+namespace {
+
+// record.field = max(record.field, run): a run value that is no number (a statistic no run has set
+// yet, as before the first run) leaves the record alone, and a record field that is no number
+// takes the run's value.
+void RaiseRecord(Value& record, const CompiledNameEntry& field, const Value& run) {
+    if (!IsNumber(run)) return;
+    const Value best = record[field];
+    record[field] = IsNumber(best) ? Call(f_max, best, run) : run;
+}
+
+}  // namespace
+
 void FoldRunIntoRecords() {
     Value record = global[g_VAR_DatasRecord];
     const Value datas = global[g_VAR_Datas];
-    Line(30);  // DatasRecord.GoldSpent = max(DatasRecord.GoldSpent, global.DataGoldSpentGame); ...
-    record[g_VAR_GoldSpent] = Call(f_max, record[g_VAR_GoldSpent], global[g_VAR_DataGoldSpentGame]);
-    Line(31);
-    record[g_VAR_MaxScore] = Call(f_max, record[g_VAR_MaxScore], global[g_VAR_Score]);
-    Line(32);
-    record[g_VAR_MaxRound] = Call(f_max, record[g_VAR_MaxRound], global[g_VAR_scoreobjectiveid]);
-    Line(33);
-    record[g_VAR_MaxNbObjects] = Call(f_max, record[g_VAR_MaxNbObjects], datas[g_VAR_MaxNbObjects]);
-    Line(34);
-    record[g_VAR_NbPlayed] = Call(f_max, record[g_VAR_NbPlayed], datas[g_VAR_NbPlayed]);
-    Line(35);
-    record[g_VAR_NbCreated] = Call(f_max, record[g_VAR_NbCreated], datas[g_VAR_NbCreated]);
-    Line(36);
-    record[g_VAR_NbDestroy] = Call(f_max, record[g_VAR_NbDestroy], datas[g_VAR_NbDestroy]);
-    Line(37);
-    record[g_VAR_NbMalus] = Call(f_max, record[g_VAR_NbMalus], datas[g_VAR_NbMalus]);
+    // Without a run's statistics (no run set up since start) only the run values that are set count.
+    const bool stats = datas.Kind() == VALUE_OBJECT;
+    const Value none;
+    if (record.Kind() == VALUE_OBJECT) {
+        Line(30);  // DatasRecord.GoldSpent = max(DatasRecord.GoldSpent, global.DataGoldSpentGame); ...
+        RaiseRecord(record, g_VAR_GoldSpent, global[g_VAR_DataGoldSpentGame]);
+        Line(31);
+        RaiseRecord(record, g_VAR_MaxScore, global[g_VAR_Score]);
+        Line(32);
+        RaiseRecord(record, g_VAR_MaxRound, global[g_VAR_scoreobjectiveid]);
+        Line(33);
+        RaiseRecord(record, g_VAR_MaxNbObjects, stats ? Value(datas[g_VAR_MaxNbObjects]) : none);
+        Line(34);
+        RaiseRecord(record, g_VAR_NbPlayed, stats ? Value(datas[g_VAR_NbPlayed]) : none);
+        Line(35);
+        RaiseRecord(record, g_VAR_NbCreated, stats ? Value(datas[g_VAR_NbCreated]) : none);
+        Line(36);
+        RaiseRecord(record, g_VAR_NbDestroy, stats ? Value(datas[g_VAR_NbDestroy]) : none);
+        Line(37);
+        RaiseRecord(record, g_VAR_NbMalus, stats ? Value(datas[g_VAR_NbMalus]) : none);
+    }
     // A run's set-up makes Timerfinal 0: only a won run's time (above 0) can be a record.
     Line(38);  // if (variable_struct_exists(global.Datas, "Timerfinal") && global.Datas.Timerfinal > 0)
-    if (Call(f_variable_struct_exists, datas, "Timerfinal"_k) && Above(datas[g_VAR_Timerfinal], 0)) {
+    if (stats && Call(f_variable_struct_exists, datas, "Timerfinal"_k) && Above(datas[g_VAR_Timerfinal], 0)) {
         Line(39);  // global.TimeUltimateRecord = min(global.Datas.Timerfinal, global.TimeUltimateRecord);
         global[g_VAR_TimeUltimateRecord] =
-            Call(f_min, datas[g_VAR_Timerfinal], global[g_VAR_TimeUltimateRecord]);
+            IsNumber(global[g_VAR_TimeUltimateRecord])
+                ? Call(f_min, datas[g_VAR_Timerfinal], global[g_VAR_TimeUltimateRecord])
+                : Value(datas[g_VAR_Timerfinal]);
         Line(40);  // if (global.TimeUltimateRecord == 0) global.TimeUltimateRecord = global.Datas.Timerfinal;
         if (global[g_VAR_TimeUltimateRecord] == 0) global[g_VAR_TimeUltimateRecord] = datas[g_VAR_Timerfinal];
     }

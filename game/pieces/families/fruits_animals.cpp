@@ -120,8 +120,9 @@ void zvl_Object_Watermelon_Create_0(CInstance* inSelf, CInstance* inOther, CCode
 
 void zvl_Object_Watermelon_Collision_Elephant(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    Line(1);  // if (room != Arena) exit;
-    if (!InArena()) return;
+    Line(1);  // if (room != Arena || instance_exists(Triangle5)) exit; Triangle5 forbids every meal, this
+              // one too
+    if (!InArena() || Owned(game::Triangle5)) return;
     Line(2);  // if (instance_exists(Triangle18)) Generate(array_pop(array_shuffle([Strawberry, Raisin,
               // Cherry, Apple])));
     RandomFruit();
@@ -237,8 +238,10 @@ void zvl_Object_Whale_Collision_CirclesBehavior(CInstance* inSelf, CInstance* in
         Ladybugs();
         Call(f_effect_create_above, 0, other.x(), other.y(), 2, kMealBurst);
         Call(f_instance_destroy, other.id());
-        global[g_VAR_Lives] += Owned(game::Triangle6) ? 4 : 2;
-        Call(zvl_Script_ScoreTextHeart, 2);
+        // The popup shows the lives the heart gave: four under Triangle6.
+        const double lives = Owned(game::Triangle6) ? 4 : 2;
+        global[g_VAR_Lives] += lives;
+        Call(zvl_Script_ScoreTextHeart, lives);
     } else if (effect == 7 && Call(f_object_get_parent, prey) == ObjectRef(game::PassiveParent) &&
                prey != ObjectRef(game::Triangle36)) {
         Line(30);  // a passive item
@@ -271,8 +274,8 @@ void zvl_Object_Melon_Collision_Bear(CInstance* inSelf, CInstance* inOther, CCod
 
 void zvl_Object_Ladybugs_Collision_Apple(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    Line(1);  // if (room != Arena) exit;
-    if (!InArena()) return;
+    Line(1);  // if (room != Arena || instance_exists(Triangle5)) exit; Triangle5 forbids this meal too
+    if (!InArena() || Owned(game::Triangle5)) return;
     Line(2);  // global.Datas.NbDestroy += 1;
     Value(global[g_VAR_Datas])[g_VAR_NbDestroy] += 1;
     Line(3);  // instance_destroy();

@@ -59,6 +59,9 @@ RValue* zvl_Script_CreateGame(CInstance* inSelf, CInstance* inOther, RValue* res
     global[g_VAR_verticalship] = false;
     Line(10);
     global[g_VAR_createstate] = true;
+    // A run is in memory from its set-up until it is closed or left for the menu: the pause room
+    // offers to continue only then.
+    global[g_VAR_runinmemory] = true;
     Line(11);  // global.arenarot = 0; global.arenax = room_width / 2; global.arenay = room_height / 2;
     global[g_VAR_arenarot] = 0;
     Line(12);

@@ -118,7 +118,10 @@ bool NameAllowed(const char* name, const char* emptyMessage) {
 }
 
 void F_VariableGlobalExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    // ReadMember releases what the value holds first: it must hold nothing yet.
     RValue value;
+    value.flags = 0;
+    value.kind = VALUE_UNDEFINED;
     ReadMember(value, g_pGlobalObject, ReadId(Arg_GetString(args, 0)));
     SetBool(result, RValue_Kind(&value) != VALUE_UNDEFINED);
     FreeValueIfCounted(&value);

@@ -1,11 +1,13 @@
 #include "runner/shell/files/save_area.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -427,6 +429,100 @@ bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t length) {
         if (!Directory_Create(folder.c_str())) return false;
     }
     return File_WriteWholeAtomic(path, data, length);
+}
+
+namespace {
+
+// The resolved path of a save-area name and its folder; false when the name resolves to nothing.
+bool SavePathOf(const char* name, std::string* path, std::string* folder) {
+    char resolved[kResolvedPathSize];
+    if (LoadSave_ResolveSavePath(resolved, sizeof(resolved), name) != 0 || !resolved[0]) return false;
+    *path = resolved;
+    const size_t cut = path->rfind('/');
+    *folder = cut == std::string::npos ? std::string() : path->substr(0, cut == 0 ? 1 : cut);
+    return true;
+}
+
+struct PendingSync {
+    int fd;
+    std::string folder;
+};
+
+void RunPendingSync(void* arg) {
+    auto* pending = static_cast<PendingSync*>(arg);
+    File_SyncAndClose(pending->fd, pending->folder.c_str());
+    delete pending;
+}
+
+}  // namespace
+
+bool LoadSave_WriteSaveFileSyncLater(const char* name, const void* data, size_t length) {
+    std::string path, folder;
+    if (!SavePathOf(name, &path, &folder)) return false;
+    if (!folder.empty() && !Directory_Create(folder.c_str())) return false;
+    int fd = -1;
+    if (!File_WriteWholeAtomicSyncLater(path.c_str(), data, length, &fd)) return false;
+    auto* pending = new PendingSync{fd, folder};
+    if (!g_JobManager || g_JobManager->SubmitJob(RunPendingSync, pending, -1, nullptr, 0, false) < 0)
+        RunPendingSync(pending);
+    return true;
+}
+
+bool LoadSave_KeepSaveFileAs(const char* from, const char* to) {
+    std::string source, target, folder;
+    if (!SavePathOf(from, &source, &folder) || !SavePathOf(to, &target, &folder)) return false;
+    // A second name for the file as it stands: every writer replaces a save file by renaming a new
+    // one over it, so the linked content never changes afterwards.
+    // The temporary name has the six characters of the writers' temporaries, so that a leftover of
+    // an interrupted save is swept with theirs.
+    char tag[8];
+    std::snprintf(tag, sizeof(tag), "lnk%03d", static_cast<int>(getpid() % 1000));
+    const std::string temp = target + ".tmp-" + tag;
+    unlink(temp.c_str());
+    if (link(source.c_str(), temp.c_str()) == 0) {
+        if (std::rename(temp.c_str(), target.c_str()) == 0) return true;
+        unlink(temp.c_str());
+    }
+    // No links on this file system: a whole copy.
+    std::string bytes;
+    return File_ReadWholePlain(source.c_str(), &bytes) &&
+           File_WriteWholeAtomic(target.c_str(), bytes.data(), bytes.size());
+}
+
+bool LoadSave_SaveFileIdentity(const char* name, SaveFileIdentity* out) {
+    std::string path, folder;
+    struct stat st;
+    if (!SavePathOf(name, &path, &folder) || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    out->device = static_cast<uint64_t>(st.st_dev);
+    out->inode = static_cast<uint64_t>(st.st_ino);
+    out->size = static_cast<int64_t>(st.st_size);
+    out->changedNanoseconds = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return true;
+}
+
+bool LoadSave_RenameSaveFile(const char* from, const char* to) {
+    std::string source, target, folder;
+    return SavePathOf(from, &source, &folder) && SavePathOf(to, &target, &folder) &&
+           std::rename(source.c_str(), target.c_str()) == 0;
+}
+
+int32_t LoadSave_RemoveStaleTemps(const char* name) {
+    std::string path, folder;
+    if (!SavePathOf(name, &path, &folder)) return 0;
+    const std::string base = path.substr(path.rfind('/') + 1) + ".tmp-";
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return 0;
+    int32_t removed = 0;
+    // mkstemp's six characters follow the prefix.
+    while (dirent* entry = readdir(dir)) {
+        const std::string file = entry->d_name;
+        if (file.size() == base.size() + 6 && file.compare(0, base.size(), base) == 0 &&
+            unlink((folder + "/" + file).c_str()) == 0)
+            ++removed;
+    }
+    closedir(dir);
+    return removed;
 }
 
 bool LoadSave_DeleteSaveFile(const char* name) {

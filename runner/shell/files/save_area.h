@@ -75,3 +75,21 @@ bool LoadSave_ReadBundleFileAsync(const char* name, LoadSaveReadCallback callbac
 // missing folders first.
 bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t length);
 bool LoadSave_DeleteSaveFile(const char* name);
+// As LoadSave_WriteSaveFile, but the flush to the disk runs afterwards on a worker thread, so the
+// caller does not wait for the disk. For files whose previous version is kept as a second file.
+bool LoadSave_WriteSaveFileSyncLater(const char* name, const void* data, size_t length);
+// Makes to a second name of from's current content (a link where the file system has them, else a
+// copy), replacing an older to whole; false when from cannot be read or to cannot be made.
+bool LoadSave_KeepSaveFileAs(const char* from, const char* to);
+bool LoadSave_RenameSaveFile(const char* from, const char* to);
+// Removes the temporary files that interrupted writes of name left beside it; how many.
+int32_t LoadSave_RemoveStaleTemps(const char* name);
+
+// What tells one version of a save file from another without reading it.
+struct SaveFileIdentity {
+    uint64_t device = 0, inode = 0;
+    int64_t size = 0, changedNanoseconds = 0;
+    bool operator==(const SaveFileIdentity&) const = default;
+};
+// False when name is no regular file in the save area.
+bool LoadSave_SaveFileIdentity(const char* name, SaveFileIdentity* out);

@@ -8,7 +8,12 @@
 #include <cstdio>
 #include <string>
 
-bool File_WriteWholeAtomic(const char* path, const void* data, size_t size) {
+namespace {
+
+// The bytes go to a temporary file beside path, which then replaces path. With sync the file is on
+// disk before it replaces path; without, syncFd receives the open temporary file for a later flush.
+bool WriteThenReplace(const char* path, const void* data, size_t size, bool sync, int* syncFd) {
+    if (syncFd) *syncFd = -1;
     if (!path || !*path) return false;
     std::string temp = std::string(path) + ".tmp-XXXXXX";
     const int fd = mkstemp(temp.data());
@@ -30,11 +35,43 @@ bool File_WriteWholeAtomic(const char* path, const void* data, size_t size) {
     struct stat old;
     const mode_t mode = stat(path, &old) == 0 ? (old.st_mode & 07777) : 0644;
     if (ok) ok = fchmod(fd, mode) == 0;
-    if (ok) ok = fsync(fd) == 0;
-    if (close(fd) != 0) ok = false;
+    if (ok && sync) ok = fsync(fd) == 0;
+    bool stillOpen = true;
+    if (sync || !ok) {
+        if (close(fd) != 0) ok = false;
+        stillOpen = false;
+    }
     if (ok) ok = std::rename(temp.c_str(), path) == 0;
     if (!ok) unlink(temp.c_str());
+    if (stillOpen) {
+        if (ok && syncFd)
+            *syncFd = fd;
+        else
+            close(fd);
+    }
     return ok;
+}
+
+}  // namespace
+
+bool File_WriteWholeAtomic(const char* path, const void* data, size_t size) {
+    return WriteThenReplace(path, data, size, true, nullptr);
+}
+
+bool File_WriteWholeAtomicSyncLater(const char* path, const void* data, size_t size, int* syncFd) {
+    return WriteThenReplace(path, data, size, false, syncFd);
+}
+
+void File_SyncAndClose(int fd, const char* folder) {
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+    if (!folder) return;
+    const int dir = open(*folder ? folder : ".", O_RDONLY | O_DIRECTORY);
+    if (dir < 0) return;
+    fsync(dir);
+    close(dir);
 }
 
 bool File_ReadWholePlain(const char* path, std::string* out) {

@@ -402,6 +402,11 @@ class ScreenCheck : public ::testing::Test {
 
     void WalkMenus() {
         ASSERT_NO_FATAL_FAILURE(Snap("settings"));
+        // The shape's button names the shape chosen.
+        const std::string shapeLabel = "1920 × " + std::to_string(ScreenHeight());
+        EXPECT_TRUE(std::any_of(shots.back().texts.begin(), shots.back().texts.end(), [&](const Text& t) {
+            return t.text == shapeLabel;
+        })) << shapeLabel;
         // The data reset asks first.
         ASSERT_NO_FATAL_FAILURE(ClickOn("B_ResetData"));
         h->RunFrames(3);

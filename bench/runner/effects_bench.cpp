@@ -70,8 +70,15 @@ WindGame& Game(bool realGpu) {
         options.realGpu = realGpu;
         game.harness = std::make_unique<E2EHarness>(options);
         game.harness->Start();
-        Builtin("room_goto", {Held(game::Arena)});
-        game.harness->RunFrames(1);
+        // A run begun as the new-game button begins it: the arena's objects read the run's state that
+        // CreateGame sets (and CreateGame goes to the arena itself).
+        std::vector<RValue> args(1);
+        args[0].kind = VALUE_REAL;
+        args[0].real = 0;
+        RValue created{};
+        game.harness->RunScript("CreateGame", game.harness->FirstInstance("GlobalManager"), args, &created);
+        FreeValueIfCounted(&created);
+        game.harness->RunFrames(2);
         device = realGpu;
     }
     return game;

@@ -29,6 +29,7 @@ uint32_t GpuFormat_Bytes(GpuFormat f) {
         case GpuFormat::R16_UInt:
             return 2;
         case GpuFormat::R8_UNorm:
+        case GpuFormat::A8_White:
             return 1;
         case GpuFormat::R16G16B16A16_Float:
         case GpuFormat::R32G32_Float:

@@ -70,6 +70,9 @@ enum class GpuFormat : uint32_t {
     BC2_UNorm,
     BC3_UNorm,
     BC7_UNorm,
+    // One byte a texel, sampled as white with that byte as alpha (glyph sheets: a quarter of the
+    // memory of the same picture in R8G8B8A8); it reads back and copies as its one byte.
+    A8_White,
     Count
 };
 // Bytes per pixel (per 4 x 4 block for the block-compressed formats).
@@ -422,6 +425,17 @@ struct GpuAdapterInfo {
     int32_t outputWidth = 0, outputHeight = 0;  // desktop size of the first display; 0 when unknown
 };
 
+// Pixels written into one render target (a texture, or a window's buffer) while counting was on:
+// fragments that draws wrote (those the depth and stencil tests kept), pixels cleared and pixels
+// copied in.
+struct GpuPixelCount {
+    const GpuTexture2D* target = nullptr;
+    uint32_t width = 0, height = 0;
+    uint64_t drawn = 0, cleared = 0, copied = 0;
+    uint32_t draws = 0, clears = 0, copies = 0;
+    uint64_t Total() const { return drawn + cleared + copied; }
+};
+
 class GpuDevice {
   public:
     virtual ~GpuDevice() = default;
@@ -515,6 +529,16 @@ class GpuDevice {
         *out = nullptr;
         return kGpu_NotFound;
     }
+
+    // Overdraw measurement: while on, every draw, clear and copy is counted by the target it writes.
+    // A device that cannot count answers false and an empty list.
+    virtual bool SetPixelCounting(bool on) {
+        (void)on;
+        return false;
+    }
+    // What was counted since counting began or since the last call, one entry per target, in the
+    // order the targets were first written.
+    virtual std::vector<GpuPixelCount> TakePixelCounts() { return {}; }
 };
 
 // The OpenGL 4.5 core driver over SDL2. window: an SDL_Window made with SDL_WINDOW_OPENGL, or null for a

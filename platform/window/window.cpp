@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <vector>
 
@@ -397,6 +398,13 @@ void Inject(OsWindow* w, const OsInputEvent& e) {
 }
 
 }  // namespace
+
+bool OsWindow_OffscreenWithoutDisplay() {
+    if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("SDL_VIDEODRIVER"))
+        return false;
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    return true;
+}
 
 bool OsWindow_Init(const OsWindowDriver* driver, std::string* error) {
     if (g.driver) OsWindow_Shutdown();

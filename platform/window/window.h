@@ -178,6 +178,10 @@ const OsWindowDriver* OsWindow_HeadlessDriver();
 
 // Starts the layer with a driver (null: the SDL driver). False, with the reason, when it cannot start.
 bool OsWindow_Init(const OsWindowDriver* driver, std::string* error = nullptr);
+// With no display to show windows on (and no video driver chosen), the windowing driver's windows
+// are made off-screen: they draw and take input as usual, nobody sees them. Answers whether it chose
+// that. Call before OsWindow_Init.
+bool OsWindow_OffscreenWithoutDisplay();
 void OsWindow_Shutdown();
 const OsWindowDriver* OsWindow_Driver();
 

@@ -20,6 +20,7 @@
 #include "runner/app/crash.h"
 #include "runner/app/debug_wiring.h"
 #include "runner/app/flatten.h"
+#include "platform/window/window.h"
 #include "runner/app/startup.h"
 #include "runner/shell/window/main_window.h"
 #include "runner/world/run/run.h"
@@ -94,6 +95,9 @@ bool Runner_BeginPass(const char* commandLine) {
     if (FileOpensForReading(preset)) g_GameFileName = preset;
     CommandLine_Parse(commandLine);
     CommandLine_Apply();
+    // A playback needs nobody at a screen: without a display it runs in an off-screen window.
+    if (g_CommandLine.playback && OsWindow_OffscreenWithoutDisplay())
+        std::printf("No display found: playing back off-screen\n");
 
     g_CrashOptions.enabled = g_CommandLine.crashHandling;
     g_CrashOptions.full = g_CommandLine.fullDumps;

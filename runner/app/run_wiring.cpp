@@ -20,6 +20,7 @@
 #include "runner/shell/datafile/options.h"
 #include "runner/shell/input/io_dispatch.h"
 #include "runner/shell/input/io_state.h"
+#include "runner/shell/input/run_replay.h"
 #include "runner/shell/window/main_window.h"
 #include "runner/sprites/sprite.h"
 #include "runner/world/room.h"
@@ -151,6 +152,9 @@ void Startup_WireRun() {
     Fill(
         h.flushRenderState, +[] { RenderStateManager::Flush(); });
     Fill(h.inputUpdate, IO_Update);
+    // A recorded run's frames: their clock and what else they read come from the recording.
+    Fill(h.beginFrame, RunReplay_BeginFrame);
+    Fill(h.now, RunReplay_Microseconds);
     Fill(h.clearInput, IO_ClearState);
     Fill(h.pauseWhileInactive, PausedInBackground);
     Fill(h.pauseEventUpkeep, Pause_Step);

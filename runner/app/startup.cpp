@@ -70,6 +70,7 @@
 #include "runner/shell/frame/game_speed.h"
 #include "runner/shell/input/gesture.h"
 #include "runner/shell/input/io_state.h"
+#include "runner/shell/input/run_replay.h"
 #include "runner/shell/job/job_manager.h"
 #include "runner/shell/job/shared_block.h"
 #include "runner/app/command_line.h"
@@ -443,7 +444,7 @@ void Run_Start() {
         MainConsole->Output("Entering main loop.\n");
         MainConsole->Output("**********************************.\n");
     }
-    g_Run.frameBodyTime = Timing_GetMicroseconds();
+    g_Run.frameBodyTime = RunReplay_Microseconds();
     Startup_DebugRunStart();
     g_Startup.runStarted = true;
     if (g_Run.waitingForDebugger) {

@@ -122,6 +122,9 @@
 #include "runner/shell/input/io_hooks.h"
 #include "runner/shell/input/io_dispatch.h"
 #include "runner/shell/input/io_state.h"
+#include "runner/shell/input/run_replay.h"
+#include "runner/shell/platform/random.h"
+#include "runner/core/value/number.h"
 #include "runner/shell/json/json_builtins.h"
 #include "runner/shell/json/json_text.h"
 #include "runner/shell/support/csv.h"
@@ -653,7 +656,7 @@ void InstallCollisionServices() {
 void InstallCoreServices() {
     BuiltinCatalogueHooks catalogue;
     catalogue.performForAll = Event_PerformForAll;
-    catalogue.microseconds = Timing_GetMicroseconds;
+    catalogue.microseconds = RunReplay_Microseconds;
     catalogue.currentTm = Date_GetCurrentTm;
     BuiltinCatalogue_SetHooks(catalogue);
     g_ErrorHooks.currentRoomName = [] { return Room_GetName(g_Run.currentRoomIndex); };
@@ -677,6 +680,24 @@ void InstallObjectServices() {
     g_RoomTableHooks.resetGuiDisplay = [] { GR_Gui = GuiTransformState{}; };
 }
 
+// What a recorded run's playback compares after each frame: the random generator, the room, and the
+// room's instances with where they stand. Any of them drifting means the run went its own way.
+uint32_t ReplayWorldCheck() {
+    uint32_t check = Hash_CRC32Bytes(&g_RandomState, static_cast<int32_t>(sizeof g_RandomState));
+    auto fold = [&check](const void* bytes, size_t size) {
+        check = Hash_CRC32Bytes(bytes, static_cast<int32_t>(size)) ^ (check * 31u);
+    };
+    fold(&g_Run.currentRoomIndex, sizeof g_Run.currentRoomIndex);
+    if (!Run_Room) return check;
+    fold(&Run_Room->active.count, sizeof Run_Room->active.count);
+    for (CInstance* inst = Run_Room->active.first; inst; inst = inst->roomNext) {
+        const float where[2] = {inst->x, inst->y};
+        fold(&inst->id, sizeof inst->id);
+        fold(where, sizeof where);
+    }
+    return check;
+}
+
 // Input: mouse positions in room coordinates, the GUI transform and the device for window_device.
 // The client size and the cursor warp keep the main window, which is what their defaults use.
 void InstallInputServices() {
@@ -698,6 +719,15 @@ void InstallInputServices() {
     };
     input.shutdownGamepads = Gamepad_Shutdown;
     Input_SetHooks(input);
+
+    RunReplayHooks replay;
+    replay.gameFile = [] { return g_GameFileName.c_str(); };
+    replay.worldCheck = ReplayWorldCheck;
+    replay.endGame = [](int32_t code) {
+        RunnerExitCode = code;
+        Game_End();
+    };
+    RunReplay_SetHooks(replay);
 }
 
 // Graphics: custom vertex formats and the current game shader in the batcher and the vertex

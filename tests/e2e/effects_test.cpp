@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/effects/effects_manager.h"
 #include "runner/objects/event/dispatch.h"
 #include "runner/objects/instance/instance.h"
@@ -337,6 +338,37 @@ TEST(EffectsE2E, RoomFiltersAndScriptsChangeWhatIsDrawn) {
               "layer_set_fx() - second parameter should be an FX object");
     EXPECT_EQ(ErrorOf([&] { Call(probe, "fx_get_name", {Val(3)}); }),
               "fx_get_name() - parameter should be an FX object");
+}
+
+// A filter on one layer whose layer draws nothing this frame adds no pass over the target: the frame
+// writes what it writes with the filter off, but for the capture's clear, and looks the same.
+TEST(EffectsE2E, AFilteredLayerThatDrawsNothingAddsNoPass) {
+    E2EHarness h(EffectsRoom());
+    ASSERT_TRUE(h.Start());
+    CInstance* probe = h.FirstInstance("obj_probe");
+    CInstance* box = h.FirstInstance("obj_box");
+    ASSERT_TRUE(probe && box);
+    ExpectFrame(h, kGreen, kRed, "room tint");
+    RValue hidden{};
+    hidden.kind = VALUE_REAL;
+    hidden.real = 0;
+    ASSERT_TRUE(h.SetInstanceVar(box, "visible", hidden));
+    const auto writesOfAFrame = [&] {
+        const uint64_t before = GR_D3D_TextureWriteCount();
+        h.RunFrames(1);
+        return GR_D3D_TextureWriteCount() - before;
+    };
+    writesOfAFrame();
+    const uint64_t filtered = writesOfAFrame();
+    uint32_t withFilter = 0, without = 0;
+    ASSERT_TRUE(h.Pixel(15, 15, &withFilter));
+    Call(probe, "layer_enable_fx", {Val("Boxes"), Val(0)});
+    writesOfAFrame();
+    const uint64_t plain = writesOfAFrame();
+    ASSERT_TRUE(h.Pixel(15, 15, &without));
+    EXPECT_EQ(filtered, plain + 1) << "the capture's clear alone";
+    EXPECT_EQ(withFilter, without);
+    EXPECT_TRUE(Near(without, kRed)) << std::hex << without;
 }
 
 TEST(EffectsE2E, AScriptEffectReceivesItsHooks) {

@@ -1,7 +1,10 @@
 // Recording a run's input with the vrq_* built-ins and replaying it in a new run: the replay sees
 // the same keys in the same frames and draws the same random numbers; a recording of another version
 // or frame size is refused. The command-line stream (-record, -playback) replays a scripted session
-// frame by frame; a stream of another block size is refused.
+// frame by frame; a stream of another block size is refused. Beside the stream, its companion file
+// carries the clock, the seeds, the window's focus and size, so a playback with another clock reads
+// what the recording read; a playback that goes its own way, or one of a recording made for
+// something else, stops with a non-zero exit status, one that runs out with 0.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -11,12 +14,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "game/support/script_toolkit.h"
 #include "runner/core/variable/builtin_catalogue.h"
+#include "platform/window/window.h"
+#include "runner/core/value/value.h"
 #include "runner/shell/input/input_recording.h"
 #include "runner/shell/platform/random.h"
 #include "tests/e2e/ds_probe.h"
@@ -328,6 +334,178 @@ TEST_F(InputStreamE2E, AStreamOfAnotherBlockSizeIsNotPlayedBack) {
     harness->KeyDown(kVkRight);
     Frame(*harness);
     EXPECT_EQ(Frame(*harness), "43.000000 50.000000 0.000000");
+}
+
+// ---- the run's companion: clock, seeds, window -------------------------------------------------
+
+// Step: what the frame read of the clock, the date, the generator, the window and the mouse.
+void ClockStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    auto number = [&](const char* name, std::vector<Val> args = {}) {
+        return std::to_string(Call(self, name, std::move(args)).Real());
+    };
+    auto variable = [&](const char* name) {
+        RValue v;
+        v.flags = 0;
+        v.kind = VALUE_UNDEFINED;
+        BuiltinVar_Read(self, BuiltinVar_FindIndex(name), ARRAY_INDEX_NONE, &v);
+        const double d = RValue_ToReal(&v);
+        FreeValueIfCounted(&v);
+        return std::to_string(d);
+    };
+    std::string line = number("get_timer") + " " + variable("current_time") + " " + variable("delta_time") +
+                       " " + variable("fps") + " " + variable("fps_real") + " " +
+                       number("date_current_datetime") + " " + variable("current_second") + " " +
+                       number("window_has_focus") + " " + number("window_get_width") + " " +
+                       number("window_mouse_get_x");
+    // Every third frame reseeds from the clock.
+    if (g_probe.seen.size() % 3 == 0) line += " seed " + number("randomize");
+    line += " " + number("irandom", {Val(1000000)});
+    g_probe.seen.push_back(line);
+}
+
+const CompiledFunctionDef kClockDefs[] = {{"zvl_Object_obj_probe_Step_0", AsCompiled(&ClockStep)}};
+const CompiledFunctionTable kClockTable{kClockDefs, 1};
+
+class RunCompanionE2E : public InputStreamE2E {
+  protected:
+    static std::unique_ptr<E2EHarness> StartClock(std::vector<std::string> arguments, int64_t start,
+                                                  int64_t step) {
+        ProbeGameSetup setup;
+        setup.displayName = "e2e run companion";
+        E2EOptions options = ProbeGameOptions(kClockTable, setup);
+        options.arguments = std::move(arguments);
+        options.startMicroseconds = start;
+        options.frameMicroseconds = step;
+        auto harness = std::make_unique<E2EHarness>(std::move(options));
+        EXPECT_TRUE(harness->Start());
+        return harness;
+    }
+    // A session of eight frames: the window loses the focus and changes size, the mouse moves.
+    std::vector<std::string> Record() {
+        g_probe = Probe{};
+        auto harness = StartClock({"-record", file_}, 1'000'000, 16'667);
+        harness->RunFrames(2);
+        OsInputEvent event;
+        event.kind = OsInputEvent::FocusLost;
+        OsWindow_InjectInput(OsWindow_Main(), event);
+        harness->MouseMove(33, 44);
+        harness->RunFrames(2);
+        event.kind = OsInputEvent::Resized;
+        event.x = 500;
+        event.y = 300;
+        OsWindow_InjectInput(OsWindow_Main(), event);
+        event.kind = OsInputEvent::FocusGained;
+        OsWindow_InjectInput(OsWindow_Main(), event);
+        harness->AdvanceClock(250'000);  // a slow frame
+        harness->RunFrames(4);
+        return g_probe.seen;
+    }
+    std::string Companion() const { return ReadBytes(file_ + ".run"); }
+    void WriteCompanion(const std::string& bytes) const {
+        std::ofstream(file_ + ".run", std::ios::binary) << bytes;
+    }
+    static std::string ReadBytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+};
+
+TEST_F(RunCompanionE2E, APlaybackWithAnotherClockReadsWhatTheRecordingReadAndEndsWhenTheStreamDoes) {
+    const std::vector<std::string> recorded = Record();
+    ASSERT_EQ(recorded.size(), 8u);
+    // The session saw its own clock move, the focus go and come back and the size change.
+    EXPECT_NE(recorded[0].substr(0, 12), recorded[7].substr(0, 12));
+    EXPECT_NE(recorded[1], recorded[4]);
+
+    g_probe = Probe{};
+    auto harness = StartClock({"-playback", file_}, 9'000'000'000, 40'000);
+    harness->RunFrames(20);
+    EXPECT_EQ(g_probe.seen, recorded);
+    EXPECT_FALSE(harness->Running());
+    EXPECT_EQ(harness->ExitCode(), 0);
+    EXPECT_TRUE(harness->ConsoleHas("Playback finished: the recording's 8 frames were played back"));
+
+    // Without its companion the stream plays as plain input, and ends the game when it runs out.
+    harness.reset();
+    std::filesystem::remove(file_ + ".run");
+    g_probe = Probe{};
+    harness = StartClock({"-playback", file_}, 1'000'000, 16'667);
+    harness->RunFrames(20);
+    EXPECT_FALSE(harness->Running());
+    EXPECT_EQ(harness->ExitCode(), 0);
+    EXPECT_TRUE(harness->ConsoleHas("Playback finished: the input stream ran out after 8 frames"));
+}
+
+TEST_F(RunCompanionE2E, APlaybackThatGoesItsOwnWayStopsWithAnError) {
+    const std::vector<std::string> recorded = Record();
+    // The seed of frame 3's randomize, as the recording keeps it, is made another.
+    const std::string line = recorded[3];
+    const uint32_t seed = static_cast<uint32_t>(std::stod(line.substr(line.find("seed ") + 5)));
+    const std::string original = Companion();
+    std::string bytes = original;
+    const std::string needle(reinterpret_cast<const char*>(&seed), 4);
+    const size_t at = bytes.find(needle);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = static_cast<char>(bytes[at] ^ 1);
+    WriteCompanion(bytes);
+
+    g_probe = Probe{};
+    auto harness = StartClock({"-playback", file_}, 1'000'000, 16'667);
+    harness->RunFrames(20);
+    EXPECT_FALSE(harness->Running());
+    EXPECT_EQ(harness->ExitCode(), 1);
+    EXPECT_TRUE(harness->ConsoleHas("Playback diverged from the recording in frame 4: the world's check is"));
+    // The frames before the changed seed played as recorded.
+    ASSERT_GE(g_probe.seen.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(g_probe.seen.begin(), g_probe.seen.begin() + 3),
+              std::vector<std::string>(recorded.begin(), recorded.begin() + 3));
+
+    // A companion cut inside its last record stops there, as damaged.
+    harness.reset();
+    WriteCompanion(original.substr(0, original.size() - 6));
+    g_probe = Probe{};
+    harness = StartClock({"-playback", file_}, 1'000'000, 16'667);
+    harness->RunFrames(20);
+    EXPECT_EQ(harness->ExitCode(), 1);
+    EXPECT_TRUE(harness->ConsoleHas("Playback stopped: " + file_ + ".run is damaged after frame 7"));
+    EXPECT_EQ(g_probe.seen, std::vector<std::string>(recorded.begin(), recorded.begin() + 7));
+}
+
+TEST_F(RunCompanionE2E, ARecordingMadeForSomethingElseIsRefusedSayingWhat) {
+    Record();
+    const std::string good = Companion();
+    auto patched = [&](size_t at, int32_t value) {
+        std::string bytes = good;
+        std::memcpy(&bytes[at], &value, 4);
+        return bytes;
+    };
+    const std::string run = file_ + ".run";
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string line;
+    } cases[] = {
+        {"foreign", "not a recording at all", run + " is not a recording of this runner"},
+        {"format", patched(8, 2), run + " is of recording format 2, this runner reads format 1"},
+        {"runner version", patched(16, 7),
+         run + " was recorded by runner version 2024.7.0.0, this is version 2024.1.0.0"},
+        {"frame size", patched(28, 3092),
+         run + " holds input frames of 3092 bytes, this runner's are 5146 bytes"},
+        {"data file", patched(40, 0x1234), run + " was recorded with another data file"},
+        {"cut short", good.substr(0, 60), run + " is cut short in its header"},
+        {"no frames", good.substr(0, 116), run + " holds no start record"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteCompanion(c.bytes);
+        g_probe = Probe{};
+        auto harness = StartClock({"-playback", file_}, 1'000'000, 16'667);
+        harness->RunFrames(5);
+        EXPECT_TRUE(harness->ConsoleHas("Playback refused: " + c.line));
+        EXPECT_FALSE(harness->Running());
+        EXPECT_EQ(harness->ExitCode(), 1);
+        EXPECT_TRUE(g_probe.seen.empty()) << "no frame of a refused playback runs";
+    }
 }
 
 }  // namespace

@@ -455,7 +455,6 @@ const char* const kEmptyByDesign[] = {
     "InputHooks.clientSize",
     "InputHooks.setMousePosition",
     "MainWindowHooks.runFrame",
-    "RunHooks.now",
     "RunHooks.runCode",
 };
 
@@ -573,7 +572,7 @@ std::vector<HookEntry> HookTableEntries() {
           F(announceGamepads), F(setUpRoomViews), F(dropUnkeptCameras), F(sizeApplicationSurface),
           F(effectsNotify), F(effectsReset), F(effectsClear), F(initExtensions), F(finaliseExtensions),
           F(stopAudio), F(audioSyncUpkeep), F(resetCursor), F(renderStateDefaults), F(debugRoomSwitch),
-          F(now), F(pauseEventUpkeep), F(videoFrame), F(profilerMarker), F(sequenceBeginStep),
+          F(now), F(beginFrame), F(pauseEventUpkeep), F(videoFrame), F(profilerMarker), F(sequenceBeginStep),
           F(networkEvents), F(keyboardEvents), F(mouseEvents), F(effectsStep), F(sequenceStep),
           F(spriteMessages), F(physicsStep), F(asyncRequests), F(collisionEvents), F(sequenceEndStep),
           F(particles), F(wallpaperMessages), F(removeParticleSystem), F(clearEffectParticles),

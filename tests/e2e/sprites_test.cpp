@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "game/support/script_toolkit.h"
+#include "runner/core/memory/memory.h"
 #include "runner/graphics/image/image.h"
+#include "runner/graphics/page/texture_page.h"
+#include "runner/graphics/texture/gpu_texture.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/shell/async/async_queue.h"
+#include "runner/sprites/sprite.h"
 #include "tests/e2e/harness.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/content.h"
@@ -516,6 +520,124 @@ TEST(SpritesE2E, AnInstanceWithoutADrawEventShowsItsSprite) {
     EXPECT_EQ(left, kRed) << std::hex << left;
     EXPECT_EQ(right, kBlue) << std::hex << right;
     EXPECT_EQ(outside, kBlack) << std::hex << outside;
+}
+
+// Draw: every frame of spr_strip at 1:1, four frames side by side at (x, 4), then spr_same's.
+void StripDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script("zvl_Object_obj_strip_Draw_0", inSelf, inOther);
+    Line(1);
+    for (int32_t f = 0; f < 4; ++f) Call(f_draw_sprite, 0, f, 4 + 20 * f, 4);
+    Call(f_draw_sprite, 1, 0, 84, 4);
+}
+
+const CompiledFunctionDef kStripDefs[] = {{"zvl_Object_obj_strip_Draw_0", AsCompiled(&StripDraw)}};
+const CompiledFunctionTable kStripTable{kStripDefs, 1, kPicFunctions, kPicVariables, 0, 0};
+
+// The frames of a strip, packed onto a shared page with their clear margins cut away, draw the very
+// pixels of the strip: a frame inked to its edges, one with wide clear margins, a clear one, one with
+// a single pixel in its corner, and a second sprite with the first frame's pixels (sharing its place).
+TEST(SpritesE2E, PackedFramesDrawThePixelsOfTheirStrip) {
+    constexpr int32_t kW = 16, kH = 12;
+    std::vector<uint32_t> px(static_cast<size_t>(4 * kW * kH), 0);
+    const auto set = [&](int32_t f, int32_t x, int32_t y, uint32_t c) {
+        px[static_cast<size_t>(y * 4 * kW + f * kW + x)] = c;
+    };
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            set(0, x, y, 0xFF000000u | static_cast<uint32_t>(x * 16) | static_cast<uint32_t>(y * 20) << 8);
+            if (x >= 5 && x < 9 && y >= 3 && y < 10) set(1, x, y, 0xFF0080FFu + static_cast<uint32_t>(x + y));
+        }
+    set(3, kW - 1, kH - 1, 0xFFFFFFFFu);
+    const std::string folder = ::testing::TempDir();
+    ASSERT_TRUE(Image_WritePNGFile((folder + "/strip.png").c_str(), px.data(), 4 * kW, kH));
+    std::vector<uint32_t> first(static_cast<size_t>(kW * kH));
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            first[static_cast<size_t>(y * kW + x)] = px[static_cast<size_t>(y * 4 * kW + x)];
+    ASSERT_TRUE(Image_WritePNGFile((folder + "/same.png").c_str(), first.data(), kW, kH));
+    const std::string json = R"({
+        "general": {"width": 104, "height": 20},
+        "sprites": [{"name": "spr_strip", "file": "strip.png", "frames": 4},
+                    {"name": "spr_same", "file": "same.png"}],
+        "objects": [{"name": "obj_strip", "events": ["zvl_Object_obj_strip_Draw_0"]}],
+        "rooms": [{"name": "rm", "width": 104, "height": 20, "colour": "#000000",
+                   "layers": [{"name": "Instances", "type": "instances", "instances": [{"object": "obj_strip"}]}]}]})";
+    const char* const names[] = {"zvl_Object_obj_strip_Draw_0"};
+    E2EOptions o;
+    std::string error;
+    ASSERT_TRUE(Zvpack_BuildContentText(json, ContentNames{names, 1}, &o.dataFile, &error, folder)) << error;
+    o.functions = &kStripTable;
+    o.realGpu = true;
+    E2EHarness h(o);
+    ASSERT_TRUE(h.Start());
+    ASSERT_EQ(h.RunFrames(2), 2);
+    for (int32_t f = 0; f < 5; ++f)
+        for (int32_t y = -2; y < kH + 2; ++y)
+            for (int32_t x = -2; x < kW + 2; ++x) {
+                const bool inside = x >= 0 && y >= 0 && x < kW && y < kH;
+                const uint32_t want = inside ? px[static_cast<size_t>(y * 4 * kW + (f % 4) * kW + x)] : 0u;
+                uint32_t got = 0;
+                ASSERT_TRUE(h.Pixel(4 + 20 * f + x, 4 + y, &got));
+                ASSERT_EQ(got, want >> 24 ? want : kBlack)
+                    << std::hex << "frame " << f << " at " << std::dec << x << ", " << y;
+            }
+}
+
+// Draw: spr_glow at (2, 2) once.
+void GlowDraw(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script("zvl_Object_obj_glow_Draw_0", inSelf, inOther);
+    Line(1);
+    Call(f_draw_sprite, 0, 0, 2, 2);
+}
+
+const CompiledFunctionDef kGlowDefs[] = {{"zvl_Object_obj_glow_Draw_0", AsCompiled(&GlowDraw)}};
+const CompiledFunctionTable kGlowTable{kGlowDefs, 1, kPicFunctions, kPicVariables, 0, 0};
+
+// A page of white pixels that differ only in alpha (what glyph sheets are) is kept at one byte a
+// texel, and still draws and reads back as white with its alpha.
+TEST(SpritesE2E, AWhitePageKeepsOneByteATexelAndDrawsAsWhiteWithItsAlpha) {
+    std::vector<uint32_t> px(8 * 2);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = 0x00FFFFFFu | static_cast<uint32_t>(i * 17) << 24;
+    const std::string folder = ::testing::TempDir();
+    ASSERT_TRUE(Image_WritePNGFile((folder + "/glow.png").c_str(), px.data(), 8, 2));
+    const std::string json = R"({
+        "general": {"width": 16, "height": 8},
+        "sprites": [{"name": "spr_glow", "file": "glow.png"}],
+        "objects": [{"name": "obj_glow", "events": ["zvl_Object_obj_glow_Draw_0"]}],
+        "rooms": [{"name": "rm", "width": 16, "height": 8, "colour": "#000000",
+                   "layers": [{"name": "Instances", "type": "instances", "instances": [{"object": "obj_glow"}]}]}]})";
+    const char* const names[] = {"zvl_Object_obj_glow_Draw_0"};
+    E2EOptions o;
+    std::string error;
+    ASSERT_TRUE(Zvpack_BuildContentText(json, ContentNames{names, 1}, &o.dataFile, &error, folder)) << error;
+    o.functions = &kGlowTable;
+    o.realGpu = true;
+    E2EHarness h(o);
+    ASSERT_TRUE(h.Start());
+    ASSERT_EQ(h.RunFrames(2), 2);
+    const CSprite* sprite = Sprite_Data(0);
+    ASSERT_NE(sprite, nullptr);
+    const TPageEntry* e = sprite->frames[0];
+    GPUTexture* texture = GR_Texture_GetD3DTexture(e->page);
+    ASSERT_TRUE(texture && texture->objects);
+    EXPECT_EQ(texture->objects->desc.format, GpuFormat::A8_White);
+    for (int32_t i = 1; i < 16; ++i) {
+        uint32_t got = 0;
+        ASSERT_TRUE(h.Pixel(2 + i % 8, 2 + i / 8, &got));
+        const uint32_t a = static_cast<uint32_t>(i * 17);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(static_cast<int>((got >> (8 * c)) & 0xFF), static_cast<int>(a), 1) << i;
+    }
+    // Read back, the entry's texels are white with the strip's alpha (its clear first texel was cut).
+    uint8_t* back = GR_D3D_ReadTexturePixels(texture, e->x, e->y, e->width, e->height);
+    ASSERT_NE(back, nullptr);
+    for (int32_t y = 0; y < e->height; ++y)
+        for (int32_t x = 0; x < e->width; ++x) {
+            uint32_t got = 0;
+            std::memcpy(&got, back + (y * e->width + x) * 4, 4);
+            EXPECT_EQ(got, px[static_cast<size_t>((y + e->yOffset) * 8 + x + e->xOffset)]) << x << ", " << y;
+        }
+    MemoryManager_Free(back, false);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "renderer_fixture.h"
+#include "runner/graphics/maths/matrix.h"
 #include "runner/graphics/view/view_setup.h"
 #include "runner/graphics/window/game_window.h"
 
@@ -40,6 +41,62 @@ TEST_F(BatchTest, TwoSpritesOnOnePageMakeOneDraw) {
     EXPECT_EQ(d[0].topology, GpuTopology::TriangleList);
     EXPECT_EQ(d[0].stride, 24u);
     EXPECT_EQ(d[0].views[0], page_->objects->srv);
+}
+
+// The watch over what drawing reached: built-in batches placed as their vertex shader places them,
+// clipped to the viewport; what it cannot place reaches the whole target.
+TEST_F(BatchTest, TheDrawnAreaWatchPlacesBatchesOnTheTarget) {
+    // World positions straight to the pixels of a 64 x 64 target: x / 32 - 1, 1 - y / 32.
+    float identity[16], pixels[16];
+    Matrix_Identity(identity);
+    Matrix_Identity(pixels);
+    pixels[0] = 1.0f / 32;
+    pixels[5] = -1.0f / 32;
+    pixels[12] = -1;
+    pixels[13] = 1;
+    GR_SetMatrix(kMatrixWorld, identity);
+    GR_SetMatrix(kMatrixView, identity);
+    GR_SetMatrix(kMatrixProjection, pixels);
+    GR_D3D_SetViewport(0, 0, 64, 64);
+    const auto quad = [&](float x0, float y0, float x1, float y1) {
+        auto* v = static_cast<VertexTextured*>(
+            VertexBuilder_AllocVerts(kPrimTriangleList, page_, kVertexFormatTextured, 3));
+        v[0] = VertexTextured_At(x0, y0, 0, 0xFFFFFFFFu, 0, 0);
+        v[1] = VertexTextured_At(x1, y0, 0, 0xFFFFFFFFu, 1, 0);
+        v[2] = VertexTextured_At(x1, y1, 0, 0xFFFFFFFFu, 1, 1);
+    };
+    VertexBuilder_WatchDrawnArea();
+    DrawnArea a = VertexBuilder_EndDrawnArea();
+    EXPECT_FALSE(a.whole);
+    EXPECT_FALSE(a.any) << "nothing drawn";
+
+    VertexBuilder_WatchDrawnArea();
+    quad(10.5f, 20, 30, 25.5f);
+    VertexBuilder_Flush();
+    quad(40, -10, 50, 5);  // partly above the target
+    a = VertexBuilder_EndDrawnArea();
+    ASSERT_FALSE(a.whole);
+    ASSERT_TRUE(a.any);
+    EXPECT_EQ(a.x0, 10);
+    EXPECT_EQ(a.y0, 0);
+    EXPECT_EQ(a.x1, 50);
+    EXPECT_EQ(a.y1, 26);
+
+    VertexBuilder_WatchDrawnArea();
+    quad(10, 70, 30, 90);  // below the target
+    a = VertexBuilder_EndDrawnArea();
+    EXPECT_FALSE(a.whole);
+    EXPECT_FALSE(a.any);
+
+    // A clear in between is a write the watch cannot place.
+    VertexBuilder_WatchDrawnArea();
+    quad(10, 10, 20, 20);
+    GR_D3D_Clear(0, 1, 0, 1);
+    EXPECT_TRUE(VertexBuilder_EndDrawnArea().whole);
+    // So is an untextured batch under a custom format.
+    VertexBuilder_WatchDrawnArea();
+    VertexBuilder_AllocVerts(kPrimTriangleList, nullptr, kVertexFormatCustomBit | 5, 3);
+    EXPECT_TRUE(VertexBuilder_EndDrawnArea().whole);
 }
 
 TEST_F(BatchTest, TextureOrStateChangeSplitsTheBatch) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "renderer_fixture.h"
 #include "runner/core/memory/memory.h"
@@ -17,6 +18,7 @@
 #include "runner/shell/datafile/game_data.h"
 #include "runner/shell/datafile/texture_chunk.h"
 #include "runner/shell/frame/frame_driver.h"
+#include "runner/shell/job/job_manager.h"
 #include "tools/zvpack/lib/chunks.h"
 #include "tools/zvpack/lib/glsl.h"
 #include "tools/zvpack/lib/images.h"
@@ -53,6 +55,14 @@ class StartupHooks : public RendererTest {
                GameData_ProcessChunks();
     }
     static int16_t PageOf(const TPageEntry* e) { return e ? e->page : -99; }
+    // The file's pages made into textures so far.
+    static int MadePages() {
+        int n = 0;
+        for (int32_t id = 0; id < GR_Texture_Count(); ++id)
+            if (const TexturePage* p = GR_Texture_Find(id); p && p->fileIndex >= 0 && p->texture)
+                n += (p->texture->flags & kTexResident) != 0;
+        return n;
+    }
 };
 
 const char kVertex[] = R"(#version 450 core
@@ -126,7 +136,8 @@ TEST_F(StartupHooks, DataFileImagesBecomeTexturesEntriesAndShaders) {
     ASSERT_GE(cutId, 0);
     ASSERT_NE(GR_Texture_Find(cutId)->texture, nullptr);
     GR_D3D_PrefetchTexture(GR_Texture_Find(cutId)->texture);
-    EXPECT_TRUE(console.Saw("Texture " + std::to_string(cutId) + " could not be decoded: its image data is damaged"));
+    EXPECT_TRUE(
+        console.Saw("Texture " + std::to_string(cutId) + " could not be decoded: its image data is damaged"));
 
     if (!withShader) GTEST_SKIP() << error;
     ShaderRecord* r = Shader_Get(0);
@@ -149,13 +160,7 @@ TEST_F(StartupHooks, PagesAreMadeOneAFrameAfterTheFirstFrame) {
     Zvpack_WriteTXTR(w, {first, second});
     ASSERT_TRUE(Load(w.Build())) << GameData_LastError().message;
     ASSERT_TRUE(Graphics_InitTextures());
-    const auto made = [] {
-        int n = 0;
-        for (int32_t id = 0; id < GR_Texture_Count(); ++id)
-            if (const TexturePage* p = GR_Texture_Find(id); p && p->fileIndex >= 0 && p->texture)
-                n += (p->texture->flags & kTexResident) != 0;
-        return n;
-    };
+    const auto made = MadePages;
     FrameDriverHooks hooks;
     GR_FillFrameDriverHooks(&hooks);
     for (const int expected : {0, 1, 2, 2}) {
@@ -163,6 +168,56 @@ TEST_F(StartupHooks, PagesAreMadeOneAFrameAfterTheFirstFrame) {
         hooks.startFrame();
         EXPECT_EQ(made(), expected);
     }
+}
+
+// With job workers, the pages are decoded on them from the second frame on and made at the frame
+// starts that follow, white pages as one byte a texel; the same pixels as a page made at its draw.
+TEST_F(StartupHooks, WorkersDecodeThePagesAheadOfTheirFrames) {
+    JobManager jobs;
+    jobs.CreateWorkers(2);
+    JobManager* const before = g_JobManager;
+    g_JobManager = &jobs;
+    std::vector<uint32_t> white(4 * 4);
+    for (size_t i = 0; i < white.size(); ++i) white[i] = 0x00FFFFFFu | static_cast<uint32_t>(i * 16) << 24;
+    std::vector<TexturePageInfo> pages(6);
+    std::vector<std::vector<uint32_t>> pixels;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        pixels.push_back(i == 5 ? white : Pattern(3 + static_cast<int32_t>(i), 2, static_cast<uint32_t>(i)));
+        const int32_t w = i == 5 ? 4 : 3 + static_cast<int32_t>(i), h = i == 5 ? 4 : 2;
+        pages[i].data = Zvpack_EncodeQoif(pixels.back().data(), w, h, false);
+    }
+    DataFileWriter w;
+    Zvpack_WriteGEN8(w, GeneralInfo{});
+    Zvpack_WriteTXTR(w, pages);
+    ASSERT_TRUE(Load(w.Build())) << GameData_LastError().message;
+    ASSERT_TRUE(Graphics_InitTextures());
+    const auto made = MadePages;
+    FrameDriverHooks hooks;
+    GR_FillFrameDriverHooks(&hooks);
+    hooks.present(false);
+    hooks.startFrame();
+    EXPECT_EQ(made(), 0);  // the first frame waits for nothing
+    for (int frame = 0; frame < 100000 && made() < 6; ++frame) {
+        hooks.present(false);
+        hooks.startFrame();
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(made(), 6);
+    for (int32_t id = 0; id < GR_Texture_Count(); ++id) {
+        const TexturePage* p = GR_Texture_Find(id);
+        if (!p || p->fileIndex < 0) continue;
+        ASSERT_TRUE(p->texture && p->texture->objects);
+        EXPECT_EQ(p->texture->objects->desc.format,
+                  p->fileIndex == 5 ? GpuFormat::A8_White : GpuFormat::R8G8B8A8_UNorm);
+        uint8_t* back = GR_D3D_ReadTexturePixels(p->texture, 0, 0, p->width, p->height);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(std::memcmp(back, pixels[static_cast<size_t>(p->fileIndex)].data(),
+                              static_cast<size_t>(p->width) * static_cast<size_t>(p->height) * 4),
+                  0)
+            << p->fileIndex;
+        MemoryManager_Free(back, false);
+    }
+    g_JobManager = before;
 }
 
 TEST_F(StartupHooks, FrameHooksBracketTheFrame) {

@@ -72,6 +72,37 @@ TEST_F(SurfaceTest, TargetViewCoversTheSurfaceAndResetRestoresTheView) {
     EXPECT_EQ(vp[2], 64);
 }
 
+// A pass's result takes the place of the picture it read: the two surfaces trade pages, and the one
+// drawn into is drawn into under its new page. Unlike surfaces, or a target held deeper in the stack,
+// refuse.
+TEST_F(SurfaceTest, AlikeSurfacesTradePagesAndTheBoundOneFollows) {
+    const int32_t a = GR_Surface_Create(16, 16, -1, kFormatRGBA8),
+                  b = GR_Surface_Create(16, 16, -1, kFormatRGBA8);
+    const int32_t small = GR_Surface_Create(8, 16, -1, kFormatRGBA8),
+                  wide = GR_Surface_Create(16, 16, -1, kFormatR16F);
+    GPUTexture *pa = GR_Surface_GetGPUTexture(a), *pb = GR_Surface_GetGPUTexture(b);
+    ASSERT_TRUE(GR_Surface_SetTarget(0, b, -1));
+    ASSERT_TRUE(GR_Surface_ResetTarget());  // b has its device objects
+    ASSERT_TRUE(GR_Surface_SetTarget(0, a, -1));
+    EXPECT_FALSE(GR_Surface_SwapColour(a, small));
+    EXPECT_FALSE(GR_Surface_SwapColour(a, wide));
+    EXPECT_FALSE(GR_Surface_SwapColour(a, a));
+    EXPECT_FALSE(GR_Surface_SwapColour(a, 12345));
+    EXPECT_EQ(GR_D3D_CurrentRenderTargets().colour[0], pa);
+    ASSERT_TRUE(GR_Surface_SwapColour(a, b));
+    EXPECT_EQ(GR_Surface_GetGPUTexture(a), pb);
+    EXPECT_EQ(GR_Surface_GetGPUTexture(b), pa);
+    EXPECT_EQ(GR_D3D_CurrentRenderTargets().colour[0], pb);
+    // a drawn into one level deeper: popping back would bring its old page back.
+    ASSERT_TRUE(GR_Surface_SetTarget(0, small, -1));
+    EXPECT_FALSE(GR_Surface_SwapColour(a, b));
+    EXPECT_EQ(GR_Surface_GetGPUTexture(a), pb);
+    ASSERT_TRUE(GR_Surface_ResetTarget());
+    ASSERT_TRUE(GR_Surface_ResetTarget());
+    EXPECT_TRUE(GR_Surface_SwapColour(a, b));
+    EXPECT_EQ(GR_Surface_GetGPUTexture(a), pa);
+}
+
 TEST_F(SurfaceTest, NinthNestedTargetFailsAndTheStackStaysBalanced) {
     std::vector<int32_t> ids;
     for (int i = 0; i < 9; ++i) ids.push_back(GR_Surface_Create(4, 4, -1, kFormatRGBA8));

@@ -521,8 +521,8 @@ TEST(ContentFormat, SoundsOfAGroupGoIntoItsFile) {
     EXPECT_EQ(error, "game.json: audio_groups[0].index: 0 is pinned already by the default audio group");
 }
 
-// Texture groups by name: each group lists its members and their pages; pages no member names stay
-// with the default group.
+// Texture groups by name: each group lists its members and the pages their images were packed onto,
+// a group's images on pages of its own; images no member names stay with the default group.
 TEST(ContentFormat, TextureGroupsListTheirMembersAndPages) {
     const std::string json = Game(R"("texture_groups": [{"name": "tg_ui"}],
         "sprites": [{"name": "spr_a", "draw": {"shape": "disc", "size": 4}},
@@ -539,11 +539,11 @@ TEST(ContentFormat, TextureGroupsListTheirMembersAndPages) {
     ASSERT_NE(ui, nullptr);
     EXPECT_EQ(index, 1);
     EXPECT_EQ(ui->sprites, (std::vector<int32_t>{1}));
-    EXPECT_EQ(ui->textures, (std::vector<int32_t>{2}));  // the checker page first, then one per sprite
+    EXPECT_EQ(ui->textures, (std::vector<int32_t>{1}));  // the default group's page first
     const TextureGroup* fallback = TextureGroup_Get(0);
     EXPECT_EQ(fallback->name, "Default");
     EXPECT_EQ(fallback->sprites, (std::vector<int32_t>{0}));
-    EXPECT_EQ(fallback->textures, (std::vector<int32_t>{1, 0}));
+    EXPECT_EQ(fallback->textures, (std::vector<int32_t>{0}));  // spr_a's frame and the checker page
     TextureGroup_FreeAll();
     EXPECT_FALSE(
         Zvpack_BuildContentText(Game(R"("sprites": [{"name": "s", "draw": {"shape": "disc", "size": 4},

@@ -15,11 +15,14 @@
 #include "runner/objects/object/object_table.h"
 #include "runner/shell/datafile/game_data.h"
 #include "tools/zvpack/game_names.h"
+#include "tests/tools/page_entries.h"
 #include "tools/zvpack/lib/content.h"
 
 namespace test_tools_content {
 
 namespace {
+
+using namespace test_page_entries;
 
 std::string ContentFolder() {
     if (const char* fixtures = std::getenv("ZV_FIXTURES")) return std::string(fixtures) + "/../../content";
@@ -50,16 +53,6 @@ uint32_t Word(const std::vector<uint8_t>& bytes, size_t at) {
     EXPECT_LE(at + 4, bytes.size());
     if (at + 4 <= bytes.size()) std::memcpy(&v, bytes.data() + at, 4);
     return v;
-}
-
-// Texture page index of a built file, decoded (free with ReadPNG_FreeImage); null when unreadable.
-uint8_t* DecodePage(const std::vector<uint8_t>& bytes, const std::map<std::string, GameDataChunk>& chunks,
-                    uint32_t index, int32_t* w, int32_t* h) {
-    const size_t page = Word(bytes, chunks.at("TXTR").payloadOffset + 4 + 4 * index);
-    const uint32_t length = Word(bytes, page + 8);
-    const uint32_t data = Word(bytes, page + 24);
-    if (size_t{data} + length > bytes.size()) return nullptr;
-    return static_cast<uint8_t*>(QoifImage_Decode(bytes.data() + data, length, w, h));
 }
 
 class DefaultContent : public ::testing::Test {
@@ -150,31 +143,24 @@ TEST_F(DefaultContent, RoomOrderAndTheDrawnTexturePage) {
     EXPECT_EQ(header.roomOrder, (std::vector<int32_t>{0, 1}));
     EXPECT_EQ(header.windowWidth, 320);
 
-    const size_t txtr = chunks.at("TXTR").payloadOffset;
     ASSERT_EQ(chunks.count("FONT"), 1u);
     const uint32_t fonts = Word(bytes, chunks.at("FONT").payloadOffset);
     EXPECT_EQ(fonts, 2u + 54u);  // the test game's two, then those of fonts/fonts.json
-    // The drawn art, the gem sprite's page, the pages of the two sprites made from fonts (an MSDF
-    // atlas, a glyph strip), then a page per font.
-    ASSERT_EQ(Word(bytes, txtr), 4u + fonts);
+    // The drawn art, the gem's frame, the two sprites made from fonts (an MSDF atlas, a glyph strip)
+    // and the fonts' glyph sheets share a few pages.
+    EXPECT_LT(PageCount(bytes), 20u);
     ASSERT_EQ(chunks.count("SHDR"), 1u);
     EXPECT_EQ(Word(bytes, chunks.at("SHDR").payloadOffset), 6u + 3u)
         << "the text library's six shaders, then those the distance-field font brings";
-    int32_t w = 0, h = 0;
-    uint8_t* pixels = DecodePage(bytes, chunks, 0, &w, &h);
-    ASSERT_NE(pixels, nullptr);
-    ASSERT_EQ(w, 32);
-    ASSERT_EQ(h, 32);
-    const auto rgb = [&](int x, int y) {
-        const uint8_t* p = pixels + (y * w + x) * 4;
-        return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
-    };
+    const EntryPicture art = ReadEntryPicture(bytes, 0);  // the art's first entry: its top-left quarter
+    ASSERT_EQ(art.width, 16);
+    ASSERT_EQ(art.height, 16);
+    const auto rgb = [&](int x, int y) { return art.rgbaAt(x, y) >> 8; };
     // A checkerboard of 8-pixel cells in the two colours, framed in the second.
     EXPECT_EQ(rgb(1, 1), 0xFFD040u);
     EXPECT_EQ(rgb(9, 1), 0x8030E0u);
     EXPECT_EQ(rgb(9, 9), 0xFFD040u);
     EXPECT_EQ(rgb(0, 5), 0x8030E0u);
-    ReadPNG_FreeImage(pixels);
 
     // Two art entries, the gem's frame, the atlas, a frame per character of the glyph strip, one per
     // font.
@@ -187,21 +173,14 @@ TEST(ArenaContent, ThePieceSpriteIsADrawnDisc) {
     std::vector<uint8_t> bytes;
     std::string error;
     ASSERT_TRUE(Zvpack_BuildContentFolder(folder, kGameNames, &bytes, &error)) << error;
-    std::map<std::string, GameDataChunk> chunks = Chunks(bytes);
-    int32_t w = 0, h = 0;
-    uint8_t* pixels = DecodePage(bytes, chunks, 0, &w, &h);  // the sprite's page comes first
-    ASSERT_NE(pixels, nullptr);
-    ASSERT_EQ(w, 128);
-    ASSERT_EQ(h, 128);
-    const auto rgba = [&](int x, int y) {
-        const uint8_t* p = pixels + (y * w + x) * 4;
-        return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-    };
+    const EntryPicture piece = ReadEntryPicture(bytes, 0);  // the sprite's frame comes first
+    ASSERT_EQ(piece.width, 128);
+    ASSERT_EQ(piece.height, 128);
+    const auto rgba = [&](int x, int y) { return piece.rgbaAt(x, y); };
     EXPECT_EQ(rgba(64, 64), 0xFFFE80FFu);             // red 1, green 1 - d / 128 (d under a pixel), blue 0.5
     EXPECT_EQ(rgba(64 + 50, 64) >> 16 & 0xFF, 154u);  // 50.5 pixels out: green 1 - 50.5 / 128
     EXPECT_EQ(rgba(64 + 63, 64) & 0xFF, 0u);          // outside radius 63
     EXPECT_EQ(rgba(0, 0) & 0xFF, 0u);
-    ReadPNG_FreeImage(pixels);
 }
 
 // ---- refusals -------------------------------------------------------------------------------------

@@ -1,4 +1,4 @@
-// Tilesets in the content format: a PNG of tiles becomes a page with a border repeated around each
+// Tilesets in the content format: a PNG of tiles becomes an image with a border repeated around each
 // tile, a BGND record the runner reads back, and a tilemap layer that names it.
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "runner/graphics/page/texture_page.h"
 #include "runner/graphics/tileset/background.h"
 #include "runner/shell/datafile/game_data.h"
+#include "tests/tools/page_entries.h"
 #include "tools/zvpack/lib/content.h"
 
 namespace test_tools_content_tilesets {
@@ -52,10 +53,9 @@ const char kGame[] = R"({"sprites": [{"name": "spr_tiles", "file": "tiles.png"}]
 TEST_F(ContentTilesets, ATilesetPageAndRecordComeFromThePng) {
     std::string error;
     ASSERT_TRUE(Build(kGame, &error)) << error;
-    GameDataChunk bgnd{}, txtr{};
+    GameDataChunk bgnd{};
     ASSERT_TRUE(GameData_ForEachChunk(bytes_.data(), bytes_.size(), [&](const GameDataChunk& c) {
         if (GameData_ChunkName(c.id) == "BGND") bgnd = c;
-        if (GameData_ChunkName(c.id) == "TXTR") txtr = c;
         return true;
     }));
     ASSERT_GT(bgnd.length, 0u);
@@ -71,24 +71,21 @@ TEST_F(ContentTilesets, ATilesetPageAndRecordComeFromThePng) {
     EXPECT_EQ(b->GetWidth(), 8);    // two tiles of 2 + 2 x 1 border
     EXPECT_EQ(b->GetHeight(), 4);
 
-    // The tileset's page: the sprite's page comes first, then this one.
-    uint32_t count = 0, record = 0, length = 0, data = 0;
-    std::memcpy(&count, bytes_.data() + txtr.payloadOffset, 4);
-    ASSERT_EQ(count, 2u);
-    std::memcpy(&record, bytes_.data() + txtr.payloadOffset + 8, 4);
-    std::memcpy(&length, bytes_.data() + record + 8, 4);
-    std::memcpy(&data, bytes_.data() + record + 24, 4);
-    int32_t w = 0, h = 0;
-    auto* px = static_cast<uint32_t*>(QoifImage_Decode(bytes_.data() + data, length, &w, &h));
-    ASSERT_NE(px, nullptr);
-    ASSERT_EQ(w, 8);
-    ASSERT_EQ(h, 4);
-    EXPECT_EQ(px[0], 0xFF0000FFu);  // the border repeats the red tile's corner
-    EXPECT_EQ(px[1 * 8 + 2], 0xFF0000FFu);
-    EXPECT_EQ(px[1 * 8 + 3], 0xFF0000FFu);  // right border of the red tile
-    EXPECT_EQ(px[1 * 8 + 4], 0xFF00FF00u);  // left border of the green tile
-    EXPECT_EQ(px[3 * 8 + 7], 0xFF00FF00u);
-    ReadPNG_FreeImage(px);
+    // The tileset's image, entry 1 after the sprite's frame, shares a page with that frame.
+    EXPECT_EQ(test_page_entries::PageCount(bytes_), 1u);
+    const test_page_entries::EntryPicture tiles = test_page_entries::ReadEntryPicture(bytes_, 1);
+    ASSERT_EQ(tiles.width, 8);
+    ASSERT_EQ(tiles.height, 4);
+    const auto px = [&](int32_t x, int32_t y) {
+        uint32_t v = 0;
+        std::memcpy(&v, &tiles.rgba[static_cast<size_t>(y * 8 + x) * 4], 4);
+        return v;
+    };
+    EXPECT_EQ(px(0, 0), 0xFF0000FFu);  // the border repeats the red tile's corner
+    EXPECT_EQ(px(2, 1), 0xFF0000FFu);
+    EXPECT_EQ(px(3, 1), 0xFF0000FFu);  // right border of the red tile
+    EXPECT_EQ(px(4, 1), 0xFF00FF00u);  // left border of the green tile
+    EXPECT_EQ(px(7, 3), 0xFF00FF00u);
 }
 
 TEST_F(ContentTilesets, WrongTilesetsAreRefusedByName) {

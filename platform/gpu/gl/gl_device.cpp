@@ -46,6 +46,7 @@ GlFormat GlFormatOf(GpuFormat f) {
         case GpuFormat::B4G4R4A4_UNorm:
             return {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
         case GpuFormat::R8_UNorm:
+        case GpuFormat::A8_White:
             return {GL_R8, GL_RED, GL_UNSIGNED_BYTE};
         case GpuFormat::R8G8_UNorm:
             return {GL_RG8, GL_RG, GL_UNSIGNED_BYTE};
@@ -76,6 +77,12 @@ GlFormat GlFormatOf(GpuFormat f) {
         default:
             return {0, 0, 0};
     }
+}
+
+// The one channel becomes alpha over white.
+void SampleAsWhite(GLuint name) {
+    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTextureParameteriv(name, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
 }
 
 bool IsDepth(GpuFormat f) {
@@ -496,6 +503,9 @@ class GlDevice final : public GpuDevice {
     GpuResult SwapChainPresent(GpuSwapChain* sc, uint32_t syncInterval) override;
     GpuResult SwapChainGetDepthBuffer(GpuSwapChain* sc, GpuTexture2D** out) override;
 
+    bool SetPixelCounting(bool on) override;
+    std::vector<GpuPixelCount> TakePixelCounts() override;
+
     // A texture is going: forget the framebuffers that use it.
     void ForgetTexture(GLuint name);
     // Gives a new single-level colour target its storage in the window's byte order; false leaves it
@@ -510,6 +520,13 @@ class GlDevice final : public GpuDevice {
 
   private:
     GpuResult CreateShader(GpuStage stage, const void* code, size_t size, GpuShader** out);
+    // The entry of a target level in the counts, made on its first write.
+    GpuPixelCount& CountOf(const GlTexture* t, uint32_t level);
+    void CountClear(const GlTexture* t, uint32_t level);
+    void CountCopy(const GlTexture* t, uint32_t level, uint64_t pixels);
+    // Draws are counted by an occlusion query each, begun here, ended after the draw and read back
+    // when the counts are taken; 0 when there is no target.
+    GLuint BeginCountedDraw();
     void SetBuffers(uint32_t base, uint32_t slot, uint32_t count, GpuBuffer* const* buffers) {
         for (uint32_t i = 0; i < count && slot + i < kGpuMaxBufferSlots; ++i)
             Hold(cb_[base + slot + i], static_cast<GlBuffer*>(buffers[i]));
@@ -581,6 +598,11 @@ class GlDevice final : public GpuDevice {
     GLuint appliedCb_[kGpuPixelBufferBase + kGpuMaxBufferSlots] = {};
     GLuint appliedTexture_[kGpuMaxTextureSlots] = {}, appliedSampler_[kGpuMaxTextureSlots] = {};
     uint64_t namesFreed_ = 0;
+    // Overdraw measurement.
+    bool counting_ = false;
+    std::vector<GpuPixelCount> counts_;
+    std::map<std::pair<const GlTexture*, uint32_t>, size_t> countIndex_;
+    std::vector<std::pair<GLuint, size_t>> countQueries_;
 };
 
 GlTexture::~GlTexture() {
@@ -706,6 +728,7 @@ GpuResult GlDevice::CreateTexture2D(const GpuTextureDesc& in, const GpuSubresour
             glTextureParameteri(t->name, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             glTextureParameteri(t->name, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             glTextureParameteri(t->name, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            if (d.format == GpuFormat::A8_White) SampleAsWhite(t->name);
         }
         if (glGetError() != GL_NO_ERROR) {
             t->Release();
@@ -788,6 +811,7 @@ GpuResult GlDevice::CreateShaderResourceView(GpuTexture2D* t, const GpuSrvDesc* 
         glGenTextures(1, &name);
         glTextureView(name, GL_TEXTURE_2D, TexName(t), GlFormatOf(td.format).internal, d.mostDetailedMip,
                       levels, 0, 1);
+        if (td.format == GpuFormat::A8_White) SampleAsWhite(name);
     }
     d.mipLevels = levels;
     *out = new GlView<GpuSrvDesc>(t, d, name);
@@ -1231,16 +1255,89 @@ void GlDevice::ApplyViewport() {
 
 void GlDevice::Draw(uint32_t vertexCount, uint32_t startVertex) {
     if (vertexCount == 0 || topology_ == GpuTopology::Undefined || !ApplyState()) return;
+    const GLuint query = counting_ ? BeginCountedDraw() : 0;
     glDrawArrays(GlTopology(topology_), static_cast<GLint>(startVertex), static_cast<GLsizei>(vertexCount));
+    if (query) glEndQuery(GL_SAMPLES_PASSED);
 }
 
 void GlDevice::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
     if (indexCount == 0 || !ib_ || topology_ == GpuTopology::Undefined || !ApplyState()) return;
     bool wide = ibFormat_ == GpuFormat::R32_UInt;
     uintptr_t offset = ibOffset_ + static_cast<uintptr_t>(startIndex) * (wide ? 4 : 2);
+    const GLuint query = counting_ ? BeginCountedDraw() : 0;
     glDrawElementsBaseVertex(GlTopology(topology_), static_cast<GLsizei>(indexCount),
                              wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                              reinterpret_cast<const void*>(offset), baseVertex);
+    if (query) glEndQuery(GL_SAMPLES_PASSED);
+}
+
+// ---- overdraw measurement -----------------------------------------------------------------
+
+bool GlDevice::SetPixelCounting(bool on) {
+    counting_ = on;
+    return true;
+}
+
+GpuPixelCount& GlDevice::CountOf(const GlTexture* t, uint32_t level) {
+    const auto key = std::make_pair(t, level);
+    auto found = countIndex_.find(key);
+    if (found != countIndex_.end()) return counts_[found->second];
+    countIndex_.emplace(key, counts_.size());
+    GpuPixelCount c;
+    c.target = t;
+    c.width = std::max(1u, t->Desc().width >> level);
+    c.height = std::max(1u, t->Desc().height >> level);
+    counts_.push_back(c);
+    return counts_.back();
+}
+
+void GlDevice::CountClear(const GlTexture* t, uint32_t level) {
+    if (!counting_) return;
+    GpuPixelCount& c = CountOf(t, level);
+    c.cleared += uint64_t{c.width} * c.height;
+    ++c.clears;
+}
+
+void GlDevice::CountCopy(const GlTexture* t, uint32_t level, uint64_t pixels) {
+    if (!counting_) return;
+    GpuPixelCount& c = CountOf(t, level);
+    c.copied += pixels;
+    ++c.copies;
+}
+
+GLuint GlDevice::BeginCountedDraw() {
+    const GlTexture* target = nullptr;
+    uint32_t level = 0;
+    if (rtv_[0]) {
+        target = static_cast<const GlTexture*>(rtv_[0]->Texture());
+        level = rtv_[0]->Desc().mipSlice;
+    } else if (dsv_) {
+        target = static_cast<const GlTexture*>(dsv_->Texture());
+        level = dsv_->Desc().mipSlice;
+    }
+    if (!target) return 0;
+    GLuint query = 0;
+    glGenQueries(1, &query);
+    if (!query) return 0;
+    GpuPixelCount& c = CountOf(target, level);
+    ++c.draws;
+    countQueries_.emplace_back(query, countIndex_[std::make_pair(target, level)]);
+    glBeginQuery(GL_SAMPLES_PASSED, query);
+    return query;
+}
+
+std::vector<GpuPixelCount> GlDevice::TakePixelCounts() {
+    for (const auto& [query, entry] : countQueries_) {
+        GLuint64 samples = 0;
+        glGetQueryObjectui64v(query, GL_QUERY_RESULT, &samples);
+        glDeleteQueries(1, &query);
+        counts_[entry].drawn += samples;
+    }
+    countQueries_.clear();
+    countIndex_.clear();
+    std::vector<GpuPixelCount> taken;
+    taken.swap(counts_);
+    return taken;
 }
 
 void GlDevice::ClearRenderTargetView(GpuRenderTargetView* view, const float rgba[4]) {
@@ -1275,6 +1372,7 @@ void GlDevice::MakePendingClearBound(GlTexture* t, GLint drawBuffer, uint32_t le
     if (!t->name || targetWindow_ || t->pendingLevel != level) return MakePendingClear(t);
     const uint32_t flags = t->pendingClear;
     t->pendingClear = 0;
+    CountClear(t, level);
     glDisable(GL_SCISSOR_TEST);
     if (flags & kPendingColour) {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -1299,6 +1397,7 @@ void GlDevice::MakePendingClear(GlTexture* t) {
     if (!t || !t->pendingClear) return;
     const uint32_t flags = t->pendingClear;
     t->pendingClear = 0;
+    if (t->window || t->name) CountClear(t, t->pendingLevel);
     if (t->window) return ClearWindow(t, flags);
     if (!t->name) return;
     // Clears ignore scissor and write masks; the next draw sends its own again.
@@ -1578,6 +1677,7 @@ void GlDevice::CopySubresourceRegion(GpuResource* dst, uint32_t dstSub, uint32_t
     if (b.right > sw || b.bottom > sh || b.left >= b.right || b.top >= b.bottom) return;
     uint32_t w = b.right - b.left, h = b.bottom - b.top;
     if (x + w > dw || y + h > dh) return;
+    if (d->name) CountCopy(d, dstSub, uint64_t{w} * h);
     MakePendingClear(s);
     // A device copy over the whole level replaces what a clear would have left there.
     if (d->name && s->name && d->pendingLevel == dstSub && x == 0 && y == 0 && w == dw && h == dh)
@@ -1687,6 +1787,7 @@ void GlDevice::CopyIntoWindow(GlTexture* window, uint32_t x, uint32_t y, GlTextu
     if (b.right > sw || b.bottom > sh || b.left >= b.right || b.top >= b.bottom) return;
     const uint32_t w = b.right - b.left, h = b.bottom - b.top;
     if (x + w > wd.width || y + h > wd.height) return;
+    CountCopy(window, 0, uint64_t{w} * h);
     MakePendingClear(src);
     // A copy over the whole window replaces what a clear would have left there.
     if (x == 0 && y == 0 && w == wd.width && h == wd.height)
@@ -1794,14 +1895,16 @@ GpuResult GlDevice::SwapChainGetDepthBuffer(GpuSwapChain* sc, GpuTexture2D** out
     auto* s = static_cast<GlSwapChain*>(sc);
     auto* buffer = s ? static_cast<GlTexture*>(s->Buffer()) : nullptr;
     if (!buffer || !buffer->window) return kGpu_InvalidCall;
-    if (buffer->window != window_ && SDL_GL_MakeCurrent(buffer->window, context_) == 0) window_ = buffer->window;
+    if (buffer->window != window_ && SDL_GL_MakeCurrent(buffer->window, context_) == 0)
+        window_ = buffer->window;
     int32_t ww = 0, wh = 0;
     if (!EglSurfaceSize(&ww, &wh)) return kGpu_NotFound;
     GLint doubleBuffered = GL_TRUE, alpha = 0, depth = 0, stencil = 0;
     glGetIntegerv(GL_DOUBLEBUFFER, &doubleBuffered);
     glGetNamedFramebufferAttachmentParameteriv(0, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alpha);
     glGetNamedFramebufferAttachmentParameteriv(0, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depth);
-    glGetNamedFramebufferAttachmentParameteriv(0, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &stencil);
+    glGetNamedFramebufferAttachmentParameteriv(0, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE,
+                                               &stencil);
     glGetError();  // a window without one of them answers with an error
     const GpuTextureDesc& bd = buffer->Desc();
     // A double-buffered window's buffer is undefined after each present; a surface of another size than

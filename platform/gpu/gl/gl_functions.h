@@ -27,6 +27,7 @@
     X(PFNGLGETTEXTURESUBIMAGEPROC, glGetTextureSubImage)                     \
     X(PFNGLGETCOMPRESSEDTEXTURESUBIMAGEPROC, glGetCompressedTextureSubImage) \
     X(PFNGLTEXTUREPARAMETERIPROC, glTextureParameteri)                       \
+    X(PFNGLTEXTUREPARAMETERIVPROC, glTextureParameteriv)                     \
     X(PFNGLTEXTUREVIEWPROC, glTextureView)                                   \
     X(PFNGLBINDTEXTUREUNITPROC, glBindTextureUnit)                           \
     X(PFNGLCREATEBUFFERSPROC, glCreateBuffers)                               \
@@ -94,6 +95,11 @@
     X(PFNGLBINDSAMPLERPROC, glBindSampler)                                   \
     X(PFNGLCOPYIMAGESUBDATAPROC, glCopyImageSubData)                         \
     X(PFNGLFLUSHPROC, glFlush)                                               \
+    X(PFNGLGENQUERIESPROC, glGenQueries)                                     \
+    X(PFNGLDELETEQUERIESPROC, glDeleteQueries)                               \
+    X(PFNGLBEGINQUERYPROC, glBeginQuery)                                     \
+    X(PFNGLENDQUERYPROC, glEndQuery)                                         \
+    X(PFNGLGETQUERYOBJECTUI64VPROC, glGetQueryObjectui64v)                   \
     X(PFNGLFINISHPROC, glFinish)                                             \
     X(PFNGLPIXELSTOREIPROC, glPixelStorei)                                   \
     X(PFNGLREADPIXELSPROC, glReadPixels)                                     \

@@ -7,10 +7,12 @@
 
 #include "runner/audio/api/kkal.h"
 #include "runner/audio/runner/runner_audio.h"
+#include "runner/audio/voice/groups.h"
 #include "runner/core/error/console.h"
 #include "runner/core/memory/memory.h"
 #include "runner/shell/datafile/game_data.h"
 #include "runner/shell/files/save_area.h"
+#include "runner/shell/input/run_replay.h"
 #include "runner/shell/support/support.h"
 
 namespace {
@@ -253,6 +255,10 @@ void AudioGroup_ProcessLoadedFiles() {
         if (wellFormed) {
             SetBlobs(load.data, size, 16, count, load.group);
             handedOver = Audio_ReportError(KKAL_GroupLoad(load.group, load.data)) == KKAL_RESULT_OK;
+            // A recorded run's group must be found loaded in the same frame when it is played back:
+            // its loader is waited for here rather than left to this machine's pace.
+            if (handedOver && RunReplay_Active())
+                if (AudioGroup* g = g_AudioGroups.Find(load.group)) g->JoinLoader();
             // The library refused the group: its slots must not keep pointers into the image freed below.
             if (!handedOver)
                 for (uint32_t slot = 0; slot < count; ++slot)

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "runner/shell/support/version.h"
+
 struct ImDrawData;
 struct ImDrawList;
 struct ImDrawCmd;
@@ -92,9 +94,6 @@ int64_t DebugOverlay_Now();
 // Where the GUI library keeps window places between runs ("imgui.ini" in the working folder; null:
 // nowhere, which tests use so that earlier runs do not move their windows).
 void DebugOverlay_SetSettingsFile(const char* file);
-
-// The runner's own version, shown in the menu bar.
-constexpr int32_t kRunnerVersion[4] = {2024, 1, 0, 0};
 
 // ---- backends and debug text -----------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "runner/graphics/batch/vertex_builder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -71,6 +72,56 @@ struct FreshClear {
 };
 FreshClear g_freshClear;
 uint64_t g_textureWrites = 0;
+
+// The watch over what drawing reaches: the bounds of the batches whose vertices it could place on
+// the target, and how many texture writes those batches account for.
+struct AreaWatch {
+    bool on = false, unbounded = false;
+    uint64_t startWrites = 0, placedWrites = 0;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // x1 < x0: nothing yet
+    int32_t target[4] = {};                // the viewport when the watch began, in target pixels
+};
+AreaWatch g_watch;
+
+// Adds the pending batch's vertices, placed as the built-in vertex shaders place them, to the watch;
+// a batch it cannot place (a user shader, a custom format, a point behind the eye) leaves the area
+// unbounded.
+void WatchPendingBatch() {
+    const bool builtinFormat = g_vb.pendingFormat == kVertexFormatColour ||
+                               g_vb.pendingFormat == kVertexFormatTextured ||
+                               g_vb.pendingFormat == kVertexFormatMesh;
+    if (!builtinFormat || (g_vb.hooks.userShaderCurrent && g_vb.hooks.userShaderCurrent())) {
+        g_watch.unbounded = true;
+        return;
+    }
+    // Where the position lies in each built-in vertex.
+    const size_t at = g_vb.pendingFormat == kVertexFormatTextured ? offsetof(VertexTextured, x) : 0;
+    int32_t vp[4];
+    GR_GetViewport(vp);
+    const float* m = g_vb.matrices[kMatrixWorldViewProj];
+    for (int32_t i = 0; i < g_vb.count; ++i) {
+        float p[3];
+        std::memcpy(p, g_vb.vertexArray + static_cast<uint64_t>(i) * g_vb.stride + at, sizeof p);
+        const float cx = p[0] * m[0] + p[1] * m[4] + p[2] * m[8] + m[12];
+        const float cy = p[0] * m[1] + p[1] * m[5] + p[2] * m[9] + m[13];
+        const float cw = p[0] * m[3] + p[1] * m[7] + p[2] * m[11] + m[15];
+        if (!(cw > 1e-6f)) {
+            g_watch.unbounded = true;
+            return;
+        }
+        const float x = static_cast<float>(vp[0]) + (cx / cw + 1) * 0.5f * static_cast<float>(vp[2]);
+        const float y = static_cast<float>(vp[1]) + (1 - cy / cw) * 0.5f * static_cast<float>(vp[3]);
+        if (g_watch.x1 < g_watch.x0) {
+            g_watch.x0 = g_watch.x1 = x;
+            g_watch.y0 = g_watch.y1 = y;
+        }
+        g_watch.x0 = std::min(g_watch.x0, x);
+        g_watch.x1 = std::max(g_watch.x1, x);
+        g_watch.y0 = std::min(g_watch.y0, y);
+        g_watch.y1 = std::max(g_watch.y1, y);
+    }
+    ++g_watch.placedWrites;
+}
 
 uint64_t NextPowerOfTwo(uint64_t v) {
     uint64_t p = 1;
@@ -317,6 +368,7 @@ void VertexBuilder_Flush() {
                     std::memcpy(out, g_vb.vertexArray, bytes);
                 }
                 dev->Unmap(rb->buffer, 0);
+                if (g_watch.on && !g_watch.unbounded) WatchPendingBatch();
                 GR_D3D_SetTexture(g_vb.textureStage, g_vb.pendingTexture);
                 GR_D3D_DrawPrimitive(fan ? kPrimTriangleList : g_vb.pendingType, vertices, rb->used,
                                      g_vb.pendingFormat, rb->buffer);
@@ -345,6 +397,39 @@ void VertexBuilder_ForgetTexture(GPUTexture* texture) {
 
 void VertexBuilder_SetTextureStage(int32_t stage) {
     g_vb.textureStage = stage;
+}
+
+void VertexBuilder_WatchDrawnArea() {
+    VertexBuilder_Flush();
+    g_watch = AreaWatch{};
+    g_watch.on = true;
+    g_watch.startWrites = g_textureWrites;
+    g_watch.x1 = -1;
+    GR_GetViewport(g_watch.target);
+}
+
+DrawnArea VertexBuilder_EndDrawnArea() {
+    VertexBuilder_Flush();
+    DrawnArea area;
+    if (!g_watch.on) return area;
+    g_watch.on = false;
+    // A write the watch could not place (a clear, a copy, a frozen buffer) may reach anywhere.
+    if (g_watch.unbounded || g_textureWrites - g_watch.startWrites != g_watch.placedWrites) return area;
+    area.whole = false;
+    area.any = false;
+    const int32_t* t = g_watch.target;
+    const float x0 = std::max(g_watch.x0, static_cast<float>(t[0])),
+                x1 = std::min(g_watch.x1, static_cast<float>(t[0] + t[2])),
+                y0 = std::max(g_watch.y0, static_cast<float>(t[1])),
+                y1 = std::min(g_watch.y1, static_cast<float>(t[1] + t[3]));
+    // A batch wholly off the target, or along its edge, covers no pixel.
+    if (g_watch.x1 < g_watch.x0 || !(x0 < x1) || !(y0 < y1)) return area;
+    area.any = true;
+    area.x0 = static_cast<int32_t>(std::floor(x0));
+    area.y0 = static_cast<int32_t>(std::floor(y0));
+    area.x1 = static_cast<int32_t>(std::ceil(x1));
+    area.y1 = static_cast<int32_t>(std::ceil(y1));
+    return area;
 }
 
 int32_t VertexBuilder_BatchCount() {
@@ -452,6 +537,10 @@ void GR_D3D_DrawPrimitive(int32_t type, uint32_t vertexCount, uint32_t byteOffse
 
 void GR_D3D_NoteTextureWrite() {
     ++g_textureWrites;
+}
+
+uint64_t GR_D3D_TextureWriteCount() {
+    return g_textureWrites;
 }
 
 bool GR_D3D_TargetHoldsClear(uint32_t colour) {

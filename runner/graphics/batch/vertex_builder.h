@@ -95,6 +95,18 @@ void VertexBuilder_Shutdown();
 void VertexBuilder_ForgetTexture(GPUTexture* texture);
 void VertexBuilder_SetTextureStage(int32_t stage);
 int32_t VertexBuilder_BatchCount();
+
+// What the drawing between a watch's start and end reached on the target: nothing, a rectangle of
+// target pixels (x1, y1 beyond the last), or possibly the whole target where some of it could not be
+// placed (user shaders, custom formats, frozen buffers, clears and copies).
+struct DrawnArea {
+    bool whole = true;
+    bool any = true;
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+// Starts the watch over the current viewport. One watch at a time: a new one replaces the last.
+void VertexBuilder_WatchDrawnArea();
+DrawnArea VertexBuilder_EndDrawnArea();
 GpuVertexShader* VertexBuilder_BuiltinVS(int32_t pair);
 // Stride of a format id, 1 (with the console line) for a custom id that names nothing.
 uint32_t VertexBuilder_ResolveStride(uint32_t formatId);
@@ -116,6 +128,8 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
 bool GR_D3D_TargetHoldsClear(uint32_t colour);
 // Told of texture contents changed other than by a draw or a clear (uploads, copies, freeing).
 void GR_D3D_NoteTextureWrite();
+// How many draws and texture writes there have been: unchanged between two readings, nothing was drawn.
+uint64_t GR_D3D_TextureWriteCount();
 
 // Matrices: 0 view, 1 projection, 2 world, 3 world x view, 4 world x view x projection.
 enum MatrixIndex : int32_t {

@@ -2,7 +2,10 @@
 #include "runner/graphics/device/startup.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "runner/core/error/console.h"
@@ -22,6 +25,8 @@
 #include "runner/shell/datafile/game_data.h"
 #include "runner/shell/datafile/texture_chunk.h"
 #include "runner/shell/frame/frame_driver.h"
+#include "runner/shell/input/run_replay.h"
+#include "runner/shell/job/job_manager.h"
 
 namespace {
 
@@ -85,11 +90,11 @@ void DeviceObjects(bool create) {
     }
 }
 
-void MakeOnePage();
+void MakePages();
 
 void StartFrame() {
     Start_Frame();
-    MakeOnePage();
+    MakePages();
 }
 
 void Present(bool show) {
@@ -122,8 +127,7 @@ bool ReadPageEntries(const GameDataChunk& chunk) {
     return true;
 }
 
-// Pages of the file that hold font glyphs and nothing else, by texture id. They wait for their first
-// draw even after start-up: a game has dozens of fonts and shows a few.
+// Pages of the file that hold font glyphs and nothing else, by texture id.
 std::vector<bool> FontOnlyPages() {
     std::vector<const TPageEntry*> fontEntries;
     for (int32_t i = 0; i < Font_Count(); ++i)
@@ -141,27 +145,152 @@ std::vector<bool> FontOnlyPages() {
     return fontOnly;
 }
 
-// The file's pages not yet made, made one a frame from the second frame on: a game that asks for
-// its pages (a loading screen waiting for each) finds them made, as it did when start-up made them
-// all, while start-up itself reaches its first frame without them.
+// The file's pages not yet made, made from the second frame on: a game that asks for its pages (a
+// loading screen waiting for each) finds them made, as it did when start-up made them all, while
+// start-up itself reaches its first frame without them. The job workers decode the pages ahead (a
+// few at a time, each from its own copy of the compressed image, so nothing they read can go away
+// under them); a frame start uploads those that are done. Without workers, one page is made a frame.
+struct PendingDecode {
+    int32_t id = -1;
+    GPUTexture* texture = nullptr;
+    int64_t submitted = 0;  // the maker's frame count then
+    std::vector<uint8_t> blob;
+    // Set by the job when it ends, read by the frame start; under `lock`, with `abandoned` (the
+    // maker let the decode go, and the job frees what it made).
+    std::mutex lock;
+    void* pixels = nullptr;
+    int32_t width = 0, height = 0;
+    bool done = false, abandoned = false;
+};
+
+constexpr size_t kDecodesAhead = 2;
+// A decode not done after this many frames (its worker busy or gone) is let go, and its page made
+// at once, so that the pages always keep coming.
+constexpr int64_t kDecodeFrames = 8;
+
 struct PageMaker {
     std::vector<bool> fontOnly;
     int32_t next = 0;
     int64_t frames = 0;
+    std::vector<std::shared_ptr<PendingDecode>> pending;
 } g_pageMaker;
 
+// The job's hold on its decode: the decode outlives the maker's interest in it until the job ends.
+struct DecodeTicket {
+    std::shared_ptr<PendingDecode> decode;
+};
+
+void OnPageDecoded(void* pixels, int32_t width, int32_t height, void* user, bool) {
+    auto* ticket = static_cast<DecodeTicket*>(user);
+    {
+        PendingDecode& d = *ticket->decode;
+        std::lock_guard<std::mutex> held(d.lock);
+        if (d.abandoned) {
+            if (pixels) ReadPNG_FreeImage(pixels);
+        } else {
+            d.pixels = pixels;
+            d.width = width;
+            d.height = height;
+        }
+        d.done = true;
+    }
+    delete ticket;
+}
+
+// The page still wants the pixels decoded for it.
+bool StillWanted(const PendingDecode& d) {
+    const TexturePage* p = GR_Texture_Find(d.id);
+    return p && p->texture == d.texture && !p->borrowed && GR_D3D_TextureIsLive(d.texture) &&
+           !(d.texture->flags & kTexResident);
+}
+
+// A page to make in this round: the pages of the file that hold more than glyphs come first, the
+// glyph-only pages (a game has fonts for every language and shows one) once those are all made.
+bool Candidate(int32_t id, bool glyphPages) {
+    const PageMaker& m = g_pageMaker;
+    const TexturePage* p = GR_Texture_Find(id);
+    if (p == nullptr || p->fileIndex < 0 || p->texture == nullptr || p->borrowed) return false;
+    const bool glyphsOnly =
+        static_cast<size_t>(id) < m.fontOnly.size() && m.fontOnly[static_cast<size_t>(id)];
+    return glyphsOnly == glyphPages && !(p->texture->flags & kTexResident);
+}
+
+// The next page to make, -1 when every page is made or under way.
+int32_t NextPage() {
+    PageMaker& m = g_pageMaker;
+    const int32_t count = GR_Texture_Count();
+    for (; m.next < 2 * count; ++m.next) {
+        const int32_t id = m.next % count;
+        if (Candidate(id, m.next >= count)) return m.next++, id;
+    }
+    return -1;
+}
+
 void MakeOnePage() {
+    const int32_t id = NextPage();
+    if (id >= 0) GR_D3D_PrefetchTexture(GR_Texture_Find(id)->texture);
+}
+
+void MakePages() {
     PageMaker& m = g_pageMaker;
     if (m.frames++ == 0) return;
-    for (; m.next < GR_Texture_Count(); ++m.next) {
-        TexturePage* p = GR_Texture_Find(m.next);
-        if (p == nullptr || p->fileIndex < 0 || p->texture == nullptr || p->borrowed) continue;
-        if (static_cast<size_t>(m.next) < m.fontOnly.size() && m.fontOnly[m.next]) continue;
-        if (p->texture->flags & kTexResident) continue;
-        GR_D3D_PrefetchTexture(p->texture);
-        ++m.next;
-        return;
+    // A recorded run is played back frame for frame: its pages come one a frame, never at the
+    // workers' pace, so its loading takes the same frames on every machine.
+    if (g_JobManager == nullptr || RunReplay_Active()) return MakeOnePage();
+    for (auto it = m.pending.begin(); it != m.pending.end();) {
+        PendingDecode& d = **it;
+        void* pixels = nullptr;
+        {
+            std::lock_guard<std::mutex> held(d.lock);
+            if (!d.done && m.frames - d.submitted <= kDecodeFrames) {
+                ++it;
+                continue;
+            }
+            if (!d.done) {
+                d.abandoned = true;
+                if (StillWanted(d)) GR_D3D_PrefetchTexture(d.texture);
+                it = m.pending.erase(it);
+                continue;
+            }
+            pixels = d.pixels;
+            d.pixels = nullptr;
+        }
+        if (pixels && StillWanted(d)) GR_D3D_PrefetchTextureWithPixels(d.texture, pixels, d.width, d.height);
+        if (pixels) ReadPNG_FreeImage(pixels);
+        it = m.pending.erase(it);
     }
+    for (int32_t id; m.pending.size() < kDecodesAhead && (id = NextPage()) >= 0;) {
+        GPUTexture* t = GR_Texture_Find(id)->texture;
+        int32_t w = 0, h = 0;
+        if (!t->blob || !QoifImage_Header(t->blob, t->blobLength, &w, &h)) {
+            GR_D3D_PrefetchTexture(t);  // not an image the workers decode
+            continue;
+        }
+        auto d = std::make_shared<PendingDecode>();
+        d->id = id;
+        d->texture = t;
+        d->submitted = m.frames;
+        d->blob.assign(t->blob, t->blob + t->blobLength);
+        auto* ticket = new DecodeTicket{d};
+        if (!QoifImage_SubmitJob(d->blob.data(), d->blob.size(), OnPageDecoded, ticket, -1, false)) {
+            delete ticket;
+            GR_D3D_PrefetchTexture(t);
+            continue;
+        }
+        m.pending.push_back(std::move(d));
+    }
+}
+
+// Lets the decodes under way go (their pages belong to the data file being left): a job that has
+// not ended frees what it makes itself.
+void ForgetPendingDecodes() {
+    for (std::shared_ptr<PendingDecode>& d : g_pageMaker.pending) {
+        std::lock_guard<std::mutex> held(d->lock);
+        d->abandoned = true;
+        if (d->pixels) ReadPNG_FreeImage(d->pixels);
+        d->pixels = nullptr;
+    }
+    g_pageMaker.pending.clear();
 }
 
 }  // namespace
@@ -169,6 +298,7 @@ void MakeOnePage() {
 // The entries point into the data file's image: a new walk (a restart, or a file without pages)
 // must not see the last file's.
 void GR_ForgetFileEntries() {
+    ForgetPendingDecodes();
     for (TPageEntry* e : g_fileEntries) GR_TPE_Unregister(e);
     g_fileEntries.clear();
 }
@@ -207,7 +337,10 @@ void GR_FillFrameDriverHooks(FrameDriverHooks* hooks) {
 // memory for pages not yet shown. A page whose image turns out damaged says so when it is decoded.
 bool Graphics_InitTextures() {
     EmbeddedImage_FindFallback();
-    g_pageMaker = PageMaker{FontOnlyPages()};
+    ForgetPendingDecodes();
+    g_pageMaker.fontOnly = FontOnlyPages();
+    g_pageMaker.next = 0;
+    g_pageMaker.frames = 0;
     if (DisplayDevice.device == nullptr) {
         if (MainConsole) MainConsole->Output("Graphics_InitTextures: no graphics device\n");
         return false;

@@ -136,6 +136,15 @@ bool EffectDefinition_Parse(EffectDefinition* def, const char* text, std::string
     const std::string type = TextOf(tree.root, "type");
     def->type = type == "filter" ? kEffectTypeFilter : type == "effect" ? kEffectTypeEffect : kEffectTypeNone;
     def->targetName = def->type == kEffectTypeEffect ? def->name : def->name + "_shader";
+    json_object* clearStays = Member(tree.root, "clear_stays_clear");
+    def->clearStaysClear = clearStays && json_object_is_type(clearStays, json_type_boolean) &&
+                           json_object_get_boolean(clearStays);
+    if (json_object* reach = Member(tree.root, "reach")) {
+        if (json_object_is_type(reach, json_type_string))
+            def->reachParameter = json_object_get_string(reach);
+        else if (json_object_is_type(reach, json_type_double) || json_object_is_type(reach, json_type_int))
+            def->reach = static_cast<float>(std::max(0.0, json_object_get_double(reach)));
+    }
     json_object* params = Member(tree.root, "parameters");
     if (!params || !json_object_is_type(params, json_type_array)) return true;
     const size_t count = json_object_array_length(params);

@@ -48,6 +48,13 @@ struct EffectDefinition {
     std::string targetName;
     int32_t type = kEffectTypeNone;
     std::vector<EffectParameterDef> parameters;
+    // The filter leaves a wholly transparent picture transparent: a layer it alone affects that drew
+    // nothing needs no pass ("clear_stays_clear").
+    bool clearStaysClear = false;
+    // With clearStaysClear, how far (texels) the filter's output reaches beyond what the layer drew:
+    // a number, or the float parameter named here ("reach"); below 0 when not given.
+    float reach = -1;
+    std::string reachParameter;
     const EffectParameterDef* FindParameter(const char* name) const;
 };
 

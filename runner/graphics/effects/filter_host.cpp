@@ -1,5 +1,6 @@
 #include "runner/graphics/effects/filter_host.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -63,6 +64,19 @@ void DrawFullTarget(GPUTexture* texture) {
     const float corners[8] = {-1, 1, 1, 1, 1, -1, -1, -1};
     const uint32_t colours[4] = {kOpaqueWhite, kOpaqueWhite, kOpaqueWhite, kOpaqueWhite};
     GR_Texture_DrawQuad(texture, corners, 0, 0, 1, 1, colours);
+    VertexBuilder_Flush();
+}
+
+// The part (x0, y0)-(x1, y1) of a w x h target, from the same part of a texture of its size.
+void DrawTargetPart(GPUTexture* texture, int32_t w, int32_t h, const int32_t rect[4]) {
+    const float l = static_cast<float>(rect[0]) / static_cast<float>(w),
+                t = static_cast<float>(rect[1]) / static_cast<float>(h),
+                r = static_cast<float>(rect[2]) / static_cast<float>(w),
+                b = static_cast<float>(rect[3]) / static_cast<float>(h);
+    const float corners[8] = {l * 2 - 1, 1 - t * 2, r * 2 - 1, 1 - t * 2,
+                              r * 2 - 1, 1 - b * 2, l * 2 - 1, 1 - b * 2};
+    const uint32_t colours[4] = {kOpaqueWhite, kOpaqueWhite, kOpaqueWhite, kOpaqueWhite};
+    GR_Texture_DrawQuad(texture, corners, l, t, r, b, colours);
     VertexBuilder_Flush();
 }
 
@@ -143,7 +157,10 @@ void FilterHost::Step() {
 
 // A capture left over (a layer whose end never came) goes back to the pool, which frees it once idle.
 void FilterHost::RoomEnd() {
-    if (captureSurface != -1) g_EffectsManager.ReleaseTempSurface(captureSurface);
+    if (captureSurface != -1) {
+        VertexBuilder_EndDrawnArea();
+        g_EffectsManager.ReleaseTempSurface(captureSurface);
+    }
     captureSurface = -1;
 }
 
@@ -191,6 +208,7 @@ void FilterHost::LayerBegin(int32_t) {
         return;
     }
     GR_D3D_Clear(0, 1.0f, 0, 1);
+    captureWrites = GR_D3D_TextureWriteCount();
     // The layer draws into the capture exactly where it would have drawn into the target.
     GR_D3D_SetViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
     GR_SetMatrix(kMatrixWorld, savedWorld);
@@ -205,6 +223,7 @@ void FilterHost::LayerBegin(int32_t) {
         RenderStateManager::SetRenderState(kRS_SrcBlendAlpha, 8);
         RenderStateManager::SetRenderState(kRS_DestBlendAlpha, 2);
     }
+    VertexBuilder_WatchDrawnArea();
 }
 
 void FilterHost::SendParameters(float seconds) {
@@ -268,10 +287,37 @@ void FilterHost::SendParameters(float seconds) {
     }
 }
 
+// The part of a w x h target that a single-layer pass can change, where the filter says how far its
+// output reaches beyond what the layer drew: that area grown by the reach and a texel of filtering.
+bool FilterHost::PartReached(const DrawnArea& drawn, int32_t w, int32_t h, int32_t part[4]) {
+    if (!definition || !definition->clearStaysClear || drawn.whole) return false;
+    float reach = definition->reach;
+    if (!definition->reachParameter.empty()) {
+        bool found = false;
+        const RValue* v = KKObjectBase_FindMemberIfPresent(this, definition->reachParameter.c_str(), &found);
+        if (!found || !v) return false;
+        reach = static_cast<float>(RValue_ToReal(v));
+    }
+    if (!(reach >= 0) || reach > static_cast<float>(w + h)) return false;
+    const int32_t grow = static_cast<int32_t>(std::ceil(reach)) + 1;
+    part[0] = std::max(0, drawn.x0 - grow);
+    part[1] = std::max(0, drawn.y0 - grow);
+    part[2] = std::min(w, drawn.x1 + grow);
+    part[3] = std::min(h, drawn.y1 + grow);
+    return part[0] < part[2] && part[1] < part[3];
+}
+
 void FilterHost::LayerEnd(int32_t) {
     if (!InNormalDraw()) return;
     const bool single = captureSurface != -1;
     VertexBuilder_Flush();
+    // A capture the layer drew nothing into, under a filter that keeps clear clear, adds nothing.
+    bool nothingDrawn = false;
+    DrawnArea drawn;
+    if (single) {
+        drawn = VertexBuilder_EndDrawnArea();
+        nothingDrawn = definition && definition->clearStaysClear && !drawn.whole && !drawn.any;
+    }
     if (single) {
         RenderStateManager::RestoreState(beginStates, true);
         GR_Surface_ResetTarget();
@@ -281,7 +327,9 @@ void FilterHost::LayerEnd(int32_t) {
         GR_D3D_SetViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
     }
     Target target;
-    if (!CurrentTarget(&target)) {
+    // A layer that drew nothing leaves a clear capture, whose pass would add nothing to the target.
+    const bool drewNothing = single && (GR_D3D_TextureWriteCount() == captureWrites || nothingDrawn);
+    if (drewNothing || !CurrentTarget(&target)) {
         if (single) g_EffectsManager.ReleaseTempSurface(captureSurface);
         captureSurface = -1;
         return;
@@ -307,8 +355,24 @@ void FilterHost::LayerEnd(int32_t) {
         camY = camera->viewRectY;
     }
 
-    // Normal mode: the target through the shader into temp, then temp back over the target.
-    const bool pushed = !single && GR_Surface_SetTarget(0, temp, -1);
+    // Normal mode, a surface target: the target through the shader into temp, whose page the surface
+    // then takes in place of its own (one pass). Another target is copied into temp and temp goes
+    // through the shader over the target (a copy and a pass). Where the target can be neither (the
+    // window's own buffer, a multisampled target), the target goes through the shader into temp and
+    // temp is drawn back over the target.
+    const int32_t targetSurface = GR_Surface_GetTarget();
+    const bool trade =
+        !single && targetSurface >= 0 && GR_Surface_GetGPUTexture(targetSurface) == target.texture;
+    GPUTexture* tempTexture = single ? nullptr : GR_Surface_GetGPUTexture(temp);
+    const bool windowBuffer = GR_D3D_ScreenIsWindow() && target.texture == GR_D3D_ScreenTexture();
+    const bool copied = !single && !trade && tempTexture && !windowBuffer &&
+                        target.texture->sampleCount <= 1 && tempTexture->width == target.texture->width &&
+                        tempTexture->height == target.texture->height;
+    if (copied) {
+        GR_D3D_CopyTexture(tempTexture, target.texture);
+        source = tempTexture;
+    }
+    const bool pushed = !single && !copied && GR_Surface_SetTarget(0, temp, -1);
     if (pushed) source = target.texture;
     if (source) {
         Shader_SetPending(Shader_GetRecord(shader));
@@ -338,10 +402,14 @@ void FilterHost::LayerEnd(int32_t) {
             RenderStateManager::SetRenderState(kRS_SepAlphaEnable, 0);
             RenderStateManager::SetRenderState(kRS_SrcBlend, 2);
             RenderStateManager::SetRenderState(kRS_DestBlend, 6);
-            GR_D3D_SetViewport(0, 0, w, h);
         }
+        if (single || copied) GR_D3D_SetViewport(0, 0, w, h);
         GR_SetDepth(0);
-        DrawFullTarget(source);
+        int32_t part[4] = {0, 0, w, h};
+        if (single && PartReached(drawn, w, h, part))
+            DrawTargetPart(source, w, h, part);
+        else
+            DrawFullTarget(source);
     }
     if (single) {
         g_EffectsManager.ReleaseTempSurface(captureSurface);
@@ -349,11 +417,15 @@ void FilterHost::LayerEnd(int32_t) {
     } else {
         if (pushed) {
             GR_Surface_ResetTarget();
-            GR_D3D_SetViewport(0, 0, w, h);
-            SetIdentityMatrices();
-            Shader_SetPending(nullptr);
-            Shader_ApplyPending();
-            DrawFullTarget(GR_Surface_GetGPUTexture(temp));
+            // The surface takes the result's page in place of its own: the next filter reads it there
+            // and nothing is drawn back. A trade refused gets the result drawn back.
+            if (!(trade && GR_Surface_SwapColour(targetSurface, temp))) {
+                GR_D3D_SetViewport(0, 0, w, h);
+                SetIdentityMatrices();
+                Shader_SetPending(nullptr);
+                Shader_ApplyPending();
+                DrawFullTarget(GR_Surface_GetGPUTexture(temp));
+            }
         }
         g_EffectsManager.ReleaseTempSurface(temp);
     }

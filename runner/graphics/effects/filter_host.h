@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runner/core/gc/object_base.h"
+#include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/state/render_state.h"
 
 struct EffectDefinition;
@@ -25,11 +26,13 @@ class FilterHost : public KKObjectBase {
     int32_t shader = -1;
     const EffectDefinition* definition = nullptr;
     int32_t captureSurface = -1;
+    uint64_t captureWrites = 0;  // the draw count once the capture was cleared
     int64_t startTime = -1, elapsed = 0;
 
   private:
     void LookUpHandles();
     void SendParameters(float seconds);
+    bool PartReached(const DrawnArea& drawn, int32_t w, int32_t h, int32_t part[4]);
 
     enum { kTimeV, kTimeP, kDimensions, kTexelSize, kCamOffset, kPreMultiply, kBuiltinCount };
     bool handlesKnown = false;

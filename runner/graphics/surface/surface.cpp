@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "runner/core/error/console.h"
@@ -389,6 +390,27 @@ bool GR_Surface_ResetTarget() {
         if (e.camera == -1) GR_SetViewProjMatrices(nullptr, e.view, e.projection);
     }
     GR_MarkTargetChanged();
+    return true;
+}
+
+bool GR_Surface_SwapColour(int32_t a, int32_t b) {
+    SurfaceRecord *ra = GR_Surface_Find(a), *rb = GR_Surface_Find(b);
+    if (!ra || !rb || ra == rb || ra->width != rb->width || ra->height != rb->height) return false;
+    GPUTexture *ta = PageTexture(ra->colourPage), *tb = PageTexture(rb->colourPage);
+    if (!ta || !tb || ta->kind != tb->kind || !ta->objects || !tb->objects ||
+        (ta->objects->flags & kTexObjMultisampled) != (tb->objects->flags & kTexObjMultisampled))
+        return false;
+    // A level of the target stack below would draw into the old page again once popped to.
+    if (GR_D3D_TargetHeldBelow(ta) || GR_D3D_TargetHeldBelow(tb)) return false;
+    // Whichever of the two is drawn into now is drawn into under its surface's new page.
+    const bool aBound =
+        g_s.targets[0] == a || g_s.targets[1] == a || g_s.targets[2] == a || g_s.targets[3] == a;
+    const bool bBound =
+        g_s.targets[0] == b || g_s.targets[1] == b || g_s.targets[2] == b || g_s.targets[3] == b;
+    if (aBound && bBound) return false;
+    if (aBound && !GR_D3D_ReplaceRenderTarget(ta, tb)) return false;
+    if (bBound && !GR_D3D_ReplaceRenderTarget(tb, ta)) return false;
+    std::swap(ra->colourPage, rb->colourPage);
     return true;
 }
 

@@ -80,6 +80,12 @@ SurfaceRecord* GR_Surface_FreeTextures(int32_t id);
 
 bool GR_Surface_SetTarget(int32_t stage, int32_t id, int32_t depthId);
 bool GR_Surface_ResetTarget();
+// Surfaces a and b trade their colour pages, where both are alike (size, format, sampling): a pass
+// that read one and wrote the other so leaves its result in the surface it read, with nothing drawn
+// back. The target drawn into now follows its surface. Refused (false) while the target stack holds
+// either texture below its top. A page id a script took from either before the trade names the
+// other surface's page after it.
+bool GR_Surface_SwapColour(int32_t a, int32_t b);
 int32_t GR_Surface_GetTarget();
 int32_t GR_Surface_GetTargetDepth();
 int32_t GR_Surface_GetTargetExt(int32_t stage);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "runner/core/error/console.h"
 #include "runner/core/error/error.h"
@@ -63,26 +64,38 @@ uint64_t PixelBytes(uint32_t kind, int64_t w, int64_t h) {
     return static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * Surface_FormatBytesPerPixel(kind);
 }
 
-// Next mip level of 8-bit RGBA pixels: 2 x 2 averages, or pairs when the source is one pixel thin.
-void HalveLevel(const uint8_t* src, int32_t sw, int32_t sh, uint8_t* dst, int32_t dw, int32_t dh) {
+// Next mip level of 8-bit pixels of n channels: 2 x 2 averages, or pairs when the source is one
+// pixel thin.
+void HalveLevel(const uint8_t* src, int32_t sw, int32_t sh, uint8_t* dst, int32_t dw, int32_t dh, int n = 4) {
     for (int32_t y = 0; y < dh; ++y)
         for (int32_t x = 0; x < dw; ++x)
-            for (int c = 0; c < 4; ++c) {
+            for (int c = 0; c < n; ++c) {
                 uint32_t sum;
                 if (sw == 1 || sh == 1) {
                     int32_t x0 = sw == 1 ? 0 : 2 * x, y0 = sh == 1 ? 0 : 2 * y;
                     int32_t x1 = sw == 1 ? 0 : std::min(2 * x + 1, sw - 1);
                     int32_t y1 = sh == 1 ? 0 : std::min(2 * y + 1, sh - 1);
-                    sum = (src[(size_t(y0) * sw + x0) * 4 + c] + src[(size_t(y1) * sw + x1) * 4 + c]) / 2;
+                    sum = (src[(size_t(y0) * sw + x0) * n + c] + src[(size_t(y1) * sw + x1) * n + c]) / 2;
                 } else {
                     int32_t x1 = std::min(2 * x + 1, sw - 1), y1 = std::min(2 * y + 1, sh - 1);
                     sum =
-                        (src[(size_t(2 * y) * sw + 2 * x) * 4 + c] + src[(size_t(2 * y) * sw + x1) * 4 + c] +
-                         src[(size_t(y1) * sw + 2 * x) * 4 + c] + src[(size_t(y1) * sw + x1) * 4 + c]) /
+                        (src[(size_t(2 * y) * sw + 2 * x) * n + c] + src[(size_t(2 * y) * sw + x1) * n + c] +
+                         src[(size_t(y1) * sw + 2 * x) * n + c] + src[(size_t(y1) * sw + x1) * n + c]) /
                         4;
                 }
-                dst[(size_t(y) * dw + x) * 4 + c] = static_cast<uint8_t>(sum);
+                dst[(size_t(y) * dw + x) * n + c] = static_cast<uint8_t>(sum);
             }
+}
+
+// The alpha bytes of RGBA pixels that are all white (a glyph sheet), into alpha; false (alpha
+// untouched) when any pixel has another colour.
+bool AlphaOfWhite(const uint8_t* rgba, int32_t w, int32_t h, std::vector<uint8_t>* alpha) {
+    const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+    for (size_t i = 0; i < n; ++i)
+        if ((rgba[i * 4] & rgba[i * 4 + 1] & rgba[i * 4 + 2]) != 255) return false;
+    alpha->resize(n);
+    for (size_t i = 0; i < n; ++i) (*alpha)[i] = rgba[i * 4 + 3];
+    return true;
 }
 
 bool IsTargetOfCurrentLevel(const GPUTexture* t, bool* asDepth) {
@@ -434,8 +447,9 @@ bool SetupD3DTexture(GPUTexture* texture, int32_t mipMode, const void* pixels, i
             if (!data) {
                 // The header was read when the page was made; only now is the rest of it decoded.
                 w = texture->width, h = texture->height;
-                MainConsole->Output("Texture %d could not be decoded: its image data is damaged; it is drawn empty\n",
-                                    texture->textureId);
+                MainConsole->Output(
+                    "Texture %d could not be decoded: its image data is damaged; it is drawn empty\n",
+                    texture->textureId);
             }
         }
     } else if (texture->cpuCopy) {
@@ -457,8 +471,18 @@ bool SetupD3DTexture(GPUTexture* texture, int32_t mipMode, const void* pixels, i
     bool renderTarget = !data && !texture->blob && !(texture->flags & kTexDepthBuffer) && !texture->cpuCopy;
     bool depth = !data && (texture->flags & kTexDepthBuffer);
     GpuFormat format = GR_D3D_FormatToDXGI(texture->kind);
+    // An image of white pixels that differ only in alpha (a glyph sheet) keeps one byte a texel.
+    std::vector<uint8_t> alpha;
+    if (texture->blob && data && format == GpuFormat::R8G8B8A8_UNorm && AlphaOfWhite(data, w, h, &alpha)) {
+        if (decoded) ReadPNG_FreeImage(decoded);
+        decoded = nullptr;
+        data = alpha.data();
+        format = GpuFormat::A8_White;
+    }
+    const int channels = format == GpuFormat::A8_White ? 1 : 4;
     auto* o = new GPUTextureObjects;
-    if (format == GpuFormat::R8G8B8A8_UNorm && data) o->flags |= kTexObjMayMip;
+    if ((format == GpuFormat::R8G8B8A8_UNorm || format == GpuFormat::A8_White) && data)
+        o->flags |= kTexObjMayMip;
     uint32_t levels = 1;
     if ((o->flags & kTexObjMayMip) && (mipMode == 1 || (mipMode == 2 && (texture->flags & kTexMipMarked)))) {
         for (int32_t m = std::max(w, h); m > 1; m /= 2) ++levels;
@@ -528,8 +552,8 @@ bool SetupD3DTexture(GPUTexture* texture, int32_t mipMode, const void* pixels, i
             const uint8_t* src = data;
             for (uint32_t l = 1; l < levels && (sw > 1 || sh > 1); ++l) {
                 int32_t dw = std::max(sw / 2, 1), dh = std::max(sh / 2, 1);
-                mips.emplace_back(static_cast<size_t>(dw) * dh * 4);
-                HalveLevel(src, sw, sh, mips.back().data(), dw, dh);
+                mips.emplace_back(static_cast<size_t>(dw) * dh * channels);
+                HalveLevel(src, sw, sh, mips.back().data(), dw, dh, channels);
                 src = mips.back().data();
                 sw = dw;
                 sh = dh;
@@ -538,7 +562,7 @@ bool SetupD3DTexture(GPUTexture* texture, int32_t mipMode, const void* pixels, i
             for (auto& m : mips) init.push_back({m.data(), 0, 0});
             for (size_t i = 1; i < init.size(); ++i) {
                 uint32_t lw = std::max<uint32_t>(d.width >> i, 1);
-                init[i].rowPitch = lw * 4;
+                init[i].rowPitch = lw * static_cast<uint32_t>(channels);
             }
             if (!mips.empty()) o->flags |= kTexObjMipsBuilt;
         }
@@ -678,6 +702,32 @@ bool GR_D3D_PopRenderTarget() {
     return true;
 }
 
+bool GR_D3D_TargetHeldBelow(const GPUTexture* texture) {
+    for (int32_t level = 0; level < g_level; ++level) {
+        const RenderTargetLevel& l = g_levels[level];
+        for (const GPUTexture* t : l.colour)
+            if (t == texture) return true;
+        if (l.depth == texture) return true;
+    }
+    return false;
+}
+
+bool GR_D3D_ReplaceRenderTarget(GPUTexture* from, GPUTexture* to) {
+    if (!from || !to || from == to) return false;
+    // A level below would bring the old texture back when popped to.
+    if (GR_D3D_TargetHeldBelow(from) || GR_D3D_TargetHeldBelow(to)) return false;
+    RenderTargetLevel& l = g_levels[g_level];
+    for (const GPUTexture* t : l.colour)
+        if (t == to) return false;
+    if (l.depth == to) return false;
+    VertexBuilder_Flush();
+    for (GPUTexture*& t : l.colour)
+        if (t == from) t = to;
+    if (l.depth == from) l.depth = to;
+    GR_D3D_ApplyRenderTargets();
+    return true;
+}
+
 bool GR_D3D_SetRenderTarget(int32_t slot, GPUTexture* colour, GPUTexture* depthSource) {
     if (slot < 0 || slot > 3) return false;
     VertexBuilder_Flush();
@@ -767,8 +817,8 @@ GPUTexture* WrapObjects(int32_t w, int32_t h, uint32_t flags, uint32_t kind, Gpu
     o->texture = texture;
     o->rtv = rtv;
     o->dsv = dsv;
-    for (GpuObject* held : {static_cast<GpuObject*>(texture), static_cast<GpuObject*>(rtv),
-                            static_cast<GpuObject*>(dsv)})
+    for (GpuObject* held :
+         {static_cast<GpuObject*>(texture), static_cast<GpuObject*>(rtv), static_cast<GpuObject*>(dsv)})
         if (held) held->AddRef();
     t->objects = o;
     return t;
@@ -792,8 +842,8 @@ bool WindowAsScreen(int32_t w, int32_t h) {
         depth->Release();
         return false;
     }
-    g_screen = WrapObjects(w, h, kTexCreateRenderTarget | kTexCreateKeep, kFormatRGBA8, DisplayDevice.backBuffer,
-                           DisplayDevice.backBufferView, nullptr);
+    g_screen = WrapObjects(w, h, kTexCreateRenderTarget | kTexCreateKeep, kFormatRGBA8,
+                           DisplayDevice.backBuffer, DisplayDevice.backBufferView, nullptr);
     g_screenDepth = WrapObjects(w, h, kTexCreateDepth | kTexCreateKeep, kFormatDepth, depth, nullptr, dsv);
     depth->Release();
     dsv->Release();

@@ -118,6 +118,11 @@ struct RenderTargetLevel {
 bool GR_D3D_PushRenderTarget();
 bool GR_D3D_PopRenderTarget();
 bool GR_D3D_SetRenderTarget(int32_t slot, GPUTexture* colour, GPUTexture* depthSource);
+// The current level's targets that are `from` become `to`. Refused (false) while a level below still
+// holds either, or the current level already draws into `to`.
+bool GR_D3D_ReplaceRenderTarget(GPUTexture* from, GPUTexture* to);
+// Whether a level of the target stack below the current one draws into the texture.
+bool GR_D3D_TargetHeldBelow(const GPUTexture* texture);
 void GR_D3D_ApplyRenderTargets();
 int32_t GR_D3D_RenderTargetLevel();
 const RenderTargetLevel& GR_D3D_CurrentRenderTargets();

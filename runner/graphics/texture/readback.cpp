@@ -73,12 +73,23 @@ uint8_t* GR_D3D_ReadTexturePixels(GPUTexture* texture, int32_t x, int32_t y, int
         return nullptr;
     }
     auto* out = static_cast<uint8_t*>(MemoryManager_Alloc(bytes, __FILE__, __LINE__, true));
+    // A page kept as one byte a texel reads back as the white pixels it samples as.
+    const bool whiteAlpha = texture->objects->desc.format == GpuFormat::A8_White && bpp == 4;
     if (out) {
         int32_t dx = std::max(-x, 0), dy = std::max(-y, 0);
-        for (int32_t i = 0; i < ch; ++i)
-            std::memcpy(out + (static_cast<uint64_t>(i + dy) * width + dx) * bpp,
-                        static_cast<const uint8_t*>(mapped.data) + static_cast<uint64_t>(i) * mapped.rowPitch,
-                        static_cast<size_t>(cw) * bpp);
+        for (int32_t i = 0; i < ch; ++i) {
+            const uint8_t* row =
+                static_cast<const uint8_t*>(mapped.data) + static_cast<uint64_t>(i) * mapped.rowPitch;
+            uint8_t* to = out + (static_cast<uint64_t>(i + dy) * width + dx) * bpp;
+            if (!whiteAlpha) {
+                std::memcpy(to, row, static_cast<size_t>(cw) * bpp);
+                continue;
+            }
+            for (int32_t k = 0; k < cw; ++k) {
+                to[k * 4] = to[k * 4 + 1] = to[k * 4 + 2] = 255;
+                to[k * 4 + 3] = row[k];
+            }
+        }
     }
     dev->Unmap(staging, 0);
     staging->Release();

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "runner/shell/input/run_replay.h"
+
 namespace {
 
 bool g_utc = false;
@@ -71,8 +73,13 @@ void Date_SetNowSource(std::time_t (*source)()) {
     g_nowSource = source;
 }
 
+std::time_t Date_Now() {
+    // A recorded run reads the date it was recorded on.
+    return RunReplay_UnixSeconds(g_nowSource ? g_nowSource() : std::time(nullptr));
+}
+
 void Date_GetCurrentTm(std::tm* out) {
-    const std::time_t now = g_nowSource ? g_nowSource() : std::time(nullptr);
+    const std::time_t now = Date_Now();
     if (g_utc)
         gmtime_r(&now, out);
     else

@@ -30,6 +30,8 @@ int64_t Date_FieldsToSeconds(std::tm fields);
 int32_t Date_SecondsSinceYearStart(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
                                    int32_t second);
 
+// Seconds since 1970 now (the source's, or the recorded run's).
+std::time_t Date_Now();
 // The current time broken down under the current setting.
 void Date_GetCurrentTm(std::tm* out);
 // Where the current time comes from: null for the system clock (a test fixes the date).

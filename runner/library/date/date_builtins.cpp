@@ -23,7 +23,7 @@ double DateOfFields(const std::tm& fields) {
 }
 
 void F_DateCurrentDatetime(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-    AssignReal(&result, Date_FromSeconds(static_cast<int64_t>(std::time(nullptr))));
+    AssignReal(&result, Date_FromSeconds(static_cast<int64_t>(Date_Now())));
 }
 
 void F_DateCreateDatetime(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {

@@ -14,6 +14,7 @@
 #include "runner/library/maths/weakref_builtins.h"
 #include "runner/library/array/array_builtins.h"
 #include "runner/library/string/string_builtins.h"
+#include "runner/shell/input/run_replay.h"
 #include "runner/shell/platform/random.h"
 
 namespace {
@@ -270,7 +271,7 @@ void F_RandomGetSeed(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
 
 void F_Randomize(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
     Arg_ResultReal(result, 0.0);
-    const uint32_t seed = Math_ClockSeed();
+    const uint32_t seed = RunReplay_Seed(Math_ClockSeed());
     if (ApplySeed(seed)) result.real = static_cast<double>(seed);
 }
 

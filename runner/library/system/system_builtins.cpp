@@ -18,6 +18,7 @@
 #include "runner/library/ds/ds_args.h"
 #include "runner/shell/async/async_queue.h"
 #include "runner/shell/datafile/game_data.h"
+#include "runner/shell/input/run_replay.h"
 #include "runner/shell/files/save_area.h"
 #include "runner/shell/input/io_direct.h"
 #include "runner/shell/input/io_state.h"
@@ -49,7 +50,7 @@ void F_ExtensionStubString(RValue& result, CInstance*, CInstance*, int32_t, RVal
 }
 
 void F_GetTimer(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {
-    Arg_ResultReal(result, static_cast<double>(Timing_GetMicroseconds()));
+    Arg_ResultReal(result, static_cast<double>(RunReplay_Microseconds()));
 }
 
 void F_OsIsPaused(RValue& result, CInstance*, CInstance*, int32_t, RValue*) {

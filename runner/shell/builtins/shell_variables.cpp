@@ -8,6 +8,7 @@
 #include "runner/shell/frame/frame_driver.h"
 #include "runner/shell/input/io_hooks.h"
 #include "runner/shell/input/io_state.h"
+#include "runner/shell/input/run_replay.h"
 #include "runner/shell/platform/platform_query.h"
 
 namespace {
@@ -18,7 +19,7 @@ bool GetAsyncLoad(CInstance*, int32_t, RValue* result) {
 }
 
 bool GetFps(CInstance*, int32_t, RValue* result) {
-    BuiltinVar_ResultReal(result, g_FrameDriver.fps);
+    BuiltinVar_ResultReal(result, RunReplay_Fps(g_FrameDriver.fps));
     return true;
 }
 

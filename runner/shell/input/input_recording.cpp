@@ -14,6 +14,7 @@
 #include "runner/shell/async/async_queue.h"
 #include "runner/shell/files/save_area.h"
 #include "runner/shell/input/io_state.h"
+#include "runner/shell/input/run_replay.h"
 #include "runner/shell/platform/random.h"
 
 namespace {
@@ -30,6 +31,7 @@ struct Stream {
     std::string recordFile, playbackFile;
     bool recording = false, playing = false;
     FILE* file = nullptr;
+    int64_t blocksPlayed = 0;
 } g_stream;
 
 // One frame block of the stream, fields in their fixed order.
@@ -190,6 +192,7 @@ void InputStream_Configure(const std::string& recordFile, const std::string& pla
 
 void InputStream_Open() {
     InputStream_Close();
+    g_stream.blocksPlayed = 0;
     if (!g_stream.playing && !g_stream.recording) return;
     const std::string& name = g_stream.playing ? g_stream.playbackFile : g_stream.recordFile;
     g_stream.file = File_FOpenUtf8(name.c_str(), g_stream.playing ? "rb" : "w+b");
@@ -203,30 +206,43 @@ void InputStream_Open() {
             SAY("Input stream %s is not a whole number of %d-byte frames: not played back\n", name.c_str(),
                 static_cast<int>(kStreamBlockSize));
             InputStream_Close();
+            return;
         }
+    }
+    // The rest of what makes a run differ goes in the companion file; a refused one plays nothing,
+    // and the refusal stays for the first frame to end the game with.
+    if (!RunReplay_Open(name, g_stream.playing, kStreamBlockSize)) {
+        std::fclose(g_stream.file);
+        g_stream.file = nullptr;
     }
 }
 
 void InputStream_Close() {
     if (g_stream.file) std::fclose(g_stream.file);
     g_stream.file = nullptr;
+    RunReplay_Close();
 }
 
 bool InputStream_PlayFrame() {
-    if (!g_stream.playing || !g_stream.file || std::feof(g_stream.file)) return false;
+    if (!g_stream.playing || !g_stream.file) return false;
     // A block is read whole or not at all, so a cut-off file leaves the last full frame in place.
     InputFrameState copy = g_InputFrame;
     bool whole = true;
     StreamFields(copy, [&](void* field, size_t size) {
         if (whole && std::fread(field, 1, size, g_stream.file) != size) whole = false;
     });
-    if (!whole) return false;
+    if (!whole) {
+        RunReplay_StreamRanOut(g_stream.blocksPlayed);
+        return false;
+    }
     copy.keyString[1024] = 0;
     // The block carries the mouse position but not the devices': with message input replaced the
     // mouse is device 0, so the position scripts read follows the recorded one.
     copy.deviceX[0] = copy.mouseX;
     copy.deviceY[0] = copy.mouseY;
     g_InputFrame = copy;
+    ++g_stream.blocksPlayed;
+    RunReplay_Gamepads();
     return true;
 }
 
@@ -234,6 +250,7 @@ void InputStream_RecordFrame() {
     if (!g_stream.recording || !g_stream.file) return;
     StreamFields(g_InputFrame, [&](void* field, size_t size) { std::fwrite(field, 1, size, g_stream.file); });
     std::fflush(g_stream.file);
+    RunReplay_Gamepads();
 }
 
 // ---- recorder ---------------------------------------------------------------------------------------

@@ -145,6 +145,7 @@ void Run_FrameBody() {
         g_FrameCallback(&g_FrameContext);
         return;
     }
+    if (g_RunHooks.beginFrame && !g_RunHooks.beginFrame()) return;
     Run_FrameBegin();
     Call(g_RunHooks.applyQueuedLoad);
     Run_InputStep();

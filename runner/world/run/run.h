@@ -78,6 +78,9 @@ struct RunHooks {
 
     // The microsecond clock; null: the shell's Timing_GetMicroseconds.
     int64_t (*now)() = nullptr;
+    // Before anything of a frame reads the clock; false: the frame does not run (a recorded run's
+    // playback is over). Null: every frame runs.
+    bool (*beginFrame)() = nullptr;
     // Frame-body pieces of other areas.
     void (*pauseEventUpkeep)() = nullptr;
     void (*videoFrame)() = nullptr;

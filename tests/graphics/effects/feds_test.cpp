@@ -119,6 +119,34 @@ TEST_F(Feds, ParametersAreReadByType) {
     ASSERT_TRUE(EffectDefinition_Parse(&other, R"({"name": "blur", "type": "glow"})", &error));
     EXPECT_EQ(other.type, kEffectTypeNone);
     EXPECT_EQ(other.targetName, "blur_shader");
+    EXPECT_FALSE(other.clearStaysClear);
+    EXPECT_LT(other.reach, 0);
+    EXPECT_TRUE(other.reachParameter.empty());
+}
+
+// What a filter says of its output on a layer that drew little: clear stays clear, and how far its
+// output reaches, a number (never below 0) or a parameter's name; other kinds of value say nothing.
+TEST_F(Feds, AFilterSaysHowFarItsOutputReaches) {
+    const struct {
+        const char* text;
+        bool clear;
+        float reach;
+        const char* parameter;
+    } cases[] = {
+        {R"({"type": "filter", "clear_stays_clear": true, "reach": "g_Radius"})", true, -1, "g_Radius"},
+        {R"({"type": "filter", "clear_stays_clear": true, "reach": 4.5})", true, 4.5f, ""},
+        {R"({"type": "filter", "clear_stays_clear": true, "reach": -3})", true, 0, ""},
+        {R"({"type": "filter", "clear_stays_clear": 1, "reach": [2]})", false, -1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EffectDefinition def;
+        std::string error;
+        ASSERT_TRUE(EffectDefinition_Parse(&def, c.text, &error)) << error;
+        EXPECT_EQ(def.clearStaysClear, c.clear);
+        EXPECT_EQ(def.reach, c.reach);
+        EXPECT_EQ(def.reachParameter, c.parameter);
+    }
 }
 
 TEST_F(Feds, ADefinitionThatDoesNotParseIsSkippedAndLoadingGoesOn) {

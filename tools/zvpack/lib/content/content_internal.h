@@ -122,6 +122,12 @@ struct Source {
     json_object* root;
 };
 
+// RGBA pixels, rows top to bottom.
+struct ImageBlock {
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+
 struct Game {
     std::string folder;  // where files named by the description lie
     std::vector<std::unique_ptr<Document>> documents;
@@ -133,9 +139,12 @@ struct Game {
     OptionsInfo options;
     std::vector<std::optional<SpriteInfo>> sprites;
     std::vector<std::vector<size_t>> spriteEntries;  // each sprite's frames as indices into entries
-    std::vector<TexturePageInfo> pages;
+    // The images entries lie on: an entry's page field names one of these until the writer packs them
+    // onto shared pages.
+    std::vector<ImageBlock> blocks;
     std::vector<std::array<int16_t, 11>> entries;
-    std::vector<RasterisedFont> fonts;  // each on a page of its own after the pages above
+    std::vector<RasterisedFont> fonts;  // each an image of its own after the blocks above
+    int32_t texturePageSize = 2048;
     std::vector<std::optional<ObjectInfo>> objects;
     std::vector<std::optional<RoomInfo>> rooms;
     std::vector<std::optional<ScriptInfo>> scripts;
@@ -205,8 +214,13 @@ bool DecodeUtf8(const std::string& text, std::vector<uint32_t>* out);
 void ReadGeneral(Game* game);
 // Copies the files the root lists beside the data file; call after the other side files are made.
 void ReadFiles(Game* game);
+// An image kept whole (its entries keep their places on it); answers its index for the entries.
 int16_t AddPage(Game* game, const std::vector<uint8_t>& rgba, int32_t width, int32_t height,
                 const std::string& where);
+// A frame of a larger image, kept apart with its transparent margins cut away; answers the index of
+// the entry made for it.
+size_t AddFrame(Game* game, const std::vector<uint8_t>& rgba, int32_t imageWidth, int32_t x, int32_t y,
+                int32_t width, int32_t height, const std::string& where);
 void ReadPages(Game* game);
 void ReadSprites(Game* game);
 void AddGeneratedSprite(Game* game, const Listed& listed, int32_t width, int32_t height,

@@ -48,7 +48,8 @@ void ReadGeneral(Game* game) {
     json_object* g = ObjectMember(root.root, "general", root.file + ":");
     if (g)
         Keys(g, where,
-             {"name", "caption", "width", "height", "speed", "debugger", "object_order", "keep_aspect"});
+             {"name", "caption", "width", "height", "speed", "debugger", "object_order", "texture_page_size",
+              "keep_aspect"});
     GeneralInfo& info = game->general;
     if (std::optional<std::string> name = OptionalText(g, "name", where)) info.projectName = *name;
     info.displayName = OptionalText(g, "caption", where);
@@ -61,6 +62,7 @@ void ReadGeneral(Game* game) {
     // The window shows the game at its own shape, with bars where the window's differs.
     constexpr uint32_t kKeepAspect = 0x10;
     if (Bool(g, "keep_aspect", false, where)) info.windowFlags |= kKeepAspect;
+    game->texturePageSize = Int(g, "texture_page_size", game->texturePageSize, 256, 4096, where);
 
     const std::string at = At(root.file + ":", "options");
     json_object* o = ObjectMember(root.root, "options", root.file + ":");

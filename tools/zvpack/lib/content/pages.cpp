@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "tools/zvpack/lib/images.h"
+#include "tools/zvpack/lib/atlas.h"
 
 namespace zvpack_content {
 
@@ -41,13 +41,23 @@ std::vector<uint8_t> DrawPage(json_object* page, int32_t width, int32_t height, 
 
 int16_t AddPage(Game* game, const std::vector<uint8_t>& rgba, int32_t width, int32_t height,
                 const std::string& where) {
-    TexturePageInfo page;
-    page.width = static_cast<int16_t>(width);
-    page.height = static_cast<int16_t>(height);
-    page.data = Zvpack_EncodeQoif(rgba.data(), width, height, false);
-    if (page.data.empty()) FailAt(where, "the picture could not be encoded");
-    game->pages.push_back(std::move(page));
-    return static_cast<int16_t>(game->pages.size() - 1);
+    if (game->blocks.size() >= 32767) FailAt(where, "the game has more images than entries can name");
+    if (width < 1 || height < 1 || rgba.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
+        FailAt(where, "the picture has no pixels");
+    game->blocks.push_back({width, height, rgba});
+    return static_cast<int16_t>(game->blocks.size() - 1);
+}
+
+size_t AddFrame(Game* game, const std::vector<uint8_t>& rgba, int32_t imageWidth, int32_t x, int32_t y,
+                int32_t width, int32_t height, const std::string& where) {
+    if (game->blocks.size() >= 32767) FailAt(where, "the game has more images than entries can name");
+    TrimmedFrame kept = Zvpack_TrimFrame(rgba.data(), imageWidth, x, y, width, height);
+    const auto s = [](int32_t v) { return static_cast<int16_t>(v); };
+    game->entries.push_back({0, 0, s(kept.width), s(kept.height), s(kept.left), s(kept.top), s(kept.width),
+                             s(kept.height), s(width), s(height),
+                             s(static_cast<int32_t>(game->blocks.size()))});
+    game->blocks.push_back({kept.width, kept.height, std::move(kept.rgba)});
+    return game->entries.size() - 1;
 }
 
 // Pages are not assets: they carry no id, and their entries are addressed by position.

@@ -243,8 +243,8 @@ SpriteNineSliceInfo NineSliceOf(json_object* n, int32_t width, int32_t height, c
 
 }  // namespace
 
-// Sprites: each strip becomes a page of its own with one entry per frame; the box covers the opaque
-// pixels of every frame and precise and ellipse masks are packed per frame.
+// Sprites: each frame of a strip becomes an image of its own, its clear margins cut away; the box covers the
+// opaque pixels of every frame and precise and ellipse masks are packed per frame.
 void ReadSprites(Game* game) {
     // A texture group's label is the name the data file gives it, for a group whose name the code
     // looks up but which another asset already bears.
@@ -341,9 +341,7 @@ void ReadSprites(Game* game) {
         info.bboxTop = t;
         info.bboxRight = r;
         info.bboxBottom = b;
-        const int16_t pageIndex = AddPage(game, rgba, width, height, where);
         std::vector<size_t>& entries = game->spriteEntries[static_cast<size_t>(listed->index)];
-        const auto s16 = [](int32_t v) { return static_cast<int16_t>(v); };
         // An ellipse mask: the ellipse inscribed in the box, the same in every frame.
         std::vector<uint8_t> ellipse;
         if (mask == "ellipse") {
@@ -360,9 +358,7 @@ void ReadSprites(Game* game) {
                 }
         }
         for (int32_t f = 0; f < frames; ++f) {
-            entries.push_back(game->entries.size());
-            game->entries.push_back({s16(f * fw), 0, s16(fw), s16(height), 0, 0, s16(fw), s16(height),
-                                     s16(fw), s16(height), pageIndex});
+            entries.push_back(AddFrame(game, rgba, width, f * fw, 0, fw, height, where));
             if (mask == "precise")
                 info.masks.push_back(
                     Zvpack_PackSpriteMask(rgba.data(), width, height, f * fw + l, t, f * fw + r, b));

@@ -9,7 +9,7 @@
 namespace zvpack_content {
 
 // Tilesets from PNG images holding the tiles side by side without gaps, row after row: each tile
-// goes on a page of the tileset's own with a border around it that repeats the tile's edge pixels,
+// goes on an image of the tileset's own with a border around it that repeats the tile's edge pixels,
 // so that filtering at a tile's edge never reaches its neighbour.
 void ReadTilesets(Game* game) {
     game->tilesets.resize(game->catalogue.Count(kKindTileset));
@@ -57,13 +57,7 @@ void ReadTilesets(Game* game) {
                                 4);
                 }
         }
-        TexturePageInfo pageInfo;
-        pageInfo.width = static_cast<int16_t>(pageWidth);
-        pageInfo.height = static_cast<int16_t>(pageHeight);
-        pageInfo.data = Zvpack_EncodeQoif(page.data(), pageWidth, pageHeight, false);
-        if (pageInfo.data.empty()) FailAt(where, "the tiles could not be encoded");
-        const auto pageIndex = static_cast<int16_t>(game->pages.size());
-        game->pages.push_back(std::move(pageInfo));
+        const int16_t pageIndex = AddPage(game, page, pageWidth, pageHeight, where);
         const auto s16 = [](int32_t v) { return static_cast<int16_t>(v); };
         game->tilesetEntries[static_cast<size_t>(listed->index)] = game->entries.size();
         game->entries.push_back({0, 0, s16(pageWidth), s16(pageHeight), 0, 0, s16(pageWidth), s16(pageHeight),

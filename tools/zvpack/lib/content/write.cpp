@@ -4,6 +4,7 @@
 #include "tools/zvpack/lib/content/content_internal.h"
 
 #include "runner/shell/datafile/compiled_table.h"
+#include "tools/zvpack/lib/atlas.h"
 #include "tools/zvpack/lib/font.h"
 #include "tools/zvpack/lib/path.h"
 #include "tools/zvpack/lib/shdr.h"
@@ -45,17 +46,21 @@ std::vector<uint8_t> Write(const Game& game, const ContentNames& functions) {
     // The text library's shaders lead the shader table: its scripts address them by index.
     std::vector<ShaderInfo> shaders;
     if (!Zvpack_TextlibShaders(&shaders, &why)) Fail("the text library's shaders: %s", why.c_str());
-    // Fonts follow the art: a page and an entry each, after the described ones.
-    std::vector<TexturePageInfo> pages = game.pages;
+    // Fonts follow the art: an image and an entry each, after the described ones.
+    std::vector<AtlasBlock> blocks;
+    for (const ImageBlock& b : game.blocks) blocks.push_back({b.width, b.height, b.rgba.data(), 0, 2});
     std::vector<std::array<int16_t, 11>> entries = game.entries;
     for (const RasterisedFont& font : game.fonts) {
-        entries.push_back(Zvpack_FontPageEntry(font, static_cast<int16_t>(pages.size())));
-        pages.push_back(Zvpack_FontPage(font));
+        entries.push_back(Zvpack_FontPageEntry(font, static_cast<int16_t>(blocks.size())));
+        // A glyph sheet keeps clear texels around every glyph and at its edges: no border needed.
+        blocks.push_back({font.width, font.height, font.rgba.data(), 0, 0});
     }
-    // Texture groups, when the content names any: each group's pages are those of its members, and
-    // every page not named goes with the default group.
+    // Texture groups, when the content names any: each image goes with the group of the first member
+    // that names it (sprites, then tilesets, then fonts), an image no member names with the default
+    // group, and each group's pages are the pages its images were packed onto.
+    std::vector<TextureGroupInfo> groups;
     if (game.catalogue.Count(kKindTextureGroup) > 1) {
-        std::vector<TextureGroupInfo> groups(game.catalogue.Count(kKindTextureGroup));
+        groups.resize(game.catalogue.Count(kKindTextureGroup));
         for (const Listed* listed : game.catalogue.Entries(kKindTextureGroup)) {
             const std::optional<std::string> label =
                 listed->entry ? OptionalText(listed->entry, "label", listed->where) : std::nullopt;
@@ -65,35 +70,34 @@ std::vector<uint8_t> Write(const Game& game, const ContentNames& functions) {
             auto it = named.find(static_cast<int32_t>(index));
             return it == named.end() ? 0 : it->second;
         };
-        const auto addPage = [&](int32_t group, size_t page) {
-            pages[page].group = static_cast<uint32_t>(group);
-            std::vector<int32_t>& textures = groups[static_cast<size_t>(group)].textures;
-            if (std::find(textures.begin(), textures.end(), static_cast<int32_t>(page)) == textures.end())
-                textures.push_back(static_cast<int32_t>(page));
+        std::vector<bool> claimed(blocks.size(), false);
+        const auto claim = [&](int32_t group, size_t block) {
+            if (claimed[block]) return;
+            claimed[block] = true;
+            blocks[block].group = static_cast<uint32_t>(group);
         };
         for (size_t i = 0; i < game.sprites.size(); ++i) {
             const int32_t g = groupOf(game.spriteGroups, i);
             groups[static_cast<size_t>(g)].sprites.push_back(static_cast<int32_t>(i));
-            for (size_t entry : game.spriteEntries[i])
-                addPage(g, static_cast<size_t>(game.entries[entry][10]));
+            for (size_t entry : game.spriteEntries[i]) claim(g, static_cast<size_t>(game.entries[entry][10]));
         }
         for (size_t i = 0; i < game.tilesets.size(); ++i) {
             const int32_t g = groupOf(game.tilesetGroups, i);
             groups[static_cast<size_t>(g)].tilesets.push_back(static_cast<int32_t>(i));
-            addPage(g, static_cast<size_t>(game.entries[game.tilesetEntries[i]][10]));
+            claim(g, static_cast<size_t>(game.entries[game.tilesetEntries[i]][10]));
         }
         for (size_t i = 0; i < game.fonts.size(); ++i) {
             const int32_t g = groupOf(game.fontGroups, i);
             groups[static_cast<size_t>(g)].fonts.push_back(static_cast<int32_t>(i));
-            addPage(g, game.pages.size() + i);
+            claim(g, game.blocks.size() + i);
         }
-        for (size_t p = 0; p < pages.size(); ++p) {
-            bool listed = false;
-            for (const TextureGroupInfo& group : groups)
-                listed = listed || std::find(group.textures.begin(), group.textures.end(),
-                                             static_cast<int32_t>(p)) != group.textures.end();
-            if (!listed) addPage(0, p);
-        }
+    }
+    std::vector<TexturePageInfo> pages;
+    if (!Zvpack_PackAtlases(blocks, game.texturePageSize, &entries, &pages, &why))
+        Fail("the texture pages: %s", why.c_str());
+    if (!groups.empty()) {
+        for (size_t p = 0; p < pages.size(); ++p)
+            groups[pages[p].group].textures.push_back(static_cast<int32_t>(p));
         Zvpack_WriteTGIN(writer, groups);
     }
     if (!pages.empty()) {

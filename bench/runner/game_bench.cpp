@@ -1,0 +1,457 @@
+// The game's own figures on its real data (content/game built with zvpack), each beside what it is
+// measured against in the same run:
+// - start to the first home-menu frame: the runner started in-process on llvmpipe, then the loading
+//   room's steps until the home menu draws (wall and process CPU, and the figure at 60 steps a second:
+//   every step takes at least 1/60 s); then the runner's own process to that frame (wall, CPU, peak
+//   resident memory, data file size); beside it the anchor's first frame, a whole process too, when
+//   ../shared/anchors is there;
+// - frames of the home menu, the challenge page, an arena with 150 pieces through the game's own
+//   handlers, a boss round with wind and the shop, on the recording device (the CPU's share) and on
+//   llvmpipe;
+// - CreateGame with the daily challenge's set-up (the daily button's handler and the arena's start);
+// - the arena scene at 150 pieces and the anchor's arena, each a whole process, as the README runs them.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content_ids/game.h"
+#include "game/game_table.h"
+#include "runner/core/function/function.h"
+#include "runner/objects/event/dispatch.h"
+#include "runner/objects/instance/instance.h"
+#include "tests/e2e/content_command.h"
+#include "tests/e2e/harness.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    const auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return s(u.ru_utime) + s(u.ru_stime);
+}
+
+// A value handed to a built-in.
+struct Arg {
+    explicit Arg(double d) { v.kind = VALUE_REAL, v.real = d; }
+    explicit Arg(const char* text) { RValue_InitString(&v, text); }
+    ~Arg() { FreeValueIfCounted(&v); }
+    RValue v{};
+};
+
+double Builtin(const char* name, std::vector<Arg*> args) {
+    int32_t id = -1;
+    if (!Function_FindIdByName(name, &id)) return 0;
+    std::vector<RValue*> pointers;
+    for (Arg* a : args) pointers.push_back(&a->v);
+    RValue result{};
+    result.kind = VALUE_UNDEFINED;
+    Function_CallByIndex(nullptr, nullptr, result, static_cast<int32_t>(pointers.size()), id,
+                         pointers.data());
+    const uint32_t kind = RValue_Kind(&result);
+    const double out = kind == VALUE_REF    ? static_cast<int32_t>(result.bits)
+                       : kind == VALUE_REAL ? result.real
+                                            : 0;
+    FreeValueIfCounted(&result);
+    return out;
+}
+
+void GoTo(E2EHarness& h, int32_t room) {
+    Arg r(static_cast<double>(room));
+    Builtin("room_goto", {&r});
+    h.RunFrames(1);
+}
+
+// The game's data, built once for the program into a folder of its own (the data file with the files
+// beside it), and read from there.
+std::string GameFolder() {
+    static const std::string folder = [] {
+        const std::string at =
+            (std::filesystem::temp_directory_path() / ("zv_bench_game_" + std::to_string(::getpid())))
+                .string();
+        std::filesystem::create_directories(at);
+        const std::string command = std::string(ZV_ZVPACK_COMMAND) + " -o " + at + "/data.win -content " +
+                                    ZV_GAME_CONTENT + " >/dev/null";
+        if (std::system(command.c_str()) == 0) {
+            std::atexit([] { std::filesystem::remove_all(GameFolder()); });
+            return at;
+        }
+        std::filesystem::remove_all(at);
+        return std::string();
+    }();
+    return folder;
+}
+
+const E2EOptions* GameData(benchmark::State& state) {
+    static E2EOptions options;
+    static const bool built = !GameFolder().empty() && ContentCommand_ReadBuilt(GameFolder(), &options);
+    if (!built) state.SkipWithError("the game's data could not be built");
+    return built ? &options : nullptr;
+}
+
+std::unique_ptr<E2EHarness> StartGame(benchmark::State& state, bool realGpu) {
+    const E2EOptions* data = GameData(state);
+    if (!data) return nullptr;
+    E2EOptions options = *data;
+    options.realGpu = realGpu;
+    auto h = std::make_unique<E2EHarness>(std::move(options));
+    if (!h->Start()) {
+        state.SkipWithError("the game did not start");
+        return nullptr;
+    }
+    return h;
+}
+
+// A run begun as the new-game button begins it: CreateGame on the manager, then the arena.
+void NewRun(E2EHarness& h) {
+    std::vector<RValue> args(1);
+    args[0].kind = VALUE_REAL;
+    args[0].real = 0;
+    RValue out{};
+    h.RunScript("CreateGame", h.FirstInstance("GlobalManager"), args, &out);
+    FreeValueIfCounted(&out);
+    h.RunFrames(2);
+}
+
+// The challenge page, opened by its button's own handler (unlocked first: a fresh save has it locked).
+void OpenChallengePage(E2EHarness& h) {
+    if (CInstance* button = h.FirstInstance("B_Challenges")) {
+        Arg on(1.0);
+        h.SetInstanceVar(button, "unlocked", on.v);
+        Event_Perform(button, button, 7, 10);
+    }
+    h.RunFrames(2);
+}
+
+// Times frames; counters give CPU milliseconds a frame over all the process's threads.
+void TimeFrames(benchmark::State& state, E2EHarness& h) {
+    int64_t frames = 0;
+    const double cpu = CpuSeconds();
+    for (auto _ : state) {
+        h.RunFrames(1);
+        ++frames;
+    }
+    state.counters["cpu_ms"] = frames ? (CpuSeconds() - cpu) * 1e3 / static_cast<double>(frames) : 0;
+}
+
+// ---- start-up ----
+
+int g_stepsToHome = 0;
+
+void BM_StartToHomeMenu(benchmark::State& state) {
+    const E2EOptions* data = GameData(state);
+    if (!data) return;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const double cpu = CpuSeconds();
+        auto h = StartGame(state, true);
+        if (!h) return;
+        const double started = Seconds(start);
+        // Each step as the frame loop runs it at the game's speed: never shorter than 1/60 s.
+        double paced = started, stepped = 0;
+        int steps = 0;
+        while (h->CurrentRoom() != game::Home && steps < 3000) {
+            const auto step = Clock::now();
+            h->RunFrames(1);
+            const double took = Seconds(step);
+            stepped += took;
+            paced += std::max(took, 1.0 / 60.0);
+            ++steps;
+        }
+        h->RunFrames(1);  // the home menu's first frame
+        state.counters["start_s"] = started;
+        state.counters["steps"] = steps;
+        state.counters["unpaced_s"] = Seconds(start);
+        state.counters["at_60_steps_s"] = paced + (Seconds(start) - started - stepped);
+        state.counters["cpu_s"] = CpuSeconds() - cpu;
+        g_stepsToHome = steps;
+        if (h->CurrentRoom() != game::Home) state.SkipWithError("the home menu never came");
+    }
+}
+BENCHMARK(BM_StartToHomeMenu)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// ---- the anchors, as whole processes ----
+
+std::string AnchorFolder(const char* scene) {
+    return std::string(ZV_ANCHORS) + "/" + scene;
+}
+
+struct ProcessFigures {
+    double wall = 0, cpu = 0, peakMB = 0;
+    std::string out;
+    bool ok = false;
+};
+
+// Runs argv with extra environment under /usr/bin/time (whose own small process makes the child's
+// peak its own, not the benchmark's copy before exec), its output captured; ok false when it failed.
+ProcessFigures RunProcess(std::vector<std::string> argv, const std::vector<std::string>& env) {
+    ProcessFigures f;
+    const std::string figures =
+        (std::filesystem::temp_directory_path() / ("zv_bench_time_" + std::to_string(::getpid()))).string();
+    argv.insert(argv.begin(), {"/usr/bin/time", "-o", figures, "-f", "%e %U %S %M"});
+    int pipe[2];
+    if (::pipe(pipe) != 0) return f;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipe[1], 1);
+        close(pipe[0]);
+        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(pipe[1]);
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipe[0], buffer, sizeof buffer)) > 0;)
+        f.out.append(buffer, static_cast<size_t>(n));
+    close(pipe[0]);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return f;
+    double wall = 0, user = 0, system = 0, kilobytes = 0;
+    if (FILE* in = std::fopen(figures.c_str(), "r")) {
+        // A failed command gets a "Command exited ..." line first.
+        char line[256];
+        while (std::fgets(line, sizeof line, in))
+            if (std::sscanf(line, "%lf %lf %lf %lf", &wall, &user, &system, &kilobytes) == 4) break;
+        std::fclose(in);
+    }
+    std::filesystem::remove(figures);
+    f.wall = wall;
+    f.cpu = user + system;
+    f.peakMB = kilobytes / 1024.0;
+    f.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && kilobytes > 0;
+    return f;
+}
+
+// The runner as a player starts it: the process, on its off-screen window at the game's speed, until
+// the home menu's first frame (the step count the in-process start found; the screenshot ends it).
+void BM_ProcessToHomeMenu(benchmark::State& state) {
+    if (GameFolder().empty() || g_stepsToHome == 0) {
+        state.SkipWithError("run with StartToHomeMenu first");
+        return;
+    }
+    const std::string shot = GameFolder() + "/home.png";
+    for (auto _ : state) {
+        const ProcessFigures f =
+            RunProcess({ZV_ZORVANT_COMMAND, "-game", GameFolder() + "/data.win", "-screenshot", shot,
+                        "-screenshotframes", std::to_string(g_stepsToHome + 1)},
+                       {"SDL_VIDEODRIVER=offscreen"});
+        if (!f.ok) {
+            state.SkipWithError("the runner did not run");
+            return;
+        }
+        state.counters["wall_s"] = f.wall;
+        state.counters["cpu_s"] = f.cpu;
+        state.counters["peak_MB"] = f.peakMB;
+        state.counters["data_MB"] =
+            static_cast<double>(std::filesystem::file_size(GameFolder() + "/data.win")) / 1e6;
+    }
+}
+BENCHMARK(BM_ProcessToHomeMenu)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_AnchorFirstFrame(benchmark::State& state) {
+    if (!std::filesystem::exists(AnchorFolder("love-first-frame"))) {
+        state.SkipWithError("no anchors beside the project");
+        return;
+    }
+    for (auto _ : state) {
+        const ProcessFigures f =
+            RunProcess({"/usr/bin/love", AnchorFolder("love-first-frame")}, {"SDL_VIDEODRIVER=offscreen"});
+        if (!f.ok) {
+            state.SkipWithError("the anchor did not run (is it installed?)");
+            return;
+        }
+        state.counters["wall_s"] = f.wall;
+        state.counters["cpu_s"] = f.cpu;
+        state.counters["peak_MB"] = f.peakMB;
+    }
+}
+BENCHMARK(BM_AnchorFirstFrame)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The arena scene and the anchor's, both as the README runs them; the figure is the median frame
+// each prints.
+double MedianOf(const std::string& out) {
+    const size_t at = out.find("median_ms=");
+    return at == std::string::npos ? -1 : std::atof(out.c_str() + at + 10);
+}
+
+void BM_ArenaSceneBesideAnchor(benchmark::State& state) {
+    const std::string pieces = "PIECES=" + std::to_string(state.range(0));
+    const std::string arena = (std::filesystem::temp_directory_path() / "zv_bench_arena.win").string();
+    if (std::system((std::string(ZV_ZVPACK_COMMAND) + " -o " + arena + " -content " + ZV_ARENA_CONTENT +
+                     " >/dev/null")
+                        .c_str()) != 0) {
+        state.SkipWithError("the arena scene's data could not be built");
+        return;
+    }
+    const bool anchor = std::filesystem::exists(AnchorFolder("love-arena"));
+    for (auto _ : state) {
+        const std::vector<std::string> env = {pieces, "FRAMES=600", "SDL_VIDEODRIVER=offscreen"};
+        const ProcessFigures ours = RunProcess({ZV_ZORVANT_COMMAND, "-game", arena}, env);
+        state.counters["arena_median_ms"] = MedianOf(ours.out);
+        if (anchor) {
+            const ProcessFigures theirs = RunProcess({"/usr/bin/love", AnchorFolder("love-arena")}, env);
+            state.counters["anchor_median_ms"] = theirs.ok ? MedianOf(theirs.out) : -1;
+        }
+    }
+    std::filesystem::remove(arena);
+}
+BENCHMARK(BM_ArenaSceneBesideAnchor)->Arg(150)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// ---- rooms of the game ----
+
+template <bool RealGpu>
+void BM_HomeMenuFrame(benchmark::State& state) {
+    auto h = StartGame(state, RealGpu);
+    if (!h) return;
+    GoTo(*h, game::Home);
+    h->RunFrames(120);  // the falling pieces come to rest
+    TimeFrames(state, *h);
+}
+BENCHMARK(BM_HomeMenuFrame<false>)
+    ->Name("HomeMenuFrame/recording")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HomeMenuFrame<true>)
+    ->Name("HomeMenuFrame/llvmpipe")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+template <bool RealGpu>
+void BM_ChallengePageFrame(benchmark::State& state) {
+    auto h = StartGame(state, RealGpu);
+    if (!h) return;
+    GoTo(*h, game::Home);
+    h->RunFrames(60);
+    OpenChallengePage(*h);
+    h->RunFrames(60);
+    TimeFrames(state, *h);
+}
+BENCHMARK(BM_ChallengePageFrame<false>)
+    ->Name("ChallengePageFrame/recording")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChallengePageFrame<true>)
+    ->Name("ChallengePageFrame/llvmpipe")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// 150 pieces of the three smallest kinds dropped into a new run's arena and left to settle, made not
+// to merge so that the count holds; the game's own piece handlers run every frame.
+template <bool RealGpu>
+void BM_ArenaFrame(benchmark::State& state) {
+    auto h = StartGame(state, RealGpu);
+    if (!h) return;
+    NewRun(*h);
+    const int32_t kinds[] = {game::Cherry, game::Strawberry, game::Raisin};
+    for (int i = 0; i < state.range(0); ++i) {
+        Arg x(660.0 + (i * 37) % 600), y(150.0), depth(0.0), kind(static_cast<double>(kinds[i % 3]));
+        // Pieces that stay what they are: the count holds while the merge handlers still run.
+        Arg piece(Builtin("instance_create_depth", {&x, &y, &depth, &kind})), name("futureobject"),
+            none("None");
+        Builtin("variable_instance_set", {&piece, &name, &none});
+        if (i % 4 == 3) h->RunFrames(1);
+    }
+    h->RunFrames(300);
+    int pieces = 0;
+    for (const int32_t kind : kinds) {
+        Arg k(static_cast<double>(kind));
+        pieces += static_cast<int>(Builtin("instance_number", {&k}));
+    }
+    TimeFrames(state, *h);
+    state.counters["pieces"] = pieces;
+}
+BENCHMARK(BM_ArenaFrame<false>)
+    ->Name("ArenaFrame/recording")
+    ->Arg(150)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArenaFrame<true>)
+    ->Name("ArenaFrame/llvmpipe")
+    ->Arg(150)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A boss round whose boss brings the wind (difficulty 5), from its room's start.
+template <bool RealGpu>
+void BM_BossRoundWindFrame(benchmark::State& state) {
+    auto h = StartGame(state, RealGpu);
+    if (!h) return;
+    NewRun(*h);
+    h->SetGlobal("scoreobjectiveid", 13);
+    h->SetGlobal("difficulty", 5);
+    GoTo(*h, game::Arena);
+    h->RunFrames(120);
+    TimeFrames(state, *h);
+}
+BENCHMARK(BM_BossRoundWindFrame<false>)
+    ->Name("BossRoundWindFrame/recording")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BossRoundWindFrame<true>)
+    ->Name("BossRoundWindFrame/llvmpipe")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+template <bool RealGpu>
+void BM_ShopFrame(benchmark::State& state) {
+    auto h = StartGame(state, RealGpu);
+    if (!h) return;
+    NewRun(*h);
+    GoTo(*h, game::Shop);
+    h->RunFrames(120);
+    TimeFrames(state, *h);
+}
+BENCHMARK(BM_ShopFrame<false>)->Name("ShopFrame/recording")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShopFrame<true>)->Name("ShopFrame/llvmpipe")->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The daily challenge's button: CreateGame with the daily set-up, then the frame that starts the
+// arena; the way back to the home menu is not timed.
+void BM_CreateGameDaily(benchmark::State& state) {
+    auto h = StartGame(state, false);
+    if (!h) return;
+    // The daily button, made where the challenge page places it (a fresh save keeps that page's
+    // buttons away); its Create works out the day's challenge.
+    const auto dailyButton = [&]() -> CInstance* {
+        GoTo(*h, game::Home);
+        h->RunFrames(2);
+        Arg x(550.0), y(720.0), depth(0.0), kind(static_cast<double>(game::B_DailyChallenge));
+        Builtin("instance_create_depth", {&x, &y, &depth, &kind});
+        return h->FirstInstance("B_DailyChallenge");
+    };
+    CInstance* daily = dailyButton();
+    for (auto _ : state) {
+        if (!daily) {
+            state.SkipWithError("the daily challenge button could not be made");
+            return;
+        }
+        Event_Perform(daily, daily, 7, 10);
+        h->RunFrames(1);
+        state.PauseTiming();
+        if (h->CurrentRoom() != game::Arena) state.SkipWithError("the daily challenge did not start");
+        h->RunFrames(10);  // the run's start finishes in the arena (its alarms), as a player sees it
+        daily = dailyButton();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CreateGameDaily)->Iterations(50)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,520 @@
+#include "runner/shell/input/run_replay.h"
+
+#include <zlib.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/window/window.h"
+#include "runner/core/error/console.h"
+#include "runner/shell/files/save_area.h"
+#include "runner/shell/frame/frame_driver.h"
+#include "runner/shell/gamepad/gamepad.h"
+#include "runner/shell/platform/random.h"
+#include "runner/shell/support/timing.h"
+#include "runner/shell/support/version.h"
+#include "runner/shell/window/main_window.h"
+
+namespace {
+
+#define SAY(...)                                           \
+    do {                                                   \
+        if (MainConsole) MainConsole->Output(__VA_ARGS__); \
+    } while (0)
+
+constexpr char kMagic[8] = {'Z', 'V', 'R', 'U', 'N', 'L', 'O', 'G'};
+constexpr uint32_t kFormatVersion = 1;
+constexpr uint32_t kRecordMark = 0x4D415246u;  // "FRAM": a record that starts elsewhere is damage
+constexpr int64_t kNoDate = INT64_MIN;
+// No undamaged recording comes near these counts: larger ones are damage, not data.
+constexpr uint32_t kMaxSeedsPerFrame = 1u << 20;
+constexpr uint32_t kMaxPadBytes = 1u << 16;
+
+struct PadEntry {
+    uint8_t slot = 0;
+    std::vector<uint8_t> bytes;
+};
+
+struct Record {
+    int64_t micros = 0;
+    double fps = 0;
+    int64_t unixSeconds = kNoDate;  // the date's first read in the frame, if any
+    uint8_t focus = 0;
+    int32_t width = 0, height = 0;
+    std::vector<PadEntry> pads;  // slots whose state changed since the last record
+    std::vector<uint32_t> seeds;
+    uint8_t hasCheck = 0;  // the last record of a recording, finished at game end, has none
+    uint32_t check = 0;
+};
+
+struct Replay {
+    RunReplayHooks hooks;
+    bool recording = false, playing = false;
+    bool refused = false, over = false;
+    std::string name;
+    std::string divergence;  // set during a frame; the playback stops at the next frame's start
+    FILE* out = nullptr;
+    Record current;
+    size_t seedAt = 0;
+    std::vector<uint8_t> data;
+    size_t at = 0;
+    int64_t framesPlayed = 0;
+    std::vector<std::vector<uint8_t>> lastPads;
+} g;
+
+// ---- bytes ------------------------------------------------------------------------------------------
+
+template <typename T>
+void Put(std::vector<uint8_t>& out, T value) {
+    uint8_t bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    out.insert(out.end(), bytes, bytes + sizeof(T));
+}
+
+void PutText(std::vector<uint8_t>& out, const std::string& text) {
+    const auto n = static_cast<uint16_t>(std::min<size_t>(text.size(), 0xFFFF));
+    Put(out, n);
+    out.insert(out.end(), text.begin(), text.begin() + n);
+}
+
+struct Reader {
+    const uint8_t* p;
+    size_t size, at = 0;
+    bool ok = true;
+    template <typename T>
+    T Get() {
+        T value{};
+        if (!ok || size - at < sizeof(T)) {
+            ok = false;
+            return value;
+        }
+        std::memcpy(&value, p + at, sizeof(T));
+        at += sizeof(T);
+        return value;
+    }
+    std::string Text() {
+        const uint16_t n = Get<uint16_t>();
+        if (!ok || size - at < n) {
+            ok = false;
+            return {};
+        }
+        std::string s(reinterpret_cast<const char*>(p + at), n);
+        at += n;
+        return s;
+    }
+};
+
+// ---- the data file's digest ---------------------------------------------------------------------------
+
+bool Digest(uint64_t* size, uint32_t* crc) {
+    const char* path = g.hooks.gameFile ? g.hooks.gameFile() : nullptr;
+    *size = 0;
+    *crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
+    if (!path || !*path) return false;
+    FILE* f = File_FOpenUtf8(path, "rb");
+    if (!f) return false;
+    std::vector<uint8_t> chunk(1 << 20);
+    uLong c = crc32(0, nullptr, 0);
+    size_t n;
+    while ((n = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) {
+        c = crc32(c, chunk.data(), static_cast<uInt>(n));
+        *size += n;
+    }
+    std::fclose(f);
+    *crc = static_cast<uint32_t>(c);
+    return true;
+}
+
+// ---- gamepads ---------------------------------------------------------------------------------------
+
+template <typename T>
+void PutArray(std::vector<uint8_t>& out, const std::vector<T>& now, const std::vector<T>& before) {
+    Put(out, static_cast<uint16_t>(now.size()));
+    for (T v : now) Put(out, v);
+    for (size_t i = 0; i < now.size(); ++i) Put(out, i < before.size() ? before[i] : T{});
+}
+
+template <typename T>
+bool GetArray(Reader& r, std::vector<T>* now, std::vector<T>* before) {
+    const uint16_t n = r.Get<uint16_t>();
+    now->assign(n, T{});
+    before->assign(n, T{});
+    for (T& v : *now) v = r.Get<T>();
+    for (T& v : *before) v = r.Get<T>();
+    return r.ok;
+}
+
+std::vector<uint8_t> PadState(const GamepadDevice& d) {
+    std::vector<uint8_t> out;
+    Put(out, static_cast<uint8_t>(d.connected ? 1 : 0));
+    PutText(out, d.guid);
+    PutText(out, d.description);
+    PutArray(out, d.buttons, d.previousButtons);
+    PutArray(out, d.axes, d.previousAxes);
+    PutArray(out, d.hats, d.previousHats);
+    return out;
+}
+
+bool ApplyPadState(GamepadDevice& d, const std::vector<uint8_t>& bytes) {
+    Reader r{bytes.data(), bytes.size()};
+    const bool connected = r.Get<uint8_t>() != 0;
+    std::string guid = r.Text(), description = r.Text();
+    std::vector<float> buttons, previousButtons, axes, previousAxes;
+    std::vector<int32_t> hats, previousHats;
+    if (!GetArray(r, &buttons, &previousButtons) || !GetArray(r, &axes, &previousAxes) ||
+        !GetArray(r, &hats, &previousHats))
+        return false;
+    // The connection change comes first: it queues the same System event the recording saw.
+    if (connected != d.connected) d.SetConnected(connected);
+    d.guid = std::move(guid);
+    d.description = std::move(description);
+    d.buttons = std::move(buttons);
+    d.previousButtons = std::move(previousButtons);
+    d.axes = std::move(axes);
+    d.previousAxes = std::move(previousAxes);
+    d.hats = std::move(hats);
+    d.previousHats = std::move(previousHats);
+    return true;
+}
+
+// ---- records ----------------------------------------------------------------------------------------
+
+void LiveWindow(Record* r) {
+    OsWindow* w = OsWindow_Main();
+    int width = 0, height = 0;
+    if (w) OsWindow_GetClientSize(w, &width, &height);
+    r->focus = w && OsWindow_HasFocus(w) ? 1 : 0;
+    r->width = width;
+    r->height = height;
+}
+
+Record LiveRecord() {
+    Record r;
+    r.micros = Timing_GetMicroseconds();
+    r.fps = g_FrameDriver.fps;
+    LiveWindow(&r);
+    return r;
+}
+
+void WriteRecord(const Record& r) {
+    std::vector<uint8_t> out;
+    Put(out, kRecordMark);
+    Put(out, r.micros);
+    Put(out, r.fps);
+    Put(out, r.unixSeconds);
+    Put(out, r.focus);
+    Put(out, r.width);
+    Put(out, r.height);
+    Put(out, static_cast<uint8_t>(r.pads.size()));
+    for (const PadEntry& p : r.pads) {
+        Put(out, p.slot);
+        Put(out, static_cast<uint32_t>(p.bytes.size()));
+        out.insert(out.end(), p.bytes.begin(), p.bytes.end());
+    }
+    Put(out, static_cast<uint32_t>(r.seeds.size()));
+    for (uint32_t s : r.seeds) Put(out, s);
+    Put(out, r.hasCheck);
+    Put(out, r.check);
+    if (g.out) {
+        std::fwrite(out.data(), 1, out.size(), g.out);
+        // Flushed each frame: a run that crashes still leaves every frame before the crash.
+        std::fflush(g.out);
+    }
+}
+
+// False at the end of the data (nothing left) or on damage (*damaged set).
+bool ReadRecord(Record* rec, bool* damaged) {
+    *damaged = false;
+    if (g.at >= g.data.size()) return false;
+    Reader r{g.data.data(), g.data.size(), g.at};
+    Record out;
+    const uint32_t mark = r.Get<uint32_t>();
+    out.micros = r.Get<int64_t>();
+    out.fps = r.Get<double>();
+    out.unixSeconds = r.Get<int64_t>();
+    out.focus = r.Get<uint8_t>();
+    out.width = r.Get<int32_t>();
+    out.height = r.Get<int32_t>();
+    const uint8_t pads = r.Get<uint8_t>();
+    for (uint8_t i = 0; r.ok && i < pads; ++i) {
+        PadEntry p;
+        p.slot = r.Get<uint8_t>();
+        const uint32_t n = r.Get<uint32_t>();
+        if (!r.ok || n > kMaxPadBytes || r.size - r.at < n) {
+            r.ok = false;
+            break;
+        }
+        p.bytes.assign(r.p + r.at, r.p + r.at + n);
+        r.at += n;
+        out.pads.push_back(std::move(p));
+    }
+    const uint32_t seeds = r.Get<uint32_t>();
+    if (seeds > kMaxSeedsPerFrame || r.size - r.at < size_t{seeds} * 4) r.ok = false;
+    for (uint32_t i = 0; r.ok && i < seeds; ++i) out.seeds.push_back(r.Get<uint32_t>());
+    out.hasCheck = r.Get<uint8_t>();
+    out.check = r.Get<uint32_t>();
+    if (!r.ok || mark != kRecordMark) {
+        *damaged = true;
+        return false;
+    }
+    g.at = r.at;
+    *rec = std::move(out);
+    return true;
+}
+
+void EndGame(int32_t code) {
+    g.over = true;
+    if (g.hooks.endGame) g.hooks.endGame(code);
+}
+
+void Diverged(const std::string& what) {
+    if (g.playing && !g.over && g.divergence.empty()) g.divergence = what;
+}
+
+// The recorded focus and size, given to the window as its events would have been, before the frame.
+void ApplyWindow(const Record& r) {
+    OsWindow* w = OsWindow_Main();
+    if (!w) return;
+    Record live;
+    LiveWindow(&live);
+    bool changed = false;
+    if (live.focus != r.focus) {
+        OsInputEvent e;
+        e.kind = r.focus ? OsInputEvent::FocusGained : OsInputEvent::FocusLost;
+        OsWindow_InjectInput(w, e);
+        changed = true;
+    }
+    if ((live.width != r.width || live.height != r.height) && r.width > 0 && r.height > 0) {
+        OsInputEvent e;
+        e.kind = OsInputEvent::Resized;
+        e.x = r.width;
+        e.y = r.height;
+        OsWindow_InjectInput(w, e);
+        changed = true;
+    }
+    if (changed) Win32_ProcessMessages();
+}
+
+bool OpenPlayback(const std::string& file, int64_t blockSize) {
+    FILE* f = File_FOpenUtf8(file.c_str(), "rb");
+    if (!f) return true;  // a plain stream
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    std::fclose(f);
+    const char* shown = file.c_str();
+    auto refuse = [&](const char* format, auto... args) {
+        SAY("Playback refused: ");
+        SAY(format, args...);
+        g.refused = true;
+        g.playing = true;
+        return false;
+    };
+    Reader r{bytes.data(), bytes.size()};
+    char magic[8] = {};
+    for (char& c : magic) c = static_cast<char>(r.Get<uint8_t>());
+    if (!r.ok || std::memcmp(magic, kMagic, sizeof kMagic) != 0)
+        return refuse("%s is not a recording of this runner\n", shown);
+    const uint32_t format = r.Get<uint32_t>();
+    if (format != kFormatVersion)
+        return refuse("%s is of recording format %u, this runner reads format %u\n", shown, format,
+                      kFormatVersion);
+    int32_t version[4];
+    for (int32_t& v : version) v = r.Get<int32_t>();
+    if (std::memcmp(version, kRunnerVersion, sizeof version) != 0)
+        return refuse("%s was recorded by runner version %d.%d.%d.%d, this is version %d.%d.%d.%d\n", shown,
+                      version[0], version[1], version[2], version[3], kRunnerVersion[0], kRunnerVersion[1],
+                      kRunnerVersion[2], kRunnerVersion[3]);
+    const uint32_t block = r.Get<uint32_t>();
+    if (block != static_cast<uint64_t>(blockSize))
+        return refuse("%s holds input frames of %u bytes, this runner's are %d bytes\n", shown, block,
+                      static_cast<int>(blockSize));
+    const uint64_t dataSize = r.Get<uint64_t>();
+    const uint32_t dataCrc = r.Get<uint32_t>();
+    uint64_t liveSize = 0;
+    uint32_t liveCrc = 0;
+    Digest(&liveSize, &liveCrc);
+    if (r.ok && (dataSize != liveSize || dataCrc != liveCrc))
+        return refuse("%s was recorded with another data file (digest %08x of %" PRIu64
+                      " bytes; this data file's is %08x of %" PRIu64 " bytes)\n",
+                      shown, dataCrc, dataSize, liveCrc, liveSize);
+    RandomState random;
+    for (uint32_t& w : random.words) w = r.Get<uint32_t>();
+    random.index = r.Get<uint32_t>() & 15u;
+    random.seed = r.Get<uint32_t>();
+    if (!r.ok) return refuse("%s is cut short in its header\n", shown);
+    g.data = std::move(bytes);
+    g.at = r.at;
+    bool damaged = false;
+    if (!ReadRecord(&g.current, &damaged)) return refuse("%s holds no start record\n", shown);
+    g.playing = true;
+    g_RandomState = random;
+    return true;
+}
+
+}  // namespace
+
+void RunReplay_SetHooks(const RunReplayHooks& hooks) {
+    g.hooks = hooks;
+}
+
+bool RunReplay_Open(const std::string& streamFile, bool playing, int64_t streamBlockSize) {
+    RunReplay_Close();
+    g.name = streamFile + ".run";
+    if (playing) return OpenPlayback(g.name, streamBlockSize);
+
+    g.out = File_FOpenUtf8(g.name.c_str(), "w+b");
+    if (!g.out) {
+        SAY("Unable to write %s: only the input is recorded\n", g.name.c_str());
+        return true;
+    }
+    std::vector<uint8_t> header(kMagic, kMagic + sizeof kMagic);
+    Put(header, kFormatVersion);
+    for (int32_t v : kRunnerVersion) Put(header, v);
+    Put(header, static_cast<uint32_t>(streamBlockSize));
+    uint64_t size = 0;
+    uint32_t crc = 0;
+    Digest(&size, &crc);
+    Put(header, size);
+    Put(header, crc);
+    for (uint32_t w : g_RandomState.words) Put(header, w);
+    Put(header, g_RandomState.index);
+    Put(header, g_RandomState.seed);
+    std::fwrite(header.data(), 1, header.size(), g.out);
+    g.recording = true;
+    g.current = LiveRecord();
+    return true;
+}
+
+void RunReplay_Close() {
+    if (g.recording) {
+        // Finished after the game's end: its world check would not be the last frame's.
+        g.current.hasCheck = 0;
+        WriteRecord(g.current);
+    }
+    if (g.out) std::fclose(g.out);
+    RunReplayHooks hooks = g.hooks;
+    g = Replay{};
+    g.hooks = hooks;
+}
+
+bool RunReplay_BeginFrame() {
+    if (g.recording) {
+        g.current.hasCheck = 1;
+        g.current.check = g.hooks.worldCheck ? g.hooks.worldCheck() : 0;
+        WriteRecord(g.current);
+        g.current = LiveRecord();
+        return true;
+    }
+    if (!g.playing) return true;
+    if (g.over) return false;
+    if (g.refused) {
+        EndGame(1);
+        return false;
+    }
+    const int64_t frame = g.framesPlayed;
+    if (g.divergence.empty() && g.seedAt != g.current.seeds.size())
+        Diverged("randomize ran " + std::to_string(g.seedAt) + " times, in the recording " +
+                 std::to_string(g.current.seeds.size()));
+    if (g.divergence.empty() && g.current.hasCheck) {
+        const uint32_t live = g.hooks.worldCheck ? g.hooks.worldCheck() : 0;
+        if (live != g.current.check) {
+            char text[96];
+            std::snprintf(text, sizeof text, "the world's check is %08x, the recording's %08x", live,
+                          g.current.check);
+            Diverged(text);
+        }
+    }
+    if (!g.divergence.empty()) {
+        SAY("Playback diverged from the recording in frame %" PRId64 ": %s\n", frame, g.divergence.c_str());
+        EndGame(1);
+        return false;
+    }
+    bool damaged = false;
+    Record next;
+    if (!ReadRecord(&next, &damaged)) {
+        if (damaged) {
+            SAY("Playback stopped: %s is damaged after frame %" PRId64 "\n", g.name.c_str(), frame);
+            EndGame(1);
+        } else {
+            SAY("Playback finished: the recording's %" PRId64 " frames were played back\n", frame);
+            EndGame(0);
+        }
+        return false;
+    }
+    g.current = std::move(next);
+    g.seedAt = 0;
+    ApplyWindow(g.current);
+    ++g.framesPlayed;
+    return true;
+}
+
+bool RunReplay_Active() {
+    return g.recording || (g.playing && !g.refused);
+}
+
+void RunReplay_StreamRanOut(int64_t blocksPlayed) {
+    if (g.over) return;
+    SAY("Playback finished: the input stream ran out after %" PRId64 " frames\n", blocksPlayed);
+    EndGame(0);
+}
+
+void RunReplay_Gamepads() {
+    if (g.recording) {
+        const int32_t count = Gamepad_DeviceCount();
+        if (static_cast<int32_t>(g.lastPads.size()) < count) g.lastPads.resize(count);
+        for (int32_t slot = 0; slot < count && slot < 256; ++slot) {
+            const GamepadDevice* d = Gamepad_Device(slot);
+            if (!d) continue;
+            std::vector<uint8_t> state = PadState(*d);
+            if (state == g.lastPads[slot]) continue;
+            g.lastPads[slot] = state;
+            g.current.pads.push_back({static_cast<uint8_t>(slot), std::move(state)});
+        }
+        return;
+    }
+    if (!g.playing || g.over) return;
+    for (const PadEntry& p : g.current.pads) {
+        GamepadDevice* d = Gamepad_Device(p.slot);
+        if (!d) {
+            Diverged("the recording's gamepad slot " + std::to_string(p.slot) + " does not exist here");
+            continue;
+        }
+        if (!ApplyPadState(*d, p.bytes)) Diverged("a gamepad state of the recording is damaged");
+    }
+}
+
+int64_t RunReplay_Microseconds() {
+    return g.recording || (g.playing && !g.refused) ? g.current.micros : Timing_GetMicroseconds();
+}
+
+double RunReplay_Fps(double live) {
+    return g.recording || (g.playing && !g.refused) ? g.current.fps : live;
+}
+
+std::time_t RunReplay_UnixSeconds(std::time_t live) {
+    if (g.recording) {
+        if (g.current.unixSeconds == kNoDate) g.current.unixSeconds = static_cast<int64_t>(live);
+        return static_cast<std::time_t>(g.current.unixSeconds);
+    }
+    if (!g.playing || g.refused) return live;
+    if (g.current.unixSeconds == kNoDate) {
+        Diverged("the date was read where the recording did not read it");
+        return live;
+    }
+    return static_cast<std::time_t>(g.current.unixSeconds);
+}
+
+uint32_t RunReplay_Seed(uint32_t live) {
+    if (g.recording) {
+        g.current.seeds.push_back(live);
+        return live;
+    }
+    if (!g.playing || g.refused) return live;
+    if (g.seedAt < g.current.seeds.size()) return g.current.seeds[g.seedAt++];
+    ++g.seedAt;
+    return live;
+}

@@ -128,6 +128,7 @@ struct KeyRecord {
     float frame, length;
     int32_t value;  // by the track's type: an asset index, a text offset or a real's bits
     const char* text = nullptr;
+    int32_t font = -1;  // a text key's font
 };
 struct TrackRecord {
     int32_t type = 0;
@@ -189,6 +190,8 @@ class ChunkReader {
                 if ((t.type == TextTrack || t.type == eSTT_Message) && k.value != 0 &&
                     !(k.text = file.Text(static_cast<uint32_t>(k.value))))
                     return Fail("a text key names no text");
+                if (t.type == TextTrack && !Word(at, &k.font))
+                    return Fail("a text key's font lies outside the chunk");
             }
             if ((t.type == eSTT_Moment || t.type == eSTT_Message) && depth > 0)
                 return Fail("a moment or message track lies below another track");
@@ -242,6 +245,7 @@ bool MakeKeyframes(const TrackRecord& r, std::vector<KKObjectBase*>* keyframes, 
             }
             case TextTrack:
                 key->AddString("text", k.text ? k.text : "", 0);
+                key->AddNumber("fontIndex", k.font, 0);
                 break;
             case eSTT_Message: {
                 RValue events;

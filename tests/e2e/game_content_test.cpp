@@ -113,14 +113,35 @@ TEST_F(GameContent, TheManifestKeepsTheNumbersTheCodeUses) {
 TEST_F(GameContent, TheObjectTreeKeepsItsAnchorsAndItsPlaceholdersInert) {
     E2EHarness h(*options_);
     ASSERT_TRUE(h.Start());
-    const std::pair<const char*, int32_t> anchors[] = {
-        {"Animals", 3}, {"ArenaParent", 39}, {"B_CancelDeleteData", 47}, {"B_ConfirmDeleteData", 59},
-        {"BowlingPin", 137}, {"Car", 144}, {"Celestials", 148}, {"CirclesBehavior", 151}, {"Cloud", 153}, {"Coins", 154}, {"CursorController", 159},
-        {"Discoballs", 165}, {"Fruits", 179}, {"GlobalManager", 182}, {"MoneyBill", 225}, {"OtherObjects", 232},
-        {"PassiveParent", 236}, {"SportBalls", 251}, {"Storage", 252}, {"StrangeLetters", 253},
-        {"Transportations", 263}, {"Triangle14", 269}, {"Triangle19", 274}, {"Triangle21", 277},
-        {"Triangle25", 281}, {"Triangle27", 283}, {"UI_GameOver", 328}, {"UI_Victory", 361},
-        {"Wheel", 373}};
+    const std::pair<const char*, int32_t> anchors[] = {{"Animals", 3},
+                                                       {"ArenaParent", 39},
+                                                       {"B_CancelDeleteData", 47},
+                                                       {"B_ConfirmDeleteData", 59},
+                                                       {"BowlingPin", 137},
+                                                       {"Car", 144},
+                                                       {"Celestials", 148},
+                                                       {"CirclesBehavior", 151},
+                                                       {"Cloud", 153},
+                                                       {"Coins", 154},
+                                                       {"CursorController", 159},
+                                                       {"Discoballs", 165},
+                                                       {"Fruits", 179},
+                                                       {"GlobalManager", 182},
+                                                       {"MoneyBill", 225},
+                                                       {"OtherObjects", 232},
+                                                       {"PassiveParent", 236},
+                                                       {"SportBalls", 251},
+                                                       {"Storage", 252},
+                                                       {"StrangeLetters", 253},
+                                                       {"Transportations", 263},
+                                                       {"Triangle14", 269},
+                                                       {"Triangle19", 274},
+                                                       {"Triangle21", 277},
+                                                       {"Triangle25", 281},
+                                                       {"Triangle27", 283},
+                                                       {"UI_GameOver", 328},
+                                                       {"UI_Victory", 361},
+                                                       {"Wheel", 373}};
     for (const auto& [name, wanted] : anchors) EXPECT_EQ(Object_FindByName(name), wanted) << name;
     int32_t count = 0;
     while (Object_Get(count)) ++count;
@@ -222,10 +243,11 @@ TEST_F(GameContent, EveryRoomStartsAndRunsWithoutFaults) {
         EXPECT_EQ(std::vector<std::string>(layers.begin(), layers.begin() + 2),
                   (std::vector<std::string>{"Background", "Background_Pic"}));
         if (room == game::Arena) {
-            EXPECT_EQ(layers, (std::vector<std::string>{"Background", "Background_Pic", "Ripples", "NoiseEffect",
-                                                        "FractalNoise", "Posterize", "Wall0", "DeathLine", "Shadows",
-                                                        "Instances", "Assets", "WindEffect", "UI_Managers", "Buttons",
-                                                        "Buttons_1", "EndScreens", "ScreenShake"}));
+            EXPECT_EQ(layers,
+                      (std::vector<std::string>{"Background", "Background_Pic", "Ripples", "NoiseEffect",
+                                                "FractalNoise", "Posterize", "Wall0", "DeathLine", "Shadows",
+                                                "Instances", "Assets", "WindEffect", "UI_Managers", "Buttons",
+                                                "Buttons_1", "EndScreens", "ScreenShake"}));
         }
         if (room == game::Home) {
             for (const char* menu : {"BaseMenu", "LaunchMenu", "ChallengeMenu"})
@@ -261,8 +283,11 @@ TEST_F(GameContent, PiecesShownOutsideTheArenaStayOnTheirShelves) {
     const struct {
         int32_t room;
         const char* spot;  // the offers' spots, or none
-    } rooms[] = {{game::Shop, "ItemSpot"},    {game::PassiveShop, "ObjectSpot"}, {game::Inventory, nullptr},
-                 {game::DeckEdit, nullptr},   {game::ArenaView, nullptr}};
+    } rooms[] = {{game::Shop, "ItemSpot"},
+                 {game::PassiveShop, "ObjectSpot"},
+                 {game::Inventory, nullptr},
+                 {game::DeckEdit, nullptr},
+                 {game::ArenaView, nullptr}};
     for (const auto& r : rooms) {
         SCOPED_TRACE("room " + std::to_string(r.room));
         Room_RequestGoto(r.room);
@@ -288,7 +313,8 @@ TEST_F(GameContent, PiecesShownOutsideTheArenaStayOnTheirShelves) {
             // The shelf under the spot: the nearest top below it that spans its x.
             double shelfTop = 1e9;
             for (CInstance* shelf : h.Instances("ItemShelf")) {
-                if (h.InstanceReal(shelf, "bbox_left") < spot->x && h.InstanceReal(shelf, "bbox_right") > spot->x &&
+                if (h.InstanceReal(shelf, "bbox_left") < spot->x &&
+                    h.InstanceReal(shelf, "bbox_right") > spot->x &&
                     h.InstanceReal(shelf, "bbox_top") > spot->y)
                     shelfTop = std::min(shelfTop, h.InstanceReal(shelf, "bbox_top"));
             }
@@ -314,7 +340,9 @@ bool Descends(const CInstance* inst, int32_t object) {
 
 struct Box {
     double left, top, right, bottom;
-    bool Meets(const Box& b) const { return left < b.right && b.left < right && top < b.bottom && b.top < bottom; }
+    bool Meets(const Box& b) const {
+        return left < b.right && b.left < right && top < b.bottom && b.top < bottom;
+    }
 };
 
 // The home menu: each button of the first page says something of its own, and the logo stands clear
@@ -331,7 +359,8 @@ TEST_F(GameContent, TheHomeMenuKeepsItsLogoClearAndItsLabelsApart) {
     std::vector<Box> taken;
     for (CInstance* inst : h.Instances()) {
         if (inst->layerId != menu->id) continue;
-        if (inst->objectIndex == game::UI_Title) taken.push_back({inst->x - 288, inst->y - 110, inst->x + 288, inst->y + 110});
+        if (inst->objectIndex == game::UI_Title)
+            taken.push_back({inst->x - 288, inst->y - 110, inst->x + 288, inst->y + 110});
         if (!Descends(inst, game::ButtonTemplate)) continue;
         labels.push_back(h.InstanceString(inst, "desc"));
         taken.push_back({inst->x - 180, inst->y - 48, inst->x + 180, inst->y + 48});
@@ -348,7 +377,8 @@ TEST_F(GameContent, TheHomeMenuKeepsItsLogoClearAndItsLabelsApart) {
         const CSprite* sprite = Sprite_Data(element->sprite_index);
         ASSERT_NE(sprite, nullptr);
         const Box logo{element->x - sprite->originX, element->y - sprite->originY,
-                       element->x - sprite->originX + sprite->width, element->y - sprite->originY + sprite->height};
+                       element->x - sprite->originX + sprite->width,
+                       element->y - sprite->originY + sprite->height};
         for (const Box& b : taken) EXPECT_FALSE(logo.Meets(b)) << b.left << ", " << b.top;
         ++logos;
     }
@@ -362,8 +392,8 @@ TEST_F(GameContent, EachAssetIsInTheTextureGroupOfItsKind) {
     E2EHarness h(*options_);
     ASSERT_TRUE(h.Start());
     std::map<int32_t, std::string> spriteGroup, fontGroup;
-    for (const char* name :
-         {"Default", "TextGroup", "ChineseText", "JapaneseFont", "Objects", "Controller", "UI", "logophy", "Arena"}) {
+    for (const char* name : {"Default", "TextGroup", "ChineseText", "JapaneseFont", "Objects", "Controller",
+                             "UI", "logophy", "Arena"}) {
         int32_t index = -1;
         const TextureGroup* group = TextureGroup_FindByName(name, &index);
         ASSERT_NE(group, nullptr) << name;
@@ -385,7 +415,8 @@ TEST_F(GameContent, EachAssetIsInTheTextureGroupOfItsKind) {
     const struct {
         int32_t ancestor;
         const char* group;
-    } families[] = {{game::CirclesBehavior, "Objects"}, {game::ArenaParent, "Arena"}, {game::ButtonTemplate, "UI"}};
+    } families[] = {
+        {game::CirclesBehavior, "Objects"}, {game::ArenaParent, "Arena"}, {game::ButtonTemplate, "UI"}};
     for (const auto& f : families) {
         const CObject* ancestor = Object_Get(f.ancestor);
         int checked = 0;
@@ -403,10 +434,14 @@ TEST_F(GameContent, EachAssetIsInTheTextureGroupOfItsKind) {
     const struct {
         int32_t sprite;
         const char* group;
-    } sprites[] = {{game::spr_logo, "logophy"},       {game::spr_logo_piece, "logophy"},
-                   {game::PromptKeysFace1, "Controller"}, {game::spr_prompt_pad2_righttrig, "Controller"},
-                   {game::spr_button, "UI"},           {game::coinsprite, "UI"},
-                   {game::spr_DeathLine, "Arena"},     {game::spr_background, "Default"},
+    } sprites[] = {{game::spr_logo, "logophy"},
+                   {game::spr_logo_piece, "logophy"},
+                   {game::PromptKeysFace1, "Controller"},
+                   {game::spr_prompt_pad2_righttrig, "Controller"},
+                   {game::spr_button, "UI"},
+                   {game::coinsprite, "UI"},
+                   {game::spr_DeathLine, "Arena"},
+                   {game::spr_background, "Default"},
                    {game::spr_leaf, "Default"}};
     for (const auto& s : sprites) EXPECT_EQ(spriteGroup[s.sprite], s.group) << Sprite_Data(s.sprite)->name;
 }
@@ -416,7 +451,8 @@ TEST_F(GameContent, EachAssetIsInTheTextureGroupOfItsKind) {
 TEST_F(GameContent, DeveloperButtonsOnlyInADeveloperBuild) {
     E2EOptions developer;
     std::string error;
-    ASSERT_TRUE(ContentCommand_Build(E2E_ZvpackCommand(), ContentGame_Folder("game"), &developer, &error, "-developer"))
+    ASSERT_TRUE(ContentCommand_Build(E2E_ZvpackCommand(), ContentGame_Folder("game"), &developer, &error,
+                                     "-developer"))
         << error;
     for (const bool tools : {false, true}) {
         SCOPED_TRACE(tools ? "developer build" : "player build");
@@ -445,7 +481,8 @@ TEST_F(GameContent, TheCountdownNamesSurvivedAndTheBombSequenceWaitsUnused) {
     CSequence* countdown = Sequence_Get(game::Sequence3);
     ASSERT_NE(countdown, nullptr);
     EXPECT_EQ(countdown->length, 180);
-    EXPECT_EQ(Sequence_CrossedMoments(countdown, 0, 180, true, false), (std::vector<int32_t>{game::Survived}));
+    EXPECT_EQ(Sequence_CrossedMoments(countdown, 0, 180, true, false),
+              (std::vector<int32_t>{game::Survived}));
     EXPECT_TRUE(Sequence_CrossedMoments(countdown, 0, 170, true, false).empty());
     CSequence* bomb = Sequence_Get(game::seq_bomb_fuse);
     ASSERT_NE(bomb, nullptr);
@@ -507,11 +544,11 @@ TEST_F(GameContent, TheTutorialBoxShowsItsInstructionOnlyInTheTutorial) {
     ASSERT_TRUE(h.Start());
     ASSERT_NO_FATAL_FAILURE(StartARun(h));
     ASSERT_EQ(h.RunFrames(5), 5);
-    // White text pixels where the box stands (UI_Tuto at 1240, 180; the box reaches about 440 by 140).
+    // White text pixels where the box stands (UI_Tuto at 1340, 360; the box reaches about 440 by 140).
     const auto whitePixels = [&] {
         int white = 0;
-        for (int y = 180; y < 330; y += 2)
-            for (int x = 1240; x < 1700; x += 2) {
+        for (int y = 360; y < 510; y += 2)
+            for (int x = 1340; x < 1800; x += 2) {
                 uint32_t rgba = 0;
                 EXPECT_TRUE(h.Pixel(x, y, &rgba));
                 if ((rgba & 0xFF) > 220 && ((rgba >> 8) & 0xFF) > 220 && ((rgba >> 16) & 0xFF) > 220) ++white;

@@ -53,6 +53,8 @@ std::string FixtureFolder() {
 
 // The fixture rooms follow the game's rooms.
 constexpr int32_t kBlendAddRoom = 22, kBlendNormalRoom = 23;
+// The window keeps the fixture room's 4:3 shape between bars: its middle is the room's.
+constexpr int kMiddleX = 960, kMiddleY = 540;
 
 double Member(KKObjectBase* host, const char* name) {
     const RValue* v = host ? host->FindMember(name) : nullptr;
@@ -314,7 +316,7 @@ TEST_F(GameEffects, TheBlendLayerIsCompositedOntoWhatLiesBelow) {
     GoTo(kBlendAddRoom);
     ASSERT_EQ(harness->RunFrames(2), 2);
     uint32_t pixel = 0;
-    ASSERT_TRUE(harness->Pixel(20, 20, &pixel));
+    ASSERT_TRUE(harness->Pixel(kMiddleX, kMiddleY, &pixel));
     EXPECT_TRUE(Near(pixel, 0xFF00FFFFu)) << std::hex << pixel << "\n" << Console();
     Val fx = Call(nullptr, "layer_get_fx", {Val("Glow")});
     KKObjectBase* blend = Effect_GetHost(&fx.v);
@@ -332,12 +334,12 @@ TEST_F(GameEffects, TheBlendLayerIsCompositedOntoWhatLiesBelow) {
     EXPECT_EQ(Member(blend, "clonedcam"), -1);
     Call(nullptr, "fx_set_single_layer", {fx, Val(0)});
     ASSERT_EQ(harness->RunFrames(2), 2);
-    ASSERT_TRUE(harness->Pixel(20, 20, &pixel));
+    ASSERT_TRUE(harness->Pixel(kMiddleX, kMiddleY, &pixel));
     EXPECT_TRUE(Near(pixel, 0xFF00FF00u)) << std::hex << pixel;
     EXPECT_EQ(Member(blend, "surf_blend"), -1);
     Call(nullptr, "fx_set_single_layer", {fx, Val(1)});
     ASSERT_EQ(harness->RunFrames(2), 2);
-    ASSERT_TRUE(harness->Pixel(20, 20, &pixel));
+    ASSERT_TRUE(harness->Pixel(kMiddleX, kMiddleY, &pixel));
     EXPECT_TRUE(Near(pixel, 0xFF00FFFFu)) << std::hex << pixel;
     EXPECT_NE(Member(blend, "surf_blend"), -1);
     // Normal blending: the opaque green covers the red.
@@ -346,7 +348,7 @@ TEST_F(GameEffects, TheBlendLayerIsCompositedOntoWhatLiesBelow) {
     EXPECT_EQ(Member(blend, "surf_blend"), -1);
     EXPECT_EQ(Member(blend, "tempcam"), -1);
     ASSERT_EQ(harness->RunFrames(2), 2);
-    ASSERT_TRUE(harness->Pixel(20, 20, &pixel));
+    ASSERT_TRUE(harness->Pixel(kMiddleX, kMiddleY, &pixel));
     EXPECT_TRUE(Near(pixel, 0xFF00FF00u)) << std::hex << pixel;
     EXPECT_FALSE(harness->ConsoleHas("ERROR")) << Console();
 }

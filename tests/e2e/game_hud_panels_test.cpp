@@ -257,18 +257,18 @@ TEST_F(HudPanels, TheRoundTrackShowsTheNextRoundsAndTheBoss) {
     // The banner only in the boss round: the difficulty's boss, or the daily challenge's.
     Global("scoreobjectiveid", 12);
     h->RunFrames(1);
-    EXPECT_EQ(DrawnStarting("[MidFont][#8B0000]"), "");
+    EXPECT_EQ(DrawnStarting("[MidFont][c_lightred]"), "");
     Global("scoreobjectiveid", 13);
     Global("difficulty", -1);
     Global("visibilily_ui", false);
     h->RunFrames(1);
-    EXPECT_TRUE(
-        WasDrawn("[MidFont][#8B0000]" + Text("tr_ui_boss-1") + "\n[B][c_white]" + Text("tr_ui_bossdesc-1")))
+    EXPECT_TRUE(WasDrawn("[MidFont][c_lightred]" + Text("tr_ui_boss-1") + "\n[B][c_white]" +
+                         Text("tr_ui_bossdesc-1")))
         << AllDrawn();
     Global("id_challenge", 10);
     Global("bossdailyid", 3);
     h->RunFrames(1);
-    EXPECT_TRUE(WasDrawn("[MidFont][#8B0000]" + Text("tr_ui_bossdaily3") + "\n[B][c_white]" +
+    EXPECT_TRUE(WasDrawn("[MidFont][c_lightred]" + Text("tr_ui_bossdaily3") + "\n[B][c_white]" +
                          Text("tr_ui_bossdailydesc3")))
         << AllDrawn();
 }

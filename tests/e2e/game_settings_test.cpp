@@ -74,8 +74,10 @@ class SettingsGame : public ::testing::Test {
             top = Builtin("camera_get_view_y", view).Real();
             height = Builtin("camera_get_view_height", view).Real();
         }
-        const int x = static_cast<int>(harness->InstanceReal(button, "x")) + dx;
-        const int y = static_cast<int>((harness->InstanceReal(button, "y") + dy - top) * 1080 / height);
+        // A taller view keeps its shape in the 16:9 window, narrower and centred between bars.
+        const double scale = 1080 / height;
+        const int x = static_cast<int>(960 + (harness->InstanceReal(button, "x") + dx - 960) * scale);
+        const int y = static_cast<int>((harness->InstanceReal(button, "y") + dy - top) * scale);
         harness->Click(x, y);
         harness->RunFrames(2);
         harness->MouseMove(5, 1075);

@@ -128,6 +128,8 @@ TEST_F(SequenceTable, KeysKeepTheValueOfTheirTrackType) {
         {eSTT_SpriteFrames, {0, 5, 2}, "value", 2, nullptr},
         {eSTT_Real, {0, 5, -1, "", 2.5f}, "value", 2.5, nullptr},
         {TextTrack, {0, 5, -1, "hello"}, "text", 0, "hello"},
+        {TextTrack, {0, 5, 2, "hello"}, "fontIndex", 2, nullptr},
+        {TextTrack, {0, 5, -1, "hello"}, "fontIndex", -1, nullptr},
     };
     std::vector<SequenceTrackInfo> tracks;
     for (const auto& c : cases) tracks.push_back({c.type, "t", {c.key}, {}});

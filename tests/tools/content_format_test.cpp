@@ -232,6 +232,20 @@ TEST_F(ContentFolder, IdsFollowTheListingOrderAndThePinsInHeaderManifestAndDataF
     for (int32_t i = 0; i < 4; ++i) EXPECT_STREQ(Object_Get(i)->name, expected[i]);
 }
 
+// general.keep_aspect: the window shows the game at its own shape, a flag of the general chunk.
+TEST_F(ContentFolder, KeepAspectSetsTheWindowFlag) {
+    for (const bool keep : {false, true}) {
+        Write("game.json",
+              Game(std::string(R"("general": {"keep_aspect": )") + (keep ? "true" : "false") + "}"));
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(Zvpack_BuildContentFolder(Folder(), kFunctions, &bytes, &error)) << error;
+        GameDataHeader header;
+        ASSERT_TRUE(General_Parse(Chunks(bytes).at("GEN8"), &header));
+        EXPECT_EQ((header.windowFlags & kGameFlagKeepAspect) != 0, keep);
+    }
+}
+
 // general.object_order "name": objects by case-insensitive name across files, whatever their listing;
 // a pinned object is an anchor the order must meet, so adding an object that sorts before it fails;
 // other kinds keep listing order and their pins.
@@ -551,8 +565,10 @@ TEST(ContentFormat, TextureGroupsListTheirMembersAndPages) {
         const char* group;
         const char* error;
     } refused[] = {
-        {R"({"name": "tg_a", "label": ""})", "game.json: texture_groups[0].label: must hold 1 to 199 characters"},
-        {R"({"name": "tg_a", "lable": "A"})", "game.json: texture_groups[0].lable: unknown key (known here: name, index, label)"},
+        {R"({"name": "tg_a", "label": ""})",
+         "game.json: texture_groups[0].label: must hold 1 to 199 characters"},
+        {R"({"name": "tg_a", "lable": "A"})",
+         "game.json: texture_groups[0].lable: unknown key (known here: name, index, label)"},
     };
     for (const auto& r : refused) {
         EXPECT_FALSE(Zvpack_BuildContentText(Game(std::string(R"("texture_groups": [)") + r.group + "]"),

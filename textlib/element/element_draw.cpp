@@ -2,6 +2,7 @@
 // element's animation clock and uniforms brought up to date first.
 #include "textlib/element/element.h"
 
+#include "runner/graphics/draw/draw_probe.h"
 #include "textlib/textlib_functions.h"
 
 using namespace zv;
@@ -55,6 +56,14 @@ RValue* zv::textlib::Element_Draw(CInstance* s, CInstance* o, RValue* result, in
     if (model[v___uses_standard_font]) Invoke(me, v___set_standard_uniforms, typist, scope);
     Line(9);
     if (model[v___uses_msdf_font]) Invoke(me, v___set_msdf_uniforms, typist, scope);
+    // A probe (a test's) sees the box the text takes, under the world transform the text is drawn in.
+    const bool probed = DrawProbe_Active();
+    if (probed) {
+        Invoke(me, v___update_bbox_matrix);
+        DrawProbe_TextBegin(Value(x + me[v___bbox_aabb_left]).Real(), Value(y + me[v___bbox_aabb_top]).Real(),
+                            Value(x + me[v___bbox_aabb_right]).Real(),
+                            Value(y + me[v___bbox_aabb_bottom]).Real());
+    }
     Line(10);
     const Value old = Call(f_matrix_get, kMatrixWorld);
     Line(11);
@@ -64,6 +73,7 @@ RValue* zv::textlib::Element_Draw(CInstance* s, CInstance* o, RValue* result, in
     const bool twoPass = me[v___msdf_border_thickness] > 0 || me[v___msdf_shadow_alpha] > 0;
     // A model rebuilt with fewer pages than the page shown draws its last page.
     Invoke(model, v___submit, Element_ShownPage(me, model), me[v___msdf_feather_thickness], twoPass);
+    if (probed) DrawProbe_TextEnd(me[v___text].Text());
     Line(13);
     Call(f_matrix_set, kMatrixWorld, old);
     Line(14);

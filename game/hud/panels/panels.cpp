@@ -47,9 +47,16 @@ void HelpPanel_Draw(int32_t object, const Value& text, bool wrapped, double dy) 
     Call(f_draw_set_alpha, 0.9);
     Line(5);  // var ax = object.x + 60, ay = object.y + dy;
     const Value ax = Of(Value(object)).x() + 60;
-    const Value ay = Of(Value(object)).y() + dy;
+    Value ay = Of(Value(object)).y() + dy;
     Line(6);  // var b = e.get_bbox(ax, ay);
-    const Value b = Invoke(e, textlib::v_get_bbox, ax, ay);
+    Value b = Invoke(e, textlib::v_get_bbox, ax, ay);
+    // A panel that would pass the bottom of the screen rises to end at it (the cursor's help sits
+    // at the bottom edge).
+    const Value over = b[textlib::v_bottom] - global[g_VAR_res_height];
+    if (over > 0) {
+        ay -= over;
+        b = Invoke(e, textlib::v_get_bbox, ax, ay);
+    }
     Line(7);  // draw_roundrect(b.left, b.top, b.right, b.bottom, false);
     Call(f_draw_roundrect, b[textlib::v_left], b[textlib::v_top], b[textlib::v_right], b[textlib::v_bottom],
          false);

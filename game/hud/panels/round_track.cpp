@@ -59,9 +59,9 @@ void zvl_Object_UI_BossName_Draw_64(CInstance* inSelf, CInstance* inOther, CCode
         nameKey = "tr_ui_boss"_k + Call(f_string, global[g_VAR_difficulty]);
         descKey = "tr_ui_bossdesc"_k + Call(f_string, global[g_VAR_difficulty]);
     }
-    Line(3);  // var e = vevizuri("[MidFont][#8B0000]" + Text(nameKey) + "\n" + "[B][c_white]" +
+    Line(3);  // var e = vevizuri("[MidFont][c_lightred]" + Text(nameKey) + "\n" + "[B][c_white]" +
               // Text(descKey));
-    const Value e = Call(zvl_Script_vevizuri, "[MidFont][#8B0000]"_k + Call(zvl_Script_Text, nameKey) + "\n"_k +
+    const Value e = Call(zvl_Script_vevizuri, "[MidFont][c_lightred]"_k + Call(zvl_Script_Text, nameKey) + "\n"_k +
                                                   "[B][c_white]"_k + Call(zvl_Script_Text, descKey));
     Line(4);  // e.align(fa_left, fa_middle);
     Invoke(e, textlib::v_align, 0, 1);

@@ -16,7 +16,8 @@ void WriteTracks(ChunkBuilder& c, const std::vector<SequenceTrackInfo>& tracks) 
             else if (t.type == 3)
                 c.F32(k.value);
             else
-                c.I32(k.objectIndex);  // an asset, or a moment's script
+                c.I32(k.objectIndex);                // an asset, or a moment's script
+            if (t.type == 17) c.I32(k.objectIndex);  // a text key's font
         }
         WriteTracks(c, t.tracks);
     }

@@ -18,7 +18,8 @@ struct SequenceKeyInfo {
     float length = 1.0f;
     // What the key shows, by its track's type: the object of an instance key, the sprite of a
     // graphic key, the sequence of a sequence key, the particle-system asset of a particle key, the
-    // script a moment key (type 16) runs, the image a sprite-frames key (type 13) shows.
+    // script a moment key (type 16) runs, the image a sprite-frames key (type 13) shows, the font of a
+    // text key (type 17; -1: the runner's own).
     int32_t objectIndex = -1;
     std::string text;    // a text key's text, a message key's (type 15) message
     float value = 0.0f;  // a real key's value

@@ -47,9 +47,9 @@ void ReadGeneral(Game* game) {
     const std::string where = At(root.file + ":", "general");
     json_object* g = ObjectMember(root.root, "general", root.file + ":");
     if (g)
-        Keys(
-            g, where,
-            {"name", "caption", "width", "height", "speed", "debugger", "object_order", "texture_page_size"});
+        Keys(g, where,
+             {"name", "caption", "width", "height", "speed", "debugger", "object_order", "texture_page_size",
+              "keep_aspect"});
     GeneralInfo& info = game->general;
     if (std::optional<std::string> name = OptionalText(g, "name", where)) info.projectName = *name;
     info.displayName = OptionalText(g, "caption", where);
@@ -59,6 +59,9 @@ void ReadGeneral(Game* game) {
     info.gameSpeed = static_cast<float>(Int(g, "speed", 60, 1, 1000, where));
     // The debugger-off byte: the profiler and the lines for the IDE run only when it is clear.
     info.releaseFlag = Bool(g, "debugger", false, where) ? 0 : 1;
+    // The window shows the game at its own shape, with bars where the window's differs.
+    constexpr uint32_t kKeepAspect = 0x10;
+    if (Bool(g, "keep_aspect", false, where)) info.windowFlags |= kKeepAspect;
     game->texturePageSize = Int(g, "texture_page_size", game->texturePageSize, 256, 4096, where);
 
     const std::string at = At(root.file + ":", "options");

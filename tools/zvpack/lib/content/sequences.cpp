@@ -51,7 +51,9 @@ SequenceTrackInfo ReadTrack(const Game& game, json_object* t, const std::string&
     track.name = OptionalText(t, "name", where).value_or(type);
     ForEach(ArrayMember(t, "keys", where), [&](json_object* k, size_t n) {
         const std::string at = At(At(where, "keys"), n);
-        if (kind->key)
+        if (type == "text")
+            Keys(k, at, {"frame", "length", "text", "font"});
+        else if (kind->key)
             Keys(k, at, {"frame", "length", kind->key});
         else
             Keys(k, at, {"frame", "length"});
@@ -63,9 +65,10 @@ SequenceTrackInfo ReadTrack(const Game& game, json_object* t, const std::string&
             key.objectIndex = Ref(game, kind->asset, k, kind->key, at);
         else if (type == "real")
             key.value = static_cast<float>(Number(k, "value", 0, -1e9, 1e9, at));
-        else if (type == "text")
+        else if (type == "text") {
             key.text = OptionalText(k, "text", at).value_or("");
-        else if (type == "message")
+            if (Member(k, "font")) key.objectIndex = Ref(game, kKindFont, k, "font", at);
+        } else if (type == "message")
             key.text = Text(k, "message", at);
         else if (type == "frames")
             key.objectIndex = Int(k, "image", 0, 0, spriteFrames - 1, at);

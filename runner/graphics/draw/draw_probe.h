@@ -1,0 +1,33 @@
+// A test's view of the texts a frame draws: where each lands on the game's screen and, on a real
+// device, how its ink stands out from what lies under it. Nothing is measured unless a probe is
+// installed, so a game pays nothing for it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct DrawProbeText {
+    std::string text;  // as written, markup included
+    // The box on the game's screen, in application-surface pixels (GUI drawing is mapped back
+    // through the window's letterbox).
+    float left = 0, top = 0, right = 0, bottom = 0;
+    // Drawn to the application surface or to the window, not to a surface of the game's own.
+    bool onScreen = false;
+    // Pixels the text changed; -1 when pixels are not read.
+    int32_t inkPixels = -1;
+    // The median contrast ratio (1 to 21) between the text's strongest ink and what was under it.
+    double contrast = 0;
+};
+using DrawProbe_TextSeen = void (*)(const DrawProbeText& text, void* user);
+
+// Installs the probe (one at a time); readPixels reads the target around each text, which needs
+// the real device.
+void DrawProbe_Install(DrawProbe_TextSeen seen, void* user, bool readPixels);
+void DrawProbe_Remove();
+bool DrawProbe_Active();
+// Around one text's drawing; the box is in the coordinates the current world transform maps.
+void DrawProbe_TextBegin(float left, float top, float right, float bottom);
+void DrawProbe_TextEnd(const std::string& text);
+
+// The contrast ratio of two sRGB colours (0xRRGGBB), 1 to 21.
+double DrawProbe_Contrast(uint32_t a, uint32_t b);

@@ -1,0 +1,574 @@
+// The screen check: the game's rooms and the states a player meets in them, drawn in each language
+// and each screen shape on the game's data, with the boxes of what was drawn checked: every text and
+// button inside the screen, no two buttons over each other, no text wider than its button, no text
+// over a button it does not label or over another text, no tutorial box over a control, readable
+// sizes and, on the real device, every text's contrast with what is under it. The real-device pass
+// writes a contact sheet a language (screen-check/<language>.png in the build folder).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "content_ids/game.h"
+#include "runner/core/compiled/script_value.h"
+#include "runner/core/memory/memory.h"
+#include "runner/core/value/convert.h"
+#include "runner/core/value/value.h"
+#include "runner/graphics/draw/draw_probe.h"
+#include "runner/graphics/image/image.h"
+#include "runner/graphics/surface/surface.h"
+#include "runner/graphics/texture/gpu_texture.h"
+#include "runner/graphics/window/window_views.h"
+#include "runner/graphics/device/graphics.h"
+#include "runner/objects/instance/instance.h"
+#include "runner/objects/object/object_table.h"
+#include "tests/e2e/content_game.h"
+#include "tests/e2e/game_steps.h"
+#include "tests/e2e/harness.h"
+
+namespace e2e_game_screen_check {
+
+namespace {
+
+const E2EOptions& GameData(bool realGpu) {
+    static const E2EOptions recorded = ContentGame_RealGame(false);
+    static const E2EOptions drawn = ContentGame_RealGame(true);
+    return realGpu ? drawn : recorded;
+}
+
+// The languages in the order of the game's locale numbers, and the screen shapes by their ratio.
+const char* const kLanguages[] = {"english",    "french",  "chinese", "russian",
+                                  "portuguese", "spanish", "italian", "japanese"};
+const int kShapeHeights[] = {1080, 1200, 1440};
+
+struct Box {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    double Width() const { return right - left; }
+    double Height() const { return bottom - top; }
+};
+// How far two boxes run into each other (0 when they only touch or lie apart).
+double Overlap(const Box& a, const Box& b) {
+    const double w = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const double h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return w > 0 && h > 0 ? std::min(w, h) : 0;
+}
+bool Contains(const Box& outer, double x, double y) {
+    return outer.left <= x && x <= outer.right && outer.top <= y && y <= outer.bottom;
+}
+std::string Show(const Box& b) {
+    char s[96];
+    std::snprintf(s, sizeof s, "(%.0f, %.0f)-(%.0f, %.0f)", b.left, b.top, b.right, b.bottom);
+    return s;
+}
+
+struct Text {
+    std::string text;
+    Box box;
+    int32_t ink = -1;
+    double contrast = 0;
+};
+struct Control {
+    std::string object;
+    Box box;
+};
+
+// What one state drew.
+struct Shot {
+    std::string state;
+    std::vector<Text> texts;
+    std::vector<Control> buttons;
+    // Things a tutorial box must leave free besides the buttons: the shop's offers, the help marks.
+    std::vector<Control> marks;
+    // A hover panel is shown on purpose over the texts beside it (a help panel, an offer's help).
+    bool panelShown = false;
+};
+
+void Record(const DrawProbeText& seen, void* user) {
+    if (!seen.onScreen) return;
+    auto* texts = static_cast<std::vector<Text>*>(user);
+    texts->push_back(
+        Text{seen.text, Box{seen.left, seen.top, seen.right, seen.bottom}, seen.inkPixels, seen.contrast});
+}
+
+// A text without a glyph of its own (markup only, or spaces) draws nothing to check.
+bool Blank(const std::string& text) {
+    bool inTag = false;
+    for (char c : text) {
+        if (c == '[') {
+            inTag = true;
+        } else if (c == ']') {
+            inTag = false;
+        } else if (!inTag && c != ' ' && c != '\n') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The check's thresholds.
+constexpr double kSlack = 2;           // pixels a box may pass an edge by (rounding, anti-aliasing)
+constexpr double kGap = 4;             // pixels a text keeps from a button it does not label
+constexpr double kMinTextHeight = 14;  // the smallest line a player reads at 1920 x 1080
+constexpr double kMinContrast = 4.5;
+constexpr int32_t kMinInk = 20;  // pixels of ink below which a text counts as not shown yet
+
+class ScreenCheck : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        DrawProbe_Remove();
+        h.reset();
+        clock.reset();
+    }
+
+    void Begin(int language, int shape, bool realGpu) {
+        language_ = language;
+        shape_ = shape;
+        realGpu_ = realGpu;
+        clock = std::make_unique<GameSteps_FixedClock>(11u, 2027, 3, 4);
+        h = std::make_unique<E2EHarness>(GameData(realGpu));
+        ASSERT_TRUE(h->Start()) << Console();
+        // The loading screen first, as a player sees it.
+        h->RunFrames(3);
+        shots.push_back(Capture("loading"));
+        GameSteps_GotoRoom(game::Home);
+        ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Home; }, 10));
+        h->SetGlobal("controlleractive", 0.0);
+        // A player far into the game: every level and medal won, so every page has its full content.
+        GameSteps_SetGlobal("difficultyunlocked", 6);
+        GameSteps_SetGlobalArray(
+            "UnlockListMedals",
+            {game::CapitalismMedal, game::WhaleMedal, game::ComputerMedal, game::HealthyMedal,
+             game::CelebrationMedal, game::TutoMedal, game::EmptyMedal, game::StrikeMedal,
+             game::InflationMedal, game::ElephantMedal, game::RealityMedal, game::GamingMedal,
+             game::LuckMedal, game::ClaustrophobiaMedal, game::CompletionMedal});
+        h->RunFrames(2);
+        // The language and the shape as a player chooses them: in the settings, button by button.
+        ASSERT_NO_FATAL_FAILURE(ClickOn("B_Settings"));
+        ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Settings; }, 10)) << Console();
+        h->RunFrames(2);
+        for (int i = 0; i < 8 && h->GlobalReal("locale") != language; ++i) {
+            ASSERT_NO_FATAL_FAILURE(ClickOn("B_Language"));
+            h->RunFrames(3);
+        }
+        ASSERT_EQ(h->GlobalReal("locale"), language);
+        ASSERT_NO_FATAL_FAILURE(ChooseShape(shape));
+        if (realGpu) {
+            // The low quality a player picks on a slow machine: llvmpipe spends most of a frame on the
+            // full-screen effects, which no text or button depends on.
+            ASSERT_NO_FATAL_FAILURE(ClickOn("B_Perf"));
+            h->RunFrames(3);
+            ASSERT_EQ(h->GlobalReal("perf"), 1);
+        }
+        h->RunFrames(2);
+    }
+
+    // In the settings room: the screen shape as a player chooses it, with the button.
+    void ChooseShape(int shape) {
+        for (int i = 0; i < 3 && h->GlobalReal("ratio") != shape; ++i) {
+            ASSERT_NO_FATAL_FAILURE(ClickOn("B_Resolution"));
+            h->RunFrames(3);
+        }
+        ASSERT_EQ(h->GlobalReal("ratio"), shape);
+        shape_ = shape;
+    }
+
+    std::string Console() const {
+        std::string all;
+        if (h)
+            for (const std::string& line : h->ConsoleLines()) all += line + "\n";
+        return all;
+    }
+    int ScreenHeight() const { return kShapeHeights[shape_]; }
+    double CameraY() const { return h->GlobalReal("correctheightUI"); }
+
+    // A room point to the window point that shows it: the application surface, of the shape's size,
+    // placed in the window as the runner places it.
+    void ToWindow(double x, double y, int* wx, int* wy) const {
+        float xoff = 0, yoff = 0;
+        GR_Window_LetterboxOffsets(&xoff, &yoff);
+        const double shownW = GR_Window.windowWidth - 2 * xoff, shownH = GR_Window.windowHeight - 2 * yoff;
+        const double sw = ApplicationSurface.width > 0 ? ApplicationSurface.width : 1920;
+        const double sh = ApplicationSurface.height > 0 ? ApplicationSurface.height : ScreenHeight();
+        *wx = static_cast<int>(std::lround(xoff + x * shownW / sw));
+        *wy = static_cast<int>(std::lround(yoff + (y - CameraY()) * shownH / sh));
+    }
+    void ClickOn(const char* object) {
+        CInstance* instance = h->FirstInstance(object);
+        ASSERT_NE(instance, nullptr) << object << " in room " << h->CurrentRoom();
+        Box b = RoomBox(instance);
+        int wx = 0, wy = 0;
+        ToWindow((b.left + b.right) / 2, (b.top + b.bottom) / 2, &wx, &wy);
+        h->Click(wx, wy);
+    }
+    void HoverOn(const char* object) {
+        CInstance* instance = h->FirstInstance(object);
+        ASSERT_NE(instance, nullptr) << object;
+        Box b = RoomBox(instance);
+        int wx = 0, wy = 0;
+        ToWindow((b.left + b.right) / 2, (b.top + b.bottom) / 2, &wx, &wy);
+        h->MouseMove(wx, wy);
+    }
+    void Goto(int32_t room) {
+        GameSteps_GotoRoom(room);
+        ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == room; }, 10)) << room;
+        h->SetGlobal("controlleractive", 0.0);
+    }
+    Box RoomBox(CInstance* instance) const {
+        return Box{h->InstanceReal(instance, "bbox_left"), h->InstanceReal(instance, "bbox_top"),
+                   h->InstanceReal(instance, "bbox_right"), h->InstanceReal(instance, "bbox_bottom")};
+    }
+    bool Shown(CInstance* instance) {
+        if (h->InstanceReal(instance, "visible") == 0 || h->InstanceReal(instance, "image_alpha") <= 0)
+            return false;
+        if (h->InstanceReal(instance, "sprite_index") < 0) return false;
+        if (instance->layerId < 0) return true;
+        zv::Value layer(static_cast<double>(instance->layerId));
+        RValue result{};
+        h->RunScript("layer_get_visible", instance, {*layer.raw()}, &result);
+        const bool visible = RValue_ToReal(&result) != 0;
+        FreeValue(&result);
+        return visible;
+    }
+    static std::string ObjectName(CInstance* instance) {
+        const char* name = Object_GetName(instance->objectIndex);
+        return name ? name : "?";
+    }
+
+    // One frame drawn under the probe, with the controls shown in it.
+    Shot Capture(const std::string& state) {
+        Shot shot;
+        shot.state = state;
+        DrawProbe_Install(Record, &shot.texts, realGpu_);
+        h->RunFrames(1);
+        DrawProbe_Remove();
+        const double cy = CameraY();
+        for (CInstance* instance : h->Instances()) {
+            const bool button = GameSteps_Descends(instance, game::ButtonTemplate);
+            const bool mark = GameSteps_Descends(instance, game::ItemSpot) ||
+                              GameSteps_Descends(instance, game::ObjectSpot);
+            if (!(button || mark) || !Shown(instance)) continue;
+            Box b = RoomBox(instance);
+            if (b.Width() < 1 || b.Height() < 1) continue;
+            b.top -= cy;
+            b.bottom -= cy;
+            (button ? shot.buttons : shot.marks).push_back(Control{ObjectName(instance), b});
+        }
+        for (const char* help : {"UI_CursorQuestion", "UI_DeletersQuestion", "UI_HealthQuestion",
+                                 "UI_MoneyQuestion", "UI_ObjectiveQuestion", "UI_ScoreQuestion"})
+            for (CInstance* instance : h->Instances(help)) {
+                if (!Shown(instance)) continue;
+                Box b = RoomBox(instance);
+                b.top -= cy;
+                b.bottom -= cy;
+                shot.marks.push_back(Control{help, b});
+            }
+        if (realGpu_) Thumbnail();
+        return shot;
+    }
+
+    // Every check on one state; the failures name the state, the language and the shape.
+    void Check(const Shot& shot) {
+        SCOPED_TRACE(shot.state + " in " + kLanguages[language_] + " at 1920 x " +
+                     std::to_string(ScreenHeight()));
+        const Box screen{0, 0, 1920, static_cast<double>(ScreenHeight())};
+        auto inside = [&](const Box& b) {
+            return b.left >= screen.left - kSlack && b.top >= screen.top - kSlack &&
+                   b.right <= screen.right + kSlack && b.bottom <= screen.bottom + kSlack;
+        };
+        for (const Control& c : shot.buttons) EXPECT_TRUE(inside(c.box)) << c.object << " at " << Show(c.box);
+        for (size_t i = 0; i < shot.buttons.size(); ++i)
+            for (size_t j = i + 1; j < shot.buttons.size(); ++j)
+                EXPECT_LE(Overlap(shot.buttons[i].box, shot.buttons[j].box), 1)
+                    << shot.buttons[i].object << " " << Show(shot.buttons[i].box) << " and "
+                    << shot.buttons[j].object << " " << Show(shot.buttons[j].box);
+        std::vector<const Text*> texts;
+        for (const Text& t : shot.texts) {
+            if (Blank(t.text) || t.box.Width() < 1 || t.box.Height() < 1) continue;
+            if (realGpu_ && t.ink < kMinInk) continue;
+            texts.push_back(&t);
+        }
+        for (const Text* t : texts) {
+            EXPECT_TRUE(inside(t->box)) << "\"" << t->text << "\" at " << Show(t->box);
+            EXPECT_GE(t->box.Height(), kMinTextHeight) << "\"" << t->text << "\" at " << Show(t->box);
+            const double cx = (t->box.left + t->box.right) / 2, cy = (t->box.top + t->box.bottom) / 2;
+            for (const Control& c : shot.buttons) {
+                if (Contains(c.box, cx, cy)) {
+                    // A label stays within its button.
+                    EXPECT_TRUE(t->box.left >= c.box.left - kSlack && t->box.right <= c.box.right + kSlack)
+                        << "\"" << t->text << "\" at " << Show(t->box) << " is wider than " << c.object << " "
+                        << Show(c.box);
+                } else {
+                    const Box grown{c.box.left - kGap, c.box.top - kGap, c.box.right + kGap,
+                                    c.box.bottom + kGap};
+                    EXPECT_LE(Overlap(t->box, grown), 0) << "\"" << t->text << "\" at " << Show(t->box)
+                                                         << " runs into " << c.object << " " << Show(c.box);
+                }
+            }
+            if (realGpu_) {
+                EXPECT_GE(t->contrast, kMinContrast) << "\"" << t->text << "\" at " << Show(t->box);
+            }
+        }
+        if (shot.panelShown) return;
+        for (size_t i = 0; i < texts.size(); ++i)
+            for (size_t j = i + 1; j < texts.size(); ++j)
+                EXPECT_LE(Overlap(texts[i]->box, texts[j]->box), kSlack)
+                    << "\"" << texts[i]->text << "\" " << Show(texts[i]->box) << " and \"" << texts[j]->text
+                    << "\" " << Show(texts[j]->box);
+    }
+
+    // The tutorial's box, found where UI_Tuto draws it, keeps off every control and mark.
+    void CheckTutorial(const Shot& shot) {
+        SCOPED_TRACE(shot.state + " in " + kLanguages[language_] + " at 1920 x " +
+                     std::to_string(ScreenHeight()));
+        CInstance* tuto = h->FirstInstance("UI_Tuto");
+        ASSERT_NE(tuto, nullptr);
+        const double x = h->InstanceReal(tuto, "x"), y = h->InstanceReal(tuto, "y") - CameraY();
+        const Text* box = nullptr;
+        for (const Text& t : shot.texts)
+            if (std::fabs(t.box.left - x) < 2 && std::fabs(t.box.top - y) < 2 && !Blank(t.text)) box = &t;
+        ASSERT_NE(box, nullptr) << "no tutorial box at (" << x << ", " << y << ")";
+        for (const std::vector<Control>* list : {&shot.buttons, &shot.marks})
+            for (const Control& c : *list)
+                EXPECT_LE(Overlap(box->box, c.box), 0)
+                    << "the tutorial box " << Show(box->box) << " covers " << c.object << " " << Show(c.box);
+    }
+
+    // The frame just drawn, a quarter of its size, for the contact sheet.
+    void Thumbnail() {
+        int32_t w = GR_Window.windowWidth, hgt = GR_Window.windowHeight;
+        uint32_t kind = 0;
+        uint8_t* px = GR_D3D_ReadScreenPixels(0, 0, &w, &hgt, &kind);
+        if (px == nullptr) return;
+        const int tw = w / 4, th = hgt / 4;
+        std::vector<uint8_t> small(static_cast<size_t>(tw) * th * 4);
+        for (int y = 0; y < th; ++y)
+            for (int x = 0; x < tw; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    int sum = 0;
+                    for (int dy = 0; dy < 4; ++dy)
+                        for (int dx = 0; dx < 4; ++dx)
+                            sum += px[((static_cast<size_t>(y) * 4 + dy) * w + x * 4 + dx) * 4 + c];
+                    small[(static_cast<size_t>(y) * tw + x) * 4 + c] =
+                        c == 3 ? 255 : static_cast<uint8_t>(sum / 16);
+                }
+        MemoryManager_Free(px, false);
+        thumbs.push_back(std::move(small));
+        thumbW = tw;
+        thumbH = th;
+    }
+    // The thumbnails in rows of four, into the build folder.
+    void WriteContactSheet() {
+        if (thumbs.empty()) return;
+        constexpr int kColumns = 4, kGutter = 8;
+        const int rows = static_cast<int>((thumbs.size() + kColumns - 1) / kColumns);
+        const int w = kColumns * (thumbW + kGutter) + kGutter, hgt = rows * (thumbH + kGutter) + kGutter;
+        std::vector<uint8_t> sheet(static_cast<size_t>(w) * hgt * 4, 40);
+        for (size_t i = 3; i < sheet.size(); i += 4) sheet[i] = 255;
+        for (size_t n = 0; n < thumbs.size(); ++n) {
+            const int ox = kGutter + static_cast<int>(n % kColumns) * (thumbW + kGutter);
+            const int oy = kGutter + static_cast<int>(n / kColumns) * (thumbH + kGutter);
+            for (int y = 0; y < thumbH; ++y)
+                std::copy_n(&thumbs[n][static_cast<size_t>(y) * thumbW * 4], thumbW * 4,
+                            &sheet[(static_cast<size_t>(oy + y) * w + ox) * 4]);
+        }
+        std::filesystem::path folder = std::filesystem::current_path() / "screen-check";
+        if (const char* data = std::getenv("ZV_GAME_DATA"))
+            folder = std::filesystem::path(data).parent_path() / "screen-check";
+        std::filesystem::create_directories(folder);
+        const std::string path = (folder / (std::string(kLanguages[language_]) + ".png")).string();
+        ASSERT_TRUE(Image_WritePNGFile(path.c_str(), sheet.data(), w, hgt)) << path;
+        std::string legend;
+        for (const Shot& s : shots) legend += (legend.empty() ? "" : ", ") + s.state;
+        std::printf("contact sheet: %s (%s)\n", std::filesystem::absolute(path).string().c_str(),
+                    legend.c_str());
+    }
+
+    // ---- the walk: every room and the states a player meets, each captured and checked ----------
+
+    void Snap(const std::string& state, bool panelShown = false) {
+        h->RunFrames(2);
+        shots.push_back(Capture(state));
+        shots.back().panelShown = panelShown;
+        Check(shots.back());
+    }
+
+    void WalkMenus() {
+        ASSERT_NO_FATAL_FAILURE(Snap("settings"));
+        // The shape's button names the shape chosen.
+        const std::string shapeLabel = "1920 × " + std::to_string(ScreenHeight());
+        EXPECT_TRUE(std::any_of(shots.back().texts.begin(), shots.back().texts.end(), [&](const Text& t) {
+            return t.text == shapeLabel;
+        })) << shapeLabel;
+        // The data reset asks first.
+        ASSERT_NO_FATAL_FAILURE(ClickOn("B_ResetData"));
+        h->RunFrames(3);
+        ASSERT_NO_FATAL_FAILURE(Snap("settings, deleting"));
+        ASSERT_NO_FATAL_FAILURE(ClickOn("B_CancelDeleteData"));
+        h->RunFrames(3);
+        ASSERT_NO_FATAL_FAILURE(Goto(game::Home));
+        ASSERT_NO_FATAL_FAILURE(Snap("home"));
+        ASSERT_NO_FATAL_FAILURE(ClickOn("B_NewGame"));
+        ASSERT_NO_FATAL_FAILURE(Snap("new run"));
+        ASSERT_NO_FATAL_FAILURE(Goto(game::Home));
+        h->RunFrames(1);
+        ASSERT_NO_FATAL_FAILURE(ClickOn("B_Challenges"));
+        h->RunFrames(2);
+        ASSERT_NO_FATAL_FAILURE(HoverOn("B_Challenge_1"));
+        ASSERT_NO_FATAL_FAILURE(Snap("challenges"));
+        ASSERT_NO_FATAL_FAILURE(Goto(game::Credits));
+        ASSERT_NO_FATAL_FAILURE(Snap("credits"));
+        ASSERT_NO_FATAL_FAILURE(Goto(game::TitleCard));
+        ASSERT_NO_FATAL_FAILURE(Snap("title card"));
+        ASSERT_NO_FATAL_FAILURE(Goto(game::Unlocks));
+        for (int page = 1; page <= 7; ++page) {
+            const std::string button = "B_Page" + std::to_string(page) + "Wiki";
+            ASSERT_NO_FATAL_FAILURE(ClickOn(button.c_str()));
+            h->RunFrames(3);
+            ASSERT_NO_FATAL_FAILURE(Snap("codex " + std::to_string(page)));
+        }
+    }
+
+    // A run from the menus: the tutorial's steps in their rooms, then a run's rooms, its help, its
+    // boss round, its end and the recaps.
+    void WalkRun() {
+        ASSERT_NO_FATAL_FAILURE(Goto(game::Home));
+        h->RunFrames(1);
+        ASSERT_NO_FATAL_FAILURE(ClickOn("B_NewGame"));
+        h->RunFrames(2);
+        ASSERT_EQ(h->GlobalReal("difficulty"), -1) << "the first level offered is the tutorial";
+        ASSERT_NO_FATAL_FAILURE(ClickOn("B_Start"));
+        ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Arena; }, 10)) << Console();
+        h->SetGlobal("controlleractive", 0.0);
+        h->RunFrames(5);
+        // Pieces falling on their own would end the round under the walk.
+        GameSteps_SetGlobalArray("deckTemporary", {game::Cherry, game::Cherry, game::Cherry});
+        for (int step = 0; step < 14; ++step) {
+            // The pictures take a step in each of the tutorial's rooms; the boxes take every step.
+            if (realGpu_ && step != 0 && step != 3 && step != 5 && step != 10) continue;
+            const int32_t room = step == 3                ? game::RoundEnd
+                                 : step >= 4 && step <= 7 ? game::Shop
+                                 : step == 10             ? game::Inventory
+                                                          : game::Arena;
+            GameSteps_SetGlobal("tutorialstep", step);
+            ASSERT_NO_FATAL_FAILURE(Goto(room));
+            // The box types its words in: the whole instruction shown.
+            h->RunFrames(40);
+            ASSERT_NO_FATAL_FAILURE(Snap("tutorial step " + std::to_string(step)));
+            ASSERT_NO_FATAL_FAILURE(CheckTutorial(shots.back()));
+        }
+        GameSteps_SetGlobal("tutorialstep", 14);
+        GameSteps_SetGlobal("difficulty", 1);
+        ASSERT_NO_FATAL_FAILURE(Goto(game::Arena));
+        h->RunFrames(5);
+        ASSERT_NO_FATAL_FAILURE(Snap("arena"));
+        for (const char* help : {"UI_ScoreQuestion", "UI_CursorQuestion"}) {
+            ASSERT_NO_FATAL_FAILURE(HoverOn(help));
+            h->RunFrames(10);
+            ASSERT_NO_FATAL_FAILURE(Snap(std::string("arena, help ") + help, true));
+        }
+        h->MouseMove(960, 540);
+        ASSERT_NO_FATAL_FAILURE(ClickOn("B_PauseButton"));
+        ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Pause; }, 10)) << Console();
+        ASSERT_NO_FATAL_FAILURE(Snap("pause"));
+        for (int32_t room : {game::RoundEnd, game::Shop, game::PassiveShop, game::Inventory, game::ArenaView,
+                             game::DeckEdit}) {
+            ASSERT_NO_FATAL_FAILURE(Goto(room));
+            h->RunFrames(10);
+            ASSERT_NO_FATAL_FAILURE(Snap("room " + std::to_string(room)));
+        }
+        ASSERT_NO_FATAL_FAILURE(Goto(game::Shop));
+        h->RunFrames(10);
+        if (h->FirstInstance("ItemSpot")) {
+            ASSERT_NO_FATAL_FAILURE(HoverOn("ItemSpot"));
+            h->RunFrames(10);
+            ASSERT_NO_FATAL_FAILURE(Snap("shop, an offer's help", true));
+        }
+        // The boss round: its banner typed in.
+        GameSteps_SetGlobal("scoreobjectiveid", 13);
+        ASSERT_NO_FATAL_FAILURE(Goto(game::Arena));
+        h->RunFrames(60);
+        ASSERT_NO_FATAL_FAILURE(Snap("boss round"));
+        // The run lost: the game-over screen fades in.
+        GameSteps_SetGlobal("victory", 0);
+        GameSteps_SetGlobal("scoreobjectiveid", 14);
+        GameSteps_SetGlobalArray("deckTemporary", {game::Cherry});
+        GameSteps_SetGlobal("Lives", 0);
+        // Its fade ends after 160 frames: the pictures wait for the title's full colour.
+        h->RunFrames(realGpu_ ? 170 : 60);
+        ASSERT_NO_FATAL_FAILURE(Snap("game over"));
+        struct Recap {
+            const char* state;
+            double victory, challenge;
+        } const recaps[] = {{"recap, won", 1, 0}, {"recap, lost", 0, 0}, {"recap, daily", 1, 10}};
+        for (const Recap& r : recaps) {
+            GameSteps_SetGlobal("victory", r.victory);
+            GameSteps_SetGlobal("id_challenge", r.challenge);
+            ASSERT_NO_FATAL_FAILURE(Goto(game::Recap));
+            h->RunFrames(30);
+            ASSERT_NO_FATAL_FAILURE(Snap(r.state));
+        }
+    }
+
+    std::unique_ptr<GameSteps_FixedClock> clock;
+    std::unique_ptr<E2EHarness> h;
+    std::vector<Shot> shots;
+    std::vector<std::vector<uint8_t>> thumbs;
+    int thumbW = 0, thumbH = 0;
+    int language_ = 0, shape_ = 0;
+    bool realGpu_ = false;
+};
+
+// Boxes only, on the recording device: a language in a screen shape each.
+class ScreenCheck_Layout : public ScreenCheck, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ScreenCheck_Layout, EveryRoomAndStateInItsLanguageAndShape) {
+    ASSERT_NO_FATAL_FAILURE(Begin(GetParam() % 8, GetParam() / 8, false));
+    Check(shots.front());
+    ASSERT_NO_FATAL_FAILURE(WalkMenus());
+    ASSERT_NO_FATAL_FAILURE(WalkRun());
+}
+
+INSTANTIATE_TEST_SUITE_P(LanguagesAndShapes, ScreenCheck_Layout, ::testing::Range(0, 24),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(kLanguages[info.param % 8]) + "_1920x" +
+                                    std::to_string(kShapeHeights[info.param / 8]);
+                         });
+
+// The real device at 1920 x 1080: the contrast of every text, and the language's contact sheet.
+class ScreenCheck_Pictures : public ScreenCheck, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ScreenCheck_Pictures, EveryTextReadsAndTheContactSheetIsWritten) {
+    ASSERT_NO_FATAL_FAILURE(Begin(GetParam(), 0, true));
+    Check(shots.front());
+    ASSERT_NO_FATAL_FAILURE(WalkMenus());
+    ASSERT_NO_FATAL_FAILURE(WalkRun());
+    // The other two shapes, each with the whole room undistorted in the 16:9 window.
+    for (int shape : {1, 2}) {
+        ASSERT_NO_FATAL_FAILURE(Goto(game::Settings));
+        h->RunFrames(2);
+        ASSERT_NO_FATAL_FAILURE(ChooseShape(shape));
+        ASSERT_NO_FATAL_FAILURE(Goto(game::Home));
+        ASSERT_NO_FATAL_FAILURE(Snap("home at 1920 x " + std::to_string(kShapeHeights[shape])));
+        ASSERT_NO_FATAL_FAILURE(Goto(game::Arena));
+        h->RunFrames(5);
+        ASSERT_NO_FATAL_FAILURE(Snap("arena at 1920 x " + std::to_string(kShapeHeights[shape])));
+    }
+    WriteContactSheet();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ScreenCheck_Pictures, ::testing::Range(0, 8),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(kLanguages[info.param]);
+                         });
+
+}  // namespace
+
+}  // namespace e2e_game_screen_check

@@ -161,6 +161,10 @@ struct PendingDecode {
     void* pixels = nullptr;
     int32_t width = 0, height = 0;
     bool done = false, abandoned = false;
+    // A decode finished but never taken (the game ended first) frees its pixels with it.
+    ~PendingDecode() {
+        if (pixels) ReadPNG_FreeImage(pixels);
+    }
 };
 
 constexpr size_t kDecodesAhead = 2;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/runner/builtin_call.h"
 #include "game/game_scripts.h"
 #include "game/game_table.h"
 #include "runner/core/function/function.h"
@@ -24,30 +25,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A built-in by name with plain arguments (numbers, or text when a name is given).
-struct Arg {
-    RValue v{};
-    Arg(double d) { ConstructValueReal(&v, d); }
-    Arg(int i) : Arg(static_cast<double>(i)) {}
-    Arg(const char* text) { RValue_InitString(&v, text); }
-    Arg(const Arg& o) { ConstructValueCopy(&v, &o.v); }
-    ~Arg() { FreeValueIfCounted(&v); }
-};
+using Arg = BenchArg;
 double Call(CInstance* self, const char* name, std::vector<Arg> args = {}) {
-    int32_t id = -1;
-    if (!Function_FindIdByName(name, &id)) return 0;
-    std::vector<RValue*> pointers;
-    for (Arg& a : args) pointers.push_back(&a.v);
-    RValue result{};
-    result.kind = VALUE_UNDEFINED;
-    Function_CallByIndex(self, self, result, static_cast<int32_t>(pointers.size()), id, pointers.data());
-    // An asset's handle reads as its index.
-    const uint32_t kind = RValue_Kind(&result);
-    const double out = kind == VALUE_REF    ? static_cast<int32_t>(result.bits)
-                       : kind == VALUE_REAL ? result.real
-                                            : 0;
-    FreeValueIfCounted(&result);
-    return out;
+    return Bench_CallBuiltin(self, name, std::move(args));
 }
 
 bool Started(benchmark::State& state, std::unique_ptr<E2EHarness>* harness) {

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/runner/builtin_call.h"
 #include "content_ids/game.h"
 #include "game/game_table.h"
 #include "runner/core/function/function.h"
@@ -47,34 +48,13 @@ double CpuSeconds() {
     return s(u.ru_utime) + s(u.ru_stime);
 }
 
-// A value handed to a built-in.
-struct Arg {
-    explicit Arg(double d) { v.kind = VALUE_REAL, v.real = d; }
-    explicit Arg(const char* text) { RValue_InitString(&v, text); }
-    ~Arg() { FreeValueIfCounted(&v); }
-    RValue v{};
-};
-
-double Builtin(const char* name, std::vector<Arg*> args) {
-    int32_t id = -1;
-    if (!Function_FindIdByName(name, &id)) return 0;
-    std::vector<RValue*> pointers;
-    for (Arg* a : args) pointers.push_back(&a->v);
-    RValue result{};
-    result.kind = VALUE_UNDEFINED;
-    Function_CallByIndex(nullptr, nullptr, result, static_cast<int32_t>(pointers.size()), id,
-                         pointers.data());
-    const uint32_t kind = RValue_Kind(&result);
-    const double out = kind == VALUE_REF    ? static_cast<int32_t>(result.bits)
-                       : kind == VALUE_REAL ? result.real
-                                            : 0;
-    FreeValueIfCounted(&result);
-    return out;
+double Builtin(const char* name, std::vector<BenchArg> args) {
+    return Bench_CallBuiltin(nullptr, name, std::move(args));
 }
 
 void GoTo(E2EHarness& h, int32_t room) {
-    Arg r(static_cast<double>(room));
-    Builtin("room_goto", {&r});
+    BenchArg r(static_cast<double>(room));
+    Builtin("room_goto", {r});
     h.RunFrames(1);
 }
 
@@ -132,7 +112,7 @@ void NewRun(E2EHarness& h) {
 // The challenge page, opened by its button's own handler (unlocked first: a fresh save has it locked).
 void OpenChallengePage(E2EHarness& h) {
     if (CInstance* button = h.FirstInstance("B_Challenges")) {
-        Arg on(1.0);
+        BenchArg on(1.0);
         h.SetInstanceVar(button, "unlocked", on.v);
         Event_Perform(button, button, 7, 10);
     }
@@ -363,18 +343,18 @@ void BM_ArenaFrame(benchmark::State& state) {
     NewRun(*h);
     const int32_t kinds[] = {game::Cherry, game::Strawberry, game::Raisin};
     for (int i = 0; i < state.range(0); ++i) {
-        Arg x(660.0 + (i * 37) % 600), y(150.0), depth(0.0), kind(static_cast<double>(kinds[i % 3]));
+        BenchArg x(660.0 + (i * 37) % 600), y(150.0), depth(0.0), kind(static_cast<double>(kinds[i % 3]));
         // Pieces that stay what they are: the count holds while the merge handlers still run.
-        Arg piece(Builtin("instance_create_depth", {&x, &y, &depth, &kind})), name("futureobject"),
+        BenchArg piece(Builtin("instance_create_depth", {x, y, depth, kind})), name("futureobject"),
             none("None");
-        Builtin("variable_instance_set", {&piece, &name, &none});
+        Builtin("variable_instance_set", {piece, name, none});
         if (i % 4 == 3) h->RunFrames(1);
     }
     h->RunFrames(300);
     int pieces = 0;
     for (const int32_t kind : kinds) {
-        Arg k(static_cast<double>(kind));
-        pieces += static_cast<int>(Builtin("instance_number", {&k}));
+        BenchArg k(static_cast<double>(kind));
+        pieces += static_cast<int>(Builtin("instance_number", {k}));
     }
     TimeFrames(state, *h);
     state.counters["pieces"] = pieces;
@@ -433,8 +413,8 @@ void BM_CreateGameDaily(benchmark::State& state) {
     const auto dailyButton = [&]() -> CInstance* {
         GoTo(*h, game::Home);
         h->RunFrames(2);
-        Arg x(550.0), y(720.0), depth(0.0), kind(static_cast<double>(game::B_DailyChallenge));
-        Builtin("instance_create_depth", {&x, &y, &depth, &kind});
+        BenchArg x(550.0), y(720.0), depth(0.0), kind(static_cast<double>(game::B_DailyChallenge));
+        Builtin("instance_create_depth", {x, y, depth, kind});
         return h->FirstInstance("B_DailyChallenge");
     };
     CInstance* daily = dailyButton();

@@ -1,11 +1,15 @@
-// QoifImage: the operations one by one, round trips through the encoder, and damaged or hostile files.
+// QoifImage: the operations one by one, round trips through the encoder, damaged or hostile files, and
+// the decode job let go unrun.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
 #include "runner/graphics/image/image.h"
+#include "runner/shell/job/job_manager.h"
+#include "tests/shell/job_fixture.h"
 #include "tools/zvpack/lib/images.h"
 
 namespace test_graphics_qoif {
@@ -125,6 +129,38 @@ TEST(QoifImage, DamagedAndHostileFilesFail) {
         EXPECT_EQ(px, nullptr) << c.name;
         ReadPNG_FreeImage(px);
     }
+}
+
+struct DecodeCounts {
+    std::atomic<int> completed{0}, dropped{0};
+};
+void OnQoifDone(void* pixels, int32_t, int32_t, void* user, bool) {
+    ReadPNG_FreeImage(pixels);
+    static_cast<DecodeCounts*>(user)->completed.fetch_add(1);
+}
+void OnQoifDropped(void* user) {
+    static_cast<DecodeCounts*>(user)->dropped.fetch_add(1);
+}
+
+// The game ending with a decode queued frees the decode's own record and hands the submitter's data
+// to its drop; the completion, which would reach objects already gone, is not called.
+TEST(QoifImage, DecodeNeverRunIsDroppedWithoutItsCompletion) {
+    std::vector<uint32_t> pixels(16, 0xFF102030u);
+    std::vector<uint8_t> file = Zvpack_EncodeQoif(pixels.data(), 4, 4, false);
+    DecodeCounts counts;
+    JobManager* const saved = g_JobManager;
+    {
+        JobManager manager;
+        manager.CreateWorkers(3);
+        ASSERT_TRUE(HoldOnlyWorkerUntilStopped(manager));
+        g_JobManager = &manager;
+        const bool submitted =
+            QoifImage_SubmitJob(file.data(), file.size(), OnQoifDone, &counts, -1, false, OnQoifDropped);
+        g_JobManager = saved;
+        ASSERT_TRUE(submitted);
+    }
+    EXPECT_EQ(counts.completed.load(), 0);
+    EXPECT_EQ(counts.dropped.load(), 1);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "runner/shell/files/folders.h"
 #include "runner/shell/job/job_manager.h"
 #include "tests/shell/files_fixture.h"
+#include "tests/shell/job_fixture.h"
 
 namespace test_shell_files_save_area {
 
@@ -251,6 +252,48 @@ TEST_F(SaveAreaTest, BundleFilesReadOnAWorker) {
     EXPECT_FALSE(LoadSave_ReadBundleFileAsync("level.txt", nullptr, &result));
     EXPECT_FALSE(LoadSave_ReadBundleFileAsync(nullptr, callback, &result));
     g_JobManager = nullptr;
+}
+
+int OpenDescriptors() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d)) ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+// Work queued behind a busy worker when the game ends: a save's sync is still made (the file reaches
+// the disk and its descriptor is closed), a bundle read is let go without its callback.
+TEST_F(SaveAreaTest, QueuedWorkIsFinishedOrLetGoWhenTheManagerGoes) {
+    WriteFileText(root.Sub("bundle/level.txt"), "level one");
+    const int before = OpenDescriptors();
+    std::atomic<int> called{0};
+    {
+        JobManager manager;
+        manager.CreateWorkers(3);
+        ASSERT_TRUE(HoldOnlyWorkerUntilStopped(manager));
+        g_JobManager = &manager;
+        const bool written = LoadSave_WriteSaveFileSyncLater("later.bin", "abc", 3);
+        const bool read = LoadSave_ReadBundleFileAsync(
+            "level.txt",
+            [](void* block, int32_t, void* user) {
+                MemoryManager_FreeDefault(block);
+                static_cast<std::atomic<int>*>(user)->fetch_add(1);
+            },
+            &called);
+        g_JobManager = nullptr;
+        ASSERT_TRUE(written);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(OpenDescriptors(), before + 1);  // the save's, until its sync
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(called.load(), 0);
+    int32_t size = -1;
+    auto* block = static_cast<char*>(LoadSave_ReadSaveFile("later.bin", &size));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(std::string(block, static_cast<size_t>(size)), "abc");
+    MemoryManager_FreeDefault(block);
 }
 
 }  // namespace

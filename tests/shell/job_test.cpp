@@ -128,6 +128,44 @@ TEST_F(JobTest, RingKeepsOrderWhenItGrowsWrapped) {
     EXPECT_GE(m.mainWorker.capacity, 64);
 }
 
+// What a job owns is freed once: by the job when it runs, by its drop when the manager goes first
+// (a main-thread job never given a slice, a worker's job still waiting for a token).
+std::atomic<int> g_ownedRan{0}, g_ownedDropped{0};
+struct Owned {
+    int tag;
+};
+void RunOwned(void* data) {
+    delete static_cast<Owned*>(data);
+    g_ownedRan.fetch_add(1);
+}
+void DropOwned(void* data) {
+    delete static_cast<Owned*>(data);
+    g_ownedDropped.fetch_add(1);
+}
+
+TEST_F(JobTest, JobsNeverRunAreDroppedWithTheirDataWhenTheManagerGoes) {
+    g_ownedRan = 0;
+    g_ownedDropped = 0;
+    Recorder r;
+    Tagged unowned{&r, 7};
+    {
+        JobManager m;
+        m.CreateWorkers(4);
+        ASSERT_GT(m.SubmitJob(RunOwned, new Owned{1}, -1, nullptr, 0, false, DropOwned), 0);
+        ASSERT_TRUE(WaitUntil([] { return g_ownedRan.load() == 1; }));
+        const int32_t token = m.NewTaskToken();
+        for (int i = 0; i < 3; ++i)
+            ASSERT_GT(m.SubmitJob(RunOwned, new Owned{2 + i}, -1, &token, 1, false, DropOwned), 0);
+        for (int i = 0; i < 2; ++i)
+            ASSERT_GT(m.SubmitJob(RunOwned, new Owned{5 + i}, -1, nullptr, 0, true, DropOwned), 0);
+        // Without a drop, a job never run is only forgotten.
+        ASSERT_GT(m.SubmitJob(Record, &unowned, -1, nullptr, 0, true), 0);
+    }
+    EXPECT_EQ(g_ownedRan.load(), 1);
+    EXPECT_EQ(g_ownedDropped.load(), 5);
+    EXPECT_TRUE(r.order.empty());
+}
+
 TEST_F(JobTest, IdleWorkerStopsAfterTenSecondsAndTheNextJobRestartsIt) {
     ConsoleCapture console;
     JobManager m;

@@ -201,6 +201,12 @@ void OnPageDecoded(void* pixels, int32_t width, int32_t height, void* user, bool
     delete ticket;
 }
 
+// A decode never run (the job manager went first) lets its ticket go without a completion; the
+// decode itself stays while the maker holds it.
+void DropPageTicket(void* user) {
+    delete static_cast<DecodeTicket*>(user);
+}
+
 // The page still wants the pixels decoded for it.
 bool StillWanted(const PendingDecode& d) {
     const TexturePage* p = GR_Texture_Find(d.id);
@@ -276,7 +282,8 @@ void MakePages() {
         d->submitted = m.frames;
         d->blob.assign(t->blob, t->blob + t->blobLength);
         auto* ticket = new DecodeTicket{d};
-        if (!QoifImage_SubmitJob(d->blob.data(), d->blob.size(), OnPageDecoded, ticket, -1, false)) {
+        if (!QoifImage_SubmitJob(d->blob.data(), d->blob.size(), OnPageDecoded, ticket, -1, false,
+                                 DropPageTicket)) {
             delete ticket;
             GR_D3D_PrefetchTexture(t);
             continue;

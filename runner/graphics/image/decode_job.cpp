@@ -2,12 +2,20 @@
 
 #include "runner/shell/job/job_manager.h"
 
+namespace {
+void DropDecodeJob(void* data) {
+    auto* job = static_cast<ImageDecodeJob*>(data);
+    if (job->dropUser) job->dropUser(job->user);
+    delete job;
+}
+}  // namespace
+
 bool Image_SubmitDecodeJob(void (*run)(void* job), const ImageDecodeJob& job, int32_t taskToken) {
     if (!job.blob || job.size == 0 || !(job.callback || job.qoifCallback || job.jpegCallback) ||
         !g_JobManager)
         return false;
     auto* copy = new ImageDecodeJob(job);
-    if (g_JobManager->SubmitJob(run, copy, taskToken, nullptr, 0, false) < 0) {
+    if (g_JobManager->SubmitJob(run, copy, taskToken, nullptr, 0, false, DropDecodeJob) < 0) {
         delete copy;
         return false;
     }

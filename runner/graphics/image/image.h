@@ -38,8 +38,10 @@ void Image_HalveInPlace(uint8_t* pixels, int32_t* width, int32_t* height);
 void* QoifImage_Decode(const void* blob, size_t size, int32_t* width, int32_t* height);
 // The header's width and height; false (and -1, -1) when the `size` bytes cannot hold them.
 bool QoifImage_Header(const void* blob, size_t size, int32_t* width, int32_t* height);
+// dropUser, when given, frees user instead of the callback if the decode is never run (the job
+// manager destroyed first).
 bool QoifImage_SubmitJob(const void* blob, size_t size, QoifDecodeCallback callback, void* user,
-                         int32_t taskToken, bool allowScale);
+                         int32_t taskToken, bool allowScale, void (*dropUser)(void* user) = nullptr);
 
 // ---- GIF ----
 // The first image of the file as pixels of the logical screen size, or null ("ReadGIF :: a GIF error

@@ -219,7 +219,8 @@ void RunQoifJob(void* data) {
 }  // namespace
 
 bool QoifImage_SubmitJob(const void* blob, size_t size, QoifDecodeCallback callback, void* user,
-                         int32_t taskToken, bool allowScale) {
+                         int32_t taskToken, bool allowScale, void (*dropUser)(void* user)) {
     if (!callback) return false;
-    return Image_SubmitDecodeJob(RunQoifJob, {blob, size, allowScale, nullptr, callback, user}, taskToken);
+    return Image_SubmitDecodeJob(
+        RunQoifJob, {blob, size, allowScale, nullptr, callback, user, nullptr, dropUser}, taskToken);
 }

@@ -405,6 +405,12 @@ void RunAsyncRead(void* arg) {
     MemoryManager_FreeDefault(r->path);
     delete r;
 }
+// A read never started (the job manager went first) is let go without its callback.
+void DropAsyncRead(void* arg) {
+    auto* r = static_cast<AsyncRead*>(arg);
+    MemoryManager_FreeDefault(r->path);
+    delete r;
+}
 }  // namespace
 
 bool LoadSave_ReadBundleFileAsync(const char* name, LoadSaveReadCallback callback, void* userData) {
@@ -412,9 +418,8 @@ bool LoadSave_ReadBundleFileAsync(const char* name, LoadSaveReadCallback callbac
     char path[kResolvedPathSize];
     LoadSave_ResolveBundlePath(path, sizeof(path), name);
     auto* r = new AsyncRead{String_Duplicate(path), callback, userData};
-    if (g_JobManager->SubmitJob(RunAsyncRead, r, -1, nullptr, 0, false) < 0) {
-        MemoryManager_FreeDefault(r->path);
-        delete r;
+    if (g_JobManager->SubmitJob(RunAsyncRead, r, -1, nullptr, 0, false, DropAsyncRead) < 0) {
+        DropAsyncRead(r);
         return false;
     }
     return true;
@@ -463,7 +468,10 @@ bool LoadSave_WriteSaveFileSyncLater(const char* name, const void* data, size_t 
     int fd = -1;
     if (!File_WriteWholeAtomicSyncLater(path.c_str(), data, length, &fd)) return false;
     auto* pending = new PendingSync{fd, folder};
-    if (!g_JobManager || g_JobManager->SubmitJob(RunPendingSync, pending, -1, nullptr, 0, false) < 0)
+    // A sync still queued when the job manager goes is made then: the file written must reach the
+    // disk, and its descriptor be closed.
+    if (!g_JobManager ||
+        g_JobManager->SubmitJob(RunPendingSync, pending, -1, nullptr, 0, false, RunPendingSync) < 0)
         RunPendingSync(pending);
     return true;
 }

@@ -55,7 +55,12 @@ void JobWorker::Init(JobManager* owner, int32_t workerIndex, bool hasThread) {
 
 JobWorker::~JobWorker() {
     StopThread();
-    for (int32_t i = 0, n = count.load(); i < n; ++i) FreeJob(ring[(head + i) % capacity]);
+    // The thread is joined, so the jobs left were never started: they are let go with their data.
+    for (int32_t i = 0, n = count.load(); i < n; ++i) {
+        Job* job = ring[(head + i) % capacity];
+        if (job->drop) job->drop(job->userData);
+        FreeJob(job);
+    }
     if (ring) MemoryManager_FreeDefault(ring);
     lock.Destroy();
 }
@@ -84,9 +89,9 @@ void JobWorker::FreeThread() {
 }
 
 int64_t JobWorker::PushJob(JobFunction function, void* userData, int32_t token, const int32_t* dependencies,
-                           int32_t dependencyCount) {
+                           int32_t dependencyCount, JobFunction drop) {
     if (!function) return -1;
-    auto* job = new Job{g_nextJobId.fetch_add(1) + 1, function, userData, -1, nullptr, 0};
+    auto* job = new Job{g_nextJobId.fetch_add(1) + 1, function, userData, -1, nullptr, 0, drop};
     if (token >= 0) {
         job->token = token;
         manager->AcquireTaskToken(token);
@@ -259,7 +264,8 @@ void JobManager::CreateWorkers(int32_t hardwareThreads) {
 }
 
 int64_t JobManager::SubmitJob(JobFunction function, void* userData, int32_t token,
-                              const int32_t* dependencies, int32_t dependencyCount, bool onMainThread) {
+                              const int32_t* dependencies, int32_t dependencyCount, bool onMainThread,
+                              JobFunction drop) {
     if (!function) return -1;
     JobWorker* chosen = nullptr;
     if (workerCount == 0 || onMainThread) {
@@ -281,7 +287,7 @@ int64_t JobManager::SubmitJob(JobFunction function, void* userData, int32_t toke
         }
     }
     if (!chosen) return -1;
-    return chosen->PushJob(function, userData, token, dependencies, dependencyCount);
+    return chosen->PushJob(function, userData, token, dependencies, dependencyCount, drop);
 }
 
 int32_t JobManager::NewTaskToken() {

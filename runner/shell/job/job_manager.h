@@ -20,6 +20,9 @@ struct Job {
     int32_t token;          // -1 for none
     int32_t* dependencies;  // owned
     int32_t dependencyCount;
+    // Frees userData when the job is let go unrun (its worker destroyed first); null when the
+    // submitter owns nothing the job would have freed.
+    JobFunction drop;
 };
 
 class JobManager;
@@ -50,7 +53,7 @@ class JobWorker {
 
     void Init(JobManager* owner, int32_t workerIndex, bool hasThread);
     int64_t PushJob(JobFunction function, void* userData, int32_t token, const int32_t* dependencies,
-                    int32_t dependencyCount);
+                    int32_t dependencyCount, JobFunction drop = nullptr);
     // One pass of the worker loop; self is the worker's own thread, null for the main-thread worker.
     void Step(JobWorkerThread* self);
     // False when jobs are queued but every one waits for a token.
@@ -92,8 +95,11 @@ class JobManager {
     // hardwareThreads < 1 asks the machine.
     void CreateWorkers(int32_t hardwareThreads = 0);
 
+    // drop, when given, is called with userData instead of function for a job still queued when the
+    // manager is destroyed, so that what the job would have freed is freed; it runs on the thread
+    // destroying the manager and must call no completion.
     int64_t SubmitJob(JobFunction function, void* userData, int32_t token, const int32_t* dependencies,
-                      int32_t dependencyCount, bool onMainThread);
+                      int32_t dependencyCount, bool onMainThread, JobFunction drop = nullptr);
     int32_t NewTaskToken();
     void AcquireTaskToken(int32_t token);
     void ReleaseTaskToken(int32_t token);

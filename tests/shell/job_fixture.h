@@ -18,6 +18,10 @@ inline void HoldUntilStopped(void* data) {
     }
     delete slot;
 }
+// The manager may go before its thread has started the hold: then the hold is let go too.
+inline void DropHold(void* data) {
+    delete static_cast<std::atomic<JobWorkerThread*>*>(data);
+}
 }  // namespace job_fixture_detail
 
 // Keeps the manager's one worker busy until the manager's destruction asks its thread to stop, as a
@@ -26,7 +30,8 @@ inline void HoldUntilStopped(void* data) {
 inline bool HoldOnlyWorkerUntilStopped(JobManager& manager) {
     if (manager.workerCount != 1) return false;
     auto* slot = new std::atomic<JobWorkerThread*>(nullptr);
-    if (manager.SubmitJob(job_fixture_detail::HoldUntilStopped, slot, -1, nullptr, 0, false) < 0) {
+    if (manager.SubmitJob(job_fixture_detail::HoldUntilStopped, slot, -1, nullptr, 0, false,
+                          job_fixture_detail::DropHold) < 0) {
         delete slot;
         return false;
     }

@@ -676,6 +676,10 @@ TEST_P(ScreenCheck_Pictures, EveryTextReadsAndTheContactSheetIsWritten) {
         GameSteps_SetGlobal("victory", 0);
         GameSteps_SetGlobal("Lives", 3);
         ASSERT_NO_FATAL_FAILURE(Goto(game::Arena));
+        // The pointer off the pieces: no piece's help over the arena.
+        int wx = 0, wy = 0;
+        ToWindow(300, 800, &wx, &wy);
+        h->MouseMove(wx, wy);
         h->RunFrames(5);
         ASSERT_NO_FATAL_FAILURE(Snap("arena at 1920 x " + std::to_string(kShapeHeights[shape])));
         EXPECT_LT(PlainRowsShare(), 0.2) << "arena at 1920 x " << kShapeHeights[shape];

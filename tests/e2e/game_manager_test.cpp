@@ -44,6 +44,7 @@
 #include "runner/graphics/image/image.h"
 #include "runner/core/memory/memory.h"
 #include "runner/shell/files/save_area.h"
+#include "runner/shell/job/job_manager.h"
 #include "runner/core/compiled/string_constant.h"
 
 namespace e2e_game_manager {
@@ -586,6 +587,9 @@ TEST_F(ManagerGame, AKilledSaverNeverLeavesAnUnreadableFile) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             close(ready[0]);
+            // The child has none of the job workers' threads: its saves sync at once, as a runner
+            // without workers does, and it starts no thread of its own.
+            g_JobManager = nullptr;
             for (int n = 0;; ++n) {
                 SetGlobal(g_VAR_fpsnum, 30 + n % 200);
                 Run(zvl_Script_SaveDeviceData);

@@ -295,7 +295,12 @@ void BM_ArenaSceneBesideAnchor(benchmark::State& state) {
     }
     std::filesystem::remove(arena);
 }
-BENCHMARK(BM_ArenaSceneBesideAnchor)->Arg(150)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArenaSceneBesideAnchor)
+    ->Arg(150)
+    ->Arg(400)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // ---- rooms of the game ----
 

@@ -157,14 +157,18 @@ void DrawSpriteTiled(int32_t index, float frame, float x, float y, float xscale,
 }
 
 // Whether a frame's page rectangle, and the ring of page pixels around it that filtering reaches, are
-// all opaque; read back from its page once and remembered by page, texture and rectangle (pages do
-// not change their pixels). A frame with trimmed margins draws less than its rectangle: not opaque.
+// all opaque; read back from its page once and remembered by page, texture and rectangle (the data
+// file's pages never change their pixels). A frame with trimmed margins draws less than its
+// rectangle: not opaque.
 bool SpriteFrameOpaque(int32_t index, float frame) {
     const CSprite* s = Sprite_Data(index);
     const TPageEntry* e = s ? s->GetTPE(static_cast<int32_t>(frame)) : nullptr;
     if (!e || e->xOffset != 0 || e->yOffset != 0 || e->cropWidth != e->frameWidth ||
         e->cropHeight != e->frameHeight || e->width <= 0 || e->height <= 0)
         return false;
+    // Only the data file's pages: pages made while the game runs may be freed and their ids reused.
+    const TexturePage* page = GR_Texture_Find(e->page);
+    if (!page || page->fileIndex < 0) return false;
     GPUTexture* texture = GR_Texture_GetD3DTexture(e->page);
     if (!texture || texture->kind != kFormatRGBA8) return false;
     using Key = std::tuple<int32_t, const GPUTexture*, int32_t, int32_t, int32_t, int32_t>;

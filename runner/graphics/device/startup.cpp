@@ -160,6 +160,7 @@ struct PendingDecode {
     std::mutex lock;
     void* pixels = nullptr;
     int32_t width = 0, height = 0;
+    bool whiteAlpha = false;
     bool done = false, abandoned = false;
     // A decode finished but never taken (the game ended first) frees its pixels with it.
     ~PendingDecode() {
@@ -175,6 +176,7 @@ constexpr int64_t kDecodeFrames = 8;
 struct PageMaker {
     std::vector<bool> fontOnly;
     int32_t next = 0;
+    int32_t listedGeneration = 0;  // of the listing the walk over the pages has seen
     int64_t frames = 0;
     std::vector<std::shared_ptr<PendingDecode>> pending;
 } g_pageMaker;
@@ -184,7 +186,7 @@ struct DecodeTicket {
     std::shared_ptr<PendingDecode> decode;
 };
 
-void OnPageDecoded(void* pixels, int32_t width, int32_t height, void* user, bool) {
+void OnPageDecoded(void* pixels, int32_t width, int32_t height, void* user, bool whiteAlpha) {
     auto* ticket = static_cast<DecodeTicket*>(user);
     {
         PendingDecode& d = *ticket->decode;
@@ -195,6 +197,7 @@ void OnPageDecoded(void* pixels, int32_t width, int32_t height, void* user, bool
             d.pixels = pixels;
             d.width = width;
             d.height = height;
+            d.whiteAlpha = whiteAlpha;
         }
         d.done = true;
     }
@@ -209,11 +212,14 @@ bool StillWanted(const PendingDecode& d) {
 }
 
 // A page to make in this round: the pages of the file that hold more than glyphs come first, the
-// glyph-only pages (a game has fonts for every language and shows one) once those are all made.
+// glyph-only pages (a game has fonts for every language and shows one) once those are all made. A
+// game that has listed the pages it waits for (a loading screen) gets those made ahead, and the rest
+// when first drawn: pictures it may never show take no memory.
 bool Candidate(int32_t id, bool glyphPages) {
     const PageMaker& m = g_pageMaker;
     const TexturePage* p = GR_Texture_Find(id);
     if (p == nullptr || p->fileIndex < 0 || p->texture == nullptr || p->borrowed) return false;
+    if (m.listedGeneration > 0 && !p->listed) return false;
     const bool glyphsOnly =
         static_cast<size_t>(id) < m.fontOnly.size() && m.fontOnly[static_cast<size_t>(id)];
     return glyphsOnly == glyphPages && !(p->texture->flags & kTexResident);
@@ -223,6 +229,11 @@ bool Candidate(int32_t id, bool glyphPages) {
 int32_t NextPage() {
     PageMaker& m = g_pageMaker;
     const int32_t count = GR_Texture_Count();
+    if (m.listedGeneration != GR_Texture_ListedGeneration()) {
+        // Newly listed pages may lie behind the walk: it starts again.
+        m.listedGeneration = GR_Texture_ListedGeneration();
+        m.next = 0;
+    }
     for (; m.next < 2 * count; ++m.next) {
         const int32_t id = m.next % count;
         if (Candidate(id, m.next >= count)) return m.next++, id;
@@ -259,15 +270,16 @@ void MakePages() {
             pixels = d.pixels;
             d.pixels = nullptr;
         }
-        if (pixels && StillWanted(d)) GR_D3D_PrefetchTextureWithPixels(d.texture, pixels, d.width, d.height);
+        if (pixels && StillWanted(d))
+            GR_D3D_PrefetchTextureWithPixels(d.texture, pixels, d.width, d.height, d.whiteAlpha);
         if (pixels) ReadPNG_FreeImage(pixels);
         it = m.pending.erase(it);
     }
     for (int32_t id; m.pending.size() < kDecodesAhead && (id = NextPage()) >= 0;) {
         GPUTexture* t = GR_Texture_Find(id)->texture;
         int32_t w = 0, h = 0;
-        if (!t->blob || !QoifImage_Header(t->blob, t->blobLength, &w, &h)) {
-            GR_D3D_PrefetchTexture(t);  // not an image the workers decode
+        if (!t->blob || !QoifImage_Header(t->blob, t->blobLength, &w, &h) || GR_D3D_HasResidentTwin(t)) {
+            GR_D3D_PrefetchTexture(t);  // not an image the workers decode, or one already made
             continue;
         }
         auto d = std::make_shared<PendingDecode>();
@@ -276,7 +288,7 @@ void MakePages() {
         d->submitted = m.frames;
         d->blob.assign(t->blob, t->blob + t->blobLength);
         auto* ticket = new DecodeTicket{d};
-        if (!QoifImage_SubmitJob(d->blob.data(), d->blob.size(), OnPageDecoded, ticket, -1, false)) {
+        if (!QoifImage_SubmitJob(d->blob.data(), d->blob.size(), OnPageDecoded, ticket, -1, true)) {
             delete ticket;
             GR_D3D_PrefetchTexture(t);
             continue;
@@ -344,6 +356,7 @@ bool Graphics_InitTextures() {
     ForgetPendingDecodes();
     g_pageMaker.fontOnly = FontOnlyPages();
     g_pageMaker.next = 0;
+    g_pageMaker.listedGeneration = 0;
     g_pageMaker.frames = 0;
     if (DisplayDevice.device == nullptr) {
         if (MainConsole) MainConsole->Output("Graphics_InitTextures: no graphics device\n");

@@ -58,7 +58,10 @@ Ops DecodeOps(const uint8_t* s, size_t size, uint8_t* out, uint64_t count) {
         if constexpr (kSink == Sink::WhiteAlpha) {
             if ((p.r & p.g & p.b) != 255) return false;
             const uint64_t n = times < count - written ? times : count - written;
-            std::memset(out + written, p.a, n);
+            if (n == 1)
+                out[written] = p.a;
+            else
+                std::memset(out + written, p.a, n);
             written += n;
         } else {
             for (; times > 0 && written < count; --times, ++written) {

@@ -217,8 +217,12 @@ void GameDataImage::clear() {
 }
 
 void GameDataImage::Copy(const uint8_t* bytes, size_t size) {
+    Adopt(std::vector<uint8_t>(bytes, bytes + size));
+}
+
+void GameDataImage::Adopt(std::vector<uint8_t>&& bytes) {
     clear();
-    copy_.assign(bytes, bytes + size);
+    copy_ = std::move(bytes);
     data_ = copy_.data();
     size_ = copy_.size();
 }
@@ -417,9 +421,14 @@ bool GameData_LoadFile(const char* path) {
     // each page is made, and their memory goes back to the system after that.
     FILE* f = File_FOpenUtf8(path, "rb");
     struct stat opened;
-    const bool readable = f && fstat(fileno(f), &opened) == 0 && S_ISREG(opened.st_mode) &&
-                          opened.st_size < INT32_MAX &&
-                          g_GameData.image.Map(fileno(f), static_cast<size_t>(opened.st_size));
+    bool readable =
+        f && fstat(fileno(f), &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_size < INT32_MAX;
+    if (readable && !g_GameData.image.Map(fileno(f), static_cast<size_t>(opened.st_size))) {
+        // A file system that cannot map the file: it is read whole instead.
+        std::vector<uint8_t> bytes(static_cast<size_t>(opened.st_size));
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+        g_GameData.image.Adopt(std::move(bytes));
+    }
     if (f) std::fclose(f);
     if (!readable) return GameData_Fail("it could not be read");
     if (!CheckAdopted()) return false;

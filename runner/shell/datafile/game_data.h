@@ -194,6 +194,7 @@ class GameDataImage {
     bool empty() const { return size_ == 0; }
     void clear();
     void Copy(const uint8_t* bytes, size_t size);
+    void Adopt(std::vector<uint8_t>&& bytes);
     // Maps an open regular file of `size` bytes; false when it cannot be mapped.
     bool Map(int fd, size_t size);
     bool Mapped() const { return mapped_; }

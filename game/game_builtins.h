@@ -258,6 +258,12 @@
     X(physics_joint_weld_create) \
     X(is_undefined) \
     X(point_direction) \
+    X(layer_background_get_sprite) \
+    X(layer_background_stretch) \
+    X(layer_background_xscale) \
+    X(layer_background_yscale) \
+    X(layer_x) \
+    X(layer_y) \
     /* the list ends here */
 
 #define ZV_GAME_BUILTIN_DECLARE(name) extern ScriptBuiltin f_##name;

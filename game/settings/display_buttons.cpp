@@ -3,6 +3,7 @@
 // once; the device settings file takes them when the room is left.
 #include "game/settings/settings.h"
 
+#include "game/hud/panels/panels.h"
 #include "game/manager/quality_preset.h"
 
 using namespace zv;
@@ -189,6 +190,7 @@ void zvl_Object_B_Resolution_Other_10(CInstance* inSelf, CInstance* inOther, CCo
     global[g_VAR_correctheightUI] = (1080 - height) / 3;
     Line(9);
     Call(f_camera_set_view_pos, camera, 0, global[g_VAR_correctheightUI]);
+    panels::Camera_FitBackgrounds();
 }
 
 void zvl_Object_B_Vsync_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

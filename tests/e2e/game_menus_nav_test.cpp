@@ -81,7 +81,7 @@ class MenusNav : public ::testing::Test {
     void Goto(int32_t room) {
         GameSteps_GotoRoom(room);
         ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == room; }, 10)) << room;
-        // The play room's gamepad cursor takes the pointer when it is made: the mouse again.
+        // The mouse has the pointer again, whatever a test did with the pad.
         Set("controlleractive", 0);
         h->RunFrames(1);
     }
@@ -611,8 +611,20 @@ TEST_F(MenusNav, WithTheGamepadFace1ClicksUnderTheCursorAndFace2ClosesFromAnywhe
         EXPECT_NEAR(h->InstanceReal(arrow, "image_xscale"), 1.1, 1e-6);
         press(SDL_CONTROLLER_BUTTON_A);  // held three frames: one step
         EXPECT_EQ(G("diffobjective"), 1);
-        // The cursor gone while the pad has the pointer (in the title card, where nothing else reads it):
-        // nothing is hovered, nothing fails.
+        // Face2 closes a menu room wherever the cursor is, by pad as by mouse.
+        for (bool gamepad : {true, false}) {
+            Goto(game::Settings);
+            if (gamepad) {
+                ASSERT_TRUE(pad.SteerCursor(*h, 200, 900));
+                EXPECT_EQ(G("controlleractive"), 1);
+            }
+            h->RunFrames(2);
+            press(SDL_CONTROLLER_BUTTON_B);
+            EXPECT_EQ(h->CurrentRoom(), game::Home) << gamepad;
+        }
+        // The cursor gone while the pad has the pointer (in the title card, where nothing else reads it;
+        // it is the game's one cursor, kept from room to room, so this comes last): nothing is hovered,
+        // nothing fails.
         Goto(game::TitleCard);
         const auto [crossX, crossY] = Where("Cross");
         ASSERT_TRUE(pad.SteerCursor(*h, crossX, crossY));
@@ -626,20 +638,60 @@ TEST_F(MenusNav, WithTheGamepadFace1ClicksUnderTheCursorAndFace2ClosesFromAnywhe
         EXPECT_EQ(h->InstanceReal(h->FirstInstance("Cross"), "image_xscale"), 1);
         press(SDL_CONTROLLER_BUTTON_A);
         EXPECT_EQ(h->CurrentRoom(), game::TitleCard);
-        // Face2 closes a menu room wherever the cursor is, by pad as by mouse.
-        for (bool gamepad : {true, false}) {
-            Goto(game::Settings);
-            if (gamepad) {
-                ASSERT_TRUE(pad.SteerCursor(*h, 200, 900));
-                EXPECT_EQ(G("controlleractive"), 1);
-            }
-            h->RunFrames(2);
-            press(SDL_CONTROLLER_BUTTON_B);
-            EXPECT_EQ(h->CurrentRoom(), game::Home) << gamepad;
-        }
         EXPECT_TRUE(NoErrors()) << Console();
         h.reset();
     }
+}
+
+// The pointer is whichever of the mouse and the pad the player touched last, from room to room: a
+// mouse player who ends a round and clicks again where the round's button was (the shop's door
+// stands there) opens the shop, with no need to stir the mouse first.
+TEST_F(MenusNav, TheMouseKeepsThePointerFromRoomToRoom) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    EXPECT_EQ(h->InstanceCount("CursorController"), 1);
+    h->MouseMove(20, 1060);
+    h->RunFrames(2);
+    ASSERT_EQ(G("controlleractive"), 0);
+    Set("difficulty", 0);
+    Set("diffobjective", 0);
+    ClickOn("B_NewGame");
+    h->RunFrames(2);
+    ClickOn("B_Start");
+    ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Arena; }, 5)) << Console();
+    h->RunFrames(3);
+    EXPECT_EQ(G("controlleractive"), 0);
+    EXPECT_EQ(h->InstanceCount("CursorController"), 1);
+    // The whole pile dropped from the middle of the arena, by mouse.
+    CInstance* endRound = h->FirstInstance("B_EndRound");
+    ASSERT_NE(endRound, nullptr);
+    // The round's button shows once the pile is spent.
+    auto spent = [&] { return h->InstanceReal(endRound, "image_alpha") == 1; };
+    for (int drop = 0; drop < 40 && !spent(); ++drop) {
+        h->MouseMove(900 + (drop % 2) * 40, 300);
+        h->RunFrames(1);
+        h->MouseButton(1, true);
+        h->RunFrames(2);
+        h->MouseButton(1, false);
+        h->RunFrames(40);
+    }
+    ASSERT_TRUE(spent()) << "the pile was never spent";
+    const auto [endX, endY] = Where("B_EndRound");
+    h->MouseMove(endX, endY);
+    h->RunFrames(2);
+    h->MouseButton(1, true);
+    h->RunFrames(2);
+    h->MouseButton(1, false);
+    ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::RoundEnd; }, 10)) << Console();
+    ASSERT_TRUE(h->RunUntil([&] { return h->InstanceCount("B_AccessShop") == 1; }, 900));
+    const auto [doorX, doorY] = Where("B_AccessShop");
+    ASSERT_EQ(std::make_pair(doorX, doorY), std::make_pair(endX, endY));
+    h->RunFrames(2);
+    EXPECT_EQ(G("controlleractive"), 0);
+    h->MouseButton(1, true);  // where the mouse already is
+    h->RunFrames(2);
+    h->MouseButton(1, false);
+    EXPECT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Shop; }, 10)) << h->CurrentRoom();
+    EXPECT_TRUE(NoErrors()) << Console();
 }
 
 }  // namespace

@@ -386,16 +386,22 @@ TEST_F(GameReplay, TheRunnerPlaysARecordingBackWithoutADisplayAndEndsWithIt) {
     const std::string stream = dir + "/player.stream";
     E2EOptions options = ContentGame_RealGame();
     {
+        GameSteps_Pad pad;
+        ASSERT_TRUE(pad.Attached());
         E2EHarness h([&] {
             E2EOptions o = options;
             o.arguments = {"-record", stream};
             return o;
         }());
         ASSERT_TRUE(h.Start());
-        ReplayDriver d(h);
-        // The pointer stays still: where a window pixel falls in the room depends on the display's
-        // size, and this machine's off-screen display is not the harness's.
-        d.Frames(121);
+        ReplayDriver d(h, &pad);
+        // The pointer stays still, yet where a window pixel falls in the room depends on the
+        // display's size, and this machine's off-screen display is not the harness's: the game
+        // may take the pointer for the mouse while its window settles. The player holds the pad,
+        // whose cursor is the pointer from the loading screen on.
+        d.Frames(50);
+        d.PressPad(kPadA);
+        d.Frames(121 - d.FramesRun());
         ASSERT_EQ(d.FramesRun(), 121);
     }
     std::ofstream(dir + "/data.win", std::ios::binary)

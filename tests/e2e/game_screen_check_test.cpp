@@ -113,6 +113,11 @@ bool Blank(const std::string& text) {
     return true;
 }
 
+// Whether the state drew a text that reads exactly so.
+bool Drew(const Shot& shot, const std::string& text) {
+    return std::any_of(shot.texts.begin(), shot.texts.end(), [&](const Text& t) { return t.text == text; });
+}
+
 // The check's thresholds.
 constexpr double kSlack = 2;           // pixels a box may pass an edge by (rounding, anti-aliasing)
 constexpr double kGap = 4;             // pixels a text keeps from a button it does not label
@@ -200,13 +205,16 @@ class ScreenCheck : public ::testing::Test {
         *wx = static_cast<int>(std::lround(xoff + x * shownW / sw));
         *wy = static_cast<int>(std::lround(yoff + (y - CameraY()) * shownH / sh));
     }
+    void ClickAt(double x, double y) {
+        int wx = 0, wy = 0;
+        ToWindow(x, y, &wx, &wy);
+        h->Click(wx, wy);
+    }
     void ClickOn(const char* object) {
         CInstance* instance = h->FirstInstance(object);
         ASSERT_NE(instance, nullptr) << object << " in room " << h->CurrentRoom();
-        Box b = RoomBox(instance);
-        int wx = 0, wy = 0;
-        ToWindow((b.left + b.right) / 2, (b.top + b.bottom) / 2, &wx, &wy);
-        h->Click(wx, wy);
+        const Box b = RoomBox(instance);
+        ClickAt((b.left + b.right) / 2, (b.top + b.bottom) / 2);
     }
     void HoverOn(const char* object) {
         CInstance* instance = h->FirstInstance(object);
@@ -364,6 +372,34 @@ class ScreenCheck : public ::testing::Test {
         thumbW = tw;
         thumbH = th;
     }
+    // The share of the view's extra rows (above and below the 1080-pixel room) that show the room's
+    // plain colour in the window just drawn, rather than the background.
+    double PlainRowsShare() {
+        int32_t w = GR_Window.windowWidth, hgt = GR_Window.windowHeight;
+        uint32_t kind = 0;
+        uint8_t* px = GR_D3D_ReadScreenPixels(0, 0, &w, &hgt, &kind);
+        if (px == nullptr) return 1;
+        constexpr uint8_t kRoomColour[3] = {0x1A, 0x0F, 0x1F};
+        float xoff = 0, yoff = 0;
+        GR_Window_LetterboxOffsets(&xoff, &yoff);
+        const double rowScale = (hgt - 2 * yoff) / ScreenHeight();
+        const double above = -CameraY(), below = ScreenHeight() - 1080 - above;
+        size_t plain = 0, all = 0;
+        for (int y = 0; y < hgt; ++y) {
+            const double row = (y + 0.5 - yoff) / rowScale;
+            if (!((row >= 0 && row < above) || (row >= above + 1080 && row < above + 1080 + below))) continue;
+            for (int x = static_cast<int>(std::ceil(xoff)); x < w - xoff; ++x) {
+                const uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+                bool same = true;
+                for (int c = 0; c < 3; ++c) same = same && std::abs(p[c] - kRoomColour[c]) <= 3;
+                plain += same ? 1 : 0;
+                ++all;
+            }
+        }
+        MemoryManager_Free(px, false);
+        return all ? static_cast<double>(plain) / all : 1;
+    }
+
     // The thumbnails in rows of four, into the build folder.
     void WriteContactSheet() {
         if (thumbs.empty()) return;
@@ -439,17 +475,7 @@ class ScreenCheck : public ::testing::Test {
     // A run from the menus: the tutorial's steps in their rooms, then a run's rooms, its help, its
     // boss round, its end and the recaps.
     void WalkRun() {
-        ASSERT_NO_FATAL_FAILURE(Goto(game::Home));
-        h->RunFrames(1);
-        ASSERT_NO_FATAL_FAILURE(ClickOn("B_NewGame"));
-        h->RunFrames(2);
-        ASSERT_EQ(h->GlobalReal("difficulty"), -1) << "the first level offered is the tutorial";
-        ASSERT_NO_FATAL_FAILURE(ClickOn("B_Start"));
-        ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Arena; }, 10)) << Console();
-        h->SetGlobal("controlleractive", 0.0);
-        h->RunFrames(5);
-        // Pieces falling on their own would end the round under the walk.
-        GameSteps_SetGlobalArray("deckTemporary", {game::Cherry, game::Cherry, game::Cherry});
+        ASSERT_NO_FATAL_FAILURE(StartRun());
         for (int step = 0; step < 14; ++step) {
             // The pictures take a step in each of the tutorial's rooms; the boxes take every step.
             if (realGpu_ && step != 0 && step != 3 && step != 5 && step != 10) continue;
@@ -464,16 +490,9 @@ class ScreenCheck : public ::testing::Test {
             ASSERT_NO_FATAL_FAILURE(Snap("tutorial step " + std::to_string(step)));
             ASSERT_NO_FATAL_FAILURE(CheckTutorial(shots.back()));
         }
-        GameSteps_SetGlobal("tutorialstep", 14);
-        GameSteps_SetGlobal("difficulty", 1);
-        ASSERT_NO_FATAL_FAILURE(Goto(game::Arena));
-        h->RunFrames(5);
+        ASSERT_NO_FATAL_FAILURE(PastTheTutorial());
         ASSERT_NO_FATAL_FAILURE(Snap("arena"));
-        for (const char* help : {"UI_ScoreQuestion", "UI_CursorQuestion"}) {
-            ASSERT_NO_FATAL_FAILURE(HoverOn(help));
-            h->RunFrames(10);
-            ASSERT_NO_FATAL_FAILURE(Snap(std::string("arena, help ") + help, true));
-        }
+        ASSERT_NO_FATAL_FAILURE(ArenaHelp());
         h->MouseMove(960, 540);
         ASSERT_NO_FATAL_FAILURE(ClickOn("B_PauseButton"));
         ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Pause; }, 10)) << Console();
@@ -484,26 +503,8 @@ class ScreenCheck : public ::testing::Test {
             h->RunFrames(10);
             ASSERT_NO_FATAL_FAILURE(Snap("room " + std::to_string(room)));
         }
-        ASSERT_NO_FATAL_FAILURE(Goto(game::Shop));
-        h->RunFrames(10);
-        if (h->FirstInstance("ItemSpot")) {
-            ASSERT_NO_FATAL_FAILURE(HoverOn("ItemSpot"));
-            h->RunFrames(10);
-            ASSERT_NO_FATAL_FAILURE(Snap("shop, an offer's help", true));
-        }
-        // The boss round: its banner typed in.
-        GameSteps_SetGlobal("scoreobjectiveid", 13);
-        ASSERT_NO_FATAL_FAILURE(Goto(game::Arena));
-        h->RunFrames(60);
-        ASSERT_NO_FATAL_FAILURE(Snap("boss round"));
-        // The run lost: the game-over screen fades in.
-        GameSteps_SetGlobal("victory", 0);
-        GameSteps_SetGlobal("scoreobjectiveid", 14);
-        GameSteps_SetGlobalArray("deckTemporary", {game::Cherry});
-        GameSteps_SetGlobal("Lives", 0);
-        // Its fade ends after 160 frames: the pictures wait for the title's full colour.
-        h->RunFrames(realGpu_ ? 170 : 60);
-        ASSERT_NO_FATAL_FAILURE(Snap("game over"));
+        ASSERT_NO_FATAL_FAILURE(ShopHelp());
+        ASSERT_NO_FATAL_FAILURE(RunEnds());
         struct Recap {
             const char* state;
             double victory, challenge;
@@ -515,6 +516,118 @@ class ScreenCheck : public ::testing::Test {
             h->RunFrames(30);
             ASSERT_NO_FATAL_FAILURE(Snap(r.state));
         }
+    }
+
+    // The tutorial's run begun from the home menu, in its arena.
+    void StartRun() {
+        ASSERT_NO_FATAL_FAILURE(Goto(game::Home));
+        h->RunFrames(1);
+        ASSERT_NO_FATAL_FAILURE(ClickOn("B_NewGame"));
+        h->RunFrames(2);
+        ASSERT_EQ(h->GlobalReal("difficulty"), -1) << "the first level offered is the tutorial";
+        ASSERT_NO_FATAL_FAILURE(ClickOn("B_Start"));
+        ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Arena; }, 10)) << Console();
+        h->SetGlobal("controlleractive", 0.0);
+        h->RunFrames(5);
+        // Pieces falling on their own would end the round under the walk.
+        GameSteps_SetGlobalArray("deckTemporary", {game::Cherry, game::Cherry, game::Cherry});
+    }
+
+    // The tutorial done: a run of the first level, in its arena.
+    void PastTheTutorial() {
+        GameSteps_SetGlobal("tutorialstep", 14);
+        GameSteps_SetGlobal("difficulty", 1);
+        ASSERT_NO_FATAL_FAILURE(Goto(game::Arena));
+        h->RunFrames(5);
+    }
+
+    // In the arena: the help panels of the score and of the cursor (the one at the bottom edge).
+    void ArenaHelp() {
+        for (const char* help : {"UI_ScoreQuestion", "UI_CursorQuestion"}) {
+            ASSERT_NO_FATAL_FAILURE(HoverOn(help));
+            h->RunFrames(10);
+            ASSERT_NO_FATAL_FAILURE(Snap(std::string("arena, help ") + help, true));
+        }
+    }
+
+    // The shop with the first offer's help: the pointer rests on the offered piece, which has fallen
+    // onto the shelf under its spot.
+    void ShopHelp() {
+        ASSERT_NO_FATAL_FAILURE(Goto(game::Shop));
+        h->RunFrames(40);
+        CInstance* spot = h->FirstInstance("ItemSpot");
+        ASSERT_NE(spot, nullptr);
+        CInstance* offer = nullptr;
+        for (CInstance* instance : h->Instances())
+            if (GameSteps_Descends(instance, game::CirclesBehavior) &&
+                std::fabs(h->InstanceReal(instance, "x") - h->InstanceReal(spot, "x")) < 60 &&
+                h->InstanceReal(instance, "y") < 500)
+                offer = instance;
+        ASSERT_NE(offer, nullptr) << "no offer under the first spot";
+        const Box b = RoomBox(offer);
+        int wx = 0, wy = 0;
+        ToWindow((b.left + b.right) / 2, (b.top + b.bottom) / 2, &wx, &wy);
+        h->MouseMove(wx, wy);
+        h->RunFrames(30);
+        ASSERT_NO_FATAL_FAILURE(Snap("shop, an offer's help", true));
+        // The help's top-left corner beside the piece: 20 pixels right of its middle, at its height.
+        const double x = h->InstanceReal(offer, "x") + 20, y = h->InstanceReal(offer, "y") - CameraY();
+        EXPECT_TRUE(std::any_of(shots.back().texts.begin(), shots.back().texts.end(),
+                                [&](const Text& t) {
+                                    return std::fabs(t.box.left - x) <= kSlack &&
+                                           std::fabs(t.box.top - y) <= kSlack;
+                                }))
+            << "no help at (" << x << ", " << y << ")";
+    }
+
+    // The run's ends: the boss round, its last piece dropped by a click, the final countdown and the
+    // victory screen with nothing of the countdown left on it, the recap of the won run with the
+    // medals it won, then a lost run's game-over screen.
+    void RunEnds() {
+        // The boss round: its banner typed in.
+        GameSteps_SetGlobal("victory", 0);
+        GameSteps_SetGlobal("scoreobjectiveid", 13);
+        GameSteps_SetGlobal("Lives", 3);
+        GameSteps_SetGlobalArray("deckTemporary", {game::Cherry, game::Cherry});
+        ASSERT_NO_FATAL_FAILURE(Goto(game::Arena));
+        h->RunFrames(60);
+        ASSERT_NO_FATAL_FAILURE(Snap("boss round"));
+        // The medals the run won, and its last piece.
+        GameSteps_SetGlobalArray("UnlocksMedalsRecap", {game::CapitalismMedal, game::WhaleMedal});
+        GameSteps_SetGlobalArray("deckTemporary", {game::Cherry});
+        h->MouseMove(0, 0);
+        ASSERT_NO_FATAL_FAILURE(ClickAt(960, 420));
+        CInstance* dropper = h->FirstInstance("Cloud");
+        ASSERT_NE(dropper, nullptr);
+        ASSERT_TRUE(h->RunUntil([&] { return h->InstanceReal(dropper, "finalcountdown") >= 0; }, 10));
+        h->RunFrames(20);
+        ASSERT_NO_FATAL_FAILURE(Snap("final countdown"));
+        EXPECT_TRUE(Drew(shots.back(), "3")) << "the countdown's first number";
+        ASSERT_TRUE(h->RunUntil([&] { return h->GlobalReal("victory") == 1; }, 240)) << Console();
+        // The title's fade ends after 160 frames.
+        h->RunFrames(170);
+        ASSERT_NO_FATAL_FAILURE(Snap("victory"));
+        for (const char* number : {"3", "2", "1"})
+            EXPECT_FALSE(Drew(shots.back(), number))
+                << "the countdown's " << number << " on the victory screen";
+        ASSERT_NO_FATAL_FAILURE(ClickOn("B_EndGame"));
+        ASSERT_TRUE(h->RunUntil([&] { return h->CurrentRoom() == game::Recap; }, 10)) << Console();
+        h->RunFrames(30);
+        ASSERT_NO_FATAL_FAILURE(Snap("recap after the victory, two medals won"));
+        int medals = 0;
+        for (CInstance* instance : h->Instances())
+            medals += GameSteps_Descends(instance, game::Medals) ? 1 : 0;
+        EXPECT_EQ(medals, 2);
+        // The run lost: the game-over screen fades in.
+        GameSteps_SetGlobal("victory", 0);
+        GameSteps_SetGlobal("scoreobjectiveid", 14);
+        GameSteps_SetGlobalArray("deckTemporary", {game::Cherry});
+        ASSERT_NO_FATAL_FAILURE(Goto(game::Arena));
+        h->RunFrames(5);
+        GameSteps_SetGlobal("Lives", 0);
+        // Its fade ends after 160 frames.
+        h->RunFrames(170);
+        ASSERT_NO_FATAL_FAILURE(Snap("game over"));
     }
 
     std::unique_ptr<GameSteps_FixedClock> clock;
@@ -557,9 +670,19 @@ TEST_P(ScreenCheck_Pictures, EveryTextReadsAndTheContactSheetIsWritten) {
         ASSERT_NO_FATAL_FAILURE(ChooseShape(shape));
         ASSERT_NO_FATAL_FAILURE(Goto(game::Home));
         ASSERT_NO_FATAL_FAILURE(Snap("home at 1920 x " + std::to_string(kShapeHeights[shape])));
+        // The extra rows show the background, as the room's own rows do.
+        EXPECT_LT(PlainRowsShare(), 0.2) << "home at 1920 x " << kShapeHeights[shape];
+        GameSteps_SetGlobal("scoreobjectiveid", 1);
+        GameSteps_SetGlobal("victory", 0);
+        GameSteps_SetGlobal("Lives", 3);
         ASSERT_NO_FATAL_FAILURE(Goto(game::Arena));
+        // The pointer off the pieces: no piece's help over the arena.
+        int wx = 0, wy = 0;
+        ToWindow(300, 800, &wx, &wy);
+        h->MouseMove(wx, wy);
         h->RunFrames(5);
         ASSERT_NO_FATAL_FAILURE(Snap("arena at 1920 x " + std::to_string(kShapeHeights[shape])));
+        EXPECT_LT(PlainRowsShare(), 0.2) << "arena at 1920 x " << kShapeHeights[shape];
     }
     WriteContactSheet();
 }
@@ -568,6 +691,76 @@ INSTANTIATE_TEST_SUITE_P(Languages, ScreenCheck_Pictures, ::testing::Range(0, 8)
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(kLanguages[info.param]);
                          });
+
+// A text's key: its first line, which names it when the rest (a run time, a record's mark) differs.
+std::string FirstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+// At 16:10 and 4:3 the view starts a third of the extra rows above the room: the help panels and the
+// end screens' texts move with the room, each at the same place over it as at 16:9.
+TEST_F(ScreenCheck, HelpPanelsAndEndScreensKeepTheirPlaceOverTheRoomInEveryShape) {
+    ASSERT_NO_FATAL_FAILURE(Begin(0, 0, false));
+    ASSERT_NO_FATAL_FAILURE(StartRun());
+    std::vector<std::vector<Shot>> byShape;
+    for (int shape : {0, 1, 2}) {
+        ASSERT_NO_FATAL_FAILURE(Goto(game::Settings));
+        h->RunFrames(2);
+        ASSERT_NO_FATAL_FAILURE(ChooseShape(shape));
+        const size_t first = shots.size();
+        // A run in its first round again, its lives back.
+        GameSteps_SetGlobal("scoreobjectiveid", 1);
+        GameSteps_SetGlobal("victory", 0);
+        GameSteps_SetGlobal("Lives", 3);
+        ASSERT_NO_FATAL_FAILURE(PastTheTutorial());
+        ASSERT_NO_FATAL_FAILURE(ArenaHelp());
+        // The same offers in every shape.
+        zv::Value seed(7.0);
+        RValue ignored{};
+        h->RunScript("random_set_seed", h->FirstInstance("Cloud"), {*seed.raw()}, &ignored);
+        FreeValue(&ignored);
+        ASSERT_NO_FATAL_FAILURE(ShopHelp());
+        ASSERT_NO_FATAL_FAILURE(RunEnds());
+        // The boxes over the room: the view's top row is the room's row correctheightUI.
+        for (size_t i = first; i < shots.size(); ++i)
+            for (Text& t : shots[i].texts) {
+                t.box.top += CameraY();
+                t.box.bottom += CameraY();
+            }
+        byShape.emplace_back(shots.begin() + static_cast<std::ptrdiff_t>(first), shots.end());
+    }
+    // Each text named once in a state at 16:9 and in the other shape, at the same place.
+    for (int shape : {1, 2})
+        for (size_t i = 0; i < byShape[0].size() && i < byShape[shape].size(); ++i) {
+            const Shot& wide = byShape[0][i];
+            const Shot& other = byShape[shape][i];
+            SCOPED_TRACE(wide.state + " at 1920 x " + std::to_string(kShapeHeights[shape]));
+            auto once = [](const Shot& shot, const std::string& key) {
+                const Text* found = nullptr;
+                for (const Text& t : shot.texts) {
+                    if (FirstLine(t.text) != key) continue;
+                    if (found) return static_cast<const Text*>(nullptr);
+                    found = &t;
+                }
+                return found;
+            };
+            int compared = 0;
+            for (const Text& t : wide.texts) {
+                if (Blank(t.text)) continue;
+                const Text* a = once(wide, FirstLine(t.text));
+                const Text* b = once(other, FirstLine(t.text));
+                if (!a || !b) continue;
+                ++compared;
+                EXPECT_NEAR(b->box.left, a->box.left, kSlack) << "\"" << t.text << "\"";
+                EXPECT_NEAR(b->box.top, a->box.top, kSlack)
+                    << "\"" << t.text << "\" at " << Show(a->box) << " over the room at 16:9, "
+                    << Show(b->box) << " here";
+            }
+            EXPECT_GT(compared, 0);
+        }
+    EXPECT_EQ(byShape[1].size(), byShape[0].size());
+    EXPECT_EQ(byShape[2].size(), byShape[0].size());
+}
 
 }  // namespace
 

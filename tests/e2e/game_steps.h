@@ -62,7 +62,7 @@ class GameSteps_Pad {
     void Press(E2EHarness& harness, int button);
     // An SDL game-controller axis at value (-1 to 1).
     void SetAxis(int axis, double value);
-    // Steers the room's own gamepad cursor (CursorController's _x, _y) with the left stick until it
+    // Steers the game's gamepad cursor (CursorController's _x, _y) with the left stick until it
     // stands within 4 pixels of (x, y), then lets the stick go; false when the room has no cursor or
     // it did not get there within maxFrames.
     bool SteerCursor(E2EHarness& harness, double x, double y, int maxFrames = 400);

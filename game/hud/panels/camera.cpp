@@ -38,6 +38,26 @@ void Camera_FitView() {
     global[g_VAR_correctheightUI] = (1080 - h) / 3;
     Line(8);  // camera_set_view_pos(view_camera[0], 0, global.correctheightUI);
     Call(f_camera_set_view_pos, BuiltinValue(kViewCamera, 0), 0, global[g_VAR_correctheightUI]);
+    Camera_FitBackgrounds();
+}
+
+void Camera_FitBackgrounds() {
+    // Stretched, a background covers the room alone; scaled alike on both axes to the view's size it
+    // covers the extra rows as well, its picture undistorted, centred across the width.
+    for (const Value& name : {"Background"_k, "Background_Pic"_k}) {
+        if (!Call(f_layer_exists, name)) continue;
+        const Value background = Call(f_layer_background_get_id, name);
+        const Value sprite = Call(f_layer_background_get_sprite, background);
+        if (sprite < 0) continue;
+        const Value w = Call(f_sprite_get_width, sprite), h = Call(f_sprite_get_height, sprite);
+        if (w <= 0 || h <= 0) continue;
+        const Value scale = Call(f_max, global[g_VAR_res_width] / w, global[g_VAR_res_height] / h);
+        Call(f_layer_background_stretch, background, false);
+        Call(f_layer_background_xscale, background, scale);
+        Call(f_layer_background_yscale, background, scale);
+        Call(f_layer_x, name, (global[g_VAR_res_width] - w * scale) / 2);
+        Call(f_layer_y, name, global[g_VAR_correctheightUI]);
+    }
 }
 
 }  // namespace panels

@@ -122,8 +122,8 @@ void DrawTooltip() {
         if (builtin.room_height() - 20 < Of(m).y() + h + hf)
             dy = Of(m).y() + 20 + h + hf - builtin.room_height();
     }
-    Line(18);  // var ax = m.x + 20 - dx, ay = m.y - dy;
-    const Value ax = Of(m).x() + 20 - dx, ay = Of(m).y() - dy;
+    Line(18);  // var ax = m.x + 20 - dx, ay = m.y - dy - global.correctheightUI;
+    const Value ax = Of(m).x() + 20 - dx, ay = Of(m).y() - dy - global[g_VAR_correctheightUI];
     Line(19);  // draw_set_colour(c_black); var b = e.get_bbox(ax, ay); draw_roundrect(...); e.draw(ax, ay);
     Call(f_draw_set_colour, c_black);
     Value b = Invoke(e, textlib::v_get_bbox, ax, ay);

@@ -45,14 +45,14 @@ void HelpPanel_Draw(int32_t object, const Value& text, bool wrapped, double dy) 
     if (wrapped) Invoke(e, textlib::v_wrap, 350);
     Line(4);  // draw_set_alpha(0.9);
     Call(f_draw_set_alpha, 0.9);
-    Line(5);  // var ax = object.x + 60, ay = object.y + dy;
+    Line(5);  // var ax = object.x + 60, ay = object.y + dy - global.correctheightUI;
     const Value ax = Of(Value(object)).x() + 60;
-    Value ay = Of(Value(object)).y() + dy;
+    Value ay = Of(Value(object)).y() + dy - global[g_VAR_correctheightUI];
     Line(6);  // var b = e.get_bbox(ax, ay);
     Value b = Invoke(e, textlib::v_get_bbox, ax, ay);
-    // A panel that would pass the bottom of the screen rises to end at it (the cursor's help sits
-    // at the bottom edge).
-    const Value over = b[textlib::v_bottom] - global[g_VAR_res_height];
+    // A panel that would pass the bottom of the room's area rises to end at it (the cursor's help
+    // sits at the bottom edge), at the same place over the room in every screen shape.
+    const Value over = b[textlib::v_bottom] - (builtin.room_height() - global[g_VAR_correctheightUI]);
     if (over > 0) {
         ay -= over;
         b = Invoke(e, textlib::v_get_bbox, ax, ay);

@@ -42,4 +42,8 @@ bool HelpPanel_Hovered();
 // Sizes view 0, its camera and the application surface to the chosen screen shape and sets
 // correctheightUI (the room start of every room, and the resolution button).
 void Camera_FitView();
+
+// Lays the room's background layers over the whole view of the chosen shape, not only over the
+// 1080-pixel room: the rows a taller shape adds show the background too.
+void Camera_FitBackgrounds();
 }  // namespace panels

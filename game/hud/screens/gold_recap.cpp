@@ -94,9 +94,9 @@ void zvl_Object_GoldRecap_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*,
     Line(8);
     const Value totalLine =
         Value("[BigFont]\n\n"_k) + Text("tr_recap_total"_k) + Call(f_string, total) + "[c_white][coinsprite]"_k;
-    Line(9);  // vevizuri(recap).draw(x, y, typist);
-    Invoke(Element(objective + duplicate + family + coins + totalLine), textlib::v_draw, self.x(), self.y(),
-           self[g_VAR_typist].Get());
+    Line(9);  // vevizuri(recap).draw(x, y - global.correctheightUI, typist);
+    Invoke(Element(objective + duplicate + family + coins + totalLine), textlib::v_draw, self.x(),
+           self.y() - global[g_VAR_correctheightUI], self[g_VAR_typist].Get());
     Line(10);  // if (typist.get_state() == 1) { instance_activate_object(B_AccessShop); B_AccessShop.visible
                // = true; }
     if (Invoke(self[g_VAR_typist].Get(), textlib::v_get_state) == 1) {

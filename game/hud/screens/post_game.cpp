@@ -96,23 +96,26 @@ void zvl_Object_UI_PostGameRecap_Draw_64(CInstance* inSelf, CInstance* inOther, 
         const Value value = Member(datas, counter.member);
         s += Stat(counter.prefix, counter.key, Call(f_string, value), value > Member(record, counter.member));
     }
-    Line(7);  // vevizuri(s).draw(x, y);
-    Invoke(Element(s), textlib::v_draw, self.x(), self.y());
+    Line(7);  // vevizuri(s).draw(x, y - global.correctheightUI);
+    Invoke(Element(s), textlib::v_draw, self.x(), self.y() - global[g_VAR_correctheightUI]);
 }
 
 void zvl_Object_UI_PostGameMedals_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    Line(1);  // if (instance_number(Medals) > 0) vevizuri(Text("tr_ui_recapmedals")).draw(x, y);
-    if (MedalsShown()) Invoke(Element(Text("tr_ui_recapmedals"_k)), textlib::v_draw, self.x(), self.y());
+    Line(1);  // if (instance_number(Medals) > 0) vevizuri(Text("tr_ui_recapmedals")).draw(x, y -
+              // global.correctheightUI);
+    if (MedalsShown())
+        Invoke(Element(Text("tr_ui_recapmedals"_k)), textlib::v_draw, self.x(),
+               self.y() - global[g_VAR_correctheightUI]);
 }
 
 void zvl_Object_UI_PostGameNoMedals_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
     Line(1);  // if (instance_number(Medals) == 0) vevizuri("[fa_center]" +
-              // Text("tr_ui_recapnomedals")).draw(x, y);
+              // Text("tr_ui_recapnomedals")).draw(x, y - global.correctheightUI);
     if (!MedalsShown())
         Invoke(Element(Value("[fa_center]"_k) + Text("tr_ui_recapnomedals"_k)), textlib::v_draw, self.x(),
-               self.y());
+               self.y() - global[g_VAR_correctheightUI]);
 }
 
 void zvl_Object_UI_PostGameObjects_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -123,9 +126,9 @@ void zvl_Object_UI_PostGameObjects_Draw_64(CInstance* inSelf, CInstance* inOther
               // Text("tr_ui_recapobjects2"));
     const Value e =
         Element(Value("[fa_center]"_k) + Text("tr_ui_recapobjects1"_k) + "\n"_k + Text("tr_ui_recapobjects2"_k));
-    Line(3);  // e.fit_to_box(450, 400); e.draw(x, y);
+    Line(3);  // e.fit_to_box(450, 400); e.draw(x, y - global.correctheightUI);
     Invoke(e, textlib::v_fit_to_box, kObjectsBoxWidth, kObjectsBoxHeight);
-    Invoke(e, textlib::v_draw, self.x(), self.y());
+    Invoke(e, textlib::v_draw, self.x(), self.y() - global[g_VAR_correctheightUI]);
 }
 
 void zvl_Object_EndRecapManager_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

@@ -102,9 +102,10 @@ void zvl_Object_B_Freeze_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, 
     const Value label = Call(zvl_Script_ShowControllerInput, global[g_VAR_controllertype], "lock"_k, true) +
                         Call(zvl_Script_Text, self[g_VAR_desc]);
     shop::DrawButtonLabel(label, false);
-    Line(2);  // if (frozen) with (ItemSpot) draw_sprite(spr_lock, 0, x, y - 45);
+    Line(2);  // if (frozen) with (ItemSpot) draw_sprite(spr_lock, 0, x, y - 45 - global.correctheightUI);
     if (!Frozen()) return;
     With(game::ItemSpot, [&] {
-        Call(f_draw_sprite, AssetRef(REFTYPE_SPRITE, game::spr_lock), 0, self.x(), self.y() - kLockRise);
+        Call(f_draw_sprite, AssetRef(REFTYPE_SPRITE, game::spr_lock), 0, self.x(),
+             self.y() - kLockRise - global[g_VAR_correctheightUI]);
     });
 }

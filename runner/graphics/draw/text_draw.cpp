@@ -4,6 +4,7 @@
 
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/device/graphics.h"
+#include "runner/graphics/draw/draw_probe.h"
 #include "runner/graphics/draw/room_draw.h"
 #include "runner/graphics/font/text.h"
 #include "runner/graphics/maths/matrix.h"
@@ -145,12 +146,25 @@ void Text_DrawInFrame(const char* text, int32_t font, uint32_t colour, float alp
     float widest = 0, height = 0;
     Text_LayoutBlock(text, &lines, static_cast<int32_t>(frameW), static_cast<int32_t>(frameH), alignment,
                      wrap, charSpacing, lineSpacing, paragraphSpacing, &widest, &height);
+    const bool probed = DrawProbe_Active();
+    if (probed) {
+        // The block's box as laid out: its lines side by side with their alignment offsets.
+        float left = 0, right = 0;
+        bool first = true;
+        for (const TextLine* l = lines.head; l; l = l->next) {
+            left = first ? l->xOffset : std::min(left, l->xOffset);
+            right = first ? l->xOffset + l->width : std::max(right, l->xOffset + l->width);
+            first = false;
+        }
+        DrawProbe_TextBegin(left, 0, right, height);
+    }
     if (wrap && (widest > frameW + 2 || height > frameH + 2)) {
         VertexBuilder_Flush();
         DrawClipped(&lines, charSpacing, lineSpacing, frameW, frameH);
     } else {
         Text_DrawBlock(0, 0, &lines, charSpacing, lineSpacing, paragraphSpacing, nullptr, false);
     }
+    if (probed) DrawProbe_TextEnd(text);
     Text_FreeLines(&lines);
     Text_SetFont(oldFont);
     GR_Draw_SetColour(oldColour);

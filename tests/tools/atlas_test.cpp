@@ -150,7 +150,8 @@ TEST(Atlas, PackedEntriesShowTheirImagesWithRepeatedEdgesAndNeverOverlap) {
 }
 
 // A page holding white images only (glyph sheets) is white where nothing lies, so the runner can keep
-// it at one byte a texel; a page with any coloured image leaves its free area clear black.
+// it at one byte a texel; a page with any coloured image leaves its free area clear black. A group
+// with a page size of its own packs to that size.
 TEST(Atlas, APageOfWhiteImagesIsWhiteThroughout) {
     std::vector<Image> images;
     for (int i = 0; i < 3; ++i) {
@@ -170,9 +171,17 @@ TEST(Atlas, APageOfWhiteImagesIsWhiteThroughout) {
     }
     std::vector<TexturePageInfo> pages;
     std::string error;
+    const std::vector<std::array<int16_t, 11>> asGiven = entries;
     ASSERT_TRUE(Zvpack_PackAtlases(blocks, 64, &entries, &pages, &error)) << error;
     ASSERT_EQ(pages.size(), 2u);
     const Decoded white = Decode(pages[0]), mixed = Decode(pages[1]);
+    // A group of its own page size: group 1's pages at most 8 a side put each image on its own page.
+    std::vector<std::array<int16_t, 11>> apart = asGiven;
+    std::vector<TexturePageInfo> apartPages;
+    ASSERT_TRUE(Zvpack_PackAtlases(blocks, 64, &apart, &apartPages, &error, {0, 8})) << error;
+    ASSERT_EQ(apartPages.size(), 3u);
+    EXPECT_EQ(apartPages[0].data, pages[0].data);
+    EXPECT_NE(apart[2][10], apart[3][10]);
     size_t clearBlack = 0;
     for (int32_t y = 0; y < white.height; ++y)
         for (int32_t x = 0; x < white.width; ++x)

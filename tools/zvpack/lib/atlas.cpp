@@ -150,9 +150,9 @@ TrimmedFrame Zvpack_TrimFrame(const uint8_t* rgba, int32_t imageWidth, int32_t x
     return out;
 }
 
-bool Zvpack_PackAtlases(const std::vector<AtlasBlock>& blocks, int32_t pageSize,
+bool Zvpack_PackAtlases(const std::vector<AtlasBlock>& blocks, int32_t defaultPageSize,
                         std::vector<std::array<int16_t, 11>>* entries, std::vector<TexturePageInfo>* pages,
-                        std::string* error) {
+                        std::string* error, const std::vector<int32_t>& groupPageSizes) {
     for (size_t i = 0; i < blocks.size(); ++i) {
         const AtlasBlock& b = blocks[i];
         if (b.width < 1 || b.height < 1 || !b.rgba || b.border < 0 || b.border > 64 ||
@@ -193,6 +193,9 @@ bool Zvpack_PackAtlases(const std::vector<AtlasBlock>& blocks, int32_t pageSize,
             if (outer(a, false) != outer(b, false)) return outer(a, false) > outer(b, false);
             return outer(a, true) > outer(b, true);
         });
+        const int32_t pageSize = group < groupPageSizes.size() && groupPageSizes[group] > 0
+                                     ? groupPageSizes[group]
+                                     : defaultPageSize;
         const auto firstPage = static_cast<int32_t>(pages->size());
         std::vector<Skyline> open;  // the group's pages, by page index from firstPage
         for (size_t i : order) {

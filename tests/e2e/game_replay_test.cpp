@@ -412,7 +412,8 @@ TEST_F(GameReplay, TheRunnerPlaysARecordingBackWithoutADisplayAndEndsWithIt) {
     const std::string command =
         "cd '" + dir +
         "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "
-        "XDG_DATA_HOME=home XDG_CONFIG_HOME=home XDG_CACHE_HOME=home "
+        // Absolute: a relative base directory is ignored, and the machine's own saves would be read.
+        "XDG_DATA_HOME='" + dir + "/home' XDG_CONFIG_HOME='" + dir + "/home' XDG_CACHE_HOME='" + dir + "/home' "
         "ASAN_OPTIONS=detect_leaks=0 '" +
         E2E_RunnerCommand() + "' -game data.win -playback player.stream > run.log 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;

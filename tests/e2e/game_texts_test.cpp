@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -167,6 +168,20 @@ TEST(GameTextsTable, EveryKeyTheGameAsksForHasEightTextsAndEveryRowIsAskedFor) {
     for (const char* family : kFamilyCards) {
         asked.insert(family);
         asked.insert(std::string(family) + "2");
+        // The heading is drawn above the text in the codex and before it in the help: the text does
+        // not open with it again as a label ("Items: ...").
+        const auto text = table.rows.find(family), heading = table.rows.find(std::string(family) + "2");
+        if (text == table.rows.end() || heading == table.rows.end()) continue;
+        for (size_t l = 0; l < text->second.size() && l < heading->second.size(); ++l) {
+            const std::string& t = text->second[l];
+            const std::string& h = heading->second[l];
+            if (t.rfind(h, 0) != 0) continue;
+            std::string rest = t.substr(h.size());
+            for (const char* space : {" ", "\u00a0"})
+                while (rest.rfind(space, 0) == 0) rest.erase(0, std::strlen(space));
+            EXPECT_FALSE(rest.rfind(":", 0) == 0 || rest.rfind("\uff1a", 0) == 0)
+                << family << " in " << table.languages[l] << " repeats its heading: " << t;
+        }
     }
     for (const std::string& key : asked) EXPECT_TRUE(table.rows.count(key)) << key << " has no row";
     for (const auto& [key, texts] : table.rows) {

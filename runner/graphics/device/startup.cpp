@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -162,6 +164,7 @@ struct PendingDecode {
     int32_t width = 0, height = 0;
     bool whiteAlpha = false;
     bool done = false, abandoned = false;
+    std::condition_variable ended;  // told when done is set
     // A decode finished but never taken (the game ended first) frees its pixels with it.
     ~PendingDecode() {
         if (pixels) ReadPNG_FreeImage(pixels);
@@ -200,8 +203,39 @@ void OnPageDecoded(void* pixels, int32_t width, int32_t height, void* user, bool
             d.whiteAlpha = whiteAlpha;
         }
         d.done = true;
+        d.ended.notify_all();
     }
     delete ticket;
+}
+
+bool SameImage(const GPUTexture* a, const GPUTexture* b) {
+    return a == b || (a->blob != nullptr && a->blob == b->blob && a->blobLength == b->blobLength);
+}
+
+// A page wanted now (a script's prefetch, a draw) whose decode is under way takes that decode's
+// pixels, waiting for them a little: a second decode would take longer and hold the image twice.
+// False when no decode of it is under way, or it did not end in time (it is let go).
+constexpr auto kDecodeWait = std::chrono::milliseconds(250);
+bool TakePendingPixels(GPUTexture* texture, void** pixels, int32_t* width, int32_t* height,
+                       bool* whiteAlpha) {
+    PageMaker& m = g_pageMaker;
+    for (auto it = m.pending.begin(); it != m.pending.end(); ++it) {
+        const std::shared_ptr<PendingDecode> d = *it;
+        if (!SameImage(d->texture, texture)) continue;
+        m.pending.erase(it);
+        std::unique_lock<std::mutex> held(d->lock);
+        if (!d->ended.wait_for(held, kDecodeWait, [&] { return d->done; })) {
+            d->abandoned = true;
+            return false;
+        }
+        *pixels = d->pixels;
+        d->pixels = nullptr;
+        *width = d->width;
+        *height = d->height;
+        *whiteAlpha = d->whiteAlpha;
+        return *pixels != nullptr;
+    }
+    return false;
 }
 
 // The page still wants the pixels decoded for it.
@@ -253,27 +287,28 @@ void MakePages() {
     // workers' pace, so its loading takes the same frames on every machine.
     if (g_JobManager == nullptr || RunReplay_Active()) return MakeOnePage();
     for (auto it = m.pending.begin(); it != m.pending.end();) {
-        PendingDecode& d = **it;
+        const std::shared_ptr<PendingDecode> d = *it;
         void* pixels = nullptr;
+        bool lateJob = false;
         {
-            std::lock_guard<std::mutex> held(d.lock);
-            if (!d.done && m.frames - d.submitted <= kDecodeFrames) {
+            std::lock_guard<std::mutex> held(d->lock);
+            if (!d->done && m.frames - d->submitted <= kDecodeFrames) {
                 ++it;
                 continue;
             }
-            if (!d.done) {
-                d.abandoned = true;
-                if (StillWanted(d)) GR_D3D_PrefetchTexture(d.texture);
-                it = m.pending.erase(it);
-                continue;
-            }
-            pixels = d.pixels;
-            d.pixels = nullptr;
+            lateJob = !d->done;
+            if (lateJob) d->abandoned = true;
+            pixels = d->pixels;
+            d->pixels = nullptr;
         }
-        if (pixels && StillWanted(d))
-            GR_D3D_PrefetchTextureWithPixels(d.texture, pixels, d.width, d.height, d.whiteAlpha);
-        if (pixels) ReadPNG_FreeImage(pixels);
         it = m.pending.erase(it);
+        if (lateJob) {
+            if (StillWanted(*d)) GR_D3D_PrefetchTexture(d->texture);
+            continue;
+        }
+        if (pixels && StillWanted(*d))
+            GR_D3D_PrefetchTextureWithPixels(d->texture, pixels, d->width, d->height, d->whiteAlpha);
+        if (pixels) ReadPNG_FreeImage(pixels);
     }
     for (int32_t id; m.pending.size() < kDecodesAhead && (id = NextPage()) >= 0;) {
         GPUTexture* t = GR_Texture_Find(id)->texture;
@@ -282,6 +317,10 @@ void MakePages() {
             GR_D3D_PrefetchTexture(t);  // not an image the workers decode, or one already made
             continue;
         }
+        // The same bytes under way for another page: this one shares that page's texture once made.
+        if (std::any_of(m.pending.begin(), m.pending.end(),
+                        [&](const std::shared_ptr<PendingDecode>& d) { return SameImage(d->texture, t); }))
+            continue;
         auto d = std::make_shared<PendingDecode>();
         d->id = id;
         d->texture = t;
@@ -332,6 +371,7 @@ void GR_InstallStartupHooks() {
     Texture_SetPageHooks(pages);
     GR_Texture_InstallHooks();
     GR_D3D_SetCopyToBackBufferHook(GR_Window_CopyScreenToBackBuffer);
+    GR_D3D_SetPendingPixelsHook(TakePendingPixels);
     GR_D3D_AddDeviceObjectsHook(DeviceObjects);
 }
 

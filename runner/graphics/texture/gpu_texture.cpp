@@ -27,6 +27,7 @@ GPUTexture* g_screenDepth = nullptr;  // the frame's depth-stencil buffer, the s
 int32_t g_maxTextureSize = 16384;
 int64_t g_swaps = 0;
 GR_TextureResidencyHook g_residencyHook = nullptr;
+GR_PendingPixelsHook g_pendingPixelsHook = nullptr;
 
 enum class ImageType { None, Raw, Png, Qoif, Gif, Jpeg, Dds };
 
@@ -189,6 +190,10 @@ uint32_t Surface_FormatBytesPerPixel(uint32_t kind) {
         default:
             return 0;
     }
+}
+
+void GR_D3D_SetPendingPixelsHook(GR_PendingPixelsHook hook) {
+    g_pendingPixelsHook = hook;
 }
 
 void GR_D3D_SetResidencyHook(GR_TextureResidencyHook hook) {
@@ -454,7 +459,13 @@ bool SetupD3DTexture(GPUTexture* texture, int32_t mipMode, const void* pixels, i
         } else {
             whiteAlpha = false;
             bool scale = !(texture->flags & kTexFullSize);
-            switch (TypeOf(texture->blob, texture->blobLength)) {
+            void* pending = nullptr;
+            const ImageType type =
+                g_pendingPixelsHook && g_pendingPixelsHook(texture, &pending, &w, &h, &whiteAlpha)
+                    ? ImageType::None
+                    : TypeOf(texture->blob, texture->blobLength);
+            decoded = pending;
+            switch (type) {
                 case ImageType::Raw:
                     if (texture->blobLength >= 16 &&
                         texture->blobLength - 16 >=

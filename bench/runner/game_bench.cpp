@@ -27,6 +27,7 @@
 #include "bench/runner/builtin_call.h"
 #include "content_ids/game.h"
 #include "game/game_table.h"
+#include "runner/core/compiled/script_value.h"
 #include "runner/core/function/function.h"
 #include "runner/objects/event/dispatch.h"
 #include "runner/objects/instance/instance.h"
@@ -294,7 +295,12 @@ void BM_ArenaSceneBesideAnchor(benchmark::State& state) {
     }
     std::filesystem::remove(arena);
 }
-BENCHMARK(BM_ArenaSceneBesideAnchor)->Arg(150)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArenaSceneBesideAnchor)
+    ->Arg(150)
+    ->Arg(400)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // ---- rooms of the game ----
 
@@ -334,30 +340,69 @@ BENCHMARK(BM_ChallengePageFrame<true>)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-// 150 pieces of the three smallest kinds dropped into a new run's arena and left to settle, made not
-// to merge so that the count holds; the game's own piece handlers run every frame.
+// The arena full of pieces, as a long round leaves it: a round of the fifth difficulty, whose arena
+// spans the room (the others hold about 100 of the smallest pieces, the rest spilling over a wall),
+// filled through the game's own dropper, the mouse moved along its range and pressed, one piece a
+// press from the draw pile, until the pieces present once settled reach the count. The pile holds
+// the smallest kind of four families whose pieces merge by pairs (storage media group up by count),
+// each piece made not to merge once dropped, so that the count holds while its handlers still run.
+struct ArenaKind {
+    int32_t object;
+    const char* name;
+};
+const ArenaKind kArenaKinds[] = {{game::Cherry, "Cherry"},
+                                 {game::Ladybugs, "Ladybugs"},
+                                 {game::Pluton, "Pluton"},
+                                 {game::GolfBall, "GolfBall"}};
+
+int ArenaPieces(E2EHarness& h) {
+    int pieces = 0;
+    for (const ArenaKind& kind : kArenaKinds) pieces += h.InstanceCount(kind.name);
+    return pieces;
+}
+
+void KeepFromMerging(E2EHarness& h) {
+    BenchArg none("None");
+    for (const ArenaKind& kind : kArenaKinds)
+        for (CInstance* piece : h.Instances(kind.name))
+            if (h.InstanceString(piece, "futureobject") != "None")
+                h.SetInstanceVar(piece, "futureobject", none.v);
+}
+
+bool FillArena(E2EHarness& h, int wanted) {
+    zv::Value pile = zv::Value::Array({});
+    for (int32_t i = 0; i < 2 * wanted; ++i)
+        pile[i] = static_cast<double>(kArenaKinds[i % std::size(kArenaKinds)].object);
+    h.SetGlobal("deckTemporary", *pile.raw());
+    for (int drop = 0, round = 0; round < 8 && ArenaPieces(h) < wanted; ++round) {
+        for (int left = wanted - ArenaPieces(h); left > 0; --left, ++drop) {
+            // Across the arena's width, one step a drop, so the pieces spread as they land.
+            h.MouseMove(160 + (drop * 131) % 1600, 60);
+            h.MouseButton(1, false);
+            h.RunFrames(1);
+            h.MouseButton(1, true);
+            h.RunFrames(1);
+            KeepFromMerging(h);
+        }
+        h.MouseButton(1, false);
+        h.RunFrames(240);  // settled: a piece pushed over a wall has gone by now
+    }
+    return ArenaPieces(h) >= wanted;
+}
+
 template <bool RealGpu>
 void BM_ArenaFrame(benchmark::State& state) {
     auto h = StartGame(state, RealGpu);
     if (!h) return;
     NewRun(*h);
-    const int32_t kinds[] = {game::Cherry, game::Strawberry, game::Raisin};
-    for (int i = 0; i < state.range(0); ++i) {
-        BenchArg x(660.0 + (i * 37) % 600), y(150.0), depth(0.0), kind(static_cast<double>(kinds[i % 3]));
-        // Pieces that stay what they are: the count holds while the merge handlers still run.
-        BenchArg piece(Builtin("instance_create_depth", {x, y, depth, kind})), name("futureobject"),
-            none("None");
-        Builtin("variable_instance_set", {piece, name, none});
-        if (i % 4 == 3) h->RunFrames(1);
-    }
-    h->RunFrames(300);
-    int pieces = 0;
-    for (const int32_t kind : kinds) {
-        BenchArg k(static_cast<double>(kind));
-        pieces += static_cast<int>(Builtin("instance_number", {k}));
-    }
+    h->SetGlobal("difficulty", 5);
+    GoTo(*h, game::Arena);
+    h->RunFrames(60);
+    if (!FillArena(*h, static_cast<int>(state.range(0))))
+        state.SkipWithError("the arena did not hold the pieces");
+    state.counters["pieces"] = ArenaPieces(*h);
     TimeFrames(state, *h);
-    state.counters["pieces"] = pieces;
+    state.counters["pieces_after"] = ArenaPieces(*h);
 }
 BENCHMARK(BM_ArenaFrame<false>)
     ->Name("ArenaFrame/recording")

@@ -530,6 +530,10 @@ class GpuDevice {
         return kGpu_NotFound;
     }
 
+    // The view's contents are about to be overwritten whole: a clear of it still put off need not be
+    // made. Devices that make clears at once ignore it.
+    virtual void DiscardView(GpuRenderTargetView* view) { (void)view; }
+
     // Overdraw measurement: while on, every draw, clear and copy is counted by the target it writes.
     // A device that cannot count answers false and an empty list.
     virtual bool SetPixelCounting(bool on) {

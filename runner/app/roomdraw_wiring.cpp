@@ -1,10 +1,15 @@
 #include "runner/app/roomdraw_wiring.h"
 
+#include <map>
 #include <set>
+#include <tuple>
 
 #include "runner/core/error/console.h"
+#include "runner/core/memory/memory.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/draw/room_draw.h"
+#include "runner/graphics/page/texture_page.h"
+#include "runner/graphics/texture/gpu_texture.h"
 #include "runner/graphics/tileset/tilemap_draw.h"
 #include "runner/sprites/sprite.h"
 #include "runner/world/layer.h"
@@ -151,6 +156,38 @@ void DrawSpriteTiled(int32_t index, float frame, float x, float y, float xscale,
     if (nineSlice) *nineSlice = true;
 }
 
+// Whether a frame's page rectangle, and the ring of page pixels around it that filtering reaches, are
+// all opaque; read back from its page once and remembered by page, texture and rectangle (the data
+// file's pages never change their pixels). A frame with trimmed margins draws less than its
+// rectangle: not opaque.
+bool SpriteFrameOpaque(int32_t index, float frame) {
+    const CSprite* s = Sprite_Data(index);
+    const TPageEntry* e = s ? s->GetTPE(static_cast<int32_t>(frame)) : nullptr;
+    if (!e || e->xOffset != 0 || e->yOffset != 0 || e->cropWidth != e->frameWidth ||
+        e->cropHeight != e->frameHeight || e->width <= 0 || e->height <= 0)
+        return false;
+    // Only the data file's pages: pages made while the game runs may be freed and their ids reused.
+    const TexturePage* page = GR_Texture_Find(e->page);
+    if (!page || page->fileIndex < 0) return false;
+    GPUTexture* texture = GR_Texture_GetD3DTexture(e->page);
+    if (!texture || texture->kind != kFormatRGBA8) return false;
+    using Key = std::tuple<int32_t, const GPUTexture*, int32_t, int32_t, int32_t, int32_t>;
+    static std::map<Key, bool> known;
+    const Key key{e->page, texture, e->x, e->y, e->width, e->height};
+    if (const auto found = known.find(key); found != known.end()) return found->second;
+    const int32_t left = std::max(0, e->x - 1), top = std::max(0, e->y - 1);
+    int32_t w = std::min(texture->width, e->x + e->width + 1) - left;
+    int32_t h = std::min(texture->height, e->y + e->height + 1) - top;
+    uint8_t* px = GR_D3D_ReadTexturePixels(texture, left, top, w, h);
+    if (!px) return false;
+    bool opaque = true;
+    for (size_t i = 3; opaque && i < static_cast<size_t>(w) * static_cast<size_t>(h) * 4; i += 4)
+        opaque = px[i] == 0xFF;
+    MemoryManager_Free(px, false);
+    known.emplace(key, opaque);
+    return opaque;
+}
+
 // An old-style collection's tiles, block by block; the alpha rides in the colour's top byte.
 void ForEachOldTile(const void* record, void (*draw)(const RoomDrawElement& tile, const void* context),
                     const void* context) {
@@ -211,6 +248,7 @@ void RoomDraw_Install() {
             s->DrawPart(0, left, top, width, height, x, y, xscale, yscale, colour, alpha);
     };
     h.drawSpriteTiled = DrawSpriteTiled;
+    h.spriteFrameOpaque = SpriteFrameOpaque;
     h.forEachOldTile = ForEachOldTile;
     h.layerScriptInstanceExists = [] { return Run_Room && Run_Room->layerScriptInstance; };
     g_LayerDrawHooks.drawTilemap = DrawTilemapForScript;

@@ -341,7 +341,8 @@ TEST(EffectsE2E, RoomFiltersAndScriptsChangeWhatIsDrawn) {
 }
 
 // A filter on one layer whose layer draws nothing this frame adds no pass over the target: the frame
-// writes what it writes with the filter off, but for the capture's clear, and looks the same.
+// writes what it writes with the filter off (the capture stays transparent, so it is not cleared
+// again), and looks the same.
 TEST(EffectsE2E, AFilteredLayerThatDrawsNothingAddsNoPass) {
     E2EHarness h(EffectsRoom());
     ASSERT_TRUE(h.Start());
@@ -366,7 +367,7 @@ TEST(EffectsE2E, AFilteredLayerThatDrawsNothingAddsNoPass) {
     writesOfAFrame();
     const uint64_t plain = writesOfAFrame();
     ASSERT_TRUE(h.Pixel(15, 15, &without));
-    EXPECT_EQ(filtered, plain + 1) << "the capture's clear alone";
+    EXPECT_EQ(filtered, plain) << "the capture, left transparent, is not cleared again";
     EXPECT_EQ(withFilter, without);
     EXPECT_TRUE(Near(without, kRed)) << std::hex << without;
 }

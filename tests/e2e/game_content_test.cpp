@@ -386,14 +386,16 @@ TEST_F(GameContent, TheHomeMenuKeepsItsLogoClearAndItsLabelsApart) {
 }
 
 // The nine texture groups the loading screen makes resident, each holding its kind of art: texts by
-// script, the pieces, the controller prompts, the interface, the logo and the arenas; the rest
-// (backgrounds, particles) stays with the default group.
+// script, the pieces, the controller prompts, the interface, the logo and the arena's parts; the rest
+// (backgrounds, particles) stays with the default group. The arenas' outline pictures, large and one
+// drawn at a time, have a group of their own that the loading screen leaves out: each is made when
+// an arena first draws it.
 TEST_F(GameContent, EachAssetIsInTheTextureGroupOfItsKind) {
     E2EHarness h(*options_);
     ASSERT_TRUE(h.Start());
     std::map<int32_t, std::string> spriteGroup, fontGroup;
     for (const char* name : {"Default", "TextGroup", "ChineseText", "JapaneseFont", "Objects", "Controller",
-                             "UI", "logophy", "Arena"}) {
+                             "UI", "logophy", "Arena", "tg_arena_shapes"}) {
         int32_t index = -1;
         const TextureGroup* group = TextureGroup_FindByName(name, &index);
         ASSERT_NE(group, nullptr) << name;
@@ -401,7 +403,7 @@ TEST_F(GameContent, EachAssetIsInTheTextureGroupOfItsKind) {
         for (int32_t sprite : group->sprites) EXPECT_TRUE(spriteGroup.emplace(sprite, name).second);
         for (int32_t font : group->fonts) EXPECT_TRUE(fontGroup.emplace(font, name).second);
     }
-    EXPECT_EQ(TextureGroup_Count(), 9);
+    EXPECT_EQ(TextureGroup_Count(), 10);
     // Fonts by the script they are made for.
     ASSERT_GT(Font_Count(), 0);
     for (int32_t font = 0; font < Font_Count(); ++font) {
@@ -415,8 +417,10 @@ TEST_F(GameContent, EachAssetIsInTheTextureGroupOfItsKind) {
     const struct {
         int32_t ancestor;
         const char* group;
-    } families[] = {
-        {game::CirclesBehavior, "Objects"}, {game::ArenaParent, "Arena"}, {game::ButtonTemplate, "UI"}};
+        const char* outlines;  // the group of the family's outline pictures
+    } families[] = {{game::CirclesBehavior, "Objects", "Objects"},
+                    {game::ArenaParent, "Arena", "tg_arena_shapes"},
+                    {game::ButtonTemplate, "UI", "UI"}};
     for (const auto& f : families) {
         const CObject* ancestor = Object_Get(f.ancestor);
         int checked = 0;
@@ -426,7 +430,8 @@ TEST_F(GameContent, EachAssetIsInTheTextureGroupOfItsKind) {
             bool descends = false;
             for (const CObject* a = o; a && !descends; a = a->parent) descends = a == ancestor;
             if (!descends) continue;
-            EXPECT_EQ(spriteGroup[o->spriteIndex], f.group) << o->name;
+            const bool outline = std::string(o->name).rfind("Arena_", 0) == 0;  // the arenas themselves
+            EXPECT_EQ(spriteGroup[o->spriteIndex], outline ? f.outlines : f.group) << o->name;
             ++checked;
         }
         EXPECT_GT(checked, 0) << f.group;

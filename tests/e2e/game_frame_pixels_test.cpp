@@ -1,7 +1,8 @@
 // What a frame of the real game costs in pixels, room by room, and what it shows: the pixels written
 // into every target (draws, clears and copies) over the screen's, counted by the GL device for one
-// frame, and the picture compared with one taken before the frame's passes were cut, each colour
-// channel within 2 (llvmpipe's filtering and blending round). ZV_UPDATE_REFERENCES=1 writes the
+// frame (an opaque room background spares the clear under it, a glow capture left transparent by its
+// last layer spares its clear), and the picture compared with one taken before the frame's passes were cut,
+// each colour channel within 2 (llvmpipe's filtering and blending round). ZV_UPDATE_REFERENCES=1 writes the
 // pictures afresh instead of comparing.
 #include <gtest/gtest.h>
 
@@ -180,15 +181,15 @@ TEST_F(FramePixels, EveryRoomDrawsItsPictureInFewPixels) {
                static_cast<bool>(zv::Call(ScriptBuiltin("audio_group_is_loaded"), game::audiogroup_sfx));
     };
     ASSERT_TRUE(h->RunUntil(loaded, 600)) << Console();
-    ASSERT_NO_FATAL_FAILURE(Visit(game::Home, "home", 30, 4.5));
+    ASSERT_NO_FATAL_FAILURE(Visit(game::Home, "home", 30, 3.3));
     GameSteps_SetGlobal("difficulty", 0);
     GameSteps_SetGlobal("tutorialstep", 14);
     GameSteps_SetGlobal("fpsnum", 60);
     ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {1})) << Console();
     GameSteps_SetGlobalArray("deckTemporary", {game::Cherry, game::Cherry, game::Cherry});
-    ASSERT_NO_FATAL_FAILURE(Visit(game::Arena, "arena", 30, 11.0));
-    ASSERT_NO_FATAL_FAILURE(Visit(game::Shop, "shop", 30, 4.5));
-    ASSERT_NO_FATAL_FAILURE(Visit(game::Settings, "settings", 30, 4.5));
+    ASSERT_NO_FATAL_FAILURE(Visit(game::Arena, "arena", 30, 8.9));
+    ASSERT_NO_FATAL_FAILURE(Visit(game::Shop, "shop", 30, 3.3));
+    ASSERT_NO_FATAL_FAILURE(Visit(game::Settings, "settings", 30, 3.45));
 }
 
 }  // namespace

@@ -37,6 +37,9 @@
 #include "textlib/support/names.h"
 #include "tests/e2e/game_steps.h"
 #include "tests/e2e/harness.h"
+#include "runner/graphics/page/texture_page.h"
+#include "runner/graphics/texgroup/texture_group.h"
+#include "runner/graphics/texture/gpu_texture.h"
 #include "runner/objects/object/object.h"
 #include "runner/objects/instance/instance.h"
 #include "tests/e2e/scoped_environment.h"
@@ -1032,6 +1035,37 @@ TEST_F(ManagerGame, TheLoadingScreenHandsOverAndTheRoomsLeftAreRemembered) {
 }  // namespace
 
 namespace {
+
+// The loading screen hands over once the nine groups' pages are made; the arenas' outline pictures,
+// a group of their own, wait for an arena to draw one: the home menu holds none of them, and the
+// first arena makes the page of its picture alone.
+TEST_F(ManagerGame, TheArenaPicturesAreMadeWhenAnArenaFirstDrawsThem) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_NO_FATAL_FAILURE(RunToHome());
+    const auto madePages = [](const char* group) {
+        const TextureGroup* g = TextureGroup_FindByName(group, nullptr);
+        int made = 0;
+        for (int32_t t : g ? g->textures : std::vector<int32_t>{})
+            if (const TexturePage* p = GR_Texture_Find(t);
+                p && p->texture && (p->texture->flags & kTexResident))
+                ++made;
+        return made;
+    };
+    const TextureGroup* shapes = TextureGroup_FindByName("tg_arena_shapes", nullptr);
+    ASSERT_NE(shapes, nullptr);
+    ASSERT_GT(shapes->textures.size(), 1u);
+    for (const char* group : {"Default", "TextGroup", "ChineseText", "JapaneseFont", "Objects", "Controller",
+                              "UI", "logophy", "Arena"})
+        EXPECT_EQ(static_cast<size_t>(madePages(group)),
+                  TextureGroup_FindByName(group, nullptr)->textures.size())
+            << group;
+    harness->RunFrames(120);
+    EXPECT_EQ(madePages("tg_arena_shapes"), 0);
+    StartRun();
+    harness->RunFrames(3);
+    ASSERT_EQ(harness->CurrentRoom(), game::Arena) << Console();
+    EXPECT_EQ(madePages("tg_arena_shapes"), 1);
+}
 
 TEST_F(ManagerGame, TheWatchdogMeasuresSixtyFramesOnceAndPicksThePreset) {
     ASSERT_NO_FATAL_FAILURE(Begin());

@@ -398,8 +398,9 @@ TEST_F(GameReplay, TheRunnerPlaysARecordingBackWithoutADisplayAndEndsWithIt) {
         // The pointer stays still, yet where a window pixel falls in the room depends on the
         // display's size, and this machine's off-screen display is not the harness's: the game
         // may take the pointer for the mouse while its window settles. The player holds the pad,
-        // whose cursor is the pointer from the loading screen on.
-        d.Frames(50);
+        // whose cursor is the pointer from the loading screen on: the press comes while that screen
+        // still shows (it lasts about 30 frames).
+        d.Frames(12);
         d.PressPad(kPadA);
         d.Frames(121 - d.FramesRun());
         ASSERT_EQ(d.FramesRun(), 121);
@@ -413,7 +414,9 @@ TEST_F(GameReplay, TheRunnerPlaysARecordingBackWithoutADisplayAndEndsWithIt) {
         "cd '" + dir +
         "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "
         // Absolute: a relative base directory is ignored, and the machine's own saves would be read.
-        "XDG_DATA_HOME='" + dir + "/home' XDG_CONFIG_HOME='" + dir + "/home' XDG_CACHE_HOME='" + dir + "/home' "
+        "XDG_DATA_HOME='" +
+        dir + "/home' XDG_CONFIG_HOME='" + dir + "/home' XDG_CACHE_HOME='" + dir +
+        "/home' "
         // The whole process ends by unloading the software GL driver, which neither checker follows;
         // the runner's own paths are checked in this process.
         "ASAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS=report_bugs=0 '" +

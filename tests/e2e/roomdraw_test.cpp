@@ -1,6 +1,6 @@
 // The room drawn layer by layer on the real device: backgrounds (stretched, tiled and scrolling), a
 // tilemap, a sprite element, instances and a text element at their depths, through two views, and
-// the draw-type events in their order.
+// the draw-type events in their order; an opaque background's clear spared.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/gpu/gpu.h"
+#include "runner/graphics/d3d/display.h"
 #include "runner/objects/event/dispatch.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/world/layer.h"
@@ -306,6 +308,69 @@ TEST(RoomDrawE2E, DeactivatedInstancesLeaveTheLayersOtherElementsDrawn) {
         << std::hex << PixelAt(h, 18, 12);  // the block is gone
     EXPECT_TRUE(NearColour(PixelAt(h, 84, 24), kBlue))
         << std::hex << PixelAt(h, 84, 24);  // the sprite after it stays
+}
+
+// A room of one background stretched over the whole window, in front of the room's colour: the page's
+// cell 0 (opaque red and dark red) or cell 2 (clear).
+E2EOptions BackgroundRoom(int16_t cell) {
+    DataFileWriter w;
+    GeneralInfo g;
+    g.displayName = "e2e room background";
+    g.roomOrder = {0};
+    g.windowWidth = kRoomW;
+    g.windowHeight = kRoomH;
+    Zvpack_WriteGEN8(w, g);
+    Zvpack_WriteOPTN(w, OptionsInfo{});
+    Zvpack_WriteCompiledCODE(w, kTable);
+    const std::vector<uint8_t> rgba = PagePixels();
+    TexturePageInfo page;
+    page.width = 48;
+    page.height = 8;
+    page.data = Zvpack_EncodeQoif(rgba.data(), 48, 8, false);
+    Zvpack_WriteTXTR(w, {page});
+    const std::vector<size_t> at =
+        Zvpack_WriteTPAG(w, {{static_cast<int16_t>(cell * 8), 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}});
+    Zvpack_WriteSPRT(w, {Sprite8("spr_back", {"TPAG", at[0]})});
+    RoomInfo room;
+    room.name = "rm_background";
+    room.width = kRoomW;
+    room.height = kRoomH;
+    room.colour = 0x00FF00;
+    LayerInfo back = RoomLayer("Back", 1, 1, 500);
+    back.bgSprite = 0;
+    back.bgStretch = true;
+    room.layers = {back};
+    Zvpack_WriteROOM(w, {room});
+    E2EOptions o;
+    o.dataFile = w.Build();
+    o.functions = &kTable;
+    o.realGpu = true;
+    return o;
+}
+
+// An opaque background over the whole target hides the room's colour: the clear under it is not
+// made, and the picture is the same. A clear one keeps the clear, which shows through it.
+TEST(RoomDrawE2E, AnOpaqueBackgroundOverTheWholeTargetSparesItsClear) {
+    const struct {
+        int16_t cell;
+        uint32_t left, right;
+        uint32_t clears;
+    } cases[] = {{0, kRed, kDarkRed, 0}, {2, kGreen, kGreen, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell);
+        E2EHarness h(BackgroundRoom(c.cell));
+        ASSERT_TRUE(h.Start());
+        ASSERT_EQ(h.RunFrames(2), 2);
+        GpuDevice* device = DisplayDevice.device;
+        ASSERT_TRUE(device && device->SetPixelCounting(true));
+        h.RunFrames(1);
+        device->SetPixelCounting(false);
+        uint32_t clears = 0;
+        for (const GpuPixelCount& count : device->TakePixelCounts()) clears += count.clears;
+        EXPECT_EQ(clears, c.clears);
+        EXPECT_TRUE(NearColour(PixelAt(h, 10, 30), c.left)) << std::hex << PixelAt(h, 10, 30);
+        EXPECT_TRUE(NearColour(PixelAt(h, 70, 30), c.right)) << std::hex << PixelAt(h, 70, 30);
+    }
 }
 
 // A nine-slice sprite cannot be tiled: the background says so once and is drawn as a plain sprite.

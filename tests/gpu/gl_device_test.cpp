@@ -498,6 +498,27 @@ TEST_F(GlDeviceTest, PutOffColourClearsGiveWayOnlyToWholeCopies) {
     source->Release();
 }
 
+// A target about to be covered whole drops the clear still put off, and only that: a clear already
+// made stays, and no clear is counted for the dropped one.
+TEST_F(GlDeviceTest, ADiscardedTargetSkipsItsPutOffClearOnly) {
+    GpuTexture2D* target = MakeTarget(4, 4);
+    GpuRenderTargetView* view = nullptr;
+    ASSERT_EQ(dev_->CreateRenderTargetView(target, nullptr, &view), kGpu_Ok);
+    const float green[4] = {0, 1, 0, 1}, red[4] = {1, 0, 0, 1};
+    dev_->ClearRenderTargetView(view, green);
+    ExpectNear(Read(target)[5], 0xFF00FF00, 0, "the clear made by the read");
+    ASSERT_TRUE(dev_->SetPixelCounting(true));
+    dev_->ClearRenderTargetView(view, red);
+    dev_->DiscardView(view);
+    ExpectNear(Read(target)[5], 0xFF00FF00, 0, "the pixels from before the dropped clear");
+    dev_->DiscardView(view);
+    ExpectNear(Read(target)[5], 0xFF00FF00, 0, "nothing to drop");
+    dev_->SetPixelCounting(false);
+    for (const GpuPixelCount& c : dev_->TakePixelCounts()) EXPECT_EQ(c.clears, 0u);
+    view->Release();
+    target->Release();
+}
+
 TEST_F(GlDeviceTest, MultisampledTargetResolves) {
     uint32_t levels = 0;
     ASSERT_EQ(dev_->CheckMultisampleQualityLevels(GpuFormat::R8G8B8A8_UNorm, 4, &levels), kGpu_Ok);

@@ -128,7 +128,51 @@ TEST(QoifImage, DamagedAndHostileFilesFail) {
         void* px = QoifImage_Decode(c.file.data(), c.file.size(), &w, &h);
         EXPECT_EQ(px, nullptr) << c.name;
         ReadPNG_FreeImage(px);
+        bool white = true;
+        px = QoifImage_DecodePage(c.file.data(), c.file.size(), &w, &h, &white);
+        EXPECT_EQ(px, nullptr) << c.name;
+        EXPECT_FALSE(white) << c.name;
+        ReadPNG_FreeImage(px);
     }
+}
+
+// A page decode gives a white image (a glyph sheet) as its alpha bytes alone, never four bytes a
+// pixel, and any other image as the plain decode does: a colour at the first pixel, the last, or
+// after a long white run; cut short, it fails like the plain decode.
+TEST(QoifImage, PageDecodeKeepsAWhiteImageAsItsAlpha) {
+    std::vector<uint32_t> white(300 * 7);
+    for (size_t i = 0; i < white.size(); ++i) white[i] = 0x00FFFFFFu | uint32_t((i / 40) * 9 % 256) << 24;
+    struct Case {
+        const char* name;
+        size_t colourAt;  // where one pixel is not white; none past the end
+    } cases[] = {{"white", white.size()},
+                 {"colour first", 0},
+                 {"colour last", white.size() - 1},
+                 {"colour after a run", 1000}};
+    for (const Case& c : cases)
+        for (bool packed : {false, true}) {
+            std::vector<uint32_t> pixels = white;
+            if (c.colourAt < pixels.size()) pixels[c.colourAt] = 0x80FFFEFFu;
+            const std::vector<uint8_t> f = Zvpack_EncodeQoif(pixels.data(), 300, 7, packed);
+            int32_t w = 0, h = 0;
+            bool alphaOnly = false;
+            auto* px = static_cast<uint8_t*>(QoifImage_DecodePage(f.data(), f.size(), &w, &h, &alphaOnly));
+            ASSERT_NE(px, nullptr) << c.name;
+            EXPECT_EQ(w, 300);
+            EXPECT_EQ(h, 7);
+            EXPECT_EQ(alphaOnly, c.colourAt >= pixels.size()) << c.name;
+            if (alphaOnly) {
+                for (size_t i = 0; i < pixels.size(); ++i) ASSERT_EQ(px[i], pixels[i] >> 24) << c.name << i;
+            } else {
+                EXPECT_EQ(std::memcmp(px, pixels.data(), pixels.size() * 4), 0) << c.name;
+            }
+            ReadPNG_FreeImage(px);
+            for (size_t n : {f.size() / 2, f.size() - 1}) {
+                alphaOnly = true;
+                EXPECT_EQ(QoifImage_DecodePage(f.data(), n, &w, &h, &alphaOnly), nullptr) << c.name << n;
+                EXPECT_FALSE(alphaOnly);
+            }
+        }
 }
 
 struct DecodeCounts {

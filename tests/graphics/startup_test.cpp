@@ -220,6 +220,102 @@ TEST_F(StartupHooks, WorkersDecodeThePagesAheadOfTheirFrames) {
     g_JobManager = before;
 }
 
+// Pages of the same bytes (one glyph sheet in two groups) are stored once in a mapped data file and
+// share one device texture: freeing one leaves the other drawable, and a page remade after its bytes'
+// memory went back to the system reads the same pixels from the file.
+TEST_F(StartupHooks, PagesOfTheSameBytesShareTheirImageAndAreRemadeFromTheFile) {
+    const std::vector<uint32_t> shared = Pattern(40, 30, 3), other = Pattern(7, 5, 9);
+    std::vector<TexturePageInfo> pages(3);
+    pages[0].data = pages[1].data = Zvpack_EncodeQoif(shared.data(), 40, 30, false);
+    pages[2].data = Zvpack_EncodeQoif(other.data(), 7, 5, false);
+    DataFileWriter w;
+    Zvpack_WriteGEN8(w, GeneralInfo{});
+    Zvpack_WriteTXTR(w, pages);
+    const std::vector<uint8_t> bytes = w.Build();
+    EXPECT_LT(bytes.size(), pages[0].data.size() * 2 + pages[2].data.size());  // the bytes once
+    const std::string path = ::testing::TempDir() + "/twins.win";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    ASSERT_TRUE(GameData_LoadFile(path.c_str())) << GameData_LastError().message;
+    EXPECT_TRUE(g_GameData.image.Mapped());
+    ASSERT_TRUE(GameData_ReadHeaderChunks() && GameData_ProcessChunks()) << GameData_LastError().message;
+    ASSERT_TRUE(Graphics_InitTextures());
+    std::vector<TexturePage*> page(3, nullptr);
+    for (int32_t id = 0; id < GR_Texture_Count(); ++id)
+        if (TexturePage* p = GR_Texture_Find(id); p && p->fileIndex >= 0)
+            page[static_cast<size_t>(p->fileIndex)] = p;
+    for (TexturePage* p : page) ASSERT_TRUE(p && p->texture);
+    const auto pixelsOf = [](TexturePage* p, const std::vector<uint32_t>& want) {
+        uint8_t* back = GR_D3D_ReadTexturePixels(p->texture, 0, 0, p->width, p->height);
+        const bool same = back && std::memcmp(back, want.data(), want.size() * 4) == 0;
+        MemoryManager_Free(back, false);
+        return same;
+    };
+    for (TexturePage* p : page) GR_D3D_PrefetchTexture(p->texture);
+    for (TexturePage* p : page) ASSERT_TRUE(p->texture->objects);
+    EXPECT_EQ(page[0]->texture->objects->texture, page[1]->texture->objects->texture);
+    EXPECT_NE(page[0]->texture->objects->texture, page[2]->texture->objects->texture);
+    EXPECT_TRUE(pixelsOf(page[1], shared));
+    // The first page let go: the second keeps the image.
+    GR_D3D_UnbindTexture(page[0]->texture);
+    EXPECT_FALSE(page[0]->texture->flags & kTexResident);
+    EXPECT_TRUE(page[1]->texture->flags & kTexResident);
+    EXPECT_TRUE(pixelsOf(page[1], shared));
+    // Both let go, then made again from the file's bytes.
+    GR_D3D_UnbindTexture(page[1]->texture);
+    GR_D3D_UnbindTexture(page[2]->texture);
+    EXPECT_TRUE(pixelsOf(page[0], shared));
+    EXPECT_TRUE(pixelsOf(page[2], other));
+    EXPECT_FALSE(console.Saw("could not be decoded"));
+    std::remove(path.c_str());
+}
+
+// Once the game lists the pages it will wait for (a loading screen), only those are made ahead of
+// their use, however late the list comes; a page it never listed waits for its first draw.
+TEST_F(StartupHooks, ListedPagesAloneAreMadeAhead) {
+    std::vector<TexturePageInfo> pages(4);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const std::vector<uint32_t> px =
+            Pattern(3, 2 + static_cast<int32_t>(i), static_cast<uint32_t>(i + 1));
+        pages[i].data = Zvpack_EncodeQoif(px.data(), 3, 2 + static_cast<int32_t>(i), false);
+    }
+    DataFileWriter w;
+    Zvpack_WriteGEN8(w, GeneralInfo{});
+    Zvpack_WriteTXTR(w, pages);
+    ASSERT_TRUE(Load(w.Build())) << GameData_LastError().message;
+    ASSERT_TRUE(Graphics_InitTextures());
+    std::vector<int32_t> ids(4, -1);
+    for (int32_t id = 0; id < GR_Texture_Count(); ++id)
+        if (const TexturePage* p = GR_Texture_Find(id); p && p->fileIndex >= 0)
+            ids[static_cast<size_t>(p->fileIndex)] = id;
+    FrameDriverHooks hooks;
+    GR_FillFrameDriverHooks(&hooks);
+    const auto frame = [&] {
+        hooks.present(false);
+        hooks.startFrame();
+    };
+    const auto made = [&](size_t i) {
+        const TexturePage* p = GR_Texture_Find(ids[i]);
+        return p && p->texture && (p->texture->flags & kTexResident) != 0;
+    };
+    frame();
+    frame();  // one page made ahead before the game lists any
+    EXPECT_TRUE(made(0));
+    GR_Texture_MarkListed(ids[3]);
+    GR_Texture_MarkListed(ids[1]);
+    for (int i = 0; i < 8; ++i) frame();
+    EXPECT_TRUE(made(1));
+    EXPECT_TRUE(made(3));
+    EXPECT_FALSE(made(2));
+    // Its first use makes it.
+    EXPECT_NE(GR_D3D_GetStageTexture(0), GR_Texture_Find(ids[2])->texture);
+    GR_D3D_SetTexture(0, GR_Texture_Find(ids[2])->texture);
+    EXPECT_TRUE(made(2));
+    GR_D3D_SetTexture(0, nullptr);
+}
+
 TEST_F(StartupHooks, FrameHooksBracketTheFrame) {
     FrameDriverHooks hooks;
     GR_FillFrameDriverHooks(&hooks);

@@ -149,6 +149,55 @@ TEST(Atlas, PackedEntriesShowTheirImagesWithRepeatedEdgesAndNeverOverlap) {
     EXPECT_EQ(error, "image 0 has no pixels or is too large for a page");
 }
 
+// A page holding white images only (glyph sheets) is white where nothing lies, so the runner can keep
+// it at one byte a texel; a page with any coloured image leaves its free area clear black. A group
+// with a page size of its own packs to that size.
+TEST(Atlas, APageOfWhiteImagesIsWhiteThroughout) {
+    std::vector<Image> images;
+    for (int i = 0; i < 3; ++i) {
+        Image im{9 + i, 5, std::vector<uint8_t>(static_cast<size_t>(9 + i) * 5 * 4, 255)};
+        for (size_t k = 3; k < im.rgba.size(); k += 4) im.rgba[k] = static_cast<uint8_t>(k * 7);
+        images.push_back(im);
+    }
+    images.push_back(Pattern(6, 6, 40));
+    std::vector<AtlasBlock> blocks;
+    std::vector<std::array<int16_t, 11>> entries;
+    for (size_t i = 0; i < images.size(); ++i) {
+        // Two white images in group 0, borderless as glyph sheets are; in group 1 a white one and a
+        // coloured one.
+        const uint32_t group = i < 2 ? 0u : 1u;
+        blocks.push_back({images[i].width, images[i].height, images[i].rgba.data(), group, i < 2 ? 0 : 2});
+        entries.push_back(WholeEntry(images[i], static_cast<int16_t>(i)));
+    }
+    std::vector<TexturePageInfo> pages;
+    std::string error;
+    const std::vector<std::array<int16_t, 11>> asGiven = entries;
+    ASSERT_TRUE(Zvpack_PackAtlases(blocks, 64, &entries, &pages, &error)) << error;
+    ASSERT_EQ(pages.size(), 2u);
+    const Decoded white = Decode(pages[0]), mixed = Decode(pages[1]);
+    // A group of its own page size: group 1's pages at most 8 a side put each image on its own page.
+    std::vector<std::array<int16_t, 11>> apart = asGiven;
+    std::vector<TexturePageInfo> apartPages;
+    ASSERT_TRUE(Zvpack_PackAtlases(blocks, 64, &apart, &apartPages, &error, {0, 8})) << error;
+    ASSERT_EQ(apartPages.size(), 3u);
+    EXPECT_EQ(apartPages[0].data, pages[0].data);
+    EXPECT_NE(apart[2][10], apart[3][10]);
+    size_t clearBlack = 0;
+    for (int32_t y = 0; y < white.height; ++y)
+        for (int32_t x = 0; x < white.width; ++x)
+            ASSERT_EQ(white.At(x, y)[0] & white.At(x, y)[1] & white.At(x, y)[2], 255) << x << ", " << y;
+    for (int32_t y = 0; y < mixed.height; ++y)
+        for (int32_t x = 0; x < mixed.width; ++x)
+            clearBlack += std::memcmp(mixed.At(x, y), "\0\0\0\0", 4) == 0;
+    EXPECT_GT(clearBlack, 0u);
+    // The white images keep their alpha under their entries.
+    for (size_t k = 0; k < 2; ++k)
+        for (int32_t x = 0; x < images[k].width; ++x)
+            EXPECT_EQ(white.At(entries[k][0] + x, entries[k][1] + 2)[3],
+                      images[k].rgba[(static_cast<size_t>(2 * images[k].width + x)) * 4 + 3])
+                << k;
+}
+
 TEST(Atlas, FramesLoseTheirClearMarginsButOnePixel) {
     // A 6 x 5 frame at (3, 0) of a 12 x 5 strip, ink at (2..3, 1..2) of the frame; a clear frame beside.
     std::vector<uint8_t> strip(12 * 5 * 4, 0);

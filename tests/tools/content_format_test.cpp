@@ -568,7 +568,9 @@ TEST(ContentFormat, TextureGroupsListTheirMembersAndPages) {
         {R"({"name": "tg_a", "label": ""})",
          "game.json: texture_groups[0].label: must hold 1 to 199 characters"},
         {R"({"name": "tg_a", "lable": "A"})",
-         "game.json: texture_groups[0].lable: unknown key (known here: name, index, label)"},
+         "game.json: texture_groups[0].lable: unknown key (known here: name, index, label, page_size)"},
+        {R"({"name": "tg_a", "page_size": 100})",
+         "game.json: texture_groups[0].page_size: is 100, outside 256 to 4096"},
     };
     for (const auto& r : refused) {
         EXPECT_FALSE(Zvpack_BuildContentText(Game(std::string(R"("texture_groups": [)") + r.group + "]"),

@@ -1,6 +1,7 @@
 // The container, the two walks and the general chunk, over files the builder writes.
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/tools/datafile_fixture.h"
@@ -250,10 +251,57 @@ TEST_F(Walk, ARestartReadsTheFileAgainInsteadOfTheImageAnEarlierPassPatched) {
         EXPECT_EQ(WordAt(ref), 0u);
         EXPECT_EQ(WordAt(ref + 8), 0u);
     }
+    // The file is mapped, and its patches stay the process's own: the file keeps its bytes.
+    EXPECT_TRUE(g_GameData.image.Mapped());
+    {
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> onDisk((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+        EXPECT_EQ(onDisk, bytes);
+    }
     std::remove(path.c_str());
 
     EXPECT_FALSE(GameData_LoadFile((path + ".missing").c_str()));
     EXPECT_NE(GameData_LastError().message.find("Unable to find game!!"), std::string::npos);
+}
+
+// A mapped file is checked as a copy is: a damaged one is refused with the message naming its fault,
+// and leaves no image behind.
+TEST_F(Walk, ADamagedFileOnDiskIsRefusedWithItsMessage) {
+    DataFileWriter w;
+    Zvpack_WriteGEN8(w, General());
+    const std::vector<uint8_t> good = w.Build();
+    std::vector<uint8_t> shortForm = good;
+    const uint32_t less = static_cast<uint32_t>(good.size() - 9);
+    std::memcpy(shortForm.data() + 4, &less, 4);
+    std::vector<uint8_t> overlong = good;
+    const uint32_t huge = 0xFFFFFFF0u;
+    std::memcpy(overlong.data() + 12, &huge, 4);
+    const std::string path = ::testing::TempDir() + "/damaged.win";
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* says;
+    } cases[] = {{"size mismatch", shortForm, "unexpected size"},
+                 {"chunk longer than the file", overlong, "claims"},
+                 {"empty", {}, "too short"},
+                 {"cut in its head", std::vector<uint8_t>(good.begin(), good.begin() + 6), "too short"}};
+    for (const auto& c : cases) {
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(c.bytes.data()),
+                      static_cast<std::streamsize>(c.bytes.size()));
+        }
+        GameData_ClearError();
+        EXPECT_FALSE(GameData_LoadFile(path.c_str())) << c.what;
+        EXPECT_NE(GameData_LastError().message.find(c.says), std::string::npos)
+            << c.what << ": " << GameData_LastError().message;
+        EXPECT_TRUE(g_GameData.image.empty()) << c.what;
+    }
+    std::remove(path.c_str());
+    GameData_ClearError();
+    EXPECT_FALSE(GameData_LoadFile(::testing::TempDir().c_str()));
+    EXPECT_EQ(GameData_LastError().message, "it is a folder, not a file");
 }
 
 }  // namespace

@@ -503,6 +503,7 @@ class GlDevice final : public GpuDevice {
     GpuResult SwapChainPresent(GpuSwapChain* sc, uint32_t syncInterval) override;
     GpuResult SwapChainGetDepthBuffer(GpuSwapChain* sc, GpuTexture2D** out) override;
 
+    void DiscardView(GpuRenderTargetView* view) override;
     bool SetPixelCounting(bool on) override;
     std::vector<GpuPixelCount> TakePixelCounts() override;
 
@@ -1338,6 +1339,12 @@ std::vector<GpuPixelCount> GlDevice::TakePixelCounts() {
     std::vector<GpuPixelCount> taken;
     taken.swap(counts_);
     return taken;
+}
+
+void GlDevice::DiscardView(GpuRenderTargetView* view) {
+    if (!view) return;
+    auto* t = static_cast<GlTexture*>(view->Texture());
+    if (t->pendingClear == kPendingColour && t->pendingLevel == view->Desc().mipSlice) t->pendingClear = 0;
 }
 
 void GlDevice::ClearRenderTargetView(GpuRenderTargetView* view, const float rgba[4]) {

@@ -1,5 +1,7 @@
 #include "runner/core/memory/memory.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -112,7 +114,8 @@ bool CanReadBefore(const void* p, size_t n) {
 #if defined(__SANITIZE_THREAD__)
 __attribute__((no_sanitize_thread))
 #endif
-uint32_t WordAt(const void* p, ptrdiff_t offset) {
+uint32_t
+WordAt(const void* p, ptrdiff_t offset) {
     const volatile unsigned char* b = static_cast<const unsigned char*>(p) + offset;
     unsigned char bytes[4] = {b[0], b[1], b[2], b[3]};
     uint32_t w;
@@ -290,6 +293,11 @@ void MemoryManager_Unlock() {
 
 void MemoryManager_Init() {
     SlimLockGuard guard(&g_GlobalLock);
+    // Blocks of a megabyte and more (decoded images, the driver's textures) are mapped, and go back
+    // to the system whole when freed. Left to itself the C library raises that threshold after the
+    // first such block is freed, and the job workers' heaps then keep the megabytes of every image
+    // they decoded for the rest of the run.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     // Sanitizer builds keep every block on the C heap so that overruns and stale uses are seen.
     g_PoolsEnabled = !ZV_MEMORY_SANITIZED;
 }

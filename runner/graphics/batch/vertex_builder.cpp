@@ -543,12 +543,27 @@ uint64_t GR_D3D_TextureWriteCount() {
     return g_textureWrites;
 }
 
-bool GR_D3D_TargetHoldsClear(uint32_t colour) {
+namespace {
+bool HoldsFreshClear() {
     VertexBuilder_Flush();
     const RenderTargetLevel& level = GR_D3D_CurrentRenderTargets();
     return level.colour[0] && level.colour[0] == g_freshClear.target && !level.colour[1] &&
-           !level.colour[2] && !level.colour[3] && g_freshClear.writes == g_textureWrites &&
-           g_freshClear.colour == colour;
+           !level.colour[2] && !level.colour[3] && g_freshClear.writes == g_textureWrites;
+}
+}  // namespace
+
+bool GR_D3D_TargetHoldsClear(uint32_t colour) {
+    return HoldsFreshClear() && g_freshClear.colour == colour;
+}
+
+bool GR_D3D_DiscardFreshClear() {
+    GpuDevice* dev = DisplayDevice.device;
+    if (!dev || !HoldsFreshClear()) return false;
+    GPUTexture* target = g_freshClear.target;
+    if (!target->objects || !target->objects->rtv) return false;
+    dev->DiscardView(target->objects->rtv);
+    g_freshClear = FreshClear{};
+    return true;
 }
 
 GpuBuffer* GR_D3D_CreateVertexBuffer(uint32_t formatId, uint32_t vertexCount, uint32_t flags) {

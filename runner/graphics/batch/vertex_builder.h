@@ -126,6 +126,9 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
 // Whether the current target still holds just what a whole-target clear to colour (0xAABBGGRR) left
 // in it: one colour target, cleared so, and nothing drawn, copied or written into any texture since.
 bool GR_D3D_TargetHoldsClear(uint32_t colour);
+// For a draw about to cover the whole current target with opaque pixels: when the target holds just
+// a clear, that clear is not made. Answers whether the target held one.
+bool GR_D3D_DiscardFreshClear();
 // Told of texture contents changed other than by a draw or a clear (uploads, copies, freeing).
 void GR_D3D_NoteTextureWrite();
 // How many draws and texture writes there have been: unchanged between two readings, nothing was drawn.

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -160,7 +162,9 @@ struct PendingDecode {
     std::mutex lock;
     void* pixels = nullptr;
     int32_t width = 0, height = 0;
+    bool whiteAlpha = false;
     bool done = false, abandoned = false;
+    std::condition_variable ended;  // told when done is set
     // A decode finished but never taken (the game ended first) frees its pixels with it.
     ~PendingDecode() {
         if (pixels) ReadPNG_FreeImage(pixels);
@@ -175,6 +179,7 @@ constexpr int64_t kDecodeFrames = 8;
 struct PageMaker {
     std::vector<bool> fontOnly;
     int32_t next = 0;
+    int32_t listedGeneration = 0;  // of the listing the walk over the pages has seen
     int64_t frames = 0;
     std::vector<std::shared_ptr<PendingDecode>> pending;
 } g_pageMaker;
@@ -184,7 +189,7 @@ struct DecodeTicket {
     std::shared_ptr<PendingDecode> decode;
 };
 
-void OnPageDecoded(void* pixels, int32_t width, int32_t height, void* user, bool) {
+void OnPageDecoded(void* pixels, int32_t width, int32_t height, void* user, bool whiteAlpha) {
     auto* ticket = static_cast<DecodeTicket*>(user);
     {
         PendingDecode& d = *ticket->decode;
@@ -195,8 +200,10 @@ void OnPageDecoded(void* pixels, int32_t width, int32_t height, void* user, bool
             d.pixels = pixels;
             d.width = width;
             d.height = height;
+            d.whiteAlpha = whiteAlpha;
         }
         d.done = true;
+        d.ended.notify_all();
     }
     delete ticket;
 }
@@ -207,6 +214,36 @@ void DropPageTicket(void* user) {
     delete static_cast<DecodeTicket*>(user);
 }
 
+bool SameImage(const GPUTexture* a, const GPUTexture* b) {
+    return a == b || (a->blob != nullptr && a->blob == b->blob && a->blobLength == b->blobLength);
+}
+
+// A page wanted now (a script's prefetch, a draw) whose decode is under way takes that decode's
+// pixels, waiting for them a little: a second decode would take longer and hold the image twice.
+// False when no decode of it is under way, or it did not end in time (it is let go).
+constexpr auto kDecodeWait = std::chrono::milliseconds(250);
+bool TakePendingPixels(GPUTexture* texture, void** pixels, int32_t* width, int32_t* height,
+                       bool* whiteAlpha) {
+    PageMaker& m = g_pageMaker;
+    for (auto it = m.pending.begin(); it != m.pending.end(); ++it) {
+        const std::shared_ptr<PendingDecode> d = *it;
+        if (!SameImage(d->texture, texture)) continue;
+        m.pending.erase(it);
+        std::unique_lock<std::mutex> held(d->lock);
+        if (!d->ended.wait_for(held, kDecodeWait, [&] { return d->done; })) {
+            d->abandoned = true;
+            return false;
+        }
+        *pixels = d->pixels;
+        d->pixels = nullptr;
+        *width = d->width;
+        *height = d->height;
+        *whiteAlpha = d->whiteAlpha;
+        return *pixels != nullptr;
+    }
+    return false;
+}
+
 // The page still wants the pixels decoded for it.
 bool StillWanted(const PendingDecode& d) {
     const TexturePage* p = GR_Texture_Find(d.id);
@@ -215,11 +252,14 @@ bool StillWanted(const PendingDecode& d) {
 }
 
 // A page to make in this round: the pages of the file that hold more than glyphs come first, the
-// glyph-only pages (a game has fonts for every language and shows one) once those are all made.
+// glyph-only pages (a game has fonts for every language and shows one) once those are all made. A
+// game that has listed the pages it waits for (a loading screen) gets those made ahead, and the rest
+// when first drawn: pictures it may never show take no memory.
 bool Candidate(int32_t id, bool glyphPages) {
     const PageMaker& m = g_pageMaker;
     const TexturePage* p = GR_Texture_Find(id);
     if (p == nullptr || p->fileIndex < 0 || p->texture == nullptr || p->borrowed) return false;
+    if (m.listedGeneration > 0 && !p->listed) return false;
     const bool glyphsOnly =
         static_cast<size_t>(id) < m.fontOnly.size() && m.fontOnly[static_cast<size_t>(id)];
     return glyphsOnly == glyphPages && !(p->texture->flags & kTexResident);
@@ -229,6 +269,11 @@ bool Candidate(int32_t id, bool glyphPages) {
 int32_t NextPage() {
     PageMaker& m = g_pageMaker;
     const int32_t count = GR_Texture_Count();
+    if (m.listedGeneration != GR_Texture_ListedGeneration()) {
+        // Newly listed pages may lie behind the walk: it starts again.
+        m.listedGeneration = GR_Texture_ListedGeneration();
+        m.next = 0;
+    }
     for (; m.next < 2 * count; ++m.next) {
         const int32_t id = m.next % count;
         if (Candidate(id, m.next >= count)) return m.next++, id;
@@ -248,41 +293,47 @@ void MakePages() {
     // workers' pace, so its loading takes the same frames on every machine.
     if (g_JobManager == nullptr || RunReplay_Active()) return MakeOnePage();
     for (auto it = m.pending.begin(); it != m.pending.end();) {
-        PendingDecode& d = **it;
+        const std::shared_ptr<PendingDecode> d = *it;
         void* pixels = nullptr;
+        bool lateJob = false;
         {
-            std::lock_guard<std::mutex> held(d.lock);
-            if (!d.done && m.frames - d.submitted <= kDecodeFrames) {
+            std::lock_guard<std::mutex> held(d->lock);
+            if (!d->done && m.frames - d->submitted <= kDecodeFrames) {
                 ++it;
                 continue;
             }
-            if (!d.done) {
-                d.abandoned = true;
-                if (StillWanted(d)) GR_D3D_PrefetchTexture(d.texture);
-                it = m.pending.erase(it);
-                continue;
-            }
-            pixels = d.pixels;
-            d.pixels = nullptr;
+            lateJob = !d->done;
+            if (lateJob) d->abandoned = true;
+            pixels = d->pixels;
+            d->pixels = nullptr;
         }
-        if (pixels && StillWanted(d)) GR_D3D_PrefetchTextureWithPixels(d.texture, pixels, d.width, d.height);
-        if (pixels) ReadPNG_FreeImage(pixels);
         it = m.pending.erase(it);
+        if (lateJob) {
+            if (StillWanted(*d)) GR_D3D_PrefetchTexture(d->texture);
+            continue;
+        }
+        if (pixels && StillWanted(*d))
+            GR_D3D_PrefetchTextureWithPixels(d->texture, pixels, d->width, d->height, d->whiteAlpha);
+        if (pixels) ReadPNG_FreeImage(pixels);
     }
     for (int32_t id; m.pending.size() < kDecodesAhead && (id = NextPage()) >= 0;) {
         GPUTexture* t = GR_Texture_Find(id)->texture;
         int32_t w = 0, h = 0;
-        if (!t->blob || !QoifImage_Header(t->blob, t->blobLength, &w, &h)) {
-            GR_D3D_PrefetchTexture(t);  // not an image the workers decode
+        if (!t->blob || !QoifImage_Header(t->blob, t->blobLength, &w, &h) || GR_D3D_HasResidentTwin(t)) {
+            GR_D3D_PrefetchTexture(t);  // not an image the workers decode, or one already made
             continue;
         }
+        // The same bytes under way for another page: this one shares that page's texture once made.
+        if (std::any_of(m.pending.begin(), m.pending.end(),
+                        [&](const std::shared_ptr<PendingDecode>& d) { return SameImage(d->texture, t); }))
+            continue;
         auto d = std::make_shared<PendingDecode>();
         d->id = id;
         d->texture = t;
         d->submitted = m.frames;
         d->blob.assign(t->blob, t->blob + t->blobLength);
         auto* ticket = new DecodeTicket{d};
-        if (!QoifImage_SubmitJob(d->blob.data(), d->blob.size(), OnPageDecoded, ticket, -1, false,
+        if (!QoifImage_SubmitJob(d->blob.data(), d->blob.size(), OnPageDecoded, ticket, -1, true,
                                  DropPageTicket)) {
             delete ticket;
             GR_D3D_PrefetchTexture(t);
@@ -327,6 +378,7 @@ void GR_InstallStartupHooks() {
     Texture_SetPageHooks(pages);
     GR_Texture_InstallHooks();
     GR_D3D_SetCopyToBackBufferHook(GR_Window_CopyScreenToBackBuffer);
+    GR_D3D_SetPendingPixelsHook(TakePendingPixels);
     GR_D3D_AddDeviceObjectsHook(DeviceObjects);
 }
 
@@ -351,6 +403,7 @@ bool Graphics_InitTextures() {
     ForgetPendingDecodes();
     g_pageMaker.fontOnly = FontOnlyPages();
     g_pageMaker.next = 0;
+    g_pageMaker.listedGeneration = 0;
     g_pageMaker.frames = 0;
     if (DisplayDevice.device == nullptr) {
         if (MainConsole) MainConsole->Output("Graphics_InitTextures: no graphics device\n");

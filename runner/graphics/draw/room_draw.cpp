@@ -545,6 +545,39 @@ void Room_UpdateApplicationSurface() {
     app.usedLastFrame = app.enabled;
 }
 
+namespace {
+
+// Whether a background element drawn at (layer.x, layer.y), drawnWidth x drawnHeight a repeat, writes
+// every pixel of the current target with an opaque pixel of its own, whatever the target held: the
+// view unrotated over the whole target and inside the picture, the states the plain sprite drawing
+// leaves (no shader, source-over or no blending, every channel written, no depth, stencil, alpha test
+// or culling in the way), full alpha, and a frame whose pixels are all opaque.
+bool CoversTargetOpaquely(const RoomDrawRect& view, const RoomDrawLayer& layer, const RoomDrawElement& e,
+                          float drawnWidth, float drawnHeight) {
+    using RS = RenderStateManager;
+    if (e.alpha < 1.0f || drawnWidth <= 0 || drawnHeight <= 0 || KKC_ShaderCurrent() != -1 ||
+        !BlendKeepsOpaqueSource() || RS::GetRenderState(kRS_ColourWriteEnable) != 15 ||
+        RS::GetRenderState(kRS_ZEnable) || RS::GetRenderState(kRS_StencilEnable) ||
+        RS::GetRenderState(kRS_AlphaTestEnable) || RS::GetRenderState(kRS_CullMode) != 0)
+        return false;
+    if (!e.htiled && (view.left < layer.x || view.right > layer.x + drawnWidth)) return false;
+    if (!e.vtiled && (view.top < layer.y || view.bottom > layer.y + drawnHeight)) return false;
+    float area[5];
+    GR_GetView(area);
+    // Turned half round the view still lies square on the target.
+    if (std::fabs(std::remainder(area[4], 180.0f)) > 0.001f) return false;
+    const RenderTargetLevel& level = GR_D3D_CurrentRenderTargets();
+    const GPUTexture* target = level.colour[0];
+    int32_t port[4];
+    GR_GetViewport(port);
+    if (!target || port[0] != 0 || port[1] != 0 || port[2] != target->width || port[3] != target->height)
+        return false;
+    return g_RoomDrawHooks.spriteFrameOpaque &&
+           g_RoomDrawHooks.spriteFrameOpaque(e.sprite, std::trunc(e.frame));
+}
+
+}  // namespace
+
 void Layer_DrawBackground(const RoomDrawRect& view, const RoomDrawLayer& layer, const RoomDrawElement& e) {
     if (!e.visible) return;
     int32_t width = 0, height = 0;
@@ -558,9 +591,23 @@ void Layer_DrawBackground(const RoomDrawRect& view, const RoomDrawLayer& layer, 
         xscale = static_cast<float>(g_room.width) / static_cast<float>(width);
         yscale = static_cast<float>(g_room.height) / static_cast<float>(height);
     }
-    if (g_RoomDrawHooks.drawSpriteTiled)
-        g_RoomDrawHooks.drawSpriteTiled(e.sprite, std::trunc(e.frame), layer.x, layer.y, xscale, yscale,
-                                        e.htiled, e.vtiled, view, e.colour, e.alpha);
+    if (!g_RoomDrawHooks.drawSpriteTiled) return;
+    const float frame = std::trunc(e.frame);
+    const bool opaque = CoversTargetOpaquely(view, layer, e, static_cast<float>(width) * xscale,
+                                             static_cast<float>(height) * yscale);
+    // A picture that hides the whole target needs no clear under it, nor blending into it.
+    RenderStateManager::Data::Entry states{};
+    if (opaque) {
+        GR_D3D_DiscardFreshClear();
+        RenderStateManager::SaveState(&states);
+        RenderStateManager::SetRenderState(kRS_AlphaBlendEnable, 0);
+    }
+    g_RoomDrawHooks.drawSpriteTiled(e.sprite, frame, layer.x, layer.y, xscale, yscale, e.htiled, e.vtiled,
+                                    view, e.colour, e.alpha);
+    if (opaque) {
+        VertexBuilder_Flush();
+        RenderStateManager::RestoreState(states, false);
+    }
 }
 
 void Layer_SetShader(int32_t shaderId) {

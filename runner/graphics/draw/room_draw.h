@@ -106,6 +106,9 @@ struct RoomDrawHooks {
     void (*drawSpriteTiled)(int32_t sprite, float frame, float x, float y, float xscale, float yscale,
                             bool htiled, bool vtiled, const RoomDrawRect& area, uint32_t colour,
                             float alpha) = nullptr;
+    // Whether the frame draws its whole rectangle (no trimmed margin) in opaque pixels, filtering
+    // included; false when that cannot be told.
+    bool (*spriteFrameOpaque)(int32_t sprite, float frame) = nullptr;
 };
 extern RoomDrawHooks g_RoomDrawHooks;
 

@@ -480,24 +480,40 @@ void EffectsManager::Reset() {
     initialised = false;
 }
 
-int32_t EffectsManager::AcquireTempSurface(int32_t width, int32_t height) {
-    for (TempSurface& t : pool)
-        if (!t.inUse && t.width == width && t.height == height && GR_Surface_Exists(t.id)) {
-            t.inUse = true;
-            return t.id;
+int32_t EffectsManager::AcquireTempSurface(int32_t width, int32_t height, bool* transparent) {
+    // A user that does not ask is given a surface not left transparent where there is one, so that
+    // one stays for the next user that would clear it.
+    const bool wanted = transparent != nullptr;
+    TempSurface* found = nullptr;
+    bool clear = false;
+    for (TempSurface& t : pool) {
+        if (t.inUse || t.width != width || t.height != height || !GR_Surface_Exists(t.id)) continue;
+        const bool tClear = t.transparentPage && t.transparentPage == GR_Surface_GetGPUTexture(t.id);
+        if (!found || (clear != wanted && tClear == wanted)) {
+            found = &t;
+            clear = tClear;
         }
+        if (clear == wanted) break;
+    }
+    if (transparent) *transparent = clear;
+    if (found) {
+        found->inUse = true;
+        found->transparentPage = nullptr;  // its new user may draw into it
+        return found->id;
+    }
     const int32_t id = GR_Surface_Create(width, height, -1, kSurfaceFormatRGBA8);
     if (id >= 0) pool.push_back({width, height, id, frame, true});
     return id;
 }
 
-void EffectsManager::ReleaseTempSurface(int32_t id) {
+void EffectsManager::ReleaseTempSurface(int32_t id, bool transparent) {
     for (TempSurface& t : pool)
         if (t.id == id) {
             if (!t.inUse && MainConsole)
                 MainConsole->Output("Effects: temporary surface %d released while not in use\n", id);
             t.inUse = false;
             t.releaseFrame = frame;
+            t.transparentPage = transparent ? GR_Surface_GetGPUTexture(id) : nullptr;
             return;
         }
 }

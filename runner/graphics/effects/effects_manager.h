@@ -117,8 +117,12 @@ class EffectsManager {
     EffectInstance* CreateInstance(const char* name);
     void CreateLayerEffect(CRoom* room, void* layer);
 
-    int32_t AcquireTempSurface(int32_t width, int32_t height);
-    void ReleaseTempSurface(int32_t id);
+    // A surface of the size for one user until released. With `transparent`, one its last user left
+    // wholly transparent is preferred, and *transparent says whether it is one; without, another.
+    int32_t AcquireTempSurface(int32_t width, int32_t height, bool* transparent = nullptr);
+    // `transparent`: the user leaves every pixel of it transparent black, so the next one need not
+    // clear it.
+    void ReleaseTempSurface(int32_t id, bool transparent = false);
     // Frees the temporary surfaces no filter holds.
     void FreeIdleSurfaces();
     // The runner ends: definitions and surfaces go.
@@ -137,6 +141,8 @@ class EffectsManager {
         int32_t width, height, id;
         int64_t releaseFrame;
         bool inUse;
+        // The page it was left transparent on: a surface that traded pages since holds another's.
+        GPUTexture* transparentPage = nullptr;
     };
     std::vector<TempSurface> pool;
     std::unordered_map<std::string, std::unique_ptr<EffectDefinition>> definitions;

@@ -197,7 +197,8 @@ void FilterHost::LayerBegin(int32_t) {
     Target target;
     if (!CurrentTarget(&target)) return;
     VertexBuilder_Flush();
-    captureSurface = g_EffectsManager.AcquireTempSurface(target.width, target.height);
+    bool transparent = false;
+    captureSurface = g_EffectsManager.AcquireTempSurface(target.width, target.height, &transparent);
     GR_GetMatrix(kMatrixWorld, savedWorld);
     GR_GetMatrix(kMatrixView, savedView);
     GR_GetMatrix(kMatrixProjection, savedProjection);
@@ -207,7 +208,8 @@ void FilterHost::LayerBegin(int32_t) {
         captureSurface = -1;
         return;
     }
-    GR_D3D_Clear(0, 1.0f, 0, 1);
+    // A capture its last layer left transparent needs no clear.
+    if (!transparent) GR_D3D_Clear(0, 1.0f, 0, 1);
     captureWrites = GR_D3D_TextureWriteCount();
     // The layer draws into the capture exactly where it would have drawn into the target.
     GR_D3D_SetViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
@@ -307,6 +309,18 @@ bool FilterHost::PartReached(const DrawnArea& drawn, int32_t w, int32_t h, int32
     return part[0] < part[2] && part[1] < part[3];
 }
 
+// The capture made transparent again where the layer drew, which costs that area instead of a clear of
+// the whole capture when the next layer takes it. False where the layer's reach is not known.
+bool FilterHost::ClearCaptureDrawn(const DrawnArea& drawn) {
+    if (drawn.whole || !GR_Surface_SetTarget(0, captureSurface, -1)) return false;
+    if (drawn.any) {
+        GR_D3D_SetViewport(drawn.x0, drawn.y0, drawn.x1 - drawn.x0, drawn.y1 - drawn.y0);
+        GR_D3D_Clear(0, 1.0f, 0, 1);
+    }
+    GR_Surface_ResetTarget();
+    return true;
+}
+
 void FilterHost::LayerEnd(int32_t) {
     if (!InNormalDraw()) return;
     const bool single = captureSurface != -1;
@@ -330,7 +344,7 @@ void FilterHost::LayerEnd(int32_t) {
     // A layer that drew nothing leaves a clear capture, whose pass would add nothing to the target.
     const bool drewNothing = single && (GR_D3D_TextureWriteCount() == captureWrites || nothingDrawn);
     if (drewNothing || !CurrentTarget(&target)) {
-        if (single) g_EffectsManager.ReleaseTempSurface(captureSurface);
+        if (single) g_EffectsManager.ReleaseTempSurface(captureSurface, drewNothing);
         captureSurface = -1;
         return;
     }
@@ -412,7 +426,7 @@ void FilterHost::LayerEnd(int32_t) {
             DrawFullTarget(source);
     }
     if (single) {
-        g_EffectsManager.ReleaseTempSurface(captureSurface);
+        g_EffectsManager.ReleaseTempSurface(captureSurface, ClearCaptureDrawn(drawn));
         captureSurface = -1;
     } else {
         if (pushed) {

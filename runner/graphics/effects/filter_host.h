@@ -33,6 +33,7 @@ class FilterHost : public KKObjectBase {
     void LookUpHandles();
     void SendParameters(float seconds);
     bool PartReached(const DrawnArea& drawn, int32_t w, int32_t h, int32_t part[4]);
+    bool ClearCaptureDrawn(const DrawnArea& drawn);
 
     enum { kTimeV, kTimeP, kDimensions, kTexelSize, kCamOffset, kPreMultiply, kBuiltinCount };
     bool handlesKnown = false;

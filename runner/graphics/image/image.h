@@ -16,7 +16,8 @@ extern std::atomic<int32_t> Image_TextureGlobalScale;
 
 using ImageDecodeCallback = void (*)(void* pixels, int32_t width, int32_t height, void* user);
 using JpegDecodeCallback = void (*)(void* pixels, int32_t width, int32_t height, void* user, bool flag);
-using QoifDecodeCallback = void (*)(void* pixels, int32_t width, int32_t height, void* user, bool allowScale);
+// whiteAlpha: the block holds one alpha byte a pixel, the image being white throughout.
+using QoifDecodeCallback = void (*)(void* pixels, int32_t width, int32_t height, void* user, bool whiteAlpha);
 
 // ---- PNG ----
 // A new block for every call, or null with width and height -1.
@@ -36,12 +37,16 @@ void Image_HalveInPlace(uint8_t* pixels, int32_t* width, int32_t* height);
 
 // ---- QoifImage ----
 void* QoifImage_Decode(const void* blob, size_t size, int32_t* width, int32_t* height);
+// As QoifImage_Decode, but an image whose pixels are all white (a glyph sheet) comes as one alpha byte
+// a pixel, with *whiteAlpha set: it is never held at four bytes a pixel.
+void* QoifImage_DecodePage(const void* blob, size_t size, int32_t* width, int32_t* height, bool* whiteAlpha);
 // The header's width and height; false (and -1, -1) when the `size` bytes cannot hold them.
 bool QoifImage_Header(const void* blob, size_t size, int32_t* width, int32_t* height);
+// whiteAlpha: the callback takes a white image as its alpha bytes (as QoifImage_DecodePage gives it).
 // dropUser, when given, frees user instead of the callback if the decode is never run (the job
 // manager destroyed first).
 bool QoifImage_SubmitJob(const void* blob, size_t size, QoifDecodeCallback callback, void* user,
-                         int32_t taskToken, bool allowScale, void (*dropUser)(void* user) = nullptr);
+                         int32_t taskToken, bool whiteAlpha, void (*dropUser)(void* user) = nullptr);
 
 // ---- GIF ----
 // The first image of the file as pixels of the logical screen size, or null ("ReadGIF :: a GIF error

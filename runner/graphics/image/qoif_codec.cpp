@@ -40,37 +40,55 @@ int Hash(const Pixel& p) {
     return (p.r ^ p.g ^ p.b ^ p.a) & 63;
 }
 
-// Runs the operations of a "fioq" stream into out (count pixels). False when the stream ends early.
-bool DecodeOps(const uint8_t* s, size_t size, uint8_t* out, uint64_t count) {
+// What a stream's pixels become: four bytes each, or (for an image of white pixels that differ only
+// in alpha, as glyph sheets are) the alpha byte alone.
+enum class Sink { Rgba, WhiteAlpha };
+enum class Ops { Done, Short, NotWhite };
+
+// Runs the operations of a "fioq" stream into out (count pixels). Short when the stream ends early;
+// NotWhite when a white-alpha sink meets a pixel that is not white.
+template <Sink kSink>
+Ops DecodeOps(const uint8_t* s, size_t size, uint8_t* out, uint64_t count) {
     Pixel p;
     Pixel index[64];
     for (Pixel& e : index) e = Pixel{0, 0, 0, 0};
     size_t pos = 0;
     uint64_t written = 0;
     auto put = [&](uint64_t times) {
-        for (; times > 0 && written < count; --times, ++written) {
-            uint8_t* o = out + written * 4;
-            o[0] = p.r;
-            o[1] = p.g;
-            o[2] = p.b;
-            o[3] = p.a;
+        if constexpr (kSink == Sink::WhiteAlpha) {
+            if ((p.r & p.g & p.b) != 255) return false;
+            const uint64_t n = times < count - written ? times : count - written;
+            if (n == 1)
+                out[written] = p.a;
+            else
+                std::memset(out + written, p.a, n);
+            written += n;
+        } else {
+            for (; times > 0 && written < count; --times, ++written) {
+                uint8_t* o = out + written * 4;
+                o[0] = p.r;
+                o[1] = p.g;
+                o[2] = p.b;
+                o[3] = p.a;
+            }
         }
+        return true;
     };
     while (written < count) {
-        if (pos >= size) return false;
+        if (pos >= size) return Ops::Short;
         uint8_t b = s[pos++];
         if ((b & 0xC0) == 0x00) {
             p = index[b & 63];
-            put(1);
+            if (!put(1)) return Ops::NotWhite;
             continue;
         }
         if ((b & 0xE0) == 0x40) {
-            put(1 + (b & 31));
+            if (!put(1 + (b & 31))) return Ops::NotWhite;
             continue;
         }
         if ((b & 0xE0) == 0x60) {
-            if (pos >= size) return false;
-            put(1 + 32 + ((b & 31) * 256u + s[pos++]));
+            if (pos >= size) return Ops::Short;
+            if (!put(1 + 32 + ((b & 31) * 256u + s[pos++]))) return Ops::NotWhite;
             continue;
         }
         if ((b & 0xC0) == 0x80) {
@@ -78,13 +96,13 @@ bool DecodeOps(const uint8_t* s, size_t size, uint8_t* out, uint64_t count) {
             p.g = static_cast<uint8_t>(p.g + SignExtend((b >> 2) & 3, 2));
             p.b = static_cast<uint8_t>(p.b + SignExtend(b & 3, 2));
         } else if ((b & 0xE0) == 0xC0) {
-            if (pos >= size) return false;
+            if (pos >= size) return Ops::Short;
             uint8_t c = s[pos++];
             p.r = static_cast<uint8_t>(p.r + SignExtend(b & 31, 5));
             p.g = static_cast<uint8_t>(p.g + SignExtend(c >> 4, 4));
             p.b = static_cast<uint8_t>(p.b + SignExtend(c & 15, 4));
         } else if ((b & 0xF0) == 0xE0) {
-            if (size - pos < 2) return false;
+            if (size - pos < 2) return Ops::Short;
             uint32_t v = uint32_t{b} << 16 | uint32_t{s[pos]} << 8 | s[pos + 1];
             pos += 2;
             p.r = static_cast<uint8_t>(p.r + SignExtend((v >> 15) & 31, 5));
@@ -95,14 +113,14 @@ bool DecodeOps(const uint8_t* s, size_t size, uint8_t* out, uint64_t count) {
             uint8_t* channel[4] = {&p.r, &p.g, &p.b, &p.a};
             for (int bit = 3; bit >= 0; --bit) {
                 if (!(b & (1 << bit))) continue;
-                if (pos >= size) return false;
+                if (pos >= size) return Ops::Short;
                 *channel[3 - bit] = s[pos++];
             }
         }
         index[Hash(p)] = p;
-        put(1);
+        if (!put(1)) return Ops::NotWhite;
     }
-    return true;
+    return Ops::Done;
 }
 
 bool IsMagic(const uint8_t* p, const char* magic) {
@@ -159,8 +177,13 @@ bool QoifImage_Header(const void* blob, size_t size, int32_t* width, int32_t* he
     return true;
 }
 
-void* QoifImage_Decode(const void* blob, size_t size, int32_t* width, int32_t* height) {
+namespace {
+
+// Decodes into four bytes a pixel, or, when whiteAlpha is given, into one alpha byte a pixel if every
+// pixel is white (*whiteAlpha then says which it did): a glyph sheet never needs its four-byte form.
+void* Decode(const void* blob, size_t size, int32_t* width, int32_t* height, bool* whiteAlpha) {
     *width = *height = -1;
+    if (whiteAlpha) *whiteAlpha = false;
     const auto* p = static_cast<const uint8_t*>(blob);
     if (!p || size < kHeaderSize) return nullptr;
     bool packed = IsMagic(p, "2zoq");
@@ -195,12 +218,25 @@ void* QoifImage_Decode(const void* blob, size_t size, int32_t* width, int32_t* h
         if (unpacked) MemoryManager_FreeDefault(unpacked);
         return nullptr;
     }
+    const uint8_t* ops = stream + kHeaderSize;
+    const size_t opsSize = streamSize - kHeaderSize;
     // Not cleared: the operations write every pixel, or the block is freed.
-    auto* pixels = static_cast<uint8_t*>(MemoryManager_Alloc(innerPixels * 4, __FILE__, __LINE__, false));
-    bool ok = DecodeOps(stream + kHeaderSize, streamSize - kHeaderSize, pixels, innerPixels);
+    uint8_t* pixels = nullptr;
+    Ops result = Ops::NotWhite;
+    if (whiteAlpha) {
+        pixels = static_cast<uint8_t*>(MemoryManager_Alloc(innerPixels, __FILE__, __LINE__, false));
+        result = DecodeOps<Sink::WhiteAlpha>(ops, opsSize, pixels, innerPixels);
+        if (result == Ops::Done) *whiteAlpha = true;
+        if (result != Ops::Done) MemoryManager_FreeDefault(pixels);
+    }
+    if (result == Ops::NotWhite) {
+        pixels = static_cast<uint8_t*>(MemoryManager_Alloc(innerPixels * 4, __FILE__, __LINE__, false));
+        result = DecodeOps<Sink::Rgba>(ops, opsSize, pixels, innerPixels);
+        if (result != Ops::Done) MemoryManager_FreeDefault(pixels);
+    }
     if (unpacked) MemoryManager_FreeDefault(unpacked);
-    if (!ok) {
-        MemoryManager_FreeDefault(pixels);
+    if (result != Ops::Done) {
+        if (whiteAlpha) *whiteAlpha = false;
         return nullptr;
     }
     *width = static_cast<int32_t>(innerW);
@@ -208,19 +244,31 @@ void* QoifImage_Decode(const void* blob, size_t size, int32_t* width, int32_t* h
     return pixels;
 }
 
+}  // namespace
+
+void* QoifImage_Decode(const void* blob, size_t size, int32_t* width, int32_t* height) {
+    return Decode(blob, size, width, height, nullptr);
+}
+
+void* QoifImage_DecodePage(const void* blob, size_t size, int32_t* width, int32_t* height, bool* whiteAlpha) {
+    return Decode(blob, size, width, height, whiteAlpha);
+}
+
 namespace {
 void RunQoifJob(void* data) {
     auto* job = static_cast<ImageDecodeJob*>(data);
     int32_t w = -1, h = -1;
-    void* pixels = QoifImage_Decode(job->blob, job->size, &w, &h);
-    job->qoifCallback(pixels, w, h, job->user, job->allowScale);
+    bool whiteAlpha = false;
+    void* pixels = Decode(job->blob, job->size, &w, &h, job->allowScale ? &whiteAlpha : nullptr);
+    job->qoifCallback(pixels, w, h, job->user, whiteAlpha);
     delete job;
 }
 }  // namespace
 
 bool QoifImage_SubmitJob(const void* blob, size_t size, QoifDecodeCallback callback, void* user,
-                         int32_t taskToken, bool allowScale, void (*dropUser)(void* user)) {
+                         int32_t taskToken, bool whiteAlpha, void (*dropUser)(void* user)) {
     if (!callback) return false;
+    // The job's flag carries whether the submitter takes a white image as its alpha bytes.
     return Image_SubmitDecodeJob(
-        RunQoifJob, {blob, size, allowScale, nullptr, callback, user, nullptr, dropUser}, taskToken);
+        RunQoifJob, {blob, size, whiteAlpha, nullptr, callback, user, nullptr, dropUser}, taskToken);
 }

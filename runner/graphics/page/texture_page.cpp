@@ -8,6 +8,7 @@
 #include "runner/core/memory/memory.h"
 #include "runner/graphics/surface/surface.h"
 #include "runner/graphics/texture/gpu_texture.h"
+#include "runner/shell/datafile/game_data.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ TexturePage** g_pages = nullptr;
 int32_t g_count = 0;
 int32_t g_capacity = 0;
 TexturePageLoaderHooks g_loader;
+int32_t g_listedGeneration = 0;
 
 std::unordered_set<const TPageEntry*> g_knownEntries;
 
@@ -86,8 +88,13 @@ void FreeOwnTexture(TexturePage* p) {
     if (GroupValid(p->group) && g_loader.clearGroupLoaded) g_loader.clearGroupLoaded(p->group);
 }
 
-void OnResidency(GPUTexture* texture, bool) {
-    if (texture != nullptr) GR_Texture_RefreshGroupStatus(texture->textureId);
+void OnResidency(GPUTexture* texture, bool resident) {
+    if (texture == nullptr) return;
+    // A page made from the data file's bytes holds its image on the device now: the memory of those
+    // bytes goes back to the system (they are read from the file again if the page is ever remade).
+    if (resident && texture->blob && texture->blobBorrowed)
+        GameData_Forget(texture->blob, texture->blobLength);
+    GR_Texture_RefreshGroupStatus(texture->textureId);
 }
 
 int32_t SurfaceAddEmpty(int32_t w, int32_t h, bool rt, bool depth, uint32_t kind) {
@@ -217,6 +224,17 @@ int32_t GR_Texture_AddEmpty(int32_t width, int32_t height, bool renderTarget, bo
     return Register(GR_D3D_CreateTexture(width, height, 0, flags, format), width, height);
 }
 
+void GR_Texture_MarkListed(int32_t id) {
+    TexturePage* p = GR_Texture_Find(id);
+    if (p == nullptr || p->listed) return;
+    p->listed = 1;
+    ++g_listedGeneration;
+}
+
+int32_t GR_Texture_ListedGeneration() {
+    return g_listedGeneration;
+}
+
 TexturePage* GR_Texture_Find(int32_t id) {
     if (id < 0 || id >= g_count || g_pages[id] == nullptr || !g_pages[id]->exists) return nullptr;
     return g_pages[id];
@@ -317,6 +335,7 @@ void GR_Texture_ForgetAll() {
     g_pages = nullptr;
     g_count = 0;
     g_capacity = 0;
+    g_listedGeneration = 0;
 }
 
 // ---- embedded images ----

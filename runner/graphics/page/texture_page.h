@@ -41,6 +41,7 @@ struct TexturePage {
     uint8_t exists;
     uint8_t borrowed;
     uint8_t internal;
+    uint8_t listed;  // the game listed it among a group's pages (GR_Texture_MarkListed)
 };
 
 // What the table needs of the texture groups and their load manager; installed by that subsystem.
@@ -79,6 +80,13 @@ int32_t GR_Texture_AddFromAlpha(int32_t width, int32_t height, const uint8_t* al
 int32_t GR_Texture_AddFromImage(const uint8_t* blob, size_t size);
 int32_t GR_Texture_AddFromChunkData(const uint8_t* blob, size_t size, bool allowScale);
 int32_t GR_Texture_AddEmpty(int32_t width, int32_t height, bool renderTarget, bool depth, uint32_t format);
+
+// The game's word on what it will wait for: a page of a group whose pages it listed
+// (texturegroup_get_textures, as a loading screen does). Once it has listed any, the pages made ahead
+// of their use are those; the others are made when first drawn.
+void GR_Texture_MarkListed(int32_t id);
+// Grows each time a page is newly listed; 0 while the game has listed none.
+int32_t GR_Texture_ListedGeneration();
 
 TexturePage* GR_Texture_Find(int32_t id);
 TexturePage* GR_Texture_GetForDraw(int32_t id, bool any, bool ignoreExplicit, bool synchronous,

@@ -104,16 +104,20 @@ void OnRead(void* block, int32_t size, void* user) {
         MemoryManager_Free(block, false);
 }
 
-void OnDecoded(void* pixels, int32_t width, int32_t height, void* user) {
+void OnDecodedAs(void* pixels, int32_t width, int32_t height, bool whiteAlpha, void* user) {
     const auto id = static_cast<int32_t>(reinterpret_cast<intptr_t>(user));
     if (g_manager)
-        g_manager->OnPageDecoded(pixels, width, height, id);
+        g_manager->OnPageDecoded(pixels, width, height, whiteAlpha, id);
     else if (pixels)
         ReadPNG_FreeImage(pixels);
 }
 
-void OnQoifDecoded(void* pixels, int32_t width, int32_t height, void* user, bool) {
-    OnDecoded(pixels, width, height, user);
+void OnDecoded(void* pixels, int32_t width, int32_t height, void* user) {
+    OnDecodedAs(pixels, width, height, false, user);
+}
+
+void OnQoifDecoded(void* pixels, int32_t width, int32_t height, void* user, bool whiteAlpha) {
+    OnDecodedAs(pixels, width, height, whiteAlpha, user);
 }
 
 // Gives the page the texture made from the load's file bytes; false when none could be made.
@@ -296,7 +300,8 @@ bool TextureLoadManager::FetchTexture(TexturePageLoad* load, bool asynchronous) 
                 }
                 if (withPixels) {
                     if (void* px = load->pixels.exchange(nullptr)) {
-                        GR_D3D_PrefetchTextureWithPixels(p->texture, px, load->width, load->height);
+                        GR_D3D_PrefetchTextureWithPixels(p->texture, px, load->width, load->height,
+                                                         load->whiteAlpha);
                         ReadPNG_FreeImage(px);
                     }
                     load->state = kDone;
@@ -343,7 +348,8 @@ void TextureLoadManager::OnPageRead(void* data, int32_t size, int32_t loadId) {
     MarkFailed(l, "could not be read");
 }
 
-void TextureLoadManager::OnPageDecoded(void* pixels, int32_t width, int32_t height, int32_t loadId) {
+void TextureLoadManager::OnPageDecoded(void* pixels, int32_t width, int32_t height, bool whiteAlpha,
+                                       int32_t loadId) {
     LeaveLock lock(this);
     TexturePageLoad* l = FindPageLoad(loadId);
     if (!l) {
@@ -354,6 +360,7 @@ void TextureLoadManager::OnPageDecoded(void* pixels, int32_t width, int32_t heig
         l->pixels = pixels;
         l->width = width;
         l->height = height;
+        l->whiteAlpha = whiteAlpha;
         l->state = kCreateFromPixels;
         return;
     }

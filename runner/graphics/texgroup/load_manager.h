@@ -22,7 +22,8 @@ struct TexturePageLoad {
     std::atomic<int32_t> dataSize{0};
     std::atomic<void*> pixels{nullptr};
     std::atomic<int32_t> width{0}, height{0};
-    int32_t decoder = -1;  // 1 PNG, 2 QoifImage, 3 GIF, 4 JPEG, 5 marker word
+    std::atomic<bool> whiteAlpha{false};  // pixels hold the alpha bytes of a white image
+    int32_t decoder = -1;                 // 1 PNG, 2 QoifImage, 3 GIF, 4 JPEG, 5 marker word
     std::atomic<int32_t> state{0};
     bool cancelled = false;
     TexturePage* record = nullptr;
@@ -114,7 +115,7 @@ class TextureLoadManager {
     // Starts (or, synchronously, runs) the load of one page's file.
     void FetchPage(int32_t page, bool prefetch, bool asynchronous);
     void OnPageRead(void* data, int32_t size, int32_t loadId);
-    void OnPageDecoded(void* pixels, int32_t width, int32_t height, int32_t loadId);
+    void OnPageDecoded(void* pixels, int32_t width, int32_t height, bool whiteAlpha, int32_t loadId);
     // Image requests (image_requests.cpp). With asynchronous set one step, and state 0 lists the
     // request; without it the request runs as far as it can and the caller frees it.
     bool StepRequest(ImageLoadRequest* request, bool asynchronous);

@@ -124,6 +124,9 @@ void ListOf(RValue& result, int32_t argc, RValue* args, const char* name,
 
 void F_TextureGroupGetTextures(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     ListOf(result, argc, args, "texturegroup_get_textures", &TextureGroup::textures);
+    // A game that lists a group's pages is about to wait for them: they are the ones made ahead.
+    if (const TextureGroup* g = TextureGroup_FindByName(Arg_GetString(args, 0), nullptr))
+        for (int32_t t : g->textures) GR_Texture_MarkListed(t);
 }
 void F_TextureGroupGetSprites(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     ListOf(result, argc, args, "texturegroup_get_sprites", &TextureGroup::sprites);

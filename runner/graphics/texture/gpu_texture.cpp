@@ -27,6 +27,7 @@ GPUTexture* g_screenDepth = nullptr;  // the frame's depth-stencil buffer, the s
 int32_t g_maxTextureSize = 16384;
 int64_t g_swaps = 0;
 GR_TextureResidencyHook g_residencyHook = nullptr;
+GR_PendingPixelsHook g_pendingPixelsHook = nullptr;
 
 enum class ImageType { None, Raw, Png, Qoif, Gif, Jpeg, Dds };
 
@@ -98,6 +99,31 @@ bool AlphaOfWhite(const uint8_t* rgba, int32_t w, int32_t h, std::vector<uint8_t
     return true;
 }
 
+// A record made from the very same bytes (two pages whose image the data file stores once) whose
+// device objects exist; null when there is none.
+GPUTexture* ResidentTwin(const GPUTexture* t) {
+    if (!t->blob) return nullptr;
+    for (GPUTexture* o = g_list; o != nullptr; o = o->next)
+        if (o != t && o->blob == t->blob && o->blobLength == t->blobLength && o->objects &&
+            o->objects->texture && (o->flags & kTexResident) && !o->cpuCopy)
+            return o;
+    return nullptr;
+}
+
+// Gives the texture the device objects of its twin, one image held once; false when the twin's were
+// made with another mip chain than the one asked for.
+bool ShareTwin(GPUTexture* texture, const GPUTexture* twin, int32_t mipMode) {
+    const bool mips = mipMode == 1 || (mipMode == 2 && (texture->flags & kTexMipMarked));
+    const GPUTextureObjects& from = *twin->objects;
+    if (mips != ((from.flags & kTexObjMipsBuilt) != 0) || from.msTexture || from.rtv || from.dsv)
+        return false;
+    auto* o = new GPUTextureObjects(from);
+    o->texture->AddRef();
+    if (o->srv) o->srv->AddRef();
+    texture->objects = o;
+    return true;
+}
+
 bool IsTargetOfCurrentLevel(const GPUTexture* t, bool* asDepth) {
     const RenderTargetLevel& l = g_levels[g_level];
     *asDepth = l.depth == t;
@@ -166,8 +192,16 @@ uint32_t Surface_FormatBytesPerPixel(uint32_t kind) {
     }
 }
 
+void GR_D3D_SetPendingPixelsHook(GR_PendingPixelsHook hook) {
+    g_pendingPixelsHook = hook;
+}
+
 void GR_D3D_SetResidencyHook(GR_TextureResidencyHook hook) {
     g_residencyHook = hook;
+}
+
+bool GR_D3D_HasResidentTwin(const GPUTexture* texture) {
+    return texture && ResidentTwin(texture) != nullptr;
 }
 
 GPUTexture* GR_D3D_TextureList() {
@@ -403,10 +437,17 @@ bool GR_D3D_UpdateTextureRect(GPUTexture* texture, int32_t x, int32_t y, int32_t
     return true;
 }
 
-bool SetupD3DTexture(GPUTexture* texture, int32_t mipMode, const void* pixels, int32_t width,
-                     int32_t height) {
+bool SetupD3DTexture(GPUTexture* texture, int32_t mipMode, const void* pixels, int32_t width, int32_t height,
+                     bool whiteAlpha) {
     GpuDevice* dev = DisplayDevice.device;
     if (!texture || !dev) return false;
+    if (const GPUTexture* twin = ResidentTwin(texture); twin && ShareTwin(texture, twin, mipMode)) {
+        if (!(texture->flags & kTexResident)) {
+            texture->flags |= kTexResident;
+            if (g_residencyHook) g_residencyHook(texture, true);
+        }
+        return true;
+    }
     const uint8_t* data = nullptr;
     void* decoded = nullptr;
     int32_t w = texture->width, h = texture->height;
@@ -416,8 +457,15 @@ bool SetupD3DTexture(GPUTexture* texture, int32_t mipMode, const void* pixels, i
             w = width;
             h = height;
         } else {
+            whiteAlpha = false;
             bool scale = !(texture->flags & kTexFullSize);
-            switch (TypeOf(texture->blob, texture->blobLength)) {
+            void* pending = nullptr;
+            const ImageType type =
+                g_pendingPixelsHook && g_pendingPixelsHook(texture, &pending, &w, &h, &whiteAlpha)
+                    ? ImageType::None
+                    : TypeOf(texture->blob, texture->blobLength);
+            decoded = pending;
+            switch (type) {
                 case ImageType::Raw:
                     if (texture->blobLength >= 16 &&
                         texture->blobLength - 16 >=
@@ -428,7 +476,7 @@ bool SetupD3DTexture(GPUTexture* texture, int32_t mipMode, const void* pixels, i
                     decoded = Image_DecodePNG(texture->blob, texture->blobLength, &w, &h, scale);
                     break;
                 case ImageType::Qoif:
-                    decoded = QoifImage_Decode(texture->blob, texture->blobLength, &w, &h);
+                    decoded = QoifImage_DecodePage(texture->blob, texture->blobLength, &w, &h, &whiteAlpha);
                     break;
                 case ImageType::Gif:
                     decoded = ReadGIF(texture->blob, texture->blobLength, &w, &h, false, true);
@@ -473,7 +521,10 @@ bool SetupD3DTexture(GPUTexture* texture, int32_t mipMode, const void* pixels, i
     GpuFormat format = GR_D3D_FormatToDXGI(texture->kind);
     // An image of white pixels that differ only in alpha (a glyph sheet) keeps one byte a texel.
     std::vector<uint8_t> alpha;
-    if (texture->blob && data && format == GpuFormat::R8G8B8A8_UNorm && AlphaOfWhite(data, w, h, &alpha)) {
+    if (whiteAlpha && data) {
+        format = GpuFormat::A8_White;
+    } else if (texture->blob && data && format == GpuFormat::R8G8B8A8_UNorm &&
+               AlphaOfWhite(data, w, h, &alpha)) {
         if (decoded) ReadPNG_FreeImage(decoded);
         decoded = nullptr;
         data = alpha.data();
@@ -595,7 +646,7 @@ bool SetupD3DTexture(GPUTexture* texture, int32_t mipMode, const void* pixels, i
 }
 
 void GR_D3D_PrepareTexture(GPUTexture* texture, bool resolve, int32_t mipMode, const void* pixels,
-                           int32_t width, int32_t height) {
+                           int32_t width, int32_t height, bool whiteAlpha) {
     if (!texture) return;
     if (GPUTextureObjects* o = texture->objects) {
         bool built = (o->flags & kTexObjMipsBuilt) != 0;
@@ -616,7 +667,7 @@ void GR_D3D_PrepareTexture(GPUTexture* texture, bool resolve, int32_t mipMode, c
         }
         GR_D3D_ReleaseTexture(texture);
     }
-    SetupD3DTexture(texture, mipMode, pixels, width, height);
+    SetupD3DTexture(texture, mipMode, pixels, width, height, whiteAlpha);
 }
 
 void GR_D3D_PrefetchTexture(GPUTexture* texture) {
@@ -624,11 +675,11 @@ void GR_D3D_PrefetchTexture(GPUTexture* texture) {
                           static_cast<int32_t>(RenderStateManager::GetSamplerState(0, kSS_MipEnable)));
 }
 
-void GR_D3D_PrefetchTextureWithPixels(GPUTexture* texture, const void* pixels, int32_t width,
-                                      int32_t height) {
+void GR_D3D_PrefetchTextureWithPixels(GPUTexture* texture, const void* pixels, int32_t width, int32_t height,
+                                      bool whiteAlpha) {
     GR_D3D_PrepareTexture(texture, true,
                           static_cast<int32_t>(RenderStateManager::GetSamplerState(0, kSS_MipEnable)), pixels,
-                          width, height);
+                          width, height, whiteAlpha);
 }
 
 void GR_D3D_SetTexture(int32_t stage, GPUTexture* texture) {
@@ -747,7 +798,7 @@ void GR_D3D_ApplyRenderTargets() {
     for (int i = 0; i < 4; ++i) {
         GPUTexture* t = l.colour[i];
         if (!t) continue;
-        if (!t->objects) SetupD3DTexture(t, -1, nullptr, 0, 0);
+        if (!t->objects) SetupD3DTexture(t, -1, nullptr, 0, 0, false);
         if (!t->objects) continue;
         if (t->objects->flags & kTexObjMultisampled) t->objects->flags |= kTexObjResolvePending;
         views[i] = t->objects->rtv;
@@ -760,7 +811,7 @@ void GR_D3D_ApplyRenderTargets() {
     }
     GpuDepthStencilView* dsv = nullptr;
     if (l.depth) {
-        if (!l.depth->objects) SetupD3DTexture(l.depth, -1, nullptr, 0, 0);
+        if (!l.depth->objects) SetupD3DTexture(l.depth, -1, nullptr, 0, 0, false);
         if (l.depth->objects) dsv = l.depth->objects->dsv;
     }
     if (!any && !dsv) {

@@ -97,12 +97,19 @@ bool GR_D3D_UpdateTextureRect(GPUTexture* texture, int32_t x, int32_t y, int32_t
 // Every record, newest first.
 GPUTexture* GR_D3D_TextureList();
 bool GR_D3D_TextureIsLive(const GPUTexture* texture);
+// Whether another record made from the same bytes has its device objects: setting this one up then
+// shares them, with nothing decoded.
+bool GR_D3D_HasResidentTwin(const GPUTexture* texture);
 
-bool SetupD3DTexture(GPUTexture* texture, int32_t mipMode, const void* pixels, int32_t width, int32_t height);
+// pixels: the decoded image of the record's blob, four bytes a pixel, or with whiteAlpha its alpha bytes
+// alone (a white image); null to decode the blob here.
+bool SetupD3DTexture(GPUTexture* texture, int32_t mipMode, const void* pixels, int32_t width, int32_t height,
+                     bool whiteAlpha);
 void GR_D3D_PrepareTexture(GPUTexture* texture, bool resolve, int32_t mipMode, const void* pixels = nullptr,
-                           int32_t width = 0, int32_t height = 0);
+                           int32_t width = 0, int32_t height = 0, bool whiteAlpha = false);
 void GR_D3D_PrefetchTexture(GPUTexture* texture);
-void GR_D3D_PrefetchTextureWithPixels(GPUTexture* texture, const void* pixels, int32_t width, int32_t height);
+void GR_D3D_PrefetchTextureWithPixels(GPUTexture* texture, const void* pixels, int32_t width, int32_t height,
+                                      bool whiteAlpha);
 
 void GR_D3D_SetTexture(int32_t stage, GPUTexture* texture);
 void GR_D3D_BindTextureStage(int32_t stage, GPUTexture* texture, bool force);
@@ -141,6 +148,13 @@ GPUTexture* GR_D3D_ScreenDepthTexture();
 GPUTexture* GR_D3D_PlaceholderTexture();
 // Releases the device objects of every record (kept ones too when all is set).
 void GR_D3D_ReleaseAllTextureObjects(bool all);
+
+// Asked before a record's image is decoded for its device objects: the pixels of a decode of it already
+// under way elsewhere (a memory-manager block the caller frees, four bytes a pixel or with whiteAlpha
+// one), or false to decode it here.
+using GR_PendingPixelsHook = bool (*)(GPUTexture* texture, void** pixels, int32_t* width, int32_t* height,
+                                      bool* whiteAlpha);
+void GR_D3D_SetPendingPixelsHook(GR_PendingPixelsHook hook);
 
 // Told when a record gains or loses its device objects (the texture table keeps group residency).
 using GR_TextureResidencyHook = void (*)(GPUTexture* texture, bool resident);

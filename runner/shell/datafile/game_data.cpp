@@ -1,6 +1,8 @@
 #include "runner/shell/datafile/game_data.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdint>
@@ -178,8 +180,7 @@ bool FileExists(const std::string& path) {
     return File_ExistsUtf8(path.c_str());
 }
 
-bool AdoptImage(std::vector<uint8_t>&& bytes) {
-    g_GameData.image = std::move(bytes);
+bool CheckAdopted() {
     std::string why;
     if (!GameData_CheckContainer(g_GameData.image.data(), g_GameData.image.size(), &why)) {
         g_GameData.image.clear();
@@ -189,6 +190,63 @@ bool AdoptImage(std::vector<uint8_t>&& bytes) {
 }
 
 }  // namespace
+
+// ---- image -----------------------------------------------------------------------------------
+
+GameDataImage& GameDataImage::operator=(GameDataImage&& other) noexcept {
+    if (this == &other) return *this;
+    clear();
+    copy_ = std::move(other.copy_);
+    data_ = other.mapped_ ? other.data_ : copy_.data();
+    size_ = other.size_;
+    mapped_ = other.mapped_;
+    other.data_ = nullptr;
+    other.size_ = 0;
+    other.mapped_ = false;
+    other.copy_.clear();
+    return *this;
+}
+
+void GameDataImage::clear() {
+    if (mapped_) munmap(data_, size_);
+    copy_.clear();
+    copy_.shrink_to_fit();
+    data_ = nullptr;
+    size_ = 0;
+    mapped_ = false;
+}
+
+void GameDataImage::Copy(const uint8_t* bytes, size_t size) {
+    Adopt(std::vector<uint8_t>(bytes, bytes + size));
+}
+
+void GameDataImage::Adopt(std::vector<uint8_t>&& bytes) {
+    clear();
+    copy_ = std::move(bytes);
+    data_ = copy_.data();
+    size_ = copy_.size();
+}
+
+bool GameDataImage::Map(int fd, size_t size) {
+    clear();
+    if (size == 0) return true;
+    void* at = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+    if (at == MAP_FAILED) return false;
+    data_ = static_cast<uint8_t*>(at);
+    size_ = size;
+    mapped_ = true;
+    return true;
+}
+
+void GameDataImage::Forget(const void* p, size_t n) {
+    const auto* q = static_cast<const uint8_t*>(p);
+    if (!mapped_ || !q || q < data_ || n > size_ || static_cast<size_t>(q - data_) > size_ - n) return;
+    // Only whole memory pages inside the range: a page shared with bytes outside it may hold a patch.
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(q) + page - 1) / page * page;
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(q) + n) / page * page;
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
 
 // ---- view -----------------------------------------------------------------------------------
 
@@ -345,18 +403,35 @@ bool GameData_ReadWholeFile(const char* path, std::vector<uint8_t>* out, std::st
 
 bool GameData_LoadImage(const uint8_t* bytes, size_t size) {
     GameData_Release();
-    return AdoptImage(std::vector<uint8_t>(bytes, bytes + size));
+    g_GameData.image.Copy(bytes, size);
+    return CheckAdopted();
+}
+
+void GameData_Forget(const void* p, size_t n) {
+    g_GameData.image.Forget(p, n);
 }
 
 bool GameData_LoadFile(const char* path) {
     GameData_Release();
-    std::vector<uint8_t> bytes;
-    std::string why;
-    if (!GameData_ReadWholeFile(path, &bytes, &why)) {
-        if (why.empty()) return GameData_Fail("Unable to find game!!: %s", path ? path : "");
-        return GameData_Fail("%s", why.c_str());
+    if (!path || !*path) return GameData_Fail("Unable to find game!!: %s", "");
+    struct stat st;
+    if (stat(path, &st) != 0) return GameData_Fail("Unable to find game!!: %s", path);
+    if (S_ISDIR(st.st_mode)) return GameData_Fail("it is a folder, not a file");
+    // Mapped, not read: the texture pages' compressed images, most of the file, are read once when
+    // each page is made, and their memory goes back to the system after that.
+    FILE* f = File_FOpenUtf8(path, "rb");
+    struct stat opened;
+    bool readable =
+        f && fstat(fileno(f), &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_size < INT32_MAX;
+    if (readable && !g_GameData.image.Map(fileno(f), static_cast<size_t>(opened.st_size))) {
+        // A file system that cannot map the file: it is read whole instead.
+        std::vector<uint8_t> bytes(static_cast<size_t>(opened.st_size));
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+        g_GameData.image.Adopt(std::move(bytes));
     }
-    if (!AdoptImage(std::move(bytes))) return false;
+    if (f) std::fclose(f);
+    if (!readable) return GameData_Fail("it could not be read");
+    if (!CheckAdopted()) return false;
     g_GameData.fileName = path;
     return true;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runner/core/code/code.h"
@@ -175,8 +176,42 @@ struct GameDataSwitches {
 };
 extern GameDataSwitches g_GameDataSwitches;
 
+// The bytes of the loaded data file: the file mapped copy-on-write (a patch stays this process's own,
+// the file is never written), or a copy made from bytes in memory. Readers patch it and keep pointers
+// into it for the whole run.
+class GameDataImage {
+  public:
+    GameDataImage() = default;
+    GameDataImage(const GameDataImage&) = delete;
+    GameDataImage& operator=(const GameDataImage&) = delete;
+    GameDataImage(GameDataImage&& other) noexcept { *this = std::move(other); }
+    GameDataImage& operator=(GameDataImage&& other) noexcept;
+    ~GameDataImage() { clear(); }
+
+    uint8_t* data() { return data_; }
+    const uint8_t* data() const { return data_; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void clear();
+    void Copy(const uint8_t* bytes, size_t size);
+    void Adopt(std::vector<uint8_t>&& bytes);
+    // Maps an open regular file of `size` bytes; false when it cannot be mapped.
+    bool Map(int fd, size_t size);
+    bool Mapped() const { return mapped_; }
+    // Hands the memory pages wholly inside [p, p + n) back to the system: bytes that were only read
+    // (a texture page's compressed image, once made) come back from the file if read again. Nothing
+    // happens for a copy, or for a range outside the image.
+    void Forget(const void* p, size_t n);
+
+  private:
+    uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    bool mapped_ = false;
+    std::vector<uint8_t> copy_;
+};
+
 struct GameDataState {
-    std::vector<uint8_t> image;  // the private copy; readers patch it and keep pointers into it
+    GameDataImage image;
     std::string fileName;
     std::string optionsPath;
     GameDataHeader header;
@@ -199,7 +234,7 @@ bool GameData_Contains(const void* p);
 // outside the table or the image.
 const char* GameData_StringTableText(uint32_t index);
 
-// Reads the file whole into a new private image and checks its container. False with a message in
+// Maps the file as a new private image and checks its container. False with a message in
 // GameData_LastError when it is missing, unreadable or damaged; the previous image is dropped
 // either way, so a restart never walks an image an earlier pass has patched.
 bool GameData_LoadFile(const char* path);
@@ -208,6 +243,9 @@ bool GameData_LoadFile(const char* path);
 bool GameData_ReadWholeFile(const char* path, std::vector<uint8_t>* out, std::string* why);
 // Takes a copy of bytes as the image (tests and tools).
 bool GameData_LoadImage(const uint8_t* bytes, size_t size);
+// Hands back the memory of bytes of the image that were read once and are not needed again soon (see
+// GameDataImage::Forget).
+void GameData_Forget(const void* p, size_t n);
 
 // Header pass over the loaded image. A size mismatch is reported and the pass does nothing.
 bool GameData_ReadHeaderChunks();

@@ -84,6 +84,13 @@ bool SamePixels(const AtlasBlock& a, const AtlasBlock& b) {
            std::memcmp(a.rgba, b.rgba, static_cast<size_t>(a.width) * static_cast<size_t>(a.height) * 4) == 0;
 }
 
+bool AllWhite(const AtlasBlock& b) {
+    const size_t n = static_cast<size_t>(b.width) * static_cast<size_t>(b.height);
+    for (size_t i = 0; i < n; ++i)
+        if ((b.rgba[i * 4] & b.rgba[i * 4 + 1] & b.rgba[i * 4 + 2]) != 255) return false;
+    return true;
+}
+
 // Copies the block to (x, y) of the page with its border of repeated edge pixels around it.
 void Blit(const AtlasBlock& b, int32_t x, int32_t y, std::vector<uint8_t>* page, int32_t pageWidth) {
     const int32_t border = b.border;
@@ -143,9 +150,9 @@ TrimmedFrame Zvpack_TrimFrame(const uint8_t* rgba, int32_t imageWidth, int32_t x
     return out;
 }
 
-bool Zvpack_PackAtlases(const std::vector<AtlasBlock>& blocks, int32_t pageSize,
+bool Zvpack_PackAtlases(const std::vector<AtlasBlock>& blocks, int32_t defaultPageSize,
                         std::vector<std::array<int16_t, 11>>* entries, std::vector<TexturePageInfo>* pages,
-                        std::string* error) {
+                        std::string* error, const std::vector<int32_t>& groupPageSizes) {
     for (size_t i = 0; i < blocks.size(); ++i) {
         const AtlasBlock& b = blocks[i];
         if (b.width < 1 || b.height < 1 || !b.rgba || b.border < 0 || b.border > 64 ||
@@ -186,6 +193,9 @@ bool Zvpack_PackAtlases(const std::vector<AtlasBlock>& blocks, int32_t pageSize,
             if (outer(a, false) != outer(b, false)) return outer(a, false) > outer(b, false);
             return outer(a, true) > outer(b, true);
         });
+        const int32_t pageSize = group < groupPageSizes.size() && groupPageSizes[group] > 0
+                                     ? groupPageSizes[group]
+                                     : defaultPageSize;
         const auto firstPage = static_cast<int32_t>(pages->size());
         std::vector<Skyline> open;  // the group's pages, by page index from firstPage
         for (size_t i : order) {
@@ -210,7 +220,15 @@ bool Zvpack_PackAtlases(const std::vector<AtlasBlock>& blocks, int32_t pageSize,
         }
         for (size_t p = 0; p < open.size(); ++p) {
             const int32_t pw = open[p].usedWidth, ph = open[p].usedHeight;
+            // A page of white images only (glyph sheets) is white where nothing lies too, so that the
+            // runner keeps it at one byte a texel: its clear area is as clear either way.
+            bool white = true;
+            for (size_t i : order)
+                if (placed[i].page == firstPage + static_cast<int32_t>(p))
+                    white = white && AllWhite(blocks[i]);
             std::vector<uint8_t> pixels(static_cast<size_t>(pw) * static_cast<size_t>(ph) * 4, 0);
+            if (white)
+                for (size_t k = 0; k < pixels.size(); k += 4) pixels[k] = pixels[k + 1] = pixels[k + 2] = 255;
             for (size_t i : order)
                 if (placed[i].page == firstPage + static_cast<int32_t>(p))
                     Blit(blocks[i], placed[i].x, placed[i].y, &pixels, pw);

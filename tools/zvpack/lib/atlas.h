@@ -36,7 +36,8 @@ TrimmedFrame Zvpack_TrimFrame(const uint8_t* rgba, int32_t imageWidth, int32_t x
 // on input its page field is a block index and x, y are in the block; on output they are a page and
 // its place on it. Identical blocks of one group share one place. The same blocks always give the
 // same pages. pages receives the QOIF-encoded pages with their groups. False with a message on a
-// block or entry that cannot be placed.
+// block or entry that cannot be placed. groupPageSizes, by group, replaces pageSize for a group where
+// it is above 0.
 bool Zvpack_PackAtlases(const std::vector<AtlasBlock>& blocks, int32_t pageSize,
                         std::vector<std::array<int16_t, 11>>* entries, std::vector<TexturePageInfo>* pages,
-                        std::string* error);
+                        std::string* error, const std::vector<int32_t>& groupPageSizes = {});

@@ -16,10 +16,20 @@ void Zvpack_WriteTXTR(DataFileWriter& writer, const std::vector<TexturePageInfo>
         c.U32(p.group);
         dataSlots.push_back(c.Reserve());
     }
+    // Pages of the same bytes (the same glyph sheets in two languages' groups) keep one copy of
+    // them: the runner then holds that image once, whichever group asks for it.
+    std::vector<size_t> at(pages.size(), 0);
     for (size_t i = 0; i < pages.size(); ++i) {
         if (pages[i].data.empty()) continue;
-        c.SetLocal(dataSlots[i], c.Bytes(pages[i].data.data(), pages[i].data.size()));
-        c.Align4();
+        size_t same = 0;
+        while (same < i && (pages[same].data.empty() || pages[same].data != pages[i].data)) ++same;
+        if (same < i) {
+            at[i] = at[same];
+        } else {
+            at[i] = c.Bytes(pages[i].data.data(), pages[i].data.size());
+            c.Align4();
+        }
+        c.SetLocal(dataSlots[i], at[i]);
     }
 }
 

@@ -250,10 +250,11 @@ void ReadSprites(Game* game) {
     // looks up but which another asset already bears.
     for (const Listed* listed : game->catalogue.Entries(kKindTextureGroup)) {
         if (!listed->entry) continue;
-        Keys(listed->entry, listed->where, {"name", "index", "label"});
+        Keys(listed->entry, listed->where, {"name", "index", "label", "page_size"});
         if (const std::optional<std::string> label = OptionalText(listed->entry, "label", listed->where))
             if (label->empty() || label->size() >= 200)
                 FailAt(At(listed->where, "label"), "must hold 1 to 199 characters");
+        Int(listed->entry, "page_size", 0, 256, 4096, listed->where);
     }
     game->sprites.resize(game->catalogue.Count(kKindSprite));
     game->spriteEntries.resize(game->sprites.size());

@@ -59,12 +59,17 @@ std::vector<uint8_t> Write(const Game& game, const ContentNames& functions) {
     // that names it (sprites, then tilesets, then fonts), an image no member names with the default
     // group, and each group's pages are the pages its images were packed onto.
     std::vector<TextureGroupInfo> groups;
+    std::vector<int32_t> pageSizes;
     if (game.catalogue.Count(kKindTextureGroup) > 1) {
         groups.resize(game.catalogue.Count(kKindTextureGroup));
+        pageSizes.resize(groups.size(), 0);
         for (const Listed* listed : game.catalogue.Entries(kKindTextureGroup)) {
             const std::optional<std::string> label =
                 listed->entry ? OptionalText(listed->entry, "label", listed->where) : std::nullopt;
             groups[static_cast<size_t>(listed->index)].name = label ? *label : listed->name;
+            if (listed->entry)
+                pageSizes[static_cast<size_t>(listed->index)] =
+                    Int(listed->entry, "page_size", 0, 256, 4096, listed->where);
         }
         const auto groupOf = [](const std::map<int32_t, int32_t>& named, size_t index) {
             auto it = named.find(static_cast<int32_t>(index));
@@ -93,7 +98,7 @@ std::vector<uint8_t> Write(const Game& game, const ContentNames& functions) {
         }
     }
     std::vector<TexturePageInfo> pages;
-    if (!Zvpack_PackAtlases(blocks, game.texturePageSize, &entries, &pages, &why))
+    if (!Zvpack_PackAtlases(blocks, game.texturePageSize, &entries, &pages, &why, pageSizes))
         Fail("the texture pages: %s", why.c_str());
     if (!groups.empty()) {
         for (size_t p = 0; p < pages.size(); ++p)

@@ -40,9 +40,10 @@ class ApiGroupTest : public StreamTest {
         KKAL_AssetSetData(1, 0, blobs_[1].data());
         KKAL_Init();
     }
-    // Ticks until the group pops as loaded (the loader runs on its own thread).
+    // Ticks until the group pops as loaded (the loader runs on its own thread, which a busy machine
+    // may not schedule for a long while: the bound is there only to end a test that would hang).
     bool TickUntilLoaded(int32_t group) {
-        for (int32_t i = 0; i < 100000; ++i) {
+        for (int32_t i = 0; i < 50000000; ++i) {
             KKAL_Tick();
             int32_t loaded = -1;
             if (KKAL_GroupPopLoaded(&loaded) == KKAL_RESULT_OK) return loaded == group;

@@ -8,35 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/runner/builtin_call.h"
 #include "content_ids/game.h"
 #include "game/game_table.h"
-#include "runner/core/function/function.h"
-#include "runner/core/value/convert.h"
 #include "runner/objects/instance/instance.h"
 #include "tests/e2e/content_command.h"
 #include "tests/e2e/harness.h"
 
 namespace {
-
-// A built-in by name with number or text arguments, for its effect.
-struct Arg {
-    RValue v{};
-    Arg(double d) { ConstructValueReal(&v, d); }
-    Arg(int i) : Arg(static_cast<double>(i)) {}
-    Arg(const char* text) { RValue_InitString(&v, text); }
-    Arg(const Arg& o) { ConstructValueCopy(&v, &o.v); }
-    ~Arg() { FreeValueIfCounted(&v); }
-};
-void Call(CInstance* self, const char* name, std::vector<Arg> args = {}) {
-    int32_t id = -1;
-    if (!Function_FindIdByName(name, &id)) return;
-    std::vector<RValue*> pointers;
-    for (Arg& a : args) pointers.push_back(&a.v);
-    RValue result{};
-    result.kind = VALUE_UNDEFINED;
-    Function_CallByIndex(self, self, result, static_cast<int32_t>(pointers.size()), id, pointers.data());
-    FreeValueIfCounted(&result);
-}
 
 // The game at its settings room, the language button found; null after a skip.
 CInstance* Started(benchmark::State& state, std::unique_ptr<E2EHarness>* harness) {
@@ -52,7 +31,7 @@ CInstance* Started(benchmark::State& state, std::unique_ptr<E2EHarness>* harness
         state.SkipWithError("the game did not reach its home menu");
         return nullptr;
     }
-    Call(nullptr, "room_goto", {Arg(game::Settings)});
+    Bench_CallBuiltin(nullptr, "room_goto", {BenchArg(game::Settings)});
     h.RunFrames(10);
     CInstance* button = h.FirstInstance("B_Language");
     if (!button) state.SkipWithError("the settings room has no language button");
@@ -67,10 +46,10 @@ void BM_LanguageChange(benchmark::State& state) {
     if (!button) return;
     for (auto _ : state) {
         if (state.range(0)) {
-            Call(nullptr, "variable_global_set", {Arg("locale"), Arg(6)});
-            Call(button, "event_user", {Arg(0)});
+            Bench_CallBuiltin(nullptr, "variable_global_set", {BenchArg("locale"), BenchArg(6)});
+            Bench_CallBuiltin(button, "event_user", {BenchArg(0)});
             h->RunFrames(2);
-            Call(button, "event_user", {Arg(0)});
+            Bench_CallBuiltin(button, "event_user", {BenchArg(0)});
             h->RunFrames(2);
         } else {
             h->RunFrames(4);

@@ -728,7 +728,7 @@ TEST_F(GameTexts, TheShopsDeckRowSaysRemoveAndAClickTakesAPieceOutForOneGold) {
 }
 
 // The locked challenge entry names the medal that opens it, and the difficulty selector says how
-// the next level opens: at the first start the tutorial, then a win at the highest level.
+// the next level opens: at the first start the tutorial, then a win at each level.
 TEST_F(GameTexts, TheLockedChallengesAndTheLevelsSayHowTheyOpen) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     GameSteps_SetGlobalArray("UnlockListMedals", {game::TutoMedal});
@@ -753,8 +753,7 @@ TEST_F(GameTexts, TheLockedChallengesAndTheLevelsSayHowTheyOpen) {
     h->RunFrames(2);
     EXPECT_EQ(h->GlobalReal("difficulty"), 0);
     EXPECT_TRUE(
-        Reads("The first arena.\nBoss: a steady crosswind.\nWin at your highest level\nto unlock the next.\n",
-              &shown))
+        Reads("A win unlocks level 1.\nBoss: a steady crosswind.\n", &shown))
         << shown;
 }
 

@@ -1,13 +1,14 @@
 // Recording a run's input with the vrq_* built-ins and replaying it in a new run: the replay sees
 // the same keys in the same frames and draws the same random numbers; a recording of another version
 // or frame size is refused. The command-line stream (-record, -playback) replays a scripted session
-// frame by frame; a stream of another block size is refused. Beside the stream, its companion file
-// carries the clock, the seeds, the window's focus and size, so a playback with another clock reads
-// what the recording read; a playback that goes its own way, or one of a recording made for
-// something else, stops with a non-zero exit status, one that runs out with 0.
+// frame by frame; a stream that is missing, no regular file or of another block size is refused. Beside the
+// stream, its companion file carries the clock, the seeds, the window's focus and size, so a playback with
+// another clock reads what the recording read; a playback that goes its own way, or one of a recording made
+// for something else, stops with a non-zero exit status, one that runs out with 0.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -323,19 +324,6 @@ TEST_F(InputStreamE2E, APlayedBackSessionReachesTheSameStateFrameByFrame) {
     EXPECT_FALSE(std::filesystem::exists(folder_ / "other.stream"));
 }
 
-TEST_F(InputStreamE2E, AStreamOfAnotherBlockSizeIsNotPlayedBack) {
-    {
-        std::ofstream out(file_, std::ios::binary);
-        out << std::string(5146 * 2 + 7, '\1');  // every key held, were it read
-    }
-    auto harness = Start({"-playback", file_});
-    EXPECT_TRUE(harness->ConsoleHas("Input stream " + file_ + " is not a whole number of 5146-byte frames"));
-    // Live input still moves the probe (a key reaches the game in the frame after it went down).
-    harness->KeyDown(kVkRight);
-    Frame(*harness);
-    EXPECT_EQ(Frame(*harness), "43.000000 50.000000 0.000000");
-}
-
 // ---- the run's companion: clock, seeds, window -------------------------------------------------
 
 // Step: what the frame read of the clock, the date, the generator, the window and the mouse.
@@ -480,24 +468,52 @@ TEST_F(RunCompanionE2E, ARecordingMadeForSomethingElseIsRefusedSayingWhat) {
         return bytes;
     };
     const std::string run = file_ + ".run";
+    const std::string stream = ReadBytes(file_);
+    // A case may also damage the stream or the companion after the companion's bytes are written.
+    const auto fifo = [](const std::string& path) {
+        return [path] {
+            std::filesystem::remove(path);
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        };
+    };
     const struct {
         const char* what;
         std::string bytes;
         std::string line;
+        std::function<void()> damage;
     } cases[] = {
-        {"foreign", "not a recording at all", run + " is not a recording of this runner"},
-        {"format", patched(8, 2), run + " is of recording format 2, this runner reads format 1"},
-        {"runner version", patched(16, 7),
-         run + " was recorded by runner version 2024.7.0.0, this is version 2024.1.0.0"},
-        {"frame size", patched(28, 3092),
-         run + " holds input frames of 3092 bytes, this runner's are 5146 bytes"},
-        {"data file", patched(40, 0x1234), run + " was recorded with another data file"},
-        {"cut short", good.substr(0, 60), run + " is cut short in its header"},
-        {"no frames", good.substr(0, 116), run + " holds no start record"},
+        {"foreign", "not a recording at all", run + " is not a recording of this runner", {}},
+        {"format", patched(8, 2), run + " is of recording format 2, this runner reads format 1", {}},
+        {"runner version",
+         patched(16, 7),
+         run + " was recorded by runner version 2024.7.0.0, this is version 2024.1.0.0",
+         {}},
+        {"frame size",
+         patched(28, 3092),
+         run + " holds input frames of 3092 bytes, this runner's are 5146 bytes",
+         {}},
+        {"data file", patched(40, 0x1234), run + " was recorded with another data file", {}},
+        {"cut short", good.substr(0, 60), run + " is cut short in its header", {}},
+        {"no frames", good.substr(0, 116), run + " holds no start record", {}},
+        {"companion is a pipe", good, run + " is not a regular file", fifo(run)},
+        // The stream itself: a playback that cannot play it ends rather than run the live game.
+        {"no stream", good, file_ + " cannot be read: No such file or directory",
+         [this] { std::filesystem::remove(file_); }},
+        {"stream is a pipe", good, file_ + " is not a regular file", fifo(file_)},
+        {"stream is a folder", good, file_ + " is not a regular file",
+         [this] {
+             std::filesystem::remove(file_);
+             std::filesystem::create_directory(file_);
+         }},
+        {"stream of another block size", good, file_ + " is not a whole number of 5146-byte input frames",
+         [this] { std::ofstream(file_, std::ios::binary) << std::string(5146 * 2 + 7, '\1'); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(file_);
+        std::ofstream(file_, std::ios::binary) << stream;
         WriteCompanion(c.bytes);
+        if (c.damage) c.damage();
         g_probe = Probe{};
         auto harness = StartClock({"-playback", file_}, 1'000'000, 16'667);
         harness->RunFrames(5);
@@ -505,6 +521,7 @@ TEST_F(RunCompanionE2E, ARecordingMadeForSomethingElseIsRefusedSayingWhat) {
         EXPECT_FALSE(harness->Running());
         EXPECT_EQ(harness->ExitCode(), 1);
         EXPECT_TRUE(g_probe.seen.empty()) << "no frame of a refused playback runs";
+        std::filesystem::remove(run);
     }
 }
 

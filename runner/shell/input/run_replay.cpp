@@ -298,7 +298,12 @@ void ApplyWindow(const Record& r) {
 }
 
 bool OpenPlayback(const std::string& file, int64_t blockSize) {
-    FILE* f = File_FOpenUtf8(file.c_str(), "rb");
+    bool notRegular = false;
+    FILE* f = File_FOpenRegularUtf8(file.c_str(), &notRegular);
+    if (!f && notRegular) {
+        RunReplay_Refuse(file + " is not a regular file");
+        return false;
+    }
     if (!f) return true;  // a plain stream
     std::vector<uint8_t> bytes;
     uint8_t chunk[65536];
@@ -307,30 +312,29 @@ bool OpenPlayback(const std::string& file, int64_t blockSize) {
     std::fclose(f);
     const char* shown = file.c_str();
     auto refuse = [&](const char* format, auto... args) {
-        SAY("Playback refused: ");
-        SAY(format, args...);
-        g.refused = true;
-        g.playing = true;
+        char text[512];
+        std::snprintf(text, sizeof text, format, args...);
+        RunReplay_Refuse(text);
         return false;
     };
     Reader r{bytes.data(), bytes.size()};
     char magic[8] = {};
     for (char& c : magic) c = static_cast<char>(r.Get<uint8_t>());
     if (!r.ok || std::memcmp(magic, kMagic, sizeof kMagic) != 0)
-        return refuse("%s is not a recording of this runner\n", shown);
+        return refuse("%s is not a recording of this runner", shown);
     const uint32_t format = r.Get<uint32_t>();
     if (format != kFormatVersion)
-        return refuse("%s is of recording format %u, this runner reads format %u\n", shown, format,
+        return refuse("%s is of recording format %u, this runner reads format %u", shown, format,
                       kFormatVersion);
     int32_t version[4];
     for (int32_t& v : version) v = r.Get<int32_t>();
     if (std::memcmp(version, kRunnerVersion, sizeof version) != 0)
-        return refuse("%s was recorded by runner version %d.%d.%d.%d, this is version %d.%d.%d.%d\n", shown,
+        return refuse("%s was recorded by runner version %d.%d.%d.%d, this is version %d.%d.%d.%d", shown,
                       version[0], version[1], version[2], version[3], kRunnerVersion[0], kRunnerVersion[1],
                       kRunnerVersion[2], kRunnerVersion[3]);
     const uint32_t block = r.Get<uint32_t>();
     if (block != static_cast<uint64_t>(blockSize))
-        return refuse("%s holds input frames of %u bytes, this runner's are %d bytes\n", shown, block,
+        return refuse("%s holds input frames of %u bytes, this runner's are %d bytes", shown, block,
                       static_cast<int>(blockSize));
     const uint64_t dataSize = r.Get<uint64_t>();
     const uint32_t dataCrc = r.Get<uint32_t>();
@@ -339,17 +343,17 @@ bool OpenPlayback(const std::string& file, int64_t blockSize) {
     Digest(&liveSize, &liveCrc);
     if (r.ok && (dataSize != liveSize || dataCrc != liveCrc))
         return refuse("%s was recorded with another data file (digest %08x of %" PRIu64
-                      " bytes; this data file's is %08x of %" PRIu64 " bytes)\n",
+                      " bytes; this data file's is %08x of %" PRIu64 " bytes)",
                       shown, dataCrc, dataSize, liveCrc, liveSize);
     RandomState random;
     for (uint32_t& w : random.words) w = r.Get<uint32_t>();
     random.index = r.Get<uint32_t>() & 15u;
     random.seed = r.Get<uint32_t>();
-    if (!r.ok) return refuse("%s is cut short in its header\n", shown);
+    if (!r.ok) return refuse("%s is cut short in its header", shown);
     g.data = std::move(bytes);
     g.at = r.at;
     bool damaged = false;
-    if (!ReadRecord(&g.current, &damaged)) return refuse("%s holds no start record\n", shown);
+    if (!ReadRecord(&g.current, &damaged)) return refuse("%s holds no start record", shown);
     g.playing = true;
     g_RandomState = random;
     return true;
@@ -387,6 +391,12 @@ bool RunReplay_Open(const std::string& streamFile, bool playing, int64_t streamB
     g.recording = true;
     g.current = LiveRecord();
     return true;
+}
+
+void RunReplay_Refuse(const std::string& why) {
+    SAY("Playback refused: %s\n", why.c_str());
+    g.refused = true;
+    g.playing = true;
 }
 
 void RunReplay_Close() {

@@ -31,6 +31,9 @@ void RunReplay_SetHooks(const RunReplayHooks& hooks);
 // console and the game ends at its first frame). A playback without a companion plays the plain
 // stream (nothing else is replayed) and answers true.
 bool RunReplay_Open(const std::string& streamFile, bool playing, int64_t streamBlockSize);
+// A playback that cannot play what it was given (its stream is missing, is no regular file or holds
+// no whole frames): the line goes to the console and the game ends at its first frame, status 1.
+void RunReplay_Refuse(const std::string& why);
 // Finishes the last record (recording) and closes.
 void RunReplay_Close();
 // Whether a run is being recorded or played back: work that other threads finish at their own pace

@@ -598,9 +598,10 @@ TEST_F(ManagerGame, LoadersReadWhatTheFilesHoldAndKeepTheRest) {
         // What was read is saved whole and reads back the same; a good copy is never replaced.
         Run(zvl_Script_SaveDeviceData);
         Run(zvl_Script_SavePlayerData);
-        for (const SavedFile& f : c.files)
+        for (const SavedFile& f : c.files) {
             if (std::string(f.name).find("_safeguard") != std::string::npos)
                 EXPECT_EQ(Saved(f.name), f.bytes) << c.what;
+        }
         const size_t saved = harness->ConsoleLines().size();
         Event(zvl_Object_GlobalManager_Other_2);
         EXPECT_EQ(Global(*c.global).Real(), c.want) << c.what << " saved and read again";

@@ -599,8 +599,9 @@ TEST_F(ManagerGame, LoadersReadWhatTheFilesHoldAndKeepTheRest) {
         Run(zvl_Script_SaveDeviceData);
         Run(zvl_Script_SavePlayerData);
         for (const SavedFile& f : c.files) {
-            if (std::string(f.name).find("_safeguard") != std::string::npos)
+            if (std::string(f.name).find("_safeguard") != std::string::npos) {
                 EXPECT_EQ(Saved(f.name), f.bytes) << c.what;
+            }
         }
         const size_t saved = harness->ConsoleLines().size();
         Event(zvl_Object_GlobalManager_Other_2);

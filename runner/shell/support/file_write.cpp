@@ -90,12 +90,13 @@ int File_OpenRegular(const char* path, size_t maxBytes, size_t* size, FileReadSt
         return -1;
     }
     // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         *status = error == ENOENT || error == ENOTDIR ? FileReadStatus::Missing : FileReadStatus::Unreadable;
         if (*status == FileReadStatus::Unreadable)
             *why = std::string("it cannot be read (") + std::strerror(error) + ")";
+        errno = error;  // for callers that say why in their own words
         return -1;
     }
     struct stat st;

@@ -1,6 +1,6 @@
 // The screen check: the game's rooms and the states a player meets in them, drawn in each language
 // and each screen shape on the game's data, with the boxes of what was drawn checked: every text and
-// button inside the screen, no two buttons over each other, no text wider than its button, no text
+// button inside the screen, no two buttons over each other, no label on its button's border, no text
 // over a button it does not label or over another text, no piece, medal or shelf drawn over a text,
 // no tutorial box over a control, no text key or placeholder left in a text, readable sizes and, on
 // the real device, every text's letters and contrast as drawn. Each text is taken once its typist
@@ -162,6 +162,8 @@ bool Drew(const Shot& shot, const std::string& text) {
 constexpr double kSlack = 2;           // pixels a box may pass an edge by (rounding, anti-aliasing)
 constexpr double kGap = 4;             // pixels a text keeps from a button it does not label
 constexpr double kMinTextHeight = 14;  // the smallest line a player reads at 1920 x 1080
+// Pixels a label keeps inside its button's box: the border is drawn 2 to 6 pixels in.
+constexpr double kLabelInset = 8;
 // The smallest letters a player reads at 1920 x 1080: the small letters of Latin and Cyrillic, and
 // the whole characters of Chinese and Japanese at the same size of type.
 constexpr double kMinLetters = 14, kMinCjkLetters = 20;
@@ -390,10 +392,11 @@ class ScreenCheck : public ::testing::Test {
             const double cx = (t->box.left + t->box.right) / 2, cy = (t->box.top + t->box.bottom) / 2;
             for (const Control& c : shot.buttons) {
                 if (Contains(c.box, cx, cy)) {
-                    // A label stays within its button.
-                    EXPECT_TRUE(t->box.left >= c.box.left - kSlack && t->box.right <= c.box.right + kSlack)
-                        << "\"" << t->text << "\" at " << Show(t->box) << " is wider than " << c.object << " "
-                        << Show(c.box);
+                    // A label keeps clear of its button's drawn border.
+                    EXPECT_TRUE(t->box.left >= c.box.left + kLabelInset - 1 &&
+                                t->box.right <= c.box.right - kLabelInset + 1)
+                        << "\"" << t->text << "\" at " << Show(t->box) << " touches the border of " << c.object
+                        << " " << Show(c.box);
                 } else {
                     const Box grown{c.box.left - kGap, c.box.top - kGap, c.box.right + kGap,
                                     c.box.bottom + kGap};
@@ -536,6 +539,25 @@ class ScreenCheck : public ::testing::Test {
 
     void WalkMenus() {
         ASSERT_NO_FATAL_FAILURE(Snap("settings"));
+        // The save-delete label is as tall as the language button's, in the same button: not shrunk.
+        {
+            auto label = [&](const char* object) -> const Text* {
+                const Box b = RoomBox(h->FirstInstance(object));
+                const double cy = CameraY();
+                for (const Text& t : shots.back().texts)
+                    if (!Blank(t.text) && Contains(Box{b.left, b.top - cy, b.right, b.bottom - cy},
+                                                   (t.box.left + t.box.right) / 2, (t.box.top + t.box.bottom) / 2))
+                        return &t;
+                return nullptr;
+            };
+            const Text* reset = label("B_ResetData");
+            const Text* language = label("B_Language");
+            ASSERT_NE(reset, nullptr);
+            ASSERT_NE(language, nullptr);
+            EXPECT_NEAR(reset->box.Height(), language->box.Height(), 1)
+                << "\"" << reset->text << "\" at " << Show(reset->box) << " beside \"" << language->text
+                << "\" at " << Show(language->box);
+        }
         // The shape's button names the shape chosen.
         const std::string shapeLabel = "1920 × " + std::to_string(ScreenHeight());
         EXPECT_TRUE(std::any_of(shots.back().texts.begin(), shots.back().texts.end(), [&](const Text& t) {
@@ -639,13 +661,35 @@ class ScreenCheck : public ::testing::Test {
         h->RunFrames(5);
     }
 
-    // In the arena: the help panels of the score and of the cursor (the one at the bottom edge).
+    // In the arena: the help panels of the score and of the cursor (the one at the bottom edge). The
+    // score's panel lies over the money and deleter lines, and ends above the objective line.
     void ArenaHelp() {
         for (const char* help : {"UI_ScoreQuestion", "UI_CursorQuestion"}) {
             ASSERT_NO_FATAL_FAILURE(HoverOn(help));
             h->RunFrames(10);
             ASSERT_NO_FATAL_FAILURE(Snap(std::string("arena, help ") + help, true));
         }
+        const Shot& shot = shots[shots.size() - 2];
+        SCOPED_TRACE(shot.state + " in " + kLanguages[language_] + " at 1920 x " + std::to_string(ScreenHeight()));
+        // The panel's words start 60 pixels right of the icon and 20 pixels under it; the objective
+        // line at its object's place.
+        CInstance* icon = h->FirstInstance("UI_ScoreQuestion");
+        CInstance* objective = h->FirstInstance("UI_Objective");
+        ASSERT_NE(objective, nullptr);
+        auto at = [&](double x, double y) -> const Text* {
+            for (const Text& t : shot.texts)
+                if (!Blank(t.text) && std::fabs(t.box.left - x) <= kSlack && std::fabs(t.box.top - y) <= kSlack)
+                    return &t;
+            return nullptr;
+        };
+        const Text* panel =
+            at(h->InstanceReal(icon, "x") + 60, h->InstanceReal(icon, "y") + 20 - CameraY());
+        const Text* line = at(h->InstanceReal(objective, "x"), h->InstanceReal(objective, "y") - CameraY());
+        ASSERT_NE(panel, nullptr) << "no score help";
+        ASSERT_NE(line, nullptr) << "no objective line";
+        EXPECT_LE(panel->box.bottom + kGap, line->box.top)
+            << "the score help \"" << panel->text << "\" at " << Show(panel->box) << " on \"" << line->text
+            << "\" at " << Show(line->box);
     }
 
     // The shop with the first offer's help: the pointer rests on the offered piece, which has fallen

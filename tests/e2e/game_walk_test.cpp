@@ -523,6 +523,9 @@ TEST_F(GameWalk, EveryRoomByMouseAndPadLeadsOnAndBackHome) {
               "RoundEnd", "Shop", "Inventory", "ArenaView", "Unlocks", "Unlocks_Child_5", "Recap", "DeckEdit",
               "Pause/RunKept", "Arena/RunOver"})
             EXPECT_TRUE(graphs[mode].count(node)) << (mode ? "[pad] " : "[mouse] ") << node << " not reached";
+        // The arena view has a way back by its close cross, for the mouse as for the pad's cursor.
+        EXPECT_TRUE(graphs[mode]["ArenaView"].count("Cross"))
+            << (mode ? "[pad] " : "[mouse] ") << "the arena view has no close cross";
         // The pause room can always be left, with a run kept and without.
         EXPECT_FALSE(graphs[mode]["Pause"].empty());
         EXPECT_FALSE(graphs[mode]["Pause/RunKept"].empty());

@@ -337,6 +337,24 @@ FILE* File_FOpenUtf8(const char* path, const char* mode) {
     return std::fopen(path, mode);
 }
 
+FILE* File_FOpenRegularUtf8(const char* path, bool* notRegular) {
+    if (notRegular) *notRegular = false;
+    if (!path || !*path) return nullptr;
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const int flags = regular ? fcntl(fd, F_GETFL) : -1;
+    if (!regular || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        if (notRegular) *notRegular = !regular;
+        close(fd);
+        return nullptr;
+    }
+    FILE* f = fdopen(fd, "rb");
+    if (!f) close(fd);
+    return f;
+}
+
 bool File_ExistsUtf8(const char* path) {
     // A folder opens for reading here; only regular files count as existing files.
     if (!File_IsRegularFile(path)) return false;

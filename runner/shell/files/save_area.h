@@ -56,6 +56,10 @@ bool FileAccess_IsPathAllowed(FileAllowList* list, const char* path);
 void FileAccess_ClearList(FileAllowList* list);
 
 FILE* File_FOpenUtf8(const char* path, const char* mode);
+// Opens a regular file for reading ("rb"). Anything else (a named pipe, a device, a folder) is
+// refused without waiting on it: the open does not block, and the type checked is that of what was
+// opened. Null when it cannot be opened or is no regular file (*notRegular then says which).
+FILE* File_FOpenRegularUtf8(const char* path, bool* notRegular = nullptr);
 // True for a regular file that opens for reading.
 bool File_ExistsUtf8(const char* path);
 // The whole file in a memory-manager block with a 0 after the data; null when it cannot be read or

@@ -1,9 +1,10 @@
 // The screen check: the game's rooms and the states a player meets in them, drawn in each language
 // and each screen shape on the game's data, with the boxes of what was drawn checked: every text and
 // button inside the screen, no two buttons over each other, no text wider than its button, no text
-// over a button it does not label or over another text, no tutorial box over a control, readable
-// sizes and, on the real device, every text's contrast with what is under it. The real-device pass
-// writes a contact sheet a language (screen-check/<language>.png in the build folder).
+// over a button it does not label or over another text, no tutorial box over a control, no text key
+// or placeholder left in a text, readable sizes and, on the real device, every text's contrast with
+// what is under it. Each text is taken once its typist has typed it all. The real-device pass writes
+// a contact sheet a language at half size (screen-check/<language>.png in the build folder).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,6 +75,7 @@ struct Text {
     Box box;
     int32_t ink = -1;
     double contrast = 0;
+    bool typing = false;
 };
 struct Control {
     std::string object;
@@ -94,8 +96,8 @@ struct Shot {
 void Record(const DrawProbeText& seen, void* user) {
     if (!seen.onScreen) return;
     auto* texts = static_cast<std::vector<Text>*>(user);
-    texts->push_back(
-        Text{seen.text, Box{seen.left, seen.top, seen.right, seen.bottom}, seen.inkPixels, seen.contrast});
+    texts->push_back(Text{seen.text, Box{seen.left, seen.top, seen.right, seen.bottom}, seen.inkPixels,
+                          seen.contrast, seen.typing});
 }
 
 // A text without a glyph of its own (markup only, or spaces) draws nothing to check.
@@ -122,6 +124,7 @@ bool Drew(const Shot& shot, const std::string& text) {
 constexpr double kSlack = 2;           // pixels a box may pass an edge by (rounding, anti-aliasing)
 constexpr double kGap = 4;             // pixels a text keeps from a button it does not label
 constexpr double kMinTextHeight = 14;  // the smallest line a player reads at 1920 x 1080
+constexpr int kTypingFrames = 900;     // the longest a typist may take to type its text
 constexpr double kMinContrast = 4.5;
 constexpr int32_t kMinInk = 20;  // pixels of ink below which a text counts as not shown yet
 
@@ -306,6 +309,10 @@ class ScreenCheck : public ::testing::Test {
         for (const Text* t : texts) {
             EXPECT_TRUE(inside(t->box)) << "\"" << t->text << "\" at " << Show(t->box);
             EXPECT_GE(t->box.Height(), kMinTextHeight) << "\"" << t->text << "\" at " << Show(t->box);
+            // What a reader sees: the whole text, its own words.
+            EXPECT_FALSE(t->typing) << "\"" << t->text << "\" taken while its typist still types it";
+            EXPECT_EQ(t->text.find("tr_"), std::string::npos) << "a text key in \"" << t->text << "\"";
+            EXPECT_EQ(t->text.find('{'), std::string::npos) << "a placeholder in \"" << t->text << "\"";
             const double cx = (t->box.left + t->box.right) / 2, cy = (t->box.top + t->box.bottom) / 2;
             for (const Control& c : shot.buttons) {
                 if (Contains(c.box, cx, cy)) {
@@ -349,23 +356,24 @@ class ScreenCheck : public ::testing::Test {
                     << "the tutorial box " << Show(box->box) << " covers " << c.object << " " << Show(c.box);
     }
 
-    // The frame just drawn, a quarter of its size, for the contact sheet.
+    // The frame just drawn, at half its size, for the contact sheet: small text still reads there.
     void Thumbnail() {
         int32_t w = GR_Window.windowWidth, hgt = GR_Window.windowHeight;
         uint32_t kind = 0;
         uint8_t* px = GR_D3D_ReadScreenPixels(0, 0, &w, &hgt, &kind);
         if (px == nullptr) return;
-        const int tw = w / 4, th = hgt / 4;
+        constexpr int kShrink = 2;
+        const int tw = w / kShrink, th = hgt / kShrink;
         std::vector<uint8_t> small(static_cast<size_t>(tw) * th * 4);
         for (int y = 0; y < th; ++y)
             for (int x = 0; x < tw; ++x)
                 for (int c = 0; c < 4; ++c) {
                     int sum = 0;
-                    for (int dy = 0; dy < 4; ++dy)
-                        for (int dx = 0; dx < 4; ++dx)
-                            sum += px[((static_cast<size_t>(y) * 4 + dy) * w + x * 4 + dx) * 4 + c];
+                    for (int dy = 0; dy < kShrink; ++dy)
+                        for (int dx = 0; dx < kShrink; ++dx)
+                            sum += px[((static_cast<size_t>(y) * kShrink + dy) * w + x * kShrink + dx) * 4 + c];
                     small[(static_cast<size_t>(y) * tw + x) * 4 + c] =
-                        c == 3 ? 255 : static_cast<uint8_t>(sum / 16);
+                        c == 3 ? 255 : static_cast<uint8_t>(sum / (kShrink * kShrink));
                 }
         MemoryManager_Free(px, false);
         thumbs.push_back(std::move(small));
@@ -429,8 +437,24 @@ class ScreenCheck : public ::testing::Test {
 
     // ---- the walk: every room and the states a player meets, each captured and checked ----------
 
+    // Frames run until no text on the screen is still being typed.
+    void WaitForTypists() {
+        for (int frame = 0; frame < kTypingFrames; ++frame) {
+            bool typing = false;
+            DrawProbe_Install(
+                [](const DrawProbeText& seen, void* user) {
+                    if (seen.onScreen && seen.typing) *static_cast<bool*>(user) = true;
+                },
+                &typing, false);
+            h->RunFrames(1);
+            DrawProbe_Remove();
+            if (!typing) return;
+        }
+    }
+
     void Snap(const std::string& state, bool panelShown = false) {
-        h->RunFrames(2);
+        h->RunFrames(1);
+        WaitForTypists();
         shots.push_back(Capture(state));
         shots.back().panelShown = panelShown;
         Check(shots.back());

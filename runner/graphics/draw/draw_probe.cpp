@@ -144,11 +144,12 @@ void DrawProbe_TextBegin(float left, float top, float right, float bottom) {
     g_probe.before = ReadRect(g_probe.target, g_probe.read);
 }
 
-void DrawProbe_TextEnd(const std::string& text) {
+void DrawProbe_TextEnd(const std::string& text, bool typing) {
     if (!g_probe.seen || !g_probe.open) return;
     g_probe.open = false;
     DrawProbeText seen;
     seen.text = text;
+    seen.typing = typing;
     GPUTexture* app = ApplicationSurface.id != kApplicationSurfaceNone
                           ? GR_Surface_GetGPUTexture(ApplicationSurface.id)
                           : nullptr;

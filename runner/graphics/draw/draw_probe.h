@@ -17,6 +17,8 @@ struct DrawProbeText {
     int32_t inkPixels = -1;
     // The median contrast ratio (1 to 21) between the text's strongest ink and what was under it.
     double contrast = 0;
+    // Drawn by a typist that has not typed it all yet.
+    bool typing = false;
 };
 using DrawProbe_TextSeen = void (*)(const DrawProbeText& text, void* user);
 
@@ -27,7 +29,7 @@ void DrawProbe_Remove();
 bool DrawProbe_Active();
 // Around one text's drawing; the box is in the coordinates the current world transform maps.
 void DrawProbe_TextBegin(float left, float top, float right, float bottom);
-void DrawProbe_TextEnd(const std::string& text);
+void DrawProbe_TextEnd(const std::string& text, bool typing = false);
 
 // The contrast ratio of two sRGB colours (0xRRGGBB), 1 to 21.
 double DrawProbe_Contrast(uint32_t a, uint32_t b);

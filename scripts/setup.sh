@@ -14,7 +14,7 @@ PACKAGES=(
   libpng-dev libbz2-dev libgl-dev libegl1 libgl1-mesa-dri libegl-mesa0
   libjson-c-dev
   libfreetype-dev libjpeg-dev libgif-dev libcairo2-dev libbox2d-dev libzip-dev libcurl4-openssl-dev libssl-dev
-  fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhei fonts-lohit-deva libfontconfig-dev libharfbuzz-dev
+  fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhei fonts-noto-cjk fonts-lohit-deva libfontconfig-dev libharfbuzz-dev
   libimgui-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   glslang-tools
   # tools the tests use to make sound files

@@ -112,8 +112,8 @@ void zvl_Object_B_ommetaphobia_Step_0(CInstance* inSelf, CInstance* inOther, CCo
     Script script(__func__, inSelf, inOther);
     Line(1);
     Call(f_event_inherited);
-    Line(2);  // the vertical sync button's on and off labels
-    self[g_VAR_desc] = global[g_VAR_ommetaphobia] ? "tr_vsynctrue"_k : "tr_vsyncfalse"_k;
+    Line(2);  // on and off labels of its own: they agree with this setting's noun, not the vertical sync's
+    self[g_VAR_desc] = global[g_VAR_ommetaphobia] ? "tr_ommetaphobiatrue"_k : "tr_ommetaphobiafalse"_k;
 }
 
 void zvl_Object_B_ommetaphobia_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

@@ -27,6 +27,7 @@ struct Layer {
         uint16_t pointerId;
     };
     std::vector<Touch> touches;
+    int offscreenWidth = 0, offscreenHeight = 0;  // the stand-in screen's size when set
 };
 
 Layer g;
@@ -548,7 +549,16 @@ void OsWindow_GetFrameSize(OsWindow* w, int* top, int* left, int* bottom, int* r
 }
 bool OsWindow_GetDisplayInfo(OsDisplayInfo* info) {
     *info = OsDisplayInfo{};
-    return g.driver && g.driver->getDisplayInfo(info);
+    if (!g.driver || !g.driver->getDisplayInfo(info)) return false;
+    if (info->offscreen && g.offscreenWidth > 0 && g.offscreenHeight > 0) {
+        info->width = g.offscreenWidth;
+        info->height = g.offscreenHeight;
+    }
+    return true;
+}
+void OsWindow_SetOffscreenDisplaySize(int width, int height) {
+    g.offscreenWidth = width > 0 && height > 0 ? width : 0;
+    g.offscreenHeight = width > 0 && height > 0 ? height : 0;
 }
 void* OsWindow_NativeHandle(OsWindow* w) {
     return Live(w) ? g.driver->nativeHandle(w) : nullptr;

@@ -208,6 +208,10 @@ void OsWindow_Restore(OsWindow* w);
 void OsWindow_BringToFront(OsWindow* w);
 void OsWindow_GetFrameSize(OsWindow* w, int* top, int* left, int* bottom, int* right);
 bool OsWindow_GetDisplayInfo(OsDisplayInfo* info);
+// An off-screen screen is a stand-in of any size: this sets it (0, 0: the driver's own). A playback
+// takes the recorded screen's size so that what the game lays out by the screen comes out the same.
+// A real screen keeps its size.
+void OsWindow_SetOffscreenDisplaySize(int width, int height);
 // The driver's own handle: the SDL_Window under the SDL driver (the graphics device makes its context
 // on it); an opaque record under the headless driver.
 void* OsWindow_NativeHandle(OsWindow* w);

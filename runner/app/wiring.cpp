@@ -549,9 +549,10 @@ void InstallAssetKinds() {
                        {Tileset_Exists, Background_GetName, Background_FindByName, Background_Count});
     Asset_SetKindHooks(ASSET_PATH, {Path_Exists, Path_GetName, Path_FindByName, Path_GetCount});
     Asset_SetKindHooks(ASSET_FONT, {Font_Exists, Font_GetName, Font_Find, Font_Count});
-    Asset_SetKindHooks(ASSET_SHADER, {[](int32_t i) { return Shader_Peek(i) != nullptr; },
-                                      [](int32_t i) { return Shader_Peek(i) ? Shader_Peek(i)->name : nullptr; },
-                                      Shader_FindByName, Shader_Count});
+    Asset_SetKindHooks(ASSET_SHADER,
+                       {[](int32_t i) { return Shader_Peek(i) != nullptr; },
+                        [](int32_t i) { return Shader_Peek(i) ? Shader_Peek(i)->name : nullptr; },
+                        Shader_FindByName, Shader_Count});
     Asset_SetKindHooks(ASSET_SEQUENCE,
                        {Sequence_Exists, Sequence_GetName, Sequence_FindByName, SequenceManager::Capacity});
     Asset_SetKindHooks(ASSET_ANIMCURVE, {AnimCurve_Exists, AnimCurve_GetName, AnimCurve_FindByName,
@@ -682,20 +683,14 @@ void InstallObjectServices() {
 
 // What a recorded run's playback compares after each frame: the random generator, the room, and the
 // room's instances with where they stand. Any of them drifting means the run went its own way.
-uint32_t ReplayWorldCheck() {
-    uint32_t check = Hash_CRC32Bytes(&g_RandomState, static_cast<int32_t>(sizeof g_RandomState));
-    auto fold = [&check](const void* bytes, size_t size) {
-        check = Hash_CRC32Bytes(bytes, static_cast<int32_t>(size)) ^ (check * 31u);
-    };
-    fold(&g_Run.currentRoomIndex, sizeof g_Run.currentRoomIndex);
-    if (!Run_Room) return check;
-    fold(&Run_Room->active.count, sizeof Run_Room->active.count);
-    for (CInstance* inst = Run_Room->active.first; inst; inst = inst->roomNext) {
-        const float where[2] = {inst->x, inst->y};
-        fold(&inst->id, sizeof inst->id);
-        fold(where, sizeof where);
-    }
-    return check;
+void ReplayWorld(RunReplayWorld* out) {
+    out->random = Hash_CRC32Bytes(&g_RandomState, static_cast<int32_t>(sizeof g_RandomState));
+    out->room = g_Run.currentRoomIndex;
+    out->instances.clear();
+    if (!Run_Room) return;
+    out->instances.reserve(static_cast<size_t>(std::max(Run_Room->active.count, 0)));
+    for (CInstance* inst = Run_Room->active.first; inst; inst = inst->roomNext)
+        out->instances.push_back({inst->id, inst->objectIndex, inst->x, inst->y});
 }
 
 // Input: mouse positions in room coordinates, the GUI transform and the device for window_device.
@@ -722,7 +717,17 @@ void InstallInputServices() {
 
     RunReplayHooks replay;
     replay.gameFile = [] { return g_GameFileName.c_str(); };
-    replay.worldCheck = ReplayWorldCheck;
+    replay.world = ReplayWorld;
+    replay.roomName = Room_GetName;
+    replay.objectName = Object_GetName;
+    replay.takeScreenSize = [](int32_t width, int32_t height) {
+        OsDisplayInfo screen;
+        if (width <= 0 || height <= 0 || !OsWindow_GetDisplayInfo(&screen) || !screen.offscreen) return false;
+        OsWindow_SetOffscreenDisplaySize(width, height);
+        DisplayDevice.displayWidth = width;
+        DisplayDevice.displayHeight = height;
+        return true;
+    };
     replay.endGame = [](int32_t code) {
         RunnerExitCode = code;
         Game_End();

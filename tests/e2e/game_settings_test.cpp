@@ -218,7 +218,7 @@ TEST_F(SettingsGame, EachButtonCyclesItsSettingAndLabel) {
         ClickOn("B_Vibration");
         ClickOn("B_ommetaphobia");
         EXPECT_EQ(Desc("B_Vibration"), flag ? "tr_b_vibrationdisable" : "tr_b_vibrationenable");
-        EXPECT_EQ(Desc("B_ommetaphobia"), flag ? "tr_vsyncfalse" : "tr_vsynctrue");
+        EXPECT_EQ(Desc("B_ommetaphobia"), flag ? "tr_ommetaphobiafalse" : "tr_ommetaphobiatrue");
     }
     // Every source font the two buttons bind from is a font of the data file.
     for (const char* family : {"", "_Chinese", "_Russian", "_JP"})

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "game/game_builtins.h"
 #include "game/game_scripts.h"
 #include "game/support/script_toolkit.h"
+#include "runner/shell/input/io_state.h"
 #include "runner/shell/support/csv.h"
 #include "tests/e2e/content_game.h"
 #include "tests/e2e/game_steps.h"
@@ -226,6 +228,170 @@ TEST(GameTextsTable, EveryNumberACallerGivesShowsInEveryLanguageAndNoPlaceholder
     }
 }
 
+// The words of a text that are written in Latin letters, lower-cased; markup and placeholders left
+// out, a hyphen inside a word kept out of it ("Anti-aliasing" reads "antialiasing").
+std::vector<std::string> LatinWords(const std::string& text) {
+    static const std::regex markup("\\[[^\\]\\[]*\\]|\\{[a-z]+\\}");
+    const std::string plain = std::regex_replace(text, markup, " ");
+    const auto latin = [](uint32_t c) {
+        return (c < 0x80 && std::isalpha(static_cast<int>(c))) ||
+               (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
+    };
+    std::vector<std::string> words;
+    std::string word;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(plain.c_str());
+    while (*p) {
+        const unsigned char* start = p;
+        const uint32_t c = Input_DecodeUtf8(p);
+        if (latin(c)) {
+            for (const unsigned char* q = start; q < p; ++q)
+                word += static_cast<char>(c < 0x80 ? std::tolower(*q) : *q);
+            continue;
+        }
+        const unsigned char* next = p;
+        if (c == '-' && !word.empty() && *next && latin(Input_DecodeUtf8(next))) continue;
+        if (!word.empty()) words.push_back(word);
+        word.clear();
+    }
+    if (!word.empty()) words.push_back(word);
+    return words;
+}
+
+// A translation keeps an English word only where its language writes that word the same way: each
+// language's list of such words, as they stand in its texts. The rows every language shares (names
+// of languages, screen sizes, the title) and the credits' names of fonts and libraries are left out.
+TEST(GameTextsTable, NoTranslationLeavesAnEnglishWordItsLanguageDoesNotUse) {
+    const std::map<std::string, std::set<std::string>> shared = {
+        {"french", {"boss",        "bowling", "bus",       "cassette", "cassettes",  "club",     "codex",
+                    "compression", "copies",  "crescendo", "deck",     "disco",      "double",   "dvd",
+                    "dynamite",    "fruit",   "fruits",    "golf",     "horizon",    "jupiter",  "logo",
+                    "melon",       "melons",  "menu",      "mode",     "place",      "plus",     "point",
+                    "points",      "rare",    "rugby",     "score",    "sport",      "surprise", "tennis",
+                    "total",       "train",   "trains",    "usb",      "vibrations", "vision",   "yoga"}},
+        {"schinese", {"dvd", "esc"}},
+        {"russian", {"dvd", "esc"}},
+        {"brazilian", {"arena", "arenas", "as",     "backup", "crescendo", "cursor",   "deck",
+                       "disco", "do",     "dvd",    "esc",    "item",      "logo",     "menu",
+                       "mouse", "no",     "remove", "total",  "tutorial",  "vertical", "visual"}},
+        {"spanish",
+         {"arena", "arenas", "club", "crescendo", "cursor", "disco",    "dvd", "esc",      "golf",   "logo",
+          "metro", "no",     "red",  "rugby",     "total",  "tutorial", "usb", "vertical", "visual", "yoga"}},
+        {"italian",
+         {"arena", "backup", "boss",   "bowling", "club",   "codex", "crescendo", "disco",     "disk",  "dvd",
+          "esc",   "finale", "floppy", "golf",    "in",     "logo",  "menu",      "meteorite", "mouse", "no",
+          "per",   "round",  "rugby",  "sport",   "tennis", "tram",  "tutorial",  "usb",       "yoga"}},
+        {"japanese", {"dvd", "esc", "usb"}},
+    };
+    const Table table = ReadTable();
+    ASSERT_EQ(table.languages.size(), 8u);
+    for (const auto& [key, texts] : table.rows) {
+        if (key == "tr_credits" ||
+            std::all_of(texts.begin(), texts.end(), [&](const std::string& t) { return t == texts[0]; }))
+            continue;
+        const std::vector<std::string> englishWords = LatinWords(texts[0]);
+        const std::set<std::string> english(englishWords.begin(), englishWords.end());
+        for (size_t l = 1; l < texts.size(); ++l) {
+            const std::set<std::string>& own = shared.at(table.languages[l]);
+            for (const std::string& word : LatinWords(texts[l]))
+                EXPECT_TRUE(word.size() < 2 || !english.count(word) || own.count(word))
+                    << key << " in " << table.languages[l] << " keeps the English \"" << word
+                    << "\": " << texts[l];
+        }
+    }
+}
+
+// In every language each piece, item and passive item has a name of its own (the whale's and the
+// ban's texts for each run name one thing each), and no name is the language's word for a piece.
+TEST(GameTextsTable, EveryThingHasANameOfItsOwnInEveryLanguage) {
+    const std::map<std::string, std::string> pieceWord = {
+        {"english", "piece"},  {"french", "pièce"},  {"schinese", "物件"}, {"russian", "фигура"},
+        {"brazilian", "peça"}, {"spanish", "pieza"}, {"italian", "pezzo"}, {"japanese", "ピース"}};
+    static const std::regex named("^\\[B\\](.*?)\\[NB\\]");
+    static const std::regex sameThing("^(tr_whale|tr_tri38)_?[0-9]*$");
+    const Table table = ReadTable();
+    ASSERT_EQ(table.languages.size(), 8u);
+    for (size_t l = 0; l < table.languages.size(); ++l) {
+        std::map<std::string, std::string> owner;  // lower-cased name -> the thing's key
+        for (const auto& [key, texts] : table.rows) {
+            std::smatch m;
+            if (!std::regex_search(texts[l], m, named)) continue;
+            std::string name = m[1];
+            for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            std::smatch same;
+            const std::string thing = std::regex_match(key, same, sameThing) ? same[1].str() : key;
+            EXPECT_NE(name, pieceWord.at(table.languages[l]))
+                << key << " in " << table.languages[l] << " is named like every piece";
+            const auto [it, fresh] = owner.emplace(name, thing);
+            EXPECT_TRUE(fresh || it->second == thing)
+                << table.languages[l] << " names " << it->second << " and " << key << " alike: " << m[1];
+        }
+    }
+}
+
+// A settings value label that two buttons share must suit both settings' nouns: French, Russian,
+// Portuguese, Spanish and Italian inflect "on", "off" or "low" after the noun beside it. Each button
+// of the settings rooms is paired with the label object of its name (B_Perf with UI_Perf), and two
+// buttons may share a value key only where their labels open with the same noun in every language.
+TEST(GameTextsTable, AValueTwoSettingsShareSuitsBothOfTheirNouns) {
+    static const std::regex function(
+        "\\n[A-Za-z][^\\n]*\\b(zvl_Object_B_([A-Za-z0-9]+)_[A-Za-z0-9_]+|\\w+)\\(");
+    static const std::regex descSet("g_VAR_desc\\][^;]*;");
+    static const std::regex keyLiteral("\"(tr_[A-Za-z0-9_-]*)\"_k");
+    static const std::regex labelMacro("ZV_SETTINGS_LABEL\\(UI_([A-Za-z0-9]+), \"(tr_[A-Za-z0-9_-]*)\"\\)");
+    const auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    std::map<std::string, std::set<std::string>> buttonsOf;  // value key -> buttons that show it
+    std::map<std::string, std::string> labelOf;              // lower-cased setting name -> label key
+    for (const auto& entry :
+         std::filesystem::directory_iterator(ContentGame_Folder() + "/../game/settings")) {
+        if (entry.path().extension() != ".cpp") continue;
+        const std::string text = "\n" + ReadFile(entry.path().string());
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), labelMacro);
+             it != std::sregex_iterator(); ++it)
+            labelOf[lower((*it)[1])] = (*it)[2];
+        // Each function's body runs to the next function: a button's own handlers name it.
+        std::vector<std::pair<size_t, std::string>> owners;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), function); it != std::sregex_iterator();
+             ++it)
+            owners.emplace_back(it->position(), (*it)[2].matched ? (*it)[2].str() : "");
+        for (size_t f = 0; f < owners.size(); ++f) {
+            if (owners[f].second.empty()) continue;
+            const size_t end = f + 1 < owners.size() ? owners[f + 1].first : text.size();
+            const std::string body = text.substr(owners[f].first, end - owners[f].first);
+            for (auto set = std::sregex_iterator(body.begin(), body.end(), descSet);
+                 set != std::sregex_iterator(); ++set) {
+                const std::string statement = set->str();
+                for (auto key = std::sregex_iterator(statement.begin(), statement.end(), keyLiteral);
+                     key != std::sregex_iterator(); ++key)
+                    buttonsOf[(*key)[1]].insert(owners[f].second);
+            }
+        }
+    }
+    ASSERT_TRUE(buttonsOf.count("tr_vsynctrue")) << "the vertical sync button's labels were not found";
+    const Table table = ReadTable();
+    const auto firstWord = [](const std::string& text) { return text.substr(0, text.find(' ')); };
+    for (const auto& [key, buttons] : buttonsOf) {
+        if (buttons.size() < 2) continue;
+        std::vector<std::string> labels;
+        for (const std::string& button : buttons) {
+            const auto label = labelOf.find(lower(button));
+            ASSERT_NE(label, labelOf.end()) << "B_" << button << " shows " << key << " beside no label";
+            ASSERT_TRUE(table.rows.count(label->second)) << label->second;
+            labels.push_back(label->second);
+        }
+        for (const char* language : {"french", "russian", "brazilian", "spanish", "italian"}) {
+            const size_t l =
+                std::find(table.languages.begin(), table.languages.end(), language) - table.languages.begin();
+            ASSERT_LT(l, table.languages.size()) << language;
+            for (const std::string& label : labels)
+                EXPECT_EQ(firstWord(table.rows.at(label)[l]), firstWord(table.rows.at(labels[0])[l]))
+                    << key << " stands beside " << labels[0] << " and " << label << " in " << language;
+        }
+    }
+}
+
 // ---- the screens -------------------------------------------------------------------------------------
 
 // A text as the player reads it: the markup tags taken out.
@@ -323,6 +489,19 @@ class GameTexts : public ::testing::Test {
         return {static_cast<int>(h->InstanceReal(instance, "x")),
                 static_cast<int>(h->InstanceReal(instance, "y"))};
     }
+    // The mouse onto the first instance of the object, coming from beside it (which takes the pointer
+    // from a menu room's gamepad cursor); where the instance stands.
+    std::pair<int, int> PointAt(const char* object) {
+        CInstance* instance = h->FirstInstance(object);
+        EXPECT_NE(instance, nullptr) << object;
+        if (!instance) return {0, 0};
+        const auto [x, y] = Where(instance);
+        h->MouseMove(x - 40, y);
+        h->RunFrames(1);
+        h->MouseMove(x, y);
+        h->RunFrames(1);
+        return {x, y};
+    }
 
     std::unique_ptr<E2EHarness> h;
     std::unique_ptr<GameSteps_FixedClock> clock;
@@ -354,7 +533,7 @@ TEST_F(GameTexts, TheRecapNamesEachNumberItShowsAndSetsTheRecordApart) {
               "Round reached: 5\n"
               "Score: 1234 ★\n"
               "Gold spent: 7\n"
-              "Most pieces: 29\n"
+              "Peak pieces: 29\n"
               "\n"
               "Pieces dropped: 11\n"
               "Pieces created: 13\n"
@@ -527,6 +706,64 @@ TEST_F(GameTexts, TheDailyChallengesObjectiveLineNamesTheScoreItReallyAsksFor) {
     ASSERT_EQ(h->GlobalReal("dailychallengeid"), 18);
     std::string shown;
     EXPECT_TRUE(Reads("Objective 12: reach 3000 points", &shown)) << shown;
+}
+
+// The shop's row of deck pieces is a removal for gold: its label says so, and a click on a piece
+// takes it out of the deck for the price the cost label shows.
+TEST_F(GameTexts, TheShopsDeckRowSaysRemoveAndAClickTakesAPieceOutForOneGold) {
+    ASSERT_NO_FATAL_FAILURE(BeginRun());
+    GameSteps_SetGlobalArray("deck", {game::Cherry});
+    GameSteps_SetGlobal("Money", 5);
+    ASSERT_NO_FATAL_FAILURE(Goto(game::Shop));
+    h->AdvanceClock(1'100'000);  // past the pointer tool's first second
+    h->RunFrames(60);
+    std::string shown;
+    EXPECT_TRUE(Reads("Remove", &shown)) << shown;
+    EXPECT_TRUE(Reads("Cost: 1", &shown)) << shown;
+    // The deck's pieces lie below y 500; the shelf above may offer cherries too.
+    const auto deckRow = [&] {
+        std::vector<CInstance*> row;
+        for (CInstance* piece : h->Instances("Cherry"))
+            if (h->InstanceReal(piece, "y") > 500) row.push_back(piece);
+        return row;
+    };
+    ASSERT_EQ(deckRow().size(), 1u) << "the deck's cherry is not in the shop's bottom row";
+    const auto [x, y] = Where(deckRow()[0]);
+    h->MouseMove(x, y);
+    h->RunFrames(1);
+    h->Click(x, y);
+    h->RunFrames(2);
+    EXPECT_EQ(h->GlobalReal("Money"), 4);
+    EXPECT_TRUE(deckRow().empty());
+    EXPECT_EQ(Run("array_length", {Run("variable_global_get", {"deck"})}).Real(), 0);
+}
+
+// The locked challenge entry names the medal that opens it, and the difficulty selector says how
+// the next level opens: at the first start the tutorial, then a win at each level.
+TEST_F(GameTexts, TheLockedChallengesAndTheLevelsSayHowTheyOpen) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    GameSteps_SetGlobalArray("UnlockListMedals", {game::TutoMedal});
+    GameSteps_SetGlobalStruct("DatasRecord", {{"MaxRound", 0}});
+    Global("difficultyunlocked", -1);
+    Global("difficulty", -1);
+    ASSERT_NO_FATAL_FAILURE(Goto(game::Home));
+    PointAt("B_Challenges");
+    h->RunFrames(1);
+    std::string shown;
+    EXPECT_TRUE(Reads("Make a letter I to win the medal that unlocks the challenges.", &shown)) << shown;
+
+    const auto [sx, sy] = PointAt("B_NewGame");
+    h->Click(sx, sy);
+    h->RunFrames(2);
+    EXPECT_TRUE(Reads("Learn to play.\nFinish it to unlock level 0.\n", &shown)) << shown;
+    // The tutorial done, level 0 opens: its arrow takes the selector there.
+    Global("difficultyunlocked", 0);
+    h->RunFrames(2);
+    const auto [ux, uy] = PointAt("B_IncreaseDifficulty");
+    h->Click(ux, uy);
+    h->RunFrames(2);
+    EXPECT_EQ(h->GlobalReal("difficulty"), 0);
+    EXPECT_TRUE(Reads("A win unlocks level 1.\nBoss: a steady crosswind.\n", &shown)) << shown;
 }
 
 // The boss banner stands 540 pixels from the right edge, unwrapped; a level's description is centred

@@ -1,13 +1,14 @@
 // Recording a run's input with the vrq_* built-ins and replaying it in a new run: the replay sees
 // the same keys in the same frames and draws the same random numbers; a recording of another version
 // or frame size is refused. The command-line stream (-record, -playback) replays a scripted session
-// frame by frame; a stream of another block size is refused. Beside the stream, its companion file
-// carries the clock, the seeds, the window's focus and size, so a playback with another clock reads
-// what the recording read; a playback that goes its own way, or one of a recording made for
-// something else, stops with a non-zero exit status, one that runs out with 0.
+// frame by frame; a stream that is missing, no regular file or of another block size is refused. Beside the
+// stream, its companion file carries the clock, the seeds, the window's focus and size, so a playback with
+// another clock reads what the recording read; a playback that goes its own way, or one of a recording made
+// for something else, stops with a non-zero exit status, one that runs out with 0.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "runner/core/variable/builtin_catalogue.h"
 #include "platform/window/window.h"
 #include "runner/core/value/value.h"
+#include "runner/objects/instance/instance.h"
 #include "runner/shell/input/input_recording.h"
 #include "runner/shell/platform/random.h"
 #include "tests/e2e/ds_probe.h"
@@ -323,19 +325,6 @@ TEST_F(InputStreamE2E, APlayedBackSessionReachesTheSameStateFrameByFrame) {
     EXPECT_FALSE(std::filesystem::exists(folder_ / "other.stream"));
 }
 
-TEST_F(InputStreamE2E, AStreamOfAnotherBlockSizeIsNotPlayedBack) {
-    {
-        std::ofstream out(file_, std::ios::binary);
-        out << std::string(5146 * 2 + 7, '\1');  // every key held, were it read
-    }
-    auto harness = Start({"-playback", file_});
-    EXPECT_TRUE(harness->ConsoleHas("Input stream " + file_ + " is not a whole number of 5146-byte frames"));
-    // Live input still moves the probe (a key reaches the game in the frame after it went down).
-    harness->KeyDown(kVkRight);
-    Frame(*harness);
-    EXPECT_EQ(Frame(*harness), "43.000000 50.000000 0.000000");
-}
-
 // ---- the run's companion: clock, seeds, window -------------------------------------------------
 
 // Step: what the frame read of the clock, the date, the generator, the window and the mouse.
@@ -356,7 +345,8 @@ void ClockStep(CInstance* self, CInstance*, CCode*, RValue*) {
                        " " + variable("fps") + " " + variable("fps_real") + " " +
                        number("date_current_datetime") + " " + variable("current_second") + " " +
                        number("window_has_focus") + " " + number("window_get_width") + " " +
-                       number("window_mouse_get_x");
+                       number("window_mouse_get_x") + " " + number("display_get_width") + " " +
+                       number("display_get_height");
     // Every third frame reseeds from the clock.
     if (g_probe.seen.size() % 3 == 0) line += " seed " + number("randomize");
     line += " " + number("irandom", {Val(1000000)});
@@ -398,8 +388,24 @@ class RunCompanionE2E : public InputStreamE2E {
         OsWindow_InjectInput(OsWindow_Main(), event);
         harness->AdvanceClock(250'000);  // a slow frame
         harness->RunFrames(4);
+        CInstance* probe = harness->FirstInstance("obj_probe");
+        EXPECT_NE(probe, nullptr);
+        if (probe) probe_ = {probe->id, probe->objectIndex, probe->x, probe->y};
         return g_probe.seen;
     }
+    // The probe as each record of the companion holds it: id, object, x, y.
+    std::string ProbeBytes(float x) const {
+        std::string bytes(16, '\0');
+        std::memcpy(&bytes[0], &probe_.id, 4);
+        std::memcpy(&bytes[4], &probe_.object, 4);
+        std::memcpy(&bytes[8], &x, 4);
+        std::memcpy(&bytes[12], &probe_.y, 4);
+        return bytes;
+    }
+    struct {
+        int32_t id = 0, object = 0;
+        float x = 0, y = 0;
+    } probe_;
     std::string Companion() const { return ReadBytes(file_ + ".run"); }
     void WriteCompanion(const std::string& bytes) const {
         std::ofstream(file_ + ".run", std::ios::binary) << bytes;
@@ -454,11 +460,34 @@ TEST_F(RunCompanionE2E, APlaybackThatGoesItsOwnWayStopsWithAnError) {
     harness->RunFrames(20);
     EXPECT_FALSE(harness->Running());
     EXPECT_EQ(harness->ExitCode(), 1);
-    EXPECT_TRUE(harness->ConsoleHas("Playback diverged from the recording in frame 4: the world's check is"));
+    EXPECT_TRUE(
+        harness->ConsoleHas("Playback diverged from the recording in frame 4: the random generator's state "
+                            "differs (its check is"));
     // The frames before the changed seed played as recorded.
     ASSERT_GE(g_probe.seen.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(g_probe.seen.begin(), g_probe.seen.begin() + 3),
               std::vector<std::string>(recorded.begin(), recorded.begin() + 3));
+
+    // Where an instance stood, as the recording keeps it for frame 5, is made another: the line names
+    // the instance and both places.
+    harness.reset();
+    bytes = original;
+    size_t probeAt = 0;
+    for (int record = 0; record <= 5; ++record) {
+        probeAt = bytes.find(ProbeBytes(probe_.x), probeAt + (record ? 1 : 0));
+        ASSERT_NE(probeAt, std::string::npos);
+    }
+    bytes.replace(probeAt, 16, ProbeBytes(probe_.x + 2.5f));
+    WriteCompanion(bytes);
+    g_probe = Probe{};
+    harness = StartClock({"-playback", file_}, 1'000'000, 16'667);
+    harness->RunFrames(20);
+    EXPECT_EQ(harness->ExitCode(), 1);
+    char place[160];
+    std::snprintf(place, sizeof place, "is at (%g, %g) here, at (%g, %g) in the recording", probe_.x,
+                  probe_.y, probe_.x + 2.5f, probe_.y);
+    EXPECT_TRUE(harness->ConsoleHas("Playback diverged from the recording in frame 5: instance " +
+                                    std::to_string(probe_.id) + " (obj_probe) " + place));
 
     // A companion cut inside its last record stops there, as damaged.
     harness.reset();
@@ -471,6 +500,53 @@ TEST_F(RunCompanionE2E, APlaybackThatGoesItsOwnWayStopsWithAnError) {
     EXPECT_EQ(g_probe.seen, std::vector<std::string>(recorded.begin(), recorded.begin() + 7));
 }
 
+// A run recorded on another screen than the one playing it back: an off-screen playback takes the
+// recording's screen size, which a full-screen window and the game's layout go by.
+TEST_F(RunCompanionE2E, AnOffScreenPlaybackTakesTheRecordingsScreenSize) {
+    const std::vector<std::string> recorded = Record();
+    ASSERT_EQ(recorded.size(), 8u);
+    // The header's last words: the window's size at the start, then the screen's.
+    std::string bytes = Companion();
+    constexpr size_t kScreenAt = 124;
+    const int32_t screen[2] = {2560, 1440};
+    int32_t recordedScreen[2];
+    std::memcpy(recordedScreen, &bytes[kScreenAt], 8);
+    ASSERT_NE(recordedScreen[0], 2560);
+    std::memcpy(&bytes[kScreenAt], screen, 8);
+    WriteCompanion(bytes);
+
+    // A screen that is a stand-in, as an off-screen one is.
+    OsDisplayInfo standIn;
+    OsWindow_GetDisplayInfo(&standIn);
+    ASSERT_EQ(standIn.width, recordedScreen[0]);
+    standIn.offscreen = true;
+    OsHeadless_SetDisplay(standIn);
+    g_probe = Probe{};
+    auto harness = StartClock({"-playback", file_}, 1'000'000, 16'667);
+    harness->RunFrames(20);
+    standIn.offscreen = false;
+    OsHeadless_SetDisplay(standIn);
+    EXPECT_EQ(harness->ExitCode(), 0);
+    ASSERT_EQ(g_probe.seen.size(), 8u);
+    const std::string was = std::to_string(static_cast<double>(recordedScreen[0])) + " " +
+                            std::to_string(static_cast<double>(recordedScreen[1]));
+    for (size_t i = 0; i < recorded.size(); ++i) {
+        std::string expected = recorded[i];
+        expected.replace(expected.find(was), was.size(), "2560.000000 1440.000000");
+        EXPECT_EQ(g_probe.seen[i], expected);
+    }
+
+    // A real screen keeps its size, and the playback says that it differs.
+    harness.reset();
+    g_probe = Probe{};
+    harness = StartClock({"-playback", file_}, 1'000'000, 16'667);
+    harness->RunFrames(20);
+    EXPECT_EQ(g_probe.seen, recorded);
+    EXPECT_TRUE(harness->ConsoleHas(
+        "Playback: " + file_ + ".run was recorded on a screen of 2560x1440, this one is " +
+        std::to_string(recordedScreen[0]) + "x" + std::to_string(recordedScreen[1])));
+}
+
 TEST_F(RunCompanionE2E, ARecordingMadeForSomethingElseIsRefusedSayingWhat) {
     Record();
     const std::string good = Companion();
@@ -480,24 +556,52 @@ TEST_F(RunCompanionE2E, ARecordingMadeForSomethingElseIsRefusedSayingWhat) {
         return bytes;
     };
     const std::string run = file_ + ".run";
+    const std::string stream = ReadBytes(file_);
+    // A case may also damage the stream or the companion after the companion's bytes are written.
+    const auto fifo = [](const std::string& path) {
+        return [path] {
+            std::filesystem::remove(path);
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        };
+    };
     const struct {
         const char* what;
         std::string bytes;
         std::string line;
+        std::function<void()> damage;
     } cases[] = {
-        {"foreign", "not a recording at all", run + " is not a recording of this runner"},
-        {"format", patched(8, 2), run + " is of recording format 2, this runner reads format 1"},
-        {"runner version", patched(16, 7),
-         run + " was recorded by runner version 2024.7.0.0, this is version 2024.1.0.0"},
-        {"frame size", patched(28, 3092),
-         run + " holds input frames of 3092 bytes, this runner's are 5146 bytes"},
-        {"data file", patched(40, 0x1234), run + " was recorded with another data file"},
-        {"cut short", good.substr(0, 60), run + " is cut short in its header"},
-        {"no frames", good.substr(0, 116), run + " holds no start record"},
+        {"foreign", "not a recording at all", run + " is not a recording of this runner", {}},
+        {"format", patched(8, 1), run + " is of recording format 1, this runner reads format 2", {}},
+        {"runner version",
+         patched(16, 7),
+         run + " was recorded by runner version 2024.7.0.0, this is version 2024.1.0.0",
+         {}},
+        {"frame size",
+         patched(28, 3092),
+         run + " holds input frames of 3092 bytes, this runner's are 5146 bytes",
+         {}},
+        {"data file", patched(40, 0x1234), run + " was recorded with another data file", {}},
+        {"cut short", good.substr(0, 60), run + " is cut short in its header", {}},
+        {"no frames", good.substr(0, 132), run + " holds no start record", {}},
+        {"companion is a pipe", good, run + " is not a regular file", fifo(run)},
+        // The stream itself: a playback that cannot play it ends rather than run the live game.
+        {"no stream", good, file_ + " cannot be read: No such file or directory",
+         [this] { std::filesystem::remove(file_); }},
+        {"stream is a pipe", good, file_ + " is not a regular file", fifo(file_)},
+        {"stream is a folder", good, file_ + " is not a regular file",
+         [this] {
+             std::filesystem::remove(file_);
+             std::filesystem::create_directory(file_);
+         }},
+        {"stream of another block size", good, file_ + " is not a whole number of 5146-byte input frames",
+         [this] { std::ofstream(file_, std::ios::binary) << std::string(5146 * 2 + 7, '\1'); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(file_);
+        std::ofstream(file_, std::ios::binary) << stream;
         WriteCompanion(c.bytes);
+        if (c.damage) c.damage();
         g_probe = Probe{};
         auto harness = StartClock({"-playback", file_}, 1'000'000, 16'667);
         harness->RunFrames(5);
@@ -505,6 +609,7 @@ TEST_F(RunCompanionE2E, ARecordingMadeForSomethingElseIsRefusedSayingWhat) {
         EXPECT_FALSE(harness->Running());
         EXPECT_EQ(harness->ExitCode(), 1);
         EXPECT_TRUE(g_probe.seen.empty()) << "no frame of a refused playback runs";
+        std::filesystem::remove(run);
     }
 }
 

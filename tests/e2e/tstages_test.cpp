@@ -199,6 +199,7 @@ TEST(TstagesE2E, WordsSplitByBidiClassWithTheirOffsetsAndAnimationIndexes) {
         const auto words = [](const std::u32string& text, bool perChar = false) {
             Build b;
             b.element[v___wrap_per_char] = perChar;
+            b.state[v___model_max_width] = kInf;
             b.Text(text);
             b.End();
             b.Run({zvl_Script___vevizuri_gen_4_build_words});
@@ -219,6 +220,19 @@ TEST(TstagesE2E, WordsSplitByBidiClassWithTheirOffsetsAndAnimationIndexes) {
             {U"ab.", true, {{0, 0}, {1, 2}, {3, 3}}, {4, 4, 4}, {4, 4, 4}},
             {U"\u4E00\u4E01", false, {{0, 0}, {1, 1}, {2, 2}}, {3, 3, 4}, {4, 4, 4}},
             {U"(\u4E00", false, {{0, 1}, {2, 2}}, {3, 4}, {3, 4}},
+            // Chinese: a closing quotation mark and a full stop stay with the ideograph before them,
+            // an opening one goes with the ideograph after it ("...具“重影”。").
+            {U"\u5177\u201C\u91CD\u5F71\u201D\u3002", false, {{0, 0}, {1, 2}, {3, 5}, {6, 6}},
+             {3, 3, 3, 4}, {4, 3, 4, 4}},
+            {U"\u5177\u300C\u91CD\u300D", false, {{0, 0}, {1, 3}, {4, 4}}, {3, 3, 4}, {4, 3, 4}},
+            // Japanese: a katakana word with its small kana and prolonged sound mark is one word, the
+            // middle dot ends it; a colon stays with the kana before it ("パッシブ・アイテム", "すごーい：").
+            {U"\u30D1\u30C3\u30B7\u30D6\u30FB\u30A2\u30A4\u30C6\u30E0", false,
+             {{0, 4}, {5, 8}, {9, 9}}, {3, 3, 4}, {4, 4, 4}},
+            {U"\u3059\u3054\u30FC\u3044\uFF1A", false, {{0, 0}, {1, 2}, {3, 4}, {5, 5}}, {3, 3, 3, 4},
+             {4, 4, 4, 4}},
+            // Latin quotation marks keep their word as before.
+            {U"\u201Cab\u201D", false, {{0, 4}}, {4}, {4}},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.text.begin(), c.text.end()).size());
@@ -234,6 +248,14 @@ TEST(TstagesE2E, WordsSplitByBidiClassWithTheirOffsetsAndAnimationIndexes) {
             EXPECT_EQ(b.W(n, 1).Real(), 1);
             EXPECT_EQ(b.W(n, 4).Real(), 0);
         }
+
+        // A katakana word wider than the line breaks where the line is full.
+        Build narrow;
+        narrow.state[v___model_max_width] = 25;
+        narrow.Text(U"\u30A2\u30A4\u30C6\u30E0");
+        narrow.End();
+        narrow.Run({zvl_Script___vevizuri_gen_4_build_words});
+        EXPECT_EQ(narrow.WordGlyphs(), (Pairs{{0, 1}, {2, 3}, {4, 4}}));
 
         // Left to right: offsets count the advances before each glyph; widths and heights per word.
         Build ltr = words(U"ab c");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runner/core/compiled/script_scope.h"
+#include "textlib/fonts/font_record.h"
 #include "textlib/support/library_script.h"
 #include "textlib/support/names.h"
 #include "textlib/textlib_functions.h"
@@ -84,12 +85,8 @@ class Build {
                 Glyph(32, 0, 5);
             else if (c == U'\n')
                 Glyph(10, 2, 0);
-            else if ((c >= 0x3040 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF))
-                Glyph(c, 3, 10);  // the font loaders' class for kana and ideographs
-            else {
-                const Value found = Call(f_ds_map_find_value, bidiMap, static_cast<double>(c));
-                Glyph(c, found.IsUndefined() ? 4 : found.Real(), 10);
-            }
+            else
+                Glyph(c, Font_BidiClassOf(Value(static_cast<double>(c)), bidiMap).Real(), 10);
         }
     }
     // The terminator, then the counters.

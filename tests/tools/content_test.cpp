@@ -2,7 +2,11 @@
 // runner's own readers, and the clear refusals of descriptions that are wrong.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <map>
 #include <string>
@@ -274,6 +278,60 @@ TEST(ContentRefusals, WrongDescriptionsNameWhatIsWrong) {
         EXPECT_NE(error.find(k.expected), std::string::npos) << error;
         EXPECT_EQ(out, (std::vector<uint8_t>{1, 2, 3}));  // nothing written on a refusal
     }
+}
+
+// Files of the content folder that are not what the description takes them for: each refusal names
+// the file, and for a table the line.
+TEST(ContentRefusals, FilesThatAreNotWhatTheyClaimAreRefusedNamingTheFileAndLine) {
+    const ContentNames names{kSmallNames, 2};
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("zv-content-files-" + std::to_string(::getpid()));
+    const std::string root = folder.string();
+    const std::string withTable = SmallGame(kObjects, kRooms).insert(1, R"("files": ["locale.csv"], )");
+    const std::string header = "key,english,french\n";
+    const struct {
+        const char* what;
+        std::string gameJson;  // empty: game.json is a folder
+        std::string table;
+        std::string expected;
+    } cases[] = {
+        {"game.json is a folder", "", "", root + "/game.json is a folder, not a file"},
+        {"binary table", withTable, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
+         root + "/locale.csv: line 1: is not UTF-8 text"},
+        {"control bytes", withTable, header + "a,b,c\nb,\x01\x02,c\n",
+         root + "/locale.csv: line 3: is not text (it holds the byte 0x01)"},
+        {"short row", withTable, header + "a,b,c\n\nb,\"x,\ny\"\nc,d,e\n",
+         root + "/locale.csv: line 4: 2 fields, the first row has 3"},
+        {"open quote", withTable, header + "a,\"b,c\n",
+         root + "/locale.csv: line 2: a quoted field is never closed"},
+        {"table is a folder", withTable, "", "\"locale.csv\" is a folder, not a file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        if (c.gameJson.empty())
+            std::filesystem::create_directory(folder / "game.json");
+        else
+            std::ofstream(folder / "game.json") << c.gameJson;
+        if (c.table.empty())
+            std::filesystem::create_directory(folder / "locale.csv");
+        else
+            std::ofstream(folder / "locale.csv", std::ios::binary) << c.table;
+        std::vector<uint8_t> out;
+        std::string error;
+        EXPECT_FALSE(Zvpack_BuildContentFolder(root, names, &out, &error));
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    }
+    // The same table, whole, is taken as it stands.
+    std::filesystem::remove_all(folder / "locale.csv");
+    std::ofstream(folder / "locale.csv", std::ios::binary) << header + "a,\"b,\nc\",d\r\n";
+    std::vector<uint8_t> out;
+    std::string error;
+    ContentSideFiles sideFiles;
+    EXPECT_TRUE(Zvpack_BuildContentFolder(root, names, &out, &error, &sideFiles)) << error;
+    EXPECT_EQ(sideFiles["locale.csv"], header + "a,\"b,\nc\",d\r\n");
+    std::filesystem::remove_all(folder);
 }
 
 TEST(ContentRefusals, TheNamesListItselfMustBeUsable) {

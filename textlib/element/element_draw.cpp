@@ -73,7 +73,11 @@ RValue* zv::textlib::Element_Draw(CInstance* s, CInstance* o, RValue* result, in
     const bool twoPass = me[v___msdf_border_thickness] > 0 || me[v___msdf_shadow_alpha] > 0;
     // A model rebuilt with fewer pages than the page shown draws its last page.
     Invoke(model, v___submit, Element_ShownPage(me, model), me[v___msdf_feather_thickness], twoPass);
-    if (probed) DrawProbe_TextEnd(me[v___text].Text());
+    if (probed) {
+        // A typist that has not reached the text's end shows only part of it.
+        const bool typing = Call(f_is_struct, typist) && Invoke(typist, v_get_state) < 1;
+        DrawProbe_TextEnd(me[v___text].Text(), typing);
+    }
     Line(13);
     Call(f_matrix_set, kMatrixWorld, old);
     Line(14);

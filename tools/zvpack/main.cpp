@@ -3,6 +3,9 @@
 // header of asset ids and the manifest (with -ids alone nothing is drawn or encoded: the build runs
 // that before it compiles the game's code); otherwise the smallest complete game: the general and
 // options chunks, empty rooms in order, and every other chunk the runner walks, empty.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +42,27 @@ bool SaveIfChanged(const std::string& path, const std::string& text) {
         if (std::string(old.begin(), old.end()) == text) return true;
     }
     return Zvpack_SaveFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// Whether a file can be made at path: its folder must exist and take new files. Checked before a
+// build, which can take a while, rather than after it.
+bool CanWriteInto(const std::string& path, std::string* why) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0) {
+        *why = "the folder " + folder + " does not exist";
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        *why = folder + " is not a folder";
+        return false;
+    }
+    if (access(folder.c_str(), W_OK | X_OK) != 0) {
+        *why = "the folder " + folder + " cannot be written";
+        return false;
+    }
+    return true;
 }
 
 bool ParseInt(const char* text, int32_t low, int32_t high, int32_t* out) {
@@ -116,6 +140,14 @@ int main(int argc, char** argv) {
         (!idsHeader.empty() && (content.empty() || codeNamespace.empty()))) {
         Usage();
         return 2;
+    }
+
+    for (const std::string* path : {&output, &idsHeader, &manifest}) {
+        std::string why;
+        if (!path->empty() && !CanWriteInto(*path, &why)) {
+            std::fprintf(stderr, "zvpack: cannot write %s: %s\n", path->c_str(), why.c_str());
+            return 1;
+        }
     }
 
     if (!idsHeader.empty()) {

@@ -291,13 +291,25 @@ void MemoryManager_Unlock() {
 
 // ---- allocation -----------------------------------------------------------------------
 
+namespace {
+constexpr int kMappedFrom = 1 << 20;
+constexpr int kKeptFreeAtTop = 16 << 20;
+constexpr int kGrowthPad = 1 << 20;
+}  // namespace
+
 void MemoryManager_Init() {
     SlimLockGuard guard(&g_GlobalLock);
     // Blocks of a megabyte and more (decoded images, the driver's textures) are mapped, and go back
     // to the system whole when freed. Left to itself the C library raises that threshold after the
     // first such block is freed, and the job workers' heaps then keep the megabytes of every image
     // they decoded for the rest of the run.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_MMAP_THRESHOLD, kMappedFrom);
+    // Fixing that threshold also fixes the trim threshold at its small default, and the drawing
+    // driver's blocks of each frame, taken past the heap's top and freed, would hand the top back
+    // and take it again every frame. The heap keeps up to 16 MB free at its top (a block that fits
+    // there is taken from it, not mapped), and grows a megabyte further than it needs.
+    mallopt(M_TRIM_THRESHOLD, kKeptFreeAtTop);
+    mallopt(M_TOP_PAD, kGrowthPad);
     // Sanitizer builds keep every block on the C heap so that overruns and stale uses are seen.
     g_PoolsEnabled = !ZV_MEMORY_SANITIZED;
 }

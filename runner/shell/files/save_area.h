@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+
+#include "runner/shell/support/file_write.h"
 
 struct FileAllowListEntry {
     FileAllowListEntry* next;
@@ -56,6 +59,10 @@ bool FileAccess_IsPathAllowed(FileAllowList* list, const char* path);
 void FileAccess_ClearList(FileAllowList* list);
 
 FILE* File_FOpenUtf8(const char* path, const char* mode);
+// Opens a regular file for reading ("rb"). Anything else (a named pipe, a device, a folder) is
+// refused without waiting on it: the open does not block, and the type checked is that of what was
+// opened. Null when it cannot be opened or is no regular file (*notRegular then says which).
+FILE* File_FOpenRegularUtf8(const char* path, bool* notRegular = nullptr);
 // True for a regular file that opens for reading.
 bool File_ExistsUtf8(const char* path);
 // The whole file in a memory-manager block with a 0 after the data; null when it cannot be read or
@@ -66,6 +73,12 @@ bool LoadSave_BundleFileExists(const char* name);
 bool LoadSave_SaveFileExists(const char* name);
 void* LoadSave_ReadBundleFile(const char* name, int32_t* sizeOut);
 void* LoadSave_ReadSaveFile(const char* name, int32_t* sizeOut);
+// A whole regular file of at most maxBytes, from the save area or from the bundle, by
+// File_OpenRegular's rules (runner/shell/support/file_write.h); why says what stopped the read.
+FileReadStatus LoadSave_ReadSaveFileLimited(const char* name, size_t maxBytes, std::string* out,
+                                            std::string* why);
+FileReadStatus LoadSave_ReadBundleFileLimited(const char* name, size_t maxBytes, std::string* out,
+                                              std::string* why);
 
 // Called on a worker thread with the block (owned by the callback, null when the read failed).
 using LoadSaveReadCallback = void (*)(void* block, int32_t size, void* userData);

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -195,19 +196,31 @@ void InputStream_Open() {
     g_stream.blocksPlayed = 0;
     if (!g_stream.playing && !g_stream.recording) return;
     const std::string& name = g_stream.playing ? g_stream.playbackFile : g_stream.recordFile;
-    g_stream.file = File_FOpenUtf8(name.c_str(), g_stream.playing ? "rb" : "w+b");
-    if (!g_stream.file) return;
-    std::setvbuf(g_stream.file, nullptr, _IONBF, 0);
-    // The stream has no header: a file whose size is no whole number of this runner's blocks was
-    // written by another version (or is cut off) and would replay as made-up keys and clicks.
     if (g_stream.playing) {
-        const int64_t size = FileSize(g_stream.file);
-        if (size < 0 || size % kStreamBlockSize != 0) {
-            SAY("Input stream %s is not a whole number of %d-byte frames: not played back\n", name.c_str(),
-                static_cast<int>(kStreamBlockSize));
-            InputStream_Close();
+        // A playback that cannot play its stream ends the game rather than run it live: whoever asked
+        // for the recorded run would otherwise take a live one for it.
+        bool notRegular = false;
+        g_stream.file = File_FOpenRegularUtf8(name.c_str(), &notRegular);
+        if (!g_stream.file) {
+            const int error = errno;
+            RunReplay_Refuse(name + (notRegular ? " is not a regular file"
+                                                : " cannot be read: " + std::string(std::strerror(error))));
             return;
         }
+        std::setvbuf(g_stream.file, nullptr, _IONBF, 0);
+        // The stream has no header: a file whose size is no whole number of this runner's blocks was
+        // written by another version (or is cut off) and would replay as made-up keys and clicks.
+        const int64_t size = FileSize(g_stream.file);
+        if (size < 0 || size % kStreamBlockSize != 0) {
+            InputStream_Close();
+            RunReplay_Refuse(name + " is not a whole number of " + std::to_string(kStreamBlockSize) +
+                             "-byte input frames");
+            return;
+        }
+    } else {
+        g_stream.file = File_FOpenUtf8(name.c_str(), "w+b");
+        if (!g_stream.file) return;
+        std::setvbuf(g_stream.file, nullptr, _IONBF, 0);
     }
     // The rest of what makes a run differ goes in the companion file; a refused one plays nothing,
     // and the refusal stays for the first frame to end the game with.

@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "platform/window/window.h"
@@ -25,12 +26,15 @@ namespace {
     } while (0)
 
 constexpr char kMagic[8] = {'Z', 'V', 'R', 'U', 'N', 'L', 'O', 'G'};
-constexpr uint32_t kFormatVersion = 1;
+// Format 2 keeps the world itself in each record (format 1 kept a check of it) and the window's
+// size at the start in the header.
+constexpr uint32_t kFormatVersion = 2;
 constexpr uint32_t kRecordMark = 0x4D415246u;  // "FRAM": a record that starts elsewhere is damage
 constexpr int64_t kNoDate = INT64_MIN;
 // No undamaged recording comes near these counts: larger ones are damage, not data.
 constexpr uint32_t kMaxSeedsPerFrame = 1u << 20;
 constexpr uint32_t kMaxPadBytes = 1u << 16;
+constexpr uint32_t kMaxInstances = 1u << 22;
 
 struct PadEntry {
     uint8_t slot = 0;
@@ -45,8 +49,8 @@ struct Record {
     int32_t width = 0, height = 0;
     std::vector<PadEntry> pads;  // slots whose state changed since the last record
     std::vector<uint32_t> seeds;
-    uint8_t hasCheck = 0;  // the last record of a recording, finished at game end, has none
-    uint32_t check = 0;
+    uint8_t hasWorld = 0;  // the last record of a recording, finished at game end, has none
+    RunReplayWorld world;
 };
 
 struct Replay {
@@ -215,8 +219,18 @@ void WriteRecord(const Record& r) {
     }
     Put(out, static_cast<uint32_t>(r.seeds.size()));
     for (uint32_t s : r.seeds) Put(out, s);
-    Put(out, r.hasCheck);
-    Put(out, r.check);
+    Put(out, r.hasWorld);
+    if (r.hasWorld) {
+        Put(out, r.world.random);
+        Put(out, r.world.room);
+        Put(out, static_cast<uint32_t>(r.world.instances.size()));
+        for (const RunReplayInstance& i : r.world.instances) {
+            Put(out, i.id);
+            Put(out, i.object);
+            Put(out, i.x);
+            Put(out, i.y);
+        }
+    }
     if (g.out) {
         std::fwrite(out.data(), 1, out.size(), g.out);
         // Flushed each frame: a run that crashes still leaves every frame before the crash.
@@ -253,8 +267,21 @@ bool ReadRecord(Record* rec, bool* damaged) {
     const uint32_t seeds = r.Get<uint32_t>();
     if (seeds > kMaxSeedsPerFrame || r.size - r.at < size_t{seeds} * 4) r.ok = false;
     for (uint32_t i = 0; r.ok && i < seeds; ++i) out.seeds.push_back(r.Get<uint32_t>());
-    out.hasCheck = r.Get<uint8_t>();
-    out.check = r.Get<uint32_t>();
+    out.hasWorld = r.Get<uint8_t>();
+    if (r.ok && out.hasWorld) {
+        out.world.random = r.Get<uint32_t>();
+        out.world.room = r.Get<int32_t>();
+        const uint32_t count = r.Get<uint32_t>();
+        if (count > kMaxInstances || r.size - r.at < size_t{count} * 16) r.ok = false;
+        for (uint32_t i = 0; r.ok && i < count; ++i) {
+            RunReplayInstance inst;
+            inst.id = r.Get<int32_t>();
+            inst.object = r.Get<int32_t>();
+            inst.x = r.Get<float>();
+            inst.y = r.Get<float>();
+            out.world.instances.push_back(inst);
+        }
+    }
     if (!r.ok || mark != kRecordMark) {
         *damaged = true;
         return false;
@@ -262,6 +289,62 @@ bool ReadRecord(Record* rec, bool* damaged) {
     g.at = r.at;
     *rec = std::move(out);
     return true;
+}
+
+std::string RoomText(int32_t room) {
+    const char* name = g.hooks.roomName ? g.hooks.roomName(room) : nullptr;
+    return name && *name ? std::string(name) : "room " + std::to_string(room);
+}
+
+std::string ObjectText(int32_t object) {
+    const char* name = g.hooks.objectName ? g.hooks.objectName(object) : nullptr;
+    return name && *name ? std::string(name) : "object " + std::to_string(object);
+}
+
+std::string InstanceText(const RunReplayInstance& i) {
+    return "instance " + std::to_string(i.id) + " (" + ObjectText(i.object) + ")";
+}
+
+std::string PlaceText(float x, float y) {
+    char text[64];
+    std::snprintf(text, sizeof text, "(%.9g, %.9g)", x, y);
+    return text;
+}
+
+// What differs between the world here and the recording's, first the random generator, then the
+// room, then the instances; empty when nothing does.
+std::string WorldDifference(const RunReplayWorld& live, const RunReplayWorld& recorded) {
+    if (live.random != recorded.random) {
+        char text[128];
+        std::snprintf(text, sizeof text,
+                      "the random generator's state differs (its check is %08x here, %08x in the recording)",
+                      live.random, recorded.random);
+        return text;
+    }
+    if (live.room != recorded.room)
+        return "the room is " + RoomText(live.room) + " here, " + RoomText(recorded.room) +
+               " in the recording";
+    std::map<int32_t, const RunReplayInstance*> recordedById;
+    for (const RunReplayInstance& i : recorded.instances) recordedById[i.id] = &i;
+    std::map<int32_t, const RunReplayInstance*> liveById;
+    for (const RunReplayInstance& i : live.instances) {
+        liveById[i.id] = &i;
+        auto it = recordedById.find(i.id);
+        if (it == recordedById.end()) return InstanceText(i) + " exists here, not in the recording";
+        const RunReplayInstance& r = *it->second;
+        if (r.object != i.object)
+            return "instance " + std::to_string(i.id) + " is of " + ObjectText(i.object) + " here, of " +
+                   ObjectText(r.object) + " in the recording";
+        if (r.x != i.x || r.y != i.y)
+            return InstanceText(i) + " is at " + PlaceText(i.x, i.y) + " here, at " + PlaceText(r.x, r.y) +
+                   " in the recording";
+    }
+    for (const RunReplayInstance& r : recorded.instances)
+        if (!liveById.count(r.id)) return InstanceText(r) + " of the recording does not exist here";
+    for (size_t k = 0; k < live.instances.size(); ++k)
+        if (live.instances[k].id != recorded.instances[k].id)
+            return "the instances run in another order from " + InstanceText(live.instances[k]) + " on";
+    return {};
 }
 
 void EndGame(int32_t code) {
@@ -298,7 +381,12 @@ void ApplyWindow(const Record& r) {
 }
 
 bool OpenPlayback(const std::string& file, int64_t blockSize) {
-    FILE* f = File_FOpenUtf8(file.c_str(), "rb");
+    bool notRegular = false;
+    FILE* f = File_FOpenRegularUtf8(file.c_str(), &notRegular);
+    if (!f && notRegular) {
+        RunReplay_Refuse(file + " is not a regular file");
+        return false;
+    }
     if (!f) return true;  // a plain stream
     std::vector<uint8_t> bytes;
     uint8_t chunk[65536];
@@ -307,30 +395,29 @@ bool OpenPlayback(const std::string& file, int64_t blockSize) {
     std::fclose(f);
     const char* shown = file.c_str();
     auto refuse = [&](const char* format, auto... args) {
-        SAY("Playback refused: ");
-        SAY(format, args...);
-        g.refused = true;
-        g.playing = true;
+        char text[512];
+        std::snprintf(text, sizeof text, format, args...);
+        RunReplay_Refuse(text);
         return false;
     };
     Reader r{bytes.data(), bytes.size()};
     char magic[8] = {};
     for (char& c : magic) c = static_cast<char>(r.Get<uint8_t>());
     if (!r.ok || std::memcmp(magic, kMagic, sizeof kMagic) != 0)
-        return refuse("%s is not a recording of this runner\n", shown);
+        return refuse("%s is not a recording of this runner", shown);
     const uint32_t format = r.Get<uint32_t>();
     if (format != kFormatVersion)
-        return refuse("%s is of recording format %u, this runner reads format %u\n", shown, format,
+        return refuse("%s is of recording format %u, this runner reads format %u", shown, format,
                       kFormatVersion);
     int32_t version[4];
     for (int32_t& v : version) v = r.Get<int32_t>();
     if (std::memcmp(version, kRunnerVersion, sizeof version) != 0)
-        return refuse("%s was recorded by runner version %d.%d.%d.%d, this is version %d.%d.%d.%d\n", shown,
+        return refuse("%s was recorded by runner version %d.%d.%d.%d, this is version %d.%d.%d.%d", shown,
                       version[0], version[1], version[2], version[3], kRunnerVersion[0], kRunnerVersion[1],
                       kRunnerVersion[2], kRunnerVersion[3]);
     const uint32_t block = r.Get<uint32_t>();
     if (block != static_cast<uint64_t>(blockSize))
-        return refuse("%s holds input frames of %u bytes, this runner's are %d bytes\n", shown, block,
+        return refuse("%s holds input frames of %u bytes, this runner's are %d bytes", shown, block,
                       static_cast<int>(blockSize));
     const uint64_t dataSize = r.Get<uint64_t>();
     const uint32_t dataCrc = r.Get<uint32_t>();
@@ -339,19 +426,36 @@ bool OpenPlayback(const std::string& file, int64_t blockSize) {
     Digest(&liveSize, &liveCrc);
     if (r.ok && (dataSize != liveSize || dataCrc != liveCrc))
         return refuse("%s was recorded with another data file (digest %08x of %" PRIu64
-                      " bytes; this data file's is %08x of %" PRIu64 " bytes)\n",
+                      " bytes; this data file's is %08x of %" PRIu64 " bytes)",
                       shown, dataCrc, dataSize, liveCrc, liveSize);
     RandomState random;
     for (uint32_t& w : random.words) w = r.Get<uint32_t>();
     random.index = r.Get<uint32_t>() & 15u;
     random.seed = r.Get<uint32_t>();
-    if (!r.ok) return refuse("%s is cut short in its header\n", shown);
+    const int32_t startWidth = r.Get<int32_t>(), startHeight = r.Get<int32_t>();
+    const int32_t screenWidth = r.Get<int32_t>(), screenHeight = r.Get<int32_t>();
+    if (!r.ok) return refuse("%s is cut short in its header", shown);
     g.data = std::move(bytes);
     g.at = r.at;
     bool damaged = false;
-    if (!ReadRecord(&g.current, &damaged)) return refuse("%s holds no start record\n", shown);
+    if (!ReadRecord(&g.current, &damaged)) return refuse("%s holds no start record", shown);
     g.playing = true;
     g_RandomState = random;
+    // The run starts at the recording's window and screen size: what start-up and the game lay out
+    // depends on them (a full-screen window takes the screen's). An off-screen screen takes any size;
+    // a real one of another size is said, since the run may then go another way.
+    OsDisplayInfo screen;
+    OsWindow_GetDisplayInfo(&screen);
+    const bool taken = g.hooks.takeScreenSize && g.hooks.takeScreenSize(screenWidth, screenHeight);
+    if (!taken && (screen.width != screenWidth || screen.height != screenHeight)) {
+        SAY("Playback: %s was recorded on a screen of %dx%d, this one is %dx%d\n", shown, screenWidth,
+            screenHeight, screen.width, screen.height);
+    }
+    if (OsWindow* w = OsWindow_Main()) OsWindow_SetClientSize(w, startWidth, startHeight);
+    Record start = g.current;
+    start.width = startWidth;
+    start.height = startHeight;
+    ApplyWindow(start);
     return true;
 }
 
@@ -383,16 +487,30 @@ bool RunReplay_Open(const std::string& streamFile, bool playing, int64_t streamB
     for (uint32_t w : g_RandomState.words) Put(header, w);
     Put(header, g_RandomState.index);
     Put(header, g_RandomState.seed);
+    Record start;
+    LiveWindow(&start);
+    Put(header, start.width);
+    Put(header, start.height);
+    OsDisplayInfo screen;
+    OsWindow_GetDisplayInfo(&screen);
+    Put(header, static_cast<int32_t>(screen.width));
+    Put(header, static_cast<int32_t>(screen.height));
     std::fwrite(header.data(), 1, header.size(), g.out);
     g.recording = true;
     g.current = LiveRecord();
     return true;
 }
 
+void RunReplay_Refuse(const std::string& why) {
+    SAY("Playback refused: %s\n", why.c_str());
+    g.refused = true;
+    g.playing = true;
+}
+
 void RunReplay_Close() {
     if (g.recording) {
-        // Finished after the game's end: its world check would not be the last frame's.
-        g.current.hasCheck = 0;
+        // Finished after the game's end: its world would not be the last frame's.
+        g.current.hasWorld = 0;
         WriteRecord(g.current);
     }
     if (g.out) std::fclose(g.out);
@@ -403,8 +521,8 @@ void RunReplay_Close() {
 
 bool RunReplay_BeginFrame() {
     if (g.recording) {
-        g.current.hasCheck = 1;
-        g.current.check = g.hooks.worldCheck ? g.hooks.worldCheck() : 0;
+        g.current.hasWorld = 1;
+        if (g.hooks.world) g.hooks.world(&g.current.world);
         WriteRecord(g.current);
         g.current = LiveRecord();
         return true;
@@ -419,14 +537,11 @@ bool RunReplay_BeginFrame() {
     if (g.divergence.empty() && g.seedAt != g.current.seeds.size())
         Diverged("randomize ran " + std::to_string(g.seedAt) + " times, in the recording " +
                  std::to_string(g.current.seeds.size()));
-    if (g.divergence.empty() && g.current.hasCheck) {
-        const uint32_t live = g.hooks.worldCheck ? g.hooks.worldCheck() : 0;
-        if (live != g.current.check) {
-            char text[96];
-            std::snprintf(text, sizeof text, "the world's check is %08x, the recording's %08x", live,
-                          g.current.check);
-            Diverged(text);
-        }
+    if (g.divergence.empty() && g.current.hasWorld) {
+        RunReplayWorld live;
+        if (g.hooks.world) g.hooks.world(&live);
+        const std::string what = WorldDifference(live, g.current.world);
+        if (!what.empty()) Diverged(what);
     }
     if (!g.divergence.empty()) {
         SAY("Playback diverged from the recording in frame %" PRId64 ": %s\n", frame, g.divergence.c_str());

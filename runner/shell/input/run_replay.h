@@ -6,8 +6,9 @@
 // file's digest; a playback of a recording made for something else is refused, saying which.
 //
 // One record per frame, plus record 0 for what start-up reads before the first frame. Each record
-// ends with a check of the world (random state, room, instances and where they stand) taken when the
-// frame is over; a playback whose world differs stops with a non-zero exit status.
+// ends with the world (random state, room, instances and where they stand) as the frame left it; a
+// playback whose world differs stops with a non-zero exit status and a line saying what differs.
+// The header also holds the window's size at the start, which a playback starts at.
 //
 // Main thread only.
 #pragma once
@@ -15,14 +16,32 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
+
+// The world as a frame leaves it: what a playback compares, and what its line names when they differ.
+struct RunReplayInstance {
+    int32_t id = 0, object = -1;
+    float x = 0, y = 0;
+};
+struct RunReplayWorld {
+    uint32_t random = 0;  // a check of the random generator's whole state
+    int32_t room = -1;
+    std::vector<RunReplayInstance> instances;  // the room's active instances, in their order
+};
 
 struct RunReplayHooks {
     // The data file in use (its digest goes into the header).
     const char* (*gameFile)() = nullptr;
-    // The world's check at the end of a frame.
-    uint32_t (*worldCheck)() = nullptr;
+    // The world at the end of a frame.
+    void (*world)(RunReplayWorld* out) = nullptr;
+    // Names for the divergence line (null: the number is shown).
+    const char* (*roomName)(int32_t room) = nullptr;
+    const char* (*objectName)(int32_t object) = nullptr;
     // Ends the game with the exit code (after the current frame).
     void (*endGame)(int32_t exitCode) = nullptr;
+    // Gives an off-screen screen (a stand-in of any size) the recording's size; false for a real
+    // screen, which keeps its own.
+    bool (*takeScreenSize)(int32_t width, int32_t height) = nullptr;
 };
 void RunReplay_SetHooks(const RunReplayHooks& hooks);
 
@@ -31,6 +50,9 @@ void RunReplay_SetHooks(const RunReplayHooks& hooks);
 // console and the game ends at its first frame). A playback without a companion plays the plain
 // stream (nothing else is replayed) and answers true.
 bool RunReplay_Open(const std::string& streamFile, bool playing, int64_t streamBlockSize);
+// A playback that cannot play what it was given (its stream is missing, is no regular file or holds
+// no whole frames): the line goes to the console and the game ends at its first frame, status 1.
+void RunReplay_Refuse(const std::string& why);
 // Finishes the last record (recording) and closes.
 void RunReplay_Close();
 // Whether a run is being recorded or played back: work that other threads finish at their own pace

@@ -20,16 +20,22 @@ CsvTable Csv_Parse(const char* text, size_t size) {
     std::string field;
     bool inQuotes = false;
     bool lineHasContent = false;
+    int32_t line = 1, rowLine = 1, quoteLine = 0;
     auto endLine = [&]() {
-        if (!lineHasContent) return;  // empty lines make no row
-        row.push_back(std::move(field));
-        field.clear();
-        table.rows.push_back(std::move(row));
-        row.clear();
-        lineHasContent = false;
+        if (lineHasContent) {  // empty lines make no row
+            row.push_back(std::move(field));
+            field.clear();
+            table.rowLines.push_back(rowLine);
+            table.rowWidths.push_back(static_cast<int32_t>(row.size()));
+            table.rows.push_back(std::move(row));
+            row.clear();
+            lineHasContent = false;
+        }
+        rowLine = line;
     };
     for (size_t i = 0; i < size && text[i] != 0; ++i) {
         const char c = text[i];
+        if (c == '\n') ++line;
         if (inQuotes) {
             if (c == '"') {
                 if (i + 1 < size && text[i + 1] == '"') {
@@ -46,6 +52,7 @@ CsvTable Csv_Parse(const char* text, size_t size) {
         switch (c) {
             case '"':
                 inQuotes = true;
+                quoteLine = line;
                 lineHasContent = true;
                 break;
             case ',':
@@ -55,6 +62,7 @@ CsvTable Csv_Parse(const char* text, size_t size) {
                 break;
             case '\r':
                 if (i + 1 < size && text[i + 1] == '\n') ++i;
+                ++line;
                 endLine();
                 break;
             case '\n':
@@ -66,6 +74,7 @@ CsvTable Csv_Parse(const char* text, size_t size) {
                 break;
         }
     }
+    if (inQuotes) table.openQuoteLine = quoteLine;
     endLine();
     if (!table.rows.empty()) {
         table.columns = static_cast<int32_t>(table.rows[0].size());

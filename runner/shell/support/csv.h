@@ -10,6 +10,10 @@
 struct CsvTable {
     int32_t columns = 0;                         // 1 + the commas outside quotes in the first row
     std::vector<std::vector<std::string>> rows;  // each row holds at most `columns` fields
+    // Per row: the line it starts on (from 1) and its fields before the cut to `columns`, so that a
+    // checker can say where a row is short or long.
+    std::vector<int32_t> rowLines, rowWidths;
+    int32_t openQuoteLine = 0;  // the line of a quote still open at the end, or 0
 };
 
 // Parses text up to its end or its first 0 byte.

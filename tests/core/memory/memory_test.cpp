@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "runner/core/error/error.h"
+#include "tests/e2e/heap_traffic.h"
 
 namespace test_core_memory {
 
@@ -128,6 +130,44 @@ TEST_F(MemoryTest, PooledBlocksAreNotOwnBlocks) {
     void* p = MemoryManager_Alloc(24, __FILE__, __LINE__, false);
     EXPECT_FALSE(MemoryManager_IsOwnBlock(p));
     MemoryManager_FreeDefault(p);
+}
+
+// A frame's worth of C heap blocks (the drawing driver takes a few megabytes of 64 KB blocks a frame
+// and frees them): past the first frame the heap keeps its pages, so no frame hands its top back to
+// the system and takes it again. A block larger than the free space the heap keeps (a decoded image)
+// is still mapped and handed back whole when freed.
+TEST_F(MemoryTest, TheHeapKeepsAFramesBlocksAndHandsBackMappedOnes) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's own allocator replaces the C heap";
+#endif
+    constexpr size_t kBlock = 64 << 10;
+    constexpr int kBlocks = 48;
+    const auto frame = [&] {
+        std::vector<void*> blocks;
+        for (int i = 0; i < kBlocks; ++i) {
+            blocks.push_back(std::malloc(kBlock));
+            std::memset(blocks.back(), i, kBlock);
+        }
+        while (!blocks.empty()) {
+            std::free(blocks.back());
+            blocks.pop_back();
+        }
+    };
+    frame();
+    constexpr int kFrames = 20;
+    const HeapTraffic before = HeapTraffic_Now();
+    for (int i = 0; i < kFrames; ++i) frame();
+    // Three megabytes taken afresh each frame would fault in 768 pages a frame.
+    EXPECT_LT(HeapTraffic_Since(before).minorFaults, 16 * kFrames);
+
+    // A decoded page of 4096 x 2048 pixels, beyond what the heap keeps free at its top.
+    constexpr size_t kImage = size_t{32} << 20;
+    const size_t mapped = mallinfo2().hblkhd;
+    auto* image = static_cast<volatile char*>(std::malloc(kImage));
+    image[0] = 1;
+    EXPECT_GE(mallinfo2().hblkhd, mapped + kImage);
+    std::free(const_cast<char*>(image));
+    EXPECT_EQ(mallinfo2().hblkhd, mapped);
 }
 
 TEST(MemoryDeathTest, ResizingAForeignBlockStops) {

@@ -1,8 +1,5 @@
 // The entry points: a description's files are loaded, its assets catalogued and numbered, each kind
 // read, and the data file written; or only the catalogue, for the ids the game's code is built with.
-#include <fstream>
-#include <sstream>
-
 #include "tools/zvpack/lib/content.h"
 #include "tools/zvpack/lib/content/content_internal.h"
 
@@ -21,23 +18,17 @@ void LoadAndCatalogue(const std::string& json, const std::string& rootFile, cons
 
 bool ReadRoot(const std::string& folder, std::string* text, std::string* error) {
     const std::string path = folder + "/" + kRootFile;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = "cannot read " + path;
-        return false;
-    }
-    std::ostringstream read;
-    read << in.rdbuf();
-    *text = read.str();
-    return true;
+    std::string why;
+    if (ReadWholeFile(path, text, &why)) return true;
+    if (error) *error = why == "cannot be read" ? "cannot read " + path : path + " " + why;
+    return false;
 }
 
 }  // namespace
 
 bool Zvpack_BuildContentText(const std::string& json, const ContentNames& functions,
                              std::vector<uint8_t>* out, std::string* error, const std::string& folder,
-                             ContentSideFiles* sideFiles, ContentIds* ids, bool debugger,
-                             bool developer) {
+                             ContentSideFiles* sideFiles, ContentIds* ids, bool debugger, bool developer) {
     try {
         Game game;
         game.developer = developer;

@@ -3,7 +3,6 @@
 // as the data file.
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -91,11 +90,10 @@ void LoadSources(const std::string& rootText, const std::string& rootFile, Game*
     const std::vector<std::string> includes = Texts(root, "include", rootFile + ":");
     for (size_t i = 0; i < includes.size(); ++i) {
         const std::string& file = includes[i];
-        std::ifstream in(InFolder(*game, file), std::ios::binary);
-        if (!in) FailAt(At(At(rootFile + ":", "include"), i), "cannot read \"%s\"", file.c_str());
-        std::ostringstream text;
-        text << in.rdbuf();
-        add(text.str(), InFolder(*game, file));
+        std::string text, why;
+        if (!ReadWholeFile(InFolder(*game, file), &text, &why))
+            FailAt(At(At(rootFile + ":", "include"), i), "\"%s\" %s", file.c_str(), why.c_str());
+        add(text, InFolder(*game, file));
     }
     // Every key of every file is a list of some kind; the root also holds the game's settings.
     for (size_t s = 0; s < game->sources.size(); ++s) {

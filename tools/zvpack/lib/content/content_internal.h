@@ -207,6 +207,9 @@ double Number(json_object* o, const char* key, double fallback, double low, doub
 // A list of numbers (count of them unless count is 0); empty when the key is absent.
 std::vector<double> Numbers(json_object* o, const char* key, size_t count, const std::string& where);
 std::string InFolder(const Game& game, const std::string& file);
+// The whole of a regular file. False, with why ("is a folder, not a file", "is not a regular file",
+// "cannot be read"), otherwise: a folder would read as empty, a pipe would never end.
+bool ReadWholeFile(const std::string& path, std::string* text, std::string* why);
 std::vector<std::string> Texts(json_object* o, const char* key, const std::string& where);
 bool DecodeUtf8(const std::string& text, std::vector<uint32_t>* out);
 

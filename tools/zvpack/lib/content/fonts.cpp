@@ -2,8 +2,6 @@
 #include "tools/zvpack/lib/content/content_internal.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "tools/zvpack/lib/font.h"
 #include "tools/zvpack/lib/msdf.h"
@@ -44,12 +42,11 @@ std::vector<uint32_t> CharactersOf(json_object* o, const Game& game, const std::
     const std::vector<std::string> files = Texts(o, "text_files", where);
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string& file = files[i];
-        std::ifstream in(InFolder(game, file), std::ios::binary);
-        if (!in) FailAt(At(At(where, "text_files"), i), "cannot read the text file \"%s\"", file.c_str());
-        std::ostringstream text;
-        text << in.rdbuf();
+        std::string text, why;
+        if (!ReadWholeFile(InFolder(game, file), &text, &why))
+            FailAt(At(At(where, "text_files"), i), "the text file \"%s\" %s", file.c_str(), why.c_str());
         std::vector<uint32_t> found;
-        if (!DecodeUtf8(text.str(), &found))
+        if (!DecodeUtf8(text, &found))
             FailAt(At(At(where, "text_files"), i), "\"%s\" is not UTF-8 text", file.c_str());
         for (uint32_t c : found)
             if (c >= 32) chars.push_back(c);

@@ -1,8 +1,9 @@
 // The game's general settings and its options.
-#include <fstream>
-#include <sstream>
+#include <cctype>
 
 #include "tools/zvpack/lib/content/content_internal.h"
+
+#include "runner/shell/support/csv.h"
 
 namespace zvpack_content {
 
@@ -20,6 +21,39 @@ constexpr OptionBit kOptionBits[] = {
     {"no_file_sandbox", 28},      {"array_owner_checks", 29},
 };
 
+bool IsTable(const std::string& file) {
+    if (file.size() < 4) return false;
+    std::string extension = file.substr(file.size() - 4);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".csv";
+}
+
+// A table the game reads with load_csv: UTF-8 text whose every row holds the fields its first row
+// names. Anything else would load as a grid of made-up cells, and the fonts that take their
+// characters from it would miss the real ones.
+void CheckTable(const std::string& path, const std::string& text) {
+    size_t line = 1;
+    for (size_t start = 0; start <= text.size(); ++line) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string row = text.substr(start, end - start);
+        std::vector<uint32_t> ignored;
+        if (!DecodeUtf8(row, &ignored)) Fail("%s: line %zu: is not UTF-8 text", path.c_str(), line);
+        for (unsigned char c : row)
+            if (c < 0x20 && c != '\t' && c != '\r')
+                Fail("%s: line %zu: is not text (it holds the byte 0x%02x)", path.c_str(), line, c);
+        start = end + 1;
+    }
+    const CsvTable table = Csv_Parse(text.data(), text.size());
+    if (table.openQuoteLine != 0)
+        Fail("%s: line %d: a quoted field is never closed", path.c_str(), table.openQuoteLine);
+    if (table.rows.empty()) Fail("%s: holds no row", path.c_str());
+    for (size_t r = 1; r < table.rows.size(); ++r)
+        if (table.rowWidths[r] != table.columns)
+            Fail("%s: line %d: %d fields, the first row has %d", path.c_str(), table.rowLines[r],
+                 table.rowWidths[r], table.columns);
+}
+
 }  // namespace
 
 // "files": files of the folder that the game reads at run time (a translation table, say), written
@@ -32,13 +66,13 @@ void ReadFiles(Game* game) {
         const std::string where = At(At(root.file + ":", "files"), i);
         if (file.empty() || file.find('/') != std::string::npos || file == "." || file == "..")
             FailAt(where, "\"%s\" is not a file name of the folder", file.c_str());
-        std::ifstream in(InFolder(*game, file), std::ios::binary);
-        if (!in) FailAt(where, "cannot read \"%s\"", file.c_str());
-        std::ostringstream text;
-        text << in.rdbuf();
+        std::string text, why;
+        if (!ReadWholeFile(InFolder(*game, file), &text, &why))
+            FailAt(where, "\"%s\" %s", file.c_str(), why.c_str());
+        if (IsTable(file)) CheckTable(InFolder(*game, file), text);
         if (game->sideFiles.count(file))
             FailAt(where, "\"%s\" is written beside the data file already", file.c_str());
-        game->sideFiles[file] = text.str();
+        game->sideFiles[file] = std::move(text);
     }
 }
 

@@ -2,8 +2,11 @@
 // what is wrong.
 #include <cstdarg>
 #include <cstdio>
+#include <filesystem>
 
 #include "tools/zvpack/lib/content/content_internal.h"
+
+#include "runner/shell/files/save_area.h"
 
 namespace zvpack_content {
 
@@ -198,6 +201,26 @@ std::vector<double> Numbers(json_object* o, const char* key, size_t count, const
 
 std::string InFolder(const Game& game, const std::string& file) {
     return file.empty() || file[0] == '/' || game.folder.empty() ? file : game.folder + "/" + file;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* text, std::string* why) {
+    bool notRegular = false;
+    FILE* f = File_FOpenRegularUtf8(path.c_str(), &notRegular);
+    if (!f) {
+        std::error_code ignored;
+        *why = !notRegular                                    ? "cannot be read"
+               : std::filesystem::is_directory(path, ignored) ? "is a folder, not a file"
+                                                              : "is not a regular file";
+        return false;
+    }
+    text->clear();
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text->append(buffer, n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) *why = "cannot be read";
+    return !failed;
 }
 
 std::vector<std::string> Texts(json_object* o, const char* key, const std::string& where) {

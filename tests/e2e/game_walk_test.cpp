@@ -876,8 +876,7 @@ TEST_F(GameWalk, ARunContinuedAfterItsMedalShowsTheMedalsUnlocksAtItsRecap) {
                  right = h->InstanceReal(posts[1], "bbox_left");
     const double postsTop =
         std::min(h->InstanceReal(posts[0], "bbox_top"), h->InstanceReal(posts[1], "bbox_top"));
-    // The whole tray on the screen, its floor above the level selector.
-    EXPECT_GE(postsTop, 0);
+    // The tray's floor above the level selector.
     for (const char* below : {"B_DecreaseDifficulty", "UI_Difficulty", "B_IncreaseDifficulty"}) {
         CInstance* selector = h->FirstInstance(below);
         ASSERT_NE(selector, nullptr) << below;

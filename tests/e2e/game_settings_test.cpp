@@ -20,6 +20,7 @@
 #include "game/support/script_toolkit.h"
 #include "platform/window/window.h"
 #include "runner/graphics/d3d/display.h"
+#include "runner/graphics/draw/draw_probe.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/object/object.h"
 #include "runner/objects/object/object_table.h"
@@ -153,6 +154,40 @@ class SettingsGame : public ::testing::Test {
 // The save slots and the unlock lists; the codex and the developer build: suites of their own.
 class SaveSlotsGame : public SettingsGame {};
 class CodexGame : public SettingsGame {};
+
+// What the settings say beside their names: the shortcut keys beside "Shortcuts", and the question
+// of the reset's confirmation over its two boxes (opened by a click).
+TEST_F(SettingsGame, TheShortcutsAndTheResetQuestionAreShown) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_NO_FATAL_FAILURE(GoTo(game::Settings));
+    static std::vector<DrawProbeText> seen;
+    const auto frame = [&] {
+        seen.clear();
+        DrawProbe_Install([](const DrawProbeText& t, void*) { seen.push_back(t); }, nullptr, false);
+        harness->RunFrames(1);
+        DrawProbe_Remove();
+    };
+    const auto find = [&](const std::string& text) -> const DrawProbeText* {
+        for (const DrawProbeText& t : seen)
+            if (t.text.find(text) != std::string::npos) return &t;
+        return nullptr;
+    };
+    frame();
+    const DrawProbeText* label = find("Shortcuts");
+    const DrawProbeText* keys = find("A   Arena\nD   Inventory\nW   Codex");
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(keys, nullptr) << "nothing beside the shortcuts' name";
+    EXPECT_GT(keys->left, label->right);
+    EXPECT_NEAR(keys->top, label->top, 2);
+    EXPECT_EQ(find("Reset the save?"), nullptr);
+    ASSERT_NO_FATAL_FAILURE(ClickOn("B_ResetData"));
+    frame();
+    const DrawProbeText* question = find("Reset the save?");
+    ASSERT_NE(question, nullptr) << "the confirmation asks nothing";
+    CInstance* yes = harness->FirstInstance("B_ConfirmDeleteData");
+    ASSERT_NE(yes, nullptr);
+    EXPECT_LT(question->bottom, harness->InstanceReal(yes, "bbox_top"));
+}
 
 // Each button's cycle, click by click, from the value set first; the label follows on the same step.
 TEST_F(SettingsGame, EachButtonCyclesItsSettingAndLabel) {

@@ -21,12 +21,13 @@ function(zv_area target)
 endfunction()
 
 # zv_test(<target> DEPS lib... [EXCLUDE regex...] [NO_UNITY] [ENVIRONMENT NAME=VALUE...]
-#         [FIXTURES name...]): one GoogleTest program made of the sources in the folder, its test
-# sources compiled in groups (zv_unity, once the folder's list file has set every source's
-# properties) unless NO_UNITY says the list file groups them itself. ENVIRONMENT adds to the suites'
-# environment; FIXTURES names ctest fixtures every suite needs set up first.
+#         [FIXTURES name...] [SPLIT suite=n...]): one GoogleTest program made of the sources in the
+# folder, its test sources compiled in groups (zv_unity, once the folder's list file has set every
+# source's properties) unless NO_UNITY says the list file groups them itself. ENVIRONMENT adds to the
+# suites' environment; FIXTURES names ctest fixtures every suite needs set up first; SPLIT runs a
+# suite of few long tests as n ctest entries, so that `ctest -j` spreads them.
 function(zv_test target)
-  cmake_parse_arguments(ZT "NO_UNITY" "" "DEPS;EXCLUDE;ENVIRONMENT;FIXTURES" ${ARGN})
+  cmake_parse_arguments(ZT "NO_UNITY" "" "DEPS;EXCLUDE;ENVIRONMENT;FIXTURES;SPLIT" ${ARGN})
   find_package(GTest REQUIRED)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(rx IN LISTS ZT_EXCLUDE)
@@ -48,14 +49,14 @@ function(zv_test target)
   zv_test_suites(${target}
     ENVIRONMENT "ZV_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LC_ALL=C.UTF-8"
                 ${ZT_ENVIRONMENT}
-    FIXTURES ${ZT_FIXTURES})
+    FIXTURES ${ZT_FIXTURES} SPLIT ${ZT_SPLIT})
 endfunction()
 
-# zv_test_suites(<target> [ENVIRONMENT NAME=VALUE...] [FIXTURES name...]): one ctest entry per
-# GoogleTest suite of the program, named <target>.<suite>, listed when ctest runs
+# zv_test_suites(<target> [ENVIRONMENT NAME=VALUE...] [FIXTURES name...] [SPLIT suite=n...]): one
+# ctest entry per GoogleTest suite of the program, named <target>.<suite>, listed when ctest runs
 # (cmake/zv_gtest_suites.cmake).
 function(zv_test_suites target)
-  cmake_parse_arguments(ZS "" "" "ENVIRONMENT;FIXTURES" ${ARGN})
+  cmake_parse_arguments(ZS "" "" "ENVIRONMENT;FIXTURES;SPLIT" ${ARGN})
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
   file(GENERATE OUTPUT ${include_file} CONTENT
 "set(ZV_SUITES_EXE [==[$<TARGET_FILE:${target}>]==])
@@ -63,6 +64,7 @@ set(ZV_SUITES_PREFIX [==[${target}]==])
 set(ZV_SUITES_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake]==])
 set(ZV_SUITES_ENV [==[${ZS_ENVIRONMENT}]==])
 set(ZV_SUITES_FIXTURES [==[${ZS_FIXTURES}]==])
+set(ZV_SUITES_SPLIT [==[${ZS_SPLIT}]==])
 set(ZV_SUITES_SETTINGS [==[${include_file}]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/zv_gtest_suites.cmake]==])
 ")

@@ -4,7 +4,8 @@
 #
 # Set before including: ZV_SUITES_EXE (the program), ZV_SUITES_PREFIX (the entries' name prefix),
 # ZV_SUITES_LIST (the file that keeps the generated entries), ZV_SUITES_ENV (list of NAME=VALUE),
-# ZV_SUITES_FIXTURES (ctest fixtures every entry requires; may be empty).
+# ZV_SUITES_FIXTURES (ctest fixtures every entry requires; may be empty), ZV_SUITES_SPLIT (list of
+# SUITE=N: that suite in N entries, for suites whose tests are few but long; may be empty).
 
 if(NOT EXISTS "${ZV_SUITES_EXE}")
   # Not built: one entry that fails and says so.
@@ -41,8 +42,19 @@ if(NOT EXISTS "${ZV_SUITES_LIST}" OR "${ZV_SUITES_EXE}" IS_NEWER_THAN "${ZV_SUIT
       math(EXPR count_${suite} "${count_${suite}} + 1")
     endif()
   endforeach()
+  foreach(split IN LISTS ZV_SUITES_SPLIT)
+    if(split MATCHES "^(.+)=([0-9]+)$")
+      set(split_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+    endif()
+  endforeach()
   foreach(suite IN LISTS suites)
     math(EXPR shards "(${count_${suite}} + 7) / 8")
+    if(DEFINED split_${suite})
+      set(shards ${split_${suite}})
+      if(shards GREATER count_${suite})
+        set(shards ${count_${suite}})
+      endif()
+    endif()
     if(shards LESS_EQUAL 1)
       set(name "${ZV_SUITES_PREFIX}.${suite}")
       string(APPEND entries "add_test([==[${name}]==] [==[${ZV_SUITES_EXE}]==] [==[--gtest_filter=${suite}.*]==])\n")

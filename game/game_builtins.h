@@ -50,6 +50,7 @@
     X(variable_struct_exists) \
     X(variable_struct_get) \
     X(variable_struct_set) \
+    X(variable_struct_get_names) \
     X(array_contains) \
     X(effect_create_below) \
     X(instance_exists) \

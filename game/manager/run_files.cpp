@@ -112,20 +112,22 @@ bool Has(const Value& record, const Value& key) {
     return static_cast<bool>(Call(f_variable_struct_exists, record, key));
 }
 
-// A saved piece made again; records that name no piece or no place are reported and skipped.
+// A saved piece made again; records that are no struct, or name no piece or no place, are reported
+// and skipped.
 void RestorePiece(const Value& record, const std::string& file) {
-    const Value object = Has(record, "obj"_k)
+    const bool isStruct = static_cast<bool>(Call(f_is_struct, record));
+    const Value object = isStruct && Has(record, "obj"_k)
                              ? Call(f_asset_get_index, Call(f_variable_struct_get, record, "obj"_k))
                              : Value(-1);
     const bool isPiece = object.Kind() == VALUE_REF && Call(f_object_exists, object) &&
                          (object == Object(game::CirclesBehavior) ||
                           Call(f_object_is_ancestor, object, Object(game::CirclesBehavior)));
-    const Value x = Has(record, "x"_k) ? Call(f_variable_struct_get, record, "x"_k) : Value();
-    const Value y = Has(record, "y"_k) ? Call(f_variable_struct_get, record, "y"_k) : Value();
+    const Value x = isStruct && Has(record, "x"_k) ? Call(f_variable_struct_get, record, "x"_k) : Value();
+    const Value y = isStruct && Has(record, "y"_k) ? Call(f_variable_struct_get, record, "y"_k) : Value();
     if (!isPiece || !Call(f_is_numeric, x) || !Call(f_is_numeric, y)) {
         Call(f_show_debug_message, "Save error: "_k + file +
                                        ": a record that is no piece at a place was skipped: "_k +
-                                       Call(f_json_stringify, record));
+                                       manager::SaveFile_Quote(Call(f_json_stringify, record).Text()));
         return;
     }
     // A piece under the death line, or beyond its ends, had left the arena (saves of older versions
@@ -134,7 +136,7 @@ void RestorePiece(const Value& record, const std::string& file) {
         x > kDeathLineCentre + kDeathLineHalfWidth) {
         Call(f_show_debug_message, "Save error: "_k + file +
                                        ": a piece that had fallen out of the arena was left out: "_k +
-                                       Call(f_json_stringify, record));
+                                       manager::SaveFile_Quote(Call(f_json_stringify, record).Text()));
         return;
     }
     const Value made = Call(f_instance_create_layer, x, y, "Instances"_k, object);
@@ -181,12 +183,12 @@ RValue* zvl_Script_SaveGameStatus(CInstance* inSelf, CInstance* inOther, RValue*
         Call(f_show_debug_message, "Game not saved: the run state stays with the pieces saved before"_k);
         return Return(result, Value());
     }
-    Call(f_show_debug_message, "Game saved! "_k + json);
+    Call(f_show_debug_message, "Game saved! "_k + manager::SaveFile_Quote(json));
     Call(f_variable_struct_set, run, kPiecesStamp, manager::SaveFile_Stamp(json));
     Line(7);
     if (manager::SaveFile_Write(p + state, p + manager::SaveFile_SlotName("saveddatagame", ".save", true),
                                 run, kStateFamily, &json))
-        Call(f_show_debug_message, "Test data: "_k + json);
+        Call(f_show_debug_message, "Test data: "_k + manager::SaveFile_Quote(json));
     return Return(result, Value());
 }
 
@@ -300,14 +302,14 @@ RValue* zvl_Script_LoadGameStatus(CInstance* inSelf, CInstance* inOther, RValue*
         global[g_VAR_createstate] = false;
         while (Call(f_array_length, records) > 0) RestorePiece(Call(f_array_pop, records), p + pieces);
         global[g_VAR_createstate] = true;
-        Call(f_show_debug_message, "Game load! "_k + piecesRead->json);
+        Call(f_show_debug_message, "Game load! "_k + manager::SaveFile_Quote(piecesRead->json));
     }
     Line(6);  // the run state: the seed first, then every global the file holds
     if (stateRead) {
         const Value& run = stateRead->value;
         if (Has(run, "_seed"_k)) Call(f_random_set_seed, Call(f_variable_struct_get, run, "_seed"_k));
         manager::SaveFile_Apply(run, kRunKeys, std::size(kRunKeys), p + state);
-        Call(f_show_debug_message, "Game load! "_k + stateRead->json);
+        Call(f_show_debug_message, "Game load! "_k + manager::SaveFile_Quote(stateRead->json));
     }
     Line(7);  // global.loadgame = false;
     global[g_VAR_loadgame] = false;

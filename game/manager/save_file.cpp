@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 
 #include "game/game_builtins.h"
 #include "game/game_variables.h"
@@ -12,6 +13,7 @@
 #include "runner/objects/object/object_table.h"
 #include "runner/shell/files/save_area.h"
 #include "runner/shell/json/json_text.h"
+#include "runner/world/physics/physics_world.h"
 
 using namespace zv;
 using namespace std::literals;
@@ -20,19 +22,61 @@ namespace manager {
 
 namespace {
 
+// The most a save file may hold. Real saves hold a few kilobytes (a full arena's pieces some tens);
+// anything larger is no save of this game, and is refused before it is read.
+constexpr size_t kSaveFileMaxBytes = size_t{1} << 20;
+// How much of a value or a file's text a line quotes.
+constexpr size_t kQuotedCharacters = 400;
+
 void Report(const std::string& line) {
     Call(f_show_debug_message, line);
 }
 
-// The file's bytes from the save area, else from the game's folder; false when neither has it.
-bool ReadBytes(const std::string& name, std::string* out) {
-    int32_t size = 0;
-    void* block = LoadSave_ReadSaveFile(name.c_str(), &size);
-    if (!block) block = LoadSave_ReadBundleFile(name.c_str(), &size);
-    if (!block) return false;
-    out->assign(static_cast<const char*>(block), static_cast<size_t>(size));
-    MemoryManager_FreeDefault(block);
-    return true;
+// The file's bytes from the save area, else (when the save area has none) from the game's folder.
+// A name that is there but cannot be read (a folder, a pipe, no permission, too large) is not
+// missing: why says what it is.
+FileReadStatus ReadBytes(const std::string& name, std::string* out, std::string* why) {
+    const FileReadStatus status = LoadSave_ReadSaveFileLimited(name.c_str(), kSaveFileMaxBytes, out, why);
+    if (status != FileReadStatus::Missing) return status;
+    return LoadSave_ReadBundleFileLimited(name.c_str(), kSaveFileMaxBytes, out, why);
+}
+
+// Where in v (a path of members and indices) a number is NaN or an infinity, which no save key
+// ever holds; false when there is none. Containers met before are not visited again.
+bool NonFiniteIn(const Value& v, const std::string& at, std::set<const void*>* seen, std::string* where) {
+    const uint32_t kind = v.Kind();
+    if (kind == VALUE_REAL) {
+        if (std::isfinite(v.Real())) return false;
+        *where = (at.empty() ? "the value"s : at) + " is "s + Call(f_string, v).Text();
+        return true;
+    }
+    if (kind != VALUE_ARRAY && kind != VALUE_OBJECT) return false;
+    if (!seen->insert(v.raw()->ptr).second) return false;
+    if (kind == VALUE_ARRAY) {
+        const int32_t n = Call(f_array_length, v).Int();
+        for (int32_t i = 0; i < n; ++i)
+            if (NonFiniteIn(v[i], at + "["s + std::to_string(i) + "]"s, seen, where)) return true;
+        return false;
+    }
+    if (!Call(f_is_struct, v)) return false;
+    const Value names = Call(f_variable_struct_get_names, v);
+    const int32_t n = Call(f_array_length, names).Int();
+    for (int32_t i = 0; i < n; ++i) {
+        const std::string name = Value(names[i]).Text();
+        if (NonFiniteIn(Call(f_variable_struct_get, v, name), at.empty() ? name : at + "."s + name, seen,
+                        where))
+            return true;
+    }
+    return false;
+}
+
+bool NonFiniteIn(const Value& v, std::string* where) {
+    std::set<const void*> seen;
+    return NonFiniteIn(v, ""s, &seen, where);
+}
+
+bool JsonSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
 // The struct (or, for a list family, the array) a file's bytes hold, the text up to the first zero
@@ -46,15 +90,28 @@ bool ParseSaved(const std::string& bytes, const SaveFamily& family, Value* parse
         return false;
     }
     Value value;
+    size_t end = 0;
     {
         JsonCallScope scope(nullptr, nullptr, false, CurrentSelf(), CurrentOther());
-        if (!Json_ParseToValue(value.raw(), text.c_str())) {
+        if (!Json_ParseToValue(value.raw(), text.c_str(), &end)) {
             *why = "it is not JSON ("s + Json_LastParseError() + ")"s;
             return false;
         }
     }
+    // Nothing but the end mark may follow the value: text after it is a file cut into or written over.
+    while (end < text.size() && JsonSpace(text[end])) ++end;
+    if (end < text.size() || text.size() + 1 < bytes.size()) {
+        const size_t extra = bytes.size() - end - (text.size() < bytes.size() ? 1 : 0);
+        *why = "text follows its value: "s + std::to_string(extra) + " bytes"s;
+        return false;
+    }
     if (family.list ? !Call(f_is_array, value) : !Call(f_is_struct, value)) {
         *why = family.list ? "it holds no list"s : "it holds no settings object"s;
+        return false;
+    }
+    std::string where;
+    if (NonFiniteIn(value, &where)) {
+        *why = "it holds a number that is not finite: "s + SaveFile_Quote(where);
         return false;
     }
     if (!family.list && family.count > 0) {
@@ -88,6 +145,12 @@ void RememberWhole(const std::string& name) {
 
 bool IsNumber(const Value& v) {
     return static_cast<bool>(Call(f_is_numeric, v)) && !Call(f_is_bool, v);
+}
+
+bool NumberIn(const Value& v, double low, double high) {
+    if (!IsNumber(v)) return false;
+    const double d = v.Real();
+    return d >= low && d <= high;
 }
 
 bool WholeIn(const Value& v, double low, double high) {
@@ -135,6 +198,14 @@ Value ObjectsOnly(const Value& list, int* dropped) {
 }
 
 }  // namespace
+
+std::string SaveFile_Quote(std::string_view text) {
+    if (text.size() <= kQuotedCharacters) return std::string(text);
+    size_t cut = kQuotedCharacters;
+    // Not inside a character of several bytes.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(text.substr(0, cut)) + "... ("s + std::to_string(text.size()) + " bytes)"s;
+}
 
 std::string SaveFile_Prefix() {
     return Call(f_string, global[g_VAR_u_id]).Text();
@@ -190,21 +261,38 @@ bool SaveFile_Write(const std::string& main, const std::string& guard, const Val
         LoadSave_RemoveStaleTemps(main.c_str());
         LoadSave_RemoveStaleTemps(guard.c_str());
     }
+    // Such a file would read back as damaged: the file as it stands is kept instead.
+    std::string where;
+    if (NonFiniteIn(value, &where)) {
+        json->clear();
+        Report("Save error: "s + main + " is not written: "s + SaveFile_Quote(where) +
+               ", and no save holds a number that is not finite"s);
+        return false;
+    }
     // A damaged main file never replaces a good copy.
     SaveFileIdentity id;
     std::string old, oldJson, why;
     Value oldParsed;
-    if (LoadSave_SaveFileIdentity(main.c_str(), &id)) {
-        const auto known = KnownWhole().find(main);
-        const bool own = known != KnownWhole().end() && known->second == id;
+    const bool regular = LoadSave_SaveFileIdentity(main.c_str(), &id);
+    const auto known = KnownWhole().find(main);
+    const bool own = regular && known != KnownWhole().end() && known->second == id;
+    const FileReadStatus status = own ? FileReadStatus::Read : ReadBytes(main, &old, &why);
+    if (status != FileReadStatus::Read && status != FileReadStatus::Missing) {
+        // A file the game could not read may hold what the player has: it goes aside, never under.
+        Report("Save error: "s + main + " cannot be read ("s + why + ")"s);
+        if (!SaveFile_SetAside(main)) {
+            Report("Save error: "s + main + " is not written over, as it could not be kept aside"s);
+            return false;
+        }
+    } else if (regular) {
         if (family.ownVersionsOnly && !own) {
             // An earlier run's file, and its copy, are no versions of this one.
             LoadSave_DeleteSaveFile(guard.c_str());
-        } else if ((own || (ReadBytes(main, &old) && ParseSaved(old, family, &oldParsed, &oldJson, &why))) &&
+        } else if ((own || ParseSaved(old, family, &oldParsed, &oldJson, &why)) &&
                    !LoadSave_KeepSaveFileAs(main.c_str(), guard.c_str())) {
             Report("Save error: could not write the safeguard copy "s + guard);
         }
-    } else if (!family.ownVersionsOnly && ReadBytes(main, &old) &&
+    } else if (!family.ownVersionsOnly && status == FileReadStatus::Read &&
                ParseSaved(old, family, &oldParsed, &oldJson, &why) &&
                !LoadSave_WriteSaveFile(guard.c_str(), old.data(), old.size())) {
         Report("Save error: could not write the safeguard copy "s + guard);
@@ -224,17 +312,20 @@ bool SaveFile_Write(const std::string& main, const std::string& guard, const Val
 SaveRead SaveFile_ReadOne(const std::string& name, const SaveFamily& family, Value* parsed, std::string* json,
                           std::string* why) {
     std::string bytes;
-    if (!ReadBytes(name, &bytes)) return SaveRead::Missing;
+    const FileReadStatus status = ReadBytes(name, &bytes, why);
+    if (status == FileReadStatus::Missing) return SaveRead::Missing;
+    if (status != FileReadStatus::Read) return SaveRead::Damaged;
     if (!ParseSaved(bytes, family, parsed, json, why)) return SaveRead::Damaged;
     RememberWhole(name);
     return SaveRead::Main;
 }
 
-void SaveFile_SetAside(const std::string& main) {
+bool SaveFile_SetAside(const std::string& main) {
     KnownWhole().erase(main);
     const std::string aside = SaveFile_Sibling(main, "damaged"s);
-    if (LoadSave_RenameSaveFile(main.c_str(), aside.c_str()))
-        Report("Save error: the damaged "s + main + " is kept as "s + aside);
+    if (!LoadSave_RenameSaveFile(main.c_str(), aside.c_str())) return false;
+    Report("Save error: the damaged "s + main + " is kept as "s + aside);
+    return true;
 }
 
 SaveRead SaveFile_Read(const std::string& main, const std::string& guard, const SaveFamily& family,
@@ -245,9 +336,20 @@ SaveRead SaveFile_Read(const std::string& main, const std::string& guard, const 
     const SaveRead read = SaveFile_ReadOne(main, family, parsed, json, &why);
     if (read != SaveRead::Damaged) return read;
     Report("Save error: "s + main + " is damaged ("s + why + "); reading "s + guard);
-    SaveFile_SetAside(main);
+    // The damaged file is kept under a second name, linked where it can be so that it stays in
+    // place until the safeguard replaces it: no moment leaves the slot without a main file.
+    KnownWhole().erase(main);
+    const std::string aside = SaveFile_Sibling(main, "damaged"s);
+    bool kept = LoadSave_KeepSaveFileAs(main.c_str(), aside.c_str());
+    if (kept)
+        Report("Save error: the damaged "s + main + " is kept as "s + aside);
+    else
+        kept = SaveFile_SetAside(main);
     switch (SaveFile_ReadOne(guard, family, parsed, json, &why)) {
         case SaveRead::Main:
+            // The safeguard takes the damaged file's place at once: a game that ends before its
+            // next save still finds this version at the next start, never the defaults.
+            if (kept && LoadSave_KeepSaveFileAs(guard.c_str(), main.c_str())) RememberWhole(main);
             return SaveRead::Safeguard;
         case SaveRead::Missing:
             Report("Save error: "s + guard + " does not exist; the values stay as they are"s);
@@ -280,8 +382,8 @@ void SaveFile_Apply(const Value& parsed, const SaveKey* keys, size_t count, cons
             case SaveCheck::Antialias:
                 ok = IsNumber(loaded) && (loaded == 0 || loaded == 2 || loaded == 4 || loaded == 8);
                 break;
-            case SaveCheck::Positive:
-                ok = IsNumber(loaded) && loaded > 0;
+            case SaveCheck::Speed:
+                ok = NumberIn(loaded, 1, kPhysicsMaxUpdateSpeed);
                 break;
             case SaveCheck::ObjectList:
                 ok = static_cast<bool>(Call(f_is_array, loaded));
@@ -294,12 +396,15 @@ void SaveFile_Apply(const Value& parsed, const SaveKey* keys, size_t count, cons
                 }
                 break;
         }
+        // No number of a save is NaN or infinite (the readers refuse such files whole).
+        if (ok && IsNumber(loaded) && !std::isfinite(loaded.Real())) ok = false;
         if (ok)
             global[*k.global] = loaded;
         else
-            Report("Save error: "s + file + ": "s + k.key + " holds "s + Call(f_string, loaded).Text() +
+            Report("Save error: "s + file + ": "s + k.key + " holds "s +
+                   SaveFile_Quote(Call(f_string, loaded).Text()) +
                    ", which is not a value it may hold; it keeps "s +
-                   Call(f_string, global[*k.global]).Text());
+                   SaveFile_Quote(Call(f_string, global[*k.global]).Text()));
     }
 }
 

@@ -22,7 +22,7 @@ enum class SaveCheck {
     Preset,      // a whole number 0 to 3
     Language,    // a whole number 0 to 7
     Antialias,   // 0, 2, 4 or 8
-    Positive,    // a number above 0
+    Speed,       // so many a second: a number from 1 to the runner's most physics updates a second
     ObjectList,  // an array of objects, written as references; entries naming no object are dropped
 };
 
@@ -41,6 +41,9 @@ struct SaveFamily {
     // any other is an earlier run's, which must not come back as the copy of a new one.
     bool ownVersionsOnly = false;
 };
+
+// text as a line quotes it: whole when short, else its start and its size.
+std::string SaveFile_Quote(std::string_view text);
 
 // The account prefix of every save file name: string(global.u_id).
 std::string SaveFile_Prefix();
@@ -71,8 +74,8 @@ SaveRead SaveFile_ReadOne(const std::string& name, const SaveFamily& family, zv:
 // JSON or not a whole file of the family is reported, kept aside, and its safeguard read instead.
 SaveRead SaveFile_Read(const std::string& main, const std::string& guard, const SaveFamily& family,
                        zv::Value* parsed, std::string* json);
-// Moves a damaged main file to its "_damaged" name, with a line saying so.
-void SaveFile_SetAside(const std::string& main);
+// Moves a damaged main file to its "_damaged" name, with a line saying so; false when it could not.
+bool SaveFile_SetAside(const std::string& main);
 
 // Copies every key the struct holds into its global when the member passes the key's check; a
 // member that fails keeps the global and is reported with the file's name.

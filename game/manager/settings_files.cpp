@@ -29,9 +29,9 @@ const SaveKey kDeviceKeys[] = {
     {"_aa", &g_VAR_aa, SaveCheck::Antialias},
     {"_vsync", &g_VAR_vsync, SaveCheck::Kind},
     {"_fpsstatus", &g_VAR_fpsshown, SaveCheck::Kind},
-    {"_fpsnum", &g_VAR_fpsnum, SaveCheck::Positive},
+    {"_fpsnum", &g_VAR_fpsnum, SaveCheck::Speed},
     {"_perf", &g_VAR_perf, SaveCheck::Preset},
-    {"_phyperf", &g_VAR_phy_perf, SaveCheck::Positive},
+    {"_phyperf", &g_VAR_phy_perf, SaveCheck::Speed},
 };
 
 // The writer's order; the reader tests the records before the medals.
@@ -113,7 +113,7 @@ RValue* zvl_Script_SavePlayerData(CInstance* inSelf, CInstance* inOther, RValue*
     Line(4);
     if (manager::SaveFile_Write(p + name, p + manager::SaveFile_SlotName("playerdata", ".save", true), data,
                                 kPlayerFamily, &json))
-        Call(f_show_debug_message, "Player Data saved: "_k + json);
+        Call(f_show_debug_message, "Player Data saved: "_k + manager::SaveFile_Quote(json));
     return Return(result, Value());
 }
 
@@ -142,7 +142,7 @@ RValue* zvl_Script_LoadPlayerData(CInstance* inSelf, CInstance* inOther, RValue*
     Call(f_audio_group_set_gain, kMusicGroup, global[g_VAR_musicvol], 0);
     Call(f_audio_group_set_gain, kSoundGroup, global[g_VAR_soundvol], 0);
     Line(7);
-    Call(f_show_debug_message, "Game load! "_k + json);
+    Call(f_show_debug_message, "Game load! "_k + manager::SaveFile_Quote(json));
     return Return(result, Value());
 }
 

@@ -126,6 +126,9 @@ class GpuRecordingDevice final : public GpuDevice {
         calls_.clear();
         draws_.clear();
     }
+    // At most about this many calls and draws are kept, the latest (0: all): a device that draws
+    // for a long run (a headless game, a long test) would otherwise hold every frame's log.
+    void SetLogLimit(size_t entries) { logLimit_ = entries; }
     // The next call of kind op answers result and makes nothing (creation, Map, present, resize).
     void FailNext(GpuOp op, GpuResult result) { failNext_[op] = result; }
     void SetFeatureLevel(uint32_t level) { featureLevel_ = level; }
@@ -215,11 +218,13 @@ class GpuRecordingDevice final : public GpuDevice {
     GpuCall& Log(GpuOp op, const void* object = nullptr, uint32_t a0 = 0, uint32_t a1 = 0, uint32_t a2 = 0,
                  uint32_t a3 = 0);
     bool Injected(GpuOp op, GpuResult* result);
+    void TrimDraws();
     void CopyRect(GpuTexture2D* dst, uint32_t dstSub, uint32_t x, uint32_t y, GpuTexture2D* src,
                   uint32_t srcSub, const GpuBox& box);
 
     std::vector<GpuCall> calls_;
     std::vector<GpuDrawRecord> draws_;
+    size_t logLimit_ = 0;
     std::map<GpuOp, GpuResult> failNext_;
     GpuDrawRecord state_;
     uint32_t featureLevel_ = 0xb000;

@@ -3,6 +3,7 @@
 // harness's options. For tests and benchmarks alike.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,8 +21,11 @@ inline bool ContentCommand_ReadBuilt(const std::string& folder, E2EOptions* opti
     std::error_code missing;
     if (!std::filesystem::is_regular_file(folder + "/data.win", missing)) return false;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // Read in one go: a character at a time took most of a second for the game's data file.
+        std::ifstream in(entry.path(), std::ios::binary | std::ios::ate);
+        std::string bytes(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+        in.seekg(0);
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         const std::string name = entry.path().filename().string();
         if (name == "data.win")
             options->dataFile.assign(bytes.begin(), bytes.end());

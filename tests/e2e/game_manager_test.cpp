@@ -10,8 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -55,6 +60,7 @@ namespace e2e_game_manager {
 namespace {
 
 using zv::Value;
+using namespace std::literals;
 
 // Written by Python's csv module (CRLF line ends, quoted fields, doubled quotes), with a byte-order
 // mark, an empty line, a duplicate key, a short record and a key with a trailing space.
@@ -385,7 +391,9 @@ TEST_F(ManagerGame, SaveFilesHoldTheJsonTextAndAZeroByte) {
         "\"}";
     const std::string saved = Saved("0playerdata.save");
     EXPECT_EQ(SortedSave(saved), SortedSave(player + '\0'));
-    EXPECT_TRUE(harness->ConsoleHas("Player Data saved: " + saved.substr(0, saved.size() - 1)));
+    // The line quotes the start of the text and its size.
+    EXPECT_TRUE(harness->ConsoleHas("Player Data saved: " + saved.substr(0, 400) + "... (" +
+                                    std::to_string(saved.size() - 1) + " bytes)"));
     // Read back: the medal is an object again and the 64-bit integer whole.
     Event(zvl_Object_GlobalManager_Other_2);
     zv::Script scope("test", manager, manager);
@@ -509,9 +517,72 @@ TEST_F(ManagerGame, LoadersReadWhatTheFilesHoldAndKeepTheRest) {
          &g_VAR_difficultyunlocked,
          0,
          "1 entries of _unlockmedals name no object"},
+        // Game Start hands the physics speed to the world: past the runner's limit it is no setting.
+        {"physics past the runner's limit",
+         {{"0devicedata.device", "{\"_phyperf\":20000.0}" + nul}},
+         &g_VAR_phy_perf,
+         180,
+         "_phyperf holds 20000, which is not a value it may hold; it keeps 180"},
+        {"no frames a second",
+         {{"0devicedata.device", "{\"_fpsnum\":0.001}" + nul}},
+         &g_VAR_fpsnum,
+         60,
+         "_fpsnum holds 0"},
+        // NaN and the infinities are no number of any save: such a file is damaged.
+        {"physics NaN with a copy",
+         {{"0devicedata.device", "{\"_fpsnum\":90.0,\"_phyperf\":\"@@nan$$\"}" + nul},
+          {"0devicedata_safeguard.device", "{\"_phyperf\":120.0}" + nul}},
+         &g_VAR_phy_perf,
+         120,
+         "0devicedata.device is damaged (it holds a number that is not finite: _phyperf is NaN); reading "
+         "0devicedata_safeguard.device"},
+        {"physics infinite without a copy",
+         {{"0devicedata.device", "{\"_phyperf\":\"@@infinity$$\"}" + nul}},
+         &g_VAR_phy_perf,
+         180,
+         "it holds a number that is not finite: _phyperf is inf"},
+        {"an infinite counter deep in the progress",
+         {{"0playerdata.save",
+           "{\"_soundvol\":0.2,\"_datasrecord\":{\"MedalsList\":[0.0,\"@@-infinity$$\"]}}" + nul},
+          {"0playerdata_safeguard.save", "{\"_soundvol\":0.3}" + nul}},
+         &g_VAR_soundvol,
+         0.3,
+         "it holds a number that is not finite: _datasrecord.MedalsList[1] is -inf"},
+        {"text after the value",
+         {{"0devicedata.device", "{\"_fpsnum\":120.0}}}garbage" + nul},
+          {"0devicedata_safeguard.device", "{\"_fpsnum\":79.0}" + nul}},
+         &g_VAR_fpsnum,
+         79,
+         "0devicedata.device is damaged (text follows its value: 9 bytes)"},
+        {"bytes after the end mark",
+         {{"0devicedata.device", "{\"_fpsnum\":120.0}" + nul + "{\"_fpsnum\":1}"},
+          {"0devicedata_safeguard.device", "{\"_fpsnum\":80.0}" + nul}},
+         &g_VAR_fpsnum,
+         80,
+         "0devicedata.device is damaged (text follows its value: 13 bytes)"},
+        {"spaces after the value",
+         {{"0devicedata.device", "{\"_fpsnum\":120.0}\n" + nul}},
+         &g_VAR_fpsnum,
+         120,
+         nullptr},
+        // Files past the bound are not read; long texts are quoted by their start and size.
+        {"a file larger than any save",
+         {{"0devicedata.device", "{\"_savecursorspeed\":\"" + std::string(2 << 20, 'a') + "\"}" + nul},
+          {"0devicedata_safeguard.device", "{\"_fpsnum\":81.0}" + nul}},
+         &g_VAR_fpsnum,
+         81,
+         "0devicedata.device is damaged (it holds 2097176 bytes, more than the 1048576 a file of its kind "
+         "may hold)"},
+        {"a long text where a number belongs",
+         {{"0devicedata.device", "{\"_savecursorspeed\":\"" + std::string(900000, 'b') + "\"}" + nul}},
+         &g_VAR_cursorspeed,
+         1,
+         "_savecursorspeed holds bbbbbbbbbb"},
     };
-    const char* every[] = {"0devicedata.device", "0devicedata_safeguard.device", "playerdata.save",
-                           "0playerdata.save", "0playerdata_2.save"};
+    const char* every[] = {
+        "0devicedata.device",         "0devicedata_safeguard.device", "playerdata.save",
+        "0playerdata.save",           "0playerdata_2.save",           "0playerdata_safeguard.save",
+        "0devicedata_damaged.device", "0playerdata_damaged.save"};
     for (const LoadCase& c : cases) {
         for (const char* name : every) LoadSave_DeleteSaveFile(name);
         for (const SavedFile& f : c.files) ASSERT_TRUE(harness->WriteSavedFile(f.name, f.bytes)) << f.name;
@@ -524,7 +595,25 @@ TEST_F(ManagerGame, LoadersReadWhatTheFilesHoldAndKeepTheRest) {
                 seen = seen || harness->ConsoleLines()[i].find(c.logged) != std::string::npos;
             EXPECT_TRUE(seen) << c.what << ": no line with " << c.logged << "\n" << Console();
         }
+        // What was read is saved whole and reads back the same; a good copy is never replaced.
+        Run(zvl_Script_SaveDeviceData);
+        Run(zvl_Script_SavePlayerData);
+        for (const SavedFile& f : c.files) {
+            if (std::string(f.name).find("_safeguard") != std::string::npos) {
+                EXPECT_EQ(Saved(f.name), f.bytes) << c.what;
+            }
+        }
+        const size_t saved = harness->ConsoleLines().size();
+        Event(zvl_Object_GlobalManager_Other_2);
+        EXPECT_EQ(Global(*c.global).Real(), c.want) << c.what << " saved and read again";
+        for (size_t i = saved; i < harness->ConsoleLines().size(); ++i)
+            EXPECT_EQ(harness->ConsoleLines()[i].find("Save error"), std::string::npos) << c.what;
     }
+    // A line quotes a few hundred characters of what it reports, and its size.
+    EXPECT_TRUE(
+        harness->ConsoleHas("_savecursorspeed holds " + std::string(400, 'b') + "... (900000 bytes)"));
+    for (const std::string& line : harness->ConsoleLines())
+        EXPECT_LT(line.size(), 2000u) << line.substr(0, 200);
     // The prefix move: the unprefixed file moves once read, unless the prefixed one is there.
     for (const char* name : every) LoadSave_DeleteSaveFile(name);
     ASSERT_TRUE(harness->WriteSavedFile("playerdata.save", "{\"_musicvol\":0.2}"));
@@ -567,15 +656,110 @@ TEST_F(ManagerGame, TheSafeguardKeepsTheLastGoodVersionAndOtherSlotsStayAlone) {
     EXPECT_TRUE(harness->ConsoleHas("Player Data not saved: 5 is no save slot"));
 }
 
-TEST_F(ManagerGame, AFailedWriteNamesTheFileAndNeverSaysSaved) {
+// The path of a save-area name, and its removal whatever it is.
+std::string SavePath(const std::string& name) {
+    char path[kResolvedPathSize];
+    return LoadSave_ResolveSavePath(path, sizeof(path), name.c_str()) == 0 ? std::string(path)
+                                                                           : std::string();
+}
+
+void RemoveSaved(const std::string& name) {
+    std::error_code ec;
+    std::filesystem::remove_all(SavePath(name), ec);
+}
+
+// A main file the game cannot read (a folder or a named pipe in its place, no permission, past the
+// bound) is damaged: it is said, the safeguard is read, the file is kept aside, and the next save
+// writes the progress read, never the defaults over the player's file, and keeps the good copy.
+TEST_F(ManagerGame, AProgressFileTheGameCannotReadIsKeptAsideAndItsSafeguardRead) {
     ASSERT_NO_FATAL_FAILURE(Begin());
-    // A folder where the file should be: the write cannot replace it.
+    const std::string nul(1, '\0');
+    const std::string good = "{\"_soundvol\":0.25,\"_unlockmedals\":[\"@ref object(TutoMedal)\"]}" + nul;
+    struct Unreadable {
+        const char* what;
+        std::function<void(const std::string& path)> make;
+        const char* why;
+    };
+    std::vector<Unreadable> cases = {
+        {"a folder", [](const std::string& path) { std::filesystem::create_directories(path + "/inside"); },
+         "it is a folder, not a file"},
+        {"a named pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); },
+         "it is a named pipe, not a file"},
+        {"past the bound",
+         [](const std::string& path) {
+             std::FILE* f = std::fopen(path.c_str(), "wb");
+             ASSERT_NE(f, nullptr);
+             const std::string text = "{\"_soundvol\":0.75,\"_x\":\"" + std::string(3 << 20, 'x') + "\"}";
+             std::fwrite(text.data(), 1, text.size(), f);
+             std::fclose(f);
+         },
+         "it holds 3145754 bytes, more than the 1048576 a file of its kind may hold"},
+    };
+    // Permissions hold only for a player who is not the superuser.
+    if (geteuid() != 0)
+        cases.push_back({"no permission",
+                         [](const std::string& path) {
+                             std::FILE* f = std::fopen(path.c_str(), "wb");
+                             ASSERT_NE(f, nullptr);
+                             std::fputs("{\"_soundvol\":0.75}", f);
+                             std::fclose(f);
+                             ASSERT_EQ(chmod(path.c_str(), 0), 0);
+                         },
+                         "it cannot be read (Permission denied)"});
+    for (const Unreadable& c : cases) {
+        for (const char* name :
+             {"0playerdata.save", "0playerdata_safeguard.save", "0playerdata_damaged.save"})
+            RemoveSaved(name);
+        ASSERT_TRUE(harness->WriteSavedFile("0playerdata_safeguard.save", good));
+        ASSERT_NO_FATAL_FAILURE(c.make(SavePath("0playerdata.save")));
+        const size_t before = harness->ConsoleLines().size();
+        Event(zvl_Object_GlobalManager_Other_2);
+        EXPECT_EQ(Global(g_VAR_soundvol).Real(), 0.25) << c.what << "\n" << Console();
+        EXPECT_EQ(Global(g_VAR_difficultyunlocked).Real(), 0) << c.what;
+        bool said = false;
+        for (size_t i = before; i < harness->ConsoleLines().size(); ++i)
+            said = said || harness->ConsoleLines()[i].find("0playerdata.save is damaged ("s + c.why +
+                                                           "); reading 0playerdata_safeguard.save") !=
+                               std::string::npos;
+        EXPECT_TRUE(said) << c.what << "\n" << Console();
+        EXPECT_TRUE(
+            std::filesystem::exists(std::filesystem::symlink_status(SavePath("0playerdata_damaged.save"))))
+            << c.what;
+        // The copy read stands in the file's place at once: a game killed now starts with it again.
+        EXPECT_EQ(Saved("0playerdata.save"), good) << c.what;
+        Run(zvl_Script_SavePlayerData);
+        EXPECT_EQ(Saved("0playerdata_safeguard.save"), good) << c.what;
+        const std::string saved = Saved("0playerdata.save");
+        EXPECT_NE(saved.find("\"_soundvol\":0.25"), std::string::npos) << c.what << saved;
+        EXPECT_NE(saved.find("TutoMedal"), std::string::npos) << c.what << saved;
+    }
+}
+
+// A file that cannot be read and cannot be kept aside is never written over.
+TEST_F(ManagerGame, AFileThatCannotBeReadNorKeptAsideIsNeverWrittenOver) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    // A folder where the file should be, and another where it would be kept aside.
     ASSERT_TRUE(harness->WriteSavedFile("0playerdata.save/inside", "x"));
+    ASSERT_TRUE(harness->WriteSavedFile("0playerdata_damaged.save/inside", "y"));
     const size_t before = harness->ConsoleLines().size();
     Run(zvl_Script_SavePlayerData);
-    EXPECT_TRUE(harness->ConsoleHas("Save error: could not write 0playerdata.save"));
+    EXPECT_TRUE(
+        harness->ConsoleHas("Save error: 0playerdata.save cannot be read (it is a folder, not a file)"))
+        << Console();
+    EXPECT_TRUE(harness->ConsoleHas(
+        "Save error: 0playerdata.save is not written over, as it could not be kept aside"));
     for (size_t i = before; i < harness->ConsoleLines().size(); ++i)
         EXPECT_EQ(harness->ConsoleLines()[i].find("Player Data saved"), std::string::npos);
+    EXPECT_EQ(Saved("0playerdata.save/inside"), "x");
+    // A value no save holds leaves the file as it stands, and says so.
+    RemoveSaved("0playerdata.save");
+    Run(zvl_Script_SavePlayerData);
+    const std::string whole = Saved("0playerdata.save");
+    SetGlobal(g_VAR_TotalObjectEaten, std::nan(""));
+    Run(zvl_Script_SavePlayerData);
+    EXPECT_TRUE(harness->ConsoleHas("Save error: 0playerdata.save is not written: _totalobjecteaten is NaN"))
+        << Console();
+    EXPECT_EQ(Saved("0playerdata.save"), whole);
 }
 
 // A process killed at any point of a save leaves the old file or the new one, never a part.
@@ -744,6 +928,16 @@ TEST_F(ManagerGame, ARunCutBetweenItsTwoFilesContinuesTheRoundBeforeWhole) {
     EXPECT_EQ(Global(g_VAR_Money).Real(), 33);
     EXPECT_EQ(harness->InstanceCount("Cherry"), 3);
     EXPECT_EQ(Saved("0saveddatagame_damaged.save"), "{\"_money\":");
+    // A named pipe in place of the pieces file is no file: never waited on, the pair of safeguards
+    // again.
+    saveRound(4, 44);
+    saveRound(2, 22);
+    RemoveSaved("0savedgame.save");
+    ASSERT_EQ(mkfifo(SavePath("0savedgame.save").c_str(), 0644), 0);
+    load();
+    EXPECT_EQ(Global(g_VAR_Money).Real(), 44);
+    EXPECT_EQ(harness->InstanceCount("Cherry"), 4);
+    EXPECT_TRUE(harness->ConsoleHas("0savedgame.save is damaged (it is a named pipe, not a file)"));
 }
 
 // A new run's first save keeps no copy of an earlier run's files (a run abandoned for a new game): a
@@ -1434,8 +1628,9 @@ TEST_F(ManagerGame, ARunSavedInOneRunnerContinuesInTheNext) {
             << Saved("0saveddatagame.save");
         // A record of something that is no piece is skipped when the run comes back.
         // Nor is a piece that had fallen out of the arena, under the death line, as older saves hold.
+        // Records that are no struct at all are skipped the same way.
         files["0savedgame.save"] = pieceFile.substr(0, pieceFile.size() - 2) +
-                                   ",{\"obj\":\"GlobalManager\",\"x\":1,\"y\":2}" +
+                                   ",{\"obj\":\"GlobalManager\",\"x\":1,\"y\":2},[[]],\"text\",null" +
                                    ",{\"obj\":\"Brick\",\"x\":900.0,\"y\":178496.0}]";
         files["0saveddatagame.save"] = Saved("0saveddatagame.save");
         harness.reset();
@@ -1454,7 +1649,14 @@ TEST_F(ManagerGame, ARunSavedInOneRunnerContinuesInTheNext) {
     EXPECT_EQ(harness->InstanceCount("GolfBall"), 1);
     EXPECT_EQ(harness->InstanceCount("USB"), 1);
     EXPECT_EQ(harness->InstanceCount("GlobalManager"), 1);
-    EXPECT_TRUE(harness->ConsoleHas("a record that is no piece at a place was skipped"));
+    int skipped = 0;
+    for (const std::string& line : harness->ConsoleLines())
+        skipped += line.find("0savedgame.save: a record that is no piece at a place was skipped: ") !=
+                   std::string::npos;
+    EXPECT_EQ(skipped, 4) << Console();
+    for (const char* record : {"[[]]", "\"text\"", "null"})
+        EXPECT_TRUE(harness->ConsoleHas("a record that is no piece at a place was skipped: "s + record))
+            << record;
     EXPECT_TRUE(harness->ConsoleHas("a piece that had fallen out of the arena was left out"));
     EXPECT_EQ(harness->InstanceCount("Brick"), 0);
     CInstance* ball = harness->FirstInstance("GolfBall");

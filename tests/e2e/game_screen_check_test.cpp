@@ -1,10 +1,11 @@
 // The screen check: the game's rooms and the states a player meets in them, drawn in each language
 // and each screen shape on the game's data, with the boxes of what was drawn checked: every text and
 // button inside the screen, no two buttons over each other, no text wider than its button, no text
-// over a button it does not label or over another text, no tutorial box over a control, no text key
-// or placeholder left in a text, readable sizes and, on the real device, every text's contrast with
-// what is under it. Each text is taken once its typist has typed it all. The real-device pass writes
-// a contact sheet a language at half size (screen-check/<language>.png in the build folder).
+// over a button it does not label or over another text, no piece, medal or shelf drawn over a text,
+// no tutorial box over a control, no text key or placeholder left in a text, readable sizes and, on
+// the real device, every text's letters and contrast as drawn. Each text is taken once its typist
+// has typed it all. The real-device pass writes a contact sheet a language at half size
+// (screen-check/<language>.png in the build folder).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "runner/graphics/surface/surface.h"
 #include "runner/graphics/texture/gpu_texture.h"
 #include "runner/graphics/window/window_views.h"
+#include "runner/library/string/utf8.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/object/object_table.h"
@@ -75,6 +77,7 @@ struct Text {
     Box box;
     int32_t ink = -1;
     double contrast = 0;
+    double letterHeight = -1, inkHeight = -1;
     bool typing = false;
 };
 struct Control {
@@ -89,6 +92,8 @@ struct Shot {
     std::vector<Control> buttons;
     // Things a tutorial box must leave free besides the buttons: the shop's offers, the help marks.
     std::vector<Control> marks;
+    // The pieces, medals and shelves drawn.
+    std::vector<Control> sprites;
     // A hover panel is shown on purpose over the texts beside it (a help panel, an offer's help).
     bool panelShown = false;
 };
@@ -97,7 +102,40 @@ void Record(const DrawProbeText& seen, void* user) {
     if (!seen.onScreen) return;
     auto* texts = static_cast<std::vector<Text>*>(user);
     texts->push_back(Text{seen.text, Box{seen.left, seen.top, seen.right, seen.bottom}, seen.inkPixels,
-                          seen.contrast, seen.typing});
+                          seen.contrast, seen.letterHeight, seen.inkHeight, seen.typing});
+}
+
+// The script a text's letters are measured by: 2 when it holds Chinese or Japanese, 1 when it holds
+// other letters or digits, 0 when it holds none, or an in-line picture (a coin, a key, the round
+// track's marks), whose ink says nothing of the letters' size.
+int LetterScript(const std::string& text) {
+    int script = 0;
+    bool inTag = false;
+    std::string tag;
+    const char* p = text.c_str();
+    while (*p) {
+        const uint32_t c = UTF8_GetChar(&p);
+        if (c == '[') {
+            inTag = true;
+            tag.clear();
+            continue;
+        }
+        if (inTag) {
+            if (c != ']') {
+                tag += static_cast<char>(c);
+                continue;
+            }
+            inTag = false;
+            for (const char* picture : {"sprite", "round", "Prompt"})
+                if (tag.find(picture) != std::string::npos) return 0;
+            continue;
+        }
+        if ((c >= 0x3040 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF)) script = 2;
+        const bool letter = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                            (c >= 0xC0 && c <= 0x4FF && c != 0xD7 && c != 0xF7);
+        if (letter) script = std::max(script, 1);
+    }
+    return script;
 }
 
 // A text without a glyph of its own (markup only, or spaces) draws nothing to check.
@@ -124,7 +162,10 @@ bool Drew(const Shot& shot, const std::string& text) {
 constexpr double kSlack = 2;           // pixels a box may pass an edge by (rounding, anti-aliasing)
 constexpr double kGap = 4;             // pixels a text keeps from a button it does not label
 constexpr double kMinTextHeight = 14;  // the smallest line a player reads at 1920 x 1080
-constexpr int kTypingFrames = 900;     // the longest a typist may take to type its text
+// The smallest letters a player reads at 1920 x 1080: the small letters of Latin and Cyrillic, and
+// the whole characters of Chinese and Japanese at the same size of type.
+constexpr double kMinLetters = 14, kMinCjkLetters = 20;
+constexpr int kTypingFrames = 900;  // the longest a typist may take to type its text
 constexpr double kMinContrast = 4.5;
 constexpr int32_t kMinInk = 20;  // pixels of ink below which a text counts as not shown yet
 
@@ -259,8 +300,22 @@ class ScreenCheck : public ::testing::Test {
         shot.state = state;
         DrawProbe_Install(Record, &shot.texts, realGpu_);
         h->RunFrames(1);
+        const std::vector<const void*> drawn = DrawProbe_Instances();
         DrawProbe_Remove();
         const double cy = CameraY();
+        const std::vector<CInstance*> alive = h->Instances();
+        for (const void* d : drawn) {
+            auto* instance = static_cast<CInstance*>(const_cast<void*>(d));
+            if (std::find(alive.begin(), alive.end(), instance) == alive.end()) continue;
+            if (!GameSteps_Descends(instance, game::CirclesBehavior) &&
+                !GameSteps_Descends(instance, game::ItemShelf))
+                continue;
+            Box b = RoomBox(instance);
+            if (b.Width() < 1 || b.Height() < 1 || h->InstanceReal(instance, "image_alpha") <= 0) continue;
+            b.top -= cy;
+            b.bottom -= cy;
+            shot.sprites.push_back(Control{ObjectName(instance), b});
+        }
         for (CInstance* instance : h->Instances()) {
             const bool button = GameSteps_Descends(instance, game::ButtonTemplate);
             const bool mark = GameSteps_Descends(instance, game::ItemSpot) ||
@@ -313,6 +368,25 @@ class ScreenCheck : public ::testing::Test {
             EXPECT_FALSE(t->typing) << "\"" << t->text << "\" taken while its typist still types it";
             EXPECT_EQ(t->text.find("tr_"), std::string::npos) << "a text key in \"" << t->text << "\"";
             EXPECT_EQ(t->text.find('{'), std::string::npos) << "a placeholder in \"" << t->text << "\"";
+            // A piece, a medal or a shelf hides the text it lies on (a button's face lies between
+            // its label and what is behind it; a hover panel is meant to lie over the shelf).
+            const bool label = std::any_of(shot.buttons.begin(), shot.buttons.end(), [&](const Control& c) {
+                return Contains(c.box, (t->box.left + t->box.right) / 2, (t->box.top + t->box.bottom) / 2);
+            });
+            if (!label && !shot.panelShown) {
+                for (const Control& sprite : shot.sprites)
+                    EXPECT_LE(Overlap(t->box, sprite.box), kGap)
+                        << sprite.object << " " << Show(sprite.box) << " over \"" << t->text << "\" at "
+                        << Show(t->box);
+            }
+            if (realGpu_ && t->letterHeight >= 0) {
+                const int script = LetterScript(t->text);
+                if (script > 0) {
+                    EXPECT_GE(script == 2 ? t->inkHeight : t->letterHeight,
+                              script == 2 ? kMinCjkLetters : kMinLetters)
+                        << "the letters of \"" << t->text << "\" at " << Show(t->box);
+                }
+            }
             const double cx = (t->box.left + t->box.right) / 2, cy = (t->box.top + t->box.bottom) / 2;
             for (const Control& c : shot.buttons) {
                 if (Contains(c.box, cx, cy)) {

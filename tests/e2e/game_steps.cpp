@@ -46,6 +46,7 @@ std::time_t FixedNow() {
     return g_fixedNow;
 }
 uint32_t g_fixedSeed = 0;
+int g_liveClocks = 0;
 uint32_t FixedSeed() {
     return g_fixedSeed;
 }
@@ -155,8 +156,10 @@ bool GameSteps_Descends(const CInstance* instance, int32_t object) {
 }
 
 GameSteps_FixedClock::GameSteps_FixedClock(uint32_t seed, int year, int month, int day) {
+    ++g_liveClocks;
     g_fixedSeed = seed;
     Math_SetClockSeedSource(FixedSeed);
+    Date_SetNowSource(nullptr);
     if (year > 0) {
         std::tm noon{};
         noon.tm_year = year - 1900;
@@ -169,7 +172,10 @@ GameSteps_FixedClock::GameSteps_FixedClock(uint32_t seed, int year, int month, i
     }
 }
 
+// A clock that replaces another (clock = make_unique<...>) is made before the old one ends: only
+// the last clock's end hands the date and the seed back to the real ones.
 GameSteps_FixedClock::~GameSteps_FixedClock() {
+    if (--g_liveClocks > 0) return;
     Math_SetClockSeedSource(nullptr);
     Date_SetNowSource(nullptr);
 }

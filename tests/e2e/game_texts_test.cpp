@@ -234,7 +234,8 @@ std::vector<std::string> LatinWords(const std::string& text) {
     static const std::regex markup("\\[[^\\]\\[]*\\]|\\{[a-z]+\\}");
     const std::string plain = std::regex_replace(text, markup, " ");
     const auto latin = [](uint32_t c) {
-        return (c < 0x80 && std::isalpha(static_cast<int>(c))) || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
+        return (c < 0x80 && std::isalpha(static_cast<int>(c))) ||
+               (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
     };
     std::vector<std::string> words;
     std::string word;
@@ -261,32 +262,31 @@ std::vector<std::string> LatinWords(const std::string& text) {
 // of languages, screen sizes, the title) and the credits' names of fonts and libraries are left out.
 TEST(GameTextsTable, NoTranslationLeavesAnEnglishWordItsLanguageDoesNotUse) {
     const std::map<std::string, std::set<std::string>> shared = {
-        {"french",
-         {"boss",   "bowling", "bus",   "cassette", "cassettes", "club",    "codex",   "compression", "copies",
-          "crescendo", "deck", "disco", "double",   "dvd",       "dynamite", "fruit",  "fruits",      "golf",
-          "horizon", "jupiter", "logo", "melon",    "melons",    "menu",    "mode",    "place",       "plus",
-          "point",  "points",  "rare",  "rugby",    "score",     "sport",   "surprise", "tennis",     "total",
-          "train",  "trains",  "usb",   "vibrations", "vision",  "yoga"}},
+        {"french", {"boss",        "bowling", "bus",       "cassette", "cassettes",  "club",     "codex",
+                    "compression", "copies",  "crescendo", "deck",     "disco",      "double",   "dvd",
+                    "dynamite",    "fruit",   "fruits",    "golf",     "horizon",    "jupiter",  "logo",
+                    "melon",       "melons",  "menu",      "mode",     "place",      "plus",     "point",
+                    "points",      "rare",    "rugby",     "score",    "sport",      "surprise", "tennis",
+                    "total",       "train",   "trains",    "usb",      "vibrations", "vision",   "yoga"}},
         {"schinese", {"dvd", "esc"}},
         {"russian", {"dvd", "esc"}},
-        {"brazilian",
-         {"arena", "arenas", "as", "backup", "crescendo", "cursor", "deck", "disco", "do", "dvd", "esc", "item",
-          "logo", "menu", "mouse", "no", "remove", "total", "tutorial", "vertical", "visual"}},
+        {"brazilian", {"arena", "arenas", "as",     "backup", "crescendo", "cursor",   "deck",
+                       "disco", "do",     "dvd",    "esc",    "item",      "logo",     "menu",
+                       "mouse", "no",     "remove", "total",  "tutorial",  "vertical", "visual"}},
         {"spanish",
-         {"arena", "arenas", "club", "crescendo", "cursor", "disco", "dvd", "esc", "golf", "logo", "metro",
-          "no", "red", "rugby", "total", "tutorial", "usb", "vertical", "visual", "yoga"}},
+         {"arena", "arenas", "club", "crescendo", "cursor", "disco",    "dvd", "esc",      "golf",   "logo",
+          "metro", "no",     "red",  "rugby",     "total",  "tutorial", "usb", "vertical", "visual", "yoga"}},
         {"italian",
-         {"arena", "backup", "boss", "bowling", "club", "codex", "crescendo", "disco", "disk", "dvd",
-          "esc", "finale", "floppy", "golf", "in", "logo", "menu", "meteorite", "mouse", "no", "per",
-          "round", "rugby", "tennis", "tram", "tutorial", "usb", "yoga"}},
+         {"arena", "backup", "boss",   "bowling", "club",   "codex", "crescendo", "disco",     "disk",  "dvd",
+          "esc",   "finale", "floppy", "golf",    "in",     "logo",  "menu",      "meteorite", "mouse", "no",
+          "per",   "round",  "rugby",  "sport",   "tennis", "tram",  "tutorial",  "usb",       "yoga"}},
         {"japanese", {"dvd", "esc", "usb"}},
     };
     const Table table = ReadTable();
     ASSERT_EQ(table.languages.size(), 8u);
     for (const auto& [key, texts] : table.rows) {
-        if (key == "tr_credits" || std::all_of(texts.begin(), texts.end(), [&](const std::string& t) {
-                return t == texts[0];
-            }))
+        if (key == "tr_credits" ||
+            std::all_of(texts.begin(), texts.end(), [&](const std::string& t) { return t == texts[0]; }))
             continue;
         const std::vector<std::string> englishWords = LatinWords(texts[0]);
         const std::set<std::string> english(englishWords.begin(), englishWords.end());
@@ -294,8 +294,8 @@ TEST(GameTextsTable, NoTranslationLeavesAnEnglishWordItsLanguageDoesNotUse) {
             const std::set<std::string>& own = shared.at(table.languages[l]);
             for (const std::string& word : LatinWords(texts[l]))
                 EXPECT_TRUE(word.size() < 2 || !english.count(word) || own.count(word))
-                    << key << " in " << table.languages[l] << " keeps the English \"" << word << "\": "
-                    << texts[l];
+                    << key << " in " << table.languages[l] << " keeps the English \"" << word
+                    << "\": " << texts[l];
         }
     }
 }
@@ -304,7 +304,7 @@ TEST(GameTextsTable, NoTranslationLeavesAnEnglishWordItsLanguageDoesNotUse) {
 // ban's texts for each run name one thing each), and no name is the language's word for a piece.
 TEST(GameTextsTable, EveryThingHasANameOfItsOwnInEveryLanguage) {
     const std::map<std::string, std::string> pieceWord = {
-        {"english", "piece"}, {"french", "pièce"}, {"schinese", "物件"}, {"russian", "фигура"},
+        {"english", "piece"},  {"french", "pièce"},  {"schinese", "物件"}, {"russian", "фигура"},
         {"brazilian", "peça"}, {"spanish", "pieza"}, {"italian", "pezzo"}, {"japanese", "ピース"}};
     static const std::regex named("^\\[B\\](.*?)\\[NB\\]");
     static const std::regex sameThing("^(tr_whale|tr_tri38)_?[0-9]*$");
@@ -333,7 +333,8 @@ TEST(GameTextsTable, EveryThingHasANameOfItsOwnInEveryLanguage) {
 // of the settings rooms is paired with the label object of its name (B_Perf with UI_Perf), and two
 // buttons may share a value key only where their labels open with the same noun in every language.
 TEST(GameTextsTable, AValueTwoSettingsShareSuitsBothOfTheirNouns) {
-    static const std::regex function("\\n[A-Za-z][^\\n]*\\b(zvl_Object_B_([A-Za-z0-9]+)_[A-Za-z0-9_]+|\\w+)\\(");
+    static const std::regex function(
+        "\\n[A-Za-z][^\\n]*\\b(zvl_Object_B_([A-Za-z0-9]+)_[A-Za-z0-9_]+|\\w+)\\(");
     static const std::regex descSet("g_VAR_desc\\][^;]*;");
     static const std::regex keyLiteral("\"(tr_[A-Za-z0-9_-]*)\"_k");
     static const std::regex labelMacro("ZV_SETTINGS_LABEL\\(UI_([A-Za-z0-9]+), \"(tr_[A-Za-z0-9_-]*)\"\\)");
@@ -343,20 +344,24 @@ TEST(GameTextsTable, AValueTwoSettingsShareSuitsBothOfTheirNouns) {
     };
     std::map<std::string, std::set<std::string>> buttonsOf;  // value key -> buttons that show it
     std::map<std::string, std::string> labelOf;              // lower-cased setting name -> label key
-    for (const auto& entry : std::filesystem::directory_iterator(ContentGame_Folder() + "/../game/settings")) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(ContentGame_Folder() + "/../game/settings")) {
         if (entry.path().extension() != ".cpp") continue;
         const std::string text = "\n" + ReadFile(entry.path().string());
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), labelMacro); it != std::sregex_iterator(); ++it)
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), labelMacro);
+             it != std::sregex_iterator(); ++it)
             labelOf[lower((*it)[1])] = (*it)[2];
         // Each function's body runs to the next function: a button's own handlers name it.
         std::vector<std::pair<size_t, std::string>> owners;
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), function); it != std::sregex_iterator(); ++it)
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), function); it != std::sregex_iterator();
+             ++it)
             owners.emplace_back(it->position(), (*it)[2].matched ? (*it)[2].str() : "");
         for (size_t f = 0; f < owners.size(); ++f) {
             if (owners[f].second.empty()) continue;
             const size_t end = f + 1 < owners.size() ? owners[f + 1].first : text.size();
             const std::string body = text.substr(owners[f].first, end - owners[f].first);
-            for (auto set = std::sregex_iterator(body.begin(), body.end(), descSet); set != std::sregex_iterator(); ++set) {
+            for (auto set = std::sregex_iterator(body.begin(), body.end(), descSet);
+                 set != std::sregex_iterator(); ++set) {
                 const std::string statement = set->str();
                 for (auto key = std::sregex_iterator(statement.begin(), statement.end(), keyLiteral);
                      key != std::sregex_iterator(); ++key)
@@ -377,7 +382,8 @@ TEST(GameTextsTable, AValueTwoSettingsShareSuitsBothOfTheirNouns) {
             labels.push_back(label->second);
         }
         for (const char* language : {"french", "russian", "brazilian", "spanish", "italian"}) {
-            const size_t l = std::find(table.languages.begin(), table.languages.end(), language) - table.languages.begin();
+            const size_t l =
+                std::find(table.languages.begin(), table.languages.end(), language) - table.languages.begin();
             ASSERT_LT(l, table.languages.size()) << language;
             for (const std::string& label : labels)
                 EXPECT_EQ(firstWord(table.rows.at(label)[l]), firstWord(table.rows.at(labels[0])[l]))
@@ -680,7 +686,12 @@ TEST_F(GameTexts, TheDailyChallengesObjectiveLineNamesTheScoreItReallyAsksFor) {
             if (!sums.insert(month + day).second) continue;
             clock = std::make_unique<GameSteps_FixedClock>(7u, 2031, month, day);
             ASSERT_NO_FATAL_FAILURE(Goto(game::Home));
-            const auto [cx, cy] = PointAt("B_Challenges");
+            CInstance* challenges = h->FirstInstance("B_Challenges");
+            ASSERT_NE(challenges, nullptr);
+            const auto [cx, cy] = Where(challenges);
+            // The room's gamepad cursor has the pointer at its start: the mouse moves to take it.
+            h->MouseMove(cx - 40, cy);
+            h->RunFrames(1);
             h->Click(cx, cy);
             h->RunFrames(2);
             CInstance* c = h->FirstInstance("B_DailyChallenge");
@@ -752,9 +763,7 @@ TEST_F(GameTexts, TheLockedChallengesAndTheLevelsSayHowTheyOpen) {
     h->Click(ux, uy);
     h->RunFrames(2);
     EXPECT_EQ(h->GlobalReal("difficulty"), 0);
-    EXPECT_TRUE(
-        Reads("A win unlocks level 1.\nBoss: a steady crosswind.\n", &shown))
-        << shown;
+    EXPECT_TRUE(Reads("A win unlocks level 1.\nBoss: a steady crosswind.\n", &shown)) << shown;
 }
 
 // The boss banner stands 540 pixels from the right edge, unwrapped; a level's description is centred

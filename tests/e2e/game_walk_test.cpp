@@ -496,43 +496,51 @@ class GameWalk : public ::testing::Test {
         return out.str();
     }
 
+    void WalkEveryRoom(GameSteps_Pad* withPad);
+
     PlatformHooks saved;
     std::unique_ptr<GameSteps_FixedClock> clock;
     std::unique_ptr<E2EHarness> h;
     GameSteps_Pad* pad = nullptr;
 };
 
-TEST_F(GameWalk, EveryRoomByMouseAndPadLeadsOnAndBackHome) {
-    GameSteps_Pad gamepad;
-    ASSERT_TRUE(gamepad.Attached()) << SDL_GetError();
-    std::map<std::string, std::map<std::string, std::string>> graphs[2];
-    for (int mode = 0; mode < 2; ++mode) {
-        pad = mode == 1 ? &gamepad : nullptr;
-        ASSERT_NO_FATAL_FAILURE(Start());
-        ASSERT_NO_FATAL_FAILURE(OpenEverything());
-        ASSERT_NO_FATAL_FAILURE(Walk(&graphs[mode]));
-        std::cout << (mode ? "The walk with the pad" : "The walk with the mouse and keys")
-                  << " (rooms x exits):\n"
-                  << Print(graphs[mode]);
-        std::cout << "Left alone:";
-        for (const auto& [object, why] : kLeftAlone) std::cout << " " << object << " (" << why << ")";
-        std::cout << "\n";
-        // Every room the game's buttons and keys lead to is reached.
-        for (const char* node :
-             {"Home", "Home/Launch", "Home/Challenges", "Arena", "Pause", "Settings", "TitleCard", "Credits",
-              "RoundEnd", "Shop", "Inventory", "ArenaView", "Unlocks", "Unlocks_Child_5", "Recap", "DeckEdit",
-              "Pause/RunKept", "Arena/RunOver"})
-            EXPECT_TRUE(graphs[mode].count(node)) << (mode ? "[pad] " : "[mouse] ") << node << " not reached";
-        // The pause room can always be left, with a run kept and without.
-        EXPECT_FALSE(graphs[mode]["Pause"].empty());
-        EXPECT_FALSE(graphs[mode]["Pause/RunKept"].empty());
-    }
+// The walk with the pad in hand (null: the mouse and keys), from a fresh start.
+void GameWalk::WalkEveryRoom(GameSteps_Pad* withPad) {
+    pad = withPad;
+    std::map<std::string, std::map<std::string, std::string>> graph;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(OpenEverything());
+    ASSERT_NO_FATAL_FAILURE(Walk(&graph));
+    std::cout << (pad ? "The walk with the pad" : "The walk with the mouse and keys") << " (rooms x exits):\n"
+              << Print(graph);
+    std::cout << "Left alone:";
+    for (const auto& [object, why] : kLeftAlone) std::cout << " " << object << " (" << why << ")";
+    std::cout << "\n";
+    // Every room the game's buttons and keys lead to is reached.
+    for (const char* node :
+         {"Home", "Home/Launch", "Home/Challenges", "Arena", "Pause", "Settings", "TitleCard", "Credits",
+          "RoundEnd", "Shop", "Inventory", "ArenaView", "Unlocks", "Unlocks_Child_5", "Recap", "DeckEdit",
+          "Pause/RunKept", "Arena/RunOver"})
+        EXPECT_TRUE(graph.count(node)) << (pad ? "[pad] " : "[mouse] ") << node << " not reached";
+    // The pause room can always be left, with a run kept and without.
+    EXPECT_FALSE(graph["Pause"].empty());
+    EXPECT_FALSE(graph["Pause/RunKept"].empty());
+}
+
+// The walks with the mouse and with the pad are tests of their own, so that they run side by side.
+TEST_F(GameWalk, EveryRoomByMouseLeadsOnAndBackHome) {
+    ASSERT_NO_FATAL_FAILURE(WalkEveryRoom(nullptr));
     // Quit ends the game.
-    pad = nullptr;
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_TRUE(Do(ButtonAction("B_Quit")));
     h->RunFrames(3);
     EXPECT_FALSE(h->Running());
+}
+
+TEST_F(GameWalk, EveryRoomByPadLeadsOnAndBackHome) {
+    GameSteps_Pad gamepad;
+    ASSERT_TRUE(gamepad.Attached()) << SDL_GetError();
+    ASSERT_NO_FATAL_FAILURE(WalkEveryRoom(&gamepad));
 }
 
 // Runs started from the menu, a challenge, the daily challenge and the deck room: each paused (the

@@ -16,9 +16,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 #include "platform/dialog/dialog.h"
 #include "platform/gpu/recording.h"
+#include "runner/core/memory/memory.h"
+#include "runner/graphics/image/image.h"
 #include "platform/window/window.h"
 #include "runner/core/error/console.h"
 #include "runner/core/error/error.h"
@@ -170,6 +173,58 @@ std::string TakeText(RValue* v) {
 
 }  // namespace
 
+namespace {
+
+// The game's pages decoded once a test program: most tests start the same game, whose loading
+// screen waits for the same pages each time. An image is recalled only for the very same bytes.
+struct KeptImage {
+    std::string blob;
+    bool allowWhite = false, whiteAlpha = false;
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+};
+std::mutex g_keptLock;
+std::multimap<size_t, KeptImage> g_kept;  // by the compressed image's size
+
+void* RecallImage(const void* blob, size_t size, bool allowWhite, int32_t* width, int32_t* height,
+                  bool* whiteAlpha) {
+    std::lock_guard<std::mutex> held(g_keptLock);
+    const auto [first, last] = g_kept.equal_range(size);
+    for (auto it = first; it != last; ++it) {
+        const KeptImage& k = it->second;
+        if (k.allowWhite != allowWhite || std::memcmp(k.blob.data(), blob, size) != 0) continue;
+        void* copy = MemoryManager_Alloc(k.pixels.size(), __FILE__, __LINE__, false);
+        std::memcpy(copy, k.pixels.data(), k.pixels.size());
+        *width = k.width;
+        *height = k.height;
+        *whiteAlpha = k.whiteAlpha;
+        return copy;
+    }
+    return nullptr;
+}
+
+void KeepImage(const void* blob, size_t size, bool allowWhite, const void* pixels, int32_t width,
+               int32_t height, bool whiteAlpha) {
+    KeptImage k;
+    k.blob.assign(static_cast<const char*>(blob), size);
+    k.allowWhite = allowWhite;
+    k.whiteAlpha = whiteAlpha;
+    k.width = width;
+    k.height = height;
+    const size_t bytes = size_t(width) * size_t(height) * (whiteAlpha ? 1 : 4);
+    k.pixels.assign(static_cast<const uint8_t*>(pixels), static_cast<const uint8_t*>(pixels) + bytes);
+    std::lock_guard<std::mutex> held(g_keptLock);
+    // Two threads may have decoded the same image at once: one copy is enough.
+    const auto [first, last] = g_kept.equal_range(size);
+    for (auto it = first; it != last; ++it)
+        if (it->second.allowWhite == allowWhite && it->second.blob == k.blob) return;
+    g_kept.emplace(size, std::move(k));
+}
+
+const QoifDecodeMemo kImageMemo{RecallImage, KeepImage};
+
+}  // namespace
+
 struct E2EHarness::State {
     E2EOptions options;
     std::string root, gameFolder, saveFolder, dataPath;
@@ -183,6 +238,7 @@ struct E2EHarness::State {
 };
 
 E2EHarness::E2EHarness(E2EOptions options) : state_(new State) {
+    QoifImage_SetMemo(&kImageMemo);
     state_->options = std::move(options);
     state_->root = MakeTempFolder();
     state_->gameFolder = state_->root + "/game";
@@ -282,7 +338,12 @@ bool E2EHarness::Start() {
     if (o.realGpu)
         GR_D3D_SetDeviceFactory([](void*, std::string* error) { return GpuDevice_CreateGL(nullptr, error); });
     else
-        GR_D3D_SetDeviceFactory([](void*, std::string*) -> GpuDevice* { return new GpuRecordingDevice; });
+        GR_D3D_SetDeviceFactory([](void*, std::string*) -> GpuDevice* {
+            auto* device = new GpuRecordingDevice;
+            // A few frames' worth: the tests that read the log read the last frames'.
+            device->SetLogLimit(1 << 15);
+            return device;
+        });
     static const CompiledFunctionTable kEmpty{};
     Runner_SetCompiledFunctions(o.functions ? o.functions : &kEmpty);
 

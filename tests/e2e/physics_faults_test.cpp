@@ -1,12 +1,13 @@
 // Physics settings a data file or a script can get wrong: a room gravity past the whole numbers a
-// room record keeps is refused with the room's name; an update speed past the cap raises the runtime
-// error and the frame still ends; a world read with its room steps at the game's own speed, whatever
+// room record keeps is refused with the room's name; an update speed past the cap is clamped with a
+// line and the frame still ends; a world read with its room steps at the game's own speed, whatever
 // speed a script sets.
 #include <gtest/gtest.h>
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_world.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -57,17 +58,26 @@ TEST_F(PhysicsFaults, AWorldReadWithItsRoomStepsAtTheGameSpeedWithItsGravity) {
     EXPECT_FLOAT_EQ(Run_Room->physics->World()->GetGravity().y, 12);
 }
 
-TEST_F(PhysicsFaults, AnUpdateSpeedPastTheCapRaisesAndTheFrameStillEnds) {
+// A speed past the cap, or no number, is clamped with a line: nothing stops the game.
+TEST_F(PhysicsFaults, AnUpdateSpeedPastTheCapIsClampedWithALineAndTheFrameStillEnds) {
     harness_ = std::make_unique<E2EHarness>(PhysicsGame(60, 10));
     ASSERT_TRUE(harness_->Start());
-    std::string error;
-    ASSERT_TRUE(StepProbe_Run(*harness_, [&](CInstance* self) {
-        error = ErrorOf([&] { Call(self, "physics_world_update_speed", {Val(1e10)}); });
-    }));
-    EXPECT_NE(error.find("is not within the limit of 10000 updates a second"), std::string::npos) << error;
-    ASSERT_TRUE(Run_Room && Run_Room->physics);
-    EXPECT_EQ(Run_Room->physics->updateSpeed, kPhysicsMaxUpdateSpeed);
-    EXPECT_EQ(harness_->RunFrames(2), 2);
+    for (const double speed : {1e10, std::nan(""), HUGE_VAL}) {
+        std::string error;
+        ASSERT_TRUE(StepProbe_Run(*harness_, [&](CInstance* self) {
+            Call(self, "physics_world_update_speed", {Val(120)});
+            error = ErrorOf([&] { Call(self, "physics_world_update_speed", {Val(speed)}); });
+        }));
+        EXPECT_EQ(error, "<no error>") << speed;
+        ASSERT_TRUE(Run_Room && Run_Room->physics);
+        EXPECT_EQ(Run_Room->physics->updateSpeed, kPhysicsMaxUpdateSpeed) << speed;
+        EXPECT_EQ(harness_->RunFrames(2), 2);
+    }
+    EXPECT_TRUE(
+        harness_->ConsoleHas("physics_world_update_speed() 1e+10 is not within the limit of 10000 updates a "
+                             "second; the limit is used"));
+    EXPECT_TRUE(harness_->ConsoleHas("physics_world_update_speed() nan is not within the limit"));
+    EXPECT_TRUE(harness_->ConsoleHas("physics_world_update_speed() inf is not within the limit"));
     // A speed within the cap is the script's own and stays.
     ASSERT_TRUE(StepProbe_Run(
         *harness_, [&](CInstance* self) { Call(self, "physics_world_update_speed", {Val(120)}); }));

@@ -157,6 +157,24 @@ TEST(RecordingDevice, ClearedBytesReadBackWhereverTheyAreReached) {
     t->Release();
 }
 
+// A limited log keeps the latest calls and draws and never grows past its limit.
+TEST(RecordingDevice, ALimitedLogKeepsTheLatestEntries) {
+    GpuRecordingDevice dev;
+    dev.SetLogLimit(64);
+    for (uint32_t i = 0; i < 1000; ++i) dev.Draw(3, i);
+    ASSERT_FALSE(dev.Draws().empty());
+    EXPECT_LE(dev.Draws().size(), 64u);
+    EXPECT_LE(dev.Calls().size(), 64u);
+    EXPECT_EQ(dev.Draws().back().start, 999u);
+    EXPECT_EQ(dev.Calls().back().args[1], 999u);
+    // The kept entries are the latest, in order.
+    for (size_t i = 1; i < dev.Draws().size(); ++i)
+        EXPECT_EQ(dev.Draws()[i].start, dev.Draws()[i - 1].start + 1);
+    GpuRecordingDevice whole;
+    for (uint32_t i = 0; i < 1000; ++i) whole.Draw(3, i);
+    EXPECT_EQ(whole.Draws().size(), 1000u);
+}
+
 TEST(RecordingDevice, InjectedFailuresHitOnlyTheNextCall) {
     GpuRecordingDevice dev;
     dev.FailNext(GpuOp::CreateTexture2D, kGpu_DeviceRemoved);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runner/core/memory/memory.h"
 #include "runner/graphics/image/image.h"
 #include "runner/shell/job/job_manager.h"
 #include "tests/shell/job_fixture.h"
@@ -173,6 +174,55 @@ TEST(QoifImage, PageDecodeKeepsAWhiteImageAsItsAlpha) {
                 EXPECT_FALSE(alphaOnly);
             }
         }
+}
+
+// An installed memo is asked before each decode and handed what was decoded; its answer stands for
+// the decode.
+struct MemoCalls {
+    int finds = 0, keeps = 0;
+    bool keptWhite = false;
+    std::vector<uint8_t> kept;
+} g_memoCalls;
+void* MemoFind(const void*, size_t, bool, int32_t* w, int32_t* h, bool* whiteAlpha) {
+    ++g_memoCalls.finds;
+    if (g_memoCalls.kept.empty()) return nullptr;
+    *w = 2;
+    *h = 1;
+    *whiteAlpha = false;
+    void* copy = MemoryManager_Alloc(8, __FILE__, __LINE__, false);
+    const uint32_t answer[2] = {0x11223344u, 0x55667788u};
+    std::memcpy(copy, answer, 8);
+    return copy;
+}
+void MemoKeep(const void*, size_t, bool, const void* pixels, int32_t w, int32_t h, bool whiteAlpha) {
+    ++g_memoCalls.keeps;
+    g_memoCalls.keptWhite = whiteAlpha;
+    const auto* p = static_cast<const uint8_t*>(pixels);
+    g_memoCalls.kept.assign(p, p + size_t(w) * size_t(h) * (whiteAlpha ? 1 : 4));
+}
+
+TEST(QoifImage, AMemoIsAskedFirstAndKeepsWhatWasDecoded) {
+    const std::vector<uint32_t> pixels = {0xFF0000FFu, 0x8000FF00u};
+    const std::vector<uint8_t> f = Zvpack_EncodeQoif(pixels.data(), 2, 1, true);
+    const QoifDecodeMemo memo{MemoFind, MemoKeep};
+    QoifImage_SetMemo(&memo);
+    int32_t w = 0, h = 0;
+    bool alphaOnly = true;
+    void* first = QoifImage_DecodePage(f.data(), f.size(), &w, &h, &alphaOnly);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(g_memoCalls.finds, 1);
+    EXPECT_EQ(g_memoCalls.keeps, 1);
+    EXPECT_FALSE(alphaOnly);
+    ASSERT_EQ(g_memoCalls.kept.size(), 8u);
+    EXPECT_EQ(std::memcmp(g_memoCalls.kept.data(), pixels.data(), 8), 0);
+    ReadPNG_FreeImage(first);
+    // Now the memo answers: its pixels come back, and nothing more is kept.
+    auto* second = static_cast<uint32_t*>(QoifImage_DecodePage(f.data(), f.size(), &w, &h, &alphaOnly));
+    QoifImage_SetMemo(nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second[0], 0x11223344u);
+    EXPECT_EQ(g_memoCalls.keeps, 1);
+    ReadPNG_FreeImage(second);
 }
 
 struct DecodeCounts {

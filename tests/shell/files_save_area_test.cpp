@@ -12,6 +12,7 @@
 #include "runner/core/memory/memory.h"
 #include "runner/shell/files/folders.h"
 #include "runner/shell/job/job_manager.h"
+#include "runner/shell/support/file_write.h"
 #include "tests/shell/files_fixture.h"
 #include "tests/shell/job_fixture.h"
 
@@ -222,6 +223,41 @@ TEST_F(SaveAreaTest, WholeFilesAreWrittenReadAndDeleted) {
     // A folder is not a file.
     EXPECT_FALSE(File_ExistsUtf8(Area().c_str()));
     EXPECT_EQ(File_ReadWhole(Area().c_str(), &size), nullptr);
+}
+
+// Only regular files are read: a named pipe is refused at once (never waited on) with a line, as
+// are a folder and a file past the caller's bound; a file that is not there is only missing.
+TEST_F(SaveAreaTest, OnlyRegularFilesAreReadAndPipesNeverWait) {
+    ASSERT_TRUE(LoadSave_WriteSaveFile("plain.save", "{}", 2));
+    ASSERT_EQ(mkfifo(Save("pipe.save").c_str(), 0644), 0);
+    ASSERT_TRUE(Directory_Create(Save("folder.save").c_str()));
+    EXPECT_FALSE(File_ExistsUtf8(Save("pipe.save").c_str()));
+    EXPECT_FALSE(LoadSave_SaveFileExists("pipe.save"));
+    int32_t size = 0;
+    EXPECT_EQ(File_ReadWhole(Save("pipe.save").c_str(), &size), nullptr);
+    EXPECT_EQ(LoadSave_ReadSaveFile("pipe.save", &size), nullptr);
+    struct Case {
+        const char* name;
+        size_t bound;
+        FileReadStatus status;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"plain.save", 2, FileReadStatus::Read, ""},
+        {"plain.save", 1, FileReadStatus::TooLarge,
+         "it holds 2 bytes, more than the 1 a file of its kind may hold"},
+        {"pipe.save", 100, FileReadStatus::NotAFile, "it is a named pipe, not a file"},
+        {"folder.save", 100, FileReadStatus::NotAFile, "it is a folder, not a file"},
+        {"none.save", 100, FileReadStatus::Missing, ""},
+    };
+    for (const Case& c : cases) {
+        std::string bytes, why;
+        EXPECT_EQ(LoadSave_ReadSaveFileLimited(c.name, c.bound, &bytes, &why), c.status) << c.name;
+        EXPECT_EQ(why, c.why) << c.name;
+        EXPECT_EQ(bytes, c.status == FileReadStatus::Read ? "{}" : "") << c.name;
+    }
+    std::string bytes;
+    EXPECT_FALSE(File_ReadWholePlain(Save("pipe.save").c_str(), &bytes));
 }
 
 TEST_F(SaveAreaTest, BundleFilesReadOnAWorker) {

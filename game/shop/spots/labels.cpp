@@ -16,6 +16,8 @@ namespace {
 constexpr int32_t kBoxWidth = 290;
 constexpr int32_t kBoxHeight = 200;
 constexpr int32_t kTitleWidth = 1300;
+// The deck room's limits take the width of the shelf they sit above, clear of its pile.
+constexpr int32_t kLimitWidth = 600;
 constexpr int32_t kTitleHeight = 500;
 // The round whose cost jumps once its objective is reached, and the daily challenges that cost the
 // most throughout.
@@ -67,10 +69,10 @@ void zvl_Object_UI_Cost_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, R
 
 void zvl_Object_UI_DeckCreationCommon_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    DrawLabel(Call(zvl_Script_Text, "tr_ui_editdeck_max4"_k), kBoxWidth, kBoxHeight, false);
+    DrawLabel(Call(zvl_Script_Text, "tr_ui_editdeck_max4"_k), kLimitWidth, kBoxHeight, false);
 }
 
 void zvl_Object_UI_DeckCreationRare_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    DrawLabel(Call(zvl_Script_Text, "tr_ui_editdeck_max1"_k), kBoxWidth, kBoxHeight, false);
+    DrawLabel(Call(zvl_Script_Text, "tr_ui_editdeck_max1"_k), kLimitWidth, kBoxHeight, false);
 }

@@ -128,6 +128,9 @@ GpuCall& GpuRecordingDevice::Log(GpuOp op, const void* object, uint32_t a0, uint
     c.args[1] = a1;
     c.args[2] = a2;
     c.args[3] = a3;
+    // The older half goes at once, so that trimming costs little a call.
+    if (logLimit_ > 0 && calls_.size() >= logLimit_)
+        calls_.erase(calls_.begin(), calls_.begin() + static_cast<std::ptrdiff_t>(calls_.size() / 2));
     calls_.push_back(c);
     return calls_.back();
 }
@@ -400,8 +403,14 @@ void GpuRecordingDevice::RSSetScissorRects(uint32_t count, const GpuRect* rects)
 
 // ---- drawing and transfers --------------------------------------------------------------------
 
+void GpuRecordingDevice::TrimDraws() {
+    if (logLimit_ > 0 && draws_.size() >= logLimit_)
+        draws_.erase(draws_.begin(), draws_.begin() + static_cast<std::ptrdiff_t>(draws_.size() / 2));
+}
+
 void GpuRecordingDevice::Draw(uint32_t vertexCount, uint32_t startVertex) {
     Log(GpuOp::Draw, nullptr, vertexCount, startVertex);
+    TrimDraws();
     GpuDrawRecord d = state_;
     d.count = vertexCount;
     d.start = startVertex;
@@ -410,6 +419,7 @@ void GpuRecordingDevice::Draw(uint32_t vertexCount, uint32_t startVertex) {
 
 void GpuRecordingDevice::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
     Log(GpuOp::DrawIndexed, nullptr, indexCount, startIndex, static_cast<uint32_t>(baseVertex));
+    TrimDraws();
     GpuDrawRecord d = state_;
     d.indexed = true;
     d.count = indexCount;

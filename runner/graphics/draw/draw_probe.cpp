@@ -24,6 +24,7 @@ struct Probe {
     int32_t read[4] = {};  // x, y, width, height clipped to the target
     std::vector<uint8_t> before;
     bool open = false;
+    std::vector<const void*> instances;
 };
 Probe g_probe;
 
@@ -76,6 +77,40 @@ void Measure(const std::vector<uint8_t>& before, const std::vector<uint8_t>& aft
             ratios.push_back(Ratio(Luminance(&after[i * 4]), Luminance(&before[i * 4])));
     }
     out->inkPixels = ink;
+    // The letters' height as a reader judges it: the band of rows that most letters of a line fill
+    // (the small letters' height in Latin and Cyrillic), found as the tallest run of rows holding a
+    // good share of a dense row's strong ink; the rows only capitals, ascenders or descenders reach
+    // hold far less. A dense row is taken at three quarters up the rows' counts, so that one bar
+    // across a letter does not set the scale.
+    const size_t width = static_cast<size_t>(g_probe.read[2]);
+    std::vector<int32_t> rows(static_cast<size_t>(g_probe.read[3]), 0);
+    std::vector<int32_t> inked;
+    for (size_t y = 0; y < rows.size(); ++y) {
+        for (size_t x = 0; x < width; ++x)
+            rows[y] += most >= kInk && change[y * width + x] * 2 >= most ? 1 : 0;
+        if (rows[y] > 0) inked.push_back(rows[y]);
+    }
+    int32_t densest = 0;
+    if (!inked.empty()) {
+        std::nth_element(inked.begin(), inked.begin() + inked.size() * 3 / 4, inked.end());
+        densest = inked[inked.size() * 3 / 4];
+    }
+    // A run of ink rows bridges the few blank rows between the parts of one character (高, 是).
+    constexpr int32_t kBridge = 4;
+    int32_t band = 0, tallestBand = 0, run = 0, blank = kBridge + 1, tallestRun = 0;
+    for (int32_t count : rows) {
+        band = densest > 0 && count * 10 >= densest * 3 ? band + 1 : 0;
+        tallestBand = std::max(tallestBand, band);
+        if (count > 0) {
+            run = blank <= kBridge ? run + blank + 1 : 1;
+            blank = 0;
+            tallestRun = std::max(tallestRun, run);
+        } else {
+            ++blank;
+        }
+    }
+    out->letterHeight = tallestBand;
+    out->inkHeight = tallestRun;
     if (ratios.empty()) {
         out->contrast = 1;
         return;
@@ -176,8 +211,20 @@ void DrawProbe_TextEnd(const std::string& text, bool typing) {
         VertexBuilder_Flush();
         const std::vector<uint8_t> after = ReadRect(g_probe.target, g_probe.read);
         if (after.size() == g_probe.before.size()) Measure(g_probe.before, after, &seen);
+        if (seen.letterHeight >= 0) {
+            seen.letterHeight *= sy;
+            seen.inkHeight *= sy;
+        }
     }
     g_probe.seen(seen, g_probe.user);
+}
+
+void DrawProbe_InstanceDrawn(const void* instance) {
+    if (g_probe.seen) g_probe.instances.push_back(instance);
+}
+
+const std::vector<const void*>& DrawProbe_Instances() {
+    return g_probe.instances;
 }
 
 double DrawProbe_Contrast(uint32_t a, uint32_t b) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct DrawProbeText {
     std::string text;  // as written, markup included
@@ -17,6 +18,11 @@ struct DrawProbeText {
     int32_t inkPixels = -1;
     // The median contrast ratio (1 to 21) between the text's strongest ink and what was under it.
     double contrast = 0;
+    // The height of its letters as drawn, in application-surface pixels, -1 when pixels are not
+    // read: the band of rows most letters of a line fill (the small letters of Latin and Cyrillic),
+    // and the tallest run of rows with ink (the whole glyph of Chinese and Japanese, which fill
+    // their rows unevenly).
+    double letterHeight = -1, inkHeight = -1;
     // Drawn by a typist that has not typed it all yet.
     bool typing = false;
 };
@@ -30,6 +36,11 @@ bool DrawProbe_Active();
 // Around one text's drawing; the box is in the coordinates the current world transform maps.
 void DrawProbe_TextBegin(float left, float top, float right, float bottom);
 void DrawProbe_TextEnd(const std::string& text, bool typing = false);
+
+// The instances whose Draw event (or sprite) the room drew since the probe was installed, so that a
+// test knows what lies among the texts.
+void DrawProbe_InstanceDrawn(const void* instance);
+const std::vector<const void*>& DrawProbe_Instances();
 
 // The contrast ratio of two sRGB colours (0xRRGGBB), 1 to 21.
 double DrawProbe_Contrast(uint32_t a, uint32_t b);

@@ -8,6 +8,7 @@
 #include "runner/graphics/batch/vertex_builder.h"
 #include "runner/graphics/camera/camera.h"
 #include "runner/graphics/d3d/display.h"
+#include "runner/graphics/draw/draw_probe.h"
 #include "runner/graphics/draw/text_draw.h"
 #include "runner/graphics/device/graphics.h"
 #include "runner/graphics/display/display_builtins.h"
@@ -235,6 +236,7 @@ void DrawInstance(CInstance* inst) {
     // An instance a sequence draws is left to it.
     if ((inst->instFlags & InstanceFlags::SequenceCreated) == InstanceFlags::SequenceCreated) return;
     if (!Object_Get(inst->objectIndex)) return;
+    if (DrawProbe_Active()) DrawProbe_InstanceDrawn(inst);
     if (ObjectHasEvent(inst, kDrawNormal)) {
         Event_Perform(inst, inst, EVENT_DRAW, kDrawNormal);
     } else if (g_RoomDrawHooks.drawInstanceSprite) {

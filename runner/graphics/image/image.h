@@ -47,6 +47,16 @@ bool QoifImage_Header(const void* blob, size_t size, int32_t* width, int32_t* he
 // manager destroyed first).
 bool QoifImage_SubmitJob(const void* blob, size_t size, QoifDecodeCallback callback, void* user,
                          int32_t taskToken, bool whiteAlpha, void (*dropUser)(void* user) = nullptr);
+// A memo of decoded images, which a program that starts the same game many times (a test program)
+// may install: every decode asks find first (a new block, as a decode gives it, or null) and hands
+// what it decoded to keep, which copies it. Called from any thread. Null: none.
+struct QoifDecodeMemo {
+    void* (*find)(const void* blob, size_t size, bool allowWhite, int32_t* width, int32_t* height,
+                  bool* whiteAlpha) = nullptr;
+    void (*keep)(const void* blob, size_t size, bool allowWhite, const void* pixels, int32_t width,
+                 int32_t height, bool whiteAlpha) = nullptr;
+};
+void QoifImage_SetMemo(const QoifDecodeMemo* memo);
 
 // ---- GIF ----
 // The first image of the file as pixels of the logical screen size, or null ("ReadGIF :: a GIF error

@@ -246,12 +246,33 @@ void* Decode(const void* blob, size_t size, int32_t* width, int32_t* height, boo
 
 }  // namespace
 
+namespace {
+std::atomic<const QoifDecodeMemo*> g_memo{nullptr};
+
+void* DecodeOrRecall(const void* blob, size_t size, int32_t* width, int32_t* height, bool* whiteAlpha) {
+    const QoifDecodeMemo* memo = g_memo.load();
+    bool white = false;
+    if (memo && blob)
+        if (void* kept = memo->find(blob, size, whiteAlpha != nullptr, width, height, &white)) {
+            if (whiteAlpha) *whiteAlpha = white;
+            return kept;
+        }
+    void* pixels = Decode(blob, size, width, height, whiteAlpha);
+    if (memo && pixels) memo->keep(blob, size, whiteAlpha != nullptr, pixels, *width, *height, whiteAlpha && *whiteAlpha);
+    return pixels;
+}
+}  // namespace
+
+void QoifImage_SetMemo(const QoifDecodeMemo* memo) {
+    g_memo.store(memo);
+}
+
 void* QoifImage_Decode(const void* blob, size_t size, int32_t* width, int32_t* height) {
-    return Decode(blob, size, width, height, nullptr);
+    return DecodeOrRecall(blob, size, width, height, nullptr);
 }
 
 void* QoifImage_DecodePage(const void* blob, size_t size, int32_t* width, int32_t* height, bool* whiteAlpha) {
-    return Decode(blob, size, width, height, whiteAlpha);
+    return DecodeOrRecall(blob, size, width, height, whiteAlpha);
 }
 
 namespace {
@@ -259,7 +280,7 @@ void RunQoifJob(void* data) {
     auto* job = static_cast<ImageDecodeJob*>(data);
     int32_t w = -1, h = -1;
     bool whiteAlpha = false;
-    void* pixels = Decode(job->blob, job->size, &w, &h, job->allowScale ? &whiteAlpha : nullptr);
+    void* pixels = DecodeOrRecall(job->blob, job->size, &w, &h, job->allowScale ? &whiteAlpha : nullptr);
     job->qoifCallback(pixels, w, h, job->user, whiteAlpha);
     delete job;
 }

@@ -338,49 +338,45 @@ FILE* File_FOpenUtf8(const char* path, const char* mode) {
 }
 
 FILE* File_FOpenRegularUtf8(const char* path, bool* notRegular) {
-    if (notRegular) *notRegular = false;
-    if (!path || !*path) return nullptr;
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    size_t size = 0;
+    FileReadStatus status = FileReadStatus::Missing;
+    std::string why;
+    const int fd = File_OpenRegular(path, SIZE_MAX, &size, &status, &why);
+    if (notRegular) *notRegular = status == FileReadStatus::NotAFile;
     if (fd < 0) return nullptr;
-    struct stat st;
-    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    const int flags = regular ? fcntl(fd, F_GETFL) : -1;
-    if (!regular || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        if (notRegular) *notRegular = !regular;
-        close(fd);
-        return nullptr;
-    }
     FILE* f = fdopen(fd, "rb");
     if (!f) close(fd);
     return f;
 }
 
 bool File_ExistsUtf8(const char* path) {
-    // A folder opens for reading here; only regular files count as existing files.
-    if (!File_IsRegularFile(path)) return false;
-    FILE* f = File_FOpenUtf8(path, "rb");
-    if (!f) return false;
-    std::fclose(f);
+    // Only a regular file that opens counts; a folder or a named pipe is no file to read.
+    size_t size = 0;
+    FileReadStatus status = FileReadStatus::Missing;
+    std::string why;
+    const int fd = File_OpenRegular(path, SIZE_MAX, &size, &status, &why);
+    if (fd < 0) return false;
+    close(fd);
     return true;
 }
 
 void* File_ReadWhole(const char* path, int32_t* sizeOut) {
-    FILE* f = File_FOpenUtf8(path, "rb");
-    if (!f) return nullptr;
-    struct stat st;
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size >= INT32_MAX) {
-        std::fclose(f);
+    size_t size = 0;
+    FileReadStatus status = FileReadStatus::Missing;
+    std::string why;
+    const int fd = File_OpenRegular(path, INT32_MAX - 1, &size, &status, &why);
+    if (fd < 0) {
+        if (status != FileReadStatus::Missing)
+            MainConsole->Output("File %s is not read: %s\n", path, why.c_str());
         return nullptr;
     }
-    std::setvbuf(f, nullptr, _IOFBF, 32768);
-    const size_t size = static_cast<size_t>(st.st_size);
     auto* block = static_cast<char*>(MemoryManager_Alloc(size + 1, __FILE__, __LINE__, false));
     if (!block) {
-        std::fclose(f);
+        close(fd);
         return nullptr;
     }
-    const size_t got = std::fread(block, 1, size, f);
-    std::fclose(f);
+    const size_t got = File_ReadFully(fd, block, size);
+    close(fd);
     // A file that shrank while being read gives what was there.
     block[got] = 0;
     if (sizeOut) *sizeOut = static_cast<int32_t>(got);
@@ -407,6 +403,20 @@ void* LoadSave_ReadSaveFile(const char* name, int32_t* sizeOut) {
     char path[kResolvedPathSize];
     if (LoadSave_ResolveSavePath(path, sizeof(path), name) != 0) return nullptr;
     return File_ReadWhole(path, sizeOut);
+}
+
+FileReadStatus LoadSave_ReadSaveFileLimited(const char* name, size_t maxBytes, std::string* out,
+                                            std::string* why) {
+    char path[kResolvedPathSize];
+    if (LoadSave_ResolveSavePath(path, sizeof(path), name) != 0 || !path[0]) return FileReadStatus::Missing;
+    return File_ReadRegular(path, maxBytes, out, why);
+}
+
+FileReadStatus LoadSave_ReadBundleFileLimited(const char* name, size_t maxBytes, std::string* out,
+                                              std::string* why) {
+    char path[kResolvedPathSize];
+    if (LoadSave_ResolveBundlePath(path, sizeof(path), name) != 0 || !path[0]) return FileReadStatus::Missing;
+    return File_ReadRegular(path, maxBytes, out, why);
 }
 
 namespace {
@@ -506,8 +516,10 @@ bool LoadSave_KeepSaveFileAs(const char* from, const char* to) {
     const std::string temp = target + ".tmp-" + tag;
     unlink(temp.c_str());
     if (link(source.c_str(), temp.c_str()) == 0) {
-        if (std::rename(temp.c_str(), target.c_str()) == 0) return true;
+        const bool renamed = std::rename(temp.c_str(), target.c_str()) == 0;
+        // When target already names the same file, the rename leaves the temporary name behind.
         unlink(temp.c_str());
+        if (renamed) return true;
     }
     // No links on this file system: a whole copy.
     std::string bytes;

@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+
+#include "runner/shell/support/file_write.h"
 
 struct FileAllowListEntry {
     FileAllowListEntry* next;
@@ -70,6 +73,12 @@ bool LoadSave_BundleFileExists(const char* name);
 bool LoadSave_SaveFileExists(const char* name);
 void* LoadSave_ReadBundleFile(const char* name, int32_t* sizeOut);
 void* LoadSave_ReadSaveFile(const char* name, int32_t* sizeOut);
+// A whole regular file of at most maxBytes, from the save area or from the bundle, by
+// File_OpenRegular's rules (runner/shell/support/file_write.h); why says what stopped the read.
+FileReadStatus LoadSave_ReadSaveFileLimited(const char* name, size_t maxBytes, std::string* out,
+                                            std::string* why);
+FileReadStatus LoadSave_ReadBundleFileLimited(const char* name, size_t maxBytes, std::string* out,
+                                              std::string* why);
 
 // Called on a worker thread with the block (owned by the callback, null when the read failed).
 using LoadSaveReadCallback = void (*)(void* block, int32_t size, void* userData);

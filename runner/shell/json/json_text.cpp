@@ -486,8 +486,9 @@ void Json_ValueFromObject(RValue* result, const char* key, json_object* tree) {
     if (Callable(&g_parseFilter)) ApplyFilter(&g_parseFilter, key, result);
 }
 
-json_object* Json_Parse(const char* text, std::string* error) {
+json_object* Json_Parse(const char* text, std::string* error, size_t* end) {
     error->clear();
+    if (end) *end = 0;
     // The parser counts the values inside the innermost container as a level of their own.
     json_tokener* tokener = json_tokener_new_ex(kMaxValueNesting + 1);
     if (!tokener) {
@@ -502,6 +503,8 @@ json_object* Json_Parse(const char* text, std::string* error) {
         *error = json_tokener_error_desc(code);
         json_object_put(tree);
         tree = nullptr;
+    } else if (end) {
+        *end = json_tokener_get_parse_end(tokener);
     }
     json_tokener_free(tokener);
     return tree;
@@ -547,11 +550,16 @@ void Json_MapToText(int32_t map, std::string* holder) {
 }
 
 bool Json_ParseToValue(RValue* result, const char* text) {
+    return Json_ParseToValue(result, text, nullptr);
+}
+
+bool Json_ParseToValue(RValue* result, const char* text, size_t* end) {
     FreeValueIfCounted(result);
     *result = MakeUndefined();
+    if (end) *end = 0;
     if (!text) return true;
     std::string error;
-    json_object* tree = Json_Parse(text, &error);
+    json_object* tree = Json_Parse(text, &error, end);
     if (!tree) {
         if (error.empty()) return true;  // JSON null
         g_lastParseError = error;

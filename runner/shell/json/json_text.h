@@ -3,6 +3,7 @@
 // protection.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -66,8 +67,8 @@ json_object* Json_ObjectFromMap(int32_t map);
 void Json_ValueFromObject(RValue* result, const char* key, json_object* tree);
 
 // Parses text; null with the error description set when it does not parse (a JSON null tree is
-// also null, with an empty description).
-json_object* Json_Parse(const char* text, std::string* error);
+// also null, with an empty description). end, when given, receives the offset just past the value.
+json_object* Json_Parse(const char* text, std::string* error, size_t* end = nullptr);
 // Text of a tree in json-c's layouts (0 plain, 1 spaced, 2 pretty); "null" for null.
 std::string Json_Print(json_object* tree, int flags);
 
@@ -81,6 +82,8 @@ int32_t Json_ParseToMap(const char* text, int32_t map);
 void Json_MapToText(int32_t map, std::string* holder);
 // Result becomes the parsed value (undefined for a missing text); false when the text does not parse.
 bool Json_ParseToValue(RValue* result, const char* text);
+// The same; end receives the offset just past the value, as the text may go on after it.
+bool Json_ParseToValue(RValue* result, const char* text, size_t* end);
 // A new ds_map from a JSON object, nested objects and arrays as marked maps and lists; -1 when none
 // could be made. Takes no lock: callers hold the data-structure lock.
 int32_t Json_MapFromObject(json_object* tree);

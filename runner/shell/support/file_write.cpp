@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -75,13 +77,78 @@ void File_SyncAndClose(int fd, const char* folder) {
 }
 
 bool File_ReadWholePlain(const char* path, std::string* out) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
+    std::string why;
+    return File_ReadRegular(path, SIZE_MAX, out, &why) == FileReadStatus::Read;
+}
+
+int File_OpenRegular(const char* path, size_t maxBytes, size_t* size, FileReadStatus* status,
+                     std::string* why) {
+    *size = 0;
+    why->clear();
+    if (!path || !*path) {
+        *status = FileReadStatus::Missing;
+        return -1;
+    }
+    // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        *status = error == ENOENT || error == ENOTDIR ? FileReadStatus::Missing : FileReadStatus::Unreadable;
+        if (*status == FileReadStatus::Unreadable)
+            *why = std::string("it cannot be read (") + std::strerror(error) + ")";
+        errno = error;  // for callers that say why in their own words
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        *status = FileReadStatus::Unreadable;
+        *why = std::string("it cannot be read (") + std::strerror(errno) + ")";
+        close(fd);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *status = FileReadStatus::NotAFile;
+        *why = S_ISDIR(st.st_mode)    ? "it is a folder, not a file"
+               : S_ISFIFO(st.st_mode) ? "it is a named pipe, not a file"
+               : S_ISSOCK(st.st_mode) ? "it is a socket, not a file"
+                                      : "it is a device, not a file";
+        close(fd);
+        return -1;
+    }
+    if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > maxBytes) {
+        *status = FileReadStatus::TooLarge;
+        *why = "it holds " + std::to_string(st.st_size) + " bytes, more than the " +
+               std::to_string(maxBytes) + " a file of its kind may hold";
+        close(fd);
+        return -1;
+    }
+    // Regular files never block; the flag is cleared all the same for what reads the descriptor.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    *size = static_cast<size_t>(st.st_size);
+    *status = FileReadStatus::Read;
+    return fd;
+}
+
+size_t File_ReadFully(int fd, char* out, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = read(fd, out + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return got;
+}
+
+FileReadStatus File_ReadRegular(const char* path, size_t maxBytes, std::string* out, std::string* why) {
     out->clear();
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) out->append(buf, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
+    size_t size = 0;
+    FileReadStatus status = FileReadStatus::Missing;
+    const int fd = File_OpenRegular(path, maxBytes, &size, &status, why);
+    if (fd < 0) return status;
+    out->resize(size);
+    out->resize(File_ReadFully(fd, out->data(), size));
+    // A file that grew while being read gives what it held when it was looked at.
+    close(fd);
+    return FileReadStatus::Read;
 }

@@ -16,3 +16,15 @@ void File_SyncAndClose(int fd, const char* folder);
 
 // Reads a whole file as it stands on disk (no save-area rules); false when it cannot be read.
 bool File_ReadWholePlain(const char* path, std::string* out);
+
+enum class FileReadStatus { Read, Missing, NotAFile, TooLarge, Unreadable };
+// Opens path for reading without ever waiting: a named pipe or a device is looked at through the
+// descriptor before a byte is read, and refused unread, as is a regular file of more than maxBytes.
+// The descriptor (the caller closes it) and the file's size; else -1, with why saying what stopped
+// the read (for every status but Missing).
+int File_OpenRegular(const char* path, size_t maxBytes, size_t* size, FileReadStatus* status,
+                     std::string* why);
+// Reads up to size bytes from fd into out; how many (fewer when the file shrank or a read failed).
+size_t File_ReadFully(int fd, char* out, size_t size);
+// The whole of a regular file of at most maxBytes, by File_OpenRegular's rules.
+FileReadStatus File_ReadRegular(const char* path, size_t maxBytes, std::string* out, std::string* why);

@@ -11,6 +11,7 @@
 
 #include "runner/core/call/call.h"
 #include "runner/core/compiled/compiled.h"
+#include "runner/core/error/console.h"
 #include "runner/core/error/error.h"
 #include "runner/core/function/args.h"
 #include "runner/core/function/function.h"
@@ -131,11 +132,12 @@ void F_PhysicsWorldUpdateSpeed(RValue&, CInstance*, CInstance*, int32_t argc, RV
     // Each update is one step of the world: past the cap a frame would never end.
     const double speed = Arg_GetReal(args, 0);
     w->speedFromGame = false;
+    // Past the cap (or no number at all) the cap is used and said, and the script goes on.
     if (!(speed <= kPhysicsMaxUpdateSpeed)) {
         w->updateSpeed = kPhysicsMaxUpdateSpeed;
-        Error_Raise(
+        MainConsole->Output(
             "physics_world_update_speed() %g is not within the limit of %d updates a second; the limit "
-            "is used",
+            "is used\n",
             speed, kPhysicsMaxUpdateSpeed);
         return;
     }

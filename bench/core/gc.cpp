@@ -128,7 +128,7 @@ void RunSteps(benchmark::State& state, int garbage, bool threadOff = false) {
     GC_SetClock(GapClock);
     int32_t worstPhase = -1;
     for (auto _ : state) {
-        const int32_t phase = g_GCState.phase;
+        const int32_t phase = static_cast<int32_t>(g_GCState.phase);
         auto start = std::chrono::steady_clock::now();
         double cpuStart = ThreadCpuMicros();
         rusage usageStart;
@@ -158,7 +158,7 @@ void RunSteps(benchmark::State& state, int garbage, bool threadOff = false) {
             worstGap = g_LongestGap;
             worstSwitches = usageEnd.ru_nivcsw - usageStart.ru_nivcsw;
         }
-        if (g_GCState.phase == 0) {
+        if (g_GCState.phase == GCPhase::Idle) {
             ++passes;
             state.PauseTiming();
             MakeGarbage(garbage);

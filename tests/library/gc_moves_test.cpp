@@ -48,7 +48,7 @@ class PartlyScanned : public GCTest {
         clockStep_ = 1;
         for (int i = 0; i < 100000 && !(container->flags & OBJECT_FLAG_PARTLY_SCANNED); ++i) {
             GC_Collect(-1);
-            ASSERT_EQ(g_GCState.phase, 1) << "the pass ended before it reached the container";
+            ASSERT_EQ(g_GCState.phase, GCPhase::Marking) << "the pass ended before it reached the container";
         }
         ASSERT_TRUE(container->flags & OBJECT_FLAG_PARTLY_SCANNED);
     }

@@ -276,7 +276,7 @@ TEST_F(RoomCollector, InstanceWalkSplitOverStepsKeepsInstancesMovedBehindItOrSte
     clockStep_ = 1;
     for (int i = 0; i < 100000 && !(roots->flags & OBJECT_FLAG_PARTLY_SCANNED); ++i) {
         GC_Collect(-1);
-        ASSERT_EQ(g_GCState.phase, 1) << "the pass ended before it reached the instances";
+        ASSERT_EQ(g_GCState.phase, GCPhase::Marking) << "the pass ended before it reached the instances";
     }
     ASSERT_TRUE(roots->flags & OBJECT_FLAG_PARTLY_SCANNED) << "the walk was not split";
 

@@ -487,7 +487,7 @@ struct CompactState {
 };
 CompactState g_Compact;
 
-// Where the dispose and sweep walks of a pass whose marking is done stand (phase 4).
+// Where the dispose and sweep walks of a pass whose marking is done stand (GCPhase::Sweeping).
 struct FinishState {
     int32_t cursor = 0;
     bool sweeping = false;  // the dispose walk is done
@@ -767,7 +767,8 @@ void GC_ScanValues(KKObjectBase* owner, int32_t part, const RValue* items, int64
 }
 
 void GC_NoteMovedValues(KKObjectBase* container, const RValue* values, int64_t count) {
-    if (!container || !(container->flags & OBJECT_FLAG_PARTLY_SCANNED) || g_GCState.phase != 1) return;
+    if (!container || !(container->flags & OBJECT_FLAG_PARTLY_SCANNED) || g_GCState.phase != GCPhase::Marking)
+        return;
     for (int64_t i = 0; i < count; ++i) RValue_PushOnMarkStack(&values[i]);
 }
 
@@ -779,7 +780,7 @@ void GC_WriteBarrier(KKObjectBase* container, KKObjectBase* stored) {
     if (!container || !stored) return;
     GCState& s = g_GCState;
     auto mayBeSwept = [&](KKObjectBase* o) {
-        return s.phase == 1 && InSweepRange(o->gcSlot) && o->markStamp < s.pass &&
+        return s.phase == GCPhase::Marking && InSweepRange(o->gcSlot) && o->markStamp < s.pass &&
                o->generation <= s.collectingGeneration;
     };
     bool pushed = false;
@@ -788,7 +789,7 @@ void GC_WriteBarrier(KKObjectBase* container, KKObjectBase* stored) {
         pushed = true;
     }
     const int32_t containerGeneration =
-        s.phase == 3 ? GenerationAfterCompaction(container) : container->generation;
+        s.phase == GCPhase::Compacting ? GenerationAfterCompaction(container) : container->generation;
     if (stored->generation < containerGeneration) {
         g_GCGenerations[stored->generation].Remember(stored);
         if (!pushed && mayBeSwept(stored)) GC_PushOnMarkStack(stored, false);
@@ -819,7 +820,7 @@ void GC_SetRootContainer(GCObjectContainer* container) {
 
 bool GC_IsCondemned(const KKObjectBase* obj) {
     const GCState& s = g_GCState;
-    return obj && s.phase == 4 && InSweepRange(obj->gcSlot) && obj->markStamp != s.pass &&
+    return obj && s.phase == GCPhase::Sweeping && InSweepRange(obj->gcSlot) && obj->markStamp != s.pass &&
            obj->generation <= s.collectingGeneration;
 }
 
@@ -1005,7 +1006,7 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
         return;
     }
     size_t words = (static_cast<size_t>(t.capacity) + 31) / 32;
-    if (s.phase == 0) {
+    if (s.phase == GCPhase::Idle) {
         g_Bitmap.assign(words, 0);
     } else if (words > g_Bitmap.size()) {
         g_Bitmap.resize(words, 0);
@@ -1016,7 +1017,7 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
 
     int64_t start = GC_Now();
     int64_t deadline = start + g_GCSettings.timeBudget;
-    if (s.phase == 0) {
+    if (s.phase == GCPhase::Idle) {
         if (g < 0 || g >= GC_GENERATION_COUNT) return;
         AfterSweepSlice(INT64_MAX);
         ++s.pass;
@@ -1039,7 +1040,7 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
         if (g_MarkStack.capacity() < expected) g_MarkStack.reserve(expected);
         g_ResumeIndex = 0;
         DropScans();
-        s.phase = 1;
+        s.phase = GCPhase::Marking;
         s.touchedCount = 0;
         s.markBound = g;
         g_PassAgeNoted = 0;
@@ -1096,7 +1097,7 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
     }
     s.markDebt = 0;  // marking is done: nothing is owed to it
 
-    if (s.phase == 1) {
+    if (s.phase == GCPhase::Marking) {
         // Marking is done. What follows starts on a budget of its own rather than after one spent.
         if (!forced && items > 0) {
             int64_t now = GC_Now();
@@ -1122,7 +1123,7 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
         if (s.disposeVariableId < 0) s.disposeVariableId = Variable_FindIdByNameAndKind("@@Dispose@@", 0);
         g_Finish = FinishState{};
         g_Finish.cursor = s.sweepFirst;
-        s.phase = 4;
+        s.phase = GCPhase::Sweeping;
     }
 
     // Dispose and sweep walk the pass's slots a slice at a time, checking the clock every `interval`
@@ -1157,7 +1158,7 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
             if (outOfTime(++walked)) return;
         }
         if (f.disposed) {
-            s.phase = 2;
+            s.phase = GCPhase::SweepPostponed;
             s.sweepFirst = s.sweepEnd = 0;
             return;
         }
@@ -1259,9 +1260,9 @@ void GC_CollectPass(int32_t g, int32_t frame, bool forced) {
     gen.traversalTime += GC_Now() - start;
 
     s.stepCompleted = true;
-    s.phase = 0;
+    s.phase = GCPhase::Idle;
     s.sweepFirst = s.sweepEnd = 0;
-    if (!AfterSweepSlice(forced ? INT64_MAX : deadline)) s.phase = 3;
+    if (!AfterSweepSlice(forced ? INT64_MAX : deadline)) s.phase = GCPhase::Compacting;
 }
 
 void GC_Collect(int32_t requested) {
@@ -1270,32 +1271,32 @@ void GC_Collect(int32_t requested) {
     if (!g_GCSettings.generationalOn) return;
     if (!g_GCSettings.enabled && !s.collectRequested) return;
     bool forced = s.collectRequested || requested >= 0;
-    if (s.phase == 4 && forced) {
+    if (s.phase == GCPhase::Sweeping && forced) {
         // A sweep under way ends first, so that what it took is handed over whole.
         GC_CollectPass(s.collectingGeneration, s.gcFrame, true);
-        if (s.phase == 2) s.phase = 0;
+        if (s.phase == GCPhase::SweepPostponed) s.phase = GCPhase::Idle;
     }
-    if (s.phase == 3) {
+    if (s.phase == GCPhase::Compacting) {
         // A compaction left from the last pass finishes before anything else.
         bool done = AfterSweepSlice(forced ? INT64_MAX : GC_Now() + g_GCSettings.timeBudget);
-        s.phase = done ? 0 : 3;
+        s.phase = done ? GCPhase::Idle : GCPhase::Compacting;
         if (!forced) {
             ++s.gcFrame;
             return;
         }
     }
-    if (forced) s.phase = 0;
+    if (forced) s.phase = GCPhase::Idle;
     s.collectRequested = false;
-    if (s.phase == 0) {
+    if (s.phase == GCPhase::Idle) {
         int32_t g = requested >= 0 ? std::min(requested, GC_GENERATION_COUNT - 1) : s.nextGeneration;
         s.nextGeneration = g;
         for (int32_t k = 0; k < g; ++k) ShrinkRememberedSet(g_GCGenerations[k]);
     }
     GC_CollectPass(s.nextGeneration, s.gcFrame, forced);
-    if (s.phase == 1 || s.phase == 4) return;
-    if (s.phase == 2) {
+    if (s.phase == GCPhase::Marking || s.phase == GCPhase::Sweeping) return;
+    if (s.phase == GCPhase::SweepPostponed) {
         s.generationCollected = s.nextGeneration;
-        s.phase = 0;
+        s.phase = GCPhase::Idle;
         ++s.gcFrame;
         return;
     }
@@ -1435,7 +1436,7 @@ void GC_FreeAllObjects() {
     g_pGlobalObject = nullptr;
     g_GCRootContainer = nullptr;
     GCState& s = g_GCState;
-    s.phase = 0;
+    s.phase = GCPhase::Idle;
     s.sweepFirst = s.sweepEnd = 0;
     s.markBound = 5;
     s.lastObjectCount = -1;

@@ -92,15 +92,22 @@ struct GCSettings {
 };
 extern GCSettings g_GCSettings;
 
+// Where the collector stands between steps.
+enum class GCPhase : int32_t {
+    Idle,
+    Marking,
+    SweepPostponed,  // dispose methods ran; the sweep waits for the next step
+    Compacting,      // the object table is compacted after a pass
+    Sweeping,        // marking done, the dispose and sweep walks under way
+};
+
 // Collector state of the running program, for the statistics built-ins and tests.
 struct GCState {
     uint32_t pass = 1;
     int32_t gcFrame = 0;
     int32_t nextGeneration = 0;
     int32_t generationCollected = 0;
-    // 0 idle, 1 marking, 2 sweep postponed after dispose methods ran, 3 compacting the table after a pass,
-    // 4 marking done, dispose and sweep walks under way
-    int32_t phase = 0;
+    GCPhase phase = GCPhase::Idle;
     int32_t collectingGeneration = 0;
     int32_t markBound = 5;
     bool forceMark = true;

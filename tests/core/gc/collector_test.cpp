@@ -114,15 +114,15 @@ TEST_F(Collector, IncrementalPassKeepsObjectsStoredOrCreatedWhileItRuns) {
     g_GCSettings.timeCheckInterval = 1;
     clockStep_ = 1;
     GC_Collect(-1);
-    ASSERT_EQ(g_GCState.phase, 1);  // the budget ran out mid-pass
+    ASSERT_EQ(g_GCState.phase, GCPhase::Marking);  // the budget ran out mid-pass
     GCStats stats;
     GC_GetStats(&stats);
     EXPECT_EQ(stats.objectsTouched, 0);
     EXPECT_EQ(stats.objectsCollected, 0);
 
     // Stored into a container already marked by the pass: pushed at once by the barrier.
-    while (g_GCState.phase == 1 && head->markStamp != g_GCState.pass) GC_Collect(-1);
-    ASSERT_EQ(g_GCState.phase, 1);
+    while (g_GCState.phase == GCPhase::Marking && head->markStamp != g_GCState.pass) GC_Collect(-1);
+    ASSERT_EQ(g_GCState.phase, GCPhase::Marking);
     head->AddObject("late", loose, 7);
     KKObjectBase* made = NewStruct();
     EXPECT_FALSE(made->gcSlot >= g_GCState.sweepFirst && made->gcSlot < g_GCState.sweepEnd);
@@ -130,7 +130,7 @@ TEST_F(Collector, IncrementalPassKeepsObjectsStoredOrCreatedWhileItRuns) {
     CWeakRef* watchTail = Watch(tail);
 
     int steps = 1;
-    while ((g_GCState.phase == 1 || g_GCState.phase == 4) && steps < 10000) {
+    while ((g_GCState.phase == GCPhase::Marking || g_GCState.phase == GCPhase::Sweeping) && steps < 10000) {
         GC_Collect(-1);
         ++steps;
     }
@@ -149,10 +149,10 @@ TEST_F(Collector, RequestedCollectionAbandonsThePassAndCollectsGenerationThree) 
     g_GCSettings.timeCheckInterval = 1;
     clockStep_ = 1;
     GC_Collect(-1);
-    ASSERT_EQ(g_GCState.phase, 1);
+    ASSERT_EQ(g_GCState.phase, GCPhase::Marking);
     GC_RequestCollection();
     GC_Collect(-1);
-    EXPECT_EQ(g_GCState.phase, 0);
+    EXPECT_EQ(g_GCState.phase, GCPhase::Idle);
     EXPECT_TRUE(g_GCState.stepCompleted);
     EXPECT_EQ(g_GCState.generationCollected, 3);
     // A cheap collection sends the next one back to generation 0.
@@ -272,7 +272,7 @@ TEST_F(Collector, StepsKeepToTheirBudgetThroughMarkingDisposeAndSweep) {
         // At most a check interval of slots between two clock reads.
         EXPECT_LE(count - GC_LiveObjectCount(), 12 * g_GCSettings.timeCheckInterval) << "step " << steps;
         if (g_GCState.stepCompleted) break;
-        if (g_GCState.phase == 4 && watch->target == last) {
+        if (g_GCState.phase == GCPhase::Sweeping && watch->target == last) {
             sawCondemned = true;
             EXPECT_TRUE(GC_IsCondemned(last));
             RValue ref;
@@ -307,7 +307,7 @@ TEST_F(Collector, AfterABurstOfNewObjectsStepsReadTheClockEarlyAndMakeUpTheWorkL
     auto step = [] {
         const int32_t touched = g_GCState.touchedCount;
         GC_Collect(-1);
-        EXPECT_EQ(g_GCState.phase, 1);
+        EXPECT_EQ(g_GCState.phase, GCPhase::Marking);
         return g_GCState.touchedCount - touched;
     };
     clockStep_ = 10;  // about ten clock reads fit the budget
@@ -433,16 +433,16 @@ TEST_F(Collector, CompactionOverSeveralStepsKeepsStoresIntoObjectsStillToBePromo
     clockStep_ = 1;
     g_GCState.nextGeneration = 2;
     int steps = 0;
-    while (g_GCState.phase != 3 && steps++ < 10000) GC_Collect(-1);
-    ASSERT_EQ(g_GCState.phase, 3);
+    while (g_GCState.phase != GCPhase::Compacting && steps++ < 10000) GC_Collect(-1);
+    ASSERT_EQ(g_GCState.phase, GCPhase::Compacting);
     KKObjectBase* container = objs.back();
     ASSERT_EQ(container->generation, 0);  // not reached yet
 
     KKObjectBase* young = NewStruct();
     container->AddObject("young", young, 7);
     CWeakRef* watch = Watch(young);
-    while (g_GCState.phase == 3 && steps++ < 20000) GC_Collect(-1);
-    ASSERT_EQ(g_GCState.phase, 0);
+    while (g_GCState.phase == GCPhase::Compacting && steps++ < 20000) GC_Collect(-1);
+    ASSERT_EQ(g_GCState.phase, GCPhase::Idle);
     EXPECT_EQ(container->generation, 1);
     ASSERT_EQ(young->generation, 0);
 
@@ -473,8 +473,8 @@ TEST_F(Collector, RememberedSetsMoveUpOverSeveralStepsAfterAPass) {
     clockStep_ = 1;
     g_GCState.nextGeneration = 2;
     int steps = 0;
-    while (g_GCState.phase != 3 && steps++ < 100000) GC_Collect(-1);
-    ASSERT_EQ(g_GCState.phase, 3);
+    while (g_GCState.phase != GCPhase::Compacting && steps++ < 100000) GC_Collect(-1);
+    ASSERT_EQ(g_GCState.phase, GCPhase::Compacting);
     EXPECT_EQ(g_GCGenerations[0].rememberedSet->used, 0);  // taken out to move
 
     // Freed while its set moves: it must not be remembered afterwards.
@@ -485,8 +485,8 @@ TEST_F(Collector, RememberedSetsMoveUpOverSeveralStepsAfterAPass) {
     olds.back()->AddObject("late", late, 7);
     EXPECT_TRUE(g_GCGenerations[0].rememberedSet->Find(late));
 
-    while (g_GCState.phase == 3 && steps++ < 200000) GC_Collect(-1);
-    ASSERT_EQ(g_GCState.phase, 0);
+    while (g_GCState.phase == GCPhase::Compacting && steps++ < 200000) GC_Collect(-1);
+    ASSERT_EQ(g_GCState.phase, GCPhase::Idle);
     const PtrHashMap* moved = g_GCGenerations[1].rememberedSet;
     ASSERT_NE(moved, nullptr);
     EXPECT_FALSE(moved->Find(freed));

@@ -65,13 +65,13 @@ struct RValue;
     X(Arena_4_Large, Arena4_L)    \
     X(Arena_5, Arena5_N)          \
     X(Arena_5_Large, Arena5_L)    \
-    X(Arena_Aux, ArenaLarge1)     \
-    X(Arena_Aux_Large, Test_Max)
+    X(Arena_Aux, Arena3_N)        \
+    X(Arena_Aux_Large, Arena3_L)
 
 #define ZV_ARENA_OBJECTS_POSE_AT_START(X) \
     X(Arena_3, Arena3_N)                  \
     X(Arena_7, Arena3_N)                  \
-    X(Arena_7_Large, Test_Max)
+    X(Arena_7_Large, Arena3_L)
 
 #define ZV_ARENA_OBJECTS_POSE_AT_CREATE(X) \
     X(Arena_6, Arena6_N)                   \

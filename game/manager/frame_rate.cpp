@@ -13,7 +13,11 @@ using namespace zv;
 
 namespace {
 constexpr int32_t c_black = 0;
-constexpr int32_t kTextAt = 32;
+constexpr int32_t c_white = 0xFFFFFF;
+// White on the rooms' dark backgrounds, in the bottom-left corner below every room's controls rather
+// than over the hearts at the top-left.
+constexpr int32_t kTextX = 80;
+constexpr int32_t kTextY = 1044;
 constexpr int32_t kNameNumbers = 1000;
 }  // namespace
 
@@ -24,14 +28,16 @@ void zvl_Object_GlobalManager_Draw_0(CInstance* inSelf, CInstance* inOther, CCod
 
 void zvl_Object_GlobalManager_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
-    Line(1);  // draw_set_colour(c_black);
-    Call(f_draw_set_colour, c_black);
-    Line(2);  // if (global.fpsshown) draw_text(32, 32, "FPS = " + string(fps) + " (" + string(fps_real) +
-              // ")");
+    Line(1);  // draw_set_colour(c_white);
+    Call(f_draw_set_colour, c_white);
+    Line(2);  // if (global.fpsshown) draw_text(80, 1044 - global.correctheightUI, "FPS = " + string(fps) +
+              // " (" + string(fps_real) + ")");
     if (global[g_VAR_fpsshown])
         Call(
-            f_draw_text, kTextAt, kTextAt,
+            f_draw_text, kTextX, kTextY - global[g_VAR_correctheightUI],
             "FPS = "_k + Call(f_string, builtin.fps()) + " ("_k + Call(f_string, builtin.fps_real()) + ")"_k);
+    Line(3);  // draw_set_colour(c_black); the colour the GUI drawing after it has always found
+    Call(f_draw_set_colour, c_black);
 }
 
 void zvl_Object_GlobalManager_Draw_75(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

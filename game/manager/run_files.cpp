@@ -295,6 +295,9 @@ RValue* zvl_Script_LoadGameStatus(CInstance* inSelf, CInstance* inOther, RValue*
             Call(
                 f_show_debug_message,
                 "Save error: the run's pieces and state were saved at different times; both are read as they stand"_k);
+        else
+            Call(f_show_debug_message,
+                 "Save error: the run's pieces and state were saved at different times; the pair is read from their safeguards"_k);
     }
     Line(5);  // the pieces, from the last saved to the first
     if (piecesRead) {

@@ -7,6 +7,8 @@ using namespace zv;
 namespace {
 
 constexpr int32_t kDeckPrompts = 3;
+// From the label to the right column of the settings, where the buttons beside the names stand.
+constexpr int32_t kShortcutsBeside = 325;
 
 void LabelDraw(const char* key) {
     Line(1);  // vevizuri(Text(key), undefined).draw(x, y - global.correctheightUI);
@@ -69,7 +71,18 @@ ZV_SETTINGS_LABEL(UI_Perf, "tr_ui_perf")
 ZV_SETTINGS_LABEL(UI_PerfPhy, "tr_ui_perfphy")
 ZV_SETTINGS_LABEL(UI_ResolutionLabel, "tr_ui_resolution")
 ZV_SETTINGS_LABEL(UI_SaveLabel, "tr_ui_save")
-ZV_SETTINGS_LABEL(UI_Shortcuts, "tr_ui_shortcuts")
+
+// The name, and beside it, where the right column's buttons stand, the three keys that open the
+// side rooms from a run, each with the name its room's button carries.
+void zvl_Object_UI_Shortcuts_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    LabelDraw("tr_ui_shortcuts");
+    Line(2);
+    const auto name = [](const Value& key) { return Call(zvl_Script_Text, key); };
+    settings::DrawInterfaceText("A   "_k + name("tr_b_arena"_k) + "\nD   "_k + name("tr_b_inventory"_k) +
+                                    "\nW   "_k + name("tr_b_wiki"_k),
+                                self.x() + kShortcutsBeside, self.y());
+}
 ZV_SETTINGS_LABEL(UI_SoundLabel, "tr_ui_sound")
 ZV_SETTINGS_LABEL(UI_VibrationsLabel, "tr_ui_vibrations")
 ZV_SETTINGS_LABEL(UI_Vsync, "tr_ui_vsync")

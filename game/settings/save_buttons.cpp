@@ -15,6 +15,10 @@ void PreCreate(const Value& label) {
 // The pair opens 240 and 320 pixels right of the reset button, so the three are a quarter of the
 // template's width, side by side.
 constexpr double kPairScale = 0.25;
+// The question stands above the reset button and its pair, from the reset button's left edge (the
+// confirm box stands 240 pixels right of the reset button's middle, the button is 320 wide).
+constexpr int32_t kQuestionLeft = 400;
+constexpr int32_t kQuestionAbove = 90;
 
 void SlotStep(int slot) {
     Line(1);
@@ -125,6 +129,17 @@ void zvl_Object_B_ConfirmDeleteData_Other_10(CInstance* inSelf, CInstance* inOth
     global[g_VAR_is_game_restarting] = true;
     Line(6);
     Call(f_game_restart);
+}
+
+// The pair says what it confirms: the reset button's own name as a question, over the button and
+// the two boxes.
+void zvl_Object_B_ConfirmDeleteData_Draw_64(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);
+    Call(f_event_inherited);
+    Line(2);  // vevizuri(Text("tr_b_resetdata") + "?").draw(x - 400, y - 90 - global.correctheightUI);
+    settings::DrawInterfaceText(Call(zvl_Script_Text, "tr_b_resetdata"_k) + "?"_k, self.x() - kQuestionLeft,
+                                self.y() - kQuestionAbove);
 }
 
 void zvl_Object_B_CancelDeleteData_PreCreate_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {

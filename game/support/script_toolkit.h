@@ -96,7 +96,7 @@ class GameBuiltinAccess {
     }
 #define ZV_GAME_BUILTIN_GLOBALS(X) \
     X(mouse_x) X(mouse_y) X(room) X(room_persistent) X(room_width) X(room_height) X(current_time) \
-        X(cursor_sprite) X(fps) X(fps_real)
+        X(cursor_sprite) X(fps) X(fps_real) X(delta_time)
     ZV_GAME_BUILTIN_GLOBALS(ZV_BUILTIN_SCALAR_ACCESSOR)
 #undef ZV_GAME_BUILTIN_GLOBALS
 };

@@ -28,13 +28,13 @@ inline const ArenasTestCase kArenasTest[] = {
     {"Arena_4", "Arena4_N", 590, 1315},      {"Arena_4_Large", "Arena4_L", 490, 1415},
     {"Arena_5", "Arena5_N", 590, 1310},      {"Arena_5_Large", "Arena5_L", 490, 1415},
     {"Arena_6", "Arena6_N", 50, 1870},       {"Arena_6_Large", "Arena6_L", 50, 1870},
-    {"Arena_7", "Arena3_N", 590, 1320},      {"Arena_7_Large", "Test_Max", 390, 1510},
-    {"Arena_Aux", "ArenaLarge1", 490, 1410}, {"Arena_Aux_Large", "Test_Max", 390, 1510},
+    {"Arena_7", "Arena3_N", 575, 1350},      {"Arena_7_Large", "Arena3_L", 470, 1455},
+    {"Arena_Aux", "Arena3_N", 575, 1350},   {"Arena_Aux_Large", "Arena3_L", 470, 1455},
     {"Arena_DC_1", "FixDC_1", 590, 1315},    {"Arena_DC_1_L", "FixDC_1_L", 500, 1410},
     {"Arena_DC_2", "FixDC_2", 590, 1315},    {"Arena_DC_2_L", "FixDC_2_L", 530, 1380},
     {"Arena_DC_3", "FixDC_3", 600, 1280},    {"Arena_DC_3_L", "FixDC_3_L", 600, 1280},
     {"Arena_DC_4", "FixDC_4", 640, 1280},    {"Arena_DC_4_L", "FixDC_4_L", 575, 1335},
-    {"Arena_DC_5", "FixDC_5", 760, 1160},    {"Arena_DC_5_L", "FixDC_5_L", 720, 1200},
+    {"Arena_DC_5", "FixDC_5", 540, 1370},    {"Arena_DC_5_L", "FixDC_5_L", 500, 1410},
     {"Arena_DC_6", "FixDC_6", 590, 1320},    {"Arena_DC_6_L", "FixDC_6_L", 580, 1330},
     {"Arena_DC_7", "FixDC7_N", 590, 1315},   {"Arena_DC_7_L", "FixDC_7_L", 500, 1410},
     {"Arena_DC_8", "FixDC_8", 590, 1315},    {"Arena_DC_8_L", "FixDC_8_L", 520, 1390},
@@ -88,9 +88,10 @@ inline std::string ArenasTest_ContentFolder(const std::string& game, const std::
         << R"("objects": [{"name": "ZzArenasTest_Piece", "parent": "CirclesBehavior", )"
         << R"("sprite": "spr_ArenasTest_Circle", "physics": {"shape": "circle", "radius": 16, )"
         << R"("density": 1, "restitution": 0.1, "friction": 0.2}})"
-        // The largest and the smallest of the game's pieces, as the dropper holds them.
+        // The largest piece a deck holds (the apple of the legendary pool; larger pieces only come of
+        // merges in the arena) and the smallest, as the dropper holds them.
         << R"(, {"name": "ZzArenasTest_Large", "parent": "CirclesBehavior", "sprite": "spr_ArenasTest_Circle", )"
-        << R"("physics": {"shape": "circle", "radius": 150, "density": 1, "restitution": 0.1, "friction": 0.2}})"
+        << R"("physics": {"shape": "circle", "radius": 96, "density": 1, "restitution": 0.1, "friction": 0.2}})"
         << R"(, {"name": "ZzArenasTest_Small", "parent": "CirclesBehavior", "sprite": "spr_ArenasTest_Circle", )"
         << R"("physics": {"shape": "circle", "radius": 28, "density": 1, "restitution": 0.1, "friction": 0.2}}]})"
         << "\n";

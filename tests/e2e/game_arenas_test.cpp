@@ -630,6 +630,24 @@ TEST(GameArenaOutline, WithoutAWorldTheFirstPointFailsAndNothingChanges) {
     EXPECT_EQ(Call(bare, "variable_instance_exists", {Val(bare->id), Val("current_fix")}).Real(), 0);
 }
 
+// The outlines that no object of the game runs stay unrun: every arena object builds one of the
+// arenas' own outlines (arena 7 and the auxiliary arena arena 3's, their large variants arena 3's
+// large one).
+TEST(GameArenaTables, NoArenaObjectRunsAnOutlineTheGameLeavesUnused) {
+    const std::set<std::string> unused = {"arena_challenge", "Test_Max",    "Arena7_Bis", "Arena7_N",
+                                          "ArenaLarge1",     "Arene1",      "TriangleArena"};
+    for (const ArenasTestCase& a : kArenasTest) EXPECT_FALSE(unused.count(a.outline)) << a.object;
+    const std::map<std::string, std::string> expected = {{"Arena_7", "Arena3_N"},
+                                                         {"Arena_7_Large", "Arena3_L"},
+                                                         {"Arena_Aux", "Arena3_N"},
+                                                         {"Arena_Aux_Large", "Arena3_L"}};
+    for (const ArenasTestCase& a : kArenasTest) {
+        if (expected.count(a.object)) {
+            EXPECT_EQ(expected.at(a.object), a.outline) << a.object;
+        }
+    }
+}
+
 TEST(GameArenaOutline, EveryScriptFileBindsItsGlobal) {
     Game g;
     g.GoTo(kEmptyRoom);
@@ -719,7 +737,7 @@ TEST(GameArenaObjects, ArenasThreeAndSevenTakeThePoseAtRoomStartAndSixAtCreate) 
         EXPECT_NEAR(g.Builtin(arena, "phy_position_y"), 500, 1e-3);
         EXPECT_EQ(FixtureCount(arena),
                   static_cast<size_t>(
-                      Table(object == std::string("Arena_7_Large") ? "Test_Max" : "Arena3_N").count) +
+                      Table(object == std::string("Arena_7_Large") ? "Arena3_L" : "Arena3_N").count) +
                       1);
         // Created in a running room, the pose stays the one it was made with.
         CInstance* made = g.Made(object, 400, 300);
@@ -897,8 +915,9 @@ TEST_P(GameArenaDrops, PiecesComeToRestInsideTheArenaAlsoWhileItSways) {
     }
 }
 
-// The largest piece (150 pixels of radius) and the smallest (28) dropped from the dropper's height at
-// either end of the arena's range: each comes to rest inside, on the arena, whatever its size.
+// The largest piece a deck holds (96 pixels of radius) and the smallest (28) dropped from the
+// dropper's height at either end of the arena's range: each comes to rest inside, on the arena,
+// whatever its size.
 TEST_P(GameArenaDrops, TheLargestAndSmallestPiecesAtEitherEndOfTheRangeStayInside) {
     Game& g = *game;
     const ArenasTestCase& a = kArenasTest[GetParam()];

@@ -915,6 +915,10 @@ TEST_F(ManagerGame, ARunCutBetweenItsTwoFilesContinuesTheRoundBeforeWhole) {
     load();
     EXPECT_EQ(harness->InstanceCount("Cherry"), 1) << Console();
     EXPECT_EQ(Global(g_VAR_Money).Real(), 11);
+    // The fall back to the safeguards is told in the log.
+    EXPECT_TRUE(harness->ConsoleHas("Save error: the run's pieces and state were saved at different "
+                                    "times; the pair is read from their safeguards"))
+        << Console();
     // Whole files saved together read as they are.
     saveRound(2, 22);
     load();

@@ -123,6 +123,31 @@ class MenuButtons : public ::testing::Test {
         EXPECT_NE(made, nullptr) << object;
         return made;
     }
+    // The mouse brought onto the button's middle and clicked.
+    void ClickOn(CInstance* button) {
+        ASSERT_NE(button, nullptr);
+        const int x = static_cast<int>(h->InstanceReal(button, "x")),
+                  y = static_cast<int>(h->InstanceReal(button, "y"));
+        h->MouseMove(x - 30, y);
+        h->RunFrames(1);
+        h->MouseMove(x, y);
+        h->RunFrames(2);
+        h->Click(x, y);
+        h->RunFrames(3);
+    }
+    // The round's pile dropped across the arena's middle by mouse clicks, each once the dropper is
+    // ready again.
+    void DropThePileByMouse() {
+        for (int drop = 0; drop < 40 && !Numbers("deckTemporary").empty(); ++drop) {
+            const int x = 700 + (drop % 5) * 120;
+            h->MouseMove(x - 40, 500);
+            h->RunFrames(1);
+            h->MouseMove(x, 500);
+            h->RunFrames(2);
+            h->Click(x, 500);
+            h->RunFrames(40);
+        }
+    }
     // Every piece (and passive) of the room destroyed at once.
     void ClearPieces() {
         zv::Script scope("test", manager, manager);
@@ -642,7 +667,8 @@ TEST_F(MenuButtons, ShopAccessChoosesTheShopAndWaitsInThePassiveShop) {
             zv::Script scope("test", manager, manager);
             zv::Call(f_instance_activate_object, game::B_AccessShop);
         }
-        h->RunFrames(1);
+        // Awake, it takes a use a second later.
+        h->RunFrames(61);
         CInstance* button = h->FirstInstance("B_AccessShop");
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(h->InstanceString(button, "desc"), "tr_b_goshop");
@@ -678,7 +704,7 @@ TEST_F(MenuButtons, ShopAccessChoosesTheShopAndWaitsInThePassiveShop) {
         zv::Script scope("test", manager, manager);
         zv::Call(f_instance_activate_object, game::B_AccessShop);
     }
-    h->RunFrames(1);
+    h->RunFrames(61);
     ASSERT_NE(h->FirstInstance("B_AccessShop"), nullptr);
     Click(h->FirstInstance("B_AccessShop"));
     EXPECT_EQ(Global(g_VAR_tutorialstep).Real(), 4);
@@ -1072,32 +1098,14 @@ namespace {
 TEST_F(MenuButtons, ARoundPlayedByMouseThroughTheDoors) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     ASSERT_NO_FATAL_FAILURE(NewRunInArena());
-    auto click = [&](CInstance* button) {
-        ASSERT_NE(button, nullptr);
-        const int x = static_cast<int>(h->InstanceReal(button, "x")),
-                  y = static_cast<int>(h->InstanceReal(button, "y"));
-        h->MouseMove(x - 30, y);
-        h->RunFrames(1);
-        h->MouseMove(x, y);
-        h->RunFrames(2);
-        h->Click(x, y);
-        h->RunFrames(3);
-    };
+    auto click = [&](CInstance* button) { ASSERT_NO_FATAL_FAILURE(ClickOn(button)); };
     auto pile = [&] { return Numbers("deckTemporary").size(); };
     CInstance* endRound = h->FirstInstance("B_EndRound");
     ASSERT_NE(endRound, nullptr);
     ASSERT_GT(pile(), 0u);
     h->RunFrames(2);
     EXPECT_EQ(h->InstanceReal(endRound, "image_alpha"), 0);
-    for (int drop = 0; drop < 40 && pile() > 0; ++drop) {
-        const int x = 700 + (drop % 5) * 120;
-        h->MouseMove(x - 40, 500);
-        h->RunFrames(1);
-        h->MouseMove(x, 500);
-        h->RunFrames(2);
-        h->Click(x, 500);
-        h->RunFrames(40);
-    }
+    DropThePileByMouse();
     ASSERT_EQ(pile(), 0u) << Console();
     h->RunFrames(2);
     EXPECT_EQ(h->InstanceReal(endRound, "image_alpha"), 1);
@@ -1113,7 +1121,7 @@ TEST_F(MenuButtons, ARoundPlayedByMouseThroughTheDoors) {
         zv::Call(f_instance_activate_object, game::B_AccessShop);
         zv::With(zv::AssetRef(REFTYPE_OBJECT, game::B_AccessShop), [] { zv::self.visible() = true; });
     }
-    h->RunFrames(1);
+    h->RunFrames(61);
     click(h->FirstInstance("B_AccessShop"));
     ASSERT_EQ(h->CurrentRoom(), game::Shop) << Console();
     click(h->FirstInstance("B_Arena"));
@@ -1127,6 +1135,77 @@ TEST_F(MenuButtons, ARoundPlayedByMouseThroughTheDoors) {
     ASSERT_EQ(h->CurrentRoom(), game::Pause) << Console();
     click(h->FirstInstance("B_ContinueGame"));
     EXPECT_EQ(h->CurrentRoom(), game::Shop) << Console();
+    EXPECT_TRUE(NoErrors()) << Console();
+}
+
+// A tap (the press and the release between two frames, as a touchpad or a synthetic click gives
+// them) drops the dropper's piece and presses the button under it, as a slow click does.
+TEST_F(MenuButtons, ATapWithinOneFrameDropsAPieceAndPressesAButton) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_NO_FATAL_FAILURE(NewRunInArena());
+    auto pile = [&] { return Numbers("deckTemporary").size(); };
+    const size_t before = pile();
+    ASSERT_GT(before, 0u);
+    h->MouseMove(900, 500);
+    h->RunFrames(30);
+    h->MouseButton(1, true);
+    h->MouseButton(1, false);
+    h->RunFrames(3);
+    EXPECT_EQ(pile(), before - 1) << "the tap dropped no piece";
+    CInstance* pause = h->FirstInstance("B_PauseButton");
+    ASSERT_NE(pause, nullptr);
+    const int x = static_cast<int>(h->InstanceReal(pause, "x")), y = static_cast<int>(h->InstanceReal(pause, "y"));
+    h->MouseMove(x - 20, y);
+    h->RunFrames(1);
+    h->MouseMove(x, y);
+    h->RunFrames(40);
+    h->MouseButton(1, true);
+    h->MouseButton(1, false);
+    h->RunFrames(3);
+    EXPECT_EQ(h->CurrentRoom(), game::Pause) << "the tap pressed no button";
+    EXPECT_TRUE(NoErrors()) << Console();
+}
+
+// Clicks on one spot, a third of a second apart for nearly two seconds from the moment the recap's
+// door shows, the pointer resting where the round's end button was: the recap's door and the shop's
+// leave button stand on that spot, and each takes no use until it has stood a second, so the clicks
+// never carry the run past the shop with its gold unspent.
+TEST_F(MenuButtons, QuickClicksOnOneSpotDoNotSkipTheRecapAndTheShop) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_NO_FATAL_FAILURE(NewRunInArena());
+    auto pile = [&] { return Numbers("deckTemporary").size(); };
+    DropThePileByMouse();
+    ASSERT_EQ(pile(), 0u) << Console();
+    h->RunFrames(2);
+    CInstance* endRound = h->FirstInstance("B_EndRound");
+    ASSERT_NE(endRound, nullptr);
+    const int x = static_cast<int>(h->InstanceReal(endRound, "x")), y = static_cast<int>(h->InstanceReal(endRound, "y"));
+    ASSERT_NO_FATAL_FAILURE(ClickOn(endRound));
+    ASSERT_EQ(h->CurrentRoom(), game::RoundEnd) << Console();
+    const double money = Global(g_VAR_Money).Real();
+    ASSERT_TRUE(h->RunUntil(
+        [&] {
+            CInstance* door = h->FirstInstance("B_AccessShop");
+            return door && h->InstanceReal(door, "visible") == 1;
+        },
+        900));
+    for (int click = 0; click < 6; ++click) {
+        if (click) h->RunFrames(17);
+        h->Click(x, y);
+        h->RunFrames(2);
+        EXPECT_NE(h->CurrentRoom(), game::Arena) << "click " << click + 2;
+    }
+    EXPECT_EQ(Global(g_VAR_Money).Real(), money);
+    // Armed, the doors lead on as before: the recap's to the shop, the shop's to the next round.
+    h->RunFrames(60);
+    if (h->CurrentRoom() == game::RoundEnd) {
+        h->Click(x, y);
+        h->RunFrames(3);
+    }
+    ASSERT_EQ(h->CurrentRoom(), game::Shop) << Console();
+    h->RunFrames(60);
+    ASSERT_NO_FATAL_FAILURE(ClickOn(h->FirstInstance("B_QuitShop")));
+    EXPECT_EQ(h->CurrentRoom(), game::Arena) << Console();
     EXPECT_TRUE(NoErrors()) << Console();
 }
 

@@ -270,11 +270,11 @@ TEST_F(GameReplay, AWholeRunPlaysBackFromItsInputAloneAndAnotherDataFileIsRefuse
             ++seen.recaps;
             d.Frames(20);
             d.PressKey(kVkSpace);  // the recap's lines at once
-            d.Frames(5);
+            d.Frames(65);          // the door takes a use a second after it shows
             d.PressKey(kVkSpace);  // on to the shop
             ASSERT_TRUE(d.RunUntil(
                 [&] { return h.CurrentRoom() == game::Shop || h.CurrentRoom() == game::PassiveShop; }, 30));
-            d.Frames(30);  // the shelf comes in
+            d.Frames(60);  // the shelf comes in and the leave button wakes
             auto shelf = [&] {
                 std::vector<CInstance*> on;
                 for (CInstance* inst : h.Instances())
@@ -292,7 +292,7 @@ TEST_F(GameReplay, AWholeRunPlaysBackFromItsInputAloneAndAnotherDataFileIsRefuse
                 }
                 ASSERT_TRUE(d.ClickOn("B_AccessShop"));
                 ASSERT_TRUE(d.WaitForRoom(game::Shop, 30));
-                d.Frames(30);
+                d.Frames(60);
             }
             if (seen.rerolls == 0 && Global("Money") >= 2) {
                 const double before = Global("Money");

@@ -504,8 +504,8 @@ TEST_F(Walls, NormalRunsByDifficultyAndLargeArena) {
         {4, 0, "Arena_5", 590, 1310},
         {5, 1, "Arena_6_Large", 50, 1870},
         {5, 0, "Arena_6", 50, 1870},
-        {6, 1, "Arena_7_Large", 390, 1510},
-        {6, 0, "Arena_7", 590, 1320},  // arena 3's walls, arena 3's range
+        {6, 1, "Arena_7_Large", 470, 1455},  // arena 3's large walls, the drops they hold
+        {6, 0, "Arena_7", 575, 1350},  // arena 3's walls, the drops they hold
         // A WhaleCreate neither true nor false: no arena, the room's default range, except difficulty 5.
         {0, 2, nullptr, 590, 1310},
         {5, 2, nullptr, 50, 1870},
@@ -535,8 +535,8 @@ TEST_F(Walls, TheDailyChallengeByRuleAndMap) {
         {1, 0, 1, "Arena_DC_8_L", 520, 1390},
         {2, 0, 0, "Arena_DC_7", 590, 1315},
         {2, 0, 1, "Arena_DC_7_L", 500, 1410},
-        {3, 0, 0, "Arena_Aux", 490, 1410},
-        {3, 0, 1, "Arena_Aux_Large", 390, 1510},
+        {3, 0, 0, "Arena_Aux", 575, 1350},
+        {3, 0, 1, "Arena_Aux_Large", 470, 1455},
         {4, 1, 0, "Arena_DC_1", 590, 1315},
         {5, 1, 1, "Arena_DC_1_L", 500, 1410},
         {6, 2, 0, "Arena_DC_2", 590, 1315},
@@ -545,8 +545,8 @@ TEST_F(Walls, TheDailyChallengeByRuleAndMap) {
         {9, 3, 1, "Arena_DC_3_L", 600, 1280},  // narrowed to the bowls that hold every drop
         {10, 4, 0, "Arena_DC_4", 640, 1280},
         {11, 4, 1, "Arena_DC_4_L", 575, 1335},
-        {12, 5, 0, "Arena_DC_5", 760, 1160},
-        {13, 5, 1, "Arena_DC_5_L", 720, 1200},
+        {12, 5, 0, "Arena_DC_5", 540, 1370},
+        {13, 5, 1, "Arena_DC_5_L", 500, 1410},
         {20, 6, 0, "Arena_DC_6", 590, 1320},
         {20, 6, 1, "Arena_DC_6_L", 580, 1330},
         // The map decides only above rule 3; rule 0 and a map outside 1 to 6 leave no arena.

@@ -20,11 +20,13 @@
 #include "game/support/script_toolkit.h"
 #include "platform/window/window.h"
 #include "runner/graphics/d3d/display.h"
+#include "runner/graphics/draw/draw_probe.h"
 #include "runner/objects/instance/instance.h"
 #include "runner/objects/object/object.h"
 #include "runner/objects/object/object_table.h"
 #include "runner/world/physics/physics_world.h"
 #include "runner/world/room.h"
+#include "runner/shell/frame/frame_driver.h"
 #include "runner/shell/window/main_window.h"
 #include "tests/e2e/build_paths.h"
 #include "tests/e2e/content_game.h"
@@ -152,6 +154,40 @@ class SettingsGame : public ::testing::Test {
 // The save slots and the unlock lists; the codex and the developer build: suites of their own.
 class SaveSlotsGame : public SettingsGame {};
 class CodexGame : public SettingsGame {};
+
+// What the settings say beside their names: the shortcut keys beside "Shortcuts", and the question
+// of the reset's confirmation over its two boxes (opened by a click).
+TEST_F(SettingsGame, TheShortcutsAndTheResetQuestionAreShown) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    ASSERT_NO_FATAL_FAILURE(GoTo(game::Settings));
+    static std::vector<DrawProbeText> seen;
+    const auto frame = [&] {
+        seen.clear();
+        DrawProbe_Install([](const DrawProbeText& t, void*) { seen.push_back(t); }, nullptr, false);
+        harness->RunFrames(1);
+        DrawProbe_Remove();
+    };
+    const auto find = [&](const std::string& text) -> const DrawProbeText* {
+        for (const DrawProbeText& t : seen)
+            if (t.text.find(text) != std::string::npos) return &t;
+        return nullptr;
+    };
+    frame();
+    const DrawProbeText* label = find("Shortcuts");
+    const DrawProbeText* keys = find("A   Arena\nD   Inventory\nW   Codex");
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(keys, nullptr) << "nothing beside the shortcuts' name";
+    EXPECT_GT(keys->left, label->right);
+    EXPECT_NEAR(keys->top, label->top, 2);
+    EXPECT_EQ(find("Reset the save?"), nullptr);
+    ASSERT_NO_FATAL_FAILURE(ClickOn("B_ResetData"));
+    frame();
+    const DrawProbeText* question = find("Reset the save?");
+    ASSERT_NE(question, nullptr) << "the confirmation asks nothing";
+    CInstance* yes = harness->FirstInstance("B_ConfirmDeleteData");
+    ASSERT_NE(yes, nullptr);
+    EXPECT_LT(question->bottom, harness->InstanceReal(yes, "bbox_top"));
+}
 
 // Each button's cycle, click by click, from the value set first; the label follows on the same step.
 TEST_F(SettingsGame, EachButtonCyclesItsSettingAndLabel) {
@@ -523,6 +559,88 @@ TEST_F(SettingsGame, HeldVolumeButtonsStepEveryFrameAndVanishAtTheirEnd) {
 
 // With the gamepad in use only the cursor's place and the first face button count: held over an
 // increase button, the button steps the volume every frame; the mouse held elsewhere does nothing.
+// The quality the game settles at on machines that draw the arena's full-screen filters slowly,
+// modelled on the injected clock: a frame takes 8 ms, and in the arena a further time for each
+// filter and each glow its layers show; a frame never takes less than the game's 1/60 s. The
+// watchdog measures the home menu (no filters there: 60 frames a second on every machine) and picks
+// high quality; the arena then holds 30 frames a second or the game steps its quality down until it
+// does, and stays at the highest quality that holds it.
+class QualityUpkeepGame : public SettingsGame {
+  protected:
+    struct Machine {
+        const char* name;
+        int64_t filter, glow;  // microseconds a frame
+        int expected;          // the quality the arena ends at
+    };
+    int64_t FrameCost(const Machine& m) {
+        int64_t cost = 8000;
+        if (harness->CurrentRoom() != game::Arena) return cost;
+        for (const auto& [layer, on] : QualityLayers()) {
+            if (!on) continue;
+            const std::string name = layer;
+            if (name == "Ripples" || name == "NoiseEffect" || name == "FractalNoise" || name == "Posterize")
+                cost += m.filter;
+            else if (name == "DeathLine" || name == "Wall0")
+                cost += m.glow;
+        }
+        return cost;
+    }
+    // Frames on the machine for the given span of its clock; answers the frames a second of the last
+    // second.
+    double Play(const Machine& m, double seconds) {
+        const int64_t end = harness->NowMicroseconds() + static_cast<int64_t>(seconds * 1e6);
+        std::vector<int64_t> starts;
+        while (harness->NowMicroseconds() < end) {
+            starts.push_back(harness->NowMicroseconds());
+            harness->AdvanceClock(FrameCost(m));
+            if (harness->RunFrames(1) != 1) break;
+        }
+        const int64_t now = harness->NowMicroseconds();
+        return static_cast<double>(std::count_if(starts.begin(), starts.end(),
+                                                 [&](int64_t t) { return t >= now - 1'000'000; }));
+    }
+};
+
+TEST_F(QualityUpkeepGame, TheArenaEndsAtTheHighestQualityThatHolds30FramesASecond) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    // High: four filters and a glow; medium: one filter; low: one glow.
+    const Machine machines[] = {
+        {"fast", 3000, 2000, 3},    // high 22 ms a frame
+        {"slow", 14000, 6000, 2},   // high 70 ms, medium 22 ms
+        {"slower", 30000, 6000, 1}, // high 134 ms, medium 38 ms, low 16.7 ms
+    };
+    // The watchdog's measurement at the home menu: high quality.
+    Play(machines[1], 6);
+    ASSERT_EQ(Global(g_VAR_perf).Real(), 3) << Console();
+    ASSERT_TRUE(GameSteps_RunScript("CreateGame", manager, {0}));
+    ASSERT_TRUE(harness->RunUntil([&] { return harness->CurrentRoom() == game::Arena; }, 5));
+    const std::map<int, std::vector<const char*>> shownAt = {
+        {1, {"Wall0"}}, {2, {"FractalNoise"}}, {3, {"Ripples", "NoiseEffect", "FractalNoise", "Posterize", "DeathLine"}}};
+    for (const Machine& m : machines) {
+        // Each machine starts from the home menu's choice, the arena entered afresh.
+        SetGlobal(g_VAR_perf, 3);
+        ASSERT_NO_FATAL_FAILURE(GoTo(game::ArenaView));
+        ASSERT_NO_FATAL_FAILURE(GoTo(game::Arena));
+        if (m.expected == 3) {
+            // One long frame (a file written, a page made) is no sign of a slow machine.
+            Play(m, 2);
+            harness->AdvanceClock(1'500'000);
+            harness->RunFrames(1);
+        }
+        const double rate = Play(m, 20);
+        EXPECT_EQ(Global(g_VAR_perf).Real(), m.expected) << m.name;
+        EXPECT_GE(rate, 30) << m.name;
+        EXPECT_GE(g_FrameDriver.fps, 30) << m.name << ": the game's own count";
+        std::vector<std::string> shown;
+        for (const auto& [layer, on] : QualityLayers())
+            if (on && layer != "Background" && layer != "Background_Pic") shown.push_back(layer);
+        std::vector<std::string> wanted(shownAt.at(m.expected).begin(), shownAt.at(m.expected).end());
+        std::sort(wanted.begin(), wanted.end());
+        EXPECT_EQ(shown, wanted) << m.name;
+        EXPECT_EQ(harness->CurrentRoom(), game::Arena) << m.name;
+    }
+}
+
 class SettingsPadGame : public SettingsGame {};
 TEST_F(SettingsPadGame, TheGamepadCursorHoldsAVolumeButton) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();

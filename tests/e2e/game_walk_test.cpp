@@ -522,6 +522,8 @@ void GameWalk::WalkEveryRoom(GameSteps_Pad* withPad) {
           "RoundEnd", "Shop", "Inventory", "ArenaView", "Unlocks", "Unlocks_Child_5", "Recap", "DeckEdit",
           "Pause/RunKept", "Arena/RunOver"})
         EXPECT_TRUE(graph.count(node)) << (pad ? "[pad] " : "[mouse] ") << node << " not reached";
+    // The arena view has a way back by its close cross, for the mouse as for the pad's cursor.
+    EXPECT_TRUE(graph["ArenaView"].count("Cross")) << (pad ? "[pad] " : "[mouse] ") << "the arena view has no close cross";
     // The pause room can always be left, with a run kept and without.
     EXPECT_FALSE(graph["Pause"].empty());
     EXPECT_FALSE(graph["Pause/RunKept"].empty());

@@ -186,13 +186,20 @@ TEST_F(KeyboardState, OutOfRangeArgumentsAnswerNothing) {
     EXPECT_EQ(Input_DeviceMouseRawX(10), 0);
 }
 
-TEST_F(MouseState, ClickInsideOneFrameReportsOnlyTheRelease) {
-    Button(1, true);
-    Button(1, false);
-    Frame();
-    EXPECT_FALSE(IO_GetMouseButtonPressed(1, 0));
-    EXPECT_TRUE(IO_GetMouseButtonReleased(1, 0));
-    EXPECT_FALSE(IO_GetMouseButtonDown(1, 0));
+// A tap (press and release between two frames) loses neither edge, for every button; the next frame
+// has none.
+TEST_F(MouseState, ClickInsideOneFrameReportsBothEdges) {
+    for (int button : {1, 2, 3}) {
+        Button(button, true);
+        Button(button, false);
+        Frame();
+        EXPECT_TRUE(IO_GetMouseButtonPressed(button, 0)) << button;
+        EXPECT_TRUE(IO_GetMouseButtonReleased(button, 0)) << button;
+        EXPECT_FALSE(IO_GetMouseButtonDown(button, 0)) << button;
+        Frame();
+        EXPECT_FALSE(IO_GetMouseButtonPressed(button, 0)) << button;
+        EXPECT_FALSE(IO_GetMouseButtonReleased(button, 0)) << button;
+    }
 }
 
 TEST_F(MouseState, HeldButtonHasOneEdgeEachWay) {

@@ -29,8 +29,9 @@ void zvl_Object_B_AccessShop_Create_0(CInstance* inSelf, CInstance* inOther, CCo
     }
     Line(5);  // _var = false;
     self[g_VAR__var] = false;
-    Line(6);  // alarm[0] = 0.5 * game_get_speed(gamespeed_fps);
-    self.alarm[0] = 0.5 * Call(f_game_get_speed, gamespeed_fps);
+    Line(6);  // alarm[0] = (room == RoundEnd ? 1 : 0.5) * game_get_speed(gamespeed_fps); the recap's door
+              // waits a whole second, so that clicks on its spot never skip both the recap and the shop
+    self.alarm[0] = (InRoom(game::RoundEnd) ? 1.0 : 0.5) * Call(f_game_get_speed, gamespeed_fps);
 }
 
 void zvl_Object_B_AccessShop_Alarm_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -55,6 +56,10 @@ void zvl_Object_B_AccessShop_KeyPress_32(CInstance* inSelf, CInstance* inOther, 
 
 void zvl_Object_B_AccessShop_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
+    Line(0);  // if (room == RoundEnd && _var != true) exit; like the passive shop's, the recap's door
+              // takes no use until its alarm has run out after it shows (the alarm waits while it is
+              // asleep), so clicks meant for the arena's button on the same spot do not skip the recap
+    if (InRoom(game::RoundEnd) && self[g_VAR__var] != true) return;
     Line(1);  // event_inherited();
     Call(f_event_inherited);
     Line(2);  // global.CountObject = 0; global.nbfamily = 0;

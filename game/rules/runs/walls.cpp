@@ -21,25 +21,26 @@ const ArenaRow kNormal[] = {
     {game::Arena_4, game::Arena_4_Large, 590, 1315, 490, 1415},
     {game::Arena_5, game::Arena_5_Large, 590, 1310, 490, 1415},
     {game::Arena_6, game::Arena_6_Large, 50, 1870, 50, 1870},
-    // Arena 7 has arena 3's outline, whose walls stand inside 490-1410: its range is arena 3's, so
-    // that no drop falls past a wall.
-    {game::Arena_7, game::Arena_7_Large, 590, 1320, 390, 1510},
+    // Arena 7 has arena 3's outlines, whose walls stand inside 490-1410 and 390-1510: the range
+    // stops where the largest piece a deck holds still falls inside.
+    {game::Arena_7, game::Arena_7_Large, 575, 1350, 470, 1455},
 };
 
 // The daily rules 1 to 3, then the daily maps 1 to 6.
 const ArenaRow kDailyRule[] = {
     {game::Arena_DC_8, game::Arena_DC_8_L, 590, 1315, 520, 1390},
     {game::Arena_DC_7, game::Arena_DC_7_L, 590, 1315, 500, 1410},
-    {game::Arena_Aux, game::Arena_Aux_Large, 490, 1410, 390, 1510},
+    // The auxiliary arena has arena 7's outlines, and so its ranges.
+    {game::Arena_Aux, game::Arena_Aux_Large, 575, 1350, 470, 1455},
 };
-// Maps 3 (large) and 5 hold drops only over their bowls: the range stops where a piece, the
-// largest included, still falls inside rather than on a wall's top and over it.
+// Map 3 (large) holds drops only over its bowl: the range stops where a piece, the largest
+// included, still falls inside rather than on a wall's top and over it.
 const ArenaRow kDailyMap[] = {
     {game::Arena_DC_1, game::Arena_DC_1_L, 590, 1315, 500, 1410},
     {game::Arena_DC_2, game::Arena_DC_2_L, 590, 1315, 530, 1380},
     {game::Arena_DC_3, game::Arena_DC_3_L, 600, 1280, 600, 1280},
     {game::Arena_DC_4, game::Arena_DC_4_L, 640, 1280, 575, 1335},
-    {game::Arena_DC_5, game::Arena_DC_5_L, 760, 1160, 720, 1200},
+    {game::Arena_DC_5, game::Arena_DC_5_L, 540, 1370, 500, 1410},
     {game::Arena_DC_6, game::Arena_DC_6_L, 590, 1320, 580, 1330},
 };
 

@@ -17,6 +17,10 @@ constexpr int32_t kPad = 0;
 constexpr int32_t gp_shoulderlb = 32775;
 constexpr int32_t kPenaltyLeast = 5;
 constexpr int32_t kPenaltyMost = 7;
+constexpr int32_t gamespeed_fps = 0;
+// The leave button stands where the doors of the two rooms before the shop stand: it takes no use
+// for this long after it wakes, so clicks meant for those doors never skip the shop.
+constexpr double kArmSeconds = 1;
 
 bool InTutorialBefore(int32_t step) {
     return global[g_VAR_difficulty] == -1 && global[g_VAR_tutorialstep] < step;
@@ -52,6 +56,15 @@ void zvl_Object_B_QuitShop_Create_0(CInstance* inSelf, CInstance* inOther, CCode
     Call(f_event_inherited);
     Line(2);  // if (global.difficulty == -1 && global.tutorialstep < 7) { hide and deactivate B_QuitShop }
     if (InTutorialBefore(7)) HideAll(game::B_QuitShop);
+    Line(3);  // _var = false; alarm[0] = game_get_speed(gamespeed_fps); (an asleep button's alarm waits)
+    self[g_VAR__var] = false;
+    self.alarm[0] = kArmSeconds * Call(f_game_get_speed, gamespeed_fps);
+}
+
+void zvl_Object_B_QuitShop_Alarm_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
+    Script script(__func__, inSelf, inOther);
+    Line(1);  // _var = true;
+    self[g_VAR__var] = true;
 }
 
 void zvl_Object_B_QuitShop_Step_0(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
@@ -70,6 +83,8 @@ void zvl_Object_B_QuitShop_KeyPress_32(CInstance* inSelf, CInstance* inOther, CC
 
 void zvl_Object_B_QuitShop_Other_10(CInstance* inSelf, CInstance* inOther, CCode*, RValue*) {
     Script script(__func__, inSelf, inOther);
+    Line(0);  // if (_var != true) exit; (not armed yet)
+    if (self[g_VAR__var] != true) return;
     Line(1);  // event_inherited();
     Call(f_event_inherited);
     PenaltyWhenEmpty();

@@ -278,7 +278,8 @@ void IO_OnMouseUp(int32_t button, int32_t x, int32_t y) {
     InputPendingState& p = g_InputPending;
     p.mouseButton = 0;
     p.mouseHeld[button - 1] = 0;
-    p.mousePressed[button - 1] = 0;
+    // A press still pending (pressed and released within one frame, as a tap gives) stays reported:
+    // the frame shows both edges, so nothing that acts on the press loses it.
     p.mouseReleased[button - 1] = 1;
     if (button != 1) return;
     const int slot = FindMouseSlot(kTouchSlotCount);

@@ -59,10 +59,10 @@ std::vector<uint8_t> BuildRoom(bool trimmedTileset) {
     page.height = 128;
     page.data = Zvpack_EncodeQoif(rgba.data(), 256, 128, false);
     Zvpack_WriteTXTR(w, {page});
-    std::vector<std::array<int16_t, 11>> entries;
+    std::vector<TexturePageEntry> entries;
     // The tileset's image: whole, or trimmed by the clear tile 0's columns.
-    entries.push_back(trimmedTileset ? std::array<int16_t, 11>{32, 0, 224, 32, 32, 0, 224, 32, 256, 32, 0}
-                                     : std::array<int16_t, 11>{0, 0, 256, 32, 0, 0, 256, 32, 256, 32, 0});
+    entries.push_back(trimmedTileset ? TexturePageEntry{32, 0, 224, 32, 32, 0, 224, 32, 256, 32, 0}
+                                     : TexturePageEntry{0, 0, 256, 32, 0, 0, 256, 32, 256, 32, 0});
     for (int16_t i = 0; i < 4; ++i)
         entries.push_back({static_cast<int16_t>(i * 32), 32, 32, 32, 0, 0, 32, 32, 32, 32, 0});
     const std::vector<size_t> at = Zvpack_WriteTPAG(w, entries);

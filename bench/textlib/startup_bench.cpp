@@ -56,7 +56,7 @@ void BM_RegisterProjectFonts(benchmark::State& state) {
     for (const RasterisedFont& f : fonts.fonts) pages.push_back(Zvpack_FontPage(f));
     E2EOptions options = TextlibProbe_Options(
         [&](DataFileWriter& w) {
-            std::vector<std::array<int16_t, 11>> entries;
+            std::vector<TexturePageEntry> entries;
             for (size_t i = 0; i < fonts.fonts.size(); ++i)
                 entries.push_back(Zvpack_FontPageEntry(fonts.fonts[i], static_cast<int16_t>(i)));
             const std::vector<size_t> at = Zvpack_WriteTPAG(w, entries);

@@ -84,7 +84,7 @@ E2EOptions FallingGame() {
     page.width = page.height = 16;
     page.data = Zvpack_EncodeQoif(pixels.data(), 16, 16, false);
     Zvpack_WriteTXTR(w, {page});
-    const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 0}}});
+    const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 0}});
     SpriteInfo square;
     square.name = "spr_square";
     square.width = square.height = 16;

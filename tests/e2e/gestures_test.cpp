@@ -83,7 +83,7 @@ class GesturesE2E : public ::testing::Test {
         page.data = Zvpack_EncodeQoif(pixels.data(), 16, 16, false);
         setup.texturePages = {page};
         setup.moreChunks = [pixels](DataFileWriter& w) {
-            const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 0}}});
+            const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 0}});
             SpriteInfo square;
             square.name = "spr_square";
             square.width = square.height = 16;

@@ -206,7 +206,7 @@ class OverlayE2E : public ::testing::Test {
         page.data = Zvpack_EncodeQoif(red.data(), 8, 8, false);
         setup.texturePages = {page};
         setup.moreChunks = [](DataFileWriter& w) {
-            const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}}});
+            const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}});
             SpriteInfo box;
             box.name = "spr_box";
             box.width = box.height = 8;

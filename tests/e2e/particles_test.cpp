@@ -289,7 +289,7 @@ TEST(ParticlesShapeE2E, AnEmbeddedImageReplacesTheBuiltInShape) {
     page.data = Zvpack_EncodeQoif(blue.data(), 64, 64, false);
     setup.texturePages = {page};
     setup.moreChunks = [](DataFileWriter& w) {
-        const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{{0, 0, 64, 64, 0, 0, 64, 64, 64, 64, 0}}});
+        const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{0, 0, 64, 64, 0, 0, 64, 64, 64, 64, 0}});
         Zvpack_WriteEMBI(w, {{"pt_shape_square", {"TPAG", at[0]}}});
     };
     E2EOptions o = ProbeGameOptions(kTable, setup);
@@ -323,7 +323,7 @@ TEST(ParticlesShapeE2E, EmbeddedImagesGoWithTheirGame) {
         page.data = Zvpack_EncodeQoif(pixels.data(), 8, 8, false);
         setup.texturePages = {page};
         setup.moreChunks = [](DataFileWriter& w) {
-            const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}}});
+            const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}});
             Zvpack_WriteEMBI(w, {{"pt_shape_star", {"TPAG", at[0]}}});
         };
         E2EHarness h(ProbeGameOptions(kTable, setup));

@@ -104,7 +104,7 @@ E2EOptions ParticleGame() {
     page.width = page.height = 8;
     page.data = Zvpack_EncodeQoif(pixels.data(), 8, 8, false);
     Zvpack_WriteTXTR(w, {page});
-    const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}}});
+    const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}});
     SpriteInfo dot;
     dot.name = "spr_dot";
     dot.width = dot.height = 8;

@@ -124,7 +124,7 @@ E2EOptions LayeredRoom(bool nineSliceBackground = false) {
     page.height = 8;
     page.data = Zvpack_EncodeQoif(rgba.data(), 48, 8, false);
     Zvpack_WriteTXTR(w, {page});
-    std::vector<std::array<int16_t, 11>> entries;
+    std::vector<TexturePageEntry> entries;
     for (int16_t cell : {0, 1, 4, 5})
         entries.push_back({static_cast<int16_t>(cell * 8), 0, 8, 8, 0, 0, 8, 8, 8, 8, 0});
     entries.push_back({16, 0, 16, 8, 0, 0, 16, 8, 16, 8, 0});  // the tileset's two tiles

@@ -65,7 +65,7 @@ void WriteSprites(DataFileWriter& w) {
     page.data = Zvpack_EncodeQoif(rgba.data(), kW, kH, false);
     Zvpack_WriteTXTR(w, {page});
     auto entry = [](int16_t x, int16_t size) {
-        return std::array<int16_t, 11>{x, 0, size, size, 0, 0, size, size, size, size, 0};
+        return TexturePageEntry{x, 0, size, size, 0, 0, size, size, size, size, 0};
     };
     const std::vector<size_t> at = Zvpack_WriteTPAG(w, {entry(0, 8), entry(8, 8), entry(16, 8), entry(24, 16),
                                                         entry(40, 16), entry(56, 16), entry(72, 16)});

@@ -173,7 +173,7 @@ E2EOptions ProbeGame(const GameSetup& setup) {
     page.data = Zvpack_EncodeQoif(kSquare.data(), 32, 32, false);
     game.texturePages = {page};
     game.moreChunks = [](DataFileWriter& w) {
-        const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{{0, 0, 32, 32, 0, 0, 32, 32, 32, 32, 0}}});
+        const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{0, 0, 32, 32, 0, 0, 32, 32, 32, 32, 0}});
         SpriteInfo square;
         square.name = "spr_square";
         square.width = square.height = 32;

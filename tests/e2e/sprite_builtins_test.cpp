@@ -38,7 +38,7 @@ std::unique_ptr<E2EHarness> SpriteGame() {
     page.data = Zvpack_EncodeQoif(px.data(), 8, 8, false);
     setup.texturePages = {page};
     setup.moreChunks = [px](DataFileWriter& w) {
-        const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}}});
+        const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}});
         SpriteInfo box;
         box.name = "spr_box";
         box.width = box.height = 8;

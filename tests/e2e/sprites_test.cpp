@@ -157,7 +157,7 @@ std::vector<uint8_t> SpriteGame() {
     page.height = 8;
     page.data = Zvpack_EncodeQoif(px.data(), 8, 8, false);
     Zvpack_WriteTXTR(w, {page});
-    const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}}});
+    const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}});
     SpriteInfo box;
     box.name = "spr_box";
     box.width = box.height = 8;
@@ -495,7 +495,7 @@ TEST(SpritesE2E, AnInstanceWithoutADrawEventShowsItsSprite) {
     page.width = page.height = 8;
     page.data = Zvpack_EncodeQoif(px.data(), 8, 8, false);
     Zvpack_WriteTXTR(w, {page});
-    const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}}});
+    const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}});
     SpriteInfo box;
     box.name = "spr_box";
     box.width = box.height = 8;

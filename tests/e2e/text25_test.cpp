@@ -45,7 +45,7 @@ E2EOptions MsdfGame() {
     page.data = Zvpack_EncodeQoif(atlas.rgba.data(), atlas.width, atlas.height, false);
     E2EOptions o = TextlibProbe_Options(
         [w, h](DataFileWriter& out) {
-            const std::vector<size_t> at = Zvpack_WriteTPAG(out, {{{0, 0, w, h, 0, 0, w, h, w, h, 0}}});
+            const std::vector<size_t> at = Zvpack_WriteTPAG(out, {{0, 0, w, h, 0, 0, w, h, w, h, 0}});
             SpriteInfo sprite;
             sprite.name = kMsdfFont;
             sprite.width = w;

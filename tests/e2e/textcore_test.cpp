@@ -153,7 +153,7 @@ E2EOptions MsdfGame(const std::string& description) {
     E2EOptions o = TextlibProbe_Options(
         [](DataFileWriter& w) {
             const std::vector<size_t> at =
-                Zvpack_WriteTPAG(w, {{{0, 0, 256, 256, 0, 0, 256, 256, 256, 256, 0}}});
+                Zvpack_WriteTPAG(w, {{0, 0, 256, 256, 0, 0, 256, 256, 256, 256, 0}});
             SpriteInfo atlas;
             atlas.name = "spr_msdf";
             atlas.width = atlas.height = 256;
@@ -269,7 +269,7 @@ TEST(TextcoreE2EDeathTest, FontsTheLibraryCannotTakeEndTheGameWithItsError) {
         return TextlibProbe_Options(
             [=](DataFileWriter& w) {
                 const std::vector<size_t> at =
-                    Zvpack_WriteTPAG(w, {{{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 0}}});
+                    Zvpack_WriteTPAG(w, {{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 0}});
                 FontInfo f;
                 f.name = "fnt_only";
                 f.faceName = "Test";
@@ -522,7 +522,7 @@ E2EOptions LoaderGame() {
     page.data = Zvpack_EncodeQoif(px.data(), 64, 64, false);
     return TextlibProbe_Options(
         [](DataFileWriter& w) {
-            const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{{0, 0, 64, 64, 0, 0, 64, 64, 64, 64, 0}}});
+            const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{0, 0, 64, 64, 0, 0, 64, 64, 64, 64, 0}});
             auto font = [&](const char* name) {
                 FontInfo f;
                 f.name = name;
@@ -598,7 +598,7 @@ TEST(TextcoreE2E, ASpriteFontIsALibraryFontUnderBothNames) {
         [](DataFileWriter& w) {
             // Two frames trimmed to 10 x 14 with 3 pixels off the left and 1 off the top.
             const std::vector<size_t> at = Zvpack_WriteTPAG(
-                w, {{{0, 0, 10, 14, 3, 1, 10, 14, 16, 16, 0}}, {{16, 0, 10, 14, 3, 1, 10, 14, 16, 16, 0}}});
+                w, {{0, 0, 10, 14, 3, 1, 10, 14, 16, 16, 0}, {16, 0, 10, 14, 3, 1, 10, 14, 16, 16, 0}});
             SpriteInfo letters;
             letters.name = "spr_letters";
             letters.width = letters.height = 16;

@@ -91,7 +91,7 @@ E2EOptions TexturesGame() {
     external.height = 4;
     Zvpack_WriteTXTR(w, {page, external});
     const std::vector<size_t> at =
-        Zvpack_WriteTPAG(w, {{{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}}, {{8, 0, 16, 8, 0, 0, 16, 8, 16, 8, 0}}});
+        Zvpack_WriteTPAG(w, {{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}, {8, 0, 16, 8, 0, 0, 16, 8, 16, 8, 0}});
     SpriteInfo box;
     box.name = "spr_box";
     box.width = box.height = 8;

@@ -525,7 +525,7 @@ E2EOptions HandFontGame(const std::vector<ShaderInfo>& shaders) {
     page.data = Zvpack_EncodeQoif(px.data(), 32, 8, false);
     E2EOptions o = TextlibProbe_Options(
         [shaders](DataFileWriter& w) {
-            const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{{0, 0, 32, 8, 0, 0, 32, 8, 32, 8, 0}}});
+            const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{0, 0, 32, 8, 0, 0, 32, 8, 32, 8, 0}});
             FontInfo f;
             f.name = "fnt_hand";
             f.faceName = "Hand";

@@ -482,7 +482,7 @@ TEST(TmodelE2E, AnMsdfFontsModelDrawsWithTheMsdfShader) {
     atlas.data = Zvpack_EncodeQoif(white.data(), 64, 64, false);
     E2EOptions o = TextlibProbe_Options(
         [](DataFileWriter& w) {
-            const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{{0, 0, 64, 64, 0, 0, 64, 64, 64, 64, 0}}});
+            const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{0, 0, 64, 64, 0, 0, 64, 64, 64, 64, 0}});
             SpriteInfo sprite;
             sprite.name = "spr_msdf";
             sprite.width = sprite.height = 64;

@@ -88,9 +88,9 @@ E2EOptions PagesGame() {
                  {"sh_text0", "sh_text1", "sh_text2", "sh_text3", "sh_text_msdf", "sh_text"})
                 shaders.push_back(TextShader(name));
             Zvpack_WriteSHDR(w, shaders);
-            const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 0}},
-                                                                {{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 1}},
-                                                                {{0, 0, 8, 8, 4, 2, 8, 8, 16, 16, 0}}});
+            const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 0},
+                                                                {0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 1},
+                                                                {0, 0, 8, 8, 4, 2, 8, 8, 16, 16, 0}});
             auto sprite = [&](const char* name, std::vector<ChunkPlace> frames) {
                 SpriteInfo s;
                 s.name = name;

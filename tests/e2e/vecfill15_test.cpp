@@ -199,7 +199,7 @@ class VectorFillsE2E : public ::testing::Test {
         setup.moreChunks = [this](DataFileWriter& w) {
             // Entry 0: x 8..16 of page B; entry 1: the whole of page A.
             const std::vector<size_t> at = Zvpack_WriteTPAG(
-                w, {{{8, 0, 8, 8, 0, 0, 8, 8, 8, 8, 1}}, {{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}}});
+                w, {{8, 0, 8, 8, 0, 0, 8, 8, 8, 8, 1}, {0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}});
             const std::vector<ChunkPlace> frames = {{"TPAG", at[0]}, {"TPAG", at[1]}};
             Zvpack_WriteSPRT(w, {VectorSprite("spr_fills", FillsPayload(), frames),
                                  VectorSprite("spr_many", ManyPayload(), {}),

@@ -29,7 +29,7 @@ struct FontData {
 // A data file with the given fonts (each on an entry of its own) and the FONT chunk's place in it.
 FontData WriteFonts(uint8_t version, const std::vector<std::optional<FontInfo>>& fonts) {
     DataFileWriter w;
-    std::vector<std::array<int16_t, 11>> entries(fonts.size(), {0, 0, 64, 32, 0, 0, 64, 32, 64, 32, 0});
+    std::vector<TexturePageEntry> entries(fonts.size(), {0, 0, 64, 32, 0, 0, 64, 32, 64, 32, 0});
     const std::vector<size_t> at = Zvpack_WriteTPAG(w, entries);
     std::vector<std::optional<FontInfo>> placed = fonts;
     for (size_t i = 0; i < placed.size(); ++i)

@@ -92,7 +92,7 @@ TEST_F(StartupHooks, DataFileImagesBecomeTexturesEntriesAndShaders) {
     cut.data.resize(cut.data.size() - 8);
     Zvpack_WriteTXTR(w, {packed, plain, damaged, cut});
     std::vector<size_t> at =
-        Zvpack_WriteTPAG(w, {{{0, 0, 2, 2, 0, 0, 2, 2, 2, 2, 1}}, {{1, 1, 4, 2, 0, 0, 4, 2, 4, 2, 0}}});
+        Zvpack_WriteTPAG(w, {{0, 0, 2, 2, 0, 0, 2, 2, 2, 2, 1}, {1, 1, 4, 2, 0, 0, 4, 2, 4, 2, 0}});
     Zvpack_WriteEMBI(w, {{"pt_shape_disk", {"TPAG", at[0]}}, {"fallbacktexture", {"TPAG", at[1]}}});
     ShaderInfo shader;
     std::string error;

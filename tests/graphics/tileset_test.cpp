@@ -38,7 +38,7 @@ class TilesetDraw : public RendererTest {
         ASSERT_GE(page_, 0);
         DataFileWriter w;
         const auto p = static_cast<int16_t>(page_);
-        std::vector<size_t> at = Zvpack_WriteTPAG(w, {{{0, 0, 18, 6, 0, 0, 18, 6, 18, 6, p}}});
+        std::vector<size_t> at = Zvpack_WriteTPAG(w, {{0, 0, 18, 6, 0, 0, 18, 6, 18, 6, p}});
         BackgroundInfo b;
         b.name = "ts_test";
         b.entry = {"TPAG", at[0]};

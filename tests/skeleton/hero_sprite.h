@@ -47,7 +47,7 @@ inline void WriteHeroSprites(DataFileWriter& w, std::vector<std::optional<Sprite
     page.width = page.height = 32;
     page.data = Zvpack_EncodeQoif(px.data(), 32, 32, false);
     Zvpack_WriteTXTR(w, {page});
-    const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{{0, 0, 32, 32, 0, 0, 32, 32, 32, 32, 0}}});
+    const std::vector<size_t> at = Zvpack_WriteTPAG(w, {{0, 0, 32, 32, 0, 0, 32, 32, 32, 32, 0}});
     SpriteInfo hero;
     hero.name = "spr_hero";
     hero.kind = 2;

@@ -19,7 +19,7 @@ std::vector<ChunkPlace> Frames(const std::vector<size_t>& at, size_t first, size
 // record whose count follows V = 0 with a mask per frame; an old record with the count in V; records
 // of versions 1 and 2.
 DataFileWriter& Build(DataFileWriter& w) {
-    std::vector<std::array<int16_t, 11>> entries;
+    std::vector<TexturePageEntry> entries;
     for (int16_t i = 0; i < 8; ++i) entries.push_back({i, 0, 4, 4, 0, 0, 4, 4, 4, 4, 0});
     const std::vector<size_t> at = Zvpack_WriteTPAG(w, entries);
     std::vector<std::optional<SpriteInfo>> s(6);

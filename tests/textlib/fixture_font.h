@@ -83,7 +83,7 @@ inline void TextFixture_Write(DataFileWriter& w, int16_t page = 0, const TextFix
     using namespace textfixture;
     const int16_t pw = static_cast<int16_t>(PageWidth()), ph = static_cast<int16_t>(PageHeight());
     const int16_t frameY = static_cast<int16_t>(ph - kGlyphHeight);
-    std::vector<std::array<int16_t, 11>> entries = {{0, 0, pw, ph, 0, 0, pw, ph, pw, ph, page}};
+    std::vector<TexturePageEntry> entries = {{0, 0, pw, ph, 0, 0, pw, ph, pw, ph, page}};
     for (int16_t f = 0; f < kSpriteFrames; ++f) {
         const int16_t x = static_cast<int16_t>(f * kSpriteWidth);
         entries.push_back({x, frameY, kSpriteWidth, kSpriteHeight, 0, 0, kSpriteWidth, kSpriteHeight,

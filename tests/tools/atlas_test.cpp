@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "runner/graphics/image/image.h"
@@ -54,7 +55,7 @@ Decoded Decode(const TexturePageInfo& page) {
     return d;
 }
 
-std::array<int16_t, 11> WholeEntry(const Image& im, int16_t block) {
+TexturePageEntry WholeEntry(const Image& im, int16_t block) {
     const auto w = static_cast<int16_t>(im.width), h = static_cast<int16_t>(im.height);
     return {0, 0, w, h, 0, 0, w, h, w, h, block};
 }
@@ -67,14 +68,14 @@ TEST(Atlas, PackedEntriesShowTheirImagesWithRepeatedEdgesAndNeverOverlap) {
     images.push_back(images[7]);             // the same pixels as image 7, in its group
     images.push_back(Pattern(12, 12, 99));
     std::vector<AtlasBlock> blocks;
-    std::vector<std::array<int16_t, 11>> entries;
+    std::vector<TexturePageEntry> entries;
     for (size_t i = 0; i < images.size(); ++i) {
         blocks.push_back({images[i].width, images[i].height, images[i].rgba.data(), i >= 6 ? 1u : 0u, 2});
         entries.push_back(WholeEntry(images[i], static_cast<int16_t>(i)));
     }
     // An entry on part of image 3.
     entries.push_back({2, 3, 4, 5, 0, 0, 4, 5, 4, 5, 3});
-    const std::vector<std::array<int16_t, 11>> asGiven = entries;
+    const std::vector<TexturePageEntry> asGiven = entries;
     std::vector<TexturePageInfo> pages;
     std::string error;
     ASSERT_TRUE(Zvpack_PackAtlases(blocks, 64, &entries, &pages, &error)) << error;
@@ -90,39 +91,44 @@ TEST(Atlas, PackedEntriesShowTheirImagesWithRepeatedEdgesAndNeverOverlap) {
     // Group 0's pages come first, and every image is on a page of its group.
     for (size_t p = 1; p < pages.size(); ++p) EXPECT_LE(pages[p - 1].group, pages[p].group);
     for (size_t k = 0; k < images.size(); ++k)
-        EXPECT_EQ(pages[static_cast<size_t>(entries[k][10])].group, blocks[k].group) << k;
+        EXPECT_EQ(pages[static_cast<size_t>(entries[k].page)].group, blocks[k].group) << k;
 
     std::vector<std::vector<std::array<int32_t, 4>>> used(pages.size());  // x0, y0, x1, y1 with borders
     for (size_t k = 0; k < entries.size(); ++k) {
         const auto& e = entries[k];
-        const Image& im = images[static_cast<size_t>(asGiven[k][10])];
-        const Decoded& page = decoded[static_cast<size_t>(e[10])];
-        ASSERT_LE(e[0] + e[2], page.width);
-        ASSERT_LE(e[1] + e[3], page.height);
-        for (int i = 2; i < 10; ++i) EXPECT_EQ(e[i], asGiven[k][i]) << "entry " << k << " field " << i;
-        for (int32_t y = 0; y < e[3]; ++y)
-            for (int32_t x = 0; x < e[2]; ++x)
+        const Image& im = images[static_cast<size_t>(asGiven[k].page)];
+        const Decoded& page = decoded[static_cast<size_t>(e.page)];
+        ASSERT_LE(e.x + e.width, page.width);
+        ASSERT_LE(e.y + e.height, page.height);
+        // Packing moves the rectangle and names the page; the sizes and offsets stay as given.
+        auto sizes = [](const TexturePageEntry& t) {
+            return std::tie(t.width, t.height, t.xOffset, t.yOffset, t.cropWidth, t.cropHeight, t.frameWidth,
+                            t.frameHeight);
+        };
+        EXPECT_EQ(sizes(e), sizes(asGiven[k])) << "entry " << k;
+        for (int32_t y = 0; y < e.height; ++y)
+            for (int32_t x = 0; x < e.width; ++x)
                 ASSERT_EQ(
                     std::memcmp(
-                        page.At(e[0] + x, e[1] + y),
-                        &im.rgba[(static_cast<size_t>(asGiven[k][1] + y) * static_cast<size_t>(im.width) +
-                                  static_cast<size_t>(asGiven[k][0] + x)) *
+                        page.At(e.x + x, e.y + y),
+                        &im.rgba[(static_cast<size_t>(asGiven[k].y + y) * static_cast<size_t>(im.width) +
+                                  static_cast<size_t>(asGiven[k].x + x)) *
                                  4],
                         4),
                     0)
                     << "entry " << k << " at " << x << ", " << y;
         if (k >= images.size()) continue;
         // The border repeats the corners and edges two pixels out.
-        const int32_t x0 = e[0], y0 = e[1], x1 = e[0] + e[2] - 1, y1 = e[1] + e[3] - 1;
+        const int32_t x0 = e.x, y0 = e.y, x1 = e.x + e.width - 1, y1 = e.y + e.height - 1;
         EXPECT_EQ(std::memcmp(page.At(x0 - 2, y0 - 2), page.At(x0, y0), 4), 0) << k;
         EXPECT_EQ(std::memcmp(page.At(x1 + 2, y1 + 1), page.At(x1, y1), 4), 0) << k;
         EXPECT_EQ(std::memcmp(page.At(x0 + 1, y1 + 2), page.At(x0 + 1, y1), 4), 0) << k;
-        if (k != 10) used[static_cast<size_t>(e[10])].push_back({x0 - 2, y0 - 2, x1 + 2, y1 + 2});
+        if (k != 10) used[static_cast<size_t>(e.page)].push_back({x0 - 2, y0 - 2, x1 + 2, y1 + 2});
     }
     // Identical images share their place; the others never overlap, borders included.
-    EXPECT_EQ(entries[10][0], entries[7][0]);
-    EXPECT_EQ(entries[10][1], entries[7][1]);
-    EXPECT_EQ(entries[10][10], entries[7][10]);
+    EXPECT_EQ(entries[10].x, entries[7].x);
+    EXPECT_EQ(entries[10].y, entries[7].y);
+    EXPECT_EQ(entries[10].page, entries[7].page);
     for (const auto& rects : used)
         for (size_t a = 0; a < rects.size(); ++a)
             for (size_t b = a + 1; b < rects.size(); ++b)
@@ -131,7 +137,7 @@ TEST(Atlas, PackedEntriesShowTheirImagesWithRepeatedEdgesAndNeverOverlap) {
                     << a << " and " << b;
 
     // The same images give the same pages.
-    std::vector<std::array<int16_t, 11>> again = asGiven;
+    std::vector<TexturePageEntry> again = asGiven;
     std::vector<TexturePageInfo> pagesAgain;
     ASSERT_TRUE(Zvpack_PackAtlases(blocks, 64, &again, &pagesAgain, &error)) << error;
     EXPECT_EQ(again, entries);
@@ -139,10 +145,10 @@ TEST(Atlas, PackedEntriesShowTheirImagesWithRepeatedEdgesAndNeverOverlap) {
     for (size_t p = 0; p < pages.size(); ++p) EXPECT_EQ(pagesAgain[p].data, pages[p].data) << p;
 
     // Refusals: an entry outside its image, an entry naming no image, an image without pixels.
-    std::vector<std::array<int16_t, 11>> outside = {{0, 0, 6, 21, 0, 0, 6, 21, 6, 21, 0}};
+    std::vector<TexturePageEntry> outside = {{0, 0, 6, 21, 0, 0, 6, 21, 6, 21, 0}};
     EXPECT_FALSE(Zvpack_PackAtlases(blocks, 64, &outside, &pagesAgain, &error));
     EXPECT_EQ(error, "texture-page entry 0 lies outside its image");
-    std::vector<std::array<int16_t, 11>> nameless = {{0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 40}};
+    std::vector<TexturePageEntry> nameless = {{0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 40}};
     EXPECT_FALSE(Zvpack_PackAtlases(blocks, 64, &nameless, &pagesAgain, &error));
     EXPECT_EQ(error, "texture-page entry 0 names no image");
     EXPECT_FALSE(Zvpack_PackAtlases({{0, 4, nullptr, 0, 2}}, 64, &nameless, &pagesAgain, &error));
@@ -161,7 +167,7 @@ TEST(Atlas, APageOfWhiteImagesIsWhiteThroughout) {
     }
     images.push_back(Pattern(6, 6, 40));
     std::vector<AtlasBlock> blocks;
-    std::vector<std::array<int16_t, 11>> entries;
+    std::vector<TexturePageEntry> entries;
     for (size_t i = 0; i < images.size(); ++i) {
         // Two white images in group 0, borderless as glyph sheets are; in group 1 a white one and a
         // coloured one.
@@ -171,17 +177,17 @@ TEST(Atlas, APageOfWhiteImagesIsWhiteThroughout) {
     }
     std::vector<TexturePageInfo> pages;
     std::string error;
-    const std::vector<std::array<int16_t, 11>> asGiven = entries;
+    const std::vector<TexturePageEntry> asGiven = entries;
     ASSERT_TRUE(Zvpack_PackAtlases(blocks, 64, &entries, &pages, &error)) << error;
     ASSERT_EQ(pages.size(), 2u);
     const Decoded white = Decode(pages[0]), mixed = Decode(pages[1]);
     // A group of its own page size: group 1's pages at most 8 a side put each image on its own page.
-    std::vector<std::array<int16_t, 11>> apart = asGiven;
+    std::vector<TexturePageEntry> apart = asGiven;
     std::vector<TexturePageInfo> apartPages;
     ASSERT_TRUE(Zvpack_PackAtlases(blocks, 64, &apart, &apartPages, &error, {0, 8})) << error;
     ASSERT_EQ(apartPages.size(), 3u);
     EXPECT_EQ(apartPages[0].data, pages[0].data);
-    EXPECT_NE(apart[2][10], apart[3][10]);
+    EXPECT_NE(apart[2].page, apart[3].page);
     size_t clearBlack = 0;
     for (int32_t y = 0; y < white.height; ++y)
         for (int32_t x = 0; x < white.width; ++x)
@@ -193,7 +199,7 @@ TEST(Atlas, APageOfWhiteImagesIsWhiteThroughout) {
     // The white images keep their alpha under their entries.
     for (size_t k = 0; k < 2; ++k)
         for (int32_t x = 0; x < images[k].width; ++x)
-            EXPECT_EQ(white.At(entries[k][0] + x, entries[k][1] + 2)[3],
+            EXPECT_EQ(white.At(entries[k].x + x, entries[k].y + 2)[3],
                       images[k].rgba[(static_cast<size_t>(2 * images[k].width + x)) * 4 + 3])
                 << k;
 }

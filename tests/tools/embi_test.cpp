@@ -26,7 +26,7 @@ class Embedded : public DataFileTest {
         DataFileWriter w;
         Zvpack_WriteGEN8(w, General());
         std::vector<size_t> at = Zvpack_WriteTPAG(
-            w, {{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0}}, {{11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 0}}});
+            w, {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0}, {11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 0}});
         Zvpack_WriteEMBI(
             w,
             {{"pt_shape_disk", {"TPAG", at[0]}}, {"nowhere", {}}, {"zv_fallbacktexture_2x", {"TPAG", at[1]}}},
@@ -61,7 +61,7 @@ TEST_F(Embedded, AnotherVersionOrACutChunkLoadsNothingWrong) {
     GR_InstallStartupHooks();
     DataFileWriter w;
     Zvpack_WriteGEN8(w, General());
-    std::vector<size_t> at = Zvpack_WriteTPAG(w, {{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0}}});
+    std::vector<size_t> at = Zvpack_WriteTPAG(w, {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0}});
     Zvpack_WriteEMBI(w, {{"pt_shape_star", {"TPAG", at[0]}}});
     std::vector<uint8_t> bytes = w.Build();
     const uint32_t many = 1000000;

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "runner/graphics/image/image.h"
+#include "runner/graphics/page/texture_page.h"
 #include "runner/shell/datafile/game_data.h"
 
 namespace test_page_entries {
@@ -17,7 +17,7 @@ namespace test_page_entries {
 struct EntryPicture {
     int32_t width = 0, height = 0;
     std::vector<uint8_t> rgba;
-    std::array<int16_t, 11> entry{};
+    TPageEntry entry{};
     uint32_t rgbaAt(int32_t x, int32_t y) const {  // red in the top byte
         const uint8_t* p =
             &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
@@ -63,17 +63,17 @@ inline EntryPicture ReadEntryPicture(const std::vector<uint8_t>& bytes, uint32_t
     const size_t tpag = ChunkPayload(bytes, "TPAG");
     if (tpag == 0 || index >= FileWord(bytes, tpag)) return out;
     const size_t at = FileWord(bytes, tpag + 4 + 4 * size_t{index});
-    std::memcpy(out.entry.data(), bytes.data() + at, 22);
+    std::memcpy(&out.entry, bytes.data() + at, sizeof out.entry);
     const auto& e = out.entry;
     int32_t pw = 0, ph = 0;
-    uint8_t* page = DecodeFilePage(bytes, static_cast<uint32_t>(e[10]), &pw, &ph);
+    uint8_t* page = DecodeFilePage(bytes, static_cast<uint32_t>(e.page), &pw, &ph);
     if (!page) return out;
-    out.width = e[8];
-    out.height = e[9];
+    out.width = e.frameWidth;
+    out.height = e.frameHeight;
     out.rgba.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.height) * 4, 0);
-    for (int32_t y = 0; y < e[3]; ++y)
-        for (int32_t x = 0; x < e[2]; ++x) {
-            const int32_t fx = e[4] + x, fy = e[5] + y, px = e[0] + x, py = e[1] + y;
+    for (int32_t y = 0; y < e.height; ++y)
+        for (int32_t x = 0; x < e.width; ++x) {
+            const int32_t fx = e.xOffset + x, fy = e.yOffset + y, px = e.x + x, py = e.y + y;
             if (fx < 0 || fy < 0 || fx >= out.width || fy >= out.height || px >= pw || py >= ph) continue;
             std::memcpy(
                 &out.rgba[(static_cast<size_t>(fy) * static_cast<size_t>(out.width) +

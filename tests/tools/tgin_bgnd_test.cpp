@@ -34,7 +34,7 @@ class TextureChunks : public DataFileTest {
 std::vector<uint8_t> Backgrounds(DataFileWriter& w, int32_t tileCount = 3) {
     Zvpack_WriteGEN8(w, DataFileTest::General());
     std::vector<size_t> at = Zvpack_WriteTPAG(
-        w, {{{0, 0, 64, 32, 0, 0, 64, 32, 64, 32, 0}}, {{8, 4, 40, 20, 0, 0, 40, 20, 40, 20, 0}}});
+        w, {{0, 0, 64, 32, 0, 0, 64, 32, 64, 32, 0}, {8, 4, 40, 20, 0, 0, 40, 20, 40, 20, 0}});
     BackgroundInfo plain;
     plain.name = "bg_sky";
     plain.entry = {"TPAG", at[0]};

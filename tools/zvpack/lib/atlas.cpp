@@ -151,7 +151,7 @@ TrimmedFrame Zvpack_TrimFrame(const uint8_t* rgba, int32_t imageWidth, int32_t x
 }
 
 bool Zvpack_PackAtlases(const std::vector<AtlasBlock>& blocks, int32_t defaultPageSize,
-                        std::vector<std::array<int16_t, 11>>* entries, std::vector<TexturePageInfo>* pages,
+                        std::vector<TexturePageEntry>* entries, std::vector<TexturePageInfo>* pages,
                         std::string* error, const std::vector<int32_t>& groupPageSizes) {
     for (size_t i = 0; i < blocks.size(); ++i) {
         const AtlasBlock& b = blocks[i];
@@ -245,21 +245,22 @@ bool Zvpack_PackAtlases(const std::vector<AtlasBlock>& blocks, int32_t defaultPa
         }
     }
     for (size_t k = 0; k < entries->size(); ++k) {
-        std::array<int16_t, 11>& e = (*entries)[k];
-        const int32_t block = e[10];
+        TexturePageEntry& e = (*entries)[k];
+        const int32_t block = e.page;
         if (block < 0 || static_cast<size_t>(block) >= blocks.size()) {
             *error = "texture-page entry " + std::to_string(k) + " names no image";
             return false;
         }
         const AtlasBlock& b = blocks[static_cast<size_t>(block)];
-        if (e[0] < 0 || e[1] < 0 || e[2] < 1 || e[3] < 1 || e[0] + e[2] > b.width || e[1] + e[3] > b.height) {
+        if (e.x < 0 || e.y < 0 || e.width < 1 || e.height < 1 || e.x + e.width > b.width ||
+            e.y + e.height > b.height) {
             *error = "texture-page entry " + std::to_string(k) + " lies outside its image";
             return false;
         }
         const Placement& at = placed[original[static_cast<size_t>(block)]];
-        e[0] = static_cast<int16_t>(e[0] + at.x);
-        e[1] = static_cast<int16_t>(e[1] + at.y);
-        e[10] = static_cast<int16_t>(at.page);
+        e.x = static_cast<int16_t>(e.x + at.x);
+        e.y = static_cast<int16_t>(e.y + at.y);
+        e.page = static_cast<int16_t>(at.page);
     }
     return true;
 }

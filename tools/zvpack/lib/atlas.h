@@ -39,5 +39,5 @@ TrimmedFrame Zvpack_TrimFrame(const uint8_t* rgba, int32_t imageWidth, int32_t x
 // block or entry that cannot be placed. groupPageSizes, by group, replaces pageSize for a group where
 // it is above 0.
 bool Zvpack_PackAtlases(const std::vector<AtlasBlock>& blocks, int32_t pageSize,
-                        std::vector<std::array<int16_t, 11>>* entries, std::vector<TexturePageInfo>* pages,
+                        std::vector<TexturePageEntry>* entries, std::vector<TexturePageInfo>* pages,
                         std::string* error, const std::vector<int32_t>& groupPageSizes = {});

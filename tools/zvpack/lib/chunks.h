@@ -284,10 +284,19 @@ struct TexturePageInfo {
     std::vector<uint8_t> data;  // empty: the page lives in an external file
 };
 void Zvpack_WriteTXTR(DataFileWriter& writer, const std::vector<TexturePageInfo>& pages);
-// Entries of eleven int16: x, y, w, h, xoffset, yoffset, cropW, cropH, origW, origH, page index.
+
+// A frame's rectangle on a texture page, written to TPAG as these eleven 16-bit values in this order.
+struct TexturePageEntry {
+    int16_t x, y;  // the rectangle on the page
+    int16_t width, height;
+    int16_t xOffset, yOffset;  // where the rectangle sits in the frame
+    int16_t cropWidth, cropHeight;
+    int16_t frameWidth, frameHeight;  // the whole frame, trimmed edges included
+    int16_t page;                     // the page (or, before packing, the atlas block)
+    bool operator==(const TexturePageEntry&) const = default;
+};
 // Answers each entry's payload offset, so sprites and fonts can point at them.
-std::vector<size_t> Zvpack_WriteTPAG(DataFileWriter& writer,
-                                     const std::vector<std::array<int16_t, 11>>& entries);
+std::vector<size_t> Zvpack_WriteTPAG(DataFileWriter& writer, const std::vector<TexturePageEntry>& entries);
 
 // ---- BGND ----------------------------------------------------------------------------------------
 

@@ -301,7 +301,7 @@ TexturePageInfo Zvpack_FontPage(const RasterisedFont& font) {
     return page;
 }
 
-std::array<int16_t, 11> Zvpack_FontPageEntry(const RasterisedFont& font, int16_t pageIndex) {
+TexturePageEntry Zvpack_FontPageEntry(const RasterisedFont& font, int16_t pageIndex) {
     const auto w = static_cast<int16_t>(font.width), h = static_cast<int16_t>(font.height);
     return {0, 0, w, h, 0, 0, w, h, w, h, pageIndex};
 }

@@ -68,7 +68,7 @@ bool Zvpack_RasteriseFontCells(const FontFaceRef& face, float size, const std::v
 
 // A whole texture page (QOIF) for the rasterised image and its entry (placed on page `pageIndex`).
 TexturePageInfo Zvpack_FontPage(const RasterisedFont& font);
-std::array<int16_t, 11> Zvpack_FontPageEntry(const RasterisedFont& font, int16_t pageIndex);
+TexturePageEntry Zvpack_FontPageEntry(const RasterisedFont& font, int16_t pageIndex);
 
 // The three distance-field text shaders the runner looks for by name ("__kk_sdf_shader",
 // "__kk_sdf_effect_shader", "__kk_sdf_blur_shader"), from content/shaders/, validated and reflected

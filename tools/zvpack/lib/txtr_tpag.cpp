@@ -33,8 +33,7 @@ void Zvpack_WriteTXTR(DataFileWriter& writer, const std::vector<TexturePageInfo>
     }
 }
 
-std::vector<size_t> Zvpack_WriteTPAG(DataFileWriter& writer,
-                                     const std::vector<std::array<int16_t, 11>>& entries) {
+std::vector<size_t> Zvpack_WriteTPAG(DataFileWriter& writer, const std::vector<TexturePageEntry>& entries) {
     ChunkBuilder& c = writer.Chunk("TPAG");
     c.U32(static_cast<uint32_t>(entries.size()));
     std::vector<size_t> slots, at;
@@ -42,7 +41,10 @@ std::vector<size_t> Zvpack_WriteTPAG(DataFileWriter& writer,
     for (size_t i = 0; i < entries.size(); ++i) {
         at.push_back(c.Size());
         c.SetLocal(slots[i], c.Size());
-        for (int16_t v : entries[i]) c.I16(v);
+        const TexturePageEntry& e = entries[i];
+        for (int16_t v : {e.x, e.y, e.width, e.height, e.xOffset, e.yOffset, e.cropWidth, e.cropHeight,
+                          e.frameWidth, e.frameHeight, e.page})
+            c.I16(v);
         c.Align4();
     }
     return at;

@@ -142,7 +142,7 @@ struct Game {
     // The images entries lie on: an entry's page field names one of these until the writer packs them
     // onto shared pages.
     std::vector<ImageBlock> blocks;
-    std::vector<std::array<int16_t, 11>> entries;
+    std::vector<TexturePageEntry> entries;
     std::vector<RasterisedFont> fonts;  // each an image of its own after the blocks above
     int32_t texturePageSize = 2048;
     std::vector<std::optional<ObjectInfo>> objects;

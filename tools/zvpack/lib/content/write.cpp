@@ -49,7 +49,7 @@ std::vector<uint8_t> Write(const Game& game, const ContentNames& functions) {
     // Fonts follow the art: an image and an entry each, after the described ones.
     std::vector<AtlasBlock> blocks;
     for (const ImageBlock& b : game.blocks) blocks.push_back({b.width, b.height, b.rgba.data(), 0, 2});
-    std::vector<std::array<int16_t, 11>> entries = game.entries;
+    std::vector<TexturePageEntry> entries = game.entries;
     for (const RasterisedFont& font : game.fonts) {
         entries.push_back(Zvpack_FontPageEntry(font, static_cast<int16_t>(blocks.size())));
         // A glyph sheet keeps clear texels around every glyph and at its edges: no border needed.
@@ -84,12 +84,12 @@ std::vector<uint8_t> Write(const Game& game, const ContentNames& functions) {
         for (size_t i = 0; i < game.sprites.size(); ++i) {
             const int32_t g = groupOf(game.spriteGroups, i);
             groups[static_cast<size_t>(g)].sprites.push_back(static_cast<int32_t>(i));
-            for (size_t entry : game.spriteEntries[i]) claim(g, static_cast<size_t>(game.entries[entry][10]));
+            for (size_t entry : game.spriteEntries[i]) claim(g, static_cast<size_t>(game.entries[entry].page));
         }
         for (size_t i = 0; i < game.tilesets.size(); ++i) {
             const int32_t g = groupOf(game.tilesetGroups, i);
             groups[static_cast<size_t>(g)].tilesets.push_back(static_cast<int32_t>(i));
-            claim(g, static_cast<size_t>(game.entries[game.tilesetEntries[i]][10]));
+            claim(g, static_cast<size_t>(game.entries[game.tilesetEntries[i]].page));
         }
         for (size_t i = 0; i < game.fonts.size(); ++i) {
             const int32_t g = groupOf(game.fontGroups, i);
